@@ -1,0 +1,25 @@
+// Entry point of the program. The application object and its start-up
+// order grow here as the subsystems under it are built.
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/win32/base/HostDirs.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("sonvera %s\n", SONVERA_VERSION);
+      return 0;
+    }
+  }
+  using namespace sonvera::win32;
+  if (!EnsureHostDir(HostConfigDir()) || !EnsureHostDir(HostSystemDriveDir())) {
+    std::fprintf(stderr, "sonvera: cannot create its folders under %s\n", HostDataDir().c_str());
+    return 1;
+  }
+  std::printf("sonvera %s\nprogram folder: %s\nconfiguration: %s\n", SONVERA_VERSION, HostProgramDir().c_str(),
+              HostConfigDir().c_str());
+  std::printf("The main window is not built yet; nothing more to start.\n");
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include "platform/win32/base/HostDirs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <pwd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace sonvera::win32 {
+
+namespace {
+
+std::string HomeDir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+std::string XdgDir(const char* variable, const char* fallback) {
+  if (const char* value = std::getenv(variable); value && *value == '/') return value;
+  return HomeDir() + "/" + fallback;
+}
+
+}  // namespace
+
+std::string HostConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config") + "/sonvera"; }
+
+std::string HostDataDir() { return XdgDir("XDG_DATA_HOME", ".local/share") + "/sonvera"; }
+
+std::string HostSystemDriveDir() { return HostDataDir() + "/drive_c"; }
+
+std::string HostAllUsersDir() {
+  if (const char* value = std::getenv("SONVERA_ALL_USERS_DIR"); value && *value == '/') return value;
+  return HostDataDir() + "/all-users";
+}
+
+std::string HostProgramPath() {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return {};
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+std::string HostProgramDir() {
+  std::string path = HostProgramPath();
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool EnsureHostDir(const std::string& path, unsigned mode) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (!EnsureHostDir(path.substr(0, slash), mode)) return false;
+  }
+  if (mkdir(path.c_str(), mode) == 0) return true;
+  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace sonvera::win32
