@@ -2,11 +2,15 @@
 // order grow here as the subsystems under it are built.
 
 #include <cstdio>
+#include <clocale>
 #include <cstring>
 
 #include "platform/win32/base/HostDirs.h"
 
 int main(int argc, char** argv) {
+  // The runtime's case mapping and collation follow the user's locale, as
+  // the Windows runtime does once a program sets it.
+  std::setlocale(LC_ALL, "");
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("sonvera %s\n", SONVERA_VERSION);

@@ -106,7 +106,8 @@ typedef ULONG_PTR HCRYPTPROV;
 typedef ULONG_PTR HCRYPTKEY;
 typedef ULONG_PTR HCRYPTHASH;
 
-typedef int (*FARPROC)();
+// void(*)(void) so that casts to the real signature need no warning exemption.
+typedef void (*FARPROC)(void);
 
 #ifndef TRUE
 #define TRUE 1

@@ -15,7 +15,7 @@ struct Probe : KernelObject {
 };
 }  // namespace
 
-TEST(Handles, CloseTwiceFailsWithInvalidHandle) {
+TEST(BaseHandles, CloseTwiceFailsWithInvalidHandle) {
   int closed = 0;
   HANDLE h = RegisterHandle(std::make_shared<Probe>(&closed));
   ASSERT_NE(h, nullptr);
@@ -27,7 +27,7 @@ TEST(Handles, CloseTwiceFailsWithInvalidHandle) {
   EXPECT_EQ(closed, 1);
 }
 
-TEST(Handles, ForeignValuesAreNotDereferenced) {
+TEST(BaseHandles, ForeignValuesAreNotDereferenced) {
   for (uintptr_t v : {uintptr_t(0), uintptr_t(1), uintptr_t(0x1001), uintptr_t(0xdeadbeef)}) {
     SetLastError(0);
     EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(v)));
@@ -35,7 +35,7 @@ TEST(Handles, ForeignValuesAreNotDereferenced) {
   }
 }
 
-TEST(Handles, DuplicateKeepsObjectUntilLastClose) {
+TEST(BaseHandles, DuplicateKeepsObjectUntilLastClose) {
   int closed = 0;
   auto object = std::make_shared<Probe>(&closed);
   HANDLE h = RegisterHandle(object);
@@ -50,7 +50,7 @@ TEST(Handles, DuplicateKeepsObjectUntilLastClose) {
   EXPECT_EQ(closed, 2);
 }
 
-TEST(Handles, LastErrorIsPerThread) {
+TEST(BaseHandles, LastErrorIsPerThread) {
   SetLastError(ERROR_ACCESS_DENIED);
   DWORD other = 1;
   std::thread t([&] { other = GetLastError(); });

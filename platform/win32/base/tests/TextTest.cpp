@@ -4,13 +4,13 @@
 
 using namespace sonvera::win32;
 
-TEST(Text, Utf8RoundTripKeepsEveryPlane) {
+TEST(BaseText, Utf8RoundTripKeepsEveryPlane) {
   std::wstring text = L"Grüße \u20AC \U0001F3B5 end";
   EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
   EXPECT_EQ(WideToUtf8(L"\u00FC"), "\xC3\xBC");
 }
 
-TEST(Text, MalformedUtf8) {
+TEST(BaseText, MalformedUtf8) {
   struct Case {
     const char* bytes;
     const wchar_t* lenient;
@@ -28,7 +28,7 @@ TEST(Text, MalformedUtf8) {
   }
 }
 
-TEST(Text, Utf16SurrogatesAndLength) {
+TEST(BaseText, Utf16SurrogatesAndLength) {
   std::wstring text = L"A\U0001D11EB";
   std::u16string u = WideToUtf16(text);
   ASSERT_EQ(u.size(), 4u);
@@ -41,7 +41,7 @@ TEST(Text, Utf16SurrogatesAndLength) {
   EXPECT_EQ(Utf16ToWide(lone), L"x\uFFFDy");
 }
 
-TEST(Text, Utf16LeBytes) {
+TEST(BaseText, Utf16LeBytes) {
   auto bytes = WideToUtf16LeBytes(L"\u00E4\U0001F600");
   std::vector<BYTE> expected = {0xE4, 0x00, 0x3D, 0xD8, 0x00, 0xDE};
   EXPECT_EQ(bytes, expected);

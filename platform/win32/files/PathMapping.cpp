@@ -1,0 +1,666 @@
+#include "platform/win32/files/PathMapping.h"
+
+#include <dirent.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/detail/MountTable.h"
+
+namespace sonvera::win32 {
+
+namespace {
+
+// ---- names ----
+
+// The characters Windows refuses in a name, besides the control characters.
+bool IsForbiddenInWindowsName(wchar_t c) {
+  return (c >= 1 && c <= 31) || c == L'\\' || c == L'/' || c == L':' || c == L'*' || c == L'?' || c == L'"' ||
+         c == L'<' || c == L'>' || c == L'|';
+}
+
+// Host bytes that are not valid UTF-8 are shown as U+F100 + byte, so that
+// every host name survives the round trip through a Windows name.
+constexpr wchar_t kForbiddenBase = 0xF000;
+constexpr wchar_t kRawByteBase = 0xF100;
+
+locale_t Utf8Locale() {
+  static locale_t loc = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
+    if (!l) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+    return l;
+  }();
+  return loc;
+}
+
+// ---- drives.ini ----
+
+struct DriveTable {
+  std::mutex lock;
+  // Change detection for drives.ini: it is read again when any of these differ.
+  bool loaded = false;
+  bool existed = false;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {};
+  std::string path;
+  std::array<std::string, 26> iniRoots;  // host roots of the letters the ini file maps
+};
+
+DriveTable& Drives() {
+  static DriveTable* t = new DriveTable;
+  return *t;
+}
+
+std::string Trim(std::string s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  size_t e = s.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, e - b + 1);
+}
+
+// Lexical clean-up of a host path: collapses "//", resolves "." and "..".
+std::string CleanHostPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (part.empty() || part == ".") {
+    } else if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (std::string_view p : parts) {
+    out += '/';
+    out += p;
+  }
+  return out.empty() ? "/" : out;
+}
+
+void ReadDrivesIni(DriveTable& t) {
+  for (auto& r : t.iniRoots) r.clear();
+  std::ifstream in(t.path);
+  std::string line;
+  bool inDrives = false;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      size_t close = line.find(']');
+      std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      inDrives = name == "drives";
+      continue;
+    }
+    if (!inDrives) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (!key.empty() && key.back() == ':') key.pop_back();
+    if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    // C: and Z: are fixed; a host root must be absolute.
+    if (letter == 'C' || letter == 'Z' || value.empty() || value[0] != '/') continue;
+    t.iniRoots[letter - 'A'] = CleanHostPath(value);
+  }
+}
+
+// Brings the ini letters up to date; call with t.lock held.
+void RefreshDrives(DriveTable& t) {
+  std::string path = HostConfigDir() + "/drives.ini";
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (t.loaded && path == t.path && exists == t.existed &&
+      (!exists || (st.st_ino == t.ino && st.st_size == t.size && st.st_mtim.tv_sec == t.mtime.tv_sec &&
+                   st.st_mtim.tv_nsec == t.mtime.tv_nsec)))
+    return;
+  t.loaded = true;
+  t.path = path;
+  t.existed = exists;
+  if (exists) {
+    t.ino = st.st_ino;
+    t.size = st.st_size;
+    t.mtime = st.st_mtim;
+    ReadDrivesIni(t);
+  } else {
+    for (auto& r : t.iniRoots) r.clear();
+  }
+}
+
+// ---- Windows path parsing ----
+
+struct ParsedPath {
+  bool verbatim = false;  // "\\?\" prefix
+  bool unc = false;
+  wchar_t drive = 0;
+  std::wstring server, share;
+  std::vector<std::wstring> parts;
+  bool trailingSeparator = false;
+};
+
+// Lock order: CurrentDirs::lock before DriveTable::lock (the current folder
+// is first computed through HostToMappedPath, which reads the drive table).
+struct CurrentDirs {
+  std::mutex lock;
+  bool initialized = false;
+  std::wstring current;                 // full Windows path
+  std::array<std::wstring, 26> perDrive;  // "=X:" current folder of each drive
+};
+
+CurrentDirs& Current() {
+  static CurrentDirs* c = new CurrentDirs;
+  return *c;
+}
+
+std::wstring CurrentLocked(CurrentDirs& c) {
+  if (!c.initialized) {
+    c.initialized = true;
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer))
+      c.current = HostToMappedPath(buffer);
+    else
+      c.current = L"Z:\\";
+  }
+  return c.current;
+}
+
+void SplitParts(std::wstring_view text, std::vector<std::wstring>& parts) {
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t j = text.find(L'\\', i);
+    if (j == std::wstring_view::npos) j = text.size();
+    if (j > i) parts.emplace_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+}
+
+bool IsAllDots(std::wstring_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](wchar_t c) { return c == L'.'; });
+}
+
+// Resolves "." and "..", and trims trailing dots and spaces as Win32's
+// path normalisation does (not for verbatim "\\?\" paths).
+void NormalizeParts(ParsedPath& p) {
+  std::vector<std::wstring> out;
+  const size_t n = p.parts.size();
+  for (size_t i = 0; i < n; ++i) {
+    std::wstring part = std::move(p.parts[i]);
+    const bool last = i + 1 == n;
+    if (part == L".") continue;
+    if (part == L"..") {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    if (!p.verbatim) {
+      if (last && !p.trailingSeparator) {
+        while (!part.empty() && (part.back() == L'.' || part.back() == L' ')) part.pop_back();
+        if (part.empty()) continue;
+      } else if (!IsAllDots(part) && part.back() == L'.') {
+        part.pop_back();
+      }
+    }
+    out.push_back(std::move(part));
+  }
+  p.parts = std::move(out);
+}
+
+bool ParseWindowsPath(std::wstring_view input, ParsedPath& p);
+
+bool ParseAbsolute(std::wstring_view s, ParsedPath& p) {
+  // s uses '\' only.
+  if (s.size() >= 2 && s[0] == L'\\' && s[1] == L'\\') {
+    std::wstring_view rest = s.substr(2);
+    size_t a = rest.find(L'\\');
+    std::wstring_view server = rest.substr(0, a);
+    if (server.empty()) return FailWith(ERROR_INVALID_NAME);
+    p.unc = true;
+    p.server = std::wstring(server);
+    if (a == std::wstring_view::npos) return true;
+    rest = rest.substr(a + 1);
+    while (!rest.empty() && rest[0] == L'\\') rest.remove_prefix(1);
+    size_t b = rest.find(L'\\');
+    p.share = std::wstring(rest.substr(0, b));
+    if (b != std::wstring_view::npos) {
+      std::wstring_view tail = rest.substr(b);
+      SplitParts(tail, p.parts);
+      p.trailingSeparator = !tail.empty() && tail.back() == L'\\' && !p.parts.empty();
+    }
+    return true;
+  }
+  if (s.size() >= 2 && s[1] == L':') {
+    wchar_t d = static_cast<wchar_t>(towupper(s[0]));
+    if (d < L'A' || d > L'Z') return FailWith(ERROR_INVALID_NAME);
+    p.drive = d;
+    std::wstring_view tail = s.substr(2);
+    SplitParts(tail, p.parts);
+    p.trailingSeparator = !tail.empty() && tail.back() == L'\\' && !p.parts.empty();
+    return true;
+  }
+  return FailWith(ERROR_INVALID_NAME);
+}
+
+bool ParseWindowsPath(std::wstring_view input, ParsedPath& p) {
+  if (input.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
+  std::wstring s(input);
+  // The verbatim prefix is only recognised with backslashes, as Windows does.
+  if (s.rfind(L"\\\\?\\", 0) == 0 || s.rfind(L"\\??\\", 0) == 0) {
+    p.verbatim = true;
+    s = s.substr(4);
+    if (s.size() >= 4 && (s[0] == L'U' || s[0] == L'u') && (s[1] == L'N' || s[1] == L'n') &&
+        (s[2] == L'C' || s[2] == L'c') && s[3] == L'\\')
+      s = L"\\\\" + s.substr(4);
+  } else if (s.rfind(L"\\\\.\\", 0) == 0 || s.rfind(L"//./", 0) == 0) {
+    // Device namespace ("\\.\PhysicalDrive0", "\\.\C:"): no devices here.
+    return FailWith(ERROR_FILE_NOT_FOUND);
+  }
+  std::replace(s.begin(), s.end(), L'/', L'\\');
+  if (!p.verbatim && s.size() >= 2 && s[0] == L'\\' && s[1] == L'\\') {
+    if (!ParseAbsolute(s, p)) return false;
+  } else if (s.size() >= 3 && s[1] == L':' && s[2] == L'\\') {
+    if (!ParseAbsolute(s, p)) return false;
+  } else if (p.verbatim) {
+    if (!ParseAbsolute(s, p)) return false;
+  } else if (s.size() >= 2 && s[1] == L':') {
+    // "X:name": relative to the current folder of drive X.
+    wchar_t d = static_cast<wchar_t>(towupper(s[0]));
+    if (d < L'A' || d > L'Z') return FailWith(ERROR_INVALID_NAME);
+    std::wstring base;
+    {
+      CurrentDirs& c = Current();
+      std::lock_guard<std::mutex> guard(c.lock);
+      std::wstring cur = CurrentLocked(c);
+      if (cur.size() >= 2 && towupper(cur[0]) == static_cast<wint_t>(d) && cur[1] == L':')
+        base = cur;
+      else if (!c.perDrive[d - L'A'].empty())
+        base = c.perDrive[d - L'A'];
+      else
+        base = std::wstring(1, d) + L":\\";
+    }
+    if (!ParseAbsolute(base, p)) return false;
+    std::wstring_view tail = std::wstring_view(s).substr(2);
+    SplitParts(tail, p.parts);
+    p.trailingSeparator = !tail.empty() && tail.back() == L'\\';
+  } else {
+    std::wstring cur;
+    {
+      CurrentDirs& c = Current();
+      std::lock_guard<std::mutex> guard(c.lock);
+      cur = CurrentLocked(c);
+    }
+    ParsedPath base;
+    if (!ParseAbsolute(cur, base)) return false;
+    p.unc = base.unc;
+    p.drive = base.drive;
+    p.server = base.server;
+    p.share = base.share;
+    if (s[0] != L'\\') p.parts = base.parts;  // "\name" is relative to the root of the current drive
+    SplitParts(s, p.parts);
+    p.trailingSeparator = s.back() == L'\\';
+  }
+  if (p.parts.empty()) p.trailingSeparator = false;
+  NormalizeParts(p);
+  return true;
+}
+
+std::wstring FormatParsed(const ParsedPath& p) {
+  std::wstring out = p.verbatim ? L"\\\\?\\" : L"";
+  if (p.unc) {
+    out += p.verbatim ? L"UNC\\" : L"\\\\";
+    out += p.server;
+    if (!p.share.empty() || !p.parts.empty()) out += L"\\" + p.share;
+  } else {
+    out += p.drive;
+    out += L":";
+    if (p.parts.empty()) out += L"\\";
+  }
+  for (const std::wstring& part : p.parts) out += L"\\" + part;
+  if (p.trailingSeparator && !p.parts.empty()) out += L"\\";
+  return out;
+}
+
+// ---- UNC through the mount table ----
+
+std::vector<std::wstring> SplitHostSource(std::string_view text, char sep) {
+  std::vector<std::wstring> parts;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t j = text.find(sep, i);
+    if (j == std::string_view::npos) j = text.size();
+    if (j > i) parts.push_back(Utf8ToWide(text.substr(i, j - i)));
+    i = j + 1;
+  }
+  return parts;
+}
+
+// The host folder standing for "\\server\share": the mount of a network
+// file system whose source names that server and share. `consumed` receives
+// how many of p.parts the mount's source already covers (an nfs export or
+// cifs sub-folder deeper than the share).
+bool HostRootOfUnc(const ParsedPath& p, std::string& root, size_t& consumed) {
+  if (p.share.empty()) return FailWith(ERROR_BAD_NETPATH);
+  std::vector<std::wstring> want;
+  want.push_back(p.share);
+  want.insert(want.end(), p.parts.begin(), p.parts.end());
+  bool serverKnown = false;
+  size_t best = 0;
+  for (const detail::MountEntry& m : detail::ReadMountTable()) {
+    if (!detail::IsNetworkFileSystem(m.fsType)) continue;
+    std::wstring server;
+    std::vector<std::wstring> path;
+    const std::string& src = m.source;
+    if (src.rfind("//", 0) == 0 || src.rfind("\\\\", 0) == 0) {
+      std::string norm = src.substr(2);
+      std::replace(norm.begin(), norm.end(), '\\', '/');
+      size_t slash = norm.find('/');
+      server = Utf8ToWide(norm.substr(0, slash));
+      if (slash != std::string::npos) path = SplitHostSource(std::string_view(norm).substr(slash + 1), '/');
+    } else if (size_t colon = src.find(":/"); colon != std::string::npos) {
+      server = Utf8ToWide(src.substr(0, colon));
+      path = SplitHostSource(std::string_view(src).substr(colon + 1), '/');
+    } else {
+      continue;
+    }
+    if (!WindowsNamesEqual(server, p.server)) continue;
+    serverKnown = true;
+    if (path.empty() || path.size() > want.size()) continue;
+    bool match = true;
+    for (size_t i = 0; i < path.size() && match; ++i) match = WindowsNamesEqual(path[i], want[i]);
+    if (match && path.size() > best) {
+      best = path.size();
+      root = m.target;
+    }
+  }
+  if (best == 0) return FailWith(serverKnown ? ERROR_BAD_NET_NAME : ERROR_BAD_NETPATH);
+  consumed = best - 1;
+  return true;
+}
+
+// Finds the host entry in `folder` for Windows name `name`: the exact host
+// name first, then a case-insensitive match of the shown names.
+bool FindComponent(const std::string& folder, std::wstring_view name, std::string& hostName) {
+  std::string exact = WindowsNameToHost(name);
+  std::string candidate = (folder == "/" ? "" : folder) + "/" + exact;
+  struct stat st;
+  if (lstat(candidate.c_str(), &st) == 0) {
+    hostName = exact;
+    return true;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  std::wstring want = UpcaseWindowsName(name);
+  bool found = false;
+  while (dirent* e = readdir(dir)) {
+    std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (UpcaseWindowsName(HostNameToWindows(entry)) == want) {
+      // Several names may differ only in case; take the smallest, so the
+      // choice does not depend on directory order.
+      if (!found || entry < hostName) hostName = std::string(entry);
+      found = true;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+// ---- names ----
+
+std::wstring HostNameToWindows(std::string_view hostName) {
+  std::wstring out;
+  out.reserve(hostName.size());
+  size_t i = 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(hostName.data());
+  const size_t n = hostName.size();
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      wchar_t w = static_cast<wchar_t>(c);
+      out += IsForbiddenInWindowsName(w) ? static_cast<wchar_t>(kForbiddenBase + w) : w;
+      ++i;
+      continue;
+    }
+    // Decode one UTF-8 sequence strictly; anything else is a raw byte.
+    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (c >= 0xF5) len = 0;
+    char32_t cp = 0;
+    bool ok = len > 0 && i + len <= n;
+    if (ok) {
+      cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+      for (size_t k = 1; k < len && ok; ++k) {
+        unsigned char cc = s[i + k];
+        if ((cc & 0xC0) != 0x80) ok = false;
+        cp = (cp << 6) | (cc & 0x3F);
+      }
+      if (ok) {
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+          ok = false;
+      }
+    }
+    if (ok) {
+      out += static_cast<wchar_t>(cp);
+      i += len;
+    } else {
+      out += static_cast<wchar_t>(kRawByteBase + c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string WindowsNameToHost(std::wstring_view windowsName) {
+  std::string out;
+  out.reserve(windowsName.size());
+  std::wstring run;
+  auto flush = [&] {
+    if (!run.empty()) {
+      out += WideToUtf8(run);
+      run.clear();
+    }
+  };
+  for (wchar_t w : windowsName) {
+    if (w > kForbiddenBase && w < kForbiddenBase + 0x80 && IsForbiddenInWindowsName(w - kForbiddenBase)) {
+      flush();
+      out += static_cast<char>(w - kForbiddenBase);
+    } else if (w >= kRawByteBase + 0x80 && w <= kRawByteBase + 0xFF) {
+      flush();
+      out += static_cast<char>(w - kRawByteBase);
+    } else {
+      run += w;
+    }
+  }
+  flush();
+  return out;
+}
+
+bool IsValidWindowsName(std::wstring_view name) {
+  if (name.empty()) return false;
+  for (wchar_t c : name)
+    if (c == 0 || IsForbiddenInWindowsName(c)) return false;
+  return true;
+}
+
+std::wstring UpcaseWindowsName(std::wstring_view name) {
+  std::wstring out(name);
+  locale_t loc = Utf8Locale();
+  for (wchar_t& c : out) {
+    if (c < 0x80)
+      c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+    else if (loc)
+      c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), loc));
+  }
+  return out;
+}
+
+bool WindowsNamesEqual(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && UpcaseWindowsName(a) == UpcaseWindowsName(b);
+}
+
+// ---- drives ----
+
+std::vector<MappedDrive> MappedDrives() {
+  std::vector<MappedDrive> result;
+  DriveTable& t = Drives();
+  std::lock_guard<std::mutex> guard(t.lock);
+  RefreshDrives(t);
+  for (int i = 0; i < 26; ++i) {
+    wchar_t letter = static_cast<wchar_t>(L'A' + i);
+    if (letter == L'C')
+      result.push_back({letter, CleanHostPath(HostSystemDriveDir())});
+    else if (letter == L'Z')
+      result.push_back({letter, "/"});
+    else if (!t.iniRoots[i].empty())
+      result.push_back({letter, t.iniRoots[i]});
+  }
+  return result;
+}
+
+bool HostRootOfDrive(WCHAR letter, std::string& hostRoot) {
+  letter = static_cast<WCHAR>(towupper(letter));
+  if (letter < L'A' || letter > L'Z') return false;
+  if (letter == L'Z') {
+    hostRoot = "/";
+    return true;
+  }
+  if (letter == L'C') {
+    hostRoot = CleanHostPath(HostSystemDriveDir());
+    EnsureHostDir(hostRoot);
+    return true;
+  }
+  DriveTable& t = Drives();
+  std::lock_guard<std::mutex> guard(t.lock);
+  RefreshDrives(t);
+  if (t.iniRoots[letter - L'A'].empty()) return false;
+  hostRoot = t.iniRoots[letter - L'A'];
+  return true;
+}
+
+// ---- full paths and the current folder ----
+
+bool FullWindowsPath(std::wstring_view path, std::wstring& full) {
+  ParsedPath p;
+  if (!ParseWindowsPath(path, p)) return false;
+  full = FormatParsed(p);
+  return true;
+}
+
+std::wstring CurrentWindowsDirectory() {
+  CurrentDirs& c = Current();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return CurrentLocked(c);
+}
+
+bool SetCurrentWindowsDirectory(std::wstring_view path) {
+  ParsedPath p;
+  if (!ParseWindowsPath(path, p)) return false;
+  p.trailingSeparator = false;
+  std::wstring full = FormatParsed(p);
+  std::string host;
+  if (!MapToHostPath(full, MapPurpose::Existing, host)) return false;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return FailWithErrno();
+  if (!S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
+  // The host working folder follows, so host calls with relative paths and
+  // child processes see the same folder.
+  if (chdir(host.c_str()) != 0) return FailWithErrno();
+  CurrentDirs& c = Current();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.initialized = true;
+  c.current = full;
+  if (!p.unc) c.perDrive[p.drive - L'A'] = full;
+  return true;
+}
+
+// ---- mapping ----
+
+bool MapToHostPath(std::wstring_view windowsPath, MapPurpose purpose, std::string& hostPath) {
+  ParsedPath p;
+  if (!ParseWindowsPath(windowsPath, p)) return false;
+  std::string root;
+  size_t skip = 0;
+  if (p.unc) {
+    if (!HostRootOfUnc(p, root, skip)) return false;
+  } else if (!HostRootOfDrive(p.drive, root)) {
+    return FailWith(ERROR_PATH_NOT_FOUND);
+  }
+  for (const std::wstring& part : p.parts)
+    if (!IsValidWindowsName(part)) return FailWith(ERROR_INVALID_NAME);
+
+  std::string current = root;
+  struct stat st;
+  if (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    // A configured drive whose medium is absent.
+    return FailWith(ERROR_PATH_NOT_FOUND);
+  }
+  for (size_t i = skip; i < p.parts.size(); ++i) {
+    const bool last = i + 1 == p.parts.size();
+    std::string hostName;
+    if (!FindComponent(current, p.parts[i], hostName)) {
+      std::string missing = (current == "/" ? "" : current) + "/" + WindowsNameToHost(p.parts[i]);
+      if (!last) return FailWith(ERROR_PATH_NOT_FOUND);
+      hostPath = missing;
+      if (purpose == MapPurpose::Create) return true;
+      return FailWith(ERROR_FILE_NOT_FOUND);
+    }
+    current = (current == "/" ? "" : current) + "/" + hostName;
+    if (!last && (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return FailWith(ERROR_PATH_NOT_FOUND);
+  }
+  hostPath = current;
+  return true;
+}
+
+std::wstring HostToMappedPath(std::string_view hostPath) {
+  std::string absolute;
+  if (hostPath.empty() || hostPath[0] != '/') {
+    char buffer[4096];
+    absolute = getcwd(buffer, sizeof buffer) ? buffer : "/";
+    absolute += "/";
+  }
+  absolute += hostPath;
+  std::string clean = CleanHostPath(absolute);
+  const MappedDrive* best = nullptr;
+  std::vector<MappedDrive> drives = MappedDrives();
+  for (const MappedDrive& d : drives) {
+    const std::string& r = d.hostRoot;
+    bool covers = r == "/" || clean == r || (clean.size() > r.size() && clean.compare(0, r.size(), r) == 0 &&
+                                             clean[r.size()] == '/');
+    // Longest root wins; among equal roots the earlier letter (C: before Z:).
+    if (covers && (!best || r.size() > best->hostRoot.size())) best = &d;
+  }
+  std::wstring out(1, best ? best->letter : L'Z');
+  out += L":";
+  std::string_view rest = std::string_view(clean).substr(best && best->hostRoot != "/" ? best->hostRoot.size() : 0);
+  if (rest.empty() || rest == "/") return out + L"\\";
+  size_t i = 1;
+  while (i <= rest.size()) {
+    size_t j = rest.find('/', i);
+    if (j == std::string_view::npos) j = rest.size();
+    out += L"\\";
+    out += HostNameToWindows(rest.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace sonvera::win32

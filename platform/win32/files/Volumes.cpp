@@ -1,0 +1,240 @@
+#include "platform/win32/files/Volumes.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/files/detail/FileCommon.h"
+#include "platform/win32/files/detail/MountTable.h"
+
+using namespace sonvera::win32;
+
+namespace {
+
+struct VolumeRoot {
+  bool unc = false;
+  std::string host;  // the host folder of the root (may be missing for a drive without medium)
+};
+
+// Resolves the root argument of the volume calls. Windows wants a root
+// ("C:\", "\\server\share\"); any existing folder on the volume is taken
+// too, as mounted folders are.
+bool ResolveRoot(LPCWSTR root, VolumeRoot& out) {
+  std::wstring path = root ? std::wstring(root) : CurrentWindowsDirectory();
+  if (path.size() == 2 && path[1] == L':') path += L'\\';
+  std::wstring full;
+  if (!FullWindowsPath(path, full)) return false;
+  if (full.rfind(L"\\\\", 0) == 0) {
+    out.unc = true;
+    return MapToHostPath(full, MapPurpose::Existing, out.host);
+  }
+  if (full.rfind(L"\\\\?\\", 0) == 0) full = full.substr(4);
+  if (full.size() < 3 || full[1] != L':') return FailWith(ERROR_INVALID_NAME);
+  std::string driveRoot;
+  if (!HostRootOfDrive(full[0], driveRoot)) return FailWith(ERROR_PATH_NOT_FOUND);
+  if (full.size() == 3) {
+    out.host = driveRoot;
+    return true;
+  }
+  return MapToHostPath(full, MapPurpose::Existing, out.host);
+}
+
+std::string DeviceOf(const detail::MountEntry& m) {
+  if (m.source.rfind("/dev/", 0) != 0) return {};
+  char resolved[PATH_MAX];
+  if (realpath(m.source.c_str(), resolved)) return resolved;
+  return m.source;
+}
+
+// /sys/class/block/<dev>/removable, or its parent disk's for a partition.
+bool IsRemovableBlockDevice(const std::string& device) {
+  if (device.rfind("/dev/", 0) != 0) return false;
+  std::string name = device.substr(5);
+  for (std::string probe : {"/sys/class/block/" + name + "/removable", "/sys/class/block/" + name + "/../removable"}) {
+    std::ifstream in(probe);
+    int value = 0;
+    if (in >> value) return value == 1;
+  }
+  return false;
+}
+
+bool UnderFolder(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+UINT ClassifyMount(const detail::MountEntry& m) {
+  if (detail::IsNetworkFileSystem(m.fsType)) return DRIVE_REMOTE;
+  std::string device = DeviceOf(m);
+  if (m.fsType == "iso9660" || m.fsType == "udf" || device.rfind("/dev/sr", 0) == 0) return DRIVE_CDROM;
+  if (UnderFolder(m.target, "/media") || UnderFolder(m.target, "/run/media") || IsRemovableBlockDevice(device))
+    return DRIVE_REMOVABLE;
+  if (m.fsType == "tmpfs" || m.fsType == "ramfs") return DRIVE_RAMDISK;
+  return DRIVE_FIXED;
+}
+
+bool MountOf(const std::string& host, detail::MountEntry& out) {
+  char resolved[PATH_MAX];
+  std::string real = realpath(host.c_str(), resolved) ? resolved : host;
+  return detail::MountOfPath(detail::ReadMountTable(), real, out);
+}
+
+std::wstring WindowsFileSystemName(const std::string& type) {
+  if (type == "vfat") return L"FAT32";
+  if (type == "msdos") return L"FAT";
+  if (type == "exfat") return L"exFAT";
+  if (type == "ntfs" || type == "ntfs3" || type == "fuseblk") return L"NTFS";
+  if (type == "iso9660") return L"CDFS";
+  if (type == "udf") return L"UDF";
+  return Utf8ToWide(type);
+}
+
+// udev writes unsafe characters of labels as \xNN.
+std::string DecodeUdevName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+      out += static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16));
+      i += 3;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+std::wstring LabelOf(const std::string& device) {
+  if (device.empty()) return {};
+  const char* folder = "/dev/disk/by-label";
+  DIR* dir = opendir(folder);
+  if (!dir) return {};
+  std::wstring label;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    char resolved[PATH_MAX];
+    std::string link = std::string(folder) + "/" + e->d_name;
+    if (realpath(link.c_str(), resolved) && device == resolved) {
+      label = Utf8ToWide(DecodeUdevName(e->d_name));
+      break;
+    }
+  }
+  closedir(dir);
+  return label;
+}
+
+bool CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
+  if (!buffer) return true;
+  if (size <= text.size()) return FailWith(ERROR_BAD_LENGTH);
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = 0;
+  return true;
+}
+
+}  // namespace
+
+DWORD GetLogicalDrives() {
+  DWORD mask = 0;
+  for (const MappedDrive& d : MappedDrives()) mask |= 1u << (d.letter - L'A');
+  return mask;
+}
+
+DWORD GetLogicalDriveStringsW(DWORD nBufferLength, LPWSTR lpBuffer) {
+  std::wstring all;
+  for (const MappedDrive& d : MappedDrives()) {
+    all += d.letter;
+    all += L":\\";
+    all += L'\0';
+  }
+  if (!lpBuffer || nBufferLength < all.size() + 1) return static_cast<DWORD>(all.size() + 1);
+  std::copy(all.begin(), all.end(), lpBuffer);
+  lpBuffer[all.size()] = 0;
+  return static_cast<DWORD>(all.size());
+}
+
+UINT GetDriveTypeW(LPCWSTR lpRootPathName) {
+  VolumeRoot root;
+  if (!ResolveRoot(lpRootPathName, root)) return DRIVE_NO_ROOT_DIR;
+  if (root.unc) return DRIVE_REMOTE;
+  struct stat st;
+  if (stat(root.host.c_str(), &st) != 0) {
+    // A configured drive whose medium is absent keeps its kind.
+    if (UnderFolder(root.host, "/media") || UnderFolder(root.host, "/run/media") || UnderFolder(root.host, "/mnt"))
+      return DRIVE_REMOVABLE;
+    return DRIVE_NO_ROOT_DIR;
+  }
+  detail::MountEntry m;
+  if (!MountOf(root.host, m)) return DRIVE_FIXED;
+  return ClassifyMount(m);
+}
+
+BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
+                           LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
+                           LPDWORD lpFileSystemFlags, LPWSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
+  VolumeRoot root;
+  if (!ResolveRoot(lpRootPathName, root)) return FALSE;
+  struct stat st;
+  if (stat(root.host.c_str(), &st) != 0) return FailWith(ERROR_NOT_READY);
+  detail::MountEntry m;
+  bool haveMount = MountOf(root.host, m);
+  struct statvfs vfs;
+  bool haveVfs = statvfs(root.host.c_str(), &vfs) == 0;
+  if (!CopyOut(haveMount ? LabelOf(DeviceOf(m)) : L"", lpVolumeNameBuffer, nVolumeNameSize)) return FALSE;
+  std::wstring fsName = haveMount ? WindowsFileSystemName(m.fsType) : L"";
+  if (!CopyOut(fsName, lpFileSystemNameBuffer, nFileSystemNameSize)) return FALSE;
+  if (lpVolumeSerialNumber) *lpVolumeSerialNumber = detail::VolumeSerialOfPath(root.host);
+  if (lpMaximumComponentLength) *lpMaximumComponentLength = haveVfs && vfs.f_namemax ? vfs.f_namemax : 255;
+  if (lpFileSystemFlags) {
+    DWORD flags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
+    const std::string type = haveMount ? m.fsType : "";
+    const bool fat = type == "vfat" || type == "msdos" || type == "exfat";
+    const bool optical = type == "iso9660" || type == "udf";
+    if (!fat && !optical) flags |= FILE_CASE_SENSITIVE_SEARCH | FILE_SUPPORTS_HARD_LINKS | FILE_SUPPORTS_SPARSE_FILES;
+    if (type == "ext4" || type == "ext3" || type == "xfs" || type == "btrfs" || type == "tmpfs")
+      flags |= FILE_SUPPORTS_EXTENDED_ATTRIBUTES;
+    if ((haveVfs && (vfs.f_flag & ST_RDONLY)) || optical) flags |= FILE_READ_ONLY_VOLUME;
+    *lpFileSystemFlags = flags;
+  }
+  return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                         PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
+  VolumeRoot root;
+  if (!ResolveRoot(lpDirectoryName, root)) return FALSE;
+  struct statvfs vfs;
+  if (statvfs(root.host.c_str(), &vfs) != 0) return errno == ENOENT ? FailWith(ERROR_NOT_READY) : FailWithErrno();
+  const ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+  if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = unit * vfs.f_bavail;
+  if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = unit * vfs.f_blocks;
+  if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = unit * vfs.f_bfree;
+  return TRUE;
+}
+
+BOOL GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
+                       LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters) {
+  VolumeRoot root;
+  if (!ResolveRoot(lpRootPathName, root)) return FALSE;
+  struct statvfs vfs;
+  if (statvfs(root.host.c_str(), &vfs) != 0) return errno == ENOENT ? FailWith(ERROR_NOT_READY) : FailWithErrno();
+  const ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+  const DWORD bytesPerSector = 512;
+  const DWORD sectorsPerCluster = static_cast<DWORD>(std::max<ULONGLONG>(1, unit / bytesPerSector));
+  // As on Windows, counts beyond 32 bits are capped (use the Ex form for large disks).
+  auto cap = [](ULONGLONG v) { return static_cast<DWORD>(std::min<ULONGLONG>(v, 0xFFFFFFFFu)); };
+  if (lpSectorsPerCluster) *lpSectorsPerCluster = sectorsPerCluster;
+  if (lpBytesPerSector) *lpBytesPerSector = bytesPerSector;
+  if (lpNumberOfFreeClusters) *lpNumberOfFreeClusters = cap(vfs.f_bavail);
+  if (lpTotalNumberOfClusters) *lpTotalNumberOfClusters = cap(vfs.f_blocks);
+  return TRUE;
+}

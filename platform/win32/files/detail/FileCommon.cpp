@@ -1,0 +1,130 @@
+#include "platform/win32/files/detail/FileCommon.h"
+
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/files/FileApi.h"
+
+namespace sonvera::win32::detail {
+
+namespace {
+// DOS attribute bits Linux has no place for, kept in a user xattr as hex.
+constexpr const char* kAttributeXattr = "user.sonvera.attributes";
+constexpr DWORD kStoredBits = FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+
+bool ReadStoredBits(const std::string& hostPath, DWORD& bits) {
+  char buffer[32];
+  ssize_t n = getxattr(hostPath.c_str(), kAttributeXattr, buffer, sizeof buffer - 1);
+  if (n <= 0) return false;
+  buffer[n] = 0;
+  bits = static_cast<DWORD>(std::strtoul(buffer, nullptr, 16)) & (kStoredBits | FILE_ATTRIBUTE_READONLY);
+  return true;
+}
+}  // namespace
+
+FILETIME FileTimeFromTimespec(const struct timespec& ts) {
+  int64_t ticks = (static_cast<int64_t>(ts.tv_sec) + kFileTimeEpochOffset) * 10000000LL + ts.tv_nsec / 100;
+  if (ticks < 0) ticks = 0;
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
+  ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
+  return ft;
+}
+
+ULONGLONG FileTimeToQuad(const FILETIME& ft) {
+  return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+struct timespec TimespecFromFileTime(const FILETIME& ft) {
+  int64_t ticks = static_cast<int64_t>(FileTimeToQuad(ft));
+  struct timespec ts;
+  ts.tv_sec = static_cast<time_t>(ticks / 10000000LL - kFileTimeEpochOffset);
+  ts.tv_nsec = static_cast<long>((ticks % 10000000LL) * 100);
+  return ts;
+}
+
+std::string_view HostBaseName(std::string_view hostPath) {
+  while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.remove_suffix(1);
+  size_t slash = hostPath.rfind('/');
+  return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+DWORD AttributesOf(const std::string& hostPath, const struct stat& st) {
+  DWORD a = 0;
+  std::string_view name = HostBaseName(hostPath);
+  if (S_ISDIR(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    if (IsReadOnlyMode(st.st_mode)) a |= FILE_ATTRIBUTE_READONLY;
+  }
+  if (name.size() > 1 && name[0] == '.' && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
+  // Symbolic links are what Windows calls reparse points; programs skip
+  // them when walking folders, which keeps link loops from being followed.
+  struct stat lst;
+  if (lstat(hostPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
+  DWORD stored;
+  if (ReadStoredBits(hostPath, stored))
+    // A folder's READONLY is only a mark on Windows (the shell's
+    // customisation flag), kept here; a file's comes from its mode.
+    a |= stored & (S_ISDIR(st.st_mode) ? ~0u : ~FILE_ATTRIBUTE_READONLY);
+  else if (S_ISREG(st.st_mode))
+    a |= FILE_ATTRIBUTE_ARCHIVE;  // new files carry the archive bit on Windows
+  return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
+}
+
+bool StoreAttributes(const std::string& hostPath, const struct stat& st, DWORD attributes) {
+  if (!S_ISDIR(st.st_mode)) {
+    mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
+    if (wanted != mode && chmod(hostPath.c_str(), wanted) != 0) return FailWithErrno();
+  }
+  DWORD stored = attributes & (S_ISDIR(st.st_mode) ? kStoredBits | FILE_ATTRIBUTE_READONLY : kStoredBits);
+  DWORD current;
+  bool had = ReadStoredBits(hostPath, current);
+  // Files without the xattr are ARCHIVE only; keep it that way when possible.
+  DWORD defaults = S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE : 0;
+  if (!had && stored == defaults) return true;
+  if (had && stored == defaults) {
+    removexattr(hostPath.c_str(), kAttributeXattr);
+    return true;
+  }
+  char buffer[16];
+  int n = std::snprintf(buffer, sizeof buffer, "%x", stored);
+  if (setxattr(hostPath.c_str(), kAttributeXattr, buffer, static_cast<size_t>(n), 0) != 0) {
+    // The file system keeps no user attributes: the DOS bits cannot be kept.
+    if (errno == ENOTSUP || errno == EPERM) return true;
+    return FailWithErrno();
+  }
+  return true;
+}
+
+DWORD AttributesOfPath(const std::string& hostPath) {
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0) {
+    FailWithErrno();
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return AttributesOf(hostPath, st);
+}
+
+DWORD VolumeSerialOfPath(const std::string& hostPath) {
+  struct statfs sfs;
+  if (statfs(hostPath.c_str(), &sfs) != 0) return 0;
+  int values[2];
+  static_assert(sizeof(values) == sizeof(sfs.f_fsid));
+  __builtin_memcpy(values, &sfs.f_fsid, sizeof values);
+  DWORD serial = static_cast<DWORD>(values[0]) ^ (static_cast<DWORD>(values[1]) * 0x9E3779B1u);
+  if (serial == 0) {
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) == 0) serial = static_cast<DWORD>(st.st_dev) * 0x9E3779B1u;
+  }
+  return serial;
+}
+
+}  // namespace sonvera::win32::detail

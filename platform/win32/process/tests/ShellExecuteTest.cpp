@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/ShellExecute.h"
+#include "platform/win32/process/tests/ChildProcess.h"
+#include "platform/win32/process/tests/WaitHelpers.h"
+
+using namespace std::chrono_literals;
+using namespace sonvera::win32;
+using sonvera::testing::WaitSignaled;
+
+namespace {
+
+// A fake xdg-open first on PATH that writes its arguments, one per line,
+// to the file named by SONVERA_FAKE_OPEN_RECORD.
+class ProcessShellExecute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = sonvera::testing::TestRoot() + "/shell";
+    std::filesystem::create_directories(root_ + "/fakebin");
+    std::filesystem::create_directories(root_ + "/docs/My Folder");
+    { std::ofstream(root_ + "/docs/My Folder/Report 1.txt") << "report"; }
+    std::string opener = root_ + "/fakebin/xdg-open";
+    {
+      std::ofstream script(opener);
+      script << "#!/bin/sh\n"
+                "printf '%s\\n' \"$@\" > \"$SONVERA_FAKE_OPEN_RECORD.part\"\n"
+                "mv \"$SONVERA_FAKE_OPEN_RECORD.part\" \"$SONVERA_FAKE_OPEN_RECORD\"\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    record_ = root_ + "/record";
+    std::filesystem::remove(record_);
+    setenv("SONVERA_FAKE_OPEN_RECORD", record_.c_str(), 1);
+    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (root_ + "/fakebin:" + oldPath_).c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+
+  std::wstring Windows(const std::string& relative) { return HostToMappedPath(root_ + "/" + relative); }
+
+  // Runs ShellExecuteExW with a process handle and waits for the opener.
+  INT_PTR RunEx(LPCWSTR verb, const std::wstring& file, LPCWSTR parameters = nullptr,
+                const std::wstring& directory = L"") {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = verb;
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters;
+    info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+    info.nShow = 1;
+    BOOL ok = ShellExecuteExW(&info);
+    auto code = reinterpret_cast<INT_PTR>(info.hInstApp);
+    EXPECT_EQ(ok != FALSE, code > 32);
+    if (ok) {
+      EXPECT_NE(info.hProcess, nullptr);
+      EXPECT_TRUE(WaitSignaled(info.hProcess, 30s));
+      DWORD exitCode = 1;
+      EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &exitCode));
+      EXPECT_EQ(exitCode, 0u);
+      CloseHandle(info.hProcess);
+    } else {
+      EXPECT_EQ(info.hProcess, nullptr);
+    }
+    return code;
+  }
+
+  std::vector<std::string> Recorded() {
+    std::ifstream in(record_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string root_;
+  std::string record_;
+  std::string oldPath_;
+};
+
+}  // namespace
+
+TEST_F(ProcessShellExecute, OpensDocumentsFoldersAndUrlsThroughTheOpener) {
+  struct Case {
+    const wchar_t* verb;
+    std::wstring file;
+    std::string opened;
+  } cases[] = {
+      {nullptr, Windows("docs/My Folder/Report 1.txt"), root_ + "/docs/My Folder/Report 1.txt"},
+      {L"open", Windows("docs/My Folder/Report 1.txt"), root_ + "/docs/My Folder/Report 1.txt"},
+      {L"OPEN", Windows("docs/My Folder"), root_ + "/docs/My Folder"},
+      {L"explore", Windows("docs"), root_ + "/docs"},
+      {L"open", L"https://example.org/a b?x=1&y=\"2\"", "https://example.org/a b?x=1&y=\"2\""},
+      {L"open", L"mailto:someone@example.org", "mailto:someone@example.org"},
+      {L"open", L"www.example.org", "http://www.example.org"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(record_);
+    EXPECT_GT(RunEx(c.verb, c.file, L"ignored for documents"), 32) << c.opened;
+    EXPECT_EQ(Recorded(), std::vector<std::string>{c.opened});
+  }
+}
+
+TEST_F(ProcessShellExecute, PlainCallReturnsAboveThirtyTwo) {
+  HINSTANCE result = ShellExecuteW(nullptr, L"open", Windows("docs/My Folder/Report 1.txt").c_str(), nullptr,
+                                   nullptr, 1);
+  EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!std::filesystem::exists(record_) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(Recorded(), std::vector<std::string>{root_ + "/docs/My Folder/Report 1.txt"});
+}
+
+TEST_F(ProcessShellExecute, RelativeFileIsTakenInTheFolder) {
+  EXPECT_GT(RunEx(L"open", L"Report 1.txt", nullptr, Windows("docs/My Folder")), 32);
+  EXPECT_EQ(Recorded(), std::vector<std::string>{root_ + "/docs/My Folder/Report 1.txt"});
+}
+
+TEST_F(ProcessShellExecute, Failures) {
+  struct Case {
+    const wchar_t* verb;
+    std::wstring file;
+    INT_PTR code;
+    DWORD error;
+  } cases[] = {
+      {L"print", Windows("docs/My Folder/Report 1.txt"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {L"edit", Windows("docs/My Folder/Report 1.txt"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {L"runas", Windows("docs/My Folder/Report 1.txt"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {L"explore", Windows("docs/My Folder/Report 1.txt"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {L"explore", L"https://example.org", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {L"open", Windows("docs/missing.txt"), SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
+      {L"open", Windows("nowhere/missing.txt"), SE_ERR_PNF, ERROR_PATH_NOT_FOUND},
+      {L"open", L"", SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, c.verb, c.file.c_str(), nullptr, nullptr, 1)), c.code)
+        << WideToUtf8(c.verb) << " " << WideToUtf8(c.file);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(RunEx(c.verb, c.file), c.code);
+  }
+  EXPECT_FALSE(std::filesystem::exists(record_));  // the opener was never started
+  SHELLEXECUTEINFOW wrongSize{};
+  wrongSize.cbSize = 12;
+  SetLastError(0);
+  EXPECT_FALSE(ShellExecuteExW(&wrongSize));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(ProcessShellExecute, WithoutAnOpenerHasNoAssociation) {
+  setenv("PATH", (root_ + "/docs").c_str(), 1);  // a folder without xdg-open
+  SetLastError(0);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(
+                ShellExecuteW(nullptr, nullptr, Windows("docs/My Folder/Report 1.txt").c_str(), nullptr, nullptr, 1)),
+            SE_ERR_NOASSOC);
+  EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
+}
+
+TEST_F(ProcessShellExecute, StartsProgramsWithTheirParameters) {
+  std::string out = root_ + "/args";
+  std::wstring parameters = L"--process-child args \"" + Utf8ToWide(out) + L"\" \"two words\" plain \"q\\\"uote\"";
+  // Named as a Windows caller names it: with ".exe".
+  EXPECT_GT(RunEx(L"open", sonvera::testing::SelfWindowsPath() + L".exe", parameters.c_str()), 32);
+  EXPECT_EQ(sonvera::testing::ReadEntries(out), (std::vector<std::string>{"two words", "plain", "q\"uote"}));
+  std::filesystem::remove(out);
+  // By bare name, relative to the program's folder, as the restart helper starts its program.
+  std::wstring self = sonvera::testing::SelfWindowsPath();
+  std::wstring folder = self.substr(0, self.rfind(L'\\'));
+  std::wstring name = self.substr(self.rfind(L'\\') + 1) + L".exe";
+  EXPECT_GT(RunEx(nullptr, name, parameters.c_str(), folder), 32);
+  EXPECT_EQ(sonvera::testing::ReadEntries(out), (std::vector<std::string>{"two words", "plain", "q\"uote"}));
+  EXPECT_FALSE(std::filesystem::exists(record_));  // a program is not handed to the opener
+}
