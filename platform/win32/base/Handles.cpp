@@ -1,5 +1,6 @@
 #include "platform/win32/base/Handles.h"
 
+#include <atomic>
 #include <unordered_map>
 
 #include "platform/win32/base/Errors.h"
@@ -50,6 +51,12 @@ HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
   return reinterpret_cast<HANDLE>(value);
 }
 
+namespace {
+std::atomic<PseudoHandleResolver> g_pseudoResolver{nullptr};
+}  // namespace
+
+void SetPseudoHandleResolver(PseudoHandleResolver resolver) { g_pseudoResolver.store(resolver); }
+
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   HandleTable& t = Table();
   {
@@ -99,7 +106,18 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::shared_ptr<KernelObject> object = LookupHandle(source);
+  std::shared_ptr<KernelObject> object;
+  if (source == CurrentProcessPseudoHandle() || source == CurrentThreadPseudoHandle()) {
+    PseudoHandleResolver resolve = g_pseudoResolver.load();
+    if (resolve) object = resolve(source);
+    if (!object) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    options &= ~DUPLICATE_CLOSE_SOURCE;  // a pseudo handle is never closed
+  } else {
+    object = LookupHandle(source);
+  }
   if (!object) return FALSE;
   HANDLE copy = RegisterHandle(object);
   if (!copy) return FALSE;

@@ -57,6 +57,12 @@ std::shared_ptr<KernelObject> UnregisterHandle(HANDLE handle);
 inline HANDLE CurrentProcessPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 inline HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
 
+// Turns the current-process or current-thread pseudo handle into the object
+// it stands for, so DuplicateHandle can make a real handle of it as Windows
+// does. The area that owns thread and process objects registers it.
+using PseudoHandleResolver = std::shared_ptr<KernelObject> (*)(HANDLE pseudo);
+void SetPseudoHandleResolver(PseudoHandleResolver resolver);
+
 }  // namespace sonvera::win32
 
 BOOL CloseHandle(HANDLE handle);

@@ -1,4 +1,5 @@
 #include "platform/win32/process/Threads.h"
+#include "platform/win32/process/Processes.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -415,6 +416,25 @@ std::shared_ptr<ThreadBase> CurrentThreadObject() {
   }
   return object;
 }
+
+namespace {
+
+// Real objects for the pseudo handles, for DuplicateHandle.
+std::shared_ptr<KernelObject> ResolvePseudoHandle(HANDLE pseudo) {
+  if (pseudo == CurrentThreadPseudoHandle()) return CurrentThreadObject();
+  if (pseudo == CurrentProcessPseudoHandle()) {
+    HANDLE self = OpenProcess(PROCESS_ALL_ACCESS, FALSE, GetCurrentProcessId());
+    if (!self) return nullptr;
+    std::shared_ptr<KernelObject> object = LookupHandle(self);
+    CloseHandle(self);
+    return object;
+  }
+  return nullptr;
+}
+
+const bool g_pseudoResolverSet = (SetPseudoHandleResolver(&ResolvePseudoHandle), true);
+
+}  // namespace
 
 std::shared_ptr<ThreadBase> ThreadFromHandle(HANDLE handle) {
   if (handle == CurrentThreadPseudoHandle()) return CurrentThreadObject();

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/win32/base/HostDirs.h"
+#include "platform/win32/system/Environment.h"
 #include "platform/win32/registry/detail/Hive.h"
 #include "platform/win32/registry/detail/RegistryInternal.h"
 
@@ -685,28 +686,15 @@ DWORD FindValueFor(HKEY key, LPCWSTR name, DWORD& type, std::vector<BYTE>& bytes
 }
 
 // %NAME% from the process environment; unknown names stay as written.
+// REG_EXPAND_SZ data expands through the process environment, Windows
+// variables (%SystemRoot%, %APPDATA%, ...) included.
 std::wstring ExpandFromEnvironment(const std::wstring& text) {
-  std::wstring out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t start = text.find(L'%', i);
-    if (start == std::wstring::npos) break;
-    size_t end = text.find(L'%', start + 1);
-    if (end == std::wstring::npos) break;
-    out.append(text, i, start - i);
-    std::wstring name = text.substr(start + 1, end - start - 1);
-    std::string narrow;
-    for (wchar_t c : name) narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    const char* value = name.empty() ? nullptr : std::getenv(narrow.c_str());
-    if (value) {
-      for (const char* c = value; *c; ++c) out += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-      i = end + 1;
-    } else {
-      out.append(text, start, end - start);
-      i = end;
-    }
-  }
-  out.append(text, i, std::wstring::npos);
+  DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+  if (needed == 0) return text;
+  std::wstring out(needed, L'\0');
+  DWORD written = ExpandEnvironmentStringsW(text.c_str(), out.data(), needed);
+  if (written == 0 || written > needed) return text;
+  out.resize(written - 1);
   return out;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/process/Threads.h"
+#include "platform/win32/process/Processes.h"
 #include "platform/win32/process/tests/WaitHelpers.h"
 
 using namespace std::chrono_literals;
@@ -358,4 +359,31 @@ TEST(ProcessThreads, SleepWaitsAtLeastTheTime) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 60ms);
   EXPECT_EQ(SleepEx(1, TRUE), 0u);
   EXPECT_TRUE(SwitchToThread());
+}
+
+TEST(ProcessThreads, DuplicatingThePseudoHandlesGivesRealHandles) {
+  // A thread keeps a real handle to itself, as the framework's thread object does.
+  HANDLE self = nullptr;
+  std::atomic<bool> release{false};
+  DWORD workerId = 0;
+  std::thread worker([&] {
+    workerId = GetCurrentThreadId();
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE));
+    while (!release) std::this_thread::sleep_for(1ms);
+  });
+  while (!self) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(GetThreadId(self), workerId);
+  EXPECT_FALSE(WaitSignaled(self, 0ms));
+  release = true;
+  worker.join();
+  EXPECT_TRUE(WaitSignaled(self, 5000ms));
+  EXPECT_TRUE(CloseHandle(self));
+
+  HANDLE process = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  EXPECT_EQ(GetProcessId(process), GetCurrentProcessId());
+  EXPECT_FALSE(WaitSignaled(process, 0ms));
+  EXPECT_TRUE(CloseHandle(process));
 }

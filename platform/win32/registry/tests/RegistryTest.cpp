@@ -12,6 +12,7 @@
 
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/registry/Registry.h"
+#include "platform/win32/system/Environment.h"
 #include "platform/win32/registry/Shell.h"
 #include "platform/testing/TestEnv.h"
 
@@ -526,8 +527,10 @@ TEST_F(RegistryTest, GetValueChecksTypesAndTerminates) {
   ASSERT_EQ(RegSetValueExW(key_, L"bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"ab"), 2 * sizeof(WCHAR)),
             ERROR_SUCCESS);
   ASSERT_EQ(SetDword(key_, L"d", 42), ERROR_SUCCESS);
-  setenv("SONVERA_REG_TEST_DIR", "/music", 1);
+  // Expansion goes through the process environment as the program sees it.
+  ASSERT_TRUE(SetEnvironmentVariableW(L"SONVERA_REG_TEST_DIR", L"/m\u00fcsik"));
   ASSERT_EQ(SetSz(key_, L"e", L"%SONVERA_REG_TEST_DIR%\\x %UNSET_SONVERA_VAR%", REG_EXPAND_SZ), ERROR_SUCCESS);
+  ASSERT_EQ(SetSz(key_, L"os", L"%OS%", REG_EXPAND_SZ), ERROR_SUCCESS);
 
   DWORD type = 0, bytes = 0;
   WCHAR buf[64];
@@ -545,7 +548,10 @@ TEST_F(RegistryTest, GetValueChecksTypesAndTerminates) {
   bytes = sizeof buf;
   ASSERT_EQ(RegGetValueW(key_, nullptr, L"e", RRF_RT_REG_SZ, &type, buf, &bytes), ERROR_SUCCESS);
   EXPECT_EQ(type, REG_SZ);
-  EXPECT_STREQ(buf, L"/music\\x %UNSET_SONVERA_VAR%");
+  EXPECT_STREQ(buf, L"/m\u00fcsik\\x %UNSET_SONVERA_VAR%");
+  bytes = sizeof buf;
+  ASSERT_EQ(RegGetValueW(key_, nullptr, L"os", RRF_RT_REG_SZ, &type, buf, &bytes), ERROR_SUCCESS);
+  EXPECT_STREQ(buf, L"Windows_NT");
   bytes = sizeof buf;
   ASSERT_EQ(RegGetValueW(key_, nullptr, L"e", RRF_RT_ANY | RRF_NOEXPAND, &type, buf, &bytes), ERROR_SUCCESS);
   EXPECT_EQ(type, REG_EXPAND_SZ);
@@ -557,7 +563,7 @@ TEST_F(RegistryTest, GetValueChecksTypesAndTerminates) {
   EXPECT_EQ(RegGetValueW(key_, nullptr, L"missing", RRF_RT_DWORD | RRF_ZEROONFAILURE, &type, &d, &bytes),
             ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(d, 0u);
-  unsetenv("SONVERA_REG_TEST_DIR");
+  SetEnvironmentVariableW(L"SONVERA_REG_TEST_DIR", nullptr);
 }
 
 TEST_F(RegistryTest, ShellHelpers) {
