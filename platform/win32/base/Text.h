@@ -12,6 +12,9 @@
 namespace sonvera::win32 {
 
 std::string WideToUtf8(std::wstring_view text);
+// Appends one code point in UTF-8; surrogates and values past U+10FFFF
+// become U+FFFD.
+void AppendUtf8(std::string& out, char32_t codePoint);
 std::wstring Utf8ToWide(std::string_view text);
 // Strict forms: return false on malformed input instead of replacing.
 bool Utf8ToWideStrict(std::string_view text, std::wstring& out);

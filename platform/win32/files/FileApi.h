@@ -4,18 +4,10 @@
 // (platform/win32/base/Handles.h) closes it and releases its share modes
 // and byte-range locks.
 
+#include "platform/win32/base/AccessRights.h"
 #include "platform/win32/base/Types.h"
 
 // Access rights
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define GENERIC_EXECUTE 0x20000000u
-#define GENERIC_ALL 0x10000000u
-#define DELETE 0x00010000u
-#define READ_CONTROL 0x00020000u
-#define WRITE_DAC 0x00040000u
-#define WRITE_OWNER 0x00080000u
-#define SYNCHRONIZE 0x00100000u
 #define FILE_READ_DATA 0x0001u
 #define FILE_LIST_DIRECTORY 0x0001u
 #define FILE_WRITE_DATA 0x0002u

@@ -1,3 +1,4 @@
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/WideCrt.h"
 
 #include <fcntl.h>
@@ -66,24 +67,6 @@ int FailFromLastError() { return FailErrno(ErrnoFromError(GetLastError())); }
 // ---- text streams ----
 
 enum class Encoding { Bytes, Utf8, Utf16Le };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;

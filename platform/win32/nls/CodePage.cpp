@@ -1,3 +1,4 @@
+#include "platform/win32/base/Text.h"
 #include "platform/win32/nls/CodePage.h"
 
 #include <iconv.h>
@@ -208,24 +209,6 @@ uint32_t BestFit(uint32_t c) {
 }
 
 // ---- UTF-8 ----
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Decodes UTF-8; each maximal ill-formed subsequence becomes one U+FFFD.
 bool DecodeUtf8(const unsigned char* s, size_t n, std::u32string& out) {
@@ -564,7 +547,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideChars,
           if (flags & WC_ERR_INVALID_CHARS) return Fail(ERROR_NO_UNICODE_TRANSLATION);
           c = 0xFFFD;
         }
-        AppendUtf8(out, c);
+        sonvera::win32::AppendUtf8(out, c);
       }
       break;
     case Kind::kSymbol:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/win32/base/AccessRights.h"
 #include "platform/win32/base/Types.h"
 
 #define STILL_ACTIVE 259u
@@ -21,9 +22,6 @@
 #define THREAD_PRIORITY_TIME_CRITICAL 15
 #define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
 
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
 #define THREAD_TERMINATE 0x0001u
 #define THREAD_SUSPEND_RESUME 0x0002u
 #define THREAD_GET_CONTEXT 0x0008u
