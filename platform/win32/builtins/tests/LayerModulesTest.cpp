@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/win32/base/Errors.h"
-#include "platform/win32/process/Modules.h"
-#include "platform/win32/system/SystemInfo.h"
+// Through the umbrella header, which must compile as one unit.
+#include "platform/win32/Windows.h"
 
 namespace {
 template <class F>
