@@ -1,0 +1,111 @@
+// The thread pool's dispatch overhead: a batch of short calls posted to
+// AsyncWorking::CThreadPool and waited for, against the two baselines printed
+// beside it: a direct call of the same work, and a std::thread started and
+// joined per call. Run: build/bin/bench_threadpool
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "foundation/ThreadPool.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/kernel/Sync.h"
+
+using AsyncWorking::CInvokeOptions;
+using AsyncWorking::CTask;
+using AsyncWorking::CThreadPool;
+
+namespace {
+
+// The work of one call: a little arithmetic, so the overhead dominates.
+inline unsigned Work(unsigned seed) {
+  unsigned x = seed;
+  for (int i = 0; i < 32; ++i) x = x * 1664525u + 1013904223u;
+  return x;
+}
+
+struct Sink {
+  std::atomic<unsigned> sum{0};
+  std::atomic<long> left{0};
+  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ~Sink() { CloseHandle(done); }
+  void Run(unsigned seed, COvAPCInvokation*) {
+    sum += Work(seed);
+    if (--left == 0) SetEvent(done);
+  }
+};
+
+void Direct_Call(benchmark::State& state) {
+  const long batch = state.range(0);
+  Sink sink;
+  for (auto _ : state) {
+    sink.left = batch;
+    for (long i = 0; i < batch; ++i) sink.Run(static_cast<unsigned>(i), nullptr);
+  }
+  benchmark::DoNotOptimize(sink.sum.load());
+  state.SetItemsProcessed(state.iterations() * batch);
+}
+
+void StdThread_PerCall(benchmark::State& state) {
+  const long batch = state.range(0);
+  Sink sink;
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(batch));
+  for (auto _ : state) {
+    sink.left = batch;
+    for (long i = 0; i < batch; ++i) threads.emplace_back([&sink, i] { sink.Run(static_cast<unsigned>(i), nullptr); });
+    for (auto& t : threads) t.join();
+    threads.clear();
+  }
+  benchmark::DoNotOptimize(sink.sum.load());
+  state.SetItemsProcessed(state.iterations() * batch);
+}
+
+// Calls of one task that may run on every worker at once (level 2, the
+// level the media views use), posted from one thread.
+void ThreadPool_Post(benchmark::State& state) {
+  const long batch = state.range(0);
+  auto* pool = new CThreadPool();
+  pool->AddRef();
+  CTask task(2, 2, pool->GetMaxRunning(), nullptr, true, 0);
+  Sink sink;
+  for (auto _ : state) {
+    sink.left = batch;
+    for (long i = 0; i < batch; ++i) {
+      pool->Invoke1(&sink, &Sink::Run, static_cast<unsigned>(i), CInvokeOptions(&task));
+    }
+    WaitForSingleObject(sink.done, INFINITE);
+  }
+  benchmark::DoNotOptimize(sink.sum.load());
+  state.SetItemsProcessed(state.iterations() * batch);
+  state.counters["workers"] = static_cast<double>(pool->GetThreadCount());
+  pool->Shutdown(INFINITE);
+  pool->Release();
+}
+
+// One call at a time: post, then wait until it has run (the latency of a
+// hand-over to a sleeping worker and back).
+void ThreadPool_RoundTrip(benchmark::State& state) {
+  auto* pool = new CThreadPool();
+  pool->AddRef();
+  CTask task(0, 0, 1, nullptr, true, 0);
+  Sink sink;
+  for (auto _ : state) {
+    sink.left = 1;
+    pool->Invoke1(&sink, &Sink::Run, 1u, CInvokeOptions(&task));
+    WaitForSingleObject(sink.done, INFINITE);
+  }
+  state.SetItemsProcessed(state.iterations());
+  pool->Shutdown(INFINITE);
+  pool->Release();
+}
+
+}  // namespace
+
+BENCHMARK(Direct_Call)->Arg(1000)->UseRealTime();
+BENCHMARK(StdThread_PerCall)->Arg(1000)->UseRealTime();
+BENCHMARK(ThreadPool_Post)->Arg(1000)->UseRealTime();
+BENCHMARK(ThreadPool_RoundTrip)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,127 @@
+// COvStringList and COvStringMap: the hash, look-ups without case, the
+// order modes, removal, in-place value changes and bulk loading.
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+#include "config/StringList.h"
+
+TEST(COvStringList, HashVectors) {
+  EXPECT_EQ(COvStringList::HashText(L"a", 1), 0x61u);
+  EXPECT_EQ(COvStringList::HashText(L"ab", 2), 0xEBD7C7C7u);
+  EXPECT_EQ(COvStringList::HashText(L"key", 3), 0x73A64503u);
+}
+
+TEST(COvStringList, CaseInsensitiveFindKeepsTheSpelling) {
+  COvStringList list(true);
+  ASSERT_TRUE(list.Add(L"Key"));
+  ASSERT_TRUE(list.Add(L"other"));
+  int position = list.Find(L"KEY");
+  ASSERT_GE(position, 0);
+  EXPECT_STREQ(list.GetAt(position), L"Key");
+  EXPECT_EQ(list.Find(L"missing"), -1);
+  EXPECT_EQ(list.Find(L""), -1);
+  EXPECT_FALSE(list.Add(nullptr));
+  EXPECT_FALSE(list.Add(L"x", 0));
+}
+
+TEST(COvStringList, DuplicatesAreTwoEntries) {
+  COvStringList list(false);
+  list.Add(L"same");
+  list.Add(L"same");
+  EXPECT_EQ(list.GetCount(), 2);
+  EXPECT_TRUE(list.Remove(L"same"));
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_GE(list.Find(L"same"), 0);
+}
+
+TEST(COvStringList, OrderModes) {
+  COvStringList insensitive(true), sensitive(false);
+  for (const wchar_t* text : {L"delta", L"Alpha", L"charlie", L"bravo"}) {
+    insensitive.Add(text);
+    sensitive.Add(text);
+  }
+  const wchar_t* alpha[] = {L"Alpha", L"bravo", L"charlie", L"delta"};
+  const wchar_t* inserted[] = {L"delta", L"Alpha", L"charlie", L"bravo"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(insensitive.GetAt(i), alpha[i]);
+    EXPECT_STREQ(sensitive.GetAt(i), inserted[i]);
+  }
+  // Once switched off, positions follow the hash order for good.
+  sensitive.SetNoOrderIndex(true);
+  sensitive.SetNoOrderIndex(false);
+  EXPECT_EQ(sensitive.GetIndexMode(), 2);
+  for (int i = 0; i < 4; ++i) {
+    int position = sensitive.Find(inserted[i]);
+    ASSERT_GE(position, 0);
+    EXPECT_STREQ(sensitive.GetAt(position), inserted[i]);
+  }
+}
+
+TEST(COvStringList, RemovingTheOnlyEntryEmptiesTheStore) {
+  COvStringList list(false);
+  list.Add(L"one");
+  EXPECT_EQ(list.GetStoreUsed(), 5);
+  EXPECT_TRUE(list.RemoveAt(0));
+  EXPECT_EQ(list.GetStoreUsed(), 0);
+  EXPECT_FALSE(list.RemoveAt(0));
+  list.Add(L"two");
+  EXPECT_EQ(std::wstring(list.GetStore(), 5), std::wstring(L"two\0\0", 5));
+}
+
+TEST(COvStringList, InsertBeforeAndMissingExistingText) {
+  COvStringList list(false);
+  list.Add(L"b");
+  list.InsertBefore(L"a", -1, L"b");
+  list.InsertBefore(L"z", -1, L"absent");
+  EXPECT_EQ(std::wstring(list.GetStore(), static_cast<size_t>(list.GetStoreUsed())), std::wstring(L"a\0b\0z\0\0", 7));
+  EXPECT_STREQ(list.GetAt(0), L"a");
+  EXPECT_STREQ(list.GetAt(2), L"z");
+  EXPECT_GE(list.Find(L"b"), 0);
+}
+
+TEST(COvStringMap, SetAtKeepsLaterValues) {
+  COvStringMap map(true);
+  for (int i = 0; i < 50; ++i) map.AddWithValue((L"k" + std::to_wstring(i)).c_str(), -1, std::to_wstring(i).c_str());
+  // Entry 0 of the hash order gets a long value; every other key keeps its own.
+  ASSERT_TRUE(map.SetAt(0, L"a much longer value than before", -1));
+  ASSERT_TRUE(map.SetAt(1, L"", 0));
+  int changed = 0;
+  for (int i = 0; i < 50; ++i) {
+    const wchar_t* value = map.Lookup((L"K" + std::to_wstring(i)).c_str());
+    ASSERT_NE(value, nullptr);
+    if (std::wstring(value) != std::to_wstring(i)) ++changed;
+  }
+  EXPECT_EQ(changed, 2);
+  EXPECT_EQ(map.Lookup(L"none"), nullptr);
+}
+
+TEST(COvStringMap, SplitPendingAtEquals) {
+  COvStringMap map(true);
+  wchar_t* buffer = map.GetLoadBuffer(16);
+  wmemcpy(buffer, L"a=1\0b=\0\0", 8);
+  ASSERT_TRUE(map.SplitPendingAt(L'='));
+  EXPECT_EQ(map.GetCount(), 2);
+  EXPECT_STREQ(map.Lookup(L"a"), L"1");
+  EXPECT_STREQ(map.Lookup(L"B"), L"");
+  wchar_t* bad = map.GetLoadBuffer(8);
+  wmemset(bad, 0, 8);
+  wmemcpy(bad, L"nosep\0\0", 7);
+  EXPECT_FALSE(map.SplitPendingAt(L'='));
+}
+
+TEST(COvStringMap, CopyAssignmentAndRemoval) {
+  COvStringMap a(true), b(true);
+  a.AddWithValue(L"x", -1, L"1");
+  a.AddWithValue(L"y", -1, L"2");
+  a.InsertBefore(L"w", -1, L"x");
+  b = a;
+  EXPECT_STREQ(b.Lookup(L"Y"), L"2");
+  EXPECT_STREQ(b.Lookup(L"w"), L"");
+  EXPECT_TRUE(b.Remove(L"x"));
+  EXPECT_EQ(b.Lookup(L"x"), nullptr);
+  EXPECT_STREQ(b.Lookup(L"y"), L"2");
+  EXPECT_STREQ(a.Lookup(L"x"), L"1");
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The call-posting framework: a call (COvAPCInvokation) holds a target
+// object, a member function and its argument, and is posted to a manager
+// (COvAPCManagerBase) that runs it on some thread: the thread pool's workers,
+// or the GUI thread's call manager once the window layer brings it.
+//
+// Calls are reference counted (interlocked) and delete themselves at zero;
+// whoever hands a call to another thread hands a reference with it. The
+// wait event a waiter attaches to a call belongs to the call from then on:
+// it goes back to the cache of the manager it came from only when the last
+// holder (the worker that ran it, the waiter) has released the call, so a
+// late signal can never reach the next user of the event.
+
+#include <atomic>
+#include <deque>
+
+#include "platform/win32/base/Types.h"
+#include "platform/win32/kernel/Sync.h"
+
+class COvAPCManagerBase;
+
+class COvAPCInvokation {
+ public:
+  // takeReference: hold a counted reference on the manager (the held manager).
+  COvAPCInvokation(bool takeReference, COvAPCManagerBase* manager, void* userData);
+  virtual ~COvAPCInvokation();
+  COvAPCInvokation(const COvAPCInvokation&) = delete;
+  COvAPCInvokation& operator=(const COvAPCInvokation&) = delete;
+
+  virtual ULONG AddRef();
+  virtual ULONG Release();
+  virtual bool IsFinished() { return false; }
+  // Runs the call; a finished call clears its manager and signals its wait
+  // event when a waiter attached one.
+  virtual void Execute() = 0;
+
+  COvAPCManagerBase* GetManager() const { return m_pManager.load(); }
+  void* GetUserData() const { return m_pUserData; }
+  HANDLE GetWaitEvent() const { return m_hWaitEvent.load(); }
+  // Attaches an event of `owner`'s cache; given back there when the call goes.
+  void AttachWaitEvent(HANDLE event, COvAPCManagerBase* owner);
+  LONG GetRefCount() const { return m_nRefCount.load(); }
+
+ protected:
+  void Finish();
+
+  std::atomic<COvAPCManagerBase*> m_pManager;
+  std::atomic<LONG> m_nRefCount;
+  std::atomic<HANDLE> m_hWaitEvent;
+  COvAPCManagerBase* m_pHeldManager;
+  void* m_pUserData;
+  COvAPCManagerBase* m_pEventOwner = nullptr;
+};
+
+class COvAPCManagerBase {
+ public:
+  COvAPCManagerBase();
+  // Waits until the posted call has run, at most `milliseconds`.
+  virtual bool Wait(COvAPCInvokation* call, DWORD milliseconds) = 0;
+  // Resets the event and puts it back at the end of the cache.
+  virtual void ReturnEvent(HANDLE event);
+  virtual ~COvAPCManagerBase();
+  virtual bool IsShuttingDown() = 0;
+  virtual ULONG AddRef();
+  virtual ULONG Release();
+  // Runs the call as the current call of this thread.
+  virtual void Run(COvAPCInvokation* call);
+  virtual bool Post(COvAPCInvokation* call) = 0;
+  // Removes every queued call whose user data is `userData`; their count.
+  virtual int Withdraw(void* userData) = 0;
+  // An auto-reset event from the cache (made when the cache is empty).
+  virtual HANDLE GetEvent();
+
+  // The call being run on the calling thread by this manager, or null.
+  COvAPCInvokation* GetCurrentCall() const;
+
+ protected:
+  std::atomic<LONG> m_nRefCount;
+  CRITICAL_SECTION m_baseLock;
+  std::deque<HANDLE> m_events;
+};
+
+// A call followed by the manager's options record.
+template <class O>
+class COvAPCInvokationOpt : public COvAPCInvokation {
+ public:
+  COvAPCInvokationOpt(COvAPCManagerBase* manager, void* userData, const O& options)
+      : COvAPCInvokation(false, manager, userData), m_options(options) {}
+  O m_options;
+};
+
+template <class O, class A>
+class CInvokation1 : public COvAPCInvokationOpt<O> {
+ public:
+  CInvokation1(COvAPCManagerBase* manager, void* userData, const O& options, const A& argument)
+      : COvAPCInvokationOpt<O>(manager, userData, options), m_argument(argument) {}
+  A m_argument;
+};
+
+template <class O, class T, class R, class A>
+class CInvokation1Impl : public CInvokation1<O, A> {
+ public:
+  using Member = R (T::*)(A, COvAPCInvokation*);
+  CInvokation1Impl(COvAPCManagerBase* manager, T* target, Member member, const O& options, const A& argument)
+      : CInvokation1<O, A>(manager, target, options, argument), m_pTarget(target), m_pfnMember(member) {}
+  void Execute() override {
+    (m_pTarget->*m_pfnMember)(this->m_argument, this);
+    this->Finish();
+  }
+
+ private:
+  T* m_pTarget;
+  Member m_pfnMember;
+};
+
+template <class O, class T, class R>
+class CInvokation0Impl : public COvAPCInvokationOpt<O> {
+ public:
+  using Member = R (T::*)(COvAPCInvokation*);
+  CInvokation0Impl(COvAPCManagerBase* manager, T* target, Member member, const O& options)
+      : COvAPCInvokationOpt<O>(manager, target, options), m_pTarget(target), m_pfnMember(member) {}
+  void Execute() override {
+    (m_pTarget->*m_pfnMember)(this);
+    this->Finish();
+  }
+
+ private:
+  T* m_pTarget;
+  Member m_pfnMember;
+};
+
+template <class O>
+class COvAPCManager : public COvAPCManagerBase {
+ public:
+  // Builds the call (target as user data, the options copied, no manager
+  // reference held) and posts it. With `outCall` the caller receives the
+  // call with a reference of its own (for Wait), also when posting fails.
+  template <class T, class R, class A>
+  bool Invoke1(T* target, R (T::*member)(A, COvAPCInvokation*), const A& argument, const O& options,
+               COvAPCInvokation** outCall = nullptr) {
+    auto* call = new CInvokation1Impl<O, T, R, A>(this, target, member, options, argument);
+    return PostNew(call, outCall);
+  }
+  template <class T, class R>
+  bool Invoke0(T* target, R (T::*member)(COvAPCInvokation*), const O& options,
+               COvAPCInvokation** outCall = nullptr) {
+    auto* call = new CInvokation0Impl<O, T, R>(this, target, member, options);
+    return PostNew(call, outCall);
+  }
+
+  // The options record of one of this manager's calls; null for another kind.
+  static COvAPCInvokationOpt<O>* OptionsOf(COvAPCInvokation* call) {
+    return dynamic_cast<COvAPCInvokationOpt<O>*>(call);
+  }
+
+ private:
+  bool PostNew(COvAPCInvokation* call, COvAPCInvokation** outCall) {
+    if (outCall != nullptr) {
+      call->AddRef();
+      *outCall = call;
+    }
+    return Post(call);
+  }
+};

@@ -1,0 +1,587 @@
+#include "foundation/ThreadPool.h"
+
+#include <bit>
+
+#include "foundation/PortionedTodo.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/system/SystemInfo.h"
+#include "platform/win32/system/Time.h"
+
+namespace AsyncWorking {
+
+int PriorityOfLevel(int level) {
+  switch (level) {
+    case 1:
+      return THREAD_PRIORITY_LOWEST;
+    case 2:
+      return THREAD_PRIORITY_BELOW_NORMAL;
+    default:
+      return THREAD_PRIORITY_IDLE;
+  }
+}
+
+// --- tasks and rings ---------------------------------------------------------
+
+CTask::CTask(int level, int subLevel, LONG maxRunning, LONG* sharedRunning, bool arrivalOrder, int extra)
+    : CTaskOptions(level, subLevel, extra),
+      m_pNext(nullptr),
+      m_pPrev(nullptr),
+      m_pFirstCall(nullptr),
+      m_pLastCall(nullptr),
+      m_nCalls(0),
+      m_nOwnRunning(0),
+      m_nMaxRunning(maxRunning),
+      m_pRunning(sharedRunning != nullptr ? sharedRunning : &m_nOwnRunning),
+      m_bArrivalOrder(arrivalOrder ? 1 : 0) {}
+
+void CTask::PushCall(CPoolCall* call) {
+  call->AddRef();
+  CInvokeOptions& o = call->m_options;
+  if (m_pFirstCall == nullptr) {
+    o.m_pPrev = o.m_pNext = nullptr;
+    m_pFirstCall = m_pLastCall = call;
+  } else if (m_bArrivalOrder) {
+    o.m_pPrev = m_pLastCall;
+    o.m_pNext = nullptr;
+    m_pLastCall->m_options.m_pNext = call;
+    m_pLastCall = call;
+  } else {
+    o.m_pNext = m_pFirstCall;
+    o.m_pPrev = nullptr;
+    m_pFirstCall->m_options.m_pPrev = call;
+    m_pFirstCall = call;
+  }
+  ++m_nCalls;
+  OnCallAdded(call);
+}
+
+void CTask::Unlink(CPoolCall* call) {
+  CInvokeOptions& o = call->m_options;
+  auto* prev = static_cast<CPoolCall*>(o.m_pPrev);
+  auto* next = static_cast<CPoolCall*>(o.m_pNext);
+  if (prev != nullptr) prev->m_options.m_pNext = next; else m_pFirstCall = next;
+  if (next != nullptr) next->m_options.m_pPrev = prev; else m_pLastCall = prev;
+  o.m_pPrev = o.m_pNext = nullptr;
+  --m_nCalls;
+  OnCallRemoved(call);
+}
+
+CPoolCall* CTask::PopFirst() {
+  CPoolCall* call = m_pFirstCall;
+  if (call != nullptr) Unlink(call);
+  return call;
+}
+
+bool CTask::IsQueued(CPoolCall* call) const {
+  return call->m_options.m_pPrev != nullptr || call->m_options.m_pNext != nullptr || m_pFirstCall == call;
+}
+
+CTaskRing::~CTaskRing() {
+  while (m_pHead != nullptr) {
+    CTask* task = m_pHead;
+    Unlink(task);
+    task->Release();
+  }
+}
+
+void CTaskRing::Append(CTask* task) {
+  task->AddRef();
+  if (m_pHead == nullptr) {
+    task->m_pNext = task->m_pPrev = task;
+    m_pHead = task;
+  } else {
+    CTask* tail = m_pHead->m_pPrev;
+    task->m_pPrev = tail;
+    task->m_pNext = m_pHead;
+    tail->m_pNext = task;
+    m_pHead->m_pPrev = task;
+  }
+  ++m_nTasks;
+}
+
+void CTaskRing::Unlink(CTask* task) {
+  if (task->m_pNext == task) {
+    m_pHead = nullptr;
+  } else {
+    task->m_pPrev->m_pNext = task->m_pNext;
+    task->m_pNext->m_pPrev = task->m_pPrev;
+    if (m_pHead == task) m_pHead = task->m_pNext;
+  }
+  task->m_pNext = task->m_pPrev = nullptr;
+  --m_nTasks;
+}
+
+CPoolCall* CTaskRing::TakeNext() {
+  if (m_pHead == nullptr) return nullptr;
+  CTask* task = m_pHead;
+  do {
+    if (*task->m_pRunning < task->m_nMaxRunning && task->m_pFirstCall != nullptr) {
+      CPoolCall* call = task->PopFirst();  // the queue's reference passes to the worker
+      if (task->m_pFirstCall == nullptr) {
+        Unlink(task);
+        task->Release();
+      } else {
+        m_pHead = task->m_pNext;  // the tasks of one ring take turns
+      }
+      return call;
+    }
+    task = task->m_pNext;
+  } while (task != m_pHead);
+  return nullptr;
+}
+
+// --- tasks with progress ------------------------------------------------------------
+
+namespace {
+std::atomic<IProgressManager*> g_progressManager{nullptr};
+}
+
+IProgressManager* SetProgressManager(IProgressManager* manager) { return g_progressManager.exchange(manager); }
+
+CTaskWithProgress::CTaskWithProgress(int level, int subLevel, LONG maxRunning, LONG* sharedRunning,
+                                     bool arrivalOrder, int extra)
+    : CTask(level, subLevel, maxRunning, sharedRunning, arrivalOrder, extra),
+      m_nDone(0),
+      m_nPosted(0),
+      m_bCancel(0),
+      m_pElement(nullptr),
+      m_nRefCount(0),
+      m_pManager(g_progressManager.load()) {
+  if (m_pManager != nullptr) m_pManager->AddElement(m_pElement, this);
+}
+
+CTaskWithProgress::~CTaskWithProgress() {
+  if (m_pElement != nullptr) {
+    if (m_pManager != nullptr) m_pManager->RemoveElement(m_pElement);
+    m_pElement->Release();
+  }
+}
+
+// Both run under the pool's lock, which guards the two counts.
+void CTaskWithProgress::OnCallAdded(COvAPCInvokation*) {
+  ++m_nPosted;
+  Report();
+}
+
+void CTaskWithProgress::OnCallRemoved(COvAPCInvokation*) {
+  ++m_nDone;
+  Report();
+}
+
+void CTaskWithProgress::Report() {
+  const float percentage = m_nPosted == 0 ? 0.0f : static_cast<float>(m_nDone * 100u / m_nPosted);
+  if (m_pElement != nullptr) m_pElement->SetPercentage(percentage);
+}
+
+// --- pool ------------------------------------------------------------------------
+
+namespace {
+std::atomic<CThreadPool*> g_pool{nullptr};
+
+LONG ActiveProcessors() {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  if (info.dwNumberOfProcessors > 1 && info.dwActiveProcessorMask != 0) {
+    return std::popcount(static_cast<uint32_t>(info.dwActiveProcessorMask & 0xFFFFFFFFu));
+  }
+  return 1;
+}
+}  // namespace
+
+CThreadPool::CThreadPool(LONG maxRunning)
+    : m_hGate(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      m_hAllPaused(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_bShuttingDown(FALSE),
+      m_nMaxRunning(maxRunning > 0 ? maxRunning : ActiveProcessors()),
+      m_bPaused(FALSE),
+      m_nThreads(0),
+      m_nWaitingAtGate(0),
+      m_nRunningPerLevel{0, 0, 0},
+      m_nPending(0) {
+  if (m_nMaxRunning < 1) m_nMaxRunning = 1;
+}
+
+// Reached only when the last reference goes; every worker holds one, so no
+// worker runs any more.
+CThreadPool::~CThreadPool() {
+  // Calls still queued (no worker could ever be made) go with the pool.
+  for (auto& entry : m_rings) {
+    CTaskRing* ring = entry.second;
+    while (CTask* task = ring->GetHead()) {
+      while (CPoolCall* call = task->PopFirst()) call->Release();
+      ring->Unlink(task);
+      task->Release();
+    }
+    delete ring;
+  }
+  for (HANDLE handle : m_threadHandles) CloseHandle(handle);
+  CloseHandle(m_hGate);
+  CloseHandle(m_hAllPaused);
+}
+
+CThreadPool* CThreadPool::GetInstance() {
+  CThreadPool* current = g_pool.load();
+  if (current != nullptr) return current;
+  auto* made = new CThreadPool();
+  made->AddRef();
+  CThreadPool* expected = nullptr;
+  if (!g_pool.compare_exchange_strong(expected, made)) {
+    made->Release();
+    return expected;
+  }
+  return made;
+}
+
+bool CThreadPool::IsShuttingDown() {
+  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  return m_bShuttingDown != FALSE;
+}
+
+bool CThreadPool::Post(COvAPCInvokation* call) {
+  if (call == nullptr) return false;
+  CPoolCall* poolCall = OptionsOf(call);
+  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  if (m_bShuttingDown || poolCall == nullptr || poolCall->m_options.m_pTask == nullptr) {
+    lock.Unlock();
+    // Take and drop a reference: frees a call that nobody else holds.
+    call->AddRef();
+    call->Release();
+    return false;
+  }
+  CTask* task = poolCall->m_options.m_pTask;
+  bool firstRing = false;
+  if (!task->InRing()) {
+    auto it = m_rings.find(task->GetOptions());
+    if (it == m_rings.end()) {
+      it = m_rings.emplace(task->GetOptions(), new CTaskRing(task->GetOptions())).first;
+      firstRing = it == m_rings.begin();
+    }
+    it->second->Append(task);
+  }
+  task->PushCall(poolCall);
+  ++m_nPending;
+  const LONG busy = m_nThreads - static_cast<LONG>(m_idle.size());
+  const bool wake = (busy < m_nMaxRunning && *task->m_pRunning < task->m_nMaxRunning) || firstRing;
+  if (!wake) return true;
+  CPooledThread* fresh = nullptr;
+  if (m_idle.empty()) fresh = AddThread();
+  if (m_idle.empty()) return true;  // no worker could be made: the call waits for the next free one
+  CPooledThread* worker = m_idle.back();
+  m_idle.pop_back();
+  lock.Unlock();
+  SetEvent(worker->m_hWake);
+  if (fresh != nullptr) fresh->ResumeThread();
+  return true;
+}
+
+CThreadPool::CPooledThread* CThreadPool::AddThread() {
+  if (m_bShuttingDown) return nullptr;
+  auto* worker = new CPooledThread(this);
+  if (worker->m_hWake == nullptr || !worker->Start(nullptr, 0, 0, CREATE_SUSPENDED)) {
+    worker->m_bAutoDelete = TRUE;
+    worker->Delete();
+    return nullptr;
+  }
+  // The worker deletes itself (and closes its handle) when it ends, so the
+  // pool keeps a handle of its own for the shutdown wait.
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), worker->m_hThread, GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    own = nullptr;
+  }
+  ++m_nThreads;
+  if (own != nullptr) m_threadHandles.push_back(own);
+  worker->m_bAutoDelete = TRUE;
+  m_idle.push_back(worker);
+  return worker;
+}
+
+void CThreadPool::WorkerLoop(CPooledThread* worker) {
+  int notedPriority = THREAD_PRIORITY_BELOW_NORMAL;
+  CPoolCall* previous = nullptr;
+  bool wait = true;
+  for (;;) {
+    if (wait) WaitForSingleObject(worker->m_hWake, INFINITE);
+    wait = false;
+    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    // The worker's reference on the call it ran is dropped once the lock is
+    // released again (the call's destructor may take other locks).
+    CPoolCall* finished = previous;
+    previous = nullptr;
+    if (finished != nullptr) {
+      CTask* task = finished->m_options.m_pTask;
+      --*task->m_pRunning;
+      --m_nRunningPerLevel[LevelIndex(task->m_nLevel)];
+    }
+    auto dropFinished = [&finished] {
+      if (finished != nullptr) finished->Release();
+      finished = nullptr;
+    };
+    if (m_bPaused) {
+      if (++m_nWaitingAtGate == m_nThreads) SetEvent(m_hAllPaused);
+      lock.Unlock();
+      dropFinished();
+      WaitForSingleObject(m_hGate, INFINITE);
+      lock.Lock();
+      --m_nWaitingAtGate;
+    }
+    CPoolCall* call = nullptr;
+    int level = 0;
+    for (auto it = m_rings.begin(); it != m_rings.end();) {
+      CTaskRing* ring = it->second;
+      if (ring->IsEmpty()) {
+        delete ring;
+        it = m_rings.erase(it);
+        continue;
+      }
+      const int L = ring->m_nLevel;
+      LONG below = 0;
+      for (int i = 0; i < LevelIndex(L); ++i) below += m_nRunningPerLevel[i];
+      if (L > 0 && below >= m_nMaxRunning) break;
+      // A ring whose sub-level is below its level has no bound of its own level.
+      if (ring->m_nSubLevel >= L && m_nRunningPerLevel[LevelIndex(L)] >= m_nMaxRunning) break;
+      call = ring->TakeNext();
+      if (call == nullptr) {
+        ++it;
+        continue;
+      }
+      level = L;
+      const int priority = PriorityOfLevel(L);
+      if (priority != notedPriority) {
+        SetThreadPriority(GetCurrentThread(), priority);
+        notedPriority = priority;
+      }
+      ++*call->m_options.m_pTask->m_pRunning;
+      ++m_nRunningPerLevel[LevelIndex(L)];
+      --m_nPending;
+      break;
+    }
+    (void)level;
+    if (call == nullptr) {
+      if (!m_bShuttingDown) {
+        ResetEvent(worker->m_hWake);
+        m_idle.push_back(worker);
+        lock.Unlock();
+        dropFinished();
+        wait = true;
+        continue;
+      }
+      if (m_rings.empty()) {
+        lock.Unlock();
+        dropFinished();
+        return;
+      }
+      lock.Unlock();
+      dropFinished();
+      // Shutting down with calls that limits hold back: look again shortly.
+      Sleep(1);
+      continue;
+    }
+    lock.Unlock();
+    dropFinished();
+    Run(call);
+    if (notedPriority != THREAD_PRIORITY_BELOW_NORMAL) {
+      SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+      notedPriority = THREAD_PRIORITY_BELOW_NORMAL;
+    }
+    previous = call;
+  }
+}
+
+bool CThreadPool::Wait(COvAPCInvokation* call, DWORD milliseconds) {
+  if (call == nullptr) return false;
+  call->AddRef();  // the waiter is a holder of the call (and of its event)
+  if (call->GetWaitEvent() == nullptr) {
+    CPoolCall* poolCall = OptionsOf(call);
+    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    // Checked again under the lock: a second waiter uses the first one's event.
+    if (call->GetWaitEvent() == nullptr && poolCall != nullptr && poolCall->m_options.m_pTask != nullptr &&
+        poolCall->m_options.m_pTask->IsQueued(poolCall)) {
+      HANDLE event = GetEvent();
+      if (event != nullptr) call->AttachWaitEvent(event, this);
+    }
+  }
+  bool result;
+  if (HANDLE event = call->GetWaitEvent()) {
+    result = WaitForSingleObject(event, milliseconds) == WAIT_OBJECT_0;
+  } else {
+    // Running or never queued: the pool's calls never report themselves
+    // finished, so this ends with false after the polling.
+    result = call->IsFinished();
+    for (DWORD i = 0; !result && i < milliseconds; ++i) {
+      Sleep(1);
+      result = call->IsFinished();
+    }
+  }
+  call->Release();
+  return result;
+}
+
+int CThreadPool::Withdraw(void* userData) {
+  std::vector<CPoolCall*> removed;
+  {
+    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    for (auto it = m_rings.begin(); it != m_rings.end();) {
+      CTaskRing* ring = it->second;
+      std::vector<CTask*> tasks;
+      if (CTask* head = ring->GetHead()) {
+        CTask* t = head;
+        do {
+          tasks.push_back(t);
+          t = t->m_pNext;
+        } while (t != head);
+      }
+      for (CTask* task : tasks) {
+        for (CPoolCall* c = task->m_pFirstCall; c != nullptr;) {
+          auto* next = static_cast<CPoolCall*>(c->m_options.m_pNext);
+          if (c->GetUserData() == userData) {
+            task->Unlink(c);
+            --m_nPending;
+            removed.push_back(c);
+          }
+          c = next;
+        }
+        if (task->m_pFirstCall == nullptr) {
+          ring->Unlink(task);
+          task->Release();
+        }
+      }
+      if (ring->IsEmpty()) {
+        delete ring;
+        it = m_rings.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (CPoolCall* c : removed) c->Release();
+  return static_cast<int>(removed.size());
+}
+
+BOOL CThreadPool::ApplyActivityLevel(int level, DWORD milliseconds) {
+  if (level == 0) return Pause(milliseconds);
+  if (level == 1 || level == 2) Resume();
+  return TRUE;
+}
+
+BOOL CThreadPool::Pause(DWORD milliseconds) {
+  std::vector<CPooledThread*> woken;
+  {
+    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    if (!m_bPaused) {
+      m_bPaused = TRUE;
+      ResetEvent(m_hGate);
+    }
+    woken.assign(m_idle.begin(), m_idle.end());
+    m_idle.clear();
+    // Workers stand at the gate already when every one of them has arrived.
+    if (m_nThreads > 0 && m_nWaitingAtGate == m_nThreads) SetEvent(m_hAllPaused);
+    for (CPooledThread* worker : woken) SetEvent(worker->m_hWake);
+  }
+  return WaitForSingleObject(m_hAllPaused, milliseconds) == WAIT_OBJECT_0;
+}
+
+void CThreadPool::Resume() {
+  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  if (m_bPaused) {
+    m_bPaused = FALSE;
+    SetEvent(m_hGate);
+    ResetEvent(m_hAllPaused);
+  }
+}
+
+BOOL CThreadPool::Shutdown(DWORD milliseconds) {
+  std::vector<HANDLE> handles;
+  {
+    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    m_bShuttingDown = TRUE;
+  }
+  Resume();
+  {
+    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    for (CPooledThread* worker : m_idle) SetEvent(worker->m_hWake);
+    m_idle.clear();
+    handles = m_threadHandles;  // the pool's own duplicates: valid until the pool goes
+  }
+  if (handles.empty()) return TRUE;
+  // One wait takes at most 64 handles; more workers are waited for in groups.
+  const DWORD start = GetTickCount();
+  for (size_t first = 0; first < handles.size(); first += MAXIMUM_WAIT_OBJECTS) {
+    const DWORD count = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, handles.size() - first));
+    DWORD left = milliseconds;
+    if (milliseconds != INFINITE) {
+      const DWORD spent = GetTickCount() - start;
+      left = spent >= milliseconds ? 0 : milliseconds - spent;
+    }
+    const DWORD result = WaitForMultipleObjects(count, handles.data() + first, TRUE, left);
+    if (result == WAIT_TIMEOUT || result == WAIT_FAILED) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CThreadPool::ShutdownWithDialog() {
+  CWaitDlgForShutdown<CThreadPool> wait(this, 30000, 5000, 50, LoadWaitTitle(L"(thread pool)"));
+  wait.Run();
+  return wait.IsDone() ? TRUE : FALSE;
+}
+
+LONG CThreadPool::GetThreadCount() {
+  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  return m_nThreads;
+}
+
+LONG CThreadPool::GetPending() {
+  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  return m_nPending;
+}
+
+LONG CThreadPool::GetRunningAtLevel(int level) {
+  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  return m_nRunningPerLevel[LevelIndex(level)];
+}
+
+// --- workers -------------------------------------------------------------------
+
+CThreadPool::CPooledThread::CPooledThread(CThreadPool* pool)
+    : COVJorvoThread(nullptr, nullptr, L"CPooledThread"),
+      m_hWake(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_pPool(pool) {
+  m_pPool->AddRef();  // the pool lives at least as long as its workers
+}
+
+CThreadPool::CPooledThread::~CPooledThread() {
+  if (m_hWake != nullptr) CloseHandle(m_hWake);
+  m_pPool->Release();
+}
+
+UINT CThreadPool::CPooledThread::ThreadMain() {
+  m_pPool->WorkerLoop(this);
+  return 0;
+}
+
+}  // namespace AsyncWorking
+
+// --- CAsyncWorking ----------------------------------------------------------------
+
+AsyncWorking::CTask& CAsyncWorking::DefaultTask() {
+  static AsyncWorking::CTask task(0, 0, 1, nullptr, true, 0);
+  return task;
+}
+
+bool CAsyncWorking::Start(TAsyncWorkTask kind, AsyncWorking::CThreadPool* pool) {
+  if (pool == nullptr) pool = AsyncWorking::CThreadPool::GetInstance();
+  AddRef();
+  if (!pool->Invoke1(this, &CAsyncWorking::RunTask, kind, AsyncWorking::CInvokeOptions(&DefaultTask()))) {
+    Release();
+    return false;
+  }
+  return true;
+}
+
+void CAsyncWorking::RunTask(TAsyncWorkTask kind, COvAPCInvokation*) {
+  DoWork(kind);
+  Release();
+}

@@ -1,0 +1,275 @@
+#pragma once
+// The process-wide thread pool for short background work.
+//
+// Work arrives as calls of the call-posting framework; every call names a
+// task (CTask) that fixes the call's level, how many of its calls may run at
+// once (alone or with a counter shared by several tasks) and whether its
+// calls run in arrival order or newest first. One ring of tasks per distinct
+// set of options; the rings are served in options order by a small number of
+// workers, created on demand. Idle workers wait on their own event and
+// posting wakes at most one of them (the one that went idle last).
+//
+// The pool is a background activity: level 0 pauses it (the workers stop at
+// a gate between two calls), levels 1 and 2 resume it.
+//
+// Lock order: the background controller's level lock, its listener-list
+// lock, then the pool's lock (m_lock). Calls run without the pool's lock.
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "foundation/BkgActivityController.h"
+#include "foundation/OVThread.h"
+#include "foundation/OvAPCManager.h"
+#include "foundation/OvCriticalSection.h"
+#include "platform/win32/base/Types.h"
+
+namespace AsyncWorking {
+
+class CTask;
+class CTaskRing;
+
+struct CTaskOptions {
+  CTaskOptions(int level = 0, int subLevel = 0, int extra = 0) : m_nLevel(level), m_nSubLevel(subLevel), m_nExtra(extra) {}
+  int m_nLevel;
+  int m_nSubLevel;
+  int m_nExtra;
+  // Level first, then sub-level, then extra: the order the rings are served in.
+  bool operator<(const CTaskOptions& other) const {
+    if (m_nLevel != other.m_nLevel) return m_nLevel < other.m_nLevel;
+    if (m_nSubLevel != other.m_nSubLevel) return m_nSubLevel < other.m_nSubLevel;
+    return m_nExtra < other.m_nExtra;
+  }
+};
+
+// The worker's priority while it runs a call of a level.
+int PriorityOfLevel(int level);
+
+// The options part of every pool call: its task and the links of the
+// task's queue (each link a counted reference).
+class CInvokeOptions {
+ public:
+  CInvokeOptions(CTask* task = nullptr) : m_pTask(task), m_pPrev(nullptr), m_pNext(nullptr) {}
+  CTask* m_pTask;
+  COvAPCInvokation* m_pPrev;
+  COvAPCInvokation* m_pNext;
+};
+
+using CPoolCall = COvAPCInvokationOpt<CInvokeOptions>;
+
+// A group of calls. Plain tasks are static objects (AddRef and Release do
+// nothing); counted tasks override the four hooks. All fields are read and
+// changed only under the pool's lock.
+class CTask : public CTaskOptions {
+ public:
+  CTask(int level, int subLevel, LONG maxRunning, LONG* sharedRunning, bool arrivalOrder, int extra);
+  virtual ~CTask() = default;
+  CTask(const CTask&) = delete;
+  CTask& operator=(const CTask&) = delete;
+
+  virtual void OnCallAdded(COvAPCInvokation*) {}
+  virtual void OnCallRemoved(COvAPCInvokation*) {}
+  virtual void AddRef() {}
+  virtual void Release() {}
+
+  const CTaskOptions& GetOptions() const { return *this; }
+  LONG GetRunning() const { return *m_pRunning; }
+
+ private:
+  friend class CTaskRing;
+  friend class CThreadPool;
+  bool InRing() const { return m_pNext != nullptr; }
+  void PushCall(CPoolCall* call);
+  CPoolCall* PopFirst();
+  // Unlinks a queued call; the queue's reference goes to the caller.
+  void Unlink(CPoolCall* call);
+  bool IsQueued(CPoolCall* call) const;
+
+  CTask* m_pNext;
+  CTask* m_pPrev;
+  CPoolCall* m_pFirstCall;
+  CPoolCall* m_pLastCall;
+  LONG m_nCalls;
+  LONG m_nOwnRunning;
+  LONG m_nMaxRunning;
+  LONG* m_pRunning;
+  BYTE m_bArrivalOrder;
+};
+
+// The progress manager's side of a task with progress (the application
+// interface base brings the manager and installs it). A progress element
+// is counted and shows a percentage; the feedback is how the user's cancel
+// reaches the task.
+class IProgressFeedback {
+ public:
+  virtual void OnCancel() = 0;
+
+ protected:
+  ~IProgressFeedback() = default;
+};
+class IProgressElement {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  virtual void SetPercentage(float percentage) = 0;
+
+ protected:
+  ~IProgressElement() = default;
+};
+class IProgressManager {
+ public:
+  // CProgressManager::AddElement: creates and registers an element for the
+  // feedback and stores a counted reference in `element` (nothing when it
+  // names a registered element already).
+  virtual void AddElement(IProgressElement*& element, IProgressFeedback* feedback) = 0;
+  virtual void RemoveElement(IProgressElement* element) = 0;
+
+ protected:
+  ~IProgressManager() = default;
+};
+IProgressManager* SetProgressManager(IProgressManager* manager);
+
+// A counted task whose calls feed a progress element: posted and done
+// (taken by a worker) counts, done * 100 / posted. The user's cancel sets a
+// flag that the work polls through IsCancelled. Without a progress manager
+// there is no element; counting and cancelling work the same.
+class CTaskWithProgress : public CTask, public IProgressFeedback {
+ public:
+  CTaskWithProgress(int level, int subLevel, LONG maxRunning, LONG* sharedRunning, bool arrivalOrder, int extra);
+  ~CTaskWithProgress() override;
+
+  void OnCallAdded(COvAPCInvokation* call) override;
+  void OnCallRemoved(COvAPCInvokation* call) override;
+  void AddRef() override { ++m_nRefCount; }
+  void Release() override {
+    if (--m_nRefCount == 0) delete this;
+  }
+  void OnCancel() override { m_bCancel = 1; }
+  BOOL IsCancelled() const { return m_bCancel.load() != 0; }
+  DWORD GetDone() const { return m_nDone; }
+  DWORD GetPosted() const { return m_nPosted; }
+
+ private:
+  void Report();
+
+  DWORD m_nDone;
+  DWORD m_nPosted;
+  std::atomic<LONG> m_bCancel;
+  IProgressElement* m_pElement;
+  std::atomic<LONG> m_nRefCount;
+  IProgressManager* m_pManager;
+};
+
+// The tasks of one set of options, circular, taking turns call by call.
+class CTaskRing : public CTaskOptions {
+ public:
+  explicit CTaskRing(const CTaskOptions& options) : CTaskOptions(options), m_pHead(nullptr), m_nTasks(0) {}
+  ~CTaskRing();
+  void Append(CTask* task);
+  // The first call of the first task, from the head, whose running counter
+  // is below its maximum; the worker receives the queue's reference.
+  CPoolCall* TakeNext();
+  void Unlink(CTask* task);
+  bool IsEmpty() const { return m_pHead == nullptr; }
+  CTask* GetHead() const { return m_pHead; }
+  LONG GetCount() const { return m_nTasks; }
+
+ private:
+  CTask* m_pHead;
+  LONG m_nTasks;
+};
+
+class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityControlListener {
+ public:
+  class CPooledThread;
+
+  // maxRunning 0: the number of active processors (at least 1).
+  explicit CThreadPool(LONG maxRunning = 0);
+  ~CThreadPool() override;
+
+  // The process's pool: made on first use, holding a reference of its own,
+  // never destroyed.
+  static CThreadPool* GetInstance();
+
+  bool Wait(COvAPCInvokation* call, DWORD milliseconds) override;
+  bool IsShuttingDown() override;
+  bool Post(COvAPCInvokation* call) override;
+  int Withdraw(void* userData) override;
+  BOOL ApplyActivityLevel(int level, DWORD milliseconds) override;
+
+  // Stops the workers at the gate between calls; TRUE when all stood there
+  // within the time. With no worker yet it waits the full time (FALSE).
+  BOOL Pause(DWORD milliseconds);
+  void Resume();
+  // Refuses new calls for good, lets the workers finish every queued call
+  // and waits for all of them to end, at most `milliseconds`.
+  BOOL Shutdown(DWORD milliseconds);
+  // Shutdown under the waiting dialog: 30000 ms, feedback after 5000 ms.
+  BOOL ShutdownWithDialog();
+
+  // For tests, diagnostics and the benchmark.
+  LONG GetThreadCount();
+  LONG GetPending();
+  LONG GetMaxRunning() const { return m_nMaxRunning; }
+  LONG GetRunningAtLevel(int level);
+
+ private:
+  friend class CPooledThread;
+  void WorkerLoop(CPooledThread* worker);
+  CPooledThread* AddThread();  // under the lock; the new worker still needs ResumeThread
+  static int LevelIndex(int level) { return level <= 0 ? 0 : (level >= 2 ? 2 : level); }
+
+  HANDLE m_hGate;
+  HANDLE m_hAllPaused;
+  OvOSAL::OvCriticalSection m_lock;
+  std::map<CTaskOptions, CTaskRing*> m_rings;
+  BOOL m_bShuttingDown;
+  LONG m_nMaxRunning;
+  BOOL m_bPaused;
+  LONG m_nThreads;
+  std::vector<HANDLE> m_threadHandles;
+  LONG m_nWaitingAtGate;
+  LONG m_nRunningPerLevel[3];
+  LONG m_nPending;
+  std::deque<CPooledThread*> m_idle;
+};
+
+class CThreadPool::CPooledThread : public COVJorvoThread {
+ public:
+  explicit CPooledThread(CThreadPool* pool);
+  ~CPooledThread() override;
+  UINT ThreadMain() override;
+
+  HANDLE m_hWake;
+  CThreadPool* m_pPool;
+};
+
+}  // namespace AsyncWorking
+
+// Objects that run a piece of their own work on the pool. Start takes a
+// reference for the posted call; RunTask runs DoWork on a worker and drops it.
+typedef int TAsyncWorkTask;
+
+class CAsyncWorking {
+ public:
+  CAsyncWorking() : m_nRefCount(0) {}
+  virtual ~CAsyncWorking() = default;
+  virtual void DoWork(TAsyncWorkTask) {}
+  virtual ULONG AddRef() { return static_cast<ULONG>(++m_nRefCount); }
+  virtual ULONG Release() {
+    const LONG count = --m_nRefCount;
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+  }
+
+  // Posts RunTask with the default task (level 0, one at a time, arrival order).
+  bool Start(TAsyncWorkTask kind, AsyncWorking::CThreadPool* pool = nullptr);
+  void RunTask(TAsyncWorkTask kind, COvAPCInvokation* call);
+
+  static AsyncWorking::CTask& DefaultTask();
+
+ private:
+  std::atomic<LONG> m_nRefCount;
+};

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/com/Com.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/registry/Registry.h"
+
+namespace {
+
+SONVERA_GUID(CLSID_TestServer, 0x6B1F0C2E, 0x5D7A, 0x4C1B, 0x9E, 0x3F, 0x2A, 0x8D, 0x4B, 0x6C, 0x0E, 0x11);
+SONVERA_GUID(CLSID_Unregistered, 0x11111111, 0x2222, 0x3333, 0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55);
+
+std::wstring ServerPath() { return sonvera::win32::HostToMappedPath(COM_TEST_SERVER_PATH); }
+
+struct Apartment {
+  explicit Apartment(DWORD model) : hr(CoInitializeEx(nullptr, model)) {}
+  ~Apartment() {
+    if (SUCCEEDED(hr)) CoUninitialize();
+  }
+  HRESULT hr;
+};
+
+TEST(ComApartment, FirstRepeatAndChangedMode) {
+  std::thread([] {
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+    CoUninitialize();
+    // Still initialised once: the mode cannot change yet.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+    CoUninitialize();
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    CoUninitialize();
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    CoUninitialize();
+  }).join();
+}
+
+TEST(ComApartment, BadArguments) {
+  int reserved;
+  EXPECT_EQ(CoInitializeEx(&reserved, COINIT_MULTITHREADED), E_INVALIDARG);
+  EXPECT_EQ(CoInitializeEx(nullptr, 0x1000), E_INVALIDARG);
+  CoUninitialize();  // nothing to balance: harmless
+}
+
+TEST(ComApartment, StateIsPerThread) {
+  std::thread([] {
+    Apartment sta(COINIT_APARTMENTTHREADED);
+    ASSERT_EQ(sta.hr, S_OK);
+    std::thread([] {
+      Apartment mta(COINIT_MULTITHREADED);
+      EXPECT_EQ(mta.hr, S_OK);
+    }).join();
+  }).join();
+}
+
+class ComActivation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(sonvera::com::RegisterInprocServer(CLSID_TestServer, ServerPath().c_str(), L"Both"), S_OK);
+  }
+  void TearDown() override { sonvera::com::UnregisterInprocServer(CLSID_TestServer); }
+};
+
+TEST_F(ComActivation, RegistrationWritesInprocServer32) {
+  WCHAR key[80], value[1024];
+  WCHAR guid[40];
+  StringFromGUID2(CLSID_TestServer, guid, 40);
+  swprintf(key, 80, L"CLSID\\%ls\\InprocServer32", guid);
+  DWORD bytes = sizeof(value);
+  ASSERT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes), ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(value), ServerPath());
+  bytes = sizeof(value);
+  ASSERT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, key, L"ThreadingModel", RRF_RT_REG_SZ, nullptr, value, &bytes),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(value, L"Both");
+  EXPECT_EQ(sonvera::com::RegisterInprocServer(CLSID_TestServer, L"relative.dll", nullptr), E_INVALIDARG);
+  EXPECT_EQ(sonvera::com::RegisterInprocServer(CLSID_TestServer, nullptr, nullptr), E_INVALIDARG);
+}
+
+TEST_F(ComActivation, CreateInstanceLoadsTheServer) {
+  Apartment mta(COINIT_MULTITHREADED);
+  IUnknown* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_TestServer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             reinterpret_cast<void**>(&object)),
+            S_OK);
+  ASSERT_NE(object, nullptr);
+  HMODULE module = GetModuleHandleW(ServerPath().c_str());
+  ASSERT_NE(module, nullptr);
+  auto objects = reinterpret_cast<long (*)()>(GetProcAddress(module, "TestServerObjects"));
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(objects(), 1);
+  // While an object lives the library stays.
+  CoFreeUnusedLibraries();
+  EXPECT_NE(GetModuleHandleW(ServerPath().c_str()), nullptr);
+  object->Release();
+  EXPECT_EQ(objects(), 0);
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(GetModuleHandleW(ServerPath().c_str()), nullptr);
+}
+
+TEST_F(ComActivation, ClassObjectAndErrors) {
+  Apartment sta(COINIT_APARTMENTTHREADED);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_TestServer, CLSCTX_ALL, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  IUnknown* made = nullptr;
+  EXPECT_EQ(factory->CreateInstance(factory, IID_IUnknown, reinterpret_cast<void**>(&made)), CLASS_E_NOAGGREGATION);
+  factory->Release();
+
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
+  // Local servers are not available at all.
+  EXPECT_EQ(CoCreateInstance(CLSID_TestServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(CLSID_TestServer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_POINTER);
+  // The server's own refusal comes through.
+  EXPECT_EQ(CoCreateInstance(CLSID_TestServer, nullptr, CLSCTX_INPROC_SERVER, IID_IStream, &object), E_NOINTERFACE);
+}
+
+TEST_F(ComActivation, MissingLibraryAndUninitialisedThread) {
+  std::thread([] {
+    void* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_TestServer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+              CO_E_NOTINITIALIZED);
+  }).join();
+  Apartment mta(COINIT_MULTITHREADED);
+  std::wstring missing = ServerPath() + L".missing.dll";
+  ASSERT_EQ(sonvera::com::RegisterInprocServer(CLSID_Unregistered, missing.c_str(), nullptr), S_OK);
+  void* object = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+            HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(sonvera::com::UnregisterInprocServer(CLSID_Unregistered), S_OK);
+  EXPECT_EQ(sonvera::com::UnregisterInprocServer(CLSID_Unregistered), S_FALSE);
+  // The implicit multithreaded apartment serves threads without one.
+  std::thread([] {
+    IUnknown* made = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_TestServer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&made)),
+              S_OK);
+    if (made) made->Release();
+  }).join();
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The interface between the window manager and what shows its windows.
+// Two implementations: headless (surfaces in memory, input injected by
+// tests; chosen without a display or with SONVERA_HEADLESS=1) and X11.
+// Only top-level windows reach the backend; children are drawn into their
+// top-level's surface by the layer.
+//
+// The window manager calls these with its lock held: a backend never calls
+// back into the window manager from inside them. Input goes the other way,
+// through the Deliver* functions, from any thread the backend likes.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win32/user/UserTypes.h"
+
+namespace sonvera::win32::user {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+
+  // Screen
+  virtual RECT ScreenRect() = 0;
+  virtual RECT WorkArea() = 0;
+  virtual int Dpi() = 0;
+  // Milliseconds on a monotonic clock, for message times and timers.
+  virtual uint64_t NowMs() = 0;
+
+  // Top-level windows; rectangles are in screen coordinates.
+  virtual void CreateTopLevel(HWND hwnd, const RECT& rect, DWORD style, DWORD exStyle) = 0;
+  virtual void DestroyTopLevel(HWND hwnd) = 0;
+  virtual void ShowTopLevel(HWND hwnd, bool show, bool activate) = 0;
+  virtual void MoveTopLevel(HWND hwnd, const RECT& rect) = 0;
+  virtual void SetTitle(HWND hwnd, const std::wstring& title) = 0;
+  // owner null: no owner. Topmost and tool-window hints follow exStyle.
+  virtual void SetHints(HWND hwnd, HWND owner, DWORD style, DWORD exStyle) = 0;
+  // Shows what was painted into the surface inside rect (window coordinates).
+  virtual void Present(HWND hwnd, const RECT& rect) = 0;
+};
+
+// The process's backend, made on first use.
+Backend& CurrentBackend();
+// Replaces the backend (tests; before any window exists). Null restores the default.
+void SetBackend(Backend* backend);
+
+// Input from the backend. Points are in screen coordinates; time 0 means
+// now on the backend's clock. Buttons are VK_LBUTTON, VK_RBUTTON,
+// VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2. For keys, `ch` is the character the
+// keyboard layout gives for the press (0: none or let TranslateMessage
+// work it out from the US layout).
+void DeliverMouseMove(POINT screen, DWORD time = 0);
+void DeliverMouseButton(UINT button, bool down, POINT screen, DWORD time = 0);
+void DeliverMouseWheel(int delta, bool horizontal, POINT screen, DWORD time = 0);
+void DeliverKey(UINT virtualKey, UINT scanCode, bool extended, bool down, WCHAR ch = 0, DWORD time = 0);
+// The user asked to close a top-level (title-bar close): WM_SYSCOMMAND SC_CLOSE.
+void DeliverCloseRequest(HWND hwnd);
+
+}  // namespace sonvera::win32::user

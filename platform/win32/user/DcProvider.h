@@ -1,0 +1,38 @@
+#pragma once
+// The seam between the window manager and the drawing layer. The window
+// manager decides what a DC covers (which window, the clip in screen
+// coordinates, the origin); the provider makes the HDC and does the
+// drawing the window manager itself needs (erasing backgrounds).
+
+#include <cstddef>
+
+#include "platform/win32/user/UserTypes.h"
+
+namespace sonvera::win32::user {
+
+struct DcRequest {
+  HWND hwnd;
+  HWND topLevel;      // whose surface the DC draws into
+  bool client;        // client area (GetDC, BeginPaint) or whole window (GetWindowDC)
+  POINT origin;       // device origin in the top-level's window coordinates
+  const RECT* clip;   // visible part in the same coordinates; count 0 means nothing is visible
+  size_t clipCount;
+};
+
+class DcProvider {
+ public:
+  virtual ~DcProvider() = default;
+  virtual HDC Acquire(const DcRequest& request) = 0;
+  virtual void Release(HDC dc) = 0;
+  // The window whose DC this is, or null when dc is not a window DC.
+  virtual HWND WindowOf(HDC dc) = 0;
+  virtual int FillRect(HDC dc, const RECT* rect, HBRUSH brush) = 0;
+  virtual HBRUSH SysColorBrush(int index) = 0;
+};
+
+// Installs the drawing layer's provider (null restores the placeholder one).
+// Call before any window exists.
+void SetDcProvider(DcProvider* provider);
+DcProvider& CurrentDcProvider();
+
+}  // namespace sonvera::win32::user

@@ -1,0 +1,297 @@
+// DefWindowProcW: the default answers to the messages windows get.
+
+#include <cstring>
+
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/user/Backend.h"
+#include "platform/win32/user/DcProvider.h"
+#include "platform/win32/user/Input.h"
+#include "platform/win32/user/Paint.h"
+#include "platform/win32/user/SystemMetrics.h"
+#include "platform/win32/user/detail/WindowManager.h"
+
+using namespace sonvera::win32;
+using namespace sonvera::win32::user;
+
+namespace {
+
+using Guard = std::lock_guard<std::mutex>;
+
+void SetTextLocked(Window* w, LPCWSTR text) {
+  w->text = text ? text : L"";
+  if (w->parent && w->parent->isDesktop) CurrentBackend().SetTitle(w->hwnd, w->text);
+}
+
+}  // namespace
+
+namespace sonvera::win32::user {
+
+int DefaultHitTest(HWND hwnd, POINT screen) {
+  Guard g(WM().Lock());
+  Window* w = WM().Find(hwnd);
+  if (!w) return HTNOWHERE;
+  RECT wr = WindowRectOnScreen(w);
+  if (screen.x < wr.left || screen.x >= wr.right || screen.y < wr.top || screen.y >= wr.bottom) return HTNOWHERE;
+  if (w->style & WS_MINIMIZE) return HTCAPTION;
+  POINT co = ClientOriginOnScreen(w);
+  RECT cr{co.x, co.y, co.x + (w->rcClient.right - w->rcClient.left), co.y + (w->rcClient.bottom - w->rcClient.top)};
+  if (screen.x >= cr.left && screen.x < cr.right && screen.y >= cr.top && screen.y < cr.bottom) return HTCLIENT;
+  if (w->style & WS_THICKFRAME) {
+    int f = GetSystemMetrics(SM_CXSIZEFRAME);
+    bool left = screen.x < wr.left + f, right = screen.x >= wr.right - f;
+    bool top = screen.y < wr.top + f, bottom = screen.y >= wr.bottom - f;
+    if (top && left) return HTTOPLEFT;
+    if (top && right) return HTTOPRIGHT;
+    if (bottom && left) return HTBOTTOMLEFT;
+    if (bottom && right) return HTBOTTOMRIGHT;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    if (top) return HTTOP;
+    if (bottom) return HTBOTTOM;
+  }
+  if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y < cr.top) {
+    int cap = GetSystemMetrics(SM_CYCAPTION);
+    int btn = GetSystemMetrics(SM_CXSIZE);
+    int x = wr.right - (cr.left - wr.left);
+    if (screen.y >= cr.top - cap) {
+      if ((w->style & WS_SYSMENU) && screen.x >= x - btn) return HTCLOSE;
+      if ((w->style & WS_MAXIMIZEBOX) && screen.x >= x - 2 * btn) return HTMAXBUTTON;
+      if ((w->style & WS_MINIMIZEBOX) && screen.x >= x - 3 * btn) return HTMINBUTTON;
+      if ((w->style & WS_SYSMENU) && screen.x < cr.left + GetSystemMetrics(SM_CXSMICON)) return HTSYSMENU;
+      return HTCAPTION;
+    }
+  }
+  if ((w->style & WS_VSCROLL) && screen.x >= cr.right && screen.y >= cr.top && screen.y < cr.bottom) return HTVSCROLL;
+  if ((w->style & WS_HSCROLL) && screen.y >= cr.bottom && screen.x >= cr.left && screen.x < cr.right) return HTHSCROLL;
+  return HTBORDER;
+}
+
+}  // namespace sonvera::win32::user
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  return proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      Guard g(WM().Lock());
+      Window* w = WM().Find(hwnd);
+      if (!w) return FALSE;
+      // A name that starts with 0xFFFF is a resource ordinal, not text.
+      if (cs && cs->lpszName && cs->lpszName[0] != 0xFFFF) SetTextLocked(w, cs->lpszName);
+      return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+      DWORD style, exStyle;
+      {
+        Guard g(WM().Lock());
+        Window* w = WM().Find(hwnd);
+        if (!w) return 0;
+        style = w->style;
+        exStyle = w->exStyle;
+      }
+      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      if (r) NcCalcRect(style, exStyle, (style & WS_MINIMIZE) != 0, *r);
+      return 0;
+    }
+    case WM_NCHITTEST:
+      return DefaultHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_SETTEXT: {
+      Guard g(WM().Lock());
+      Window* w = WM().Find(hwnd);
+      if (!w) return FALSE;
+      SetTextLocked(w, reinterpret_cast<LPCWSTR>(lParam));
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      auto* out = reinterpret_cast<LPWSTR>(lParam);
+      size_t size = wParam;
+      if (!out || !size) return 0;
+      Guard g(WM().Lock());
+      Window* w = WM().Find(hwnd);
+      if (!w) return 0;
+      size_t n = std::min(w->text.size(), size - 1);
+      std::wmemcpy(out, w->text.c_str(), n);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      Guard g(WM().Lock());
+      Window* w = WM().Find(hwnd);
+      return w ? static_cast<LRESULT>(w->text.size()) : 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          SendTo(hwnd, WM_CLOSE, 0, 0);
+          return 0;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          return 0;
+        case SC_MAXIMIZE:
+          ShowWindow(hwnd, SW_MAXIMIZE);
+          return 0;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          return 0;
+        default:
+          return 0;
+      }
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & (1 << 29))) PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_WINDOWPOSCHANGING: {
+      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+      DWORD style;
+      {
+        Guard g(WM().Lock());
+        Window* w = WM().Find(hwnd);
+        if (!w) return 0;
+        style = w->style;
+      }
+      // Sizable and captioned windows keep within their tracking limits.
+      if (wp && !(wp->flags & SWP_NOSIZE) && (style & (WS_THICKFRAME | WS_CAPTION)) && !(style & WS_MINIMIZE) &&
+          !(style & WS_MAXIMIZE)) {
+        MINMAXINFO mmi;
+        DefaultMinMaxInfo(hwnd, &mmi);
+        SendTo(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        wp->cx = std::min<int>(std::max<int>(wp->cx, mmi.ptMinTrackSize.x), mmi.ptMaxTrackSize.x);
+        wp->cy = std::min<int>(std::max<int>(wp->cy, mmi.ptMinTrackSize.y), mmi.ptMaxTrackSize.y);
+      }
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (!wp) return 0;
+      RECT client;
+      DWORD style;
+      {
+        Guard g(WM().Lock());
+        Window* w = WM().Find(hwnd);
+        if (!w) return 0;
+        client = w->rcClient;
+        style = w->style;
+      }
+      if (!(wp->flags & SWP_NOCLIENTMOVE)) SendTo(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
+      if (!(wp->flags & SWP_NOCLIENTSIZE)) {
+        WPARAM type = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        SendTo(hwnd, WM_SIZE, type, MAKELPARAM(client.right - client.left, client.bottom - client.top));
+      }
+      return 0;
+    }
+    case WM_GETMINMAXINFO:
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND));
+      if (!brush) return 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+      return 1;
+    }
+    case WM_NCPAINT:
+      // The plain frame and caption are drawn by the drawing layer's provider.
+      return 0;
+    case WM_NCACTIVATE:
+      return TRUE;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
+      return 0;
+    case WM_MOUSEACTIVATE: {
+      LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+      if (style & WS_CHILD) {
+        HWND parent = GetParent(hwnd);
+        if (parent) {
+          LRESULT r = SendTo(parent, WM_MOUSEACTIVATE, wParam, lParam);
+          if (r) return r;
+        }
+      }
+      return LOWORD(lParam) == HTCAPTION ? MA_ACTIVATE : MA_ACTIVATE;
+    }
+    case WM_SETCURSOR: {
+      // A child's parent gets the first say.
+      LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+      if (style & WS_CHILD) {
+        HWND parent = GetParent(hwnd);
+        if (parent && SendTo(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    case WM_CONTEXTMENU:
+    case WM_APPCOMMAND: {
+      // Children pass these up to their parents.
+      LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+      if (style & WS_CHILD) {
+        HWND parent = GetParent(hwnd);
+        if (parent) return SendTo(parent, msg, wParam, lParam);
+      }
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &p);
+      SendTo(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+             MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x)), static_cast<WORD>(static_cast<SHORT>(p.y))));
+      return 0;
+    }
+    case WM_CANCELMODE:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    case WM_SETICON: {
+      Guard g(WM().Lock());
+      Window* w = WM().Find(hwnd);
+      if (!w) return 0;
+      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      Guard g(WM().Lock());
+      Window* w = WM().Find(hwnd);
+      if (!w) return 0;
+      return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
+    }
+    case WM_SETREDRAW: {
+      Guard g(WM().Lock());
+      Window* w = WM().Find(hwnd);
+      if (!w) return 0;
+      // Turns the visible bit on and off without showing or hiding.
+      if (wParam)
+        w->style |= WS_VISIBLE;
+      else
+        w->style &= ~WS_VISIBLE;
+      return 0;
+    }
+    case WM_QUERYOPEN:
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_NOTIFYFORMAT:
+      return 2;  // NFR_UNICODE
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORSCROLLBAR:
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW
+                                                                                                             : COLOR_3DFACE));
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,292 @@
+// Injected input through the headless backend: hit testing, client and
+// non-client mouse messages, double clicks, activation by click, capture,
+// the wheel, and keys with their lParam bits and WM_CHAR.
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/user/Headless.h"
+#include "platform/win32/user/tests/TestWindow.h"
+
+using namespace sonvera::win32::user;
+using namespace sonvera::win32::user::testing;
+
+namespace {
+
+class UserInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Pump();
+    ReleaseCapture();
+    ClearLog();
+  }
+  void TearDown() override {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      if (IsWindow(*it)) DestroyWindow(*it);
+    Pump();
+  }
+  HWND Make(DWORD style, HWND parent = nullptr, RECT r = {100, 100, 500, 400}, const wchar_t* cls = nullptr) {
+    HWND h = CreateWindowExW(0, cls ? cls : RecordingClass(), L"in", style, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, parent, nullptr, nullptr, nullptr);
+    if (h) made_.push_back(h);
+    return h;
+  }
+  // A point in h's client area, on the screen.
+  POINT At(HWND h, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(h, &p);
+    return p;
+  }
+  std::vector<Recorded> Of(HWND h, UINT msg) {
+    std::lock_guard<std::mutex> g(LogLock());
+    std::vector<Recorded> out;
+    for (const Recorded& r : Log())
+      if (r.hwnd == h && r.msg == msg) out.push_back(r);
+    return out;
+  }
+  std::vector<HWND> made_;
+};
+
+TEST_F(UserInput, ClickInClientArea) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Pump();
+  ClearLog();
+  POINT p = At(h, 30, 40);
+  headless::MouseButton(VK_LBUTTON, true, p.x, p.y);
+  headless::MouseButton(VK_LBUTTON, false, p.x, p.y);
+  Pump();
+  EXPECT_EQ(Names(Messages(h)), "NCHITTEST SETCURSOR LBUTTONDOWN NCHITTEST SETCURSOR LBUTTONUP");
+  auto downs = Of(h, WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].lParam), 30);
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].lParam), 40);
+  EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>(MK_LBUTTON));
+  auto ups = Of(h, WM_LBUTTONUP);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0].wParam, 0u);
+  POINT cur;
+  GetCursorPos(&cur);
+  EXPECT_EQ(cur.x, p.x);
+}
+
+TEST_F(UserInput, DoubleClicksNeedTheClassStyleTimeAndPlace) {
+  const wchar_t* dbl = RecordingClass(CS_DBLCLKS, L"SonveraDblClk");
+  HWND withStyle = Make(WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 400, 400}, dbl);
+  HWND without = Make(WS_POPUP | WS_VISIBLE, nullptr, {500, 100, 800, 400});
+  struct Case {
+    HWND hwnd;
+    DWORD secondAfter;  // ms
+    int dx;
+    const char* second;
+  };
+  const Case cases[] = {
+      {withStyle, 100, 0, "LBUTTONDBLCLK"},
+      {withStyle, 100, 2, "LBUTTONDBLCLK"},  // within SM_CXDOUBLECLK / 2
+      {withStyle, 100, 6, "LBUTTONDOWN"},    // too far
+      {withStyle, 600, 0, "LBUTTONDOWN"},    // too late (500 ms)
+      {without, 100, 0, "LBUTTONDOWN"},      // no CS_DBLCLKS
+  };
+  DWORD t = 100000;
+  for (const Case& c : cases) {
+    t += 5000;  // far from any earlier click
+    Pump();
+    ClearLog();
+    POINT p = At(c.hwnd, 50, 50);
+    headless::Click(VK_LBUTTON, p.x, p.y, t);
+    headless::Click(VK_LBUTTON, p.x + c.dx, p.y, t + c.secondAfter);
+    Pump();
+    EXPECT_EQ(Names(Messages(c.hwnd, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE,
+                                      WM_ACTIVATEAPP, WM_SETFOCUS, WM_KILLFOCUS, WM_WINDOWPOSCHANGING,
+                                      WM_WINDOWPOSCHANGED})),
+              std::string("LBUTTONDOWN LBUTTONUP ") + c.second + " LBUTTONUP")
+        << c.secondAfter << " " << c.dx;
+  }
+  // A third quick click starts over.
+  Pump();
+  ClearLog();
+  POINT p = At(withStyle, 60, 60);
+  t += 5000;
+  for (int i = 0; i < 3; ++i) headless::Click(VK_LBUTTON, p.x, p.y, t + 50 * i);
+  Pump();
+  std::vector<UINT> buttons;
+  for (UINT m : Messages(withStyle))
+    if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) buttons.push_back(m);
+  EXPECT_EQ(Names(buttons), "LBUTTONDOWN LBUTTONDBLCLK LBUTTONDOWN");
+}
+
+TEST_F(UserInput, CaptionClickIsNonClient) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Pump();
+  ClearLog();
+  RECT wr;
+  GetWindowRect(h, &wr);
+  int x = wr.left + 100, y = wr.top + GetSystemMetrics(SM_CYSIZEFRAME) + 5;
+  headless::MouseButton(VK_LBUTTON, true, x, y);
+  Pump();
+  auto nc = Of(h, WM_NCLBUTTONDOWN);
+  ASSERT_EQ(nc.size(), 1u);
+  EXPECT_EQ(nc[0].wParam, static_cast<WPARAM>(HTCAPTION));
+  EXPECT_EQ(GET_X_LPARAM(nc[0].lParam), x);  // screen coordinates
+  EXPECT_EQ(GET_Y_LPARAM(nc[0].lParam), y);
+  EXPECT_TRUE(Of(h, WM_LBUTTONDOWN).empty());
+  headless::MouseButton(VK_LBUTTON, false, x, y);
+  Pump();
+}
+
+TEST_F(UserInput, ClickOnInactiveWindowActivatesIt) {
+  HWND a = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, {100, 100, 400, 400});
+  HWND b = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, {600, 100, 900, 400});
+  ASSERT_EQ(GetActiveWindow(), b);
+  Pump();
+  ClearLog();
+  POINT p = At(a, 20, 20);
+  headless::Click(VK_LBUTTON, p.x, p.y);
+  Pump();
+  EXPECT_EQ(Names(Messages(a, {WM_NCHITTEST, WM_SETCURSOR, WM_NCACTIVATE, WM_KILLFOCUS, WM_WINDOWPOSCHANGING,
+                               WM_WINDOWPOSCHANGED, WM_NCPAINT, WM_ERASEBKGND})),
+            "MOUSEACTIVATE ACTIVATE SETFOCUS LBUTTONDOWN LBUTTONUP");
+  EXPECT_EQ(GetActiveWindow(), a);
+  auto act = Of(a, WM_ACTIVATE);
+  ASSERT_EQ(act.size(), 1u);
+  EXPECT_EQ(LOWORD(act[0].wParam), WA_CLICKACTIVE);
+}
+
+TEST_F(UserInput, CaptureTakesTheMouseEverywhere) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND c = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60});
+  Pump();
+  EXPECT_EQ(SetCapture(c), nullptr);
+  EXPECT_EQ(GetCapture(), c);
+  ClearLog();
+  headless::MouseMove(5, 5);  // outside every window
+  Pump();
+  auto moves = Of(c, WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  POINT p{5, 5};
+  ScreenToClient(c, &p);
+  EXPECT_EQ(GET_X_LPARAM(moves[0].lParam), p.x);
+  EXPECT_LT(GET_X_LPARAM(moves[0].lParam), 0);
+  EXPECT_TRUE(Of(c, WM_NCHITTEST).empty());  // captured input is not hit-tested
+  ClearLog();
+  SetCapture(top);
+  EXPECT_EQ(Names(Messages(c)), "CAPTURECHANGED");
+  ReleaseCapture();
+  EXPECT_EQ(Names(Messages(top)), "CAPTURECHANGED");
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(UserInput, KeysMakeCharactersWithTheirBits) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Pump();
+  ASSERT_EQ(GetFocus(), h);
+  ClearLog();
+  headless::Key('A', true);
+  headless::Key('A', true);  // auto-repeat
+  headless::Key('A', false);
+  Pump();
+  EXPECT_EQ(Names(Messages(h)), "KEYDOWN CHAR KEYDOWN CHAR KEYUP");
+  auto downs = Of(h, WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>('A'));
+  EXPECT_EQ(downs[0].lParam & 0xFFFF, 1);              // repeat count
+  EXPECT_EQ((downs[0].lParam >> 16) & 0xFF, 0x1E);     // scan code of A
+  EXPECT_EQ((downs[0].lParam >> 30) & 1, 0);           // was up
+  EXPECT_EQ((downs[1].lParam >> 30) & 1, 1);           // was down: a repeat
+  auto up = Of(h, WM_KEYUP);
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(static_cast<DWORD>(up[0].lParam) >> 30, 3u);  // previous state and transition
+  auto chars = Of(h, WM_CHAR);
+  ASSERT_EQ(chars.size(), 2u);
+  EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>(L'a'));
+  EXPECT_EQ(chars[0].lParam, downs[0].lParam);
+
+  ClearLog();
+  headless::Type(L"Hi! ;");
+  Pump();
+  std::wstring typed;
+  for (const Recorded& r : Of(h, WM_CHAR)) typed += static_cast<wchar_t>(r.wParam);
+  EXPECT_EQ(typed, L"Hi! ;");
+
+  ClearLog();
+  headless::Key(VK_LEFT, true);
+  headless::Key(VK_LEFT, false);
+  Pump();
+  EXPECT_EQ(Names(Messages(h)), "KEYDOWN KEYUP");  // no character
+  auto left = Of(h, WM_KEYDOWN);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ((left[0].lParam >> 24) & 1, 1);  // extended key
+}
+
+// Reads GetKeyState while handling the key, as window procedures do.
+SHORT g_stateInProc = 0;
+LRESULT KeyStateProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_KEYDOWN && w == VK_SPACE) g_stateInProc = GetKeyState(VK_SHIFT);
+  return RecordingProc(h, m, w, l);
+}
+
+TEST_F(UserInput, KeyStateFollowsRetrievedMessages) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = KeyStateProc;
+  wc.lpszClassName = L"SonveraKeyState";
+  RegisterClassExW(&wc);
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, {100, 100, 500, 400}, L"SonveraKeyState");
+  Pump();
+  headless::Key(VK_SHIFT, true);
+  headless::Key(VK_SPACE, true);
+  // The queue has not been read: the thread's key state is still the old one.
+  EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+  EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+  Pump();
+  EXPECT_NE(g_stateInProc & 0x8000, 0);
+  headless::Key(VK_SPACE, false);
+  headless::Key(VK_SHIFT, false);
+  Pump();
+  EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+  // Caps Lock toggles.
+  SHORT before = GetKeyState(VK_CAPITAL) & 1;
+  headless::Key(VK_CAPITAL, true);
+  headless::Key(VK_CAPITAL, false);
+  Pump();
+  EXPECT_NE(GetKeyState(VK_CAPITAL) & 1, before);
+  headless::Key(VK_CAPITAL, true);
+  headless::Key(VK_CAPITAL, false);
+  Pump();
+  (void)h;
+}
+
+TEST_F(UserInput, AltMakesSystemKeys) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Pump();
+  ClearLog();
+  headless::Key(VK_MENU, true);
+  headless::Key('F', true);
+  headless::Key('F', false);
+  headless::Key(VK_MENU, false);
+  Pump();
+  EXPECT_EQ(Names(Messages(h)), "SYSKEYDOWN SYSKEYDOWN SYSCHAR SYSKEYUP KEYUP");
+  auto sys = Of(h, WM_SYSKEYDOWN);
+  ASSERT_EQ(sys.size(), 2u);
+  EXPECT_EQ((sys[1].lParam >> 29) & 1, 1);  // context code: Alt is down
+  auto ch = Of(h, WM_SYSCHAR);
+  ASSERT_EQ(ch.size(), 1u);
+  EXPECT_EQ(ch[0].wParam, static_cast<WPARAM>(L'f'));
+}
+
+TEST_F(UserInput, WheelGoesToTheFocusWindow) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND c = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60});
+  SetFocus(c);
+  Pump();
+  ClearLog();
+  headless::Wheel(-WHEEL_DELTA, 3, 3);
+  Pump();
+  auto w = Of(c, WM_MOUSEWHEEL);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(w[0].wParam), -WHEEL_DELTA);
+  // DefWindowProc passes it on to the parent.
+  EXPECT_EQ(Of(top, WM_MOUSEWHEEL).size(), 1u);
+}
+
+}  // namespace
