@@ -5,6 +5,7 @@
 // As a plain program it replays the files given on the command line (or a
 // built-in set of seed tags) and then runs a bounded random mutation loop:
 //   fuzz_id3_tag_parser [--iterations N] [--seconds S] [--seed X] [files...]
+//   fuzz_id3_tag_parser --write-seeds FOLDER   (a corpus for an engine)
 // With libFuzzer (clang -fsanitize=fuzzer -DID3_WITH_LIBFUZZER) the same
 // LLVMFuzzerTestOneInput is driven by the engine instead.
 #include <chrono>
@@ -199,6 +200,15 @@ int main(int argc, char** argv) {
       iterations = atol(argv[++i]);
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = atof(argv[++i]);
+    } else if (arg == "--write-seeds" && i + 1 < argc) {
+      // A starting corpus for a fuzzing engine.
+      std::string folder = argv[++i];
+      int n = 0;
+      for (const auto& seedTag : Seeds()) {
+        std::ofstream out(folder + "/seed" + std::to_string(n++) + ".bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seedTag.data()), std::streamsize(seedTag.size()));
+      }
+      return 0;
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = unsigned(strtoul(argv[++i], nullptr, 10));
     } else {

@@ -247,6 +247,28 @@ TEST(Id3ManagerWrite, WithoutCallbackFooterAndAudioCopy) {
   manager->Release();
 }
 
+TEST(Id3ManagerWrite, AudioOfWholeCopyBlocksIsCopiedCompletely) {
+  // The last read of the copy then brings nothing; the write still succeeds.
+  IOvID3TagManager* manager = NewManager();
+  auto tagPart = Tag(4, 0, Frame("TIT2", Text0("x")));
+  auto audio = Audio(2 * 131072);
+  auto* file = new MemoryStream(Cat({tagPart, audio}));
+  IOvID3Tag* tag = nullptr;
+  ASSERT_EQ(manager->ReadTag(file, &tag, 0, nullptr), S_OK);
+  IOvID3Frame* priv = PrivFrame(manager, 64);
+  tag->AddFrame(priv);
+  auto* output = new MemoryStream();
+  ASSERT_EQ(manager->WriteTag(file, output, tag, FALSE, nullptr), S_OK);
+  size_t written = output->Data().size();
+  ASSERT_GT(written, audio.size());
+  EXPECT_EQ(std::vector<BYTE>(output->Data().end() - std::ptrdiff_t(audio.size()), output->Data().end()), audio);
+  output->Release();
+  priv->Release();
+  tag->Release();
+  file->Release();
+  manager->Release();
+}
+
 TEST(Id3ManagerLock, LockServerHoldsOtherThreads) {
   IOvID3TagManager* manager = NewManager();
   ASSERT_EQ(manager->LockServer(TRUE), S_OK);

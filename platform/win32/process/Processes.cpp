@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/system/Environment.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileHandle.h"
 #include "platform/win32/files/PathMapping.h"
@@ -29,7 +30,6 @@
 #include "platform/win32/process/detail/ProgramSearch.h"
 #include "platform/win32/process/detail/ThreadObjects.h"
 
-extern char** environ;
 
 namespace sonvera::win32::detail {
 
@@ -494,13 +494,18 @@ std::shared_ptr<ProcessObject> SpawnProcess(const SpawnRequest& request) {
   std::vector<char*> argv;
   for (const std::string& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<char*> envp;
-  char** env = environ;
-  if (request.environment) {
-    for (const std::string& e : *request.environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    env = envp.data();
+  // Without a block of its own the child gets the program's environment as
+  // it is now, SetEnvironmentVariableW changes included, as on Windows.
+  std::vector<std::string> inherited;
+  const std::vector<std::string>* entries = request.environment;
+  if (!entries) {
+    inherited = EnvironmentForChildProcess();
+    entries = &inherited;
   }
+  std::vector<char*> envp;
+  for (const std::string& e : *entries) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  char** env = envp.data();
   if (!request.suspended && !request.setNice) return SpawnDirect(request, argv.data(), env);
   // A suspended child waits on a pipe between fork and exec, and a nice
   // value is set in the child: those need fork.

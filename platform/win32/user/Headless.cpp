@@ -9,6 +9,7 @@
 
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/detail/WindowManager.h"
+#include "platform/win32/user/detail/X11Backend.h"
 
 namespace sonvera::win32::user {
 
@@ -27,9 +28,14 @@ bool IsHeadless() {
 }
 
 Backend& CurrentBackend() {
-  // Until the X11 backend joins, every process runs headless.
-  static HeadlessBackend* headless = new HeadlessBackend;
-  return g_backend ? *g_backend : *headless;
+  // X11 when there is a display (and SONVERA_HEADLESS does not say
+  // otherwise), headless when there is none or it cannot be reached.
+  static Backend* chosen = [] {
+    if (!IsHeadless())
+      if (Backend* x = MakeX11Backend()) return x;
+    return static_cast<Backend*>(new HeadlessBackend);
+  }();
+  return g_backend ? *g_backend : *chosen;
 }
 
 void SetBackend(Backend* backend) { g_backend = backend; }

@@ -1,3 +1,5 @@
+#include "platform/win32/base/Text.h"
+#include "platform/win32/system/Environment.h"
 #include "platform/win32/process/detail/ProgramSearch.h"
 
 #include <fcntl.h>
@@ -53,9 +55,14 @@ std::vector<std::wstring> ProgramNameVariants(const std::wstring& name) {
 
 std::vector<std::string> SearchPathFolders() {
   std::vector<std::string> folders;
-  const char* path = std::getenv("PATH");
-  if (!path) return folders;
-  std::string all = path;
+  // The program's own environment, as Windows searches the process's PATH.
+  DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size == 0) return folders;
+  std::wstring wide(size, L'\0');
+  DWORD length = GetEnvironmentVariableW(L"PATH", wide.data(), size);
+  if (length == 0 || length >= size) return folders;
+  wide.resize(length);
+  std::string all = WideToUtf8(wide);
   size_t start = 0;
   while (start <= all.size()) {
     size_t end = all.find(':', start);

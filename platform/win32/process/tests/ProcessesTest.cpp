@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +20,7 @@
 
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/system/Environment.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/CommandLine.h"
@@ -215,6 +218,21 @@ TEST(ProcessCreate, EnvironmentBlockReplacesTheEnvironment) {
     EXPECT_EQ(ExitCodeAfterEnd(s.info.hProcess), 0u);
     EXPECT_EQ(ReadEntries(out), (std::vector<std::string>{"ALPHA=1", "GREETING=Gr\xC3\xBC\xC3\x9F" "e"}));
   }
+}
+
+TEST(ProcessCreate, WithoutABlockTheChildSeesTheProgramsEnvironment) {
+  std::string out = TempPath("env-inherited");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"SONVERA_CHILD_SEES", L"ja"));
+  Started s;
+  Start(s, ChildCommandLine("env", {Utf8ToWide(out)}));
+  SetEnvironmentVariableW(L"SONVERA_CHILD_SEES", nullptr);
+  ASSERT_TRUE(s.ok) << s.error;
+  EXPECT_EQ(ExitCodeAfterEnd(s.info.hProcess), 0u);
+  std::vector<std::string> entries = ReadEntries(out);
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "SONVERA_CHILD_SEES=ja"), entries.end());
+  // The host's own variables come along too.
+  EXPECT_NE(std::find_if(entries.begin(), entries.end(), [](const std::string& e) { return e.rfind("PATH=", 0) == 0; }),
+            entries.end());
 }
 
 TEST(ProcessCreate, ChildInheritsNoDescriptorsButTheStandardOnes) {

@@ -10,6 +10,7 @@
 
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/system/Environment.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/Processes.h"
@@ -42,11 +43,18 @@ class ProcessShellExecute : public ::testing::Test {
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     record_ = root_ + "/record";
     std::filesystem::remove(record_);
-    setenv("SONVERA_FAKE_OPEN_RECORD", record_.c_str(), 1);
-    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (root_ + "/fakebin:" + oldPath_).c_str(), 1);
+    // The program's environment, which the opener inherits and whose PATH is searched.
+    SetEnvironmentVariableW(L"SONVERA_FAKE_OPEN_RECORD", Utf8ToWide(record_).c_str());
+    oldPath_ = Env(L"PATH");
+    SetEnvironmentVariableW(L"PATH", (Utf8ToWide(root_) + L"/fakebin:" + oldPath_).c_str());
   }
-  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+  void TearDown() override { SetEnvironmentVariableW(L"PATH", oldPath_.c_str()); }
+
+  static std::wstring Env(const wchar_t* name) {
+    wchar_t buffer[32768];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+    return n && n < 32768 ? std::wstring(buffer, n) : std::wstring();
+  }
 
   std::wstring Windows(const std::string& relative) { return HostToMappedPath(root_ + "/" + relative); }
 
@@ -86,7 +94,7 @@ class ProcessShellExecute : public ::testing::Test {
 
   std::string root_;
   std::string record_;
-  std::string oldPath_;
+  std::wstring oldPath_;
 };
 
 }  // namespace
@@ -159,7 +167,7 @@ TEST_F(ProcessShellExecute, Failures) {
 }
 
 TEST_F(ProcessShellExecute, WithoutAnOpenerHasNoAssociation) {
-  setenv("PATH", (root_ + "/docs").c_str(), 1);  // a folder without xdg-open
+  SetEnvironmentVariableW(L"PATH", (Utf8ToWide(root_) + L"/docs").c_str());  // a folder without xdg-open
   SetLastError(0);
   EXPECT_EQ(reinterpret_cast<INT_PTR>(
                 ShellExecuteW(nullptr, nullptr, Windows("docs/My Folder/Report 1.txt").c_str(), nullptr, nullptr, 1)),

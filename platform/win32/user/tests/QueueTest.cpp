@@ -45,11 +45,12 @@ class WindowThread {
     thread_ = std::thread([this, proc] {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof(wc);
-      wc.lpfnWndProc = proc;
+      wc.lpfnWndProc = DefWindowProcW;
       wc.lpszClassName = L"SonveraQueueTestThread";
       RegisterClassExW(&wc);  // once per process; later calls fail harmlessly
       hwnd_ = CreateWindowExW(0, L"SonveraQueueTestThread", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                               nullptr);
+      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
       tid_ = GetWindowThreadProcessId(hwnd_, nullptr);
       ready_ = true;
       MSG m;
@@ -461,6 +462,90 @@ TEST_F(UserQueue, ThreadExitFreesItsWindowsAndReleasesSenders) {
   SetLastError(0);
   EXPECT_EQ(SendMessageW(theirs, WM_USER, 0, 0), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+// Replies early, then keeps working; tells what InSendMessageEx said.
+std::atomic<DWORD> g_sendKind{0};
+LRESULT ReplyingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER + 7) {
+    g_sendKind = InSendMessageEx(nullptr);
+    ReplyMessage(123);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 5;  // too late: the sender has its answer
+  }
+  if (msg == WM_USER + 8) return static_cast<LRESULT>(wParam) * 3;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+std::atomic<LRESULT> g_callbackResult{0};
+std::atomic<ULONG_PTR> g_callbackData{0};
+void ResultCallback(HWND, UINT, ULONG_PTR data, LRESULT result) {
+  g_callbackData = data;
+  g_callbackResult = result;
+}
+
+TEST_F(UserQueue, ReplyMessageAndCallbacks) {
+  WindowThread other(ReplyingProc);
+  EXPECT_FALSE(InSendMessage());
+  auto start = Clock::now();
+  EXPECT_EQ(SendMessageW(other.hwnd(), WM_USER + 7, 0, 0), 123);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(290));
+  EXPECT_EQ(g_sendKind.load(), static_cast<DWORD>(ISMEX_SEND));
+  // The callback runs in this thread, when it next looks at its queue.
+  g_callbackResult = 0;
+  ASSERT_TRUE(SendMessageCallbackW(other.hwnd(), WM_USER + 8, 14, 0, ResultCallback, 77));
+  auto until = Clock::now() + std::chrono::seconds(10);
+  MSG m;
+  while (g_callbackResult == 0 && Clock::now() < until) {
+    PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+  }
+  EXPECT_EQ(g_callbackResult.load(), 42);
+  EXPECT_EQ(g_callbackData.load(), 77u);
+}
+
+TEST_F(UserQueue, ActivateAppGoesToBothThreads) {
+  HWND mine = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), mine);
+  ClearLog();
+  // A window of another thread takes the activation.
+  std::atomic<bool> done{false};
+  HWND theirs = nullptr;
+  std::thread t([&] {
+    theirs = CreateWindowExW(0, RecordingClass(), L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                             nullptr, nullptr, nullptr);
+    done = true;
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    DestroyWindow(theirs);
+  });
+  MSG m;
+  while (!done) {
+    PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);  // handles the sends of the activation
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(GetActiveWindow(), nullptr);  // the active window is another thread's now
+  EXPECT_EQ(GetForegroundWindow(), theirs);
+  std::vector<Recorded> app;
+  {
+    std::lock_guard<std::mutex> g(LogLock());
+    for (const Recorded& r : Log())
+      if (r.msg == WM_ACTIVATEAPP) app.push_back(r);
+  }
+  ASSERT_EQ(app.size(), 2u);
+  EXPECT_EQ(app[0].hwnd, mine);
+  EXPECT_EQ(app[0].wParam, static_cast<WPARAM>(FALSE));
+  EXPECT_EQ(app[1].hwnd, theirs);
+  EXPECT_EQ(app[1].wParam, static_cast<WPARAM>(TRUE));
+  EXPECT_EQ(static_cast<DWORD>(app[1].lParam), GetCurrentThreadId());
+  PostThreadMessageW(GetWindowThreadProcessId(theirs, nullptr), WM_QUIT, 0, 0);
+  // Its destruction activates nothing of ours by itself: keep answering sends until it is gone.
+  while (IsWindow(theirs)) {
+    PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  t.join();
 }
 
 }  // namespace

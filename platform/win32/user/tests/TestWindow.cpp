@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <cstdlib>
 #include <set>
 
 namespace sonvera::win32::user::testing {
+
+// These tests drive the headless backend, whatever display the machine has.
+static const int g_forceHeadless = setenv("SONVERA_HEADLESS", "1", 0);
 
 std::vector<Recorded>& Log() {
   static std::vector<Recorded> log;

@@ -1,0 +1,357 @@
+// The X11 backend over Xlib.
+//
+// Xlib is used from the window manager's threads (the Backend methods, with
+// the window manager's lock held) and from the event thread; every Xlib
+// call runs under xlock_. The event thread never holds xlock_ while it
+// calls into the window manager. Lock order: window manager, then xlock_.
+
+#include "platform/win32/user/detail/X11Backend.h"
+
+#ifdef SONVERA_HAVE_X11
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/base/Text.h"
+#include "platform/win32/user/Input.h"
+#include "platform/win32/user/Paint.h"
+#include "platform/win32/user/Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+namespace sonvera::win32::user {
+
+namespace {
+
+struct KeyMap {
+  KeySym sym;
+  UINT vk;
+};
+
+const KeyMap kKeys[] = {
+    {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE}, {XK_Shift_L, VK_LSHIFT},
+    {XK_Shift_R, VK_RSHIFT}, {XK_Control_L, VK_LCONTROL}, {XK_Control_R, VK_RCONTROL}, {XK_Alt_L, VK_LMENU},
+    {XK_Alt_R, VK_RMENU}, {XK_Meta_L, VK_LMENU}, {XK_ISO_Level3_Shift, VK_RMENU}, {XK_Super_L, VK_LWIN},
+    {XK_Super_R, VK_RWIN}, {XK_Menu, VK_APPS}, {XK_Caps_Lock, VK_CAPITAL}, {XK_Num_Lock, VK_NUMLOCK},
+    {XK_Scroll_Lock, VK_SCROLL}, {XK_Pause, VK_PAUSE}, {XK_Print, VK_SNAPSHOT}, {XK_Insert, VK_INSERT},
+    {XK_Delete, VK_DELETE}, {XK_Home, VK_HOME}, {XK_End, VK_END}, {XK_Prior, VK_PRIOR}, {XK_Next, VK_NEXT},
+    {XK_Left, VK_LEFT}, {XK_Right, VK_RIGHT}, {XK_Up, VK_UP}, {XK_Down, VK_DOWN}, {XK_KP_Multiply, VK_MULTIPLY},
+    {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE},
+    {XK_semicolon, VK_OEM_1}, {XK_colon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS}, {XK_plus, VK_OEM_PLUS},
+    {XK_comma, VK_OEM_COMMA}, {XK_less, VK_OEM_COMMA}, {XK_minus, VK_OEM_MINUS}, {XK_underscore, VK_OEM_MINUS},
+    {XK_period, VK_OEM_PERIOD}, {XK_greater, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2}, {XK_question, VK_OEM_2},
+    {XK_grave, VK_OEM_3}, {XK_asciitilde, VK_OEM_3}, {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4},
+    {XK_backslash, VK_OEM_5}, {XK_bar, VK_OEM_5}, {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6},
+    {XK_apostrophe, VK_OEM_7}, {XK_quotedbl, VK_OEM_7},
+};
+
+UINT VirtualKeyOf(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<UINT>('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<UINT>('A' + (sym - XK_A));
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<UINT>('0' + (sym - XK_0));
+  if (sym >= XK_F1 && sym <= XK_F24) return static_cast<UINT>(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<UINT>(VK_NUMPAD0 + (sym - XK_KP_0));
+  for (const KeyMap& k : kKeys)
+    if (k.sym == sym) return k.vk;
+  return 0;
+}
+
+// Linux input codes (X keycode - 8 under evdev) of the keys whose PC scan
+// codes carry the E0 prefix.
+bool ExtendedScan(unsigned code, UINT& scan) {
+  struct E {
+    unsigned code;
+    UINT scan;
+  };
+  static const E kExt[] = {{96, 0x1C}, {97, 0x1D}, {98, 0x35}, {100, 0x38}, {102, 0x47}, {103, 0x48},
+                           {104, 0x49}, {105, 0x4B}, {106, 0x4D}, {107, 0x4F}, {108, 0x50}, {109, 0x51},
+                           {110, 0x52}, {111, 0x53}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D}};
+  for (const E& e : kExt)
+    if (e.code == code) {
+      scan = e.scan;
+      return true;
+    }
+  return false;
+}
+
+WCHAR CharOf(KeySym sym) {
+  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return static_cast<WCHAR>(sym);
+  if ((sym & 0xFF000000) == 0x01000000) return static_cast<WCHAR>(sym & 0x00FFFFFF);
+  return 0;
+}
+
+class X11Backend : public Backend {
+ public:
+  explicit X11Backend(Display* dpy) : dpy_(dpy) {
+    screen_ = DefaultScreen(dpy_);
+    root_ = RootWindow(dpy_, screen_);
+    wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+    wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
+    utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
+    netWmState_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
+    stateAbove_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
+    stateSkipTaskbar_ = XInternAtom(dpy_, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    windowType_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False);
+    typeNormal_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    typeUtility_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+    motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+    workArea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
+    std::thread([this] { EventLoop(); }).detach();
+  }
+
+  const char* Name() const override { return "x11"; }
+
+  RECT ScreenRect() override {
+    std::lock_guard<std::mutex> g(xlock_);
+    return RECT{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+  }
+
+  RECT WorkArea() override {
+    std::lock_guard<std::mutex> g(xlock_);
+    RECT screen{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, workArea_, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32 && count >= 4) {
+      const long* v = reinterpret_cast<const long*>(data);
+      RECT r{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
+             static_cast<LONG>(v[1] + v[3])};
+      XFree(data);
+      return r;
+    }
+    if (data) XFree(data);
+    return screen;
+  }
+
+  int Dpi() override { return 96; }
+
+  uint64_t NowMs() override {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+
+  void CreateTopLevel(HWND hwnd, const RECT& r, DWORD, DWORD) override {
+    std::lock_guard<std::mutex> g(xlock_);
+    XSetWindowAttributes a{};
+    a.background_pixel = WhitePixel(dpy_, screen_);
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    ::Window w = XCreateWindow(dpy_, root_, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top), 0,
+                               CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+    XSetWMProtocols(dpy_, w, &wmDelete_, 1);
+    // The layer draws frames and captions itself.
+    long motif[5] = {2 /* MWM_HINTS_DECORATIONS */, 0, 0, 0, 0};
+    XChangeProperty(dpy_, w, motifHints_, motifHints_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif),
+                    5);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = r.left;
+    hints.y = r.top;
+    hints.width = static_cast<int>(Extent(r.right - r.left));
+    hints.height = static_cast<int>(Extent(r.bottom - r.top));
+    XSetWMNormalHints(dpy_, w, &hints);
+    windows_[hwnd] = w;
+    byX_[w] = hwnd;
+    XFlush(dpy_);
+  }
+
+  void DestroyTopLevel(HWND hwnd) override {
+    std::lock_guard<std::mutex> g(xlock_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    XDestroyWindow(dpy_, it->second);
+    byX_.erase(it->second);
+    windows_.erase(it);
+    XFlush(dpy_);
+  }
+
+  void ShowTopLevel(HWND hwnd, bool show, bool) override {
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Window w = XOf(hwnd);
+    if (!w) return;
+    if (show)
+      XMapRaised(dpy_, w);
+    else
+      XUnmapWindow(dpy_, w);
+    XFlush(dpy_);
+  }
+
+  void MoveTopLevel(HWND hwnd, const RECT& r) override {
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Window w = XOf(hwnd);
+    if (!w) return;
+    // Minimised windows sit far off the screen, as Windows puts them.
+    XMoveResizeWindow(dpy_, w, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top));
+    XFlush(dpy_);
+  }
+
+  void SetTitle(HWND hwnd, const std::wstring& title) override {
+    std::string utf8 = WideToUtf8(title);
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Window w = XOf(hwnd);
+    if (!w) return;
+    XChangeProperty(dpy_, w, netWmName_, utf8_, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    XStoreName(dpy_, w, utf8.c_str());
+    XFlush(dpy_);
+  }
+
+  void SetHints(HWND hwnd, HWND owner, DWORD, DWORD exStyle) override {
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Window w = XOf(hwnd);
+    if (!w) return;
+    ::Window o = owner ? XOf(owner) : 0;
+    if (o)
+      XSetTransientForHint(dpy_, w, o);
+    else
+      XDeleteProperty(dpy_, w, XA_WM_TRANSIENT_FOR);
+    Atom type = (exStyle & WS_EX_TOOLWINDOW) ? typeUtility_ : typeNormal_;
+    XChangeProperty(dpy_, w, windowType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    std::vector<Atom> states;
+    if (exStyle & WS_EX_TOPMOST) states.push_back(stateAbove_);
+    if (exStyle & WS_EX_TOOLWINDOW) states.push_back(stateSkipTaskbar_);
+    XChangeProperty(dpy_, w, netWmState_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    XFlush(dpy_);
+  }
+
+  void Present(HWND, const RECT&) override {
+    // Surfaces belong to the drawing layer; until it hands them over there
+    // is nothing to put on the screen beyond the window's background.
+  }
+
+  ::Window XOf(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? 0 : it->second;
+  }
+
+ private:
+  static unsigned Extent(LONG v) { return v > 0 ? static_cast<unsigned>(v) : 1u; }
+
+  HWND HwndOf(::Window w) {
+    std::lock_guard<std::mutex> g(xlock_);
+    auto it = byX_.find(w);
+    return it == byX_.end() ? nullptr : it->second;
+  }
+
+  void EventLoop() {
+    int fd = ConnectionNumber(dpy_);
+    for (;;) {
+      std::vector<XEvent> events;
+      {
+        std::lock_guard<std::mutex> g(xlock_);
+        while (XPending(dpy_)) {
+          XEvent e;
+          XNextEvent(dpy_, &e);
+          events.push_back(e);
+        }
+      }
+      for (XEvent& e : events) Handle(e);
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 50);
+    }
+  }
+
+  void Handle(XEvent& e) {
+    switch (e.type) {
+      case MotionNotify:
+        DeliverMouseMove(POINT{e.xmotion.x_root, e.xmotion.y_root});
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        bool down = e.type == ButtonPress;
+        POINT p{e.xbutton.x_root, e.xbutton.y_root};
+        switch (e.xbutton.button) {
+          case Button1: DeliverMouseButton(VK_LBUTTON, down, p); break;
+          case Button2: DeliverMouseButton(VK_MBUTTON, down, p); break;
+          case Button3: DeliverMouseButton(VK_RBUTTON, down, p); break;
+          case 4: if (down) DeliverMouseWheel(WHEEL_DELTA, false, p); break;
+          case 5: if (down) DeliverMouseWheel(-WHEEL_DELTA, false, p); break;
+          case 6: if (down) DeliverMouseWheel(-WHEEL_DELTA, true, p); break;
+          case 7: if (down) DeliverMouseWheel(WHEEL_DELTA, true, p); break;
+          case 8: DeliverMouseButton(VK_XBUTTON1, down, p); break;
+          case 9: DeliverMouseButton(VK_XBUTTON2, down, p); break;
+          default: break;
+        }
+        break;
+      }
+      case KeyPress:
+      case KeyRelease: {
+        char buf[16];
+        KeySym sym = 0;
+        {
+          std::lock_guard<std::mutex> g(xlock_);
+          XLookupString(&e.xkey, buf, sizeof(buf), &sym, nullptr);
+        }
+        KeySym base;
+        {
+          std::lock_guard<std::mutex> g(xlock_);
+          base = XLookupKeysym(&e.xkey, 0);
+        }
+        UINT vk = VirtualKeyOf(base ? base : sym);
+        if (!vk) vk = VK_PACKET;
+        unsigned code = e.xkey.keycode >= 8 ? e.xkey.keycode - 8 : 0;
+        UINT scan = code;
+        bool extended = ExtendedScan(code, scan);
+        if (!extended && code > 88) scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+        WCHAR ch = e.type == KeyPress ? CharOf(sym) : 0;
+        if (e.xkey.state & ControlMask) ch = 0;  // control characters come from the layout tables
+        DeliverKey(vk, scan, extended, e.type == KeyPress, ch);
+        break;
+      }
+      case ClientMessage:
+        if (static_cast<Atom>(e.xclient.message_type) == wmProtocols_ &&
+            static_cast<Atom>(e.xclient.data.l[0]) == wmDelete_) {
+          if (HWND h = HwndOf(e.xclient.window)) DeliverCloseRequest(h);
+        }
+        break;
+      case Expose:
+        if (e.xexpose.count == 0)
+          if (HWND h = HwndOf(e.xexpose.window)) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Display* dpy_;
+  int screen_;
+  ::Window root_;
+  std::mutex xlock_;
+  std::map<HWND, ::Window> windows_;
+  std::map<::Window, HWND> byX_;
+  Atom wmDelete_, wmProtocols_, netWmName_, utf8_, netWmState_, stateAbove_, stateSkipTaskbar_, windowType_,
+      typeNormal_, typeUtility_, motifHints_, workArea_;
+};
+
+}  // namespace
+
+Backend* MakeX11Backend() {
+  XInitThreads();
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return nullptr;
+  return new X11Backend(dpy);
+}
+
+}  // namespace sonvera::win32::user
+
+#else
+
+namespace sonvera::win32::user {
+Backend* MakeX11Backend() { return nullptr; }
+}  // namespace sonvera::win32::user
+
+#endif
