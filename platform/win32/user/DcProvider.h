@@ -5,6 +5,7 @@
 // drawing the window manager itself needs (erasing backgrounds).
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/win32/user/UserTypes.h"
 
@@ -28,6 +29,20 @@ class DcProvider {
   virtual HWND WindowOf(HDC dc) = 0;
   virtual int FillRect(HDC dc, const RECT* rect, HBRUSH brush) = 0;
   virtual HBRUSH SysColorBrush(int index) = 0;
+  // Regions are the drawing layer's objects. RegionRects gives a region's
+  // disjoint rectangles, SetRegionRects replaces its contents; both answer
+  // false for anything that is not a region (without a drawing layer there
+  // are none).
+  virtual bool RegionRects(HRGN region, std::vector<RECT>& out) {
+    (void)region;
+    (void)out;
+    return false;
+  }
+  virtual bool SetRegionRects(HRGN region, const std::vector<RECT>& rects) {
+    (void)region;
+    (void)rects;
+    return false;
+  }
 };
 
 // Installs the drawing layer's provider (null restores the placeholder one).

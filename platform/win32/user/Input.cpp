@@ -422,10 +422,20 @@ HWND MouseTargetLocked(POINT pt, bool& captured) {
   return w->hwnd;
 }
 
-void CheckMouseLeaveLocked(HWND under, std::vector<std::pair<HWND, UINT>>& posts) {
-  if (WM().trackLeave && WM().trackLeave != under) {
-    posts.emplace_back(WM().trackLeave, WM().trackLeaveNonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE);
-    WM().trackLeave = nullptr;
+// WM_MOUSELEAVE joins the tracked window's input, so it comes after the
+// moves that were still inside.
+void CheckMouseLeaveLocked(HWND under) {
+  HWND tracked = WM().trackLeave;
+  if (!tracked || tracked == under) return;
+  WM().trackLeave = nullptr;
+  if (auto q = QueueOfLocked(tracked)) {
+    InputEvent e;
+    e.kind = InputEvent::Leave;
+    e.target = tracked;
+    e.time = MessageTime();
+    e.converted = true;
+    e.msg = MSG{tracked, WM().trackLeaveNonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0, e.time, WM().cursor};
+    PushInputLocked(q, e);
   }
 }
 
@@ -434,14 +444,11 @@ void CheckMouseLeaveLocked(HWND under, std::vector<std::pair<HWND, UINT>>& posts
 namespace sonvera::win32::user {
 
 void DeliverMouseMove(POINT screen, DWORD time) {
-  std::vector<std::pair<HWND, UINT>> posts;
   {
     Guard g(WM().Lock());
     WM().cursor = screen;
     bool captured;
     HWND target = MouseTargetLocked(screen, captured);
-    Window* under = WindowFromPointLocked(screen, true);
-    CheckMouseLeaveLocked(under ? under->hwnd : nullptr, posts);
     WM().lastMouseWindow = target;
     if (auto q = QueueOfLocked(target)) {
       InputEvent e;
@@ -453,8 +460,18 @@ void DeliverMouseMove(POINT screen, DWORD time) {
       e.keysDown = MouseKeysLocked();
       PushInputLocked(q, e);
     }
+    Window* under = WindowFromPointLocked(screen, true);
+    CheckMouseLeaveLocked(under ? under->hwnd : nullptr);
+    if (WM().trackHover) {
+      if (!under || under->hwnd != WM().trackHover) {
+        WM().trackHover = nullptr;  // left before it hovered
+      } else if (std::abs(screen.x - WM().hoverPt.x) > 2 || std::abs(screen.y - WM().hoverPt.y) > 2) {
+        // Outside the SPI_GETMOUSEHOVERWIDTH x HEIGHT box: the rest starts again here.
+        WM().hoverPt = screen;
+        WM().hoverDue = NowMs() + WM().hoverMs;
+      }
+    }
   }
-  for (auto& [h, m] : posts) PostMessageW(h, m, 0, 0);
   WakeWaiters();
 }
 
@@ -758,31 +775,74 @@ BOOL SetCursorPos(int x, int y) {
 
 UINT GetDoubleClickTime() { return 500; }
 
+namespace {
+BOOL TrackMouseEventLocked(LPTRACKMOUSEEVENT t);
+}
+
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT t) {
   if (!t || t->cbSize != sizeof(TRACKMOUSEEVENT)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Guard g(WM().Lock());
+  BOOL r;
+  {
+    Guard g(WM().Lock());
+    r = TrackMouseEventLocked(t);
+  }
+  WakeWaiters();
+  return r;
+}
+
+namespace {
+BOOL TrackMouseEventLocked(LPTRACKMOUSEEVENT t) {
   if (t->dwFlags & TME_QUERY) {
-    t->dwFlags = WM().trackLeave ? (TME_LEAVE | (WM().trackLeaveNonClient ? TME_NONCLIENT : 0)) : 0;
-    t->hwndTrack = WM().trackLeave;
-    t->dwHoverTime = 0;
+    DWORD f = 0;
+    HWND h = nullptr;
+    if (WM().Find(WM().trackLeave)) {
+      f |= TME_LEAVE | (WM().trackLeaveNonClient ? TME_NONCLIENT : 0);
+      h = WM().trackLeave;
+    }
+    if (WM().Find(WM().trackHover)) {
+      f |= TME_HOVER | (WM().trackHoverNonClient ? TME_NONCLIENT : 0);
+      h = WM().trackHover;
+    }
+    t->dwFlags = f;
+    t->hwndTrack = h;
+    t->dwHoverTime = WM().hoverMs;
     return TRUE;
   }
   if (!WM().FindOrFail(t->hwndTrack)) return FALSE;
-  if (t->dwFlags & TME_HOVER) {
-    // Hover tracking needs a hover timer per window; not there yet.
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
   if (t->dwFlags & TME_CANCEL) {
-    if (WM().trackLeave == t->hwndTrack) WM().trackLeave = nullptr;
+    if ((t->dwFlags & TME_LEAVE) && WM().trackLeave == t->hwndTrack) WM().trackLeave = nullptr;
+    if ((t->dwFlags & TME_HOVER) && WM().trackHover == t->hwndTrack) WM().trackHover = nullptr;
     return TRUE;
   }
+  bool nonClient = (t->dwFlags & TME_NONCLIENT) != 0;
+  Window* under = WindowFromPointLocked(WM().cursor, true);
+  bool inside = under && under->hwnd == t->hwndTrack;
+  std::shared_ptr<Queue> q = QueueOfLocked(t->hwndTrack);
   if (t->dwFlags & TME_LEAVE) {
-    WM().trackLeave = t->hwndTrack;
-    WM().trackLeaveNonClient = (t->dwFlags & TME_NONCLIENT) != 0;
+    if (inside) {
+      WM().trackLeave = t->hwndTrack;
+      WM().trackLeaveNonClient = nonClient;
+    } else if (q) {
+      // Asked while the pointer is already elsewhere: the leave comes at once.
+      InputEvent e;
+      e.kind = InputEvent::Leave;
+      e.target = t->hwndTrack;
+      e.time = MessageTime();
+      e.converted = true;
+      e.msg = MSG{t->hwndTrack, nonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0, e.time, WM().cursor};
+      PushInputLocked(q, e);
+    }
+  }
+  if ((t->dwFlags & TME_HOVER) && inside) {
+    WM().trackHover = t->hwndTrack;
+    WM().trackHoverNonClient = nonClient;
+    WM().hoverMs = t->dwHoverTime == HOVER_DEFAULT ? 400 : std::max<DWORD>(t->dwHoverTime, 1);
+    WM().hoverPt = WM().cursor;
+    WM().hoverDue = NowMs() + WM().hoverMs;
   }
   return TRUE;
 }
+}  // namespace

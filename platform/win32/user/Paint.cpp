@@ -296,11 +296,42 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) { return Redraw(hwnd, rect, nullp
 
 BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
   if (region) {
-    // Regions belong to the drawing layer; without it there are none to name.
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    std::vector<RECT> rects;
+    if (!CurrentDcProvider().RegionRects(region, rects)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    return Redraw(hwnd, nullptr, &rects, flags);
   }
   return Redraw(hwnd, update, nullptr, flags);
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  UINT flags = RDW_INVALIDATE | (erase ? RDW_ERASE : 0u);
+  return region ? RedrawWindow(hwnd, nullptr, region, flags) : Redraw(hwnd, nullptr, nullptr, flags);
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region) {
+  UINT flags = RDW_VALIDATE | RDW_NOCHILDREN;
+  return region ? RedrawWindow(hwnd, nullptr, region, flags) : Redraw(hwnd, nullptr, nullptr, flags);
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  std::vector<RECT> rects;
+  bool pendingErase;
+  {
+    Guard g(WM().Lock());
+    Window* w = WM().FindOrFail(hwnd);
+    if (!w) return ERROR;
+    rects = w->update.Rects();
+    pendingErase = w->erase && !w->update.Empty();
+  }
+  if (!CurrentDcProvider().SetRegionRects(region, rects)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return ERROR;
+  }
+  if (erase && pendingErase) EraseNow(hwnd, false);
+  return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {

@@ -34,9 +34,16 @@ class QueueWaitable : public Waitable {
   std::function<bool()> ready_;
 };
 
+// The hover tracking of TrackMouseEvent, when it belongs to this thread.
+Window* HoverWindowLocked(const Queue& q) {
+  Window* w = WM().Find(WM().trackHover);
+  return w && w->tid == q.tid ? w : nullptr;
+}
+
 uint64_t NextTimerDueLocked(const Queue& q) {
   uint64_t due = UINT64_MAX;
   for (const Timer& t : q.timers) due = std::min(due, t.due);
+  if (HoverWindowLocked(q)) due = std::min(due, WM().hoverDue);
   return due;
 }
 
@@ -142,6 +149,10 @@ bool HasMessageLocked(const Queue& q, HWND hwnd, UINT min, UINT max, DWORD kinds
     for (const Timer& t : q.timers)
       if (t.due <= now && MatchHwndLocked(hwnd, t.hwnd)) return true;
   }
+  if (Window* h = HoverWindowLocked(q); h && (kinds & QS_TIMER) && WM().hoverDue <= NowMs() &&
+                                        MatchHwndLocked(hwnd, h->hwnd) &&
+                                        MatchRange(min, max, WM().trackHoverNonClient ? WM_NCMOUSEHOVER : WM_MOUSEHOVER))
+    return true;
   return false;
 }
 
@@ -602,6 +613,31 @@ Peeked PeekImpl(const std::shared_ptr<Queue>& q, LPMSG out, HWND hwnd, UINT min,
         *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
                    WM().cursor};
         if (remove) best->due = now + best->elapse;
+        q->last = *out;
+        return Peeked::Found;
+      }
+    }
+    // WM_MOUSEHOVER comes from the system's hover timer, with the timers.
+    if (Window* h = HoverWindowLocked(*q); h && (kinds & QS_TIMER) && WM().hoverDue <= NowMs() &&
+                                          MatchHwndLocked(hwnd, h->hwnd)) {
+      UINT msg = WM().trackHoverNonClient ? WM_NCMOUSEHOVER : WM_MOUSEHOVER;
+      if (MatchRange(min, max, msg)) {
+        POINT p = WM().hoverPt;
+        if (msg == WM_MOUSEHOVER) {
+          POINT o = ClientOriginOnScreen(h);
+          p = POINT{p.x - o.x, p.y - o.y};
+        }
+        WORD keys = 0;
+        const BYTE* k = WM().asyncKeys;
+        if (k[VK_LBUTTON] & 0x80) keys |= MK_LBUTTON;
+        if (k[VK_RBUTTON] & 0x80) keys |= MK_RBUTTON;
+        if (k[VK_MBUTTON] & 0x80) keys |= MK_MBUTTON;
+        if (k[VK_SHIFT] & 0x80) keys |= MK_SHIFT;
+        if (k[VK_CONTROL] & 0x80) keys |= MK_CONTROL;
+        *out = MSG{h->hwnd, msg, msg == WM_MOUSEHOVER ? keys : static_cast<WPARAM>(HTCLIENT),
+                   MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x)), static_cast<WORD>(static_cast<SHORT>(p.y))),
+                   MessageTime(), WM().hoverPt};
+        if (remove) WM().trackHover = nullptr;  // one hover per request
         q->last = *out;
         return Peeked::Found;
       }

@@ -48,14 +48,14 @@ RECT Region::Bounds() const {
 void Region::Add(const RECT& r) {
   if (RectEmpty(r)) return;
   // Keep the rectangles disjoint: add only what no rectangle covers yet.
-  std::vector<RECT> pieces{r};
+  std::vector<RECT> fresh{r};
   for (const RECT& have : rects_) {
     std::vector<RECT> next;
-    for (const RECT& p : pieces) AppendDifference(next, p, have);
-    pieces.swap(next);
-    if (pieces.empty()) return;
+    for (const RECT& p : fresh) AppendDifference(next, p, have);
+    fresh.swap(next);
+    if (fresh.empty()) return;
   }
-  rects_.insert(rects_.end(), pieces.begin(), pieces.end());
+  rects_.insert(rects_.end(), fresh.begin(), fresh.end());
 }
 
 void Region::Subtract(const RECT& r) {

@@ -104,7 +104,7 @@ struct SentRecord {
 // Raw input waiting in a thread's queue; turned into a message when the
 // thread reaches it, so hit testing runs in the receiving thread.
 struct InputEvent {
-  enum Kind { MouseMove, MouseButton, Wheel, Key };
+  enum Kind { MouseMove, MouseButton, Wheel, Key, Leave };
   Kind kind = MouseMove;
   HWND target = nullptr;
   bool captured = false;
@@ -205,6 +205,12 @@ class WindowManager {
   HWND lastMouseWindow = nullptr;
   HWND trackLeave = nullptr;  // TrackMouseEvent(TME_LEAVE)
   bool trackLeaveNonClient = false;
+  // TrackMouseEvent(TME_HOVER): due when the pointer has rested long enough.
+  HWND trackHover = nullptr;
+  bool trackHoverNonClient = false;
+  UINT hoverMs = 400;
+  uint64_t hoverDue = 0;
+  POINT hoverPt{};
   BYTE asyncKeys[256] = {};
   bool altUsed = false;  // another key went down while Alt was held
 

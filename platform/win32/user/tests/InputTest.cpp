@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/tests/TestWindow.h"
@@ -287,6 +290,59 @@ TEST_F(UserInput, WheelGoesToTheFocusWindow) {
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(w[0].wParam), -WHEEL_DELTA);
   // DefWindowProc passes it on to the parent.
   EXPECT_EQ(Of(top, WM_MOUSEWHEEL).size(), 1u);
+}
+
+TEST_F(UserInput, MouseLeaveIsPostedOnceWhenThePointerGoes) {
+  HWND a = Make(WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 200, 200});
+  HWND b = Make(WS_POPUP | WS_VISIBLE, nullptr, {300, 100, 400, 200});
+  headless::MouseMove(150, 150);
+  Pump();
+  TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, a, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  TRACKMOUSEEVENT q{sizeof(q), TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  EXPECT_EQ(q.hwndTrack, a);
+  EXPECT_EQ(q.dwFlags & TME_LEAVE, static_cast<DWORD>(TME_LEAVE));
+  ClearLog();
+  headless::MouseMove(160, 160);  // still inside
+  headless::MouseMove(350, 150);  // over b
+  headless::MouseMove(360, 150);
+  Pump();
+  EXPECT_EQ(Messages(a, {WM_NCHITTEST, WM_SETCURSOR}), (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSELEAVE}));
+  auto bm = Messages(b, {WM_NCHITTEST, WM_SETCURSOR});
+  ASSERT_FALSE(bm.empty());
+  for (UINT m : bm) EXPECT_EQ(m, static_cast<UINT>(WM_MOUSEMOVE));
+  // Tracking ends with the leave: going back and out again posts nothing more.
+  ClearLog();
+  headless::MouseMove(150, 150);
+  headless::MouseMove(350, 150);
+  Pump();
+  EXPECT_EQ(Messages(a, {WM_NCHITTEST, WM_SETCURSOR}), std::vector<UINT>{WM_MOUSEMOVE});
+}
+
+TEST_F(UserInput, HoverComesAfterThePointerRests) {
+  HWND a = Make(WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 200, 200});
+  headless::MouseMove(150, 150);
+  Pump();
+  TRACKMOUSEEVENT t{sizeof(t), TME_HOVER, a, 300};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  ClearLog();
+  MSG m;
+  // Not yet: the time has not passed.
+  EXPECT_FALSE(PeekMessageW(&m, a, WM_MOUSEHOVER, WM_MOUSEHOVER, PM_REMOVE));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(GetMessageW(&m, a, WM_MOUSEHOVER, WM_MOUSEHOVER));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 50);  // client coordinates
+  EXPECT_EQ(GET_Y_LPARAM(m.lParam), 50);
+  // One hover per request.
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  EXPECT_FALSE(PeekMessageW(&m, a, WM_MOUSEHOVER, WM_MOUSEHOVER, PM_REMOVE));
+  // Leaving first cancels it.
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  headless::MouseMove(10, 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  EXPECT_FALSE(PeekMessageW(&m, a, WM_MOUSEHOVER, WM_MOUSEHOVER, PM_REMOVE));
 }
 
 }  // namespace

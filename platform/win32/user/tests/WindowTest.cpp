@@ -446,4 +446,22 @@ TEST_F(UserWindow, ScreenAndMonitor) {
   EXPECT_NE(GetSysColorBrush(COLOR_BTNFACE), nullptr);
 }
 
+TEST_F(UserWindow, TopmostWindowsStayAboveTheOthers) {
+  HWND normal = Make(WS_POPUP | WS_VISIBLE);
+  HWND topmost = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 10, 10}, L"t", WS_EX_TOPMOST);
+  HWND later = Make(WS_POPUP | WS_VISIBLE);
+  // A new ordinary window goes on top of the ordinary ones, under the topmost band.
+  EXPECT_EQ(GetTopWindow(nullptr), topmost);
+  EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), later);
+  EXPECT_EQ(GetWindow(later, GW_HWNDNEXT), normal);
+  SetWindowPos(normal, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetTopWindow(nullptr), normal);
+  EXPECT_TRUE(GetWindowLongW(normal, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SetWindowPos(normal, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_FALSE(GetWindowLongW(normal, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetTopWindow(nullptr), topmost);
+  SetWindowPos(later, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetWindow(later, GW_HWNDNEXT), nullptr);
+}
+
 }  // namespace

@@ -1,0 +1,199 @@
+// What the window manager asks of the drawing layer: the DC requests of
+// BeginPaint and GetDC (origin and visible clip), and background erasing.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/user/DcProvider.h"
+#include "platform/win32/user/tests/TestWindow.h"
+
+using namespace sonvera::win32::user;
+using namespace sonvera::win32::user::testing;
+
+namespace {
+
+// Keeps the requests and counts fills, standing in for the drawing layer.
+class RecordingProvider : public DcProvider {
+ public:
+  struct Request {
+    HWND hwnd;
+    HWND top;
+    bool client;
+    POINT origin;
+    std::vector<RECT> clip;
+  };
+  HDC Acquire(const DcRequest& r) override {
+    HDC dc = reinterpret_cast<HDC>(next_++);
+    requests[dc] = Request{r.hwnd, r.topLevel, r.client, r.origin, std::vector<RECT>(r.clip, r.clip + r.clipCount)};
+    last = dc;
+    return dc;
+  }
+  void Release(HDC dc) override { released.push_back(dc); }
+  HWND WindowOf(HDC dc) override {
+    auto it = requests.find(dc);
+    return it == requests.end() ? nullptr : it->second.hwnd;
+  }
+  int FillRect(HDC, const RECT* r, HBRUSH b) override {
+    fills.push_back(*r);
+    brushes.push_back(b);
+    return 1;
+  }
+  HBRUSH SysColorBrush(int index) override { return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(0x5000 + index)); }
+  bool RegionRects(HRGN rgn, std::vector<RECT>& out) override {
+    auto it = regions.find(rgn);
+    if (it == regions.end()) return false;
+    out = it->second;
+    return true;
+  }
+  bool SetRegionRects(HRGN rgn, const std::vector<RECT>& rects) override {
+    auto it = regions.find(rgn);
+    if (it == regions.end()) return false;
+    it->second = rects;
+    return true;
+  }
+  std::map<HRGN, std::vector<RECT>> regions;
+
+  std::map<HDC, Request> requests;
+  std::vector<HDC> released;
+  std::vector<RECT> fills;
+  std::vector<HBRUSH> brushes;
+  HDC last = nullptr;
+
+ private:
+  uintptr_t next_ = 0x9000;
+};
+
+// Pixel area covered by a clip list (the rectangles are disjoint).
+long Area(const std::vector<RECT>& rects) {
+  long a = 0;
+  for (const RECT& r : rects) a += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+  return a;
+}
+
+bool Covers(const std::vector<RECT>& rects, POINT p) {
+  for (const RECT& r : rects)
+    if (PtInRect(&r, p)) return true;
+  return false;
+}
+
+class UserPaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Pump();
+    SetDcProvider(&provider_);
+  }
+  void TearDown() override {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      if (IsWindow(*it)) DestroyWindow(*it);
+    Pump();
+    SetDcProvider(nullptr);
+  }
+  HWND Make(DWORD style, HWND parent, RECT r, const wchar_t* cls = nullptr) {
+    HWND h = CreateWindowExW(0, cls ? cls : RecordingClass(), L"", style, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, parent, nullptr, nullptr, nullptr);
+    if (h) made_.push_back(h);
+    return h;
+  }
+  RecordingProvider provider_;
+  std::vector<HWND> made_;
+};
+
+TEST_F(UserPaint, BeginPaintClipsToUpdateRegionAndChildren) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, nullptr, {100, 100, 500, 400});
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60});
+  Pump();
+  RECT upd{0, 0, 100, 100};
+  InvalidateRect(top, &upd, FALSE);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(top, &ps);
+  ASSERT_EQ(dc, provider_.last);
+  const auto& req = provider_.requests[dc];
+  EXPECT_EQ(req.top, top);
+  EXPECT_TRUE(req.client);
+  // The origin is the client area's place in the top-level's window.
+  EXPECT_EQ(req.origin.x, GetSystemMetrics(SM_CXSIZEFRAME));
+  EXPECT_EQ(req.origin.y, GetSystemMetrics(SM_CYSIZEFRAME) + GetSystemMetrics(SM_CYCAPTION));
+  // The update rectangle minus the child (WS_CLIPCHILDREN).
+  EXPECT_EQ(Area(req.clip), 100 * 100 - 50 * 50);
+  EXPECT_FALSE(Covers(req.clip, POINT{req.origin.x + 20, req.origin.y + 20}));
+  EXPECT_TRUE(Covers(req.clip, POINT{req.origin.x + 80, req.origin.y + 80}));
+  EndPaint(top, &ps);
+  EXPECT_EQ(provider_.released.back(), dc);
+  // Without WS_CLIPCHILDREN the child's part stays in the clip (and the child is invalidated too).
+  SetWindowLongW(top, GWL_STYLE, GetWindowLongW(top, GWL_STYLE) & ~WS_CLIPCHILDREN);
+  InvalidateRect(top, &upd, FALSE);
+  RECT cr;
+  EXPECT_TRUE(GetUpdateRect(child, &cr, FALSE));
+  dc = BeginPaint(top, &ps);
+  EXPECT_EQ(Area(provider_.requests[dc].clip), 100 * 100);
+  EndPaint(top, &ps);
+}
+
+TEST_F(UserPaint, SiblingsAboveClipWithClipSiblings) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300});
+  HWND a = Make(WS_CHILD | WS_VISIBLE, top, {0, 0, 100, 100});
+  HWND b = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, top, {50, 50, 150, 150});
+  (void)a;
+  HDC dc = GetDC(b);
+  // a is above b in the z-order (created first); its overlap is cut out.
+  EXPECT_EQ(Area(provider_.requests[dc].clip), 100 * 100 - 50 * 50);
+  EXPECT_EQ(provider_.requests[dc].origin.x, 50);
+  EXPECT_EQ(WindowFromDC(dc), b);
+  EXPECT_EQ(ReleaseDC(b, dc), 1);
+  // The whole-window DC of a hidden window sees nothing.
+  ShowWindow(b, SW_HIDE);
+  dc = GetWindowDC(b);
+  EXPECT_TRUE(provider_.requests[dc].clip.empty());
+  EXPECT_FALSE(provider_.requests[dc].client);
+  ReleaseDC(b, dc);
+}
+
+TEST_F(UserPaint, DefaultEraseFillsWithTheClassBrush) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = RecordingProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = L"SonveraBrushClass";
+  RegisterClassExW(&wc);
+  HWND h = Make(WS_POPUP, nullptr, {0, 0, 80, 40}, L"SonveraBrushClass");
+  provider_.fills.clear();
+  ShowWindow(h, SW_SHOWNA);  // shown: erased at once
+  ASSERT_EQ(provider_.fills.size(), 1u);
+  EXPECT_EQ(provider_.fills[0].right, 80);
+  EXPECT_EQ(provider_.fills[0].bottom, 40);
+  // COLOR_BTNFACE + 1 means the system colour's brush.
+  EXPECT_EQ(provider_.brushes[0], GetSysColorBrush(COLOR_BTNFACE));
+  // Erased, so BeginPaint reports nothing left to erase.
+  PAINTSTRUCT ps;
+  BeginPaint(h, &ps);
+  EXPECT_FALSE(ps.fErase);
+  EndPaint(h, &ps);
+}
+
+TEST_F(UserPaint, RegionsComeFromTheDrawingLayer) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 200});
+  Pump();
+  HRGN two = reinterpret_cast<HRGN>(static_cast<uintptr_t>(0x7001));
+  HRGN out = reinterpret_cast<HRGN>(static_cast<uintptr_t>(0x7002));
+  provider_.regions[two] = {RECT{0, 0, 10, 10}, RECT{50, 50, 60, 70}};
+  provider_.regions[out] = {};
+  ASSERT_TRUE(InvalidateRgn(h, two, FALSE));
+  EXPECT_EQ(GetUpdateRgn(h, out, FALSE), COMPLEXREGION);
+  EXPECT_EQ(Area(provider_.regions[out]), 100 + 200);
+  RECT keep{50, 50, 60, 70};
+  provider_.regions[two] = {RECT{0, 0, 10, 10}};
+  ValidateRgn(h, two);
+  EXPECT_EQ(GetUpdateRgn(h, out, FALSE), SIMPLEREGION);
+  ASSERT_EQ(provider_.regions[out].size(), 1u);
+  EXPECT_TRUE(EqualRect(&provider_.regions[out][0], &keep));
+  ValidateRgn(h, nullptr);
+  EXPECT_EQ(GetUpdateRgn(h, out, FALSE), NULLREGION);
+  // Not a region of the drawing layer:
+  EXPECT_FALSE(InvalidateRgn(h, reinterpret_cast<HRGN>(static_cast<uintptr_t>(0x7999)), TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(GetUpdateRgn(h, reinterpret_cast<HRGN>(static_cast<uintptr_t>(0x7999)), FALSE), ERROR);
+}
+
+}  // namespace
