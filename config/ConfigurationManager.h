@@ -87,6 +87,11 @@ class OvConfigurationManager {
   virtual void Trace(const OvOSAL::OvString& line);
   // The quote mode of the manager's ini files; true in the base class.
   virtual bool StripIniQuotes();
+  // Added after the slots above: where the special folders come from (the
+  // shell's folder through OvPath, empty when the shell has none; the
+  // program's folder and file for eApplicationFolder / eApplicationFile).
+  // Overridden by tests to place the folders.
+  virtual OvOSAL::OvPath GetSpecialFolder(OvOSAL::OvPath::ESpecialFolders folder);
 
   // ---- process-wide access ----
   static OvConfigurationManager* GetInstance();
@@ -125,6 +130,12 @@ class OvConfigurationManager {
   // The descriptor of the folders and files shared by all users: owner
   // full access, everyone else read and execute (see README).
   static const SECURITY_ATTRIBUTES* SharedSecurity();
+  // True when `path`, canonicalised, is one of the program's own
+  // configuration folders or lies below one: the all-users configuration
+  // folder, or a per-user folder base + installation key. Paths read from
+  // the ini files (user folders, the pending copy) must pass it before they
+  // are created, copied or deleted.
+  bool IsOwnFolder(const OvOSAL::OvPath& path);
 
  private:
   OvOSAL::OvPath ComputeCommonConfigDir();

@@ -8,6 +8,7 @@
 #include "config/IniFile.h"
 
 #include <vector>
+#include "config/WriteProtHandler.h"
 #include "config/detail/IniFileIo.h"
 #include "config/detail/IniState.h"
 #include "platform/shlwapi/Shlwapi.h"
@@ -69,11 +70,13 @@ CCacheContent::CCacheContent(COVIniFile::CCache* owner, const wchar_t* path, boo
     DWORD attributes = GetFileAttributesW(path);
     bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (exists) {
-      if ((attributes & FILE_ATTRIBUTE_READONLY) || ini_detail::CheckReadWriteAccess(path) != 0) flags |= eReadOnly;
+      if ((attributes & FILE_ATTRIBUTE_READONLY) ||
+          CheckFileAccess(path, eFileRightRead | eFileRightWrite) != eFileAccessGranted)
+        flags |= eReadOnly;
       LoadFromFile(path);
     } else {
       std::wstring folder = ini_detail::FolderOfPath(path);
-      if (ini_detail::CheckReadWriteAccess(folder.c_str()) != 0) flags |= eReadOnly;
+      if (CheckFileAccess(folder.c_str(), eFileRightRead | eFileRightWrite) != eFileAccessGranted) flags |= eReadOnly;
       LoadFromFile(nullptr);
       AdoptPath(path);
     }

@@ -16,6 +16,7 @@
 #include "platform/crt/Strings.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/ModuleState.h"
+#include "platform/mfc/String.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/resources/StringTable.h"
@@ -338,6 +339,11 @@ const OvString& OvString::operator=(const OvString& other) {
 
 const OvString& OvString::operator=(const wchar_t* text) {
   AssignCopy(SafeStrlen(text), Safe(text));
+  return *this;
+}
+
+const OvString& OvString::operator=(const CStringT<wchar_t>& text) {
+  AssignCopy(text.GetLength(), text.GetString());
   return *this;
 }
 

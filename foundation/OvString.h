@@ -9,6 +9,9 @@
 
 #include "platform/win32/base/Types.h"
 
+template <typename XCHAR>
+class CStringT;
+
 namespace OvOSAL {
 
 class OvString;
@@ -40,6 +43,8 @@ class OvString {
 
   const OvString& operator=(const OvString& other);
   const OvString& operator=(const wchar_t* text);
+  // The characters of an application-framework string.
+  const OvString& operator=(const CStringT<wchar_t>& text);
   const OvString& operator=(const char* text);
   const OvString& operator=(const unsigned char* text);
   const OvString& operator=(wchar_t ch);

@@ -1,5 +1,5 @@
 # Strings, code-page strings, locks and versions.
 list(APPEND foundation_sources
-  OvCriticalSection.cpp OvFixedBlockPool.cpp OvOSVersionInfo.cpp OvString.cpp OvUUID.cpp OvVersion.cpp OvWString.cpp)
+  Guid.cpp OvCriticalSection.cpp OvFixedBlockPool.cpp OvOSVersionInfo.cpp OvString.cpp OvUUID.cpp OvVersion.cpp OvWString.cpp)
 list(APPEND foundation_tests
-  tests/OvStringTest.cpp tests/OvUUIDTest.cpp tests/OvVersionTest.cpp)
+  tests/GuidTest.cpp tests/OvStringTest.cpp tests/OvUUIDTest.cpp tests/OvVersionTest.cpp)

@@ -242,38 +242,6 @@ bool WriteFileAtomically(const wchar_t* path, const std::string& bytes, const SE
   return true;
 }
 
-int CheckReadWriteAccess(const wchar_t* path) {
-  if (!path || !*path) return 2;
-  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? 3 : 2;
-  }
-  SECURITY_INFORMATION info = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  DWORD needed = 0;
-  GetFileSecurityW(path, info, nullptr, 0, &needed);
-  if (needed == 0) return 2;
-  std::vector<BYTE> descriptor(needed);
-  if (!GetFileSecurityW(path, info, descriptor.data(), needed, &needed)) return 2;
-  HANDLE processToken = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &processToken)) return 2;
-  HANDLE token = nullptr;
-  BOOL duplicated = DuplicateToken(processToken, SecurityImpersonation, &token);
-  CloseHandle(processToken);
-  if (!duplicated) return 2;
-  GENERIC_MAPPING mapping = FileGenericMapping();
-  DWORD desired = GENERIC_READ | GENERIC_WRITE;
-  MapGenericMask(&desired, &mapping);
-  BYTE privileges[64] = {};
-  DWORD privilegesLength = sizeof privileges;
-  DWORD granted = 0;
-  BOOL status = FALSE;
-  BOOL checked = AccessCheck(descriptor.data(), token, desired, &mapping,
-                             reinterpret_cast<PPRIVILEGE_SET>(privileges), &privilegesLength, &granted, &status);
-  CloseHandle(token);
-  if (!checked) return 2;
-  return status ? 0 : 1;
-}
-
 std::wstring NamedFileMutex::NameFor(const std::wstring& path) {
   std::wstring folded = FoldName(path);
   for (wchar_t& c : folded)

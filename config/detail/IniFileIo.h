@@ -45,9 +45,6 @@ bool WriteFileAtomically(const wchar_t* path, const std::string& bytes, const SE
 
 bool FileExists(const wchar_t* path);
 
-// The answers of CheckFileAccess: 0 granted, 1 denied, 2 unknown, 3 missing.
-int CheckReadWriteAccess(const wchar_t* path);
-
 // The folder part of a path, with its trailing backslash ("C:\a\" for
 // "C:\a\b.ini"); empty when the path has none.
 std::wstring FolderOfPath(const std::wstring& path);

@@ -6,6 +6,7 @@
 #include "foundation/OvString.h"
 #include "foundation/OvWString.h"
 #include "platform/mfc/ModuleState.h"
+#include "platform/mfc/String.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/resources/StringTable.h"
 
@@ -168,6 +169,15 @@ TEST(OvString, StartsAndEnds) {
   EXPECT_TRUE(s.StartsWith(L"Son"));
   EXPECT_TRUE(s.EndsWith(L"era"));
   EXPECT_FALSE(s.EndsWith(L"xSonvera"));
+}
+
+TEST(OvString, AssignsFrameworkStrings) {
+  CString framework(L"aus CString");
+  OvString s(L"alt");
+  s = framework;
+  EXPECT_EQ(s, L"aus CString");
+  s = CString();
+  EXPECT_TRUE(s.IsEmpty());
 }
 
 TEST(OvString, CharAssignmentWidensSigned) {
