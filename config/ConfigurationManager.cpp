@@ -1,5 +1,6 @@
 #include "config/ConfigurationManager.h"
 #include "config/SecurityAttributes.h"
+#include "foundation/detail/ConfigFolders.h"
 
 #include <atomic>
 #include <mutex>
@@ -171,9 +172,24 @@ OvConfigurationManager* OvConfigurationManager::CreateDefault() {
   return Publish(new OvConfigurationManager());
 }
 
+namespace {
+// The foundation's crash guard, trace logs and performance monitor ask for
+// the configuration folders through this once a manager is published.
+std::wstring PublishedConfigFolder(bool userFolder) {
+  OvConfigurationManager* manager = g_manager.load();
+  if (!manager) return {};
+  OvString folder((userFolder ? manager->GetUserConfigDir() : manager->GetCommonConfigDir()).ToString());
+  OvPath::VerifyTrailingPathSeparator(folder);
+  return std::wstring(static_cast<const wchar_t*>(folder));
+}
+}  // namespace
+
 OvConfigurationManager* OvConfigurationManager::Publish(OvConfigurationManager* manager) {
   OvConfigurationManager* expected = nullptr;
-  if (g_manager.compare_exchange_strong(expected, manager)) return manager;
+  if (g_manager.compare_exchange_strong(expected, manager)) {
+    OvOSAL::detail::SetConfigFolderSource(&PublishedConfigFolder);
+    return manager;
+  }
   if (expected != manager) delete manager;
   return expected;
 }

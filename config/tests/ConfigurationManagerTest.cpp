@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/ConfigurationManager.h"
+#include "foundation/detail/ConfigFolders.h"
 #include "config/IniFileReader.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
@@ -667,5 +668,20 @@ TEST(ConfigurationManagerInstance, OneManagerAcrossThreadsAndFactory) {
   EXPECT_EQ(factory.calls.load(), 2);
   OvConfigurationManager::SetFactory(nullptr);
   OvConfigurationManager::DestroyInstance();
+  FlushIniCache(true);
+}
+
+TEST(ConfigurationManagerInstance, FoundationAsksThePublishedManagerForItsFolders) {
+  OvConfigurationManager::DestroyInstance();
+  OvConfigurationManager* manager = OvConfigurationManager::CreateDefault();
+  OvString user(manager->GetUserConfigDir().ToString());
+  OvString common(manager->GetCommonConfigDir().ToString());
+  OvPath::VerifyTrailingPathSeparator(user);
+  OvPath::VerifyTrailingPathSeparator(common);
+  EXPECT_EQ(OvOSAL::detail::UserConfigDir(), std::wstring(static_cast<const wchar_t*>(user)));
+  EXPECT_EQ(OvOSAL::detail::CommonConfigDir(), std::wstring(static_cast<const wchar_t*>(common)));
+  OvConfigurationManager::DestroyInstance();
+  // Without a manager the foundation works the folders out itself.
+  EXPECT_FALSE(OvOSAL::detail::UserConfigDir().empty());
   FlushIniCache(true);
 }

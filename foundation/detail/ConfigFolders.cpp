@@ -1,5 +1,7 @@
 #include "foundation/detail/ConfigFolders.h"
 
+#include <atomic>
+
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
@@ -65,12 +67,27 @@ std::wstring InstallationKey() {
   return key + last;
 }
 
+namespace {
+std::atomic<ConfigFolderSource> g_folderSource{nullptr};
+
+std::wstring FromSource(bool userFolder) {
+  ConfigFolderSource source = g_folderSource.load();
+  return source ? source(userFolder) : std::wstring();
+}
+}  // namespace
+
+void SetConfigFolderSource(ConfigFolderSource source) { g_folderSource.store(source); }
+
 std::wstring CommonConfigDir() {
+  std::wstring managed = FromSource(false);
+  if (!managed.empty()) return managed;
   static const std::wstring folder = ConfigDirUnder(CSIDL_COMMON_APPDATA);
   return folder;
 }
 
 std::wstring UserConfigDir() {
+  std::wstring managed = FromSource(true);
+  if (!managed.empty()) return managed;
   static const std::wstring folder = ConfigDirUnder(CSIDL_APPDATA);
   return folder;
 }

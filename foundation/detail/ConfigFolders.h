@@ -20,6 +20,14 @@ std::wstring ProgramBaseName();
 // "Orvel\Z_program" for a program in Z:\...\program\.
 std::wstring InstallationKey();
 
+// Once the configuration manager exists it answers for the folders (its
+// rules cover shared installations and the user-profile switch); until
+// then, and when it has no answer, the folders are worked out here.
+// `userFolder` picks the user's folder, else the all-users one; the answer
+// ends with a backslash, or is empty.
+using ConfigFolderSource = std::wstring (*)(bool userFolder);
+void SetConfigFolderSource(ConfigFolderSource source);
+
 // Folders with a trailing backslash, created on first use; empty when
 // they can't be found or made.
 std::wstring CommonConfigDir();

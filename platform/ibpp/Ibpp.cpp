@@ -322,8 +322,10 @@ class DatabaseImpl : public Counted<IDatabase> {
     Inactivate();
     Status st;
     isc_detach_database(st.v, &handle_);
-    if (st.Failed()) Throw(st, "Database::Disconnect");
+    // A failed detach (the server went away) still ends this attachment, so
+    // that Connect can attach again.
     handle_ = 0;
+    if (st.Failed()) Throw(st, "Database::Disconnect");
   }
   void Drop() override {
     if (!handle_) throw LogicException("Database::Drop", "Database is not connected");
@@ -357,8 +359,10 @@ class DatabaseImpl : public Counted<IDatabase> {
     if (Reserve) *Reserve = InfoInt(isc_info_no_reserve) == 0;
   }
   void DefineEvent(const std::string& name, EventInterface* sink) override {
-    if (!own_) own_.reset(new EventsImpl(this, false));
-    own_->AddRef();
+    if (!own_) {
+      own_.reset(new EventsImpl(this, false));
+      own_->AddRef();
+    }
     own_->Add(name, sink);
   }
   void RemoveEvent(const std::string& name, EventInterface* sink) override {
@@ -554,6 +558,8 @@ void EventsImpl::Cancel() {
     Status st;
     isc_cancel_events(st.v, &db_->handle_, &id_);
   }
+  // A callback already running finishes before this returns.
+  std::lock_guard<std::mutex> wait(mutex_);
 }
 
 // Queues the request. With baseline, the request is new: the server answers

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -286,8 +287,17 @@ bool PrivateServer::Prepare(int port, const std::string& passwordFile, std::stri
       SetError(error, "cannot run isql-fb");
       return false;
     }
-    signal(SIGPIPE, SIG_IGN);
+    // isql-fb may end early; its closed pipe must not end this process.
+    sigset_t pipeSet, oldSet;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
     ssize_t w = ::write(fds[1], script.data(), script.size());
+    if (w < 0 && errno == EPIPE) {
+      timespec zero{};
+      sigtimedwait(&pipeSet, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
     ::close(fds[1]);
     std::fill(script.begin(), script.end(), '\0');
     int status = WaitChild(pid, 30000);
@@ -459,7 +469,7 @@ bool PrivateServer::InstallService(const std::wstring& serviceName, std::string*
     SetError(error, LastErrorText("SetServiceEnvironment"));
     return false;
   }
-  win32::SetServiceStopTimeout(service.h, 10000);
+  win32::SetServiceStopTimeout(service.h, 5000);
   return true;
 }
 
