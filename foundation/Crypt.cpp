@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/DataFileKeySet.h"
+#include "platform/win32/base/Text.h"
 #include "platform/crypt/WinCrypt.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
@@ -185,21 +186,9 @@ bool ReadEnciphered(const wchar_t* path, OvString& xml, OvString& error) {
   CCryptoEngine engine;
   if (!engine.Decrypt(data, error, true)) return false;
   if (data.size() >= 4 && data[0] == '<' && data[1] == 0 && data[2] == 'd' && data[3] == 0) {
-    std::u16string units;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-      char16_t unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-      if (unit == 0) break;
-      units += unit;
-    }
-    std::wstring wide;
-    for (size_t i = 0; i < units.size(); ++i) {
-      char32_t c = units[i];
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-        ++i;
-      }
-      wide += static_cast<wchar_t>(c);
-    }
+    size_t length = 0;
+    while (length + 1 < data.size() && (data[length] | data[length + 1]) != 0) length += 2;
+    std::wstring wide = sonvera::win32::Utf16LeBytesToWide(data.data(), length);
     xml = OvString(wide.c_str(), static_cast<int>(wide.size()));
     return true;
   }

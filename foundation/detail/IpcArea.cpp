@@ -4,46 +4,24 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/base/Text.h"
+
 namespace OvIPC::detail {
 
 std::string EncodeTextBlock(const wchar_t* text) {
-  std::string bytes;
-  auto put = [&bytes](unsigned unit) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
-  };
-  for (const wchar_t* p = text ? text : L""; *p; ++p) {
-    auto c = static_cast<unsigned>(*p);
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-      c -= 0x10000;
-      put(0xD800 | (c >> 10));
-      put(0xDC00 | (c & 0x3FF));
-    } else {
-      put(c > 0x10FFFF ? 0xFFFD : c);
-    }
-  }
-  put(0);
+  std::vector<BYTE> units = sonvera::win32::WideToUtf16LeBytes(text ? text : L"");
+  std::string bytes(units.begin(), units.end());
+  bytes.append(2, '\0');
   bytes.resize(static_cast<size_t>(PadTo4(static_cast<LONG>(bytes.size()))), '\0');
   return bytes;
 }
 
 std::wstring DecodeTextBlock(const BYTE* bytes, LONG size) {
-  std::wstring text;
-  if (!bytes || size < 2) return text;
-  for (LONG i = 0; i + 1 < size; i += 2) {
-    unsigned unit = bytes[i] | (bytes[i + 1] << 8);
-    if (unit == 0) break;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < size) {
-      unsigned low = bytes[i + 2] | (bytes[i + 3] << 8);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
-        i += 2;
-        continue;
-      }
-    }
-    text.push_back(static_cast<wchar_t>(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit));
-  }
-  return text;
+  if (!bytes || size < 2) return {};
+  // The text ends at its first zero unit, or at the end of the block.
+  LONG length = 0;
+  while (length + 1 < size && (bytes[length] | bytes[length + 1]) != 0) length += 2;
+  return sonvera::win32::Utf16LeBytesToWide(bytes, static_cast<size_t>(length));
 }
 
 LONG CArea::Get(LONG offset) const {
