@@ -350,3 +350,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
 
 // Registered messages: 0xC000–0xFFFF, one value per name (case-insensitive).
 UINT RegisterWindowMessageW(LPCWSTR name);
+// Registered clipboard formats come from the same table and range as the
+// registered messages, as on Windows (one global atom table): the same name
+// gives the same number whichever of the two registered it first.
+UINT RegisterClipboardFormatW(LPCWSTR name);

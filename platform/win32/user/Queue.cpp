@@ -819,6 +819,8 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
   return id;
 }
 
+UINT RegisterClipboardFormatW(LPCWSTR name) { return RegisterWindowMessageW(name); }
+
 // ---------------------------------------------------------------------------
 // Timers
 

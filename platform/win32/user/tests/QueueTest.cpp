@@ -451,6 +451,17 @@ TEST_F(UserQueue, RegisteredMessagesAreSharedByNameIgnoringCase) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+TEST_F(UserQueue, ClipboardFormatsShareTheRegisteredMessageTable) {
+  UINT format = RegisterClipboardFormatW(L"SonveraTest Format");
+  EXPECT_GE(format, 0xC000u);
+  EXPECT_LE(format, 0xFFFFu);
+  EXPECT_EQ(RegisterClipboardFormatW(L"sonveratest FORMAT"), format);
+  EXPECT_EQ(RegisterWindowMessageW(L"SonveraTest Format"), format);
+  EXPECT_NE(RegisterClipboardFormatW(L"SonveraTest Other Format"), format);
+  EXPECT_EQ(RegisterClipboardFormatW(nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(UserQueue, ThreadExitFreesItsWindowsAndReleasesSenders) {
   HWND theirs = nullptr;
   std::thread t([&] {

@@ -1,0 +1,4 @@
+# The usage counters: counter classes, the counter list and the program's
+# counter table.
+list(APPEND config_sources CRMCounter.cpp CRMCounterTable.cpp CRMCounterMaps.cpp)
+list(APPEND config_tests tests/CRMCounterTest.cpp)
