@@ -186,9 +186,7 @@ bool ReadEnciphered(const wchar_t* path, OvString& xml, OvString& error) {
   CCryptoEngine engine;
   if (!engine.Decrypt(data, error, true)) return false;
   if (data.size() >= 4 && data[0] == '<' && data[1] == 0 && data[2] == 'd' && data[3] == 0) {
-    size_t length = 0;
-    while (length + 1 < data.size() && (data[length] | data[length + 1]) != 0) length += 2;
-    std::wstring wide = sonvera::win32::Utf16LeBytesToWide(data.data(), length);
+    std::wstring wide = sonvera::win32::Utf16LeTextToWide(data.data(), data.size());
     xml = OvString(wide.c_str(), static_cast<int>(wide.size()));
     return true;
   }

@@ -10,6 +10,7 @@
 #include "platform/crypt/DpApi.h"
 #include "platform/mpr/WNet.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/kernel/Sync.h"
 
 using OvOSAL::OvPath;
@@ -23,41 +24,12 @@ const wchar_t kProtectedKey[] = L"PassProtected";
 const wchar_t kOldPasswordKey[] = L"Pass";
 
 std::vector<BYTE> Utf16Bytes(const OvString& text) {
-  std::vector<BYTE> bytes;
-  std::wstring wide = static_cast<const wchar_t*>(text);
-  for (wchar_t c : wide) {
-    auto put = [&](unsigned u) {
-      bytes.push_back(static_cast<BYTE>(u & 0xFF));
-      bytes.push_back(static_cast<BYTE>(u >> 8));
-    };
-    unsigned cp = static_cast<unsigned>(c);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      put(0xD800 + (cp >> 10));
-      put(0xDC00 + (cp & 0x3FF));
-    } else {
-      put(cp);
-    }
-  }
-  return bytes;
+  return sonvera::win32::WideToUtf16LeBytes(static_cast<const wchar_t*>(text));
 }
 
 // UTF-16LE bytes as text, ending early at a zero character.
 OvString FromUtf16Bytes(const BYTE* data, size_t count) {
-  std::wstring wide;
-  for (size_t i = 0; i + 1 < count; i += 2) {
-    unsigned u = data[i] | (data[i + 1] << 8);
-    if (u == 0) break;
-    if (u >= 0xD800 && u < 0xDC00 && i + 3 < count) {
-      unsigned low = data[i + 2] | (data[i + 3] << 8);
-      if (low >= 0xDC00 && low < 0xE000) {
-        wide += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    wide += static_cast<wchar_t>(u);
-  }
+  std::wstring wide = sonvera::win32::Utf16LeTextToWide(data, count);
   return OvString(wide.c_str(), static_cast<int>(wide.size()));
 }
 

@@ -18,10 +18,7 @@ std::string EncodeTextBlock(const wchar_t* text) {
 
 std::wstring DecodeTextBlock(const BYTE* bytes, LONG size) {
   if (!bytes || size < 2) return {};
-  // The text ends at its first zero unit, or at the end of the block.
-  LONG length = 0;
-  while (length + 1 < size && (bytes[length] | bytes[length + 1]) != 0) length += 2;
-  return sonvera::win32::Utf16LeBytesToWide(bytes, static_cast<size_t>(length));
+  return sonvera::win32::Utf16LeTextToWide(bytes, static_cast<size_t>(size));
 }
 
 LONG CArea::Get(LONG offset) const {

@@ -161,6 +161,12 @@ std::wstring Utf16LeBytesToWide(const BYTE* data, size_t byteCount) {
   return Utf16ToWide(u);
 }
 
+std::wstring Utf16LeTextToWide(const BYTE* data, size_t byteCount) {
+  size_t length = 0;
+  while (length + 1 < byteCount && (data[length] | data[length + 1]) != 0) length += 2;
+  return Utf16LeBytesToWide(data, length);
+}
+
 size_t Utf16Length(std::wstring_view text) {
   size_t n = 0;
   for (wchar_t w : text) n += (static_cast<char32_t>(w) >= 0x10000 && static_cast<char32_t>(w) <= 0x10FFFF) ? 2 : 1;

@@ -26,6 +26,8 @@ std::wstring Utf16ToWide(std::u16string_view text);
 // Byte form, little endian, as Windows stores it.
 std::vector<BYTE> WideToUtf16LeBytes(std::wstring_view text);
 std::wstring Utf16LeBytesToWide(const BYTE* data, size_t byteCount);
+// The same for a text that ends at its first zero unit (or at the end).
+std::wstring Utf16LeTextToWide(const BYTE* data, size_t byteCount);
 // Length of wide text counted in UTF-16 code units.
 size_t Utf16Length(std::wstring_view text);
 

@@ -49,3 +49,11 @@ TEST(BaseText, Utf16LeBytes) {
   // An odd trailing byte is not half a character.
   EXPECT_EQ(Utf16LeBytesToWide(bytes.data(), 3), L"\u00E4");
 }
+
+TEST(BaseText, Utf16LeTextEndsAtTheFirstZeroUnit) {
+  const BYTE bytes[] = {'a', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0, 'z', 0};
+  EXPECT_EQ(Utf16LeTextToWide(bytes, sizeof bytes), L"a\U0001F600");
+  // Without a zero unit the text runs to the end; an odd last byte is dropped.
+  EXPECT_EQ(Utf16LeTextToWide(bytes, 5), L"a\uFFFD");
+  EXPECT_EQ(Utf16LeTextToWide(bytes, 0), L"");
+}
