@@ -1,5 +1,6 @@
 #include "config/ConfigurationManager.h"
 #include "config/SecurityAttributes.h"
+#include "config/detail/FoundationIni.h"
 #include "foundation/detail/ConfigFolders.h"
 
 #include <atomic>
@@ -188,6 +189,7 @@ OvConfigurationManager* OvConfigurationManager::Publish(OvConfigurationManager* 
   OvConfigurationManager* expected = nullptr;
   if (g_manager.compare_exchange_strong(expected, manager)) {
     OvOSAL::detail::SetConfigFolderSource(&PublishedConfigFolder);
+    config_detail::InstallFoundationIniSource();
     return manager;
   }
   if (expected != manager) delete manager;

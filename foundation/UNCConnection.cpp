@@ -6,7 +6,7 @@
 #include "foundation/Base64Coder.h"
 #include "foundation/CodeCrypt.h"
 #include "foundation/OvNetItem.h"
-#include "foundation/detail/IniDocument.h"
+#include "foundation/detail/IniText.h"
 #include "platform/crypt/DpApi.h"
 #include "platform/mpr/WNet.h"
 #include "platform/win32/base/Errors.h"
@@ -178,26 +178,27 @@ OvString CUNCServerConnection::UnprotectText(const OvString& stored, bool* ok) {
   return text;
 }
 
-void CUNCServerConnection::LoadFromIni(OvOSAL::detail::IniDocument& ini, const wchar_t* section, bool* migrated) {
+void CUNCServerConnection::LoadFromIni(OvOSAL::detail::IniText& ini, const wchar_t* section, bool* migrated) {
   if (migrated) *migrated = false;
-  m_sharePath = OvPath(DecodeText(ini.Get(section, L"UNCShare")));
-  m_strUser = DecodeText(ini.Get(section, L"User"));
-  if (ini.Has(section, kProtectedKey)) {
-    m_strPassword = UnprotectText(ini.Get(section, kProtectedKey));
+  auto get = [&](const wchar_t* key) { return OvString(ini.GetString(section, key, L"").c_str()); };
+  m_sharePath = OvPath(DecodeText(get(L"UNCShare")));
+  m_strUser = DecodeText(get(L"User"));
+  if (ini.HasKey(section, kProtectedKey)) {
+    m_strPassword = UnprotectText(get(kProtectedKey));
   } else {
     // The older, scrambled form: read once; the manager rewrites it.
-    m_strPassword = DecodeText(ini.Get(section, kOldPasswordKey));
-    if (migrated) *migrated = ini.Has(section, kOldPasswordKey);
+    m_strPassword = DecodeText(get(kOldPasswordKey));
+    if (migrated) *migrated = ini.HasKey(section, kOldPasswordKey);
   }
 }
 
-bool CUNCServerConnection::SaveToIni(OvOSAL::detail::IniDocument& ini, const wchar_t* section) const {
-  ini.Set(section, L"UNCShare", EncodeText(m_sharePath.ToString()));
-  ini.Set(section, L"User", EncodeText(m_strUser));
+bool CUNCServerConnection::SaveToIni(OvOSAL::detail::IniText& ini, const wchar_t* section) const {
+  ini.SetString(section, L"UNCShare", static_cast<const wchar_t*>(EncodeText(m_sharePath.ToString())));
+  ini.SetString(section, L"User", static_cast<const wchar_t*>(EncodeText(m_strUser)));
   bool ok = true;
   OvString sealed = ProtectText(m_strPassword, &ok);
-  ini.Set(section, kProtectedKey, sealed);
-  ini.Remove(section, kOldPasswordKey);
+  ini.SetString(section, kProtectedKey, static_cast<const wchar_t*>(sealed));
+  ini.RemoveKey(section, kOldPasswordKey);
   return ok;
 }
 
@@ -227,13 +228,13 @@ CUNCConnectionMgr::~CUNCConnectionMgr() {
   m_mappedDrives.clear();
 }
 
-OvString CUNCConnectionMgr::GetIniPath() { return OvOSAL::detail::UserConfigFile(L"UNCPath.ini"); }
+OvString CUNCConnectionMgr::GetIniPath() { return OvString(OvOSAL::detail::UserConfigFile(L"UNCPath.ini").c_str()); }
 
 void CUNCConnectionMgr::Load() {
   m_storedShares.clear();
   const OvString path = GetIniPath();
-  OvOSAL::detail::IniDocument ini;
-  if (!ini.Load(path)) return;
+  OvOSAL::detail::IniText ini;
+  if (!ini.Load(static_cast<const wchar_t*>(path))) return;
   const int count = ini.GetInt(L"Common", L"Count", 0);
   bool anyMigrated = false;
   for (int i = 0; i < count; ++i) {
@@ -254,11 +255,11 @@ void CUNCConnectionMgr::Load() {
 
 void CUNCConnectionMgr::Save() {
   const OvString path = GetIniPath();
-  OvOSAL::detail::IniDocument ini;
-  if (!ini.Load(path)) return;
+  OvOSAL::detail::IniText ini;
+  if (!ini.Load(static_cast<const wchar_t*>(path))) return;
   OvString count;
   count.FromUInt(static_cast<unsigned>(m_storedShares.size()));
-  ini.Set(L"Common", L"Count", count);
+  ini.SetString(L"Common", L"Count", static_cast<const wchar_t*>(count));
   int i = 0;
   for (const CUNCServerConnection& share : m_storedShares) {
     OvString section;
@@ -268,9 +269,9 @@ void CUNCConnectionMgr::Save() {
   // Sections left from a longer list stay, but not with a password of the
   // older, reversible form.
   for (const std::wstring& name : ini.SectionNames()) {
-    if (OvString(name.c_str()).Left(4).CompareNoCase(L"path") == 0) ini.Remove(name.c_str(), kOldPasswordKey);
+    if (OvString(name.c_str()).Left(4).CompareNoCase(L"path") == 0) ini.RemoveKey(name.c_str(), kOldPasswordKey);
   }
-  ini.Save(path, true);
+  ini.Save(static_cast<const wchar_t*>(path), true);
 }
 
 bool CUNCConnectionMgr::FindStoredShare(const OvPath& path, CUNCServerConnection& out) const {

@@ -14,7 +14,7 @@
 // file is written owner-only (0600).
 //
 // Where the Parts use the configuration layer's ini file and path classes,
-// this uses a small ini document (detail/IniDocument.h) and OvPath; the
+// this uses a small ini document (detail/IniText.h) and OvPath; the
 // owner window comes from the window layer (SetUncOwnerWindowSource).
 
 #include <list>
@@ -25,7 +25,7 @@
 #include "skin/drawing/ListenerAccu.h"
 
 namespace OvOSAL::detail {
-class IniDocument;
+class IniText;
 }
 
 // The application thread's main window, for connections made with an
@@ -51,10 +51,10 @@ class CUNCServerConnection {
 
   // Reads "UNCShare", "User" and the password (protected form, else the
   // older scrambled "Pass"); `migrated` is set when the older form was used.
-  void LoadFromIni(OvOSAL::detail::IniDocument& ini, const wchar_t* section, bool* migrated = nullptr);
+  void LoadFromIni(OvOSAL::detail::IniText& ini, const wchar_t* section, bool* migrated = nullptr);
   // False when the password could not be protected (then no password is
   // written for the entry).
-  bool SaveToIni(OvOSAL::detail::IniDocument& ini, const wchar_t* section) const;
+  bool SaveToIni(OvOSAL::detail::IniText& ini, const wchar_t* section) const;
 
   // The program's stored form of a text (empty for an empty text or a
   // failing scramble) and back (empty for anything that does not decode).

@@ -5,7 +5,7 @@ list(APPEND foundation_sources
   UTLog.cpp XmlLogger.cpp
   detail/ConfigFolders.cpp detail/IniText.cpp)
 list(APPEND foundation_tests
-  tests/CrashGuardTest.cpp tests/OvLog4CPlusTest.cpp tests/PerformanceMeterTest.cpp tests/PerformanceProbesTest.cpp tests/UTLogTest.cpp tests/XmlLoggerTest.cpp)
+  tests/CrashGuardTest.cpp tests/IniTextTest.cpp tests/OvLog4CPlusTest.cpp tests/PerformanceMeterTest.cpp tests/PerformanceProbesTest.cpp tests/UTLogTest.cpp tests/XmlLoggerTest.cpp)
 
 # log4cplus from the system (liblog4cplus-dev). The dump writer registers
 # "dbghelp.dll" from a static object, so its archive is linked whole.

@@ -2,7 +2,7 @@
 # browsing, share connections and the restart helper.
 list(APPEND foundation_sources UnicodeFile.cpp Crypt.cpp DataFileKeySet.cpp OvcsContainer.cpp CryptFile.cpp
   OvNetItem.cpp Networks.cpp
-  Base64Coder.cpp CodeCrypt.cpp UNCConnection.cpp detail/IniDocument.cpp
+  Base64Coder.cpp CodeCrypt.cpp UNCConnection.cpp
   RestartHelper.cpp)
 list(APPEND foundation_tests tests/UnicodeFileTest.cpp tests/CryptTest.cpp tests/CryptFileTest.cpp
   tests/OvNetItemTest.cpp tests/UNCConnectionTest.cpp

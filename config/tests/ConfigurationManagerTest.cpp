@@ -15,6 +15,9 @@
 
 #include "config/ConfigurationManager.h"
 #include "foundation/detail/ConfigFolders.h"
+#include "foundation/detail/IniText.h"
+#include "config/IniFile.h"
+#include <sys/stat.h>
 #include "config/IniFileReader.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
@@ -683,5 +686,40 @@ TEST(ConfigurationManagerInstance, FoundationAsksThePublishedManagerForItsFolder
   OvConfigurationManager::DestroyInstance();
   // Without a manager the foundation works the folders out itself.
   EXPECT_FALSE(OvOSAL::detail::UserConfigDir().empty());
+  FlushIniCache(true);
+}
+
+TEST(ConfigurationManagerInstance, FoundationIniFilesGoThroughTheIniLibraryOncePublished) {
+  OvConfigurationManager::DestroyInstance();
+  OvConfigurationManager::CreateDefault();
+  const std::string host = sonvera::testing::TestRoot() + "/foundation-ini.ini";
+  std::ofstream(host, std::ios::binary | std::ios::trunc) << "[dumps]\r\ntype=1\r\n; kept\r\n[other]\r\nx=y\r\n";
+  const std::wstring path = sonvera::win32::HostToMappedPath(host);
+  {
+    // An unsaved change in the library's cached content is what the
+    // foundation reads: one content per file in the process.
+    COVIniFile handle(path.c_str());
+    ASSERT_TRUE(handle.WriteString(L"dumps", L"type", L"2"));
+    OvOSAL::detail::IniText ini;
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.GetInt(L"DUMPS", L"type", 0), 2);
+    ini.RemoveSection(L"other");
+    ini.SetString(L"neu", L"wert", L"\u00e4");
+    ASSERT_TRUE(ini.Save(path, true));
+    EXPECT_FALSE(handle.HasSection(L"other"));
+    EXPECT_EQ(OvString(handle.GetStringOv(L"neu", L"wert", L"")), OvString(L"\u00e4"));
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(host.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(host, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("; kept"), std::string::npos) << "the library keeps what it does not own";
+  EXPECT_EQ(bytes.find("[other]"), std::string::npos);
+  EXPECT_NE(bytes.find("type=2"), std::string::npos);
+  OvOSAL::detail::IniText missing;
+  EXPECT_FALSE(missing.Load(path + L".fehlt"));
+  OvOSAL::detail::SetIniFileSource(nullptr);
+  OvConfigurationManager::DestroyInstance();
   FlushIniCache(true);
 }

@@ -1,0 +1,1 @@
+list(APPEND media_sources MediaLibrary.cpp)
