@@ -1,0 +1,264 @@
+// The statistics' owner: sessions recorded in crm.ini, packed into crm.dat
+// (a ZIP that unzip reads), restored at the next start; the flow trackers
+// and the cover-cache statistics.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/CRMCounterTable.h"
+#include "config/CRMDataManager.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "config/IniFileReader.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/base/Text.h"
+
+using OvOSAL::OvPath;
+
+namespace {
+
+// The statistics path is asked once per process, so every test of a process
+// uses one folder, emptied before each test.
+std::string Folder() {
+  static const std::string folder = [] {
+    std::string f = sonvera::testing::TestRoot() + "/crm-" + std::to_string(getpid());
+    std::filesystem::create_directories(f);
+    return f;
+  }();
+  return folder;
+}
+std::string HostPath(const std::string& name) { return Folder() + "/" + name; }
+std::wstring WinPath(const std::string& name) { return sonvera::win32::HostToMappedPath(HostPath(name)); }
+bool Exists(const std::string& name) { return std::filesystem::exists(HostPath(name)); }
+void WriteBytes(const std::string& name, const std::string& bytes) {
+  std::ofstream(HostPath(name), std::ios::binary | std::ios::trunc) << bytes;
+}
+std::string ReadBytes(const std::string& name) {
+  std::ifstream in(HostPath(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class StatsManager : public OvConfigurationManager {
+ public:
+  OvPath GetCommonFilePath(const wchar_t*, int) override { return OvPath(WinPath("crm.ini").c_str()); }
+};
+
+class Factory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static StatsManager* manager = new StatsManager;
+    return manager;
+  }
+};
+
+std::string Tool(const std::vector<std::string>& argv, int* status = nullptr) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (status) *status = st;
+  return text;
+}
+
+// A value of crm.ini on disk (read through a fresh content), or "<absent>".
+std::wstring Get(const wchar_t* section, const wchar_t* key) {
+  FlushIniCache(true);
+  ForgetIniFileText(WinPath("crm.ini").c_str());
+  COVIniFile ini(WinPath("crm.ini").c_str());
+  return static_cast<const wchar_t*>(ini.GetString(section, key, L"<absent>"));
+}
+
+class CRMDataManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    OvCRM::SetRegistrationActive(true);
+    ASSERT_EQ(std::wstring(OvCRM::GetStatisticsIniPath().ToString()), WinPath("crm.ini"));
+    FlushIniCache(true);
+    std::filesystem::remove(HostPath("crm.ini"));
+    std::filesystem::remove(HostPath("crm.dat"));
+    ForgetIniFileText(WinPath("crm.ini").c_str());
+    FlushIniCache(true);
+  }
+  void TearDown() override {
+    if (CCRMDataManager* m = CCRMDataManager::PeekInstance()) m->OnApplicationClosing();
+    OvCRM::SetRegistrationActive(true);
+  }
+  // Ends the process's statistics as the program's exit does, and lets the
+  // next "start" count again.
+  static void CloseAndRestart() {
+    CCRMDataManager::GetInstance()->OnApplicationClosing();
+    EXPECT_EQ(CCRMDataManager::PeekInstance(), nullptr);
+    OvCRM::SetRegistrationActive(true);
+  }
+};
+
+TEST_F(CRMDataManagerTest, NamesTheSectionsOfTheTable) {
+  const struct {
+    int section;
+    const wchar_t* name;
+  } cases[] = {{0, L"UNDEFINED"}, {1, L"AUDIOFX"}, {21, L"OVC3"}, {32, L"RegionFile"},
+               {43, L"WEBRADIO"}, {44, L"UNDEFINED"}, {-1, L"UNDEFINED"}};
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  for (const auto& c : cases) EXPECT_EQ(std::wstring(manager->GetSection(c.section).name), c.name) << c.section;
+}
+
+TEST_F(CRMDataManagerTest, FirstRunCreatesTheFileAndRecordsTheStart) {
+  ASSERT_FALSE(Exists("crm.ini"));
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  const std::wstring firstStart = static_cast<const wchar_t*>(manager->GetFirstStart());
+  ASSERT_EQ(firstStart.size(), 19u) << "hh:mm:ss dd.mm.yyyy";
+  EXPECT_EQ(firstStart[2], L':');
+  EXPECT_EQ(firstStart[8], L' ');
+  EXPECT_EQ(firstStart[11], L'.');
+  manager->StartSession();
+  EXPECT_TRUE(manager->IsOpen());
+  EXPECT_TRUE(Exists("crm.ini"));
+  EXPECT_EQ(Get(L"SESSIONS", L"StartCount"), L"1");
+  EXPECT_EQ(Get(L"SESSIONS2", L"StartCount"), L"1");
+  std::wstring stored = firstStart;
+  stored[8] = L'_';
+  EXPECT_EQ(Get(L"SESSIONS", L"StartSessionFirst"), stored);
+  EXPECT_EQ(Get(L"SESSIONS", L"StartSession").size(), 19u);
+  EXPECT_EQ(Get(L"SESSIONS", L"EndCount"), L"<absent>");
+  manager->StartSession();  // once per process
+  EXPECT_EQ(Get(L"SESSIONS", L"StartCount"), L"1");
+}
+
+TEST_F(CRMDataManagerTest, ExitPacksTheFileAndTheNextStartRestoresIt) {
+  CCRMDataManager::GetInstance()->StartSession();
+  {
+    // A registered counter reaches the file with the final save.
+    OvCRM::CJorvoCrmInt counter(CRM::IMPORT, L"Trace_Menu_DB", L"none", CRM::eVersion0, true, false);
+    ++counter;
+    CloseAndRestart();
+  }
+  EXPECT_FALSE(Exists("crm.ini"));
+  ASSERT_TRUE(Exists("crm.dat"));
+  int status = 0;
+  EXPECT_EQ(Tool({"unzip", "-Z1", HostPath("crm.dat")}, &status), "crm.ini\n");
+  EXPECT_EQ(status, 0);
+  std::string packed = Tool({"unzip", "-p", HostPath("crm.dat"), "crm.ini"});
+  std::wstring text = sonvera::win32::Utf16LeBytesToWide(reinterpret_cast<const BYTE*>(packed.data()), packed.size());
+  EXPECT_NE(text.find(L"EndCount=1"), std::wstring::npos);
+  EXPECT_NE(text.find(L"Trace_Menu_DB=1"), std::wstring::npos);
+  EXPECT_NE(text.find(L"EndSession="), std::wstring::npos);
+  struct stat st {};
+  ASSERT_EQ(stat(HostPath("crm.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "shared for reading, the owner's to write";
+
+  CCRMDataManager* next = CCRMDataManager::GetInstance();
+  next->StartSession();
+  EXPECT_TRUE(Exists("crm.ini"));
+  EXPECT_EQ(Get(L"SESSIONS", L"StartCount"), L"2");
+  EXPECT_EQ(Get(L"SESSIONS2", L"StartCount"), L"2");
+  EXPECT_EQ(Get(L"IMPORT", L"Trace_Menu_DB"), L"1");
+}
+
+TEST_F(CRMDataManagerTest, AnEmptyIniGivesWayToTheArchive) {
+  CCRMDataManager::GetInstance()->StartSession();
+  CloseAndRestart();
+  WriteBytes("crm.ini", "");
+  CCRMDataManager::GetInstance()->StartSession();
+  EXPECT_EQ(Get(L"SESSIONS", L"StartCount"), L"2");
+}
+
+TEST_F(CRMDataManagerTest, ADamagedArchiveStartsTheStatisticsAfresh) {
+  WriteBytes("crm.dat", "PK\x03\x04 not really an archive");
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  manager->StartSession();
+  EXPECT_TRUE(manager->IsOpen());
+  EXPECT_EQ(Get(L"SESSIONS", L"StartCount"), L"1");
+  EXPECT_EQ(ReadBytes("crm.dat").substr(0, 6), std::string("PK\x03\x04 n", 6)) << "kept until the next packing";
+}
+
+TEST_F(CRMDataManagerTest, AnIntermediateSaveRecordsTheEndOnce) {
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  manager->StartSession();
+  EXPECT_TRUE(manager->Save(false));
+  EXPECT_TRUE(Exists("crm.ini")) << "kept while the program runs";
+  EXPECT_TRUE(Exists("crm.dat"));
+  EXPECT_EQ(Get(L"SESSIONS", L"EndCount"), L"1");
+  CloseAndRestart();
+  int status = 0;
+  std::string packed = Tool({"unzip", "-p", HostPath("crm.dat"), "crm.ini"}, &status);
+  std::wstring text = sonvera::win32::Utf16LeBytesToWide(reinterpret_cast<const BYTE*>(packed.data()), packed.size());
+  EXPECT_NE(text.find(L"EndCount=1\r\n"), std::wstring::npos) << "not counted a second time";
+  EXPECT_FALSE(Exists("crm.ini"));
+}
+
+TEST_F(CRMDataManagerTest, ImportTrackerCountsFinishedFlowsFromTheirOrigin) {
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  manager->StartSession();
+  CCRMStateImport& tracker = manager->GetImportTracker();
+  const int menuDb = g_crmIMPORT_Trace_Menu_DB, menuAlbum = g_crmIMPORT_Trace_Menu_Zomra,
+            unfinished = g_crmIMPORT_Trace_Unfinished;
+  tracker.OnDatabaseImportDone();  // no origin: nothing
+  EXPECT_EQ(g_crmIMPORT_Trace_Menu_DB, menuDb);
+  tracker.OnMenuImport();
+  tracker.OnMenuImport();  // targets clear: not unfinished
+  EXPECT_EQ(g_crmIMPORT_Trace_Unfinished, unfinished);
+  EXPECT_TRUE(tracker.GetOrigin(CCRMStateImport::originMenu));
+  tracker.OnDatabaseImportDone();
+  EXPECT_EQ(g_crmIMPORT_Trace_Menu_DB, menuDb + 1);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(tracker.GetOrigin(i) || tracker.GetTarget(i));
+  tracker.OnMenuImport();
+  tracker.OnZomraImportDone();
+  EXPECT_EQ(g_crmIMPORT_Trace_Menu_Zomra, menuAlbum + 1);
+  CCRMStatePrint& print = manager->GetPrintTracker();
+  const int printUnfinished = g_crmPRINT_Trace_Unfinished;
+  print.CountUnfinished();
+  print.CountFinished();
+  EXPECT_EQ(g_crmPRINT_Trace_Unfinished, printUnfinished);
+}
+
+TEST_F(CRMDataManagerTest, CoverCacheStatisticsAddToTheFileWhenClosed) {
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  manager->StartSession();
+  ICRM_OVC3* ovc3 = manager->CreateOvc3Statistics();
+  EXPECT_EQ(manager->CreateOvc3Statistics(), ovc3);
+  ovc3->CountStateOn();
+  ovc3->CountStateOn();
+  ovc3->AddFilesSum(0);
+  ovc3->AddFilesSum(-5);
+  ovc3->AddAutoCleanSizeValue(300);
+  CloseAndRestart();
+  CCRMDataManager::GetInstance()->StartSession();
+  EXPECT_EQ(Get(L"OVC3", L"State_On"), L"2");
+  EXPECT_EQ(Get(L"OVC3", L"AutoClean_SizeValue"), L"300");
+  EXPECT_EQ(Get(L"OVC3", L"Files_Sum"), L"<absent>");
+}
+
+TEST(CRMHelp, EveryDialogReportsTheDefaultTopic) {
+  CCRMHelp help;
+  EXPECT_EQ(std::wstring(help.GetHelpTopic()), L"VORNI");
+  EXPECT_EQ(std::wstring(CCRMHelp::GetDefaultTopic()), L"VORNI");
+}
+
+}  // namespace

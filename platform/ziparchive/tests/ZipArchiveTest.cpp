@@ -1,0 +1,183 @@
+// The ZIP archive class over libzip, judged by Info-ZIP's unzip and
+// Python's zipfile where an independent reader helps.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/ziparchive/ZipArchive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (status) *status = st;
+  return text;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ZipArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = sonvera::testing::TestRoot() + "/zip-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(root_);
+    fs::create_directories(root_ + "/src/sub");
+    std::ofstream(root_ + "/src/crm.ini", std::ios::binary) << "[SESSIONS]\r\nStartCount=3\r\n";
+    std::ofstream(root_ + "/src/sub/Größe.txt", std::ios::binary) << std::string(100000, 'x');
+  }
+  std::wstring W(const std::string& host) const { return sonvera::win32::HostToMappedPath(root_ + host); }
+  std::string root_;
+};
+
+int CauseOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (CZipException* e) {
+    int cause = e->m_iCause;
+    e->Delete();
+    return cause;
+  }
+  return CZipException::noError;
+}
+
+TEST_F(ZipArchiveTest, CreatesWhatUnzipReadsAndExtractsItBack) {
+  {
+    CZipArchive zip;
+    ASSERT_TRUE(zip.Open(W("/out.zip").c_str(), CZipArchive::zipCreate));
+    zip.SetRootPath(W("/src").c_str());
+    EXPECT_TRUE(zip.AddNewFile(W("/src/crm.ini").c_str()));
+    EXPECT_TRUE(zip.AddNewFile(W("/src/sub/Größe.txt").c_str(), CZipArchive::levelBest));
+    EXPECT_TRUE(zip.AddNewFile(W("/src/sub/Größe.txt").c_str(), CZipArchive::levelStore, false));
+    zip.Close();
+  }
+  int status = 0;
+  std::string listing = RunTool({"unzip", "-Z1", root_ + "/out.zip"}, &status);
+  ASSERT_EQ(status, 0) << listing;
+  EXPECT_EQ(listing, "crm.ini\nsub/Größe.txt\nGröße.txt\n");
+  EXPECT_EQ(RunTool({"unzip", "-p", root_ + "/out.zip", "crm.ini"}), "[SESSIONS]\r\nStartCount=3\r\n");
+  EXPECT_EQ(RunTool({"unzip", "-tq", root_ + "/out.zip"}, &status).find("No errors"), 0u);
+
+  CZipArchive zip;
+  ASSERT_TRUE(zip.Open(W("/out.zip").c_str(), CZipArchive::zipOpenReadOnly));
+  ASSERT_EQ(zip.GetCount(), 3);
+  EXPECT_EQ(zip.GetEntryName(1), L"sub\\Größe.txt");
+  fs::create_directories(root_ + "/dest");
+  EXPECT_TRUE(zip.ExtractFile(1, W("/dest").c_str()));
+  EXPECT_TRUE(zip.ExtractFile(1, W("/dest").c_str(), false));
+  EXPECT_TRUE(zip.ExtractFile(0, W("/dest").c_str(), true, L"renamed.ini"));
+  EXPECT_FALSE(zip.ExtractFile(3, W("/dest").c_str()));
+  zip.Close();
+  EXPECT_EQ(Slurp(root_ + "/dest/sub/Größe.txt"), std::string(100000, 'x'));
+  EXPECT_EQ(Slurp(root_ + "/dest/Größe.txt"), std::string(100000, 'x'));
+  EXPECT_EQ(Slurp(root_ + "/dest/renamed.ini"), "[SESSIONS]\r\nStartCount=3\r\n");
+  size_t files = 0;
+  for (auto& e : fs::recursive_directory_iterator(root_ + "/dest")) files += e.is_regular_file();
+  EXPECT_EQ(files, 3u) << "no temporary files left";
+}
+
+TEST_F(ZipArchiveTest, RefusesEntriesThatLeaveTheDestination) {
+  const std::string archive = root_ + "/evil.zip";
+  int status = 0;
+  RunTool({"python3", "-c",
+       "import zipfile,sys\n"
+       "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+       "z.writestr('../escaped.txt','x')\n"
+       "z.writestr('/absolute.txt','x')\n"
+       "z.writestr('ok/../../up.txt','x')\n"
+       "z.writestr('fine.txt','ok')\n"
+       "z.close()\n",
+       archive},
+      &status);
+  ASSERT_EQ(status, 0);
+  fs::create_directories(root_ + "/dest");
+  CZipArchive zip;
+  ASSERT_TRUE(zip.Open(W("/evil.zip").c_str(), CZipArchive::zipOpenReadOnly));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CauseOf([&] { zip.ExtractFile(i, W("/dest").c_str()); }), CZipException::badZipFile);
+  }
+  EXPECT_TRUE(zip.ExtractFile(3, W("/dest").c_str()));
+  zip.Close();
+  EXPECT_FALSE(fs::exists(root_ + "/escaped.txt"));
+  EXPECT_FALSE(fs::exists("/absolute.txt"));
+  EXPECT_FALSE(fs::exists(root_ + "/up.txt"));
+  EXPECT_EQ(Slurp(root_ + "/dest/fine.txt"), "ok");
+}
+
+TEST_F(ZipArchiveTest, ErrorsAreThrownAsTheLibraryThrowsThem) {
+  EXPECT_EQ(CauseOf([&] {
+              CZipArchive zip;
+              zip.Open(W("/none.zip").c_str(), CZipArchive::zipOpenReadOnly);
+            }),
+            CZipException::fileError);
+  std::ofstream(root_ + "/not.zip") << "this is no archive";
+  EXPECT_EQ(CauseOf([&] {
+              CZipArchive zip;
+              zip.Open(W("/not.zip").c_str(), CZipArchive::zipOpenReadOnly);
+            }),
+            CZipException::badZipFile);
+  CZipArchive zip;
+  ASSERT_TRUE(zip.Open(W("/partial.zip").c_str(), CZipArchive::zipCreate));
+  EXPECT_EQ(CauseOf([&] { zip.AddNewFile(W("/src/missing.txt").c_str()); }), CZipException::fileError);
+  EXPECT_TRUE(zip.AddNewFile(W("/src/crm.ini").c_str()));
+  zip.Close(1);  // abandoned: nothing is written
+  EXPECT_FALSE(fs::exists(root_ + "/partial.zip"));
+}
+
+TEST_F(ZipArchiveTest, APasswordEncryptsAndIsNeededToExtract) {
+  {
+    CZipArchive zip;
+    ASSERT_TRUE(zip.Open(W("/secret.zip").c_str(), CZipArchive::zipCreate));
+    ASSERT_TRUE(zip.SetPassword(L"geheim"));
+    zip.SetRootPath(W("/src").c_str());
+    zip.AddNewFile(W("/src/crm.ini").c_str());
+    zip.Close();
+  }
+  EXPECT_EQ(Slurp(root_ + "/secret.zip").find("StartCount"), std::string::npos);
+  fs::create_directories(root_ + "/dest");
+  CZipArchive zip;
+  ASSERT_TRUE(zip.Open(W("/secret.zip").c_str(), CZipArchive::zipOpenReadOnly));
+  EXPECT_EQ(CauseOf([&] { zip.ExtractFile(0, W("/dest").c_str()); }), CZipException::badPassword);
+  zip.SetPassword(L"falsch");
+  EXPECT_EQ(CauseOf([&] { zip.ExtractFile(0, W("/dest").c_str()); }), CZipException::badPassword);
+  EXPECT_FALSE(fs::exists(root_ + "/dest/crm.ini"));
+  zip.SetPassword(L"geheim");
+  EXPECT_TRUE(zip.ExtractFile(0, W("/dest").c_str()));
+  EXPECT_EQ(Slurp(root_ + "/dest/crm.ini"), "[SESSIONS]\r\nStartCount=3\r\n");
+}
+
+}  // namespace
