@@ -137,6 +137,8 @@ class OvString : public OvBaseType {
   void Save() override;
   OvOSAL::OvString GetValue() const;
   void SetValue(const OvOSAL::OvString& value);
+  // What the file holds under this counter's key now (blanks as "_").
+  OvOSAL::OvString GetStoredValue() const { return ReadStored(name, L"", 260); }
 
  private:
   mutable std::mutex lock_;

@@ -40,6 +40,13 @@ class CCRMDataManager : public CSingleton<CCRMDataManager, CSingletonFactory<CCR
   // when crm.ini existed and was packed.
   bool Save(bool final);
 
+  // The system survey (CRMSurvey.h gives its sources): program, machine and
+  // library values written into the statistics; opens them when needed.
+  void UpdateSurvey(bool showProgress);
+  void GatherLibraryStatistics(bool showProgress);
+  // Whole days from the date of a time text ("hh:mm:ss dd.mm.yyyy") to now.
+  static int GetUsageDays(const OvOSAL::OvString& startText);
+
   // Whether the statistics are open; opens them (restoring crm.ini from
   // crm.dat, else making an empty one) when they are not.
   bool Open();

@@ -14,6 +14,8 @@
 
 #include "config/CRMCounterTable.h"
 #include "config/CRMDataManager.h"
+#include "config/CRMSurvey.h"
+#include "platform/win32/system/Time.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/IniFileReader.h"
@@ -259,6 +261,146 @@ TEST(CRMHelp, EveryDialogReportsTheDefaultTopic) {
   CCRMHelp help;
   EXPECT_EQ(std::wstring(help.GetHelpTopic()), L"VORNI");
   EXPECT_EQ(std::wstring(CCRMHelp::GetDefaultTopic()), L"VORNI");
+}
+
+}  // namespace
+
+namespace {
+
+// A machine the tests describe; everything else from the defaults.
+class FakeSource : public CCRMSurveySource {
+ public:
+  OvOSAL::OvString GetProgramText() override { return OvOSAL::OvString(L"sonvera Musik"); }
+  OvOSAL::OvString GetNumberText() override { return OvOSAL::OvString(L"21.0"); }
+  SIZE GetScreenSize() override { return SIZE{800, 600}; }
+  OvOSAL::OvString GetProcessorArchitecture() override { return OvOSAL::OvString(architecture); }
+  unsigned GetProcessorMHz() override { return 2400; }
+  int GetRecycleBinState() override { return bin; }
+  bool IsToolbarMovingEnabled() override { return toolbar; }
+  bool IsMp3EncoderAvailable() override { return true; }
+  void GatherLibraryStatistics(bool, uint32_t (&words)[14]) override {
+    words[0] = 12;   // pictures
+    words[1] = 345;  // audio
+    words[8] = 2048;
+  }
+  int CountWindowsUsers() override { return 3; }
+  UINT GetAnsiCodePage() override { return codePage; }
+  const wchar_t* architecture = L"x64";
+  int bin = 1;
+  bool toolbar = true;
+  UINT codePage = 932;
+};
+
+class CRMSurveyTest : public CRMDataManagerTest {
+ protected:
+  void SetUp() override {
+    CRMDataManagerTest::SetUp();
+    SetCRMSurveySource(&source);
+  }
+  void TearDown() override {
+    SetCRMSurveySource(nullptr);
+    CRMDataManagerTest::TearDown();
+  }
+  FakeSource source;
+};
+
+TEST_F(CRMSurveyTest, FirstSurveyWritesTheSnapshot) {
+  CCRMDataManager::GetInstance()->UpdateSurvey(false);
+  EXPECT_TRUE(CCRMDataManager::GetInstance()->IsOpen()) << "the survey opens the statistics";
+  EXPECT_EQ(Get(L"SESSIONS2", L"StartUsagePeriod").size(), 19u);
+  EXPECT_EQ(Get(L"SESSIONS2", L"UsageDays"), L"<absent>") << "0 days are not written";
+  EXPECT_EQ(Get(L"VERSION", L"ProgramKey"), L"sonvera");
+  EXPECT_EQ(Get(L"VERSION", L"ProgramFullName"), L"sonvera_Musik");
+  EXPECT_EQ(Get(L"SYSTEM", L"Screen"), L"800x600");
+  EXPECT_EQ(Get(L"SYSTEM", L"ProcessorFrequency"), L"2400");
+  EXPECT_EQ(Get(L"SYSTEM2", L"RecycleBin_On"), L"1");
+  EXPECT_EQ(Get(L"SESSIONS2", L"EncoderMP3_Yes"), L"1");
+  EXPECT_EQ(Get(L"MISC", L"iTunes_NotFound"), L"1");
+  EXPECT_EQ(Get(L"GUI", L"VM_Toolbars_Moving_Enable"), L"1");
+  EXPECT_EQ(Get(L"DATABASE", L"Count_Audio"), L"345");
+  EXPECT_EQ(Get(L"DATABASE", L"Count_Bitmap"), L"12");
+  EXPECT_EQ(Get(L"DATABASE", L"MBytes_Audio"), L"2048");
+  EXPECT_EQ(Get(L"DATABASE", L"Count_Video"), L"<absent>") << "a library without videos";
+  EXPECT_EQ(Get(L"MULTIUSER", L"UsersWindows"), L"3");
+  EXPECT_EQ(Get(L"SYSTEM2", L"ACP_1"), L"1");
+  EXPECT_EQ(Get(L"SYSTEM2", L"ACP_1_932"), L"1");
+  EXPECT_EQ(Get(L"SYSTEM2", L"ACP_2_932"), L"1");
+  EXPECT_EQ(Get(L"SYSTEM", L"IE_Version"), L"<absent>");
+  EXPECT_EQ(Get(L"SYSTEM", L".NET"), L"<absent>");
+}
+
+TEST_F(CRMSurveyTest, LaterSurveysKeepTheFirstAndCountTheRest) {
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  manager->UpdateSurvey(false);
+  const std::wstring start = Get(L"SESSIONS2", L"StartUsagePeriod");
+  source.codePage = 1252;
+  source.toolbar = false;
+  source.architecture = L"unknwon";
+  manager->UpdateSurvey(true);
+  EXPECT_EQ(Get(L"SESSIONS2", L"StartUsagePeriod"), start);
+  EXPECT_EQ(Get(L"SYSTEM2", L"ACP_1_932"), L"1");
+  EXPECT_EQ(Get(L"SYSTEM2", L"ACP_1_1252"), L"<absent>");
+  EXPECT_EQ(Get(L"SYSTEM2", L"ACP_2_1252"), L"1");
+  EXPECT_EQ(Get(L"SYSTEM2", L"RecycleBin_On"), L"2");
+  EXPECT_EQ(Get(L"GUI", L"VM_Toolbars_Moving_Enable"), L"1");
+  EXPECT_EQ(Get(L"GUI", L"VM_Toolbars_Moving_Disable"), L"1");
+  EXPECT_EQ(Get(L"SYSTEM", L"ProcessorArchitecture"), L"unknwon");
+}
+
+TEST_F(CRMSurveyTest, UsageDaysCountFromTheStartDate) {
+  // A start written two days ago (at another hour) is 2 days back today.
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  FILETIME ft{};
+  SystemTimeToFileTime(&now, &ft);
+  ULONGLONG ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) - 2ULL * 864000000000ULL;
+  ft.dwLowDateTime = static_cast<DWORD>(ticks);
+  ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  SYSTEMTIME then{};
+  FileTimeToSystemTime(&ft, &then);
+  wchar_t twoDaysAgo[32], today[32];
+  swprintf(twoDaysAgo, 32, L"23:59:59_%02u.%02u.%04u", then.wDay, then.wMonth, then.wYear);
+  swprintf(today, 32, L"00:00:00 %02u.%02u.%04u", now.wDay, now.wMonth, now.wYear);
+  EXPECT_EQ(CCRMDataManager::GetUsageDays(twoDaysAgo), 2);
+  EXPECT_EQ(CCRMDataManager::GetUsageDays(today), 0);
+  // No date at all counts from 30 December 1899.
+  EXPECT_GT(CCRMDataManager::GetUsageDays(L"kaputt"), 45000);
+
+  // The survey counts from the start an earlier survey stored.
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  ASSERT_TRUE(manager->Open());
+  { OvCRM::OvString stored(CRM::SESSIONS2, L"StartUsagePeriod", OvOSAL::OvString(twoDaysAgo), true, CRM::eVersion0); }
+  manager->UpdateSurvey(false);
+  EXPECT_EQ(Get(L"SESSIONS2", L"StartUsagePeriod"), twoDaysAgo);
+  EXPECT_EQ(Get(L"SESSIONS2", L"UsageDays"), L"2");
+}
+
+TEST_F(CRMSurveyTest, ASurveyBeforeTheSessionStartLeavesThatSessionUncounted) {
+  CCRMDataManager* manager = CCRMDataManager::GetInstance();
+  manager->UpdateSurvey(false);
+  manager->StartSession();
+  EXPECT_EQ(Get(L"SESSIONS", L"StartCount"), L"<absent>");
+}
+
+TEST_F(CRMSurveyTest, TheMachinesOwnAnswers) {
+  CCRMSurveySource machine;
+  EXPECT_GE(machine.GetProcessorCount(), 1u);
+  EXPECT_GT(machine.GetPhysicalMemoryMB(), 0u);
+  EXPECT_EQ(std::wstring(machine.GetProcessorArchitecture()), L"x64");
+  EXPECT_EQ(std::wstring(machine.GetProgramKey()), L"sonvera");
+  SIZE screen = machine.GetScreenSize();
+  EXPECT_GT(screen.cx, 0);
+  EXPECT_GT(screen.cy, 0);
+  EXPECT_EQ(std::wstring(machine.GetOperatingSystemVersion()), L"6.1-1.0") << "Windows 7 SP1 as the layer reports it";
+  EXPECT_FALSE(machine.GetOperatingSystemName().IsEmpty());
+  EXPECT_EQ(machine.GetAnsiCodePage(), 1252u);
+  // The processor values the layer's registry takes from /proc/cpuinfo.
+  OvOSAL::OvString id, name;
+  machine.GetProcessorIdAndName(id, name);
+  EXPECT_FALSE(id.IsEmpty());
+  if (std::ifstream("/proc/cpuinfo").good() && machine.GetProcessorVendor() != OvOSAL::OvString(L"unknown")) {
+    EXPECT_FALSE(name.IsEmpty());
+  }
 }
 
 }  // namespace
