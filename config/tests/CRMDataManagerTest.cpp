@@ -15,6 +15,7 @@
 #include "config/CRMCounterTable.h"
 #include "config/CRMDataManager.h"
 #include "config/CRMSurvey.h"
+#include "config/CRMDataPreview.h"
 #include "platform/win32/system/Time.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -401,6 +402,44 @@ TEST_F(CRMSurveyTest, TheMachinesOwnAnswers) {
   if (std::ifstream("/proc/cpuinfo").good() && machine.GetProcessorVendor() != OvOSAL::OvString(L"unknown")) {
     EXPECT_FALSE(name.IsEmpty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+class History : public ICRMPlayedTitlesSource {
+ public:
+  bool GetPlayedTitles(std::vector<CRMPlayedTitle>& entries) override {
+    if (!available) return false;
+    entries = {
+        {0, true, L"Titel", L"Künstler", L"lied.mp3", 80},
+        {1, true, L"Versteckt", L"", L"x.mp3", 10},   // flagged: left out
+        {0, false, L"Kaputt", L"", L"y.mp3", 10},     // no record: left out
+        {0, true, L"", L"", L"nur-datei.ogg", 100},
+        {0, true, L"", L"Nur Künstler", L"", 5},
+    };
+    return true;
+  }
+  bool available = true;
+};
+
+TEST_F(CRMSurveyTest, PreviewShowsTheFreshStatisticsAndTheTitlesHeard) {
+  CCRMDataPreviewModel preview;
+  preview.LoadUsageText();
+  const std::wstring usage = static_cast<const wchar_t*>(preview.GetText(CCRMDataPreviewModel::eUsage));
+  EXPECT_NE(usage.find(L"[SYSTEM]"), std::wstring::npos) << "the whole file, not its first bytes";
+  EXPECT_NE(usage.find(L"Screen=800x600"), std::wstring::npos);
+  History history;
+  preview.LoadPlayedTitles(&history);
+  EXPECT_EQ(std::wstring(preview.GetText(CCRMDataPreviewModel::ePlayedTitles)),
+            L"Titel\tKünstler\tlied.mp3\t(80%)\r\n"
+            L"nur-datei.ogg\t(100%)\r\n"
+            L"Nur Künstler\t\t(5%)\r\n");
+  EXPECT_TRUE(preview.GetText(CCRMDataPreviewModel::eSoundProperties).IsEmpty());
+  history.available = false;
+  preview.LoadPlayedTitles(&history);
+  EXPECT_TRUE(preview.GetText(CCRMDataPreviewModel::ePlayedTitles).IsEmpty());
 }
 
 }  // namespace
