@@ -40,3 +40,29 @@ function(sonvera_tests name)
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# sonvera_area(<name> [DEPS ...])
+# A folder whose sources are listed by area in sources-*.cmake, so that work
+# on one area never touches the list of another. Each list file appends to
+# <name>_sources (the library), <name>_tests (its test program), and may add
+# to <name>_link_deps and <name>_test_deps or define further targets.
+macro(sonvera_area name)
+  cmake_parse_arguments(AREA "" "" "DEPS" ${ARGN})
+  set(${name}_sources)
+  set(${name}_tests)
+  set(${name}_link_deps)
+  set(${name}_test_deps)
+  file(GLOB ${name}_lists ${CMAKE_CURRENT_SOURCE_DIR}/sources-*.cmake)
+  list(SORT ${name}_lists)
+  foreach(list_file ${${name}_lists})
+    include(${list_file})
+  endforeach()
+  sonvera_library(${name}
+    SOURCES ${${name}_sources}
+    DEPS ${AREA_DEPS} ${${name}_link_deps})
+  if(${name}_tests)
+    sonvera_tests(${name}_tests
+      SOURCES ${${name}_tests}
+      DEPS ${name} ${${name}_test_deps})
+  endif()
+endmacro()

@@ -3,7 +3,6 @@
 // and the cover-cache statistics.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "config/IniFile.h"
 #include "config/IniFileReader.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/base/Text.h"
 
@@ -61,32 +61,6 @@ class Factory : public OvConfigurationManagerFactory {
     return manager;
   }
 };
-
-std::string Tool(const std::vector<std::string>& argv, int* status = nullptr) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (status) *status = st;
-  return text;
-}
 
 // A value of crm.ini on disk (read through a fresh content), or "<absent>".
 std::wstring Get(const wchar_t* section, const wchar_t* key) {
@@ -164,10 +138,10 @@ TEST_F(CRMDataManagerTest, ExitPacksTheFileAndTheNextStartRestoresIt) {
   }
   EXPECT_FALSE(Exists("crm.ini"));
   ASSERT_TRUE(Exists("crm.dat"));
-  int status = 0;
-  EXPECT_EQ(Tool({"unzip", "-Z1", HostPath("crm.dat")}, &status), "crm.ini\n");
-  EXPECT_EQ(status, 0);
-  std::string packed = Tool({"unzip", "-p", HostPath("crm.dat"), "crm.ini"});
+  auto listing = sonvera::testing::RunTool({"unzip", "-Z1", HostPath("crm.dat")});
+  EXPECT_EQ(listing.out, "crm.ini\n");
+  EXPECT_EQ(listing.exitCode, 0);
+  std::string packed = sonvera::testing::RunTool({"unzip", "-p", HostPath("crm.dat"), "crm.ini"}).out;
   std::wstring text = sonvera::win32::Utf16LeBytesToWide(reinterpret_cast<const BYTE*>(packed.data()), packed.size());
   EXPECT_NE(text.find(L"EndCount=1"), std::wstring::npos);
   EXPECT_NE(text.find(L"Trace_Menu_DB=1"), std::wstring::npos);
@@ -209,8 +183,7 @@ TEST_F(CRMDataManagerTest, AnIntermediateSaveRecordsTheEndOnce) {
   EXPECT_TRUE(Exists("crm.dat"));
   EXPECT_EQ(Get(L"SESSIONS", L"EndCount"), L"1");
   CloseAndRestart();
-  int status = 0;
-  std::string packed = Tool({"unzip", "-p", HostPath("crm.dat"), "crm.ini"}, &status);
+  std::string packed = sonvera::testing::RunTool({"unzip", "-p", HostPath("crm.dat"), "crm.ini"}).out;
   std::wstring text = sonvera::win32::Utf16LeBytesToWide(reinterpret_cast<const BYTE*>(packed.data()), packed.size());
   EXPECT_NE(text.find(L"EndCount=1\r\n"), std::wstring::npos) << "not counted a second time";
   EXPECT_FALSE(Exists("crm.ini"));

@@ -1,8 +1,6 @@
 // The ZIP archive class over libzip, judged by Info-ZIP's unzip and
 // Python's zipfile where an independent reader helps.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,38 +10,13 @@
 #include <vector>
 
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/ziparchive/ZipArchive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (status) *status = st;
-  return text;
-}
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,12 +57,14 @@ TEST_F(ZipArchiveTest, CreatesWhatUnzipReadsAndExtractsItBack) {
     EXPECT_TRUE(zip.AddNewFile(W("/src/sub/Größe.txt").c_str(), CZipArchive::levelStore, false));
     zip.Close();
   }
-  int status = 0;
-  std::string listing = RunTool({"unzip", "-Z1", root_ + "/out.zip"}, &status);
-  ASSERT_EQ(status, 0) << listing;
-  EXPECT_EQ(listing, "crm.ini\nsub/Größe.txt\nGröße.txt\n");
-  EXPECT_EQ(RunTool({"unzip", "-p", root_ + "/out.zip", "crm.ini"}), "[SESSIONS]\r\nStartCount=3\r\n");
-  EXPECT_EQ(RunTool({"unzip", "-tq", root_ + "/out.zip"}, &status).find("No errors"), 0u);
+  auto listing = sonvera::testing::RunTool({"unzip", "-Z1", root_ + "/out.zip"});
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
+  EXPECT_EQ(listing.out, "crm.ini\nsub/Größe.txt\nGröße.txt\n");
+  EXPECT_EQ(sonvera::testing::RunTool({"unzip", "-p", root_ + "/out.zip", "crm.ini"}).out,
+            "[SESSIONS]\r\nStartCount=3\r\n");
+  auto test = sonvera::testing::RunTool({"unzip", "-tq", root_ + "/out.zip"});
+  EXPECT_EQ(test.exitCode, 0);
+  EXPECT_EQ(test.out.find("No errors"), 0u);
 
   CZipArchive zip;
   ASSERT_TRUE(zip.Open(W("/out.zip").c_str(), CZipArchive::zipOpenReadOnly));
@@ -111,8 +86,7 @@ TEST_F(ZipArchiveTest, CreatesWhatUnzipReadsAndExtractsItBack) {
 
 TEST_F(ZipArchiveTest, RefusesEntriesThatLeaveTheDestination) {
   const std::string archive = root_ + "/evil.zip";
-  int status = 0;
-  RunTool({"python3", "-c",
+  auto made = sonvera::testing::RunTool({"python3", "-c",
        "import zipfile,sys\n"
        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
        "z.writestr('../escaped.txt','x')\n"
@@ -120,9 +94,8 @@ TEST_F(ZipArchiveTest, RefusesEntriesThatLeaveTheDestination) {
        "z.writestr('ok/../../up.txt','x')\n"
        "z.writestr('fine.txt','ok')\n"
        "z.close()\n",
-       archive},
-      &status);
-  ASSERT_EQ(status, 0);
+       archive});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
   fs::create_directories(root_ + "/dest");
   CZipArchive zip;
   ASSERT_TRUE(zip.Open(W("/evil.zip").c_str(), CZipArchive::zipOpenReadOnly));

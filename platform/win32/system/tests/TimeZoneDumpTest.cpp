@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,33 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/Tool.h"
 #include "platform/win32/system/Time.h"
 
 namespace {
 
 std::string RunZdump(const std::string& zone, int year) {
   std::string range = std::to_string(year) + "," + std::to_string(year + 1);
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    const char* argv[] = {"zdump", "-v", "-c", range.c_str(), zone.c_str(), nullptr};
-    execvp("zdump", const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return out;
+  auto result = sonvera::testing::RunTool({"zdump", "-v", "-c", range, zone});
+  return result.exitCode == 0 ? result.out : std::string();
 }
 
 WORD Month(const char* name) {
