@@ -198,14 +198,37 @@ class CArray : public CObject {
   }
 };
 
-class CByteArray : public CArray<BYTE, BYTE> {};
-class CWordArray : public CArray<WORD, WORD> {};
-class CUIntArray : public CArray<UINT, UINT> {};
-class CDWordArray : public CArray<DWORD, DWORD> {};
-class CPtrArray : public CArray<void*, void*> {};
-class CObArray : public CArray<CObject*, CObject*> {};
+// The named collections have MFC's run-time classes; the serializable ones
+// write a count (CArchive::WriteCount) and then their elements: bytes,
+// words and double words as little-endian numbers, strings and objects
+// with CArchive's operators. Their data stays the caller's: loading an
+// object array or list creates the objects, and deleting them is the
+// caller's task, as in MFC.
+class CByteArray : public CArray<BYTE, BYTE> {
+  DECLARE_SERIAL(CByteArray)
+  void Serialize(CArchive& ar) override;
+};
+class CWordArray : public CArray<WORD, WORD> {
+  DECLARE_SERIAL(CWordArray)
+  void Serialize(CArchive& ar) override;
+};
+class CUIntArray : public CArray<UINT, UINT> {
+  DECLARE_DYNAMIC(CUIntArray)
+};
+class CDWordArray : public CArray<DWORD, DWORD> {
+  DECLARE_SERIAL(CDWordArray)
+  void Serialize(CArchive& ar) override;
+};
+class CPtrArray : public CArray<void*, void*> {
+  DECLARE_DYNAMIC(CPtrArray)
+};
+class CObArray : public CArray<CObject*, CObject*> {
+  DECLARE_SERIAL(CObArray)
+  void Serialize(CArchive& ar) override;
+};
 class CStringArray : public CArray<CString, const CString&> {
- public:
+  DECLARE_SERIAL(CStringArray)
+  void Serialize(CArchive& ar) override;
   using CArray::Add;
   INT_PTR Add(LPCTSTR text) { return CArray::Add(CString(text)); }
 };
@@ -382,16 +405,18 @@ class CList : public CObject {
 };
 
 class CPtrList : public CList<void*, void*> {
- public:
+  DECLARE_DYNAMIC(CPtrList)
   using CList::CList;
 };
 class CObList : public CList<CObject*, CObject*> {
- public:
+  DECLARE_SERIAL(CObList)
   using CList::CList;
+  void Serialize(CArchive& ar) override;
 };
 class CStringList : public CList<CString, const CString&> {
- public:
+  DECLARE_SERIAL(CStringList)
   using CList::CList;
+  void Serialize(CArchive& ar) override;
   using CList::AddHead;
   using CList::AddTail;
   using CList::Find;

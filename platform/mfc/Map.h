@@ -183,9 +183,12 @@ class CMap : public CObject {
   INT_PTR m_nCount = 0;
 };
 
+// Serializable maps write a count and then key and value of each entry in
+// iteration order; loading adds them with SetAt.
 class CMapStringToString : public CMap<CString, LPCWSTR, CString, LPCWSTR> {
- public:
+  DECLARE_SERIAL(CMapStringToString)
   using CMap::CMap;
+  void Serialize(CArchive& ar) override;
   // The stored key for `key` (the map's own copy).
   BOOL LookupKey(LPCWSTR key, LPCWSTR& storedKey) const {
     UINT bucket, hash;
@@ -196,26 +199,28 @@ class CMapStringToString : public CMap<CString, LPCWSTR, CString, LPCWSTR> {
   }
 };
 class CMapStringToPtr : public CMap<CString, LPCWSTR, void*, void*> {
- public:
+  DECLARE_DYNAMIC(CMapStringToPtr)
   using CMap::CMap;
 };
 class CMapStringToOb : public CMap<CString, LPCWSTR, CObject*, CObject*> {
- public:
+  DECLARE_SERIAL(CMapStringToOb)
   using CMap::CMap;
+  void Serialize(CArchive& ar) override;
 };
 class CMapWordToPtr : public CMap<WORD, WORD, void*, void*> {
- public:
+  DECLARE_DYNAMIC(CMapWordToPtr)
   using CMap::CMap;
 };
 class CMapWordToOb : public CMap<WORD, WORD, CObject*, CObject*> {
- public:
+  DECLARE_SERIAL(CMapWordToOb)
   using CMap::CMap;
+  void Serialize(CArchive& ar) override;
 };
 class CMapPtrToPtr : public CMap<void*, void*, void*, void*> {
- public:
+  DECLARE_DYNAMIC(CMapPtrToPtr)
   using CMap::CMap;
 };
 class CMapPtrToWord : public CMap<void*, void*, WORD, WORD> {
- public:
+  DECLARE_DYNAMIC(CMapPtrToWord)
   using CMap::CMap;
 };
