@@ -1,0 +1,302 @@
+#include "media/Mp3Trailer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+#include "media/detail/RiffFile.h"
+#include "media/detail/TagFileIo.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/nls/CodePage.h"
+
+using media_detail::CTagFile;
+
+namespace {
+
+const wchar_t* const kGenres[126] = {
+    L"Blues", L"Classic Rock", L"Country", L"Dance", L"Disco", L"Funk", L"Grunge", L"Hip-Hop", L"Jazz", L"Metal",
+    L"New Age", L"Oldies", L"Other", L"Pop", L"R&B", L"Rap", L"Reggae", L"Rock", L"Techno", L"Industrial",
+    L"Alternative", L"Ska", L"Death Metal", L"Pranks", L"Soundtrack", L"Euro-Techno", L"Ambient", L"Trip-Hop",
+    L"Vocal", L"Jazz+Funk", L"Fusion", L"Trance", L"Classical", L"Instrumental", L"Acid", L"House", L"Game",
+    L"Sound Clip", L"Gospel", L"Noise", L"AlternRock", L"Bass", L"Soul", L"Punk", L"Space", L"Meditative",
+    L"Instrumental Pop", L"Instrumental Rock", L"Ethnic", L"Gothic", L"Darkwave", L"Techno-Industrial",
+    L"Electronic", L"Pop-Folk", L"Eurodance", L"Dream", L"Southern Rock", L"Comedy", L"Cult", L"Gangsta",
+    L"Top 40", L"Christian Rap", L"Pop/Funk", L"Jungle", L"Native American", L"Cabaret", L"New Wave",
+    L"Psychadelic", L"Rave", L"Showtunes", L"Trailer", L"Lo-Fi", L"Tribal", L"Acid Punk", L"Acid Jazz", L"Polka",
+    L"Retro", L"Musical", L"Rock & Roll", L"Hard Rock", L"Folk", L"Folk-Rock", L"National Folk", L"Swing",
+    L"Fast Fusion", L"Bebob", L"Latin", L"Revival", L"Celtic", L"Bluegrass", L"Avantgarde", L"Gothic Rock",
+    L"Progressive Rock", L"Psychedelic Rock", L"Symphonic Rock", L"Slow Rock", L"Big Band", L"Chorus",
+    L"Easy Listening", L"Acoustic", L"Humour", L"Speech", L"Chanson", L"Opera", L"Chamber Music", L"Sonata",
+    L"Symphony", L"Booty Bass", L"Primus", L"Porn Groove", L"Satire", L"Slow Jam", L"Club", L"Tango", L"Samba",
+    L"Folklore", L"Ballad", L"Power Ballad", L"Rhythmic Soul", L"Freestyle", L"Duet", L"Punk Rock", L"Drum Solo",
+    L"Acapella", L"Euro-House", L"Dance Hall"};
+
+constexpr UINT kCodePageUtf8 = 65001;
+
+void PutLe32(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
+}
+void PutLe64(BYTE* p, ULONGLONG v) {
+  for (int i = 0; i < 8; ++i) p[i] = BYTE(v >> (8 * i));
+}
+DWORD ReadLe32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+ULONGLONG ReadLe64(const BYTE* p) { return ULONGLONG(ReadLe32(p)) | ULONGLONG(ReadLe32(p + 4)) << 32; }
+
+// Stored files count samples at 44.1 kHz: samples = 100-ns × 0.00441.
+LONGLONG TimeToSamples(LONGLONG time) { return LONGLONG(double(time) * 0.00441); }
+LONGLONG SamplesToTime(LONGLONG samples) { return samples * 100000 / 441; }
+
+int CommentLength(const BYTE* block) { return block[125] != 0 ? 30 : 28; }
+
+}  // namespace
+
+LPCWSTR GenreName(int index) {
+  if (index < 0 || index > 125) return nullptr;
+  return kGenres[index];
+}
+
+WORD GenreNumber(LPCWSTR name) {
+  if (name == nullptr) return 0xFFFF;
+  for (int i = 0; i < 126; ++i) {
+    const wchar_t* a = kGenres[i];
+    const wchar_t* b = name;
+    while (*a && *b && std::towlower(*a) == std::towlower(*b)) ++a, ++b;
+    if (*a == 0 && *b == 0) return WORD(i);
+  }
+  return 0xFFFF;
+}
+
+bool IsUtf8Field(const BYTE* bytes, int length, bool& valid) {
+  if (length <= 0 || bytes[0] == 0) return false;
+  bool multi = false;
+  int i = 0;
+  while (i < length && bytes[i] != 0) {
+    BYTE lead = bytes[i++];
+    int follow = 0;
+    if (lead < 0x80) continue;
+    if (lead < 0xC0 || lead >= 0xF8) {
+      valid = false;
+      return false;
+    }
+    follow = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    for (int k = 0; k < follow; ++k) {
+      if (i >= length || bytes[i] < 0x80 || bytes[i] > 0xBF) {
+        valid = false;
+        return false;
+      }
+      ++i;
+    }
+    multi = true;
+  }
+  return multi;
+}
+
+bool IsUtf8Block(const BYTE* block) {
+  bool valid = true;
+  bool any = false;
+  any |= IsUtf8Field(block + 3, 30, valid);
+  any |= IsUtf8Field(block + 33, 30, valid);
+  any |= IsUtf8Field(block + 63, 30, valid);
+  any |= IsUtf8Field(block + 93, 4, valid);
+  any |= IsUtf8Field(block + 97, CommentLength(block), valid);
+  return valid && any;
+}
+
+std::wstring DecodeField(const BYTE* bytes, int length, UINT codePage) {
+  std::string raw(reinterpret_cast<const char*>(bytes), size_t(length));
+  raw.resize(std::strlen(raw.c_str()));
+  std::wstring text;
+  if (codePage == kCodePageUtf8) {
+    text = sonvera::win32::Utf8ToWide(raw);
+  } else if (!raw.empty()) {
+    int chars = MultiByteToWideChar(codePage, 0, raw.data(), int(raw.size()), nullptr, 0);
+    if (chars > 0) {
+      text.resize(size_t(chars));
+      MultiByteToWideChar(codePage, 0, raw.data(), int(raw.size()), text.data(), chars);
+    }
+  }
+  size_t first = 0;
+  while (first < text.size() && std::iswspace(text[first])) ++first;
+  size_t last = text.size();
+  while (last > first && std::iswspace(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+void EncodeField(BYTE* buffer, const std::wstring& text, int length) {
+  std::string utf8 = sonvera::win32::WideToUtf8(text);
+  size_t n = utf8.size() < size_t(length) ? utf8.size() : size_t(length);
+  std::memcpy(buffer, utf8.data(), n);
+  if (n < size_t(length)) {
+    buffer[n] = 0;
+    return;
+  }
+  if (utf8.size() > size_t(length) && (BYTE(utf8[size_t(length)]) & 0xC0) == 0x80) {
+    // The cut splits a character: drop it from its lead byte on.
+    int at = length - 1;
+    while (at >= 0 && (buffer[at] & 0xC0) == 0x80) --at;
+    if (at >= 0) std::memset(buffer + at, 0, size_t(length - at));
+  }
+}
+
+bool ReadId3v1(CTagValues& values, const BYTE* block) {
+  values.ClearContent();
+  if (block == nullptr || std::memcmp(block, "TAG", 3) != 0) return false;
+  UINT codePage = IsUtf8Block(block) ? kCodePageUtf8 : CP_ACP;
+  std::wstring text = DecodeField(block + 3, 30, codePage);
+  if (!text.empty()) values.SetTitle(text);
+  text = DecodeField(block + 33, 30, codePage);
+  if (!text.empty()) values.SetArtist(text);
+  text = DecodeField(block + 63, 30, codePage);
+  if (!text.empty()) values.SetAlbum(text);
+  text = DecodeField(block + 93, 4, codePage);
+  if (!text.empty()) {
+    long year = std::wcstol(text.c_str(), nullptr, 10);
+    if (year != 0) {
+      values.SetYear(WORD(year));
+      values.yearOnly = true;
+    }
+  }
+  text = DecodeField(block + 97, CommentLength(block), codePage);
+  if (!text.empty()) values.SetComment(text);
+  if (LPCWSTR genre = GenreName(block[127])) {
+    values.SetGenre(genre);
+    values.genreNumber = block[127];
+  }
+  if (block[125] == 0 && block[126] != 0) values.SetTrack(block[126]);
+  return true;
+}
+
+int ReadQuibChunk(LPCWSTR wavPath, BYTE* buffer) {
+  using media_detail::CRiffFile;
+  using media_detail::MakeFourCC;
+  using media_detail::RiffChunkInfo;
+  if (wavPath == nullptr || buffer == nullptr) return -1;
+  CRiffFile mmio;
+  if (!mmio.OpenRead(wavPath)) return -1;
+  mmio.Seek(0, 0);
+  RiffChunkInfo riff;
+  riff.fccType = MakeFourCC('W', 'A', 'V', 'E');
+  if (mmio.Descend(riff, nullptr, CRiffFile::kFindRiff) != CRiffFile::kOk) return 0;
+  int result = 0;
+  for (;;) {
+    RiffChunkInfo chunk;
+    if (mmio.Descend(chunk, &riff, 0) != CRiffFile::kOk) break;
+    if (chunk.ckid == MakeFourCC('q', 'u', 'i', 'b')) {
+      BYTE copy[Mp3TrailerLayout::kQuibSize];
+      LONG want = chunk.cksize < DWORD(Mp3TrailerLayout::kQuibSize) ? LONG(chunk.cksize) : Mp3TrailerLayout::kQuibSize;
+      LONG got = mmio.Read(copy, want);
+      if (got == Mp3TrailerLayout::kQuibSize) {
+        std::memcpy(buffer, copy, Mp3TrailerLayout::kQuibSize);
+        result = Mp3TrailerLayout::kQuibSize;
+      }
+    }
+    if (mmio.Ascend(chunk) != CRiffFile::kOk) break;
+  }
+  return result;
+}
+
+bool WriteTrailer(LPCWSTR path, const CTagValues& values, LPCWSTR sourceWav) {
+  if ((values.kindFlags & 0x60) != 0 || path == nullptr || *path == 0) return false;
+  const std::wstring target = path;
+  CTagFile file;
+  if (!file.Open(target, CTagFile::eRead)) return false;
+  LONGLONG size = file.Size();
+  if (size < 0) return false;
+  LONGLONG start = size;
+  if (size >= 256) {
+    BYTE last[256];
+    if (!file.Seek(size - 256) || file.Read(last, 256) != 256) return false;
+    if (std::memcmp(last, "ORVL", 4) == 0)
+      start = size - 256;
+    else if (std::memcmp(last + 128, "TAG", 3) == 0 || std::memcmp(last + 128, "ORVL", 4) == 0)
+      start = size - 128;
+  }
+
+  std::vector<BYTE> trailer;
+  BYTE quib[Mp3TrailerLayout::kQuibSize];
+  bool chunkCopy = sourceWav != nullptr && ReadQuibChunk(sourceWav, quib) == Mp3TrailerLayout::kQuibSize;
+  if (chunkCopy) {
+    BYTE block[Mp3TrailerLayout::kChunkCopySize] = {'O', 'R', 'V', 'M'};
+    PutLe32(block + 4, Mp3TrailerLayout::kQuibSize);
+    std::memcpy(block + 8, quib, sizeof quib);
+    trailer.insert(trailer.end(), block, block + sizeof block);
+  }
+  BYTE orvl[128] = {'O', 'R', 'V', 'L'};
+  LONGLONG length = values.endless ? 0x7FFFFFFFFFFFLL : values.length;
+  LONGLONG samples = TimeToSamples(length);
+  PutLe64(orvl + 4, ULONGLONG(samples));
+  double tempo = values.tempo;
+  std::memcpy(orvl + 12, &tempo, 8);
+  PutLe32(orvl + 20, DWORD(TimeToSamples(values.start) * 4));
+  PutLe32(orvl + 24, DWORD(TimeToSamples(values.end) * 4));
+  PutLe32(orvl + 28, DWORD(samples));
+  PutLe32(orvl + 32, DWORD(TimeToSamples(values.extraDuration)));
+  PutLe32(orvl + 36, chunkCopy ? DWORD(Mp3TrailerLayout::kChunkCopySize) : 0);
+  trailer.insert(trailer.end(), orvl, orvl + sizeof orvl);
+
+  bool hasYear = values.HasCompleteDate() && values.year <= 9999;
+  bool anyField = values.hasTitle || values.hasArtist || values.hasAlbum || hasYear || values.hasComment ||
+                  values.hasTrack;
+  if (anyField || values.genreNumber != 0xFFFF) {
+    BYTE v1[128] = {'T', 'A', 'G'};
+    if (values.hasTitle) EncodeField(v1 + 3, values.title, 30);
+    if (values.hasArtist) EncodeField(v1 + 33, values.artist, 30);
+    if (values.hasAlbum) EncodeField(v1 + 63, values.album, 30);
+    if (hasYear) {
+      char year[8];
+      std::snprintf(year, sizeof year, "%u", unsigned(values.year));
+      std::memcpy(v1 + 93, year, std::strlen(year) < 4 ? std::strlen(year) : 4);
+    }
+    if (values.hasComment) EncodeField(v1 + 97, values.comment, 28);
+    v1[125] = 0;
+    if (values.hasTrack) v1[126] = BYTE(values.track);
+    // A missing genre is 255, the ID3v1 "none" (3 would claim "Dance").
+    v1[127] = values.genreNumber == 0xFFFF ? 255 : BYTE(values.genreNumber);
+    trailer.insert(trailer.end(), v1, v1 + sizeof v1);
+  }
+
+  // The file is written anew beside itself and then put in its place.
+  std::wstring temp;
+  if (!media_detail::MakeSiblingTempPath(target, temp)) return false;
+  CTagFile out;
+  bool ok = out.Open(temp, CTagFile::eCreate) && file.Seek(0) && media_detail::CopyBytes(file, out, ULONGLONG(start)) &&
+            out.Write(trailer.data(), DWORD(trailer.size())) == trailer.size() && out.Flush();
+  out.Close();
+  file.Close();
+  if (!ok) {
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  return media_detail::ReplaceWithTemp(temp, target);
+}
+
+bool ReadTrailer(LPCWSTR path, CTagValues& values) {
+  if (path == nullptr) return false;
+  CTagFile file;
+  if (!file.Open(path, CTagFile::eRead)) return false;
+  LONGLONG size = file.Size();
+  BYTE last[256];
+  if (size < 256 || !file.Seek(size - 256) || file.Read(last, 256) != 256) return false;
+  const BYTE* block = nullptr;
+  if (std::memcmp(last, "ORVL", 4) == 0)
+    block = last;
+  else if (std::memcmp(last + 128, "ORVL", 4) == 0)
+    block = last + 128;
+  if (block != nullptr) {
+    ULONGLONG length64 = ReadLe64(block + 4);
+    if (length64 != 0) {
+      values.length = LONGLONG(DWORD(length64)) * 10000;
+      values.hasLength = true;
+    }
+    DWORD samples = ReadLe32(block + 28);
+    if (samples != 0) {
+      values.length = SamplesToTime(LONGLONG(samples));
+      values.hasLength = true;
+    }
+    values.extraDuration = SamplesToTime(LONGLONG(ReadLe32(block + 32)));
+  }
+  return ReadId3v1(values, last + 128);
+}

@@ -1,0 +1,486 @@
+#include "media/OggMetaDataEditor.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <memory>
+
+#include "media/detail/TagFileIo.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileSystem.h"
+
+using media_detail::CTagFile;
+
+namespace {
+
+constexpr size_t kChunk = 4096;
+
+const char* const kOwnedFields[] = {"TITLE", "ARTIST", "ALBUM", "TRACKNUMBER", "DATE", "DESCRIPTION", "GENRE"};
+
+bool IsOwned(const std::string& comment) {
+  size_t eq = comment.find('=');
+  std::string name = comment.substr(0, eq);
+  for (const char* owned : kOwnedFields) {
+    if (name.size() != std::strlen(owned)) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) {
+      char c = name[i];
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+      same = c == owned[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+using Buffer = std::vector<unsigned char>;
+
+// The editing state of one call.
+struct EditState {
+  COggMetaDataEditor::ReadFunction read = nullptr;
+  void* input = nullptr;
+  COggMetaDataEditor::WriteFunction write = nullptr;
+  void* output = nullptr;
+  ogg_sync_state sync{};
+  ogg_stream_state stream{};
+  bool streamInit = false;
+  int serial = 0;
+  vorbis_info info{};
+  vorbis_comment comment{};
+  bool vorbisInit = false;
+  std::vector<int> serials;
+  Buffer identification, setup;
+  std::string vendor;
+  long previousBlock = 0;
+  std::deque<Buffer> pending;  // foreign pages waiting for their place
+  bool eos = false;
+  bool extraPages = false;
+  Buffer endingCopy;
+  const char* error = nullptr;
+
+  EditState() { ogg_sync_init(&sync); }
+  ~EditState() {
+    if (streamInit) ogg_stream_clear(&stream);
+    if (vorbisInit) {
+      vorbis_comment_clear(&comment);
+      vorbis_info_clear(&info);
+    }
+    ogg_sync_clear(&sync);
+  }
+
+  // Bytes read into the sync buffer (0 at the end of the input).
+  long ReadChunk() {
+    char* buffer = ogg_sync_buffer(&sync, long(kChunk));
+    if (buffer == nullptr) return 0;
+    size_t got = read(buffer, 1, kChunk, input);
+    if (got > kChunk) got = 0;
+    ogg_sync_wrote(&sync, long(got));
+    return long(got);
+  }
+  // The next page; false at the end of the input. Sync errors are skipped.
+  bool NextPage(ogg_page& page) {
+    for (;;) {
+      int result = ogg_sync_pageout(&sync, &page);
+      if (result == 1) return true;
+      if (result < 0) continue;
+      if (ReadChunk() == 0) return false;
+    }
+  }
+  bool IsRegistered(int s) const {
+    for (int known : serials)
+      if (known == s) return true;
+    return false;
+  }
+  static void Append(Buffer& buffer, const ogg_page& page) {
+    buffer.insert(buffer.end(), page.header, page.header + page.header_len);
+    buffer.insert(buffer.end(), page.body, page.body + page.body_len);
+  }
+  bool WriteBytes(const unsigned char* bytes, size_t count) {
+    if (count == 0) return true;
+    return write(bytes, 1, count, output) == count;
+  }
+  bool WritePage(const ogg_page& page) {
+    return WriteBytes(page.header, size_t(page.header_len)) && WriteBytes(page.body, size_t(page.body_len));
+  }
+  bool WriteOldestPending() {
+    if (pending.empty()) return true;
+    Buffer oldest = std::move(pending.front());
+    pending.pop_front();
+    return WriteBytes(oldest.data(), oldest.size());
+  }
+  bool WriteAllPending() {
+    while (!pending.empty())
+      if (!WriteOldestPending()) return false;
+    return true;
+  }
+};
+
+int Fail(EditState& state, const char* message) {
+  state.error = message;
+  return -1;
+}
+
+int OpenInput(EditState& state) {
+  ogg_page page;
+  // The first page must come within ten chunks after the first.
+  int chunks = 0;
+  long last = 0;
+  for (;;) {
+    if (ogg_sync_pageout(&state.sync, &page) == 1) break;
+    if (chunks > 10) return Fail(state, last == long(kChunk) ? "Input is not an Ogg bitstream." : "Input truncated or empty.");
+    last = state.ReadChunk();
+    ++chunks;
+    if (last == 0 && chunks > 1) return Fail(state, "Input truncated or empty.");
+  }
+  state.pending.emplace_back();
+
+  bool chosen = false;
+  while (ogg_page_bos(&page)) {
+    int serial = ogg_page_serialno(&page);
+    bool isVorbis = false;
+    {
+      ogg_stream_state test;
+      if (ogg_stream_init(&test, serial) != 0) return Fail(state, "Error reading first page of Ogg bitstream.");
+      ogg_packet packet;
+      if (ogg_stream_pagein(&test, &page) < 0) {
+        ogg_stream_clear(&test);
+        return Fail(state, "Error reading first page of Ogg bitstream.");
+      }
+      int got = ogg_stream_packetout(&test, &packet);
+      if (got != 1) {
+        ogg_stream_clear(&test);
+        return Fail(state, "Error reading initial header packet.");
+      }
+      isVorbis = vorbis_synthesis_idheader(&packet) == 1;
+      ogg_stream_clear(&test);
+    }
+    if (isVorbis && !chosen) {
+      chosen = true;
+      state.pending.emplace_back();
+      state.serial = serial;
+      state.serials.push_back(serial);
+      ogg_stream_init(&state.stream, serial);
+      state.streamInit = true;
+      vorbis_info_init(&state.info);
+      vorbis_comment_init(&state.comment);
+      state.vorbisInit = true;
+      ogg_packet packet;
+      if (ogg_stream_pagein(&state.stream, &page) < 0 || ogg_stream_packetout(&state.stream, &packet) != 1)
+        return Fail(state, "Error reading initial header packet.");
+      if (vorbis_synthesis_headerin(&state.info, &state.comment, &packet) < 0)
+        return Fail(state, "Ogg bitstream does not contain vorbis data.");
+      state.identification.assign(packet.packet, packet.packet + packet.bytes);
+    } else {
+      if (!state.IsRegistered(serial)) state.serials.push_back(serial);
+      EditState::Append(state.pending.back(), page);
+    }
+    if (!state.NextPage(page)) return Fail(state, "EOF before recognised stream.");
+  }
+  if (!chosen) return Fail(state, "Ogg bitstream does not contain a supported data-type.");
+
+  // The comment and setup packets; a page of the chosen stream queues a new
+  // buffer, a foreign page joins the last one.
+  int headers = 0;
+  for (;;) {
+    if (ogg_page_serialno(&page) == state.serial) {
+      state.pending.emplace_back();
+      if (ogg_stream_pagein(&state.stream, &page) < 0) return Fail(state, "Corrupt secondary header.");
+      while (headers < 2) {
+        ogg_packet packet;
+        int got = ogg_stream_packetout(&state.stream, &packet);
+        if (got == 0) break;
+        if (got < 0) return Fail(state, "Corrupt secondary header.");
+        if (vorbis_synthesis_headerin(&state.info, &state.comment, &packet) < 0)
+          return Fail(state, "Corrupt secondary header.");
+        if (headers == 1) state.setup.assign(packet.packet, packet.packet + packet.bytes);
+        ++headers;
+      }
+    } else {
+      EditState::Append(state.pending.back(), page);
+    }
+    if (headers == 2) break;
+    if (!state.NextPage(page)) return Fail(state, "EOF before end of vorbis headers.");
+  }
+  state.vendor = state.comment.vendor != nullptr ? state.comment.vendor : "";
+  return 0;
+}
+
+Buffer BuildCommentPacket(const std::string& vendor, const std::vector<std::string>& comments) {
+  oggpack_buffer bits;
+  oggpack_writeinit(&bits);
+  oggpack_write(&bits, 3, 8);
+  for (const char* c = "vorbis"; *c; ++c) oggpack_write(&bits, BYTE(*c), 8);
+  oggpack_write(&bits, (unsigned long)vendor.size(), 32);
+  for (char c : vendor) oggpack_write(&bits, BYTE(c), 8);
+  oggpack_write(&bits, (unsigned long)comments.size(), 32);
+  for (const std::string& comment : comments) {
+    oggpack_write(&bits, (unsigned long)comment.size(), 32);
+    for (char c : comment) oggpack_write(&bits, BYTE(c), 8);
+  }
+  oggpack_write(&bits, 1, 1);  // framing bit
+  Buffer packet(oggpack_get_buffer(&bits), oggpack_get_buffer(&bits) + oggpack_bytes(&bits));
+  oggpack_writeclear(&bits);
+  return packet;
+}
+
+// The next audio packet of the chosen stream; false when the stream ended,
+// the input ended, or a page of an unknown stream was met.
+bool FetchPacket(EditState& state, ogg_packet& packet) {
+  for (;;) {
+    int got = ogg_stream_packetout(&state.stream, &packet);
+    if (got == 1) return true;
+    if (got < 0) continue;  // a gap: take what follows
+    if (state.eos) return false;
+    ogg_page page;
+    if (!state.NextPage(page)) return false;
+    int serial = ogg_page_serialno(&page);
+    if (serial == state.serial) {
+      state.pending.emplace_back();
+      if (ogg_page_eos(&page)) state.eos = true;
+      ogg_stream_pagein(&state.stream, &page);
+    } else if (state.IsRegistered(serial)) {
+      EditState::Append(state.pending.back(), page);
+    } else {
+      state.extraPages = true;
+      state.endingCopy.clear();
+      EditState::Append(state.endingCopy, page);
+      return false;
+    }
+  }
+}
+
+int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
+  const char* writeError = "Error writing stream to output. Output stream may be corrupted or truncated.";
+  ogg_stream_state out;
+  ogg_stream_init(&out, state.serial);
+  struct Clear {
+    ogg_stream_state* s;
+    ~Clear() { ogg_stream_clear(s); }
+  } clear{&out};
+
+  Buffer commentPacket = BuildCommentPacket(state.vendor, comments);
+  ogg_packet header{};
+  header.packet = state.identification.data();
+  header.bytes = long(state.identification.size());
+  header.b_o_s = 1;
+  header.granulepos = 0;
+  header.packetno = 0;
+  ogg_stream_packetin(&out, &header);
+  ogg_packet second{};
+  second.packet = commentPacket.data();
+  second.bytes = long(commentPacket.size());
+  second.packetno = 1;
+  ogg_stream_packetin(&out, &second);
+  ogg_packet third{};
+  third.packet = state.setup.data();
+  third.bytes = long(state.setup.size());
+  third.packetno = 2;
+  ogg_stream_packetin(&out, &third);
+
+  ogg_page page;
+  while (ogg_stream_flush(&out, &page)) {
+    if (!state.WriteOldestPending() || !state.WritePage(page)) return Fail(state, writeError);
+  }
+  // The headers stand on pages of their own; the foreign pages that came
+  // with them follow.
+  if (!state.WriteAllPending()) return Fail(state, writeError);
+  state.pending.emplace_back();
+
+  ogg_int64_t granule = 0;
+  bool needFlush = false, needOut = false;
+  ogg_packet packet;
+  while (FetchPacket(state, packet)) {
+    long block = vorbis_packet_blocksize(&state.info, &packet);
+    if (block < 0) continue;  // not an audio packet
+    if (state.previousBlock != 0) granule += (state.previousBlock + block) / 4;
+    state.previousBlock = block;
+    if (needFlush) {
+      if (ogg_stream_flush(&out, &page) && (!state.WriteOldestPending() || !state.WritePage(page)))
+        return Fail(state, writeError);
+    } else if (needOut) {
+      if (ogg_stream_pageout(&out, &page) && (!state.WriteOldestPending() || !state.WritePage(page)))
+        return Fail(state, writeError);
+    }
+    needFlush = needOut = false;
+    if (packet.granulepos == -1) {
+      packet.granulepos = granule;
+      ogg_stream_packetin(&out, &packet);
+    } else if (granule > packet.granulepos) {
+      // The last packet of a stream carries the shorter end.
+      granule = packet.granulepos;
+      ogg_stream_packetin(&out, &packet);
+      needFlush = true;
+    } else {
+      ogg_stream_packetin(&out, &packet);
+      needOut = true;
+    }
+  }
+  // Even when the input ended without one, the stream ends with an
+  // end-of-stream page.
+  out.e_o_s = 1;
+  while (ogg_stream_flush(&out, &page)) {
+    if (!state.WriteOldestPending() || !state.WritePage(page)) return Fail(state, writeError);
+  }
+  if (!state.WriteAllPending()) return Fail(state, writeError);
+  if (state.extraPages && !state.WriteBytes(state.endingCopy.data(), state.endingCopy.size()))
+    return Fail(state, writeError);
+
+  // Everything behind the stream's end is copied page by page.
+  state.eos = false;
+  for (;;) {
+    int result = ogg_sync_pageout(&state.sync, &page);
+    if (result < 0) {
+      state.error = "Corrupt or missing data, continuing...";
+      continue;
+    }
+    if (result == 1) {
+      if (!state.WritePage(page)) return Fail(state, writeError);
+      continue;
+    }
+    if (state.ReadChunk() == 0) {
+      state.eos = true;
+      break;
+    }
+  }
+  if (!state.eos) return Fail(state, writeError);
+  return 0;
+}
+
+std::vector<std::string> ExistingComments(const vorbis_comment& comment) {
+  std::vector<std::string> out;
+  for (int i = 0; i < comment.comments; ++i) {
+    if (comment.user_comments[i] == nullptr) continue;
+    out.emplace_back(comment.user_comments[i], size_t(comment.comment_lengths[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
+void COggMetaDataEditor::AddTag(vorbis_comment* comment, const char* name, LPCWSTR text) {
+  if (comment == nullptr || name == nullptr || text == nullptr) return;
+  std::string utf8 = sonvera::win32::WideToUtf8(text);
+  vorbis_comment_add_tag(comment, name, utf8.c_str());
+}
+
+std::vector<std::string> COggMetaDataEditor::BuildComments(const CTagValues& values,
+                                                           const std::vector<std::string>& existing) {
+  std::vector<std::string> comments;
+  auto add = [&](const char* name, const std::wstring& text) {
+    comments.push_back(std::string(name) + "=" + sonvera::win32::WideToUtf8(text));
+  };
+  if (values.hasTitle) add("TITLE", values.title);
+  if (values.hasArtist) add("ARTIST", values.artist);
+  if (values.hasAlbum) add("ALBUM", values.album);
+  if (values.hasTrack) add("TRACKNUMBER", std::to_wstring(int(values.track)));
+  if (values.HasCompleteDate()) add("DATE", std::to_wstring(int(values.year)));
+  if (values.hasComment) add("DESCRIPTION", values.comment);
+  if (values.hasGenre) add("GENRE", values.genre);
+  for (const std::string& comment : existing) {
+    if (!IsOwned(comment)) comments.push_back(comment);
+  }
+  return comments;
+}
+
+namespace {
+size_t ReadFromFile(void* buffer, size_t size, size_t count, void* file) {
+  return static_cast<CTagFile*>(file)->Read(buffer, DWORD(size * count)) / (size ? size : 1);
+}
+size_t WriteToFile(const void* buffer, size_t size, size_t count, void* file) {
+  return static_cast<CTagFile*>(file)->Write(buffer, DWORD(size * count)) / (size ? size : 1);
+}
+}  // namespace
+
+bool COggMetaDataEditor::Rewrite(ReadFunction read, void* input, WriteFunction write, void* output,
+                                 const CTagValues& values, std::string* error) {
+  if (read == nullptr || write == nullptr) return false;
+  auto state = std::make_unique<EditState>();
+  state->read = read;
+  state->input = input;
+  state->write = write;
+  state->output = output;
+  bool ok = OpenInput(*state) == 0;
+  if (ok) ok = WriteOutput(*state, BuildComments(values, ExistingComments(state->comment))) >= 0;
+  if (error != nullptr) *error = !ok && state->error != nullptr ? state->error : "";
+  return ok;
+}
+
+bool COggMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
+  m_strLastError.clear();
+  if (path == nullptr || *path == 0) return false;
+  const std::wstring target = path;
+  CTagFile input;
+  if (!input.Open(target, CTagFile::eRead)) {
+    m_strLastError = "Input file cannot be opened.";
+    return false;
+  }
+  // The new file gets a fresh name beside the old one, so that no existing
+  // file is ever overwritten by it.
+  std::wstring temp;
+  if (!media_detail::MakeSiblingTempPath(target, temp)) {
+    m_strLastError = "Output file cannot be created.";
+    return false;
+  }
+  CTagFile output;
+  bool ok = output.Open(temp, CTagFile::eCreate) &&
+            Rewrite(&ReadFromFile, &input, &WriteToFile, &output, values, &m_strLastError) && output.Flush();
+  output.Close();
+  input.Close();
+  if (!ok) {
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  if (!media_detail::ReplaceWithTemp(temp, target)) {
+    m_strLastError = "Output file cannot replace the input.";
+    return false;
+  }
+  return true;
+}
+
+bool COggMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& comments, std::string* vendor,
+                                      std::string* error) {
+  comments.clear();
+  if (path == nullptr) return false;
+  CTagFile input;
+  if (!input.Open(path, CTagFile::eRead)) {
+    if (error != nullptr) *error = "Input file cannot be opened.";
+    return false;
+  }
+  auto state = std::make_unique<EditState>();
+  state->read = &ReadFromFile;
+  state->input = &input;
+  if (OpenInput(*state) != 0) {
+    if (error != nullptr) *error = state->error != nullptr ? state->error : "";
+    return false;
+  }
+  comments = ExistingComments(state->comment);
+  if (vendor != nullptr) *vendor = state->vendor;
+  return true;
+}
+
+bool ReadOggTags(LPCWSTR path, CTagValues& values) {
+  std::vector<std::string> comments;
+  if (!COggMetaDataEditor::ReadComments(path, comments)) return false;
+  for (const std::string& comment : comments) {
+    size_t eq = comment.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = comment.substr(0, eq);
+    for (char& c : name) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    std::wstring value = sonvera::win32::Utf8ToWide(comment.substr(eq + 1));
+    if (name == "TITLE") values.SetTitle(value);
+    else if (name == "ARTIST") values.SetArtist(value);
+    else if (name == "ALBUM") values.SetAlbum(value);
+    else if (name == "DESCRIPTION") values.SetComment(value);
+    else if (name == "GENRE") values.SetGenre(value);
+    else if (name == "TRACKNUMBER") values.SetTrack(SHORT(std::wcstol(value.c_str(), nullptr, 10)));
+    else if (name == "DATE") {
+      long year = std::wcstol(value.c_str(), nullptr, 10);
+      if (year > 0 && year <= 9999) values.SetYear(WORD(year));
+    }
+  }
+  return true;
+}

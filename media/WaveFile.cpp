@@ -1,0 +1,208 @@
+#include "media/WaveFile.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+using media_detail::CRiffFile;
+using media_detail::MakeFourCC;
+using media_detail::RiffChunkInfo;
+
+namespace {
+constexpr WORD kFormatPcm = 1;
+constexpr WORD kFormatIeeeFloat = 3;
+constexpr DWORD kFloatBlock = 4096;  // samples converted per step
+
+SHORT FloatToPcm16(float value) {
+  double scaled = std::trunc(double(value) * 32768.0);
+  if (!(scaled == scaled)) return 0;  // NaN
+  if (scaled > 32767.0) return 32767;
+  if (scaled < -32768.0) return -32768;
+  return SHORT(scaled);
+}
+}  // namespace
+
+CWaveFile::CWaveFile(const OvOSAL::OvString& path) : CFMFile(path) {}
+
+CWaveFile::~CWaveFile() { Close(); }
+
+int CWaveFile::Fail(int error) {
+  m_nError = error;
+  Close();
+  return 2;
+}
+
+int CWaveFile::Open(int, BOOL, DWORD) {
+  Close();
+  m_nError = eErrorNone;
+  m_pMmio.reset(new (std::nothrow) CRiffFile);
+  if (!m_pMmio) return Fail(eErrorMemory);
+  const wchar_t* path = m_strPath;
+  if (path == nullptr || !m_pMmio->OpenRead(path)) return Fail(eErrorOpen);
+
+  RiffChunkInfo riff;
+  if (m_pMmio->Descend(riff, nullptr, 0) != CRiffFile::kOk || riff.ckid != media_detail::kFourCCRiff ||
+      riff.fccType != MakeFourCC('W', 'A', 'V', 'E'))
+    return Fail(eErrorFormat);
+
+  RiffChunkInfo fmt;
+  fmt.ckid = MakeFourCC('f', 'm', 't', ' ');
+  if (m_pMmio->Descend(fmt, &riff, CRiffFile::kFindChunk) != CRiffFile::kOk || fmt.cksize < 16)
+    return Fail(eErrorFormat);
+  WAVEFORMATEX header{};
+  if (m_pMmio->Read(&header, 16) != 16) return Fail(eErrorFormat);
+  header.cbSize = 0;
+  if (header.wFormatTag == kFormatPcm || header.wFormatTag == kFormatIeeeFloat) {
+    // Some writers put a mono block alignment into stereo 16-bit headers.
+    if (header.nChannels == 2 && header.wBitsPerSample == 16 && header.nBlockAlign == 2) header.nBlockAlign = 4;
+  } else {
+    WORD extra = 0;
+    if (fmt.cksize < 18 || m_pMmio->Read(&extra, 2) != 2) return Fail(eErrorRead);
+    header.cbSize = extra;
+  }
+
+  m_pFormat = static_cast<WAVEFORMATEX*>(std::calloc(1, sizeof(WAVEFORMATEX) + header.cbSize));
+  if (m_pFormat == nullptr) return Fail(eErrorMemory);
+  if (header.wFormatTag == kFormatIeeeFloat && header.wBitsPerSample == 32) {
+    m_bFloatMode = TRUE;
+    header.wFormatTag = kFormatPcm;
+    header.wBitsPerSample = 16;
+    header.nBlockAlign = WORD(header.nChannels * 2);
+    header.nAvgBytesPerSec = DWORD(header.nBlockAlign) * header.nSamplesPerSec;
+    header.cbSize = 0;
+    *m_pFormat = header;
+  } else {
+    *m_pFormat = header;
+    if (header.cbSize != 0) {
+      if (LONG(fmt.cksize) < 18 + LONG(header.cbSize) ||
+          m_pMmio->Read(reinterpret_cast<BYTE*>(m_pFormat) + sizeof(WAVEFORMATEX), header.cbSize) != header.cbSize)
+        return Fail(eErrorRead);
+    }
+  }
+
+  // The "fact" chunk's sample count gives the length of compressed data.
+  ULONGLONG length = 0;
+  m_pMmio->Seek(LONG(riff.dwDataOffset + 4), 0);
+  RiffChunkInfo fact;
+  fact.ckid = MakeFourCC('f', 'a', 'c', 't');
+  if (m_pMmio->Descend(fact, &riff, CRiffFile::kFindChunk) == CRiffFile::kOk && fact.cksize >= 4) {
+    DWORD samples = 0;
+    if (m_pMmio->Read(&samples, 4) == 4 && m_pFormat->nSamplesPerSec != 0)
+      length = ULONGLONG(double(m_pFormat->nAvgBytesPerSec) * double(samples) / double(m_pFormat->nSamplesPerSec));
+  }
+
+  m_pMmio->Seek(LONG(riff.dwDataOffset + 4), 0);
+  RiffChunkInfo data;
+  data.ckid = MakeFourCC('d', 'a', 't', 'a');
+  if (m_pMmio->Descend(data, &riff, CRiffFile::kFindChunk) != CRiffFile::kOk) return Fail(eErrorRead);
+  ULONGLONG chunkBytes = m_bFloatMode ? data.cksize / 2 : data.cksize;
+  if (length == 0 || length > chunkBytes) length = chunkBytes;
+  m_nDataLength = length;
+  m_dwFirstSample = data.dwDataOffset;
+  m_nPosition = 0;
+  return 0;
+}
+
+void CWaveFile::Close() {
+  if (m_pMmio) {
+    m_pMmio->Close();
+    m_pMmio.reset();
+  }
+  if (m_pFormat != nullptr) {
+    std::free(m_pFormat);
+    m_pFormat = nullptr;
+  }
+  m_bFloatMode = FALSE;
+  m_nDataLength = 0;
+  m_nPosition = 0;
+}
+
+DWORD CWaveFile::GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) {
+  if (!m_pMmio || destination == nullptr || m_pFormat == nullptr) return 0;
+  if (offset >= m_nDataLength) return 0;
+  ULONGLONG left = m_nDataLength - offset;
+  DWORD cut = left < count ? DWORD(left) : count;
+  if (offset != m_nPosition) {
+    ULONGLONG at = m_dwFirstSample + (m_bFloatMode ? offset * 2 : offset);
+    if (at > 0x7FFFFFFF || m_pMmio->Seek(LONG(at), 0) < 0) {
+      m_nError = eErrorRead;
+      return 0;
+    }
+  }
+  DWORD delivered = 0;
+  if (!m_bFloatMode) {
+    LONG got = m_pMmio->Read(destination, LONG(cut));
+    delivered = got > 0 ? DWORD(got) : 0;
+  } else {
+    // Float samples become 16-bit PCM: every 4 bytes read give 2 bytes.
+    float block[kFloatBlock];
+    DWORD samples = cut / 2;
+    SHORT* out = reinterpret_cast<SHORT*>(destination);
+    while (samples > 0) {
+      DWORD step = samples < kFloatBlock ? samples : kFloatBlock;
+      LONG got = m_pMmio->Read(block, LONG(step * 4));
+      DWORD whole = got > 0 ? DWORD(got) / 4 : 0;
+      for (DWORD i = 0; i < whole; ++i) {
+        SHORT value = FloatToPcm16(block[i]);
+        std::memcpy(out + i, &value, 2);
+      }
+      out += whole;
+      delivered += whole * 2;
+      if (whole != step) break;
+      samples -= step;
+    }
+  }
+  m_nPosition = offset + delivered;
+  DWORD expected = m_bFloatMode ? cut / 2 * 2 : cut;
+  if (delivered < expected) {
+    m_nError = eErrorRead;
+    return 0;
+  }
+  if (delivered < count) std::memset(destination + delivered, 0, count - delivered);
+  return delivered;
+}
+
+CWaveEncoder::~CWaveEncoder() {
+  if (m_pMmio) Close();
+}
+
+BOOL CWaveEncoder::Open(LPCWSTR fileName, CFileInfo*, const CEncoderSettings*, const WAVEFORMATEX* format) {
+  if (m_pMmio) Close();
+  if (fileName == nullptr || format == nullptr) return FALSE;
+  auto mmio = std::make_unique<CRiffFile>();
+  if (!mmio->OpenCreate(fileName)) return FALSE;
+  m_ckRiff = RiffChunkInfo();
+  m_ckRiff.fccType = MakeFourCC('W', 'A', 'V', 'E');
+  if (mmio->CreateChunk(m_ckRiff, CRiffFile::kCreateRiff) != CRiffFile::kOk) return FALSE;
+  RiffChunkInfo fmt;
+  fmt.ckid = MakeFourCC('f', 'm', 't', ' ');
+  // The whole WAVEFORMATEX with its extra-size field: 18 bytes for PCM.
+  LONG formatBytes = LONG(sizeof(WAVEFORMATEX)) + format->cbSize;
+  fmt.cksize = DWORD(formatBytes);
+  if (mmio->CreateChunk(fmt, 0) != CRiffFile::kOk || mmio->Write(format, formatBytes) != formatBytes ||
+      mmio->Ascend(fmt) != CRiffFile::kOk)
+    return FALSE;
+  m_ckData = RiffChunkInfo();
+  m_ckData.ckid = MakeFourCC('d', 'a', 't', 'a');
+  if (mmio->CreateChunk(m_ckData, 0) != CRiffFile::kOk) return FALSE;
+  m_pMmio = std::move(mmio);
+  return TRUE;
+}
+
+BOOL CWaveEncoder::Encode(const BYTE* bytes, DWORD count) {
+  if (!m_pMmio || (bytes == nullptr && count != 0)) return FALSE;
+  if (count == 0) return TRUE;
+  return m_pMmio->Write(bytes, LONG(count)) == LONG(count);
+}
+
+BOOL CWaveEncoder::Close() {
+  if (!m_pMmio) return FALSE;
+  m_ckData.dwFlags |= CRiffFile::kDirty;
+  m_ckRiff.dwFlags |= CRiffFile::kDirty;
+  bool ok = m_pMmio->Ascend(m_ckData) == CRiffFile::kOk;
+  ok = m_pMmio->Ascend(m_ckRiff) == CRiffFile::kOk && ok;
+  m_pMmio->Close();
+  m_pMmio.reset();
+  return ok ? TRUE : FALSE;
+}

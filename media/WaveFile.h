@@ -1,0 +1,78 @@
+#pragma once
+// CWaveFile reads the samples of RIFF/WAVE files (32-bit float files are
+// delivered as 16-bit PCM); CWaveEncoder writes 16-bit PCM WAV files. Both
+// work through the multimedia-file chunk calls of media/detail/RiffFile.h.
+
+#include <memory>
+
+#include "foundation/FMFile.h"
+#include "media/detail/AudioEncoder.h"
+#include "media/detail/RiffFile.h"
+
+class CWaveFile : public CFMFile {
+ public:
+  // Error codes of the last failure (GetError).
+  enum EError : int {
+    eErrorNone = 0,
+    eErrorOpen = 1,      // the file cannot be opened
+    eErrorFormat = 3,    // not a RIFF WAVE file, or no usable "fmt " chunk
+    eErrorRead = 4,      // read error, no "data" chunk, short read
+    eErrorMemory = 5,    // out of memory
+  };
+  static constexpr int kFileType = 3;
+
+  explicit CWaveFile(const OvOSAL::OvString& path);
+  ~CWaveFile() override;
+
+  int GetKind() override { return kFileType; }
+  // 0 on success, 2 on failure (GetError tells why). The arguments are
+  // those of the reader slot and not used.
+  int Open(int mode = 0, BOOL loadIntoMemory = FALSE, DWORD value = 0) override;
+  void Close() override;
+  // Data length in bytes as delivered (16-bit bytes for float sources).
+  ULONGLONG GetSize() override { return m_nDataLength; }
+  DWORD GetBlockAlign() override { return m_pFormat != nullptr ? m_pFormat->nBlockAlign : 0; }
+  double GetBitRate() override { return m_pFormat != nullptr ? double(m_pFormat->nAvgBytesPerSec) * 8.0 : 0.0; }
+  // Bytes delivered from `offset` of the data as delivered; 0 on failure.
+  // A read that runs past the end zero-fills the rest of the buffer.
+  DWORD GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) override;
+  DWORD Read(ULONGLONG offset, DWORD count, BYTE* destination) { return GetBuffer(offset, count, destination); }
+  // WAV files carry no tags for the program.
+  BOOL ReadTags() { return FALSE; }
+
+  int GetError() const { return m_nError; }
+  BOOL IsFloatMode() const { return m_bFloatMode; }
+  DWORD GetFirstSampleOffset() const { return m_dwFirstSample; }
+
+ private:
+  int Fail(int error);
+
+  std::unique_ptr<media_detail::CRiffFile> m_pMmio;
+  DWORD m_dwFirstSample = 0;
+  ULONGLONG m_nPosition = 0;
+  ULONGLONG m_nDataLength = 0;
+  BOOL m_bFloatMode = FALSE;
+  int m_nError = eErrorNone;
+};
+
+class CWaveEncoder : public CAudioEncoder {
+ public:
+  static constexpr int kEncoderType = 1;
+  static constexpr DWORD kNominalBitRate = 1411200;
+
+  CWaveEncoder() = default;
+  ~CWaveEncoder() override;
+  // Creates the file, the RIFF form "WAVE", an 18 + cbSize byte "fmt "
+  // chunk holding the whole WAVEFORMATEX, and the "data" chunk it stays in.
+  BOOL Open(LPCWSTR fileName, CFileInfo* tags, const CEncoderSettings* settings, const WAVEFORMATEX* format) override;
+  // Writes the sizes of the "data" chunk and of the form (with the pad byte
+  // of an odd data size) and closes the file.
+  BOOL Close() override;
+  BOOL Encode(const BYTE* bytes, DWORD count) override;
+  int GetType() override { return kEncoderType; }
+
+ private:
+  std::unique_ptr<media_detail::CRiffFile> m_pMmio;
+  media_detail::RiffChunkInfo m_ckRiff;
+  media_detail::RiffChunkInfo m_ckData;
+};

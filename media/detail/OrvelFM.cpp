@@ -1,0 +1,290 @@
+#include "media/detail/OrvelFM.h"
+
+#include <cwchar>
+#include <initializer_list>
+#include <cwctype>
+
+#include "foundation/OvFileSystemItem.h"
+#include "media/FileInfo.h"
+#include "platform/mpr/WNet.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/files/Volumes.h"
+
+namespace media_detail {
+
+using OvOSAL::OvFileSystemItem;
+using OvOSAL::OvPath;
+using OvOSAL::OvString;
+
+namespace {
+
+COrvelFM* g_pManager = nullptr;
+
+struct TypeRow {
+  const wchar_t* ext;
+  UINT type;
+};
+
+// The 41 extensions of the file-type table.
+const TypeRow kFileTypes[] = {
+    {L"cda", 2},   {L"wav", 3},  {L"mp3", 4},  {L"au", 5},    {L"aif", 5},  {L"snd", 5},  {L"asf", 5},
+    {L"avi", 6},   {L"ovs", 7},  {L"jvl", 8},  {L"m3u", 8},   {L"pls", 8},  {L"pla", 8},  {L"txt", 8},
+    {L"xml", 8},   {L"cue", 8},  {L"ovpl", 8}, {L"xspf", 8},  {L"aus", 14}, {L"vis", 15}, {L"ovv", 16},
+    {L"wmv", 17},  {L"mpg", 18}, {L"mpeg", 18}, {L"mp2", 19}, {L"mpa", 19}, {L"ogg", 24}, {L"wma", 26},
+    {L"jpg", 27},  {L"jfif", 27}, {L"jpeg", 27}, {L"jpe", 27}, {L"bmp", 27}, {L"dib", 27}, {L"rle", 27},
+    {L"jpx", 28},  {L"aac", 34}, {L"mp4", 34},  {L"m4a", 34}, {L"mov", 37}, {L"flac", 38},
+};
+static_assert(sizeof(kFileTypes) / sizeof(kFileTypes[0]) == 41, "41 extensions");
+
+struct TypeInfo {
+  int mediaClass;
+  DWORD requiredMask;
+};
+
+// Index = type code 0..38.
+const TypeInfo kTypeInfo[39] = {
+    {0, 0},        {0, 0},       {1, 0x3804D},  {1, 0x181C0},  {1, 0x1B81EF}, {2, 0x58040},  {2, 0x1B1C1},
+    {1, 0x181C0},  {4, 0x1807D}, {0, 0},        {0, 0},        {2, 0},        {2, 0},        {3, 0},
+    {0, 0},        {0, 0},       {2, 0x1B040},  {2, 0x58040},  {2, 0x18040},  {1, 0x18040},  {2, 0x18040},
+    {2, 0x18040},  {1, 0},       {2, 0x1B040},  {1, 0x381EF},  {0, 0},        {1, 0x581C0},  {3, 0x1B075},
+    {0, 0},        {2, 0x58040}, {2, 0x58040},  {1, 0x181C0},  {1, 0},        {0, 0},        {1, 0x1383DF},
+    {1, 0},        {0, 0},       {2, 0x1B040},  {1, 0x381EF},
+};
+
+// ID3v1 genres with the Winamp extensions.
+const wchar_t* const kGenres[126] = {
+    L"Blues", L"Classic Rock", L"Country", L"Dance", L"Disco", L"Funk", L"Grunge", L"Hip-Hop", L"Jazz",
+    L"Metal", L"New Age", L"Oldies", L"Other", L"Pop", L"R&B", L"Rap", L"Reggae", L"Rock", L"Techno",
+    L"Industrial", L"Alternative", L"Ska", L"Death Metal", L"Pranks", L"Soundtrack", L"Euro-Techno",
+    L"Ambient", L"Trip-Hop", L"Vocal", L"Jazz+Funk", L"Fusion", L"Trance", L"Classical", L"Instrumental",
+    L"Acid", L"House", L"Game", L"Sound Clip", L"Gospel", L"Noise", L"AlternRock", L"Bass", L"Soul",
+    L"Punk", L"Space", L"Meditative", L"Instrumental Pop", L"Instrumental Rock", L"Ethnic", L"Gothic",
+    L"Darkwave", L"Techno-Industrial", L"Electronic", L"Pop-Folk", L"Eurodance", L"Dream",
+    L"Southern Rock", L"Comedy", L"Cult", L"Gangsta", L"Top 40", L"Christian Rap", L"Pop/Funk", L"Jungle",
+    L"Native American", L"Cabaret", L"New Wave", L"Psychadelic", L"Rave", L"Showtunes", L"Trailer",
+    L"Lo-Fi", L"Tribal", L"Acid Punk", L"Acid Jazz", L"Polka", L"Retro", L"Musical", L"Rock & Roll",
+    L"Hard Rock", L"Folk", L"Folk-Rock", L"National Folk", L"Swing", L"Fast Fusion", L"Bebob", L"Latin",
+    L"Revival", L"Celtic", L"Bluegrass", L"Avantgarde", L"Gothic Rock", L"Progressive Rock",
+    L"Psychedelic Rock", L"Symphonic Rock", L"Slow Rock", L"Big Band", L"Chorus", L"Easy Listening",
+    L"Acoustic", L"Humour", L"Speech", L"Chanson", L"Opera", L"Chamber Music", L"Sonata", L"Symphony",
+    L"Booty Bass", L"Primus", L"Porn Groove", L"Satire", L"Slow Jam", L"Club", L"Tango", L"Samba",
+    L"Folklore", L"Ballad", L"Power Ballad", L"Rhythmic Soul", L"Freestyle", L"Duet", L"Punk Rock",
+    L"Drum Solo", L"A capella", L"Euro-House", L"Dance Hall",
+};
+
+bool EqualsNoCase(const wchar_t* a, const wchar_t* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) return false;
+  return *a == *b;
+}
+
+}  // namespace
+
+COrvelFM& COrvelFM::GetInstance() {
+  if (g_pManager) return *g_pManager;
+  static COrvelFM builtIn;
+  return builtIn;
+}
+
+void COrvelFM::SetInstance(COrvelFM* manager) { g_pManager = manager; }
+
+UINT COrvelFM::LookupFileType(const wchar_t* extension) {
+  if (!extension) return 0;
+  if (*extension == L'.') ++extension;
+  if (!*extension) return 0;
+  for (const TypeRow& row : kFileTypes)
+    if (EqualsNoCase(row.ext, extension)) return row.type;
+  return 0;
+}
+
+int COrvelFM::GetMediaClass(UINT fileType) {
+  if (fileType < 2 || fileType > 38) return 0;
+  return kTypeInfo[fileType].mediaClass;
+}
+
+DWORD COrvelFM::GetRequiredFieldMask(UINT fileType) {
+  if (fileType > 38) return 0;
+  return kTypeInfo[fileType].requiredMask;
+}
+
+const wchar_t* COrvelFM::GetGenreName(UINT number, UINT fileType) {
+  int mediaClass = GetMediaClass(fileType);
+  if (mediaClass != 1 && mediaClass != 4) return nullptr;
+  BYTE n = static_cast<BYTE>(number);
+  return n > 125 ? nullptr : kGenres[n];
+}
+
+UINT COrvelFM::GetGenreNumber(const wchar_t* name, UINT fileType) {
+  int mediaClass = GetMediaClass(fileType);
+  if (mediaClass == 0) return 0;
+  if ((mediaClass != 1 && mediaClass != 4) || !name || !*name) return 0xFFFF;
+  for (UINT i = 0; i < 126; ++i)
+    if (EqualsNoCase(kGenres[i], name)) return i;
+  return 0xFFFF;
+}
+
+int COrvelFM::GetDriveNumberOfPath(const wchar_t* path) {
+  if (!path || !*path) return -1;
+  return OvPath(path).GetDriveNumber();
+}
+
+UINT COrvelFM::GetDriveTypeOfNumber(int driveNumber) {
+  if (driveNumber == OvOSAL::eDriveNetwork) return DRIVE_REMOTE;
+  if (driveNumber < 0 || driveNumber > 25) return 0;
+  wchar_t root[4] = {static_cast<wchar_t>(L'A' + driveNumber), L':', L'\\', 0};
+  return GetDriveTypeW(root);
+}
+
+bool COrvelFM::IsCDDrive(int driveNumber) {
+  return driveNumber >= 0 && driveNumber <= 25 && GetDriveTypeOfNumber(driveNumber) == DRIVE_CDROM;
+}
+
+bool COrvelFM::GetUncPath(const wchar_t* path, OvString& out) {
+  int drive = GetDriveNumberOfPath(path);
+  if (drive < 0 || drive > 25 || GetDriveTypeOfNumber(drive) != DRIVE_REMOTE) return false;
+  wchar_t local[3] = {static_cast<wchar_t>(L'A' + drive), L':', 0};
+  wchar_t remote[1024];
+  DWORD length = 1024;
+  if (WNetGetConnectionW(local, remote, &length) != NO_ERROR) return false;
+  out = remote;
+  return true;
+}
+
+bool COrvelFM::UpdateFileType(CFileInfo& record) {
+  UINT current = record.GetFileType();
+  if (current == 22 || current == 35 || current == 36 || current == 32) return true;
+  const OvPath& path = record.GetPath();
+  UINT type;
+  if (path.IsEmpty()) return false;
+  const OvString& text = path.ToString();
+  wchar_t last = text[text.GetLength() - 1];
+  if (last == L'\\' || last == L'/' || !path.HasExtension()) {
+    type = 25;
+  } else {
+    type = LookupFileType(path.GetExt());
+    if (type == 0) type = 1;
+  }
+  bool refined = (type == 18 && current >= 19 && current <= 21) || (type == 5 && current >= 29 && current <= 31) ||
+                 (type == 6 && current == 23);
+  if (!refined && type != current) record.SetFileType(type);
+  UINT result = record.GetFileType();
+  return result != 0 && result != 1;
+}
+
+bool COrvelFM::GetFileInfo(const OvPath& path, CFileInfo& record, int /*mode*/, int /*flags*/) {
+  if (path.IsEmpty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  OvFileSystemItem item(path);
+  if (!item.IsValid()) return false;
+  record.Clear();
+  OvString text = path.ToString();
+  if (item.IsDirectory()) {
+    record.SetFileType(25);
+    OvPath::VerifyTrailingPathSeparator(text);
+    record.SetPathText(text);
+  } else {
+    record.SetPathText(text);
+    UpdateFileType(record);
+    record.SetCreated(item.GetCreationTime());
+    record.SetModified(item.GetLastWriteTime());
+    record.SetFileSize(item.GetFileSize());
+  }
+  int drive = path.GetDriveNumber();
+  record.SetDriveType(GetDriveTypeOfNumber(drive));
+  if (drive >= 0 && drive <= 25) {
+    wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
+    wchar_t volumeName[MAX_PATH + 1] = {0};
+    wchar_t fsName[MAX_PATH + 1] = {0};
+    DWORD serial = 0;
+    if (GetVolumeInformationW(root, volumeName, MAX_PATH + 1, &serial, nullptr, nullptr, fsName, MAX_PATH + 1)) {
+      record.SetVolumeName(volumeName);
+      record.SetSerialNumber(serial);
+      record.SetFileSystemName(fsName);
+    }
+    OvString unc;
+    if (GetUncPath(text, unc)) record.SetUncPath(unc);
+  }
+  return true;
+}
+
+BOOL COrvelFM::EnsureFileAvailableEx(CFileInfo& record, BOOL /*noLibraryUpdate*/, BOOL* cancel) {
+  if (cancel) *cancel = FALSE;
+  UINT type = record.GetFileType();
+  if (type == 22 || type == 35 || type == 36) return TRUE;
+  if (record.IsDriveList()) return FALSE;
+  OvFileSystemItem item{OvPath(record.IsFolder() ? record.GetPath().ToString() : record.GetItemPath())};
+  if (!item.IsValid()) return FALSE;
+  return record.IsFolder() ? (item.IsDirectory() ? TRUE : FALSE) : TRUE;
+}
+
+bool COrvelFM::GetRegionOutputPath(const CFileInfo& record, const OvPath& targetFolder, OvPath& out) {
+  if (!record.IsRegion()) return false;
+  OvString folder = targetFolder.ToString();
+  OvPath::VerifyTrailingPathSeparator(folder);
+  OvPath audio(record.GetItemPath());
+  OvString name = record.GetPath().GetFileNameAndExt();
+  OvPath::CorrectPathComponentForFileSystem(name);
+  out = folder + name + audio.GetExt();
+  return true;
+}
+
+bool COrvelFM::WriteMp3Region(const CFileInfo&, const OvPath&) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+bool COrvelFM::WriteWmaRegion(const CFileInfo&, const OvPath&) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+UINT NextPrime(int n) {
+  if (n < 1) return 1;
+  if (n <= 2) return 2;
+  for (unsigned candidate = static_cast<unsigned>(n) | 1u;; candidate += 2) {
+    bool prime = true;
+    for (unsigned d = 3; d * d <= candidate; d += 2)
+      if (candidate % d == 0) {
+        prime = false;
+        break;
+      }
+    if (prime) return candidate;
+  }
+}
+
+}  // namespace media_detail
+
+namespace media_detail {
+
+namespace {
+bool ExtensionIn(const OvString& ext, std::initializer_list<const wchar_t*> list) {
+  for (const wchar_t* e : list)
+    if (ext.CompareNoCase(e) == 0) return true;
+  return false;
+}
+}  // namespace
+
+bool IsListedMediaFile(const OvPath& path) {
+  return ExtensionIn(path.GetExt(), {L".wav", L".mp3", L".mpg", L".mpeg", L".wma", L".ogg", L".cda",
+                                     L".aac", L".mp4", L".m4a", L".au", L".aif", L".snd", L".asf",
+                                     L".avi", L".ovv", L".wmv", L".mp2", L".mpa", L".jvl", L".m3u",
+                                     L".pls", L".mov", L".flac", L".ovpl", L".xspf", L".cue"});
+}
+
+bool IsPlaylistFile(const CFileInfo& record) {
+  return record.GetFileType() == CFileInfo::eTypePlaylist &&
+         ExtensionIn(record.GetPath().GetExt(), {L".alb", L".cue", L".m3x", L".m3u", L".jvl", L".ovpl", L".pls"});
+}
+
+UINT MapDeviceFormatToFileType(UINT f) {
+  if ((f >= 1 && f <= 8) || (f >= 10 && f <= 21) || (f >= 23 && f <= 35)) return f;
+  if (f == 36) return 38;
+  if (f >= 42 && f <= 52) return 27;
+  if (f >= 54 && f <= 61) return 8;
+  if (f == 64) return 22;
+  return 0;
+}
+
+}  // namespace media_detail

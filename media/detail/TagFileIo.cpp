@@ -1,0 +1,140 @@
+#include "media/detail/TagFileIo.h"
+
+#include <vector>
+
+#include "foundation/Guid.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/FileSystem.h"
+
+namespace media_detail {
+
+CTagFile::~CTagFile() { Close(); }
+
+bool CTagFile::Open(const std::wstring& path, EMode mode) {
+  Close();
+  DWORD access = GENERIC_READ;
+  DWORD share = FILE_SHARE_READ;
+  DWORD creation = OPEN_EXISTING;
+  if (mode != eRead) {
+    access = GENERIC_READ | GENERIC_WRITE;
+    share = FILE_SHARE_WRITE;
+    creation = mode == eUpdate ? OPEN_EXISTING : mode == eCreate ? CREATE_ALWAYS : CREATE_NEW;
+  }
+  HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  m_handle = handle;
+  return true;
+}
+
+void CTagFile::Close() {
+  if (m_handle != nullptr) {
+    CloseHandle(m_handle);
+    m_handle = nullptr;
+  }
+}
+
+DWORD CTagFile::Read(void* buffer, DWORD count) {
+  if (m_handle == nullptr || buffer == nullptr) return 0;
+  DWORD done = 0;
+  if (!ReadFile(m_handle, buffer, count, &done, nullptr)) return 0;
+  return done;
+}
+
+DWORD CTagFile::Write(const void* buffer, DWORD count) {
+  if (m_handle == nullptr || (buffer == nullptr && count != 0)) return 0;
+  if (count == 0) return 0;
+  DWORD done = 0;
+  if (!WriteFile(m_handle, buffer, count, &done, nullptr)) return 0;
+  return done;
+}
+
+bool CTagFile::Seek(LONGLONG offset) {
+  if (m_handle == nullptr || offset < 0) return false;
+  LARGE_INTEGER move;
+  move.QuadPart = offset;
+  return SetFilePointerEx(m_handle, move, nullptr, FILE_BEGIN) != FALSE;
+}
+
+LONGLONG CTagFile::Tell() {
+  if (m_handle == nullptr) return -1;
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  LARGE_INTEGER at;
+  if (!SetFilePointerEx(m_handle, zero, &at, FILE_CURRENT)) return -1;
+  return at.QuadPart;
+}
+
+LONGLONG CTagFile::Size() {
+  if (m_handle == nullptr) return -1;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(m_handle, &size)) return -1;
+  return size.QuadPart;
+}
+
+bool CTagFile::Truncate() { return m_handle != nullptr && SetEndOfFile(m_handle) != FALSE; }
+
+bool CTagFile::Flush() { return m_handle != nullptr && FlushFileBuffers(m_handle) != FALSE; }
+
+std::wstring FolderOf(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) {
+    // "X:name" keeps its drive.
+    if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+    return std::wstring();
+  }
+  return path.substr(0, cut + 1);
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) {
+    if (path.size() >= 2 && path[1] == L':') return path.substr(2);
+    return path;
+  }
+  return path.substr(cut + 1);
+}
+
+bool MakeSiblingTempPath(const std::wstring& target, std::wstring& temp) {
+  std::wstring folder = FolderOf(target);
+  std::wstring name = FileNameOf(target);
+  if (name.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    CString guid = CGuid::Create().ToString();
+    std::wstring candidate = folder + L"~" + name + L"." + std::wstring(guid.GetString()) + L".tmp";
+    CTagFile reserve;
+    if (reserve.Open(candidate, CTagFile::eCreateNew)) {
+      reserve.Close();
+      temp = candidate;
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+bool ReplaceWithTemp(const std::wstring& temp, const std::wstring& target) {
+  if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  DWORD error = GetLastError();
+  DeleteFileW(temp.c_str());
+  SetLastError(error);
+  return false;
+}
+
+bool CopyBytes(CTagFile& source, CTagFile& target, ULONGLONG count) {
+  std::vector<unsigned char> buffer(0x20000);
+  while (count > 0) {
+    DWORD chunk = count > buffer.size() ? DWORD(buffer.size()) : DWORD(count);
+    DWORD got = source.Read(buffer.data(), chunk);
+    if (got != chunk) return false;
+    if (target.Write(buffer.data(), got) != got) return false;
+    count -= got;
+  }
+  return true;
+}
+
+}  // namespace media_detail

@@ -1,0 +1,61 @@
+#pragma once
+// Small helpers shared by the tag writers: a Win32 file handle with 64-bit
+// positions, and the temporary-file-then-rename protocol every tag rewrite
+// follows (the temporary file lives in the target's own folder, so the final
+// rename never crosses a volume and the original is never deleted first).
+
+#include <string>
+
+#include "platform/win32/base/Types.h"
+
+namespace media_detail {
+
+class CTagFile {
+ public:
+  enum EMode { eRead = 0, eUpdate = 1, eCreate = 2, eCreateNew = 3 };
+  CTagFile() = default;
+  ~CTagFile();
+  CTagFile(const CTagFile&) = delete;
+  CTagFile& operator=(const CTagFile&) = delete;
+
+  // Read: GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING. Update: read and
+  // write, FILE_SHARE_WRITE, OPEN_EXISTING. Create: read and write,
+  // CREATE_ALWAYS. CreateNew: read and write, CREATE_NEW (fails on an
+  // existing name). The last error is left as CreateFileW set it.
+  bool Open(const std::wstring& path, EMode mode);
+  void Close();
+  bool IsOpen() const { return m_handle != nullptr; }
+
+  // Bytes read (0 at the end or on failure).
+  DWORD Read(void* buffer, DWORD count);
+  // Bytes written (the count on success).
+  DWORD Write(const void* buffer, DWORD count);
+  bool Seek(LONGLONG offset);  // from the start
+  LONGLONG Tell();             // -1 when not open
+  LONGLONG Size();             // -1 when not open
+  bool Truncate();             // end of file at the current position
+  bool Flush();
+
+ private:
+  HANDLE m_handle = nullptr;
+};
+
+// The folder part of a Windows path, with its trailing separator (empty for
+// a bare name).
+std::wstring FolderOf(const std::wstring& path);
+// The file name part (behind the last separator).
+std::wstring FileNameOf(const std::wstring& path);
+
+// Reserves a new, unused name in the folder of `target` (created with
+// CREATE_NEW and closed), e.g. "X:\music\~song.mp3.3F2A….tmp".
+bool MakeSiblingTempPath(const std::wstring& target, std::wstring& temp);
+// Moves the finished temporary file over the target (MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); on failure the
+// temporary file is removed and the target is left as it was.
+bool ReplaceWithTemp(const std::wstring& temp, const std::wstring& target);
+// Copies `count` bytes from the current position of `source` to the
+// current position of `target` in 128 KiB blocks; false on a short read or
+// write.
+bool CopyBytes(CTagFile& source, CTagFile& target, ULONGLONG count);
+
+}  // namespace media_detail
