@@ -1,0 +1,278 @@
+#include "database/Read.h"
+
+#include <new>
+
+#include "database/ColumnsAndTables.h"
+#include "database/Condition.h"
+#include "database/DBAccess.h"
+#include "database/DBAccessMap.h"
+#include "database/EngineLog.h"
+#include "database/Errors.h"
+
+namespace ovdba {
+
+namespace {
+
+constexpr int kNotSelected = 255;
+
+HRESULT CreateReadOnMap(CDBAccessMap& map, IOVDBRead** out, IOVDBCondition* condition) {
+  if (out == nullptr) return OVDB_E_INVALIDARG;
+  *out = nullptr;
+  CErrorStatus status;
+  CDBAccess* access = map.GetDBAccessPtr(status);
+  if (access == nullptr) return status.GetResult();
+  CRead* read = new (std::nothrow) CRead(access, condition);
+  if (read == nullptr) return OVDB_E_OUTOFMEMORY;
+  read->AddRef();
+  *out = read;
+  return 0;
+}
+
+// The access map's slot for queries is this library's.
+struct CReadSlotRegistrar {
+  CReadSlotRegistrar() { OVDBAccessSlots().createRead = &CreateReadOnMap; }
+} g_readSlotRegistrar;
+
+}  // namespace
+
+HRESULT IOVDBRead::Construct(IOVDBCondition* condition, IOVDBRead** out) {
+  if (out == nullptr) return OVDB_E_INVALIDARG;
+  *out = nullptr;
+  TOVDBPtr<CDBAccessMap> map;
+  if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
+  if (OVDBAccessSlots().createRead == nullptr) OVDBAccessSlots().createRead = &CreateReadOnMap;
+  return map->CreateRead(out, condition);
+}
+
+CRead::CRead(CDBAccess* connection, IOVDBCondition* condition)
+    : CDataSet_Base(nullptr), m_pConnection(connection), m_columns(connection) {
+  if (m_pConnection) m_pConnection->AddRef();
+  // Only the engine's own conditions know how to write themselves.
+  if (CBaseCondition* own = AsEngineCondition(condition)) {
+    m_pCondition = own;
+    m_pCondition->AddRef();
+    m_pCondition->Prepare(m_pConnection);
+  }
+}
+
+CRead::~CRead() {
+  ReleaseIBPPPtr(m_transaction, m_statement, L"CRead::~m_pStatement", m_pConnection, false);
+  if (m_pCondition) m_pCondition->Release();
+  if (m_pConnection) m_pConnection->Release();
+}
+
+bool CRead::IsColumnOfInterest(int column) {
+  return column >= 0 && column < kInternColumnIdCount && m_columns.HasColumn(column);
+}
+
+int CRead::GetColumnPosition(int column) { return m_columns.GetColumnPosition(column); }
+
+HRESULT CRead::AddColumnOfInterest(const TOVDBColumnsOfInterest& columns, BOOL distinct) {
+  if (distinct) m_bDistinct = true;
+  if (!m_columns.GetRegistry().AreColumnsKnown(columns)) return OVDB_E_FAIL;
+  m_columns.AddColumns(columns);
+  if (columns.test(ovdbciVolumeName) || columns.test(ovdbciVolumeSerial) || columns.test(ovdbciFilesystemName))
+    m_columns.AddColumn(ovdbciDirectory);
+  for (int id = ovdbciFaveFlags; id <= ovdbciFaveSetTime; ++id) {
+    if (columns.test(static_cast<size_t>(id))) {
+      m_columns.AddColumn(ovdbciFavouriteID);
+      break;
+    }
+  }
+  if (columns.test(ovdbciCoverArtID)) {
+    m_columns.AddColumn(ovdbciFileID);
+    m_columns.AddColumn(ovdbciFileFlags);
+  }
+  return 0;
+}
+
+HRESULT CRead::AddColumnOfInterest(int column, BOOL distinct) {
+  if (distinct) m_bDistinct = true;
+  if (column < 0 || column >= kInternColumnIdCount || m_columns.GetRegistry().GetColumn(column) == nullptr)
+    return OVDB_E_FAIL;
+  if (column == ovdbciVolumeName || column == ovdbciVolumeSerial || column == ovdbciFilesystemName)
+    m_columns.AddColumn(ovdbciDirectory);
+  m_columns.AddColumn(column);
+  if (column == ovdbciCoverArtID) {
+    m_columns.AddColumn(ovdbciFileID);
+    m_columns.AddColumn(ovdbciFileFlags);
+  }
+  return 0;
+}
+
+HRESULT CRead::SetLogin(IOVDBLirumOSLogin* login) {
+  // The online-service login class is not part of this library: whatever is
+  // given, the query has no login afterwards.
+  if (login != nullptr && IsLogged(3)) CLogEntry(3) << L"CLirumOSLogin : dyn_cast failed!";
+  return 0;
+}
+
+HRESULT CRead::AddSortOrder(int column, BOOL descending) {
+  m_sortList.push_back({column, descending != 0});
+  return 0;
+}
+
+HRESULT CRead::WatchEvent(int /*kinds*/, IOVDBEventCallback* /*callback*/) {
+  // Change watches need the engine's dynamic triggers, which this library
+  // does not hold yet.
+  return OVDB_E_NOTIMPL;
+}
+
+HRESULT CRead::WatchEvent(int /*kinds*/, HWND /*window*/, UINT /*message*/) { return OVDB_E_NOTIMPL; }
+
+void CRead::WriteSource(CSqlStream& sql, bool withSortList) {
+  if (m_pCondition == nullptr || withSortList) {
+    sql << L" T_Files ";
+    m_columns.GetJoinString(sql);
+    if (m_pCondition != nullptr) {
+      sql << L" WHERE ";
+      m_pCondition->WriteCondition(m_pConnection, sql, nullptr);
+    }
+    return;
+  }
+  m_pCondition->WriteCondition(m_pConnection, sql, &m_columns);
+}
+
+CSqlStream& CRead::GetStatement(CSqlStream& sql, int kind, int rowLimit) {
+  sql << L"SELECT ";
+  if (m_bDistinct) sql << L" DISTINCT ";
+  m_columns.GetColumnString(sql, kind);
+  sql << L" FROM ";
+  WriteSource(sql, !m_sortList.empty());
+  bool first = true;
+  for (const CSortNode& node : m_sortList) {
+    const CColumn* column = m_columns.GetRegistry().GetColumn(node.column);
+    if (column == nullptr) ThrowEngineError(L"CRead::GetStatement", L"could not find column for sort!", OVDB_E_INVALIDARG);
+    sql << (first ? L" ORDER BY " : L", ") << column->GetName() << (node.descending ? L" DESCENDING " : L" ASCENDING ");
+    first = false;
+  }
+  if (rowLimit != -1) sql << L" ROWS " << rowLimit;
+  sql << L";";
+  return sql;
+}
+
+CSqlStream& CRead::GetCountStatement(CSqlStream& sql) {
+  if (!m_bDistinct) {
+    sql << L"SELECT COUNT(*)" << L" FROM ";
+    WriteSource(sql, false);
+    sql << L";";
+    return sql;
+  }
+  sql << L"SELECT ";
+  m_columns.GetColumnString(sql);
+  sql << L" " << L" FROM ";
+  WriteSource(sql, false);
+  sql << L" GROUP BY ";
+  m_columns.GetColumnString(sql);
+  sql << L";";
+  return sql;
+}
+
+CDataSet_Base* CRead::CreateDataSet() { return new (std::nothrow) CDataSet(this); }
+
+HRESULT CRead::Execute_intern(int kind) {
+  if (m_pConnection == nullptr) return OVDB_E_FAIL;
+  CErrorStatus status;
+  return RunWithRetry(
+      m_pConnection, status,
+      [&]() -> HRESULT {
+        CSqlStream sql;
+        GetStatement(sql, kind, -1);
+        if (!m_transaction) {
+          m_transaction = m_pConnection->StartReadTransaction();
+        } else {
+          if (m_transaction->Started()) m_transaction->Commit();
+          m_transaction->Start();
+        }
+        if (!m_statement) m_statement = m_pConnection->CreateStatement(m_transaction, L"Source\\Read");
+        if (IsLogged(4)) CLogEntry(4) << L"Execute_intern: " << sql.Text() << L" [" << sql.Params().Describe() << L"]";
+        m_bAtEnd = false;
+        ExecuteSql(m_statement, sql);
+        return 0;
+      },
+      [&]() {
+        // A failed execution leaves nothing to fetch from.
+        m_statement.clear();
+        m_transaction.clear();
+      });
+}
+
+HRESULT CRead::Execute(int /*unused*/) { return Execute_intern(ovdbstatNone); }
+
+HRESULT CRead::Fetch(IOVDBDataSet** row) {
+  if (row == nullptr) return OVDB_E_INVALIDARG;
+  *row = nullptr;
+  if (!m_statement) return OVDB_E_NOT_EXECUTED;
+  // The data set of the previous row goes on by its file identifier.
+  if (m_pCurrentChild) m_pCurrentChild->Detach();
+  if (m_bAtEnd) return OVDB_E_NO_MORE_ROWS;
+  try {
+    if (!m_statement->Fetch()) {
+      m_bAtEnd = true;
+      return OVDB_E_NO_MORE_ROWS;
+    }
+  } catch (const IBPP::Exception& e) {
+    CErrorStatus status;
+    m_pConnection->HandleException(e, status);
+    status.EnsureFailure();
+    return status.GetResult();
+  }
+  CDataSet_Base* created = CreateDataSet();
+  if (created == nullptr) return OVDB_E_OUTOFMEMORY;
+  m_pCurrentChild = created;
+  IOVDBDataSet* set = dynamic_cast<IOVDBDataSet*>(created);
+  created->AddRefBase();
+  if (set == nullptr) {
+    created->ReleaseBase();
+    return OVDB_E_FAIL;
+  }
+  *row = set;
+  return 0;
+}
+
+HRESULT CRead::ExecuteStatistic(IOVDBDataSet** row, int kind) {
+  const HRESULT result = Execute_intern(kind);
+  if (result != 0) return result;
+  return Fetch(row);
+}
+
+HRESULT CRead::Count(DWORD& count) {
+  if (m_pConnection == nullptr) return OVDB_E_FAIL;
+  CErrorStatus status;
+  IBPP::Transaction tr;
+  IBPP::Statement st;
+  return RunWithRetry(
+      m_pConnection, status,
+      [&]() -> HRESULT {
+        tr = m_pConnection->StartReadTransaction();
+        st = m_pConnection->CreateStatement(tr, L"Source\\Read");
+        if (!m_transaction && !m_statement) {
+          m_transaction = tr;
+          m_statement = st;
+        }
+        CSqlStream sql;
+        GetCountStatement(sql);
+        if (IsLogged(4)) CLogEntry(4) << L"Execute_intern: " << sql.Text() << L" [" << sql.Params().Describe() << L"]";
+        ExecuteSql(st, sql);
+        DWORD rows = 0;
+        if (m_bDistinct) {
+          while (st->Fetch()) ++rows;
+        } else {
+          if (!st->Fetch()) ThrowEngineError(L"CRead::Count_intern", L"no fetch!", OVDB_E_FAIL);
+          int64_t value = 0;
+          if (st->Get(1, value)) ThrowEngineError(L"CRead::Count_intern", L"get result failed!", OVDB_E_FAIL);
+          rows = static_cast<DWORD>(value);
+        }
+        st.clear();
+        tr->Commit();
+        tr.clear();
+        count = rows;
+        return 0;
+      },
+      [&]() {
+        st.clear();
+        tr.clear();
+      });
+}
+
+}  // namespace ovdba

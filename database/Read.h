@@ -1,0 +1,111 @@
+#pragma once
+// The query object: the one way the program reads media records. A caller
+// obtains it for an optional condition, names its columns of interest, an
+// optional sort order and DISTINCT, executes it and fetches row after row
+// as data sets; or counts its rows, or runs a statistic (SUM, MIN, MAX,
+// AVG) over them. The condition's parameters are bound at every execution.
+
+#include <memory>
+#include <vector>
+
+#include "database/ColumnIds.h"
+#include "database/DataSet.h"
+#include "database/OVDBABase.h"
+#include "database/OVDBAccess.h"
+#include "platform/ibpp/Ibpp.h"
+#include "platform/win32/base/Types.h"
+
+namespace ovdba {
+
+class CDBAccess;
+class CSqlStream;
+class IOVDBCondition;
+class IOVDBEventCallback;
+class IOVDBLirumOSLogin;
+
+// Statistic kinds of ExecuteStatistic and GetStatement.
+enum TStatisticKind : int {
+  ovdbstatNone = 0,
+  ovdbstatSum = 1,
+  ovdbstatMin = 2,
+  ovdbstatMax = 3,
+  ovdbstatAvg = 4,
+};
+
+class IOVDBRead : public IOVDBABase {
+ public:
+  // 0; 0x80000000 when an identifier of the set has no column (nothing is
+  // added then, but DISTINCT stays set when asked).
+  virtual HRESULT AddColumnOfInterest(const TOVDBColumnsOfInterest& columns, BOOL distinct) = 0;  // 3
+  virtual HRESULT SetLogin(IOVDBLirumOSLogin* login) = 0;                                          // 4
+  virtual HRESULT Execute(int unused) = 0;                                                         // 5
+  // 0 and the next row; 0x80000030 before any execution, 0x80000031 after
+  // the last row.
+  virtual HRESULT Fetch(IOVDBDataSet** row) = 0;                                                   // 6
+  virtual HRESULT Count(DWORD& count) = 0;                                                         // 7
+  virtual HRESULT ExecuteStatistic(IOVDBDataSet** row, int kind) = 0;                              // 8
+  virtual HRESULT WatchEvent(int kinds, IOVDBEventCallback* callback) = 0;                         // 9
+  virtual HRESULT WatchEvent(int kinds, HWND window, UINT message) = 0;                            // 10
+  virtual HRESULT AddSortOrder(int column, BOOL descending) = 0;                                   // 11
+
+  // Through the process's access map (IOVDBAccess::CreateRead) on the
+  // calling thread's connection.
+  static HRESULT Construct(IOVDBCondition* condition, IOVDBRead** out);
+};
+
+class CRead : public IOVDBRead, public CDataSet_Base {
+ public:
+  // Takes a reference to the connection and to the condition (when it is
+  // one of the engine's), which prepares itself for the connection.
+  CRead(CDBAccess* connection, IOVDBCondition* condition);
+  ~CRead() override;
+
+  LONG AddRef() override { return AddRefBase(); }
+  LONG Release() override { return ReleaseBase(); }
+
+  HRESULT AddColumnOfInterest(const TOVDBColumnsOfInterest& columns, BOOL distinct) override;
+  HRESULT SetLogin(IOVDBLirumOSLogin* login) override;
+  HRESULT Execute(int unused) override;
+  HRESULT Fetch(IOVDBDataSet** row) override;
+  HRESULT Count(DWORD& count) override;
+  HRESULT ExecuteStatistic(IOVDBDataSet** row, int kind) override;
+  HRESULT WatchEvent(int kinds, IOVDBEventCallback* callback) override;
+  HRESULT WatchEvent(int kinds, HWND window, UINT message) override;
+  HRESULT AddSortOrder(int column, BOOL descending) override;
+
+  // One column; 0x80000000 for -1 or an identifier without a column.
+  virtual HRESULT AddColumnOfInterest(int column, BOOL distinct);
+  // The statement: SELECT [DISTINCT] columns FROM source [ORDER BY] [ROWS n];
+  virtual CSqlStream& GetStatement(CSqlStream& sql, int kind, int rowLimit);
+  virtual CSqlStream& GetCountStatement(CSqlStream& sql);
+  virtual CDataSet_Base* CreateDataSet();
+
+  // The data-set base part: the query's current row.
+  IBPP::IStatement* GetCurrentRowStatement() override { return m_statement.intf(); }
+  CDBAccess* GetConnection() override { return m_pConnection; }
+  bool IsColumnOfInterest(int column) override;
+  int GetColumnPosition(int column) override;
+
+  bool IsDistinct() const { return m_bDistinct; }
+  const CColumnIDs& GetColumnsOfInterest() const { return m_columns; }
+
+ protected:
+  HRESULT Execute_intern(int kind);
+  void WriteSource(CSqlStream& sql, bool withSortList);
+
+  bool m_bDistinct = false;
+  OvString m_sDynamicName;
+  IOVDBCondition* m_pCondition = nullptr;  // counted; one of the engine's conditions
+  CDBAccess* m_pConnection = nullptr;      // counted
+  IBPP::Transaction m_transaction;
+  IBPP::Statement m_statement;
+  bool m_bAtEnd = false;
+  struct CSortNode {
+    int column;
+    bool descending;
+  };
+  std::vector<CSortNode> m_sortList;
+  CColumnIDs m_columns;
+};
+
+}  // namespace ovdba

@@ -1,0 +1,334 @@
+#include "database/WriteStatement.h"
+
+#include <limits>
+
+#include "database/Condition.h"
+#include "foundation/OvPath.h"
+
+namespace ovdba {
+
+using OvOSAL::OvPath;
+
+namespace {
+
+int32_t Complement(int32_t mask) { return static_cast<int32_t>(~static_cast<uint32_t>(mask)); }
+
+// The three forms of a flag change; nothing when neither mask is given.
+// spaced: the form of C_FACFlags, with a blank after "bin_and(" and ", ".
+void WriteFlagChange(CSqlStream& sql, bool& first, const wchar_t* name, const COptional<int32_t>& set,
+                     const COptional<int32_t>& clear, bool spaced) {
+  if (set.IsAbsent() && clear.IsAbsent()) return;
+  WriteListSeparator(sql, first);
+  if (set.IsSet() && clear.IsSet()) {
+    sql << name << (spaced ? L"=bin_and( bin_or(" : L"=bin_and(bin_or(") << name << L",";
+    WriteSqlParam(sql, set.Get());
+    sql << (spaced ? L"), " : L"),");
+    WriteSqlParam(sql, Complement(clear.Get()));
+    sql << L")";
+  } else if (set.IsSet()) {
+    sql << name << L"=bin_or(" << name << L",";
+    WriteSqlParam(sql, set.Get());
+    sql << L")";
+  } else {
+    sql << name << (spaced ? L"=bin_and( " : L"=bin_and(") << name << L",";
+    WriteSqlParam(sql, Complement(clear.Get()));
+    sql << L")";
+  }
+}
+
+void WriteFACChange(CSqlStream& sql, bool& first, DWORD setMask, DWORD clearMask) {
+  COptional<int32_t> set, clear;
+  if (setMask != 0) set = static_cast<int32_t>(setMask);
+  if (clearMask != 0) clear = static_cast<int32_t>(clearMask);
+  WriteFlagChange(sql, first, L"C_FACFlags", set, clear, true);
+}
+
+template <class T>
+void Item(CSqlStream& sql, bool& first, const wchar_t* prefix, const COptional<T>& value) {
+  if (value.IsAbsent()) return;
+  WriteListSeparator(sql, first);
+  sql << prefix;
+  WriteSqlParam(sql, value.Get());
+}
+
+void ProcItem(CSqlStream& sql, bool& first, const wchar_t* prefix, const COptional<OvString>& value) {
+  if (value.IsAbsent()) return;
+  WriteListSeparator(sql, first);
+  sql << prefix;
+  WriteSqlParam(sql, value.Get());
+  sql << L"))";
+}
+
+// Instrument or style: name and group (or null).
+void PairItem(CSqlStream& sql, bool& first, const wchar_t* prefix, const COptional<OvString>& name,
+              const COptional<OvString>& group) {
+  if (name.IsAbsent()) return;
+  WriteListSeparator(sql, first);
+  sql << prefix;
+  WriteSqlParam(sql, name.Get());
+  sql << L",";
+  WriteOptional(sql, group);
+  sql << L"))";
+}
+
+// Items 3 to 14 that the one-file and the bulk update share, in their order;
+// individual: with the items only one file can have.
+void WriteTagItems(const CWriteValues& v, CSqlStream& sql, bool& first, bool individual) {
+  if (individual) {
+    Item(sql, first, L"C_LastWriteTime=", v.lastWriteTime);
+    Item(sql, first, L"C_CreationTime=", v.creationTime);
+  }
+  Item(sql, first, L"C_UsageCounter=C_UsageCounter+", v.usageIncrement);
+  if (v.userRating.IsSet()) {
+    Item(sql, first, L"C_UserRating=", v.userRating);
+  } else if (v.userRatingNull) {
+    WriteListSeparator(sql, first);
+    sql << L"C_UserRating=null";
+  }
+  if (individual) Item(sql, first, L"C_Filesize=", v.fileSize);
+  WriteFlagChange(sql, first, L"C_FileFlags", v.fileFlagsSet, v.fileFlagsClear, false);
+  if (individual) Item(sql, first, L"C_Title=", v.title);
+  ProcItem(sql, first, L"C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(", v.genre);
+  ProcItem(sql, first, L"C_RefArtistID=(SELECT RESULT FROM SP_GET_ARTISTID(", v.artist);
+  ProcItem(sql, first, L"C_RefAlbumID=(SELECT RESULT FROM SP_GET_ALBUMID(", v.album);
+  PairItem(sql, first, L"C_RefSPInstrID=(SELECT LocInstrID FROM SP_GET_SPINSTRID(", v.instrument, v.instrumentGroup);
+  PairItem(sql, first, L"C_RefSPStyleID=(SELECT LocStyleID FROM SP_GET_SPSTYLEID(", v.style, v.styleGroup);
+  if (v.mediaCreationTime.IsSet()) {
+    Item(sql, first, L"C_MediaCreationTm=", v.mediaCreationTime);
+  } else if (v.mediaCreationTimeNull) {
+    WriteListSeparator(sql, first);
+    sql << L"C_MediaCreationTm=null";
+  }
+  Item(sql, first, L"C_Comment=", v.comment);
+}
+
+void MarkerFailure(const wchar_t* message) {
+  ThrowEngineError(L"CWrite::Execute_intern", message, OVDB_E_STREAM_MARKERS);
+}
+
+}  // namespace
+
+bool WriteFilesUpdate(const CWriteValues& v, CSqlStream& sql, const TCurrentUserId& currentUser) {
+  CSqlStream items;
+  bool first = true;
+  WriteTagItems(v, items, first, true);
+  Item(items, first, L"C_UserSort=", v.userSort);
+  if (v.rowNewOrChanged) {
+    // A new or changed row gets its field-change flags as a whole.
+    WriteListSeparator(items, first);
+    items << L"C_FACFlags=";
+    WriteSqlParam(items, static_cast<int32_t>(v.facFlagsSet & ~v.facFlagsClear));
+  } else {
+    WriteFACChange(items, first, v.facFlagsSet, v.facFlagsClear);
+  }
+  if (v.trackNr.IsSet()) {
+    WriteListSeparator(items, first);
+    items << L"C_TrackNr=";
+    WriteSqlParam(items, static_cast<int32_t>(v.trackNr.Get()));
+  }
+  if (v.metaDataSource.IsSet()) {
+    Item(items, first, L"C_MetaDataSource=", v.metaDataSource);
+  } else if (v.title.IsSet() || v.artist.IsSet() || v.album.IsSet() || v.comment.IsSet() || v.trackNr.IsSet() ||
+             v.genre.IsSet() || v.mediaCreationTime.IsSet() || v.mediaCreationTimeNull) {
+    WriteListSeparator(items, first);
+    items << L"C_MetaDataSource=0";
+  }
+  if (v.userBySwitch) {
+    WriteListSeparator(items, first);
+    if (v.currentUserSwitch != 0) {
+      items << L"C_RefUserID=";
+      WriteSqlParam(items, currentUser ? currentUser() : int16_t(0));
+    } else {
+      items << L"C_RefUserID=null";
+    }
+  } else if (v.userName.IsSet()) {
+    ProcItem(items, first, L"C_RefUserID=(SELECT result FROM SP_GET_USERID(", v.userName);
+  }
+  if (v.locZerezAVNull) {
+    WriteListSeparator(items, first);
+    items << L"C_LocZerezAV=NULL";
+  } else {
+    Item(items, first, L"C_LocZerezAV=", v.locZerezAV);
+  }
+  if (v.sourceType.IsSet()) {
+    WriteListSeparator(items, first);
+    if (v.sourceType.Get() != 0) {
+      items << L"C_RefSourceID=(SELECT result FROM SP_GET_SOURCEID(";
+      WriteSqlParam(items, v.sourceType.Get());
+      items << L",";
+      WriteOptional(items, v.sourceDesc);
+      items << L"))";
+    } else {
+      items << L"C_RefSourceID=null";
+    }
+  }
+  if (first) return false;  // nothing to write
+  sql << L"UPDATE T_Files SET " << items.Text() << L" WHERE C_FileID=";
+  sql.Params().Append(items.Params());
+  WriteOptional(sql, v.fileID);
+  return true;
+}
+
+bool WriteVisualInfoStatement(const CWriteValues& v, CSqlStream& sql) {
+  if (!v.visualTouched) return false;
+  if (v.visualRowExists) {
+    CSqlStream items;
+    bool first = true;
+    Item(items, first, L"C_HRes=", v.hRes);
+    Item(items, first, L"C_VRes=", v.vRes);
+    Item(items, first, L"C_AspectRatio=", v.aspectRatio);
+    Item(items, first, L"C_JpxLastWrite=", v.jpxLastWrite);
+    if (first) return false;
+    sql << L"UPDATE T_VisualInfo SET " << items.Text() << L" WHERE C_RefFileID=";
+    sql.Params().Append(items.Params());
+    WriteOptional(sql, v.fileID);
+    return true;
+  }
+  CSqlStream values;
+  sql << L"INSERT INTO T_VisualInfo(C_RefFileID";
+  WriteOptional(values, v.fileID);
+  auto column = [&](const wchar_t* name, const auto& value) {
+    if (value.IsAbsent()) return;
+    sql << L"," << name;
+    values << L",";
+    WriteSqlParam(values, value.Get());
+  };
+  column(L"C_HRes", v.hRes);
+  column(L"C_VRes", v.vRes);
+  column(L"C_AspectRatio", v.aspectRatio);
+  column(L"C_JpxLastWrite", v.jpxLastWrite);
+  sql << L") VALUES (" << values.Text() << L");";
+  sql.Params().Append(values.Params());
+  return true;
+}
+
+bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
+  if (!v.streamTouched) return false;
+  int64_t position = 0;
+  const int64_t limit = v.streamlen.IsSet() ? v.streamlen.Get() : std::numeric_limits<int64_t>::max();
+  if (v.streamStart.IsSet()) {
+    if (v.streamStart.Get() < 0) MarkerFailure(L"invalid streamstart");
+    position = v.streamStart.Get();
+  }
+  if (v.inMarker.IsSet()) {
+    if (v.inMarker.Get() < position) MarkerFailure(L"invalid in marker");
+    position = v.inMarker.Get();
+  }
+  if (v.outMarker.IsSet()) {
+    if (v.outMarker.Get() < position) MarkerFailure(L"invalid out marker");
+    if (v.outMarker.Get() == 0) MarkerFailure(L"out marker is 0");
+    position = v.outMarker.Get();
+  }
+  if (v.streamEnd.IsSet()) {
+    if (v.streamEnd.Get() < position) MarkerFailure(L"invalid streamend marker");
+    position = v.streamEnd.Get();
+  }
+  if (position > limit) MarkerFailure(L"invalid streamend marker");
+  if (v.locZerezAV2.IsSet() && (v.zerezAV2ScanLen.IsAbsent() || v.zerezAV2Version.IsAbsent()))
+    MarkerFailure(L"LocZerezAV2 without scanlen or version ID");
+
+  if (v.streamRowExists) {
+    CSqlStream items;
+    bool first = true;
+    Item(items, first, L"C_Streamlen=", v.streamlen);
+    Item(items, first, L"C_Bitrate=", v.bitrate);
+    Item(items, first, L"C_BitrateType=", v.bitrateType);
+    Item(items, first, L"C_StreamStart=", v.streamStart);
+    Item(items, first, L"C_StreamEnd=", v.streamEnd);
+    if (v.tempoNull) {
+      WriteListSeparator(items, first);
+      items << L"C_Tempo=NULL";
+    } else {
+      Item(items, first, L"C_Tempo=", v.tempo);
+    }
+    Item(items, first, L"C_AutoLoudness=", v.loudness);
+    Item(items, first, L"C_InMarker=", v.inMarker);
+    Item(items, first, L"C_OutMarker=", v.outMarker);
+    WriteFlagChange(items, first, L"C_StreamFlags", v.streamFlagsSet, v.streamFlagsClear, false);
+    if (v.locZerezAV2.IsSet()) {
+      WriteListSeparator(items, first);
+      items << L"C_LocZerezAV2=";
+      WriteSqlParam(items, v.locZerezAV2.Get());
+      items << L",C_ZerezAV2ScanLen=";
+      WriteSqlParam(items, static_cast<int32_t>(v.zerezAV2ScanLen.Get()));
+      items << L",C_ZerezAV2Version=";
+      WriteSqlParam(items, v.zerezAV2Version.Get());
+    } else if (v.locZerezAV2Null) {
+      WriteListSeparator(items, first);
+      items << L"C_LocZerezAV2=NULL, C_ZerezAV2ScanLen=NULL, C_ZerezAV2Version=NULL";
+    }
+    if (v.globalZerezAV.IsSet()) {
+      Item(items, first, L"C_GlobalZerezAV=", v.globalZerezAV);
+    } else if (v.globalZerezAVNull) {
+      WriteListSeparator(items, first);
+      items << L"C_GlobalZerezAV=NULL";
+    }
+    if (first) return false;
+    sql << L"UPDATE T_StreamInfo SET " << items.Text() << L" WHERE C_RefFileID=";
+    sql.Params().Append(items.Params());
+    WriteOptional(sql, v.fileID);
+    return true;
+  }
+  // The insert has no stream flags, global identifier or explicit nulls;
+  // they reach the row with the next update.
+  CSqlStream values;
+  sql << L"INSERT INTO T_StreamInfo(C_RefFileID";
+  WriteOptional(values, v.fileID);
+  auto column = [&](const wchar_t* name, const auto& value) {
+    if (value.IsAbsent()) return;
+    sql << L"," << name;
+    values << L",";
+    WriteSqlParam(values, value.Get());
+  };
+  column(L"C_Streamlen", v.streamlen);
+  column(L"C_Bitrate", v.bitrate);
+  column(L"C_BitrateType", v.bitrateType);
+  column(L"C_StreamStart", v.streamStart);
+  column(L"C_StreamEnd", v.streamEnd);
+  column(L"C_Tempo", v.tempo);
+  column(L"C_AutoLoudness", v.loudness);
+  column(L"C_InMarker", v.inMarker);
+  column(L"C_OutMarker", v.outMarker);
+  if (v.locZerezAV2.IsSet()) {
+    sql << L",C_LocZerezAV2,C_ZerezAV2ScanLen,C_ZerezAV2Version";
+    values << L",";
+    WriteSqlParam(values, v.locZerezAV2.Get());
+    values << L",";
+    WriteSqlParam(values, static_cast<int32_t>(v.zerezAV2ScanLen.Get()));
+    values << L",";
+    WriteSqlParam(values, v.zerezAV2Version.Get());
+  }
+  sql << L") VALUES (" << values.Text() << L");";
+  sql.Params().Append(values.Params());
+  return true;
+}
+
+bool WriteHardLinkStatement(const CWriteValues& v, CSqlStream& sql) {
+  if (v.hardLinkBase.IsAbsent()) return false;
+  OvPath base(v.hardLinkBase.Get());
+  sql << L"EXECUTE PROCEDURE SP_LINK_HARD(";
+  WriteSqlParam(sql, base.GetDir());
+  sql << L",";
+  WriteSqlParam(sql, base.GetFileNameAndExt());
+  sql << L",";
+  WriteOptional(sql, v.fileID);
+  sql << L")";
+  return true;
+}
+
+void WriteBulkUpdate(const CWriteValues& v, IOVDBCondition& condition, CSqlStream& sql) {
+  if (v.lastWriteTime.IsSet() || v.creationTime.IsSet() || v.fileSize.IsSet() || v.title.IsSet() ||
+      v.userSort.IsSet() || v.trackNr.IsSet())
+    ThrowEngineError(L"CWrite::ExecuteToAllMatchingFiles", L"file individual column!", OVDB_E_INVALIDARG);
+  CSqlStream items;
+  bool first = true;
+  WriteTagItems(v, items, first, false);
+  // Field-change flags alone make no bulk update.
+  if (first) ThrowEngineError(L"CWrite::ExecuteToAllMatchingFiles", L"nothing to set!", OVDB_E_INVALIDARG);
+  WriteFACChange(items, first, v.facFlagsSet, v.facFlagsClear);
+  sql << L"UPDATE T_Files SET " << items.Text() << L" WHERE ";
+  sql.Params().Append(items.Params());
+  condition.WriteCondition(nullptr, sql, nullptr);
+}
+
+}  // namespace ovdba

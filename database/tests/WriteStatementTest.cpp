@@ -1,0 +1,299 @@
+#include "database/WriteStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "database/Condition.h"
+
+using namespace ovdba;
+
+namespace {
+
+struct Written {
+  std::wstring text;
+  std::wstring params;
+};
+
+Written Files(const CWriteValues& v, int16_t user = 7) {
+  CSqlStream sql;
+  bool any = WriteFilesUpdate(v, sql, [user] { return user; });
+  EXPECT_EQ(any, !sql.Text().empty());
+  return {sql.Text(), sql.Params().Describe()};
+}
+
+void ExpectRefused(const std::function<void()>& work, const wchar_t* message, HRESULT result, const wchar_t* context) {
+  try {
+    work();
+    ADD_FAILURE() << "no exception";
+  } catch (const CIBPPExtensionException& e) {
+    EXPECT_STREQ(e.GetMessageText(), message);
+    EXPECT_STREQ(e.GetContext(), context);
+    EXPECT_EQ(e.GetResult(), result);
+  }
+}
+
+TEST(DbUpdateStatementFiles, NewFileWithLastWriteTimeAndTitle) {
+  CWriteValues v;
+  v.fileID = 12;
+  v.lastWriteTime = int64_t{130000000000000000};
+  v.title = OvString(L"It's");
+  v.facFlagsSet = 0x1;
+  v.rowNewOrChanged = true;
+  Written w = Files(v);
+  EXPECT_EQ(w.text, L"UPDATE T_Files SET C_LastWriteTime=?,C_Title=?,C_FACFlags=?,C_MetaDataSource=0 WHERE C_FileID=?");
+  EXPECT_EQ(w.params, L"130000000000000000,'It''s',1,12");
+}
+
+TEST(DbUpdateStatementFiles, FieldChangeAndFileFlagForms) {
+  CWriteValues v;
+  v.fileID = 3;
+  v.facFlagsSet = 0x10;
+  v.facFlagsClear = 0x4;
+  v.fileFlagsSet = 8;
+  v.fileFlagsClear = 2;
+  Written w = Files(v);
+  EXPECT_EQ(w.text,
+            L"UPDATE T_Files SET C_FileFlags=bin_and(bin_or(C_FileFlags,?),?),C_FACFlags=bin_and( bin_or(C_FACFlags,?), "
+            L"?) WHERE C_FileID=?");
+  EXPECT_EQ(w.params, L"8,-3,16,-5,3");
+
+  CWriteValues only;
+  only.fileID = 3;
+  only.fileFlagsSet = 8;
+  only.facFlagsClear = 1;
+  EXPECT_EQ(Files(only).text,
+            L"UPDATE T_Files SET C_FileFlags=bin_or(C_FileFlags,?),C_FACFlags=bin_and( C_FACFlags,?) WHERE C_FileID=?");
+  EXPECT_EQ(Files(only).params, L"8,-2,3");
+  CWriteValues clear;
+  clear.fileID = 3;
+  clear.fileFlagsClear = 0x1000000;
+  EXPECT_EQ(Files(clear).text, L"UPDATE T_Files SET C_FileFlags=bin_and(C_FileFlags,?) WHERE C_FileID=?");
+  EXPECT_EQ(Files(clear).params, L"-16777217,3");
+
+  // A new row always gets its whole mask, 0 when no bit is set.
+  CWriteValues fresh;
+  fresh.fileID = 4;
+  fresh.rowNewOrChanged = true;
+  fresh.facFlagsSet = 0x3;
+  fresh.facFlagsClear = 0x1;
+  EXPECT_EQ(Files(fresh).text, L"UPDATE T_Files SET C_FACFlags=? WHERE C_FileID=?");
+  EXPECT_EQ(Files(fresh).params, L"2,4");
+}
+
+TEST(DbUpdateStatementFiles, EveryItemInItsOrder) {
+  CWriteValues v;
+  v.fileID = 9;
+  v.lastWriteTime = int64_t{1};
+  v.creationTime = int64_t{2};
+  v.usageIncrement = 1;
+  v.userRating = int16_t{4};
+  v.fileSize = int64_t{5000000000};
+  v.title = OvString(L"T");
+  v.genre = OvString(L"G");
+  v.artist = OvString(L"A");
+  v.album = OvString(L"B");
+  v.instrument = OvString(L"Piano");
+  v.style = OvString(L"Jazz");
+  v.styleGroup = OvString(L"Modern");
+  v.mediaCreationTime = int64_t{200912241830151234};
+  v.comment = OvString(L"C");
+  v.userSort = 2;
+  v.trackNr = uint16_t{7};
+  v.metaDataSource = 3;
+  v.userBySwitch = true;
+  v.currentUserSwitch = 1;
+  v.locZerezAVNull = true;
+  v.sourceType = 5;
+  v.sourceDesc = OvString(L"CD");
+  Written w = Files(v, 11);
+  EXPECT_EQ(w.text,
+            L"UPDATE T_Files SET C_LastWriteTime=?,C_CreationTime=?,C_UsageCounter=C_UsageCounter+?,C_UserRating=?,"
+            L"C_Filesize=?,C_Title=?,C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(?)),C_RefArtistID=(SELECT RESULT "
+            L"FROM SP_GET_ARTISTID(?)),C_RefAlbumID=(SELECT RESULT FROM SP_GET_ALBUMID(?)),C_RefSPInstrID=(SELECT "
+            L"LocInstrID FROM SP_GET_SPINSTRID(?,null)),C_RefSPStyleID=(SELECT LocStyleID FROM SP_GET_SPSTYLEID(?,?)),"
+            L"C_MediaCreationTm=?,C_Comment=?,C_UserSort=?,C_TrackNr=?,C_MetaDataSource=?,C_RefUserID=?,"
+            L"C_LocZerezAV=NULL,C_RefSourceID=(SELECT result FROM SP_GET_SOURCEID(?,?)) WHERE C_FileID=?");
+  EXPECT_EQ(w.params,
+            L"1,2,1,4,5000000000,'T','G','A','B','Piano','Jazz','Modern',200912241830151234,'C',2,7,3,11,5,'CD',9");
+}
+
+TEST(DbUpdateStatementFiles, NullsUsersAndNothing) {
+  CWriteValues v;
+  v.fileID = 1;
+  v.userRatingNull = true;
+  v.mediaCreationTimeNull = true;
+  v.userName = OvString(L"anna");
+  v.locZerezAV = int64_t{77};
+  v.sourceType = 0;
+  EXPECT_EQ(Files(v).text,
+            L"UPDATE T_Files SET C_UserRating=null,C_MediaCreationTm=null,C_MetaDataSource=0,C_RefUserID=(SELECT result "
+            L"FROM SP_GET_USERID(?)),C_LocZerezAV=?,C_RefSourceID=null WHERE C_FileID=?");
+  CWriteValues nobody;
+  nobody.fileID = 1;
+  nobody.userBySwitch = true;
+  bool asked = false;
+  CSqlStream sql;
+  ASSERT_TRUE(WriteFilesUpdate(nobody, sql, [&] {
+    asked = true;
+    return int16_t{1};
+  }));
+  EXPECT_EQ(sql.Text(), L"UPDATE T_Files SET C_RefUserID=null WHERE C_FileID=?");
+  EXPECT_FALSE(asked);  // the user look-up is made only when needed
+
+  CWriteValues empty;
+  empty.fileID = 1;
+  CSqlStream none;
+  EXPECT_FALSE(WriteFilesUpdate(empty, none, nullptr));
+  EXPECT_EQ(none.Text(), L"");
+}
+
+TEST(DbUpdateStatementInfo, VisualRowInsertThenUpdate) {
+  CWriteValues v;
+  v.fileID = 5;
+  v.visualTouched = true;
+  v.hRes = 640;
+  v.aspectRatio = 1.5f;
+  CSqlStream sql;
+  ASSERT_TRUE(WriteVisualInfoStatement(v, sql));
+  EXPECT_EQ(sql.Text(), L"INSERT INTO T_VisualInfo(C_RefFileID,C_HRes,C_AspectRatio) VALUES (?,?,?);");
+  EXPECT_EQ(sql.Params().Describe(), L"5,640,1.5");
+  v.visualRowExists = true;
+  sql.Reset();
+  ASSERT_TRUE(WriteVisualInfoStatement(v, sql));
+  EXPECT_EQ(sql.Text(), L"UPDATE T_VisualInfo SET C_HRes=?,C_AspectRatio=? WHERE C_RefFileID=?");
+  EXPECT_EQ(sql.Params().Describe(), L"640,1.5,5");
+  v.visualTouched = false;
+  sql.Reset();
+  EXPECT_FALSE(WriteVisualInfoStatement(v, sql));
+}
+
+TEST(DbUpdateStatementInfo, StreamRowUpdateAndInsert) {
+  CWriteValues v;
+  v.fileID = 6;
+  v.streamTouched = true;
+  v.streamRowExists = true;
+  v.tempo = 120.5f;
+  v.bitrate = 128000.0f;
+  v.streamFlagsSet = 2;
+  v.locZerezAV2 = int64_t{99};
+  v.zerezAV2ScanLen = uint32_t{30};
+  v.zerezAV2Version = int64_t{3};
+  v.globalZerezAVNull = true;
+  CSqlStream sql;
+  ASSERT_TRUE(WriteStreamInfoStatement(v, sql));
+  EXPECT_EQ(sql.Text(),
+            L"UPDATE T_StreamInfo SET C_Bitrate=?,C_Tempo=?,C_StreamFlags=bin_or(C_StreamFlags,?),C_LocZerezAV2=?,"
+            L"C_ZerezAV2ScanLen=?,C_ZerezAV2Version=?,C_GlobalZerezAV=NULL WHERE C_RefFileID=?");
+  EXPECT_EQ(sql.Params().Describe(), L"128000,120.5,2,99,30,3,6");
+
+  v.tempoNull = true;
+  v.locZerezAV2.Reset();
+  v.locZerezAV2Null = true;
+  sql.Reset();
+  ASSERT_TRUE(WriteStreamInfoStatement(v, sql));
+  EXPECT_EQ(sql.Text(),
+            L"UPDATE T_StreamInfo SET C_Bitrate=?,C_Tempo=NULL,C_StreamFlags=bin_or(C_StreamFlags,?),C_LocZerezAV2=NULL, "
+            L"C_ZerezAV2ScanLen=NULL, C_ZerezAV2Version=NULL,C_GlobalZerezAV=NULL WHERE C_RefFileID=?");
+
+  // The insert has neither flags, nor the global identifier, nor nulls.
+  CWriteValues n;
+  n.fileID = 6;
+  n.streamTouched = true;
+  n.streamlen = int64_t{1000};
+  n.tempoNull = true;
+  n.streamFlagsSet = 2;
+  n.locZerezAV2 = int64_t{99};
+  n.zerezAV2ScanLen = uint32_t{30};
+  n.zerezAV2Version = int64_t{3};
+  sql.Reset();
+  ASSERT_TRUE(WriteStreamInfoStatement(n, sql));
+  EXPECT_EQ(sql.Text(),
+            L"INSERT INTO T_StreamInfo(C_RefFileID,C_Streamlen,C_LocZerezAV2,C_ZerezAV2ScanLen,C_ZerezAV2Version) "
+            L"VALUES (?,?,?,?,?);");
+  EXPECT_EQ(sql.Params().Describe(), L"6,1000,99,30,3");
+}
+
+TEST(DbUpdateStatementInfo, StreamMarkerChecks) {
+  struct Markers {
+    int64_t start, in, out, end, length;  // -2: absent
+    const wchar_t* failure;               // null: accepted
+  } cases[] = {
+      {100, 50, -2, -2, -2, L"invalid in marker"},
+      {-2, -2, 0, -2, -2, L"out marker is 0"},
+      {-2, -2, -2, 900, 800, L"invalid streamend marker"},
+      {-1, -2, -2, -2, -2, L"invalid streamstart"},
+      {-2, 20, 10, -2, -2, L"invalid out marker"},
+      {-2, -2, 50, 40, -2, L"invalid streamend marker"},
+      {-2, -2, 900, -2, 800, L"invalid streamend marker"},
+      {0, 10, 20, 30, 30, nullptr},
+      {-2, -2, -2, -2, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    CWriteValues v;
+    v.fileID = 1;
+    v.streamTouched = true;
+    if (c.start != -2) v.streamStart = c.start;
+    if (c.in != -2) v.inMarker = c.in;
+    if (c.out != -2) v.outMarker = c.out;
+    if (c.end != -2) v.streamEnd = c.end;
+    if (c.length != -2) v.streamlen = c.length;
+    CSqlStream sql;
+    if (c.failure == nullptr) {
+      EXPECT_NO_THROW(WriteStreamInfoStatement(v, sql));
+    } else {
+      ExpectRefused([&] { WriteStreamInfoStatement(v, sql); }, c.failure, OVDB_E_STREAM_MARKERS,
+                    L"CWrite::Execute_intern");
+    }
+  }
+  CWriteValues v;
+  v.streamTouched = true;
+  v.locZerezAV2 = int64_t{5};
+  v.zerezAV2ScanLen = uint32_t{1};
+  CSqlStream sql;
+  ExpectRefused([&] { WriteStreamInfoStatement(v, sql); }, L"LocZerezAV2 without scanlen or version ID",
+                OVDB_E_STREAM_MARKERS, L"CWrite::Execute_intern");
+}
+
+TEST(DbUpdateStatementInfo, HardLink) {
+  CWriteValues v;
+  v.fileID = 8;
+  CSqlStream sql;
+  EXPECT_FALSE(WriteHardLinkStatement(v, sql));
+  v.hardLinkBase = OvString(L"D:\\Musik\\O'Hara.mp3");
+  ASSERT_TRUE(WriteHardLinkStatement(v, sql));
+  EXPECT_EQ(sql.Text(), L"EXECUTE PROCEDURE SP_LINK_HARD(?,?,?)");
+  EXPECT_EQ(sql.Params().Describe(), L"'\\Musik\\','O''Hara.mp3',8");
+}
+
+TEST(DbUpdateStatementBulk, RatingOverACondition) {
+  auto* title = new CColumnCnd(OvString(L" COLLATE UTF8_FILESYS_OV"));
+  title->Set(ovdbciTitle, L"Rock", ovdbcmpEqual, TRUE);
+  TOVDBPtr<IOVDBCondition> condition(title);
+  CWriteValues v;
+  v.userRating = int16_t{3};
+  v.genre = OvString(L"Pop");
+  v.facFlagsSet = 0x2;
+  CSqlStream sql;
+  WriteBulkUpdate(v, *condition, sql);
+  EXPECT_EQ(sql.Text(),
+            L"UPDATE T_Files SET C_UserRating=?,C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(?)),C_FACFlags=bin_or("
+            L"C_FACFlags,?) WHERE ((C_Title)=?)");
+  EXPECT_EQ(sql.Params().Describe(), L"3,'Pop',2,'Rock'");
+
+  CWriteValues onlyFlags;
+  onlyFlags.facFlagsSet = 0x4;
+  ExpectRefused([&] { WriteBulkUpdate(onlyFlags, *condition, sql); }, L"nothing to set!", OVDB_E_INVALIDARG,
+                L"CWrite::ExecuteToAllMatchingFiles");
+  CWriteValues individual;
+  individual.userRating = int16_t{3};
+  individual.title = OvString(L"x");
+  ExpectRefused([&] { WriteBulkUpdate(individual, *condition, sql); }, L"file individual column!", OVDB_E_INVALIDARG,
+                L"CWrite::ExecuteToAllMatchingFiles");
+  CWriteValues track;
+  track.trackNr = uint16_t{1};
+  ExpectRefused([&] { WriteBulkUpdate(track, *condition, sql); }, L"file individual column!", OVDB_E_INVALIDARG,
+                L"CWrite::ExecuteToAllMatchingFiles");
+}
+
+}  // namespace
