@@ -5,7 +5,7 @@ list(APPEND media_sources
   detail/ItemBase.cpp
   detail/ExchangeRecord.cpp
   detail/MediaStrings.cpp
-  detail/OrvelFM.cpp
+  detail/OrvelFM.cpp detail/Genres.cpp
   detail/PictureProbe.cpp
   StreamInfo.cpp
   VolumeInfo.cpp

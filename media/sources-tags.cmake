@@ -28,7 +28,8 @@ cmake_language(DEFER CALL add_dependencies media_tests OvID3v2)
 # Fuzz targets of the MP4 atom reader and the Ogg comment reader, built with
 # AddressSanitizer and UBSan around their own copy of the sources; ctest
 # runs a short bounded session of each.
-set(media_fuzz_common ${CMAKE_CURRENT_SOURCE_DIR}/detail/TagFileIo.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/RiffFile.cpp)
+set(media_fuzz_common ${CMAKE_CURRENT_SOURCE_DIR}/detail/TagFileIo.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/RiffFile.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/detail/Genres.cpp)
 set(media_fuzz_targets
   "fuzz_mp4_atoms|tests/FuzzMp4Atoms.cpp|AacAtom.cpp AacMetaData.cpp Mp3Trailer.cpp|Mp4AtomFuzz.Reader"
   "fuzz_ogg_comments|tests/FuzzOggComments.cpp|OggMetaDataEditor.cpp|OggCommentFuzz.Reader")

@@ -14,6 +14,7 @@ class CFileInfo;
 
 namespace media_detail {
 
+
 class COrvelFM {
  public:
   virtual ~COrvelFM() = default;
