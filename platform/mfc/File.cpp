@@ -48,10 +48,17 @@ CString SystemMessage(LONG osError) {
   return text;
 }
 
+// A time CTime cannot hold (before 1970 in local time, say) reads as 0
+// rather than failing the whole status query.
 CTime TimeOrZero(const FILETIME& time) {
   if (time.dwLowDateTime == 0 && time.dwHighDateTime == 0) return CTime();
   if (!CTime::IsValidFILETIME(time)) return CTime();
-  return CTime(time);
+  try {
+    return CTime(time);
+  } catch (CException* e) {
+    e->Delete();
+    return CTime();
+  }
 }
 
 // "name.ext" of a path: after the last separator (or drive colon).
