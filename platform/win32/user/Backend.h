@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win32/user/UserTypes.h"
 
@@ -38,6 +39,16 @@ class Backend {
   virtual void SetHints(HWND hwnd, HWND owner, DWORD style, DWORD exStyle) = 0;
   // Shows what was painted into the surface inside rect (window coordinates).
   virtual void Present(HWND hwnd, const RECT& rect) = 0;
+  // One alpha for the whole top-level (SetLayeredWindowAttributes), 255 opaque.
+  virtual void SetOpacity(HWND hwnd, BYTE alpha) {
+    (void)hwnd;
+    (void)alpha;
+  }
+  // The window's shape (SetWindowRgn) in window coordinates; null: the whole rectangle.
+  virtual void SetShape(HWND hwnd, const std::vector<RECT>* rects) {
+    (void)hwnd;
+    (void)rects;
+  }
 };
 
 // The process's backend, made on first use.

@@ -5,6 +5,7 @@
 // drawing the window manager itself needs (erasing backgrounds).
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/win32/user/UserTypes.h"
@@ -18,6 +19,15 @@ struct DcRequest {
   POINT origin;       // device origin in the top-level's window coordinates
   const RECT* clip;   // visible part in the same coordinates; count 0 means nothing is visible
   size_t clipCount;
+};
+
+// A top-level's pixels as the drawing layer keeps them: 32-bit
+// premultiplied BGRA rows (the layout of a 32-bit top-down DIB).
+struct SurfacePixels {
+  const void* data;
+  int width;
+  int height;
+  int stride;  // bytes
 };
 
 class DcProvider {
@@ -41,6 +51,25 @@ class DcProvider {
   virtual bool SetRegionRects(HRGN region, const std::vector<RECT>& rects) {
     (void)region;
     (void)rects;
+    return false;
+  }
+  // Draws the window's frame and caption (WM_NCPAINT, WM_NCACTIVATE,
+  // WM_SETTEXT); false when the provider draws none.
+  virtual bool PaintNonClient(HWND hwnd, bool active) {
+    (void)hwnd;
+    (void)active;
+    return false;
+  }
+  // Frees a region the window manager took over (SetWindowRgn).
+  virtual bool DeleteRegion(HRGN region) {
+    (void)region;
+    return false;
+  }
+  // Calls use with the top-level's surface (backends present it); false
+  // when the drawing layer keeps none for it.
+  virtual bool ReadSurface(HWND topLevel, const std::function<void(const SurfacePixels&)>& use) {
+    (void)topLevel;
+    (void)use;
     return false;
   }
 };

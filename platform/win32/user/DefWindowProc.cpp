@@ -100,10 +100,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
       return DefaultHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_SETTEXT: {
-      Guard g(WM().Lock());
-      Window* w = WM().Find(hwnd);
-      if (!w) return FALSE;
-      SetTextLocked(w, reinterpret_cast<LPCWSTR>(lParam));
+      bool caption;
+      {
+        Guard g(WM().Lock());
+        Window* w = WM().Find(hwnd);
+        if (!w) return FALSE;
+        SetTextLocked(w, reinterpret_cast<LPCWSTR>(lParam));
+        caption = (w->style & WS_CAPTION) == WS_CAPTION;
+      }
+      // The caption shows the new title.
+      if (caption) CurrentDcProvider().PaintNonClient(hwnd, GetActiveWindow() == hwnd);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -203,8 +209,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCPAINT:
       // The plain frame and caption are drawn by the drawing layer's provider.
+      CurrentDcProvider().PaintNonClient(hwnd, GetActiveWindow() == hwnd);
       return 0;
     case WM_NCACTIVATE:
+      CurrentDcProvider().PaintNonClient(hwnd, wParam != 0);
       return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);

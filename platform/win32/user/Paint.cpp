@@ -93,6 +93,20 @@ Region VisibleRegionLocked(Window* w, bool client) {
   if (client && (w->style & WS_CLIPCHILDREN))
     for (Window* c : w->children)
       if (c->style & WS_VISIBLE) vis.Subtract(toTop(c->rcWindow, w));
+  // Window regions of the window and its ancestors cut it further.
+  for (Window* x = w; x; x = x == top ? nullptr : x->parent) {
+    if (!x->hasWindowRgn) continue;
+    RECT xr = x == top ? toTop(x->rcWindow, nullptr) : toTop(x->rcWindow, x->parent);
+    Region shape = x->windowRgn;
+    shape.Offset(xr.left, xr.top);
+    Region cut;
+    for (const RECT& a : vis.Rects())
+      for (const RECT& b : shape.Rects()) {
+        RECT i;
+        if (RectIntersect(i, a, b)) cut.Add(i);
+      }
+    vis = cut;
+  }
   return vis;
 }
 
@@ -448,3 +462,40 @@ int ReleaseDC(HWND, HDC dc) {
 HWND WindowFromDC(HDC dc) { return CurrentDcProvider().WindowOf(dc); }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) { return CurrentDcProvider().FillRect(dc, rect, ResolveBrush(brush)); }
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  std::vector<RECT> rects;
+  if (region && !CurrentDcProvider().RegionRects(region, rects)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  {
+    Guard g(WM().Lock());
+    Window* w = WM().FindOrFail(hwnd);
+    if (!w) return 0;
+    w->hasWindowRgn = region != nullptr;
+    w->windowRgn.Clear();
+    for (const RECT& r : rects) w->windowRgn.Add(r);
+    if (w->parent && w->parent->isDesktop) CurrentBackend().SetShape(hwnd, region ? &rects : nullptr);
+  }
+  if (region) CurrentDcProvider().DeleteRegion(region);
+  if (redraw) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN region) {
+  std::vector<RECT> rects;
+  {
+    Guard g(WM().Lock());
+    Window* w = WM().FindOrFail(hwnd);
+    if (!w) return ERROR;
+    if (!w->hasWindowRgn) return ERROR;
+    rects = w->windowRgn.Rects();
+  }
+  std::vector<RECT> stored;
+  if (!CurrentDcProvider().SetRegionRects(region, rects) || !CurrentDcProvider().RegionRects(region, stored)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return ERROR;
+  }
+  return stored.empty() ? NULLREGION : stored.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}

@@ -270,6 +270,11 @@ Window* TopLevelOf(Window* w) {
 
 namespace {
 bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+// Inside the window's rectangle and, with SetWindowRgn, inside its region.
+bool InWindow(const Window* w, POINT p) {
+  if (!InRect(w->rcWindow, p)) return false;
+  return !w->hasWindowRgn || w->windowRgn.Contains(POINT{p.x - w->rcWindow.left, p.y - w->rcWindow.top});
+}
 }  // namespace
 
 Window* WindowFromPointLocked(POINT screen, bool skipDisabled) {
@@ -277,7 +282,7 @@ Window* WindowFromPointLocked(POINT screen, bool skipDisabled) {
   Window* found = nullptr;
   for (Window* top : desk->children) {
     if (!(top->style & WS_VISIBLE)) continue;
-    if (InRect(top->rcWindow, screen)) {
+    if (InWindow(top, screen)) {
       found = top;
       break;
     }
@@ -294,7 +299,7 @@ Window* WindowFromPointLocked(POINT screen, bool skipDisabled) {
     Window* next = nullptr;
     for (Window* c : found->children) {
       if (!(c->style & WS_VISIBLE)) continue;
-      if (!InRect(c->rcWindow, local)) continue;
+      if (!InWindow(c, local)) continue;
       if (skipDisabled && (c->style & WS_DISABLED)) return found;
       next = c;
       break;

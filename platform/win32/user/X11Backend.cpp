@@ -9,14 +9,18 @@
 
 #ifdef SONVERA_HAVE_X11
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/base/Text.h"
+#include "platform/win32/user/DcProvider.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Paint.h"
 #include "platform/win32/user/Window.h"
@@ -26,6 +30,12 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#ifdef SONVERA_HAVE_XEXT
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
 
 namespace sonvera::win32::user {
 
@@ -106,6 +116,30 @@ class X11Backend : public Backend {
     typeUtility_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_UTILITY", False);
     motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
     workArea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
+    gc_ = XCreateGC(dpy_, root_, 0, nullptr);
+    Visual* v = DefaultVisual(dpy_, screen_);
+    // Surfaces are 32-bit BGRA: they go to the server as they are on a
+    // 24/32-bit true-colour visual with the usual masks.
+    canPut_ = (DefaultDepth(dpy_, screen_) == 24 || DefaultDepth(dpy_, screen_) == 32) && v->red_mask == 0xFF0000 &&
+              v->green_mask == 0xFF00 && v->blue_mask == 0xFF;
+    // Layered windows get a 32-bit visual with alpha when the server has
+    // one, so a compositing manager can show them translucent.
+    XVisualInfo vi{};
+    if (XMatchVisualInfo(dpy_, screen_, 32, TrueColor, &vi) && vi.red_mask == 0xFF0000 && vi.green_mask == 0xFF00 &&
+        vi.blue_mask == 0xFF) {
+      argbVisual_ = vi.visual;
+      argbColormap_ = XCreateColormap(dpy_, root_, vi.visual, AllocNone);
+      Pixmap probe = XCreatePixmap(dpy_, root_, 1, 1, 32);
+      argbGc_ = XCreateGC(dpy_, probe, 0, nullptr);
+      XFreePixmap(dpy_, probe);
+    }
+#ifdef SONVERA_HAVE_XEXT
+    int shapeEvent, shapeError;
+    hasShape_ = XShapeQueryExtension(dpy_, &shapeEvent, &shapeError);
+    // Shared memory only helps a server on this machine; a failed attach
+    // turns it off for good.
+    hasShm_ = XShmQueryExtension(dpy_);
+#endif
     std::thread([this] { EventLoop(); }).detach();
   }
 
@@ -143,14 +177,24 @@ class X11Backend : public Backend {
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   }
 
-  void CreateTopLevel(HWND hwnd, const RECT& r, DWORD, DWORD) override {
+  void CreateTopLevel(HWND hwnd, const RECT& r, DWORD, DWORD exStyle) override {
     std::lock_guard<std::mutex> g(xlock_);
     XSetWindowAttributes a{};
     a.background_pixel = WhitePixel(dpy_, screen_);
     a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                    KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
-    ::Window w = XCreateWindow(dpy_, root_, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top), 0,
-                               CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+    ::Window w;
+    if ((exStyle & WS_EX_LAYERED) && argbVisual_) {
+      a.background_pixel = 0;  // transparent until the first picture arrives
+      a.border_pixel = 0;
+      a.colormap = argbColormap_;
+      w = XCreateWindow(dpy_, root_, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top), 0, 32,
+                        InputOutput, argbVisual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &a);
+      argb_.insert(hwnd);
+    } else {
+      w = XCreateWindow(dpy_, root_, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top), 0,
+                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+    }
     XSetWMProtocols(dpy_, w, &wmDelete_, 1);
     // The layer draws frames and captions itself.
     long motif[5] = {2 /* MWM_HINTS_DECORATIONS */, 0, 0, 0, 0};
@@ -170,6 +214,8 @@ class X11Backend : public Backend {
 
   void DestroyTopLevel(HWND hwnd) override {
     std::lock_guard<std::mutex> g(xlock_);
+    DropShmLocked(hwnd);
+    argb_.erase(hwnd);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     XDestroyWindow(dpy_, it->second);
@@ -228,9 +274,66 @@ class X11Backend : public Backend {
     XFlush(dpy_);
   }
 
-  void Present(HWND, const RECT&) override {
-    // Surfaces belong to the drawing layer; until it hands them over there
-    // is nothing to put on the screen beyond the window's background.
+  void Present(HWND hwnd, const RECT& rect) override {
+    if (!canPut_) return;
+    // The drawing layer owns the surface; it lends it for the copy.
+    CurrentDcProvider().ReadSurface(hwnd, [&](const SurfacePixels& px) {
+      RECT r{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min<LONG>(rect.right, px.width),
+             std::min<LONG>(rect.bottom, px.height)};
+      if (r.right <= r.left || r.bottom <= r.top) return;
+      std::lock_guard<std::mutex> g(xlock_);
+      ::Window w = XOf(hwnd);
+      if (!w) return;
+      unsigned cw = static_cast<unsigned>(r.right - r.left), ch = static_cast<unsigned>(r.bottom - r.top);
+      if (PutShmLocked(hwnd, w, px, r)) return;
+      XImage* img = XCreateImage(dpy_, VisualOf(hwnd), DepthOf(hwnd), ZPixmap, 0,
+                                 static_cast<char*>(const_cast<void*>(px.data)), static_cast<unsigned>(px.width),
+                                 static_cast<unsigned>(px.height), 32, px.stride);
+      if (!img) return;
+      img->byte_order = LSBFirst;
+      XPutImage(dpy_, w, GcOf(hwnd), img, r.left, r.top, r.left, r.top, cw, ch);
+      img->data = nullptr;  // the surface's memory is not Xlib's to free
+      XDestroyImage(img);
+      XFlush(dpy_);
+    });
+  }
+
+  void SetOpacity(HWND hwnd, BYTE alpha) override {
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Window w = XOf(hwnd);
+    if (!w) return;
+    // Compositing managers read the window's opacity from this property.
+    Atom opacity = XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False);
+    if (alpha == 255) {
+      XDeleteProperty(dpy_, w, opacity);
+    } else {
+      unsigned long v = static_cast<unsigned long>(alpha) * 0x01010101ul;
+      XChangeProperty(dpy_, w, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&v), 1);
+    }
+    XFlush(dpy_);
+  }
+
+  void SetShape(HWND hwnd, const std::vector<RECT>* rects) override {
+#ifdef SONVERA_HAVE_XEXT
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Window w = XOf(hwnd);
+    if (!w || !hasShape_) return;
+    if (!rects) {
+      XShapeCombineMask(dpy_, w, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+      std::vector<XRectangle> xr;
+      for (const RECT& r : *rects)
+        xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                static_cast<unsigned short>(r.right - r.left),
+                                static_cast<unsigned short>(r.bottom - r.top)});
+      XShapeCombineRectangles(dpy_, w, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
+                              Unsorted);
+    }
+    XFlush(dpy_);
+#else
+    (void)hwnd;
+    (void)rects;
+#endif
   }
 
   ::Window XOf(HWND hwnd) {
@@ -240,6 +343,105 @@ class X11Backend : public Backend {
 
  private:
   static unsigned Extent(LONG v) { return v > 0 ? static_cast<unsigned>(v) : 1u; }
+
+  // Layered windows use the 32-bit visual (surfaces are premultiplied, as
+  // compositing managers take ARGB windows), the others the default one.
+  bool IsArgb(HWND hwnd) const { return argb_.count(hwnd) != 0; }
+  Visual* VisualOf(HWND hwnd) const { return IsArgb(hwnd) ? argbVisual_ : DefaultVisual(dpy_, screen_); }
+  unsigned DepthOf(HWND hwnd) const {
+    return IsArgb(hwnd) ? 32u : static_cast<unsigned>(DefaultDepth(dpy_, screen_));
+  }
+  GC GcOf(HWND hwnd) const { return IsArgb(hwnd) ? argbGc_ : gc_; }
+  Visual* argbVisual_ = nullptr;
+  Colormap argbColormap_ = 0;
+  GC argbGc_ = nullptr;
+  std::set<HWND> argb_;
+
+#ifdef SONVERA_HAVE_XEXT
+  static int CatchShmError(Display*, XErrorEvent*) {
+    g_shmFailed = true;
+    return 0;
+  }
+  static inline bool g_shmFailed = false;
+
+  // One shared-memory image per top-level, the size of its surface.
+  struct Shm {
+    XShmSegmentInfo info{};
+    XImage* image = nullptr;
+  };
+
+  void DropShmLocked(HWND hwnd) {
+    auto it = shm_.find(hwnd);
+    if (it == shm_.end()) return;
+    XShmDetach(dpy_, &it->second->info);
+    XSync(dpy_, False);
+    XDestroyImage(it->second->image);
+    shmdt(it->second->info.shmaddr);
+    shm_.erase(it);
+  }
+
+  bool PutShmLocked(HWND hwnd, ::Window w, const SurfacePixels& px, const RECT& r) {
+    if (!hasShm_) return false;
+    auto it = shm_.find(hwnd);
+    if (it != shm_.end() && (it->second->image->width != px.width || it->second->image->height != px.height)) {
+      DropShmLocked(hwnd);
+      it = shm_.end();
+    }
+    if (it == shm_.end()) {
+      // The image keeps a pointer to the segment record: it stays where it is made.
+      auto made = std::make_unique<Shm>();
+      Shm& s = *made;
+      s.image = XShmCreateImage(dpy_, VisualOf(hwnd), DepthOf(hwnd), ZPixmap, nullptr, &s.info,
+                                static_cast<unsigned>(px.width), static_cast<unsigned>(px.height));
+      if (!s.image) {
+        hasShm_ = false;
+        return false;
+      }
+      s.info.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(s.image->bytes_per_line) * s.image->height, IPC_CREAT | 0600);
+      s.info.shmaddr = s.info.shmid >= 0 ? static_cast<char*>(shmat(s.info.shmid, nullptr, 0)) : reinterpret_cast<char*>(-1);
+      bool attached = s.info.shmaddr != reinterpret_cast<char*>(-1);
+      if (attached) {
+        s.image->data = s.info.shmaddr;
+        s.info.readOnly = False;
+        // A server on another machine refuses the segment with an X error,
+        // which must not end the program: it is caught for the attach.
+        g_shmFailed = false;
+        XErrorHandler previous = XSetErrorHandler(CatchShmError);
+        attached = XShmAttach(dpy_, &s.info);
+        XSync(dpy_, False);
+        XSetErrorHandler(previous);
+        attached = attached && !g_shmFailed;
+      }
+      if (s.info.shmid >= 0) shmctl(s.info.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+      if (!attached || s.image->bits_per_pixel != 32 || s.image->byte_order != LSBFirst) {
+        if (attached) XShmDetach(dpy_, &s.info);
+        if (s.info.shmaddr != reinterpret_cast<char*>(-1)) shmdt(s.info.shmaddr);
+        s.image->data = nullptr;
+        XDestroyImage(s.image);
+        hasShm_ = false;
+        return false;
+      }
+      it = shm_.emplace(hwnd, std::move(made)).first;
+    }
+    XImage* img = it->second->image;
+    const char* src = static_cast<const char*>(px.data);
+    for (LONG y = r.top; y < r.bottom; ++y)
+      std::memcpy(img->data + y * img->bytes_per_line + r.left * 4, src + y * px.stride + r.left * 4,
+                  static_cast<size_t>(r.right - r.left) * 4);
+    XShmPutImage(dpy_, w, GcOf(hwnd), img, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                 static_cast<unsigned>(r.bottom - r.top), False);
+    // The next copy into the segment waits until the server has read this one.
+    XSync(dpy_, False);
+    return true;
+  }
+
+  std::map<HWND, std::unique_ptr<Shm>> shm_;
+  bool hasShm_ = false;
+  bool hasShape_ = false;
+#else
+  void DropShmLocked(HWND) {}
+  bool PutShmLocked(HWND, ::Window, const SurfacePixels&, const RECT&) { return false; }
+#endif
 
   HWND HwndOf(::Window w) {
     std::lock_guard<std::mutex> g(xlock_);
@@ -328,6 +530,8 @@ class X11Backend : public Backend {
   }
 
   Display* dpy_;
+  GC gc_ = nullptr;
+  bool canPut_ = false;
   int screen_;
   ::Window root_;
   std::mutex xlock_;

@@ -84,6 +84,9 @@ struct Window {
   bool isMessageRoot = false;
   HICON iconBig = nullptr;
   HICON iconSmall = nullptr;
+  // SetWindowRgn: where the window exists, in window coordinates.
+  bool hasWindowRgn = false;
+  Region windowRgn;
 };
 
 struct SentRecord {

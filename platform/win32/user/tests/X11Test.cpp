@@ -12,6 +12,9 @@
 
 #include "platform/win32/user/Backend.h"
 #include "platform/win32/user/tests/TestWindow.h"
+#ifdef SONVERA_X11_TEST_WITH_GDI
+#include "platform/win32/gdi/WinGdi.h"
+#endif
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -144,5 +147,124 @@ TEST(UserX11, RealWindowUnderXvfb) {
   EXPECT_FALSE(IsWindow(h));
   XCloseDisplay(d);
 }
+
+#ifdef SONVERA_X11_TEST_WITH_GDI
+// The pixel at (x, y) of an X window, read back from the server.
+unsigned long ServerPixel(Display* d, ::Window w, int x, int y) {
+  XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return ~0ul;
+  unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+  XDestroyImage(img);
+  return p;
+}
+
+TEST(UserX11, PaintedPixelsReachTheScreen) {
+  const std::wstring title = L"Sonvera X11 paint " + std::to_wstring(static_cast<unsigned>(getpid()));
+  HWND h = CreateWindowExW(0, testing_::RecordingClass(), title.c_str(), WS_POPUP | WS_VISIBLE, 100, 100, 120, 90,
+                           nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  std::string name(title.begin(), title.end());
+  ::Window xw = 0;
+  XWindowAttributes attr{};
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    testing_::Pump();
+    xw = FindByName(d, DefaultRootWindow(d), name);
+    if (xw && XGetWindowAttributes(d, xw, &attr) && attr.map_state == IsViewable) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(xw, 0u);
+  // Painted through a window DC: the server shows it once the DC is released.
+  HDC dc = GetDC(h);
+  ASSERT_NE(dc, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT all{0, 0, 120, 90}, spot{10, 20, 30, 40};
+  FillRect(dc, &all, blue);
+  FillRect(dc, &spot, red);
+  ReleaseDC(h, dc);
+  unsigned long inside = 0, outside = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    testing_::Pump();
+    inside = ServerPixel(d, xw, 15, 25);
+    outside = ServerPixel(d, xw, 50, 50);
+    if (inside == 0xFF0000 && outside == 0x0000FF) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(inside, 0xFF0000ul);
+  EXPECT_EQ(outside, 0x0000FFul);
+  DestroyWindow(h);
+  DeleteObject(red);
+  DeleteObject(blue);
+  XCloseDisplay(d);
+}
+
+TEST(UserX11, LayeredWindowsShowTheirPremultipliedPicture) {
+  const std::wstring title = L"Sonvera X11 layered " + std::to_wstring(static_cast<unsigned>(getpid()));
+  HWND h = CreateWindowExW(WS_EX_LAYERED, testing_::RecordingClass(), title.c_str(), WS_POPUP | WS_VISIBLE, 300, 300,
+                           8, 8, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  std::string name(title.begin(), title.end());
+  ::Window xw = 0;
+  XWindowAttributes attr{};
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    testing_::Pump();
+    xw = FindByName(d, DefaultRootWindow(d), name);
+    if (xw && XGetWindowAttributes(d, xw, &attr) && attr.map_state == IsViewable) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(xw, 0u);
+  XVisualInfo vi;
+  if (XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &vi)) {
+    EXPECT_EQ(attr.depth, 32) << "an ARGB visual";
+  }
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  for (int i = 0; i < 64; ++i) static_cast<uint32_t*>(bits)[i] = 0x80800000u;  // half-transparent red
+  SelectObject(mem, bm);
+  SIZE size{8, 8};
+  POINT origin{0, 0};
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, nullptr, &size, mem, &origin, 0, &bf, ULW_ALPHA));
+  unsigned long px = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    XImage* img = XGetImage(d, xw, 3, 3, 1, 1, AllPlanes, ZPixmap);
+    if (img) {
+      px = XGetPixel(img, 0, 0) & 0xFFFFFF;
+      XDestroyImage(img);
+    }
+    if (px == 0x800000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(px, 0x800000ul);
+  // A constant alpha goes to the compositing manager's opacity property.
+  const std::wstring title2 = title + L" constant";
+  HWND c = CreateWindowExW(WS_EX_LAYERED, testing_::RecordingClass(), title2.c_str(), WS_POPUP, 0, 0, 8, 8, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_TRUE(SetLayeredWindowAttributes(c, 0, 128, LWA_ALPHA));
+  ::Window cw = FindByName(d, DefaultRootWindow(d), std::string(title2.begin(), title2.end()));
+  ASSERT_NE(cw, 0u);
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(d, cw, XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_EQ(count, 1ul);
+  EXPECT_EQ(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul, 0x80808080ul);
+  XFree(data);
+  DestroyWindow(c);
+  DestroyWindow(h);
+  DeleteDC(mem);
+  DeleteObject(bm);
+  XCloseDisplay(d);
+}
+#endif
 
 }  // namespace
