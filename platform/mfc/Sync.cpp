@@ -3,8 +3,8 @@
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/base/Errors.h"
 
-// The window layer's wait; referred to weakly so this library does not pull
-// in the window manager. Present whenever the program links that layer.
+// The window layer's wait. This library links the window layer, so it is
+// always there; the weak reference only keeps the declaration local.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask) __attribute__((weak));
 

@@ -19,6 +19,8 @@
 
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/user/WinUser.h"
 
 extern char** environ;
 
@@ -178,11 +180,24 @@ TEST(MfcSync, MultiLockWithoutHandlesFails) {
   EXPECT_EQ(lock.Lock(0, FALSE), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(lock.IsLocked(0));
-  // A wake mask needs the window layer, which this program does not link.
-  CSyncObject* eventOnly[] = {&event};
-  CMultiLock withMask(eventOnly, 1);
-  EXPECT_EQ(withMask.Lock(0, FALSE, 0xFF), WAIT_FAILED);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+}
+
+// The framework links the window layer, so a wake mask waits for input too
+// (MsgWaitForMultipleObjects): a posted message ends the wait with
+// WAIT_OBJECT_0 + count.
+TEST(MfcSync, MultiLockWithWakeMaskSeesPostedMessages) {
+  CEvent unsignalled(FALSE, TRUE);
+  CSyncObject* objects[] = {&unsignalled};
+  CMultiLock lock(objects, 1);
+  EXPECT_EQ(lock.Lock(0, FALSE, QS_ALLINPUT), WAIT_TIMEOUT);
+  ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0));
+  EXPECT_EQ(lock.Lock(5000, FALSE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_FALSE(lock.IsLocked(0));
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  unsignalled.SetEvent();
+  EXPECT_EQ(lock.Lock(0, FALSE, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_TRUE(lock.IsLocked(0));
 }
 
 // A named event and mutex are the same objects in another process: the

@@ -161,8 +161,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!w) return 0;
         style = w->style;
       }
-      // Sizable and captioned windows keep within their tracking limits.
-      if (wp && !(wp->flags & SWP_NOSIZE) && (style & (WS_THICKFRAME | WS_CAPTION)) && !(style & WS_MINIMIZE) &&
+      // Sizable and captioned windows keep within their tracking limits;
+      // WS_CAPTION is two bits, and a plain border (one of them) is none.
+      const bool tracked = (style & WS_THICKFRAME) || (style & WS_CAPTION) == WS_CAPTION;
+      if (wp && !(wp->flags & SWP_NOSIZE) && tracked && !(style & WS_MINIMIZE) &&
           !(style & WS_MAXIMIZE)) {
         MINMAXINFO mmi;
         DefaultMinMaxInfo(hwnd, &mmi);

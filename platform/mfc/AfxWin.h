@@ -1,0 +1,10 @@
+#pragma once
+// The window half of the framework in one include: command targets and
+// message maps, CWnd, CWinThread and CWinApp (plus everything of Afx.h).
+
+#include "platform/mfc/Afx.h"
+#include "platform/mfc/CmdTarget.h"
+#include "platform/mfc/FrameWnd.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/WinThread.h"
+#include "platform/mfc/Wnd.h"
