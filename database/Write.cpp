@@ -1,0 +1,1040 @@
+#include "database/Write.h"
+
+#include <cmath>
+#include <new>
+
+#include "database/Condition.h"
+#include "database/DBAccess.h"
+#include "database/DBAccessMap.h"
+#include "database/Directory.h"
+#include "database/EngineLog.h"
+#include "database/FileInfo.h"
+#include "database/VolumeManager.h"
+#include "database/detail/WriteSupport.h"
+#include "foundation/OvFileSystemItem.h"
+#include "foundation/OvPath.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/Volumes.h"
+#include "platform/win32/process/Threads.h"
+
+namespace ovdba {
+
+using OvOSAL::OvFileSystemItem;
+using OvOSAL::OvPath;
+
+namespace {
+
+constexpr const wchar_t* kSource = L"Source\\WriteStatement";
+constexpr const char* kSavepoint = "SAVEPOINT OVDB_WRITE";
+constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT OVDB_WRITE";
+constexpr const char* kReleaseSavepoint = "RELEASE SAVEPOINT OVDB_WRITE ONLY";
+
+constexpr int kMaxTagText = 250;
+constexpr int kMaxComment = 1023;
+constexpr int kMaxExtension = 255;
+
+[[noreturn]] void Fail(const wchar_t* context, const OvString& message, HRESULT result) {
+  ThrowEngineError(context, message, result);
+}
+
+template <class T>
+void OrInto(COptional<T>& target, T bits) {
+  target = target.IsSet() ? static_cast<T>(target.Get() | bits) : bits;
+}
+
+int64_t FileTimeValue(const FILETIME& time) {
+  return static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+
+HRESULT CreateWriteOnMap(CDBAccessMap& map, IOVDBWrite** out) {
+  if (out) *out = nullptr;
+  CErrorStatus status;
+  CDBAccess* access = map.GetDBAccessPtr(status);
+  if (!access) return status.GetResult();
+  return CWrite::Create(*access, out);
+}
+
+void RegisterSlots() {
+  if (!OVDBAccessSlots().createWrite) OVDBAccessSlots().createWrite = &CreateWriteOnMap;
+}
+
+// The access map's slot for update objects is this file's.
+struct CWriteSlotRegistrar {
+  CWriteSlotRegistrar() { RegisterSlots(); }
+} g_writeSlotRegistrar;
+
+}  // namespace
+
+// ---- construction --------------------------------------------------------------
+CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
+  if (m_pAccess) m_pAccess->AddRef();
+}
+
+CWrite::~CWrite() {
+  // What the completed executions wrote is kept; a failed one was undone.
+  ReleaseIBPPPtr(m_transaction, m_statement, L"CWrite", m_pAccess, true);
+  if (m_pAccess) m_pAccess->Release();
+}
+
+HRESULT CWrite::Create(CDBAccess& access, IOVDBWrite** out) {
+  if (out == nullptr) return OVDB_E_INVALIDARG;
+  *out = nullptr;
+  CWrite* write = new (std::nothrow) CWrite(&access);
+  if (!write) return OVDB_E_OUTOFMEMORY;
+  write->AddRef();
+  *out = write;
+  return 0;
+}
+
+HRESULT IOVDBWrite::Construct(IOVDBWrite** out) {
+  if (out) *out = nullptr;
+  RegisterSlots();
+  TOVDBPtr<CDBAccessMap> map;
+  if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
+  return map->CreateWrite(out);
+}
+
+// ---- the execution frame ----------------------------------------------------------
+void CWrite::EnsureTransaction() {
+  if (!m_transaction) {
+    try {
+      m_transaction =
+          IBPP::TransactionFactory(m_pAccess->GetDatabase(), IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!m_transaction) OVDB_THROW_OUT_OF_MEMORY(kSource);
+  }
+  if (!m_transaction->Started()) m_transaction->Start();
+  if (!m_statement) {
+    m_statement = ovdba::CreateStatement(m_pAccess->GetDatabase(), m_transaction);
+    if (!m_statement) OVDB_THROW_OUT_OF_MEMORY(kSource);
+  }
+}
+
+HRESULT CWrite::RunExecution(const std::function<void()>& work) {
+  if (!m_pAccess) return OVDB_E_FAIL;
+  CErrorStatus status;
+  return RunWithRetry(
+      m_pAccess, status,
+      [&]() -> HRESULT {
+        EnsureTransaction();
+        m_statement->ExecuteImmediate(kSavepoint);
+        m_bSavepoint = true;
+        work();
+        m_statement->ExecuteImmediate(kReleaseSavepoint);
+        m_bSavepoint = false;
+        m_bExecuted = true;
+        return 0;
+      },
+      [&]() { UndoFailedExecution(); });
+}
+
+void CWrite::UndoFailedExecution() {
+  if (!m_transaction) {
+    m_statement.clear();
+    m_bSavepoint = false;
+    return;
+  }
+  bool clean = !m_bSavepoint;  // nothing of the failed execution was written yet
+  if (m_bSavepoint && m_transaction->Started()) {
+    try {
+      IBPP::Statement undo = IBPP::StatementFactory(m_pAccess->GetDatabase(), m_transaction);
+      undo->ExecuteImmediate(kRollbackToSavepoint);
+      clean = true;
+    } catch (const IBPP::Exception& e) {
+      CLogEntry(2) << L"CWrite: could not roll back the failed execution :\n" << e;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  m_bSavepoint = false;
+  m_statement.clear();
+  if (clean) {
+    // The executions before the failed one are complete: they are kept.
+    try {
+      if (m_transaction->Started()) m_transaction->Commit();
+    } catch (const IBPP::Exception& e) {
+      CLogEntry(2) << L"CWrite: the executions before the failure were lost :\n" << e;
+      RollbackQuietly(m_transaction);
+    }
+  } else {
+    if (m_bExecuted) CLogEntry(2) << L"CWrite: the executions before the failure were lost";
+    RollbackQuietly(m_transaction);
+  }
+  m_bExecuted = false;
+  m_transaction.clear();
+}
+
+void CWrite::FinishExecution() {
+  m_lastFileID = m_state.values.fileID;
+  m_state = CState();
+}
+
+HRESULT CWrite::Execute() {
+  // Every attempt starts from the values as the caller gave them.
+  const CState given = m_state;
+  const HRESULT r = RunExecution([&]() {
+    m_state = given;
+    Execute_intern();
+  });
+  // A failed execution was undone: a file it created is not there.
+  if (r < 0) m_state.values.fileID = given.values.fileID;
+  FinishExecution();
+  return r;
+}
+
+HRESULT CWrite::Reset() {
+  FinishExecution();
+  m_lastFileID.Reset();
+  return 0;
+}
+
+HRESULT CWrite::Commit() {
+  if (!m_transaction || !m_transaction->Started()) return 3;
+  CErrorStatus status;
+  const HRESULT r = RunWithRetry(m_pAccess, status, [&]() -> HRESULT {
+    m_transaction->Commit();
+    m_bExecuted = false;
+    return 0;
+  });
+  return r;
+}
+
+HRESULT CWrite::ExecuteToAllMatchingFiles(IOVDBCondition* condition) {
+  CBaseCondition* own = AsEngineCondition(condition);
+  if (!own) {
+    FinishExecution();
+    return OVDB_E_INVALIDARG;
+  }
+  own->Prepare(m_pAccess);
+  const CState given = m_state;
+  const HRESULT r = RunExecution([&]() {
+    m_state = given;
+    CSqlStream sql;
+    WriteBulkUpdate(m_state.values, *own, sql);
+    detail::LogStatement(4, L"CWrite::ExecuteToAllMatchingFiles_intern ", sql);
+    ExecuteSql(m_statement, sql);
+  });
+  FinishExecution();
+  return r;
+}
+
+HRESULT CWrite::GetFileID(int& id) {
+  if (m_lastFileID.IsAbsent()) return OVDB_E_FAIL;
+  id = m_lastFileID.Get();
+  return 0;
+}
+
+int16_t CWrite::CurrentUser() {
+  // Looked up in the object's own transaction: its rows refer to the user.
+  return detail::CurrentUserIdIn(*m_pAccess, m_transaction);
+}
+
+// ---- one execution ----------------------------------------------------------------
+void CWrite::Execute_intern() {
+  CState& s = m_state;
+  CWriteValues& v = s.values;
+  if (s.backupMark != 0) OrInto(v.fileFlagsSet, static_cast<int32_t>(ovdbffBackupMark));
+  if (v.fileID.IsAbsent()) CompleteLocation();
+
+  // The source and its file flag go together.
+  if (v.sourceType.IsSet()) {
+    int32_t bit = 0;
+    switch (v.sourceType.Get()) {
+      case 101: bit = 0x10000; break;
+      case 102: bit = 0x200000; break;
+      case 106: bit = 0x400000; break;
+      case 201: bit = 0x80000; break;
+      default: break;
+    }
+    if (bit != 0) OrInto(v.fileFlagsSet, bit);
+  } else if (v.fileFlagsSet.IsSet()) {
+    const int32_t flags = v.fileFlagsSet.Get();
+    const struct {
+      int32_t bit;
+      int32_t type;
+    } sources[] = {{0x10000, 101}, {0x80000, 201}, {0x200000, 102}, {0x400000, 106}};
+    for (const auto& source : sources) {
+      if (flags & source.bit) {
+        v.sourceType = source.type;
+        v.sourceDesc = OvString();
+        break;
+      }
+    }
+  }
+
+  CreateOrFind();
+  CheckBackupInformation();
+  CSqlStream update;
+  if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
+    detail::LogStatement(4, L"CWrite :  ", update);
+    ExecuteSql(m_statement, update);
+  }
+  WriteInformation();
+}
+
+void CWrite::CompleteLocation() {
+  const wchar_t* context = L"CWrite::Execute_intern";
+  CState& s = m_state;
+  CWriteValues& v = s.values;
+  OvString path;
+  if (s.root.IsAbsent() || s.directory.IsAbsent() || s.fileName.IsAbsent()) {
+    if (s.path.IsAbsent() || s.path.Get().IsEmpty()) Fail(context, L"no valid path!", OVDB_E_INVALIDARG);
+    path = s.path.Get();
+    OvPath split(path);
+    OvString root = split.GetRoot();
+    if (split.IsUNC()) OvPath::VerifyTrailingBackSlash(root);
+    s.root = root;
+    s.directory = split.GetDir();
+    s.fileName = split.GetFileNameAndExt();
+    s.extension = split.GetExt();
+  } else {
+    OvPath name(s.fileName.Get());
+    s.extension = name.GetExt();
+    OvString root = s.root.Get();
+    OvPath::VerifyTrailingBackSlash(root);
+    OvString directory = s.directory.Get();
+    directory.TrimLeft(L"\\/");
+    path = root + directory;
+    OvPath::VerifyTrailingBackSlash(path);
+    path += s.fileName.Get();
+  }
+  OvString extension = s.extension.Get();
+  extension.TrimLeft(L'.');
+  if (extension.GetLength() > kMaxExtension) extension = extension.Left(kMaxExtension);
+  s.extension = extension;
+  if (extension.IsEmpty()) Fail(L"CWrite::Execute_intern - no extension: ", path, OVDB_E_INVALIDARG);
+
+  const bool incomplete = s.volumeName.IsAbsent() || s.fileSystemName.IsAbsent() || s.location.IsAbsent() ||
+                          s.volumeSerial.IsAbsent() || v.lastWriteTime.IsAbsent() || s.directoryType.IsAbsent();
+  const bool probe = incomplete && (s.directoryType.IsAbsent() || s.directoryType.Get() == 0) &&
+                     !(s.location.IsSet() && (s.location.Get() < 1 || s.location.Get() > 3));
+  if (probe) {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(path, &found);
+    if (find == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      CLogEntry(4) << L"CWrite::Execute_intern could not find file: " << path;
+      if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && s.directoryType.IsSet() &&
+          s.location.IsSet())
+        MarkMissing(path);
+    } else {
+      if (v.lastWriteTime.IsAbsent()) v.lastWriteTime = FileTimeValue(found.ftLastWriteTime);
+      s.directoryType = 0;
+      const OvString& root = s.root.Get();
+      if (OvPath(root).IsUNC() || root.Left(2) == L"\\\\") {
+        s.location = static_cast<int32_t>(ovdbvlNetworkDrive);
+        s.volumeSerial = 0u;
+        s.volumeName = OvString();
+        s.fileSystemName = OvString();
+      } else {
+        OvString driveRoot;
+        driveRoot.Format(L"%c:\\", root.IsEmpty() ? L'?' : root[0]);
+        wchar_t name[261] = {}, fileSystem[261] = {};
+        DWORD serial = 0;
+        if (!GetVolumeInformationW(driveRoot, name, 260, &serial, nullptr, nullptr, fileSystem, 260)) {
+          CLogEntry(3) << L"CWrite::Execute_intern could not get volume info for: " << driveRoot;
+        } else {
+          s.location = static_cast<int32_t>(GetVolumeManager().GetLocation(driveRoot));
+          s.volumeSerial = static_cast<uint32_t>(serial);
+          s.volumeName = OvString(name);
+          s.fileSystemName = OvString(fileSystem);
+        }
+      }
+      FindClose(find);
+    }
+  }
+
+  if (s.location.IsSet() && s.location.Get() == static_cast<int32_t>(ovdbvlNetworkDrive) &&
+      s.root.Get().Left(2) != L"\\\\") {
+    // A mapped network drive: the library keeps the share's UNC form.
+    OvString uncRoot;
+    OvString directory = s.directory.Get();
+    if (!GetVolumeManager().GetUNCParts(path, uncRoot, directory))
+      Fail(context, L"could not get UNC path for drive", OVDB_E_INVALIDARG);
+    OvPath::VerifyTrailingBackSlash(uncRoot);
+    s.root = uncRoot;
+    s.directory = directory;
+  }
+
+  if (s.volumeName.IsAbsent()) Fail(context, L"missing volume name", OVDB_E_INVALIDARG);
+  if (s.fileSystemName.IsAbsent()) Fail(context, L"missing filesystem name", OVDB_E_INVALIDARG);
+  if (s.location.IsAbsent() || s.location.Get() == 0) Fail(context, L"missing location id", OVDB_E_INVALIDARG);
+  if (s.volumeSerial.IsAbsent()) Fail(context, L"missing volume nr", OVDB_E_INVALIDARG);
+  if (s.directoryType.IsAbsent()) Fail(context, L"missing directory type", OVDB_E_INVALIDARG);
+  s.directory = detail::NormaliseDirectoryText(s.directory.Get());
+}
+
+void CWrite::MarkMissing(const OvString& path) {
+  // A fact of its own, not part of this update: it is written and kept
+  // even when the update fails afterwards.
+  CDBFileInfo file(path, true);
+  if (file.GetLocation() < ovdbLocationFixed || file.GetLocation() > ovdbLocationNetwork) return;
+  CLocalFileCnd condition(file);
+  CSqlStream sql;
+  sql << L"UPDATE T_Files SET C_FileFlags=bin_or(C_FileFlags,8) WHERE ";
+  condition.WriteCondition(nullptr, sql, nullptr);
+  detail::LogStatement(4, L"CWrite::Execute_intern ", sql);
+  m_pAccess->ExecuteInWriteTransaction(sql.Text(), sql.Params());
+}
+
+void CWrite::CreateOrFind() {
+  CState& s = m_state;
+  CWriteValues& v = s.values;
+  v.visualRowExists = false;
+  v.streamRowExists = false;
+  v.rowNewOrChanged = false;
+  const wchar_t* log = L"CWrite::CreateOrFind  ";
+
+  if (v.fileID.IsSet()) {
+    if (v.lastWriteTime.IsSet() || v.visualTouched || v.streamTouched) {
+      CSqlStream sql;
+      sql << L"SELECT C_LastWriteTime";
+      if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
+      if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
+      sql << L" FROM T_Files";
+      if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
+      if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+      sql << L" WHERE C_FileID=";
+      WriteSqlParam(sql, v.fileID.Get());
+      detail::LogStatement(4, log, sql);
+      ExecuteSql(m_statement, sql);
+      if (m_statement->Fetch()) {
+        int64_t stored = 0;
+        const bool storedNull = detail::GetInt64(m_statement, 1, stored);
+        v.rowNewOrChanged = v.lastWriteTime.IsSet() && (storedNull || stored != v.lastWriteTime.Get());
+        int column = 2;
+        if (v.visualTouched) v.visualRowExists = !m_statement->IsNull(column++);
+        if (v.streamTouched) v.streamRowExists = !m_statement->IsNull(column++);
+      }
+    }
+    if (s.directoryFlagsSet.IsSet() || s.directoryFlagsClear.IsSet()) WriteDirFlags(nullptr, 0);
+    return;
+  }
+
+  const DWORD location = static_cast<DWORD>(s.location.Get());
+  OvString drive = s.root.Get();
+  if (location == ovdbvlNetworkDrive)
+    OvPath::VerifyTrailingBackSlash(drive);
+  else
+    drive.TrimRight(L"\\/");
+
+  CSqlStream sql;
+  sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
+  if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
+  if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
+  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID AND C_Directory=";
+  WriteOptional(sql, s.directory);
+  sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
+         L"T_Filename WHERE C_Filename=";
+  WriteOptional(sql, s.fileName);
+  sql << L"))";
+  if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
+  if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+  sql << L" WHERE C_DirectoryType=";
+  WriteOptional(sql, s.directoryType);
+  sql << L" AND ";
+  CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
+  detail::LogStatement(4, log, sql);
+  ExecuteSql(m_statement, sql);
+
+  bool directoryFound = false;
+  int32_t directoryID = 0;
+  if (m_statement->Fetch()) {
+    directoryFound = !detail::GetInt32(m_statement, 1, directoryID);
+    int32_t flags = 0;
+    if (detail::GetInt32(m_statement, 2, flags)) flags = 0;
+    if (flags & ovdbdfExcluded)
+      Fail(L"CDBDirectory::Commit", L"parent directory is excluded from DB!", OVDB_E_PARENT_EXCLUDED);
+    int32_t fileID = 0;
+    const bool fileFound = !detail::GetInt32(m_statement, 3, fileID);
+    int64_t stored = 0;
+    if (fileFound && !detail::GetInt64(m_statement, 4, stored) && v.lastWriteTime.IsSet()) {
+      v.rowNewOrChanged = stored != v.lastWriteTime.Get();
+      if (stored > v.lastWriteTime.Get()) CLogEntry(4) << L"OVDBA tries to write on older date than still in DB\n";
+    }
+    int column = 5;
+    if (v.visualTouched) v.visualRowExists = !m_statement->IsNull(column++);
+    if (v.streamTouched) v.streamRowExists = !m_statement->IsNull(column++);
+    if (directoryFound) WriteDirFlags(&directoryID, static_cast<DWORD>(flags));
+    if (fileFound) {
+      v.fileID = fileID;
+      return;
+    }
+  }
+
+  if (!directoryFound) {
+    CDBDirectory directory(m_pAccess);
+    directory.Init(s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive, s.volumeName.Get(),
+                   s.fileSystemName.Get(), s.volumeSerial.Get(), location, m_statement);
+    if (s.directoryFlagsSet.IsSet()) directory.AddDirectoryFlags(static_cast<DWORD>(s.directoryFlagsSet.Get()));
+    if (s.directoryFlagsClear.IsSet())
+      directory.RemoveDirectoryFlags(static_cast<DWORD>(s.directoryFlagsClear.Get()));
+    if (directory.GetStatus() >= 0) directory.CommitOn(m_statement);
+    int id = -1;
+    if (directory.GetStatus() < 0 || directory.GetDirectoryID(id) < 0 || id < 0)
+      Fail(L"CWrite::CreateOrFind", L"could not insert dir!", OVDB_E_INVALIDARG);
+    directoryID = id;
+  }
+
+  CSqlStream insert;
+  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags) "
+            L"VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
+  WriteSqlParam(insert, s.fileName.Get());
+  insert << L")),";
+  WriteSqlParam(insert, directoryID);
+  insert << L",";
+  WriteOptional(insert, v.lastWriteTime);
+  insert << L",0,null) RETURNING C_FileID";
+  if (IsLogged(4)) CLogEntry(4) << L"CWrite::CreateOrFind(" << GetCurrentThreadId() << L") : " << detail::Describe(insert);
+  ExecuteSql(m_statement, insert);
+  int32_t fileID = 0;
+  if (detail::GetInt32(m_statement, 1, fileID)) {
+    CLogEntry(3) << L"CWrite::CreateOrFind no FileID: " << detail::Describe(sql);
+    v.fileID.Reset();
+    Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
+  }
+  v.fileID = fileID;
+  v.rowNewOrChanged = true;
+}
+
+void CWrite::WriteDirFlags(const int32_t* directoryID, DWORD currentFlags) {
+  const CState& s = m_state;
+  const bool set = s.directoryFlagsSet.IsSet();
+  const bool clear = s.directoryFlagsClear.IsSet();
+  if (directoryID) {
+    const DWORD toSet = set ? static_cast<DWORD>(s.directoryFlagsSet.Get()) : 0;
+    const DWORD toClear = clear ? static_cast<DWORD>(s.directoryFlagsClear.Get()) : 0;
+    const bool needed = (set && (currentFlags & toSet) != toSet) || (clear && (currentFlags & toClear) != 0);
+    if (!needed) return;
+  } else if (!set && !clear) {
+    return;
+  }
+  // Clearing first, then setting, in one expression.
+  CSqlStream sql;
+  sql << L"UPDATE T_Directory SET C_DirectoryFlags=";
+  if (set) sql << L"bin_or(";
+  if (clear) {
+    sql << L"bin_and(C_DirectoryFlags,";
+    WriteSqlParam(sql, static_cast<int32_t>(~static_cast<uint32_t>(s.directoryFlagsClear.Get())));
+    sql << L")";
+  } else {
+    sql << L"C_DirectoryFlags";
+  }
+  if (set) {
+    sql << L",";
+    WriteSqlParam(sql, s.directoryFlagsSet.Get());
+    sql << L")";
+  }
+  if (directoryID) {
+    sql << L" WHERE C_DirectoryID=";
+    WriteSqlParam(sql, *directoryID);
+  } else {
+    sql << L" WHERE C_DirectoryID=(SELECT C_RefDirectoryID FROM T_Files WHERE C_FileID=";
+    WriteSqlParam(sql, s.values.fileID.Get());
+    sql << L")";
+  }
+  detail::LogStatement(4, L"CWrite::WriteDirFlags  ", sql);
+  ExecuteSql(m_statement, sql);
+}
+
+void CWrite::CheckBackupInformation() {
+  CState& s = m_state;
+  CWriteValues& v = s.values;
+  if (v.fileID.IsAbsent()) return;
+  const wchar_t* log = L"CWrite::CheckBackupInformation ";
+  if (s.backupPath.IsSet()) {
+    OvPath original(s.backupPath.Get());
+    COptional<int64_t> originalWrite;
+    OvFileSystemItem item(original);
+    if (item.IsValid()) originalWrite = FileTimeValue(item.GetLastWriteTime());
+    CSqlStream sql;
+    sql << L"execute procedure SP_SET_BACKUP_OF(";
+    WriteSqlParam(sql, v.fileID.Get());
+    sql << L",";
+    WriteSqlParam(sql, original.GetFileNameAndExt());
+    sql << L",";
+    WriteSqlParam(sql, s.backupDirectoryID);
+    sql << L",";
+    WriteOptional(sql, originalWrite);
+    sql << L",";
+    WriteSqlParam(sql, s.backupOriginalTime);
+    sql << L")";
+    detail::LogStatement(4, log, sql);
+    ExecuteSql(m_statement, sql);
+    s.backupPath.Reset();
+    if (v.visualTouched || v.streamTouched) {
+      CSqlStream rows;
+      rows << L"SELECT T_StreamInfo.C_RefFileID,T_VisualInfo.C_RefFileID FROM T_Files LEFT JOIN T_StreamInfo ON "
+              L"T_StreamInfo.C_RefFileID=C_FileID LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID WHERE "
+              L"C_FileID=";
+      WriteSqlParam(rows, v.fileID.Get());
+      ExecuteSql(m_statement, rows);
+      if (m_statement->Fetch()) {
+        v.streamRowExists = !m_statement->IsNull(1);
+        v.visualRowExists = !m_statement->IsNull(2);
+      }
+    }
+  }
+  if (s.backupTime.IsSet()) {
+    CSqlStream find;
+    find << L"SELECT C_RefFileID FROM T_BackupInfo WHERE C_RefFileID=";
+    WriteSqlParam(find, v.fileID.Get());
+    ExecuteSql(m_statement, find);
+    const bool exists = m_statement->Fetch();
+    CSqlStream sql;
+    if (exists) {
+      sql << L"UPDATE T_BackupInfo SET C_BackupTime=";
+      WriteSqlParam(sql, s.backupTime.Get());
+      sql << L" WHERE C_RefFileID=";
+      WriteSqlParam(sql, v.fileID.Get());
+    } else {
+      sql << L"INSERT INTO T_BackupInfo (C_RefFileID,C_BackupTime,C_FilenameID,C_DirectoryID) VALUES(";
+      WriteSqlParam(sql, v.fileID.Get());
+      sql << L",";
+      WriteSqlParam(sql, s.backupTime.Get());
+      sql << L",(SELECT C_RefFilenameID FROM T_Files WHERE C_FileID=";
+      WriteSqlParam(sql, v.fileID.Get());
+      sql << L"),(SELECT C_RefDirectoryID FROM T_Files WHERE C_FileID=";
+      WriteSqlParam(sql, v.fileID.Get());
+      sql << L"))";
+    }
+    detail::LogStatement(4, log, sql);
+    ExecuteSql(m_statement, sql);
+  }
+}
+
+void CWrite::WriteInformation() {
+  const CWriteValues& v = m_state.values;
+  CSqlStream visual;
+  if (WriteVisualInfoStatement(v, visual)) {
+    detail::LogStatement(4, L"CWrite::WriteInformation  ", visual);
+    ExecuteSql(m_statement, visual);
+  }
+  CSqlStream stream;
+  if (WriteStreamInfoStatement(v, stream)) {
+    detail::LogStatement(4, L"CWrite::WriteInformation  ", stream);
+    ExecuteSql(m_statement, stream);
+  }
+  CSqlStream link;
+  if (WriteHardLinkStatement(v, link)) {
+    detail::LogStatement(4, L"CWrite::WriteInformation  ", link);
+    ExecuteSql(m_statement, link);
+  }
+}
+
+// ---- setters ------------------------------------------------------------------------
+bool CWrite::IsFinite(float value) { return std::isfinite(value); }
+
+HRESULT CWrite::SetText(COptional<OvString>& target, const wchar_t* text, int maxLength, DWORD fac) {
+  if (text == nullptr) return OVDB_E_FAIL;
+  OvString value(text);
+  if (value.GetLength() > maxLength) value = value.Left(maxLength);
+  target = value;
+  m_state.values.facFlagsSet |= fac;
+  return 0;
+}
+
+HRESULT CWrite::SetFileID(int id) {
+  m_state.values.fileID = static_cast<int32_t>(id);
+  return 0;
+}
+HRESULT CWrite::SetPath(const wchar_t* path) {
+  if (path)
+    m_state.path = OvString(path);
+  else
+    m_state.path.Reset();
+  return 0;
+}
+HRESULT CWrite::SetFileName(const wchar_t* name) {
+  if (name)
+    m_state.fileName = OvString(name);
+  else
+    m_state.fileName.Reset();
+  return 0;
+}
+HRESULT CWrite::SetDirectory(const wchar_t* directory) {
+  if (directory)
+    m_state.directory = OvString(directory);
+  else
+    m_state.directory.Reset();
+  return 0;
+}
+HRESULT CWrite::SetRoot(const wchar_t* root) {
+  if (root)
+    m_state.root = OvString(root);
+  else
+    m_state.root.Reset();
+  return 0;
+}
+HRESULT CWrite::SetVolumeSerial(DWORD serial) {
+  m_state.volumeSerial = static_cast<uint32_t>(serial);
+  return 0;
+}
+HRESULT CWrite::SetLocation(DWORD location) {
+  if (location < ovdbvlLocalFixedHD || location > ovdbvlNetworkDrive) {
+    m_state.location = 0;
+    return OVDB_E_INVALIDARG;
+  }
+  m_state.location = static_cast<int32_t>(location);
+  return 0;
+}
+HRESULT CWrite::SetDirectoryType(DWORD type) {
+  m_state.directoryType = static_cast<int32_t>(type);
+  return 0;
+}
+HRESULT CWrite::SetVolumeName(const wchar_t* name) {
+  m_state.volumeName = OvString(name ? name : L"");
+  return 0;
+}
+HRESULT CWrite::SetFilesystemName(const wchar_t* name) {
+  m_state.fileSystemName = OvString(name ? name : L"");
+  return 0;
+}
+HRESULT CWrite::AddDirectoryFlags(DWORD flags) {
+  m_state.directoryFlagsSet = static_cast<int32_t>(flags);
+  return 0;
+}
+HRESULT CWrite::RemoveDirectoryFlags(DWORD flags) {
+  m_state.directoryFlagsClear = static_cast<int32_t>(flags);
+  return 0;
+}
+HRESULT CWrite::SetHardLinkBase(const wchar_t* basePath) {
+  if (basePath)
+    m_state.values.hardLinkBase = OvString(basePath);
+  else
+    m_state.values.hardLinkBase.Reset();
+  return 0;
+}
+HRESULT CWrite::SetFilesize(LONGLONG size) {
+  m_state.values.fileSize = static_cast<int64_t>(size);
+  m_state.values.facFlagsSet |= 0x8000;
+  return 0;
+}
+HRESULT CWrite::SetLastWriteTime(const LONGLONG* time) {
+  if (!time) return OVDB_E_INVALIDARG;
+  m_state.values.lastWriteTime = static_cast<int64_t>(*time);
+  return 0;
+}
+HRESULT CWrite::SetCreationTime(const LONGLONG* time) {
+  if (!time) return OVDB_E_INVALIDARG;
+  m_state.values.creationTime = static_cast<int64_t>(*time);
+  m_state.values.facFlagsSet |= 0x10000;
+  return 0;
+}
+HRESULT CWrite::SetJpxLastWrite(const LONGLONG* time) {
+  if (!time) return OVDB_E_INVALIDARG;
+  m_state.values.jpxLastWrite = static_cast<int64_t>(*time);
+  m_state.values.visualTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetUserSort(int sort) {
+  m_state.values.userSort = static_cast<int32_t>(sort);
+  return 0;
+}
+HRESULT CWrite::SetArtist(const wchar_t* text) { return SetText(m_state.values.artist, text, kMaxTagText, 0x4); }
+HRESULT CWrite::SetAlbum(const wchar_t* text) { return SetText(m_state.values.album, text, kMaxTagText, 0x8); }
+HRESULT CWrite::SetGenre(const wchar_t* text) { return SetText(m_state.values.genre, text, kMaxTagText, 0x2); }
+HRESULT CWrite::SetTitle(const wchar_t* text) { return SetText(m_state.values.title, text, kMaxTagText, 0x1); }
+HRESULT CWrite::SetComment(const wchar_t* text) {
+  if (text == nullptr) {
+    m_state.values.comment.Reset();
+    m_state.values.facFlagsSet &= ~0x10u;
+    return OVDB_E_FAIL;
+  }
+  return SetText(m_state.values.comment, text, kMaxComment, 0x10);
+}
+HRESULT CWrite::SetTrackNr(int track) {
+  m_state.values.trackNr = static_cast<uint16_t>(track);
+  m_state.values.facFlagsSet |= 0x20000;
+  return 0;
+}
+HRESULT CWrite::AddUsageCount(int increment) {
+  m_state.values.usageIncrement = static_cast<int32_t>(increment);
+  return 0;
+}
+
+bool CWrite::PackMediaCreationTime(const SYSTEMTIME& t, int64_t& packed) {
+  if (t.wYear > 9999 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wDay > 31 || t.wHour > 23 ||
+      t.wMinute > 59 || t.wSecond > 59 || t.wMilliseconds > 999 || t.wDayOfWeek > 6)
+    return false;
+  int64_t value = t.wYear;
+  value = value * 100 + t.wMonth;
+  value = value * 100 + t.wDay;
+  value = value * 100 + t.wHour;
+  value = value * 100 + t.wMinute;
+  value = value * 100 + t.wSecond;
+  value = value * 1000 + t.wMilliseconds;
+  value = value * 10 + t.wDayOfWeek;
+  packed = value;
+  return true;
+}
+
+HRESULT CWrite::SetMediaCreationTime(const SYSTEMTIME* time) {
+  CWriteValues& v = m_state.values;
+  if (time == nullptr) {
+    v.mediaCreationTime.Reset();
+    v.mediaCreationTimeNull = true;
+    v.facFlagsSet |= 0x20;
+    return 0;
+  }
+  int64_t packed = 0;
+  if (!PackMediaCreationTime(*time, packed)) return OVDB_E_INVALIDARG;
+  v.mediaCreationTime = packed;
+  v.mediaCreationTimeNull = false;
+  v.facFlagsSet |= 0x20;
+  return 0;
+}
+HRESULT CWrite::SetUserRating(const BYTE* rating) {
+  CWriteValues& v = m_state.values;
+  if (rating == nullptr) {
+    v.userRating.Reset();
+    v.userRatingNull = true;
+  } else {
+    v.userRating = static_cast<int16_t>(*rating);
+    v.userRatingNull = false;
+  }
+  return 0;
+}
+HRESULT CWrite::SetMetaDataSource(DWORD source) {
+  m_state.values.metaDataSource = static_cast<int32_t>(source);
+  return 0;
+}
+HRESULT CWrite::SetStreamlen(LONGLONG length) {
+  m_state.values.streamlen = static_cast<int64_t>(length);
+  m_state.values.facFlagsSet |= 0x40;
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetTempo(const float* tempo) {
+  CWriteValues& v = m_state.values;
+  if (tempo && !IsFinite(*tempo)) {
+    CLogEntry(4) << L"CWrite::SetTempo NaN";
+    return OVDB_E_INVALIDARG;
+  }
+  if (tempo) {
+    v.tempo = *tempo;
+    v.tempoNull = false;
+  } else {
+    v.tempo.Reset();
+    v.tempoNull = true;
+  }
+  v.facFlagsSet |= 0x200;
+  v.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetAutoLoudness(float loudness) {
+  if (!IsFinite(loudness)) {
+    CLogEntry(4) << L"CWrite::SetAutoLoudness NaN";
+    return OVDB_E_INVALIDARG;
+  }
+  m_state.values.loudness = loudness;
+  m_state.values.facFlagsSet |= 0x200000;
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetStreamStart(LONGLONG position) {
+  m_state.values.streamStart = static_cast<int64_t>(position);
+  m_state.values.facFlagsSet |= 0x400;
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetStreamEnd(LONGLONG position) {
+  m_state.values.streamEnd = static_cast<int64_t>(position);
+  m_state.values.facFlagsSet |= 0x800;
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetInMarker(LONGLONG position) {
+  m_state.values.inMarker = static_cast<int64_t>(position);
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetOutMarker(LONGLONG position) {
+  m_state.values.outMarker = static_cast<int64_t>(position);
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetBitrate(float bitrate) {
+  if (!IsFinite(bitrate)) {
+    CLogEntry(4) << L"CWrite::SetBitrate NaN";
+    return OVDB_E_INVALIDARG;
+  }
+  m_state.values.bitrate = bitrate;
+  m_state.values.facFlagsSet |= 0x80;
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetBitrateType(int type) {
+  m_state.values.bitrateType = static_cast<int32_t>(type);
+  m_state.values.facFlagsSet |= 0x100;
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::AddStreamFlags(DWORD flags) {
+  OrInto(m_state.values.streamFlagsSet, static_cast<int32_t>(flags));
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::RemoveStreamFlags(DWORD flags) {
+  OrInto(m_state.values.streamFlagsClear, static_cast<int32_t>(flags));
+  m_state.values.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetSPInstrument(const wchar_t* instrument, const wchar_t* group) {
+  if (instrument == nullptr) return OVDB_E_FAIL;
+  m_state.values.instrument = OvString(instrument);
+  if (group)
+    m_state.values.instrumentGroup = OvString(group);
+  else
+    m_state.values.instrumentGroup.Reset();
+  m_state.values.facFlagsSet |= 0x400000;
+  return 0;
+}
+HRESULT CWrite::SetSPStyle(const wchar_t* style, const wchar_t* group) {
+  if (style == nullptr) return OVDB_E_FAIL;
+  m_state.values.style = OvString(style);
+  if (group)
+    m_state.values.styleGroup = OvString(group);
+  else
+    m_state.values.styleGroup.Reset();
+  m_state.values.facFlagsSet |= 0x800000;
+  return 0;
+}
+HRESULT CWrite::SetResolution(int horizontal, int vertical) {
+  m_state.values.hRes = static_cast<int32_t>(horizontal);
+  m_state.values.vRes = static_cast<int32_t>(vertical);
+  m_state.values.facFlagsSet |= 0x1000 | 0x2000;
+  m_state.values.visualTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetAspectRatio(float ratio) {
+  if (!IsFinite(ratio)) {
+    CLogEntry(4) << L"CWrite::SetAspectRatio NaN";
+    return OVDB_E_INVALIDARG;
+  }
+  m_state.values.aspectRatio = ratio;
+  m_state.values.facFlagsSet |= 0x4000;
+  m_state.values.visualTouched = true;
+  return 0;
+}
+HRESULT CWrite::RemoveFileFlags(DWORD flags) {
+  OrInto(m_state.values.fileFlagsClear, static_cast<int32_t>(flags));
+  return 0;
+}
+HRESULT CWrite::AddFileFlags(DWORD flags) {
+  OrInto(m_state.values.fileFlagsSet, static_cast<int32_t>(flags));
+  return 0;
+}
+HRESULT CWrite::AddFACFlags(DWORD flags) {
+  m_state.values.facFlagsSet |= flags;
+  return 0;
+}
+HRESULT CWrite::RemoveFACFlags(DWORD flags) {
+  m_state.values.facFlagsClear |= flags;
+  return 0;
+}
+
+HRESULT CWrite::SetBackupInformation(const wchar_t* originalPath, DWORD backupMark, const LONGLONG* originalTime,
+                                     const int* originalDirectoryId) {
+  if (originalPath == nullptr) return OVDB_E_FAIL;
+  CState& s = m_state;
+  s.backupPath = OvString(originalPath);
+  s.backupMark = static_cast<int32_t>(backupMark);
+  if (backupMark != 0)
+    s.backupOriginalTime = 0;
+  else if (originalTime)
+    s.backupOriginalTime = static_cast<int64_t>(*originalTime);
+  else
+    s.backupOriginalTime = detail::CurrentFileTimeUtc();
+  if (originalDirectoryId) {
+    s.backupDirectoryID = static_cast<int32_t>(*originalDirectoryId);
+    return 0;
+  }
+  // The original's folder, inserted into the library when it is not there.
+  HRESULT status = 0;
+  int id = 0;
+  const OvString path(originalPath);
+  const HRESULT r = RunExecution([&]() {
+    CDBDirectory directory(m_pAccess);
+    directory.InitFromPath(path, m_statement);
+    status = directory.GetDirectoryID_insert(id, m_statement);
+  });
+  if (r < 0) return r;
+  if (status >= 0) s.backupDirectoryID = static_cast<int32_t>(id);
+  return status;
+}
+
+HRESULT CWrite::SetBackupTime(const LONGLONG* time) {
+  m_state.backupTime = time ? static_cast<int64_t>(*time) : detail::CurrentFileTimeUtc();
+  return 0;
+}
+HRESULT CWrite::SetCurrentUser(int assign) {
+  m_state.values.userBySwitch = true;
+  m_state.values.currentUserSwitch = assign;
+  m_state.values.userName.Reset();
+  return 0;
+}
+HRESULT CWrite::SetUser(const wchar_t* userName) {
+  CWriteValues& v = m_state.values;
+  if (userName) {
+    v.userBySwitch = false;
+    v.userName = OvString(userName);
+  } else {
+    // Nobody: the same as the switch turned off.
+    v.userBySwitch = true;
+    v.currentUserSwitch = 0;
+    v.userName.Reset();
+  }
+  return 0;
+}
+HRESULT CWrite::SetLocZerezAV(const LONGLONG* id) {
+  CWriteValues& v = m_state.values;
+  if (id) {
+    v.locZerezAV = static_cast<int64_t>(*id);
+    v.locZerezAVNull = false;
+    v.facFlagsSet |= facLocZerezAV;
+  } else {
+    v.locZerezAV.Reset();
+    v.locZerezAVNull = true;
+    v.facFlagsClear |= facLocZerezAV;
+  }
+  return 0;
+}
+HRESULT CWrite::SetLocZerezAV2(const LONGLONG* id, DWORD scanLength, LONGLONG version) {
+  CWriteValues& v = m_state.values;
+  if (id) {
+    v.locZerezAV2 = static_cast<int64_t>(*id);
+    v.zerezAV2ScanLen = static_cast<uint32_t>(scanLength);
+    v.zerezAV2Version = static_cast<int64_t>(version);
+    v.locZerezAV2Null = false;
+    v.facFlagsSet |= facLocZerezAV2;
+  } else {
+    v.locZerezAV2.Reset();
+    v.zerezAV2ScanLen.Reset();
+    v.zerezAV2Version.Reset();
+    v.locZerezAV2Null = true;
+    v.facFlagsClear |= facLocZerezAV2;
+  }
+  v.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetGlobalZerezAV(const LONGLONG* id) {
+  CWriteValues& v = m_state.values;
+  if (id) {
+    v.globalZerezAV = static_cast<int64_t>(*id);
+    v.globalZerezAVNull = false;
+  } else {
+    v.globalZerezAV.Reset();
+    v.globalZerezAVNull = true;
+  }
+  v.streamTouched = true;
+  return 0;
+}
+HRESULT CWrite::SetSource(int type, const wchar_t* description) {
+  m_state.values.sourceType = static_cast<int32_t>(type);
+  m_state.values.sourceDesc = OvString(description ? description : L"");
+  return 0;
+}
+
+}  // namespace ovdba

@@ -1,0 +1,260 @@
+#pragma once
+// The update object: the one way the rest of the program stores what it
+// knows about a media file. A caller sets any subset of the values and
+// calls Execute: the file's row is found by identifier or by path (the
+// directory and file rows are created when they do not exist yet), the
+// values are written into T_Files, T_VisualInfo, T_StreamInfo and the
+// backup and hard-link tables, and the values are reset for the next file.
+// The transaction stays open across executions until Commit.
+//
+// A failed execution is undone before anything else happens: every
+// execution runs behind a savepoint of the object's transaction, and a
+// failure rolls back to it, so the executions before it stay and the
+// failed one leaves nothing behind (no half-written rows, no usage
+// counter added twice when the repetition frame runs it again). The
+// executions before it are then committed and the repetition runs in a
+// new transaction, which sees what the repairs or other transactions
+// changed meanwhile.
+
+#include <cstdint>
+#include <functional>
+
+#include "database/Errors.h"
+#include "database/OVDBABase.h"
+#include "database/WriteStatement.h"
+#include "foundation/OvString.h"
+#include "platform/ibpp/Ibpp.h"
+#include "platform/win32/base/Types.h"
+
+namespace ovdba {
+
+class CDBAccess;
+class IOVDBCondition;
+
+// Location kinds of SetLocation.
+enum : DWORD {
+  ovdbvlLocalFixedHD = 1,
+  ovdbvlLocalRemoveable = 2,
+  ovdbvlLocalCDROM = 3,
+  ovdbvlNetworkDrive = 4,
+};
+
+// Field-change bits (C_FACFlags) of the audio identifiers.
+enum : DWORD {
+  facLocZerezAV = 0x1000000,
+  facLocZerezAV2 = 0x2000000,
+};
+
+// File flag bits (C_FileFlags) the object sets itself or passes on.
+enum : DWORD {
+  ovdbffMissing = 0x8,            // the file is no longer on disk
+  ovdbffBackupMark = 0x40000,     // a file given with the backup mark
+  ovdbffDBBackupable = 0x1000000,
+};
+
+class IOVDBWrite : public IOVDBABase {
+ public:
+  // 3 when there is no started transaction.
+  virtual HRESULT Commit() = 0;                                                      // 3
+  virtual HRESULT Execute() = 0;                                                     // 4
+  virtual HRESULT Reset() = 0;                                                       // 5
+  // 0x8000000B for a condition that is not one of the engine's.
+  virtual HRESULT ExecuteToAllMatchingFiles(IOVDBCondition* condition) = 0;          // 6
+  // The file written by the last execution; 0x80000000 when there is none
+  // (after a failed execution only an identifier the caller gave).
+  virtual HRESULT GetFileID(int& id) = 0;                                            // 7
+  virtual HRESULT SetFileID(int id) = 0;                                             // 8
+  virtual HRESULT SetPath(const wchar_t* path) = 0;                                  // 9
+  virtual HRESULT SetFileName(const wchar_t* name) = 0;                              // 10
+  virtual HRESULT SetDirectory(const wchar_t* directory) = 0;                        // 11
+  virtual HRESULT SetRoot(const wchar_t* root) = 0;                                  // 12
+  virtual HRESULT SetVolumeSerial(DWORD serial) = 0;                                 // 13
+  // Outside 1 to 4: 0x8000000B, and the execution fails with "missing location id".
+  virtual HRESULT SetLocation(DWORD location) = 0;                                   // 14
+  virtual HRESULT SetDirectoryType(DWORD type) = 0;                                  // 15
+  virtual HRESULT SetVolumeName(const wchar_t* name) = 0;                            // 16
+  virtual HRESULT SetFilesystemName(const wchar_t* name) = 0;                        // 17
+  virtual HRESULT AddDirectoryFlags(DWORD flags) = 0;                                // 18
+  virtual HRESULT RemoveDirectoryFlags(DWORD flags) = 0;                             // 19
+  virtual HRESULT SetHardLinkBase(const wchar_t* basePath) = 0;                      // 20
+  virtual HRESULT SetFilesize(LONGLONG size) = 0;                                    // 21
+  // File times: Windows file times in UTC; a null pointer is refused.
+  virtual HRESULT SetLastWriteTime(const LONGLONG* time) = 0;                        // 22
+  virtual HRESULT SetCreationTime(const LONGLONG* time) = 0;                         // 23
+  virtual HRESULT SetJpxLastWrite(const LONGLONG* time) = 0;                         // 24
+  virtual HRESULT SetUserSort(int sort) = 0;                                         // 25
+  // Tag texts (cut to 250 characters, the comment to 1023); null: 0x80000000.
+  virtual HRESULT SetArtist(const wchar_t* text) = 0;                                // 26
+  virtual HRESULT SetAlbum(const wchar_t* text) = 0;                                 // 27
+  virtual HRESULT SetGenre(const wchar_t* text) = 0;                                 // 28
+  virtual HRESULT SetComment(const wchar_t* text) = 0;                               // 29
+  virtual HRESULT SetTitle(const wchar_t* text) = 0;                                 // 30
+  virtual HRESULT SetTrackNr(int track) = 0;                                         // 31
+  virtual HRESULT AddUsageCount(int increment) = 0;                                  // 32
+  // Null asks for null; parts out of range: 0x8000000B.
+  virtual HRESULT SetMediaCreationTime(const SYSTEMTIME* time) = 0;                  // 33
+  virtual HRESULT SetUserRating(const BYTE* rating) = 0;                             // 34
+  virtual HRESULT SetMetaDataSource(DWORD source) = 0;                               // 35
+  virtual HRESULT SetStreamlen(LONGLONG length) = 0;                                 // 36
+  // NaN or infinite values: 0x8000000B; null asks for null.
+  virtual HRESULT SetTempo(const float* tempo) = 0;                                  // 37
+  virtual HRESULT SetAutoLoudness(float loudness) = 0;                               // 38
+  virtual HRESULT SetStreamStart(LONGLONG position) = 0;                             // 39
+  virtual HRESULT SetStreamEnd(LONGLONG position) = 0;                               // 40
+  virtual HRESULT SetInMarker(LONGLONG position) = 0;                                // 41
+  virtual HRESULT SetOutMarker(LONGLONG position) = 0;                               // 42
+  virtual HRESULT SetBitrate(float bitrate) = 0;                                     // 43
+  virtual HRESULT SetBitrateType(int type) = 0;                                      // 44
+  virtual HRESULT AddStreamFlags(DWORD flags) = 0;                                   // 45
+  virtual HRESULT RemoveStreamFlags(DWORD flags) = 0;                                // 46
+  virtual HRESULT SetSPInstrument(const wchar_t* instrument, const wchar_t* group) = 0;  // 47
+  virtual HRESULT SetSPStyle(const wchar_t* style, const wchar_t* group) = 0;            // 48
+  virtual HRESULT SetResolution(int horizontal, int vertical) = 0;                   // 49
+  virtual HRESULT SetAspectRatio(float ratio) = 0;                                   // 50
+  virtual HRESULT RemoveFileFlags(DWORD flags) = 0;                                  // 51
+  virtual HRESULT AddFileFlags(DWORD flags) = 0;                                     // 52
+  virtual HRESULT AddFACFlags(DWORD flags) = 0;                                      // 53
+  virtual HRESULT RemoveFACFlags(DWORD flags) = 0;                                   // 54
+  // The file is a backup of the original path; the original's directory is
+  // looked up (and inserted) when its identifier is not given.
+  virtual HRESULT SetBackupInformation(const wchar_t* originalPath, DWORD backupMark, const LONGLONG* originalTime,
+                                       const int* originalDirectoryId) = 0;          // 55
+  // Null takes the current time.
+  virtual HRESULT SetBackupTime(const LONGLONG* time) = 0;                           // 56
+  virtual HRESULT SetCurrentUser(int assign) = 0;                                    // 57
+  virtual HRESULT SetUser(const wchar_t* userName) = 0;                              // 58
+  virtual HRESULT SetLocZerezAV(const LONGLONG* id) = 0;                             // 59
+  virtual HRESULT SetLocZerezAV2(const LONGLONG* id, DWORD scanLength, LONGLONG version) = 0;  // 60
+  virtual HRESULT SetGlobalZerezAV(const LONGLONG* id) = 0;                          // 61
+  virtual HRESULT SetSource(int type, const wchar_t* description) = 0;               // 62
+
+  // A new update object on the calling thread's connection
+  // (IOVDBAccess::CreateWrite).
+  static HRESULT Construct(IOVDBWrite** out);
+};
+
+class CWrite : public TOVDBRefCounted<IOVDBWrite> {
+ public:
+  explicit CWrite(CDBAccess* access);
+  ~CWrite() override;
+
+  static HRESULT Create(CDBAccess& access, IOVDBWrite** out);
+
+  HRESULT Commit() override;
+  HRESULT Execute() override;
+  HRESULT Reset() override;
+  HRESULT ExecuteToAllMatchingFiles(IOVDBCondition* condition) override;
+  HRESULT GetFileID(int& id) override;
+  HRESULT SetFileID(int id) override;
+  HRESULT SetPath(const wchar_t* path) override;
+  HRESULT SetFileName(const wchar_t* name) override;
+  HRESULT SetDirectory(const wchar_t* directory) override;
+  HRESULT SetRoot(const wchar_t* root) override;
+  HRESULT SetVolumeSerial(DWORD serial) override;
+  HRESULT SetLocation(DWORD location) override;
+  HRESULT SetDirectoryType(DWORD type) override;
+  HRESULT SetVolumeName(const wchar_t* name) override;
+  HRESULT SetFilesystemName(const wchar_t* name) override;
+  HRESULT AddDirectoryFlags(DWORD flags) override;
+  HRESULT RemoveDirectoryFlags(DWORD flags) override;
+  HRESULT SetHardLinkBase(const wchar_t* basePath) override;
+  HRESULT SetFilesize(LONGLONG size) override;
+  HRESULT SetLastWriteTime(const LONGLONG* time) override;
+  HRESULT SetCreationTime(const LONGLONG* time) override;
+  HRESULT SetJpxLastWrite(const LONGLONG* time) override;
+  HRESULT SetUserSort(int sort) override;
+  HRESULT SetArtist(const wchar_t* text) override;
+  HRESULT SetAlbum(const wchar_t* text) override;
+  HRESULT SetGenre(const wchar_t* text) override;
+  HRESULT SetComment(const wchar_t* text) override;
+  HRESULT SetTitle(const wchar_t* text) override;
+  HRESULT SetTrackNr(int track) override;
+  HRESULT AddUsageCount(int increment) override;
+  HRESULT SetMediaCreationTime(const SYSTEMTIME* time) override;
+  HRESULT SetUserRating(const BYTE* rating) override;
+  HRESULT SetMetaDataSource(DWORD source) override;
+  HRESULT SetStreamlen(LONGLONG length) override;
+  HRESULT SetTempo(const float* tempo) override;
+  HRESULT SetAutoLoudness(float loudness) override;
+  HRESULT SetStreamStart(LONGLONG position) override;
+  HRESULT SetStreamEnd(LONGLONG position) override;
+  HRESULT SetInMarker(LONGLONG position) override;
+  HRESULT SetOutMarker(LONGLONG position) override;
+  HRESULT SetBitrate(float bitrate) override;
+  HRESULT SetBitrateType(int type) override;
+  HRESULT AddStreamFlags(DWORD flags) override;
+  HRESULT RemoveStreamFlags(DWORD flags) override;
+  HRESULT SetSPInstrument(const wchar_t* instrument, const wchar_t* group) override;
+  HRESULT SetSPStyle(const wchar_t* style, const wchar_t* group) override;
+  HRESULT SetResolution(int horizontal, int vertical) override;
+  HRESULT SetAspectRatio(float ratio) override;
+  HRESULT RemoveFileFlags(DWORD flags) override;
+  HRESULT AddFileFlags(DWORD flags) override;
+  HRESULT AddFACFlags(DWORD flags) override;
+  HRESULT RemoveFACFlags(DWORD flags) override;
+  HRESULT SetBackupInformation(const wchar_t* originalPath, DWORD backupMark, const LONGLONG* originalTime,
+                               const int* originalDirectoryId) override;
+  HRESULT SetBackupTime(const LONGLONG* time) override;
+  HRESULT SetCurrentUser(int assign) override;
+  HRESULT SetUser(const wchar_t* userName) override;
+  HRESULT SetLocZerezAV(const LONGLONG* id) override;
+  HRESULT SetLocZerezAV2(const LONGLONG* id, DWORD scanLength, LONGLONG version) override;
+  HRESULT SetGlobalZerezAV(const LONGLONG* id) override;
+  HRESULT SetSource(int type, const wchar_t* description) override;
+
+  // The packed form of a media creation time: year, month, day, hour,
+  // minute, second, milliseconds and day of the week as decimal digits.
+  // False when a part is out of range.
+  static bool PackMediaCreationTime(const SYSTEMTIME& time, int64_t& packed);
+
+  // For tests: the values as the statements see them.
+  const CWriteValues& GetValues() const { return m_state.values; }
+  bool HasTransaction() const { return static_cast<bool>(m_transaction); }
+
+ private:
+  // The values of one execution beside those of the statements.
+  struct CState {
+    CWriteValues values;
+    COptional<OvString> path, root, directory, fileName, extension;
+    COptional<OvString> volumeName, fileSystemName;
+    COptional<uint32_t> volumeSerial;
+    COptional<int32_t> location;
+    COptional<int32_t> directoryType;
+    COptional<int32_t> directoryFlagsSet, directoryFlagsClear;
+    COptional<OvString> backupPath;
+    int32_t backupDirectoryID = 0;
+    int32_t backupMark = 0;
+    int64_t backupOriginalTime = 0;
+    COptional<int64_t> backupTime;
+  };
+
+  // The repetition frame of one execution: transaction and statement are
+  // made sure, a savepoint is set, work runs; a failure rolls back to the
+  // savepoint before the exception rule decides.
+  HRESULT RunExecution(const std::function<void()>& work);
+  void EnsureTransaction();
+  void UndoFailedExecution();
+  void FinishExecution();
+
+  void Execute_intern();
+  void CompleteLocation();
+  void CreateOrFind();
+  void CheckBackupInformation();
+  void WriteInformation();
+  void WriteDirFlags(const int32_t* directoryID, DWORD currentFlags);
+  void MarkMissing(const OvString& path);
+  int16_t CurrentUser();
+
+  HRESULT SetText(COptional<OvString>& target, const wchar_t* text, int maxLength, DWORD fac);
+  static bool IsFinite(float value);
+
+  CDBAccess* m_pAccess;  // counted
+  IBPP::Transaction m_transaction;
+  IBPP::Statement m_statement;
+  bool m_bSavepoint = false;     // an execution is running behind its savepoint
+  bool m_bExecuted = false;      // the transaction holds executions not committed yet
+  CState m_state;
+  COptional<int32_t> m_lastFileID;
+};
+
+}  // namespace ovdba

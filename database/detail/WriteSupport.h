@@ -1,0 +1,57 @@
+#pragma once
+// Small helpers shared by the writing half of the engine (directories,
+// volumes, extensions, the update object and the file-system changes):
+// typed reads of fetched columns, the case-insensitive path comparisons
+// and the trace-log form of a statement with its parameters.
+
+#include <cstdint>
+
+#include "database/Errors.h"
+#include "foundation/OvString.h"
+#include "platform/ibpp/Ibpp.h"
+
+namespace ovdba {
+class CDBAccess;
+}
+
+namespace ovdba::detail {
+
+// The calling thread's connection, attached, through the process's access
+// map; null with the lookup's result when there is none. The connection
+// lives as long as the map's entry for the thread.
+CDBAccess* ThreadConnection(HRESULT& result);
+
+// Column reads: true when the column is NULL (the output is left alone).
+bool GetText(IBPP::Statement& st, int column, OvString& out);
+bool GetInt32(IBPP::Statement& st, int column, int32_t& out);
+bool GetInt64(IBPP::Statement& st, int column, int64_t& out);
+
+// "UPPER(CAST(? AS VARCHAR(815) CHARACTER SET UTF8) COLLATE UTF8_FILESYS_OV)"
+// with the text as parameter: the right side of a directory prefix
+// comparison that follows the file-system collation.
+void WriteUpperPathParam(CSqlStream& sql, const OvString& text);
+
+// "UPPER(<column>) STARTING WITH " and the parameter above: the subtree of
+// a folder whose directory text ends in its separator (no namesakes).
+void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText);
+
+// The statement's text followed by its parameters, for level-4 log lines.
+std::wstring Describe(const CSqlStream& sql);
+void LogStatement(int level, const wchar_t* prefix, const CSqlStream& sql);
+
+// A directory text as the library stores it: one leading back slash, no
+// forward slashes, exactly one trailing back slash ("\" for the root).
+OvString NormaliseDirectoryText(const OvString& directory);
+// The parent folder's text ("\A\" for "\A\B\"); empty for the root.
+OvString ParentDirectoryText(const OvString& directory);
+
+// The identifier of the connection's (Windows) user, found or inserted by
+// SP_GET_USERID inside the given transaction, so that rows written in it
+// may refer to it (a user row another transaction inserts after this one
+// started would not be visible to its key checks).
+int16_t CurrentUserIdIn(CDBAccess& access, IBPP::Transaction transaction);
+
+// The current time as a Windows file time in UTC.
+int64_t CurrentFileTimeUtc();
+
+}  // namespace ovdba::detail
