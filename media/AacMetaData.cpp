@@ -500,8 +500,27 @@ bool WriteAacTags(LPCWSTR path, const CTagValues& values) {
       break;
     }
     if (access->CanWriteInPlace()) {
-      result = writer.WriteInPlace(file, access) && file->Flush();
+      // The free space absorbs the change: the patch goes into a copy,
+      // which then replaces the original, so an interrupted write never
+      // leaves a damaged file.
+      file->Close();
+      std::wstring temp;
+      if (!media_detail::CopyToSiblingTemp(target, temp)) {
+        access->Release();
+        break;
+      }
+      CAACMetaDataFile* copy = new CAACMetaDataFile;
+      copy->AddRef();
+      bool patched = copy->Open(temp, CAACMetaDataFile::eModeUpdate) && writer.WriteInPlace(copy, access) &&
+                     copy->Flush();
+      copy->Close();
+      copy->Release();
       access->Release();
+      if (!patched) {
+        DeleteFileW(temp.c_str());
+        break;
+      }
+      result = media_detail::ReplaceWithTemp(temp, target);
       break;
     }
     std::wstring temp;

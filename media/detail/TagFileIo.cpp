@@ -117,6 +117,22 @@ bool MakeSiblingTempPath(const std::wstring& target, std::wstring& temp) {
   return false;
 }
 
+bool CopyToSiblingTemp(const std::wstring& target, std::wstring& temp) {
+  if (!MakeSiblingTempPath(target, temp)) return false;
+  CTagFile source, copy;
+  bool ok = source.Open(target, CTagFile::eRead) && copy.Open(temp, CTagFile::eCreate);
+  const LONGLONG size = ok ? source.Size() : -1;
+  ok = ok && size >= 0 && CopyBytes(source, copy, static_cast<ULONGLONG>(size)) && copy.Flush();
+  DWORD error = GetLastError();
+  copy.Close();
+  source.Close();
+  if (!ok) {
+    DeleteFileW(temp.c_str());
+    SetLastError(error);
+  }
+  return ok;
+}
+
 bool ReplaceWithTemp(const std::wstring& temp, const std::wstring& target) {
   if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   DWORD error = GetLastError();

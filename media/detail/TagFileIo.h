@@ -49,6 +49,12 @@ std::wstring FileNameOf(const std::wstring& path);
 // Reserves a new, unused name in the folder of `target` (created with
 // CREATE_NEW and closed), e.g. "X:\music\~song.mp3.3F2A….tmp".
 bool MakeSiblingTempPath(const std::wstring& target, std::wstring& temp);
+// A temporary copy of `target` beside it (MakeSiblingTempPath, then the
+// whole content), for edits that change the file in place: they work on the
+// copy, which then replaces the original, so a failure or a crash in the
+// middle never leaves a half-written original. False (no copy left) when
+// the copy can't be made.
+bool CopyToSiblingTemp(const std::wstring& target, std::wstring& temp);
 // Moves the finished temporary file over the target (MoveFileExW with
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); on failure the
 // temporary file is removed and the target is left as it was.

@@ -1,0 +1,165 @@
+#include "conversion/WMA9File.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstring>
+
+#include "conversion/detail/AvFileIo.h"
+#include "media/ContentInfo.h"
+#include "media/FileInfo.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Text.h"
+
+using conversion_detail::CAvFile;
+
+namespace {
+
+bool LeadingNumber(const std::string& text, long& number) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  size_t start = i;
+  number = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9) number = number * 10 + (text[i++] - '0');
+  return i > start;
+}
+
+}  // namespace
+
+CWMA9File::CWMA9File() = default;
+
+CWMA9File::~CWMA9File() { Close(); }
+
+int CWMA9File::Open(LPCWSTR path) {
+  Close();
+  if (path == nullptr || *path == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return eErrOpen;
+  }
+  m_pFile = new CAvFile;
+  if (!m_pFile->Open(path, media_detail::CTagFile::eRead)) {
+    DWORD error = GetLastError();
+    Close();
+    SetLastError(error);
+    return error == ERROR_NOT_ENOUGH_MEMORY ? eErrNoSystem : eErrOpen;
+  }
+  m_pContext = conversion_detail::OpenInput(*m_pFile);
+  if (m_pContext == nullptr || m_pContext->iformat == nullptr || std::strcmp(m_pContext->iformat->name, "asf") != 0) {
+    Close();
+    SetLastError(ERROR_BAD_FORMAT);
+    return eErrOpen;
+  }
+  const AVStream* audio = nullptr;
+  for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
+    const AVStream* stream = m_pContext->streams[i];
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && stream->codecpar->sample_rate > 0 &&
+        stream->codecpar->ch_layout.nb_channels > 0) {
+      audio = stream;
+      m_nOutput = int(i);
+      break;
+    }
+  }
+  if (audio == nullptr) {
+    Close();
+    SetLastError(ERROR_BAD_FORMAT);
+    return eErrNoAudio;
+  }
+  // The decoder's output as the Windows Media reader offers it: 16-bit PCM.
+  m_Format.wFormatTag = WAVE_FORMAT_PCM;
+  m_Format.nChannels = WORD(audio->codecpar->ch_layout.nb_channels);
+  m_Format.nSamplesPerSec = DWORD(audio->codecpar->sample_rate);
+  m_Format.wBitsPerSample = 16;
+  m_Format.nBlockAlign = WORD(m_Format.nChannels * 2);
+  m_Format.nAvgBytesPerSec = m_Format.nSamplesPerSec * m_Format.nBlockAlign;
+  m_Format.cbSize = 0;
+
+  // "Duration" and "Bitrate": the file's play duration and the sum of its
+  // streams' bit rates.
+  LONGLONG bitRate = 0;
+  for (unsigned i = 0; i < m_pContext->nb_streams; ++i) bitRate += m_pContext->streams[i]->codecpar->bit_rate;
+  if (bitRate <= 0) bitRate = m_pContext->bit_rate;
+  if (m_pContext->duration == AV_NOPTS_VALUE || m_pContext->duration < 0 || bitRate <= 0 || bitRate > 0xFFFFFFFFLL) {
+    Close();
+    SetLastError(ERROR_INVALID_DATA);
+    return eErrAttribute;
+  }
+  m_ullDuration = ULONGLONG(m_pContext->duration) * 10;  // microseconds to 100 ns
+  m_dwBitRate = DWORD(bitRate);
+  const ULONGLONG frames = m_ullDuration * m_Format.nSamplesPerSec / 10000000ull;
+  ULONGLONG bytes = (m_Format.nChannels * frames * m_Format.wBitsPerSample + 4) / 8;  // + 0.5 rounded
+  bytes -= bytes % m_Format.nBlockAlign;
+  if (bytes > 0xFFFFFFFFull) bytes = 0xFFFFFFFFull - 0xFFFFFFFFull % m_Format.nBlockAlign;
+  m_dwLength = DWORD(bytes);
+  return 0;
+}
+
+void CWMA9File::Close() {
+  conversion_detail::CloseInput(m_pContext);
+  delete m_pFile;
+  m_pFile = nullptr;
+  m_Format = WAVEFORMATEX{};
+  m_nOutput = -1;
+  m_dwLength = m_dwBitRate = 0;
+  m_ullDuration = 0;
+}
+
+DWORD CWMA9File::GetBlockAlign() const {
+  if (!IsOpen()) return 0;
+  return DWORD(m_Format.wBitsPerSample) * m_Format.nChannels * m_Format.nSamplesPerSec / 32;
+}
+
+bool CWMA9File::ReadAttribute(const char* name, std::string& text) const {
+  text.clear();
+  if (m_pContext == nullptr || name == nullptr) return false;
+  const AVDictionaryEntry* entry =
+      av_dict_get(m_pContext->metadata, conversion_detail::DictionaryKeyOf(name), nullptr, 0);
+  if (entry == nullptr || entry->value == nullptr) return false;
+  // The Windows Media reader asks with a 1000-byte buffer: longer values
+  // (UTF-16 with the terminator) are not delivered.
+  const std::wstring wide = sonvera::win32::Utf8ToWide(entry->value);
+  if ((sonvera::win32::Utf16Length(wide) + 1) * 2 > 1000) return false;
+  text = entry->value;
+  return true;
+}
+
+void CWMA9File::ApplyAttributes(const AttributeLookup& lookup, CContentInfo& content) {
+  std::string text;
+  bool tagged = false;
+  auto wide = [&] { return sonvera::win32::Utf8ToWide(text); };
+  if (lookup("Title", text)) content.SetTitle(wide().c_str()), tagged = true;
+  if (lookup("Author", text)) content.SetArtist(wide().c_str()), tagged = true;
+  if (lookup("WM/AlbumTitle", text)) content.SetAlbum(wide().c_str()), tagged = true;
+  if (lookup("Description", text)) content.SetComment(wide().c_str());
+  if (lookup("WM/Genre", text)) content.SetGenre(wide().c_str()), tagged = true;
+  if (lookup("WM/Year", text)) content.SetYearFromText(wide().c_str());
+  long number = 0;
+  if (lookup("WM/GenreID", text)) {
+    if (LeadingNumber(text, number)) content.SetGenreByNumber(UINT(number));
+    tagged = true;
+  }
+  if (lookup("WM/Track", text) && !text.empty() && LeadingNumber(text, number) && number < 0x7FFF)
+    content.SetTrackNumber(SHORT(number));
+  if (lookup("WM/TrackNumber", text) && !text.empty() && LeadingNumber(text, number) && number < 0x7FFF)
+    content.SetTrackNumber(SHORT(number));
+  if (tagged) content.SetMetaDataSource(2);
+}
+
+bool CWMA9File::ReadTags(CContentInfo* content) const {
+  if (content == nullptr || !IsOpen()) return false;
+  ApplyAttributes([this](const char* name, std::string& text) { return ReadAttribute(name, text); }, *content);
+  return true;
+}
+
+bool ReadWmaTags(CFileInfo* record) {
+  if (record == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  CWMA9File file;
+  if (file.Open(static_cast<const wchar_t*>(record->GetPath())) != 0) return false;
+  file.ReadTags(record);
+  record->SetStreamLength(LONGLONG(file.GetDuration()));
+  record->SetBitrate(float(file.GetBitRate()));
+  return true;
+}

@@ -1,0 +1,338 @@
+#include "conversion/WMMetaDataEditor.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "conversion/detail/AvFileIo.h"
+#include "media/FileInfo.h"
+#include "media/TagRecord.h"
+#include "media/detail/TagFileIo.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileSystem.h"
+
+using conversion_detail::CAvFile;
+using media_detail::CTagFile;
+
+namespace {
+
+// GUIDs as they lie in the file (the first three fields little-endian).
+const BYTE kHeaderObject[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+const BYTE kContentEncryption[16] = {0xFB, 0xB3, 0x11, 0x22, 0x23, 0xBD, 0xD2, 0x11,
+                                     0xB4, 0xB7, 0x00, 0xC0, 0x4F, 0xB9, 0xC0, 0xD5};
+const BYTE kExtendedContentEncryption[16] = {0x14, 0xE6, 0x8A, 0x29, 0x22, 0x26, 0x17, 0x4C,
+                                             0xB9, 0x35, 0xDA, 0xE0, 0x7E, 0xE9, 0x28, 0x9C};
+
+ULONGLONG ReadLe64(const BYTE* p) {
+  ULONGLONG v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Walks the top-level objects of the ASF header. 0: a plain header;
+// ERROR_BAD_FORMAT: not an ASF header; ERROR_NOT_SUPPORTED: protected
+// content, whose licence data a remux would not carry over.
+DWORD CheckHeader(CTagFile& file) {
+  BYTE head[30];
+  if (!file.Seek(0) || file.Read(head, sizeof head) != sizeof head || std::memcmp(head, kHeaderObject, 16) != 0)
+    return ERROR_BAD_FORMAT;
+  const ULONGLONG headerSize = ReadLe64(head + 16);
+  const LONGLONG fileSize = file.Size();
+  if (headerSize < 30 || fileSize < 0 || headerSize > ULONGLONG(fileSize)) return ERROR_BAD_FORMAT;
+  ULONGLONG at = 30;
+  while (at + 24 <= headerSize) {
+    BYTE object[24];
+    if (!file.Seek(LONGLONG(at)) || file.Read(object, sizeof object) != sizeof object) return ERROR_BAD_FORMAT;
+    if (std::memcmp(object, kContentEncryption, 16) == 0 || std::memcmp(object, kExtendedContentEncryption, 16) == 0)
+      return ERROR_NOT_SUPPORTED;
+    const ULONGLONG size = ReadLe64(object + 16);
+    if (size < 24 || size > headerSize - at) return ERROR_BAD_FORMAT;
+    at += size;
+  }
+  return file.Seek(0) ? 0 : ERROR_READ_FAULT;
+}
+
+// What a packet must look like again in the new file.
+struct PacketMark {
+  int64_t time;  // milliseconds, or AV_NOPTS_VALUE
+  int size;
+  bool key;
+  uint64_t hash;
+  bool operator==(const PacketMark&) const = default;
+};
+
+PacketMark MarkOf(const AVPacket* packet, AVRational timeBase) {
+  PacketMark mark;
+  mark.time = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(packet->pts, timeBase, AVRational{1, 1000});
+  mark.size = packet->size;
+  mark.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (int i = 0; i < packet->size; ++i) hash = (hash ^ packet->data[i]) * 1099511628211ull;
+  mark.hash = hash;
+  return mark;
+}
+
+typedef std::vector<std::vector<PacketMark>> PacketMarks;
+
+struct InputDeleter {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct OutputDeleter {
+  void operator()(AVFormatContext* context) const { avformat_free_context(context); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct DictionaryDeleter {
+  void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+
+std::unique_ptr<AVFormatContext, InputDeleter> OpenAsf(CAvFile& file) {
+  std::unique_ptr<AVFormatContext, InputDeleter> context(conversion_detail::OpenInput(file));
+  if (context && (context->iformat == nullptr || std::strcmp(context->iformat->name, "asf") != 0)) {
+    context.reset();
+    SetLastError(ERROR_BAD_FORMAT);
+  }
+  return context;
+}
+
+// The file's attributes with the new values: every entry of an attribute
+// written takes the value, missing ones are added, the others are kept.
+bool MergeAttributes(const AVDictionary* source, const std::vector<std::pair<std::string, std::string>>& attributes,
+                     AVDictionary** merged) {
+  bool ok = true;
+  std::vector<bool> found(attributes.size(), false);
+  const AVDictionaryEntry* entry = nullptr;
+  while ((entry = av_dict_get(source, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+    const char* value = entry->value;
+    for (size_t i = 0; i < attributes.size(); ++i) {
+      if (conversion_detail::SameName(entry->key, conversion_detail::DictionaryKeyOf(attributes[i].first.c_str()))) {
+        value = attributes[i].second.c_str();
+        found[i] = true;
+      }
+    }
+    ok = av_dict_set(merged, entry->key, value, AV_DICT_MULTIKEY) >= 0 && ok;
+  }
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    if (!found[i])
+      ok = av_dict_set(merged, conversion_detail::DictionaryKeyOf(attributes[i].first.c_str()),
+                       attributes[i].second.c_str(), AV_DICT_MULTIKEY) >= 0 &&
+           ok;
+  }
+  return ok;
+}
+
+bool CopyChapters(const AVFormatContext* input, AVFormatContext* output) {
+  if (input->nb_chapters == 0) return true;
+  output->chapters = static_cast<AVChapter**>(av_calloc(input->nb_chapters, sizeof(AVChapter*)));
+  if (output->chapters == nullptr) return false;
+  for (unsigned i = 0; i < input->nb_chapters; ++i) {
+    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (chapter == nullptr) return false;
+    output->chapters[output->nb_chapters++] = chapter;
+    const AVChapter* from = input->chapters[i];
+    chapter->id = from->id;
+    chapter->time_base = from->time_base;
+    chapter->start = from->start;
+    chapter->end = from->end;
+    if (av_dict_copy(&chapter->metadata, from->metadata, 0) < 0) return false;
+  }
+  return true;
+}
+
+// Writes the new file: the input's streams, codec data, chapters and
+// packets as they are, the merged attributes in the header.
+bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, PacketMarks& marks) {
+  const AVOutputFormat* format = av_guess_format("asf", nullptr, nullptr);
+  AVFormatContext* raw = nullptr;
+  if (format == nullptr || avformat_alloc_output_context2(&raw, format, nullptr, nullptr) < 0 || raw == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  std::unique_ptr<AVFormatContext, OutputDeleter> output(raw);
+  output->pb = target.Context();
+  output->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // Keep the file's data packet size when the muxer accepts it.
+  if (input->packet_size >= 100 && input->packet_size <= 65536)
+    av_opt_set_int(output->priv_data, "packet_size", input->packet_size, 0);
+  if (av_dict_copy(&output->metadata, attributes, 0) < 0 || !CopyChapters(input, output.get())) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const AVStream* from = input->streams[i];
+    AVStream* stream = avformat_new_stream(output.get(), nullptr);
+    if (stream == nullptr || avcodec_parameters_copy(stream->codecpar, from->codecpar) < 0 ||
+        av_dict_copy(&stream->metadata, from->metadata, 0) < 0) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    stream->time_base = from->time_base;
+    stream->disposition = from->disposition;
+    stream->avg_frame_rate = from->avg_frame_rate;
+    // The demuxer gives the picture's aspect (the "AspectRatioX/Y"
+    // attributes) on the stream; the muxer writes it from the parameters.
+    stream->sample_aspect_ratio = from->sample_aspect_ratio;
+    if (stream->codecpar->sample_aspect_ratio.num == 0) stream->codecpar->sample_aspect_ratio = from->sample_aspect_ratio;
+  }
+  if (avformat_write_header(output.get(), nullptr) < 0) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+  if (!packet) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  marks.assign(input->nb_streams, {});
+  int result = 0;
+  while ((result = av_read_frame(input, packet.get())) >= 0) {
+    const int index = packet->stream_index;
+    if (index < 0 || unsigned(index) >= input->nb_streams) {
+      av_packet_unref(packet.get());
+      continue;
+    }
+    marks[size_t(index)].push_back(MarkOf(packet.get(), input->streams[index]->time_base));
+    av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, output->streams[index]->time_base);
+    packet->pos = -1;
+    if (av_interleaved_write_frame(output.get(), packet.get()) < 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+  }
+  if (result != AVERROR_EOF) {
+    // A read error in the middle: the new file would lack the rest.
+    SetLastError(ERROR_READ_FAULT);
+    return false;
+  }
+  if (av_write_trailer(output.get()) < 0 || !target.Flush()) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  output->pb = nullptr;  // the caller's
+  return true;
+}
+
+// Reads the new file back: same streams, same codec data, same packets.
+bool Verify(const std::wstring& path, const AVFormatContext* original, const PacketMarks& expected) {
+  CAvFile file;
+  if (!file.Open(path, CTagFile::eRead)) return false;
+  std::unique_ptr<AVFormatContext, InputDeleter> context(OpenAsf(file));
+  if (!context || context->nb_streams != original->nb_streams) return false;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVCodecParameters* a = context->streams[i]->codecpar;
+    const AVCodecParameters* b = original->streams[i]->codecpar;
+    if (a->codec_id != b->codec_id || a->sample_rate != b->sample_rate ||
+        a->ch_layout.nb_channels != b->ch_layout.nb_channels || a->width != b->width || a->height != b->height ||
+        av_cmp_q(context->streams[i]->sample_aspect_ratio, original->streams[i]->sample_aspect_ratio) != 0 ||
+        a->extradata_size != b->extradata_size ||
+        (a->extradata_size > 0 && std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) != 0))
+      return false;
+  }
+  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+  if (!packet) return false;
+  PacketMarks marks(context->nb_streams);
+  int result = 0;
+  while ((result = av_read_frame(context.get(), packet.get())) >= 0) {
+    const int index = packet->stream_index;
+    if (index >= 0 && unsigned(index) < context->nb_streams)
+      marks[size_t(index)].push_back(MarkOf(packet.get(), context->streams[index]->time_base));
+    av_packet_unref(packet.get());
+  }
+  return result == AVERROR_EOF && marks == expected;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> CWMMetaDataEditor::BuildAttributes(const CTagValues& values) {
+  using sonvera::win32::WideToUtf8;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  if (values.hasTitle) attributes.emplace_back("Title", WideToUtf8(values.title));
+  if (values.hasArtist) attributes.emplace_back("Author", WideToUtf8(values.artist));
+  if (values.hasAlbum) attributes.emplace_back("WM/AlbumTitle", WideToUtf8(values.album));
+  if (values.hasTrack) {
+    attributes.emplace_back("WM/TrackNumber", std::to_string(int(values.track)));
+    attributes.emplace_back("WM/Track", std::to_string(int(values.track)));
+  }
+  if (values.hasGenre) attributes.emplace_back("WM/Genre", WideToUtf8(values.genre));
+  if (values.hasComment) attributes.emplace_back("Description", WideToUtf8(values.comment));
+  if (values.HasCompleteDate()) attributes.emplace_back("WM/Year", std::to_string(int(values.year)));
+  if (values.hasRating) attributes.emplace_back("Rating", std::to_string(int(values.ratingRaw)));
+  if (values.hasTempo && std::isfinite(values.tempo) && values.tempo > 0.0f)
+    attributes.emplace_back("WM/BeatsPerMinute", std::to_string(long(std::floor(values.tempo))));
+  return attributes;
+}
+
+bool CWMMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
+  if (path == nullptr || *path == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const std::wstring target = path;
+  // Opened for update although only read: a file that may not be written
+  // is refused before anything is done.
+  CAvFile input;
+  if (!input.Open(target, CTagFile::eUpdate)) return false;
+  if (DWORD error = CheckHeader(input.File())) {
+    SetLastError(error);
+    return false;
+  }
+  std::unique_ptr<AVFormatContext, InputDeleter> context(OpenAsf(input));
+  if (!context) return false;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* stream = context->streams[i];
+    const AVMediaType type = stream->codecpar->codec_type;
+    // An embedded picture ("WM/Picture") arrives as a picture stream that
+    // the muxer would write as a video stream; data streams are not muxed.
+    if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) ||
+        (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return false;
+    }
+  }
+  AVDictionary* rawAttributes = nullptr;
+  const bool merged = MergeAttributes(context->metadata, BuildAttributes(values), &rawAttributes);
+  std::unique_ptr<AVDictionary, DictionaryDeleter> attributes(rawAttributes);
+  if (!merged) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+
+  std::wstring temp;
+  if (!media_detail::MakeSiblingTempPath(target, temp)) return false;
+  PacketMarks marks;
+  bool ok = false;
+  {
+    CAvFile output;
+    ok = output.Open(temp, CTagFile::eCreate) && Remux(context.get(), output, attributes.get(), marks);
+  }
+  if (ok && !Verify(temp, context.get(), marks)) {
+    SetLastError(ERROR_INVALID_DATA);
+    ok = false;
+  }
+  context.reset();
+  input.Close();
+  if (!ok) {
+    DWORD error = GetLastError();
+    DeleteFileW(temp.c_str());
+    SetLastError(error);
+    return false;
+  }
+  return media_detail::ReplaceWithTemp(temp, target);
+}
+
+bool CWMMetaDataEditor::WriteTags(const CFileInfo* record) {
+  if (record == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return Write(static_cast<const wchar_t*>(record->GetPath()), TagValuesFromRecord(*record));
+}

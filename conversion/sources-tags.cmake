@@ -1,0 +1,17 @@
+# Tag editors of FLAC (libFLAC++ metadata chains) and Windows Media (ASF
+# attributes through FFmpeg's libavformat: read, and rewritten by a remux
+# that copies every packet unchanged).
+list(APPEND conversion_sources
+  detail/AvFileIo.cpp
+  FLACMetaDataEditor.cpp
+  WMA9File.cpp
+  WMMetaDataEditor.cpp)
+list(APPEND conversion_tests
+  tests/ConversionTestUtil.cpp
+  tests/FLACMetaDataEditorTest.cpp
+  tests/WMMetaDataEditorTest.cpp)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CONVERSION_FLAC REQUIRED IMPORTED_TARGET flac flac++)
+pkg_check_modules(CONVERSION_AV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
+list(APPEND conversion_link_deps PkgConfig::CONVERSION_FLAC PkgConfig::CONVERSION_AV)

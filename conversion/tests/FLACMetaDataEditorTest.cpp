@@ -1,0 +1,239 @@
+#include "conversion/FLACMetaDataEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "conversion/tests/ConversionTestUtil.h"
+#include "media/FileInfo.h"
+#include "platform/win32/base/Errors.h"
+
+using namespace convtest;
+
+namespace {
+
+// Where the audio frames begin: behind the last metadata block.
+size_t AudioOffset(const std::string& bytes) {
+  if (bytes.compare(0, 4, "fLaC") != 0) return std::string::npos;
+  size_t at = 4;
+  for (;;) {
+    if (at + 4 > bytes.size()) return std::string::npos;
+    const unsigned char flags = (unsigned char)bytes[at];
+    const size_t length = (size_t((unsigned char)bytes[at + 1]) << 16) | (size_t((unsigned char)bytes[at + 2]) << 8) |
+                          (unsigned char)bytes[at + 3];
+    at += 4 + length;
+    if (flags & 0x80) return at;
+  }
+}
+
+class FLACMetaDataEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("flac") || !HaveTool("metaflac") || !HaveTool("sox"))
+      GTEST_SKIP() << "flac, metaflac and sox are needed";
+  }
+  std::string dir = ScratchDir("flac");
+
+  // A FLAC file with comments the editor owns and some it does not, a
+  // picture block and `padding` bytes of padding (-1: none).
+  std::string MakeFlac(const std::string& name, int padding, std::vector<std::string> tags = {"TITLE=Old Title",
+                       "ARTIST=A1", "artist=A2", "DATE=1999", "REPLAYGAIN_TRACK_GAIN=-3.20 dB", "COMPOSER=Someone"}) {
+    const std::string wav = dir + "/" + name + ".wav", flac = dir + "/" + name;
+    EXPECT_TRUE(MakeWav(wav, 1.0));
+    EXPECT_TRUE(WriteBytes(dir + "/cover.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not really an image"));
+    std::vector<std::string> args = {"flac", "-s", "-f", "-o", flac,
+                                     "--picture=3|image/png|cover|1x1x24|" + dir + "/cover.png"};
+    args.push_back(padding < 0 ? "--no-padding" : "--padding=" + std::to_string(padding));
+    for (const std::string& tag : tags) args.push_back("--tag=" + tag);
+    args.push_back(wav);
+    ToolResult made = RunTool(args);
+    EXPECT_EQ(0, made.exitCode) << made.err;
+    std::filesystem::remove(wav);
+    std::filesystem::remove(dir + "/cover.png");
+    return flac;
+  }
+  static std::vector<std::string> Tags(const std::string& path) {
+    ToolResult listed = RunTool({"metaflac", "--export-tags-to=-", path});
+    EXPECT_EQ(0, listed.exitCode) << listed.err;
+    return Lines(listed.out);
+  }
+  // The block types in file order, as metaflac lists them.
+  static std::vector<int> BlockTypes(const std::string& path) {
+    ToolResult listed = RunTool({"metaflac", "--list", path});
+    EXPECT_EQ(0, listed.exitCode) << listed.err;
+    std::vector<int> types;
+    bool inHeader = false;
+    for (const std::string& line : Lines(listed.out)) {
+      if (line.rfind("METADATA block #", 0) == 0) {
+        inHeader = true;
+      } else if (inHeader && line.rfind("  type: ", 0) == 0) {
+        types.push_back(std::stoi(line.substr(8)));
+        inHeader = false;
+      }
+    }
+    return types;
+  }
+  static void ExpectDecodes(const std::string& path) {
+    ToolResult tested = RunTool({"flac", "-t", "-s", path});
+    EXPECT_EQ(0, tested.exitCode) << tested.err;
+  }
+  static CTagValues FullValues() {
+    CTagValues values;
+    values.SetTitle(L"Neuer Titel \u00e4\u00f6\u00fc \u65e5\u672c");
+    values.SetArtist(L"x");
+    values.SetAlbum(L"The Album");
+    values.SetGenre(L"Jazz");
+    values.SetYear(2004);
+    values.SetComment(L"a = b");
+    values.SetTrack(7);
+    return values;
+  }
+};
+
+// Padding large enough to absorb the change (written in place) and none
+// at all (written through a new file): the same result either way.
+class FLACMetaDataEditorWriteTest : public FLACMetaDataEditorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FLACMetaDataEditorWriteTest, WritesOwnedCommentsAndKeepsEverythingElse) {
+  const std::string path = MakeFlac("song.flac", GetParam());
+  const std::string before = ReadBytes(path);
+  ToolResult picture = RunTool({"metaflac", "--export-picture-to=" + dir + "/before.png", path});
+  ASSERT_EQ(0, picture.exitCode) << picture.err;
+
+  CFLACMetaDataEditor editor;
+  ASSERT_TRUE(editor.Write(WinPath(path).c_str(), FullValues())) << GetLastError();
+  EXPECT_EQ(GetParam() < 0, editor.WasRewritten());
+
+  const std::vector<std::string> expected = {
+      "TITLE=Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac",
+      "ARTIST=x",
+      "artist=x",
+      "DATE=2004",
+      "REPLAYGAIN_TRACK_GAIN=-3.20 dB",
+      "COMPOSER=Someone",
+      "album=The Album",
+      "genre=Jazz",
+      "description=a = b",
+      "tracknumber=7"};
+  EXPECT_EQ(expected, Tags(path));
+  ExpectDecodes(path);
+
+  // The picture and the audio frames are the same bytes as before.
+  picture = RunTool({"metaflac", "--export-picture-to=" + dir + "/after.png", path});
+  ASSERT_EQ(0, picture.exitCode) << picture.err;
+  EXPECT_EQ(ReadBytes(dir + "/before.png"), ReadBytes(dir + "/after.png"));
+  const std::string after = ReadBytes(path);
+  const size_t oldAudio = AudioOffset(before), newAudio = AudioOffset(after);
+  ASSERT_NE(std::string::npos, oldAudio);
+  ASSERT_NE(std::string::npos, newAudio);
+  EXPECT_TRUE(before.compare(oldAudio, std::string::npos, after, newAudio, std::string::npos) == 0);
+  if (GetParam() >= 0) {
+    EXPECT_EQ(before.size(), after.size());  // in place, within the padding
+  }
+  // STREAMINFO, SEEKTABLE, VORBIS_COMMENT, PICTURE (and the padding).
+  const std::vector<int> types = GetParam() >= 0 ? std::vector<int>{0, 3, 4, 6, 1} : std::vector<int>{0, 3, 4, 6};
+  EXPECT_EQ(types, BlockTypes(path));
+  EXPECT_EQ((std::vector<std::string>{"after.png", "before.png", "song.flac"}), ListDir(dir));
+
+  // And the reading side sees the values.
+  CTagValues read;
+  ASSERT_TRUE(ReadFlacTags(WinPath(path).c_str(), read));
+  EXPECT_EQ(FullValues().title, read.title);
+  EXPECT_EQ(L"x", read.artist);
+  EXPECT_EQ(2004, read.year);
+  EXPECT_EQ(7, read.track);
+}
+
+INSTANTIATE_TEST_SUITE_P(Padding, FLACMetaDataEditorWriteTest, ::testing::Values(8192, -1));
+
+TEST_F(FLACMetaDataEditorTest, UnsetFieldsAreRemovedAndAllUnsetLeavesAnEmptyBlock) {
+  const std::string path = MakeFlac("owned.flac", 1024, {"TITLE=t", "DATE=1999", "date=2000", "TRACKNUMBER=3"});
+  CTagValues values;
+  values.SetTitle(L"only the title");
+  CFLACMetaDataEditor editor;
+  ASSERT_TRUE(editor.Write(WinPath(path).c_str(), values));
+  EXPECT_EQ((std::vector<std::string>{"TITLE=only the title"}), Tags(path));
+
+  ASSERT_TRUE(editor.Write(WinPath(path).c_str(), CTagValues{}));
+  EXPECT_TRUE(Tags(path).empty());
+  std::vector<std::string> comments;
+  bool hasBlock = false;
+  ASSERT_TRUE(CFLACMetaDataEditor::ReadComments(WinPath(path).c_str(), comments, &hasBlock));
+  EXPECT_TRUE(hasBlock);
+  EXPECT_TRUE(comments.empty());
+  ToolResult listed = RunTool({"metaflac", "--list", "--block-type=VORBIS_COMMENT", path});
+  EXPECT_NE(std::string::npos, listed.out.find("comments: 0")) << listed.out;
+  ExpectDecodes(path);
+}
+
+TEST_F(FLACMetaDataEditorTest, FileWithoutCommentBlockGetsOneAfterItsLastBlock) {
+  const std::string path = MakeFlac("bare.flac", -1);
+  ToolResult removed = RunTool({"metaflac", "--remove", "--block-type=VORBIS_COMMENT", "--dont-use-padding", path});
+  ASSERT_EQ(0, removed.exitCode) << removed.err;
+  ASSERT_EQ((std::vector<int>{0, 3, 6}), BlockTypes(path));
+  std::vector<std::string> comments;
+  bool hasBlock = true;
+  ASSERT_TRUE(CFLACMetaDataEditor::ReadComments(WinPath(path).c_str(), comments, &hasBlock));
+  EXPECT_FALSE(hasBlock);
+
+  CTagValues values;
+  values.SetArtist(L"New Artist");
+  values.SetTrack(12);
+  CFLACMetaDataEditor editor;
+  ASSERT_TRUE(editor.Write(WinPath(path).c_str(), values));
+  EXPECT_EQ((std::vector<int>{0, 3, 6, 4}), BlockTypes(path));
+  EXPECT_EQ((std::vector<std::string>{"artist=New Artist", "tracknumber=12"}), Tags(path));
+  ExpectDecodes(path);
+}
+
+TEST_F(FLACMetaDataEditorTest, RecordFormWritesTheRecordsTags) {
+  const std::string path = MakeFlac("record.flac", 512);
+  CFileInfo record;
+  record.SetPathText(WinPath(path).c_str());
+  record.SetTitle(L"From the record");
+  record.SetTrackNumber(4);
+  CFLACMetaDataEditor editor;
+  ASSERT_TRUE(editor.WriteTags(&record));
+  EXPECT_EQ((std::vector<std::string>{"TITLE=From the record", "REPLAYGAIN_TRACK_GAIN=-3.20 dB", "COMPOSER=Someone",
+                                      "tracknumber=4"}),
+            Tags(path));
+  EXPECT_FALSE(editor.WriteTags(nullptr));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+}
+
+TEST_F(FLACMetaDataEditorTest, FailuresLeaveTheFileAsItWas) {
+  const std::string good = MakeFlac("good.flac", -1);
+  const std::string flacBytes = ReadBytes(good);
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: the file does not exist
+    DWORD error;
+  } cases[] = {
+      {"missing.flac", "", ERROR_FILE_NOT_FOUND},
+      {"noise.flac", std::string(4096, '\x5a'), ERROR_BAD_FORMAT},
+      // The picture block claims more bytes than the file has.
+      {"cut.flac", flacBytes.substr(0, 120), ERROR_BAD_FORMAT},
+      {"empty.flac", std::string("fLaC", 4), ERROR_BAD_FORMAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(WriteBytes(path, c.bytes));
+    }
+    const std::vector<std::string> listing = ListDir(dir);
+    CFLACMetaDataEditor editor;
+    EXPECT_FALSE(editor.Write(WinPath(path).c_str(), FullValues()));
+    EXPECT_EQ(c.error, GetLastError());
+    EXPECT_EQ(listing, ListDir(dir)) << "no file is left behind or removed";
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(c.bytes, ReadBytes(path));
+    }
+  }
+  EXPECT_EQ(flacBytes, ReadBytes(good));
+  CFLACMetaDataEditor editor;
+  EXPECT_FALSE(editor.Write(nullptr, FullValues()));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+}
+
+}  // namespace

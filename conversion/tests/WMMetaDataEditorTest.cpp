@@ -1,0 +1,350 @@
+#include "conversion/WMMetaDataEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "conversion/WMA9File.h"
+#include "conversion/tests/ConversionTestUtil.h"
+#include "media/ContentInfo.h"
+#include "media/FileInfo.h"
+#include "platform/win32/base/Errors.h"
+
+using namespace convtest;
+
+namespace {
+
+class WMMetaDataEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("ffmpeg") || !HaveTool("ffprobe") || !HaveTool("sox"))
+      GTEST_SKIP() << "ffmpeg, ffprobe and sox are needed";
+  }
+  std::string dir = ScratchDir("wma");
+
+  std::string MakeWma(const std::string& name, std::vector<std::string> metadata = {"title=Old Title",
+                      "genre=Old Genre", "WM/Composer=Someone", "WM/Mood=calm"}) {
+    const std::string wav = dir + "/" + name + ".wav", wma = dir + "/" + name;
+    EXPECT_TRUE(MakeWav(wav, 3.0));
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "wmav2", "-b:a", "128k"};
+    for (const std::string& m : metadata) args.insert(args.end(), {"-metadata", m});
+    args.push_back(wma);
+    ToolResult made = RunTool(args);
+    EXPECT_EQ(0, made.exitCode) << made.err;
+    std::filesystem::remove(wav);
+    return wma;
+  }
+  // The file-level tags as ffprobe reads them.
+  static std::map<std::string, std::string> Probe(const std::string& path) {
+    ToolResult probed = RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "flat", path});
+    EXPECT_EQ(0, probed.exitCode) << probed.err;
+    std::map<std::string, std::string> tags;
+    const std::string prefix = "format.tags.";
+    for (const std::string& line : Lines(probed.out)) {
+      size_t eq = line.find('=');
+      if (line.rfind(prefix, 0) != 0 || eq == std::string::npos) continue;
+      std::string value = line.substr(eq + 1);
+      if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+      tags[line.substr(prefix.size(), eq - prefix.size())] = value;
+    }
+    return tags;
+  }
+  // Every packet's times, size and checksum, as ffmpeg copies them.
+  static std::string PacketSums(const std::string& path) {
+    ToolResult sums = RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "framemd5", "-"});
+    EXPECT_EQ(0, sums.exitCode) << sums.err;
+    return sums.out;
+  }
+  static void ExpectPlays(const std::string& path) {
+    ToolResult played = RunTool({"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"});
+    EXPECT_EQ(0, played.exitCode);
+    EXPECT_EQ("", played.err);
+  }
+  static CTagValues FullValues() {
+    CTagValues values;
+    values.SetTitle(L"Neuer Titel \u00e4\u00f6\u00fc \u65e5\u672c");
+    values.SetArtist(L"The Artist");
+    values.SetAlbum(L"The Album");
+    values.SetTrack(5);
+    values.SetGenre(L"Jazz");
+    values.SetComment(L"a comment");
+    values.SetYear(2004);
+    values.hasTempo = true;
+    values.tempo = 127.8f;
+    return values;
+  }
+};
+
+TEST_F(WMMetaDataEditorTest, WritesAttributesKeepsOthersAndEveryPacket) {
+  const std::string path = MakeWma("song.wma");
+  const std::string sums = PacketSums(path);
+  ASSERT_FALSE(sums.empty());
+  const std::map<std::string, std::string> old = Probe(path);
+
+  CWMMetaDataEditor editor;
+  ASSERT_TRUE(editor.Write(WinPath(path).c_str(), FullValues())) << GetLastError();
+
+  std::map<std::string, std::string> tags = Probe(path);
+  // Nothing but the written attributes changed or appeared.
+  const std::set<std::string> written = {"title", "artist", "album", "track", "WM_Track", "genre", "comment",
+                                         "WM_Year", "WM_BeatsPerMinute"};
+  for (const auto& [key, value] : tags) {
+    if (written.count(key) == 0) {
+      EXPECT_EQ(old.count(key) ? old.at(key) : "(absent)", value) << key;
+    }
+  }
+  for (const auto& [key, value] : old) EXPECT_EQ(1u, tags.count(key)) << key;
+  EXPECT_EQ("Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac", tags["title"]);
+  EXPECT_EQ("The Artist", tags["artist"]);
+  EXPECT_EQ("The Album", tags["album"]);
+  EXPECT_EQ("5", tags["track"]);
+  EXPECT_EQ("5", tags["WM_Track"]);  // flat output writes '/' as '_'
+  EXPECT_EQ("Jazz", tags["genre"]);
+  EXPECT_EQ("a comment", tags["comment"]);
+  EXPECT_EQ("2004", tags["WM_Year"]);
+  EXPECT_EQ("127", tags["WM_BeatsPerMinute"]);
+  EXPECT_EQ("Someone", tags["composer"]);
+  EXPECT_EQ("calm", tags["WM_Mood"]);
+  EXPECT_EQ(sums, PacketSums(path));
+  ExpectPlays(path);
+  EXPECT_EQ((std::vector<std::string>{"song.wma"}), ListDir(dir));
+
+  // The reader sees what was written, and the stream values.
+  CWMA9File file;
+  ASSERT_EQ(0, file.Open(WinPath(path).c_str()));
+  EXPECT_EQ(8, file.GetReaderKind());
+  EXPECT_EQ(0, file.GetOutputNumber());
+  EXPECT_EQ(128000u, file.GetBitRate());
+  EXPECT_NEAR(3.0, double(file.GetDuration()) / 1e7, 0.1);
+  ASSERT_NE(nullptr, file.GetFormat());
+  EXPECT_EQ(2, file.GetFormat()->nChannels);
+  EXPECT_EQ(44100u, file.GetFormat()->nSamplesPerSec);
+  EXPECT_EQ(16, file.GetFormat()->wBitsPerSample);
+  EXPECT_EQ(44100u, file.GetBlockAlign());
+  EXPECT_EQ(0u, file.GetLength() % 4);
+  EXPECT_NEAR(3.0 * 176400, double(file.GetLength()), 0.1 * 176400);
+  CContentInfo content;
+  ASSERT_TRUE(file.ReadTags(&content));
+  EXPECT_EQ(FullValues().title, static_cast<const wchar_t*>(content.GetTitle()));
+  EXPECT_EQ(std::wstring(L"The Artist"), static_cast<const wchar_t*>(content.GetArtist()));
+  EXPECT_EQ(std::wstring(L"Jazz"), static_cast<const wchar_t*>(content.GetGenre()));
+  EXPECT_EQ(5, content.GetTrackNumber());
+  EXPECT_EQ(2004, content.GetYear());
+  EXPECT_EQ(2, content.GetMetaDataSource());
+}
+
+TEST_F(WMMetaDataEditorTest, RecordFormsWriteAndRead) {
+  const std::string path = MakeWma("record.wma");
+  CFileInfo record;
+  record.SetPathText(WinPath(path).c_str());
+  record.SetAlbum(L"Record Album");
+  record.SetTrackNumber(9);
+  CWMMetaDataEditor editor;
+  ASSERT_TRUE(editor.WriteTags(&record));
+  std::map<std::string, std::string> tags = Probe(path);
+  EXPECT_EQ("Record Album", tags["album"]);
+  EXPECT_EQ("9", tags["track"]);
+  EXPECT_EQ("Old Title", tags["title"]);
+
+  CFileInfo read;
+  read.SetPathText(WinPath(path).c_str());
+  ASSERT_TRUE(ReadWmaTags(&read));
+  EXPECT_EQ(std::wstring(L"Record Album"), static_cast<const wchar_t*>(read.GetAlbum()));
+  EXPECT_EQ(std::wstring(L"Old Title"), static_cast<const wchar_t*>(read.GetTitle()));
+  EXPECT_EQ(9, read.GetTrackNumber());
+  EXPECT_NEAR(3.0, double(read.GetStreamLength()) / 1e7, 0.1);
+  EXPECT_EQ(128000.0f, read.GetBitrate());
+}
+
+TEST(WMMetaDataEditorAttributes, BuiltFromTheValues) {
+  CTagValues values;
+  values.SetTrack(5);
+  values.SetYear(1999);
+  values.yearOnly = true;  // no complete date: no "WM/Year"
+  values.hasTempo = true;
+  values.tempo = 127.8f;
+  values.hasRating = true;
+  values.ratingRaw = 200;
+  typedef std::vector<std::pair<std::string, std::string>> List;
+  EXPECT_EQ((List{{"WM/TrackNumber", "5"}, {"WM/Track", "5"}, {"Rating", "200"}, {"WM/BeatsPerMinute", "127"}}),
+            CWMMetaDataEditor::BuildAttributes(values));
+  values.yearOnly = false;
+  values.hasTempo = false;
+  values.hasRating = false;
+  values.SetComment(L"c");
+  EXPECT_EQ((List{{"WM/TrackNumber", "5"}, {"WM/Track", "5"}, {"Description", "c"}, {"WM/Year", "1999"}}),
+            CWMMetaDataEditor::BuildAttributes(values));
+  EXPECT_TRUE(CWMMetaDataEditor::BuildAttributes(CTagValues{}).empty());
+}
+
+TEST(WMA9FileAttributes, TagRules) {
+  typedef std::map<std::string, std::string> Attributes;
+  struct Case {
+    const char* name;
+    Attributes attributes;
+    SHORT track;
+    int state;
+  } cases[] = {
+      {"later track number wins", {{"WM/Track", "3"}, {"WM/TrackNumber", "4"}, {"Title", "t"}}, 4, 2},
+      {"empty track number keeps the track", {{"WM/Track", "3"}, {"WM/TrackNumber", ""}}, 3, 0},
+      {"description and year leave the state", {{"Description", "d"}, {"WM/Year", "2001"}}, -1, 0},
+      {"genre number marks the state", {{"WM/GenreID", "8"}}, -1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CContentInfo content;
+    CWMA9File::ApplyAttributes(
+        [&](const char* name, std::string& text) {
+          auto found = c.attributes.find(name);
+          if (found == c.attributes.end()) return false;
+          text = found->second;
+          return true;
+        },
+        content);
+    EXPECT_EQ(c.track, content.HasTrackNumber() ? content.GetTrackNumber() : SHORT(-1));
+    EXPECT_EQ(c.state, content.GetMetaDataSource());
+  }
+  CContentInfo dated;
+  CWMA9File::ApplyAttributes(
+      [](const char* name, std::string& text) {
+        if (std::string(name) != "WM/Year") return false;
+        text = "2001";
+        return true;
+      },
+      dated);
+  EXPECT_EQ(2001, dated.GetYear());
+}
+
+TEST_F(WMMetaDataEditorTest, VideoFirstFileOpensWithItsAudioOutput) {
+  const std::string path = dir + "/clip.wmv";
+  ToolResult made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10",
+                             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "1", "-map", "0:v",
+                             "-map", "1:a", "-c:v", "wmv2", "-c:a", "wmav2", "-ac", "1", path});
+  ASSERT_EQ(0, made.exitCode) << made.err;
+  CWMA9File file;
+  ASSERT_EQ(0, file.Open(WinPath(path).c_str()));
+  EXPECT_EQ(1, file.GetOutputNumber());
+  EXPECT_EQ(1, file.GetFormat()->nChannels);
+  EXPECT_EQ(22050u, file.GetFormat()->nSamplesPerSec);
+
+  // Video files keep their packets too.
+  const std::string sums = PacketSums(path);
+  CTagValues values;
+  values.SetTitle(L"clip");
+  CWMMetaDataEditor editor;
+  file.Close();
+  ASSERT_TRUE(editor.Write(WinPath(path).c_str(), values)) << GetLastError();
+  EXPECT_EQ(sums, PacketSums(path));
+  EXPECT_EQ("clip", Probe(path)["title"]);
+}
+
+std::string Le(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Utf16Z(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += c, out += '\0';
+  return out + std::string(2, '\0');
+}
+
+// A header object (GUID and body) put first into the file's ASF header.
+std::string WithHeaderObject(const std::string& wma, const unsigned char (&guid)[16], const std::string& body) {
+  std::string object(reinterpret_cast<const char*>(guid), 16);
+  object += Le(24 + body.size(), 8) + body;
+  std::string out = wma;
+  uint64_t headerSize = 0;
+  for (int i = 7; i >= 0; --i) headerSize = (headerSize << 8) | (unsigned char)out[16 + i];
+  headerSize += object.size();
+  for (int i = 0; i < 8; ++i) out[16 + i] = char((headerSize >> (8 * i)) & 0xFF);
+  out[24] = char((unsigned char)out[24] + 1);  // object count
+  out.insert(30, object);
+  return out;
+}
+
+// A content encryption object (all its lengths 0).
+std::string WithContentEncryption(const std::string& wma) {
+  static const unsigned char kGuid[16] = {0xFB, 0xB3, 0x11, 0x22, 0x23, 0xBD, 0xD2, 0x11,
+                                          0xB4, 0xB7, 0x00, 0xC0, 0x4F, 0xB9, 0xC0, 0xD5};
+  return WithHeaderObject(wma, kGuid, std::string(16, '\0'));
+}
+
+// An extended content description object with a "WM/Picture" (a front
+// cover, JPEG bytes).
+std::string WithPicture(const std::string& wma, const std::string& jpeg) {
+  static const unsigned char kGuid[16] = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11,
+                                          0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E, 0xA8, 0x50};
+  const std::string value = std::string(1, '\x03') + Le(jpeg.size(), 4) + Utf16Z("image/jpeg") + Utf16Z("") + jpeg;
+  const std::string name = Utf16Z("WM/Picture");
+  const std::string body = Le(1, 2) + Le(name.size(), 2) + name + Le(1, 2) + Le(value.size(), 2) + value;
+  return WithHeaderObject(wma, kGuid, body);
+}
+
+TEST_F(WMMetaDataEditorTest, EmbeddedPictureIsRefusedNotLost) {
+  const std::string jpeg = dir + "/cover.jpg";
+  ToolResult made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=16x16", "-frames:v",
+                             "1", jpeg});
+  ASSERT_EQ(0, made.exitCode) << made.err;
+  const std::string path = dir + "/cover.wma";
+  ASSERT_TRUE(WriteBytes(path, WithPicture(ReadBytes(MakeWma("plain.wma")), ReadBytes(jpeg))));
+  ToolResult probed = RunTool({"ffprobe", "-v", "error", "-show_streams", path});
+  ASSERT_NE(std::string::npos, probed.out.find("DISPOSITION:attached_pic=1")) << probed.out << probed.err;
+  const std::string before = ReadBytes(path);
+  const std::vector<std::string> listing = ListDir(dir);
+  CWMMetaDataEditor editor;
+  EXPECT_FALSE(editor.Write(WinPath(path).c_str(), FullValues()));
+  EXPECT_EQ(ERROR_NOT_SUPPORTED, GetLastError());
+  EXPECT_EQ(before, ReadBytes(path));
+  EXPECT_EQ(listing, ListDir(dir));
+  // The tags can still be read.
+  CWMA9File file;
+  ASSERT_EQ(0, file.Open(WinPath(path).c_str()));
+  std::string title;
+  EXPECT_TRUE(file.ReadAttribute("Title", title));
+  EXPECT_EQ("Old Title", title);
+}
+
+TEST_F(WMMetaDataEditorTest, FailuresLeaveTheFileAsItWas) {
+  const std::string good = MakeWma("good.wma");
+  const std::string wmaBytes = ReadBytes(good);
+  ASSERT_TRUE(MakeWav(dir + "/x.wav", 0.5));
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: the file does not exist
+    DWORD error;
+  } cases[] = {
+      {"missing.wma", "", ERROR_FILE_NOT_FOUND},
+      {"noise.wma", std::string(4096, '\x5a'), ERROR_BAD_FORMAT},
+      {"sound.wma", ReadBytes(dir + "/x.wav"), ERROR_BAD_FORMAT},
+      {"header-only.wma", wmaBytes.substr(0, 40), ERROR_BAD_FORMAT},
+      {"protected.wma", WithContentEncryption(wmaBytes), ERROR_NOT_SUPPORTED},
+  };
+  std::filesystem::remove(dir + "/x.wav");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(WriteBytes(path, c.bytes));
+    }
+    const std::vector<std::string> listing = ListDir(dir);
+    CWMMetaDataEditor editor;
+    EXPECT_FALSE(editor.Write(WinPath(path).c_str(), FullValues()));
+    EXPECT_EQ(c.error, GetLastError());
+    EXPECT_EQ(listing, ListDir(dir)) << "no file is left behind or removed";
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(c.bytes, ReadBytes(path));
+    }
+    if (c.error != ERROR_NOT_SUPPORTED) {  // a protected file's header can still be read
+      CWMA9File file;
+      EXPECT_EQ(CWMA9File::eErrOpen, file.Open(WinPath(path).c_str()));
+      EXPECT_FALSE(file.IsOpen());
+    }
+  }
+  EXPECT_EQ(wmaBytes, ReadBytes(good));
+}
+
+}  // namespace
