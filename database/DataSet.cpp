@@ -1,10 +1,14 @@
 #include "database/DataSet.h"
 
+#include <new>
+
+#include "database/Category.h"
 #include "database/ColumnIds.h"
 #include "database/ColumnsAndTables.h"
 #include "database/DBAccess.h"
 #include "database/EngineLog.h"
 #include "database/Errors.h"
+#include "database/FavouriteSongEntry.h"
 #include "database/VolumeManager.h"
 #include "platform/win32/kernel/Interlocked.h"
 #include "platform/win32/system/Time.h"
@@ -492,9 +496,11 @@ HRESULT CDataSet::GetCategoryList(IOVDBCategoryList** list) {
   const HRESULT r = GetFileID(fileId);
   if (r != 0) return r;
   if (list) *list = nullptr;
-  // The category list of a file belongs to the categories of the engine,
-  // which this library does not hold yet.
-  return OVDB_E_NOTIMPL;
+  TOVDBPtr<CCategoryListForFile> categories(new (std::nothrow) CCategoryListForFile(GetConnection(), fileId));
+  if (!categories) return OVDB_E_OUTOFMEMORY;
+  const HRESULT loaded = categories->Execute(1);
+  if (loaded == 0 && list) *list = categories.Detach();
+  return loaded;
 }
 
 HRESULT CDataSet::GetColumn64(int& value) { return Get(64, value); }
@@ -527,12 +533,8 @@ HRESULT CDataSet::GetSource(int& type, OvString* description) {
 }
 
 HRESULT CDataSet::GetFavouriteSongEntry(IOVDBFavouriteSongEntry** entry) {
-  if (entry) *entry = nullptr;
-  int favourite = 0;
-  const HRESULT r = Get(ovdbciFavouriteID, favourite);
-  if (r != 0) return r;
-  // Favourite-song entries are not part of this library yet.
-  return OVDB_E_NOTIMPL;
+  // The entry reads this row (FavouriteSongEntry.h).
+  return CFavouriteSongEntry::CreateForRow(this, entry);
 }
 
 HRESULT CDataSet::GetLirumOSEntry(IOVDBLirumOSEntry** entry) {

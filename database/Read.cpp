@@ -6,8 +6,11 @@
 #include "database/Condition.h"
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
+#include "database/DBEvent.h"
 #include "database/EngineLog.h"
 #include "database/Errors.h"
+#include "database/LirumOS.h"
+#include "database/ReadEventTrigger.h"
 
 namespace ovdba {
 
@@ -56,8 +59,10 @@ CRead::CRead(CDBAccess* connection, IOVDBCondition* condition)
 }
 
 CRead::~CRead() {
+  EndWatch();
   ReleaseIBPPPtr(m_transaction, m_statement, L"CRead::~m_pStatement", m_pConnection, false);
   if (m_pCondition) m_pCondition->Release();
+  if (m_pLogin) m_pLogin->Release();
   if (m_pConnection) m_pConnection->Release();
 }
 
@@ -101,24 +106,28 @@ HRESULT CRead::AddColumnOfInterest(int column, BOOL distinct) {
 }
 
 HRESULT CRead::SetLogin(IOVDBLirumOSLogin* login) {
-  // The online-service login class is not part of this library: whatever is
-  // given, the query has no login afterwards.
-  if (login != nullptr && IsLogged(3)) CLogEntry(3) << L"CLirumOSLogin : dyn_cast failed!";
+  // Only the engine's own login class is taken; anything else leaves the
+  // query without login.
+  CLirumOSLogin* own = login ? AsLirumOSLogin(login) : nullptr;
+  if (own) own->AddRef();
+  if (m_pLogin) m_pLogin->Release();
+  m_pLogin = own;
+  if (own) m_columns.AddTableColumns(m_columns.GetRegistry().m_T_LirumOS.GetColumnSet());
   return 0;
+}
+
+void CRead::WriteLoginClause(CSqlStream& sql, bool afterCondition) {
+  if (!m_pLogin) return;
+  sql << (afterCondition ? L" AND ( T_LirumOS.C_RefLoginID IS NULL OR T_LirumOS.C_RefLoginID="
+                         : L" WHERE ( T_LirumOS.C_RefLoginID IS NULL OR T_LirumOS.C_RefLoginID=");
+  WriteSqlNumber(sql, static_cast<int32_t>(m_pLogin->GetLoginID()));
+  sql << L")";
 }
 
 HRESULT CRead::AddSortOrder(int column, BOOL descending) {
   m_sortList.push_back({column, descending != 0});
   return 0;
 }
-
-HRESULT CRead::WatchEvent(int /*kinds*/, IOVDBEventCallback* /*callback*/) {
-  // Change watches need the engine's dynamic triggers, which this library
-  // does not hold yet.
-  return OVDB_E_NOTIMPL;
-}
-
-HRESULT CRead::WatchEvent(int /*kinds*/, HWND /*window*/, UINT /*message*/) { return OVDB_E_NOTIMPL; }
 
 void CRead::WriteSource(CSqlStream& sql, bool withSortList) {
   if (m_pCondition == nullptr || withSortList) {
@@ -139,6 +148,7 @@ CSqlStream& CRead::GetStatement(CSqlStream& sql, int kind, int rowLimit) {
   m_columns.GetColumnString(sql, kind);
   sql << L" FROM ";
   WriteSource(sql, !m_sortList.empty());
+  WriteLoginClause(sql, m_pCondition != nullptr);
   bool first = true;
   for (const CSortNode& node : m_sortList) {
     const CColumn* column = m_columns.GetRegistry().GetColumn(node.column);
@@ -155,6 +165,7 @@ CSqlStream& CRead::GetCountStatement(CSqlStream& sql) {
   if (!m_bDistinct) {
     sql << L"SELECT COUNT(*)" << L" FROM ";
     WriteSource(sql, false);
+    WriteLoginClause(sql, m_pCondition != nullptr);
     sql << L";";
     return sql;
   }
@@ -162,13 +173,20 @@ CSqlStream& CRead::GetCountStatement(CSqlStream& sql) {
   m_columns.GetColumnString(sql);
   sql << L" " << L" FROM ";
   WriteSource(sql, false);
+  WriteLoginClause(sql, m_pCondition != nullptr);
   sql << L" GROUP BY ";
   m_columns.GetColumnString(sql);
   sql << L";";
   return sql;
 }
 
-CDataSet_Base* CRead::CreateDataSet() { return new (std::nothrow) CDataSet(this); }
+CDataSet_Base* CRead::CreateDataSet() {
+  // With a login, rows whose entry flags can be read are upload entries.
+  int32_t flags = 0;
+  if (m_pLogin && ReadValue(GetColumnPosition(ovdbciLirumOSEntryFlags), flags) == 0)
+    return new (std::nothrow) CLirumOSEntry(this, m_pLogin, static_cast<DWORD>(flags));
+  return new (std::nothrow) CDataSet(this);
+}
 
 HRESULT CRead::Execute_intern(int kind) {
   if (m_pConnection == nullptr) return OVDB_E_FAIL;

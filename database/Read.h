@@ -18,6 +18,9 @@
 namespace ovdba {
 
 class CDBAccess;
+class CDBEvent;
+class CLirumOSLogin;
+class CReadEventTrigger;
 class CSqlStream;
 class IOVDBCondition;
 class IOVDBEventCallback;
@@ -51,6 +54,8 @@ class IOVDBRead : public IOVDBABase {
   // Through the process's access map (IOVDBAccess::CreateRead) on the
   // calling thread's connection.
   static HRESULT Construct(IOVDBCondition* condition, IOVDBRead** out);
+  // A grouped view (DBView.h) on the calling thread's connection.
+  static HRESULT ConstructEnhancedGroupedView(IOVDBCondition* condition, IOVDBRead** out);
 };
 
 class CRead : public IOVDBRead, public CDataSet_Base {
@@ -69,9 +74,17 @@ class CRead : public IOVDBRead, public CDataSet_Base {
   HRESULT Fetch(IOVDBDataSet** row) override;
   HRESULT Count(DWORD& count) override;
   HRESULT ExecuteStatistic(IOVDBDataSet** row, int kind) override;
+  // Watching (ReadEventTrigger.cpp): a sink for the callback or window,
+  // then WatchEvent_intern.
   HRESULT WatchEvent(int kinds, IOVDBEventCallback* callback) override;
   HRESULT WatchEvent(int kinds, HWND window, UINT message) override;
   HRESULT AddSortOrder(int column, BOOL descending) override;
+
+  // Creates the dynamic triggers of the kinds (1 insert, 2 update, 4
+  // delete) and registers the sink under their event names: 0, or
+  // 0x80000006 without sink, 0x80000000 on a database error. A watched
+  // query stays watched; a second request returns 0 and creates nothing.
+  virtual HRESULT WatchEvent_intern(int kinds, std::shared_ptr<CDBEvent> sink);
 
   // One column; 0x80000000 for -1 or an identifier without a column.
   virtual HRESULT AddColumnOfInterest(int column, BOOL distinct);
@@ -87,11 +100,19 @@ class CRead : public IOVDBRead, public CDataSet_Base {
   int GetColumnPosition(int column) override;
 
   bool IsDistinct() const { return m_bDistinct; }
+  // The online-service login of the query (SetLogin), or none.
+  CLirumOSLogin* GetLogin() const { return m_pLogin; }
   const CColumnIDs& GetColumnsOfInterest() const { return m_columns; }
 
  protected:
   HRESULT Execute_intern(int kind);
   void WriteSource(CSqlStream& sql, bool withSortList);
+  // With a login: " WHERE ( T_LirumOS.C_RefLoginID IS NULL OR
+  // T_LirumOS.C_RefLoginID=n)" (" AND ..." after a condition).
+  void WriteLoginClause(CSqlStream& sql, bool afterCondition);
+  // Ends a watch (the destructor): drops the created triggers under the
+  // retry rule, then releases the sinks and trigger objects.
+  void EndWatch();
 
   bool m_bDistinct = false;
   OvString m_sDynamicName;
@@ -106,6 +127,10 @@ class CRead : public IOVDBRead, public CDataSet_Base {
   };
   std::vector<CSortNode> m_sortList;
   CColumnIDs m_columns;
+  // The watch: triggers by kind (insert, update, delete) and the sinks.
+  std::unique_ptr<CReadEventTrigger> m_pTriggers[3];
+  std::vector<std::shared_ptr<CDBEvent>> m_events;
+  CLirumOSLogin* m_pLogin = nullptr;  // counted
 };
 
 }  // namespace ovdba
