@@ -1,4 +1,5 @@
 #include "database/Category.h"
+#include "database/detail/EngineSlots.h"
 
 #include <cstring>
 #include <new>
@@ -71,11 +72,6 @@ void RegisterCategorySlots() {
   if (!OVDBAccessSlots().createCategory) OVDBAccessSlots().createCategory = &CreateCategoryOnMap;
 }
 
-namespace {
-struct CCategorySlotRegistrar {
-  CCategorySlotRegistrar() { RegisterCategorySlots(); }
-} g_categorySlotRegistrar;
-}  // namespace
 
 // ---- CBlobBuffer ---------------------------------------------------------------------------
 CBlobBuffer::CBlobBuffer(IBPP::Blob& blob) {

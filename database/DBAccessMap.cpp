@@ -5,6 +5,7 @@
 
 #include "database/DBAccessMap.h"
 #include "database/DBDesign.h"
+#include "database/detail/EngineSlots.h"
 
 #include <new>
 
@@ -90,6 +91,7 @@ COVDBAccessSlots& OVDBAccessSlots() {
 
 CDBAccessMap::CDBAccessMap(const wchar_t* instanceValueName)
     : m_pszServerName(L""), m_pszInstanceValueName(instanceValueName) {
+  RegisterEngineSlots();
   // The library's own schema unless another one was installed (tests do).
   DBDesignFactory factory = GetDesignFactory();
   m_pDesign = factory ? factory() : CreateDBDesign();

@@ -1,4 +1,5 @@
 #include "database/Directory.h"
+#include "database/detail/EngineSlots.h"
 
 #include <new>
 
@@ -86,17 +87,17 @@ HRESULT CreateDirIteratorOnMap(CDBAccessMap& map, IOVDBDirIterator** out, int fl
   return 0;
 }
 
-void RegisterSlots() {
+}  // namespace
+
+void RegisterDirectorySlots() {
   COVDBAccessSlots& slots = OVDBAccessSlots();
   if (!slots.getDirectory) slots.getDirectory = &GetDirectoryOnMap;
   if (!slots.createDir) slots.createDir = &CreateDirOnMap;
   if (!slots.createDirIterator) slots.createDirIterator = &CreateDirIteratorOnMap;
 }
 
-// The access map's directory slots are this file's.
-struct CDirectorySlotRegistrar {
-  CDirectorySlotRegistrar() { RegisterSlots(); }
-} g_directorySlotRegistrar;
+namespace {
+
 
 }  // namespace
 
@@ -574,7 +575,7 @@ HRESULT CDBDirectory::Construct(CDBAccess& access, IOVDBDirectory** out, const w
 
 HRESULT IOVDBDirectory::ConstructDir(IOVDBDirectory** out, int directoryId) {
   if (out) *out = nullptr;
-  RegisterSlots();
+  RegisterDirectorySlots();
   HRESULT result = 0;
   CDBAccess* access = detail::ThreadConnection(result);
   if (!access) return result;
@@ -584,7 +585,7 @@ HRESULT IOVDBDirectory::ConstructDir(IOVDBDirectory** out, int directoryId) {
 HRESULT IOVDBDirectory::ConstructDir(IOVDBDirectory** out, const wchar_t* path, int locationType, DWORD serial,
                                      int unused) {
   if (out) *out = nullptr;
-  RegisterSlots();
+  RegisterDirectorySlots();
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
   return map->GetDirectory(out, path, locationType, serial, unused);
@@ -592,7 +593,7 @@ HRESULT IOVDBDirectory::ConstructDir(IOVDBDirectory** out, const wchar_t* path, 
 
 HRESULT IOVDBDirectory::Construct(IOVDBDirectory** out, const wchar_t* fullPath) {
   if (out) *out = nullptr;
-  RegisterSlots();
+  RegisterDirectorySlots();
   HRESULT result = 0;
   CDBAccess* access = detail::ThreadConnection(result);
   if (!access) return result;
@@ -954,7 +955,7 @@ HRESULT CDBDirIterator::ConstructSubDirs(CDBAccess& access, IOVDBDirIterator** o
 
 HRESULT IOVDBDirIterator::GetDirsWithFlags(IOVDBDirIterator** out, int flags, int mode) {
   if (out) *out = nullptr;
-  RegisterSlots();
+  RegisterDirectorySlots();
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
   return map->CreateDirIterator(out, flags, mode);

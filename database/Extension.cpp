@@ -1,4 +1,5 @@
 #include "database/Extension.h"
+#include "database/detail/EngineSlots.h"
 
 #include <new>
 
@@ -29,18 +30,14 @@ HRESULT CreateExtensionsOnMap(CDBAccessMap& map, IOVDBExtensions** out) {
   return CExtensions::Create(*access, out);
 }
 
-void RegisterSlots() {
+}  // namespace
+
+void RegisterExtensionSlots() {
   COVDBAccessSlots& slots = OVDBAccessSlots();
   if (!slots.createExtension) slots.createExtension = &CreateExtensionOnMap;
   if (!slots.createExtensions) slots.createExtensions = &CreateExtensionsOnMap;
 }
 
-// The access map's extension slots are this file's.
-struct CExtensionSlotRegistrar {
-  CExtensionSlotRegistrar() { RegisterSlots(); }
-} g_extensionSlotRegistrar;
-
-}  // namespace
 
 // ---- CExtension ----------------------------------------------------------------
 CExtension::CExtension(CDBAccess* access, const wchar_t* extension)
@@ -64,7 +61,7 @@ HRESULT CExtension::Create(CDBAccess& access, IOVDBExtension** out, const wchar_
 
 HRESULT IOVDBExtension::Construct(IOVDBExtension** out, const wchar_t* extension) {
   if (out) *out = nullptr;
-  RegisterSlots();
+  RegisterExtensionSlots();
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
   return map->CreateExtension(out, extension);
@@ -172,7 +169,7 @@ HRESULT CExtensions::Create(CDBAccess& access, IOVDBExtensions** out) {
 
 HRESULT IOVDBExtensions::Construct(IOVDBExtensions** out) {
   if (out) *out = nullptr;
-  RegisterSlots();
+  RegisterExtensionSlots();
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
   return map->CreateExtensions(out);

@@ -1,4 +1,5 @@
 #include "database/FileSysChange.h"
+#include "database/detail/EngineSlots.h"
 
 #include <string>
 #include <vector>
@@ -67,18 +68,14 @@ void FileChangeSlot(CDBAccess& access, int volumeId, const wchar_t* oldPath, con
   CFileSysChange(&access).FileChange(volumeId, oldPath, newPath, mode);
 }
 
-void RegisterSlots() {
+}  // namespace
+
+void RegisterFileChangeSlots() {
   COVDBAccessSlots& slots = OVDBAccessSlots();
   if (!slots.localFileChange) slots.localFileChange = &LocalFileChangeSlot;
   if (!slots.fileChange) slots.fileChange = &FileChangeSlot;
 }
 
-// The access map's file-change slots are this file's.
-struct CFileChangeSlotRegistrar {
-  CFileChangeSlotRegistrar() { RegisterSlots(); }
-} g_fileChangeSlotRegistrar;
-
-}  // namespace
 
 // ---- entry points -------------------------------------------------------------------
 HRESULT FileChangeOn(CDBAccess& access, int volumeId, const wchar_t* oldPath, const wchar_t* newPath, int mode) {
@@ -98,14 +95,14 @@ HRESULT LocalFileChangeOn(CDBAccess& access, const wchar_t* oldPath, const wchar
 }
 
 HRESULT FileChange(int volumeId, const wchar_t* oldPath, const wchar_t* newPath, int mode) {
-  RegisterSlots();
+  RegisterFileChangeSlots();
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
   return map->FileChange(volumeId, oldPath, newPath, mode);
 }
 
 HRESULT LocalFileChange(const wchar_t* oldPath, const wchar_t* newPath, int mode) {
-  RegisterSlots();
+  RegisterFileChangeSlots();
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
   return map->LocalFileChange(oldPath, newPath, mode);

@@ -1,4 +1,5 @@
 #include "database/LirumOS.h"
+#include "database/detail/EngineSlots.h"
 
 #include <new>
 
@@ -131,11 +132,6 @@ void RegisterLirumOSSlots() {
   if (!slots.createLirumOSIterator) slots.createLirumOSIterator = &CreateIteratorOnMap;
 }
 
-namespace {
-struct CLirumOSSlotRegistrar {
-  CLirumOSSlotRegistrar() { RegisterLirumOSSlots(); }
-} g_lirumOSSlotRegistrar;
-}  // namespace
 
 CLirumOSLogin* AsLirumOSLogin(IOVDBLirumOSLogin* login) {
   CLirumOSLogin* own = dynamic_cast<CLirumOSLogin*>(login);

@@ -1,4 +1,5 @@
 #include "database/Read.h"
+#include "database/detail/EngineSlots.h"
 
 #include <new>
 
@@ -31,12 +32,11 @@ HRESULT CreateReadOnMap(CDBAccessMap& map, IOVDBRead** out, IOVDBCondition* cond
   return 0;
 }
 
-// The access map's slot for queries is this library's.
-struct CReadSlotRegistrar {
-  CReadSlotRegistrar() { OVDBAccessSlots().createRead = &CreateReadOnMap; }
-} g_readSlotRegistrar;
-
 }  // namespace
+
+void RegisterReadSlots() {
+  if (!OVDBAccessSlots().createRead) OVDBAccessSlots().createRead = &CreateReadOnMap;
+}
 
 HRESULT IOVDBRead::Construct(IOVDBCondition* condition, IOVDBRead** out) {
   if (out == nullptr) return OVDB_E_INVALIDARG;

@@ -1,4 +1,5 @@
 #include "database/UsageIterator.h"
+#include "database/detail/EngineSlots.h"
 
 #include <new>
 
@@ -31,11 +32,6 @@ void RegisterUsageSlots() {
   if (!OVDBAccessSlots().createUsageIterator) OVDBAccessSlots().createUsageIterator = &CreateOnMap;
 }
 
-namespace {
-struct CUsageSlotRegistrar {
-  CUsageSlotRegistrar() { RegisterUsageSlots(); }
-} g_usageSlotRegistrar;
-}  // namespace
 
 HRESULT IOVDBUsageIterator::Construct(IOVDBUsageIterator** out, IOVDBCondition* condition,
                                       const TOVDBColumnsOfInterest& columns) {

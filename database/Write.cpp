@@ -1,4 +1,5 @@
 #include "database/Write.h"
+#include "database/detail/EngineSlots.h"
 
 #include <cmath>
 #include <new>
@@ -55,16 +56,12 @@ HRESULT CreateWriteOnMap(CDBAccessMap& map, IOVDBWrite** out) {
   return CWrite::Create(*access, out);
 }
 
-void RegisterSlots() {
+}  // namespace
+
+void RegisterWriteSlots() {
   if (!OVDBAccessSlots().createWrite) OVDBAccessSlots().createWrite = &CreateWriteOnMap;
 }
 
-// The access map's slot for update objects is this file's.
-struct CWriteSlotRegistrar {
-  CWriteSlotRegistrar() { RegisterSlots(); }
-} g_writeSlotRegistrar;
-
-}  // namespace
 
 // ---- construction --------------------------------------------------------------
 CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
@@ -89,7 +86,7 @@ HRESULT CWrite::Create(CDBAccess& access, IOVDBWrite** out) {
 
 HRESULT IOVDBWrite::Construct(IOVDBWrite** out) {
   if (out) *out = nullptr;
-  RegisterSlots();
+  RegisterWriteSlots();
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
   return map->CreateWrite(out);

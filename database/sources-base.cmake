@@ -1,2 +1,2 @@
 # Shared by every area of the engine.
-list(APPEND database_sources Engine.cpp)
+list(APPEND database_sources Engine.cpp detail/EngineSlots.cpp)

@@ -1,55 +1,57 @@
 #include "platform/win32/resources/StringTable.h"
 
 #include <cwchar>
-#include <map>
-#include <mutex>
+#include <set>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/resources/detail/Registry.h"
 
 namespace sonvera::win32 {
 
-namespace {
-
-struct Tables {
-  std::mutex lock;
-  std::map<std::pair<HMODULE, UINT>, const wchar_t*> strings;
-};
-
-Tables& GetTables() {
-  static Tables* tables = new Tables;  // used from static initialisation and at exit
-  return *tables;
-}
-
-}  // namespace
+using namespace detail;
 
 void RegisterStringTable(HMODULE module, const StringResource* entries, size_t count) {
-  Tables& t = GetTables();
-  std::lock_guard<std::mutex> guard(t.lock);
-  for (size_t i = 0; i < count; ++i) t.strings[{module, entries[i].id}] = entries[i].text;
+  module = NormalModule(module);
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  std::set<WORD> blocks;
+  for (size_t i = 0; i < count; ++i) {
+    UINT id = entries[i].id & 0xFFFFu;  // Windows keeps string ids to 16 bits
+    r.strings[{module, id}] = entries[i].text;
+    blocks.insert(static_cast<WORD>((id >> 4) + 1));
+  }
+  // FindResource(RT_STRING) sees the same strings.
+  for (WORD block : blocks) RebuildStringBlockLocked(r, module, block);
 }
 
 void UnregisterStringTable(HMODULE module) {
-  Tables& t = GetTables();
-  std::lock_guard<std::mutex> guard(t.lock);
-  for (auto it = t.strings.lower_bound({module, 0}); it != t.strings.end() && it->first.first == module;)
-    it = t.strings.erase(it);
+  module = NormalModule(module);
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  for (auto it = r.strings.lower_bound({module, 0}); it != r.strings.end() && it->first.first == module;)
+    it = r.strings.erase(it);
+  auto mod = r.modules.find(module);
+  if (mod != r.modules.end()) mod->second.erase(ResourceKey(RT_STRING));
 }
 
 }  // namespace sonvera::win32
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
   using namespace sonvera::win32;
+  using namespace sonvera::win32::detail;
   if (!buffer || bufferMax < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   const wchar_t* text = nullptr;
+  // The module first: the module table's lock comes before the registry's.
+  HMODULE module = NormalModule(reinterpret_cast<HMODULE>(instance));
+  ProbeModule(module);
   {
-    Tables& t = GetTables();
-    std::lock_guard<std::mutex> guard(t.lock);
-    // Windows keeps string ids to 16 bits.
-    auto it = t.strings.find({reinterpret_cast<HMODULE>(instance), id & 0xFFFFu});
-    if (it != t.strings.end()) text = it->second;
+    Registry& r = GetRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.strings.find({module, id & 0xFFFFu});
+    if (it != r.strings.end()) text = it->second;
   }
   // An empty string in a table does not exist for the loader either.
   if (!text || !*text) {

@@ -15,7 +15,8 @@ struct StringResource {
   const wchar_t* text;
 };
 
-// Adds (or replaces) strings of a module's string table. A null module
+// Adds (or replaces) strings of a module's string table (they also appear
+// as RT_STRING blocks of 16 for FindResourceW, Windows layout). A null module
 // stands for the program itself. The texts must outlive the process
 // (string literals); they are not copied.
 void RegisterStringTable(HMODULE module, const StringResource* entries, size_t count);

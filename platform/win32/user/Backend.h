@@ -17,6 +17,15 @@
 
 namespace sonvera::win32::user {
 
+// The pointer's picture: premultiplied 0xAARRGGBB pixels, rows top-down,
+// and the hotspot (the pixel that is the pointer's position).
+struct CursorImage {
+  int width = 0;
+  int height = 0;
+  POINT hotspot{0, 0};
+  std::vector<uint32_t> pixels;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -49,6 +58,9 @@ class Backend {
     (void)hwnd;
     (void)rects;
   }
+  // The pointer over the program's top-levels (one cursor for the whole
+  // screen, as on Windows); null hides it (SetCursor(NULL), ShowCursor).
+  virtual void SetCursorImage(const CursorImage* image) { (void)image; }
 };
 
 // The process's backend, made on first use.

@@ -4,10 +4,13 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/user/Backend.h"
+#include "platform/win32/user/Cursor.h"
 #include "platform/win32/user/DcProvider.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Paint.h"
 #include "platform/win32/user/SystemMetrics.h"
+#include "platform/win32/user/detail/MenuBarHooks.h"
+#include "platform/win32/user/detail/ScrollBarHooks.h"
 #include "platform/win32/user/detail/WindowManager.h"
 
 using namespace sonvera::win32;
@@ -17,9 +20,54 @@ namespace {
 
 using Guard = std::lock_guard<std::mutex>;
 
+// The last system key this thread's windows got, to tell Alt alone from Alt+key.
+thread_local UINT tLastSysKey = 0;
+
+bool HasMenuBar(HWND hwnd) { return GetMenuBarHooks().height && GetMenuBarHooks().height(hwnd) > 0; }
+
 void SetTextLocked(Window* w, LPCWSTR text) {
   w->text = text ? text : L"";
   if (w->parent && w->parent->isDesktop) CurrentBackend().SetTitle(w->hwnd, w->text);
+}
+
+// WM_SETCURSOR for the window under the pointer: the class cursor in the
+// client area (none: the window sets its own), sizing arrows on the sizing
+// frame, the arrow elsewhere. True when the cursor was set.
+bool DefaultSetCursor(HWND hwnd, SHORT hit) {
+  WORD id = 32512;  // IDC_ARROW
+  switch (hit) {
+    case HTCLIENT: {
+      HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongPtrW(hwnd, GCLP_HCURSOR));
+      if (!c) return false;
+      SetCursor(c);
+      return GetCursor() == c;
+    }
+    case HTERROR:
+    case HTTRANSPARENT:
+      return false;
+    case HTLEFT:
+    case HTRIGHT:
+      id = 32644;  // IDC_SIZEWE
+      break;
+    case HTTOP:
+    case HTBOTTOM:
+      id = 32645;  // IDC_SIZENS
+      break;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+      id = 32642;  // IDC_SIZENWSE
+      break;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+      id = 32643;  // IDC_SIZENESW
+      break;
+    default:
+      break;
+  }
+  HCURSOR c = SystemCursor(id);
+  if (!c) return false;
+  SetCursor(c);
+  return false;
 }
 
 }  // namespace
@@ -27,6 +75,8 @@ void SetTextLocked(Window* w, LPCWSTR text) {
 namespace sonvera::win32::user {
 
 int DefaultHitTest(HWND hwnd, POINT screen) {
+  // The menu library answers without this lock.
+  int menuBar = GetMenuBarHooks().height ? GetMenuBarHooks().height(hwnd) : 0;
   Guard g(WM().Lock());
   Window* w = WM().Find(hwnd);
   if (!w) return HTNOWHERE;
@@ -49,11 +99,13 @@ int DefaultHitTest(HWND hwnd, POINT screen) {
     if (top) return HTTOP;
     if (bottom) return HTBOTTOM;
   }
-  if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y < cr.top) {
+  if (menuBar && screen.y < cr.top && screen.y >= cr.top - menuBar && screen.x >= cr.left && screen.x < cr.right)
+    return HTMENU;
+  if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y < cr.top - menuBar) {
     int cap = GetSystemMetrics(SM_CYCAPTION);
     int btn = GetSystemMetrics(SM_CXSIZE);
     int x = wr.right - (cr.left - wr.left);
-    if (screen.y >= cr.top - cap) {
+    if (screen.y >= cr.top - menuBar - cap) {
       if ((w->style & WS_SYSMENU) && screen.x >= x - btn) return HTCLOSE;
       if ((w->style & WS_MAXIMIZEBOX) && screen.x >= x - 2 * btn) return HTMAXBUTTON;
       if ((w->style & WS_MINIMIZEBOX) && screen.x >= x - 3 * btn) return HTMINBUTTON;
@@ -74,6 +126,11 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The window's own scroll bars answer the mouse on them first.
+  if (ScrollBarMouseHook hook = GetScrollBarMouseHook()) {
+    LRESULT result = 0;
+    if (hook(hwnd, msg, wParam, lParam, &result)) return result;
+  }
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -95,6 +152,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
       if (r) NcCalcRect(style, exStyle, (style & WS_MINIMIZE) != 0, *r);
+      // A window menu bar takes its row below the caption.
+      if (r && !(style & (WS_CHILD | WS_MINIMIZE)) && GetMenuBarHooks().height) {
+        r->top += GetMenuBarHooks().height(hwnd);
+        if (r->top > r->bottom) r->top = r->bottom;
+      }
       return 0;
     }
     case WM_NCHITTEST:
@@ -146,11 +208,35 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
           ShowWindow(hwnd, SW_RESTORE);
           return 0;
+        case SC_MOUSEMENU:
+        case SC_KEYMENU:
+          if (GetMenuBarHooks().sysCommand) GetMenuBarHooks().sysCommand(hwnd, wParam, lParam);
+          return 0;
         default:
           return 0;
       }
+    case WM_SYSKEYUP:
+      // Alt pressed and released on its own opens the menu bar.
+      if (wParam == VK_MENU && tLastSysKey == VK_MENU && HasMenuBar(GetAncestor(hwnd, GA_ROOT)))
+        SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      tLastSysKey = 0;
+      return 0;
     case WM_SYSKEYDOWN:
+      tLastSysKey = static_cast<UINT>(wParam);
       if (wParam == VK_F4 && (lParam & (1 << 29))) PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      // F10 opens the menu bar, as a released Alt does on Windows.
+      if (wParam == VK_F10 && HasMenuBar(GetAncestor(hwnd, GA_ROOT)))
+        SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    case WM_SYSCHAR:
+      // Alt+letter opens the menu bar's popup with that mnemonic. (Windows
+      // sends SC_KEYMENU for windows without a bar too, for the system menu,
+      // which the layer does not show.)
+      if ((lParam & (1 << 29)) && HasMenuBar(GetAncestor(hwnd, GA_ROOT)))
+        SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, wParam);
+      return 0;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTMENU) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
       return 0;
     case WM_WINDOWPOSCHANGING: {
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
@@ -212,9 +298,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCPAINT:
       // The plain frame and caption are drawn by the drawing layer's provider.
       CurrentDcProvider().PaintNonClient(hwnd, GetActiveWindow() == hwnd);
+      if (GetMenuBarHooks().paint) GetMenuBarHooks().paint(hwnd);
       return 0;
     case WM_NCACTIVATE:
       CurrentDcProvider().PaintNonClient(hwnd, wParam != 0);
+      if (GetMenuBarHooks().paint) GetMenuBarHooks().paint(hwnd);
       return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
@@ -237,7 +325,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         HWND parent = GetParent(hwnd);
         if (parent && SendTo(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
       }
-      return FALSE;
+      // Only for the window the pointer is in: a parent asked by its child
+      // leaves the child's class cursor alone.
+      if (reinterpret_cast<HWND>(wParam) != hwnd) return FALSE;
+      return DefaultSetCursor(hwnd, static_cast<SHORT>(LOWORD(lParam))) ? TRUE : FALSE;
     }
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

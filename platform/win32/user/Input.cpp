@@ -6,6 +6,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/user/Backend.h"
+#include "platform/win32/user/Cursor.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "platform/win32/user/detail/WindowManager.h"
@@ -769,7 +770,7 @@ BOOL GetCursorPos(LPPOINT p) {
 
 BOOL SetCursorPos(int x, int y) {
   // Moving the pointer is input like any other: the window under it hears of it.
-  DeliverMouseMove(POINT{x, y}, 0);
+  DeliverMouseMove(ClampToCursorClip(POINT{x, y}), 0);
   return TRUE;
 }
 

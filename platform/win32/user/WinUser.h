@@ -1,6 +1,7 @@
 #pragma once
 // The window-manager half of user32 in one include.
 
+#include "platform/win32/user/Cursor.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Paint.h"

@@ -36,6 +36,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #endif
+#ifdef SONVERA_HAVE_XRENDER
+#include <X11/extensions/Xrender.h>
+#endif
 
 namespace sonvera::win32::user {
 
@@ -140,6 +143,12 @@ class X11Backend : public Backend {
     // turns it off for good.
     hasShm_ = XShmQueryExtension(dpy_);
 #endif
+#ifdef SONVERA_HAVE_XRENDER
+    // Cursors with alpha came with version 0.5 of the render extension.
+    int renderEvent, renderError, major = 0, minor = 0;
+    hasArgbCursor_ = XRenderQueryExtension(dpy_, &renderEvent, &renderError) &&
+                     XRenderQueryVersion(dpy_, &major, &minor) && (major > 0 || minor >= 5);
+#endif
     std::thread([this] { EventLoop(); }).detach();
   }
 
@@ -207,6 +216,7 @@ class X11Backend : public Backend {
     hints.width = static_cast<int>(Extent(r.right - r.left));
     hints.height = static_cast<int>(Extent(r.bottom - r.top));
     XSetWMNormalHints(dpy_, w, &hints);
+    if (cursor_) XDefineCursor(dpy_, w, cursor_);
     windows_[hwnd] = w;
     byX_[w] = hwnd;
     XFlush(dpy_);
@@ -336,6 +346,19 @@ class X11Backend : public Backend {
 #endif
   }
 
+  void SetCursorImage(const CursorImage* image) override {
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Cursor c = MakeCursorLocked(image);
+    if (!c) return;
+    // Windows has one cursor for the screen: every top-level shows it, so
+    // it is there whichever window the pointer is over.
+    for (const auto& [hwnd, w] : windows_) XDefineCursor(dpy_, w, c);
+    // The server keeps a cursor alive while windows use it.
+    if (cursor_) XFreeCursor(dpy_, cursor_);
+    cursor_ = c;
+    XFlush(dpy_);
+  }
+
   ::Window XOf(HWND hwnd) {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? 0 : it->second;
@@ -442,6 +465,75 @@ class X11Backend : public Backend {
   void DropShmLocked(HWND) {}
   bool PutShmLocked(HWND, ::Window, const SurfacePixels&, const RECT&) { return false; }
 #endif
+
+  // An X cursor of the picture (null image: an invisible one). ARGB
+  // through the render extension; else two colours from the picture's
+  // brightness with the mask at half alpha.
+  ::Cursor MakeCursorLocked(const CursorImage* image) {
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->pixels.size() < static_cast<size_t>(image->width) * image->height) {
+      char none = 0;
+      Pixmap blank = XCreateBitmapFromData(dpy_, root_, &none, 1, 1);
+      XColor black{};
+      ::Cursor c = XCreatePixmapCursor(dpy_, blank, blank, &black, &black, 0, 0);
+      XFreePixmap(dpy_, blank);
+      return c;
+    }
+    unsigned w = static_cast<unsigned>(image->width), h = static_cast<unsigned>(image->height);
+    unsigned hx = static_cast<unsigned>(std::clamp<LONG>(image->hotspot.x, 0, image->width - 1));
+    unsigned hy = static_cast<unsigned>(std::clamp<LONG>(image->hotspot.y, 0, image->height - 1));
+#ifdef SONVERA_HAVE_XRENDER
+    if (hasArgbCursor_) {
+      if (XRenderPictFormat* fmt = XRenderFindStandardFormat(dpy_, PictStandardARGB32)) {
+        Pixmap pm = XCreatePixmap(dpy_, root_, w, h, 32);
+        GC gc = XCreateGC(dpy_, pm, 0, nullptr);
+        // The cursor's pixels are premultiplied ARGB, as render wants them.
+        XImage* img = XCreateImage(dpy_, nullptr, 32, ZPixmap, 0,
+                                   reinterpret_cast<char*>(const_cast<uint32_t*>(image->pixels.data())), w, h, 32,
+                                   static_cast<int>(w * 4));
+        ::Cursor c = 0;
+        if (img) {
+          img->byte_order = LSBFirst;
+          XPutImage(dpy_, pm, gc, img, 0, 0, 0, 0, w, h);
+          img->data = nullptr;
+          XDestroyImage(img);
+          Picture pic = XRenderCreatePicture(dpy_, pm, fmt, 0, nullptr);
+          c = XRenderCreateCursor(dpy_, pic, hx, hy);
+          XRenderFreePicture(dpy_, pic);
+        }
+        XFreeGC(dpy_, gc);
+        XFreePixmap(dpy_, pm);
+        if (c) return c;
+      }
+    }
+#endif
+    // X bitmaps: rows padded to bytes, the leftmost pixel in the lowest bit.
+    unsigned rowBytes = (w + 7) / 8;
+    std::vector<char> src(rowBytes * h), mask(rowBytes * h);
+    for (unsigned y = 0; y < h; ++y)
+      for (unsigned x = 0; x < w; ++x) {
+        uint32_t p = image->pixels[y * w + x];
+        unsigned a = p >> 24;
+        if (a < 128) continue;
+        // Back to straight colour before judging the brightness.
+        unsigned r = ((p >> 16) & 0xFF) * 255 / a, gr = ((p >> 8) & 0xFF) * 255 / a, b = (p & 0xFF) * 255 / a;
+        char bit = static_cast<char>(1 << (x & 7));
+        mask[y * rowBytes + x / 8] |= bit;
+        if (r * 30 + gr * 59 + b * 11 < 128 * 100) src[y * rowBytes + x / 8] |= bit;
+      }
+    Pixmap sp = XCreateBitmapFromData(dpy_, root_, src.data(), w, h);
+    Pixmap mp = XCreateBitmapFromData(dpy_, root_, mask.data(), w, h);
+    XColor fg{}, bg{};
+    bg.red = bg.green = bg.blue = 0xFFFF;
+    fg.flags = bg.flags = DoRed | DoGreen | DoBlue;
+    ::Cursor c = XCreatePixmapCursor(dpy_, sp, mp, &fg, &bg, hx, hy);
+    XFreePixmap(dpy_, sp);
+    XFreePixmap(dpy_, mp);
+    return c;
+  }
+
+  ::Cursor cursor_ = 0;
+  bool hasArgbCursor_ = false;
 
   HWND HwndOf(::Window w) {
     std::lock_guard<std::mutex> g(xlock_);
