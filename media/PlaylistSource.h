@@ -7,8 +7,10 @@
 
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
+#include "platform/win32/base/Types.h"
 
 class CFileInfo;
+class CFileInfoArray;
 
 class ISetupPlaylist {
  public:
@@ -21,6 +23,26 @@ class ISetupPlaylist {
   virtual OvOSAL::OvPath GetPath() = 0;
   // The stored title, else the file name of the path.
   virtual OvOSAL::OvString GetName() = 0;
+
+  // What the post-processors of jobs need to insert produced files (the
+  // player's playlist implements them; the defaults refuse).
+  // The playlist's own record (not a new reference), null when it has none.
+  virtual const CFileInfo* GetFileInfo() { return nullptr; }
+  virtual bool AppendFiles(CFileInfoArray& files, DWORD flags) {
+    (void)files;
+    (void)flags;
+    return false;
+  }
+  virtual bool InsertFiles(int position, CFileInfoArray& files, DWORD flags) {
+    (void)position;
+    (void)files;
+    (void)flags;
+    return false;
+  }
+  virtual bool Save(int mode) {
+    (void)mode;
+    return false;
+  }
 
  protected:
   virtual ~ISetupPlaylist() = default;
