@@ -51,6 +51,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
     result.err = std::strerror(spawned);
     return result;
   }
+  result.started = true;
   // Feed the input and drain both outputs together, so no pipe fills up.
   size_t written = 0;
   int inFd = in[1];

@@ -9,6 +9,7 @@
 namespace sonvera::testing {
 
 struct ToolResult {
+  bool started = false;
   int exitCode = -1;  // -1 when the tool could not be started or was killed
   std::string out;
   std::string err;
