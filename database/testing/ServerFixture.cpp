@@ -69,4 +69,38 @@ void Execute(IBPP::Database db, const std::string& sql) {
   tr->Commit();
 }
 
+std::vector<std::string> QueryColumn(IBPP::Database db, const std::string& sql) {
+  IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
+  tr->Start();
+  IBPP::Statement st = IBPP::StatementFactory(db, tr);
+  st->Execute(sql);
+  std::vector<std::string> values;
+  while (st->Fetch()) {
+    std::string value;
+    if (st->Get(1, value)) value = "<null>";
+    values.push_back(value);
+  }
+  st.clear();
+  tr->Commit();
+  return values;
+}
+
+std::optional<std::string> QueryScalar(IBPP::Database db, const std::string& sql) {
+  std::vector<std::string> values = QueryColumn(db, sql);
+  if (values.empty() || values[0] == "<null>") return std::nullopt;
+  return values[0];
+}
+
+int64_t QueryCount(IBPP::Database db, const std::string& sql) {
+  std::optional<std::string> value = QueryScalar(db, sql);
+  return value ? std::stoll(*value) : -1;
+}
+
+IBPP::Database OtherAttachment(IBPP::Database db) {
+  IBPP::Database other = IBPP::DatabaseFactory(db->ServerName(), db->DatabaseName(), db->Username(),
+                                               db->UserPassword(), "", "UTF8", "");
+  other->Connect();
+  return other;
+}
+
 }  // namespace sonvera::dbtest

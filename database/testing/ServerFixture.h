@@ -3,7 +3,10 @@
 // port before the first test, stopped and removed after the last. Tests ask
 // for it through Server(); each test makes its own database file.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ibpp/Ibpp.h"
 #include "platform/ibpp/PrivateServer.h"
@@ -22,5 +25,15 @@ IBPP::Database NewDatabase(const std::string& base);
 
 // Runs one statement in its own committed transaction.
 void Execute(IBPP::Database db, const std::string& sql);
+
+// The first column of every row of a query, in a read transaction of its
+// own; a NULL reads as "<null>".
+std::vector<std::string> QueryColumn(IBPP::Database db, const std::string& sql);
+// The first value, none for no row or NULL.
+std::optional<std::string> QueryScalar(IBPP::Database db, const std::string& sql);
+// The first value as a number; -1 for none.
+int64_t QueryCount(IBPP::Database db, const std::string& sql);
+// A second attachment to the same database with the same login.
+IBPP::Database OtherAttachment(IBPP::Database db);
 
 }  // namespace sonvera::dbtest

@@ -47,33 +47,16 @@ IBPP::Database NewLibraryDatabase(const std::string& base) {
 }
 
 std::vector<std::string> Column(const std::string& sql) {
-  IBPP::Transaction tr = IBPP::TransactionFactory(Library::Get().db, IBPP::amRead);
-  tr->Start();
-  IBPP::Statement st = IBPP::StatementFactory(Library::Get().db, tr);
-  st->Execute(sql);
-  std::vector<std::string> values;
-  while (st->Fetch()) {
-    std::string value;
-    if (st->Get(1, value)) value = "<null>";
-    values.push_back(value);
-  }
-  st.clear();
-  tr->Commit();
-  return values;
+  return sonvera::dbtest::QueryColumn(Library::Get().db, sql);
 }
 
 void Exec(const std::string& sql) { sonvera::dbtest::Execute(Library::Get().db, sql); }
 
 std::optional<std::string> Scalar(const std::string& sql) {
-  std::vector<std::string> values = Column(sql);
-  if (values.empty() || values[0] == "<null>") return std::nullopt;
-  return values[0];
+  return sonvera::dbtest::QueryScalar(Library::Get().db, sql);
 }
 
-int64_t Count(const std::string& sql) {
-  std::optional<std::string> value = Scalar(sql);
-  return value ? std::stoll(*value) : -1;
-}
+int64_t Count(const std::string& sql) { return sonvera::dbtest::QueryCount(Library::Get().db, sql); }
 
 namespace {
 std::string Quote(const std::wstring& text) {
