@@ -5,7 +5,8 @@ list(APPEND conversion_sources
   detail/AvFileIo.cpp
   FLACMetaDataEditor.cpp
   WMA9File.cpp
-  WMMetaDataEditor.cpp)
+  WMMetaDataEditor.cpp
+  WriteBackEditors.cpp)
 list(APPEND conversion_tests
   tests/ConversionTestUtil.cpp
   tests/FLACMetaDataEditorTest.cpp

@@ -1,6 +1,10 @@
 #include "conversion/FLACMetaDataEditor.h"
+#include "conversion/WriteBackEditors.h"
+#include "media/WriteContentInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -199,6 +203,22 @@ TEST_F(FLACMetaDataEditorTest, RecordFormWritesTheRecordsTags) {
             Tags(path));
   EXPECT_FALSE(editor.WriteTags(nullptr));
   EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+}
+
+// The media model's write-back reaches this editor once it is registered.
+TEST_F(FLACMetaDataEditorTest, WriteBackOfTheMediaModelUsesTheRegisteredEditor) {
+  const std::string path = MakeFlac("writeback.flac", 512);
+  CFileInfo record;
+  record.SetPathText(WinPath(path).c_str());
+  record.SetFileType(CFileInfo::eTypeFlac);
+  record.SetTitle(L"Written back");
+  CWriteContentInfo::SetTagEditors(nullptr);
+  EXPECT_FALSE(CWriteContentInfo::WriteByType(record)) << "no editor: nothing written";
+  conversion::RegisterWriteBackTagEditors();
+  ASSERT_TRUE(CWriteContentInfo::WriteByType(record));
+  std::vector<std::string> tags = Tags(path);
+  EXPECT_NE(std::find(tags.begin(), tags.end(), "TITLE=Written back"), tags.end());
+  CWriteContentInfo::SetTagEditors(nullptr);
 }
 
 TEST_F(FLACMetaDataEditorTest, FailuresLeaveTheFileAsItWas) {
