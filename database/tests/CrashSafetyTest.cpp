@@ -1,0 +1,235 @@
+// Crash safety of the update object: the engine's own server is killed
+// (SIGKILL) while another thread writes records through the update object,
+// one commit per record. The engine restarts the server and attaches again;
+// afterwards every record whose commit succeeded is there, nothing else is
+// (only the record whose commit was cut off may or may not have arrived),
+// and no record is half written: each file row has its stream row with the
+// values given in the same execution.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "database/DBAccess.h"
+#include "database/DBAccessMap.h"
+#include "database/DBDesign.h"
+#include "database/Errors.h"
+#include "database/Write.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+
+namespace ovdba {
+namespace {
+
+constexpr const wchar_t* kServiceName = L"FirebirdServerORVELInstance";
+
+// The engine's own server for this program; stopped and removed at the end.
+class CrashEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { InstallDBDesign(); }
+  void TearDown() override {
+    TOVDBPtr<CDBAccessMap> map;
+    if (CDBAccessMap::GetInstance(map, true)) {
+      CErrorStatus status;
+      map->ShutdownServer(status);
+    }
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (manager) {
+      SC_HANDLE service = OpenServiceW(manager, kServiceName, DELETE);
+      if (service) {
+        DeleteService(service);
+        CloseServiceHandle(service);
+      }
+      CloseServiceHandle(manager);
+    }
+  }
+};
+[[maybe_unused]] auto* const g_env = ::testing::AddGlobalTestEnvironment(new CrashEnvironment);
+
+HRESULT EngineLogin() {
+  TOVDBPtr<CDBAccessMap> map;
+  if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
+  const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/engine.log");
+  return map->Login(4, log.c_str(), false);
+}
+
+DWORD ServicePid() {
+  SERVICE_STATUS_PROCESS sp{};
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, kServiceName, SERVICE_QUERY_STATUS) : nullptr;
+  DWORD needed = 0;
+  if (service) QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&sp), sizeof sp, &needed);
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return sp.dwCurrentState == SERVICE_RUNNING ? sp.dwProcessId : 0;
+}
+
+// The stream length the writer gives record i (its stream row must carry it).
+LONGLONG StreamLengthOf(int i) { return 1000000LL + i * 7LL; }
+
+std::wstring PathOf(int i) { return L"D:\\Crash\\Folder " + std::to_wstring(i % 7) + L"\\r" + std::to_wstring(i) + L".mp3"; }
+
+// One execution and one commit per record, with everything the scanner knows
+// about the volume so that no file is looked at.
+struct Writer {
+  std::atomic<int> committed{0};
+  std::atomic<bool> stop{false};
+  std::set<int> done;       // commit returned 0
+  std::set<int> uncertain;  // executed, but the commit failed
+  int failures = 0;
+  std::string firstFailure;
+
+  void Run() {
+    IOVDBWrite* raw = nullptr;
+    if (IOVDBWrite::Construct(&raw) != 0 || raw == nullptr) {
+      firstFailure = "no update object";
+      return;
+    }
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    for (int i = 0; !stop && std::chrono::steady_clock::now() < deadline; ++i) {
+      const std::wstring path = PathOf(i);
+      const LONGLONG written = 128835000000000000LL + i;
+      write->SetPath(path.c_str());
+      write->SetLocation(ovdbvlLocalFixedHD);
+      write->SetVolumeSerial(0x0C0FFEE0u);
+      write->SetVolumeName(L"Crash");
+      write->SetFilesystemName(L"NTFS");
+      write->SetDirectoryType(0);
+      write->SetLastWriteTime(&written);
+      write->SetTitle((L"Title " + std::to_wstring(i)).c_str());
+      write->SetArtist(L"Crash Artist");
+      write->SetStreamlen(StreamLengthOf(i));
+      write->SetBitrate(192000.0f);
+      HRESULT r = write->Execute();
+      if (r == 0) {
+        r = write->Commit();
+        if (r == 0) {
+          done.insert(i);
+          ++committed;
+          continue;
+        }
+        uncertain.insert(i);
+      }
+      // The server is gone or coming back: the record counts as not
+      // written (or uncertain) and the loop goes on with the next one.
+      ++failures;
+      if (firstFailure.empty()) firstFailure = "record " + std::to_string(i) + ": " + std::to_string(r);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+};
+
+// Runs a query on the calling thread's connection: each row as its columns'
+// texts (null: "<null>") joined by '|'.
+std::vector<std::string> Rows(const std::string& sql, int columns) {
+  std::vector<std::string> rows;
+  CErrorStatus status;
+  const HRESULT r = RunOnThreadConnection(status, [&](CDBAccess& a) -> HRESULT {
+    rows.clear();
+    IBPP::Transaction tr = a.StartReadTransaction();
+    IBPP::Statement st = a.CreateStatement(tr, L"test");
+    st->Execute(sql);
+    while (st->Fetch()) {
+      std::string row;
+      for (int c = 1; c <= columns; ++c) {
+        std::string value;
+        if (st->IsNull(c))
+          value = "<null>";
+        else
+          st->Get(c, value);
+        row += (c > 1 ? "|" : "") + value;
+      }
+      rows.push_back(row);
+    }
+    st.clear();
+    tr->Commit();
+    return 0;
+  });
+  EXPECT_EQ(r, 0) << std::wstring(status.GetMessages());
+  return rows;
+}
+
+}  // namespace
+
+TEST(DbCrashSafety, CommittedRecordsSurviveAKilledServer) {
+  ASSERT_EQ(EngineLogin(), 0);
+  const DWORD pid = ServicePid();
+  ASSERT_NE(pid, 0u);
+
+  Writer writer;
+  std::thread thread([&] {
+    writer.Run();
+    TOVDBPtr<CDBAccessMap> map;
+    if (CDBAccessMap::GetInstance(map, true)) map->Logout();
+  });
+  // A failed assertion below still ends the writer before the test returns.
+  struct Join {
+    Writer& writer;
+    std::thread& thread;
+    ~Join() {
+      writer.stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } join{writer, thread};
+  // Kill the server in the middle of the loop.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (writer.committed < 25 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int before = writer.committed;
+  ASSERT_GE(before, 25) << writer.firstFailure;
+  HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(TerminateProcess(process, 9));
+  EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+  CloseHandle(process);
+  // The writer goes on through the restart and commits more records.
+  const auto after = std::chrono::steady_clock::now() + std::chrono::seconds(35);
+  while (writer.committed < before + 25 && std::chrono::steady_clock::now() < after)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  writer.stop = true;
+  thread.join();
+  EXPECT_GE(writer.committed, before + 25) << "the engine did not come back: " << writer.firstFailure;
+  const DWORD restarted = ServicePid();
+  EXPECT_NE(restarted, 0u);
+  EXPECT_NE(restarted, pid);
+
+  // Every committed record is there, nothing that was not executed is.
+  std::map<int, std::string> present;  // record → "streamlen|bitrate|title"
+  for (const std::string& row :
+       Rows("SELECT C_Filename, T_StreamInfo.C_Streamlen, CAST(T_StreamInfo.C_Bitrate AS INTEGER), C_Title FROM T_Files "
+            "JOIN T_Filename ON C_FilenameID=C_RefFilenameID "
+            "LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID "
+            "WHERE C_Filename STARTING WITH 'r' AND C_Filename CONTAINING '.mp3' AND C_RefDirectoryID IN "
+            "(SELECT C_DirectoryID FROM T_Directory WHERE C_Directory STARTING WITH '\\Crash\\')",
+            4)) {
+    const size_t bar = row.find('|');
+    const int record = std::stoi(row.substr(1, bar - 1));  // "r<i>.mp3"
+    EXPECT_TRUE(present.emplace(record, row.substr(bar + 1)).second) << "record " << record << " twice";
+  }
+  for (int record : writer.done) EXPECT_EQ(present.count(record), 1u) << "committed record " << record << " lost";
+  for (const auto& [record, values] : present) {
+    EXPECT_TRUE(writer.done.count(record) || writer.uncertain.count(record))
+        << "record " << record << " was never committed";
+    // The file row and its stream row come from the same execution.
+    EXPECT_EQ(values, std::to_string(StreamLengthOf(record)) + "|192000|Title " + std::to_string(record))
+        << "record " << record;
+  }
+  EXPECT_LE(present.size(), writer.done.size() + writer.uncertain.size());
+  EXPECT_GE(present.size(), writer.done.size());
+  // Stream rows without their file row do not exist.
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM T_StreamInfo WHERE NOT EXISTS (SELECT 1 FROM T_Files WHERE "
+                 "C_FileID=T_StreamInfo.C_RefFileID)",
+                 1),
+            std::vector<std::string>{"0"});
+}
+
+}  // namespace ovdba
