@@ -5,6 +5,7 @@
 
 #include "platform/mfc/ModuleState.h"
 #include "platform/mfc/WinThread.h"
+#include "platform/mfc/detail/GdiMaps.h"
 #include "platform/mfc/detail/ThreadState.h"
 #include "platform/win32/base/Errors.h"
 
@@ -84,6 +85,7 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
 }
 
 void CWnd::DeleteTempMap() {
+  sonvera::mfc::detail::DeleteDrawingTempMaps();  // DCs, drawing objects, menus go at the same time
   auto& state = State();
   auto temps = std::move(state.temporaryMap);
   state.temporaryMap.clear();

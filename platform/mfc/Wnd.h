@@ -191,6 +191,7 @@ class CWnd : public CCmdTarget {
   CWnd* SetActiveWindow();
   static CWnd* GetActiveWindow();
 
+#include "platform/mfc/detail/WndDrawMembers.inc"  // GetDC, GetMenu, the drawing handlers
  protected:
   WNDPROC m_pfnSuper = nullptr;  // the procedure replaced by AfxWndProc (subclassing)
   HWND m_hWndOwner = nullptr;    // SetOwner's window, for GetOwner
