@@ -1,7 +1,7 @@
-// Reading the tags of 2 000 media files of mixed formats into CFileInfo
+// Reading the tags of 10 000 media files of mixed formats into CFileInfo
 // records, as the file-system manager does: MP4 items (the atom reader into
 // the record's storage), Ogg Vorbis comments, the MP3 trailer with its ID3v1
-// block, and WAV headers (CWaveFile). The files (500 of each kind, a few to
+// block, and WAV headers (CWaveFile). The files (2 500 of each kind, a few to
 // a few dozen KiB with realistic tags) are generated in a temporary folder
 // and removed afterwards.
 //
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kPerKind = 500;
+constexpr int kPerKind = 2500;
 
 enum Kind { eMp4, eOgg, eMp3, eWav };
 
