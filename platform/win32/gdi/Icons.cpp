@@ -20,6 +20,7 @@
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/detail/Dib.h"
 #include "platform/win32/gdi/detail/Icon.h"
+#include "platform/win32/gdi/detail/ResourceBytes.h"
 #include "platform/win32/user/Paint.h"
 #include "platform/win32/user/SystemMetrics.h"
 
@@ -876,8 +877,38 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
     return FromFile(data.data(), data.size(), type == IMAGE_ICON, cx, cy, flags, false);
   }
   if (type == IMAGE_BITMAP) {
-    SetLastError(instance ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+    // A bitmap resource is a packed DIB: the file form without its
+    // BITMAPFILEHEADER. Give it one and read it as a file.
+    const BYTE* dib = nullptr;
+    DWORD size = 0;
+    if (!detail::FindBitmapResource(instance, name, &dib, &size)) return nullptr;
+    if ( size < sizeof(BITMAPINFOHEADER) || Le32(dib) < sizeof(BITMAPINFOHEADER) || Le32(dib) > size) {
+      SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+      return nullptr;
+    }
+    const uint32_t headerSize = Le32(dib);
+    const uint16_t bitCount = Le16(dib + 14);
+    const uint32_t compression = Le32(dib + 16);
+    uint32_t colours = Le32(dib + 32);
+    if (colours == 0 && bitCount <= 8) colours = 1u << bitCount;
+    uint32_t tableBytes = colours * 4;
+    if (headerSize == sizeof(BITMAPINFOHEADER) && (compression == BI_BITFIELDS)) tableBytes += 12;
+    std::vector<BYTE> file(sizeof(BITMAPFILEHEADER) + size);
+    file[0] = 'B';
+    file[1] = 'M';
+    auto put32 = [&file](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+    };
+    put32(2, static_cast<uint32_t>(file.size()));
+    put32(10, static_cast<uint32_t>(sizeof(BITMAPFILEHEADER) + headerSize + tableBytes));
+    std::memcpy(file.data() + sizeof(BITMAPFILEHEADER), dib, size);
+    HBITMAP hb = BitmapFromFile(file, flags);
+    if (hb && (cx || cy)) {
+      HBITMAP scaled = CopyBitmap(hb, cx, cy, flags);
+      DeleteObject(hb);
+      hb = scaled;
+    }
+    return hb;
   }
   bool cursor = type == IMAGE_CURSOR;
   if (!instance) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/testing/TestEnv.h"
@@ -14,6 +15,8 @@
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Icons.h"
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/resources/Resources.h"
 #include "platform/win32/gdi/tests/GdiTestUtil.h"
 #include "platform/win32/user/WinUser.h"
 
@@ -608,3 +611,52 @@ TEST(GdiCursor, DefWindowProcSetsTheClassCursorAndTheSizingArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 2x2 24-bit bottom-up BMP file: rows of 8 bytes (6 + padding).
+std::vector<BYTE> TinyBmp() {
+  std::vector<BYTE> f(14 + 40 + 16, 0);
+  auto put32 = [&f](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<uint32_t>(f.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  f[26] = 1;   // planes
+  f[28] = 24;  // bits
+  // Bottom row first: blue, green; top row: red, white (BGR bytes).
+  const BYTE rows[16] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+  std::memcpy(f.data() + 54, rows, sizeof rows);
+  return f;
+}
+
+}  // namespace
+
+TEST(GdiIcon, LoadImageReadsABitmapResourceOfAModule) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  std::vector<BYTE> file = TinyBmp();
+  std::vector<BYTE> packed(file.begin() + 14, file.end());  // a bitmap resource is the DIB without its file header
+  sonvera::win32::RegisterResource(module, RT_BITMAP, 321, 0, packed);
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(321), IMAGE_BITMAP, 0, 0, 0));
+  ASSERT_NE(bitmap, nullptr) << GetLastError();
+  BITMAP info{};
+  ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 2);
+  EXPECT_EQ(info.bmHeight, 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0)) << "top left is red";
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 255)) << "bottom left is blue";
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 255, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  EXPECT_EQ(LoadImageW(module, MAKEINTRESOURCEW(322), IMAGE_BITMAP, 0, 0, 0), nullptr);
+  EXPECT_NE(GetLastError(), 0u);
+}
