@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstring>
 
+#include "conversion/WriteBackEditors.h"
+#include "database/DBDesign.h"
 #include "platform/win32/base/HostDirs.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sonvera: cannot create its folders under %s\n", HostDataDir().c_str());
     return 1;
   }
+  // What the layers below the application expect to be set up once: the
+  // library's schema for the engine, the FLAC and Windows Media editors for
+  // the tag write-back of the media model.
+  ovdba::InstallDBDesign();
+  conversion::RegisterWriteBackTagEditors();
   std::printf("sonvera %s\nprogram folder: %s\nconfiguration: %s\n", SONVERA_VERSION, HostProgramDir().c_str(),
               HostConfigDir().c_str());
   std::printf("The main window is not built yet; nothing more to start.\n");

@@ -135,12 +135,7 @@ bool OvNetItemContainer::ListLevel(OvNetItem& self, DWORD type, const NETRESOURC
 // ---- the levels ----
 
 OvNetItem* OvNetworkRoot::Clone() const {
-  auto* copy = new OvNetworkRoot();
-  copy->m_resource = m_resource;
-  copy->m_strProvider = m_strProvider;
-  copy->m_strLocalName = m_strLocalName;
-  copy->m_strRemoteName = m_strRemoteName;
-  copy->SetParent(m_pParent);
+  auto* copy = new OvNetworkRoot(*this);
   for (OvNetItem* child : *this) {
     child->AddRef();
     copy->push_back(child);
@@ -163,15 +158,7 @@ bool OvNetworkRoot::Enumerate() {
   });
 }
 
-OvNetItem* OvNetworkNet::Clone() const {
-  auto* copy = new OvNetworkNet();
-  copy->m_resource = m_resource;
-  copy->m_strProvider = m_strProvider;
-  copy->m_strLocalName = m_strLocalName;
-  copy->m_strRemoteName = m_strRemoteName;
-  copy->SetParent(m_pParent);
-  return copy;
-}
+OvNetItem* OvNetworkNet::Clone() const { return new OvNetworkNet(*this); }
 
 bool OvNetworkNet::IsEqual(const OvNetItem* other) const { return SameClass(this, other) && NamesEqual(*other); }
 
@@ -182,15 +169,7 @@ bool OvNetworkNet::Enumerate() {
   });
 }
 
-OvNetItem* OvNetDomain::Clone() const {
-  auto* copy = new OvNetDomain();
-  copy->m_resource = m_resource;
-  copy->m_strProvider = m_strProvider;
-  copy->m_strLocalName = m_strLocalName;
-  copy->m_strRemoteName = m_strRemoteName;
-  copy->SetParent(m_pParent);
-  return copy;
-}
+OvNetItem* OvNetDomain::Clone() const { return new OvNetDomain(*this); }
 
 bool OvNetDomain::IsEqual(const OvNetItem* other) const { return SameClass(this, other) && NamesEqual(*other); }
 
@@ -204,16 +183,7 @@ bool OvNetDomain::Enumerate() {
   });
 }
 
-OvNetItem* OvNetServer::Clone() const {
-  auto* copy = new OvNetServer();
-  copy->m_resource = m_resource;
-  copy->m_strProvider = m_strProvider;
-  copy->m_strLocalName = m_strLocalName;
-  copy->m_strRemoteName = m_strRemoteName;
-  copy->SetParent(m_pParent);
-  copy->m_path = m_path;
-  return copy;
-}
+OvNetItem* OvNetServer::Clone() const { return new OvNetServer(*this); }
 
 bool OvNetServer::IsEqual(const OvNetItem* other) const {
   return SameClass(this, other) && m_path == static_cast<const OvNetServer*>(other)->m_path;
@@ -233,16 +203,7 @@ bool OvNetServer::Enumerate() {
   });
 }
 
-OvNetItem* OvNetShare::Clone() const {
-  auto* copy = new OvNetShare();
-  copy->m_resource = m_resource;
-  copy->m_strProvider = m_strProvider;
-  copy->m_strLocalName = m_strLocalName;
-  copy->m_strRemoteName = m_strRemoteName;
-  copy->SetParent(m_pParent);
-  copy->m_path = m_path;
-  return copy;
-}
+OvNetItem* OvNetShare::Clone() const { return new OvNetShare(*this); }
 
 bool OvNetShare::IsEqual(const OvNetItem* other) const {
   return SameClass(this, other) && m_path == static_cast<const OvNetShare*>(other)->m_path;

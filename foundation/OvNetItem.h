@@ -90,6 +90,10 @@ class OvNetworkRoot : public OvNetItem, public OvNetItemContainer {
   bool Enumerate() override;
   LONG AddRef() override { return OvNetItem::AddRef(); }
   LONG Release() override { return OvNetItem::Release(); }
+
+ private:
+  // For Clone: the item's data and parent; the copy starts unlisted.
+  OvNetworkRoot(const OvNetworkRoot& other) : OvNetItem(other), OvNetItemContainer() {}
 };
 
 class OvNetworkNet : public OvNetItem, public OvNetItemContainer {
@@ -100,6 +104,10 @@ class OvNetworkNet : public OvNetItem, public OvNetItemContainer {
   bool Enumerate() override;
   LONG AddRef() override { return OvNetItem::AddRef(); }
   LONG Release() override { return OvNetItem::Release(); }
+
+ private:
+  // For Clone: the item's data and parent; the copy starts unlisted.
+  OvNetworkNet(const OvNetworkNet& other) : OvNetItem(other), OvNetItemContainer() {}
 };
 
 class OvNetDomain : public OvNetItem, public OvNetItemContainer {
@@ -110,6 +118,10 @@ class OvNetDomain : public OvNetItem, public OvNetItemContainer {
   bool Enumerate() override;
   LONG AddRef() override { return OvNetItem::AddRef(); }
   LONG Release() override { return OvNetItem::Release(); }
+
+ private:
+  // For Clone: the item's data and parent; the copy starts unlisted.
+  OvNetDomain(const OvNetDomain& other) : OvNetItem(other), OvNetItemContainer() {}
 };
 
 class OvNetServer : public OvNetItem, public OvNetItemContainer {
@@ -124,6 +136,8 @@ class OvNetServer : public OvNetItem, public OvNetItemContainer {
   const OvPath& GetPath() const { return m_path; }
 
  private:
+  // For Clone: the item's data, parent and path; the copy starts unlisted.
+  OvNetServer(const OvNetServer& other) : OvNetItem(other), OvNetItemContainer(), m_path(other.m_path) {}
   OvPath m_path;
 };
 
@@ -137,6 +151,7 @@ class OvNetShare : public OvNetItem {
   void SetPath(const OvPath& path) { m_path = path; }
 
  private:
+  OvNetShare(const OvNetShare& other) = default;  // for Clone
   OvPath m_path;
 };
 
