@@ -17,6 +17,14 @@ static std::string g_root;
 
 const std::string& TestRoot() { return g_root; }
 
+std::string ScreenshotPath(const std::string& name) {
+  const char* env = std::getenv("SONVERA_SCREENSHOT_DIR");
+  std::string dir = env && *env ? env : SONVERA_DEFAULT_SCREENSHOT_DIR;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir + "/" + name;
+}
+
 }  // namespace sonvera::testing
 
 int main(int argc, char** argv) {

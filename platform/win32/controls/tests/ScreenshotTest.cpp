@@ -59,7 +59,7 @@ TEST(CtlScreenshot, EveryControlInOneWindow) {
   SetFocus(edit);
   Paint(h);
 
-  std::string path = sonvera::testing::TestRoot() + "/controls-dialog.png";
+  std::string path = sonvera::testing::ScreenshotPath("controls-dialog.png");
   ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(h, path));
   std::printf("Screenshot of the standard controls: %s\n", path.c_str());
   std::ifstream f(path, std::ios::binary);

@@ -173,7 +173,7 @@ TEST(DlgMessageBox, TaskModalWithoutOwnerDisablesThreadWindows) {
 
 TEST(DlgMessageBox, ScreenshotShowsIconAndButtons) {
   Owner owner;
-  std::string path = (std::filesystem::path(sonvera::testing::TestRoot()) / "messagebox.png").string();
+  std::string path = sonvera::testing::ScreenshotPath("messagebox.png");
   bool saved = false;
   COLORREF iconPixel = 0, facePixel = 0;
   owner.Script({[&](HWND box) {
