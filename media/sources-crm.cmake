@@ -1,0 +1,2 @@
+list(APPEND media_sources CRMIntMapFileExtensionTemplate.cpp)
+list(APPEND media_tests tests/CRMIntMapFileExtensionTemplateTest.cpp)
