@@ -1,0 +1,3 @@
+list(APPEND skin_drawing_sources StringAndIntTable.cpp)
+list(APPEND skin_drawing_tests tests/StringAndIntTableTest.cpp)
+list(APPEND skin_drawing_link_deps platform_win32_controls)
