@@ -1,0 +1,2 @@
+list(APPEND skin_drawing_sources DropDownContainerOpener.cpp)
+list(APPEND skin_drawing_tests tests/DropDownContainerOpenerTest.cpp)
