@@ -5,7 +5,10 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/shell/FileInfo.h"
 #include "platform/shell/FileOperations.h"
+#include "platform/win32/process/ShellExecute.h"
+#include "platform/shell/detail/Namespace.h"
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/files/FileSystem.h"
@@ -14,15 +17,20 @@
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/system/Uuid.h"
 
-// An item identifier list here is one block from CoTaskMemAlloc holding the
-// item's full Windows path: items of the file system are all there is.
-struct _ITEMIDLIST {
-  WCHAR path[1];
-};
-
 namespace {
 
-std::wstring PathOf(PCIDLIST_ABSOLUTE list) { return std::wstring(list->path); }
+// The file-system path an item list leads to; false for virtual items
+// (the desktop, the computer) and for lists this layer did not make.
+bool PathOf(PCIDLIST_ABSOLUTE list, std::wstring& path) {
+  std::vector<sonvera::shell::detail::Item> items;
+  sonvera::shell::detail::Node node;
+  if (!sonvera::shell::detail::DecodeList(list, items) ||
+      !sonvera::shell::detail::Walk(sonvera::shell::detail::DesktopNode(), items, node) ||
+      node.kind != sonvera::shell::detail::NodeKind::FileSystem)
+    return false;
+  path = node.path;
+  return true;
+}
 
 bool IsDriveRoot(const std::wstring& path) { return path.size() == 3 && path[1] == L':' && path[2] == L'\\'; }
 
@@ -30,20 +38,7 @@ bool IsDriveRoot(const std::wstring& path) { return path.size() == 3 && path[1] 
 // share's name for a share, else the name on disk. Extensions are shown
 // (the shell's "hide extensions of known types" is not kept here).
 std::wstring NormalDisplayName(const std::wstring& path) {
-  if (IsDriveRoot(path)) {
-    WCHAR label[MAX_PATH + 1] = {};
-    GetVolumeInformationW(path.c_str(), label, MAX_PATH, nullptr, nullptr, nullptr, nullptr, 0);
-    std::wstring name = label;
-    if (name.empty()) {
-      switch (GetDriveTypeW(path.c_str())) {
-        case DRIVE_CDROM: name = L"CD-Laufwerk"; break;
-        case DRIVE_REMOVABLE: name = L"Wechseldatenträger"; break;
-        case DRIVE_REMOTE: name = L"Netzlaufwerk"; break;
-        default: name = L"Lokaler Datenträger"; break;
-      }
-    }
-    return name + L" (" + path.substr(0, 2) + L")";
-  }
+  if (IsDriveRoot(path)) return sonvera::shell::detail::DriveDisplayName(path);
   std::wstring trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == L'\\') trimmed.pop_back();
   size_t slash = trimmed.find_last_of(L'\\');
@@ -155,25 +150,12 @@ FARPROC Export(F* function) {
 
 }  // namespace
 
-PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR path) {
-  std::wstring full;
-  if (!path || !sonvera::win32::FullWindowsPath(path, full)) return nullptr;
-  // Only what exists has an item list, as in the shell's namespace.
-  if (GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
-  if (full.size() == 2 && full[1] == L':') full += L'\\';
-  auto* list = static_cast<PIDLIST_ABSOLUTE>(CoTaskMemAlloc((full.size() + 1) * sizeof(WCHAR)));
-  if (!list) return nullptr;
-  std::wmemcpy(list->path, full.c_str(), full.size() + 1);
-  return list;
-}
-
-void ILFree(PIDLIST_RELATIVE list) { CoTaskMemFree(list); }
-
 HRESULT SHCreateItemFromIDList(PCIDLIST_ABSOLUTE list, REFIID riid, void** item) {
   if (!item) return E_POINTER;
   *item = nullptr;
-  if (!list) return E_INVALIDARG;
-  auto* made = new ShellItem(PathOf(list));
+  std::wstring path;
+  if (!list || !PathOf(list, path)) return E_INVALIDARG;
+  auto* made = new ShellItem(path);
   HRESULT hr = made->QueryInterface(riid, item);
   made->Release();
   return hr;
@@ -187,7 +169,35 @@ void RegisterShellExports() {
       {"ILFree", Export(&ILFree)},
       {"SHCreateItemFromIDList", Export(&SHCreateItemFromIDList)},
       {"SHFileOperationW", Export(&SHFileOperationW)},
+      {"SHGetFileInfoW", Export(&SHGetFileInfoW)},
+      {"SHGetDesktopFolder", Export(&SHGetDesktopFolder)},
+      {"SHGetMalloc", Export(&SHGetMalloc)},
+      {"SHGetPathFromIDListW", Export(&SHGetPathFromIDListW)},
+      {"SHGetSpecialFolderLocation", Export(&SHGetSpecialFolderLocation)},
+      {"SHGetFolderLocation", Export(&SHGetFolderLocation)},
+      {"SHGetKnownFolderIDList", Export(&SHGetKnownFolderIDList)},
+      {"SHParseDisplayName", Export(&SHParseDisplayName)},
+      {"SHBindToParent", Export(&SHBindToParent)},
+      {"SHChangeNotify", Export(&SHChangeNotify)},
+      {"SHAddToRecentDocs", Export(&SHAddToRecentDocs)},
+      {"ShellExecuteW", Export(&ShellExecuteW)},
+      {"ShellExecuteExW", Export(&ShellExecuteExW)},
+      {"ExtractIconExW", Export(&ExtractIconExW)},
+      {"ExtractIconW", Export(&ExtractIconW)},
+      {"ILClone", Export(&ILClone)},
+      {"ILCombine", Export(&ILCombine)},
+      {"ILGetSize", Export(&ILGetSize)},
+      {"ILGetNext", Export(&ILGetNext)},
+      {"ILFindLastID", Export(&ILFindLastID)},
+      {"ILRemoveLastID", Export(&ILRemoveLastID)},
+      {"ILIsEqual", Export(&ILIsEqual)},
+      {"ILIsParent", Export(&ILIsParent)},
   };
+  static const win32::BuiltinExport shlwapi[] = {
+      {"StrRetToBufW", Export(&StrRetToBufW)},
+      {"StrRetToStrW", Export(&StrRetToStrW)},
+  };
+  win32::RegisterBuiltinModule(L"shlwapi.dll", shlwapi, sizeof shlwapi / sizeof shlwapi[0]);
   static const bool registered =
       win32::RegisterBuiltinModule(L"shell32.dll", exports, sizeof exports / sizeof exports[0]) != nullptr;
   (void)registered;

@@ -16,6 +16,8 @@
 // REGDB_E_CLASSNOTREG, as on a Windows without libraries.
 
 #include "platform/com/Unknown.h"
+#include "platform/shell/ItemIdList.h"
+#include "platform/shell/ShellFolder.h"
 
 typedef enum _SIGDN : int {
   SIGDN_NORMALDISPLAY = 0x00000000,
@@ -31,10 +33,6 @@ typedef enum _SIGDN : int {
 #define STGM_READWRITE 0x00000002u  // as in platform/com/Stream.h
 #endif
 
-typedef ULONG SFGAOF;
-#define SFGAO_READONLY 0x00040000u
-#define SFGAO_FOLDER 0x20000000u
-#define SFGAO_FILESYSTEM 0x40000000u
 #ifndef MK_E_NOOBJECT
 #define MK_E_NOOBJECT SONVERA_HR(0x800401E5)
 #endif
@@ -83,20 +81,12 @@ SONVERA_GUID(IID_IShellItem, 0x43826D1E, 0xE718, 0x42EE, 0xBC, 0x55, 0xA1, 0xE2,
 SONVERA_GUID(IID_IShellLibrary, 0x11A66EFA, 0x382E, 0x451A, 0x92, 0x34, 0x1E, 0x0E, 0x12, 0xEF, 0x30, 0x85);
 SONVERA_GUID(CLSID_ShellLibrary, 0xD9B3211D, 0xE57F, 0x4426, 0xAA, 0xEF, 0x30, 0xA8, 0x06, 0xAD, 0xD3, 0x97);
 
-// Item identifier lists are opaque here.
-typedef struct _ITEMIDLIST ITEMIDLIST;
-typedef ITEMIDLIST* PIDLIST_ABSOLUTE;
-typedef const ITEMIDLIST* PCIDLIST_ABSOLUTE;
-typedef ITEMIDLIST* PIDLIST_RELATIVE;
-
 // The shapes of the calls bound by name from shell32.dll.
 typedef PIDLIST_ABSOLUTE (*PFN_ILCreateFromPathW)(LPCWSTR path);
 typedef HRESULT (*PFN_SHCreateItemFromIDList)(PCIDLIST_ABSOLUTE list, REFIID riid, void** item);
 typedef void (*PFN_ILFree)(PIDLIST_RELATIVE list);
 
-// Null when the path does not exist. Free with ILFree.
-PIDLIST_ABSOLUTE ILCreateFromPathW(LPCWSTR path);
-void ILFree(PIDLIST_RELATIVE list);
+// ILCreateFromPathW and ILFree are in ItemIdList.h.
 // IID_IShellItem or IID_IUnknown; E_NOINTERFACE for anything else.
 HRESULT SHCreateItemFromIDList(PCIDLIST_ABSOLUTE list, REFIID riid, void** item);
 

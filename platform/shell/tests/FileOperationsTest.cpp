@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -219,12 +220,13 @@ TEST(ShellFileOperations, MoveAndRename) {
 
 TEST(ShellFileOperations, AllowUndoMovesToTheTrash) {
   std::string dir = Fresh("trash");
-  Write(dir + "/gone.txt", "bye");
-  EXPECT_EQ(FileOp(FO_DELETE, List({Win(dir + "/gone.txt")}), L"", kQuiet | FOF_ALLOWUNDO), 0);
-  EXPECT_FALSE(Exists(dir + "/gone.txt"));
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   ASSERT_NE(dataHome, nullptr);
   std::string trash = std::string(dataHome) + "/Trash";
+  std::filesystem::remove_all(trash);  // the test's private trash, emptied so that repeated runs see the same names
+  Write(dir + "/gone.txt", "bye");
+  EXPECT_EQ(FileOp(FO_DELETE, List({Win(dir + "/gone.txt")}), L"", kQuiet | FOF_ALLOWUNDO), 0);
+  EXPECT_FALSE(Exists(dir + "/gone.txt"));
   EXPECT_EQ(Read(trash + "/files/gone.txt"), "bye");
   std::string info = Read(trash + "/info/gone.txt.trashinfo");
   EXPECT_NE(info.find("[Trash Info]\nPath=" + dir + "/gone.txt\n"), std::string::npos) << info;

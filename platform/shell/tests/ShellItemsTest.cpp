@@ -61,7 +61,7 @@ TEST(ShellItems, DisplayNamesTable) {
     std::wstring name;
   } cases[] = {
       {Win(dir + "/Song.mp3"), SIGDN_NORMALDISPLAY, L"Song.mp3"},
-      {Win(dir + "/song.MP3"), SIGDN_FILESYSPATH, Win(dir + "/song.MP3")},
+      {Win(dir + "/song.MP3"), SIGDN_FILESYSPATH, Win(dir + "/Song.mp3")},  // spelled as on disk
       {Win(dir + "/Rock Music") + L"\\", SIGDN_NORMALDISPLAY, L"Rock Music"},
       {Win(dir + "/Rock Music"), SIGDN_PARENTRELATIVEPARSING, L"Rock Music"},
       {Win(dir + "/Rock Music"), SIGDN_URL, L"file:///" + Win(dir + "/Rock Music").substr(0, 2) + L"/" +
