@@ -1,5 +1,7 @@
 #include "platform/mfc/Wnd.h"
 
+#include "platform/win32/user/Clipboard.h"
+
 #include <cwchar>
 #include <vector>
 
@@ -960,3 +962,5 @@ void CWnd::OnSettingChange(UINT, LPCTSTR) { Default(); }
 BOOL CWnd::OnDeviceChange(UINT, DWORD_PTR) { return static_cast<BOOL>(Default()); }
 void CWnd::OnUpdateUIState(UINT, UINT) { Default(); }
 void CWnd::OnAppCommand(CWnd*, UINT, UINT, UINT) { Default(); }
+
+void CWnd::DragAcceptFiles(BOOL bAccept) { ::DragAcceptFiles(m_hWnd, bAccept); }

@@ -163,6 +163,8 @@ class CWnd : public CCmdTarget {
   BOOL IsWindowEnabled() const;
   BOOL IsIconic() const;
   BOOL IsZoomed() const;
+  // Whether dropped files reach this window as WM_DROPFILES.
+  void DragAcceptFiles(BOOL bAccept = TRUE);
   void GetClientRect(LPRECT lpRect) const;
   void GetWindowRect(LPRECT lpRect) const;
   void ScreenToClient(LPPOINT lpPoint) const;

@@ -6,6 +6,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/user/Backend.h"
+#include "platform/win32/user/Clipboard.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "platform/win32/user/detail/WindowManager.h"
@@ -310,6 +311,9 @@ BOOL DestroyWindow(HWND hwnd) {
     wasActive = a && (a == w || IsChildLocked(w, a));
   }
   if (child) SendParentNotify(hwnd, WM_DESTROY);
+  if (!IsWindow(hwnd)) return TRUE;
+  // An owner of promised clipboard formats renders them while it can.
+  sonvera::win32::user::ClipboardOwnerDestroying(hwnd);
   if (!IsWindow(hwnd)) return TRUE;
   if (visible) {
     if (child)

@@ -6,6 +6,7 @@
 // calls into the window manager. Lock order: window manager, then xlock_.
 
 #include "platform/win32/user/detail/X11Backend.h"
+#include "platform/win32/user/detail/SelectionX11.h"
 
 #ifdef SONVERA_HAVE_X11
 
@@ -149,6 +150,8 @@ class X11Backend : public Backend {
     hasArgbCursor_ = XRenderQueryExtension(dpy_, &renderEvent, &renderError) &&
                      XRenderQueryVersion(dpy_, &major, &minor) && (major > 0 || minor >= 5);
 #endif
+    // The clipboard and drops from other programs share the connection.
+    selections_ = MakeX11Selections(dpy_, xlock_);
     std::thread([this] { EventLoop(); }).detach();
   }
 
@@ -217,6 +220,7 @@ class X11Backend : public Backend {
     hints.height = static_cast<int>(Extent(r.bottom - r.top));
     XSetWMNormalHints(dpy_, w, &hints);
     if (cursor_) XDefineCursor(dpy_, w, cursor_);
+    if (selections_) X11SelectionsAdoptLocked(*selections_, w);
     windows_[hwnd] = w;
     byX_[w] = hwnd;
     XFlush(dpy_);
@@ -560,6 +564,7 @@ class X11Backend : public Backend {
   }
 
   void Handle(XEvent& e) {
+    if (selections_ && X11SelectionsHandle(*selections_, e)) return;
     switch (e.type) {
       case MotionNotify:
         DeliverMouseMove(POINT{e.xmotion.x_root, e.xmotion.y_root});
@@ -629,6 +634,7 @@ class X11Backend : public Backend {
   std::mutex xlock_;
   std::map<HWND, ::Window> windows_;
   std::map<::Window, HWND> byX_;
+  X11Selections* selections_ = nullptr;  // lives as long as the connection
   Atom wmDelete_, wmProtocols_, netWmName_, utf8_, netWmState_, stateAbove_, stateSkipTaskbar_, windowType_,
       typeNormal_, typeUtility_, motifHints_, workArea_;
 };
