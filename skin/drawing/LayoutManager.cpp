@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "platform/mfc/Wnd.h"
+#include "skin/drawing/ControlBase.h"
 #include "skin/drawing/StringAndIntTable.h"
 
 namespace {
@@ -247,6 +248,12 @@ void COVLayoutManager::ApplyRule(const COVAlignmentInfo& rule) {
 
 void COVLayoutManager::RedrawControl(HWND control) {
   if (control == nullptr || !IsWindow(control)) return;
+  // A skinned control redraws itself (its own drawing may not go through
+  // WM_PAINT alone).
+  if (auto* skinned = dynamic_cast<COV_ControlBase*>(CWnd::FromHandlePermanent(control))) {
+    skinned->Redraw();
+    return;
+  }
   if (GetWindowLongPtrW(control, GWL_STYLE) & WS_CLIPCHILDREN)
     RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   else
