@@ -57,6 +57,10 @@ macro(sonvera_area name)
   foreach(list_file ${${name}_lists})
     include(${list_file})
   endforeach()
+  # A folder whose areas have no sources yet makes no library.
+  if(NOT ${name}_sources)
+    return()
+  endif()
   sonvera_library(${name}
     SOURCES ${${name}_sources}
     DEPS ${AREA_DEPS} ${${name}_link_deps})
