@@ -14,3 +14,8 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinThread.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/mfc/Controls.h"
+#include "platform/mfc/DataExchange.h"
+#include "platform/mfc/Dialog.h"
+#include "platform/mfc/PropertySheet.h"
+#include "platform/mfc/CommonDialogs.h"

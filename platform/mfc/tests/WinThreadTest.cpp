@@ -267,12 +267,6 @@ TEST_F(MfcThread, ProfileInTheRegistry) {
   RegCloseKey(appKey);
 }
 
-TEST_F(MfcThread, AfxMessageBoxFailsWithoutAMessageBoxInTheWindowLayer) {
-  SetLastError(0);
-  EXPECT_EQ(AfxMessageBox(L"text"), 0);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-}
-
 // ---- a frame window routing commands to the application ----
 
 constexpr UINT kAppCommand = 0xE140;  // the framework's "about" command number

@@ -175,3 +175,15 @@ typedef struct tagINITCOMMONCONTROLSEX {
 // libraries are linked; these answer whether the asked-for families exist.
 void InitCommonControls();
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
+
+// NM_TOOLTIPSCREATED: a control made its own tooltip window.
+typedef struct tagNMTOOLTIPSCREATED {
+  NMHDR hdr;
+  HWND hwndToolTips;
+} NMTOOLTIPSCREATED, *LPNMTOOLTIPSCREATED;
+
+namespace sonvera::commctrl {
+// Registers every window class of the common controls (idempotent; also
+// done when the library is linked). InitCommonControlsEx calls it too.
+void RegisterCommonControlClasses();
+}  // namespace sonvera::commctrl

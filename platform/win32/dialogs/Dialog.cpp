@@ -55,7 +55,8 @@ std::vector<HWND> Children(HWND dialog) {
 
 void SetButtonType(HWND button, DWORD type) {
   DWORD style = Style(button);
-  if ((style & 0xF) == type) return;
+  // An owner-drawn button stays one (it shows the default state itself).
+  if ((style & 0xF) == type || (style & 0xF) == BS_OWNERDRAW) return;
   SendMessageW(button, BM_SETSTYLE, (style & 0xFFF0u) | type, TRUE);
 }
 
@@ -84,6 +85,13 @@ void CheckDefButton(HWND dialog, HWND newFocus) {
 }  // namespace
 
 void UpdateDefaultButton(HWND dialog, HWND focus) { CheckDefButton(dialog, focus); }
+
+bool DialogEnded(HWND dialog, INT_PTR* result) {
+  DialogState* s = State(dialog);
+  if (!s || !s->ended) return false;
+  if (result) *result = s->result;
+  return true;
+}
 
 void SetFocusInDialog(HWND dialog, HWND control, bool selectAll) {
   if (!control) return;

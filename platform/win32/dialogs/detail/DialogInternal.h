@@ -14,6 +14,8 @@ void SetFocusInDialog(HWND dialog, HWND control, bool selectAll);
 void UpdateDefaultButton(HWND dialog, HWND focus);
 // The average character width and height of a font as dialog units use them.
 void MeasureFont(HFONT font, int* cx, int* cy);
+// TRUE once EndDialog was called for the dialog, with its result.
+bool DialogEnded(HWND dialog, INT_PTR* result);
 HFONT CreateDialogFont(const std::wstring& face, int pointSize, int weight, bool italic, int charset);
 
 }  // namespace sonvera::win32::dialogs

@@ -1,0 +1,137 @@
+#pragma once
+// The date and time picker ("SysDateTimePick32") and the month calendar
+// ("SysMonthCal32") it drops down.
+
+#include <cstddef>
+
+#include "platform/win32/commctrl/CommonDefs.h"
+
+#define DATETIMEPICK_CLASSW L"SysDateTimePick32"
+#define DATETIMEPICK_CLASS DATETIMEPICK_CLASSW
+#define MONTHCAL_CLASSW L"SysMonthCal32"
+#define MONTHCAL_CLASS MONTHCAL_CLASSW
+
+// ---- month calendar ----
+#define MCM_FIRST 0x1000u
+#define MCM_GETCURSEL (MCM_FIRST + 1)
+#define MCM_SETCURSEL (MCM_FIRST + 2)
+#define MCM_GETMAXSELCOUNT (MCM_FIRST + 3)
+#define MCM_SETMAXSELCOUNT (MCM_FIRST + 4)
+#define MCM_GETSELRANGE (MCM_FIRST + 5)
+#define MCM_SETSELRANGE (MCM_FIRST + 6)
+#define MCM_GETMONTHRANGE (MCM_FIRST + 7)
+#define MCM_GETMINREQRECT (MCM_FIRST + 9)
+#define MCM_SETCOLOR (MCM_FIRST + 10)
+#define MCM_GETCOLOR (MCM_FIRST + 11)
+#define MCM_SETTODAY (MCM_FIRST + 12)
+#define MCM_GETTODAY (MCM_FIRST + 13)
+#define MCM_HITTEST (MCM_FIRST + 14)
+#define MCM_SETFIRSTDAYOFWEEK (MCM_FIRST + 15)
+#define MCM_GETFIRSTDAYOFWEEK (MCM_FIRST + 16)
+#define MCM_GETRANGE (MCM_FIRST + 17)
+#define MCM_SETRANGE (MCM_FIRST + 18)
+
+#define MCS_DAYSTATE 0x0001
+#define MCS_MULTISELECT 0x0002
+#define MCS_WEEKNUMBERS 0x0004
+#define MCS_NOTODAYCIRCLE 0x0008
+#define MCS_NOTODAY 0x0010
+
+#define MCSC_BACKGROUND 0
+#define MCSC_TEXT 1
+#define MCSC_TITLEBK 2
+#define MCSC_TITLETEXT 3
+#define MCSC_MONTHBK 4
+#define MCSC_TRAILINGTEXT 5
+
+#define MCHT_TITLE 0x00010000u
+#define MCHT_CALENDAR 0x00020000u
+#define MCHT_TODAYLINK 0x00030000u
+#define MCHT_NEXT 0x01000000u
+#define MCHT_PREV 0x02000000u
+#define MCHT_NOWHERE 0x00000000u
+#define MCHT_TITLEBK MCHT_TITLE
+#define MCHT_TITLEMONTH (MCHT_TITLE | 0x0001u)
+#define MCHT_TITLEYEAR (MCHT_TITLE | 0x0002u)
+#define MCHT_TITLEBTNNEXT (MCHT_TITLE | MCHT_NEXT | 0x0003u)
+#define MCHT_TITLEBTNPREV (MCHT_TITLE | MCHT_PREV | 0x0003u)
+#define MCHT_CALENDARBK MCHT_CALENDAR
+#define MCHT_CALENDARDATE (MCHT_CALENDAR | 0x0001u)
+#define MCHT_CALENDARDATENEXT (MCHT_CALENDARDATE | MCHT_NEXT)
+#define MCHT_CALENDARDATEPREV (MCHT_CALENDARDATE | MCHT_PREV)
+#define MCHT_CALENDARDAY (MCHT_CALENDAR | 0x0002u)
+
+typedef struct {
+  UINT cbSize;
+  POINT pt;
+  UINT uHit;
+  SYSTEMTIME st;
+  RECT rc;  // the cell hit (the longer form of the structure)
+  int iOffset;
+  int iRow;
+  int iCol;
+} MCHITTESTINFO, *PMCHITTESTINFO;
+// The size of the shorter form without rc and the cell position.
+#define MCHITTESTINFO_V1_SIZE (offsetof(MCHITTESTINFO, rc))
+
+#define MCN_SELECT (MCN_FIRST - 0)
+#define MCN_GETDAYSTATE (MCN_FIRST - 1)
+#define MCN_SELCHANGE (MCN_FIRST - 3)
+
+// ---- date and time picker ----
+#define DTM_FIRST 0x1000u
+#define DTM_GETSYSTEMTIME (DTM_FIRST + 1)
+#define DTM_SETSYSTEMTIME (DTM_FIRST + 2)
+#define DTM_GETRANGE (DTM_FIRST + 3)
+#define DTM_SETRANGE (DTM_FIRST + 4)
+#define DTM_SETFORMATW (DTM_FIRST + 50)
+#define DTM_SETFORMAT DTM_SETFORMATW
+#define DTM_SETMCCOLOR (DTM_FIRST + 6)
+#define DTM_GETMCCOLOR (DTM_FIRST + 7)
+#define DTM_GETMONTHCAL (DTM_FIRST + 8)
+#define DTM_SETMCFONT (DTM_FIRST + 9)
+#define DTM_GETMCFONT (DTM_FIRST + 10)
+#define DTM_CLOSEMONTHCAL (DTM_FIRST + 13)
+
+#define DTS_UPDOWN 0x0001
+#define DTS_SHOWNONE 0x0002
+#define DTS_SHORTDATEFORMAT 0x0000
+#define DTS_LONGDATEFORMAT 0x0004
+#define DTS_SHORTDATECENTURYFORMAT 0x000C
+#define DTS_TIMEFORMAT 0x0009
+#define DTS_APPCANPARSE 0x0010
+#define DTS_RIGHTALIGN 0x0020
+
+#define DTN_USERSTRINGW (DTN_FIRST - 5)
+#define DTN_WMKEYDOWNW (DTN_FIRST - 4)
+#define DTN_FORMATW (DTN_FIRST - 3)
+#define DTN_FORMATQUERYW (DTN_FIRST - 2)
+#define DTN_CLOSEUP (DTN_FIRST2 - 0)
+#define DTN_DROPDOWN (DTN_FIRST2 - 1)
+#define DTN_DATETIMECHANGE (DTN_FIRST2 - 6)
+
+#define GDT_ERROR -1
+#define GDT_VALID 0
+#define GDT_NONE 1
+
+#define GDTR_MIN 0x0001u
+#define GDTR_MAX 0x0002u
+
+typedef struct tagNMSELCHANGE {
+  NMHDR nmhdr;
+  SYSTEMTIME stSelStart;
+  SYSTEMTIME stSelEnd;
+} NMSELCHANGE, *LPNMSELCHANGE;
+typedef NMSELCHANGE NMSELECT;
+typedef LPNMSELCHANGE LPNMSELECT;
+
+typedef struct tagNMDATETIMECHANGE {
+  NMHDR nmhdr;
+  DWORD dwFlags;
+  SYSTEMTIME st;
+} NMDATETIMECHANGE, *LPNMDATETIMECHANGE;
+
+#define DateTime_GetSystemtime(hdp, pst) (DWORD)SendMessageW((hdp), DTM_GETSYSTEMTIME, 0, (LPARAM)(pst))
+#define DateTime_SetSystemtime(hdp, gd, pst) (BOOL)SendMessageW((hdp), DTM_SETSYSTEMTIME, (WPARAM)(gd), (LPARAM)(pst))
+#define MonthCal_GetCurSel(hmc, pst) (BOOL)SendMessageW((hmc), MCM_GETCURSEL, 0, (LPARAM)(pst))
+#define MonthCal_SetCurSel(hmc, pst) (BOOL)SendMessageW((hmc), MCM_SETCURSEL, 0, (LPARAM)(pst))
