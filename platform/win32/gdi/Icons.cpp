@@ -671,14 +671,18 @@ HICON SystemPicture(bool cursor, WORD id, int w, int h, bool shared) {
   return icon;
 }
 
-struct Resource {
+// The shared handles LoadIconW / LoadCursorW gave for a module's resources.
+struct LoadedKey {
+  HMODULE module;
+  std::wstring name;
   bool cursor;
-  std::vector<BYTE> file;
-  HICON loaded = nullptr;  // LoadIcon/LoadCursor's shared handle
+  bool operator<(const LoadedKey& o) const {
+    return std::tie(module, name, cursor) < std::tie(o.module, o.name, o.cursor);
+  }
 };
 std::mutex g_resLock;
-std::map<std::pair<HMODULE, std::wstring>, Resource>& Resources() {
-  static std::map<std::pair<HMODULE, std::wstring>, Resource> m;
+std::map<LoadedKey, HICON>& LoadedResources() {
+  static std::map<LoadedKey, HICON> m;
   return m;
 }
 
@@ -690,21 +694,23 @@ std::wstring ResourceKey(LPCWSTR name) {
   return s;
 }
 
-// A registered resource of the module, or null with the loader's error.
+// A module's RT_GROUP_ICON / RT_GROUP_CURSOR resource, or null with the
+// resource layer's error.
 HICON FromResource(HMODULE module, LPCWSTR name, bool cursor, int cx, int cy, UINT flags, bool shared) {
   std::lock_guard<std::mutex> g(g_resLock);
-  auto it = Resources().find({module, ResourceKey(name)});
-  if (it == Resources().end() || it->second.cursor != cursor) {
-    bool anyOfKind = false;
-    for (const auto& [k, r] : Resources()) anyOfKind = anyOfKind || (k.first == module && r.cursor == cursor);
-    SetLastError(anyOfKind ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return nullptr;
+  const bool plainLoad = shared && cx == 0 && cy == 0;
+  const LoadedKey key{module, ResourceKey(name), cursor};
+  if (plainLoad) {
+    auto it = LoadedResources().find(key);
+    if (it != LoadedResources().end() && Icons().Get(it->second)) return it->second;
   }
-  Resource& r = it->second;
-  bool plainLoad = shared && cx == 0 && cy == 0;
-  if (plainLoad && r.loaded && Icons().Get(r.loaded)) return r.loaded;
-  HICON h = FromFile(r.file.data(), r.file.size(), !cursor, cx, cy, flags | LR_DEFAULTSIZE, shared);
-  if (plainLoad) r.loaded = h;
+  const BYTE* bits = nullptr;
+  DWORD size = 0;
+  if (!detail::FindIconImageResource(module, name, cursor, cx ? cx : DefaultWidth(!cursor),
+                                     cy ? cy : DefaultHeight(!cursor), flags, &bits, &size))
+    return nullptr;
+  HICON h = FromImage(bits, size, !cursor, cx, cy, flags | LR_DEFAULTSIZE, shared);
+  if (plainLoad && h) LoadedResources()[key] = h;
   return h;
 }
 
@@ -960,12 +966,7 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
 namespace sonvera::gdi {
 
 void RegisterIconResource(HMODULE module, LPCWSTR name, bool cursor, const BYTE* file, size_t size) {
-  if (!name || !file) return;
-  std::lock_guard<std::mutex> g(g_resLock);
-  Resource& r = Resources()[{module, ResourceKey(name)}];
-  r.cursor = cursor;
-  r.file.assign(file, file + size);
-  r.loaded = nullptr;
+  detail::RegisterIconFile(module, name, cursor, file, size);
 }
 
 }  // namespace sonvera::gdi

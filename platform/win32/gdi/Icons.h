@@ -106,7 +106,8 @@ int LookupIconIdFromDirectoryEx(PBYTE dir, BOOL icon, int cx, int cy, UINT flags
 int LookupIconIdFromDirectory(PBYTE dir, BOOL icon);
 
 // Null instance: the system cursors and icons (IDC_, IDI_), shared.
-// Other instances: what RegisterIconResource registered for them.
+// Other instances: their RT_GROUP_ICON / RT_GROUP_CURSOR resources in the
+// resource layer (FindResourceW), the entry that best fits the size.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 // IMAGE_ICON / IMAGE_CURSOR from files (.ico, .cur: LR_LOADFROMFILE), the
@@ -121,9 +122,10 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags);
 
 namespace sonvera::gdi {
 
-// A module's icon and cursor resources: the bytes of an .ico or .cur file
-// under a name (MAKEINTRESOURCEW ids or strings), for LoadIconW,
-// LoadCursorW and LoadImageW with that module.
+// Registers the bytes of an .ico or .cur file as a module's icon or cursor
+// resource under a name (MAKEINTRESOURCEW ids or strings): RT_ICON /
+// RT_CURSOR images and their RT_GROUP_ICON / RT_GROUP_CURSOR directory in
+// the resource layer, as a resource compiler lays them out.
 void RegisterIconResource(HMODULE module, LPCWSTR name, bool cursor, const BYTE* file, size_t size);
 
 }  // namespace sonvera::gdi

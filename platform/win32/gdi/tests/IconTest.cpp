@@ -415,6 +415,40 @@ TEST(GdiIcon, IcoFileFromImageMagickLoadsAndDraws) {
   EXPECT_EQ(LoadIconW(module, MAKEINTRESOURCEW(8)), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
   EXPECT_EQ(LoadCursorW(module, MAKEINTRESOURCEW(7)), nullptr) << "an icon, not a cursor";
+  // The registered file is an ordinary group resource of the module.
+  HRSRC groupRes = FindResourceW(module, MAKEINTRESOURCEW(7), RT_GROUP_ICON);
+  ASSERT_NE(groupRes, nullptr);
+  EXPECT_EQ(SizeofResource(module, groupRes), 6u + 3u * 14u);
+
+  // A resource script's form: RT_ICON images and their RT_GROUP_ICON
+  // directory, registered directly; LoadImageW picks the entry by size.
+  HMODULE scripted = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x52340000u + getpid() % 0x1000));
+  std::vector<BYTE> scriptDir{0, 0, 1, 0, static_cast<BYTE>(dir.size()), 0};
+  for (size_t i = 0; i < dir.size(); ++i) {
+    const WORD id = static_cast<WORD>(100 + i);
+    sonvera::win32::RegisterResource(scripted, RT_ICON, MAKEINTRESOURCEW(id), 0,
+                                     std::vector<BYTE>(file.begin() + dir[i].offset,
+                                                       file.begin() + dir[i].offset + dir[i].size));
+    const BYTE* e = file.data() + 6 + i * 16;
+    scriptDir.insert(scriptDir.end(), e, e + 12);  // width .. bytes as in the file
+    scriptDir.push_back(static_cast<BYTE>(id));
+    scriptDir.push_back(static_cast<BYTE>(id >> 8));
+  }
+  sonvera::win32::RegisterResource(scripted, RT_GROUP_ICON, L"APPICON", 0, scriptDir);
+  HICON small = static_cast<HICON>(LoadImageW(scripted, L"appicon", IMAGE_ICON, 16, 16, 0));
+  ASSERT_NE(small, nullptr);
+  ASSERT_TRUE(GetIconInfo(small, &ii));
+  GetObjectW(ii.hbmColor, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, 16);
+  DeleteObject(ii.hbmColor);
+  DeleteObject(ii.hbmMask);
+  DestroyIcon(small);
+  HICON big = LoadIconW(scripted, L"APPICON");
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(LoadIconW(scripted, L"appIcon"), big) << "one shared handle per resource";
+  SetLastError(0);
+  EXPECT_EQ(LoadCursorW(scripted, L"APPICON"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
   // The same file as a cursor from the file (hotspot 0, 0 for an .ico).
   HCURSOR fc = LoadCursorFromFileW(winPath.c_str());
   ASSERT_NE(fc, nullptr);
@@ -500,8 +534,10 @@ TEST(GdiIcon, SystemIconsAreAlphaPicturesOfTheirKind) {
   DeleteObject(ii.hbmMask);
   DestroyIcon(small);
   EXPECT_EQ(LoadIconW(nullptr, L"NoSuchIcon"), nullptr);
+  // A module without any resources answers as Windows does for an image
+  // without a resource section.
   EXPECT_EQ(LoadIconW(reinterpret_cast<HINSTANCE>(0x1000), MAKEINTRESOURCEW(5)), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
 }
 
 TEST(GdiIcon, CopyImageScalesIconsAndBitmaps) {
