@@ -9,6 +9,7 @@
 #include "platform/win32/commdlg/BrowseFolder.h"
 #include "platform/win32/commdlg/CommDlg.h"
 #include "platform/win32/commdlg/tests/CommDlgTestUtil.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 
@@ -117,6 +118,23 @@ TEST(CdlgScreenshot, FileOpenAndFullColourDialogOnX11) {
                 }});
   EXPECT_FALSE(ChooseFontW(&cf));
   EXPECT_TRUE(savedFont);
+}
+
+TEST(CdlgScreenshot, MessageBoxOnX11) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  Owner owner;
+  std::string png = sonvera::testing::ScreenshotPath("message-box.png");
+  bool saved = false;
+  owner.Script({[&](HWND box) {
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    saved = sonvera::gdi::testing::SaveWindowPng(box, png);
+    Press(VK_RETURN);  // the default button
+  }});
+  int result = MessageBoxW(owner.hwnd(), L"\"02 - Sommer.mp3\" ist bereits vorhanden.\nMöchten Sie sie ersetzen?",
+                           L"Speichern unter", MB_YESNO | MB_ICONWARNING);
+  EXPECT_EQ(result, IDYES);
+  EXPECT_TRUE(saved);
+  EXPECT_GT(std::filesystem::file_size(png), 1000u);
 }
 
 }  // namespace
