@@ -372,6 +372,8 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+  // Tool tips see the mouse first.
+  if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
   // Keys and mouse input of the dialog and its controls go through the
   // dialog manager's keyboard interface.
   bool input = (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) ||

@@ -16,6 +16,7 @@ class CWnd;
 class CScrollBar;  // a CWnd over a scroll bar control (with the controls)
 class CRgn;        // a region object (with the drawing classes)
 struct CCreateContext;
+struct tagTOOLINFOW;  // TOOLINFO of the tooltip control
 
 typedef CREATESTRUCTW CREATESTRUCT;
 typedef CREATESTRUCTW* LPCREATESTRUCT;
@@ -165,6 +166,19 @@ class CWnd : public CCmdTarget {
   BOOL IsZoomed() const;
   // Whether dropped files reach this window as WM_DROPFILES.
   void DragAcceptFiles(BOOL bAccept = TRUE);
+
+  // Tool tips: with them on, mouse messages of this window and its children
+  // pass FilterToolTipMessage (from PreTranslateMessage), which asks
+  // OnToolHitTest for the tool under the cursor and shows its tip in the
+  // thread's tooltip control; a tool with LPSTR_TEXTCALLBACK text asks this
+  // window with TTN_NEEDTEXT. OnToolHitTest answers the child's control id
+  // (-1: no tool); text other than a callback or a resource id is freed with
+  // free() once the tooltip has copied it.
+  BOOL EnableToolTips(BOOL bEnable = TRUE);
+  virtual INT_PTR OnToolHitTest(CPoint point, tagTOOLINFOW* pTI) const;
+  void FilterToolTipMessage(MSG* pMsg);
+  // Hides a tip that is showing (keys: also until the mouse moves on).
+  static void CancelToolTips(BOOL bKeys = FALSE);
   void GetClientRect(LPRECT lpRect) const;
   void GetWindowRect(LPRECT lpRect) const;
   void ScreenToClient(LPPOINT lpPoint) const;
@@ -197,6 +211,7 @@ class CWnd : public CCmdTarget {
  protected:
   WNDPROC m_pfnSuper = nullptr;  // the procedure replaced by AfxWndProc (subclassing)
   HWND m_hWndOwner = nullptr;    // SetOwner's window, for GetOwner
+  bool m_bToolTips = false;      // EnableToolTips
 
   // Default handlers: each does what the system does (Default()), apart
   // from the reflecting ones (scroll bars, parent notifications) and
