@@ -308,26 +308,6 @@ const void* FindFrameworkResource(LPCTSTR name, LPCWSTR type, HINSTANCE* found, 
 
 }  // namespace sonvera::mfc::detail
 
-int CDialog::RunModalLoop(DWORD dwFlags) {
-  m_bContinueModal = TRUE;
-  m_bInModalLoop = TRUE;
-  BOOL ended = sonvera::mfc::detail::ModalLoop(this, dwFlags, [this] { return ContinueModal(); });
-  m_bInModalLoop = FALSE;
-  m_bContinueModal = FALSE;
-  return ended ? m_nModalResult : -1;
-}
-
-BOOL CDialog::ContinueModal() { return m_bContinueModal && m_hWnd != nullptr && ::IsWindow(m_hWnd); }
-
-void CDialog::EndModalLoop(int nResult) {
-  m_nModalResult = nResult;
-  if (m_bContinueModal) {
-    m_bContinueModal = FALSE;
-    // Wakes a loop waiting in GetMessage.
-    PostMessage(WM_NULL);
-  }
-}
-
 void CDialog::EndDialog(int nResult) {
   if (m_bModal || m_bInModalLoop || m_bContinueModal) EndModalLoop(nResult);
   ::EndDialog(m_hWnd, nResult);
@@ -622,4 +602,24 @@ void CDialogTemplate::GetSizeInPixels(SIZE* pSize) const {
   // Dialog units round to the nearest pixel, as MapDialogRect does.
   pSize->cx = (parsed->cx * baseX + 2) / 4;
   pSize->cy = (parsed->cy * baseY + 4) / 8;
+}
+
+int CWnd::RunModalLoop(DWORD dwFlags) {
+  m_bContinueModal = TRUE;
+  m_bInModalLoop = TRUE;
+  BOOL ended = sonvera::mfc::detail::ModalLoop(this, dwFlags, [this] { return ContinueModal(); });
+  m_bInModalLoop = FALSE;
+  m_bContinueModal = FALSE;
+  return ended ? m_nModalResult : -1;
+}
+
+BOOL CWnd::ContinueModal() { return m_bContinueModal && m_hWnd != nullptr && ::IsWindow(m_hWnd); }
+
+void CWnd::EndModalLoop(int nResult) {
+  m_nModalResult = nResult;
+  if (m_bContinueModal) {
+    m_bContinueModal = FALSE;
+    // Wakes a loop waiting in GetMessage.
+    PostMessage(WM_NULL);
+  }
 }

@@ -18,10 +18,6 @@ class CFont;
 typedef DLGTEMPLATE* LPDLGTEMPLATE;
 typedef const DLGTEMPLATE* LPCDLGTEMPLATE;
 
-// Flags of RunModalLoop.
-#define MLF_NOIDLEMSG 0x0001     // no WM_ENTERIDLE to the owner
-#define MLF_NOKICKIDLE 0x0002    // no WM_KICKIDLE to the window
-#define MLF_SHOWONIDLE 0x0004    // show the window when the queue first runs dry
 
 // WM_KICKIDLE: wParam MSGF_DIALOGBOX, lParam the idle count; a handler
 // answers non-zero to be called again (ON_MESSAGE(WM_KICKIDLE, OnKickIdle)).
@@ -62,10 +58,6 @@ class CDialog : public CWnd {
   // the thread's PreTranslateMessage (so the dialog's IsDialogMessage) and
   // are dispatched; while the queue is empty the owner gets WM_ENTERIDLE
   // and the window WM_KICKIDLE unless the flags say otherwise. Runs while
-  // ContinueModal() and answers EndModalLoop's value; -1 when WM_QUIT came.
-  int RunModalLoop(DWORD dwFlags = 0);
-  virtual BOOL ContinueModal();
-  virtual void EndModalLoop(int nResult);
 
   // Focus moves as Tab, Shift+Tab and WM_NEXTDLGCTL do.
   void NextDlgCtrl() const;
@@ -106,7 +98,6 @@ class CDialog : public CWnd {
   void* m_lpDialogInit = nullptr;
   CWnd* m_pParentWnd = nullptr;
   HWND m_hWndTop = nullptr;  // the owner DoModal disabled
-  int m_nModalResult = -1;
   BOOL m_bModal = FALSE;
 
  protected:
@@ -128,8 +119,6 @@ class CDialog : public CWnd {
  private:
   void CommonConstruct();
   CString m_strTemplateName;  // owns a string template name
-  BOOL m_bContinueModal = FALSE;
-  BOOL m_bInModalLoop = FALSE;
   friend INT_PTR AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
 };
 

@@ -151,6 +151,7 @@ BOOL CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 // ---- CPropertySheet ----
 
 void CPropertySheet::CommonConstruct(CWnd* pParentWnd, UINT iSelectPage) {
+  m_nModalResult = IDCANCEL;
   m_psh = PROPSHEETHEADER{};
   m_psh.dwSize = sizeof(m_psh);
   m_psh.dwFlags = PSH_USECALLBACK;
@@ -256,24 +257,9 @@ INT_PTR CPropertySheet::DoModal() {
   return m_nModalResult;
 }
 
-int CPropertySheet::RunModalLoop(DWORD dwFlags) {
-  m_bContinueModal = TRUE;
-  BOOL ended = sonvera::mfc::detail::ModalLoop(this, dwFlags, [this] { return ContinueModal(); });
-  m_bContinueModal = FALSE;
-  return ended ? m_nModalResult : -1;
-}
-
 BOOL CPropertySheet::ContinueModal() {
   // OK and Abbrechen end the sheet: it then has no current page.
   return m_bContinueModal && m_hWnd != nullptr && ::SendMessageW(m_hWnd, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
-}
-
-void CPropertySheet::EndModalLoop(int nResult) {
-  m_nModalResult = nResult;
-  if (m_bContinueModal) {
-    m_bContinueModal = FALSE;
-    PostMessage(WM_NULL);
-  }
 }
 
 void CPropertySheet::EndDialog(int nEndID) {

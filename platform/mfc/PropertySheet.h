@@ -87,9 +87,7 @@ class CPropertySheet : public CWnd {
   BOOL PressButton(int nButton);
   void EndDialog(int nEndID);
 
-  int RunModalLoop(DWORD dwFlags = 0);
-  virtual BOOL ContinueModal();
-  virtual void EndModalLoop(int nResult);
+  BOOL ContinueModal() override;
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   virtual BOOL OnInitDialog();
@@ -98,7 +96,6 @@ class CPropertySheet : public CWnd {
   CString m_strCaption;
   CWnd* m_pParentWnd = nullptr;
   BOOL m_bModeless = FALSE;
-  int m_nModalResult = IDCANCEL;
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -108,6 +105,5 @@ class CPropertySheet : public CWnd {
  private:
   CPtrArray m_pages;
   std::vector<HPROPSHEETPAGE> m_handles;
-  BOOL m_bContinueModal = FALSE;
   friend int AfxPropSheetCallback(HWND, UINT, LPARAM);
 };

@@ -18,6 +18,11 @@ class CRgn;        // a region object (with the drawing classes)
 struct CCreateContext;
 struct tagTOOLINFOW;  // TOOLINFO of the tooltip control
 
+// Flags of CWnd::RunModalLoop.
+#define MLF_NOIDLEMSG 0x0001
+#define MLF_NOKICKIDLE 0x0002
+#define MLF_SHOWONIDLE 0x0004
+
 typedef CREATESTRUCTW CREATESTRUCT;
 typedef CREATESTRUCTW* LPCREATESTRUCT;
 typedef WNDCLASSW WNDCLASS;
@@ -164,6 +169,17 @@ class CWnd : public CCmdTarget {
   BOOL IsWindowEnabled() const;
   BOOL IsIconic() const;
   BOOL IsZoomed() const;
+  // The framework's modal loop over this window (a modeless dialog, a
+  // layered window): messages are pumped through PreTranslateMessage until
+  // ContinueModal() answers FALSE; the answer is EndModalLoop's value, -1
+  // when WM_QUIT came (it is posted again). Flags MLF_NOIDLEMSG (no
+  // WM_ENTERIDLE to the owner), MLF_NOKICKIDLE (no WM_KICKIDLE to the window),
+  // MLF_SHOWONIDLE (show the window when the queue first runs dry).
+  int RunModalLoop(DWORD dwFlags = 0);
+  virtual BOOL ContinueModal();
+  virtual void EndModalLoop(int nResult);
+  int m_nModalResult = -1;
+
   // Whether dropped files reach this window as WM_DROPFILES.
   void DragAcceptFiles(BOOL bAccept = TRUE);
 
@@ -212,6 +228,8 @@ class CWnd : public CCmdTarget {
   WNDPROC m_pfnSuper = nullptr;  // the procedure replaced by AfxWndProc (subclassing)
   HWND m_hWndOwner = nullptr;    // SetOwner's window, for GetOwner
   bool m_bToolTips = false;      // EnableToolTips
+  BOOL m_bContinueModal = FALSE;  // RunModalLoop runs until this is cleared
+  BOOL m_bInModalLoop = FALSE;
 
   // Default handlers: each does what the system does (Default()), apart
   // from the reflecting ones (scroll bars, parent notifications) and

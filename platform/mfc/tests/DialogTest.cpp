@@ -595,4 +595,40 @@ TEST(MfcDialog, AfxMessageBoxShowsItsTextThroughTheDialogManager) {
   EXPECT_EQ(catcher.texts(), std::vector<std::wstring>{L"Datei gespeichert."});
 }
 
+// The modal loop belongs to every window: a plain pop-up (as the layered
+// windows use it) runs it until its own timer ends it.
+class TimedPopup : public CWnd {
+ public:
+  int ticks = 0;
+  void OnTimer(UINT_PTR) {
+    if (++ticks == 3) {
+      KillTimer(1);
+      EndModalLoop(42);
+    }
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TimedPopup, CWnd)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(MfcModalLoop, APlainWindowRunsTheLoopUntilItEndsIt) {
+  TimedPopup popup;
+  ASSERT_TRUE(popup.CreateEx(0, nullptr, L"popup", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+  popup.SetTimer(1, 10, nullptr);
+  EXPECT_EQ(popup.RunModalLoop(MLF_SHOWONIDLE), 42);
+  EXPECT_EQ(popup.ticks, 3);
+  EXPECT_TRUE(popup.IsWindowVisible()) << "shown when the queue first ran dry";
+  EXPECT_FALSE(popup.ContinueModal());
+  // WM_QUIT ends a loop with -1 and stays in the queue for the outer loop.
+  popup.SetTimer(1, 10, nullptr);
+  popup.ticks = -1000;
+  PostQuitMessage(5);
+  EXPECT_EQ(popup.RunModalLoop(), -1);
+  MSG quit;
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 5u);
+  popup.DestroyWindow();
+}
+
 }  // namespace
