@@ -5,4 +5,5 @@
 #include "platform/mfc/CommonControls.h"
 #include "platform/mfc/HeaderCtrl.h"
 #include "platform/mfc/ListCtrl.h"
+#include "platform/mfc/RichEditCtrl.h"
 #include "platform/mfc/TreeCtrl.h"
