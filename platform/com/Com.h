@@ -4,6 +4,7 @@
 // BSTR/VARIANT, the task allocator and GUID text forms.
 
 #include "platform/com/ComApi.h"
+#include "platform/com/Malloc.h"
 #include "platform/com/OleAuto.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Unknown.h"

@@ -15,6 +15,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/nls/CodePage.h"
+#include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/system/Uuid.h"
 
 using namespace sonvera::shell::detail;
@@ -651,6 +652,22 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path) {
   if (text.empty() || text.size() >= MAX_PATH) return FALSE;
   std::wmemcpy(path, text.c_str(), text.size() + 1);
   return TRUE;
+}
+
+// ShellExecuteExW (in the process layer, below this library) opens items
+// given by SEE_MASK_IDLIST through their paths.
+namespace {
+[[maybe_unused]] const bool g_idListResolverInstalled = [] {
+  sonvera::win32::SetIdListPathResolver(
+      [](const void* list, LPWSTR path) { return SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(list), path); });
+  return true;
+}();
+}  // namespace
+
+extern "C" {
+// Named by the link options of platform_shell so the resolver is installed
+// in every program that links the library.
+int sonvera_shell_idlist_anchor = 0;
 }
 
 HRESULT SHGetFolderLocation(HWND owner, int csidl, HANDLE token, DWORD, PIDLIST_ABSOLUTE* list) {

@@ -1,5 +1,6 @@
 #pragma once
-// The shell namespace: the shell's allocator (IMalloc), folders
+// The shell namespace: the shell's allocator (SHGetMalloc; IMalloc itself
+// is platform/com/Malloc.h), folders
 // (IShellFolder) with their enumerators (IEnumIDList) and icon extractors
 // (IExtractIconW), display-name records (STRRET), the special-folder id
 // lists and the change notifications, declared in Windows vtable order.
@@ -12,27 +13,11 @@
 // Windows where they are missing. Names are those of a German Windows
 // ("Arbeitsplatz", "Lokaler Datenträger (C:)", extensions shown).
 
+#include "platform/com/Malloc.h"
 #include "platform/com/Unknown.h"
 #include "platform/shell/ItemIdList.h"
 #include "platform/win32/files/SpecialFolders.h"
 #include "platform/win32/user/UserTypes.h"
-
-// ---- the shell's allocator ----
-
-struct IMalloc : IUnknown {
-  virtual void* STDMETHODCALLTYPE Alloc(SIZE_T bytes) = 0;
-  virtual void* STDMETHODCALLTYPE Realloc(void* memory, SIZE_T bytes) = 0;
-  virtual void STDMETHODCALLTYPE Free(void* memory) = 0;
-  // At least the size asked for (the heap may round up); (SIZE_T)-1 for null.
-  virtual SIZE_T STDMETHODCALLTYPE GetSize(void* memory) = 0;
-  // -1: cannot tell (every block of the process heap looks alike).
-  virtual int STDMETHODCALLTYPE DidAlloc(void* memory) = 0;
-  virtual void STDMETHODCALLTYPE HeapMinimize() = 0;
-
- protected:
-  ~IMalloc() = default;
-};
-typedef IMalloc* LPMALLOC;
 
 // Bind contexts are not used by this layer; callers pass null.
 struct IBindCtx;
@@ -180,7 +165,6 @@ struct IExtractIconW : IUnknown {
   ~IExtractIconW() = default;
 };
 
-SONVERA_GUID(IID_IMalloc, 0x00000002, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 SONVERA_GUID(IID_IShellFolder, 0x000214E6, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 SONVERA_GUID(IID_IEnumIDList, 0x000214F2, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 SONVERA_GUID(IID_IExtractIconW, 0x000214FA, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);

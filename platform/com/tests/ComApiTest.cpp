@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/com/Com.h"
+#include "platform/com/Malloc.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/registry/Registry.h"
@@ -145,6 +146,45 @@ TEST_F(ComActivation, MissingLibraryAndUninitialisedThread) {
               S_OK);
     if (made) made->Release();
   }).join();
+}
+
+// An allocator written against the COM headers alone (no shell): blocks
+// it hands out are task-allocator blocks, and a Windows caller reaches its
+// methods through the vtable slots in IMalloc's order.
+class TaskMalloc final : public IMalloc {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = riid == IID_IUnknown || riid == IID_IMalloc ? static_cast<IMalloc*>(this) : nullptr;
+    return *object ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  void* STDMETHODCALLTYPE Alloc(SIZE_T bytes) override { return CoTaskMemAlloc(bytes); }
+  void* STDMETHODCALLTYPE Realloc(void* memory, SIZE_T bytes) override { return CoTaskMemRealloc(memory, bytes); }
+  void STDMETHODCALLTYPE Free(void* memory) override { CoTaskMemFree(memory); }
+  SIZE_T STDMETHODCALLTYPE GetSize(void* memory) override { return memory ? 1 : static_cast<SIZE_T>(-1); }
+  int STDMETHODCALLTYPE DidAlloc(void*) override { return -1; }
+  void STDMETHODCALLTYPE HeapMinimize() override {}
+};
+
+TEST(ComMalloc, InterfaceIdAndVtableOrderAsWindowsHasThem) {
+  WCHAR text[40] = {};
+  ASSERT_EQ(StringFromGUID2(IID_IMalloc, text, 40), 39);
+  EXPECT_STREQ(text, L"{00000002-0000-0000-C000-000000000046}");
+  TaskMalloc impl;
+  IUnknown* unknown = &impl;
+  IMalloc* malloc = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IID_IMalloc, reinterpret_cast<void**>(&malloc)), S_OK);
+  // Slots 3 (Alloc), 5 (Free) and 6 (GetSize) called as a C caller calls them.
+  using AllocSlot = void* (*)(IMalloc*, SIZE_T);
+  using FreeSlot = void (*)(IMalloc*, void*);
+  using GetSizeSlot = SIZE_T (*)(IMalloc*, void*);
+  void** vtable = *reinterpret_cast<void***>(malloc);
+  void* block = reinterpret_cast<AllocSlot>(vtable[3])(malloc, 16);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<GetSizeSlot>(vtable[6])(malloc, nullptr), static_cast<SIZE_T>(-1));
+  reinterpret_cast<FreeSlot>(vtable[5])(malloc, block);
 }
 
 }  // namespace

@@ -124,3 +124,35 @@ TEST_F(ShellExecuteFromShell32, MissingFilesFailAsWindowsFails) {
   EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_FNF);
   EXPECT_FALSE(std::filesystem::exists(record_));
 }
+
+TEST_F(ShellExecuteFromShell32, ItemListsOpenByTheirPaths) {
+  std::filesystem::create_directories(root_ + "/Videos");
+  Write(root_ + "/Videos/Clip.avi", "x");
+  PIDLIST_ABSOLUTE list = nullptr;
+  ASSERT_EQ(SHParseDisplayName(Win(root_ + "/Videos/Clip.avi").c_str(), nullptr, &list, 0, nullptr), S_OK);
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_IDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.lpIDList = list;
+  std::filesystem::remove(record_);
+  ASSERT_TRUE(execute_(&info));
+  ASSERT_NE(info.hProcess, nullptr);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(info.hProcess);
+  ILFree(list);
+  std::ifstream in(record_);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, root_ + "/Videos/Clip.avi");
+
+  // The computer is no file: nothing here opens it.
+  PIDLIST_ABSOLUTE computer = nullptr;
+  ASSERT_EQ(SHGetFolderLocation(nullptr, CSIDL_DRIVES, nullptr, 0, &computer), S_OK);
+  info.lpIDList = computer;
+  info.hProcess = nullptr;
+  SetLastError(0);
+  EXPECT_FALSE(execute_(&info));
+  EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_NOASSOC);
+  ILFree(computer);
+}

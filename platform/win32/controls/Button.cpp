@@ -309,7 +309,10 @@ void Paint(HWND hwnd, HDC dc) {
   }
   bool pushLike = IsPushType(t) || (IsCheckType(t) && (style & BS_PUSHLIKE));
   HBRUSH bg = ControlColor(hwnd, dc, pushLike ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
-  FillRect(dc, &client, bg);
+  // A group box never erases its inside: the controls in it lie below it in
+  // z-order, and a repaint of the box alone would wipe them out. Its caption
+  // clears its own background.
+  if (t != BS_GROUPBOX) FillRect(dc, &client, bg);
   if (pushLike)
     PaintPush(hwnd, dc, b, client, enabled);
   else if (t == BS_GROUPBOX)

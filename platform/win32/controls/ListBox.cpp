@@ -405,7 +405,17 @@ void KeyDown(HWND hwnd, List* l, UINT vk) {
       return;
     default: return;
   }
-  if (cur < 0) target = 0;
+  if (cur < 0) {
+    // No focus item yet (items added after the focus came, a combo box's
+    // list): the arrows start at the first item, the other keys go where
+    // they always go; the page keys to the ends of the visible page.
+    switch (vk) {
+      case VK_END: target = Count(l) - 1; break;
+      case VK_PRIOR: target = l->top; break;
+      case VK_NEXT: target = l->top + VisibleCount(hwnd, l) - 1; break;
+      default: target = 0; break;
+    }
+  }
   target = std::min(std::max(target, 0), Count(l) - 1);
   if (style & LBS_MULTIPLESEL) {
     // Arrows only move the focus rectangle.

@@ -36,11 +36,28 @@ std::unique_ptr<Pixmap> Resample(const Src& s, int w, int h, bool mirrorX, bool 
   const Pixmap& sp = *s.pix;
   bool scaled = sw != w || sh != h;
   if (scaled && mode == HALFTONE && !s.mono && !dst.mono) {
+    // The filter reaches past the rectangle's edge pixels; it must see
+    // them repeated, not the pixels beside the rectangle on the surface
+    // (a cell of a sprite sheet would take its neighbours' colours). So
+    // it samples a copy of the rectangle's part that lies on the surface.
+    int cx0 = std::max(sx, 0), cy0 = std::max(sy, 0);
+    int cx1 = std::min(sx + sw, sp.width), cy1 = std::min(sy + sh, sp.height);
+    if (cx1 <= cx0 || cy1 <= cy0) {
+      cx0 = std::clamp(sx, 0, std::max(sp.width - 1, 0));
+      cy0 = std::clamp(sy, 0, std::max(sp.height - 1, 0));
+      cx1 = std::min(cx0 + 1, sp.width);
+      cy1 = std::min(cy0 + 1, sp.height);
+    }
+    Pixmap part(std::max(cx1 - cx0, 1), std::max(cy1 - cy0, 1));
+    cairo_surface_flush(sp.surface);
+    for (int y = cy0; y < cy1; ++y)
+      std::memcpy(part.Row(y - cy0), sp.Row(y) + cx0, static_cast<size_t>(cx1 - cx0) * 4);
+    cairo_surface_mark_dirty(part.surface);
     cairo_t* cr = cairo_create(out->surface);
     cairo_translate(cr, -sub.left, -sub.top);
     cairo_translate(cr, mirrorX ? w : 0, mirrorY ? h : 0);
     cairo_scale(cr, (mirrorX ? -1.0 : 1.0) * w / sw, (mirrorY ? -1.0 : 1.0) * h / sh);
-    cairo_set_source_surface(cr, sp.surface, -sx, -sy);
+    cairo_set_source_surface(cr, part.surface, cx0 - sx, cy0 - sy);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -353,7 +353,28 @@ int EnumFontFamiliesExW(HDC dc, LPLOGFONTW lf, FONTENUMPROCW proc, LPARAM lParam
   return last;
 }
 
+int GetTextCharsetInfo(HDC dc, LPFONTSIGNATURE sig, DWORD) {
+  std::shared_ptr<DcObj> d;
+  EngineFont f = FontFor(dc, d);
+  if (!f) {
+    if (sig) *sig = FONTSIGNATURE{};
+    return DEFAULT_CHARSET;
+  }
+  if (sig) {
+    text::FontSignature fs = f->Signature();
+    std::memcpy(sig->fsUsb, fs.fsUsb, sizeof(sig->fsUsb));
+    std::memcpy(sig->fsCsb, fs.fsCsb, sizeof(sig->fsCsb));
+  }
+  return f->Metrics().tmCharSet;
+}
+
 #else  // no font engine in this build: text calls fail as without fonts
+
+int GetTextCharsetInfo(HDC, LPFONTSIGNATURE sig, DWORD) {
+  if (sig) *sig = FONTSIGNATURE{};
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return DEFAULT_CHARSET;
+}
 
 BOOL GetTextMetricsW(HDC, LPTEXTMETRICW) { SetLastError(ERROR_NOT_SUPPORTED); return FALSE; }
 int GetTextFaceW(HDC, int, LPWSTR) { SetLastError(ERROR_NOT_SUPPORTED); return 0; }
@@ -368,3 +389,59 @@ int DrawTextW(HDC, LPCWSTR, int, LPRECT, UINT) { SetLastError(ERROR_NOT_SUPPORTE
 int EnumFontFamiliesExW(HDC, LPLOGFONTW, FONTENUMPROCW, LPARAM, DWORD) { return 0; }
 
 #endif
+
+int GetTextCharset(HDC dc) { return GetTextCharsetInfo(dc, nullptr, 0); }
+
+namespace {
+
+struct CharsetEntry {
+  int bit;  // in FONTSIGNATURE.fsCsb[0]
+  UINT charset;
+  UINT codePage;
+};
+constexpr CharsetEntry kCharsets[] = {
+    {0, ANSI_CHARSET, 1252},       {1, EASTEUROPE_CHARSET, 1250}, {2, RUSSIAN_CHARSET, 1251},
+    {3, GREEK_CHARSET, 1253},      {4, TURKISH_CHARSET, 1254},    {5, HEBREW_CHARSET, 1255},
+    {6, ARABIC_CHARSET, 1256},     {7, BALTIC_CHARSET, 1257},     {8, VIETNAMESE_CHARSET, 1258},
+    {16, THAI_CHARSET, 874},       {17, SHIFTJIS_CHARSET, 932},   {18, GB2312_CHARSET, 936},
+    {19, HANGUL_CHARSET, 949},     {20, CHINESEBIG5_CHARSET, 950}, {21, JOHAB_CHARSET, 1361},
+    {31, SYMBOL_CHARSET, 42},  // CP_SYMBOL
+};
+
+}  // namespace
+
+BOOL TranslateCharsetInfo(DWORD* src, LPCHARSETINFO cs, DWORD flags) {
+  if (!cs || (flags == TCI_SRCFONTSIG && !src)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const CharsetEntry* found = nullptr;
+  // The value travels in the pointer itself for the first two forms.
+  auto value = static_cast<UINT>(reinterpret_cast<UINT_PTR>(src));
+  switch (flags) {
+    case TCI_SRCCHARSET:
+      for (const CharsetEntry& e : kCharsets)
+        if (e.charset == value) found = &e;
+      break;
+    case TCI_SRCCODEPAGE:
+      for (const CharsetEntry& e : kCharsets)
+        if (e.codePage == value) found = &e;
+      break;
+    case TCI_SRCFONTSIG:
+      for (const CharsetEntry& e : kCharsets)
+        if (src[0] & (1u << e.bit)) {
+          found = &e;
+          break;
+        }
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+  if (!found) return FALSE;
+  *cs = CHARSETINFO{};
+  cs->ciCharset = found->charset;
+  cs->ciACP = found->codePage;
+  cs->fs.fsCsb[0] = 1u << found->bit;
+  return TRUE;
+}

@@ -20,7 +20,9 @@ namespace {
 // The value ShellExecuteW returns on success; anything above 32 means success.
 constexpr INT_PTR kSuccess = 42;
 
-enum class Verb { Open, Explore, Other };
+enum class Verb { Open, Edit, Explore, RunAs, Other };
+
+IdListPathResolver g_idListResolver = nullptr;
 
 Verb VerbOf(LPCWSTR verb) {
   if (!verb || !*verb) return Verb::Open;
@@ -28,6 +30,8 @@ Verb VerbOf(LPCWSTR verb) {
   for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
   if (lower == L"open") return Verb::Open;
   if (lower == L"explore") return Verb::Explore;
+  if (lower == L"edit") return Verb::Edit;
+  if (lower == L"runas") return Verb::RunAs;
   return Verb::Other;
 }
 
@@ -105,7 +109,7 @@ INT_PTR Execute(LPCWSTR verbText, LPCWSTR fileText, LPCWSTR parameters, LPCWSTR 
     return Fail(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
 
   if (IsUrl(file) || StartsWithNoCase(file, L"www.")) {
-    if (verb == Verb::Explore) return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    if (verb == Verb::Explore || verb == Verb::RunAs) return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
     std::wstring url = IsUrl(file) ? file : L"http://" + file;
     return OpenWithOpener(WideToUtf8(url), folder, process);
   }
@@ -125,9 +129,18 @@ INT_PTR Execute(LPCWSTR verbText, LPCWSTR fileText, LPCWSTR parameters, LPCWSTR 
   }
   struct stat st;
   if (stat(hostPath.c_str(), &st) != 0) return Fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
-  if (S_ISDIR(st.st_mode)) return OpenWithOpener(hostPath, folder, process);
+  // Elevation cannot be granted here: the answer is the one Windows gives
+  // when the user declines the consent prompt.
+  if (verb == Verb::RunAs) return Fail(SE_ERR_ACCESSDENIED, ERROR_CANCELLED);
+  if (S_ISDIR(st.st_mode)) {
+    if (verb == Verb::Edit) return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    return OpenWithOpener(hostPath, folder, process);
+  }
   if (verb == Verb::Explore) return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
-  if (detail::CheckExecutable(hostPath)) {
+  bool program = detail::CheckExecutable(hostPath);
+  // A program has no "edit" verb; a document is edited by what opens it.
+  if (verb == Verb::Edit && program) return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+  if (program) {
     detail::SpawnRequest request;
     request.program = hostPath;
     request.argv.push_back(hostPath);
@@ -140,6 +153,8 @@ INT_PTR Execute(LPCWSTR verbText, LPCWSTR fileText, LPCWSTR parameters, LPCWSTR 
 }
 
 }  // namespace
+
+void SetIdListPathResolver(IdListPathResolver resolver) { g_idListResolver = resolver; }
 
 }  // namespace sonvera::win32
 
@@ -155,12 +170,22 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameter
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   if (!info || info->cbSize != sizeof(SHELLEXECUTEINFOW)) return FailWith(ERROR_INVALID_PARAMETER);
   info->hProcess = nullptr;
-  if ((info->fMask & SEE_MASK_IDLIST) && (!info->lpFile || !*info->lpFile)) {
+  LPCWSTR file = info->lpFile;
+  WCHAR idListPath[MAX_PATH] = {};
+  if ((info->fMask & SEE_MASK_IDLIST) && info->lpIDList) {
+    // The item list names the file; only items of the file system have a
+    // handler here (the resolver is the shell's SHGetPathFromIDListW).
+    if (!g_idListResolver || !g_idListResolver(info->lpIDList, idListPath) || !idListPath[0]) {
+      info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE_ERR_NOASSOC));
+      return FailWith(ERROR_NO_ASSOCIATION);
+    }
+    file = idListPath;
+  } else if ((info->fMask & SEE_MASK_IDLIST) && (!file || !*file)) {
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE_ERR_NOASSOC));
     return FailWith(ERROR_NO_ASSOCIATION);
   }
   HANDLE process = nullptr;
-  INT_PTR code = Execute(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory,
+  INT_PTR code = Execute(info->lpVerb, file, info->lpParameters, info->lpDirectory,
                          (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? &process : nullptr);
   info->hInstApp = reinterpret_cast<HINSTANCE>(code);
   if (code <= 32) return FALSE;

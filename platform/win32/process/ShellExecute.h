@@ -2,8 +2,11 @@
 // ShellExecuteW / ShellExecuteExW over the desktop's opener.
 //
 // - Verbs: null, "" and "open" open a file, a folder or a URL; "explore"
-//   opens a folder. Every other verb ("print", "edit", "runas", …) has no
-//   handler here and fails with SE_ERR_NOASSOC / ERROR_NO_ASSOCIATION.
+//   opens a folder; "edit" hands a document or URL to the opener as "open"
+//   does (programs and folders have no "edit": SE_ERR_NOASSOC). "runas"
+//   on an existing file fails as a declined elevation prompt does:
+//   SE_ERR_ACCESSDENIED with ERROR_CANCELLED. Every other verb ("print", …)
+//   has no handler here and fails with SE_ERR_NOASSOC / ERROR_NO_ASSOCIATION.
 // - A program (an executable file, found as CreateProcessW finds one: by
 //   Windows path, or by bare name in the program's folder and then PATH) is
 //   started directly with the parameters split by CommandLineToArgvW's rules
@@ -78,6 +81,17 @@ typedef struct _SHELLEXECUTEINFOW {
 
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         INT showCommand);
-// Fails with ERROR_INVALID_PARAMETER for a wrong cbSize; a file given only
-// as an item id list (SEE_MASK_IDLIST without lpFile) has no handler here.
+// Fails with ERROR_INVALID_PARAMETER for a wrong cbSize. With
+// SEE_MASK_IDLIST and an lpIDList, the list names the file (lpFile is not
+// used): its file-system path through the resolver below; an item outside
+// the file system, or no resolver, gives SE_ERR_NOASSOC /
+// ERROR_NO_ASSOCIATION, as does SEE_MASK_IDLIST with neither list nor file.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+
+namespace sonvera::win32 {
+// Turns an absolute item id list into a file-system path (MAX_PATH
+// characters); FALSE for items without one. The shell library installs
+// SHGetPathFromIDListW here when it is linked, since this layer sits below it.
+using IdListPathResolver = BOOL (*)(const void* idList, LPWSTR path);
+void SetIdListPathResolver(IdListPathResolver resolver);
+}  // namespace sonvera::win32

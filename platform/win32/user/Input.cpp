@@ -440,6 +440,62 @@ void CheckMouseLeaveLocked(HWND under) {
   }
 }
 
+bool InRectAt(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// p in the coordinates w's rectangle is given in (its parent's client area,
+// or the screen for a top-level).
+bool ContainsPoint(const Window* w, POINT p) {
+  if (!InRectAt(w->rcWindow, p)) return false;
+  return !w->hasWindowRgn || w->windowRgn.Contains(POINT{p.x - w->rcWindow.left, p.y - w->rcWindow.top});
+}
+
+// The windows of w's tree that lie under the point, in the order hit
+// testing asks them: each child at the point (top of the z-order first)
+// with its own children before it, then w. A disabled child keeps the
+// point for its parent: it and the siblings below it are not asked.
+void HitOrderLocked(Window* w, POINT screen, std::vector<HWND>& out) {
+  if (!(w->style & WS_MINIMIZE)) {
+    POINT origin = ClientOriginOnScreen(w);
+    POINT local{screen.x - origin.x, screen.y - origin.y};
+    RECT client{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
+    if (InRectAt(client, local)) {
+      for (Window* c : w->children) {
+        if (!(c->style & WS_VISIBLE) || !ContainsPoint(c, local)) continue;
+        if (c->style & WS_DISABLED) break;
+        HitOrderLocked(c, screen, out);
+      }
+    }
+  }
+  out.push_back(w->hwnd);
+}
+
+// Where a point goes after `first` answered HTTRANSPARENT: as Windows'
+// hit testing does for windows of one thread, to the next window under the
+// point that is below it in z-order (a control inside a group box or
+// behind a plain static), and only then to the parent. Windows of other
+// threads are not asked.
+std::vector<HWND> HitOrderAfter(HWND first, POINT screen) {
+  std::vector<HWND> order, out;
+  Guard g(WM().Lock());
+  Window* f = WM().Find(first);
+  if (!f) return out;
+  Window* top = TopLevelOf(f);
+  if (top && ContainsPoint(top, screen)) HitOrderLocked(top, screen, order);
+  auto it = std::find(order.begin(), order.end(), first);
+  if (it == order.end()) {
+    // The window is no longer under the point (it moved since the click was
+    // queued): only its ancestors remain to be asked.
+    for (Window* x = f; (x->style & WS_CHILD) && x->parent && !x->parent->isDesktop; x = x->parent)
+      if (x->parent->tid == f->tid) out.push_back(x->parent->hwnd);
+    return out;
+  }
+  for (++it; it != order.end(); ++it) {
+    Window* w = WM().Find(*it);
+    if (w && w->tid == f->tid) out.push_back(*it);
+  }
+  return out;
+}
+
 }  // namespace
 
 namespace sonvera::win32::user {
@@ -582,12 +638,14 @@ void ConvertInput(InputEvent& e, const std::shared_ptr<Queue>& q) {
   int hit = HTCLIENT;
   if (!e.captured) {
     hit = static_cast<int>(SendTo(target, WM_NCHITTEST, 0, screenLp));
-    // A transparent spot hands the point to the parent.
-    for (int guard = 0; hit == HTTRANSPARENT && guard < 64; ++guard) {
-      HWND parent = GetAncestor(target, GA_PARENT);
-      if (!parent || parent == GetDesktopWindow() || (GetWindowLongW(target, GWL_STYLE) & WS_CHILD) == 0) break;
-      target = parent;
-      hit = static_cast<int>(SendTo(target, WM_NCHITTEST, 0, screenLp));
+    if (hit == HTTRANSPARENT) {
+      std::vector<HWND> next = HitOrderAfter(target, e.pt);
+      for (HWND h : next) {
+        if (!IsWindow(h)) continue;
+        target = h;
+        hit = static_cast<int>(SendTo(target, WM_NCHITTEST, 0, screenLp));
+        if (hit != HTTRANSPARENT) break;
+      }
     }
   }
   const bool client = hit == HTCLIENT;

@@ -171,5 +171,34 @@ TEST(CtlButton, CheckedBoxHasInkAndDisabledTextIsGrey) {
   EXPECT_EQ(CountColor(live, text, GetSysColor(COLOR_GRAYTEXT)), 0);
 }
 
+// A dialog's group box is made before the controls inside it, so it lies
+// above them in z-order: its HTTRANSPARENT passes clicks down to them, and
+// being painted first it does not hide them.
+TEST(CtlButton, GroupBoxLetsClicksAndPaintingThroughToTheControlsInside) {
+  Parent parent;
+  HWND group = parent.Add(L"Button", L"Optionen", BS_GROUPBOX, 10, 10, 240, 150, 1);
+  HWND check = parent.Add(L"Button", L"Option", BS_AUTOCHECKBOX, 30, 40, 120, 20, 2);
+  HWND push = parent.Add(L"Button", L"Anwenden", BS_PUSHBUTTON, 30, 80, 100, 26, 3);
+  ASSERT_EQ(GetWindow(parent.hwnd(), GW_CHILD), group);
+  parent.Clear();
+  Click(check, 6, 10);
+  EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  Click(push, 50, 13);
+  EXPECT_EQ(parent.Codes(3), std::vector<int>{BN_CLICKED}) << Describe(parent.Notes());
+  EXPECT_TRUE(parent.Codes(1).empty());
+  Paint(parent.hwnd());
+  RECT box{2, 6, 11, 15};
+  EXPECT_GT(CountColor(check, box, GetSysColor(COLOR_WINDOWTEXT)), 8);
+  RECT text{4, 4, 96, 22};
+  EXPECT_GT(CountColor(push, text, GetSysColor(COLOR_BTNTEXT)), 5);
+  // The frame line itself is there beside them.
+  EXPECT_GT(CountColor(group, RECT{0, 20, 3, 140}, GetSysColor(COLOR_BTNSHADOW)), 20);
+  // Repainting the group box alone leaves the controls inside as they were.
+  InvalidateRect(group, nullptr, TRUE);
+  UpdateWindow(group);
+  EXPECT_GT(CountColor(check, box, GetSysColor(COLOR_WINDOWTEXT)), 8);
+  EXPECT_GT(CountColor(push, text, GetSysColor(COLOR_BTNTEXT)), 5);
+}
+
 }  // namespace
 }  // namespace sonvera::controls::tests

@@ -87,6 +87,33 @@ TEST(CtlListBox, SingleSelectionByMouseAndKeyboard) {
   EXPECT_TRUE(parent.Codes(40).empty());
 }
 
+// Focus came while the list was empty, so no item has the caret yet: the
+// navigation keys still go where they go with one (End to the last item).
+TEST(CtlListBox, NavigationKeysWithoutACaretItem) {
+  struct Case {
+    UINT vk;
+    int want;  // -1: the last fully visible item
+  } cases[] = {{VK_END, 19}, {VK_HOME, 0}, {VK_DOWN, 0}, {VK_PRIOR, 0}, {VK_NEXT, -1}};
+  for (const Case& c : cases) {
+    Parent parent;
+    HWND l = MakeList(parent, 0, 0);
+    SetFocus(l);
+    Pump();
+    for (int i = 0; i < 20; ++i) {
+      std::wstring s = L"Item " + std::to_wstring(i);
+      SendMessageW(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    }
+    ASSERT_EQ(SendMessageW(l, LB_GETCURSEL, 0, 0), LB_ERR);
+    RECT cr;
+    GetClientRect(l, &cr);
+    int visible = cr.bottom / static_cast<int>(SendMessageW(l, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(visible, 2);
+    ASSERT_LT(visible, 20);
+    Key(c.vk);
+    EXPECT_EQ(SendMessageW(l, LB_GETCURSEL, 0, 0), c.want < 0 ? visible - 1 : c.want) << "key " << c.vk;
+  }
+}
+
 struct ExtCase {
   const char* name;
   std::vector<std::pair<UINT, int>> clicks;  // (modifier key or 0, item)

@@ -204,6 +204,34 @@ TEST(CtlWindowScrollBar, DefaultProcedureTracksTheBars) {
   EXPECT_EQ(g_viewScrolls, want);
 }
 
+// The tracking after the press goes through DefWindowProcW as well: a
+// thumb dragged in a window whose procedure knows nothing of its bars.
+TEST(CtlWindowScrollBar, DefaultProcedureDragsTheThumb) {
+  Parent parent;
+  HWND view = MakeView(parent, WS_HSCROLL);
+  SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 49, 10, 0, 0};
+  SetScrollInfo(view, SB_HORZ, &si, TRUE);
+  g_viewScrolls.clear();
+  g_viewHandsOnTheMouse = false;
+  RECT wr;
+  GetWindowRect(view, &wr);
+  int barY = 150 - GetSystemMetrics(SM_CYHSCROLL) / 2;
+  int thumbX = GetSystemMetrics(SM_CXHSCROLL) + 4;  // just right of the left arrow
+  sonvera::win32::user::headless::MouseMove(wr.left + thumbX, wr.top + barY);
+  sonvera::win32::user::headless::MouseButton(VK_LBUTTON, true, wr.left + thumbX, wr.top + barY);
+  Pump();
+  EXPECT_EQ(GetCapture(), view);
+  Move(view, 600, 20);  // far right, off the bar but within the drag band
+  Up(view, 600, 20);
+  g_viewHandsOnTheMouse = true;
+  ASSERT_GE(g_viewScrolls.size(), 3u);
+  EXPECT_EQ(g_viewScrolls.front().first, SB_THUMBTRACK);
+  EXPECT_EQ(g_viewScrolls[g_viewScrolls.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 40}));
+  EXPECT_EQ(g_viewScrolls.back(), (std::pair<int, int>{SB_ENDSCROLL, 0}));
+  EXPECT_EQ(GetScrollPos(view, SB_HORZ), 40);
+  EXPECT_NE(GetCapture(), view);
+}
+
 TEST(CtlWindowScrollBar, UnneededBarHidesUnlessDisableNoScroll) {
   Parent parent;
   HWND view = MakeView(parent, WS_VSCROLL);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/gdi/tests/GdiTestUtil.h"
@@ -130,6 +131,34 @@ TEST(GdiBlit, StretchModesAndMirroring) {
     }
   }
   EXPECT_GT(greys, 2);
+}
+
+// HALFTONE filters across the source rectangle's edge pixels: what lies
+// beside the rectangle on the bitmap (a sprite sheet's other cells) must
+// not bleed into the stretched picture.
+TEST(GdiBlit, HalftoneStretchSeesOnlyTheSourceRectangle) {
+  MemSurface sheet(6, 6, kBlue);
+  SetPixel(sheet.dc(), 2, 2, kRed);
+  SetPixel(sheet.dc(), 3, 2, kGreen);
+  SetPixel(sheet.dc(), 2, 3, kGreen);
+  SetPixel(sheet.dc(), 3, 3, kRed);
+  struct Case {
+    int dw, dh;
+  } cases[] = {{20, 20}, {7, 3}, {-20, 20}, {20, -9}, {1, 1}};
+  for (const Case& c : cases) {
+    MemSurface out(20, 20, kBlack);
+    SetStretchBltMode(out.dc(), HALFTONE);
+    int x = c.dw < 0 ? -c.dw : 0, y = c.dh < 0 ? -c.dh : 0;
+    ASSERT_TRUE(StretchBlt(out.dc(), x, y, c.dw, c.dh, sheet.dc(), 2, 2, 2, 2, SRCCOPY));
+    int painted = 0;
+    for (int py = 0; py < std::abs(c.dh); ++py)
+      for (int px = 0; px < std::abs(c.dw); ++px) {
+        COLORREF v = out.At(px, py);
+        EXPECT_EQ(GetBValue(v), 0) << c.dw << "x" << c.dh << " at " << px << "," << py;
+        painted += GetRValue(v) + GetGValue(v) > 0;
+      }
+    EXPECT_EQ(painted, std::abs(c.dw * c.dh)) << c.dw << "x" << c.dh;
+  }
 }
 
 TEST(GdiBlit, HugeStretchesOnlyCostWhatIsVisible) {

@@ -215,4 +215,72 @@ TEST_F(GdiText, EnumFontFamiliesStopsWhenTheCallbackSaysSo) {
   EXPECT_EQ(EnumFontFamiliesExW(s.dc(), nullptr, CountFamilies, 0, 0), 0);
 }
 
+TEST_F(GdiText, TextCharsetInfoOfTheSelectedFont) {
+  MemSurface s(1, 1);
+  HGDIOBJ old = SelectObject(s.dc(), font_);
+  FONTSIGNATURE sig{};
+  EXPECT_EQ(GetTextCharsetInfo(s.dc(), &sig, 0), ANSI_CHARSET);
+  EXPECT_NE(sig.fsCsb[0] & 1u, 0u);  // Latin 1 among the font's code pages
+  EXPECT_NE(sig.fsUsb[0] & 1u, 0u);  // Basic Latin among its Unicode ranges
+  EXPECT_EQ(GetTextCharset(s.dc()), ANSI_CHARSET);
+  // The charset asked for is the one realised when the font serves it.
+  HFONT cyrillic = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, RUSSIAN_CHARSET, 0, 0, 0, 0, L"Arial");
+  SelectObject(s.dc(), cyrillic);
+  EXPECT_EQ(GetTextCharsetInfo(s.dc(), &sig, 0), RUSSIAN_CHARSET);
+  EXPECT_NE(sig.fsCsb[0] & (1u << 2), 0u);
+  SelectObject(s.dc(), old);
+  DeleteObject(cyrillic);
+  // A handle that is no DC: DEFAULT_CHARSET and an emptied signature.
+  sig.fsCsb[0] = 0xFFFFFFFFu;
+  EXPECT_EQ(GetTextCharsetInfo(reinterpret_cast<HDC>(static_cast<UINT_PTR>(0x7777)), &sig, 0), DEFAULT_CHARSET);
+  EXPECT_EQ(sig.fsCsb[0], 0u);
+  EXPECT_EQ(GetTextCharset(nullptr), DEFAULT_CHARSET);
+}
+
+TEST(GdiCharset, TranslateCharsetInfoFollowsTheDocumentedTable) {
+  struct Row {
+    UINT charset, codePage;
+    int bit;
+  } rows[] = {{ANSI_CHARSET, 1252, 0},      {EASTEUROPE_CHARSET, 1250, 1}, {RUSSIAN_CHARSET, 1251, 2},
+              {GREEK_CHARSET, 1253, 3},     {TURKISH_CHARSET, 1254, 4},    {HEBREW_CHARSET, 1255, 5},
+              {ARABIC_CHARSET, 1256, 6},    {BALTIC_CHARSET, 1257, 7},     {VIETNAMESE_CHARSET, 1258, 8},
+              {THAI_CHARSET, 874, 16},      {SHIFTJIS_CHARSET, 932, 17},   {GB2312_CHARSET, 936, 18},
+              {HANGUL_CHARSET, 949, 19},    {CHINESEBIG5_CHARSET, 950, 20}, {JOHAB_CHARSET, 1361, 21},
+              {SYMBOL_CHARSET, 42, 31}};
+  for (const Row& r : rows) {
+    CHARSETINFO ci{};
+    ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(r.charset)), &ci, TCI_SRCCHARSET))
+        << r.charset;
+    EXPECT_EQ(ci.ciACP, r.codePage);
+    EXPECT_EQ(ci.fs.fsCsb[0], 1u << r.bit);
+    EXPECT_EQ(ci.fs.fsCsb[1], 0u);
+    ci = CHARSETINFO{};
+    ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(r.codePage)), &ci, TCI_SRCCODEPAGE))
+        << r.codePage;
+    EXPECT_EQ(ci.ciCharset, r.charset);
+    DWORD csb[2] = {1u << r.bit, 0};
+    ci = CHARSETINFO{};
+    ASSERT_TRUE(TranslateCharsetInfo(csb, &ci, TCI_SRCFONTSIG)) << r.bit;
+    EXPECT_EQ(ci.ciCharset, r.charset);
+    EXPECT_EQ(ci.ciACP, r.codePage);
+  }
+  // A signature with several code pages names the lowest one.
+  DWORD both[2] = {(1u << 2) | (1u << 17), 0};
+  CHARSETINFO ci{};
+  ASSERT_TRUE(TranslateCharsetInfo(both, &ci, TCI_SRCFONTSIG));
+  EXPECT_EQ(ci.ciCharset, static_cast<UINT>(RUSSIAN_CHARSET));
+  // Unknown values match nothing; bits with no code page neither.
+  DWORD reserved[2] = {1u << 10, 0};
+  EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(437)), &ci, TCI_SRCCODEPAGE));
+  EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(DEFAULT_CHARSET)), &ci,
+                                    TCI_SRCCHARSET));
+  EXPECT_FALSE(TranslateCharsetInfo(reserved, &ci, TCI_SRCFONTSIG));
+  SetLastError(0);
+  EXPECT_FALSE(TranslateCharsetInfo(both, nullptr, TCI_SRCFONTSIG));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_FALSE(TranslateCharsetInfo(both, &ci, 7));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 }  // namespace

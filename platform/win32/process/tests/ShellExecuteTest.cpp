@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,6 +113,9 @@ TEST_F(ProcessShellExecute, OpensDocumentsFoldersAndUrlsThroughTheOpener) {
       {L"open", L"https://example.org/a b?x=1&y=\"2\"", "https://example.org/a b?x=1&y=\"2\""},
       {L"open", L"mailto:someone@example.org", "mailto:someone@example.org"},
       {L"open", L"www.example.org", "http://www.example.org"},
+      // A document is edited by what opens it.
+      {L"edit", Windows("docs/My Folder/Report 1.txt"), root_ + "/docs/My Folder/Report 1.txt"},
+      {L"Edit", L"https://example.org/page", "https://example.org/page"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(record_);
@@ -143,8 +147,13 @@ TEST_F(ProcessShellExecute, Failures) {
     DWORD error;
   } cases[] = {
       {L"print", Windows("docs/My Folder/Report 1.txt"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
-      {L"edit", Windows("docs/My Folder/Report 1.txt"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
-      {L"runas", Windows("docs/My Folder/Report 1.txt"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {L"edit", Windows("docs/My Folder"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {L"edit", sonvera::testing::SelfWindowsPath(), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      // Elevation is never granted: the answer to a declined consent prompt.
+      {L"runas", Windows("docs/My Folder/Report 1.txt"), SE_ERR_ACCESSDENIED, ERROR_CANCELLED},
+      {L"RunAs", sonvera::testing::SelfWindowsPath(), SE_ERR_ACCESSDENIED, ERROR_CANCELLED},
+      {L"runas", Windows("docs/missing.txt"), SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
+      {L"runas", L"https://example.org", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
       {L"explore", Windows("docs/My Folder/Report 1.txt"), SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
       {L"explore", L"https://example.org", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
       {L"open", Windows("docs/missing.txt"), SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
@@ -189,4 +198,45 @@ TEST_F(ProcessShellExecute, StartsProgramsWithTheirParameters) {
   EXPECT_GT(RunEx(nullptr, name, parameters.c_str(), folder), 32);
   EXPECT_EQ(sonvera::testing::ReadEntries(out), (std::vector<std::string>{"two words", "plain", "q\"uote"}));
   EXPECT_FALSE(std::filesystem::exists(record_));  // a program is not handed to the opener
+}
+
+namespace {
+// Item lists as the shell would resolve them: this test's lists are just
+// the path text, and an empty one stands for an item outside the file system.
+BOOL ResolveTestList(const void* list, LPWSTR path) {
+  const auto* text = static_cast<const wchar_t*>(list);
+  if (!*text) return FALSE;
+  std::wcsncpy(path, text, MAX_PATH - 1);
+  path[MAX_PATH - 1] = 0;
+  return TRUE;
+}
+}  // namespace
+
+TEST_F(ProcessShellExecute, ItemListNamesTheFileThroughTheResolver) {
+  std::wstring doc = Windows("docs/My Folder/Report 1.txt");
+  std::wstring elsewhere = Windows("docs/missing.txt");
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_IDLIST | SEE_MASK_NOCLOSEPROCESS;
+  info.lpIDList = const_cast<wchar_t*>(doc.c_str());
+  info.lpFile = elsewhere.c_str();  // the list wins over the file
+  SetIdListPathResolver(nullptr);
+  SetLastError(0);
+  EXPECT_FALSE(ShellExecuteExW(&info));  // nothing to turn the list into a path
+  EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_NOASSOC);
+
+  SetIdListPathResolver(&ResolveTestList);
+  ASSERT_TRUE(ShellExecuteExW(&info));
+  ASSERT_NE(info.hProcess, nullptr);
+  EXPECT_TRUE(WaitSignaled(info.hProcess, 30s));
+  CloseHandle(info.hProcess);
+  EXPECT_EQ(Recorded(), std::vector<std::string>{root_ + "/docs/My Folder/Report 1.txt"});
+
+  std::wstring virtualItem;
+  info.lpIDList = virtualItem.data();
+  SetLastError(0);
+  EXPECT_FALSE(ShellExecuteExW(&info));
+  EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
+  SetIdListPathResolver(nullptr);
 }

@@ -72,6 +72,73 @@ TEST_F(UserInput, ClickInClientArea) {
   EXPECT_EQ(cur.x, p.x);
 }
 
+// A child that lets the mouse through, as a group box or a static without
+// SS_NOTIFY does.
+LRESULT TransparentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = RecordingProc(hwnd, msg, wParam, lParam);
+  return msg == WM_NCHITTEST ? HTTRANSPARENT : r;
+}
+
+const wchar_t* TransparentClass() {
+  static const wchar_t* name = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = TransparentProc;
+    wc.lpszClassName = L"SonveraTestTransparent";
+    RegisterClassExW(&wc);
+    return L"SonveraTestTransparent";
+  }();
+  return name;
+}
+
+// Children are created below their older siblings, so a frame made first
+// lies on top of what is placed inside it; its HTTRANSPARENT hands the
+// click to the sibling under it at the point, and only then to the parent.
+TEST_F(UserInput, TransparentChildPassesTheClickToTheSiblingBelow) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND frame = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 210, 210}, TransparentClass());
+  HWND inside = Make(WS_CHILD | WS_VISIBLE, top, {30, 30, 130, 80});
+  HWND label = Make(WS_CHILD | WS_VISIBLE, top, {100, 30, 200, 80}, TransparentClass());
+  HWND disabled = Make(WS_CHILD | WS_VISIBLE | WS_DISABLED, top, {30, 120, 130, 170});
+  ASSERT_EQ(GetWindow(top, GW_CHILD), frame);  // the first made is on top
+  Pump();
+  struct Case {
+    const char* what;
+    POINT client;  // in top's client area
+    HWND gets;
+    POINT local;   // the click in the receiver's client area
+  } cases[] = {
+      {"the control inside the frame", {40, 45}, inside, {10, 15}},
+      {"the control above a transparent label", {110, 40}, inside, {80, 10}},
+      {"the frame and a label only: the parent", {150, 40}, top, {150, 40}},
+      {"the frame alone: the parent", {50, 190}, top, {50, 190}},
+      {"a disabled control keeps the click for the parent", {40, 130}, top, {40, 130}},
+  };
+  for (const Case& c : cases) {
+    ClearLog();
+    POINT p = At(top, c.client.x, c.client.y);
+    headless::MouseButton(VK_LBUTTON, true, p.x, p.y);
+    headless::MouseButton(VK_LBUTTON, false, p.x, p.y);
+    Pump();  // no class here has CS_DBLCLKS: every press stays a press
+    std::vector<HWND> receivers;
+    for (HWND h : {top, frame, inside, label, disabled})
+      if (!Of(h, WM_LBUTTONDOWN).empty()) receivers.push_back(h);
+    ASSERT_EQ(receivers, std::vector<HWND>{c.gets}) << c.what;
+    auto down = Of(c.gets, WM_LBUTTONDOWN)[0];
+    EXPECT_EQ(GET_X_LPARAM(down.lParam), c.local.x) << c.what;
+    EXPECT_EQ(GET_Y_LPARAM(down.lParam), c.local.y) << c.what;
+    EXPECT_EQ(Of(c.gets, WM_LBUTTONUP).size(), 1u) << c.what;
+    EXPECT_FALSE(Of(frame, WM_NCHITTEST).empty()) << c.what;  // the frame was asked first
+  }
+  // The label below the control was asked only where the control was not.
+  ClearLog();
+  POINT p = At(top, 110, 40);
+  headless::MouseMove(p.x, p.y);
+  Pump();
+  EXPECT_TRUE(Of(label, WM_NCHITTEST).empty());
+  EXPECT_EQ(Of(inside, WM_MOUSEMOVE).size(), 1u);
+}
+
 TEST_F(UserInput, DoubleClicksNeedTheClassStyleTimeAndPlace) {
   const wchar_t* dbl = RecordingClass(CS_DBLCLKS, L"SonveraDblClk");
   HWND withStyle = Make(WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 400, 400}, dbl);
