@@ -2,6 +2,7 @@
 // All common controls of this library in one include.
 
 #include "platform/win32/commctrl/CommonDefs.h"
+#include "platform/win32/commctrl/FlatScrollBar.h"
 #include "platform/win32/commctrl/DateTime.h"
 #include "platform/win32/commctrl/Progress.h"
 #include "platform/win32/commctrl/StatusBar.h"
