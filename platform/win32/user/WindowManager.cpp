@@ -282,6 +282,9 @@ Window* WindowFromPointLocked(POINT screen, bool skipDisabled) {
   Window* found = nullptr;
   for (Window* top : desk->children) {
     if (!(top->style & WS_VISIBLE)) continue;
+    // Layered windows that are also transparent let the mouse through to
+    // what lies below them.
+    if ((top->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT)) continue;
     if (InWindow(top, screen)) {
       found = top;
       break;

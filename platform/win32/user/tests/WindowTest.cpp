@@ -356,6 +356,24 @@ TEST_F(UserWindow, CoordinatesAndHitTesting) {
   EXPECT_EQ(ChildWindowFromPoint(top, POINT{250, 35}), hidden);  // CWP_ALL
   EXPECT_EQ(ChildWindowFromPointEx(top, POINT{250, 35}, CWP_SKIPINVISIBLE), top);
   EXPECT_EQ(ChildWindowFromPointEx(top, POINT{-5, 35}, CWP_ALL), nullptr);
+  {
+    // A layered, transparent window above lets the point through; layered
+    // alone or transparent alone does not.
+    struct OverlayCase {
+      DWORD exStyle;
+      bool passesThrough;
+    };
+    const OverlayCase overlays[] = {{WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST, true},
+                                    {WS_EX_LAYERED | WS_EX_TOPMOST, false},
+                                    {WS_EX_TRANSPARENT | WS_EX_TOPMOST, false}};
+    for (const OverlayCase& o : overlays) {
+      HWND over = CreateWindowExW(o.exStyle, RecordingClass(), L"overlay", WS_POPUP | WS_VISIBLE, p.x,
+                                  p.y, 200, 200, nullptr, nullptr, nullptr, nullptr);
+      ASSERT_NE(over, nullptr);
+      EXPECT_EQ(WindowFromPoint(POINT{p.x + 25, p.y + 35}), o.passesThrough ? c : over) << std::hex << o.exStyle;
+      DestroyWindow(over);
+    }
+  }
   // The default hit test
   struct HitCase {
     POINT pt;
