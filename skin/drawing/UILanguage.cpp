@@ -13,6 +13,7 @@
 #include "platform/win32/gdi/text/FontEngine.h"
 #include "platform/win32/nls/Locale.h"
 #include "skin/drawing/SkinServices.h"
+#include "skin/drawing/SkinText.h"
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
@@ -28,28 +29,11 @@ std::wstring Upper(std::wstring s) {
   return s;
 }
 
-// fsCsb bit → code page (0 = none).
-constexpr UINT kSignatureCodePages[64] = {
-    1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 0,   0,   0,   0,   0,   0,   0,
-    874,  932,  936,  949,  950,  1361, 0,    0,    0,    0,   0,   0,   0,   0,   0,   0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,   0,   0,   0,   0,   1258,
-    869,  866,  865,  864,  863,  862,  861,  860,  857,  855, 852, 775, 737, 708, 850, 437};
-
-struct CharSetRow {
-  UINT codePage;
-  BYTE charSet;
-};
-// TranslateCharsetInfo's code page ↔ character set pairs.
-constexpr CharSetRow kCharSets[] = {{1252, 0},   {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162},
-                                    {1255, 177}, {1256, 178}, {1257, 186}, {1258, 163}, {874, 222},
-                                    {932, 128},  {936, 134},  {949, 129},  {950, 136},  {1361, 130}};
-
+// The code page, its signature bit and the character set are the
+// interface text state of SkinText (UpdateInterfaceCodePage).
 struct LanguageState {
   std::wstring code;
   LANGID id = 0;
-  UINT codePage = 0;
-  int cpWord = -1, cpBit = -1;
-  BYTE charSet = DEFAULT_CHARSET;
   std::wstring crtName;
 };
 LanguageState g_lang;
@@ -85,7 +69,7 @@ std::vector<UINT> CodePagesOf(const sonvera::gdi::text::FontSignature& sig) {
   std::vector<UINT> pages;
   for (int bit = 0; bit < 64; ++bit) {
     if ((sig.fsCsb[bit / 32] >> (bit % 32)) & 1u) {
-      if (kSignatureCodePages[bit] != 0) pages.push_back(kSignatureCodePages[bit]);
+      if (CodePageOfSignatureBit(bit) != 0) pages.push_back(CodePageOfSignatureBit(bit));
     }
   }
   return pages;
@@ -131,10 +115,12 @@ bool FindSubstituteFont(UINT codePage, const FontDescription& want, FontDescript
       return true;
     }
   }
-  const int bit = codePage == g_lang.codePage && g_lang.cpWord >= 0 ? g_lang.cpWord * 32 + g_lang.cpBit
-                                                                    : CodePageSignatureBit(codePage);
-  if (bit < 0) return false;
-  const BYTE charSet = CharSetFromCodePage(codePage);
+  int word = -1, bitNumber = -1;
+  GetInterfaceCodePageBit(&word, &bitNumber);
+  const int bit = codePage == GetInterfaceCodePage() && word >= 0 ? word * 32 + bitNumber : FindCodePageBit(codePage);
+  if (bit < 0 || CodePageOfSignatureBit(bit) == 0) return false;
+  BYTE charSet = DEFAULT_CHARSET;
+  CharSetOfCodePage(codePage, &charSet);
   std::set<std::wstring> seen;
   int best = 8;
   FontDescription found;
@@ -167,60 +153,7 @@ bool FindSubstituteFont(UINT codePage, const FontDescription& want, FontDescript
   return true;
 }
 
-void SetCodePageForLanguage(LANGID id) {
-  wchar_t buffer[16];
-  if (GetLocaleInfoW(MAKELCID(id, SORT_DEFAULT), LOCALE_IDEFAULTANSICODEPAGE, buffer, 16) > 0) {
-    const UINT cp = static_cast<UINT>(std::wcstoul(buffer, nullptr, 10));
-    if (cp != 0) g_lang.codePage = cp;
-  }
-  if (g_lang.codePage == 0 && GetLocaleInfoW(MAKELCID(id, SORT_DEFAULT), LOCALE_IDEFAULTCODEPAGE, buffer, 16) > 0) {
-    const UINT cp = static_cast<UINT>(std::wcstoul(buffer, nullptr, 10));
-    if (cp != 1) g_lang.codePage = cp;
-  }
-  const int bit = CodePageSignatureBit(g_lang.codePage);
-  g_lang.cpWord = bit < 0 ? -1 : bit / 32;
-  g_lang.cpBit = bit < 0 ? -1 : bit % 32;
-  for (const CharSetRow& row : kCharSets)
-    if (row.codePage == g_lang.codePage) g_lang.charSet = row.charSet;
-}
-
 }  // namespace
-
-// ---- code helpers ----------------------------------------------------------------
-
-std::wstring JoinLanguageCode(const std::wstring& language, const std::wstring& country) {
-  return language + L"_" + country;
-}
-std::wstring LanguagePart(const std::wstring& code) {
-  const size_t p = code.find(L'_');
-  return p == std::wstring::npos ? std::wstring() : code.substr(0, p);
-}
-std::wstring CountryPart(const std::wstring& code) {
-  const size_t p = code.find(L'_');
-  return p == std::wstring::npos ? std::wstring() : code.substr(p + 1);
-}
-std::wstring CanonicalLanguageCode(const std::wstring& code) {
-  const size_t p = code.find(L'_');
-  if (p == std::wstring::npos) return Lower(code);
-  return JoinLanguageCode(Lower(code.substr(0, p)), Upper(code.substr(p + 1)));
-}
-
-std::wstring CrtLanguageName(const std::wstring& code) {
-  static const wchar_t* const kRows[][2] = {
-      {L"en_UK", L"eng"}, {L"en_US", L"enu"}, {L"en_CA", L"enc"}, {L"en_II", L"eng"}, {L"zh_CN", L"chs"},
-      {L"zh_TW", L"cht"}, {L"de_DE", L"deu"}, {L"es_ES", L"esp"}, {L"es_US", L"esn"}, {L"fr_FR", L"fra"},
-      {L"fr_CA", L"frc"}, {L"it_IT", L"ita"}, {L"ja_JP", L"jpn"}, {L"nl_NL", L"nld"}, {L"pl_PL", L"plk"},
-      {L"cs_CZ", L"csy"}, {L"ru_RU", L"rus"}, {L"sv_SE", L"sve"}, {L"en_SE", L"enu"}, {L"da_DK", L"dan"},
-      {L"en_DK", L"enu"}, {L"fi_FI", L"fin"}, {L"en_FI", L"enu"}, {L"nb_NO", L"nor"}, {L"en_NO", L"enu"},
-      {L"el_GR", L"ell"}, {L"pt_PT", L"ptg"}, {L"hu_HU", L"hun"}, {L"sl_SI", L"enu"}, {L"tr_TR", L"trk"},
-      {L"ko_KR", L"kor"}};
-  const std::wstring lower = Lower(code);
-  for (const auto& row : kRows)
-    if (Lower(row[0]) == lower) return row[1];
-  return {};
-}
-
-LANGID PrimaryLangId(LANGID id) { return static_cast<LANGID>((id == 0 ? g_lang.id : id) & 0x3FF); }
 
 // ---- language state --------------------------------------------------------------
 
@@ -231,7 +164,7 @@ std::wstring CodeFromLangId(LANGID id) {
   if (GetLocaleInfoW(lcid, LOCALE_SISO3166CTRYNAME, country, 16) <= 0) return {};
   std::wstring c = country;
   if (c == L"GB") c = L"UK";
-  return JoinLanguageCode(language, c);
+  return MakeLocaleCode(language, c);
 }
 
 LANGID LangIdFromCode(const std::wstring& code) {
@@ -244,11 +177,11 @@ LANGID LangIdFromCode(const std::wstring& code) {
       if (!candidate.empty() && Lower(candidate) == lower) return id;
     }
   // Only the language parts are compared; a code without "_" has none.
-  const std::wstring language = Lower(LanguagePart(code));
+  const std::wstring language = Lower(GetLocaleLanguage(code));
   for (int primary = 1; !language.empty() && primary <= 63; ++primary) {
     const LANGID id = static_cast<LANGID>(primary | 0x400);
     const std::wstring candidate = CodeFromLangId(id);
-    if (!candidate.empty() && Lower(LanguagePart(candidate)) == language) return id;
+    if (!candidate.empty() && Lower(GetLocaleLanguage(candidate)) == language) return id;
   }
   return 0;
 }
@@ -274,23 +207,20 @@ std::wstring NormalizeLanguageCode(const std::wstring& code) {
       result = CodeFromLangId(id);
     }
   }
-  return CanonicalLanguageCode(result);
+  return result.empty() ? result : NormalizeLocaleCode(result);
 }
 
 void SetUILanguage(const std::wstring& code) {
   g_lang.code = NormalizeLanguageCode(code);
   g_lang.id = LangIdFromCode(g_lang.code);
-  g_lang.crtName = CrtLanguageName(g_lang.code);
-  SetCodePageForLanguage(g_lang.id);
+  g_lang.crtName = GetRuntimeLanguageCode(g_lang.code);
+  UpdateInterfaceCodePage(g_lang.id);
 }
 std::wstring GetUILanguage() { return g_lang.code; }
 LANGID GetUILangID() { return g_lang.id; }
-UINT GetUICodePage() { return g_lang.codePage; }
-BYTE GetUICharSet() { return g_lang.charSet; }
-void GetUICodePageBit(int* word, int* bit) {
-  if (word) *word = g_lang.cpWord;
-  if (bit) *bit = g_lang.cpBit;
-}
+UINT GetUICodePage() { return GetInterfaceCodePage(); }
+BYTE GetUICharSet() { return static_cast<BYTE>(GetInterfaceCharSet()); }
+void GetUICodePageBit(int* word, int* bit) { GetInterfaceCodePageBit(word, bit); }
 std::wstring GetUICrtLanguageName() { return g_lang.crtName; }
 
 void SetPreferredFontFace(const wchar_t* face) {
@@ -300,23 +230,6 @@ void SetPreferredFontFace(const wchar_t* face) {
 std::wstring GetPreferredFontFace() {
   std::lock_guard<std::recursive_mutex> lock(g_fontLock);
   return g_preferredFace;
-}
-
-int CodePageSignatureBit(UINT codePage) {
-  if (codePage == 0) return -1;
-  for (int bit = 0; bit < 64; ++bit)
-    if (kSignatureCodePages[bit] == codePage) return bit;
-  return -1;
-}
-BYTE CharSetFromCodePage(UINT codePage) {
-  for (const CharSetRow& row : kCharSets)
-    if (row.codePage == codePage) return row.charSet;
-  return DEFAULT_CHARSET;
-}
-UINT CodePageFromCharSet(BYTE charSet) {
-  for (const CharSetRow& row : kCharSets)
-    if (row.charSet == charSet) return row.codePage;
-  return 0;
 }
 
 // ---- files ---------------------------------------------------------------------------
@@ -330,7 +243,7 @@ bool FindLocalizedFile(std::wstring* path, const std::wstring& code) {
     p = OvPath((std::wstring(static_cast<const wchar_t*>(folder)) + static_cast<const wchar_t*>(name)).c_str());
   }
   const std::wstring name = static_cast<const wchar_t*>(p.GetFileName());
-  const std::wstring suffixes[] = {code, LanguagePart(code), CountryPart(code)};
+  const std::wstring suffixes[] = {code, GetLocaleLanguage(code), GetLocaleCountry(code)};
   for (const std::wstring& suffix : suffixes) {
     if (suffix.empty()) continue;
     OvPath candidate(p);
@@ -348,12 +261,12 @@ bool FindLocalizedFile(std::wstring* path, const std::wstring& code) {
 bool CreateSkinFont(HWND, LOGFONTW* font, bool adjustCharSet, const UINT* codePageIn, int mode) {
   if (font == nullptr || font->lfFaceName[0] == 0 || g_lang.id == 0) return false;
   std::lock_guard<std::recursive_mutex> lock(g_fontLock);
-  UINT codePage = g_lang.codePage;
+  UINT codePage = GetInterfaceCodePage();
   bool given = false;
   if (codePageIn != nullptr) {
     UINT cp = *codePageIn;
-    if (mode == 1) cp = CodePageFromCharSet(static_cast<BYTE>(*codePageIn));
-    if (cp != 0 && cp != g_lang.codePage) {
+    if (mode == 1 && !CodePageOfCharSet(static_cast<BYTE>(*codePageIn), &cp)) cp = 0;
+    if (cp != 0 && cp != GetInterfaceCodePage()) {
       codePage = cp;
       given = true;
     }
@@ -402,7 +315,11 @@ bool CreateSkinFont(HWND, LOGFONTW* font, bool adjustCharSet, const UINT* codePa
       }
     }
   }
-  if (adjustCharSet) font->lfCharSet = given ? CharSetFromCodePage(codePage) : g_lang.charSet;
+  if (adjustCharSet) {
+    BYTE charSet = DEFAULT_CHARSET;
+    if (given) CharSetOfCodePage(codePage, &charSet);
+    font->lfCharSet = given ? charSet : static_cast<BYTE>(GetInterfaceCharSet());
+  }
   return supported;
 }
 

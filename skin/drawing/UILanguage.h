@@ -12,17 +12,9 @@
 #include "platform/win32/base/Types.h"
 #include "platform/win32/gdi/LogFont.h"
 
-// ---- code helpers ----------------------------------------------------------
-
-std::wstring JoinLanguageCode(const std::wstring& language, const std::wstring& country);
-// Language part lower case, country part upper case.
-std::wstring CanonicalLanguageCode(const std::wstring& code);
-std::wstring LanguagePart(const std::wstring& code);  // before the first "_"
-std::wstring CountryPart(const std::wstring& code);   // after the first "_"
-// The runtime library's language name ("deu" for "de_DE"); empty when unknown.
-std::wstring CrtLanguageName(const std::wstring& code);
-// id & 0x3FF; for 0 that of the current interface language.
-LANGID PrimaryLangId(LANGID id);
+// The locale-code helpers (GetLocaleLanguage, NormalizeLocaleCode,
+// GetRuntimeLanguageCode, GetPrimaryLanguage ...) and the code-page table
+// are in SkinText.h.
 
 // ---- language state ----------------------------------------------------------
 
@@ -43,12 +35,6 @@ std::wstring GetPreferredFontFace();
 std::wstring NormalizeLanguageCode(const std::wstring& code);
 LANGID LangIdFromCode(const std::wstring& code);
 std::wstring CodeFromLangId(LANGID id);
-
-// The position (0..63) of a code page in the font-signature table; -1 when absent.
-int CodePageSignatureBit(UINT codePage);
-// The LOGFONTW character set of a code page; DEFAULT_CHARSET when unknown.
-BYTE CharSetFromCodePage(UINT codePage);
-UINT CodePageFromCharSet(BYTE charSet);
 
 // ---- files ---------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "skin/drawing/UILanguage.h"
 
+#include "skin/drawing/SkinText.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,18 +25,130 @@ class Language : public ::testing::Test {
   }
 };
 
-TEST_F(Language, CodeHelpers) {
-  EXPECT_EQ(CanonicalLanguageCode(L"DE_de"), L"de_DE");
-  EXPECT_EQ(CanonicalLanguageCode(L"EN"), L"en");
-  EXPECT_EQ(LanguagePart(L"pt_BR"), L"pt");
-  EXPECT_EQ(CountryPart(L"pt_BR"), L"BR");
-  EXPECT_EQ(LanguagePart(L"pt"), L"");
-  EXPECT_EQ(CountryPart(L"pt"), L"");
-  EXPECT_EQ(JoinLanguageCode(L"fr", L"CA"), L"fr_CA");
-  EXPECT_EQ(CrtLanguageName(L"DE_de"), L"deu");
-  EXPECT_EQ(CrtLanguageName(L"sl_SI"), L"enu");
-  EXPECT_EQ(CrtLanguageName(L"xx_YY"), L"");
-  EXPECT_EQ(PrimaryLangId(0x0C07), 0x07);
+TEST_F(Language, LocaleCodeFunctions) {
+  struct Case {
+    const wchar_t* code;
+    const wchar_t* language;
+    const wchar_t* country;
+    const wchar_t* normal;
+  };
+  const Case cases[] = {
+      {L"DE_de", L"DE", L"de", L"de_DE"}, {L"pt_BR", L"pt", L"BR", L"pt_BR"}, {L"en", L"", L"", L"_"},
+      {L"a_b_c", L"a", L"b_c", L"a_B_C"}, {L"_x", L"", L"x", L"_X"},        {L"", L"", L"", L"_"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetLocaleLanguage(c.code), c.language) << c.code;
+    EXPECT_EQ(GetLocaleCountry(c.code), c.country) << c.code;
+    EXPECT_EQ(NormalizeLocaleCode(c.code), c.normal) << c.code;
+  }
+  EXPECT_EQ(MakeLocaleCode(L"fr", L"CA"), L"fr_CA");
+  EXPECT_EQ(MakeLocaleCode(L"", L""), L"_");
+}
+
+TEST_F(Language, RuntimeLanguageCodeIsAnExactLookup) {
+  struct Case {
+    const wchar_t* code;
+    const wchar_t* want;
+  };
+  const Case cases[] = {
+      {L"de_DE", L"deu"}, {L"de_de", L""},    {L"DE_DE", L""},    {L"sl_SI", L"enu"}, {L"en_II", L"eng"},
+      {L"zh_TW", L"cht"}, {L"en_UK", L"eng"}, {L"en_US", L"enu"}, {L"ko_KR", L"kor"}, {L"cs_CZ", L"csy"},
+      {L"ru_RU", L"rus"}, {L"nb_NO", L"nor"}, {L"xx_YY", L""},    {L"de_DE ", L""},   {L"de", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetRuntimeLanguageCode(c.code), c.want) << c.code;
+}
+
+TEST_F(Language, PrimaryLanguage) {
+  EXPECT_EQ(GetPrimaryLanguage(0x0407), 0x07);
+  EXPECT_EQ(GetPrimaryLanguage(0x0C07), 0x07);
+  SetUILanguage(L"ja_JP");
+  EXPECT_EQ(GetPrimaryLanguage(0), 0x11);
+  SetUILanguage(L"ru_RU");
+  EXPECT_EQ(GetPrimaryLanguage(0), 0x19);
+}
+
+TEST_F(Language, CodePageTable) {
+  struct Case {
+    UINT codePage;
+    int bit;
+  };
+  const Case cases[] = {{1252, 0}, {1250, 1}, {1258, 8}, {0, 9},     {874, 16},   {1361, 21},
+                        {869, 48}, {437, 63}, {850, 62}, {775, 59},  {65001, -1}, {1200, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindCodePageBit(c.codePage), c.bit) << c.codePage;
+    if (c.bit > 0) {
+      EXPECT_EQ(CodePageOfSignatureBit(c.bit), c.codePage) << c.codePage;
+    }
+  }
+  EXPECT_EQ(CodePageOfSignatureBit(47), 1258u);
+  EXPECT_EQ(CodePageOfSignatureBit(31), 0u);
+  EXPECT_EQ(CodePageOfSignatureBit(64), 0u);
+  EXPECT_EQ(CodePageOfSignatureBit(-1), 0u);
+  BYTE cs = 99;
+  EXPECT_TRUE(CharSetOfCodePage(1251, &cs));
+  EXPECT_EQ(cs, 204);
+  EXPECT_FALSE(CharSetOfCodePage(437, &cs));
+  EXPECT_EQ(cs, 204);  // unchanged on failure
+  UINT cp = 0;
+  EXPECT_TRUE(CodePageOfCharSet(128, &cp));
+  EXPECT_EQ(cp, 932u);
+}
+
+// Fake locales: 0x0001 has no ANSI code page ("0") and OEM code page 1,
+// 0x0002 ANSI "0" and OEM 437, 0x0003 fails both reads, 0x0004 ANSI 65001,
+// 0x0005 ANSI 1258.
+int FakeLocaleInfo(LCID lcid, DWORD type, LPWSTR buffer, int size) {
+  const LANGID id = static_cast<LANGID>(lcid & 0xFFFF);
+  const wchar_t* text = nullptr;
+  if (id == 0x0001) text = type == LOCALE_IDEFAULTANSICODEPAGE ? L"0" : L"1";
+  if (id == 0x0002) text = type == LOCALE_IDEFAULTANSICODEPAGE ? L"0" : L"437";
+  if (id == 0x0004) text = type == LOCALE_IDEFAULTANSICODEPAGE ? L"65001" : L"1";
+  if (id == 0x0005) text = type == LOCALE_IDEFAULTANSICODEPAGE ? L"1258" : L"1258";
+  if (id == 0x0003) return 0;
+  if (text == nullptr) return GetLocaleInfoW(lcid, type, buffer, size);
+  wcsncpy(buffer, text, static_cast<size_t>(size));
+  return static_cast<int>(wcslen(text)) + 1;
+}
+
+// The interface state starts at code page 0, bit 0/0, DEFAULT_CHARSET; a
+// language without an ANSI code page keeps the previous one, and with none
+// before takes the OEM code page unless that reads 1.
+TEST_F(Language, InterfaceCodePageUpdates) {
+  ResetInterfaceCodePage();
+  SetInterfaceLocaleInfoSource(&FakeLocaleInfo);
+  int word = -2, bit = -2;
+  GetInterfaceCodePageBit(&word, &bit);
+  EXPECT_EQ(GetInterfaceCodePage(), 0u);
+  EXPECT_EQ(word, 0);
+  EXPECT_EQ(bit, 0);
+  EXPECT_EQ(GetInterfaceCharSet(), DEFAULT_CHARSET);
+  struct Case {
+    bool reset;
+    LANGID id;
+    UINT codePage;
+    int word, bit, charSet;
+  };
+  const Case cases[] = {
+      {false, 0x0419, 1251, 0, 2, 204},  // Russian
+      {false, 0x0001, 1251, 0, 2, 204},  // ANSI 0 keeps the previous code page
+      {false, 0x0411, 932, 0, 17, 128},
+      {false, 0x0005, 1258, 0, 8, 163},  // the first 1258 entry, not bit 47
+      {false, 0x0003, 1258, 0, 8, 163},  // failed reads change nothing
+      {false, 0x0004, 65001, -1, -1, 163},  // not in the table; charset unknown: kept
+      {true, 0x0001, 0, 0, 9, DEFAULT_CHARSET},  // OEM 1 refused; 0 meets the first empty entry
+      {true, 0x0002, 437, 1, 31, DEFAULT_CHARSET},  // the OEM code page; no GDI charset for it
+      {false, 0x0407, 1252, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.reset) ResetInterfaceCodePage();
+    UpdateInterfaceCodePage(c.id);
+    GetInterfaceCodePageBit(&word, &bit);
+    EXPECT_EQ(GetInterfaceCodePage(), c.codePage) << std::hex << c.id;
+    EXPECT_EQ(word, c.word) << std::hex << c.id;
+    EXPECT_EQ(bit, c.bit) << std::hex << c.id;
+    EXPECT_EQ(GetInterfaceCharSet(), c.charSet) << std::hex << c.id;
+  }
+  SetInterfaceLocaleInfoSource(nullptr);
 }
 
 TEST_F(Language, CodesAndIdentifiers) {
@@ -107,8 +221,6 @@ TEST_F(Language, SetUILanguageDerivesTheState) {
     EXPECT_EQ(word, c.word) << c.code;
     EXPECT_EQ(bit, c.bit) << c.code;
   }
-  EXPECT_EQ(CodePageSignatureBit(437), 63);
-  EXPECT_EQ(CodePageSignatureBit(65001), -1);
 }
 
 TEST_F(Language, LocalizedFileLookupOrder) {
@@ -181,7 +293,7 @@ TEST_F(Language, SubstituteFaceForAMissingCodePage) {
     if (f.fontType & TRUETYPE_FONTTYPE) faces[f.logFont.lfFaceName] = f.signature;
   const UINT pages[] = {1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 874, 932, 936, 949, 950};
   auto has = [](const sonvera::gdi::text::FontSignature& s, UINT cp) {
-    const int bit = CodePageSignatureBit(cp);
+    const int bit = FindCodePageBit(cp);
     return bit >= 0 && ((s.fsCsb[bit / 32] >> (bit % 32)) & 1u) != 0;
   };
   bool tried = false;
@@ -204,7 +316,9 @@ TEST_F(Language, SubstituteFaceForAMissingCodePage) {
         EXPECT_TRUE(covering.count(font.lfFaceName)) << cp;
         tried = true;
       }
-      EXPECT_EQ(font.lfCharSet, CharSetFromCodePage(cp));
+      BYTE charSet = DEFAULT_CHARSET;
+      CharSetOfCodePage(cp, &charSet);
+      EXPECT_EQ(font.lfCharSet, charSet);
       break;
     }
     if (tried) break;

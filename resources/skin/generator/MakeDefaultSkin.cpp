@@ -1,0 +1,591 @@
+// Draws the bitmaps of the program's default skin and merges its
+// control-template files into the one file that dialog layouts name.
+//
+//   make_default_skin <skin folder>
+//
+// The skin folder (a host path) already holds the text files; the pictures
+// go to OVGUI/Templates/Bitmaps/, the merged file to OVGUI/Templates/Controls.ini.
+// Everything is drawn from the palette below with simple shapes, so a new
+// look is a change of a few colours. Bitmap files are written through the
+// GDI+ encoders (BMP: 24 bits, or 32 bits where the picture has alpha; PNG
+// with alpha). Where a template draws with a transparency colour the
+// surroundings are magenta (255, 0, 255), the skins' key colour.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/gdiplus/Gdiplus.h"
+#include "platform/win32/files/PathMapping.h"
+
+namespace {
+
+// ---- palette ------------------------------------------------------------------------------------
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// One table for the whole look. Names say where a colour is used.
+constexpr struct {
+  Rgb key = {255, 0, 255};            // transparency key
+  Rgb dialogTop = {46, 52, 64};       // dialog background gradient
+  Rgb dialogBottom = {30, 34, 42};
+  Rgb captionTop = {70, 96, 140};     // caption bar gradient
+  Rgb captionBottom = {44, 64, 100};
+  Rgb frameLight = {110, 120, 138};   // raised frame edges
+  Rgb frameDark = {16, 18, 22};
+  Rgb buttonTop = {92, 100, 116};     // button face gradient, normal
+  Rgb buttonBottom = {62, 68, 80};
+  Rgb pressedTop = {40, 46, 56};      // pressed
+  Rgb pressedBottom = {64, 72, 86};
+  Rgb hoverTop = {110, 130, 166};     // mouse over
+  Rgb hoverBottom = {74, 92, 128};
+  Rgb disabledFace = {58, 60, 64};    // disabled
+  Rgb accent = {96, 170, 255};        // marks, thumbs, selection
+  Rgb accentDark = {40, 100, 180};
+  Rgb fieldBack = {22, 24, 30};       // edit fields, list backgrounds
+  Rgb fieldEdge = {84, 92, 108};
+  Rgb trackBack = {18, 20, 24};       // fader and scroll tracks
+  Rgb markDisabled = {110, 112, 118};
+  Rgb meterLow = {60, 200, 90};       // peak meter ramp
+  Rgb meterMid = {230, 210, 60};
+  Rgb meterHigh = {235, 70, 50};
+  Rgb meterOff = {26, 34, 28};
+  Rgb knobFace = {80, 86, 98};
+  Rgb knobRim = {20, 22, 26};
+} kPalette;
+
+// ---- canvas -------------------------------------------------------------------------------------
+
+struct Canvas {
+  int width, height;
+  std::vector<uint8_t> bgra;  // top-down, straight alpha
+
+  Canvas(int w, int h, Rgb fill, uint8_t alpha = 255) : width(w), height(h), bgra(static_cast<size_t>(w) * h * 4) {
+    Fill(0, 0, w, h, fill, alpha);
+  }
+  void Put(int x, int y, Rgb c, uint8_t a = 255) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
+    p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = a;
+  }
+  void Fill(int x, int y, int w, int h, Rgb c, uint8_t a = 255) {
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) Put(i, j, c, a);
+  }
+  static Rgb Mix(Rgb a, Rgb b, double t) {
+    auto m = [t](uint8_t u, uint8_t v) { return static_cast<uint8_t>(std::lround(u + (v - u) * t)); };
+    return Rgb{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+  }
+  void VGradient(int x, int y, int w, int h, Rgb top, Rgb bottom) {
+    for (int j = 0; j < h; ++j) Fill(x, y + j, w, 1, Mix(top, bottom, h > 1 ? double(j) / (h - 1) : 0.0));
+  }
+  void HGradient(int x, int y, int w, int h, Rgb left, Rgb right) {
+    for (int i = 0; i < w; ++i) Fill(x + i, y, 1, h, Mix(left, right, w > 1 ? double(i) / (w - 1) : 0.0));
+  }
+  // A one-pixel raised (or sunken) frame.
+  void Bevel(int x, int y, int w, int h, bool raised) {
+    const Rgb lt = raised ? kPalette.frameLight : kPalette.frameDark;
+    const Rgb rb = raised ? kPalette.frameDark : kPalette.frameLight;
+    Fill(x, y, w, 1, lt);
+    Fill(x, y, 1, h, lt);
+    Fill(x, y + h - 1, w, 1, rb);
+    Fill(x + w - 1, y, 1, h, rb);
+  }
+  void Frame(int x, int y, int w, int h, Rgb c) {
+    Fill(x, y, w, 1, c);
+    Fill(x, y + h - 1, w, 1, c);
+    Fill(x, y, 1, h, c);
+    Fill(x + w - 1, y, 1, h, c);
+  }
+  // Knocks the corners of a rectangle out to the key colour (radius r).
+  void RoundCorners(int x, int y, int w, int h, int r, Rgb outside, uint8_t alpha = 255) {
+    for (int j = 0; j < r; ++j)
+      for (int i = 0; i < r; ++i) {
+        const double dx = r - i - 0.5, dy = r - j - 0.5;
+        if (dx * dx + dy * dy <= double(r) * r) continue;
+        Put(x + i, y + j, outside, alpha);
+        Put(x + w - 1 - i, y + j, outside, alpha);
+        Put(x + i, y + h - 1 - j, outside, alpha);
+        Put(x + w - 1 - i, y + h - 1 - j, outside, alpha);
+      }
+  }
+  // A disc with a soft edge in the alpha channel (for 32-bit pictures) or
+  // a hard edge over the background (alpha false).
+  void Disc(double cx, double cy, double radius, Rgb c, bool alpha) {
+    for (int j = 0; j < height; ++j)
+      for (int i = 0; i < width; ++i) {
+        const double d = std::hypot(i + 0.5 - cx, j + 0.5 - cy);
+        const double cover = std::clamp(radius - d + 0.5, 0.0, 1.0);
+        if (cover <= 0) continue;
+        if (alpha) {
+          uint8_t* p = &bgra[(static_cast<size_t>(j) * width + i) * 4];
+          const uint8_t old = p[3];
+          const uint8_t a = static_cast<uint8_t>(std::lround(std::max(cover * 255.0, double(old))));
+          if (cover * 255.0 >= old) Put(i, j, c, a);
+          else p[3] = a;
+        } else if (cover >= 0.5) {
+          Put(i, j, c);
+        }
+      }
+  }
+  // Copies another canvas in at (x, y).
+  void Blit(const Canvas& from, int x, int y) {
+    for (int j = 0; j < from.height; ++j)
+      for (int i = 0; i < from.width; ++i) {
+        const uint8_t* s = &from.bgra[(static_cast<size_t>(j) * from.width + i) * 4];
+        Put(x + i, y + j, Rgb{s[2], s[1], s[0]}, s[3]);
+      }
+  }
+};
+
+// ---- writing ------------------------------------------------------------------------------------
+
+bool EncoderOf(const GUID& format, CLSID* out) {
+  UINT count = 0, size = 0;
+  if (Gdiplus::DllExports::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+  std::vector<uint8_t> buffer(size);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  if (Gdiplus::DllExports::GdipGetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+  for (UINT i = 0; i < count; ++i) {
+    if (std::memcmp(&codecs[i].FormatID, &format, sizeof(GUID)) == 0) {
+      *out = codecs[i].Clsid;
+      return true;
+    }
+  }
+  return false;
+}
+
+enum class Kind { Bmp24, Bmp32, Png };
+
+bool Save(const Canvas& c, const std::string& hostPath, Kind kind) {
+  CLSID encoder{};
+  if (!EncoderOf(kind == Kind::Png ? Gdiplus::ImageFormatPNG : Gdiplus::ImageFormatBMP, &encoder)) return false;
+  std::vector<uint8_t> pixels;
+  INT stride = 0;
+  Gdiplus::PixelFormat format;
+  if (kind == Kind::Bmp24) {
+    stride = (c.width * 3 + 3) & ~3;
+    pixels.assign(static_cast<size_t>(stride) * c.height, 0);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        std::memcpy(&pixels[static_cast<size_t>(y) * stride + x * 3], &c.bgra[(static_cast<size_t>(y) * c.width + x) * 4],
+                    3);
+    format = Gdiplus::PixelFormat24bppRGB;
+  } else {
+    stride = c.width * 4;
+    pixels = c.bgra;
+    format = Gdiplus::PixelFormat32bppARGB;
+  }
+  Gdiplus::Bitmap bitmap(c.width, c.height, stride, format, pixels.data());
+  if (bitmap.GetLastStatus() != Gdiplus::Ok) return false;
+  const std::wstring path = sonvera::win32::HostToMappedPath(hostPath);
+  return bitmap.Save(path.c_str(), &encoder) == Gdiplus::Ok;
+}
+
+// ---- the pictures -------------------------------------------------------------------------------
+
+// Face colours of the four button states in strip order: normal, pressed,
+// disabled, mouse over (the order the button templates' cells use).
+struct Face {
+  Rgb top, bottom;
+};
+const Face kStates[4] = {{kPalette.buttonTop, kPalette.buttonBottom},
+                         {kPalette.pressedTop, kPalette.pressedBottom},
+                         {kPalette.disabledFace, kPalette.disabledFace},
+                         {kPalette.hoverTop, kPalette.hoverBottom}};
+
+Canvas ButtonStrip(int cellW, int cellH) {
+  Canvas c(cellW * 4, cellH, kPalette.key);
+  for (int s = 0; s < 4; ++s) {
+    const int x = s * cellW;
+    c.VGradient(x, 0, cellW, cellH, kStates[s].top, kStates[s].bottom);
+    c.Bevel(x, 0, cellW, cellH, s != 1);
+    c.RoundCorners(x, 0, cellW, cellH, 3, kPalette.key);
+  }
+  return c;
+}
+
+// Check boxes: eight 16x16 cells, unchecked then checked for each state.
+Canvas CheckStrip(bool radio) {
+  const int n = 16;
+  Canvas c(n * 8, n, kPalette.key);
+  for (int s = 0; s < 4; ++s)
+    for (int checked = 0; checked < 2; ++checked) {
+      const int x = (s * 2 + checked) * n;
+      const Rgb mark = s == 2 ? kPalette.markDisabled : kPalette.accent;
+      if (radio) {
+        Canvas cell(n, n, kPalette.key);
+        cell.Disc(8, 8, 7, s == 3 ? kPalette.accent : kPalette.fieldEdge, false);
+        cell.Disc(8, 8, 6, s == 1 ? kPalette.trackBack : kPalette.fieldBack, false);
+        if (checked) cell.Disc(8, 8, 3.2, mark, false);
+        c.Blit(cell, x, 0);
+      } else {
+        c.Fill(x + 1, 1, n - 2, n - 2, s == 1 ? kPalette.trackBack : kPalette.fieldBack);
+        c.Frame(x + 1, 1, n - 2, n - 2, s == 3 ? kPalette.accent : kPalette.fieldEdge);
+        if (checked) {
+          // A tick: down-right from (4, 8), then up-right to (12, 4).
+          for (int i = 0; i < 4; ++i) c.Fill(x + 4 + i, 7 + i, 2, 2, mark);
+          for (int i = 0; i < 5; ++i) c.Fill(x + 8 + i, 9 - i, 2, 2, mark);
+        }
+      }
+    }
+  return c;
+}
+
+Canvas DialogBackground() {
+  Canvas c(128, 128, kPalette.dialogTop);
+  c.VGradient(0, 0, 128, 128, kPalette.dialogTop, kPalette.dialogBottom);
+  c.VGradient(0, 0, 128, 24, kPalette.captionTop, kPalette.captionBottom);
+  c.Fill(0, 24, 128, 1, kPalette.frameDark);
+  c.Bevel(0, 0, 128, 128, true);
+  c.RoundCorners(0, 0, 128, 128, 6, kPalette.key);
+  return c;
+}
+
+Canvas CaptionBar() {
+  Canvas c(128, 24, kPalette.captionTop);
+  c.VGradient(0, 0, 128, 24, kPalette.captionTop, kPalette.captionBottom);
+  c.Fill(0, 0, 128, 1, kPalette.frameLight);
+  return c;
+}
+
+// A rounded nine-grid frame: border 6, magenta outside the corners.
+Canvas RoundFrame(int size, Rgb inner) {
+  Canvas c(size, size, inner);
+  c.Frame(0, 0, size, size, kPalette.fieldEdge);
+  c.Frame(1, 1, size - 2, size - 2, kPalette.frameDark);
+  c.RoundCorners(0, 0, size, size, 5, kPalette.key);
+  return c;
+}
+
+// Sunken field (edit, date-time): nine-grid with a border of 2.
+Canvas Field(int w, int h) {
+  Canvas c(w, h, kPalette.fieldBack);
+  c.Bevel(0, 0, w, h, false);
+  c.Frame(1, 1, w - 2, h - 2, kPalette.trackBack);
+  return c;
+}
+
+Canvas StaticBackground() {
+  Canvas c(32, 20, kPalette.dialogTop);
+  c.VGradient(0, 0, 32, 20, kPalette.dialogTop, kPalette.dialogBottom);
+  return c;
+}
+
+// Track of a fader or scroll bar; horizontal runs along x.
+Canvas Track(int w, int h, bool horizontal) {
+  Canvas c(w, h, kPalette.trackBack);
+  c.Bevel(0, 0, w, h, false);
+  if (horizontal)
+    c.Fill(2, h / 2, w - 4, 1, kPalette.frameDark);
+  else
+    c.Fill(w / 2, 2, 1, h - 4, kPalette.frameDark);
+  return c;
+}
+
+// Thumbs with alpha, three cells side by side: normal, default, disabled.
+Canvas Thumbs(int w, int h) {
+  Canvas c(w * 3, h, kPalette.key, 0);
+  const Rgb faces[3] = {kPalette.accent, kPalette.buttonTop, kPalette.markDisabled};
+  for (int s = 0; s < 3; ++s) {
+    Canvas cell(w, h, faces[s]);
+    cell.VGradient(0, 0, w, h, faces[s], Canvas::Mix(faces[s], kPalette.frameDark, 0.45));
+    cell.Bevel(0, 0, w, h, true);
+    cell.RoundCorners(0, 0, w, h, 2, kPalette.key, 0);
+    c.Blit(cell, s * w, 0);
+  }
+  return c;
+}
+
+// A vertical scroll thumb for nine-grid stretching (border 4).
+Canvas ScrollThumb() {
+  Canvas c(16, 32, kPalette.buttonTop);
+  c.HGradient(0, 0, 16, 32, kPalette.buttonTop, kPalette.buttonBottom);
+  c.Bevel(0, 0, 16, 32, true);
+  for (int i = 0; i < 3; ++i) c.Fill(4, 13 + i * 3, 8, 1, kPalette.frameLight);
+  return c;
+}
+
+// Arrow buttons: rows up, down, left, right; columns the four states.
+Canvas ScrollArrows() {
+  const int n = 16;
+  Canvas c(n * 4, n * 4, kPalette.key);
+  for (int dir = 0; dir < 4; ++dir)
+    for (int s = 0; s < 4; ++s) {
+      const int x = s * n, y = dir * n;
+      c.VGradient(x, y, n, n, kStates[s].top, kStates[s].bottom);
+      c.Bevel(x, y, n, n, s != 1);
+      const Rgb mark = s == 2 ? kPalette.markDisabled : kPalette.accent;
+      for (int k = 0; k < 4; ++k) {
+        const int len = 1 + 2 * k;
+        switch (dir) {
+          case 0: c.Fill(x + 8 - k - 1, y + 6 + k, len + 1, 1, mark); break;      // up
+          case 1: c.Fill(x + 8 - k - 1, y + 9 - k, len + 1, 1, mark); break;      // down
+          case 2: c.Fill(x + 6 + k, y + 8 - k - 1, 1, len + 1, mark); break;      // left
+          default: c.Fill(x + 9 - k, y + 8 - k - 1, 1, len + 1, mark); break;     // right
+        }
+      }
+    }
+  return c;
+}
+
+Canvas ComboStrip() {
+  const int w = 100, h = 22;
+  Canvas c(w * 4, h, kPalette.key);
+  for (int s = 0; s < 4; ++s) {
+    const int x = s * w;
+    c.Fill(x, 0, w - 18, h, kPalette.fieldBack);
+    c.Bevel(x, 0, w - 18, h, false);
+    c.VGradient(x + w - 18, 0, 18, h, kStates[s].top, kStates[s].bottom);
+    c.Bevel(x + w - 18, 0, 18, h, s != 1);
+    const Rgb mark = s == 2 ? kPalette.markDisabled : kPalette.accent;
+    for (int k = 0; k < 4; ++k) c.Fill(x + w - 9 - (3 - k), 9 + k, 2 * (3 - k) + 1, 1, mark);
+  }
+  return c;
+}
+
+// Spin halves: three 16x11 cells (default, pressed, mouse over).
+Canvas SpinStrip(bool up) {
+  const int w = 16, h = 11;
+  Canvas c(w * 3, h, kPalette.key);
+  const int order[3] = {0, 1, 3};
+  for (int s = 0; s < 3; ++s) {
+    const int x = s * w;
+    c.VGradient(x, 0, w, h, kStates[order[s]].top, kStates[order[s]].bottom);
+    c.Bevel(x, 0, w, h, order[s] != 1);
+    for (int k = 0; k < 3; ++k) {
+      const int y = up ? 3 + k : 7 - k;
+      c.Fill(x + 8 - k - 1, y, 2 * k + 2, 1, kPalette.accent);
+    }
+  }
+  return c;
+}
+
+Canvas MeterLeds(bool lit) {
+  Canvas c(100, 10, kPalette.meterOff);
+  for (int x = 0; x < 100; ++x) {
+    const double t = x / 99.0;
+    const Rgb on = t < 0.6 ? Canvas::Mix(kPalette.meterLow, kPalette.meterMid, t / 0.6)
+                           : Canvas::Mix(kPalette.meterMid, kPalette.meterHigh, (t - 0.6) / 0.4);
+    const bool gap = x % 5 == 4;
+    c.Fill(x, 0, 1, 10, gap ? kPalette.frameDark : (lit ? on : kPalette.meterOff));
+  }
+  return c;
+}
+
+Canvas Knob(bool disabled) {
+  Canvas c(40, 40, kPalette.key, 0);
+  c.Disc(20, 20, 19, kPalette.knobRim, true);
+  c.Disc(20, 20, 16, disabled ? kPalette.disabledFace : kPalette.knobFace, true);
+  return c;
+}
+
+Canvas KnobIndicator() {
+  Canvas c(6, 6, kPalette.key, 0);
+  c.Disc(3, 3, 2.6, kPalette.accent, true);
+  return c;
+}
+
+// Hue around the circle, saturation outwards, on the dialog background.
+Canvas ColorWheel() {
+  const int n = 128;
+  Canvas c(n, n, kPalette.dialogBottom);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double dx = x + 0.5 - n / 2.0, dy = y + 0.5 - n / 2.0;
+      const double r = std::hypot(dx, dy) / (n / 2.0 - 1);
+      if (r > 1.0) continue;
+      double h = std::atan2(-dy, dx) / (2 * std::numbers::pi);
+      if (h < 0) h += 1;
+      const double h6 = h * 6;
+      const int sector = static_cast<int>(h6) % 6;
+      const double f = h6 - std::floor(h6);
+      double rgb[3];
+      const double v = 1, p = 1 - r, q = 1 - r * f, t = 1 - r * (1 - f);
+      switch (sector) {
+        case 0: rgb[0] = v, rgb[1] = t, rgb[2] = p; break;
+        case 1: rgb[0] = q, rgb[1] = v, rgb[2] = p; break;
+        case 2: rgb[0] = p, rgb[1] = v, rgb[2] = t; break;
+        case 3: rgb[0] = p, rgb[1] = q, rgb[2] = v; break;
+        case 4: rgb[0] = t, rgb[1] = p, rgb[2] = v; break;
+        default: rgb[0] = v, rgb[1] = p, rgb[2] = q; break;
+      }
+      auto b = [](double u) { return static_cast<uint8_t>(std::lround(std::clamp(u, 0.0, 1.0) * 255)); };
+      c.Put(x, y, Rgb{b(rgb[0]), b(rgb[1]), b(rgb[2])});
+    }
+  return c;
+}
+
+// A grid of 16 x 8 colour cells of 8 pixels: hues across, lightness down.
+Canvas ColorTable() {
+  Canvas c(128, 64, kPalette.frameDark);
+  for (int row = 0; row < 8; ++row)
+    for (int col = 0; col < 16; ++col) {
+      const double hue = col / 16.0;
+      const double light = 0.15 + 0.7 * (row / 7.0);
+      auto channel = [&](double offset) {
+        double k = std::fmod(hue * 6 + offset, 6.0);
+        double v = std::clamp(std::min(k, 4 - k), 0.0, 1.0);
+        return static_cast<uint8_t>(std::lround((light + (1 - std::abs(2 * light - 1)) / 2 * (2 * v - 1)) * 255));
+      };
+      const Rgb cell = col == 15 ? Canvas::Mix(Rgb{0, 0, 0}, Rgb{255, 255, 255}, row / 7.0)
+                                 : Rgb{channel(5), channel(3), channel(1)};
+      c.Fill(col * 8, row * 8, 7, 7, cell);
+    }
+  return c;
+}
+
+Canvas PositionIndicator() {
+  Canvas c(4, 8, kPalette.accent);
+  c.Fill(0, 0, 4, 1, kPalette.frameLight);
+  return c;
+}
+
+struct Picture {
+  const char* name;  // below OVGUI/Templates/Bitmaps/
+  Kind kind;
+  std::function<Canvas()> draw;
+};
+
+const Picture kPictures[] = {
+    {"Button.bmp", Kind::Bmp24, [] { return ButtonStrip(80, 24); }},
+    {"CheckBox.bmp", Kind::Bmp24, [] { return CheckStrip(false); }},
+    {"Radio.bmp", Kind::Bmp24, [] { return CheckStrip(true); }},
+    {"DialogBack.bmp", Kind::Bmp24, DialogBackground},
+    {"Caption.bmp", Kind::Bmp24, CaptionBar},
+    {"StaticBack.bmp", Kind::Bmp24, StaticBackground},
+    {"Frame.bmp", Kind::Bmp24, [] { return RoundFrame(48, kPalette.dialogBottom); }},
+    {"EditBack.bmp", Kind::Bmp24, [] { return Field(32, 22); }},
+    {"DateTimeBack.bmp", Kind::Bmp24, [] { return Field(32, 22); }},
+    {"FaderTrackH.bmp", Kind::Bmp24, [] { return Track(120, 8, true); }},
+    {"FaderThumbH.png", Kind::Png, [] { return Thumbs(12, 20); }},
+    {"FaderIndicator.bmp", Kind::Bmp32, PositionIndicator},
+    {"ScrollTrackV.bmp", Kind::Bmp24, [] { return Track(16, 64, false); }},
+    {"ScrollThumbV.bmp", Kind::Bmp24, ScrollThumb},
+    {"ScrollArrows.bmp", Kind::Bmp24, ScrollArrows},
+    {"ComboBox.bmp", Kind::Bmp24, ComboStrip},
+    {"SpinUp.bmp", Kind::Bmp24, [] { return SpinStrip(true); }},
+    {"SpinDown.bmp", Kind::Bmp24, [] { return SpinStrip(false); }},
+    {"PeakBack.bmp", Kind::Bmp24, [] { return MeterLeds(false); }},
+    {"PeakLed.bmp", Kind::Bmp24, [] { return MeterLeds(true); }},
+    {"KnobBack.png", Kind::Png, [] { return Knob(false); }},
+    {"KnobDisabled.png", Kind::Png, [] { return Knob(true); }},
+    {"KnobIndicator.png", Kind::Png, KnobIndicator},
+    {"ColorWheel.bmp", Kind::Bmp24, ColorWheel},
+    {"ColorTable.bmp", Kind::Bmp24, ColorTable},
+};
+
+// ---- merging the template files -----------------------------------------------------------------
+
+// The per-class files, in the order their sections go into Controls.ini.
+const char* const kTemplateFiles[] = {
+    "Dialog.ini",    "Button.ini",     "Static.ini",   "ColorFrame.ini", "Edit.ini",     "Fader.ini",
+    "ComboBox.ini",  "ListBox.ini",    "PeakMeter.ini", "ScrollBar.ini", "SpinButton.ini", "RichEdit.ini",
+    "DateTime.ini",  "ColorTable.ini", "Knob.ini",     "Menu.ini",       "ColorWheel.ini",
+};
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  const size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// All [general] lines first (the files use distinct bitmap names), then
+// every other section in file order. A key defined twice in [general]
+// with different values is an error: one file would read the other's.
+bool MergeTemplates(const std::string& folder, const std::string& outPath) {
+  std::vector<std::string> general, rest;
+  std::vector<std::pair<std::string, std::string>> generalKeys;
+  for (const char* name : kTemplateFiles) {
+    std::ifstream in(folder + "/" + name);
+    if (!in) {
+      std::fprintf(stderr, "make_default_skin: cannot read %s/%s\n", folder.c_str(), name);
+      return false;
+    }
+    std::string line;
+    bool inGeneral = false;
+    rest.push_back("; ---- " + std::string(name));
+    while (std::getline(in, line)) {
+      const std::string t = Trim(line);
+      if (!t.empty() && t.front() == '[') {
+        inGeneral = Lower(t) == "[general]";
+        if (inGeneral) continue;
+      }
+      if (!inGeneral) {
+        rest.push_back(t);
+        continue;
+      }
+      if (t.empty() || t.front() == ';' || t.front() == '#') continue;
+      const size_t eq = t.find('=');
+      if (eq != std::string::npos) {
+        const std::string key = Trim(t.substr(0, eq)), value = Trim(t.substr(eq + 1));
+        bool seen = false;
+        for (const auto& [k, v] : generalKeys) {
+          if (Lower(k) != Lower(key)) continue;
+          if (v != value) {
+            std::fprintf(stderr, "make_default_skin: %s: [general] %s differs from an earlier file\n", name,
+                         key.c_str());
+            return false;
+          }
+          seen = true;
+        }
+        if (seen) continue;
+        generalKeys.emplace_back(key, value);
+      }
+      general.push_back(t);
+    }
+  }
+  std::ostringstream out;
+  out << "; The default templates of every control class in one file, for the\n"
+         "; dialog layouts; made from the per-class files at build time.\n[general]\n";
+  for (const std::string& l : general) out << l << "\n";
+  out << "\n";
+  for (const std::string& l : rest) out << l << "\n";
+  std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
+  file << out.str();
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_default_skin <skin folder>\n");
+    return 2;
+  }
+  const std::string skin = argv[1];
+  const std::string templates = skin + "/OVGUI/Templates";
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) {
+    std::fprintf(stderr, "make_default_skin: GDI+ does not start\n");
+    return 1;
+  }
+  int failures = 0;
+  for (const Picture& p : kPictures) {
+    const std::string path = templates + "/Bitmaps/" + p.name;
+    if (!Save(p.draw(), path, p.kind)) {
+      std::fprintf(stderr, "make_default_skin: cannot write %s\n", path.c_str());
+      ++failures;
+    }
+  }
+  Gdiplus::GdiplusShutdown(token);
+  if (!MergeTemplates(templates, templates + "/Controls.ini")) ++failures;
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,247 @@
+#include "skin/drawing/SkinText.h"
+
+#include <cwchar>
+#include <cwctype>
+
+#include "platform/win32/nls/Locale.h"
+#include "platform/win32/profile/Profile.h"
+#include "skin/drawing/UILanguage.h"
+
+namespace {
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+std::wstring Upper(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towupper(c));
+  return s;
+}
+
+// fsCsb bit -> code page; bit 47 repeats 1258 (Vietnamese), so the first
+// match (bit 8) is the one a search finds.
+constexpr UINT kSignatureCodePages[64] = {
+    1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 0,   0,   0,   0,   0,   0,   0,
+    874,  932,  936,  949,  950,  1361, 0,    0,    0,    0,   0,   0,   0,   0,   0,   0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,   0,   0,   0,   0,   1258,
+    869,  866,  865,  864,  863,  862,  861,  860,  857,  855, 852, 775, 737, 708, 850, 437};
+
+struct CharSetRow {
+  UINT codePage;
+  BYTE charSet;
+};
+// The code pages TranslateCharsetInfo knows with their GDI character sets.
+constexpr CharSetRow kCharSets[] = {{1252, 0},   {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162},
+                                    {1255, 177}, {1256, 178}, {1257, 186}, {1258, 163}, {874, 222},
+                                    {932, 128},  {936, 134},  {949, 129},  {950, 136},  {1361, 130}};
+
+struct InterfaceText {
+  UINT codePage = 0;
+  int word = 0, bit = 0;
+  int charSet = DEFAULT_CHARSET;
+};
+InterfaceText g_text;
+InterfaceLocaleInfoFn g_localeInfo = nullptr;
+
+// GetLocaleInfoW into 32 characters, read as an unsigned decimal number.
+bool LocaleNumber(LANGID id, DWORD type, UINT* value) {
+  wchar_t buffer[32];
+  const LCID lcid = MAKELCID(id, SORT_DEFAULT);
+  if ((g_localeInfo ? g_localeInfo(lcid, type, buffer, 32) : GetLocaleInfoW(lcid, type, buffer, 32)) <= 0)
+    return false;
+  buffer[31] = 0;
+  *value = static_cast<UINT>(std::wcstoul(buffer, nullptr, 10));
+  return true;
+}
+
+void Store(int* p, int v) {
+  if (p) *p = v;
+}
+
+// Composes prefix + suffix into the 40-character key buffer; a longer key
+// is refused rather than cut, so that it cannot hit a shorter, unrelated key.
+bool ComposeKey(const wchar_t* prefix, const wchar_t* suffix, std::wstring* key) {
+  *key = std::wstring(prefix ? prefix : L"") + (suffix ? suffix : L"");
+  return key->size() <= 39;
+}
+
+}  // namespace
+
+// ---- locale codes --------------------------------------------------------------------
+
+std::wstring GetLocaleLanguage(const std::wstring& code) {
+  const size_t p = code.find(L'_');
+  return p == std::wstring::npos ? std::wstring() : code.substr(0, p);
+}
+std::wstring GetLocaleCountry(const std::wstring& code) {
+  const size_t p = code.find(L'_');
+  return p == std::wstring::npos ? std::wstring() : code.substr(p + 1);
+}
+std::wstring MakeLocaleCode(const std::wstring& language, const std::wstring& country) {
+  return language + L"_" + country;
+}
+std::wstring NormalizeLocaleCode(const std::wstring& code) {
+  return MakeLocaleCode(Lower(GetLocaleLanguage(code)), Upper(GetLocaleCountry(code)));
+}
+
+std::wstring GetRuntimeLanguageCode(const std::wstring& code) {
+  static const wchar_t* const kRows[][2] = {
+      {L"en_UK", L"eng"}, {L"en_US", L"enu"}, {L"en_CA", L"enc"}, {L"en_II", L"eng"}, {L"zh_CN", L"chs"},
+      {L"zh_TW", L"cht"}, {L"de_DE", L"deu"}, {L"es_ES", L"esp"}, {L"es_US", L"esn"}, {L"fr_FR", L"fra"},
+      {L"fr_CA", L"frc"}, {L"it_IT", L"ita"}, {L"ja_JP", L"jpn"}, {L"nl_NL", L"nld"}, {L"pl_PL", L"plk"},
+      {L"cs_CZ", L"csy"}, {L"ru_RU", L"rus"}, {L"sv_SE", L"sve"}, {L"en_SE", L"enu"}, {L"da_DK", L"dan"},
+      {L"en_DK", L"enu"}, {L"fi_FI", L"fin"}, {L"en_FI", L"enu"}, {L"nb_NO", L"nor"}, {L"en_NO", L"enu"},
+      {L"el_GR", L"ell"}, {L"pt_PT", L"ptg"}, {L"hu_HU", L"hun"}, {L"sl_SI", L"enu"}, {L"tr_TR", L"trk"},
+      {L"ko_KR", L"kor"}};
+  for (const auto& row : kRows)
+    if (code == row[0]) return row[1];
+  return {};
+}
+
+LANGID GetPrimaryLanguage(LANGID id) { return static_cast<LANGID>((id == 0 ? GetUILangID() : id) & 0x3FF); }
+
+// ---- interface code page ------------------------------------------------------------------
+
+void UpdateInterfaceCodePage(LANGID id) {
+  UINT cp = 0;
+  if (LocaleNumber(id, LOCALE_IDEFAULTANSICODEPAGE, &cp) && cp != 0) g_text.codePage = cp;
+  if (g_text.codePage == 0 && LocaleNumber(id, LOCALE_IDEFAULTCODEPAGE, &cp) && cp != 1) g_text.codePage = cp;
+  const int bit = FindCodePageBit(g_text.codePage);
+  g_text.word = bit < 0 ? -1 : bit / 32;
+  g_text.bit = bit < 0 ? -1 : bit % 32;
+  BYTE charSet = 0;
+  if (CharSetOfCodePage(g_text.codePage, &charSet)) g_text.charSet = charSet;
+}
+
+UINT GetInterfaceCodePage() { return g_text.codePage; }
+void GetInterfaceCodePageBit(int* word, int* bit) {
+  Store(word, g_text.word);
+  Store(bit, g_text.bit);
+}
+int GetInterfaceCharSet() { return g_text.charSet; }
+void ResetInterfaceCodePage() { g_text = InterfaceText{}; }
+void SetInterfaceLocaleInfoSource(InterfaceLocaleInfoFn source) { g_localeInfo = source; }
+
+UINT CodePageOfSignatureBit(int bit) { return bit >= 0 && bit < 64 ? kSignatureCodePages[bit] : 0; }
+
+int FindCodePageBit(UINT codePage) {
+  for (int bit = 0; bit < 64; ++bit)
+    if (kSignatureCodePages[bit] == codePage) return bit;
+  return -1;
+}
+
+bool CharSetOfCodePage(UINT codePage, BYTE* charSet) {
+  for (const CharSetRow& row : kCharSets)
+    if (row.codePage == codePage) {
+      if (charSet) *charSet = row.charSet;
+      return true;
+    }
+  return false;
+}
+bool CodePageOfCharSet(BYTE charSet, UINT* codePage) {
+  for (const CharSetRow& row : kCharSets)
+    if (row.charSet == charSet) {
+      if (codePage) *codePage = row.codePage;
+      return true;
+    }
+  return false;
+}
+
+// ---- surface ini --------------------------------------------------------------------------
+
+void CIniFile::SetFiles(const wchar_t* primary, const wchar_t* fallback) {
+  if (primary == nullptr) return;
+  m_primary = primary;
+  if (fallback != nullptr && fallback[0] != 0) {
+    m_fallback = fallback;
+    m_fallbackSet = true;
+  }
+}
+
+bool CIniFile::ReadProfileInts(const wchar_t* section, const wchar_t* key, int* a, int* b, int* c, int* d,
+                               wchar_t* text, int size, const wchar_t* file) {
+  int* values[4] = {a, b, c, d};
+  for (int* v : values) Store(v, 0);
+  if (text == nullptr || size <= 0) return false;
+  text[0] = 0;
+  const DWORD n = GetPrivateProfileStringW(section, key, nullptr, text, static_cast<DWORD>(size), file);
+  if (n == 0) return false;
+  const wchar_t* p = text;
+  for (int i = 0; i < 4 && *p != 0; ++i) {
+    wchar_t* end = nullptr;
+    const long value = std::wcstol(p, &end, 10);
+    if (end == p) break;  // took nothing
+    Store(values[i], static_cast<int>(value));
+    if (*end == 0) break;
+    p = end + 1;
+  }
+  return true;
+}
+
+bool CIniFile::ReadNumbers(const wchar_t* section, const wchar_t* key, int* a, int* b, int* c, int* d) {
+  wchar_t text[128];
+  if (ReadProfileInts(section, key, a, b, c, d, text, 128, m_primary)) return true;
+  if (m_fallbackSet && ReadProfileInts(section, key, a, b, c, d, text, 128, m_fallback)) return true;
+  Store(a, 0);
+  Store(b, 0);
+  Store(c, 1);
+  Store(d, 1);
+  return false;
+}
+
+void CIniFile::ReadString(const wchar_t* section, const wchar_t* key, const wchar_t* def, wchar_t* out, int size) {
+  if (out == nullptr || size <= 0) return;
+  wchar_t value[128];
+  value[0] = 0;
+  DWORD n = GetPrivateProfileStringW(section, key, nullptr, value, 128, m_primary);
+  if (n == 0 && m_fallbackSet) n = GetPrivateProfileStringW(section, key, nullptr, value, 128, m_fallback);
+  const wchar_t* source = n != 0 ? value : (def ? def : L"");
+  std::wcsncpy(out, source, static_cast<size_t>(size));
+  out[size - 1] = 0;
+}
+
+void CIniFile::ReadFont(const wchar_t* section, LOGFONTW* font) {
+  if (font == nullptr) return;
+  *font = LOGFONTW{};
+  int h = 0, unused = 0;
+  const LONG height = ReadNumbers(section, L"Font_Height", &h, &unused, &unused, &unused) ? -h : -11;
+  wchar_t face[32];
+  ReadString(section, L"Font_Name", L"Arial", face, 32);
+  font->lfHeight = height;
+  font->lfWeight = 400;
+  font->lfCharSet = DEFAULT_CHARSET;
+  font->lfOutPrecision = 1;   // OUT_STRING_PRECIS
+  font->lfClipPrecision = 2;  // CLIP_STROKE_PRECIS
+  font->lfQuality = 4;        // ANTIALIASED_QUALITY
+  font->lfPitchAndFamily = 0x22;
+  std::wcsncpy(font->lfFaceName, face, 32);
+  font->lfFaceName[31] = 0;
+}
+
+bool CIniFile::ReadButtonValue(const wchar_t* section, const wchar_t* name, const wchar_t* attribute,
+                               const wchar_t* defaultName, int* a, int* b, int* c, int* d) {
+  std::wstring key;
+  auto failed = [&] {
+    Store(a, 0), Store(b, 0), Store(c, 1), Store(d, 1);
+    return false;
+  };
+  if (ComposeKey(name, attribute, &key) && ReadNumbers(section, key.c_str(), a, b, c, d)) return true;
+  if (ComposeKey(L"Btn", attribute, &key) && ReadNumbers(section, key.c_str(), a, b, c, d)) return true;
+  if (defaultName == nullptr || defaultName[0] == 0) return failed();
+  if (!ComposeKey(defaultName, attribute, &key)) return failed();
+  return ReadNumbers(L"Default", key.c_str(), a, b, c, d);
+}
+
+bool CIniFile::ReadStaticValue(const wchar_t* section, const wchar_t* name, const wchar_t* attribute,
+                               const wchar_t* defaultName, int* a, int* b, int* c, int* d) {
+  std::wstring key;
+  auto failed = [&] {
+    Store(a, 0), Store(b, 0), Store(c, 1), Store(d, 1);
+    return false;
+  };
+  if (ComposeKey(name, attribute, &key) && ReadNumbers(section, key.c_str(), a, b, c, d)) return true;
+  if (ComposeKey(L"STAT", attribute, &key) && ReadNumbers(section, key.c_str(), a, b, c, d)) return true;
+  const bool noDefault = defaultName == nullptr || defaultName[0] == 0;
+  if (!ComposeKey(noDefault ? L"STAT" : defaultName, attribute, &key)) return failed();
+  return ReadNumbers(L"Default", key.c_str(), a, b, c, d);
+}

@@ -1,0 +1,283 @@
+#include "skin/drawing/ThreadedDialog.h"
+
+#include "platform/mfc/AfxWin.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/user/WinUser.h"
+
+bool COVThreadableDialogBase::Create(const CThreadableDialogCreateInfo&) { return true; }
+
+COVThreadedDialogBase::COVThreadedDialogBase() : m_state(std::make_shared<SharedState>()) {
+  m_state->object = this;
+}
+
+COVThreadedDialogBase::~COVThreadedDialogBase() { EndThread(); }
+
+void COVThreadedDialogBase::EndThread() {
+  std::shared_ptr<SharedState> state = m_state;
+  if (!state) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state->lock);
+    if (state->object == nullptr) return;
+  }
+  if (IsRunning()) {
+    if (COVThreadableDialogPtr dialog = GetDialog()) dialog->Close();
+    for (DWORD waited = 0; (IsRunning() || state->notifying) && waited < m_closeLimit; waited += 10) WaitStep();
+    if (state->owner) SetForegroundWindow(state->owner);
+  }
+  // From here the thread no longer calls into this object; it keeps the
+  // shared state alive by its own reference.
+  std::lock_guard<std::recursive_mutex> lock(state->lock);
+  state->object = nullptr;
+  state->go = true;
+}
+
+void COVThreadedDialogBase::SetCreateInfo(const SThreadedDialogBaseInitInfo& info) {
+  if (!m_state) return;
+  std::lock_guard<std::recursive_mutex> lock(m_state->lock);
+  m_state->priority = info.threadPriority;
+  m_state->owner = info.owner;
+}
+
+void COVThreadedDialogBase::SetWaitLimits(DWORD startMs, DWORD readyMs, DWORD closeMs) {
+  m_startLimit = startMs;
+  m_readyLimit = readyMs;
+  m_closeLimit = closeMs;
+}
+
+bool COVThreadedDialogBase::IsRunning() const {
+  if (!m_state) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_state->lock);
+  return m_state->running;
+}
+
+COVThreadableDialogPtr COVThreadedDialogBase::GetDialog() const {
+  if (!m_state) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(m_state->lock);
+  return m_state->dialog;
+}
+
+void COVThreadedDialogBase::SetDialog(COVThreadableDialogPtr dialog) {
+  if (!m_state) return;
+  std::lock_guard<std::recursive_mutex> lock(m_state->lock);
+  m_state->dialog = std::move(dialog);
+}
+
+void COVThreadedDialogBase::ReleaseDialog() { SetDialog(nullptr); }
+
+void COVThreadedDialogBase::WaitStep() const {
+  HWND owner = nullptr;
+  if (m_state) {
+    std::lock_guard<std::recursive_mutex> lock(m_state->lock);
+    owner = m_state->owner;
+  }
+  if (owner != nullptr) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  Sleep(10);
+}
+
+bool COVThreadedDialogBase::Start() { return StartThread(false); }
+bool COVThreadedDialogBase::StartAndWaitReady() { return StartThread(true); }
+
+bool COVThreadedDialogBase::StartThread(bool waitReady) {
+  std::shared_ptr<SharedState> state = m_state;
+  if (!state) return false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state->lock);
+    if (state->running) return true;
+    state->threadStarted = false;
+    state->go = false;
+    state->threadEnded = false;
+    // The thread holds its own reference to the state.
+    auto* param = new std::shared_ptr<SharedState>(state);
+    if (AfxBeginThread(&COVThreadedDialogBase::ThreadProc, param, state->priority, 0, 0, nullptr) != nullptr) {
+      state->running = true;
+    } else {
+      delete param;
+    }
+  }
+  // Each wait ends early when the thread is gone (it cannot answer any more).
+  for (DWORD waited = 0; !state->threadStarted && !state->threadEnded && waited < m_startLimit; waited += 10)
+    WaitStep();
+  for (DWORD waited = 0; !GetDialog() && !state->threadEnded && waited < m_startLimit; waited += 10) WaitStep();
+  state->go = true;
+  if (waitReady) {
+    for (DWORD waited = 0; waited < m_readyLimit && !state->threadEnded; waited += 10) {
+      COVThreadableDialogPtr dialog = GetDialog();
+      if (dialog == nullptr || dialog->IsReady()) break;
+      WaitStep();
+    }
+  }
+  return IsRunning();
+}
+
+UINT COVThreadedDialogBase::ThreadProc(LPVOID param) {
+  std::unique_ptr<std::shared_ptr<SharedState>> holder(static_cast<std::shared_ptr<SharedState>*>(param));
+  std::shared_ptr<SharedState> state = holder ? *holder : nullptr;
+  if (!state) return 0;
+  // Every way out clears the running flag and tells the listeners.
+  auto finish = [&state]() {
+    COVThreadedDialogBase* object = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> lock(state->lock);
+      state->running = false;
+      object = state->object;
+      if (object) state->notifying = true;
+    }
+    if (object) {
+      for (IOVThreadedDialogListener* l : object->CopyListeners()) l->OnDialogThreadFinished();
+      std::lock_guard<std::recursive_mutex> lock(state->lock);
+      state->notifying = false;
+    }
+    state->threadEnded = true;
+  };
+
+  {
+    std::lock_guard<std::recursive_mutex> lock(state->lock);
+    if (state->object == nullptr || !state->object->CreateDialogObject()) {
+      state->threadStarted = true;
+      finish();
+      return 0;
+    }
+  }
+  state->threadStarted = true;
+  // The starter sets go once it has seen the dialog; it waits at most its
+  // own limits, so this wait is bounded by them too.
+  for (int waited = 0; !state->go && waited < 60000; waited += 10) Sleep(10);
+
+  COVThreadableDialogPtr dialog;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state->lock);
+    if (state->object == nullptr || !state->object->CreateDialogWindow()) {
+      state->dialog.reset();
+      finish();
+      return 0;
+    }
+    dialog = state->dialog;
+  }
+  if (dialog) dialog->Run();
+  {
+    std::lock_guard<std::recursive_mutex> lock(state->lock);
+    if (state->object) state->object->ReleaseDialog();
+    else state->dialog.reset();
+  }
+  finish();
+  dialog.reset();
+  return 0;
+}
+
+bool COVThreadedDialogBase::Close(HWND activate) {
+  std::shared_ptr<SharedState> state = m_state;
+  if (!state) return false;
+  COVThreadableDialogPtr dialog = GetDialog();
+  if (dialog && IsRunning()) {
+    dialog->Show(false);
+    dialog->Close();
+  }
+  for (DWORD waited = 0; IsRunning() && waited < m_closeLimit; waited += 10) WaitStep();
+  if (activate) SetForegroundWindow(activate);
+  return true;
+}
+
+bool COVThreadedDialogBase::Show(int show, HWND activate) {
+  COVThreadableDialogPtr dialog = GetDialog();
+  if (!m_state || !dialog) return false;
+  dialog->Show(show != 0);
+  if (show == 0 && activate) SetForegroundWindow(activate);
+  return true;
+}
+
+bool COVThreadedDialogBase::IsDialogVisible() {
+  COVThreadableDialogPtr dialog = GetDialog();
+  return dialog ? dialog->IsVisible() : false;
+}
+
+// ---- splash screen -------------------------------------------------------------------
+
+namespace {
+std::mutex g_factoryLock;
+COVSplashDialogFactory& Factory() {
+  static COVSplashDialogFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetSplashScreenDialogFactory(COVSplashDialogFactory factory) {
+  std::lock_guard<std::mutex> lock(g_factoryLock);
+  Factory() = std::move(factory);
+}
+
+COV_SplashScreenDialogThreaded::COV_SplashScreenDialogThreaded() : m_params(std::make_shared<SplashParameters>()) {}
+
+COV_SplashScreenDialogThreaded::~COV_SplashScreenDialogThreaded() { EndThread(); }
+
+void COV_SplashScreenDialogThreaded::SetCreateInfo(const SThreadedDialogBaseInitInfo& info) {
+  COVThreadedDialogBase::SetCreateInfo(info);
+  if (info.skinFolder == nullptr || info.iniFileName == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(m_state->lock);
+  m_params->skinFolder = info.skinFolder;
+  m_params->iniFileName = info.iniFileName;
+  m_params->mode = info.mode;
+  m_params->creatorThreadId = info.creatorThreadId;
+  m_params->windowRect = info.windowRect;
+}
+
+std::shared_ptr<IOVSplashScreenDialog> COV_SplashScreenDialogThreaded::Splash() const {
+  return std::dynamic_pointer_cast<IOVSplashScreenDialog>(GetDialog());
+}
+
+bool COV_SplashScreenDialogThreaded::CreateDialogObject() {
+  COVSplashDialogFactory factory;
+  {
+    std::lock_guard<std::mutex> lock(g_factoryLock);
+    factory = Factory();
+  }
+  std::shared_ptr<IOVSplashScreenDialog> dialog = factory ? factory() : nullptr;
+  if (!dialog) return false;
+  SetDialog(dialog);
+  return true;
+}
+
+bool COV_SplashScreenDialogThreaded::CreateDialogWindow() {
+  std::shared_ptr<IOVSplashScreenDialog> dialog = Splash();
+  if (!dialog) return false;
+  CThreadableSplashScreenCreateInfo info(m_params->skinFolder, m_params->iniFileName, m_params->mode,
+                                         m_params->creatorThreadId, m_params->windowRect);
+  return dialog->Create(info);
+}
+
+bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
+  std::shared_ptr<IOVSplashScreenDialog> dialog = Splash();
+  if (dialog && IsRunning()) {
+    // A splash that starts its fade-out ends itself when the fade is over.
+    if (dialog->Show(false)) dialog->Close();
+  }
+  bool gaveUp = false;
+  const DWORD steps = m_closeLimit / 10;
+  for (DWORD step = 1; IsRunning(); ++step) {
+    Sleep(10);
+    if (step >= steps) {
+      if (dialog) {
+        dialog->SetStatusText(L"Close: wait timeout -> skip close!");
+        dialog->Close();
+        if (HWND window = dialog->GetSplashWindow(); window && IsWindow(window)) {
+          EnableWindow(window, FALSE);
+          ShowWindow(window, SW_HIDE);
+        }
+      }
+      gaveUp = true;
+      break;
+    }
+  }
+  if (activate) SetForegroundWindow(activate);
+  return !gaveUp;
+}
+
+void COV_SplashScreenDialogThreaded::SetStatusText(const wchar_t* text) {
+  if (text == nullptr) return;
+  if (std::shared_ptr<IOVSplashScreenDialog> dialog = Splash()) dialog->SetStatusText(text);
+}
