@@ -11,21 +11,6 @@
 
 namespace {
 
-// The layer has no user32 module of its own yet; the two layering calls are
-// offered under that name so that the lookup by name below finds them as a
-// Windows program would. Registering adds to an existing table of the name.
-void RegisterUser32Exports() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static const sonvera::win32::BuiltinExport kExports[] = {
-        {"SetLayeredWindowAttributes",
-         reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&::SetLayeredWindowAttributes))},
-        {"UpdateLayeredWindow", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&::UpdateLayeredWindow))},
-    };
-    sonvera::win32::RegisterBuiltinModule(L"user32.dll", kExports, sizeof kExports / sizeof kExports[0]);
-  });
-}
-
 // Not locked: layered windows are made and destroyed on the GUI thread.
 HMODULE g_user32 = nullptr;
 int g_layeredWindows = 0;
@@ -55,8 +40,7 @@ COV_LayeredWindow::COV_LayeredWindow(CWnd* owner)
            owner != nullptr ? owner->GetSafeHwnd() : nullptr, nullptr);
   if (m_hWnd == nullptr) return;
   if (g_user32 == nullptr) {
-    RegisterUser32Exports();
-    g_user32 = LoadLibraryW(L"User32.DLL");
+      g_user32 = LoadLibraryW(L"User32.DLL");
   }
   if (g_user32 == nullptr) return;
   ++g_layeredWindows;

@@ -186,10 +186,18 @@ void EnsureProvider() {
   (void)provider;
 }
 
+namespace detail {
+void RegisterDrawingModules();  // detail/Exports.cpp
+}  // namespace detail
+
 namespace {
-// Programs that link the drawing layer get its DCs before any window exists.
+// Programs that link the drawing layer get its DCs before any window exists,
+// and its modules for lookups by name.
 struct InstallAtStart {
-  InstallAtStart() { EnsureProvider(); }
+  InstallAtStart() {
+    EnsureProvider();
+    detail::RegisterDrawingModules();
+  }
 } g_install;
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/win32/gdi/Layered.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/gdi/tests/GdiTestUtil.h"
 
@@ -278,6 +280,40 @@ TEST(GdiBlit, MaskBltPicksForegroundOrBackgroundByMaskBit) {
   EXPECT_FALSE(MaskBlt(dst.dc(), 0, 0, 4, 1, src.dc(), 0, 0, colour, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029u)));
   DeleteObject(mask);
   DeleteObject(colour);
+}
+
+}  // namespace
+
+
+namespace {
+
+// Code that binds the blits and the layering calls by name, as programs do
+// for functions of newer systems, finds the layer's own.
+TEST(GdiModules, BlitsAndLayeringAreExportsOfTheirLibraries) {
+  struct ExportCase {
+    const wchar_t* module;
+    const char* name;
+    FARPROC expected;
+  };
+  const ExportCase cases[] = {
+      {L"msimg32.dll", "AlphaBlend", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&::AlphaBlend))},
+      {L"MSIMG32.DLL", "TransparentBlt", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&::TransparentBlt))},
+      {L"user32.dll", "UpdateLayeredWindow",
+       reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&::UpdateLayeredWindow))},
+      {L"User32.dll", "SetLayeredWindowAttributes",
+       reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&::SetLayeredWindowAttributes))},
+  };
+  for (const ExportCase& c : cases) {
+    HMODULE m = LoadLibraryW(c.module);
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_EQ(GetProcAddress(m, c.name), c.expected) << c.name;
+    FreeLibrary(m);
+  }
+  HMODULE m = LoadLibraryW(L"msimg32.dll");
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(m, "NoSuchBlit"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  FreeLibrary(m);
 }
 
 }  // namespace
