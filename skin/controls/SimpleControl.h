@@ -12,20 +12,6 @@
 #include "platform/mfc/Controls.h"
 #include "skin/drawing/ControlBase.h"
 
-#ifndef HELPINFO_WINDOW
-// WM_HELP's record (winuser.h layout).
-#define HELPINFO_WINDOW 0x0001
-#define HELPINFO_MENUITEM 0x0002
-struct HELPINFO {
-  UINT cbSize;
-  int iContextType;
-  int iCtrlId;
-  HANDLE hItemHandle;
-  DWORD_PTR dwContextId;
-  POINT MousePos;
-};
-typedef HELPINFO* LPHELPINFO;
-#endif
 
 // Property-changed codes of the simple control (besides those of the control base).
 enum : int {
