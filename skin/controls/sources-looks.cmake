@@ -10,4 +10,5 @@ list(APPEND skin_controls_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
   tests/TextFormatTest.cpp
   tests/DIBListTest.cpp
-  tests/AnimatedIconTest.cpp)
+  tests/AnimatedIconTest.cpp
+  tests/StaticLookTest.cpp)

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "platform/win32/gdi/GdiText.h"
 #include "platform/win32/nls/Locale.h"
 #include "platform/win32/profile/Profile.h"
 #include "skin/drawing/UILanguage.h"
@@ -145,6 +146,61 @@ bool CodePageOfCharSet(BYTE charSet, UINT* codePage) {
       return true;
     }
   return false;
+}
+
+// ---- font substitution scan ----------------------------------------------------------------
+
+int EnumSubstituteFaceProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM lParam) {
+  auto* state = reinterpret_cast<COVFontScanState*>(lParam);
+  if (state == nullptr || font == nullptr || metrics == nullptr) return 1;
+  if (type != TRUETYPE_FONTTYPE) return 1;
+  if (!state->preferredFace.empty() && Lower(font->lfFaceName) == Lower(state->preferredFace)) return 1;
+  const BYTE f = metrics->tmPitchAndFamily, w = state->wantedPitchAndFamily;
+  if ((f & 0xF0) != 0 && (w & 0xF0) != 0 && (f & 0xF0) != (w & 0xF0)) return 1;
+  // TEXTMETRIC's low bit set means variable pitch; LOGFONT's VARIABLE_PITCH is bit 1.
+  if ((f & 0x1) != ((w >> 1) & 0x1)) return 1;
+  if (state->scanFace != nullptr) {
+    const int score = state->scanFace(state, font->lfFaceName, false);
+    if (score < state->bestScore) state->bestScore = score;
+  }
+  return state->bestScore != 0 ? 1 : 0;
+}
+
+int EnumFaceStyleProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM lParam) {
+  auto* state = reinterpret_cast<COVFontScanState*>(lParam);
+  if (state == nullptr || font == nullptr || metrics == nullptr) return 1;
+  if (type != TRUETYPE_FONTTYPE) return 1;
+  const auto* full = reinterpret_cast<const ENUMLOGFONTEXW*>(font);
+  const auto* ntm = reinterpret_cast<const NEWTEXTMETRICEXW*>(metrics);
+  const std::wstring name = Lower(full->elfFullName);
+  for (const std::wstring& seen : state->seenNames)
+    if (seen == name) return 1;
+  state->seenNames.push_back(name);
+  const bool covers = state->word >= 0 && state->word < 2 && state->bit >= 0 &&
+                      ((ntm->ntmFontSig.fsCsb[state->word] >> state->bit) & 1u) != 0;
+  if (covers || font->lfCharSet == state->charSet) {
+    const UINT cp = CodePageOfSignatureBit(state->bitIndex);
+    if (cp != 0 && state->cache != nullptr && state->scoreFont != nullptr) {
+      state->relaxedPitch = state->relaxed;
+      bool take = false;
+      auto cached = state->cache->find(cp);
+      const int s = state->scoreFont(*state, *font);
+      if (cached == state->cache->end()) {
+        state->bestScore = s;
+        take = s != 8;
+      } else if (s < state->scoreFont(*state, cached->second)) {
+        state->bestScore = s;
+        take = true;
+      }
+      state->relaxedPitch = false;
+      if (take) {
+        LOGFONTW chosen = *font;
+        chosen.lfItalic = chosen.lfItalic ? 1 : 0;
+        (*state->cache)[cp] = chosen;
+      }
+    }
+  }
+  return state->bestScore != 0 ? 1 : 0;
 }
 
 // ---- surface ini --------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // interface code page with its font-signature bit and character set, and
 // CIniFile, the reader of a skin's "surface.ini" with a fallback skin's copy.
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/OvPath.h"
 #include "platform/win32/base/Types.h"
@@ -51,6 +53,36 @@ int FindCodePageBit(UINT codePage);
 // with a GDI character set; false when there is none.
 bool CharSetOfCodePage(UINT codePage, BYTE* charSet);
 bool CodePageOfCharSet(BYTE charSet, UINT* codePage);
+
+// ---- font substitution scan ---------------------------------------------------------
+// What the substitute-font search hands to the two enumeration callbacks
+// (as their LPARAM): the code-page bit wanted, the wanted font with its
+// cache of chosen substitutes (code page -> LOGFONTW), the best score so
+// far (8 none, 0 perfect), the full names met in one face scan, and the
+// search's own face scan and scoring.
+struct COVFontScanState {
+  int bitIndex = 0;  // 0..63 in the code-page table
+  int word = 0;      // bitIndex / 32
+  int bit = 0;       // bitIndex % 32
+  LOGFONTW wanted{};
+  bool relaxedPitch = false;  // the wanted font's relaxed-pitch flag while scoring
+  std::map<UINT, LOGFONTW>* cache = nullptr;
+  int bestScore = 8;
+  std::vector<std::wstring> seenNames;  // lower case
+  BYTE charSet = DEFAULT_CHARSET;       // of the code page being searched
+  bool relaxed = false;                 // of the current face scan
+  BYTE wantedPitchAndFamily = 0;
+  std::wstring preferredFace;
+  // The face scan (enumerates one face's styles into EnumFaceStyleProc)
+  // and the scoring of a candidate against the wanted font.
+  int (*scanFace)(COVFontScanState* state, const wchar_t* face, bool relaxed) = nullptr;
+  int (*scoreFont)(const COVFontScanState& state, const LOGFONTW& candidate) = nullptr;
+};
+
+// EnumFontFamiliesExW callbacks; lParam is a COVFontScanState*. Non-zero
+// goes on enumerating (until the best score reaches 0).
+int EnumSubstituteFaceProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM lParam);
+int EnumFaceStyleProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM lParam);
 
 // ---- surface ini ------------------------------------------------------------------
 class CIniFile {

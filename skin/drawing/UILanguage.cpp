@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/OvPath.h"
+#include "platform/win32/gdi/GdiText.h"
+#include "platform/win32/gdi/WinGdi.h"
 #include "platform/win32/gdi/text/FontEngine.h"
 #include "platform/win32/nls/Locale.h"
 #include "skin/drawing/SkinServices.h"
@@ -59,7 +61,7 @@ bool Matches(const FontDescription& a, const FontDescription& b, int level) {
 
 struct SubstituteEntry {
   FontDescription requested;
-  std::map<UINT, FontDescription> byCodePage;
+  std::map<UINT, LOGFONTW> byCodePage;  // the scan's cache of chosen substitutes
 };
 
 std::map<std::wstring, std::vector<UINT>> g_faceTable;  // lower-case face → code pages
@@ -87,31 +89,37 @@ int Score(const FontDescription& want, const LOGFONTW& candidate, bool pitchMust
   return samePitchFamily ? 1 : 5;
 }
 
-// One face enumerated in a character set: every TrueType style not seen
-// before that covers the code page (or is in the wanted set) is scored.
-void ScanFace(const wchar_t* face, BYTE charSet, int bit, const FontDescription& want, bool pitchMustAgree,
-              std::set<std::wstring>* seen, int* best, FontDescription* found) {
-  for (const auto& info : sonvera::gdi::text::EnumerateFamilies(face, charSet)) {
-    if (*best == 0) return;
-    if ((info.fontType & TRUETYPE_FONTTYPE) == 0) continue;
-    const std::wstring key = Lower(info.logFont.lfFaceName) + L"|" + info.style;
-    if (!seen->insert(key).second) continue;
-    const bool covers = ((info.signature.fsCsb[bit / 32] >> (bit % 32)) & 1u) != 0;
-    if (!covers && info.logFont.lfCharSet != charSet) continue;
-    const int score = Score(want, info.logFont, pitchMustAgree);
-    if (score < *best) {
-      *best = score;
-      found->lf = info.logFont;
-    }
-  }
+// ScoreFontMatch: the wanted font against a candidate; with the relaxed
+// flag the pitch may differ.
+int ScoreFontMatch(const COVFontScanState& state, const LOGFONTW& candidate) {
+  FontDescription want;
+  want.lf = state.wanted;
+  return Score(want, candidate, !state.relaxedPitch);
+}
+
+// ScanFaceForCodePage: every style of one face through EnumFaceStyleProc;
+// the full names seen belong to this one scan.
+int ScanFaceForCodePage(COVFontScanState* state, const wchar_t* face, bool relaxed) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return state->bestScore;
+  LOGFONTW lf{};
+  lf.lfCharSet = state->charSet;
+  std::wcsncpy(lf.lfFaceName, face, 31);
+  state->seenNames.clear();
+  state->relaxed = relaxed;
+  EnumFontFamiliesExW(dc, &lf, &EnumFaceStyleProc, reinterpret_cast<LPARAM>(state), 0);
+  state->relaxed = false;
+  DeleteDC(dc);
+  return state->bestScore;
 }
 
 bool FindSubstituteFont(UINT codePage, const FontDescription& want, FontDescription* out) {
-  for (const SubstituteEntry& e : g_substitutes) {
-    if (!Matches(e.requested, want, 0)) continue;
-    auto it = e.byCodePage.find(codePage);
-    if (it != e.byCodePage.end()) {
-      *out = it->second;
+  auto entry = std::find_if(g_substitutes.begin(), g_substitutes.end(),
+                            [&](const SubstituteEntry& e) { return Matches(e.requested, want, 0); });
+  if (entry != g_substitutes.end()) {
+    auto it = entry->byCodePage.find(codePage);
+    if (it != entry->byCodePage.end()) {
+      out->lf = it->second;
       return true;
     }
   }
@@ -119,37 +127,37 @@ bool FindSubstituteFont(UINT codePage, const FontDescription& want, FontDescript
   GetInterfaceCodePageBit(&word, &bitNumber);
   const int bit = codePage == GetInterfaceCodePage() && word >= 0 ? word * 32 + bitNumber : FindCodePageBit(codePage);
   if (bit < 0 || CodePageOfSignatureBit(bit) == 0) return false;
-  BYTE charSet = DEFAULT_CHARSET;
-  CharSetOfCodePage(codePage, &charSet);
-  std::set<std::wstring> seen;
-  int best = 8;
-  FontDescription found;
-  const std::wstring preferred = g_preferredFace;
-  if (!preferred.empty()) ScanFace(preferred.c_str(), charSet, bit, want, true, &seen, &best, &found);
-  if (best >= 8) {
-    for (const auto& family : sonvera::gdi::text::EnumerateFamilies(nullptr, charSet)) {
-      if (best == 0) break;
-      if ((family.fontType & TRUETYPE_FONTTYPE) == 0) continue;
-      if (Lower(family.logFont.lfFaceName) == Lower(preferred)) continue;
-      const BYTE fam = family.logFont.lfPitchAndFamily & 0xF0, wantFam = want.lf.lfPitchAndFamily & 0xF0;
-      if (fam >= 16 && wantFam >= 16 && fam != wantFam) continue;
-      if ((family.logFont.lfPitchAndFamily & 0x3) != (want.lf.lfPitchAndFamily & 0x3)) continue;
-      ScanFace(family.logFont.lfFaceName, charSet, bit, want, true, &seen, &best, &found);
-    }
-  }
-  if (best >= 8 && !preferred.empty()) {
-    seen.clear();
-    ScanFace(preferred.c_str(), charSet, bit, want, false, &seen, &best, &found);
-  }
-  if (best >= 8) return false;
-  auto entry = std::find_if(g_substitutes.begin(), g_substitutes.end(),
-                            [&](const SubstituteEntry& e) { return Matches(e.requested, want, 0); });
   if (entry == g_substitutes.end()) {
     g_substitutes.push_back(SubstituteEntry{want, {}});
     entry = g_substitutes.end() - 1;
   }
-  entry->byCodePage[codePage] = found;
-  *out = found;
+  COVFontScanState state;
+  state.bitIndex = bit;
+  state.word = bit / 32;
+  state.bit = bit % 32;
+  state.wanted = want.lf;
+  state.cache = &entry->byCodePage;
+  state.bestScore = 8;
+  CharSetOfCodePage(codePage, &state.charSet);
+  state.preferredFace = g_preferredFace;
+  state.scanFace = &ScanFaceForCodePage;
+  state.scoreFont = &ScoreFontMatch;
+  if (!state.preferredFace.empty()) ScanFaceForCodePage(&state, state.preferredFace.c_str(), false);
+  if (state.bestScore >= 8) {
+    state.wantedPitchAndFamily = want.lf.lfPitchAndFamily;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc != nullptr) {
+      LOGFONTW all{};
+      all.lfCharSet = state.charSet;
+      EnumFontFamiliesExW(dc, &all, &EnumSubstituteFaceProc, reinterpret_cast<LPARAM>(&state), 0);
+      DeleteDC(dc);
+    }
+  }
+  if (state.bestScore >= 8 && !state.preferredFace.empty())
+    ScanFaceForCodePage(&state, state.preferredFace.c_str(), true);
+  auto chosen = entry->byCodePage.find(codePage);
+  if (chosen == entry->byCodePage.end()) return false;
+  out->lf = chosen->second;
   return true;
 }
 

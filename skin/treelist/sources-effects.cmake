@@ -4,4 +4,5 @@ list(APPEND skin_treelist_sources
   EffectMaps.cpp
   MarkupText.cpp)
 list(APPEND skin_treelist_tests
-  tests/EffectMapsTest.cpp)
+  tests/EffectMapsTest.cpp
+  tests/MarkupTextTest.cpp)

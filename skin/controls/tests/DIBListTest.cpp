@@ -43,11 +43,15 @@ class BitmapList : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = skintest::FreshFolder("diblist");
-    // 100 x 50 at 24 bits: 15 000 pixel bytes.
-    COV_DIB dib;
-    ASSERT_TRUE(dib.Create(100, 50, 24, 0));
+    // 100 x 50 at 24 bits: 15 000 pixel bytes (rows of 300 bytes need no padding).
+    std::string bmp = "BM";
+    auto u16 = [&](unsigned v) { bmp += char(v & 0xFF), bmp += char((v >> 8) & 0xFF); };
+    auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u32(54 + 15000), u32(0), u32(54), u32(40), u32(100), u32(50), u16(1), u16(24), u32(0), u32(15000);
+    u32(2835), u32(2835), u32(0), u32(0);
+    bmp.append(15000, '\x40');
+    skintest::WriteFile(folder_ + "/big.bmp", bmp);
     skintest::WriteFile(folder_ + "/a.bmp", "");
-    ASSERT_TRUE(dib.SaveJPG(Path("big.jpg").c_str(), 0.9f));
     skintest::WriteFile(folder_ + "/tiny.bmp", skintest::TinyBmp());
     skintest::WriteFile(folder_ + "/Tiny.bmp", skintest::TinyBmp());
   }
@@ -57,12 +61,11 @@ class BitmapList : public ::testing::Test {
 
 TEST_F(BitmapList, SharesByCountAndKeepsTheByteTotal) {
   COV_DIBList list;
-  const std::wstring big = Path("big.jpg");
+  const std::wstring big = Path("big.bmp");
   COV_DIB* a = list.GetBitmap(big.c_str(), false);
   ASSERT_NE(a, nullptr);
   const int bytes = COV_DIBList::BitmapBytes(a);
-  EXPECT_EQ(bytes, 50 * a->GetBitCount() * 100 / 8 + 40);
-  if (a->GetBitCount() == 24) EXPECT_EQ(bytes, 15040);
+  EXPECT_EQ(bytes, 15040);
   EXPECT_EQ(list.GetByteTotal(), bytes);
   COV_DIB* b = list.GetBitmap(big.c_str(), true);  // the keep flag of the entry stays false
   EXPECT_EQ(a, b);

@@ -211,6 +211,41 @@ TEST_F(GuiEffect, HlsShiftsAndTheirDefaults) {
   EXPECT_EQ(h, 175);
 }
 
+TEST(Remap, BilinearSamplesAndOutsidePoints) {
+  const int w = 3, h = 2, stride = ovgfx::Stride(w, 24);
+  std::vector<BYTE> source(static_cast<size_t>(stride) * h, 0), target(source.size(), 7);
+  auto px = [&](std::vector<BYTE>& p, int x, int y) { return &p[static_cast<size_t>(y) * stride + x * 3]; };
+  // Channel 0 holds 10 x + 100 y, channel 1 is 255 - that, channel 2 is 50.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      px(source, x, y)[0] = static_cast<BYTE>(10 * x + 100 * y);
+      px(source, x, y)[1] = static_cast<BYTE>(255 - 10 * x - 100 * y);
+      px(source, x, y)[2] = 50;
+    }
+  COVFloatMap mx{w, h, std::vector<float>(w * h)}, my{w, h, std::vector<float>(w * h)};
+  struct Case {
+    int x, y;
+    float sx, sy;
+    int want0;  // -1: unchanged
+  };
+  const Case cases[] = {{0, 0, 0.5f, 0.0f, 5},   {1, 0, 1.2f, 0.5f, 62},  {2, 0, 2.0f, 1.0f, 120},
+                        {0, 1, -0.5f, 0.0f, -1}, {1, 1, 0.0f, 1.01f, -1}, {2, 1, 1.0f, 0.25f, 35}};
+  for (const Case& c : cases) mx.At(c.x, c.y) = c.sx, my.At(c.x, c.y) = c.sy;
+  ovgfx::RemapLinear(source.data(), target.data(), w, h, mx, my);
+  for (const Case& c : cases) {
+    const BYTE* t = px(target, c.x, c.y);
+    if (c.want0 < 0) {
+      EXPECT_EQ(t[0], 7) << c.x << "," << c.y;
+      EXPECT_EQ(t[2], 7) << c.x << "," << c.y;
+      continue;
+    }
+    // 10 sx + 100 sy, rounded.
+    EXPECT_EQ(t[0], c.want0) << c.x << "," << c.y;
+    EXPECT_EQ(t[1], 255 - c.want0) << c.x << "," << c.y;
+    EXPECT_EQ(t[2], 50);
+  }
+}
+
 TEST_F(GuiEffect, ContourIsOneDilation) {
   Pictures p(5, 4);
   std::fill(p.work.begin(), p.work.end(), 0);

@@ -214,3 +214,136 @@ TEST(SkinIniFile, ReadProfileIntsReadsOneFileOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Candidates score weight / 100 (so 0..8); the scoring records the relaxed flag.
+std::vector<bool> g_relaxedSeen;
+int FakeScore(const COVFontScanState& state, const LOGFONTW& candidate) {
+  g_relaxedSeen.push_back(state.relaxedPitch);
+  return std::min(8, static_cast<int>(candidate.lfWeight / 100));
+}
+std::vector<std::wstring> g_scanned;
+int FakeScan(COVFontScanState* state, const wchar_t* face, bool relaxed) {
+  g_scanned.push_back(face);
+  EXPECT_FALSE(relaxed);
+  if (std::wstring(face) == L"Perfect") state->bestScore = 0;
+  if (std::wstring(face) == L"Good") state->bestScore = std::min(state->bestScore, 2);
+  return state->bestScore;
+}
+
+struct FakeFont {
+  ENUMLOGFONTEXW elf{};
+  NEWTEXTMETRICEXW ntm{};
+  FakeFont(const wchar_t* face, const wchar_t* fullName, int weight, DWORD csb0, BYTE charSet = 0, BYTE pitch = 0x21,
+           BYTE italic = 0) {
+    wcsncpy(elf.elfLogFont.lfFaceName, face, 31);
+    wcsncpy(elf.elfFullName, fullName, LF_FULLFACESIZE - 1);
+    elf.elfLogFont.lfWeight = weight;
+    elf.elfLogFont.lfCharSet = charSet;
+    elf.elfLogFont.lfItalic = italic;
+    ntm.ntmFontSig.fsCsb[0] = csb0;
+    ntm.ntmTm.tmPitchAndFamily = pitch;
+  }
+  int Style(COVFontScanState& s, DWORD type = TRUETYPE_FONTTYPE) {
+    return EnumFaceStyleProc(&elf.elfLogFont, reinterpret_cast<const TEXTMETRICW*>(&ntm), type,
+                             reinterpret_cast<LPARAM>(&s));
+  }
+  int Face(COVFontScanState& s, DWORD type = TRUETYPE_FONTTYPE) {
+    return EnumSubstituteFaceProc(&elf.elfLogFont, reinterpret_cast<const TEXTMETRICW*>(&ntm), type,
+                                  reinterpret_cast<LPARAM>(&s));
+  }
+};
+
+COVFontScanState CyrillicScan(std::map<UINT, LOGFONTW>* cache) {
+  COVFontScanState s;
+  s.bitIndex = 2;  // 1251
+  s.word = 0;
+  s.bit = 2;
+  s.cache = cache;
+  s.charSet = 204;
+  s.scoreFont = &FakeScore;
+  s.scanFace = &FakeScan;
+  return s;
+}
+
+TEST(FontScan, FaceStylesAreScoredOncePerFullName) {
+  std::map<UINT, LOGFONTW> cache;
+  COVFontScanState s = CyrillicScan(&cache);
+  s.relaxed = true;
+  g_relaxedSeen.clear();
+  struct Step {
+    FakeFont font;
+    DWORD type;
+    int best;          // after the call
+    int cachedWeight;  // 0: nothing cached
+    int result;
+  };
+  Step steps[] = {
+      {FakeFont(L"A", L"A Regular", 700, 0x1), TRUETYPE_FONTTYPE, 8, 0, 1},       // no 1251 bit, charset 0
+      {FakeFont(L"A", L"A Bold", 800, 0x4), 1, 8, 0, 1},                          // not TrueType
+      {FakeFont(L"A", L"A Heavy", 900, 0x4), TRUETYPE_FONTTYPE, 8, 0, 1},        // scores 8: not taken
+      {FakeFont(L"A", L"A Book", 500, 0x0, 204), TRUETYPE_FONTTYPE, 5, 500, 1},  // by its charset
+      {FakeFont(L"A", L"A BOOK", 100, 0x4), TRUETYPE_FONTTYPE, 5, 500, 1},       // the same full name: ignored
+      {FakeFont(L"A", L"A Semi", 600, 0x4), TRUETYPE_FONTTYPE, 5, 500, 1},       // not better than the cached
+      {FakeFont(L"A", L"A Light", 300, 0x4, 0, 0x21, 5), TRUETYPE_FONTTYPE, 3, 300, 1},
+      {FakeFont(L"A", L"A Thin", 0, 0x4), TRUETYPE_FONTTYPE, 0, 0, 0},          // perfect: stop
+  };
+  for (Step& st : steps) {
+    EXPECT_EQ(st.font.Style(s, st.type), st.result) << static_cast<const wchar_t*>(st.font.elf.elfFullName);
+    EXPECT_EQ(s.bestScore, st.best) << static_cast<const wchar_t*>(st.font.elf.elfFullName);
+    if (st.cachedWeight != 0) {
+      ASSERT_EQ(cache.count(1251), 1u);
+      EXPECT_EQ(cache[1251].lfWeight, st.cachedWeight);
+    }
+  }
+  EXPECT_EQ(cache[1251].lfItalic, 0);  // the Thin one
+  EXPECT_EQ(s.seenNames.size(), 6u);   // neither the non-TrueType style nor the repeated name
+  EXPECT_FALSE(s.relaxedPitch);        // cleared after scoring
+  ASSERT_FALSE(g_relaxedSeen.empty());
+  for (bool r : g_relaxedSeen) EXPECT_TRUE(r);
+}
+
+TEST(FontScan, ItalicIsStoredAsZeroOrOne) {
+  std::map<UINT, LOGFONTW> cache;
+  COVFontScanState s = CyrillicScan(&cache);
+  FakeFont(L"B", L"B Italic", 200, 0x4, 0, 0x21, 255).Style(s);
+  EXPECT_EQ(cache[1251].lfItalic, 1);
+  // A code-page bit with no code page (bit 9) considers nothing.
+  std::map<UINT, LOGFONTW> none;
+  COVFontScanState empty = CyrillicScan(&none);
+  empty.bitIndex = 9, empty.bit = 9;
+  FakeFont(L"C", L"C", 100, 0x200).Style(empty);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(empty.bestScore, 8);
+}
+
+TEST(FontScan, FaceFilterBeforeTheStyleScan) {
+  std::map<UINT, LOGFONTW> cache;
+  COVFontScanState s = CyrillicScan(&cache);
+  s.preferredFace = L"Pref";
+  s.wantedPitchAndFamily = 0x22;  // VARIABLE_PITCH | FF_SWISS
+  g_scanned.clear();
+  struct Case {
+    const wchar_t* face;
+    DWORD type;
+    BYTE pitch;  // TEXTMETRIC: bit 0 set = variable pitch
+    bool scanned;
+  };
+  const Case cases[] = {
+      {L"Raster", 1, 0x21, false},        {L"pref", TRUETYPE_FONTTYPE, 0x21, false},
+      {L"Roman", TRUETYPE_FONTTYPE, 0x11, false},  // another family
+      {L"Fixed", TRUETYPE_FONTTYPE, 0x20, false},  // fixed pitch
+      {L"NoFamily", TRUETYPE_FONTTYPE, 0x01, true}, {L"Swiss", TRUETYPE_FONTTYPE, 0x21, true},
+      {L"Good", TRUETYPE_FONTTYPE, 0x21, true},
+  };
+  for (const Case& c : cases) {
+    const size_t before = g_scanned.size();
+    EXPECT_EQ(FakeFont(c.face, c.face, 400, 0x4, 0, c.pitch).Face(s, c.type), 1) << c.face;
+    EXPECT_EQ(g_scanned.size() > before, c.scanned) << c.face;
+  }
+  EXPECT_EQ(s.bestScore, 2);
+  EXPECT_EQ(FakeFont(L"Perfect", L"Perfect", 400, 0x4).Face(s), 0);  // best 0 ends the enumeration
+}
+
+}  // namespace

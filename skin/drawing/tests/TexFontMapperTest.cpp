@@ -44,6 +44,41 @@ std::string Bmp24(int w, int h, const std::vector<uint32_t>& rgb) {
   return b;
 }
 
+// A truecolour PNG with one stored (uncompressed) deflate block, written
+// byte by byte: pixel (x, y) from the top as 0xRRGGBB.
+std::string Png(int w, int h, const std::vector<uint32_t>& rgb) {
+  auto crc = [](const std::string& bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
+  };
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = rgb[static_cast<size_t>(y) * w + x];
+      raw += char((c >> 16) & 0xFF), raw += char((c >> 8) & 0xFF), raw += char(c & 0xFF);
+    }
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char ch : raw) a = (a + ch) % 65521, b = (b + a) % 65521;
+  const uint16_t len = static_cast<uint16_t>(raw.size());
+  std::string z = "\x78\x01\x01";
+  z += char(len & 0xFF), z += char(len >> 8), z += char(~len & 0xFF), z += char((~len >> 8) & 0xFF);
+  z += raw + be32((b << 16) | a);
+  std::string ihdr = be32(w) + be32(h) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
 // Glyphs of codes 32 (2 wide, white), 65 (3 wide, black), 66 (4 wide,
 // grey 128) in one 4-pixel-high strip.
 struct FontFiles {
@@ -120,6 +155,24 @@ TEST(TexFont, MalformedDescriptionsFail) {
   COVTexFontMapper font;
   EXPECT_FALSE(font.Load(none.base.c_str()));
   EXPECT_FALSE(font.DrawText(nullptr, 0, 0, L"A", 1, 4));
+}
+
+TEST(TexFont, PngStripWhenThereIsNoBmp) {
+  const std::string folder = skintest::FreshFolder("texfont-png");
+  std::vector<uint32_t> px(5 * 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) px[static_cast<size_t>(y) * 5 + x] = x < 2 ? 0x000000 : 0xFFFFFF;
+  skintest::WriteFile(folder + "/cap.png", Png(5, 2, px));
+  skintest::WriteFile(folder + "/cap.png.description.txt", std::string(kHeader) + "Char. 65 Width: 2\nChar. 66 Width: 3\n");
+  COVTexFontMapper font;
+  ASSERT_TRUE(font.Load(skintest::Win(folder + "/cap").c_str()));
+  EXPECT_EQ(font.GetGlyphHeight(), 2);
+  EXPECT_EQ(font.GetGlyph(65)->GetPixel(POINT{1, 1}), RGB(0, 0, 0));
+  EXPECT_EQ(font.GetGlyph(66)->GetPixel(POINT{0, 0}), RGB(255, 255, 255));
+  // With a .bmp beside it the .bmp wins, and its description is the one read.
+  skintest::WriteFile(folder + "/cap.bmp", "not a bitmap");
+  COVTexFontMapper bmpFirst;
+  EXPECT_FALSE(bmpFirst.Load(skintest::Win(folder + "/cap").c_str()));
 }
 
 TEST(TexFont, LaterLinesReplaceAndEmptyRangeSkipsAll) {
