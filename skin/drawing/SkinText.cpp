@@ -1,5 +1,6 @@
 #include "skin/drawing/SkinText.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 
@@ -26,15 +27,6 @@ constexpr UINT kSignatureCodePages[64] = {
     874,  932,  936,  949,  950,  1361, 0,    0,    0,    0,   0,   0,   0,   0,   0,   0,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,   0,   0,   0,   0,   1258,
     869,  866,  865,  864,  863,  862,  861,  860,  857,  855, 852, 775, 737, 708, 850, 437};
-
-struct CharSetRow {
-  UINT codePage;
-  BYTE charSet;
-};
-// The code pages TranslateCharsetInfo knows with their GDI character sets.
-constexpr CharSetRow kCharSets[] = {{1252, 0},   {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162},
-                                    {1255, 177}, {1256, 178}, {1257, 186}, {1258, 163}, {874, 222},
-                                    {932, 128},  {936, 134},  {949, 129},  {950, 136},  {1361, 130}};
 
 struct InterfaceText {
   UINT codePage = 0;
@@ -131,21 +123,20 @@ int FindCodePageBit(UINT codePage) {
   return -1;
 }
 
+// The character sets of code pages are GDI's (TranslateCharsetInfo).
 bool CharSetOfCodePage(UINT codePage, BYTE* charSet) {
-  for (const CharSetRow& row : kCharSets)
-    if (row.codePage == codePage) {
-      if (charSet) *charSet = row.charSet;
-      return true;
-    }
-  return false;
+  CHARSETINFO info{};
+  if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(codePage)), &info, TCI_SRCCODEPAGE))
+    return false;
+  if (charSet) *charSet = static_cast<BYTE>(info.ciCharset);
+  return true;
 }
 bool CodePageOfCharSet(BYTE charSet, UINT* codePage) {
-  for (const CharSetRow& row : kCharSets)
-    if (row.charSet == charSet) {
-      if (codePage) *codePage = row.codePage;
-      return true;
-    }
-  return false;
+  CHARSETINFO info{};
+  if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(charSet)), &info, TCI_SRCCHARSET))
+    return false;
+  if (codePage) *codePage = info.ciACP;
+  return true;
 }
 
 // ---- font substitution scan ----------------------------------------------------------------
