@@ -1,5 +1,7 @@
 #include "skin/drawing/ControlBase.h"
 
+#include "platform/win32/system/MulDiv.h"
+
 #include <new>
 
 #include "platform/mfc/Wnd.h"
@@ -10,12 +12,7 @@ namespace {
 
 using CB = COV_ControlBase;
 
-// Windows MulDiv: 64-bit product, rounded half away from zero.
-int MulDiv96(int value, int dpi) {
-  const long long product = static_cast<long long>(value) * dpi;
-  const long long half = 48;
-  return static_cast<int>(product >= 0 ? (product + half) / 96 : (product - half) / 96);
-}
+int MulDiv96(int value, int dpi) { return ::MulDiv(value, dpi, 96); }
 
 }  // namespace
 
