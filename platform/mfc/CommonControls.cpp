@@ -40,6 +40,44 @@ void FromRangeEnd(DWORD flags, DWORD bit, const SYSTEMTIME& st, COleDateTime* ou
 
 bool Usable(const COleDateTime* t) { return t && t->GetStatus() == COleDateTime::valid; }
 
+// Which range ends a caller gave: any pointer, but a COleDateTime only
+// when it is valid (a null or invalid one leaves that side open).
+SYSTEMTIME ToSystemTime(const SYSTEMTIME& t) { return t; }
+template <class T>
+bool Given(const T* t) {
+  return t != nullptr;
+}
+bool Given(const COleDateTime* t) { return Usable(t); }
+
+// MCM_SETRANGE / DTM_SETRANGE with the ends given and their GDTR_* flags.
+template <class T>
+BOOL SendRange(const CWnd& w, UINT msg, const T* lo, const T* hi) {
+  SYSTEMTIME st[2] = {};
+  DWORD flags = 0;
+  if (Given(lo)) {
+    st[0] = ToSystemTime(*lo);
+    flags |= GDTR_MIN;
+  }
+  if (Given(hi)) {
+    st[1] = ToSystemTime(*hi);
+    flags |= GDTR_MAX;
+  }
+  return static_cast<BOOL>(w.SendMessage(msg, flags, reinterpret_cast<LPARAM>(st)));
+}
+
+// MCM_GETRANGE / DTM_GETRANGE: the GDTR_* flags, the two ends into st.
+DWORD QueryRange(const CWnd& w, UINT msg, SYSTEMTIME (&st)[2]) {
+  return static_cast<DWORD>(w.SendMessage(msg, 0, reinterpret_cast<LPARAM>(st)));
+}
+
+DWORD QueryRange(const CWnd& w, UINT msg, COleDateTime* lo, COleDateTime* hi) {
+  SYSTEMTIME st[2] = {};
+  DWORD flags = QueryRange(w, msg, st);
+  FromRangeEnd(flags, GDTR_MIN, st[0], lo);
+  FromRangeEnd(flags, GDTR_MAX, st[1], hi);
+  return flags;
+}
+
 }  // namespace
 
 // ---- CTabCtrl ----
@@ -97,10 +135,8 @@ LONG CTabCtrl::InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, int nImage, L
 void CTabCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CTabCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-  if (pResult) *pResult = TRUE;
-  return TRUE;
+  if (sonvera::mfc::detail::ReflectDrawItem(*this, message, lParam, pResult)) return TRUE;
+  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // ---- CStatusBarCtrl ----
@@ -154,10 +190,8 @@ CString CStatusBarCtrl::GetTipText(int nPane) const {
 void CStatusBarCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CStatusBarCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-  if (pResult) *pResult = TRUE;
-  return TRUE;
+  if (sonvera::mfc::detail::ReflectDrawItem(*this, message, lParam, pResult)) return TRUE;
+  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // ---- CToolTipCtrl ----
@@ -184,27 +218,28 @@ void CToolTipCtrl::FillInToolInfo(TOOLINFO& ti, CWnd* pWnd, UINT_PTR nIDTool) co
   }
 }
 
-BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCTSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
+BOOL CToolTipCtrl::AddSubclassedTool(CWnd* pWnd, LPCRECT lpRectTool, UINT_PTR nIDTool, HINSTANCE hinst,
+                                     LPWSTR text) {
   if (!pWnd) return FALSE;
   TOOLINFO ti;
   FillInToolInfo(ti, pWnd, nIDTool);
   if (lpRectTool) ti.rect = *lpRectTool;
   else if (nIDTool != 0) ::GetClientRect(pWnd->GetSafeHwnd(), &ti.rect);
   ti.uFlags |= TTF_SUBCLASS;
-  ti.lpszText = const_cast<LPWSTR>(lpszText);
+  ti.hinst = hinst;
+  ti.lpszText = text;
   return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
 }
 
+BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCTSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
+  return AddSubclassedTool(pWnd, lpRectTool, nIDTool, nullptr, const_cast<LPWSTR>(lpszText));
+}
+
 BOOL CToolTipCtrl::AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
+  // The resource handle is asked only for a tool that is really added.
   if (!pWnd) return FALSE;
-  TOOLINFO ti;
-  FillInToolInfo(ti, pWnd, nIDTool);
-  if (lpRectTool) ti.rect = *lpRectTool;
-  else if (nIDTool != 0) ::GetClientRect(pWnd->GetSafeHwnd(), &ti.rect);
-  ti.uFlags |= TTF_SUBCLASS;
-  ti.hinst = AfxGetResourceHandle();
-  ti.lpszText = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(nIDText));
-  return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+  return AddSubclassedTool(pWnd, lpRectTool, nIDTool, AfxGetResourceHandle(),
+                           reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(nIDText)));
 }
 
 void CToolTipCtrl::DelTool(CWnd* pWnd, UINT_PTR nIDTool) {
@@ -389,44 +424,20 @@ void CMonthCalCtrl::SetToday(const COleDateTime& refDateTime) {
 }
 
 BOOL CMonthCalCtrl::SetRange(const COleDateTime* pMinRange, const COleDateTime* pMaxRange) {
-  SYSTEMTIME st[2] = {};
-  DWORD flags = 0;
-  if (Usable(pMinRange)) {
-    st[0] = ToSystemTime(*pMinRange);
-    flags |= GDTR_MIN;
-  }
-  if (Usable(pMaxRange)) {
-    st[1] = ToSystemTime(*pMaxRange);
-    flags |= GDTR_MAX;
-  }
-  return static_cast<BOOL>(SendMessage(MCM_SETRANGE, flags, reinterpret_cast<LPARAM>(st)));
+  return SendRange(*this, MCM_SETRANGE, pMinRange, pMaxRange);
 }
 
 BOOL CMonthCalCtrl::SetRange(const LPSYSTEMTIME pMinRange, const LPSYSTEMTIME pMaxRange) {
-  SYSTEMTIME st[2] = {};
-  DWORD flags = 0;
-  if (pMinRange) {
-    st[0] = *pMinRange;
-    flags |= GDTR_MIN;
-  }
-  if (pMaxRange) {
-    st[1] = *pMaxRange;
-    flags |= GDTR_MAX;
-  }
-  return static_cast<BOOL>(SendMessage(MCM_SETRANGE, flags, reinterpret_cast<LPARAM>(st)));
+  return SendRange<SYSTEMTIME>(*this, MCM_SETRANGE, pMinRange, pMaxRange);
 }
 
 DWORD CMonthCalCtrl::GetRange(COleDateTime* pMinRange, COleDateTime* pMaxRange) const {
-  SYSTEMTIME st[2] = {};
-  DWORD flags = static_cast<DWORD>(SendMessage(MCM_GETRANGE, 0, reinterpret_cast<LPARAM>(st)));
-  FromRangeEnd(flags, GDTR_MIN, st[0], pMinRange);
-  FromRangeEnd(flags, GDTR_MAX, st[1], pMaxRange);
-  return flags;
+  return QueryRange(*this, MCM_GETRANGE, pMinRange, pMaxRange);
 }
 
 DWORD CMonthCalCtrl::GetRange(LPSYSTEMTIME pMinRange, LPSYSTEMTIME pMaxRange) const {
   SYSTEMTIME st[2] = {};
-  DWORD flags = static_cast<DWORD>(SendMessage(MCM_GETRANGE, 0, reinterpret_cast<LPARAM>(st)));
+  DWORD flags = QueryRange(*this, MCM_GETRANGE, st);
   if (pMinRange) *pMinRange = st[0];
   if (pMaxRange) *pMaxRange = st[1];
   return flags;
@@ -490,44 +501,20 @@ BOOL CDateTimeCtrl::SetTime(const COleDateTime& timeNew) {
 }
 
 BOOL CDateTimeCtrl::SetRange(const COleDateTime* pMinRange, const COleDateTime* pMaxRange) {
-  SYSTEMTIME st[2] = {};
-  DWORD flags = 0;
-  if (Usable(pMinRange)) {
-    st[0] = ToSystemTime(*pMinRange);
-    flags |= GDTR_MIN;
-  }
-  if (Usable(pMaxRange)) {
-    st[1] = ToSystemTime(*pMaxRange);
-    flags |= GDTR_MAX;
-  }
-  return static_cast<BOOL>(SendMessage(DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(st)));
+  return SendRange(*this, DTM_SETRANGE, pMinRange, pMaxRange);
 }
 
 BOOL CDateTimeCtrl::SetRange(const CTime* pMinRange, const CTime* pMaxRange) {
-  SYSTEMTIME st[2] = {};
-  DWORD flags = 0;
-  if (pMinRange) {
-    st[0] = ToSystemTime(*pMinRange);
-    flags |= GDTR_MIN;
-  }
-  if (pMaxRange) {
-    st[1] = ToSystemTime(*pMaxRange);
-    flags |= GDTR_MAX;
-  }
-  return static_cast<BOOL>(SendMessage(DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(st)));
+  return SendRange(*this, DTM_SETRANGE, pMinRange, pMaxRange);
 }
 
 DWORD CDateTimeCtrl::GetRange(COleDateTime* pMinRange, COleDateTime* pMaxRange) const {
-  SYSTEMTIME st[2] = {};
-  DWORD flags = static_cast<DWORD>(SendMessage(DTM_GETRANGE, 0, reinterpret_cast<LPARAM>(st)));
-  FromRangeEnd(flags, GDTR_MIN, st[0], pMinRange);
-  FromRangeEnd(flags, GDTR_MAX, st[1], pMaxRange);
-  return flags;
+  return QueryRange(*this, DTM_GETRANGE, pMinRange, pMaxRange);
 }
 
 DWORD CDateTimeCtrl::GetRange(CTime* pMinRange, CTime* pMaxRange) const {
   SYSTEMTIME st[2] = {};
-  DWORD flags = static_cast<DWORD>(SendMessage(DTM_GETRANGE, 0, reinterpret_cast<LPARAM>(st)));
+  DWORD flags = QueryRange(*this, DTM_GETRANGE, st);
   if (pMinRange && (flags & GDTR_MIN)) *pMinRange = CTime(st[0]);
   if (pMaxRange && (flags & GDTR_MAX)) *pMaxRange = CTime(st[1]);
   return flags;

@@ -12,6 +12,7 @@
 #include "platform/mfc/OleDateTime.h"
 #include "platform/mfc/String.h"
 #include "platform/mfc/Time.h"
+#include "platform/mfc/Controls.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/commctrl/CommCtrl.h"
 #include "platform/win32/user/OwnerDraw.h"
@@ -143,6 +144,9 @@ class CToolTipCtrl : public CWnd {
 
  private:
   void FillInToolInfo(TOOLINFO& ti, CWnd* pWnd, UINT_PTR nIDTool) const;
+  // TTM_ADDTOOLW of a subclassed tool with its text (a string, the callback
+  // marker, or a resource id of hinst).
+  BOOL AddSubclassedTool(CWnd* pWnd, LPCRECT lpRectTool, UINT_PTR nIDTool, HINSTANCE hinst, LPWSTR text);
 };
 
 class CSpinButtonCtrl : public CWnd {

@@ -12,6 +12,45 @@
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/gdi/WinGdi.h"
 
+namespace sonvera::mfc::detail {
+
+// The reflected WM_DRAWITEM of an owner-drawn control: ctl.DrawItem runs
+// and the message is handled with TRUE; false for any other message.
+template <class Ctl>
+bool ReflectDrawItem(Ctl& ctl, UINT message, LPARAM lParam, LRESULT* pResult) {
+  if (message != WM_DRAWITEM) return false;
+  ctl.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+  if (pResult) *pResult = TRUE;
+  return true;
+}
+
+// The owner-draw messages a list or combo box gets reflected (draw,
+// measure, compare, delete) to its virtuals; false for any other message.
+template <class Box>
+bool ReflectOwnerDraw(Box& box, UINT message, LPARAM lParam, LRESULT* pResult) {
+  LRESULT result = TRUE;
+  switch (message) {
+    case WM_DRAWITEM:
+      box.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+      break;
+    case WM_MEASUREITEM:
+      box.MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+      break;
+    case WM_COMPAREITEM:
+      result = box.CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
+      break;
+    case WM_DELETEITEM:
+      box.DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
+      break;
+    default:
+      return false;
+  }
+  if (pResult) *pResult = result;
+  return true;
+}
+
+}  // namespace sonvera::mfc::detail
+
 class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
 

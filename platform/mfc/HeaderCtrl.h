@@ -2,6 +2,7 @@
 // CHeaderCtrl: the framework's thin class over a "SysHeader32" window.
 
 #include "platform/mfc/ImageList.h"
+#include "platform/mfc/Controls.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/listview/Header.h"
 

@@ -90,6 +90,13 @@ void CWnd::FilterToolTipMessage(MSG* pMsg) {
   }
   if (!IsMouseMessage(m) || m_hWnd == nullptr) return;
   if (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)) return;
+  if (s.tip && !::IsWindow(s.tip->GetSafeHwnd())) {
+    // The tooltip went with the top-level window that owned it.
+    if (s.tip->GetSafeHwnd() != nullptr) s.tip->Detach();
+    s.tip.reset();
+    s.lastHit = -1;
+    s.lastInfo = TOOLINFO{};
+  }
   if (!s.tip) {
     s.tip = std::make_unique<CToolTipCtrl>();
     HWND top = ::GetAncestor(m_hWnd, GA_ROOT);

@@ -483,12 +483,9 @@ void PlaceUpDown(DateTime& d) {
 LRESULT CALLBACK DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DateTime* d = StateOf<DateTime>(hwnd);
   if (!d) {
-    if (msg == WM_NCCREATE) {
-      d = new DateTime;
-      d->hwnd = hwnd;
+    if ((d = NewStateAt<DateTime>(hwnd, msg))) {
       d->st = Today();
       d->st.wMilliseconds = 0;
-      SetState(hwnd, d);
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
@@ -506,9 +503,7 @@ LRESULT CALLBACK DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_NCDESTROY:
       if (d->cal) DestroyWindow(d->cal);
-      SetState(hwnd, nullptr);
-      delete d;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, d, msg, wParam, lParam);
     case WM_SIZE:
       PlaceUpDown(*d);
       Changed(*d);
@@ -530,13 +525,8 @@ LRESULT CALLBACK DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return static_cast<LRESULT>(DisplayText(*d).size());
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*d, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(*d, dc); });
     case WM_ENABLE:
       if (d->updown) EnableWindow(d->updown, static_cast<BOOL>(wParam));
       InvalidateRect(hwnd, nullptr, TRUE);

@@ -231,31 +231,21 @@ void ShowMonth(MonthCal& m, int delta) {
 LRESULT CALLBACK MonthCalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MonthCal* m = StateOf<MonthCal>(hwnd);
   if (!m) {
-    if (msg == WM_NCCREATE) {
-      m = new MonthCal;
-      m->hwnd = hwnd;
+    if ((m = NewStateAt<MonthCal>(hwnd, msg))) {
       m->sel = Today();
       m->sel.wHour = m->sel.wMinute = m->sel.wSecond = m->sel.wMilliseconds = 0;
       m->year = m->sel.wYear;
       m->month = m->sel.wMonth;
-      SetState(hwnd, m);
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   switch (msg) {
     case WM_NCDESTROY:
-      SetState(hwnd, nullptr);
-      delete m;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, m, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*m, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(*m, dc); });
     case WM_SETFONT:
       m->font = reinterpret_cast<HFONT>(wParam);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);

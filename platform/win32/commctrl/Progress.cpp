@@ -29,12 +29,6 @@ bool Vertical(HWND h) { return StyleOf(h) & PBS_VERTICAL; }
 
 COLORREF BarColor(const Progress& p) { return p.bar == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : p.bar; }
 
-void Fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 // Inner rectangle without the one-pixel sunken border.
 RECT Inner(HWND h) {
   RECT c;
@@ -63,7 +57,7 @@ void Paint(Progress& p, HDC dc) {
   RECT c;
   GetClientRect(p.hwnd, &c);
   if (p.bk == CLR_DEFAULT) FillSys(dc, c, COLOR_3DFACE);
-  else Fill(dc, c, p.bk);
+  else FillColor(dc, c, p.bk);
   DrawEdge(dc, &c, BDR_SUNKENOUTER, BF_RECT);
   int len = Length(p.hwnd);
   bool smooth = StyleOf(p.hwnd) & PBS_SMOOTH;
@@ -76,7 +70,7 @@ void Paint(Progress& p, HDC dc) {
     // Blocks start at the bar's beginning, each block+gap long.
     for (int x = 0; x < to; x += block + gap) {
       int b0 = std::max(x, from), b1 = std::min(x + block, to);
-      if (b1 > b0) Fill(dc, SpanRect(p.hwnd, b0 + 1, b1 + 1), bar);
+      if (b1 > b0) FillColor(dc, SpanRect(p.hwnd, b0 + 1, b1 + 1), bar);
     }
   };
   if (p.marquee && (StyleOf(p.hwnd) & PBS_MARQUEE)) {
@@ -88,7 +82,7 @@ void Paint(Progress& p, HDC dc) {
       int first = (b0 / (block + gap)) * (block + gap);
       for (int x = first; x < b1; x += block + gap) {
         int s = std::max(x, b0), e = std::min(x + block, b1);
-        if (e > s) Fill(dc, SpanRect(p.hwnd, s, e), bar);
+        if (e > s) FillColor(dc, SpanRect(p.hwnd, s, e), bar);
       }
     }
     return;
@@ -96,7 +90,7 @@ void Paint(Progress& p, HDC dc) {
   int span = std::max(1, p.high - p.low);
   int filled = static_cast<int>(static_cast<long long>(std::clamp(p.pos, p.low, p.high) - p.low) * len / span);
   if (smooth) {
-    if (filled > 0) Fill(dc, SpanRect(p.hwnd, 0, filled), bar);
+    if (filled > 0) FillColor(dc, SpanRect(p.hwnd, 0, filled), bar);
   } else {
     // Only whole blocks but the last one is shown as soon as it is half full.
     blocks(0, filled > 0 ? std::min(len - 1, filled) : 0);
@@ -113,27 +107,16 @@ int SetPos(Progress& p, int v) {
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Progress* p = StateOf<Progress>(hwnd);
   if (!p) {
-    if (msg == WM_NCCREATE) {
-      p = new Progress;
-      p->hwnd = hwnd;
-      SetState(hwnd, p);
-    }
+    NewStateAt<Progress>(hwnd, msg);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   switch (msg) {
     case WM_NCDESTROY:
-      SetState(hwnd, nullptr);
-      delete p;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, p, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*p, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(*p, dc); });
     case WM_TIMER:
       if (wParam == kMarqueeTimer && p->marquee) {
         int block = std::max(2, (Thickness(hwnd) - 2) * 2 / 3);

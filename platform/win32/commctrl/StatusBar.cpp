@@ -197,10 +197,7 @@ Part* PartAt(StatusBar& s, int i) {
 LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   StatusBar* s = StateOf<StatusBar>(hwnd);
   if (!s) {
-    if (msg == WM_NCCREATE) {
-      s = new StatusBar;
-      s->hwnd = hwnd;
-      SetState(hwnd, s);
+    if ((s = NewStateAt<StatusBar>(hwnd, msg))) {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
       if (cs && cs->lpszName) s->parts[0].text = cs->lpszName;
     }
@@ -227,9 +224,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY:
       if (s->tooltip) DestroyWindow(s->tooltip);
-      SetState(hwnd, nullptr);
-      delete s;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, s, msg, wParam, lParam);
     case WM_SIZE:
       Place(*s);
       SyncTools(*s);
@@ -253,13 +248,8 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(s->parts[0].text.size());
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*s, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(*s, dc); });
     case WM_NCHITTEST: {
       if (int g = GripWidth(hwnd)) {
         POINT p{MouseX(lParam), MouseY(lParam)};

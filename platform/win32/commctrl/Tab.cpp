@@ -375,12 +375,7 @@ void Changed(Tab& t) {
 LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Tab* t = StateOf<Tab>(hwnd);
   if (!t) {
-    if (msg == WM_NCCREATE) {
-      t = new Tab;
-      t->hwnd = hwnd;
-      SetState(hwnd, t);
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
+    NewStateAt<Tab>(hwnd, msg);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   int count = static_cast<int>(t->items.size());
@@ -390,9 +385,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Layout(*t);
       return 0;
     case WM_NCDESTROY:
-      SetState(hwnd, nullptr);
-      delete t;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, t, msg, wParam, lParam);
     case WM_SIZE:
     case WM_STYLECHANGED:
       Changed(*t);
@@ -406,13 +399,8 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(t->font);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*t, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(*t, dc); });
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (t->focus < 0) t->focus = t->cur;

@@ -373,10 +373,7 @@ void Paint(ToolTip& t, HDC dc) {
 LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ToolTip* t = StateOf<ToolTip>(hwnd);
   if (!t) {
-    if (msg == WM_NCCREATE) {
-      t = new ToolTip;
-      t->hwnd = hwnd;
-      SetState(hwnd, t);
+    if ((t = NewStateAt<ToolTip>(hwnd, msg))) {
       // Always a hidden topmost pop-up without activation, whatever was asked.
       SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>((StyleOf(hwnd) & ~(WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME)) | WS_POPUP));
       SetWindowLongW(hwnd, GWL_EXSTYLE, static_cast<LONG>(ExStyleOf(hwnd) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE));
@@ -389,9 +386,7 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_NCDESTROY: {
       for (const Tool& tool : t->tools)
         if (tool.flags & TTF_SUBCLASS) Unhook(hwnd, ToolWindow(tool));
-      SetState(hwnd, nullptr);
-      delete t;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, t, msg, wParam, lParam);
     }
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
@@ -412,13 +407,8 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return reinterpret_cast<LRESULT>(t->font);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*t, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(*t, dc); });
     case WM_TIMER:
       switch (wParam) {
         case kShowTimer:

@@ -286,11 +286,7 @@ void PlaceBuddies(Trackbar& t) {
 LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Trackbar* t = StateOf<Trackbar>(hwnd);
   if (!t) {
-    if (msg == WM_NCCREATE) {
-      t = new Trackbar;
-      t->hwnd = hwnd;
-      SetState(hwnd, t);
-    }
+    NewStateAt<Trackbar>(hwnd, msg);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   switch (msg) {
@@ -299,18 +295,11 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_NCDESTROY:
       if (t->tooltip) DestroyWindow(t->tooltip);
-      SetState(hwnd, nullptr);
-      delete t;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, t, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*t, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(*t, dc); });
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE:

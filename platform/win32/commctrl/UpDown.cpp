@@ -236,11 +236,7 @@ void EndPress(UpDown& u) {
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   UpDown* u = StateOf<UpDown>(hwnd);
   if (!u) {
-    if (msg == WM_NCCREATE) {
-      u = new UpDown;
-      u->hwnd = hwnd;
-      SetState(hwnd, u);
-    }
+    NewStateAt<UpDown>(hwnd, msg);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   switch (msg) {
@@ -249,18 +245,11 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCDESTROY:
       UnhookBuddy(*u);
-      SetState(hwnd, nullptr);
-      delete u;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, u, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*u, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(*u, dc); });
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!IsWindowEnabled(hwnd)) return 0;

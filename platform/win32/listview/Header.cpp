@@ -429,9 +429,7 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetState(hwnd, new Header());
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-      delete h;
-      SetState(hwnd, nullptr);
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, h, msg, wParam, lParam);
     default:
       break;
   }
@@ -439,13 +437,8 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, h, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, reinterpret_cast<HDC>(wParam), [&](HDC dc) { Paint(hwnd, h, dc); });
     case WM_PRINTCLIENT:
       Paint(hwnd, h, reinterpret_cast<HDC>(wParam));
       return 0;
@@ -541,12 +534,6 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return h->bitmapMargin;
     case HDM_CREATEDRAGIMAGE:
       return 0;  // no drag images here
-    case CCM_SETUNICODEFORMAT:
-    case CCM_GETUNICODEFORMAT:
-      return TRUE;
-    case CCM_SETVERSION:
-    case CCM_GETVERSION:
-      return 6;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
@@ -697,7 +684,7 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return DefListProc(hwnd, msg, wParam, lParam);
   }
 }
 

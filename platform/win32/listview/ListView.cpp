@@ -1400,9 +1400,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     case WM_NCDESTROY:
-      delete l;
-      SetState(hwnd, nullptr);
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return FreeState(hwnd, l, msg, wParam, lParam);
     default:
       break;
   }
@@ -1424,13 +1422,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, l, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, reinterpret_cast<HDC>(wParam), [&](HDC dc) { Paint(hwnd, l, dc); });
     case WM_PRINTCLIENT:
       Paint(hwnd, l, reinterpret_cast<HDC>(wParam));
       return 0;
@@ -1707,14 +1700,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case LVM_GETVIEW: return StyleOf(hwnd) & LVS_TYPEMASK;
-    case CCM_SETUNICODEFORMAT:
-    case CCM_GETUNICODEFORMAT:
-      return TRUE;
-    case CCM_SETVERSION:
-    case CCM_GETVERSION:
-      return 6;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return DefListProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -944,13 +944,8 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, t, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, reinterpret_cast<HDC>(wParam), [&](HDC dc) { Paint(hwnd, t, dc); });
     case WM_PRINTCLIENT:
       Paint(hwnd, t, reinterpret_cast<HDC>(wParam));
       return 0;
@@ -1178,14 +1173,8 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TVM_SETEXTENDEDSTYLE:
     case TVM_GETEXTENDEDSTYLE:
       return 0;
-    case CCM_SETUNICODEFORMAT:
-    case CCM_GETUNICODEFORMAT:
-      return TRUE;
-    case CCM_SETVERSION:
-    case CCM_GETVERSION:
-      return 6;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return DefListProc(hwnd, msg, wParam, lParam);
   }
 }
 

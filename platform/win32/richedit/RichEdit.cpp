@@ -27,6 +27,7 @@ namespace {
 
 using controls::detail::DefaultFont;
 using controls::detail::FillSys;
+using controls::detail::PaintWith;
 using controls::detail::SetState;
 using controls::detail::StateOf;
 using controls::detail::StyleOf;
@@ -1336,13 +1337,8 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintWith(hwnd, nullptr, [&](HDC dc) { Paint(hwnd, dc); });
     case WM_PRINTCLIENT:
       Paint(hwnd, reinterpret_cast<HDC>(wParam));
       return 0;

@@ -5,12 +5,7 @@
 namespace sonvera::commctrl::detail {
 
 LRESULT SendNotify(HWND hwnd, NMHDR* header, UINT code) {
-  header->hwndFrom = hwnd;
-  header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-  header->code = code;
-  HWND target = NotifyTarget(hwnd);
-  if (!target) return 0;
-  return SendMessageW(target, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+  return sonvera::controls::detail::SendNotifyTo(NotifyTarget(hwnd), hwnd, code, header);
 }
 
 LRESULT SendSimpleNotify(HWND hwnd, UINT code) {

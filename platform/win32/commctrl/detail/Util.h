@@ -12,19 +12,20 @@
 
 namespace sonvera::commctrl::detail {
 
-using sonvera::controls::detail::AverageCharWidth;
-using sonvera::controls::detail::DefaultFont;
-using sonvera::controls::detail::DrawArrowGlyph;
-using sonvera::controls::detail::DrawButtonFace;
-using sonvera::controls::detail::ExStyleOf;
-using sonvera::controls::detail::FillSys;
-using sonvera::controls::detail::FontHeight;
-using sonvera::controls::detail::NotifyTarget;
-using sonvera::controls::detail::SetState;
-using sonvera::controls::detail::StateOf;
-using sonvera::controls::detail::StyleOf;
-using sonvera::controls::detail::SysLine;
-using sonvera::controls::detail::TextWidth;
+// Everything the standard controls' helpers offer (state pointer, styles,
+// fonts, faces, glyphs, painting, notify target) is used as is.
+using namespace sonvera::controls::detail;
+
+// A control's state object made at WM_NCCREATE with its window set, kept
+// behind the window's extra bytes; nullptr for any other message.
+template <class T>
+T* NewStateAt(HWND hwnd, UINT msg) {
+  if (msg != WM_NCCREATE) return nullptr;
+  T* s = new T;
+  s->hwnd = hwnd;
+  SetState(hwnd, s);
+  return s;
+}
 
 // Fills the header (hwndFrom, idFrom, code) and sends WM_NOTIFY to the
 // control's parent (or owner); the parent's answer.

@@ -1,10 +1,8 @@
 #include "platform/win32/commctrl/tests/TestUtil.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "platform/win32/commctrl/detail/Register.h"
 
@@ -85,15 +83,8 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 const wchar_t* ParentClass() {
-  static const wchar_t* name = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = ParentProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_3DFACE);
-    wc.lpszClassName = L"SonveraCommCtrlTestParent";
-    RegisterClassExW(&wc);
-    return L"SonveraCommCtrlTestParent";
-  }();
+  static const wchar_t* name =
+      sonvera::controls::tests::raw::RegisterTestClass(L"SonveraCommCtrlTestParent", ParentProc);
   return name;
 }
 
@@ -166,32 +157,6 @@ int CountDark(HWND hwnd, RECT r) {
       if (c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100) ++n;
     }
   return n;
-}
-
-int CountColor(HWND hwnd, RECT r, COLORREF c) { return sonvera::controls::tests::CountColor(hwnd, r, c); }
-
-std::wstring TextOf(HWND hwnd) {
-  wchar_t buf[512] = {};
-  GetWindowTextW(hwnd, buf, 512);
-  return buf;
-}
-
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return pred();
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-void PumpFor(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
 }
 
 }  // namespace sonvera::commctrl::tests

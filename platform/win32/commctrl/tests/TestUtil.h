@@ -15,16 +15,9 @@
 
 namespace sonvera::commctrl::tests {
 
-using sonvera::controls::tests::Click;
-using sonvera::controls::tests::Down;
-using sonvera::controls::tests::Key;
-using sonvera::controls::tests::KeyWith;
-using sonvera::controls::tests::Move;
-using sonvera::controls::tests::Paint;
-using sonvera::controls::tests::Pixel;
-using sonvera::controls::tests::Pump;
-using sonvera::controls::tests::Type;
-using sonvera::controls::tests::Up;
+// Input, pumping and pixels are the standard controls' test helpers.
+using namespace sonvera::controls::tests;
+using sonvera::controls::tests::raw::TextOf;
 
 struct Event {
   UINT msg;    // WM_NOTIFY, WM_DRAWITEM, WM_HSCROLL, WM_VSCROLL
@@ -58,15 +51,5 @@ class RecordingParent {
 
 // Pixels of hwnd's client rectangle r darker than mid grey (text, shadows).
 int CountDark(HWND hwnd, RECT r);
-// Pixels of r whose colour is c.
-int CountColor(HWND hwnd, RECT r, COLORREF c);
-
-// A window's text.
-std::wstring TextOf(HWND hwnd);
-
-// Pumps messages until pred is true or timeoutMs passed; pred's last value.
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
-// Pumps for about ms milliseconds.
-void PumpFor(int ms);
 
 }  // namespace sonvera::commctrl::tests

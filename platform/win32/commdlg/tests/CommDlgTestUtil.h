@@ -9,35 +9,26 @@
 #include <vector>
 
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/dialogs/tests/DialogTestUtil.h"
 
 namespace sonvera::commdlg::tests {
 
-// Ends the dialog with this when the steps run out, so no test hangs.
-inline constexpr INT_PTR kScriptExhausted = -77;
+using sonvera::dialogs::tests::kScriptExhausted;
 
-class Owner {
+// The dialog manager's scripted owner; the common dialogs run nested
+// prompts, so the idle report is rearmed after each step.
+class Owner : public sonvera::dialogs::tests::ScriptedOwner {
  public:
-  Owner();
-  ~Owner();
-  Owner(const Owner&) = delete;
-  Owner& operator=(const Owner&) = delete;
-  HWND hwnd() const { return hwnd_; }
-  // Each step gets the window that is idle (the dialog, or a message box
-  // on top of it).
-  void Script(std::vector<std::function<void(HWND)>> steps);
-  bool Exhausted() const;
-
- private:
-  HWND hwnd_ = nullptr;
+  Owner() : ScriptedOwner(RECT{50, 50, 750, 550}, true) {}
 };
 
-void Press(UINT vk);
-void PressWith(UINT modifier, UINT vk);
+using sonvera::controls::tests::raw::Press;
+using sonvera::controls::tests::raw::PressWith;
+using sonvera::controls::tests::raw::TextOf;
 void Type(const std::wstring& text);
 // A left click at a point of a window's client area (screen input).
 void ClickAt(HWND hwnd, int x, int y, bool doubleClick = false, UINT modifier = 0);
 void ClickCenter(HWND hwnd);
-std::wstring TextOf(HWND hwnd);
 // The strings of a list box.
 std::vector<std::wstring> ListItems(HWND list);
 // The texts of a message box's static controls, joined by '\n'.

@@ -20,6 +20,14 @@ void NotifyParent(HWND hwnd, int code) {
                reinterpret_cast<LPARAM>(hwnd));
 }
 
+LRESULT SendNotifyTo(HWND target, HWND from, UINT code, NMHDR* hdr) {
+  hdr->hwndFrom = from;
+  hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(from));
+  hdr->code = code;
+  if (!target || !IsWindow(target)) return 0;
+  return SendMessageW(target, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
 HBRUSH ControlColor(HWND hwnd, HDC dc, UINT msg) {
   bool window = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
   SetTextColor(dc, GetSysColor(window ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
@@ -72,6 +80,23 @@ int TextWidth(HFONT font, const wchar_t* text, int count) {
 }
 
 void FillSys(HDC dc, const RECT& r, int colorIndex) { FillRect(dc, &r, GetSysColorBrush(colorIndex)); }
+
+void FillColor(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+void FillPolygon(HDC dc, const POINT* points, int count, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ ob = SelectObject(dc, brush), op = SelectObject(dc, pen);
+  Polygon(dc, points, count);
+  SelectObject(dc, ob);
+  SelectObject(dc, op);
+  DeleteObject(brush);
+  DeleteObject(pen);
+}
 
 void SysLine(HDC dc, int x0, int y0, int x1, int y1, int colorIndex) {
   HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colorIndex));
@@ -128,17 +153,10 @@ void DrawArrowGlyph(HDC dc, const RECT& r, int direction, COLORREF color) {
     case 2: p[0] = {cx + size / 2, cy - size}; p[1] = {cx + size / 2, cy + size}; p[2] = {cx - size / 2 - 1, cy}; break;
     default: p[0] = {cx - size / 2, cy - size}; p[1] = {cx - size / 2, cy + size}; p[2] = {cx + size / 2 + 1, cy}; break;
   }
-  HBRUSH brush = CreateSolidBrush(color);
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ ob = SelectObject(dc, brush), op = SelectObject(dc, pen);
-  Polygon(dc, p, 3);
-  SelectObject(dc, ob);
-  SelectObject(dc, op);
-  DeleteObject(brush);
-  DeleteObject(pen);
+  FillPolygon(dc, p, 3, color);
 }
 
-bool RegisterControlClass(const wchar_t* name, WNDPROC proc, UINT classStyle, HBRUSH background) {
+bool RegisterControlClass(const wchar_t* name, WNDPROC proc, UINT classStyle, HBRUSH background, HCURSOR cursor) {
   WNDCLASSEXW wc{};
   if (GetClassInfoExW(nullptr, name, &wc)) return true;
   wc = WNDCLASSEXW{};
@@ -146,6 +164,7 @@ bool RegisterControlClass(const wchar_t* name, WNDPROC proc, UINT classStyle, HB
   wc.style = classStyle | CS_GLOBALCLASS;
   wc.lpfnWndProc = proc;
   wc.cbWndExtra = static_cast<int>(sizeof(void*));
+  wc.hCursor = cursor;
   wc.hbrBackground = background;
   wc.lpszClassName = name;
   return RegisterClassExW(&wc) != 0;

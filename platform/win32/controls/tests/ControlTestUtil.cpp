@@ -1,7 +1,9 @@
 #include "platform/win32/controls/tests/ControlTestUtil.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
@@ -58,15 +60,7 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 const wchar_t* ParentClass() {
-  static const wchar_t* name = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = ParentProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_3DFACE);
-    wc.lpszClassName = L"SonveraCtlTestParent";
-    RegisterClassExW(&wc);
-    return L"SonveraCtlTestParent";
-  }();
+  static const wchar_t* name = raw::RegisterTestClass(L"SonveraCtlTestParent", ParentProc);
   return name;
 }
 
@@ -96,11 +90,7 @@ const char* CommandName(int code) {
   }
 }
 
-POINT ScreenOf(HWND hwnd, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(hwnd, &p);
-  return p;
-}
+using raw::ScreenOf;
 
 }  // namespace
 
@@ -177,6 +167,24 @@ void Pump() {
   }
 }
 
+void PumpFor(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return pred();
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 void Paint(HWND top) {
   RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Pump();
@@ -218,15 +226,11 @@ void ClickWindow(HWND hwnd, int x, int y) {
   Pump();
 }
 void Key(UINT vk) {
-  hl::Key(vk, true);
-  hl::Key(vk, false);
+  raw::Press(vk);
   Pump();
 }
 void KeyWith(UINT modifier, UINT vk) {
-  hl::Key(modifier, true);
-  hl::Key(vk, true);
-  hl::Key(vk, false);
-  hl::Key(modifier, false);
+  raw::PressWith(modifier, vk);
   Pump();
 }
 void Type(const std::wstring& text) {

@@ -4,55 +4,13 @@
 
 namespace sonvera::listview::detail {
 
-HWND NotifyTarget(HWND hwnd) {
-  if (StyleOf(hwnd) & WS_CHILD) return GetParent(hwnd);
-  return GetWindow(hwnd, GW_OWNER);
-}
-
-LRESULT SendNotifyTo(HWND target, HWND from, UINT code, NMHDR* hdr) {
-  hdr->hwndFrom = from;
-  hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(from));
-  hdr->code = code;
-  if (!target || !IsWindow(target)) return 0;
-  return SendMessageW(target, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
-}
-
 LRESULT SendNotify(HWND hwnd, UINT code, NMHDR* hdr) { return SendNotifyTo(NotifyTarget(hwnd), hwnd, code, hdr); }
-
-HFONT DefaultFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-
-int FontHeight(HFONT font) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font ? font : DefaultFont());
-  TEXTMETRICW tm{};
-  int h = GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 13;
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return h;
-}
-
-int TextWidth(HFONT font, const std::wstring& text) {
-  if (text.empty()) return 0;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font ? font : DefaultFont());
-  SIZE s{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &s);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return s.cx;
-}
 
 void CopyOut(const std::wstring& text, LPWSTR buffer, int cch) {
   if (!buffer || IsCallbackText(buffer) || cch <= 0) return;
   size_t n = std::min(text.size(), static_cast<size_t>(cch - 1));
   std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buffer);
   buffer[n] = 0;
-}
-
-void FillColor(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
 }
 
 void DrawCheckBox(HDC dc, const RECT& r, bool checked) {
@@ -85,14 +43,7 @@ void DrawSortArrow(HDC dc, int cx, int cy, bool up, COLORREF color) {
     p[1] = {cx + 4, cy - 2};
     p[2] = {cx, cy + 2};
   }
-  HBRUSH b = CreateSolidBrush(color);
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ ob = SelectObject(dc, b), op = SelectObject(dc, pen);
-  Polygon(dc, p, 3);
-  SelectObject(dc, ob);
-  SelectObject(dc, op);
-  DeleteObject(b);
-  DeleteObject(pen);
+  sonvera::controls::detail::FillPolygon(dc, p, 3, color);
 }
 
 void DrawExpandButton(HDC dc, int cx, int cy, bool expanded, COLORREF frame, COLORREF sign) {
@@ -115,16 +66,17 @@ void DottedLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF c) {
   }
 }
 
-bool RegisterClassWithState(const wchar_t* name, WNDPROC proc, UINT classStyle, HBRUSH background) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = classStyle | CS_GLOBALCLASS;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = background;
-  wc.lpszClassName = name;
-  return RegisterClassExW(&wc) != 0;
+LRESULT DefListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case CCM_SETUNICODEFORMAT:
+    case CCM_GETUNICODEFORMAT:
+      return TRUE;
+    case CCM_SETVERSION:
+    case CCM_GETVERSION:
+      return 6;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
 }
 
 namespace {

@@ -1,33 +1,30 @@
 #pragma once
 // What the header, list view and tree view share: their state object in
 // the window's extra bytes, WM_NOTIFY to the parent, fonts and text
-// measuring, the custom draw round trip and a classic check box.
+// measuring, the custom draw round trip and a classic check box. The
+// parts every control family has (state pointer, notify target, fonts,
+// painting, class registration) are the standard controls' helpers.
 
 #include <string>
 
 #include "platform/win32/controls/Controls.h"
+#include "platform/win32/controls/detail/Common.h"
 #include "platform/win32/listview/ListView.h"
 #include "platform/win32/listview/TreeView.h"
 
 namespace sonvera::listview::detail {
 
-template <class T>
-T* StateOf(HWND hwnd) {
-  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, 0));
-}
-inline void SetState(HWND hwnd, void* state) { SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state)); }
-inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+// The standard controls' helpers (state pointer, styles, notify target,
+// fonts, FillColor, PaintWith, FreeState, SendNotifyTo) are used as is.
+using namespace sonvera::controls::detail;
 
-// The parent of a child, the owner of a popup.
-HWND NotifyTarget(HWND hwnd);
 // Fills hdr (hwndFrom, idFrom, code) and sends WM_NOTIFY to the parent;
 // 0 without one.
 LRESULT SendNotify(HWND hwnd, UINT code, NMHDR* hdr);
-LRESULT SendNotifyTo(HWND target, HWND from, UINT code, NMHDR* hdr);
 
-HFONT DefaultFont();
-int FontHeight(HFONT font);
-int TextWidth(HFONT font, const std::wstring& text);
+inline int TextWidth(HFONT font, const std::wstring& text) {
+  return sonvera::controls::detail::TextWidth(font, text.c_str(), static_cast<int>(text.size()));
+}
 
 // Copies text into a caller's buffer of cch characters (terminated, cut).
 void CopyOut(const std::wstring& text, LPWSTR buffer, int cch);
@@ -39,11 +36,17 @@ void DrawCheckBox(HDC dc, const RECT& r, bool checked);
 void DrawSortArrow(HDC dc, int cx, int cy, bool up, COLORREF color);
 // A small "+"/"-" box of the tree view's buttons centred at (cx, cy).
 void DrawExpandButton(HDC dc, int cx, int cy, bool expanded, COLORREF frame, COLORREF sign);
-void FillColor(HDC dc, const RECT& r, COLORREF c);
 // Dotted line (every other pixel) as the classic tree view draws it.
 void DottedLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF c);
 
-bool RegisterClassWithState(const wchar_t* name, WNDPROC proc, UINT classStyle, HBRUSH background);
+inline bool RegisterClassWithState(const wchar_t* name, WNDPROC proc, UINT classStyle, HBRUSH background) {
+  return sonvera::controls::detail::RegisterControlClass(name, proc, classStyle, background,
+                                                         LoadCursorW(nullptr, IDC_ARROW));
+}
+
+// The end of a header, list or tree view procedure: the version messages
+// all three answer alike (Unicode, version 6), the rest to DefWindowProcW.
+LRESULT DefListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 void RegisterHeaderClass();
 void RegisterListViewClass();

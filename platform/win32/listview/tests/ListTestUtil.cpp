@@ -1,12 +1,9 @@
 #include "platform/win32/listview/tests/ListTestUtil.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 
 namespace sonvera::listview::tests {
@@ -181,23 +178,12 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 const wchar_t* ParentClass() {
-  static const wchar_t* name = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = ParentProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_3DFACE);
-    wc.lpszClassName = L"SonveraListTestParent";
-    RegisterClassExW(&wc);
-    return L"SonveraListTestParent";
-  }();
+  static const wchar_t* name =
+      sonvera::controls::tests::raw::RegisterTestClass(L"SonveraListTestParent", ParentProc);
   return name;
 }
 
-POINT ScreenOf(HWND hwnd, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(hwnd, &p);
-  return p;
-}
+using sonvera::controls::tests::raw::ScreenOf;
 
 namespace hl = sonvera::win32::user::headless;
 
@@ -322,33 +308,6 @@ void Parent::OnCustomDraw(std::function<LRESULT(NMHDR*)> f) { g_customDraw = std
 void Parent::OnDispInfo(std::function<LRESULT(NMHDR*)> f) { g_dispInfo = std::move(f); }
 std::vector<UINT> Parent::DrawnItems() const { return g_drawn; }
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-void PumpFor(int ms) {
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    Pump();
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (elapsed >= ms) break;
-    timespec nap{0, 5 * 1000000};
-    nanosleep(&nap, nullptr);
-  }
-}
-
-void Paint(HWND top) {
-  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Pump();
-}
-
 void Down(HWND hwnd, int x, int y) {
   POINT p = ScreenOf(hwnd, x, y);
   DWORD t = NextTime();
@@ -391,36 +350,11 @@ void DoubleClick(HWND hwnd, int x, int y) {
   g_clock = t + 70;
   Pump();
 }
-void Key(UINT vk) {
-  hl::Key(vk, true);
-  hl::Key(vk, false);
-  Pump();
-}
-void KeyWith(UINT modifier, UINT vk) {
-  hl::Key(modifier, true);
-  hl::Key(vk, true);
-  hl::Key(vk, false);
-  hl::Key(modifier, false);
-  Pump();
-}
-void Type(const std::wstring& text) {
-  hl::Type(text);
-  Pump();
-}
 void Wheel(HWND hwnd, int delta, int x, int y) {
   POINT p = ScreenOf(hwnd, x, y);
   hl::MouseMove(p.x, p.y);
   hl::Wheel(delta, p.x, p.y);
   Pump();
-}
-
-COLORREF Pixel(HWND hwnd, int x, int y) { return sonvera::gdi::testing::ClientPixel(hwnd, x, y); }
-
-int CountColor(HWND hwnd, RECT r, COLORREF c) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += Pixel(hwnd, x, y) == c;
-  return n;
 }
 
 int AddColumn(HWND list, int index, const wchar_t* text, int width, int fmt) {

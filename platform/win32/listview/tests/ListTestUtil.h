@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/controls/Controls.h"
+#include "platform/win32/controls/tests/ControlTestUtil.h"
 #include "platform/win32/listview/ListView.h"
 #include "platform/win32/listview/TreeView.h"
 
@@ -66,10 +67,16 @@ class Parent {
   HWND hwnd_ = nullptr;
 };
 
-void Pump();
-void Paint(HWND top);
-// Runs the queue, timers included, for about ms milliseconds.
-void PumpFor(int ms);
+// Pumping, keys, typing and pixels are the standard controls' helpers;
+// the mouse here stamps its own times (see the .cpp).
+using sonvera::controls::tests::CountColor;
+using sonvera::controls::tests::Key;
+using sonvera::controls::tests::KeyWith;
+using sonvera::controls::tests::Paint;
+using sonvera::controls::tests::Pixel;
+using sonvera::controls::tests::Pump;
+using sonvera::controls::tests::PumpFor;
+using sonvera::controls::tests::Type;
 
 void Click(HWND hwnd, int x, int y);
 void RightClick(HWND hwnd, int x, int y);
@@ -77,13 +84,7 @@ void DoubleClick(HWND hwnd, int x, int y);
 void Down(HWND hwnd, int x, int y);
 void Move(HWND hwnd, int x, int y);
 void Up(HWND hwnd, int x, int y);
-void Key(UINT vk);
-void KeyWith(UINT modifier, UINT vk);
-void Type(const std::wstring& text);
 void Wheel(HWND hwnd, int delta, int x, int y);
-
-COLORREF Pixel(HWND hwnd, int x, int y);
-int CountColor(HWND hwnd, RECT r, COLORREF c);
 
 // List view helpers.
 int AddColumn(HWND list, int index, const wchar_t* text, int width, int fmt = LVCFMT_LEFT);

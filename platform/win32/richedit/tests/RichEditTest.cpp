@@ -9,6 +9,7 @@
 
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/controls/tests/ControlTestUtil.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/nls/CodePage.h"
@@ -66,13 +67,8 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+namespace ctl = sonvera::controls::tests;
+using ctl::Pump;
 
 std::string Names(const std::vector<Heard>& v) {
   std::string out;
@@ -100,14 +96,7 @@ class ReControl : public ::testing::Test {
  protected:
   void SetUp() override {
     (void)kHeadless;
-    static bool registered = [] {
-      WNDCLASSEXW wc{};
-      wc.cbSize = sizeof wc;
-      wc.lpfnWndProc = ParentProc;
-      wc.hbrBackground = GetSysColorBrush(COLOR_3DFACE);
-      wc.lpszClassName = L"SonveraReTestParent";
-      return RegisterClassExW(&wc) != 0;
-    }();
+    static const bool registered = ctl::raw::RegisterTestClass(L"SonveraReTestParent", ParentProc) != nullptr;
     ASSERT_TRUE(registered);
     g_heard.clear();
     g_linkAnswer = 0;
@@ -165,11 +154,7 @@ class ReControl : public ::testing::Test {
     SendMessageW(r, EM_GETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&cf));
     return cf;
   }
-  static POINT Screen(HWND r, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(r, &p);
-    return p;
-  }
+  static POINT Screen(HWND r, int x, int y) { return ctl::raw::ScreenOf(r, x, y); }
   static void Click(HWND r, int x, int y, bool shift = false) {
     POINT p = Screen(r, x, y);
     if (shift) hl::Key(VK_SHIFT, true);
@@ -181,22 +166,10 @@ class ReControl : public ::testing::Test {
     if (shift) hl::Key(VK_SHIFT, false);
     Pump();
   }
-  static void Key(UINT vk, UINT modifier = 0) {
-    if (modifier) hl::Key(modifier, true);
-    hl::Key(vk, true);
-    hl::Key(vk, false);
-    if (modifier) hl::Key(modifier, false);
-    Pump();
-  }
-  static void Type(const std::wstring& s) {
-    hl::Type(s);
-    Pump();
-  }
-  static void Paint(HWND top) {
-    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump();
-  }
-  static COLORREF Pixel(HWND r, int x, int y) { return sonvera::gdi::testing::ClientPixel(r, x, y); }
+  static void Key(UINT vk, UINT modifier = 0) { modifier ? ctl::KeyWith(modifier, vk) : ctl::Key(vk); }
+  static void Type(const std::wstring& s) { ctl::Type(s); }
+  static void Paint(HWND top) { ctl::Paint(top); }
+  static COLORREF Pixel(HWND r, int x, int y) { return ctl::Pixel(r, x, y); }
   // Pixels in [x0, x1) x [y0, y1) that are neither the background nor near white.
   static int Ink(HWND r, int x0, int x1, int y0, int y1, COLORREF background) {
     int n = 0;
