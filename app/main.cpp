@@ -8,6 +8,8 @@
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
 #include "platform/win32/base/HostDirs.h"
+#include "skin/controls/PeakMeter.h"
+#include "skin/controls/UniButton.h"
 
 int main(int argc, char** argv) {
   // The runtime's case mapping and collation follow the user's locale, as
@@ -26,9 +28,13 @@ int main(int argc, char** argv) {
   }
   // What the layers below the application expect to be set up once: the
   // library's schema for the engine, the FLAC and Windows Media editors for
-  // the tag write-back of the media model.
+  // the tag write-back of the media model, the skinned control classes for
+  // the dialog designer.
   ovdba::InstallDBDesign();
   conversion::RegisterWriteBackTagEditors();
+  // The skinned controls that dialog-layout files may name.
+  COV_UniButton::RegisterWithDesigner();
+  RegisterFaderAndMeterControls();
   std::printf("sonvera %s\nprogram folder: %s\nconfiguration: %s\n", SONVERA_VERSION, HostProgramDir().c_str(),
               HostConfigDir().c_str());
   std::printf("The main window is not built yet; nothing more to start.\n");
