@@ -85,9 +85,13 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POIN
       return FALSE;
     }
   }
-  if (ptDst || (size && (w != wr.right - wr.left || h != wr.bottom - wr.top))) {
-    UINT swp = SWP_NOZORDER | SWP_NOACTIVATE | (ptDst ? 0u : static_cast<UINT>(SWP_NOMOVE)) |
-               (size ? 0u : static_cast<UINT>(SWP_NOSIZE));
+  const bool moved = ptDst && (ptDst->x != wr.left || ptDst->y != wr.top);
+  const bool resized = size && (w != wr.right - wr.left || h != wr.bottom - wr.top);
+  if (moved || resized) {
+    // The picture comes from here, not from painting: the move neither
+    // erases nor repaints the window.
+    UINT swp = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOCOPYBITS |
+               (moved ? 0u : static_cast<UINT>(SWP_NOMOVE)) | (resized ? 0u : static_cast<UINT>(SWP_NOSIZE));
     SetWindowPos(hwnd, nullptr, ptDst ? ptDst->x : 0, ptDst ? ptDst->y : 0, w, h, swp);
   }
   if (!src) return TRUE;

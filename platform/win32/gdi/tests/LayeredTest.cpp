@@ -83,6 +83,51 @@ TEST(GdiLayered, UpdateLayeredWindowPutsThePremultipliedPictureInPlace) {
   DeleteObject(bm);
 }
 
+// A window fed by UpdateLayeredWindow is never erased or painted for it,
+// whether it stays or moves (a handler that updates the window from its own
+// erase would otherwise call itself for ever).
+int g_erases = 0, g_paints = 0;
+LRESULT CountingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND) ++g_erases;
+  if (m == WM_PAINT) ++g_paints;
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(GdiLayered, UpdatesNeitherEraseNorPaintTheWindow) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = CountingProc;
+  wc.lpszClassName = L"GdiLayeredCounting";
+  RegisterClassW(&wc);
+  HWND w = CreateWindowExW(WS_EX_LAYERED, L"GdiLayeredCounting", L"", WS_POPUP | WS_VISIBLE, 30, 40, 4, 2, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  SelectObject(mem, bm);
+  SIZE size{4, 2};
+  POINT origin{0, 0};
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  const POINT places[] = {{30, 40}, {30, 40}, {60, 70}};  // staying twice, then a move
+  for (POINT p : places) {
+    g_erases = g_paints = 0;
+    ASSERT_TRUE(UpdateLayeredWindow(w, nullptr, &p, &size, mem, &origin, 0, &bf, ULW_ALPHA));
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_EQ(g_erases, 0) << p.x;
+    EXPECT_EQ(g_paints, 0) << p.x;
+  }
+  RECT wr;
+  GetWindowRect(w, &wr);
+  EXPECT_EQ(wr.left, 60);
+  DestroyWindow(w);
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
 TEST(GdiObjects, TheTableServesManyThreadsAtOnce) {
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
