@@ -485,6 +485,55 @@ const Picture kPictures[] = {
     {"ColorTable.bmp", Kind::Bmp24, ColorTable},
 };
 
+// ---- the caption font --------------------------------------------------------------------------
+
+// The bitmap font of skinned captions: one strip of black-on-white glyphs
+// ("CaptionFont.bmp") and its description ("CaptionFont.bmp.description.txt":
+// the name, four numbers, then "Code. <code>: <width>" per glyph). Printable
+// ASCII and the German letters of the ANSI code page.
+bool WriteCaptionFont(const std::string& basePath) {
+  constexpr int kHeight = 16;
+  std::vector<int> codes;
+  for (int c = 32; c < 127; ++c) codes.push_back(c);
+  for (int c : {196, 214, 220, 223, 228, 246, 252}) codes.push_back(c);
+  Gdiplus::Font font(L"DejaVu Sans", 12.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+  std::vector<int> widths;
+  {
+    Gdiplus::Bitmap probe(1, 1, Gdiplus::PixelFormat24bppRGB);
+    Gdiplus::Graphics g(&probe);
+    for (int c : codes) {
+      const wchar_t ch = static_cast<wchar_t>(c);
+      Gdiplus::RectF bounds;
+      g.MeasureString(&ch, 1, &font, Gdiplus::PointF(0, 0), nullptr, &bounds);
+      widths.push_back(std::max(3, static_cast<int>(std::ceil(bounds.Width))));
+    }
+  }
+  int total = 0;
+  for (int w : widths) total += w;
+  Gdiplus::Bitmap strip(total, kHeight, Gdiplus::PixelFormat24bppRGB);
+  {
+    Gdiplus::Graphics g(&strip);
+    g.Clear(Gdiplus::Color(255, 255, 255, 255));
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+    Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+    int x = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      const wchar_t ch = static_cast<wchar_t>(codes[i]);
+      g.DrawString(&ch, 1, &font, Gdiplus::PointF(static_cast<float>(x), 1.0f), &black);
+      x += widths[i];
+    }
+  }
+  CLSID encoder{};
+  if (!EncoderOf(Gdiplus::ImageFormatBMP, &encoder)) return false;
+  const std::wstring path = sonvera::win32::HostToMappedPath(basePath + ".bmp");
+  if (strip.Save(path.c_str(), &encoder) != Gdiplus::Ok) return false;
+  FILE* f = std::fopen((basePath + ".bmp.description.txt").c_str(), "w");
+  if (f == nullptr) return false;
+  std::fprintf(f, "CaptionFont\n%d\n0\n0\n0\n", kHeight);
+  for (size_t i = 0; i < codes.size(); ++i) std::fprintf(f, "Code. %d: %d\n", codes[i], widths[i]);
+  return std::fclose(f) == 0;
+}
+
 // ---- merging the template files -----------------------------------------------------------------
 
 // The per-class files, in the order their sections go into Controls.ini.
@@ -584,6 +633,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_default_skin: cannot write %s\n", path.c_str());
       ++failures;
     }
+  }
+  if (!WriteCaptionFont(templates + "/Bitmaps/CaptionFont")) {
+    std::fprintf(stderr, "make_default_skin: cannot write the caption font\n");
+    ++failures;
   }
   Gdiplus::GdiplusShutdown(token);
   if (!MergeTemplates(templates, templates + "/Controls.ini")) ++failures;

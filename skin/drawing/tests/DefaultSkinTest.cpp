@@ -500,7 +500,10 @@ TEST_F(DefaultSkin, ContactSheetOfAllPictures) {
   HANDLE find = FindFirstFileW((bitmaps + L"*").c_str(), &data);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   do {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+    // Pictures only: the caption font's description lies beside its strip.
+    const std::wstring n = data.cFileName;
+    const bool picture = n.size() > 4 && (n.substr(n.size() - 4) == L".bmp" || n.substr(n.size() - 4) == L".png");
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && picture) names.push_back(n);
   } while (FindNextFileW(find, &data));
   FindClose(find);
   ASSERT_GE(names.size(), 20u);
@@ -535,7 +538,7 @@ TEST_F(DefaultSkin, ContactSheetOfAllPictures) {
     dibs.push_back(std::move(dib));
   }
   // Grey sheet; 32-bit pictures are premultiplied and go over it.
-  const int stride = sheetW * 3;
+  const int stride = (sheetW * 3 + 3) & ~3;  // rows of DIBs are whole DWORDs
   std::vector<BYTE> sheet(static_cast<size_t>(stride) * sheetH, 96);
   for (size_t i = 0; i < dibs.size(); ++i) {
     const COV_DIB& d = *dibs[i];
