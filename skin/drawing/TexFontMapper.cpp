@@ -142,7 +142,7 @@ void COVTexFontMapper::DrawGlyph(HDC dc, const COV_DIB& glyph, int left, int top
   COV_DIB copy;
   const RECT whole{0, 0, glyph.GetWidth(), glyph.GetHeight()};
   const bool same = width == glyph.GetWidth() && height == glyph.GetHeight();
-  if (!(same ? copy.CopyFrom(glyph, whole) : copy.CopyResampled(glyph, whole, width, height, 0, 1))) return;
+  if (!(same ? copy.CopyFrom(glyph, whole) : copy.CopyResampled(glyph, whole, width, height, 1, 1))) return;
   if (copy.GetBitCount() != 24 && !copy.ConvertBitDepth(24)) return;
   const bool fromLayer = (m_flags & 1) != 0 && m_background.IsValid();
   const float tr = GetRValue(m_textColor), tg = GetGValue(m_textColor), tb = GetBValue(m_textColor);

@@ -230,6 +230,27 @@ TEST(TexFont, GlyphPixelsBlendTextOverBackground) {
   EXPECT_EQ(canvas.At(5, 6), RGB(0, 255, 0));
 }
 
+// Drawn at twice the glyph height, every glyph is stretched: its whole cell
+// keeps the blend (a white glyph stays the background, a black one the text),
+// nothing of the cell is left unblended.
+TEST(TexFont, ScaledGlyphsFillTheirWholeCell) {
+  const FontFiles f = WriteFont("texfont-scaled", std::string(kHeader) + kGlyphs);
+  COVTexFontMapper font;
+  ASSERT_TRUE(font.Load(f.base.c_str()));
+  const COLORREF text = RGB(200, 40, 10), background = RGB(20, 100, 220);
+  font.SetTextColor(text);
+  font.SetBackgroundColor(background);
+  Canvas canvas(30, 12, 0xFF00FF00);
+  const wchar_t s[] = {L'A', L' '};
+  ASSERT_TRUE(font.DrawText(canvas.dc(), 1, 1, s, 2, 8));
+  // 'A' is 3 wide at height 4: 6 columns at height 8; ' ' 2 wide: 4 columns.
+  EXPECT_EQ(font.DrawnWidth('A', 8), 6);
+  for (int y = 1; y < 9; ++y) {
+    for (int x = 1; x < 7; ++x) EXPECT_EQ(canvas.At(x, y), text) << x << "," << y;
+    for (int x = 8; x < 11; ++x) EXPECT_EQ(canvas.At(x, y), background) << x << "," << y;
+  }
+}
+
 TEST(TexFont, CapturedBackgroundShowsThroughWhitePixels) {
   const FontFiles f = WriteFont("texfont-capture", std::string(kHeader) + kGlyphs);
   COVTexFontMapper font;
