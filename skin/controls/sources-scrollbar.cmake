@@ -1,0 +1,15 @@
+# The skinned scroll bar (arrow buttons and a thumb fader in place of the
+# native bar). Its tests are their own program.
+list(APPEND skin_controls_sources
+  ScrollBar.cpp)
+sonvera_tests(skin_controls_scrollbar_tests
+  SOURCES tests/ScrollBarTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
+  DEPS skin_controls skin_treelist)
+# The pixel test reads the default skin's templates (resources/, target
+# default_skin), which is read after this folder.
+function(skin_controls_scrollbar_depend_on_default_skin)
+  if(TARGET default_skin AND TARGET skin_controls_scrollbar_tests)
+    add_dependencies(skin_controls_scrollbar_tests default_skin)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_scrollbar_depend_on_default_skin)
