@@ -9,6 +9,8 @@
 #include "database/DBDesign.h"
 #include "platform/win32/base/HostDirs.h"
 #include "skin/controls/PeakMeter.h"
+#include "skin/controls/ScrollBar.h"
+#include "skin/controls/Static.h"
 #include "skin/controls/UniButton.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
   conversion::RegisterWriteBackTagEditors();
   // The skinned controls that dialog-layout files may name.
   COV_UniButton::RegisterWithDesigner();
+  COV_Static::RegisterWithDesigner();
+  COV_ScrollBar::RegisterWithDesigner();
   RegisterFaderAndMeterControls();
   std::printf("sonvera %s\nprogram folder: %s\nconfiguration: %s\n", SONVERA_VERSION, HostProgramDir().c_str(),
               HostConfigDir().c_str());
