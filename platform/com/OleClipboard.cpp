@@ -114,24 +114,8 @@ HWND ClipWindow() {
 }
 
 // A data object over whatever the clipboard holds when it is asked.
-class ClipboardObject : public IDataObject {
+class ClipboardObject : public sonvera::com::SingleInterfaceObject<IDataObject, IID_IDataObject> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDataObject) {
-      *out = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
     if (!f || !m) return E_INVALIDARG;
     HRESULT hr = QueryGetData(f);
@@ -187,8 +171,7 @@ class ClipboardObject : public IDataObject {
   HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
  private:
-  virtual ~ClipboardObject() = default;
-  std::atomic<ULONG> refs_{1};
+  ~ClipboardObject() override = default;
 };
 
 }  // namespace

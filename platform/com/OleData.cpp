@@ -20,25 +20,9 @@ HGLOBAL CopyGlobal(HGLOBAL h) {
   return out;
 }
 
-class FormatEnumerator : public IEnumFORMATETC {
+class FormatEnumerator : public sonvera::com::SingleInterfaceObject<IEnumFORMATETC, IID_IEnumFORMATETC> {
  public:
   explicit FormatEnumerator(std::vector<FORMATETC> f) : formats_(std::move(f)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumFORMATETC) {
-      *out = static_cast<IEnumFORMATETC*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, FORMATETC* items, ULONG* fetched) override {
     if (!items || (count > 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
@@ -67,30 +51,13 @@ class FormatEnumerator : public IEnumFORMATETC {
   }
 
  private:
-  virtual ~FormatEnumerator() = default;
-  std::atomic<ULONG> refs_{1};
+  ~FormatEnumerator() override = default;
   std::vector<FORMATETC> formats_;
   size_t at_ = 0;
 };
 
-class DataCache : public IDataObject {
+class DataCache : public sonvera::com::SingleInterfaceObject<IDataObject, IID_IDataObject> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDataObject) {
-      *out = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
     if (!f || !m) return E_INVALIDARG;
     HRESULT hr = QueryGetData(f);
@@ -174,10 +141,9 @@ class DataCache : public IDataObject {
       if (i.cf == cf) return &i;
     return nullptr;
   }
-  virtual ~DataCache() {
+  ~DataCache() override {
     for (Item& i : items_) GlobalFree(i.hGlobal);
   }
-  std::atomic<ULONG> refs_{1};
   std::vector<Item> items_;
 };
 

@@ -5,6 +5,8 @@
 // in the order of the Windows vtables, so slot order matches what a Windows
 // caller or server expects. STDMETHODCALLTYPE is empty on this platform.
 
+#include <atomic>
+
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Types.h"
 
@@ -57,3 +59,36 @@ typedef IClassFactory* LPCLASSFACTORY;
 // The two entry points of an in-process server.
 typedef HRESULT (*LPFNGETCLASSOBJECT)(REFCLSID clsid, REFIID riid, LPVOID* object);
 typedef HRESULT (*LPFNCANUNLOADNOW)();
+
+namespace sonvera::com {
+
+// IUnknown of an object that offers one interface I (whose id is Iid) and
+// IUnknown: counted from 1, deleted by its last Release.
+template <class I, const GUID& Iid>
+class SingleInterfaceObject : public I {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == Iid) {
+      *out = static_cast<I*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+ protected:
+  virtual ~SingleInterfaceObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace sonvera::com
