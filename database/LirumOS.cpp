@@ -433,13 +433,18 @@ HRESULT CLirumOSEntry::Write_intern(CSqlStream& sql) {
       });
 }
 
+template <class T>
+HRESULT CLirumOSEntry::UpdateColumn(const wchar_t* column, T value) {
+  CSqlStream sql;
+  sql << L"UPDATE T_LirumOS SET " << column << L" = ";
+  WriteSqlParam(sql, value);
+  sql << L" WHERE ";
+  return Write_intern(sql);
+}
+
 HRESULT CLirumOSEntry::SetFileID(int fileId) {
   if (m_bHasFile) return m_nFile == fileId ? 0 : OVDB_E_INVALIDARG;
-  CSqlStream sql;
-  sql << L"UPDATE T_LirumOS SET C_RefLirumOSFileID = ";
-  WriteSqlParam(sql, static_cast<int32_t>(fileId));
-  sql << L" WHERE ";
-  const HRESULT r = Write_intern(sql);
+  const HRESULT r = UpdateColumn(L"C_RefLirumOSFileID", static_cast<int32_t>(fileId));
   if (r == 0) {
     m_nFile = fileId;
     m_bHasFile = true;
@@ -450,11 +455,7 @@ HRESULT CLirumOSEntry::SetFileID(int fileId) {
 
 HRESULT CLirumOSEntry::SetUploadID(LONGLONG id) {
   if (m_bHasUploadID) return m_llUploadID == id ? 0 : OVDB_E_INVALIDARG;
-  CSqlStream sql;
-  sql << L"UPDATE T_LirumOS SET C_UploadID = ";
-  WriteSqlParam(sql, static_cast<int64_t>(id));
-  sql << L" WHERE ";
-  const HRESULT r = Write_intern(sql);
+  const HRESULT r = UpdateColumn(L"C_UploadID", static_cast<int64_t>(id));
   if (r == 0) {
     m_llUploadID = id;
     m_bHasUploadID = true;
@@ -463,11 +464,7 @@ HRESULT CLirumOSEntry::SetUploadID(LONGLONG id) {
 }
 
 HRESULT CLirumOSEntry::SetUploadEnd(LONGLONG time) {
-  CSqlStream sql;
-  sql << L"UPDATE T_LirumOS SET C_UploadEnd = ";
-  WriteSqlParam(sql, static_cast<int64_t>(time));
-  sql << L" WHERE ";
-  const HRESULT r = Write_intern(sql);
+  const HRESULT r = UpdateColumn(L"C_UploadEnd", static_cast<int64_t>(time));
   if (r == 0) {
     m_llUploadEnd = time;
     m_bHasUploadEnd = true;

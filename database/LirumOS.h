@@ -128,6 +128,9 @@ class CLirumOSEntry : public IOVDBLirumOSEntry, public CDataSet {
   // " AND C_RefLoginID=? )"; 0x8000000B with neither.
   HRESULT Write(CSqlStream& sql);
   HRESULT Write_intern(CSqlStream& sql);
+  // "UPDATE T_LirumOS SET <column> = ? WHERE <key>" with the value bound.
+  template <class T>
+  HRESULT UpdateColumn(const wchar_t* column, T value);
 
   CLirumOSLogin* m_pLogin;  // counted
   bool m_bHasFile = false;
