@@ -8,10 +8,8 @@
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
 #include "platform/win32/base/HostDirs.h"
-#include "skin/controls/PeakMeter.h"
-#include "skin/controls/ScrollBar.h"
-#include "skin/controls/Static.h"
-#include "skin/controls/UniButton.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
 
 int main(int argc, char** argv) {
   // The runtime's case mapping and collation follow the user's locale, as
@@ -34,11 +32,11 @@ int main(int argc, char** argv) {
   // the dialog designer.
   ovdba::InstallDBDesign();
   conversion::RegisterWriteBackTagEditors();
-  // The skinned controls that dialog-layout files may name.
-  COV_UniButton::RegisterWithDesigner();
-  COV_Static::RegisterWithDesigner();
-  COV_ScrollBar::RegisterWithDesigner();
-  RegisterFaderAndMeterControls();
+  // The skinned framework's process-wide services (the name table of the
+  // skin and layout files, the interface timers) live as long as the
+  // program; the skinned controls that dialog-layout files may name.
+  COVGUIUtils guiUtils;
+  RegisterSkinnedControlsWithDesigner();
   std::printf("sonvera %s\nprogram folder: %s\nconfiguration: %s\n", SONVERA_VERSION, HostProgramDir().c_str(),
               HostConfigDir().c_str());
   std::printf("The main window is not built yet; nothing more to start.\n");

@@ -1,0 +1,91 @@
+#include "appgui/KeyToCommandMap.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <mutex>
+
+namespace {
+
+// Maps are made during static initialisation and at most touched by the
+// GUI thread afterwards; the lock only keeps a test's or a late map's
+// registration from racing a reader.
+std::mutex& ListLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<CKeyToCommandMap*>& AllMaps() {
+  static std::vector<CKeyToCommandMap*> maps;
+  return maps;
+}
+
+}  // namespace
+
+CKeyToCommandMap::CKeyToCommandMap(Filler filler) {
+  m_commands.reserve(10);
+  if (filler != nullptr) filler(*this);
+  std::lock_guard<std::mutex> lock(ListLock());
+  AllMaps().push_back(this);
+}
+
+CKeyToCommandMap::~CKeyToCommandMap() {
+  std::lock_guard<std::mutex> lock(ListLock());
+  auto& maps = AllMaps();
+  maps.erase(std::remove(maps.begin(), maps.end(), this), maps.end());
+}
+
+void CKeyToCommandMap::Add(CRoutableCmd* command) {
+  if (command != nullptr) m_commands.emplace_back(command);
+}
+
+CRoutableCmd* CKeyToCommandMap::FindNextCommand(UINT id, const CRoutableCmd* after, CWnd* window) const {
+  size_t start = 0;
+  if (after != nullptr) {
+    for (size_t i = 0; i < m_commands.size(); ++i) {
+      if (m_commands[i].get() == after) {
+        start = i + 1;
+        break;
+      }
+    }
+  }
+  for (size_t i = start; i < m_commands.size(); ++i)
+    if (m_commands[i]->Matches(id, window)) return m_commands[i].get();
+  return nullptr;
+}
+
+CRoutableCmd* CKeyToCommandMap::FindByName(const wchar_t* name) const {
+  if (name == nullptr) return nullptr;
+  for (const auto& command : m_commands)
+    if (wcscmp(command->GetName(), name) == 0) return command.get();
+  return nullptr;
+}
+
+std::vector<CKeyToCommandMap*> CKeyToCommandMap::GetAllMaps() {
+  std::lock_guard<std::mutex> lock(ListLock());
+  return AllMaps();
+}
+
+void CKeyToCommandMap::DeleteAllKeyToCommandMaps() {
+  std::lock_guard<std::mutex> lock(ListLock());
+  for (CKeyToCommandMap* map : AllMaps()) map->m_commands.clear();
+  AllMaps().clear();
+}
+
+// The key that switches dialogs with an expert view (the encoder options
+// and others) between their simple and expert layouts: every such dialog
+// has an IDC_TOGGLE_EXPERT button, and the command presses it in the
+// window that owns it. The table exists from program start; keyboard
+// handlers and the shortcut file bind it through the list of all maps.
+// It lives in this file so that every program that lists the maps has it
+// (a table alone in a library member would be left out by the linker).
+
+namespace {
+
+constexpr UINT IDC_TOGGLE_EXPERT = 5011;
+
+void FillGUITemplateCheck(CKeyToCommandMap& map) {
+  map.Add(new CActionRoutableBtn(L"ToggleExpert", L"Ctrl-Shift-F12", 1, IDC_TOGGLE_EXPERT, 0, false, 0));
+}
+
+CKeyToCommandMap g_guiTemplateCheckKeys(FillGUITemplateCheck);
+
+}  // namespace

@@ -1,0 +1,13 @@
+#include "skin/controls/SkinnedControls.h"
+
+#include "skin/controls/PeakMeter.h"
+#include "skin/controls/ScrollBar.h"
+#include "skin/controls/Static.h"
+#include "skin/controls/UniButton.h"
+
+void RegisterSkinnedControlsWithDesigner() {
+  COV_UniButton::RegisterWithDesigner();
+  COV_Static::RegisterWithDesigner();
+  COV_ScrollBar::RegisterWithDesigner();
+  RegisterFaderAndMeterControls();
+}

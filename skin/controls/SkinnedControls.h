@@ -1,0 +1,6 @@
+#pragma once
+// Every skinned control class that dialog-layout files may name, registered
+// with the dialog designer in one call (the program does it once at start,
+// test programs before they open a layout).
+
+void RegisterSkinnedControlsWithDesigner();
