@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/Unknown.h"
 #include "platform/win32/base/Text.h"
 
 namespace {
@@ -87,34 +88,6 @@ bool HasAny(DWORD c) {
                NLM_CONNECTIVITY_IPV6_LOCALNETWORK | NLM_CONNECTIVITY_IPV4_SUBNET | NLM_CONNECTIVITY_IPV6_SUBNET)) != 0;
 }
 
-template <class Interface>
-class Counted : public Interface {
- public:
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == OwnIid()) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-
- protected:
-  virtual ~Counted() = default;
-  virtual const GUID& OwnIid() const = 0;
-
- private:
-  std::atomic<ULONG> m_refs{1};
-};
-
 HRESULT Put(VARIANT_BOOL* out, bool value) {
   if (out == nullptr) return E_POINTER;
   *out = value ? VARIANT_TRUE : VARIANT_FALSE;
@@ -131,7 +104,7 @@ HRESULT PutText(BSTR* out, const std::string& text) {
 class Network;
 class ConnectionEnum;
 
-class Network final : public Counted<INetwork> {
+class Network final : public sonvera::com::SingleInterfaceObject<INetwork, IID_INetwork> {
  public:
   explicit Network(const HostNetwork& n) : m_n(n) {}
   STDMETHODIMP GetName(BSTR* name) override { return PutText(name, m_n.name); }
@@ -168,13 +141,12 @@ class Network final : public Counted<INetwork> {
   const HostNetwork& Host() const { return m_n; }
 
  protected:
-  const GUID& OwnIid() const override { return IID_INetwork; }
 
  private:
   HostNetwork m_n;
 };
 
-class Connection final : public Counted<INetworkConnection> {
+class Connection final : public sonvera::com::SingleInterfaceObject<INetworkConnection, IID_INetworkConnection> {
  public:
   explicit Connection(const HostNetwork& n) : m_n(n) {}
   STDMETHODIMP GetNetwork(INetwork** network) override {
@@ -208,16 +180,15 @@ class Connection final : public Counted<INetworkConnection> {
   }
 
  protected:
-  const GUID& OwnIid() const override { return IID_INetworkConnection; }
 
  private:
   HostNetwork m_n;
 };
 
-template <class EnumInterface, class Item, class Made>
-class ListEnum final : public Counted<EnumInterface> {
+template <class EnumInterface, const GUID& Iid, class Item, class Made>
+class ListEnum final : public sonvera::com::SingleInterfaceObject<EnumInterface, Iid> {
  public:
-  ListEnum(std::vector<HostNetwork> items, const GUID& iid, size_t at = 0) : m_items(std::move(items)), m_iid(iid), m_at(at) {}
+  explicit ListEnum(std::vector<HostNetwork> items, size_t at = 0) : m_items(std::move(items)), m_at(at) {}
   STDMETHODIMP Next(ULONG count, Item** items, ULONG* fetched) override {
     if (items == nullptr) return E_POINTER;
     ULONG got = 0;
@@ -236,36 +207,31 @@ class ListEnum final : public Counted<EnumInterface> {
   }
   STDMETHODIMP Clone(EnumInterface** copy) override {
     if (copy == nullptr) return E_POINTER;
-    *copy = new ListEnum(m_items, m_iid, m_at);
+    *copy = new ListEnum(m_items, m_at);
     return S_OK;
   }
 
- protected:
-  const GUID& OwnIid() const override { return m_iid; }
-
  private:
   std::vector<HostNetwork> m_items;
-  GUID m_iid;
   size_t m_at;
 };
 
-using ConnectionList = ListEnum<IEnumNetworkConnections, INetworkConnection, Connection>;
-using NetworkList = ListEnum<IEnumNetworks, INetwork, Network>;
+using ConnectionList = ListEnum<IEnumNetworkConnections, IID_IEnumNetworkConnections, INetworkConnection, Connection>;
+using NetworkList = ListEnum<IEnumNetworks, IID_IEnumNetworks, INetwork, Network>;
 
 STDMETHODIMP Network::GetNetworkConnections(IEnumNetworkConnections** connections) {
   if (connections == nullptr) return E_POINTER;
-  *connections = new ConnectionList({m_n}, IID_IEnumNetworkConnections);
+  *connections = new ConnectionList({m_n});
   return S_OK;
 }
 
-class Manager final : public Counted<INetworkListManager> {
+class Manager final : public sonvera::com::SingleInterfaceObject<INetworkListManager, IID_INetworkListManager> {
  public:
   Manager() : m_networks(ReadNetworks()) {}
   STDMETHODIMP GetNetworks(NLM_ENUM_NETWORK flags, IEnumNetworks** networks) override {
     if (networks == nullptr) return E_POINTER;
     // Every network seen is connected; disconnected ones are not known here.
-    *networks = new NetworkList((flags & NLM_ENUM_NETWORK_CONNECTED) ? m_networks : std::vector<HostNetwork>(),
-                                IID_IEnumNetworks);
+    *networks = new NetworkList((flags & NLM_ENUM_NETWORK_CONNECTED) ? m_networks : std::vector<HostNetwork>());
     return S_OK;
   }
   STDMETHODIMP GetNetwork(GUID id, INetwork** network) override {
@@ -281,7 +247,7 @@ class Manager final : public Counted<INetworkListManager> {
   }
   STDMETHODIMP GetNetworkConnections(IEnumNetworkConnections** connections) override {
     if (connections == nullptr) return E_POINTER;
-    *connections = new ConnectionList(m_networks, IID_IEnumNetworkConnections);
+    *connections = new ConnectionList(m_networks);
     return S_OK;
   }
   STDMETHODIMP GetNetworkConnection(GUID id, INetworkConnection** connection) override {
@@ -314,7 +280,6 @@ class Manager final : public Counted<INetworkListManager> {
   }
 
  protected:
-  const GUID& OwnIid() const override { return IID_INetworkListManager; }
 
  private:
   std::vector<HostNetwork> m_networks;

@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "platform/com/Stream.h"
+#include "platform/com/Unknown.h"
 #include "platform/shell/FileInfo.h"
 #include "platform/shell/detail/Namespace.h"
 #include "platform/shell/detail/SystemImageList.h"
@@ -142,39 +143,12 @@ class ShellMalloc final : public IMalloc {
   void STDMETHODCALLTYPE HeapMinimize() override {}
 };
 
-template <class Interface>
-class RefCounted : public Interface {
- public:
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~RefCounted() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
 // ---- enumerators ----
 
-class IdEnumerator final : public RefCounted<IEnumIDList> {
+class IdEnumerator final : public sonvera::com::SingleInterfaceObject<IEnumIDList, IID_IEnumIDList> {
  public:
   explicit IdEnumerator(std::vector<std::vector<BYTE>> ids) : ids_(std::move(ids)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumIDList) {
-      *object = static_cast<IEnumIDList*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, PITEMID_CHILD* ids, ULONG* fetched) override {
     if (!ids || (count > 1 && !fetched)) return E_INVALIDARG;
     ULONG given = 0;
@@ -247,20 +221,10 @@ HRESULT ListFolder(const std::wstring& path, SHCONTF flags, std::vector<Item>& o
 
 // ---- icon extraction ----
 
-class IconExtractor final : public RefCounted<IExtractIconW> {
+class IconExtractor final : public sonvera::com::SingleInterfaceObject<IExtractIconW, IID_IExtractIconW> {
  public:
   explicit IconExtractor(Node node) : node_(std::move(node)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IExtractIconW) {
-      *object = static_cast<IExtractIconW*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT STDMETHODCALLTYPE GetIconLocation(UINT flags, LPWSTR iconFile, UINT cchMax, int* index,
                                             UINT* outFlags) override {
     if (!iconFile || !index || !outFlags || cchMax < 2) return E_INVALIDARG;
@@ -311,20 +275,10 @@ std::wstring NormalName(const Node& node) {
   return {};
 }
 
-class ShellFolder final : public RefCounted<IShellFolder> {
+class ShellFolder final : public sonvera::com::SingleInterfaceObject<IShellFolder, IID_IShellFolder> {
  public:
   ShellFolder(Node node, std::vector<Item> absolute) : node_(std::move(node)), absolute_(std::move(absolute)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IShellFolder) {
-      *object = static_cast<IShellFolder*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
 
   HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND, IBindCtx*, LPWSTR displayName, ULONG* eaten,
                                              PIDLIST_RELATIVE* list, ULONG* attributes) override {

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/com/Unknown.h"
 #include "platform/shell/FileInfo.h"
 #include "platform/shell/FileOperations.h"
 #include "platform/win32/process/ShellExecute.h"
@@ -53,26 +54,9 @@ HRESULT CopyOut(const std::wstring& text, LPWSTR* out) {
   return S_OK;
 }
 
-class ShellItem final : public IShellItem {
+class ShellItem final : public sonvera::com::SingleInterfaceObject<IShellItem, IID_IShellItem> {
  public:
   explicit ShellItem(std::wstring path) : m_path(std::move(path)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IShellItem) {
-      *object = static_cast<IShellItem*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE BindToHandler(void*, REFGUID, REFIID, void** object) override {
     // No shell extensions (folders, streams, property stores) exist here.
@@ -138,8 +122,6 @@ class ShellItem final : public IShellItem {
   }
 
  private:
-  ~ShellItem() = default;
-  std::atomic<ULONG> m_refs{1};
   std::wstring m_path;
 };
 
