@@ -11,6 +11,7 @@
 #include "skin/controls/Fader.h"
 #include "skin/controls/UniButton.h"
 #include "skin/drawing/GUIUtils.h"
+#include "skin/drawing/tests/BeautyDialogFixture.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace {
@@ -40,24 +41,16 @@ void PumpAll() {
 }
 
 std::vector<BYTE> ChildDialogTemplate() {
-  namespace res = sonvera::win32::res;
-  res::Dialog d;
-  d.style = WS_CHILD | WS_VISIBLE;
-  d.cx = 100;
-  d.cy = 60;
-  d.title = L"Child";
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  res::DialogItem ok;
-  ok.id = 4711;
-  ok.windowClass = L"Button";
-  ok.title = L"Press";
-  ok.style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
-  ok.x = 4;
-  ok.y = 4;
-  ok.cx = 40;
-  ok.cy = 14;
-  d.items.push_back(ok);
-  return res::BuildDialogTemplate(d);
+  sonvera::win32::res::DialogItem press;
+  press.id = 4711;
+  press.windowClass = L"Button";
+  press.title = L"Press";
+  press.style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
+  press.x = 4;
+  press.y = 4;
+  press.cx = 40;
+  press.cy = 14;
+  return dlgtest::DialogTemplate(WS_CHILD | WS_VISIBLE, 100, 60, {press});
 }
 
 class TestDialog : public CJorvoDlg {
@@ -289,16 +282,6 @@ TEST(KeyToCommandMapTest, TheLayoutSwitchMapHasTheExpertKeyFromTheStart) {
 
 namespace {
 
-std::vector<BYTE> PopupTemplate() {
-  namespace res = sonvera::win32::res;
-  res::Dialog d;
-  d.style = WS_POPUP | WS_VISIBLE;
-  d.cx = 200;
-  d.cy = 150;
-  d.title = L"Feedback";
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  return res::BuildDialogTemplate(d);
-}
 
 // A dialog of the default skin's gallery layout that records what its
 // initialisation saw and, run modally, closes itself.
@@ -324,7 +307,7 @@ class GalleryDialog : public COVJorvoDialog {
 TEST(JorvoDialogTest, LoadsItsLayoutFromTheSkinAndListsItselfWhileModal) {
   COVGUIUtils utils;  // the framework's process-wide services (name table, timers)
   COV_UniButton::RegisterWithDesigner();
-  const std::vector<BYTE> bytes = PopupTemplate();
+  const std::vector<BYTE> bytes = dlgtest::DialogTemplate(WS_POPUP | WS_VISIBLE, 200, 150);
   const long live = COVJorvoDialog::GetLiveDialogCount();
   {
     GalleryDialog modeless;
