@@ -6,6 +6,7 @@
 #include "platform/mfc/WinThread.h"
 #include "platform/mfc/Wnd.h"
 #include "skin/controls/Fader.h"
+#include "skin/controls/Knob.h"
 #include "skin/controls/UniButton.h"
 
 namespace {
@@ -158,7 +159,13 @@ void CActionRoutableFadr::Execute(int, CWnd* window) {
   if (target == nullptr || target->GetSafeHwnd() == nullptr || m_nStepDivisor == 0) return;
   HWND control = FindDescendantWithId(target->GetSafeHwnd(), m_nCommandId);
   if (control == nullptr) return;
-  if (auto* fader = dynamic_cast<COV_Fader*>(CWnd::FromHandlePermanent(control))) {
+  CWnd* object = CWnd::FromHandlePermanent(control);
+  if (auto* knob = dynamic_cast<COV_Knob*>(object)) {
+    const int value = knob->GetValue() + knob->GetMaximum() / m_nStepDivisor;
+    if (value >= 0 && value <= knob->GetMaximum()) knob->SetValue(value, false);
+    return;
+  }
+  if (auto* fader = dynamic_cast<COV_Fader*>(object)) {
     const int minimum = fader->GetMinimum();
     const int maximum = fader->GetMaximum();
     const int value = fader->GetMappedValue() + (maximum - minimum) / m_nStepDivisor;

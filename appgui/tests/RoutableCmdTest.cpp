@@ -9,6 +9,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "skin/controls/Fader.h"
+#include "skin/controls/Knob.h"
 #include "skin/controls/UniButton.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/BeautyDialogFixture.h"
@@ -204,6 +205,24 @@ TEST_F(RoutableCmdTest, FaderCommandStepsByItsShareOfTheRangeAndDropsStepsPastTh
     EXPECT_EQ(fader.GetMappedValue(), c.expected) << "divisor " << c.divisor << " from " << c.start;
   }
   fader.DestroyWindow();
+}
+
+TEST_F(RoutableCmdTest, FaderCommandTurnsAKnobByItsShareOfTheMaximum) {
+  COV_Knob knob;
+  ASSERT_TRUE(knob.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 40, 50, 80), &window, 5401));
+  knob.Init(5401, 200, 0, 100, 0, &window);
+  const struct {
+    int divisor;
+    int start;
+    int expected;
+  } cases[] = {{100, 100, 102}, {-100, 100, 98}, {1, 0, 200}, {1, 100, 100}, {-2, 50, 50}};
+  for (const auto& c : cases) {
+    knob.SetValue(c.start, true);
+    CActionRoutableFadr command(L"VolumeUp", L"NUM+", 10, 5401, 0, c.divisor, 0, 0);
+    command.Execute(eRoutableTriggerPressed, &window);
+    EXPECT_EQ(knob.GetValue(), c.expected) << "divisor " << c.divisor << " from " << c.start;
+  }
+  knob.DestroyWindow();
 }
 
 TEST_F(RoutableCmdTest, ActiveDeckCommandsFollowThePlayersDeck) {

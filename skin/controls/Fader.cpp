@@ -126,31 +126,38 @@ COV_Fader::~COV_Fader() {
   m_alt.reset();
 }
 
+// The value notices go out like every property notice of the control: the
+// control base's address and the dialog control identifier.
+static COV_Sender PropertySenderOf(COV_Fader* fader) {
+  return COV_Sender(static_cast<COV_ControlBase*>(fader),
+                    fader->m_hWnd != nullptr ? static_cast<UINT>(fader->GetDlgCtrlID()) : 0);
+}
+
 void COV_Fader::SetValueProperty(int value) { ValueProp.Set(value); }
 int COV_Fader::GetValue() const { return m_nValue; }
 void COV_Fader::PutValue(int value) {
   m_nValue = value;
   if ((GetFlags() & OVF_ALT_FADER) && m_alt) m_alt->position = value;
-  COV_Sender s(static_cast<COV_ControlBase*>(this), 0);
+  COV_Sender s = PropertySenderOf(this);
   FirePropertyChanged(s, OVPC_FADER_VALUE);
   Repaint(false);
 }
 int COV_Fader::GetMarkValue() const { return m_nMark; }
 void COV_Fader::PutMarkValue(int v) {
   m_nMark = v;
-  COV_Sender s(static_cast<COV_ControlBase*>(this), 0);
+  COV_Sender s = PropertySenderOf(this);
   FirePropertyChanged(s, OVPC_FADER_MARK);
 }
 int COV_Fader::GetMinimum() const { return m_nMinimum; }
 void COV_Fader::PutMinimum(int v) {
   m_nMinimum = v;
-  COV_Sender s(static_cast<COV_ControlBase*>(this), 0);
+  COV_Sender s = PropertySenderOf(this);
   FirePropertyChanged(s, OVPC_FADER_MINIMUM);
 }
 int COV_Fader::GetMaximum() const { return m_nMaximum; }
 void COV_Fader::PutMaximum(int v) {
   m_nMaximum = v;
-  COV_Sender s(static_cast<COV_ControlBase*>(this), 0);
+  COV_Sender s = PropertySenderOf(this);
   FirePropertyChanged(s, OVPC_FADER_MAXIMUM);
 }
 AltFaderStatePtr COV_Fader::GetAltFaderState() const { return m_alt; }

@@ -54,7 +54,10 @@ void COV_SimpleControl::SetMouseDownMessage(UINT message) { g_mouseDownMessage =
 UINT COV_SimpleControl::GetMouseDownMessage() { return g_mouseDownMessage; }
 
 void COV_SimpleControl::FireSimpleChange(int code) {
-  COV_Sender sender(this, m_hWnd != nullptr ? static_cast<UINT>(GetDlgCtrlID()) : 0);
+  // Property listeners take the sender as the control base, the address the
+  // base's own notices carry: handing them this class's address would point
+  // them at a different part of the object.
+  COV_Sender sender(static_cast<COV_ControlBase*>(this), m_hWnd != nullptr ? static_cast<UINT>(GetDlgCtrlID()) : 0);
   FirePropertyChanged(sender, code);
 }
 

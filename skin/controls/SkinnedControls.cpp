@@ -1,5 +1,6 @@
 #include "skin/controls/SkinnedControls.h"
 
+#include "skin/controls/Knob.h"
 #include "skin/controls/PeakMeter.h"
 #include "skin/controls/ScrollBar.h"
 #include "skin/controls/Static.h"
@@ -10,4 +11,5 @@ void RegisterSkinnedControlsWithDesigner() {
   COV_Static::RegisterWithDesigner();
   COV_ScrollBar::RegisterWithDesigner();
   RegisterFaderAndMeterControls();
+  COV_Knob::RegisterWithDesigner();
 }

@@ -231,7 +231,7 @@ std::wstring TemplateFolder() {
 
 uint32_t Rgb24(COLORREF c) { return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); }
 
-TEST_F(SkinPeakMeter, DefaultSkinTemplateDrawsLitPartFromTheLedBitmap) {
+TEST_F(SkinPeakMeter, DefaultSkinTemplateDrawsTwoBarsFromTheLedBitmap) {
   COVStringAndIntTable table;
   COVStringAndIntTable::SetInstance(&table);
   COVTemplateFilePtr file;
@@ -240,24 +240,44 @@ TEST_F(SkinPeakMeter, DefaultSkinTemplateDrawsLitPartFromTheLedBitmap) {
   const auto* r = file->FindRecord<COVPeakMeterTemplate>(L"DefaultPeakMeter");
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r->led, nullptr);
-  COVPeakMeterTemplate horizontal = *r;
-  horizontal.flags |= OVP_HORIZONTAL;
-  ASSERT_TRUE(meter.InitFromOptions(&parent, kId, &horizontal, RECT{0, 0, 100, 10}, WS_CHILD | WS_VISIBLE));
+  // The skin's meter is a stereo one along its width: two bars fit the 10
+  // pixels of the picture (more than the meter takes would be refused).
+  EXPECT_NE(r->flags & OVP_HORIZONTAL, 0u);
+  EXPECT_EQ(r->barCount, 2);
+  ASSERT_TRUE(meter.InitFromOptions(&parent, kId, r, RECT{0, 0, 100, 10}, WS_CHILD | WS_VISIBLE));
+  EXPECT_NE(meter.GetFlags() & OVP_DRAWPEAKMAX, 0u);
   meter.SetLevel(50.0f, false, 0, true);
-  const int lit = meter.GetLook()->GetBarPosition(0);
-  ASSERT_GT(lit, 10);
-  ASSERT_LT(lit, 90);
+  meter.SetLevel(20.0f, false, 1, true);
+  const int lit0 = meter.GetLook()->GetBarPosition(0), lit1 = meter.GetLook()->GetBarPosition(1);
+  ASSERT_GT(lit0, lit1 + 10);
+  ASSERT_GT(lit1, 5);
   meter.GetLook()->MarkStale();
   meter.Render(0);
   const uint32_t* bits = meter.GetControlRC().GetBits();
   ASSERT_NE(bits, nullptr);
-  ASSERT_NE(Rgb24(r->led->GetPixel(POINT{lit + 1, 5})), Rgb24(r->background->GetPixel(POINT{lit + 1, 5})));
+  // The marker takes the colour of the nearest threshold above it (its own
+  // test covers that choice); it must differ from both pictures there.
+  const uint32_t peak0 = Rgb24(meter.GetLook()->FindMaxColor(lit0).color);
+  const uint32_t peak1 = Rgb24(meter.GetLook()->FindMaxColor(lit1).color);
+  EXPECT_NE(peak0, Rgb24(r->led->GetPixel(POINT{lit0 - 1, 1})));
+  EXPECT_NE(peak0, Rgb24(r->background->GetPixel(POINT{lit0 - 1, 1})));
   struct Probe {
-    int x;
-    const COV_DIB* from;
-  } probes[] = {{2, r->led}, {lit - 3, r->led}, {lit + 1, r->background}, {97, r->background}};
-  for (const Probe& p : probes)
-    EXPECT_EQ(bits[5 * 100 + p.x] & 0xFFFFFF, Rgb24(p.from->GetPixel(POINT{p.x, 5}))) << p.x;
+    int x, y;
+    const COV_DIB* from;  // null: the peak colour
+  } probes[] = {
+      // bar 0 (rows 0..3): lit, the two-pixel peak marker, unlit
+      {2, 1, r->led}, {lit0 - 3, 1, r->led}, {lit0 - 2, 1, nullptr}, {lit0 - 1, 2, nullptr},
+      {lit0 + 1, 1, r->background}, {97, 3, r->background},
+      // bar 1 (rows 5..8) stops earlier, where bar 0 still shows lit
+      {lit1 - 3, 6, r->led}, {lit1 - 1, 7, nullptr}, {lit1 + 2, 6, r->background}, {lit1 + 2, 2, r->led},
+  };
+  for (const Probe& p : probes) {
+    const uint32_t want = p.from ? Rgb24(p.from->GetPixel(POINT{p.x, p.y})) : (p.y < 5 ? peak0 : peak1);
+    EXPECT_EQ(bits[p.y * 100 + p.x] & 0xFFFFFF, want) << p.x << "," << p.y;
+  }
+  // The led and background pictures differ where the probes tell them apart.
+  EXPECT_NE(Rgb24(r->led->GetPixel(POINT{lit1 + 2, 6})), Rgb24(r->background->GetPixel(POINT{lit1 + 2, 6})));
+  meter.DestroyWindow();
   file.reset();
   ReleaseUnusedTemplateFiles();
   ClearSharedIniReaders();

@@ -9,6 +9,8 @@
 
 #include "foundation/OvPath.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/ScrollBar.h"
 #include "skin/drawing/ControlTemplates.h"
@@ -78,8 +80,10 @@ class SkinScrollBar : public ::testing::Test {
     record = *bar;
     ASSERT_NE(record.buttonLess.ref.record, nullptr);
     ASSERT_NE(record.faderScroll.ref.record, nullptr);
-    // Parts sit flush: the strip is button, fader, button inside the bar.
-    record.buttonLess.offset = record.buttonMore.offset = record.faderScroll.offset = RECT{};
+    lessH = file->FindRecord<COVButtonTemplate>(L"ScrollLessH");
+    moreH = file->FindRecord<COVButtonTemplate>(L"ScrollMoreH");
+    ASSERT_NE(lessH, nullptr);
+    ASSERT_NE(moreH, nullptr);
     ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 100, 100, 300, 300,
                                 nullptr, nullptr));
   }
@@ -99,15 +103,16 @@ class SkinScrollBar : public ::testing::Test {
   // 0..100, page 10.
   void Make(bool vertical, unsigned extraFlags) {
     COVScrollBarTemplate t = record;
-    // The thumb length follows the page only on gadget faders.
-    fader = *static_cast<const COVFaderTemplate*>(record.faderScroll.ref.record);
-    fader.flags |= OVF_GADGETFADER;
-    t.faderScroll.ref.record = &fader;
     t.flags = OVSB_FLAG_USEOVCONTROLS | extraFlags | (vertical ? OVSB_FLAG_VERTICAL : OVSB_FLAG_HORIZONTAL);
     if (!vertical) {
-      // The default skin only has a vertical fader: make a horizontal copy.
+      // The default skin has the arrows of a horizontal bar but only a
+      // vertical track and thumb: the fader is a horizontal copy.
+      fader = *static_cast<const COVFaderTemplate*>(record.faderScroll.ref.record);
       fader.flags |= OVF_HORIZONTAL;
       fader.genericType = 0;
+      t.faderScroll.ref.record = &fader;
+      t.buttonLess.ref.record = lessH;
+      t.buttonMore.ref.record = moreH;
     }
     const RECT r = vertical ? RECT{10, 10, 26, 130} : RECT{10, 10, 130, 26};
     ASSERT_TRUE(bar.CreateFromTemplate(&parent, kBarId, &t, WS_VISIBLE, r));
@@ -143,6 +148,8 @@ class SkinScrollBar : public ::testing::Test {
   COVStringAndIntTable table;
   COVTemplateFilePtr file;
   COVScrollBarTemplate record;
+  const COVButtonTemplate* lessH = nullptr;
+  const COVButtonTemplate* moreH = nullptr;
   COVFaderTemplate fader;
   RecordingParent parent;
   COV_ScrollBar bar;
@@ -493,6 +500,58 @@ TEST_F(SkinScrollBar, DefaultSkinThumbAndTrackPixels) {
   bits = f->GetControlRC().GetBits();
   EXPECT_EQ(bits[(h - 7) * w + 3] & 0xFFFFFF, thumbFace);
   EXPECT_EQ(bits[30 * w + 3] & 0xFFFFFF, trackFace);
+}
+
+// The default skin's bar as it stands: the parts sit flush along the bar
+// and the arrow buttons show the arrow picture's row of their direction.
+TEST_F(SkinScrollBar, DefaultSkinArrowsPointAlongTheBar) {
+  EXPECT_NE(static_cast<const COVFaderTemplate*>(record.faderScroll.ref.record)->flags & OVF_GADGETFADER, 0u);
+  struct Case {
+    bool vertical;
+    int lessRow, moreRow;  // rows of ScrollArrows.bmp: up, down, left, right
+  } cases[] = {{true, 0, 1}, {false, 2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vertical ? "vertical" : "horizontal");
+    TearDown();
+    SetUp();
+    Make(c.vertical, 0);
+    ::UpdateWindow(parent.m_hWnd);
+    PumpAll();
+    const RECT less = InParent(bar.GetButton(true)), more = InParent(bar.GetButton(false));
+    const RECT f = InParent(bar.GetFader());
+    EXPECT_EQ(less.left, 10);
+    EXPECT_EQ(less.top, 10);
+    if (c.vertical) {
+      EXPECT_EQ(f.top, less.bottom);
+      EXPECT_EQ(more.top, f.bottom);
+      EXPECT_EQ(more.bottom, 130);
+    } else {
+      EXPECT_EQ(f.left, less.right);
+      EXPECT_EQ(more.left, f.right);
+      EXPECT_EQ(more.right, 130);
+    }
+    const auto* button = static_cast<const COVButtonTemplate*>(record.buttonLess.ref.record);
+    ASSERT_NE(button->standard, nullptr);
+    const COV_DIB& arrows = *button->standard;
+    for (int part = 0; part < 2; ++part) {
+      const int row = part == 0 ? c.lessRow : c.moreRow;
+      HWND h = bar.GetButton(part == 0)->m_hWnd;
+      int wrong = 0, differentFromUp = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+          const COLORREF shown = sonvera::gdi::testing::ClientPixel(h, x, y);
+          if (shown != arrows.GetPixel(POINT{x, row * 16 + y})) ++wrong;
+          if (shown != arrows.GetPixel(POINT{x, y})) ++differentFromUp;
+        }
+      EXPECT_EQ(wrong, 0) << "part " << part;
+      EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(
+          parent.m_hWnd, sonvera::testing::ScreenshotPath(c.vertical ? "scrollbar-default-skin-v.png"
+                                                                     : "scrollbar-default-skin-h.png")));
+      if (row != 0) {
+        EXPECT_GT(differentFromUp, 0) << "part " << part;
+      }
+    }
+  }
 }
 
 TEST(SkinScrollBarDesigner, RegistersByClassName) {

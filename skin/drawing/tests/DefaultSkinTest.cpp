@@ -177,9 +177,9 @@ const ClassCase kClasses[] = {
      [](const COVTemplateFilePtr& f) -> std::vector<Need> {
        const auto* r = Record<COVKnobTemplate>(f, L"DefaultKnob");
        if (!r) return {};
-       return {{"knob", r->background, r->knobPlacement},
-               {"indicator", r->positionIndicator, r->indicatorPlacement},
-               {"disabled", r->disabledBackground, r->placement}};
+       // The plain look draws the knob picture and a needle; the
+       // indicator and disabled pictures serve the other looks only.
+       return {{"knob", r->background, r->placement}};
      }},
     {L"Menu.ini", L"COV_Menu", L"DefaultMenu", nullptr},
     {L"ColorWheel.ini", L"COV_ColorWheel", L"DefaultColorWheel",
