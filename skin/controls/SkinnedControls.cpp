@@ -1,9 +1,15 @@
 #include "skin/controls/SkinnedControls.h"
 
+#include "skin/controls/DateTime.h"
 #include "skin/controls/Knob.h"
+#include "skin/controls/ListCtrl.h"
 #include "skin/controls/PeakMeter.h"
+#include "skin/controls/RichEdit.h"
 #include "skin/controls/ScrollBar.h"
+#include "skin/controls/SpinButton.h"
 #include "skin/controls/Static.h"
+#include "skin/controls/StatusBar.h"
+#include "skin/controls/TabCtrl.h"
 #include "skin/controls/UniButton.h"
 
 void RegisterSkinnedControlsWithDesigner() {
@@ -12,4 +18,10 @@ void RegisterSkinnedControlsWithDesigner() {
   COV_ScrollBar::RegisterWithDesigner();
   RegisterFaderAndMeterControls();
   COV_Knob::RegisterWithDesigner();
+  COV_SpinButtonCtrl::RegisterWithDesigner();
+  COV_DateTimeCtrl::RegisterWithDesigner();
+  COV_TabCtrl::RegisterWithDesigner();
+  COV_StatusBarCtrl::RegisterWithDesigner();
+  COV_ListCtrl::RegisterWithDesigner();
+  COV_RichEditCtrlEx::RegisterWithDesigner();
 }
