@@ -1,7 +1,10 @@
 #include "skin/controls/SkinnedControls.h"
 
+#include "skin/controls/ComboBox.h"
 #include "skin/controls/DateTime.h"
+#include "skin/controls/Edit.h"
 #include "skin/controls/Knob.h"
+#include "skin/controls/ListBox.h"
 #include "skin/controls/ListCtrl.h"
 #include "skin/controls/PeakMeter.h"
 #include "skin/controls/RichEdit.h"
@@ -18,6 +21,9 @@ void RegisterSkinnedControlsWithDesigner() {
   COV_ScrollBar::RegisterWithDesigner();
   RegisterFaderAndMeterControls();
   COV_Knob::RegisterWithDesigner();
+  COV_Edit::RegisterWithDesigner();
+  COV_ListBox::RegisterWithDesigner();
+  COV_ComboBox::RegisterWithDesigner();
   COV_SpinButtonCtrl::RegisterWithDesigner();
   COV_DateTimeCtrl::RegisterWithDesigner();
   COV_TabCtrl::RegisterWithDesigner();

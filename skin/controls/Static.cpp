@@ -52,7 +52,10 @@ COV_Static::COV_Static() {
   }
 }
 
-COV_Static::~COV_Static() { ReleaseLook(); }
+COV_Static::~COV_Static() {
+  DetachCaption();
+  ReleaseLook();
+}
 
 void COV_Static::ReleaseLook() {
   if (!m_pLook) return;
@@ -140,7 +143,72 @@ void COV_Static::OnAfterDraw(COV_Sender&, IOVMemoryRC* rc) {
   COV_Sender sender(this, static_cast<UINT>(GetId()));
   FireStaticDrawn(sender, rc->GetDC());
 }
-bool COV_Static::OnDrawIcon(COV_Sender&, IOVMemoryRC*, HICON, RECT) { return false; }
+// The animated icon's frame goes first; answering false lets the look draw
+// its own icon handle over it.
+bool COV_Static::OnDrawIcon(COV_Sender&, IOVMemoryRC* rc, HICON, RECT) {
+  if (rc != nullptr) DrawIcon(rc);
+  return false;
+}
+
+bool COV_Static::GetIconRect(RECT* out, COVSize<int>) {
+  if (out == nullptr || m_hWnd == nullptr) return false;
+  RECT client{};
+  GetClientRect(&client);
+  const COVRect<int> o = GetIconOffset();
+  *out = RECT{client.left + o.left, client.top + o.top, client.right - o.right, client.bottom - o.bottom};
+  return true;
+}
+
+bool COV_Static::InvalidateIcon() {
+  if (GetVisibility() != OV_HIDDEN) {
+    COVAnimatedIconControl::InvalidateIcon();
+    Refresh(TRUE);
+  }
+  return true;
+}
+
+// ---- caption static -------------------------------------------------------------------------
+
+CWnd* COV_Static::ParentWindow() {
+  if (m_hWnd != nullptr) {
+    if (CWnd* p = GetParent()) return p;
+  }
+  return m_pParent;
+}
+
+void COV_Static::AttachCaption() {
+  CWnd* parent = ParentWindow();
+  if (m_hWnd != nullptr && parent != nullptr && parent->m_hWnd != nullptr) {
+    CString title;
+    parent->GetWindowText(title);
+    SetText(title);
+    SetActive(true);
+  }
+  auto* host = dynamic_cast<COV_BeautyDialogDesignerListenerAccu*>(parent);
+  if (host == nullptr || host == m_captionHost) return;
+  DetachCaption();
+  // Window-text (0x100) and activation (0x200) events only.
+  host->AddListener(static_cast<COV_BeautyDialogDesignerListener*>(this), OVBDD_N_WINDOW_TEXT | OVBDD_N_ACTIVATE);
+  m_captionHost = host;
+}
+
+void COV_Static::DetachCaption() {
+  if (m_captionHost == nullptr) return;
+  m_captionHost->RemoveListener(static_cast<COV_BeautyDialogDesignerListener*>(this));
+  m_captionHost = nullptr;
+}
+
+void COV_Static::OnWindowTextSet(COV_Sender*, CWnd* dialog) {
+  if ((GetFlags() & OVS_CAPTIONSTATIC) == 0 || dialog == nullptr || dialog->m_hWnd == nullptr) return;
+  CString title;
+  dialog->GetWindowText(title);
+  SetText(title, true);
+}
+
+void COV_Static::OnDialogActivate(COV_Sender*, CWnd*, UINT state, CWnd*, BOOL) {
+  if ((GetFlags() & OVS_CAPTIONSTATIC) == 0) return;
+  SetActive(state == WA_ACTIVE || state == WA_CLICKACTIVE);
+}
 bool COV_Static::OnDrawText(COV_Sender&, COVStaticTextDrawInfo& info) {
   COV_Sender sender(this, static_cast<UINT>(GetId()));
   return FireStaticDrawText(sender, info);
@@ -420,6 +488,7 @@ void COV_Static::Init(int id, const wchar_t* text, int fontHeight, COLORREF text
   else if ((flags & OVS_GETTEXT) && m_hWnd != nullptr)
     CWnd::GetWindowText(value);
   SetText(value);
+  if (flags & OVS_CAPTIONSTATIC) AttachCaption();
   if (background != nullptr && source.right > source.left && source.bottom > source.top)
     SetBackgroundBitmap(background, source);
   if (m_pLook) {
@@ -496,6 +565,22 @@ BOOL COV_Static::CreateFromTemplate(CWnd* parent, int id, const COVStaticTemplat
   if (step(OVS_OPT_MAXTEXTEXT, "maxtext")) SetMaxTextExtent(o->maxTextExtent);
   if (step(OVS_OPT_SIZETOMINEXT, "sizetotext-centred")) SizeToText(true);
   if (step(OVS_OPT_CENTERTOMINEXT, "sizetotext")) SizeToText(false);
+  if (step(OVS_OPT_SETICONDIB, "icondib") && o->icon != nullptr)
+    SetIconBitmap(o->icon, &o->iconPlacement, o->iconCount, static_cast<int>(o->iconFlags));
+  if (step(OVS_OPT_SETICONINDEX, "iconindex")) SetIconFrame(o->iconIndex);
+  if (step(OVS_OPT_SETICONOFFSET, "iconoffset"))
+    SetIconOffset(COVRect<int>(o->iconOffset.left, o->iconOffset.top, o->iconOffset.right, o->iconOffset.bottom));
+  if (step(OVS_OPT_SETICONANIMATION, "iconanimation")) {
+    // "iconAnimation" = first, last, frozen frame, interval; ".cycles" the count.
+    COVIconAnimation a;
+    a.first = o->iconAnimation.first.x;
+    a.last = o->iconAnimation.first.y;
+    a.frozen = o->iconAnimation.second.x;
+    if (o->iconAnimation.second.y > 0) a.interval = o->iconAnimation.second.y;
+    a.cycles = o->iconAnimation.cycles;
+    SetIconAnimation(&a);
+  }
+  if (step(OVS_OPT_STARTICONANIMATION, "starticonanimation")) StartIconAnimation();
   if (step(OVS_OPT_SETDRAWTEXTFLAGS, "drawtextflags")) SetDrawTextFlags(o->textFormat, false);
   if (m_hWnd != nullptr) SetEnabledState(IsWindowEnabled() != FALSE);
   m_pParent = parent;
@@ -537,6 +622,7 @@ LRESULT COV_Static::OnStaticTimer(WPARAM w, LPARAM l) {
 LRESULT COV_Static::OnStaticDestroy(WPARAM, LPARAM) {
   if (m_nScrollTimer != 0) KillTimer(m_nScrollTimer);
   m_nScrollTimer = 0;
+  DetachCaption();
   return Default();
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "skin/controls/AnimatedIcon.h"
 #include "skin/controls/MemoryRCDrawer.h"
 #include "skin/controls/SimpleControl.h"
 #include "skin/controls/StaticLook.h"
@@ -102,6 +103,8 @@ class COV_StaticListenerAccu : public COV_ListenerAccuT<COV_StaticListener> {
 
 class COV_Static : public COVMemoryRCDrawer<COV_SimpleControl>,
                    public COV_StaticListenerAccu,
+                   public COV_BeautyDialogDesignerListener,
+                   public COVAnimatedIconControl,
                    public COV_StaticGUIBaseListener,
                    public IOVDesignerControl {
   DECLARE_DYNAMIC(COV_Static)
@@ -143,6 +146,17 @@ class COV_Static : public COVMemoryRCDrawer<COV_SimpleControl>,
   void OnAfterDraw(COV_Sender& sender, IOVMemoryRC* rc) override;
   bool OnDrawIcon(COV_Sender& sender, IOVMemoryRC* rc, HICON icon, RECT iconRect) override;
   bool OnDrawText(COV_Sender& sender, COVStaticTextDrawInfo& info) override;
+
+  // Animated icon: the client rectangle less the icon's offset; 0 without
+  // a window. A frame change repaints the control unless it is hidden.
+  bool GetIconRect(RECT* out, COVSize<int> iconSize) override;
+  bool InvalidateIcon() override;
+
+  // Dialog listener of a caption static: the dialog's title and activation.
+  void OnWindowTextSet(COV_Sender* sender, CWnd* dialog) override;
+  void OnDialogActivate(COV_Sender* sender, CWnd* dialog, UINT state, CWnd* other, BOOL minimized) override;
+  // The dialog a caption static listens to; null when none.
+  COV_BeautyDialogDesignerListenerAccu* GetCaptionHost() const { return m_captionHost; }
 
   // Designer.
   CWnd* GetDesignerWnd() override { return this; }
@@ -197,6 +211,9 @@ class COV_Static : public COVMemoryRCDrawer<COV_SimpleControl>,
   DWORD Now() const;
   void ScrollTick();
   void ReleaseLook();
+  CWnd* ParentWindow();
+  void AttachCaption();
+  void DetachCaption();
   afx_msg LRESULT OnPaintMsg(WPARAM, LPARAM);
   afx_msg LRESULT OnStaticTimer(WPARAM, LPARAM);
   afx_msg LRESULT OnStaticDestroy(WPARAM, LPARAM);
@@ -222,5 +239,6 @@ class COV_Static : public COVMemoryRCDrawer<COV_SimpleControl>,
   // The font WM_GETFONT handed out; kept until the next request or the end.
   std::unique_ptr<CFont> m_answeredFont;
   Clock m_clock;
+  COV_BeautyDialogDesignerListenerAccu* m_captionHost = nullptr;
   std::vector<const char*> m_steps;
 };

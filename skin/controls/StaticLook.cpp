@@ -1,6 +1,7 @@
 #include "skin/controls/StaticLook.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <new>
 #include <string>
@@ -266,11 +267,15 @@ void COV_StaticGUIBase::DrawBackground(IOVMemoryRC* rc, COV_ControlBase* control
   COV_DIB& bitmap = *m_options->backgroundBitmap;
   RenderContextTarget target(rc);
   if (options & OVS_GENERIC_GRAPHICS) {
-    if (!m_options->genericOptions) return;
+    // The static built this bitmap at its own size with the generic
+    // drawing already (BuildGenericBackground); applying the nine-grid a
+    // second time would stretch the borders again, so it goes on 1:1.
+    const int w = std::min<int>(bitmap.GetWidth(), size.cx);
+    const int h = std::min<int>(std::abs(static_cast<int>(bitmap.GetHeight())), size.cy);
     if (options & OVS_TRANSPARENT_BACKGRND)
-      bitmap.DrawTransparent(dc->GetSafeHdc(), rect, *m_options->genericOptions);
+      bitmap.DrawKeyedRect(dc->GetSafeHdc(), 0, 0, 0, 0, w, h, RGB(255, 0, 255));
     else
-      bitmap.DrawWithParams(&target, rect, *m_options->genericOptions);
+      bitmap.Draw(&target, 0, 0, w, h, 0, 0, 255);
   } else if (options & OVS_TRANSPARENT_BACKGRND) {
     bitmap.DrawKeyedRect(dc->GetSafeHdc(), 0, 0, 0, 0, size.cx, size.cy, RGB(255, 0, 255));
   } else {

@@ -14,7 +14,9 @@
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
+#include "skin/drawing/tests/BeautyDialogFixture.h"
 #include "skin/drawing/tests/SkinFixtureFiles.h"
+#include "platform/win32/gdi/Testing.h"
 
 namespace {
 
@@ -187,7 +189,8 @@ TEST_F(SkinStatic, TemplateOptionsRunInTheirOrder) {
   const std::vector<std::string> expected = {
       "create",     "exstyle",       "move",        "generic", "genericstruct",      "init",
       "bkgcolor",   "font",          "textoffset",  "disabledcolor", "activecolor",  "active",
-      "mintext",    "maxtext",       "sizetotext-centred", "sizetotext", "drawtextflags"};
+      "mintext",    "maxtext",       "sizetotext-centred", "sizetotext", "icondib", "iconindex",
+      "iconoffset", "iconanimation", "starticonanimation", "drawtextflags"};
   std::vector<std::string> got(control.GetAppliedSteps().begin(), control.GetAppliedSteps().end());
   EXPECT_EQ(got, expected);
   EXPECT_EQ(control.GetBackgroundColorRef(), RGB(7, 8, 9));
@@ -375,11 +378,11 @@ TEST_F(SkinStaticDefaultSkin, TemplateBackgroundKeepsItsBordersAndTextIsDrawnInT
   const auto* r = file->FindRecord<COVStaticTemplate>(L"DefaultStatic");
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r->background, nullptr);
-  // The whole generic record replaces the kind that "genericType" set; the
-  // template gives its record no kind, which would leave no background.
+  // The whole generic record replaces the kind that "genericType" set, so
+  // the record must carry the kind itself or no background is built.
   EXPECT_EQ(r->genericType, static_cast<unsigned>(OVS_GENERIC_GENERATE));
-  COVStaticTemplate t = *r;
-  if (t.generic.type == 0) t.generic.type = static_cast<SHORT>(t.genericType);
+  EXPECT_EQ(r->generic.type, static_cast<SHORT>(OVS_GENERIC_GENERATE));
+  const COVStaticTemplate& t = *r;
   constexpr int W = 120, H = 24;
   ASSERT_TRUE(control.CreateFromTemplate(&parent, kId, &t, RECT{5, 5, 5 + W, 5 + H},
                                          WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, nullptr));
@@ -408,8 +411,15 @@ TEST_F(SkinStaticDefaultSkin, TemplateBackgroundKeepsItsBordersAndTextIsDrawnInT
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(Rgb(built->GetPixel(POINT{c.x, c.y})), Rgb(source->GetPixel(POINT{c.sx, c.sy})));
   }
-  // On screen the top-left corner is the source's.
+  // On screen the built background appears 1:1: the nine-grid is not
+  // applied a second time (which would stretch the first 32 x 20 pixels of
+  // the built picture over the control).
+  int differing = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) differing += Rgb(blank.At(x, y)) != Rgb(built->GetPixel(POINT{x, y}));
+  EXPECT_EQ(differing, 0);
   EXPECT_EQ(Rgb(blank.At(0, 0)), Rgb(source->GetPixel(POINT{0, 0})));
+  EXPECT_EQ(Rgb(blank.At(W - 1, H - 1)), Rgb(source->GetPixel(POINT{31, 19})));
   control.SetText(CString(L"HHHH"), true);
   paint(texted);
   int textPixels = 0, changed = 0;
@@ -486,6 +496,193 @@ TEST_F(SkinStatic, EnableActiveAndTextColourSelections) {
   control.SetState(control.GetState() & ~0x80u);
   control.SetText(CString(L"New"), false);
   EXPECT_TRUE(control.GetState() & 0x80u);
+}
+
+}  // namespace
+
+// --- the animated icon ----------------------------------------------------------------------
+
+namespace {
+
+constexpr COLORREF kFrameColours[4] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(200, 200, 0)};
+
+class IconRecorder : public COVAnimatedIconControlListener {
+ public:
+  bool GetIconArea(COV_Sender&, RECT*) override { return false; }
+  void InvalidateIconRect(COV_Sender&, const RECT& r, int) override { rects.push_back(r); }
+  std::vector<RECT> rects;
+};
+
+class SkinStaticIcon : public SkinStatic {
+ protected:
+  void SetUp() override {
+    SkinStatic::SetUp();
+    // Four 8 x 8 frames side by side, each one colour.
+    skintest::Make24(strip, 32, 8, [](int x, int) { return kFrameColours[x / 8]; });
+    t.options = OVS_OPT_CREATE | OVS_OPT_INIT | OVS_OPT_SETICONDIB | OVS_OPT_SETICONINDEX | OVS_OPT_SETICONOFFSET |
+                OVS_OPT_SETICONANIMATION;
+    t.flags = OVS_USER_BACKGRND;
+    t.textHeight = 12;
+    t.icon = &strip;
+    t.iconPlacement = RECT{0, 0, 32, 8};
+    t.iconCount = 4;
+    t.iconFlags = 2;
+    t.iconIndex = 2;
+    t.iconOffset = RECT{3, 2, 5, 4};
+    t.iconAnimation.first = POINT{0, 3};  // frames 0 to 3
+    t.iconAnimation.second = POINT{0, 30};
+  }
+  COLORREF IconPixelDrawn() {
+    skintest::Canvas canvas(40, 20, 0xFF000000);
+    CDC* dc = CDC::FromHandle(canvas.dc());
+    control.GetLook()->Invalidate(&control);
+    control.Draw(dc);
+    control.GetMemoryRC()->BlitWith(dc, RECT{0, 0, 40, 20}, 0, 255);
+    return canvas.At(3 + 4, 2 + 4) & 0xFFFFFF;
+  }
+  COV_DIB strip;
+  COVStaticTemplate t;
+};
+
+TEST_F(SkinStaticIcon, TemplateSetsTheIconAndItsPlace) {
+  ASSERT_TRUE(control.CreateFromTemplate(&parent, kId, &t, RECT{10, 10, 50, 30}, WS_CHILD | WS_VISIBLE | SS_NOTIFY,
+                                         0, nullptr));
+  EXPECT_EQ(control.GetIconFrameCount(), 4);
+  EXPECT_EQ(control.GetIconFrame(), 2);
+  RECT r{};
+  ASSERT_TRUE(control.GetIconRect(&r, COVSize<int>(8, 8)));
+  EXPECT_EQ(r.left, 3);
+  EXPECT_EQ(r.top, 2);
+  EXPECT_EQ(r.right, 40 - 5);
+  EXPECT_EQ(r.bottom, 20 - 4);
+  EXPECT_EQ(IconPixelDrawn(), kFrameColours[2]) << "the look draws the icon's current frame";
+  EXPECT_EQ(control.GetTimerIdentifier(), 0) << "not started without the start option";
+  control.SetIconFrame(1);
+  EXPECT_EQ(IconPixelDrawn(), kFrameColours[1]);
+  COV_Static windowless;
+  EXPECT_FALSE(windowless.GetIconRect(&r, COVSize<int>(8, 8)));
+}
+
+TEST_F(SkinStaticIcon, AnimationRunsOnWindowTimersAndRepaints) {
+  t.options |= OVS_OPT_STARTICONANIMATION;
+  parent.ShowWindow(SW_SHOWNA);
+  ASSERT_TRUE(control.CreateFromTemplate(&parent, kId, &t, RECT{10, 10, 50, 30}, WS_CHILD | WS_VISIBLE | SS_NOTIFY,
+                                         0, nullptr));
+  EXPECT_NE(control.GetTimerIdentifier(), 0);
+  EXPECT_EQ(control.GetIconFrame(), 0) << "starts at the first frame";
+  // Every frame in order, then round again, driven by the 30 ms timer.
+  std::vector<int> seen{0};
+  ASSERT_TRUE(PumpUntil([&] {
+    const int f = control.GetIconFrame();
+    if (f != seen.back()) seen.push_back(f);
+    return seen.size() >= 6;
+  }));
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 0, 1}));
+  // Each change reached the window: the painted client shows a frame.
+  PumpAll();
+  control.UpdateWindow();
+  const COLORREF shown = sonvera::gdi::testing::ClientPixel(control.m_hWnd, 3 + 4, 2 + 4) & 0xFFFFFF;
+  bool isFrame = false;
+  for (COLORREF c : kFrameColours) isFrame = isFrame || c == shown;
+  EXPECT_TRUE(isFrame) << std::hex << shown;
+  control.StopIconAnimation(false);
+  const int stoppedAt = control.GetIconFrame();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+  while (std::chrono::steady_clock::now() < end) PumpAll();
+  EXPECT_EQ(control.GetIconFrame(), stoppedAt);
+}
+
+TEST_F(SkinStaticIcon, FrameChangesOfAHiddenStaticRepaintNothing) {
+  ASSERT_TRUE(control.CreateFromTemplate(&parent, kId, &t, RECT{10, 10, 50, 30}, WS_CHILD | WS_VISIBLE | SS_NOTIFY,
+                                         0, nullptr));
+  IconRecorder recorder;
+  static_cast<COVAnimatedIconControlListenerAccu&>(control).AddListener(&recorder, 0);
+  struct Case {
+    const char* what;
+    bool parentShown;
+    size_t notices;
+  } cases[] = {{"parent hidden", false, 0}, {"visible", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    parent.ShowWindow(c.parentShown ? SW_SHOWNA : SW_HIDE);
+    recorder.rects.clear();
+    EXPECT_TRUE(control.InvalidateIcon());
+    ASSERT_EQ(recorder.rects.size(), c.notices);
+    if (c.notices) {
+      EXPECT_EQ(recorder.rects[0].left, 3);
+      EXPECT_EQ(recorder.rects[0].bottom, 16);
+    }
+  }
+  static_cast<COVAnimatedIconControlListenerAccu&>(control).RemoveListener(&recorder);
+}
+
+}  // namespace
+
+// --- the caption static ---------------------------------------------------------------------
+
+namespace {
+
+TEST(SkinStaticCaption, MirrorsTheDialogsTitleAndActivation) {
+  COV_BeautyDialog dialog;
+  const std::vector<BYTE> bytes = dlgtest::DialogTemplate(WS_POPUP | WS_CAPTION, 160, 80);
+  ASSERT_TRUE(dialog.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data())));
+  auto caption = std::make_unique<COV_Static>();
+  ASSERT_TRUE(caption->Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 100, 16), &dialog, kId));
+  caption->Init(kId, nullptr, 12, RGB(0, 0, 0), OVS_CAPTIONSTATIC, nullptr, RECT{}, true);
+  EXPECT_EQ(std::wstring(caption->GetText().GetString()), L"Skinned");
+  EXPECT_TRUE(caption->GetState() & 0x200u) << "attaching makes it active";
+  ASSERT_EQ(caption->GetCaptionHost(), static_cast<COV_BeautyDialogDesignerListenerAccu*>(&dialog));
+  EXPECT_EQ(static_cast<COV_BeautyDialogDesignerListenerAccu&>(dialog).GetListenerMask(
+                static_cast<COV_BeautyDialogDesignerListener*>(caption.get())),
+            0x300u)
+      << "window text and activation only";
+
+  dialog.SetWindowText(L"New title");
+  EXPECT_EQ(std::wstring(caption->GetText().GetString()), L"New title");
+  struct Step {
+    UINT state;
+    bool active;
+  } steps[] = {{WA_INACTIVE, false}, {WA_CLICKACTIVE, true}, {WA_INACTIVE, false}, {WA_ACTIVE, true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.state);
+    dialog.SendMessage(WM_ACTIVATE, MAKEWPARAM(s.state, 0), 0);
+    EXPECT_EQ((caption->GetState() & 0x200u) != 0, s.active);
+  }
+  // A destroyed caption static no longer listens.
+  caption->DestroyWindow();
+  EXPECT_EQ(caption->GetCaptionHost(), nullptr);
+  dialog.SetWindowText(L"After");
+  EXPECT_EQ(std::wstring(caption->GetText().GetString()), L"New title");
+  // Without the flag the static keeps its own text.
+  COV_Static plain;
+  ASSERT_TRUE(plain.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 20, 100, 36), &dialog, kId + 1));
+  plain.Init(kId + 1, L"Own", 12, RGB(0, 0, 0), 0, nullptr, RECT{}, true);
+  EXPECT_EQ(plain.GetCaptionHost(), nullptr);
+  dialog.SetWindowText(L"Again");
+  EXPECT_EQ(std::wstring(plain.GetText().GetString()), L"Own");
+  plain.DestroyWindow();
+  // The static outliving its window and the dialog: nothing dangles.
+  caption.reset();
+  dialog.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkinStatic, ANewBackgroundLeavesTheOldOneToItsOtherHolders) {
+  Make(20, 10, 0, L"");
+  COV_DIB first, second;
+  skintest::Make24(first, 20, 10, [](int x, int y) { return RGB(x * 10, y * 20, 5); });
+  skintest::Make24(second, 20, 10, [](int, int) { return RGB(9, 9, 9); });
+  ASSERT_TRUE(control.SetBackgroundBitmap(&first, RECT{0, 0, 20, 10}));
+  COV_DIBPtr held = control.GetLook()->GetBackgroundBitmap();
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(control.SetBackgroundBitmap(&second, RECT{0, 0, 20, 10}));
+  EXPECT_NE(control.GetLook()->GetBackgroundBitmap(), held);
+  ASSERT_FALSE(held->IsEmpty()) << "released, not freed under its other holder";
+  EXPECT_EQ(held->GetPixel(POINT{3, 4}), RGB(30, 80, 5));
+  EXPECT_FALSE(control.SetBackgroundBitmap(&second, RECT{0, 0, 21, 10})) << "outside the source";
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+# The skinned combo box (owner-drawn native, custom and bitmap forms). Its
+# tests are their own program.
+list(APPEND skin_controls_sources
+  ComboBox.cpp)
+sonvera_tests(skin_controls_combo_tests
+  SOURCES tests/ComboBoxTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
+  DEPS skin_controls skin_treelist)
+# The template test reads the default skin (resources/, target default_skin),
+# which is read after this folder.
+function(skin_controls_combo_depend_on_default_skin)
+  if(TARGET default_skin AND TARGET skin_controls_combo_tests)
+    add_dependencies(skin_controls_combo_tests default_skin)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_combo_depend_on_default_skin)

@@ -1,0 +1,16 @@
+# The owner-drawn skinned menu (building, settings, measuring, painting).
+# Its tests are their own program.
+list(APPEND skin_controls_sources
+  Menu.cpp
+  MenuPaint.cpp)
+sonvera_tests(skin_controls_menu_tests
+  SOURCES tests/MenuTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
+  DEPS skin_controls)
+# The template test reads the default skin (resources/, target default_skin),
+# which is read after this folder.
+function(skin_controls_menu_depend_on_default_skin)
+  if(TARGET default_skin AND TARGET skin_controls_menu_tests)
+    add_dependencies(skin_controls_menu_tests default_skin)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_menu_depend_on_default_skin)
