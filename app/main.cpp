@@ -10,6 +10,7 @@
 #include "platform/win32/base/HostDirs.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/SplashScreen.h"
 
 int main(int argc, char** argv) {
   // The runtime's case mapping and collation follow the user's locale, as
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
   // program; the skinned controls that dialog-layout files may name.
   COVGUIUtils guiUtils;
   RegisterSkinnedControlsWithDesigner();
+  // The start-up splash is made on its own thread by the threaded-dialog
+  // factory this installs.
+  RegisterSplashScreenDialog(1200);
   std::printf("sonvera %s\nprogram folder: %s\nconfiguration: %s\n", SONVERA_VERSION, HostProgramDir().c_str(),
               HostConfigDir().c_str());
   std::printf("The main window is not built yet; nothing more to start.\n");

@@ -155,10 +155,6 @@ bool COV_Knob::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord* re
   if (info.options & info.subclassBit) copy.options |= OVK_OPT_SUBCLASS;
   if (info.options & info.createBit) copy.options |= OVK_OPT_CREATE;
   if (info.options & info.moveBit) copy.options |= OVK_OPT_MOVEWINDOW;
-  // The designer claims the record's four low option bits for its create,
-  // subclass and move bits, which wipes the knob's init bit (0x8); a knob
-  // without init has no look, so a layout knob is always set up.
-  copy.options |= OVK_OPT_INIT;
   return ApplyOptions(parent, id, &copy, info.position, info.style);
 }
 

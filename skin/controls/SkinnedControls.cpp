@@ -1,5 +1,8 @@
 #include "skin/controls/SkinnedControls.h"
 
+#include "skin/controls/ColorFrame.h"
+#include "skin/controls/ColorTable.h"
+#include "skin/controls/ColorWheel.h"
 #include "skin/controls/ComboBox.h"
 #include "skin/controls/DateTime.h"
 #include "skin/controls/Edit.h"
@@ -7,6 +10,7 @@
 #include "skin/controls/ListBox.h"
 #include "skin/controls/ListCtrl.h"
 #include "skin/controls/PeakMeter.h"
+#include "skin/controls/PointField.h"
 #include "skin/controls/RichEdit.h"
 #include "skin/controls/ScrollBar.h"
 #include "skin/controls/SpinButton.h"
@@ -24,6 +28,10 @@ void RegisterSkinnedControlsWithDesigner() {
   COV_Edit::RegisterWithDesigner();
   COV_ListBox::RegisterWithDesigner();
   COV_ComboBox::RegisterWithDesigner();
+  COV_ColorFrame::RegisterWithDesigner();
+  COV_ColorWheel::RegisterWithDesigner();
+  COV_FarbTafelCtrl::RegisterWithDesigner();
+  COV_PointField::RegisterWithDesigner();
   COV_SpinButtonCtrl::RegisterWithDesigner();
   COV_DateTimeCtrl::RegisterWithDesigner();
   COV_TabCtrl::RegisterWithDesigner();

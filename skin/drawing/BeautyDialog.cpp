@@ -539,8 +539,9 @@ bool COV_BeautyDialog::ApplyTemplate(const COVDialogTemplate* record) {
   const unsigned o = record->options;
   if (o & OVBDLG_OPT_PREINITGENERIC) m_backgroundOptions = record->background;
   if (o & OVBDLG_OPT_INIT) SetDialogStyle(record->flags, record->backgroundColor, nullptr, nullptr);
-  // No template key gives the rectangle, so a skin that asks for the step
-  // without one would shrink the window to nothing: an empty one is skipped.
+  // No template key gives the rectangle: the designer fills it from the
+  // layout's [dialog] position. A layout without one leaves it empty, and an
+  // empty rectangle is skipped rather than shrinking the window to nothing.
   if ((o & OVBDLG_OPT_MOVEWINDOW) && m_hWnd && !RectIsEmpty(record->windowRect))
     MoveWindowWithInsets(nullptr, 0, 0, Width(record->windowRect), Height(record->windowRect),
                          SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);

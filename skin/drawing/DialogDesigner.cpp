@@ -587,6 +587,11 @@ void COV_BeautyDialogDesigner::ApplyDialogTemplate() {
     }
     if (cached) {
       COVDialogTemplate record = *cached;
+      // No template key carries the window rectangle: the record takes the
+      // [dialog] position (a window rectangle, also with the client-position
+      // flag), so that the move-window option sizes the dialog to it.
+      record.windowRect = WindowRectOfPosition(hwnd);
+      const RECT filled = record.windowRect;
       OnApplyDialogTemplate(m_dialog, &record, &m_info);
       host->AddDialogFlags(record.flags);
       int dpiX = 96, dpiY = 96;
@@ -600,6 +605,9 @@ void COV_BeautyDialogDesigner::ApplyDialogTemplate() {
         m_info.position.bottom = r.top + cy;
         m_info.position.left = r.left;
         m_info.position.top = r.top;
+        // The scaled size is the one the record sizes the dialog to, unless
+        // the hook gave the record a rectangle of its own.
+        if (::EqualRect(&record.windowRect, &filled)) record.windowRect = WindowRectOfPosition(hwnd);
       }
       host->ApplyDialogTemplate(record);
       if (!m_info.text.empty()) m_dialog->SetWindowText(m_info.text.c_str());
@@ -607,10 +615,7 @@ void COV_BeautyDialogDesigner::ApplyDialogTemplate() {
     }
   }
   if (!RectEmpty(m_info.position)) {
-    RECT r = m_info.position;
-    if (m_flags & OVBDD_FLAG_USE_DIALOG_CLIENT_POSITION)
-      ::AdjustWindowRectEx(&r, static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE)), ::GetMenu(hwnd) != nullptr,
-                           static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_EXSTYLE)));
+    const RECT r = WindowRectOfPosition(hwnd);
     ::SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                    SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
   }
@@ -618,6 +623,15 @@ void COV_BeautyDialogDesigner::ApplyDialogTemplate() {
   FireVoid(OVBDD_N_DIALOG_TEMPLATE, [&](COV_BeautyDialogDesignerListener* l) {
     l->OnDialogTemplateApplied(&sender, &m_info);
   });
+}
+
+RECT COV_BeautyDialogDesigner::WindowRectOfPosition(HWND hwnd) const {
+  RECT r = m_info.position;
+  if (RectEmpty(r)) return RECT{0, 0, 0, 0};
+  if (m_flags & OVBDD_FLAG_USE_DIALOG_CLIENT_POSITION)
+    ::AdjustWindowRectEx(&r, static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE)), ::GetMenu(hwnd) != nullptr,
+                         static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_EXSTYLE)));
+  return r;
 }
 
 void COV_BeautyDialogDesigner::ApplyCloseButton(IOVDesignerDialogHost* host, COVControlTemplateCacheEntry* file) {
@@ -728,7 +742,10 @@ bool COV_BeautyDialogDesigner::ApplyControlTemplate(size_t index) {
     IOVDesignerControl* control = dynamic_cast<IOVDesignerControl*>(e.window);
     if (control == nullptr) return false;
     if (e.window->GetSafeHwnd() != nullptr) info.options &= ~type->subclassBit;
-    if (unsigned* options = type->options(record.get())) *options = (*options & ~0xFu) | info.options;
+    // The designer decides create, subclass and move; every other option of
+    // the template (initialisation among them) stays as the skin gives it.
+    if (unsigned* options = type->options(record.get()))
+      *options = (*options & ~(type->createBit | type->subclassBit | type->moveBit)) | info.options;
 
     const std::wstring name = e.name;
     COVTemplateRecord* raw = record.get();

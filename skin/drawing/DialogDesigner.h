@@ -230,6 +230,10 @@ class COV_BeautyDialogDesigner : public COV_BeautyDialogDesignerListenerAccu {
   void CreateControls(COVIniFileReader* reader, BYTE fromGeneral);
   void ApplyDialogTemplate();
   void ApplyCloseButton(IOVDesignerDialogHost* host, COVControlTemplateCacheEntry* file);
+  // The [dialog] position as a window rectangle (turned from a client
+  // rectangle with OVBDD_FLAG_USE_DIALOG_CLIENT_POSITION); empty when the
+  // position is.
+  RECT WindowRectOfPosition(HWND hwnd) const;
   void CollectAlignmentLines(COVIniFileReader* reader);
   IOVDesignerDialogHost* Host() const;
   std::wstring LayoutFolder() const;

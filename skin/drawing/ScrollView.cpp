@@ -161,7 +161,6 @@ bool COV_ScrollView::LoadLayout(const COVScrollViewLayout* record) {
   for (const COVDesignerControlEntry& e : GetControlEntries()) {
     auto* bar = dynamic_cast<COV_ScrollBar*>(e.window);
     if (bar == nullptr) continue;
-    CompleteBar(bar, e.templateName);
     const unsigned flags = bar->COV_ControlBase::GetFlags();
     if (flags & OVSB_FLAG_HORIZONTAL) horizontal = bar;
     if (flags & OVSB_FLAG_VERTICAL) vertical = bar;
@@ -169,41 +168,6 @@ bool COV_ScrollView::LoadLayout(const COVScrollViewLayout* record) {
   SetScrollBars(horizontal, vertical);
   if (record->content != nullptr) return SetContent(record->content);
   return true;
-}
-
-// The designer hands a scroll bar its template with the class's own
-// OVSB_OPT_INIT bit cleared (it replaces the low four option bits by its
-// subclass / create / move bits), so a bar made from a layout entry has
-// neither its flags nor its skinned parts. The bar's template is looked up
-// again and the missing steps are run on the existing window, which the
-// layout rules already name.
-void COV_ScrollView::CompleteBar(COV_ScrollBar* bar, const std::wstring& templateName) {
-  if (bar == nullptr || bar->GetSafeHwnd() == nullptr || bar->COV_ControlBase::GetFlags() != 0) return;
-  const COVScrollBarTemplate* record = nullptr;
-  for (const COVTemplateFilePtr& file : {m_controlTemplates, m_dialogControlTemplates})
-    if (file && record == nullptr) record = file->FindRecord<COVScrollBarTemplate>(templateName.c_str());
-  if (record == nullptr || !(record->options & OVSB_OPT_INIT)) return;
-  bar->SetFlags(record->flags);
-  if (!bar->IsSkinned()) return;
-  const struct {
-    unsigned bit;
-    int part;
-    const COVScrollPart* entry;
-  } parts[] = {{OVSB_OPT_BUTTONLESS, COV_ScrollBar::kLessButton, &record->buttonLess},
-               {OVSB_OPT_BUTTONMORE, COV_ScrollBar::kMoreButton, &record->buttonMore},
-               {OVSB_OPT_FADERSCROLL, COV_ScrollBar::kFader, &record->faderScroll},
-               {OVSB_OPT_STATICLESS, COV_ScrollBar::kLessStatic, &record->staticLess},
-               {OVSB_OPT_STATICMORE, COV_ScrollBar::kMoreStatic, &record->staticMore}};
-  for (const auto& p : parts) {
-    if (!(record->options & p.bit)) continue;
-    COVScrollBarPartRecord part;
-    part.part = p.entry->ref.record;
-    part.style = p.entry->style;
-    part.exStyle = p.entry->exStyle;
-    part.offset = p.entry->offset;
-    part.id = (record->options & OVSB_OPT_CREATEOVCONTROLS) ? GetFreeControlId(m_hWnd) : 0;
-    bar->CreatePart(p.part, part.id, part.part, &part.offset, &part);
-  }
 }
 
 void COV_ScrollView::ForgetContent() {

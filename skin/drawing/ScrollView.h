@@ -91,7 +91,6 @@ class COV_ScrollView : public COV_BeautyDialog,
  private:
   friend class COV_ViewPortStatic;
   bool CreateViewport();
-  void CompleteBar(COV_ScrollBar* bar, const std::wstring& templateName);
   void ForgetContent();
   void PlaceContent(int x, int y, UINT flags);
   void ForwardWheel(short delta);

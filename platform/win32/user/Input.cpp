@@ -500,6 +500,31 @@ std::vector<HWND> HitOrderAfter(HWND first, POINT screen) {
 
 namespace sonvera::win32::user {
 
+std::vector<HWND> HitOrderBelowLocked(HWND first, POINT screen) {
+  std::vector<HWND> out;
+  Window* f = WM().Find(first);
+  if (!f) return out;
+  Window* top = TopLevelOf(f);
+  if (!top) return out;
+  std::vector<HWND> order;
+  HitOrderLocked(top, screen, order);
+  auto it = std::find(order.begin(), order.end(), first);
+  if (it != order.end()) out.assign(it + 1, order.end());
+  // Then the trees of the top-levels below, as WindowFromPointLocked picks
+  // them.
+  bool below = false;
+  for (Window* t : WM().Desktop()->children) {
+    if (t == top) {
+      below = true;
+      continue;
+    }
+    if (!below || !(t->style & WS_VISIBLE)) continue;
+    if ((t->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT)) continue;
+    if (ContainsPoint(t, screen)) HitOrderLocked(t, screen, out);
+  }
+  return out;
+}
+
 void DeliverMouseMove(POINT screen, DWORD time) {
   {
     Guard g(WM().Lock());

@@ -771,10 +771,36 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   return MAKELONG(static_cast<WORD>(static_cast<SHORT>(dx)), static_cast<WORD>(static_cast<SHORT>(dy)));
 }
 
+// As on Windows, the calling thread's own windows are asked WM_NCHITTEST: one
+// that answers HTTRANSPARENT (a group box, a plain static) gives the point
+// to what lies below it, a sibling underneath before the parent. Windows of
+// other threads are not asked and take the point as they are.
 HWND WindowFromPoint(POINT point) {
-  Guard g(WM().Lock());
-  Window* w = WindowFromPointLocked(point, true);
-  return w ? w->hwnd : nullptr;
+  const DWORD self = WM().CurrentQueue()->tid;
+  HWND first = nullptr;
+  std::vector<HWND> below;
+  {
+    Guard g(WM().Lock());
+    Window* w = WindowFromPointLocked(point, true);
+    if (!w) return nullptr;
+    if (w->tid != self) return w->hwnd;
+    first = w->hwnd;
+    below = HitOrderBelowLocked(first, point);
+  }
+  const LPARAM lp = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(point.x)), static_cast<WORD>(static_cast<SHORT>(point.y)));
+  if (SendMessageW(first, WM_NCHITTEST, 0, lp) != HTTRANSPARENT) return first;
+  for (HWND h : below) {
+    DWORD tid = 0;
+    {
+      Guard g(WM().Lock());
+      Window* w = WM().Find(h);
+      if (!w) continue;
+      tid = w->tid;
+    }
+    if (tid != self) return h;
+    if (SendMessageW(h, WM_NCHITTEST, 0, lp) != HTTRANSPARENT) return h;
+  }
+  return nullptr;
 }
 
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {

@@ -530,6 +530,9 @@ TEST_F(SkinScrollBar, DefaultSkinArrowsPointAlongTheBar) {
       EXPECT_EQ(more.left, f.right);
       EXPECT_EQ(more.right, 130);
     }
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(
+        parent.m_hWnd, sonvera::testing::ScreenshotPath(c.vertical ? "scrollbar-default-skin-v.png"
+                                                                   : "scrollbar-default-skin-h.png")));
     const auto* button = static_cast<const COVButtonTemplate*>(record.buttonLess.ref.record);
     ASSERT_NE(button->standard, nullptr);
     const COV_DIB& arrows = *button->standard;
@@ -544,9 +547,6 @@ TEST_F(SkinScrollBar, DefaultSkinArrowsPointAlongTheBar) {
           if (shown != arrows.GetPixel(POINT{x, y})) ++differentFromUp;
         }
       EXPECT_EQ(wrong, 0) << "part " << part;
-      EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(
-          parent.m_hWnd, sonvera::testing::ScreenshotPath(c.vertical ? "scrollbar-default-skin-v.png"
-                                                                     : "scrollbar-default-skin-h.png")));
       if (row != 0) {
         EXPECT_GT(differentFromUp, 0) << "part " << part;
       }

@@ -17,6 +17,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/resources/ResourceBuilders.h"
+#include "skin/drawing/BeautyDialog.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GUIUtils.h"
@@ -55,9 +56,9 @@ class DesignedDialog : public CDialog, public IOVDesignerDialogHost {
   }
 };
 
-std::vector<BYTE> DialogBytes() {
+std::vector<BYTE> DialogBytesWithStyle(DWORD style) {
   res::Dialog d;
-  d.style = WS_POPUP | WS_VISIBLE;
+  d.style = style;
   d.cx = 150;
   d.cy = 100;
   d.title = L"Optionen";
@@ -65,6 +66,7 @@ std::vector<BYTE> DialogBytes() {
   d.items = {res::PushButton(L"OK", IDC_OK, 7, 70, 50, 14), res::PushButton(L"Abbrechen", IDC_CANCEL, 70, 70, 50, 14)};
   return res::BuildDialogTemplate(d);
 }
+std::vector<BYTE> DialogBytes() { return DialogBytesWithStyle(WS_POPUP | WS_VISIBLE); }
 
 const char kTemplates[] =
     "[general]\r\n"
@@ -642,6 +644,93 @@ TEST_F(Designer, DpiModeScalesTheDialogAndCloseButtonTakesItsTemplate) {
   EXPECT_EQ(dialog->closeOffset.x, 3);
   EXPECT_EQ(dialog->closeOffset.y, 4);
   dialog->DestroyWindow();
+}
+
+// A skinned dialog that notes the record the designer hands its hook and
+// the window size right after the dialog base applied the record (before
+// the designer's own sizing step).
+class RecordingBeautyDialog : public COV_BeautyDialog {
+ public:
+  RECT hookRect = {-1, -1, -1, -1};
+  SIZE sizeAfterTemplate = {-1, -1};
+  void OnApplyDialogTemplate(CWnd*, COVDialogTemplate* record, COVDesignerDialogInfo*) override {
+    hookRect = record->windowRect;
+  }
+  bool ApplyDialogTemplate(const COVDialogTemplate& record) override {
+    const bool ok = COV_BeautyDialog::ApplyDialogTemplate(record);
+    RECT w;
+    ::GetWindowRect(GetSafeHwnd(), &w);
+    sizeAfterTemplate = {w.right - w.left, w.bottom - w.top};
+    return ok;
+  }
+};
+
+TEST_F(Designer, DialogTemplateTakesTheLayoutPositionAsWindowRectangle) {
+  skintest::WriteFile(folder + "/moving.ini",
+                      "[general]\r\n[MovingLook]\r\ncontrolClass=COV_BeautyDialog\r\n"
+                      "options=OVBDLG_OPT_INIT | OVBDLG_OPT_MOVEWINDOW\r\nflags=OVBDLG_FLG_CUSTOMBKGND\r\n");
+  ForgetIniFileText(skintest::Win(folder + "/moving.ini").c_str());
+  struct Case {
+    const char* what;
+    DWORD style;
+    const char* extra;  // more [dialog] keys
+    bool client;        // the position is a client rectangle
+    bool empty;         // no position at all
+  };
+  const Case cases[] = {
+      {"window position", WS_POPUP | WS_VISIBLE, "position = 0, 0, 320, 210\r\n", false, false},
+      {"client position", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+       "position = 0, 0, 320, 210\r\ndialogIniFlags = OVBDD_FLAG_USE_DIALOG_CLIENT_POSITION\r\n", true, false},
+      {"no position", WS_POPUP | WS_VISIBLE, "", false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<BYTE> bytes = DialogBytesWithStyle(c.style);
+    RecordingBeautyDialog d;
+    ASSERT_TRUE(d.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data())));
+    HWND hwnd = d.GetSafeHwnd();
+    ::SetWindowPos(hwnd, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT before;
+    ::GetWindowRect(hwnd, &before);
+    const std::string layout = std::string("[dialog]\r\nname = Moving\r\ntemplate = MovingLook\r\n") + c.extra +
+                               "controlTemplateFile = moving.ini\r\n";
+    const std::string name = "Moving" + std::to_string(n++) + ".ini";
+    Layout(layout, name);
+    const std::wstring file(name.begin(), name.end());
+    ASSERT_TRUE(d.CreateFromLayoutFile(skintest::Win(folder).c_str(), file.c_str(), &d));
+
+    RECT expected = {0, 0, 320, 210};
+    if (c.client)
+      ::AdjustWindowRectEx(&expected, static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_EXSTYLE)));
+    if (c.empty) expected = {0, 0, 0, 0};
+    ExpectRect(d.hookRect, expected.left, expected.top, expected.right, expected.bottom, "record");
+
+    RECT w, client;
+    ::GetWindowRect(hwnd, &w);
+    ::GetClientRect(hwnd, &client);
+    // The dialog keeps its place; the size comes from the layout (the
+    // resource's size when the layout gives none).
+    EXPECT_EQ(w.left, before.left);
+    EXPECT_EQ(w.top, before.top);
+    if (c.empty) {
+      EXPECT_EQ(w.right - w.left, before.right - before.left);
+      EXPECT_EQ(w.bottom - w.top, before.bottom - before.top);
+      EXPECT_EQ(d.sizeAfterTemplate.cx, before.right - before.left);
+    } else {
+      EXPECT_EQ(d.sizeAfterTemplate.cx, expected.right - expected.left);
+      EXPECT_EQ(d.sizeAfterTemplate.cy, expected.bottom - expected.top);
+      EXPECT_EQ(w.right - w.left, expected.right - expected.left);
+      EXPECT_EQ(w.bottom - w.top, expected.bottom - expected.top);
+      if (c.client) {
+        EXPECT_EQ(client.right, 320);
+        EXPECT_EQ(client.bottom, 210);
+        EXPECT_GT(expected.bottom - expected.top, 210);  // a caption was added
+      }
+    }
+    d.DestroyWindow();
+  }
 }
 
 }  // namespace

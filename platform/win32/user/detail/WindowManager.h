@@ -248,6 +248,10 @@ bool IsChildLocked(const Window* parent, const Window* w);
 Window* TopLevelOf(Window* w);
 bool IsTopLevel(const Window* w);
 Window* WindowFromPointLocked(POINT screen, bool skipDisabled);
+// The windows under the point that hit testing asks after `first` (which
+// answered HTTRANSPARENT): the rest of its top-level's tree in hit order,
+// then the trees of the top-levels below it. Every thread's windows.
+std::vector<HWND> HitOrderBelowLocked(HWND first, POINT screen);
 DWORD MessageTime();
 uint64_t NowMs();
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/win32/base/Errors.h"
@@ -137,6 +139,73 @@ TEST_F(UserInput, TransparentChildPassesTheClickToTheSiblingBelow) {
   Pump();
   EXPECT_TRUE(Of(label, WM_NCHITTEST).empty());
   EXPECT_EQ(Of(inside, WM_MOUSEMOVE).size(), 1u);
+}
+
+// WindowFromPoint answers what a click would reach: the calling thread's
+// HTTRANSPARENT windows hand the point to the sibling below and then to the
+// parent; a window of another thread is not asked and keeps the point.
+TEST_F(UserInput, WindowFromPointSkipsTransparentWindowsOfThisThread) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND frame = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 210, 210}, TransparentClass());
+  HWND inside = Make(WS_CHILD | WS_VISIBLE, top, {30, 30, 130, 80});
+  HWND label = Make(WS_CHILD | WS_VISIBLE, top, {100, 30, 200, 80}, TransparentClass());
+  HWND disabled = Make(WS_CHILD | WS_VISIBLE | WS_DISABLED, top, {30, 120, 130, 170});
+  ASSERT_EQ(GetWindow(top, GW_CHILD), frame);
+  (void)label, (void)disabled;
+  Pump();
+  struct Case {
+    const char* what;
+    POINT client;
+    HWND gets;
+  } cases[] = {
+      {"the control inside the frame", {40, 45}, inside},
+      {"the control above a transparent label", {110, 40}, inside},
+      {"the frame and a label only: the parent", {150, 40}, top},
+      {"the frame alone: the parent", {50, 190}, top},
+      {"a disabled control leaves the point with the parent", {40, 130}, top},
+      {"outside the frame", {300, 40}, top},
+  };
+  for (const Case& c : cases) {
+    ClearLog();
+    EXPECT_EQ(WindowFromPoint(At(top, c.client.x, c.client.y)), c.gets) << c.what;
+    EXPECT_FALSE(Of(c.gets, WM_NCHITTEST).empty()) << c.what;  // the answer was asked
+  }
+
+  // A transparent pop-up of another thread above: returned as it is, and
+  // never sent the hit test (its thread does not pump here).
+  // Both threads keep pumping while they wait: creating and destroying a
+  // top-level may send to this thread's windows.
+  std::atomic<HWND> foreign{nullptr};
+  std::atomic<bool> done{false}, finished{false};
+  auto pumpUntil = [](const std::function<bool()>& ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready() && std::chrono::steady_clock::now() < end) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ready();
+  };
+  std::thread t([&] {
+    foreign = CreateWindowExW(WS_EX_TOPMOST, TransparentClass(), L"foreign", WS_POPUP | WS_VISIBLE, 0, 0, 2000,
+                              2000, nullptr, nullptr, nullptr, nullptr);
+    pumpUntil([&] { return done.load(); });
+    DestroyWindow(foreign.load());
+    finished = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return foreign.load() != nullptr; }));
+  ClearLog();
+  EXPECT_EQ(WindowFromPoint(At(top, 40, 45)), foreign.load());
+  EXPECT_TRUE(Of(foreign.load(), WM_NCHITTEST).empty());
+  done = true;
+  EXPECT_TRUE(pumpUntil([&] { return finished.load(); }));
+  t.join();
+  Pump();
+  // The same pop-up made by this thread is asked and lets the point through.
+  HWND own = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 2000, 2000}, TransparentClass());
+  SetWindowPos(own, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ClearLog();
+  EXPECT_EQ(WindowFromPoint(At(top, 40, 45)), inside);
+  EXPECT_FALSE(Of(own, WM_NCHITTEST).empty());
 }
 
 TEST_F(UserInput, DoubleClicksNeedTheClassStyleTimeAndPlace) {
