@@ -28,10 +28,10 @@ if(X11_FOUND AND SONVERA_XVFB_RUN)
   add_executable(skin_drawing_dialogbase_x11_tests tests/BeautyDialogX11Test.cpp)
   target_link_libraries(skin_drawing_dialogbase_x11_tests PRIVATE skin_drawing skin_controls skin_treelist
                         platform_win32_resources platform_testing GTest::gtest Threads::Threads)
-  add_test(NAME SkinDialogX11.GalleryDialogUnderXvfb
+  add_test(NAME SkinDialogX11.GalleryOfEverySkinnedControlUnderXvfb
            COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
                    $<TARGET_FILE:skin_drawing_dialogbase_x11_tests>)
-  set_tests_properties(SkinDialogX11.GalleryDialogUnderXvfb PROPERTIES TIMEOUT 120
+  set_tests_properties(SkinDialogX11.GalleryOfEverySkinnedControlUnderXvfb PROPERTIES TIMEOUT 120
                        ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")
   function(skin_dialogbase_x11_depend_on_default_skin)
     if(TARGET default_skin)

@@ -159,8 +159,8 @@ TEST_F(SkinDialogBase, GalleryLayoutPlacesControlsAndPaintsTheTemplateBackground
   // Size and flags from the dialog template and the layout.
   RECT window;
   GetWindowRect(hwnd, &window);
-  EXPECT_EQ(window.right - window.left, 520);
-  EXPECT_EQ(window.bottom - window.top, 400);
+  EXPECT_EQ(window.right - window.left, 780);
+  EXPECT_EQ(window.bottom - window.top, 420);
   const DWORD flags = dialog->GetDialogFlags();
   EXPECT_EQ(flags & (OVBDLG_FLG_CUSTOMBKGND | OVBDLG_FLG_HANDLE_KEYS | OVBDLG_FLG_CLOSE_BUTTON |
                      OVBDLG_FLG_GENERICDRAWING),
