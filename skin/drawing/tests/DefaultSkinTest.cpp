@@ -454,7 +454,7 @@ TEST_F(DefaultSkin, TheGalleryLayoutNamesTemplatesThatExist) {
   COVLayoutFileSummary summary;
   ASSERT_TRUE(ParseDialogLayout(reader.get(), &summary));
   EXPECT_EQ(summary.dialog.templateName, L"DefaultDialog");
-  EXPECT_EQ(summary.dialog.position.right, 520);
+  EXPECT_EQ(summary.dialog.position.right, 780);
   ASSERT_EQ(summary.dialog.controlTemplateFile, L"Controls.ini");
 
   // Found through the designer's lookup with the templates folder searched.
