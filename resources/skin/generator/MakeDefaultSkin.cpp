@@ -216,15 +216,17 @@ Canvas ButtonStrip(int cellW, int cellH) {
 }
 
 // Check boxes: eight 16x16 cells, unchecked then checked for each state.
+// The buttons draw these pictures as they are, so the surroundings are
+// transparent by alpha rather than a key colour.
 Canvas CheckStrip(bool radio) {
   const int n = 16;
-  Canvas c(n * 8, n, kPalette.key);
+  Canvas c(n * 8, n, kPalette.key, 0);
   for (int s = 0; s < 4; ++s)
     for (int checked = 0; checked < 2; ++checked) {
       const int x = (s * 2 + checked) * n;
       const Rgb mark = s == 2 ? kPalette.markDisabled : kPalette.accent;
       if (radio) {
-        Canvas cell(n, n, kPalette.key);
+        Canvas cell(n, n, kPalette.key, 0);
         cell.Disc(8, 8, 7, s == 3 ? kPalette.accent : kPalette.fieldEdge, false);
         cell.Disc(8, 8, 6, s == 1 ? kPalette.trackBack : kPalette.fieldBack, false);
         if (checked) cell.Disc(8, 8, 3.2, mark, false);
@@ -308,11 +310,20 @@ Canvas Thumbs(int w, int h) {
 }
 
 // A vertical scroll thumb for nine-grid stretching (border 4).
-Canvas ScrollThumb() {
+Canvas ScrollThumbV() {
   Canvas c(16, 32, kPalette.buttonTop);
   c.HGradient(0, 0, 16, 32, kPalette.buttonTop, kPalette.buttonBottom);
   c.Bevel(0, 0, 16, 32, true);
   for (int i = 0; i < 3; ++i) c.Fill(4, 13 + i * 3, 8, 1, kPalette.frameLight);
+  return c;
+}
+
+// The horizontal scroll thumb: the vertical one turned a quarter.
+Canvas ScrollThumbH() {
+  Canvas c(32, 16, kPalette.buttonTop);
+  c.VGradient(0, 0, 32, 16, kPalette.buttonTop, kPalette.buttonBottom);
+  c.Bevel(0, 0, 32, 16, true);
+  for (int i = 0; i < 3; ++i) c.Fill(13 + i * 3, 4, 1, 8, kPalette.frameLight);
   return c;
 }
 
@@ -354,20 +365,26 @@ Canvas ComboStrip() {
   return c;
 }
 
-// Spin halves: three 16x11 cells (default, pressed, mouse over).
-Canvas SpinStrip(bool up) {
+// One spin half of 16 x 11 in a button state (index into kStates).
+Canvas SpinCell(bool up, int state) {
   const int w = 16, h = 11;
-  Canvas c(w * 3, h, kPalette.key);
-  const int order[3] = {0, 1, 3};
-  for (int s = 0; s < 3; ++s) {
-    const int x = s * w;
-    c.VGradient(x, 0, w, h, kStates[order[s]].top, kStates[order[s]].bottom);
-    c.Bevel(x, 0, w, h, order[s] != 1);
-    for (int k = 0; k < 3; ++k) {
-      const int y = up ? 3 + k : 7 - k;
-      c.Fill(x + 8 - k - 1, y, 2 * k + 2, 1, kPalette.accent);
-    }
+  Canvas c(w, h, kPalette.key);
+  c.VGradient(0, 0, w, h, kStates[state].top, kStates[state].bottom);
+  c.Bevel(0, 0, w, h, state != 1);
+  for (int k = 0; k < 3; ++k) {
+    const int y = up ? 3 + k : 7 - k;
+    c.Fill(8 - k - 1, y, 2 * k + 2, 1, kPalette.accent);
   }
+  return c;
+}
+
+// Spin halves: three 16x11 cells (default, pressed, mouse over). The
+// template gives one source rectangle per half for every state, so the
+// pressed and mouse-over cells also come as pictures of their own.
+Canvas SpinStrip(bool up) {
+  const int order[3] = {0, 1, 3};
+  Canvas c(16 * 3, 11, kPalette.key);
+  for (int s = 0; s < 3; ++s) c.Blit(SpinCell(up, order[s]), s * 16, 0);
   return c;
 }
 
@@ -426,6 +443,24 @@ Canvas ColorWheel() {
   return c;
 }
 
+// The colour wheel's reticle: a light ring of radius 3.5 around the
+// picked point with a dark pixel on either side so that it shows on the
+// white centre and the saturated rim alike; the key colour elsewhere, so
+// that drawn keyed it leaves the picked colour visible in its middle.
+Canvas Reticle() {
+  const int n = 9;
+  const Rgb ring = {220, 224, 232}, edge = {30, 34, 42};
+  // Drawn as it is (no key colour), so the wheel shows through by alpha.
+  Canvas c(n, n, kPalette.key, 0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double d = std::hypot(x + 0.5 - n / 2.0, y + 0.5 - n / 2.0);
+      if (d >= 3.0 && d < 4.0) c.Put(x, y, ring);
+      else if ((d >= 2.0 && d < 3.0) || (d >= 4.0 && d < 5.0)) c.Put(x, y, edge);
+    }
+  return c;
+}
+
 // A grid of 16 x 8 colour cells of 8 pixels: hues across, lightness down.
 Canvas ColorTable() {
   Canvas c(128, 64, kPalette.frameDark);
@@ -459,8 +494,8 @@ struct Picture {
 
 const Picture kPictures[] = {
     {"Button.bmp", Kind::Bmp24, [] { return ButtonStrip(80, 24); }},
-    {"CheckBox.bmp", Kind::Bmp24, [] { return CheckStrip(false); }},
-    {"Radio.bmp", Kind::Bmp24, [] { return CheckStrip(true); }},
+    {"CheckBox.png", Kind::Png, [] { return CheckStrip(false); }},
+    {"Radio.png", Kind::Png, [] { return CheckStrip(true); }},
     {"DialogBack.bmp", Kind::Bmp24, DialogBackground},
     {"Caption.bmp", Kind::Bmp24, CaptionBar},
     {"StaticBack.bmp", Kind::Bmp24, StaticBackground},
@@ -471,17 +506,24 @@ const Picture kPictures[] = {
     {"FaderThumbH.png", Kind::Png, [] { return Thumbs(12, 20); }},
     {"FaderIndicator.bmp", Kind::Bmp32, PositionIndicator},
     {"ScrollTrackV.bmp", Kind::Bmp24, [] { return Track(16, 64, false); }},
-    {"ScrollThumbV.bmp", Kind::Bmp24, ScrollThumb},
+    {"ScrollThumbV.bmp", Kind::Bmp24, ScrollThumbV},
+    {"ScrollTrackH.bmp", Kind::Bmp24, [] { return Track(64, 16, true); }},
+    {"ScrollThumbH.bmp", Kind::Bmp24, ScrollThumbH},
     {"ScrollArrows.bmp", Kind::Bmp24, ScrollArrows},
     {"ComboBox.bmp", Kind::Bmp24, ComboStrip},
     {"SpinUp.bmp", Kind::Bmp24, [] { return SpinStrip(true); }},
     {"SpinDown.bmp", Kind::Bmp24, [] { return SpinStrip(false); }},
+    {"SpinUpPressed.bmp", Kind::Bmp24, [] { return SpinCell(true, 1); }},
+    {"SpinDownPressed.bmp", Kind::Bmp24, [] { return SpinCell(false, 1); }},
+    {"SpinUpHover.bmp", Kind::Bmp24, [] { return SpinCell(true, 3); }},
+    {"SpinDownHover.bmp", Kind::Bmp24, [] { return SpinCell(false, 3); }},
     {"PeakBack.bmp", Kind::Bmp24, [] { return MeterLeds(false); }},
     {"PeakLed.bmp", Kind::Bmp24, [] { return MeterLeds(true); }},
     {"KnobBack.png", Kind::Png, [] { return Knob(false); }},
     {"KnobDisabled.png", Kind::Png, [] { return Knob(true); }},
     {"KnobIndicator.png", Kind::Png, KnobIndicator},
     {"ColorWheel.bmp", Kind::Bmp24, ColorWheel},
+    {"Reticle.png", Kind::Png, Reticle},
     {"ColorTable.bmp", Kind::Bmp24, ColorTable},
 };
 

@@ -398,4 +398,102 @@ TEST(SkinColorWheelDefaultSkin, TemplateGivesFlagsColoursAndAReticle) {
   COVStringAndIntTable::SetInstance(nullptr);
 }
 
+// The default skin's reticle over the default skin's wheel: wherever a
+// colour is picked, the picture's light ring is drawn around the point of
+// the wheel that shows that colour.
+TEST(SkinColorWheelDefaultSkin, ReticleRingShowsAroundThePickedColour) {
+  std::wstring folder = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  folder += L"Skins\\Default\\OVGUI\\Templates\\";
+  COVStringAndIntTable names;
+  COVStringAndIntTable::SetInstance(&names);
+  COVTemplateFilePtr file;
+  GetTemplateFileCache(&file, folder.c_str(), L"ColorWheel.ini", true, {});
+  ASSERT_TRUE(file);
+  const auto* r = file->FindRecord<COVColorWheelTemplate>(L"DefaultColorWheel");
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->background, nullptr);
+  // The reticle picture: 9 x 9, transparent at the corners and in the
+  // middle, the ring and its dark edges between, opaque.
+  const COV_DIB& picture = *r->background;
+  ASSERT_EQ(picture.GetWidth(), 9);
+  ASSERT_EQ(picture.GetHeight(), 9);
+  ASSERT_EQ(picture.GetBitCount(), 32);
+  const COLORREF ring = RGB(220, 224, 232), edge = RGB(30, 34, 42);
+  auto alpha = [&](int x, int y) { return picture.Row(y)[x * 4 + 3]; };
+  std::vector<POINT> ringPixels;
+  int edges = 0;
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const COLORREF c = picture.GetPixel(POINT{x, y});
+      const double d = std::hypot(x - 4.0, y - 4.0);
+      if (alpha(x, y) == 0) continue;
+      EXPECT_EQ(alpha(x, y), 255) << x << "," << y;
+      if (c == ring) {
+        ringPixels.push_back(POINT{x, y});
+        EXPECT_NEAR(d, 3.5, 0.6) << x << "," << y;
+      } else {
+        EXPECT_EQ(c, edge) << x << "," << y;
+        ++edges;
+      }
+    }
+  EXPECT_EQ(alpha(4, 4), 0) << "the picked colour shows through the middle";
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(picture.GetPixel(POINT{4, 0}), edge) << "the outer edge";
+  EXPECT_EQ(picture.GetPixel(POINT{4, 2}), edge) << "the inner edge";
+  ASSERT_GE(ringPixels.size(), 16u);
+  EXPECT_GE(edges, 2 * 16);
+
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"p", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr));
+  COV_ColorWheel w;
+  constexpr int kWheel = 128;
+  ASSERT_TRUE(w.CreateFromTemplate(&parent, 3, r, RECT{0, 0, kWheel, kWheel}, 0));
+  struct Case {
+    float hue, sat;
+  } cases[] = {{0, 50}, {120, 60}, {240, 80}, {300, 30}, {45, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hue " << c.hue << " saturation " << c.sat);
+    ASSERT_TRUE(w.SetHueSaturation(c.hue, c.sat));
+    // Where the wheel shows that colour: red at the top, hue counter-
+    // clockwise, saturation 100 at the rim.
+    const double a = c.hue * std::numbers::pi / 180, radius = c.sat / 100.0 * kWheel / 2;
+    const double px = kWheel / 2.0 - radius * std::sin(a), py = kWheel / 2.0 - radius * std::cos(a);
+    int want[3];
+    Hsv(c.hue, c.sat / 100.0, 1.0, want);
+    const COLORREF under = w.GetWheelBitmap().GetPixel(POINT{static_cast<int>(px), static_cast<int>(py)});
+    EXPECT_NEAR(GetRValue(under), want[0], 12);
+    EXPECT_NEAR(GetGValue(under), want[1], 12);
+    EXPECT_NEAR(GetBValue(under), want[2], 12);
+    skintest::Canvas canvas(kWheel, kWheel);
+    w.DrawToDC(CDC::FromHandle(canvas.dc()));
+    // The ring lies whole on the canvas around that point (within a pixel
+    // of rounding); the wheel alone has no ring there.
+    int found = 0;
+    double foundX = 0, foundY = 0;
+    for (int ty = static_cast<int>(py) - 7; ty <= static_cast<int>(py) - 2; ++ty)
+      for (int tx = static_cast<int>(px) - 7; tx <= static_cast<int>(px) - 2; ++tx) {
+        bool all = true;
+        for (POINT p : ringPixels) all = all && canvas.At(tx + p.x, ty + p.y) == ring;
+        if (!all) continue;
+        ++found;
+        foundX = tx + 4.5;
+        foundY = ty + 4.5;
+      }
+    ASSERT_EQ(found, 1) << "near " << px << "," << py;
+    EXPECT_NEAR(foundX, px, 1.0);
+    EXPECT_NEAR(foundY, py, 1.0);
+    int ringOnWheel = 0;
+    for (POINT p : ringPixels)
+      if (w.GetWheelBitmap().GetPixel(POINT{static_cast<int>(foundX - 4.5) + p.x,
+                                            static_cast<int>(foundY - 4.5) + p.y}) == ring)
+        ++ringOnWheel;
+    EXPECT_EQ(ringOnWheel, 0);
+  }
+  file.reset();
+  ReleaseUnusedTemplateFiles();
+  ClearSharedIniReaders();
+  COVStringAndIntTable::SetInstance(nullptr);
+}
+
 }  // namespace

@@ -80,10 +80,12 @@ class SkinScrollBar : public ::testing::Test {
     record = *bar;
     ASSERT_NE(record.buttonLess.ref.record, nullptr);
     ASSERT_NE(record.faderScroll.ref.record, nullptr);
-    lessH = file->FindRecord<COVButtonTemplate>(L"ScrollLessH");
-    moreH = file->FindRecord<COVButtonTemplate>(L"ScrollMoreH");
-    ASSERT_NE(lessH, nullptr);
-    ASSERT_NE(moreH, nullptr);
+    const auto* barH = file->FindRecord<COVScrollBarTemplate>(L"DefaultScrollBarH");
+    ASSERT_NE(barH, nullptr);
+    recordH = *barH;
+    ASSERT_NE(recordH.buttonLess.ref.record, nullptr);
+    ASSERT_NE(recordH.buttonMore.ref.record, nullptr);
+    ASSERT_NE(recordH.faderScroll.ref.record, nullptr);
     ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 100, 100, 300, 300,
                                 nullptr, nullptr));
   }
@@ -102,18 +104,8 @@ class SkinScrollBar : public ::testing::Test {
   // A bar of 16 x 120 (vertical) or 120 x 16 at (10, 10) with range
   // 0..100, page 10.
   void Make(bool vertical, unsigned extraFlags) {
-    COVScrollBarTemplate t = record;
+    COVScrollBarTemplate t = vertical ? record : recordH;
     t.flags = OVSB_FLAG_USEOVCONTROLS | extraFlags | (vertical ? OVSB_FLAG_VERTICAL : OVSB_FLAG_HORIZONTAL);
-    if (!vertical) {
-      // The default skin has the arrows of a horizontal bar but only a
-      // vertical track and thumb: the fader is a horizontal copy.
-      fader = *static_cast<const COVFaderTemplate*>(record.faderScroll.ref.record);
-      fader.flags |= OVF_HORIZONTAL;
-      fader.genericType = 0;
-      t.faderScroll.ref.record = &fader;
-      t.buttonLess.ref.record = lessH;
-      t.buttonMore.ref.record = moreH;
-    }
     const RECT r = vertical ? RECT{10, 10, 26, 130} : RECT{10, 10, 130, 26};
     ASSERT_TRUE(bar.CreateFromTemplate(&parent, kBarId, &t, WS_VISIBLE, r));
     ASSERT_NE(bar.GetFader(), nullptr);
@@ -147,10 +139,8 @@ class SkinScrollBar : public ::testing::Test {
 
   COVStringAndIntTable table;
   COVTemplateFilePtr file;
-  COVScrollBarTemplate record;
-  const COVButtonTemplate* lessH = nullptr;
-  const COVButtonTemplate* moreH = nullptr;
-  COVFaderTemplate fader;
+  COVScrollBarTemplate record;   // DefaultScrollBarV
+  COVScrollBarTemplate recordH;  // DefaultScrollBarH
   RecordingParent parent;
   COV_ScrollBar bar;
   Listener listener;
@@ -552,6 +542,86 @@ TEST_F(SkinScrollBar, DefaultSkinArrowsPointAlongTheBar) {
       }
     }
   }
+}
+
+// The default skin's horizontal bar as its template makes it: arrows at
+// both ends, the fader between them, and along the fader's track the
+// thumb picture sits where the position puts it.
+TEST_F(SkinScrollBar, DefaultSkinHorizontalBarHasArrowsAtTheEndsAndAThumbThatFollows) {
+  const auto* faderT = static_cast<const COVFaderTemplate*>(recordH.faderScroll.ref.record);
+  ASSERT_NE(faderT->thumb, nullptr);
+  ASSERT_NE(faderT->background, nullptr);
+  EXPECT_EQ(faderT->thumb->GetWidth(), 32);
+  EXPECT_EQ(faderT->thumb->GetHeight(), 16);
+  EXPECT_EQ(faderT->background->GetWidth(), 64);
+  EXPECT_EQ(faderT->background->GetHeight(), 16);
+  ASSERT_TRUE(bar.CreateFromTemplate(&parent, kBarId, &recordH, WS_VISIBLE, RECT{10, 40, 170, 56}));
+  ASSERT_FALSE(bar.IsVertical());
+  ASSERT_NE(bar.GetButton(true), nullptr);
+  ASSERT_NE(bar.GetButton(false), nullptr);
+  COV_Fader* f = bar.GetFader();
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->GetFlags() & OVF_HORIZONTAL, 0u);
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 10, 0, 0};
+  bar.SetScrollInfo(&si, TRUE);
+  PumpAll();
+  const RECT less = InParent(bar.GetButton(true)), more = InParent(bar.GetButton(false)), fr = InParent(f);
+  EXPECT_EQ(less.left, 10);
+  EXPECT_EQ(less.right, 26);
+  EXPECT_EQ(more.left, 170 - 16);
+  EXPECT_EQ(more.right, 170);
+  EXPECT_EQ(fr.left, less.right);
+  EXPECT_EQ(fr.right, more.left);
+  for (const RECT& r : {less, more, fr}) {
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.bottom, 56);
+  }
+  auto rgb = [](COLORREF c) { return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+  // Row 3 lies inside both bevels and above the thumb's ridges: the thumb's
+  // face colour there differs from the track's.
+  const uint32_t thumbFace = rgb(faderT->thumb->GetPixel(POINT{16, 3}));
+  const uint32_t trackFace = rgb(faderT->background->GetPixel(POINT{32, 3}));
+  ASSERT_NE(thumbFace, trackFace);
+  const int w = f->GetSize().cx;
+  ASSERT_EQ(w, 160 - 32);
+  ASSERT_EQ(f->GetSize().cy, 16);
+  // The thumb keeps its minimum length of 12 (a page of a tenth of the
+  // range would be shorter); its centre travels from half a thumb after
+  // the track's start to half a thumb before its end as the position goes
+  // from 0 to the last position, 91.
+  constexpr int kThumb = 12;
+  int previousFirst = -1;
+  for (int pos : {0, 45, 91}) {
+    SCOPED_TRACE(pos);
+    bar.SetScrollPos(pos, FALSE);
+    f->GetLook()->MarkStale();
+    f->Render(0);
+    const uint32_t* bits = f->GetControlRC().GetBits();
+    ASSERT_NE(bits, nullptr);
+    const uint32_t* row = bits + 3 * w;
+    int first = -1, last = -1;
+    for (int x = 0; x < w; ++x)
+      if ((row[x] & 0xFFFFFF) == thumbFace) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    ASSERT_GE(first, 0) << "no thumb in the row";
+    // The face run is the thumb less its one-pixel bevel at either end.
+    EXPECT_EQ(last - first + 1, kThumb - 2);
+    const double centre = kThumb / 2.0 + (w - kThumb) * pos / 91.0;
+    EXPECT_NEAR((first + last + 1) / 2.0, centre, 1.5);
+    EXPECT_GT(first, previousFirst) << "the thumb moves right with the position";
+    previousFirst = first;
+    // One run, and the track's face beside it (off the track's borders).
+    for (int x = first; x <= last; ++x) EXPECT_EQ(row[x] & 0xFFFFFF, thumbFace) << x;
+    for (int x = 3; x < w - 3; ++x) {
+      if (x < first - 1 || x > last + 1) {
+        EXPECT_EQ(row[x] & 0xFFFFFF, trackFace) << x;
+      }
+    }
+  }
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(
+      parent.m_hWnd, sonvera::testing::ScreenshotPath("scrollbar-default-skin-h-template.png")));
 }
 
 TEST(SkinScrollBarDesigner, RegistersByClassName) {

@@ -425,6 +425,82 @@ TEST_F(SkinSpinButton, DefaultSkinTemplatePaintsTheStripCells) {
   ClearSharedIniReaders();
 }
 
+// The default skin's pressed and mouse-over halves are pictures of their
+// own: under the mouse and under a press each half shows its state's file,
+// which looks different from the normal half, and the other half stays
+// normal.
+TEST_F(SkinSpinButton, DefaultSkinPressedAndHoverHalvesHaveTheirOwnLook) {
+  const std::string dir = sonvera::win32::HostProgramDir() + "/Skins/Default/OVGUI/Templates/Bitmaps/";
+  COVTemplateFilePtr file;
+  ASSERT_TRUE(GetTemplateFileCache(&file, TemplateFolder().c_str(), L"SpinButton.ini", true, {}));
+  const auto* cached = file->FindRecord<COVSpinButtonTemplate>(L"DefaultSpinButton");
+  ASSERT_NE(cached, nullptr);
+  COVSpinButtonTemplate r = *cached;
+  const RECT rect{kX, kY, kX + 16, kY + 22};
+  ASSERT_TRUE(spin.ApplyTemplate(&parent, kSpinId, &r, WS_CHILD | WS_VISIBLE, &rect));
+  PumpAll();
+  // The strips hold three cells, the state pictures one.
+  auto load = [&](const char* name, COV_DIB& dib, int cells) {
+    ASSERT_TRUE(dib.LoadBMP(skintest::Mapped(dir + name).c_str())) << name;
+    ASSERT_EQ(dib.GetWidth(), 16 * cells) << name;
+    ASSERT_EQ(dib.GetHeight(), 11) << name;
+    ASSERT_EQ(dib.GetBitCount(), 24) << name;
+  };
+  COV_DIB normalUp, normalDown;
+  ASSERT_NO_FATAL_FAILURE(load("SpinUp.bmp", normalUp, 3));
+  ASSERT_NO_FATAL_FAILURE(load("SpinDown.bmp", normalDown, 3));
+  // The half's 16 x 11 pixels as painted, and how many of them differ
+  // from `picture`'s first cell.
+  auto mismatches = [&](bool upper, const COV_DIB& picture) {
+    int wrong = 0;
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 16; ++x)
+        if (SpinPixel(x, (upper ? 0 : 11) + y) != picture.GetPixel(POINT{x, y})) ++wrong;
+    return wrong;
+  };
+  struct Case {
+    const char* picture;
+    bool upper, press;
+  } cases[] = {{"SpinUpHover.bmp", true, false},
+               {"SpinDownHover.bmp", false, false},
+               {"SpinUpPressed.bmp", true, true},
+               {"SpinDownPressed.bmp", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    COV_DIB state;
+    ASSERT_NO_FATAL_FAILURE(load(c.picture, state, 1));
+    // The state picture is not the normal one: most of the face differs.
+    const COV_DIB& normal = c.upper ? normalUp : normalDown;
+    int differing = 0;
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 16; ++x)
+        if (state.GetPixel(POINT{x, y}) != normal.GetPixel(POINT{x, y})) ++differing;
+    EXPECT_GT(differing, 16 * 11 / 2);
+    EXPECT_EQ(mismatches(c.upper, normal), 0) << "normal before the mouse comes";
+    const int y = kY + (c.upper ? 3 : 22 - 3);
+    hl::MouseMove(kOrgX + kX + 5, kOrgY + y);
+    PumpAll();
+    if (c.press) {
+      hl::MouseButton(VK_LBUTTON, true, kOrgX + kX + 5, kOrgY + y);
+      PumpAll();
+    }
+    EXPECT_EQ(mismatches(c.upper, state), 0);
+    EXPECT_EQ(mismatches(!c.upper, c.upper ? normalDown : normalUp), 0) << "the other half stays normal";
+    if (c.press) {
+      hl::MouseButton(VK_LBUTTON, false, kOrgX + kX + 5, kOrgY + y);
+      PumpAll();
+    }
+    // Away from the control both halves are normal again.
+    hl::MouseMove(kOrgX + 250, kOrgY + 150);
+    ASSERT_TRUE(PumpUntil([&] { return spin.GetHoverTimer() == 0; }));
+    EXPECT_EQ(mismatches(true, normalUp), 0);
+    EXPECT_EQ(mismatches(false, normalDown), 0);
+  }
+  file.reset();
+  ReleaseUnusedTemplateFiles();
+  ClearSharedIniReaders();
+}
+
 TEST_F(SkinSpinButton, DesignerMakesTheClass) {
   ASSERT_TRUE(COV_SpinButtonCtrl::RegisterWithDesigner());
   CWnd* made = CreateDesignerControl(L"COV_SpinButtonCtrl");

@@ -68,8 +68,6 @@ struct ClassCase {
   std::function<std::vector<Need>(const COVTemplateFilePtr&)> needs;
 };
 
-const RECT kWhole = {0, 0, 1, 1};
-
 const ClassCase kClasses[] = {
     {L"Dialog.ini", L"COV_BeautyDialog", L"DefaultDialog",
      [](const COVTemplateFilePtr& f) -> std::vector<Need> {
@@ -140,17 +138,23 @@ const ClassCase kClasses[] = {
      }},
     {L"ScrollBar.ini", L"COV_ScrollBar", L"DefaultScrollBarV",
      [](const COVTemplateFilePtr& f) -> std::vector<Need> {
-       const auto* bar = Record<COVScrollBarTemplate>(f, L"DefaultScrollBarV");
-       if (!bar) return {};
-       const auto* less = dynamic_cast<const COVButtonTemplate*>(bar->buttonLess.ref.record);
-       const auto* more = dynamic_cast<const COVButtonTemplate*>(bar->buttonMore.ref.record);
-       const auto* fader = dynamic_cast<const COVFaderTemplate*>(bar->faderScroll.ref.record);
-       if (!less || !more || !fader) return {};
-       return {{"arrow up", less->standard, less->placement, 4},
-               {"arrow down", more->standard, more->placement, 4},
-               {"track", fader->background, fader->backgroundPlacement},
-               {"thumb", fader->thumb, fader->thumbPlacement},
-               {"thumb nine-grid", fader->thumb, fader->genericThumb.source}};
+       std::vector<Need> needs;
+       // Both bars, each with its arrows, track and thumb.
+       for (const wchar_t* name : {L"DefaultScrollBarV", L"DefaultScrollBarH"}) {
+         const auto* bar = Record<COVScrollBarTemplate>(f, name);
+         if (!bar) return {};
+         const auto* less = dynamic_cast<const COVButtonTemplate*>(bar->buttonLess.ref.record);
+         const auto* more = dynamic_cast<const COVButtonTemplate*>(bar->buttonMore.ref.record);
+         const auto* fader = dynamic_cast<const COVFaderTemplate*>(bar->faderScroll.ref.record);
+         if (!less || !more || !fader) return {};
+         needs.insert(needs.end(), {{"arrow less", less->standard, less->placement, 4},
+                                    {"arrow more", more->standard, more->placement, 4},
+                                    {"track", fader->background, fader->backgroundPlacement},
+                                    {"track nine-grid", fader->background, fader->genericBackground.source},
+                                    {"thumb", fader->thumb, fader->thumbPlacement},
+                                    {"thumb nine-grid", fader->thumb, fader->genericThumb.source}});
+       }
+       return needs;
      }},
     {L"SpinButton.ini", L"COV_SpinButtonCtrl", L"DefaultSpinButton",
      [](const COVTemplateFilePtr& f) -> std::vector<Need> {
@@ -186,7 +190,7 @@ const ClassCase kClasses[] = {
      [](const COVTemplateFilePtr& f) -> std::vector<Need> {
        const auto* r = Record<COVColorWheelTemplate>(f, L"DefaultColorWheel");
        if (!r) return {};
-       return {{"wheel", r->background, kWhole}};
+       return {{"reticle", r->background, r->reticlePlacement}};
      }},
 };
 
@@ -329,7 +333,6 @@ TEST_F(DefaultSkin, PicturesCarryTheirKeyColourAndAlpha) {
       {L"Button.bmp", 0, 0, true},      {L"Button.bmp", 40, 12, false}, {L"Button.bmp", 80, 0, true},
       {L"DialogBack.bmp", 0, 0, true},  {L"DialogBack.bmp", 64, 64, false},
       {L"Frame.bmp", 0, 0, true},       {L"Frame.bmp", 47, 47, true},    {L"Frame.bmp", 24, 0, false},
-      {L"CheckBox.bmp", 0, 0, true},    {L"CheckBox.bmp", 8, 8, false},  {L"Radio.bmp", 0, 0, true},
       {L"ScrollArrows.bmp", 8, 8, false},
   };
   const std::wstring bitmaps = TemplateFolder() + L"Bitmaps\\";
@@ -350,6 +353,22 @@ TEST_F(DefaultSkin, PicturesCarryTheirKeyColourAndAlpha) {
   ASSERT_EQ(knob.GetBitCount(), 32);
   EXPECT_EQ(knob.Row(0)[3], 0);
   EXPECT_EQ(knob.Row(20)[20 * 4 + 3], 255);
+  // Check marks: transparent around the box, the box itself opaque.
+  for (const wchar_t* name : {L"CheckBox.png", L"Radio.png"}) {
+    COV_DIB mark;
+    ASSERT_TRUE(mark.LoadFromFile((bitmaps + name).c_str(), 6)) << Narrow(name);
+    ASSERT_EQ(mark.GetBitCount(), 32);
+    EXPECT_EQ(mark.Row(0)[3], 0) << Narrow(name);
+    EXPECT_EQ(mark.Row(8)[8 * 4 + 3], 255) << Narrow(name);
+  }
+  // The colour wheel's reticle: transparent in the middle and the corners
+  // (the wheel shows through), its ring opaque.
+  COV_DIB reticle;
+  ASSERT_TRUE(reticle.LoadFromFile((bitmaps + L"Reticle.png").c_str(), 6));
+  ASSERT_EQ(reticle.GetBitCount(), 32);
+  EXPECT_EQ(reticle.Row(0)[3], 0);
+  EXPECT_EQ(reticle.Row(4)[4 * 4 + 3], 0);
+  EXPECT_EQ(reticle.Row(1)[4 * 4 + 3], 255);
   // The 32-bit bitmap file goes through the bitmap-file reader.
   COV_DIB indicator;
   ASSERT_TRUE(indicator.LoadBMP((bitmaps + L"FaderIndicator.bmp").c_str()));
