@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "platform/win32/controls/Clipboard.h"
+#include "platform/win32/controls/detail/EditCore.h"
 #include "platform/win32/controls/detail/Register.h"
 
 namespace sonvera::controls::detail {
 
 namespace {
 
-constexpr UINT_PTR kCaretTimer = 0xCA7;
-constexpr UINT kCaretBlink = 530;
 constexpr int kDefaultLimit = 32767;
 constexpr int kNoLimit = 0x7FFFFFFE;
 
@@ -26,31 +25,40 @@ struct Line {
   int len;  // without the line break
 };
 
-struct Edit {
-  std::wstring text;
-  std::vector<Line> lines;
-  int anchor = 0, caret = 0;
+struct Edit final : EditCoreWithLines<Line> {
   HFONT font = nullptr;
-  HDC measure = nullptr;
   int lineHeight = 13;
-  int leftMargin = 1, rightMargin = 1;
   int firstLine = 0;  // multi-line: first visible line
   int xOffset = 0;    // pixels scrolled to the left
   int limit = kDefaultLimit;
   WCHAR passwordChar = L'*';
-  bool focus = false, caretOn = false, mouseSel = false, modified = false;
   // One level of undo; consecutive typing is one step, as on Windows.
   std::wstring undoText;
   int undoAnchor = 0, undoCaret = 0;
-  bool canUndo = false, typing = false;
-  int typingEnd = -1;
+  bool canUndo = false;
   bool inSetText = false;
+
+ protected:
+  void SelectRange(int anchor, int caret) override;
+  int PositionAt(int x, int y) const override;
+  void RevealCaret() override;
+  bool ReplaceSelection(const std::wstring& s, bool undoable, bool typed) override;
+  void CopySelection() override;
+  bool CanCut() const override;
+  void UndoStep() override;
+  int PrevPos(int p) const override;
+  int NextPos(int p) const override;
+  const wchar_t* LineBreak() const override { return L"\r\n"; }
+  bool AcceptsChar(wchar_t c) const override;
+  void OtherKeyDown(UINT vk) override;
+  int LineAt(int pos) const override;
+  RECT TextRect() const override;
 };
 
 Edit* E(HWND hwnd) { return StateOf<Edit>(hwnd); }
 bool Multi(HWND hwnd) { return (StyleOf(hwnd) & ES_MULTILINE) != 0; }
-int SelMin(const Edit* e) { return std::min(e->anchor, e->caret); }
-int SelMax(const Edit* e) { return std::max(e->anchor, e->caret); }
+int SelMin(const Edit* e) { return e->SelMin(); }
+int SelMax(const Edit* e) { return e->SelMax(); }
 
 std::wstring Shown(HWND hwnd, const Edit* e, int start, int len) {
   if ((StyleOf(hwnd) & ES_PASSWORD) && !Multi(hwnd) && e->passwordChar) return std::wstring(static_cast<size_t>(len), e->passwordChar);
@@ -294,12 +302,7 @@ std::wstring Filter(HWND hwnd, const std::wstring& in) {
 bool ReplaceSel(HWND hwnd, Edit* e, std::wstring text, bool undoable, bool notify, bool typed = false) {
   text = Filter(hwnd, text);
   int a = SelMin(e), b = SelMax(e);
-  long long room = static_cast<long long>(e->limit) - (static_cast<long long>(e->text.size()) - (b - a));
-  bool truncated = false;
-  if (static_cast<long long>(text.size()) > room) {
-    text.resize(static_cast<size_t>(std::max<long long>(room, 0)));
-    truncated = true;
-  }
+  bool truncated = e->FitToLimit(text, a, b, e->limit);
   // A single line without ES_AUTOHSCROLL takes only what fits its width.
   DWORD style = StyleOf(hwnd);
   if (!(style & (ES_MULTILINE | ES_AUTOHSCROLL)) && !text.empty()) {
@@ -317,10 +320,7 @@ bool ReplaceSel(HWND hwnd, Edit* e, std::wstring text, bool undoable, bool notif
     if (truncated && notify) NotifyParent(hwnd, EN_MAXTEXT);
     return false;
   }
-  if (undoable) {
-    bool continues = typed && e->typing && e->typingEnd == a && a == b;
-    if (!continues) SaveUndo(e);
-  }
+  if (undoable && !e->ContinuesTyping(a, b, typed)) SaveUndo(e);
   e->typing = typed;
   e->text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), text);
   e->anchor = e->caret = a + static_cast<int>(text.size());
@@ -355,28 +355,6 @@ void SetSel(HWND hwnd, Edit* e, int anchor, int caret) {
   e->typing = false;
   e->caretOn = true;
   Redraw(hwnd);
-}
-
-void MoveCaret(HWND hwnd, Edit* e, int pos, bool extend) {
-  SetSel(hwnd, e, extend ? e->anchor : pos, pos);
-  if (ScrollToCaret(hwnd, e)) Redraw(hwnd);
-}
-
-bool IsWordChar(wchar_t c) { return iswalnum(static_cast<wint_t>(c)) || c == L'_'; }
-
-int WordLeft(const Edit* e, int pos) {
-  const std::wstring& t = e->text;
-  while (pos > 0 && !IsWordChar(t[static_cast<size_t>(pos - 1)])) --pos;
-  while (pos > 0 && IsWordChar(t[static_cast<size_t>(pos - 1)])) --pos;
-  return pos;
-}
-
-int WordRight(const Edit* e, int pos) {
-  const std::wstring& t = e->text;
-  int n = static_cast<int>(t.size());
-  while (pos < n && IsWordChar(t[static_cast<size_t>(pos)])) ++pos;
-  while (pos < n && !IsWordChar(t[static_cast<size_t>(pos)])) ++pos;
-  return pos;
 }
 
 void Copy(HWND hwnd, Edit* e) {
@@ -470,143 +448,68 @@ bool ScrollLines(HWND hwnd, Edit* e, int delta) {
   return true;
 }
 
+// The keys the editing core leaves to the control.
 void KeyDown(HWND hwnd, Edit* e, UINT vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   int line = LineOf(e, e->caret);
   switch (vk) {
-    case VK_LEFT: {
-      int p = e->caret;
-      if (!shift && SelMin(e) != SelMax(e) && !ctrl) {
-        p = SelMin(e);
-      } else if (ctrl) {
-        p = WordLeft(e, p);
-      } else if (p > 0) {
-        p -= (p >= 2 && e->text[static_cast<size_t>(p - 1)] == L'\n' && e->text[static_cast<size_t>(p - 2)] == L'\r') ? 2 : 1;
-      }
-      MoveCaret(hwnd, e, p, shift);
-      break;
-    }
-    case VK_RIGHT: {
-      int p = e->caret, n = static_cast<int>(e->text.size());
-      if (!shift && SelMin(e) != SelMax(e) && !ctrl) {
-        p = SelMax(e);
-      } else if (ctrl) {
-        p = WordRight(e, p);
-      } else if (p < n) {
-        p += (p + 1 < n && e->text[static_cast<size_t>(p)] == L'\r' && e->text[static_cast<size_t>(p + 1)] == L'\n') ? 2 : 1;
-      }
-      MoveCaret(hwnd, e, p, shift);
-      break;
-    }
     case VK_UP:
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT: {
-      if (!Multi(hwnd)) {
-        if (vk == VK_UP) KeyDown(hwnd, e, VK_LEFT);
-        if (vk == VK_DOWN) KeyDown(hwnd, e, VK_RIGHT);
-        break;
-      }
       int step = (vk == VK_UP || vk == VK_DOWN) ? 1 : std::max(1, VisibleLines(hwnd, e) - 1);
       int target = line + ((vk == VK_UP || vk == VK_PRIOR) ? -step : step);
       target = std::min(std::max(target, 0), static_cast<int>(e->lines.size()) - 1);
       int x = XOf(hwnd, e, line, e->caret);
       if (vk == VK_PRIOR || vk == VK_NEXT) ScrollLines(hwnd, e, target - line);
       int p = PosFromPoint(hwnd, e, x, YOf(hwnd, e, target) + e->lineHeight / 2);
-      MoveCaret(hwnd, e, p, shift);
+      e->MoveCaret(p, shift);
       break;
     }
     case VK_HOME:
-      MoveCaret(hwnd, e, ctrl ? 0 : e->lines[static_cast<size_t>(line)].start, shift);
+      e->MoveCaret(ctrl ? 0 : e->lines[static_cast<size_t>(line)].start, shift);
       break;
     case VK_END:
-      MoveCaret(hwnd, e, ctrl ? static_cast<int>(e->text.size()) : LineEnd(e, line), shift);
-      break;
-    case VK_DELETE:
-      if (ReadOnly(hwnd)) break;
-      if (shift) {
-        SendMessageW(hwnd, WM_CUT, 0, 0);
-        break;
-      }
-      if (SelMin(e) == SelMax(e)) {
-        int n = static_cast<int>(e->text.size());
-        if (e->caret >= n) break;
-        int len = (e->caret + 1 < n && e->text[static_cast<size_t>(e->caret)] == L'\r' &&
-                   e->text[static_cast<size_t>(e->caret + 1)] == L'\n')
-                      ? 2
-                      : 1;
-        e->anchor = e->caret + len;
-      }
-      ReplaceSel(hwnd, e, L"", true, true);
-      break;
-    case VK_INSERT:
-      if (ctrl) SendMessageW(hwnd, WM_COPY, 0, 0);
-      if (shift) SendMessageW(hwnd, WM_PASTE, 0, 0);
+      e->MoveCaret(ctrl ? static_cast<int>(e->text.size()) : LineEnd(e, line), shift);
       break;
     default:
       break;
   }
 }
 
-void Char(HWND hwnd, Edit* e, wchar_t c) {
-  switch (c) {
-    case 1:  // Ctrl+A
-      SetSel(hwnd, e, 0, static_cast<int>(e->text.size()));
-      return;
-    case 3:  // Ctrl+C
-      SendMessageW(hwnd, WM_COPY, 0, 0);
-      return;
-    case 22:  // Ctrl+V
-      SendMessageW(hwnd, WM_PASTE, 0, 0);
-      return;
-    case 24:  // Ctrl+X
-      SendMessageW(hwnd, WM_CUT, 0, 0);
-      return;
-    case 26:  // Ctrl+Z
-      Undo(hwnd, e);
-      return;
-    default: break;
-  }
-  if (ReadOnly(hwnd)) return;
-  if (c == 8) {
-    if (SelMin(e) == SelMax(e)) {
-      if (e->caret == 0) return;
-      int len = (e->caret >= 2 && e->text[static_cast<size_t>(e->caret - 1)] == L'\n' &&
-                 e->text[static_cast<size_t>(e->caret - 2)] == L'\r')
-                    ? 2
-                    : 1;
-      e->anchor = e->caret - len;
-    }
-    ReplaceSel(hwnd, e, L"", true, true);
-    return;
-  }
-  if (c == L'\r' || c == L'\n') {
-    if (Multi(hwnd)) ReplaceSel(hwnd, e, L"\r\n", true, true, true);
-    return;
-  }
-  if (c == L'\t') {
-    if (Multi(hwnd)) ReplaceSel(hwnd, e, L"\t", true, true, true);
-    return;
-  }
-  if (c < 32 || c == 0x7F) return;
-  if ((StyleOf(hwnd) & ES_NUMBER) && !(c >= L'0' && c <= L'9')) return;
-  ReplaceSel(hwnd, e, std::wstring(1, c), true, true, true);
+void Edit::SelectRange(int a, int c) { SetSel(hwnd, this, a, c); }
+int Edit::PositionAt(int x, int y) const { return PosFromPoint(hwnd, this, x, y); }
+void Edit::RevealCaret() {
+  if (ScrollToCaret(hwnd, this)) Redraw(hwnd);
 }
+bool Edit::ReplaceSelection(const std::wstring& s, bool undoable, bool typed) {
+  return ReplaceSel(hwnd, this, s, undoable, true, typed);
+}
+void Edit::CopySelection() { Copy(hwnd, this); }
+bool Edit::CanCut() const { return !ReadOnly() && !(StyleOf(hwnd) & ES_PASSWORD); }
+void Edit::UndoStep() { Undo(hwnd, this); }
 
-void StartBlink(HWND hwnd, Edit* e) {
-  e->caretOn = true;
-  SetTimer(hwnd, kCaretTimer, kCaretBlink, nullptr);
+// A CR LF pair is one step for the caret, Backspace and Delete.
+int Edit::PrevPos(int p) const {
+  return p - ((p >= 2 && text[static_cast<size_t>(p - 1)] == L'\n' && text[static_cast<size_t>(p - 2)] == L'\r') ? 2 : 1);
 }
+int Edit::NextPos(int p) const {
+  int n = Len();
+  return p + ((p + 1 < n && text[static_cast<size_t>(p)] == L'\r' && text[static_cast<size_t>(p + 1)] == L'\n') ? 2 : 1);
+}
+void Edit::OtherKeyDown(UINT vk) { detail::KeyDown(hwnd, this, vk); }
+int Edit::LineAt(int pos) const { return LineOf(this, pos); }
+RECT Edit::TextRect() const { return FormatRect(hwnd, this); }
+bool Edit::AcceptsChar(wchar_t c) const { return !(StyleOf(hwnd) & ES_NUMBER) || (c >= L'0' && c <= L'9'); }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Edit* e = E(hwnd);
   LRESULT scrolled;
   if (e && ScrollBarMouse(hwnd, msg, wParam, lParam, &scrolled)) return scrolled;
+  if (EditCore::Dispatch(hwnd, e, msg, wParam, lParam, &scrolled)) return scrolled;
   switch (msg) {
     case WM_NCCREATE: {
-      e = new Edit;
-      SetState(hwnd, e);
-      e->measure = CreateCompatibleDC(nullptr);
+      e = EditCore::Attach(hwnd, new Edit);
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
       if (cs && cs->lpszName && cs->lpszName[0] != 0xFFFF) e->text = cs->lpszName;
       if (!(cs && (cs->style & ES_MULTILINE))) {
@@ -617,13 +520,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetFont(hwnd, e, nullptr);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    case WM_NCDESTROY:
-      if (e) {
-        DeleteDC(e->measure);
-        delete e;
-      }
-      SetState(hwnd, nullptr);
-      return 0;
     case WM_CREATE:
       Relayout(hwnd, e);
       UpdateScrollBars(hwnd, e);
@@ -652,68 +548,17 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (Multi(hwnd)) code |= DLGC_WANTALLKEYS;
       return code;
     }
-    case WM_SETFOCUS:
-      if (!e) return 0;
-      e->focus = true;
-      StartBlink(hwnd, e);
-      Redraw(hwnd);
-      NotifyParent(hwnd, EN_SETFOCUS);
+    case WM_LBUTTONDOWN:
+      if (e) e->OnLButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam);
       return 0;
-    case WM_KILLFOCUS:
-      if (!e) return 0;
-      e->focus = false;
-      e->mouseSel = false;
-      KillTimer(hwnd, kCaretTimer);
-      Redraw(hwnd);
-      NotifyParent(hwnd, EN_KILLFOCUS);
+    case WM_LBUTTONDBLCLK:
+      if (e) e->OnDoubleClick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false);
       return 0;
-    case WM_TIMER:
-      if (e && wParam == kCaretTimer) {
-        e->caretOn = !e->caretOn;
-        Redraw(hwnd);
-      }
-      return 0;
-    case WM_LBUTTONDOWN: {
-      if (!e) return 0;
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      int p = PosFromPoint(hwnd, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      bool extend = (wParam & MK_SHIFT) != 0;
-      SetSel(hwnd, e, extend ? e->anchor : p, p);
-      e->mouseSel = true;
-      SetCapture(hwnd);
-      if (ScrollToCaret(hwnd, e)) Redraw(hwnd);
-      return 0;
-    }
-    case WM_LBUTTONDBLCLK: {
-      if (!e) return 0;
-      int p = PosFromPoint(hwnd, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      int a = p, b = p;
-      while (a > 0 && IsWordChar(e->text[static_cast<size_t>(a - 1)])) --a;
-      while (b < static_cast<int>(e->text.size()) && IsWordChar(e->text[static_cast<size_t>(b)])) ++b;
-      SetSel(hwnd, e, a, b);
-      return 0;
-    }
     case WM_MOUSEMOVE:
-      if (e && e->mouseSel && GetCapture() == hwnd) {
-        int p = PosFromPoint(hwnd, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        SetSel(hwnd, e, e->anchor, p);
-        if (ScrollToCaret(hwnd, e)) Redraw(hwnd);
-      }
+      if (e) e->OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_LBUTTONUP:
-      if (e && e->mouseSel) {
-        e->mouseSel = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (e) e->mouseSel = false;
-      return 0;
-    case WM_KEYDOWN:
-      if (e) KeyDown(hwnd, e, static_cast<UINT>(wParam));
-      return 0;
-    case WM_CHAR:
-      if (e) Char(hwnd, e, static_cast<wchar_t>(wParam));
+      if (e) e->OnLButtonUp();
       return 0;
     case WM_MOUSEWHEEL:
       if (e && Multi(hwnd)) {
@@ -810,24 +655,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Redraw(hwnd);
       }
       return 0;
-    case WM_COPY:
-      if (e) Copy(hwnd, e);
-      return 0;
-    case WM_CUT:
-      if (e && !ReadOnly(hwnd) && !(StyleOf(hwnd) & ES_PASSWORD)) {
-        Copy(hwnd, e);
-        ReplaceSel(hwnd, e, L"", true, true);
-      }
-      return 0;
-    case WM_CLEAR:
-      if (e && !ReadOnly(hwnd)) ReplaceSel(hwnd, e, L"", true, true);
-      return 0;
-    case WM_PASTE:
-      if (e && !ReadOnly(hwnd)) {
-        std::wstring t = ClipboardText(hwnd);
-        if (!t.empty()) ReplaceSel(hwnd, e, t, true, true);
-      }
-      return 0;
     case WM_UNDO:
     case EM_UNDO:
       if (!e || !e->canUndo) return FALSE;
@@ -838,13 +665,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_EMPTYUNDOBUFFER:
       if (e) e->canUndo = false;
       return 0;
-    case EM_GETSEL: {
-      if (!e) return 0;
-      DWORD a = static_cast<DWORD>(SelMin(e)), b = static_cast<DWORD>(SelMax(e));
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
-      return (a > 0xFFFF || b > 0xFFFF) ? -1 : static_cast<LRESULT>(MAKELONG(a, b));
-    }
     case EM_SETSEL: {
       if (!e) return 0;
       int start = static_cast<int>(wParam), end = static_cast<int>(lParam);
@@ -858,36 +678,13 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetSel(hwnd, e, start, end);
       return 0;
     }
-    case EM_REPLACESEL:
-      if (e) ReplaceSel(hwnd, e, lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", wParam != 0, true);
-      return 0;
     case EM_SCROLLCARET:
       if (e && ScrollToCaret(hwnd, e)) Redraw(hwnd);
       return TRUE;
-    case EM_GETLINECOUNT:
-      return e ? static_cast<LRESULT>(e->lines.size()) : 1;
-    case EM_LINEINDEX: {
-      if (!e) return -1;
-      int line = static_cast<int>(wParam);
-      if (line == -1) line = LineOf(e, e->caret);
-      if (line < 0 || line >= static_cast<int>(e->lines.size())) return -1;
-      return e->lines[static_cast<size_t>(line)].start;
-    }
     case EM_LINEFROMCHAR: {
       if (!e) return 0;
       int ch = static_cast<int>(wParam);
       return LineOf(e, ch < 0 ? SelMin(e) : ch);
-    }
-    case EM_LINELENGTH: {
-      if (!e) return 0;
-      int ch = static_cast<int>(wParam);
-      if (ch < 0) {
-        // The characters of the selection's lines that are not selected.
-        int la = LineOf(e, SelMin(e)), lb = LineOf(e, SelMax(e));
-        return (SelMin(e) - e->lines[static_cast<size_t>(la)].start) + (LineEnd(e, lb) - SelMax(e));
-      }
-      if (ch > static_cast<int>(e->text.size())) return 0;
-      return e->lines[static_cast<size_t>(LineOf(e, ch))].len;
     }
     case EM_GETLINE: {
       auto* buf = reinterpret_cast<LPWSTR>(lParam);
@@ -920,17 +717,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_GETPASSWORDCHAR:
       return e && (StyleOf(hwnd) & ES_PASSWORD) ? e->passwordChar : 0;
-    case EM_SETREADONLY: {
-      DWORD style = StyleOf(hwnd);
-      SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
-      Redraw(hwnd);
-      return TRUE;
-    }
-    case EM_GETMODIFY:
-      return e && e->modified;
-    case EM_SETMODIFY:
-      if (e) e->modified = wParam != 0;
-      return 0;
     case EM_SETMARGINS: {
       if (!e) return 0;
       int left = LOWORD(lParam), right = HIWORD(lParam);
@@ -945,8 +731,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(hwnd);
       return 0;
     }
-    case EM_GETMARGINS:
-      return e ? static_cast<LRESULT>(MAKELONG(e->leftMargin, e->rightMargin)) : 0;
     case EM_GETFIRSTVISIBLELINE:
       if (!e) return 0;
       if (Multi(hwnd)) return e->firstLine;
@@ -971,9 +755,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return MAKELRESULT(static_cast<WORD>(static_cast<SHORT>(e->firstLine - before)), TRUE);
     }
-    case EM_GETRECT:
-      if (e && lParam) *reinterpret_cast<RECT*>(lParam) = FormatRect(hwnd, e);
-      return 0;
     case EM_POSFROMCHAR: {
       if (!e) return -1;
       int ch = static_cast<int>(wParam);

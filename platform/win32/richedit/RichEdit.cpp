@@ -15,6 +15,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/controls/Clipboard.h"
 #include "platform/win32/controls/detail/Common.h"
+#include "platform/win32/controls/detail/EditCore.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/nls/CodePage.h"
 #include "platform/win32/richedit/detail/Format.h"
@@ -26,14 +27,13 @@ namespace sonvera::richedit::detail {
 namespace {
 
 using controls::detail::DefaultFont;
+using controls::detail::EditCore;
 using controls::detail::FillSys;
 using controls::detail::PaintWith;
 using controls::detail::SetState;
 using controls::detail::StateOf;
 using controls::detail::StyleOf;
 
-constexpr UINT_PTR kCaretTimer = 0xCA7;
-constexpr UINT kCaretBlink = 530;
 constexpr LONG kDefaultLimit = 32767;  // characters, as EM_EXLIMITTEXT 0 gives
 constexpr int kTabWidth = 48;          // default tab stops every half inch at 96 dpi
 constexpr size_t kUndoLimit = 100;
@@ -61,21 +61,17 @@ struct Snapshot {
   int anchor, caret;
 };
 
-struct Rich {
-  std::wstring text;          // paragraphs separated by CR
+// The text (EditCore::text) holds paragraphs separated by CR.
+struct Rich final : controls::detail::EditCoreWithLines<Line> {
   std::vector<int> cf;        // format index of each character
   std::vector<Format> fmts;   // [0] is the default format
   std::vector<char> autoLink; // characters of detected URLs
   std::vector<int> adv;       // advance of each character (layout)
-  std::vector<Line> lines;
   std::map<int, FontInfo> fonts;  // by format index * 2 + link
   int insFmt = -1;            // format for the next typed character
-  int anchor = 0, caret = 0;
-  HDC measure = nullptr;
   HFONT setFont = nullptr;
   int yOffset = 0, xOffset = 0;
   int contentHeight = 0, contentWidth = 0;
-  int leftMargin = 1, rightMargin = 1;
   bool customRect = false;
   RECT rect{};
   DWORD eventMask = 0;
@@ -87,9 +83,6 @@ struct Rich {
   LONG target = 0;            // EM_SETTARGETDEVICE: 0 wrap to window, 1 no wrap, else twips
   bool targetSet = false;
   std::vector<Snapshot> undo, redo;
-  bool typing = false;
-  int typingEnd = -1;
-  bool modified = false, focus = false, caretOn = false, mouseSel = false;
   bool haveReq = false;
   RECT lastReq{};
   int lastSelMin = 0, lastSelMax = 0;
@@ -97,14 +90,30 @@ struct Rich {
   // The bars asked for at creation: a bar whose range is not needed hides
   // by clearing its style bit, so the style no longer tells.
   bool wantV = false, wantH = false;
+
+  ~Rich() override;
+
+ protected:
+  void SelectRange(int anchor, int caret) override;
+  int PositionAt(int x, int y) const override;
+  void RevealCaret() override;
+  bool ReplaceSelection(const std::wstring& s, bool undoable, bool typed) override;
+  void CopySelection() override;
+  void UndoStep() override { SendMessageW(hwnd, EM_UNDO, 0, 0); }
+  void RedoStep() override { SendMessageW(hwnd, EM_REDO, 0, 0); }
+  bool SingleLinePageKeys() const override { return true; }
+  const wchar_t* LineBreak() const override { return L"\r"; }
+  void OtherKeyDown(UINT vk) override;
+  int LineAt(int pos) const override;
+  RECT TextRect() const override;
 };
 
 Rich* R(HWND hwnd) { return StateOf<Rich>(hwnd); }
 bool Multi(HWND hwnd) { return (StyleOf(hwnd) & ES_MULTILINE) != 0; }
 bool ReadOnly(HWND hwnd) { return (StyleOf(hwnd) & ES_READONLY) != 0; }
-int SelMin(const Rich* e) { return std::min(e->anchor, e->caret); }
-int SelMax(const Rich* e) { return std::max(e->anchor, e->caret); }
-int Len(const Rich* e) { return static_cast<int>(e->text.size()); }
+int SelMin(const Rich* e) { return e->SelMin(); }
+int SelMax(const Rich* e) { return e->SelMax(); }
+int Len(const Rich* e) { return e->Len(); }
 
 // ---- notifications ----
 
@@ -134,6 +143,8 @@ void DropFonts(Rich* e) {
   for (auto& [key, info] : e->fonts) DeleteObject(info.font);
   e->fonts.clear();
 }
+
+Rich::~Rich() { DropFonts(this); }
 
 bool IsLink(const Rich* e, int i) {
   return (e->fmts[static_cast<size_t>(e->cf[static_cast<size_t>(i)])].effects & CFE_LINK) ||
@@ -640,20 +651,12 @@ std::wstring Normalize(HWND hwnd, const std::wstring& in) {
 // all in fmt when formats is empty). False when nothing changed.
 bool ReplaceRange(HWND hwnd, Rich* e, int a, int b, std::wstring text, const std::vector<int>& formats, int fmt,
                   bool undoable, bool typed = false) {
-  long long room = static_cast<long long>(e->limit) - (Len(e) - (b - a));
-  bool truncated = false;
-  if (static_cast<long long>(text.size()) > room) {
-    text.resize(static_cast<size_t>(std::max<long long>(room, 0)));
-    truncated = true;
-  }
+  bool truncated = e->FitToLimit(text, a, b, e->limit);
   if (text.empty() && a == b) {
     if (truncated) Command(hwnd, EN_MAXTEXT);
     return false;
   }
-  if (undoable) {
-    bool continues = typed && e->typing && e->typingEnd == a && a == b;
-    if (!continues) PushUndo(e);
-  }
+  if (undoable && !e->ContinuesTyping(a, b, typed)) PushUndo(e);
   e->typing = typed;
   std::vector<int> cfs = formats;
   cfs.resize(text.size(), fmt);
@@ -689,11 +692,6 @@ void SetSel(HWND hwnd, Rich* e, int anchor, int caret) {
   CheckSelection(hwnd, e);
 }
 
-void MoveCaret(HWND hwnd, Rich* e, int pos, bool extend) {
-  SetSel(hwnd, e, extend ? e->anchor : pos, pos);
-  if (ScrollToCaret(hwnd, e)) Updated(hwnd, e);
-}
-
 void Restore(HWND hwnd, Rich* e, std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
   to.push_back(Snapshot{e->text, e->cf, e->anchor, e->caret});
   Snapshot s = std::move(from.back());
@@ -706,29 +704,6 @@ void Restore(HWND hwnd, Rich* e, std::vector<Snapshot>& from, std::vector<Snapsh
   e->insFmt = -1;
   e->modified = true;
   Changed(hwnd, e, true);
-}
-
-bool IsWordChar(wchar_t c) { return iswalnum(static_cast<wint_t>(c)) || c == L'_'; }
-
-int WordLeft(const Rich* e, int pos) {
-  const std::wstring& t = e->text;
-  while (pos > 0 && !IsWordChar(t[static_cast<size_t>(pos - 1)])) --pos;
-  while (pos > 0 && IsWordChar(t[static_cast<size_t>(pos - 1)])) --pos;
-  return pos;
-}
-
-int WordRight(const Rich* e, int pos) {
-  const std::wstring& t = e->text;
-  int n = Len(e);
-  while (pos < n && IsWordChar(t[static_cast<size_t>(pos)])) ++pos;
-  while (pos < n && !IsWordChar(t[static_cast<size_t>(pos)])) ++pos;
-  return pos;
-}
-
-void WordAt(const Rich* e, int p, int* a, int* b) {
-  *a = *b = p;
-  while (*a > 0 && IsWordChar(e->text[static_cast<size_t>(*a - 1)])) --*a;
-  while (*b < Len(e) && IsWordChar(e->text[static_cast<size_t>(*b)])) ++*b;
 }
 
 std::wstring WithCrLf(const std::wstring& s) {
@@ -773,7 +748,7 @@ LRESULT SetCharFormat(HWND hwnd, Rich* e, WPARAM mode, const CHARFORMATW* cf) {
     e->insFmt = -1;
   } else if (mode & SCF_SELECTION) {
     int a = SelMin(e), b = SelMax(e);
-    if ((mode & SCF_WORD) && a == b) WordAt(e, a, &a, &b);
+    if ((mode & SCF_WORD) && a == b) controls::detail::EditWordAt(e->text, a, &a, &b);
     if (a == b) {
       // Nothing selected: the format waits for the next typed character.
       e->insFmt = applied(InsertFormat(e));
@@ -1126,35 +1101,16 @@ bool LinkNotify(HWND hwnd, Rich* e, UINT msg, WPARAM wParam, LPARAM lParam, int 
   return Notify(hwnd, &el.nmhdr, EN_LINK) != 0;
 }
 
+// The keys the editing core leaves to the control.
 void KeyDown(HWND hwnd, Rich* e, UINT vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   int line = LineOf(e, e->caret);
   int n = Len(e);
   switch (vk) {
-    case VK_LEFT: {
-      int p = e->caret;
-      if (!shift && !ctrl && SelMin(e) != SelMax(e)) p = SelMin(e);
-      else if (ctrl) p = WordLeft(e, p);
-      else if (p > 0) --p;
-      MoveCaret(hwnd, e, p, shift);
-      break;
-    }
-    case VK_RIGHT: {
-      int p = e->caret;
-      if (!shift && !ctrl && SelMin(e) != SelMax(e)) p = SelMax(e);
-      else if (ctrl) p = WordRight(e, p);
-      else if (p < n) ++p;
-      MoveCaret(hwnd, e, p, shift);
-      break;
-    }
     case VK_UP:
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT: {
-      if (!Multi(hwnd)) {
-        KeyDown(hwnd, e, (vk == VK_UP || vk == VK_PRIOR) ? VK_LEFT : VK_RIGHT);
-        break;
-      }
       int x = XOf(hwnd, e, line, e->caret);
       int target = line;
       if (vk == VK_UP) target = line - 1;
@@ -1171,90 +1127,25 @@ void KeyDown(HWND hwnd, Rich* e, UINT vk) {
         ScrollTo(hwnd, e, e->yOffset + dir * dy, e->xOffset);
       }
       if (target < 0 || target >= static_cast<int>(e->lines.size())) {
-        MoveCaret(hwnd, e, target < 0 ? 0 : n, shift);
+        e->MoveCaret(target < 0 ? 0 : n, shift);
         break;
       }
       int p = PosFromPoint(hwnd, e, x, YOf(hwnd, e, target) + e->lines[static_cast<size_t>(target)].height / 2);
-      MoveCaret(hwnd, e, p, shift);
+      e->MoveCaret(p, shift);
       break;
     }
     case VK_HOME:
-      MoveCaret(hwnd, e, ctrl ? 0 : e->lines[static_cast<size_t>(line)].start, shift);
+      e->MoveCaret(ctrl ? 0 : e->lines[static_cast<size_t>(line)].start, shift);
       break;
     case VK_END: {
       int p = ctrl ? n : LineEnd(e, line);
       if (!ctrl && e->lines[static_cast<size_t>(line)].wrapped && p > e->lines[static_cast<size_t>(line)].start) --p;
-      MoveCaret(hwnd, e, p, shift);
+      e->MoveCaret(p, shift);
       break;
     }
-    case VK_DELETE:
-      if (ReadOnly(hwnd)) break;
-      if (shift) {
-        SendMessageW(hwnd, WM_CUT, 0, 0);
-        break;
-      }
-      if (SelMin(e) == SelMax(e)) {
-        if (e->caret >= n) break;
-        e->anchor = e->caret + 1;
-      }
-      ReplaceSel(hwnd, e, L"", true);
-      break;
-    case VK_INSERT:
-      if (ctrl) SendMessageW(hwnd, WM_COPY, 0, 0);
-      if (shift) SendMessageW(hwnd, WM_PASTE, 0, 0);
-      break;
     default:
       break;
   }
-}
-
-void Char(HWND hwnd, Rich* e, wchar_t c) {
-  switch (c) {
-    case 1:  // Ctrl+A
-      SetSel(hwnd, e, 0, Len(e));
-      return;
-    case 3:  // Ctrl+C
-      SendMessageW(hwnd, WM_COPY, 0, 0);
-      return;
-    case 22:  // Ctrl+V
-      SendMessageW(hwnd, WM_PASTE, 0, 0);
-      return;
-    case 24:  // Ctrl+X
-      SendMessageW(hwnd, WM_CUT, 0, 0);
-      return;
-    case 26:  // Ctrl+Z
-      SendMessageW(hwnd, EM_UNDO, 0, 0);
-      return;
-    case 25:  // Ctrl+Y
-      SendMessageW(hwnd, EM_REDO, 0, 0);
-      return;
-    default:
-      break;
-  }
-  if (ReadOnly(hwnd)) return;
-  if (c == 8) {
-    if (SelMin(e) == SelMax(e)) {
-      if (e->caret == 0) return;
-      e->anchor = e->caret - 1;
-    }
-    ReplaceSel(hwnd, e, L"", true);
-    return;
-  }
-  if (c == L'\r' || c == L'\n') {
-    if (Multi(hwnd)) ReplaceSel(hwnd, e, L"\r", true, true);
-    return;
-  }
-  if (c == L'\t') {
-    if (Multi(hwnd)) ReplaceSel(hwnd, e, L"\t", true, true);
-    return;
-  }
-  if (c < 32 || c == 0x7F) return;
-  ReplaceSel(hwnd, e, std::wstring(1, c), true, true);
-}
-
-void SetStyleBit(HWND hwnd, DWORD bit, bool on) {
-  DWORD style = StyleOf(hwnd);
-  SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(on ? (style | bit) : (style & ~bit)));
 }
 
 constexpr DWORD kOptionBits = ECO_AUTOWORDSELECTION | ECO_AUTOVSCROLL | ECO_AUTOHSCROLL | ECO_NOHIDESEL | ECO_READONLY |
@@ -1274,10 +1165,18 @@ LRESULT CopyOut(const std::wstring& s, LPWSTR out, size_t room) {
   return static_cast<LRESULT>(n);
 }
 
-void StartBlink(HWND hwnd, Rich* e) {
-  e->caretOn = true;
-  SetTimer(hwnd, kCaretTimer, kCaretBlink, nullptr);
+void Rich::SelectRange(int a, int c) { SetSel(hwnd, this, a, c); }
+int Rich::PositionAt(int x, int y) const { return PosFromPoint(hwnd, this, x, y); }
+void Rich::RevealCaret() {
+  if (ScrollToCaret(hwnd, this)) Updated(hwnd, this);
 }
+bool Rich::ReplaceSelection(const std::wstring& s, bool undoable, bool typed) {
+  return ReplaceSel(hwnd, this, s, undoable, typed);
+}
+void Rich::CopySelection() { Copy(hwnd, this); }
+void Rich::OtherKeyDown(UINT vk) { detail::KeyDown(hwnd, this, vk); }
+int Rich::LineAt(int pos) const { return LineOf(this, pos); }
+RECT Rich::TextRect() const { return FormatRect(hwnd, this); }
 
 LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Rich* e = R(hwnd);
@@ -1288,11 +1187,10 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             ((msg == WM_VSCROLL || msg == WM_HSCROLL || msg == WM_MOUSEWHEEL) &&
              Filtered(hwnd, e, msg, wParam, lParam, ENM_SCROLLEVENTS))))
     return 0;
+  if (EditCore::Dispatch(hwnd, e, msg, wParam, lParam, &scrolled)) return scrolled;
   switch (msg) {
     case WM_NCCREATE: {
-      e = new Rich;
-      SetState(hwnd, e);
-      e->measure = CreateCompatibleDC(nullptr);
+      e = EditCore::Attach(hwnd, new Rich);
       e->fmts.push_back(Format{});
       SetFontFormat(e, nullptr);
       e->setFont = nullptr;
@@ -1315,14 +1213,6 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    case WM_NCDESTROY:
-      if (e) {
-        DropFonts(e);
-        DeleteDC(e->measure);
-        delete e;
-      }
-      SetState(hwnd, nullptr);
-      return 0;
     case WM_CREATE:
       Relayout(hwnd, e);
       UpdateScrollBars(hwnd, e);
@@ -1349,27 +1239,6 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (Multi(hwnd)) code |= DLGC_WANTALLKEYS;
       return code;
     }
-    case WM_SETFOCUS:
-      if (!e) return 0;
-      e->focus = true;
-      StartBlink(hwnd, e);
-      Redraw(hwnd);
-      Command(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (!e) return 0;
-      e->focus = false;
-      e->mouseSel = false;
-      KillTimer(hwnd, kCaretTimer);
-      Redraw(hwnd);
-      Command(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_TIMER:
-      if (e && wParam == kCaretTimer) {
-        e->caretOn = !e->caretOn;
-        Redraw(hwnd);
-      }
-      return 0;
     case WM_SETCURSOR:
       if (e && LOWORD(lParam) == HTCLIENT) {
         POINT p;
@@ -1387,58 +1256,33 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!e) return 0;
       int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
       if (LinkNotify(hwnd, e, msg, wParam, lParam, x, y)) return 0;
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      int p = PosFromPoint(hwnd, e, x, y);
-      bool extend = (wParam & MK_SHIFT) != 0;
-      SetSel(hwnd, e, extend ? e->anchor : p, p);
-      e->mouseSel = true;
-      SetCapture(hwnd);
-      if (ScrollToCaret(hwnd, e)) Updated(hwnd, e);
+      e->OnLButtonDown(x, y, wParam);
       return 0;
     }
     case WM_LBUTTONDBLCLK: {
       if (!e) return 0;
       int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
       if (LinkNotify(hwnd, e, msg, wParam, lParam, x, y)) return 0;
-      int a, b;
-      WordAt(e, PosFromPoint(hwnd, e, x, y), &a, &b);
       // The word and the blanks after it, as the rich edit selects words.
-      while (b < Len(e) && e->text[static_cast<size_t>(b)] == L' ') ++b;
-      SetSel(hwnd, e, a, b);
+      e->OnDoubleClick(x, y, true);
       return 0;
     }
     case WM_MOUSEMOVE: {
       if (!e) return 0;
       int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-      if (e->mouseSel && GetCapture() == hwnd) {
-        SetSel(hwnd, e, e->anchor, PosFromPoint(hwnd, e, x, y));
-        if (ScrollToCaret(hwnd, e)) Updated(hwnd, e);
-        return 0;
-      }
+      if (e->OnMouseMove(x, y)) return 0;
       LinkNotify(hwnd, e, msg, wParam, lParam, x, y);
       return 0;
     }
     case WM_LBUTTONUP:
       if (!e) return 0;
-      if (e->mouseSel) {
-        e->mouseSel = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-      }
+      e->OnLButtonUp();
       LinkNotify(hwnd, e, msg, wParam, lParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
       if (e && LinkNotify(hwnd, e, msg, wParam, lParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) return 0;
       return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_CAPTURECHANGED:
-      if (e) e->mouseSel = false;
-      return 0;
-    case WM_KEYDOWN:
-      if (e) KeyDown(hwnd, e, static_cast<UINT>(wParam));
-      return 0;
-    case WM_CHAR:
-      if (e) Char(hwnd, e, static_cast<wchar_t>(wParam));
-      return 0;
     case WM_MOUSEWHEEL:
       if (e && Multi(hwnd)) {
         int lines = -3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
@@ -1509,24 +1353,6 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_STYLECHANGED:
       if (e) Changed(hwnd, e, false);
       return 0;
-    case WM_COPY:
-      if (e) Copy(hwnd, e);
-      return 0;
-    case WM_CUT:
-      if (e && !ReadOnly(hwnd)) {
-        Copy(hwnd, e);
-        ReplaceSel(hwnd, e, L"", true);
-      }
-      return 0;
-    case WM_CLEAR:
-      if (e && !ReadOnly(hwnd)) ReplaceSel(hwnd, e, L"", true);
-      return 0;
-    case WM_PASTE:
-      if (e && !ReadOnly(hwnd)) {
-        std::wstring t = controls::ClipboardText(hwnd);
-        if (!t.empty()) ReplaceSel(hwnd, e, t, true);
-      }
-      return 0;
     case EM_CANPASTE:
       return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
     case WM_UNDO:
@@ -1553,13 +1379,6 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case EM_SETUNDOLIMIT:
       return static_cast<LRESULT>(std::min<WPARAM>(wParam, kUndoLimit));
-    case EM_GETSEL: {
-      if (!e) return 0;
-      DWORD a = static_cast<DWORD>(SelMin(e)), b = static_cast<DWORD>(SelMax(e));
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
-      return (a > 0xFFFF || b > 0xFFFF) ? -1 : static_cast<LRESULT>(MAKELONG(a, b));
-    }
     case EM_EXGETSEL:
       if (e && lParam) *reinterpret_cast<CHARRANGE*>(lParam) = CHARRANGE{SelMin(e), SelMax(e)};
       return 0;
@@ -1597,36 +1416,14 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Redraw(hwnd);
       }
       return 0;
-    case EM_REPLACESEL:
-      if (e) ReplaceSel(hwnd, e, lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", wParam != 0);
-      return 0;
     case EM_SCROLLCARET:
       if (e && ScrollToCaret(hwnd, e)) Updated(hwnd, e);
       return 0;
-    case EM_GETLINECOUNT:
-      return e ? static_cast<LRESULT>(e->lines.size()) : 1;
-    case EM_LINEINDEX: {
-      if (!e) return -1;
-      int line = static_cast<int>(wParam);
-      if (line == -1) line = LineOf(e, e->caret);
-      if (line < 0 || line >= static_cast<int>(e->lines.size())) return -1;
-      return e->lines[static_cast<size_t>(line)].start;
-    }
     case EM_LINEFROMCHAR:
     case EM_EXLINEFROMCHAR: {
       if (!e) return 0;
       int ch = static_cast<int>(msg == EM_LINEFROMCHAR ? static_cast<LONG>(wParam) : static_cast<LONG>(lParam));
       return LineOf(e, ch < 0 ? SelMin(e) : std::min(ch, Len(e)));
-    }
-    case EM_LINELENGTH: {
-      if (!e) return 0;
-      int ch = static_cast<int>(static_cast<LONG>(wParam));
-      if (ch < 0) {
-        int la = LineOf(e, SelMin(e)), lb = LineOf(e, SelMax(e));
-        return (SelMin(e) - e->lines[static_cast<size_t>(la)].start) + (LineEnd(e, lb) - SelMax(e));
-      }
-      if (ch > Len(e)) return 0;
-      return e->lines[static_cast<size_t>(LineOf(e, ch))].len;
     }
     case EM_GETLINE: {
       auto* buf = reinterpret_cast<LPWSTR>(lParam);
@@ -1652,15 +1449,6 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_GETLIMITTEXT:
       return e ? e->limit : 0;
-    case EM_SETREADONLY:
-      SetStyleBit(hwnd, ES_READONLY, wParam != 0);
-      Redraw(hwnd);
-      return TRUE;
-    case EM_GETMODIFY:
-      return e && e->modified;
-    case EM_SETMODIFY:
-      if (e) e->modified = wParam != 0;
-      return 0;
     case EM_SETMARGINS: {
       if (!e) return 0;
       int left = LOWORD(lParam), right = HIWORD(lParam);
@@ -1671,11 +1459,6 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Changed(hwnd, e, false);
       return 0;
     }
-    case EM_GETMARGINS:
-      return e ? static_cast<LRESULT>(MAKELONG(e->leftMargin, e->rightMargin)) : 0;
-    case EM_GETRECT:
-      if (e && lParam) *reinterpret_cast<RECT*>(lParam) = FormatRect(hwnd, e);
-      return 0;
     case EM_SETRECT:
     case EM_SETRECTNP:
       if (!e) return 0;
@@ -1845,8 +1628,8 @@ LRESULT RichProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           wchar_t x = e->text[static_cast<size_t>(p + k)], y = needle[static_cast<size_t>(k)];
           if (mc ? x != y : towlower(static_cast<wint_t>(x)) != towlower(static_cast<wint_t>(y))) return false;
         }
-        if (ww && ((p > 0 && IsWordChar(e->text[static_cast<size_t>(p - 1)])) ||
-                   (p + m < Len(e) && IsWordChar(e->text[static_cast<size_t>(p + m)]))))
+        if (ww && ((p > 0 && controls::detail::IsEditWordChar(e->text[static_cast<size_t>(p - 1)])) ||
+                   (p + m < Len(e) && controls::detail::IsEditWordChar(e->text[static_cast<size_t>(p + m)]))))
           return false;
         return true;
       };

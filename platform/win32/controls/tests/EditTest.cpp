@@ -295,5 +295,79 @@ TEST(CtlEdit, MarginsAndSelectionMessages) {
   EXPECT_EQ(s.first, s.second);
 }
 
+TEST(CtlEdit, InsertAndDeleteKeysUseTheClipboard) {
+  Parent parent;
+  HWND e = parent.Add(L"Edit", L"alpha beta", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 22, 34);
+  HWND ro = parent.Add(L"Edit", L"fixed", WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, 10, 40, 200, 22, 35);
+  SetFocus(e);
+  SendMessageW(e, EM_SETSEL, 0, 5);
+  KeyWith(VK_CONTROL, VK_INSERT);  // copies
+  EXPECT_EQ(ClipboardText(nullptr), L"alpha");
+  EXPECT_EQ(TextOf(e), L"alpha beta");
+  SendMessageW(e, EM_SETSEL, 5, 10);
+  KeyWith(VK_SHIFT, VK_DELETE);  // cuts
+  EXPECT_EQ(TextOf(e), L"alpha");
+  EXPECT_EQ(ClipboardText(nullptr), L" beta");
+  SendMessageW(e, EM_SETSEL, 0, 0);
+  KeyWith(VK_SHIFT, VK_INSERT);  // pastes
+  EXPECT_EQ(TextOf(e), L" betaalpha");
+  EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{5, 5}));
+  // A read-only edit copies but neither cuts nor pastes.
+  SetFocus(ro);
+  SendMessageW(ro, EM_SETSEL, 0, -1);
+  KeyWith(VK_SHIFT, VK_DELETE);
+  KeyWith(VK_SHIFT, VK_INSERT);
+  EXPECT_EQ(TextOf(ro), L"fixed");
+  EXPECT_EQ(ClipboardText(nullptr), L" beta");
+  KeyWith(VK_CONTROL, VK_INSERT);
+  EXPECT_EQ(ClipboardText(nullptr), L"fixed");
+}
+
+TEST(CtlEdit, DoubleClickSelectsTheWordWithoutItsBlanks) {
+  Parent parent;
+  HWND e = parent.Add(L"Edit", L"one two_2  three", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 22, 36);
+  int x = GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, 5, 0));
+  int y = GET_Y_LPARAM(SendMessageW(e, EM_POSFROMCHAR, 5, 0)) + 4;
+  DoubleClick(e, x + 1, y);
+  EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{4, 9}));  // '_' and digits belong to the word
+}
+
+TEST(CtlEdit, SingleLineVerticalKeysMoveAlongTheLine) {
+  Parent parent;
+  HWND e = parent.Add(L"Edit", L"abcdef", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 22, 37);
+  SetFocus(e);
+  SendMessageW(e, EM_SETSEL, 3, 3);
+  Key(VK_UP);
+  EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{2, 2}));
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{4, 4}));
+  KeyWith(VK_SHIFT, VK_UP);
+  EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{3, 4}));
+  // Page keys do nothing in a single-line edit.
+  Key(VK_PRIOR);
+  Key(VK_NEXT);
+  EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{3, 4}));
+}
+
+TEST(CtlEdit, CaretBlinksWhileFocusedOnly) {
+  Parent parent;
+  HWND e = parent.Add(L"Edit", L"", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 22, 38);
+  LRESULT at = SendMessageW(e, EM_POSFROMCHAR, 0, 0);
+  int x = GET_X_LPARAM(at), y = GET_Y_LPARAM(at) + 3;
+  COLORREF paper = Pixel(e, x + 20, y);
+  SetFocus(e);
+  Pump();
+  // The caret shows at once, goes off and comes back with the blink.
+  EXPECT_NE(Pixel(e, x, y), paper);
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(e, x, y) == paper; }));
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(e, x, y) != paper; }));
+  SetFocus(parent.hwnd());
+  Pump();
+  EXPECT_EQ(Pixel(e, x, y), paper);
+  PumpFor(700);  // longer than a blink: no caret without the focus
+  EXPECT_EQ(Pixel(e, x, y), paper);
+}
+
 }  // namespace
 }  // namespace sonvera::controls::tests

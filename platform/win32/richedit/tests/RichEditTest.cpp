@@ -403,6 +403,47 @@ TEST_F(ReControl, ClipboardCutCopyPaste) {
   EXPECT_EQ(Text(r), L"onea\rbone");
 }
 
+TEST_F(ReControl, InsertAndDeleteKeysUseTheClipboard) {
+  HWND r = Make();
+  SetWindowTextW(r, L"one two");
+  SetFocus(r);
+  Select(r, 0, 3);
+  Key(VK_INSERT, VK_CONTROL);  // copies
+  EXPECT_EQ(sonvera::win32::user::ClipboardText(r), L"one");
+  Select(r, 3, 7);
+  Key(VK_DELETE, VK_SHIFT);  // cuts
+  EXPECT_EQ(Text(r), L"one");
+  EXPECT_EQ(sonvera::win32::user::ClipboardText(r), L" two");
+  Select(r, 0, 0);
+  Key(VK_INSERT, VK_SHIFT);  // pastes
+  EXPECT_EQ(Text(r), L" twoone");
+  EXPECT_EQ(Sel(r).cpMin, 4);
+  SendMessageW(r, EM_SETREADONLY, TRUE, 0);
+  Select(r, 0, -1);
+  Key(VK_DELETE, VK_SHIFT);
+  Key(VK_INSERT, VK_SHIFT);
+  EXPECT_EQ(Text(r), L" twoone");
+  EXPECT_EQ(sonvera::win32::user::ClipboardText(r), L" two");
+}
+
+TEST_F(ReControl, SingleLineVerticalAndPageKeysMoveAlongTheLine) {
+  HWND r = Make(0, 300, 24, L"abcdef");
+  SetFocus(r);
+  Select(r, 3, 3);
+  Key(VK_UP);
+  EXPECT_EQ(Sel(r).cpMin, 2);
+  Key(VK_PRIOR);
+  EXPECT_EQ(Sel(r).cpMin, 1);
+  Key(VK_NEXT);
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(Sel(r).cpMin, 4);
+  EXPECT_EQ(Sel(r).cpMax, 4);
+  Key(VK_NEXT, VK_SHIFT);
+  EXPECT_EQ(Sel(r).cpMin, 4);
+  EXPECT_EQ(Sel(r).cpMax, 5);
+}
+
 TEST_F(ReControl, ReadOnlyRefusesTheUserButNotTheProgram) {
   HWND r = Make(ES_MULTILINE | ES_READONLY);
   SetWindowTextW(r, L"fixed");
