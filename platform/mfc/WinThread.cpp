@@ -114,13 +114,17 @@ BOOL CWinThread::DispatchThreadMessageEx(MSG* msg) {
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->hwnd == nullptr && DispatchThreadMessageEx(pMsg)) return TRUE;
+  // A thread without a main window walks the target's whole parent chain.
+  // (The pointer is tested before use: a member call through null would let
+  // the compiler drop the test below.)
   CWnd* mainWnd = AfxGetMainWnd();
-  if (CWnd::WalkPreTranslateTree(mainWnd->GetSafeHwnd(), pMsg)) return TRUE;
+  const HWND stop = mainWnd != nullptr ? mainWnd->GetSafeHwnd() : nullptr;
+  if (CWnd::WalkPreTranslateTree(stop, pMsg)) return TRUE;
   // A window outside the main window's tree (a modeless top-level) still
   // gives the main window a last look (its accelerators).
   if (mainWnd != nullptr && pMsg->hwnd != nullptr) {
     CWnd* wnd = CWnd::FromHandle(pMsg->hwnd);
-    if (wnd->GetTopLevelParent() != mainWnd) return mainWnd->PreTranslateMessage(pMsg);
+    if (wnd != nullptr && wnd->GetTopLevelParent() != mainWnd) return mainWnd->PreTranslateMessage(pMsg);
   }
   return FALSE;
 }

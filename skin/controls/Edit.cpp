@@ -27,20 +27,23 @@ bool IsSet(float limit) { return limit != kOVEditNoLimit; }
 
 bool KeyDown(int vk) { return (::GetAsyncKeyState(vk) & 0x8000) != 0; }
 
+// Whether a scroll message's lParam names one of the control's skinned bars.
+bool IsBarWindow(HWND from, const COV_ScrollBar* vertical, const COV_ScrollBar* horizontal) {
+  return from != nullptr && ((vertical != nullptr && vertical->m_hWnd == from) ||
+                             (horizontal != nullptr && horizontal->m_hWnd == from));
+}
+
 }  // namespace
 
 class COV_Edit::BarListener : public COV_ScrollBarListener {
  public:
   explicit BarListener(COV_Edit* edit) : m_edit(edit) {}
+  // A bar that sends its scroll messages reaches the edit itself (it is
+  // the bar's owner); one that sends none is followed here.
   void OnScrollPositionChanged(COV_Sender& s, SCROLLINFO* si) override {
-    if (si == nullptr) return;
-    Scroll(s, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(si->nPos & 0xFFFF)));
-  }
-  void OnScrollButton(COV_Sender& s, SCROLLINFO*, bool less) override {
-    // Bars that update themselves report the new position as well.
     auto* bar = static_cast<COV_ScrollBar*>(s.GetSender());
-    if (bar == nullptr || !(bar->COV_ControlBase::GetFlags() & OVSB_FLAG_NOINTERNALUPDATE)) return;
-    Scroll(s, less ? SB_LINEUP : SB_LINEDOWN);
+    if (si == nullptr || bar == nullptr || !(bar->COV_ControlBase::GetFlags() & OVSB_FLAG_NO_MESSAGES)) return;
+    Scroll(s, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(si->nPos & 0xFFFF)));
   }
 
  private:
@@ -901,9 +904,13 @@ LRESULT COV_Edit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
     case WM_HSCROLL:
     case WM_KEYDOWN: {
+      // The skinned bars' messages name the bar; the native control takes
+      // only its own (lParam 0), and these are its own scrolling.
+      const bool fromBar = message != WM_KEYDOWN && lParam != 0 &&
+                           IsBarWindow(reinterpret_cast<HWND>(lParam), m_pVScroll, m_pHScroll);
       // The native control reports its scrolling before it scrolls, and
       // caret moves not at all: the bars follow after the default handling.
-      const LRESULT r = CEdit::WindowProc(message, wParam, lParam);
+      const LRESULT r = fromBar ? DefWindowProc(message, wParam, 0) : CEdit::WindowProc(message, wParam, lParam);
       SyncScrollBars(message == WM_HSCROLL ? 0 : message == WM_VSCROLL ? 1 : 3);
       return r;
     }

@@ -264,8 +264,8 @@ class COV_Edit : public CEdit, public COV_EditListenerAccu, public COV_ControlBa
   unsigned short m_nLevelHeight = 2;
   COV_ScrollBar* m_pHScroll = nullptr;
   COV_ScrollBar* m_pVScroll = nullptr;
-  // Hears the skinned bars: their scroll messages go to the edit's parent
-  // (a child window has no owner here), so the edit scrolls itself.
+  // Hears the skinned bars that send no scroll messages (the others have
+  // the edit as owner and scroll it with their messages).
   class BarListener;
   BarListener* m_pBarListener = nullptr;
   RECT m_rcSize = {0, 0, 0, 0};

@@ -11,19 +11,23 @@ namespace {
 constexpr DWORD kOwnerDrawStyles = LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
 // The window style of a created horizontal bar.
 constexpr DWORD kHorizontalBarStyle = 0x50000002;
+
+// Whether a scroll message's lParam names one of the control's skinned bars.
+bool IsBarWindow(HWND from, const COV_ScrollBar* vertical, const COV_ScrollBar* horizontal) {
+  return from != nullptr && ((vertical != nullptr && vertical->m_hWnd == from) ||
+                             (horizontal != nullptr && horizontal->m_hWnd == from));
+}
 }  // namespace
 
 class COV_ListBox::BarListener : public COV_ScrollBarListener {
  public:
   explicit BarListener(COV_ListBox* list) : m_list(list) {}
+  // A bar that sends its scroll messages reaches the list itself (it is
+  // the bar's owner); one that sends none is followed here.
   void OnScrollPositionChanged(COV_Sender& s, SCROLLINFO* si) override {
-    if (si != nullptr) Scroll(s, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(si->nPos & 0xFFFF)));
-  }
-  void OnScrollButton(COV_Sender& s, SCROLLINFO*, bool less) override {
-    // Bars that update themselves report the new position as well.
     auto* bar = static_cast<COV_ScrollBar*>(s.GetSender());
-    if (bar == nullptr || !(bar->COV_ControlBase::GetFlags() & OVSB_FLAG_NOINTERNALUPDATE)) return;
-    Scroll(s, less ? SB_LINEUP : SB_LINEDOWN);
+    if (si == nullptr || bar == nullptr || !(bar->COV_ControlBase::GetFlags() & OVSB_FLAG_NO_MESSAGES)) return;
+    Scroll(s, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(si->nPos & 0xFFFF)));
   }
 
  private:
@@ -293,8 +297,12 @@ LRESULT COV_ListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_HSCROLL:
     case WM_KEYDOWN:
     case WM_MOUSEWHEEL: {
+      // The skinned bars' messages name the bar; the native list takes only
+      // its own (lParam 0), and these are its own scrolling.
+      const bool fromBar = (message == WM_VSCROLL || message == WM_HSCROLL) && lParam != 0 &&
+                           IsBarWindow(reinterpret_cast<HWND>(lParam), m_pVScroll, m_pHScroll);
       // Scrolling without a selection change moves the top item too.
-      const LRESULT r = CListBox::WindowProc(message, wParam, lParam);
+      const LRESULT r = fromBar ? DefWindowProc(message, wParam, 0) : CListBox::WindowProc(message, wParam, lParam);
       UpdateScrollBars();
       return r;
     }

@@ -87,8 +87,8 @@ class COV_ListBox : public CListBox, public IOVDesignerControl {
  private:
   COV_ScrollBar* m_pVScroll = nullptr;
   COV_ScrollBar* m_pHScroll = nullptr;
-  // Hears the skinned bars: their scroll messages go to the parent (a child
-  // window has no owner here), so the list scrolls itself.
+  // Hears the skinned bars that send no scroll messages (the others have
+  // the list as owner and scroll it with their messages).
   class BarListener;
   BarListener* m_pBarListener = nullptr;
   COLORREF m_crText = 0;

@@ -174,22 +174,10 @@ BOOL COV_Menu::AppendItem(UINT flags, UINT_PTR idOrPopup, const wchar_t* text, i
   if (m_nStyle & OVM_FLG_OWNERDRAW) {
     // The record carries the title mark (0x4); the entry itself is owner-drawn only.
     const UINT entry = (flags & ~static_cast<UINT>(MF_BITMAP)) | MF_OWNERDRAW;
-    if (!::AppendMenuW(m_hMenu, entry, idOrPopup, reinterpret_cast<LPCWSTR>(item))) return FALSE;
-    if (flags & MF_SEPARATOR) AttachRecord(::GetMenuItemCount(m_hMenu) - 1, item);
-    return TRUE;
+    // Separators too: an owner-drawn separator keeps its record as item data.
+    return ::AppendMenuW(m_hMenu, entry, idOrPopup, reinterpret_cast<LPCWSTR>(item));
   }
   return ::AppendMenuW(m_hMenu, flags, idOrPopup, text);
-}
-
-void COV_Menu::AttachRecord(int position, COV_MenuItem* item) {
-  // The window layer keeps no item data for owner-drawn separators given
-  // through AppendMenu/InsertMenu; the item information sets it.
-  if (position < 0) return;
-  MENUITEMINFOW info{};
-  info.cbSize = sizeof(info);
-  info.fMask = MIIM_DATA;
-  info.dwItemData = reinterpret_cast<ULONG_PTR>(item);
-  ::SetMenuItemInfoW(m_hMenu, static_cast<UINT>(position), TRUE, &info);
 }
 
 BOOL COV_Menu::AppendItemOrSeparator(UINT id, const wchar_t* text, UINT flags) {
@@ -205,19 +193,7 @@ BOOL COV_Menu::InsertItem(UINT position, UINT flags, UINT_PTR idOrPopup, const w
   MeasureText(item);
   if (m_nStyle & OVM_FLG_OWNERDRAW) {
     const UINT entry = (flags & ~static_cast<UINT>(MF_BITMAP)) | MF_OWNERDRAW;
-    int at = -1;
-    if (flags & MF_SEPARATOR) {
-      const int count = ::GetMenuItemCount(m_hMenu);
-      if (flags & MF_BYPOSITION) {
-        at = (position >= static_cast<UINT>(count)) ? count : static_cast<int>(position);
-      } else {
-        for (int i = 0; i < count; ++i)
-          if (::GetMenuItemID(m_hMenu, i) == position) at = i;
-      }
-    }
-    if (!::InsertMenuW(m_hMenu, position, entry, idOrPopup, reinterpret_cast<LPCWSTR>(item))) return FALSE;
-    AttachRecord(at, item);
-    return TRUE;
+    return ::InsertMenuW(m_hMenu, position, entry, idOrPopup, reinterpret_cast<LPCWSTR>(item));
   }
   return ::InsertMenuW(m_hMenu, position, flags, idOrPopup, text);
 }
@@ -495,11 +471,9 @@ UINT COV_Menu::SetPictureAlignment(UINT flags) {
 HBRUSH COV_Menu::SetMenuBackground(COLORREF color) {
   using SetMenuInfoProc = BOOL (*)(HMENU, LPCMENUINFO);
   if (m_pSystemLibrary == nullptr) m_pSystemLibrary = new COVDLL(L"USER32.DLL");
+  // Bound by name: a system without the call keeps its menu background.
   auto proc = reinterpret_cast<SetMenuInfoProc>(m_pSystemLibrary->GetProc("SetMenuInfo"));
-  // The window layer is this program's user32: when no module of that name
-  // is registered, its own SetMenuInfo is the one to bind.
-  if (proc == nullptr) proc = &::SetMenuInfo;
-  if (m_hMenu == nullptr) return nullptr;
+  if (proc == nullptr || m_hMenu == nullptr) return nullptr;
   HBRUSH brush = ::CreateSolidBrush(color);
   MENUINFO info{};
   info.cbSize = sizeof(info);

@@ -227,7 +227,6 @@ class COV_Menu : public CMenu, public COV_MenuListenerAccu {
   HFONT FontFor(const LOGFONTW& font);
   const LOGFONTW& ItemFont(const COV_MenuItem* item, bool selected, bool disabled) const;
   void CopyEntries(CMenu* source, bool maskState);
-  void AttachRecord(int position, COV_MenuItem* item);
   bool HoldsItem(const COV_MenuItem* item) const;
   COV_Menu* FindHolder(ULONG_PTR data, UINT id);
 

@@ -9,10 +9,10 @@ namespace {
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
-// A bar of the rich edit. Its parts tell the bar's parent (a child window
-// has no owner to tell); the parent's framework reflects the scroll
-// message back to the bar, which hands it on to its rich edit as if the
-// rich edit's own bar had sent it.
+// A bar of the rich edit. Its scroll messages go to its owner, the rich
+// edit, whose framework reflects them back to the bar (lParam names it);
+// the bar hands them on to its rich edit as if the rich edit's own bar had
+// sent them (lParam 0, the only scrolling the native control takes).
 class COVRichEditBar : public COV_ScrollBar {
  public:
   explicit COVRichEditBar(HWND edit) : m_edit(edit) {}

@@ -22,7 +22,11 @@ int COV_ScrollBar::Mirror(int v) const {
   return m_pFader->GetMaximum() - v;
 }
 
+// Where the scroll messages go: the window given with SetOwner (a list or
+// edit whose bar is a sibling child window), else the window's own owner,
+// else its parent.
 HWND COV_ScrollBar::Owner() const {
+  if (m_hWndOwner != nullptr && ::IsWindow(m_hWndOwner)) return m_hWndOwner;
   HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
   return owner != nullptr ? owner : ::GetParent(m_hWnd);
 }

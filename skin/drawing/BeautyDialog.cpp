@@ -11,6 +11,7 @@
 #include "platform/win32/gdi/Regions.h"
 #include "platform/win32/kernel/Memory.h"
 #include "skin/controls/ControlRC.h"
+#include "skin/controls/Menu.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/TexFontMapper.h"
 #include "skin/treelist/AlphaWindows.h"
@@ -57,6 +58,7 @@ BEGIN_MESSAGE_MAP(COV_BeautyDialog, CDialog)
   ON_WM_GETMINMAXINFO()
   ON_MESSAGE(WM_SETTEXT, OnSetText)
   ON_WM_MEASUREITEM()
+  ON_WM_DRAWITEM()
   ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipNeedText)
   ON_WM_ENABLE()
   ON_WM_WINDOWPOSCHANGING()
@@ -428,10 +430,17 @@ LRESULT COV_BeautyDialog::OnSetText(WPARAM, LPARAM) {
   return result;
 }
 
+// A skinned popup menu tracked with the dialog as owner sends its items
+// here (menus come with control id 0); the menu holding the item measures
+// and paints it. Everything else goes the framework's way.
 void COV_BeautyDialog::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
-  // The skinned menu's measurer is not part of this library; its items are
-  // measured the standard way until it registers.
+  if (nIDCtl == 0 && COV_Menu::RouteMeasureItem(this, lpMeasureItemStruct)) return;
   CDialog::OnMeasureItem(nIDCtl, lpMeasureItemStruct);
+}
+
+void COV_BeautyDialog::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  if (nIDCtl == 0 && COV_Menu::RouteDrawItem(this, lpDrawItemStruct)) return;
+  CDialog::OnDrawItem(nIDCtl, lpDrawItemStruct);
 }
 
 BOOL COV_BeautyDialog::OnToolTipNeedText(UINT id, NMHDR* pNMHDR, LRESULT* pResult) {

@@ -222,6 +222,7 @@ class COV_BeautyDialog : public CDialog,
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
   afx_msg void OnMeasureItem(int nIDCtl, struct tagMEASUREITEMSTRUCT* lpMeasureItemStruct);
+  afx_msg void OnDrawItem(int nIDCtl, struct tagDRAWITEMSTRUCT* lpDrawItemStruct);
   afx_msg BOOL OnToolTipNeedText(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnEnable(BOOL bEnable);
   afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);

@@ -160,6 +160,70 @@ TEST_F(MfcThread, DestroyingTheMainWindowEndsTheThread) {
   delete thread;
 }
 
+// A UI thread that never sets a main window: its loop still pre-translates
+// through the target window's tree and dispatches the rest.
+class PlainWnd : public CWnd {
+ protected:
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_APP + 11) {
+      Event("PreTranslate eats 11");
+      return TRUE;
+    }
+    return FALSE;
+  }
+  afx_msg LRESULT OnApp11(WPARAM, LPARAM) {
+    Event("OnApp11 (should not run)");
+    return 0;
+  }
+  afx_msg LRESULT OnApp12(WPARAM, LPARAM) {
+    Event("OnApp12");
+    PostQuitMessage(5);
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PlainWnd, CWnd)
+  ON_MESSAGE(WM_APP + 11, OnApp11)
+  ON_MESSAGE(WM_APP + 12, OnApp12)
+END_MESSAGE_MAP()
+
+class NoMainWindowThread : public CWinThread {
+  DECLARE_DYNCREATE(NoMainWindowThread)
+
+ public:
+  NoMainWindowThread() { m_bAutoDelete = FALSE; }
+  BOOL InitInstance() override {
+    if (!m_wnd.CreateEx(0, AfxRegisterWndClass(0), L"not main", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr))
+      return FALSE;
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP + 13, 0, 0);  // a thread message nobody maps
+    m_wnd.PostMessage(WM_APP + 11);
+    m_wnd.PostMessage(WM_APP + 12);
+    return TRUE;
+  }
+  int ExitInstance() override {
+    Event("ExitInstance");
+    m_wnd.DestroyWindow();
+    return CWinThread::ExitInstance();
+  }
+
+ private:
+  PlainWnd m_wnd;
+};
+IMPLEMENT_DYNCREATE(NoMainWindowThread, CWinThread)
+
+TEST_F(MfcThread, LoopWithoutMainWindowPreTranslatesAndDispatches) {
+  CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(NoMainWindowThread));
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread->m_hThread, 20000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(thread->m_hThread, &code);
+  EXPECT_EQ(code, 5u);
+  const std::vector<std::string> expected = {"PreTranslate eats 11", "OnApp12", "ExitInstance"};
+  EXPECT_EQ(Events(), expected);
+  delete thread;
+}
+
 std::atomic<int> g_workerRan{0};
 UINT Worker(LPVOID param) {
   auto* self = static_cast<CWinThread**>(param);

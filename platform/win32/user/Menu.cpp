@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/detail/MenuModel.h"
 
@@ -132,7 +133,12 @@ bool ItemFromFlags(UINT flags, UINT_PTR idOrPopup, LPCWSTR content, Item& item) 
   } else {
     item.id = static_cast<UINT>(idOrPopup);
   }
-  if (item.type & MF_SEPARATOR) return true;
+  if (item.type & MF_SEPARATOR) {
+    // A separator has no text or bitmap, but an owner-drawn one keeps its
+    // item data for WM_MEASUREITEM / WM_DRAWITEM, as Windows does.
+    if (item.type & MF_OWNERDRAW) item.data = reinterpret_cast<ULONG_PTR>(content);
+    return true;
+  }
   if (item.type & MF_BITMAP) {
     item.bitmap = reinterpret_cast<HBITMAP>(const_cast<wchar_t*>(content));
   } else if (item.type & MF_OWNERDRAW) {
@@ -704,4 +710,32 @@ HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
     return nullptr;
   }
   return LoadMenuIndirectW(LockResource(data));
+}
+
+// The menu half of user32 as a module of the layer: programs bind the
+// menu-information calls by name (LoadLibrary/GetProcAddress), as they do
+// for functions newer than the systems they still run on.
+namespace {
+
+template <class F>
+FARPROC Export(F* function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+struct RegisterMenuExports {
+  RegisterMenuExports() {
+    static const sonvera::win32::BuiltinExport user32[] = {
+        {"SetMenuInfo", Export(&::SetMenuInfo)},
+        {"GetMenuInfo", Export(&::GetMenuInfo)},
+    };
+    sonvera::win32::RegisterBuiltinModule(L"user32.dll", user32, sizeof user32 / sizeof user32[0]);
+  }
+} g_registerMenuExports;
+
+}  // namespace
+
+extern "C" {
+// Named by the link options of platform_win32_menus so this object (and its
+// exports) is in every program that links the menus.
+int sonvera_menus_module_anchor = 0;
 }

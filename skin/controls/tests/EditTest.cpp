@@ -628,6 +628,71 @@ TEST_F(SkinEdit, SkinnedVerticalBarFollowsTheText) {
   COVStringAndIntTable::SetInstance(nullptr);
 }
 
+// Whether the bar moves its thumb itself or only reports the arrow to its
+// owner, one click on an arrow is one line.
+TEST_F(SkinEdit, EachArrowClickOfTheSkinnedBarScrollsOneLine) {
+  COVStringAndIntTable table;
+  COVStringAndIntTable::SetInstance(&table);
+  std::shared_ptr<COVControlTemplateCacheEntry> file;
+  ASSERT_TRUE(GetTemplateFileCache(&file, TemplateFolder().c_str(), L"ScrollBar.ini", true, {}));
+  const auto* bar = file->FindRecord<COVScrollBarTemplate>(L"DefaultScrollBarV");
+  ASSERT_NE(bar, nullptr);
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"line " + std::to_wstring(i) + L"\r\n";
+  for (unsigned extra : {0u, static_cast<unsigned>(OVSB_FLAG_NOINTERNALUPDATE)}) {
+    SCOPED_TRACE(extra);
+    COVScrollBarTemplate t = *bar;
+    t.options = (t.options & ~OVSB_OPT_SUBCLASS) | OVSB_OPT_CREATE | OVSB_OPT_INIT;
+    t.flags |= extra;
+    COV_Edit e(nullptr, 0, OVE_XFLG_USEOVSCROLLBARV);
+    ASSERT_TRUE(e.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, CRect(10, 10, 200, 80),
+                         &parent, kId));
+    e.SetFlags(0, OVE_XFLG_USEOVSCROLLBARV);
+    const RECT r{200, 10, 216, 80};
+    e.CreateBar(1, 900, &t, WS_VISIBLE, &r);
+    COV_ScrollBar* v = e.GetBar(true);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->COV_ControlBase::GetFlags() & OVSB_FLAG_NOINTERNALUPDATE, extra);
+    e.SetWindowText(text.c_str());
+    e.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    Pump();
+    auto pos = [&] {
+      SCROLLINFO si{};
+      si.cbSize = sizeof(si);
+      si.fMask = SIF_POS;
+      ::GetScrollInfo(e.m_hWnd, SB_VERT, &si);
+      return si.nPos;
+    };
+    auto click = [&](bool less) {
+      RECT b{};
+      v->GetButton(less)->GetWindowRect(&b);
+      hl::Click(VK_LBUTTON, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+      Pump();
+    };
+    const int start = pos();
+    ASSERT_GT(start, 0);
+    ASSERT_NE(v->GetButton(false), nullptr);
+    ASSERT_NE(v->GetButton(true), nullptr);
+    click(false);
+    EXPECT_EQ(pos(), start + 1);
+    click(false);
+    EXPECT_EQ(pos(), start + 2);
+    click(true);
+    EXPECT_EQ(pos(), start + 1);
+    SCROLLINFO skinned{};
+    skinned.cbSize = sizeof(skinned);
+    ASSERT_TRUE(v->GetScrollInfo(&skinned, SIF_ALL));
+    EXPECT_EQ(skinned.nPos, start + 1);
+    e.DestroyWindow();
+    e.DestroyBars(3);
+    Pump();
+  }
+  file.reset();
+  ReleaseUnusedTemplateFiles();
+  ClearSharedIniReaders();
+  COVStringAndIntTable::SetInstance(nullptr);
+}
+
 TEST_F(SkinEdit, BackgroundMustLieInsideThePicture) {
   Make(OVE_BITMAPSIZE);
   COV_DIB frame;

@@ -287,6 +287,55 @@ TEST_F(SkinListBox, SkinnedVerticalBarFollowsTheList) {
   bars.reset();
 }
 
+// Whether the bar moves its thumb itself or only reports the arrow to the
+// list, one click on an arrow is one row.
+TEST_F(SkinListBox, EachArrowClickOfTheSkinnedBarScrollsOneRow) {
+  std::shared_ptr<COVControlTemplateCacheEntry> bars;
+  ASSERT_TRUE(GetTemplateFileCache(&bars, TemplateFolder().c_str(), L"ScrollBar.ini", true, {}));
+  const auto* bar = bars->FindRecord<COVScrollBarTemplate>(L"DefaultScrollBarV");
+  ASSERT_NE(bar, nullptr);
+  for (unsigned extra : {0u, static_cast<unsigned>(OVSB_FLAG_NOINTERNALUPDATE)}) {
+    SCOPED_TRACE(extra);
+    COVScrollBarTemplate t = *bar;
+    t.flags |= extra;
+    COV_ListBox box;
+    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, CRect(10, 20, 110, 220),
+                           &parent, kId));
+    box.SetFlags(OVL_FLG_OV_VSCROLLBAR);
+    box.SetItemHeight(0, 20);
+    for (int i = 0; i < 30; ++i) box.AddString((L"row " + std::to_wstring(i)).c_str());
+    ASSERT_TRUE(box.CreateScrollBar(true, &t));
+    COV_ScrollBar* v = box.GetScrollBar(true);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->COV_ControlBase::GetFlags() & OVSB_FLAG_NOINTERNALUPDATE, extra);
+    box.SetTopIndex(5);
+    box.UpdateScrollBars();
+    Pump();
+    ASSERT_EQ(box.GetTopIndex(), 5);
+    auto click = [&](bool less) {
+      RECT b{};
+      v->GetButton(less)->GetWindowRect(&b);
+      hl::Click(VK_LBUTTON, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+      Pump();
+    };
+    ASSERT_NE(v->GetButton(false), nullptr);
+    ASSERT_NE(v->GetButton(true), nullptr);
+    click(false);
+    EXPECT_EQ(box.GetTopIndex(), 6);
+    click(false);
+    EXPECT_EQ(box.GetTopIndex(), 7);
+    click(true);
+    EXPECT_EQ(box.GetTopIndex(), 6);
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    ASSERT_TRUE(v->GetScrollInfo(&si, SIF_ALL));
+    EXPECT_EQ(si.nPos, 6);
+    box.DestroyWindow();
+    Pump();
+  }
+  bars.reset();
+}
+
 TEST_F(SkinListBox, ApplyTemplateFailsForNullParentOrRecord) {
   COVListBoxTemplate record;
   record.options = OVL_OPT_CREATE;

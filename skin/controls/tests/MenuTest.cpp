@@ -124,6 +124,57 @@ std::vector<int> Ids(HMENU menu) {
   return out;
 }
 
+// Every owner-drawn entry, separators included, carries its record as item
+// data wherever it was put.
+TEST(SkinMenuBuild, EveryEntryCarriesItsRecordAsItemData) {
+  COV_Menu menu;
+  menu.AppendItem(MF_STRING, 11, L"eins");
+  menu.AppendItem(MF_SEPARATOR, 0, nullptr);                   // position 1
+  menu.InsertItem(0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);  // before "eins"
+  menu.InsertItem(11, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);  // before "eins" again
+  menu.InsertItem(1, MF_BYPOSITION | MF_STRING, 12, L"zwei");
+  const std::vector<COV_MenuItem*>& records = menu.GetItems();
+  ASSERT_EQ(records.size(), 5u);
+  // Positions after all inserts: sep(by position), zwei, sep(by command), eins, sep(appended).
+  const COV_MenuItem* expected[] = {records[2], records[4], records[3], records[0], records[1]};
+  ASSERT_EQ(::GetMenuItemCount(menu.GetSafeHmenu()), 5);
+  for (UINT i = 0; i < 5; ++i) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_DATA | MIIM_FTYPE;
+    ASSERT_TRUE(::GetMenuItemInfoW(menu.GetSafeHmenu(), i, TRUE, &info)) << i;
+    EXPECT_EQ(info.dwItemData, reinterpret_cast<ULONG_PTR>(expected[i])) << i;
+    EXPECT_NE(info.fType & MFT_OWNERDRAW, 0u) << i;
+  }
+}
+
+// The background brush is set through user32's SetMenuInfo, on the menu
+// and its sub-menus, and replaces the one made before.
+TEST(SkinMenuBuild, MenuBackgroundGoesToTheMenuAndItsSubMenus) {
+  HMENU source = CreatePopupMenu();
+  AppendMenuW(source, MF_STRING, 21, L"unten");
+  COV_Menu menu;
+  menu.AppendItem(MF_STRING, 11, L"oben");
+  menu.AddPopup(CMenu::FromHandle(source), L"mehr", 0, 0);
+  DestroyMenu(source);
+  ASSERT_EQ(menu.GetSubMenus().size(), 1u);
+  const HBRUSH first = menu.SetMenuBackground(RGB(10, 20, 30));
+  ASSERT_NE(first, nullptr);
+  const HBRUSH second = menu.SetMenuBackground(RGB(40, 50, 60));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(::GetObjectType(first), 0u);  // the earlier brush is freed
+  for (HMENU m : {menu.GetSafeHmenu(), menu.GetSubMenus()[0]->GetSafeHmenu()}) {
+    MENUINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIM_BACKGROUND;
+    ASSERT_TRUE(::GetMenuInfo(m, &info));
+    EXPECT_EQ(info.hbrBack, second);
+  }
+  LOGBRUSH lb{};
+  ASSERT_EQ(::GetObjectW(second, sizeof(lb), &lb), static_cast<int>(sizeof(lb)));
+  EXPECT_EQ(lb.lbColor, RGB(40, 50, 60));
+}
+
 TEST(SkinMenuBuild, RedundantSeparatorsGoAtTheEndsAndInRuns) {
   struct Case {
     std::vector<int> in, out;

@@ -523,6 +523,54 @@ TEST_F(SkinUniButtonTest, ShapedButtonGetsItsMaskAtSetUpAndForwardsTransparentPr
   EXPECT_EQ(plain.GetFlags() & OVB_MASKED_BUTTON, 0u);
 }
 
+// A click on the solid half of a shaped button is an ordinary click: each
+// one reaches the parent as BN_CLICKED, whether the button was painted
+// first, the mouse came over the transparent half, or the clicks follow
+// each other as fast as a double click.
+TEST_F(SkinUniButtonTest, ShapedButtonClickedOnItsSolidHalfTellsTheParent) {
+  EnableShapedControls(true);
+  COV_DIB mask, picture;
+  skintest::Make24(mask, kW, kH, [](int x, int) { return x < kW / 2 ? RGB(255, 0, 255) : RGB(0, 0, 0); });
+  skintest::Make24(picture, kW, kH, [](int x, int) { return x < kW / 2 ? RGB(0, 128, 0) : RGB(250, 250, 250); });
+  enum Before { kNothing, kPainted, kOverTheTransparentHalf };
+  const struct Case {
+    Before before;
+    int clicks;
+  } cases[] = {{kNothing, 1}, {kPainted, 1}, {kOverTheTransparentHalf, 1}, {kPainted, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "before " << c.before << ", clicks " << c.clicks);
+    TestButton b;
+    ASSERT_TRUE(b.CWnd::Create(L"Button", L"", WS_CHILD | WS_VISIBLE, RECT{kX, kY, kX + kW, kY + kH}, &parent, 12));
+    const RECT placement{0, 0, kW, kH};
+    const POINT origin{0, 0};
+    ASSERT_TRUE(b.Init(12, &picture, &picture, L"", OVB_MASKED_BUTTON, nullptr, nullptr, nullptr, &placement, &mask,
+                       &origin, 0, true));
+    ASSERT_NE(b.GetFlags() & OVB_MASKED_BUTTON, 0u);
+    if (c.before == kPainted) {
+      b.Invalidate();
+      b.UpdateWindow();
+    }
+    if (c.before == kOverTheTransparentHalf) {
+      hl::MouseMove(kOrgX + kX + kW - 4, kOrgY + kY + 8);
+      PumpAll();
+      hl::MouseMove(kOrgX + kX + kW / 2 + 2, kOrgY + kY + 8);
+      PumpAll();
+    }
+    PumpAll();
+    parent.log.clear();
+    for (int i = 0; i < c.clicks; ++i) ClickAt(kX + 6, kY + 8);
+    PumpAll();
+    const auto clicked = std::count(parent.log.begin(), parent.log.end(), "cmd 12 " + std::to_string(BN_CLICKED));
+    EXPECT_EQ(clicked, c.clicks);
+    EXPECT_TRUE(parent.Forwarded(OVB_MSG_FWD_LDOWN).empty());
+    EXPECT_EQ(b.GetState() & 0x0A, 0u);  // neither pressed nor tracking
+    b.DestroyWindow();
+    hl::MouseMove(1000, 1000);
+    PumpAll();
+    parent.forwarded.clear();
+  }
+}
+
 TEST_F(SkinUniButtonTest, SetUpDefaultsAndIndices) {
   struct Case {
     unsigned flags;
@@ -672,6 +720,54 @@ namespace {
 std::wstring WriteSkinIni(const std::string& name, const std::string& text) {
   const std::string host = skintest::WriteTestFile(name, std::vector<uint8_t>(text.begin(), text.end()));
   return skintest::Mapped(host);
+}
+
+// A surface skin's shaped button: "_BTNTYPE"'s origin is a point of the
+// whole mask bitmap, and the colour there marks the solid pixels. An origin
+// outside the button's rectangle keys on magenta (what the mask reads
+// outside the cut), so a mask without magenta leaves no solid pixel and no
+// click at all.
+TEST_F(SkinUniButtonTest, SurfaceSkinShapedButtonClicksOnlyWhereTheMaskHasTheOriginsColour) {
+  COV_DIB whole, mask;
+  skintest::Make24(whole, 200, 100, [](int x, int y) { return RGB(x, y, 7); });
+  // White, with a black square x 30..49, y 30..49: the right half of a
+  // button at 10,30..50,50.
+  skintest::Make24(mask, 200, 100, [](int x, int y) {
+    return x >= 30 && x < 50 && y >= 30 && y < 50 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+  });
+  EnableShapedControls(true);
+  const struct Case {
+    const char* origin;
+    bool rightHalfClicks, leftHalfClicks;
+  } cases[] = {
+      {"35,35", true, false},  // black: the square is solid
+      {"12,32", false, true},  // white: the rest is solid
+      {"0,0", false, false},   // outside the button: magenta, nothing solid
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin);
+    const std::wstring ini = WriteSkinIni(
+        "shaped-button.ini", std::string("[Player]\r\nPlay=10,30,50,50\r\nPlay_BTNTYPE=1,") + c.origin + "\r\n");
+    CIniFile reader;
+    reader.SetFiles(ini.c_str(), nullptr);
+    TestButton play;
+    ASSERT_TRUE(play.InitFromSkinIni(L"Player", L"Play", 3, 0, L"", L"Btn", &reader, &whole, &whole, nullptr, &mask,
+                                     &parent, 0, nullptr));
+    ASSERT_NE(play.GetFlags() & OVB_MASKED_BUTTON, 0u);
+    PumpAll();
+    const std::string clicked = "cmd 3 " + std::to_string(BN_CLICKED);
+    for (bool right : {true, false}) {
+      parent.log.clear();
+      parent.forwarded.clear();
+      ClickAt(right ? 40 : 20, 40);
+      const bool expected = right ? c.rightHalfClicks : c.leftHalfClicks;
+      EXPECT_EQ(std::count(parent.log.begin(), parent.log.end(), clicked), expected ? 1 : 0) << right;
+      EXPECT_EQ(parent.Forwarded(OVB_MSG_FWD_LDOWN).size(), expected ? 0u : 1u) << right;
+    }
+    play.DestroyWindow();
+    hl::MouseMove(1000, 1000);
+    PumpAll();
+  }
 }
 
 TEST_F(SkinUniButtonTest, SetUpFromASurfaceSkin) {

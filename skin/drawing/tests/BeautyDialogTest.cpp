@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "platform/win32/commctrl/ToolTip.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Headless.h"
 #include "skin/controls/ControlRC.h"
+#include "skin/controls/Menu.h"
 #include "skin/drawing/BeautyDialog.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/TexFontMapper.h"
@@ -621,6 +625,111 @@ TEST_F(SkinDialogBase, ParentSkinnedDialogAnswersTheHitTestWhenAsked) {
   child.ModifyDialogFlags(OVBDLG_FLG_PARENT_NOTIFY_HITTEST, false);
   EXPECT_EQ(SendMessageW(child.GetSafeHwnd(), WM_NCHITTEST, 0, at), HTCAPTION);
   child.DestroyWindow();
+}
+
+// ---- skinned popup menus --------------------------------------------------------------
+
+// A skinned dialog that runs scripted steps while a menu it owns idles.
+class MenuOwnerDialog : public COV_BeautyDialog {
+ public:
+  std::vector<std::function<void()>> steps;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ENTERIDLE && wParam == MSGF_MENU) {
+      if (next < steps.size()) {
+        steps[next++]();
+      } else {
+        EndMenu();
+      }
+      return 0;
+    }
+    return COV_BeautyDialog::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  size_t next = 0;
+};
+
+class DrawnItems : public COV_MenuListener {
+ public:
+  std::vector<UINT> ids;
+  void OnMenuItemDrawn(COV_Sender&, HMENU, CDC*, LPDRAWITEMSTRUCT, COV_MenuItem* item) override {
+    ids.push_back(static_cast<UINT>(item->m_nID));
+  }
+};
+
+TEST_F(SkinDialogBase, SkinnedPopupMenuOwnedByTheDialogIsMeasuredAndPaintedByItsMenu) {
+  bytes = dlgtest::DialogTemplate(WS_POPUP | WS_VISIBLE, 150, 100);
+  MenuOwnerDialog owner;
+  ASSERT_TRUE(owner.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data())));
+  COV_Menu menu;
+  menu.SetTextHeights(12, 12, 27);  // an item height no default measuring gives
+  menu.AppendItem(MF_STRING, 51, L"Eins");
+  menu.AppendItem(MF_STRING, 52, L"Zwei");
+  COV_Menu sub;
+  sub.AppendItem(MF_STRING, 61, L"Unten");
+  menu.AddPopup(&sub, L"Mehr", 0, 0);
+  ASSERT_EQ(menu.GetSubMenus().size(), 1u);
+  DrawnItems top, below;
+  menu.AddListener(&top, 0);
+  menu.GetSubMenus()[0]->AddListener(&below, 0);
+  const HWND hwnd = owner.GetSafeHwnd();
+  const HMENU handle = menu.GetSafeHmenu();
+  RECT first{}, second{};
+  auto press = [](UINT vk) {
+    sonvera::win32::user::headless::Key(vk, true);
+    sonvera::win32::user::headless::Key(vk, false);
+  };
+  owner.steps = {[&] {
+                   GetMenuItemRect(hwnd, handle, 0, &first);
+                   GetMenuItemRect(hwnd, handle, 1, &second);
+                   press(VK_UP);  // wraps to the sub-menu entry
+                 },
+                 [&] { press(VK_RIGHT); }, [&] { press(VK_RETURN); }};
+  const BOOL chosen = menu.TrackPopupMenu(TPM_RETURNCMD, 20, 20, &owner);
+  EXPECT_EQ(chosen, 61);
+  EXPECT_EQ(first.bottom - first.top, 27);
+  EXPECT_EQ(second.top, first.bottom);
+  for (UINT id : {51u, 52u}) EXPECT_NE(std::find(top.ids.begin(), top.ids.end(), id), top.ids.end()) << id;
+  EXPECT_NE(std::find(below.ids.begin(), below.ids.end(), 61u), below.ids.end());
+  owner.DestroyWindow();
+}
+
+// Owner-drawn controls of the dialog still get their own drawing, and menu
+// items of no skinned menu are left as they are.
+class DrawnButton : public CButton {
+ public:
+  int drawn = 0;
+  void DrawItem(LPDRAWITEMSTRUCT) override { ++drawn; }
+};
+
+TEST_F(SkinDialogBase, OtherOwnerDrawnItemsAreNotTakenForSkinnedMenus) {
+  Open(WS_POPUP | WS_VISIBLE);
+  DrawnButton button;
+  ASSERT_TRUE(button.Create(L"b", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(5, 5, 60, 25), dialog.get(), 310));
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_BUTTON;
+  dis.CtlID = 310;
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.hwndItem = button.GetSafeHwnd();
+  const int before = button.drawn;
+  SendMessageW(dialog->GetSafeHwnd(), WM_DRAWITEM, 310, reinterpret_cast<LPARAM>(&dis));
+  EXPECT_EQ(button.drawn, before + 1);
+  COV_Menu menu;
+  menu.SetTextHeights(12, 12, 27);
+  menu.AppendItem(MF_STRING, 51, L"Eins");
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = ODT_MENU;
+  mis.itemID = 51;
+  mis.itemHeight = 3;
+  mis.itemData = 0x1234;  // not the record of any skinned menu's entry
+  SendMessageW(dialog->GetSafeHwnd(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+  EXPECT_EQ(mis.itemHeight, 3u);
+  mis.itemData = reinterpret_cast<ULONG_PTR>(menu.GetItems()[0]);
+  SendMessageW(dialog->GetSafeHwnd(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+  EXPECT_EQ(mis.itemHeight, 27u);
+  button.DestroyWindow();
 }
 
 // ---- tool tips -----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Headless.h"
@@ -156,6 +157,76 @@ TEST(UserMenu, RadioItemsAndItemInfo) {
   EXPECT_EQ(out.hbrBack, mi.hbrBack);
   EXPECT_EQ(out.dwMenuData, 5u);
   DestroyMenu(m);
+}
+
+// The legacy calls read lpNewItem by type: an owner-drawn entry's data (a
+// separator's too, for owner-drawn separators), a string otherwise; a plain
+// separator ignores it.
+TEST(UserMenu, LegacyCallsKeepOwnerDrawDataOfSeparatorsToo) {
+  const auto data = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(0xBEEF));
+  struct Case {
+    UINT flags;
+    LPCWSTR content;
+    ULONG_PTR data;
+    UINT type;
+  } cases[] = {
+      {MF_SEPARATOR | MF_OWNERDRAW, data, 0xBEEF, MFT_SEPARATOR | MFT_OWNERDRAW},
+      {MF_OWNERDRAW, data, 0xBEEF, MFT_OWNERDRAW},
+      {MF_SEPARATOR, L"ignored", 0, MFT_SEPARATOR},
+      {MF_STRING, L"Text", 0, MFT_STRING},
+  };
+  enum { kAppend, kInsert, kModify };
+  for (int call : {kAppend, kInsert, kModify}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "call " << call << " flags " << c.flags);
+      HMENU m = CreatePopupMenu();
+      AppendMenuW(m, MF_STRING, 1, L"first");
+      BOOL ok = FALSE;
+      if (call == kAppend) ok = AppendMenuW(m, c.flags, 5, c.content);
+      if (call == kInsert) ok = InsertMenuW(m, 0, MF_BYPOSITION | c.flags, 5, c.content);
+      if (call == kModify) ok = ModifyMenuW(m, 1, MF_BYCOMMAND | c.flags, 5, c.content);
+      ASSERT_TRUE(ok);
+      const UINT position = call == kAppend ? 1 : 0;
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof(info);
+      info.fMask = MIIM_FTYPE | MIIM_DATA;
+      ASSERT_TRUE(GetMenuItemInfoW(m, position, TRUE, &info));
+      EXPECT_EQ(info.dwItemData, c.data);
+      EXPECT_EQ(info.fType, c.type);
+      const std::wstring text = Text(m, position, MF_BYPOSITION);
+      EXPECT_EQ(text, c.flags == MF_STRING ? L"Text" : L"");
+      DestroyMenu(m);
+    }
+  }
+}
+
+// Programs bind the menu-information calls by name from user32 (they are
+// newer than the rest of the menu API).
+TEST(UserMenu, User32ExportsTheMenuInformationCalls) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  ASSERT_NE(user32, nullptr);
+  EXPECT_EQ(LoadLibraryW(L"USER32.DLL"), user32);
+  using SetProc = BOOL (*)(HMENU, LPCMENUINFO);
+  using GetProc = BOOL (*)(HMENU, LPMENUINFO);
+  auto set = reinterpret_cast<SetProc>(GetProcAddress(user32, "SetMenuInfo"));
+  auto get = reinterpret_cast<GetProc>(GetProcAddress(user32, "GetMenuInfo"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(get, nullptr);
+  HMENU m = CreatePopupMenu();
+  MENUINFO in{};
+  in.cbSize = sizeof(in);
+  in.fMask = MIM_MENUDATA;
+  in.dwMenuData = 0x5151;
+  ASSERT_TRUE(set(m, &in));
+  MENUINFO out{};
+  out.cbSize = sizeof(out);
+  out.fMask = MIM_MENUDATA;
+  ASSERT_TRUE(get(m, &out));
+  EXPECT_EQ(out.dwMenuData, 0x5151u);
+  DestroyMenu(m);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(user32, "SetMenuInfoW"), nullptr);  // no such export
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
 }
 
 TEST(UserMenu, TemplatesFromResourcesLoadWithItemsAndStates) {
