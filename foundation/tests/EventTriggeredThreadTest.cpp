@@ -51,7 +51,10 @@ TEST(CEventTriggeredThreadTest, FirstJobStartsWorkerLastRemovalEndsIt) {
   EXPECT_FALSE(t->HasWorker());
   ASSERT_TRUE(t->AddJob(&job, event));
   EXPECT_TRUE(t->HasWorker());
-  EXPECT_EQ(job.refs.load(), 2);
+  // The list holds a reference; the worker, already running, may hold its
+  // copy of the entry too.
+  const LONG held = job.refs.load();
+  EXPECT_TRUE(held == 2 || held == 3) << held;
   SetEvent(event);
   ASSERT_EQ(WaitForSingleObject(job.done, 20000), WAIT_OBJECT_0);
   SetEvent(event);
