@@ -2,18 +2,14 @@
 
 #include <algorithm>
 
+#include "skin/controls/detail/WindowInput.h"
 #include "skin/drawing/GUIUtils.h"
 
 IMPLEMENT_DYNAMIC(COV_BitmapDialog, CDialog)
 
 namespace {
-int MetricOr(int index, int fallback) {
-  const int v = ::GetSystemMetrics(index);
-  return v != 0 ? v : fallback;
-}
-POINT PointOf(LPARAM l) {
-  return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(l))), static_cast<short>(HIWORD(static_cast<DWORD>(l)))};
-}
+using ovcontrols::detail::MetricOr;
+using ovcontrols::detail::PointOf;
 }  // namespace
 
 bool StretchDrawFromBottom(COV_DIBBase* picture, HDC dc, int x, int y, int w, int h, int xSrc, int ySrcFromBottom,
@@ -126,12 +122,7 @@ LRESULT COV_BitmapDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       break;
     case WM_MOUSEMOVE:
       if (m_bDragging) {
-        const POINT pt = PointOf(lParam);
-        RECT r{};
-        GetWindowRect(&r);
-        ::OffsetRect(&r, pt.x - m_nDragStartX, pt.y - m_nDragStartY);
-        if (CWnd* parent = GetParent(); parent != nullptr && (GetStyle() & WS_CHILD)) parent->ScreenToClient(&r);
-        MoveWindow(&r, TRUE);
+        ovcontrols::detail::DragWindowBy(*this, PointOf(lParam), POINT{m_nDragStartX, m_nDragStartY});
         return 0;
       }
       break;

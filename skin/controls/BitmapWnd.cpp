@@ -7,18 +7,14 @@
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/process/Modules.h"
 #include "skin/controls/BitmapDialog.h"
+#include "skin/controls/detail/WindowInput.h"
 #include "skin/drawing/GUIUtils.h"
 
 IMPLEMENT_DYNAMIC(COV_BitmapWnd, CWnd)
 
 namespace {
-int MetricOr(int index, int fallback) {
-  const int v = ::GetSystemMetrics(index);
-  return v != 0 ? v : fallback;
-}
-POINT PointOf(LPARAM l) {
-  return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(l))), static_cast<short>(HIWORD(static_cast<DWORD>(l)))};
-}
+using ovcontrols::detail::MetricOr;
+using ovcontrols::detail::PointOf;
 bool Given(const wchar_t* s) { return s != nullptr && *s != 0; }
 
 struct RelayVisit {
@@ -266,11 +262,7 @@ LRESULT COV_BitmapWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE: {
       const POINT pt = PointOf(lParam);
       if (m_bDragging) {
-        RECT r{};
-        GetWindowRect(&r);
-        ::OffsetRect(&r, pt.x - m_dragStart.x, pt.y - m_dragStart.y);
-        if (CWnd* parent = GetParent(); parent != nullptr && (GetStyle() & WS_CHILD)) parent->ScreenToClient(&r);
-        MoveWindow(&r, TRUE);
+        ovcontrols::detail::DragWindowBy(*this, pt, m_dragStart);
         return 0;
       }
       if (m_pToolTip != nullptr && IsHoverHelpEnabled()) m_pToolTip->RelayMouseMove(pt.x, pt.y, 0);

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "skin/controls/detail/DesignerBits.h"
+
 IMPLEMENT_DYNAMIC(COV_ColorFrame, COV_SimpleControl)
 
 BEGIN_MESSAGE_MAP(COV_ColorFrame, COV_SimpleControl)
@@ -69,10 +71,7 @@ bool COV_ColorFrame::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateReco
   const auto* o = dynamic_cast<const COVColorFrameTemplate*>(record);
   if (o == nullptr) return false;
   COVColorFrameTemplate copy = *o;
-  copy.options &= ~(OVCOLF_OPT_SUBCLASS | OVCOLF_OPT_CREATE | OVCOLF_OPT_MOVEWINDOW);
-  if (info.options & info.subclassBit) copy.options |= OVCOLF_OPT_SUBCLASS;
-  if (info.options & info.createBit) copy.options |= OVCOLF_OPT_CREATE;
-  if (info.options & info.moveBit) copy.options |= OVCOLF_OPT_MOVEWINDOW;
+  ovcontrols::detail::TakeDesignerWindowBits(copy.options, info, OVCOLF_OPT_SUBCLASS, OVCOLF_OPT_CREATE, OVCOLF_OPT_MOVEWINDOW);
   if (!info.text.empty()) copy.options |= OVCOLF_OPT_SETTEXT;
   const DWORD style = info.style != 0 ? info.style : (WS_CHILD | WS_VISIBLE);
   return ApplyTemplate(parent, id, &copy, info.position, style, info.text.c_str()) != FALSE;

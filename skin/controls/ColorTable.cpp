@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "skin/controls/detail/DesignerBits.h"
+#include "skin/controls/detail/WindowInput.h"
 #include "skin/drawing/GUIUtils.h"
 
 IMPLEMENT_DYNAMIC(COV_FarbTafelCtrl, COV_SimpleControl)
@@ -19,9 +21,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-POINT PointOf(LPARAM l) {
-  return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(l))), static_cast<short>(HIWORD(static_cast<DWORD>(l)))};
-}
+using ovcontrols::detail::PointOf;
 
 }  // namespace
 
@@ -72,10 +72,7 @@ bool COV_FarbTafelCtrl::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateR
   const auto* o = dynamic_cast<const COVColorTableTemplate*>(record);
   if (o == nullptr) return false;
   COVColorTableTemplate copy = *o;
-  copy.options &= ~(OVFTC_OPTION_SUBCLASS | OVFTC_OPTION_CREATE | OVFTC_OPTION_MOVEWINDOW);
-  if (info.options & info.subclassBit) copy.options |= OVFTC_OPTION_SUBCLASS;
-  if (info.options & info.createBit) copy.options |= OVFTC_OPTION_CREATE;
-  if (info.options & info.moveBit) copy.options |= OVFTC_OPTION_MOVEWINDOW;
+  ovcontrols::detail::TakeDesignerWindowBits(copy.options, info, OVFTC_OPTION_SUBCLASS, OVFTC_OPTION_CREATE, OVFTC_OPTION_MOVEWINDOW);
   const DWORD style = (info.style != 0 ? info.style : (WS_CHILD | WS_VISIBLE)) | SS_NOTIFY;
   return CreateFromTemplate(parent, id, &copy, info.position, style, 0);
 }
@@ -161,9 +158,8 @@ LRESULT COV_FarbTafelCtrl::OnTableLButtonDown(WPARAM, LPARAM l) {
 
 LRESULT COV_FarbTafelCtrl::OnTableMouseMove(WPARAM, LPARAM l) {
   if (!m_dragging) return 0;
-  const POINT pt = PointOf(l);
-  const int x = std::clamp<int>(pt.x, m_plot.left, std::max<int>(m_plot.left, m_plot.right - 1));
-  const int y = std::clamp<int>(pt.y, m_plot.top, std::max<int>(m_plot.top, m_plot.bottom - 1));
+  const POINT held = ovcontrols::detail::ClampIntoRect(PointOf(l), m_plot);
+  const int x = held.x, y = held.y;
   if (x == m_cursorX && y == m_cursorY) return 0;
   m_cursorX = x;
   m_cursorY = y;

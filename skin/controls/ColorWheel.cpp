@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "platform/mfc/Gdi.h"
+#include "skin/controls/detail/DesignerBits.h"
+#include "skin/controls/detail/WindowInput.h"
 #include "skin/drawing/GUIUtils.h"
 
 IMPLEMENT_DYNAMIC(COV_ColorWheel, COV_SimpleControl)
@@ -28,9 +30,7 @@ namespace {
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 constexpr unsigned kCaptured = 0x8u;
 
-POINT PointOf(LPARAM l) {
-  return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(l))), static_cast<short>(HIWORD(static_cast<DWORD>(l)))};
-}
+using ovcontrols::detail::PointOf;
 int Channel(double c) { return static_cast<int>(std::clamp(c, 0.0, 1.0) * 255.0); }
 int RoundAway(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -95,10 +95,7 @@ bool COV_ColorWheel::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateReco
   const auto* o = dynamic_cast<const COVColorWheelTemplate*>(record);
   if (o == nullptr) return false;
   COVColorWheelTemplate copy = *o;
-  copy.options &= ~(OVCW_OPT_SUBCLASS | OVCW_OPT_CREATE | OVCW_OPT_MOVEWINDOW);
-  if (info.options & info.subclassBit) copy.options |= OVCW_OPT_SUBCLASS;
-  if (info.options & info.createBit) copy.options |= OVCW_OPT_CREATE;
-  if (info.options & info.moveBit) copy.options |= OVCW_OPT_MOVEWINDOW;
+  ovcontrols::detail::TakeDesignerWindowBits(copy.options, info, OVCW_OPT_SUBCLASS, OVCW_OPT_CREATE, OVCW_OPT_MOVEWINDOW);
   const DWORD style = (info.style != 0 ? info.style : (WS_CHILD | WS_VISIBLE)) | SS_NOTIFY;
   return CreateFromTemplate(parent, id, &copy, info.position, style) != FALSE;
 }
@@ -477,8 +474,7 @@ void COV_ColorWheel::DoWheel(int delta, UINT keys) {
 }
 
 void COV_ColorWheel::OnRoutedMouse(OVRoutedMouse& m, bool) {
-  const auto pos = GetPosition();
-  const POINT pt{m.parentX - pos.x, m.parentY - pos.y};
+  const POINT pt = RoutedClientPoint(m);
   if (m.kind == OVRM_MOVE) DoMouseMove(pt, static_cast<UINT>(m.keyFlags));
   if (m.button != 1) return;
   if (m.kind == OVRM_BUTTONDOWN) DoButtonDown(pt);

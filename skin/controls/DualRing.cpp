@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skin/controls/detail/WindowInput.h"
+
 namespace {
-POINT PointOf(LPARAM l) { return POINT{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))}; }
+using ovcontrols::detail::PointOf;
 
 // Bytes per pixel of a picture the mix can read (24 or 32 bits), else 0.
 int PixelBytes(const COV_DIBBase* dib) {
@@ -186,9 +188,8 @@ LRESULT COV_DualRingCtrl::OnLButtonDownMsg(WPARAM, LPARAM l) {
 LRESULT COV_DualRingCtrl::OnMouseMoveMsg(WPARAM w, LPARAM l) {
   (void)w;
   if (!m_bTracking) return Default();
-  const POINT pt = PointOf(l);
-  const int x = std::max<int>(m_rcClient.left, std::min<int>(pt.x, m_rcClient.right - 1));
-  const int y = std::max<int>(m_rcClient.top, std::min<int>(pt.y, m_rcClient.bottom - 1));
+  const POINT held = ovcontrols::detail::ClampIntoRect(PointOf(l), m_rcClient);
+  const int x = held.x, y = held.y;
   if (x == m_nCrossX && y == m_nCrossY) return 0;
   m_nCrossX = x;
   m_nCrossY = y;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skin/controls/detail/DesignerBits.h"
+#include "skin/controls/detail/WindowInput.h"
 #include "skin/drawing/GUIUtils.h"
 
 namespace {
@@ -10,7 +12,7 @@ constexpr UINT kTBM_GETPOS = 0x400, kTBM_GETRANGEMIN = 0x401, kTBM_GETRANGEMAX =
                kTBM_SETRANGE = 0x406, kTBM_SETPAGESIZE = 0x415, kTBM_GETPAGESIZE = 0x416;
 constexpr int kSB_THUMBPOSITION = 4, kSB_THUMBTRACK = 5, kSB_TOP = 6, kSB_BOTTOM = 7;
 bool ShiftHeld() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
-POINT PointOf(LPARAM l) { return POINT{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))}; }
+using ovcontrols::detail::PointOf;
 }  // namespace
 
 // --- listener accumulator -------------------------------------------------------------------
@@ -178,40 +180,10 @@ void COV_Fader::DrawInto(IOVMemoryRC* rc) {
 }
 
 void COV_Fader::Render(int) {
-  if (m_hWnd != nullptr) {
-    RECT rc{};
-    GetClientRect(&rc);
-    m_rc.SetSize(COVSize<int>(rc.right - rc.left, rc.bottom - rc.top));
-  }
-  CClientDC dc(this);
-  m_rc.BeginDraw(&dc);
-  DrawInto(&m_rc);
-  m_rc.EndDraw();
+  RenderAtClientSize([this](IOVMemoryRC* rc) { DrawInto(rc); });
 }
 
-void COV_Fader::OnRoutedMouse(OVRoutedMouse& mouse, bool) {
-  const auto pos = GetPosition();
-  const POINT pt{mouse.parentX - pos.x, mouse.parentY - pos.y};
-  const UINT keys = static_cast<UINT>(mouse.keyFlags);
-  switch (mouse.kind) {
-    case OVRM_MOVE: HandleMouseMove(keys, pt); break;
-    case OVRM_BUTTONDOWN:
-      if (mouse.button == 1) HandleLButtonDown(keys, pt);
-      else if (mouse.button == 2) HandleRButtonDown(keys, pt);
-      break;
-    case OVRM_BUTTONUP:
-      if (mouse.button == 1) {
-        HandleLButtonUp(keys, pt);
-      } else if (mouse.button == 2) {
-        HandleRButtonUp(keys, pt);
-      }
-      break;
-    case OVRM_DBLCLK:
-      if (mouse.button == 1) HandleDoubleClick(keys, pt);
-      break;
-    default: break;
-  }
-}
+void COV_Fader::OnRoutedMouse(OVRoutedMouse& mouse, bool) { DeliverRoutedMouse(*this, mouse, true); }
 
 bool COV_Fader::HitTest(POINT pt) { return IsDragging() ? true : DrawerBase::HitTest(pt); }
 
@@ -220,10 +192,7 @@ bool COV_Fader::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord* r
   const auto* o = dynamic_cast<const COVFaderTemplate*>(record);
   if (o == nullptr) return false;
   COVFaderTemplate copy = *o;
-  copy.options &= ~(OVF_OPT_SUBCLASS | OVF_OPT_CREATE | OVF_OPT_MOVEWINDOW);
-  if (info.options & info.subclassBit) copy.options |= OVF_OPT_SUBCLASS;
-  if (info.options & info.createBit) copy.options |= OVF_OPT_CREATE;
-  if (info.options & info.moveBit) copy.options |= OVF_OPT_MOVEWINDOW;
+  ovcontrols::detail::TakeDesignerWindowBits(copy.options, info, OVF_OPT_SUBCLASS, OVF_OPT_CREATE, OVF_OPT_MOVEWINDOW);
   return ApplyOptions(parent, id, &copy, info.position, info.style);
 }
 

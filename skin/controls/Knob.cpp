@@ -4,12 +4,14 @@
 #include <new>
 #include <string>
 
+#include "skin/controls/detail/DesignerBits.h"
+#include "skin/controls/detail/WindowInput.h"
 #include "skin/drawing/SkinText.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;
 bool ShiftHeld() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
-POINT PointOf(LPARAM l) { return POINT{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))}; }
+using ovcontrols::detail::PointOf;
 RGBAColor<short> Opaque(COLORREF c) { return RGBAColor<short>(GetRValue(c), GetGValue(c), GetBValue(c), 255); }
 }  // namespace
 
@@ -115,34 +117,11 @@ void COV_Knob::DrawInto(IOVMemoryRC* rc) {
 }
 
 void COV_Knob::Render(int) {
-  if (m_hWnd != nullptr) {
-    RECT rc{};
-    GetClientRect(&rc);
-    m_rc.SetSize(COVSize<int>(rc.right - rc.left, rc.bottom - rc.top));
-  }
-  CClientDC dc(this);
-  m_rc.BeginDraw(&dc);
-  DrawInto(&m_rc);
-  m_rc.EndDraw();
+  RenderAtClientSize([this](IOVMemoryRC* rc) { DrawInto(rc); });
 }
 
-void COV_Knob::OnRoutedMouse(OVRoutedMouse& mouse, bool) {
-  const auto pos = GetPosition();
-  const POINT pt{mouse.parentX - pos.x, mouse.parentY - pos.y};
-  const UINT keys = static_cast<UINT>(mouse.keyFlags);
-  switch (mouse.kind) {
-    case OVRM_MOVE: HandleMouseMove(keys, pt); break;
-    case OVRM_BUTTONDOWN:
-      if (mouse.button == 1) HandleLButtonDown(keys, pt);
-      else if (mouse.button == 2) HandleRButtonDown(keys, pt);
-      break;
-    case OVRM_BUTTONUP:
-      if (mouse.button == 1) HandleLButtonUp(keys, pt);
-      else if (mouse.button == 2) HandleRButtonUp(keys, pt);
-      break;
-    default: break;  // a routed double click is ignored
-  }
-}
+// A routed double click is ignored.
+void COV_Knob::OnRoutedMouse(OVRoutedMouse& mouse, bool) { DeliverRoutedMouse(*this, mouse, false); }
 
 bool COV_Knob::HitTest(POINT pt) { return IsDragging() ? true : DrawerBase::HitTest(pt); }
 
@@ -151,10 +130,7 @@ bool COV_Knob::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord* re
   const auto* o = dynamic_cast<const COVKnobTemplate*>(record);
   if (o == nullptr) return false;
   COVKnobTemplate copy = *o;
-  copy.options &= ~(OVK_OPT_SUBCLASS | OVK_OPT_CREATE | OVK_OPT_MOVEWINDOW);
-  if (info.options & info.subclassBit) copy.options |= OVK_OPT_SUBCLASS;
-  if (info.options & info.createBit) copy.options |= OVK_OPT_CREATE;
-  if (info.options & info.moveBit) copy.options |= OVK_OPT_MOVEWINDOW;
+  ovcontrols::detail::TakeDesignerWindowBits(copy.options, info, OVK_OPT_SUBCLASS, OVK_OPT_CREATE, OVK_OPT_MOVEWINDOW);
   return ApplyOptions(parent, id, &copy, info.position, info.style);
 }
 

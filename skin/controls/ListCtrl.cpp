@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "skin/controls/ScrollBar.h"
+#include "skin/controls/detail/DesignerBits.h"
 #include "skin/drawing/UILanguage.h"
 
 namespace {
@@ -596,14 +597,12 @@ bool COV_ListCtrl::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord
       const DWORD style = (info.style != 0 ? info.style : WS_VISIBLE | LVS_REPORT) | WS_CHILD;
       if (!Create(style, info.position, parent, static_cast<UINT>(id))) return false;
     } else if (info.options & info.subclassBit) {
-      HWND item = ::GetDlgItem(parent->GetSafeHwnd(), id);
-      if (item == nullptr || !SubclassWindow(item)) return false;
+      if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return false;
     } else {
       return false;
     }
   }
-  if (info.options & info.moveBit)
-    MoveWindow(info.position.left, info.position.top, Width(info.position), Height(info.position), TRUE);
+  ovcontrols::detail::MoveToDesignerPosition(*this, info);
   m_rcFull = info.position;
   return true;
 }

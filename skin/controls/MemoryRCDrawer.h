@@ -203,6 +203,52 @@ class COVMemoryRCDrawer : public Base, public IOVMemoryRCDrawer, public COVMemor
     return true;
   }
 
+  // The rendering of a control that draws itself through draw(rc): the
+  // window's client size into the render context, then draw between
+  // BeginDraw and EndDraw on a DC of the window.
+  template <class Draw>
+  void RenderAtClientSize(Draw draw) {
+    if (this->m_hWnd != nullptr) {
+      RECT rc{};
+      this->GetClientRect(&rc);
+      m_rc.SetSize(COVSize<int>(rc.right - rc.left, rc.bottom - rc.top));
+    }
+    CClientDC dc(this);
+    m_rc.BeginDraw(&dc);
+    draw(static_cast<IOVMemoryRC*>(&m_rc));
+    m_rc.EndDraw();
+  }
+  // A routed mouse record's point in this control's client coordinates (the
+  // record carries the parent's).
+  POINT RoutedClientPoint(const OVRoutedMouse& mouse) const {
+    const auto pos = this->GetPosition();
+    return POINT{mouse.parentX - pos.x, mouse.parentY - pos.y};
+  }
+  // Hands a routed mouse record to the control's input steps (its
+  // HandleMouseMove, HandleL/RButtonDown, HandleL/RButtonUp and
+  // HandleDoubleClick) in client coordinates. A routed double click reaches
+  // HandleDoubleClick only when takeDoubleClicks; a leave goes nowhere.
+  template <class Control>
+  void DeliverRoutedMouse(Control& control, const OVRoutedMouse& mouse, bool takeDoubleClicks) {
+    const POINT pt = RoutedClientPoint(mouse);
+    const UINT keys = static_cast<UINT>(mouse.keyFlags);
+    switch (mouse.kind) {
+      case OVRM_MOVE: control.HandleMouseMove(keys, pt); break;
+      case OVRM_BUTTONDOWN:
+        if (mouse.button == 1) control.HandleLButtonDown(keys, pt);
+        else if (mouse.button == 2) control.HandleRButtonDown(keys, pt);
+        break;
+      case OVRM_BUTTONUP:
+        if (mouse.button == 1) control.HandleLButtonUp(keys, pt);
+        else if (mouse.button == 2) control.HandleRButtonUp(keys, pt);
+        break;
+      case OVRM_DBLCLK:
+        if (takeDoubleClicks && mouse.button == 1) control.HandleDoubleClick(keys, pt);
+        break;
+      default: break;
+    }
+  }
+
  protected:
   LRESULT OnDrawerShowWindow(WPARAM wParam, LPARAM lParam) {
     const LRESULT result = Base::OnShowWindowMsg(wParam, lParam);

@@ -5,6 +5,7 @@
 
 #include "platform/win32/system/Time.h"
 #include "skin/controls/Fader.h"
+#include "skin/controls/detail/DesignerBits.h"
 
 IMPLEMENT_DYNAMIC(COV_PeakMeterCtrl, COV_SimpleControl)
 
@@ -36,15 +37,7 @@ void COV_PeakMeterCtrl::DrawInto(IOVMemoryRC* rc) {
 }
 
 void COV_PeakMeterCtrl::Render(int) {
-  if (m_hWnd != nullptr) {
-    RECT rc{};
-    GetClientRect(&rc);
-    m_rc.SetSize(COVSize<int>(rc.right, rc.bottom));
-  }
-  CClientDC dc(this);
-  m_rc.BeginDraw(&dc);
-  DrawInto(&m_rc);
-  m_rc.EndDraw();
+  RenderAtClientSize([this](IOVMemoryRC* rc) { DrawInto(rc); });
 }
 
 bool COV_PeakMeterCtrl::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord* record,
@@ -52,10 +45,7 @@ bool COV_PeakMeterCtrl::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateR
   const auto* o = dynamic_cast<const COVPeakMeterTemplate*>(record);
   if (o == nullptr) return false;
   COVPeakMeterTemplate copy = *o;
-  copy.options &= ~(OVPM_OPT_SUBCLASS | OVPM_OPT_CREATE | OVPM_OPT_MOVEWINDOW);
-  if (info.options & info.subclassBit) copy.options |= OVPM_OPT_SUBCLASS;
-  if (info.options & info.createBit) copy.options |= OVPM_OPT_CREATE;
-  if (info.options & info.moveBit) copy.options |= OVPM_OPT_MOVEWINDOW;
+  ovcontrols::detail::TakeDesignerWindowBits(copy.options, info, OVPM_OPT_SUBCLASS, OVPM_OPT_CREATE, OVPM_OPT_MOVEWINDOW);
   return InitFromOptions(parent, id, &copy, info.position, info.style);
 }
 

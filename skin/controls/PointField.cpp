@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/mfc/Gdi.h"
+#include "skin/controls/detail/WindowInput.h"
 
 IMPLEMENT_DYNAMIC(COV_PointField, COV_SimpleControl)
 
@@ -25,9 +26,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-POINT PointOf(LPARAM l) {
-  return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(l))), static_cast<short>(HIWORD(static_cast<DWORD>(l)))};
-}
+using ovcontrols::detail::PointOf;
 int RoundAway(double v) { return static_cast<int>(std::lround(v)); }
 int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
 

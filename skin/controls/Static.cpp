@@ -4,6 +4,8 @@
 #include <cwchar>
 
 #include "platform/win32/system/Time.h"
+#include "skin/controls/detail/DesignerBits.h"
+#include "skin/controls/detail/WindowInput.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/UILanguage.h"
 
@@ -36,9 +38,7 @@ COLORREF ToRef(RGBAColor<short> c) {
 }
 // To the nearest integer, halves away from zero.
 int Nearest(double v) { return static_cast<int>(std::lround(v)); }
-POINT PointOf(LPARAM l) {
-  return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(l))), static_cast<short>(HIWORD(static_cast<DWORD>(l)))};
-}
+using ovcontrols::detail::PointOf;
 
 }  // namespace
 
@@ -593,10 +593,7 @@ bool COV_Static::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord* 
   const auto* o = dynamic_cast<const COVStaticTemplate*>(record);
   if (o == nullptr) return false;
   COVStaticTemplate copy = *o;
-  copy.options &= ~(OVS_OPT_SUBCLASS | OVS_OPT_CREATE | OVS_OPT_MOVEWINDOW);
-  if (info.options & info.subclassBit) copy.options |= OVS_OPT_SUBCLASS;
-  if (info.options & info.createBit) copy.options |= OVS_OPT_CREATE;
-  if (info.options & info.moveBit) copy.options |= OVS_OPT_MOVEWINDOW;
+  ovcontrols::detail::TakeDesignerWindowBits(copy.options, info, OVS_OPT_SUBCLASS, OVS_OPT_CREATE, OVS_OPT_MOVEWINDOW);
   DWORD style = info.style != 0 ? info.style : (WS_CHILD | WS_VISIBLE);
   style |= SS_NOTIFY;  // a static without it lets the mouse through
   return CreateFromTemplate(parent, id, &copy, info.position, style, 0, info.text.c_str()) != FALSE;
@@ -638,8 +635,7 @@ LRESULT COV_Static::OnStaticSize(WPARAM w, LPARAM l) {
 }
 
 void COV_Static::OnRoutedMouse(OVRoutedMouse& m, bool) {
-  const auto pos = GetPosition();
-  POINT pt{m.parentX - pos.x, m.parentY - pos.y};
+  POINT pt = RoutedClientPoint(m);
   COV_Sender sender(this, static_cast<UINT>(GetId()));
   if (m.kind == OVRM_MOVE) {
     if (IsHoverHelpOn()) RequestHoverHelp(pt);

@@ -1,6 +1,7 @@
 #include "skin/controls/StatusBar.h"
 
 #include "platform/win32/commctrl/StatusBar.h"
+#include "skin/controls/detail/DesignerBits.h"
 
 COV_StatusBarCtrl::COV_StatusBarCtrl() = default;
 
@@ -104,12 +105,9 @@ bool COV_StatusBarCtrl::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateR
   if (m_hWnd == nullptr) {
     if (info.options & info.createBit) return CStatusBarCtrl::Create(info.style | WS_CHILD, info.position, parent,
                                                                       static_cast<UINT>(id)) != FALSE;
-    HWND item = ::GetDlgItem(parent->GetSafeHwnd(), id);
-    if (item == nullptr || !SubclassWindow(item)) return false;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return false;
   }
-  if (info.options & info.moveBit)
-    MoveWindow(info.position.left, info.position.top, info.position.right - info.position.left,
-               info.position.bottom - info.position.top, TRUE);
+  ovcontrols::detail::MoveToDesignerPosition(*this, info);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "skin/controls/TabCtrl.h"
 
 #include "platform/win32/commctrl/Tab.h"
+#include "skin/controls/detail/DesignerBits.h"
 #include "skin/drawing/GUIUtils.h"
 
 COV_TabCtrl::COV_TabCtrl() = default;
@@ -185,12 +186,9 @@ bool COV_TabCtrl::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord*
       if (!CTabCtrl::Create(info.style | WS_CHILD, info.position, parent, static_cast<UINT>(id))) return false;
       return true;
     }
-    HWND item = ::GetDlgItem(parent->GetSafeHwnd(), id);
-    if (item == nullptr || !SubclassWindow(item)) return false;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return false;
   }
-  if (info.options & info.moveBit)
-    MoveWindow(info.position.left, info.position.top, info.position.right - info.position.left,
-               info.position.bottom - info.position.top, TRUE);
+  ovcontrols::detail::MoveToDesignerPosition(*this, info);
   return true;
 }
 

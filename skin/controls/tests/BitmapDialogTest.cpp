@@ -7,22 +7,17 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/BitmapDialog.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace {
 
+using skintest::PumpAll;
+
 namespace hl = sonvera::win32::user::headless;
 using sonvera::gdi::testing::ClientPixel;
 using sonvera::gdi::testing::WindowPixel;
-
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
 
 std::vector<BYTE> Template(short cx, short cy) {
   namespace res = sonvera::win32::res;

@@ -8,23 +8,18 @@
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/BitmapWnd.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 #include "skin/drawing/tests/SkinFixtureFiles.h"
 
 namespace {
 
+using skintest::PumpAll;
+
 namespace hl = sonvera::win32::user::headless;
 using sonvera::gdi::testing::ClientPixel;
 using sonvera::gdi::testing::WindowPixel;
-
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
 
 // A bottom-up 24-bit BMP file written byte by byte.
 std::string Bmp24(int w, int h, const std::function<COLORREF(int, int)>& f) {
@@ -116,7 +111,7 @@ class SkinBitmapWnd : public ::testing::Test {
     fallback = root + "/fallback";
     skintest::WriteFile(skin + "/surface.ini",
                         "[Main]\r\nPlay=10,30,50,50\r\nTitle=60,30,160,46\r\nTitleColor=250,250,250\r\n"
-                        "TitleHeight=12\r\n[Shaped]\r\nPlay=10,30,50,50\r\nPlay_BTNTYPE=1,0,0\r\nTitle=60,30,160,46\r\n[Menu]\r\nTextHeights=13,15\r\nMenuColor=1,2,3\r\n[Default]\r\n");
+                        "TitleHeight=12\r\n[Shaped]\r\nPlay=10,30,50,50\r\nPlay_BTNTYPE=1,35,35\r\nTitle=60,30,160,46\r\n[Menu]\r\nTextHeights=13,15\r\nMenuColor=1,2,3\r\n[Default]\r\n");
     skintest::WriteFile(skin + "/Face.bmp", Bmp24(kW, kH, Face));
     skintest::WriteFile(fallback + "/Pressed.bmp", Bmp24(kW, kH, [](int, int) { return RGB(0, 0, 200); }));
     skintest::WriteFile(fallback + "/Mask.bmp", Bmp24(kW, kH, [](int, int) { return RGB(255, 255, 255); }));
@@ -386,8 +381,9 @@ TEST_F(SkinBitmapWnd, FirstShowPlacesButtonsAndLabelsFromTheSkin) {
 }
 
 TEST_F(SkinBitmapWnd, PressOnAShapedButtonsTransparentPartReachesTheWindowBelow) {
-  // The mask's key colour (its pixel 0, 0) is white: the left half of the
-  // button is transparent, the right half (x 30..49) solid.
+  // The shape's origin (35, 35 of the mask) is black: the pixels of that
+  // colour, the right half of the button (x 30..49), are solid; the white
+  // left half is transparent.
   skintest::WriteFile(skin + "/Shape.bmp", Bmp24(kW, kH, [](int x, int y) {
     return x >= 30 && x < 50 && y >= 30 && y < 50 ? RGB(0, 0, 0) : RGB(255, 255, 255);
   }));
@@ -419,6 +415,16 @@ TEST_F(SkinBitmapWnd, PressOnAShapedButtonsTransparentPartReachesTheWindowBelow)
   EXPECT_EQ(under.got[0].wParam, static_cast<WPARAM>(MK_LBUTTON));
   EXPECT_EQ(under.got[0].lParam, static_cast<LPARAM>((inUnder.x << 16) | inUnder.y))
       << "in the window below's coordinates";
+  // The solid half takes the click itself.
+  under.got.clear();
+  wnd.button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 10));
+  wnd.button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(30, 10));
+  for (int i = 0; i < 3; ++i) PumpAll();
+  bool clicked = false;
+  for (const Recorded& r : wnd.commands)
+    if (HIWORD(r.wParam) == BN_CLICKED && reinterpret_cast<HWND>(r.lParam) == wnd.button.m_hWnd) clicked = true;
+  EXPECT_TRUE(clicked) << "a click on the solid half";
+  EXPECT_TRUE(under.got.empty()) << "nothing passed on from the solid half";
 }
 
 TEST_F(SkinBitmapWnd, MenusAndRectanglesReadTheSurfaceIni) {

@@ -8,6 +8,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/ColorFrame.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/SkinServices.h"
@@ -16,6 +17,8 @@
 #include "skin/treelist/ColorFrameLook.h"
 
 namespace {
+
+using skintest::TemplateFolder;
 
 constexpr int kId = 812;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -411,12 +414,6 @@ TEST(SkinColorFrameDesigner, LayoutTypeNameMakesAColourFrame) {
 }
 
 // ---- the default skin's template ------------------------------------------------------------
-
-std::wstring TemplateFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Templates\\";
-}
 
 TEST_F(SkinColorFrame, DefaultSkinFrameDrawsItsNineGridBorderAndCaption) {
   COVStringAndIntTable table;

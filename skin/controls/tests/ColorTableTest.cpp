@@ -5,6 +5,7 @@
 #include "platform/mfc/AfxWin.h"
 #include "foundation/OvPath.h"
 #include "skin/controls/ColorTable.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
@@ -210,9 +211,7 @@ TEST_F(SkinColorTable, DesignerMakesTheControlByItsLayoutName) {
 }
 
 TEST_F(SkinColorTable, DefaultSkinTableShowsItsCellsAtThePictureSize) {
-  std::wstring folder = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  folder += L"Skins\\Default\\OVGUI\\Templates\\";
+  const std::wstring folder = skintest::TemplateFolder();
   COVStringAndIntTable names;
   COVStringAndIntTable::SetInstance(&names);
   COVTemplateFilePtr file;

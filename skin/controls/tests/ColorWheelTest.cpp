@@ -11,6 +11,7 @@
 #include "platform/win32/gdi/Testing.h"
 #include "foundation/OvPath.h"
 #include "skin/controls/ColorWheel.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
@@ -360,9 +361,7 @@ TEST(SkinColorWheelDesigner, TemplateAndLayoutTypeName) {
 }
 
 TEST(SkinColorWheelDefaultSkin, TemplateGivesFlagsColoursAndAReticle) {
-  std::wstring folder = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  folder += L"Skins\\Default\\OVGUI\\Templates\\";
+  const std::wstring folder = skintest::TemplateFolder();
   COVStringAndIntTable names;
   COVStringAndIntTable::SetInstance(&names);
   COVTemplateFilePtr file;
@@ -402,9 +401,7 @@ TEST(SkinColorWheelDefaultSkin, TemplateGivesFlagsColoursAndAReticle) {
 // colour is picked, the picture's light ring is drawn around the point of
 // the wheel that shows that colour.
 TEST(SkinColorWheelDefaultSkin, ReticleRingShowsAroundThePickedColour) {
-  std::wstring folder = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  folder += L"Skins\\Default\\OVGUI\\Templates\\";
+  const std::wstring folder = skintest::TemplateFolder();
   COVStringAndIntTable names;
   COVStringAndIntTable::SetInstance(&names);
   COVTemplateFilePtr file;

@@ -19,6 +19,7 @@
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/Menu.h"
 #include "skin/controls/ComboBox.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
@@ -26,16 +27,11 @@
 
 namespace {
 
+using skintest::PumpAll;
+using skintest::TemplateFolder;
+
 namespace hl = sonvera::win32::user::headless;
 using skintest::Canvas;
-
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
 
 void Press(UINT vk) {
   hl::Key(vk, true);
@@ -591,12 +587,6 @@ TEST_F(SkinComboBox, CustomComboFramePaintsOnlyTheMargins) {
   EXPECT_EQ(at(inner.right - 10, 1), RGB(255, 0, 0));
   EXPECT_NE(at(inner.left + 2, client.bottom / 2), RGB(255, 0, 0));
   ReleaseDC(parent.GetSafeHwnd(), dc);
-}
-
-std::wstring TemplateFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Templates\\";
 }
 
 TEST_F(SkinComboBox, DefaultSkinTemplateMakesADropListBitmapCombo) {

@@ -5,17 +5,12 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Dc.h"
 #include "skin/controls/DualRing.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace {
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using skintest::PumpAll;
 
 constexpr int kId = 642;
 

@@ -13,6 +13,7 @@
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/Fader.h"
 #include "skin/controls/PeakMeter.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
@@ -20,50 +21,15 @@
 
 namespace {
 
+using skintest::PumpAll;
+using skintest::PumpUntil;
+using skintest::TemplateFolder;
+
 namespace hl = sonvera::win32::user::headless;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-bool PumpUntil(const std::function<bool()>& done, int boundMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (std::chrono::steady_clock::now() < end) {
-    PumpAll();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  PumpAll();
-  return done();
-}
-
-struct Msg {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-
-class RecordingParent : public CWnd {
- public:
-  std::vector<Msg> messages;
-  std::vector<Msg> Of(UINT message) const {
-    std::vector<Msg> out;
-    for (const Msg& m : messages)
-      if (m.message == message) out.push_back(m);
-    return out;
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_HSCROLL || message == WM_VSCROLL || message == OVF_MSG_MOUSEBUTTON ||
-        message == OVF_MSG_RBUTTONUP || message == WM_KEYDOWN || message == WM_KEYUP)
-      messages.push_back(Msg{message, wParam, lParam});
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
+using skintest::Msg;
+using RecordingParent = skintest::RecordingParent<WM_HSCROLL, WM_VSCROLL, OVF_MSG_MOUSEBUTTON, OVF_MSG_RBUTTONUP,
+                                                  WM_KEYDOWN, WM_KEYUP>;
 
 class Recorder : public COV_FaderListener {
  public:
@@ -127,22 +93,9 @@ class SkinFader : public ::testing::Test {
     fader.ClientToScreen(&p);
     return p;
   }
-  void Down(int x, int y) {
-    POINT p = Screen(x, y);
-    hl::MouseMove(p.x, p.y);
-    hl::MouseButton(VK_LBUTTON, true, p.x, p.y);
-    PumpAll();
-  }
-  void MoveTo(int x, int y) {
-    POINT p = Screen(x, y);
-    hl::MouseMove(p.x, p.y);
-    PumpAll();
-  }
-  void Up(int x, int y) {
-    POINT p = Screen(x, y);
-    hl::MouseButton(VK_LBUTTON, false, p.x, p.y);
-    PumpAll();
-  }
+  void Down(int x, int y) { skintest::LeftDownAt(Screen(x, y)); }
+  void MoveTo(int x, int y) { skintest::MoveMouseTo(Screen(x, y)); }
+  void Up(int x, int y) { skintest::LeftUpAt(Screen(x, y)); }
   std::vector<Msg> Scrolls() {
     std::vector<Msg> out;
     for (const Msg& m : parent.messages)
@@ -571,12 +524,6 @@ TEST_F(SkinFaderPixels, BitmapFaderDrawsTrackAndTheThumbOfItsState) {
 // --- the default skin's template ------------------------------------------------------------
 
 namespace {
-
-std::wstring TemplateFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Templates\\";
-}
 
 class SkinFaderDefaultSkin : public SkinFaderPixels {
  protected:

@@ -7,19 +7,14 @@
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/Input.h"
 #include "skin/controls/HeadCtrlEx.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace {
 
-namespace hl = sonvera::win32::user::headless;
+using skintest::PumpAll;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+namespace hl = sonvera::win32::user::headless;
 
 class Parent : public CWnd {
  public:

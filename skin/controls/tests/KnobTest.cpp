@@ -8,6 +8,7 @@
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/Knob.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/SkinText.h"
@@ -16,15 +17,9 @@
 
 namespace {
 
-namespace hl = sonvera::win32::user::headless;
+using skintest::PumpAll;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+namespace hl = sonvera::win32::user::headless;
 
 constexpr int kId = 731;
 
@@ -90,22 +85,9 @@ class SkinKnob : public ::testing::Test {
     knob.ClientToScreen(&p);
     return p;
   }
-  void Down(int x, int y) {
-    POINT p = Screen(x, y);
-    hl::MouseMove(p.x, p.y);
-    hl::MouseButton(VK_LBUTTON, true, p.x, p.y);
-    PumpAll();
-  }
-  void MoveTo(int x, int y) {
-    POINT p = Screen(x, y);
-    hl::MouseMove(p.x, p.y);
-    PumpAll();
-  }
-  void Up(int x, int y) {
-    POINT p = Screen(x, y);
-    hl::MouseButton(VK_LBUTTON, false, p.x, p.y);
-    PumpAll();
-  }
+  void Down(int x, int y) { skintest::LeftDownAt(Screen(x, y)); }
+  void MoveTo(int x, int y) { skintest::MoveMouseTo(Screen(x, y)); }
+  void Up(int x, int y) { skintest::LeftUpAt(Screen(x, y)); }
 
   std::vector<std::string> log;
   RecordingParent parent;

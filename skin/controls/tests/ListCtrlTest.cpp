@@ -8,6 +8,7 @@
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/ListCtrl.h"
 #include "skin/controls/ScrollBar.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
@@ -15,15 +16,10 @@
 
 namespace {
 
-namespace hl = sonvera::win32::user::headless;
+using skintest::PumpAll;
+using skintest::TemplateFolder;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+namespace hl = sonvera::win32::user::headless;
 
 constexpr int kRowHeight = 16;
 
@@ -56,12 +52,6 @@ class Painted : public COV_ListCtrlListener {
     layer = l;
   }
 };
-
-std::wstring TemplateFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Templates\\";
-}
 
 // The list background: the blue channel counts rows of the picture, so a
 // pixel shows which picture row reached it.

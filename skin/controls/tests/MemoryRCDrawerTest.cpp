@@ -8,19 +8,14 @@
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/MemoryRCDrawer.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/DarkenWndProvider.h"
 
 namespace {
 
-namespace hl = sonvera::win32::user::headless;
+using skintest::PumpAll;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+namespace hl = sonvera::win32::user::headless;
 
 using Drawer = COVMemoryRCDrawer<COV_SimpleControl>;
 

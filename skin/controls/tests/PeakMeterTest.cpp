@@ -5,12 +5,15 @@
 #include "foundation/OvPath.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/controls/PeakMeter.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace {
+
+using skintest::TemplateFolder;
 
 constexpr int kId = 913;
 
@@ -222,12 +225,6 @@ TEST_F(SkinPeakMeter, PixelsShowLitUnlitAndThePeakMarker) {
 }  // namespace
 
 namespace {
-
-std::wstring TemplateFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Templates\\";
-}
 
 uint32_t Rgb24(COLORREF c) { return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); }
 

@@ -5,21 +5,16 @@
 
 #include "platform/mfc/AfxWin.h"
 #include "skin/controls/PointField.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace {
 
+using skintest::PumpAll;
+
 constexpr int kId = 615;
 constexpr unsigned kDrag = OVPF_DRAG_RELATIVE;
-
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
 
 // The events of listeners and owner messages, in the order they came.
 std::vector<std::string>* g_log = nullptr;

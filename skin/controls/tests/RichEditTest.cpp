@@ -5,25 +5,15 @@
 #include "foundation/OvPath.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/controls/RichEdit.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
 
 namespace {
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-std::wstring TemplateFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Templates\\";
-}
+using skintest::PumpAll;
+using skintest::TemplateFolder;
 
 std::wstring Lines(int n) {
   std::wstring text;

@@ -13,45 +13,20 @@
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/ScrollBar.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/StringAndIntTable.h"
 
 namespace {
 
+using skintest::PumpAll;
+using skintest::TemplateFolder;
+
 namespace hl = sonvera::win32::user::headless;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-struct Msg {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-
-class RecordingParent : public CWnd {
- public:
-  std::vector<Msg> messages;
-  // The scroll messages that name `from` in lParam.
-  std::vector<Msg> From(HWND from) const {
-    std::vector<Msg> out;
-    for (const Msg& m : messages)
-      if (reinterpret_cast<HWND>(m.lParam) == from) out.push_back(m);
-    return out;
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_HSCROLL || message == WM_VSCROLL) messages.push_back(Msg{message, wParam, lParam});
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
+using skintest::Msg;
+using RecordingParent = skintest::RecordingParent<WM_HSCROLL, WM_VSCROLL>;
 
 class Listener : public COV_ScrollBarListener {
  public:
@@ -60,12 +35,6 @@ class Listener : public COV_ScrollBarListener {
   void OnScrollPositionChanged(COV_Sender&, SCROLLINFO* si) override { positions.push_back(si->nTrackPos); }
   void OnScrollButton(COV_Sender&, SCROLLINFO*, bool less) override { buttons.push_back(less); }
 };
-
-std::wstring TemplateFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Templates\\";
-}
 
 constexpr int kBarId = 700;
 

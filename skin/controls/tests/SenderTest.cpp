@@ -14,18 +14,13 @@
 #include "platform/mfc/AfxWin.h"
 #include "skin/controls/Fader.h"
 #include "skin/controls/UniButton.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 
 namespace {
 
-const int g_headless = setenv("SONVERA_HEADLESS", "1", 1);
+using skintest::PumpAll;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+const int g_headless = setenv("SONVERA_HEADLESS", "1", 1);
 
 struct Notice {
   int code;

@@ -10,55 +10,18 @@
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/Input.h"
 #include "skin/controls/SimpleControl.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 
 namespace {
 
+using skintest::PumpAll;
+using skintest::PumpUntil;
+
 namespace hl = sonvera::win32::user::headless;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-// Pumps (timers included) until done() holds or the generous bound passes.
-bool PumpUntil(const std::function<bool()>& done, int boundMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (std::chrono::steady_clock::now() < end) {
-    PumpAll();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  PumpAll();
-  return done();
-}
-
 // The parent: records what the control sends or posts to it.
-class RecordingParent : public CWnd {
- public:
-  struct Msg {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
-  std::vector<Msg> messages;
-  std::vector<Msg> Of(UINT message) const {
-    std::vector<Msg> out;
-    for (const Msg& m : messages)
-      if (m.message == message) out.push_back(m);
-    return out;
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == OV_MSG_HOVERHELP || message == 0x51D || message == WM_KEYDOWN || message == WM_KEYUP ||
-        message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)
-      messages.push_back(Msg{message, wParam, lParam});
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
+using RecordingParent =
+    skintest::RecordingParent<OV_MSG_HOVERHELP, 0x51D, WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP>;
 
 // A drawn control that watches the mouse as the derived controls do.
 class HoverControl : public COV_SimpleControl {

@@ -9,6 +9,7 @@
 #include "platform/mfc/AfxWin.h"
 #include "skin/controls/Static.h"
 #include "foundation/OvPath.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/SkinServices.h"
@@ -20,25 +21,14 @@
 
 namespace {
 
+using skintest::PumpAll;
+using skintest::PumpUntil;
+using skintest::TemplateFolder;
+
 constexpr int kId = 4711;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-bool PumpUntil(const std::function<bool()>& done, int boundMs = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (std::chrono::steady_clock::now() < end) {
-    PumpAll();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  PumpAll();
-  return done();
-}
+// The timer-driven tests allow ten seconds on a loaded machine.
+constexpr int kBoundMs = 10000;
 
 struct Event {
   std::string what;
@@ -166,7 +156,7 @@ TEST_F(SkinStatic, WindowManagerTimerDrivesTheScrollAndDestroyStopsIt) {
   control.SetClock([this] { return now += 100; });
   Make(20, 20, OVS_SCROLL_STRING, L"A rather long text that does not fit");
   ASSERT_NE(control.GetScrollTimer(), 0u);
-  ASSERT_TRUE(PumpUntil([&] { return control.GetLook()->GetScrollOffset() >= 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return control.GetLook()->GetScrollOffset() >= 3; }, kBoundMs));
   control.DestroyWindow();
   EXPECT_EQ(control.GetScrollTimer(), 0u);
 }
@@ -347,12 +337,6 @@ TEST(SkinStaticNoLook, DefaultsWithoutWindow) {
 // --- the default skin's template ------------------------------------------------------------
 
 namespace {
-
-std::wstring TemplateFolder() {
-  std::wstring program = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!program.empty() && program.back() != L'\\') program += L'\\';
-  return program + L"Skins\\Default\\OVGUI\\Templates\\";
-}
 
 class SkinStaticDefaultSkin : public SkinStatic {
  protected:
@@ -576,7 +560,7 @@ TEST_F(SkinStaticIcon, AnimationRunsOnWindowTimersAndRepaints) {
     const int f = control.GetIconFrame();
     if (f != seen.back()) seen.push_back(f);
     return seen.size() >= 6;
-  }));
+  }, kBoundMs));
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 0, 1}));
   // Each change reached the window: the painted client shows a frame.
   PumpAll();

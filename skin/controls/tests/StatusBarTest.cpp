@@ -6,18 +6,13 @@
 #include "platform/win32/commctrl/StatusBar.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/StatusBar.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 
 namespace {
 
-using sonvera::gdi::testing::ClientPixel;
+using skintest::PumpAll;
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using sonvera::gdi::testing::ClientPixel;
 
 constexpr int kBarId = 820;
 

@@ -10,20 +10,15 @@
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/TabCtrl.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/StringAndIntTable.h"
 
 namespace {
 
+using skintest::PumpAll;
+
 namespace hl = sonvera::win32::user::headless;
 using sonvera::gdi::testing::ClientPixel;
-
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
 
 struct Notice {
   UINT code;

@@ -17,30 +17,15 @@
 #include "platform/win32/system/MulDiv.h"
 #include "platform/win32/user/Input.h"
 #include "skin/controls/ToolTip.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace {
 
+using skintest::PumpAll;
+using skintest::PumpUntil;
+
 namespace hl = sonvera::win32::user::headless;
-
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-bool PumpUntil(const std::function<bool()>& done, int boundMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (std::chrono::steady_clock::now() < end) {
-    PumpAll();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  PumpAll();
-  return done();
-}
 
 std::string WriteText(const std::string& name, const std::string& text) {
   return skintest::WriteTestFile(name, std::vector<uint8_t>(text.begin(), text.end()));
@@ -73,20 +58,9 @@ class TestTip : public COV_ToolTip {
   }
 };
 
-class Owner : public CWnd {
- public:
-  struct Msg {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
-  std::vector<Msg> links;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == OVTIP_LINK_MESSAGE) links.push_back(Msg{message, wParam, lParam});
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
+// The tip's owner: hears the link messages.
+struct Owner : skintest::RecordingParent<OVTIP_LINK_MESSAGE> {
+  std::vector<Msg>& links = messages;
 };
 
 const char kSkin[] =
@@ -179,7 +153,6 @@ class SkinToolTipTest : public ::testing::Test {
   TestTip tip;
   std::wstring skin;
 };
-
 
 TEST_F(SkinToolTipTest, MarkupBecomesTextWithLinkPlaceholders) {
   struct Case {

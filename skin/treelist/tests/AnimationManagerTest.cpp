@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/system/Time.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 
 namespace {
 
@@ -170,18 +171,7 @@ TEST_F(SkinAnimationManagerTest, ClearEmptiesBothLists) {
   EXPECT_FALSE(manager.ContainsByName(L"b"));
 }
 
-// Runs the thread's messages until done() or the deadline.
-template <class F>
-bool PumpUntil(F done, DWORD timeoutMs) {
-  const DWORD start = timeGetTime();
-  while (!done()) {
-    if (timeGetTime() - start > timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-  return true;
-}
+using skintest::PumpUntil;
 
 struct TimerRecorder : ovlibs::timing::ITimerListener {
   void OnTimer(const TimerEvent& e) override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/gdi/WinGdi.h"
+#include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace {
 
@@ -28,33 +29,19 @@ TEST(MarkupText, TagsAreDroppedAndEntitiesResolved) {
 }
 
 TEST(MarkupText, DrawsIntoTheRectangleOnly) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 80;
-  info.bmiHeader.biHeight = -40;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  HDC dc = CreateCompatibleDC(nullptr);
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bm);
-  auto* px = static_cast<uint32_t*>(bits);
-  std::fill(px, px + 80 * 40, 0xFFFFFFFFu);
+  skintest::Canvas canvas(80, 40, 0xFFFFFFFFu);
   auto font = std::make_shared<LOGFONTW>();
   font->lfHeight = -14;
   wcscpy(font->lfFaceName, L"DejaVu Sans");
   COVMarkupTextDocument doc;
   doc.SetText(CString(L"<b>Hi</b>"), DT_SINGLELINE, font);
-  doc.Draw(CDC::FromHandle(dc), RECT{40, 0, 80, 20});
+  doc.Draw(CDC::FromHandle(canvas.dc()), RECT{40, 0, 80, 20});
   int inside = 0, outside = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 80; ++x)
-      if ((px[y * 80 + x] & 0xFFFFFF) != 0xFFFFFF) (x >= 40 && y < 20 ? inside : outside)++;
+      if ((canvas.Raw(x, y) & 0xFFFFFF) != 0xFFFFFF) (x >= 40 && y < 20 ? inside : outside)++;
   EXPECT_GT(inside, 5);
   EXPECT_EQ(outside, 0);
-  SelectObject(dc, old);
-  DeleteObject(bm);
-  DeleteDC(dc);
 }
 
 }  // namespace

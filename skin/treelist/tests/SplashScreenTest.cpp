@@ -15,6 +15,7 @@
 #include "config/IniFileReader.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/user/SystemMetrics.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/SkinFixtureFiles.h"
 #include "skin/treelist/AnimationManager.h"
@@ -23,27 +24,15 @@
 
 namespace {
 
+using skintest::PumpAll;
+
 using ovlibs::animation::AnimationManager;
 using ovlibs::timing::TimerEvent;
 
 const int g_headless = setenv("SONVERA_HEADLESS", "1", 1);
 
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-bool WaitFor(const std::function<bool()>& done, int boundMs = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    PumpAll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
+// The threaded start-up may take long on a loaded machine.
+bool WaitFor(const std::function<bool()>& done) { return skintest::PumpUntil(done, 20000); }
 
 // ---- the alpha animation ----------------------------------------------------------------
 
