@@ -147,11 +147,9 @@ void CActionRoutableHldBtn::Execute(int trigger, CWnd* window) {
 }
 
 CActionRoutableFadr::CActionRoutableFadr(const wchar_t* name, const wchar_t* defaultKey, UINT category,
-                                         UINT commandId, UINT textId, int stepDivisor, DWORD spare,
+                                         UINT commandId, UINT textId, int stepDivisor, DWORD /*spare*/,
                                          UINT dialogId)
     : CActionRoutableBtn(name, defaultKey, category, commandId, textId, false, dialogId),
-      m_nInitialStepDivisor(stepDivisor),
-      m_dwSpare(spare),
       m_nStepDivisor(stepDivisor) {}
 
 void CActionRoutableFadr::Execute(int, CWnd* window) {

@@ -104,8 +104,6 @@ class CActionRoutableFadr : public CActionRoutableBtn {
   int GetStepDivisor() const { return m_nStepDivisor; }
 
  private:
-  int m_nInitialStepDivisor;
-  DWORD m_dwSpare;
   int m_nStepDivisor;
 };
 

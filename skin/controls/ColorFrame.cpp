@@ -33,8 +33,7 @@ BOOL COV_ColorFrame::ApplyTemplate(CWnd* parent, int id, const COVColorFrameTemp
   if (parent == nullptr || o == nullptr) return FALSE;
   const unsigned opt = o->options;
   if (opt & OVCOLF_OPT_SUBCLASS) {
-    CWnd* item = parent->GetDlgItem(id);
-    if (item == nullptr || !SubclassWindow(item->m_hWnd)) return FALSE;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return FALSE;
   }
   if (opt & OVCOLF_OPT_CREATE) {
     if (!Create(L"", style != 0 ? style : (WS_CHILD | WS_VISIBLE), rect, parent, static_cast<UINT>(id)))

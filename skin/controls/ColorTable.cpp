@@ -53,8 +53,7 @@ bool COV_FarbTafelCtrl::CreateFromTemplate(CWnd* parent, int id, const COVColorT
                     static_cast<UINT>(id)))
         return false;
     } else if (o->options & OVFTC_OPTION_SUBCLASS) {
-      CWnd* item = parent != nullptr ? parent->GetDlgItem(id) : nullptr;
-      if (item == nullptr || !SubclassWindow(item->m_hWnd)) return false;
+      if (parent == nullptr || !ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return false;
     }
   }
   if (parent != nullptr) m_pParent = parent;

@@ -67,8 +67,7 @@ BOOL COV_ColorWheel::CreateFromTemplate(CWnd* parent, int id, const COVColorWhee
                                         DWORD style) {
   if (parent == nullptr || o == nullptr) return FALSE;
   if (o->options & OVCW_OPT_SUBCLASS) {
-    CWnd* item = parent->GetDlgItem(id);
-    if (item == nullptr || !SubclassWindow(item->m_hWnd)) return FALSE;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return FALSE;
   }
   if (o->options & OVCW_OPT_CREATE) {
     if (!Create(L"", style != 0 ? style : (WS_CHILD | WS_VISIBLE | SS_NOTIFY), rect, parent, static_cast<UINT>(id)))

@@ -200,8 +200,7 @@ bool COV_Fader::ApplyOptions(CWnd* parent, int id, const COVFaderTemplate* o, co
                              int maximum, int mark, int value) {
   if (parent == nullptr || o == nullptr) return false;
   if (o->options & OVF_OPT_SUBCLASS) {
-    CWnd* item = parent->GetDlgItem(id);
-    if (item == nullptr || !SubclassWindow(item->m_hWnd)) return false;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return false;
   }
   if (o->options & OVF_OPT_CREATE) {
     const DWORD style = windowStyle != 0 ? windowStyle : (WS_CHILD | WS_VISIBLE);

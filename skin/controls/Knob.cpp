@@ -137,8 +137,7 @@ bool COV_Knob::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord* re
 bool COV_Knob::ApplyOptions(CWnd* parent, int id, const COVKnobTemplate* o, const RECT& r, DWORD windowStyle) {
   if (parent == nullptr || o == nullptr) return false;
   if (o->options & OVK_OPT_SUBCLASS) {
-    CWnd* item = parent->GetDlgItem(id);
-    if (item == nullptr || !SubclassWindow(item->m_hWnd)) return false;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return false;
   }
   if (o->options & OVK_OPT_CREATE) {
     const DWORD style = windowStyle != 0 ? windowStyle : (WS_CHILD | WS_VISIBLE);

@@ -53,8 +53,7 @@ bool COV_PeakMeterCtrl::InitFromOptions(CWnd* parent, int id, const COVPeakMeter
                                         DWORD style) {
   if (parent == nullptr || o == nullptr) return false;
   if (o->options & OVPM_OPT_SUBCLASS) {
-    CWnd* item = parent->GetDlgItem(id);
-    if (item == nullptr || !SubclassWindow(item->m_hWnd)) return false;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return false;
   }
   if (o->options & OVPM_OPT_CREATE) {
     if (!Create(L"", (style != 0 ? style : (WS_CHILD | WS_VISIBLE)), r, parent, static_cast<UINT>(id))) return false;

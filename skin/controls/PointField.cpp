@@ -1,4 +1,5 @@
 #include "skin/controls/PointField.h"
+#include "skin/controls/detail/DesignerBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,7 @@ bool COV_PointField::RegisterWithDesigner() {
 bool COV_PointField::ApplyDesignerTemplate(CWnd* parent, int id, COVTemplateRecord*, const COVDesignerApplyInfo& info) {
   if (parent == nullptr) return false;
   if (info.options & info.subclassBit) {
-    CWnd* item = parent->GetDlgItem(id);
-    if (item == nullptr || !SubclassWindow(item->m_hWnd)) return false;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return false;
   } else if (info.options & info.createBit) {
     const DWORD style = (info.style != 0 ? info.style : (WS_CHILD | WS_VISIBLE)) | SS_NOTIFY;
     if (!Create(L"", style, info.position, parent, static_cast<UINT>(id))) return false;

@@ -176,9 +176,9 @@ BOOL COV_SimpleControl::MoveToParentWindowRect(const RECT& rect, BOOL repaint) {
   return ::MoveWindow(m_hWnd, left, top, r.right - left, r.bottom - top, repaint);
 }
 
-void COV_SimpleControl::StartMouseLeaveWatch() {
+LRESULT COV_SimpleControl::StartMouseLeaveWatch() {
   m_nLeaveTimer = SetTimer(OV_TIMER_MOUSELEAVE, OV_MOUSELEAVE_PERIOD_MS, nullptr);
-  Default();
+  return Default();
 }
 
 void COV_SimpleControl::RequestHoverHelp(POINT pt) {

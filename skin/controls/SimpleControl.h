@@ -66,7 +66,9 @@ class COV_SimpleControl : public CStatic, public COV_ControlBase {
   // parent's client origin is cut off.
   BOOL MoveToParentWindowRect(const RECT& rect, BOOL repaint);
   // Derived controls call this from their WM_MOUSEMOVE handler.
-  void StartMouseLeaveWatch();
+  // Starts the leave timer and runs the default handling of the current
+  // message once; answers its result.
+  LRESULT StartMouseLeaveWatch();
   // A negative coordinate cancels; otherwise the first point since the last
   // post or cancel starts timer 333, later ones only replace the point.
   void RequestHoverHelp(POINT pt);

@@ -537,8 +537,7 @@ BOOL COV_Static::CreateFromTemplate(CWnd* parent, int id, const COVStaticTemplat
     return true;
   };
   if (step(OVS_OPT_SUBCLASS, "subclass")) {
-    CWnd* item = parent->GetDlgItem(id);
-    if (item == nullptr || !SubclassWindow(item->m_hWnd)) return FALSE;
+    if (!ovcontrols::detail::SubclassDialogItem(*this, parent, id)) return FALSE;
   }
   if (step(OVS_OPT_CREATE, "create")) {
     if (!Create(L"", style != 0 ? style : (WS_CHILD | WS_VISIBLE | SS_NOTIFY), r, parent, static_cast<UINT>(id)))
@@ -650,8 +649,7 @@ void COV_Static::OnRoutedMouse(OVRoutedMouse& m, bool) {
 }
 
 LRESULT COV_Static::OnStaticMouseMoveMsg(WPARAM w, LPARAM l) {
-  StartMouseLeaveWatch();
-  const LRESULT result = Default();
+  const LRESULT result = StartMouseLeaveWatch();
   POINT pt = PointOf(l);
   if (RouteMouseMessage(OVRM_MOVE, static_cast<UINT>(w), pt, 0)) return result;
   if (IsHoverHelpOn()) RequestHoverHelp(pt);

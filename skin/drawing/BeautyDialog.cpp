@@ -752,9 +752,15 @@ void COV_BeautyDialog::DrawBackgroundInto(CDC* pDC, const RECT& rect) {
   HDC dc = pDC->GetSafeHdc();
   if ((m_flags & OVBDLG_FLG_CUSTOMBKGND) && (m_flags & OVBDLG_FLG_SOLIDERASEBKGND) &&
       m_backgroundColor != static_cast<COLORREF>(-1)) {
-    HBRUSH brush = ::CreateSolidBrush(m_backgroundColor);
-    ::FillRect(dc, &rect, brush);
-    ::DeleteObject(brush);
+    // The brush made with the colour serves every erase; one of its own only
+    // while the window's resources are released.
+    if (m_backgroundBrush != nullptr) {
+      ::FillRect(dc, &rect, m_backgroundBrush);
+    } else {
+      HBRUSH brush = ::CreateSolidBrush(m_backgroundColor);
+      ::FillRect(dc, &rect, brush);
+      ::DeleteObject(brush);
+    }
   }
   COV_DIB* bitmap = m_backgrounds[m_currentBackground].get();
   if (bitmap == nullptr || bitmap->IsEmpty()) return;
@@ -843,9 +849,6 @@ void COV_BeautyDialog::DrawBackgroundRect(CDC* pDC, const RECT& rect, int mode, 
 void COV_BeautyDialog::DrawControlBackground(CDC* pDC, const RECT& rect, const RECT&) {
   if (pDC == nullptr || !IsControlBlittingOn() || !m_controlRC) return;
   RefreshControlRC(pDC, rect);
-  COVBlitParams params;
-  params.mode = OVRC_BLIT_COPY;
-  params.constantAlpha = 255;
   m_controlRC->BeginDraw(pDC);
   if (CDC* memory = m_controlRC->GetDC())
     ::BitBlt(pDC->GetSafeHdc(), rect.left, rect.top, Width(rect), Height(rect), memory->GetSafeHdc(), rect.left,

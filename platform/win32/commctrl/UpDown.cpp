@@ -183,9 +183,14 @@ void UnhookBuddy(UpDown& u) {
   auto& m = BuddyHooks();
   auto it = m.find(u.buddy);
   if (it != m.end() && it->second.second == u.hwnd) {
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(u.buddy, GWLP_WNDPROC)) == &BuddyProc)
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(u.buddy, GWLP_WNDPROC)) == &BuddyProc) {
       SetWindowLongPtrW(u.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.first));
-    m.erase(it);
+      m.erase(it);
+    } else {
+      // Another procedure sits on top of ours and calls it: the hook stays
+      // in the chain, passing everything on, until the buddy goes.
+      it->second.second = nullptr;
+    }
   }
 }
 
@@ -197,10 +202,13 @@ void AttachBuddy(UpDown& u, HWND buddy) {
   DWORD style = StyleOf(u.hwnd);
   if (style & UDS_ARROWKEYS) {
     auto& m = BuddyHooks();
-    if (!m.count(buddy)) {
+    auto hook = m.find(buddy);
+    if (hook == m.end()) {
       WNDPROC original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(buddy, GWLP_WNDPROC));
       m[buddy] = {original, u.hwnd};
       SetWindowLongPtrW(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyProc));
+    } else if (hook->second.second == nullptr) {
+      hook->second.second = u.hwnd;  // a hook left in the chain serves again
     }
   }
   if (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) {

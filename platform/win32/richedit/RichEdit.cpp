@@ -144,6 +144,14 @@ void DropFonts(Rich* e) {
   e->fonts.clear();
 }
 
+// Forgets one cached font (its format changed), deleting it.
+void DropFont(Rich* e, int key) {
+  auto it = e->fonts.find(key);
+  if (it == e->fonts.end()) return;
+  DeleteObject(it->second.font);
+  e->fonts.erase(it);
+}
+
 Rich::~Rich() { DropFonts(this); }
 
 bool IsLink(const Rich* e, int i) {
@@ -743,8 +751,8 @@ LRESULT SetCharFormat(HWND hwnd, Rich* e, WPARAM mode, const CHARFORMATW* cf) {
       c = it != done.end() ? it->second : (done[c] = applied(c));
     }
     ToFormat(e->fmts[0], cf, two);
-    e->fonts.erase(0);  // the default format changed in place
-    e->fonts.erase(1);
+    DropFont(e, 0);  // the default format changed in place
+    DropFont(e, 1);
     e->insFmt = -1;
   } else if (mode & SCF_SELECTION) {
     int a = SelMin(e), b = SelMax(e);
@@ -752,7 +760,7 @@ LRESULT SetCharFormat(HWND hwnd, Rich* e, WPARAM mode, const CHARFORMATW* cf) {
     if (a == b) {
       // Nothing selected: the format waits for the next typed character.
       e->insFmt = applied(InsertFormat(e));
-      e->fonts.erase(e->insFmt * 2);
+      DropFont(e, e->insFmt * 2);
       if (e->text.empty()) Changed(hwnd, e, false);
       return 1;
     }

@@ -170,5 +170,35 @@ TEST(CcUpDown, BuddyShowsAndSuppliesTheNumber) {
   EXPECT_EQ(TextOf(edit), L"42");
 }
 
+// A procedure put on the buddy after the up-down's hook: taking the buddy
+// away must leave the edit's own procedure in the chain.
+WNDPROC g_aboveHook = nullptr;
+int g_aboveCalls = 0;
+LRESULT CALLBACK AboveHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ++g_aboveCalls;
+  return CallWindowProcW(g_aboveHook, hwnd, msg, wParam, lParam);
+}
+
+TEST(CcUpDown, ReleasedBuddyUnderAnotherSubclassKeepsItsOwnProcedure) {
+  RecordingParent p;
+  HWND edit = p.Add(L"Edit", L"", WS_BORDER, 10, 10, 80, 22, kEdit);
+  HWND ud = p.Add(UPDOWN_CLASSW, L"", UDS_SETBUDDYINT | UDS_ARROWKEYS, 0, 0, 16, 10, kId);
+  SendMessageW(ud, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  g_aboveHook = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AboveHook)));
+  SendMessageW(ud, UDM_SETBUDDY, 0, 0);
+  g_aboveCalls = 0;
+  SetWindowTextW(edit, L"still an edit");
+  EXPECT_GT(g_aboveCalls, 0);
+  EXPECT_EQ(TextOf(edit), L"still an edit") << "the edit's own procedure answers";
+  // Taken again as a buddy, the hook left in the chain serves it.
+  SendMessageW(ud, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  SendMessageW(ud, UDM_SETRANGE32, 0, 100);
+  SendMessageW(ud, UDM_SETPOS32, 0, 42);
+  EXPECT_EQ(TextOf(edit), L"42");
+  SendMessageW(edit, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 43);
+}
+
 }  // namespace
 }  // namespace sonvera::commctrl::tests
