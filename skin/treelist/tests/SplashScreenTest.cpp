@@ -341,9 +341,12 @@ TEST_F(SkinSplashScreen, ThreadedRunFadesInTakesTextsAndFadesOutOnClose) {
     COVDesignerControlEntry entry;
     ASSERT_GE(splash->FindControlEntry(COV_SplashScreenDialog::kTextControlName, &entry), 0);
     ASSERT_NE(entry.hwnd, nullptr);
+    // The splash's thread puts the line in; it shows within the bound.
     wchar_t text[64] = {};
-    GetWindowTextW(entry.hwnd, text, 64);
-    EXPECT_STREQ(text, L"Lade Skins");
+    EXPECT_TRUE(WaitFor([&] {
+      GetWindowTextW(entry.hwnd, text, 64);
+      return std::wstring(text) == L"Lade Skins";
+    })) << "the line shows " << std::wstring(text);
     const HWND window = splash->GetSplashWindow();
     EXPECT_TRUE(threaded.Close(nullptr));
     EXPECT_TRUE(WaitFor([&] { return !threaded.IsRunning(); }));
