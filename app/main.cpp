@@ -1,12 +1,15 @@
-// Entry point of the program. The application object and its start-up
-// order grow here as the subsystems under it are built.
+// Entry point of the program: the process-wide registrations of the layers
+// below the application, then the application object's start-up, main loop
+// and shut-down.
 
 #include <cstdio>
 #include <clocale>
 #include <cstring>
 
+#include "app/Raradado.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/win32/base/HostDirs.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -41,8 +44,11 @@ int main(int argc, char** argv) {
   // The start-up splash is made on its own thread by the threaded-dialog
   // factory this installs.
   RegisterSplashScreenDialog(1200);
-  std::printf("sonvera %s\nprogram folder: %s\nconfiguration: %s\n", SONVERA_VERSION, HostProgramDir().c_str(),
-              HostConfigDir().c_str());
-  std::printf("The main window is not built yet; nothing more to start.\n");
-  return 0;
+
+  CRaradaDoApp app;
+  if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) return 1;
+  const BOOL ran = app.InitInstance();
+  const int code = app.ExitInstance();
+  if (!ran && app.GetStageTexts().empty()) return 1;
+  return code;
 }

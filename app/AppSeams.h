@@ -1,0 +1,51 @@
+#pragma once
+// Where the application object meets the engines, managers and windows of
+// subsystems that install themselves: the main window, the file-system
+// manager, the video thread, the device host, the play engine, the job queue.
+//
+// Each owner installs one object at start (before the application object
+// runs its start-up) and removes it at exit. A stage whose owner has
+// installed nothing logs that its part is not available and the start-up
+// goes on; once an owner is installed, its stage's failure ends the start-up
+// as a missing engine would.
+
+#include "platform/win32/base/Types.h"
+
+class CDialog;
+class CRaradaDoApp;
+
+// The window of one GUI mode (2 and 5 have one). The application runs it
+// modally, then deletes it.
+class IMainWindowFactory {
+ public:
+  virtual ~IMainWindowFactory() = default;
+  // A new main window for `mode`, or null when it cannot be made.
+  virtual CDialog* CreateMainWindow(CRaradaDoApp& app, int mode) = 0;
+};
+// Returns the factory it replaces; null removes it.
+IMainWindowFactory* SetMainWindowFactory(IMainWindowFactory* factory);
+IMainWindowFactory* GetMainWindowFactory();
+
+// The engines of the start-up, in the order their stages run.
+enum class EAppEngine : int {
+  FileSystemManager = 0,  // "Init file system manager"
+  VideoThread,            // "VideoEngine": Start hands over the event it sets when ready
+  DeviceHost,             // portable-device plug-ins
+  PlayEngine,             // "Load DirectSound devices"
+  JobQueue,               // "JobList.xml" and its worker
+  Count
+};
+
+class IAppEngine {
+ public:
+  virtual ~IAppEngine() = default;
+  // The stage's work; FALSE ends the start-up. `readyEvent` is the video
+  // thread's event (null for the others).
+  virtual BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) = 0;
+  // The engine's part of the shut-down (its own order within Shutdown).
+  virtual void Stop(CRaradaDoApp& app) = 0;
+};
+IAppEngine* SetAppEngine(EAppEngine which, IAppEngine* engine);
+IAppEngine* GetAppEngine(EAppEngine which);
+// The name the start-up's log gives the engine.
+const wchar_t* AppEngineName(EAppEngine which);

@@ -1,0 +1,447 @@
+#include "app/Raradado.h"
+
+#include <cstdio>
+#include <clocale>
+#include <cwchar>
+
+#include "app/AppSeams.h"
+#include "config/ConfigurationManager.h"
+#include "config/CRMDataManager.h"
+#include "config/IniFile.h"
+#include "config/ProgramPath.h"
+#include "database/DBAccessMap.h"
+#include "database/Errors.h"
+#include "foundation/CrashGuard.h"
+#include "foundation/DynamicRegistry.h"
+#include "foundation/OvPath.h"
+#include "foundation/Singleton.h"
+#include "foundation/UTLog.h"
+#include "platform/com/Ole.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/Volumes.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/seh/Seh.h"
+#include "platform/win32/system/SystemInfo.h"
+#include "platform/win32/system/Time.h"
+#include "platform/win32/user/Input.h"
+#include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Window.h"
+
+namespace {
+
+CRaradaDoApp* g_app = nullptr;
+
+// The start-up's trace channel: "Application.log" in the all-users
+// configuration folder, one block per traced function.
+constexpr const wchar_t* kStartupLogName = L"Application";
+
+constexpr const wchar_t* kWindowClassName = L"JorvoClass";
+constexpr DWORD kVideoReadyWaitMs = 10000;
+constexpr DWORD kVideoRetryWaitMs = 1000;
+constexpr DWORD kDatabaseThreadWaitMs = 100000;
+
+// The one scope the stages write into while the start-up runs.
+UTLogScope* g_startupScope = nullptr;
+
+void StartupLog(const wchar_t* format, const wchar_t* text) {
+  if (g_startupScope != nullptr) UTLogPrintf(*g_startupScope, format, text);
+}
+
+COVIniFile UserIni() { return OvConfigurationManager::GetInstance()->OpenUserProgramIni(); }
+COVIniFile CommonIni() { return OvConfigurationManager::GetInstance()->OpenCommonProgramIni(); }
+
+}  // namespace
+
+CRaradaDoApp::CRaradaDoApp() : CWinApp(L"sonvera") {
+  m_running = 1;
+  g_app = this;
+}
+
+CRaradaDoApp::~CRaradaDoApp() {
+  if (m_criticalSectionsReady) {
+    for (CRITICAL_SECTION& section : m_criticalSections) DeleteCriticalSection(&section);
+  }
+  if (m_videoReadyEvent != nullptr) CloseHandle(m_videoReadyEvent);
+  if (m_databaseThread != nullptr) CloseHandle(m_databaseThread);
+  if (m_instanceLock != INVALID_HANDLE_VALUE) CloseHandle(m_instanceLock);
+  if (g_app == this) g_app = nullptr;
+}
+
+CRaradaDoApp* CRaradaDoApp::Get() { return g_app; }
+
+CRITICAL_SECTION* CRaradaDoApp::GetCriticalSection(int index) {
+  if (!m_criticalSectionsReady || index < 0 || index >= kCriticalSections) return nullptr;
+  return &m_criticalSections[index];
+}
+
+// ---- start-up ----
+
+BOOL CRaradaDoApp::InitInstance() {
+  m_running = 1;
+  InitCrashGuard();
+  BOOL result = FALSE;
+  // An exception that escapes the start-up or the main loop goes to the
+  // crash guard, which writes its report; the start-up then counts as failed.
+  sonvera::win32::TryExcept([&] { result = GuardedInitInstance(); },
+                          [](DWORD code, EXCEPTION_POINTERS* pointers) -> LONG {
+                            return GetCrashGuard()->OnException(code, pointers) == 1 ? EXCEPTION_EXECUTE_HANDLER
+                                                                                     : EXCEPTION_CONTINUE_SEARCH;
+                          });
+  return result;
+}
+
+BOOL CRaradaDoApp::GuardedInitInstance() {
+  UTLogScope scope(kUTLogChannelApplication, kStartupLogName, L"CRaradaDoApp::GuardedInitInstance()", nullptr);
+  g_startupScope = &scope;
+  struct ScopeEnd {
+    ~ScopeEnd() { g_startupScope = nullptr; }
+  } scopeEnd;
+
+  m_threadEnvironments.AddListener(&m_ownEnvironment);
+  m_startTime = timeGetTime();
+  if (!m_criticalSectionsReady) {
+    for (CRITICAL_SECTION& section : m_criticalSections) InitializeCriticalSection(&section);
+    m_criticalSectionsReady = true;
+  }
+  m_cursors[0] = LoadCursorW(nullptr, IDC_ARROW);
+  m_cursors[1] = LoadCursorW(nullptr, IDC_SIZENS);
+  m_cursors[2] = LoadCursorW(nullptr, IDC_SIZEWE);
+  m_cursors[3] = LoadCursorW(nullptr, IDC_SIZEALL);
+
+  // The program's own folder decides whether it runs from a disc.
+  const OvOSAL::OvString programPath = GetProgramFilePath();
+  if (programPath.GetLength() >= 3) {
+    const std::wstring root = std::wstring(static_cast<const wchar_t*>(programPath)).substr(0, 3);
+    m_fromCD = GetDriveTypeW(root.c_str()) == DRIVE_CDROM;
+  }
+  m_osVersion.dwOSVersionInfoSize = sizeof(m_osVersion);
+  GetVersionExW(&m_osVersion);
+
+  m_mainThreadId = GetCurrentThreadId();
+  m_mainThread = GetCurrentThread();
+  m_threadEnvironments.NotifyThreadBegin();
+  // The runtime's character classes and collation follow the user's locale.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_COLLATE, "");
+  SetCrashGuardNames(L"sonvera", L"ORVEL");
+  CCRMDataManager::GetInstance();
+
+  UTLogPrintf(scope, L"NO EXIT Application");
+  if (!RegisterWindowClass()) return FALSE;
+  wchar_t version[48];
+  swprintf(version, 48, L"%i.%i.%i.%i", SONVERA_VERSION_MAJOR, SONVERA_VERSION_MINOR, SONVERA_VERSION_PATCH, 0);
+  m_versionText = version;
+  FirstStartReset();
+
+  SetSplashText(L"Load shortcuts and default values");
+  LoadSettings();
+
+  SetSplashText(L"Validate skin");
+  if (!StartEngine(static_cast<int>(EAppEngine::FileSystemManager), L"Init file system manager", nullptr))
+    return FALSE;
+
+  // The video engine sets the event once its engine and its queue exist.
+  if (m_videoReadyEvent == nullptr) m_videoReadyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  const bool videoStarted = GetAppEngine(EAppEngine::VideoThread) != nullptr;
+  if (!StartEngine(static_cast<int>(EAppEngine::VideoThread), nullptr, m_videoReadyEvent)) return FALSE;
+  if (!StartEngine(static_cast<int>(EAppEngine::DeviceHost), nullptr, nullptr)) return FALSE;
+  {
+    CRITICAL_SECTION* lock = GetEngineLock();
+    EnterCriticalSection(lock);
+    const BOOL ok = StartEngine(static_cast<int>(EAppEngine::PlayEngine), L"Load DirectSound devices", nullptr);
+    LeaveCriticalSection(lock);
+    if (!ok) return FALSE;
+  }
+  if (videoStarted && !WaitForVideoEngine(m_videoReadyEvent)) return FALSE;
+
+  SetSplashText(L"Validate and load skin elements");
+  if (!ValidateSkin()) return FALSE;
+
+  StartDatabaseThread();
+
+  SetSplashText(L"Register autostart services");
+  LogNotAvailable(L"AutoPlay handler");
+  if (!StartEngine(static_cast<int>(EAppEngine::JobQueue), nullptr, nullptr)) return FALSE;
+  m_taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
+
+  RunMainLoop();
+  return TRUE;
+}
+
+BOOL CRaradaDoApp::RegisterWindowClass() {
+  WNDCLASSW windowClass{};
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = m_hInstance;
+  windowClass.hCursor = m_cursors[0];
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+  windowClass.lpszClassName = kWindowClassName;
+  if (RegisterClassW(&windowClass) == 0) return FALSE;
+  m_windowClassRegistered = true;
+  // The file-cache check concerns Windows 9x systems only; this is none.
+  OleInitialize(nullptr);
+  return TRUE;
+}
+
+void CRaradaDoApp::FirstStartReset() {
+  COVIniFile common = CommonIni();
+  if (common.GetUInt(L"FirstStart", L"BuildCount", 0) != kBuildCount) {
+    WriteProfileString(L"GUI", nullptr, nullptr);
+    WriteProfileInt(L"FirstStart", L"RegisteredAutoplay", 0);
+    WriteProfileInt(L"FirstStart", L"CheckScreenSize", 0);
+  }
+  COVIniFile user = UserIni();
+  if (user.GetUInt(L"FirstStart", L"BuildCount", 0) != kBuildCount) {
+    user.WriteInt(L"FirstStart", L"BuildCount", static_cast<int>(kBuildCount));
+    user.Save();
+  }
+}
+
+void CRaradaDoApp::LoadSettings() { CDynamicRegistryBase::LoadAll(); }
+
+void CRaradaDoApp::SaveSettings() {
+  CDynamicRegistryBase::StoreAll();
+  // The all-users build count is written here, so the first-start reset
+  // runs once per installed build.
+  COVIniFile common = CommonIni();
+  common.WriteInt(L"FirstStart", L"BuildCount", static_cast<int>(kBuildCount));
+  common.Save();
+  UserIni().Save();
+}
+
+BOOL CRaradaDoApp::StartEngine(int which, const wchar_t* splashText, HANDLE readyEvent) {
+  const auto engine = static_cast<EAppEngine>(which);
+  if (splashText != nullptr) SetSplashText(splashText);
+  IAppEngine* owner = GetAppEngine(engine);
+  if (owner == nullptr) {
+    LogNotAvailable(AppEngineName(engine));
+    return TRUE;
+  }
+  if (!owner->Start(*this, readyEvent)) {
+    StartupLog(L"%s failed", AppEngineName(engine));
+    return FALSE;
+  }
+  m_engineStarted[which] = true;
+  return TRUE;
+}
+
+BOOL CRaradaDoApp::WaitForVideoEngine(HANDLE readyEvent) {
+  if (WaitForSingleObject(readyEvent, kVideoReadyWaitMs) == WAIT_OBJECT_0) return TRUE;
+  for (;;) {
+    // Fixed English, as the engine's own diagnostics are.
+    if (AfxMessageBox(L"!!! Waiting for video engine TIMED OUT !!!", MB_RETRYCANCEL) != IDRETRY) return FALSE;
+    if (WaitForSingleObject(readyEvent, kVideoRetryWaitMs) == WAIT_OBJECT_0) return TRUE;
+  }
+}
+
+BOOL CRaradaDoApp::ValidateSkin() {
+  // The default skin lies beside the program; without it no window can be
+  // built.
+  const OvOSAL::OvPath folder(OvOSAL::OvPath::eApplicationFolder, L"Skins\\Default");
+  const std::wstring surface = std::wstring(static_cast<const wchar_t*>(folder)) + L"Surface.ini";
+  if (folder.ToString().GetLength() == 0 || GetFileAttributesW(surface.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    StartupLog(L"The default skin is missing: %s", surface.c_str());
+    std::fprintf(stderr, "sonvera: the default skin is missing beside the program\n");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CRaradaDoApp::StartDatabaseThread() {
+  HoldInstanceLock();
+  m_databaseResult = S_FALSE;
+  m_databaseThread = ::CreateThread(nullptr, 0, &CRaradaDoApp::VerifyInitDBThread, this, CREATE_SUSPENDED, nullptr);
+  if (m_databaseThread == nullptr) {
+    m_databaseResult = E_FAIL;
+    return;
+  }
+  ::ResumeThread(m_databaseThread);
+}
+
+DWORD WINAPI CRaradaDoApp::VerifyInitDBThread(LPVOID param) {
+  auto* app = static_cast<CRaradaDoApp*>(param);
+  SetThreadDescription(GetCurrentThread(), L"VerifyInitDB");
+  // The first login starts the private server, creates the library on a
+  // first start and verifies its schema otherwise.
+  HRESULT result = ovdba::OVDB_E_OUTOFMEMORY;
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+  if (ovdba::CDBAccessMap::GetInstance(map, true)) {
+    OvOSAL::OvPath log = OvConfigurationManager::GetInstance()->GetUserFilePath(L"Database.log", 0);
+    result = map->Login(3, static_cast<const wchar_t*>(log.ToString()), false);
+  }
+  app->m_databaseResult = result;
+  // The thread's connection ends with the thread, as every thread's does.
+  ovdba::CDBAccessMap::LogoutGlobalMap();
+  return result == S_OK ? 0 : 1;
+}
+
+bool CRaradaDoApp::WaitForDatabase(DWORD milliseconds) {
+  if (m_databaseThread == nullptr) return true;
+  return WaitForSingleObject(m_databaseThread, milliseconds) == WAIT_OBJECT_0;
+}
+
+void CRaradaDoApp::LogNotAvailable(const wchar_t* what) { StartupLog(L"%s: not available", what); }
+
+void CRaradaDoApp::SetSplashText(const wchar_t* text) {
+  if (text == nullptr) return;
+  m_stageTexts.emplace_back(text);
+  StartupLog(L"%s", text);
+}
+
+// ---- instances ----
+
+void CRaradaDoApp::HoldInstanceLock() {
+  if (m_instanceLock != INVALID_HANDLE_VALUE) return;
+  OvOSAL::OvPath path = OvConfigurationManager::GetInstance()->GetUserFilePath(L"Instances.lock", 0);
+  m_instanceLock = CreateFileW(static_cast<const wchar_t*>(path.ToString()), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+  if (m_instanceLock == INVALID_HANDLE_VALUE) return;
+  // Every running instance holds a shared lock on the first byte; the system
+  // drops it when a process ends, also one that was killed.
+  OVERLAPPED at{};
+  LockFileEx(m_instanceLock, 0, 0, 1, 0, &at);
+}
+
+bool CRaradaDoApp::IsLastInstance() {
+  if (m_instanceLock == INVALID_HANDLE_VALUE) return true;
+  OVERLAPPED at{};
+  UnlockFileEx(m_instanceLock, 0, 1, 0, &at);
+  // An exclusive lock is granted only when no other instance holds its share.
+  const bool last = LockFileEx(m_instanceLock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+  if (last) UnlockFileEx(m_instanceLock, 0, 1, 0, &at);
+  return last;
+}
+
+// ---- main loop ----
+
+void CRaradaDoApp::RunMainLoop() {
+  m_nextGuiMode = GetStartupMode();
+  bool firstPass = true;
+  while (m_nextGuiMode != 0) {
+    m_currentGuiMode = m_nextGuiMode;
+    m_nextGuiMode = 0;
+    if (!CreateMainWindow(m_currentGuiMode)) continue;
+    if (firstPass) {
+      firstPass = false;
+      // The player clock ticks for the main controller, which comes with
+      // the main window.
+    }
+    m_pMainDialog->DoModal();
+    DestroyMainWindow();
+  }
+  DestroyMainWindow();
+  WriteProfileInt(L"Main", L"StartupMode", m_currentGuiMode);
+  SaveSettings();
+  Shutdown();
+}
+
+BOOL CRaradaDoApp::CreateMainWindow(int mode) {
+  SetSplashText(L"Load skin bitmaps");
+  if (mode != 2 && mode != 5) return FALSE;
+  IMainWindowFactory* factory = GetMainWindowFactory();
+  if (factory == nullptr) {
+    LogNotAvailable(L"The main window");
+    std::fprintf(stderr, "sonvera: the main window is not available in this build\n");
+    return FALSE;
+  }
+  CDialog* window = factory->CreateMainWindow(*this, mode);
+  if (window == nullptr) return FALSE;
+  // An Escape pressed before the window existed is not reported later.
+  GetAsyncKeyState(VK_ESCAPE);
+  m_pMainDialog = window;
+  m_pMainWnd = window;
+  return TRUE;
+}
+
+void CRaradaDoApp::DestroyMainWindow() {
+  if (m_pMainDialog == nullptr) return;
+  CDialog* window = m_pMainDialog;
+  m_pMainDialog = nullptr;
+  m_pMainWnd = nullptr;
+  delete window;
+}
+
+void CRaradaDoApp::StopEngine(int which) {
+  if (!m_engineStarted[which]) return;
+  m_engineStarted[which] = false;
+  if (IAppEngine* owner = GetAppEngine(static_cast<EAppEngine>(which))) owner->Stop(*this);
+}
+
+void CRaradaDoApp::Shutdown() {
+  if (m_shutDown) return;
+  m_shutDown = true;
+  {
+    CRITICAL_SECTION* lock = GetEngineLock();
+    if (lock != nullptr) EnterCriticalSection(lock);
+    StopEngine(static_cast<int>(EAppEngine::PlayEngine));
+    if (lock != nullptr) LeaveCriticalSection(lock);
+  }
+  StopEngine(static_cast<int>(EAppEngine::JobQueue));
+  StopEngine(static_cast<int>(EAppEngine::VideoThread));
+  StopEngine(static_cast<int>(EAppEngine::DeviceHost));
+  StopEngine(static_cast<int>(EAppEngine::FileSystemManager));
+  if (m_windowClassRegistered) {
+    UnregisterClassW(kWindowClassName, m_hInstance);
+    m_windowClassRegistered = false;
+  }
+  DestroyMainWindow();
+}
+
+int CRaradaDoApp::ExitInstance() {
+  int result = 0;
+  sonvera::win32::TryExcept([&] { result = ShutdownSubsystems(); },
+                          [](DWORD code, EXCEPTION_POINTERS* pointers) -> LONG {
+                            return GetCrashGuard()->OnException(code, pointers) == 1 ? EXCEPTION_EXECUTE_HANDLER
+                                                                                     : EXCEPTION_CONTINUE_SEARCH;
+                          });
+  ExitCrashGuard();
+  return result;
+}
+
+int CRaradaDoApp::ShutdownSubsystems() {
+  // A start-up that failed half-way still ends what it started.
+  Shutdown();
+  if (m_databaseThread != nullptr && !WaitForDatabase(kDatabaseThreadWaitMs))
+    StartupLog(L"%s", L"VerifyInitDB did not end in time");
+  UTLogEndAll();
+  CApplicationClosingListener::NotifyApplicationClosing();
+  CApplicationClosingListener::DestroyInstance();
+  m_threadEnvironments.NotifyThreadEnd();
+  ovdba::CDBAccessMap::LogoutGlobalMap();
+  // The private server runs as long as an instance needs it.
+  if (m_databaseThread != nullptr && IsLastInstance()) {
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    if (ovdba::CDBAccessMap::GetInstance(map, true)) {
+      ovdba::CErrorStatus status;
+      map->ShutdownServer(status);
+    }
+    ovdba::CDBAccessMap::LogoutGlobalMap();
+  }
+  FlushIniCache(false);
+  m_running = 0;
+  return 0;
+}
+
+// ---- profile ----
+
+UINT CRaradaDoApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) {
+  return static_cast<UINT>(UserIni().GetInt(section, entry, defaultValue));
+}
+
+BOOL CRaradaDoApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
+  COVIniFile ini = UserIni();
+  return ini.WriteInt(section, entry, value) && ini.Save();
+}
+
+CString CRaradaDoApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) {
+  return CString(static_cast<const wchar_t*>(UserIni().GetString(section, entry, defaultValue ? defaultValue : L"")));
+}
+
+BOOL CRaradaDoApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  COVIniFile ini = UserIni();
+  return ini.WriteString(section, entry, value) && ini.Save();
+}

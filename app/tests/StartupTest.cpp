@@ -1,0 +1,283 @@
+// The application object's start-up, main loop and shut-down, driven in
+// this process with test windows and engines through the application's seams.
+// The library stage starts the engine's own private server, as the program
+// does; after the shut-down no server may be left.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/AppSeams.h"
+#include "app/Raradado.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "database/DBDesign.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+
+namespace {
+
+namespace res = sonvera::win32::res;
+using sonvera::testing::RunTool;
+
+std::string Host(const wchar_t* windowsPath) {
+  std::string host;
+  sonvera::win32::MapToHostPath(windowsPath, sonvera::win32::MapPurpose::Existing, host);
+  return host;
+}
+
+std::string UserIniHost() {
+  return Host(static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetUserProgramIni().ToString()));
+}
+std::string CommonIniHost() {
+  return Host(static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetCommonProgramIni().ToString()));
+}
+
+// Python's configparser as the judge of what the program stored.
+std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
+  const std::string script =
+      "import configparser,sys\n"
+      "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+      "c.optionxform=str\n"
+      "raw=open(sys.argv[1],'rb').read()\n"
+      "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+      "c.read_string(text)\n"
+      "print(c.get(sys.argv[2],sys.argv[3],fallback='<missing>'))\n";
+  auto r = RunTool({"python3", "-c", script, file, section, key});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// A process whose environment points Firebird at a folder below this test's
+// root: the engine's private server (its command line names no folder).
+bool ServerProcessLeft() {
+  const std::string wanted = "FIREBIRD=" + sonvera::testing::TestRoot();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(in, variable, '\0')) {
+      if (variable.rfind(wanted, 0) == 0) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<BYTE> WindowTemplate() {
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  d.cx = 200;
+  d.cy = 100;
+  d.title = L"sonvera";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  return res::BuildDialogTemplate(d);
+}
+
+// A main window that closes itself at once, asking for the next GUI mode
+// it was given.
+class TestMainWindow : public CDialog {
+ public:
+  TestMainWindow(CRaradaDoApp& app, int nextMode, std::vector<int>& shownModes)
+      : m_app(app), m_nextMode(nextMode), m_shown(shownModes), m_template(WindowTemplate()) {
+    InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(m_template.data()));
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    m_shown.push_back(m_app.GetCurrentGuiMode());
+    if (m_nextMode != 0) m_app.SetNextGuiMode(m_nextMode);
+    PostMessageW(GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+
+ private:
+  CRaradaDoApp& m_app;
+  int m_nextMode;
+  std::vector<int>& m_shown;
+  std::vector<BYTE> m_template;
+};
+
+// Hands out windows that switch through the given modes, one per window.
+class TestWindowFactory : public IMainWindowFactory {
+ public:
+  explicit TestWindowFactory(std::vector<int> nextModes) : m_next(std::move(nextModes)) {}
+  CDialog* CreateMainWindow(CRaradaDoApp& app, int /*mode*/) override {
+    const int next = m_created < m_next.size() ? m_next[m_created] : 0;
+    ++m_created;
+    return new TestMainWindow(app, next, shown);
+  }
+  std::vector<int> shown;
+
+ private:
+  std::vector<int> m_next;
+  size_t m_created = 0;
+};
+
+class TestEngine : public IAppEngine {
+ public:
+  explicit TestEngine(BOOL result, bool signalReady = true) : m_result(result), m_signal(signalReady) {}
+  BOOL Start(CRaradaDoApp&, HANDLE readyEvent) override {
+    ++started;
+    if (readyEvent != nullptr && m_signal) SetEvent(readyEvent);
+    return m_result;
+  }
+  void Stop(CRaradaDoApp&) override { ++stopped; }
+  int started = 0, stopped = 0;
+
+ private:
+  BOOL m_result;
+  bool m_signal;
+};
+
+class AppStartup : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ovdba::InstallDBDesign(); }
+  void TearDown() override {
+    SetMainWindowFactory(nullptr);
+    for (int i = 0; i < static_cast<int>(EAppEngine::Count); ++i) SetAppEngine(static_cast<EAppEngine>(i), nullptr);
+    EXPECT_FALSE(ServerProcessLeft());
+  }
+  // One whole run of the program's application object in this process.
+  BOOL RunApp(std::vector<std::wstring>* texts = nullptr, HRESULT* database = nullptr) {
+    CRaradaDoApp app;
+    EXPECT_TRUE(AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
+    const BOOL ran = app.InitInstance();
+    app.ExitInstance();
+    if (texts) *texts = app.GetStageTexts();
+    if (database) *database = app.GetDatabaseResult();
+    return ran;
+  }
+};
+
+TEST_F(AppStartup, EveryStageRunsInOrderTheLibraryIsCreatedAndNoServerIsLeft) {
+  std::vector<std::wstring> texts;
+  HRESULT database = E_FAIL;
+  EXPECT_TRUE(RunApp(&texts, &database));
+  const std::vector<std::wstring> expected = {
+      L"Load shortcuts and default values", L"Validate skin", L"Init file system manager",
+      L"Load DirectSound devices", L"Validate and load skin elements", L"Register autostart services",
+      L"Load skin bitmaps"};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(database, S_OK);
+  // Without a main window the loop ends at once; the mode it ran stays stored.
+  EXPECT_EQ(IniValue(UserIniHost(), "Main", "StartupMode"), "5");
+  EXPECT_EQ(IniValue(UserIniHost(), "FirstStart", "BuildCount"), "47");
+  EXPECT_EQ(IniValue(CommonIniHost(), "FirstStart", "BuildCount"), "47");
+
+  // The library was created with the whole schema: an independent client,
+  // embedded now that the server is gone, counts the user tables and procedures.
+  OvOSAL::OvPath dbFolder(OvOSAL::OvPath::eCommonAppData, L"ORVEL\\Common\\Database");
+  const std::string dbFile = Host(static_cast<const wchar_t*>(dbFolder.ToString())) + "/orvel.fdb";
+  ASSERT_TRUE(std::filesystem::exists(dbFile)) << dbFile;
+  const std::string script = sonvera::testing::TestRoot() + "/count.sql";
+  std::ofstream(script) << "select 'T=' || count(*) from rdb$relations where rdb$system_flag = 0;\n"
+                           "select 'P=' || count(*) from rdb$procedures where rdb$system_flag = 0;\n";
+  auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, dbFile});
+  EXPECT_NE(isql.out.find("T=30"), std::string::npos) << isql.out << isql.err;
+  EXPECT_NE(isql.out.find("P=36"), std::string::npos) << isql.out << isql.err;
+
+  // The next start opens and verifies the library it made.
+  EXPECT_TRUE(RunApp(nullptr, &database));
+  EXPECT_EQ(database, S_OK);
+}
+
+TEST_F(AppStartup, GuiModeChangesRecreateTheWindowAndTheLastModeIsStored) {
+  struct Case {
+    std::vector<int> nextModes;
+    std::vector<int> shown;
+    const char* stored;
+  } cases[] = {
+      {{}, {5}, "5"},
+      {{2}, {5, 2}, "2"},
+      {{2, 5}, {5, 2, 5}, "5"},
+      // Mode 3 has no window: the loop ends and mode 3 is what is stored.
+      {{3}, {5}, "3"},
+  };
+  for (const Case& c : cases) {
+    TestWindowFactory factory(c.nextModes);
+    SetMainWindowFactory(&factory);
+    EXPECT_TRUE(RunApp());
+    EXPECT_EQ(factory.shown, c.shown);
+    EXPECT_EQ(IniValue(UserIniHost(), "Main", "StartupMode"), c.stored);
+  }
+}
+
+// The job queue's stage comes after the library's thread has started: it
+// sees the server running (which also shows the check for a left server works).
+class ServerWatchingEngine : public TestEngine {
+ public:
+  ServerWatchingEngine() : TestEngine(TRUE) {}
+  BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) override {
+    serverRan = app.WaitForDatabase(60000) && app.GetDatabaseResult() == S_OK && ServerProcessLeft();
+    return TestEngine::Start(app, readyEvent);
+  }
+  bool serverRan = false;
+};
+
+TEST_F(AppStartup, InstalledEnginesStartInOrderAndStopAtTheEnd) {
+  TestEngine files(TRUE), video(TRUE), devices(TRUE), play(TRUE);
+  ServerWatchingEngine jobs;
+  SetAppEngine(EAppEngine::FileSystemManager, &files);
+  SetAppEngine(EAppEngine::VideoThread, &video);
+  SetAppEngine(EAppEngine::DeviceHost, &devices);
+  SetAppEngine(EAppEngine::PlayEngine, &play);
+  SetAppEngine(EAppEngine::JobQueue, &jobs);
+  EXPECT_TRUE(RunApp());
+  for (TestEngine* e : std::vector<TestEngine*>{&files, &video, &devices, &play, &jobs}) {
+    EXPECT_EQ(e->started, 1);
+    EXPECT_EQ(e->stopped, 1);
+  }
+  EXPECT_TRUE(jobs.serverRan);
+}
+
+TEST_F(AppStartup, AFailingEngineEndsTheStartUpAndWhatStartedIsStopped) {
+  TestEngine files(TRUE), play(FALSE), jobs(TRUE);
+  SetAppEngine(EAppEngine::FileSystemManager, &files);
+  SetAppEngine(EAppEngine::PlayEngine, &play);
+  SetAppEngine(EAppEngine::JobQueue, &jobs);
+  std::vector<std::wstring> texts;
+  EXPECT_FALSE(RunApp(&texts));
+  EXPECT_EQ(files.stopped, 1);
+  EXPECT_EQ(play.stopped, 0);  // it never ran
+  EXPECT_EQ(jobs.started, 0);
+  EXPECT_EQ(texts.back(), L"Load DirectSound devices");
+}
+
+TEST_F(AppStartup, FirstStartResetRunsOnlyForANewBuild) {
+  struct Case {
+    int commonBuild;  // 0: none stored
+    bool guiKept;
+  } cases[] = {{0, false}, {46, false}, {47, true}};
+  for (const Case& c : cases) {
+    {
+      COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+      user.WriteString(L"GUI", L"Layout", L"kept");
+      user.WriteString(L"FirstStart", L"BuildCount", nullptr);
+      ASSERT_TRUE(user.Save());
+      COVIniFile common = OvConfigurationManager::GetInstance()->OpenCommonProgramIni();
+      if (c.commonBuild != 0)
+        common.WriteInt(L"FirstStart", L"BuildCount", c.commonBuild);
+      else
+        common.WriteString(L"FirstStart", L"BuildCount", nullptr);
+      ASSERT_TRUE(common.Save());
+    }
+    EXPECT_TRUE(RunApp());
+    EXPECT_EQ(IniValue(UserIniHost(), "GUI", "Layout"), c.guiKept ? "kept" : "<missing>") << c.commonBuild;
+    EXPECT_EQ(IniValue(UserIniHost(), "FirstStart", "BuildCount"), "47");
+    EXPECT_EQ(IniValue(CommonIniHost(), "FirstStart", "BuildCount"), "47");
+  }
+}
+
+}  // namespace
