@@ -22,6 +22,15 @@ class IMainWindowFactory {
   // A new main window for `mode`, or null when it cannot be made.
   virtual CDialog* CreateMainWindow(CRaradaDoApp& app, int mode) = 0;
 };
+// Messages the application posts to its main window for requests of other
+// instances. kMainWindowOpenPath's wParam is a new[]'ed text the window
+// deletes with delete[].
+constexpr UINT kMainWindowOpenPath = 1283;
+constexpr UINT kMainWindowActivate = 1284;
+constexpr UINT kMainWindowWords = 1368;  // wParam, lParam: the two values
+constexpr UINT kMainWindowAutoPlay = 1380;
+constexpr UINT kMainWindowImportMusicCommand = 34070;  // WM_COMMAND
+
 // Returns the factory it replaces; null removes it.
 IMainWindowFactory* SetMainWindowFactory(IMainWindowFactory* factory);
 IMainWindowFactory* GetMainWindowFactory();

@@ -56,6 +56,7 @@ COVIniFile CommonIni() { return OvConfigurationManager::GetInstance()->OpenCommo
 }  // namespace
 
 CRaradaDoApp::CRaradaDoApp() : CWinApp(L"sonvera") {
+  InitializeCriticalSection(&m_mainWindowLock);
   m_running = 1;
   g_app = this;
 }
@@ -67,6 +68,8 @@ CRaradaDoApp::~CRaradaDoApp() {
   if (m_videoReadyEvent != nullptr) CloseHandle(m_videoReadyEvent);
   if (m_databaseThread != nullptr) CloseHandle(m_databaseThread);
   if (m_instanceLock != INVALID_HANDLE_VALUE) CloseHandle(m_instanceLock);
+  StopReceiving();
+  DeleteCriticalSection(&m_mainWindowLock);
   if (g_app == this) g_app = nullptr;
 }
 
@@ -129,8 +132,13 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   SetCrashGuardNames(L"sonvera", L"ORVEL");
   CCRMDataManager::GetInstance();
 
+  ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
+  if (ExecuteCommandLineActions() == 1) return FALSE;
+  UTLogPrintf(scope, L"Before check another jorvo");
+  if (CheckAnotherPlayer()) return FALSE;
   UTLogPrintf(scope, L"NO EXIT Application");
-  if (!RegisterWindowClass()) return FALSE;
+  StartReceiving();
+  if (!RegisterWindowClass()) return Fail(L"window class");
   wchar_t version[48];
   swprintf(version, 48, L"%i.%i.%i.%i", SONVERA_VERSION_MAJOR, SONVERA_VERSION_MINOR, SONVERA_VERSION_PATCH, 0);
   m_versionText = version;
@@ -141,30 +149,30 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
 
   SetSplashText(L"Validate skin");
   if (!StartEngine(static_cast<int>(EAppEngine::FileSystemManager), L"Init file system manager", nullptr))
-    return FALSE;
+    return Fail(L"file-system manager");
 
   // The video engine sets the event once its engine and its queue exist.
   if (m_videoReadyEvent == nullptr) m_videoReadyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   const bool videoStarted = GetAppEngine(EAppEngine::VideoThread) != nullptr;
-  if (!StartEngine(static_cast<int>(EAppEngine::VideoThread), nullptr, m_videoReadyEvent)) return FALSE;
-  if (!StartEngine(static_cast<int>(EAppEngine::DeviceHost), nullptr, nullptr)) return FALSE;
+  if (!StartEngine(static_cast<int>(EAppEngine::VideoThread), nullptr, m_videoReadyEvent)) return Fail(L"video");
+  if (!StartEngine(static_cast<int>(EAppEngine::DeviceHost), nullptr, nullptr)) return Fail(L"devices");
   {
     CRITICAL_SECTION* lock = GetEngineLock();
     EnterCriticalSection(lock);
     const BOOL ok = StartEngine(static_cast<int>(EAppEngine::PlayEngine), L"Load DirectSound devices", nullptr);
     LeaveCriticalSection(lock);
-    if (!ok) return FALSE;
+    if (!ok) return Fail(L"play engine");
   }
-  if (videoStarted && !WaitForVideoEngine(m_videoReadyEvent)) return FALSE;
+  if (videoStarted && !WaitForVideoEngine(m_videoReadyEvent)) return Fail(L"video engine not ready");
 
   SetSplashText(L"Validate and load skin elements");
-  if (!ValidateSkin()) return FALSE;
+  if (!ValidateSkin()) return Fail(L"skin");
 
   StartDatabaseThread();
 
   SetSplashText(L"Register autostart services");
   LogNotAvailable(L"AutoPlay handler");
-  if (!StartEngine(static_cast<int>(EAppEngine::JobQueue), nullptr, nullptr)) return FALSE;
+  if (!StartEngine(static_cast<int>(EAppEngine::JobQueue), nullptr, nullptr)) return Fail(L"job queue");
   m_taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
 
   RunMainLoop();
@@ -232,7 +240,7 @@ BOOL CRaradaDoApp::WaitForVideoEngine(HANDLE readyEvent) {
   if (WaitForSingleObject(readyEvent, kVideoReadyWaitMs) == WAIT_OBJECT_0) return TRUE;
   for (;;) {
     // Fixed English, as the engine's own diagnostics are.
-    if (AfxMessageBox(L"!!! Waiting for video engine TIMED OUT !!!", MB_RETRYCANCEL) != IDRETRY) return FALSE;
+    if (DoMessageBox(L"!!! Waiting for video engine TIMED OUT !!!", MB_RETRYCANCEL, 0) != IDRETRY) return FALSE;
     if (WaitForSingleObject(readyEvent, kVideoRetryWaitMs) == WAIT_OBJECT_0) return TRUE;
   }
 }
@@ -283,6 +291,12 @@ bool CRaradaDoApp::WaitForDatabase(DWORD milliseconds) {
   return WaitForSingleObject(m_databaseThread, milliseconds) == WAIT_OBJECT_0;
 }
 
+BOOL CRaradaDoApp::Fail(const wchar_t* stage) {
+  m_exitCode = 1;
+  StartupLog(L"The start-up ends: %s", stage);
+  return FALSE;
+}
+
 void CRaradaDoApp::LogNotAvailable(const wchar_t* what) { StartupLog(L"%s: not available", what); }
 
 void CRaradaDoApp::SetSplashText(const wchar_t* text) {
@@ -331,6 +345,12 @@ void CRaradaDoApp::RunMainLoop() {
       // the main window.
     }
     m_pMainDialog->DoModal();
+    // The framework ends the thread's message loop when its main window goes
+    // (a quit message); here the loop of GUI modes decides that, so the quit
+    // must not end the next mode's window at once.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     DestroyMainWindow();
   }
   DestroyMainWindow();
@@ -352,15 +372,19 @@ BOOL CRaradaDoApp::CreateMainWindow(int mode) {
   if (window == nullptr) return FALSE;
   // An Escape pressed before the window existed is not reported later.
   GetAsyncKeyState(VK_ESCAPE);
+  EnterCriticalSection(&m_mainWindowLock);
   m_pMainDialog = window;
+  LeaveCriticalSection(&m_mainWindowLock);
   m_pMainWnd = window;
   return TRUE;
 }
 
 void CRaradaDoApp::DestroyMainWindow() {
   if (m_pMainDialog == nullptr) return;
+  EnterCriticalSection(&m_mainWindowLock);
   CDialog* window = m_pMainDialog;
   m_pMainDialog = nullptr;
+  LeaveCriticalSection(&m_mainWindowLock);
   m_pMainWnd = nullptr;
   delete window;
 }
@@ -405,6 +429,7 @@ int CRaradaDoApp::ExitInstance() {
 int CRaradaDoApp::ShutdownSubsystems() {
   // A start-up that failed half-way still ends what it started.
   Shutdown();
+  StopReceiving();
   if (m_databaseThread != nullptr && !WaitForDatabase(kDatabaseThreadWaitMs))
     StartupLog(L"%s", L"VerifyInitDB did not end in time");
   UTLogEndAll();
@@ -423,7 +448,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
   }
   FlushIniCache(false);
   m_running = 0;
-  return 0;
+  return m_exitCode;
 }
 
 // ---- profile ----

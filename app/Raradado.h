@@ -17,6 +17,46 @@
 #include "platform/win32/system/SystemInfo.h"
 
 class CDialog;
+class CJorvoCommunicator;
+namespace OvIPC {
+class IMsg;
+}
+
+// The command line's flags word.
+enum ECommandLineFlags : DWORD {
+  CMDL_HAS_EXTENSION = 0x1,     // the path argument has a file extension
+  CMDL_EXPLORER_FOLDER = 0x2,   // "x": its folder starts the explorer list
+  CMDL_UNREGISTER = 0x20,       // "unregister"
+  CMDL_REGISTER = 0x40,         // "register"
+  CMDL_RESETDIALOGS = 0x80,     // "resetdialogs"
+  CMDL_MEDIASCAN = 0x200,       // "mediascan"
+  CMDL_CFGENTRY = 0x400,        // "cfgentry"
+  CMDL_SILENT = 0x800,          // "silent"
+  CMDL_K = 0x1000,              // "k": the whole line to a running instance
+  CMDL_EXP = 0x2000,            // "exp": the same; the main window reads a drive from it
+  CMDL_HANDED_OVER = 0x4000,    // the whole line went to a running instance
+  CMDL_RESET = 0x8000,          // "reset"
+  CMDL_RESETNOREQ = 0x10000,    // "resetnoreq", with "reset"
+  CMDL_EMBEDDING = 0x20000,     // "embedding"
+  CMDL_DEBUG = 0x40000,         // "debug"
+  CMDL_NODEBUG = 0x80000,       // "nodebug"
+  CMDL_HANDLED = 0xF0000000,    // set by the main window once it used the line
+};
+
+// Shows the application's message boxes; the program's skinned box installs
+// itself here. Without one the framework's box is shown.
+class IAppMessageBox {
+ public:
+  virtual ~IAppMessageBox() = default;
+  // `promptId`: the message's id (0 for none); `type` may carry 0x20000000,
+  // the flag that the id is also the help topic.
+  virtual int Show(const wchar_t* prompt, UINT type, UINT promptId) = 0;
+};
+IAppMessageBox* SetAppMessageBox(IAppMessageBox* box);
+
+// A private set of inter-process objects for tests, which must not meet a
+// running program's; empty for the program's own.
+void SetIpcNameQualifier(const wchar_t* qualifier);
 
 class CRaradaDoApp : public CWinApp {
  public:
@@ -62,10 +102,35 @@ class CRaradaDoApp : public CWinApp {
   CRITICAL_SECTION* GetCriticalSection(int index);
   CRITICAL_SECTION* GetEngineLock() { return GetCriticalSection(0); }
   BOOL IsRunning() const { return m_running.load() != 0; }
+  // 1 after a failed start-up stage, else 0.
+  int GetExitCode() const { return m_exitCode; }
   BOOL RunsFromCD() const { return m_fromCD; }
   const std::wstring& GetVersionText() const { return m_versionText; }
   DWORD GetMainThreadId() const { return m_mainThreadId; }
   UINT GetTaskbarButtonMessage() const { return m_taskbarButtonMessage; }
+
+  // ---- command line ----
+  void ParseCommandLine(const wchar_t* commandLine);
+  // 1 when the process ends after its one-shot actions, 0 to start.
+  int ExecuteCommandLineActions();
+  // Three words (section, key, value; a word may be in double quotes)
+  // written into the installation configuration.
+  bool ApplyConfigEntry(const wchar_t* text);
+  bool IsSplashWanted();
+  void MarkCommandLineHandled() { m_commandLineFlags |= CMDL_HANDLED; }
+  DWORD GetCommandLineFlags() const { return m_commandLineFlags; }
+  const std::wstring& GetPathArgument() const { return m_pathArgument; }
+  const std::wstring& GetExplorerStartFolder() const { return m_explorerStartFolder; }
+
+  // ---- other instances ----
+  // True when this process ends: a running instance took the request, or
+  // the user declined a second instance.
+  bool CheckAnotherPlayer();
+  // A message of another instance, on the receive thread; false when there
+  // is no main window to hand it to.
+  bool OnIpcMessage(OvIPC::IMsg* message);
+  // The message box of every framework and application message.
+  int DoMessageBox(const wchar_t* prompt, UINT type, UINT promptId);
 
   // ---- the profile: the user's program ini ----
   UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
@@ -95,10 +160,27 @@ class CRaradaDoApp : public CWinApp {
   static DWORD WINAPI VerifyInitDBThread(LPVOID app);
   void StopEngine(int which);
   void LogNotAvailable(const wchar_t* what);
+  // Ends the start-up as failed (the program's exit code becomes 1).
+  BOOL Fail(const wchar_t* stage);
   // Takes this instance's share of the instance lock; the server is stopped
   // at exit only by the last instance.
   void HoldInstanceLock();
   bool IsLastInstance();
+
+  // True when another instance of this program runs (a receiver with our
+  // program path, or the instance mutex held).
+  bool CheckForOtherInstance();
+  void StartReceiving();
+  void StopReceiving();
+  void ForgetStoredAnswers();
+
+  DWORD m_commandLineFlags = 0;
+  std::wstring m_commandLine;
+  std::wstring m_pathArgument;
+  std::wstring m_explorerStartFolder;
+  CJorvoCommunicator* m_pCommunicator = nullptr;
+  class CIpcCallback;
+  CIpcCallback* m_pIpcCallback = nullptr;
 
   std::atomic<int> m_running{0};
   CRITICAL_SECTION m_criticalSections[kCriticalSections];
@@ -120,11 +202,16 @@ class CRaradaDoApp : public CWinApp {
 
   int m_nextGuiMode = 0;
   int m_currentGuiMode = 0;
+  // Written by the GUI thread, read by the receive thread of other
+  // instances' messages: both under the lock, so a message never reaches a
+  // window that is being deleted.
   CDialog* m_pMainDialog = nullptr;
+  CRITICAL_SECTION m_mainWindowLock;
   bool m_clockStarted = false;
 
   HANDLE m_databaseThread = nullptr;
   std::atomic<HRESULT> m_databaseResult{S_FALSE};
   HANDLE m_instanceLock = INVALID_HANDLE_VALUE;
   bool m_shutDown = false;
+  int m_exitCode = 0;
 };

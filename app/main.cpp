@@ -5,15 +5,42 @@
 #include <cstdio>
 #include <clocale>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "app/Raradado.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/HostDirs.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/SplashScreen.h"
+
+namespace {
+
+// The command line as the application parses it: switches begin with "-"
+// (a leading "/" is a host path here); every other argument is a host path,
+// handed over in its Windows form and quoted.
+std::wstring BuildCommandLine(int argc, char** argv) {
+  std::wstring line;
+  for (int i = 1; i < argc; ++i) {
+    if (!line.empty()) line += L' ';
+    if (argv[i][0] == '-') {
+      line += sonvera::win32::Utf8ToWide(argv[i]);
+    } else {
+      std::error_code error;
+      std::string host = std::filesystem::absolute(argv[i], error).string();
+      if (error) host = argv[i];
+      line += L'"' + sonvera::win32::HostToMappedPath(host) + L'"';
+    }
+  }
+  return line;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The runtime's case mapping and collation follow the user's locale, as
@@ -47,8 +74,10 @@ int main(int argc, char** argv) {
 
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) return 1;
-  const BOOL ran = app.InitInstance();
+  const std::wstring commandLine = BuildCommandLine(argc, argv);
+  app.m_lpCmdLine = const_cast<LPTSTR>(commandLine.c_str());
+  app.InitInstance();
   const int code = app.ExitInstance();
-  if (!ran && app.GetStageTexts().empty()) return 1;
+  app.m_lpCmdLine = nullptr;
   return code;
 }

@@ -96,10 +96,14 @@ class TestMainWindow : public CDialog {
   }
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    m_shown.push_back(m_app.GetCurrentGuiMode());
-    if (m_nextMode != 0) m_app.SetNextGuiMode(m_nextMode);
     PostMessageW(GetSafeHwnd(), WM_COMMAND, IDOK, 0);
     return TRUE;
+  }
+  // A window counts as shown once its modal loop ran and delivered the close.
+  void OnOK() override {
+    m_shown.push_back(m_app.GetCurrentGuiMode());
+    if (m_nextMode != 0) m_app.SetNextGuiMode(m_nextMode);
+    CDialog::OnOK();
   }
 
  private:
