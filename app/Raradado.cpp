@@ -11,6 +11,12 @@
 #include "config/ProgramPath.h"
 #include "database/DBAccessMap.h"
 #include "database/Errors.h"
+#include "mainwindow/SplashDlg.h"
+#include "conversion/WriteBackEditors.h"
+#include "database/DBDesign.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/SplashScreen.h"
 #include "foundation/CrashGuard.h"
 #include "foundation/DynamicRegistry.h"
 #include "foundation/OvPath.h"
@@ -69,6 +75,7 @@ CRaradaDoApp::~CRaradaDoApp() {
   if (m_databaseThread != nullptr) CloseHandle(m_databaseThread);
   if (m_instanceLock != INVALID_HANDLE_VALUE) CloseHandle(m_instanceLock);
   StopReceiving();
+  delete m_pGuiUtils;
   DeleteCriticalSection(&m_mainWindowLock);
   if (g_app == this) g_app = nullptr;
 }
@@ -109,6 +116,16 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
     for (CRITICAL_SECTION& section : m_criticalSections) InitializeCriticalSection(&section);
     m_criticalSectionsReady = true;
   }
+  // What the layers below expect once: the library's schema for the engine,
+  // the FLAC and Windows Media editors of the tag write-back, the skinned
+  // framework's services (name table, interface timers), the skinned classes
+  // that dialog-layout files name, and the splash's threaded-dialog factory.
+  ovdba::InstallDBDesign();
+  conversion::RegisterWriteBackTagEditors();
+  if (m_pGuiUtils == nullptr) m_pGuiUtils = new COVGUIUtils();
+  RegisterSkinnedControlsWithDesigner();
+  RegisterSplashScreenDialog(1200);
+
   m_cursors[0] = LoadCursorW(nullptr, IDC_ARROW);
   m_cursors[1] = LoadCursorW(nullptr, IDC_SIZENS);
   m_cursors[2] = LoadCursorW(nullptr, IDC_SIZEWE);
@@ -174,6 +191,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   LogNotAvailable(L"AutoPlay handler");
   if (!StartEngine(static_cast<int>(EAppEngine::JobQueue), nullptr, nullptr)) return Fail(L"job queue");
   m_taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
+  if (IsSplashWanted()) {
+    ShowSplash();
+    SetSplashText(L"Register autostart services");
+  }
 
   RunMainLoop();
   return TRUE;
@@ -303,6 +324,31 @@ void CRaradaDoApp::SetSplashText(const wchar_t* text) {
   if (text == nullptr) return;
   m_stageTexts.emplace_back(text);
   StartupLog(L"%s", text);
+  if (m_pSplash != nullptr) m_pSplash->SetText(text);
+}
+
+std::wstring CRaradaDoApp::GetSkinPath() const {
+  std::wstring folder = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder + L"Skins\\Default\\";
+}
+
+void CRaradaDoApp::ShowSplash() {
+  CloseSplash();
+  auto* splash = new CSplashDlg();
+  if (!splash->Start(GetSkinPath().c_str())) {
+    delete splash;
+    return;
+  }
+  m_pSplash = splash;
+}
+
+void CRaradaDoApp::CloseSplash() {
+  CSplashDlg* splash = m_pSplash;
+  m_pSplash = nullptr;
+  if (splash == nullptr) return;
+  // A splash that does not end in time is left to its thread.
+  if (splash->Stop(m_pMainDialog != nullptr ? m_pMainDialog->GetSafeHwnd() : nullptr)) delete splash;
 }
 
 // ---- instances ----
@@ -405,6 +451,7 @@ void CRaradaDoApp::Shutdown() {
     if (lock != nullptr) LeaveCriticalSection(lock);
   }
   StopEngine(static_cast<int>(EAppEngine::JobQueue));
+  CloseSplash();
   StopEngine(static_cast<int>(EAppEngine::VideoThread));
   StopEngine(static_cast<int>(EAppEngine::DeviceHost));
   StopEngine(static_cast<int>(EAppEngine::FileSystemManager));

@@ -18,6 +18,8 @@
 
 class CDialog;
 class CJorvoCommunicator;
+class CSplashDlg;
+class COVGUIUtils;
 namespace OvIPC {
 class IMsg;
 }
@@ -97,6 +99,13 @@ class CRaradaDoApp : public CWinApp {
   // A line for the splash and the start-up log; also kept for the program's
   // own diagnostics (GetStageTexts).
   void SetSplashText(const wchar_t* text);
+  // The splash on its own thread, from the default skin; CloseSplash ends it
+  // with the main window as owner.
+  void ShowSplash();
+  void CloseSplash();
+  CSplashDlg* GetSplash() const { return m_pSplash; }
+  // The default skin's folder beside the program (Windows form, ending "\").
+  std::wstring GetSkinPath() const;
   const std::vector<std::wstring>& GetStageTexts() const { return m_stageTexts; }
   DWORD GetStartTime() const { return m_startTime; }
   CRITICAL_SECTION* GetCriticalSection(int index);
@@ -209,6 +218,9 @@ class CRaradaDoApp : public CWinApp {
   CRITICAL_SECTION m_mainWindowLock;
   bool m_clockStarted = false;
 
+  CSplashDlg* m_pSplash = nullptr;
+  // The skinned framework's process-wide services, as long as the program runs.
+  COVGUIUtils* m_pGuiUtils = nullptr;
   HANDLE m_databaseThread = nullptr;
   std::atomic<HRESULT> m_databaseResult{S_FALSE};
   HANDLE m_instanceLock = INVALID_HANDLE_VALUE;

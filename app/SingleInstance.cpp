@@ -192,6 +192,7 @@ bool CRaradaDoApp::OnIpcMessage(OvIPC::IMsg* message) {
 int CRaradaDoApp::DoMessageBox(const wchar_t* prompt, UINT type, UINT promptId) {
   // After the end of the program's run nothing is shown any more.
   if (m_pMainDialog == nullptr && m_running.load() == 0) return IDCANCEL;
+  CloseSplash();
   if (g_messageBox != nullptr) return g_messageBox->Show(prompt, type, promptId);
   // The prompt id is a help id only with the program's flag for it.
   const UINT helpId = (type & 0x20000000) ? promptId : 0;

@@ -1,6 +1,5 @@
-// Entry point of the program: the process-wide registrations of the layers
-// below the application, then the application object's start-up, main loop
-// and shut-down.
+// Entry point of the program: the application object's start-up, main loop
+// and shut-down, with the command line in the form the application parses.
 
 #include <cstdio>
 #include <clocale>
@@ -9,15 +8,10 @@
 #include <string>
 
 #include "app/Raradado.h"
-#include "conversion/WriteBackEditors.h"
-#include "database/DBDesign.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
-#include "skin/controls/SkinnedControls.h"
-#include "skin/drawing/GUIUtils.h"
-#include "skin/treelist/SplashScreen.h"
 
 namespace {
 
@@ -57,21 +51,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sonvera: cannot create its folders under %s\n", HostDataDir().c_str());
     return 1;
   }
-  // What the layers below the application expect to be set up once: the
-  // library's schema for the engine, the FLAC and Windows Media editors for
-  // the tag write-back of the media model, the skinned control classes for
-  // the dialog designer.
-  ovdba::InstallDBDesign();
-  conversion::RegisterWriteBackTagEditors();
-  // The skinned framework's process-wide services (the name table of the
-  // skin and layout files, the interface timers) live as long as the
-  // program; the skinned controls that dialog-layout files may name.
-  COVGUIUtils guiUtils;
-  RegisterSkinnedControlsWithDesigner();
-  // The start-up splash is made on its own thread by the threaded-dialog
-  // factory this installs.
-  RegisterSplashScreenDialog(1200);
-
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) return 1;
   const std::wstring commandLine = BuildCommandLine(argc, argv);

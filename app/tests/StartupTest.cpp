@@ -102,6 +102,7 @@ class TestMainWindow : public CDialog {
   // A window counts as shown once its modal loop ran and delivered the close.
   void OnOK() override {
     m_shown.push_back(m_app.GetCurrentGuiMode());
+    splashSeen = m_app.GetSplash() != nullptr;
     if (m_nextMode != 0) m_app.SetNextGuiMode(m_nextMode);
     CDialog::OnOK();
   }
@@ -111,6 +112,9 @@ class TestMainWindow : public CDialog {
   int m_nextMode;
   std::vector<int>& m_shown;
   std::vector<BYTE> m_template;
+
+ public:
+  static inline bool splashSeen = false;
 };
 
 // Hands out windows that switch through the given modes, one per window.
@@ -172,7 +176,8 @@ TEST_F(AppStartup, EveryStageRunsInOrderTheLibraryIsCreatedAndNoServerIsLeft) {
   const std::vector<std::wstring> expected = {
       L"Load shortcuts and default values", L"Validate skin", L"Init file system manager",
       L"Load DirectSound devices", L"Validate and load skin elements", L"Register autostart services",
-      L"Load skin bitmaps"};
+      // The splash comes up last and shows the line of the stage before it again.
+      L"Register autostart services", L"Load skin bitmaps"};
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(database, S_OK);
   // Without a main window the loop ends at once; the mode it ran stays stored.
@@ -214,6 +219,8 @@ TEST_F(AppStartup, GuiModeChangesRecreateTheWindowAndTheLastModeIsStored) {
     SetMainWindowFactory(&factory);
     EXPECT_TRUE(RunApp());
     EXPECT_EQ(factory.shown, c.shown);
+    // The splash stays up under the main window until the main window ends it.
+    EXPECT_TRUE(TestMainWindow::splashSeen);
     EXPECT_EQ(IniValue(UserIniHost(), "Main", "StartupMode"), c.stored);
   }
 }

@@ -254,6 +254,18 @@ Canvas DialogBackground() {
   return c;
 }
 
+// The splash's background: the dialog's gradient with a light rule, drawn
+// with alpha (a layered window shows what the alpha channel lets through),
+// fully transparent outside the rounded corners.
+Canvas SplashBackground() {
+  Canvas c(128, 128, kPalette.dialogTop);
+  c.VGradient(0, 0, 128, 128, kPalette.captionTop, kPalette.dialogBottom);
+  c.Fill(8, 100, 112, 1, kPalette.frameLight);
+  c.Bevel(0, 0, 128, 128, true);
+  c.RoundCorners(0, 0, 128, 128, 6, Rgb{0, 0, 0}, 0);
+  return c;
+}
+
 Canvas CaptionBar() {
   Canvas c(128, 24, kPalette.captionTop);
   c.VGradient(0, 0, 128, 24, kPalette.captionTop, kPalette.captionBottom);
@@ -498,6 +510,7 @@ const Picture kPictures[] = {
     {"Radio.png", Kind::Png, [] { return CheckStrip(true); }},
     {"DialogBack.bmp", Kind::Bmp24, DialogBackground},
     {"Caption.bmp", Kind::Bmp24, CaptionBar},
+    {"SplashBack.png", Kind::Png, SplashBackground},
     {"StaticBack.bmp", Kind::Bmp24, StaticBackground},
     {"Frame.bmp", Kind::Bmp24, [] { return RoundFrame(48, kPalette.dialogBottom); }},
     {"EditBack.bmp", Kind::Bmp24, [] { return Field(32, 22); }},

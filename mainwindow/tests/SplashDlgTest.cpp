@@ -1,0 +1,106 @@
+// The start-up splash from the default skin: its thread, its line with the
+// growing dots, and its end with the last listed text.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "foundation/OvPath.h"
+#include "mainwindow/SplashDlg.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Window.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/SplashScreen.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+std::wstring SkinFolder() {
+  std::wstring folder = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder + L"Skins\\Default\\";
+}
+
+std::wstring LineText(CSplashDlg& splash) {
+  auto dialog = std::dynamic_pointer_cast<COV_SplashScreenDialog>(splash.GetDialog());
+  if (!dialog) return L"<none>";
+  COVDesignerControlEntry entry;
+  if (dialog->FindControlEntry(COV_SplashScreenDialog::kTextControlName, &entry) < 0 || entry.hwnd == nullptr)
+    return L"<none>";
+  wchar_t text[128] = {};
+  GetWindowTextW(entry.hwnd, text, 128);
+  return text;
+}
+
+class MainWindowSplash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    utils = std::make_unique<COVGUIUtils>();
+    RegisterSkinnedControlsWithDesigner();
+    RegisterSplashScreenDialog(0);
+  }
+  void TearDown() override {
+    SetSplashScreenDialogFactory(nullptr);
+    utils.reset();
+  }
+  std::unique_ptr<COVGUIUtils> utils;
+};
+
+TEST_F(MainWindowSplash, TheDefaultSkinsSplashShowsEachLineWithGrowingDots) {
+  CSplashDlg splash;
+  ASSERT_TRUE(splash.Start(SkinFolder().c_str()));
+  ASSERT_TRUE(WaitFor([&] {
+    auto d = splash.GetDialog();
+    return d && d->IsReady() && splash.IsDialogVisible();
+  }));
+  splash.SetText(L"Validate skin");
+  splash.Tick();
+  EXPECT_EQ(splash.GetDisplayText(), L"Validate skin");
+  // Whatever the count, the line is the text followed by 0 to 9 dots.
+  ASSERT_TRUE(WaitFor([&] { return LineText(splash).rfind(L"Validate skin", 0) == 0; })) << LineText(splash);
+  const std::wstring line = LineText(splash);
+  const std::wstring dots = line.substr(std::wstring(L"Validate skin").size());
+  EXPECT_LE(dots.size(), 9u);
+  EXPECT_EQ(dots.find_first_not_of(L'.'), std::wstring::npos) << line;
+
+  auto dialog = std::dynamic_pointer_cast<COV_SplashScreenDialog>(splash.GetDialog());
+  ASSERT_NE(dialog, nullptr);
+  const HWND window = dialog->GetSplashWindow();
+  RECT r{};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.right - r.left, 420);
+  EXPECT_EQ(r.bottom - r.top, 180);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("splash.png")));
+
+  splash.AddText(L"Start application");
+  splash.AddText(L"Ready");
+  EXPECT_TRUE(splash.Stop(nullptr));
+  EXPECT_TRUE(WaitFor([&] { return !splash.IsRunning(); }));
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(MainWindowSplash, TheDotsCycleFromNoneToNineAndStartAgain) {
+  CSplashDlg splash;  // not started: the ticks only count
+  splash.SetText(L"Load");
+  for (int n = 0; n < 23; ++n) EXPECT_EQ(splash.Tick(), L"Load" + std::wstring(n % 10, L'.')) << n;
+  // A new line keeps the count going.
+  splash.SetText(L"Next");
+  EXPECT_EQ(splash.Tick(), L"Next...");
+  EXPECT_EQ(splash.GetDisplayText(), L"Next");
+  EXPECT_FALSE(splash.IsRunning());
+}
+
+}  // namespace
