@@ -6,3 +6,7 @@ list(APPEND skin_treelist_sources
 list(APPEND skin_treelist_link_deps platform_msxml)
 list(APPEND skin_treelist_tests
   tests/XMLReaderTest.cpp)
+list(APPEND skin_treelist_sources
+  TextblockMarkup.cpp)
+list(APPEND skin_treelist_tests
+  tests/TextblockMarkupTest.cpp)
