@@ -1,17 +1,15 @@
 #include "skin/treelist/XMLReader.h"
 
-#include <cwctype>
 #include <new>
 
 namespace common::general::io {
 
+// The DOM's lookup answers "not found" as a success, so its lower-case retry
+// (made only when the lookup itself fails) never comes into play: names are
+// matched exactly.
 std::wstring XMLNode::GetAttribute(const std::wstring& name) const {
   std::wstring value;
-  if (m_node.IsNull()) return value;
-  if (m_node.GetAttribute(name, &value)) return value;
-  std::wstring lower = name;
-  for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
-  if (lower != name) m_node.GetAttribute(lower, &value);
+  if (!m_node.IsNull()) m_node.GetAttribute(name, &value);
   return value;
 }
 

@@ -22,8 +22,7 @@ class XMLNode {
   // "#text" for text nodes; empty without a node.
   std::wstring GetNodeName() const { return m_node.GetNodeName(); }
   std::wstring GetText() const { return m_node.GetText(); }
-  // Looked up as written; only when that finds nothing is the lower-case
-  // form tried. Empty when absent.
+  // Looked up exactly as written; empty when absent.
   std::wstring GetAttribute(const std::wstring& name) const;
   const sonvera::xml::Node& Get() const { return m_node; }
 

@@ -10,3 +10,9 @@ list(APPEND skin_treelist_sources
   TextblockMarkup.cpp)
 list(APPEND skin_treelist_tests
   tests/TextblockMarkupTest.cpp)
+list(APPEND skin_treelist_sources
+  GraphicalEntities.cpp
+  EntityBuilder.cpp
+  TextLayout.cpp)
+list(APPEND skin_treelist_tests
+  tests/EntityBuilderTest.cpp)

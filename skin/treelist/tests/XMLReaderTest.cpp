@@ -58,13 +58,13 @@ TEST(XMLReader, FirstChildWithoutParentIsTheDocumentsFirstNode) {
   EXPECT_EQ(text.GetNodeName(), L"xml");
 }
 
-TEST(XMLReader, AttributeNamesAreExactThenLowerCase) {
+TEST(XMLReader, AttributeNamesAreMatchedExactly) {
   XMLReader reader;
   reader.LoadXML(L"<hyperlink content=\"lower\" navigateurl=\"u\" Foreground=\"F\" foreground=\"f\"/>");
   XMLNode node;
   ASSERT_TRUE(reader.GetFirstChild(nullptr, node));
-  // "Content" fails as written and is then tried as "content".
-  EXPECT_EQ(node.GetAttribute(L"Content"), L"lower");
+  EXPECT_EQ(node.GetAttribute(L"Content"), L"");
+  EXPECT_EQ(node.GetAttribute(L"content"), L"lower");
   EXPECT_EQ(node.GetAttribute(L"Foreground"), L"F");
   EXPECT_EQ(node.GetAttribute(L"missing"), L"");
   EXPECT_EQ(XMLNode().GetAttribute(L"Content"), L"");
