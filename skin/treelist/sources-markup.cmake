@@ -16,3 +16,5 @@ list(APPEND skin_treelist_sources
   TextLayout.cpp)
 list(APPEND skin_treelist_tests
   tests/EntityBuilderTest.cpp)
+list(APPEND skin_treelist_tests
+  tests/TextLayoutTest.cpp)

@@ -1,7 +1,8 @@
 #pragma once
-// A render target for layout tests: every character is 8 pixels wide, the
-// height is the format's height (its magnitude) and the descent a fifth of
-// it; drawn texts are recorded.
+// A render target for layout tests: every character is charWidth pixels
+// wide (8 unless set), the height is the format's height (its magnitude) and
+// the descent about a fifth of it (3 for 16, 5 for 24); drawn texts are
+// recorded.
 
 #include <cstdlib>
 #include <string>
@@ -22,10 +23,10 @@ class FixedTarget : public markup::IRenderTarget {
   void DrawText(SIZE* size, const std::wstring& text, const markup::EntityFormat& format, RECT& rect, int* descent,
                 unsigned int flags) override {
     const int h = std::abs(format.height);
-    if (descent) *descent = h / 5;
+    if (descent) *descent = (h + 2) / 5;
     if (flags & 0x400) {
       ++measured;
-      rect.right = rect.left + 8 * static_cast<int>(text.size());
+      rect.right = rect.left + charWidth * static_cast<int>(text.size());
       rect.bottom = rect.top + h;
     } else {
       drawn.push_back({text, rect, format});
@@ -34,6 +35,7 @@ class FixedTarget : public markup::IRenderTarget {
   }
   void DrawPicture(const std::shared_ptr<void>&, int, int) override {}
 
+  int charWidth = 8;
   int measured = 0;
   std::vector<Drawn> drawn;
 };
