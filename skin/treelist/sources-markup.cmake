@@ -18,3 +18,7 @@ list(APPEND skin_treelist_tests
   tests/EntityBuilderTest.cpp)
 list(APPEND skin_treelist_tests
   tests/TextLayoutTest.cpp)
+list(APPEND skin_treelist_sources
+  MarkupText.cpp)
+list(APPEND skin_treelist_tests
+  tests/MarkupTextTest.cpp)
