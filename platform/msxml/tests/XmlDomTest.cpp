@@ -111,3 +111,20 @@ TEST(XmlDom, NoExternalEntityIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text is wide already: a declared encoding must not re-decode it.
+TEST(XmlDom, ADeclaredEncodingDoesNotChangeTheText) {
+  const wchar_t* declarations[] = {L"ISO-8859-1", L"UTF-16", L"windows-1252", L"UTF-8"};
+  for (const wchar_t* encoding : declarations) {
+    Document doc;
+    const std::wstring text =
+        std::wstring(L"<?xml version=\"1.0\" encoding=\"") + encoding + L"\"?><a>\u00e4\u20ac</a>";
+    ASSERT_TRUE(doc.LoadXML(text)) << encoding;
+    Node root = doc.GetFirstChild().GetNextSibling();
+    EXPECT_EQ(root.GetText(), L"\u00e4\u20ac") << encoding;
+  }
+}
+
+}  // namespace
