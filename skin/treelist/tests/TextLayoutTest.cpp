@@ -219,3 +219,25 @@ TEST(GDIRenderTarget, FillRectFillsAndWithoutDcDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sizes come from markup: extreme ones must neither crash nor hang.
+TEST(GDIRenderTarget, ExtremeFontSizesAreSurvived) {
+  for (int32_t height : {INT32_MAX, INT32_MIN, 100000, -100000, 0}) {
+    skintest::Canvas canvas(60, 20);
+    GDIRenderTarget target(canvas.dc(), false);
+    EntityFormat f;
+    f.height = height;
+    f.face = L"DejaVu Sans";
+    RECT m{0, 0, 0, 0};
+    SIZE size{};
+    int descent = 0;
+    target.DrawText(&size, L"Ag", f, m, &descent, 0x400);
+    EXPECT_GE(size.cx, 0) << height;
+    RECT r{0, 0, 60, 20};
+    target.DrawText(&size, L"Ag", f, r, &descent, 0);
+  }
+}
+
+}  // namespace
