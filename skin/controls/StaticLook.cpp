@@ -442,7 +442,7 @@ void COV_StaticGUIBase::DrawMarkupText(IOVMemoryRC* rc, COV_ControlBase* control
   const RECT r{off.left, off.top, size.cx - off.right, size.cy - off.bottom};
   if (!m_options->markup) m_options->markup = std::make_shared<COVMarkupTextDocument>();
   m_options->markup->SetText(control->GetText(), m_options->textFormat, m_options->normalFont);
-  m_options->markup->Draw(rc->GetDC(), r);
+  m_options->markup->Draw(rc, r);
 }
 
 void COV_StaticGUIBase::SelectFont(COVLogFontPtr font, COV_ControlBase*) {

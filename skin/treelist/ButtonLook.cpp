@@ -411,7 +411,7 @@ void COV_UniButtonGUIBase::DrawButtonText(IOVMemoryRC* rc, COV_ControlBase* cont
       m_data->markup = std::make_shared<COVMarkupTextDocument>();
       m_data->markup->SetText(control->GetText(), m_data->textFormat, m_data->fonts[kFontNormal]);
     }
-    m_data->markup->Draw(rc->GetDC(), r);
+    m_data->markup->Draw(rc, r);
     return;
   }
   DrawPlainText(rc, control);

@@ -336,6 +336,40 @@ TEST(ButtonLook, TextIsDrawnInTheStateColourOnlyWhenShown) {
   }
 }
 
+// With the markup flag the caption goes through the marked-up text document:
+// drawn in the markup's own colour (black), centred by the text format, and
+// laid out once for the life of the document.
+TEST(ButtonLook, MarkupCaptionsAreDrawnByTheMarkupDocument) {
+  Fixture f(120, 24);
+  f.control.SetText(CString(L"A & <B>"));
+  f.control.SetState(0x81);
+  f.control.SetExtendedFlags(OVBL_XFLG_MARKUPTEXTFORMAT);
+  f.look.TextColor.Set(RGBAColor<short>(255, 255, 255, 255));
+  f.look.TextFormat.Set(DT_CENTER);
+  auto lf = std::make_shared<LOGFONTW>();
+  lf->lfHeight = -14;
+  wcscpy(lf->lfFaceName, L"DejaVu Sans");
+  f.look.NormalFont.Set(lf);
+  f.Draw([&] { f.look.DrawNormal(&f.rc, &f.control); });
+  auto inkOf = [](const Canvas& c, int* left, int* right) {
+    int dark = 0, white = 0;
+    *left = c.width(), *right = 0;
+    for (int y = 0; y < c.height(); ++y)
+      for (int x = 0; x < c.width(); ++x) {
+        const COLORREF p = c.At(x, y);
+        if (p == RGB(255, 255, 255)) ++white;
+        if (GetRValue(p) < 0x12 && GetGValue(p) < 0x34 && GetBValue(p) < 0x56) {
+          ++dark;
+          *left = std::min(*left, x), *right = std::max(*right, x + 1);
+        }
+      }
+    return white == 0 ? dark : -1;
+  };
+  int left = 0, right = 0;
+  EXPECT_GT(inkOf(f.canvas, &left, &right), 20);  // black markup text, no plain white caption
+  EXPECT_LE(std::abs(left - (120 - right)), 3) << left << " " << right;
+}
+
 TEST(ButtonLook, ContentSize) {
   COV_ControlBase control;
   control.SetSize(33, 17);
