@@ -109,17 +109,25 @@ bool CActivityCtrl::Create(CWnd* parent, UINT id, const wchar_t* skinFile, const
   if (!iconFile.IsEmpty()) m_iconBitmap.LoadFromFile(iconPath.c_str(), 6);
 
   if (m_icon.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, client, this, kIconId)) {
+    m_icon.Init(static_cast<int>(kIconId), L"", 0, 0, OVS_USER_BACKGRND, nullptr, RECT{0, 0, 0, 0}, false);
     m_icon.MarkInitialised();
     m_icon.SetIconOffset(COVRect<int>(placement.left, placement.top, 0, 0));
     const size_t dot = iconPath.find_last_of(L'.');
     const bool png = dot != std::wstring::npos && _wcsicmp(iconPath.c_str() + dot, L".png") == 0;
-    if (!m_iconBitmap.IsEmpty() && m_icon.SetIconBitmap(&m_iconBitmap, &iconRect, count, png ? 1 : 2)) {
+    // The skin names the first frame; the icon control cuts its strip of
+    // all frames, which lie side by side from there.
+    const RECT strip{iconRect.left, iconRect.top, iconRect.left + (iconRect.right - iconRect.left) * count,
+                     iconRect.bottom};
+    if (!m_iconBitmap.IsEmpty() && m_icon.SetIconBitmap(&m_iconBitmap, &strip, count, png ? 1 : 2)) {
       COVIconAnimation animation;
       animation.first = 0;
       animation.last = count - 1;
       animation.interval = elapse;
       m_icon.SetIconAnimation(&animation);
     }
+    // The static drew itself once already; its look paints the icon anew.
+    if (m_icon.GetLook() != nullptr) m_icon.GetLook()->Invalidate(&m_icon);
+    m_icon.Invalidate(FALSE);
   }
 
   if (m_pToolTip == nullptr) {

@@ -6,28 +6,9 @@
 #include <vector>
 
 #include "platform/testing/TestEnv.h"
-#include "platform/win32/process/Threads.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
 namespace appguitest {
-
-void PumpAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    PumpAll();
-    if (condition()) return true;
-    if (GetTickCount() - start > milliseconds) return condition();
-    Sleep(2);
-  }
-}
 
 std::string MakeFolder(const std::string& name) {
   static std::atomic<int> counter{0};

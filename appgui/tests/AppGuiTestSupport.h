@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the interface base's window tests: message pumping, bounded
-// waits and small skin files under the test root.
+// Helpers of the interface base's window tests: small skin files under the
+// test root. Pumping and bounded waits are the control tests' own
+// (skin/controls/tests/ControlTestSupport.h).
 
 #include <functional>
 #include <string>
@@ -9,10 +10,6 @@
 
 namespace appguitest {
 
-// Dispatches every queued message of the thread.
-void PumpAll();
-// Pumps until the condition holds or `milliseconds` passed; its last value.
-bool PumpUntil(const std::function<bool()>& condition, DWORD milliseconds = 5000);
 // A fresh folder under the test root (host path, with a trailing slash).
 std::string MakeFolder(const std::string& name);
 void WriteText(const std::string& hostPath, const std::string& text);

@@ -7,12 +7,15 @@
 #include <thread>
 
 #include "appgui/tests/AppGuiTestSupport.h"
+#include "skin/controls/tests/ControlTestSupport.h"
+#include "foundation/OvPath.h"
+#include "platform/win32/gdi/Testing.h"
 #include "platform/win32/process/Threads.h"
 
 namespace {
 
-using appguitest::PumpAll;
-using appguitest::PumpUntil;
+using skintest::PumpAll;
+using skintest::PumpUntil;
 
 // A main window as the program has it: it provides the indicator.
 class IndicatorHost : public CWnd, public IActivityCtrlFactory {
@@ -21,13 +24,15 @@ class IndicatorHost : public CWnd, public IActivityCtrlFactory {
   std::unique_ptr<CActivityCtrl> indicator;
 };
 
+COLORREF FrameColour(int frame) { return RGB(50 + 50 * frame, 20, 200 - 40 * frame); }
+
 // The skin file of the indicator: a strip of four 6 x 4 frames.
 std::wstring IndicatorSkin() {
   static const std::wstring path = [] {
     const std::string folder = appguitest::MakeFolder("activity");
-    appguitest::WriteBmp(folder + "busy.bmp", 24, 4, [](int x, int) { return RGB(40 * (x / 6), 0, 0); });
+    appguitest::WriteBmp(folder + "busy.bmp", 24, 4, [](int x, int) { return FrameColour(x / 6); });
     appguitest::WriteText(folder + "Main.ini",
-                          "[BackgroundCtrl]\r\nIconDib=busy.bmp\r\nIconRect=0,0,24,4\r\nPlacement=2,1,8,5\r\n"
+                          "[BackgroundCtrl]\r\nIconDib=busy.bmp\r\nIconRect=0,0,6,4\r\nPlacement=2,1,8,5\r\n"
                           "IconCount=4\r\nElapse=10\r\n");
     return appguitest::Mapped(folder + "Main.ini");
   }();
@@ -65,6 +70,39 @@ TEST_F(BackgroundActivityTest, CreateNeedsItsSkinFile) {
   ASSERT_NE(Indicator().GetIcon().GetIconBitmap(), nullptr);
   EXPECT_EQ(Indicator().GetIcon().GetIconFrameCount(), 4);
   EXPECT_NE(Indicator().GetToolTip(), nullptr);
+}
+
+TEST_F(BackgroundActivityTest, TheIconShowsItsFirstFrameAtThePlacement) {
+  const HWND icon = Indicator().GetIcon().m_hWnd;
+  ASSERT_NE(icon, nullptr);
+  PumpAll();
+  ::UpdateWindow(icon);
+  EXPECT_EQ(sonvera::gdi::testing::ClientPixel(icon, 2, 1) & 0xFFFFFF, FrameColour(0));
+  EXPECT_EQ(sonvera::gdi::testing::ClientPixel(icon, 7, 4) & 0xFFFFFF, FrameColour(0));
+  EXPECT_NE(sonvera::gdi::testing::ClientPixel(icon, 1, 1) & 0xFFFFFF, FrameColour(0));
+  // Running, the frames change; stopped, the first frame shows again.
+  {
+    CBackgroundActivity work(L"Arbeit", &child);
+    ASSERT_TRUE(PumpUntil([&] {
+      ::UpdateWindow(icon);
+      return (sonvera::gdi::testing::ClientPixel(icon, 2, 1) & 0xFFFFFF) != FrameColour(0);
+    }));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !Indicator().IsRunning(); }));
+  PumpAll();
+  ::UpdateWindow(icon);
+  EXPECT_EQ(sonvera::gdi::testing::ClientPixel(icon, 2, 1) & 0xFFFFFF, FrameColour(0));
+}
+
+TEST_F(BackgroundActivityTest, TheDefaultSkinHasTheIndicatorsSection) {
+  std::wstring skin = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
+  if (!skin.empty() && skin.back() != L'\\') skin += L'\\';
+  skin += L"Skins\\Default\\Surface.ini";
+  CActivityCtrl indicator;
+  ASSERT_TRUE(indicator.Create(&host, 4713, skin.c_str(), RECT{0, 0, 20, 20}));
+  ASSERT_NE(indicator.GetIcon().GetIconBitmap(), nullptr);
+  EXPECT_EQ(indicator.GetIcon().GetIconFrameCount(), 8);
+  EXPECT_EQ(indicator.GetIcon().GetIconBitmap()->GetWidth(), 128);
 }
 
 TEST_F(BackgroundActivityTest, WithoutActivityTheTextSaysSo) {
