@@ -231,6 +231,54 @@ TEST_F(BackgroundActivityTest, AnActivityLeavingWhileTheIndicatorGoesDoesNotDead
   }
 }
 
+// Activities of worker threads reach the indicator's window only through
+// posted messages.
+TEST_F(BackgroundActivityTest, AnActivityOfAWorkerThreadStartsTheIcon) {
+  std::atomic<bool> registered{false}, finish{false};
+  std::thread worker([&] {
+    CBackgroundActivity scan(L"Scannen", &host);
+    registered = scan.GetIndicator() == &Indicator();
+    while (!finish) Sleep(1);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return Indicator().IsRunning(); }));
+  EXPECT_TRUE(registered.load());
+  EXPECT_EQ(std::wstring(Indicator().GetText()), L"Scannen");
+  finish = true;
+  worker.join();
+  EXPECT_EQ(Indicator().GetActivityCount(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return Indicator().IsStopPending(); }));
+}
+
+TEST(Mutex2, RecordsItsOwnerAndHolds) {
+  CMutex2 mutex;
+  EXPECT_EQ(mutex.GetOwnerThreadId(), 0u);
+  ASSERT_TRUE(mutex.Lock());
+  ASSERT_TRUE(mutex.Lock(0));  // the owner may take it again
+  EXPECT_EQ(mutex.GetOwnerThreadId(), GetCurrentThreadId());
+  EXPECT_EQ(mutex.GetLockCount(), 2);
+  std::atomic<int> otherLocked{-1}, otherUnlocked{-1};
+  std::thread other([&] {
+    otherLocked = mutex.Lock(0) ? 1 : 0;
+    otherUnlocked = mutex.Unlock() ? 1 : 0;  // not its own: changes nothing
+  });
+  other.join();
+  EXPECT_EQ(otherLocked.load(), 0);
+  EXPECT_EQ(otherUnlocked.load(), 0);
+  EXPECT_EQ(mutex.GetLockCount(), 2);
+  EXPECT_EQ(mutex.GetOwnerThreadId(), GetCurrentThreadId());
+  EXPECT_TRUE(mutex.Unlock());
+  EXPECT_EQ(mutex.GetLockCount(), 1);
+  EXPECT_TRUE(mutex.Unlock());
+  EXPECT_EQ(mutex.GetOwnerThreadId(), 0u);
+  EXPECT_EQ(mutex.GetLockCount(), 0);
+  std::thread taker([&] {
+    otherLocked = mutex.Lock(1000) ? 1 : 0;
+    mutex.Unlock();
+  });
+  taker.join();
+  EXPECT_EQ(otherLocked.load(), 1);
+}
+
 TEST_F(BackgroundActivityTest, TheToolTipShowsInsideAndHidesWhenTheMouseLeaves) {
   CBackgroundActivity work(L"Arbeit", &child);
   PumpAll();
