@@ -1,6 +1,7 @@
 // Metrics, colours, system parameters and monitors.
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/user/Backend.h"
 #include "platform/win32/user/DcProvider.h"
 #include "platform/win32/user/SystemMetrics.h"
@@ -186,3 +187,27 @@ BOOL EnumDisplayMonitors(HDC, const RECT* clip, MONITORENUMPROC proc, LPARAM dat
   proc(PrimaryMonitor(), nullptr, &s, data);
   return TRUE;
 }
+
+// The multi-monitor half of user32 as a module of the layer: programs that
+// still start on systems without these functions look them up by name.
+namespace {
+
+template <class F>
+FARPROC Export(F* function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+struct RegisterMonitorExports {
+  RegisterMonitorExports() {
+    static const sonvera::win32::BuiltinExport user32[] = {
+        {"MonitorFromWindow", Export(&::MonitorFromWindow)},
+        {"MonitorFromRect", Export(&::MonitorFromRect)},
+        {"MonitorFromPoint", Export(&::MonitorFromPoint)},
+        {"GetMonitorInfoW", Export(&::GetMonitorInfoW)},
+        {"EnumDisplayMonitors", Export(&::EnumDisplayMonitors)},
+    };
+    sonvera::win32::RegisterBuiltinModule(L"user32.dll", user32, sizeof user32 / sizeof user32[0]);
+  }
+} g_registerMonitorExports;
+
+}  // namespace

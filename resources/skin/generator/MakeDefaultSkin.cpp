@@ -473,6 +473,24 @@ Canvas Reticle() {
   return c;
 }
 
+// The background-activity indicator's eight 16 x 16 frames: a ring of
+// eight dots whose bright dot goes round, with a fading trail.
+Canvas ActivityIcon() {
+  const int n = 16, frames = 8;
+  Canvas c(n * frames, n, kPalette.key, 0);
+  for (int f = 0; f < frames; ++f)
+    for (int dot = 0; dot < frames; ++dot) {
+      const double angle = dot * 2 * 3.14159265358979 / frames;
+      const double cx = f * n + n / 2.0 + 5.0 * std::sin(angle), cy = n / 2.0 - 5.0 * std::cos(angle);
+      const int age = (f - dot + frames) % frames;
+      const Rgb colour = Canvas::Mix(kPalette.accent, kPalette.frameLight, std::min(1.0, age / 3.0));
+      for (int y = 0; y < n; ++y)
+        for (int x = f * n; x < f * n + n; ++x)
+          if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 1.6) c.Put(x, y, colour);
+    }
+  return c;
+}
+
 // A grid of 16 x 8 colour cells of 8 pixels: hues across, lightness down.
 Canvas ColorTable() {
   Canvas c(128, 64, kPalette.frameDark);
@@ -538,6 +556,7 @@ const Picture kPictures[] = {
     {"ColorWheel.bmp", Kind::Bmp24, ColorWheel},
     {"Reticle.png", Kind::Png, Reticle},
     {"ColorTable.bmp", Kind::Bmp24, ColorTable},
+    {"ActivityIcon.png", Kind::Png, ActivityIcon},
 };
 
 // ---- the caption font --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/tests/TestWindow.h"
 
@@ -462,6 +463,23 @@ TEST_F(UserWindow, ScreenAndMonitor) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_MONITOR_HANDLE));
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0x00FFFFFFu);
   EXPECT_NE(GetSysColorBrush(COLOR_BTNFACE), nullptr);
+  // The monitor functions are found by name in user32, too.
+  HMODULE user32 = LoadLibraryW(L"user32.dll");
+  ASSERT_NE(user32, nullptr);
+  using FromWindow = HMONITOR (*)(HWND, DWORD);
+  using Info = BOOL (*)(HMONITOR, LPMONITORINFO);
+  auto fromWindow = reinterpret_cast<FromWindow>(GetProcAddress(user32, "MonitorFromWindow"));
+  auto info = reinterpret_cast<Info>(GetProcAddress(user32, "GetMonitorInfoW"));
+  ASSERT_NE(fromWindow, nullptr);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(fromWindow(h, MONITOR_DEFAULTTONULL), mon);
+  MONITORINFO byName{};
+  byName.cbSize = sizeof(byName);
+  EXPECT_TRUE(info(mon, &byName));
+  EXPECT_TRUE(EqualRect(&byName.rcWork, &work));
+  EXPECT_NE(GetProcAddress(user32, "MonitorFromRect"), nullptr);
+  EXPECT_NE(GetProcAddress(user32, "MonitorFromPoint"), nullptr);
+  FreeLibrary(user32);
 }
 
 TEST_F(UserWindow, TopmostWindowsStayAboveTheOthers) {
