@@ -345,7 +345,7 @@ std::vector<std::wstring> SplitHostSource(std::string_view text, char sep) {
   while (i <= text.size()) {
     size_t j = text.find(sep, i);
     if (j == std::string_view::npos) j = text.size();
-    if (j > i) parts.push_back(Utf8ToWide(text.substr(i, j - i)));
+    if (j > i) parts.push_back(HostNameToWindows(text.substr(i, j - i)));
     i = j + 1;
   }
   return parts;
@@ -426,17 +426,27 @@ bool FindComponent(const std::string& folder, std::wstring_view name, std::strin
 
 // ---- names ----
 
-std::wstring HostNameToWindows(std::string_view hostName) {
-  std::wstring out;
-  out.reserve(hostName.size());
-  size_t i = 0;
+namespace {
+
+// One piece of a host name: a code point of valid UTF-8 (with the bytes it
+// took) or a byte that is not part of valid UTF-8 (cp < 0).
+struct HostUnit {
+  char32_t cp;
+  int byte;  // the raw byte when cp is kNoCodePoint
+  size_t offset, length;
+};
+constexpr char32_t kNoCodePoint = 0xFFFFFFFFu;
+
+std::vector<HostUnit> DecodeHostName(std::string_view hostName) {
+  std::vector<HostUnit> units;
+  units.reserve(hostName.size());
   const auto* s = reinterpret_cast<const unsigned char*>(hostName.data());
   const size_t n = hostName.size();
+  size_t i = 0;
   while (i < n) {
     unsigned char c = s[i];
     if (c < 0x80) {
-      wchar_t w = static_cast<wchar_t>(c);
-      out += IsForbiddenInWindowsName(w) ? static_cast<wchar_t>(kForbiddenBase + w) : w;
+      units.push_back({c, 0, i, 1});
       ++i;
       continue;
     }
@@ -459,38 +469,124 @@ std::wstring HostNameToWindows(std::string_view hostName) {
       }
     }
     if (ok) {
-      out += static_cast<wchar_t>(cp);
+      units.push_back({cp, 0, i, len});
       i += len;
     } else {
-      out += static_cast<wchar_t>(kRawByteBase + c);
+      units.push_back({kNoCodePoint, c, i, 1});
       ++i;
     }
   }
-  return out;
+  return units;
+}
+
+// The Windows stand-ins of a host name's trailing dots and spaces, which
+// Win32 path normalisation would otherwise strip.
+constexpr wchar_t kTrailingDot = kForbiddenBase + L'.';
+constexpr wchar_t kTrailingSpace = kForbiddenBase + L' ';
+
+bool IsTrailingStandIn(wchar_t w) { return w == kTrailingDot || w == kTrailingSpace; }
+
+// The stand-ins that WindowsNameToHost turns into a host character wherever
+// they stand. '/' is not among them: a name must never split into two
+// host components (or climb out of its folder as "x/../..").
+bool IsForbiddenStandIn(wchar_t w) {
+  return w > kForbiddenBase && w < kForbiddenBase + 0x80 && w != kForbiddenBase + L'/' &&
+         IsForbiddenInWindowsName(static_cast<wchar_t>(w - kForbiddenBase));
+}
+bool IsRawByteStandIn(wchar_t w) { return w >= kRawByteBase + 0x80 && w <= kRawByteBase + 0xFF; }
+
+}  // namespace
+
+// Host names map to Windows names one to one:
+// - `\ : * ? " < > |` and control characters show as U+F000 + code;
+// - bytes that are not UTF-8 show as U+F100 + byte;
+// - the trailing dots and spaces of a name show as U+F02E and U+F020 (Win32
+//   path normalisation would strip real ones);
+// - a host name that itself holds one of these stand-in characters where
+//   the way back would read it as a mapped one shows that character's
+//   UTF-8 bytes as U+F100 + byte, so it too maps back to itself.
+// "." and ".." stay as they are.
+//
+// On the way back, U+F02E and U+F020 are a dot and a space only in the
+// name's final run of U+F02E, U+F020 and U+F180..U+F1FF characters.
+std::wstring HostNameToWindows(std::string_view hostName) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(hostName.data());
+  const size_t n = hostName.size();
+  // Most names are plain ASCII with nothing to map.
+  bool plain = n > 0 && bytes[n - 1] != '.' && bytes[n - 1] != ' ';
+  for (size_t i = 0; plain && i < n; ++i) plain = bytes[i] < 0x80 && !IsForbiddenInWindowsName(bytes[i]);
+  if (plain || hostName == "." || hostName == "..") return std::wstring(hostName.begin(), hostName.end());
+
+  const std::vector<HostUnit> units = DecodeHostName(hostName);
+  // Built from the end backwards: whether a literal U+F02E/U+F020 needs its
+  // escape depends on what follows it.
+  std::wstring reversed;
+  reversed.reserve(units.size() + 8);
+  bool hostTrailing = true;  // only dots and spaces follow in the host name
+  bool runOnly = true;       // only run characters follow in the Windows name
+  auto escapeBytes = [&](const HostUnit& u) {
+    for (size_t k = u.length; k-- > 0;) reversed += static_cast<wchar_t>(kRawByteBase + bytes[u.offset + k]);
+  };
+  for (size_t i = units.size(); i-- > 0;) {
+    const HostUnit& u = units[i];
+    if (u.cp == kNoCodePoint) {
+      reversed += static_cast<wchar_t>(kRawByteBase + u.byte);
+      hostTrailing = false;
+      continue;
+    }
+    const wchar_t w = static_cast<wchar_t>(u.cp);
+    if ((w == L'.' || w == L' ') && hostTrailing) {
+      reversed += static_cast<wchar_t>(kForbiddenBase + w);
+      continue;
+    }
+    hostTrailing = false;
+    if (u.cp < 0x80) {
+      reversed += IsForbiddenInWindowsName(w) ? static_cast<wchar_t>(kForbiddenBase + w) : w;
+      runOnly = false;
+    } else if (IsForbiddenStandIn(w) || IsRawByteStandIn(w) || (runOnly && IsTrailingStandIn(w))) {
+      escapeBytes(u);
+    } else {
+      reversed += w;
+      runOnly = false;
+    }
+  }
+  return std::wstring(reversed.rbegin(), reversed.rend());
 }
 
 std::string WindowsNameToHost(std::wstring_view windowsName) {
-  std::string out;
-  out.reserve(windowsName.size());
-  std::wstring run;
-  auto flush = [&] {
-    if (!run.empty()) {
-      out += WideToUtf8(run);
-      run.clear();
+  size_t run = windowsName.size();
+  while (run > 0 && (IsTrailingStandIn(windowsName[run - 1]) || IsRawByteStandIn(windowsName[run - 1]))) --run;
+  auto convert = [&](bool mapTrailing) {
+    std::string out;
+    out.reserve(windowsName.size());
+    std::wstring text;
+    auto flush = [&] {
+      if (!text.empty()) {
+        out += WideToUtf8(text);
+        text.clear();
+      }
+    };
+    for (size_t i = 0; i < windowsName.size(); ++i) {
+      const wchar_t w = windowsName[i];
+      if (IsForbiddenStandIn(w) || (mapTrailing && i >= run && IsTrailingStandIn(w))) {
+        flush();
+        out += static_cast<char>(w - kForbiddenBase);
+      } else if (IsRawByteStandIn(w)) {
+        flush();
+        out += static_cast<char>(w - kRawByteBase);
+      } else if (w < 0x80) {
+        flush();
+        out += static_cast<char>(w);
+      } else {
+        text += w;
+      }
     }
+    flush();
+    return out;
   };
-  for (wchar_t w : windowsName) {
-    if (w > kForbiddenBase && w < kForbiddenBase + 0x80 && IsForbiddenInWindowsName(w - kForbiddenBase)) {
-      flush();
-      out += static_cast<char>(w - kForbiddenBase);
-    } else if (w >= kRawByteBase + 0x80 && w <= kRawByteBase + 0xFF) {
-      flush();
-      out += static_cast<char>(w - kRawByteBase);
-    } else {
-      run += w;
-    }
-  }
-  flush();
+  std::string out = convert(true);
+  // Stand-ins never make a folder's own "." or its parent "..".
+  if (out == "." || out == "..") out = convert(false);
   return out;
 }
 
