@@ -6,15 +6,20 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <errno.h>
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/detail/FolderCache.h"
 #include "platform/win32/files/detail/MountTable.h"
 
 namespace sonvera::win32 {
@@ -362,7 +367,8 @@ bool HostRootOfUnc(const ParsedPath& p, std::string& root, size_t& consumed) {
   want.insert(want.end(), p.parts.begin(), p.parts.end());
   bool serverKnown = false;
   size_t best = 0;
-  for (const detail::MountEntry& m : detail::ReadMountTable()) {
+  const std::shared_ptr<const detail::MountTable> table = detail::CurrentMountTable();
+  for (const detail::MountEntry& m : table->entries) {
     if (!detail::IsNetworkFileSystem(m.fsType)) continue;
     std::wstring server;
     std::vector<std::wstring> path;
@@ -394,6 +400,59 @@ bool HostRootOfUnc(const ParsedPath& p, std::string& root, size_t& consumed) {
   return true;
 }
 
+// ---- folder listings for look-ups that are not exact ----
+
+struct FolderListing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime {}, ctime {};
+  struct timespec readAt {};  // wall clock when the folder was read
+  uint64_t lastUse = 0;
+  // Upcased Windows name -> the entries showing it, smallest host name first.
+  std::unordered_map<std::wstring, std::vector<detail::FolderMatch>> byName;
+};
+
+struct FolderCacheState {
+  std::mutex lock;
+  std::unordered_map<std::string, FolderListing> folders;
+  uint64_t clock = 0;
+  unsigned long reads = 0;
+};
+
+FolderCacheState& FolderCache() {
+  static FolderCacheState* c = new FolderCacheState;
+  return *c;
+}
+
+// The folder's time must lie this far before the read of its listing for
+// the listing to be trusted: file system times come from a coarse clock,
+// so a change within the same tick after the read could leave the time as
+// it was. Younger listings are read again on every look-up.
+constexpr int64_t kRacyNanoseconds = 100 * 1000 * 1000;
+constexpr size_t kMaxCachedFolders = 8;
+
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool ReadFolderListing(const std::string& folder, FolderListing& listing) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  listing.byName.clear();
+  while (dirent* e = readdir(dir)) {
+    std::string_view entry = e->d_name;
+    std::wstring shown = HostNameToWindows(entry);
+    auto& list = listing.byName[UpcaseWindowsName(shown)];
+    list.push_back({std::string(entry), std::move(shown)});
+  }
+  closedir(dir);
+  for (auto& [name, list] : listing.byName) {
+    (void)name;
+    if (list.size() > 1)
+      std::sort(list.begin(), list.end(),
+                [](const detail::FolderMatch& a, const detail::FolderMatch& b) { return a.hostName < b.hostName; });
+  }
+  return true;
+}
+
 // Finds the host entry in `folder` for Windows name `name`: the exact host
 // name first, then a case-insensitive match of the shown names.
 bool FindComponent(const std::string& folder, std::wstring_view name, std::string& hostName) {
@@ -404,22 +463,16 @@ bool FindComponent(const std::string& folder, std::wstring_view name, std::strin
     hostName = exact;
     return true;
   }
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
-  std::wstring want = UpcaseWindowsName(name);
-  bool found = false;
-  while (dirent* e = readdir(dir)) {
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (UpcaseWindowsName(HostNameToWindows(entry)) == want) {
-      // Several names may differ only in case; take the smallest, so the
-      // choice does not depend on directory order.
-      if (!found || entry < hostName) hostName = std::string(entry);
-      found = true;
-    }
+  std::vector<detail::FolderMatch> matches;
+  if (!detail::MatchFolderEntries(folder, name, matches)) return false;
+  for (const detail::FolderMatch& m : matches) {
+    if (m.hostName == "." || m.hostName == "..") continue;
+    // Several names may differ only in case; the smallest is taken, so the
+    // choice does not depend on directory order.
+    hostName = m.hostName;
+    return true;
   }
-  closedir(dir);
-  return found;
+  return false;
 }
 
 }  // namespace
@@ -691,6 +744,68 @@ bool SetCurrentWindowsDirectory(std::wstring_view path) {
 // ---- mapping ----
 
 bool MapToHostPath(std::wstring_view windowsPath, MapPurpose purpose, std::string& hostPath) {
+  return detail::MapToHostPathStat(windowsPath, static_cast<int>(purpose), hostPath, nullptr, nullptr);
+}
+
+namespace detail {
+
+bool MatchFolderEntries(const std::string& folder, std::wstring_view name, std::vector<FolderMatch>& out) {
+  out.clear();
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  const std::wstring want = UpcaseWindowsName(name);
+  FolderCacheState& c = FolderCache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.folders.find(folder);
+  bool fresh = it != c.folders.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+               Nanoseconds(it->second.mtime) == Nanoseconds(st.st_mtim) &&
+               Nanoseconds(it->second.ctime) == Nanoseconds(st.st_ctim) &&
+               Nanoseconds(st.st_mtim) + kRacyNanoseconds < Nanoseconds(it->second.readAt) &&
+               Nanoseconds(st.st_ctim) + kRacyNanoseconds < Nanoseconds(it->second.readAt);
+  if (!fresh) {
+    if (it == c.folders.end()) {
+      if (c.folders.size() >= kMaxCachedFolders) {
+        auto oldest = c.folders.begin();
+        for (auto i = c.folders.begin(); i != c.folders.end(); ++i)
+          if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+        c.folders.erase(oldest);
+      }
+      it = c.folders.emplace(folder, FolderListing{}).first;
+    }
+    FolderListing& listing = it->second;
+    clock_gettime(CLOCK_REALTIME, &listing.readAt);
+    ++c.reads;
+    if (!ReadFolderListing(folder, listing)) {
+      int error = errno;
+      c.folders.erase(it);
+      errno = error;
+      return false;
+    }
+    listing.dev = st.st_dev;
+    listing.ino = st.st_ino;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+  }
+  it->second.lastUse = ++c.clock;
+  auto found = it->second.byName.find(want);
+  if (found != it->second.byName.end()) out = found->second;
+  return true;
+}
+
+unsigned long FolderReads() {
+  FolderCacheState& c = FolderCache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.reads;
+}
+
+bool MapToHostPathStat(std::wstring_view windowsPath, int purposeValue, std::string& hostPath, struct stat* st,
+                       bool* found) {
+  const MapPurpose purpose = static_cast<MapPurpose>(purposeValue);
+  if (found) *found = false;
   ParsedPath p;
   if (!ParseWindowsPath(windowsPath, p)) return false;
   std::string root;
@@ -703,12 +818,32 @@ bool MapToHostPath(std::wstring_view windowsPath, MapPurpose purpose, std::strin
   for (const std::wstring& part : p.parts)
     if (!IsValidWindowsName(part)) return FailWith(ERROR_INVALID_NAME);
 
-  std::string current = root;
-  struct stat st;
-  if (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    // A configured drive whose medium is absent.
-    return FailWith(ERROR_PATH_NOT_FOUND);
+  struct stat local;
+  struct stat& lst = st ? *st : local;
+  if (skip >= p.parts.size()) {
+    // The root itself. A configured drive whose medium is absent has none.
+    if (stat(root.c_str(), &lst) != 0 || !S_ISDIR(lst.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
+    hostPath = root;
+    if (found) *found = true;
+    return true;
   }
+  // The exact names first, in one look-up of the whole path: the host
+  // resolves every folder on the way (following links, as the walk below
+  // does); only when that fails are the components matched one by one.
+  std::string exact = root == "/" ? "" : root;
+  for (size_t i = skip; i < p.parts.size(); ++i) {
+    exact += '/';
+    exact += WindowsNameToHost(p.parts[i]);
+  }
+  if (lstat(exact.c_str(), &lst) == 0) {
+    hostPath = std::move(exact);
+    if (found) *found = true;
+    return true;
+  }
+
+  std::string current = root;
+  struct stat dirSt;
+  if (stat(current.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
   for (size_t i = skip; i < p.parts.size(); ++i) {
     const bool last = i + 1 == p.parts.size();
     std::string hostName;
@@ -720,11 +855,15 @@ bool MapToHostPath(std::wstring_view windowsPath, MapPurpose purpose, std::strin
       return FailWith(ERROR_FILE_NOT_FOUND);
     }
     current = (current == "/" ? "" : current) + "/" + hostName;
-    if (!last && (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return FailWith(ERROR_PATH_NOT_FOUND);
+    if (!last && (stat(current.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)))
+      return FailWith(ERROR_PATH_NOT_FOUND);
   }
   hostPath = current;
+  if (st && lstat(current.c_str(), st) == 0 && found) *found = true;
   return true;
 }
+
+}  // namespace detail
 
 std::wstring HostToMappedPath(std::string_view hostPath) {
   std::string absolute;
