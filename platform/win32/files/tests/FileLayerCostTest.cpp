@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -63,19 +64,21 @@ bool StraceWorks() {
   return works;
 }
 
-// The system calls strace saw between the driver's marker `from` and `to`.
+// The system calls strace saw the driver's thread make between its markers
+// `from` and `to` (lines of strace -f start with the thread id).
 std::vector<std::string> CallsBetween(const std::string& trace, const std::string& from, const std::string& to) {
   std::vector<std::string> calls;
   std::istringstream in(trace);
-  std::string line;
-  bool inside = false;
+  std::string line, thread;
+  auto threadOf = [](const std::string& l) { return l.substr(0, l.find(' ')); };
   while (std::getline(in, line)) {
-    if (line.find(from) != std::string::npos) {
-      inside = true;
+    if (thread.empty()) {
+      if (line.find(from) != std::string::npos) thread = threadOf(line);
       continue;
     }
+    if (threadOf(line) != thread) continue;
     if (line.find(to) != std::string::npos) break;
-    if (inside) calls.push_back(line);
+    calls.push_back(line);
   }
   return calls;
 }
@@ -100,7 +103,12 @@ TEST(FilesCost, HostCallsPerFileDoNotGrowWithDepth) {
   auto open = CallsBetween(text, "/sonvera-mark/open-begin", "/sonvera-mark/open-end");
   auto attributes = CallsBetween(text, "/sonvera-mark/open-end", "/sonvera-mark/attributes-end");
   auto volume = CallsBetween(text, "/sonvera-mark/attributes-end", "/sonvera-mark/volume-end");
-  ASSERT_FALSE(open.empty()) << text.substr(0, 2000);
+  // The section holds the open and the read themselves.
+  auto has = [](const std::vector<std::string>& calls, const std::string& what) {
+    return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.find(what) != std::string::npos; });
+  };
+  ASSERT_TRUE(has(open, "Track.mp3\", O_RDONLY")) << Describe(open) << text.substr(0, 2000);
+  ASSERT_TRUE(has(open, " read(")) << Describe(open);
   EXPECT_LE(open.size(), static_cast<size_t>(kOpenReadCloseCalls)) << Describe(open);
   EXPECT_LE(attributes.size(), static_cast<size_t>(kAttributeCalls)) << Describe(attributes);
   EXPECT_LE(volume.size(), static_cast<size_t>(kVolumeCalls)) << Describe(volume);
