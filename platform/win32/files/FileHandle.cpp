@@ -31,6 +31,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/detail/FileCommon.h"
 #include "platform/win32/files/detail/FileObject.h"
+#include "platform/win32/files/detail/FolderCache.h"
 
 namespace sonvera::win32 {
 
@@ -69,47 +70,76 @@ bool Conflicts(DWORD accessA, DWORD shareA, DWORD accessB, DWORD shareB) {
   return denies(accessA, shareB) || denies(accessB, shareA);
 }
 
-bool SetByteLock(int fd, ShareByte byte, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kShareLockBase + byte;
-  fl.l_len = 1;
-  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+// Places shared locks on the bytes of `mask` (bit n: byte n), one call per
+// run of neighbouring bytes.
+bool SetByteLocks(int fd, unsigned mask) {
+  for (int b = 0; b < 6;) {
+    if (!(mask & (1u << b))) {
+      ++b;
+      continue;
+    }
+    int e = b;
+    while (e + 1 < 6 && (mask & (1u << (e + 1)))) ++e;
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kShareLockBase + b;
+    fl.l_len = e - b + 1;
+    if (fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;
+    b = e + 1;
+  }
+  return true;
 }
 
-// True when another open file description holds a lock on the byte.
-bool ByteHeldByOthers(int fd, ShareByte byte) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kShareLockBase + byte;
-  fl.l_len = 1;
-  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-  return fl.l_type != F_UNLCK;
+// True when another open file description holds a lock on one of the bytes
+// of `mask`. One query covers all of them; a lock found on a byte outside
+// the mask only moves the query past it.
+bool BytesHeldByOthers(int fd, unsigned mask) {
+  if (!mask) return false;
+  int first = 0, last = 5;
+  while (!(mask & (1u << first))) ++first;
+  while (!(mask & (1u << last))) --last;
+  while (first <= last) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kShareLockBase + first;
+    fl.l_len = last - first + 1;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return false;
+    // The lock found covers [from, to] (l_len 0: to the end of the file).
+    off_t from = std::max<off_t>(fl.l_start, kShareLockBase + first) - kShareLockBase;
+    off_t to = fl.l_len == 0 ? last : std::min<off_t>(fl.l_start + fl.l_len - 1 - kShareLockBase, last);
+    for (off_t b = from; b <= to; ++b)
+      if (mask & (1u << b)) return true;
+    first = static_cast<int>(to) + 1;
+  }
+  return false;
 }
+
+bool ByteHeldByOthers(int fd, ShareByte byte) { return BytesHeldByOthers(fd, 1u << byte); }
 
 bool CrossProcessConflict(int fd, DWORD access, DWORD share) {
-  if ((access & kAccRead) && ByteHeldByOthers(fd, kDeniesRead)) return true;
-  if ((access & kAccWrite) && ByteHeldByOthers(fd, kDeniesWrite)) return true;
-  if ((access & kAccDelete) && ByteHeldByOthers(fd, kDeniesDelete)) return true;
-  if (!(share & FILE_SHARE_READ) && ByteHeldByOthers(fd, kHasRead)) return true;
-  if (!(share & FILE_SHARE_WRITE) && ByteHeldByOthers(fd, kHasWrite)) return true;
-  if (!(share & FILE_SHARE_DELETE) && ByteHeldByOthers(fd, kHasDelete)) return true;
-  return false;
+  unsigned mask = 0;
+  if (access & kAccRead) mask |= 1u << kDeniesRead;
+  if (access & kAccWrite) mask |= 1u << kDeniesWrite;
+  if (access & kAccDelete) mask |= 1u << kDeniesDelete;
+  if (!(share & FILE_SHARE_READ)) mask |= 1u << kHasRead;
+  if (!(share & FILE_SHARE_WRITE)) mask |= 1u << kHasWrite;
+  if (!(share & FILE_SHARE_DELETE)) mask |= 1u << kHasDelete;
+  return BytesHeldByOthers(fd, mask);
 }
 
 // Places this open's share locks on `fd` (which must be open for reading);
 // false when the file system refuses locks.
 bool PlaceShareLocks(int fd, DWORD access, DWORD share) {
-  bool ok = true;
-  if (access & kAccRead) ok = ok && SetByteLock(fd, kHasRead, F_RDLCK);
-  if (access & kAccWrite) ok = ok && SetByteLock(fd, kHasWrite, F_RDLCK);
-  if (access & kAccDelete) ok = ok && SetByteLock(fd, kHasDelete, F_RDLCK);
-  if (!(share & FILE_SHARE_READ)) ok = ok && SetByteLock(fd, kDeniesRead, F_RDLCK);
-  if (!(share & FILE_SHARE_WRITE)) ok = ok && SetByteLock(fd, kDeniesWrite, F_RDLCK);
-  if (!(share & FILE_SHARE_DELETE)) ok = ok && SetByteLock(fd, kDeniesDelete, F_RDLCK);
-  return ok;
+  unsigned mask = 0;
+  if (access & kAccRead) mask |= 1u << kHasRead;
+  if (access & kAccWrite) mask |= 1u << kHasWrite;
+  if (access & kAccDelete) mask |= 1u << kHasDelete;
+  if (!(share & FILE_SHARE_READ)) mask |= 1u << kDeniesRead;
+  if (!(share & FILE_SHARE_WRITE)) mask |= 1u << kDeniesWrite;
+  if (!(share & FILE_SHARE_DELETE)) mask |= 1u << kDeniesDelete;
+  return SetByteLocks(fd, mask);
 }
 
 void RemoveShareLocks(int fd) {
@@ -149,7 +179,8 @@ bool AcquireShare(FileObject& file, const struct stat& st) {
       return FailWith(ERROR_SHARING_VIOLATION);
     }
   }
-  if (FdReadable(file.fd) && PlaceShareLocks(file.fd, file.shareAccess, file.share)) {
+  const bool readable = file.fdReadable >= 0 ? file.fdReadable != 0 : FdReadable(file.fd);
+  if (readable && PlaceShareLocks(file.fd, file.shareAccess, file.share)) {
     if (CrossProcessConflict(file.fd, file.shareAccess, file.share)) {
       RemoveShareLocks(file.fd);
       if (opens.empty()) t.files.erase(file.shareKey);
@@ -241,6 +272,8 @@ HANDLE HandleForHostDescriptor(int fd, DWORD grantedAccess, bool ownsDescriptor)
   file->grantedAccess = grantedAccess & (GENERIC_READ | GENERIC_WRITE);
   file->shareAccess = detail::ShareAccessBits(file->grantedAccess);
   file->share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  struct stat st;
+  file->regularFile = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   return RegisterHandle(file);
 }
 
@@ -298,9 +331,12 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                        dwCreationDisposition == OPEN_ALWAYS;
 
   std::string host;
+  struct stat st;
+  bool mapped = false;  // st holds the lstat of host
   if (IsNulDevice(lpFileName) && std::wstring_view(lpFileName).find_first_of(L"*?") == std::wstring_view::npos) {
     host = "/dev/null";
-  } else if (!MapToHostPath(lpFileName, creates ? MapPurpose::Create : MapPurpose::Existing, host)) {
+  } else if (!detail::MapToHostPathStat(lpFileName, static_cast<int>(creates ? MapPurpose::Create : MapPurpose::Existing),
+                                        host, &st, &mapped)) {
     return INVALID_HANDLE_VALUE;
   }
 
@@ -311,8 +347,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   file->grantedAccess = (wantRead ? GENERIC_READ : 0) | (wantWrite ? GENERIC_WRITE : 0);
   file->overlapped = dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED;
 
-  struct stat st;
-  bool existed = stat(host.c_str(), &st) == 0;
+  // The look-up's lstat serves unless the item is a link, which is followed.
+  bool existed = mapped && !S_ISLNK(st.st_mode) ? true : stat(host.c_str(), &st) == 0;
   if (existed && S_ISDIR(st.st_mode)) {
     // Folders open only with backup semantics, and never for writing data.
     if (!(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || dwCreationDisposition == CREATE_NEW ||
@@ -326,6 +362,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       return INVALID_HANDLE_VALUE;
     }
     file->directory = true;
+    file->fdReadable = 1;
+    file->regularFile = false;
     file->deleteOnClose = dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE;
     if (!detail::AcquireShare(*file, st)) return INVALID_HANDLE_VALUE;
     SetLastError(dwCreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -361,6 +399,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     modes[1] = wantRead ? -1 : O_WRONLY;
   }
   bool created = false;
+  bool openedNonBlocking = false;
+  int openedMode = O_WRONLY;
   mode_t createMode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   for (int mode : modes) {
     if (mode < 0) break;
@@ -368,6 +408,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       file->fd = open(host.c_str(), flags | mode | O_CREAT | O_EXCL, createMode);
       if (file->fd >= 0) {
         created = true;
+        openedMode = mode;
         break;
       }
       if (errno == EEXIST) {  // appeared meanwhile
@@ -379,10 +420,11 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       }
     }
     if (existed) {
+      // Opened without waiting (a FIFO would block until a writer came).
       file->fd = open(host.c_str(), flags | mode | O_NONBLOCK);
       if (file->fd >= 0) {
-        int fl = fcntl(file->fd, F_GETFL);
-        fcntl(file->fd, F_SETFL, fl & ~O_NONBLOCK);
+        openedNonBlocking = true;
+        openedMode = mode;
         break;
       }
     }
@@ -400,6 +442,14 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     if (created) unlink(host.c_str());
     return INVALID_HANDLE_VALUE;
   }
+  file->regularFile = S_ISREG(st.st_mode);
+  // Reads and writes of regular files never wait, so the flag only matters
+  // (and is only taken off again) for the other kinds.
+  if (openedNonBlocking && !file->regularFile) {
+    int fl = fcntl(file->fd, F_GETFL);
+    fcntl(file->fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  file->fdReadable = openedMode != O_WRONLY ? 1 : 0;
   if (!detail::AcquireShare(*file, st)) {
     if (created) unlink(host.c_str());
     return INVALID_HANDLE_VALUE;
@@ -477,8 +527,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     if (n == 0) break;
     total += static_cast<size_t>(n);
     // Pipes and terminals return what is there, as Windows does for them.
-    struct stat st;
-    if (fstat(f->fd, &st) == 0 && !S_ISREG(st.st_mode)) break;
+    if (!f->regularFile) break;
   }
   *lpNumberOfBytesRead = static_cast<DWORD>(total);
   return TRUE;
@@ -700,7 +749,7 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info)
   info->ftCreationTime = CreationTimeOf(f->fd, st);
   info->ftLastAccessTime = detail::FileTimeFromTimespec(st.st_atim);
   info->ftLastWriteTime = detail::FileTimeFromTimespec(st.st_mtim);
-  info->dwVolumeSerialNumber = detail::VolumeSerialOfPath(f->hostPath);
+  info->dwVolumeSerialNumber = detail::VolumeSerialOfDevice(st.st_dev, f->hostPath);
   uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   info->nFileSizeLow = static_cast<DWORD>(size);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/detail/FileCommon.h"
+#include "platform/win32/files/detail/FolderCache.h"
 
 using namespace sonvera::win32;
 
@@ -273,15 +275,45 @@ class FindObject : public KernelObject {
   size_t next = 0;
 };
 
+void StatFromStatx(const struct statx& sx, struct stat& st) {
+  std::memset(&st, 0, sizeof st);
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+  st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+  st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+}
+
 bool FillFindData(const std::wstring& name, const std::string& hostPath, WIN32_FIND_DATAW& data) {
+  // One statx of the item itself gives its kind, times and birth time; a
+  // link is followed to its target, as stat would (a dangling link shows
+  // as itself).
+  struct statx sx;
+  if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  const bool isLink = S_ISLNK(sx.stx_mode);
   struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0 && lstat(hostPath.c_str(), &st) != 0) return false;
+  StatFromStatx(sx, st);
+  bool haveBirth = sx.stx_mask & STATX_BTIME;
+  if (isLink) {
+    struct statx target;
+    if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &target) == 0) {
+      StatFromStatx(target, st);
+      sx = target;
+      haveBirth = sx.stx_mask & STATX_BTIME;
+    } else {
+      haveBirth = false;
+    }
+  }
   std::memset(&data, 0, sizeof data);
-  data.dwFileAttributes = detail::AttributesOf(hostPath, st);
+  data.dwFileAttributes = detail::AttributesOfKnown(hostPath, st, isLink);
   if (name == L"." || name == L"..") data.dwFileAttributes &= ~FILE_ATTRIBUTE_HIDDEN;
   if (data.dwFileAttributes == 0) data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-  struct statx sx;
-  if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+  if (haveBirth) {
     struct timespec ts {};
     ts.tv_sec = sx.stx_btime.tv_sec;
     ts.tv_nsec = sx.stx_btime.tv_nsec;
@@ -372,11 +404,6 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
       SetLastError(ERROR_INVALID_NAME);
       return INVALID_HANDLE_VALUE;
     }
-  DIR* dir = opendir(hostFolder.c_str());
-  if (!dir) {
-    FailWithErrno();
-    return INVALID_HANDLE_VALUE;
-  }
   const bool caseSensitive = dwAdditionalFlags & FIND_FIRST_EX_CASE_SENSITIVE;
   const bool onlyFolders = fSearchOp == FindExSearchLimitToDirectories;
   // Drive and share roots have no "." and ".." entries on Windows.
@@ -385,14 +412,34 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   bool isRoot = (trimmed.size() == 3 && trimmed[1] == L':') ||
                 (trimmed.rfind(L"\\\\", 0) == 0 && std::count(trimmed.begin() + 2, trimmed.end(), L'\\') <= 1);
   std::vector<FoundEntry> found;
-  while (dirent* e = readdir(dir)) {
-    std::string_view hostName = e->d_name;
-    if (isRoot && (hostName == "." || hostName == "..")) continue;
-    std::wstring name = HostNameToWindows(hostName);
-    if (!MatchesWindowsPattern(pattern, name, caseSensitive)) continue;
-    found.push_back({name, HostJoin(hostFolder, hostName)});
+  if (pattern.find_first_of(L"*?") == std::wstring::npos && pattern.back() != L'.') {
+    // A plain name matches the names equal to it without case: one look-up
+    // in the folder's kept listing instead of a pass over the folder.
+    std::vector<detail::FolderMatch> matches;
+    if (!detail::MatchFolderEntries(hostFolder, pattern, matches)) {
+      FailWithErrno();
+      return INVALID_HANDLE_VALUE;
+    }
+    for (detail::FolderMatch& m : matches) {
+      if (isRoot && (m.hostName == "." || m.hostName == "..")) continue;
+      if (caseSensitive && m.windowsName != pattern) continue;
+      found.push_back({std::move(m.windowsName), HostJoin(hostFolder, m.hostName)});
+    }
+  } else {
+    DIR* dir = opendir(hostFolder.c_str());
+    if (!dir) {
+      FailWithErrno();
+      return INVALID_HANDLE_VALUE;
+    }
+    while (dirent* e = readdir(dir)) {
+      std::string_view hostName = e->d_name;
+      if (isRoot && (hostName == "." || hostName == "..")) continue;
+      std::wstring name = HostNameToWindows(hostName);
+      if (!MatchesWindowsPattern(pattern, name, caseSensitive)) continue;
+      found.push_back({name, HostJoin(hostFolder, hostName)});
+    }
+    closedir(dir);
   }
-  closedir(dir);
   std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
     auto rank = [](const std::wstring& n) { return n == L"." ? 0 : n == L".." ? 1 : 2; };
     if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
@@ -589,7 +636,7 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
   WIN32_FIND_DATAW data;
   if (!FillFindData(L"", host, data)) return FailWithErrno();
   auto* info = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
-  info->dwFileAttributes = detail::AttributesOfPath(host);
+  info->dwFileAttributes = data.dwFileAttributes;
   info->ftCreationTime = data.ftCreationTime;
   info->ftLastAccessTime = data.ftLastAccessTime;
   info->ftLastWriteTime = data.ftLastWriteTime;

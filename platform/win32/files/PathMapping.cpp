@@ -6,15 +6,20 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <errno.h>
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/detail/FolderCache.h"
 #include "platform/win32/files/detail/MountTable.h"
 
 namespace sonvera::win32 {
@@ -345,7 +350,7 @@ std::vector<std::wstring> SplitHostSource(std::string_view text, char sep) {
   while (i <= text.size()) {
     size_t j = text.find(sep, i);
     if (j == std::string_view::npos) j = text.size();
-    if (j > i) parts.push_back(Utf8ToWide(text.substr(i, j - i)));
+    if (j > i) parts.push_back(HostNameToWindows(text.substr(i, j - i)));
     i = j + 1;
   }
   return parts;
@@ -362,7 +367,8 @@ bool HostRootOfUnc(const ParsedPath& p, std::string& root, size_t& consumed) {
   want.insert(want.end(), p.parts.begin(), p.parts.end());
   bool serverKnown = false;
   size_t best = 0;
-  for (const detail::MountEntry& m : detail::ReadMountTable()) {
+  const std::shared_ptr<const detail::MountTable> table = detail::CurrentMountTable();
+  for (const detail::MountEntry& m : table->entries) {
     if (!detail::IsNetworkFileSystem(m.fsType)) continue;
     std::wstring server;
     std::vector<std::wstring> path;
@@ -394,6 +400,59 @@ bool HostRootOfUnc(const ParsedPath& p, std::string& root, size_t& consumed) {
   return true;
 }
 
+// ---- folder listings for look-ups that are not exact ----
+
+struct FolderListing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime {}, ctime {};
+  struct timespec readAt {};  // wall clock when the folder was read
+  uint64_t lastUse = 0;
+  // Upcased Windows name -> the entries showing it, smallest host name first.
+  std::unordered_map<std::wstring, std::vector<detail::FolderMatch>> byName;
+};
+
+struct FolderCacheState {
+  std::mutex lock;
+  std::unordered_map<std::string, FolderListing> folders;
+  uint64_t clock = 0;
+  unsigned long reads = 0;
+};
+
+FolderCacheState& FolderCache() {
+  static FolderCacheState* c = new FolderCacheState;
+  return *c;
+}
+
+// The folder's time must lie this far before the read of its listing for
+// the listing to be trusted: file system times come from a coarse clock,
+// so a change within the same tick after the read could leave the time as
+// it was. Younger listings are read again on every look-up.
+constexpr int64_t kRacyNanoseconds = 100 * 1000 * 1000;
+constexpr size_t kMaxCachedFolders = 8;
+
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool ReadFolderListing(const std::string& folder, FolderListing& listing) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  listing.byName.clear();
+  while (dirent* e = readdir(dir)) {
+    std::string_view entry = e->d_name;
+    std::wstring shown = HostNameToWindows(entry);
+    auto& list = listing.byName[UpcaseWindowsName(shown)];
+    list.push_back({std::string(entry), std::move(shown)});
+  }
+  closedir(dir);
+  for (auto& [name, list] : listing.byName) {
+    (void)name;
+    if (list.size() > 1)
+      std::sort(list.begin(), list.end(),
+                [](const detail::FolderMatch& a, const detail::FolderMatch& b) { return a.hostName < b.hostName; });
+  }
+  return true;
+}
+
 // Finds the host entry in `folder` for Windows name `name`: the exact host
 // name first, then a case-insensitive match of the shown names.
 bool FindComponent(const std::string& folder, std::wstring_view name, std::string& hostName) {
@@ -404,39 +463,43 @@ bool FindComponent(const std::string& folder, std::wstring_view name, std::strin
     hostName = exact;
     return true;
   }
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
-  std::wstring want = UpcaseWindowsName(name);
-  bool found = false;
-  while (dirent* e = readdir(dir)) {
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (UpcaseWindowsName(HostNameToWindows(entry)) == want) {
-      // Several names may differ only in case; take the smallest, so the
-      // choice does not depend on directory order.
-      if (!found || entry < hostName) hostName = std::string(entry);
-      found = true;
-    }
+  std::vector<detail::FolderMatch> matches;
+  if (!detail::MatchFolderEntries(folder, name, matches)) return false;
+  for (const detail::FolderMatch& m : matches) {
+    if (m.hostName == "." || m.hostName == "..") continue;
+    // Several names may differ only in case; the smallest is taken, so the
+    // choice does not depend on directory order.
+    hostName = m.hostName;
+    return true;
   }
-  closedir(dir);
-  return found;
+  return false;
 }
 
 }  // namespace
 
 // ---- names ----
 
-std::wstring HostNameToWindows(std::string_view hostName) {
-  std::wstring out;
-  out.reserve(hostName.size());
-  size_t i = 0;
+namespace {
+
+// One piece of a host name: a code point of valid UTF-8 (with the bytes it
+// took) or a byte that is not part of valid UTF-8 (cp < 0).
+struct HostUnit {
+  char32_t cp;
+  int byte;  // the raw byte when cp is kNoCodePoint
+  size_t offset, length;
+};
+constexpr char32_t kNoCodePoint = 0xFFFFFFFFu;
+
+std::vector<HostUnit> DecodeHostName(std::string_view hostName) {
+  std::vector<HostUnit> units;
+  units.reserve(hostName.size());
   const auto* s = reinterpret_cast<const unsigned char*>(hostName.data());
   const size_t n = hostName.size();
+  size_t i = 0;
   while (i < n) {
     unsigned char c = s[i];
     if (c < 0x80) {
-      wchar_t w = static_cast<wchar_t>(c);
-      out += IsForbiddenInWindowsName(w) ? static_cast<wchar_t>(kForbiddenBase + w) : w;
+      units.push_back({c, 0, i, 1});
       ++i;
       continue;
     }
@@ -459,38 +522,124 @@ std::wstring HostNameToWindows(std::string_view hostName) {
       }
     }
     if (ok) {
-      out += static_cast<wchar_t>(cp);
+      units.push_back({cp, 0, i, len});
       i += len;
     } else {
-      out += static_cast<wchar_t>(kRawByteBase + c);
+      units.push_back({kNoCodePoint, c, i, 1});
       ++i;
     }
   }
-  return out;
+  return units;
+}
+
+// The Windows stand-ins of a host name's trailing dots and spaces, which
+// Win32 path normalisation would otherwise strip.
+constexpr wchar_t kTrailingDot = kForbiddenBase + L'.';
+constexpr wchar_t kTrailingSpace = kForbiddenBase + L' ';
+
+bool IsTrailingStandIn(wchar_t w) { return w == kTrailingDot || w == kTrailingSpace; }
+
+// The stand-ins that WindowsNameToHost turns into a host character wherever
+// they stand. '/' is not among them: a name must never split into two
+// host components (or climb out of its folder as "x/../..").
+bool IsForbiddenStandIn(wchar_t w) {
+  return w > kForbiddenBase && w < kForbiddenBase + 0x80 && w != kForbiddenBase + L'/' &&
+         IsForbiddenInWindowsName(static_cast<wchar_t>(w - kForbiddenBase));
+}
+bool IsRawByteStandIn(wchar_t w) { return w >= kRawByteBase + 0x80 && w <= kRawByteBase + 0xFF; }
+
+}  // namespace
+
+// Host names map to Windows names one to one:
+// - `\ : * ? " < > |` and control characters show as U+F000 + code;
+// - bytes that are not UTF-8 show as U+F100 + byte;
+// - the trailing dots and spaces of a name show as U+F02E and U+F020 (Win32
+//   path normalisation would strip real ones);
+// - a host name that itself holds one of these stand-in characters where
+//   the way back would read it as a mapped one shows that character's
+//   UTF-8 bytes as U+F100 + byte, so it too maps back to itself.
+// "." and ".." stay as they are.
+//
+// On the way back, U+F02E and U+F020 are a dot and a space only in the
+// name's final run of U+F02E, U+F020 and U+F180..U+F1FF characters.
+std::wstring HostNameToWindows(std::string_view hostName) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(hostName.data());
+  const size_t n = hostName.size();
+  // Most names are plain ASCII with nothing to map.
+  bool plain = n > 0 && bytes[n - 1] != '.' && bytes[n - 1] != ' ';
+  for (size_t i = 0; plain && i < n; ++i) plain = bytes[i] < 0x80 && !IsForbiddenInWindowsName(bytes[i]);
+  if (plain || hostName == "." || hostName == "..") return std::wstring(hostName.begin(), hostName.end());
+
+  const std::vector<HostUnit> units = DecodeHostName(hostName);
+  // Built from the end backwards: whether a literal U+F02E/U+F020 needs its
+  // escape depends on what follows it.
+  std::wstring reversed;
+  reversed.reserve(units.size() + 8);
+  bool hostTrailing = true;  // only dots and spaces follow in the host name
+  bool runOnly = true;       // only run characters follow in the Windows name
+  auto escapeBytes = [&](const HostUnit& u) {
+    for (size_t k = u.length; k-- > 0;) reversed += static_cast<wchar_t>(kRawByteBase + bytes[u.offset + k]);
+  };
+  for (size_t i = units.size(); i-- > 0;) {
+    const HostUnit& u = units[i];
+    if (u.cp == kNoCodePoint) {
+      reversed += static_cast<wchar_t>(kRawByteBase + u.byte);
+      hostTrailing = false;
+      continue;
+    }
+    const wchar_t w = static_cast<wchar_t>(u.cp);
+    if ((w == L'.' || w == L' ') && hostTrailing) {
+      reversed += static_cast<wchar_t>(kForbiddenBase + w);
+      continue;
+    }
+    hostTrailing = false;
+    if (u.cp < 0x80) {
+      reversed += IsForbiddenInWindowsName(w) ? static_cast<wchar_t>(kForbiddenBase + w) : w;
+      runOnly = false;
+    } else if (IsForbiddenStandIn(w) || IsRawByteStandIn(w) || (runOnly && IsTrailingStandIn(w))) {
+      escapeBytes(u);
+    } else {
+      reversed += w;
+      runOnly = false;
+    }
+  }
+  return std::wstring(reversed.rbegin(), reversed.rend());
 }
 
 std::string WindowsNameToHost(std::wstring_view windowsName) {
-  std::string out;
-  out.reserve(windowsName.size());
-  std::wstring run;
-  auto flush = [&] {
-    if (!run.empty()) {
-      out += WideToUtf8(run);
-      run.clear();
+  size_t run = windowsName.size();
+  while (run > 0 && (IsTrailingStandIn(windowsName[run - 1]) || IsRawByteStandIn(windowsName[run - 1]))) --run;
+  auto convert = [&](bool mapTrailing) {
+    std::string out;
+    out.reserve(windowsName.size());
+    std::wstring text;
+    auto flush = [&] {
+      if (!text.empty()) {
+        out += WideToUtf8(text);
+        text.clear();
+      }
+    };
+    for (size_t i = 0; i < windowsName.size(); ++i) {
+      const wchar_t w = windowsName[i];
+      if (IsForbiddenStandIn(w) || (mapTrailing && i >= run && IsTrailingStandIn(w))) {
+        flush();
+        out += static_cast<char>(w - kForbiddenBase);
+      } else if (IsRawByteStandIn(w)) {
+        flush();
+        out += static_cast<char>(w - kRawByteBase);
+      } else if (w < 0x80) {
+        flush();
+        out += static_cast<char>(w);
+      } else {
+        text += w;
+      }
     }
+    flush();
+    return out;
   };
-  for (wchar_t w : windowsName) {
-    if (w > kForbiddenBase && w < kForbiddenBase + 0x80 && IsForbiddenInWindowsName(w - kForbiddenBase)) {
-      flush();
-      out += static_cast<char>(w - kForbiddenBase);
-    } else if (w >= kRawByteBase + 0x80 && w <= kRawByteBase + 0xFF) {
-      flush();
-      out += static_cast<char>(w - kRawByteBase);
-    } else {
-      run += w;
-    }
-  }
-  flush();
+  std::string out = convert(true);
+  // Stand-ins never make a folder's own "." or its parent "..".
+  if (out == "." || out == "..") out = convert(false);
   return out;
 }
 
@@ -595,6 +744,68 @@ bool SetCurrentWindowsDirectory(std::wstring_view path) {
 // ---- mapping ----
 
 bool MapToHostPath(std::wstring_view windowsPath, MapPurpose purpose, std::string& hostPath) {
+  return detail::MapToHostPathStat(windowsPath, static_cast<int>(purpose), hostPath, nullptr, nullptr);
+}
+
+namespace detail {
+
+bool MatchFolderEntries(const std::string& folder, std::wstring_view name, std::vector<FolderMatch>& out) {
+  out.clear();
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  const std::wstring want = UpcaseWindowsName(name);
+  FolderCacheState& c = FolderCache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.folders.find(folder);
+  bool fresh = it != c.folders.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+               Nanoseconds(it->second.mtime) == Nanoseconds(st.st_mtim) &&
+               Nanoseconds(it->second.ctime) == Nanoseconds(st.st_ctim) &&
+               Nanoseconds(st.st_mtim) + kRacyNanoseconds < Nanoseconds(it->second.readAt) &&
+               Nanoseconds(st.st_ctim) + kRacyNanoseconds < Nanoseconds(it->second.readAt);
+  if (!fresh) {
+    if (it == c.folders.end()) {
+      if (c.folders.size() >= kMaxCachedFolders) {
+        auto oldest = c.folders.begin();
+        for (auto i = c.folders.begin(); i != c.folders.end(); ++i)
+          if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+        c.folders.erase(oldest);
+      }
+      it = c.folders.emplace(folder, FolderListing{}).first;
+    }
+    FolderListing& listing = it->second;
+    clock_gettime(CLOCK_REALTIME, &listing.readAt);
+    ++c.reads;
+    if (!ReadFolderListing(folder, listing)) {
+      int error = errno;
+      c.folders.erase(it);
+      errno = error;
+      return false;
+    }
+    listing.dev = st.st_dev;
+    listing.ino = st.st_ino;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+  }
+  it->second.lastUse = ++c.clock;
+  auto found = it->second.byName.find(want);
+  if (found != it->second.byName.end()) out = found->second;
+  return true;
+}
+
+unsigned long FolderReads() {
+  FolderCacheState& c = FolderCache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.reads;
+}
+
+bool MapToHostPathStat(std::wstring_view windowsPath, int purposeValue, std::string& hostPath, struct stat* st,
+                       bool* found) {
+  const MapPurpose purpose = static_cast<MapPurpose>(purposeValue);
+  if (found) *found = false;
   ParsedPath p;
   if (!ParseWindowsPath(windowsPath, p)) return false;
   std::string root;
@@ -607,12 +818,32 @@ bool MapToHostPath(std::wstring_view windowsPath, MapPurpose purpose, std::strin
   for (const std::wstring& part : p.parts)
     if (!IsValidWindowsName(part)) return FailWith(ERROR_INVALID_NAME);
 
-  std::string current = root;
-  struct stat st;
-  if (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    // A configured drive whose medium is absent.
-    return FailWith(ERROR_PATH_NOT_FOUND);
+  struct stat local;
+  struct stat& lst = st ? *st : local;
+  if (skip >= p.parts.size()) {
+    // The root itself. A configured drive whose medium is absent has none.
+    if (stat(root.c_str(), &lst) != 0 || !S_ISDIR(lst.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
+    hostPath = root;
+    if (found) *found = true;
+    return true;
   }
+  // The exact names first, in one look-up of the whole path: the host
+  // resolves every folder on the way (following links, as the walk below
+  // does); only when that fails are the components matched one by one.
+  std::string exact = root == "/" ? "" : root;
+  for (size_t i = skip; i < p.parts.size(); ++i) {
+    exact += '/';
+    exact += WindowsNameToHost(p.parts[i]);
+  }
+  if (lstat(exact.c_str(), &lst) == 0) {
+    hostPath = std::move(exact);
+    if (found) *found = true;
+    return true;
+  }
+
+  std::string current = root;
+  struct stat dirSt;
+  if (stat(current.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
   for (size_t i = skip; i < p.parts.size(); ++i) {
     const bool last = i + 1 == p.parts.size();
     std::string hostName;
@@ -624,11 +855,15 @@ bool MapToHostPath(std::wstring_view windowsPath, MapPurpose purpose, std::strin
       return FailWith(ERROR_FILE_NOT_FOUND);
     }
     current = (current == "/" ? "" : current) + "/" + hostName;
-    if (!last && (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return FailWith(ERROR_PATH_NOT_FOUND);
+    if (!last && (stat(current.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)))
+      return FailWith(ERROR_PATH_NOT_FOUND);
   }
   hostPath = current;
+  if (st && lstat(current.c_str(), st) == 0 && found) *found = true;
   return true;
 }
+
+}  // namespace detail
 
 std::wstring HostToMappedPath(std::string_view hostPath) {
   std::string absolute;

@@ -3,8 +3,9 @@
 // Z: is "/", C: is the program's system folder, further letters come from
 // the [Drives] section of drives.ini in the configuration folder; UNC paths
 // "\\server\share\..." map through the mounts of network file systems.
-// Host names holding characters Windows forbids in names are shown with
-// each such character as U+F000 plus its code, and mapped back here.
+// Host names holding characters Windows forbids in names, or ending in dots
+// or spaces (which Win32 path normalisation strips), are shown with each
+// such character as U+F000 plus its code, and mapped back here.
 
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ bool MapToHostPath(std::wstring_view windowsPath, MapPurpose purpose, std::strin
 // shorter form through another mapped drive when one covers it).
 std::wstring HostToMappedPath(std::string_view hostPath);
 
-// Host file name component <-> Windows name component (the U+F000 mapping).
+// Host file name component <-> Windows name component (the U+F000/U+F100
+// mapping, one to one: WindowsNameToHost(HostNameToWindows(h)) == h).
 std::wstring HostNameToWindows(std::string_view hostName);
 std::string WindowsNameToHost(std::wstring_view windowsName);
 

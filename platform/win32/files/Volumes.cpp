@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/win32/base/Errors.h"
@@ -84,12 +87,6 @@ UINT ClassifyMount(const detail::MountEntry& m) {
   return DRIVE_FIXED;
 }
 
-bool MountOf(const std::string& host, detail::MountEntry& out) {
-  char resolved[PATH_MAX];
-  std::string real = realpath(host.c_str(), resolved) ? resolved : host;
-  return detail::MountOfPath(detail::ReadMountTable(), real, out);
-}
-
 std::wstring WindowsFileSystemName(const std::string& type) {
   if (type == "vfat") return L"FAT32";
   if (type == "msdos") return L"FAT";
@@ -133,6 +130,74 @@ std::wstring LabelOf(const std::string& device) {
   return label;
 }
 
+// What the volume calls tell of the mount holding a folder, kept per
+// folder (the drive roots) while the folder is the same and the mount
+// table has not changed.
+struct VolumeFacts {
+  bool haveMount = false;
+  UINT driveType = DRIVE_FIXED;
+  std::wstring label, fsName;
+  std::string fsType;
+  DWORD serial = 0;
+  bool haveVfs = false;
+  unsigned long nameMax = 0;
+  bool readOnly = false;
+};
+
+struct CachedFacts {
+  unsigned long generation = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  VolumeFacts facts;
+};
+
+struct VolumeCache {
+  std::mutex lock;
+  std::map<std::string, CachedFacts> byFolder;
+};
+
+VolumeCache& Volumes() {
+  static VolumeCache* c = new VolumeCache;
+  return *c;
+}
+
+constexpr size_t kMaxCachedFolders = 64;
+
+// `st` is the folder's stat (it exists).
+VolumeFacts FactsOf(const std::string& host, const struct stat& st) {
+  const std::shared_ptr<const detail::MountTable> table = detail::CurrentMountTable();
+  VolumeCache& c = Volumes();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto it = c.byFolder.find(host);
+    if (it != c.byFolder.end() && it->second.generation == table->generation && it->second.dev == st.st_dev &&
+        it->second.ino == st.st_ino)
+      return it->second.facts;
+  }
+  VolumeFacts f;
+  char resolved[PATH_MAX];
+  std::string real = realpath(host.c_str(), resolved) ? resolved : host;
+  detail::MountEntry m;
+  f.haveMount = detail::MountOfPath(table->entries, real, m);
+  f.driveType = f.haveMount ? ClassifyMount(m) : DRIVE_FIXED;
+  if (f.haveMount) {
+    f.label = LabelOf(DeviceOf(m));
+    f.fsName = WindowsFileSystemName(m.fsType);
+    f.fsType = m.fsType;
+  }
+  struct statvfs vfs;
+  f.haveVfs = statvfs(host.c_str(), &vfs) == 0;
+  if (f.haveVfs) {
+    f.nameMax = vfs.f_namemax;
+    f.readOnly = vfs.f_flag & ST_RDONLY;
+  }
+  f.serial = detail::VolumeSerialOfPath(host);
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.byFolder.size() >= kMaxCachedFolders) c.byFolder.clear();
+  c.byFolder[host] = CachedFacts{table->generation, st.st_dev, st.st_ino, f};
+  return f;
+}
+
 bool CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
   if (!buffer) return true;
   if (size <= text.size()) return FailWith(ERROR_BAD_LENGTH);
@@ -173,9 +238,7 @@ UINT GetDriveTypeW(LPCWSTR lpRootPathName) {
       return DRIVE_REMOVABLE;
     return DRIVE_NO_ROOT_DIR;
   }
-  detail::MountEntry m;
-  if (!MountOf(root.host, m)) return DRIVE_FIXED;
-  return ClassifyMount(m);
+  return FactsOf(root.host, st).driveType;
 }
 
 BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
@@ -185,24 +248,20 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
   if (!ResolveRoot(lpRootPathName, root)) return FALSE;
   struct stat st;
   if (stat(root.host.c_str(), &st) != 0) return FailWith(ERROR_NOT_READY);
-  detail::MountEntry m;
-  bool haveMount = MountOf(root.host, m);
-  struct statvfs vfs;
-  bool haveVfs = statvfs(root.host.c_str(), &vfs) == 0;
-  if (!CopyOut(haveMount ? LabelOf(DeviceOf(m)) : L"", lpVolumeNameBuffer, nVolumeNameSize)) return FALSE;
-  std::wstring fsName = haveMount ? WindowsFileSystemName(m.fsType) : L"";
-  if (!CopyOut(fsName, lpFileSystemNameBuffer, nFileSystemNameSize)) return FALSE;
-  if (lpVolumeSerialNumber) *lpVolumeSerialNumber = detail::VolumeSerialOfPath(root.host);
-  if (lpMaximumComponentLength) *lpMaximumComponentLength = haveVfs && vfs.f_namemax ? vfs.f_namemax : 255;
+  const VolumeFacts f = FactsOf(root.host, st);
+  if (!CopyOut(f.label, lpVolumeNameBuffer, nVolumeNameSize)) return FALSE;
+  if (!CopyOut(f.fsName, lpFileSystemNameBuffer, nFileSystemNameSize)) return FALSE;
+  if (lpVolumeSerialNumber) *lpVolumeSerialNumber = f.serial;
+  if (lpMaximumComponentLength) *lpMaximumComponentLength = f.haveVfs && f.nameMax ? f.nameMax : 255;
   if (lpFileSystemFlags) {
     DWORD flags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
-    const std::string type = haveMount ? m.fsType : "";
+    const std::string& type = f.fsType;
     const bool fat = type == "vfat" || type == "msdos" || type == "exfat";
     const bool optical = type == "iso9660" || type == "udf";
     if (!fat && !optical) flags |= FILE_CASE_SENSITIVE_SEARCH | FILE_SUPPORTS_HARD_LINKS | FILE_SUPPORTS_SPARSE_FILES;
     if (type == "ext4" || type == "ext3" || type == "xfs" || type == "btrfs" || type == "tmpfs")
       flags |= FILE_SUPPORTS_EXTENDED_ATTRIBUTES;
-    if ((haveVfs && (vfs.f_flag & ST_RDONLY)) || optical) flags |= FILE_READ_ONLY_VOLUME;
+    if ((f.haveVfs && f.readOnly) || optical) flags |= FILE_READ_ONLY_VOLUME;
     *lpFileSystemFlags = flags;
   }
   return TRUE;

@@ -645,6 +645,33 @@ TEST(CdlgFileTitle, NamesAndErrors) {
   }
 }
 
+TEST(CdlgFileHostNames, FoldersEndingInDotsOrSpacesOpenTheirOwnFiles) {
+  // "R.E.M." and "R.E.M" side by side: each opens to its own contents.
+  std::wstring root = MakeTree("hostnames", {"R.E.M./", "R.E.M./dotted.mp3", "R.E.M/", "R.E.M/plain.mp3",
+                                             "Trailing /", "Trailing /spaced.mp3"});
+  Owner owner;
+  WCHAR cwd[1024];
+  GetCurrentDirectoryW(1024, cwd);
+  Dlg d(owner.hwnd(), root, OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
+  std::vector<std::wstring> top, dotted;
+  owner.Script({[&](HWND dlg) {
+                  top = ListItems(Item(dlg, lst1));
+                  ClickListItem(dlg, IndexOf(dlg, L"R.E.M\uF02E"), true);
+                },
+                [&](HWND dlg) {
+                  dotted = ListItems(Item(dlg, lst1));
+                  ClickListItem(dlg, IndexOf(dlg, L"dotted.mp3"), true);
+                }});
+  ASSERT_TRUE(GetOpenFileNameW(&d.ofn));
+  EXPECT_EQ(top, (std::vector<std::wstring>{L"R.E.M", L"R.E.M\uF02E", L"Trailing\uF020"}));
+  EXPECT_EQ(dotted, std::vector<std::wstring>{L"dotted.mp3"});
+  EXPECT_EQ(d.File(), root + L"\\R.E.M\uF02E\\dotted.mp3");
+  std::string host;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(d.File(), sonvera::win32::MapPurpose::Existing, host));
+  EXPECT_TRUE(host.ends_with("/R.E.M./dotted.mp3")) << host;
+  SetCurrentDirectoryW(cwd);
+}
+
 TEST(CdlgPattern, WindowsWildcards) {
   struct Case {
     const wchar_t* name;

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/detail/MountTable.h"
 
 namespace sonvera::win32::detail {
 
@@ -56,6 +59,11 @@ std::string_view HostBaseName(std::string_view hostPath) {
 }
 
 DWORD AttributesOf(const std::string& hostPath, const struct stat& st) {
+  struct stat lst;
+  return AttributesOfKnown(hostPath, st, lstat(hostPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode));
+}
+
+DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool isLink) {
   DWORD a = 0;
   std::string_view name = HostBaseName(hostPath);
   if (S_ISDIR(st.st_mode)) {
@@ -66,8 +74,7 @@ DWORD AttributesOf(const std::string& hostPath, const struct stat& st) {
   if (name.size() > 1 && name[0] == '.' && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
   // Symbolic links are what Windows calls reparse points; programs skip
   // them when walking folders, which keeps link loops from being followed.
-  struct stat lst;
-  if (lstat(hostPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (isLink) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   DWORD stored;
   if (ReadStoredBits(hostPath, stored))
     // A folder's READONLY is only a mark on Windows (the shell's
@@ -124,6 +131,29 @@ DWORD VolumeSerialOfPath(const std::string& hostPath) {
     struct stat st;
     if (stat(hostPath.c_str(), &st) == 0) serial = static_cast<DWORD>(st.st_dev) * 0x9E3779B1u;
   }
+  return serial;
+}
+
+DWORD VolumeSerialOfDevice(dev_t device, const std::string& hostPath) {
+  // The file system id of a device stays while it is mounted, so it is
+  // kept until the mount table changes.
+  static std::mutex lock;
+  static auto* serials = new std::map<dev_t, DWORD>;
+  static unsigned long generation = 0;
+  const unsigned long now = CurrentMountTable()->generation;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (generation != now) {
+      serials->clear();
+      generation = now;
+    }
+    auto it = serials->find(device);
+    if (it != serials->end()) return it->second;
+  }
+  DWORD serial = VolumeSerialOfPath(hostPath);
+  if (serial == 0) return 0;
+  std::lock_guard<std::mutex> guard(lock);
+  if (generation == now) (*serials)[device] = serial;
   return serial;
 }
 

@@ -24,6 +24,8 @@ ULONGLONG FileTimeToQuad(const FILETIME& ft);
 // TEMPORARY, NOT_CONTENT_INDEXED, OFFLINE, a cleared ARCHIVE). NORMAL when
 // nothing else applies.
 DWORD AttributesOf(const std::string& hostPath, const struct stat& st);
+// The same when the caller knows whether hostPath itself is a symbolic link.
+DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool isLink);
 // Writes the stored part of `attributes` (chmod for READONLY, the xattr for
 // the rest). HIDDEN follows the name and cannot be changed here.
 bool StoreAttributes(const std::string& hostPath, const struct stat& st, DWORD attributes);
@@ -34,6 +36,8 @@ DWORD AttributesOfPath(const std::string& hostPath);
 // A volume serial number for the file system holding the item: derived
 // from the file system id, stable while it is mounted.
 DWORD VolumeSerialOfPath(const std::string& hostPath);
+// The same for an item on host device `device` (its st_dev), kept per device.
+DWORD VolumeSerialOfDevice(dev_t device, const std::string& hostPath);
 
 // False with ERROR_SHARING_VIOLATION when a handle (of this process or,
 // through the share locks, of another) is open on the file without

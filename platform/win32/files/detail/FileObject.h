@@ -26,6 +26,11 @@ class FileObject : public KernelObject {
   bool overlapped = false;
   bool deleteOnClose = false;
   bool ownsFd = true;
+  // What open() was asked for, so the calls on the handle need not ask the
+  // host again: 1/0 whether fd can be read (-1: unknown), and whether it is
+  // a regular file (reads of other kinds return what is there).
+  int fdReadable = -1;
+  bool regularFile = true;
 
   // Sharing state (see FileHandle.cpp).
   std::pair<dev_t, ino_t> shareKey{};
