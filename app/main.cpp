@@ -5,8 +5,11 @@
 #include <clocale>
 #include <cstring>
 
+#include "appgui/GUIThreadCallsAdapter.h"
+#include "appgui/OvAPCManagerGUIThread.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
+#include "foundation/ThreadSynchronizer.h"
 #include "platform/win32/base/HostDirs.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -41,8 +44,20 @@ int main(int argc, char** argv) {
   // The start-up splash is made on its own thread by the threaded-dialog
   // factory this installs.
   RegisterSplashScreenDialog(1200);
+  // Other threads reach windows only through the GUI thread's call manager:
+  // its message window runs their calls on this thread, the GUI thread.
+  COvAPCManagerGUIThread* guiCalls = COvAPCManagerGUIThread::Instance();
+  guiCalls->CreateMessageWindow();
+  SetGuiCallManager(guiCalls);
+  CGUIThreadCallsAdapter mediaGuiCalls(guiCalls);
+  SetGuiThreadCalls(&mediaGuiCalls);
   std::printf("sonvera %s\nprogram folder: %s\nconfiguration: %s\n", SONVERA_VERSION, HostProgramDir().c_str(),
               HostConfigDir().c_str());
   std::printf("The main window is not built yet; nothing more to start.\n");
+  // The calls still queued that may run do so here, before the layers go.
+  SetGuiThreadCalls(nullptr);
+  SetGuiCallManager(nullptr);
+  guiCalls->Shutdown();
+  COvAPCManagerGUIThread::ReleaseInstance();
   return 0;
 }
