@@ -14,6 +14,10 @@
 #include "mainwindow/SplashDlg.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
+#include "appgui/GUIThreadCallsAdapter.h"
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "foundation/ThreadSynchronizer.h"
+#include "media/GuiThreadCalls.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/SplashScreen.h"
@@ -190,6 +194,9 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   SetSplashText(L"Register autostart services");
   LogNotAvailable(L"AutoPlay handler");
   if (!StartEngine(static_cast<int>(EAppEngine::JobQueue), nullptr, nullptr)) return Fail(L"job queue");
+  // Other threads reach windows only through the GUI thread's call manager:
+  // its message window runs their calls on this thread.
+  StartGuiCalls();
   m_taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
   if (IsSplashWanted()) {
     ShowSplash();
@@ -197,7 +204,29 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   }
 
   RunMainLoop();
+  StopGuiCalls();
   return TRUE;
+}
+
+void CRaradaDoApp::StartGuiCalls() {
+  if (m_pGuiCalls != nullptr) return;
+  m_pGuiCalls = COvAPCManagerGUIThread::Instance();
+  m_pGuiCalls->CreateMessageWindow();
+  SetGuiCallManager(m_pGuiCalls);
+  m_pMediaGuiCalls = new CGUIThreadCallsAdapter(m_pGuiCalls);
+  SetGuiThreadCalls(m_pMediaGuiCalls);
+}
+
+void CRaradaDoApp::StopGuiCalls() {
+  if (m_pGuiCalls == nullptr) return;
+  // The calls still queued that may run do so here, before the layers go.
+  SetGuiThreadCalls(nullptr);
+  SetGuiCallManager(nullptr);
+  delete m_pMediaGuiCalls;
+  m_pMediaGuiCalls = nullptr;
+  m_pGuiCalls->Shutdown();
+  COvAPCManagerGUIThread::ReleaseInstance();
+  m_pGuiCalls = nullptr;
 }
 
 BOOL CRaradaDoApp::RegisterWindowClass() {
@@ -476,6 +505,7 @@ int CRaradaDoApp::ExitInstance() {
 int CRaradaDoApp::ShutdownSubsystems() {
   // A start-up that failed half-way still ends what it started.
   Shutdown();
+  StopGuiCalls();
   StopReceiving();
   if (m_databaseThread != nullptr && !WaitForDatabase(kDatabaseThreadWaitMs))
     StartupLog(L"%s", L"VerifyInitDB did not end in time");

@@ -20,6 +20,8 @@ class CDialog;
 class CJorvoCommunicator;
 class CSplashDlg;
 class COVGUIUtils;
+class COvAPCManagerGUIThread;
+class CGUIThreadCallsAdapter;
 namespace OvIPC {
 class IMsg;
 }
@@ -219,6 +221,10 @@ class CRaradaDoApp : public CWinApp {
   bool m_clockStarted = false;
 
   CSplashDlg* m_pSplash = nullptr;
+  void StartGuiCalls();
+  void StopGuiCalls();
+  COvAPCManagerGUIThread* m_pGuiCalls = nullptr;
+  CGUIThreadCallsAdapter* m_pMediaGuiCalls = nullptr;
   // The skinned framework's process-wide services, as long as the program runs.
   COVGUIUtils* m_pGuiUtils = nullptr;
   HANDLE m_databaseThread = nullptr;

@@ -4,6 +4,9 @@
 #include <cwchar>
 #include <mutex>
 
+#include "appgui/ShortcutKeys.h"
+#include "config/IniFile.h"
+
 namespace {
 
 // Maps are made during static initialisation and at most touched by the
@@ -59,6 +62,62 @@ CRoutableCmd* CKeyToCommandMap::FindByName(const wchar_t* name) const {
   return nullptr;
 }
 
+bool CKeyToCommandMap::Load(COVIniFile& ini, const wchar_t* setName, bool useDefaults, bool merge) {
+  const bool hasFile = ini.IsLoaded();
+  if (!hasFile && !useDefaults) return false;
+  if (!merge) {
+    m_bindings.clear();
+    m_strSetName.Empty();
+  }
+  if (setName != nullptr && setName[0] != 0) m_strSetName = setName;
+  if (m_strSetName.IsEmpty()) return false;
+  OvOSAL::OvString section(L"Shortcuts_");
+  section += m_strSetName;
+  bool bound = false;
+  std::vector<DWORD> codes;
+  for (const auto& owned : m_commands) {
+    CRoutableCmd* command = owned.get();
+    OvOSAL::OvString value;
+    if (useDefaults)
+      value = hasFile ? ini.GetString(section, command->GetName(), command->GetDefaultKey())
+                      : OvOSAL::OvString(command->GetDefaultKey());
+    else
+      value = ini.GetString(section, command->GetName(), L"");
+    if (value.IsEmpty()) continue;
+    if (merge) {
+      for (auto it = m_bindings.begin(); it != m_bindings.end();)
+        it = it->second == command ? m_bindings.erase(it) : std::next(it);
+    }
+    if (wcsstr(static_cast<const wchar_t*>(value), L"NoShortcut") != nullptr) continue;
+    ParseShortcutString(value, codes);
+    for (DWORD code : codes) {
+      m_bindings[code] = command;
+      bound = true;
+    }
+  }
+  m_bLoaded = true;
+  return bound;
+}
+
+bool CKeyToCommandMap::LoadShortcutFile(const wchar_t* path, const wchar_t* setName) {
+  COVIniFile file(path);
+  if (Load(file, setName, false, false)) return true;
+  COVIniFile none;
+  return Load(none, setName, true, false);
+}
+
+CRoutableCmd* CKeyToCommandMap::GetCommandForKey(DWORD keyCode) const {
+  auto it = m_bindings.find(keyCode);
+  return it == m_bindings.end() ? nullptr : it->second;
+}
+
+std::vector<DWORD> CKeyToCommandMap::GetKeyCodes(const CRoutableCmd* command) const {
+  std::vector<DWORD> codes;
+  for (const auto& [code, bound] : m_bindings)
+    if (bound == command) codes.push_back(code);
+  return codes;
+}
+
 std::vector<CKeyToCommandMap*> CKeyToCommandMap::GetAllMaps() {
   std::lock_guard<std::mutex> lock(ListLock());
   return AllMaps();
@@ -66,7 +125,10 @@ std::vector<CKeyToCommandMap*> CKeyToCommandMap::GetAllMaps() {
 
 void CKeyToCommandMap::DeleteAllKeyToCommandMaps() {
   std::lock_guard<std::mutex> lock(ListLock());
-  for (CKeyToCommandMap* map : AllMaps()) map->m_commands.clear();
+  for (CKeyToCommandMap* map : AllMaps()) {
+    map->m_bindings.clear();
+    map->m_commands.clear();
+  }
   AllMaps().clear();
 }
 

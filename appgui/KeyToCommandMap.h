@@ -4,10 +4,13 @@
 // maps, where keyboard handlers and the shortcut file find them. A map
 // owns the commands added to it.
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "appgui/RoutableCmd.h"
+
+class COVIniFile;
 
 class CKeyToCommandMap {
  public:
@@ -25,6 +28,25 @@ class CKeyToCommandMap {
   CRoutableCmd* FindByName(const wchar_t* name) const;
   const std::vector<std::unique_ptr<CRoutableCmd>>& GetCommands() const { return m_commands; }
 
+  // Binds the keys of the set `setName` (section "Shortcuts_" + the name,
+  // one key per command name; null keeps the set loaded last) from `ini`.
+  // With `useDefaults` a command without an entry takes its default key (an
+  // ini without a file gives the defaults alone); without, only the file's
+  // entries count. Without `merge` every binding goes first; with it only
+  // those of the commands the set names. An entry with "NoShortcut" leaves
+  // its command without keys. Of two commands with one key the later in the
+  // list wins. True when at least one key was bound.
+  bool Load(COVIniFile& ini, const wchar_t* setName, bool useDefaults, bool merge);
+  // The set from the shortcut file at `path`; when that binds no key (no
+  // file, no section, nothing in it) the commands' default keys.
+  bool LoadShortcutFile(const wchar_t* path, const wchar_t* setName);
+  // The command bound to a key code; null for none.
+  CRoutableCmd* GetCommandForKey(DWORD keyCode) const;
+  // The key codes bound to a command, ascending.
+  std::vector<DWORD> GetKeyCodes(const CRoutableCmd* command) const;
+  const OvOSAL::OvString& GetSetName() const { return m_strSetName; }
+  bool IsLoaded() const { return m_bLoaded; }
+
   // Every map that exists, in the order they were made.
   static std::vector<CKeyToCommandMap*> GetAllMaps();
   // The program's end: every registered map drops its commands and the
@@ -33,4 +55,7 @@ class CKeyToCommandMap {
 
  private:
   std::vector<std::unique_ptr<CRoutableCmd>> m_commands;
+  std::map<DWORD, CRoutableCmd*> m_bindings;  // key code -> command
+  OvOSAL::OvString m_strSetName;
+  bool m_bLoaded = false;
 };

@@ -104,7 +104,7 @@ void CAsyncGetFolderContent::ReportIfDue() {
   InvokeInGUIThread(FALSE);
 }
 
-void CAsyncGetFolderContent::OnInvokeInGUIThread(DWORD final) {
+void CAsyncGetFolderContent::OnSynchronize(DWORD final) {
   const ULONGLONG size = m_nTotalSize.load();
   OnFolderContent(static_cast<DWORD>(size & 0xFFFFFFFFu), static_cast<DWORD>(size >> 32), m_nFolders.load(),
                   m_nFiles.load(), final ? TRUE : FALSE);

@@ -30,7 +30,7 @@ class CAsyncGetFolderContent : public CThreadSynchronizer {
  protected:
   // On the GUI thread: the totals so far; `final` after the last entry.
   virtual void OnFolderContent(DWORD sizeLow, DWORD sizeHigh, DWORD folders, DWORD files, BOOL final) = 0;
-  void OnInvokeInGUIThread(DWORD final) override;
+  void OnSynchronize(DWORD final) override;
 
  private:
   static UINT ThreadProc(LPVOID self);

@@ -45,6 +45,11 @@ void COvAPCInvokation::AttachWaitEvent(HANDLE event, COvAPCManagerBase* owner) {
   m_hWaitEvent = event;
 }
 
+void COvAPCInvokation::Cancel() {
+  m_bCancelled = true;
+  Finish();
+}
+
 void COvAPCInvokation::Finish() {
   m_pManager = nullptr;
   if (HANDLE event = m_hWaitEvent.load()) SetEvent(event);

@@ -21,6 +21,13 @@ class COvAPCManagerBase;
 
 class COvAPCInvokation {
  public:
+  // Options of the GUI thread's calls: when a queued call may be run.
+  enum EInvokationFlagsX {
+    AllowNested = 1,         // also while another call of the same manager runs
+    DeferWhileCaptured = 2,  // not while a window holds the mouse capture
+    DeferWhileDisabled = 4,  // not while the reference window is disabled
+  };
+
   // takeReference: hold a counted reference on the manager (the held manager).
   COvAPCInvokation(bool takeReference, COvAPCManagerBase* manager, void* userData);
   virtual ~COvAPCInvokation();
@@ -35,6 +42,15 @@ class COvAPCInvokation {
   virtual void Execute() = 0;
 
   COvAPCManagerBase* GetManager() const { return m_pManager.load(); }
+  // The manager reference a waitable call keeps; null for the others.
+  COvAPCManagerBase* GetHeldManager() const { return m_pHeldManager; }
+  // True once the call has run or was withdrawn (the manager is cleared).
+  bool IsCompleted() const { return m_pManager.load() == nullptr; }
+  // True when the call was withdrawn unrun.
+  bool IsCancelled() const { return m_bCancelled.load(); }
+  // Completes a withdrawn call without running it: a waiter wakes and sees
+  // it cancelled. Managers call it on calls they took out of their queue.
+  void Cancel();
   void* GetUserData() const { return m_pUserData; }
   HANDLE GetWaitEvent() const { return m_hWaitEvent.load(); }
   // Attaches an event of `owner`'s cache; given back there when the call goes.
@@ -50,6 +66,7 @@ class COvAPCInvokation {
   COvAPCManagerBase* m_pHeldManager;
   void* m_pUserData;
   COvAPCManagerBase* m_pEventOwner = nullptr;
+  std::atomic<bool> m_bCancelled{false};
 };
 
 class COvAPCManagerBase {
@@ -84,16 +101,17 @@ class COvAPCManagerBase {
 template <class O>
 class COvAPCInvokationOpt : public COvAPCInvokation {
  public:
-  COvAPCInvokationOpt(COvAPCManagerBase* manager, void* userData, const O& options)
-      : COvAPCInvokation(false, manager, userData), m_options(options) {}
+  COvAPCInvokationOpt(COvAPCManagerBase* manager, void* userData, const O& options, bool takeReference = false)
+      : COvAPCInvokation(takeReference, manager, userData), m_options(options) {}
   O m_options;
 };
 
 template <class O, class A>
 class CInvokation1 : public COvAPCInvokationOpt<O> {
  public:
-  CInvokation1(COvAPCManagerBase* manager, void* userData, const O& options, const A& argument)
-      : COvAPCInvokationOpt<O>(manager, userData, options), m_argument(argument) {}
+  CInvokation1(COvAPCManagerBase* manager, void* userData, const O& options, const A& argument,
+               bool takeReference = false)
+      : COvAPCInvokationOpt<O>(manager, userData, options, takeReference), m_argument(argument) {}
   A m_argument;
 };
 
@@ -101,8 +119,11 @@ template <class O, class T, class R, class A>
 class CInvokation1Impl : public CInvokation1<O, A> {
  public:
   using Member = R (T::*)(A, COvAPCInvokation*);
-  CInvokation1Impl(COvAPCManagerBase* manager, T* target, Member member, const O& options, const A& argument)
-      : CInvokation1<O, A>(manager, target, options, argument), m_pTarget(target), m_pfnMember(member) {}
+  CInvokation1Impl(COvAPCManagerBase* manager, T* target, Member member, const O& options, const A& argument,
+                   bool takeReference = false)
+      : CInvokation1<O, A>(manager, target, options, argument, takeReference),
+        m_pTarget(target),
+        m_pfnMember(member) {}
   void Execute() override {
     (m_pTarget->*m_pfnMember)(this->m_argument, this);
     this->Finish();
@@ -146,6 +167,31 @@ class COvAPCManager : public COvAPCManagerBase {
                COvAPCInvokation** outCall = nullptr) {
     auto* call = new CInvokation0Impl<O, T, R>(this, target, member, options);
     return PostNew(call, outCall);
+  }
+
+  // Posts a call of target->member(argument) or target->member() that nobody
+  // waits for; the owner key is the target. The result is the post's.
+  template <class T, class R>
+  bool PostCall0(T* target, R (T::*member)(COvAPCInvokation*), const O& options) {
+    return Invoke0(target, member, options);
+  }
+  template <class T, class R, class A>
+  bool PostCall1(T* target, R (T::*member)(A, COvAPCInvokation*), const A& argument, const O& options) {
+    return Invoke1(target, member, argument, options);
+  }
+  // Posts a call that keeps a reference on this manager, for Wait. The
+  // caller receives the call with a reference of its own (Release it), or
+  // null when the post failed.
+  template <class T, class R, class A>
+  COvAPCInvokation* PostWaitableCall1(T* target, R (T::*member)(A, COvAPCInvokation*), const A& argument,
+                                      const O& options) {
+    auto* call = new CInvokation1Impl<O, T, R, A>(this, target, member, options, argument, true);
+    call->AddRef();
+    if (!Post(call)) {
+      call->Release();
+      return nullptr;
+    }
+    return call;
   }
 
   // The options record of one of this manager's calls; null for another kind.
