@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -590,6 +591,21 @@ BOOL CBaseInformationDlg<Base>::OnInitDialog() {
   }
 
   ::SetWindowTextW(Item(IDC_INFORMATION), m_text);
+  // The skin's caption bar lies over the top of the client area: the
+  // template's controls start below it.
+  if constexpr (std::is_base_of_v<COV_BeautyDialog, Base>) {
+    if (const int bar = this->GetCaptionBarHeight(); bar > 0) {
+      for (HWND child = ::GetWindow(hwnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT r = ChildRect(hwnd, child);
+        ::OffsetRect(&r, 0, bar);
+        MoveChild(child, r);
+      }
+      RECT window;
+      ::GetWindowRect(hwnd, &window);
+      ::SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + bar,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
   const bool focusSet = Layout();
 
   if (m_nValue != -1) {
@@ -802,6 +818,22 @@ BOOL CBaseInformationDlg<Base>::PreTranslateMessage(MSG* pMsg) {
       break;
   }
   return Base::PreTranslateMessage(pMsg);
+}
+
+template <class Base>
+LRESULT CBaseInformationDlg<Base>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // On the skin's background the message and the icon, which stay plain
+  // statics, draw without a background of their own.
+  if constexpr (std::is_base_of_v<COV_BeautyDialog, Base>) {
+    if (message == WM_CTLCOLORSTATIC) {
+      const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      if (id == IDC_INFORMATION || id == IDC_INFO_ICON) {
+        ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
+      }
+    }
+  }
+  return Base::WindowProc(message, wParam, lParam);
 }
 
 template <class Base>

@@ -156,6 +156,7 @@ class CBaseInformationDlg : public Base, public CBaseInformationDlg<void> {
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   bool Layout();

@@ -184,6 +184,24 @@ TEST_F(InformationDlgTest, TheBoxIsSkinnedWithTheCaptionTextAndHelpButton) {
   EXPECT_FALSE(checkShown);
 }
 
+TEST_F(InformationDlgTest, WithoutMainWindowARunningApplicationShowsThePlainForm) {
+  App().m_pMainWnd = nullptr;
+  CInfoDlgHost host;
+  host.isRunning = [] { return true; };
+  CInfo::SetHost(host);
+  bool skinned = true;
+  std::wstring title;
+  main.Script({[&](HWND box) {
+    skinned = dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(box, IDYES))) != nullptr;
+    title = sonvera::controls::tests::raw::TextOf(box);
+    ClickItem(box, IDYES);
+  }});
+  EXPECT_EQ(CInfo::ShowModal(L"Schlicht", 0, MB_YESNO, -1, &main, nullptr), IDYES);
+  EXPECT_FALSE(skinned);
+  EXPECT_EQ(title, L"Sonvera");
+  CInfo::SetHost(CInfoDlgHost{});
+}
+
 TEST_F(InformationDlgTest, ALongTextGrowsTheBoxAndMovesTheButtonsBelowIt) {
   RECT shortBox{}, longBox{}, shortOk{}, longOk{}, longText{};
   main.Script({[&](HWND box) {
