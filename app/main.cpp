@@ -5,8 +5,10 @@
 #include <clocale>
 #include <cstring>
 
+#include "appgui/WriteProtHandlerJorvoUI.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
+#include "media/WriteContentInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -33,6 +35,13 @@ int main(int argc, char** argv) {
   // the dialog designer.
   ovdba::InstallDBDesign();
   conversion::RegisterWriteBackTagEditors();
+  // The write-protection questions of the tag write-back are asked with the
+  // program's message box, as long as the program runs.
+  static CWriteProtHandlerJorvoUI writeProtPrompt;
+  CWriteContentInfo::RegisterPrompt(&writeProtPrompt);
+  struct PromptRegistration {
+    ~PromptRegistration() { CWriteContentInfo::UnregisterPrompt(&writeProtPrompt); }
+  } promptRegistration;
   // The skinned framework's process-wide services (the name table of the
   // skin and layout files, the interface timers) live as long as the
   // program; the skinned controls that dialog-layout files may name.

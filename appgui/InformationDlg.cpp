@@ -229,6 +229,8 @@ using CInfo = CBaseInformationDlg<void>;
 
 void CInfo::SetHost(const CInfoDlgHost& host) { g_host = host; }
 
+OvString CInfo::GetProgramText() { return ProgramText(); }
+
 void CInfo::GetButtonSet(UINT flags, int buttons[4]) {
   static const int kSets[16][4] = {
       {IDOK, 0, 0, 0},           {IDOK, IDCANCEL, 0, 0},       {IDRETRY, IDIGNORE, IDCANCEL, 0},

@@ -125,6 +125,8 @@ class CBaseInformationDlg<void> {
   static void DestroyStoredAnswers();
 
   static void SetHost(const CInfoDlgHost& host);
+  // The program's display name (the host's, else the application's name).
+  static OvOSAL::OvString GetProgramText();
   // Waits for the handles like WaitForMultipleObjects while serving the
   // messages other threads send to this one (a worker's box request among
   // them); WAIT_OBJECT_0 + i, WAIT_TIMEOUT or WAIT_FAILED.

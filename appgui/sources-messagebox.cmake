@@ -2,9 +2,11 @@
 # collector, the write-protection prompts, the confirmation and bookmark
 # dialogs.
 list(APPEND appgui_sources
-  InformationDlg.cpp)
+  InformationDlg.cpp WriteProtHandlerJorvoUI.cpp)
 list(APPEND appgui_tests
-  tests/InformationDlgTest.cpp)
+  tests/InformationDlgTest.cpp tests/WriteProtPromptTest.cpp)
+# The prompt test writes tags through the media model's write-back.
+list(APPEND appgui_test_deps media)
 
 # The message box on a real X server, saved as a picture for a person to
 # look at: its own program, run under Xvfb.
