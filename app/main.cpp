@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "appgui/WriteBackMessages.h"
 #include "appgui/WriteProtHandlerJorvoUI.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
@@ -36,11 +37,16 @@ int main(int argc, char** argv) {
   ovdba::InstallDBDesign();
   conversion::RegisterWriteBackTagEditors();
   // The write-protection questions of the tag write-back are asked with the
-  // program's message box, as long as the program runs.
+  // program's message box, and the library's messages of a write-back of
+  // several files are shown in one summary, as long as the program runs.
   static CWriteProtHandlerJorvoUI writeProtPrompt;
   CWriteContentInfo::RegisterPrompt(&writeProtPrompt);
+  CWriteContentInfo::SetMessagesFactory(&CFileInfoMessagesJorvo::Create);
   struct PromptRegistration {
-    ~PromptRegistration() { CWriteContentInfo::UnregisterPrompt(&writeProtPrompt); }
+    ~PromptRegistration() {
+      CWriteContentInfo::SetMessagesFactory(nullptr);
+      CWriteContentInfo::UnregisterPrompt(&writeProtPrompt);
+    }
   } promptRegistration;
   // The skinned framework's process-wide services (the name table of the
   // skin and layout files, the interface timers) live as long as the

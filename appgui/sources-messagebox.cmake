@@ -2,7 +2,7 @@
 # collector, the write-protection prompts, the confirmation and bookmark
 # dialogs.
 list(APPEND appgui_sources
-  InformationDlg.cpp WriteProtHandlerJorvoUI.cpp)
+  InformationDlg.cpp WriteProtHandlerJorvoUI.cpp WriteBackMessages.cpp)
 list(APPEND appgui_tests
   tests/InformationDlgTest.cpp tests/WriteProtPromptTest.cpp)
 # The prompt test writes tags through the media model's write-back.

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "appgui/WriteBackMessages.h"
 #include "appgui/WriteProtHandlerJorvoUI.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/files/FileApi.h"
@@ -56,7 +58,7 @@ class WriteProtPromptTest : public ::testing::Test {
     Pump();
   }
   // A read-only Ogg file.
-  std::string Make(const std::string& name) {
+  std::string Make(const std::string& name, bool readOnly = true) {
     const std::string path = HostPath(name);
     const std::string wav = path + ".wav";
     std::filesystem::remove(path);
@@ -65,6 +67,7 @@ class WriteProtPromptTest : public ::testing::Test {
                      .exitCode);
     EXPECT_EQ(0, sonvera::testing::RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav}).exitCode);
     std::filesystem::remove(wav);
+    if (!readOnly) return path;
     EXPECT_TRUE(SetFileAttributesW(sonvera::win32::HostToMappedPath(path).c_str(), FILE_ATTRIBUTE_READONLY));
     return path;
   }
@@ -142,6 +145,63 @@ TEST_F(WriteProtPromptTest, NoToAllWithSeveralFilesAnswersTheNextFileWithoutAski
   EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true}));
   EXPECT_EQ(ReadAll(first), before1);
   EXPECT_EQ(ReadAll(second), before2);
+}
+
+}  // namespace
+
+namespace {
+
+// A library that has something to say about every record it stores.
+class TalkativeLibrary : public IFileInfoLibrary {
+ public:
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo&) override { return ++flushes, true; }
+  bool StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMessages* messages) override {
+    seenPrompt = prompt;
+    if (messages == nullptr) return ++alone, true;
+    std::wstring line = L"Gespeichert: ";
+    line += static_cast<const wchar_t*>(record.GetPath());
+    messages->AddMessage(line.c_str(), MB_ICONWARNING);
+    return true;
+  }
+  int flushes = 0, alone = 0;
+  bool seenPrompt = false;
+};
+
+TEST_F(WriteProtPromptTest, TheLibraryMessagesOfSeveralFilesAreShownInOneSummaryWhenTheWriterGoes) {
+  const std::string first = Make("summe1.ogg", false), second = Make("summe2.ogg", false);
+  TalkativeLibrary library;
+  SetFileInfoLibrary(&library);
+  CWriteContentInfo::SetMessagesFactory(&CFileInfoMessagesJorvo::Create);
+  std::wstring text;
+  main.Script({[&](HWND box) {
+    text = sonvera::controls::tests::raw::TextOf(::GetDlgItem(box, IDC_INFORMATION));
+    ClickItem(box, IDOK);
+  }});
+  {
+    CWriteContentInfo writer(true, true);
+    ASSERT_NE(writer.GetMessages(), nullptr);
+    EXPECT_TRUE(writer.WriteTags(Record(first), true, false, false));
+    EXPECT_TRUE(writer.WriteTags(Record(second), true, false, false));
+    EXPECT_TRUE(writer.WaitForQueuedWrites(60000));
+    EXPECT_EQ(main.StepsRun(), 0u);
+  }
+  EXPECT_EQ(main.StepsRun(), 1u);
+  EXPECT_EQ(text, L"* Gespeichert: " + sonvera::win32::HostToMappedPath(first) + L"\r\n\r\n* Gespeichert: " +
+                      sonvera::win32::HostToMappedPath(second));
+  EXPECT_TRUE(library.seenPrompt);
+  EXPECT_EQ(library.alone, 0);
+
+  // One file, or no prompts: no collector, the library reports by itself.
+  {
+    CWriteContentInfo writer(false, true);
+    EXPECT_EQ(writer.GetMessages(), nullptr);
+    EXPECT_TRUE(writer.WriteTags(Record(first), true, false, true));
+  }
+  EXPECT_EQ(library.alone, 1);
+  EXPECT_EQ(main.StepsRun(), 1u);
+  CWriteContentInfo::SetMessagesFactory(nullptr);
+  SetFileInfoLibrary(nullptr);
 }
 
 }  // namespace
