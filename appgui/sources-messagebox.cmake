@@ -2,9 +2,9 @@
 # collector, the write-protection prompts, the confirmation and bookmark
 # dialogs.
 list(APPEND appgui_sources
-  InformationDlg.cpp WriteProtHandlerJorvoUI.cpp WriteBackMessages.cpp)
+  InformationDlg.cpp WriteProtHandlerJorvoUI.cpp WriteBackMessages.cpp ConfirmationDlg.cpp)
 list(APPEND appgui_tests
-  tests/InformationDlgTest.cpp tests/WriteProtPromptTest.cpp)
+  tests/InformationDlgTest.cpp tests/WriteProtPromptTest.cpp tests/ConfirmationDlgTest.cpp)
 # The prompt test writes tags through the media model's write-back.
 list(APPEND appgui_test_deps media)
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "appgui/ConfirmationDlg.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
@@ -50,6 +51,22 @@ TEST(InformationDlgX11, TheSkinnedQuestionOnX11) {
   EXPECT_TRUE(saved);
   EXPECT_GT(box.right - box.left, 300);
   EXPECT_GT(std::filesystem::file_size(png), 1000u);
+
+  // The question before the library is deleted.
+  const std::string deletePng = sonvera::testing::ScreenshotPath("database-delete.png");
+  bool savedDelete = false;
+  main.Script({[&](HWND dialog) {
+                 ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+               },
+               [&](HWND dialog) {
+                 savedDelete = sonvera::gdi::testing::SaveWindowPng(dialog, deletePng);
+                 ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+               }});
+  bool playlists = true;
+  EXPECT_FALSE(CDatabaseDeleteDlg::Ask(&playlists));
+  EXPECT_TRUE(savedDelete);
+  EXPECT_GT(std::filesystem::file_size(deletePng), 1000u);
+
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();
   CBaseInformationDlg<>::DestroyStoredAnswers();
