@@ -308,12 +308,34 @@ TEST_F(InformationDlgTest, StoredCancelAndRetryAreDroppedAndTheBoxIsShownAgain) 
   EXPECT_EQ(StoredSection(), (std::map<std::string, std::string>{{"Set1", "7,6"}}));
 }
 
-TEST_F(InformationDlgTest, TickingAndCancellingStoresNothing) {
-  main.Script({[&](HWND box) { ClickItem(box, IDC_DONT_SHOW_ME_AGAIN); },
-               [&](HWND box) { ClickItem(box, IDCANCEL); }});
-  EXPECT_EQ(CInfo::ShowModal(L"x", 900, MB_OKCANCEL | MBX_OFFERDONTSHOW, -1, nullptr, nullptr), IDCANCEL);
+TEST_F(InformationDlgTest, TickingAndCancellingOrRetryingStoresNothing) {
+  const struct {
+    UINT flags;
+    int click;
+  } cases[] = {{MB_OKCANCEL, IDCANCEL}, {MB_RETRYCANCEL, IDRETRY}, {MB_OKCANCEL, IDOK}};
+  for (const auto& c : cases) {
+    main.Script({[&](HWND box) { ClickItem(box, IDC_DONT_SHOW_ME_AGAIN); },
+                 [&](HWND box) { ClickItem(box, c.click); }});
+    EXPECT_EQ(CInfo::ShowModal(L"x", 900 + c.click, c.flags | MBX_OFFERDONTSHOW, -1, nullptr, nullptr), c.click);
+  }
   int answer = 0;
-  EXPECT_EQ(CInfo::FindStoredAnswer(900, &answer), 1);
+  EXPECT_EQ(CInfo::FindStoredAnswer(900 + IDCANCEL, &answer), 1);
+  EXPECT_EQ(CInfo::FindStoredAnswer(900 + IDRETRY, &answer), 1);
+  EXPECT_EQ(CInfo::FindStoredAnswer(900 + IDOK, &answer), 0);
+  EXPECT_EQ(answer, IDOK);
+}
+
+TEST_F(InformationDlgTest, TheSystemBoxFlagShowsTheSystemBoxOwnedByTheMainWindow) {
+  bool skinned = true;
+  HWND owner = nullptr;
+  main.Script({[&](HWND box) {
+    skinned = CWnd::FromHandlePermanent(box) != nullptr;
+    owner = ::GetWindow(box, GW_OWNER);
+    ClickItem(box, IDNO);
+  }});
+  EXPECT_EQ(CInfo::ShowModal(L"System", 0, MB_YESNO | MBX_SYSTEMBOX, -1, nullptr, nullptr), IDNO);
+  EXPECT_FALSE(skinned);
+  EXPECT_EQ(owner, main.GetSafeHwnd());
 }
 
 TEST_F(InformationDlgTest, ManyAnswersAreWrittenTwentyPairsAKeyAndReadBackInOrder) {
@@ -426,6 +448,35 @@ TEST_F(InformationDlgTest, AFrameworkThreadWaitsForTheAnswerWhileTheGuiThreadWai
   EXPECT_EQ(text, L"Vom Arbeiter");
   EXPECT_EQ(main.requests, 1);
   delete worker;
+}
+
+UINT PostFromWorker(LPVOID p) {
+  auto* call = static_cast<WorkerCall*>(p);
+  CInfo::PostFromAnyThread(L"Nachricht ohne Warten", 0, MB_OK, nullptr, nullptr);
+  call->returned = true;
+  return 0;
+}
+
+TEST_F(InformationDlgTest, AFrameworkThreadPostsAModelessBoxWithoutWaiting) {
+  WorkerCall call;
+  CWinThread* worker = AfxBeginThread(&PostFromWorker, &call, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  ASSERT_NE(worker, nullptr);
+  worker->m_bAutoDelete = FALSE;
+  worker->ResumeThread();
+  HANDLE handle = worker->m_hThread;
+  // Nothing is served while waiting: the worker is done before its box.
+  EXPECT_EQ(::WaitForSingleObject(handle, 60000), WAIT_OBJECT_0);
+  EXPECT_TRUE(call.returned);
+  delete worker;
+  EXPECT_EQ(::FindWindowW(nullptr, L"Sonvera"), nullptr);
+  Pump();
+  HWND box = ::FindWindowW(nullptr, L"Sonvera");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(sonvera::controls::tests::raw::TextOf(::GetDlgItem(box, IDC_INFORMATION)), L"Nachricht ohne Warten");
+  ClickItem(box, IDOK);
+  Pump();
+  EXPECT_FALSE(::IsWindow(box));
+  EXPECT_EQ(main.requests, 1);
 }
 
 TEST_F(InformationDlgTest, AFrameworkThreadWithoutMainWindowIsAnsweredMinusOne) {
