@@ -1,4 +1,4 @@
-#include "appgui/InformationDlg.h"
+#include "appgui/InformationDlgForms.h"
 
 #include <algorithm>
 #include <cwchar>

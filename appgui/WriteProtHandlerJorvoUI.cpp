@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "appgui/InformationDlg.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {

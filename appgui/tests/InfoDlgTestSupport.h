@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "appgui/InformationDlg.h"
+#include "appgui/InformationDlgForms.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "platform/testing/TestEnv.h"
