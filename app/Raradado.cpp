@@ -15,6 +15,10 @@
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
 #include "appgui/GUIThreadCallsAdapter.h"
+#include "appgui/InformationDlg.h"
+#include "appgui/WriteBackMessages.h"
+#include "appgui/WriteProtHandlerJorvoUI.h"
+#include "media/WriteContentInfo.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "media/GuiThreadCalls.h"
@@ -30,8 +34,10 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/base/Handles.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/gdi/Icons.h"
+#include "platform/win32/process/Processes.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/seh/Seh.h"
 #include "platform/win32/system/SystemInfo.h"
@@ -43,6 +49,16 @@
 namespace {
 
 CRaradaDoApp* g_app = nullptr;
+
+// The write-protection questions of the tag write-back, asked with the
+// program's message box while the program runs.
+CWriteProtHandlerJorvoUI g_writeProtPrompt;
+
+bool HostIsRunning() { return g_app != nullptr && g_app->IsRunning(); }
+void HostCloseSplash() {
+  if (g_app != nullptr) g_app->CloseSplash();
+}
+OvOSAL::OvString HostProgramText() { return OvOSAL::OvString(L"sonvera"); }
 
 // The start-up's trace channel: "Application.log" in the all-users
 // configuration folder, one block per traced function.
@@ -79,6 +95,8 @@ CRaradaDoApp::~CRaradaDoApp() {
   if (m_databaseThread != nullptr) CloseHandle(m_databaseThread);
   if (m_instanceLock != INVALID_HANDLE_VALUE) CloseHandle(m_instanceLock);
   StopReceiving();
+  CBaseInformationDlg<>::SaveStoredAnswers();
+  CBaseInformationDlg<>::DestroyStoredAnswers();
   delete m_pGuiUtils;
   DeleteCriticalSection(&m_mainWindowLock);
   if (g_app == this) g_app = nullptr;
@@ -135,6 +153,14 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   m_cursors[2] = LoadCursorW(nullptr, IDC_SIZEWE);
   m_cursors[3] = LoadCursorW(nullptr, IDC_SIZEALL);
 
+  // The message box's remembered answers ("IDsForNotToShowAgain").
+  CBaseInformationDlg<>::CreateStoredAnswers();
+  CInfoDlgHost host;
+  host.isRunning = &HostIsRunning;
+  host.closeSplash = &HostCloseSplash;
+  host.getProgramText = &HostProgramText;
+  CBaseInformationDlg<>::SetHost(host);
+
   // The program's own folder decides whether it runs from a disc.
   const OvOSAL::OvString programPath = GetProgramFilePath();
   if (programPath.GetLength() >= 3) {
@@ -146,6 +172,11 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
 
   m_mainThreadId = GetCurrentThreadId();
   m_mainThread = GetCurrentThread();
+  // The framework's own record of the GUI thread (the message box asks it).
+  m_nThreadID = m_mainThreadId;
+  if (m_hThread == nullptr)
+    DuplicateHandle(GetCurrentProcess(), m_mainThread, GetCurrentProcess(), &m_hThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
   m_threadEnvironments.NotifyThreadBegin();
   // The runtime's character classes and collation follow the user's locale.
   std::setlocale(LC_CTYPE, "");
@@ -167,6 +198,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
 
   SetSplashText(L"Load shortcuts and default values");
   LoadSettings();
+  // The library's messages of a write-back of several files come up in one
+  // summary.
+  CWriteContentInfo::RegisterPrompt(&g_writeProtPrompt);
+  CWriteContentInfo::SetMessagesFactory(&CFileInfoMessagesJorvo::Create);
 
   SetSplashText(L"Validate skin");
   if (!StartEngine(static_cast<int>(EAppEngine::FileSystemManager), L"Init file system manager", nullptr))
@@ -506,6 +541,8 @@ int CRaradaDoApp::ShutdownSubsystems() {
   // A start-up that failed half-way still ends what it started.
   Shutdown();
   StopGuiCalls();
+  CWriteContentInfo::SetMessagesFactory(nullptr);
+  CWriteContentInfo::UnregisterPrompt(&g_writeProtPrompt);
   StopReceiving();
   if (m_databaseThread != nullptr && !WaitForDatabase(kDatabaseThreadWaitMs))
     StartupLog(L"%s", L"VerifyInitDB did not end in time");

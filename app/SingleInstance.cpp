@@ -11,6 +11,7 @@
 #include "config/IniFile.h"
 #include "foundation/Communicator.h"
 #include "foundation/UTLog.h"
+#include "appgui/InformationDlg.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/user/Messages.h"
@@ -131,8 +132,7 @@ void CRaradaDoApp::StopReceiving() {
 }
 
 void CRaradaDoApp::ForgetStoredAnswers() {
-  // The message box's remembered answers live in this one section.
-  WriteProfileString(L"IDsForNotToShowAgain", nullptr, nullptr);
+  CBaseInformationDlg<>::ResetStoredAnswers();
 }
 
 bool CRaradaDoApp::OnIpcMessage(OvIPC::IMsg* message) {
@@ -194,9 +194,7 @@ int CRaradaDoApp::DoMessageBox(const wchar_t* prompt, UINT type, UINT promptId) 
   if (m_pMainDialog == nullptr && m_running.load() == 0) return IDCANCEL;
   CloseSplash();
   if (g_messageBox != nullptr) return g_messageBox->Show(prompt, type, promptId);
-  // The prompt id is a help id only with the program's flag for it.
-  const UINT helpId = (type & 0x20000000) ? promptId : 0;
-  const int answer = AfxMessageBox(prompt, type & ~0x20000000u, helpId);
+  const int answer = CBaseInformationDlg<>::ShowFromAnyThread(prompt, promptId, type, -1, m_pMainDialog, nullptr);
   // A box that could not be shown is no answer.
-  return answer == 0 ? IDCANCEL : answer;
+  return answer <= 0 ? IDCANCEL : answer;
 }

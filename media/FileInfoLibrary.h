@@ -6,7 +6,21 @@
 // the release of the write object). With none registered there is no
 // library and the pending plays are not stored.
 
+#include "platform/win32/base/Types.h"
+
 class CFileInfo;
+
+// The collector of the library's messages during one batch of record
+// writes (the window layer's batch collector): the messages are shown
+// together when the last user of the collector lets it go. The answers
+// given "for all" are kept by message id.
+class IFileInfoMessages {
+ public:
+  virtual ~IFileInfoMessages() = default;
+  virtual void AddMessage(const wchar_t* text, UINT flags) = 0;
+  virtual bool GetAnswer(int id, int* answer) = 0;
+  virtual void SetAnswer(int id, int answer) = 0;
+};
 
 class IFileInfoLibrary {
  public:
@@ -17,6 +31,14 @@ class IFileInfoLibrary {
   // through a new write object, which it releases afterwards; reports its
   // own errors. False when no write object could be made or writing failed.
   virtual bool FlushFileInfo(CFileInfo& record) = 0;
+  // Stores a record whose tags were just written into its file. `prompt`:
+  // the user may be asked; the library's messages go to `messages` (null:
+  // reported one by one). By default the flush above.
+  virtual bool StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMessages* messages) {
+    (void)prompt;
+    (void)messages;
+    return FlushFileInfo(record);
+  }
 };
 
 // The library the records flush into (not owned); null for none.

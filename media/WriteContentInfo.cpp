@@ -25,6 +25,7 @@ std::atomic<IWriteBackPlayers*> g_players{nullptr};
 std::atomic<IWriteBackNotices*> g_notices{nullptr};
 std::atomic<COvID3v2Core*> g_id3Core{nullptr};
 std::atomic<AsyncWorking::CThreadPool*> g_pool{nullptr};
+std::atomic<CWriteContentInfo::MessagesFactory> g_messagesFactory{nullptr};
 std::atomic<bool> g_writeTrailer{false};
 std::atomic<bool> g_writeId3v2{true};
 
@@ -118,6 +119,9 @@ struct CWriteContentInfo::COutcome {
   LONG pending = 0;
   LONG succeeded = 0;
   LONG failed = 0;
+  // Fixed before the first write is queued.
+  bool prompt = false;
+  std::shared_ptr<IFileInfoMessages> messages;
 };
 
 // One queued write: the record and the task each with a reference of its
@@ -126,8 +130,8 @@ class CWriteContentInfo::CQueuedWrite {
  public:
   CQueuedWrite(CFileInfo* record, AsyncWorking::CTaskWithProgress* task, std::shared_ptr<COutcome> outcome,
                bool updateDatabase, DWORD keepMask)
-      : m_pRecord(record), m_pTask(task), m_pOutcome(std::move(outcome)), m_bUpdateDatabase(updateDatabase),
-        m_dwKeep(keepMask) {
+      : m_pRecord(record), m_pTask(task), m_pOutcome(std::move(outcome)), m_pMessages(m_pOutcome->messages),
+        m_bUpdateDatabase(updateDatabase), m_dwKeep(keepMask) {
     m_pRecord->AddRef();
     m_pTask->AddRef();
     std::lock_guard<std::mutex> hold(m_pOutcome->lock);
@@ -142,7 +146,8 @@ class CWriteContentInfo::CQueuedWrite {
       written = WriteByType(*m_pRecord);
       NoticeAfterWrite(*m_pRecord, written);
       // The library learns of the change only once the file holds it.
-      if (written) written = Refresh(*m_pRecord, m_bUpdateDatabase, m_dwKeep);
+      if (written)
+        written = Refresh(*m_pRecord, m_bUpdateDatabase, m_dwKeep, m_pOutcome->prompt, m_pMessages.get());
     }
     Finish(written);
   }
@@ -152,6 +157,8 @@ class CWriteContentInfo::CQueuedWrite {
     std::shared_ptr<COutcome> outcome = m_pOutcome;
     AsyncWorking::CTaskWithProgress* task = m_pTask;
     m_pRecord->Release();
+    // The collector may show its summary when this was its last user: not
+    // under the outcome's lock.
     delete this;
     std::lock_guard<std::mutex> hold(outcome->lock);
     task->OnCallRemoved(nullptr);
@@ -165,6 +172,8 @@ class CWriteContentInfo::CQueuedWrite {
   CFileInfo* m_pRecord;
   AsyncWorking::CTaskWithProgress* m_pTask;
   std::shared_ptr<COutcome> m_pOutcome;
+  // The write holds the collector as long as it may add to it.
+  std::shared_ptr<IFileInfoMessages> m_pMessages;
   bool m_bUpdateDatabase;
   DWORD m_dwKeep;
 };
@@ -180,6 +189,7 @@ IWriteProtHandlerUI* CWriteContentInfo::GetRegisteredPrompt() { return g_prompt.
 void CWriteContentInfo::SetTagEditors(IWriteBackTagEditors* editors) { g_editors.store(editors); }
 void CWriteContentInfo::SetPlayers(IWriteBackPlayers* players) { g_players.store(players); }
 void CWriteContentInfo::SetNotices(IWriteBackNotices* notices) { g_notices.store(notices); }
+void CWriteContentInfo::SetMessagesFactory(MessagesFactory factory) { g_messagesFactory.store(factory); }
 void CWriteContentInfo::SetMp3Options(bool writeTrailer, bool writeId3v2) {
   g_writeTrailer.store(writeTrailer);
   g_writeId3v2.store(writeId3v2);
@@ -197,7 +207,13 @@ CWriteContentInfo::CWriteContentInfo(bool severalFiles, bool prompt)
       m_pTask(new AsyncWorking::CTaskWithProgress(0, 0, 1, nullptr, true, 0)),
       m_pOutcome(std::make_shared<COutcome>()) {
   m_pTask->AddRef();
+  m_pOutcome->prompt = prompt;
+  if (severalFiles && prompt) {
+    if (MessagesFactory factory = g_messagesFactory.load()) m_pOutcome->messages.reset(factory());
+  }
 }
+
+IFileInfoMessages* CWriteContentInfo::GetMessages() const { return m_pOutcome->messages.get(); }
 
 CWriteContentInfo::~CWriteContentInfo() {
   // Resumed first: a paused pool would never run the writes waited for.
@@ -206,6 +222,14 @@ CWriteContentInfo::~CWriteContentInfo() {
     m_bSuspended = false;
   }
   WaitForQueuedWrites(kQueuedWritesTimeout);
+  // The collected messages are shown now (or, after a timed-out wait, when
+  // the last queued write lets the collector go).
+  std::shared_ptr<IFileInfoMessages> messages;
+  {
+    std::lock_guard<std::mutex> hold(m_pOutcome->lock);
+    messages.swap(m_pOutcome->messages);
+  }
+  messages.reset();
   m_pTask->Release();
   // The base puts back the attributes it lifted.
 }
@@ -241,7 +265,7 @@ bool CWriteContentInfo::WriteTags(CFileInfo* record, bool updateDatabase, bool s
   if (drive == -1 || COrvelFM::IsCDDrive(drive) || (record->GetKindFlags() & CFileInfo::eKindHasRegions)) {
     // Nothing can be written there: the record stands as edited.
     if (IWriteBackNotices* notices = g_notices.load()) notices->PostFileChange(path, path, kFileChangeFlags);
-    return Refresh(*record, updateDatabase, keep);
+    return Refresh(*record, updateDatabase, keep, m_bPrompt, GetMessages());
   }
 
   if (suspendBackground && !m_bSuspended) {
@@ -261,7 +285,7 @@ bool CWriteContentInfo::WriteTags(CFileInfo* record, bool updateDatabase, bool s
         IWriteBackTagEditors* editors = g_editors.load();
         const bool ok = editors != nullptr && editors->WriteRegionData(*record);
         if (!ok) return false;
-        return Refresh(*record, updateDatabase, keep);
+        return Refresh(*record, updateDatabase, keep, m_bPrompt, GetMessages());
       }
       break;
     case CFileInfo::eTypeAac:
@@ -269,7 +293,7 @@ bool CWriteContentInfo::WriteTags(CFileInfo* record, bool updateDatabase, bool s
       break;
     default:
       // Nothing to write for the type: the record and library are refreshed.
-      return Refresh(*record, updateDatabase, keep);
+      return Refresh(*record, updateDatabase, keep, m_bPrompt, GetMessages());
   }
   return WriteFileTags(*record, updateDatabase, keep, synchronous);
 }
@@ -294,7 +318,7 @@ bool CWriteContentInfo::WriteFileTags(CFileInfo& record, bool updateDatabase, DW
     const bool written = WriteByType(record);
     NoticeAfterWrite(record, written);
     if (!written) return false;
-    return Refresh(record, updateDatabase, keep);
+    return Refresh(record, updateDatabase, keep, m_bPrompt, GetMessages());
   }
 
   // Cleared before the write is queued: the worker's refresh after the write
@@ -338,7 +362,8 @@ void CWriteContentInfo::NoticeAfterWrite(CFileInfo& record, bool written) {
   notices->PostFileChange(path, path, kFileChangeFlags);
 }
 
-bool CWriteContentInfo::Refresh(CFileInfo& record, bool updateDatabase, DWORD keep) {
+bool CWriteContentInfo::Refresh(CFileInfo& record, bool updateDatabase, DWORD keep, bool prompt,
+                                IFileInfoMessages* messages) {
   OvOSAL::OvFileSystemItem item{OvOSAL::OvPath(record.GetItemPath())};
   if (item.IsValid()) {
     record.SetModified(item.GetLastWriteTime());
@@ -348,5 +373,5 @@ bool CWriteContentInfo::Refresh(CFileInfo& record, bool updateDatabase, DWORD ke
   if (!updateDatabase) return true;
   IFileInfoLibrary* library = GetFileInfoLibrary();
   if (library == nullptr || !library->EnsureOpen()) return true;
-  return library->FlushFileInfo(record);
+  return library->StoreFileInfo(record, prompt, messages);
 }

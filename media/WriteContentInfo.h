@@ -20,7 +20,10 @@
 // - the FLAC and Windows Media editors and the audio-file region handler
 //   (IWriteBackTagEditors), registered by the conversion layer;
 // - the players (IWriteBackPlayers), registered by the main controller;
-// - the change notice to the main window (IWriteBackNotices).
+// - the change notice to the main window (IWriteBackNotices);
+// - the maker of the collector of the library's messages (a writer for
+//   several files with prompts has one; they are shown together when the
+//   writer and its queued writes are done).
 
 #include <memory>
 
@@ -30,6 +33,7 @@
 
 class CFileInfo;
 class COvID3v2Core;
+class IFileInfoMessages;
 
 // The tag editors that live above this layer.
 class IWriteBackTagEditors {
@@ -119,6 +123,10 @@ class CWriteContentInfo : public CWriteProtHandler {
   static void SetTagEditors(IWriteBackTagEditors* editors);
   static void SetPlayers(IWriteBackPlayers* players);
   static void SetNotices(IWriteBackNotices* notices);
+  using MessagesFactory = IFileInfoMessages* (*)();
+  static void SetMessagesFactory(MessagesFactory factory);
+  // The writer's collector, or null.
+  IFileInfoMessages* GetMessages() const;
   // The MP3 writers: the program's own trailer and the ID3v2 tag (defaults:
   // trailer off, ID3v2 on). The ID3v2 tag goes through `core` (null: the
   // process's client of the tag server).
@@ -135,7 +143,8 @@ class CWriteContentInfo : public CWriteProtHandler {
   bool WriteFileTags(CFileInfo& record, bool updateDatabase, DWORD keepMask, bool synchronous);
   // After a successful write: the record's time and size from the file,
   // its filled-field mask, and (when asked) the library.
-  static bool Refresh(CFileInfo& record, bool updateDatabase, DWORD keepMask);
+  static bool Refresh(CFileInfo& record, bool updateDatabase, DWORD keepMask, bool prompt,
+                      IFileInfoMessages* messages);
   static void NoticeAfterWrite(CFileInfo& record, bool written);
 
   bool m_bPrompt;

@@ -26,6 +26,8 @@ CWnd* AfxGetMainWnd() {
   return thread != nullptr ? thread->GetMainWnd() : nullptr;
 }
 
+CWnd* AfxGetWndInit() { return State().wndInit; }
+
 void AfxPostQuitMessage(int nExitCode) { PostQuitMessage(nExitCode); }
 
 CWnd* CWinThread::GetMainWnd() { return m_pMainWnd; }

@@ -76,4 +76,7 @@ CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_P
 CWinThread* AfxGetThread();
 // The current thread's main window (m_pMainWnd), or NULL.
 CWnd* AfxGetMainWnd();
+// The object CWnd::CreateEx of the calling thread is making a window for,
+// until that window's first message attaches it; NULL otherwise.
+CWnd* AfxGetWndInit();
 void AfxPostQuitMessage(int nExitCode);
