@@ -10,6 +10,7 @@
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
+#include "app/tests/AppTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "database/DBDesign.h"
@@ -24,12 +25,6 @@
 namespace {
 
 namespace res = sonvera::win32::res;
-
-std::wstring Env(const wchar_t* name) {
-  wchar_t buffer[4096];
-  const DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
-  return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
-}
 
 TEST(AppCommandLine, SwitchesAndThePathArgument) {
   struct Case {
@@ -144,21 +139,11 @@ TEST(AppCommandLine, SplashIsWantedUnlessAFlagOrTheSettingSaysOtherwise) {
 
 // ---- a second instance ---------------------------------------------------------------------
 
-std::vector<BYTE> WindowTemplate() {
-  res::Dialog d;
-  d.style = WS_POPUP | WS_CAPTION;
-  d.cx = 200;
-  d.cy = 100;
-  d.title = L"sonvera";
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  return res::BuildDialogTemplate(d);
-}
-
 // The first instance's main window: it records the paths other instances
 // hand over and closes when told.
 class ReceivingWindow : public CDialog {
  public:
-  explicit ReceivingWindow(std::vector<std::wstring>& paths) : m_paths(paths), m_template(WindowTemplate()) {
+  explicit ReceivingWindow(std::vector<std::wstring>& paths) : m_paths(paths), m_template(apptest::MainWindowTemplate()) {
     InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(m_template.data()));
   }
   BOOL OnInitDialog() override {
@@ -264,8 +249,8 @@ TEST(AppFirstInstance, SecondInstancesHandTheirRequestsOverAndEndWindowless) {
 
 // The second instance's side of the test above; nothing in a normal run.
 TEST(AppSecondInstance, Run) {
-  if (Env(L"SONVERA_APP_CHILD_QUALIFIER").empty()) GTEST_SKIP() << "the second instance of the hand-over test";
-  SetIpcNameQualifier(Env(L"SONVERA_APP_CHILD_QUALIFIER").c_str());
+  if (apptest::Env(L"SONVERA_APP_CHILD_QUALIFIER").empty()) GTEST_SKIP() << "the second instance of the hand-over test";
+  SetIpcNameQualifier(apptest::Env(L"SONVERA_APP_CHILD_QUALIFIER").c_str());
   struct Answer : IAppMessageBox {
     std::vector<UINT> asked;
     int Show(const wchar_t*, UINT, UINT id) override {
@@ -274,7 +259,7 @@ TEST(AppSecondInstance, Run) {
     }
   } answer;
   SetAppMessageBox(&answer);
-  const std::wstring args = Env(L"SONVERA_APP_CHILD_ARGS");
+  const std::wstring args = apptest::Env(L"SONVERA_APP_CHILD_ARGS");
   CRaradaDoApp app;
   ASSERT_TRUE(AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
   app.m_lpCmdLine = const_cast<LPTSTR>(args.c_str());
@@ -283,7 +268,7 @@ TEST(AppSecondInstance, Run) {
   EXPECT_TRUE(app.GetStageTexts().empty());
   EXPECT_EQ(app.ExitInstance(), 0);
   app.m_lpCmdLine = nullptr;
-  if (Env(L"SONVERA_APP_CHILD_ANSWER") == L"no") {
+  if (apptest::Env(L"SONVERA_APP_CHILD_ANSWER") == L"no") {
     EXPECT_EQ(answer.asked, std::vector<UINT>{60048});
   } else {
     EXPECT_TRUE(answer.asked.empty());

@@ -14,6 +14,7 @@
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
+#include "app/tests/AppTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "database/DBDesign.h"
@@ -76,22 +77,12 @@ bool ServerProcessLeft() {
   return false;
 }
 
-std::vector<BYTE> WindowTemplate() {
-  res::Dialog d;
-  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  d.cx = 200;
-  d.cy = 100;
-  d.title = L"sonvera";
-  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  return res::BuildDialogTemplate(d);
-}
-
 // A main window that closes itself at once, asking for the next GUI mode
 // it was given.
 class TestMainWindow : public CDialog {
  public:
   TestMainWindow(CRaradaDoApp& app, int nextMode, std::vector<int>& shownModes)
-      : m_app(app), m_nextMode(nextMode), m_shown(shownModes), m_template(WindowTemplate()) {
+      : m_app(app), m_nextMode(nextMode), m_shown(shownModes), m_template(apptest::MainWindowTemplate()) {
     InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(m_template.data()));
   }
   BOOL OnInitDialog() override {
