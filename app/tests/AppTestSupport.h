@@ -7,6 +7,7 @@
 
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/system/Environment.h"
+#include "platform/win32/user/Window.h"
 
 namespace apptest {
 
