@@ -92,6 +92,19 @@ TEST_F(MainWindowSplash, TheDefaultSkinsSplashShowsEachLineWithGrowingDots) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+TEST_F(MainWindowSplash, AStopRightAfterTheStartEndsTheSplashAtOnce) {
+  RegisterSplashScreenDialog(1200);  // with its fades, as the program has it
+  for (int n = 0; n < 3; ++n) {
+    CSplashDlg splash;
+    ASSERT_TRUE(splash.Start(SkinFolder().c_str()));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(splash.Stop(nullptr));
+    EXPECT_FALSE(splash.IsRunning());
+    // Well within the close's limit of ten seconds: it never faded in.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
+}
+
 TEST_F(MainWindowSplash, TheDotsCycleFromNoneToNineAndStartAgain) {
   CSplashDlg splash;  // not started: the ticks only count
   splash.SetText(L"Load");

@@ -251,6 +251,14 @@ bool COV_SplashScreenDialogThreaded::CreateDialogWindow() {
 }
 
 bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
+  // A close that comes right after the start waits (bounded) for the
+  // splash's window: before it exists there is nothing to ask to end, and
+  // the thread would go on to show it.
+  for (DWORD waited = 0; IsRunning() && waited < m_readyLimit; waited += 10) {
+    std::shared_ptr<IOVSplashScreenDialog> made = Splash();
+    if (made && made->GetSplashWindow() != nullptr) break;
+    Sleep(10);
+  }
   std::shared_ptr<IOVSplashScreenDialog> dialog = Splash();
   if (dialog && IsRunning()) {
     // A splash that starts its fade-out ends itself when the fade is over.

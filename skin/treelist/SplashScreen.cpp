@@ -145,12 +145,23 @@ bool COV_SplashScreenDialog::Show(bool show) {
   if (!show) KillTimer(OVSPLASH_TIMER_FADEIN);
   if (show && !m_record->running) Run();
   if (m_hWnd == nullptr) return false;
+  // A splash whose fade-in never began has nothing to fade out.
+  if (!show && Alpha.Get() == 0 && !IsAnimating()) {
+    ShowWindow(SW_HIDE);
+    return true;
+  }
   if (m_record->fadeDuration == 0) {
     ShowWindow(show ? SW_SHOW : SW_HIDE);
     return true;
   }
   StartFade(show);
   return false;
+}
+
+bool COV_SplashScreenDialog::IsAnimating() const {
+  if (!m_record->animations) return false;
+  std::shared_ptr<ovlibs::animation::AnimationManager> manager = m_record->animations->GetManager();
+  return manager && (manager->ContainsByName(kFadeInName) || manager->ContainsByName(kFadeOutName));
 }
 
 bool COV_SplashScreenDialog::IsVisible() { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd) == TRUE; }

@@ -92,6 +92,8 @@ class COV_SplashScreenDialog : public COV_BeautyDialogTransparent,
  protected:
   // Replaces a running fade of either direction with a new one.
   void StartFade(bool fadeIn);
+  // True while a fade runs or waits for its turn.
+  bool IsAnimating() const;
   // Centres the window in the work area of the monitor of the creation
   // rectangle, kept inside it (or the window's own centring without one).
   void PlaceWindow();

@@ -1,0 +1,132 @@
+// Start-up of the program to its first window (the splash) and to its end,
+// cold (a new home: folders, settings and the library are made) and warm,
+// beside a bare program of the platform layer that shows one window, all on
+// one private Xvfb server and timed by its map notifications.
+//
+//   bench_startup [runs]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/testing/XMapWatch.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+HANDLE Spawn(const std::string& program, const std::string& home, const std::string& display) {
+  const std::wstring path = sonvera::win32::HostToMappedPath(program);
+  std::wstring command = L"\"" + path + L"\"";
+  std::wstring environment;
+  for (const std::string& e : {"HOME=" + home, std::string("PATH=/usr/bin:/bin:/usr/sbin:/sbin"), "DISPLAY=" + display}) {
+    environment += sonvera::win32::Utf8ToWide(e);
+    environment.push_back(L'\0');
+  }
+  environment.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), nullptr, &startup, &info))
+    return nullptr;
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+struct Timing {
+  double toWindow = -1;
+  double toEnd = -1;
+};
+
+Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, const std::string& home,
+               const std::string& display) {
+  Timing t;
+  watch.Drain();
+  const auto start = Clock::now();
+  HANDLE process = Spawn(program, home, display);
+  if (process == nullptr) return t;
+  if (watch.WaitForMap(60000)) t.toWindow = Ms(start, Clock::now());
+  if (WaitForSingleObject(process, 120000) == WAIT_OBJECT_0) t.toEnd = Ms(start, Clock::now());
+  CloseHandle(process);
+  return t;
+}
+
+double Median(std::vector<double> v) {
+  v.erase(std::remove(v.begin(), v.end(), -1.0), v.end());
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const fs::path self = fs::canonical("/proc/self/exe");
+  const std::string bare = (self.parent_path() / "bench_bare_window").string();
+  const std::string program = SONVERA_PROGRAM_PATH;
+  const std::string root = (fs::temp_directory_path() / ("sonvera-bench-startup-" + std::to_string(GetCurrentProcessId()))).string();
+  fs::create_directories(root);
+
+  // A private X server for the whole run.
+  const std::string display = ":" + std::to_string(70 + GetCurrentProcessId() % 200);
+  const std::wstring xvfb = L"Z:\\usr\\bin\\Xvfb";
+  std::wstring xcommand = L"Xvfb " + sonvera::win32::Utf8ToWide(display) + L" -screen 0 1280x1024x24 -nolisten tcp";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION server{};
+  if (!CreateProcessW(xvfb.c_str(), xcommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &server)) {
+    std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
+    return 1;
+  }
+  std::unique_ptr<sonvera::testing::XMapWatch> watch;
+  for (int i = 0; i < 100 && !(watch && watch->IsOpen()); ++i) {
+    Sleep(50);
+    watch = std::make_unique<sonvera::testing::XMapWatch>(display);
+  }
+  if (!watch->IsOpen()) {
+    std::fprintf(stderr, "bench_startup: no X server at %s\n", display.c_str());
+    TerminateProcess(server.hProcess, 1);
+    return 1;
+  }
+
+  std::vector<double> bareWindow, coldWindow, coldEnd, warmWindow, warmEnd;
+  for (int r = 0; r < runs; ++r) {
+    bareWindow.push_back(TimeOne(*watch, bare, root + "/bare", display).toWindow);
+    const std::string home = root + "/run" + std::to_string(r);
+    fs::create_directories(home);
+    Timing cold = TimeOne(*watch, program, home, display);
+    Timing warm = TimeOne(*watch, program, home, display);
+    coldWindow.push_back(cold.toWindow);
+    coldEnd.push_back(cold.toEnd);
+    warmWindow.push_back(warm.toWindow);
+    warmEnd.push_back(warm.toEnd);
+  }
+  const double bareMs = Median(bareWindow), warmMs = Median(warmWindow), coldMs = Median(coldWindow);
+  std::printf("start-up to the first window and to the end, median of %d runs (ms)\n", runs);
+  std::printf("  bare platform program, first window   %8.1f\n", bareMs);
+  std::printf("  sonvera warm, first window (splash)   %8.1f   %.2fx bare (goal <= 4x)\n", warmMs, warmMs / bareMs);
+  std::printf("  sonvera cold, first window (splash)   %8.1f   %.2fx warm (goal <= 1.5x)\n", coldMs, coldMs / warmMs);
+  std::printf("  sonvera warm, to its end              %8.1f\n", Median(warmEnd));
+  std::printf("  sonvera cold, to its end (library made) %6.1f\n", Median(coldEnd));
+  watch.reset();  // before its server goes
+  TerminateProcess(server.hProcess, 0);
+  WaitForSingleObject(server.hProcess, 5000);
+  CloseHandle(server.hProcess);
+  CloseHandle(server.hThread);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}
