@@ -22,9 +22,17 @@ bool ReadAacTags(CFileInfo* record, bool* delivered = nullptr);
 // Ogg Vorbis (type code 24).
 bool WriteOggTags(CFileInfo* record);
 bool ReadOggTags(CFileInfo* record);
+// What a comment reader (Ogg, FLAC) found into the record: the content
+// fields present replace the record's, the others stay; the play length
+// when known.
+void ApplyReadValues(CFileInfo& record, const CTagValues& values);
 // The MP3 trailer of the record's file.
 bool WriteTrailer(CFileInfo* record, LPCWSTR sourceWav);
 bool ReadTrailer(CFileInfo* record);
+// An MP3 file's tags and play length with one open of the file: the
+// trailer and ID3v1 (as ReadTrailer), the ID3v2 frames over them, the
+// length from the trailer, else from the audio's own headers (Mp3Read.h).
+bool ReadMp3Tags(CFileInfo* record);
 // Fills the content part from a 128-byte ID3v1 block (cleared first).
 bool ReadId3v1(CContentInfo* content, const BYTE* block);
 
