@@ -1,0 +1,295 @@
+// The readers as a scan uses them: play lengths against ffprobe's on files
+// the real encoders make, the MP3 reader's order of trailer, ID3v1 and
+// ID3v2, and the system calls of one record's fill under strace.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/FileInfo.h"
+#include "media/Mp3Read.h"
+#include "media/Mp3Trailer.h"
+#include "media/OvID3v2Core.h"
+#include "media/TagRecord.h"
+#include "media/tests/TagTestUtil.h"
+
+using namespace mediatest;
+
+namespace {
+
+std::wstring ServerPath() { return Mapped(std::string(MEDIA_PROGRAM_DIR) + "/OvID3v2.dll"); }
+
+bool HaveEncoders() {
+  for (const char* tool : {"ffmpeg", "ffprobe", "lame", "oggenc"})
+    if (!HaveTool(tool)) return false;
+  return true;
+}
+
+void RunOk(const std::vector<std::string>& arguments) {
+  ToolResult result = RunTool(arguments);
+  ASSERT_TRUE(result.started && result.exitCode == 0) << arguments[0] << ": " << result.output;
+}
+
+// A sine of `seconds` as 16-bit WAV.
+void MakeWave(const std::string& path, double seconds, int rate, int channels) {
+  RunOk({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=523:duration=" + std::to_string(seconds),
+       "-ar", std::to_string(rate), "-ac", std::to_string(channels), path});
+}
+
+double FfprobeSeconds(const std::string& path) {
+  ToolResult result = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+  EXPECT_EQ(0u, result.exitCode) << result.output;
+  return std::atof(result.output.c_str());
+}
+
+// Mutagen's own tagging, as the files of a real collection have it.
+void TagWithMutagen(const std::string& path, const std::string& kind) {
+  const std::string script =
+      "import sys, mutagen.easyid3, mutagen.easymp4, mutagen.oggvorbis\n"
+      "p, k = sys.argv[1], sys.argv[2]\n"
+      "t = mutagen.easyid3.EasyID3() if k == 'mp3' else mutagen.easymp4.EasyMP4(p) if k == 'm4a' else "
+      "mutagen.oggvorbis.OggVorbis(p)\n"
+      "t['title'] = 'Scan title'; t['artist'] = 'Scan artist'; t['album'] = 'Scan album'\n"
+      "t['tracknumber'] = '7'; t['date'] = '2004'\n"
+      "t.save(p) if k == 'mp3' else t.save()\n";
+  RunOk({"/usr/bin/python3", "-c", script, path, kind});
+}
+
+enum EReader { eMp3, eOgg, eMp4 };
+
+struct SLengthCase {
+  const char* name;
+  EReader reader;
+  double seconds;
+  int rate;
+  int channels;
+  std::vector<std::string> encode;  // "IN" and "OUT" stand for the files
+  double frameSamples;              // one frame of the format
+  bool tagged;
+};
+
+LONGLONG ReadLength(EReader reader, const std::string& path, std::wstring* title) {
+  CFileInfo record;
+  record.SetPathText(Mapped(path).c_str());
+  switch (reader) {
+    case eMp3: {
+      COvID3v2Core core{ServerPath().c_str()};
+      CTagValues values;
+      EXPECT_TRUE(ReadMp3Tags(Mapped(path).c_str(), values, &core));
+      if (title != nullptr) *title = values.title;
+      return values.hasLength ? values.length : -1;
+    }
+    case eOgg:
+      EXPECT_TRUE(ReadOggTags(&record));
+      break;
+    case eMp4:
+      EXPECT_TRUE(ReadAacTags(&record));
+      break;
+  }
+  if (title != nullptr) *title = static_cast<const wchar_t*>(record.GetTitle());
+  return record.HasStreamLength() ? record.GetStreamLength() : -1;
+}
+
+}  // namespace
+
+TEST(ScanRead, PlayLengthsMatchFfprobeWithinOneFrame) {
+  if (!HaveEncoders()) GTEST_SKIP() << "ffmpeg, ffprobe, lame or oggenc missing";
+  const std::vector<SLengthCase> cases = {
+      // LAME's Info header (constant bit rate) and Xing header (VBR).
+      {"cbr.mp3", eMp3, 4.7, 44100, 2, {"lame", "--quiet", "-b", "128", "IN", "OUT"}, 1152, true},
+      {"vbr.mp3", eMp3, 7.3, 44100, 2, {"lame", "--quiet", "-V", "2", "IN", "OUT"}, 1152, false},
+      // No header to count frames: the bit rate over the audio bytes.
+      {"noinfo.mp3", eMp3, 5.1, 44100, 2, {"lame", "--quiet", "-t", "-b", "160", "IN", "OUT"}, 1152, false},
+      // MPEG-2 layer III: 576 samples a frame, mono side information.
+      {"mpeg2.mp3", eMp3, 3.9, 22050, 1, {"lame", "--quiet", "-b", "48", "IN", "OUT"}, 576, true},
+      {"a.ogg", eOgg, 6.2, 44100, 2, {"oggenc", "-Q", "-q", "3", "IN", "-o", "OUT"}, 2048, true},
+      {"mono.ogg", eOgg, 2.6, 32000, 1, {"oggenc", "-Q", "IN", "-o", "OUT"}, 2048, false},
+      // ffmpeg's AAC: the movie atom behind the media data, an edit list
+      // leaving out the priming samples.
+      {"a.m4a", eMp4, 5.5, 44100, 2, {"ffmpeg", "-v", "error", "-y", "-i", "IN", "-c:a", "aac", "OUT"}, 1024, true},
+      {"fast.m4a", eMp4, 3.2, 48000, 1,
+       {"ffmpeg", "-v", "error", "-y", "-i", "IN", "-c:a", "aac", "-movflags", "+faststart", "OUT"}, 1024, false},
+  };
+  const std::string dir = ScratchDir("scan-lengths");
+  for (const SLengthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wave = dir + "/" + c.name + ".wav";
+    const std::string out = dir + "/" + c.name;
+    MakeWave(wave, c.seconds, c.rate, c.channels);
+    std::vector<std::string> command = c.encode;
+    for (std::string& argument : command) argument = argument == "IN" ? wave : argument == "OUT" ? out : argument;
+    RunOk(command);
+    if (c.tagged) TagWithMutagen(out, c.reader == eMp3 ? "mp3" : c.reader == eMp4 ? "m4a" : "ogg");
+    const double expected = FfprobeSeconds(out);
+    ASSERT_GT(expected, 1.0);
+    std::wstring title;
+    const LONGLONG length = ReadLength(c.reader, out, &title);
+    ASSERT_GT(length, 0) << "no length";
+    const double frame = c.frameSamples / c.rate;
+    EXPECT_LE(std::fabs(double(length) / 1e7 - expected), frame)
+        << "read " << double(length) / 1e7 << " s, ffprobe " << expected << " s";
+    if (c.tagged) EXPECT_EQ(L"Scan title", title);
+  }
+}
+
+TEST(ScanRead, Mp3TrailerId3v1AndId3v2) {
+  if (!HaveEncoders() || !HaveTool("id3v2")) GTEST_SKIP() << "lame or id3v2 missing";
+  const std::string dir = ScratchDir("scan-mp3");
+  const std::string wave = dir + "/s.wav", mp3 = dir + "/s.mp3";
+  MakeWave(wave, 2.5, 44100, 2);
+  RunOk({"lame", "--quiet", "-b", "128", wave, mp3});
+  // ID3v1 holds an album and a title; the ID3v2 tag a longer title.
+  RunOk({"id3v2", "-1", "-A", "V1 album", "-t", "V1 title", mp3});
+  RunOk({"id3v2", "-2", "-t", "The title from the ID3v2 tag", "-a", "V2 artist", mp3});
+  COvID3v2Core core{ServerPath().c_str()};
+  ASSERT_TRUE(core.IsAvailable());
+  {
+    CTagValues values;
+    ASSERT_TRUE(ReadMp3Tags(Mapped(mp3).c_str(), values, &core));
+    EXPECT_EQ(L"The title from the ID3v2 tag", values.title);
+    EXPECT_EQ(L"V2 artist", values.artist);
+    EXPECT_EQ(L"V1 album", values.album) << "the ID3v1 field the ID3v2 tag lacks stays";
+    ASSERT_TRUE(values.hasLength);
+    EXPECT_NEAR(2.5, double(values.length) / 1e7, 0.06);
+  }
+  // The program's trailer carries the exact length: it wins over the
+  // frame count.
+  CTagValues trailer;
+  trailer.SetTitle(L"V1 title");
+  trailer.hasLength = true;
+  trailer.length = 24000000;
+  ASSERT_TRUE(WriteTrailer(Mapped(mp3).c_str(), trailer));
+  {
+    CTagValues values;
+    ASSERT_TRUE(ReadMp3Tags(Mapped(mp3).c_str(), values, &core));
+    EXPECT_EQ(L"The title from the ID3v2 tag", values.title);
+    ASSERT_TRUE(values.hasLength);
+    EXPECT_NEAR(2.4, double(values.length) / 1e7, 1e-4);
+  }
+  // Without the server the ID3v1 part alone.
+  COvID3v2Core missing{L"Z:\\nowhere\\OvID3v2.dll"};
+  CTagValues values;
+  ASSERT_TRUE(ReadMp3Tags(Mapped(mp3).c_str(), values, &missing));
+  EXPECT_EQ(L"V1 title", values.title);
+  EXPECT_FALSE(ReadMp3Tags(Mapped(dir + "/missing.mp3").c_str(), values, &core));
+}
+
+TEST(ScanRead, FirstFrameHeaders) {
+  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, stereo: 417 bytes a frame;
+  // an Info header with 300 frames in the first one.
+  std::vector<BYTE> bytes(4 + 417 * 3, 0);
+  const BYTE header[4] = {0xFF, 0xFB, 0x90, 0x00};
+  for (int i = 0; i < 3; ++i) std::copy(header, header + 4, bytes.begin() + 4 + 417 * i);
+  const BYTE info[12] = {'I', 'n', 'f', 'o', 0, 0, 0, 1, 0, 0, 0x01, 0x2C};
+  std::copy(info, info + 12, bytes.begin() + 4 + 4 + 32);
+  mp3read::SStreamInfo parsed;
+  ASSERT_TRUE(mp3read::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed));
+  EXPECT_EQ(4, parsed.audioStart) << "the stray bytes in front are skipped";
+  EXPECT_EQ(44100u, parsed.sampleRate);
+  EXPECT_EQ(128000u, parsed.bitrate);
+  EXPECT_EQ(300u, parsed.frames);
+  EXPECT_EQ(300LL * 1152 * 10000000 / 44100, mp3read::PlayLength(parsed, 0));
+  // A sync word whose successor is no frame header is not a frame.
+  bytes[4 + 417] = 0x00;
+  ASSERT_TRUE(mp3read::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed));
+  EXPECT_EQ(4 + 2 * 417, parsed.audioStart);
+  EXPECT_EQ(0u, parsed.frames);
+  EXPECT_EQ(417LL * 8 * 10000000 / 128000, mp3read::PlayLength(parsed, 417));
+  const std::vector<BYTE> silence(2000, 0);
+  EXPECT_FALSE(mp3read::ParseFirstFrame(silence.data(), silence.size(), 0, parsed));
+}
+
+namespace {
+
+// The calls between the probe's two markers, by name.
+std::map<std::string, int> CountCalls(const std::string& log, const std::string& file, int* fileOpens) {
+  std::map<std::string, int> counts;
+  std::ifstream in(log);
+  std::string line;
+  bool inside = false;
+  *fileOpens = 0;
+  while (std::getline(in, line)) {
+    if (line.find("/sonvera-fill-begin") != std::string::npos) {
+      inside = true;
+      continue;
+    }
+    if (line.find("/sonvera-fill-end") != std::string::npos) break;
+    if (!inside) continue;
+    std::istringstream words(line);
+    std::string pid, call;
+    words >> pid >> call;
+    if (call.rfind("<...", 0) == 0) continue;  // the rest of an interrupted call
+    call = call.substr(0, call.find('('));
+    ++counts[call];
+    if ((call == "openat" || call == "open") && line.find("\"" + file + "\"") != std::string::npos) ++*fileOpens;
+  }
+  return counts;
+}
+
+int Total(const std::map<std::string, int>& counts) {
+  int total = 0;
+  for (const auto& entry : counts) total += entry.second;
+  return total;
+}
+
+std::string Describe(const std::map<std::string, int>& counts) {
+  std::string text;
+  for (const auto& entry : counts) text += entry.first + " " + std::to_string(entry.second) + ", ";
+  return text;
+}
+
+}  // namespace
+
+// A bare TagLib 1.13 read (FileRef with average audio properties) of the
+// same kinds of file makes 27 calls for a LAME MP3 tagged by mutagen (14
+// lseek, 7 read, 5 fstat, 1 open) and 40 for an ffmpeg M4A tagged by
+// mutagen (32 lseek, 5 read, 2 fstat, 1 open). Our readers' part of a fill
+// must stay within that: the fill minus its disk part, both measured here;
+// the disk part is the record's disk fill and the file layer's open and
+// close of the file (its path lookup and share-mode locks, the same for
+// every reader).
+constexpr int kTagLibCallsMp3 = 27;
+constexpr int kTagLibCallsM4a = 40;
+
+TEST(ScanRead, SystemCallsOfOneFillStayWithinTagLibs) {
+  if (!HaveEncoders() || !HaveTool("strace")) GTEST_SKIP() << "strace or the encoders missing";
+  const std::string dir = ScratchDir("scan-calls");
+  const std::string wave = dir + "/s.wav";
+  MakeWave(wave, 8.0, 44100, 2);
+  struct SCase {
+    const char* name;
+    std::vector<std::string> encode;
+    const char* kind;
+    int bound;
+  };
+  const std::vector<SCase> cases = {
+      {"c.mp3", {"lame", "--quiet", "-V", "4", wave}, "mp3", kTagLibCallsMp3},
+      {"c.m4a", {"ffmpeg", "-v", "error", "-y", "-i", wave, "-c:a", "aac"}, "m4a", kTagLibCallsM4a},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/" + c.name, warm = dir + "/warm-" + c.name;
+    for (const std::string& target : {file, warm}) {
+      std::vector<std::string> command = c.encode;
+      command.push_back(target);
+      RunOk(command);
+      TagWithMutagen(target, c.kind);
+    }
+    const std::string server = std::string(MEDIA_PROGRAM_DIR) + "/OvID3v2.dll";
+    int opens = 0, diskOpens = 0;
+    const std::string fillLog = dir + "/fill.log", diskLog = dir + "/disk.log";
+    RunOk({"strace", "-f", "-o", fillLog, MEDIA_FILL_PROBE, server, warm, file});
+    RunOk({"strace", "-f", "-o", diskLog, MEDIA_FILL_PROBE, server, warm, file, "--disk-only"});
+    const auto fill = CountCalls(fillLog, file, &opens);
+    const auto disk = CountCalls(diskLog, file, &diskOpens);
+    ASSERT_GT(Total(disk), 0) << "the markers were not seen";
+    EXPECT_EQ(1, opens) << "the readers open the file once: " << Describe(fill);
+    EXPECT_LE(Total(fill) - Total(disk), c.bound) << "fill: " << Describe(fill) << "\ndisk part: " << Describe(disk);
+  }
+}
