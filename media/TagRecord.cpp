@@ -142,11 +142,11 @@ bool ReadTrailer(CFileInfo* record) {
   return result;
 }
 
-bool ReadMp3Tags(CFileInfo* record) {
+bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core) {
   if (record == nullptr) return false;
   CTagValues values;
   values.extraDuration = -1;
-  bool result = ReadMp3Tags(static_cast<const wchar_t*>(record->GetPath()), values);
+  bool result = ReadMp3Tags(static_cast<const wchar_t*>(record->GetPath()), values, core);
   if (!result) return false;
   if (values.hasLength) record->SetStreamLength(values.length);
   if (values.extraDuration >= 0) record->SetExtraDuration(DWORD(values.extraDuration));

@@ -10,6 +10,8 @@
 #include "media/FileInfo.h"
 #include "platform/mpr/WNet.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/shlwapi/Shlwapi.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
 
 namespace media_detail {
@@ -157,23 +159,45 @@ bool COrvelFM::GetFileInfo(const OvPath& path, CFileInfo& record, int /*mode*/, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  OvFileSystemItem item(path);
-  if (!item.IsValid()) return false;
-  record.Clear();
   OvString text = path.ToString();
-  if (item.IsDirectory()) {
+  // A plain name is looked up with one query of its own entry; a share
+  // root, a pattern or a name that query does not find goes the way of a
+  // folder search as before (the same entry data, the same errors).
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  bool direct = std::wcspbrk(static_cast<const wchar_t*>(text), L"*?") == nullptr &&
+                !(PathIsUNCW(text) && path.GetDir() == L"\\") &&
+                GetFileAttributesExW(text, GetFileExInfoStandard, &data) != FALSE;
+  bool isFolder = false;
+  FILETIME created{}, modified{};
+  ULONGLONG size = 0;
+  if (direct) {
+    isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    created = data.ftCreationTime;
+    modified = data.ftLastWriteTime;
+    size = ULONGLONG(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  } else {
+    OvFileSystemItem item(path);
+    if (!item.IsValid()) return false;
+    isFolder = item.IsDirectory();
+    created = item.GetCreationTime();
+    modified = item.GetLastWriteTime();
+    size = item.GetFileSize();
+  }
+  record.Clear();
+  if (isFolder) {
     record.SetFileType(25);
     OvPath::VerifyTrailingPathSeparator(text);
     record.SetPathText(text);
   } else {
     record.SetPathText(text);
     UpdateFileType(record);
-    record.SetCreated(item.GetCreationTime());
-    record.SetModified(item.GetLastWriteTime());
-    record.SetFileSize(item.GetFileSize());
+    record.SetCreated(created);
+    record.SetModified(modified);
+    record.SetFileSize(size);
   }
   int drive = path.GetDriveNumber();
-  record.SetDriveType(GetDriveTypeOfNumber(drive));
+  const UINT driveType = GetDriveTypeOfNumber(drive);
+  record.SetDriveType(driveType);
   if (drive >= 0 && drive <= 25) {
     wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
     wchar_t volumeName[MAX_PATH + 1] = {0};
@@ -184,8 +208,9 @@ bool COrvelFM::GetFileInfo(const OvPath& path, CFileInfo& record, int /*mode*/, 
       record.SetSerialNumber(serial);
       record.SetFileSystemName(fsName);
     }
+    // Only a network drive has a UNC path (GetUncPath asks the type anew).
     OvString unc;
-    if (GetUncPath(text, unc)) record.SetUncPath(unc);
+    if (driveType == DRIVE_REMOTE && GetUncPath(text, unc)) record.SetUncPath(unc);
   }
   return true;
 }

@@ -18,7 +18,6 @@
 
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
-#include "media/Mp3Read.h"
 #include "media/OvID3v2Core.h"
 #include "media/TagRecord.h"
 #include "media/detail/OrvelFM.h"
@@ -38,14 +37,8 @@ bool Fill(COvID3v2Core& core, const std::string& hostPath, CFileInfo& record) {
     return file.Open(path, media_detail::CTagFile::eRead);
   }
   switch (record.GetFileType()) {
-    case 4: {
-      CTagValues values;
-      values.extraDuration = -1;
-      if (!ReadMp3Tags(path.c_str(), values, &core)) return false;
-      if (values.hasTitle) record.SetTitle(values.title.c_str());
-      if (values.hasLength) record.SetStreamLength(values.length);
-      return true;
-    }
+    case 4:
+      return ReadMp3Tags(&record, &core);
     case 24:
       return ReadOggTags(&record);
     case 34:
