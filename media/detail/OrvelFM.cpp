@@ -3,6 +3,7 @@
 #include "media/detail/Genres.h"
 
 #include <cwchar>
+#include <mutex>
 #include <initializer_list>
 #include <cwctype>
 
@@ -13,6 +14,7 @@
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
+#include "platform/win32/system/Time.h"
 
 namespace media_detail {
 
@@ -154,6 +156,47 @@ bool COrvelFM::UpdateFileType(CFileInfo& record) {
   return result != 0 && result != 1;
 }
 
+namespace {
+
+// The drive type and volume information of a drive letter. A scan fills
+// thousands of records a second, and each answer reads the system's mount
+// table: the answers are kept for a second (a drive's medium is not
+// changed faster than that), per drive, for every thread.
+struct DriveFacts {
+  UINT type = 0;
+  bool hasVolume = false;
+  wchar_t volumeName[MAX_PATH + 1] = {0};
+  wchar_t fsName[MAX_PATH + 1] = {0};
+  DWORD serial = 0;
+  ULONGLONG asked = 0;
+  bool known = false;
+};
+
+constexpr ULONGLONG kDriveFactsLifeMs = 1000;
+
+DriveFacts FactsOfDrive(int drive) {
+  static std::mutex lock;
+  static DriveFacts cache[26];
+  const ULONGLONG now = GetTickCount64();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    const DriveFacts& kept = cache[drive];
+    if (kept.known && now - kept.asked < kDriveFactsLifeMs) return kept;
+  }
+  DriveFacts facts;
+  facts.type = COrvelFM::GetDriveTypeOfNumber(drive);
+  wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
+  facts.hasVolume = GetVolumeInformationW(root, facts.volumeName, MAX_PATH + 1, &facts.serial, nullptr, nullptr,
+                                          facts.fsName, MAX_PATH + 1) != FALSE;
+  facts.asked = now;
+  facts.known = true;
+  std::lock_guard<std::mutex> hold(lock);
+  cache[drive] = facts;
+  return facts;
+}
+
+}  // namespace
+
 bool COrvelFM::GetFileInfo(const OvPath& path, CFileInfo& record, int /*mode*/, int /*flags*/) {
   if (path.IsEmpty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -196,17 +239,19 @@ bool COrvelFM::GetFileInfo(const OvPath& path, CFileInfo& record, int /*mode*/, 
     record.SetFileSize(size);
   }
   int drive = path.GetDriveNumber();
-  const UINT driveType = GetDriveTypeOfNumber(drive);
+  DriveFacts facts;
+  if (drive >= 0 && drive <= 25) {
+    facts = FactsOfDrive(drive);
+  } else {
+    facts.type = GetDriveTypeOfNumber(drive);
+  }
+  const UINT driveType = facts.type;
   record.SetDriveType(driveType);
   if (drive >= 0 && drive <= 25) {
-    wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
-    wchar_t volumeName[MAX_PATH + 1] = {0};
-    wchar_t fsName[MAX_PATH + 1] = {0};
-    DWORD serial = 0;
-    if (GetVolumeInformationW(root, volumeName, MAX_PATH + 1, &serial, nullptr, nullptr, fsName, MAX_PATH + 1)) {
-      record.SetVolumeName(volumeName);
-      record.SetSerialNumber(serial);
-      record.SetFileSystemName(fsName);
+    if (facts.hasVolume) {
+      record.SetVolumeName(facts.volumeName);
+      record.SetSerialNumber(facts.serial);
+      record.SetFileSystemName(facts.fsName);
     }
     // Only a network drive has a UNC path (GetUncPath asks the type anew).
     OvString unc;
