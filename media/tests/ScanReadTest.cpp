@@ -17,7 +17,13 @@
 #include "media/Mp3Trailer.h"
 #include "media/OvID3v2Core.h"
 #include "media/TagRecord.h"
+#include "media/detail/OrvelFM.h"
 #include "media/tests/TagTestUtil.h"
+#include "foundation/OvPath.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/Volumes.h"
+#include "platform/win32/system/Time.h"
 
 using namespace mediatest;
 
@@ -292,4 +298,44 @@ TEST(ScanRead, SystemCallsOfOneFillStayWithinTagLibs) {
     EXPECT_EQ(1, opens) << "the readers open the file once: " << Describe(fill);
     EXPECT_LE(Total(fill) - Total(disk), c.bound) << "fill: " << Describe(fill) << "\ndisk part: " << Describe(disk);
   }
+}
+
+// The disk part of a fill against the file layer's own answers: a plain
+// name's entry data (asked directly, no folder search), the drive's type
+// and volume (kept between fills of one drive), a folder, a missing name.
+TEST(ScanRead, DiskFillMatchesTheFileLayer) {
+  const std::string dir = ScratchDir("scan-disk");
+  WriteBytes(dir + "/one.mp3", std::vector<unsigned char>(3000, 0x11));
+  WriteBytes(dir + "/Two.ogg", std::vector<unsigned char>(70000, 0x22));
+  std::wstring root = Mapped(dir).substr(0, 3);
+  wchar_t volume[MAX_PATH + 1] = {0}, fileSystem[MAX_PATH + 1] = {0};
+  DWORD serial = 0;
+  const bool hasVolume =
+      GetVolumeInformationW(root.c_str(), volume, MAX_PATH + 1, &serial, nullptr, nullptr, fileSystem, MAX_PATH + 1);
+  for (const char* name : {"one.mp3", "Two.ogg", "one.mp3"}) {
+    SCOPED_TRACE(name);
+    const std::wstring path = Mapped(dir + "/" + name);
+    CFileInfo record;
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), record, 0, 0));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ((ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow, record.GetFileSize());
+    EXPECT_EQ(0, CompareFileTime(&data.ftLastWriteTime, &record.GetModified()));
+    EXPECT_EQ(0, CompareFileTime(&data.ftCreationTime, &record.GetCreated()));
+    EXPECT_EQ(GetDriveTypeW(root.c_str()), record.GetDriveType());
+    EXPECT_EQ(std::string(name) == "Two.ogg" ? 24u : 4u, record.GetFileType());
+    if (hasVolume) {
+      EXPECT_EQ(serial, record.GetSerialNumber());
+      EXPECT_STREQ(volume, record.GetVolumeName());
+      EXPECT_STREQ(fileSystem, record.GetFileSystemName());
+    }
+  }
+  CFileInfo folder;
+  ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(dir).c_str()), folder, 0, 0));
+  EXPECT_EQ(25u, folder.GetFileType());
+  CFileInfo missing;
+  SetLastError(0);
+  EXPECT_FALSE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(dir + "/none.mp3").c_str()),
+                                                                  missing, 0, 0));
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
 }
