@@ -395,8 +395,8 @@ size_t ReadFromCache(void* buffer, size_t size, size_t count, void* cache) {
 }
 
 // The granule position of the last page of the stream in the file's last
-// bytes (a page is at most 65 307 bytes, so the search grows to twice
-// that); -1 when none is found.
+// bytes (16 KiB first; a page is at most 65 307 bytes, so the search grows
+// to 256 KiB); -1 when none is found.
 LONGLONG LastGranule(media_detail::CTagReadCache& cache, int serial) {
   const LONGLONG size = cache.Size();
   if (size < 27) return -1;
@@ -412,7 +412,7 @@ LONGLONG LastGranule(media_detail::CTagReadCache& cache, int serial) {
       int pageSerial = int(DWORD(p[14]) | DWORD(p[15]) << 8 | DWORD(p[16]) << 16 | DWORD(p[17]) << 24);
       if (pageSerial == serial && granule >= 0) return granule;
     }
-    if (span >= size || span >= 0x20000) return -1;
+    if (span >= size || span >= 0x40000) return -1;
   }
 }
 size_t WriteToFile(const void* buffer, size_t size, size_t count, void* file) {

@@ -151,7 +151,9 @@ bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core) {
   if (values.hasLength) record->SetStreamLength(values.length);
   if (values.extraDuration >= 0) record->SetExtraDuration(DWORD(values.extraDuration));
   ApplyContent(*record, values, true);
-  if (values.genreNumber != 0xFFFF) record->SetGenreByNumber(values.genreNumber);
+  // A standard genre by its number (as the trailer reader does); a genre
+  // of its own stays as the text.
+  if (values.hasGenre && values.genreNumber != 0xFFFF) record->SetGenreByNumber(values.genreNumber);
   if (values.hasTempo) record->SetTempo(values.tempo);
   return true;
 }

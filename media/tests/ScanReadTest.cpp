@@ -18,6 +18,7 @@
 #include "media/OvID3v2Core.h"
 #include "media/TagRecord.h"
 #include "media/detail/OrvelFM.h"
+#include "media/tests/Mp4TestFiles.h"
 #include "media/tests/TagTestUtil.h"
 #include "foundation/OvPath.h"
 #include "platform/win32/base/Errors.h"
@@ -338,4 +339,81 @@ TEST(ScanRead, DiskFillMatchesTheFileLayer) {
   EXPECT_FALSE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(dir + "/none.mp3").c_str()),
                                                                   missing, 0, 0));
   EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+}
+
+namespace {
+
+using mp4test::Bytes;
+
+Bytes Be64(uint64_t v) {
+  Bytes out;
+  mp4test::Be32(out, uint32_t(v >> 32));
+  mp4test::Be32(out, uint32_t(v));
+  return out;
+}
+
+Bytes Be32Of(uint32_t v) {
+  Bytes out;
+  mp4test::Be32(out, v);
+  return out;
+}
+
+// mvhd/mdhd version 0: version and flags, created, modified, scale, duration.
+Bytes TimeHeader(const char* type, uint32_t scale, uint32_t duration) {
+  using namespace mp4test;
+  return Atom(type, Cat({Bytes(4, 0), Bytes(8, 0), Be32Of(scale), Be32Of(duration), Bytes(8, 0)}));
+}
+
+Bytes MediaHeaderV1(uint32_t scale, uint64_t duration) {
+  using namespace mp4test;
+  return Atom("mdhd", Cat({Bytes{1, 0, 0, 0}, Bytes(16, 0), Be32Of(scale), Be64(duration), Bytes(4, 0)}));
+}
+
+Bytes Handler(const char* kind) {
+  using namespace mp4test;
+  return Atom("hdlr", Cat({Bytes(8, 0), Str(kind), Bytes(12, 0), Bytes{0}}));
+}
+
+Bytes Edits(std::initializer_list<std::pair<uint32_t, int32_t>> entries) {
+  using namespace mp4test;
+  Bytes list = Cat({Bytes(4, 0), Be32Of(uint32_t(entries.size()))});
+  for (const auto& entry : entries)
+    list = Cat({list, Be32Of(entry.first), Be32Of(uint32_t(entry.second)), Be32Of(0x10000)});
+  return Atom("edts", Atom("elst", list));
+}
+
+Bytes Trak(const Bytes& edits, const Bytes& header, const char* kind) {
+  using namespace mp4test;
+  return Atom("trak", Cat({edits, Atom("mdia", Cat({header, Handler(kind)}))}));
+}
+
+LONGLONG LengthOf(const Bytes& moov) {
+  using namespace mp4test;
+  const std::string dir = ScratchDir("scan-mp4");
+  const std::string path = dir + "/t.m4a";
+  WriteBytes(path, Cat({Ftyp(), Atom("moov", moov), Mdat(64)}));
+  CFileInfo record;
+  record.SetPathText(Mapped(path).c_str());
+  EXPECT_TRUE(ReadAacTags(&record));
+  return record.HasStreamLength() ? record.GetStreamLength() : -1;
+}
+
+}  // namespace
+
+TEST(ScanRead, Mp4PlayLengthFromTheHeaders) {
+  using mp4test::Cat;
+  const Bytes movie = TimeHeader("mvhd", 1000, 9000);
+  // The sound track, not the first one; version 1 header at 48 kHz.
+  EXPECT_EQ(50000000, LengthOf(Cat({movie, Trak({}, TimeHeader("mdhd", 30, 270), "vide"),
+                                    Trak({}, MediaHeaderV1(48000, 240000), "soun")})));
+  // A leading empty edit, then one stretch from sample 2112 on of 4.5 s.
+  EXPECT_EQ(45000000, LengthOf(Cat({movie, Trak(Edits({{500, -1}, {4500, 2112}}),
+                                               TimeHeader("mdhd", 44100, 44100 * 5 + 2112), "soun")})));
+  // The media runs out before the edit: what is there.
+  EXPECT_EQ(40000000, LengthOf(Cat({movie, Trak(Edits({{6000, 1024}}), TimeHeader("mdhd", 1000, 5024), "soun")})));
+  // No sound track: the first track; no track: the movie header.
+  EXPECT_EQ(100000000, LengthOf(Cat({movie, Trak({}, TimeHeader("mdhd", 30, 300), "vide")})));
+  EXPECT_EQ(90000000, LengthOf(movie));
+  // An unknown duration (all ones) is no length.
+  EXPECT_EQ(-1, LengthOf(TimeHeader("mvhd", 1000, 0xFFFFFFFFu)));
 }
