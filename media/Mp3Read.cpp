@@ -264,7 +264,10 @@ bool ReadMp3Tags(LPCWSTR path, CTagValues& values, COvID3v2Core* core) {
   const LONGLONG size = cache.Size();
   if (size < 0) return false;
 
-  // The end first: trailer and ID3v1 (the content is cleared without one).
+  // A file of one block is read whole at once; a larger one as its last
+  // bytes, then its head (two reads).
+  if (size > 0 && size <= LONGLONG(CTagReadCache::kBlock)) cache.Prefetch(0, size);
+  // The end: trailer and ID3v1 (the content is cleared without one).
   values.ClearContent();
   LONGLONG tail = 0;
   if (size >= 256) {

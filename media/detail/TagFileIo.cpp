@@ -97,7 +97,7 @@ bool CTagReadCache::Fill(LONGLONG offset, LONGLONG count) {
   if (size < 0 || offset < 0) return false;
   if (offset + count > size) count = size - offset;
   if (count <= 0) {
-    m_window.clear();
+    m_windowLength = 0;
     m_windowStart = offset;
     return true;
   }
@@ -106,9 +106,14 @@ bool CTagReadCache::Fill(LONGLONG offset, LONGLONG count) {
     if (!m_file.Seek(offset)) return false;
     m_filePosition = offset;
   }
-  m_window.resize(size_t(count));
-  DWORD got = m_file.Read(m_window.data(), DWORD(count));
-  m_window.resize(got);
+  if (size_t(count) > m_windowCapacity) {
+    // Not value-initialised: the read fills what is used.
+    m_window.reset(new BYTE[size_t(count)]);
+    m_windowCapacity = size_t(count);
+  }
+  m_windowLength = 0;
+  DWORD got = m_file.Read(m_window.get(), DWORD(count));
+  m_windowLength = got;
   m_windowStart = offset;
   m_filePosition = offset + got;
   return got != 0;
@@ -116,7 +121,7 @@ bool CTagReadCache::Fill(LONGLONG offset, LONGLONG count) {
 
 bool CTagReadCache::Prefetch(LONGLONG offset, LONGLONG count) {
   if (!m_file.IsOpen() || offset < 0 || count < 0) return false;
-  if (offset >= m_windowStart && offset + count <= m_windowStart + LONGLONG(m_window.size())) return true;
+  if (offset >= m_windowStart && offset + count <= m_windowStart + LONGLONG(m_windowLength)) return true;
   return Fill(offset, count);
 }
 
@@ -124,22 +129,22 @@ const BYTE* CTagReadCache::View(LONGLONG offset, DWORD count) {
   if (!m_file.IsOpen() || offset < 0) return nullptr;
   LONGLONG size = Size();
   if (size < 0 || offset + LONGLONG(count) > size) return nullptr;
-  if (!(offset >= m_windowStart && offset + LONGLONG(count) <= m_windowStart + LONGLONG(m_window.size()))) {
+  if (!(offset >= m_windowStart && offset + LONGLONG(count) <= m_windowStart + LONGLONG(m_windowLength))) {
     if (!Fill(offset, count > m_block ? count : m_block)) return nullptr;
-    if (LONGLONG(m_window.size()) < LONGLONG(count)) return nullptr;
+    if (LONGLONG(m_windowLength) < LONGLONG(count)) return nullptr;
   }
-  return m_window.data() + (offset - m_windowStart);
+  return m_window.get() + (offset - m_windowStart);
 }
 
 DWORD CTagReadCache::Read(void* buffer, DWORD count) {
   if (!m_file.IsOpen() || buffer == nullptr || count == 0) return 0;
   BYTE* out = static_cast<BYTE*>(buffer);
   DWORD done = 0;
-  LONGLONG windowEnd = m_windowStart + LONGLONG(m_window.size());
+  LONGLONG windowEnd = m_windowStart + LONGLONG(m_windowLength);
   if (m_position >= m_windowStart && m_position < windowEnd) {
     LONGLONG available = windowEnd - m_position;
     DWORD take = available < LONGLONG(count) ? DWORD(available) : count;
-    std::memcpy(out, m_window.data() + (m_position - m_windowStart), take);
+    std::memcpy(out, m_window.get() + (m_position - m_windowStart), take);
     done = take;
     m_position += take;
   }
@@ -157,8 +162,8 @@ DWORD CTagReadCache::Read(void* buffer, DWORD count) {
     return done + got;
   }
   if (!Fill(m_position, rest > m_block ? rest : m_block)) return done;
-  DWORD take = m_window.size() < rest ? DWORD(m_window.size()) : rest;
-  std::memcpy(out + done, m_window.data(), take);
+  DWORD take = m_windowLength < rest ? DWORD(m_windowLength) : rest;
+  std::memcpy(out + done, m_window.get(), take);
   m_position += take;
   return done + take;
 }

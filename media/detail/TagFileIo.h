@@ -4,6 +4,7 @@
 // follows (the temporary file lives in the target's own folder, so the final
 // rename never crosses a volume and the original is never deleted first).
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,9 @@ class CTagReadCache {
   LONGLONG m_position = 0;   // the readers' position
   LONGLONG m_filePosition = 0;  // where the handle stands
   LONGLONG m_windowStart = 0;
-  std::vector<BYTE> m_window;
+  std::unique_ptr<BYTE[]> m_window;
+  size_t m_windowCapacity = 0;
+  size_t m_windowLength = 0;
 };
 
 // The folder part of a Windows path, with its trailing separator (empty for
