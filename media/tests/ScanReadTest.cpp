@@ -266,6 +266,7 @@ constexpr int kTagLibCallsM4a = 40;
 
 TEST(ScanRead, SystemCallsOfOneFillStayWithinTagLibs) {
   if (!HaveEncoders() || !HaveTool("strace")) GTEST_SKIP() << "strace or the encoders missing";
+  if (RunTool({"strace", "-o", "/dev/null", "true"}).exitCode != 0) GTEST_SKIP() << "strace may not trace here";
   const std::string dir = ScratchDir("scan-calls");
   const std::string wave = dir + "/s.wav";
   MakeWave(wave, 8.0, 44100, 2);
