@@ -60,7 +60,7 @@ bool ParseHeader(const BYTE* p, SHeader& h) {
 
 }  // namespace
 
-bool ParseFirstFrame(const BYTE* bytes, size_t count, size_t from, SStreamInfo& info) {
+bool ParseFirstFrame(const BYTE* bytes, size_t count, size_t from, SStreamInfo& info, bool requireNext) {
   for (size_t at = from; at + 4 <= count; ++at) {
     SHeader h;
     if (bytes[at] != 0xFF || !ParseHeader(bytes + at, h)) continue;
@@ -68,9 +68,12 @@ bool ParseFirstFrame(const BYTE* bytes, size_t count, size_t from, SStreamInfo& 
     // reach that far), which keeps a stray sync word from counting.
     const size_t next = at + h.length;
     SHeader following;
-    if (next + 4 <= count && (!ParseHeader(bytes + next, following) || following.sampleRate != h.sampleRate ||
-                              following.layer != h.layer))
+    if (next + 4 > count) {
+      if (requireNext) return false;
+    } else if (!ParseHeader(bytes + next, following) || following.sampleRate != h.sampleRate ||
+               following.layer != h.layer) {
       continue;
+    }
     info = SStreamInfo();
     info.audioStart = LONGLONG(at);
     info.sampleRate = h.sampleRate;
@@ -301,12 +304,21 @@ bool ReadMp3Tags(LPCWSTR path, CTagValues& values, COvID3v2Core* core) {
                     LONGLONG(head[9] & 0x7F));
       if (head[3] == 4 && (head[5] & 0x10) != 0) start += 10;
     }
-    // The first frame within 64 KiB of it (two frames' worth are read).
+    // The first frame within 64 KiB of it; its first 8 KiB (two frames'
+    // worth, usually still in the head block) are tried first.
     LONGLONG span = size - start;
     if (span > 0x10000) span = 0x10000;
-    const BYTE* audio = span > 0 ? cache.View(start, DWORD(span)) : nullptr;
     mp3read::SStreamInfo info;
-    if (audio != nullptr && mp3read::ParseFirstFrame(audio, size_t(span), 0, info)) {
+    bool found = false;
+    for (LONGLONG look : {span < 0x2000 ? span : LONGLONG(0x2000), span}) {
+      const BYTE* audio = look > 0 ? cache.View(start, DWORD(look)) : nullptr;
+      if (audio != nullptr && mp3read::ParseFirstFrame(audio, size_t(look), 0, info, look < span)) {
+        found = true;
+        break;
+      }
+      if (look == span) break;
+    }
+    if (found) {
       const LONGLONG audioStart = start + info.audioStart;
       const LONGLONG length = mp3read::PlayLength(info, size - tail - audioStart);
       if (length >= 0) {

@@ -22,8 +22,10 @@ struct SStreamInfo {
 
 // The first frame header at or behind `from` in the bytes (one whose
 // successor, where the bytes hold it, is a frame header as well), with its
-// Xing/Info or VBRI header; false when none is found.
-bool ParseFirstFrame(const BYTE* bytes, size_t count, size_t from, SStreamInfo& info);
+// Xing/Info or VBRI header; false when none is found. With `requireNext`
+// a candidate whose successor lies beyond the bytes ends the search with
+// false (the caller looks again in more bytes).
+bool ParseFirstFrame(const BYTE* bytes, size_t count, size_t from, SStreamInfo& info, bool requireNext = false);
 
 // The play length in 100-ns units: the Xing/Info or VBRI frame count times
 // the samples per frame over the sample rate; without such a header the

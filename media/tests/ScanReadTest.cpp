@@ -208,6 +208,8 @@ TEST(ScanRead, FirstFrameHeaders) {
   EXPECT_EQ(4 + 2 * 417, parsed.audioStart);
   EXPECT_EQ(0u, parsed.frames);
   EXPECT_EQ(417LL * 8 * 10000000 / 128000, mp3read::PlayLength(parsed, 417));
+  // Asked to see the successor, the last frame of too few bytes is not taken.
+  EXPECT_FALSE(mp3read::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed, true));
   const std::vector<BYTE> silence(2000, 0);
   EXPECT_FALSE(mp3read::ParseFirstFrame(silence.data(), silence.size(), 0, parsed));
 }
