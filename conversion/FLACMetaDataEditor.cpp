@@ -70,6 +70,47 @@ int IoEof(FLAC__IOHandle handle) {
 
 const ::FLAC__IOCallbacks kCallbacks = {&IoRead, &IoWrite, &IoSeek, &IoTell, &IoEof, nullptr};
 
+// Reading only: the same over the read cache of the file, so that the
+// chain's many small block reads become one read of the file's head.
+using media_detail::CTagReadCache;
+
+size_t CacheRead(void* buffer, size_t size, size_t count, FLAC__IOHandle handle) {
+  if (size == 0 || count == 0) return 0;
+  size_t total = size * count, done = 0;
+  auto* cache = static_cast<CTagReadCache*>(handle);
+  while (done < total) {
+    DWORD want = DWORD(std::min<size_t>(total - done, 1u << 20));
+    DWORD got = cache->Read(static_cast<BYTE*>(buffer) + done, want);
+    if (got == 0) break;
+    done += got;
+  }
+  return done / size;
+}
+
+int CacheSeek(FLAC__IOHandle handle, FLAC__int64 offset, int whence) {
+  auto* cache = static_cast<CTagReadCache*>(handle);
+  LONGLONG base = 0;
+  if (whence == SEEK_CUR) {
+    base = cache->Tell();
+  } else if (whence == SEEK_END) {
+    base = cache->Size();
+  } else if (whence != SEEK_SET) {
+    return -1;
+  }
+  if (base < 0 || base + offset < 0) return -1;
+  return cache->Seek(base + offset) ? 0 : -1;
+}
+
+FLAC__int64 CacheTell(FLAC__IOHandle handle) { return static_cast<CTagReadCache*>(handle)->Tell(); }
+
+int CacheEof(FLAC__IOHandle handle) {
+  auto* cache = static_cast<CTagReadCache*>(handle);
+  LONGLONG at = cache->Tell(), size = cache->Size();
+  return at < 0 || size < 0 || at >= size;
+}
+
+const ::FLAC__IOCallbacks kCacheCallbacks = {&CacheRead, nullptr, &CacheSeek, &CacheTell, &CacheEof, nullptr};
+
 struct OwnedField {
   const char* name;
   bool (*has)(const CTagValues&);
@@ -268,17 +309,38 @@ bool CFLACMetaDataEditor::WriteTags(const CFileInfo* record) {
   return Write(static_cast<const wchar_t*>(record->GetPath()), TagValuesFromRecord(*record));
 }
 
-bool CFLACMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& comments, bool* hasBlock) {
+bool CFLACMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& comments, bool* hasBlock,
+                                       LONGLONG* playLength) {
   comments.clear();
   if (hasBlock != nullptr) *hasBlock = false;
+  if (playLength != nullptr) *playLength = -1;
   if (path == nullptr || *path == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
   CTagFile file;
+  if (!file.Open(path, CTagFile::eRead)) return false;  // the last error as CreateFileW set it
+  CTagReadCache cache(file, 0);
   FLAC::Metadata::Chain chain;
-  if (!ReadChain(path, CTagFile::eRead, file, chain)) return false;
+  if (!chain.is_valid() || !chain.read(&cache, kCacheCallbacks)) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return false;
+  }
   FLAC::Metadata::Iterator iterator;
+  if (playLength != nullptr) {
+    // STREAMINFO, the first block: total samples over the sample rate (0
+    // samples: not known).
+    iterator.init(chain);
+    if (iterator.is_valid() && iterator.get_block_type() == FLAC__METADATA_TYPE_STREAMINFO) {
+      std::unique_ptr<FLAC::Metadata::Prototype> block(iterator.get_block());
+      auto* info = dynamic_cast<FLAC::Metadata::StreamInfo*>(block.get());
+      if (info != nullptr && info->get_sample_rate() != 0 && info->get_total_samples() != 0) {
+        const LONGLONG samples = LONGLONG(info->get_total_samples());
+        const LONGLONG rate = LONGLONG(info->get_sample_rate());
+        *playLength = samples / rate * 10000000 + samples % rate * 10000000 / rate;
+      }
+    }
+  }
   std::unique_ptr<FLAC::Metadata::VorbisComment> block = FindComments(chain, iterator);
   if (block == nullptr) return true;
   if (hasBlock != nullptr) *hasBlock = true;
@@ -288,7 +350,12 @@ bool CFLACMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& c
 
 bool ReadFlacTags(LPCWSTR path, CTagValues& values) {
   std::vector<std::string> comments;
-  if (!CFLACMetaDataEditor::ReadComments(path, comments)) return false;
+  LONGLONG length = -1;
+  if (!CFLACMetaDataEditor::ReadComments(path, comments, nullptr, &length)) return false;
+  if (length >= 0) {
+    values.hasLength = true;
+    values.length = length;
+  }
   auto first = [&](const char* name, std::string& value) {
     for (const std::string& comment : comments) {
       if (SameName(comment, name)) {
@@ -318,5 +385,13 @@ bool ReadFlacTags(LPCWSTR path, CTagValues& values) {
     values.yearOnly = true;
   }
   if (first("tracknumber", value) && leadingNumber(value, number) && number < 0x7FFF) values.SetTrack(SHORT(number));
+  return true;
+}
+
+bool ReadFlacTags(CFileInfo* record) {
+  if (record == nullptr) return false;
+  CTagValues values;
+  if (!ReadFlacTags(static_cast<const wchar_t*>(record->GetPath()), values)) return false;
+  ApplyReadValues(*record, values);
   return true;
 }

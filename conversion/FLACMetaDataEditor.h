@@ -47,8 +47,11 @@ class CFLACMetaDataEditor : public IMetaDataEditor {
   static std::vector<std::string> BuildComments(const CTagValues& values, const std::vector<std::string>& existing);
   // Reads the comments of the file's Vorbis comment block ("NAME=value",
   // UTF-8). False when the file cannot be read as FLAC; true with an empty
-  // list and *hasBlock false when it has no comment block.
-  static bool ReadComments(LPCWSTR path, std::vector<std::string>& comments, bool* hasBlock = nullptr);
+  // list and *hasBlock false when it has no comment block. `playLength`
+  // gets the length in 100-ns units from STREAMINFO (total samples over
+  // the sample rate), -1 when the file does not tell it.
+  static bool ReadComments(LPCWSTR path, std::vector<std::string>& comments, bool* hasBlock = nullptr,
+                           LONGLONG* playLength = nullptr);
 
  private:
   bool m_bRewritten = false;
@@ -56,5 +59,9 @@ class CFLACMetaDataEditor : public IMetaDataEditor {
 
 // The owned fields of the file's comments into the values (the first entry
 // of each name; DATE gives its leading year, TRACKNUMBER its leading
-// number). False when the file cannot be read as FLAC.
+// number) and the play length from STREAMINFO. False when the file cannot
+// be read as FLAC.
 bool ReadFlacTags(LPCWSTR path, CTagValues& values);
+// The same into a record's content part and stream length (one open of
+// the file); the content fields the file lacks are left as they were.
+bool ReadFlacTags(CFileInfo* record);

@@ -39,7 +39,24 @@ const char* const kItemTypes[] = {
 bool CAACMetaDataFile::Open(const std::wstring& path, int mode) {
   using media_detail::CTagFile;
   CTagFile::EMode fileMode = mode == eModeRead ? CTagFile::eRead : mode == eModeUpdate ? CTagFile::eUpdate : CTagFile::eCreate;
-  return m_file.Open(path, fileMode);
+  m_pCache.reset();
+  if (!m_file.Open(path, fileMode)) return false;
+  if (mode == eModeRead) m_pCache = std::make_unique<media_detail::CTagReadCache>(m_file, 0);
+  return true;
+}
+
+void CAACMetaDataFile::Close() {
+  m_pCache.reset();
+  m_file.Close();
+}
+
+LONGLONG CAACMetaDataFile::Tell() {
+  if (!m_file.IsOpen()) return -1;
+  return m_pCache ? m_pCache->Tell() : m_file.Tell();
+}
+
+void CAACMetaDataFile::WillRead(LONGLONG offset, LONGLONG count) {
+  if (m_pCache && count <= kMoovInOnePiece) m_pCache->Prefetch(offset, count);
 }
 
 LONGLONG CAACMetaDataFile::Read(void* buffer, LONGLONG capacity, LONGLONG count) {
@@ -48,7 +65,7 @@ LONGLONG CAACMetaDataFile::Read(void* buffer, LONGLONG capacity, LONGLONG count)
   BYTE* out = static_cast<BYTE*>(buffer);
   while (total < count) {
     LONGLONG step = count - total > 0x40000000 ? 0x40000000 : count - total;
-    DWORD got = m_file.Read(out + total, DWORD(step));
+    DWORD got = m_pCache ? m_pCache->Read(out + total, DWORD(step)) : m_file.Read(out + total, DWORD(step));
     total += got;
     if (got != DWORD(step)) break;
   }
@@ -571,6 +588,13 @@ CAACAtomBase* CAACMetaDataReader::ReadAtom(int depth, const char* parentType) {
   }
   LONGLONG end = start + size;
   if (atom->IsContainer()) {
+    if (depth == 0) m_pFile->WillRead(start + 8, size - 8);
+    const bool track = atom->HasType("trak");
+    if (track) {
+      m_Track = STiming();
+      m_Edit = SEdit();
+      m_bTrackIsSound = false;
+    }
     LONGLONG childStart = start + 8 + atom->GetChildOffset();
     if (childStart > end || !m_pFile->Seek(childStart)) {
       m_bComplete = false;
@@ -596,11 +620,118 @@ CAACAtomBase* CAACMetaDataReader::ReadAtom(int depth, const char* parentType) {
       }
       if (m_pFile->Tell() != end) m_bComplete = false;
     }
+    if (track && m_Track.valid) {
+      if (m_Edit.valid && m_Movie.valid && m_Edit.mediaStart < m_Track.duration) {
+        ULONGLONG played = m_Track.duration - m_Edit.mediaStart;
+        // The edit's length in media units (both scales are 32-bit).
+        if (m_Edit.length < (1ULL << 31)) {
+          ULONGLONG edit = m_Edit.length * m_Track.timescale / m_Movie.timescale;
+          if (edit != 0 && edit < played) played = edit;
+        }
+        m_Track.duration = played;
+      }
+      if (!m_FirstTrack.valid) m_FirstTrack = m_Track;
+      if (m_bTrackIsSound && !m_SoundTrack.valid) m_SoundTrack = m_Track;
+    }
   } else if (atom->IsItem()) {
     if (atom->ReadData(m_pFile) && m_pStorage != nullptr) atom->Deliver(m_pStorage);
+  } else {
+    NoteTimingAtom(atom, parentType, start);
   }
   if (m_pFile->Tell() != end) m_pFile->Seek(end);
   return atom;
+}
+
+void CAACMetaDataReader::NoteTimingAtom(CAACAtomBase* atom, const char* parentType, LONGLONG start) {
+  if (parentType == nullptr) return;
+  const bool header = atom->HasType("mdhd") && SameType(parentType, "mdia");
+  const bool movie = atom->HasType("mvhd") && SameType(parentType, "moov");
+  const bool handler = atom->HasType("hdlr") && SameType(parentType, "mdia");
+  // The walk keeps "edts" whole; its first child is the edit list.
+  const bool edits = atom->HasType("edts") && SameType(parentType, "trak");
+  if (!header && !movie && !handler && !edits) return;
+  if (edits) {
+    // "elst": version/flags, the entry count, then per entry the segment
+    // length (movie scale), the media start (-1: an empty edit) and the
+    // rate; 4, 4, 4 bytes in version 0, 8, 8, 4 in version 1. One empty
+    // edit may lead; a single stretch behind it is used.
+    BYTE list[8] = {};
+    BYTE bytes[8 + 2 * 20] = {};
+    LONGLONG available = atom->GetSize() - 16;
+    if (available < 8 || !m_pFile->Seek(start + 8) || m_pFile->Read(list, sizeof list, 8) != 8 ||
+        std::memcmp(list + 4, "elst", 4) != 0)
+      return;
+    const LONGLONG listSize = LONGLONG(ReadBe32(list)) - 8;
+    if (listSize < available) available = listSize;
+    LONGLONG want = available < LONGLONG(sizeof bytes) ? available : LONGLONG(sizeof bytes);
+    if (want < 8 || m_pFile->Read(bytes, sizeof bytes, want) != want) return;
+    const bool wide = bytes[0] == 1;
+    const LONGLONG entrySize = wide ? 20 : 12;
+    const DWORD count = ReadBe32(bytes + 4);
+    auto entry = [&](DWORD index, ULONGLONG& length, LONGLONG& mediaStart) {
+      const LONGLONG at = 8 + LONGLONG(index) * entrySize;
+      if (at + entrySize > want) return false;
+      const BYTE* e = bytes + at;
+      if (wide) {
+        length = ULONGLONG(ReadBe32(e)) << 32 | ReadBe32(e + 4);
+        mediaStart = LONGLONG(ULONGLONG(ReadBe32(e + 8)) << 32 | ReadBe32(e + 12));
+      } else {
+        length = ReadBe32(e);
+        mediaStart = LONGLONG(int32_t(ReadBe32(e + 4)));
+      }
+      return true;
+    };
+    ULONGLONG length = 0;
+    LONGLONG mediaStart = 0;
+    DWORD first = 0;
+    if (count == 2 && entry(0, length, mediaStart) && mediaStart == -1) first = 1;
+    if (count != first + 1 || !entry(first, length, mediaStart) || mediaStart < 0) return;
+    m_Edit.mediaStart = ULONGLONG(mediaStart);
+    m_Edit.length = length;
+    m_Edit.valid = true;
+    return;
+  }
+  // Version 0: version/flags, created, modified (4 each), time scale,
+  // duration (4 each); version 1: created and modified and the duration
+  // 8 bytes each. A handler: version/flags, predefined, handler type.
+  BYTE bytes[32] = {};
+  LONGLONG available = atom->GetSize() - 8;
+  LONGLONG want = handler ? 12 : 20;
+  if (available < want || !m_pFile->Seek(start + 8)) return;
+  if (available >= 32) want = 32;
+  if (m_pFile->Read(bytes, sizeof bytes, want) != want) return;
+  if (handler) {
+    m_bTrackIsSound = std::memcmp(bytes + 8, "soun", 4) == 0;
+    return;
+  }
+  STiming timing;
+  if (bytes[0] == 1) {
+    if (want < 32) return;
+    timing.timescale = ReadBe32(bytes + 20);
+    timing.duration = (ULONGLONG(ReadBe32(bytes + 24)) << 32) | ReadBe32(bytes + 28);
+  } else {
+    timing.timescale = ReadBe32(bytes + 12);
+    timing.duration = ReadBe32(bytes + 16);
+  }
+  // All ones: the duration is not known.
+  if (timing.timescale == 0 || timing.duration == 0xFFFFFFFFu || timing.duration == ~0ULL) return;
+  timing.valid = true;
+  if (header) {
+    m_Track = timing;
+  } else if (!m_Movie.valid) {
+    m_Movie = timing;
+  }
+}
+
+bool CAACMetaDataReader::GetPlayLength(LONGLONG& length) const {
+  const STiming& use = m_SoundTrack.valid ? m_SoundTrack : m_FirstTrack.valid ? m_FirstTrack : m_Movie;
+  if (!use.valid) return false;
+  // 100-ns units, without overflowing for long files at fine time scales.
+  const ULONGLONG seconds = use.duration / use.timescale;
+  const ULONGLONG rest = use.duration % use.timescale;
+  if (seconds > ULONGLONG(0x7FFFFFFFFFFFFFFFLL) / 10000000ULL - 1) return false;
+  length = LONGLONG(seconds * 10000000ULL + rest * 10000000ULL / use.timescale);
+  return true;
 }
 
 bool CAACMetaDataReader::ReadAll(IAACMetaDataFile* file, IAACMetaDataStorage* storage) {
@@ -612,6 +743,9 @@ bool CAACMetaDataReader::ReadAll(IAACMetaDataFile* file, IAACMetaDataStorage* st
   if (m_pStorage != nullptr) m_pStorage->Release();
   m_pStorage = storage;
   m_bComplete = true;
+  m_Movie = m_FirstTrack = m_SoundTrack = m_Track = STiming();
+  m_Edit = SEdit();
+  m_bTrackIsSound = false;
   if (!m_pFile->Seek(0)) return false;
   LONGLONG length = m_pFile->GetLength();
   bool first = true;

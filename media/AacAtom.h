@@ -13,6 +13,7 @@
 // that no edit of such a file is written.
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class IAACMetaDataFile {
   // The file's length in bytes, -1 when not open (the walk checks that the
   // atoms cover the file exactly).
   virtual LONGLONG GetLength() = 0;
+  // The reader is about to walk [offset, offset + count): a file that
+  // buffers may read the range in one piece.
+  virtual void WillRead(LONGLONG /*offset*/, LONGLONG /*count*/) {}
 };
 
 class IAACMetaDataWriteFile : public IAACMetaDataFile {
@@ -47,20 +51,26 @@ class IAACMetaDataWriteFile : public IAACMetaDataFile {
 // A Win32 file in one of three modes: 0 read (GENERIC_READ,
 // FILE_SHARE_READ, OPEN_EXISTING), 1 update (read and write,
 // FILE_SHARE_WRITE, OPEN_EXISTING), 2 create (read and write,
-// FILE_SHARE_WRITE, CREATE_ALWAYS).
+// FILE_SHARE_WRITE, CREATE_ALWAYS). Read mode goes through a read cache
+// (media_detail::CTagReadCache): the atom walk's many small steps become a
+// few large reads.
 class CAACMetaDataFile final : public IAACMetaDataWriteFile {
  public:
   enum EMode { eModeRead = 0, eModeUpdate = 1, eModeCreate = 2 };
+  // A top-level container up to this size (the movie atom with its sample
+  // tables) is read in one piece before its walk; a larger one by blocks.
+  static constexpr LONGLONG kMoovInOnePiece = 0x400000;
   CAACMetaDataFile() = default;
   bool Open(const std::wstring& path, int mode);
-  void Close() { m_file.Close(); }
+  void Close();
   bool IsOpen() const { return m_file.IsOpen(); }
-  LONGLONG GetLength() override { return m_file.Size(); }
+  LONGLONG GetLength() override { return m_pCache ? m_pCache->Size() : m_file.Size(); }
   bool Flush() { return m_file.Flush(); }
   bool Truncate() { return m_file.Truncate(); }
 
-  bool Seek(LONGLONG offset) override { return m_file.Seek(offset); }
-  LONGLONG Tell() override { return m_file.Tell(); }
+  bool Seek(LONGLONG offset) override { return m_pCache ? m_pCache->Seek(offset) : m_file.Seek(offset); }
+  LONGLONG Tell() override;
+  void WillRead(LONGLONG offset, LONGLONG count) override;
   LONGLONG Read(void* buffer, LONGLONG capacity, LONGLONG count) override;
   LONGLONG Write(const void* buffer, LONGLONG capacity, LONGLONG count) override;
   ULONG AddRef() override { return ++m_nRefs; }
@@ -70,6 +80,7 @@ class CAACMetaDataFile final : public IAACMetaDataWriteFile {
   ~CAACMetaDataFile() override = default;
   std::atomic<ULONG> m_nRefs{0};
   media_detail::CTagFile m_file;
+  std::unique_ptr<media_detail::CTagReadCache> m_pCache;  // read mode only
 };
 
 class IAACAtom {
@@ -278,6 +289,12 @@ class CAACMetaDataReader {
   // Reads the top-level atoms (items reach the storage as they are met);
   // false only without a file or when the first atom cannot be read.
   bool ReadAll(IAACMetaDataFile* file, IAACMetaDataStorage* storage);
+  // The play length of the last ReadAll in 100-ns units: the media header
+  // (mdhd: duration over time scale) of the first sound track, else of the
+  // first track, else the movie header (mvhd). A track's edit list that
+  // plays one stretch of its media (the encoder's priming samples left
+  // out) shortens it to that stretch. False when none was found.
+  bool GetPlayLength(LONGLONG& length) const;
 
  protected:
   // Returns the atom read (one reference) or null.
@@ -288,6 +305,25 @@ class CAACMetaDataReader {
   IAACMetaDataStorage* m_pStorage = nullptr;
   // False once a walk did not end where its atom (or the file) ends.
   bool m_bComplete = true;
+
+ private:
+  // Reads what the play length needs from a leaf atom the walk passes.
+  void NoteTimingAtom(CAACAtomBase* atom, const char* parentType, LONGLONG start);
+  struct STiming {
+    ULONGLONG timescale = 0;
+    ULONGLONG duration = 0;
+    bool valid = false;
+  };
+  // The track's edit list, when it plays one stretch of the media: where
+  // it starts (media time scale) and how long it is (movie time scale).
+  struct SEdit {
+    ULONGLONG mediaStart = 0;
+    ULONGLONG length = 0;
+    bool valid = false;
+  };
+  SEdit m_Edit;
+  STiming m_Movie, m_FirstTrack, m_SoundTrack, m_Track;
+  bool m_bTrackIsSound = false;
 };
 
 class CAACMetaDataWriter : public CAACMetaDataReader {

@@ -473,6 +473,11 @@ bool ReadAacTags(LPCWSTR path, CTagValues& values, bool* delivered) {
     CTagValuesStorage storage(values);
     CAACMetaDataReader reader;
     ok = reader.ReadAll(file, &storage);
+    LONGLONG length = 0;
+    if (ok && reader.GetPlayLength(length)) {
+      values.hasLength = true;
+      values.length = length;
+    }
     if (delivered != nullptr) *delivered = storage.IsChanged();
     if (storage.IsChanged())
       ++g_crmID3_AAC_Metadata_Available_Yes;

@@ -253,6 +253,10 @@ bool ReadTrailer(LPCWSTR path, CTagValues& values) {
   LONGLONG size = file.Size();
   BYTE last[256];
   if (size < 256 || !file.Seek(size - 256) || file.Read(last, 256) != 256) return false;
+  return ReadTrailerBytes(last, values);
+}
+
+bool ReadTrailerBytes(const BYTE* last, CTagValues& values) {
   const BYTE* block = nullptr;
   if (std::memcmp(last, "ORVL", 4) == 0)
     block = last;

@@ -22,6 +22,8 @@ bool WriteTrailer(LPCWSTR path, const CTagValues& values, LPCWSTR sourceWav = nu
 // Reads the trailer at the end of the file into the stream and content
 // values; the result is that of the ID3v1 part. The file is only read.
 bool ReadTrailer(LPCWSTR path, CTagValues& values);
+// The same from the file's last 256 bytes.
+bool ReadTrailerBytes(const BYTE* last, CTagValues& values);
 // Fills the content values from a 128-byte ID3v1 block (they are cleared
 // first); false when the block does not start with "TAG".
 bool ReadId3v1(CTagValues& values, const BYTE* block);

@@ -390,6 +390,31 @@ namespace {
 size_t ReadFromFile(void* buffer, size_t size, size_t count, void* file) {
   return static_cast<CTagFile*>(file)->Read(buffer, DWORD(size * count)) / (size ? size : 1);
 }
+size_t ReadFromCache(void* buffer, size_t size, size_t count, void* cache) {
+  return static_cast<media_detail::CTagReadCache*>(cache)->Read(buffer, DWORD(size * count)) / (size ? size : 1);
+}
+
+// The granule position of the last page of the stream in the file's last
+// bytes (16 KiB first; a page is at most 65 307 bytes, so the search grows
+// to 256 KiB); -1 when none is found.
+LONGLONG LastGranule(media_detail::CTagReadCache& cache, int serial) {
+  const LONGLONG size = cache.Size();
+  if (size < 27) return -1;
+  for (LONGLONG span = 0x4000; ; span *= 4) {
+    if (span > size) span = size;
+    const BYTE* tail = cache.View(size - span, DWORD(span));
+    if (tail == nullptr) return -1;
+    for (LONGLONG at = span - 27; at >= 0; --at) {
+      const BYTE* p = tail + at;
+      if (p[0] != 'O' || p[1] != 'g' || p[2] != 'g' || p[3] != 'S' || p[4] != 0) continue;
+      LONGLONG granule = 0;
+      for (int i = 7; i >= 0; --i) granule = (granule << 8) | p[6 + i];
+      int pageSerial = int(DWORD(p[14]) | DWORD(p[15]) << 8 | DWORD(p[16]) << 16 | DWORD(p[17]) << 24);
+      if (pageSerial == serial && granule >= 0) return granule;
+    }
+    if (span >= size || span >= 0x40000) return -1;
+  }
+}
 size_t WriteToFile(const void* buffer, size_t size, size_t count, void* file) {
   return static_cast<CTagFile*>(file)->Write(buffer, DWORD(size * count)) / (size ? size : 1);
 }
@@ -442,7 +467,7 @@ bool COggMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
 }
 
 bool COggMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& comments, std::string* vendor,
-                                      std::string* error) {
+                                      std::string* error, LONGLONG* playLength) {
   comments.clear();
   if (path == nullptr) return false;
   CTagFile input;
@@ -450,21 +475,37 @@ bool COggMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& co
     if (error != nullptr) *error = "Input file cannot be opened.";
     return false;
   }
+  // The headers come from the file's first block, the length from its
+  // last bytes: two reads for the usual file.
+  media_detail::CTagReadCache cache(input, 0);
   auto state = std::make_unique<EditState>();
-  state->read = &ReadFromFile;
-  state->input = &input;
+  state->read = &ReadFromCache;
+  state->input = &cache;
   if (OpenInput(*state) != 0) {
     if (error != nullptr) *error = state->error != nullptr ? state->error : "";
     return false;
   }
   comments = ExistingComments(state->comment);
   if (vendor != nullptr) *vendor = state->vendor;
+  if (playLength != nullptr) {
+    *playLength = -1;
+    const LONGLONG granule = state->info.rate > 0 ? LastGranule(cache, state->serial) : -1;
+    if (granule >= 0 && granule < (LONGLONG(1) << 50)) {
+      const LONGLONG rate = state->info.rate;
+      *playLength = granule / rate * 10000000 + granule % rate * 10000000 / rate;
+    }
+  }
   return true;
 }
 
 bool ReadOggTags(LPCWSTR path, CTagValues& values) {
   std::vector<std::string> comments;
-  if (!COggMetaDataEditor::ReadComments(path, comments)) return false;
+  LONGLONG length = -1;
+  if (!COggMetaDataEditor::ReadComments(path, comments, nullptr, nullptr, &length)) return false;
+  if (length >= 0) {
+    values.hasLength = true;
+    values.length = length;
+  }
   for (const std::string& comment : comments) {
     size_t eq = comment.find('=');
     if (eq == std::string::npos) continue;

@@ -31,7 +31,8 @@ class IMetaDataEditor {
 };
 
 // The owned fields of the file's comments into the values (TITLE, ARTIST,
-// ALBUM, TRACKNUMBER, DATE (its year), DESCRIPTION, GENRE).
+// ALBUM, TRACKNUMBER, DATE (its year), DESCRIPTION, GENRE) and the play
+// length (ReadComments).
 bool ReadOggTags(LPCWSTR path, CTagValues& values);
 
 class COggMetaDataEditor : public IMetaDataEditor {
@@ -57,9 +58,11 @@ class COggMetaDataEditor : public IMetaDataEditor {
                       std::string* error);
   // Reads the comment header of the file's first Vorbis stream: the
   // comments ("NAME=value", UTF-8) and the vendor string; false (with the
-  // message in `error`) when the headers cannot be read.
+  // message in `error`) when the headers cannot be read. `playLength`
+  // gets the stream's length in 100-ns units (the granule position of its
+  // last page over the sample rate; nothing is decoded), -1 when unknown.
   static bool ReadComments(LPCWSTR path, std::vector<std::string>& comments, std::string* vendor = nullptr,
-                           std::string* error = nullptr);
+                           std::string* error = nullptr, LONGLONG* playLength = nullptr);
   // The comment list the editor writes for the values, given the comments
   // of the file ("NAME=value", UTF-8).
   static std::vector<std::string> BuildComments(const CTagValues& values, const std::vector<std::string>& existing);

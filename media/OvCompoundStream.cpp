@@ -81,15 +81,45 @@ class COvCompoundStream::CWriteStream final : public CPart<OvDevEnv::IOvDevWrite
   bool m_bTemporary;
 };
 
+namespace {
+// Obsolete ID3v2.3 frames are counted and dropped, not converted.
+HRESULT DropObsoleteFrame(DWORD kind) {
+  if (kind == OVID3_OBSOLETE_EQUA) ++g_crmID3_Frame_EQ;
+  if (kind == OVID3_OBSOLETE_RVAD) ++g_crmID3_Frame_Reverb;
+  if (kind == OVID3_OBSOLETE_TSIZ) ++g_crmID3_Frame_Size;
+  return 1;
+}
+
+class CReadOnlyCallback final : public IOvID3TagCallback {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    if (object != nullptr) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE ConvertObsoleteFrame(DWORD kind, const BYTE*, DWORD*, BYTE**, DWORD*) override {
+    return DropObsoleteFrame(kind);
+  }
+  HRESULT STDMETHODCALLTYPE FreeBuffer(BYTE*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CreateOutputStream(OvDevEnv::IOvDevWriteStream** stream) override {
+    if (stream != nullptr) *stream = nullptr;
+    return E_UNEXPECTED;
+  }
+  HRESULT STDMETHODCALLTYPE ChoosePaddedSize(ULONGLONG, LONGLONG*) override { return 0; }
+};
+}  // namespace
+
+IOvID3TagCallback* COvCompoundStream::GetReadCallback() {
+  static CReadOnlyCallback callback;
+  return &callback;
+}
+
 class COvCompoundStream::CCallback final : public CPart<IOvID3TagCallback> {
  public:
   explicit CCallback(COvCompoundStream* owner) : m_pOwner(owner) {}
-  // Obsolete ID3v2.3 frames are counted and dropped, not converted.
   HRESULT STDMETHODCALLTYPE ConvertObsoleteFrame(DWORD kind, const BYTE*, DWORD*, BYTE**, DWORD*) override {
-    if (kind == OVID3_OBSOLETE_EQUA) ++g_crmID3_Frame_EQ;
-    if (kind == OVID3_OBSOLETE_RVAD) ++g_crmID3_Frame_Reverb;
-    if (kind == OVID3_OBSOLETE_TSIZ) ++g_crmID3_Frame_Size;
-    return 1;
+    return DropObsoleteFrame(kind);
   }
   HRESULT STDMETHODCALLTYPE FreeBuffer(BYTE*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE CreateOutputStream(OvDevEnv::IOvDevWriteStream** stream) override {

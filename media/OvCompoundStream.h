@@ -33,6 +33,11 @@ class COvCompoundStream {
   OvDevEnv::IOvDevWriteStream* GetWriteStream() { return m_pWriteStream; }
   IOvID3TagCallback* GetCallback() { return m_pCallback; }
 
+  // The callback of a read over a stream of the caller's own (process-wide,
+  // never released): obsolete frames are counted and dropped as in a
+  // compound stream's read; a rewrite stream is refused.
+  static IOvID3TagCallback* GetReadCallback();
+
   // Creates the temporary file in the tagged file's folder and hands out a
   // write stream on it (one reference); what the server's callback does
   // when a new tag does not fit in front of the audio.

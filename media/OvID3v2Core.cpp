@@ -119,6 +119,22 @@ bool COvID3v2Core::OpenTag(const wchar_t* path, IOvID3Tag** tag, bool readV1) {
   return *tag != nullptr;
 }
 
+bool COvID3v2Core::ReadTag(OvDevEnv::IOvDevReadStream* stream, IOvID3Tag** tag, bool readV1) {
+  if (!Load() || stream == nullptr || tag == nullptr) return false;
+  *tag = nullptr;
+  HRESULT hr;
+  {
+    OvOSAL::OvCriticalSectionLock hold(m_Lock);
+    hr = m_pManager->ReadTag(stream, tag, readV1 ? OVID3_V1_ALWAYS : OVID3_V1_NEVER, COvCompoundStream::GetReadCallback());
+  }
+  if (hr != S_OK) {
+    if (*tag != nullptr) (*tag)->Release();
+    *tag = nullptr;
+    return false;
+  }
+  return *tag != nullptr;
+}
+
 bool COvID3v2Core::CreateTag(IOvID3Tag** tag) {
   if (!Load() || tag == nullptr) return false;
   *tag = nullptr;

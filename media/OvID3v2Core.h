@@ -37,6 +37,10 @@ class COvID3v2Core {
 
   // Every operation answers false at once when the server is not loaded.
   bool OpenTag(const wchar_t* path, IOvID3Tag** tag, bool readV1);
+  // The same over a read stream on a file the caller has open (one open
+  // for all of a file's readers). Obsolete ID3v2.3 frames are counted and
+  // dropped as with OpenTag.
+  bool ReadTag(OvDevEnv::IOvDevReadStream* stream, IOvID3Tag** tag, bool readV1);
   bool CreateTag(IOvID3Tag** tag);
   // A missing file gets the tag alone (WriteTagToNewFile).
   bool WriteTagToFile(const wchar_t* path, IOvID3Tag* tag);

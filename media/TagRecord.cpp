@@ -5,6 +5,7 @@
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoEx.h"
+#include "media/Mp3Read.h"
 #include "media/Mp3Trailer.h"
 #include "media/OggMetaDataEditor.h"
 
@@ -96,6 +97,8 @@ bool ReadAacTags(CFileInfo* record, bool* delivered) {
     CAACMetaDataReader reader;
     ok = reader.ReadAll(file, &storage);
     storage.Apply();
+    LONGLONG length = 0;
+    if (ok && reader.GetPlayLength(length)) record->SetStreamLength(length);
     if (delivered != nullptr) *delivered = storage.IsChanged();
   }
   file->Release();
@@ -112,8 +115,13 @@ bool ReadOggTags(CFileInfo* record) {
   if (record == nullptr) return false;
   CTagValues values;
   if (!ReadOggTags(static_cast<const wchar_t*>(record->GetPath()), values)) return false;
-  ApplyContent(*record, values, false);
+  ApplyReadValues(*record, values);
   return true;
+}
+
+void ApplyReadValues(CFileInfo& record, const CTagValues& values) {
+  ApplyContent(record, values, false);
+  if (values.hasLength) record.SetStreamLength(values.length);
 }
 
 bool WriteTrailer(CFileInfo* record, LPCWSTR sourceWav) {
@@ -132,6 +140,22 @@ bool ReadTrailer(CFileInfo* record) {
   ApplyContent(*record, values, true);
   if (values.hasGenre) record->SetGenreByNumber(values.genreNumber);
   return result;
+}
+
+bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core) {
+  if (record == nullptr) return false;
+  CTagValues values;
+  values.extraDuration = -1;
+  bool result = ReadMp3Tags(static_cast<const wchar_t*>(record->GetPath()), values, core);
+  if (!result) return false;
+  if (values.hasLength) record->SetStreamLength(values.length);
+  if (values.extraDuration >= 0) record->SetExtraDuration(DWORD(values.extraDuration));
+  ApplyContent(*record, values, true);
+  // A standard genre by its number (as the trailer reader does); a genre
+  // of its own stays as the text.
+  if (values.hasGenre && values.genreNumber != 0xFFFF) record->SetGenreByNumber(values.genreNumber);
+  if (values.hasTempo) record->SetTempo(values.tempo);
+  return true;
 }
 
 bool ReadId3v1(CContentInfo* content, const BYTE* block) {

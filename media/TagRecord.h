@@ -9,6 +9,7 @@
 
 class CFileInfo;
 class CContentInfo;
+class COvID3v2Core;
 
 // The record's content, stream and picture values (a changed picture only
 // for a CFileInfoEx), its kind flags.
@@ -22,9 +23,18 @@ bool ReadAacTags(CFileInfo* record, bool* delivered = nullptr);
 // Ogg Vorbis (type code 24).
 bool WriteOggTags(CFileInfo* record);
 bool ReadOggTags(CFileInfo* record);
+// What a comment reader (Ogg, FLAC) found into the record: the content
+// fields present replace the record's, the others stay; the play length
+// when known.
+void ApplyReadValues(CFileInfo& record, const CTagValues& values);
 // The MP3 trailer of the record's file.
 bool WriteTrailer(CFileInfo* record, LPCWSTR sourceWav);
 bool ReadTrailer(CFileInfo* record);
+// An MP3 file's tags and play length with one open of the file: the
+// trailer and ID3v1 (as ReadTrailer), the ID3v2 frames over them, the
+// length from the trailer, else from the audio's own headers (Mp3Read.h).
+// `core`: the tag server's client (the process-wide one when null).
+bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core = nullptr);
 // Fills the content part from a 128-byte ID3v1 block (cleared first).
 bool ReadId3v1(CContentInfo* content, const BYTE* block);
 

@@ -3,6 +3,7 @@
 #include "media/detail/Genres.h"
 
 #include <cwchar>
+#include <mutex>
 #include <initializer_list>
 #include <cwctype>
 
@@ -10,7 +11,10 @@
 #include "media/FileInfo.h"
 #include "platform/mpr/WNet.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/shlwapi/Shlwapi.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
+#include "platform/win32/system/Time.h"
 
 namespace media_detail {
 
@@ -152,40 +156,106 @@ bool COrvelFM::UpdateFileType(CFileInfo& record) {
   return result != 0 && result != 1;
 }
 
+namespace {
+
+// The drive type and volume information of a drive letter. A scan fills
+// thousands of records a second, and each answer reads the system's mount
+// table: the answers are kept for a second (a drive's medium is not
+// changed faster than that), per drive, for every thread.
+struct DriveFacts {
+  UINT type = 0;
+  bool hasVolume = false;
+  wchar_t volumeName[MAX_PATH + 1] = {0};
+  wchar_t fsName[MAX_PATH + 1] = {0};
+  DWORD serial = 0;
+  ULONGLONG asked = 0;
+  bool known = false;
+};
+
+constexpr ULONGLONG kDriveFactsLifeMs = 1000;
+
+DriveFacts FactsOfDrive(int drive) {
+  static std::mutex lock;
+  static DriveFacts cache[26];
+  const ULONGLONG now = GetTickCount64();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    const DriveFacts& kept = cache[drive];
+    if (kept.known && now - kept.asked < kDriveFactsLifeMs) return kept;
+  }
+  DriveFacts facts;
+  facts.type = COrvelFM::GetDriveTypeOfNumber(drive);
+  wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
+  facts.hasVolume = GetVolumeInformationW(root, facts.volumeName, MAX_PATH + 1, &facts.serial, nullptr, nullptr,
+                                          facts.fsName, MAX_PATH + 1) != FALSE;
+  facts.asked = now;
+  facts.known = true;
+  std::lock_guard<std::mutex> hold(lock);
+  cache[drive] = facts;
+  return facts;
+}
+
+}  // namespace
+
 bool COrvelFM::GetFileInfo(const OvPath& path, CFileInfo& record, int /*mode*/, int /*flags*/) {
   if (path.IsEmpty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  OvFileSystemItem item(path);
-  if (!item.IsValid()) return false;
-  record.Clear();
   OvString text = path.ToString();
-  if (item.IsDirectory()) {
+  // A plain name is looked up with one query of its own entry; a share
+  // root, a pattern or a name that query does not find goes the way of a
+  // folder search as before (the same entry data, the same errors).
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  bool direct = std::wcspbrk(static_cast<const wchar_t*>(text), L"*?") == nullptr &&
+                !(PathIsUNCW(text) && path.GetDir() == L"\\") &&
+                GetFileAttributesExW(text, GetFileExInfoStandard, &data) != FALSE;
+  bool isFolder = false;
+  FILETIME created{}, modified{};
+  ULONGLONG size = 0;
+  if (direct) {
+    isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    created = data.ftCreationTime;
+    modified = data.ftLastWriteTime;
+    size = ULONGLONG(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  } else {
+    OvFileSystemItem item(path);
+    if (!item.IsValid()) return false;
+    isFolder = item.IsDirectory();
+    created = item.GetCreationTime();
+    modified = item.GetLastWriteTime();
+    size = item.GetFileSize();
+  }
+  record.Clear();
+  if (isFolder) {
     record.SetFileType(25);
     OvPath::VerifyTrailingPathSeparator(text);
     record.SetPathText(text);
   } else {
     record.SetPathText(text);
     UpdateFileType(record);
-    record.SetCreated(item.GetCreationTime());
-    record.SetModified(item.GetLastWriteTime());
-    record.SetFileSize(item.GetFileSize());
+    record.SetCreated(created);
+    record.SetModified(modified);
+    record.SetFileSize(size);
   }
   int drive = path.GetDriveNumber();
-  record.SetDriveType(GetDriveTypeOfNumber(drive));
+  DriveFacts facts;
   if (drive >= 0 && drive <= 25) {
-    wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
-    wchar_t volumeName[MAX_PATH + 1] = {0};
-    wchar_t fsName[MAX_PATH + 1] = {0};
-    DWORD serial = 0;
-    if (GetVolumeInformationW(root, volumeName, MAX_PATH + 1, &serial, nullptr, nullptr, fsName, MAX_PATH + 1)) {
-      record.SetVolumeName(volumeName);
-      record.SetSerialNumber(serial);
-      record.SetFileSystemName(fsName);
+    facts = FactsOfDrive(drive);
+  } else {
+    facts.type = GetDriveTypeOfNumber(drive);
+  }
+  const UINT driveType = facts.type;
+  record.SetDriveType(driveType);
+  if (drive >= 0 && drive <= 25) {
+    if (facts.hasVolume) {
+      record.SetVolumeName(facts.volumeName);
+      record.SetSerialNumber(facts.serial);
+      record.SetFileSystemName(facts.fsName);
     }
+    // Only a network drive has a UNC path (GetUncPath asks the type anew).
     OvString unc;
-    if (GetUncPath(text, unc)) record.SetUncPath(unc);
+    if (driveType == DRIVE_REMOTE && GetUncPath(text, unc)) record.SetUncPath(unc);
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "media/detail/TagFileIo.h"
 
+#include <cstring>
 #include <vector>
 
 #include "foundation/Guid.h"
@@ -76,6 +77,96 @@ LONGLONG CTagFile::Size() {
 bool CTagFile::Truncate() { return m_handle != nullptr && SetEndOfFile(m_handle) != FALSE; }
 
 bool CTagFile::Flush() { return m_handle != nullptr && FlushFileBuffers(m_handle) != FALSE; }
+
+CTagReadCache::CTagReadCache(CTagFile& file, LONGLONG filePosition, DWORD block)
+    : m_file(file), m_block(block == 0 ? kBlock : block), m_filePosition(filePosition) {}
+
+LONGLONG CTagReadCache::Size() {
+  if (m_size == -2) m_size = m_file.Size();
+  return m_size;
+}
+
+bool CTagReadCache::Seek(LONGLONG offset) {
+  if (!m_file.IsOpen() || offset < 0) return false;
+  m_position = offset;
+  return true;
+}
+
+bool CTagReadCache::Fill(LONGLONG offset, LONGLONG count) {
+  LONGLONG size = Size();
+  if (size < 0 || offset < 0) return false;
+  if (offset + count > size) count = size - offset;
+  if (count <= 0) {
+    m_windowLength = 0;
+    m_windowStart = offset;
+    return true;
+  }
+  if (count > 0x7FFFFFFF) return false;
+  if (m_filePosition != offset) {
+    if (!m_file.Seek(offset)) return false;
+    m_filePosition = offset;
+  }
+  if (size_t(count) > m_windowCapacity) {
+    // Not value-initialised: the read fills what is used.
+    m_window.reset(new BYTE[size_t(count)]);
+    m_windowCapacity = size_t(count);
+  }
+  m_windowLength = 0;
+  DWORD got = m_file.Read(m_window.get(), DWORD(count));
+  m_windowLength = got;
+  m_windowStart = offset;
+  m_filePosition = offset + got;
+  return got != 0;
+}
+
+bool CTagReadCache::Prefetch(LONGLONG offset, LONGLONG count) {
+  if (!m_file.IsOpen() || offset < 0 || count < 0) return false;
+  if (offset >= m_windowStart && offset + count <= m_windowStart + LONGLONG(m_windowLength)) return true;
+  return Fill(offset, count);
+}
+
+const BYTE* CTagReadCache::View(LONGLONG offset, DWORD count) {
+  if (!m_file.IsOpen() || offset < 0) return nullptr;
+  LONGLONG size = Size();
+  if (size < 0 || offset + LONGLONG(count) > size) return nullptr;
+  if (!(offset >= m_windowStart && offset + LONGLONG(count) <= m_windowStart + LONGLONG(m_windowLength))) {
+    if (!Fill(offset, count > m_block ? count : m_block)) return nullptr;
+    if (LONGLONG(m_windowLength) < LONGLONG(count)) return nullptr;
+  }
+  return m_window.get() + (offset - m_windowStart);
+}
+
+DWORD CTagReadCache::Read(void* buffer, DWORD count) {
+  if (!m_file.IsOpen() || buffer == nullptr || count == 0) return 0;
+  BYTE* out = static_cast<BYTE*>(buffer);
+  DWORD done = 0;
+  LONGLONG windowEnd = m_windowStart + LONGLONG(m_windowLength);
+  if (m_position >= m_windowStart && m_position < windowEnd) {
+    LONGLONG available = windowEnd - m_position;
+    DWORD take = available < LONGLONG(count) ? DWORD(available) : count;
+    std::memcpy(out, m_window.get() + (m_position - m_windowStart), take);
+    done = take;
+    m_position += take;
+  }
+  if (done == count) return done;
+  DWORD rest = count - done;
+  if (rest > 4 * m_block) {
+    // A large payload: straight into the caller's buffer.
+    if (m_filePosition != m_position) {
+      if (!m_file.Seek(m_position)) return done;
+      m_filePosition = m_position;
+    }
+    DWORD got = m_file.Read(out + done, rest);
+    m_filePosition += got;
+    m_position += got;
+    return done + got;
+  }
+  if (!Fill(m_position, rest > m_block ? rest : m_block)) return done;
+  DWORD take = m_windowLength < rest ? DWORD(m_windowLength) : rest;
+  std::memcpy(out + done, m_window.get(), take);
+  m_position += take;
+  return done + take;
+}
 
 std::wstring FolderOf(const std::wstring& path) {
   size_t cut = path.find_last_of(L"\\/");

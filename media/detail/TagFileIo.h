@@ -4,7 +4,9 @@
 // follows (the temporary file lives in the target's own folder, so the final
 // rename never crosses a volume and the original is never deleted first).
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/base/Types.h"
 
@@ -38,6 +40,46 @@ class CTagFile {
 
  private:
   HANDLE m_handle = nullptr;
+};
+
+// A read-only view of an open CTagFile for the tag readers, which walk a
+// file in many small steps: the size is asked once, positions are kept
+// here, and small reads are served from one window filled with a single
+// read (a block from the position on, or the range announced with
+// Prefetch). Reads of more than four blocks go to the file directly.
+class CTagReadCache {
+ public:
+  static constexpr DWORD kBlock = 0x10000;
+  // The file stays the caller's and must stay open while the cache is used;
+  // `filePosition` is where its handle stands (0 right after opening), -1
+  // when unknown.
+  explicit CTagReadCache(CTagFile& file, LONGLONG filePosition = -1, DWORD block = kBlock);
+  CTagReadCache(const CTagReadCache&) = delete;
+  CTagReadCache& operator=(const CTagReadCache&) = delete;
+
+  LONGLONG Size();  // -1 when the file is not open
+  bool Seek(LONGLONG offset);
+  LONGLONG Tell() const { return m_position; }
+  // Bytes read from the position on (fewer at the end of the file).
+  DWORD Read(void* buffer, DWORD count);
+  // Makes [offset, offset + count) the window with one read (clipped to
+  // the file); false when it cannot be read.
+  bool Prefetch(LONGLONG offset, LONGLONG count);
+  // The bytes [offset, offset + count) in the window (read when they are
+  // not there yet); null when the file does not hold them all.
+  const BYTE* View(LONGLONG offset, DWORD count);
+
+ private:
+  bool Fill(LONGLONG offset, LONGLONG count);
+  CTagFile& m_file;
+  DWORD m_block;
+  LONGLONG m_size = -2;      // -2: not asked yet
+  LONGLONG m_position = 0;   // the readers' position
+  LONGLONG m_filePosition = 0;  // where the handle stands
+  LONGLONG m_windowStart = 0;
+  std::unique_ptr<BYTE[]> m_window;
+  size_t m_windowCapacity = 0;
+  size_t m_windowLength = 0;
 };
 
 // The folder part of a Windows path, with its trailing separator (empty for
