@@ -951,19 +951,7 @@ void COVTreeListCtrl::RebuildDragRecord() {
   m_drag.target = nullptr;
 }
 
-BOOL COVTreeListCtrl::SelectItem(HTLITEM item) {
-  if (!IsRealItem(item)) {
-    m_store.Errors().Record(TLC_E_POINTER);
-    return 0;
-  }
-  for (TreeElement* e = m_store.Root()->FirstChild(); e != nullptr; e = m_store.NextPreOrder(e, false))
-    e->state &= ~TLIS_SELECTED;
-  item->state |= TLIS_SELECTED;
-  if ((m_style & TLCS_NODRAG) == 0) RebuildDragRecord();
-  Repaint();
-  Notify(TLCN_SELCHANGED, 1);
-  return 1;
-}
+BOOL COVTreeListCtrl::SelectItem(HTLITEM item) { return SelectItemEx(item, false); }
 
 bool COVTreeListCtrl::HasChildrenForDisplay(HTLITEM item) {
   if (m_style & TLCS_ASKCHILDREN) return Notify(TLCN_HASCHILDREN, reinterpret_cast<LPARAM>(item)) != 0;
@@ -1494,6 +1482,86 @@ LRESULT COVTreeListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       }
       break;
     }
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK: {
+      TLCMOUSEINFO info{};
+      info.keyFlags = static_cast<UINT>(wParam);
+      info.x = static_cast<short>(LOWORD(lParam));
+      info.y = static_cast<short>(HIWORD(lParam));
+      switch (message) {
+        case WM_MOUSEMOVE:
+          info.kind = 1;
+          if (m_style2 & TLCS2_FOCUSONHOVER) ::SetFocus(m_hWnd);
+          if (!m_trackingLeave) {
+            TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+            m_trackingLeave = ::TrackMouseEvent(&track) != 0;
+          }
+          break;
+        case WM_MOUSELEAVE: {
+          info.kind = 2;
+          m_trackingLeave = false;
+          POINT p{};
+          ::GetCursorPos(&p);
+          ::ScreenToClient(m_hWnd, &p);
+          info.x = p.x;
+          info.y = p.y;
+          info.keyFlags = m_lastKeys;
+          break;
+        }
+        case WM_LBUTTONDOWN:
+          info.kind = 4;
+          ::SetCapture(m_hWnd);
+          ::SetFocus(m_hWnd);
+          if (::GetFocus() != m_hWnd) return 0;
+          break;
+        case WM_LBUTTONUP:
+          info.kind = 8;
+          if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+          break;
+        case WM_LBUTTONDBLCLK: info.kind = 16; break;
+        case WM_RBUTTONDOWN:
+          info.kind = 32;
+          ::SetFocus(m_hWnd);
+          break;
+        case WM_RBUTTONUP: info.kind = 64; break;
+        default: info.kind = 128; break;
+      }
+      DispatchMouse(info, static_cast<DWORD>(::GetMessageTime()));
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_USER + 224: {
+      if (message == WM_USER + 224 && ::GetFocus() == m_hWnd) return 0;
+      TLCMOUSEINFO info{};
+      info.kind = 256;
+      if (message == WM_MOUSEWHEEL) {
+        info.wheelDelta = static_cast<short>(HIWORD(wParam));
+        info.keyFlags = LOWORD(wParam);
+        info.x = static_cast<short>(LOWORD(lParam));
+        info.y = static_cast<short>(HIWORD(lParam));
+      } else {
+        info.wheelDelta = static_cast<short>(wParam);
+        POINT p{};
+        ::GetCursorPos(&p);
+        info.x = p.x;
+        info.y = p.y;
+      }
+      DispatchMouse(info, static_cast<DWORD>(::GetMessageTime()));
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      OnKey(message, static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+      if ((m_style & TLCS_WANTKEYS) && (message == WM_KEYDOWN || message == WM_KEYUP)) return 0;
+      break;
     case WM_HELP:
       if (m_pNotifyWnd != nullptr && m_pNotifyWnd->GetSafeHwnd() != nullptr)
         ::SendMessageW(m_pNotifyWnd->GetSafeHwnd(), WM_HELP, 0, 0);
@@ -1528,6 +1596,19 @@ void COVTreeListCtrl::OnSize() {
 }
 
 void COVTreeListCtrl::OnTimer(UINT_PTR id) {
+  if (id == kTimerAutoScroll) {
+    AutoScrollTick();
+    OnHoverTick();
+    return;
+  }
+  if (id == kTimerScrollRepeat) {
+    // Repeat n (1 to 7) comes 600 / (2n) ms after the one before, later ones every 42 ms.
+    ++m_repeatCount;
+    if (m_hotPressed) ScrollButtonStep(m_hotPart, false);
+    const int period = m_repeatCount <= 7 ? 600 / (2 * m_repeatCount) : 42;
+    ::SetTimer(m_hWnd, kTimerScrollRepeat, static_cast<UINT>(std::max(period, 42)), nullptr);
+    return;
+  }
   if (id == kTimerGlide) {
     LARGE_INTEGER now{}, frequency{};
     ::QueryPerformanceCounter(&now);

@@ -242,6 +242,18 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19, public COVTreeListCtrlListe
   // Icon labels: the wrapped text for a label rectangle in dc's font.
   static std::wstring WrapLabel(HDC dc, LPCWSTR text, const RECT& label, bool selected);
 
+  // Mouse, keyboard, selection and dragging. Every mouse message becomes a
+  // TLCMOUSEINFO and goes through one dispatcher (time: the message time,
+  // which paces the wheel).
+  void DispatchMouse(TLCMOUSEINFO& info, DWORD time);
+  void OnMouseWheel(int delta, UINT keys, POINT screen, DWORD time);
+  void OnKey(UINT message, UINT virtualKey, UINT repeat, UINT keyFlags);
+  // Selects the item; with TLCS_MULTISELECT and extend it joins the selection.
+  BOOL SelectItemEx(HTLITEM item, bool extend);
+  void MouseSelect(HTLITEM item, UINT keys, bool left, bool press);
+  bool IsRubberBandActive() const { return m_bandActive; }
+  void OnHoverTick();
+
   const TLCDRAGINFO& GetDragInfo() const { return m_drag; }
   CTreeElementStore& Store() { return m_store; }
   const RECT& Area(int kind) const { return m_areas[kind]; }
@@ -265,6 +277,20 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19, public COVTreeListCtrlListe
   void OnSize();
   void OnTimer(UINT_PTR id);
   void OnScrollMessage(bool vertical, int code);
+  void OnLButtonDown(UINT keys, POINT pt);
+  void OnLButtonUp(UINT keys, POINT pt);
+  void OnLButtonDblClk(UINT keys, POINT pt);
+  void OnMouseMove(UINT keys, POINT pt, bool leave);
+  void DragStep(UINT keys, POINT pt);
+  bool Drop(UINT keys, POINT pt);
+  void ExtendRubberBand(POINT pt);
+  void EndRubberBand(POINT pt);
+  void ClearSelection();
+  void ScrollButtonStep(int part, bool notify);
+  void AutoScrollTick();
+  void ScrollBelowExpanded(HTLITEM item);
+  int HotPartAt(POINT pt);
+  void FlipCheck(HTLITEM item);
   void CreateHeader();
   void DestroyHeader();
   void CreateScrollBars();
@@ -371,4 +397,16 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19, public COVTreeListCtrlListe
   int m_headerHeight = 100;
   long long m_lastGlideCount = 0;
   bool m_destroying = false;
+  bool m_buttonDown = false;
+  bool m_dragMoved = false;
+  bool m_dragPossible = false;
+  bool m_trackingLeave = false;
+  UINT m_lastKeys = 0;
+  POINT m_lastPoint{0, 0};
+  bool m_bandActive = false;
+  POINT m_bandAnchor{0, 0};
+  POINT m_bandCorner{0, 0};
+  HTLITEM m_hoverItem = nullptr;
+  int m_hoverTicks = 0;
+  int m_repeatCount = 0;
 };

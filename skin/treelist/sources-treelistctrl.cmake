@@ -7,7 +7,8 @@ list(APPEND skin_treelist_sources
   TreeListCtrlListener.cpp
   TreeListCtrl.cpp
   TreeListLayout.cpp
-  TreeListPaint.cpp)
+  TreeListPaint.cpp
+  TreeListInput.cpp)
 sonvera_tests(skin_treelist_treelistctrl_tests
   SOURCES tests/TreeElementStoreTest.cpp tests/TreeListCtrlTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp

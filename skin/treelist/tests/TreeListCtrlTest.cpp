@@ -1111,4 +1111,245 @@ TEST_F(LabelWrapTest, NarrowLabelsEndAndStayInTheirBuffer) {
   EXPECT_LE(Wrap(longWord, 0, 1, false).size(), 259u);
 }
 
+// ---- mouse, keys, selection and dragging -------------------------------------------------
+
+class TreeListInputTest : public TreeListCtrlTest {
+ protected:
+  void SetUp() override {
+    TreeListCtrlTest::SetUp();
+    PlainArea(200, 120);
+    ListenTo();
+    for (int i = 0; i < 6; ++i) rows.push_back(ctrl->InsertItem(L"row", TLI_ROOT, TLI_LAST));
+  }
+  void Mouse(UINT kind, int x, int y, UINT keys = 0, short wheel = 0, DWORD time = 0) {
+    TLCMOUSEINFO info{kind, keys, x, y, wheel};
+    ctrl->DispatchMouse(info, time);
+  }
+  void Click(int row, UINT keys = 0) {
+    Mouse(4, 50, row * 15 + 5, keys);
+    Mouse(8, 50, row * 15 + 5, keys);
+  }
+  std::vector<int> Selected() {
+    std::vector<int> out;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i]->state & TLIS_SELECTED) out.push_back(static_cast<int>(i));
+    return out;
+  }
+  std::vector<HTLITEM> rows;
+};
+
+TEST_F(TreeListInputTest, APlainClickOnOneOfManyKeepsThemUntilRelease) {
+  for (int i = 0; i < 5; ++i) rows[static_cast<size_t>(i)]->state |= TLIS_SELECTED;
+  Mouse(4, 50, 2 * 15 + 5);
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2, 3, 4}));
+  Mouse(8, 50, 2 * 15 + 5);
+  EXPECT_EQ(Selected(), (std::vector<int>{2}));
+  // A click on empty space leaves the selection alone.
+  Click(7);
+  EXPECT_EQ(Selected(), (std::vector<int>{2}));
+}
+
+TEST_F(TreeListInputTest, ShiftAndCtrlClicks) {
+  Click(4);
+  Click(1, MK_SHIFT);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3, 4}));
+  Click(1);
+  Click(3, MK_SHIFT);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3}));
+  Click(5, MK_CONTROL);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3, 5}));
+  Click(2, MK_CONTROL);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 3, 5}));
+  // Press and release each report a change.
+  EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "SelChanged2"), 12);
+}
+
+TEST_F(TreeListInputTest, ToggleSelectDeselectsAndStillReports) {
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_TOGGLESELECT);
+  Mouse(4, 50, 5);
+  EXPECT_EQ(Selected(), (std::vector<int>{0}));
+  Mouse(8, 50, 5);
+  recorder.calls.clear();
+  Mouse(4, 50, 5);
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(recorder.calls.front(), "SelChanged2");
+}
+
+TEST_F(TreeListInputTest, TheExpandButtonTogglesWithoutSelecting) {
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_HASBUTTONS);
+  ctrl->InsertItem(L"child", rows[1], TLI_LAST);
+  recorder.calls.clear();
+  Mouse(4, 5, 15 + 5);
+  EXPECT_TRUE(ctrl->GetItemState(rows[1]) & TLIS_EXPANDED);
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"Expanded"}));
+  Mouse(8, 5, 15 + 5);
+  Mouse(4, 5, 15 + 5);
+  EXPECT_FALSE(ctrl->GetItemState(rows[1]) & TLIS_EXPANDED);
+}
+
+TEST_F(TreeListInputTest, CheckBoxClicksFlipTheCheckState) {
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_CHECKBOXES);
+  rows[0]->state |= TLIS_UNCHECKED;
+  Mouse(4, 5, 5);
+  EXPECT_TRUE(rows[0]->state & TLIS_CHECKED);
+  EXPECT_FALSE(rows[0]->state & TLIS_UNCHECKED);
+  EXPECT_TRUE(Selected().empty());
+  Mouse(8, 5, 5);
+  ctrl->SetCheckClickToggles(FALSE);
+  Mouse(4, 5, 5);
+  EXPECT_TRUE(rows[0]->state & TLIS_CHECKED);
+}
+
+TEST_F(TreeListInputTest, DraggingMovableItemsKeepsTheirOrder) {
+  ctrl->SetStyle((ctrl->GetStyle() & ~TLCS_NODRAG) | TLCS_KEEPMOVEORDER);
+  for (HTLITEM r : rows) r->state |= TLIS_MOVABLE;
+  rows[0]->state |= TLIS_SELECTED;
+  rows[1]->state |= TLIS_SELECTED;
+  rows[2]->state |= TLIS_SELECTED;
+  Mouse(4, 50, 5);  // on a selected item: the selection stays for the drag
+  ASSERT_EQ(ctrl->GetDragInfo().hdr.count, 3);
+  recorder.calls.clear();
+  // Down to the boundary above row 5: the items go before it.
+  Mouse(1, 50, 5 * 15 - 6);
+  EXPECT_EQ(ctrl->GetDragInfo().target, rows[5]);
+  Mouse(8, 50, 5 * 15 - 6);
+  std::vector<HTLITEM> order;
+  for (HTLITEM e = ctrl->GetRootItem(); e != nullptr; e = ctrl->GetNextSiblingItem(e)) order.push_back(e);
+  EXPECT_EQ(order, (std::vector<HTLITEM>{rows[3], rows[4], rows[0], rows[1], rows[2], rows[5]}));
+  EXPECT_EQ(ctrl->GetCount(), 6);
+}
+
+TEST_F(TreeListInputTest, ACtrlDragNeverMovesButReportsDragAndDrop) {
+  ctrl->SetNotifyTarget(kNotifyMessage, nullptr);
+  ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_NODRAG);
+  for (HTLITEM r : rows) r->state |= TLIS_MOVABLE;
+  Mouse(4, 50, 5);
+  Mouse(1, 50, 50, MK_CONTROL);
+  Mouse(8, 50, 50, MK_CONTROL);
+  EXPECT_EQ(ctrl->GetRootItem(), rows[0]);
+  const std::vector<UINT> codes = parent.Codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), TLCN_DRAGOVER), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), TLCN_DROP), codes.end());
+}
+
+TEST_F(TreeListInputTest, RubberBandSelectsWhatItMeets) {
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_RUBBERBAND);
+  for (int i = 0; i < 3; ++i) ctrl->InsertItem(L"more", TLI_ROOT, TLI_LAST);
+  ctrl->DeleteItem(rows[5]);  // leave empty space at the bottom
+  rows.pop_back();
+  for (int i = 0; i < 3; ++i) ctrl->DeleteItem(ctrl->GetRootItem()->NextSibling()->NextSibling()->NextSibling()->NextSibling()->NextSibling());
+  Mouse(4, 50, 110);  // below the last row: the band starts
+  EXPECT_TRUE(ctrl->IsRubberBandActive());
+  Mouse(1, 60, 40);
+  EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 4}));
+  Mouse(1, 60, 70);
+  EXPECT_EQ(Selected(), (std::vector<int>{4}));
+  Mouse(8, 60, 70);
+  EXPECT_FALSE(ctrl->IsRubberBandActive());
+  EXPECT_EQ(Selected(), (std::vector<int>{4}));
+}
+
+TEST_F(TreeListInputTest, WheelNotchesScrollFasterWhenClose) {
+  for (int i = 0; i < 60; ++i) ctrl->InsertItem(L"more", TLI_ROOT, TLI_LAST);
+  ctrl->SetStyle2(ctrl->GetStyle2() | TLCS2_NOVSNAP);  // a line is a sixth of the page: 20
+  DWORD t = 1000;
+  Mouse(256, 0, 0, 0, -120, t);  // first notch: 1000 ms since "ever"
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 20);
+  Mouse(256, 0, 0, 0, -120, t += 5);  // (5 + 40) / (5 + 6) = 4 lines
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 20 + 4 * 20);
+  Mouse(256, 0, 0, 0, -120, t += 50);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 20 + 5 * 20);
+  Mouse(256, 0, 0, 0, -60, t += 100);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 20 + 5 * 20);
+  Mouse(256, 0, 0, 0, -60, t += 100);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 20 + 6 * 20);
+  Mouse(256, 0, 0, 0, 120, t += 100);  // forward: up
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 20 + 5 * 20);
+}
+
+TEST_F(TreeListInputTest, TheDeleteKeyAsksTheOwnerFirst) {
+  class Keeper : public COVTreeListCtrlListener {
+   public:
+    bool keep = true;
+    void OnDeleteRequest(COV_Sender&, TLCDRAGINFO* d) override {
+      if (keep) d->hdr.value |= 0x2;
+    }
+  } keeper;
+  ctrl->AddListener(&keeper, 0);
+  ctrl->SetStyle((ctrl->GetStyle() | TLCS_WANTKEYS) & ~TLCS_NODRAG);
+  rows[1]->state |= TLIS_SELECTED;
+  rows[3]->state |= TLIS_SELECTED;
+  ctrl->OnKey(WM_KEYDOWN, VK_DELETE, 1, 0);
+  EXPECT_EQ(ctrl->GetCount(), 6);
+  keeper.keep = false;
+  ctrl->OnKey(WM_KEYDOWN, VK_DELETE, 1, 0);
+  EXPECT_EQ(ctrl->GetCount(), 4);
+  ctrl->RemoveListener(&keeper);
+}
+
+TEST_F(TreeListInputTest, ArrowKeysMoveTheSelection) {
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_WANTKEYS);
+  ctrl->OnKey(WM_KEYDOWN, VK_DOWN, 1, 0);  // no current item: the first
+  EXPECT_EQ(Selected(), (std::vector<int>{0}));
+  ctrl->OnKey(WM_KEYDOWN, VK_DOWN, 1, 0);
+  ctrl->OnKey(WM_KEYDOWN, VK_DOWN, 1, 0);
+  EXPECT_EQ(Selected(), (std::vector<int>{2}));
+  ctrl->OnKey(WM_KEYDOWN, VK_UP, 1, 0);
+  EXPECT_EQ(Selected(), (std::vector<int>{1}));
+  ctrl->InsertItem(L"child", rows[1], TLI_LAST);
+  ctrl->OnKey(WM_KEYDOWN, VK_RETURN, 1, 0);
+  EXPECT_TRUE(ctrl->GetItemState(rows[1]) & TLIS_EXPANDED);
+  ctrl->OnKey(WM_KEYDOWN, VK_DOWN, 1, 0);
+  HTLITEM child = ctrl->GetChildItem(rows[1]);
+  EXPECT_TRUE(ctrl->GetItemState(child) & TLIS_SELECTED);
+  ctrl->OnKey(WM_KEYDOWN, VK_BACK, 1, 0);
+  EXPECT_EQ(Selected(), (std::vector<int>{1}));
+  EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "SelChanged1"), 6);
+}
+
+TEST_F(TreeListInputTest, RealClicksReachTheControlThroughItsWindow) {
+  namespace hl = sonvera::win32::user::headless;
+  ctrl->SetNotifyTarget(kNotifyMessage, nullptr);
+  POINT screen{50, 15 * 3 + 5};
+  ::ClientToScreen(ctrl->GetSafeHwnd(), &screen);
+  skintest::LeftDownAt(screen);
+  skintest::LeftUpAt(screen);
+  EXPECT_EQ(Selected(), (std::vector<int>{3}));
+  bool down = false;
+  for (const auto& n : parent.notes)
+    if (n.code == TLCN_LBUTTONDOWN) {
+      down = true;
+      EXPECT_EQ(n.item.count, 1);
+      EXPECT_EQ(n.item.x, screen.x);
+      EXPECT_EQ(n.item.y, screen.y);
+    }
+  EXPECT_TRUE(down);
+  hl::MouseMove(1200, 1000);
+  PumpAll();
+}
+
+TEST_F(TreeListInputTest, AHeldScrollButtonRepeatsEverFaster) {
+  for (int i = 0; i < 200; ++i) ctrl->InsertItem(L"more", TLI_ROOT, TLI_LAST);
+  RECT down{180, 100, 200, 120};
+  ctrl->SetAreaRect(TLCA_BUTTONDOWN, &down);
+  ctrl->SetStyle2(ctrl->GetStyle2() | TLCS2_NOVSNAP);
+  Mouse(1, 190, 110);
+  BOOL pressed = FALSE;
+  EXPECT_EQ(ctrl->GetHotScrollButton(&pressed, nullptr), 4);
+  Mouse(4, 190, 110);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 20);
+  EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "SelChanged2"), 0);
+  const auto start = std::chrono::steady_clock::now();
+  // 600 ms to the first repeat, then 300, 150, 100, 75, 60, 50, 42, 42...
+  skintest::PumpUntil([&] { return ctrl->GetScrollPosition().y >= 20 * 9; }, 10000);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(ctrl->GetScrollPosition().y, 20 * 9);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(600 + 300 + 150 + 100 + 75 + 60 + 50 + 42 - 50));
+  Mouse(8, 190, 110);
+  const int stopped = ctrl->GetScrollPosition().y;
+  skintest::PumpFor(200);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, stopped);
+}
+
 }  // namespace
