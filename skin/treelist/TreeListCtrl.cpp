@@ -1234,10 +1234,39 @@ int COVTreeListCtrl::GetHotScrollButton(BOOL* pressed, RECT* rect) {
   return m_hotPart;
 }
 
-COV_LabelDlg* COVTreeListCtrl::EditLabel(HTLITEM item, LPCWSTR, const RECT*) {
-  if (!IsRealItem(item)) m_store.Errors().Record(TLC_E_POINTER);
-  // The in-place editor is not part of this build.
-  return nullptr;
+COV_LabelDlg* COVTreeListCtrl::EditLabel(HTLITEM item, LPCWSTR text, const RECT* rect) {
+  if (!IsRealItem(item)) {
+    m_store.Errors().Record(TLC_E_POINTER);
+    return nullptr;
+  }
+  EnsureVisible(item, FALSE);
+  RECT r{};
+  if (rect != nullptr) {
+    r = *rect;
+  } else {
+    r = item->rect;
+    ::OffsetRect(&r, m_areas[TLCA_ITEMS].left - m_shown.x, m_areas[TLCA_ITEMS].top - m_shown.y);
+    r.right = std::min(r.right, r.left + 150);
+  }
+  auto* editor = new COV_LabelDlg;
+  editor->AddListener(static_cast<COV_LabelDlgListener*>(this), 0);
+  if (!editor->Create(reinterpret_cast<LPARAM>(item), text != nullptr ? text : item->text, r, this,
+                      WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT)) {
+    delete editor;  // a failed editor stays its creator's
+    return nullptr;
+  }
+  return editor;
+}
+
+void COVTreeListCtrl::OnLabelEditEnd(COV_Sender& sender) {
+  auto* editor = static_cast<COV_LabelDlg*>(sender.GetSender());
+  if (editor == nullptr) return;
+  HTLITEM item = reinterpret_cast<HTLITEM>(editor->GetItem());
+  // The owner changes the text if it wants to; the control leaves it.
+  if (editor->GetState() & OVLABEL_CANCELLED)
+    NotifyItem(TLCN_CANCELLABELEDIT, item, nullptr, 0, 0, 0);
+  else
+    NotifyItem(TLCN_ENDLABELEDIT, item, nullptr, reinterpret_cast<LPARAM>(editor->GetText().c_str()), 0, 0);
 }
 
 BOOL COVTreeListCtrl::PreTranslateThreadMessage(MSG* message) {

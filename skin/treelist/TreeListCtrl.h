@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "skin/treelist/LabelDlg.h"
 #include "skin/treelist/TreeElementStore.h"
 #include "skin/treelist/TreeListBase.h"
 #include "skin/treelist/TreeListCtrlListener.h"
@@ -48,7 +49,9 @@ enum : int {
 };
 constexpr int TLCA_APPLY = static_cast<int>(0x80000000);
 
-class COVTreeListCtrl : public COVTreeListBaseV1_19, public COVTreeListCtrlListenerAccu {
+class COVTreeListCtrl : public COVTreeListBaseV1_19,
+                        public COVTreeListCtrlListenerAccu,
+                        public COV_LabelDlgListener {
  public:
   COVTreeListCtrl(CWnd* notifyWindow, LPCWSTR bitmapPath1, LPCWSTR bitmapPath2, UINT stateBitmapId,
                   UINT dropCursorId, UINT noDropCursorId);
@@ -212,6 +215,9 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19, public COVTreeListCtrlListe
   void OnGestureReserved3(int) override {}
   void OnGestureReserved4(int) override {}
   void OnGestureReserved5(int, int) override {}
+
+  // ---- COV_LabelDlgListener: the in-place editor ended ----
+  void OnLabelEditEnd(COV_Sender& sender) override;
 
   // ---- own operations ----
   HTLITEM GetRelatedItem(HTLITEM item, int relation);  // 136

@@ -8,7 +8,8 @@ list(APPEND skin_treelist_sources
   TreeListCtrl.cpp
   TreeListLayout.cpp
   TreeListPaint.cpp
-  TreeListInput.cpp)
+  TreeListInput.cpp
+  LabelDlg.cpp)
 sonvera_tests(skin_treelist_treelistctrl_tests
   SOURCES tests/TreeElementStoreTest.cpp tests/TreeListCtrlTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp

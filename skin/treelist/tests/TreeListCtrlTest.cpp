@@ -1352,4 +1352,80 @@ TEST_F(TreeListInputTest, AHeldScrollButtonRepeatsEverFaster) {
   EXPECT_EQ(ctrl->GetScrollPosition().y, stopped);
 }
 
+// ---- in-place label editing --------------------------------------------------------------
+
+class LabelEditRecorder : public COVTreeListCtrlListener {
+ public:
+  struct End {
+    bool cancelled;
+    LPARAM item;
+    std::wstring text;
+  };
+  std::vector<End> ends;
+  void OnEndLabelEdit(COV_Sender&, TLCNMITEM* i) override {
+    ends.push_back({false, i->value2, reinterpret_cast<const wchar_t*>(i->value)});
+  }
+  void OnCancelLabelEdit(COV_Sender&, TLCNMITEM* i) override { ends.push_back({true, i->value2, L""}); }
+};
+
+class TreeListLabelEditTest : public TreeListCtrlTest {
+ protected:
+  void SetUp() override {
+    TreeListCtrlTest::SetUp();
+    PlainArea(200, 120);
+    ctrl->SetStyle2(TLCS2_LISTENERS);
+    ctrl->AddListener(&edits, 0);
+    ctrl->InsertItem(L"first", TLI_ROOT, TLI_LAST);
+    item = ctrl->InsertItem(L"old name", TLI_ROOT, TLI_LAST);
+  }
+  static MSG Key(HWND hwnd, UINT vk) { return MSG{hwnd, WM_KEYDOWN, vk, 0, 0, {0, 0}}; }
+  LabelEditRecorder edits;
+  HTLITEM item = nullptr;
+};
+
+TEST_F(TreeListLabelEditTest, ReturnCommitsTheTextOnce) {
+  COV_LabelDlg* editor = ctrl->EditLabel(item, nullptr, nullptr);
+  ASSERT_NE(editor, nullptr);
+  HWND edit = editor->Edit().GetSafeHwnd();
+  ASSERT_NE(edit, nullptr);
+  RECT r{};
+  ::GetWindowRect(editor->GetSafeHwnd(), &r);
+  ::MapWindowPoints(nullptr, ctrl->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.top, 15);
+  EXPECT_EQ(r.right - r.left, 150);  // the item's row, at most 150 wide
+  DWORD from = 0, to = 0;
+  ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 8u);  // everything selected
+  ::SetWindowTextW(edit, L"new name");
+  MSG enter = Key(edit, VK_RETURN);
+  EXPECT_TRUE(editor->PreTranslateMessage(&enter));  // consumed, no line break
+  PumpAll();
+  ASSERT_EQ(edits.ends.size(), 1u);
+  EXPECT_FALSE(edits.ends[0].cancelled);
+  EXPECT_EQ(edits.ends[0].item, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(edits.ends[0].text, L"new name");
+  EXPECT_EQ(std::wstring(item->text), L"old name");  // the owner renames, not the control
+}
+
+TEST_F(TreeListLabelEditTest, EscapeCancelsAndFocusLossCommits) {
+  COV_LabelDlg* editor = ctrl->EditLabel(item, L"typed", nullptr);
+  ASSERT_NE(editor, nullptr);
+  MSG escape = Key(editor->Edit().GetSafeHwnd(), VK_ESCAPE);
+  editor->PreTranslateMessage(&escape);
+  PumpAll();
+  ASSERT_EQ(edits.ends.size(), 1u);
+  EXPECT_TRUE(edits.ends[0].cancelled);
+  editor = ctrl->EditLabel(item, nullptr, nullptr);
+  ASSERT_NE(editor, nullptr);
+  ::SetWindowTextW(editor->Edit().GetSafeHwnd(), L"by focus");
+  ::SetFocus(ctrl->GetSafeHwnd());  // clicking elsewhere
+  PumpAll();
+  ASSERT_EQ(edits.ends.size(), 2u);
+  EXPECT_FALSE(edits.ends[1].cancelled);
+  EXPECT_EQ(edits.ends[1].text, L"by focus");
+  EXPECT_EQ(ctrl->EditLabel(nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ctrl->GetLastError(0), TLC_E_POINTER);
+}
+
 }  // namespace
