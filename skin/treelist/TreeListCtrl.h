@@ -319,6 +319,8 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void ExpandOne(HTLITEM item, bool recursive, std::vector<std::pair<UINT, HTLITEM>>* changes);
   void PaintBackground(HDC dc, const RECT& r);
   void PaintRows(HDC dc);
+  void PaintDropMarker(HDC dc);
+  void PaintRubberBand(HDC dc);
   void PaintRow(HDC dc, HTLITEM item, int level, const RECT& row);
   void PaintIconCell(HDC dc, HTLITEM item, const RECT& cell);
   void PaintIconCells(HDC dc, HTLITEM first, bool childrenOf);

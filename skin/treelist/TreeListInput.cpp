@@ -324,6 +324,8 @@ void COVTreeListCtrl::DragStep(UINT keys, POINT pt) {
   }
   m_drag.target = target;
   m_dragMoved = true;
+  if (m_drag.markerDrawn) ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  Repaint();  // the marker is painted with the items
 }
 
 bool COVTreeListCtrl::Drop(UINT keys, POINT pt) {

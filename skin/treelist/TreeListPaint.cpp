@@ -251,11 +251,68 @@ void COVTreeListCtrl::RenderTo(HDC dc, const RECT& paintRect) {
       break;
   }
   m_paintRow = m_paintLevel = -1;
+  PaintDropMarker(dc);
   ::RestoreDC(dc, layer);
+  if (m_bandActive) PaintRubberBand(dc);
   ::RestoreDC(dc, saved);
   ::DeleteObject(textBrush);
   ::DeleteObject(brush);
   ::DeleteObject(pen);
+}
+
+void COVTreeListCtrl::PaintDropMarker(HDC dc) {
+  if (!m_drag.markerDrawn || m_drag.target == nullptr) return;
+  const RECT& items = m_areas[TLCA_ITEMS];
+  const int ox = items.left - m_shown.x, oy = items.top - m_shown.y;
+  HTLITEM target = m_drag.target;
+  const bool pseudo = target == TLI_FIRST || target == TLI_LAST;
+  if (m_style & (TLCS_CELLMOVE | TLCS_CELLMARKER)) {
+    // One pixel wide, one row high, at the left edge of the target cell.
+    RECT marker{items.left, items.top, items.left + 1, items.top + RowHeight(nullptr)};
+    if (!pseudo) marker = RECT{ox + target->rect.left, oy + target->rect.top, ox + target->rect.left + 1,
+                               oy + target->rect.top + RowHeight(nullptr)};
+    if (m_style2 & TLCS2_OWNERMARKER) {
+      TLCDRAWINFO info{};  // size 0: only dc, rect and item are filled in
+      info.dc = dc;
+      info.rect = marker;
+      info.item = target;
+      Notify(TLCN_DRAWDROPMARKER, reinterpret_cast<LPARAM>(&info));
+    } else {
+      Fill(dc, RECT{marker.left, marker.top, marker.left + 2, marker.bottom}, m_markerColor);
+    }
+    return;
+  }
+  if (m_flow == 2) {
+    int x = items.left;
+    if (target == TLI_LAST) {
+      HTLITEM last = m_rows.empty() ? nullptr : m_rows.back();
+      for (HTLITEM e = GetNextVisibleItem(TLI_ROOT); e != nullptr; e = GetNextVisibleItem(e)) last = e;
+      if (last == nullptr) return;
+      x = ox + last->rect.right;
+    } else if (target != TLI_FIRST) {
+      x = ox + target->rect.left;
+    }
+    DrawDottedLine(dc, x, items.top, x, items.bottom, m_markerColor);
+    DrawDottedLine(dc, x + 1, items.top, x + 1, items.bottom, m_markerColor);
+    return;
+  }
+  int y = items.top;
+  if (!pseudo) y = oy + target->rect.top;
+  // Two dotted lines one pixel apart across the items area.
+  DrawDottedLine(dc, items.left, y, items.right, y, m_markerColor);
+  DrawDottedLine(dc, items.left + 1, y + 1, items.right, y + 1, m_markerColor);
+}
+
+void COVTreeListCtrl::PaintRubberBand(HDC dc) {
+  const RECT& items = m_areas[TLCA_ITEMS];
+  const int ox = items.left - m_shown.x, oy = items.top - m_shown.y;
+  RECT band{std::min(m_bandAnchor.x, m_bandCorner.x) + ox, std::min(m_bandAnchor.y, m_bandCorner.y) + oy,
+            std::max(m_bandAnchor.x, m_bandCorner.x) + ox + 1, std::max(m_bandAnchor.y, m_bandCorner.y) + oy + 1};
+  RECT clipped{};
+  if (!::IntersectRect(&clipped, &band, &items)) return;
+  HBRUSH frame = ::CreateSolidBrush(m_lineColor);
+  ::FrameRect(dc, &clipped, frame);
+  ::DeleteObject(frame);
 }
 
 void COVTreeListCtrl::PaintRows(HDC dc) {

@@ -1428,4 +1428,111 @@ TEST_F(TreeListLabelEditTest, EscapeCancelsAndFocusLossCommits) {
   EXPECT_EQ(ctrl->GetLastError(0), TLC_E_POINTER);
 }
 
+// ---- painting of drags, bands, the header and callback columns ------------------------------
+
+TEST_F(TreeListInputTest, TheInsertionMarkerIsPaintedAtTheTargetRow) {
+  ctrl->SetBkColor(kBack);
+  ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_NODRAG);
+  for (HTLITEM r : rows) r->state |= TLIS_MOVABLE;
+  Mouse(4, 50, 5);
+  Mouse(1, 50, 3 * 15 - 6);  // the boundary above row 3
+  ASSERT_EQ(ctrl->GetDragInfo().target, rows[3]);
+  ASSERT_TRUE(ctrl->GetDragInfo().markerDrawn);
+  skintest::Canvas canvas(200, 120);
+  ctrl->RenderTo(canvas.dc(), RECT{0, 0, 200, 120});
+  // Two dotted lines at y 45 and 46, on odd x, in the marker colour.
+  EXPECT_EQ(canvas.At(11, 45), RGB(0xFF, 0x64, 0x64));
+  EXPECT_EQ(canvas.At(13, 46), RGB(0xFF, 0x64, 0x64));
+  EXPECT_NE(canvas.At(12, 45), RGB(0xFF, 0x64, 0x64));
+  Mouse(8, 50, 3 * 15 - 6);
+  EXPECT_EQ(ctrl->GetDragInfo().target, nullptr);
+}
+
+TEST_F(TreeListInputTest, TheOpenRubberBandIsOutlinedInTheLineColour) {
+  ctrl->SetBkColor(kBack);
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_RUBBERBAND);
+  TLCLOOKINFO look{};
+  look.size = sizeof look;
+  look.mask = TLCLI_LINECOLOR;
+  look.lineColor = kLine;
+  ctrl->SetLookInfo(&look);
+  Mouse(4, 150, 110);
+  Mouse(1, 120, 100);
+  skintest::Canvas canvas(200, 120);
+  ctrl->RenderTo(canvas.dc(), RECT{0, 0, 200, 120});
+  EXPECT_EQ(canvas.At(120, 105), kLine);
+  EXPECT_EQ(canvas.At(150, 105), kLine);
+  EXPECT_EQ(canvas.At(135, 100), kLine);
+  EXPECT_EQ(canvas.At(135, 105), kBack);
+  Mouse(8, 120, 100);
+}
+
+int CallbackColumns(LPARAM data, char* buffer, int size, const char* column, UINT* format) {
+  EXPECT_EQ(*format, 0x800u);
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", std::string(column) == "7" ? "WWWWWW" : "");
+  (void)data;
+  return 1;
+}
+
+TEST_F(TreeListPaintTest, TheHeaderAndCallbackColumnsArePaintedIntoTheBuffer) {
+  RECT control{0, 0, 200, 120}, header{0, 0, 200, 20}, items{0, 20, 200, 120};
+  ctrl->SetAreaRect(TLCA_CONTROL, &control);
+  ctrl->SetAreaRect(TLCA_HEADER | TLCA_APPLY, &header);
+  ctrl->SetAreaRect(TLCA_ITEMS, &items);
+  ctrl->SetBkColor(kBack);
+  ctrl->SetTextColor(RGB(0, 0, 0));
+  ASSERT_EQ(ctrl->InsertColumn(1, 7), 1);
+  CHeadCtrlEx* h = ctrl->GetHeaderCtrl();
+  HDITEMW width{};
+  width.mask = HDI_WIDTH;
+  width.cxy = 60;
+  h->SetItem(0, &width);
+  EXPECT_EQ(ctrl->GetColumnsRight(1), 60);
+  EXPECT_EQ(ctrl->GetColumnsRight(2), 160);
+  EXPECT_EQ(ctrl->GetColumnsRight(5), 160);  // no more columns than there are
+  ctrl->SetTextCallback(CallbackColumns);
+  ctrl->InsertItem(L"", 1, TLI_ROOT, TLI_LAST);
+  skintest::Canvas canvas(200, 120, 0xFF000000);
+  ctrl->RenderTo(canvas.dc(), RECT{0, 0, 200, 120});
+  // The header draws its text in its text colour (yellow) over the control's
+  // background, in its first column only, and nothing right of its columns.
+  int headerText = 0, beyond = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 200; ++x) {
+      if (canvas.At(x, y) == RGB(0xFF, 0xFF, 0x00)) ++(x < 60 ? headerText : beyond);
+      if (x > 165 && canvas.At(x, y) != kBack) ++beyond;
+    }
+  EXPECT_GT(headerText, 10);
+  EXPECT_EQ(beyond, 0);
+  // The callback text of column 7 lies in the second column (60..152), on the first row.
+  int dark = 0, outside = 0;
+  for (int y = 20; y < 35; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const COLORREF c = canvas.At(x, y);
+      if (GetRValue(c) < 0x60 && GetGValue(c) < 0x60) (x >= 60 && x < 152 ? dark : outside) += 1;
+    }
+  EXPECT_GT(dark, 10);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(TreeListPaintTest, ThePaintMessageGoesThroughTheBuffer) {
+  PlainArea(200, 120);
+  ListenTo();
+  ctrl->InsertItem(L"row", TLI_ROOT, TLI_LAST);
+  class Painted : public COVTreeListCtrlListener {
+   public:
+    int before = 0, after = 0;
+    void OnBeforePaint(COV_Sender&) override { ++before; }
+    void OnAfterPaint(COV_Sender&) override { ++after; }
+  } painted;
+  ctrl->AddListener(&painted, 0);
+  ctrl->SetStyle2(ctrl->GetStyle2() | TLCS2_AFTERPAINT);
+  ::InvalidateRect(ctrl->GetSafeHwnd(), nullptr, FALSE);
+  ::UpdateWindow(ctrl->GetSafeHwnd());
+  PumpAll();
+  EXPECT_GE(painted.before, 1);
+  EXPECT_EQ(painted.before, painted.after);
+  ctrl->RemoveListener(&painted);
+}
+
 }  // namespace
