@@ -129,6 +129,8 @@ COVTreeListCtrl::~COVTreeListCtrl() {
   m_store.Delete(TLI_ROOT);
   if (m_shapeRegion != nullptr) ::DeleteObject(m_shapeRegion);
   DestroyHeader();
+  DestroyFader(m_pVFader);
+  DestroyFader(m_pHFader);
   for (COV_ScrollBar** bar : {&m_pVScroll, &m_pHScroll}) {
     if (*bar == nullptr) continue;
     if ((*bar)->GetSafeHwnd() != nullptr) (*bar)->DestroyWindow();

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "skin/controls/Fader.h"
 #include "skin/treelist/LabelDlg.h"
 #include "skin/treelist/TreeElementStore.h"
 #include "skin/treelist/TreeListBase.h"
 #include "skin/treelist/TreeListCtrlListener.h"
 
 class COV_DIB;
+class COV_Fader;
 class CRgn;
 
 // A creator that replaces the built-in one (create with the creator's
@@ -51,6 +53,7 @@ constexpr int TLCA_APPLY = static_cast<int>(0x80000000);
 
 class COVTreeListCtrl : public COVTreeListBaseV1_19,
                         public COVTreeListCtrlListenerAccu,
+                        public COV_FaderListener,
                         public COV_LabelDlgListener {
  public:
   COVTreeListCtrl(CWnd* notifyWindow, LPCWSTR bitmapPath1, LPCWSTR bitmapPath2, UINT stateBitmapId,
@@ -216,6 +219,13 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void OnGestureReserved4(int) override {}
   void OnGestureReserved5(int, int) override {}
 
+  // ---- COV_FaderListener: the skinned scroll faders ----
+  void OnFaderChanged(COV_Sender& sender, int value, int horizontal) override;
+  bool OnFaderMayPage(COV_Sender& sender, int step) override;
+  bool OnFaderWheel(COV_Sender& sender, WPARAM wParam, POINT point) override;
+  void OnFaderMouseButton(COV_Sender& sender, int which, int id) override;
+  COV_Fader* GetFader(bool vertical) const { return vertical ? m_pVFader : m_pHFader; }
+
   // ---- COV_LabelDlgListener: the in-place editor ended ----
   void OnLabelEditEnd(COV_Sender& sender) override;
 
@@ -301,6 +311,8 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void DestroyHeader();
   void CreateScrollBars();
   void ApplyLayout();
+  void UpdateFaders();
+  void DestroyFader(COV_Fader*& fader);
   void Repaint(bool everything = false);
   void RefreshAfterStructureChange(bool quiet);
   void RebuildDragRecord();
@@ -365,6 +377,9 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   CHeadCtrlEx* m_pHeader = nullptr;
   COV_ScrollBar* m_pVScroll = nullptr;
   COV_ScrollBar* m_pHScroll = nullptr;
+  COV_Fader* m_pVFader = nullptr;
+  COV_Fader* m_pHFader = nullptr;
+  int m_faderRepaintY = 0;
   DWORD m_faderStyle[4] = {0x1014, 0, 0x1015, 0};
   int m_faderLook[3] = {0, 0, 0};
   POINT m_target{0, 0};

@@ -186,7 +186,11 @@ void COVTreeListCtrl::DoLayout() {
 
 void COVTreeListCtrl::UpdateScrollBars() {
   m_scrollBarsDone = true;
-  if ((m_style & TLCS_WINSCROLLBARS) == 0 || m_pVScroll == nullptr || m_pHScroll == nullptr) return;
+  if ((m_style & TLCS_WINSCROLLBARS) == 0) {
+    UpdateFaders();
+    return;
+  }
+  if (m_pVScroll == nullptr || m_pHScroll == nullptr) return;
   SCROLLINFO v{};
   v.cbSize = sizeof v;
   v.fMask = 0x17;
@@ -231,6 +235,72 @@ void COVTreeListCtrl::UpdateScrollBars() {
     m_layoutDone = false;
     ++m_layoutGeneration;
   }
+}
+
+void COVTreeListCtrl::UpdateFaders() {
+  auto update = [&](COV_Fader* fader, bool vertical) {
+    if (fader == nullptr || fader->GetSafeHwnd() == nullptr) return;
+    const int content = vertical ? m_content.cy : m_content.cx;
+    const int page = vertical ? PageHeight() : PageWidth();
+    const int range = std::max(content - page, 0);
+    fader->SetRange(0, std::max(range, 1));  // a fader needs two distinct ends
+    // While the user drags the thumb the fader keeps its own position.
+    fader->SetValue(vertical ? range - m_target.y : m_target.x, false, false);
+    RECT bar{};
+    ::GetClientRect(fader->GetSafeHwnd(), &bar);
+    const int length = vertical ? bar.bottom : bar.right;
+    int thumb = content > 0 ? static_cast<int>(static_cast<long long>(length) * page / content) : length;
+    thumb = std::min(thumb, length);
+    if (thumb < 16) thumb = 15;
+    if (length > 0) fader->SetThumbSizePercent(100.0f * static_cast<float>(thumb) / static_cast<float>(length));
+    fader->SetPageSize(page);
+    if (m_style & TLCS_BIGROWS) fader->HideThumb(range == 0);
+    ::InvalidateRect(fader->GetSafeHwnd(), nullptr, TRUE);
+  };
+  update(m_pVFader, true);
+  update(m_pHFader, false);
+}
+
+void COVTreeListCtrl::DestroyFader(COV_Fader*& fader) {
+  if (fader == nullptr) return;
+  fader->COV_FaderListenerAccu::RemoveListener(static_cast<COV_FaderListener*>(this));
+  if (fader->GetSafeHwnd() != nullptr) fader->DestroyWindow();
+  delete fader;
+  fader = nullptr;
+}
+
+void COVTreeListCtrl::OnFaderChanged(COV_Sender& sender, int value, int horizontal) {
+  auto* fader = static_cast<COV_Fader*>(sender.GetSender());
+  EnsureLayout();
+  if (fader == m_pVFader && !horizontal) {
+    const int range = std::max(static_cast<int>(m_content.cy) - PageHeight(), 0);
+    SetScrollY(range - value, TRUE);
+    // With row faders the items repaint only after the position moved a whole row.
+    if ((m_style & TLCS_ROWFADER) && std::abs(m_target.y - m_faderRepaintY) < RowHeight(nullptr)) return;
+    m_faderRepaintY = m_target.y;
+  } else if (fader == m_pHFader) {
+    SetScrollX(value, TRUE);
+  }
+  if (m_style & TLCS_SMOOTHSCROLL) GlideStep(0.03);
+}
+
+bool COVTreeListCtrl::OnFaderMayPage(COV_Sender& sender, int step) {
+  if (sender.GetSender() == m_pVFader) {
+    // Paging is the control's own: the fader's value follows the new target.
+    PageStep(step > 0 ? -1 : 1);
+    UpdateFaders();
+    return false;
+  }
+  return true;
+}
+
+bool COVTreeListCtrl::OnFaderWheel(COV_Sender&, WPARAM wParam, POINT point) {
+  OnMouseWheel(static_cast<short>(HIWORD(wParam)), LOWORD(wParam), point, static_cast<DWORD>(::GetMessageTime()));
+  return true;
+}
+
+void COVTreeListCtrl::OnFaderMouseButton(COV_Sender&, int, int) {
+  if (m_hWnd != nullptr) ::SetFocus(m_hWnd);
 }
 
 // ---- scroll targets ----------------------------------------------------------------------
@@ -486,6 +556,39 @@ void COVTreeListCtrl::ApplyLayout() {
   if (m_style & TLCS_WINSCROLLBARS) {
     if (m_pVScroll) m_pVScroll->MoveWindow(&m_areas[TLCA_VSCROLL], TRUE);
     if (m_pHScroll) m_pHScroll->MoveWindow(&m_areas[TLCA_HSCROLL], TRUE);
+  } else {
+    // Skinned faders for the bars the style asks for, made once each.
+    auto make = [&](COV_Fader*& fader, bool vertical) {
+      const DWORD bit = vertical ? TLCS_VSCROLL : TLCS_HSCROLL;
+      const RECT& area = m_areas[vertical ? TLCA_VSCROLL : TLCA_HSCROLL];
+      if ((m_style & bit) == 0) {
+        DestroyFader(fader);
+        return;
+      }
+      if (fader == nullptr) {
+        fader = new COV_Fader;
+        if (!fader->Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(area), this, vertical ? 1006 : 1007)) {
+          delete fader;
+          fader = nullptr;
+          return;
+        }
+        fader->COV_FaderListenerAccu::AddListener(static_cast<COV_FaderListener*>(this), 0);
+      }
+      const DWORD* words = &m_faderStyle[vertical ? 0 : 2];
+      fader->SetFlags(words[0] | 0x100000, words[1]);
+      // The fader's background is the control's own background under the bar.
+      if (!m_bkNormal->IsEmpty()) fader->SetBitmap(0, m_bkNormal.get(), &area);
+      if (vertical)
+        fader->SetThumbSize(area.right - area.left, 10);
+      else
+        fader->SetThumbSize(10, area.bottom - area.top);
+      fader->MoveWindow(&area, TRUE);
+      ::SetWindowPos(fader->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    };
+    const RECT& v = m_areas[TLCA_VSCROLL];
+    const RECT& h = m_areas[TLCA_HSCROLL];
+    if (!::IsRectEmpty(&v) || m_pVFader != nullptr) make(m_pVFader, true);
+    if (!::IsRectEmpty(&h) || m_pHFader != nullptr) make(m_pHFader, false);
   }
   if (m_pHeader != nullptr && m_pHeader->GetSafeHwnd() != nullptr) {
     RECT r = m_areas[TLCA_HEADER];

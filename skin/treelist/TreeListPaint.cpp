@@ -133,6 +133,14 @@ void COVTreeListCtrl::OnPaint() {
   HBITMAP bmp = ::CreateCompatibleBitmap(screen, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
   HGDIOBJ old = ::SelectObject(mem, bmp);
   RenderTo(mem, ps.rcPaint);
+  // Visible faders paint themselves: their rectangles stay out of the copy.
+  for (COV_Fader* fader : {m_pVFader, m_pHFader})
+    if (fader != nullptr && ::IsWindowVisible(fader->GetSafeHwnd())) {
+      RECT r{};
+      ::GetWindowRect(fader->GetSafeHwnd(), &r);
+      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+      ::ExcludeClipRect(screen, r.left, r.top, r.right, r.bottom);
+    }
   ::BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
            ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
   ::SelectObject(mem, old);

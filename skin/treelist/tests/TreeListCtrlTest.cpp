@@ -1535,4 +1535,39 @@ TEST_F(TreeListPaintTest, ThePaintMessageGoesThroughTheBuffer) {
   ctrl->RemoveListener(&painted);
 }
 
+// ---- skinned scroll faders ---------------------------------------------------------------
+
+TEST_F(TreeListCtrlTest, SkinnedFadersFollowAndDriveTheScrollPosition) {
+  ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_HEADER);  // vertical and horizontal bars, no Windows bars
+  RECT control{0, 0, 200, 120}, items{0, 0, 180, 100}, vbar{180, 0, 200, 100}, hbar{0, 100, 180, 120};
+  ctrl->SetAreaRect(TLCA_CONTROL, &control);
+  ctrl->SetAreaRect(TLCA_ITEMS, &items);
+  ctrl->SetAreaRect(TLCA_VSCROLL, &vbar);
+  ctrl->SetAreaRect(TLCA_HSCROLL | TLCA_APPLY, &hbar);
+  COV_Fader* vertical = ctrl->GetFader(true);
+  ASSERT_NE(vertical, nullptr);
+  ASSERT_NE(ctrl->GetFader(false), nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(vertical->GetSafeHwnd()), 1006);
+  EXPECT_EQ(::GetDlgCtrlID(ctrl->GetFader(false)->GetSafeHwnd()), 1007);
+  EXPECT_EQ(vertical->GetFlags() & OVF_HORIZONTAL, 0u);
+  EXPECT_NE(ctrl->GetFader(false)->GetFlags() & OVF_HORIZONTAL, 0u);
+  for (int i = 0; i < 30; ++i) ctrl->InsertItem(L"row", TLI_ROOT, TLI_LAST);
+  ctrl->GetContentSize();
+  // Range 450 - 100; the bottom is 0, so the top of the content is the range.
+  EXPECT_EQ(vertical->GetMappedValue(), 350);
+  EXPECT_EQ(vertical->GetPageSize(), 100);
+  EXPECT_NEAR(vertical->GetThumbSizePercent(), 100.0f * (100 * 100 / 450) / 100, 1.0f);
+  ctrl->SetScrollPosition(POINT{0, 150}, FALSE);
+  ctrl->GetContentSize();
+  EXPECT_EQ(vertical->GetMappedValue(), 200);
+  // Moving the fader moves the view (and snaps it to a row).
+  COV_Sender sender(vertical, 1006);
+  ctrl->OnFaderChanged(sender, 100, 0);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 255);
+  ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_HSCROLL);
+  RECT again = hbar;
+  ctrl->SetAreaRect(TLCA_HSCROLL | TLCA_APPLY, &again);
+  EXPECT_EQ(ctrl->GetFader(false), nullptr);  // clearing the bit deletes the fader
+}
+
 }  // namespace
