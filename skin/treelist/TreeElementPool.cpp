@@ -191,6 +191,16 @@ void TreeElementPool::FreeAllPools() {
   TreeElementList::Init(&free);
 }
 
+bool TreeElementPool::Contains(const void* address) const {
+  const auto* a = static_cast<const BYTE*>(address);
+  const size_t size = TreeElementSize(capacity);
+  for (const TreeElementNode* n = blocks.head; n != nullptr && n->next != nullptr; n = n->next) {
+    const auto* b = reinterpret_cast<const Block*>(n);
+    if (a >= b->memory && a < b->end) return static_cast<size_t>(a - b->memory) % size == 0;
+  }
+  return false;
+}
+
 // ==== shared references and the registry ===============================================
 
 TreeElementPoolRef::TreeElementPoolRef(TreeElementPool* pool) : m_pool(pool) {
@@ -229,6 +239,12 @@ std::map<int, TreeElementPoolRef>& Registry() {
   return registry;
 }
 }  // namespace
+
+bool IsPoolElement(const void* address) {
+  for (const auto& entry : Registry())
+    if (entry.second && entry.second->Contains(address)) return true;
+  return false;
+}
 
 TreeElementPoolRef GetTreeElementPool(int capacity) {
   if (capacity <= 0) capacity = 1;

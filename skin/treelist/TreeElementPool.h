@@ -114,6 +114,9 @@ class TreeElementPool {
   LONG GetFreeCount() const { return free.count; }
   LONG GetUsedCount() const { return blocks.count * kBlockElements - free.count; }
 
+  // Whether the address is the start of an element in one of this pool's blocks.
+  bool Contains(const void* address) const;
+
   // Test hook: after skip allocations, the next n allocations of the pools fail.
   static void FailNextAllocations(int n, int skip = 0);
 
@@ -150,6 +153,8 @@ class TreeElementPoolRef {
 // The shared pool of a capacity (0 counts as 1), made and registered on
 // first use; the registry keeps every pool until the process ends.
 TreeElementPoolRef GetTreeElementPool(int capacity);
+// Whether the address is an element of any registered pool (readable memory).
+bool IsPoolElement(const void* address);
 
 // Formats an internal-error report of the pool ("Sorry, Internal Error!..."
 // into 260 characters). Nothing shows it; the last one is kept for traces.

@@ -128,6 +128,7 @@ COVTreeListCtrl::~COVTreeListCtrl() {
   m_destroying = true;
   m_store.Delete(TLI_ROOT);
   if (m_shapeRegion != nullptr) ::DeleteObject(m_shapeRegion);
+  if (m_layer != nullptr) ::DeleteObject(m_layer);
   DestroyHeader();
   DestroyFader(m_pVFader);
   DestroyFader(m_pHFader);
@@ -568,8 +569,8 @@ LPARAM COVTreeListCtrl::GetItemData(HTLITEM item) {
 
 LPARAM COVTreeListCtrl::GetItemDataChecked(HTLITEM item) {
   // Handles are addresses of pool elements: a handle that lies in no block of
-  // the control's pools is not readable.
-  if (!IsRealItem(item) || item->pool == nullptr) {
+  // a pool is not readable, and is not read.
+  if (!IsRealItem(item) || !IsPoolElement(item)) {
     m_store.Errors().Record(TLC_E_POINTER);
     return -1;
   }

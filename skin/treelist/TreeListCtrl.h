@@ -346,6 +346,8 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   std::vector<int> m_rowLevels;
   RECT m_baseAreas[20] = {};
   bool m_layerValid = false;
+  HBITMAP m_layer = nullptr;  // the cached background (TLCS_LAYERCACHE)
+  SIZE m_layerSize{0, 0};
   CWnd* m_pNotifyWnd = nullptr;
   int m_notifyMessage = -1;
   DWORD m_style = 0x741;

@@ -178,7 +178,31 @@ void COVTreeListCtrl::RenderTo(HDC dc, const RECT& paintRect) {
   ::SelectObject(dc, pen);
   ::SelectObject(dc, brush);
   if (FontHandle() != nullptr) ::SelectObject(dc, FontHandle());
-  PaintBackground(dc, paintRect);
+  if (m_style & TLCS_LAYERCACHE) {
+    // The background is drawn once into a layer of the control's size and
+    // copied from there until RefreshBackgroundLayer discards it.
+    const RECT& ctrl = m_areas[TLCA_CONTROL];
+    const SIZE size{std::max<LONG>(1, ctrl.right - ctrl.left), std::max<LONG>(1, ctrl.bottom - ctrl.top)};
+    HDC layerDC = ::CreateCompatibleDC(dc);
+    if (m_layer == nullptr || size.cx != m_layerSize.cx || size.cy != m_layerSize.cy) {
+      if (m_layer != nullptr) ::DeleteObject(m_layer);
+      m_layer = ::CreateCompatibleBitmap(dc, size.cx, size.cy);
+      m_layerSize = size;
+      m_layerValid = false;
+    }
+    HGDIOBJ old = ::SelectObject(layerDC, m_layer);
+    if (!m_layerValid) {
+      if (FontHandle() != nullptr) ::SelectObject(layerDC, FontHandle());
+      PaintBackground(layerDC, RECT{0, 0, size.cx, size.cy});
+      m_layerValid = true;
+    }
+    ::BitBlt(dc, paintRect.left, paintRect.top, paintRect.right - paintRect.left, paintRect.bottom - paintRect.top,
+             layerDC, paintRect.left, paintRect.top, SRCCOPY);
+    ::SelectObject(layerDC, old);
+    ::DeleteDC(layerDC);
+  } else {
+    PaintBackground(dc, paintRect);
+  }
   // The corner between two shown Windows scroll bars.
   if ((m_style & (TLCS_WINSCROLLBARS | TLCS_AUTOHIDESCROLL)) == (TLCS_WINSCROLLBARS | TLCS_AUTOHIDESCROLL) &&
       (m_style2 & TLCS2_EMPTYROWS) == 0 && m_pVScroll != nullptr && m_pHScroll != nullptr &&

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class NotifyParent : public CWnd {
   };
   std::vector<Note> notes;
   LRESULT hasChildrenAnswer = 7;
+  std::function<void(UINT, LPARAM)> onNote;
 
   std::vector<UINT> Codes() const {
     std::vector<UINT> out;
@@ -46,6 +48,7 @@ class NotifyParent : public CWnd {
       if ((code >= 2 && code <= 9) || code == 21 || code == 30 || code == 34 || code == 44)
         n.item = *reinterpret_cast<TLCNMITEM*>(lParam);
       notes.push_back(n);
+      if (onNote) onNote(code, lParam);
       if (code == TLCN_HASCHILDREN) return hasChildrenAnswer;
       return 0;
     }
@@ -1568,6 +1571,119 @@ TEST_F(TreeListCtrlTest, SkinnedFadersFollowAndDriveTheScrollPosition) {
   RECT again = hbar;
   ctrl->SetAreaRect(TLCA_HSCROLL | TLCA_APPLY, &again);
   EXPECT_EQ(ctrl->GetFader(false), nullptr);  // clearing the bit deletes the fader
+}
+
+// ---- background layer, regions, owner mouse records, hover -------------------------------
+
+TEST_F(TreeListPaintTest, TheCachedBackgroundIsDrawnOnceUntilRefreshed) {
+  PlainArea(120, 60);
+  class Background : public COVTreeListCtrlListener {
+   public:
+    int stages1 = 0;
+    void OnDrawBackground(COV_Sender&, TLCDRAWINFO* d) override {
+      if (d->flags == 1) ++stages1;
+      HBRUSH b = ::CreateSolidBrush(RGB(0x11, 0x22, 0x33));
+      ::FillRect(d->dc, &d->rect, b);
+      ::DeleteObject(b);
+    }
+  } background;
+  ctrl->SetStyle2(TLCS2_LISTENERS);
+  ctrl->AddListener(&background, 0);
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_OWNERBACKGROUND | TLCS_LAYERCACHE);
+  skintest::Canvas canvas(120, 60);
+  Render(canvas);
+  Render(canvas);
+  EXPECT_EQ(background.stages1, 1);
+  EXPECT_EQ(canvas.At(100, 50), RGB(0x11, 0x22, 0x33));
+  ctrl->RefreshBackgroundLayer();
+  Render(canvas);
+  EXPECT_EQ(background.stages1, 2);
+  ctrl->SetBkColor(kBack);  // refreshes the layer as well
+  Render(canvas);
+  EXPECT_EQ(background.stages1, 3);
+  ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_LAYERCACHE);
+  Render(canvas);
+  Render(canvas);
+  EXPECT_EQ(background.stages1, 5);
+  ctrl->RemoveListener(&background);
+}
+
+TEST_F(TreeListPaintTest, TheRoundRegionClipsTheItems) {
+  PlainArea(120, 60);
+  ctrl->SetBkColor(kBack);
+  ctrl->SetSelBkColor(kSel);
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_FULLROWSELECT);
+  ctrl->SetStyle2(TLCS2_ROUNDREGION);
+  RECT shape{0, 0, 120, 60};
+  ctrl->SetAreaRect(TLCA_SHAPE, &shape);
+  ctrl->SetRoundCorners(SIZE{30, 30});
+  HTLITEM first = ctrl->InsertItem(L"", TLI_ROOT, TLI_LAST);
+  ctrl->SelectItem(first);
+  skintest::Canvas canvas(120, 60);
+  Render(canvas);
+  EXPECT_EQ(canvas.At(60, 5), kSel);
+  EXPECT_EQ(canvas.At(0, 0), kBack);  // outside the rounded corner
+  EXPECT_EQ(canvas.At(119, 0), kBack);
+}
+
+TEST_F(TreeListInputTest, TheOwnerMayChangeAMouseRecord) {
+  ctrl->SetNotifyTarget(kNotifyMessage, nullptr);
+  ctrl->SetStyle2(ctrl->GetStyle2() | TLCS2_MOUSENOTIFY);
+  // The owner turns a right press into a left press; the control handles the changed kind.
+  parent.onNote = [](UINT code, LPARAM data) {
+    auto* mouse = reinterpret_cast<TLCMOUSEINFO*>(data);
+    if (code == TLCN_MOUSEEVENT && mouse->kind == 32) mouse->kind = 4;
+  };
+  Mouse(32, 50, 20);
+  parent.onNote = nullptr;
+  EXPECT_EQ(Selected(), (std::vector<int>{1}));
+  const std::vector<UINT> codes = parent.Codes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), TLCN_MOUSEEVENT);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), TLCN_LBUTTONDOWN), codes.end());
+  EXPECT_EQ(std::find(codes.begin(), codes.end(), TLCN_RBUTTONDOWN), codes.end());
+}
+
+TEST_F(TreeListInputTest, HoverIsReportedAfterItsDelay) {
+  class Hover : public COVTreeListCtrlListener {
+   public:
+    std::vector<HTLITEM> items;
+    void OnHover(COV_Sender&, HTLITEM item) override { items.push_back(item); }
+  } hover;
+  ctrl->AddListener(&hover, 0);
+  ctrl->SetHoverDelay(TRUE, 200);  // 200 / 100 + 1 = 3 ticks
+  namespace hl = sonvera::win32::user::headless;
+  POINT screen{50, 15 * 2 + 5};
+  ::ClientToScreen(ctrl->GetSafeHwnd(), &screen);
+  hl::MouseMove(screen.x, screen.y);
+  PumpAll();
+  ctrl->OnHoverTick();
+  ctrl->OnHoverTick();
+  EXPECT_TRUE(hover.items.empty());
+  ctrl->OnHoverTick();
+  ASSERT_EQ(hover.items.size(), 1u);
+  EXPECT_EQ(hover.items[0], rows[2]);
+  ctrl->OnHoverTick();
+  EXPECT_EQ(hover.items.size(), 1u);  // once, without TLCS2_REPEATHOVER
+  // Moving on to another item reports the end of the hover.
+  POINT other{50, 15 * 4 + 5};
+  ::ClientToScreen(ctrl->GetSafeHwnd(), &other);
+  hl::MouseMove(other.x, other.y);
+  PumpAll();
+  ASSERT_EQ(hover.items.size(), 2u);
+  EXPECT_EQ(hover.items[1], nullptr);
+  ctrl->RemoveListener(&hover);
+  hl::MouseMove(1200, 1000);
+  PumpAll();
+}
+
+TEST_F(TreeListCtrlTest, CheckedDataReadsOnlyPoolElements) {
+  HTLITEM item = ctrl->InsertItem(L"x", 42, TLI_ROOT, TLI_LAST);
+  EXPECT_EQ(ctrl->GetItemDataChecked(item), 42);
+  TreeElement onStack{};
+  EXPECT_EQ(ctrl->GetItemDataChecked(&onStack), -1);
+  EXPECT_EQ(ctrl->GetLastError(0), TLC_E_POINTER);
+  EXPECT_EQ(ctrl->GetItemDataChecked(reinterpret_cast<HTLITEM>(reinterpret_cast<char*>(item) + 4)), -1);
 }
 
 }  // namespace
