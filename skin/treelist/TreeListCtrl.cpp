@@ -617,21 +617,22 @@ int COVTreeListCtrl::GetVisibleCount() {
     case 1:
       return m_iconCell.cy > 0 ? height / m_iconCell.cy : 0;
     case 3: {
+      // Group rows and distinct lines of icon cells from the view's top down.
       EnsureLayout();
-      int rows = 0, lastTop = -1;
-      const int limit = m_shown.y + height;
-      for (TreeElement* top = GetFirstVisibleItem(); top != nullptr; top = top->NextSibling()) {
-        if (m_store.Parent(top) != nullptr) top = m_store.Parent(top);
+      int rows = 0;
+      const int from = m_shown.y, limit = m_shown.y + height;
+      for (TreeElement* top = m_store.Root()->FirstChild(); top != nullptr; top = top->NextSibling()) {
         if (top->rect.top >= limit) break;
-        ++rows;
-        if (top->state & TLIS_EXPANDED)
-          for (TreeElement* c = top->FirstChild(); c != nullptr; c = c->NextSibling()) {
-            if (c->rect.top >= limit) break;
-            if (c->rect.top != lastTop) {
-              ++rows;
-              lastTop = c->rect.top;
-            }
+        if (top->rect.top >= from) ++rows;
+        if ((top->state & TLIS_EXPANDED) == 0) continue;
+        int lastTop = -1;
+        for (TreeElement* c = top->FirstChild(); c != nullptr; c = c->NextSibling()) {
+          if (c->rect.top >= limit) break;
+          if (c->rect.top >= from && c->rect.top != lastTop) {
+            ++rows;
+            lastTop = c->rect.top;
           }
+        }
       }
       return rows;
     }
@@ -876,12 +877,15 @@ BOOL COVTreeListCtrl::DeleteItem(HTLITEM item) {
     return 0;
   }
   m_store.Delete(item);
+  // The drag record must not keep elements that went back to their pool.
+  RebuildDragRecord();
   RefreshAfterStructureChange(false);
   return 1;
 }
 
 BOOL COVTreeListCtrl::DeleteAllItems() {
   m_store.Delete(TLI_ROOT);
+  RebuildDragRecord();
   RequestLayout();
   m_target = m_shown = POINT{0, 0};
   Repaint();
@@ -1028,6 +1032,7 @@ BOOL COVTreeListCtrl::ExpandEx(HTLITEM item, UINT code, BOOL recursive) {
     } else if (c == 0x8000) {
       if (t->children.count > 0) {
         while (TreeElement* child = t->FirstChild()) m_store.Delete(child);
+        RebuildDragRecord();
         Repaint();
         NotifyItem(TLCN_ITEMCOLLAPSED, t, nullptr, 0, 0, 0);
       }

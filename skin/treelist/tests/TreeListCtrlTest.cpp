@@ -1686,4 +1686,29 @@ TEST_F(TreeListCtrlTest, CheckedDataReadsOnlyPoolElements) {
   EXPECT_EQ(ctrl->GetItemDataChecked(reinterpret_cast<HTLITEM>(reinterpret_cast<char*>(item) + 4)), -1);
 }
 
+TEST_F(TreeListInputTest, DeletedItemsLeaveTheDragRecord) {
+  ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_NODRAG);
+  rows[2]->state |= TLIS_SELECTED;
+  rows[4]->state |= TLIS_SELECTED;
+  Mouse(32, 50, 2 * 15 + 5);  // a right press on a selected item keeps the selection and rebuilds the record
+  ASSERT_EQ(ctrl->GetDragInfo().hdr.count, 2);
+  ctrl->DeleteItem(rows[2]);
+  EXPECT_EQ(ctrl->GetDragInfo().hdr.count, 1);
+  ASSERT_NE(ctrl->GetDragInfo().hdr.items, nullptr);
+  EXPECT_EQ(ctrl->GetDragInfo().hdr.items[0], rows[4]);
+}
+
+TEST_F(TreeListCtrlTest, GroupViewCountsRowsAndCellLinesOfThePage) {
+  PlainArea(150, 200);
+  ctrl->SetViewMode(3, FALSE);
+  HTLITEM g1 = ctrl->InsertItem(L"group 1", TLI_ROOT, TLI_LAST);
+  for (int i = 0; i < 3; ++i) ctrl->InsertItem(L"c", g1, TLI_LAST);  // two lines of cells
+  HTLITEM g2 = ctrl->InsertItem(L"group 2", TLI_ROOT, TLI_LAST);
+  ctrl->InsertItem(L"c", g2, TLI_LAST);
+  ctrl->Expand(g1, 2);
+  ctrl->Expand(g2, 2);
+  // 0 group 1 (15), 15 and 79 cells (64 each), 143 group 2, 158 its cells: all start inside 200.
+  EXPECT_EQ(ctrl->GetVisibleCount(), 5);
+}
+
 }  // namespace
