@@ -312,6 +312,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void CreateScrollBars();
   void ApplyLayout();
   void UpdateFaders();
+  void CaptureOwnerBarImages();
   void DestroyFader(COV_Fader*& fader);
   void Repaint(bool everything = false);
   void RefreshAfterStructureChange(bool quiet);
@@ -382,6 +383,8 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   COV_Fader* m_pVFader = nullptr;
   COV_Fader* m_pHFader = nullptr;
   int m_faderRepaintY = 0;
+  // Bar images painted by the owner (TLCS_OWNERBACKGROUND): [vertical][normal, pressed].
+  std::unique_ptr<COV_DIB> m_barImages[2][2];
   DWORD m_faderStyle[4] = {0x1014, 0, 0x1015, 0};
   int m_faderLook[3] = {0, 0, 0};
   POINT m_target{0, 0};

@@ -540,6 +540,58 @@ bool COVTreeListCtrl::EnsureVisible(HTLITEM item, BOOL glide) {
   return before.x != m_target.x || before.y != m_target.y;
 }
 
+void COVTreeListCtrl::CaptureOwnerBarImages() {
+  const RECT& ctrl = m_areas[TLCA_CONTROL];
+  const int w = ctrl.right - ctrl.left, h = ctrl.bottom - ctrl.top;
+  const RECT bars[2] = {m_areas[TLCA_VSCROLL], m_areas[TLCA_HSCROLL]};
+  auto usable = [](const RECT& r) { return r.right - r.left >= 1 && r.bottom - r.top >= 1; };
+  if (w <= 0 || h <= 0 || (!usable(bars[0]) && !usable(bars[1]))) return;
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(dc, bmp);
+  for (int stage = 0; stage < 2; ++stage) {
+    // The whole control, clipped to the bars: stage 1 normal, stage 4 pressed.
+    HRGN clip = ::CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : bars)
+      if (usable(r)) {
+        HRGN part = ::CreateRectRgnIndirect(&r);
+        ::CombineRgn(clip, clip, part, RGN_OR);
+        ::DeleteObject(part);
+      }
+    ::SelectClipRgn(dc, clip);
+    ::DeleteObject(clip);
+    TLCDRAWINFO info{};
+    info.size = sizeof info;
+    info.dc = dc;
+    info.rect = RECT{0, 0, w, h};
+    info.flags = stage == 0 ? 1 : 4;
+    Notify(TLCN_DRAWBACKGROUND, reinterpret_cast<LPARAM>(&info));
+    ::SelectClipRgn(dc, nullptr);
+    ::GdiFlush();
+    COV_DIB whole;
+    ::SelectObject(dc, old);
+    whole.LoadFromBitmap(bmp);
+    old = ::SelectObject(dc, bmp);
+    for (int bar = 0; bar < 2; ++bar) {
+      if (!usable(bars[bar])) continue;
+      auto image = std::make_unique<COV_DIB>();
+      if (image->CopyFrom(whole, bars[bar])) m_barImages[bar][stage] = std::move(image);
+    }
+  }
+  ::SelectObject(dc, old);
+  ::DeleteObject(bmp);
+  ::DeleteDC(dc);
+  ::ReleaseDC(nullptr, screen);
+}
+
 void COVTreeListCtrl::ApplyLayout() {
   if (m_hWnd == nullptr) return;
   const RECT& ctrl = m_areas[TLCA_CONTROL];
@@ -553,6 +605,9 @@ void COVTreeListCtrl::ApplyLayout() {
     m_bkNormal->Create(w, h, 24, 0);
   if (!m_bitmapPath2.empty() && m_bkPressed->IsEmpty() && !m_bkPressed->LoadFromFile(m_bitmapPath2.c_str(), 6))
     m_bkPressed->Create(w, h, 24, 0x3264C8);
+  if ((m_style & TLCS_OWNERBACKGROUND) && (m_style & TLCS_WINSCROLLBARS) == 0 &&
+      (((m_style & TLCS_VSCROLL) && m_pVFader == nullptr) || ((m_style & TLCS_HSCROLL) && m_pHFader == nullptr)))
+    CaptureOwnerBarImages();
   if (m_style & TLCS_WINSCROLLBARS) {
     if (m_pVScroll) m_pVScroll->MoveWindow(&m_areas[TLCA_VSCROLL], TRUE);
     if (m_pHScroll) m_pHScroll->MoveWindow(&m_areas[TLCA_HSCROLL], TRUE);
@@ -576,8 +631,16 @@ void COVTreeListCtrl::ApplyLayout() {
       }
       const DWORD* words = &m_faderStyle[vertical ? 0 : 2];
       fader->SetFlags(words[0] | 0x100000, words[1]);
-      // The fader's background is the control's own background under the bar.
-      if (!m_bkNormal->IsEmpty()) fader->SetBitmap(0, m_bkNormal.get(), &area);
+      // Background and thumb: the bar's part of the owner's two paintings, else of
+      // the control's normal and pressed background images.
+      const auto& captured = m_barImages[vertical ? 0 : 1];
+      if ((m_style & TLCS_OWNERBACKGROUND) && captured[0] && !captured[0]->IsEmpty()) {
+        fader->SetBitmap(0, captured[0].get(), nullptr);
+        if (captured[1] && !captured[1]->IsEmpty()) fader->SetBitmap(2, captured[1].get(), nullptr);
+      } else if (!m_bkNormal->IsEmpty()) {
+        fader->SetBitmap(0, m_bkNormal.get(), &area);
+        if (!m_bkPressed->IsEmpty()) fader->SetBitmap(2, m_bkPressed.get(), &area);
+      }
       if (vertical)
         fader->SetThumbSize(area.right - area.left, 10);
       else

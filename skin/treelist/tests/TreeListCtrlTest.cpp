@@ -1711,4 +1711,35 @@ TEST_F(TreeListCtrlTest, GroupViewCountsRowsAndCellLinesOfThePage) {
   EXPECT_EQ(ctrl->GetVisibleCount(), 5);
 }
 
+TEST_F(TreeListCtrlTest, TheOwnerPaintsTheFaderImagesTwiceClippedToTheBars) {
+  class Painter : public COVTreeListCtrlListener {
+   public:
+    std::vector<UINT> stages;
+    std::vector<RECT> clips;
+    void OnDrawBackground(COV_Sender&, TLCDRAWINFO* d) override {
+      stages.push_back(d->flags);
+      RECT box{};
+      ::GetClipBox(d->dc, &box);
+      clips.push_back(box);
+      HBRUSH b = ::CreateSolidBrush(d->flags == 1 ? RGB(10, 20, 30) : RGB(200, 100, 50));
+      ::FillRect(d->dc, &d->rect, b);
+      ::DeleteObject(b);
+    }
+  } painter;
+  ctrl->SetStyle2(TLCS2_LISTENERS);
+  ctrl->AddListener(&painter, 0);
+  ctrl->SetStyle((ctrl->GetStyle() & ~(TLCS_HEADER | TLCS_HSCROLL)) | TLCS_OWNERBACKGROUND);
+  RECT control{0, 0, 200, 120}, items{0, 0, 180, 120}, vbar{180, 0, 200, 120};
+  ctrl->SetAreaRect(TLCA_CONTROL, &control);
+  ctrl->SetAreaRect(TLCA_ITEMS, &items);
+  ctrl->SetAreaRect(TLCA_VSCROLL | TLCA_APPLY, &vbar);
+  ASSERT_EQ(painter.stages, (std::vector<UINT>{1, 4}));
+  for (const RECT& clip : painter.clips) EXPECT_TRUE(::EqualRect(&clip, &vbar));
+  ASSERT_NE(ctrl->GetFader(true), nullptr);
+  // Once the fader exists, applying the layout again paints nothing more.
+  ctrl->SetAreaRect(TLCA_VSCROLL | TLCA_APPLY, &vbar);
+  EXPECT_EQ(painter.stages.size(), 2u);
+  ctrl->RemoveListener(&painter);
+}
+
 }  // namespace
