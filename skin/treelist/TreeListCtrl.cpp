@@ -877,15 +877,14 @@ BOOL COVTreeListCtrl::DeleteItem(HTLITEM item) {
     return 0;
   }
   m_store.Delete(item);
-  // The drag record must not keep elements that went back to their pool.
-  RebuildDragRecord();
+  PruneDragRecord();
   RefreshAfterStructureChange(false);
   return 1;
 }
 
 BOOL COVTreeListCtrl::DeleteAllItems() {
   m_store.Delete(TLI_ROOT);
-  RebuildDragRecord();
+  PruneDragRecord();
   RequestLayout();
   m_target = m_shown = POINT{0, 0};
   Repaint();
@@ -956,6 +955,28 @@ void COVTreeListCtrl::RebuildDragRecord() {
   m_drag.hdr.items = m_dragItems.empty() ? nullptr : m_dragItems.data();
   m_drag.markerDrawn = FALSE;
   m_drag.target = nullptr;
+}
+
+void COVTreeListCtrl::PruneDragRecord() {
+  // The drag record must not keep elements that went back to their pool: an
+  // element still in the tree reaches the root through its parents, a
+  // deleted one was detached (no parent).
+  TreeElement* root = m_store.Root();
+  const size_t before = m_dragItems.size();
+  m_dragItems.erase(std::remove_if(m_dragItems.begin(), m_dragItems.end(),
+                                   [root](HTLITEM e) {
+                                     TreeElement* p = e;
+                                     while (p != nullptr && p != root) p = p->parent;
+                                     return p != root;
+                                   }),
+                    m_dragItems.end());
+  const int removed = static_cast<int>(before - m_dragItems.size());
+  if (removed == 0) return;
+  m_drag.hdr.count = std::max(0, m_drag.hdr.count - removed);
+  m_drag.hdr.items = m_dragItems.empty() ? nullptr : m_dragItems.data();
+  m_drag.movable = FALSE;
+  for (HTLITEM e : m_dragItems)
+    if (e->state & TLIS_MOVABLE) m_drag.movable = TRUE;
 }
 
 BOOL COVTreeListCtrl::SelectItem(HTLITEM item) { return SelectItemEx(item, false); }
@@ -1032,7 +1053,7 @@ BOOL COVTreeListCtrl::ExpandEx(HTLITEM item, UINT code, BOOL recursive) {
     } else if (c == 0x8000) {
       if (t->children.count > 0) {
         while (TreeElement* child = t->FirstChild()) m_store.Delete(child);
-        RebuildDragRecord();
+        PruneDragRecord();
         Repaint();
         NotifyItem(TLCN_ITEMCOLLAPSED, t, nullptr, 0, 0, 0);
       }

@@ -317,6 +317,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void Repaint(bool everything = false);
   void RefreshAfterStructureChange(bool quiet);
   void RebuildDragRecord();
+  void PruneDragRecord();
   bool HasChildrenForDisplay(HTLITEM item);
   int RowWidth(HTLITEM item, int level);
   void DoLayout();

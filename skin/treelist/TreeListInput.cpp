@@ -515,8 +515,25 @@ void COVTreeListCtrl::OnKey(UINT message, UINT vk, UINT repeat, UINT keyFlags) {
   };
   switch (vk) {
     case 'A':
-      if (keys & MK_CONTROL)
-        for (HTLITEM e = GetNextVisibleItem(TLI_ROOT); e != nullptr; e = GetNextVisibleItem(e)) SelectItemEx(e, true);
+      if (keys & MK_CONTROL) {
+        // Every visible item joins the selection (without TLCS_MULTISELECT the last one
+        // is left selected). Done in one pass with one report: item by item, each step
+        // would rebuild the drag record over the whole tree.
+        HTLITEM last = nullptr;
+        for (HTLITEM e = GetNextVisibleItem(TLI_ROOT); e != nullptr; e = GetNextVisibleItem(e)) {
+          if (m_style & TLCS_MULTISELECT) e->state |= TLIS_SELECTED;
+          last = e;
+        }
+        if (last != nullptr) {
+          if ((m_style & TLCS_MULTISELECT) == 0) {
+            ClearSelection();
+            last->state |= TLIS_SELECTED;
+          }
+          if ((m_style & TLCS_NODRAG) == 0) RebuildDragRecord();
+          Repaint();
+          Notify(TLCN_SELCHANGED, 1);
+        }
+      }
       break;
     case VK_BACK:
       if (current != nullptr && m_store.Parent(current) != nullptr) {

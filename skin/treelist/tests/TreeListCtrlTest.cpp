@@ -1742,4 +1742,30 @@ TEST_F(TreeListCtrlTest, TheOwnerPaintsTheFaderImagesTwiceClippedToTheBars) {
   ctrl->RemoveListener(&painter);
 }
 
+TEST_F(TreeListCtrlTest, SelectingAndDeletingManyRowsStaysLinear) {
+  namespace hl = sonvera::win32::user::headless;
+  PlainArea(200, 100);
+  ctrl->SetStyle((ctrl->GetStyle() | TLCS_WANTKEYS) & ~TLCS_NODRAG);
+  for (int i = 0; i < 50000; ++i) ctrl->InsertItem(L"row", TLI_ROOT, TLI_LAST);
+  ctrl->SetFocus();
+  PumpAll();
+  const auto start = std::chrono::steady_clock::now();
+  hl::Key(VK_CONTROL, true);
+  hl::Key('A', true);
+  PumpAll();
+  hl::Key('A', false);
+  hl::Key(VK_CONTROL, false);
+  PumpAll();
+  EXPECT_EQ(ctrl->GetSelectedCount(), 50000);
+  EXPECT_EQ(ctrl->GetDragInfo().hdr.count, 50000);
+  // Keep one in ten selected, then delete them with the Delete key.
+  int n = 0;
+  for (HTLITEM e = ctrl->GetRootItem(); e != nullptr; e = ctrl->GetNextSiblingItem(e), ++n)
+    if (n % 10 != 0) e->state &= ~TLIS_SELECTED;
+  ctrl->OnKey(WM_KEYDOWN, VK_DELETE, 1, 0);
+  EXPECT_EQ(ctrl->GetCount(), 45000);
+  EXPECT_EQ(ctrl->GetDragInfo().hdr.count, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
 }  // namespace
