@@ -122,6 +122,11 @@ COVTreeListCtrl::COVTreeListCtrl(CWnd* notifyWindow, LPCWSTR bitmapPath1, LPCWST
   m_pFont = new CFont;
   m_pFont->CreateFontIndirect(&lf);
   m_drag.hdr.size = sizeof(TLCNMITEM);
+  // The cursors of the creation's resources, else the system's arrow and "no" cursors.
+  if (dropCursorId != 0) m_dropCursor = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(dropCursorId));
+  if (noDropCursorId != 0) m_noDropCursor = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(noDropCursorId));
+  if (m_dropCursor == nullptr) m_dropCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  if (m_noDropCursor == nullptr) m_noDropCursor = ::LoadCursorW(nullptr, IDC_NO);
 }
 
 COVTreeListCtrl::~COVTreeListCtrl() {

@@ -271,6 +271,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void OnHoverTick();
 
   const TLCDRAGINFO& GetDragInfo() const { return m_drag; }
+  HCURSOR GetDropCursor(bool valid) const { return valid ? m_dropCursor : m_noDropCursor; }
   CTreeElementStore& Store() { return m_store; }
   const RECT& Area(int kind) const { return m_areas[kind]; }
 
@@ -400,6 +401,8 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   TLCDRAGINFO m_drag{};
   std::vector<HTLITEM> m_dragItems;
   UINT m_dropCursorId = 0, m_noDropCursorId = 0;
+  HCURSOR m_dropCursor = nullptr;    // a valid drop position
+  HCURSOR m_noDropCursor = nullptr;  // an invalid one
   tagsTLCNBaseMessageData m_notifyData;
   bool m_gestureSupport = false;
   int m_gestureStartY = 0;

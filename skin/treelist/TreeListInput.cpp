@@ -277,7 +277,11 @@ void COVTreeListCtrl::DragStep(UINT keys, POINT pt) {
       m_drag.hdr.y = screen.y;
       if (!overPressed) {
         const LRESULT cursor = Notify(TLCN_DRAGOVER, reinterpret_cast<LPARAM>(&m_drag));
-        if ((m_style & TLCS_OWNERCURSOR) && cursor != 0) ::SetCursor(reinterpret_cast<HCURSOR>(cursor));
+        if (m_style & TLCS_OWNERCURSOR) {
+          if (cursor != 0) ::SetCursor(reinterpret_cast<HCURSOR>(cursor));
+        } else {
+          ::SetCursor(m_notifyMessage != 0 ? m_dropCursor : m_noDropCursor);
+        }
       }
     }
     m_dragMoved = true;
@@ -294,7 +298,9 @@ void COVTreeListCtrl::DragStep(UINT keys, POINT pt) {
   TreeElement* first = m_store.FirstChild(TLI_ROOT);
   if (cells) {
     ShowDropMarker(c.x, c.y);
+    ::SetCursor(m_dropCursor);
     m_dragMoved = true;
+    Repaint();
     return;
   }
   if (m_flow == 2) {
@@ -324,7 +330,7 @@ void COVTreeListCtrl::DragStep(UINT keys, POINT pt) {
   }
   m_drag.target = target;
   m_dragMoved = true;
-  if (m_drag.markerDrawn) ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  ::SetCursor(m_drag.markerDrawn ? m_dropCursor : m_noDropCursor);
   Repaint();  // the marker is painted with the items
 }
 

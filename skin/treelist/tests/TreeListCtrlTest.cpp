@@ -1216,6 +1216,7 @@ TEST_F(TreeListInputTest, DraggingMovableItemsKeepsTheirOrder) {
   // Down to the boundary above row 5: the items go before it.
   Mouse(1, 50, 5 * 15 - 6);
   EXPECT_EQ(ctrl->GetDragInfo().target, rows[5]);
+  EXPECT_EQ(::GetCursor(), ctrl->GetDropCursor(true));
   Mouse(8, 50, 5 * 15 - 6);
   std::vector<HTLITEM> order;
   for (HTLITEM e = ctrl->GetRootItem(); e != nullptr; e = ctrl->GetNextSiblingItem(e)) order.push_back(e);
@@ -1229,6 +1230,11 @@ TEST_F(TreeListInputTest, ACtrlDragNeverMovesButReportsDragAndDrop) {
   for (HTLITEM r : rows) r->state |= TLIS_MOVABLE;
   Mouse(4, 50, 5);
   Mouse(1, 50, 50, MK_CONTROL);
+  EXPECT_EQ(::GetCursor(), ctrl->GetDropCursor(true));  // a notify message is set
+  ctrl->SetNotifyTarget(0, nullptr);
+  Mouse(1, 50, 52, MK_CONTROL);
+  EXPECT_EQ(::GetCursor(), ctrl->GetDropCursor(false));
+  ctrl->SetNotifyTarget(kNotifyMessage, nullptr);
   Mouse(8, 50, 50, MK_CONTROL);
   EXPECT_EQ(ctrl->GetRootItem(), rows[0]);
   const std::vector<UINT> codes = parent.Codes();
