@@ -88,6 +88,10 @@ class Recorder : public COVTreeListCtrlListener {
     lastItem = *i;
   }
   void OnItemCollapsed(COV_Sender&, TLCNMITEM*) override { calls.push_back("Collapsed"); }
+  void OnItemsMoved(COV_Sender&, TLCNMITEM* i) override {
+    calls.push_back("ItemsMoved");
+    lastItem = *i;
+  }
   void OnViewSettingChanged(COV_Sender&, int what) override { calls.push_back("Setting" + std::to_string(what)); }
   void OnDrawItem(COV_Sender&, TLCDRAWINFO* d) override {
     calls.push_back("DrawItem");
@@ -816,6 +820,12 @@ TEST_F(TreeListCtrlTest, GlidingReachesTheTargetOverSteps) {
   EXPECT_NEAR(first, 300 * (1 - std::exp(-0.75)), 1.0);
   for (int i = 0; i < 200 && ctrl->GetDisplayedScroll().y != 300; ++i) ctrl->GlideStep(0.03);
   EXPECT_EQ(ctrl->GetDisplayedScroll().y, 300);
+  // EnsureVisible with gliding answers at once; the view follows later.
+  ctrl->SetScrollPosition(POINT{0, 0}, FALSE);
+  for (int i = 0; i < 200 && ctrl->GetDisplayedScroll().y != 0; ++i) ctrl->GlideStep(0.03);
+  EXPECT_TRUE(ctrl->EnsureVisible(ctrl->GetRootItem()->parent->LastChild(), TRUE));
+  EXPECT_EQ(ctrl->GetDisplayedScroll().y, 0);
+  EXPECT_GT(ctrl->GetScrollPosition().y, 0);
   // The timer glides on its own.
   ctrl->SetScrollPosition(POINT{0, 600}, TRUE);
   EXPECT_TRUE(skintest::PumpUntil([&] { return ctrl->GetDisplayedScroll().y == 600; }));
@@ -1222,6 +1232,10 @@ TEST_F(TreeListInputTest, DraggingMovableItemsKeepsTheirOrder) {
   for (HTLITEM e = ctrl->GetRootItem(); e != nullptr; e = ctrl->GetNextSiblingItem(e)) order.push_back(e);
   EXPECT_EQ(order, (std::vector<HTLITEM>{rows[3], rows[4], rows[0], rows[1], rows[2], rows[5]}));
   EXPECT_EQ(ctrl->GetCount(), 6);
+  // One report with the drag record; value2: the item the first moved item now follows.
+  EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "ItemsMoved"), 1);
+  EXPECT_EQ(recorder.lastItem.count, 3);
+  EXPECT_EQ(recorder.lastItem.value2, reinterpret_cast<LPARAM>(rows[4]));
 }
 
 TEST_F(TreeListInputTest, ACtrlDragNeverMovesButReportsDragAndDrop) {
@@ -1772,6 +1786,38 @@ TEST_F(TreeListCtrlTest, SelectingAndDeletingManyRowsStaysLinear) {
   EXPECT_EQ(ctrl->GetCount(), 45000);
   EXPECT_EQ(ctrl->GetDragInfo().hdr.count, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(TreeListCtrlTest, WindowsScrollBarMessagesStepTheView) {
+  ctrl->SetStyle((ctrl->GetStyle() & ~TLCS_HEADER) | TLCS_WINSCROLLBARS);
+  RECT control{0, 0, 200, 120}, items{0, 0, 180, 100}, vbar{180, 0, 200, 100}, hbar{0, 100, 180, 120};
+  ctrl->SetAreaRect(TLCA_CONTROL, &control);
+  ctrl->SetAreaRect(TLCA_ITEMS, &items);
+  ctrl->SetAreaRect(TLCA_VSCROLL, &vbar);
+  ctrl->SetAreaRect(TLCA_HSCROLL | TLCA_APPLY, &hbar);
+  for (int i = 0; i < 40; ++i) ctrl->InsertItem(L"row", TLI_ROOT, TLI_LAST);
+  HWND bar = ctrl->GetScrollBarCtrl(1)->GetSafeHwnd();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(bar), 1003);
+  auto send = [&](int code) { ::SendMessageW(ctrl->GetSafeHwnd(), WM_VSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(bar)); };
+  send(SB_LINEDOWN);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 15);
+  send(SB_LINEDOWN);
+  send(SB_LINEUP);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 15);
+  send(SB_PAGEDOWN);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 105);
+  send(SB_BOTTOM);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 510);  // clamped to 600 - 100, then snapped to the next row
+
+  send(SB_TOP);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 0);
+  ctrl->GetContentSize();
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  ctrl->GetScrollBarCtrl(1)->GetScrollInfo(&si, SIF_ALL);
+  EXPECT_EQ(si.nMax, 600);
+  EXPECT_EQ(si.nPage, 100u);
 }
 
 }  // namespace
