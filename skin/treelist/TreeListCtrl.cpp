@@ -352,6 +352,11 @@ BOOL COVTreeListCtrl::SetAreaRect(int kind, const RECT* rect) {
   }
   m_areas[kind] = r;
   m_baseAreas[kind] = r;
+  if (m_grown.cx != 0 || m_grown.cy != 0) {
+    // New areas start ungrown; the next layout grows them again if it may.
+    for (int k : {TLCA_CONTROL, TLCA_ITEMS, TLCA_HEADER}) m_areas[k] = m_baseAreas[k];
+    m_grown = SIZE{0, 0};
+  }
   RequestLayout();
   if (apply) ApplyLayout();
   return 1;

@@ -313,6 +313,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void CreateScrollBars();
   void ApplyLayout();
   void UpdateFaders();
+  void GrowOverHiddenBars();
   void CaptureOwnerBarImages();
   void DestroyFader(COV_Fader*& fader);
   void Repaint(bool everything = false);

@@ -237,7 +237,49 @@ void COVTreeListCtrl::UpdateScrollBars() {
   }
 }
 
+void COVTreeListCtrl::GrowOverHiddenBars() {
+  // A control placed in parent coordinates grows over the space of a bar whose
+  // axis needs no scrolling (unless the bar's keep bit says no), and shrinks
+  // back once the content no longer fits.
+  const RECT& base = m_baseAreas[TLCA_CONTROL];
+  const RECT& reserve = m_baseAreas[TLCA_RESERVE];
+  const bool reserved = reserve.left || reserve.top || reserve.right || reserve.bottom;
+  const RECT& items = m_baseAreas[TLCA_ITEMS];
+  const RECT& vbar = m_baseAreas[TLCA_VSCROLL];
+  const RECT& hbar = m_baseAreas[TLCA_HSCROLL];
+  SIZE grow{0, 0};
+  if ((m_style & TLCS_VSCROLL) && !::IsRectEmpty(&vbar) && (m_style2 & TLCS2_KEEPVSCROLL) == 0 &&
+      m_content.cy <= items.bottom - items.top)
+    grow.cx = reserved ? reserve.right : base.right - vbar.left - base.left;
+  if ((m_style & TLCS_HSCROLL) && !::IsRectEmpty(&hbar) && (m_style2 & TLCS2_KEEPHSCROLL) == 0 &&
+      m_content.cx <= items.right - items.left)
+    grow.cy = reserved ? reserve.bottom : base.bottom - hbar.top - base.top;
+  grow.cx = std::max(0L, static_cast<long>(grow.cx));
+  grow.cy = std::max(0L, static_cast<long>(grow.cy));
+  if (grow.cx == m_grown.cx && grow.cy == m_grown.cy) return;
+  const bool growsX = grow.cx > m_grown.cx, growsY = grow.cy > m_grown.cy;
+  m_grown = grow;
+  m_areas[TLCA_CONTROL] = RECT{base.left, base.top, base.right + grow.cx, base.bottom + grow.cy};
+  m_areas[TLCA_ITEMS] = RECT{items.left, items.top, items.right + grow.cx, items.bottom + grow.cy};
+  RECT header = m_baseAreas[TLCA_HEADER];
+  if (!::IsRectEmpty(&header)) header.right += grow.cx;
+  m_areas[TLCA_HEADER] = header;
+  if (m_hWnd != nullptr) {
+    const RECT& c = m_areas[TLCA_CONTROL];
+    ::SetWindowPos(m_hWnd, nullptr, c.left, c.top, c.right - c.left, c.bottom - c.top,
+                   SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
+  }
+  if (m_pVFader != nullptr) m_pVFader->ShowWindow(grow.cx > 0 ? SW_HIDE : SW_SHOW);
+  if (m_pHFader != nullptr) m_pHFader->ShowWindow(grow.cy > 0 ? SW_HIDE : SW_SHOW);
+  m_layoutDone = false;
+  ++m_layoutGeneration;
+  // The axis whose bar was covered needs no scrolling.
+  if (growsX) SetScrollY(0, FALSE);
+  if (growsY) SetScrollX(0, FALSE);
+}
+
 void COVTreeListCtrl::UpdateFaders() {
+  if (m_style2 & TLCS2_PARENTCOORDS) GrowOverHiddenBars();
   auto update = [&](COV_Fader* fader, bool vertical) {
     if (fader == nullptr || fader->GetSafeHwnd() == nullptr) return;
     const int content = vertical ? m_content.cy : m_content.cx;

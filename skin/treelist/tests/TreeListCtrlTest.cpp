@@ -1820,4 +1820,42 @@ TEST_F(TreeListCtrlTest, WindowsScrollBarMessagesStepTheView) {
   EXPECT_EQ(si.nPage, 100u);
 }
 
+TEST_F(TreeListCtrlTest, AParentCoordinateControlGrowsOverBarsItDoesNotNeed) {
+  ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_HEADER);
+  ctrl->SetStyle2(TLCS2_PARENTCOORDS | TLCS2_KEEPHSCROLL);
+  RECT control{0, 0, 200, 120}, items{0, 0, 180, 100}, vbar{180, 0, 200, 100}, hbar{0, 100, 180, 120};
+  ctrl->SetAreaRect(TLCA_CONTROL, &control);
+  ctrl->SetAreaRect(TLCA_ITEMS, &items);
+  ctrl->SetAreaRect(TLCA_VSCROLL, &vbar);
+  ctrl->SetAreaRect(TLCA_HSCROLL | TLCA_APPLY, &hbar);
+  ctrl->InsertItem(L"one", TLI_ROOT, TLI_LAST);
+  ctrl->GetContentSize();
+  RECT grown{};
+  ASSERT_TRUE(ctrl->GetAreaRect(TLCA_GROWN, &grown));
+  EXPECT_EQ(grown.right, 20);  // the vertical bar's width: its axis fits
+  EXPECT_EQ(grown.bottom, 0);  // the horizontal bar is kept
+  RECT window{};
+  ::GetWindowRect(ctrl->GetSafeHwnd(), &window);
+  EXPECT_EQ(window.right - window.left, 220);
+  RECT now{};
+  ctrl->GetAreaRect(TLCA_ITEMS, &now);
+  EXPECT_EQ(now.right, 200);
+  EXPECT_FALSE(::IsWindowVisible(ctrl->GetFader(true)->GetSafeHwnd()));
+  // Content that no longer fits: back to the given size.
+  for (int i = 0; i < 20; ++i) ctrl->InsertItem(L"more", TLI_ROOT, TLI_LAST);
+  ctrl->GetContentSize();
+  ctrl->GetAreaRect(TLCA_GROWN, &grown);
+  EXPECT_EQ(grown.right, 0);
+  ::GetWindowRect(ctrl->GetSafeHwnd(), &window);
+  EXPECT_EQ(window.right - window.left, 200);
+  EXPECT_TRUE(::IsWindowVisible(ctrl->GetFader(true)->GetSafeHwnd()));
+  // A reserve rectangle sets the amount.
+  ctrl->DeleteAllItems();
+  RECT reserve{0, 0, 7, 5};
+  ctrl->SetAreaRect(TLCA_RESERVE, &reserve);
+  ctrl->GetContentSize();
+  ctrl->GetAreaRect(TLCA_GROWN, &grown);
+  EXPECT_EQ(grown.right, 7);
+}
+
 }  // namespace
