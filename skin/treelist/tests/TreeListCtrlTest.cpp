@@ -1858,4 +1858,44 @@ TEST_F(TreeListCtrlTest, AParentCoordinateControlGrowsOverBarsItDoesNotNeed) {
   EXPECT_EQ(grown.right, 7);
 }
 
+TEST_F(TreeListCtrlTest, FocusSizeHelpAndColumnClicksReachTheOwner) {
+  class Owner : public COVTreeListCtrlListener {
+   public:
+    std::vector<std::string> calls;
+    void OnFocus(COV_Sender&, int gained) override { calls.push_back("Focus" + std::to_string(gained)); }
+    void OnSized(COV_Sender&) override { calls.push_back("Sized"); }
+    void OnColumnClick(COV_Sender&, NMHDR* h) override { calls.push_back("Column" + std::to_string(h->code == HDN_ITEMCLICKW)); }
+  } owner;
+  ctrl->SetStyle2(TLCS2_LISTENERS);
+  ctrl->AddListener(&owner, 0);
+  ctrl->SetFocus();
+  ::SetFocus(parent.GetSafeHwnd());
+  ::SetWindowPos(ctrl->GetSafeHwnd(), nullptr, 0, 0, 150, 90, SWP_NOZORDER | SWP_NOMOVE);
+  NMHEADERW click{};
+  click.hdr.hwndFrom = ctrl->GetHeaderCtrl()->GetSafeHwnd();
+  click.hdr.idFrom = 1005;
+  click.hdr.code = HDN_ITEMCLICKW;
+  ::SendMessageW(ctrl->GetSafeHwnd(), WM_NOTIFY, 1005, reinterpret_cast<LPARAM>(&click));
+  PumpAll();
+  EXPECT_EQ(owner.calls, (std::vector<std::string>{"Focus1", "Focus0", "Sized", "Column1"}));
+  // Help goes to the notify window with both parameters 0 and stops at the control.
+  class HelpParent : public CWnd {
+   public:
+    int helps = 0;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+      if (m == WM_HELP && w == 0 && l == 0) ++helps;
+      return CWnd::WindowProc(m, w, l);
+    }
+  } help;
+  ASSERT_TRUE(help.CreateEx(0, AfxRegisterWndClass(0), L"help", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  ctrl->SetNotifyTarget(-1, &help);
+  HELPINFO info{};
+  info.cbSize = sizeof info;
+  EXPECT_EQ(::SendMessageW(ctrl->GetSafeHwnd(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
+  EXPECT_EQ(help.helps, 1);
+  ctrl->SetNotifyTarget(-1, &parent);
+  help.DestroyWindow();
+  ctrl->RemoveListener(&owner);
+}
+
 }  // namespace
