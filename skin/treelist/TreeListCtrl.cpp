@@ -1421,7 +1421,7 @@ POINT COVTreeListCtrl::GetScrollPosition() {
 
 SIZE COVTreeListCtrl::GetContentSize() {
   EnsureLayout();
-  return SIZE{std::max(1L, static_cast<long>(m_content.cx)), std::max(1L, static_cast<long>(m_content.cy))};
+  return SIZE{std::max<LONG>(1, m_content.cx), std::max<LONG>(1, m_content.cy)};
 }
 
 void COVTreeListCtrl::CalcCtrlRectForItemsArea(RECT* rect) {

@@ -90,11 +90,11 @@ void COVTreeListCtrl::DoLayout() {
   TreeElement* root = m_store.Root();
   const int pageW = PageWidth(), pageH = PageHeight();
   const int cw = m_iconCell.cx, ch = m_iconCell.cy;
-  long maxRight = 0, maxBottom = 0;
+  LONG maxRight = 0, maxBottom = 0;
   auto place = [&](TreeElement* e, int left, int top, int right, int bottom) {
     e->rect = RECT{left, top, right, bottom};
-    maxRight = std::max(maxRight, static_cast<long>(right));
-    maxBottom = std::max(maxBottom, static_cast<long>(bottom));
+    maxRight = std::max(maxRight, static_cast<LONG>(right));
+    maxBottom = std::max(maxBottom, static_cast<LONG>(bottom));
   };
   switch (m_viewMode) {
     case 0: {
@@ -165,13 +165,13 @@ void COVTreeListCtrl::DoLayout() {
             y += ch;
           }
           c->rect = RECT{x, y, x + cw, y + ch};
-          maxBottom = std::max(maxBottom, static_cast<long>(y + ch));
+          maxBottom = std::max(maxBottom, static_cast<LONG>(y + ch));
           x += cw;
           open = true;
         }
         if (open) y += ch;  // the last, partly filled line of cells
       }
-      maxBottom = std::max(maxBottom, static_cast<long>(y));
+      maxBottom = std::max(maxBottom, static_cast<LONG>(y));
       break;
     }
     default:
@@ -450,12 +450,12 @@ int COVTreeListCtrl::SetScrollX(int x, BOOL glide) {
 
 void COVTreeListCtrl::GlideStep(double dt) {
   const double factor = 1.0 - std::exp(-25.0 * dt);
-  auto step = [&](long shown, long target) {
-    const long d = target - shown;
+  auto step = [&](LONG shown, LONG target) -> LONG {
+    const LONG d = target - shown;
     if (d == 0) return shown;
-    long move = static_cast<long>(static_cast<double>(d) * factor);
+    LONG move = static_cast<LONG>(static_cast<double>(d) * factor);
     if (move == 0) move = d > 0 ? 1 : -1;
-    if (std::labs(move) > std::labs(d)) move = d;
+    if (std::abs(move) > std::abs(d)) move = d;
     return shown + move;
   };
   ApplyDisplayed(POINT{step(m_shown.x, m_target.x), step(m_shown.y, m_target.y)});
