@@ -396,6 +396,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   bool m_layoutDone = false;
   bool m_scrollBarsDone = false;
   bool m_inLayout = false;
+  HDC m_measureDC = nullptr;  // while a layout pass measures texts
   int m_layoutGeneration = 0;
   int m_paintRow = -1;
   int m_paintLevel = -1;

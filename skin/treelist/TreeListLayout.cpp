@@ -67,12 +67,14 @@ int COVTreeListCtrl::RowWidth(HTLITEM item, int level) {
   } else if (item->cachedWidth != -1) {
     width = item->cachedWidth;
   } else {
-    HDC dc = ::CreateCompatibleDC(nullptr);
+    // One measuring DC serves a whole layout pass.
+    const bool own = m_measureDC == nullptr;
+    HDC dc = own ? ::CreateCompatibleDC(nullptr) : m_measureDC;
     HGDIOBJ old = ::SelectObject(dc, FontHandle());
     SIZE text{};
     ::GetTextExtentPoint32W(dc, item->text, static_cast<int>(wcslen(item->text)), &text);
     ::SelectObject(dc, old);
-    ::DeleteDC(dc);
+    if (own) ::DeleteDC(dc);
     width = m_indent * level + text.cx + 5;
     if (m_style & (TLCS_HASBUTTONS | TLCS_HASLINES)) width += m_buttonWidth;
     if ((m_style & TLCS_CHECKBOXES) && (item->state & (TLIS_CHECKED | TLIS_UNCHECKED))) width += m_buttonWidth;
@@ -85,6 +87,7 @@ int COVTreeListCtrl::RowWidth(HTLITEM item, int level) {
 
 void COVTreeListCtrl::DoLayout() {
   m_layoutDone = true;
+  m_measureDC = ::CreateCompatibleDC(nullptr);
   m_rows.clear();
   m_rowLevels.clear();
   TreeElement* root = m_store.Root();
@@ -178,6 +181,8 @@ void COVTreeListCtrl::DoLayout() {
       m_store.Errors().Record(TLC_E_INVALIDARG);
       break;
   }
+  ::DeleteDC(m_measureDC);
+  m_measureDC = nullptr;
   m_content = SIZE{maxRight, maxBottom};
   SetScrollX(m_target.x, FALSE);
   SetScrollY(m_target.y, FALSE);
