@@ -1898,4 +1898,62 @@ TEST_F(TreeListCtrlTest, FocusSizeHelpAndColumnClicksReachTheOwner) {
   ctrl->RemoveListener(&owner);
 }
 
+TEST_F(TreeListPaintTest, ButtonsAndCheckBoxesUseTheStateImages) {
+  PlainArea(120, 45);
+  ctrl->SetBkColor(kBack);
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_HASBUTTONS | TLCS_CHECKBOXES);
+  HTLITEM parentItem = ctrl->InsertItem(L"", TLI_ROOT, TLI_LAST);
+  ctrl->InsertItem(L"", parentItem, TLI_LAST);
+  HTLITEM checked = ctrl->InsertItem(L"", TLI_ROOT, TLI_LAST);
+  HTLITEM unchecked = ctrl->InsertItem(L"", TLI_ROOT, TLI_LAST);
+  ctrl->ModifyItemState(checked, TLIS_CHECKED, 0);
+  ctrl->ModifyItemState(unchecked, TLIS_UNCHECKED, 0);
+  skintest::Canvas canvas(120, 45);
+  Render(canvas);
+  const COLORREF dark = RGB(64, 64, 64), white = RGB(255, 255, 255);
+  // Row 0 (a parent): the collapsed button at (2, -1), its box from (5, 2); a "+" inside.
+  EXPECT_EQ(canvas.At(5, 5), dark);
+  EXPECT_EQ(canvas.At(10, 4), dark);   // the vertical stroke of the plus
+  EXPECT_EQ(canvas.At(1, 5), kBack);   // magenta is transparent
+  // Rows 1 and 2: no button (no children), check boxes one button width in (22, top - 1).
+  EXPECT_EQ(canvas.At(5, 20), kBack);
+  EXPECT_EQ(canvas.At(25, 15 + 5), dark);
+  EXPECT_EQ(canvas.At(29, 15 + 6), dark);   // checked: filled bar
+  EXPECT_EQ(canvas.At(29, 30 + 6), white);  // unchecked: empty box
+  ctrl->Expand(parentItem, 2);
+  Render(canvas);
+  EXPECT_EQ(canvas.At(10, 4), white);  // expanded: a "-" only
+  EXPECT_EQ(canvas.At(10, 7), dark);
+}
+
+TEST_F(TreeListCtrlTest, AFontFromALogfontSetsTheAutomaticRowHeight) {
+  LOGFONTW lf{};
+  lf.lfHeight = -20;
+  wcscpy(lf.lfFaceName, L"Arial");
+  EXPECT_NE(ctrl->SetFontIndirect(&lf), 0);
+  EXPECT_EQ(ctrl->GetItemHeight(), 23);
+  EXPECT_EQ(ctrl->SetFontIndirect(nullptr), 0);
+  EXPECT_EQ(ctrl->GetLastError(0), TLC_E_POINTER);
+}
+
+TEST_F(TreeListInputTest, NumericPlusAndMinusScrollByARow) {
+  for (int i = 0; i < 30; ++i) ctrl->InsertItem(L"more", TLI_ROOT, TLI_LAST);
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_WANTKEYS);
+  ctrl->SelectItem(rows[0]);
+  ctrl->OnKey(WM_KEYDOWN, VK_ADD, 1, 0);
+  ctrl->OnKey(WM_KEYDOWN, VK_ADD, 1, 0);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 30);
+  ctrl->OnKey(WM_KEYDOWN, VK_SUBTRACT, 1, 0);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 15);
+  ctrl->OnKey(WM_KEYDOWN, VK_SUBTRACT, 1, 0);
+  ctrl->OnKey(WM_KEYDOWN, VK_SUBTRACT, 1, 0);  // not a row's height from the top: stays
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 0);
+  ctrl->OnKey(WM_KEYDOWN, VK_NEXT, 1, 0);
+  EXPECT_GT(ctrl->GetScrollPosition().y, 0);
+  ctrl->SetStyle(ctrl->GetStyle() | TLCS_CHECKBOXES);
+  ctrl->ModifyItemState(rows[0], TLIS_CHECKED, 0);
+  ctrl->OnKey(WM_KEYDOWN, VK_SPACE, 1, 0);
+  EXPECT_TRUE(ctrl->GetItemState(rows[0]) & TLIS_UNCHECKED);
+}
+
 }  // namespace
