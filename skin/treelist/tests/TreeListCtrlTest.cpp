@@ -1956,4 +1956,25 @@ TEST_F(TreeListInputTest, NumericPlusAndMinusScrollByARow) {
   EXPECT_TRUE(ctrl->GetItemState(rows[0]) & TLIS_UNCHECKED);
 }
 
+TEST_F(TreeListInputTest, DraggingBelowTheItemsScrollsByRowsPerTenPixels) {
+  namespace hl = sonvera::win32::user::headless;
+  for (int i = 0; i < 40; ++i) ctrl->InsertItem(L"more", TLI_ROOT, TLI_LAST);
+  ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_NODRAG);
+  for (HTLITEM r : rows) r->state |= TLIS_MOVABLE;
+  POINT press{50, 5};
+  ::ClientToScreen(ctrl->GetSafeHwnd(), &press);
+  skintest::LeftDownAt(press);
+  POINT below{50, 120 + 35};  // 35 pixels below the items area: 3 rows per tick
+  ::ClientToScreen(ctrl->GetSafeHwnd(), &below);
+  skintest::MoveMouseTo(below);
+  EXPECT_TRUE(skintest::PumpUntil([&] { return ctrl->GetScrollPosition().y >= 45; }));
+  EXPECT_EQ(ctrl->GetScrollPosition().y % 45, 0);
+  skintest::LeftUpAt(below);
+  const int stopped = ctrl->GetScrollPosition().y;
+  skintest::PumpFor(250);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, stopped);  // released: no more auto-scroll
+  hl::MouseMove(1200, 1000);
+  PumpAll();
+}
+
 }  // namespace
