@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "appgui/AutoComplete.h"
 #include "appgui/ColumnEditDlg.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/CRMCounterTable.h"
@@ -302,6 +303,58 @@ TEST_F(ColumnEditDlgTest, ChoosingADayConfirmsAtOnceAtMidnight) {
   EXPECT_EQ(record->GetDate().wHour, 0);
   EXPECT_EQ(g_crmID3_InPlaceEdit_Change_not, notChanged + 1);
   EXPECT_EQ(TagOf(path, "date").substr(0, 4), "2020");
+}
+
+class Library : public IOvACValueSource {
+ public:
+  bool CopyFilterValues(int filter, std::vector<COvACValue>& values) override {
+    static const wchar_t* const kValues[3] = {L"Rock", L"Roxette", L"Rocky Horror"};
+    values.assign(1, COvACValue{OvString(kValues[filter < 0 || filter > 2 ? 0 : filter]), 1});
+    return filter >= 0 && filter <= 2;
+  }
+};
+
+TEST_F(ColumnEditDlgTest, TheArtistCellSuggestsAndEnterFirstTakesTheSuggestion) {
+  Library library;
+  g_regcommon_AutoComplete = 1;
+  COvACManager::GetInstance()->SetValueSource(&library);
+  const std::string path = Make("vorschlag.ogg");
+  CFileInfo* record = Record(path);
+  record->SetArtist(nullptr);
+  // Without an artist, all three lists; with one, the artists only.
+  HWND window = Open(0, record);
+  HWND edit = ::GetDlgItem(window, CColumnEditDlg::IDC_EDIT);
+  sonvera::win32::user::headless::Type(L"ro");
+  PumpPopup();
+  std::vector<std::wstring> shown;
+  for (const auto& s : COvACManager::GetInstance()->GetSuggestions(edit)) shown.emplace_back(s);
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"Rock", L"Rocky Horror", L"Roxette"}));
+  Press(VK_DOWN);
+  PumpPopup();
+  Press(VK_RETURN);  // takes the suggestion; the editor stays open
+  PumpPopup();
+  ASSERT_TRUE(::IsWindow(window));
+  EXPECT_EQ(TextOf(edit), L"Rock");
+  Press(VK_RETURN);  // confirms
+  PumpPopup();
+  EXPECT_FALSE(::IsWindow(window));
+  EXPECT_EQ(std::wstring(record->GetArtist()), L"Rock");
+
+  window = Open(0, record);
+  edit = ::GetDlgItem(window, CColumnEditDlg::IDC_EDIT);
+  ::SendMessageW(edit, EM_SETSEL, 0, -1);
+  sonvera::win32::user::headless::Type(L"ro");
+  PumpPopup();
+  shown.clear();
+  for (const auto& s : COvACManager::GetInstance()->GetSuggestions(edit)) shown.emplace_back(s);
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"Roxette"}));
+  Press(VK_ESCAPE);  // closes the suggestions only
+  PumpPopup();
+  EXPECT_TRUE(::IsWindow(window));
+  Press(VK_ESCAPE);
+  PumpPopup();
+  EXPECT_FALSE(::IsWindow(window));
+  COvACManager::GetInstance()->SetValueSource(nullptr);
 }
 
 }  // namespace
