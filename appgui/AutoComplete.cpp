@@ -344,6 +344,12 @@ LRESULT CALLBACK COvACManager::PopupProc(HWND hwnd, UINT message, WPARAM wParam,
     }
     case WM_ERASEBKGND:
       return 1;
+    case WM_NCDESTROY:
+      // The owner's destruction takes the pop-up with it, before the edit
+      // (a child) is told: forget the handle so it is never used again.
+      if (entry != nullptr && entry->popup == hwnd) entry->popup = nullptr;
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      return ::DefWindowProcW(hwnd, message, wParam, lParam);
     default:
       return ::DefWindowProcW(hwnd, message, wParam, lParam);
   }

@@ -321,6 +321,17 @@ TEST_F(AutoCompletePopupTest, SettingOffSecondAttachDisableDetachAndDestroy) {
   EXPECT_FALSE(manager->IsAttached(other));
 }
 
+TEST_F(AutoCompletePopupTest, ClosingTheWindowWithOpenSuggestionsEndsTheAttachment) {
+  manager->AttachAutoComplete(edit, 0, false, false);
+  TypeText(L"ro");
+  HWND popup = manager->GetPopup(edit);
+  ASSERT_NE(popup, nullptr);
+  ::DestroyWindow(parent);
+  ui::Pump();
+  EXPECT_FALSE(manager->IsAttached(edit));
+  EXPECT_FALSE(::IsWindow(popup));
+}
+
 TEST_F(AutoCompletePopupTest, RefreshOnFocusPicksUpNewValues) {
   manager->AttachAutoComplete(edit, 0, false, true);
   TypeText(L"ab");
