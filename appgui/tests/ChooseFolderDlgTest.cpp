@@ -70,6 +70,10 @@ struct BrowserDriver {
     HWND active = ::GetActiveWindow();
     if (active == nullptr || ::GetDlgItem(active, kBrowserEdit) == nullptr) return;
     self->browser = active;
+    if (self->next >= self->texts.size()) {
+      ::SendMessageW(active, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
     ::SetDlgItemTextW(active, kBrowserEdit, self->texts[self->next++].c_str());
     ::SendMessageW(active, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(active, IDOK)));
@@ -263,6 +267,24 @@ TEST_F(ChooseFolderDlgTest, ShowFolderBrowserKeepsItselfOpenForANameThatIsNoFold
   EXPECT_EQ(std::wstring(folder), target);
   ASSERT_GE(driver.openAfterPress.size(), 1u);
   EXPECT_TRUE(driver.openAfterPress[0]);
+}
+
+TEST_F(ChooseFolderDlgTest, ACancelledBrowserLeavesTheFolderAlone) {
+  const std::wstring start = Folder("bleibt");
+  BrowserDriver driver;
+  driver.Start();
+  App().m_pMainWnd = nullptr;
+  OvOSAL::OvString folder(start.c_str());
+  EXPECT_FALSE(ShowFolderBrowser(MAKEINTRESOURCEW(CFolderPicker::kDefaultTitle), folder, nullptr, 1));
+  EXPECT_EQ(std::wstring(folder), start);
+  EXPECT_NE(driver.browser, nullptr);
+
+  BrowserDriver second;
+  second.Start();
+  CBrowseForFolder browser(nullptr, nullptr, 0x50);
+  browser.SetStartFolder(start.c_str());
+  EXPECT_EQ(browser.Browse(), IDCANCEL);
+  EXPECT_TRUE(browser.GetPath().IsEmpty());
 }
 
 TEST(FolderPickerTest, FlagsAndExistingFolders) {
