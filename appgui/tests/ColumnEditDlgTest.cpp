@@ -305,6 +305,24 @@ TEST_F(ColumnEditDlgTest, ChoosingADayConfirmsAtOnceAtMidnight) {
   EXPECT_EQ(TagOf(path, "date").substr(0, 4), "2020");
 }
 
+TEST_F(ColumnEditDlgTest, APictureCellOfASongStaysHiddenAndAForwardedFocusLossEndsThePopup) {
+  const std::string path = Make("bild.ogg");
+  CFileInfo* record = Record(path);
+  HWND window = Open(2, record);
+  EXPECT_FALSE(::IsWindowVisible(window));
+  EXPECT_EQ(CColumnEditDlg::GetCurrent()->GetActiveControl(), nullptr);
+
+  window = Open(26, record);
+  ASSERT_TRUE(::IsWindowVisible(window));
+  EXPECT_EQ(TextOf(::GetDlgItem(window, CColumnEditDlg::IDC_EDIT)), L"0");
+  MSG focusLost{};
+  focusLost.message = WM_KILLFOCUS;
+  EXPECT_EQ(::SendMessageW(window, CColumnEditDlg::WM_COLUMNEDIT_FORWARD, 0, reinterpret_cast<LPARAM>(&focusLost)),
+            static_cast<LRESULT>(E_FAIL));
+  EXPECT_FALSE(::IsWindow(window));
+  EXPECT_EQ(CColumnEditDlg::GetCurrent(), nullptr);
+}
+
 class Library : public IOvACValueSource {
  public:
   bool CopyFilterValues(int filter, std::vector<COvACValue>& values) override {
