@@ -40,7 +40,54 @@ tagsOVFLookData::tagsOVFLookData()
   options[1] = std::make_shared<tagsOVGUIGenericOptions>();
 }
 
-COV_FaderGUIBase::COV_FaderGUIBase() : m_data(std::make_shared<tagsOVFLookData>()) {}
+namespace {
+using Look = COV_FaderGUIBase;
+COVRect<int> ToRect(const RECT& r) { return COVRect<int>(r.left, r.top, r.right, r.bottom); }
+RECT FromRect(const COVRect<int>& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+}  // namespace
+
+// Each property reaches its virtual get/set pair; the slot-indexed ones
+// (colours, bitmaps, options) go through the slot's pair with their index.
+#define OVF_PROP(Name, getter, setter) Name(&m_cell, [](Look& o) { return o.getter; }, [](Look& o, const auto& v) { o.setter; })
+#define OVF_SLOT(Name, Kind, index)                                                  \
+  Name(&m_cell, [](Look& o) { return o.Get##Kind(index); }, [](Look& o, const auto& v) { \
+    o.Set##Kind(index, v);                                                             \
+  })
+
+COV_FaderGUIBase::COV_FaderGUIBase()
+    : m_cell(this),
+      m_data(std::make_shared<tagsOVFLookData>()),
+      OVF_PROP(ThumbPosition, GetThumbPosition(), SetThumbPosition(v)),
+      OVF_PROP(TrackEnd, GetTrackEnd(), SetTrackEnd(v)),
+      OVF_PROP(TrackStart, GetTrackStart(), SetTrackStart(v)),
+      OVF_PROP(MarkPosition, GetMarkPosition(), SetMarkPosition(v)),
+      OVF_PROP(ThumbSize, GetThumbSize(), SetThumbSize(v)),
+      OVF_PROP(MinThumbSize, GetMinThumbSize(), SetMinThumbSize(v)),
+      ThumbRect(&m_cell, [](Look& o) { return ToRect(o.GetThumbRect()); },
+                [](Look& o, const COVRect<int>& v) { o.SetThumbRect(FromRect(v)); }),
+      ThumbMargins(&m_cell, [](Look& o) { return ToRect(o.GetThumbMargins()); },
+                   [](Look& o, const COVRect<int>& v) { o.SetThumbMargins(FromRect(v)); }),
+      OVF_PROP(ThumbSizePercent, GetThumbSizePercent(), SetThumbSizePercent(v)),
+      OVF_PROP(ThumbStyle, GetThumbStyle(), SetThumbStyle(v)),
+      OVF_SLOT(BarColor, Color, OVF_COLOR_BAR),
+      OVF_SLOT(BarMarkColor, Color, OVF_COLOR_BARMARK),
+      OVF_SLOT(FrameColor, Color, OVF_COLOR_FRAME),
+      OVF_SLOT(ZeroColor, Color, OVF_COLOR_FRAMEZERO),
+      OVF_SLOT(TrackColor, Color, OVF_COLOR_TRACK),
+      OVF_SLOT(TickColor, Color, OVF_COLOR_TICK),
+      OVF_SLOT(BackgroundBitmap, Bitmap, OVF_DIB_BACKGROUND),
+      OVF_SLOT(MarkBitmap, Bitmap, OVF_DIB_MARK),
+      OVF_SLOT(ThumbBitmap, Bitmap, OVF_DIB_THUMB),
+      OVF_SLOT(ThumbDefaultBitmap, Bitmap, OVF_DIB_THUMBDEFAULT),
+      OVF_SLOT(ThumbThirdBitmap, Bitmap, OVF_DIB_THUMBTHIRD),
+      OVF_SLOT(ThumbDisabledBitmap, Bitmap, OVF_DIB_THUMBDISABLED),
+      OVF_SLOT(IndicatorBitmap, Bitmap, OVF_DIB_INDICATOR),
+      OVF_SLOT(SpareBitmap, Bitmap, OVF_DIB_SPARE),
+      OVF_SLOT(BackgroundOptions, Options, 0),
+      OVF_SLOT(ThumbOptions, Options, 1),
+      OVF_SLOT(IndicatorOptions, Options, 2) {}
+#undef OVF_PROP
+#undef OVF_SLOT
 COV_FaderGUIBase::~COV_FaderGUIBase() = default;
 
 void COV_FaderGUIBase::Invalidate(COV_ControlBase*) { MarkStale(); }
@@ -116,6 +163,25 @@ void COV_FaderGUIBase::SetThumbSize(COVSize<int> s) {
   if (!m_data) return;
   m_data->thumbWidth = s.cx;
   m_data->thumbHeight = s.cy;
+  MarkStale();
+}
+void COV_FaderGUIBase::SetTrackEnd(int p) {
+  if (m_data) m_data->trackEnd = p;
+}
+void COV_FaderGUIBase::SetTrackStart(int p) {
+  if (m_data) m_data->trackStart = p;
+}
+void COV_FaderGUIBase::SetMarkPosition(int p) {
+  if (m_data) m_data->markPosition = p;
+}
+void COV_FaderGUIBase::SetThumbMargins(const RECT& margins) {
+  if (!m_data) return;
+  m_data->thumbMargins = margins;
+  MarkStale();
+}
+void COV_FaderGUIBase::SetThumbSizePercent(float percent) {
+  if (!m_data) return;
+  m_data->thumbSizePercent = percent;
   MarkStale();
 }
 void COV_FaderGUIBase::SetMinThumbSize(int s) {

@@ -188,6 +188,72 @@ TEST(SkinFaderLook, ThumbSizePercentIsClampedAndKeepsTheMinimum) {
   EXPECT_FLOAT_EQ(plain.GetThumbSizePercent(), -1.0f);
 }
 
+// The properties reach the look's virtual get/set pairs (an override is
+// seen through them); the track ends and the mark position leave a prepared
+// look prepared, every other setter makes it stale.
+class CountingFaderLook : public COV_FaderGUIBase {
+ public:
+  int GetMinThumbSize() const override { return COV_FaderGUIBase::GetMinThumbSize() + 1000; }
+  void SetColor(int index, RGBAColor<short> c) override {
+    ++colourSets;
+    COV_FaderGUIBase::SetColor(index, c);
+  }
+  int colourSets = 0;
+};
+
+TEST(SkinFaderLook, PropertiesReachTheVirtualPairsAndStaleSettersClearThePreparedBit) {
+  CountingFaderLook look;
+  auto prepare = [&] { look.GetData()->flags |= 1u; };
+  const RGBAColor<short> colour(1, 2, 3, 255);
+  auto bitmap = std::make_shared<COV_DIB>();
+  auto options = std::make_shared<tagsOVGUIGenericOptions>();
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::function<bool()> stored;
+    bool stale;
+  } cases[] = {
+      {"ThumbPosition", [&] { look.ThumbPosition.Set(17); }, [&] { return look.GetThumbPosition() == 17; }, true},
+      {"TrackEnd", [&] { look.TrackEnd.Set(90); }, [&] { return look.GetTrackEnd() == 90; }, false},
+      {"TrackStart", [&] { look.TrackStart.Set(4); }, [&] { return look.GetTrackStart() == 4; }, false},
+      {"MarkPosition", [&] { look.MarkPosition.Set(33); }, [&] { return look.GetMarkPosition() == 33; }, false},
+      {"ThumbSize", [&] { look.ThumbSize.Set(COVSize<int>(7, 9)); },
+       [&] { return look.GetThumbSize() == COVSize<int>(7, 9); }, true},
+      {"MinThumbSize", [&] { look.MinThumbSize.Set(12); }, [&] { return look.MinThumbSize.Get() == 1012; }, true},
+      {"ThumbRect", [&] { look.ThumbRect.Set(COVRect<int>(1, 2, 3, 4)); },
+       [&] { return look.GetThumbRect().right == 3 && look.GetThumbRect().bottom == 4; }, true},
+      {"ThumbMargins", [&] { look.ThumbMargins.Set(COVRect<int>(5, 0, 6, 0)); },
+       [&] { return look.GetThumbMargins().left == 5 && look.GetThumbMargins().right == 6; }, true},
+      {"ThumbSizePercent", [&] { look.ThumbSizePercent.Set(25.0f); },
+       [&] { return look.GetThumbSizePercent() == 25.0f; }, true},
+      {"ThumbStyle", [&] { look.ThumbStyle.Set(std::make_shared<tagsOVFThumbStyle>()); },
+       [&] { return look.GetThumbStyle() != nullptr; }, true},
+      {"TickColor", [&] { look.TickColor.Set(colour); },
+       [&] { return look.GetColor(OVF_COLOR_TICK) == colour && look.colourSets == 1; }, true},
+      {"ThumbDisabledBitmap", [&] { look.ThumbDisabledBitmap.Set(bitmap); },
+       [&] { return look.GetBitmap(OVF_DIB_THUMBDISABLED) == bitmap; }, true},
+      {"IndicatorOptions", [&] { look.IndicatorOptions.Set(options); },
+       [&] { return look.GetOptions(2) == options; }, true},
+  };
+  for (const Case& c : cases) {
+    prepare();
+    c.set();
+    EXPECT_TRUE(c.stored()) << c.what;
+    EXPECT_EQ(look.IsPrepared(), !c.stale) << c.what;
+  }
+  // The property reads what the look's own code wrote.
+  look.SetColor(OVF_COLOR_BAR, colour);
+  EXPECT_EQ(look.BarColor.Get(), colour);
+  EXPECT_EQ(look.GetBitmap(OVF_DIB_BACKGROUND), look.BackgroundBitmap.Get());
+  // Without a record: neutral values, setters do nothing.
+  look.DropRecordForTesting();
+  look.ThumbPosition.Set(5);
+  EXPECT_EQ(look.ThumbPosition.Get(), 0);
+  EXPECT_EQ(look.ThumbStyle.Get(), nullptr);
+  EXPECT_EQ(look.Alpha.Get(), 255);
+  EXPECT_EQ(look.TextAngle.Get(), 0);
+}
+
 TEST_F(SkinFader, DraggingReportsTrackCodesAndOvershootMustComeBack) {
   Make(OVF_HORIZONTAL);
   Down(5, 10);  // on the thumb at the minimum
