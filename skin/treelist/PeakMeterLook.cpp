@@ -195,7 +195,7 @@ const tagsOVPMMaxColor& COV_PeakMeterCtrlGUIBase::FindMaxColor(int position) con
 }
 
 bool COV_PeakMeterCtrlGUIBase::LoadBitmapPart(int index, const COV_DIBBase* source, const RECT* placement,
-                                              COV_PeakMeterCtrl*) {
+                                              COV_PeakMeterCtrl* control) {
   if (!m_data || index < 0 || index > 2) return false;
   if (!source || source->GetWidth() <= 0) return false;
   RECT place = placement ? *placement : RECT{};
@@ -206,7 +206,22 @@ bool COV_PeakMeterCtrlGUIBase::LoadBitmapPart(int index, const COV_DIBBase* sour
     return false;
   m_data->placements[index] = place;
   auto dib = std::make_shared<COV_DIB>();
-  if (!dib->CopyFrom(*source, place)) return true;
+  // Generic graphics with options of kind 1: the background and LED parts
+  // are generated along the meter (its width for horizontal meters, its
+  // height for vertical ones; tiled along that axis).
+  const COVGenericOptionsPtr& o = m_data->genericOptions;
+  const bool sized = control != nullptr && control->GetSize().cx > 0 && control->GetSize().cy > 0;
+  const bool generate = index <= 1 && sized && (control->GetFlags() & OVP_GENERIC_GRAPHICS) != 0 && o && o->type == 1;
+  bool made = false;
+  if (generate) {
+    const bool horizontal = (control->GetFlags() & OVP_HORIZONTAL) != 0;
+    const auto size = control->GetSize();
+    made = dib->CopyRectFrom(*source, place, o->borders, horizontal ? size.cx : place.right - place.left,
+                             horizontal ? place.bottom - place.top : size.cy, horizontal ? 2 : 4, nullptr, o->quality);
+  } else {
+    made = dib->CopyFrom(*source, place);
+  }
+  if (!made || dib->IsEmpty()) return true;
   COV_DIBPtr& slot = index == 0 ? m_data->background : index == 1 ? m_data->led : m_data->progressIndication;
   if (slot) slot->Free();
   slot = dib;

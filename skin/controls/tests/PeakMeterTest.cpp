@@ -261,6 +261,40 @@ TEST_F(SkinPeakMeter, AlphaBlendingLetsWhatWasThereShowThroughTheLitPart) {
   }
 }
 
+TEST_F(SkinPeakMeter, GenericGraphicsGenerateTheBitmapsAlongTheMeter) {
+  struct Case {
+    unsigned flags;
+    SIZE meter;
+    SIZE part;
+    SIZE expected;
+  } cases[] = {
+      {OVP_HORIZONTAL | OVP_GENERIC_GRAPHICS, SIZE{100, 10}, SIZE{20, 10}, SIZE{100, 10}},
+      {OVP_GENERIC_GRAPHICS, SIZE{10, 90}, SIZE{10, 20}, SIZE{10, 90}},
+      {OVP_HORIZONTAL, SIZE{100, 10}, SIZE{20, 10}, SIZE{20, 10}},  // without the flag: the part as it is
+  };
+  int id = kId + 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    COV_PeakMeterCtrl m;
+    ASSERT_TRUE(m.Create(L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, c.meter.cx, c.meter.cy), &parent, ++id));
+    ASSERT_TRUE(m.Init(id, 1.0f, nullptr, nullptr, c.flags, nullptr, true));
+    auto options = std::make_shared<tagsOVGUIGenericOptions>();
+    options->type = 1;
+    options->borders = RECT{2, 2, 2, 2};
+    m.GetLook()->GenericOptions.Set(options);
+    COV_DIB part;
+    skintest::Make24(part, c.part.cx, c.part.cy, [](int x, int y) { return RGB(10 * x, 10 * y, 90); });
+    ASSERT_TRUE(m.SetDib(0, &part, nullptr));
+    ASSERT_TRUE(m.SetDib(1, &part, nullptr));
+    for (const COV_DIBPtr& made : {m.GetLook()->GetBackgroundDib(), m.GetLook()->GetLedDib()}) {
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->GetWidth(), c.expected.cx);
+      EXPECT_EQ(made->GetHeight(), c.expected.cy);
+    }
+    m.DestroyWindow();
+  }
+}
+
 TEST(SkinPeakMeterLook, PropertiesReachTheVirtualPairs) {
   class Look : public COV_PeakMeterCtrlGUIBase {
    public:
