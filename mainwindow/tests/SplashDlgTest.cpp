@@ -45,6 +45,49 @@ std::wstring LineText(CSplashDlg& splash) {
   return text;
 }
 
+// Pixels of the window's picture inside r that pass the test.
+int CountPixels(HWND window, RECT r, const std::function<bool(int, int, int)>& test) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = sonvera::gdi::testing::WindowPixel(window, x, y);
+      if (test(GetRValue(c), GetGValue(c), GetBValue(c))) ++n;
+    }
+  return n;
+}
+
+// The layered window shows its whole picture: the skin's background, the
+// title in large white letters, the subtitle and the status line on the
+// dark strip at the bottom (positions from the default skin's layout).
+void ExpectTheSplashPicture(HWND window) {
+  // The blue gradient beside the title, never the transparent black the
+  // empty picture had.
+  for (POINT p : {POINT{20, 20}, POINT{300, 190}, POINT{16, 120}}) {
+    const COLORREF c = sonvera::gdi::testing::WindowPixel(window, p.x, p.y);
+    EXPECT_GT(GetBValue(c), 30) << p.x << "," << p.y;
+    EXPECT_GT(GetBValue(c), GetRValue(c)) << p.x << "," << p.y;
+  }
+  // The status strip.
+  const COLORREF strip = sonvera::gdi::testing::WindowPixel(window, 470, 240);
+  EXPECT_LT(GetRValue(strip) + GetGValue(strip) + GetBValue(strip), 90);
+  EXPECT_GT(GetRValue(strip) + GetGValue(strip) + GetBValue(strip), 0);
+  // The title: many white pixels, letters tall enough for a large font.
+  auto white = [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; };
+  EXPECT_GT(CountPixels(window, RECT{32, 58, 360, 130}, white), 1500);
+  int rows = 0;
+  for (int y = 58; y < 130; ++y)
+    if (CountPixels(window, RECT{32, y, 360, y + 1}, white) > 0) ++rows;
+  EXPECT_GT(rows, 25);  // "sonvera" has no ascenders: the x-height of a large font
+  // No white beside it: the background there is the picture's.
+  EXPECT_EQ(CountPixels(window, RECT{32, 20, 260, 50}, white), 0);
+  // The subtitle's light blue letters.
+  auto lightBlue = [](int r, int g, int b) { return b > 180 && r > 120 && r < b; };
+  EXPECT_GT(CountPixels(window, RECT{32, 128, 380, 152}, lightBlue), 150);
+  // The status line's grey letters on the strip.
+  auto grey = [](int r, int g, int b) { return r > 90 && g > 90 && b > 110; };
+  EXPECT_GT(CountPixels(window, RECT{32, 226, 300, 252}, grey), 40);
+}
+
 class MainWindowSplash : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,9 +124,10 @@ TEST_F(MainWindowSplash, TheDefaultSkinsSplashShowsEachLineWithGrowingDots) {
   const HWND window = dialog->GetSplashWindow();
   RECT r{};
   GetWindowRect(window, &r);
-  EXPECT_EQ(r.right - r.left, 420);
-  EXPECT_EQ(r.bottom - r.top, 180);
+  EXPECT_EQ(r.right - r.left, 480);
+  EXPECT_EQ(r.bottom - r.top, 260);
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("splash.png")));
+  ExpectTheSplashPicture(window);
 
   splash.AddText(L"Start application");
   splash.AddText(L"Ready");

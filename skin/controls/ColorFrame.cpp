@@ -103,7 +103,7 @@ unsigned COV_ColorFrame::SetOptionFlags(unsigned flags) {
 }
 
 void COV_ColorFrame::SetColor(unsigned index, COLORREF color, bool redraw) {
-  if (index > 13) return;
+  if (index >= OVCOLF_COLOR_COUNT) return;
   if (m_pLook != nullptr)
     m_pLook->SetColor(index, GetRValue(color) | (static_cast<unsigned long>(GetGValue(color)) << 16),
                       GetBValue(color) | (255ul << 16));

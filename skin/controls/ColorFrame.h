@@ -89,7 +89,7 @@ class COV_ColorFrame : public COV_SimpleControl, public COV_ColorFrameListenerAc
   void CreateLook(unsigned flags);
   void DestroyLook();
   unsigned SetOptionFlags(unsigned flags);
-  // Index 0 frame, 11 background (0..12; 13 is let through and changes nothing, above is ignored).
+  // Index 0 frame, 11 background (0..12; other indexes are ignored).
   void SetColor(unsigned index, COLORREF color, bool redraw);
   void SetGenericMargins(const RECT& margins, const RECT& templateRect);
   void SetGenericOptions(const tagsOVGUIGenericOptions& options);

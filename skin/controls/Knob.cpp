@@ -176,8 +176,8 @@ bool COV_Knob::ApplyOptions(CWnd* parent, int id, const COVKnobTemplate* o, cons
   if (m_pLook == nullptr) return false;
   if (auto* ext = dynamic_cast<COV_KnobGUIExtended*>(m_pLook)) {
     // The sector starts where the sweep starts: straight down for a full
-    // circle, the start angle (in radians) for the 300-degree knob.
-    ext->SetStartVertexAngle((GetFlags() & OVK_360DEGREES) ? 0.0f : ext->GetStartAngle() * kPi / 180.0f);
+    // circle, the start angle for the 300-degree knob.
+    ext->SetStartVertexAngle((GetFlags() & OVK_360DEGREES) ? 0.0f : ext->GetStartAngle());
   }
   if (o->options & OVK_OPT_KNOBCOLOR) SetColours(o->colorPen, o->colorDefault);
   if (o->options & OVK_OPT_NEEDLEREDUCTION) SetNeedleReduction(o->needleReduction);

@@ -55,21 +55,22 @@ bool HasAlphaChannel(const COV_DIBPtr& bitmap) { return bitmap && !bitmap->IsEmp
 
 }  // namespace
 
-void TruncateToWidth(IOVMemoryRC* rc, COV_ControlBase* control, wchar_t* text, bool ellipsis) {
+void FitTextToWidth(IOVMemoryRC* rc, COV_ControlBase* control, wchar_t* text, bool ellipsis) {
   if (rc == nullptr || control == nullptr || text == nullptr || rc->GetDC() == nullptr) return;
   HDC dc = rc->GetDC()->GetSafeHdc();
   const int width = control->GetSize().cx;
-  size_t length = std::wcslen(text);
-  if (Extent(dc, text, length).cx <= width) return;
-  if (ellipsis && length >= 3) {
-    std::wcscpy(text + length - 3, L"...");
-    while (Extent(dc, text, length).cx >= width && length > 3) {
-      // Drop the character before the dots.
-      std::wmemmove(text + length - 4, text + length - 3, 4);
-      --length;
-    }
-  } else {
-    while (length > 0 && Extent(dc, text, length).cx >= width) text[--length] = 0;
+  size_t count = std::wcslen(text);
+  int measured = Extent(dc, text, count).cx;
+  if (measured <= width) return;
+  // The first attempt keeps the whole length (with the dots over its last
+  // three characters); each further one is a character shorter. The count
+  // never goes below four characters.
+  while (measured != 0 && count > 3) {
+    if (ellipsis) std::wmemset(text + count - 3, L'.', 3);
+    text[count] = 0;
+    measured = Extent(dc, text, count).cx;
+    --count;
+    if (measured < width) break;
   }
 }
 
@@ -326,7 +327,7 @@ void COV_StaticGUIBase::DrawPlainText(IOVMemoryRC* rc, COV_ControlBase* control)
   if (m_options->font && m_options->font->GetSafeHandle()) oldFont = SelectObject(hdc, m_options->font->GetSafeHandle());
 
   const unsigned options = control->GetFlags();
-  if (options & OVS_TRUNCATE_STRING) TruncateToWidth(rc, control, text, true);
+  if (options & OVS_TRUNCATE_STRING) FitTextToWidth(rc, control, text, true);
 
   const COLORREF current = GetCurrentTextColor().ToColorRef();
   const COLORREF oldColor = dc->SetTextColor(current);

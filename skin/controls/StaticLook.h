@@ -40,10 +40,10 @@ enum : unsigned {
   OVS_FLG_MARKUPTEXTFORMAT = 0x80000,
 };
 
-// Shortens text in place to the control's width: the last three characters
-// become "..." (with ellipsis), then characters before the dots go while
-// the text is still as wide as the control and longer than three.
-void TruncateToWidth(IOVMemoryRC* rc, COV_ControlBase* control, wchar_t* text, bool ellipsis);
+// Shortens text in place until it is narrower than the control: with
+// ellipsis the last three characters kept become "..."; at least four
+// characters stay. A text that fits is left alone.
+void FitTextToWidth(IOVMemoryRC* rc, COV_ControlBase* control, wchar_t* text, bool ellipsis);
 
 class COV_ControlGUIBase {
  public:

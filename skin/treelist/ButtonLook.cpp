@@ -446,8 +446,18 @@ void COV_UniButtonGUIBase::DrawPlainText(IOVMemoryRC* rc, COV_ControlBase* contr
   rect.top += m_data->textOffset.top;
   rect.right -= m_data->textOffset.right;
   rect.bottom -= m_data->textOffset.bottom;
-  ::SetTextColor(dc, color.ToColorRef());
-  DrawTextW(dc, text.GetString(), text.GetLength(), &rect, m_data->textFormat);
+  HFONT font = static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
+  const bool alphaPicture = m_data->current && !m_data->current->IsEmpty() && m_data->current->GetBitCount() == 32;
+  if (m_data->textRotation != 0) {
+    // GDI+ turns the text about the rectangle's origin, half its width to the left.
+    DrawRotatedText(dc, text.GetString(), rect, font, static_cast<float>(m_data->textRotation), color);
+  } else if (alphaPicture) {
+    // Over a picture with alpha, plain GDI text would leave its pixels transparent.
+    DrawTextWithEffect(dc, text.GetString(), rect, font, m_data->textFormat, color);
+  } else {
+    ::SetTextColor(dc, color.ToColorRef());
+    DrawTextW(dc, text.GetString(), text.GetLength(), &rect, m_data->textFormat);
+  }
   if (oldFont != nullptr) SelectObject(dc, oldFont);
 }
 

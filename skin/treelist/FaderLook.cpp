@@ -25,6 +25,88 @@ void DrawKeyed(CDC* dc, const COV_DIBPtr& dib, int x, int y) {
 void DrawWhole(CDC* dc, const COV_DIBPtr& dib, int x, int y) {
   if (dib && dib->GetWidth() > 0) dib->Draw(dc->GetSafeHdc(), x, y, dib->GetWidth(), dib->GetHeight(), 0, 0, 255);
 }
+
+bool EmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Pastes the part r of source into target at (x, y); an empty part is no
+// piece at all and succeeds.
+bool PastePart(const COV_DIBBase& source, const RECT& r, COV_DIBBase& target, int x, int y) {
+  if (EmptyRect(r)) return true;
+  COV_DIB part;
+  return part.CopyFrom(source, r) && part.PasteInto(target, x, y);
+}
+
+// The strip stretch of the composition: one pixel row (rows) or column of
+// source repeated over `count` rows or columns of target from (x, y).
+bool RepeatLine(const COV_DIBBase& source, const RECT& line, COV_DIBBase& target, int x, int y, int count,
+                bool rows) {
+  if (count <= 0) return true;
+  COV_DIB part;
+  if (EmptyRect(line) || !part.CopyFrom(source, line)) return false;
+  for (int i = 0; i < count; ++i)
+    if (!part.PasteInto(target, rows ? x : x + i, rows ? y + i : y)) return false;
+  return true;
+}
+
+// A fader-sized picture from the placement p of source, by the background
+// options' kind: caps kept, the line after the first cap stretched, the
+// mark piece of a vertical fader placed at the mark value, or the skin
+// generator's nine-grid. False for a failed step.
+bool ComposeGeneric(COV_DIB& target, const COV_DIBBase& source, const RECT& p, const tagsOVGUIGenericOptions& o,
+                    COV_Fader* fader) {
+  target.Free();
+  const auto size = fader->GetSize();
+  const int W = size.cx, H = size.cy;
+  const int pw = p.right - p.left, ph = p.bottom - p.top;
+  const int bits = source.GetBitCount();
+  const RECT& b = o.borders;
+  switch (o.type) {
+    case OVF_GENERIC_VERTICAL: {
+      if (!target.Create(pw, H, bits, 0)) return false;
+      return RepeatLine(source, RECT{p.left, p.top + b.top, p.right, p.top + b.top + 1}, target, 0, b.top,
+                        H - b.top - b.bottom, true) &&
+             PastePart(source, RECT{p.left, p.top, p.right, p.top + b.top}, target, 0, 0) &&
+             PastePart(source, RECT{p.left, p.bottom - b.bottom, p.right, p.bottom}, target, 0, H - b.bottom);
+    }
+    case OVF_GENERIC_VDEFAULT: {
+      // The mark piece starts `left` rows below the placement's top and is
+      // `right` rows high.
+      const int h = b.right;
+      const int lo = fader->GetMinimum(), hi = fader->GetMaximum();
+      const int offset = hi != lo ? (H - h) * (fader->GetMarkValue() - lo) / (hi - lo) : 0;
+      const int upper = std::max(H - (h + 1) / 2 - offset - h / 2 - b.top, 0);
+      const int lower = std::max(H - b.top - upper - h - b.bottom, 0);
+      if (!target.Create(pw, H, bits, 0)) return false;
+      return PastePart(source, RECT{p.left, p.top, p.right, p.top + b.top}, target, 0, 0) &&
+             RepeatLine(source, RECT{p.left, p.top + b.top, p.right, p.top + b.top + 1}, target, 0, b.top, upper,
+                        true) &&
+             PastePart(source, RECT{p.left, p.top + b.left, p.right, p.top + b.left + h}, target, 0, b.top + upper) &&
+             RepeatLine(source, RECT{p.left, p.bottom - b.bottom - 1, p.right, p.bottom - b.bottom}, target, 0,
+                        b.top + upper + h, lower, true) &&
+             PastePart(source, RECT{p.left, p.bottom - b.bottom, p.right, p.bottom}, target, 0, H - b.bottom);
+    }
+    case OVF_GENERIC_HORIZONTAL: {
+      if (!target.Create(W, ph, bits, 0)) return false;
+      return RepeatLine(source, RECT{p.left + b.left, p.top, p.left + b.left + 1, p.bottom}, target, b.left, 0,
+                        W - b.left - b.right, false) &&
+             PastePart(source, RECT{p.left, p.top, p.left + b.left, p.bottom}, target, 0, 0) &&
+             PastePart(source, RECT{p.right - b.right, p.top, p.right, p.bottom}, target, W - b.right, 0);
+    }
+    case OVF_GENERIC_GENERATE:
+    case OVF_GENERIC_GENERATETILED: {
+      const unsigned style = fader->GetFlags();
+      const bool horizontal = (style & OVF_HORIZONTAL) != 0, bitmapSize = (style & OVF_BACKBITMAPSIZE) != 0;
+      const int width = (!horizontal && bitmapSize) ? pw : W;
+      const int height = (horizontal && bitmapSize) ? ph : H;
+      const int mode = o.type == OVF_GENERIC_GENERATE ? o.center : 6;
+      const int margins[4] = {o.inner.left, o.inner.top, o.inner.right, o.inner.bottom};
+      const bool hasMargins = !(o.inner.left == 0 && o.inner.top == 0 && o.inner.right == 0 && o.inner.bottom == 0);
+      return target.CopyRectFrom(source, p, b, width, height, mode, hasMargins ? margins : nullptr, o.quality);
+    }
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 tagsOVFLookData::tagsOVFLookData()
@@ -40,7 +122,54 @@ tagsOVFLookData::tagsOVFLookData()
   options[1] = std::make_shared<tagsOVGUIGenericOptions>();
 }
 
-COV_FaderGUIBase::COV_FaderGUIBase() : m_data(std::make_shared<tagsOVFLookData>()) {}
+namespace {
+using Look = COV_FaderGUIBase;
+COVRect<int> ToRect(const RECT& r) { return COVRect<int>(r.left, r.top, r.right, r.bottom); }
+RECT FromRect(const COVRect<int>& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+}  // namespace
+
+// Each property reaches its virtual get/set pair; the slot-indexed ones
+// (colours, bitmaps, options) go through the slot's pair with their index.
+#define OVF_PROP(Name, getter, setter) Name(&m_cell, [](Look& o) { return o.getter; }, [](Look& o, const auto& v) { o.setter; })
+#define OVF_SLOT(Name, Kind, index)                                                  \
+  Name(&m_cell, [](Look& o) { return o.Get##Kind(index); }, [](Look& o, const auto& v) { \
+    o.Set##Kind(index, v);                                                             \
+  })
+
+COV_FaderGUIBase::COV_FaderGUIBase()
+    : m_cell(this),
+      m_data(std::make_shared<tagsOVFLookData>()),
+      OVF_PROP(ThumbPosition, GetThumbPosition(), SetThumbPosition(v)),
+      OVF_PROP(TrackEnd, GetTrackEnd(), SetTrackEnd(v)),
+      OVF_PROP(TrackStart, GetTrackStart(), SetTrackStart(v)),
+      OVF_PROP(MarkPosition, GetMarkPosition(), SetMarkPosition(v)),
+      OVF_PROP(ThumbSize, GetThumbSize(), SetThumbSize(v)),
+      OVF_PROP(MinThumbSize, GetMinThumbSize(), SetMinThumbSize(v)),
+      ThumbRect(&m_cell, [](Look& o) { return ToRect(o.GetThumbRect()); },
+                [](Look& o, const COVRect<int>& v) { o.SetThumbRect(FromRect(v)); }),
+      ThumbMargins(&m_cell, [](Look& o) { return ToRect(o.GetThumbMargins()); },
+                   [](Look& o, const COVRect<int>& v) { o.SetThumbMargins(FromRect(v)); }),
+      OVF_PROP(ThumbSizePercent, GetThumbSizePercent(), SetThumbSizePercent(v)),
+      OVF_PROP(ThumbStyle, GetThumbStyle(), SetThumbStyle(v)),
+      OVF_SLOT(BarColor, Color, OVF_COLOR_BAR),
+      OVF_SLOT(BarMarkColor, Color, OVF_COLOR_BARMARK),
+      OVF_SLOT(FrameColor, Color, OVF_COLOR_FRAME),
+      OVF_SLOT(ZeroColor, Color, OVF_COLOR_FRAMEZERO),
+      OVF_SLOT(TrackColor, Color, OVF_COLOR_TRACK),
+      OVF_SLOT(TickColor, Color, OVF_COLOR_TICK),
+      OVF_SLOT(BackgroundBitmap, Bitmap, OVF_DIB_BACKGROUND),
+      OVF_SLOT(MarkBitmap, Bitmap, OVF_DIB_MARK),
+      OVF_SLOT(ThumbBitmap, Bitmap, OVF_DIB_THUMB),
+      OVF_SLOT(ThumbDefaultBitmap, Bitmap, OVF_DIB_THUMBDEFAULT),
+      OVF_SLOT(ThumbThirdBitmap, Bitmap, OVF_DIB_THUMBTHIRD),
+      OVF_SLOT(ThumbDisabledBitmap, Bitmap, OVF_DIB_THUMBDISABLED),
+      OVF_SLOT(IndicatorBitmap, Bitmap, OVF_DIB_INDICATOR),
+      OVF_SLOT(SpareBitmap, Bitmap, OVF_DIB_SPARE),
+      OVF_SLOT(BackgroundOptions, Options, 0),
+      OVF_SLOT(ThumbOptions, Options, 1),
+      OVF_SLOT(IndicatorOptions, Options, 2) {}
+#undef OVF_PROP
+#undef OVF_SLOT
 COV_FaderGUIBase::~COV_FaderGUIBase() = default;
 
 void COV_FaderGUIBase::Invalidate(COV_ControlBase*) { MarkStale(); }
@@ -118,6 +247,25 @@ void COV_FaderGUIBase::SetThumbSize(COVSize<int> s) {
   m_data->thumbHeight = s.cy;
   MarkStale();
 }
+void COV_FaderGUIBase::SetTrackEnd(int p) {
+  if (m_data) m_data->trackEnd = p;
+}
+void COV_FaderGUIBase::SetTrackStart(int p) {
+  if (m_data) m_data->trackStart = p;
+}
+void COV_FaderGUIBase::SetMarkPosition(int p) {
+  if (m_data) m_data->markPosition = p;
+}
+void COV_FaderGUIBase::SetThumbMargins(const RECT& margins) {
+  if (!m_data) return;
+  m_data->thumbMargins = margins;
+  MarkStale();
+}
+void COV_FaderGUIBase::SetThumbSizePercent(float percent) {
+  if (!m_data) return;
+  m_data->thumbSizePercent = percent;
+  MarkStale();
+}
 void COV_FaderGUIBase::SetMinThumbSize(int s) {
   if (!m_data) return;
   m_data->minThumbSize = s;
@@ -182,7 +330,21 @@ bool COV_FaderGUIBase::SetFaderBitmap(int index, const COV_DIBBase* source, cons
   m_data->placements[index] = place;
   if (source == nullptr || source->GetWidth() <= 0) return true;
   auto dib = std::make_shared<COV_DIB>();
-  if (!dib->CopyFrom(*source, place)) return true;
+  // Index 0 is composed with the style's generic graphics, the thumbs and
+  // the other pictures only on a gadget fader, the mark bitmap never.
+  const unsigned style = fader ? fader->GetFlags() : 0u;
+  // A fader without a size yet (a template applied before the window is
+  // placed) has nothing to compose to: the placement is copied as it is.
+  const bool sized = fader != nullptr && fader->GetSize().cx > 0 && fader->GetSize().cy > 0;
+  const bool generic = sized && (style & OVF_GENERIC_GRAPHICS) != 0 && index != OVF_DIB_MARK &&
+                       (index == OVF_DIB_BACKGROUND || (style & OVF_GADGETFADER) != 0) && m_data->options[0];
+  // Options without a kind of composition (a skin's generic record replaces
+  // the kind its "genericType" set) copy the placement as before.
+  const int kind = generic ? m_data->options[0]->type : OVF_GENERIC_NONE;
+  const bool composes = kind >= OVF_GENERIC_VERTICAL && kind <= OVF_GENERIC_GENERATETILED;
+  const bool made = composes ? ComposeGeneric(*dib, *source, place, *m_data->options[0], fader)
+                             : dib->CopyFrom(*source, place);
+  if (!made || dib->IsEmpty()) return true;
   if (m_data->bitmaps[index]) m_data->bitmaps[index]->Free();
   m_data->bitmaps[index] = dib;
   MarkStale();
@@ -190,7 +352,6 @@ bool COV_FaderGUIBase::SetFaderBitmap(int index, const COV_DIBBase* source, cons
     m_data->thumbWidth = dib->GetWidth();
     m_data->thumbHeight = dib->GetHeight();
   }
-  (void)fader;
   return true;
 }
 

@@ -106,28 +106,40 @@ class COV_FaderGUIBase : public COV_ControlGUIBase,
   // Value changes (code 20) move the thumb; state changes (6) make it stale.
   void OnPropertyChanged(COV_Sender& sender, int code) override;
 
-  // Geometry (all stale-marking setters clear the prepared bit).
-  int GetThumbPosition() const;
-  void SetThumbPosition(int position);
-  int GetTrackEnd() const;
-  int GetTrackStart() const;
-  int GetMarkPosition() const;
-  COVSize<int> GetThumbSize() const;
-  void SetThumbSize(COVSize<int> size);
-  int GetMinThumbSize() const;
-  void SetMinThumbSize(int size);
-  RECT GetThumbRect() const;
-  void SetThumbRect(const RECT& rect);
-  RECT GetThumbMargins() const;
-  float GetThumbSizePercent() const;
-  COVFThumbStylePtr GetThumbStyle() const;
-  void SetThumbStyle(COVFThumbStylePtr style);
-  RGBAColor<short> GetColor(int index) const;
-  void SetColor(int index, RGBAColor<short> color);
-  COV_DIBPtr GetBitmap(int index) const;
-  void SetBitmap(int index, COV_DIBPtr bitmap);
-  COVGenericOptionsPtr GetOptions(int which) const;
-  void SetOptions(int which, COVGenericOptionsPtr options);
+  // Geometry and skin values: the get/set pairs the properties below are
+  // bound to (stale setters clear the prepared bit; the track ends and the
+  // mark position do not).
+  virtual int GetThumbPosition() const;
+  virtual void SetThumbPosition(int position);
+  virtual int GetTrackEnd() const;
+  virtual void SetTrackEnd(int position);
+  virtual int GetTrackStart() const;
+  virtual void SetTrackStart(int position);
+  virtual int GetMarkPosition() const;
+  virtual void SetMarkPosition(int position);
+  virtual COVSize<int> GetThumbSize() const;
+  virtual void SetThumbSize(COVSize<int> size);
+  virtual int GetMinThumbSize() const;
+  virtual void SetMinThumbSize(int size);
+  virtual RECT GetThumbRect() const;
+  virtual void SetThumbRect(const RECT& rect);
+  virtual RECT GetThumbMargins() const;
+  // Stores the margins only (the fader's own setter below also fits the thumb).
+  virtual void SetThumbMargins(const RECT& margins);
+  virtual float GetThumbSizePercent() const;
+  // Stores the percentage only (the fader's own setter below also sizes the thumb).
+  virtual void SetThumbSizePercent(float percent);
+  virtual COVFThumbStylePtr GetThumbStyle() const;
+  virtual void SetThumbStyle(COVFThumbStylePtr style);
+  // Colour slot 0..5 (OVF_COLOR_*); other indexes give a neutral colour and store nothing.
+  virtual RGBAColor<short> GetColor(int index) const;
+  virtual void SetColor(int index, RGBAColor<short> color);
+  // Bitmap slot 0..7 (OVF_DIB_*).
+  virtual COV_DIBPtr GetBitmap(int index) const;
+  virtual void SetBitmap(int index, COV_DIBPtr bitmap);
+  // Generic options: 0 background, 1 thumb, 2 indicator.
+  virtual COVGenericOptionsPtr GetOptions(int which) const;
+  virtual void SetOptions(int which, COVGenericOptionsPtr options);
   void GetTicks(int* spacing, int* placement) const;
   void SetTicks(int spacing, int placement);
   bool IsPrepared() const;
@@ -155,7 +167,42 @@ class COV_FaderGUIBase : public COV_ControlGUIBase,
   void DrawThumb(IOVMemoryRC* rc, const RECT& q, COV_Fader* fader);
 
   tagsOVFLookData* GetData() { return m_data.get(); }
+  // Drops the record (getters then give neutral values, setters do nothing).
+  void DropRecordForTesting() { m_data.reset(); }
 
  private:
+  COV_FaderGUIBase* m_cell;
   std::shared_ptr<tagsOVFLookData> m_data;
+
+ public:
+  template <class T>
+  using FProp = conceptual::Property<COV_FaderGUIBase, T, conceptual::PROPERTY_READWRITE>;
+
+  FProp<int> ThumbPosition;
+  FProp<int> TrackEnd;
+  FProp<int> TrackStart;
+  FProp<int> MarkPosition;
+  FProp<COVSize<int>> ThumbSize;
+  FProp<int> MinThumbSize;
+  FProp<COVRect<int>> ThumbRect;
+  FProp<COVRect<int>> ThumbMargins;
+  FProp<float> ThumbSizePercent;
+  FProp<COVFThumbStylePtr> ThumbStyle;
+  FProp<RGBAColor<short>> BarColor;
+  FProp<RGBAColor<short>> BarMarkColor;
+  FProp<RGBAColor<short>> FrameColor;
+  FProp<RGBAColor<short>> ZeroColor;
+  FProp<RGBAColor<short>> TrackColor;
+  FProp<RGBAColor<short>> TickColor;
+  FProp<COV_DIBPtr> BackgroundBitmap;
+  FProp<COV_DIBPtr> MarkBitmap;
+  FProp<COV_DIBPtr> ThumbBitmap;
+  FProp<COV_DIBPtr> ThumbDefaultBitmap;
+  FProp<COV_DIBPtr> ThumbThirdBitmap;
+  FProp<COV_DIBPtr> ThumbDisabledBitmap;
+  FProp<COV_DIBPtr> IndicatorBitmap;
+  FProp<COV_DIBPtr> SpareBitmap;
+  FProp<COVGenericOptionsPtr> BackgroundOptions;
+  FProp<COVGenericOptionsPtr> ThumbOptions;
+  FProp<COVGenericOptionsPtr> IndicatorOptions;
 };

@@ -330,8 +330,10 @@ void COV_KnobGUIExtended::SetStartVertexAngle(float angle) {
   if (!m_ext || !HasPixels(knobDib)) return;
   POINT c{}, unused{};
   if (!Centre(0, 0, &c, &unused)) return;
+  // Degrees, like the sweep the sector follows.
+  const double a = angle * 3.1415927 / 180.0;
   const double dy = static_cast<double>(knobDib->GetHeight()) - c.y;
-  m_ext->startVertex = POINT{RoundAway(c.x - std::sin(angle) * dy), RoundAway(c.y + std::cos(angle) * dy)};
+  m_ext->startVertex = POINT{RoundAway(c.x - std::sin(a) * dy), RoundAway(c.y + std::cos(a) * dy)};
 }
 
 std::vector<POINT> COV_KnobGUIExtended::SweptSector(POINT c, int W, int H, float angle, POINT startVertex) {

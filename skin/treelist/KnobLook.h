@@ -165,7 +165,7 @@ class COV_KnobGUIExtended : public COV_KnobGUIBase {
   COV_DIBPtr GetPartDib(int index) override;
 
   // The sector's first vertex: the bottom of the knob picture rotated about
-  // the centre by angle (radians).
+  // the centre by angle (degrees, clockwise from straight down).
   virtual void SetStartVertexAngle(float angle);
   virtual COV_DIBPtr GetPositionIndicatorDib();
   virtual void SetPositionIndicatorDib(COV_DIBPtr dib);

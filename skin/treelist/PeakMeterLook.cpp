@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "skin/controls/PeakMeter.h"
+#include "skin/drawing/DCLayer.h"
+#include "skin/drawing/GenericBlt.h"
 
 namespace {
 // -1 (all bits) means no colour.
@@ -29,7 +32,26 @@ tagsOVPMBARDrawing::tagsOVPMBARDrawing()
   bars[0].colour = RGBAColor<short>(255, 255, 255, 255);
 }
 
-COV_PeakMeterCtrlGUIBase::COV_PeakMeterCtrlGUIBase() : m_data(std::make_shared<tagsOVPMBARDrawing>()) {}
+// Each property reaches its virtual get/set pair.
+#define OVPM_PROP(Name)                                                                              \
+  Name(&m_cell, [](COV_PeakMeterCtrlGUIBase& o) { return o.Get##Name(); },                          \
+       [](COV_PeakMeterCtrlGUIBase& o, const auto& v) { o.Set##Name(v); })
+
+COV_PeakMeterCtrlGUIBase::COV_PeakMeterCtrlGUIBase()
+    : m_cell(this),
+      m_data(std::make_shared<tagsOVPMBARDrawing>()),
+      OVPM_PROP(BarSeparationColor),
+      OVPM_PROP(BackgroundDib),
+      OVPM_PROP(LedDib),
+      OVPM_PROP(ProgressIndicationDib),
+      OVPM_PROP(GenericOptions),
+      OVPM_PROP(BarLength),
+      OVPM_PROP(HeadBuffer),
+      OVPM_PROP(HighPos),
+      OVPM_PROP(LowPos),
+      OVPM_PROP(MaxDeflate),
+      BarDrawing(&m_cell, [](COV_PeakMeterCtrlGUIBase& o) { return o.GetBarDrawing(); }, nullptr) {}
+#undef OVPM_PROP
 COV_PeakMeterCtrlGUIBase::~COV_PeakMeterCtrlGUIBase() = default;
 
 void COV_PeakMeterCtrlGUIBase::MarkStale() {
@@ -173,7 +195,7 @@ const tagsOVPMMaxColor& COV_PeakMeterCtrlGUIBase::FindMaxColor(int position) con
 }
 
 bool COV_PeakMeterCtrlGUIBase::LoadBitmapPart(int index, const COV_DIBBase* source, const RECT* placement,
-                                              COV_PeakMeterCtrl*) {
+                                              COV_PeakMeterCtrl* control) {
   if (!m_data || index < 0 || index > 2) return false;
   if (!source || source->GetWidth() <= 0) return false;
   RECT place = placement ? *placement : RECT{};
@@ -184,7 +206,22 @@ bool COV_PeakMeterCtrlGUIBase::LoadBitmapPart(int index, const COV_DIBBase* sour
     return false;
   m_data->placements[index] = place;
   auto dib = std::make_shared<COV_DIB>();
-  if (!dib->CopyFrom(*source, place)) return true;
+  // Generic graphics with options of kind 1: the background and LED parts
+  // are generated along the meter (its width for horizontal meters, its
+  // height for vertical ones; tiled along that axis).
+  const COVGenericOptionsPtr& o = m_data->genericOptions;
+  const bool sized = control != nullptr && control->GetSize().cx > 0 && control->GetSize().cy > 0;
+  const bool generate = index <= 1 && sized && (control->GetFlags() & OVP_GENERIC_GRAPHICS) != 0 && o && o->type == 1;
+  bool made = false;
+  if (generate) {
+    const bool horizontal = (control->GetFlags() & OVP_HORIZONTAL) != 0;
+    const auto size = control->GetSize();
+    made = dib->CopyRectFrom(*source, place, o->borders, horizontal ? size.cx : place.right - place.left,
+                             horizontal ? place.bottom - place.top : size.cy, horizontal ? 2 : 4, nullptr, o->quality);
+  } else {
+    made = dib->CopyFrom(*source, place);
+  }
+  if (!made || dib->IsEmpty()) return true;
   COV_DIBPtr& slot = index == 0 ? m_data->background : index == 1 ? m_data->led : m_data->progressIndication;
   if (slot) slot->Free();
   slot = dib;
@@ -346,10 +383,24 @@ void COV_PeakMeterCtrlGUIBase::DrawBar(CDC* dc, int i, COV_PeakMeterCtrl* meter)
   auto empty = [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; };
   if ((flags & OVP_ANALOGFADING) == 0 && !empty(unlit)) PartOf(dc, m_data->background, unlit);
   if (!empty(lit)) {
+    // Alpha blending: what the buffer held there shows through the new lit
+    // part by the look's alpha (with analog fading the old lit part thus
+    // decays over several paints).
+    const HDC target = dc->GetSafeHdc();
+    std::unique_ptr<COVDCLayer> under;
+    if ((flags & OVP_USE_ALPHABLENDING) && ovgui::GetAlphaBlendProc() != nullptr) {
+      under = std::make_unique<COVDCLayer>(target, lit, true);
+      if (!under->IsValid()) under.reset();
+    }
     if (m_data->led && m_data->led->GetWidth() > 0)
       PartOf(dc, m_data->led, lit);
     else if (!NoColour(b.colour))
       dc->FillSolidRect(&lit, Ref(b.colour));
+    if (under) {
+      const COVDCLayer drawn(target, lit, m_data->alpha, true);
+      under->BlendLayer(drawn);
+      under->BlitTo(target, lit, 0, 0);
+    }
   }
   if (!empty(sep)) {
     if ((flags & OVP_DRAWSEPARATION) && !NoColour(m_data->separationColor))

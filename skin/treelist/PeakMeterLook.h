@@ -72,27 +72,27 @@ class COV_PeakMeterCtrlGUIBase : public COV_ControlGUIBase, public COVPropertyCh
   virtual void MarkPrepared();
   bool IsPrepared() const { return m_data && (m_data->flags & 1u) != 0; }
 
-  RGBAColor<short> GetBarSeparationColor() const;
-  void SetBarSeparationColor(RGBAColor<short> c);
-  COV_DIBPtr GetBackgroundDib() const;
-  void SetBackgroundDib(COV_DIBPtr d);
-  COV_DIBPtr GetLedDib() const;
-  void SetLedDib(COV_DIBPtr d);
-  COV_DIBPtr GetProgressIndicationDib() const;
-  void SetProgressIndicationDib(COV_DIBPtr d);
-  COVGenericOptionsPtr GetGenericOptions() const;
-  void SetGenericOptions(COVGenericOptionsPtr o);
-  int GetBarLength() const;
-  void SetBarLength(int v);
-  int GetHeadBuffer() const;
-  void SetHeadBuffer(int v);
-  int GetHighPos() const;
-  void SetHighPos(int v);
-  int GetLowPos() const;
-  void SetLowPos(int v);
-  COVRect<int> GetMaxDeflate() const;
-  void SetMaxDeflate(COVRect<int> r);
-  const tagsOVPMBARDrawing* GetBarDrawing() const { return m_data.get(); }
+  virtual RGBAColor<short> GetBarSeparationColor() const;
+  virtual void SetBarSeparationColor(RGBAColor<short> c);
+  virtual COV_DIBPtr GetBackgroundDib() const;
+  virtual void SetBackgroundDib(COV_DIBPtr d);
+  virtual COV_DIBPtr GetLedDib() const;
+  virtual void SetLedDib(COV_DIBPtr d);
+  virtual COV_DIBPtr GetProgressIndicationDib() const;
+  virtual void SetProgressIndicationDib(COV_DIBPtr d);
+  virtual COVGenericOptionsPtr GetGenericOptions() const;
+  virtual void SetGenericOptions(COVGenericOptionsPtr o);
+  virtual int GetBarLength() const;
+  virtual void SetBarLength(int v);
+  virtual int GetHeadBuffer() const;
+  virtual void SetHeadBuffer(int v);
+  virtual int GetHighPos() const;
+  virtual void SetHighPos(int v);
+  virtual int GetLowPos() const;
+  virtual void SetLowPos(int v);
+  virtual COVRect<int> GetMaxDeflate() const;
+  virtual void SetMaxDeflate(COVRect<int> r);
+  virtual const tagsOVPMBARDrawing* GetBarDrawing() const { return m_data.get(); }
 
   void SetBarGeometry(int bar, int thickness, int distance, int offset);
   void SetBarSize(int bar, float percent, int count, COV_PeakMeterCtrl* control);
@@ -109,5 +109,22 @@ class COV_PeakMeterCtrlGUIBase : public COV_ControlGUIBase, public COVPropertyCh
  private:
   void Draw(IOVMemoryRC* rc, COV_ControlBase* control);
   void DrawBar(CDC* dc, int bar, COV_PeakMeterCtrl* control);
+  COV_PeakMeterCtrlGUIBase* m_cell;
   std::shared_ptr<tagsOVPMBARDrawing> m_data;
+
+ public:
+  template <class T>
+  using PProp = conceptual::Property<COV_PeakMeterCtrlGUIBase, T, conceptual::PROPERTY_READWRITE>;
+
+  PProp<RGBAColor<short>> BarSeparationColor;
+  PProp<COV_DIBPtr> BackgroundDib;
+  PProp<COV_DIBPtr> LedDib;
+  PProp<COV_DIBPtr> ProgressIndicationDib;
+  PProp<COVGenericOptionsPtr> GenericOptions;
+  PProp<int> BarLength;
+  PProp<int> HeadBuffer;
+  PProp<int> HighPos;
+  PProp<int> LowPos;
+  PProp<COVRect<int>> MaxDeflate;
+  conceptual::Property<COV_PeakMeterCtrlGUIBase, const tagsOVPMBARDrawing*, conceptual::PROPERTY_READ> BarDrawing;
 };

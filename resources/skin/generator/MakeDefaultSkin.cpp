@@ -254,15 +254,52 @@ Canvas DialogBackground() {
   return c;
 }
 
-// The splash's background: the dialog's gradient with a light rule, drawn
-// with alpha (a layered window shows what the alpha channel lets through),
-// fully transparent outside the rounded corners.
+// The splash's picture, drawn at the window's size (480 x 260, copied 1:1):
+// a deep blue gradient, a record with its grooves and an accent label at
+// the right, an accent rule under the title and subtitle and a darker strip
+// for the status line. It has alpha (a layered window shows what the alpha
+// channel lets through) and is fully transparent outside the rounded corners.
+constexpr int kSplashWidth = 480, kSplashHeight = 260;
+
+// Mixes c into the pixels of a ring (inner radius r0, outer r1) with the
+// given opacity; soft edges.
+void BlendRing(Canvas& c, double cx, double cy, double r0, double r1, Rgb colour, double opacity) {
+  for (int j = 0; j < c.height; ++j)
+    for (int i = 0; i < c.width; ++i) {
+      const double d = std::hypot(i + 0.5 - cx, j + 0.5 - cy);
+      const double cover = std::clamp(std::min(r1 - d + 0.5, d - r0 + 0.5), 0.0, 1.0) * opacity;
+      if (cover <= 0) continue;
+      uint8_t* p = &c.bgra[(static_cast<size_t>(j) * c.width + i) * 4];
+      const Rgb old{p[2], p[1], p[0]};
+      c.Put(i, j, Canvas::Mix(old, colour, cover), p[3]);
+    }
+}
+
 Canvas SplashBackground() {
-  Canvas c(128, 128, kPalette.dialogTop);
-  c.VGradient(0, 0, 128, 128, kPalette.captionTop, kPalette.dialogBottom);
-  c.Fill(8, 100, 112, 1, kPalette.frameLight);
-  c.Bevel(0, 0, 128, 128, true);
-  c.RoundCorners(0, 0, 128, 128, 6, Rgb{0, 0, 0}, 0);
+  const int w = kSplashWidth, h = kSplashHeight;
+  Canvas c(w, h, kPalette.dialogTop);
+  c.VGradient(0, 0, w, h, Rgb{34, 52, 88}, Rgb{16, 20, 30});
+  // The record: dark vinyl, grooves, a light rim and the accent label.
+  const double cx = 432, cy = 72;
+  BlendRing(c, cx, cy, 0, 104, Rgb{10, 12, 18}, 0.85);
+  for (double r = 42; r < 100; r += 5) BlendRing(c, cx, cy, r, r + 1.2, Rgb{60, 70, 92}, 0.45);
+  BlendRing(c, cx, cy, 102, 104, kPalette.frameLight, 0.5);
+  BlendRing(c, cx, cy, 0, 34, kPalette.accentDark, 1.0);
+  BlendRing(c, cx, cy, 22, 34, kPalette.accent, 0.6);
+  BlendRing(c, cx, cy, 0, 4, Rgb{16, 20, 30}, 1.0);
+  // The rule under the title and subtitle, fading out to the right.
+  for (int i = 0; i < 260; ++i) {
+    const double t = 1.0 - i / 260.0;
+    for (int k = 0; k < 2; ++k) {
+      uint8_t* p = &c.bgra[(static_cast<size_t>(156 + k) * w + 32 + i) * 4];
+      c.Put(32 + i, 156 + k, Canvas::Mix(Rgb{p[2], p[1], p[0]}, kPalette.accent, t), 255);
+    }
+  }
+  // The status strip.
+  c.Fill(0, 218, w, h - 218, Rgb{14, 16, 22});
+  c.Fill(0, 218, w, 1, Rgb{52, 60, 78});
+  c.Bevel(0, 0, w, h, true);
+  c.RoundCorners(0, 0, w, h, 10, Rgb{0, 0, 0}, 0);
   return c;
 }
 

@@ -188,6 +188,167 @@ TEST(SkinFaderLook, ThumbSizePercentIsClampedAndKeepsTheMinimum) {
   EXPECT_FLOAT_EQ(plain.GetThumbSizePercent(), -1.0f);
 }
 
+// The properties reach the look's virtual get/set pairs (an override is
+// seen through them); the track ends and the mark position leave a prepared
+// look prepared, every other setter makes it stale.
+class CountingFaderLook : public COV_FaderGUIBase {
+ public:
+  int GetMinThumbSize() const override { return COV_FaderGUIBase::GetMinThumbSize() + 1000; }
+  void SetColor(int index, RGBAColor<short> c) override {
+    ++colourSets;
+    COV_FaderGUIBase::SetColor(index, c);
+  }
+  int colourSets = 0;
+};
+
+TEST(SkinFaderLook, PropertiesReachTheVirtualPairsAndStaleSettersClearThePreparedBit) {
+  CountingFaderLook look;
+  auto prepare = [&] { look.GetData()->flags |= 1u; };
+  const RGBAColor<short> colour(1, 2, 3, 255);
+  auto bitmap = std::make_shared<COV_DIB>();
+  auto options = std::make_shared<tagsOVGUIGenericOptions>();
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::function<bool()> stored;
+    bool stale;
+  } cases[] = {
+      {"ThumbPosition", [&] { look.ThumbPosition.Set(17); }, [&] { return look.GetThumbPosition() == 17; }, true},
+      {"TrackEnd", [&] { look.TrackEnd.Set(90); }, [&] { return look.GetTrackEnd() == 90; }, false},
+      {"TrackStart", [&] { look.TrackStart.Set(4); }, [&] { return look.GetTrackStart() == 4; }, false},
+      {"MarkPosition", [&] { look.MarkPosition.Set(33); }, [&] { return look.GetMarkPosition() == 33; }, false},
+      {"ThumbSize", [&] { look.ThumbSize.Set(COVSize<int>(7, 9)); },
+       [&] { return look.GetThumbSize() == COVSize<int>(7, 9); }, true},
+      {"MinThumbSize", [&] { look.MinThumbSize.Set(12); }, [&] { return look.MinThumbSize.Get() == 1012; }, true},
+      {"ThumbRect", [&] { look.ThumbRect.Set(COVRect<int>(1, 2, 3, 4)); },
+       [&] { return look.GetThumbRect().right == 3 && look.GetThumbRect().bottom == 4; }, true},
+      {"ThumbMargins", [&] { look.ThumbMargins.Set(COVRect<int>(5, 0, 6, 0)); },
+       [&] { return look.GetThumbMargins().left == 5 && look.GetThumbMargins().right == 6; }, true},
+      {"ThumbSizePercent", [&] { look.ThumbSizePercent.Set(25.0f); },
+       [&] { return look.GetThumbSizePercent() == 25.0f; }, true},
+      {"ThumbStyle", [&] { look.ThumbStyle.Set(std::make_shared<tagsOVFThumbStyle>()); },
+       [&] { return look.GetThumbStyle() != nullptr; }, true},
+      {"TickColor", [&] { look.TickColor.Set(colour); },
+       [&] { return look.GetColor(OVF_COLOR_TICK) == colour && look.colourSets == 1; }, true},
+      {"ThumbDisabledBitmap", [&] { look.ThumbDisabledBitmap.Set(bitmap); },
+       [&] { return look.GetBitmap(OVF_DIB_THUMBDISABLED) == bitmap; }, true},
+      {"IndicatorOptions", [&] { look.IndicatorOptions.Set(options); },
+       [&] { return look.GetOptions(2) == options; }, true},
+  };
+  for (const Case& c : cases) {
+    prepare();
+    c.set();
+    EXPECT_TRUE(c.stored()) << c.what;
+    EXPECT_EQ(look.IsPrepared(), !c.stale) << c.what;
+  }
+  // The property reads what the look's own code wrote.
+  look.SetColor(OVF_COLOR_BAR, colour);
+  EXPECT_EQ(look.BarColor.Get(), colour);
+  EXPECT_EQ(look.GetBitmap(OVF_DIB_BACKGROUND), look.BackgroundBitmap.Get());
+  // Without a record: neutral values, setters do nothing.
+  look.DropRecordForTesting();
+  look.ThumbPosition.Set(5);
+  EXPECT_EQ(look.ThumbPosition.Get(), 0);
+  EXPECT_EQ(look.ThumbStyle.Get(), nullptr);
+  EXPECT_EQ(look.Alpha.Get(), 255);
+  EXPECT_EQ(look.TextAngle.Get(), 0);
+}
+
+// Generic graphics compose a fader-sized picture from the placement: the
+// caps stay, the line after the first cap is stretched, a vertical fader's
+// mark piece sits at the mark value. Stripes of colour tell the pieces.
+TEST(SkinFaderLook, GenericGraphicsComposeAFaderSizedPicture) {
+  const COLORREF red = RGB(200, 0, 0), green = RGB(0, 200, 0), blue = RGB(0, 0, 200), yellow = RGB(200, 200, 0),
+                 white = RGB(250, 250, 250), cyan = RGB(0, 200, 200);
+  struct Probe {
+    int at;  // x for horizontal faders, y for vertical ones
+    COLORREF colour;
+  };
+  struct Case {
+    const char* what;
+    unsigned flags;
+    int kind;
+    RECT borders;
+    SIZE fader;
+    std::function<COLORREF(int)> stripe;  // the source's colour along the fader
+    SIZE expected;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"horizontal", OVF_HORIZONTAL | OVF_GENERIC_GRAPHICS, OVF_GENERIC_HORIZONTAL, RECT{5, 0, 5, 0}, SIZE{100, 10},
+       [&](int i) { return i < 5 ? red : i == 5 ? green : i < 25 ? blue : yellow; }, SIZE{100, 10},
+       {{2, red}, {5, green}, {50, green}, {94, green}, {95, yellow}, {99, yellow}}},
+      {"vertical", OVF_GENERIC_GRAPHICS, OVF_GENERIC_VERTICAL, RECT{0, 4, 0, 4}, SIZE{10, 80},
+       [&](int i) { return i < 4 ? red : i == 4 ? green : i < 26 ? blue : yellow; }, SIZE{10, 80},
+       {{1, red}, {4, green}, {40, green}, {75, green}, {76, yellow}, {79, yellow}}},
+      // Mark piece rows 10..15 of the source; mark 50 of 0..100 on 100 rows:
+      // upper fill 45 rows from y 2, the piece at 47, lower fill to 97.
+      {"vertical with the mark", OVF_GENERIC_GRAPHICS, OVF_GENERIC_VDEFAULT, RECT{10, 2, 6, 2}, SIZE{10, 100},
+       [&](int i) {
+         return i < 2 ? red : i == 2 ? green : (i >= 10 && i < 16) ? white : i == 27 ? cyan : i >= 28 ? yellow : blue;
+       },
+       SIZE{10, 100}, {{1, red}, {2, green}, {46, green}, {47, white}, {52, white}, {53, cyan}, {97, cyan}, {98, yellow}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Windowed w(c.fader.cx, c.fader.cy, c.flags);
+    w.f.SetRangeAndMark(0, 100, 50);
+    const bool h = (c.flags & OVF_HORIZONTAL) != 0;
+    COV_DIB source;
+    skintest::Make24(source, h ? 30 : 10, h ? 10 : 30, [&](int x, int y) { return c.stripe(h ? x : y); });
+    COV_FaderGUIBase* look = w.f.GetLook();
+    auto options = std::make_shared<tagsOVGUIGenericOptions>();
+    options->type = static_cast<SHORT>(c.kind);
+    options->borders = c.borders;
+    look->BackgroundOptions.Set(options);
+    const RECT all{0, 0, source.GetWidth(), source.GetHeight()};
+    ASSERT_TRUE(look->SetFaderBitmap(OVF_DIB_BACKGROUND, &source, &all, &w.f));
+    const COV_DIBPtr made = look->GetBitmap(OVF_DIB_BACKGROUND);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetWidth(), c.expected.cx);
+    EXPECT_EQ(made->GetHeight(), c.expected.cy);
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(made->GetPixel(h ? POINT{p.at, 5} : POINT{5, p.at}), p.colour) << p.at;
+    // The mark bitmap is never composed, and the thumbs only on a gadget fader.
+    ASSERT_TRUE(look->SetFaderBitmap(OVF_DIB_MARK, &source, &all, &w.f));
+    EXPECT_EQ(look->GetBitmap(OVF_DIB_MARK)->GetWidth(), source.GetWidth());
+    EXPECT_EQ(look->GetBitmap(OVF_DIB_MARK)->GetHeight(), source.GetHeight());
+    ASSERT_TRUE(look->SetFaderBitmap(OVF_DIB_THUMB, &source, &all, &w.f));
+    EXPECT_EQ(look->GetBitmap(OVF_DIB_THUMB)->GetWidth(), source.GetWidth());
+  }
+  // Options without a kind of composition copy the placement as it is.
+  Windowed w(100, 10, OVF_HORIZONTAL | OVF_GENERIC_GRAPHICS | OVF_GADGETFADER);
+  COV_DIB source;
+  skintest::Make24(source, 30, 10, [&](int, int) { return blue; });
+  COV_FaderGUIBase* look = w.f.GetLook();
+  const RECT all{0, 0, 30, 10};
+  ASSERT_TRUE(look->SetFaderBitmap(OVF_DIB_THUMB, &source, &all, &w.f));  // background options: horizontal
+  EXPECT_EQ(look->GetBitmap(OVF_DIB_THUMB)->GetWidth(), 100);
+  const COV_DIBPtr before = look->GetBitmap(OVF_DIB_THUMB);
+  auto unknown = std::make_shared<tagsOVGUIGenericOptions>();
+  unknown->type = OVF_GENERIC_NONE;
+  look->BackgroundOptions.Set(unknown);
+  EXPECT_TRUE(look->SetFaderBitmap(OVF_DIB_THUMB, &source, &all, &w.f));
+  EXPECT_NE(look->GetBitmap(OVF_DIB_THUMB), before);
+  EXPECT_EQ(look->GetBitmap(OVF_DIB_THUMB)->GetWidth(), 30);
+  // A step that fails (a vertical fader's row beyond its source) keeps the old picture.
+  Windowed v(10, 80, OVF_GENERIC_GRAPHICS | OVF_GADGETFADER);
+  auto vertical = std::make_shared<tagsOVGUIGenericOptions>();
+  vertical->type = OVF_GENERIC_VERTICAL;
+  vertical->borders = RECT{0, 4, 0, 4};
+  COV_FaderGUIBase* vlook = v.f.GetLook();
+  vlook->BackgroundOptions.Set(vertical);
+  COV_DIB tall;
+  skintest::Make24(tall, 10, 30, [&](int, int) { return green; });
+  const RECT tallAll{0, 0, 10, 30};
+  ASSERT_TRUE(vlook->SetFaderBitmap(OVF_DIB_BACKGROUND, &tall, &tallAll, &v.f));
+  const COV_DIBPtr kept = vlook->GetBitmap(OVF_DIB_BACKGROUND);
+  ASSERT_NE(kept, nullptr);
+  vertical->borders = RECT{0, 30, 0, 0};  // no row left below the top cap
+  const RECT upper{0, 0, 10, 30};
+  EXPECT_TRUE(vlook->SetFaderBitmap(OVF_DIB_BACKGROUND, &tall, &upper, &v.f));
+  EXPECT_EQ(vlook->GetBitmap(OVF_DIB_BACKGROUND), kept);
+}
+
 TEST_F(SkinFader, DraggingReportsTrackCodesAndOvershootMustComeBack) {
   Make(OVF_HORIZONTAL);
   Down(5, 10);  // on the thumb at the minimum

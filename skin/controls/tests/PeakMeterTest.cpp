@@ -222,6 +222,108 @@ TEST_F(SkinPeakMeter, PixelsShowLitUnlitAndThePeakMarker) {
   for (const Probe& p : probes) EXPECT_EQ(at(p.x, 5), p.rgb) << p.x;
 }
 
+TEST_F(SkinPeakMeter, AlphaBlendingLetsWhatWasThereShowThroughTheLitPart) {
+  struct Case {
+    unsigned flags;
+    unsigned char alpha;
+    uint32_t lit;
+  } cases[] = {
+      {OVP_HORIZONTAL | OVP_USE_ALPHABLENDING, 128, Rgb(0, 100, 45)},
+      {OVP_HORIZONTAL | OVP_USE_ALPHABLENDING, 255, Rgb(0, 200, 0)},
+      {OVP_HORIZONTAL, 128, Rgb(0, 200, 0)},  // without the flag the alpha changes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    COV_PeakMeterCtrl m;
+    m.SetClock([this] { return now; });
+    ASSERT_TRUE(m.Create(L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 10), &parent, kId + 1));
+    ASSERT_TRUE(m.Init(kId + 1, 1.0f, nullptr, nullptr, c.flags, nullptr, true));
+    COV_DIB back, led;
+    skintest::Make24(back, 100, 10, [](int, int) { return RGB(0, 0, 90); });
+    skintest::Make24(led, 100, 10, [](int, int) { return RGB(0, 200, 0); });
+    ASSERT_TRUE(m.SetDib(0, &back, nullptr));
+    ASSERT_TRUE(m.SetDib(1, &led, nullptr));
+    m.GetLook()->Alpha.Set(c.alpha);
+    auto render = [&] {
+      m.GetLook()->MarkStale();
+      m.Render(0);
+    };
+    render();  // level 0: the background everywhere
+    m.SetLevel(0.4f, false, 0, true);
+    render();
+    const uint32_t* bits = m.GetControlRC().GetBits();
+    ASSERT_NE(bits, nullptr);
+    const uint32_t lit = bits[5 * 100 + 10] & 0xFFFFFF;
+    EXPECT_NEAR(static_cast<int>((lit >> 8) & 0xFF), static_cast<int>((c.lit >> 8) & 0xFF), 2);
+    EXPECT_NEAR(static_cast<int>(lit & 0xFF), static_cast<int>(c.lit & 0xFF), 2);
+    EXPECT_EQ(bits[5 * 100 + 70] & 0xFFFFFF, Rgb(0, 0, 90));  // the unlit part is the background
+    m.DestroyWindow();
+  }
+}
+
+TEST_F(SkinPeakMeter, GenericGraphicsGenerateTheBitmapsAlongTheMeter) {
+  struct Case {
+    unsigned flags;
+    SIZE meter;
+    SIZE part;
+    SIZE expected;
+  } cases[] = {
+      {OVP_HORIZONTAL | OVP_GENERIC_GRAPHICS, SIZE{100, 10}, SIZE{20, 10}, SIZE{100, 10}},
+      {OVP_GENERIC_GRAPHICS, SIZE{10, 90}, SIZE{10, 20}, SIZE{10, 90}},
+      {OVP_HORIZONTAL, SIZE{100, 10}, SIZE{20, 10}, SIZE{20, 10}},  // without the flag: the part as it is
+  };
+  int id = kId + 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    COV_PeakMeterCtrl m;
+    ASSERT_TRUE(m.Create(L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, c.meter.cx, c.meter.cy), &parent, ++id));
+    ASSERT_TRUE(m.Init(id, 1.0f, nullptr, nullptr, c.flags, nullptr, true));
+    auto options = std::make_shared<tagsOVGUIGenericOptions>();
+    options->type = 1;
+    options->borders = RECT{2, 2, 2, 2};
+    m.GetLook()->GenericOptions.Set(options);
+    COV_DIB part;
+    skintest::Make24(part, c.part.cx, c.part.cy, [](int x, int y) { return RGB(10 * x, 10 * y, 90); });
+    ASSERT_TRUE(m.SetDib(0, &part, nullptr));
+    ASSERT_TRUE(m.SetDib(1, &part, nullptr));
+    for (const COV_DIBPtr& made : {m.GetLook()->GetBackgroundDib(), m.GetLook()->GetLedDib()}) {
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->GetWidth(), c.expected.cx);
+      EXPECT_EQ(made->GetHeight(), c.expected.cy);
+    }
+    m.DestroyWindow();
+  }
+}
+
+TEST(SkinPeakMeterLook, PropertiesReachTheVirtualPairs) {
+  class Look : public COV_PeakMeterCtrlGUIBase {
+   public:
+    int GetHeadBuffer() const override { return COV_PeakMeterCtrlGUIBase::GetHeadBuffer() + 100; }
+  } look;
+  auto prepared = [&] { return look.IsPrepared(); };
+  auto led = std::make_shared<COV_DIB>();
+  look.MarkPrepared();
+  look.LedDib.Set(led);  // bitmaps make the look stale
+  EXPECT_EQ(look.GetLedDib(), led);
+  EXPECT_FALSE(prepared());
+  look.MarkPrepared();
+  look.BarLength.Set(77);  // these only store
+  look.HeadBuffer.Set(5);
+  look.MaxDeflate.Set(COVRect<int>(2, 0, 3, 1));
+  look.BarSeparationColor.Set(RGBAColor<short>(9, 8, 7, 255));
+  EXPECT_TRUE(prepared());
+  EXPECT_EQ(look.GetBarLength(), 77);
+  EXPECT_EQ(look.HeadBuffer.Get(), 105);
+  EXPECT_EQ(look.GetMaxDeflate(), COVRect<int>(2, 0, 3, 1));
+  EXPECT_EQ(look.GetBarSeparationColor(), RGBAColor<short>(9, 8, 7, 255));
+  EXPECT_EQ(look.BarDrawing.Get(), look.GetBarDrawing());
+  EXPECT_EQ(look.BarDrawing.Get()->barLength, 77);
+  static_assert(decltype(look.BarDrawing)::Access() == conceptual::PROPERTY_READ);
+  look.GenericOptions.Set(nullptr);
+  EXPECT_EQ(look.GetGenericOptions(), nullptr);
+  EXPECT_FALSE(prepared());
+}
+
 }  // namespace
 
 namespace {

@@ -318,6 +318,28 @@ TEST(StaticLook, TruncationEndsWithDots) {
   EXPECT_EQ(g.recorder.calls[0].text, L"Short");
 }
 
+TEST(StaticLook, FitTextToWidthKeepsFourCharactersInATooNarrowControl) {
+  struct Case {
+    bool ellipsis;
+    const wchar_t* expected;
+  } cases[] = {{true, L"A..."}, {false, L"ABCD"}};
+  for (const Case& c : cases) {
+    Fixture f(2, 20);
+    f.rc.BeginDraw(CDC::FromHandle(f.canvas.dc()));
+    wchar_t text[] = L"ABCDEFGH";
+    FitTextToWidth(&f.rc, &f.control, text, c.ellipsis);
+    f.rc.EndDraw();
+    EXPECT_STREQ(text, c.expected) << c.ellipsis;
+  }
+  // A text that already fits stays as it is, with or without the flag.
+  Fixture wide(400, 20);
+  wide.rc.BeginDraw(CDC::FromHandle(wide.canvas.dc()));
+  wchar_t text[] = L"ABCDEFGH";
+  FitTextToWidth(&wide.rc, &wide.control, text, true);
+  wide.rc.EndDraw();
+  EXPECT_STREQ(text, L"ABCDEFGH");
+}
+
 TEST(StaticLook, CalcTextSize) {
   Canvas canvas(10, 10);
   CDC* dc = CDC::FromHandle(canvas.dc());

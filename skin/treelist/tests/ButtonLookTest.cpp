@@ -336,6 +336,44 @@ TEST(ButtonLook, TextIsDrawnInTheStateColourOnlyWhenShown) {
   }
 }
 
+// A rotated caption goes through GDI+: the line of text is tilted (its ink
+// covers many more rows than the level line) and keeps the state colour.
+TEST(ButtonLook, RotatedTextIsDrawnTiltedThroughGdiPlus) {
+  auto inkRows = [](int rotation, int* inkPixels) {
+    Fixture f(200, 120);
+    f.control.SetText(CString(L"MMMMMMMMMM"));
+    f.control.SetState(0x81);
+    f.look.TextColor.Set(RGBAColor<short>(255, 255, 255, 255));
+    f.look.TextFormat.Set(DT_LEFT | DT_TOP | DT_SINGLELINE);
+    f.look.TextAngle.Set(rotation);
+    auto lf = std::make_shared<LOGFONTW>();
+    lf->lfHeight = -14;
+    lf->lfWeight = 700;
+    wcscpy(lf->lfFaceName, L"DejaVu Sans");
+    f.look.NormalFont.Set(lf);
+    f.Draw([&] { f.look.DrawNormal(&f.rc, &f.control); });
+    int rows = 0;
+    *inkPixels = 0;
+    for (int y = 0; y < 120; ++y) {
+      int inRow = 0;
+      for (int x = 0; x < 200; ++x) {
+        const COLORREF p = f.canvas.At(x, y);
+        if (GetRValue(p) > 200 && GetGValue(p) > 200 && GetBValue(p) > 200) ++inRow;
+      }
+      *inkPixels += inRow;
+      rows += inRow > 0;
+    }
+    return rows;
+  };
+  int levelInk = 0, tiltedInk = 0;
+  const int level = inkRows(0, &levelInk);
+  const int tilted = inkRows(20, &tiltedInk);
+  EXPECT_GT(levelInk, 40);
+  EXPECT_GT(tiltedInk, 40);
+  EXPECT_LE(level, 16);
+  EXPECT_GT(tilted, level + 12) << "level " << level << " tilted " << tilted;
+}
+
 // With the markup flag the caption goes through the marked-up text document:
 // drawn in the markup's own colour (black), centred by the text format, and
 // laid out once for the life of the document.

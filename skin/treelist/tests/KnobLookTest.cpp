@@ -238,6 +238,20 @@ TEST(SkinKnobLook, FilmStripDrawsTheFrameOfTheValueAndTheDisabledStrip) {
   EXPECT_EQ(look->GetPartDib(OVK_DIB_DISABLED)->GetWidth(), 40);
 }
 
+TEST(SkinKnobLook, FilmStripWithoutARangeShowsTheFirstFrame) {
+  COV_DIB strip;
+  skintest::Make24(strip, 40, 10, [](int x, int) { return x < 10 ? RGB(200, 0, 0) : RGB(0, 200, 0); });
+  Windowed w(10, 10, 0, 0, 0, OVK_CINEMA);
+  auto* look = dynamic_cast<COV_KnobGuiBitmapCinema*>(w.knob.GetLook());
+  ASSERT_NE(look, nullptr);
+  w.knob.SetCinemaFrames(4, 1);
+  ASSERT_TRUE(look->LoadBitmapPart(OVK_DIB_KNOB, &strip, RECT{0, 0, 10, 10}, &w.knob));
+  for (int v : {0, 2, -3}) {
+    w.knob.SetValue(v, false);
+    EXPECT_EQ(w.At(5, 5), Rgb(200, 0, 0)) << v;
+  }
+}
+
 TEST(SkinKnobLook, SweptSectorTakesTheCornersItPasses) {
   const POINT c{20, 20};
   struct Case {
@@ -280,6 +294,11 @@ TEST(SkinKnobLook, ExtendedLookRevealsTheIndicatorAlongTheSweep) {
   look->SetStartVertexAngle(0.0f);
   EXPECT_EQ(look->GetStartVertex().x, 20);
   EXPECT_EQ(look->GetStartVertex().y, 40);
+  // The angle is in degrees: a quarter turn puts the vertex left of the centre.
+  look->SetStartVertexAngle(90.0f);
+  EXPECT_EQ(look->GetStartVertex().x, 0);
+  EXPECT_EQ(look->GetStartVertex().y, 20);
+  look->SetStartVertexAngle(0.0f);
   const uint32_t red = Rgb(200, 0, 0), blue = Rgb(0, 0, 200);
   struct Case {
     int value;  // degrees on a full circle
