@@ -159,7 +159,14 @@ TEST_F(Program, KilledDuringItsStartUpLeavesNothingThatStopsTheNextStart) {
     EXPECT_EQ(Run(home), 0u);
     const std::string log = StartupLog(home);
     EXPECT_NE(log.find("The main window: not available"), std::string::npos) << log;
-    EXPECT_FALSE(ServerRunsBelow(home));
+    // A server the killed start had begun may take its stop time to end
+    // after the service reported it stopped; it must be gone within it.
+    bool gone = false;
+    for (int i = 0; i < 150 && !gone; ++i) {
+      gone = !ServerRunsBelow(home);
+      if (!gone) Sleep(100);
+    }
+    EXPECT_TRUE(gone);
   }
 }
 
