@@ -13,9 +13,7 @@ function(appgui_add_folder_chooser_x11_test)
   endif()
   add_executable(appgui_folder_x11_tests tests/FolderChooserX11Test.cpp)
   target_link_libraries(appgui_folder_x11_tests PRIVATE appgui platform_testing GTest::gtest Threads::Threads)
-  if(TARGET default_skin)
-    add_dependencies(appgui_folder_x11_tests default_skin)
-  endif()
+  add_dependencies(appgui_folder_x11_tests default_skin)
   add_test(NAME AppguiX11.FolderChooserScreenshotUnderXvfb
            COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:appgui_folder_x11_tests>)
   set_tests_properties(AppguiX11.FolderChooserScreenshotUnderXvfb PROPERTIES TIMEOUT 120

@@ -17,9 +17,7 @@ function(appgui_add_message_box_x11_test)
   endif()
   add_executable(appgui_x11_tests tests/InformationDlgX11Test.cpp)
   target_link_libraries(appgui_x11_tests PRIVATE appgui platform_testing GTest::gtest Threads::Threads)
-  if(TARGET default_skin)
-    add_dependencies(appgui_x11_tests default_skin)
-  endif()
+  add_dependencies(appgui_x11_tests default_skin)
   add_test(NAME AppguiX11.MessageBoxScreenshotUnderXvfb
            COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:appgui_x11_tests>)
   set_tests_properties(AppguiX11.MessageBoxScreenshotUnderXvfb PROPERTIES TIMEOUT 120

@@ -45,13 +45,16 @@ endfunction()
 # A folder whose sources are listed by area in sources-*.cmake, so that work
 # on one area never touches the list of another. Each list file appends to
 # <name>_sources (the library), <name>_tests (its test program), and may add
-# to <name>_link_deps and <name>_test_deps or define further targets.
+# to <name>_link_deps and <name>_test_deps (libraries the test program links),
+# <name>_test_needs (targets it needs built first, such as default_skin) or
+# define further targets.
 macro(sonvera_area name)
   cmake_parse_arguments(AREA "" "" "DEPS" ${ARGN})
   set(${name}_sources)
   set(${name}_tests)
   set(${name}_link_deps)
   set(${name}_test_deps)
+  set(${name}_test_needs)
   file(GLOB ${name}_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sources-*.cmake)
   list(SORT ${name}_lists)
   foreach(list_file ${${name}_lists})
@@ -68,5 +71,8 @@ macro(sonvera_area name)
     sonvera_tests(${name}_tests
       SOURCES ${${name}_tests}
       DEPS ${name} ${${name}_test_deps})
+    if(${name}_test_needs)
+      add_dependencies(${name}_tests ${${name}_test_needs})
+    endif()
   endif()
 endmacro()

@@ -9,10 +9,5 @@ if(SONVERA_XVFB_RUN)
   set_tests_properties(MainWindowX11.SplashScreenshotUnderXvfb PROPERTIES TIMEOUT 120
                        ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")
   # The splash opens the default skin's layout beside the program.
-  function(mainwindow_x11_tests_depend_on_default_skin)
-    if(TARGET default_skin)
-      add_dependencies(mainwindow_x11_tests default_skin)
-    endif()
-  endfunction()
-  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL mainwindow_x11_tests_depend_on_default_skin)
+  add_dependencies(mainwindow_x11_tests default_skin)
 endif()

@@ -6,10 +6,5 @@ sonvera_tests(skin_controls_button_tests
   SOURCES tests/UniButtonTest.cpp tests/UniButtonDesignerTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
   DEPS skin_controls skin_treelist)
 # The tests read the default skin's button strip and templates
-# (resources/, target default_skin), which is read after this folder.
-function(skin_controls_button_depend_on_default_skin)
-  if(TARGET default_skin AND TARGET skin_controls_button_tests)
-    add_dependencies(skin_controls_button_tests default_skin)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_button_depend_on_default_skin)
+# (resources/, target default_skin).
+add_dependencies(skin_controls_button_tests default_skin)

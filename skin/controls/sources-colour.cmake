@@ -12,9 +12,4 @@ set(skin_controls_colour_tests
   tests/ColorTableTest.cpp
   tests/PointFieldTest.cpp)
 sonvera_tests(skin_controls_colour_tests SOURCES ${skin_controls_colour_tests} DEPS skin_controls skin_treelist)
-function(skin_controls_colour_depend_on_default_skin)
-  if(TARGET default_skin AND TARGET skin_controls_colour_tests)
-    add_dependencies(skin_controls_colour_tests default_skin)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_colour_depend_on_default_skin)
+add_dependencies(skin_controls_colour_tests default_skin)

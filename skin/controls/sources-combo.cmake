@@ -5,11 +5,5 @@ list(APPEND skin_controls_sources
 sonvera_tests(skin_controls_combo_tests
   SOURCES tests/ComboBoxTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
   DEPS skin_controls skin_treelist)
-# The template test reads the default skin (resources/, target default_skin),
-# which is read after this folder.
-function(skin_controls_combo_depend_on_default_skin)
-  if(TARGET default_skin AND TARGET skin_controls_combo_tests)
-    add_dependencies(skin_controls_combo_tests default_skin)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_combo_depend_on_default_skin)
+# The template test reads the default skin (resources/, target default_skin).
+add_dependencies(skin_controls_combo_tests default_skin)

@@ -8,11 +8,5 @@ set(skin_controls_fader_tests
   tests/FaderTest.cpp
   tests/PeakMeterTest.cpp)
 sonvera_tests(skin_controls_fader_tests SOURCES ${skin_controls_fader_tests} DEPS skin_controls skin_treelist)
-# The default skin (resources/, target default_skin) feeds the template test;
-# resources/ is read after this folder, so the link is made at the end.
-function(skin_controls_fader_depend_on_default_skin)
-  if(TARGET default_skin AND TARGET skin_controls_fader_tests)
-    add_dependencies(skin_controls_fader_tests default_skin)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_fader_depend_on_default_skin)
+# The default skin (resources/, target default_skin) feeds the template test.
+add_dependencies(skin_controls_fader_tests default_skin)

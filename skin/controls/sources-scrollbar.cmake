@@ -7,10 +7,5 @@ sonvera_tests(skin_controls_scrollbar_tests
           ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
   DEPS skin_controls skin_treelist)
 # The pixel test reads the default skin's templates (resources/, target
-# default_skin), which is read after this folder.
-function(skin_controls_scrollbar_depend_on_default_skin)
-  if(TARGET default_skin AND TARGET skin_controls_scrollbar_tests)
-    add_dependencies(skin_controls_scrollbar_tests default_skin)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_scrollbar_depend_on_default_skin)
+# default_skin).
+add_dependencies(skin_controls_scrollbar_tests default_skin)

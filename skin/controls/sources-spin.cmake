@@ -7,10 +7,5 @@ sonvera_tests(skin_controls_spin_tests
   SOURCES tests/SpinButtonTest.cpp tests/DateTimeTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
   DEPS skin_controls skin_treelist)
 # The tests read the default skin's spin bitmaps and templates (resources/,
-# target default_skin), which is read after this folder.
-function(skin_controls_spin_depend_on_default_skin)
-  if(TARGET default_skin AND TARGET skin_controls_spin_tests)
-    add_dependencies(skin_controls_spin_tests default_skin)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_controls_spin_depend_on_default_skin)
+# target default_skin).
+add_dependencies(skin_controls_spin_tests default_skin)

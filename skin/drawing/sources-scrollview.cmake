@@ -6,9 +6,4 @@ list(APPEND skin_drawing_link_deps skin_controls skin_treelist)
 sonvera_tests(skin_drawing_scrollview_tests
   SOURCES tests/ScrollViewTest.cpp
   DEPS skin_drawing skin_controls skin_treelist platform_win32_resources)
-function(skin_scrollview_depend_on_default_skin)
-  if(TARGET default_skin AND TARGET skin_drawing_scrollview_tests)
-    add_dependencies(skin_drawing_scrollview_tests default_skin)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL skin_scrollview_depend_on_default_skin)
+add_dependencies(skin_drawing_scrollview_tests default_skin)
