@@ -191,6 +191,23 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
   sql << L" AND C_Location = ";
   WriteSqlParam(sql, static_cast<int32_t>(location));
   sql << L")";
+  {
+    // The same volume once more inside the index key.
+    CSqlStream volume;
+    volume << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
+    if (IsLocalLocation(location)) {
+      volume << L"C_VolumeSerial=";
+      WriteSqlParam(volume, static_cast<int32_t>(serial));
+    } else {
+      volume << L"C_Drive=";
+      WriteSqlParam(volume, drive);
+    }
+    volume << L" AND C_Location = ";
+    WriteSqlParam(volume, static_cast<int32_t>(location));
+    volume << L")";
+    sql << L" AND ";
+    detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
+  }
   detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
   ExecuteSql(statement, sql);
   if (statement->Fetch()) {

@@ -15,6 +15,7 @@
 #include "foundation/OvFileSystemItem.h"
 #include "foundation/OvPath.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/process/Threads.h"
@@ -27,9 +28,12 @@ using OvOSAL::OvPath;
 namespace {
 
 constexpr const wchar_t* kSource = L"Source\\WriteStatement";
-constexpr const char* kSavepoint = "SAVEPOINT OVDB_WRITE";
 constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT OVDB_WRITE";
-constexpr const char* kReleaseSavepoint = "RELEASE SAVEPOINT OVDB_WRITE ONLY";
+constexpr const wchar_t* kSavepointW = L"SAVEPOINT OVDB_WRITE";
+constexpr const wchar_t* kReleaseSavepointW = L"RELEASE SAVEPOINT OVDB_WRITE ONLY";
+// Distinct statement texts kept prepared per update object (the texts
+// differ by which values an execution sets).
+constexpr size_t kMaxPrepared = 64;
 
 constexpr int kMaxTagText = 250;
 constexpr int kMaxComment = 1023;
@@ -70,6 +74,7 @@ CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
 
 CWrite::~CWrite() {
   // What the completed executions wrote is kept; a failed one was undone.
+  DropPrepared();
   ReleaseIBPPPtr(m_transaction, m_statement, L"CWrite", m_pAccess, true);
   if (m_pAccess) m_pAccess->Release();
 }
@@ -109,6 +114,30 @@ void CWrite::EnsureTransaction() {
   }
 }
 
+IBPP::Statement CWrite::Run(const CSqlStream& sql) { return Run(sql.Text(), sql.Params()); }
+
+IBPP::Statement CWrite::Run(const std::wstring& text, const CSqlParameters& params) {
+  // The statements of the update object: prepared once per text on the
+  // object's transaction, then only bound and executed again.
+  auto it = m_prepared.find(text);
+  if (it == m_prepared.end()) {
+    if (m_prepared.size() >= kMaxPrepared) m_prepared.clear();
+    IBPP::Statement statement = ovdba::CreateStatement(m_pAccess->GetDatabase(), m_transaction);
+    if (!statement) OVDB_THROW_OUT_OF_MEMORY(kSource);
+    statement->Prepare(sonvera::win32::WideToUtf8(text));
+    it = m_prepared.emplace(text, statement).first;
+  }
+  IBPP::Statement statement = it->second;
+  params.Bind(*statement.intf());
+  statement->Execute();
+  return statement;
+}
+
+void CWrite::DropPrepared() {
+  // The statements go before the transaction they were made on.
+  m_prepared.clear();
+}
+
 HRESULT CWrite::RunExecution(const std::function<void()>& work) {
   if (!m_pAccess) return OVDB_E_FAIL;
   CErrorStatus status;
@@ -116,10 +145,10 @@ HRESULT CWrite::RunExecution(const std::function<void()>& work) {
       m_pAccess, status,
       [&]() -> HRESULT {
         EnsureTransaction();
-        m_statement->ExecuteImmediate(kSavepoint);
+        Run(kSavepointW, CSqlParameters());
         m_bSavepoint = true;
         work();
-        m_statement->ExecuteImmediate(kReleaseSavepoint);
+        Run(kReleaseSavepointW, CSqlParameters());
         m_bSavepoint = false;
         m_bExecuted = true;
         return 0;
@@ -129,6 +158,7 @@ HRESULT CWrite::RunExecution(const std::function<void()>& work) {
 
 void CWrite::UndoFailedExecution() {
   if (!m_transaction) {
+    DropPrepared();
     m_statement.clear();
     m_bSavepoint = false;
     return;
@@ -145,6 +175,7 @@ void CWrite::UndoFailedExecution() {
     }
   }
   m_bSavepoint = false;
+  DropPrepared();
   m_statement.clear();
   if (clean) {
     // The executions before the failed one are complete: they are kept.
@@ -210,7 +241,7 @@ HRESULT CWrite::ExecuteToAllMatchingFiles(IOVDBCondition* condition) {
     CSqlStream sql;
     WriteBulkUpdate(m_state.values, *own, sql);
     detail::LogStatement(4, L"CWrite::ExecuteToAllMatchingFiles_intern ", sql);
-    ExecuteSql(m_statement, sql);
+    Run(sql);
   });
   FinishExecution();
   return r;
@@ -265,7 +296,7 @@ void CWrite::Execute_intern() {
   CSqlStream update;
   if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
     detail::LogStatement(4, L"CWrite :  ", update);
-    ExecuteSql(m_statement, update);
+    Run(update);
   }
   WriteInformation();
 }
@@ -395,14 +426,14 @@ void CWrite::CreateOrFind() {
       sql << L" WHERE C_FileID=";
       WriteSqlParam(sql, v.fileID.Get());
       detail::LogStatement(4, log, sql);
-      ExecuteSql(m_statement, sql);
-      if (m_statement->Fetch()) {
+      IBPP::Statement st = Run(sql);
+      if (st->Fetch()) {
         int64_t stored = 0;
-        const bool storedNull = detail::GetInt64(m_statement, 1, stored);
+        const bool storedNull = detail::GetInt64(st, 1, stored);
         v.rowNewOrChanged = v.lastWriteTime.IsSet() && (storedNull || stored != v.lastWriteTime.Get());
         int column = 2;
-        if (v.visualTouched) v.visualRowExists = !m_statement->IsNull(column++);
-        if (v.streamTouched) v.streamRowExists = !m_statement->IsNull(column++);
+        if (v.visualTouched) v.visualRowExists = !st->IsNull(column++);
+        if (v.streamTouched) v.streamRowExists = !st->IsNull(column++);
       }
     }
     if (s.directoryFlagsSet.IsSet() || s.directoryFlagsClear.IsSet()) WriteDirFlags(nullptr, 0);
@@ -422,6 +453,10 @@ void CWrite::CreateOrFind() {
   if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
   sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID AND C_Directory=";
   WriteOptional(sql, s.directory);
+  sql << L" AND ";
+  CSqlStream volumeID;
+  volumeID << L"C_VolumeID";
+  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), volumeID);
   sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
          L"T_Filename WHERE C_Filename=";
   WriteOptional(sql, s.fileName);
@@ -433,26 +468,26 @@ void CWrite::CreateOrFind() {
   sql << L" AND ";
   CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
   detail::LogStatement(4, log, sql);
-  ExecuteSql(m_statement, sql);
+  IBPP::Statement found = Run(sql);
 
   bool directoryFound = false;
   int32_t directoryID = 0;
-  if (m_statement->Fetch()) {
-    directoryFound = !detail::GetInt32(m_statement, 1, directoryID);
+  if (found->Fetch()) {
+    directoryFound = !detail::GetInt32(found, 1, directoryID);
     int32_t flags = 0;
-    if (detail::GetInt32(m_statement, 2, flags)) flags = 0;
+    if (detail::GetInt32(found, 2, flags)) flags = 0;
     if (flags & ovdbdfExcluded)
       Fail(L"CDBDirectory::Commit", L"parent directory is excluded from DB!", OVDB_E_PARENT_EXCLUDED);
     int32_t fileID = 0;
-    const bool fileFound = !detail::GetInt32(m_statement, 3, fileID);
+    const bool fileFound = !detail::GetInt32(found, 3, fileID);
     int64_t stored = 0;
-    if (fileFound && !detail::GetInt64(m_statement, 4, stored) && v.lastWriteTime.IsSet()) {
+    if (fileFound && !detail::GetInt64(found, 4, stored) && v.lastWriteTime.IsSet()) {
       v.rowNewOrChanged = stored != v.lastWriteTime.Get();
       if (stored > v.lastWriteTime.Get()) CLogEntry(4) << L"OVDBA tries to write on older date than still in DB\n";
     }
     int column = 5;
-    if (v.visualTouched) v.visualRowExists = !m_statement->IsNull(column++);
-    if (v.streamTouched) v.streamRowExists = !m_statement->IsNull(column++);
+    if (v.visualTouched) v.visualRowExists = !found->IsNull(column++);
+    if (v.streamTouched) v.streamRowExists = !found->IsNull(column++);
     if (directoryFound) WriteDirFlags(&directoryID, static_cast<DWORD>(flags));
     if (fileFound) {
       v.fileID = fileID;
@@ -484,9 +519,9 @@ void CWrite::CreateOrFind() {
   WriteOptional(insert, v.lastWriteTime);
   insert << L",0,null) RETURNING C_FileID";
   if (IsLogged(4)) CLogEntry(4) << L"CWrite::CreateOrFind(" << GetCurrentThreadId() << L") : " << detail::Describe(insert);
-  ExecuteSql(m_statement, insert);
+  IBPP::Statement inserted = Run(insert);
   int32_t fileID = 0;
-  if (detail::GetInt32(m_statement, 1, fileID)) {
+  if (detail::GetInt32(inserted, 1, fileID)) {
     CLogEntry(3) << L"CWrite::CreateOrFind no FileID: " << detail::Describe(sql);
     v.fileID.Reset();
     Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
@@ -532,7 +567,7 @@ void CWrite::WriteDirFlags(const int32_t* directoryID, DWORD currentFlags) {
     sql << L")";
   }
   detail::LogStatement(4, L"CWrite::WriteDirFlags  ", sql);
-  ExecuteSql(m_statement, sql);
+  Run(sql);
 }
 
 void CWrite::CheckBackupInformation() {
@@ -558,7 +593,7 @@ void CWrite::CheckBackupInformation() {
     WriteSqlParam(sql, s.backupOriginalTime);
     sql << L")";
     detail::LogStatement(4, log, sql);
-    ExecuteSql(m_statement, sql);
+    Run(sql);
     s.backupPath.Reset();
     if (v.visualTouched || v.streamTouched) {
       CSqlStream rows;
@@ -566,10 +601,10 @@ void CWrite::CheckBackupInformation() {
               L"T_StreamInfo.C_RefFileID=C_FileID LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID WHERE "
               L"C_FileID=";
       WriteSqlParam(rows, v.fileID.Get());
-      ExecuteSql(m_statement, rows);
-      if (m_statement->Fetch()) {
-        v.streamRowExists = !m_statement->IsNull(1);
-        v.visualRowExists = !m_statement->IsNull(2);
+      IBPP::Statement st = Run(rows);
+      if (st->Fetch()) {
+        v.streamRowExists = !st->IsNull(1);
+        v.visualRowExists = !st->IsNull(2);
       }
     }
   }
@@ -577,8 +612,8 @@ void CWrite::CheckBackupInformation() {
     CSqlStream find;
     find << L"SELECT C_RefFileID FROM T_BackupInfo WHERE C_RefFileID=";
     WriteSqlParam(find, v.fileID.Get());
-    ExecuteSql(m_statement, find);
-    const bool exists = m_statement->Fetch();
+    IBPP::Statement st = Run(find);
+    const bool exists = st->Fetch();
     CSqlStream sql;
     if (exists) {
       sql << L"UPDATE T_BackupInfo SET C_BackupTime=";
@@ -597,7 +632,7 @@ void CWrite::CheckBackupInformation() {
       sql << L"))";
     }
     detail::LogStatement(4, log, sql);
-    ExecuteSql(m_statement, sql);
+    Run(sql);
   }
 }
 
@@ -606,17 +641,17 @@ void CWrite::WriteInformation() {
   CSqlStream visual;
   if (WriteVisualInfoStatement(v, visual)) {
     detail::LogStatement(4, L"CWrite::WriteInformation  ", visual);
-    ExecuteSql(m_statement, visual);
+    Run(visual);
   }
   CSqlStream stream;
   if (WriteStreamInfoStatement(v, stream)) {
     detail::LogStatement(4, L"CWrite::WriteInformation  ", stream);
-    ExecuteSql(m_statement, stream);
+    Run(stream);
   }
   CSqlStream link;
   if (WriteHardLinkStatement(v, link)) {
     detail::LogStatement(4, L"CWrite::WriteInformation  ", link);
-    ExecuteSql(m_statement, link);
+    Run(link);
   }
 }
 

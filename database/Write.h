@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "database/Errors.h"
 #include "database/OVDBABase.h"
@@ -232,6 +234,11 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // made sure, a savepoint is set, work runs; a failure rolls back to the
   // savepoint before the exception rule decides.
   HRESULT RunExecution(const std::function<void()>& work);
+  // Binds and executes a statement of the update object, prepared once per
+  // text and transaction; the statement is returned for its rows.
+  IBPP::Statement Run(const CSqlStream& sql);
+  IBPP::Statement Run(const std::wstring& text, const CSqlParameters& params);
+  void DropPrepared();
   void EnsureTransaction();
   void UndoFailedExecution();
   void FinishExecution();
@@ -250,7 +257,8 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
 
   CDBAccess* m_pAccess;  // counted
   IBPP::Transaction m_transaction;
-  IBPP::Statement m_statement;
+  IBPP::Statement m_statement;  // for the directory objects, which prepare their own texts
+  std::unordered_map<std::wstring, IBPP::Statement> m_prepared;
   bool m_bSavepoint = false;     // an execution is running behind its savepoint
   bool m_bExecuted = false;      // the transaction holds executions not committed yet
   CState m_state;

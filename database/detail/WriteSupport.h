@@ -35,6 +35,18 @@ void WriteUpperPathParam(CSqlStream& sql, const OvString& text);
 // a folder whose directory text ends in its separator (no namesakes).
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText);
 
+// The folder lookup through the unique index UK_TDirectory: its key over
+// the folder row's columns (`prefix` names the row, "" or "D.") equal to
+// the same key over the directory text (a parameter, upper-cased in the
+// file-system collation like the column) and the volume: `volumeSql`, an
+// expression with parameters of its own (a column, or a sub-select). The
+// key is the index's expression as it stands, so the server searches the
+// index instead of comparing every folder of the volume in the collation.
+void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
+                                const CSqlStream& volumeSql);
+// The index's expression over the columns (no prefix) of T_Directory.
+extern const wchar_t kDirectoryKeyExpression[];
+
 // The statement's text followed by its parameters, for level-4 log lines.
 std::wstring Describe(const CSqlStream& sql);
 void LogStatement(int level, const wchar_t* prefix, const CSqlStream& sql);
