@@ -209,15 +209,16 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
     detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
   }
   detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
-  ExecuteSql(statement, sql);
-  if (statement->Fetch()) {
-    FillFromRow(statement);
+  IBPP::Statement found = Execute(statement, sql);
+  if (found->Fetch()) {
+    FillFromRow(found);
     return;
   }
   if (directory.GetLength() < 2) return;  // the volume's root folder
 
   // Not in the library: the nearest folder above says what this one inherits.
   CDBDirectory parent(m_pAccess);
+  parent.m_pPrepared = m_pPrepared;
   parent.Init(detail::ParentDirectoryText(directory), directoryType, drive, volumeName, fileSystemName, serial,
               location, statement);
   m_status = parent.m_status;
@@ -278,6 +279,14 @@ void CDBDirectory::InitFromPath(const wchar_t* fullPath, IBPP::Statement& statem
        statement);
 }
 
+IBPP::Statement CDBDirectory::Execute(IBPP::Statement& statement, const CSqlStream& sql) {
+  if (m_pPrepared == nullptr) {
+    ExecuteSql(statement, sql);
+    return statement;
+  }
+  return m_pPrepared->Run(statement->DatabasePtr(), statement->TransactionPtr(), sql);
+}
+
 void CDBDirectory::WriteVolumeOfObject(CSqlStream& sql) const {
   if (m_data.volumeID >= 0) {
     sql << L"C_RefVolumeID=";
@@ -314,6 +323,7 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     if (d.directory.GetLength() > 1) {
       // Missing parents are written first, each before its child.
       CDBDirectory parent(m_pAccess);
+      parent.m_pPrepared = m_pPrepared;
       parent.Init(detail::ParentDirectoryText(d.directory), d.directoryType, d.drive, d.volumeName,
                   d.fileSystemName, d.serial, d.location, statement);
       if (parent.m_status >= 0 && !parent.m_data.inLibrary) parent.CommitOn(statement);
@@ -340,9 +350,9 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     WriteOptional(sql, parentID);
     sql << L")";
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
-    ExecuteSql(statement, sql);
+    IBPP::Statement made = Execute(statement, sql);
     int32_t id = 0;
-    if (detail::GetInt32(statement, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
+    if (detail::GetInt32(made, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
     d.directoryID = id;
     d.inLibrary = true;
 
@@ -350,11 +360,11 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     CSqlStream row;
     row << L"SELECT C_DirectoryFlags,C_RefVolumeID FROM T_Directory WHERE C_DirectoryID=";
     WriteSqlParam(row, static_cast<int32_t>(id));
-    ExecuteSql(statement, row);
-    if (statement->Fetch()) {
+    IBPP::Statement stored = Execute(statement, row);
+    if (stored->Fetch()) {
       int32_t value = 0;
-      if (!detail::GetInt32(statement, 1, value)) d.flags = static_cast<DWORD>(value);
-      if (!detail::GetInt32(statement, 2, value)) d.volumeID = value;
+      if (!detail::GetInt32(stored, 1, value)) d.flags = static_cast<DWORD>(value);
+      if (!detail::GetInt32(stored, 2, value)) d.volumeID = value;
     }
   }
 
@@ -419,7 +429,7 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     sql.Params().Append(items.Params());
     WriteSqlParam(sql, static_cast<int32_t>(d.directoryID));
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
-    ExecuteSql(statement, sql);
+    Execute(statement, sql);
     d.flags = (d.flags | d.setMask) & ~d.clearMask;
     if (d.newFolderCreationTime.IsSet()) d.folderCreationTime = d.newFolderCreationTime.Get();
     if (d.pendingUser == TPendingUser::current || d.pendingUser == TPendingUser::nobody) {
@@ -435,7 +445,7 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     WriteOptional(sql, recursiveUser);
     sql << L")";
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
-    ExecuteSql(statement, sql);
+    Execute(statement, sql);
   }
   // Written: what is pending now is what comes after. A pending name stays
   // and is written again by later commits.

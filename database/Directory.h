@@ -25,6 +25,9 @@ namespace ovdba {
 
 class CDBAccess;
 class CDBAccessMap;
+namespace detail {
+class CPreparedStatements;
+}
 
 // Directory flag bits (C_DirectoryFlags).
 enum : DWORD {
@@ -128,6 +131,11 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   // parents give it; never writes.
   void Init(const OvString& directory, DWORD directoryType, const OvString& drive, const OvString& volumeName,
             const OvString& fileSystemName, DWORD serial, DWORD location, IBPP::Statement& statement);
+  // Init and CommitOn (and the parents they visit) execute their
+  // statements through these, prepared once per text, instead of preparing
+  // each on the given statement; for callers that run many of them on one
+  // transaction (the update object). Not owned.
+  void UsePrepared(detail::CPreparedStatements* prepared) { m_pPrepared = prepared; }
   // Fills the object from a row of the directory select list.
   void FillFromRow(IBPP::Statement& row);
   // Inserts the row (parents first) when needed, then writes the pending
@@ -212,10 +220,14 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
 
   HRESULT CurrentRoot(OvString& root);
   void WriteVolumeOfObject(CSqlStream& sql) const;
+  // Executes on the statement, or through the prepared statements when
+  // given; the statement to read the rows from.
+  IBPP::Statement Execute(IBPP::Statement& statement, const CSqlStream& sql);
 
   HRESULT m_status;
   CData m_data;
   CDBAccess* m_pAccess;  // counted
+  detail::CPreparedStatements* m_pPrepared = nullptr;
 };
 
 class CDBDirIterator : public TOVDBRefCounted<IOVDBDirIterator> {

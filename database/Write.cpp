@@ -15,7 +15,6 @@
 #include "foundation/OvFileSystemItem.h"
 #include "foundation/OvPath.h"
 #include "platform/win32/base/Errors.h"
-#include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/process/Threads.h"
@@ -30,10 +29,6 @@ namespace {
 constexpr const wchar_t* kSource = L"Source\\WriteStatement";
 constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT OVDB_WRITE";
 constexpr const wchar_t* kSavepointW = L"SAVEPOINT OVDB_WRITE";
-constexpr const wchar_t* kReleaseSavepointW = L"RELEASE SAVEPOINT OVDB_WRITE ONLY";
-// Distinct statement texts kept prepared per update object (the texts
-// differ by which values an execution sets).
-constexpr size_t kMaxPrepared = 64;
 
 constexpr int kMaxTagText = 250;
 constexpr int kMaxComment = 1023;
@@ -118,24 +113,21 @@ IBPP::Statement CWrite::Run(const CSqlStream& sql) { return Run(sql.Text(), sql.
 
 IBPP::Statement CWrite::Run(const std::wstring& text, const CSqlParameters& params) {
   // The statements of the update object: prepared once per text on the
-  // object's transaction, then only bound and executed again.
-  auto it = m_prepared.find(text);
-  if (it == m_prepared.end()) {
-    if (m_prepared.size() >= kMaxPrepared) m_prepared.clear();
-    IBPP::Statement statement = ovdba::CreateStatement(m_pAccess->GetDatabase(), m_transaction);
-    if (!statement) OVDB_THROW_OUT_OF_MEMORY(kSource);
-    statement->Prepare(sonvera::win32::WideToUtf8(text));
-    it = m_prepared.emplace(text, statement).first;
-  }
-  IBPP::Statement statement = it->second;
-  params.Bind(*statement.intf());
-  statement->Execute();
-  return statement;
+  // object's transaction, then only bound and executed again. Everything
+  // but a SELECT may write: the execution's savepoint comes first.
+  if (text.compare(0, 6, L"SELECT") != 0) EnsureSavepoint();
+  return m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, text, params);
+}
+
+void CWrite::EnsureSavepoint() {
+  if (m_bSavepoint) return;
+  m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, kSavepointW, CSqlParameters());
+  m_bSavepoint = true;
 }
 
 void CWrite::DropPrepared() {
   // The statements go before the transaction they were made on.
-  m_prepared.clear();
+  m_prepared.Clear();
 }
 
 HRESULT CWrite::RunExecution(const std::function<void()>& work) {
@@ -145,10 +137,13 @@ HRESULT CWrite::RunExecution(const std::function<void()>& work) {
       m_pAccess, status,
       [&]() -> HRESULT {
         EnsureTransaction();
-        Run(kSavepointW, CSqlParameters());
-        m_bSavepoint = true;
+        // The savepoint comes with the execution's first write that is not
+        // its last statement (EnsureSavepoint): a single statement, such as
+        // the closing block, takes effect whole or not at all by itself.
+        m_bSavepoint = false;
         work();
-        Run(kReleaseSavepointW, CSqlParameters());
+        // Not released: the next execution's SAVEPOINT of the same name
+        // replaces it, the commit ends it.
         m_bSavepoint = false;
         m_bExecuted = true;
         return 0;
@@ -255,6 +250,8 @@ HRESULT CWrite::GetFileID(int& id) {
 
 int16_t CWrite::CurrentUser() {
   // Looked up in the object's own transaction: its rows refer to the user.
+  // The lookup may insert the user's row.
+  EnsureSavepoint();
   return detail::CurrentUserIdIn(*m_pAccess, m_transaction);
 }
 
@@ -291,14 +288,45 @@ void CWrite::Execute_intern() {
     }
   }
 
+  m_bInsertPending = false;
   CreateOrFind();
   CheckBackupInformation();
-  CSqlStream update;
-  if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
-    detail::LogStatement(4, L"CWrite :  ", update);
-    Run(update);
+  WriteClosingStatements();
+}
+
+void CWrite::WriteClosingStatements() {
+  CWriteValues& v = m_state.values;
+  CSqlStream update, visual, stream, link;
+  std::vector<const CSqlStream*> statements;
+  if (m_bInsertPending) statements.push_back(&m_pendingInsert);
+  if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) statements.push_back(&update);
+  if (WriteVisualInfoStatement(v, visual)) statements.push_back(&visual);
+  if (WriteStreamInfoStatement(v, stream)) statements.push_back(&stream);
+  if (WriteHardLinkStatement(v, link)) statements.push_back(&link);
+  if (statements.empty()) return;
+  const IBPP::Database database = m_pAccess->GetDatabase();
+  if (statements.size() == 1 && !m_bInsertPending) {
+    // One statement: it takes effect whole or not at all by itself.
+    detail::LogStatement(4, L"CWrite :  ", *statements.front());
+    m_prepared.Run(database, m_transaction, *statements.front());
+    return;
   }
-  WriteInformation();
+  // The file's statements in one round trip, as one statement.
+  CSqlStream block;
+  detail::WriteExecuteBlock(statements, m_bInsertPending, block);
+  detail::LogStatement(4, L"CWrite :  ", block);
+  IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
+  if (!m_bInsertPending) return;
+  m_bInsertPending = false;
+  v.fileIDInBlock = false;
+  int32_t fileID = 0;
+  if (!done->Fetch() || detail::GetInt32(done, 1, fileID)) {
+    CLogEntry(3) << L"CWrite::CreateOrFind no FileID: " << detail::Describe(m_pendingInsert);
+    v.fileID.Reset();
+    Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
+  }
+  v.fileID = fileID;
+  done->Fetch();  // the end of the rows closes the block's cursor
 }
 
 void CWrite::CompleteLocation() {
@@ -497,12 +525,16 @@ void CWrite::CreateOrFind() {
 
   if (!directoryFound) {
     CDBDirectory directory(m_pAccess);
+    directory.UsePrepared(&m_prepared);
     directory.Init(s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive, s.volumeName.Get(),
                    s.fileSystemName.Get(), s.volumeSerial.Get(), location, m_statement);
     if (s.directoryFlagsSet.IsSet()) directory.AddDirectoryFlags(static_cast<DWORD>(s.directoryFlagsSet.Get()));
     if (s.directoryFlagsClear.IsSet())
       directory.RemoveDirectoryFlags(static_cast<DWORD>(s.directoryFlagsClear.Get()));
-    if (directory.GetStatus() >= 0) directory.CommitOn(m_statement);
+    if (directory.GetStatus() >= 0) {
+      EnsureSavepoint();
+      directory.CommitOn(m_statement);
+    }
     int id = -1;
     if (directory.GetStatus() < 0 || directory.GetDirectoryID(id) < 0 || id < 0)
       Fail(L"CWrite::CreateOrFind", L"could not insert dir!", OVDB_E_INVALIDARG);
@@ -518,6 +550,16 @@ void CWrite::CreateOrFind() {
   insert << L",";
   WriteOptional(insert, v.lastWriteTime);
   insert << L",0,null) RETURNING C_FileID";
+  v.rowNewOrChanged = true;
+  if (s.backupPath.IsAbsent() && s.backupTime.IsAbsent()) {
+    // Nothing needs the identifier before the file's other statements: the
+    // insert opens the block that writes them (WriteClosingStatements).
+    insert << L" INTO :FILE_ID";
+    m_pendingInsert = std::move(insert);
+    m_bInsertPending = true;
+    v.fileIDInBlock = true;
+    return;
+  }
   if (IsLogged(4)) CLogEntry(4) << L"CWrite::CreateOrFind(" << GetCurrentThreadId() << L") : " << detail::Describe(insert);
   IBPP::Statement inserted = Run(insert);
   int32_t fileID = 0;
@@ -633,25 +675,6 @@ void CWrite::CheckBackupInformation() {
     }
     detail::LogStatement(4, log, sql);
     Run(sql);
-  }
-}
-
-void CWrite::WriteInformation() {
-  const CWriteValues& v = m_state.values;
-  CSqlStream visual;
-  if (WriteVisualInfoStatement(v, visual)) {
-    detail::LogStatement(4, L"CWrite::WriteInformation  ", visual);
-    Run(visual);
-  }
-  CSqlStream stream;
-  if (WriteStreamInfoStatement(v, stream)) {
-    detail::LogStatement(4, L"CWrite::WriteInformation  ", stream);
-    Run(stream);
-  }
-  CSqlStream link;
-  if (WriteHardLinkStatement(v, link)) {
-    detail::LogStatement(4, L"CWrite::WriteInformation  ", link);
-    Run(link);
   }
 }
 
@@ -988,6 +1011,7 @@ HRESULT CWrite::SetBackupInformation(const wchar_t* originalPath, DWORD backupMa
   int id = 0;
   const OvString path(originalPath);
   const HRESULT r = RunExecution([&]() {
+    EnsureSavepoint();
     CDBDirectory directory(m_pAccess);
     directory.InitFromPath(path, m_statement);
     status = directory.GetDirectoryID_insert(id, m_statement);

@@ -19,11 +19,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "database/Errors.h"
 #include "database/OVDBABase.h"
 #include "database/WriteStatement.h"
+#include "database/detail/WriteSupport.h"
 #include "foundation/OvString.h"
 #include "platform/ibpp/Ibpp.h"
 #include "platform/win32/base/Types.h"
@@ -239,6 +240,8 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   IBPP::Statement Run(const CSqlStream& sql);
   IBPP::Statement Run(const std::wstring& text, const CSqlParameters& params);
   void DropPrepared();
+  // Before the first write of an execution that is not its last statement.
+  void EnsureSavepoint();
   void EnsureTransaction();
   void UndoFailedExecution();
   void FinishExecution();
@@ -247,7 +250,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   void CompleteLocation();
   void CreateOrFind();
   void CheckBackupInformation();
-  void WriteInformation();
+  // The file row's insert (when pending), update, picture, stream and link
+  // statements: one block when more than one.
+  void WriteClosingStatements();
   void WriteDirFlags(const int32_t* directoryID, DWORD currentFlags);
   void MarkMissing(const OvString& path);
   int16_t CurrentUser();
@@ -258,7 +263,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   CDBAccess* m_pAccess;  // counted
   IBPP::Transaction m_transaction;
   IBPP::Statement m_statement;  // for the directory objects, which prepare their own texts
-  std::unordered_map<std::wstring, IBPP::Statement> m_prepared;
+  detail::CPreparedStatements m_prepared;
+  CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
+  bool m_bInsertPending = false;
   bool m_bSavepoint = false;     // an execution is running behind its savepoint
   bool m_bExecuted = false;      // the transaction holds executions not committed yet
   CState m_state;

@@ -5,6 +5,9 @@
 // and the trace-log form of a statement with its parameters.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "database/Errors.h"
 #include "foundation/OvString.h"
@@ -46,6 +49,33 @@ void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const Ov
                                 const CSqlStream& volumeSql);
 // The index's expression over the columns (no prefix) of T_Directory.
 extern const wchar_t kDirectoryKeyExpression[];
+
+// Statements kept prepared, one per text, on one transaction: a text is
+// prepared the first time and afterwards only bound and executed again.
+// Clear them before their transaction goes (or is replaced).
+class CPreparedStatements {
+ public:
+  // Binds the parameters and executes; the statement is returned for its rows.
+  IBPP::Statement Run(IBPP::Database database, IBPP::Transaction transaction, const std::wstring& text,
+                      const CSqlParameters& params);
+  IBPP::Statement Run(IBPP::Database database, IBPP::Transaction transaction, const CSqlStream& sql) {
+    return Run(database, transaction, sql.Text(), sql.Params());
+  }
+  void Clear() { m_statements.clear(); }
+
+ private:
+  // Distinct texts kept (they differ by which values a statement carries).
+  static constexpr size_t kMaxTexts = 96;
+  std::unordered_map<std::wstring, IBPP::Statement> m_statements;
+};
+
+// The statements, in their order, as one EXECUTE BLOCK: each parameter
+// becomes an input parameter of the block (P1, P2 ...) of its value's type,
+// so the block runs with one round trip and, as one statement, takes effect
+// whole or not at all. With `fileID` the first statement ends in
+// "RETURNING C_FileID INTO :FILE_ID" and the block returns FILE_ID as its
+// one row (fetched: every statement has run when the row arrives).
+void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, bool fileID, CSqlStream& block);
 
 // The statement's text followed by its parameters, for level-4 log lines.
 std::wstring Describe(const CSqlStream& sql);
