@@ -208,10 +208,35 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
     sql << L" AND ";
     detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
   }
+  const std::wstring key = m_pRows ? CRowCache::Key(directory, location, serial, drive) : std::wstring();
+  if (m_pRows) {
+    auto it = m_pRows->m_rows.find(key);
+    if (it != m_pRows->m_rows.end()) {
+      // What FillFromRow gave the same row before (pending changes stay).
+      const CData& row = it->second;
+      d.directory = row.directory;
+      d.drive = row.drive;
+      d.volumeName = row.volumeName;
+      d.serial = row.serial;
+      d.fileSystemName = row.fileSystemName;
+      d.location = row.location;
+      d.directoryType = row.directoryType;
+      d.flags = row.flags;
+      d.directoryID = row.directoryID;
+      d.volumeID = row.volumeID;
+      d.folderCreationTime = row.folderCreationTime;
+      d.ownerKnown = row.ownerKnown;
+      d.ownUser = row.ownUser;
+      d.userName = row.userName;
+      d.inLibrary = true;
+      return;
+    }
+  }
   detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
   IBPP::Statement found = Execute(statement, sql);
   if (found->Fetch()) {
     FillFromRow(found);
+    if (m_pRows) m_pRows->m_rows[key] = m_data;
     return;
   }
   if (directory.GetLength() < 2) return;  // the volume's root folder
@@ -219,6 +244,7 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
   // Not in the library: the nearest folder above says what this one inherits.
   CDBDirectory parent(m_pAccess);
   parent.m_pPrepared = m_pPrepared;
+  parent.m_pRows = m_pRows;
   parent.Init(detail::ParentDirectoryText(directory), directoryType, drive, volumeName, fileSystemName, serial,
               location, statement);
   m_status = parent.m_status;
@@ -279,6 +305,17 @@ void CDBDirectory::InitFromPath(const wchar_t* fullPath, IBPP::Statement& statem
        statement);
 }
 
+std::wstring CDBDirectory::CRowCache::Key(const OvString& directory, DWORD location, DWORD serial,
+                                          const OvString& drive) {
+  std::wstring key(static_cast<const wchar_t*>(directory));
+  key += L'|' + std::to_wstring(location) + L'|';
+  if (IsLocalLocation(location))
+    key += std::to_wstring(serial);
+  else
+    key += static_cast<const wchar_t*>(drive);
+  return key;
+}
+
 IBPP::Statement CDBDirectory::Execute(IBPP::Statement& statement, const CSqlStream& sql) {
   if (m_pPrepared == nullptr) {
     ExecuteSql(statement, sql);
@@ -324,6 +361,7 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
       // Missing parents are written first, each before its child.
       CDBDirectory parent(m_pAccess);
       parent.m_pPrepared = m_pPrepared;
+      parent.m_pRows = m_pRows;
       parent.Init(detail::ParentDirectoryText(d.directory), d.directoryType, d.drive, d.volumeName,
                   d.fileSystemName, d.serial, d.location, statement);
       if (parent.m_status >= 0 && !parent.m_data.inLibrary) parent.CommitOn(statement);
@@ -429,6 +467,7 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     sql.Params().Append(items.Params());
     WriteSqlParam(sql, static_cast<int32_t>(d.directoryID));
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
+    if (m_pRows) m_pRows->Clear();  // the row changes (and the inherited values below it)
     Execute(statement, sql);
     d.flags = (d.flags | d.setMask) & ~d.clearMask;
     if (d.newFolderCreationTime.IsSet()) d.folderCreationTime = d.newFolderCreationTime.Get();
@@ -445,6 +484,7 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     WriteOptional(sql, recursiveUser);
     sql << L")";
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
+    if (m_pRows) m_pRows->Clear();  // the users of the whole subtree change
     Execute(statement, sql);
   }
   // Written: what is pending now is what comes after. A pending name stays

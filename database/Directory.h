@@ -15,6 +15,9 @@
 #include "database/Errors.h"
 #include "database/OVDBABase.h"
 #include "database/Volume.h"
+#include <string>
+#include <unordered_map>
+
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
 #include "platform/ibpp/Ibpp.h"
@@ -135,7 +138,13 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   // statements through these, prepared once per text, instead of preparing
   // each on the given statement; for callers that run many of them on one
   // transaction (the update object). Not owned.
-  void UsePrepared(detail::CPreparedStatements* prepared) { m_pPrepared = prepared; }
+  // With `rows`, the rows Init reads are kept there and read again from
+  // there; rows this object writes are dropped from it.
+  class CRowCache;
+  void UsePrepared(detail::CPreparedStatements* prepared, CRowCache* rows = nullptr) {
+    m_pPrepared = prepared;
+    m_pRows = rows;
+  }
   // Fills the object from a row of the directory select list.
   void FillFromRow(IBPP::Statement& row);
   // Inserts the row (parents first) when needed, then writes the pending
@@ -228,6 +237,20 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   CData m_data;
   CDBAccess* m_pAccess;  // counted
   detail::CPreparedStatements* m_pPrepared = nullptr;
+  CRowCache* m_pRows = nullptr;
+};
+
+// Folder rows read on one transaction, by directory text and volume. Valid
+// while the transaction sees no other change of them than through the
+// directory objects that use it; cleared with the transaction's end.
+class CDBDirectory::CRowCache {
+ public:
+  void Clear() { m_rows.clear(); }
+
+ private:
+  friend class CDBDirectory;
+  static std::wstring Key(const OvString& directory, DWORD location, DWORD serial, const OvString& drive);
+  std::unordered_map<std::wstring, CData> m_rows;
 };
 
 class CDBDirIterator : public TOVDBRefCounted<IOVDBDirIterator> {

@@ -126,8 +126,10 @@ void CWrite::EnsureSavepoint() {
 }
 
 void CWrite::DropPrepared() {
-  // The statements go before the transaction they were made on.
+  // The statements go before the transaction they were made on; the rows
+  // read on it go with it.
   m_prepared.Clear();
+  m_directoryRows.Clear();
 }
 
 HRESULT CWrite::RunExecution(const std::function<void()>& work) {
@@ -218,6 +220,7 @@ HRESULT CWrite::Commit() {
   const HRESULT r = RunWithRetry(m_pAccess, status, [&]() -> HRESULT {
     m_transaction->Commit();
     m_bExecuted = false;
+    m_directoryRows.Clear();  // the next transaction sees what others wrote meanwhile
     return 0;
   });
   return r;
@@ -289,6 +292,8 @@ void CWrite::Execute_intern() {
   }
 
   m_bInsertPending = false;
+  // Links and backups run procedures that may write folder rows.
+  if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
   CreateOrFind();
   CheckBackupInformation();
   WriteClosingStatements();
@@ -525,7 +530,7 @@ void CWrite::CreateOrFind() {
 
   if (!directoryFound) {
     CDBDirectory directory(m_pAccess);
-    directory.UsePrepared(&m_prepared);
+    directory.UsePrepared(&m_prepared, &m_directoryRows);
     directory.Init(s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive, s.volumeName.Get(),
                    s.fileSystemName.Get(), s.volumeSerial.Get(), location, m_statement);
     if (s.directoryFlagsSet.IsSet()) directory.AddDirectoryFlags(static_cast<DWORD>(s.directoryFlagsSet.Get()));
@@ -609,6 +614,7 @@ void CWrite::WriteDirFlags(const int32_t* directoryID, DWORD currentFlags) {
     sql << L")";
   }
   detail::LogStatement(4, L"CWrite::WriteDirFlags  ", sql);
+  m_directoryRows.Clear();
   Run(sql);
 }
 

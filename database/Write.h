@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "database/Directory.h"
 #include "database/Errors.h"
 #include "database/OVDBABase.h"
 #include "database/WriteStatement.h"
@@ -264,6 +265,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   IBPP::Transaction m_transaction;
   IBPP::Statement m_statement;  // for the directory objects, which prepare their own texts
   detail::CPreparedStatements m_prepared;
+  CDBDirectory::CRowCache m_directoryRows;  // folder rows read on the transaction
   CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
   bool m_bInsertPending = false;
   bool m_bSavepoint = false;     // an execution is running behind its savepoint
