@@ -124,7 +124,9 @@ std::wstring Folder(int genre, int folder) {
 }
 
 // Record i of a library whose files lie in `folders` folders on one volume;
-// `prefix` sets the artists and albums of one writer apart.
+// `prefix` sets the file names, artists and albums of one writer apart (rows
+// of those that another writer's transaction inserted and has not committed
+// yet are a unique-key conflict for the update object).
 Record MakeRecord(int i, int folders, std::mt19937& random, const wchar_t* prefix = L"") {
   Record r;
   const int artist = i % kArtists;
@@ -135,7 +137,7 @@ Record MakeRecord(int i, int folders, std::mt19937& random, const wchar_t* prefi
   wchar_t text[160];
   r.genre = kGenres[genre];
   r.directory = Folder(genre, folder / kGenreCount);
-  std::swprintf(text, 160, L"track%06d.%ls", i, kExtensions[i % 4]);
+  std::swprintf(text, 160, L"%lstrack%06d.%ls", prefix, i, kExtensions[i % 4]);
   r.fileName = text;
   r.path = L"D:" + r.directory + r.fileName;
   std::swprintf(text, 160, L"%ls %ls %d", kWords[random() % kWordCount], kWords[random() % kWordCount], i);
@@ -351,19 +353,22 @@ BEGIN
   END
 END)PSQL";
 
-double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records, int batch, DWORD serial) {
+double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records, int batch, DWORD serial,
+                               const std::string& table) {
   const int count = static_cast<int>(records.size());
+  std::string loopText = kBlockLoop;
+  loopText.replace(loopText.find("BENCH_ROWS"), 10, table);
   try {
     IBPP::Transaction tr = IBPP::TransactionFactory(lib.db);
     tr->Start();
     IBPP::Statement st = IBPP::StatementFactory(lib.db, tr);
     st->ExecuteImmediate(
-        "CREATE TABLE BENCH_ROWS (I INT NOT NULL PRIMARY KEY, GENRE VARCHAR(60), DIR VARCHAR(815), FNAME VARCHAR(252), "
+        "CREATE TABLE " + table + " (I INT NOT NULL PRIMARY KEY, GENRE VARCHAR(60), DIR VARCHAR(815), FNAME VARCHAR(252), "
         "TITLE VARCHAR(250), ARTIST VARCHAR(250), ALBUM VARCHAR(250), TRACK SMALLINT, FSIZE BIGINT, LEN BIGINT, "
         "WRITTEN BIGINT, BITRATE FLOAT)");
     tr->Commit();
     tr->Start();
-    st->Prepare("INSERT INTO BENCH_ROWS VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+    st->Prepare("INSERT INTO " + table + " VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
     for (int i = 0; i < count; ++i) {
       const Record& r = records[static_cast<size_t>(i)];
       st->Set(1, static_cast<int32_t>(i));
@@ -386,7 +391,7 @@ double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records,
     IBPP::Transaction work = IBPP::TransactionFactory(lib.db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
     work->Start();
     IBPP::Statement loop = IBPP::StatementFactory(lib.db, work);
-    loop->Prepare(kBlockLoop);
+    loop->Prepare(loopText);
     for (int first = 0; first < count; first += batch) {
       if (!work->Started()) work->Start();
       loop->Set(1, static_cast<int32_t>(first));
@@ -418,8 +423,8 @@ long CountRows(Library& lib, const char* sql) {
   }
 }
 
-// Writers on connections of their own, each its own volume and artists,
-// all at once; the records per second of all of them together.
+// Writers on connections of their own, each its own volume, file names and
+// artists, all at once; the records per second of all of them together.
 double InsertWithWriters(Library& lib, int writers, int recordsEach, int folders, int batch) {
   std::vector<std::vector<Record>> records;
   for (int w = 0; w < writers; ++w) {
@@ -630,8 +635,14 @@ int main(int argc, char** argv) {
               options.records, options.batch);
   bool ok = true;
   Library queried;  // the first engine library, for the queries
-  std::printf("\n%8s | %22s | %22s | %s\n", "folders", "update object rec/s", "server-side loop rec/s", "ratio");
+  // Per folder count: first one record per folder, each creating its
+  // folder, then the records into the folders the library has now.
+  std::printf("\n%8s | %-36s | %-36s\n", "", "records into existing folders, rec/s",
+              "records each creating its folder, rec/s");
+  std::printf("%8s | %11s %11s %6s   | %11s %11s %6s\n", "folders", "update obj", "server loop", "ratio",
+              "update obj", "server loop", "ratio");
   for (int folders : kFolderCounts) {
+    const std::vector<Record> firsts = MakeRecords(folders, folders, L"new ");
     const std::vector<Record> records = MakeRecords(options.records, folders);
     Library engine, block;
     if (!engine.Create(server, "engine-" + std::to_string(folders) + ".fdb", &error) ||
@@ -640,16 +651,19 @@ int main(int argc, char** argv) {
       ok = false;
       break;
     }
+    const double newEngine = InsertThroughUpdateObject(engine, firsts, options.batch, kVolumeSerial, false);
+    const double newServer = InsertThroughServerLoop(block, firsts, options.batch, kVolumeSerial, "BENCH_NEW");
     const double viaEngine = InsertThroughUpdateObject(engine, records, options.batch, kVolumeSerial, true);
-    const double viaServer = InsertThroughServerLoop(block, records, options.batch, kVolumeSerial);
-    if (viaEngine <= 0 || viaServer <= 0) ok = false;
-    std::printf("%8d | %22.0f | %22.0f | %.2f\n", folders, viaEngine, viaServer,
-                viaEngine > 0 ? viaServer / viaEngine : 0.0);
+    const double viaServer = InsertThroughServerLoop(block, records, options.batch, kVolumeSerial, "BENCH_ROWS");
+    if (viaEngine <= 0 || viaServer <= 0 || newEngine <= 0 || newServer <= 0) ok = false;
+    std::printf("%8d | %11.0f %11.0f %6.2f   | %11.0f %11.0f %6.2f\n", folders, viaEngine, viaServer,
+                viaEngine > 0 ? viaServer / viaEngine : 0.0, newEngine, newServer,
+                newEngine > 0 ? newServer / newEngine : 0.0);
     const char* rows = "SELECT COUNT(*) FROM T_Files JOIN T_StreamInfo ON C_RefFileID=C_FileID";
     const char* dirs = "SELECT COUNT(*) FROM T_Directory";
     const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);
     const long engineDirs = CountRows(engine, dirs), blockDirs = CountRows(block, dirs);
-    if (engineRows != blockRows || engineDirs != blockDirs || engineRows != options.records) {
+    if (engineRows != blockRows || engineDirs != blockDirs || engineRows != options.records + folders) {
       std::printf("  the two libraries differ: %ld/%ld files, %ld/%ld folders\n", engineRows, blockRows, engineDirs,
                   blockDirs);
       ok = false;
@@ -664,11 +678,17 @@ int main(int argc, char** argv) {
   }
   if (ok && options.writers > 0) {
     std::printf("\nwriters at once on connections of their own (10000 folders each, own volumes)\n");
+    std::fflush(stdout);
     const int each = std::max(options.batch, options.records / 4);
     for (int writers = 1; writers <= options.writers && ok; ++writers) {
       Library lib;
       if (!lib.Create(server, "writers-" + std::to_string(writers) + ".fdb", &error)) {
         std::fprintf(stderr, "cannot create the library: %s\n", error.c_str());
+        ok = false;
+        break;
+      }
+      // Extensions and genres are there already, as in a library in use.
+      if (InsertThroughUpdateObject(lib, MakeRecords(48, 300, L"Seed "), options.batch, kVolumeSerial, false) <= 0) {
         ok = false;
         break;
       }

@@ -292,6 +292,7 @@ void CWrite::Execute_intern() {
   }
 
   m_bInsertPending = false;
+  m_bClosingWritten = false;
   // Links and backups run procedures that may write folder rows.
   if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
   CreateOrFind();
@@ -301,6 +302,7 @@ void CWrite::Execute_intern() {
 
 void CWrite::WriteClosingStatements() {
   CWriteValues& v = m_state.values;
+  if (m_bClosingWritten) return;  // the lookup's block wrote the new file whole
   CSqlStream update, visual, stream, link;
   std::vector<const CSqlStream*> statements;
   if (m_bInsertPending) statements.push_back(&m_pendingInsert);
@@ -318,7 +320,7 @@ void CWrite::WriteClosingStatements() {
   }
   // The file's statements in one round trip, as one statement.
   CSqlStream block;
-  detail::WriteExecuteBlock(statements, m_bInsertPending, block);
+  detail::WriteExecuteBlock(statements, m_bInsertPending ? L"FILE_ID INTEGER" : nullptr, block);
   detail::LogStatement(4, L"CWrite :  ", block);
   IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
   if (!m_bInsertPending) return;
@@ -501,11 +503,26 @@ void CWrite::CreateOrFind() {
   sql << L" AND ";
   CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
   detail::LogStatement(4, log, sql);
-  IBPP::Statement found = Run(sql);
+  // A new file in a folder the library has: the lookup and all of the
+  // file's statements in one block, when nothing has to happen in between.
+  IBPP::Statement found;
+  const bool speculate = s.directoryFlagsSet.IsAbsent() && s.directoryFlagsClear.IsAbsent() &&
+                         s.backupPath.IsAbsent() && s.backupTime.IsAbsent() && v.hardLinkBase.IsAbsent();
+  bool row = false;
+  m_bLookupFromBlock = false;
+  if (speculate) {
+    found = LookupAndInsert(sql);
+    if (m_bClosingWritten) return;
+    row = static_cast<bool>(found);
+  }
+  if (!found) {
+    found = Run(sql);
+    row = found->Fetch();
+  }
 
   bool directoryFound = false;
   int32_t directoryID = 0;
-  if (found->Fetch()) {
+  if (row) {
     directoryFound = !detail::GetInt32(found, 1, directoryID);
     int32_t flags = 0;
     if (detail::GetInt32(found, 2, flags)) flags = 0;
@@ -518,9 +535,11 @@ void CWrite::CreateOrFind() {
       v.rowNewOrChanged = stored != v.lastWriteTime.Get();
       if (stored > v.lastWriteTime.Get()) CLogEntry(4) << L"OVDBA tries to write on older date than still in DB\n";
     }
+    // The block has both columns always; the select only those touched.
     int column = 5;
-    if (v.visualTouched) v.visualRowExists = !found->IsNull(column++);
-    if (v.streamTouched) v.streamRowExists = !found->IsNull(column++);
+    if (v.visualTouched) v.visualRowExists = !found->IsNull(m_bLookupFromBlock ? 5 : column++);
+    if (v.streamTouched) v.streamRowExists = !found->IsNull(m_bLookupFromBlock ? 6 : column++);
+    if (m_bLookupFromBlock) found->Fetch();  // the end of the rows closes the block's cursor
     if (directoryFound) WriteDirFlags(&directoryID, static_cast<DWORD>(flags));
     if (fileFound) {
       v.fileID = fileID;
@@ -547,14 +566,7 @@ void CWrite::CreateOrFind() {
   }
 
   CSqlStream insert;
-  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags) "
-            L"VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
-  WriteSqlParam(insert, s.fileName.Get());
-  insert << L")),";
-  WriteSqlParam(insert, directoryID);
-  insert << L",";
-  WriteOptional(insert, v.lastWriteTime);
-  insert << L",0,null) RETURNING C_FileID";
+  WriteFileInsert(insert, &directoryID);
   v.rowNewOrChanged = true;
   if (s.backupPath.IsAbsent() && s.backupTime.IsAbsent()) {
     // Nothing needs the identifier before the file's other statements: the
@@ -575,6 +587,80 @@ void CWrite::CreateOrFind() {
   }
   v.fileID = fileID;
   v.rowNewOrChanged = true;
+}
+
+void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) const {
+  const CState& s = m_state;
+  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags) "
+            L"VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
+  WriteSqlParam(insert, s.fileName.Get());
+  insert << L")),";
+  if (directoryID)
+    WriteSqlParam(insert, *directoryID);
+  else
+    insert << L":DIR_ID";  // the lookup's result inside the block
+  insert << L",";
+  WriteOptional(insert, s.values.lastWriteTime);
+  insert << L",0,null) RETURNING C_FileID";
+}
+
+IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
+  CWriteValues& v = m_state.values;
+  const CWriteValues given = v;
+  // The file's statements as for a new row.
+  v.rowNewOrChanged = true;
+  v.visualRowExists = false;
+  v.streamRowExists = false;
+  v.fileIDInBlock = true;
+  CSqlStream into, condition, insert, update, visual, stream, close;
+  std::vector<const CSqlStream*> parts;
+  try {
+    const std::wstring text = lookup.Text();
+    into << L"SELECT FIRST 1 " << text.substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
+    if (v.visualTouched) into << L",:VISUAL_ROW";
+    if (v.streamTouched) into << L",:STREAM_ROW";
+    into.Params().Append(lookup.Params());
+    parts.push_back(&into);
+    // Written only into a folder that is there and not excluded, for a file
+    // that is not.
+    condition << L"IF (DIR_ID IS NOT NULL AND FOUND_FILE IS NULL AND BIN_AND(COALESCE(DIR_FLAGS, 0), "
+              << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN";
+    parts.push_back(&condition);
+    WriteFileInsert(insert, nullptr);
+    insert << L" INTO :FILE_ID";
+    parts.push_back(&insert);
+    if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) parts.push_back(&update);
+    if (WriteVisualInfoStatement(v, visual)) parts.push_back(&visual);
+    if (WriteStreamInfoStatement(v, stream)) parts.push_back(&stream);
+  } catch (const IBPP::Exception&) {
+    // A value the statements refuse: the plain path reports it in its place.
+    v = given;
+    return IBPP::Statement();
+  }
+  close << L"END";
+  parts.push_back(&close);
+  CSqlStream block;
+  detail::WriteExecuteBlock(parts,
+                            L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
+                            L"STREAM_ROW INTEGER, FILE_ID INTEGER",
+                            block);
+  detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
+  IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
+  const bool fetched = done->Fetch();
+  int32_t fileID = 0;
+  if (fetched && !detail::GetInt32(done, 7, fileID)) {
+    done->Fetch();  // the end of the rows closes the block's cursor
+    v.fileIDInBlock = false;
+    v.fileID = fileID;
+    m_bClosingWritten = true;
+    return done;
+  }
+  // Nothing was written: the lookup's row decides as the plain select's
+  // would (a row of nulls where the select has none).
+  v = given;
+  if (!fetched) return IBPP::Statement();
+  m_bLookupFromBlock = true;
+  return done;
 }
 
 void CWrite::WriteDirFlags(const int32_t* directoryID, DWORD currentFlags) {

@@ -254,6 +254,13 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // The file row's insert (when pending), update, picture, stream and link
   // statements: one block when more than one.
   void WriteClosingStatements();
+  // The file row's insert; without a folder identifier it takes the block
+  // variable DIR_ID.
+  void WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) const;
+  // The lookup and, for a new file in a folder the library has, the file's
+  // insert and other statements as one block. Null when it could not run
+  // (the plain lookup follows) or found no row.
+  IBPP::Statement LookupAndInsert(const CSqlStream& lookup);
   void WriteDirFlags(const int32_t* directoryID, DWORD currentFlags);
   void MarkMissing(const OvString& path);
   int16_t CurrentUser();
@@ -268,6 +275,8 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   CDBDirectory::CRowCache m_directoryRows;  // folder rows read on the transaction
   CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
   bool m_bInsertPending = false;
+  bool m_bClosingWritten = false;   // the lookup's block inserted the file with all its rows
+  bool m_bLookupFromBlock = false;  // the lookup's row came from that block (it wrote nothing)
   bool m_bSavepoint = false;     // an execution is running behind its savepoint
   bool m_bExecuted = false;      // the transaction holds executions not committed yet
   CState m_state;

@@ -1,5 +1,6 @@
 #include "database/detail/WriteSupport.h"
 
+#include <cwchar>
 #include <string>
 
 #include "database/ColumnsAndTables.h"
@@ -98,7 +99,7 @@ struct BlockParameterType {
 };
 }  // namespace
 
-void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, bool fileID, CSqlStream& block) {
+void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block) {
   CSqlStream body;
   CSqlStream inputs;
   int parameter = 0;
@@ -126,13 +127,18 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, bool fi
     if (next != values.size())
       ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
     block.Params().Append(statement->Params());
-    if (text.empty() || text.back() != L';') body << L";";
+    const auto endsWith = [&text](const wchar_t* tail) {
+      const size_t n = std::wcslen(tail);
+      return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+    };
+    if (text.empty() || (!endsWith(L";") && !(values.empty() && (endsWith(L"BEGIN") || endsWith(L"END")))))
+      body << L";";
     body << L"\n";
   }
   block << L"EXECUTE BLOCK";
   if (parameter > 0) block << L" (" << inputs.Text() << L")";
-  if (fileID) block << L" RETURNS (FILE_ID INTEGER)";
-  block << L" AS\nBEGIN\n" << body.Text() << (fileID ? L"  SUSPEND;\n" : L"") << L"END";
+  if (returns) block << L" RETURNS (" << returns << L")";
+  block << L" AS\nBEGIN\n" << body.Text() << (returns ? L"  SUSPEND;\n" : L"") << L"END";
 }
 
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText) {

@@ -72,10 +72,12 @@ class CPreparedStatements {
 // The statements, in their order, as one EXECUTE BLOCK: each parameter
 // becomes an input parameter of the block (P1, P2 ...) of its value's type,
 // so the block runs with one round trip and, as one statement, takes effect
-// whole or not at all. With `fileID` the first statement ends in
-// "RETURNING C_FileID INTO :FILE_ID" and the block returns FILE_ID as its
-// one row (fetched: every statement has run when the row arrives).
-void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, bool fileID, CSqlStream& block);
+// whole or not at all. A part without parameters that ends in BEGIN or END
+// is PSQL of the caller's (a condition around later parts); every other
+// part gets its closing semicolon. With `returns` (the output parameter
+// list) the block ends with SUSPEND: its one row is fetched, and every
+// statement has run when the row arrives.
+void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block);
 
 // The statement's text followed by its parameters, for level-4 log lines.
 std::wstring Describe(const CSqlStream& sql);
