@@ -46,15 +46,13 @@ void WriteUpperPathParam(CSqlStream& sql, const OvString& text) {
   sql.Params().Add(text);
 }
 
-const wchar_t kDirectoryKeyExpression[] =
-    L"CAST(UPPER(C_Directory) AS VARCHAR(815) CHARACTER SET UTF8) || '|' || CAST(C_RefVolumeID AS VARCHAR(11))";
+const wchar_t kDirectoryKeyExpression[] = L"CAST(UPPER(C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)";
 
 void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
                                 const CSqlStream& volumeSql) {
-  sql << L"CAST(UPPER(" << prefix << L"C_Directory) AS VARCHAR(815) CHARACTER SET UTF8) || '|' || CAST(" << prefix
-      << L"C_RefVolumeID AS VARCHAR(11))=CAST(";
+  sql << L"CAST(UPPER(" << prefix << L"C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(";
   WriteUpperPathParam(sql, directory);
-  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) || '|' || CAST(" << volumeSql.Text() << L" AS VARCHAR(11))";
+  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) AND " << prefix << L"C_RefVolumeID=" << volumeSql.Text();
   sql.Params().Append(volumeSql.Params());
 }
 

@@ -38,13 +38,14 @@ void WriteUpperPathParam(CSqlStream& sql, const OvString& text);
 // a folder whose directory text ends in its separator (no namesakes).
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText);
 
-// The folder lookup through the unique index UK_TDirectory: its key over
-// the folder row's columns (`prefix` names the row, "" or "D.") equal to
-// the same key over the directory text (a parameter, upper-cased in the
-// file-system collation like the column) and the volume: `volumeSql`, an
-// expression with parameters of its own (a column, or a sub-select). The
-// key is the index's expression as it stands, so the server searches the
-// index instead of comparing every folder of the volume in the collation.
+// The folder lookup through the index I_DirectoryKey: the folder row's
+// directory text, upper-cased in the file-system collation and cast to
+// binary UTF8 as UK_TDirectory's key folds it (`prefix` names the row, ""
+// or "D."), equal to the same over the directory text (a parameter), and
+// the row's volume equal to `volumeSql` (a column, or a sub-select with
+// parameters of its own). The expression is the index's as it stands, so
+// the server searches the index instead of comparing every folder of the
+// volume in the collation.
 void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
                                 const CSqlStream& volumeSql);
 // The index's expression over the columns (no prefix) of T_Directory.
