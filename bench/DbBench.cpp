@@ -326,9 +326,9 @@ BEGIN
   BEGIN
     dirid = NULL; fileid = NULL;
     SELECT C_DirectoryID, C_DirectoryFlags, C_FileID, C_LastWriteTime, T_StreamInfo.C_RefFileID FROM T_Volume
-      LEFT JOIN T_Directory ON (C_VolumeID = C_RefVolumeID AND C_Directory = :dir AND
+      LEFT JOIN T_Directory ON (C_VolumeID = C_RefVolumeID + 0 AND C_Directory = :dir AND
         CAST(UPPER(C_Directory) AS VARCHAR(815) CHARACTER SET UTF8) =
-        CAST(UPPER(:dir COLLATE UTF8_FILESYS_OV) AS VARCHAR(815) CHARACTER SET UTF8) AND C_RefVolumeID = C_VolumeID)
+        CAST(UPPER(:dir COLLATE UTF8_FILESYS_OV) AS VARCHAR(815) CHARACTER SET UTF8) AND C_RefVolumeID + 0 = C_VolumeID)
       LEFT JOIN T_Files ON (C_RefDirectoryID = C_DirectoryID AND
         C_RefFilenameID = (SELECT C_FileNameID FROM T_Filename WHERE C_Filename = :fname))
       LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID = C_FileID

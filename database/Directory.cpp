@@ -178,10 +178,10 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
   sql << L"SELECT " << kSelectList << kFromPart << L" WHERE D.C_Directory=";
   WriteSqlParam(sql, directory);
   if (IsLocalLocation(location)) {
-    sql << L" AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
+    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
     WriteSqlParam(sql, static_cast<int32_t>(serial));
   } else if (location == ovdbLocationNetwork) {
-    sql << L" AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
+    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
     WriteSqlParam(sql, drive);
   } else {
     CLogEntry(3) << L"CDBDirectory::Init invalid volume location : " << location;

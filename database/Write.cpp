@@ -486,7 +486,7 @@ void CWrite::CreateOrFind() {
   sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
   if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
   if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
-  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID AND C_Directory=";
+  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
   WriteOptional(sql, s.directory);
   sql << L" AND ";
   CSqlStream volumeID;

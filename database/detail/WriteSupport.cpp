@@ -52,7 +52,9 @@ void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const Ov
                                 const CSqlStream& volumeSql) {
   sql << L"CAST(UPPER(" << prefix << L"C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(";
   WriteUpperPathParam(sql, directory);
-  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) AND " << prefix << L"C_RefVolumeID=" << volumeSql.Text();
+  // "+0": the volume's foreign key index would add every folder of the
+  // volume to the search.
+  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) AND " << prefix << L"C_RefVolumeID+0=" << volumeSql.Text();
   sql.Params().Append(volumeSql.Params());
 }
 

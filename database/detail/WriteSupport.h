@@ -45,7 +45,8 @@ void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvStrin
 // the row's volume equal to `volumeSql` (a column, or a sub-select with
 // parameters of its own). The expression is the index's as it stands, so
 // the server searches the index instead of comparing every folder of the
-// volume in the collation.
+// volume in the collation. The volume is compared as "C_RefVolumeID+0", so
+// the search is not widened to all the volume's folders by its foreign key.
 void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
                                 const CSqlStream& volumeSql);
 // The index's expression over the columns (no prefix) of T_Directory.

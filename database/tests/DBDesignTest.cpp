@@ -460,7 +460,7 @@ TEST(DbDesign, FolderLookupsGoThroughTheDirectoryKey) {
   volume << L")";
   detail::WriteDirectoryKeyCondition(bySelect, L"D.", OvString(L"\\Müsik\\Rock\\"), volume);
   CSqlStream byJoin;
-  byJoin << L"SELECT C_DirectoryID FROM T_Volume LEFT JOIN T_Directory ON (C_VolumeID=C_RefVolumeID AND ";
+  byJoin << L"SELECT C_DirectoryID FROM T_Volume LEFT JOIN T_Directory ON (C_VolumeID=C_RefVolumeID+0 AND ";
   CSqlStream joined;
   joined << L"C_VolumeID";
   detail::WriteDirectoryKeyCondition(byJoin, L"", OvString(L"\\Müsik\\Rock\\"), joined);
@@ -475,7 +475,9 @@ TEST(DbDesign, FolderLookupsGoThroughTheDirectoryKey) {
                                   "SET PLANONLY ON;\n" + statement + ";\nQUIT;\n",
                                   {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + server.Password()});
     const std::string plan = run.out + run.err;
-    EXPECT_NE(plan.find("I_DIRECTORYKEY"), std::string::npos) << statement << "\n" << plan;
+    EXPECT_NE(plan.find("INDEX (I_DIRECTORYKEY)"), std::string::npos) << statement << "\n" << plan;
+    // Not widened to every folder of the volume by its foreign key.
+    EXPECT_EQ(plan.find("FK_VOLUMEID"), std::string::npos) << statement << "\n" << plan;
   }
 }
 
