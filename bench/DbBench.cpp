@@ -28,12 +28,14 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/Condition.h"
 #include "database/DBAccess.h"
 #include "database/DBDesign.h"
 #include "database/DataSet.h"
+#include "database/EngineLog.h"
 #include "database/Errors.h"
 #include "database/Read.h"
 #include "database/Write.h"
@@ -50,9 +52,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Options {
-  int records = 100000;
+  int records = 20000;
   int batch = 500;
   int repeat = 20;
+  int writers = 0;  // > 0: also the update object on 1..writers connections at once
+  std::string trace;  // engine log at level 4 (every statement) into this file
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -62,8 +66,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--records") target = &options.records;
     if (arg == "--batch") target = &options.batch;
     if (arg == "--repeat") target = &options.repeat;
+    if (arg == "--writers") target = &options.writers;
+    if (arg == "--trace" && i + 1 < argc) {
+      options.trace = argv[++i];
+      continue;
+    }
     if (target == nullptr || i + 1 >= argc) {
-      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--repeat N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--repeat N] [--writers N] [--trace FILE]\n",
+                   argv[0]);
       return false;
     }
     *target = std::atoi(argv[++i]);
@@ -84,7 +94,8 @@ std::string Narrow(const wchar_t* text) { return sonvera::win32::WideToUtf8(text
 const wchar_t* const kGenres[] = {L"Rock",  L"Pop",     L"Jazz",   L"Blues", L"Classical", L"Folk",
                                   L"Metal", L"Country", L"Reggae", L"Soul",  L"Electronic", L"Rockabilly"};
 constexpr int kGenreCount = sizeof kGenres / sizeof kGenres[0];
-constexpr int kFoldersPerGenre = 25;  // 300 folders on the volume
+// The folder counts of the insert runs: 25 and 834 folders per genre.
+constexpr int kFolderCounts[] = {300, 10000};
 constexpr int kArtists = 499;
 constexpr int kAlbumsPerArtist = 4;
 const wchar_t* const kExtensions[] = {L"mp3", L"ogg", L"m4a", L"flac"};
@@ -100,7 +111,7 @@ const wchar_t* const kSearchWord = L"thunder";  // in about 4 % of the titles
 constexpr DWORD kVolumeSerial = 0x5EB0A7C1u;
 
 struct Record {
-  std::wstring path, title, artist, album, genre;
+  std::wstring path, directory, fileName, title, artist, album, genre;
   int track = 0;
   LONGLONG size = 0, length = 0, written = 0;
   float bitrate = 0;
@@ -108,28 +119,33 @@ struct Record {
 
 std::wstring Folder(int genre, int folder) {
   wchar_t text[96];
-  std::swprintf(text, 96, L"\\Music\\%ls\\Folder %02d\\", kGenres[genre], folder);
+  std::swprintf(text, 96, L"\\Music\\%ls\\Folder %03d\\", kGenres[genre], folder);
   return text;
 }
 
-Record MakeRecord(int i, std::mt19937& random) {
+// Record i of a library whose files lie in `folders` folders on one volume;
+// `prefix` sets the file names, artists and albums of one writer apart (rows
+// of those that another writer's transaction inserted and has not committed
+// yet are a unique-key conflict for the update object).
+Record MakeRecord(int i, int folders, std::mt19937& random, const wchar_t* prefix = L"") {
   Record r;
   const int artist = i % kArtists;
   const int album = (i / kArtists) % kAlbumsPerArtist;
   // Folders spread evenly, each holding files of many artists.
-  const int folder = static_cast<int>((static_cast<long long>(i) * 7919) % (kGenreCount * kFoldersPerGenre));
-  const int genre = folder / kFoldersPerGenre;
+  const int folder = static_cast<int>((static_cast<long long>(i) * 7919) % folders);
+  const int genre = folder % kGenreCount;
   wchar_t text[160];
-  std::swprintf(text, 160, L"D:%lstrack%06d.%ls", Folder(genre, folder % kFoldersPerGenre).c_str(), i,
-                kExtensions[i % 4]);
-  r.path = text;
+  r.genre = kGenres[genre];
+  r.directory = Folder(genre, folder / kGenreCount);
+  std::swprintf(text, 160, L"%lstrack%06d.%ls", prefix, i, kExtensions[i % 4]);
+  r.fileName = text;
+  r.path = L"D:" + r.directory + r.fileName;
   std::swprintf(text, 160, L"%ls %ls %d", kWords[random() % kWordCount], kWords[random() % kWordCount], i);
   r.title = text;
-  std::swprintf(text, 160, L"Artist %03d", artist);
+  std::swprintf(text, 160, L"%lsArtist %03d", prefix, artist);
   r.artist = text;
-  std::swprintf(text, 160, L"Album %03d-%d", artist, album);
+  std::swprintf(text, 160, L"%lsAlbum %03d-%d", prefix, artist, album);
   r.album = text;
-  r.genre = kGenres[genre];
   r.track = 1 + i % 14;
   r.size = 2000000 + static_cast<LONGLONG>(random() % 8000000);
   r.length = 1200000000LL + static_cast<LONGLONG>(random() % 2400000000LL);  // 2 to 6 minutes in 100 ns
@@ -138,24 +154,56 @@ Record MakeRecord(int i, std::mt19937& random) {
   return r;
 }
 
+std::vector<Record> MakeRecords(int count, int folders, const wchar_t* prefix = L"") {
+  std::mt19937 random(20090315);
+  std::vector<Record> records;
+  records.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) records.push_back(MakeRecord(i, folders, random, prefix));
+  return records;
+}
+
 // ---- the library on the private server -----------------------------------------
 
-struct Library {
+// One private server for every library of the run.
+struct Server {
   std::filesystem::path folder;
   std::unique_ptr<sonvera::ibpp::PrivateServer> server;
-  IBPP::Database db;
-  CDBAccess* access = nullptr;
 
-  bool Open(std::string* error) {
+  bool Start(std::string* error) {
     folder = std::filesystem::temp_directory_path() / ("sonvera-dbbench-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
     server = std::make_unique<sonvera::ibpp::PrivateServer>((folder / "firebird").string());
     // The password stays in memory: nothing else needs it after the run.
-    if (!server->Prepare(0, "", error)) return false;
-    if (!server->Start(30000, error)) return false;
+    return server->Prepare(0, "", error) && server->Start(30000, error);
+  }
+  void Stop() {
+    if (server) {
+      server->Stop(5000);
+      server->RemoveRoot();
+      server.reset();
+    }
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+IBPP::Database Attach(sonvera::ibpp::PrivateServer& server, const std::string& file) {
+  return IBPP::DatabaseFactory(server.ServerName(), server.DataPath(file), "SYSDBA", server.Password(), "", "UTF8",
+                               "PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8");
+}
+
+// A library database with the whole schema and the engine's connection on it.
+struct Library {
+  sonvera::ibpp::PrivateServer* server = nullptr;
+  std::string file;
+  IBPP::Database db;
+  CDBAccess* access = nullptr;
+
+  bool Create(Server& owner, const std::string& name, std::string* error) {
+    server = owner.server.get();
+    file = name;
     try {
-      db = IBPP::DatabaseFactory(server->ServerName(), server->DataPath("bench.fdb"), "SYSDBA", server->Password(),
-                                 "", "UTF8", "PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8");
+      db = Attach(*server, file);
       db->Create(3);
       db->Connect();
       CDBDesign design;
@@ -164,10 +212,27 @@ struct Library {
       *error = e.what();
       return false;
     }
+    Connect();
+    return true;
+  }
+  // Another connection of the engine on an existing library.
+  bool Open(const Library& other, std::string* error) {
+    server = other.server;
+    file = other.file;
+    try {
+      db = Attach(*server, file);
+      db->Connect();
+    } catch (std::exception& e) {
+      *error = e.what();
+      return false;
+    }
+    Connect();
+    return true;
+  }
+  void Connect() {
     access = new CDBAccess(nullptr);
     access->AddRef();
     access->SetDatabase(db);
-    return true;
   }
 
   void Close() {
@@ -180,42 +245,34 @@ struct Library {
       }
     }
     db.clear();
-    if (server) {
-      server->Stop(5000);
-      server->RemoveRoot();
-      server.reset();
-    }
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 
   std::string LastError() const { return Narrow(static_cast<const wchar_t*>(access->GetLastErrorText())); }
-  std::string Connection() const { return server->ServerName() + ":" + server->DataPath("bench.fdb"); }
+  std::string Connection() const { return server->ServerName() + ":" + server->DataPath(file); }
 };
 
 // ---- inserting -------------------------------------------------------------------
 
-bool Insert(Library& lib, const Options& options) {
+// The records through the update object, a commit every `batch` records.
+// Prints progress when `progress`; the records per second, or 0 on failure.
+double InsertThroughUpdateObject(Library& lib, const std::vector<Record>& records, int batch, DWORD serial,
+                                 bool progress) {
   IOVDBWrite* raw = nullptr;
   if (CWrite::Create(*lib.access, &raw) != 0) {
     std::fprintf(stderr, "no update object: %s\n", lib.LastError().c_str());
-    return false;
+    return 0;
   }
   TOVDBPtr<IOVDBWrite> write;
   write.Attach(raw);
-  std::mt19937 random(20090315);
-  std::vector<Record> records;
-  records.reserve(static_cast<size_t>(options.records));
-  for (int i = 0; i < options.records; ++i) records.push_back(MakeRecord(i, random));
-
+  const int count = static_cast<int>(records.size());
   const auto start = Clock::now();
   auto lastReport = start;
-  for (int i = 0; i < options.records; ++i) {
+  for (int i = 0; i < count; ++i) {
     const Record& r = records[static_cast<size_t>(i)];
     // Everything the scanner knows about the volume, so no file is probed.
     write->SetPath(r.path.c_str());
     write->SetLocation(ovdbvlLocalFixedHD);
-    write->SetVolumeSerial(kVolumeSerial);
+    write->SetVolumeSerial(serial);
     write->SetVolumeName(L"Bench");
     write->SetFilesystemName(L"NTFS");
     write->SetDirectoryType(0);
@@ -230,27 +287,173 @@ bool Insert(Library& lib, const Options& options) {
     write->SetBitrate(r.bitrate);
     if (write->Execute() != 0) {
       std::fprintf(stderr, "record %d failed: %s\n", i, lib.LastError().c_str());
-      return false;
+      return 0;
     }
-    if ((i + 1) % options.batch == 0 && write->Commit() != 0) {
+    if ((i + 1) % batch == 0 && write->Commit() != 0) {
       std::fprintf(stderr, "commit after record %d failed: %s\n", i, lib.LastError().c_str());
-      return false;
+      return 0;
     }
     const auto now = Clock::now();
-    if (now - lastReport > std::chrono::seconds(10)) {
+    if (progress && now - lastReport > std::chrono::seconds(10)) {
       lastReport = now;
       std::printf("  ... %d records, %.0f records/s\n", i + 1, (i + 1) / Seconds(now - start));
       std::fflush(stdout);
     }
   }
-  if (options.records % options.batch != 0 && write->Commit() != 0) {
+  if (count % batch != 0 && write->Commit() != 0) {
     std::fprintf(stderr, "last commit failed: %s\n", lib.LastError().c_str());
-    return false;
+    return 0;
   }
+  return count / Seconds(Clock::now() - start);
+}
+
+// The baseline: the update object's statements for the same records as one
+// loop inside the server. The records wait in a table of their own (filled
+// untimed, with bound values); one EXECUTE BLOCK per `batch` records runs,
+// per record, the folder and file lookup, the folder with its parents when
+// it is new (SP_GET_DIRID), the insert, the update and the stream row, and
+// is committed.
+const char kBlockLoop[] = R"PSQL(EXECUTE BLOCK (FIRST_I INT = ?, LAST_I INT = ?, SERIAL INT = ?) AS
+DECLARE genre VARCHAR(60); DECLARE dir VARCHAR(815); DECLARE fname VARCHAR(252);
+DECLARE title VARCHAR(250); DECLARE artist VARCHAR(250); DECLARE album VARCHAR(250);
+DECLARE track SMALLINT; DECLARE fsize BIGINT; DECLARE len BIGINT; DECLARE written BIGINT; DECLARE bitrate FLOAT;
+DECLARE dirid INT; DECLARE dirflags INT; DECLARE fileid INT; DECLARE stored BIGINT; DECLARE streamid INT;
+DECLARE root INT; DECLARE music INT; DECLARE genredir INT;
+BEGIN
+  FOR SELECT GENRE, DIR, FNAME, TITLE, ARTIST, ALBUM, TRACK, FSIZE, LEN, WRITTEN, BITRATE FROM BENCH_ROWS
+      WHERE I BETWEEN :FIRST_I AND :LAST_I ORDER BY I
+      INTO :genre, :dir, :fname, :title, :artist, :album, :track, :fsize, :len, :written, :bitrate DO
+  BEGIN
+    dirid = NULL; fileid = NULL;
+    SELECT C_DirectoryID, C_DirectoryFlags, C_FileID, C_LastWriteTime, T_StreamInfo.C_RefFileID FROM T_Volume
+      LEFT JOIN T_Directory ON (C_VolumeID = C_RefVolumeID + 0 AND C_Directory = :dir AND
+        CAST(UPPER(C_Directory) AS VARCHAR(815) CHARACTER SET UTF8) =
+        CAST(UPPER(:dir COLLATE UTF8_FILESYS_OV) AS VARCHAR(815) CHARACTER SET UTF8) AND C_RefVolumeID + 0 = C_VolumeID)
+      LEFT JOIN T_Files ON (C_RefDirectoryID = C_DirectoryID AND
+        C_RefFilenameID = (SELECT C_FileNameID FROM T_Filename WHERE C_Filename = :fname))
+      LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID = C_FileID
+      WHERE C_DirectoryType = 0 AND C_Location = 1 AND C_VolumeSerial = :SERIAL
+      INTO :dirid, :dirflags, :fileid, :stored, :streamid;
+    IF (dirid IS NULL) THEN
+    BEGIN
+      EXECUTE PROCEDURE SP_GET_DIRID('\', 0, 'Bench', :SERIAL, 'NTFS', 1, 'D:', NULL) RETURNING_VALUES :root;
+      EXECUTE PROCEDURE SP_GET_DIRID('\Music\', 0, 'Bench', :SERIAL, 'NTFS', 1, 'D:', :root) RETURNING_VALUES :music;
+      EXECUTE PROCEDURE SP_GET_DIRID('\Music\' || :genre || '\', 0, 'Bench', :SERIAL, 'NTFS', 1, 'D:', :music)
+        RETURNING_VALUES :genredir;
+      EXECUTE PROCEDURE SP_GET_DIRID(:dir, 0, 'Bench', :SERIAL, 'NTFS', 1, 'D:', :genredir) RETURNING_VALUES :dirid;
+    END
+    INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_FACFlags, C_FileFlags)
+      VALUES ((SELECT GEN_ID(G_PrimFileID, 1) FROM RDB$DATABASE), (SELECT result FROM SP_GET_FILENAMEID2(:fname)),
+              :dirid, :written, 0, NULL) RETURNING C_FileID INTO :fileid;
+    UPDATE T_Files SET C_LastWriteTime = :written, C_Filesize = :fsize, C_Title = :title,
+      C_RefGenreID = (SELECT RESULT FROM SP_GET_GENREID(:genre)), C_RefArtistID = (SELECT RESULT FROM SP_GET_ARTISTID(:artist)),
+      C_RefAlbumID = (SELECT RESULT FROM SP_GET_ALBUMID(:album)), C_FACFlags = 164047, C_TrackNr = :track,
+      C_MetaDataSource = 0 WHERE C_FileID = :fileid;
+    INSERT INTO T_StreamInfo (C_RefFileID, C_Streamlen, C_Bitrate) VALUES (:fileid, :len, :bitrate);
+  END
+END)PSQL";
+
+double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records, int batch, DWORD serial,
+                               const std::string& table) {
+  const int count = static_cast<int>(records.size());
+  std::string loopText = kBlockLoop;
+  loopText.replace(loopText.find("BENCH_ROWS"), 10, table);
+  try {
+    IBPP::Transaction tr = IBPP::TransactionFactory(lib.db);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(lib.db, tr);
+    st->ExecuteImmediate(
+        "CREATE TABLE " + table + " (I INT NOT NULL PRIMARY KEY, GENRE VARCHAR(60), DIR VARCHAR(815), FNAME VARCHAR(252), "
+        "TITLE VARCHAR(250), ARTIST VARCHAR(250), ALBUM VARCHAR(250), TRACK SMALLINT, FSIZE BIGINT, LEN BIGINT, "
+        "WRITTEN BIGINT, BITRATE FLOAT)");
+    tr->Commit();
+    tr->Start();
+    st->Prepare("INSERT INTO " + table + " VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+    for (int i = 0; i < count; ++i) {
+      const Record& r = records[static_cast<size_t>(i)];
+      st->Set(1, static_cast<int32_t>(i));
+      st->Set(2, Narrow(r.genre.c_str()));
+      st->Set(3, Narrow(r.directory.c_str()));
+      st->Set(4, Narrow(r.fileName.c_str()));
+      st->Set(5, Narrow(r.title.c_str()));
+      st->Set(6, Narrow(r.artist.c_str()));
+      st->Set(7, Narrow(r.album.c_str()));
+      st->Set(8, static_cast<int16_t>(r.track));
+      st->Set(9, static_cast<int64_t>(r.size));
+      st->Set(10, static_cast<int64_t>(r.length));
+      st->Set(11, static_cast<int64_t>(r.written));
+      st->Set(12, r.bitrate);
+      st->Execute();
+    }
+    tr->Commit();
+
+    const auto start = Clock::now();
+    IBPP::Transaction work = IBPP::TransactionFactory(lib.db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+    work->Start();
+    IBPP::Statement loop = IBPP::StatementFactory(lib.db, work);
+    loop->Prepare(loopText);
+    for (int first = 0; first < count; first += batch) {
+      if (!work->Started()) work->Start();
+      loop->Set(1, static_cast<int32_t>(first));
+      loop->Set(2, static_cast<int32_t>(std::min(count, first + batch) - 1));
+      loop->Set(3, static_cast<int32_t>(serial));
+      loop->Execute();
+      work->Commit();
+    }
+    return count / Seconds(Clock::now() - start);
+  } catch (std::exception& e) {
+    std::fprintf(stderr, "server-side loop failed: %s\n", e.what());
+    return 0;
+  }
+}
+
+// Rows of a library, to check that both ways wrote the same.
+long CountRows(Library& lib, const char* sql) {
+  try {
+    IBPP::Transaction tr = IBPP::TransactionFactory(lib.db, IBPP::amRead);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(lib.db, tr);
+    st->Execute(sql);
+    int64_t n = -1;
+    if (st->Fetch()) st->Get(1, n);
+    tr->Commit();
+    return static_cast<long>(n);
+  } catch (std::exception&) {
+    return -1;
+  }
+}
+
+// Writers on connections of their own, each its own volume, file names and
+// artists, all at once; the records per second of all of them together.
+double InsertWithWriters(Library& lib, int writers, int recordsEach, int folders, int batch) {
+  std::vector<std::vector<Record>> records;
+  for (int w = 0; w < writers; ++w) {
+    wchar_t prefix[16];
+    std::swprintf(prefix, 16, L"W%d ", w);
+    records.push_back(MakeRecords(recordsEach, folders, prefix));
+  }
+  std::vector<Library> connections(static_cast<size_t>(writers));
+  std::string error;
+  for (auto& c : connections)
+    if (!c.Open(lib, &error)) {
+      std::fprintf(stderr, "no connection: %s\n", error.c_str());
+      return 0;
+    }
+  std::vector<double> rates(static_cast<size_t>(writers), 0);
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int w = 0; w < writers; ++w)
+    threads.emplace_back([&, w] {
+      rates[static_cast<size_t>(w)] = InsertThroughUpdateObject(connections[static_cast<size_t>(w)],
+                                                                records[static_cast<size_t>(w)], batch,
+                                                                kVolumeSerial + 1 + static_cast<DWORD>(w), false);
+    });
+  for (auto& t : threads) t.join();
   const double seconds = Seconds(Clock::now() - start);
-  std::printf("insert through the update object: %d records in %.2f s = %.0f records/s (commit every %d)\n",
-              options.records, seconds, options.records / seconds, options.batch);
-  return true;
+  for (auto& c : connections) c.Close();
+  for (double r : rates)
+    if (r <= 0) return 0;
+  return writers * recordsEach / seconds;
 }
 
 // ---- queries ---------------------------------------------------------------------
@@ -420,16 +623,84 @@ bool RunQueries(Library& lib, const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return 2;
-  Library lib;
+  if (!options.trace.empty()) OpenEngineLog(4, sonvera::win32::Utf8ToWide(options.trace).c_str(), false);
+  Server server;
   std::string error;
-  if (!lib.Open(&error)) {
-    std::fprintf(stderr, "cannot start the private server or create the library: %s\n", error.c_str());
-    lib.Close();
+  if (!server.Start(&error)) {
+    std::fprintf(stderr, "cannot start the private server: %s\n", error.c_str());
+    server.Stop();
     return 1;
   }
-  std::printf("private server %s, library %s\n", lib.server->ServerName().c_str(),
-              lib.server->DataPath("bench.fdb").c_str());
-  bool ok = Insert(lib, options) && RunQueries(lib, options);
-  lib.Close();
+  std::printf("private server %s, %d records per library, a commit every %d\n", server.server->ServerName().c_str(),
+              options.records, options.batch);
+  bool ok = true;
+  Library queried;  // the first engine library, for the queries
+  // Per folder count: first one record per folder, each creating its
+  // folder, then the records into the folders the library has now.
+  std::printf("\n%8s | %-36s | %-36s\n", "", "records into existing folders, rec/s",
+              "records each creating its folder, rec/s");
+  std::printf("%8s | %11s %11s %6s   | %11s %11s %6s\n", "folders", "update obj", "server loop", "ratio",
+              "update obj", "server loop", "ratio");
+  for (int folders : kFolderCounts) {
+    const std::vector<Record> firsts = MakeRecords(folders, folders, L"new ");
+    const std::vector<Record> records = MakeRecords(options.records, folders);
+    Library engine, block;
+    if (!engine.Create(server, "engine-" + std::to_string(folders) + ".fdb", &error) ||
+        !block.Create(server, "block-" + std::to_string(folders) + ".fdb", &error)) {
+      std::fprintf(stderr, "cannot create the library: %s\n", error.c_str());
+      ok = false;
+      break;
+    }
+    const double newEngine = InsertThroughUpdateObject(engine, firsts, options.batch, kVolumeSerial, false);
+    const double newServer = InsertThroughServerLoop(block, firsts, options.batch, kVolumeSerial, "BENCH_NEW");
+    const double viaEngine = InsertThroughUpdateObject(engine, records, options.batch, kVolumeSerial, true);
+    const double viaServer = InsertThroughServerLoop(block, records, options.batch, kVolumeSerial, "BENCH_ROWS");
+    if (viaEngine <= 0 || viaServer <= 0 || newEngine <= 0 || newServer <= 0) ok = false;
+    std::printf("%8d | %11.0f %11.0f %6.2f   | %11.0f %11.0f %6.2f\n", folders, viaEngine, viaServer,
+                viaEngine > 0 ? viaServer / viaEngine : 0.0, newEngine, newServer,
+                newEngine > 0 ? newServer / newEngine : 0.0);
+    const char* rows = "SELECT COUNT(*) FROM T_Files JOIN T_StreamInfo ON C_RefFileID=C_FileID";
+    const char* dirs = "SELECT COUNT(*) FROM T_Directory";
+    const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);
+    const long engineDirs = CountRows(engine, dirs), blockDirs = CountRows(block, dirs);
+    if (engineRows != blockRows || engineDirs != blockDirs || engineRows != options.records + folders) {
+      std::printf("  the two libraries differ: %ld/%ld files, %ld/%ld folders\n", engineRows, blockRows, engineDirs,
+                  blockDirs);
+      ok = false;
+    }
+    std::fflush(stdout);
+    block.Close();
+    if (!queried.db)
+      queried = engine;
+    else
+      engine.Close();
+    if (!ok) break;
+  }
+  if (ok && options.writers > 0) {
+    std::printf("\nwriters at once on connections of their own (10000 folders each, own volumes)\n");
+    std::fflush(stdout);
+    const int each = std::max(options.batch, options.records / 4);
+    for (int writers = 1; writers <= options.writers && ok; ++writers) {
+      Library lib;
+      if (!lib.Create(server, "writers-" + std::to_string(writers) + ".fdb", &error)) {
+        std::fprintf(stderr, "cannot create the library: %s\n", error.c_str());
+        ok = false;
+        break;
+      }
+      // Extensions and genres are there already, as in a library in use.
+      if (InsertThroughUpdateObject(lib, MakeRecords(48, 300, L"Seed "), options.batch, kVolumeSerial, false) <= 0) {
+        ok = false;
+        break;
+      }
+      const double rate = InsertWithWriters(lib, writers, each, 10000, options.batch);
+      std::printf("%d writer(s) x %d records: %.0f records/s together\n", writers, each, rate);
+      std::fflush(stdout);
+      if (rate <= 0) ok = false;
+      lib.Close();
+    }
+  }
+  if (ok && queried.db) ok = RunQueries(queried, options);
+  queried.Close();
+  server.Stop();
   return ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The thread pool's dispatch overhead: a batch of short calls posted to
 // AsyncWorking::CThreadPool and waited for, against the two baselines printed
 // beside it: a direct call of the same work, and a std::thread started and
-// joined per call. Run: build/bin/bench_threadpool
+// joined per call. Batches of 100 000 calls (the pool also 1000). Run: build/bin/bench_threadpool
 
 #include <benchmark/benchmark.h>
 
@@ -48,16 +48,22 @@ void Direct_Call(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * batch);
 }
 
+// A thread started per call, in groups: `group` threads started, then
+// joined (a batch of 100 000 threads at once exceeds the process's limits).
 void StdThread_PerCall(benchmark::State& state) {
   const long batch = state.range(0);
+  const long group = state.range(1);
   Sink sink;
   std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(batch));
+  threads.reserve(static_cast<size_t>(group));
   for (auto _ : state) {
     sink.left = batch;
-    for (long i = 0; i < batch; ++i) threads.emplace_back([&sink, i] { sink.Run(static_cast<unsigned>(i), nullptr); });
-    for (auto& t : threads) t.join();
-    threads.clear();
+    for (long first = 0; first < batch; first += group) {
+      for (long i = first; i < batch && i < first + group; ++i)
+        threads.emplace_back([&sink, i] { sink.Run(static_cast<unsigned>(i), nullptr); });
+      for (auto& t : threads) t.join();
+      threads.clear();
+    }
   }
   benchmark::DoNotOptimize(sink.sum.load());
   state.SetItemsProcessed(state.iterations() * batch);
@@ -104,8 +110,11 @@ void ThreadPool_RoundTrip(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Direct_Call)->Arg(1000)->UseRealTime();
-BENCHMARK(StdThread_PerCall)->Arg(1000)->UseRealTime();
+// 100 000 calls per batch; a thread per call takes seconds for one batch
+// (started 1000 at a time, and 64 at a time).
+BENCHMARK(Direct_Call)->Arg(100000)->UseRealTime();
+BENCHMARK(StdThread_PerCall)->Args({100000, 1000})->Args({100000, 64})->Iterations(1)->UseRealTime();
+BENCHMARK(ThreadPool_Post)->Arg(100000)->UseRealTime();
 BENCHMARK(ThreadPool_Post)->Arg(1000)->UseRealTime();
 BENCHMARK(ThreadPool_RoundTrip)->UseRealTime();
 BENCHMARK_MAIN();

@@ -125,6 +125,10 @@ const IndexEntry kIndexList[] = {
     {L"I_LirumOSRefLoginID", L"T_LirumOS", L"(C_RefLoginID)", L"CREATE INDEX "},
     {L"I_DBInsertTm", L"T_Files", L"(C_DBInsertTm)", L"CREATE DESCENDING INDEX "},
     {L"I_LastUseTm", L"T_Files", L"(C_LastUseTm)", L"CREATE DESCENDING INDEX "},
+    // The folder lookups' index: the case folding of UK_TDirectory's key (whose
+    // concatenated expression Firebird 3 does not match in a search).
+    {L"I_DirectoryKey", L"T_Directory", L" COMPUTED BY (CAST(UPPER(C_Directory) AS VARCHAR(815) CHARACTER SET UTF8))",
+     L"CREATE INDEX "},
 };
 // Firebird's engine code of a dynamic SQL error (the table does not exist yet).
 constexpr int kDynamicSqlError = 335544569;

@@ -178,10 +178,10 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
   sql << L"SELECT " << kSelectList << kFromPart << L" WHERE D.C_Directory=";
   WriteSqlParam(sql, directory);
   if (IsLocalLocation(location)) {
-    sql << L" AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
+    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
     WriteSqlParam(sql, static_cast<int32_t>(serial));
   } else if (location == ovdbLocationNetwork) {
-    sql << L" AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
+    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
     WriteSqlParam(sql, drive);
   } else {
     CLogEntry(3) << L"CDBDirectory::Init invalid volume location : " << location;
@@ -191,16 +191,60 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
   sql << L" AND C_Location = ";
   WriteSqlParam(sql, static_cast<int32_t>(location));
   sql << L")";
+  {
+    // The same volume once more inside the index key.
+    CSqlStream volume;
+    volume << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
+    if (IsLocalLocation(location)) {
+      volume << L"C_VolumeSerial=";
+      WriteSqlParam(volume, static_cast<int32_t>(serial));
+    } else {
+      volume << L"C_Drive=";
+      WriteSqlParam(volume, drive);
+    }
+    volume << L" AND C_Location = ";
+    WriteSqlParam(volume, static_cast<int32_t>(location));
+    volume << L")";
+    sql << L" AND ";
+    detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
+  }
+  const std::wstring key = m_pRows ? CRowCache::Key(directory, location, serial, drive) : std::wstring();
+  if (m_pRows) {
+    auto it = m_pRows->m_rows.find(key);
+    if (it != m_pRows->m_rows.end()) {
+      // What FillFromRow gave the same row before (pending changes stay).
+      const CData& row = it->second;
+      d.directory = row.directory;
+      d.drive = row.drive;
+      d.volumeName = row.volumeName;
+      d.serial = row.serial;
+      d.fileSystemName = row.fileSystemName;
+      d.location = row.location;
+      d.directoryType = row.directoryType;
+      d.flags = row.flags;
+      d.directoryID = row.directoryID;
+      d.volumeID = row.volumeID;
+      d.folderCreationTime = row.folderCreationTime;
+      d.ownerKnown = row.ownerKnown;
+      d.ownUser = row.ownUser;
+      d.userName = row.userName;
+      d.inLibrary = true;
+      return;
+    }
+  }
   detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
-  ExecuteSql(statement, sql);
-  if (statement->Fetch()) {
-    FillFromRow(statement);
+  IBPP::Statement found = Execute(statement, sql);
+  if (found->Fetch()) {
+    FillFromRow(found);
+    if (m_pRows) m_pRows->m_rows[key] = m_data;
     return;
   }
   if (directory.GetLength() < 2) return;  // the volume's root folder
 
   // Not in the library: the nearest folder above says what this one inherits.
   CDBDirectory parent(m_pAccess);
+  parent.m_pPrepared = m_pPrepared;
+  parent.m_pRows = m_pRows;
   parent.Init(detail::ParentDirectoryText(directory), directoryType, drive, volumeName, fileSystemName, serial,
               location, statement);
   m_status = parent.m_status;
@@ -261,6 +305,25 @@ void CDBDirectory::InitFromPath(const wchar_t* fullPath, IBPP::Statement& statem
        statement);
 }
 
+std::wstring CDBDirectory::CRowCache::Key(const OvString& directory, DWORD location, DWORD serial,
+                                          const OvString& drive) {
+  std::wstring key(static_cast<const wchar_t*>(directory));
+  key += L'|' + std::to_wstring(location) + L'|';
+  if (IsLocalLocation(location))
+    key += std::to_wstring(serial);
+  else
+    key += static_cast<const wchar_t*>(drive);
+  return key;
+}
+
+IBPP::Statement CDBDirectory::Execute(IBPP::Statement& statement, const CSqlStream& sql) {
+  if (m_pPrepared == nullptr) {
+    ExecuteSql(statement, sql);
+    return statement;
+  }
+  return m_pPrepared->Run(statement->DatabasePtr(), statement->TransactionPtr(), sql);
+}
+
 void CDBDirectory::WriteVolumeOfObject(CSqlStream& sql) const {
   if (m_data.volumeID >= 0) {
     sql << L"C_RefVolumeID=";
@@ -297,6 +360,8 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     if (d.directory.GetLength() > 1) {
       // Missing parents are written first, each before its child.
       CDBDirectory parent(m_pAccess);
+      parent.m_pPrepared = m_pPrepared;
+      parent.m_pRows = m_pRows;
       parent.Init(detail::ParentDirectoryText(d.directory), d.directoryType, d.drive, d.volumeName,
                   d.fileSystemName, d.serial, d.location, statement);
       if (parent.m_status >= 0 && !parent.m_data.inLibrary) parent.CommitOn(statement);
@@ -323,9 +388,9 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     WriteOptional(sql, parentID);
     sql << L")";
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
-    ExecuteSql(statement, sql);
+    IBPP::Statement made = Execute(statement, sql);
     int32_t id = 0;
-    if (detail::GetInt32(statement, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
+    if (detail::GetInt32(made, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
     d.directoryID = id;
     d.inLibrary = true;
 
@@ -333,11 +398,11 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     CSqlStream row;
     row << L"SELECT C_DirectoryFlags,C_RefVolumeID FROM T_Directory WHERE C_DirectoryID=";
     WriteSqlParam(row, static_cast<int32_t>(id));
-    ExecuteSql(statement, row);
-    if (statement->Fetch()) {
+    IBPP::Statement stored = Execute(statement, row);
+    if (stored->Fetch()) {
       int32_t value = 0;
-      if (!detail::GetInt32(statement, 1, value)) d.flags = static_cast<DWORD>(value);
-      if (!detail::GetInt32(statement, 2, value)) d.volumeID = value;
+      if (!detail::GetInt32(stored, 1, value)) d.flags = static_cast<DWORD>(value);
+      if (!detail::GetInt32(stored, 2, value)) d.volumeID = value;
     }
   }
 
@@ -402,7 +467,8 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     sql.Params().Append(items.Params());
     WriteSqlParam(sql, static_cast<int32_t>(d.directoryID));
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
-    ExecuteSql(statement, sql);
+    if (m_pRows) m_pRows->Clear();  // the row changes (and the inherited values below it)
+    Execute(statement, sql);
     d.flags = (d.flags | d.setMask) & ~d.clearMask;
     if (d.newFolderCreationTime.IsSet()) d.folderCreationTime = d.newFolderCreationTime.Get();
     if (d.pendingUser == TPendingUser::current || d.pendingUser == TPendingUser::nobody) {
@@ -418,7 +484,8 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     WriteOptional(sql, recursiveUser);
     sql << L")";
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
-    ExecuteSql(statement, sql);
+    if (m_pRows) m_pRows->Clear();  // the users of the whole subtree change
+    Execute(statement, sql);
   }
   // Written: what is pending now is what comes after. A pending name stays
   // and is written again by later commits.

@@ -15,6 +15,9 @@
 #include "database/Errors.h"
 #include "database/OVDBABase.h"
 #include "database/Volume.h"
+#include <string>
+#include <unordered_map>
+
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
 #include "platform/ibpp/Ibpp.h"
@@ -25,6 +28,9 @@ namespace ovdba {
 
 class CDBAccess;
 class CDBAccessMap;
+namespace detail {
+class CPreparedStatements;
+}
 
 // Directory flag bits (C_DirectoryFlags).
 enum : DWORD {
@@ -128,6 +134,17 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   // parents give it; never writes.
   void Init(const OvString& directory, DWORD directoryType, const OvString& drive, const OvString& volumeName,
             const OvString& fileSystemName, DWORD serial, DWORD location, IBPP::Statement& statement);
+  // Init and CommitOn (and the parents they visit) execute their
+  // statements through these, prepared once per text, instead of preparing
+  // each on the given statement; for callers that run many of them on one
+  // transaction (the update object). Not owned.
+  // With `rows`, the rows Init reads are kept there and read again from
+  // there; rows this object writes are dropped from it.
+  class CRowCache;
+  void UsePrepared(detail::CPreparedStatements* prepared, CRowCache* rows = nullptr) {
+    m_pPrepared = prepared;
+    m_pRows = rows;
+  }
   // Fills the object from a row of the directory select list.
   void FillFromRow(IBPP::Statement& row);
   // Inserts the row (parents first) when needed, then writes the pending
@@ -212,10 +229,28 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
 
   HRESULT CurrentRoot(OvString& root);
   void WriteVolumeOfObject(CSqlStream& sql) const;
+  // Executes on the statement, or through the prepared statements when
+  // given; the statement to read the rows from.
+  IBPP::Statement Execute(IBPP::Statement& statement, const CSqlStream& sql);
 
   HRESULT m_status;
   CData m_data;
   CDBAccess* m_pAccess;  // counted
+  detail::CPreparedStatements* m_pPrepared = nullptr;
+  CRowCache* m_pRows = nullptr;
+};
+
+// Folder rows read on one transaction, by directory text and volume. Valid
+// while the transaction sees no other change of them than through the
+// directory objects that use it; cleared with the transaction's end.
+class CDBDirectory::CRowCache {
+ public:
+  void Clear() { m_rows.clear(); }
+
+ private:
+  friend class CDBDirectory;
+  static std::wstring Key(const OvString& directory, DWORD location, DWORD serial, const OvString& drive);
+  std::unordered_map<std::wstring, CData> m_rows;
 };
 
 class CDBDirIterator : public TOVDBRefCounted<IOVDBDirIterator> {

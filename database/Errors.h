@@ -266,6 +266,7 @@ class CSqlParameters {
   const Value& At(size_t i) const { return m_values.at(i); }
   // Sets parameters first, first+1, ... of the prepared statement.
   void Bind(IBPP::IStatement& statement, int first = 1) const;
+  const std::vector<Value>& Values() const { return m_values; }
   // A readable form for the trace log: v1, 'text', null ...
   std::wstring Describe() const;
 

@@ -27,9 +27,8 @@ using OvOSAL::OvPath;
 namespace {
 
 constexpr const wchar_t* kSource = L"Source\\WriteStatement";
-constexpr const char* kSavepoint = "SAVEPOINT OVDB_WRITE";
 constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT OVDB_WRITE";
-constexpr const char* kReleaseSavepoint = "RELEASE SAVEPOINT OVDB_WRITE ONLY";
+constexpr const wchar_t* kSavepointW = L"SAVEPOINT OVDB_WRITE";
 
 constexpr int kMaxTagText = 250;
 constexpr int kMaxComment = 1023;
@@ -70,6 +69,7 @@ CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
 
 CWrite::~CWrite() {
   // What the completed executions wrote is kept; a failed one was undone.
+  DropPrepared();
   ReleaseIBPPPtr(m_transaction, m_statement, L"CWrite", m_pAccess, true);
   if (m_pAccess) m_pAccess->Release();
 }
@@ -109,6 +109,29 @@ void CWrite::EnsureTransaction() {
   }
 }
 
+IBPP::Statement CWrite::Run(const CSqlStream& sql) { return Run(sql.Text(), sql.Params()); }
+
+IBPP::Statement CWrite::Run(const std::wstring& text, const CSqlParameters& params) {
+  // The statements of the update object: prepared once per text on the
+  // object's transaction, then only bound and executed again. Everything
+  // but a SELECT may write: the execution's savepoint comes first.
+  if (text.compare(0, 6, L"SELECT") != 0) EnsureSavepoint();
+  return m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, text, params);
+}
+
+void CWrite::EnsureSavepoint() {
+  if (m_bSavepoint) return;
+  m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, kSavepointW, CSqlParameters());
+  m_bSavepoint = true;
+}
+
+void CWrite::DropPrepared() {
+  // The statements go before the transaction they were made on; the rows
+  // read on it go with it.
+  m_prepared.Clear();
+  m_directoryRows.Clear();
+}
+
 HRESULT CWrite::RunExecution(const std::function<void()>& work) {
   if (!m_pAccess) return OVDB_E_FAIL;
   CErrorStatus status;
@@ -116,10 +139,13 @@ HRESULT CWrite::RunExecution(const std::function<void()>& work) {
       m_pAccess, status,
       [&]() -> HRESULT {
         EnsureTransaction();
-        m_statement->ExecuteImmediate(kSavepoint);
-        m_bSavepoint = true;
+        // The savepoint comes with the execution's first write that is not
+        // its last statement (EnsureSavepoint): a single statement, such as
+        // the closing block, takes effect whole or not at all by itself.
+        m_bSavepoint = false;
         work();
-        m_statement->ExecuteImmediate(kReleaseSavepoint);
+        // Not released: the next execution's SAVEPOINT of the same name
+        // replaces it, the commit ends it.
         m_bSavepoint = false;
         m_bExecuted = true;
         return 0;
@@ -129,6 +155,7 @@ HRESULT CWrite::RunExecution(const std::function<void()>& work) {
 
 void CWrite::UndoFailedExecution() {
   if (!m_transaction) {
+    DropPrepared();
     m_statement.clear();
     m_bSavepoint = false;
     return;
@@ -145,6 +172,7 @@ void CWrite::UndoFailedExecution() {
     }
   }
   m_bSavepoint = false;
+  DropPrepared();
   m_statement.clear();
   if (clean) {
     // The executions before the failed one are complete: they are kept.
@@ -192,6 +220,7 @@ HRESULT CWrite::Commit() {
   const HRESULT r = RunWithRetry(m_pAccess, status, [&]() -> HRESULT {
     m_transaction->Commit();
     m_bExecuted = false;
+    m_directoryRows.Clear();  // the next transaction sees what others wrote meanwhile
     return 0;
   });
   return r;
@@ -210,7 +239,7 @@ HRESULT CWrite::ExecuteToAllMatchingFiles(IOVDBCondition* condition) {
     CSqlStream sql;
     WriteBulkUpdate(m_state.values, *own, sql);
     detail::LogStatement(4, L"CWrite::ExecuteToAllMatchingFiles_intern ", sql);
-    ExecuteSql(m_statement, sql);
+    Run(sql);
   });
   FinishExecution();
   return r;
@@ -224,6 +253,8 @@ HRESULT CWrite::GetFileID(int& id) {
 
 int16_t CWrite::CurrentUser() {
   // Looked up in the object's own transaction: its rows refer to the user.
+  // The lookup may insert the user's row.
+  EnsureSavepoint();
   return detail::CurrentUserIdIn(*m_pAccess, m_transaction);
 }
 
@@ -260,14 +291,49 @@ void CWrite::Execute_intern() {
     }
   }
 
+  m_bInsertPending = false;
+  m_bClosingWritten = false;
+  // Links and backups run procedures that may write folder rows.
+  if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
   CreateOrFind();
   CheckBackupInformation();
-  CSqlStream update;
-  if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
-    detail::LogStatement(4, L"CWrite :  ", update);
-    ExecuteSql(m_statement, update);
+  WriteClosingStatements();
+}
+
+void CWrite::WriteClosingStatements() {
+  CWriteValues& v = m_state.values;
+  if (m_bClosingWritten) return;  // the lookup's block wrote the new file whole
+  CSqlStream update, visual, stream, link;
+  std::vector<const CSqlStream*> statements;
+  if (m_bInsertPending) statements.push_back(&m_pendingInsert);
+  if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) statements.push_back(&update);
+  if (WriteVisualInfoStatement(v, visual)) statements.push_back(&visual);
+  if (WriteStreamInfoStatement(v, stream)) statements.push_back(&stream);
+  if (WriteHardLinkStatement(v, link)) statements.push_back(&link);
+  if (statements.empty()) return;
+  const IBPP::Database database = m_pAccess->GetDatabase();
+  if (statements.size() == 1 && !m_bInsertPending) {
+    // One statement: it takes effect whole or not at all by itself.
+    detail::LogStatement(4, L"CWrite :  ", *statements.front());
+    m_prepared.Run(database, m_transaction, *statements.front());
+    return;
   }
-  WriteInformation();
+  // The file's statements in one round trip, as one statement.
+  CSqlStream block;
+  detail::WriteExecuteBlock(statements, m_bInsertPending ? L"FILE_ID INTEGER" : nullptr, block);
+  detail::LogStatement(4, L"CWrite :  ", block);
+  IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
+  if (!m_bInsertPending) return;
+  m_bInsertPending = false;
+  v.fileIDInBlock = false;
+  int32_t fileID = 0;
+  if (!done->Fetch() || detail::GetInt32(done, 1, fileID)) {
+    CLogEntry(3) << L"CWrite::CreateOrFind no FileID: " << detail::Describe(m_pendingInsert);
+    v.fileID.Reset();
+    Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
+  }
+  v.fileID = fileID;
+  done->Fetch();  // the end of the rows closes the block's cursor
 }
 
 void CWrite::CompleteLocation() {
@@ -395,14 +461,14 @@ void CWrite::CreateOrFind() {
       sql << L" WHERE C_FileID=";
       WriteSqlParam(sql, v.fileID.Get());
       detail::LogStatement(4, log, sql);
-      ExecuteSql(m_statement, sql);
-      if (m_statement->Fetch()) {
+      IBPP::Statement st = Run(sql);
+      if (st->Fetch()) {
         int64_t stored = 0;
-        const bool storedNull = detail::GetInt64(m_statement, 1, stored);
+        const bool storedNull = detail::GetInt64(st, 1, stored);
         v.rowNewOrChanged = v.lastWriteTime.IsSet() && (storedNull || stored != v.lastWriteTime.Get());
         int column = 2;
-        if (v.visualTouched) v.visualRowExists = !m_statement->IsNull(column++);
-        if (v.streamTouched) v.streamRowExists = !m_statement->IsNull(column++);
+        if (v.visualTouched) v.visualRowExists = !st->IsNull(column++);
+        if (v.streamTouched) v.streamRowExists = !st->IsNull(column++);
       }
     }
     if (s.directoryFlagsSet.IsSet() || s.directoryFlagsClear.IsSet()) WriteDirFlags(nullptr, 0);
@@ -420,8 +486,12 @@ void CWrite::CreateOrFind() {
   sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
   if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
   if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
-  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID AND C_Directory=";
+  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
   WriteOptional(sql, s.directory);
+  sql << L" AND ";
+  CSqlStream volumeID;
+  volumeID << L"C_VolumeID";
+  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), volumeID);
   sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
          L"T_Filename WHERE C_Filename=";
   WriteOptional(sql, s.fileName);
@@ -433,26 +503,43 @@ void CWrite::CreateOrFind() {
   sql << L" AND ";
   CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
   detail::LogStatement(4, log, sql);
-  ExecuteSql(m_statement, sql);
+  // A new file in a folder the library has: the lookup and all of the
+  // file's statements in one block, when nothing has to happen in between.
+  IBPP::Statement found;
+  const bool speculate = s.directoryFlagsSet.IsAbsent() && s.directoryFlagsClear.IsAbsent() &&
+                         s.backupPath.IsAbsent() && s.backupTime.IsAbsent() && v.hardLinkBase.IsAbsent();
+  bool row = false;
+  m_bLookupFromBlock = false;
+  if (speculate) {
+    found = LookupAndInsert(sql);
+    if (m_bClosingWritten) return;
+    row = static_cast<bool>(found);
+  }
+  if (!found) {
+    found = Run(sql);
+    row = found->Fetch();
+  }
 
   bool directoryFound = false;
   int32_t directoryID = 0;
-  if (m_statement->Fetch()) {
-    directoryFound = !detail::GetInt32(m_statement, 1, directoryID);
+  if (row) {
+    directoryFound = !detail::GetInt32(found, 1, directoryID);
     int32_t flags = 0;
-    if (detail::GetInt32(m_statement, 2, flags)) flags = 0;
+    if (detail::GetInt32(found, 2, flags)) flags = 0;
     if (flags & ovdbdfExcluded)
       Fail(L"CDBDirectory::Commit", L"parent directory is excluded from DB!", OVDB_E_PARENT_EXCLUDED);
     int32_t fileID = 0;
-    const bool fileFound = !detail::GetInt32(m_statement, 3, fileID);
+    const bool fileFound = !detail::GetInt32(found, 3, fileID);
     int64_t stored = 0;
-    if (fileFound && !detail::GetInt64(m_statement, 4, stored) && v.lastWriteTime.IsSet()) {
+    if (fileFound && !detail::GetInt64(found, 4, stored) && v.lastWriteTime.IsSet()) {
       v.rowNewOrChanged = stored != v.lastWriteTime.Get();
       if (stored > v.lastWriteTime.Get()) CLogEntry(4) << L"OVDBA tries to write on older date than still in DB\n";
     }
+    // The block has both columns always; the select only those touched.
     int column = 5;
-    if (v.visualTouched) v.visualRowExists = !m_statement->IsNull(column++);
-    if (v.streamTouched) v.streamRowExists = !m_statement->IsNull(column++);
+    if (v.visualTouched) v.visualRowExists = !found->IsNull(m_bLookupFromBlock ? 5 : column++);
+    if (v.streamTouched) v.streamRowExists = !found->IsNull(m_bLookupFromBlock ? 6 : column++);
+    if (m_bLookupFromBlock) found->Fetch();  // the end of the rows closes the block's cursor
     if (directoryFound) WriteDirFlags(&directoryID, static_cast<DWORD>(flags));
     if (fileFound) {
       v.fileID = fileID;
@@ -462,12 +549,16 @@ void CWrite::CreateOrFind() {
 
   if (!directoryFound) {
     CDBDirectory directory(m_pAccess);
+    directory.UsePrepared(&m_prepared, &m_directoryRows);
     directory.Init(s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive, s.volumeName.Get(),
                    s.fileSystemName.Get(), s.volumeSerial.Get(), location, m_statement);
     if (s.directoryFlagsSet.IsSet()) directory.AddDirectoryFlags(static_cast<DWORD>(s.directoryFlagsSet.Get()));
     if (s.directoryFlagsClear.IsSet())
       directory.RemoveDirectoryFlags(static_cast<DWORD>(s.directoryFlagsClear.Get()));
-    if (directory.GetStatus() >= 0) directory.CommitOn(m_statement);
+    if (directory.GetStatus() >= 0) {
+      EnsureSavepoint();
+      directory.CommitOn(m_statement);
+    }
     int id = -1;
     if (directory.GetStatus() < 0 || directory.GetDirectoryID(id) < 0 || id < 0)
       Fail(L"CWrite::CreateOrFind", L"could not insert dir!", OVDB_E_INVALIDARG);
@@ -475,24 +566,101 @@ void CWrite::CreateOrFind() {
   }
 
   CSqlStream insert;
-  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags) "
-            L"VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
-  WriteSqlParam(insert, s.fileName.Get());
-  insert << L")),";
-  WriteSqlParam(insert, directoryID);
-  insert << L",";
-  WriteOptional(insert, v.lastWriteTime);
-  insert << L",0,null) RETURNING C_FileID";
+  WriteFileInsert(insert, &directoryID);
+  v.rowNewOrChanged = true;
+  if (s.backupPath.IsAbsent() && s.backupTime.IsAbsent()) {
+    // Nothing needs the identifier before the file's other statements: the
+    // insert opens the block that writes them (WriteClosingStatements).
+    insert << L" INTO :FILE_ID";
+    m_pendingInsert = std::move(insert);
+    m_bInsertPending = true;
+    v.fileIDInBlock = true;
+    return;
+  }
   if (IsLogged(4)) CLogEntry(4) << L"CWrite::CreateOrFind(" << GetCurrentThreadId() << L") : " << detail::Describe(insert);
-  ExecuteSql(m_statement, insert);
+  IBPP::Statement inserted = Run(insert);
   int32_t fileID = 0;
-  if (detail::GetInt32(m_statement, 1, fileID)) {
+  if (detail::GetInt32(inserted, 1, fileID)) {
     CLogEntry(3) << L"CWrite::CreateOrFind no FileID: " << detail::Describe(sql);
     v.fileID.Reset();
     Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
   }
   v.fileID = fileID;
   v.rowNewOrChanged = true;
+}
+
+void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) const {
+  const CState& s = m_state;
+  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags) "
+            L"VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
+  WriteSqlParam(insert, s.fileName.Get());
+  insert << L")),";
+  if (directoryID)
+    WriteSqlParam(insert, *directoryID);
+  else
+    insert << L":DIR_ID";  // the lookup's result inside the block
+  insert << L",";
+  WriteOptional(insert, s.values.lastWriteTime);
+  insert << L",0,null) RETURNING C_FileID";
+}
+
+IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
+  CWriteValues& v = m_state.values;
+  const CWriteValues given = v;
+  // The file's statements as for a new row.
+  v.rowNewOrChanged = true;
+  v.visualRowExists = false;
+  v.streamRowExists = false;
+  v.fileIDInBlock = true;
+  CSqlStream into, condition, insert, update, visual, stream, close;
+  std::vector<const CSqlStream*> parts;
+  try {
+    const std::wstring text = lookup.Text();
+    into << L"SELECT FIRST 1 " << text.substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
+    if (v.visualTouched) into << L",:VISUAL_ROW";
+    if (v.streamTouched) into << L",:STREAM_ROW";
+    into.Params().Append(lookup.Params());
+    parts.push_back(&into);
+    // Written only into a folder that is there and not excluded, for a file
+    // that is not.
+    condition << L"IF (DIR_ID IS NOT NULL AND FOUND_FILE IS NULL AND BIN_AND(COALESCE(DIR_FLAGS, 0), "
+              << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN";
+    parts.push_back(&condition);
+    WriteFileInsert(insert, nullptr);
+    insert << L" INTO :FILE_ID";
+    parts.push_back(&insert);
+    if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) parts.push_back(&update);
+    if (WriteVisualInfoStatement(v, visual)) parts.push_back(&visual);
+    if (WriteStreamInfoStatement(v, stream)) parts.push_back(&stream);
+  } catch (const IBPP::Exception&) {
+    // A value the statements refuse: the plain path reports it in its place.
+    v = given;
+    return IBPP::Statement();
+  }
+  close << L"END";
+  parts.push_back(&close);
+  CSqlStream block;
+  detail::WriteExecuteBlock(parts,
+                            L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
+                            L"STREAM_ROW INTEGER, FILE_ID INTEGER",
+                            block);
+  detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
+  IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
+  const bool fetched = done->Fetch();
+  int32_t fileID = 0;
+  if (fetched && !detail::GetInt32(done, 7, fileID)) {
+    done->Fetch();  // the end of the rows closes the block's cursor
+    v.fileIDInBlock = false;
+    v.fileID = fileID;
+    m_bClosingWritten = true;
+    return done;
+  }
+  // Nothing was written: the lookup's row decides as the plain select's
+  // would (a row of nulls where the select has none).
+  v = given;
+  if (!fetched) return IBPP::Statement();
+  m_bLookupFromBlock = true;
+  return done;
 }
 
 void CWrite::WriteDirFlags(const int32_t* directoryID, DWORD currentFlags) {
@@ -532,7 +700,8 @@ void CWrite::WriteDirFlags(const int32_t* directoryID, DWORD currentFlags) {
     sql << L")";
   }
   detail::LogStatement(4, L"CWrite::WriteDirFlags  ", sql);
-  ExecuteSql(m_statement, sql);
+  m_directoryRows.Clear();
+  Run(sql);
 }
 
 void CWrite::CheckBackupInformation() {
@@ -558,7 +727,7 @@ void CWrite::CheckBackupInformation() {
     WriteSqlParam(sql, s.backupOriginalTime);
     sql << L")";
     detail::LogStatement(4, log, sql);
-    ExecuteSql(m_statement, sql);
+    Run(sql);
     s.backupPath.Reset();
     if (v.visualTouched || v.streamTouched) {
       CSqlStream rows;
@@ -566,10 +735,10 @@ void CWrite::CheckBackupInformation() {
               L"T_StreamInfo.C_RefFileID=C_FileID LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID WHERE "
               L"C_FileID=";
       WriteSqlParam(rows, v.fileID.Get());
-      ExecuteSql(m_statement, rows);
-      if (m_statement->Fetch()) {
-        v.streamRowExists = !m_statement->IsNull(1);
-        v.visualRowExists = !m_statement->IsNull(2);
+      IBPP::Statement st = Run(rows);
+      if (st->Fetch()) {
+        v.streamRowExists = !st->IsNull(1);
+        v.visualRowExists = !st->IsNull(2);
       }
     }
   }
@@ -577,8 +746,8 @@ void CWrite::CheckBackupInformation() {
     CSqlStream find;
     find << L"SELECT C_RefFileID FROM T_BackupInfo WHERE C_RefFileID=";
     WriteSqlParam(find, v.fileID.Get());
-    ExecuteSql(m_statement, find);
-    const bool exists = m_statement->Fetch();
+    IBPP::Statement st = Run(find);
+    const bool exists = st->Fetch();
     CSqlStream sql;
     if (exists) {
       sql << L"UPDATE T_BackupInfo SET C_BackupTime=";
@@ -597,26 +766,7 @@ void CWrite::CheckBackupInformation() {
       sql << L"))";
     }
     detail::LogStatement(4, log, sql);
-    ExecuteSql(m_statement, sql);
-  }
-}
-
-void CWrite::WriteInformation() {
-  const CWriteValues& v = m_state.values;
-  CSqlStream visual;
-  if (WriteVisualInfoStatement(v, visual)) {
-    detail::LogStatement(4, L"CWrite::WriteInformation  ", visual);
-    ExecuteSql(m_statement, visual);
-  }
-  CSqlStream stream;
-  if (WriteStreamInfoStatement(v, stream)) {
-    detail::LogStatement(4, L"CWrite::WriteInformation  ", stream);
-    ExecuteSql(m_statement, stream);
-  }
-  CSqlStream link;
-  if (WriteHardLinkStatement(v, link)) {
-    detail::LogStatement(4, L"CWrite::WriteInformation  ", link);
-    ExecuteSql(m_statement, link);
+    Run(sql);
   }
 }
 
@@ -953,6 +1103,7 @@ HRESULT CWrite::SetBackupInformation(const wchar_t* originalPath, DWORD backupMa
   int id = 0;
   const OvString path(originalPath);
   const HRESULT r = RunExecution([&]() {
+    EnsureSavepoint();
     CDBDirectory directory(m_pAccess);
     directory.InitFromPath(path, m_statement);
     status = directory.GetDirectoryID_insert(id, m_statement);

@@ -18,10 +18,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "database/Directory.h"
 #include "database/Errors.h"
 #include "database/OVDBABase.h"
 #include "database/WriteStatement.h"
+#include "database/detail/WriteSupport.h"
 #include "foundation/OvString.h"
 #include "platform/ibpp/Ibpp.h"
 #include "platform/win32/base/Types.h"
@@ -232,6 +236,13 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // made sure, a savepoint is set, work runs; a failure rolls back to the
   // savepoint before the exception rule decides.
   HRESULT RunExecution(const std::function<void()>& work);
+  // Binds and executes a statement of the update object, prepared once per
+  // text and transaction; the statement is returned for its rows.
+  IBPP::Statement Run(const CSqlStream& sql);
+  IBPP::Statement Run(const std::wstring& text, const CSqlParameters& params);
+  void DropPrepared();
+  // Before the first write of an execution that is not its last statement.
+  void EnsureSavepoint();
   void EnsureTransaction();
   void UndoFailedExecution();
   void FinishExecution();
@@ -240,7 +251,16 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   void CompleteLocation();
   void CreateOrFind();
   void CheckBackupInformation();
-  void WriteInformation();
+  // The file row's insert (when pending), update, picture, stream and link
+  // statements: one block when more than one.
+  void WriteClosingStatements();
+  // The file row's insert; without a folder identifier it takes the block
+  // variable DIR_ID.
+  void WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) const;
+  // The lookup and, for a new file in a folder the library has, the file's
+  // insert and other statements as one block. Null when it could not run
+  // (the plain lookup follows) or found no row.
+  IBPP::Statement LookupAndInsert(const CSqlStream& lookup);
   void WriteDirFlags(const int32_t* directoryID, DWORD currentFlags);
   void MarkMissing(const OvString& path);
   int16_t CurrentUser();
@@ -250,7 +270,13 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
 
   CDBAccess* m_pAccess;  // counted
   IBPP::Transaction m_transaction;
-  IBPP::Statement m_statement;
+  IBPP::Statement m_statement;  // for the directory objects, which prepare their own texts
+  detail::CPreparedStatements m_prepared;
+  CDBDirectory::CRowCache m_directoryRows;  // folder rows read on the transaction
+  CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
+  bool m_bInsertPending = false;
+  bool m_bClosingWritten = false;   // the lookup's block inserted the file with all its rows
+  bool m_bLookupFromBlock = false;  // the lookup's row came from that block (it wrote nothing)
   bool m_bSavepoint = false;     // an execution is running behind its savepoint
   bool m_bExecuted = false;      // the transaction holds executions not committed yet
   CState m_state;

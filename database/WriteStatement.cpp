@@ -102,6 +102,13 @@ void WriteTagItems(const CWriteValues& v, CSqlStream& sql, bool& first, bool ind
   Item(sql, first, L"C_Comment=", v.comment);
 }
 
+void WriteFileID(CSqlStream& sql, const CWriteValues& v) {
+  if (v.fileIDInBlock)
+    sql << L":FILE_ID";
+  else
+    WriteOptional(sql, v.fileID);
+}
+
 void MarkerFailure(const wchar_t* message) {
   ThrowEngineError(L"CWrite::Execute_intern", message, OVDB_E_STREAM_MARKERS);
 }
@@ -165,7 +172,7 @@ bool WriteFilesUpdate(const CWriteValues& v, CSqlStream& sql, const TCurrentUser
   if (first) return false;  // nothing to write
   sql << L"UPDATE T_Files SET " << items.Text() << L" WHERE C_FileID=";
   sql.Params().Append(items.Params());
-  WriteOptional(sql, v.fileID);
+  WriteFileID(sql, v);
   return true;
 }
 
@@ -181,12 +188,12 @@ bool WriteVisualInfoStatement(const CWriteValues& v, CSqlStream& sql) {
     if (first) return false;
     sql << L"UPDATE T_VisualInfo SET " << items.Text() << L" WHERE C_RefFileID=";
     sql.Params().Append(items.Params());
-    WriteOptional(sql, v.fileID);
+    WriteFileID(sql, v);
     return true;
   }
   CSqlStream values;
   sql << L"INSERT INTO T_VisualInfo(C_RefFileID";
-  WriteOptional(values, v.fileID);
+  WriteFileID(values, v);
   auto column = [&](const wchar_t* name, const auto& value) {
     if (value.IsAbsent()) return;
     sql << L"," << name;
@@ -266,14 +273,14 @@ bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
     if (first) return false;
     sql << L"UPDATE T_StreamInfo SET " << items.Text() << L" WHERE C_RefFileID=";
     sql.Params().Append(items.Params());
-    WriteOptional(sql, v.fileID);
+    WriteFileID(sql, v);
     return true;
   }
   // The insert has no stream flags, global identifier or explicit nulls;
   // they reach the row with the next update.
   CSqlStream values;
   sql << L"INSERT INTO T_StreamInfo(C_RefFileID";
-  WriteOptional(values, v.fileID);
+  WriteFileID(values, v);
   auto column = [&](const wchar_t* name, const auto& value) {
     if (value.IsAbsent()) return;
     sql << L"," << name;
@@ -311,7 +318,7 @@ bool WriteHardLinkStatement(const CWriteValues& v, CSqlStream& sql) {
   sql << L",";
   WriteSqlParam(sql, base.GetFileNameAndExt());
   sql << L",";
-  WriteOptional(sql, v.fileID);
+  WriteFileID(sql, v);
   sql << L")";
   return true;
 }

@@ -32,6 +32,9 @@ struct CWriteValues {
   DWORD facFlagsSet = 0;
   DWORD facFlagsClear = 0;
   COptional<int32_t> fileID;
+  // The statements go into one EXECUTE BLOCK that inserts the file row
+  // first: they name its identifier by the block's variable FILE_ID.
+  bool fileIDInBlock = false;
 
   COptional<int64_t> lastWriteTime;
   COptional<int64_t> creationTime;

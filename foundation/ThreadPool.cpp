@@ -181,6 +181,36 @@ void CTaskWithProgress::Report() {
 namespace {
 std::atomic<CThreadPool*> g_pool{nullptr};
 
+// Holds the pool's lock for a scope, with an early Unlock and a re-Lock.
+class CPoolLock {
+ public:
+  explicit CPoolLock(CRITICAL_SECTION& section) : m_section(section), m_bLocked(true) { EnterCriticalSection(&m_section); }
+  ~CPoolLock() { Unlock(); }
+  CPoolLock(const CPoolLock&) = delete;
+  CPoolLock& operator=(const CPoolLock&) = delete;
+  void Lock() {
+    if (m_bLocked) return;
+    EnterCriticalSection(&m_section);
+    m_bLocked = true;
+  }
+  void Unlock() {
+    if (!m_bLocked) return;
+    m_bLocked = false;
+    LeaveCriticalSection(&m_section);
+  }
+
+ private:
+  CRITICAL_SECTION& m_section;
+  bool m_bLocked;
+};
+
+// Spins of the pool's lock before a contended Enter sleeps.
+constexpr DWORD kLockSpinCount = 256;
+
+// Pause instructions a worker that ran out of calls watches for a new post
+// before it goes idle (some microseconds).
+constexpr int kSpinBeforeIdle = 1000;
+
 LONG ActiveProcessors() {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
@@ -200,7 +230,10 @@ CThreadPool::CThreadPool(LONG maxRunning)
       m_nThreads(0),
       m_nWaitingAtGate(0),
       m_nRunningPerLevel{0, 0, 0},
-      m_nPending(0) {
+      m_nPending(0),
+      m_nSearching(0),
+      m_nPosts(0) {
+  InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpinCount);
   if (m_nMaxRunning < 1) m_nMaxRunning = 1;
 }
 
@@ -220,6 +253,7 @@ CThreadPool::~CThreadPool() {
   for (HANDLE handle : m_threadHandles) CloseHandle(handle);
   CloseHandle(m_hGate);
   CloseHandle(m_hAllPaused);
+  DeleteCriticalSection(&m_lock);
 }
 
 CThreadPool* CThreadPool::GetInstance() {
@@ -236,14 +270,14 @@ CThreadPool* CThreadPool::GetInstance() {
 }
 
 bool CThreadPool::IsShuttingDown() {
-  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  CPoolLock lock(m_lock);
   return m_bShuttingDown != FALSE;
 }
 
 bool CThreadPool::Post(COvAPCInvokation* call) {
   if (call == nullptr) return false;
   CPoolCall* poolCall = OptionsOf(call);
-  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  CPoolLock lock(m_lock);
   if (m_bShuttingDown || poolCall == nullptr || poolCall->m_options.m_pTask == nullptr) {
     lock.Unlock();
     // Take and drop a reference: frees a call that nobody else holds.
@@ -263,24 +297,30 @@ bool CThreadPool::Post(COvAPCInvokation* call) {
   }
   task->PushCall(poolCall);
   ++m_nPending;
+  m_nPosts.fetch_add(1, std::memory_order_relaxed);
   const LONG busy = m_nThreads - static_cast<LONG>(m_idle.size());
   const bool wake = (busy < m_nMaxRunning && *task->m_pRunning < task->m_nMaxRunning) || firstRing;
-  if (!wake) return true;
+  // A worker that is awake without a call yet looks at every ring before it
+  // sleeps: it takes this call (and wakes the next worker if more wait).
+  if (!wake || m_nSearching > 0) return true;
   CPooledThread* fresh = nullptr;
   if (m_idle.empty()) fresh = AddThread();
   if (m_idle.empty()) return true;  // no worker could be made: the call waits for the next free one
   CPooledThread* worker = m_idle.back();
   m_idle.pop_back();
+  worker->m_bSearching = true;
+  ++m_nSearching;
   lock.Unlock();
-  SetEvent(worker->m_hWake);
+  worker->Wake();
   if (fresh != nullptr) fresh->ResumeThread();
   return true;
 }
 
 CThreadPool::CPooledThread* CThreadPool::AddThread() {
   if (m_bShuttingDown) return nullptr;
-  auto* worker = new CPooledThread(this);
-  if (worker->m_hWake == nullptr || !worker->Start(nullptr, 0, 0, CREATE_SUSPENDED)) {
+  m_wakeWords.push_back(std::make_unique<std::atomic<LONG>>(0));
+  auto* worker = new CPooledThread(this, m_wakeWords.back().get());
+  if (!worker->Start(nullptr, 0, 0, CREATE_SUSPENDED)) {
     worker->m_bAutoDelete = TRUE;
     worker->Delete();
     return nullptr;
@@ -299,14 +339,40 @@ CThreadPool::CPooledThread* CThreadPool::AddThread() {
   return worker;
 }
 
+bool CThreadPool::HasRunnableCall() const {
+  // The rings in the order and with the level bars of WorkerLoop's search.
+  for (const auto& entry : m_rings) {
+    const CTaskRing* ring = entry.second;
+    if (ring->IsEmpty()) continue;
+    const int L = ring->m_nLevel;
+    LONG below = 0;
+    for (int i = 0; i < LevelIndex(L); ++i) below += m_nRunningPerLevel[i];
+    if (L > 0 && below >= m_nMaxRunning) return false;
+    if (ring->m_nSubLevel >= L && m_nRunningPerLevel[LevelIndex(L)] >= m_nMaxRunning) return false;
+    const CTask* head = ring->GetHead();
+    const CTask* task = head;
+    do {
+      if (*task->m_pRunning < task->m_nMaxRunning && task->m_pFirstCall != nullptr) return true;
+      task = task->m_pNext;
+    } while (task != head);
+  }
+  return false;
+}
+
 void CThreadPool::WorkerLoop(CPooledThread* worker) {
   int notedPriority = THREAD_PRIORITY_BELOW_NORMAL;
   CPoolCall* previous = nullptr;
   bool wait = true;
+  bool spun = false;  // watched for a post since the last call or wake
+  CPooledThread* fresh = nullptr;  // made for the search passed on; resumed after the lock
+  CPooledThread* woken = nullptr;  // the worker the search passes to, woken after the lock
   for (;;) {
-    if (wait) WaitForSingleObject(worker->m_hWake, INFINITE);
+    if (wait) {
+      worker->WaitForWake();
+      spun = false;
+    }
     wait = false;
-    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    CPoolLock lock(m_lock);
     // The worker's reference on the call it ran is dropped once the lock is
     // released again (the call's destructor may take other locks).
     CPoolCall* finished = previous;
@@ -320,7 +386,12 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
       if (finished != nullptr) finished->Release();
       finished = nullptr;
     };
+    auto stopSearching = [this, worker] {
+      if (worker->m_bSearching) --m_nSearching;
+      worker->m_bSearching = false;
+    };
     if (m_bPaused) {
+      stopSearching();
       if (++m_nWaitingAtGate == m_nThreads) SetEvent(m_hAllPaused);
       lock.Unlock();
       dropFinished();
@@ -361,8 +432,27 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
     }
     (void)level;
     if (call == nullptr) {
+      if (!m_bShuttingDown && !m_bPaused && !spun && (worker->m_bSearching || m_nSearching == 0)) {
+        // Calls often come in bursts: before going idle the worker watches
+        // for a new post a little while, so a burst costs no wake per call.
+        // Meanwhile it counts as searching: posts wake nobody else. One
+        // searcher at a time is enough; the others go idle at once.
+        spun = true;
+        if (!worker->m_bSearching) {
+          worker->m_bSearching = true;
+          ++m_nSearching;
+        }
+        const ULONG seen = m_nPosts.load(std::memory_order_relaxed);
+        lock.Unlock();
+        dropFinished();
+        for (int i = 0; i < kSpinBeforeIdle && m_nPosts.load(std::memory_order_relaxed) == seen; ++i) {
+          __builtin_ia32_pause();
+        }
+        continue;
+      }
+      stopSearching();
       if (!m_bShuttingDown) {
-        ResetEvent(worker->m_hWake);
+        worker->Reset();
         m_idle.push_back(worker);
         lock.Unlock();
         dropFinished();
@@ -380,7 +470,32 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
       Sleep(1);
       continue;
     }
+    spun = false;
+    if (worker->m_bSearching) {
+      stopSearching();
+      // The searcher passes the search on while more calls wait and more
+      // workers may run (the woken one goes idle again if limits hold).
+      const LONG busy = m_nThreads - static_cast<LONG>(m_idle.size());
+      if (m_nPending > 0 && busy < m_nMaxRunning && HasRunnableCall()) {
+        if (m_idle.empty()) fresh = AddThread();
+        if (!m_idle.empty()) {
+          CPooledThread* next = m_idle.back();
+          m_idle.pop_back();
+          next->m_bSearching = true;
+          ++m_nSearching;
+          woken = next;
+        }
+      }
+    }
     lock.Unlock();
+    if (woken != nullptr) {
+      woken->Wake();
+      woken = nullptr;
+    }
+    if (fresh != nullptr) {
+      fresh->ResumeThread();
+      fresh = nullptr;
+    }
     dropFinished();
     Run(call);
     if (notedPriority != THREAD_PRIORITY_BELOW_NORMAL) {
@@ -396,7 +511,7 @@ bool CThreadPool::Wait(COvAPCInvokation* call, DWORD milliseconds) {
   call->AddRef();  // the waiter is a holder of the call (and of its event)
   if (call->GetWaitEvent() == nullptr) {
     CPoolCall* poolCall = OptionsOf(call);
-    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    CPoolLock lock(m_lock);
     // Checked again under the lock: a second waiter uses the first one's event.
     if (call->GetWaitEvent() == nullptr && poolCall != nullptr && poolCall->m_options.m_pTask != nullptr &&
         poolCall->m_options.m_pTask->IsQueued(poolCall)) {
@@ -423,7 +538,7 @@ bool CThreadPool::Wait(COvAPCInvokation* call, DWORD milliseconds) {
 int CThreadPool::Withdraw(void* userData) {
   std::vector<CPoolCall*> removed;
   {
-    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    CPoolLock lock(m_lock);
     for (auto it = m_rings.begin(); it != m_rings.end();) {
       CTaskRing* ring = it->second;
       std::vector<CTask*> tasks;
@@ -470,7 +585,7 @@ BOOL CThreadPool::ApplyActivityLevel(int level, DWORD milliseconds) {
 BOOL CThreadPool::Pause(DWORD milliseconds) {
   std::vector<CPooledThread*> woken;
   {
-    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    CPoolLock lock(m_lock);
     if (!m_bPaused) {
       m_bPaused = TRUE;
       ResetEvent(m_hGate);
@@ -479,13 +594,13 @@ BOOL CThreadPool::Pause(DWORD milliseconds) {
     m_idle.clear();
     // Workers stand at the gate already when every one of them has arrived.
     if (m_nThreads > 0 && m_nWaitingAtGate == m_nThreads) SetEvent(m_hAllPaused);
-    for (CPooledThread* worker : woken) SetEvent(worker->m_hWake);
+    for (CPooledThread* worker : woken) worker->Wake();
   }
   return WaitForSingleObject(m_hAllPaused, milliseconds) == WAIT_OBJECT_0;
 }
 
 void CThreadPool::Resume() {
-  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  CPoolLock lock(m_lock);
   if (m_bPaused) {
     m_bPaused = FALSE;
     SetEvent(m_hGate);
@@ -496,13 +611,13 @@ void CThreadPool::Resume() {
 BOOL CThreadPool::Shutdown(DWORD milliseconds) {
   std::vector<HANDLE> handles;
   {
-    OvOSAL::OvCriticalSectionLock lock(m_lock);
+    CPoolLock lock(m_lock);
     m_bShuttingDown = TRUE;
   }
   Resume();
   {
-    OvOSAL::OvCriticalSectionLock lock(m_lock);
-    for (CPooledThread* worker : m_idle) SetEvent(worker->m_hWake);
+    CPoolLock lock(m_lock);
+    for (CPooledThread* worker : m_idle) worker->Wake();
     m_idle.clear();
     handles = m_threadHandles;  // the pool's own duplicates: valid until the pool goes
   }
@@ -529,31 +644,31 @@ BOOL CThreadPool::ShutdownWithDialog() {
 }
 
 LONG CThreadPool::GetThreadCount() {
-  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  CPoolLock lock(m_lock);
   return m_nThreads;
 }
 
 LONG CThreadPool::GetPending() {
-  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  CPoolLock lock(m_lock);
   return m_nPending;
 }
 
 LONG CThreadPool::GetRunningAtLevel(int level) {
-  OvOSAL::OvCriticalSectionLock lock(m_lock);
+  CPoolLock lock(m_lock);
   return m_nRunningPerLevel[LevelIndex(level)];
 }
 
 // --- workers -------------------------------------------------------------------
 
-CThreadPool::CPooledThread::CPooledThread(CThreadPool* pool)
+CThreadPool::CPooledThread::CPooledThread(CThreadPool* pool, std::atomic<LONG>* wake)
     : COVJorvoThread(nullptr, nullptr, L"CPooledThread"),
-      m_hWake(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_pWake(wake),
+      m_bSearching(false),
       m_pPool(pool) {
   m_pPool->AddRef();  // the pool lives at least as long as its workers
 }
 
 CThreadPool::CPooledThread::~CPooledThread() {
-  if (m_hWake != nullptr) CloseHandle(m_hWake);
   m_pPool->Release();
 }
 

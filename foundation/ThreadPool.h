@@ -6,8 +6,10 @@
 // once (alone or with a counter shared by several tasks) and whether its
 // calls run in arrival order or newest first. One ring of tasks per distinct
 // set of options; the rings are served in options order by a small number of
-// workers, created on demand. Idle workers wait on their own event and
-// posting wakes at most one of them (the one that went idle last).
+// workers, created on demand. Idle workers wait on their own wake word (a
+// futex, not an event of the platform layer, whose signalling is shared by
+// every waiter of the process) and posting wakes at most one of them (the
+// one that went idle last): a post is a queue push and, at most, one wake.
 //
 // The pool is a background activity: level 0 pauses it (the workers stop at
 // a gate between two calls), levels 1 and 2 resume it.
@@ -18,13 +20,14 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "foundation/BkgActivityController.h"
 #include "foundation/OVThread.h"
 #include "foundation/OvAPCManager.h"
-#include "foundation/OvCriticalSection.h"
 #include "platform/win32/base/Types.h"
+#include "platform/win32/kernel/Sync.h"
 
 namespace AsyncWorking {
 
@@ -219,11 +222,15 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   friend class CPooledThread;
   void WorkerLoop(CPooledThread* worker);
   CPooledThread* AddThread();  // under the lock; the new worker still needs ResumeThread
+  // Under the lock: a queued call that a worker's search would take now.
+  bool HasRunnableCall() const;
   static int LevelIndex(int level) { return level <= 0 ? 0 : (level >= 2 ? 2 : level); }
 
   HANDLE m_hGate;
   HANDLE m_hAllPaused;
-  OvOSAL::OvCriticalSection m_lock;
+  // A critical section that spins before it sleeps: the lock is held for a
+  // few pointer moves, so a contended post or take rarely needs a futex wait.
+  CRITICAL_SECTION m_lock;
   std::map<CTaskOptions, CTaskRing*> m_rings;
   BOOL m_bShuttingDown;
   LONG m_nMaxRunning;
@@ -233,16 +240,31 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   LONG m_nWaitingAtGate;
   LONG m_nRunningPerLevel[3];
   LONG m_nPending;
+  LONG m_nSearching;  // workers awake without a call, about to look at the rings
+  std::atomic<ULONG> m_nPosts;  // calls queued so far; changed under m_lock, watched without it
   std::deque<CPooledThread*> m_idle;
+  std::vector<std::unique_ptr<std::atomic<LONG>>> m_wakeWords;  // one per worker made
 };
 
 class CThreadPool::CPooledThread : public COVJorvoThread {
  public:
-  explicit CPooledThread(CThreadPool* pool);
+  CPooledThread(CThreadPool* pool, std::atomic<LONG>* wake);
   ~CPooledThread() override;
   UINT ThreadMain() override;
 
-  HANDLE m_hWake;
+  // The worker's manual-reset wake signal: Wake sets it (and wakes the
+  // worker when it sleeps), Reset clears it, WaitForWake returns once set.
+  // The word is the pool's (it lives as long as the pool), so a waker may
+  // signal after it released the pool's lock, even when the worker ended.
+  void Wake() {
+    m_pWake->store(1, std::memory_order_release);
+    m_pWake->notify_one();
+  }
+  void Reset() { m_pWake->store(0, std::memory_order_relaxed); }
+  void WaitForWake() { m_pWake->wait(0, std::memory_order_acquire); }
+
+  std::atomic<LONG>* m_pWake;
+  bool m_bSearching;  // counted in the pool's m_nSearching (under its lock)
   CThreadPool* m_pPool;
 };
 

@@ -1,10 +1,12 @@
 #include "database/detail/WriteSupport.h"
 
+#include <cwchar>
 #include <string>
 
 #include "database/ColumnsAndTables.h"
 #include "database/DBAccessMap.h"
 #include "database/EngineLog.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/system/SystemInfo.h"
 #include "platform/win32/system/Time.h"
 
@@ -42,6 +44,101 @@ bool GetInt64(IBPP::Statement& st, int column, int64_t& out) { return st->Get(co
 void WriteUpperPathParam(CSqlStream& sql, const OvString& text) {
   sql << L"UPPER(CAST(? AS VARCHAR(815) CHARACTER SET UTF8)" << CColumnsAndTables::CollationClause(1) << L")";
   sql.Params().Add(text);
+}
+
+const wchar_t kDirectoryKeyExpression[] = L"CAST(UPPER(C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)";
+
+void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
+                                const CSqlStream& volumeSql) {
+  sql << L"CAST(UPPER(" << prefix << L"C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(";
+  WriteUpperPathParam(sql, directory);
+  // "+0": the volume's foreign key index would add every folder of the
+  // volume to the search.
+  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) AND " << prefix << L"C_RefVolumeID+0=" << volumeSql.Text();
+  sql.Params().Append(volumeSql.Params());
+}
+
+IBPP::Statement CPreparedStatements::Run(IBPP::Database database, IBPP::Transaction transaction,
+                                         const std::wstring& text, const CSqlParameters& params) {
+  auto it = m_statements.find(text);
+  if (it != m_statements.end() && it->second->TransactionPtr().intf() != transaction.intf()) {
+    m_statements.erase(it);
+    it = m_statements.end();
+  }
+  if (it == m_statements.end()) {
+    if (m_statements.size() >= kMaxTexts) m_statements.clear();
+    IBPP::Statement statement = CreateStatement(database, transaction);
+    if (!statement) OVDB_THROW_OUT_OF_MEMORY(L"Source\\WriteStatement");
+    statement->Prepare(sonvera::win32::WideToUtf8(text));
+    it = m_statements.emplace(text, statement).first;
+  }
+  IBPP::Statement statement = it->second;
+  params.Bind(*statement.intf());
+  statement->Execute();
+  return statement;
+}
+
+namespace {
+// The declared type of a block parameter for a value.
+struct BlockParameterType {
+  const wchar_t* operator()(const CSqlParameters::Null&) const { return L"VARCHAR(1024) CHARACTER SET UTF8"; }
+  const wchar_t* operator()(int16_t) const { return L"SMALLINT"; }
+  const wchar_t* operator()(int32_t) const { return L"INTEGER"; }
+  const wchar_t* operator()(int64_t) const { return L"BIGINT"; }
+  const wchar_t* operator()(float) const { return L"FLOAT"; }
+  const wchar_t* operator()(double) const { return L"DOUBLE PRECISION"; }
+  const wchar_t* operator()(const std::string& v) const {
+    // Characters, not bytes: the continuation bytes of UTF-8 do not count.
+    size_t characters = 0;
+    for (unsigned char c : v)
+      if ((c & 0xC0) != 0x80) ++characters;
+    return characters <= 1024 ? L"VARCHAR(1024) CHARACTER SET UTF8" : L"VARCHAR(8191) CHARACTER SET UTF8";
+  }
+  const wchar_t* operator()(const CSqlParameters::BlobText&) const { return L"BLOB SUB_TYPE TEXT CHARACTER SET UTF8"; }
+  const wchar_t* operator()(const IBPP::Timestamp&) const { return L"TIMESTAMP"; }
+};
+}  // namespace
+
+void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block) {
+  CSqlStream body;
+  CSqlStream inputs;
+  int parameter = 0;
+  for (const CSqlStream* statement : statements) {
+    const std::wstring text = statement->Text();
+    const auto& values = statement->Params().Values();
+    size_t next = 0;
+    bool quoted = false;
+    body << L"  ";
+    for (wchar_t c : text) {
+      if (c == L'\'') quoted = !quoted;
+      if (c != L'?' || quoted) {
+        body << c;
+        continue;
+      }
+      if (next >= values.size())
+        ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
+      ++parameter;
+      body << L":P" << parameter;
+      inputs << (parameter > 1 ? L", " : L"") << L"P" << parameter << L" "
+             << std::visit(BlockParameterType{}, values[next]) << L" = ?";
+      ++next;
+    }
+    // Every placeholder of the text has its value and no value is left over.
+    if (next != values.size())
+      ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
+    block.Params().Append(statement->Params());
+    const auto endsWith = [&text](const wchar_t* tail) {
+      const size_t n = std::wcslen(tail);
+      return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+    };
+    if (text.empty() || (!endsWith(L";") && !(values.empty() && (endsWith(L"BEGIN") || endsWith(L"END")))))
+      body << L";";
+    body << L"\n";
+  }
+  block << L"EXECUTE BLOCK";
+  if (parameter > 0) block << L" (" << inputs.Text() << L")";
+  if (returns) block << L" RETURNS (" << returns << L")";
+  block << L" AS\nBEGIN\n" << body.Text() << (returns ? L"  SUSPEND;\n" : L"") << L"END";
 }
 
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText) {

@@ -5,6 +5,9 @@
 // and the trace-log form of a statement with its parameters.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "database/Errors.h"
 #include "foundation/OvString.h"
@@ -34,6 +37,49 @@ void WriteUpperPathParam(CSqlStream& sql, const OvString& text);
 // "UPPER(<column>) STARTING WITH " and the parameter above: the subtree of
 // a folder whose directory text ends in its separator (no namesakes).
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText);
+
+// The folder lookup through the index I_DirectoryKey: the folder row's
+// directory text, upper-cased in the file-system collation and cast to
+// binary UTF8 as UK_TDirectory's key folds it (`prefix` names the row, ""
+// or "D."), equal to the same over the directory text (a parameter), and
+// the row's volume equal to `volumeSql` (a column, or a sub-select with
+// parameters of its own). The expression is the index's as it stands, so
+// the server searches the index instead of comparing every folder of the
+// volume in the collation. The volume is compared as "C_RefVolumeID+0", so
+// the search is not widened to all the volume's folders by its foreign key.
+void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
+                                const CSqlStream& volumeSql);
+// The index's expression over the columns (no prefix) of T_Directory.
+extern const wchar_t kDirectoryKeyExpression[];
+
+// Statements kept prepared, one per text, on one transaction: a text is
+// prepared the first time and afterwards only bound and executed again.
+// Clear them before their transaction goes (or is replaced).
+class CPreparedStatements {
+ public:
+  // Binds the parameters and executes; the statement is returned for its rows.
+  IBPP::Statement Run(IBPP::Database database, IBPP::Transaction transaction, const std::wstring& text,
+                      const CSqlParameters& params);
+  IBPP::Statement Run(IBPP::Database database, IBPP::Transaction transaction, const CSqlStream& sql) {
+    return Run(database, transaction, sql.Text(), sql.Params());
+  }
+  void Clear() { m_statements.clear(); }
+
+ private:
+  // Distinct texts kept (they differ by which values a statement carries).
+  static constexpr size_t kMaxTexts = 96;
+  std::unordered_map<std::wstring, IBPP::Statement> m_statements;
+};
+
+// The statements, in their order, as one EXECUTE BLOCK: each parameter
+// becomes an input parameter of the block (P1, P2 ...) of its value's type,
+// so the block runs with one round trip and, as one statement, takes effect
+// whole or not at all. A part without parameters that ends in BEGIN or END
+// is PSQL of the caller's (a condition around later parts); every other
+// part gets its closing semicolon. With `returns` (the output parameter
+// list) the block ends with SUSPEND: its one row is fetched, and every
+// statement has run when the row arrives.
+void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block);
 
 // The statement's text followed by its parameters, for level-4 log lines.
 std::wstring Describe(const CSqlStream& sql);

@@ -12,8 +12,12 @@
 
 #include "database/DBDesign.h"
 #include "database/EngineLog.h"
+#include "database/Errors.h"
+#include "database/detail/SqlLiteral.h"
+#include "database/detail/WriteSupport.h"
 #include "database/testing/ServerFixture.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "database/tests/SchemaTestSupport.h"
 #include "platform/win32/base/Text.h"
 
@@ -206,6 +210,7 @@ TEST(DbDesign, UpgradesAnOlderDatabase) {
   Exec(db, "CREATE DOMAIN D_OLD_VARCHAR815 AS VARCHAR(815) CHARACTER SET UTF8");
   Exec(db, "ALTER TABLE T_Filename DROP CONSTRAINT UK_TFilename");
   Exec(db, "DROP INDEX UK_TDirectory");
+  Exec(db, "DROP INDEX I_DirectoryKey");  // older libraries have no index for the folder lookups
   Exec(db, "ALTER TABLE T_Filename ALTER COLUMN C_Filename TYPE D_OLD_VARCHAR256");
   Exec(db, "ALTER TABLE T_Directory ALTER COLUMN C_Directory TYPE D_OLD_VARCHAR815");
   Exec(db, "COMMENT ON COLUMN T_Filename.C_Filename IS NULL");
@@ -283,6 +288,7 @@ TEST(DbDesign, UpgradesAnOlderDatabase) {
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME='UK_TFILENAME'"), 1);
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME='UK_TDIRECTORY'"), 0);
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME='UK_TDIRECTORY' AND RDB$UNIQUE_FLAG=1"), 1);
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME='I_DIRECTORYKEY'"), 1);
   EXPECT_THROW(Exec(db, "INSERT INTO T_Filename (C_FilenameID, C_Filename) VALUES (-5, 'SONG.mp3')"), IBPP::SQLException);
   // Triggers back; procedures by version; the key re-created with its version.
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='TR_ON_UPDATE_FILE'"), 1);
@@ -421,6 +427,58 @@ TEST(DbDesign, IndexInUseIsRetriedOnce) {
   EXPECT_EQ(Scalar(t.db, "SELECT CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR 10) AS VARCHAR(10)) FROM RDB$INDICES "
                          "WHERE RDB$INDEX_NAME='UK_TVOLUME'"),
             std::optional<std::string>("VERSION(1)"));
+}
+
+}  // namespace
+}  // namespace ovdba
+
+namespace ovdba {
+namespace {
+
+// The folder lookups name the expression of I_DirectoryKey, the case folding
+// of UK_TDirectory's key, so the server searches the index: isql-fb's plan
+// of each form of lookup (a volume by sub-select, by the joined volume row)
+// goes through it.
+TEST(DbDesign, FolderLookupsGoThroughTheDirectoryKey) {
+  auto t = MakeDatabase("dirkey");
+  CDBDesign design;
+  ASSERT_NO_THROW(design.VerifyDBObjects(t.db));
+  // The lookups' index folds the case as the unique key does.
+  const std::string expression = sonvera::win32::WideToUtf8(detail::kDirectoryKeyExpression);
+  for (const char* index : {"I_DIRECTORYKEY", "UK_TDIRECTORY"}) {
+    const auto source = Scalar(t.db, std::string("SELECT CAST(RDB$EXPRESSION_SOURCE AS VARCHAR(1000)) FROM RDB$INDICES "
+                                                 "WHERE RDB$INDEX_NAME='") + index + "'");
+    ASSERT_TRUE(source.has_value()) << index;
+    EXPECT_NE(source->find(expression), std::string::npos) << *source;
+  }
+
+  CSqlStream bySelect;
+  bySelect << L"SELECT D.C_DirectoryID FROM T_Directory D WHERE ";
+  CSqlStream volume;
+  volume << L"(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
+  WriteSqlParam(volume, static_cast<int32_t>(4711));
+  volume << L")";
+  detail::WriteDirectoryKeyCondition(bySelect, L"D.", OvString(L"\\Müsik\\Rock\\"), volume);
+  CSqlStream byJoin;
+  byJoin << L"SELECT C_DirectoryID FROM T_Volume LEFT JOIN T_Directory ON (C_VolumeID=C_RefVolumeID+0 AND ";
+  CSqlStream joined;
+  joined << L"C_VolumeID";
+  detail::WriteDirectoryKeyCondition(byJoin, L"", OvString(L"\\Müsik\\Rock\\"), joined);
+  byJoin << L") WHERE C_VolumeSerial=";
+  WriteSqlParam(byJoin, static_cast<int32_t>(4711));
+  for (const CSqlStream* lookup : {&bySelect, &byJoin}) {
+    const std::string statement = sonvera::win32::WideToUtf8(detail::InlineParameters(*lookup));
+    // isql-fb writes plans to its standard output, not to an -o file.
+    auto& server = sonvera::dbtest::Server();
+    const sonvera::testing::ToolResult run =
+        sonvera::testing::RunTool({"isql-fb", "-q", "-ch", "UTF8", server.ServerName() + ":" + t.path},
+                                  "SET PLANONLY ON;\n" + statement + ";\nQUIT;\n",
+                                  {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + server.Password()});
+    const std::string plan = run.out + run.err;
+    EXPECT_NE(plan.find("INDEX (I_DIRECTORYKEY)"), std::string::npos) << statement << "\n" << plan;
+    // Not widened to every folder of the volume by its foreign key.
+    EXPECT_EQ(plan.find("FK_VOLUMEID"), std::string::npos) << statement << "\n" << plan;
+  }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(DbSchemaLists, HoldEveryObjectInOrder) {
   EXPECT_EQ(design.m_generators.Members().size(), 19u);
   EXPECT_EQ(design.m_functions.Members().size(), 6u);
   EXPECT_EQ(design.m_constraints.Members().size(), 76u);
-  EXPECT_EQ(design.m_indexes.Members().size(), 12u);
+  EXPECT_EQ(design.m_indexes.Members().size(), 13u);  // with I_DirectoryKey
   EXPECT_EQ(design.m_exceptions.Members().size(), 11u);
   EXPECT_EQ(design.m_collations.Members().size(), 1u);
   const auto& tables = design.m_columnsAndTables.Members();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/Condition.h"
+#include "database/detail/WriteSupport.h"
 
 using namespace ovdba;
 
@@ -297,3 +298,46 @@ TEST(DbUpdateStatementBulk, RatingOverACondition) {
 }
 
 }  // namespace
+
+// The block that writes a file's statements in one round trip: every
+// placeholder outside quotes becomes a typed input parameter in text order,
+// the values follow in the same order, PSQL parts of the caller stay as
+// they are, and a block with output parameters ends with SUSPEND.
+TEST(WriteStatement, ExecuteBlockCarriesEveryValueAsAnInputParameter) {
+  CSqlStream insert, update, open, close;
+  insert << L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID";
+  insert.Params().Add(static_cast<int32_t>(5));
+  insert.Params().Add(L"It's?");
+  update << L"UPDATE T_Files SET C_Comment='?', C_Filesize=?, C_Tempo=?, C_Title=? WHERE C_FileID=:FILE_ID";
+  update.Params().Add(static_cast<int64_t>(1) << 40);
+  update.Params().Add(1.5f);
+  update.Params().Add(static_cast<const wchar_t*>(nullptr));
+  open << L"IF (FILE_ID IS NOT NULL) THEN BEGIN";
+  close << L"END";
+  CSqlStream block;
+  detail::WriteExecuteBlock({&open, &insert, &update, &close}, L"FILE_ID INTEGER", block);
+  EXPECT_EQ(block.Text(),
+            L"EXECUTE BLOCK (P1 INTEGER = ?, P2 VARCHAR(1024) CHARACTER SET UTF8 = ?, P3 BIGINT = ?, P4 FLOAT = ?, "
+            L"P5 VARCHAR(1024) CHARACTER SET UTF8 = ?) RETURNS (FILE_ID INTEGER) AS\nBEGIN\n"
+            L"  IF (FILE_ID IS NOT NULL) THEN BEGIN\n"
+            L"  INSERT INTO T_Files(C_FileID,C_Title) VALUES (:P1,:P2) RETURNING C_FileID INTO :FILE_ID;\n"
+            L"  UPDATE T_Files SET C_Comment='?', C_Filesize=:P3, C_Tempo=:P4, C_Title=:P5 WHERE C_FileID=:FILE_ID;\n"
+            L"  END\n  SUSPEND;\nEND");
+  EXPECT_EQ(block.Params().Describe(), L"5,'It''s?',1099511627776,1.5,null");
+
+  // A text longer than 1024 characters gets the longest declaration.
+  CSqlStream comment;
+  comment << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
+  comment.Params().Add(std::wstring(1025, L'\u00e4').c_str());
+  CSqlStream single;
+  detail::WriteExecuteBlock({&comment}, nullptr, single);
+  EXPECT_EQ(single.Text(), L"EXECUTE BLOCK (P1 VARCHAR(8191) CHARACTER SET UTF8 = ?) AS\nBEGIN\n"
+                           L"  UPDATE T_Files SET C_Comment=:P1 WHERE C_FileID=1;\nEND");
+
+  // A text whose placeholders and values differ is refused.
+  CSqlStream broken;
+  broken << L"UPDATE T_Files SET C_Title=? WHERE C_FileID=?";
+  broken.Params().Add(L"one");
+  CSqlStream out;
+  EXPECT_THROW(detail::WriteExecuteBlock({&broken}, nullptr, out), CIBPPExtensionException);
+}

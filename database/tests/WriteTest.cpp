@@ -508,3 +508,32 @@ TEST(DbWrite, ABackupIsLinkedToItsOriginal) {
             "262144");
   EXPECT_EQ(write->SetBackupInformation(nullptr, 0, nullptr, nullptr), OVDB_E_FAIL);
 }
+
+// One update object, one transaction: folders it read stay known until a
+// folder row changes. A folder excluded through the object's own flag
+// change shuts its new subfolders at once; the same folder spelled in other
+// case is the same folder.
+TEST(DbWrite, FoldersKnownInTheTransactionFollowItsChanges) {
+  for (const char* file : {"Kept/A/kept-one.mp3", "Kept/A/Sub1/kept-two.mp3", "KEPT/A/SUB1/kept-three.mp3", "Kept/A/Sub2/kept-four.mp3"})
+    MakeFile('D', file);
+  TOVDBPtr<IOVDBWrite> write = NewWrite();
+  write->SetPath(L"D:\\Kept\\A\\kept-one.mp3");
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  int one = 0;
+  write->GetFileID(one);
+  write->SetPath(L"D:\\Kept\\A\\Sub1\\kept-two.mp3");  // reads the row of \Kept\A\ as the new folder's parent
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  write->SetPath(L"D:\\KEPT\\A\\SUB1\\kept-three.mp3");
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  // \Kept\A\ excluded by the object itself, in the same transaction.
+  write->SetFileID(one);
+  write->AddDirectoryFlags(ovdbdfExcluded);
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  write->SetPath(L"D:\\Kept\\A\\Sub2\\kept-four.mp3");
+  EXPECT_EQ(write->Execute(), OVDB_E_PARENT_EXCLUDED) << LastError();
+  EXPECT_EQ(write->Commit(), 3);  // the failed execution committed the ones before it
+  EXPECT_EQ(FileCount("kept-four.mp3"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Directory WHERE C_Directory='\\Kept\\A\\Sub2\\'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Directory WHERE UPPER(C_Directory)='\\KEPT\\A\\SUB1\\'"), 1);
+  EXPECT_EQ(FileCount("kept-one.mp3") + FileCount("kept-two.mp3") + FileCount("kept-three.mp3"), 3);
+}
