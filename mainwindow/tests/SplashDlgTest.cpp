@@ -145,7 +145,7 @@ TEST_F(MainWindowSplash, AStopRightAfterTheStartEndsTheSplashAtOnce) {
     EXPECT_TRUE(splash.Stop(nullptr));
     EXPECT_FALSE(splash.IsRunning());
     // Well within the close's limit of ten seconds: it never faded in.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "skin/drawing/ThreadedDialog.h"
 
+#include <algorithm>
+
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/user/WinUser.h"
@@ -266,8 +268,13 @@ bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
   }
   bool gaveUp = false;
   const DWORD steps = m_closeLimit / 10;
+  // A fade-out ends the splash within its duration; when the request to
+  // fade could not reach the splash's thread (it was not yet taking
+  // messages), the splash is asked to end once more after that time.
+  const DWORD retryStep = std::min<DWORD>(steps / 2, 250);
   for (DWORD step = 1; IsRunning(); ++step) {
     Sleep(10);
+    if (step == retryStep && dialog) dialog->Close();
     if (step >= steps) {
       if (dialog) {
         dialog->SetStatusText(L"Close: wait timeout -> skip close!");
