@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Layered.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -58,6 +62,8 @@ class OpenerWindow : public CWnd, public COV_DropDownContainerOpener {
 
 class Recorder : public COV_DropDownContainerListener {
  public:
+  void OnDialogSectionRead(COV_Sender&, COV_BeautyDialog* dialog) override { sections.push_back(dialog); }
+  std::vector<COV_BeautyDialog*> sections;
   bool OnCommand(COV_Sender&, DWORD value) override {
     commands.push_back(value);
     return agree;
@@ -304,6 +310,21 @@ TEST_F(DropDownContainerTest, CreatedContentReportsItsControls) {
   ASSERT_NE(made.GetContentDialog(), nullptr);
   EXPECT_TRUE(r.controls.empty());
   made.RemoveListener(&r);
+  EXPECT_TRUE(r.sections.empty());
+
+  // With a layout: the section is reported, then every control of the
+  // content.
+  const std::string folder = sonvera::testing::TestRoot() + "/dropdown";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Content.ini") << "[dialog]\nname = Content\n";
+  COV_DropDownContainer built;
+  ASSERT_TRUE(built.Init(&owner, 2, false));
+  built.AddListener(&r, 0);
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(folder) + L"\\";
+  EXPECT_TRUE(built.CreateContent(mapped.c_str(), L"Content.ini", kContentId));
+  EXPECT_EQ(r.sections, (std::vector<COV_BeautyDialog*>{built.GetContentDialog()}));
+  EXPECT_EQ(r.controls, (std::vector<UINT>{301}));
+  built.RemoveListener(&r);
   EXPECT_FALSE(made.SetContentDialog(nullptr));
   EXPECT_FALSE(COV_DropDownContainer().Init(nullptr, 0, true));
   EXPECT_FALSE(made.SetOpener(nullptr));
