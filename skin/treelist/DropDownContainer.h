@@ -47,10 +47,10 @@ class COV_DropDownContainerListener : public COV_Listener {
  public:
   ~COV_DropDownContainerListener() override = default;
   // False keeps the window open.
-  virtual bool OnCommand(COV_Sender& sender, DWORD value) { return true; }
-  virtual void OnOpened(COV_Sender& sender, int message) {}
-  virtual void OnDialogSectionRead(COV_Sender& sender, COV_BeautyDialog* content) {}
-  virtual void OnContentControl(COV_Sender& sender, COV_BeautyDialog* content, UINT controlId) {}
+  virtual bool OnCommand(COV_Sender& /*sender*/, DWORD /*value*/) { return true; }
+  virtual void OnOpened(COV_Sender& /*sender*/, int /*message*/) {}
+  virtual void OnDialogSectionRead(COV_Sender& /*sender*/, COV_BeautyDialog* /*content*/) {}
+  virtual void OnContentControl(COV_Sender& /*sender*/, COV_BeautyDialog* /*content*/, UINT /*controlId*/) {}
 };
 
 using COV_DropDownContainerListenerAccu = COV_ListenerAccuT<COV_DropDownContainerListener>;
