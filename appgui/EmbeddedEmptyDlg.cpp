@@ -172,6 +172,7 @@ BOOL CEmptyDlgLirumDrive::OnInitDialog() {
 
 BEGIN_MESSAGE_MAP(CEmbeddedEmptyDlg, CJorvoDlg)
   ON_WM_SIZE()
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CEmbeddedEmptyDlg::CEmbeddedEmptyDlg(CWnd* parent) : CJorvoDlg(IDD, parent) { RegisterResources(); }
@@ -309,6 +310,11 @@ void CEmbeddedEmptyDlg::OnSize(UINT type, int cx, int cy) {
   if (m_frame.GetSafeHwnd() != nullptr)
     ::SetWindowPos(m_frame.GetSafeHwnd(), nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
   CenterPanel();
+}
+
+void CEmbeddedEmptyDlg::OnDestroy() {
+  Revoke();  // while the window still exists
+  CJorvoDlg::OnDestroy();
 }
 
 HRESULT CEmbeddedEmptyDlg::OnDropTargetDrop(IDataObject* data, DROPEFFECT* effect, POINT pt) {

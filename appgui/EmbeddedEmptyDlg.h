@@ -113,6 +113,7 @@ class CEmbeddedEmptyDlg : public CJorvoDlg, public COvDropTarget_Jorvo {
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -44,10 +44,16 @@ class COvDropTarget_Jorvo::Inner : public COleDropTarget {
  public:
   explicit Inner(COvDropTarget_Jorvo* owner) : m_owner(owner) {}
   DWORD flags = 0;
+  void Detach() { m_owner = &Refusing(); }
 
   DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keys, CPoint pt) override {
     return OnDragOver(wnd, data, keys, pt);
   }
+  static COvDropTarget_Jorvo& Refusing() {
+    static COvDropTarget_Jorvo* refusing = new COvDropTarget_Jorvo;
+    return *refusing;
+  }
+
   DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint pt) override {
     DROPEFFECT effect = DROPEFFECT_NONE;
     IDataObject* object = data != nullptr ? data->GetIDataObject(FALSE) : nullptr;
@@ -100,6 +106,14 @@ bool COvDropTarget_Jorvo::Register(CWnd* window, DWORD flags) {
 
 void COvDropTarget_Jorvo::Revoke() {
   if (m_inner == nullptr) return;
+  if (m_inner->m_hWnd != nullptr && !::IsWindow(m_inner->m_hWnd)) {
+    // The window went without revoking: the registration cannot be taken
+    // back any more and still names the inner target, so it is left alive
+    // (it no longer reaches this owner) rather than freed under it.
+    m_inner->Detach();
+    m_inner = nullptr;
+    return;
+  }
   m_inner->Revoke();
   delete m_inner;
   m_inner = nullptr;

@@ -51,7 +51,8 @@ class COvDropTarget_Jorvo {
   virtual HRESULT OnDropTargetDragOver(IDataObject* data, DWORD keyState, POINT pt, DROPEFFECT* effect);
 
   // RegisterDragDrop for the window (flags are kept for the owner); false
-  // when that fails.
+  // when that fails. The owner revokes while its window still exists (in
+  // its WM_DESTROY), as RevokeDragDrop needs the window.
   bool Register(CWnd* window, DWORD flags);
   void Revoke();
   bool IsRegistered() const;

@@ -2,12 +2,14 @@
 // and the default skin's layouts under the headless window layer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include "appgui/EmbeddedEmptyDlg.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/user/Headless.h"
 #include "platform/win32/base/Text.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -264,8 +266,73 @@ TEST_F(EmbeddedEmptyDlgTest, OnlyThePlayersOwnDataGoesToTheDropHandler) {
   EXPECT_EQ(handler.refs, 0);
   EXPECT_EQ(second.refs, 1);
   dlg->DestroyWindow();
+  EXPECT_FALSE(dlg->IsRegistered());  // revoked while the window still existed
   dlg.reset();
   EXPECT_EQ(second.refs, 0);  // released with the container
+}
+
+// A drag source that feeds the drag loop scripted input, one step per query.
+class ScriptedSource : public IDropSource {
+ public:
+  std::vector<std::function<void()>> steps;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
+    if (next_ < steps.size()) steps[next_++]();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+ private:
+  size_t next_ = 0;
+};
+
+// The whole way through the drag loop: the container's window is an OLE
+// drop target, and the player's own data reaches the handler.
+TEST_F(EmbeddedEmptyDlgTest, ADragOfThePlayersDataOverThePanelDropsIntoTheHandler) {
+  namespace hl = sonvera::win32::user::headless;
+  dlg->ShowPanel(1, 1);
+  CountingHandler handler;
+  dlg->SetDropHandler(&handler);
+  CRect r;
+  dlg->GetFavouriteSongsPanel()->GetWindowRect(&r);
+  const POINT over{r.left + r.Width() / 2, r.top + r.Height() / 2};
+  CRect viewRect;
+  view.GetWindowRect(&viewRect);
+  const POINT start{viewRect.left + 5, viewRect.top + 5};
+
+  auto drag = [&](IDataObject* data) {
+    hl::MouseMove(start.x, start.y);
+    hl::MouseButton(VK_LBUTTON, true, start.x, start.y);
+    Pump();
+    ScriptedSource source;
+    source.steps = {[&] { hl::MouseMove(over.x, over.y); }, [&] { hl::MouseMove(over.x + 1, over.y); },
+                    [&] { hl::MouseButton(VK_LBUTTON, false, over.x + 1, over.y); }};
+    DWORD effect = 0;
+    const HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
+    Pump();
+    return std::make_pair(hr, effect);
+  };
+
+  COleDataSource foreign;
+  const auto refused = drag(foreign.GetInterface());
+  EXPECT_EQ(refused.first, DRAGDROP_S_CANCEL);
+  EXPECT_EQ(handler.drops + handler.dragOvers, 0);
+
+  COvDataObject_Jorvo own;
+  const auto dropped = drag(own.GetInterface());
+  EXPECT_EQ(dropped.first, DRAGDROP_S_DROP);
+  EXPECT_EQ(dropped.second, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_GE(handler.dragOvers, 1);
+  EXPECT_EQ(handler.drops, 1);
+  EXPECT_EQ(handler.last, &own);
+  dlg->SetDropHandler(nullptr);
 }
 
 }  // namespace
