@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 
 #include <mutex>
+#include <vector>
 
 #include "platform/win32/base/Text.h"
 
@@ -12,10 +13,20 @@ namespace sonvera::xml {
 
 struct Node::Holder {
   explicit Holder(xmlDocPtr d) : doc(d) {}
-  ~Holder() { xmlFreeDoc(doc); }
+  ~Holder() {
+    // Elements created but never put into the tree (or taken out of it) are
+    // not freed with the document. Roots are collected first, because
+    // freeing one frees the created elements below it.
+    std::vector<xmlNodePtr> roots;
+    for (xmlNodePtr n : created)
+      if (n->parent == nullptr) roots.push_back(n);
+    for (xmlNodePtr n : roots) xmlFreeNode(n);
+    xmlFreeDoc(doc);
+  }
   Holder(const Holder&) = delete;
   Holder& operator=(const Holder&) = delete;
   xmlDocPtr doc;
+  std::vector<xmlNodePtr> created;
 };
 
 namespace {
@@ -60,7 +71,47 @@ std::wstring SourceLine(const std::string& utf8, long line) {
   return win32::Utf8ToWide(std::string_view(utf8).substr(start, end - start));
 }
 
+bool XmlChar(wchar_t c) {
+  const auto u = static_cast<unsigned long>(c);
+  return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
+         (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+std::string XmlText(const std::wstring& text) {
+  std::wstring kept;
+  kept.reserve(text.size());
+  for (wchar_t c : text)
+    if (XmlChar(c)) kept.push_back(c);
+  return win32::WideToUtf8(kept);
+}
+
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
 }  // namespace
+
+bool Node::SetAttribute(const std::wstring& name, const std::wstring& value) const {
+  const xmlNodePtr n = AsNode(m_node);
+  if (n == nullptr || n->type != XML_ELEMENT_NODE) return false;
+  const std::string key = win32::WideToUtf8(name);
+  if (xmlValidateName(X(key), 0) != 0) return false;
+  return xmlSetProp(n, X(key), X(XmlText(value))) != nullptr;
+}
+
+bool Node::AppendChild(const Node& child) const {
+  const xmlNodePtr parent = AsNode(m_node);
+  const xmlNodePtr c = AsNode(child.m_node);
+  if (parent == nullptr || c == nullptr || m_doc == nullptr || child.m_doc != m_doc) return false;
+  if (c->type != XML_ELEMENT_NODE) return false;
+  for (xmlNodePtr up = parent; up != nullptr; up = up->parent)
+    if (up == c) return false;
+  if (parent->type == XML_DOCUMENT_NODE) {
+    if (xmlDocGetRootElement(m_doc->doc) != nullptr) return false;
+  } else if (parent->type != XML_ELEMENT_NODE) {
+    return false;
+  }
+  xmlUnlinkNode(c);
+  return xmlAddChild(parent, c) == c;
+}
 
 std::wstring Node::GetNodeName() const {
   if (m_declaration) return L"xml";
@@ -71,6 +122,7 @@ std::wstring Node::GetNodeName() const {
     case XML_CDATA_SECTION_NODE: return L"#cdata-section";
     case XML_COMMENT_NODE: return L"#comment";
     case XML_ELEMENT_NODE: return QualifiedName(n->name, n->ns);
+    case XML_DOCUMENT_NODE: return L"#document";
     default: return Wide(n->name);
   }
 }
@@ -174,6 +226,42 @@ bool Document::LoadXML(const std::wstring& text) {
   m_doc = std::make_shared<Node::Holder>(doc);
   m_declaration = StartsWithDeclaration(text);
   return true;
+}
+
+Node Document::GetDocumentNode() {
+  if (m_doc == nullptr) {
+    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (doc == nullptr) return Node();
+    m_doc = std::make_shared<Node::Holder>(doc);
+    m_declaration = false;
+  }
+  Node node;
+  node.m_doc = m_doc;
+  node.m_node = m_doc->doc;
+  return node;
+}
+
+Node Document::CreateElement(const std::wstring& name) {
+  const std::string key = win32::WideToUtf8(name);
+  if (xmlValidateName(X(key), 0) != 0) return Node();
+  if (GetDocumentNode().IsNull()) return Node();
+  xmlNodePtr n = xmlNewDocNode(m_doc->doc, nullptr, X(key), nullptr);
+  if (n == nullptr) return Node();
+  m_doc->created.push_back(n);
+  Node node;
+  node.m_doc = m_doc;
+  node.m_node = n;
+  return node;
+}
+
+std::string Document::GetXML() const {
+  if (m_doc == nullptr) return std::string();
+  xmlChar* out = nullptr;
+  int size = 0;
+  xmlDocDumpFormatMemoryEnc(m_doc->doc, &out, &size, "UTF-8", 0);
+  std::string text = out ? std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(size)) : std::string();
+  xmlFree(out);
+  return text;
 }
 
 Node Document::GetFirstChild() const {

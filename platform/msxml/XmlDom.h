@@ -1,6 +1,7 @@
 #pragma once
-// A small read-only XML document over libxml2 in place of the MSXML DOM:
-// load a wide text, walk its nodes, read names, texts and attributes.
+// A small XML document over libxml2 in place of the MSXML DOM: load a wide
+// text, walk its nodes, read names, texts and attributes; create elements,
+// append them, set attributes and write the document out as text.
 // Documents and nodes are used on one thread; a node keeps its document
 // alive.
 
@@ -34,6 +35,15 @@ class Node {
   bool HasChildNodes() const;
   Node GetFirstChild() const;
   Node GetNextSibling() const;
+  // Element nodes only. Characters XML 1.0 cannot carry (most controls,
+  // U+FFFE, U+FFFF, lone surrogates) are left out, so that the written
+  // document always parses again.
+  bool SetAttribute(const std::wstring& name, const std::wstring& value) const;
+  // Appends child (an element of the same document, not an ancestor of this
+  // node) as the last child of this element, or as the document element of
+  // the document node when it has none yet. A child already in the tree is
+  // moved. False when the nodes do not fit together.
+  bool AppendChild(const Node& child) const;
   bool operator==(const Node& other) const {
     return m_node == other.m_node && m_declaration == other.m_declaration && m_doc == other.m_doc;
   }
@@ -59,6 +69,16 @@ class Document {
   const ParseError& GetParseError() const { return m_error; }
   // The first node at document level (the declaration when there is one).
   Node GetFirstChild() const;
+
+  // The document itself as a node ("#document"), the parent for its
+  // document element. An empty document gets an empty tree first.
+  Node GetDocumentNode();
+  // A new element of this document, not yet in the tree; null when the
+  // name is no XML name.
+  Node CreateElement(const std::wstring& name);
+  // The document as UTF-8 text with an XML declaration, not indented ("" when
+  // empty).
+  std::string GetXML() const;
 
  private:
   std::shared_ptr<Node::Holder> m_doc;

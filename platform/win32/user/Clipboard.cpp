@@ -212,7 +212,18 @@ HGLOBAL ImportFormat(SelectionBridge* bridge, const std::vector<std::string>& ta
   }
   std::wstring name = RegisteredName(format);
   if (name.empty()) return nullptr;
+  // Format names are matched without regard to case (the name table keeps
+  // them in lower case), so the target is asked for as the owner spells it.
   std::string target = kPrivatePrefix + WideToUtf8(name);
+  for (const std::string& t : targets) {
+    if (t.size() == target.size() &&
+        std::equal(t.begin(), t.end(), target.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      target = t;
+      break;
+    }
+  }
   if (!read(target.c_str()) || bytes.size() > kMaxForeignBytes) return nullptr;
   return CopyBytes(bytes.data(), bytes.size());
 }

@@ -220,6 +220,25 @@ TEST(UserClipboardX11, WeReadWhatXclipCopies) {
   Stop(c);
 }
 
+// Another program's private target in its own spelling: format names are
+// matched without regard to case, and the data is asked for as offered.
+TEST(UserClipboardX11, PrivateTargetOfAnotherClientIsReadInItsOwnSpelling) {
+  ::Window before = ClipboardOwner();
+  Child c = XclipIn(std::string("\x00\x01Mixed\xFF", 8), "application/x-sonvera-Mixed CASE Record");
+  ASSERT_TRUE(WaitOwnerChange(before));
+  const UINT f = RegisterClipboardFormatW(L"mixed case record");
+  ASSERT_TRUE(IsClipboardFormatAvailable(f));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE h = GetClipboardData(f);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(GlobalSize(h), 8u);
+  EXPECT_EQ(std::memcmp(GlobalLock(h), "\x00\x01Mixed\xFF", 8), 0);
+  GlobalUnlock(h);
+  CloseClipboard();
+  sonvera::win32::user::SetClipboardText(nullptr, L"back");
+  Stop(c);
+}
+
 // The second copy: copies a private format and keeps the clipboard until
 // its stdin closes.
 void HoldPrivateFormat() {

@@ -1,0 +1,28 @@
+#include "appgui/MarkupStatic.h"
+
+#include "platform/msxml/XmlDom.h"
+#include "skin/treelist/MarkupText.h"
+
+CMarkupStatic::CMarkupStatic() = default;
+CMarkupStatic::~CMarkupStatic() = default;
+
+int CMarkupStatic::SetMarkup(const std::wstring& markup) {
+  if (!m_document) m_document = std::make_unique<COVMarkupTextDocument>();
+  if (m_document->Parse(markup) != 0) return 1;
+  m_markup = markup;
+  if (GetSafeHwnd() != nullptr) {
+    sonvera::xml::Document doc;
+    std::wstring plain;
+    if (doc.LoadXML(markup)) plain = doc.GetFirstChild().GetText();
+    COV_Static::SetText(CString(plain.c_str()), true);
+  }
+  return 0;
+}
+
+bool CMarkupStatic::OnDrawText(COV_Sender& sender, COVStaticTextDrawInfo& info) {
+  if (!m_document || m_markup.empty()) return COV_Static::OnDrawText(sender, info);
+  // The whole client area: the markup brings its own line breaks and sizes.
+  const auto size = GetSize();
+  m_document->Draw(info.rc, RECT{0, 0, size.cx, size.cy});
+  return true;
+}
