@@ -14,6 +14,7 @@
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
+#include "app/tests/AppTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "database/DBDesign.h"
@@ -29,35 +30,10 @@ namespace {
 namespace res = sonvera::win32::res;
 using sonvera::testing::RunTool;
 
-std::string Host(const wchar_t* windowsPath) {
-  std::string host;
-  sonvera::win32::MapToHostPath(windowsPath, sonvera::win32::MapPurpose::Existing, host);
-  return host;
-}
-
-std::string UserIniHost() {
-  return Host(static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetUserProgramIni().ToString()));
-}
-std::string CommonIniHost() {
-  return Host(static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetCommonProgramIni().ToString()));
-}
-
-// Python's configparser as the judge of what the program stored.
-std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
-  const std::string script =
-      "import configparser,sys\n"
-      "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
-      "c.optionxform=str\n"
-      "raw=open(sys.argv[1],'rb').read()\n"
-      "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
-      "c.read_string(text)\n"
-      "print(c.get(sys.argv[2],sys.argv[3],fallback='<missing>'))\n";
-  auto r = RunTool({"python3", "-c", script, file, section, key});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::string out = r.out;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+using app_test::CommonIniHost;
+using app_test::Host;
+using app_test::IniValue;
+using app_test::UserIniHost;
 
 // A process whose environment points Firebird at a folder below this test's
 // root: the engine's private server (its command line names no folder).
