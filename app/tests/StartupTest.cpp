@@ -267,4 +267,23 @@ TEST_F(AppStartup, FirstStartResetRunsOnlyForANewBuild) {
   }
 }
 
+TEST_F(AppStartup, AWholeRunStoresItsSettingsForTheNextStart) {
+  {
+    COVIniFile common = OvConfigurationManager::GetInstance()->OpenCommonProgramIni();
+    common.WriteString(L"Explorer", L"NavigatorList", L"2952");
+    common.WriteString(L"DSound", L"FileBufferSize", L"100000");
+    ASSERT_TRUE(common.Save());
+  }
+  EXPECT_TRUE(RunApp());
+  EXPECT_EQ(IniValue(CommonIniHost(), "Explorer", "NavigatorList"), "2951");
+  EXPECT_EQ(IniValue(CommonIniHost(), "DSound", "FileBufferSize"), "98304");
+  EXPECT_EQ(IniValue(CommonIniHost(), "DSound", "DSBufferSize"), "352800");
+  EXPECT_EQ(IniValue(CommonIniHost(), "DAC_DRIVE0", "maxParanoid"), "20");
+  EXPECT_EQ(IniValue(CommonIniHost(), "DiscLookup", "ClientHost"), "");
+  const std::string skin = IniValue(UserIniHost(), "Path", "Skin-Path");
+  EXPECT_TRUE(skin.ends_with("\\Skins\\Default\\")) << skin;
+  const std::string temp = IniValue(UserIniHost(), "Path", "Temp");
+  EXPECT_TRUE(std::filesystem::is_directory(Host(std::wstring(temp.begin(), temp.end())))) << temp;
+}
+
 }  // namespace
