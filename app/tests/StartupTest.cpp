@@ -286,4 +286,17 @@ TEST_F(AppStartup, AWholeRunStoresItsSettingsForTheNextStart) {
   EXPECT_TRUE(std::filesystem::is_directory(Host(std::wstring(temp.begin(), temp.end())))) << temp;
 }
 
+TEST_F(AppStartup, ARemovedSkinFolderFallsBackToTheDefaultSkin) {
+  {
+    COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    user.WriteString(L"Path", L"Skin-Path", L"C:\\Program Files\\sonvera\\Skins\\Removed\\");
+    ASSERT_TRUE(user.Save());
+  }
+  std::vector<std::wstring> texts;
+  EXPECT_TRUE(RunApp(&texts));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), L"Load skin bitmaps"), texts.end());
+  const std::string skin = IniValue(UserIniHost(), "Path", "Skin-Path");
+  EXPECT_TRUE(skin.ends_with("\\Skins\\Default\\")) << skin;
+}
+
 }  // namespace
