@@ -15,6 +15,10 @@ const sonvera::win32::StringResource kStrings[] = {
     {eStrMyPictures, L"Eigene Bilder"},
     {eStrMyMusic, L"Eigene Musik"},
     {eStrMyVideos, L"Eigene Videos"},
+    {33201, L"No global memory in MyAllocGlobalPtr\nfor type %d"},
+    {64523, L"F\u00fcr die folgende Aktion sind Administratorrechte erforderlich.%sWenn Sie diesen Dialog mit 'Ja' "
+            L"beantworten, wird Windows Sie fragen, ob das Programm \"%s\" vertrauensw\u00fcrdig ist. Um die Aktion "
+            L"ausf\u00fchren zu k\u00f6nnen,m\u00fcssen Sie den Programmstart zulassen.\n\nWollen Sie fortsetzen?"},
     // Units of the byte counts.
     {10152, L"Bytes"}, {10153, L"kB"}, {10154, L"MB"}, {10155, L"GB"}, {10156, L"TB"}, {10157, L"PB"},
     {10158, L"EB"},
