@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <cwchar>
 
+#include "app/InitialContent.h"
 #include "app/Raradado.h"
 #include "app/detail/AppStrings.h"
 #include "config/ConfigurationManager.h"
@@ -185,6 +186,8 @@ bool CRaradaDoApp::InitDefaultFolders() {
   bool ok = true;
   const std::wstring fallbacks[4] = {music, pictures, videos, library};
   for (int i = 0; i < 4; ++i) ok = SettleMediaFolder(i, fallbacks[i]) && ok;
+  COVIniFile user = UserIni();
+  LoadRecentSongPath(user);
   return ok;
 }
 
