@@ -200,8 +200,9 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   InitLogAndFolders();
   ReadProgramVersion();
   FirstStartReset();
-  // The conversion's default encoder set comes with the conversion defaults.
-  CFeatureDefinition::GetInstance()->GetDefaultEncoderSet();
+  // The conversion defaults take the feature definition's encoder set once
+  // they exist.
+  LogNotAvailable(L"Default encoder set");
 
   SetSplashText(L"Load shortcuts and default values");
   LoadSettings();

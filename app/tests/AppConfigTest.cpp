@@ -135,6 +135,12 @@ TEST(AppInstallConfig, EntriesGoToTheOwnerOnlyInstallationFile) {
   EXPECT_EQ(app.GetConfigInt(L"install", L"skin", 1), 3);
   EXPECT_TRUE(app.WriteConfigUInt(L"Tutorial", L"Count", 2));
   EXPECT_EQ(IniValue(installation, "Tutorial", "Count"), "2");
+
+  // A file that an older version left readable for everyone is narrowed.
+  fs::permissions(installation, fs::perms(0644));
+  CRaradaDoApp next;
+  EXPECT_EQ(next.GetConfigInt(L"install", L"skin", 1), 3);
+  EXPECT_EQ(Mode(installation), 0600u);
 }
 
 TEST(AppInstallConfig, CopiesAreExportedNumberedAndImportedBack) {
@@ -181,6 +187,33 @@ TEST(AppInstallConfig, APendingUpdateBesideTheProgramIsMergedOnceAndDeleted) {
     EXPECT_FALSE(app.ApplyInstallUpdate());  // nothing pending any more
   }
   EXPECT_EQ(IniValue(Host(CommonFile(L"Installation.ini")), "SkinGallery", "MenuString"), "Gallery");
+}
+
+TEST(AppInstallConfig, TheInstallersFileIsReadUnderTheChangesAndNeverWritten) {
+  const std::string installer =
+      Host(std::wstring(static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"Install.cfg"))));
+  struct Remove {
+    std::string path;
+    ~Remove() { fs::remove(path); }
+  } removeAfter{installer};
+  std::ofstream(installer) << "[Tutorial]\nVideoName_1=Rundgang\nVideoName_2=Brennen\n";
+  FlushIniCache(true);
+  CRaradaDoApp app;
+  ASSERT_TRUE(app.WriteConfigString(L"Tutorial", L"VideoName_2", L"Brennen und Kopieren"));
+  std::wstring name;
+  EXPECT_TRUE(app.GetTutorialVideoName(0, name));
+  EXPECT_EQ(name, L"Rundgang");
+  EXPECT_TRUE(app.GetTutorialVideoName(1, name));
+  EXPECT_EQ(name, L"Brennen und Kopieren");
+  EXPECT_EQ(IniValue(installer, "Tutorial", "VideoName_2"), "Brennen");
+  EXPECT_EQ(IniValue(Host(CommonFile(L"Installation.ini")), "Tutorial", "VideoName_1"), "<missing>");
+  // The copy for outside programs holds both files' entries.
+  std::wstring copy;
+  ASSERT_GE(app.ExportConfigCopy(copy), 0);
+  EXPECT_EQ(IniValue(Host(copy), "Tutorial", "VideoName_1"), "Rundgang");
+  EXPECT_EQ(IniValue(Host(copy), "Tutorial", "VideoName_2"), "Brennen und Kopieren");
+  EXPECT_TRUE(app.ImportConfigCopies(-1, true));
+  ASSERT_TRUE(app.WriteConfigString(L"Tutorial", nullptr, nullptr));
 }
 
 TEST(AppIdentity, VersionNameAndShortVersion) {
