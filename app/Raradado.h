@@ -21,6 +21,7 @@ class CDialog;
 class CJorvoCommunicator;
 class CJorvoConfigIni;
 class CPathInfo;
+class COV_Menu;
 class CSplashDlg;
 class COVGUIUtils;
 class COvAPCManagerGUIThread;
@@ -240,7 +241,12 @@ class CRaradaDoApp : public CWinApp {
   CString GetPlaylistTerm(bool plural);
 
   // ---- skins (Skins.cpp) ----
+  static constexpr UINT kSkinMenuFirst = 3780;
+  static constexpr UINT kSkinGalleryCommand = 3799;
   void ScanSkins();
+  // Fills the skin menu (rescanned), the current skin checked; true when
+  // the menu has more than one item.
+  int BuildSkinGalleryMenu(COV_Menu& menu);
   void ClearSkinList();
   int GetSkinCount() const { return static_cast<int>(m_skins.size()); }
   const CPathInfo* GetSkinEntry(int index) const;

@@ -10,6 +10,7 @@
 #include "app/JorvoConfigIni.h"
 #include "app/PathInfo.h"
 #include "app/Raradado.h"
+#include "config/CRMCounterMaps.h"
 #include "config/IniFile.h"
 #include "config/ProgramPath.h"
 #include "platform/win32/files/FileApi.h"
@@ -17,6 +18,8 @@
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/user/Input.h"
+#include "platform/win32/user/Menu.h"
+#include "skin/controls/Menu.h"
 
 namespace {
 
@@ -82,6 +85,21 @@ void CRaradaDoApp::ScanSkins() {
   FindClose(find);
 }
 
+int CRaradaDoApp::BuildSkinGalleryMenu(COV_Menu& menu) {
+  ScanSkins();
+  const std::wstring current = GetCurrentSkinFolder();
+  for (size_t i = 0; i < m_skins.size(); ++i) {
+    const UINT id = kSkinMenuFirst + static_cast<UINT>(i);
+    menu.AppendItem(MF_STRING, id, m_skins[i]->name.c_str());
+    if (CompareNoCase(WithSeparator(m_skins[i]->folder), current) == 0) CheckMenuItem(menu, id, MF_BYCOMMAND | MF_CHECKED);
+  }
+  if (!std::wstring(GetConfigString(L"SkinGallery", L"MenuString", L"")).empty()) {
+    menu.AppendItem(MF_SEPARATOR, 0, nullptr);
+    menu.AppendItem(MF_STRING, kSkinGalleryCommand, L"Skin Gallery");
+  }
+  return GetMenuItemCount(menu) > 1 ? 1 : 0;
+}
+
 const CPathInfo* CRaradaDoApp::GetSkinEntry(int index) const {
   return index >= 0 && index < static_cast<int>(m_skins.size()) ? m_skins[index] : nullptr;
 }
@@ -112,6 +130,11 @@ BOOL CRaradaDoApp::ValidateSkin() {
     // A skin that was removed falls back to the default one silently.
     setting = GetSkinPath();
   }
+  // Usage statistics: which skins are in use ("Skin_<folder>").
+  std::wstring last = setting;
+  while (!last.empty() && last.back() == L'\\') last.pop_back();
+  last = last.substr(last.find_last_of(L"\\/") == std::wstring::npos ? 0 : last.find_last_of(L"\\/") + 1);
+  if (!last.empty()) g_crmMapSkin.Add(OvOSAL::OvString((L"_" + last).c_str()), 1);
   if (!SelectSkinFolder(setting.c_str())) {
     LogStartup((L"The default skin is missing: " + GetSkinPath() + L"Surface.ini").c_str());
     std::fprintf(stderr, "sonvera: the default skin is missing beside the program\n");

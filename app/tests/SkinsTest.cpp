@@ -12,6 +12,8 @@
 #include "app/Raradado.h"
 #include "app/tests/AppTestSupport.h"
 #include "config/ProgramPath.h"
+#include "platform/win32/user/Menu.h"
+#include "skin/controls/Menu.h"
 
 namespace {
 
@@ -75,6 +77,32 @@ TEST_F(AppSkins, TheInstallationChoosesTheSkinWhenTheUserChoseNone) {
   EXPECT_TRUE(app.SelectSkinFolder(app.GetSkinFolderOfEntry(1)));
   EXPECT_TRUE(app.GetCurrentSkinFolder().ends_with(L"\\Skins\\zz-test-amber\\"));
   ASSERT_TRUE(app.WriteConfigString(L"install", L"skin", nullptr));
+}
+
+TEST_F(AppSkins, TheSkinMenuListsTheSkinsAndChecksTheCurrentOne) {
+  AddSkin("zz-test-amber", "Amber", 3);
+  CRaradaDoApp app;
+  // The setting differs in case and lacks its backslash: still the same skin.
+  const std::wstring folder = std::wstring(static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"Skins\\ZZ-TEST-AMBER")));
+  app.Settings().skinFolder = folder;
+  ASSERT_TRUE(app.WriteConfigString(L"SkinGallery", L"MenuString", nullptr));
+  {
+    COV_Menu menu(CreatePopupMenu());
+    EXPECT_TRUE(app.BuildSkinGalleryMenu(menu));
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    EXPECT_EQ(GetMenuItemID(menu, 0), CRaradaDoApp::kSkinMenuFirst);
+    EXPECT_EQ(GetMenuItemID(menu, 1), CRaradaDoApp::kSkinMenuFirst + 1);
+    EXPECT_EQ(GetMenuState(menu, CRaradaDoApp::kSkinMenuFirst, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_NE(GetMenuState(menu, CRaradaDoApp::kSkinMenuFirst + 1, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  }
+  ASSERT_TRUE(app.WriteConfigString(L"SkinGallery", L"MenuString", L"Mehr Skins"));
+  {
+    COV_Menu menu(CreatePopupMenu());
+    EXPECT_TRUE(app.BuildSkinGalleryMenu(menu));
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
+    EXPECT_EQ(GetMenuItemID(menu, 3), CRaradaDoApp::kSkinGalleryCommand);
+  }
+  ASSERT_TRUE(app.WriteConfigString(L"SkinGallery", L"MenuString", nullptr));
 }
 
 TEST(AppTutorials, TheRecordSaysWhereTheVideoIs) {

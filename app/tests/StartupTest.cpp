@@ -15,6 +15,7 @@
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
 #include "app/tests/AppTestSupport.h"
+#include "config/CRMCounterMaps.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "database/DBDesign.h"
@@ -292,9 +293,21 @@ TEST_F(AppStartup, ARemovedSkinFolderFallsBackToTheDefaultSkin) {
     user.WriteString(L"Path", L"Skin-Path", L"C:\\Program Files\\sonvera\\Skins\\Removed\\");
     ASSERT_TRUE(user.Save());
   }
+  // The job queue's stage comes after the skin's: the skin's use is counted.
+  class SkinUseWatcher : public TestEngine {
+   public:
+    SkinUseWatcher() : TestEngine(TRUE) {}
+    BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) override {
+      defaultSkinUses = g_crmMapSkin.GetAmount(L"_Default");
+      return TestEngine::Start(app, readyEvent);
+    }
+    int defaultSkinUses = 0;
+  } jobs;
+  SetAppEngine(EAppEngine::JobQueue, &jobs);
   std::vector<std::wstring> texts;
   EXPECT_TRUE(RunApp(&texts));
   EXPECT_NE(std::find(texts.begin(), texts.end(), L"Load skin bitmaps"), texts.end());
+  EXPECT_GE(jobs.defaultSkinUses, 1);
   const std::string skin = IniValue(UserIniHost(), "Path", "Skin-Path");
   EXPECT_TRUE(skin.ends_with("\\Skins\\Default\\")) << skin;
 }
