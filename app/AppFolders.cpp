@@ -58,6 +58,30 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
+// A drive path ("C:\\…") or a network path ("\\\\server\\…"): a stored folder
+// of another form would be taken relative to the current folder.
+bool IsFullPath(const std::wstring& path) {
+  if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) return true;
+  return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+// True when a folder on the way from `root` (exclusive) down to `path` is a
+// link: emptying through it would empty where it points.
+bool PassesALink(const std::wstring& root, const std::wstring& path) {
+  std::wstring walk = root;
+  while (!walk.empty() && walk.back() == L'\\') walk.pop_back();
+  size_t at = walk.size();
+  while (at < path.size()) {
+    size_t next = path.find(L'\\', at + 1);
+    if (next == std::wstring::npos) next = path.size();
+    const std::wstring part = path.substr(0, next);
+    const DWORD attributes = GetFileAttributesW(part.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+    at = next;
+  }
+  return false;
+}
+
 // True when `path` lies strictly below `folder` (both full, Windows form).
 bool IsBelow(const std::wstring& path, std::wstring folder) {
   if (folder.empty()) return false;
@@ -110,7 +134,7 @@ bool CRaradaDoApp::InitTempFolder() {
   COVIniFile user = UserIni();
   std::wstring folder = static_cast<const wchar_t*>(user.GetString(L"Path", L"Temp", L""));
   AddSeparator(folder);
-  bool storedUsed = !folder.empty() && CreateFolderPath(folder);
+  bool storedUsed = IsFullPath(folder) && CreateFolderPath(folder);
   if (!storedUsed) {
     wchar_t system[MAX_PATH + 1] = {};
     const DWORD n = GetTempPathW(MAX_PATH, system);
@@ -136,7 +160,7 @@ bool CRaradaDoApp::SettleMediaFolder(int index, const std::wstring& fallback) {
   COVIniFile user = UserIni();
   std::wstring stored = static_cast<const wchar_t*>(user.GetString(L"Path", kMediaKeys[index], fallback.c_str()));
   bool ok = true;
-  if (stored.empty() || !CreateFolderPath(stored)) {
+  if (!IsFullPath(stored) || !CreateFolderPath(stored)) {
     stored = fallback;
     ok = CreateFolderPath(stored);
   }
@@ -236,7 +260,8 @@ BOOL CRaradaDoApp::CreateOrEmptyFolder(const wchar_t* path) {
   // Only a work folder of the program's own is emptied: one below its
   // temporary folder or the CD base folder. Anything else (a folder a
   // caller got from outside, a user's media folder) is refused.
-  if (!IsBelow(folder, m_tempFolder) && !IsBelow(folder, m_cdBaseFolder)) {
+  const bool belowTemp = IsBelow(folder, m_tempFolder), belowCD = IsBelow(folder, m_cdBaseFolder);
+  if ((!belowTemp && !belowCD) || PassesALink(belowTemp ? m_tempFolder : m_cdBaseFolder, folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -77,6 +77,20 @@ TEST(AppFolders, TheFoldersAreSettledAndStoredPerUser) {
   SetCommonValue(L"TroubleShooting", L"Logfile", nullptr);
 }
 
+TEST(AppFolders, ARelativeStoredFolderIsNotTakenFromTheCurrentFolder) {
+  std::wstring fallback;
+  {
+    CRaradaDoApp app;
+    app.InitLogAndFolders();
+    fallback = app.GetMediaFolder(1);
+  }
+  SetUserValue(L"Path", L"My Photos", L"relative photos");
+  CRaradaDoApp app;
+  app.InitLogAndFolders();
+  EXPECT_EQ(app.GetMediaFolder(1), fallback);
+  EXPECT_FALSE(fs::exists("relative photos"));
+}
+
 TEST(AppFolders, AStoredFolderThatCannotBeMadeIsReplacedByTheFallback) {
   std::wstring fallback;
   {
@@ -119,6 +133,16 @@ TEST(AppFolders, OnlyTheProgramsOwnWorkFoldersAreEmptied) {
   for (const std::wstring& path : outside) EXPECT_FALSE(app.CreateOrEmptyFolder(path.c_str())) << Narrow(path);
   EXPECT_TRUE(fs::exists(Host(music) + "/keep.mp3"));
   EXPECT_TRUE(fs::exists(Host(app.GetTempPath()) + "/keep.tmp"));
+
+  // A link below the work folder is not followed into what it points to.
+  fs::create_directory_symlink(Host(music), host + "/to music");
+  EXPECT_FALSE(app.CreateOrEmptyFolder((work + L"\\to music").c_str()));
+  EXPECT_FALSE(app.CreateOrEmptyFolder((work + L"\\to music\\").c_str()));
+  EXPECT_TRUE(fs::exists(Host(music) + "/keep.mp3"));
+  // Emptying the work folder removes the link, not what it points to.
+  EXPECT_TRUE(app.CreateOrEmptyFolder(work.c_str()));
+  EXPECT_TRUE(fs::is_empty(host));
+  EXPECT_TRUE(fs::exists(Host(music) + "/keep.mp3"));
 
   std::wstring burn;
   ASSERT_TRUE(app.GetBurnDataFolder(burn));
