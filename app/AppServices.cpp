@@ -11,6 +11,7 @@
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/Volumes.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/process/CommandLine.h"
 #include "platform/win32/process/Processes.h"
@@ -189,6 +190,15 @@ int LaunchProcess(HWND owner, const wchar_t* file, const std::vector<std::wstrin
   if (Show(question, MB_YESNO | MB_ICONQUESTION | 0x20000000, 64523) != IDYES) return eLaunchDeclined;
   const wchar_t* verb = elevate ? L"runas" : L"open";
   return ShellStart(owner, verb, file, parameters, folder, show) ? eLaunchElevated : eLaunchFailed;
+}
+
+bool CRaradaDoApp::HasDriveCountChanged() {
+  DWORD drives = GetLogicalDrives();
+  int count = 0;
+  for (; drives != 0; drives &= drives - 1) ++count;
+  if (count == m_driveCount) return false;
+  m_driveCount = count;
+  return true;
 }
 
 bool IsForegroundProcess() {

@@ -60,7 +60,10 @@ bool HostIsRunning() { return g_app != nullptr && g_app->IsRunning(); }
 void HostCloseSplash() {
   if (g_app != nullptr) g_app->CloseSplash();
 }
-OvOSAL::OvString HostProgramText() { return OvOSAL::OvString(L"sonvera"); }
+OvOSAL::OvString HostProgramText() {
+  if (g_app == nullptr) return OvOSAL::OvString(L"sonvera");
+  return OvOSAL::OvString(static_cast<const wchar_t*>(g_app->GetProgramText()));
+}
 
 // The start-up's trace channel: "Application.log" in the all-users
 // configuration folder, one block per traced function.

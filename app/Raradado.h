@@ -240,6 +240,11 @@ class CRaradaDoApp : public CWinApp {
   int GetMajorVersion() const { return m_majorVersion; }
   CString GetPlaylistTerm(bool plural);
 
+  // ---- services (AppServices.cpp) ----
+  // True when the number of logical drives differs from the one seen last
+  // (none at construction); the main window asks on its drive messages.
+  bool HasDriveCountChanged();
+
   // ---- skins (Skins.cpp) ----
   static constexpr UINT kSkinMenuFirst = 3780;
   static constexpr UINT kSkinGalleryCommand = 3799;
@@ -354,4 +359,5 @@ class CRaradaDoApp : public CWinApp {
   std::vector<CPathInfo*> m_skins;
   HCURSOR m_programCursors[3] = {};
   HICON m_programIcon = nullptr;
+  int m_driveCount = 0;
 };

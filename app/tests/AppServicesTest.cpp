@@ -78,6 +78,12 @@ TEST(AppAllocator, WrongCallsAreReportedAndIgnored) {
   EXPECT_EQ(GetGlobalMemoryTotal(4), 0);
 }
 
+TEST(AppServices, TheDriveCountIsReportedOnlyWhenItChanged) {
+  CRaradaDoApp app;
+  EXPECT_TRUE(app.HasDriveCountChanged());  // none were counted before
+  EXPECT_FALSE(app.HasDriveCountChanged());
+}
+
 TEST(AppVersion, WindowsVersionNumbers) {
   struct Case {
     DWORD major, minor, build, platform;
