@@ -1,11 +1,15 @@
 #include "app/AppServices.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 
+#include "app/LibraryRestore.h"
 #include "app/Raradado.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "app/detail/AppStrings.h"
 #include "foundation/OvString.h"
 #include "platform/win32/base/Errors.h"
@@ -28,7 +32,8 @@ constexpr size_t kVirtualFrom = 57600;
 // obtained (with the 24 extra) and the type.
 constexpr size_t kHeader = 16;
 
-long g_totals[kGlobalMemoryTypes] = {};
+// Decoders, encoders and effects allocate on their own threads.
+std::atomic<long> g_totals[kGlobalMemoryTypes] = {};
 
 int Show(const wchar_t* text, UINT type, UINT id) {
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) return app->DoMessageBox(text, type, id);
@@ -108,7 +113,7 @@ void MyFreeGlobalPtr(void* pointer, int size, int type) {
     g_totals[type] -= static_cast<long>(bytes);
 }
 
-long GetGlobalMemoryTotal(int type) { return CountedType(type) ? g_totals[type] : 0; }
+long GetGlobalMemoryTotal(int type) { return CountedType(type) ? g_totals[type].load() : 0; }
 
 int GetWindowsVersion(const OSVERSIONINFOW& v) {
   const DWORD build = v.dwBuildNumber & 0xFFFF;
@@ -190,6 +195,35 @@ int LaunchProcess(HWND owner, const wchar_t* file, const std::vector<std::wstrin
   if (Show(question, MB_YESNO | MB_ICONQUESTION | 0x20000000, 64523) != IDYES) return eLaunchDeclined;
   const wchar_t* verb = elevate ? L"runas" : L"open";
   return ShellStart(owner, verb, file, parameters, folder, show) ? eLaunchElevated : eLaunchFailed;
+}
+
+namespace {
+std::atomic<ILibraryRestore*> g_libraryRestore{nullptr};
+}  // namespace
+
+ILibraryRestore* SetLibraryRestore(ILibraryRestore* restore) { return g_libraryRestore.exchange(restore); }
+ILibraryRestore* GetLibraryRestore() { return g_libraryRestore.load(); }
+
+bool CRaradaDoApp::RestoreDatabaseOnStart() {
+  COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  const std::wstring backup = static_cast<const wchar_t*>(user.GetString(L"OVDB", L"RestoreOnStart", L"-"));
+  ILibraryRestore* restore = GetLibraryRestore();
+  bool restored = false;
+  if (!backup.empty() && backup != L"-") {
+    if (restore == nullptr) {
+      // Kept for a build that can restore.
+      LogNotAvailable(L"Library restore");
+      return false;
+    }
+    // The request is taken back first: a restore that ends the program
+    // must not run again at every start.
+    user.WriteString(L"OVDB", L"RestoreOnStart", L"");
+    user.Save();
+    restored = restore->RestoreLibrary(backup.c_str());
+    ShowSplash();
+  }
+  if (restore != nullptr && restore->DeleteAllOnStart()) ShowSplash();
+  return restored;
 }
 
 bool CRaradaDoApp::HasDriveCountChanged() {

@@ -235,6 +235,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   SetSplashText(L"Validate and load skin elements");
   if (!ValidateSkin()) return Fail(L"skin");
   LoadCursorsAndIcons();
+  RestoreDatabaseOnStart();
 
   StartDatabaseThread();
 

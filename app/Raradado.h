@@ -240,6 +240,11 @@ class CRaradaDoApp : public CWinApp {
   int GetMajorVersion() const { return m_majorVersion; }
   CString GetPlaylistTerm(bool plural);
 
+  // ---- the library's restore at start (AppServices.cpp) ----
+  // Carries out a restore request of the user's own program ini; false
+  // when there was none or nobody can restore (the request then stays).
+  bool RestoreDatabaseOnStart();
+
   // ---- services (AppServices.cpp) ----
   // True when the number of logical drives differs from the one seen last
   // (none at construction); the main window asks on its drive messages.

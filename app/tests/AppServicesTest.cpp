@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "app/LibraryRestore.h"
 #include "app/Raradado.h"
+#include "app/tests/AppTestSupport.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/dialogs/Dialogs.h"
 
@@ -82,6 +86,47 @@ TEST(AppServices, TheDriveCountIsReportedOnlyWhenItChanged) {
   CRaradaDoApp app;
   EXPECT_TRUE(app.HasDriveCountChanged());  // none were counted before
   EXPECT_FALSE(app.HasDriveCountChanged());
+}
+
+class TestRestore : public ILibraryRestore {
+ public:
+  bool RestoreLibrary(const wchar_t* backup) override {
+    backups.emplace_back(backup);
+    return true;
+  }
+  bool DeleteAllOnStart() override { return false; }
+  std::vector<std::wstring> backups;
+};
+
+void SetRequest(bool common, const wchar_t* value) {
+  COVIniFile ini = common ? OvConfigurationManager::GetInstance()->OpenCommonProgramIni()
+                          : OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ini.WriteString(L"OVDB", L"RestoreOnStart", value);
+  ASSERT_TRUE(ini.Save());
+}
+
+TEST(AppServices, OnlyTheUsersOwnRestoreRequestIsCarriedOut) {
+  CRaradaDoApp app;
+  // Without the library maintenance the request waits.
+  SetRequest(false, L"C:\\Backups\\mine.fbk");
+  EXPECT_FALSE(app.RestoreDatabaseOnStart());
+  EXPECT_EQ(app_test::IniValue(app_test::UserIniHost(), "OVDB", "RestoreOnStart"), "C:\\Backups\\mine.fbk");
+
+  TestRestore restore;
+  SetLibraryRestore(&restore);
+  EXPECT_TRUE(app.RestoreDatabaseOnStart());
+  ASSERT_EQ(restore.backups.size(), 1u);
+  EXPECT_EQ(restore.backups[0], L"C:\\Backups\\mine.fbk");
+  EXPECT_EQ(app_test::IniValue(app_test::UserIniHost(), "OVDB", "RestoreOnStart"), "");
+  EXPECT_FALSE(app.RestoreDatabaseOnStart());  // done once
+  app.CloseSplash();  // the restore shows the splash
+
+  // A request in the all-users file is someone else's: nothing is restored.
+  SetRequest(true, L"C:\\Shared\\other.fbk");
+  EXPECT_FALSE(app.RestoreDatabaseOnStart());
+  EXPECT_EQ(restore.backups.size(), 1u);
+  SetRequest(true, nullptr);
+  SetLibraryRestore(nullptr);
 }
 
 TEST(AppVersion, WindowsVersionNumbers) {
