@@ -205,8 +205,7 @@ bool CRaradaDoApp::ApplyConfigEntry(const wchar_t* text) {
   size_t at = 0;
   std::wstring section, key, value;
   if (!ReadWord(entry, at, section) || !ReadWord(entry, at, key) || !ReadWord(entry, at, value)) return false;
-  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenCommonIni(L"Installation.ini", 0);
-  return ini.WriteString(section.c_str(), key.c_str(), value.c_str()) && ini.Save();
+  return WriteConfigString(section.c_str(), key.c_str(), value.c_str()) != FALSE;
 }
 
 bool CRaradaDoApp::IsSplashWanted() {

@@ -5,6 +5,8 @@
 #include <cwchar>
 
 #include "app/AppSeams.h"
+#include "app/FeatureDefinition.h"
+#include "app/JorvoConfigIni.h"
 #include "config/ConfigurationManager.h"
 #include "config/CRMDataManager.h"
 #include "config/IniFile.h"
@@ -58,7 +60,10 @@ bool HostIsRunning() { return g_app != nullptr && g_app->IsRunning(); }
 void HostCloseSplash() {
   if (g_app != nullptr) g_app->CloseSplash();
 }
-OvOSAL::OvString HostProgramText() { return OvOSAL::OvString(L"sonvera"); }
+OvOSAL::OvString HostProgramText() {
+  if (g_app == nullptr) return OvOSAL::OvString(L"sonvera");
+  return OvOSAL::OvString(static_cast<const wchar_t*>(g_app->GetProgramText()));
+}
 
 // The start-up's trace channel: "Application.log" in the all-users
 // configuration folder, one block per traced function.
@@ -98,6 +103,9 @@ CRaradaDoApp::~CRaradaDoApp() {
   CBaseInformationDlg<>::SaveStoredAnswers();
   CBaseInformationDlg<>::DestroyStoredAnswers();
   delete m_pGuiUtils;
+  ClearSkinList();
+  // Imports what outside programs changed in their copies.
+  delete m_pInstallConfig;
   DeleteCriticalSection(&m_mainWindowLock);
   if (g_app == this) g_app = nullptr;
 }
@@ -161,10 +169,11 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   host.getProgramText = &HostProgramText;
   CBaseInformationDlg<>::SetHost(host);
 
+  GetInstallConfig();
   // The program's own folder decides whether it runs from a disc.
-  const OvOSAL::OvString programPath = GetProgramFilePath();
-  if (programPath.GetLength() >= 3) {
-    const std::wstring root = std::wstring(static_cast<const wchar_t*>(programPath)).substr(0, 3);
+  const std::wstring programPath = GetProgramPath();
+  if (programPath.size() >= 3) {
+    const std::wstring root = programPath.substr(0, 3);
     m_fromCD = GetDriveTypeW(root.c_str()) == DRIVE_CDROM;
   }
   m_osVersion.dwOSVersionInfoSize = sizeof(m_osVersion);
@@ -181,7 +190,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   // The runtime's character classes and collation follow the user's locale.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_COLLATE, "");
-  SetCrashGuardNames(L"sonvera", L"ORVEL");
+  SetCrashGuardNames(GetProgramText(), L"ORVEL");
   CCRMDataManager::GetInstance();
 
   ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
@@ -191,10 +200,12 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   UTLogPrintf(scope, L"NO EXIT Application");
   StartReceiving();
   if (!RegisterWindowClass()) return Fail(L"window class");
-  wchar_t version[48];
-  swprintf(version, 48, L"%i.%i.%i.%i", SONVERA_VERSION_MAJOR, SONVERA_VERSION_MINOR, SONVERA_VERSION_PATCH, 0);
-  m_versionText = version;
+  InitLogAndFolders();
+  ReadProgramVersion();
   FirstStartReset();
+  // The conversion defaults take the feature definition's encoder set once
+  // they exist.
+  LogNotAvailable(L"Default encoder set");
 
   SetSplashText(L"Load shortcuts and default values");
   LoadSettings();
@@ -223,6 +234,8 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
 
   SetSplashText(L"Validate and load skin elements");
   if (!ValidateSkin()) return Fail(L"skin");
+  LoadCursorsAndIcons();
+  RestoreDatabaseOnStart();
 
   StartDatabaseThread();
 
@@ -285,24 +298,14 @@ void CRaradaDoApp::FirstStartReset() {
     WriteProfileString(L"GUI", nullptr, nullptr);
     WriteProfileInt(L"FirstStart", L"RegisteredAutoplay", 0);
     WriteProfileInt(L"FirstStart", L"CheckScreenSize", 0);
+    ApplyInstallUpdate();
+    CFeatureDefinition::GetInstance();
   }
   COVIniFile user = UserIni();
   if (user.GetUInt(L"FirstStart", L"BuildCount", 0) != kBuildCount) {
     user.WriteInt(L"FirstStart", L"BuildCount", static_cast<int>(kBuildCount));
     user.Save();
   }
-}
-
-void CRaradaDoApp::LoadSettings() { CDynamicRegistryBase::LoadAll(); }
-
-void CRaradaDoApp::SaveSettings() {
-  CDynamicRegistryBase::StoreAll();
-  // The all-users build count is written here, so the first-start reset
-  // runs once per installed build.
-  COVIniFile common = CommonIni();
-  common.WriteInt(L"FirstStart", L"BuildCount", static_cast<int>(kBuildCount));
-  common.Save();
-  UserIni().Save();
 }
 
 BOOL CRaradaDoApp::StartEngine(int which, const wchar_t* splashText, HANDLE readyEvent) {
@@ -328,19 +331,6 @@ BOOL CRaradaDoApp::WaitForVideoEngine(HANDLE readyEvent) {
     if (DoMessageBox(L"!!! Waiting for video engine TIMED OUT !!!", MB_RETRYCANCEL, 0) != IDRETRY) return FALSE;
     if (WaitForSingleObject(readyEvent, kVideoRetryWaitMs) == WAIT_OBJECT_0) return TRUE;
   }
-}
-
-BOOL CRaradaDoApp::ValidateSkin() {
-  // The default skin lies beside the program; without it no window can be
-  // built.
-  const OvOSAL::OvPath folder(OvOSAL::OvPath::eApplicationFolder, L"Skins\\Default");
-  const std::wstring surface = std::wstring(static_cast<const wchar_t*>(folder)) + L"Surface.ini";
-  if (folder.ToString().GetLength() == 0 || GetFileAttributesW(surface.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    StartupLog(L"The default skin is missing: %s", surface.c_str());
-    std::fprintf(stderr, "sonvera: the default skin is missing beside the program\n");
-    return FALSE;
-  }
-  return TRUE;
 }
 
 void CRaradaDoApp::StartDatabaseThread() {
@@ -383,6 +373,8 @@ BOOL CRaradaDoApp::Fail(const wchar_t* stage) {
 }
 
 void CRaradaDoApp::LogNotAvailable(const wchar_t* what) { StartupLog(L"%s: not available", what); }
+
+void CRaradaDoApp::LogStartup(const wchar_t* text) { StartupLog(L"%s", text); }
 
 void CRaradaDoApp::SetSplashText(const wchar_t* text) {
   if (text == nullptr) return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "foundation/ThreadEnvironment.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/Types.h"
@@ -18,6 +19,9 @@
 
 class CDialog;
 class CJorvoCommunicator;
+class CJorvoConfigIni;
+class CPathInfo;
+class COV_Menu;
 class CSplashDlg;
 class COVGUIUtils;
 class COvAPCManagerGUIThread;
@@ -156,9 +160,120 @@ class CRaradaDoApp : public CWinApp {
   // Waits for "VerifyInitDB"; false when it did not end in time.
   bool WaitForDatabase(DWORD milliseconds);
 
-  // Settings: every settings object, then the all-users build count.
+  // ---- settings (AppSettings.cpp) ----
+  // The application's own settings from the all-users program ini (programs
+  // to run from the user's own file), then every settings object.
   void LoadSettings();
-  void SaveSettings();
+  // Writes them back; false (and a log line) when a file refused the save.
+  bool SaveSettings();
+  // The four play-engine values of "DSound", "FileBufferSize" rounded.
+  void LoadDSoundSettings();
+  CAppSettings& Settings() { return m_settings; }
+  const CAppSettings& Settings() const { return m_settings; }
+  // Makes `folder` (null or empty: the default skin) the current skin when
+  // it has a "Surface.ini"; false after a message when not even the
+  // default skin has one.
+  bool SelectSkinFolder(const wchar_t* folder);
+
+  // ---- folders (AppFolders.cpp) ----
+  bool InitLogAndFolders();
+  bool InitDefaultFolders();
+  // True when the stored folder was used, false when the fallback was made.
+  bool InitTempFolder();
+  // The temporary folder (Windows form, ending "\").
+  const std::wstring& GetTempPath() const { return m_tempFolder; }
+  CString GetMyMusicFolder() const;
+  // "My Music", "My Photos", "My Videos", "Library" (index 0 to 3).
+  const std::wstring& GetMediaFolder(int index) const;
+  BOOL GetSpecialFolderPath(wchar_t* buffer, int csidl);
+  bool GetBurnDataFolder(std::wstring& path);
+  const wchar_t* GetProgramPath();
+  // Creates the folder, or empties it when it exists. Only the program's
+  // own folders (temporary and media folders, or below them) are emptied.
+  BOOL CreateOrEmptyFolder(const wchar_t* path);
+  const std::wstring& GetLogFilePath() const { return m_logFilePath; }
+  DWORD GetTroubleShooting() const { return m_troubleShooting; }
+  const std::wstring& GetCDBaseFolder() const { return m_cdBaseFolder; }
+
+  // ---- the all-users program ini (AppConfig.cpp), opened per call ----
+  int GetProfileIniInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
+  CString GetProfileIniString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue);
+  DWORD GetProfileIniStringToBuffer(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue, LPWSTR buffer,
+                                    DWORD size);
+  BOOL WriteProfileIniInt(LPCTSTR section, LPCTSTR entry, int value);
+  BOOL WriteProfileIniString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
+  UINT GetProfileIniUInt(LPCTSTR section, LPCTSTR entry, UINT defaultValue);
+  BOOL WriteProfileIniUInt(LPCTSTR section, LPCTSTR entry, UINT value);
+  double GetProfileIniDouble(LPCTSTR section, LPCTSTR entry, double defaultValue);
+  BOOL WriteProfileIniDouble(LPCTSTR section, LPCTSTR entry, double value);
+  BOOL GetProfileIniBinary(LPCTSTR section, LPCTSTR entry, void* buffer, UINT* size);
+  BOOL WriteProfileIniBinary(LPCTSTR section, LPCTSTR entry, const void* data, UINT size);
+
+  // ---- the installation configuration (AppConfig.cpp) ----
+  // "Install.cfg" beside the program under "Installation.ini" in the
+  // all-users configuration folder (owner-only); opened on first use.
+  CJorvoConfigIni& GetInstallConfig();
+  CString GetConfigString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue);
+  virtual DWORD GetConfigStringToBuffer(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue, LPWSTR buffer,
+                                        DWORD size);
+  // 0 when the configuration is not loaded.
+  virtual BOOL WriteConfigString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
+  UINT GetConfigUInt(LPCTSTR section, LPCTSTR entry, UINT defaultValue);
+  BOOL WriteConfigUInt(LPCTSTR section, LPCTSTR entry, UINT value);
+  int GetConfigInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
+  BOOL WriteConfigInt(LPCTSTR section, LPCTSTR entry, int value);
+  BOOL GetConfigBinary(LPCTSTR section, LPCTSTR entry, void* buffer, UINT* size);
+  BOOL WriteConfigBinary(LPCTSTR section, LPCTSTR entry, const void* data, UINT size);
+  // Merges a pending "Install.upd" beside the program and deletes it.
+  bool ApplyInstallUpdate();
+  int ExportConfigCopy(std::wstring& path);
+  bool ImportConfigCopies(int id, bool remove);
+  void RefreshConfigCopies(int id);
+  bool GetConfigCopyPath(int id, std::wstring& path);
+
+  // ---- identity (AppConfig.cpp) ----
+  CString GetProgramText();
+  void ReadProgramVersion();
+  CString GetVersionString();
+  // The version without its last part and its last point: 17.0.2.54 gives 17.02.
+  CString GetShortVersion();
+  int GetMajorVersion() const { return m_majorVersion; }
+  CString GetPlaylistTerm(bool plural);
+
+  // ---- the library's restore at start (AppServices.cpp) ----
+  // Carries out a restore request of the user's own program ini; false
+  // when there was none or nobody can restore (the request then stays).
+  bool RestoreDatabaseOnStart();
+
+  // ---- services (AppServices.cpp) ----
+  // True when the number of logical drives differs from the one seen last
+  // (none at construction); the main window asks on its drive messages.
+  bool HasDriveCountChanged();
+
+  // ---- skins (Skins.cpp) ----
+  static constexpr UINT kSkinMenuFirst = 3780;
+  static constexpr UINT kSkinGalleryCommand = 3799;
+  void ScanSkins();
+  // Fills the skin menu (rescanned), the current skin checked; true when
+  // the menu has more than one item.
+  int BuildSkinGalleryMenu(COV_Menu& menu);
+  void ClearSkinList();
+  int GetSkinCount() const { return static_cast<int>(m_skins.size()); }
+  const CPathInfo* GetSkinEntry(int index) const;
+  const wchar_t* GetSkinFolderOfEntry(int index) const;
+  // The skin folder setting with a trailing separator.
+  std::wstring GetCurrentSkinFolder() const;
+  void GetSkinSurfaceIniPath(wchar_t* buffer) const;
+  void LoadCursorsAndIcons();
+  HCURSOR GetProgramCursor(int index) const { return index >= 0 && index < 3 ? m_programCursors[index] : nullptr; }
+  HICON GetProgramIcon() const { return m_programIcon; }
+  bool GetTutorialVideoName(int index, std::wstring& name);
+  struct STutorialVideo {
+    int kind = 0;  // 0 file found, 1 embedded item, 2 link, 3 numbered item
+    std::wstring text;
+    unsigned number = 0;
+  };
+  bool GetTutorialVideo(int index, STutorialVideo& video, bool searchCDDrives);
 
  private:
   // Stages of GuardedInitInstance that have more than a line.
@@ -167,10 +282,14 @@ class CRaradaDoApp : public CWinApp {
   BOOL StartEngine(int which, const wchar_t* splashText, HANDLE readyEvent);
   BOOL WaitForVideoEngine(HANDLE readyEvent);
   BOOL ValidateSkin();
+  bool FindTutorialFile(std::wstring& path, bool searchCDDrives);
+  bool SettleMediaFolder(int index, const std::wstring& fallback);
   void StartDatabaseThread();
   static DWORD WINAPI VerifyInitDBThread(LPVOID app);
   void StopEngine(int which);
   void LogNotAvailable(const wchar_t* what);
+  // A line of the start-up log (while the start-up runs).
+  void LogStartup(const wchar_t* text);
   // Ends the start-up as failed (the program's exit code becomes 1).
   BOOL Fail(const wchar_t* stage);
   // Takes this instance's share of the instance lock; the server is stopped
@@ -232,4 +351,18 @@ class CRaradaDoApp : public CWinApp {
   HANDLE m_instanceLock = INVALID_HANDLE_VALUE;
   bool m_shutDown = false;
   int m_exitCode = 0;
+
+  CAppSettings m_settings;
+  CJorvoConfigIni* m_pInstallConfig = nullptr;
+  std::wstring m_programPath;
+  std::wstring m_tempFolder;
+  std::wstring m_cdBaseFolder;
+  std::wstring m_mediaFolders[4];
+  std::wstring m_logFilePath;
+  DWORD m_troubleShooting = 0;
+  int m_majorVersion = 0;
+  std::vector<CPathInfo*> m_skins;
+  HCURSOR m_programCursors[3] = {};
+  HICON m_programIcon = nullptr;
+  int m_driveCount = 0;
 };

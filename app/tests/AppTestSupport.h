@@ -1,15 +1,22 @@
 #pragma once
-// Shared by the application object's tests: the template of their test main
-// windows and environment lookups.
+// What the application object's tests share: the template of their test
+// main windows, environment lookups, host paths of the program's files, and
+// Python's configparser as the judge of what the program stored.
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "config/ConfigurationManager.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/system/Environment.h"
 #include "platform/win32/user/Window.h"
 
 namespace apptest {
+
 
 // A plain captioned popup, the template of every test main window.
 inline std::vector<BYTE> MainWindowTemplate() {
@@ -27,6 +34,38 @@ inline std::wstring Env(const wchar_t* name) {
   wchar_t buffer[4096];
   const DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
   return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
+}
+
+
+inline std::string Host(const wchar_t* windowsPath) {
+  std::string host;
+  sonvera::win32::MapToHostPath(windowsPath, sonvera::win32::MapPurpose::Existing, host);
+  return host;
+}
+inline std::string Host(const std::wstring& windowsPath) { return Host(windowsPath.c_str()); }
+
+inline std::string UserIniHost() {
+  return Host(static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetUserProgramIni().ToString()));
+}
+inline std::string CommonIniHost() {
+  return Host(static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetCommonProgramIni().ToString()));
+}
+
+// The value of one key, "<missing>" when the file or the key is not there.
+inline std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
+  const std::string script =
+      "import configparser,sys\n"
+      "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+      "c.optionxform=str\n"
+      "raw=open(sys.argv[1],'rb').read()\n"
+      "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+      "c.read_string(text)\n"
+      "print(c.get(sys.argv[2],sys.argv[3],fallback='<missing>'))\n";
+  auto r = sonvera::testing::RunTool({"python3", "-c", script, file, section, key});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
 }
 
 }  // namespace apptest

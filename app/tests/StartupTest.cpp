@@ -15,6 +15,7 @@
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
 #include "app/tests/AppTestSupport.h"
+#include "config/CRMCounterMaps.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "database/DBDesign.h"
@@ -30,35 +31,10 @@ namespace {
 namespace res = sonvera::win32::res;
 using sonvera::testing::RunTool;
 
-std::string Host(const wchar_t* windowsPath) {
-  std::string host;
-  sonvera::win32::MapToHostPath(windowsPath, sonvera::win32::MapPurpose::Existing, host);
-  return host;
-}
-
-std::string UserIniHost() {
-  return Host(static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetUserProgramIni().ToString()));
-}
-std::string CommonIniHost() {
-  return Host(static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetCommonProgramIni().ToString()));
-}
-
-// Python's configparser as the judge of what the program stored.
-std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
-  const std::string script =
-      "import configparser,sys\n"
-      "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
-      "c.optionxform=str\n"
-      "raw=open(sys.argv[1],'rb').read()\n"
-      "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
-      "c.read_string(text)\n"
-      "print(c.get(sys.argv[2],sys.argv[3],fallback='<missing>'))\n";
-  auto r = RunTool({"python3", "-c", script, file, section, key});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::string out = r.out;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+using apptest::CommonIniHost;
+using apptest::Host;
+using apptest::IniValue;
+using apptest::UserIniHost;
 
 // A process whose environment points Firebird at a folder below this test's
 // root: the engine's private server (its command line names no folder).
@@ -280,6 +256,50 @@ TEST_F(AppStartup, FirstStartResetRunsOnlyForANewBuild) {
     EXPECT_EQ(IniValue(UserIniHost(), "FirstStart", "BuildCount"), "47");
     EXPECT_EQ(IniValue(CommonIniHost(), "FirstStart", "BuildCount"), "47");
   }
+}
+
+TEST_F(AppStartup, AWholeRunStoresItsSettingsForTheNextStart) {
+  {
+    COVIniFile common = OvConfigurationManager::GetInstance()->OpenCommonProgramIni();
+    common.WriteString(L"Explorer", L"NavigatorList", L"2952");
+    common.WriteString(L"DSound", L"FileBufferSize", L"100000");
+    ASSERT_TRUE(common.Save());
+  }
+  EXPECT_TRUE(RunApp());
+  EXPECT_EQ(IniValue(CommonIniHost(), "Explorer", "NavigatorList"), "2951");
+  EXPECT_EQ(IniValue(CommonIniHost(), "DSound", "FileBufferSize"), "98304");
+  EXPECT_EQ(IniValue(CommonIniHost(), "DSound", "DSBufferSize"), "352800");
+  EXPECT_EQ(IniValue(CommonIniHost(), "DAC_DRIVE0", "maxParanoid"), "20");
+  EXPECT_EQ(IniValue(CommonIniHost(), "DiscLookup", "ClientHost"), "");
+  const std::string skin = IniValue(UserIniHost(), "Path", "Skin-Path");
+  EXPECT_TRUE(skin.ends_with("\\Skins\\Default\\")) << skin;
+  const std::string temp = IniValue(UserIniHost(), "Path", "Temp");
+  EXPECT_TRUE(std::filesystem::is_directory(Host(std::wstring(temp.begin(), temp.end())))) << temp;
+}
+
+TEST_F(AppStartup, ARemovedSkinFolderFallsBackToTheDefaultSkin) {
+  {
+    COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    user.WriteString(L"Path", L"Skin-Path", L"C:\\Program Files\\sonvera\\Skins\\Removed\\");
+    ASSERT_TRUE(user.Save());
+  }
+  // The job queue's stage comes after the skin's: the skin's use is counted.
+  class SkinUseWatcher : public TestEngine {
+   public:
+    SkinUseWatcher() : TestEngine(TRUE) {}
+    BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) override {
+      defaultSkinUses = g_crmMapSkin.GetAmount(L"_Default");
+      return TestEngine::Start(app, readyEvent);
+    }
+    int defaultSkinUses = 0;
+  } jobs;
+  SetAppEngine(EAppEngine::JobQueue, &jobs);
+  std::vector<std::wstring> texts;
+  EXPECT_TRUE(RunApp(&texts));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), L"Load skin bitmaps"), texts.end());
+  EXPECT_GE(jobs.defaultSkinUses, 1);
+  const std::string skin = IniValue(UserIniHost(), "Path", "Skin-Path");
+  EXPECT_TRUE(skin.ends_with("\\Skins\\Default\\")) << skin;
 }
 
 }  // namespace

@@ -262,19 +262,23 @@ bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
     Sleep(10);
   }
   std::shared_ptr<IOVSplashScreenDialog> dialog = Splash();
+  bool fading = false;
   if (dialog && IsRunning()) {
     // A splash that starts its fade-out ends itself when the fade is over.
-    if (dialog->Show(false)) dialog->Close();
+    if (dialog->Show(false))
+      dialog->Close();
+    else
+      fading = true;
   }
   bool gaveUp = false;
   const DWORD steps = m_closeLimit / 10;
   // A fade-out ends the splash within its duration; when the request to
-  // fade could not reach the splash's thread (it was not yet taking
-  // messages), the splash is asked to end once more after that time.
+  // fade did not take (the splash's thread was not yet taking messages),
+  // the splash is asked to end once more after that time.
   const DWORD retryStep = std::min<DWORD>(steps / 2, 250);
   for (DWORD step = 1; IsRunning(); ++step) {
     Sleep(10);
-    if (step == retryStep && dialog) dialog->Close();
+    if (fading && step == retryStep && dialog) dialog->Close();
     if (step >= steps) {
       if (dialog) {
         dialog->SetStatusText(L"Close: wait timeout -> skip close!");

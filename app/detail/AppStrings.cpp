@@ -1,0 +1,53 @@
+#include "app/detail/AppStrings.h"
+
+#include <mutex>
+
+#include "platform/win32/resources/StringTable.h"
+
+namespace app_detail {
+
+namespace {
+const sonvera::win32::StringResource kStrings[] = {
+    {eStrPlaylist, L"Playliste"},
+    {eStrPlaylists, L"Playlisten"},
+    {eStrSurfaceMissing, L"\"surface.ini\" nicht gefunden im default Skinordner.\n\n Bitte installiere %s erneut!"},
+    {eStrSkinFileMissing, L"\"%s\" nicht gefunden im Skin-Ordner\n\" %s\".\n"},
+    {eStrMyPictures, L"Eigene Bilder"},
+    {eStrMyMusic, L"Eigene Musik"},
+    {eStrMyVideos, L"Eigene Videos"},
+    {33201, L"No global memory in MyAllocGlobalPtr\nfor type %d"},
+    {64523, L"F\u00fcr die folgende Aktion sind Administratorrechte erforderlich.%sWenn Sie diesen Dialog mit 'Ja' "
+            L"beantworten, wird Windows Sie fragen, ob das Programm \"%s\" vertrauensw\u00fcrdig ist. Um die Aktion "
+            L"ausf\u00fchren zu k\u00f6nnen,m\u00fcssen Sie den Programmstart zulassen.\n\nWollen Sie fortsetzen?"},
+    // Units of the byte counts.
+    {10152, L"Bytes"}, {10153, L"kB"}, {10154, L"MB"}, {10155, L"GB"}, {10156, L"TB"}, {10157, L"PB"},
+    {10158, L"EB"},
+    {10086, L"Bytes"}, {10087, L"KBytes"}, {10088, L"MBytes"}, {10089, L"GBytes"}, {10090, L"TBytes"},
+    {10091, L"PBytes"}, {10092, L"EBytes"},
+    {10094, L"Bytes"}, {10095, L"Kilobytes"}, {10096, L"Megabytes"}, {10097, L"Gigabytes"},
+    {10098, L"Terabytes"}, {10099, L"Petabytes"}, {10100, L"Exabytes"},
+    // Units of the durations.
+    {64755, L"d"}, {64756, L"h"}, {64757, L"min"}, {64758, L"s"},
+    {64754, L"Tag(e)"}, {64706, L"Stunde(n)"}, {64708, L"Minute(n)"}, {64707, L"Sekunde(n)"},
+};
+}  // namespace
+
+void EnsureAppStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const auto& entry : kStrings) {
+      wchar_t* text = nullptr;
+      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
+        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
+    }
+  });
+}
+
+OvOSAL::OvString LoadAppString(unsigned id) {
+  EnsureAppStrings();
+  wchar_t* text = nullptr;
+  const int length = ::LoadStringW(nullptr, id, reinterpret_cast<LPWSTR>(&text), 0);
+  return length > 0 ? OvOSAL::OvString(text, length) : OvOSAL::OvString();
+}
+
+}  // namespace app_detail
