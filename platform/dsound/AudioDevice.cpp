@@ -284,6 +284,29 @@ std::vector<DeviceInfo> EnumerateOutputDevices() {
   return list;
 }
 
+std::vector<DeviceInfo> EnumerateInputDevices(int* defaultIndex) {
+  std::vector<DeviceInfo> list;
+  if (defaultIndex) *defaultIndex = -1;
+  if (!Host().ok) return list;
+  const int count = Pa_GetDeviceCount();
+  const int def = Pa_GetDefaultInputDevice();
+  for (int i = 0; i < count; ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (!info || info->maxInputChannels <= 0) continue;
+    DeviceInfo d;
+    d.kind = DeviceKind::PortAudio;
+    d.name = FromUtf8(info->name);
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    d.module = FromUtf8(api ? api->name : "");
+    d.portAudioIndex = i;
+    d.guid = GuidFromName(d.kind, L"in:" + d.name);
+    d.channels = info->maxInputChannels;
+    if (i == def && defaultIndex) *defaultIndex = int(list.size());
+    list.push_back(d);
+  }
+  return list;
+}
+
 DeviceInfo DefaultOutputDevice() {
   std::string path;
   bool null = false;

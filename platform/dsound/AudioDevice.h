@@ -46,6 +46,7 @@ struct DeviceInfo {
   std::wstring module;  // its module string: the host API, "null", the file path
   GUID guid{};          // derived from kind and name
   int portAudioIndex = -1;
+  int channels = 2;  // the most channels the device takes
   std::string path;  // File: the host path written
   // File: the most data bytes written; a RIFF size is 32 bits, so the
   // default stops the file below 4 GiB.
@@ -60,6 +61,9 @@ constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
 // SONVERA_AUDIO names a file. PortAudio's probing (ALSA, JACK) is silenced.
 std::vector<DeviceInfo> EnumerateOutputDevices();
 DeviceInfo DefaultOutputDevice();
+// PortAudio's capture devices (kind PortAudio), in PortAudio's order, and
+// the index of the default one in that list (-1: none).
+std::vector<DeviceInfo> EnumerateInputDevices(int* defaultIndex = nullptr);
 // A device from its GUID (false for an unknown one).
 bool FindOutputDevice(const GUID& guid, DeviceInfo* out);
 // The null and file devices by their own constructors (for tests and the

@@ -139,7 +139,6 @@ class DirectSoundObject final : public IDirectSound8 {
   STDMETHODIMP DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** duplicate) override;
   STDMETHODIMP SetCooperativeLevel(HWND, DWORD level) override {
     if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
-    std::lock_guard<std::mutex> lock(lock_);
     level_ = level;
     return DS_OK;
   }
@@ -201,7 +200,7 @@ class DirectSoundObject final : public IDirectSound8 {
   std::unique_ptr<Device> device_;
   Mixer mixer_;
   OutputFormat format_;
-  DWORD level_ = 0;
+  std::atomic<DWORD> level_{0};  // read by buffers without the API lock
   PrimaryBuffer* primary_ = nullptr;
   std::vector<SecondaryBuffer*> secondaries_;
 };

@@ -106,6 +106,25 @@ TEST(AudioDevice, ProbingPrintsNothing) {
   EXPECT_NE(r.out.find("ok\n"), std::string::npos);
 }
 
+TEST(AudioDevice, AKilledProgramLeavesAReadableFile) {
+  const std::string path = sonvera::testing::TestRoot() + "/killed.wav";
+  const auto r = sonvera::testing::RunTool({"timeout", "-s", "KILL", "2", DSOUND_PROBE, "play"}, {},
+                                           {"SONVERA_AUDIO=file:" + path});
+  ASSERT_TRUE(r.started);
+  EXPECT_NE(r.exitCode, 0);  // killed while playing
+  const std::string bytes = ReadFile(path);
+  ASSERT_GE(bytes.size(), 44u);
+  const uint32_t data = Le32(bytes, 40);
+  EXPECT_GT(data, 0u);
+  EXPECT_EQ(Le32(bytes, 4), 36 + data);
+  // Killed between writing a pass and its sizes at worst: one pass more.
+  EXPECT_GE(bytes.size(), 44u + data);
+  EXPECT_LE(bytes.size(), 44u + data + 441 * 4);
+  const auto info = sonvera::testing::RunTool({"sox", "--i", "-s", path});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_EQ(std::stoul(info.out), data / 4);
+}
+
 TEST(AudioDevice, NullDeviceRunsOnTheMonotonicClock) {
   auto device = Device::Open(NullDeviceInfo());
   Ramp ramp;
