@@ -139,7 +139,12 @@ class DirectSoundObject final : public IDirectSound8 {
   STDMETHODIMP DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** duplicate) override;
   STDMETHODIMP SetCooperativeLevel(HWND, DWORD level) override {
     if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
+    // Writing the primary buffer cannot be had on an emulated driver.
+    if (level == DSSCL_WRITEPRIMARY) return DSERR_UNSUPPORTED;
+    std::lock_guard<std::mutex> lock(lock_);
     level_ = level;
+    // Buffers played before the level was set are heard from now on.
+    if (wanted_) EnsureRunning();
     return DS_OK;
   }
   STDMETHODIMP Compact() override { return level_ >= DSSCL_PRIORITY ? DS_OK : DSERR_PRIOLEVELNEEDED; }
@@ -162,9 +167,12 @@ class DirectSoundObject final : public IDirectSound8 {
   std::mutex& ApiLock() { return lock_; }
   DWORD Level() const { return level_; }
   // Starts the device on first use; false if it cannot run (or failed).
+  // Until a cooperative level is set, Play succeeds but nothing is heard:
+  // the device starts once the level is set. Called with the API lock.
   bool EnsureRunning() {
     if (device_->Failed()) return false;
-    if (device_->Started()) return true;
+    wanted_ = true;
+    if (device_->Started() || level_ == 0) return true;
     return device_->Start(format_, &mixer_);
   }
   HRESULT ChangeFormat(const OutputFormat& format) {
@@ -201,6 +209,7 @@ class DirectSoundObject final : public IDirectSound8 {
   Mixer mixer_;
   OutputFormat format_;
   std::atomic<DWORD> level_{0};  // read by buffers without the API lock
+  bool wanted_ = false;           // a buffer was played
   PrimaryBuffer* primary_ = nullptr;
   std::vector<SecondaryBuffer*> secondaries_;
 };
@@ -385,8 +394,9 @@ class PrimaryBuffer final : public BufferBase {
     return DS_OK;
   }
   STDMETHODIMP Lock(DWORD, DWORD, LPVOID*, LPDWORD, LPVOID*, LPDWORD, DWORD) override {
-    // Writing the primary buffer directly is not offered: the mix is ours.
-    return owner_->Level() < DSSCL_WRITEPRIMARY ? DSERR_PRIOLEVELNEEDED : DSERR_UNSUPPORTED;
+    // Only DSSCL_WRITEPRIMARY may write the primary buffer, and an emulated
+    // driver does not grant that level.
+    return DSERR_PRIOLEVELNEEDED;
   }
   STDMETHODIMP Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return DSERR_INVALIDCALL; }
   STDMETHODIMP Play(DWORD reserved, DWORD priority, DWORD flags) override {

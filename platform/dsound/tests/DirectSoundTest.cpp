@@ -501,6 +501,33 @@ TEST_F(DirectSoundTest, PrimaryBufferSetFormatNeedsPriority) {
   EXPECT_EQ(s[100], 2000);
 }
 
+TEST(DirectSoundLevel, NothingIsHeardUntilACooperativeLevelIsSet) {
+  const std::string path = sonvera::testing::TestRoot() + "/level.wav";
+  setenv("SONVERA_AUDIO", ("file:" + path).c_str(), 1);
+  sonvera::audio::TestClock clock;
+  IDirectSound* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+  WAVEFORMATEX f = Pcm();
+  DSBUFFERDESC desc{sizeof desc, DSBCAPS_GETCURRENTPOSITION2, 4410 * kBlock, 0, &f, {}};
+  IDirectSoundBuffer* b = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  clock.Advance(1000);
+  DWORD play = 1;
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 0u);
+  EXPECT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_WRITEPRIMARY), DSERR_UNSUPPORTED);  // emulated
+  EXPECT_EQ(ds->SetCooperativeLevel(nullptr, 0), DSERR_INVALIDPARAM);
+  ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK);
+  clock.Advance(1000);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 1000 * kBlock);
+  b->Release();
+  ds->Release();
+  unsetenv("SONVERA_AUDIO");
+  EXPECT_EQ(Samples(path).size(), 1000u * 2);
+}
+
 TEST(DirectSoundEnumerate, PrimaryDriverFirstThenDevicesWithStableGuids) {
   setenv("SONVERA_AUDIO", "null", 1);
   struct Entry {
@@ -553,6 +580,7 @@ TEST(DirectSoundRealTime, DeviceThreadNeitherWaitsNorAllocates) {
   setenv("SONVERA_AUDIO", "null", 1);
   IDirectSound* ds = nullptr;
   ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+  ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK);
   WAVEFORMATEX f = Pcm(1, 22050, 8);  // resampled, converted and mixed
   DSBUFFERDESC desc{sizeof desc, DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME, 22050, 0, &f, {}};
   IDirectSoundBuffer* b = nullptr;

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   DirectSoundEnumerateW(&Print, nullptr);
   IDirectSound* ds = nullptr;
   if (FAILED(DirectSoundCreate(nullptr, &ds, nullptr))) return 1;
+  if (FAILED(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY))) return 5;
   WAVEFORMATEX f{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
   DSBUFFERDESC desc{sizeof desc, DSBCAPS_GETCURRENTPOSITION2, 44100, 0, &f, {}};
   IDirectSoundBuffer* b = nullptr;
