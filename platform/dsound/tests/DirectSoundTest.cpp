@@ -351,6 +351,39 @@ TEST_F(DirectSoundTest, ABufferPlayedOnceStopsAtItsEnd) {
   EXPECT_EQ(s[2 * 1000], 0);
 }
 
+TEST_F(DirectSoundTest, ADuplicateSharesTheDataButHasItsOwnCursor) {
+  const DWORD frames = 4410, bytes = frames * kBlock;
+  IDirectSoundBuffer* a = Make(bytes);
+  Fill(a, bytes, [](DWORD i, int) { return int16_t(i); });
+  IDirectSoundBuffer* b = nullptr;
+  ASSERT_EQ(ds_->DuplicateSoundBuffer(a, &b), DS_OK);
+  IDirectSoundBuffer8* b8 = nullptr;
+  ASSERT_EQ(b->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void**>(&b8)), S_OK);
+  b8->Release();
+  ASSERT_EQ(b->SetCurrentPosition(1000 * kBlock), DS_OK);
+  ASSERT_EQ(a->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  clock_.Advance(10);
+  DWORD pa = 0, pb = 0;
+  a->GetCurrentPosition(&pa, nullptr);
+  b->GetCurrentPosition(&pb, nullptr);
+  EXPECT_EQ(pa, 10 * kBlock);
+  EXPECT_EQ(pb, 1010 * kBlock);
+  // The primary buffer cannot be duplicated.
+  DSBUFFERDESC desc{sizeof desc, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr, {}};
+  IDirectSoundBuffer* primary = nullptr;
+  ASSERT_EQ(ds_->CreateSoundBuffer(&desc, &primary, nullptr), DS_OK);
+  IDirectSoundBuffer* copy = nullptr;
+  EXPECT_EQ(ds_->DuplicateSoundBuffer(primary, &copy), DSERR_INVALIDCALL);
+  EXPECT_EQ(primary->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void**>(&copy)), E_NOINTERFACE);
+  primary->Release();
+  a->Release();
+  b->Release();
+  const auto s = Finish();
+  ASSERT_EQ(s.size(), 20u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(s[2 * i], int16_t(i + i + 1000)) << i;
+}
+
 TEST_F(DirectSoundTest, WithoutPosition2ThePlayCursorIsAtTheWriteCursor) {
   IDirectSoundBuffer* b = Make(4410 * kBlock, 0);
   ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
