@@ -1,0 +1,444 @@
+#include "platform/dsound/AudioDevice.h"
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <portaudio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/win32/base/Text.h"
+
+namespace sonvera::audio {
+namespace {
+
+// ---- Quiet PortAudio ------------------------------------------------------
+
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void QuietJack(const char*) {}
+
+struct PortAudioHost {
+  bool ok = false;
+  PortAudioHost() {
+    // ALSA reports every missing card and plugin while PortAudio probes, and
+    // the JACK client library every failed connection; neither is an error
+    // of ours. Nor should probing start a JACK server.
+    snd_lib_error_set_handler(&QuietAlsa);
+    jack_set_error_function(&QuietJack);
+    jack_set_info_function(&QuietJack);
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    ok = Pa_Initialize() == paNoError;
+  }
+  // Not terminated at exit: device threads of static objects may still run.
+};
+
+PortAudioHost& Host() {
+  static PortAudioHost host;
+  return host;
+}
+
+// ---- Name-derived GUIDs ---------------------------------------------------
+
+uint64_t Fnv1a(const std::string& text, uint64_t seed) {
+  uint64_t h = seed;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+GUID GuidFromName(DeviceKind kind, const std::wstring& name) {
+  const std::string key = std::to_string(int(kind)) + ":" + sonvera::win32::WideToUtf8(name);
+  const uint64_t a = Fnv1a(key, 0xcbf29ce484222325ull);
+  const uint64_t b = Fnv1a(key, 0x84222325cbf29ce4ull ^ a);
+  GUID g{};
+  g.Data1 = DWORD(a >> 32);
+  g.Data2 = WORD(a >> 16);
+  g.Data3 = WORD((a & 0x0FFF) | 0x5000);  // a name-based GUID
+  for (int i = 0; i < 8; ++i) g.Data4[i] = BYTE(b >> (56 - 8 * i));
+  g.Data4[0] = BYTE((g.Data4[0] & 0x3F) | 0x80);
+  return g;
+}
+
+std::wstring FromUtf8(const char* text) { return sonvera::win32::Utf8ToWide(text ? text : ""); }
+
+// ---- Monotonic pacing -----------------------------------------------------
+
+void AddNs(timespec& t, uint64_t ns) {
+  t.tv_nsec += long(ns % 1000000000ull);
+  t.tv_sec += time_t(ns / 1000000000ull);
+  if (t.tv_nsec >= 1000000000L) {
+    t.tv_nsec -= 1000000000L;
+    ++t.tv_sec;
+  }
+}
+
+// A device that pulls on a thread of its own, one period per period of the
+// monotonic clock.
+class PacedDevice : public Device {
+ protected:
+  using Device::Device;
+  ~PacedDevice() override { StopThread(); }
+  bool StartThread() override {
+    running_.store(true);
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+  void StopThread() override {
+    running_.store(false);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    const uint64_t periodNs = uint64_t(PeriodFrames()) * 1000000000ull / Format().rate;
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    while (running_.load(std::memory_order_acquire) && !Failed()) {
+      Pump(PeriodFrames());
+      AddNs(next, periodNs);
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+  }
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+class NullDevice final : public PacedDevice {
+ public:
+  using PacedDevice::PacedDevice;
+
+ protected:
+  bool OpenOutput(const OutputFormat&) override { return true; }
+  bool Deliver(const void*, uint32_t) override { return true; }
+};
+
+// Writes the mix as a canonical 44-byte-header WAV file. The RIFF and data
+// sizes are rewritten after every pass, so a program killed at any moment
+// leaves a file every reader opens; the file is never let grow past what a
+// 32-bit RIFF size can describe.
+class FileDevice final : public PacedDevice {
+ public:
+  using PacedDevice::PacedDevice;
+  ~FileDevice() override {
+    StopThread();
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ protected:
+  bool OpenOutput(const OutputFormat& format) override {
+    if (fd_ >= 0) {
+      // Started again: go on writing the same file, in the same format only.
+      return format == written_;
+    }
+    fd_ = ::open(Info().path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
+    written_ = format;
+    limit_ = Info().maxDataBytes ? std::min(Info().maxDataBytes, kMaxWavDataBytes) : kMaxWavDataBytes;
+    limit_ -= limit_ % format.BlockAlign();
+    uint8_t header[44] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0};
+    auto put16 = [&](int at, uint32_t v) { header[at] = uint8_t(v), header[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&](int at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
+    put16(20, WAVE_FORMAT_PCM_TAG);
+    put16(22, format.channels);
+    put32(24, format.rate);
+    put32(28, format.rate * format.BlockAlign());
+    put16(32, format.BlockAlign());
+    put16(34, format.bits);
+    std::memcpy(header + 36, "data", 4);
+    if (::pwrite(fd_, header, sizeof header, 0) != ssize_t(sizeof header)) return false;
+    return true;
+  }
+  bool Deliver(const void* data, uint32_t frames) override {
+    uint64_t bytes = uint64_t(frames) * Format().BlockAlign();
+    bool full = false;
+    if (dataBytes_ + bytes > limit_) {
+      bytes = limit_ - dataBytes_;
+      full = true;
+    }
+    if (bytes && ::pwrite(fd_, data, size_t(bytes), off_t(44 + dataBytes_)) != ssize_t(bytes)) return false;
+    dataBytes_ += bytes;
+    uint8_t size[4];
+    auto put32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) size[i] = uint8_t(v >> (8 * i));
+    };
+    put32(uint32_t(36 + dataBytes_));
+    if (::pwrite(fd_, size, 4, 4) != 4) return false;
+    put32(uint32_t(dataBytes_));
+    if (::pwrite(fd_, size, 4, 40) != 4) return false;
+    return !full;
+  }
+
+ private:
+  static constexpr uint32_t WAVE_FORMAT_PCM_TAG = 1;
+  int fd_ = -1;
+  OutputFormat written_;
+  uint64_t dataBytes_ = 0;
+  uint64_t limit_ = kMaxWavDataBytes;
+};
+
+class PortAudioDevice final : public Device {
+ public:
+  using Device::Device;
+  ~PortAudioDevice() override { CloseOutput(); }
+
+ protected:
+  bool OpenOutput(const OutputFormat& format) override {
+    if (!Host().ok) return false;
+    if (TestClock::Current()) return true;  // pulled by the test clock, no stream
+    PaStreamParameters out{};
+    out.device = Info().portAudioIndex;
+    out.channelCount = format.channels;
+    out.sampleFormat = format.bits == 8 ? paUInt8 : paInt16;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(out.device);
+    if (!info) return false;
+    out.suggestedLatency = info->defaultLowOutputLatency;
+    return Pa_OpenStream(&stream_, nullptr, &out, format.rate, PeriodFrames(), paNoFlag, &Callback, this) ==
+           paNoError;
+  }
+  bool StartThread() override { return Pa_StartStream(stream_) == paNoError; }
+  void StopThread() override {
+    if (stream_) Pa_StopStream(stream_);
+  }
+  void CloseOutput() override {
+    if (stream_) Pa_CloseStream(stream_);
+    stream_ = nullptr;
+  }
+  bool Deliver(const void*, uint32_t) override { return true; }  // the test clock's passes
+
+ private:
+  static int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                      PaStreamCallbackFlags, void* self) {
+    static_cast<PortAudioDevice*>(self)->source_->Render(output, uint32_t(frames));
+    return paContinue;
+  }
+  PaStream* stream_ = nullptr;
+};
+
+}  // namespace
+
+// ---- Device list ------------------------------------------------------------
+
+DeviceInfo NullDeviceInfo() {
+  DeviceInfo d;
+  d.kind = DeviceKind::Null;
+  d.name = L"Null Output";
+  d.module = L"null";
+  d.guid = GuidFromName(d.kind, d.name);
+  return d;
+}
+
+DeviceInfo FileDeviceInfo(const std::string& path) {
+  DeviceInfo d;
+  d.kind = DeviceKind::File;
+  d.name = L"WAV File Output";
+  d.module = FromUtf8(path.c_str());
+  d.path = path;
+  d.guid = GuidFromName(d.kind, d.name);
+  return d;
+}
+
+namespace {
+bool AudioSetting(std::string* filePath, bool* null) {
+  const char* value = std::getenv("SONVERA_AUDIO");
+  *null = false;
+  if (!value) return false;
+  const std::string v = value;
+  if (v == "null") return *null = true;
+  if (v.rfind("file:", 0) == 0 && v.size() > 5) {
+    *filePath = v.substr(5);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+std::vector<DeviceInfo> EnumerateOutputDevices() {
+  std::vector<DeviceInfo> list;
+  if (Host().ok) {
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      if (!info || info->maxOutputChannels <= 0) continue;
+      DeviceInfo d;
+      d.kind = DeviceKind::PortAudio;
+      d.name = FromUtf8(info->name);
+      const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+      d.module = FromUtf8(api ? api->name : "");
+      d.portAudioIndex = i;
+      d.guid = GuidFromName(d.kind, d.name);
+      list.push_back(d);
+    }
+  }
+  list.push_back(NullDeviceInfo());
+  std::string path;
+  bool null = false;
+  if (AudioSetting(&path, &null) && !null) list.push_back(FileDeviceInfo(path));
+  return list;
+}
+
+std::vector<DeviceInfo> EnumerateInputDevices(int* defaultIndex) {
+  std::vector<DeviceInfo> list;
+  if (defaultIndex) *defaultIndex = -1;
+  if (!Host().ok) return list;
+  const int count = Pa_GetDeviceCount();
+  const int def = Pa_GetDefaultInputDevice();
+  for (int i = 0; i < count; ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (!info || info->maxInputChannels <= 0) continue;
+    DeviceInfo d;
+    d.kind = DeviceKind::PortAudio;
+    d.name = FromUtf8(info->name);
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    d.module = FromUtf8(api ? api->name : "");
+    d.portAudioIndex = i;
+    d.guid = GuidFromName(d.kind, L"in:" + d.name);
+    d.channels = info->maxInputChannels;
+    if (i == def && defaultIndex) *defaultIndex = int(list.size());
+    list.push_back(d);
+  }
+  return list;
+}
+
+DeviceInfo DefaultOutputDevice() {
+  std::string path;
+  bool null = false;
+  if (AudioSetting(&path, &null)) return null ? NullDeviceInfo() : FileDeviceInfo(path);
+  if (Host().ok) {
+    const int index = Pa_GetDefaultOutputDevice();
+    for (const DeviceInfo& d : EnumerateOutputDevices())
+      if (d.kind == DeviceKind::PortAudio && d.portAudioIndex == index) return d;
+  }
+  return NullDeviceInfo();
+}
+
+bool FindOutputDevice(const GUID& guid, DeviceInfo* out) {
+  for (const DeviceInfo& d : EnumerateOutputDevices()) {
+    if (d.guid == guid) {
+      *out = d;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- Device -----------------------------------------------------------------
+
+std::unique_ptr<Device> Device::Open(const DeviceInfo& info) {
+  switch (info.kind) {
+    case DeviceKind::PortAudio:
+      return std::unique_ptr<Device>(new PortAudioDevice(info));
+    case DeviceKind::File:
+      return std::unique_ptr<Device>(new FileDevice(info));
+    case DeviceKind::Null:
+      break;
+  }
+  return std::unique_ptr<Device>(new NullDevice(info));
+}
+
+Device::~Device() {
+  // A derived device stopped its own thread already.
+  if (clocked_) {
+    if (TestClock* clock = TestClock::Current()) clock->Detach(this);
+  }
+}
+
+bool Device::Start(const OutputFormat& format, RenderSource* source) {
+  if (started_ || !source || Failed()) return false;
+  if ((format.channels != 1 && format.channels != 2) || (format.bits != 8 && format.bits != 16) ||
+      format.rate < 100 || format.rate > 200000)
+    return false;
+  format_ = format;
+  source_ = source;
+  periodFrames_ = std::max<uint32_t>(format.rate / 100, 1);  // 10 ms passes
+  scratch_.assign(size_t(periodFrames_) * format.BlockAlign(), 0);
+  if (!OpenOutput(format)) return false;
+  if (TestClock* clock = TestClock::Current()) {
+    clocked_ = true;
+    clock->Attach(this);
+  } else if (!StartThread()) {
+    CloseOutput();
+    return false;
+  }
+  started_ = true;
+  return true;
+}
+
+void Device::Stop() {
+  if (!started_) return;
+  if (clocked_) {
+    if (TestClock* clock = TestClock::Current()) clock->Detach(this);
+    clocked_ = false;
+  } else {
+    StopThread();
+  }
+  CloseOutput();
+  started_ = false;
+}
+
+void Device::MarkFailed() { failed_.store(true, std::memory_order_release); }
+
+void Device::Pump(uint32_t frames) {
+  while (frames > 0 && !Failed()) {
+    const uint32_t n = std::min(frames, periodFrames_);
+    source_->Render(scratch_.data(), n);
+    if (!Deliver(scratch_.data(), n)) MarkFailed();
+    frames -= n;
+  }
+}
+
+// ---- Test clock -------------------------------------------------------------
+
+namespace {
+std::mutex g_clockLock;  // guards g_clock and every clock's device list
+TestClock* g_clock = nullptr;
+}  // namespace
+
+struct TestClock::Impl {
+  std::vector<Device*> devices;
+};
+
+TestClock::TestClock() : impl_(new Impl) {
+  std::lock_guard<std::mutex> lock(g_clockLock);
+  g_clock = this;
+}
+
+TestClock::~TestClock() {
+  std::lock_guard<std::mutex> lock(g_clockLock);
+  for (Device* d : impl_->devices) d->clocked_ = false;
+  if (g_clock == this) g_clock = nullptr;
+}
+
+TestClock* TestClock::Current() {
+  std::lock_guard<std::mutex> lock(g_clockLock);
+  return g_clock;
+}
+
+void TestClock::Attach(Device* device) {
+  std::lock_guard<std::mutex> lock(g_clockLock);
+  impl_->devices.push_back(device);
+}
+
+void TestClock::Detach(Device* device) {
+  std::lock_guard<std::mutex> lock(g_clockLock);
+  auto& v = impl_->devices;
+  v.erase(std::remove(v.begin(), v.end(), device), v.end());
+}
+
+void TestClock::Advance(uint32_t frames) {
+  std::vector<Device*> devices;
+  {
+    std::lock_guard<std::mutex> lock(g_clockLock);
+    devices = impl_->devices;
+  }
+  for (Device* d : devices) d->Pump(frames);
+}
+
+}  // namespace sonvera::audio

@@ -1,0 +1,140 @@
+#pragma once
+// Output devices of the layer: PortAudio's outputs, a clocked null device
+// that consumes the mix in real time and discards it, and a file device
+// that writes the mix to a WAV file. SONVERA_AUDIO picks the default:
+// "null", "file:PATH" (a host path), otherwise PortAudio's default output,
+// otherwise the null device.
+//
+// A device pulls its sound from a RenderSource on its own thread (PortAudio's
+// callback thread, or a thread of the device paced by the monotonic clock).
+// While a TestClock exists, devices started afterwards run no thread: each
+// TestClock::Advance pulls the given number of frames through them instead.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/base/Types.h"
+
+namespace sonvera::audio {
+
+struct OutputFormat {
+  uint32_t rate = 44100;
+  uint16_t channels = 2;  // 1 or 2
+  uint16_t bits = 16;     // 8 (unsigned) or 16 (signed, little endian)
+  uint32_t BlockAlign() const { return uint32_t(channels) * (bits / 8); }
+  bool operator==(const OutputFormat&) const = default;
+};
+
+// Called on the device's thread. Must fill `frames` whole frames of the
+// started format; it must not block on a caller's lock, allocate or print.
+class RenderSource {
+ public:
+  virtual void Render(void* out, uint32_t frames) = 0;
+
+ protected:
+  ~RenderSource() = default;
+};
+
+enum class DeviceKind { PortAudio, Null, File };
+
+struct DeviceInfo {
+  DeviceKind kind = DeviceKind::Null;
+  std::wstring name;    // shown by DirectSoundEnumerateW
+  std::wstring module;  // its module string: the host API, "null", the file path
+  GUID guid{};          // derived from kind and name
+  int portAudioIndex = -1;
+  int channels = 2;  // the most channels the device takes
+  std::string path;  // File: the host path written
+  // File: the most data bytes written; a RIFF size is 32 bits, so the
+  // default stops the file below 4 GiB.
+  uint64_t maxDataBytes = 0;
+};
+
+// The largest data chunk a WAV file holds: the RIFF size (data + 36 header
+// bytes) must fit into 32 bits.
+constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
+
+// PortAudio's outputs, then the null device, then the file device when
+// SONVERA_AUDIO names a file. PortAudio's probing (ALSA, JACK) is silenced.
+std::vector<DeviceInfo> EnumerateOutputDevices();
+DeviceInfo DefaultOutputDevice();
+// PortAudio's capture devices (kind PortAudio), in PortAudio's order, and
+// the index of the default one in that list (-1: none).
+std::vector<DeviceInfo> EnumerateInputDevices(int* defaultIndex = nullptr);
+// A device from its GUID (false for an unknown one).
+bool FindOutputDevice(const GUID& guid, DeviceInfo* out);
+// The null and file devices by their own constructors (for tests and the
+// SONVERA_AUDIO setting).
+DeviceInfo NullDeviceInfo();
+DeviceInfo FileDeviceInfo(const std::string& path);
+
+class Device {
+ public:
+  static std::unique_ptr<Device> Open(const DeviceInfo& info);
+  virtual ~Device();
+
+  // Starts pulling from `source` in `format`; the frames pulled per pass
+  // never exceed PeriodFrames(). False if the device cannot play the format.
+  bool Start(const OutputFormat& format, RenderSource* source);
+  // Stops pulling; returns once no pass is running.
+  void Stop();
+  bool Started() const { return started_; }
+  // True once the device stopped on an error of its own (a file write that
+  // failed or would pass the size limit); it pulls nothing more.
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
+  uint32_t PeriodFrames() const { return periodFrames_; }
+  const OutputFormat& Format() const { return format_; }
+  const DeviceInfo& Info() const { return info_; }
+
+  // One pass of up to `frames` frames from the source into the device's
+  // output; used by the device's own thread and by TestClock.
+  void Pump(uint32_t frames);
+
+ protected:
+  explicit Device(const DeviceInfo& info) : info_(info) {}
+  // The device's own part: prepare for the format (open a stream or a
+  // file), start its thread, and take the pulled frames.
+  virtual bool OpenOutput(const OutputFormat& format) = 0;
+  virtual bool StartThread() = 0;
+  virtual void StopThread() = 0;
+  virtual void CloseOutput() {}
+  virtual bool Deliver(const void* data, uint32_t frames) = 0;
+
+  void MarkFailed();
+  RenderSource* source_ = nullptr;
+  std::vector<uint8_t> scratch_;  // one period, made before the thread starts
+  OutputFormat format_;
+  uint32_t periodFrames_ = 0;
+
+ private:
+  friend class TestClock;
+  DeviceInfo info_;
+  bool started_ = false;
+  bool clocked_ = false;
+  std::atomic<bool> failed_{false};
+};
+
+class TestClock {
+ public:
+  TestClock();
+  ~TestClock();
+  TestClock(const TestClock&) = delete;
+  TestClock& operator=(const TestClock&) = delete;
+  // Pulls `frames` frames through every device started under this clock,
+  // in passes of at most each device's period.
+  void Advance(uint32_t frames);
+  // The clock that devices started now attach to (null: real time).
+  static TestClock* Current();
+
+ private:
+  friend class Device;
+  void Attach(Device* device);
+  void Detach(Device* device);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sonvera::audio
