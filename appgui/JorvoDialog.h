@@ -31,6 +31,8 @@ class IJorvoDialogHost {
   // "Surface.ini"; false when the key is missing.
   virtual bool GetSkinIntValues(const wchar_t* section, const wchar_t* key, std::vector<int>& values) = 0;
   virtual CKeyboardHandlerBase* GetMainKeyboardHandler() = 0;
+  // The program's display name (the default title of small dialogs).
+  virtual OvOSAL::OvString GetProgramText() { return OvOSAL::OvString(); }
 };
 void SetJorvoDialogHost(IJorvoDialogHost* host);
 IJorvoDialogHost* GetJorvoDialogHost();
