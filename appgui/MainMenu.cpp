@@ -145,6 +145,13 @@ LRESULT COV_MainMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     TrackTick();
     return 0;
   }
+  if (message == WM_CANCELMODE) {
+    const LRESULT result = COV_MenuParent<CJorvoDlg>::WindowProc(message, wParam, lParam);
+    // Cancelling the mode ends a popup this bar tracks, as the system's
+    // default handling does.
+    if (m_pCurrentMenu != nullptr) ::EndMenu();
+    return result;
+  }
   if (message == kMainMenuOpenButton) {
     for (COV_UniButton* button : m_buttons) {
       if (button->GetDlgCtrlID() == static_cast<int>(wParam)) {

@@ -208,6 +208,23 @@ TEST_F(MainMenuTest, ButtonsOfTheLayoutAreListedAndAChosenCommandReachesTheListe
   EXPECT_EQ(listener.commands.size(), 1u);
 }
 
+TEST_F(MainMenuTest, SwitchingEndsTheOpenMenuAndOpensTheOtherButtonsMenu) {
+  COV_UniButton* file = bar->GetMenuButtons()[0];
+  COV_UniButton* edit = bar->GetMenuButtons()[1];
+  COV_UniButton* openAfterSwitch = nullptr;
+  g_steps = {[&] { bar->SwitchToButton(edit); }, [] {}, [] {}, [&] { openAfterSwitch = bar->GetCurrentButton(); }};
+  {
+    Stepper stepper;
+    EXPECT_EQ(bar->OpenButtonMenu(file), 0u);  // ended by the switch
+    // The posted request opens the other menu once the first has closed.
+    ASSERT_TRUE(skintest::PumpUntil([&] { return listener.asked.size() == 2; }));
+  }
+  EXPECT_EQ(listener.asked, (std::vector<UINT>{4001, 4002}));
+  EXPECT_EQ(openAfterSwitch, edit);
+  EXPECT_EQ(file->GetCheck(), 0);
+  EXPECT_TRUE(listener.commands.empty());
+}
+
 TEST_F(MainMenuTest, AltKeysCompareExactlyAndNeedTheAltFlag) {
   MSG m;
   while (PeekMessageW(&m, bar->GetSafeHwnd(), kMainMenuOpenButton, kMainMenuOpenButton, PM_REMOVE)) {
