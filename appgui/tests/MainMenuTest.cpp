@@ -225,6 +225,43 @@ TEST_F(MainMenuTest, SwitchingEndsTheOpenMenuAndOpensTheOtherButtonsMenu) {
   EXPECT_TRUE(listener.commands.empty());
 }
 
+TEST_F(MainMenuTest, TheMouseOverAnotherButtonAndTheRightArrowOnTheLastSwitchMenus) {
+  const auto& b = bar->GetMenuButtons();
+  RECT edit = {0, 0, 0, 0}, file = {0, 0, 0, 0};
+  b[1]->GetWindowRect(&edit);
+  b[0]->GetWindowRect(&file);
+  // The menu opens with the mouse on its own button.
+  skintest::MoveMouseTo(POINT{(file.left + file.right) / 2, (file.top + file.bottom) / 2});
+  std::vector<std::function<void()>> steps;
+  steps.push_back([&] {
+    skintest::MoveMouseTo(POINT{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2});
+  });
+  // The tracking timer (100 ms) notices the move within a few ticks.
+  for (int i = 0; i < 20; ++i) steps.push_back([] {});
+  g_steps.assign(steps.begin(), steps.end());
+  {
+    Stepper stepper;
+    bar->OpenButtonMenu(b[0]);
+    ASSERT_TRUE(skintest::PumpUntil([&] { return listener.asked.size() >= 2; }));
+  }
+  ASSERT_GE(listener.asked.size(), 2u);
+  EXPECT_EQ(listener.asked[1], 4002u);
+
+  listener.asked.clear();
+  g_steps = {[&] {
+    sonvera::win32::user::headless::Key(VK_RIGHT, true);
+    bar->TrackTick();  // on the last button: the first comes next
+    sonvera::win32::user::headless::Key(VK_RIGHT, false);
+  }};
+  {
+    Stepper stepper;
+    bar->OpenButtonMenu(b[2]);
+    ASSERT_TRUE(skintest::PumpUntil([&] { return listener.asked.size() >= 2; }));
+  }
+  EXPECT_EQ(listener.asked[0], 4003u);
+  EXPECT_EQ(listener.asked[1], 4001u);
+}
+
 TEST_F(MainMenuTest, AltKeysCompareExactlyAndNeedTheAltFlag) {
   MSG m;
   while (PeekMessageW(&m, bar->GetSafeHwnd(), kMainMenuOpenButton, kMainMenuOpenButton, PM_REMOVE)) {
