@@ -47,8 +47,9 @@ RECT RectIn(CWnd& pane) {
 class SplitterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool window = COvAPCManagerGUIThread::Instance()->CreateMessageWindow() != FALSE;
-    ASSERT_TRUE(window);
+    // The posted layouts need the manager's window; a manager that has one
+    // already refuses a second (another test may have replaced the manager).
+    COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
     ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"frame", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr,
                                 nullptr));
     for (CWnd* pane : {&first, &second})
