@@ -15,6 +15,7 @@
 #include "config/RegistrySettings.h"
 #include "foundation/OvPath.h"
 #include "platform/mfc/Controls.h"
+#include "platform/win32/commctrl/ToolTip.h"
 #include "platform/win32/process/Modules.h"
 #include "skin/controls/ComboBox.h"
 #include "skin/controls/Edit.h"
@@ -129,7 +130,10 @@ bool IsTextInput(HWND window, bool comboOnly) {
 
 }  // namespace
 
+std::atomic<JorvoToolTipFactory> g_toolTipFactory{nullptr};
+
 void SetJorvoDialogHost(IJorvoDialogHost* host) { g_host = host; }
+void SetJorvoToolTipFactory(JorvoToolTipFactory factory) { g_toolTipFactory = factory; }
 IJorvoDialogHost* GetJorvoDialogHost() { return g_host.load(); }
 
 BEGIN_MESSAGE_MAP(COVJorvoDialog, COV_BeautyDialog)
@@ -141,6 +145,7 @@ BEGIN_MESSAGE_MAP(COVJorvoDialog, COV_BeautyDialog)
   ON_WM_SIZE()
   ON_WM_DESTROY()
   ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnJorvoToolTipNeedText)
 END_MESSAGE_MAP()
 
 COVJorvoDialog::COVJorvoDialog(UINT nIDTemplate, CWnd* pParent) : COV_BeautyDialog(nIDTemplate, pParent) {
@@ -555,6 +560,30 @@ LRESULT COVJorvoDialog::OnCommandHelp(WPARAM, LPARAM lParam) {
   return 1;
 }
 
+// ---- tooltips ----------------------------------------------------------------------
+
+BOOL COVJorvoDialog::OnJorvoToolTipNeedText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
+  if (pResult != nullptr) *pResult = 0;
+  auto* info = reinterpret_cast<NMTTDISPINFOW*>(pNMHDR);
+  if (m_pToolTip == nullptr) {
+    JorvoToolTipFactory factory = g_toolTipFactory.load();
+    if (factory == nullptr) return FALSE;
+    m_pToolTip.reset(factory());
+    if (m_pToolTip == nullptr) return FALSE;
+    m_pToolTip->Create(this, 0x21803);
+  }
+  if (info == nullptr || (info->uFlags & TTF_IDISHWND) == 0) return TRUE;
+  HWND control = reinterpret_cast<HWND>(pNMHDR->idFrom);
+  int id = -1;
+  if (auto* base = dynamic_cast<COV_ControlBase*>(CWnd::FromHandlePermanent(control))) id = base->GetId();
+  if (id == 0 || id == -1) id = ::GetDlgCtrlID(control);
+  if (m_pKeyboardHandler != nullptr)
+    m_pToolTip->ShowControlTip(static_cast<UINT>(id), nullptr, m_pKeyboardHandler);
+  else
+    m_pToolTip->ShowControlTip(static_cast<UINT>(id), this, GetKeyboardHandler());
+  return TRUE;
+}
+
 // ---- window state ------------------------------------------------------------------
 
 void COVJorvoDialog::GetWindowStateKeys(OvOSAL::OvString& section, OvOSAL::OvString& key) const {
@@ -638,6 +667,10 @@ void COVJorvoDialog::OnDestroy() {
   KillFadeTimer();
   OnBeforeDestroy();
   if (m_bSaveWindowState) SaveWindowState();
+  if (m_pToolTip != nullptr) {
+    m_pToolTip->DestroyToolTipWindow();
+    m_pToolTip.reset();
+  }
   ::ShowCursor(FALSE);
   COV_BeautyDialog::OnDestroy();
 }

@@ -6,6 +6,7 @@
 // context help, saved window states, and typed access to the skinned
 // controls by id.
 
+#include <memory>
 #include <vector>
 
 #include "config/CRMTrackers.h"
@@ -36,6 +37,21 @@ class IJorvoDialogHost {
 };
 void SetJorvoDialogHost(IJorvoDialogHost* host);
 IJorvoDialogHost* GetJorvoDialogHost();
+
+// The program's tooltip of a dialog (made on the first tooltip request by
+// the factory that the tooltip code installs; without one the dialogs show
+// no tips of their own).
+class IJorvoDialogToolTip {
+ public:
+  virtual ~IJorvoDialogToolTip() = default;
+  virtual bool Create(CWnd* parent, DWORD classStyle) = 0;
+  // The tip of control `id`; `window` and `handler` say where the tip looks
+  // for the control and its shortcut keys.
+  virtual void ShowControlTip(UINT id, CWnd* window, CKeyboardHandlerBase* handler) = 0;
+  virtual void DestroyToolTipWindow() = 0;
+};
+using JorvoToolTipFactory = IJorvoDialogToolTip* (*)();
+void SetJorvoToolTipFactory(JorvoToolTipFactory factory);
 
 // A bitmap of the dialogs' image cache: it remembers the path it came from.
 class COVJorvoImage;
@@ -121,6 +137,7 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
     m_nStateOverride = state;
   }
   const CWindowPosAndState& GetWindowState() const { return m_windowState; }
+  IJorvoDialogToolTip* GetToolTip() const { return m_pToolTip.get(); }
   // Fade state, for the fade's own timer and for tests.
   bool IsFading() const { return m_nFadeTimer != 0; }
   int GetFadeDirection() const { return m_nFadeDirection; }
@@ -157,6 +174,7 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
   afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+  afx_msg BOOL OnJorvoToolTipNeedText(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 
   void SetHelpTopicName(const wchar_t* topic) { SetHelpTopic(OvOSAL::OvString(topic)); }
@@ -191,6 +209,7 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
   COV_UniButton* m_pRestore = nullptr;
   COV_UniButton* m_pMinimize = nullptr;
   CKeyboardHandlerBase* m_pKeyboardHandler = nullptr;
+  std::unique_ptr<IJorvoDialogToolTip> m_pToolTip;
 };
 
 // The dialog base of dialogs that are also made modeless from their

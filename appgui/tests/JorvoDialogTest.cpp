@@ -15,6 +15,7 @@
 #include "config/IniFileReader.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Controls.h"
+#include "platform/win32/commctrl/ToolTip.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "skin/controls/UniButton.h"
@@ -554,6 +555,89 @@ TEST_F(JorvoDialogBaseTest, EraseDrawsTheEtchedFrameAroundTheMarker) {
   ::DeleteDC(dc);
   ::ReleaseDC(nullptr, screen);
   dialog.DestroyWindow();
+}
+
+struct TipLog {
+  int created = 0;
+  DWORD classStyle = 0;
+  CWnd* parent = nullptr;
+  std::vector<UINT> ids;
+  std::vector<CWnd*> windows;
+  std::vector<CKeyboardHandlerBase*> handlers;
+  int destroyed = 0;
+};
+TipLog g_tips;
+
+class RecordingTip : public IJorvoDialogToolTip {
+ public:
+  bool Create(CWnd* parent, DWORD classStyle) override {
+    ++g_tips.created;
+    g_tips.parent = parent;
+    g_tips.classStyle = classStyle;
+    return true;
+  }
+  void ShowControlTip(UINT id, CWnd* window, CKeyboardHandlerBase* handler) override {
+    g_tips.ids.push_back(id);
+    g_tips.windows.push_back(window);
+    g_tips.handlers.push_back(handler);
+  }
+  void DestroyToolTipWindow() override { ++g_tips.destroyed; }
+};
+
+IJorvoDialogToolTip* MakeRecordingTip() { return new RecordingTip; }
+
+LRESULT AskTip(CWnd& dialog, HWND control, UINT flags) {
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = dialog.GetSafeHwnd();  // stands in for the tooltip control
+  info.hdr.idFrom = reinterpret_cast<UINT_PTR>(control);
+  info.hdr.code = TTN_NEEDTEXTW;
+  info.uFlags = flags;
+  return dialog.SendMessage(WM_NOTIFY, static_cast<WPARAM>(::GetDlgCtrlID(control)), reinterpret_cast<LPARAM>(&info));
+}
+
+TEST_F(JorvoDialogBaseTest, TooltipRequestsShowTheControlsTipThroughTheProgramsTooltip) {
+  const std::vector<BYTE> bytes = Template(WS_POPUP | WS_VISIBLE, true);
+  g_tips = TipLog{};
+  {
+    TestDialog withoutFactory;
+    ASSERT_TRUE(Open(withoutFactory, bytes));
+    AskTip(withoutFactory, ::GetDlgItem(withoutFactory.GetSafeHwnd(), kEditId), TTF_IDISHWND);
+    EXPECT_EQ(withoutFactory.GetToolTip(), nullptr);
+    withoutFactory.DestroyWindow();
+  }
+  SetJorvoToolTipFactory(&MakeRecordingTip);
+  RecordingHandler handler;
+  TestDialog dialog;
+  dialog.SetKeyboardHandler(&handler);
+  ASSERT_TRUE(Open(dialog, bytes));
+  HWND edit = ::GetDlgItem(dialog.GetSafeHwnd(), kEditId);
+  EXPECT_EQ(AskTip(dialog, edit, TTF_IDISHWND), 0);
+  EXPECT_EQ(g_tips.created, 1);
+  EXPECT_EQ(g_tips.classStyle, 0x21803u);
+  EXPECT_EQ(g_tips.parent, &dialog);
+  AskTip(dialog, edit, 0);  // not by window: no tip
+  AskTip(dialog, ::GetDlgItem(dialog.GetSafeHwnd(), kButtonId), TTF_IDISHWND);
+  EXPECT_EQ(g_tips.created, 1);  // made once
+  ASSERT_EQ(g_tips.ids, (std::vector<UINT>{kEditId, kButtonId}));
+  EXPECT_EQ(g_tips.windows[0], nullptr);  // the dialog's own handler names the keys
+  EXPECT_EQ(g_tips.handlers[0], &handler);
+  dialog.DestroyWindow();
+  EXPECT_EQ(g_tips.destroyed, 1);
+
+  // Without a handler of its own the dialog names itself and its handler.
+  RecordingHandler main;
+  host.mainHandler = &main;
+  CWnd plain;
+  ASSERT_TRUE(plain.CreateEx(0, AfxRegisterWndClass(0), L"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  TestDialog child;
+  ASSERT_TRUE(child.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), &plain));
+  AskTip(child, ::GetDlgItem(child.GetSafeHwnd(), kEditId), TTF_IDISHWND);
+  ASSERT_EQ(g_tips.windows.size(), 3u);
+  EXPECT_EQ(g_tips.windows[2], &child);
+  EXPECT_EQ(g_tips.handlers[2], &main);
+  child.DestroyWindow();
+  plain.DestroyWindow();
+  SetJorvoToolTipFactory(nullptr);
 }
 
 TEST_F(JorvoDialogBaseTest, TheFirstPaintOfAModalDialogClosesTheSplash) {
