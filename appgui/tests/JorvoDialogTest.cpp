@@ -273,6 +273,18 @@ TEST_F(JorvoDialogBaseTest, FadeOutWithResultMinusOneOnlyHidesTheWindow) {
   dialog.DestroyWindow();
 }
 
+TEST_F(JorvoDialogBaseTest, AFadeOfNoDurationIsRefused) {
+  const std::vector<BYTE> bytes = Template();
+  TestDialog dialog;
+  dialog.EnableFade(true);
+  ASSERT_TRUE(Open(dialog, bytes));
+  EXPECT_FALSE(dialog.FadeIn(0));
+  EXPECT_FALSE(dialog.FadeOutAndEnd(-5, IDOK));
+  EXPECT_FALSE(dialog.IsFading());
+  EXPECT_EQ(COVJorvoDialog::FadeAlpha(10, 0, 1), 255);
+  dialog.DestroyWindow();
+}
+
 TEST_F(JorvoDialogBaseTest, NestedModalDialogsNameTheInnerOneWhileItRuns) {
   const std::vector<BYTE> bytes = Template();
   sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(2993), 0, bytes);

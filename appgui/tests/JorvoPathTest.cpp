@@ -82,6 +82,10 @@ TEST(JorvoPath, ValidFileNamesKeepSixtyFourCharactersWithTheExtension) {
   CString shortName = L"Titel.mp3";
   EXPECT_FALSE(CJorvoPath::MakeValidFileName(shortName));
   EXPECT_EQ(W(shortName), L"Titel.mp3");
+  // An extension that alone fills the limit: the whole text is cut.
+  CString allExtension = (L"a." + std::wstring(70, L'x')).c_str();
+  EXPECT_TRUE(CJorvoPath::MakeValidFileName(allExtension));
+  EXPECT_EQ(allExtension.GetLength(), 64);
   CString bad = L"AC/DC: Live?.mp3";
   EXPECT_TRUE(CJorvoPath::MakeValidFileName(bad));
   EXPECT_EQ(W(bad).find_first_of(L"/:?"), std::wstring::npos);
