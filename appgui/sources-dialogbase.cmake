@@ -1,4 +1,3 @@
 # The dialog base's fading, keys, caption buttons, window states, images,
-# help and etched frame.
-list(APPEND appgui_sources DialogHost.cpp)
+# help, tooltips and etched frame (the base itself is in sources-dialog).
 list(APPEND appgui_tests tests/JorvoDialogTest.cpp)
