@@ -16,6 +16,8 @@ class CCRMHelp {
   virtual ~CCRMHelp() = default;
   static OvOSAL::OvString GetDefaultTopic() { return OvOSAL::OvString(L"VORNI"); }
   const OvOSAL::OvString& GetHelpTopic() const { return m_topic; }
+  // Dialogs and pages name their own topic (the help and usage name).
+  void SetHelpTopic(const OvOSAL::OvString& topic) { m_topic = topic; }
 
  private:
   OvOSAL::OvString m_topic;

@@ -1,0 +1,670 @@
+#include "appgui/JorvoDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appgui/KeyToCommandMap.h"
+#include "appgui/KeyboardHandlerBase.h"
+#include "appgui/tests/AppGuiTestSupport.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "config/IniFileReader.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/mfc/Controls.h"
+#include "platform/win32/commctrl/ToolTip.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "skin/controls/UniButton.h"
+#include "skin/controls/tests/ControlTestSupport.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/drawing/tests/BeautyDialogFixture.h"
+
+namespace {
+
+using skintest::PumpAll;
+using skintest::PumpUntil;
+
+const std::string& IniHostPath() {
+  static const std::string path = appguitest::MakeFolder("dialogbase") + "Program.ini";
+  return path;
+}
+
+class DialogManager : public OvConfigurationManager {
+ public:
+  COVIniFile OpenUserProgramIni() override { return COVIniFile(appguitest::Mapped(IniHostPath()).c_str()); }
+};
+
+class DialogFactory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static DialogManager* manager = new DialogManager;
+    return manager;
+  }
+};
+
+class RecordingHost : public IJorvoDialogHost {
+ public:
+  void ShowHelpTopic(CCRMHelp& help, DWORD helpId, UINT command) override {
+    topics.push_back(static_cast<const wchar_t*>(help.GetHelpTopic()));
+    ids.push_back(helpId);
+    commands.push_back(command);
+  }
+  void CloseSplash() override { ++splashCloses; }
+  bool GetSkinIntValues(const wchar_t*, const wchar_t*, std::vector<int>&) override { return false; }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return mainHandler; }
+  std::vector<std::wstring> topics;
+  std::vector<DWORD> ids;
+  std::vector<UINT> commands;
+  int splashCloses = 0;
+  CKeyboardHandlerBase* mainHandler = nullptr;
+};
+
+void NoCommands(CKeyToCommandMap&) {}
+
+class RecordingHandler : public CKeyboardHandlerBase {
+ public:
+  RecordingHandler() : map(&NoCommands) {}
+  bool OnKeyDown(UINT key, UINT, UINT) override {
+    downs.push_back(key);
+    return take;
+  }
+  bool OnKeyUp(UINT key, UINT, UINT) override {
+    ups.push_back(key);
+    return take;
+  }
+  CKeyToCommandMap* GetKeyToCommandMap() override { return &map; }
+  bool LoadShortcuts() override {
+    ++loads;
+    return true;
+  }
+  CKeyToCommandMap map;
+  std::vector<UINT> downs, ups;
+  bool take = true;
+  int loads = 0;
+};
+
+constexpr UINT kEditId = 3001;
+constexpr UINT kButtonId = 3002;
+
+std::vector<BYTE> Template(DWORD style = WS_POPUP | WS_VISIBLE, bool withEdit = false, bool withMarker = false) {
+  std::vector<sonvera::win32::res::DialogItem> items;
+  if (withEdit) {
+    sonvera::win32::res::DialogItem edit;
+    edit.id = kEditId;
+    edit.windowClass = L"Edit";
+    edit.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    edit.x = 4, edit.y = 4, edit.cx = 60, edit.cy = 12;
+    items.push_back(edit);
+    sonvera::win32::res::DialogItem button;
+    button.id = kButtonId;
+    button.windowClass = L"Button";
+    button.title = L"Knopf";
+    button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    button.x = 70, button.y = 4, button.cx = 40, button.cy = 12;
+    items.push_back(button);
+  }
+  if (withMarker) {
+    sonvera::win32::res::DialogItem marker;
+    marker.id = kJorvoDialogFrameMarker;
+    marker.windowClass = L"Static";
+    marker.style = WS_CHILD;  // hidden: only its rectangle counts
+    marker.x = 10, marker.y = 10, marker.cx = 40, marker.cy = 30;
+    items.push_back(marker);
+  }
+  return dlgtest::DialogTemplate(style, 200, 150, std::move(items));
+}
+
+class TestDialog : public CJorvoDlg {
+ public:
+  explicit TestDialog(UINT id = 2990) : CJorvoDlg(id, nullptr) {}
+  bool CanCloseOnEscape() const override { return escapeCloses; }
+  bool OnInitDone() override {
+    if (onInitDone) onInitDone(this);
+    return true;
+  }
+  void OnFadeFinished(int direction) override {
+    finished.push_back(direction);
+    CJorvoDlg::OnFadeFinished(direction);
+  }
+  using COVJorvoDialog::EnableHelp;
+  bool escapeCloses = true;
+  std::function<void(TestDialog*)> onInitDone;
+  std::vector<int> finished;
+};
+
+// Thread timers that drive a modal dialog from inside its loop.
+TestDialog* g_pokeDialog = nullptr;
+RecordingHost* g_pokeHost = nullptr;
+bool g_posted = false;
+
+void CALLBACK PostOkAfterFadeIn(HWND, UINT, UINT_PTR, DWORD) {
+  TestDialog* d = g_pokeDialog;
+  if (d != nullptr && d->GetSafeHwnd() != nullptr && !d->IsFading() && d->finished.size() == 1 && !g_posted) {
+    g_posted = true;
+    d->PostMessage(WM_COMMAND, IDOK, 0);
+  }
+}
+
+// Closes the dialog once it has painted and so closed the splash.
+// Until then it is invalidated on every tick, so a queued WM_PAINT comes;
+// after a generous bound it closes anyway and the test fails on the count.
+int g_ticks = 0;
+void CALLBACK CloseAfterSplash(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_pokeHost == nullptr || g_pokeDialog == nullptr || g_pokeDialog->GetSafeHwnd() == nullptr) return;
+  if (g_pokeHost->splashCloses > 0 || ++g_ticks > 300)
+    g_pokeDialog->PostMessage(WM_COMMAND, IDOK, 0);
+  else
+    g_pokeDialog->Invalidate(TRUE);
+}
+
+class JorvoDialogBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static DialogFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    FlushIniCache(true);
+    std::filesystem::remove(IniHostPath());
+    ForgetIniFileText(appguitest::Mapped(IniHostPath()).c_str());
+    COVJorvoDialog::SetAnimationAllowed(true);
+    SetJorvoDialogHost(&host);
+  }
+  void TearDown() override {
+    SetJorvoDialogHost(nullptr);
+    COVJorvoDialog::SetAnimationAllowed(true);
+    PumpAll();
+  }
+  bool Open(COVJorvoDialog& dialog, const std::vector<BYTE>& bytes) {
+    return dialog.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data())) != FALSE;
+  }
+  COVGUIUtils utils;
+  RecordingHost host;
+};
+
+TEST(JorvoDialogFade, AlphaFollowsTheRampAndCutsBelowFifty) {
+  struct Case {
+    DWORD elapsed;
+    int duration;
+    int direction;
+    int alpha;
+  };
+  const Case cases[] = {
+      {0, 300, 0, 205},     // a fade-out starts at 205
+      {0, 300, 1, 50},      // a fade-in starts at 50
+      {150, 300, 1, 152},   // 150*205/300 + 50
+      {300, 300, 1, 255},   // the end of a fade-in is opaque
+      {250, 300, 0, 0},     // 255 - 220 = 35, below 50: transparent
+      {600, 300, 1, 255},   // past the end stays at 255
+      {600, 300, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(COVJorvoDialog::FadeAlpha(c.elapsed, c.duration, c.direction), c.alpha)
+        << c.elapsed << "/" << c.duration << " dir " << c.direction;
+}
+
+TEST_F(JorvoDialogBaseTest, FadingSwitchedOffOpensVisibleAndClosesAtOnce) {
+  ASSERT_TRUE(COVJorvoDialog::LayeredWindowsAvailable());
+  COVJorvoDialog::SetAnimationAllowed(false);
+  const std::vector<BYTE> bytes = Template();
+  sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(2991), 0, bytes);
+  TestDialog dialog(2991);
+  dialog.EnableFade(true);
+  bool visibleAtInit = false, fadeStarted = true;
+  dialog.onInitDone = [&](TestDialog* d) {
+    visibleAtInit = (d->GetExStyle() & WS_EX_LAYERED) == 0;
+    fadeStarted = d->FadeIn(100);
+    d->PostMessage(WM_COMMAND, IDOK, 0);
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(visibleAtInit);
+  EXPECT_FALSE(fadeStarted);
+  EXPECT_TRUE(dialog.finished.empty());
+}
+
+TEST_F(JorvoDialogBaseTest, OkBeforeAnyFadeClosesAtOnceAfterAFadeInItFadesOutThenCloses) {
+  const std::vector<BYTE> bytes = Template();
+  sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(2992), 0, bytes);
+  {
+    TestDialog dialog(2992);
+    dialog.EnableFade(true);
+    dialog.onInitDone = [](TestDialog* d) { d->PostMessage(WM_COMMAND, IDOK, 0); };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(dialog.finished.empty());  // no fade duration yet: no fade-out
+  }
+  {
+    TestDialog dialog(2992);
+    dialog.EnableFade(true);
+    dialog.onInitDone = [](TestDialog* d) {
+      EXPECT_TRUE((d->GetExStyle() & WS_EX_LAYERED) != 0);
+      EXPECT_TRUE(d->FadeIn(60));
+    };
+    // A thread timer posts OK once the fade-in has finished.
+    g_pokeDialog = &dialog;
+    g_posted = false;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &PostOkAfterFadeIn);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ::KillTimer(nullptr, timer);
+    g_pokeDialog = nullptr;
+    ASSERT_EQ(dialog.finished.size(), 2u);
+    EXPECT_EQ(dialog.finished[0], 1);
+    EXPECT_EQ(dialog.finished[1], 0);
+    EXPECT_EQ(dialog.GetFadeDuration(), 60);
+  }
+}
+
+TEST_F(JorvoDialogBaseTest, FadeOutWithResultMinusOneOnlyHidesTheWindow) {
+  const std::vector<BYTE> bytes = Template();
+  TestDialog dialog;
+  dialog.EnableFade(true);
+  ASSERT_TRUE(Open(dialog, bytes));
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(dialog.FadeOutAndEnd(40, -1));
+  EXPECT_TRUE(PumpUntil([&] { return !dialog.finished.empty(); }));
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_NE(dialog.GetSafeHwnd(), nullptr);
+  BYTE alpha = 1;
+  COLORREF key = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(::GetLayeredWindowAttributes(dialog.GetSafeHwnd(), &key, &alpha, &flags));
+  EXPECT_EQ(alpha, 0);  // the end of a fade-out is transparent
+  dialog.DestroyWindow();
+}
+
+TEST_F(JorvoDialogBaseTest, AFadeOfNoDurationIsRefused) {
+  const std::vector<BYTE> bytes = Template();
+  TestDialog dialog;
+  dialog.EnableFade(true);
+  ASSERT_TRUE(Open(dialog, bytes));
+  EXPECT_FALSE(dialog.FadeIn(0));
+  EXPECT_FALSE(dialog.FadeOutAndEnd(-5, IDOK));
+  EXPECT_FALSE(dialog.IsFading());
+  EXPECT_EQ(COVJorvoDialog::FadeAlpha(10, 0, 1), 255);
+  dialog.DestroyWindow();
+}
+
+TEST_F(JorvoDialogBaseTest, NestedModalDialogsNameTheInnerOneWhileItRuns) {
+  const std::vector<BYTE> bytes = Template();
+  sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(2993), 0, bytes);
+  TestDialog outer(2993);
+  COVJorvoDialog* topInInner = nullptr;
+  COVJorvoDialog* topAfterInner = nullptr;
+  outer.onInitDone = [&](TestDialog* d) {
+    TestDialog inner(2993);
+    inner.onInitDone = [&](TestDialog* i) {
+      topInInner = COVJorvoDialog::GetTopModalDialog();
+      i->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(inner.DoModal(), IDCANCEL);
+    topAfterInner = COVJorvoDialog::GetTopModalDialog();
+    d->PostMessage(WM_COMMAND, IDOK, 0);
+  };
+  EXPECT_EQ(outer.DoModal(), IDOK);
+  EXPECT_NE(topInInner, nullptr);
+  EXPECT_NE(topInInner, &outer);
+  EXPECT_EQ(topAfterInner, &outer);
+  EXPECT_EQ(COVJorvoDialog::GetTopModalDialog(), nullptr);
+}
+
+MSG KeyMsg(HWND hwnd, UINT message, UINT key) {
+  MSG m{};
+  m.hwnd = hwnd;
+  m.message = message;
+  m.wParam = key;
+  m.lParam = 1;
+  return m;
+}
+
+TEST_F(JorvoDialogBaseTest, KeysGoToTheHandlerUnlessAnEditHasTheFocusAndEscapeFollowsCanCloseOnEscape) {
+  const std::vector<BYTE> bytes = Template(WS_POPUP | WS_VISIBLE, true);
+  RecordingHandler handler;
+  handler.take = false;
+  TestDialog dialog;
+  dialog.SetKeyboardHandler(&handler);
+  ASSERT_TRUE(Open(dialog, bytes));
+  HWND edit = ::GetDlgItem(dialog.GetSafeHwnd(), kEditId);
+  ASSERT_NE(edit, nullptr);
+
+  HWND button = ::GetDlgItem(dialog.GetSafeHwnd(), kButtonId);
+  ::SetFocus(button);
+  EXPECT_FALSE(dialog.IsTextInputFocused());
+  MSG down = KeyMsg(dialog.GetSafeHwnd(), WM_KEYDOWN, 'A');
+  EXPECT_FALSE(dialog.HandleKeyMessage(&down));
+  EXPECT_EQ(handler.downs, std::vector<UINT>{'A'});
+  handler.take = true;
+  MSG up = KeyMsg(dialog.GetSafeHwnd(), WM_KEYUP, 'A');
+  EXPECT_TRUE(dialog.HandleKeyMessage(&up));  // taken by the handler
+  EXPECT_EQ(handler.ups, std::vector<UINT>{'A'});
+
+  ::SetFocus(edit);
+  EXPECT_TRUE(dialog.IsTextInputFocused());
+  MSG typed = KeyMsg(edit, WM_KEYDOWN, 'B');
+  EXPECT_FALSE(dialog.HandleKeyMessage(&typed));
+  EXPECT_EQ(handler.downs.size(), 1u);  // the edit field keeps its keys
+
+  handler.take = false;
+  struct Case {
+    bool escapeCloses;
+    bool focusInEdit;
+    bool swallowed;
+  };
+  for (const Case c : {Case{true, true, false}, Case{true, false, false}, Case{false, true, true},
+                       Case{false, false, true}}) {
+    dialog.escapeCloses = c.escapeCloses;
+    ::SetFocus(c.focusInEdit ? edit : button);
+    MSG escape = KeyMsg(::GetFocus(), WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(dialog.HandleKeyMessage(&escape), c.swallowed) << c.escapeCloses << c.focusInEdit;
+  }
+  // A system key is not passed on here.
+  MSG sys = KeyMsg(button, WM_SYSKEYDOWN, 'C');
+  ::SetFocus(button);
+  dialog.HandleKeyMessage(&sys);
+  EXPECT_EQ(std::count(handler.downs.begin(), handler.downs.end(), 'C'), 0);
+  dialog.DestroyWindow();
+}
+
+TEST_F(JorvoDialogBaseTest, HandlerComesFromTheParentDialogOrTheMainWindowOnlyWhenModeless) {
+  const std::vector<BYTE> bytes = Template();
+  RecordingHandler own, main;
+  host.mainHandler = &main;
+  TestDialog parent;
+  parent.SetKeyboardHandler(&own);
+  ASSERT_TRUE(Open(parent, bytes));
+  TestDialog child;
+  ASSERT_TRUE(child.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), &parent));
+  EXPECT_EQ(child.GetKeyboardHandler(), &own);
+  TestDialog orphan;
+  ASSERT_TRUE(Open(orphan, bytes));
+  EXPECT_EQ(orphan.GetKeyboardHandler(), nullptr);  // no parent: none
+  CWnd plain;
+  ASSERT_TRUE(plain.CreateEx(0, AfxRegisterWndClass(0), L"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  TestDialog ofPlain;
+  ASSERT_TRUE(ofPlain.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), &plain));
+  EXPECT_EQ(ofPlain.GetKeyboardHandler(), &main);
+  ofPlain.DestroyWindow();
+  plain.DestroyWindow();
+  orphan.DestroyWindow();
+  child.DestroyWindow();
+  parent.DestroyWindow();
+}
+
+// Three caption buttons and a close button made in the layout step and
+// named for the designer, as a layout file would name them.
+class CaptionDialog : public TestDialog {
+ public:
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\SkinGallery.ini"; }
+  void MapLayoutControls() override {
+    const wchar_t* names[] = {L"IDC_GENERALCONTROLS_BTN_MINIMIZE", L"IDC_GENERALCONTROLS_BTN_MAXIMIZE",
+                              L"IDC_GENERALCONTROLS_BTN_RESTORE", L"IDC_GENERALCONTROLS_BTN_CLOSE"};
+    for (int i = 0; i < 4; ++i) {
+      auto button = std::make_unique<COV_UniButton>();
+      const RECT r{10 + 20 * i, 2, 28 + 20 * i, 18};
+      ASSERT_TRUE(button->Create(L"", WS_CHILD | WS_VISIBLE, r, this, 3100 + i));
+      RegisterControl(names[i], 3100 + i, button.get(), this);
+      buttons.push_back(std::move(button));
+    }
+  }
+  std::vector<std::unique_ptr<COV_UniButton>> buttons;
+};
+
+std::vector<std::wstring> CommandNames(CKeyToCommandMap& map) {
+  std::vector<std::wstring> names;
+  for (const auto& c : map.GetCommands()) names.push_back(static_cast<const wchar_t*>(c->GetName()));
+  return names;
+}
+
+TEST_F(JorvoDialogBaseTest, CaptionButtonsFollowTheWindowStyleAndGetTheirCommands) {
+  COV_UniButton::RegisterWithDesigner();
+  {
+    const std::vector<BYTE> bytes = Template(WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    RecordingHandler handler;
+    CaptionDialog dialog;
+    dialog.SetKeyboardHandler(&handler);
+    ASSERT_TRUE(Open(dialog, bytes));
+    ASSERT_EQ(dialog.buttons.size(), 4u);
+    EXPECT_TRUE(dialog.buttons[0]->IsWindowVisible());   // minimise
+    EXPECT_TRUE(dialog.buttons[1]->IsWindowVisible());   // maximise
+    EXPECT_FALSE(dialog.buttons[2]->IsWindowVisible());  // restore
+    EXPECT_EQ(CommandNames(handler.map),
+              (std::vector<std::wstring>{L"Minimize", L"Maximize", L"Restore", L"Close"}));
+    const CRoutableCmd* minimize = handler.map.FindByName(L"Minimize");
+    EXPECT_STREQ(minimize->GetDefaultKey(), L"0x3c-Alt");
+    EXPECT_EQ(minimize->GetTextId(), 34063u);
+    EXPECT_EQ(minimize->GetCommandId(), 3100u);
+    EXPECT_STREQ(handler.map.FindByName(L"Close")->GetDefaultKey(), L"0x3e-Alt");
+    EXPECT_EQ(handler.loads, 1);
+    EXPECT_EQ(handler.GetTargetWindow(), &dialog);
+    EXPECT_EQ(handler.GetCommandWindow(), &dialog);
+
+    // A click on maximise swaps the buttons and maximises the window.
+    COV_Sender sender(static_cast<COV_UniButton*>(dialog.buttons[1].get()), 3101);
+    dialog.OnClicked(sender, 0, POINT{0, 0});
+    PumpAll();
+    EXPECT_TRUE(dialog.IsZoomed());
+    EXPECT_FALSE(dialog.buttons[1]->IsWindowVisible());
+    EXPECT_TRUE(dialog.buttons[2]->IsWindowVisible());
+    dialog.DestroyWindow();
+  }
+  {
+    const std::vector<BYTE> bytes = Template(WS_POPUP | WS_VISIBLE);
+    RecordingHandler handler;
+    CaptionDialog dialog;
+    dialog.SetKeyboardHandler(&handler);
+    ASSERT_TRUE(Open(dialog, bytes));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(dialog.buttons[static_cast<size_t>(i)]->IsWindowVisible()) << i;
+    EXPECT_EQ(CommandNames(handler.map), std::vector<std::wstring>{L"Close"});
+    dialog.DestroyWindow();
+  }
+}
+
+TEST_F(JorvoDialogBaseTest, WindowStateIsSavedAtDestructionAndAppliedAtTheNextOpening) {
+  const std::vector<BYTE> bytes = Template();
+  {
+    TestDialog dialog(2994);
+    dialog.EnableSaveWindowState(true, false);
+    ASSERT_TRUE(Open(dialog, bytes));
+    dialog.SetWindowPos(nullptr, 40, 50, 300, 200, SWP_NOZORDER);
+    dialog.DestroyWindow();
+  }
+  FlushIniCache(true);
+  COVIniFile ini(appguitest::Mapped(IniHostPath()).c_str());
+  EXPECT_STREQ(static_cast<const wchar_t*>(ini.GetString(L"ChildWindowPos", L"Dialog_2994", L"")), L"40,50,340,250");
+  EXPECT_EQ(ini.GetInt(L"ChildWindowPos", L"Dialog_2994State", -1), 0);
+  {
+    TestDialog dialog(2994);
+    dialog.EnableSaveWindowState(true, false);
+    ASSERT_TRUE(Open(dialog, bytes));
+    RECT r = {0, 0, 0, 0};
+    dialog.GetWindowRect(&r);
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.top, 50);
+    EXPECT_EQ(r.right - r.left, 300);
+    // The override replaces the state written.
+    dialog.SetStateOverride(true, 2);
+    dialog.DestroyWindow();
+  }
+  FlushIniCache(true);
+  COVIniFile again(appguitest::Mapped(IniHostPath()).c_str());
+  EXPECT_EQ(again.GetInt(L"ChildWindowPos", L"Dialog_2994State", -1), 2);
+}
+
+class ImageDialog : public TestDialog {
+ public:
+  explicit ImageDialog(std::wstring name) : m_name(std::move(name)) {}
+  const wchar_t* GetBackgroundImageName() const override { return m_name.c_str(); }
+
+ private:
+  std::wstring m_name;
+};
+
+TEST_F(JorvoDialogBaseTest, TwoDialogsNamingOneImageShareItAndAMissingImageLeavesTheSlotEmpty) {
+  const std::string folder = appguitest::MakeFolder("dialogimages");
+  appguitest::WriteBmp(folder + "Back.bmp", 8, 6, [](int, int) { return RGB(10, 20, 30); });
+  const std::wstring path = appguitest::Mapped(folder + "Back.bmp");
+  const std::vector<BYTE> bytes = Template();
+  ImageDialog a(path), b(path), missing(appguitest::Mapped(folder + "Nothing.bmp"));
+  ASSERT_TRUE(Open(a, bytes));
+  ASSERT_TRUE(Open(b, bytes));
+  ASSERT_TRUE(Open(missing, bytes));
+  ASSERT_NE(a.GetImage(1), nullptr);
+  EXPECT_EQ(a.GetImage(1), b.GetImage(1));
+  EXPECT_EQ(a.GetImage(1)->GetWidth(), 8);
+  EXPECT_EQ(missing.GetImage(1), nullptr);
+  EXPECT_FALSE(missing.LoadImage(1, appguitest::Mapped(folder + "Nothing.bmp").c_str()));
+  EXPECT_TRUE(missing.LoadImage(2, L""));  // an empty name is no failure
+  a.DestroyWindow();
+  b.DestroyWindow();
+  missing.DestroyWindow();
+}
+
+TEST_F(JorvoDialogBaseTest, HelpGoesToTheHostWithTheIdPlus0x20000OnlyWhenHelpIsOn) {
+  const std::vector<BYTE> bytes = Template();
+  TestDialog dialog;
+  ASSERT_TRUE(Open(dialog, bytes));
+  EXPECT_EQ(dialog.SendMessage(WM_COMMANDHELP, 0, 0), 0);  // help off by default
+  EXPECT_TRUE(host.ids.empty());
+  dialog.EnableHelp(true);
+  dialog.SetHelpId(120);
+  EXPECT_EQ(dialog.SendMessage(WM_COMMANDHELP, 0, 0), 1);
+  EXPECT_EQ(dialog.SendMessage(WM_COMMANDHELP, 0, 7), 1);
+  ASSERT_EQ(host.ids.size(), 2u);
+  EXPECT_EQ(host.ids[0], 120u + 0x20000);
+  EXPECT_EQ(host.ids[1], 7u + 0x20000);
+  EXPECT_EQ(host.commands[0], 1u);
+  EXPECT_EQ(host.topics[0], L"class COVJorvoDialog");
+  dialog.SetHelpId(0);
+  EXPECT_EQ(dialog.SendMessage(WM_COMMANDHELP, 0, 0), 0);  // id 0: no help
+  EXPECT_EQ(host.ids.size(), 2u);
+  dialog.DestroyWindow();
+}
+
+TEST_F(JorvoDialogBaseTest, EraseDrawsTheEtchedFrameAroundTheMarker) {
+  const std::vector<BYTE> bytes = Template(WS_POPUP | WS_VISIBLE, false, true);
+  TestDialog dialog;
+  ASSERT_TRUE(Open(dialog, bytes));
+  HWND marker = ::GetDlgItem(dialog.GetSafeHwnd(), kJorvoDialogFrameMarker);
+  ASSERT_NE(marker, nullptr);
+  RECT r = {0, 0, 0, 0};
+  ::GetWindowRect(marker, &r);
+  ::MapWindowPoints(nullptr, dialog.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+  RECT client = {0, 0, 0, 0};
+  dialog.GetClientRect(&client);
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = ::SelectObject(dc, bitmap);
+  ASSERT_NE(dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+  EXPECT_EQ(::GetPixel(dc, r.left, r.top + 5), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(::GetPixel(dc, r.left + 5, r.top), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(::GetPixel(dc, r.right - 1, r.top + 5), ::GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(::GetPixel(dc, r.left + 5, r.bottom - 1), ::GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(::GetPixel(dc, r.right - 2, r.top + 5), ::GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(::GetPixel(dc, r.left + 1, r.top + 5), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+  ::ReleaseDC(nullptr, screen);
+  dialog.DestroyWindow();
+}
+
+struct TipLog {
+  int created = 0;
+  DWORD classStyle = 0;
+  CWnd* parent = nullptr;
+  std::vector<UINT> ids;
+  std::vector<CWnd*> windows;
+  std::vector<CKeyboardHandlerBase*> handlers;
+  int destroyed = 0;
+};
+TipLog g_tips;
+
+class RecordingTip : public IJorvoDialogToolTip {
+ public:
+  bool Create(CWnd* parent, DWORD classStyle) override {
+    ++g_tips.created;
+    g_tips.parent = parent;
+    g_tips.classStyle = classStyle;
+    return true;
+  }
+  void ShowControlTip(UINT id, CWnd* window, CKeyboardHandlerBase* handler) override {
+    g_tips.ids.push_back(id);
+    g_tips.windows.push_back(window);
+    g_tips.handlers.push_back(handler);
+  }
+  void DestroyToolTipWindow() override { ++g_tips.destroyed; }
+};
+
+IJorvoDialogToolTip* MakeRecordingTip() { return new RecordingTip; }
+
+LRESULT AskTip(CWnd& dialog, HWND control, UINT flags) {
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = dialog.GetSafeHwnd();  // stands in for the tooltip control
+  info.hdr.idFrom = reinterpret_cast<UINT_PTR>(control);
+  info.hdr.code = TTN_NEEDTEXTW;
+  info.uFlags = flags;
+  return dialog.SendMessage(WM_NOTIFY, static_cast<WPARAM>(::GetDlgCtrlID(control)), reinterpret_cast<LPARAM>(&info));
+}
+
+TEST_F(JorvoDialogBaseTest, TooltipRequestsShowTheControlsTipThroughTheProgramsTooltip) {
+  const std::vector<BYTE> bytes = Template(WS_POPUP | WS_VISIBLE, true);
+  g_tips = TipLog{};
+  {
+    TestDialog withoutFactory;
+    ASSERT_TRUE(Open(withoutFactory, bytes));
+    AskTip(withoutFactory, ::GetDlgItem(withoutFactory.GetSafeHwnd(), kEditId), TTF_IDISHWND);
+    EXPECT_EQ(withoutFactory.GetToolTip(), nullptr);
+    withoutFactory.DestroyWindow();
+  }
+  SetJorvoToolTipFactory(&MakeRecordingTip);
+  RecordingHandler handler;
+  TestDialog dialog;
+  dialog.SetKeyboardHandler(&handler);
+  ASSERT_TRUE(Open(dialog, bytes));
+  HWND edit = ::GetDlgItem(dialog.GetSafeHwnd(), kEditId);
+  EXPECT_EQ(AskTip(dialog, edit, TTF_IDISHWND), 0);
+  EXPECT_EQ(g_tips.created, 1);
+  EXPECT_EQ(g_tips.classStyle, 0x21803u);
+  EXPECT_EQ(g_tips.parent, &dialog);
+  AskTip(dialog, edit, 0);  // not by window: no tip
+  AskTip(dialog, ::GetDlgItem(dialog.GetSafeHwnd(), kButtonId), TTF_IDISHWND);
+  EXPECT_EQ(g_tips.created, 1);  // made once
+  ASSERT_EQ(g_tips.ids, (std::vector<UINT>{kEditId, kButtonId}));
+  EXPECT_EQ(g_tips.windows[0], nullptr);  // the dialog's own handler names the keys
+  EXPECT_EQ(g_tips.handlers[0], &handler);
+  dialog.DestroyWindow();
+  EXPECT_EQ(g_tips.destroyed, 1);
+
+  // Without a handler of its own the dialog names itself and its handler.
+  RecordingHandler main;
+  host.mainHandler = &main;
+  CWnd plain;
+  ASSERT_TRUE(plain.CreateEx(0, AfxRegisterWndClass(0), L"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  TestDialog child;
+  ASSERT_TRUE(child.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), &plain));
+  AskTip(child, ::GetDlgItem(child.GetSafeHwnd(), kEditId), TTF_IDISHWND);
+  ASSERT_EQ(g_tips.windows.size(), 3u);
+  EXPECT_EQ(g_tips.windows[2], &child);
+  EXPECT_EQ(g_tips.handlers[2], &main);
+  child.DestroyWindow();
+  plain.DestroyWindow();
+  SetJorvoToolTipFactory(nullptr);
+}
+
+TEST_F(JorvoDialogBaseTest, TheFirstPaintOfAModalDialogClosesTheSplash) {
+  const std::vector<BYTE> bytes = Template();
+  sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(2995), 0, bytes);
+  TestDialog dialog(2995);
+  g_ticks = 0;
+  g_pokeHost = &host;
+  g_pokeDialog = &dialog;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &CloseAfterSplash);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  ::KillTimer(nullptr, timer);
+  g_pokeDialog = nullptr;
+  g_pokeHost = nullptr;
+  EXPECT_EQ(host.splashCloses, 1);
+}
+
+}  // namespace
