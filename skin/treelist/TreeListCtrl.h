@@ -319,7 +319,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void Repaint(bool everything = false);
   void RefreshAfterStructureChange(bool quiet);
   void RebuildDragRecord();
-  void PruneDragRecord();
+  void PruneDragRecord(HTLITEM going);
   bool HasChildrenForDisplay(HTLITEM item);
   int RowWidth(HTLITEM item, int level);
   void DoLayout();

@@ -1,0 +1,14 @@
+# The view, item and list-box bases over the tree-list control: the view with
+# its stored column layout, colours and item painting, the view item, and the
+# list box with its listener, selection, check boxes, sorting, column menu
+# and dragging. Its tests are their own program.
+list(APPEND skin_treelist_sources
+  TreeListViewItem.cpp
+  TreeListView.cpp
+  TreeListViewItems.cpp
+  TreeListViewPaint.cpp
+  TreeListBaseListbox.cpp
+  TreeListListboxInput.cpp)
+sonvera_tests(skin_treelist_tlview_tests
+  SOURCES tests/TreeListViewTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
+  DEPS skin_treelist skin_controls skin_drawing config)
