@@ -134,6 +134,11 @@ COVTreeListCtrl::~COVTreeListCtrl() {
   m_store.Delete(TLI_ROOT);
   if (m_shapeRegion != nullptr) ::DeleteObject(m_shapeRegion);
   if (m_layer != nullptr) ::DeleteObject(m_layer);
+  if (m_paintDC != nullptr) {
+    ::SelectObject(m_paintDC, m_paintOld);
+    ::DeleteObject(m_paintBitmap);
+    ::DeleteDC(m_paintDC);
+  }
   DestroyHeader();
   DestroyFader(m_pVFader);
   DestroyFader(m_pHFader);
