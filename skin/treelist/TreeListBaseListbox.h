@@ -210,6 +210,9 @@ class COV_OVTLCBaseListbox : public CWnd, public COV_OVTLCBaseListboxListenerAcc
   COV_OVTLCViewItem* GetHotItem() const { return m_pHotItem; }
   void SetSortColumnById(int column, int direction, int reset);
   bool HitTestColumn(int x, int* column, RECT* rect);
+  // The column menu at a screen point over the header (GetColumnMenu's entries
+  // renumbered 1026, 1027, ...); false without a menu.
+  bool ShowColumnMenu(POINT point);
   COV_OVTLCViewItem* FindInsertPosition(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent);
   void SetParentWindow(CWnd* window);
   COV_OVTLCView* GetView() const { return m_pView; }

@@ -449,6 +449,13 @@ bool COV_OVTLCBaseListbox::OnContextMenu(POINT point) {
   RECT header{};
   ::GetWindowRect(m_pView->GetHeader()->GetSafeHwnd(), &header);
   if (!::PtInRect(&header, point)) return false;
+  return ShowColumnMenu(point);
+}
+
+bool COV_OVTLCBaseListbox::ShowColumnMenu(POINT point) {
+  if (m_pView == nullptr || m_pView->GetHeader() == nullptr) return false;
+  RECT header{};
+  ::GetWindowRect(m_pView->GetHeader()->GetSafeHwnd(), &header);
   delete m_pColumnMenu;
   m_pColumnMenu = nullptr;
   m_columnMenuIds.clear();

@@ -531,6 +531,28 @@ BOOL COV_OVTLCView::ScreenToClient(POINT* point) {
   return ::ScreenToClient(GetControlHwnd(), point);
 }
 
+BOOL COV_OVTLCView::ClientToScreenRect(RECT* rect) {
+  if (rect == nullptr || GetControlHwnd() == nullptr) return FALSE;
+  ::MapWindowPoints(GetControlHwnd(), nullptr, reinterpret_cast<POINT*>(rect), 2);
+  return TRUE;
+}
+
+BOOL COV_OVTLCView::ScreenToClientRect(RECT* rect) {
+  if (rect == nullptr || GetControlHwnd() == nullptr) return FALSE;
+  ::MapWindowPoints(nullptr, GetControlHwnd(), reinterpret_cast<POINT*>(rect), 2);
+  return TRUE;
+}
+
+BOOL COV_OVTLCView::GetHeaderWindowRect(RECT* rect) {
+  if (rect == nullptr || m_pHeader == nullptr || m_pHeader->GetSafeHwnd() == nullptr) return FALSE;
+  return ::GetWindowRect(m_pHeader->GetSafeHwnd(), rect);
+}
+
+BOOL COV_OVTLCView::GetFontInfo(LOGFONTW* font) {
+  if (font == nullptr || m_pFont == nullptr) return FALSE;
+  return ::GetObjectW(m_pFont->GetSafeHandle(), sizeof(LOGFONTW), font) != 0;
+}
+
 BOOL COV_OVTLCView::GetItemRect(COV_OVTLCViewItem* item, RECT* rect) {
   if (item == nullptr || rect == nullptr || m_pCtrl == nullptr || !Real(item->m_hElement)) return FALSE;
   if (!m_pCtrl->GetItemRect(item->m_hElement, rect)) return FALSE;

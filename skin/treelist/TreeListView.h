@@ -213,6 +213,10 @@ class COV_OVTLCView {
   // ---- coordinates ----
   BOOL ClientToScreen(POINT* point);
   BOOL ScreenToClient(POINT* point);
+  BOOL ClientToScreenRect(RECT* rect);
+  BOOL ScreenToClientRect(RECT* rect);
+  BOOL GetHeaderWindowRect(RECT* rect);
+  BOOL GetFontInfo(LOGFONTW* font);
   BOOL GetItemRect(COV_OVTLCViewItem* item, RECT* rect);
   const RECT& GetViewRect() const { return m_rects[kList]; }
   const RECT& GetLayoutRect(Rect which) const { return m_rects[which]; }

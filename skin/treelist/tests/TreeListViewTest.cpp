@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -323,6 +324,25 @@ TEST_F(ListboxTest, FitToClientFollowsTheWindowUnlessBelowTheMinimum) {
   EXPECT_EQ(after.bottom - after.top, 250);
   const RECT vscroll = view->GetLayoutRect(COV_OVTLCView::kVScroll);
   EXPECT_EQ(vscroll.right, 340 - 2);
+}
+
+TEST_F(ListboxTest, TheViewStartsWithItsDefaultFontStyleAndRowHeight) {
+  LOGFONTW lf{};
+  ASSERT_TRUE(view->GetFontInfo(&lf));
+  EXPECT_EQ(std::abs(lf.lfHeight), 16);
+  EXPECT_EQ(lf.lfWeight, 400);
+  COVTreeListBaseV1_19* ctrl = view->GetControl();
+  // Multiple selection, owner background and rows, no mouse selection of its own.
+  for (DWORD bit : {TLCS_MULTISELECT, TLCS_OWNERBACKGROUND, TLCS_OWNERDRAWITEMS, TLCS_NOMOUSESELECT, TLCS_VSCROLL})
+    EXPECT_NE(ctrl->GetStyle() & bit, 0u) << bit;
+  EXPECT_EQ(view->GetViewStyle(), 3);
+  EXPECT_EQ(ctrl->GetItemHeight(), 17);
+  EXPECT_EQ(ctrl->GetIndent(), 15);
+  RECT r{1, 2, 3, 4};
+  ASSERT_TRUE(view->ClientToScreenRect(&r));
+  ASSERT_TRUE(view->ScreenToClientRect(&r));
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.bottom, 4);
 }
 
 // ---- column layout and colours -----------------------------------------------------------------------
