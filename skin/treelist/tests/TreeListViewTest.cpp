@@ -643,6 +643,91 @@ TEST_F(ListboxTest, TheColumnMenuAddsColumnsButCannotRemoveTheFirstTwo) {
   menus.DestroyWindow();
 }
 
+// ---- painting -------------------------------------------------------------------------------------------
+
+// A memory surface filled black.
+struct Surface {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  Surface(int w, int h) {
+    HDC screen = ::GetDC(nullptr);
+    dc = ::CreateCompatibleDC(screen);
+    bitmap = ::CreateCompatibleBitmap(screen, w, h);
+    ::ReleaseDC(nullptr, screen);
+    old = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, w, h};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  }
+  ~Surface() {
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+  }
+  // Pixels of a colour in a rectangle.
+  int Count(const RECT& r, COLORREF c) const {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if ((::GetPixel(dc, x, y) & 0xFFFFFF) == c) ++n;
+    return n;
+  }
+};
+
+TEST_F(ListboxTest, TallRowsShowTheCommentLineAndLowRowsDoNot) {
+  TextItem* a = Add(L"Title");
+  a->SetComment(L"Comment");
+  view->SetColor(OVTLCV_COL_TEXT, RGB(255, 255, 255));
+  view->SetColor(OVTLCV_COL_COMMENT, RGB(255, 0, 0));
+  const int font = 16;
+  for (int height : {font * 3, font * 4}) {
+    SCOPED_TRACE(height);
+    Surface s(200, 80);
+    view->DrawItem(s.dc, RECT{0, 0, 200, height}, 0, a);
+    const int white = s.Count(RECT{0, 0, 200, height}, RGB(255, 255, 255));
+    const int red = s.Count(RECT{0, 0, 200, height}, RGB(255, 0, 0));
+    EXPECT_GT(white, 0);
+    if (height * 2 < 7 * font)
+      EXPECT_EQ(red, 0);
+    else
+      EXPECT_GT(red, 0);
+  }
+}
+
+TEST_F(ListboxTest, ModeEightPaintsNothingAndModeSevenPaintsReportRows) {
+  TextItem* a = Add(L"Title");
+  view->SetColor(OVTLCV_COL_TEXT, RGB(255, 255, 255));
+  view->SetViewStyle(8);
+  {
+    Surface s(200, 20);
+    EXPECT_EQ(view->DrawItem(s.dc, RECT{0, 0, 200, 17}, 0, a), E_FAIL);
+    EXPECT_EQ(s.Count(RECT{0, 0, 200, 17}, RGB(255, 255, 255)), 0);
+  }
+  view->SetViewStyle(7);
+  Surface s(200, 20);
+  EXPECT_EQ(view->DrawItem(s.dc, RECT{0, 0, 200, 17}, 0, a), S_OK);
+  EXPECT_GT(s.Count(RECT{0, 0, 200, 17}, RGB(255, 255, 255)), 0);
+}
+
+TEST_F(ListboxTest, ColumnSeparatorsNeedANonZeroAlphaByte) {
+  view->SetColumns(L"0,1,5", L"1,100,80", L"\"\",\"Name\",\"Artist\"");
+  const RECT list = view->GetViewRect();
+  const int x = list.left + 1 + 100 + 80;  // right edge of the third column
+  for (COLORREF c : {0x00FFFFFFu, 0x01FFFFFFu}) {
+    view->SetColor(OVTLCV_COL_SEPARATOR, c);
+    Surface s(400, 20);
+    view->DrawColumnSeparators(s.dc, RECT{0, 0, 400, 17});
+    EXPECT_EQ(s.Count(RECT{x - 2, 0, x + 3, 17}, RGB(255, 255, 255)) > 0, c == 0x01FFFFFFu) << std::hex << c;
+  }
+}
+
+TEST_F(ListboxTest, AnItemWithoutTextGetsAZeroWidthTextRectangle) {
+  TextItem* a = Add(L"");
+  Surface s(200, 20);
+  view->DrawItem(s.dc, RECT{0, 0, 200, 17}, TLCDI_SELECTED, a);
+  EXPECT_EQ(a->m_textRect.right - a->m_textRect.left, 0);
+}
+
 // ---- sorting ------------------------------------------------------------------------------------------
 
 TEST_F(ListboxTest, HeaderClicksSortAscendingThenDescending) {
