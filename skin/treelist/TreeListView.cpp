@@ -224,7 +224,7 @@ void COV_OVTLCView::SetViewStyle(int mode) {
       style(base);
       m_pCtrl->SetViewMode(1, previous == 4);
       m_pCtrl->SetFlowDirection(2);
-      m_pCtrl->SetIconCellSize(5, 5);
+      MeasureListCells();
       break;
     case 6:
       style(h ? base : base | TLCS_SMOOTHSCROLL);
@@ -315,6 +315,32 @@ BOOL COV_OVTLCView::FitToClient() {
   Layout();
   ::InvalidateRect(hwnd, nullptr, FALSE);
   return TRUE;
+}
+
+void COV_OVTLCView::FitListCell(COV_OVTLCViewItem* item, HDC dc) {
+  if (m_pCtrl == nullptr || item == nullptr) return;
+  CString text = item->GetText();
+  SIZE extent{0, 0};
+  ::GetTextExtentPoint32W(dc, text, text.GetLength(), &extent);
+  int w = extent.cx + 5, h = extent.cy + 1;
+  bool checked = false;
+  if (Real(item->m_hElement) && StateIconShown(item, &checked)) {
+    const RECT& p = m_stateIcons[5].placement;
+    w += (p.right - p.left) + m_stateIconGap;
+  }
+  const SIZE cell = m_pCtrl->GetIconCellSize();
+  if (w > cell.cx || h > cell.cy) m_pCtrl->SetIconCellSize(std::max<int>(w, cell.cx), std::max<int>(h, cell.cy));
+}
+
+void COV_OVTLCView::MeasureListCells() {
+  if (m_pCtrl == nullptr) return;
+  m_pCtrl->SetIconCellSize(5, 5);
+  HWND hwnd = GetControlHwnd();
+  HDC dc = ::GetDC(hwnd);
+  HGDIOBJ old = m_pFont != nullptr ? ::SelectObject(dc, m_pFont->GetSafeHandle()) : nullptr;
+  for (HTLITEM e = FirstRoot(); Real(e); e = NextInOrder(e)) FitListCell(ItemOf(e), dc);
+  if (old != nullptr) ::SelectObject(dc, old);
+  ::ReleaseDC(hwnd, dc);
 }
 
 BOOL COV_OVTLCView::MeasureItem(TLCMEASUREINFO* record) {

@@ -231,6 +231,10 @@ class COV_OVTLCView {
  protected:
   void Layout();
   void ComputeIconCell();
+  // List mode: grows the control's cell to fit the item (text extent plus 5
+  // by its height plus 1, plus the check box when shown).
+  void FitListCell(COV_OVTLCViewItem* item, HDC dc);
+  void MeasureListCells();
   int DrawIndent(HDC dc, const RECT& rect, COV_OVTLCViewItem* item, int x);
   int DrawStateIcon(HDC dc, const RECT& rect, COV_OVTLCViewItem* item, int x);
   bool StateIconShown(COV_OVTLCViewItem* item, bool* checked);

@@ -54,6 +54,14 @@ BOOL COV_OVTLCView::InsertItem(COV_OVTLCViewItem* item, COV_OVTLCViewItem* paren
     if (e == nullptr) return FALSE;
     item->m_hElement = e;
   }
+  if (m_viewMode == 5) {
+    HWND hwnd = GetControlHwnd();
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ old = m_pFont != nullptr ? ::SelectObject(dc, m_pFont->GetSafeHandle()) : nullptr;
+    FitListCell(item, dc);
+    if (old != nullptr) ::SelectObject(dc, old);
+    ::ReleaseDC(hwnd, dc);
+  }
   InvalidateItem(nullptr);
   return TRUE;
 }

@@ -310,6 +310,21 @@ TEST_F(ListboxTest, ViewModesGiveTheControlTheirStylesAndUnknownModesAreReport) 
   EXPECT_EQ(ctrl->GetStyle2() & TLCS2_KEEPHSCROLL, 0u);
 }
 
+TEST_F(ListboxTest, ListModeCellsGrowToTheWidestText) {
+  Add(L"a");
+  view->SetViewStyle(5);
+  const SIZE small = view->GetControl()->GetIconCellSize();
+  EXPECT_GT(small.cx, 5);
+  Add(L"a much longer title than the first");
+  const SIZE grown = view->GetControl()->GetIconCellSize();
+  EXPECT_GT(grown.cx, small.cx + 50);
+  EXPECT_EQ(grown.cy, small.cy);
+  listbox.DeleteAllItems();
+  Add(L"a");
+  view->SetViewStyle(5);  // measured again from 5 by 5
+  EXPECT_EQ(view->GetControl()->GetIconCellSize().cx, small.cx);
+}
+
 TEST_F(ListboxTest, FitToClientFollowsTheWindowUnlessBelowTheMinimum) {
   HWND ctrl = view->GetControlHwnd();
   const RECT before = view->GetLayoutRect(COV_OVTLCView::kPlacement);
