@@ -134,6 +134,11 @@ COVTreeListCtrl::~COVTreeListCtrl() {
   m_store.Delete(TLI_ROOT);
   if (m_shapeRegion != nullptr) ::DeleteObject(m_shapeRegion);
   if (m_layer != nullptr) ::DeleteObject(m_layer);
+  if (m_paintDC != nullptr) {
+    ::SelectObject(m_paintDC, m_paintOld);
+    ::DeleteObject(m_paintBitmap);
+    ::DeleteDC(m_paintDC);
+  }
   DestroyHeader();
   DestroyFader(m_pVFader);
   DestroyFader(m_pHFader);
@@ -886,15 +891,15 @@ BOOL COVTreeListCtrl::DeleteItem(HTLITEM item) {
     m_store.Errors().Record(TLC_E_POINTER);
     return 0;
   }
+  PruneDragRecord(item == TLI_ROOT ? m_store.Root() : item);
   m_store.Delete(item);
-  PruneDragRecord();
   RefreshAfterStructureChange(false);
   return 1;
 }
 
 BOOL COVTreeListCtrl::DeleteAllItems() {
+  PruneDragRecord(m_store.Root());
   m_store.Delete(TLI_ROOT);
-  PruneDragRecord();
   RequestLayout();
   m_target = m_shown = POINT{0, 0};
   Repaint();
@@ -967,17 +972,17 @@ void COVTreeListCtrl::RebuildDragRecord() {
   m_drag.target = nullptr;
 }
 
-void COVTreeListCtrl::PruneDragRecord() {
-  // The drag record must not keep elements that went back to their pool: an
-  // element still in the tree reaches the root through its parents, a
-  // deleted one was detached (no parent).
-  TreeElement* root = m_store.Root();
+void COVTreeListCtrl::PruneDragRecord(HTLITEM going) {
+  // The drag record must not keep elements that go back to their pool. It is
+  // pruned before the subtree of `going` is deleted: afterwards its elements
+  // are pool memory that may already serve again, and their parent links
+  // lead anywhere.
   const size_t before = m_dragItems.size();
   m_dragItems.erase(std::remove_if(m_dragItems.begin(), m_dragItems.end(),
-                                   [root](HTLITEM e) {
-                                     TreeElement* p = e;
-                                     while (p != nullptr && p != root) p = p->parent;
-                                     return p != root;
+                                   [going](HTLITEM e) {
+                                     for (TreeElement* p = e; p != nullptr; p = p->parent)
+                                       if (p == going) return true;
+                                     return false;
                                    }),
                     m_dragItems.end());
   const int removed = static_cast<int>(before - m_dragItems.size());
@@ -1062,8 +1067,10 @@ BOOL COVTreeListCtrl::ExpandEx(HTLITEM item, UINT code, BOOL recursive) {
       ExpandOne(t, recursive != 0, collect);
     } else if (c == 0x8000) {
       if (t->children.count > 0) {
-        while (TreeElement* child = t->FirstChild()) m_store.Delete(child);
-        PruneDragRecord();
+        while (TreeElement* child = t->FirstChild()) {
+          PruneDragRecord(child);
+          m_store.Delete(child);
+        }
         Repaint();
         NotifyItem(TLCN_ITEMCOLLAPSED, t, nullptr, 0, 0, 0);
       }

@@ -319,7 +319,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void Repaint(bool everything = false);
   void RefreshAfterStructureChange(bool quiet);
   void RebuildDragRecord();
-  void PruneDragRecord();
+  void PruneDragRecord(HTLITEM going);
   bool HasChildrenForDisplay(HTLITEM item);
   int RowWidth(HTLITEM item, int level);
   void DoLayout();
@@ -351,6 +351,11 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   RECT m_baseAreas[20] = {};
   bool m_layerValid = false;
   HBITMAP m_layer = nullptr;  // the cached background (TLCS_LAYERCACHE)
+  // The paint buffer, kept between paints while the client size stays.
+  HDC m_paintDC = nullptr;
+  HBITMAP m_paintBitmap = nullptr;
+  HGDIOBJ m_paintOld = nullptr;
+  SIZE m_paintSize{0, 0};
   SIZE m_layerSize{0, 0};
   CWnd* m_pNotifyWnd = nullptr;
   int m_notifyMessage = -1;

@@ -129,9 +129,22 @@ void COVTreeListCtrl::OnPaint() {
   EnsureLayout();
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  HDC mem = ::CreateCompatibleDC(screen);
-  HBITMAP bmp = ::CreateCompatibleBitmap(screen, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
-  HGDIOBJ old = ::SelectObject(mem, bmp);
+  // One buffer serves every paint until the client size changes: making a
+  // bitmap of the whole client per paint cost more than painting a page.
+  const SIZE size{std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)};
+  if (m_paintDC == nullptr || size.cx != m_paintSize.cx || size.cy != m_paintSize.cy) {
+    if (m_paintDC != nullptr) {
+      ::SelectObject(m_paintDC, m_paintOld);
+      ::DeleteObject(m_paintBitmap);
+      ::DeleteDC(m_paintDC);
+    }
+    m_paintDC = ::CreateCompatibleDC(screen);
+    m_paintBitmap = ::CreateCompatibleBitmap(screen, size.cx, size.cy);
+    m_paintOld = ::SelectObject(m_paintDC, m_paintBitmap);
+    m_paintSize = size;
+  }
+  HDC mem = m_paintDC;
+  ::SelectClipRgn(mem, nullptr);
   RenderTo(mem, ps.rcPaint);
   // Visible faders paint themselves: their rectangles stay out of the copy.
   for (COV_Fader* fader : {m_pVFader, m_pHFader})
@@ -143,9 +156,6 @@ void COVTreeListCtrl::OnPaint() {
     }
   ::BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
            ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-  ::SelectObject(mem, old);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
   ::EndPaint(m_hWnd, &ps);
   EnsureLayout();
   if (m_style2 & TLCS2_AFTERPAINT) NotifyItem(TLCN_AFTERPAINT, nullptr, nullptr, 0, 0, 0);

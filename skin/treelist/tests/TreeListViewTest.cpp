@@ -1,0 +1,893 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/IniFile.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/mfc/Menu.h"
+#include "platform/testing/Tool.h"
+#include "skin/controls/HeadCtrlEx.h"
+#include "skin/controls/tests/ControlTestSupport.h"
+#include "skin/drawing/tests/BitmapTestUtil.h"
+#include "skin/treelist/TreeListBaseListbox.h"
+#include "skin/treelist/TreeListCtrl.h"
+
+namespace {
+
+using skintest::PumpAll;
+
+// The list box's parent: records its WM_COMMAND messages.
+class CommandParent : public CWnd {
+ public:
+  struct Command {
+    int id;
+    int code;
+    LPARAM lParam;
+  };
+  std::vector<Command> commands;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) {
+      commands.push_back({LOWORD(wParam), HIWORD(wParam), lParam});
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class TextItem : public COV_OVTLCViewItem {
+ public:
+  explicit TextItem(LPCWSTR text, LPCWSTR column2 = nullptr) {
+    SetText(text);
+    if (column2) m_column2 = column2;
+  }
+  LPCWSTR GetColumnTextPtr(int column) override { return column == 2 && !m_column2.empty() ? m_column2.c_str() : nullptr; }
+  bool MayHaveChildren() override { return mayHaveChildren; }
+  bool mayHaveChildren = true;
+  std::wstring m_column2;
+};
+
+class Recorder : public COV_OVTLCBaseListboxListener {
+ public:
+  std::vector<std::string> events;
+  bool claimDraw = false;
+  bool claimMouseMoveFirst = false;
+  COV_OVTLCViewItem* lastItem = reinterpret_cast<COV_OVTLCViewItem*>(1);
+  std::function<void()> onSelectionChanged;
+  bool OnDrawItem(COV_Sender&, HDC, const RECT&, UINT, COV_OVTLCViewItem*) override {
+    events.push_back("DrawItem");
+    return claimDraw;
+  }
+  bool OnSelectionChanged(COV_Sender&, int kind) override {
+    events.push_back("SelectionChanged" + std::to_string(kind));
+    if (onSelectionChanged) onSelectionChanged();
+    return false;
+  }
+  bool OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) override {
+    events.push_back("DoubleClick");
+    lastItem = item;
+    return false;
+  }
+  bool OnMouseMoveFirst(COV_Sender&, POINT) override {
+    events.push_back("MouseMoveFirst");
+    return claimMouseMoveFirst;
+  }
+  bool OnMouseMove(COV_Sender&, POINT) override {
+    events.push_back("MouseMove");
+    return false;
+  }
+  bool OnSortBegin(COV_Sender&) override {
+    events.push_back("SortBegin");
+    return false;
+  }
+  bool OnSortEnd(COV_Sender&) override {
+    events.push_back("SortEnd");
+    return false;
+  }
+  bool OnItemCheckChanged(COV_Sender&, COV_OVTLCViewItem*, bool checked, bool) override {
+    events.push_back(checked ? "Checked" : "Unchecked");
+    return false;
+  }
+  int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
+};
+
+class ListboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 50, 50, 400, 300,
+                                nullptr, nullptr));
+    ASSERT_EQ(listbox.Create(&parent, 77, 0, 0, 300, 200), 0);
+    view = listbox.GetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetControl(), nullptr);
+    listbox.m_testKeys = 0;
+  }
+  void TearDown() override {
+    listbox.RemoveAll();
+    if (listbox.GetSafeHwnd()) listbox.DestroyWindow();
+    if (parent.GetSafeHwnd()) parent.DestroyWindow();
+  }
+  TextItem* Add(LPCWSTR text, COV_OVTLCViewItem* parentItem = nullptr) {
+    auto* item = new TextItem(text);
+    EXPECT_TRUE(listbox.InsertItem(item, parentItem, nullptr));
+    return item;
+  }
+  std::vector<std::wstring> RootTexts() {
+    std::vector<std::wstring> out;
+    for (COV_OVTLCViewItem* i = listbox.GetChildItem(nullptr); i; i = listbox.GetNextSiblingItem(i))
+      out.push_back(static_cast<LPCWSTR>(i->GetText()));
+    return out;
+  }
+  int Commands(int code) {
+    int n = 0;
+    for (auto& c : parent.commands)
+      if (c.code == code && c.id == 77) ++n;
+    return n;
+  }
+  CommandParent parent;
+  COV_OVTLCBaseListbox listbox;
+  COV_OVTLCView* view = nullptr;
+};
+
+std::vector<std::wstring> HeaderTitles(COV_OVTLCView* view) {
+  std::vector<std::wstring> out;
+  for (int i = 0; i < view->GetHeaderItemCount(); ++i) {
+    wchar_t title[257] = {};
+    HDITEMW hd{};
+    hd.mask = HDI_TEXT;
+    hd.pszText = title;
+    hd.cchTextMax = 256;
+    view->GetHeaderItem(i, &hd);
+    out.push_back(title);
+  }
+  return out;
+}
+
+int HeaderWidth(COV_OVTLCView* view, int i) {
+  HDITEMW hd{};
+  hd.mask = HDI_WIDTH;
+  view->GetHeaderItem(i, &hd);
+  return hd.cxy;
+}
+
+// ---- item ---------------------------------------------------------------------------------------
+
+TEST(TreeListViewItemTest, BaseItemShowsNoColumnsAndSendsNothingWithoutOwner) {
+  COV_OVTLCViewItem item;
+  item.SetText(L"a");
+  EXPECT_EQ(item.GetTextFormat(), static_cast<UINT>(DT_END_ELLIPSIS));
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  for (int column : {0, 1, 2, 7}) EXPECT_EQ(item.DrawColumn(dc, RECT{0, 0, 50, 20}, column), 0);
+  ::DeleteDC(dc);
+  wchar_t buffer[4] = {L'x', 0};
+  EXPECT_FALSE(item.GetColumnText(2, buffer, 4));
+  item.SendToOwner(1, 2);  // no owner window: nothing to reach
+  item.SetComment(L"note");
+  EXPECT_EQ(item.GetComment(), CString(L"note"));
+}
+
+TEST(TreeListViewItemTest, ColumnTextIntoABufferOfOneIsEmptyButReported) {
+  TextItem item(L"a", L"Artist");
+  wchar_t buffer[1] = {L'x'};
+  EXPECT_TRUE(item.GetColumnText(2, buffer, 1));
+  EXPECT_EQ(buffer[0], 0);
+  wchar_t four[4];
+  EXPECT_TRUE(item.GetColumnText(2, four, 4));
+  EXPECT_STREQ(four, L"Art");
+}
+
+TEST_F(ListboxTest, InsertedItemsSendTheItemMessageToTheirListBox) {
+  struct Counting : COV_OVTLCBaseListbox {
+    int messages = 0;
+    LRESULT OnItemMessage(WPARAM w, LPARAM) override {
+      messages += static_cast<int>(w);
+      return 0;
+    }
+  } counting;
+  ASSERT_EQ(counting.Create(&parent, 78, 0, 0, 100, 100), 0);
+  auto* item = new TextItem(L"x");
+  counting.AddItem(item);
+  EXPECT_EQ(COV_OVTLCViewItem::s_itemMessage, WM_USER + 1);
+  item->SendToOwner(3, 0);
+  EXPECT_EQ(counting.messages, 3);
+  item->PostToOwner(4, 0);
+  PumpAll();
+  EXPECT_EQ(counting.messages, 7);
+  counting.DestroyWindow();
+}
+
+// ---- view placement and navigation -----------------------------------------------------------------
+
+TEST_F(ListboxTest, InsertingAnItemAlreadyInTheControlMovesIt) {
+  TextItem* a = Add(L"a");
+  TextItem* b = Add(L"b");
+  TextItem* c = Add(L"c");
+  EXPECT_EQ(listbox.GetElementCount(), 3);
+  EXPECT_TRUE(listbox.InsertItem(c, nullptr, a));
+  EXPECT_EQ(listbox.GetElementCount(), 3);
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"c", L"a", L"b"}));
+  EXPECT_TRUE(listbox.InsertItem(c, b, nullptr));  // under b now
+  EXPECT_EQ(listbox.GetParentItem(c), b);
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"a", L"b"}));
+}
+
+TEST_F(ListboxTest, InsertAtIndexZeroIsFirstAndBeyondTheEndIsLast) {
+  Add(L"a");
+  Add(L"b");
+  auto* first = new TextItem(L"first");
+  auto* last = new TextItem(L"last");
+  auto* middle = new TextItem(L"middle");
+  EXPECT_TRUE(listbox.InsertItemAt(first, nullptr, 0));
+  EXPECT_TRUE(listbox.InsertItemAt(last, nullptr, 99));
+  EXPECT_TRUE(listbox.InsertItemAt(middle, nullptr, 2));
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"first", L"a", L"middle", L"b", L"last"}));
+}
+
+TEST_F(ListboxTest, NavigationFollowsDisplayOrder) {
+  TextItem* a = Add(L"a");
+  TextItem* a1 = Add(L"a1", a);
+  TextItem* a2 = Add(L"a2", a);
+  TextItem* b = Add(L"b");
+  EXPECT_EQ(listbox.GetNextItem(a), a1);
+  EXPECT_EQ(listbox.GetNextItem(a2), b);
+  EXPECT_EQ(listbox.GetNextItem(b), nullptr);
+  // Into the previous sibling's first child, first children as deep as they go.
+  EXPECT_EQ(listbox.GetPrevItem(b), a1);
+  EXPECT_EQ(listbox.GetPrevItem(a1), a);
+  EXPECT_EQ(listbox.GetItemIndex(b), 3);
+  EXPECT_EQ(listbox.GetItemByIndex(2), a2);
+  EXPECT_EQ(listbox.GetLastVisibleItem(), b);
+  EXPECT_EQ(view->FindItemByText(L"a2", nullptr, false), nullptr);
+  EXPECT_EQ(view->FindItemByText(L"a2", nullptr, true), a2);
+  EXPECT_EQ(view->FindItemByText(L"A2", nullptr, true), nullptr);  // case-sensitive
+  int total = 0;
+  view->SetItemChecked(a1, true);
+  EXPECT_EQ(listbox.CountChildren(a, true, &total), 1);
+  EXPECT_EQ(total, 2);
+  EXPECT_EQ(listbox.CountChildren(a, false, &total), 0);
+  EXPECT_EQ(listbox.CountChildren(nullptr, true, &total), -1);
+}
+
+TEST_F(ListboxTest, DeletingAnItemUnlinkedOnlyKeepsItsElementForReinsertion) {
+  TextItem* a = Add(L"a");
+  Add(L"b");
+  HTLITEM element = a->m_hElement;
+  EXPECT_TRUE(listbox.DeleteItem(a, true));
+  EXPECT_EQ(a->m_hElement, element);
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"b"}));
+  EXPECT_TRUE(listbox.InsertItem(a, nullptr, nullptr));
+  EXPECT_EQ(a->m_hElement, element);
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"b", L"a"}));
+  EXPECT_TRUE(listbox.DeleteItem(a, false));
+  EXPECT_EQ(a->m_hElement, nullptr);
+  delete a;
+}
+
+TEST_F(ListboxTest, DeletingTheSelectionSelectsTheNextUnselectedItem) {
+  Add(L"a");
+  TextItem* b = Add(L"b");
+  TextItem* c = Add(L"c");
+  TextItem* d = Add(L"d");
+  listbox.SelectItem(b, true, false);
+  listbox.SelectItem(c, true, true);
+  EXPECT_EQ(listbox.GetSelectedCount(), 2);
+  EXPECT_TRUE(listbox.DeleteSelectedItems());
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"a", L"d"}));
+  EXPECT_EQ(listbox.GetFirstSelectedItem(), d);
+  EXPECT_EQ(listbox.GetCurrentItem(), d);
+}
+
+TEST_F(ListboxTest, ViewModesGiveTheControlTheirStylesAndUnknownModesAreReport) {
+  COVTreeListBaseV1_19* ctrl = view->GetControl();
+  struct Case {
+    int mode;
+    int expectMode;
+    bool header;
+    bool varHeight;
+    int flow;
+  };
+  for (const Case& c : {Case{0, 0, false, false, 1}, Case{1, 1, false, true, 1}, Case{2, 2, true, false, 1},
+                        Case{3, 3, true, true, 1}, Case{5, 5, false, false, 2}, Case{7, 7, false, false, 1},
+                        Case{9, 0, false, false, 1}}) {
+    SCOPED_TRACE(c.mode);
+    view->SetViewStyle(c.mode);
+    EXPECT_EQ(view->GetViewStyle(), c.expectMode);
+    EXPECT_EQ((ctrl->GetStyle() & TLCS_HEADER) != 0, c.header);
+    EXPECT_EQ((ctrl->GetStyle() & TLCS_VARHEIGHT) != 0, c.varHeight);
+    EXPECT_EQ(ctrl->GetFlowDirection(), c.flow);
+    EXPECT_EQ(view->GetHeader() != nullptr, c.header);
+    EXPECT_EQ((ctrl->GetStyle2() & TLCS2_KEEPHSCROLL) != 0, false);
+  }
+  view->SetViewStyle(6);
+  EXPECT_NE(ctrl->GetStyle2() & TLCS2_KEEPHSCROLL, 0u);
+  view->SetViewStyle(3);
+  EXPECT_EQ(ctrl->GetStyle2() & TLCS2_KEEPHSCROLL, 0u);
+}
+
+TEST_F(ListboxTest, ListModeCellsGrowToTheWidestText) {
+  Add(L"a");
+  view->SetViewStyle(5);
+  const SIZE small = view->GetControl()->GetIconCellSize();
+  EXPECT_GT(small.cx, 5);
+  Add(L"a much longer title than the first");
+  const SIZE grown = view->GetControl()->GetIconCellSize();
+  EXPECT_GT(grown.cx, small.cx + 50);
+  EXPECT_EQ(grown.cy, small.cy);
+  listbox.DeleteAllItems();
+  Add(L"a");
+  view->SetViewStyle(5);  // measured again from 5 by 5
+  EXPECT_EQ(view->GetControl()->GetIconCellSize().cx, small.cx);
+}
+
+TEST_F(ListboxTest, FitToClientFollowsTheWindowUnlessBelowTheMinimum) {
+  HWND ctrl = view->GetControlHwnd();
+  const RECT before = view->GetLayoutRect(COV_OVTLCView::kPlacement);
+  view->SetMinimumSize(200, 150);
+  ::SetWindowPos(ctrl, nullptr, 0, 0, 150, 150, SWP_NOMOVE | SWP_NOZORDER);
+  view->FitToClient();
+  EXPECT_TRUE(::EqualRect(&before, &view->GetLayoutRect(COV_OVTLCView::kPlacement)));
+  ::SetWindowPos(ctrl, nullptr, 0, 0, 340, 250, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(view->FitToClient());
+  const RECT after = view->GetLayoutRect(COV_OVTLCView::kPlacement);
+  EXPECT_EQ(after.right - after.left, 340);
+  EXPECT_EQ(after.bottom - after.top, 250);
+  const RECT vscroll = view->GetLayoutRect(COV_OVTLCView::kVScroll);
+  EXPECT_EQ(vscroll.right, 340 - 2);
+}
+
+TEST_F(ListboxTest, TheViewStartsWithItsDefaultFontStyleAndRowHeight) {
+  LOGFONTW lf{};
+  ASSERT_TRUE(view->GetFontInfo(&lf));
+  EXPECT_EQ(std::abs(lf.lfHeight), 16);
+  EXPECT_EQ(lf.lfWeight, 400);
+  COVTreeListBaseV1_19* ctrl = view->GetControl();
+  // Multiple selection, owner background and rows, no mouse selection of its own.
+  for (DWORD bit : {TLCS_MULTISELECT, TLCS_OWNERBACKGROUND, TLCS_OWNERDRAWITEMS, TLCS_NOMOUSESELECT, TLCS_VSCROLL})
+    EXPECT_NE(ctrl->GetStyle() & bit, 0u) << bit;
+  EXPECT_EQ(view->GetViewStyle(), 3);
+  EXPECT_EQ(ctrl->GetItemHeight(), 17);
+  EXPECT_EQ(ctrl->GetIndent(), 15);
+  RECT r{1, 2, 3, 4};
+  ASSERT_TRUE(view->ClientToScreenRect(&r));
+  ASSERT_TRUE(view->ScreenToClientRect(&r));
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.bottom, 4);
+}
+
+// ---- column layout and colours -----------------------------------------------------------------------
+
+TEST_F(ListboxTest, NewListBoxHasTheQuotedDefaultColumns) {
+  EXPECT_EQ(HeaderTitles(view), (std::vector<std::wstring>{L"", L"Name"}));
+  ASSERT_TRUE(view->CaptureColumns());
+  EXPECT_EQ(view->GetColData(), CString(L"0,1"));
+  EXPECT_EQ(view->GetColWidths(), CString(L"1,280"));
+  EXPECT_EQ(view->GetColNames(), CString(L"\"\",\"Name\""));
+  // Column 0 keeps its width; columns 0 and 1 stay in place.
+  EXPECT_EQ(view->GetColProps(), CString(L"{0;1;1},{0;0;9999999}"));
+}
+
+TEST_F(ListboxTest, StoredNamesGetTheirQuotesOnceAndSurplusColumnsGo) {
+  std::string path = skintest::TestPath("names.ini");
+  std::ofstream(path) << "[L]\nColData=0,1,5,6\nColWidths=1,100,50,60\nColNames=,Name\",\"Artist\",\"Year\n"
+                      << "[M]\nColData=0,1\nColWidths=1,90\nColNames=\"\",\"Title\"\n";
+  std::wstring file = skintest::Mapped(path);
+  COVIniFile ini(file.c_str());
+  ASSERT_TRUE(ini.IsLoaded());
+  EXPECT_TRUE(view->LoadColumnLayout(&ini, L"L", nullptr));
+  EXPECT_EQ(view->GetColNames(), CString(L"\",Name\",\"Artist\",\"Year\""));
+  EXPECT_EQ(HeaderTitles(view), (std::vector<std::wstring>{L",Name", L"Artist", L"Year"}));
+  EXPECT_EQ(view->GetHeaderItemCount(), 3);  // the names run out before the data
+  EXPECT_TRUE(view->LoadColumnLayout(&ini, L"M", nullptr));
+  EXPECT_EQ(view->GetColNames(), CString(L"\"\",\"Title\""));
+  EXPECT_EQ(HeaderTitles(view), (std::vector<std::wstring>{L"", L"Title"}));
+  EXPECT_FALSE(view->LoadColumnLayout(&ini, L"", nullptr));
+  EXPECT_FALSE(view->LoadColumnLayout(&ini, L"Missing", nullptr));
+}
+
+TEST_F(ListboxTest, ColumnPropertiesAreClampedToTheWidth) {
+  view->SetColumns(L"0,1,5", L"1,100,80", L"\"\",\"Name\",\"Artist\"");
+  CHeadCtrlEx* header = view->GetHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->GetColumnMinWidth(0), 1);
+  EXPECT_EQ(header->GetColumnMaxWidth(0), 1);
+  EXPECT_FALSE(header->IsColumnMovable(1));
+  EXPECT_TRUE(header->IsColumnMovable(2));
+  std::string path = skintest::TestPath("props.ini");
+  std::ofstream(path) << "[P]\nColData=0,1,5\nColWidths=1,100,80\nColNames=\"\",\"Name\",\"Artist\"\n"
+                      << "ColProps={1;0;50},{0;120;200},bad\n";
+  EXPECT_TRUE(view->LoadColumnLayoutFromFile(skintest::Mapped(path).c_str(), L"P", nullptr));
+  EXPECT_EQ(header->GetColumnMaxWidth(0), 50);   // not below the width: kept
+  EXPECT_TRUE(header->IsColumnMovable(0));
+  EXPECT_EQ(header->GetColumnMinWidth(1), 100);  // lowered to the width
+  EXPECT_EQ(header->GetColumnMaxWidth(1), 200);
+  EXPECT_TRUE(header->IsColumnMovable(2));       // no three integers: defaults
+  EXPECT_EQ(header->GetColumnMaxWidth(2), OVHDR_MAX_WIDTH);
+}
+
+TEST_F(ListboxTest, StringResourceNamesStartWithABlankForIdZero) {
+  std::string path = skintest::TestPath("res.ini");
+  std::ofstream(path) << "[R]\nColData=0,1\nColWidths=1,50\nColStringRes=0,999999\n";
+  COVIniFile ini(skintest::Mapped(path).c_str());
+  // 999999 names no string: it is skipped, leaving one title.
+  EXPECT_FALSE(view->LoadColumnLayout(&ini, L"R", nullptr) && view->GetColNames().GetLength() <= 2);
+  EXPECT_EQ(view->GetColNames(), CString(L"\" \""));
+}
+
+TEST_F(ListboxTest, TheLayoutRoundTripsThroughTheProgramIniAndConfigparser) {
+  view->SetColumns(L"0,1,12,7", L"1,150,60,40", L"\"\",\"Name\",\"Länge\",\"Jahr\"");
+  HDITEMW hd{};
+  std::string path = skintest::TestPath("user.ini");
+  std::ofstream(path) << "[LISTBOX_77]\nOther=1\n";
+  {
+    COVIniFile ini(skintest::Mapped(path).c_str());
+    ASSERT_TRUE(view->SaveColumnLayout(&ini, L"LISTBOX_77", L"Lib"));
+    ASSERT_TRUE(ini.Save());
+  }
+  // The ini keeps its own encoding; the check reads and writes it back in the same one.
+  const std::string script =
+      "import configparser,sys\n"
+      "raw=open(sys.argv[1],'rb').read()\n"
+      "enc='utf-16' if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else 'utf-8-sig'\n"
+      "try:\n raw.decode(enc)\nexcept UnicodeDecodeError:\n enc='cp1252'\n"
+      "c=configparser.ConfigParser(interpolation=None)\n"
+      "c.optionxform=str\n"
+      "c.read(sys.argv[1],encoding=enc)\n"
+      "s=c['LISTBOX_77']\n"
+      "print(s['Lib_ColData'],s['Lib_ColWidths'],s['Lib_ColNames'],s['Lib_ColProps'],s['Other'],sep='|')\n"
+      "s['Lib_ColWidths']='1,150,70,45'\n"
+      "s['Lib_ColData']='0,1,7,12'\n"
+      "s['Lib_ColNames']='\"\",\"Name\",\"Jahr\",\"L\\u00e4nge\"'\n"
+      "c.write(open(sys.argv[2],'w',encoding=enc))\n";
+  const std::string edited = skintest::TestPath("user-edited.ini");
+  auto result =
+      sonvera::testing::RunTool({"python3", "-c", script, path, edited}, {}, {"PYTHONIOENCODING=utf-8"});
+  ASSERT_TRUE(result.started);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "0,1,12,7|1,150,60,40|\"\",\"Name\",\"Länge\",\"Jahr\"|{0;1;1},{0;0;9999999},{1;0;9999999},"
+            "{1;0;9999999}|1\n");
+  COVIniFile again(skintest::Mapped(edited).c_str());
+  ASSERT_TRUE(view->LoadColumnLayout(&again, L"LISTBOX_77", L"Lib"));
+  EXPECT_EQ(HeaderTitles(view), (std::vector<std::wstring>{L"", L"Name", L"Jahr", L"Länge"}));
+  EXPECT_EQ(HeaderWidth(view, 2), 70);
+  EXPECT_EQ(HeaderWidth(view, 3), 45);
+  (void)hd;
+}
+
+TEST_F(ListboxTest, ColourFileValuesAndTheirAlpha) {
+  std::string path = skintest::TestPath("colours.ini");
+  std::ofstream(path) << "[C]\nTextCol=255,0,0\nBkgCol=1,2,3\nSelBkgCol=0,0,255,128\nSelPassiveBkgCol=0,0,255\n";
+  COV_OVTLCView v;
+  v.ReadColorFile(skintest::Mapped(path).c_str(), L"C");
+  EXPECT_EQ(v.GetColor(OVTLCV_COL_TEXT), 0x0000FFu);
+  EXPECT_EQ(v.GetColor(OVTLCV_COL_BKG), 0x030201u);
+  EXPECT_EQ(v.GetColor(OVTLCV_COL_SELBKG), 0x80FF0000u);
+  EXPECT_EQ(v.GetColor(OVTLCV_COL_SELPASSIVE), 0xFFFF0000u);
+  EXPECT_EQ(v.GetColor(OVTLCV_COL_SELTEXT), 0x030201u);  // the background as read
+  EXPECT_EQ(v.GetColor(OVTLCV_COL_COMMENT), 0x525252u);  // construction default
+  EXPECT_EQ(v.GetColor(OVTLCV_COL_TEXT | OVTLCV_COL_COMMENT), 0x525252u);  // the later bit wins
+  EXPECT_EQ(v.GetColor(0), 0u);
+  std::ofstream(path) << "[D]\nTextCol=10,20,30\n";
+  FlushIniCache(true);
+  COV_OVTLCView w;
+  w.ReadColorFile(skintest::Mapped(path).c_str(), L"D");
+  EXPECT_EQ(w.GetColor(OVTLCV_COL_SELBKG), 0x1E140Au);  // defaults to the text colour
+}
+
+// ---- list box notifications and listeners ------------------------------------------------------------
+
+TEST_F(ListboxTest, APressOnAnItemSelectsItAndSendsCodeOne) {
+  Add(L"a");
+  TextItem* b = Add(L"b");
+  listbox.OnLeftButtonDown(POINT{60, 5}, b);
+  EXPECT_TRUE(view->IsItemSelected(b));
+  EXPECT_EQ(Commands(1), 1);
+  EXPECT_EQ(parent.commands.back().lParam, reinterpret_cast<LPARAM>(view->GetControlHwnd()));
+}
+
+TEST_F(ListboxTest, PressingOneOfSeveralSelectedItemsKeepsThemUntilRelease) {
+  TextItem* a = Add(L"a");
+  TextItem* b = Add(L"b");
+  listbox.SelectItem(a, true, false);
+  listbox.SelectItem(b, true, true);
+  listbox.OnLeftButtonDown(POINT{60, 5}, a);
+  EXPECT_EQ(listbox.GetSelectedCount(), 2);
+  listbox.OnLeftButtonUp(POINT{60, 5}, a);
+  EXPECT_EQ(listbox.GetSelectedCount(), 1);
+  EXPECT_TRUE(view->IsItemSelected(a));
+  listbox.SelectItem(b, true, true);
+  listbox.m_testKeys = 2;  // Ctrl
+  listbox.OnLeftButtonDown(POINT{60, 5}, b);
+  listbox.OnLeftButtonUp(POINT{60, 5}, b);
+  EXPECT_FALSE(view->IsItemSelected(b));
+  EXPECT_TRUE(view->IsItemSelected(a));
+}
+
+TEST_F(ListboxTest, DoubleClicksPostCodeTwoOnlyOnItems) {
+  Recorder r;
+  listbox.AddListener(&r, 0);
+  TextItem* a = Add(L"a");
+  listbox.OnItemDblClick(nullptr, POINT{1, 1});
+  PumpAll();
+  EXPECT_EQ(Commands(2), 0);
+  EXPECT_EQ(r.Count("DoubleClick"), 1);
+  EXPECT_EQ(r.lastItem, nullptr);
+  listbox.OnItemDblClick(a, POINT{1, 1});
+  EXPECT_EQ(Commands(2), 0);  // posted, not sent
+  PumpAll();
+  EXPECT_EQ(Commands(2), 1);
+  EXPECT_EQ(parent.commands.back().lParam, reinterpret_cast<LPARAM>(listbox.GetSafeHwnd()));
+}
+
+TEST_F(ListboxTest, TheNotifyWindowTakesTheCommandsInsteadOfTheParent) {
+  CommandParent other;
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), L"o", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  listbox.SetNotifyWindow(&other);
+  TextItem* a = Add(L"a");
+  listbox.OnLeftButtonDown(POINT{60, 5}, a);
+  EXPECT_EQ(Commands(1), 0);
+  ASSERT_EQ(other.commands.size(), 1u);
+  EXPECT_EQ(other.commands[0].code, 1);
+  listbox.SetNotifyWindow(nullptr);
+  other.DestroyWindow();
+}
+
+TEST_F(ListboxTest, AListenerThatPaintsTheRowSuppressesTheView) {
+  Recorder r;
+  listbox.AddListener(&r, 0);
+  TextItem* a = Add(L"a");
+  listbox.SelectItem(a, true, false);
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 100, 20);
+  ::ReleaseDC(nullptr, screen);
+  HGDIOBJ old = ::SelectObject(dc, bitmap);
+  RECT all{0, 0, 100, 20};
+  ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  view->SetColor(OVTLCV_COL_SELBKG, 0xFF00FF00);
+  r.claimDraw = true;
+  EXPECT_EQ(listbox.DrawItem(dc, RECT{0, 0, 100, 17}, TLCDI_SELECTED, a), 0);
+  EXPECT_EQ(::GetPixel(dc, 50, 8) & 0xFFFFFF, 0x000000u);
+  r.claimDraw = false;
+  listbox.DrawItem(dc, RECT{0, 0, 100, 17}, TLCDI_SELECTED, a);
+  EXPECT_EQ(::GetPixel(dc, 95, 8) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(r.Count("DrawItem"), 2);
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+}
+
+TEST_F(ListboxTest, MaskedListenersOnlyHearTheirEvents) {
+  Recorder all, sortsOnly;
+  listbox.AddListener(&all, 0);
+  listbox.AddListener(&sortsOnly, OVTLCListboxEventBit(23) | OVTLCListboxEventBit(24));
+  Add(L"b");
+  Add(L"a");
+  TextItem* c = Add(L"c");
+  listbox.SelectItemNotify(c, true, false);
+  listbox.SortChildren(nullptr);
+  EXPECT_EQ(all.Count("SelectionChanged1"), 1);
+  EXPECT_EQ(sortsOnly.Count("SelectionChanged1"), 0);
+  EXPECT_EQ(sortsOnly.Count("SortBegin"), 1);
+  EXPECT_EQ(sortsOnly.Count("SortEnd"), 1);
+  EXPECT_EQ(OVTLCListboxEventBit(4), 1u << 14);
+  EXPECT_EQ(OVTLCListboxEventBit(27), 1u << 26);
+}
+
+TEST_F(ListboxTest, ASelectionEventRaisedFromItsOwnListenerIsDropped) {
+  Recorder r;
+  listbox.AddListener(&r, 0);
+  TextItem* a = Add(L"a");
+  TextItem* b = Add(L"b");
+  r.onSelectionChanged = [&] { listbox.SelectItemNotify(b, true, false); };
+  listbox.SelectItemNotify(a, true, false);
+  EXPECT_EQ(r.Count("SelectionChanged1"), 1);
+}
+
+TEST_F(ListboxTest, TheFirstMouseMoveListenerKeepsTheHotItem) {
+  Recorder r;
+  listbox.AddListener(&r, 0);
+  Add(L"a");
+  r.claimMouseMoveFirst = true;
+  listbox.OnMouseMove(POINT{0, 0});
+  EXPECT_EQ(r.Count("MouseMove"), 0);
+  r.claimMouseMoveFirst = false;
+  listbox.OnMouseMove(POINT{0, 0});
+  EXPECT_EQ(r.Count("MouseMove"), 1);
+}
+
+TEST_F(ListboxTest, DisablingTheListBoxLeavesItEnabled) {
+  ::EnableWindow(listbox.GetSafeHwnd(), FALSE);
+  EXPECT_TRUE(::IsWindowEnabled(listbox.GetSafeHwnd()));
+}
+
+TEST_F(ListboxTest, OnlyTheColumnMenuIdsReachTheMenuHandler) {
+  struct Menus : COV_OVTLCBaseListbox {
+    std::vector<UINT> seen;
+    void OnColumnMenuCommand(UINT c) override { seen.push_back(c); }
+  } menus;
+  ASSERT_EQ(menus.Create(&parent, 79, 0, 0, 100, 100), 0);
+  for (UINT id : {1025u, 1026u, 1075u, 1076u}) ::SendMessageW(menus.GetSafeHwnd(), WM_COMMAND, id, 0);
+  EXPECT_EQ(menus.seen, (std::vector<UINT>{1026u, 1075u}));
+  menus.DestroyWindow();
+}
+
+TEST_F(ListboxTest, TheColumnMenuAddsColumnsButCannotRemoveTheFirstTwo) {
+  struct Menus : COV_OVTLCBaseListbox {
+    CMenu* GetColumnMenu() override {
+      auto* m = new CMenu;
+      m->CreatePopupMenu();
+      m->AppendMenu(MF_STRING, 1, L"Name");
+      m->AppendMenu(MF_STRING, 12, L"Artist");
+      return m;
+    }
+    int idles = 0;
+
+   protected:
+    // The popup runs its own loop: close it as soon as it idles.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_ENTERIDLE) {
+        ++idles;
+        ::EndMenu();
+        return 0;
+      }
+      return COV_OVTLCBaseListbox::WindowProc(message, wParam, lParam);
+    }
+  } menus;
+  ASSERT_EQ(menus.Create(&parent, 80, 0, 0, 300, 200), 0);
+  COV_OVTLCView* v = menus.GetView();
+  RECT header{};
+  ::GetWindowRect(v->GetHeader()->GetSafeHwnd(), &header);
+  ASSERT_TRUE(menus.OnContextMenu(POINT{header.left + 5, header.top + 3}));
+  EXPECT_GT(menus.idles, 0);
+  menus.OnColumnMenuCommand(1027);  // Artist: appended
+  EXPECT_EQ(HeaderTitles(v), (std::vector<std::wstring>{L"", L"Name", L"Artist"}));
+  EXPECT_EQ(HeaderWidth(v, 2), 100);
+  menus.OnColumnMenuCommand(1026);  // Name is column 1: stays
+  EXPECT_EQ(v->GetHeaderItemCount(), 3);
+  menus.OnColumnMenuCommand(1027);  // Artist again: removed
+  EXPECT_EQ(HeaderTitles(v), (std::vector<std::wstring>{L"", L"Name"}));
+  menus.OnColumnMenuCommand(1030);  // outside the entries
+  EXPECT_EQ(v->GetHeaderItemCount(), 2);
+  menus.DestroyWindow();
+}
+
+// ---- painting -------------------------------------------------------------------------------------------
+
+// A memory surface filled black.
+struct Surface {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  Surface(int w, int h) {
+    HDC screen = ::GetDC(nullptr);
+    dc = ::CreateCompatibleDC(screen);
+    bitmap = ::CreateCompatibleBitmap(screen, w, h);
+    ::ReleaseDC(nullptr, screen);
+    old = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, w, h};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  }
+  ~Surface() {
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+  }
+  // Pixels of a colour in a rectangle.
+  int Count(const RECT& r, COLORREF c) const {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if ((::GetPixel(dc, x, y) & 0xFFFFFF) == c) ++n;
+    return n;
+  }
+};
+
+TEST_F(ListboxTest, TallRowsShowTheCommentLineAndLowRowsDoNot) {
+  TextItem* a = Add(L"Title");
+  a->SetComment(L"Comment");
+  view->SetColor(OVTLCV_COL_TEXT, RGB(255, 255, 255));
+  view->SetColor(OVTLCV_COL_COMMENT, RGB(255, 0, 0));
+  const int font = 16;
+  for (int height : {font * 3, font * 4}) {
+    SCOPED_TRACE(height);
+    Surface s(200, 80);
+    view->DrawItem(s.dc, RECT{0, 0, 200, height}, 0, a);
+    const int white = s.Count(RECT{0, 0, 200, height}, RGB(255, 255, 255));
+    const int red = s.Count(RECT{0, 0, 200, height}, RGB(255, 0, 0));
+    EXPECT_GT(white, 0);
+    if (height * 2 < 7 * font)
+      EXPECT_EQ(red, 0);
+    else
+      EXPECT_GT(red, 0);
+  }
+}
+
+TEST_F(ListboxTest, ModeEightPaintsNothingAndModeSevenPaintsReportRows) {
+  TextItem* a = Add(L"Title");
+  view->SetColor(OVTLCV_COL_TEXT, RGB(255, 255, 255));
+  view->SetViewStyle(8);
+  {
+    Surface s(200, 20);
+    EXPECT_EQ(view->DrawItem(s.dc, RECT{0, 0, 200, 17}, 0, a), E_FAIL);
+    EXPECT_EQ(s.Count(RECT{0, 0, 200, 17}, RGB(255, 255, 255)), 0);
+  }
+  view->SetViewStyle(7);
+  Surface s(200, 20);
+  EXPECT_EQ(view->DrawItem(s.dc, RECT{0, 0, 200, 17}, 0, a), S_OK);
+  EXPECT_GT(s.Count(RECT{0, 0, 200, 17}, RGB(255, 255, 255)), 0);
+}
+
+TEST_F(ListboxTest, ColumnSeparatorsNeedANonZeroAlphaByte) {
+  view->SetColumns(L"0,1,5", L"1,100,80", L"\"\",\"Name\",\"Artist\"");
+  const RECT list = view->GetViewRect();
+  const int x = list.left + 1 + 100 + 80;  // right edge of the third column
+  for (COLORREF c : {0x00FFFFFFu, 0x01FFFFFFu}) {
+    view->SetColor(OVTLCV_COL_SEPARATOR, c);
+    Surface s(400, 20);
+    view->DrawColumnSeparators(s.dc, RECT{0, 0, 400, 17});
+    EXPECT_EQ(s.Count(RECT{x - 2, 0, x + 3, 17}, RGB(255, 255, 255)) > 0, c == 0x01FFFFFFu) << std::hex << c;
+  }
+}
+
+TEST_F(ListboxTest, AnItemWithoutTextGetsAZeroWidthTextRectangle) {
+  TextItem* a = Add(L"");
+  Surface s(200, 20);
+  view->DrawItem(s.dc, RECT{0, 0, 200, 17}, TLCDI_SELECTED, a);
+  EXPECT_EQ(a->m_textRect.right - a->m_textRect.left, 0);
+}
+
+// ---- sorting ------------------------------------------------------------------------------------------
+
+TEST_F(ListboxTest, HeaderClicksSortAscendingThenDescending) {
+  Add(L"beta");
+  Add(L"Alpha");
+  Add(L"gamma");
+  NMHEADERW nm{};
+  nm.iItem = 1;  // data word 1
+  listbox.OnHeaderClick(&nm.hdr);
+  EXPECT_EQ(listbox.GetSortColumn(), 1);
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"Alpha", L"beta", L"gamma"}));
+  listbox.OnHeaderClick(&nm.hdr);
+  EXPECT_TRUE(listbox.IsSortDescending());
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"gamma", L"beta", L"Alpha"}));
+  listbox.OnHeaderClick(&nm.hdr);
+  EXPECT_FALSE(listbox.IsSortDescending());
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"Alpha", L"beta", L"gamma"}));
+  HDITEMW hd{};
+  hd.mask = HDI_FORMAT;
+  view->GetHeaderItem(1, &hd);
+  EXPECT_NE(hd.fmt & HDF_SORTUP, 0);
+}
+
+TEST_F(ListboxTest, SortingReachesTheFirstChildsSubtreeAndFindsInsertPositions) {
+  TextItem* b = Add(L"b");
+  Add(L"z", b);
+  Add(L"m", b);
+  Add(L"a");
+  view->ExpandItem(b, true, false);
+  listbox.SetSortColumn(1, false);
+  EXPECT_EQ(RootTexts(), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(listbox.GetChildItem(b)->GetText(), CString(L"m"));
+  TextItem probe(L"c");
+  EXPECT_EQ(listbox.FindInsertPosition(&probe, nullptr), nullptr);  // after b: append
+  TextItem early(L"0");
+  EXPECT_EQ(listbox.FindInsertPosition(&early, nullptr)->GetText(), CString(L"a"));
+  TextItem same(L"a");
+  EXPECT_EQ(listbox.FindInsertPosition(&same, nullptr)->GetText(), CString(L"b"));  // equal goes after
+}
+
+// ---- check boxes --------------------------------------------------------------------------------------
+
+TEST_F(ListboxTest, HierarchicalChecksFollowTheChildren) {
+  listbox.SetHierarchicalChecks(true);
+  TextItem* p = Add(L"p");
+  TextItem* c1 = Add(L"c1", p);
+  TextItem* c2 = Add(L"c2", p);
+  listbox.SetItemCheck(c1, true, true);
+  EXPECT_TRUE(view->IsItemStateBit20(p));  // checking checks the ancestors
+  listbox.SetItemCheck(c1, false, true);
+  EXPECT_FALSE(view->IsItemStateBit20(p));  // the only checked child unchecked
+  listbox.SetItemCheck(c1, true, true);
+  listbox.SetItemCheck(c2, true, true);
+  EXPECT_FALSE(view->IsItemPartial(p));
+  listbox.SetItemCheck(c1, false, true);
+  EXPECT_TRUE(view->IsItemStateBit20(p));
+  EXPECT_TRUE(view->IsItemPartial(p));
+  listbox.SetItemCheck(p, false, true);  // downwards too
+  EXPECT_FALSE(view->IsItemStateBit20(c2));
+}
+
+TEST_F(ListboxTest, CheckFollowsSelectionWhenSynchronised) {
+  TextItem* a = Add(L"a");
+  TextItem* b = Add(L"b");
+  listbox.SelectItem(a, true, false);
+  listbox.SetSelectionSync(true);
+  EXPECT_TRUE(view->IsItemStateBit20(a));
+  listbox.SelectItemAndCheck(b, true, false);
+  EXPECT_TRUE(view->IsItemStateBit20(b));
+  EXPECT_FALSE(view->IsItemStateBit20(a));
+}
+
+// ---- keys ---------------------------------------------------------------------------------------------
+
+TEST_F(ListboxTest, ArrowsHomeAndEndMoveTheCurrentItem) {
+  TextItem* a = Add(L"a");
+  TextItem* a1 = Add(L"a1", a);
+  TextItem* b = Add(L"b");
+  listbox.SelectItem(a, true, false);
+  EXPECT_TRUE(listbox.OnNavigationKey(VK_RIGHT, 1, 0, false));  // expands
+  EXPECT_TRUE(view->IsItemExpanded(a));
+  listbox.OnNavigationKey(VK_RIGHT, 1, 0, false);  // into the first child
+  EXPECT_EQ(listbox.GetCurrentItem(), a1);
+  listbox.OnNavigationKey(VK_LEFT, 1, 0, false);  // to the parent
+  EXPECT_EQ(listbox.GetCurrentItem(), a);
+  listbox.OnNavigationKey(VK_END, 1, 0, false);
+  EXPECT_EQ(listbox.GetCurrentItem(), b);
+  EXPECT_EQ(listbox.GetSelectedCount(), 1);
+  listbox.OnNavigationKey(VK_UP, 1, 0, false);
+  EXPECT_EQ(listbox.GetCurrentItem(), a1);
+  listbox.OnNavigationKey(VK_HOME, 1, 0, false);
+  EXPECT_EQ(listbox.GetCurrentItem(), a);
+  EXPECT_FALSE(listbox.OnNavigationKey('A', 1, 0, false));
+}
+
+// ---- dragging -----------------------------------------------------------------------------------------
+
+TEST(TreeListDropContainerTest, RemovingTheCurrentItemLetsTheIterationContinue) {
+  COV_OVTLCViewItem a, b, c;
+  auto* container = new COV_OVTLCDropContainer(nullptr, nullptr);
+  container->m_items = {&a, &b, &c};
+  EXPECT_EQ(container->AddRef(), 1);
+  EXPECT_EQ(container->GetFirstItem(), &a);
+  EXPECT_EQ(container->GetNextItem(&a), &b);
+  container->RemoveItem(&b);
+  EXPECT_EQ(container->GetNextItem(&b), &c);
+  container->RemoveItem(&a);
+  EXPECT_EQ(container->GetNextItem(&c), nullptr);
+  EXPECT_EQ(container->Release(), 0);
+}
+
+TEST_F(ListboxTest, ADragStartsOutsideThePressedItemAndDropsToTheListeners) {
+  struct Dropping : Recorder {
+    int drops = 0;
+    int items = 0;
+    bool OnDrop(COV_Sender&, COV_OVTLCDropContainer* c) override {
+      ++drops;
+      items = c->GetCount();
+      return false;
+    }
+  } r;
+  listbox.AddListener(&r, 0);
+  TextItem* a = Add(L"a");
+  Add(L"b");
+  listbox.SelectItem(a, true, false);
+  // A press on empty space suppresses the drag.
+  TLCNMITEM press{};
+  press.size = sizeof press;
+  press.count = 0;
+  listbox.OnLeftButtonDownNotify(&press);
+  TLCDRAGINFO drag{};
+  drag.hdr.size = sizeof(TLCNMITEM);
+  drag.hdr.count = 1;
+  drag.hdr.x = 5000;
+  drag.hdr.y = 5000;
+  EXPECT_EQ(listbox.OnDragOverNotify(&drag), -1);
+  EXPECT_EQ(listbox.GetDropContainer(), nullptr);
+  listbox.OnLeftButtonUp(POINT{-1, -1}, nullptr);  // every release clears the flag
+  EXPECT_EQ(listbox.OnDragOverNotify(&drag), 0);   // no drag cursor in the base
+  ASSERT_NE(listbox.GetDropContainer(), nullptr);
+  EXPECT_EQ(listbox.GetDropContainer()->GetCount(), 1);
+  listbox.OnDropNotify(&drag);
+  EXPECT_EQ(r.drops, 1);
+  EXPECT_EQ(r.items, 1);
+  EXPECT_EQ(listbox.GetDropContainer(), nullptr);
+}
+
+}  // namespace
