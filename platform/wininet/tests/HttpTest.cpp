@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -485,6 +486,46 @@ TEST(WinInetHttp, SecretsNeverReachTheTrace) {
   EXPECT_EQ(sonvera::inet::UrlForTrace("https://a:b@host/p@q"), "https://host/p@q");
 }
 
+TEST(WinInetHttp, AccessTypesChooseTheProxy) {
+  LoopbackServer proxy([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nproxy");
+  });
+  LoopbackServer direct([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ndirect");
+  });
+  // the environment's proxy is what PRECONFIG means
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
+  setenv("http_proxy", proxyUrl.c_str(), 1);
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  const std::wstring explicitProxy = W("127.0.0.1:" + std::to_string(proxy.Port()));
+  struct Case {
+    DWORD access;
+    const wchar_t* proxy;
+    const wchar_t* bypass;
+    const char* body;
+  };
+  const Case cases[] = {
+      {INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, "proxy"},
+      {INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, "direct"},
+      {INTERNET_OPEN_TYPE_PROXY, explicitProxy.c_str(), nullptr, "proxy"},
+      {INTERNET_OPEN_TYPE_PROXY, explicitProxy.c_str(), L"*.lan;127.0.0.1", "direct"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.access);
+    Handle session(InternetOpenW(L"t", c.access, c.proxy, c.bypass, 0));
+    ASSERT_TRUE(session.h);
+    Handle request(InternetOpenUrlW(session, W(direct.Url("/x")).c_str(), nullptr, 0, 0, 0));
+    ASSERT_TRUE(request.h) << GetLastError();
+    DWORD error = 0;
+    EXPECT_EQ(ReadAll(request, &error), c.body);
+  }
+  unsetenv("http_proxy");
+  // the proxy was asked for the whole URL
+  ASSERT_FALSE(proxy.Requests().empty());
+  EXPECT_EQ(proxy.Requests()[0].head.rfind("GET " + direct.Url("/x") + " HTTP/1.1\r\n", 0), 0u);
+}
+
 // --- TLS -------------------------------------------------------------------------
 
 int Run(const std::vector<std::string>& args) {
@@ -492,7 +533,12 @@ int Run(const std::vector<std::string>& args) {
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  posix_spawn_file_actions_t actions;  // openssl's progress dots are not wanted
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
