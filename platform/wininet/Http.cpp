@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -246,9 +247,10 @@ struct Request : Object {
 
 std::mutex g_handlesMutex;
 std::unordered_set<Object*> g_handles;
-DWORD g_defaultConnectTimeout = kDefaultConnectTimeout;
-DWORD g_defaultReceiveTimeout = kDefaultReceiveTimeout;
-DWORD g_defaultSendTimeout = kDefaultReceiveTimeout;
+// the defaults of handles that set none (InternetSetOptionW on a null handle)
+std::atomic<DWORD> g_defaultConnectTimeout{kDefaultConnectTimeout};
+std::atomic<DWORD> g_defaultReceiveTimeout{kDefaultReceiveTimeout};
+std::atomic<DWORD> g_defaultSendTimeout{kDefaultReceiveTimeout};
 
 Object* Lookup(HINTERNET h) {
   std::lock_guard<std::mutex> lock(g_handlesMutex);
@@ -1225,13 +1227,11 @@ BOOL InternetSetOptionW(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DW
     case INTERNET_OPTION_DATA_SEND_TIMEOUT: {
       if (!dword(&v)) return FALSE;
       v = Clamp(v);
-      DWORD* target = nullptr;
-      if (dwOption == INTERNET_OPTION_CONNECT_TIMEOUT) target = o ? &o->connectTimeout : &g_defaultConnectTimeout;
-      else if (dwOption == INTERNET_OPTION_RECEIVE_TIMEOUT || dwOption == INTERNET_OPTION_DATA_RECEIVE_TIMEOUT)
-        target = o ? &o->receiveTimeout : &g_defaultReceiveTimeout;
-      else
-        target = o ? &o->sendTimeout : &g_defaultSendTimeout;
-      *target = v;
+      const bool connect = dwOption == INTERNET_OPTION_CONNECT_TIMEOUT;
+      const bool receive =
+          dwOption == INTERNET_OPTION_RECEIVE_TIMEOUT || dwOption == INTERNET_OPTION_DATA_RECEIVE_TIMEOUT;
+      if (o != nullptr) (connect ? o->connectTimeout : receive ? o->receiveTimeout : o->sendTimeout) = v;
+      else (connect ? g_defaultConnectTimeout : receive ? g_defaultReceiveTimeout : g_defaultSendTimeout).store(v);
       return TRUE;
     }
     case INTERNET_OPTION_CONNECT_RETRIES: return dword(&v) ? TRUE : FALSE;

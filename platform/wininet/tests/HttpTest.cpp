@@ -405,6 +405,16 @@ TEST(WinInetHttp, TimeOutsAreKeptAndNeverEndless) {
   EXPECT_EQ(GetLastError(), ERROR_INTERNET_BAD_OPTION_LENGTH);
   EXPECT_FALSE(InternetSetOptionW(session, 9999, &v, sizeof(v)));
   EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_OPTION);
+  // a null handle changes the defaults of handles that set none
+  ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &v, &size));
+  EXPECT_EQ(v, 30000u);
+  v = 7000;
+  ASSERT_TRUE(InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &v, sizeof(v)));
+  Handle fresh(OpenSession());
+  ASSERT_TRUE(InternetQueryOptionW(fresh, INTERNET_OPTION_RECEIVE_TIMEOUT, &v, &size));
+  EXPECT_EQ(v, 7000u);
+  v = 30000;
+  ASSERT_TRUE(InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &v, sizeof(v)));
 }
 
 TEST(WinInetHttp, ADownloadPastTheCapFails) {
