@@ -252,7 +252,10 @@ void RecordStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD
 }
 
 TEST(WinInetHttp, StatusCallbacksComeInWinInetsOrder) {
-  LoopbackServer server([](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+  LoopbackServer server([](LoopbackServer& s, int fd, const LoopbackServer::Request& r) {
+    if (r.Path() == "/old")
+      return LoopbackServer::Send(fd, "HTTP/1.1 302 Found\r\nLocation: /new\r\nConnection: close\r\n\r\n");
+    if (r.Path() == "/new") return LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
     LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nabc");
     s.Hold(1);
     LoopbackServer::Send(fd, "def");
@@ -282,6 +285,14 @@ TEST(WinInetHttp, StatusCallbacksComeInWinInetsOrder) {
   ASSERT_EQ(g_readSizes.size(), 3u);
   EXPECT_EQ(g_readSizes[1], 3u);
   EXPECT_EQ(g_readSizes[2], 3u);
+  // a redirect: 110 with the new URL between the two replies
+  g_statuses.clear();
+  {
+    Handle redirected(InternetOpenUrlW(session, W(server.Url("/old")).c_str(), nullptr, 0, 0, 77));
+    ASSERT_TRUE(redirected.h) << GetLastError();
+  }
+  const std::vector<DWORD> redirected = {10, 11, 20, 21, 30, 31, 40, 41, 110, 10, 11, 20, 21, 30, 31, 40, 41, 100, 70, 70};
+  EXPECT_EQ(g_statuses, redirected);
   HINTERNET raw = request.h;
   request.h = nullptr;
   EXPECT_TRUE(InternetCloseHandle(raw));
