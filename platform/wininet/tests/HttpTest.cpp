@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -156,9 +157,15 @@ TEST(WinInetHttp, StatusHeadersAndBodyOfOneAndOnePointOneReplies) {
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(shortSize, (crlf.size() + 1) * sizeof(wchar_t));
 
+    DWORD available = 0;
+    ASSERT_TRUE(InternetQueryDataAvailable(request, &available, 0, 0));
+    EXPECT_GT(available, 0u);
+    EXPECT_LE(available, std::strlen(c.body));
     DWORD error = 0;
     EXPECT_EQ(ReadAll(request, &error), c.body);
     EXPECT_EQ(error, 0u);
+    ASSERT_TRUE(InternetQueryDataAvailable(request, &available, 0, 0));
+    EXPECT_EQ(available, 0u);  // the end
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].head.rfind("GET /file.txt?q=1 HTTP/1.1\r\n", 0), 0u);
   }
