@@ -1009,6 +1009,10 @@ BOOL HttpQueryInfoW(HINTERNET hRequest, DWORD dwInfoLevel, LPVOID lpBuffer, LPDW
   const DWORD level = dwInfoLevel & HTTP_QUERY_HEADER_MASK;
   const DWORD mods = dwInfoLevel & HTTP_QUERY_MODIFIER_FLAGS_MASK;
   const bool number = (mods & HTTP_QUERY_FLAG_NUMBER) != 0;
+  if (mods & HTTP_QUERY_FLAG_SYSTEMTIME) {  // dates are read as text here
+    SetLastError(ERROR_HTTP_INVALID_QUERY_REQUEST);
+    return FALSE;
+  }
   const DWORD index = lpdwIndex ? *lpdwIndex : 0;
   std::string value;
   bool found = false;

@@ -81,6 +81,10 @@ DWORD QueryNumber(HINTERNET request, DWORD level) {
   return value;
 }
 
+struct SYSTEMTIME_LIKE {
+  WORD parts[8];
+};
+
 TEST(WinInetHttp, StatusHeadersAndBodyOfOneAndOnePointOneReplies) {
   struct Case {
     const char* name;
@@ -133,6 +137,10 @@ TEST(WinInetHttp, StatusHeadersAndBodyOfOneAndOnePointOneReplies) {
       len = sizeof(name);
       EXPECT_FALSE(HttpQueryInfoW(request, HTTP_QUERY_CUSTOM, name, &len, &index));
       EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
+      SYSTEMTIME_LIKE when{};
+      DWORD whenSize = sizeof(when);
+      EXPECT_FALSE(HttpQueryInfoW(request, HTTP_QUERY_DATE | HTTP_QUERY_FLAG_SYSTEMTIME, &when, &whenSize, nullptr));
+      EXPECT_EQ(GetLastError(), ERROR_HTTP_INVALID_QUERY_REQUEST);
     } else {
       EXPECT_EQ(QueryNumber(request, HTTP_QUERY_CONTENT_LENGTH), 0xFFFFFFFFu);
       EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
