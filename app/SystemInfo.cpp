@@ -5,7 +5,11 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/win32/base/Text.h"
+#include <vector>
+
+#include "foundation/OvOSVersionInfo.h"
+#include "foundation/OvVersion.h"
+#include "platform/win32/registry/Registry.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/system/SystemInfo.h"
@@ -13,20 +17,6 @@
 namespace res = sonvera::win32::res;
 
 namespace {
-
-std::string ReadText(const std::string& file) {
-  std::ifstream in(file);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
                      short cy) {
@@ -44,32 +34,67 @@ res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD st
 
 }  // namespace
 
-CpuInfoFacts ParseCpuInfo(const std::string& text) {
-  CpuInfoFacts facts;
-  std::string family, model, stepping;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::string trimmed = Trim(line);
-    if (trimmed.empty()) {
-      // The first processor's entry ends at its blank line.
-      if (!facts.vendor.empty() || !facts.name.empty() || facts.mhz != 0) break;
-      continue;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string key = Trim(line.substr(0, colon));
-    const std::string value = Trim(line.substr(colon + 1));
-    if (key == "vendor_id" && facts.vendor.empty()) facts.vendor = sonvera::win32::Utf8ToWide(value);
-    else if (key == "model name" && facts.name.empty()) facts.name = sonvera::win32::Utf8ToWide(value);
-    else if (key == "cpu MHz" && facts.mhz == 0) facts.mhz = static_cast<unsigned>(std::strtod(value.c_str(), nullptr) + 0.5);
-    else if (key == "cpu family" && family.empty()) family = value;
-    else if (key == "model" && model.empty()) model = value;
-    else if (key == "stepping" && stepping.empty()) stepping = value;
+namespace {
+
+const wchar_t kProcessorKey[] = L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
+
+bool ReadString(HKEY root, const wchar_t* subKey, const wchar_t* name, std::wstring& value, DWORD maxBytes = 4096) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  std::vector<wchar_t> buffer(maxBytes / sizeof(wchar_t) + 1, 0);
+  DWORD type = 0, size = maxBytes;
+  const LSTATUS status =
+      ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+  ::RegCloseKey(key);
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  value.assign(buffer.data(), wcsnlen(buffer.data(), size / sizeof(wchar_t)));
+  return true;
+}
+
+bool ReadDword(HKEY key, const wchar_t* name, DWORD& value) {
+  DWORD type = 0, size = sizeof(value);
+  return ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+         type == REG_DWORD;
+}
+
+std::wstring TrimBlanks(const std::wstring& text) {
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return {};
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+}  // namespace
+
+std::wstring GetInternetExplorerVersion() {
+  std::wstring version;
+  if (!ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Internet Explorer\\Version Vector", L"IE", version, 260))
+    return {};
+  return version;
+}
+
+void GetDotNetVersions(std::list<OvOSAL::OvVersion>& versions) {
+  const wchar_t* ndp = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP";
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ndp, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[261] = {};
+    DWORD chars = 261;
+    if (::RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    std::wstring version;
+    if (!ReadString(key, name, L"Version", version)) version = name;
+    size_t skip = 0;
+    while (skip < version.size() && version[skip] == L'v') ++skip;
+    versions.emplace_back(OvOSAL::OvString(version.substr(skip).c_str()));
   }
-  if (!family.empty() && !model.empty() && !stepping.empty())
-    facts.identifier = sonvera::win32::Utf8ToWide("Family " + family + " Model " + model + " Stepping " + stepping);
-  return facts;
+  ::RegCloseKey(key);
+}
+
+std::wstring GetOSArchitectureName() {
+  switch (OvOSAL::OvOSVersionInfo().GetOSBits()) {
+    case OvOSAL::OvOSVersionInfo::eOSBits32: return L"x86";
+    case OvOSAL::OvOSVersionInfo::eOSBits64: return L"x64";
+    default: return L"unknwon";
+  }
 }
 
 unsigned GetProcessorCount() {
@@ -78,17 +103,61 @@ unsigned GetProcessorCount() {
   return info.dwNumberOfProcessors;
 }
 
-unsigned GetProcessorMHz() { return ParseCpuInfo(ReadText("/proc/cpuinfo")).mhz; }
+unsigned GetProcessorMHz() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProcessorKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD mhz = 0;
+  if (!ReadDword(key, L"~MHz", mhz)) mhz = 0;
+  ::RegCloseKey(key);
+  return mhz;
+}
 
 void GetProcessorIdentifier(std::wstring& identifier, std::wstring& name) {
-  const CpuInfoFacts facts = ParseCpuInfo(ReadText("/proc/cpuinfo"));
-  if (!facts.identifier.empty()) identifier = facts.identifier;
-  if (!facts.name.empty()) name = facts.name;
+  std::wstring value;
+  if (ReadString(HKEY_LOCAL_MACHINE, kProcessorKey, L"Identifier", value)) identifier = TrimBlanks(value);
+  if (ReadString(HKEY_LOCAL_MACHINE, kProcessorKey, L"ProcessorNameString", value)) name = TrimBlanks(value);
 }
 
 std::wstring GetProcessorVendor() {
-  const CpuInfoFacts facts = ParseCpuInfo(ReadText("/proc/cpuinfo"));
-  return facts.vendor.empty() ? L"unknown" : facts.vendor;
+  std::wstring vendor;
+  if (!ReadString(HKEY_LOCAL_MACHINE, kProcessorKey, L"VendorIdentifier", vendor)) return L"unknown";
+  return vendor;
+}
+
+int GetRecycleBinState() {
+  const unsigned long major = OvOSAL::OvOSVersionInfo().GetOSVersion().GetVersion(OvOSAL::OvVersion::eMajor);
+  if (major == 4 || major == 5) {
+    HKEY key = nullptr;
+    DWORD nuke = 0;
+    bool off = false;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket", 0,
+                        KEY_READ, &key) == ERROR_SUCCESS) {
+      off = ReadDword(key, L"NukeOnDelete", nuke) && nuke == 1;
+      ::RegCloseKey(key);
+    }
+    return off ? 0 : 1;
+  }
+  HKEY volumes = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume",
+                      0, KEY_READ, &volumes) != ERROR_SUCCESS)
+    return 1;
+  bool someUse = false, someDelete = false;
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[261] = {};
+    DWORD chars = 261;
+    if (::RegEnumKeyExW(volumes, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY volume = nullptr;
+    if (::RegOpenKeyExW(volumes, name, 0, KEY_READ, &volume) != ERROR_SUCCESS) continue;
+    DWORD nuke = 0;
+    if (ReadDword(volume, L"NukeOnDelete", nuke)) {
+      if (nuke == 0) someUse = true;
+      else if (nuke == 1) someDelete = true;
+    }
+    ::RegCloseKey(volume);
+  }
+  ::RegCloseKey(volumes);
+  if (!someDelete) return 1;
+  return someUse ? 2 : 0;
 }
 
 uint32_t NominalMemoryMB(uint32_t mb) {

@@ -1,27 +1,30 @@
 #pragma once
-// What the program tells about the PC (processor, memory) and `CCpuUsage`,
-// the sampler of the total processor load that the system monitor shows
-// five times a second. On this system the facts come from /proc.
+// What the program tells about the PC (browser and .NET versions, processor,
+// memory, recycle bin) and `CCpuUsage`, the sampler of the total processor
+// load that the system monitor shows five times a second. The facts are
+// read from the registry on every call (its processor key is the system's
+// own processor description); the load from /proc/stat.
 
 #include <cstdint>
+#include <list>
 #include <string>
 
 #include "appgui/JorvoDialog.h"
 #include "skin/controls/UniButton.h"
 
 class CWnd;
+namespace OvOSAL {
+class OvVersion;
+}
 
 // ---- system facts (read on every call) -------------------------------------------------
 
-struct CpuInfoFacts {
-  unsigned mhz = 0;         // 0 when unknown
-  std::wstring identifier;  // "Family 6 Model 158 Stepping 10" style; empty when unknown
-  std::wstring name;        // the model name; empty when unknown
-  std::wstring vendor;      // empty when unknown
-};
-// The first processor's entry of a /proc/cpuinfo text.
-CpuInfoFacts ParseCpuInfo(const std::string& text);
-
+// "IE" of "Version Vector"; empty when absent.
+std::wstring GetInternetExplorerVersion();
+// One version per subkey of the .NET setup key, in enumeration order.
+void GetDotNetVersions(std::list<OvOSAL::OvVersion>& versions);
+// "x86", "x64" (else "unknwon", as the survey has always sent it).
+std::wstring GetOSArchitectureName();
 unsigned GetProcessorCount();
 unsigned GetProcessorMHz();
 // Each output stays unchanged when its value is unknown.
@@ -32,6 +35,8 @@ std::wstring GetProcessorVendor();
 uint32_t GetPhysicalMemoryMB(bool nominal);
 // The nominal size of a measured one (1000 -> 1024; 8191 stays 8191).
 uint32_t NominalMemoryMB(uint32_t measured);
+// 0 the recycle bin is off, 1 on, 2 off for some drives and on for others.
+int GetRecycleBinState();
 
 // ---- processor load ------------------------------------------------------------------------
 

@@ -8,6 +8,10 @@
 #include <regex>
 
 #include "app/SystemInfo.h"
+#include "foundation/OvOSVersionInfo.h"
+#include "foundation/OvVersion.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/registry/Registry.h"
 #include "app/tests/AppDialogsSupport.h"
 
 using namespace appdlg_test;
@@ -42,20 +46,105 @@ TEST(SystemFacts, ProcessorsAndMemoryAsTheSystemReportsThem) {
   EXPECT_FALSE(GetProcessorVendor().empty());
 }
 
-TEST(SystemFacts, TheFirstProcessorOfCpuInfo) {
-  const std::string text =
-      "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 158\n"
-      "model name\t:   Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz  \nstepping\t: 10\ncpu MHz\t\t: 3191.998\n\n"
-      "processor\t: 1\nvendor_id\t: Other\ncpu MHz\t\t: 800.000\n";
-  const CpuInfoFacts facts = ParseCpuInfo(text);
-  EXPECT_EQ(facts.vendor, L"GenuineIntel");
-  EXPECT_EQ(facts.name, L"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz");
-  EXPECT_EQ(facts.identifier, L"Family 6 Model 158 Stepping 10");
-  EXPECT_EQ(facts.mhz, 3192u);
-  const CpuInfoFacts none = ParseCpuInfo("processor : 0\n");
-  EXPECT_EQ(none.mhz, 0u);
-  EXPECT_TRUE(none.vendor.empty());
-  EXPECT_TRUE(none.identifier.empty());
+// The first processor's entry of /proc/cpuinfo, as the system reports it.
+std::string CpuInfo(const char* key) {
+  const std::string script =
+      "import sys\n"
+      "for line in open('/proc/cpuinfo'):\n"
+      "  if not line.strip(): break\n"
+      "  k,_,v=line.partition(':')\n"
+      "  if k.strip()==sys.argv[1]: print(v.strip()); break\n";
+  const auto r = sonvera::testing::RunTool({"python3", "-c", script, key});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string out = r.out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+TEST(SystemFacts, TheProcessorAsTheSystemDescribesIt) {
+  const std::string vendor = CpuInfo("vendor_id");
+  EXPECT_EQ(GetProcessorVendor(), vendor.empty() ? L"unknown" : sonvera::win32::Utf8ToWide(vendor));
+  std::wstring identifier = L"<unchanged>", name = L"<unchanged>";
+  GetProcessorIdentifier(identifier, name);
+  const std::string model = CpuInfo("model name");
+  if (!model.empty()) EXPECT_EQ(name, sonvera::win32::Utf8ToWide(model));
+  EXPECT_FALSE(identifier.empty());
+  EXPECT_EQ(identifier.front() != L' ' && identifier.back() != L' ', true);
+  const std::string mhz = CpuInfo("cpu MHz");
+  if (!mhz.empty()) EXPECT_NEAR(static_cast<double>(GetProcessorMHz()), std::strtod(mhz.c_str(), nullptr), 1000.0);
+  const std::wstring architecture = GetOSArchitectureName();
+  EXPECT_TRUE(architecture == L"x86" || architecture == L"x64") << std::string(architecture.begin(), architecture.end());
+}
+
+class RegistryFacts : public ::testing::Test {
+ protected:
+  static void SetString(HKEY root, const std::wstring& key, const wchar_t* name, const wchar_t* value) {
+    ASSERT_EQ(::RegSetKeyValueW(root, key.c_str(), name, REG_SZ, value,
+                                static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  static void SetDword(HKEY root, const std::wstring& key, const wchar_t* name, DWORD value) {
+    ASSERT_EQ(::RegSetKeyValueW(root, key.c_str(), name, REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
+  }
+  static void MakeKey(HKEY root, const std::wstring& key) {
+    HKEY made = nullptr;
+    ASSERT_EQ(::RegCreateKeyW(root, key.c_str(), &made), ERROR_SUCCESS);
+    ::RegCloseKey(made);
+  }
+};
+
+TEST_F(RegistryFacts, BrowserAndDotNetVersions) {
+  const std::wstring ie = L"SOFTWARE\\Microsoft\\Internet Explorer\\Version Vector";
+  const std::wstring ndp = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP";
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, ie.c_str());
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, ndp.c_str());
+  EXPECT_EQ(GetInternetExplorerVersion(), L"");
+  std::list<OvOSAL::OvVersion> none;
+  GetDotNetVersions(none);
+  EXPECT_TRUE(none.empty());
+
+  SetString(HKEY_LOCAL_MACHINE, ie, L"IE", L"8.0000");
+  EXPECT_EQ(GetInternetExplorerVersion(), L"8.0000");
+  SetString(HKEY_LOCAL_MACHINE, ndp + L"\\v2.0.50727", L"Version", L"2.0.50727.4927");
+  MakeKey(HKEY_LOCAL_MACHINE, ndp + L"\\v4");
+  std::list<OvOSAL::OvVersion> versions;
+  GetDotNetVersions(versions);
+  ASSERT_EQ(versions.size(), 2u);
+  std::vector<OvOSAL::OvVersion> list(versions.begin(), versions.end());
+  // Either enumeration order: one of each.
+  if (list[0].GetVersion(OvOSAL::OvVersion::eMajor) == 4) std::swap(list[0], list[1]);
+  EXPECT_TRUE(list[0] == OvOSAL::OvVersion(2, 0, 50727, 4927));
+  EXPECT_TRUE(list[1] == OvOSAL::OvVersion(4, 0, 0, 0));
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, ie.c_str());
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, ndp.c_str());
+}
+
+TEST_F(RegistryFacts, TheRecycleBinOfAllDrives) {
+  const unsigned long major = OvOSAL::OvOSVersionInfo().GetOSVersion().GetVersion(OvOSAL::OvVersion::eMajor);
+  if (major == 4 || major == 5) GTEST_SKIP() << "the per-drive settings are not read on this version";
+  const std::wstring volume = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume";
+  struct Case {
+    const char* what;
+    std::vector<int> drives;  // NukeOnDelete per drive, -1: no value
+    int state;
+  } cases[] = {
+      {"no key", {}, 1},
+      {"all use the bin", {0, 0}, 1},
+      {"one deletes at once, one uses the bin", {1, 0}, 2},
+      {"all delete at once", {1, 1, -1}, 0},
+      {"values missing", {-1}, 1},
+  };
+  for (const auto& c : cases) {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, volume.c_str());
+    if (!c.drives.empty()) MakeKey(HKEY_CURRENT_USER, volume);
+    for (size_t i = 0; i < c.drives.size(); ++i) {
+      const std::wstring drive = volume + L"\\{drive-" + std::to_wstring(i) + L"}";
+      MakeKey(HKEY_CURRENT_USER, drive);
+      if (c.drives[i] >= 0) SetDword(HKEY_CURRENT_USER, drive, L"NukeOnDelete", static_cast<DWORD>(c.drives[i]));
+    }
+    EXPECT_EQ(GetRecycleBinState(), c.state) << c.what;
+  }
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, volume.c_str());
 }
 
 void WriteStat(const std::string& file, const std::string& cpu) {
