@@ -75,7 +75,8 @@ bool ReadFileBytes(const OvOSAL::OvPath& path, std::string& bytes) {
   return ok;
 }
 
-// UTF-16 with its byte-order mark, else UTF-8 (a mark is dropped).
+// UTF-16 with its byte-order mark, else UTF-8 (a mark is dropped); a file
+// that is no UTF-8 is taken as Latin-1, as older tip files were written.
 std::wstring DecodeText(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::wstring text;
@@ -86,7 +87,11 @@ std::wstring DecodeText(const std::string& bytes) {
   }
   std::string_view view(bytes);
   if (view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
-  return sonvera::win32::Utf8ToWide(view);
+  std::wstring text;
+  if (sonvera::win32::Utf8ToWideStrict(view, text)) return text;
+  text.clear();
+  for (unsigned char c : view) text.push_back(static_cast<wchar_t>(c));
+  return text;
 }
 
 class TipReader {

@@ -75,6 +75,10 @@ TEST(TipFile, ReadsTipsUntilAnErrorAndKeepsThoseBefore) {
        "<Text>b</Text></Tip></Content></r>",
        false, {}, {}},
       {"not XML", "<r><Content><Tip>", false, {}, {}},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF<r><Content><Tip><Topic>K\xC3\xBCrzel</Topic><Text>\xE2\x82\xAC</Text>"
+       "</Tip></Content></r>", true, {L"K\u00fcrzel"}, {L"\u20ac"}},
+      {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><Content><Tip><Topic>K\xFCrzel</Topic>"
+       "<Text>Gr\xFC\xDF" "e</Text></Tip></Content></r>", true, {L"K\u00fcrzel"}, {L"Gr\u00fc\u00dfe"}},
   };
   for (const auto& c : cases) {
     CTippOfTheDayXML store;
