@@ -50,6 +50,7 @@ class SleepTimerTest : public DialogTest {
     manager->RemoveListener(&listener);
     manager->OnApplicationClosing();  // a fresh manager (last check 0) per case
     CSleepTimerManager::SetClock(nullptr);
+    if (!savedPath.empty()) setenv("PATH", savedPath.c_str(), 1);
     DialogTest::TearDown();
   }
   // A systemctl on PATH that records its arguments and answers `exitCode`.
@@ -61,8 +62,8 @@ class SleepTimerTest : public DialogTest {
     const std::string script = folder + "/systemctl";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << "'\nexit " << exitCode << "\n";
     ::chmod(script.c_str(), 0755);
-    static const std::string original = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    setenv("PATH", (folder + ":" + original).c_str(), 1);
+    savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
     return record;
   }
   static std::string Recorded(const std::string& file) {
@@ -75,6 +76,7 @@ class SleepTimerTest : public DialogTest {
   CSleepTimerManager* manager = nullptr;
   CountingListener listener;
   std::string record;
+  std::string savedPath;
 };
 
 TEST_F(SleepTimerTest, ActiveWhileArmedAndDueOnceOnTheFirstCheckAtOrAfterTheEnd) {
