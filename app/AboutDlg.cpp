@@ -1,0 +1,215 @@
+#include "app/AboutDlg.h"
+
+#include <cwchar>
+#include <ctime>
+#include <mutex>
+
+#include "app/TextFormat.h"
+#include "config/ProgramPath.h"
+#include "platform/win32/process/ShellExecute.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "platform/win32/resources/StringTable.h"
+
+namespace res = sonvera::win32::res;
+
+const wchar_t* const CAboutBoxDlg::kSupportUrl = L"https://support.sonvera.example/";
+const wchar_t* const CAboutBoxDlg::kInfoMail = L"mailto:info@sonvera.example";
+const wchar_t* const CAboutBoxDlg::kBurningKitUrl = L"https://www.burnkit.example/";
+const wchar_t* const CAboutBoxDlg::kCodecKitUrl = L"https://www.codeckit.example/audio/";
+
+namespace {
+
+const sonvera::win32::StringResource kStrings[] = {
+    {CAboutBoxDlg::kStrVersionFormat, L"%s\nVersion: %s"},
+};
+
+res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
+                     short cy) {
+  res::DialogItem item;
+  item.id = id;
+  item.windowClass = cls;
+  item.title = text;
+  item.style = WS_CHILD | WS_VISIBLE | style;
+  item.x = x;
+  item.y = y;
+  item.cx = cx;
+  item.cy = cy;
+  return item;
+}
+
+struct LinkEntry {
+  int id;
+  void (CAboutBoxDlg::*open)();
+};
+// In the order of the dialog's link operations.
+const LinkEntry kLinks[] = {
+    {CAboutBoxDlg::IDC_URL_ORVEL, &CAboutBoxDlg::OnSupportWebSite},
+    {CAboutBoxDlg::IDC_URL_INFO_EUROPE, &CAboutBoxDlg::OnInfoMail},
+    {CAboutBoxDlg::IDC_POINT_HELP_LINK, &CAboutBoxDlg::OnBurningKitMaker},
+    {CAboutBoxDlg::IDC_IDMT_FH_LINK, &CAboutBoxDlg::OnCodecKitMaker},
+    {CAboutBoxDlg::IDC_URL_BUTTON_LICENCE, &CAboutBoxDlg::OnLicenceTerms},
+};
+
+// Skinned buttons take every key unless they handle shortcuts: Escape and
+// Enter must reach the dialog.
+void MakeDialogButton(COV_UniButton& button) {
+  if (button.GetSafeHwnd() != nullptr) button.ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
+}
+
+void SetItemText(CWnd* dialog, COV_Static& control, int id, const std::wstring& text) {
+  if (control.GetSafeHwnd() != nullptr) control.SetText(CString(text.c_str()), true);
+  else ::SetDlgItemTextW(dialog->GetSafeHwnd(), id, text.c_str());
+}
+
+}  // namespace
+
+void CAboutBoxDlg::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    res::Dialog d;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.cx = 320;
+    d.cy = 262;
+    d.title = L"\u00dcber Sonvera";
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    const DWORD text = SS_LEFT | SS_NOPREFIX;
+    const DWORD link = BS_PUSHBUTTON | WS_TABSTOP;
+    d.items = {
+        Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 262, 240, 50, 14),
+        Item(IDC_STATIC_LOGO, L"Static", L"", SS_ICON, 8, 8, 21, 20),
+        Item(IDC_ABOUT_VERSION, L"Static", L"", text, 40, 8, 200, 18),
+        Item(IDC_DATE_INFO, L"Static", L"", text, 40, 28, 120, 9),
+        Item(IDC_BUILD_INFO, L"Static", L"Build f\u00fcr Linux", text, 170, 28, 140, 9),
+        Item(IDC_COPYRIGHT, L"Static", L"\u00a9 Sonvera. Alle Rechte vorbehalten.", text, 40, 40, 270, 9),
+        Item(IDC_BOX_SUPPORT, L"Button", L"Support", BS_GROUPBOX, 8, 54, 304, 44),
+        Item(5316, L"Static", L"WWW:", text, 16, 66, 40, 9),
+        Item(IDC_URL_ORVEL, L"Button", L"support.sonvera.example", link, 60, 64, 160, 12),
+        Item(5317, L"Static", L"E-Mail:", text, 16, 81, 40, 9),
+        Item(IDC_URL_INFO_EUROPE, L"Button", L"info@sonvera.example", link, 60, 79, 160, 12),
+        Item(5318, L"Static", L"Bitte beachten:", text, 8, 104, 120, 9),
+        Item(5319, L"Static",
+             L"Brenntechnologie unter Lizenz. CD- und DVD-Funktionen beruhen auf einem lizenzierten Brennbaukasten.",
+             text, 8, 116, 230, 18),
+        Item(IDB_POINT_LOGO, L"Static", L"", SS_ICON, 246, 116, 21, 20),
+        Item(IDC_POINT_HELP_LINK, L"Button", L"www.burnkit.example", link, 8, 136, 140, 12),
+        Item(5321, L"Static",
+             L"MPEG Layer-3- und AAC-Audiokodierung unter Lizenz; Patente und Marken ihrer Inhaber.", text, 8, 152,
+             304, 18),
+        Item(IDC_IDMT_FH_LINK, L"Button", L"www.codeckit.example", link, 8, 172, 140, 12),
+        Item(5322, L"Static", L"Windows Media ist eine Marke ihres Inhabers.", text, 8, 188, 304, 9),
+        Item(5323, L"Static", L"Ogg Vorbis und FLAC: Xiph.Org-Lizenzen.", text, 8, 199, 304, 9),
+        Item(5324, L"Static", L"Hilfe zu Fragen finden Sie auf der Support-Seite.", text, 8, 210, 304, 9),
+        Item(IDC_URL_BUTTON_LICENCE, L"Button", L"Lizenzbedingungen", link, 8, 240, 90, 14),
+    };
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
+    for (const auto& entry : kStrings) {
+      wchar_t* existing = nullptr;
+      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&existing), 0) == 0)
+        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
+    }
+  });
+}
+
+std::wstring FormatAboutVersion(const wchar_t* productName, const wchar_t* productVersion) {
+  CAboutBoxDlg::RegisterResources();
+  CString text;
+  text.Format(CAboutBoxDlg::kStrVersionFormat, productName != nullptr ? productName : L"",
+              productVersion != nullptr ? productVersion : L"");
+  return static_cast<const wchar_t*>(text);
+}
+
+std::wstring FormatFileDate(const wchar_t* path) {
+  if (path == nullptr) return {};
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW(path, &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  ::FindClose(search);
+  FILETIME local{};
+  SYSTEMTIME time{};
+  if (!::FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) || !::FileTimeToSystemTime(&local, &time)) return {};
+  std::tm parts{};
+  parts.tm_year = time.wYear - 1900;
+  parts.tm_mon = time.wMonth - 1;
+  parts.tm_mday = time.wDay;
+  parts.tm_wday = time.wDayOfWeek;
+  parts.tm_hour = time.wHour;
+  parts.tm_min = time.wMinute;
+  parts.tm_sec = time.wSecond;
+  wchar_t text[128];
+  if (std::wcsftime(text, 128, L"%B %d %Y", &parts) == 0) return {};
+  return text;
+}
+
+CAboutBoxDlg::CAboutBoxDlg(CWnd* pParent) : CJorvoDlg(IDD, pParent) { RegisterResources(); }
+
+std::wstring CAboutBoxDlg::LicenceFile() {
+  return static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"license.txt"));
+}
+
+void CAboutBoxDlg::MapLayoutControls() {
+  RegisterControl(L"IDOK", IDOK, &m_btnOk, this);
+  RegisterControl(L"IDC_STATIC_LOGO", IDC_STATIC_LOGO, nullptr, this);
+  RegisterControl(L"IDC_ABOUT_VERSION", IDC_ABOUT_VERSION, &m_version, this);
+  RegisterControl(L"IDC_DATE_INFO", IDC_DATE_INFO, &m_date, this);
+  RegisterControl(L"IDC_BUILD_INFO", IDC_BUILD_INFO, nullptr, this);
+  RegisterControl(L"IDC_COPYRIGHT", IDC_COPYRIGHT, nullptr, this);
+  RegisterControl(L"IDC_BOX_SUPPORT", IDC_BOX_SUPPORT, nullptr, this);
+  RegisterControl(L"IDC_URL_ORVEL", IDC_URL_ORVEL, &m_links[0], this);
+  RegisterControl(L"IDC_URL_INFO_EUROPE", IDC_URL_INFO_EUROPE, &m_links[1], this);
+  RegisterControl(L"IDC_POINT_HELP_LINK", IDC_POINT_HELP_LINK, &m_links[2], this);
+  RegisterControl(L"IDC_IDMT_FH_LINK", IDC_IDMT_FH_LINK, &m_links[3], this);
+  RegisterControl(L"IDB_POINT_LOGO", IDB_POINT_LOGO, nullptr, this);
+  RegisterControl(L"IDC_URL_BUTTON_LICENCE", IDC_URL_BUTTON_LICENCE, &m_links[4], this);
+  static const int kStatics[] = {5316, 5317, 5318, 5319, 5321, 5322, 5323, 5324, 5325,
+                                 5441, 5442, 5443, 5444, 5445, 5446};
+  for (int i = 0; i < 15; ++i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"IDC_STATIC%d", i + 1);
+    RegisterControl(name, kStatics[i], nullptr, this);
+  }
+}
+
+BOOL CAboutBoxDlg::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  MakeDialogButton(m_btnOk);
+  for (auto& link : m_links) MakeDialogButton(link);
+  if (HICON icon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(110)))
+    ::SendDlgItemMessageW(m_hWnd, IDC_STATIC_LOGO, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  SetItemText(this, m_version, IDC_ABOUT_VERSION,
+              FormatAboutVersion(GetProductName(), GetProductVersion()));
+  SetItemText(this, m_date, IDC_DATE_INFO, FormatFileDate(static_cast<const wchar_t*>(GetProgramFilePath())));
+  return TRUE;
+}
+
+BOOL CAboutBoxDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    for (const auto& link : kLinks)
+      if (LOWORD(wParam) == link.id) {
+        (this->*link.open)();
+        return TRUE;
+      }
+  }
+  return CJorvoDlg::OnCommand(wParam, lParam);
+}
+
+void CAboutBoxDlg::Open(const wchar_t* target) {
+  ::ShellExecuteW(nullptr, L"open", target, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CAboutBoxDlg::OnSupportWebSite() { Open(kSupportUrl); }
+void CAboutBoxDlg::OnInfoMail() { Open(kInfoMail); }
+void CAboutBoxDlg::OnBurningKitMaker() { Open(kBurningKitUrl); }
+void CAboutBoxDlg::OnCodecKitMaker() { Open(kCodecKitUrl); }
+// A missing file is the shell's to report; nothing happens here.
+void CAboutBoxDlg::OnLicenceTerms() { Open(LicenceFile().c_str()); }
+
+INT_PTR ShowAboutBox(CWnd* focusOwner) {
+  HWND window = focusOwner != nullptr ? focusOwner->GetSafeHwnd() : nullptr;
+  HWND focus = ::GetFocus();
+  if (window != nullptr && focus != nullptr && focus != window && !::IsChild(window, focus)) focus = nullptr;
+  CAboutBoxDlg dialog(nullptr);
+  const INT_PTR result = dialog.DoModal();
+  if (focus != nullptr && ::IsWindow(focus)) ::SetFocus(focus);
+  return result;
+}

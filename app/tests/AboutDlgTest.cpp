@@ -1,0 +1,107 @@
+// The about box: its version and date fields, its links in the order of
+// their operations, and the focus given back after it closes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <fstream>
+
+#include "app/AboutDlg.h"
+#include "app/TextFormat.h"
+#include "app/tests/AppDialogsSupport.h"
+#include "config/ProgramPath.h"
+
+using namespace appdlg_test;
+using sonvera::controls::tests::raw::Press;
+using sonvera::controls::tests::raw::TextOf;
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+class RecordingAboutBox : public CAboutBoxDlg {
+ public:
+  RecordingAboutBox() : CAboutBoxDlg(nullptr) {}
+  std::vector<std::wstring> opened;
+
+ protected:
+  void Open(const wchar_t* target) override { opened.emplace_back(target); }
+};
+
+class AboutBoxTest : public DialogTest {};
+
+TEST(AboutBoxFields, TheDateReadsMonthNameTwoDigitDayAndYear) {
+  const std::string file = HostPath("dated.exe");
+  std::ofstream(file) << "x";
+  std::tm noon{};
+  noon.tm_year = 2015 - 1900;
+  noon.tm_mon = 10;
+  noon.tm_mday = 5;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const time_t when = mktime(&noon);
+  utimbuf times{when, when};
+  ASSERT_EQ(utime(file.c_str(), &times), 0);
+  EXPECT_EQ(FormatFileDate(WinPath("dated.exe").c_str()), L"November 05 2015");
+  EXPECT_EQ(FormatFileDate(WinPath("missing.exe").c_str()), L"");
+  EXPECT_EQ(FormatFileDate(nullptr), L"");
+}
+
+TEST(AboutBoxFields, TheVersionIsTwoLines) {
+  EXPECT_EQ(FormatAboutVersion(L"Sonvera", L"5.0.0.12"), L"Sonvera\nVersion: 5.0.0.12");
+}
+
+TEST_F(AboutBoxTest, ShowsVersionAndDateOfTheProgramFileAndEndsWithOk) {
+  RecordingAboutBox dialog;
+  std::wstring version, date;
+  main.Script({[&](HWND d) {
+                 version = TextOf(::GetDlgItem(d, CAboutBoxDlg::IDC_ABOUT_VERSION));
+                 date = TextOf(::GetDlgItem(d, CAboutBoxDlg::IDC_DATE_INFO));
+               },
+               [&](HWND d) { ClickItem(d, IDOK); }});
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_EQ(version, FormatAboutVersion(GetProductName(), GetProductVersion()));
+  const std::wstring expectedDate = FormatFileDate(static_cast<const wchar_t*>(GetProgramFilePath()));
+  EXPECT_FALSE(expectedDate.empty());
+  EXPECT_EQ(date, expectedDate);
+  EXPECT_TRUE(dialog.opened.empty());
+}
+
+TEST_F(AboutBoxTest, EachLinkOpensItsTargetAndTheDialogStaysOpen) {
+  RecordingAboutBox dialog;
+  std::vector<std::function<void(HWND)>> steps;
+  for (int id : {CAboutBoxDlg::IDC_URL_ORVEL, CAboutBoxDlg::IDC_URL_INFO_EUROPE, CAboutBoxDlg::IDC_POINT_HELP_LINK,
+                 CAboutBoxDlg::IDC_IDMT_FH_LINK, CAboutBoxDlg::IDC_URL_BUTTON_LICENCE})
+    steps.push_back([id](HWND d) { ClickItem(d, id); });
+  steps.push_back([](HWND) { Press(VK_ESCAPE); });
+  main.Script(steps);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_FALSE(main.Exhausted());
+  const std::wstring licence = CAboutBoxDlg::LicenceFile();
+  EXPECT_EQ(dialog.opened, (std::vector<std::wstring>{CAboutBoxDlg::kSupportUrl, CAboutBoxDlg::kInfoMail,
+                                                       CAboutBoxDlg::kBurningKitUrl, CAboutBoxDlg::kCodecKitUrl,
+                                                       licence}));
+  EXPECT_EQ(std::wstring(CAboutBoxDlg::kInfoMail).rfind(L"mailto:", 0), 0u);
+  EXPECT_EQ(licence, std::wstring(static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"license.txt"))));
+}
+
+TEST_F(AboutBoxTest, TheFocusGoesBackToTheControlThatHadIt) {
+  HWND edit = ::CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, main.GetSafeHwnd(),
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  ::SetFocus(edit);
+  ASSERT_EQ(::GetFocus(), edit);
+  HWND focusInside = nullptr;
+  main.Script({[&](HWND d) {
+    focusInside = ::GetFocus();
+    ClickItem(d, IDOK);
+  }});
+  EXPECT_EQ(ShowAboutBox(&main), IDOK);
+  EXPECT_NE(focusInside, edit);
+  EXPECT_EQ(::GetFocus(), edit);
+}
+
+}  // namespace
