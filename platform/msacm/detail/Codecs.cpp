@@ -386,6 +386,9 @@ class Mp3Encoder final : public Converter {
   }
 
   bool Convert(const BYTE* source, size_t size, bool end, std::vector<BYTE>& out) override {
+    // Once drained, only new source starts the next stream; another END
+    // alone has nothing left to give.
+    if (flushed_ && size / s_.nBlockAlign == 0) return true;
     if ((!lame_ || flushed_) && !Reset()) return false;
     const int frames = int(size / s_.nBlockAlign);
     if (frames > 0) {

@@ -175,7 +175,7 @@ std::vector<int16_t> DecodeWithFfmpeg(const std::string& path) {
 
 // "Rough   frequency" of sox stat for a file.
 double SoxFrequency(const std::string& path) {
-  const auto r = RunTool({"sox", path, "-n", "stat"});
+  const auto r = RunTool({"sox", path, "-n", "remix", "1", "stat"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const size_t at = r.err.find("Rough   frequency:");
   if (at == std::string::npos) return 0;
@@ -466,6 +466,174 @@ TEST(MsAcm, StreamSizesFollowTheBlocks) {
   EXPECT_EQ(acmStreamSize(dec, 0xFFFFFFFFu, &n, ACM_STREAMSIZEF_SOURCE), ACMERR_NOTPOSSIBLE);
   EXPECT_EQ(acmStreamClose(enc, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(acmStreamClose(dec, 0), MMSYSERR_NOERROR);
+}
+
+
+// The data chunk of a WAV file, read through mmio.
+std::vector<BYTE> ReadWaveData(const std::string& path) {
+  std::wstring name = WindowsPath(path);
+  MMIOINFO info{};
+  HMMIO h = mmioOpenW(name.data(), &info, MMIO_READ);
+  EXPECT_NE(h, nullptr);
+  if (!h) return {};
+  MMCKINFO riff{};
+  riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+  EXPECT_EQ(mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
+  MMCKINFO data{};
+  data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+  EXPECT_EQ(mmioDescend(h, &data, &riff, MMIO_FINDCHUNK), MMSYSERR_NOERROR);
+  std::vector<BYTE> bytes(data.cksize);
+  EXPECT_EQ(mmioRead(h, reinterpret_cast<HPSTR>(bytes.data()), LONG(bytes.size())), LONG(bytes.size()));
+  mmioClose(h, 0);
+  return bytes;
+}
+
+std::vector<BYTE> FormatAt(DWORD tag, DWORD index) {
+  std::vector<BYTE> buffer(64);
+  ACMFORMATDETAILSW fd{};
+  fd.cbStruct = sizeof fd;
+  fd.dwFormatTag = tag;
+  fd.dwFormatIndex = index;
+  fd.pwfx = reinterpret_cast<LPWAVEFORMATEX>(buffer.data());
+  fd.cbwfx = DWORD(buffer.size());
+  EXPECT_EQ(acmFormatDetailsW(nullptr, &fd, ACM_FORMATDETAILSF_INDEX), MMSYSERR_NOERROR);
+  buffer.resize(fd.cbwfx);
+  return buffer;
+}
+
+LPWAVEFORMATEX Wfx(std::vector<BYTE>& f) { return reinterpret_cast<LPWAVEFORMATEX>(f.data()); }
+
+std::vector<BYTE> Mp3Format(DWORD rate, WORD channels, DWORD kbps) {
+  std::vector<BYTE> f(64);
+  const WAVEFORMATEX pcm = Pcm(rate, channels, 16);
+  std::vector<BYTE> all;
+  ACMFORMATDETAILSW fd{};
+  fd.cbStruct = sizeof fd;
+  fd.dwFormatTag = WAVE_FORMAT_MPEGLAYER3;
+  fd.pwfx = Wfx(f);
+  std::memcpy(f.data(), &pcm, sizeof pcm);
+  fd.cbwfx = DWORD(f.size());
+  struct Want {
+    DWORD bytes;
+    std::vector<BYTE> found;
+  } want{kbps * 125, {}};
+  auto pick = [](HACMDRIVERID, LPACMFORMATDETAILSW d, DWORD_PTR instance, DWORD) -> BOOL {
+    auto* w = reinterpret_cast<Want*>(instance);
+    if (d->dwFormatTag != WAVE_FORMAT_MPEGLAYER3 || d->pwfx->nAvgBytesPerSec != w->bytes) return TRUE;
+    w->found.assign(reinterpret_cast<BYTE*>(d->pwfx), reinterpret_cast<BYTE*>(d->pwfx) + d->cbwfx);
+    return FALSE;
+  };
+  // The formats a 16-bit PCM source of that rate and channels converts to.
+  EXPECT_EQ(acmFormatEnumW(nullptr, &fd, pick, DWORD_PTR(&want),
+                           ACM_FORMATENUMF_CONVERT | ACM_FORMATENUMF_NSAMPLESPERSEC | ACM_FORMATENUMF_NCHANNELS),
+            MMSYSERR_NOERROR);
+  EXPECT_FALSE(want.found.empty());
+  return want.found;
+}
+
+TEST(MsAcm, PcmToMsAdpcmAsWaveIsReadByFfprobeAndSox) {
+  const WAVEFORMATEX pcm = Pcm(44100, 2, 16);
+  std::vector<BYTE> adpcm = FormatAt(WAVE_FORMAT_ADPCM, 7);  // 44100 Hz stereo
+  ASSERT_EQ(Wfx(adpcm)->nChannels, 2);
+  const auto tone = Sine(44100, 2, 1.0, 1000, 0.5);
+  // Pieces that are not whole blocks: the stream keeps the rest.
+  const auto encoded = Convert(&pcm, Wfx(adpcm), Bytes(tone), 10000);
+  const DWORD block = Wfx(adpcm)->nBlockAlign;
+  ASSERT_EQ(encoded.size() % block, 0u);
+  EXPECT_EQ(encoded.size() / block, (44100u + 2035) / 2036);  // 2036 frames in a 2048-byte stereo block
+  const std::string path = Root("adpcm.wav");
+  WriteWave(path, Wfx(adpcm), encoded, 44100);
+  const std::string probe = Probe(path);
+  EXPECT_NE(probe.find("codec_name=adpcm_ms"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("bit_rate=" + std::to_string(Wfx(adpcm)->nAvgBytesPerSec * 8)), std::string::npos) << probe;
+
+  const std::string raw = Root("adpcm.raw");
+  const auto sox = RunTool({"sox", path, "-t", "raw", "-e", "signed", "-b", "16", raw});
+  ASSERT_EQ(sox.exitCode, 0) << sox.err;
+  const auto r = RunTool({"cat", raw});
+  std::vector<int16_t> decoded(r.out.size() / 2);
+  std::memcpy(decoded.data(), r.out.data(), decoded.size() * 2);
+  EXPECT_GE(decoded.size(), tone.size());
+  EXPECT_LE(decoded.size(), tone.size() + 2036 * 2);
+  EXPECT_NEAR(Rms(decoded), 0.5 / std::sqrt(2.0), 0.02);
+  EXPECT_NEAR(SoxFrequency(path), 1000, 30);
+
+  // And back through the stream's own decoder: close to the source.
+  const auto back = Samples(Convert(Wfx(adpcm), &pcm, encoded, 3 * block));
+  ASSERT_GE(back.size(), tone.size());
+  double err = 0;
+  for (size_t i = 0; i < tone.size(); ++i) err += double(back[i] - tone[i]) * (back[i] - tone[i]);
+  EXPECT_LT(std::sqrt(err / double(tone.size())) / 32768, 0.02);
+  EXPECT_EQ(std::vector<int16_t>(back.begin(), back.begin() + 2000), std::vector<int16_t>(decoded.begin(), decoded.begin() + 2000));
+}
+
+TEST(MsAcm, PcmToMp3AsWaveIsReadByFfprobeAndFfmpeg) {
+  const WAVEFORMATEX pcm = Pcm(44100, 2, 16);
+  std::vector<BYTE> mp3 = Mp3Format(44100, 2, 128);
+  ASSERT_EQ(mp3.size(), sizeof(MPEGLAYER3WAVEFORMAT));
+  const auto tone = Sine(44100, 2, 1.0, 440, 0.5);
+  // Pieces of whole MPEG frames, as an encoder with BLOCKALIGN feeds them.
+  const auto encoded = Convert(&pcm, Wfx(mp3), Bytes(tone), 1152 * 4 * 3);
+  // 128 kbit/s for a second, give or take the encoder's delay and padding.
+  EXPECT_NEAR(double(encoded.size()), 16000, 1500);
+  const std::string path = Root("mp3.wav");
+  WriteWave(path, Wfx(mp3), encoded, 44100);
+  const std::string probe = Probe(path);
+  EXPECT_NE(probe.find("codec_name=mp3"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("bit_rate=128000"), std::string::npos) << probe;
+  const auto decoded = DecodeWithFfmpeg(path);
+  EXPECT_GE(decoded.size(), tone.size() - 2 * 1152);
+  EXPECT_LE(decoded.size(), tone.size() + 4 * 1152 * 2);
+  EXPECT_NEAR(Rms(decoded), 0.5 / std::sqrt(2.0), 0.03);
+
+  // The stream's own decoder gives the same length and level.
+  const auto back = Samples(Convert(Wfx(mp3), &pcm, encoded, 4096));
+  EXPECT_NEAR(double(back.size()), double(decoded.size()), 2 * 1152 * 2);
+  EXPECT_NEAR(Rms(back), 0.5 / std::sqrt(2.0), 0.03);
+  const std::string again = Root("mp3-decoded.wav");
+  WriteWave(again, &pcm, Bytes(back), DWORD(back.size() / 2));
+  EXPECT_NEAR(SoxFrequency(again), 440, 15);
+}
+
+TEST(MsAcm, ALameMp3At48kHzIsDecodedAndResampledTo44100) {
+  const std::string tone = Root("lame-src.wav"), mp3 = Root("lame.mp3");
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "1", "sine", "1000", "vol", "0.5"}).exitCode, 0);
+  const auto lame = RunTool({"lame", "--silent", "-b", "192", tone, mp3});
+  ASSERT_EQ(lame.exitCode, 0) << lame.err;
+  const auto file = RunTool({"cat", mp3});
+  const std::vector<BYTE> data(file.out.begin(), file.out.end());
+  std::vector<BYTE> format = Mp3Format(48000, 2, 192);
+  const WAVEFORMATEX at48 = Pcm(48000, 2, 16), at44 = Pcm(44100, 2, 16);
+  const auto decoded = Convert(Wfx(format), &at48, data, 5000);
+  EXPECT_NEAR(double(decoded.size() / 4), 48000, 3 * 1152);
+  const auto resampled = Samples(Convert(&at48, &at44, decoded, 48000));
+  EXPECT_NEAR(double(resampled.size() / 2), 44100, 3 * 1152);
+  EXPECT_NEAR(Rms(resampled), 0.5 / std::sqrt(2.0), 0.03);
+  const std::string out = Root("lame-44100.wav");
+  WriteWave(out, &at44, Bytes(resampled), DWORD(resampled.size() / 2));
+  const auto info = RunTool({"sox", "--i", "-r", out});
+  EXPECT_EQ(info.out, "44100\n");
+  EXPECT_NEAR(SoxFrequency(out), 1000, 30);
+}
+
+TEST(MsAcm, ASoxToneAt48kHzKeepsItsFrequencyAt44100) {
+  const std::string tone = Root("sox48.wav");
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", tone, "synth", "1", "sine", "3000", "vol", "0.5"}).exitCode, 0);
+  const auto data = ReadWaveData(tone);
+  ASSERT_EQ(data.size(), 96000u);
+  const WAVEFORMATEX at48 = Pcm(48000, 1, 16), at44 = Pcm(44100, 1, 16);
+  const auto out = Samples(Convert(&at48, &at44, data, 9600));
+  EXPECT_NEAR(double(out.size()), 44100, 2);
+  EXPECT_NEAR(Rms(out), 0.5 / std::sqrt(2.0), 0.01);
+  const std::string path = Root("sox44.wav");
+  WriteWave(path, &at44, Bytes(out), DWORD(out.size()));
+  const double before = SoxFrequency(tone), after = SoxFrequency(path);
+  EXPECT_NEAR(before, 3000, 90);
+  EXPECT_NEAR(after, before, 30);
 }
 
 }  // namespace
