@@ -680,7 +680,7 @@ MMRESULT acmStreamConvert(HACMSTREAM has, LPACMSTREAMHEADER header, DWORD flags)
   }
   // Output that does not fit the caller's buffer waits for the next call.
   const size_t n = std::min<size_t>(s->pending.size(), header->cbDstLength);
-  std::memcpy(header->pbDst, s->pending.data(), n);
+  if (n) std::memcpy(header->pbDst, s->pending.data(), n);
   s->pending.erase(s->pending.begin(), s->pending.begin() + n);
   header->cbSrcLengthUsed = used;
   header->cbDstLengthUsed = DWORD(n);

@@ -9,6 +9,7 @@ extern "C" {
 #include <lame/lame.h>
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <mpg123.h>
@@ -155,6 +156,10 @@ class PcmConverter final : public Converter {
 AVCodecContext* OpenCodec(const AVCodec* codec, const WAVEFORMATEX& f, AVSampleFormat sampleFormat,
                           const std::vector<BYTE>* extra) {
   if (!codec) return nullptr;
+  // Damaged blocks are skipped quietly: FFmpeg's complaints about them would
+  // reach the program's standard error.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   if (!ctx) return nullptr;
   ctx->sample_rate = int(f.nSamplesPerSec);
