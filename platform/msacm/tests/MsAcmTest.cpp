@@ -636,4 +636,57 @@ TEST(MsAcm, ASoxToneAt48kHzKeepsItsFrequencyAt44100) {
   EXPECT_NEAR(after, before, 30);
 }
 
+// A full-scale square wave through MS ADPCM and back: the decoder's
+// overshoot at every edge is clipped, never wrapped to the other sign.
+TEST(MsAcm, AdpcmOfAFullScaleSquareSaturates) {
+  const WAVEFORMATEX pcm = Pcm(22050, 1, 16);
+  std::vector<BYTE> adpcm = FormatAt(WAVE_FORMAT_ADPCM, 4);  // 22050 Hz mono
+  ASSERT_EQ(Wfx(adpcm)->nSamplesPerSec, 22050u);
+  ASSERT_EQ(Wfx(adpcm)->nChannels, 1);
+  std::vector<int16_t> square(22050);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 50) % 2 ? -32768 : 32767;
+  const auto back = Samples(Convert(Wfx(adpcm), &pcm, Convert(&pcm, Wfx(adpcm), Bytes(square))));
+  ASSERT_GE(back.size(), square.size());
+  size_t railed = 0;
+  for (size_t i = 0; i < square.size(); ++i) {
+    if (i % 50 < 10) continue;  // the codec settles after each edge
+    ASSERT_EQ(back[i] > 0, square[i] > 0) << i;
+    if (std::abs(int(back[i])) >= 32000) ++railed;
+  }
+  EXPECT_GT(railed, square.size() / 2);
+}
+
+// ACM_STREAMCONVERTF_BLOCKALIGN takes whole source blocks only; without it
+// an encoder keeps the rest of a block for the next conversion.
+TEST(MsAcm, BlockAlignTakesWholeBlocksOnly) {
+  const WAVEFORMATEX pcm = Pcm(22050, 1, 16);
+  std::vector<BYTE> adpcm = FormatAt(WAVE_FORMAT_ADPCM, 4);
+  const DWORD spb = reinterpret_cast<ADPCMWAVEFORMAT*>(adpcm.data())->wSamplesPerBlock;
+  HACMSTREAM has = nullptr;
+  ASSERT_EQ(acmStreamOpen(&has, nullptr, const_cast<LPWAVEFORMATEX>(&pcm), Wfx(adpcm), nullptr, 0, 0,
+                          ACM_STREAMOPENF_NONREALTIME),
+            MMSYSERR_NOERROR);
+  std::vector<BYTE> src(spb * 2 * 2 + 101), dst(4096);
+  ACMSTREAMHEADER h{};
+  h.cbStruct = sizeof h;
+  h.pbSrc = src.data();
+  h.cbSrcLength = DWORD(src.size());
+  h.pbDst = dst.data();
+  h.cbDstLength = DWORD(dst.size());
+  ASSERT_EQ(acmStreamPrepareHeader(has, &h, 0), MMSYSERR_NOERROR);
+  ASSERT_EQ(acmStreamConvert(has, &h, ACM_STREAMCONVERTF_START | ACM_STREAMCONVERTF_BLOCKALIGN), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.cbSrcLengthUsed, spb * 2 * 2);
+  EXPECT_EQ(h.cbDstLengthUsed, 2u * Wfx(adpcm)->nBlockAlign);
+  EXPECT_TRUE(h.fdwStatus & ACMSTREAMHEADER_STATUSF_DONE);
+  ASSERT_EQ(acmStreamConvert(has, &h, ACM_STREAMCONVERTF_START), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.cbSrcLengthUsed, src.size() - 1);  // whole samples
+  EXPECT_EQ(h.cbDstLengthUsed, 2u * Wfx(adpcm)->nBlockAlign);
+  h.cbSrcLength = 0;
+  ASSERT_EQ(acmStreamConvert(has, &h, ACM_STREAMCONVERTF_END), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.cbDstLengthUsed, Wfx(adpcm)->nBlockAlign);  // the rest, filled with silence
+  h.cbSrcLength = DWORD(src.size());
+  EXPECT_EQ(acmStreamUnprepareHeader(has, &h, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(acmStreamClose(has, 0), MMSYSERR_NOERROR);
+}
+
 }  // namespace
