@@ -689,4 +689,108 @@ TEST(MsAcm, BlockAlignTakesWholeBlocksOnly) {
   EXPECT_EQ(acmStreamClose(has, 0), MMSYSERR_NOERROR);
 }
 
+BOOL CALLBACK FirstDriver(HACMDRIVERID hadid, DWORD_PTR instance, DWORD) {
+  auto* ids = reinterpret_cast<std::vector<HACMDRIVERID>*>(instance);
+  ids->push_back(hadid);
+  return TRUE;
+}
+
+BOOL CALLBACK CountFormats(HACMDRIVERID, LPACMFORMATDETAILSW d, DWORD_PTR instance, DWORD) {
+  auto* seen = reinterpret_cast<std::vector<WAVEFORMATEX>*>(instance);
+  WAVEFORMATEX h{};
+  std::memcpy(&h, d->pwfx, sizeof h);
+  seen->push_back(h);
+  return TRUE;
+}
+
+// A stream opened on a driver runs only that driver's conversions; tag
+// details and filtered enumeration answer from the drivers' lists.
+TEST(MsAcm, DriversAnswerForTheirOwnTagsOnly) {
+  std::vector<HACMDRIVERID> ids;
+  ASSERT_EQ(acmDriverEnum(FirstDriver, DWORD_PTR(&ids), 0), MMSYSERR_NOERROR);
+  ASSERT_EQ(ids.size(), 3u);
+  HACMDRIVER pcmDriver = nullptr;
+  ASSERT_EQ(acmDriverOpen(&pcmDriver, ids[0], 0), MMSYSERR_NOERROR);
+  DWORD support = 0, size = 0;
+  EXPECT_EQ(acmMetrics(reinterpret_cast<HACMOBJ>(pcmDriver), ACM_METRIC_DRIVER_SUPPORT, &support), MMSYSERR_NOERROR);
+  EXPECT_EQ(support, ACMDRIVERDETAILS_SUPPORTF_CONVERTER);
+  EXPECT_EQ(acmMetrics(reinterpret_cast<HACMOBJ>(pcmDriver), ACM_METRIC_MAX_SIZE_FORMAT, &size), MMSYSERR_NOERROR);
+  EXPECT_EQ(size, sizeof(WAVEFORMATEX));
+
+  WAVEFORMATEX pcm = Pcm(44100, 2, 16), other = Pcm(22050, 1, 8);
+  std::vector<BYTE> mp3 = Mp3Format(44100, 2, 128);
+  EXPECT_EQ(acmStreamOpen(nullptr, pcmDriver, &pcm, &other, nullptr, 0, 0, ACM_STREAMOPENF_QUERY), MMSYSERR_NOERROR);
+  EXPECT_EQ(acmStreamOpen(nullptr, pcmDriver, &pcm, Wfx(mp3), nullptr, 0, 0, ACM_STREAMOPENF_QUERY),
+            ACMERR_NOTPOSSIBLE);
+  EXPECT_EQ(acmStreamOpen(nullptr, reinterpret_cast<HACMDRIVER>(ids[2]), &pcm, Wfx(mp3), nullptr, 0, 0,
+                          ACM_STREAMOPENF_QUERY),
+            MMSYSERR_NOERROR);
+  EXPECT_EQ(acmDriverClose(pcmDriver, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(acmDriverClose(pcmDriver, 0), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(acmStreamOpen(nullptr, pcmDriver, &pcm, &other, nullptr, 0, 0, ACM_STREAMOPENF_QUERY),
+            MMSYSERR_INVALHANDLE);
+
+  ACMFORMATTAGDETAILSW td{};
+  td.cbStruct = sizeof td;
+  EXPECT_EQ(acmFormatTagDetailsW(nullptr, &td, ACM_FORMATTAGDETAILSF_LARGESTSIZE), MMSYSERR_NOERROR);
+  EXPECT_EQ(td.dwFormatTag, WAVE_FORMAT_ADPCM);
+  EXPECT_EQ(td.cbFormatSize, sizeof(ADPCMWAVEFORMAT));
+  td.dwFormatTag = WAVE_FORMAT_MPEGLAYER3;
+  EXPECT_EQ(acmFormatTagDetailsW(nullptr, &td, ACM_FORMATTAGDETAILSF_FORMATTAG), MMSYSERR_NOERROR);
+  EXPECT_EQ(std::wstring(td.szFormatTag), L"MPEG Layer-3");
+  EXPECT_EQ(td.cbFormatSize, sizeof(MPEGLAYER3WAVEFORMAT));
+  td.dwFormatTag = 0x161;
+  EXPECT_EQ(acmFormatTagDetailsW(nullptr, &td, ACM_FORMATTAGDETAILSF_FORMATTAG), ACMERR_NOTPOSSIBLE);
+
+  // MS ADPCM formats that 16-bit mono PCM at 22050 Hz converts to: one.
+  std::vector<BYTE> buffer(64);
+  std::memcpy(buffer.data(), &pcm, sizeof pcm);
+  Wfx(buffer)->nSamplesPerSec = 22050;
+  Wfx(buffer)->nChannels = 1;
+  Wfx(buffer)->nBlockAlign = 2;
+  Wfx(buffer)->nAvgBytesPerSec = 44100;
+  ACMFORMATDETAILSW fd{};
+  fd.cbStruct = sizeof fd;
+  fd.dwFormatTag = WAVE_FORMAT_ADPCM;
+  fd.pwfx = Wfx(buffer);
+  fd.cbwfx = DWORD(buffer.size());
+  std::vector<WAVEFORMATEX> seen;
+  ASSERT_EQ(acmFormatEnumW(nullptr, &fd, CountFormats, DWORD_PTR(&seen), ACM_FORMATENUMF_CONVERT), MMSYSERR_NOERROR);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].wFormatTag, WAVE_FORMAT_ADPCM);
+  EXPECT_EQ(seen[0].nSamplesPerSec, 22050u);
+  EXPECT_EQ(seen[0].nBlockAlign, 512);
+  // Too small a buffer for the formats enumerated.
+  fd.cbwfx = 20;
+  seen.clear();
+  EXPECT_EQ(acmFormatEnumW(nullptr, &fd, CountFormats, DWORD_PTR(&seen), 0), MMSYSERR_INVALPARAM);
+  EXPECT_TRUE(seen.empty());
+  // PCM by bits: the 8-bit formats of the PCM converter only.
+  fd.dwFormatTag = WAVE_FORMAT_PCM;
+  fd.cbwfx = DWORD(buffer.size());
+  Wfx(buffer)->wFormatTag = WAVE_FORMAT_PCM;
+  Wfx(buffer)->wBitsPerSample = 8;
+  ASSERT_EQ(acmFormatEnumW(nullptr, &fd, CountFormats, DWORD_PTR(&seen),
+                           ACM_FORMATENUMF_WFORMATTAG | ACM_FORMATENUMF_WBITSPERSAMPLE),
+            MMSYSERR_NOERROR);
+  EXPECT_EQ(seen.size(), 10u);
+  for (const auto& f : seen) EXPECT_EQ(f.wBitsPerSample, 8);
+  EXPECT_EQ(acmFormatEnumW(nullptr, &fd, CountFormats, DWORD_PTR(&seen), 0x80000000u), MMSYSERR_INVALFLAG);
+
+  // MS ADPCM suggested for 44.1 kHz stereo.
+  BYTE out[64]{};
+  Wfx(buffer)->wFormatTag = WAVE_FORMAT_ADPCM;
+  std::memcpy(out, buffer.data(), 18);
+  ASSERT_EQ(acmFormatSuggest(nullptr, &pcm, reinterpret_cast<LPWAVEFORMATEX>(out), sizeof out,
+                             ACM_FORMATSUGGESTF_WFORMATTAG),
+            MMSYSERR_NOERROR);
+  const auto* suggested = reinterpret_cast<ADPCMWAVEFORMAT*>(out);
+  EXPECT_EQ(suggested->wfx.nChannels, 2);
+  EXPECT_EQ(suggested->wfx.nSamplesPerSec, 44100u);
+  EXPECT_EQ(suggested->wfx.cbSize, 32);
+  EXPECT_EQ(suggested->wSamplesPerBlock, 2036);
+  EXPECT_EQ(acmFormatSuggest(nullptr, &pcm, reinterpret_cast<LPWAVEFORMATEX>(out), 40, ACM_FORMATSUGGESTF_WFORMATTAG),
+            MMSYSERR_INVALPARAM);
+}
+
 }  // namespace
