@@ -23,18 +23,10 @@ constexpr __time64_t kTwoHours = 7200;
 // How long systemctl may take to accept the power-off.
 constexpr DWORD kPowerOffWaitMs = 15000;
 
+// Dialog items here are shown with the dialog.
 res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
                      short cy) {
-  res::DialogItem item;
-  item.id = id;
-  item.windowClass = cls;
-  item.title = text;
-  item.style = WS_CHILD | WS_VISIBLE | style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  return item;
+  return res::ChildControl(id, cls, text, WS_VISIBLE | style, x, y, cx, cy);
 }
 
 void MakeDialogButton(COV_UniButton& button) {

@@ -18,19 +18,7 @@ namespace res = sonvera::win32::res;
 
 namespace {
 
-res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
-                     short cy) {
-  res::DialogItem item;
-  item.id = id;
-  item.windowClass = cls;
-  item.title = text;
-  item.style = WS_CHILD | style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  return item;
-}
+constexpr auto& Item = res::ChildControl;
 
 }  // namespace
 

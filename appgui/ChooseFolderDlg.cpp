@@ -17,19 +17,7 @@ namespace {
 
 enum : UINT { kStrImportCaption = 60182, kStrMusicLabel = 10264, kStrPortableLabel = 10273 };
 
-res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
-                     short cy) {
-  res::DialogItem item;
-  item.id = id;
-  item.windowClass = cls;
-  item.title = text;
-  item.style = WS_CHILD | style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  return item;
-}
+constexpr auto& Item = res::ChildControl;
 
 // Skinned buttons take every key unless they handle shortcuts; these are the
 // dialog manager's buttons, so Enter and Escape reach the dialog.

@@ -22,19 +22,7 @@ const sonvera::win32::StringResource kStrings[] = {
      L"dem L\u00f6schen alle anderen Programme.\n\nSoll die Datenbank wirklich gel\u00f6scht werden?"},
 };
 
-res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
-                     short cy) {
-  res::DialogItem item;
-  item.id = id;
-  item.windowClass = cls;
-  item.title = text;
-  item.style = WS_CHILD | style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  return item;
-}
+constexpr auto& Item = res::ChildControl;
 
 void RegisterStrings() {
   for (const auto& entry : kStrings) {

@@ -128,19 +128,7 @@ void MoveChild(HWND control, const RECT& r) {
   ::SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
-                     short cy) {
-  res::DialogItem item;
-  item.id = id;
-  item.windowClass = cls;
-  item.title = text;
-  item.style = WS_CHILD | style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  return item;
-}
+constexpr auto& Item = res::ChildControl;
 
 std::vector<BYTE> BuildTemplate() {
   res::Dialog d;

@@ -302,6 +302,20 @@ DialogItem Control(SzOrOrd text, DWORD id, SzOrOrd windowClass, DWORD style, sho
   return item;
 }
 
+DialogItem ChildControl(DWORD id, SzOrOrd windowClass, const wchar_t* text, DWORD style, short x, short y, short cx,
+                        short cy) {
+  DialogItem item;
+  item.style = style | kChild;
+  item.x = x;
+  item.y = y;
+  item.cx = cx;
+  item.cy = cy;
+  item.id = id;
+  item.windowClass = std::move(windowClass);
+  item.title = text != nullptr ? text : L"";
+  return item;
+}
+
 MenuItem Item(const wchar_t* text, UINT id, UINT flags) {
   MenuItem m;
   m.text = text ? text : L"";

@@ -123,6 +123,11 @@ DialogItem ListBox(DWORD id, short x, short y, short cx, short cy, DWORD style =
 DialogItem Control(SzOrOrd text, DWORD id, SzOrOrd windowClass, DWORD style, short x, short y, short cx, short cy,
                    DWORD exStyle = 0);
 
+// A child control exactly as given: WS_CHILD is added, WS_VISIBLE only when
+// `style` has it (for controls a dialog shows itself later).
+DialogItem ChildControl(DWORD id, SzOrOrd windowClass, const wchar_t* text, DWORD style, short x, short y, short cx,
+                        short cy);
+
 // Reads a DLGTEMPLATE or DLGTEMPLATEEX back; nullopt when the bytes are
 // cut short or malformed.
 std::optional<Dialog> ParseDialogTemplate(const void* data, size_t size);
