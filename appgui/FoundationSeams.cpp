@@ -133,15 +133,12 @@ class WaitFeedbackUI final : public IWaitFeedbackUI {
     };
     return res::BuildDialogTemplate(d);
   }
-  // The dialog's own input and painting while the wait keeps the thread.
+  // The dialog's own input and painting while the wait keeps the thread;
+  // other windows' messages wait, so that nothing else runs inside the wait.
   static void Pump(HWND dialog) {
     MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        ::PostQuitMessage(static_cast<int>(message.wParam));
-        break;
-      }
-      if (::IsWindow(dialog) && ::IsDialogMessageW(dialog, &message)) continue;
+    while (::IsWindow(dialog) && ::PeekMessageW(&message, dialog, 0, 0, PM_REMOVE)) {
+      if (::IsDialogMessageW(dialog, &message)) continue;
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }

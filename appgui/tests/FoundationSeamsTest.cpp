@@ -143,6 +143,15 @@ TEST_F(FoundationSeamsTest, ADisabledCrashButtonEndsNothing) {
   EXPECT_FALSE(contEnabled);
 }
 
+UINT g_pumped = 0;
+LRESULT CALLBACK Counter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER + 20) {
+    g_pumped += static_cast<UINT>(wParam);
+    return 7;
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
 // A wait that never ends by itself: the user cancels its dialog.
 class EndlessWait : public CPortionedTodo {
  public:
@@ -155,10 +164,12 @@ class EndlessWait : public CPortionedTodo {
       if (dialog != nullptr) {
         title = TextOf(dialog);
         mainEnabled = ::IsWindowEnabled(main);
-        if (clickCancel) ClickItem(dialog, IDCANCEL);
       }
-    } else if (::IsWindow(dialog)) {
-      position = static_cast<int>(::SendDlgItemMessageW(dialog, 1002, PBM_GETPOS, 0, 0));
+    } else if (::IsWindow(dialog) && clickCancel && !clicked) {
+      // The dialog has been updated (and pumped) once since it was found.
+      pumpedInWait = g_pumped;
+      ClickItem(dialog, IDCANCEL);
+      clicked = true;
     }
     ::Sleep(5);
   }
@@ -168,7 +179,8 @@ class EndlessWait : public CPortionedTodo {
   std::wstring title;
   bool mainEnabled = true;
   bool clickCancel = true;
-  int position = -1;
+  bool clicked = false;
+  UINT pumpedInWait = 99;
   int portions = 0;
 };
 
@@ -178,10 +190,24 @@ TEST_F(FoundationSeamsTest, ThePortionedWaitShowsItsDialogAfterTheDelayAndStopsW
   SetGuiThreadId(::GetCurrentThreadId());
   SetMainThreadId(::GetCurrentThreadId());
   main.Script({});
+  using sonvera::controls::tests::raw::RegisterTestClass;
+  HWND other = ::CreateWindowExW(0, RegisterTestClass(L"SeamWaitOther", &Counter), L"", WS_POPUP, 0, 0, 10, 10,
+                                 nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  Pump();
+  g_pumped = 0;
+  ASSERT_TRUE(::PostMessageW(other, WM_USER + 20, 1, 0));
   EndlessWait wait(60000, 0);
   wait.main = main.GetSafeHwnd();
   wait.Run();
   EXPECT_TRUE(wait.WasCancelled());
+  // Another window's message waits while the dialog is pumped (the time-out
+  // warning's box, which follows the cancelled wait, runs its own loop).
+  EXPECT_EQ(wait.pumpedInWait, 0u);
+  EXPECT_TRUE(main.Exhausted());
+  Pump();
+  EXPECT_EQ(g_pumped, 1u);
+  ::DestroyWindow(other);
   EXPECT_NE(wait.dialog, nullptr);
   EXPECT_EQ(wait.title, L"Warten auf den Test");
   // Modal on the main thread: the main window took no input meanwhile, and does again.
@@ -304,15 +330,6 @@ TEST_F(FoundationSeamsTest, TheMessageTrapSubclassesThroughTheWindowLayer) {
 }
 
 // ---- restart messenger and message pump ----
-
-UINT g_pumped = 0;
-LRESULT CALLBACK Counter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_USER + 20) {
-    g_pumped += static_cast<UINT>(wParam);
-    return 7;
-  }
-  return ::DefWindowProcW(window, message, wParam, lParam);
-}
 
 TEST_F(FoundationSeamsTest, TheRestartMessengerAndTheMessagePumpUseTheThreadsQueue) {
   IRestartMessenger* messenger = GetRestartMessengerImpl();
