@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <stdexcept>
 
 #include "appgui/FoundationSeams.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
@@ -123,6 +124,34 @@ TEST_F(FoundationSeamsTest, TheCrashDialogShowsTheModelsTextsAndAnswersWithTheBu
     EXPECT_EQ(presenter->ShowCrashDialog(m), c.expected);
     EXPECT_FALSE(main.Exhausted());
   }
+}
+
+// The whole way: an exception in a guarded frame reaches the crash guard,
+// which shows the installed dialog with its names; "Programm fortführen"
+// lets the frame's handler run. (The guard handles one exception a process.)
+TEST_F(FoundationSeamsTest, TheCrashGuardShowsTheInstalledDialogAndContinuesWhenAsked) {
+  InitCrashGuard();
+  SetCrashGuardNames(L"Sonvera", L"Orvel");
+  std::wstring caption, send;
+  main.Script({[&](HWND dialog) {
+    caption = TextOf(dialog);
+    send = TextOf(::GetDlgItem(dialog, CCrashDlg::IDC_SEND_REPORT));
+    ClickItem(dialog, IDOK);
+  }});
+  bool handlerRan = false;
+  const bool completed = sonvera::win32::TryExcept(
+      [] { throw std::runtime_error("Absturz im Test"); },
+      [&](DWORD code, EXCEPTION_POINTERS* pointers) -> LONG {
+        const int verdict = GetCrashGuard()->OnException(code, pointers);
+        handlerRan = verdict == 1;
+        return verdict == 1 ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
+      });
+  ExitCrashGuard();
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(handlerRan);
+  EXPECT_EQ(main.StepsRun(), 1u);
+  EXPECT_EQ(caption, L"Sonvera funktioniert nicht mehr");
+  EXPECT_EQ(send, L"Fehlerbericht an Orvel senden");
 }
 
 TEST_F(FoundationSeamsTest, ADisabledCrashButtonEndsNothing) {
