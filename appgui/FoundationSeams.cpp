@@ -147,6 +147,8 @@ class WaitFeedbackUI final : public IWaitFeedbackUI {
 
 // ---- performance monitor window ----------------------------------------------------
 
+// The edge a WM_SIZING drag moves (the left ones).
+constexpr WPARAM kSizeLeft = 1, kSizeTopLeft = 4, kSizeBottomLeft = 7;
 enum : UINT { kPerformanceDialogId = 680, kScrollBarId = 1000, kFirstRowId = 1100 };
 constexpr UINT_PTR kPerformanceTimer = 0;
 
@@ -184,7 +186,7 @@ class PerformanceMonitorWindow final : public CDialog, public IPerformanceMonito
   void SetRows(const std::vector<Row>& rows) override {
     while (m_rows.size() < rows.size()) {
       const int index = static_cast<int>(m_rows.size());
-      HWND row = ::CreateWindowExW(0, L"Static", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0,
+      HWND row = ::CreateWindowExW(0, L"Static", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 5,
                                    index * CPerformanceDialog::kRowHeight, CPerformanceDialog::kWindowWidth,
                                    CPerformanceDialog::kRowHeight, m_hWnd,
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstRowId + index)), nullptr,
@@ -260,6 +262,18 @@ class PerformanceMonitorWindow final : public CDialog, public IPerformanceMonito
         m_monitor->OnVScroll(LOWORD(wParam) == SB_ENDSCROLL, position);
         return 0;
       }
+      case WM_SIZING: {
+        // The frame keeps its width while the user drags it.
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (wParam == kSizeLeft || wParam == kSizeTopLeft || wParam == kSizeBottomLeft)
+          r->left = r->right - CPerformanceDialog::kWindowWidth;
+        else
+          r->right = r->left + CPerformanceDialog::kWindowWidth;
+        return TRUE;
+      }
+      case WM_CONTEXTMENU:
+        if (m_monitor != nullptr) TrackContextMenu(lParam);
+        return 0;
       case WM_CLOSE:
         // Closing hides the monitor; the window goes with the monitor.
         ::ShowWindow(m_hWnd, SW_HIDE);
@@ -276,6 +290,49 @@ class PerformanceMonitorWindow final : public CDialog, public IPerformanceMonito
   void OnCancel() override { ::ShowWindow(m_hWnd, SW_HIDE); }
 
  private:
+  // The context menu: the sort orders, the filters and the group submenu
+  // ("Gruppen"); the settings are written once it has been tracked.
+  void TrackContextMenu(LPARAM where) {
+    HMENU menu = ::CreatePopupMenu();
+    HMENU groups = ::CreatePopupMenu();
+    if (menu == nullptr || groups == nullptr) {
+      if (menu != nullptr) ::DestroyMenu(menu);
+      if (groups != nullptr) ::DestroyMenu(groups);
+      return;
+    }
+    static const struct {
+      UINT id;
+      const wchar_t* text;
+    } kItems[] = {
+        {CPerformanceDialog::kCmdSortByThread, L"Sort by ThreadID"},
+        {CPerformanceDialog::kCmdSortByGroup, L"Sort by Group Name"},
+        {CPerformanceDialog::kCmdUnsorted, L"unsorted"},
+        {CPerformanceDialog::kCmdActiveOnly, L"Active only"},
+        {CPerformanceDialog::kCmdMainMetersOnly, L"&Main Meters only"},
+        {CPerformanceDialog::kCmdThreadTiming, L"Thread timing (Win2K only)"},
+    };
+    for (const auto& item : kItems)
+      ::AppendMenuW(menu, MF_STRING | (m_monitor->IsChecked(item.id) ? MF_CHECKED : 0), item.id, item.text);
+    for (const CPerformanceDialog::MenuItem& item : m_monitor->GroupMenu()) {
+      if (item.id == 0)
+        ::AppendMenuW(groups, MF_SEPARATOR, 0, nullptr);
+      else
+        ::AppendMenuW(groups, MF_STRING | (item.checked ? MF_CHECKED : 0), item.id, item.text.c_str());
+    }
+    ::AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(groups), L"Gruppen");
+    POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (where == static_cast<LPARAM>(-1)) {
+      at = POINT{0, 0};
+      ::ClientToScreen(m_hWnd, &at);
+    }
+    const UINT id = static_cast<UINT>(
+        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr));
+    ::DestroyMenu(menu);  // the submenu goes with it
+    if (m_monitor == nullptr) return;
+    if (id != 0) m_monitor->OnCommand(id);
+    m_monitor->StoreSettings();
+  }
+
   static void RegisterTemplate() {
     static std::once_flag once;
     std::call_once(once, [] {

@@ -287,6 +287,41 @@ TEST_F(FoundationSeamsTest, ThePerformanceMonitorGetsItsWindowAndTheCpuUsageInIt
   EXPECT_FALSE(::IsWindow(window));
 }
 
+HWND WindowTitled(const std::wstring& prefix) {
+  for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT))
+    if (TextOf(w).rfind(prefix, 0) == 0) return w;
+  return nullptr;
+}
+
+TEST_F(FoundationSeamsTest, ThePerformanceWindowsContextMenuSortsAndItsFrameKeepsItsWidth) {
+  CPerformanceDialog* monitor = CPerformanceDialog::GetInstance();
+  ASSERT_TRUE(monitor->Create());
+  HWND window = WindowTitled(L"Performance Monitor");
+  ASSERT_NE(window, nullptr);
+  monitor->ToggleVisible();
+  ASSERT_EQ(monitor->GetFlags() & CPerformanceDialog::kSortByThread, 0u);
+  // The menu loop takes the keys: the first item, "Sort by ThreadID".
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  ::SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(r.left + 20, r.top + 40));
+  EXPECT_NE(monitor->GetFlags() & CPerformanceDialog::kSortByThread, 0u);
+  Press(VK_ESCAPE);
+  ::SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(r.left + 20, r.top + 40));
+  EXPECT_NE(monitor->GetFlags() & CPerformanceDialog::kSortByThread, 0u);
+
+  RECT drag{100, 100, 900, 500};
+  ::SendMessageW(window, WM_SIZING, 2 /* right edge */, reinterpret_cast<LPARAM>(&drag));
+  EXPECT_EQ(drag.right - drag.left, 600);
+  EXPECT_EQ(drag.left, 100);
+  drag = RECT{50, 100, 900, 500};
+  ::SendMessageW(window, WM_SIZING, 1 /* left edge */, reinterpret_cast<LPARAM>(&drag));
+  EXPECT_EQ(drag.left, 300);
+  CPerformanceDialog::DestroyInstance();
+  EXPECT_FALSE(::IsWindow(window));
+}
+
 TEST_F(FoundationSeamsTest, ThePerformanceWindowShowsRowsAndTheScrollBar) {
   IPerformanceMonitorWindow* window = CreatePerformanceMonitorWindow(nullptr);
   ASSERT_NE(window, nullptr);
