@@ -4,7 +4,10 @@
 // subclassing, the restart messenger and the thread message pump.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <cwchar>
+#include <thread>
 #include <stdexcept>
 
 #include "appgui/FoundationSeams.h"
@@ -34,6 +37,12 @@ bool PumpUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
     ::Sleep(10);
   }
   return true;
+}
+
+HWND WindowTitled(const std::wstring& prefix) {
+  for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT))
+    if (TextOf(w).rfind(prefix, 0) == 0) return w;
+  return nullptr;
 }
 
 [[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
@@ -152,6 +161,35 @@ TEST_F(FoundationSeamsTest, TheCrashGuardShowsTheInstalledDialogAndContinuesWhen
   EXPECT_EQ(main.StepsRun(), 1u);
   EXPECT_EQ(caption, L"Sonvera funktioniert nicht mehr");
   EXPECT_EQ(send, L"Fehlerbericht an Orvel senden");
+}
+
+// Crashes happen on worker threads as well: there the dialog runs on the
+// crashing thread without an owner while the GUI thread goes on.
+TEST_F(FoundationSeamsTest, TheCrashDialogRunsOnAWorkerThreadWithoutOwner) {
+  ICrashDialogPresenter* presenter = InstalledPresenter();
+  main.Script({});
+  struct State {
+    std::atomic<INT_PTR> result{-1};
+    CCrashDialogModel model;
+  };
+  auto state = std::make_shared<State>();
+  state->model = Model(true, true);
+  wcscpy(state->model.caption, L"Arbeiter funktioniert nicht mehr");
+  std::thread worker([state, presenter] { state->result = presenter->ShowCrashDialog(state->model); });
+  HWND dialog = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return (dialog = WindowTitled(L"Arbeiter funktioniert nicht mehr")) != nullptr; },
+                        20000));
+  if (dialog != nullptr) {
+    EXPECT_EQ(::GetWindow(dialog, GW_OWNER), nullptr);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(CCrashDlg::IDC_PASS_TO_WINDOWS, BN_CLICKED), 0);
+  }
+  if (!PumpUntil([&] { return state->result.load() != -1; }, 20000)) {
+    worker.detach();  // the dialog never came or never ended; the state outlives the test
+    FAIL() << "the worker's crash dialog did not end";
+  }
+  worker.join();
+  EXPECT_EQ(state->result.load(), CCrashDialogModel::kPassToWindows);
+  EXPECT_FALSE(main.Exhausted());
 }
 
 TEST_F(FoundationSeamsTest, ADisabledCrashButtonEndsNothing) {
@@ -285,12 +323,6 @@ TEST_F(FoundationSeamsTest, ThePerformanceMonitorGetsItsWindowAndTheCpuUsageInIt
   EXPECT_FALSE(::IsWindowVisible(window));
   CPerformanceDialog::DestroyInstance();
   EXPECT_FALSE(::IsWindow(window));
-}
-
-HWND WindowTitled(const std::wstring& prefix) {
-  for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT))
-    if (TextOf(w).rfind(prefix, 0) == 0) return w;
-  return nullptr;
 }
 
 TEST_F(FoundationSeamsTest, ThePerformanceWindowsContextMenuSortsAndItsFrameKeepsItsWidth) {
