@@ -45,6 +45,14 @@ HWND WindowTitled(const std::wstring& prefix) {
   return nullptr;
 }
 
+// A test window class, registered once per process.
+const wchar_t* TestClass(const wchar_t* name, WNDPROC proc) {
+  WNDCLASSEXW known{};
+  known.cbSize = sizeof(known);
+  if (::GetClassInfoExW(nullptr, name, &known)) return name;
+  return sonvera::controls::tests::raw::RegisterTestClass(name, proc);
+}
+
 [[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
 
 class FoundationSeamsTest : public ::testing::Test {
@@ -139,6 +147,8 @@ TEST_F(FoundationSeamsTest, TheCrashDialogShowsTheModelsTextsAndAnswersWithTheBu
 // which shows the installed dialog with its names; "Programm fortführen"
 // lets the frame's handler run. (The guard handles one exception a process.)
 TEST_F(FoundationSeamsTest, TheCrashGuardShowsTheInstalledDialogAndContinuesWhenAsked) {
+  static int runs = 0;
+  if (++runs > 1) GTEST_SKIP() << "the crash guard handles one exception a process";
   InitCrashGuard();
   SetCrashGuardNames(L"Sonvera", L"Orvel");
   std::wstring caption, send;
@@ -257,8 +267,7 @@ TEST_F(FoundationSeamsTest, ThePortionedWaitShowsItsDialogAfterTheDelayAndStopsW
   SetGuiThreadId(::GetCurrentThreadId());
   SetMainThreadId(::GetCurrentThreadId());
   main.Script({});
-  using sonvera::controls::tests::raw::RegisterTestClass;
-  HWND other = ::CreateWindowExW(0, RegisterTestClass(L"SeamWaitOther", &Counter), L"", WS_POPUP, 0, 0, 10, 10,
+  HWND other = ::CreateWindowExW(0, TestClass(L"SeamWaitOther", &Counter), L"", WS_POPUP, 0, 0, 10, 10,
                                  nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   Pump();
@@ -331,6 +340,7 @@ TEST_F(FoundationSeamsTest, ThePerformanceWindowsContextMenuSortsAndItsFrameKeep
   HWND window = WindowTitled(L"Performance Monitor");
   ASSERT_NE(window, nullptr);
   monitor->ToggleVisible();
+  monitor->OnCommand(CPerformanceDialog::kCmdSortByGroup);
   ASSERT_EQ(monitor->GetFlags() & CPerformanceDialog::kSortByThread, 0u);
   // The menu loop takes the keys: the first item, "Sort by ThreadID".
   Press(VK_DOWN);
@@ -339,6 +349,7 @@ TEST_F(FoundationSeamsTest, ThePerformanceWindowsContextMenuSortsAndItsFrameKeep
   ::GetWindowRect(window, &r);
   ::SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(r.left + 20, r.top + 40));
   EXPECT_NE(monitor->GetFlags() & CPerformanceDialog::kSortByThread, 0u);
+  EXPECT_EQ(monitor->GetFlags() & CPerformanceDialog::kSortByGroup, 0u);
   Press(VK_ESCAPE);
   ::SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(r.left + 20, r.top + 40));
   EXPECT_NE(monitor->GetFlags() & CPerformanceDialog::kSortByThread, 0u);
@@ -402,10 +413,9 @@ LRESULT CALLBACK Receiver(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 TEST_F(FoundationSeamsTest, TheMessageTrapSubclassesThroughTheWindowLayer) {
   ASSERT_EQ(OvOSAL::GetMsgTrapWindowing(), GetMsgTrapWindowingImpl());
-  using sonvera::controls::tests::raw::RegisterTestClass;
-  HWND target = ::CreateWindowExW(0, RegisterTestClass(L"SeamTrapTarget", &Target), L"", WS_POPUP, 0, 0, 10, 10,
+  HWND target = ::CreateWindowExW(0, TestClass(L"SeamTrapTarget", &Target), L"", WS_POPUP, 0, 0, 10, 10,
                                   nullptr, nullptr, nullptr, nullptr);
-  HWND receiver = ::CreateWindowExW(0, RegisterTestClass(L"SeamTrapReceiver", &Receiver), L"", WS_POPUP, 0, 0, 10,
+  HWND receiver = ::CreateWindowExW(0, TestClass(L"SeamTrapReceiver", &Receiver), L"", WS_POPUP, 0, 0, 10,
                                     10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(target, nullptr);
   g_seen = 0;
@@ -444,8 +454,7 @@ TEST_F(FoundationSeamsTest, TheRestartMessengerAndTheMessagePumpUseTheThreadsQue
   EXPECT_EQ(RestartAtomText(c), L"Delete\tC:\\x");
   messenger->DeleteAtom(c);
 
-  using sonvera::controls::tests::raw::RegisterTestClass;
-  HWND window = ::CreateWindowExW(0, RegisterTestClass(L"SeamPumpCounter", &Counter), L"", WS_POPUP, 0, 0, 10, 10,
+  HWND window = ::CreateWindowExW(0, TestClass(L"SeamPumpCounter", &Counter), L"", WS_POPUP, 0, 0, 10, 10,
                                   nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   Pump();
