@@ -16,6 +16,7 @@
 #include "mainwindow/SplashDlg.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
+#include "appgui/FoundationSeams.h"
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/InformationDlg.h"
 #include "appgui/WriteBackMessages.h"
@@ -30,6 +31,7 @@
 #include "foundation/CrashGuard.h"
 #include "foundation/DynamicRegistry.h"
 #include "foundation/OvPath.h"
+#include "foundation/PortionedTodo.h"
 #include "foundation/Singleton.h"
 #include "foundation/UTLog.h"
 #include "platform/com/Ole.h"
@@ -122,6 +124,12 @@ CRITICAL_SECTION* CRaradaDoApp::GetCriticalSection(int index) {
 BOOL CRaradaDoApp::InitInstance() {
   m_running = 1;
   InitCrashGuard();
+  // The window layer's side of the foundation's seams (crash dialog, waiting
+  // dialog, performance monitor, message trap, thread message pump) before
+  // anything that could fail; this thread runs the main loop.
+  InstallFoundationSeams();
+  SetGuiThreadId(GetCurrentThreadId());
+  SetMainThreadId(GetCurrentThreadId());
   BOOL result = FALSE;
   // An exception that escapes the start-up or the main loop goes to the
   // crash guard, which writes its report; the start-up then counts as failed.
@@ -553,6 +561,9 @@ int CRaradaDoApp::ShutdownSubsystems() {
     ovdba::CDBAccessMap::LogoutGlobalMap();
   }
   FlushIniCache(false);
+  SetGuiThreadId(0);
+  SetMainThreadId(0);
+  RemoveFoundationSeams();
   m_running = 0;
   return m_exitCode;
 }

@@ -19,6 +19,10 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "database/DBDesign.h"
+#include "foundation/CrashGuard.h"
+#include "foundation/MsgTrap.h"
+#include "foundation/PortionedTodo.h"
+#include "foundation/WinThreadCore.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -300,6 +304,36 @@ TEST_F(AppStartup, ARemovedSkinFolderFallsBackToTheDefaultSkin) {
   EXPECT_GE(jobs.defaultSkinUses, 1);
   const std::string skin = IniValue(UserIniHost(), "Path", "Skin-Path");
   EXPECT_TRUE(skin.ends_with("\\Skins\\Default\\")) << skin;
+}
+
+// The window layer's seams of the foundation are in place from the first
+// stage on and gone after the shut-down, also after a start-up that failed.
+class SeamWatchingEngine : public TestEngine {
+ public:
+  SeamWatchingEngine() : TestEngine(FALSE) {}
+  BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) override {
+    ICrashDialogPresenter* presenter = SetCrashDialogPresenter(nullptr);
+    SetCrashDialogPresenter(presenter);
+    installed = presenter != nullptr && GetWaitFeedbackUI() != nullptr && OvOSAL::GetMsgTrapWindowing() != nullptr &&
+                GetThreadMessagePump() != nullptr;
+    guiThread = GetGuiThreadId() == GetCurrentThreadId() && GetMainThreadId() == GetCurrentThreadId();
+    return TestEngine::Start(app, readyEvent);
+  }
+  bool installed = false, guiThread = false;
+};
+
+TEST_F(AppStartup, TheFoundationsWindowSeamsLiveFromTheFirstStageToTheShutDown) {
+  SeamWatchingEngine files;
+  SetAppEngine(EAppEngine::FileSystemManager, &files);
+  EXPECT_FALSE(RunApp());
+  EXPECT_EQ(files.started, 1);
+  EXPECT_TRUE(files.installed);
+  EXPECT_TRUE(files.guiThread);
+  EXPECT_EQ(SetCrashDialogPresenter(nullptr), nullptr);
+  EXPECT_EQ(GetWaitFeedbackUI(), nullptr);
+  EXPECT_EQ(OvOSAL::GetMsgTrapWindowing(), nullptr);
+  EXPECT_EQ(GetThreadMessagePump(), nullptr);
+  EXPECT_EQ(GetGuiThreadId(), 0u);
 }
 
 }  // namespace
