@@ -24,18 +24,10 @@ namespace res = sonvera::win32::res;
 
 namespace {
 
+// Dialog items here are shown with the dialog.
 res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
                      short cy) {
-  res::DialogItem item;
-  item.id = id;
-  item.windowClass = cls;
-  item.title = text;
-  item.style = WS_CHILD | WS_VISIBLE | style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  return item;
+  return res::ChildControl(id, cls, text, WS_VISIBLE | style, x, y, cx, cy);
 }
 
 // ---- crash dialog ---------------------------------------------------------------
