@@ -211,7 +211,12 @@ TEST_F(AdapterTest, TheAutoScrollTimerOfAnOutsideDragStopsOnceTheButtonIsUp) {
   DROPEFFECT effect = DROPEFFECT_COPY;
   list.OnDropTargetDragOver(other->GetInterface(), 0, POINT{5000, 5000}, &effect);
   EXPECT_TRUE(list.AutoScrolling());
-  // The drag left and its button came up elsewhere: no leave, no drop.
+  // The button came up without a drop; the pointer is back over the rows,
+  // where the base's timer would only count the hover.
+  RECT rect{};
+  ASSERT_TRUE(list.GetView()->GetItemRect(list.GetItemByIndex(0), &rect));
+  list.GetView()->ClientToScreenRect(&rect);
+  ::SetCursorPos(rect.left + 5, rect.top + 2);
   ASSERT_GE(GetAsyncKeyState(VK_LBUTTON), 0);
   list.OnTimer(1);
   EXPECT_FALSE(list.AutoScrolling());
@@ -317,6 +322,33 @@ TEST_F(AdapterTest, IncrementalSearchOverTheSortColumn) {
     EXPECT_EQ(found, c.found) << c.name << " " << std::string(order.begin(), order.end());
     EXPECT_EQ(Selected(), c.expected) << c.name;
   }
+}
+
+TEST_F(AdapterTest, KeysAreMappedToCharactersAndOnlyLettersAndDigitsSearch) {
+  Rows({L"a", L"b", L"c"});
+  CListIncrementalSearch search(&list, 1000);
+  EXPECT_TRUE(search.OnKey('C'));
+  EXPECT_EQ(Selected(), L"c");
+  EXPECT_FALSE(search.OnKey(VK_SPACE));
+  EXPECT_FALSE(search.OnKey(VK_LEFT));
+  EXPECT_EQ(search.m_strTyped, CString(L"C"));  // the layout maps the key to its capital
+}
+
+TEST_F(AdapterTest, AReleaseOnTheListMakesItTheActiveTarget) {
+  struct Other : CActiveKeyboardTarget {
+    bool OnTargetAction(UINT, UINT, UINT, BOOL, int) override { return false; }
+  } other;
+  CActiveKeyTragetAggregator aggregator;
+  aggregator.AddTarget(&other, 0);
+  aggregator.AddTarget(&list, 1);
+  aggregator.SetActiveTarget(&other);
+  list.OnLeftButtonUp(POINT{1, 1}, nullptr);
+  EXPECT_EQ(aggregator.GetActiveTarget(), &list);
+  aggregator.SetActiveTarget(&other);
+  list.OnContextMenu(POINT{1, 1});
+  EXPECT_EQ(aggregator.GetActiveTarget(), &list);
+  aggregator.RemoveTarget(&list);
+  aggregator.RemoveTarget(&other);
 }
 
 TEST_F(AdapterTest, TypingAfterTheTimeOutStartsANewSearch) {
