@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -185,6 +186,29 @@ TEST_F(AsyncWorkTest, APassAroundTheVisibleItemsOffersTheKindsFromThreeDown) {
   EXPECT_EQ(journal.lent, (std::vector<int>{4, 1, 2}));
   EXPECT_EQ(items[0]->m_state, 0);
   ASSERT_TRUE(PumpUntil([&] { return journal.delivered.size() == 5 && AllIdle(); }, 10000));
+}
+
+TEST_F(AsyncWorkTest, RowsFarBelowTheWindowWaitUntilTheNearOnesOfEveryKindWereOffered) {
+  AddWorkers();
+  // The control window's larger side bounds the first round at 1.5 times
+  // it below the top: a row past that is served after the near rows of
+  // every kind, even of a lower kind.
+  RECT window{};
+  ASSERT_TRUE(listbox->GetView()->GetWindowRect(&window));
+  const int limit = static_cast<int>(1.5 * std::max(window.right - window.left, window.bottom - window.top));
+  int far = -1;
+  for (int id = 0; id < 80; ++id) {
+    FileItem* item = Add(id, id == 1 ? 0 : 9);
+    RECT rect{};
+    if (far < 0 && listbox->GetView()->GetItemRect(item, &rect) && rect.top > limit + 40) far = id;
+  }
+  ASSERT_GT(far, 1);
+  FileItem* farItem = new FileItem(&journal, 100, 1);
+  ASSERT_TRUE(listbox->InsertItem(farItem, nullptr, items[static_cast<size_t>(far)]));
+  items.push_back(farItem);
+  EXPECT_EQ(dispatcher->Run(true, false), 0);
+  EXPECT_EQ(journal.lent, (std::vector<int>{1, 100}));
+  ASSERT_TRUE(PumpUntil([&] { return journal.delivered.size() == 2 && AllIdle(); }, 10000));
 }
 
 TEST_F(AsyncWorkTest, AKickWaitsWhileTheListIsHidden) {
