@@ -361,3 +361,35 @@ TEST(DbDirectory, VolumePartOfLocalAndNetworkFolders) {
   ASSERT_EQ(CDBDirectory::CreateDir(*lib.access, &created, L"\\y\\", 4, L"", L"", 0, L"\\\\srv\\", 0), 0);
   EXPECT_EQ(created->Commit(), OVDB_E_INVALIDARG);
 }
+
+// A host folder whose name ends in a dot keeps its stand-in character in the
+// library: the collation compares U+F02E as a character of its own, so the
+// folder and its dotless neighbour are two rows.
+TEST(DbDirectory, AFolderNameEndingInADotIsItsOwnRowBesideTheDotlessOne) {
+  MakeFolder('D', "Bands/R.E.M");
+  MakeFolder('D', "Bands/R.E.M.");
+  const std::wstring dotless = L"D:\\Bands\\R.E.M\\";
+  const std::wstring dotted = L"D:\\Bands\\R.E.M\xF02E\\";
+  int ids[2] = {-1, -1};
+  int n = 0;
+  for (const std::wstring& path : {dotless, dotted}) {
+    TOVDBPtr<IOVDBDirectory> dir = ForPath(path.c_str());
+    ASSERT_TRUE(dir);
+    ASSERT_EQ(dir->Commit(), 0) << LastError();
+    dir->GetDirectoryID(ids[n++]);
+  }
+  EXPECT_GT(ids[0], 0);
+  EXPECT_GT(ids[1], 0);
+  EXPECT_NE(ids[0], ids[1]);
+  // Each path finds its own row again.
+  DWORD serial = Library::Get().serialD;
+  for (int i = 0; i < 2; ++i) {
+    TOVDBPtr<IOVDBDirectory> byPath;
+    ASSERT_EQ(CDBDirectory::GetDirectory(*Library::Get().access, &byPath, i == 0 ? dotless.c_str() : dotted.c_str(),
+                                         1, serial),
+              0);
+    int id = 0;
+    byPath->GetDirectoryID(id);
+    EXPECT_EQ(id, ids[i]);
+  }
+}
