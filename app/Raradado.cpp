@@ -176,6 +176,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   host.closeSplash = &HostCloseSplash;
   host.getProgramText = &HostProgramText;
   CBaseInformationDlg<>::SetHost(host);
+  InstallDialogHost();
 
   GetInstallConfig();
   // The program's own folder decides whether it runs from a disc.
@@ -543,6 +544,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
   StopGuiCalls();
   CWriteContentInfo::SetMessagesFactory(nullptr);
   CWriteContentInfo::UnregisterPrompt(&g_writeProtPrompt);
+  RemoveDialogHost();
   StopReceiving();
   if (m_databaseThread != nullptr && !WaitForDatabase(kDatabaseThreadWaitMs))
     StartupLog(L"%s", L"VerifyInitDB did not end in time");

@@ -340,6 +340,9 @@ class CRaradaDoApp : public CWinApp {
   bool m_clockStarted = false;
 
   CSplashDlg* m_pSplash = nullptr;
+  // The host of the program's dialogs and the keyboard targets' message box.
+  void InstallDialogHost();
+  void RemoveDialogHost();
   void StartGuiCalls();
   void StopGuiCalls();
   COvAPCManagerGUIThread* m_pGuiCalls = nullptr;

@@ -15,6 +15,7 @@
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
 #include "app/tests/AppTestSupport.h"
+#include "appgui/JorvoDialog.h"
 #include "config/CRMCounterMaps.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -74,6 +75,12 @@ class TestMainWindow : public CDialog {
   void OnOK() override {
     m_shown.push_back(m_app.GetCurrentGuiMode());
     splashSeen = m_app.GetSplash() != nullptr;
+    // The dialogs' host while the program runs: the name, the skin's values.
+    if (IJorvoDialogHost* host = GetJorvoDialogHost()) {
+      hostProgramText = std::wstring(static_cast<const wchar_t*>(host->GetProgramText()));
+      hostSkinValues.clear();
+      host->GetSkinIntValues(L"Default", L"BtnColor", hostSkinValues);
+    }
     if (m_nextMode != 0) m_app.SetNextGuiMode(m_nextMode);
     CDialog::OnOK();
   }
@@ -86,6 +93,8 @@ class TestMainWindow : public CDialog {
 
  public:
   static inline bool splashSeen = false;
+  static inline std::wstring hostProgramText;
+  static inline std::vector<int> hostSkinValues;
 };
 
 // Hands out windows that switch through the given modes, one per window.
@@ -192,6 +201,9 @@ TEST_F(AppStartup, GuiModeChangesRecreateTheWindowAndTheLastModeIsStored) {
     EXPECT_EQ(factory.shown, c.shown);
     // The splash stays up under the main window until the main window ends it.
     EXPECT_TRUE(TestMainWindow::splashSeen);
+    EXPECT_FALSE(TestMainWindow::hostProgramText.empty());
+    EXPECT_EQ(TestMainWindow::hostSkinValues, (std::vector<int>{220, 224, 232}));
+    EXPECT_EQ(GetJorvoDialogHost(), nullptr);  // taken back at the end
     EXPECT_EQ(IniValue(UserIniHost(), "Main", "StartupMode"), c.stored);
   }
 }
