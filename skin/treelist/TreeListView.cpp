@@ -9,6 +9,7 @@
 #include "platform/mfc/ImageList.h"
 #include "platform/win32/profile/Profile.h"
 #include "skin/controls/HeadCtrlEx.h"
+#include "skin/drawing/DIB.h"
 #include "skin/drawing/UILanguage.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "skin/treelist/TreeListCtrl.h"
@@ -48,6 +49,8 @@ COV_OVTLCView::~COV_OVTLCView() {
   }
   for (HICON& i : m_expandIcons)
     if (i) ::DestroyIcon(i);
+  for (COV_DIB*& b : m_pCtrlBkg) delete b;
+  delete m_pBkgBorders;
 }
 
 int COV_OVTLCView::ScaleX(int x) const { return m_dpi ? ::MulDiv(x, 96, 96) : x; }

@@ -19,6 +19,7 @@ class CHeadCtrlEx;
 class COVIniFile;
 class COV_DIB;
 class CImageList;
+struct tagsOVGUIGenericOptions;
 class ITreeListCtrlFactory;
 class COV_OVTLCBaseListbox;
 
@@ -202,6 +203,11 @@ class COV_OVTLCView {
   SIZE SetMinimumSize(int width, int height);
   BOOL SetStateIcon(int enable, CImageList* list, int mode, int x, int y, int alignment);
   BOOL SetExpandButtonImages(BOOL enable, CImageList* list);
+  // Control-background bitmaps: which 0 normal, 1 pressed, 2 highlighted.
+  // The part of `bitmap` under `source` is copied (null clears the slot);
+  // `borders` (may be null: plain copy at the top-left) is the nine-grid
+  // record all three are stretched through.
+  BOOL SetSkinBitmaps(int which, const COV_DIB* bitmap, const RECT& source, const tagsOVGUIGenericOptions* borders);
   BOOL HitTestStateIcon(COV_OVTLCViewItem* item, int x, int y);
   void SetDropHighlight(COV_OVTLCViewItem* above, COV_OVTLCViewItem* below);
   void MarkItem(COV_OVTLCViewItem* item);
@@ -250,6 +256,8 @@ class COV_OVTLCView {
   CString m_work;
   COV_DIB* m_pBackground = nullptr;
   COV_DIB* m_pBackground2 = nullptr;
+  COV_DIB* m_pCtrlBkg[3] = {nullptr, nullptr, nullptr};
+  tagsOVGUIGenericOptions* m_pBkgBorders = nullptr;
   ITreeListCtrlFactory* m_pFactory = nullptr;
   COVTreeListBaseV1_19* m_pCtrl = nullptr;
   CHeadCtrlEx* m_pHeader = nullptr;

@@ -736,6 +736,50 @@ TEST_F(ListboxTest, ColumnSeparatorsNeedANonZeroAlphaByte) {
   }
 }
 
+// A 24-bit picture in one colour.
+void Solid(COV_DIB& dib, int w, int h, COLORREF c) {
+  skintest::Make24(dib, w, h, [c](int, int) { return c; });
+}
+
+TEST_F(ListboxTest, BackgroundRequestsPaintTheSkinBitmapOfTheirStageClippedToTheArea) {
+  // One skin picture: normal left half red, pressed right half blue.
+  COV_DIB skin;
+  skintest::Make24(skin, 40, 20, [](int x, int) { return x < 20 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
+  EXPECT_TRUE(view->SetSkinBitmaps(0, &skin, RECT{0, 0, 20, 20}, nullptr));
+  EXPECT_TRUE(view->SetSkinBitmaps(1, &skin, RECT{20, 0, 40, 20}, nullptr));
+  struct Case {
+    UINT stage;
+    COLORREF expected;
+  } cases[] = {{1, RGB(255, 0, 0)}, {4, RGB(0, 0, 255)}, {2, RGB(255, 0, 0)}};
+  for (const Case& c : cases) {
+    Surface s(60, 40);
+    TLCDRAWINFO info{};
+    info.size = sizeof info;
+    info.dc = s.dc;
+    info.flags = c.stage;
+    info.rect = RECT{10, 5, 25, 45};  // narrower than the bitmap and lower than it
+    EXPECT_EQ(view->DrawBackground(&info), 0);
+    // Copied at the area's top-left: 15 x 20 pixels of it.
+    EXPECT_EQ(s.Count(RECT{10, 5, 25, 25}, c.expected), 15 * 20) << c.stage;
+    // Nothing outside the area, nor below the bitmap (no stretching without borders).
+    EXPECT_EQ(s.Count(RECT{0, 0, 10, 40}, c.expected), 0) << c.stage;
+    EXPECT_EQ(s.Count(RECT{25, 0, 60, 40}, c.expected), 0) << c.stage;
+    EXPECT_EQ(s.Count(RECT{10, 25, 25, 40}, c.expected), 0) << c.stage;
+  }
+  // Clearing the normal bitmap brings back the background colour.
+  view->SetColor(OVTLCV_COL_BKG, RGB(0, 255, 0));
+  EXPECT_FALSE(view->SetSkinBitmaps(0, nullptr, RECT{0, 0, 0, 0}, nullptr));
+  Surface s(60, 40);
+  TLCDRAWINFO info{};
+  info.size = sizeof info;
+  info.dc = s.dc;
+  info.flags = 1;
+  info.rect = RECT{0, 0, 30, 30};
+  view->DrawBackground(&info);
+  EXPECT_GT(s.Count(RECT{3, 3, 27, 27}, RGB(0, 255, 0)), 20 * 20);
+  EXPECT_EQ(s.Count(RECT{0, 0, 30, 30}, RGB(255, 0, 0)), 0);
+}
+
 TEST_F(ListboxTest, AnItemWithoutTextGetsAZeroWidthTextRectangle) {
   TextItem* a = Add(L"");
   Surface s(200, 20);
