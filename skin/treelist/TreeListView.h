@@ -203,6 +203,10 @@ class COV_OVTLCView {
   SIZE SetMinimumSize(int width, int height);
   BOOL SetStateIcon(int enable, CImageList* list, int mode, int x, int y, int alignment);
   BOOL SetExpandButtonImages(BOOL enable, CImageList* list);
+  // Both button images, of the closed rectangle's size, cut from a skin
+  // bitmap: collapsed at `closed`, expanded at the top-left of `opened`.
+  // Black is transparent.
+  BOOL SetExpandButtonBitmap(BOOL enable, const COV_DIB* bitmap, const RECT& closed, const RECT& opened);
   // Control-background bitmaps: which 0 normal, 1 pressed, 2 highlighted.
   // The part of `bitmap` under `source` is copied (null clears the slot);
   // `borders` (may be null: plain copy at the top-left) is the nine-grid

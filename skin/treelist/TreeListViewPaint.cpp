@@ -570,6 +570,23 @@ BOOL COV_OVTLCView::SetExpandButtonImages(BOOL enable, CImageList* list) {
   return (m_style & 0x838u) != 0;
 }
 
+BOOL COV_OVTLCView::SetExpandButtonBitmap(BOOL enable, const COV_DIB* bitmap, const RECT& closed,
+                                          const RECT& opened) {
+  const int w = closed.right - closed.left, h = closed.bottom - closed.top;
+  if (!enable || bitmap == nullptr || bitmap->IsEmpty() || w <= 0 || h <= 0)
+    return SetExpandButtonImages(enable, nullptr);
+  CImageList list;
+  if (!list.Create(w, h, ILC_COLOR24 | ILC_MASK, 2, 0)) return FALSE;
+  const RECT parts[2] = {closed, RECT{opened.left, opened.top, opened.left + w, opened.top + h}};
+  for (const RECT& part : parts) {
+    COV_DIB image;
+    CBitmap picture;
+    if (!image.CopyFrom(*bitmap, part) || !image.ToBitmap(picture, w, h, RGB(0, 0, 0), true)) return FALSE;
+    list.Add(&picture, RGB(0, 0, 0));
+  }
+  return SetExpandButtonImages(TRUE, &list);
+}
+
 BOOL COV_OVTLCView::HitTestStateIcon(COV_OVTLCViewItem* item, int x, int y) {
   if (m_pCtrl == nullptr || item == nullptr || !Real(item->m_hElement) || m_stateIconMode == 0) return FALSE;
   RECT r{};

@@ -780,6 +780,42 @@ TEST_F(ListboxTest, BackgroundRequestsPaintTheSkinBitmapOfTheirStageClippedToThe
   EXPECT_EQ(s.Count(RECT{0, 0, 30, 30}, RGB(255, 0, 0)), 0);
 }
 
+TEST_F(ListboxTest, ExpandButtonBitmapShowsTheClosedOrOpenedImageWithBlackLeftOut) {
+  // Closed image red, opened image blue, each with a black first column.
+  COV_DIB skin;
+  skintest::Make24(skin, 30, 12, [](int x, int) {
+    if (x == 0 || x == 20) return RGB(0, 0, 0);
+    return x < 20 ? RGB(255, 0, 0) : RGB(0, 0, 255);
+  });
+  ASSERT_TRUE(view->SetExpandButtonBitmap(TRUE, &skin, RECT{0, 0, 9, 9}, RECT{20, 0, 40, 40}));
+  EXPECT_GE(view->GetIndent(), 9 + 2);
+  TextItem* a = Add(L"Parent");
+  Add(L"Child", a);
+  view->SetColor(OVTLCV_COL_BKG, RGB(0, 255, 0));
+  view->SetColor(OVTLCV_COL_TEXT, RGB(255, 255, 255));
+  view->SetColor(OVTLCV_COL_LINE, RGB(255, 255, 255));
+  const RECT row{0, 0, 200, 17};
+  for (bool expanded : {false, true}) {
+    SCOPED_TRACE(expanded);
+    view->ExpandItem(a, expanded, false);
+    Surface s(200, 17);
+    HBRUSH magenta = ::CreateSolidBrush(RGB(255, 0, 255));
+    ::FillRect(s.dc, &row, magenta);
+    ::DeleteObject(magenta);
+    view->DrawItem(s.dc, row, 0, a);
+    const int red = s.Count(row, RGB(255, 0, 0)), blue = s.Count(row, RGB(0, 0, 255));
+    // 8 x 9 visible pixels of the image: its black column is transparent.
+    EXPECT_EQ(expanded ? blue : red, 8 * 9);
+    EXPECT_EQ(expanded ? red : blue, 0);
+    EXPECT_EQ(s.Count(row, RGB(0, 0, 0)), 0);
+  }
+  // Switched off: no button is drawn.
+  EXPECT_FALSE(view->SetExpandButtonBitmap(FALSE, nullptr, RECT{}, RECT{}));
+  Surface s(200, 17);
+  view->DrawItem(s.dc, row, 0, a);
+  EXPECT_EQ(s.Count(row, RGB(0, 0, 255)) + s.Count(row, RGB(255, 0, 0)), 0);
+}
+
 TEST_F(ListboxTest, AnItemWithoutTextGetsAZeroWidthTextRectangle) {
   TextItem* a = Add(L"");
   Surface s(200, 20);
