@@ -736,11 +736,6 @@ TEST_F(ListboxTest, ColumnSeparatorsNeedANonZeroAlphaByte) {
   }
 }
 
-// A 24-bit picture in one colour.
-void Solid(COV_DIB& dib, int w, int h, COLORREF c) {
-  skintest::Make24(dib, w, h, [c](int, int) { return c; });
-}
-
 TEST_F(ListboxTest, BackgroundRequestsPaintTheSkinBitmapOfTheirStageClippedToTheArea) {
   // One skin picture: normal left half red, pressed right half blue.
   COV_DIB skin;
@@ -814,6 +809,60 @@ TEST_F(ListboxTest, ExpandButtonBitmapShowsTheClosedOrOpenedImageWithBlackLeftOu
   Surface s(200, 17);
   view->DrawItem(s.dc, row, 0, a);
   EXPECT_EQ(s.Count(row, RGB(0, 0, 255)) + s.Count(row, RGB(255, 0, 0)), 0);
+}
+
+TEST_F(ListboxTest, ATemplateWithBitmapGroupsSetsBackgroundsExpandButtonsAndHeaderBitmap) {
+  // One skin sheet: background cell green at (0,0), pressed cell blue at
+  // (10,0); buttons red (closed) at (20,0) and white (opened) at (30,0);
+  // the header strip, 3 states of 10 x 8, at (0,10).
+  COV_DIB sheet;
+  skintest::Make24(sheet, 40, 40, [](int x, int y) {
+    if (y >= 10) return RGB(128, 128, 128);
+    if (x < 10) return RGB(0, 255, 0);
+    if (x < 20) return RGB(0, 0, 255);
+    if (x < 30) return RGB(255, 0, 0);
+    return RGB(255, 255, 255);
+  });
+  COV_DIB pressed;
+  pressed.CopyFrom(sheet, RECT{10, 0, 20, 10});
+  OVTLCVIEWTEMPLATE t;
+  t.flags = 0x8 | 0x10 | 0x80;
+  t.standardDib = &sheet;
+  t.pressedDib = &pressed;
+  t.dibPlacement = RECT{0, 0, 10, 10};  // the pressed one is cut at the same place of its own picture
+  t.parentButtonsDib = &sheet;
+  t.placementParentClosed = RECT{20, 0, 28, 8};
+  t.placementParentOpened = RECT{30, 0, 40, 10};
+  t.headerDib = &sheet;
+  t.headerPlacement = RECT{0, 10, 30, 18};
+  t.headerBorders = RECT{2, 0, 2, 0};
+  t.headerStates = 3;
+  t.headerTextFlags = 0x25;
+  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  ASSERT_EQ(view->ApplyTemplate(&t), 0);
+
+  for (UINT stage : {1u, 4u}) {
+    Surface s(20, 20);
+    TLCDRAWINFO info{};
+    info.size = sizeof info;
+    info.dc = s.dc;
+    info.flags = stage;
+    info.rect = RECT{0, 0, 10, 10};
+    view->DrawBackground(&info);
+    EXPECT_EQ(s.Count(info.rect, stage == 4 ? RGB(0, 0, 255) : RGB(0, 255, 0)), 100) << stage;
+  }
+
+  TextItem* a = Add(L"Parent");
+  Add(L"Child", a);
+  view->SetColor(OVTLCV_COL_TEXT, RGB(0, 0, 0));
+  view->SetColor(OVTLCV_COL_LINE, RGB(0, 0, 0));
+  Surface s(200, 17);
+  view->DrawItem(s.dc, RECT{0, 0, 200, 17}, 0, a);
+  EXPECT_EQ(s.Count(RECT{0, 0, 200, 17}, RGB(255, 0, 0)), 8 * 8);
+
+  EXPECT_EQ(header->GetStateCount(), 3);
+  EXPECT_EQ(header->GetDrawTextFormat(), 0x25u);
 }
 
 TEST_F(ListboxTest, AnItemWithoutTextGetsAZeroWidthTextRectangle) {
