@@ -13,6 +13,7 @@
 #include "platform/testing/Tool.h"
 #include "skin/controls/HeadCtrlEx.h"
 #include "skin/controls/tests/ControlTestSupport.h"
+#include "skin/drawing/GenericBlt.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "skin/treelist/TreeListCtrl.h"
@@ -773,6 +774,30 @@ TEST_F(ListboxTest, BackgroundRequestsPaintTheSkinBitmapOfTheirStageClippedToThe
   view->DrawBackground(&info);
   EXPECT_GT(s.Count(RECT{3, 3, 27, 27}, RGB(0, 255, 0)), 20 * 20);
   EXPECT_EQ(s.Count(RECT{0, 0, 30, 30}, RGB(255, 0, 0)), 0);
+}
+
+TEST_F(ListboxTest, ANineGridRecordStretchesTheBackgroundBitmapOverTheWholeArea) {
+  // Red frame of 2 pixels around a blue centre, 10 x 10.
+  COV_DIB skin;
+  skintest::Make24(skin, 10, 10, [](int x, int y) {
+    return (x < 2 || y < 2 || x >= 8 || y >= 8) ? RGB(255, 0, 0) : RGB(0, 0, 255);
+  });
+  tagsOVGUIGenericOptions grid;
+  grid.borders = RECT{2, 2, 2, 2};
+  grid.center = OVDIB_IMG_STRETCH;  // edge bands follow the centre's mode
+  ASSERT_TRUE(view->SetSkinBitmaps(0, &skin, RECT{0, 0, 10, 10}, &grid));
+  Surface s(50, 40);
+  TLCDRAWINFO info{};
+  info.size = sizeof info;
+  info.dc = s.dc;
+  info.flags = 1;
+  info.rect = RECT{5, 5, 45, 35};
+  view->DrawBackground(&info);
+  // The frame keeps its width and the centre fills the rest.
+  EXPECT_EQ(s.Count(RECT{7, 7, 43, 33}, RGB(0, 0, 255)), 36 * 26);
+  EXPECT_EQ(s.Count(RECT{5, 5, 45, 7}, RGB(255, 0, 0)), 40 * 2);
+  EXPECT_EQ(s.Count(RECT{43, 7, 45, 33}, RGB(255, 0, 0)), 2 * 26);
+  EXPECT_EQ(s.Count(RECT{0, 0, 50, 5}, RGB(255, 0, 0)), 0);
 }
 
 TEST_F(ListboxTest, ExpandButtonBitmapShowsTheClosedOrOpenedImageWithBlackLeftOut) {
