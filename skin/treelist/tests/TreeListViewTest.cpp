@@ -800,6 +800,42 @@ TEST_F(ListboxTest, ANineGridRecordStretchesTheBackgroundBitmapOverTheWholeArea)
   EXPECT_EQ(s.Count(RECT{0, 0, 50, 5}, RGB(255, 0, 0)), 0);
 }
 
+// A program's view: sets its background bitmaps before handing them on.
+class BackgroundView : public COV_OVTLCView {
+ public:
+  void SetBitmaps(COV_DIB* background, COV_DIB* overlay) {
+    m_pBackground = background;
+    m_pOverlay = overlay;
+  }
+};
+
+TEST(TreeListViewBackgroundTest, TheOverlayIsCentredOnTheBackgroundWithMagentaLeftOut) {
+  CommandParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 50, 50, 300, 300,
+                              nullptr, nullptr));
+  COV_DIB background;
+  skintest::Make24(background, 100, 100, [](int, int) { return RGB(0, 255, 0); });
+  auto* overlay = new COV_DIB;  // the view frees it
+  skintest::Make24(*overlay, 20, 10, [](int x, int) { return x < 10 ? RGB(255, 0, 0) : RGB(255, 0, 255); });
+  {
+    BackgroundView view;
+    ASSERT_EQ(view.Create(&parent, 0, 0, 100, 100, nullptr, nullptr), 0);
+    view.SetBitmaps(&background, overlay);
+    view.ApplyBackgroundBitmaps();
+    auto* ctrl = static_cast<COVTreeListCtrl*>(view.GetControl());
+    ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_OWNERBACKGROUND);  // the control paints its own background
+    Surface s(100, 100);
+    ctrl->RenderTo(s.dc, RECT{0, 0, 100, 100});
+    // Centred: (100 - 20) / 2 = 40 across, (100 - 10) / 2 = 45 down.
+    EXPECT_EQ(s.Count(RECT{40, 45, 50, 55}, RGB(255, 0, 0)), 100);
+    EXPECT_EQ(s.Count(RECT{50, 45, 60, 55}, RGB(0, 255, 0)), 100);
+    EXPECT_EQ(s.Count(RECT{0, 0, 100, 100}, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(s.Count(RECT{30, 30, 40, 45}, RGB(0, 255, 0)), 150);
+    view.SetBitmaps(nullptr, overlay);
+  }
+  parent.DestroyWindow();
+}
+
 TEST_F(ListboxTest, ExpandButtonBitmapShowsTheClosedOrOpenedImageWithBlackLeftOut) {
   // Closed image red, opened image blue, each with a black first column.
   COV_DIB skin;
