@@ -9,6 +9,8 @@
 #include "platform/mfc/ImageList.h"
 #include "platform/win32/profile/Profile.h"
 #include "skin/controls/HeadCtrlEx.h"
+#include "skin/drawing/DIB.h"
+#include "skin/drawing/GenericBlt.h"
 #include "skin/drawing/UILanguage.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "skin/treelist/TreeListCtrl.h"
@@ -48,6 +50,10 @@ COV_OVTLCView::~COV_OVTLCView() {
   }
   for (HICON& i : m_expandIcons)
     if (i) ::DestroyIcon(i);
+  for (COV_DIB*& b : m_pCtrlBkg) delete b;
+  delete m_pBkgBorders;
+  delete m_pOverlay;
+  delete m_pOverlayBlend;
 }
 
 int COV_OVTLCView::ScaleX(int x) const { return m_dpi ? ::MulDiv(x, 96, 96) : x; }
@@ -365,6 +371,29 @@ BOOL COV_OVTLCView::MeasureItem(TLCMEASUREINFO* record) {
 
 // ---- templates and colours ------------------------------------------------------------------
 
+void COV_OVTLCView::ApplyBackgroundBitmaps() {
+  if (m_pCtrl == nullptr) return;
+  const RECT& whole = m_rects[kPlacement];
+  if (m_pBackground != nullptr && !m_pBackground->IsEmpty()) {
+    COV_DIB copy;
+    if (copy.CopyFrom(*m_pBackground, whole)) {
+      if (m_pOverlay != nullptr && !m_pOverlay->IsEmpty()) {
+        const int x = std::max<int>(0, (copy.GetWidth() - m_pOverlay->GetWidth()) / 2);
+        const int y = std::max<int>(0, (copy.GetHeight() - m_pOverlay->GetHeight()) / 2);
+        if (m_pOverlayBlend != nullptr && !m_pOverlayBlend->IsEmpty())
+          m_pOverlay->BlendInto(copy, x, y, *m_pOverlayBlend);
+        else
+          m_pOverlay->PasteKeyedInto(copy, x, y, RGB(255, 0, 255), 800);
+      }
+      m_pCtrl->SetBackgroundImage(copy.GetHeader(), copy.GetBits(), 0);
+    }
+  }
+  if (m_pBackground2 != nullptr && !m_pBackground2->IsEmpty()) {
+    COV_DIB copy;
+    if (copy.CopyFrom(*m_pBackground2, whole)) m_pCtrl->SetBackgroundImage(copy.GetHeader(), copy.GetBits(), 1);
+  }
+}
+
 int COV_OVTLCView::ApplyTemplate(const OVTLCVIEWTEMPLATE* t) {
   if (t == nullptr || m_pCtrl == nullptr) return 1;
   m_look = TLCLOOKINFO{};
@@ -421,6 +450,22 @@ int COV_OVTLCView::ApplyTemplate(const OVTLCVIEWTEMPLATE* t) {
     m_look.mask |= TLCLI_HEADERFONT;
     m_look.headerFont = t->headerFont;
     if (m_pCtrl->GetStyle() & TLCS_HEADER) m_pCtrl->SetLookInfo(&m_look);
+  }
+  if (t->flags & 0x8) {
+    const COV_DIB* dibs[3] = {t->standardDib, t->pressedDib, t->hiliteDib};
+    for (int i = 0; i < 3; ++i) SetSkinBitmaps(i, dibs[i], t->dibPlacement, t->borders);
+  }
+  if (t->flags & 0x10)
+    SetExpandButtonBitmap(TRUE, t->parentButtonsDib, t->placementParentClosed, t->placementParentOpened);
+  if ((t->flags & 0x80) && header) {
+    CHeadCtrlEx* h = m_pCtrl->GetHeaderCtrl();
+    COV_DIB cut;
+    if (t->headerDib != nullptr && !t->headerDib->IsEmpty() && cut.CopyFrom(*t->headerDib, t->headerPlacement))
+      h->SetBackgroundBitmap(cut.GetHeader(), cut.GetBits(), t->headerBorders.left, t->headerBorders.right,
+                             std::max(1, t->headerStates));
+    h->SetDrawTextFormat(t->headerTextFlags);
+    if (t->headerMouseOverState >= 0) h->SetHotState(t->headerMouseOverState);
+    if (t->headerPressedState >= 0) h->SetPressedState(t->headerPressedState);
   }
   if (t->flags & 0x2000) m_pCtrl->SetRoundCorners(t->foregroundCorners);
   if (t->flags & 0x4000) SetIconCellSize(t->bigIconSize.cx, t->bigIconSize.cy);

@@ -19,6 +19,7 @@ class CHeadCtrlEx;
 class COVIniFile;
 class COV_DIB;
 class CImageList;
+struct tagsOVGUIGenericOptions;
 class ITreeListCtrlFactory;
 class COV_OVTLCBaseListbox;
 
@@ -59,6 +60,22 @@ struct OVTLCVIEWTEMPLATE {
   SIZE bigIconSize{0, 0};                                   // 0x4000
   int itemHeight = 0;                                       // 0x8000
   int childIndent = 0;                                      // 0x10000
+  // Skin bitmaps are the reader's (not owned); the view copies what it uses.
+  const COV_DIB* standardDib = nullptr;                     // 0x8
+  const COV_DIB* pressedDib = nullptr;
+  const COV_DIB* hiliteDib = nullptr;
+  RECT dibPlacement{0, 0, 0, 0};
+  const tagsOVGUIGenericOptions* borders = nullptr;
+  const COV_DIB* parentButtonsDib = nullptr;                // 0x10
+  RECT placementParentClosed{0, 0, 0, 0};
+  RECT placementParentOpened{0, 0, 0, 0};
+  const COV_DIB* headerDib = nullptr;                       // 0x80
+  RECT headerPlacement{0, 0, 0, 0};
+  RECT headerBorders{0, 0, 0, 0};                           // left and right caps
+  UINT headerTextFlags = 0x8025;
+  int headerStates = 1;
+  int headerMouseOverState = -1;
+  int headerPressedState = -1;
   OVTLCVIEWTEMPLATE();
 };
 
@@ -202,6 +219,17 @@ class COV_OVTLCView {
   SIZE SetMinimumSize(int width, int height);
   BOOL SetStateIcon(int enable, CImageList* list, int mode, int x, int y, int alignment);
   BOOL SetExpandButtonImages(BOOL enable, CImageList* list);
+  // Both button images, of the closed rectangle's size, cut from a skin
+  // bitmap: collapsed at `closed`, expanded at the top-left of `opened`.
+  // Black is transparent.
+  // Derived views set m_pBackground, m_pBackground2 and the overlay first.
+  void ApplyBackgroundBitmaps();
+  BOOL SetExpandButtonBitmap(BOOL enable, const COV_DIB* bitmap, const RECT& closed, const RECT& opened);
+  // Control-background bitmaps: which 0 normal, 1 pressed, 2 highlighted.
+  // The part of `bitmap` under `source` is copied (null clears the slot);
+  // `borders` (may be null: plain copy at the top-left) is the nine-grid
+  // record all three are stretched through.
+  BOOL SetSkinBitmaps(int which, const COV_DIB* bitmap, const RECT& source, const tagsOVGUIGenericOptions* borders);
   BOOL HitTestStateIcon(COV_OVTLCViewItem* item, int x, int y);
   void SetDropHighlight(COV_OVTLCViewItem* above, COV_OVTLCViewItem* below);
   void MarkItem(COV_OVTLCViewItem* item);
@@ -250,6 +278,10 @@ class COV_OVTLCView {
   CString m_work;
   COV_DIB* m_pBackground = nullptr;
   COV_DIB* m_pBackground2 = nullptr;
+  COV_DIB* m_pOverlay = nullptr;
+  COV_DIB* m_pOverlayBlend = nullptr;  // 8-bit mask; null: magenta is left out
+  COV_DIB* m_pCtrlBkg[3] = {nullptr, nullptr, nullptr};
+  tagsOVGUIGenericOptions* m_pBkgBorders = nullptr;
   ITreeListCtrlFactory* m_pFactory = nullptr;
   COVTreeListBaseV1_19* m_pCtrl = nullptr;
   CHeadCtrlEx* m_pHeader = nullptr;

@@ -6,6 +6,8 @@
 
 #include "platform/mfc/ImageList.h"
 #include "skin/controls/HeadCtrlEx.h"
+#include "skin/drawing/DIB.h"
+#include "skin/drawing/GenericBlt.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "skin/treelist/TreeListView.h"
 
@@ -450,13 +452,53 @@ void COV_OVTLCView::DrawIconItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLC
 
 LRESULT COV_OVTLCView::DrawBackground(TLCDRAWINFO* record) {
   if (record == nullptr) return -1;
-  // No skin bitmaps on this view yet: the background colour with a sunken edge.
   RECT r = record->rect;
+  COV_DIB* bitmap = nullptr;
+  if (m_pCtrl != nullptr) {
+    // The hot scroll button's own area: pressed or highlighted look.
+    BOOL pressed = FALSE;
+    RECT hot{0, 0, 0, 0};
+    const int part = m_pCtrl->GetHotScrollButton(&pressed, &hot);
+    if (part != 1 && !::IsRectEmpty(&hot) && ::EqualRect(&hot, &r)) bitmap = m_pCtrlBkg[pressed ? 1 : 2];
+  }
+  // Stage 4 is the pressed look; everything else takes the normal bitmap.
+  if (bitmap == nullptr || bitmap->IsEmpty()) bitmap = m_pCtrlBkg[record->flags == 4 ? 1 : 0];
+  if (bitmap != nullptr && !bitmap->IsEmpty()) {
+    const int saved = ::SaveDC(record->dc);
+    ::IntersectClipRect(record->dc, r.left, r.top, r.right, r.bottom);
+    if (m_pBkgBorders != nullptr)
+      bitmap->DrawWithParams(record->dc, r, *m_pBkgBorders);
+    else
+      bitmap->Draw(record->dc, r.left, r.top, bitmap->GetWidth(), bitmap->GetHeight(), 0, 0, 255);
+    ::RestoreDC(record->dc, saved);
+    return 0;
+  }
+  // Without a skin bitmap: the background colour with a sunken edge.
   HBRUSH brush = ::CreateSolidBrush(m_colors[1] & 0xFFFFFF);
   ::FillRect(record->dc, &r, brush);
   ::DeleteObject(brush);
   ::DrawEdge(record->dc, &r, EDGE_SUNKEN, BF_RECT);
   return 0;
+}
+
+BOOL COV_OVTLCView::SetSkinBitmaps(int which, const COV_DIB* bitmap, const RECT& source,
+                                   const tagsOVGUIGenericOptions* borders) {
+  if (which < 0 || which > 2) return FALSE;
+  delete m_pCtrlBkg[which];
+  m_pCtrlBkg[which] = nullptr;
+  if (borders != nullptr) {
+    if (m_pBkgBorders == nullptr) m_pBkgBorders = new tagsOVGUIGenericOptions;
+    *m_pBkgBorders = *borders;
+  }
+  if (bitmap == nullptr || bitmap->IsEmpty()) return FALSE;
+  auto* copy = new COV_DIB;
+  if (!copy->CopyFrom(*bitmap, source)) {
+    delete copy;
+    return FALSE;
+  }
+  m_pCtrlBkg[which] = copy;
+  InvalidateItem(nullptr);
+  return TRUE;
 }
 
 BOOL COV_OVTLCView::SetStateIcon(int enable, CImageList* list, int mode, int x, int y, int alignment) {
@@ -526,6 +568,23 @@ BOOL COV_OVTLCView::SetExpandButtonImages(BOOL enable, CImageList* list) {
   }
   SetViewStyle(m_viewMode);
   return (m_style & 0x838u) != 0;
+}
+
+BOOL COV_OVTLCView::SetExpandButtonBitmap(BOOL enable, const COV_DIB* bitmap, const RECT& closed,
+                                          const RECT& opened) {
+  const int w = closed.right - closed.left, h = closed.bottom - closed.top;
+  if (!enable || bitmap == nullptr || bitmap->IsEmpty() || w <= 0 || h <= 0)
+    return SetExpandButtonImages(enable, nullptr);
+  CImageList list;
+  if (!list.Create(w, h, ILC_COLOR24 | ILC_MASK, 2, 0)) return FALSE;
+  const RECT parts[2] = {closed, RECT{opened.left, opened.top, opened.left + w, opened.top + h}};
+  for (const RECT& part : parts) {
+    COV_DIB image;
+    CBitmap picture;
+    if (!image.CopyFrom(*bitmap, part) || !image.ToBitmap(picture, w, h, RGB(0, 0, 0), true)) return FALSE;
+    list.Add(&picture, RGB(0, 0, 0));
+  }
+  return SetExpandButtonImages(TRUE, &list);
 }
 
 BOOL COV_OVTLCView::HitTestStateIcon(COV_OVTLCViewItem* item, int x, int y) {

@@ -13,6 +13,7 @@
 #include "platform/testing/Tool.h"
 #include "skin/controls/HeadCtrlEx.h"
 #include "skin/controls/tests/ControlTestSupport.h"
+#include "skin/drawing/GenericBlt.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "skin/treelist/TreeListCtrl.h"
@@ -734,6 +735,195 @@ TEST_F(ListboxTest, ColumnSeparatorsNeedANonZeroAlphaByte) {
     view->DrawColumnSeparators(s.dc, RECT{0, 0, 400, 17});
     EXPECT_EQ(s.Count(RECT{x - 2, 0, x + 3, 17}, RGB(255, 255, 255)) > 0, c == 0x01FFFFFFu) << std::hex << c;
   }
+}
+
+TEST_F(ListboxTest, BackgroundRequestsPaintTheSkinBitmapOfTheirStageClippedToTheArea) {
+  // One skin picture: normal left half red, pressed right half blue.
+  COV_DIB skin;
+  skintest::Make24(skin, 40, 20, [](int x, int) { return x < 20 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
+  EXPECT_TRUE(view->SetSkinBitmaps(0, &skin, RECT{0, 0, 20, 20}, nullptr));
+  EXPECT_TRUE(view->SetSkinBitmaps(1, &skin, RECT{20, 0, 40, 20}, nullptr));
+  struct Case {
+    UINT stage;
+    COLORREF expected;
+  } cases[] = {{1, RGB(255, 0, 0)}, {4, RGB(0, 0, 255)}, {2, RGB(255, 0, 0)}};
+  for (const Case& c : cases) {
+    Surface s(60, 40);
+    TLCDRAWINFO info{};
+    info.size = sizeof info;
+    info.dc = s.dc;
+    info.flags = c.stage;
+    info.rect = RECT{10, 5, 25, 45};  // narrower than the bitmap and lower than it
+    EXPECT_EQ(view->DrawBackground(&info), 0);
+    // Copied at the area's top-left: 15 x 20 pixels of it.
+    EXPECT_EQ(s.Count(RECT{10, 5, 25, 25}, c.expected), 15 * 20) << c.stage;
+    // Nothing outside the area, nor below the bitmap (no stretching without borders).
+    EXPECT_EQ(s.Count(RECT{0, 0, 10, 40}, c.expected), 0) << c.stage;
+    EXPECT_EQ(s.Count(RECT{25, 0, 60, 40}, c.expected), 0) << c.stage;
+    EXPECT_EQ(s.Count(RECT{10, 25, 25, 40}, c.expected), 0) << c.stage;
+  }
+  // Clearing the normal bitmap brings back the background colour.
+  view->SetColor(OVTLCV_COL_BKG, RGB(0, 255, 0));
+  EXPECT_FALSE(view->SetSkinBitmaps(0, nullptr, RECT{0, 0, 0, 0}, nullptr));
+  Surface s(60, 40);
+  TLCDRAWINFO info{};
+  info.size = sizeof info;
+  info.dc = s.dc;
+  info.flags = 1;
+  info.rect = RECT{0, 0, 30, 30};
+  view->DrawBackground(&info);
+  EXPECT_GT(s.Count(RECT{3, 3, 27, 27}, RGB(0, 255, 0)), 20 * 20);
+  EXPECT_EQ(s.Count(RECT{0, 0, 30, 30}, RGB(255, 0, 0)), 0);
+}
+
+TEST_F(ListboxTest, ANineGridRecordStretchesTheBackgroundBitmapOverTheWholeArea) {
+  // Red frame of 2 pixels around a blue centre, 10 x 10.
+  COV_DIB skin;
+  skintest::Make24(skin, 10, 10, [](int x, int y) {
+    return (x < 2 || y < 2 || x >= 8 || y >= 8) ? RGB(255, 0, 0) : RGB(0, 0, 255);
+  });
+  tagsOVGUIGenericOptions grid;
+  grid.borders = RECT{2, 2, 2, 2};
+  grid.center = OVDIB_IMG_STRETCH;  // edge bands follow the centre's mode
+  ASSERT_TRUE(view->SetSkinBitmaps(0, &skin, RECT{0, 0, 10, 10}, &grid));
+  Surface s(50, 40);
+  TLCDRAWINFO info{};
+  info.size = sizeof info;
+  info.dc = s.dc;
+  info.flags = 1;
+  info.rect = RECT{5, 5, 45, 35};
+  view->DrawBackground(&info);
+  // The frame keeps its width and the centre fills the rest.
+  EXPECT_EQ(s.Count(RECT{7, 7, 43, 33}, RGB(0, 0, 255)), 36 * 26);
+  EXPECT_EQ(s.Count(RECT{5, 5, 45, 7}, RGB(255, 0, 0)), 40 * 2);
+  EXPECT_EQ(s.Count(RECT{43, 7, 45, 33}, RGB(255, 0, 0)), 2 * 26);
+  EXPECT_EQ(s.Count(RECT{0, 0, 50, 5}, RGB(255, 0, 0)), 0);
+}
+
+// A program's view: sets its background bitmaps before handing them on.
+class BackgroundView : public COV_OVTLCView {
+ public:
+  void SetBitmaps(COV_DIB* background, COV_DIB* overlay) {
+    m_pBackground = background;
+    m_pOverlay = overlay;
+  }
+};
+
+TEST(TreeListViewBackgroundTest, TheOverlayIsCentredOnTheBackgroundWithMagentaLeftOut) {
+  CommandParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 50, 50, 300, 300,
+                              nullptr, nullptr));
+  COV_DIB background;
+  skintest::Make24(background, 100, 100, [](int, int) { return RGB(0, 255, 0); });
+  auto* overlay = new COV_DIB;  // the view frees it
+  skintest::Make24(*overlay, 20, 10, [](int x, int) { return x < 10 ? RGB(255, 0, 0) : RGB(255, 0, 255); });
+  {
+    BackgroundView view;
+    ASSERT_EQ(view.Create(&parent, 0, 0, 100, 100, nullptr, nullptr), 0);
+    view.SetBitmaps(&background, overlay);
+    view.ApplyBackgroundBitmaps();
+    auto* ctrl = static_cast<COVTreeListCtrl*>(view.GetControl());
+    ctrl->SetStyle(ctrl->GetStyle() & ~TLCS_OWNERBACKGROUND);  // the control paints its own background
+    Surface s(100, 100);
+    ctrl->RenderTo(s.dc, RECT{0, 0, 100, 100});
+    // Centred: (100 - 20) / 2 = 40 across, (100 - 10) / 2 = 45 down.
+    EXPECT_EQ(s.Count(RECT{40, 45, 50, 55}, RGB(255, 0, 0)), 100);
+    EXPECT_EQ(s.Count(RECT{50, 45, 60, 55}, RGB(0, 255, 0)), 100);
+    EXPECT_EQ(s.Count(RECT{0, 0, 100, 100}, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(s.Count(RECT{30, 30, 40, 45}, RGB(0, 255, 0)), 150);
+    view.SetBitmaps(nullptr, overlay);
+  }
+  parent.DestroyWindow();
+}
+
+TEST_F(ListboxTest, ExpandButtonBitmapShowsTheClosedOrOpenedImageWithBlackLeftOut) {
+  // Closed image red, opened image blue, each with a black first column.
+  COV_DIB skin;
+  skintest::Make24(skin, 30, 12, [](int x, int) {
+    if (x == 0 || x == 20) return RGB(0, 0, 0);
+    return x < 20 ? RGB(255, 0, 0) : RGB(0, 0, 255);
+  });
+  ASSERT_TRUE(view->SetExpandButtonBitmap(TRUE, &skin, RECT{0, 0, 9, 9}, RECT{20, 0, 40, 40}));
+  EXPECT_GE(view->GetIndent(), 9 + 2);
+  TextItem* a = Add(L"Parent");
+  Add(L"Child", a);
+  view->SetColor(OVTLCV_COL_BKG, RGB(0, 255, 0));
+  view->SetColor(OVTLCV_COL_TEXT, RGB(255, 255, 255));
+  view->SetColor(OVTLCV_COL_LINE, RGB(255, 255, 255));
+  const RECT row{0, 0, 200, 17};
+  for (bool expanded : {false, true}) {
+    SCOPED_TRACE(expanded);
+    view->ExpandItem(a, expanded, false);
+    Surface s(200, 17);
+    HBRUSH magenta = ::CreateSolidBrush(RGB(255, 0, 255));
+    ::FillRect(s.dc, &row, magenta);
+    ::DeleteObject(magenta);
+    view->DrawItem(s.dc, row, 0, a);
+    const int red = s.Count(row, RGB(255, 0, 0)), blue = s.Count(row, RGB(0, 0, 255));
+    // 8 x 9 visible pixels of the image: its black column is transparent.
+    EXPECT_EQ(expanded ? blue : red, 8 * 9);
+    EXPECT_EQ(expanded ? red : blue, 0);
+    EXPECT_EQ(s.Count(row, RGB(0, 0, 0)), 0);
+  }
+  // Switched off: no button is drawn.
+  EXPECT_FALSE(view->SetExpandButtonBitmap(FALSE, nullptr, RECT{}, RECT{}));
+  Surface s(200, 17);
+  view->DrawItem(s.dc, row, 0, a);
+  EXPECT_EQ(s.Count(row, RGB(0, 0, 255)) + s.Count(row, RGB(255, 0, 0)), 0);
+}
+
+TEST_F(ListboxTest, ATemplateWithBitmapGroupsSetsBackgroundsExpandButtonsAndHeaderBitmap) {
+  // One skin sheet: background cell green at (0,0), pressed cell blue at
+  // (10,0); buttons red (closed) at (20,0) and white (opened) at (30,0);
+  // the header strip, 3 states of 10 x 8, at (0,10).
+  COV_DIB sheet;
+  skintest::Make24(sheet, 40, 40, [](int x, int y) {
+    if (y >= 10) return RGB(128, 128, 128);
+    if (x < 10) return RGB(0, 255, 0);
+    if (x < 20) return RGB(0, 0, 255);
+    if (x < 30) return RGB(255, 0, 0);
+    return RGB(255, 255, 255);
+  });
+  COV_DIB pressed;
+  pressed.CopyFrom(sheet, RECT{10, 0, 20, 10});
+  OVTLCVIEWTEMPLATE t;
+  t.flags = 0x8 | 0x10 | 0x80;
+  t.standardDib = &sheet;
+  t.pressedDib = &pressed;
+  t.dibPlacement = RECT{0, 0, 10, 10};  // the pressed one is cut at the same place of its own picture
+  t.parentButtonsDib = &sheet;
+  t.placementParentClosed = RECT{20, 0, 28, 8};
+  t.placementParentOpened = RECT{30, 0, 40, 10};
+  t.headerDib = &sheet;
+  t.headerPlacement = RECT{0, 10, 30, 18};
+  t.headerBorders = RECT{2, 0, 2, 0};
+  t.headerStates = 3;
+  t.headerTextFlags = 0x25;
+  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  ASSERT_EQ(view->ApplyTemplate(&t), 0);
+
+  for (UINT stage : {1u, 4u}) {
+    Surface s(20, 20);
+    TLCDRAWINFO info{};
+    info.size = sizeof info;
+    info.dc = s.dc;
+    info.flags = stage;
+    info.rect = RECT{0, 0, 10, 10};
+    view->DrawBackground(&info);
+    EXPECT_EQ(s.Count(info.rect, stage == 4 ? RGB(0, 0, 255) : RGB(0, 255, 0)), 100) << stage;
+  }
+
+  TextItem* a = Add(L"Parent");
+  Add(L"Child", a);
+  view->SetColor(OVTLCV_COL_TEXT, RGB(0, 0, 0));
+  view->SetColor(OVTLCV_COL_LINE, RGB(0, 0, 0));
+  Surface s(200, 17);
+  view->DrawItem(s.dc, RECT{0, 0, 200, 17}, 0, a);
+  EXPECT_EQ(s.Count(RECT{0, 0, 200, 17}, RGB(255, 0, 0)), 8 * 8);
+
+  EXPECT_EQ(header->GetStateCount(), 3);
+  EXPECT_EQ(header->GetDrawTextFormat(), 0x25u);
 }
 
 TEST_F(ListboxTest, AnItemWithoutTextGetsAZeroWidthTextRectangle) {
