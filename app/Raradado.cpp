@@ -445,16 +445,12 @@ bool CRaradaDoApp::IsLastInstance() {
 
 void CRaradaDoApp::RunMainLoop() {
   m_nextGuiMode = GetStartupMode();
-  bool firstPass = true;
+  // The player clock ticks for the main controller, which comes with the
+  // main window; it starts with the play engine's output then.
   while (m_nextGuiMode != 0) {
     m_currentGuiMode = m_nextGuiMode;
     m_nextGuiMode = 0;
     if (!CreateMainWindow(m_currentGuiMode)) continue;
-    if (firstPass) {
-      firstPass = false;
-      // The player clock ticks for the main controller, which comes with
-      // the main window.
-    }
     m_pMainDialog->DoModal();
     // The framework ends the thread's message loop when its main window goes
     // (a quit message); here the loop of GUI modes decides that, so the quit

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "app/AppSeams.h"
 #include "foundation/ThreadEnvironment.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/Types.h"
@@ -328,7 +329,7 @@ class CRaradaDoApp : public CWinApp {
   bool m_windowClassRegistered = false;
   UINT m_taskbarButtonMessage = 0;
   HANDLE m_videoReadyEvent = nullptr;
-  bool m_engineStarted[8] = {};
+  bool m_engineStarted[static_cast<int>(EAppEngine::Count)] = {};
 
   int m_nextGuiMode = 0;
   int m_currentGuiMode = 0;
@@ -337,7 +338,6 @@ class CRaradaDoApp : public CWinApp {
   // window that is being deleted.
   CDialog* m_pMainDialog = nullptr;
   CRITICAL_SECTION m_mainWindowLock;
-  bool m_clockStarted = false;
 
   CSplashDlg* m_pSplash = nullptr;
   // The host of the program's dialogs and the keyboard targets' message box.

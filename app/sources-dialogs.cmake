@@ -23,17 +23,5 @@ add_dependencies(app_dialogs_tests tip_file)
 
 # The about box and the tip of the day on a real X server, saved as pictures
 # for a person to look at: their own program, run under Xvfb.
-function(app_add_dialogs_x11_test)
-  find_program(SONVERA_XVFB_RUN xvfb-run)
-  if(NOT SONVERA_XVFB_RUN)
-    return()
-  endif()
-  add_executable(app_dialogs_x11_tests tests/AppDialogsX11Test.cpp)
-  target_link_libraries(app_dialogs_x11_tests PRIVATE app platform_testing GTest::gtest Threads::Threads)
-  add_dependencies(app_dialogs_x11_tests default_skin tip_file)
-  add_test(NAME AppDialogsX11.AboutBoxAndTipOfTheDayScreenshotsUnderXvfb
-           COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:app_dialogs_x11_tests>)
-  set_tests_properties(AppDialogsX11.AboutBoxAndTipOfTheDayScreenshotsUnderXvfb PROPERTIES TIMEOUT 120
-                       ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")
-endfunction()
-app_add_dialogs_x11_test()
+sonvera_x11_tests(app_dialogs_x11_tests TEST AppDialogsX11.AboutBoxAndTipOfTheDayScreenshotsUnderXvfb
+  SOURCES tests/AppDialogsX11Test.cpp DEPS app NEEDS default_skin tip_file)

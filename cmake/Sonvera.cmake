@@ -76,3 +76,32 @@ macro(sonvera_area name)
     endif()
   endif()
 endmacro()
+
+# sonvera_x11_tests(<name> TEST <ctest name> SOURCES ... DEPS ...
+#                   [SCREEN WxH] [TIMEOUT s] [NEEDS targets...])
+# A test program that needs a real X server: registered as one ctest run
+# under a private Xvfb of its own (xvfb-run) with the screen size given
+# (1280x1024 unless set). Nothing is made where xvfb-run is missing.
+function(sonvera_x11_tests name)
+  cmake_parse_arguments(ARG "" "TEST;SCREEN;TIMEOUT" "SOURCES;DEPS;NEEDS" ${ARGN})
+  find_program(SONVERA_XVFB_RUN xvfb-run)
+  if(NOT SONVERA_XVFB_RUN)
+    return()
+  endif()
+  if(NOT ARG_SCREEN)
+    set(ARG_SCREEN 1280x1024)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} platform_testing GTest::gtest Threads::Threads)
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
+  add_test(NAME ${ARG_TEST}
+           COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}x24 -nolisten tcp" $<TARGET_FILE:${name}>)
+  set_tests_properties(${ARG_TEST} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                       ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")
+endfunction()

@@ -17,16 +17,6 @@ cmake_language(DEFER CALL skin_dialogbase_link_passes)
 add_dependencies(skin_drawing_dialogbase_tests default_skin)
 
 # The gallery dialog on a real X server (the test command starts Xvfb).
-find_package(X11)
-find_program(SONVERA_XVFB_RUN xvfb-run)
-if(X11_FOUND AND SONVERA_XVFB_RUN)
-  add_executable(skin_drawing_dialogbase_x11_tests tests/BeautyDialogX11Test.cpp)
-  target_link_libraries(skin_drawing_dialogbase_x11_tests PRIVATE skin_drawing skin_controls skin_treelist
-                        platform_win32_resources platform_testing GTest::gtest Threads::Threads)
-  add_test(NAME SkinDialogX11.GalleryOfEverySkinnedControlUnderXvfb
-           COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
-                   $<TARGET_FILE:skin_drawing_dialogbase_x11_tests>)
-  set_tests_properties(SkinDialogX11.GalleryOfEverySkinnedControlUnderXvfb PROPERTIES TIMEOUT 120
-                       ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")
-  add_dependencies(skin_drawing_dialogbase_x11_tests default_skin)
-endif()
+sonvera_x11_tests(skin_drawing_dialogbase_x11_tests TEST SkinDialogX11.GalleryOfEverySkinnedControlUnderXvfb
+  SOURCES tests/BeautyDialogX11Test.cpp DEPS skin_drawing skin_controls skin_treelist platform_win32_resources
+  NEEDS default_skin)

@@ -15,18 +15,7 @@ sonvera_tests(skin_treelist_tlview_tests
 
 # The list box on a real X server, read back from the server's screen and
 # saved as a picture: its own program, run under Xvfb.
-function(skin_treelist_add_tlview_x11_test)
-  find_program(SONVERA_XVFB_RUN xvfb-run)
-  if(NOT SONVERA_XVFB_RUN OR NOT TARGET skin_treelist OR NOT TARGET platform_testing_x11)
-    return()
-  endif()
-  add_executable(skin_treelist_tlview_x11_tests tests/TreeListViewX11Test.cpp)
-  target_link_libraries(skin_treelist_tlview_x11_tests PRIVATE skin_treelist platform_testing platform_testing_x11
-                        GTest::gtest Threads::Threads)
-  add_test(NAME SkinTreelistX11.ListBoxScrollsAndShowsItsRowsUnderXvfb
-           COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
-                   $<TARGET_FILE:skin_treelist_tlview_x11_tests>)
-  set_tests_properties(SkinTreelistX11.ListBoxScrollsAndShowsItsRowsUnderXvfb PROPERTIES TIMEOUT 180
-                       ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")
-endfunction()
-cmake_language(DEFER CALL skin_treelist_add_tlview_x11_test)
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(skin_treelist_tlview_x11_tests TEST SkinTreelistX11.ListBoxScrollsAndShowsItsRowsUnderXvfb
+    TIMEOUT 180 SOURCES tests/TreeListViewX11Test.cpp DEPS skin_treelist platform_testing_x11)
+endif()
