@@ -51,7 +51,10 @@ bool ReadFileBytes(const wchar_t* path, std::string& bytes, DWORD retryMs) {
   DWORD start = GetTickCount();
   HANDLE file;
   for (;;) {
-    file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Delete sharing lets another process replace the file (its saves
+    // rename a finished copy over it) while this one reads its snapshot.
+    file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) break;
     DWORD error = GetLastError();
     // Another program writing the file holds it without read sharing: wait
@@ -190,6 +193,10 @@ bool EncodeIniText(const std::wstring& fullText, int encoding, std::string& byte
   }
 }
 
+// How long a save waits for a reader that holds the file without delete
+// sharing.
+constexpr DWORD kReplaceRetryMs = 3000;
+
 bool WriteFileAtomically(const wchar_t* path, const std::string& bytes, const SECURITY_ATTRIBUTES* security) {
   static std::atomic<unsigned> counter{0};
   std::wstring target(path);
@@ -231,9 +238,17 @@ bool WriteFileAtomically(const wchar_t* path, const std::string& bytes, const SE
   if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
   if (error == ERROR_SUCCESS && !keptDescriptor.empty())
     SetFileSecurityW(temporary.c_str(), DACL_SECURITY_INFORMATION, keptDescriptor.data());
-  if (error == ERROR_SUCCESS &&
-      !MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    error = GetLastError();
+  if (error == ERROR_SUCCESS) {
+    // A program that reads the file without delete sharing blocks the
+    // replace for as long as it holds it open: wait a bounded time.
+    DWORD start = GetTickCount();
+    while (!MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION || GetTickCount() - start > kReplaceRetryMs) break;
+      error = ERROR_SUCCESS;
+      Sleep(2);
+    }
+  }
   if (error != ERROR_SUCCESS) {
     DeleteFileW(temporary.c_str());
     SetLastError(error);

@@ -10,6 +10,7 @@
 
 #include "config/IniFile.h"
 #include "config/tests/IniTestUtil.h"
+#include "platform/win32/files/FileApi.h"
 #include "platform/win32/system/Environment.h"
 
 using namespace initest;
@@ -28,16 +29,19 @@ std::wstring EnvValue(const wchar_t* name) {
 // Writes its own keys one by one, saving after each, and bumps a shared
 // counter under the file's lock-free read-modify-write (that one may race;
 // only the own keys are checked).
-bool RunWriter(const std::wstring& path, const std::wstring& tag) {
+// Answers what failed (empty when all went well).
+std::string RunWriter(const std::wstring& path, const std::wstring& tag) {
   COVIniFile ini(path.c_str());
-  if (!ini.IsLoaded()) return false;
+  if (!ini.IsLoaded()) return "not loaded, error " + std::to_string(GetLastError());
   for (int i = 0; i < kKeysPerWriter; ++i) {
     std::wstring key = tag + L"_" + std::to_wstring(i);
-    if (!ini.WriteString(L"Keys", key.c_str(), std::to_wstring(i * 7).c_str())) return false;
-    if (!ini.WriteString(tag.c_str(), L"last", std::to_wstring(i).c_str())) return false;
-    if (!ini.Save()) return false;
+    if (!ini.WriteString(L"Keys", key.c_str(), std::to_wstring(i * 7).c_str()))
+      return "write " + std::to_string(i) + " refused, error " + std::to_string(GetLastError());
+    if (!ini.WriteString(tag.c_str(), L"last", std::to_wstring(i).c_str()))
+      return "last " + std::to_string(i) + " refused, error " + std::to_string(GetLastError());
+    if (!ini.Save()) return "save " + std::to_string(i) + " failed, error " + std::to_string(GetLastError());
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -46,7 +50,7 @@ bool RunWriter(const std::wstring& path, const std::wstring& tag) {
 TEST(COVIniFileChild, DISABLED_Writer) {
   std::wstring path = EnvValue(L"SONVERA_INI_CHILD_FILE");
   if (path.empty()) GTEST_SKIP() << "child mode only";
-  ASSERT_TRUE(RunWriter(path, L"child"));
+  ASSERT_EQ(RunWriter(path, L"child"), "");
 }
 
 TEST(COVIniFileCrossProcess, TwoProcessesKeepEachOthersEntries) {
@@ -60,9 +64,9 @@ TEST(COVIniFileCrossProcess, TwoProcessesKeepEachOthersEntries) {
                            60000,
                            {L"SONVERA_INI_CHILD_FILE=" + path});
   });
-  bool parentOk = RunWriter(path, L"parent");
+  std::string parentFailure = RunWriter(path, L"parent");
   child.join();
-  ASSERT_TRUE(parentOk);
+  ASSERT_EQ(parentFailure, "");
   ASSERT_EQ(childCode, 0);
 
   // Judge the file itself, not this process's cached view of it.
@@ -85,4 +89,32 @@ TEST(COVIniFileCrossProcess, TwoProcessesKeepEachOthersEntries) {
   // No temporary file is left beside it.
   for (const auto& item : std::filesystem::directory_iterator(std::filesystem::path(HostPath("two.ini")).parent_path()))
     EXPECT_EQ(item.path().filename(), "two.ini");
+}
+
+// A reader that holds the file open without delete sharing (as another
+// program may) delays a save rather than failing it.
+TEST(COVIniFileCrossProcess, SaveWaitsForAReaderWithoutDeleteSharing) {
+  WriteBytes("held.ini", "[Keys]\r\nold=1\r\n");
+  std::wstring path = WinPath("held.ini");
+  HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::thread release([reader] {
+    Sleep(300);
+    CloseHandle(reader);
+  });
+  bool saved;
+  {
+    COVIniFile ini(path.c_str());
+    ASSERT_TRUE(ini.IsLoaded());
+    ASSERT_TRUE(ini.WriteString(L"Keys", L"new", L"2"));
+    saved = ini.Save();
+  }
+  release.join();
+  ASSERT_TRUE(saved) << GetLastError();
+  ForgetIniFileText(path.c_str());
+  COVIniFileReader check;
+  ASSERT_TRUE(check.LoadFromFile(path.c_str()));
+  EXPECT_EQ(check.GetInt(L"Keys", L"new", 0), 2);
+  EXPECT_EQ(check.GetInt(L"Keys", L"old", 0), 1);
 }
