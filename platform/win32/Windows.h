@@ -16,6 +16,7 @@
 #include "platform/win32/kernel/Tls.h"
 #include "platform/win32/nls/Nls.h"
 #include "platform/win32/process/CommandLine.h"
+#include "platform/win32/process/ExitWindows.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/ShellExecute.h"
