@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/Raradado.h"
+
+#include "app/RegistryHandler.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "foundation/OvPath.h"
@@ -170,10 +172,16 @@ int CRaradaDoApp::ExecuteCommandLineActions() {
   }
   if (flags & CMDL_UNREGISTER) {
     WriteProfileInt(L"FirstStart", L"RegisteredAutoplay", 0);
+    GetRegistryHandler().RegisterAudioScanner(false);
+    GetRegistryHandler().UnregisterFileTypes();
+    GetRegistryHandler().UnregisterApplication();
     return 1;
   }
   if (flags & CMDL_REGISTER) {
     OvConfigurationManager::GetInstance()->GetCommonConfigDir();
+    GetRegistryHandler().RegisterAudioScanner(true);
+    GetRegistryHandler().RegisterApplication();
+    GetRegistryHandler().RegisterSelectedFileTypes();
     return 1;
   }
   const bool another = CheckForOtherInstance();

@@ -1,5 +1,8 @@
 #include "app/Raradado.h"
 
+#include "app/RegistryHandler.h"
+#include "app/SystemServices.h"
+
 #include <cstdio>
 #include <clocale>
 #include <cwchar>
@@ -105,6 +108,7 @@ CRaradaDoApp::~CRaradaDoApp() {
   CBaseInformationDlg<>::SaveStoredAnswers();
   CBaseInformationDlg<>::DestroyStoredAnswers();
   delete m_pGuiUtils;
+  delete m_pRegistryHandler;
   ClearSkinList();
   // Imports what outside programs changed in their copies.
   delete m_pInstallConfig;
@@ -559,6 +563,8 @@ int CRaradaDoApp::ShutdownSubsystems() {
     ovdba::CDBAccessMap::LogoutGlobalMap();
   }
   FlushIniCache(false);
+  // Last of all: a finished job may have asked to end the session or the machine.
+  ShutDownWindows();
   SetGuiThreadId(0);
   SetMainThreadId(0);
   RemoveFoundationSeams();

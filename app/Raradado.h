@@ -21,6 +21,7 @@
 class CDialog;
 class CJorvoCommunicator;
 class CJorvoConfigIni;
+class CRegistryHandler;
 class CPathInfo;
 class COV_Menu;
 class CSplashDlg;
@@ -210,6 +211,9 @@ class CRaradaDoApp : public CWinApp {
   BOOL GetProfileIniBinary(LPCTSTR section, LPCTSTR entry, void* buffer, UINT* size);
   BOOL WriteProfileIniBinary(LPCTSTR section, LPCTSTR entry, const void* data, UINT size);
 
+  // ---- file types, the program's key, companion programs (RegistryHandler.cpp) ----
+  CRegistryHandler& GetRegistryHandler();
+
   // ---- the installation configuration (AppConfig.cpp) ----
   // "Install.cfg" beside the program under "Installation.ini" in the
   // all-users configuration folder (owner-only); opened on first use.
@@ -357,6 +361,7 @@ class CRaradaDoApp : public CWinApp {
 
   CAppSettings m_settings;
   CJorvoConfigIni* m_pInstallConfig = nullptr;
+  CRegistryHandler* m_pRegistryHandler = nullptr;
   std::wstring m_programPath;
   std::wstring m_tempFolder;
   std::wstring m_cdBaseFolder;

@@ -19,6 +19,14 @@ const sonvera::win32::StringResource kStrings[] = {
     {64523, L"F\u00fcr die folgende Aktion sind Administratorrechte erforderlich.%sWenn Sie diesen Dialog mit 'Ja' "
             L"beantworten, wird Windows Sie fragen, ob das Programm \"%s\" vertrauensw\u00fcrdig ist. Um die Aktion "
             L"ausf\u00fchren zu k\u00f6nnen,m\u00fcssen Sie den Programmstart zulassen.\n\nWollen Sie fortsetzen?"},
+    // File types.
+    {34217, L"Mit %s \u00f6ffnen"},
+    {34218, L"Mit %s wiedergeben"},
+    {34219, L"Mit %s anzeigen"},
+    {62204, L"Einige bisher mit dem %s verkn\u00fcpfte Dateitypen sind von einem anderen Programm \u00fcbernommen "
+            L"worden. Soll die Verkn\u00fcpfung mit dem %s wiederhergestellt werden ?"},
+    {64531, L"Diese Funktion ben\u00f6tigt Administratorrechte. Starten Sie %s  als Administrator, um diese "
+            L"Funktion ausf\u00fchren zu k\u00f6nnen."},
     // Units of the byte counts.
     {10152, L"Bytes"}, {10153, L"kB"}, {10154, L"MB"}, {10155, L"GB"}, {10156, L"TB"}, {10157, L"PB"},
     {10158, L"EB"},

@@ -57,7 +57,9 @@ TEST(AppAllocator, BlocksAreZeroedCountedAndAligned) {
     block[0] = 1;
     block[c.size - 1] = 2;  // the whole size is writable
     EXPECT_EQ(GetGlobalMemoryTotal(c.type), before + c.size + 24);
-    if (c.type == 8 || c.type == 30 || c.type == 31) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 8u);
+    if (c.type == 8 || c.type == 30 || c.type == 31) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 8u);
+    }
     // A caller that names a wrong size still frees the block it got.
     MyFreeGlobalPtr(block, c.size / 2, c.type);
     EXPECT_EQ(GetGlobalMemoryTotal(c.type), before) << c.size;

@@ -40,7 +40,6 @@ class AppSkins : public ::testing::Test {
   std::vector<std::string> m_made;
 };
 
-std::wstring W(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 TEST_F(AppSkins, TheListHoldsTheVisibleSkinsSortedByName) {
   AddSkin("zz-test-ocean", "ocean", 2);

@@ -262,15 +262,24 @@ std::string ProgramOf(const std::wstring& progId) {
   return host;
 }
 
+// Whether a desktop entry of that id is installed (a default naming a
+// removed entry does not count, as the MIME-applications rules say).
+bool DesktopEntryExists(const std::string& id) {
+  if (id.empty() || id.find('/') != std::string::npos) return false;
+  if (access((DataHome() + "/applications/" + id).c_str(), R_OK) == 0) return true;
+  for (const std::string& dir : SplitDirs(Env(L"XDG_DATA_DIRS"), "/usr/local/share:/usr/share"))
+    if (access((dir + "/applications/" + id).c_str(), R_OK) == 0) return true;
+  return false;
+}
+
 std::string DefaultOf(const std::string& type, ASSOCIATIONLEVEL level) {
   for (const std::string& file : ListFiles(level)) {
     KeyFile list;
     if (!list.Load(file)) continue;
     std::string value;
-    if (list.Get("Default Applications", type, value)) {
-      std::vector<std::string> items = SplitList(value);
-      if (!items.empty()) return items.front();
-    }
+    if (list.Get("Default Applications", type, value))
+      for (const std::string& item : SplitList(value))
+        if (DesktopEntryExists(item)) return item;
   }
   return {};
 }
