@@ -1,5 +1,9 @@
 #include "app/SleepTimer.h"
 
+#include "app/SystemServices.h"
+#include "platform/win32/process/ExitWindows.h"
+#include "platform/win32/security/Token.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -20,8 +24,6 @@ namespace {
 std::atomic<CSleepTimerManager::Clock> g_clock{nullptr};
 
 constexpr __time64_t kTwoHours = 7200;
-// How long systemctl may take to accept the power-off.
-constexpr DWORD kPowerOffWaitMs = 15000;
 
 // Dialog items here are shown with the dialog.
 res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
@@ -85,20 +87,8 @@ bool CSleepTimerManager::IsDue(__time64_t /*currentTime*/) {
 }
 
 bool CSleepTimerManager::PowerOff() {
-  // The request as an argument vector: no shell sees it.
-  std::wstring commandLine = sonvera::win32::JoinCommandLine({L"systemctl", L"poweroff"});
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-    return false;
-  ::CloseHandle(process.hThread);
-  DWORD exitCode = 1;
-  const bool ended = ::WaitForSingleObject(process.hProcess, kPowerOffWaitMs) == WAIT_OBJECT_0;
-  if (ended) ::GetExitCodeProcess(process.hProcess, &exitCode);
-  ::CloseHandle(process.hProcess);
-  return ended && exitCode == 0;
+  EnablePrivilege(SE_SHUTDOWN_NAME);
+  return ExitWindowsEx(EWX_POWEROFF, SHTDN_REASON_FLAG_PLANNED | SHTDN_REASON_MAJOR_APPLICATION) != FALSE;
 }
 
 bool CSleepTimerManager::Execute() {

@@ -18,4 +18,8 @@
 #define EWX_POWEROFF 0x00000008u
 #define EWX_FORCEIFHUNG 0x00000010u
 
+// Reasons are accepted and not passed on.
+#define SHTDN_REASON_MAJOR_APPLICATION 0x00040000u
+#define SHTDN_REASON_FLAG_PLANNED 0x80000000u
+
 BOOL ExitWindowsEx(UINT flags, DWORD reason);
