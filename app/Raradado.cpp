@@ -1,5 +1,6 @@
 #include "app/Raradado.h"
 
+#include "app/Language.h"
 #include "app/RegistryHandler.h"
 #include "app/SystemServices.h"
 
@@ -183,6 +184,9 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   InstallDialogHost();
 
   GetInstallConfig();
+  // Before any window: which resources, language code and font the
+  // interface runs with.
+  ChooseInterfaceLanguage(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
   // The program's own folder decides whether it runs from a disc.
   const std::wstring programPath = GetProgramPath();
   if (programPath.size() >= 3) {

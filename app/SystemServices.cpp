@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/mfc/ModuleState.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/process/Modules.h"
@@ -127,6 +128,7 @@ struct LanguageSearch {
   WORD nameId = 0;
   WORD language = 0;
   bool found = false;
+  bool needPrimary = false;
 };
 
 BOOL TakeType(HMODULE, LPWSTR type, LONG_PTR param) {
@@ -156,6 +158,9 @@ BOOL TakeName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
 
 BOOL TakeLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) {
   auto* search = reinterpret_cast<LanguageSearch*>(param);
+  // A language library must name a real language; the active module's
+  // first language counts whatever it is.
+  if (search->needPrimary && (language & 0x3FF) == 0) return TRUE;
   search->language = language;
   search->found = true;
   return FALSE;
@@ -163,17 +168,24 @@ BOOL TakeLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) {
 
 }  // namespace
 
-WORD GetResourceLanguageId() {
-  if (g_resourceLanguage != 0) return g_resourceLanguage;
-  HMODULE module = GetModuleHandleW(nullptr);
+bool FindModuleLanguage(HMODULE module, bool anyPrimary, WORD& language) {
   LanguageSearch search;
+  search.needPrimary = !anyPrimary;
   EnumResourceTypesW(module, TakeType, reinterpret_cast<LONG_PTR>(&search));
-  if (!search.type) return 0;
+  if (!search.type) return false;
   EnumResourceNamesW(module, search.type, TakeName, reinterpret_cast<LONG_PTR>(&search));
-  if (!search.nameIsId && search.name.empty()) return 0;
+  if (!search.nameIsId && search.name.empty()) return false;
   LPCWSTR name = search.nameIsId ? MAKEINTRESOURCEW(search.nameId) : search.name.c_str();
   EnumResourceLanguagesW(module, search.type, name, TakeLanguage, reinterpret_cast<LONG_PTR>(&search));
-  if (search.found) g_resourceLanguage = search.language;
+  if (!search.found) return false;
+  language = search.language;
+  return true;
+}
+
+WORD GetResourceLanguageId() {
+  if (g_resourceLanguage != 0) return g_resourceLanguage;
+  WORD language = 0;
+  if (FindModuleLanguage(AfxGetResourceHandle(), true, language)) g_resourceLanguage = language;
   return g_resourceLanguage;
 }
 

@@ -55,5 +55,9 @@ void FreePidl(LPITEMIDLIST& holder);
 // sub-language (high 6 bits); 0 and 0 when the resources name none.
 void GetResourceLanguage(WORD& primary, WORD& subLanguage);
 WORD GetResourceLanguageId();
+// The language of a module's resources: the first language of the first
+// resource of the first type among menus, dialogs and string tables; with
+// anyPrimary false only a language with a primary part counts.
+bool FindModuleLanguage(HMODULE module, bool anyPrimary, WORD& language);
 // Forgets the cached language (tests, and a change of the resource module).
 void ResetResourceLanguage();

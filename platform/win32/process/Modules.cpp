@@ -1,5 +1,7 @@
 #include "platform/win32/process/Modules.h"
 
+#include <atomic>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -24,6 +26,10 @@
 namespace sonvera::win32 {
 
 using namespace detail;
+
+namespace {
+std::atomic<sonvera::win32::ModuleUnloadListener> g_unloadListener{nullptr};
+}  // namespace
 
 namespace {
 
@@ -408,7 +414,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
 
 BOOL FreeLibrary(HMODULE module) {
   ModuleTable& t = Modules();
-  std::lock_guard<std::recursive_mutex> guard(t.lock);
+  std::unique_lock<std::recursive_mutex> guard(t.lock);
   Module* m = Find(t, module);
   if (!m) return FailWith(ERROR_INVALID_HANDLE);
   if (m->pinned) return TRUE;
@@ -421,8 +427,12 @@ BOOL FreeLibrary(HMODULE module) {
   void* loader = m->loader;
   t.byBase.erase(reinterpret_cast<uintptr_t>(module));
   dlclose(loader);
+  guard.unlock();
+  if (sonvera::win32::ModuleUnloadListener listener = g_unloadListener.load()) listener(module);
   return TRUE;
 }
+
+void sonvera::win32::SetModuleUnloadListener(ModuleUnloadListener listener) { g_unloadListener = listener; }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   ModuleTable& t = Modules();

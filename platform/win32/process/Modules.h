@@ -83,4 +83,11 @@ HMODULE RegisterBuiltinModule(const wchar_t* name, const BuiltinExport* exports,
 // module (ERROR_MOD_NOT_FOUND) or a built-in one.
 bool ModuleHostInfo(HMODULE module, std::string* hostPath, void** loaderHandle);
 
+// Called (without the module table's lock) after the last FreeLibrary of a
+// module has unloaded it: the resources layer forgets what it read from the
+// module, so that a library later loaded at the same address never shows
+// the old one's resources. One listener; null removes it.
+using ModuleUnloadListener = void (*)(HMODULE module);
+void SetModuleUnloadListener(ModuleUnloadListener listener);
+
 }  // namespace sonvera::win32

@@ -197,6 +197,11 @@ void UnregisterResources(HMODULE module) {
     it = r.strings.erase(it);
 }
 
+namespace {
+// What the resources layer read from a library goes with the library.
+const bool g_unloadListenerInstalled = (SetModuleUnloadListener(&UnregisterResources), true);
+}  // namespace
+
 HMODULE ModuleOfAddress(const void* address) {
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
