@@ -1,0 +1,204 @@
+#pragma once
+// Where the main controller (CJorvoMain) meets the subsystems it drives:
+// the playback engine with its two-deck playlist player and pre-listen
+// player, the main window, and the file actions of the library, CD, device,
+// conversion and mail subsystems.
+//
+// Each owner installs its object on the controller (CJorvoMain::Connect*)
+// and removes it again before it goes; none of them is owned by the
+// controller. An operation whose owner has installed nothing logs that its
+// part is "not available" and does nothing (queries answer 0, -1 or null).
+
+#include "foundation/OvString.h"
+#include "platform/win32/base/Types.h"
+
+class CFileInfo;
+class CFileInfoArray;
+class CJorvoMain;
+class ISetupPlaylist;
+
+// What the controller tells interested objects. A listener implements all
+// five and leaves those it does not need empty.
+class IJorvoMainListener {
+ public:
+  virtual ~IJorvoMainListener() = default;
+  // A short message (status, data 1 in bits 8-15, data 2 in bits 16-23)
+  // reached `deck`; `internal` for the program's own commands.
+  virtual void OnEventRouted(DWORD message, int deck, bool internal) = 0;
+  virtual void OnCrossfadeTimeChanged(CJorvoMain* main) = 0;
+  virtual void OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) = 0;
+  virtual void OnFilesImported(const wchar_t* folder) = 0;
+  virtual void OnAutoLoudnessChanged(CJorvoMain* main) = 0;
+};
+
+// One deck's arrangement (the player setup) as far as the controller uses
+// it. Decks 0 and 1 belong to the playlist player, deck 2 to the pre-listen
+// player.
+class IJorvoDeck {
+ public:
+  // 0 nothing loaded, 1 playing, 3 paused, 7 a further busy state.
+  virtual int GetPlayState() = 0;
+  virtual bool HasContent() = 0;
+  // The setup's lock is taken elsewhere or a load is pending.
+  virtual bool IsBusy() = 0;
+  virtual bool IsFading() = 0;
+  virtual bool HoldsVideo() = 0;
+  virtual bool HoldsNetworkStream() = 0;
+  // The path of content slot 0..23 (slot 20 the deck's file), empty when
+  // the slot holds nothing.
+  virtual OvOSAL::OvString GetSlotPath(int slot) = 0;
+  // The title of the deck's file (an empty arrangement's begins "Empty Song").
+  virtual OvOSAL::OvString GetTitle() = 0;
+  // Copies the deck's file record; false when the deck holds no file.
+  virtual bool GetFileInfo(CFileInfo& out) = 0;
+  // Fast forward (+1), rewind (-1) or none (0), and the engine-clock time of
+  // the last jump.
+  virtual int GetScanDirection() = 0;
+  virtual void SetScanDirection(int direction) = 0;
+  virtual LONGLONG GetLastScanStep() = 0;
+  virtual void SetLastScanStep(LONGLONG clockMilliseconds) = 0;
+  // Moves the play position by a number of samples (negative: back).
+  virtual void Jump(LONGLONG samples) = 0;
+  // Position in percent of the play range (moves the streams under the
+  // player lock itself).
+  virtual void SetPosition(float percent) = 0;
+  virtual void SetCrossfadeTime(int milliseconds) = 0;
+  // The deck's handling of a short message at a sample position.
+  virtual void HandleMessage(DWORD message, LONGLONG position) = 0;
+  // The deck's MIDI mapping; 0 when the message maps to nothing.
+  virtual DWORD TranslateMidi(DWORD message) = 0;
+  // When the deck holds the record's file: hands a tag change to its file
+  // reader (written when the deck lets the file go) and answers true.
+  virtual bool DeferTagChange(CFileInfo& record) = 0;
+
+ protected:
+  ~IJorvoDeck() = default;
+};
+
+// The play engine, the playlist player and the pre-listen player.
+class IJorvoPlayback {
+ public:
+  // ---- engine (frames are stereo 16-bit: 4 bytes) ----
+  // A pending play-unit value, taken once; false when none is pending.
+  virtual bool TakePendingPlayUnitValue(int& value) = 0;
+  // Hands a value to every play unit; the caller holds the engine lock.
+  virtual void ApplyPlayUnitValue(int value) = 0;
+  // Makes a value pending for the next render step.
+  virtual void SetPendingPlayUnitValue(int value) = 0;
+  virtual int GetFramesToWrite() = 0;
+  // The output ring's size in bytes and its write position in frames.
+  virtual int GetRingBytes() = 0;
+  virtual int GetWritePosition() = 0;
+  virtual void SetWritePosition(int frame) = 0;
+  // Mixes `frames` frames into the ring at `position` (takes the engine lock).
+  virtual void Render(int frames, int position, DWORD flags) = 0;
+  // Writes a rendered part to every play unit; the caller holds the engine lock.
+  virtual void WritePlayUnits(int frames, int position) = 0;
+  virtual bool IsWriteSuspended() = 0;
+  virtual bool IsOffline() = 0;
+  // Engine clock in milliseconds and the output sample counter.
+  virtual LONGLONG GetClockMilliseconds() = 0;
+  virtual LONGLONG GetSamplePosition() = 0;
+  virtual void SetCrossfader(int position) = 0;
+  virtual void SetStartFlag(bool raised) = 0;
+  virtual bool IsOutputOpen() = 0;
+  virtual bool OpenOutput() = 0;
+  // False when the capture engine is active and does not report ready.
+  virtual bool IsCaptureReady() = 0;
+  // Renders one chunk without the sound card into `chunk`.
+  virtual void RenderChunk(BYTE* chunk, int bytes) = 0;
+
+  // ---- players ----
+  // Deck 0 or 1 of the playlist player, 2 the pre-listen player; null otherwise.
+  virtual IJorvoDeck* GetDeck(int deck) = 0;
+  virtual int GetActiveDeck() = 0;
+  virtual void SetActiveDeck(int deck) = 0;
+  // Advances the playlist player, then the pre-listen player (they call
+  // CJorvoMain::FollowCrossfade for a fading deck).
+  virtual void AdvancePlayers(int frames) = 0;
+  virtual int GetLoopMode() = 0;
+  virtual BOOL GetShuffle() = 0;
+  // A new player playlist with one reference, owned by `owner`.
+  virtual ISetupPlaylist* CreatePlaylist(CJorvoMain& owner, int flag, int id) = 0;
+  virtual void SetPlayerPlaylist(ISetupPlaylist* playlist) = 0;
+  // The id of the playlist the player plays; -1 when it has none.
+  virtual int GetPlayerPlaylistId() = 0;
+  virtual bool LoadEntry(int reason, CFileInfo& file, int deck, int flag, int reasonCode) = 0;
+  virtual bool StartDeck(int reason, int deck, LONGLONG position, int flag, int a, int b) = 0;
+  virtual void Stop(int deck, LONGLONG position) = 0;
+  // Entry `index` of the main playlist becomes the deck's current one and
+  // the deck holds it.
+  virtual void SelectEntry(int deck, int index) = 0;
+  // Prepares the deck and plays it from the sample position.
+  virtual void PlayFrom(int deck, LONGLONG position) = 0;
+  // The deck whose video the video engine follows while its show flag is
+  // set; -1 without video engine or with the flag clear.
+  virtual int GetVideoFollowedDeck() = 0;
+
+ protected:
+  ~IJorvoPlayback() = default;
+};
+
+// The main window's operations the controller calls.
+class IJorvoMainWindow {
+ public:
+  virtual bool HasWindow() = 0;
+  virtual bool IsTabViewWindow() = 0;
+  virtual void PostMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  virtual LRESULT SendMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // The program's message box with a string resource (MB_* flags).
+  virtual int ShowMessage(UINT textId, UINT flags) = 0;
+  // Announces a changed file (message 1366).
+  virtual void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) = 0;
+  // The window's MIDI entry (it routes back through CJorvoMain::RouteEvent).
+  virtual void OnMidiData(int kind, DWORD message, LONGLONG position) = 0;
+  virtual void StopDeck(int deck) = 0;
+  virtual void ResetDeck(int deck) = 0;
+  virtual void UpdateBackgroundActivity() = 0;
+  // Restore when minimised, topmost and not topmost, activate.
+  virtual void BringToFront() = 0;
+  // The tab-view window: the CD node whose path is `root` ("E:\") becomes
+  // visible and selected and the window shows its view. False when the
+  // window is no tab-view window or has no such node.
+  virtual bool SelectCdNode(const wchar_t* root) = 0;
+  virtual void ExploreDrive(int driveNumber) = 0;
+  virtual void ShowFolder(const CFileInfo& folder) = 0;
+  virtual void ShowInExplorer(const CFileInfo& file) = 0;
+  virtual bool IsShowing(const CFileInfo& file) = 0;
+  virtual void ShowVideoMonitor() = 0;
+  virtual void ShowInLibrary(const CFileInfo& file) = 0;
+  // The deck the transport console has selected.
+  virtual int GetConsoleDeck() = 0;
+  virtual void RefreshTransport() = 0;
+
+ protected:
+  ~IJorvoMainWindow() = default;
+};
+
+// The work other subsystems do for the file actions. Every operation
+// answers false when its subsystem cannot do it.
+class IJorvoFileActions {
+ public:
+  // Puts the record into the media library and queues it for scanning.
+  virtual bool AddToLibrary(CFileInfo& record) = 0;
+  // The CD import dialog loop for a drive (-1 or 0-25); `folder` receives
+  // the folder of the converted files.
+  virtual bool ImportAudioCD(int drive, OvOSAL::OvString& folder) = 0;
+  // Asks for a folder, copies the files into it and queues a new-folder
+  // check of it; `folder` receives the folder chosen.
+  virtual bool ImportFilesToFolder(CFileInfoArray& files, OvOSAL::OvString& folder) = 0;
+  // Hands the files to the open portable-device view.
+  virtual bool SendToDevice(CFileInfoArray& files) = 0;
+  virtual bool RefreshDrive(int driveNumber) = 0;
+  // Loads the record into deck 0 with the automatic start of following
+  // entries off, runs the region editor over it and deck 0 and switches the
+  // automatic start on again; true when the regions were changed (OK).
+  virtual bool EditRegions(CFileInfo& record, int region) = 0;
+  // Opens a playlist file in the player.
+  virtual bool OpenPlaylistFile(CFileInfo& playlist) = 0;
+  // Shows a picture through the video engine's slide show.
+  virtual bool ShowPicture(CFileInfo& picture) = 0;
+
+ protected:
+  ~IJorvoFileActions() = default;
+};

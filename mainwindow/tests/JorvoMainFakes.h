@@ -1,0 +1,403 @@
+#pragma once
+// Fakes behind the main controller's seams: decks, the playback (engine and
+// players), the main window and the file actions. Each records what it was
+// asked, and the playback records which of the controller's two locks the
+// calling thread held at each engine and player call.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/PlaylistSource.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Threads.h"
+
+namespace jorvo_test {
+
+inline std::wstring W(const OvOSAL::OvString& text) { return static_cast<const wchar_t*>(text); }
+
+inline bool HeldByThisThread(CRITICAL_SECTION* section) {
+  return section->RecursionCount > 0 &&
+         section->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+}
+
+class FakeDeck : public IJorvoDeck {
+ public:
+  int playState = 0;
+  bool content = false;
+  bool busy = false;
+  bool fading = false;
+  bool video = false;
+  bool stream = false;
+  std::wstring title;
+  std::map<int, std::wstring> slots;  // slot 20 is the deck's file
+  int scanDirection = 0;
+  LONGLONG lastScanStep = 0;
+  std::vector<LONGLONG> jumps;
+  std::vector<DWORD> handled;
+  DWORD translateTo = 0;  // 0: maps to nothing
+  int crossfadeTime = -1;
+  float position = -1.0f;
+  bool deferTags = false;
+
+  int GetPlayState() override { return playState; }
+  bool HasContent() override { return content; }
+  bool IsBusy() override { return busy; }
+  bool IsFading() override { return fading; }
+  bool HoldsVideo() override { return video; }
+  bool HoldsNetworkStream() override { return stream; }
+  OvOSAL::OvString GetSlotPath(int slot) override {
+    auto it = slots.find(slot);
+    return OvOSAL::OvString(it == slots.end() ? L"" : it->second.c_str());
+  }
+  OvOSAL::OvString GetTitle() override { return OvOSAL::OvString(title.c_str()); }
+  bool GetFileInfo(CFileInfo& out) override {
+    auto it = slots.find(20);
+    if (it == slots.end()) return false;
+    out.SetPathText(it->second.c_str());
+    return true;
+  }
+  int GetScanDirection() override { return scanDirection; }
+  void SetScanDirection(int direction) override { scanDirection = direction; }
+  LONGLONG GetLastScanStep() override { return lastScanStep; }
+  void SetLastScanStep(LONGLONG clock) override { lastScanStep = clock; }
+  void Jump(LONGLONG samples) override { jumps.push_back(samples); }
+  void SetPosition(float percent) override { position = percent; }
+  void SetCrossfadeTime(int milliseconds) override { crossfadeTime = milliseconds; }
+  void HandleMessage(DWORD message, LONGLONG) override { handled.push_back(message); }
+  DWORD TranslateMidi(DWORD) override { return translateTo; }
+  bool DeferTagChange(CFileInfo&) override { return deferTags; }
+};
+
+class FakePlaylist : public ISetupPlaylist {
+ public:
+  explicit FakePlaylist(int id) : id(id) {}
+  int id;
+  LONG refs = 1;
+  std::vector<std::wstring> appended;
+  int insertedAt = -2;
+  int saves = 0;
+  void AddRef() override { ++refs; }
+  void Release() override {
+    if (--refs == 0) delete this;
+  }
+  int GetEntryCount() override { return 0; }
+  CFileInfo* GetEntryFileInfo(int) override { return nullptr; }
+  OvOSAL::OvPath GetPath() override { return OvOSAL::OvPath(L""); }
+  OvOSAL::OvString GetName() override { return OvOSAL::OvString(L""); }
+  bool AppendFiles(CFileInfoArray& files, DWORD) override {
+    for (int i = 0; i < files.GetCount(); ++i) appended.push_back(W(files.GetPathAt(i).ToString()));
+    return true;
+  }
+  bool InsertFiles(int position, CFileInfoArray& files, DWORD flags) override {
+    insertedAt = position;
+    return AppendFiles(files, flags);
+  }
+  bool Save(int) override {
+    ++saves;
+    return true;
+  }
+};
+
+struct LockRecord {
+  std::string call;
+  bool engineHeld;
+  bool playerHeld;
+};
+
+class FakePlayback : public IJorvoPlayback {
+ public:
+  FakeDeck decks[3];
+  CJorvoMain* main = nullptr;  // for the lock records
+  // engine
+  int pendingValue = -1;
+  std::vector<int> applied;
+  int framesToWrite = 0;
+  int ringBytes = 4 * 4096;
+  int writePosition = 0;
+  std::vector<std::pair<int, int>> renders;  // frames, position
+  std::vector<std::pair<int, int>> writes;
+  bool writeSuspended = false;
+  bool offline = false;
+  LONGLONG clock = 0;
+  LONGLONG samplePosition = 0;
+  std::vector<int> crossfader;
+  std::vector<bool> startFlags;
+  bool outputOpen = true;
+  bool openSucceeds = true;
+  int opens = 0;
+  bool captureReady = true;
+  std::vector<int> chunks;
+  BYTE chunkFill = 0;  // each rendered chunk holds its byte index from this
+  // players
+  int activeDeck = 0;
+  std::vector<int> setActive;
+  std::vector<int> advances;
+  std::vector<FakePlaylist*> created;
+  std::vector<ISetupPlaylist*> attached;
+  int playerPlaylistId = -1;
+  struct Load {
+    int reason;
+    std::wstring path;
+    int deck;
+    int flag;
+    int reasonCode;
+  };
+  std::vector<Load> loads;
+  bool loadSucceeds = true;
+  std::vector<int> starts;
+  std::vector<std::pair<int, LONGLONG>> stops;
+  std::vector<std::pair<int, int>> selections;
+  std::vector<std::pair<int, LONGLONG>> playFroms;
+  int videoDeck = -1;
+  std::vector<LockRecord> locks;
+  std::mutex lockRecordsMutex;
+
+  void Record(const char* call) {
+    if (!main) return;
+    std::lock_guard<std::mutex> hold(lockRecordsMutex);
+    locks.push_back({call, HeldByThisThread(main->GetEngineLock()), HeldByThisThread(main->GetPlayerLock())});
+  }
+
+  bool TakePendingPlayUnitValue(int& value) override {
+    if (pendingValue < 0) return false;
+    value = pendingValue;
+    pendingValue = -1;
+    return true;
+  }
+  void ApplyPlayUnitValue(int value) override {
+    Record("ApplyPlayUnitValue");
+    applied.push_back(value);
+  }
+  void SetPendingPlayUnitValue(int value) override { pendingValue = value; }
+  int GetFramesToWrite() override { return framesToWrite; }
+  int GetRingBytes() override { return ringBytes; }
+  int GetWritePosition() override { return writePosition; }
+  void SetWritePosition(int frame) override {
+    Record("SetWritePosition");
+    writePosition = frame;
+  }
+  void Render(int frames, int position, DWORD) override {
+    Record("Render");
+    renders.push_back({frames, position});
+  }
+  void WritePlayUnits(int frames, int position) override {
+    Record("WritePlayUnits");
+    writes.push_back({frames, position});
+  }
+  bool IsWriteSuspended() override { return writeSuspended; }
+  bool IsOffline() override { return offline; }
+  LONGLONG GetClockMilliseconds() override { return clock; }
+  LONGLONG GetSamplePosition() override { return samplePosition; }
+  void SetCrossfader(int position) override { crossfader.push_back(position); }
+  void SetStartFlag(bool raised) override { startFlags.push_back(raised); }
+  bool IsOutputOpen() override { return outputOpen; }
+  bool OpenOutput() override {
+    ++opens;
+    if (openSucceeds) outputOpen = true;
+    return openSucceeds;
+  }
+  bool IsCaptureReady() override { return captureReady; }
+  void RenderChunk(BYTE* chunk, int bytes) override {
+    for (int i = 0; i < bytes; ++i) chunk[i] = static_cast<BYTE>(chunkFill + i);
+    chunkFill = static_cast<BYTE>(chunkFill + bytes);
+    chunks.push_back(bytes);
+  }
+
+  IJorvoDeck* GetDeck(int deck) override { return (deck >= 0 && deck <= 2) ? &decks[deck] : nullptr; }
+  int GetActiveDeck() override { return activeDeck; }
+  void SetActiveDeck(int deck) override { setActive.push_back(deck); }
+  void AdvancePlayers(int frames) override {
+    Record("AdvancePlayers");
+    advances.push_back(frames);
+  }
+  int GetLoopMode() override { return 2; }
+  BOOL GetShuffle() override { return TRUE; }
+  ISetupPlaylist* CreatePlaylist(CJorvoMain&, int, int id) override {
+    auto* playlist = new FakePlaylist(id);
+    playlist->AddRef();  // the fake keeps one to look at
+    created.push_back(playlist);
+    return playlist;
+  }
+  void SetPlayerPlaylist(ISetupPlaylist* playlist) override { attached.push_back(playlist); }
+  int GetPlayerPlaylistId() override { return playerPlaylistId; }
+  bool LoadEntry(int reason, CFileInfo& file, int deck, int flag, int reasonCode) override {
+    loads.push_back({reason, W(file.GetPath().ToString()), deck, flag, reasonCode});
+    return loadSucceeds;
+  }
+  bool StartDeck(int, int deck, LONGLONG, int, int, int) override {
+    starts.push_back(deck);
+    return true;
+  }
+  void Stop(int deck, LONGLONG position) override {
+    Record("Stop");
+    stops.push_back({deck, position});
+  }
+  void SelectEntry(int deck, int index) override { selections.push_back({deck, index}); }
+  void PlayFrom(int deck, LONGLONG position) override { playFroms.push_back({deck, position}); }
+  int GetVideoFollowedDeck() override { return videoDeck; }
+
+  ~FakePlayback() {
+    for (FakePlaylist* playlist : created) playlist->Release();
+  }
+};
+
+class FakeWindow : public IJorvoMainWindow {
+ public:
+  bool window = true;
+  bool tabView = false;
+  std::vector<std::pair<UINT, WPARAM>> posted;
+  std::vector<std::pair<UINT, WPARAM>> sent;
+  std::vector<UINT> messages;
+  std::vector<std::wstring> fileChanges;
+  struct Midi {
+    int kind;
+    DWORD message;
+  };
+  std::vector<Midi> midi;
+  std::vector<int> stopped;
+  std::vector<int> reset;
+  int backgroundUpdates = 0;
+  int frontCalls = 0;
+  std::vector<std::wstring> cdNodes;
+  bool cdNodeFound = true;
+  std::vector<int> explored;
+  std::vector<std::wstring> folders;
+  std::vector<std::wstring> inExplorer;
+  bool showing = false;
+  int videoMonitor = 0;
+  std::vector<std::wstring> inLibrary;
+  int consoleDeck = 1;
+  int transportRefreshes = 0;
+
+  bool HasWindow() override { return window; }
+  bool IsTabViewWindow() override { return tabView; }
+  void PostMessage(UINT message, WPARAM wParam, LPARAM) override { posted.push_back({message, wParam}); }
+  LRESULT SendMessage(UINT message, WPARAM wParam, LPARAM) override {
+    sent.push_back({message, wParam});
+    return 0;
+  }
+  int ShowMessage(UINT textId, UINT) override {
+    messages.push_back(textId);
+    return IDOK;
+  }
+  void PostFileChange(const wchar_t* oldPath, const wchar_t*, DWORD) override { fileChanges.push_back(oldPath); }
+  void OnMidiData(int kind, DWORD message, LONGLONG) override { midi.push_back({kind, message}); }
+  void StopDeck(int deck) override { stopped.push_back(deck); }
+  void ResetDeck(int deck) override { reset.push_back(deck); }
+  void UpdateBackgroundActivity() override { ++backgroundUpdates; }
+  void BringToFront() override { ++frontCalls; }
+  bool SelectCdNode(const wchar_t* root) override {
+    cdNodes.push_back(root);
+    return cdNodeFound;
+  }
+  void ExploreDrive(int drive) override { explored.push_back(drive); }
+  void ShowFolder(const CFileInfo& folder) override { folders.push_back(W(folder.GetPath().ToString())); }
+  void ShowInExplorer(const CFileInfo& file) override { inExplorer.push_back(W(file.GetPath().ToString())); }
+  bool IsShowing(const CFileInfo&) override { return showing; }
+  void ShowVideoMonitor() override { ++videoMonitor; }
+  void ShowInLibrary(const CFileInfo& file) override { inLibrary.push_back(W(file.GetPath().ToString())); }
+  int GetConsoleDeck() override { return consoleDeck; }
+  void RefreshTransport() override { ++transportRefreshes; }
+};
+
+class FakeFileActions : public IJorvoFileActions {
+ public:
+  std::vector<std::wstring> library;
+  std::vector<int> cdImports;
+  std::vector<std::vector<std::wstring>> folderImports;
+  std::vector<std::vector<std::wstring>> deviceSends;
+  std::vector<int> refreshedDrives;
+  struct Region {
+    std::wstring path;
+    int region;
+  };
+  std::vector<Region> regionEdits;
+  bool regionsChanged = true;
+  std::vector<std::wstring> playlistsOpened;
+  std::vector<std::wstring> pictures;
+  std::wstring importFolder = L"Z:\\import";
+
+  static std::vector<std::wstring> Paths(CFileInfoArray& files) {
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < files.GetCount(); ++i) paths.push_back(W(files.GetPathAt(i).ToString()));
+    return paths;
+  }
+  bool AddToLibrary(CFileInfo& record) override {
+    library.push_back(W(record.GetPath().ToString()));
+    return true;
+  }
+  bool ImportAudioCD(int drive, OvOSAL::OvString& folder) override {
+    cdImports.push_back(drive);
+    folder = importFolder.c_str();
+    return true;
+  }
+  bool ImportFilesToFolder(CFileInfoArray& files, OvOSAL::OvString& folder) override {
+    folderImports.push_back(Paths(files));
+    folder = importFolder.c_str();
+    return true;
+  }
+  bool SendToDevice(CFileInfoArray& files) override {
+    deviceSends.push_back(Paths(files));
+    return true;
+  }
+  bool RefreshDrive(int drive) override {
+    refreshedDrives.push_back(drive);
+    return true;
+  }
+  bool EditRegions(CFileInfo& record, int region) override {
+    regionEdits.push_back({W(record.GetPath().ToString()), region});
+    return regionsChanged;
+  }
+  bool OpenPlaylistFile(CFileInfo& playlist) override {
+    playlistsOpened.push_back(W(playlist.GetPath().ToString()));
+    return true;
+  }
+  bool ShowPicture(CFileInfo& picture) override {
+    pictures.push_back(W(picture.GetPath().ToString()));
+    return true;
+  }
+};
+
+class RecordingListener : public IJorvoMainListener {
+ public:
+  struct Routed {
+    DWORD message;
+    int deck;
+    bool internal;
+  };
+  std::vector<Routed> routed;
+  int crossfadeChanges = 0;
+  std::vector<std::wstring> imported;
+  void OnEventRouted(DWORD message, int deck, bool internal) override { routed.push_back({message, deck, internal}); }
+  void OnCrossfadeTimeChanged(CJorvoMain*) override { ++crossfadeChanges; }
+  void OnPlaylistAnnounced(ISetupPlaylist*, int) override {}
+  void OnFilesImported(const wchar_t* folder) override { imported.push_back(folder); }
+  void OnAutoLoudnessChanged(CJorvoMain*) override {}
+};
+
+// A controller wired to the fakes.
+struct Rig {
+  FakePlayback playback;
+  FakeWindow window;
+  FakeFileActions actions;
+  CJorvoMain main;
+  explicit Rig(bool withWindow = true, bool withActions = true) {
+    playback.main = &main;
+    main.ConnectPlayback(&playback);
+    if (withWindow) main.ConnectMainWindow(&window);
+    if (withActions) main.ConnectFileActions(&actions);
+  }
+  ~Rig() {
+    main.ConnectPlayback(nullptr);
+    main.ConnectMainWindow(nullptr);
+    main.ConnectFileActions(nullptr);
+  }
+};
+
+}  // namespace jorvo_test
