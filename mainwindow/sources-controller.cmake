@@ -2,4 +2,4 @@
 # command texts and file actions.
 list(APPEND mainwindow_sources JorvoMain.cpp JorvoMainCommands.cpp FileActions.cpp)
 list(APPEND mainwindow_link_deps media config platform_shlwapi)
-list(APPEND mainwindow_tests tests/JorvoMainTest.cpp)
+list(APPEND mainwindow_tests tests/JorvoMainTest.cpp tests/JorvoMainCommandsTest.cpp)
