@@ -14,6 +14,7 @@
 #include "foundation/OvLog4CPlus.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
+#include "platform/win32/base/Handles.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/kernel/Sync.h"
 
@@ -90,6 +91,7 @@ CJorvoMain::CJorvoMain() : m_pEngineLock(&m_ownEngineLock), m_pPlayerLock(&m_own
   InitializeCriticalSection(&m_ownEngineLock);
   InitializeCriticalSection(&m_ownPlayerLock);
   CreateMediaSeams();
+  GetScanCancelEvent();
   if (static_cast<int>(g_regSetup_DestructiveFotoFX) == 1)
     ++g_crmPHOTOFX_DestructiveOn;
   else
@@ -99,6 +101,7 @@ CJorvoMain::CJorvoMain() : m_pEngineLock(&m_ownEngineLock), m_pPlayerLock(&m_own
 CJorvoMain::~CJorvoMain() {
   ReleasePlaylists();
   ReleaseMediaSeams();
+  if (m_hScanCancel) CloseHandle(m_hScanCancel);
   RemoveAll();
   DeleteCriticalSection(&m_ownPlayerLock);
   DeleteCriticalSection(&m_ownEngineLock);

@@ -64,6 +64,17 @@ class IRenderWriter {
   ~IRenderWriter() = default;
 };
 
+// One load of a record into a deck.
+struct CDeckLoadRequest {
+  int reasonCode = 0;
+  CFileInfo* record = nullptr;
+  // The id of the playlist the record comes from (the deck keeps it).
+  int targetPlaylistId = 0;
+  IJorvoDeck* setup = nullptr;
+  // Quiet: no tempo reset, no wait cursor, no redraw.
+  bool quiet = false;
+};
+
 class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
  public:
   // Player playlist and view ids.
@@ -141,6 +152,33 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   void SetDeckScan(int deck, bool on);
   void SetDeckRewind(int deck, bool on);
   void SetDeckPosition(int deck, float percent);
+  // The load step of the players and the setup load thread; true when the
+  // record was loaded.
+  bool LoadIntoDeck(const CDeckLoadRequest& request);
+  // For every deck slot that holds the file (same path, any case): reload
+  // its picture, or take the file's record. True when a slot changed.
+  bool ReloadDeckPictures(const CFileInfo& file);
+  bool UpdateDeckRecords(const CFileInfo& file);
+
+  // ---- automatic loudness (Setup/AutoLoudness) ----
+  // Scan states of decks 0 and 1: 0 idle, 1 scanning, 2 waiting, 3 cancelled.
+  int GetScanState(int deck) const;
+  void StartDeckLoudnessScan(int deck);
+  void CancelDeckLoudnessScan(int deck);
+  // The background scan's result for the deck (message 1370); `measured`
+  // is the deck's file with its loudness, null when the scan produced none.
+  void OnLoudnessScanDone(int deck, const CFileInfo* measured);
+  bool IsAutoLoudness() const;
+  void SetAutoLoudness(bool on);
+  // Measures a file without loudness synchronously; true when it has one.
+  bool ScanLoudness(CFileInfo& file);
+  void ScanPlaylistLoudness(ISetupPlaylist& playlist);
+  HANDLE GetScanCancelEvent();
+
+  // ---- clipboard on the active view (the view of the active playlist id) ----
+  void CopyOrCut(bool cut);
+  void CopyToFolder();
+  void Paste();
 
   // ---- player clock ----
   void RenderTick(DWORD flags);
@@ -241,4 +279,5 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   CWriteBackPlayers* m_pWriteBack;
   CFileInserter* m_pInserter;
   bool m_bSeamsRegistered = false;
+  HANDLE m_hScanCancel = nullptr;
 };

@@ -16,6 +16,7 @@ class CFileInfo;
 class CFileInfoArray;
 class CJorvoMain;
 class ISetupPlaylist;
+class IJorvoClipboardView;
 
 // What the controller tells interested objects. A listener implements all
 // five and leaves those it does not need empty.
@@ -70,6 +71,29 @@ class IJorvoDeck {
   // When the deck holds the record's file: hands a tag change to its file
   // reader (written when the deck lets the file go) and answers true.
   virtual bool DeferTagChange(CFileInfo& record) = 0;
+
+  // ---- loading (the load step of CJorvoMain::LoadIntoDeck) ----
+  virtual void SetTempoChange(int percent) = 0;
+  // The first loader loads the audio for a reason code, the second only the
+  // record.
+  virtual bool LoadWithFirstLoader(CFileInfo& record, int reasonCode) = 0;
+  virtual bool LoadWithSecondLoader(CFileInfo& record) = 0;
+  // Whether the content has picture slots, and their two picture paths.
+  virtual bool GetContentPictures(OvOSAL::OvString& first, OvOSAL::OvString& second) = 0;
+  virtual void SetSlotPath(int slot, const wchar_t* path) = 0;
+  // The id of the playlist the deck plays from.
+  virtual void SetPlaylistId(int id) = 0;
+
+  // ---- records of the content slots ----
+  virtual void ReloadSlotPicture(int slot, const CFileInfo& file) = 0;
+  virtual void SetSlotRecord(int slot, const CFileInfo& file) = 0;
+
+  // ---- automatic loudness ----
+  virtual void SetLoudnessFlag(bool on) = 0;
+  virtual void ResetLoudnessGain() = 0;
+  // The measured loudness of the deck's file: the gain, and the loudness of
+  // the deck's entry in its playlist when it is the same file.
+  virtual void ApplyLoudness(const CFileInfo& measured) = 0;
 
  protected:
   ~IJorvoDeck() = default;
@@ -170,6 +194,12 @@ class IJorvoMainWindow {
   // The deck the transport console has selected.
   virtual int GetConsoleDeck() = 0;
   virtual void RefreshTransport() = 0;
+  // Busy-loading flag and wait cursor of a deck load.
+  virtual void SetBusyLoading(bool busy) = 0;
+  virtual void SetWaitCursor(bool wait) = 0;
+  // The list with that id (the view ids of the main window), null when the
+  // window has none.
+  virtual IJorvoClipboardView* GetClipboardView(int id) = 0;
 
  protected:
   ~IJorvoMainWindow() = default;
@@ -198,7 +228,32 @@ class IJorvoFileActions {
   virtual bool OpenPlaylistFile(CFileInfo& playlist) = 0;
   // Shows a picture through the video engine's slide show.
   virtual bool ShowPicture(CFileInfo& picture) = 0;
+  // The file-system manager's refresh of a record that is no longer up to
+  // date with its file.
+  virtual bool RefreshRecord(CFileInfo& record) = 0;
+  // Loudness: the background scan of a deck's file (the result arrives as
+  // CJorvoMain::OnLoudnessScanDone), the synchronous measurement, and
+  // storing a measured loudness in the library.
+  virtual bool StartLoudnessScan(CFileInfo& file, int deck, HANDLE cancelEvent) = 0;
+  virtual bool MeasureLoudness(CFileInfo& file) = 0;
+  virtual void StoreLoudness(const CFileInfo& file) = 0;
 
  protected:
   ~IJorvoFileActions() = default;
+};
+
+// A list of the main window as the clipboard commands use it.
+class IJorvoClipboardView {
+ public:
+  virtual void CopyOrCut(bool cut) = 0;
+  // The copy-to command of a files list; false for other lists.
+  virtual bool CopyToFolder() = 0;
+  virtual void Paste() = 0;
+  // The web-radio list: whether the first selected station lies in the
+  // favourites folder, and the refill after a change.
+  virtual bool IsSelectionInFavourites() = 0;
+  virtual void Refresh() = 0;
+
+ protected:
+  ~IJorvoClipboardView() = default;
 };

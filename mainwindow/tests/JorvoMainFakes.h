@@ -60,6 +60,7 @@ class FakeDeck : public IJorvoDeck {
     auto it = slots.find(20);
     if (it == slots.end()) return false;
     out.SetPathText(it->second.c_str());
+    if (fileLoudness >= 0) out.SetLoudness(fileLoudness);
     return true;
   }
   int GetScanDirection() override { return scanDirection; }
@@ -72,6 +73,46 @@ class FakeDeck : public IJorvoDeck {
   void HandleMessage(DWORD message, LONGLONG) override { handled.push_back(message); }
   DWORD TranslateMidi(DWORD) override { return translateTo; }
   bool DeferTagChange(CFileInfo&) override { return deferTags; }
+
+  // loading
+  int tempo = -1;
+  std::vector<std::pair<int, int>> loads;  // loader (1 or 2), reason code
+  bool loadSucceeds = true;
+  bool pictures = false;
+  int playlistId = 0;
+  LONGLONG inMarkerSeen = -1;
+  void SetTempoChange(int percent) override { tempo = percent; }
+  bool LoadWithFirstLoader(CFileInfo& record, int reasonCode) override {
+    loads.push_back({1, reasonCode});
+    inMarkerSeen = record.HasInMarker() ? record.GetInMarker() : -1;
+    return loadSucceeds;
+  }
+  bool LoadWithSecondLoader(CFileInfo&) override {
+    loads.push_back({2, 0});
+    return loadSucceeds;
+  }
+  bool GetContentPictures(OvOSAL::OvString& first, OvOSAL::OvString& second) override {
+    if (!pictures) return false;
+    first = L"Z:\\p\\front.jpg";
+    second = L"Z:\\p\\back.jpg";
+    return true;
+  }
+  void SetSlotPath(int slot, const wchar_t* path) override { slots[slot] = path; }
+  void SetPlaylistId(int id) override { playlistId = id; }
+
+  // slot records
+  std::vector<int> reloadedPictures, updatedRecords;
+  void ReloadSlotPicture(int slot, const CFileInfo&) override { reloadedPictures.push_back(slot); }
+  void SetSlotRecord(int slot, const CFileInfo&) override { updatedRecords.push_back(slot); }
+
+  // loudness
+  bool loudnessFlag = false;
+  int gainResets = 0;
+  std::vector<float> appliedLoudness;
+  float fileLoudness = -1.0f;  // < 0: the deck's file has no loudness yet
+  void SetLoudnessFlag(bool on) override { loudnessFlag = on; }
+  void ResetLoudnessGain() override { ++gainResets; }
+  void ApplyLoudness(const CFileInfo& measured) override { appliedLoudness.push_back(measured.GetLoudness()); }
 };
 
 class FakePlaylist : public ISetupPlaylist {
@@ -247,8 +288,31 @@ class FakePlayback : public IJorvoPlayback {
   }
 };
 
+class FakeClipboardView : public IJorvoClipboardView {
+ public:
+  std::vector<std::string> calls;
+  bool inFavourites = false;
+  void CopyOrCut(bool cut) override { calls.push_back(cut ? "cut" : "copy"); }
+  bool CopyToFolder() override {
+    calls.push_back("copyto");
+    return true;
+  }
+  void Paste() override { calls.push_back("paste"); }
+  bool IsSelectionInFavourites() override { return inFavourites; }
+  void Refresh() override { calls.push_back("refresh"); }
+};
+
 class FakeWindow : public IJorvoMainWindow {
  public:
+  std::map<int, FakeClipboardView> views;
+  int answer = IDOK;
+  std::vector<bool> busyLoading, waitCursor;
+  void SetBusyLoading(bool busy) override { busyLoading.push_back(busy); }
+  void SetWaitCursor(bool wait) override { waitCursor.push_back(wait); }
+  IJorvoClipboardView* GetClipboardView(int id) override {
+    auto it = views.find(id);
+    return it == views.end() ? nullptr : &it->second;
+  }
   bool window = true;
   bool tabView = false;
   std::vector<std::pair<UINT, WPARAM>> posted;
@@ -284,7 +348,7 @@ class FakeWindow : public IJorvoMainWindow {
   }
   int ShowMessage(UINT textId, UINT) override {
     messages.push_back(textId);
-    return IDOK;
+    return answer;
   }
   void PostFileChange(const wchar_t* oldPath, const wchar_t*, DWORD) override { fileChanges.push_back(oldPath); }
   void OnMidiData(int kind, DWORD message, LONGLONG) override { midi.push_back({kind, message}); }
@@ -358,6 +422,27 @@ class FakeFileActions : public IJorvoFileActions {
     playlistsOpened.push_back(W(playlist.GetPath().ToString()));
     return true;
   }
+  int refreshes = 0;
+  std::vector<int> scansStarted;
+  bool scanStarts = true;
+  HANDLE cancelEvent = nullptr;
+  float measuredLoudness = -1.0f;  // < 0: measuring fails
+  std::vector<float> stored;
+  bool RefreshRecord(CFileInfo&) override {
+    ++refreshes;
+    return true;
+  }
+  bool StartLoudnessScan(CFileInfo&, int deck, HANDLE cancel) override {
+    scansStarted.push_back(deck);
+    cancelEvent = cancel;
+    return scanStarts;
+  }
+  bool MeasureLoudness(CFileInfo& file) override {
+    if (measuredLoudness < 0) return false;
+    file.SetLoudness(measuredLoudness);
+    return true;
+  }
+  void StoreLoudness(const CFileInfo& file) override { stored.push_back(file.GetLoudness()); }
   bool ShowPicture(CFileInfo& picture) override {
     pictures.push_back(W(picture.GetPath().ToString()));
     return true;
