@@ -35,6 +35,11 @@ std::wstring g_mailProgram = L"xdg-email";
 std::wstring g_displayName = L"sonvera";
 
 constexpr UINT kMsgOnlyMp3AndWma = 62750;
+constexpr UINT kMsgNoPhotos = 17101;
+constexpr UINT kMsgEffectsNotLoaded = 33126;
+constexpr UINT kMsgEffectsNotApplied = 33127;
+constexpr UINT kMsgEffectsNotGiven = 33128;
+constexpr UINT kMsgEffectsNotSaved = 33129;
 constexpr DWORD kPlaylistInsertOption = 64;
 
 // Whether `path` is `folder` or lies below it, by whole components and
@@ -353,5 +358,56 @@ bool CJorvoMain::MailSelection(CFileInfoArray& files, void* target) {
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  return true;
+}
+
+// ---- photos and effect settings --------------------------------------------------
+
+void CJorvoMain::PrintPlaylistPhotos(ISetupPlaylist& playlist) {
+  CFileInfoArray pictures;
+  const int count = playlist.GetEntryCount();
+  for (int i = 0; i < count; ++i) {
+    CFileInfo* record = playlist.GetEntryFileInfo(i);
+    if (record && record->GetMediaClass() == CFileInfo::eMediaPicture) pictures.Add(record);
+  }
+  IJorvoMainWindow* window = m_pMainWindow.load();
+  if (pictures.GetCount() == 0) {
+    if (window) window->ShowMessage(kMsgNoPhotos, MB_ICONINFORMATION);
+    return;
+  }
+  IJorvoFileActions* actions = m_pFileActions.load();
+  if (!actions || !actions->PrintPhotos(pictures)) LogNotAvailable(L"The photo print layout");
+}
+
+bool CJorvoMain::LoadEffectSettings(const wchar_t* path, bool applyNow) {
+  IJorvoPlayback* playback = m_pPlayback.load();
+  IJorvoMainWindow* window = m_pMainWindow.load();
+  auto fail = [window](UINT message) {
+    if (window) window->ShowMessage(message, MB_ICONERROR);
+    return false;
+  };
+  if (!playback) {
+    LogNotAvailable(L"The effect settings");
+    return false;
+  }
+  if (!path || !*path || !playback->ReadEffectSettings(path)) return fail(kMsgEffectsNotLoaded);
+  if (applyNow && !playback->ApplyEffectSettings()) return fail(kMsgEffectsNotApplied);
+  playback->TakeEffectSettings();
+  return true;
+}
+
+bool CJorvoMain::SaveEffectSettings(const wchar_t* path) {
+  IJorvoPlayback* playback = m_pPlayback.load();
+  IJorvoMainWindow* window = m_pMainWindow.load();
+  auto fail = [window](UINT message) {
+    if (window) window->ShowMessage(message, MB_ICONERROR);
+    return false;
+  };
+  if (!playback) {
+    LogNotAvailable(L"The effect settings");
+    return false;
+  }
+  if (!playback->GetEngineEffectSettings()) return fail(kMsgEffectsNotGiven);
+  if (!path || !*path || !playback->WriteEffectSettings(path)) return fail(kMsgEffectsNotSaved);
   return true;
 }

@@ -195,6 +195,10 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   int PlayFile(int reason, CFileInfo& file, BOOL startNow, BOOL show, int a, int b);
   int PlayPath(int reason, const wchar_t* path, BOOL startNow, BOOL show, int a, int b);
   int StartDeck(int reason, int deck, LONGLONG position, int flag, int a, int b);
+  // The double-click and enter action of the player lists.
+  void OpenFileInPlaylist(ISetupPlaylist* playlist, CFileInfo& file);
+  // Makes the list with that id the one the transport works on.
+  void SetActivePlaylist(int id);
   // A picture (media class 3) through the slide show; 1 when it was shown.
   int ShowPicture(CFileInfo& file);
   // The switches "x" and "opt" of the application's command line.
@@ -224,6 +228,13 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   bool MailSelection(CFileInfoArray& files, void* target);
   // The mail program (tests use a fake; default "xdg-email").
   static void SetMailProgram(const wchar_t* program);
+  // Collects the playlist's pictures for the photo print layout; message
+  // 17101 when it has none.
+  void PrintPlaylistPhotos(ISetupPlaylist& playlist);
+  // Effect-settings files: messages 33126 (cannot read), 33127 (cannot
+  // apply), 33128 (the engine gives no settings), 33129 (cannot write).
+  bool LoadEffectSettings(const wchar_t* path, bool applyNow);
+  bool SaveEffectSettings(const wchar_t* path);
   // The program's display name, the mail's subject.
   static void SetDisplayName(const wchar_t* name);
 

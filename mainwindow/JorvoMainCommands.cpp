@@ -9,6 +9,7 @@
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/process/Threads.h"
+#include "platform/win32/kernel/Sync.h"
 #include "platform/win32/user/Messages.h"
 
 namespace {
@@ -205,4 +206,57 @@ int CJorvoMain::ShowPicture(CFileInfo& file) {
     return 0;
   }
   return actions->ShowPicture(file) ? 1 : 0;
+}
+
+void CJorvoMain::SetActivePlaylist(int id) {
+  // The main window moves its list-box listening along (OnListboxEvent).
+  m_nActivePlaylistId = id;
+}
+
+void CJorvoMain::OpenFileInPlaylist(ISetupPlaylist* playlist, CFileInfo& file) {
+  IJorvoPlayback* playback = m_pPlayback.load();
+  if (!playlist) return;
+  if (!playback) {
+    LogNotAvailable(L"Playing from a playlist");
+    return;
+  }
+  IJorvoMainWindow* window = m_pMainWindow.load();
+  const int id = playback->GetPlaylistId(playlist);
+  if (window && window->IsTabViewWindow() && window->IsPreListenMode() && playlist != m_pMainPlaylist) {
+    playback->PreListen(file, id);
+    return;
+  }
+  const int mediaClass = file.GetMediaClass();
+  if (mediaClass != CFileInfo::eMediaAudio && mediaClass != CFileInfo::eMediaVideo) return;
+  SetActivePlaylist(id);
+  if (window && window->IsCtrlHeld()) return;
+
+  IJorvoDeck* decks[2] = {playback->GetDeck(0), playback->GetDeck(1)};
+  bool busy = false;
+  for (IJorvoDeck* deck : decks)
+    if (deck && deck->IsBusy()) busy = true;
+  if (!busy)
+    for (IJorvoDeck* deck : decks)
+      if (deck) deck->ClearPendingStart();
+  if (playback->IsOffline() || busy) return;
+
+  if (playlist == playback->GetPlayerPlaylist()) {
+    for (int n = 0; n < 2; ++n) {
+      IJorvoDeck* deck = decks[n];
+      if (deck && deck->GetPlayState() != 0 && deck->IsFileLoaded(file)) {
+        // A second double-click on the playing title stops it.
+        EnterCriticalSection(m_pPlayerLock);
+        playback->Stop(n, playback->GetSamplePosition());
+        LeaveCriticalSection(m_pPlayerLock);
+        return;
+      }
+    }
+  }
+  StopPlayingSetups();
+  playback->SetPlayerPlaylist(playlist);
+  playback->SetPlaylistActiveDeck(playlist, 0);
+  if (window)
+    window->PlayDeck(0, 0, 1);
+  else
+    LogNotAvailable(L"The transport of the main window");
 }

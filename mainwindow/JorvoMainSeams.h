@@ -66,6 +66,10 @@ class IJorvoDeck {
   virtual void SetCrossfadeTime(int milliseconds) = 0;
   // The deck's handling of a short message at a sample position.
   virtual void HandleMessage(DWORD message, LONGLONG position) = 0;
+  // Whether the record is the deck's file (same path, any case).
+  virtual bool IsFileLoaded(const CFileInfo& record) = 0;
+  // Forgets a start the deck was to make (mode 0, position 0).
+  virtual void ClearPendingStart() = 0;
   // The deck's MIDI mapping; 0 when the message maps to nothing.
   virtual DWORD TranslateMidi(DWORD message) = 0;
   // When the deck holds the record's file: hands a tag change to its file
@@ -155,6 +159,26 @@ class IJorvoPlayback {
   virtual void SelectEntry(int deck, int index) = 0;
   // Prepares the deck and plays it from the sample position.
   virtual void PlayFrom(int deck, LONGLONG position) = 0;
+  // The playlist the player plays (not a new reference), null for none; the
+  // id of a player playlist.
+  virtual ISetupPlaylist* GetPlayerPlaylist() = 0;
+  virtual int GetPlaylistId(ISetupPlaylist* playlist) = 0;
+  // Entry `deck` of the playlist's current entries becomes the active one.
+  virtual void SetPlaylistActiveDeck(ISetupPlaylist* playlist, int deck) = 0;
+  // The pre-listen player plays the file for a playlist.
+  virtual void PreListen(CFileInfo& file, int playlistId) = 0;
+  // ---- effect settings ----
+  // Reads an effect-settings file into the ten effect blocks and the chain
+  // kept for the next steps; false when it cannot be read.
+  virtual bool ReadEffectSettings(const wchar_t* path) = 0;
+  // Applies the read settings to the engine at once; false on failure.
+  virtual bool ApplyEffectSettings() = 0;
+  // Sets the engine's ten effects and its first chain from the read settings.
+  virtual void TakeEffectSettings() = 0;
+  // Takes the ten effects and the first chain from the engine; false when
+  // the engine cannot give them.
+  virtual bool GetEngineEffectSettings() = 0;
+  virtual bool WriteEffectSettings(const wchar_t* path) = 0;
   // The deck whose video the video engine follows while its show flag is
   // set; -1 without video engine or with the flag clear.
   virtual int GetVideoFollowedDeck() = 0;
@@ -194,6 +218,11 @@ class IJorvoMainWindow {
   // The deck the transport console has selected.
   virtual int GetConsoleDeck() = 0;
   virtual void RefreshTransport() = 0;
+  // The tab-view window shows its pre-listen mode.
+  virtual bool IsPreListenMode() = 0;
+  virtual bool IsCtrlHeld() = 0;
+  // The tab-view window's play command of a deck.
+  virtual bool PlayDeck(int deck, int a, int b) = 0;
   // Busy-loading flag and wait cursor of a deck load.
   virtual void SetBusyLoading(bool busy) = 0;
   virtual void SetWaitCursor(bool wait) = 0;
@@ -237,6 +266,8 @@ class IJorvoFileActions {
   virtual bool StartLoudnessScan(CFileInfo& file, int deck, HANDLE cancelEvent) = 0;
   virtual bool MeasureLoudness(CFileInfo& file) = 0;
   virtual void StoreLoudness(const CFileInfo& file) = 0;
+  // The photo print layout over picture files.
+  virtual bool PrintPhotos(CFileInfoArray& pictures) = 0;
 
  protected:
   ~IJorvoFileActions() = default;

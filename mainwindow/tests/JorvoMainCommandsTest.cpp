@@ -545,3 +545,123 @@ TEST(JorvoMainCommandsTest, MailSelectionHandsEveryFileAsItsOwnArgument) {
   EXPECT_FALSE(main.MailSelection(files, nullptr));
   CJorvoMain::SetMailProgram(nullptr);
 }
+
+// ---- opening a file from a player list --------------------------------------------
+
+TEST(JorvoMainCommandsTest, OpenFileInPlaylist) {
+  CFileInfoArray files;
+  CFileInfo* song = Record(files, L"Z:\\m\\a.mp3", CFileInfo::eTypeMp3);
+  CFileInfo* picture = Record(files, L"Z:\\p\\a.jpg", CFileInfo::eTypePicture);
+  {
+    // A list that is not the player's: the playing decks stop and the list
+    // plays from deck 0.
+    Rig rig;
+    FakePlaylist second(2970);
+    rig.playback.decks[1].playState = 1;
+    rig.main.OpenFileInPlaylist(&second, *song);
+    EXPECT_EQ(rig.main.GetActivePlaylistId(), 2970);
+    EXPECT_EQ(rig.playback.stops.size(), 1u);
+    EXPECT_EQ(rig.playback.attached.back(), &second);
+    ASSERT_EQ(rig.playback.activeDecks.size(), 1u);
+    EXPECT_EQ(rig.playback.activeDecks[0].second, 0);
+    EXPECT_EQ(rig.window.playedDecks, std::vector<int>{0});
+    EXPECT_EQ(rig.playback.decks[0].pendingStartsCleared, 1);
+    EXPECT_EQ(rig.playback.decks[1].pendingStartsCleared, 1);
+  }
+  {
+    // The player's own list, whose title already plays on deck 1: it stops.
+    Rig rig;
+    ISetupPlaylist* own = rig.main.GetSetupPlaylist(2951);
+    rig.playback.decks[1].playState = 1;
+    rig.playback.decks[1].slots[20] = L"Z:\\m\\a.mp3";
+    rig.playback.samplePosition = 12345;
+    rig.main.OpenFileInPlaylist(own, *song);
+    EXPECT_EQ(rig.playback.stops, (std::vector<std::pair<int, LONGLONG>>{{1, 12345}}));
+    EXPECT_TRUE(rig.window.playedDecks.empty());
+  }
+  struct Case {
+    const char* name;
+    bool ctrl, busy, offline, preListen, picture;
+    bool plays;
+  } cases[] = {
+      {"ctrl held", true, false, false, false, false, false},
+      {"a deck is busy", false, true, false, false, false, false},
+      {"offline", false, false, true, false, false, false},
+      {"a picture", false, false, false, false, true, false},
+      {"plain", false, false, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    FakePlaylist list(2950);
+    rig.window.ctrl = c.ctrl;
+    rig.playback.decks[0].busy = c.busy;
+    rig.playback.offline = c.offline;
+    rig.main.OpenFileInPlaylist(&list, c.picture ? *picture : *song);
+    EXPECT_EQ(rig.window.playedDecks.size(), c.plays ? 1u : 0u);
+    EXPECT_EQ(rig.playback.decks[1].pendingStartsCleared, (c.ctrl || c.busy || c.picture) ? 0 : 1);
+  }
+  {
+    // The pre-listen mode of the tab-view window: lists other than the main
+    // playlist go to the pre-listen player.
+    Rig rig;
+    rig.window.tabView = true;
+    rig.window.preListenMode = true;
+    FakePlaylist list(2972);
+    rig.main.OpenFileInPlaylist(&list, *song);
+    EXPECT_EQ(rig.playback.preListened, (std::vector<std::pair<std::wstring, int>>{{L"Z:\\m\\a.mp3", 2972}}));
+    EXPECT_TRUE(rig.window.playedDecks.empty());
+    rig.main.OpenFileInPlaylist(rig.main.GetSetupPlaylist(2951), *song);
+    EXPECT_EQ(rig.window.playedDecks, std::vector<int>{0});
+    rig.main.OpenFileInPlaylist(nullptr, *song);
+    EXPECT_EQ(rig.window.playedDecks.size(), 1u);
+  }
+}
+
+// ---- photos and effect settings --------------------------------------------------
+
+TEST(JorvoMainCommandsTest, PrintPlaylistPhotosTakesOnlyPictures) {
+  Rig rig;
+  FakePlaylist list(2951);
+  list.AddEntry(L"Z:\\m\\a.mp3", CFileInfo::eTypeMp3);
+  rig.main.PrintPlaylistPhotos(list);
+  EXPECT_EQ(rig.window.messages, std::vector<UINT>{17101});
+  EXPECT_TRUE(rig.actions.printed.empty());
+  list.AddEntry(L"Z:\\p\\b.jpg", CFileInfo::eTypePicture);
+  list.AddEntry(L"Z:\\p\\c.png", 13);
+  rig.main.PrintPlaylistPhotos(list);
+  ASSERT_EQ(rig.actions.printed.size(), 1u);
+  EXPECT_EQ(rig.actions.printed[0], (std::vector<std::wstring>{L"Z:\\p\\b.jpg", L"Z:\\p\\c.png"}));
+}
+
+TEST(JorvoMainCommandsTest, EffectSettingsFilesReportEachFailure) {
+  struct Case {
+    const char* name;
+    bool save, applyNow;
+    bool readOk, applyOk, getOk, writeOk;
+    bool result;
+    std::vector<UINT> messages;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"load", false, false, true, true, true, true, true, {}, {"read", "take"}},
+      {"load and apply", false, true, true, true, true, true, true, {}, {"read", "apply", "take"}},
+      {"cannot read", false, true, false, true, true, true, false, {33126}, {"read"}},
+      {"cannot apply", false, true, true, false, true, true, false, {33127}, {"read", "apply"}},
+      {"save", true, false, true, true, true, true, true, {}, {"get", "write"}},
+      {"engine gives nothing", true, false, true, true, false, true, false, {33128}, {"get"}},
+      {"cannot write", true, false, true, true, true, false, false, {33129}, {"get", "write"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.playback.readOk = c.readOk;
+    rig.playback.applyOk = c.applyOk;
+    rig.playback.getOk = c.getOk;
+    rig.playback.writeOk = c.writeOk;
+    const bool result = c.save ? rig.main.SaveEffectSettings(L"Z:\\fx\\a.afx")
+                               : rig.main.LoadEffectSettings(L"Z:\\fx\\a.afx", c.applyNow);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(rig.window.messages, c.messages);
+    EXPECT_EQ(rig.playback.effectSteps, c.steps);
+  }
+}

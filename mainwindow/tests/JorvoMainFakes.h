@@ -73,6 +73,12 @@ class FakeDeck : public IJorvoDeck {
   void HandleMessage(DWORD message, LONGLONG) override { handled.push_back(message); }
   DWORD TranslateMidi(DWORD) override { return translateTo; }
   bool DeferTagChange(CFileInfo&) override { return deferTags; }
+  bool IsFileLoaded(const CFileInfo& record) override {
+    auto it = slots.find(20);
+    return it != slots.end() && W(record.GetPath().ToString()) == it->second;
+  }
+  int pendingStartsCleared = 0;
+  void ClearPendingStart() override { ++pendingStartsCleared; }
 
   // loading
   int tempo = -1;
@@ -127,8 +133,21 @@ class FakePlaylist : public ISetupPlaylist {
   void Release() override {
     if (--refs == 0) delete this;
   }
-  int GetEntryCount() override { return 0; }
-  CFileInfo* GetEntryFileInfo(int) override { return nullptr; }
+  std::vector<CFileInfo*> entries;  // counted
+  ~FakePlaylist() {
+    for (CFileInfo* entry : entries) entry->Release();
+  }
+  void AddEntry(const wchar_t* path, UINT type) {
+    auto* record = new CFileInfo();
+    record->AddRef();
+    record->SetPathText(path);
+    record->SetFileType(type);
+    entries.push_back(record);
+  }
+  int GetEntryCount() override { return static_cast<int>(entries.size()); }
+  CFileInfo* GetEntryFileInfo(int index) override {
+    return (index >= 0 && index < GetEntryCount()) ? entries[index] : nullptr;
+  }
   OvOSAL::OvPath GetPath() override { return OvOSAL::OvPath(L""); }
   OvOSAL::OvString GetName() override { return OvOSAL::OvString(L""); }
   bool AppendFiles(CFileInfoArray& files, DWORD) override {
@@ -282,6 +301,35 @@ class FakePlayback : public IJorvoPlayback {
   void SelectEntry(int deck, int index) override { selections.push_back({deck, index}); }
   void PlayFrom(int deck, LONGLONG position) override { playFroms.push_back({deck, position}); }
   int GetVideoFollowedDeck() override { return videoDeck; }
+  ISetupPlaylist* GetPlayerPlaylist() override { return attached.empty() ? nullptr : attached.back(); }
+  int GetPlaylistId(ISetupPlaylist* playlist) override {
+    auto* fake = dynamic_cast<FakePlaylist*>(playlist);
+    return fake ? fake->id : -1;
+  }
+  std::vector<std::pair<ISetupPlaylist*, int>> activeDecks;
+  void SetPlaylistActiveDeck(ISetupPlaylist* playlist, int deck) override { activeDecks.push_back({playlist, deck}); }
+  std::vector<std::pair<std::wstring, int>> preListened;
+  void PreListen(CFileInfo& file, int id) override { preListened.push_back({W(file.GetPath().ToString()), id}); }
+  // effect settings: what fails, and the steps taken
+  bool readOk = true, applyOk = true, getOk = true, writeOk = true;
+  std::vector<std::string> effectSteps;
+  bool ReadEffectSettings(const wchar_t*) override {
+    effectSteps.push_back("read");
+    return readOk;
+  }
+  bool ApplyEffectSettings() override {
+    effectSteps.push_back("apply");
+    return applyOk;
+  }
+  void TakeEffectSettings() override { effectSteps.push_back("take"); }
+  bool GetEngineEffectSettings() override {
+    effectSteps.push_back("get");
+    return getOk;
+  }
+  bool WriteEffectSettings(const wchar_t*) override {
+    effectSteps.push_back("write");
+    return writeOk;
+  }
 
   ~FakePlayback() {
     for (FakePlaylist* playlist : created) playlist->Release();
@@ -305,6 +353,15 @@ class FakeClipboardView : public IJorvoClipboardView {
 class FakeWindow : public IJorvoMainWindow {
  public:
   std::map<int, FakeClipboardView> views;
+  bool preListenMode = false;
+  bool ctrl = false;
+  std::vector<int> playedDecks;
+  bool IsPreListenMode() override { return preListenMode; }
+  bool IsCtrlHeld() override { return ctrl; }
+  bool PlayDeck(int deck, int, int) override {
+    playedDecks.push_back(deck);
+    return true;
+  }
   int answer = IDOK;
   std::vector<bool> busyLoading, waitCursor;
   void SetBusyLoading(bool busy) override { busyLoading.push_back(busy); }
@@ -443,6 +500,11 @@ class FakeFileActions : public IJorvoFileActions {
     return true;
   }
   void StoreLoudness(const CFileInfo& file) override { stored.push_back(file.GetLoudness()); }
+  std::vector<std::vector<std::wstring>> printed;
+  bool PrintPhotos(CFileInfoArray& pictures) override {
+    printed.push_back(Paths(pictures));
+    return true;
+  }
   bool ShowPicture(CFileInfo& picture) override {
     pictures.push_back(W(picture.GetPath().ToString()));
     return true;
