@@ -36,6 +36,9 @@ std::wstring g_displayName = L"sonvera";
 
 constexpr UINT kMsgOnlyMp3AndWma = 62750;
 constexpr UINT kMsgNoPhotos = 17101;
+constexpr UINT kDlgConvertProgress = 3092;
+constexpr UINT kTxtConvertingDiscSet = 12260;
+constexpr UINT kMsgNextDisc = 64685;
 constexpr UINT kMsgEffectsNotLoaded = 33126;
 constexpr UINT kMsgEffectsNotApplied = 33127;
 constexpr UINT kMsgEffectsNotGiven = 33128;
@@ -187,13 +190,55 @@ void CJorvoMain::ImportAudioCD(int drive) {
   if (!g_cdImportBusy.compare_exchange_strong(expected, true)) return;
   ++g_crmIMPORT_CDRip_DlgOpen;
   IJorvoFileActions* actions = m_pFileActions.load();
-  OvOSAL::OvString folder;
+  IJorvoMainWindow* window = m_pMainWindow.load();
   if (!actions) {
     LogNotAvailable(L"The CD import");
-  } else if (actions->ImportAudioCD(drive, folder)) {
-    CGuardedWalk walk(*this);
-    for (IJorvoMainListener* listener : walk) listener->OnFilesImported(folder);
+    g_cdImportBusy.store(false);
+    return;
   }
+  int disc = 0;
+  bool further = false;
+  OvOSAL::OvString previous;
+  for (;;) {
+    CCDImportRun run;
+    run.drive = drive;
+    run.furtherDisc = further;
+    run.discNumber = disc;
+    if (further) run.previousDestination = previous;
+    CFileInfoArray tracks;
+    if (actions->RunCDImportDialog(run, tracks) != IDOK) break;
+
+    CCDConversion conversion;
+    conversion.destination = run.destination;
+    ++g_crmIMPORT_CDRip_CD;
+    if (run.discSet) {
+      ++disc;
+      conversion.fileNameMask = FormatDiscSetMask(disc);
+      ++g_crmIMPORT_CDRip_CDAudioBook;
+      if (window) window->ShowProgress(kDlgConvertProgress, kTxtConvertingDiscSet);
+    }
+    CFileInfoArray converted;
+    const bool ok = actions->ConvertTracks(tracks, conversion, converted);
+    if (ok) {
+      OvOSAL::OvString folder = run.destination;
+      if (converted.GetCount() > 0) {
+        folder = converted.GetPathAt(0).GetRootAndDir();
+        // "Z:\Music\" names the folder as "Z:\Music"; a drive root keeps its "\".
+        if (folder.GetLength() > 3 && folder.Right(1) == L"\\") folder = folder.Left(folder.GetLength() - 1);
+      }
+      CGuardedWalk walk(*this);
+      for (IJorvoMainListener* listener : walk) listener->OnFilesImported(folder);
+    }
+    if (ok) actions->RememberConversionDestination(run.destination);
+    if (run.discSet && window) window->CloseProgress();
+    actions->ReleaseDeviceDrive(drive);
+    // "Disc n has been converted": asked only when it was.
+    if (!run.discSet || !ok || !window) break;
+    if (window->ShowMessageWithNumbers(kMsgNextDisc, MB_YESNO | MB_ICONQUESTION, disc, disc + 1) != IDYES) break;
+    further = true;
+    previous = run.destination;
+  }
+  if (window) window->ForegroundUnlessOwn();
   g_cdImportBusy.store(false);
 }
 

@@ -218,6 +218,14 @@ class IJorvoMainWindow {
   // The deck the transport console has selected.
   virtual int GetConsoleDeck() = 0;
   virtual void RefreshTransport() = 0;
+  // The progress dialog of the window (dialog id, text id), and its end.
+  virtual void ShowProgress(UINT dialogId, UINT textId) = 0;
+  virtual void CloseProgress() = 0;
+  // The program's message box with a text whose two %d take `a` and `b`.
+  virtual int ShowMessageWithNumbers(UINT textId, UINT flags, int a, int b) = 0;
+  // Brings the window to the foreground unless a window of the program is
+  // there already.
+  virtual void ForegroundUnlessOwn() = 0;
   // The tab-view window shows its pre-listen mode.
   virtual bool IsPreListenMode() = 0;
   virtual bool IsCtrlHeld() = 0;
@@ -234,15 +242,39 @@ class IJorvoMainWindow {
   ~IJorvoMainWindow() = default;
 };
 
+// One pass of the CD import dialog.
+struct CCDImportRun {
+  int drive = -1;           // -1 or 0-25 (the dialog then opens that drive)
+  bool furtherDisc = false;  // a further disc of a set: the dialog keeps its record
+  int discNumber = 0;        // discs of the set converted so far
+  OvOSAL::OvString previousDestination;
+  // Filled by the dialog.
+  OvOSAL::OvString destination;
+  bool discSet = false;
+};
+// The batch converter's parameters of a CD import.
+struct CCDConversion {
+  OvOSAL::OvString destination;
+  // Empty: the dialog's own naming; a disc set names "D01_[R0]-[T]" and on.
+  OvOSAL::OvString fileNameMask;
+};
+
 // The work other subsystems do for the file actions. Every operation
 // answers false when its subsystem cannot do it.
 class IJorvoFileActions {
  public:
   // Puts the record into the media library and queues it for scanning.
   virtual bool AddToLibrary(CFileInfo& record) = 0;
-  // The CD import dialog loop for a drive (-1 or 0-25); `folder` receives
-  // the folder of the converted files.
-  virtual bool ImportAudioCD(int drive, OvOSAL::OvString& folder) = 0;
+  // ---- the CD import (one pass of its dialog, then the batch converter) ----
+  // Shows the CD import dialog modally: IDOK with the selected tracks in
+  // `tracks` and the run's destination and disc-set option filled.
+  virtual int RunCDImportDialog(CCDImportRun& run, CFileInfoArray& tracks) = 0;
+  // Converts the tracks; `converted` receives the files made.
+  virtual bool ConvertTracks(CFileInfoArray& tracks, const CCDConversion& conversion, CFileInfoArray& converted) = 0;
+  // The last destination of conversions.
+  virtual void RememberConversionDestination(const wchar_t* folder) = 0;
+  // The portable-device view lets go of the drive when it shows a device there.
+  virtual void ReleaseDeviceDrive(int drive) = 0;
   // Asks for a folder, copies the files into it and queues a new-folder
   // check of it; `folder` receives the folder chosen.
   virtual bool ImportFilesToFolder(CFileInfoArray& files, OvOSAL::OvString& folder) = 0;

@@ -11,6 +11,7 @@
 
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/tests/JorvoMainFakes.h"
+#include "config/CRMCounterTable.h"
 #include "media/InsertToPlaylist.h"
 #include "media/WriteContentInfo.h"
 #include "platform/testing/TestEnv.h"
@@ -259,7 +260,7 @@ TEST(JorvoMainCommandsTest, FileActionsByCode) {
       // The tracks go to the CD import of their drive, the rest into a folder.
       EXPECT_EQ(rig.actions.cdImports[0], 3);
       EXPECT_EQ(rig.actions.folderImports[0], std::vector<std::wstring>{L"Z:\\m\\a.mp3"});
-      EXPECT_EQ(listener.imported, std::vector<std::wstring>{L"Z:\\import"});
+      EXPECT_EQ(listener.imported, std::vector<std::wstring>{L"Z:\\import\\CD1"});
     }
     rig.main.RemoveListener(&listener);
   }
@@ -276,6 +277,69 @@ TEST(JorvoMainCommandsTest, FileActionsByCode) {
   rig.main.ExecuteFileAction(none, 2);
   EXPECT_TRUE(rig.actions.library.empty());
   EXPECT_EQ(rig.actions.cdImports.size(), 1u);
+}
+
+TEST(JorvoMainCommandsTest, ThreeDiscAudioBookSet) {
+  Rig rig;
+  RecordingListener listener;
+  rig.main.AddListener(&listener);
+  rig.actions.okRuns = 3;
+  rig.actions.discSet = true;
+  rig.window.numberAnswers = {IDYES, IDYES, IDNO};
+  // A second import while the first runs returns at once.
+  rig.actions.duringDialog = [&rig] { rig.main.ImportAudioCD(7); };
+  const int before = g_crmIMPORT_CDRip_CDAudioBook;
+  rig.main.ImportAudioCD(3);
+  EXPECT_EQ(rig.actions.cdImports, (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(rig.actions.masks, (std::vector<std::wstring>{L"D01_[R0]-[T]", L"D02_[R0]-[T]", L"D03_[R0]-[T]"}));
+  ASSERT_EQ(rig.actions.runs.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rig.actions.runs[i].furtherDisc, i > 0);
+    EXPECT_EQ(rig.actions.runs[i].discNumber, i);
+    EXPECT_EQ(W(rig.actions.runs[i].previousDestination), i > 0 ? L"Z:\\import" : L"");
+  }
+  EXPECT_EQ(rig.window.numberQuestions, (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {3, 4}}));
+  EXPECT_EQ(rig.window.messages, (std::vector<UINT>{64685, 64685, 64685}));
+  const std::pair<UINT, UINT> shown{3092, 12260}, closed{0, 0};
+  EXPECT_EQ(rig.window.progress, (std::vector<std::pair<UINT, UINT>>{shown, closed, shown, closed, shown, closed}));
+  EXPECT_EQ(listener.imported, (std::vector<std::wstring>{L"Z:\\import\\CD1", L"Z:\\import\\CD2", L"Z:\\import\\CD3"}));
+  EXPECT_EQ(rig.actions.remembered.size(), 3u);
+  EXPECT_EQ(rig.actions.releasedDrives, (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(g_crmIMPORT_CDRip_CDAudioBook - before, 3);
+  EXPECT_EQ(rig.window.foregrounds, 1);
+  rig.main.RemoveListener(&listener);
+
+  // The busy flag is gone again: the next import runs.
+  rig.actions.duringDialog = nullptr;
+  rig.actions.runs.clear();
+  rig.actions.okRuns = 0;
+  rig.main.ImportAudioCD(-1);
+  EXPECT_EQ(rig.actions.runs.size(), 1u);
+}
+
+TEST(JorvoMainCommandsTest, FailedDiscConversionIsNotReportedAsConverted) {
+  Rig rig;
+  RecordingListener listener;
+  rig.main.AddListener(&listener);
+  rig.actions.okRuns = 3;
+  rig.actions.discSet = true;
+  rig.actions.convertOk = false;
+  rig.window.numberAnswers = {IDYES};
+  rig.main.ImportAudioCD(3);
+  EXPECT_EQ(rig.actions.runs.size(), 1u);
+  EXPECT_TRUE(rig.window.numberQuestions.empty());
+  EXPECT_TRUE(listener.imported.empty());
+  EXPECT_TRUE(rig.actions.remembered.empty());
+  EXPECT_EQ(rig.window.progress.back(), (std::pair<UINT, UINT>{0, 0}));  // the progress closes
+  rig.main.RemoveListener(&listener);
+
+  // A single disc (no set) keeps the dialog's naming and asks nothing.
+  Rig single;
+  single.main.ImportAudioCD(4);
+  EXPECT_EQ(single.actions.masks, std::vector<std::wstring>{L""});
+  EXPECT_TRUE(single.window.messages.empty());
+  EXPECT_TRUE(single.window.progress.empty());
 }
 
 TEST(JorvoMainCommandsTest, DeviceActionNeedsTheMainWindow) {

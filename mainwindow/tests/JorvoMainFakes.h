@@ -4,6 +4,7 @@
 // asked, and the playback records which of the controller's two locks the
 // calling thread held at each engine and player call.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -356,6 +357,18 @@ class FakeWindow : public IJorvoMainWindow {
   bool preListenMode = false;
   bool ctrl = false;
   std::vector<int> playedDecks;
+  std::vector<std::pair<UINT, UINT>> progress;  // dialog, text; (0, 0) for a close
+  std::vector<std::pair<int, int>> numberQuestions;
+  std::vector<int> numberAnswers;  // answered in turn; IDNO when used up
+  int foregrounds = 0;
+  void ShowProgress(UINT dialogId, UINT textId) override { progress.push_back({dialogId, textId}); }
+  void CloseProgress() override { progress.push_back({0, 0}); }
+  int ShowMessageWithNumbers(UINT textId, UINT, int a, int b) override {
+    messages.push_back(textId);
+    numberQuestions.push_back({a, b});
+    return numberQuestions.size() <= numberAnswers.size() ? numberAnswers[numberQuestions.size() - 1] : IDNO;
+  }
+  void ForegroundUnlessOwn() override { ++foregrounds; }
   bool IsPreListenMode() override { return preListenMode; }
   bool IsCtrlHeld() override { return ctrl; }
   bool PlayDeck(int deck, int, int) override {
@@ -453,11 +466,40 @@ class FakeFileActions : public IJorvoFileActions {
     library.push_back(W(record.GetPath().ToString()));
     return true;
   }
-  bool ImportAudioCD(int drive, OvOSAL::OvString& folder) override {
-    cdImports.push_back(drive);
-    folder = importFolder.c_str();
+  // CD import: the dialog answers OK `okRuns` times, then cancel.
+  int okRuns = 1;
+  bool discSet = false;
+  bool convertOk = true;
+  std::vector<CCDImportRun> runs;
+  std::vector<std::wstring> masks;
+  std::vector<std::wstring> remembered;
+  std::vector<int> releasedDrives;
+  std::function<void()> duringDialog;
+  int RunCDImportDialog(CCDImportRun& run, CFileInfoArray& tracks) override {
+    cdImports.push_back(run.drive);
+    if (duringDialog) duringDialog();
+    runs.push_back(run);
+    if (static_cast<int>(runs.size()) > okRuns) return IDCANCEL;
+    run.destination = importFolder.c_str();
+    run.discSet = discSet;
+    auto* track = new CFileInfo();
+    track->SetPathText(L"D:\\Track01.cda");
+    track->SetFileType(CFileInfo::eTypeCDTrack);
+    tracks.Add(track);
+    return IDOK;
+  }
+  bool ConvertTracks(CFileInfoArray& tracks, const CCDConversion& conversion, CFileInfoArray& converted) override {
+    masks.push_back(W(conversion.fileNameMask));
+    if (!convertOk) return false;
+    for (int i = 0; i < tracks.GetCount(); ++i) {
+      auto* made = new CFileInfo();
+      made->SetPathText((importFolder + L"\\CD" + std::to_wstring(runs.size()) + L"\\t.ogg").c_str());
+      converted.Add(made);
+    }
     return true;
   }
+  void RememberConversionDestination(const wchar_t* folder) override { remembered.push_back(folder); }
+  void ReleaseDeviceDrive(int drive) override { releasedDrives.push_back(drive); }
   bool ImportFilesToFolder(CFileInfoArray& files, OvOSAL::OvString& folder) override {
     folderImports.push_back(Paths(files));
     folder = importFolder.c_str();
