@@ -200,7 +200,8 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   // Makes the list with that id the one the transport works on.
   void SetActivePlaylist(int id);
   // A picture (media class 3) through the slide show; 1 when it was shown.
-  int ShowPicture(CFileInfo& file);
+  // `sourceControl`: the list the picture was chosen in (null for none).
+  int ShowPicture(CFileInfo& file, void* sourceControl = nullptr);
   // The switches "x" and "opt" of the application's command line.
   void SetCommandLineSwitches(bool showInExplorer, bool showOptions) {
     m_bSwitchX = showInExplorer;

@@ -198,8 +198,30 @@ int CJorvoMain::StartDeck(int reason, int deck, LONGLONG position, int flag, int
   return playback->StartDeck(reason, deck, position, flag, a, b) ? 1 : 0;
 }
 
-int CJorvoMain::ShowPicture(CFileInfo& file) {
+int CJorvoMain::ShowPicture(CFileInfo& file, void* sourceControl) {
   if (file.GetMediaClass() != CFileInfo::eMediaPicture) return 0;
+  IJorvoPlayback* playback = m_pPlayback.load();
+  IJorvoMainWindow* window = m_pMainWindow.load();
+  if (playback) {
+    // A picture chosen in a list replaces what the active decks show.
+    const int mask = m_nActiveMask.load();
+    if (mask != 0 && sourceControl) {
+      for (int deck = 0; deck < 2; ++deck) {
+        if (!(mask & (1 << deck))) continue;
+        EnterCriticalSection(m_pPlayerLock);
+        playback->Stop(deck, playback->GetSamplePosition());
+        LeaveCriticalSection(m_pPlayerLock);
+        if (window) window->ResetDeck(deck);
+      }
+    }
+    const int videoDeck = playback->GetVideoEngineDeck();
+    IJorvoDeck* video = GetSetup(videoDeck);
+    if (video && !playback->IsVideoShowFlagSet() && video->HoldsVideo() && (IsNothingPlaying() || sourceControl) &&
+        window) {
+      window->StopDeck(videoDeck);
+      window->ResetDeck(videoDeck);
+    }
+  }
   IJorvoFileActions* actions = m_pFileActions.load();
   if (!actions) {
     LogNotAvailable(L"The slide show");

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr UINT kMsgStationListForEveryone = 64474;
+constexpr UINT kDlgLoudnessProgress = 3100;
+constexpr UINT kTxtLoudnessProgress = 59681;
 
 // The types the second loader takes (record only); every other type goes
 // through the first loader with the reason code.
@@ -236,10 +238,14 @@ void CJorvoMain::ScanPlaylistLoudness(ISetupPlaylist& playlist) {
     else if (m_nScanState[deck] == 2)
       m_nScanState[deck] = 0;
   }
+  IJorvoMainWindow* window = m_pMainWindow.load();
+  if (window) window->ShowProgress(kDlgLoudnessProgress, kTxtLoudnessProgress);
   const int count = playlist.GetEntryCount();
   for (int i = 0; i < count; ++i) {
     if (CFileInfo* record = playlist.GetEntryFileInfo(i)) ScanLoudness(*record);
+    if (window) window->SetProgress(100 * (i + 1) / count);
   }
+  if (window) window->CloseProgress();
 }
 
 // ---- clipboard on the active view -------------------------------------------------

@@ -179,6 +179,10 @@ class IJorvoPlayback {
   // the engine cannot give them.
   virtual bool GetEngineEffectSettings() = 0;
   virtual bool WriteEffectSettings(const wchar_t* path) = 0;
+  // The deck of the setup the video engine follows, whatever its show
+  // flag; -1 without video engine. And the show flag itself.
+  virtual int GetVideoEngineDeck() = 0;
+  virtual bool IsVideoShowFlagSet() = 0;
   // The deck whose video the video engine follows while its show flag is
   // set; -1 without video engine or with the flag clear.
   virtual int GetVideoFollowedDeck() = 0;
@@ -220,6 +224,7 @@ class IJorvoMainWindow {
   virtual void RefreshTransport() = 0;
   // The progress dialog of the window (dialog id, text id), and its end.
   virtual void ShowProgress(UINT dialogId, UINT textId) = 0;
+  virtual void SetProgress(int percent) = 0;
   virtual void CloseProgress() = 0;
   // The program's message box with a text whose two %d take `a` and `b`.
   virtual int ShowMessageWithNumbers(UINT textId, UINT flags, int a, int b) = 0;
@@ -287,7 +292,8 @@ class IJorvoFileActions {
   virtual bool EditRegions(CFileInfo& record, int region) = 0;
   // Opens a playlist file in the player.
   virtual bool OpenPlaylistFile(CFileInfo& playlist) = 0;
-  // Shows a picture through the video engine's slide show.
+  // Starts the video engine's slide show with the picture and the
+  // application's slide-show parameters; false without video engine.
   virtual bool ShowPicture(CFileInfo& picture) = 0;
   // The file-system manager's refresh of a record that is no longer up to
   // date with its file.

@@ -215,6 +215,48 @@ TEST(JorvoMainCommandsTest, PlayFileByType) {
   EXPECT_EQ(rig.window.inLibrary, std::vector<std::wstring>{L"Z:\\m\\b.mp3"});
 }
 
+TEST(JorvoMainCommandsTest, PictureStopsTheDecksItReplaces) {
+  CFileInfo picture;
+  picture.SetPathText(L"Z:\\p\\a.jpg");
+  picture.SetFileType(CFileInfo::eTypePicture);
+  CFileInfo song;
+  song.SetPathText(L"Z:\\m\\a.mp3");
+  song.SetFileType(CFileInfo::eTypeMp3);
+  int list = 0;
+  struct Case {
+    const char* name;
+    bool fromList;
+    bool deck1Plays;
+    bool showFlag;
+    std::vector<int> stoppedByPlayer, stoppedByWindow, reset;
+  } cases[] = {
+      // deck 1 active (mask) and playing, deck 0's setup is the video engine's and holds a video
+      {"from a list", true, true, false, {1}, {0}, {1, 0}},
+      {"not from a list, deck 1 plays", false, true, false, {}, {}, {}},
+      {"not from a list, nothing plays", false, false, false, {}, {0}, {0}},
+      {"the engine shows its video", true, true, true, {1}, {}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.main.SetPlayerActive(1, true);
+    rig.playback.decks[1].playState = c.deck1Plays ? 1 : 0;
+    rig.playback.videoEngineDeck = 0;
+    rig.playback.decks[0].video = true;
+    rig.playback.showFlag = c.showFlag;
+    EXPECT_EQ(rig.main.ShowPicture(picture, c.fromList ? &list : nullptr), 1);
+    std::vector<int> byPlayer;
+    for (const auto& stop : rig.playback.stops) byPlayer.push_back(stop.first);
+    EXPECT_EQ(byPlayer, c.stoppedByPlayer);
+    EXPECT_EQ(rig.window.stopped, c.stoppedByWindow);
+    EXPECT_EQ(rig.window.reset, c.reset);
+    EXPECT_EQ(rig.actions.pictures.size(), 1u);
+  }
+  Rig rig;
+  EXPECT_EQ(rig.main.ShowPicture(song, &list), 0);  // not a picture
+  EXPECT_TRUE(rig.actions.pictures.empty());
+}
+
 TEST(JorvoMainCommandsTest, WithoutPlaybackNothingIsPlayedAndTheLogSaysSo) {
   g_log.clear();
   CJorvoMain::SetLogSink(&CollectLog);

@@ -247,9 +247,17 @@ TEST(JorvoMainDecksTest, SynchronousLoudnessOfFilesAndPlaylists) {
   rig.main.StartDeckLoudnessScan(0);
   rig.main.StartDeckLoudnessScan(1);
   FakePlaylist playlist(0);
+  playlist.AddEntry(L"Z:\\m\\1.mp3", CFileInfo::eTypeMp3);
+  playlist.AddEntry(L"Z:\\m\\2.mp3", CFileInfo::eTypeMp3);
+  playlist.AddEntry(L"Z:\\m\\3.mp3", CFileInfo::eTypeMp3);
+  rig.actions.stored.clear();
   rig.main.ScanPlaylistLoudness(playlist);
   EXPECT_EQ(rig.main.GetScanState(0), 3);
   EXPECT_EQ(rig.main.GetScanState(1), 0);
+  EXPECT_EQ(rig.actions.stored.size(), 3u);
+  EXPECT_EQ(rig.window.percents, (std::vector<int>{33, 66, 100}));
+  const std::pair<UINT, UINT> shown{3100, 59681}, closed{0, 0};
+  EXPECT_EQ(rig.window.progress, (std::vector<std::pair<UINT, UINT>>{shown, closed}));
 }
 
 // ---- clipboard -----------------------------------------------------------------

@@ -302,6 +302,10 @@ class FakePlayback : public IJorvoPlayback {
   void SelectEntry(int deck, int index) override { selections.push_back({deck, index}); }
   void PlayFrom(int deck, LONGLONG position) override { playFroms.push_back({deck, position}); }
   int GetVideoFollowedDeck() override { return videoDeck; }
+  int videoEngineDeck = -1;
+  bool showFlag = false;
+  int GetVideoEngineDeck() override { return videoEngineDeck; }
+  bool IsVideoShowFlagSet() override { return showFlag; }
   ISetupPlaylist* GetPlayerPlaylist() override { return attached.empty() ? nullptr : attached.back(); }
   int GetPlaylistId(ISetupPlaylist* playlist) override {
     auto* fake = dynamic_cast<FakePlaylist*>(playlist);
@@ -363,6 +367,8 @@ class FakeWindow : public IJorvoMainWindow {
   int foregrounds = 0;
   void ShowProgress(UINT dialogId, UINT textId) override { progress.push_back({dialogId, textId}); }
   void CloseProgress() override { progress.push_back({0, 0}); }
+  std::vector<int> percents;
+  void SetProgress(int percent) override { percents.push_back(percent); }
   int ShowMessageWithNumbers(UINT textId, UINT, int a, int b) override {
     messages.push_back(textId);
     numberQuestions.push_back({a, b});
