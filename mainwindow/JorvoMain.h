@@ -159,6 +159,18 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   // its picture, or take the file's record. True when a slot changed.
   bool ReloadDeckPictures(const CFileInfo& file);
   bool UpdateDeckRecords(const CFileInfo& file);
+  // Tells the playlist which deck is active unless the player plays it,
+  // then has the deck display refreshed.
+  void MarkActiveDeck(ISetupPlaylist* playlist);
+  // Positions a deck (0-2) after the playing stream of the other player
+  // deck when both run at the same rate (the MIDI processor's sync).
+  void SyncDeck(int deck, LONGLONG time);
+  // Copies the picture slots 16 and 17 of a setup into the playing decks
+  // without video whose current main-playlist entry is the setup's file.
+  void CopyVideoSlots(IJorvoDeck* setup);
+  // Empties the picture slots of the active deck (see the source); 1 when
+  // slots were cleared.
+  int ClearActiveDeckPictures();
 
   // ---- automatic loudness (Setup/AutoLoudness) ----
   // Scan states of decks 0 and 1: 0 idle, 1 scanning, 2 waiting, 3 cancelled.

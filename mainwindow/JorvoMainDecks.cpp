@@ -125,6 +125,91 @@ bool CJorvoMain::UpdateDeckRecords(const CFileInfo& file) {
   return changed;
 }
 
+void CJorvoMain::MarkActiveDeck(ISetupPlaylist* playlist) {
+  IJorvoPlayback* playback = m_pPlayback.load();
+  if (!playback || !playlist) return;
+  if (playlist != playback->GetPlayerPlaylist() || IsNothingPlaying())
+    playback->SetPlaylistActiveDeck(playlist, playback->GetActiveDeck());
+  if (IJorvoMainWindow* window = m_pMainWindow.load()) window->PostMessage(kMsgDeckDisplay, 1, static_cast<LPARAM>(-1));
+}
+
+void CJorvoMain::SyncDeck(int deck, LONGLONG time) {
+  IJorvoPlayback* playback = m_pPlayback.load();
+  IJorvoDeck* setup = GetSetup(deck);
+  if (!playback || !setup || !setup->HasContent()) return;
+  const double rate = setup->GetPlaybackRate();
+  auto sameRate = [rate](IJorvoDeck* other) {
+    const double diff = other->GetPlaybackRate() - rate;
+    return diff < 1e-9 && diff > -1e-9;
+  };
+  // Whether a stream of the deck runs; `position` gets the first running
+  // one that carries the deck's audio (kinds 5 and 7 do not).
+  auto streamsOf = [playback](int owner, const IJorvoPlayback::CStreamState** position,
+                              IJorvoPlayback::CStreamState& found) {
+    IJorvoPlayback::CStreamState stream;
+    bool running = false;
+    for (int i = 0; playback->GetStream(i, stream); ++i) {
+      if (!stream.active || stream.deck != owner) continue;
+      running = true;
+      if (stream.kind == 5 || stream.kind == 7) continue;
+      found = stream;
+      *position = &found;
+      break;
+    }
+    return running;
+  };
+  LONGLONG position = 0;
+  for (int other = 0; other < 2; ++other) {
+    if (other == deck) continue;
+    IJorvoDeck* partner = GetSetup(other);
+    if (!partner || !partner->HasContent() || !sameRate(partner)) continue;
+    const IJorvoPlayback::CStreamState* match = nullptr;
+    IJorvoPlayback::CStreamState found;
+    if (streamsOf(other, &match, found) && match) {
+      position = match->frames * 4;
+      break;
+    }
+  }
+  setup->SetSyncPosition(position, time);
+  for (int other = 0; other < 2; ++other) {
+    if (other == deck) continue;
+    IJorvoDeck* idle = GetSetup(other);
+    const IJorvoPlayback::CStreamState* match = nullptr;
+    IJorvoPlayback::CStreamState found;
+    if (idle && idle->HasContent() && sameRate(idle) && !streamsOf(other, &match, found))
+      idle->SetSyncPosition(position, time);
+  }
+}
+
+void CJorvoMain::CopyVideoSlots(IJorvoDeck* setup) {
+  IJorvoPlayback* playback = m_pPlayback.load();
+  if (!playback || !setup || playback->GetPlayerPlaylistId() != kMainPlaylist) return;
+  const OvOSAL::OvString file = setup->GetSlotPath(20);
+  for (int deck = 0; deck < 2; ++deck) {
+    IJorvoDeck* target = playback->GetDeck(deck);
+    if (!target || target == setup || target->GetPlayState() == 0 || target->HoldsVideo()) continue;
+    if (!SamePath(playback->GetCurrentEntryPath(deck), file)) continue;
+    target->SetSlotPath(16, setup->GetSlotPath(16));
+    target->SetSlotPath(17, setup->GetSlotPath(17));
+  }
+}
+
+int CJorvoMain::ClearActiveDeckPictures() {
+  IJorvoPlayback* playback = m_pPlayback.load();
+  if (!playback) return 0;
+  const int active = playback->GetActiveDeck();
+  IJorvoDeck* setup = playback->GetDeck(active);
+  if (!setup) return 0;
+  if (playback->GetPlayerPlaylistId() == kMainPlaylist && m_pMainPlaylist && m_pMainPlaylist->GetEntryCount() > 0) {
+    playback->ClearEntryPictureFlag(active);
+    setup->ClearPictureSlots();
+    return 1;
+  }
+  if (setup->HoldsVideo()) return 0;
+  setup->ClearPictureSlots();
+  return 1;
+}
+
 // ---- automatic loudness ----------------------------------------------------------
 
 HANDLE CJorvoMain::GetScanCancelEvent() {

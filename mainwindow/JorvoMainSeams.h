@@ -92,6 +92,15 @@ class IJorvoDeck {
   virtual void ReloadSlotPicture(int slot, const CFileInfo& file) = 0;
   virtual void SetSlotRecord(int slot, const CFileInfo& file) = 0;
 
+  // Empties every picture slot (kind 3) of the content and releases its picture.
+  virtual void ClearPictureSlots() = 0;
+
+  // ---- synchronising two decks ----
+  // The playback rate: the base rate changed by the tempo percentage.
+  virtual double GetPlaybackRate() = 0;
+  // Positions the deck at a byte position for a time of the MIDI processor.
+  virtual void SetSyncPosition(LONGLONG bytes, LONGLONG time) = 0;
+
   // ---- automatic loudness ----
   virtual void SetLoudnessFlag(bool on) = 0;
   virtual void ResetLoudnessGain() = 0;
@@ -179,6 +188,20 @@ class IJorvoPlayback {
   // the engine cannot give them.
   virtual bool GetEngineEffectSettings() = 0;
   virtual bool WriteEffectSettings(const wchar_t* path) = 0;
+  // The engine's streams (eight): whether stream i runs, its kind, the
+  // deck it belongs to and its position in frames; false past the last.
+  struct CStreamState {
+    bool active = false;
+    int kind = 0;
+    int deck = -1;
+    LONGLONG frames = 0;
+  };
+  virtual bool GetStream(int index, CStreamState& out) = 0;
+  // The path of the deck's current entry in the player's playlist (empty
+  // when none), and clearing the picture flag (bit 8) of that entry with a
+  // refresh of the playlist.
+  virtual OvOSAL::OvString GetCurrentEntryPath(int deck) = 0;
+  virtual void ClearEntryPictureFlag(int deck) = 0;
   // The deck of the setup the video engine follows, whatever its show
   // flag; -1 without video engine. And the show flag itself.
   virtual int GetVideoEngineDeck() = 0;

@@ -318,3 +318,95 @@ TEST(JorvoMainDecksTest, ClipboardCommandsOnTheActiveView) {
   rig.main.CopyToFolder();
   rig.main.Paste();
 }
+
+// ---- pictures, sync and the active deck ------------------------------------------
+
+TEST(JorvoMainDecksTest, MarkActiveDeckTellsOtherPlaylists) {
+  Rig rig;
+  FakePlaylist other(2970);
+  rig.playback.activeDeck = 1;
+  rig.playback.decks[0].playState = 1;
+  rig.main.MarkActiveDeck(&other);
+  ISetupPlaylist* own = rig.main.GetSetupPlaylist(2951);  // the player's, and it plays
+  rig.main.MarkActiveDeck(own);
+  ASSERT_EQ(rig.playback.activeDecks.size(), 1u);
+  EXPECT_EQ(rig.playback.activeDecks[0], (std::pair<ISetupPlaylist*, int>{&other, 1}));
+  rig.playback.decks[0].playState = 0;
+  rig.main.MarkActiveDeck(own);
+  EXPECT_EQ(rig.playback.activeDecks.size(), 2u);
+  EXPECT_EQ(rig.window.posted.size(), 3u);
+}
+
+TEST(JorvoMainDecksTest, SyncTakesThePositionOfTheOtherDecksStream) {
+  using Stream = IJorvoPlayback::CStreamState;
+  struct Case {
+    const char* name;
+    std::vector<Stream> streams;
+    double otherRate;
+    LONGLONG position;
+  } cases[] = {
+      {"deck 1's audio stream", {{true, 5, 1, 99}, {true, 1, 0, 7}, {true, 2, 1, 1000}}, 44100.0, 4000},
+      {"only kinds 5 and 7", {{true, 5, 1, 99}, {true, 7, 1, 98}}, 44100.0, 0},
+      {"stopped stream", {{false, 1, 1, 1000}}, 44100.0, 0},
+      {"another rate", {{true, 1, 1, 1000}}, 48000.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.playback.streams = c.streams;
+    rig.playback.decks[0].content = true;
+    rig.playback.decks[1].content = true;
+    rig.playback.decks[1].rate = c.otherRate;
+    rig.main.SyncDeck(0, 55);
+    EXPECT_EQ(rig.playback.decks[0].syncs, (std::vector<std::pair<LONGLONG, LONGLONG>>{{c.position, 55}}));
+  }
+
+  // The pre-listen deck follows deck 0; idle deck 1 at the same rate is
+  // positioned along.
+  Rig rig;
+  rig.playback.streams = {{true, 1, 0, 250}};
+  for (FakeDeck& deck : rig.playback.decks) deck.content = true;
+  rig.main.SyncDeck(2, 9);
+  EXPECT_EQ(rig.playback.decks[2].syncs, (std::vector<std::pair<LONGLONG, LONGLONG>>{{1000, 9}}));
+  EXPECT_EQ(rig.playback.decks[1].syncs, (std::vector<std::pair<LONGLONG, LONGLONG>>{{1000, 9}}));
+  EXPECT_TRUE(rig.playback.decks[0].syncs.empty());
+  // Without content nothing moves.
+  Rig empty;
+  empty.main.SyncDeck(0, 1);
+  EXPECT_TRUE(empty.playback.decks[0].syncs.empty());
+}
+
+TEST(JorvoMainDecksTest, VideoSlotsAndActiveDeckPictures) {
+  Rig rig;
+  FakeDeck* d = rig.playback.decks;
+  FakeDeck& source = d[2];
+  source.slots[20] = L"Z:\\v\\clip.avi";
+  source.slots[16] = L"Z:\\v\\front.jpg";
+  source.slots[17] = L"Z:\\v\\back.jpg";
+  d[0].playState = 1;
+  d[1].playState = 1;
+  d[1].video = true;
+  rig.playback.currentEntries = {{0, L"Z:\\V\\clip.avi"}, {1, L"Z:\\v\\clip.avi"}};
+  rig.main.CopyVideoSlots(&source);  // the player works on no playlist yet
+  EXPECT_EQ(d[0].slots.count(16), 0u);
+  rig.playback.playerPlaylistId = 2951;
+  rig.main.CopyVideoSlots(&source);
+  EXPECT_EQ(d[0].slots[16], L"Z:\\v\\front.jpg");
+  EXPECT_EQ(d[0].slots[17], L"Z:\\v\\back.jpg");
+  EXPECT_EQ(d[1].slots.count(16), 0u);  // it holds a video
+
+  // The main playlist has no entries: the active deck's slots are cleared
+  // unless it holds a video.
+  rig.playback.activeDeck = 1;
+  EXPECT_EQ(rig.main.ClearActiveDeckPictures(), 0);
+  rig.playback.activeDeck = 0;
+  EXPECT_EQ(rig.main.ClearActiveDeckPictures(), 1);
+  EXPECT_EQ(d[0].pictureClears, 1);
+  EXPECT_TRUE(rig.playback.pictureFlagsCleared.empty());
+  // With entries the current entry loses its picture flag, video or not.
+  static_cast<FakePlaylist*>(rig.main.GetSetupPlaylist(2951))->AddEntry(L"Z:\\v\\clip.avi", 6);
+  rig.playback.activeDeck = 1;
+  EXPECT_EQ(rig.main.ClearActiveDeckPictures(), 1);
+  EXPECT_EQ(rig.playback.pictureFlagsCleared, std::vector<int>{1});
+  EXPECT_EQ(d[1].pictureClears, 1);
+}

@@ -112,6 +112,13 @@ class FakeDeck : public IJorvoDeck {
   void ReloadSlotPicture(int slot, const CFileInfo&) override { reloadedPictures.push_back(slot); }
   void SetSlotRecord(int slot, const CFileInfo&) override { updatedRecords.push_back(slot); }
 
+  int pictureClears = 0;
+  void ClearPictureSlots() override { ++pictureClears; }
+  double rate = 44100.0;
+  std::vector<std::pair<LONGLONG, LONGLONG>> syncs;
+  double GetPlaybackRate() override { return rate; }
+  void SetSyncPosition(LONGLONG bytes, LONGLONG time) override { syncs.push_back({bytes, time}); }
+
   // loudness
   bool loudnessFlag = false;
   int gainResets = 0;
@@ -302,6 +309,19 @@ class FakePlayback : public IJorvoPlayback {
   void SelectEntry(int deck, int index) override { selections.push_back({deck, index}); }
   void PlayFrom(int deck, LONGLONG position) override { playFroms.push_back({deck, position}); }
   int GetVideoFollowedDeck() override { return videoDeck; }
+  std::vector<CStreamState> streams;
+  bool GetStream(int index, CStreamState& out) override {
+    if (index < 0 || index >= static_cast<int>(streams.size())) return false;
+    out = streams[index];
+    return true;
+  }
+  std::map<int, std::wstring> currentEntries;
+  std::vector<int> pictureFlagsCleared;
+  OvOSAL::OvString GetCurrentEntryPath(int deck) override {
+    auto it = currentEntries.find(deck);
+    return OvOSAL::OvString(it == currentEntries.end() ? L"" : it->second.c_str());
+  }
+  void ClearEntryPictureFlag(int deck) override { pictureFlagsCleared.push_back(deck); }
   int videoEngineDeck = -1;
   bool showFlag = false;
   int GetVideoEngineDeck() override { return videoEngineDeck; }

@@ -7,6 +7,8 @@
 #include <set>
 #include <thread>
 
+#include "config/CRMCounterTable.h"
+#include "config/SettingsPlayer.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/tests/JorvoMainFakes.h"
 
@@ -567,4 +569,30 @@ TEST(JorvoMainTest, ListboxEventOfTheActivePlaylistRefreshesTheDeckDisplay) {
   ASSERT_EQ(rig.window.posted.size(), 1u);
   EXPECT_EQ(rig.window.posted[0].first, 1259u);
   EXPECT_EQ(rig.window.posted[0].second, 1u);
+}
+
+TEST(JorvoMainTest, EachStartCountsThePhotoEffectSetting) {
+  const int on = g_crmPHOTOFX_DestructiveOn;
+  const int off = g_crmPHOTOFX_DestructiveOff;
+  const int setting = g_regSetup_DestructiveFotoFX;
+  g_regSetup_DestructiveFotoFX = 1;
+  { CJorvoMain main; }
+  EXPECT_EQ(g_crmPHOTOFX_DestructiveOn - on, 1);
+  EXPECT_EQ(g_crmPHOTOFX_DestructiveOff - off, 0);
+  g_regSetup_DestructiveFotoFX = 0;
+  { CJorvoMain main; }
+  EXPECT_EQ(g_crmPHOTOFX_DestructiveOff - off, 1);
+  g_regSetup_DestructiveFotoFX = setting;
+  // The start values of the state.
+  CJorvoMain main;
+  EXPECT_EQ(main.GetCrossfader(), 64);
+  EXPECT_EQ(main.GetCrossfadeTime(), 0);
+  EXPECT_EQ(main.GetActivePlaylistId(), 2951);
+  EXPECT_EQ(main.IsFirstWindow(), 1);
+  EXPECT_FALSE(main.IsWizardActive());
+  main.SetWizardActive(true);
+  EXPECT_TRUE(main.IsWizardActive());
+  EXPECT_EQ(main.GetScanState(0), 0);
+  EXPECT_EQ(main.GetScanState(2), -1);
+  EXPECT_NE(main.GetScanCancelEvent(), nullptr);
 }
