@@ -143,7 +143,10 @@ void CJorvoMain::ExecuteFileAction(CFileInfoArray& files, int code) {
         LogNotAvailable(L"Adding files to the library");
         return;
       }
-      for (int i = 0; i < files.GetCount(); ++i) actions->AddToLibrary(*files.GetAt(i));
+      bool shared = false;
+      const DWORD global = actions->GetGlobalScanFlags(shared);
+      const DWORD flags = ScanJobFlags(global, shared);
+      for (int i = 0; i < files.GetCount(); ++i) actions->AddToLibrary(*files.GetAt(i), flags);
       ++g_crmIMPORT_Import_Download;
       return;
     }
@@ -171,6 +174,10 @@ void CJorvoMain::ExecuteFileAction(CFileInfoArray& files, int code) {
     default:
       return;
   }
+}
+
+DWORD CJorvoMain::ScanJobFlags(DWORD globalFlags, bool sharedContext) {
+  return (globalFlags & (sharedContext ? 0x30u : 0x38u)) | 0x40u;
 }
 
 void CJorvoMain::ImportFilesToFolder(CFileInfoArray& files) {

@@ -225,6 +225,9 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   // ---- file actions ----
   // 1 library, 2 and 107 import, 108 portable device; any other code does nothing.
   void ExecuteFileAction(CFileInfoArray& files, int code);
+  // The flags of the scan job of a file added to the library: of the scan
+  // dialog's options 0x30 with the shared scan context, else 0x38, and 0x40.
+  static DWORD ScanJobFlags(DWORD globalFlags, bool sharedContext);
   void ImportFilesToFolder(CFileInfoArray& files);
   void ImportAudioCD(int drive);
   // The record chosen from the list (not a new reference) when the regions

@@ -291,8 +291,13 @@ struct CCDConversion {
 // answers false when its subsystem cannot do it.
 class IJorvoFileActions {
  public:
-  // Puts the record into the media library and queues it for scanning.
-  virtual bool AddToLibrary(CFileInfo& record) = 0;
+  // Puts the record into the media library (origin code 1 when its path is
+  // found there) and queues a file job for it with `scanFlags` when the
+  // scan engine is available.
+  virtual bool AddToLibrary(CFileInfo& record, DWORD scanFlags) = 0;
+  // The scan options last chosen in the library's scan dialog, and whether
+  // the scan engine's shared scan context exists.
+  virtual DWORD GetGlobalScanFlags(bool& sharedContext) = 0;
   // ---- the CD import (one pass of its dialog, then the batch converter) ----
   // Shows the CD import dialog modally: IDOK with the selected tracks in
   // `tracks` and the run's destination and disc-set option filled.

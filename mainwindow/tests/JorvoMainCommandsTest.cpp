@@ -321,6 +321,29 @@ TEST(JorvoMainCommandsTest, FileActionsByCode) {
   EXPECT_EQ(rig.actions.cdImports.size(), 1u);
 }
 
+TEST(JorvoMainCommandsTest, ScanFlagsOfFilesAddedToTheLibrary) {
+  struct Case {
+    DWORD global;
+    bool shared;
+    DWORD flags;
+  } cases[] = {{0xFF, false, 0x78}, {0xFF, true, 0x70}, {0x08, false, 0x48}, {0x08, true, 0x40},
+               {0x00, false, 0x40}, {0x47, false, 0x40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.global << " " << c.shared);
+    EXPECT_EQ(CJorvoMain::ScanJobFlags(c.global, c.shared), c.flags);
+  }
+  Rig rig;
+  rig.actions.globalScanFlags = 0x18;
+  rig.actions.sharedContext = true;
+  CFileInfoArray files;
+  Record(files, L"Z:\\m\\a.mp3", CFileInfo::eTypeMp3);
+  Record(files, L"Z:\\m\\b.mp3", CFileInfo::eTypeMp3);
+  const int counted = g_crmIMPORT_Import_Download;
+  rig.main.ExecuteFileAction(files, 1);
+  EXPECT_EQ(rig.actions.scanFlags, (std::vector<DWORD>{0x50, 0x50}));
+  EXPECT_EQ(g_crmIMPORT_Import_Download - counted, 1);
+}
+
 TEST(JorvoMainCommandsTest, ThreeDiscAudioBookSet) {
   Rig rig;
   RecordingListener listener;

@@ -488,7 +488,15 @@ class FakeFileActions : public IJorvoFileActions {
     for (int i = 0; i < files.GetCount(); ++i) paths.push_back(W(files.GetPathAt(i).ToString()));
     return paths;
   }
-  bool AddToLibrary(CFileInfo& record) override {
+  DWORD globalScanFlags = 0xFF;
+  bool sharedContext = false;
+  std::vector<DWORD> scanFlags;
+  DWORD GetGlobalScanFlags(bool& shared) override {
+    shared = sharedContext;
+    return globalScanFlags;
+  }
+  bool AddToLibrary(CFileInfo& record, DWORD flags) override {
+    scanFlags.push_back(flags);
     library.push_back(W(record.GetPath().ToString()));
     return true;
   }
