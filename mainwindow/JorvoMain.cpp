@@ -221,8 +221,7 @@ BOOL CJorvoMain::GetShuffle() {
 // ---- crossfader --------------------------------------------------------------
 
 void CJorvoMain::SetCrossfader(int position) {
-  if (position == m_nCrossfader) return;
-  m_nCrossfader = position;
+  if (m_nCrossfader.exchange(position) == position) return;
   if (IJorvoPlayback* playback = m_pPlayback.load()) playback->SetCrossfader(position);
 }
 
@@ -249,7 +248,7 @@ int CJorvoMain::FollowCrossfade(int deck) {
   const float progress = m_fadeTimer.GetProgress(now);
   const int t = static_cast<int>(progress * 126.0f);
   const int target = deck == 0 ? t : deck == 1 ? 126 - t : 0;
-  if (target != m_nCrossfader) {
+  if (target != m_nCrossfader.load()) {
     // Control change 16 on channel 0, as an internal message of deck 1's kind.
     const DWORD message = 0xB0u | (16u << 8) | (static_cast<DWORD>(target) << 16);
     if (IJorvoMainWindow* window = m_pMainWindow.load())

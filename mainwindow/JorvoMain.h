@@ -124,6 +124,8 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   void SetFirstWindow(int flag) { m_nFirstWindow = flag; }
   int GetActivePlaylistId() const { return m_nActivePlaylistId; }
   void SetActivePlaylistId(int id) { m_nActivePlaylistId = id; }
+  // SetActivePlaylist on the instance (made when there is none).
+  static void ActivatePlaylist(int id) { GetInstance()->SetActivePlaylist(id); }
   // The list-box event of the active playlist's list: asks the main window
   // to refresh the deck display.
   void OnListboxEvent(int sourceId);
@@ -142,7 +144,7 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   BOOL GetShuffle();
 
   // ---- crossfader ----
-  int GetCrossfader() const { return m_nCrossfader; }
+  int GetCrossfader() const { return m_nCrossfader.load(); }
   void SetCrossfader(int position);
   int GetCrossfadeTime() const { return m_nCrossfadeTime; }
   void SetCrossfadeTime(int milliseconds);
@@ -283,7 +285,8 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   int ChooseDeckForPlay(IJorvoPlayback& playback);
 
   int m_nActivePlaylistId = kMainPlaylist;
-  int m_nCrossfader = 64;
+  // Read by the clock thread's crossfade following, written on the GUI thread.
+  std::atomic<int> m_nCrossfader{64};
   int m_nCrossfadeTime = 0;
   CFadeTimer m_fadeTimer;
   ISetupPlaylist* m_pMainPlaylist = nullptr;

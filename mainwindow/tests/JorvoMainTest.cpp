@@ -596,3 +596,11 @@ TEST(JorvoMainTest, EachStartCountsThePhotoEffectSetting) {
   EXPECT_EQ(main.GetScanState(2), -1);
   EXPECT_NE(main.GetScanCancelEvent(), nullptr);
 }
+
+TEST(JorvoMainTest, ActivatePlaylistWorksOnTheInstance) {
+  CJorvoMain::DestroyInstance();
+  CJorvoMain::ActivatePlaylist(2970);
+  ASSERT_TRUE(CJorvoMain::IsCreated());
+  EXPECT_EQ(CJorvoMain::GetInstance()->GetActivePlaylistId(), 2970);
+  CJorvoMain::DestroyInstance();
+}
