@@ -12,6 +12,7 @@
 #include "config/CRMCounterTable.h"
 #include "config/SettingsPlayer.h"
 #include "foundation/OvLog4CPlus.h"
+#include "foundation/TimeFuncThread.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "platform/win32/base/Handles.h"
@@ -47,6 +48,25 @@ bool CFadeTimer::CheckFinished(LONGLONG now) {
   if (GetProgress(now) < 1.0f) return false;
   Reset();
   return true;
+}
+
+// ---- player clock ----------------------------------------------------------------
+
+class CJorvoMain::CClockTick final : public IPlayerClockTick {
+ public:
+  explicit CClockTick(CJorvoMain& main) : m_main(main) {}
+  void OnPlayerClockTick(double) override { m_main.RenderTick(0); }
+
+ private:
+  CJorvoMain& m_main;
+};
+
+void CJorvoMain::AttachToPlayerClock() { SetPlayerClockTickSink(m_pClockTick); }
+
+void CJorvoMain::DetachFromPlayerClock() {
+  IPlayerClockTick* previous = SetPlayerClockTickSink(nullptr);
+  // Another engine's sink stays installed.
+  if (previous && previous != m_pClockTick) SetPlayerClockTickSink(previous);
 }
 
 // ---- singleton ---------------------------------------------------------------
@@ -87,7 +107,8 @@ void CJorvoMain::LogNotAvailable(const wchar_t* what) {
     logger.forcedLog(log4cplus::INFO_LOG_LEVEL, sonvera::win32::WideToUtf8(line));
 }
 
-CJorvoMain::CJorvoMain() : m_pEngineLock(&m_ownEngineLock), m_pPlayerLock(&m_ownPlayerLock) {
+CJorvoMain::CJorvoMain()
+    : m_pEngineLock(&m_ownEngineLock), m_pPlayerLock(&m_ownPlayerLock), m_pClockTick(new CClockTick(*this)) {
   InitializeCriticalSection(&m_ownEngineLock);
   InitializeCriticalSection(&m_ownPlayerLock);
   CreateMediaSeams();
@@ -99,6 +120,8 @@ CJorvoMain::CJorvoMain() : m_pEngineLock(&m_ownEngineLock), m_pPlayerLock(&m_own
 }
 
 CJorvoMain::~CJorvoMain() {
+  DetachFromPlayerClock();
+  delete m_pClockTick;
   ReleasePlaylists();
   ReleaseMediaSeams();
   if (m_hScanCancel) CloseHandle(m_hScanCancel);

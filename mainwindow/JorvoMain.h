@@ -195,6 +195,12 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   void Paste();
 
   // ---- player clock ----
+  // Makes the player clock's ticks run RenderTick (for a play engine that
+  // leaves its tick to the controller); Detach removes it again when it is
+  // still the clock's sink. The clock is to be stopped, or the controller
+  // detached, before the controller goes.
+  void AttachToPlayerClock();
+  void DetachFromPlayerClock();
   void RenderTick(DWORD flags);
   void AdvanceDecks(int frames, DWORD flags);
   // Returns the bytes not delivered.
@@ -273,6 +279,7 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   IPlaylistFileInserter* GetPlaylistFileInserter();
 
  private:
+  class CClockTick;
   class CWriteBackPlayers;
   class CFileInserter;
   void NotifyEventRouted(DWORD message, int deck, bool internal);
@@ -308,6 +315,7 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   CRITICAL_SECTION* m_pPlayerLock;
   CWriteBackPlayers* m_pWriteBack;
   CFileInserter* m_pInserter;
+  CClockTick* m_pClockTick;
   bool m_bSeamsRegistered = false;
   HANDLE m_hScanCancel = nullptr;
 };

@@ -4,6 +4,7 @@
 // asked, and the playback records which of the controller's two locks the
 // calling thread held at each engine and player call.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -250,7 +251,9 @@ class FakePlayback : public IJorvoPlayback {
     Record("SetWritePosition");
     writePosition = frame;
   }
+  std::atomic<int> renderCount{0};
   void Render(int frames, int position, DWORD) override {
+    ++renderCount;
     Record("Render");
     renders.push_back({frames, position});
   }

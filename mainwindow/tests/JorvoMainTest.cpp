@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
 #include "config/CRMCounterTable.h"
 #include "config/SettingsPlayer.h"
+#include "foundation/TimeFuncThread.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/tests/JorvoMainFakes.h"
 
@@ -603,4 +605,30 @@ TEST(JorvoMainTest, ActivatePlaylistWorksOnTheInstance) {
   ASSERT_TRUE(CJorvoMain::IsCreated());
   EXPECT_EQ(CJorvoMain::GetInstance()->GetActivePlaylistId(), 2970);
   CJorvoMain::DestroyInstance();
+}
+
+TEST(JorvoMainTest, ThePlayerClockDrivesTheRenderStep) {
+  Rig rig;
+  rig.playback.main = nullptr;  // the clock thread renders; no lock records
+  rig.playback.framesToWrite = 441;
+  rig.main.AttachToPlayerClock();
+  CTimeFuncThread clock;
+  ASSERT_TRUE(clock.Start());
+  // About every 25 ms; a loaded machine may take longer, so wait for the
+  // ticks rather than for a time.
+  for (int i = 0; i < 2000 && rig.playback.renderCount.load() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(clock.Stop());
+  EXPECT_GE(rig.playback.renderCount.load(), 3);
+  EXPECT_EQ(rig.playback.advances.size(), rig.playback.renders.size());
+
+  // Detached, the sink is gone; another engine's sink would stay.
+  rig.main.DetachFromPlayerClock();
+  EXPECT_EQ(SetPlayerClockTickSink(nullptr), nullptr);
+  struct OtherSink : IPlayerClockTick {
+    void OnPlayerClockTick(double) override {}
+  } other;
+  SetPlayerClockTickSink(&other);
+  rig.main.DetachFromPlayerClock();
+  EXPECT_EQ(SetPlayerClockTickSink(nullptr), &other);
 }
