@@ -15,6 +15,7 @@
 #include "media/PlaylistSource.h"
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
+#include "platform/crt/Strings.h"
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/base/Text.h"
@@ -23,7 +24,6 @@
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/CommandLine.h"
 #include "platform/win32/process/Processes.h"
-#include "platform/crt/Strings.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
-#include "platform/win32/process/Threads.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Threads.h"
 #include "platform/win32/user/Messages.h"
 
 namespace {

@@ -35,11 +35,10 @@ void Touch(const std::string& path, const std::string& text = "x") { std::ofstre
 
 std::wstring Mapped(const std::string& host) { return sonvera::win32::HostToMappedPath(host); }
 
-CFileInfo* Record(CFileInfoArray& files, const wchar_t* path, UINT type, int drive = -1) {
+CFileInfo* Record(CFileInfoArray& files, const wchar_t* path, UINT type) {
   auto* record = new CFileInfo();
   record->SetPathText(path);
   record->SetFileType(type);
-  (void)drive;
   files.Add(record);
   return record;
 }
