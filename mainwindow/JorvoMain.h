@@ -1,0 +1,321 @@
+#pragma once
+// CJorvoMain: the one process-wide controller of playback. It owns the
+// player playlists and the crossfader, carries the player clock's render
+// step, routes transport and MIDI messages to the decks, and turns command
+// texts and file actions into work of the other subsystems. It reaches the
+// engine and players, the main window and the file actions through the
+// seams of JorvoMainSeams.h.
+//
+// Locks: the player lock serialises deck stops and starts with the
+// clock-driven deck advance; the engine lock guards writing the play units.
+// Where both are held the player lock is taken first, and the render step
+// never holds both: AdvanceDecks leaves the player lock before RenderTick
+// takes the engine lock. The application hands in its two sections
+// (SetLocks); until it does, the controller uses two of its own.
+
+#include <atomic>
+
+#include "foundation/OvString.h"
+#include "mainwindow/JorvoMainSeams.h"
+#include "platform/win32/base/Types.h"
+#include "skin/drawing/ListenerAccu.h"
+
+class CFileInfo;
+class CFileInfoArray;
+class ISetupPlaylist;
+class IWriteBackPlayers;
+class IPlaylistFileInserter;
+
+// The crossfade's progress: engine-clock milliseconds since the first query
+// divided by the duration (1.0 when the duration is 0). It reports finished,
+// and starts over, when the progress reaches 1.0.
+class CFadeTimer {
+ public:
+  void SetDuration(int milliseconds) { m_duration = milliseconds; }
+  int GetDuration() const { return m_duration; }
+  // `now` is the engine clock.
+  float GetProgress(LONGLONG now);
+  // True, and reset, when the progress at `now` reached 1.0.
+  bool CheckFinished(LONGLONG now);
+  void Reset() { m_started = false; }
+
+ private:
+  int m_duration = 0;
+  bool m_started = false;
+  LONGLONG m_start = 0;
+};
+
+// What the render-to-buffer caller counts and receives.
+struct CRenderCounters {
+  // The controller advances the decks for every chunk (it drives the clock).
+  bool driveClock = false;
+  // Without driveClock: bytes that may still be rendered.
+  LONGLONG remainingBudget = 0;
+  // Bytes still to drop from the front of the rendered audio.
+  LONGLONG skipBytes = 0;
+};
+class IRenderWriter {
+ public:
+  // `bytes` rendered bytes for `destination`, starting `frameOffset` frames
+  // into the chunk.
+  virtual void Write(BYTE* destination, const BYTE* source, int bytes, int frameOffset) = 0;
+
+ protected:
+  ~IRenderWriter() = default;
+};
+
+// One load of a record into a deck.
+struct CDeckLoadRequest {
+  int reasonCode = 0;
+  CFileInfo* record = nullptr;
+  // The id of the playlist the record comes from (the deck keeps it).
+  int targetPlaylistId = 0;
+  IJorvoDeck* setup = nullptr;
+  // Quiet: no tempo reset, no wait cursor, no redraw.
+  bool quiet = false;
+};
+
+class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
+ public:
+  // Player playlist and view ids.
+  enum : int {
+    kExplorerList = 2950, kMainPlaylist = 2951, kDeviceView = 2952, kDesktopTree = 2957,
+    kWebRadioList = 2962, kSecondPlaylist = 2970, kDeviceList = 2971, kLibraryList = 2972,
+    kImportView = 2973,
+  };
+  // Routing kinds besides the MIDI input device numbers.
+  enum : int {
+    kRouteActiveDeck = 1, kRouteDeck0 = 10, kRouteDeck1 = 11, kRouteDeck2 = 12,
+    kRouteInternal0 = 1000, kRouteInternal1 = 1001, kRouteConsoleDeck = 2000,
+  };
+  static constexpr int kRenderChunkBytes = 1764;  // 441 stereo 16-bit frames: 10 ms at 44.1 kHz
+  static constexpr UINT kMsgDeckDisplay = 1259;    // WM_USER+235
+
+  // ---- singleton ----
+  static CJorvoMain* GetInstance();
+  static bool IsCreated();
+  static void DestroyInstance();
+
+  CJorvoMain();
+  ~CJorvoMain() override;
+  CJorvoMain(const CJorvoMain&) = delete;
+  CJorvoMain& operator=(const CJorvoMain&) = delete;
+
+  // ---- seams (not owned; null removes) ----
+  // Connecting the playback creates the main playlist and attaches it to
+  // the playlist player; disconnecting releases the player playlists.
+  void ConnectPlayback(IJorvoPlayback* playback);
+  void ConnectMainWindow(IJorvoMainWindow* window);
+  void ConnectFileActions(IJorvoFileActions* actions);
+  IJorvoPlayback* GetPlayback() const { return m_pPlayback.load(); }
+  IJorvoMainWindow* GetMainWindow() const { return m_pMainWindow.load(); }
+  // The engine lock and the player lock; null keeps the controller's own.
+  void SetLocks(CRITICAL_SECTION* engineLock, CRITICAL_SECTION* playerLock);
+  CRITICAL_SECTION* GetEngineLock() const { return m_pEngineLock; }
+  CRITICAL_SECTION* GetPlayerLock() const { return m_pPlayerLock; }
+  // Where "not available" lines go (null: the program's log).
+  using LogSink = void (*)(const wchar_t* line);
+  static void SetLogSink(LogSink sink);
+
+  // ---- state ----
+  bool IsWizardActive() const { return m_bWizard != 0; }
+  void SetWizardActive(bool active) { m_bWizard = active ? 1 : 0; }
+  int IsFirstWindow() const { return m_nFirstWindow; }
+  void SetFirstWindow(int flag) { m_nFirstWindow = flag; }
+  int GetActivePlaylistId() const { return m_nActivePlaylistId; }
+  void SetActivePlaylistId(int id) { m_nActivePlaylistId = id; }
+  // SetActivePlaylist on the instance (made when there is none).
+  static void ActivatePlaylist(int id) { GetInstance()->SetActivePlaylist(id); }
+  // The list-box event of the active playlist's list: asks the main window
+  // to refresh the deck display.
+  void OnListboxEvent(int sourceId);
+
+  // ---- decks and playlists ----
+  IJorvoDeck* GetSetup(int deck);
+  IJorvoDeck* GetFirstActiveSetup();
+  void SetPlayerActive(int deck, bool active);
+  int GetActivePlayerMask() const { return m_nActiveMask.load(); }
+  bool IsNothingPlaying();
+  int CountPlayingSetups();
+  int GetPlayingFileInfo(CFileInfo& out);
+  ISetupPlaylist* GetSetupPlaylist(int id);
+  ISetupPlaylist* GetSecondPlaylist();
+  int GetLoopMode();
+  BOOL GetShuffle();
+
+  // ---- crossfader ----
+  int GetCrossfader() const { return m_nCrossfader.load(); }
+  void SetCrossfader(int position);
+  int GetCrossfadeTime() const { return m_nCrossfadeTime; }
+  void SetCrossfadeTime(int milliseconds);
+  CFadeTimer& GetFadeTimer() { return m_fadeTimer; }
+  // 1 when the deck's fade is over (or it does not fade), else 0.
+  int FollowCrossfade(int deck);
+  void SetDeckScan(int deck, bool on);
+  void SetDeckRewind(int deck, bool on);
+  void SetDeckPosition(int deck, float percent);
+  // The load step of the players and the setup load thread; true when the
+  // record was loaded.
+  bool LoadIntoDeck(const CDeckLoadRequest& request);
+  // For every deck slot that holds the file (same path, any case): reload
+  // its picture, or take the file's record. True when a slot changed.
+  bool ReloadDeckPictures(const CFileInfo& file);
+  bool UpdateDeckRecords(const CFileInfo& file);
+  // Tells the playlist which deck is active unless the player plays it,
+  // then has the deck display refreshed.
+  void MarkActiveDeck(ISetupPlaylist* playlist);
+  // Positions a deck (0-2) after the playing stream of the other player
+  // deck when both run at the same rate (the MIDI processor's sync).
+  void SyncDeck(int deck, LONGLONG time);
+  // Copies the picture slots 16 and 17 of a setup into the playing decks
+  // without video whose current main-playlist entry is the setup's file.
+  void CopyVideoSlots(IJorvoDeck* setup);
+  // Empties the picture slots of the active deck (see the source); 1 when
+  // slots were cleared.
+  int ClearActiveDeckPictures();
+
+  // ---- automatic loudness (Setup/AutoLoudness) ----
+  // Scan states of decks 0 and 1: 0 idle, 1 scanning, 2 waiting, 3 cancelled.
+  int GetScanState(int deck) const;
+  void StartDeckLoudnessScan(int deck);
+  void CancelDeckLoudnessScan(int deck);
+  // The background scan's result for the deck (message 1370); `measured`
+  // is the deck's file with its loudness, null when the scan produced none.
+  void OnLoudnessScanDone(int deck, const CFileInfo* measured);
+  bool IsAutoLoudness() const;
+  void SetAutoLoudness(bool on);
+  // Measures a file without loudness synchronously; true when it has one.
+  bool ScanLoudness(CFileInfo& file);
+  void ScanPlaylistLoudness(ISetupPlaylist& playlist);
+  HANDLE GetScanCancelEvent();
+
+  // ---- clipboard on the active view (the view of the active playlist id) ----
+  void CopyOrCut(bool cut);
+  void CopyToFolder();
+  void Paste();
+
+  // ---- player clock ----
+  // Makes the player clock's ticks run RenderTick (for a play engine that
+  // leaves its tick to the controller); Detach removes it again when it is
+  // still the clock's sink. The clock is to be stopped, or the controller
+  // detached, before the controller goes.
+  void AttachToPlayerClock();
+  void DetachFromPlayerClock();
+  void RenderTick(DWORD flags);
+  void AdvanceDecks(int frames, DWORD flags);
+  // Returns the bytes not delivered.
+  int RenderToBuffer(BYTE* buffer, int bytes, CRenderCounters& counters, IRenderWriter& writer);
+  void RouteEvent(int kind, DWORD message, LONGLONG position);
+  // The velocity that note messages of MIDI input are given (the
+  // application's value).
+  void SetNoteVelocity(int velocity) { m_nNoteVelocity = velocity; }
+
+  // ---- commands (command line, playing files) ----
+  void HandleCommandLine(const wchar_t* text, BOOL fromCommandLine);
+  int PlayFile(int reason, CFileInfo& file, BOOL startNow, BOOL show, int a, int b);
+  int PlayPath(int reason, const wchar_t* path, BOOL startNow, BOOL show, int a, int b);
+  int StartDeck(int reason, int deck, LONGLONG position, int flag, int a, int b);
+  // The double-click and enter action of the player lists.
+  void OpenFileInPlaylist(ISetupPlaylist* playlist, CFileInfo& file);
+  // Makes the list with that id the one the transport works on.
+  void SetActivePlaylist(int id);
+  // A picture (media class 3) through the slide show; 1 when it was shown.
+  // `sourceControl`: the list the picture was chosen in (null for none).
+  int ShowPicture(CFileInfo& file, void* sourceControl = nullptr);
+  // The switches "x" and "opt" of the application's command line.
+  void SetCommandLineSwitches(bool showInExplorer, bool showOptions) {
+    m_bSwitchX = showInExplorer;
+    m_bSwitchOpt = showOptions;
+  }
+  // The wait before the CD node of a "/exp " request is looked for (1000 ms).
+  static void SetExploreDelay(DWORD milliseconds);
+
+  // ---- file actions ----
+  // 1 library, 2 and 107 import, 108 portable device; any other code does nothing.
+  void ExecuteFileAction(CFileInfoArray& files, int code);
+  // The flags of the scan job of a file added to the library: of the scan
+  // dialog's options 0x30 with the shared scan context, else 0x38, and 0x40.
+  static DWORD ScanJobFlags(DWORD globalFlags, bool sharedContext);
+  void ImportFilesToFolder(CFileInfoArray& files);
+  void ImportAudioCD(int drive);
+  // The record chosen from the list (not a new reference) when the regions
+  // were changed; null otherwise.
+  CFileInfo* EditRegions(CFileInfoArray& files);
+  // The file-name mask of disc `disc` of an audio-book set: "D01_[R0]-[T]".
+  static OvOSAL::OvString FormatDiscSetMask(int disc);
+  // The files into a playlist file: appended (position < 0) or inserted,
+  // then the playlist is saved to its own path. False when the playlist
+  // could not be loaded.
+  bool AddFilesToPlaylistFile(CFileInfoArray& files, const CFileInfo& playlist, int position);
+  // Mails the files (xdg-email with the files attached); false when there
+  // is nothing to send or no mail program could be started.
+  bool MailSelection(CFileInfoArray& files, void* target);
+  // The mail program (tests use a fake; default "xdg-email").
+  static void SetMailProgram(const wchar_t* program);
+  // Collects the playlist's pictures for the photo print layout; message
+  // 17101 when it has none.
+  void PrintPlaylistPhotos(ISetupPlaylist& playlist);
+  // Effect-settings files: messages 33126 (cannot read), 33127 (cannot
+  // apply), 33128 (the engine gives no settings), 33129 (cannot write).
+  bool LoadEffectSettings(const wchar_t* path, bool applyNow);
+  bool SaveEffectSettings(const wchar_t* path);
+  // The program's display name, the mail's subject.
+  static void SetDisplayName(const wchar_t* name);
+
+  // ---- stopping ----
+  void StopPlayingSetups();
+  void StopAllPlayers();
+  // Stops decks 0 and 1 when their file, or a content slot, lies under the
+  // path (whole path components: "C:\Music" does not match "C:\Music2\").
+  void StopPlayersUsingPath(const wchar_t* path);
+  void StopForPlaylist(int id, bool same);
+  void StopDecksHoldingStreams();
+
+  // ---- the seams of the media layer this controller fills ----
+  // The instance of GetInstance registers them with the media layer (tag
+  // write-back and insertion into playlist files) and removes them when it
+  // is destroyed.
+  IWriteBackPlayers* GetWriteBackPlayers();
+  IPlaylistFileInserter* GetPlaylistFileInserter();
+
+ private:
+  class CClockTick;
+  class CWriteBackPlayers;
+  class CFileInserter;
+  void NotifyEventRouted(DWORD message, int deck, bool internal);
+  void ReleasePlaylists();
+  void CreateMediaSeams();
+  void ReleaseMediaSeams();
+  void RegisterMediaSeams();
+  void UnregisterMediaSeams();
+  void LogNotAvailable(const wchar_t* what);
+  int ChooseDeckForPlay(IJorvoPlayback& playback);
+
+  int m_nActivePlaylistId = kMainPlaylist;
+  // Read by the clock thread's crossfade following, written on the GUI thread.
+  std::atomic<int> m_nCrossfader{64};
+  int m_nCrossfadeTime = 0;
+  CFadeTimer m_fadeTimer;
+  ISetupPlaylist* m_pMainPlaylist = nullptr;
+  int m_nScanState[2] = {0, 0};
+  ISetupPlaylist* m_pSecondPlaylist = nullptr;
+  int m_nFirstWindow = 1;
+  std::atomic<int> m_nActiveMask{0};
+  BYTE m_bWizard = 0;
+  bool m_bSwitchX = false;
+  bool m_bSwitchOpt = false;
+  int m_nNoteVelocity = 127;
+
+  std::atomic<IJorvoPlayback*> m_pPlayback{nullptr};
+  std::atomic<IJorvoMainWindow*> m_pMainWindow{nullptr};
+  std::atomic<IJorvoFileActions*> m_pFileActions{nullptr};
+  CRITICAL_SECTION m_ownEngineLock;
+  CRITICAL_SECTION m_ownPlayerLock;
+  CRITICAL_SECTION* m_pEngineLock;
+  CRITICAL_SECTION* m_pPlayerLock;
+  CWriteBackPlayers* m_pWriteBack;
+  CFileInserter* m_pInserter;
+  CClockTick* m_pClockTick;
+  bool m_bSeamsRegistered = false;
+  HANDLE m_hScanCancel = nullptr;
+};
