@@ -1,0 +1,9 @@
+# The options sheet with its pages, the list lock of lists shared between
+# threads, and the external wave editor.
+target_sources(app PRIVATE ListLock.cpp)
+
+# Headless, with injected input.
+sonvera_tests(app_options_tests
+  SOURCES tests/ListLockTest.cpp
+  DEPS app)
+add_dependencies(app_options_tests default_skin)
