@@ -133,6 +133,11 @@ void CPropPage_Path::DoDataExchange(CDataExchange* pDX) {
     HWND edit = ::GetDlgItem(m_hWnd, b.edit);
     if (!Shown(edit)) continue;
     if (IsValidFolder(*b.folder)) continue;
+    // "-none-" is the synchronisation folder's stored "not chosen": the user
+    // must be able to leave the page without choosing one.
+    if (b.edit == IDC_SYNC && *b.folder == L"-none-") continue;
+    // Likewise an empty conversion folder (conversions then ask for one).
+    if (b.edit == IDC_CONVERSION && b.folder->IsEmpty()) continue;
     pDX->PrepareEditCtrl(b.edit);
     CString format, text;
     format.LoadString(kStrInvalidPath);

@@ -32,9 +32,12 @@ BOOL COptiPropSheet::OnInitDialog() {
 
 void COptiPropSheet::OnActivate(UINT state, CWnd* other, BOOL minimized) {
   CPropertySheet::OnActivate(state, other, minimized);
-  CString caption;
+  CString caption, shown;
   caption.LoadString(kStrOptions);
-  SetWindowText(caption);
+  GetWindowText(shown);
+  // Setting the same title again would reach the window manager (and come
+  // back as another activation) for nothing.
+  if (shown != caption) SetWindowText(caption);
 }
 
 void COptiPropSheet::OnDestroy() {

@@ -8,3 +8,7 @@ sonvera_tests(app_options_tests
   SOURCES tests/ListLockTest.cpp tests/OptionsTest.cpp
   DEPS app)
 add_dependencies(app_options_tests default_skin)
+
+# The sheet on a real X server, saved as pictures: its own program under Xvfb.
+sonvera_x11_tests(app_options_x11_tests TEST AppOptionsX11.OptionsSheetScreenshotsUnderXvfb
+  SOURCES tests/OptionsX11Test.cpp DEPS app NEEDS default_skin)

@@ -222,6 +222,20 @@ TEST_F(Options, AFolderThatDoesNotExistFailsAndTheHiddenRowsCloseUp) {
   for (const Case& c : cases)
     EXPECT_EQ(CPropPage_Path::IsValidFolder(CString(c.folder.c_str())), c.valid) << sonvera::win32::WideToUtf8(c.folder.c_str());
 
+  // The synchronisation folder's "not chosen" passes; the sheet leaves the
+  // page for the next one.
+  g_regSetup_GlobalSyncDirPath = L"-none-";
+  int activeAfterLeaving = -1;
+  main.Script({[&](HWND sheet) { ShowTab(sheet, 3); },
+               [&](HWND sheet) { ShowTab(sheet, 4); },
+               [&](HWND sheet) {
+                 activeAfterLeaving = static_cast<int>(
+                     ::SendMessageW(reinterpret_cast<HWND>(::SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0)), TCM_GETCURSEL, 0, 0));
+                 Press(sheet, IDCANCEL);
+               }});
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
+  EXPECT_EQ(activeAfterLeaving, 4);
+
   RECT playlists{}, conversion{}, photos{}, videos{};
   bool hidden = false;
   main.Script({[&](HWND sheet) { ShowTab(sheet, 3); },
