@@ -520,4 +520,47 @@ TEST_F(Options, ResetBringsTheMessagesBackEvenWhenTheSheetIsCancelled) {
   EXPECT_EQ(g_regChooseDirectory_ImportCD, 0);
 }
 
+class CountingListener : public IRegistryListener {
+ public:
+  void OnSettingChanged(CJorvoDRBase*) override { ++calls; }
+  int calls = 0;
+};
+
+TEST_F(Options, TheCoverTitleFollowsFastCoversAndChangedSettingsTellTheirListeners) {
+  g_regcommon_SpeedCoverTip = 1;
+  g_regcommon_TextInSpeedCoverTip = 1;
+  g_regSetup_ShowID3TagExplorer = 0;
+  g_regNewsFeedCtrl_ShowCtrl = 1;
+  CountingListener titles, news;
+  g_regSetup_ShowID3TagExplorer.AddListener(&titles);
+  g_regNewsFeedCtrl_ShowCtrl.AddListener(&news);
+  bool enabledBefore = false, enabledAfter = true, tickAfter = false;
+  main.Script({[&](HWND sheet) {
+                 HWND page = CurrentPage(sheet);
+                 enabledBefore = ::IsWindowEnabled(::GetDlgItem(page, CPropPage_Common::IDC_COVER_TITLE));
+                 ClickItem(page, CPropPage_Common::IDC_FAST_COVER);
+               },
+               [&](HWND sheet) {
+                 HWND page = CurrentPage(sheet);
+                 enabledAfter = ::IsWindowEnabled(::GetDlgItem(page, CPropPage_Common::IDC_COVER_TITLE));
+                 tickAfter = Checked(page, CPropPage_Common::IDC_COVER_TITLE);
+                 ClickItem(page, CPropPage_Common::IDC_NEWS_CENTER);
+               },
+               [&](HWND sheet) { ShowTab(sheet, 1); },
+               [&](HWND sheet) { ClickItem(CurrentPage(sheet), CPropPage_Explorer::IDC_TITLE_INFO); },
+               [&](HWND sheet) { Press(sheet, IDOK); }});
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDOK);
+  g_regSetup_ShowID3TagExplorer.RemoveListener(&titles);
+  g_regNewsFeedCtrl_ShowCtrl.RemoveListener(&news);
+  EXPECT_TRUE(enabledBefore);
+  EXPECT_FALSE(enabledAfter);
+  EXPECT_TRUE(tickAfter) << "disabling keeps the tick";
+  EXPECT_EQ(g_regcommon_SpeedCoverTip, 0);
+  EXPECT_EQ(g_regcommon_TextInSpeedCoverTip, 1);
+  EXPECT_EQ(g_regSetup_ShowID3TagExplorer, 1);
+  EXPECT_EQ(titles.calls, 1);
+  EXPECT_EQ(g_regNewsFeedCtrl_ShowCtrl, 0);
+  EXPECT_EQ(news.calls, 1) << "told once, when the page was left";
+}
+
 }  // namespace
