@@ -188,18 +188,23 @@ void CPropPage_DS::OnOK() {
     struct Combo {
       int id;
       GUID** chosen;
+      GUID* buffer;
       CString* name;
     };
-    for (const Combo& c : {Combo{IDC_MASTER, &m_masterDevice, &m_masterName},
-                           Combo{IDC_HEADPHONE, &m_headphoneDevice, &m_headphoneName}}) {
+    for (const Combo& c : {Combo{IDC_MASTER, &m_masterDevice, &m_masterBuffer, &m_masterName},
+                           Combo{IDC_HEADPHONE, &m_headphoneDevice, &m_headphoneBuffer, &m_headphoneName}}) {
       CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(c.id));
       const int sel = combo != nullptr ? combo->GetCurSel() : CB_ERR;
       if (sel == CB_ERR) continue;
       const size_t i = static_cast<size_t>(combo->GetItemData(sel));
-      if (i < m_devices.size() && m_devices[i].hasGuid && *c.chosen != nullptr)
+      if (i >= m_devices.size()) continue;
+      if (m_devices[i].hasGuid) {
+        // A default device before: there is no buffer to copy into yet.
+        if (*c.chosen == nullptr) *c.chosen = c.buffer;
         std::memcpy(*c.chosen, &m_devices[i].guid, sizeof(GUID));
-      else if (i < m_devices.size() && !m_devices[i].hasGuid)
+      } else {
         *c.chosen = nullptr;
+      }
       CString text;
       combo->GetLBText(sel, text);
       *c.name = text.Left(255);

@@ -208,8 +208,11 @@ class CPropPage_DS : public CJorvoPropertyPage {
   BOOL OnInitDialog() override;
   void OnOK() override;
 
+  // Null: the default device. A device chosen while a pointer is null is
+  // kept in the page's own buffer.
   GUID* m_masterDevice = nullptr;
   GUID* m_headphoneDevice = nullptr;
+  GUID m_masterBuffer{}, m_headphoneBuffer{};
   int m_syncMidi = 0, m_headphonesActive = 0;
   bool m_changed = false;
   int m_bufferSize = kStandardBuffer, m_writeLength = kStandardWriteLength;

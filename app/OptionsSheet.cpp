@@ -87,8 +87,10 @@ void Fill(Pages& p, const COptionsTarget& target) {
   p.path.m_sync = static_cast<const wchar_t*>(g_regSetup_GlobalSyncDirPath);
   p.path.m_conversion = static_cast<const wchar_t*>(g_regENCODE_AudioConversionPath);
 
-  p.ds.m_masterDevice = &p.master;
-  p.ds.m_headphoneDevice = &p.headphone;
+  p.master = target.masterDevice;
+  p.headphone = target.headphoneDevice;
+  p.ds.m_masterDevice = target.hasMasterDevice ? &p.master : nullptr;
+  p.ds.m_headphoneDevice = target.hasHeadphoneDevice ? &p.headphone : nullptr;
   p.ds.m_syncMidi = (s.timebase & 2) != 0;
   p.ds.m_fileBufferSize = static_cast<unsigned>(s.fileBufferSize);
   p.ds.m_bufferSize = s.dsBufferSize;
@@ -153,7 +155,15 @@ void Apply(Pages& p, COptionsTarget& target) {
   // a signed multiple of 32768.
   s.fileBufferSize = RoundFileBufferSize(
       static_cast<int>(std::min<unsigned>(p.ds.m_fileBufferSize, 0x7FFF8000u)));
-  if (target.audio != nullptr) s.playUnits = p.ds.m_headphonesActive ? 2 : 1;
+  if (target.audio != nullptr) {
+    s.playUnits = p.ds.m_headphonesActive ? 2 : 1;
+    target.hasMasterDevice = p.ds.m_masterDevice != nullptr;
+    if (target.hasMasterDevice) target.masterDevice = *p.ds.m_masterDevice;
+    target.hasHeadphoneDevice = p.ds.m_headphoneDevice != nullptr;
+    if (target.hasHeadphoneDevice) target.headphoneDevice = *p.ds.m_headphoneDevice;
+    target.masterDeviceName = static_cast<const wchar_t*>(p.ds.m_masterName);
+    target.headphoneDeviceName = static_cast<const wchar_t*>(p.ds.m_headphoneName);
+  }
 
   p.intel.StoreTo(s);
   p.database.StoreTo(s);

@@ -39,6 +39,11 @@ struct COptionsTarget {
   // Null: the subsystem is not there, its page shows what it can and says so.
   IFileTypeRegistration* fileTypes = nullptr;
   IAudioOptionsEngine* audio = nullptr;
+  // The output devices of the master and the headphone output (no GUID:
+  // the default device) and their names, for the play engine to take.
+  bool hasMasterDevice = false, hasHeadphoneDevice = false;
+  GUID masterDevice{}, headphoneDevice{};
+  std::wstring masterDeviceName, headphoneDeviceName;
   // Set after OK when a folder changed (they are then stored in section
   // "Path" of the user's program ini).
   bool foldersChanged = false;

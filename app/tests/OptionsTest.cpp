@@ -563,4 +563,61 @@ TEST_F(Options, TheCoverTitleFollowsFastCoversAndChangedSettingsTellTheirListene
   EXPECT_EQ(news.calls, 1) << "told once, when the page was left";
 }
 
+class FakeAudio : public IAudioOptionsEngine {
+ public:
+  int units = 2;
+  std::vector<Device> devices;
+  int GetPlayUnitCount() override { return units; }
+  unsigned GetBytesPerSecond() override { return 192000; }  // 48 kHz, 16 bits, stereo
+  int GetBufferSize() override { return 705600; }
+  int GetWriteLength() override { return 96000; }
+  std::vector<Device> GetOutputDevices() override { return devices; }
+};
+
+TEST_F(Options, TheAudioPageChoosesDevicesByTheirGuidAndTakesTheEnginesSizes) {
+  FakeAudio audio;
+  IAudioOptionsEngine::Device standard{L"Standardger\u00e4t", false, {}};
+  IAudioOptionsEngine::Device first{L"Karte 1", true, {0x11111111, 1, 1, {1, 1, 1, 1, 1, 1, 1, 1}}};
+  IAudioOptionsEngine::Device second{L"Karte 2", true, {0x22222222, 2, 2, {2, 2, 2, 2, 2, 2, 2, 2}}};
+  audio.devices = {standard, first, second};
+  target.audio = &audio;
+  std::wstring buffer, latency;
+  bool headphones = false;
+  int masterSel = -1;
+  main.Script({[&](HWND sheet) {
+                 HWND page = CurrentPage(sheet);
+                 buffer = Text(page, CPropPage_DS::IDC_BUFFER_MS);
+                 latency = Text(page, CPropPage_DS::IDC_LATENCY_TEXT);
+                 headphones = Checked(page, CPropPage_DS::IDC_HEADPHONES_ACTIVE);
+                 HWND master = ::GetDlgItem(page, CPropPage_DS::IDC_MASTER);
+                 masterSel = static_cast<int>(::SendMessageW(master, CB_GETCURSEL, 0, 0));
+                 ::SendMessageW(master, CB_SETCURSEL, 2, 0);  // "Karte 2"
+               },
+               [&](HWND sheet) { Press(sheet, IDOK); }});
+  EXPECT_EQ(RunOptionsSheet(target, CPropPage_DS::IDD), IDOK);
+  EXPECT_EQ(buffer, L"3675");  // 705600 bytes at 192000 bytes a second
+  EXPECT_EQ(latency, L"500 ms");
+  EXPECT_TRUE(headphones) << "two play units";
+  EXPECT_EQ(masterSel, 0) << "no stored device: the first entry";
+  EXPECT_EQ(settings.dsBufferSize, 705600);
+  EXPECT_EQ(settings.dsWriteLenFast, 96000);
+  EXPECT_EQ(settings.playUnits, 2);
+  ASSERT_TRUE(target.hasMasterDevice);
+  EXPECT_EQ(target.masterDevice.Data1, 0x22222222u);
+  EXPECT_EQ(target.masterDeviceName, L"Karte 2");
+  EXPECT_FALSE(target.hasHeadphoneDevice) << "the first entry is the default device";
+  EXPECT_EQ(target.headphoneDeviceName, L"Standardger\u00e4t");
+
+  // A stored device is chosen again; the default entry clears it.
+  main.Script({[&](HWND sheet) {
+                 HWND page = CurrentPage(sheet);
+                 masterSel = static_cast<int>(::SendDlgItemMessageW(page, CPropPage_DS::IDC_MASTER, CB_GETCURSEL, 0, 0));
+                 ::SendDlgItemMessageW(page, CPropPage_DS::IDC_MASTER, CB_SETCURSEL, 0, 0);
+               },
+               [&](HWND sheet) { Press(sheet, IDOK); }});
+  EXPECT_EQ(RunOptionsSheet(target, CPropPage_DS::IDD), IDOK);
+  EXPECT_EQ(masterSel, 2);
+  EXPECT_FALSE(target.hasMasterDevice);
+}
+
 }  // namespace
