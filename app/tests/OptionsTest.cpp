@@ -620,4 +620,58 @@ TEST_F(Options, TheAudioPageChoosesDevicesByTheirGuidAndTakesTheEnginesSizes) {
   EXPECT_FALSE(target.hasMasterDevice);
 }
 
+TEST_F(Options, AnEngineWithoutOutputDevicesEndsTheSheetAsCancelled) {
+  FakeAudio audio;
+  target.audio = &audio;
+  settings.dsBufferSize = 1058400;
+  std::wstring message;
+  main.Script({[&](HWND box) {
+    wchar_t text[256] = {};
+    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      ::GetWindowTextW(child, text, 256);
+      if (std::wstring(text).find(L"Soundkartentreiber") != std::wstring::npos) message = text;
+    }
+    ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }});
+  EXPECT_EQ(RunOptionsSheet(target, CPropPage_DS::IDD), IDCANCEL);
+  EXPECT_EQ(message, L"Es ist kein Soundkartentreiber verf\u00fcgbar!!");
+  EXPECT_EQ(settings.dsBufferSize, 1058400) << "nothing is applied";
+}
+
+// The text of a message box's static that holds `part`.
+std::wstring BoxText(HWND box, const wchar_t* part) {
+  wchar_t text[512] = {};
+  for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    ::GetWindowTextW(child, text, 512);
+    if (std::wstring(text).find(part) != std::wstring::npos) return text;
+  }
+  return {};
+}
+
+TEST_F(Options, AnInvalidFolderKeepsTheSheetOnThePathsPageUntilItIsCorrected) {
+  const std::wstring missing = WinPath("gibt es nicht") + L"\\";
+  std::wstring message;
+  int activeAfter = -1;
+  main.Script({[&](HWND sheet) { ShowTab(sheet, 3); },
+               [&](HWND sheet) {
+                 ::SetDlgItemTextW(CurrentPage(sheet), CPropPage_Path::IDC_AUDIO, missing.c_str());
+                 ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+               },
+               [&](HWND box) {
+                 message = BoxText(box, L"verifiziert");
+                 ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+               },
+               [&](HWND sheet) {
+                 activeAfter = static_cast<int>(::SendMessageW(
+                     reinterpret_cast<HWND>(::SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0)), TCM_GETCURSEL, 0, 0));
+                 ::SetDlgItemTextW(CurrentPage(sheet), CPropPage_Path::IDC_AUDIO, target.musicFolder.c_str());
+               },
+               [&](HWND sheet) { Press(sheet, IDOK); }});
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDOK);
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_EQ(message, L"Der Pfad '" + missing + L"' kann nicht verifiziert werden!\nBitte geben Sie einen korrekten Pfad ein.");
+  EXPECT_EQ(activeAfter, 3);
+  EXPECT_FALSE(target.foldersChanged);
+}
+
 }  // namespace
