@@ -1,0 +1,7 @@
+# The content-view base of every media list: the context menu "Files" with
+# its sub-menus and command states, the command dispatch to the menu
+# listeners and the commands on the selected files.
+list(APPEND views_sources
+  ContentView.cpp ContentViewFiles.cpp ContentViewHost.cpp ContextMenuResources.cpp SelectionCommands.cpp)
+list(APPEND views_tests
+  tests/ContentViewTest.cpp)
