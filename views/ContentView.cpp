@@ -170,12 +170,42 @@ bool SetCommandText(COV_Menu* menu, UINT id, const wchar_t* text) {
   return ::SetMenuItemInfoW(owner->GetSafeHmenu(), static_cast<UINT>(position), TRUE, &info) != FALSE;
 }
 
+namespace {
+
+// A plain menu with the texts, ids, states and pop-ups of a skinned one:
+// the skinned menu copies pop-ups through the system's item texts, which
+// owner-drawn entries do not have (their texts live in their records).
+HMENU PlainCopy(COV_Menu* source) {
+  HMENU copy = ::CreatePopupMenu();
+  HMENU from = source->GetSafeHmenu();
+  for (int i = 0; i < ::GetMenuItemCount(from); ++i) {
+    CString text;
+    source->GetItemText(static_cast<UINT>(i), text, MF_BYPOSITION);
+    const UINT state = ::GetMenuState(from, static_cast<UINT>(i), MF_BYPOSITION) &
+                       (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    if (COV_Menu* sub = SubMenuAt(source, i)) {
+      ::AppendMenuW(copy, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(PlainCopy(sub)), text);
+    } else if (::GetSubMenu(from, i) == nullptr && ::GetMenuItemID(from, i) == 0) {
+      ::AppendMenuW(copy, MF_SEPARATOR, 0, nullptr);
+    } else {
+      ::AppendMenuW(copy, MF_STRING | state, ::GetMenuItemID(from, i), text);
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
 COV_Menu* InsertPopupAt(COV_Menu* menu, int position, COV_Menu* source, const wchar_t* text) {
   if (menu == nullptr || source == nullptr || menu->GetSafeHmenu() == nullptr) return nullptr;
   // The skinned menu appends pop-ups only; the new entry is then moved
   // from the end to its place. Its record and sub-menu object stay the
   // menu's, only the entry's position changes.
-  if (!menu->AddPopup(source, text, 0, 0)) return nullptr;
+  CMenu plain;
+  plain.Attach(PlainCopy(source));
+  const BOOL appended = menu->AddPopup(&plain, text, 0, 0);
+  plain.DestroyMenu();
+  if (!appended) return nullptr;
   HMENU handle = menu->GetSafeHmenu();
   const int last = ::GetMenuItemCount(handle) - 1;
   COV_Menu* added = SubMenuAt(menu, last);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/FileInfo.h"
+#include "platform/mfc/AfxWin.h"
 #include "media/FileInfoArray.h"
 #include "skin/controls/Menu.h"
 #include "views/ContentViewFiles.h"
