@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "appgui/InformationDlg.h"
-#include "appgui/JorvoPath.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FilesAccumulation.h"
@@ -159,10 +158,12 @@ void CContentViewFiles::RenameSelection() {
   if (!host.AskNewFileName(proposal, views::LoadViewString(count == 1 ? views::IDS_NEW_FILE_NAME : views::IDS_NEW_FILE_NAMES),
                            name, mode))
     return;
+  // The folder question is asked on the name as typed: the file-system
+  // correction would turn the separator into a plain character first.
+  const bool typedSeparator = mode == 1 && name.Find(L'\\') >= 0;
   if (mode == 1) {
-    CString typed(static_cast<const wchar_t*>(name));
-    CJorvoPath::MakeValidFileName(typed);
-    proposal = static_cast<const wchar_t*>(typed);
+    proposal = name;
+    OvOSAL::OvPath::CorrectPathComponentForFileSystem(proposal);
   }
   const OvString pattern = selection_commands::MakeRenamePattern(count);
   std::vector<std::pair<OvString, OvString>> renames;
@@ -174,7 +175,7 @@ void CContentViewFiles::RenameSelection() {
     const OvString oldPath = record.GetPath().ToString();
     if (!host.CheckWriteAccess(oldPath, count > 1)) continue;
     if (mode == 1) {
-      if (record.IsFolder() && proposal.Find(L'\\') >= 0) {
+      if (record.IsFolder() && typedSeparator) {
         host.ShowMessage(views::IDS_NO_BACKSLASH_IN_FOLDER, MB_OK | MB_ICONWARNING);
         continue;
       }

@@ -4,4 +4,4 @@
 list(APPEND views_sources
   ContentView.cpp ContentViewFiles.cpp ContentViewHost.cpp ContextMenuResources.cpp SelectionCommands.cpp)
 list(APPEND views_tests
-  tests/ContentViewTest.cpp tests/ContextMenuTest.cpp)
+  tests/ContentViewTest.cpp tests/ContextMenuTest.cpp tests/SelectionCommandsTest.cpp)
