@@ -3,6 +3,7 @@
 // ask and hand over, a file view over a list of records, and the records
 // of every kind the command states depend on.
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,6 +18,10 @@
 #include "views/ContentViewHost.h"
 
 namespace contentview_test {
+
+// The tests' windows and menus live in the headless backend (also under a
+// display), where keys can be injected.
+inline const int kForceHeadless = setenv("SONVERA_HEADLESS", "1", 0);
 
 struct Question {
   int count, silent, always;
@@ -175,12 +180,14 @@ class FakeFilesView : public CContentViewFiles {
     for (CFileInfo* r : m_records) files.Add(r);
     return 1;
   }
-  UINT TrackContextMenu(COV_Menu* menu, int, int, CWnd*) override {
+  UINT TrackContextMenu(COV_Menu* menu, int x, int y, CWnd* owner) override {
     openDuringTrack = IsContextMenuOpen();
+    if (realTracking) return CContentViewFiles::TrackContextMenu(menu, x, y, owner);
     trackedMenu = menu;
     if (onTrack) onTrack(menu);
     return trackAnswer;
   }
+  bool realTracking = false;
   int lastCollectFlags = -1;
   bool openDuringTrack = false;
   COV_Menu* trackedMenu = nullptr;

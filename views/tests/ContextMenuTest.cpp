@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "appgui/JorvoMenu.h"
 #include "appgui/KeyboardHandlerBase.h"
+#include "platform/win32/user/Headless.h"
 #include "media/FileInfo.h"
 #include "platform/win32/user/Menu.h"
 #include "views/ContextMenuResources.h"
@@ -444,6 +447,90 @@ TEST(ContextMenu, AKeyboardHandlerViewAddsShortcutTextsToTheMenuAndEveryAttached
   }
   EXPECT_TRUE(menus.count(&menu));
   for (COV_Menu* sub : menu.GetSubMenus()) EXPECT_TRUE(menus.count(sub)) << "a sub-menu without shortcut texts";
+}
+
+// The owner of a tracked menu plays the user from WM_ENTERIDLE, one step
+// each time the menu loop's queue runs dry; owner-drawn items are measured
+// and painted by the skinned menu.
+class MenuOwner : public CWnd {
+ public:
+  std::deque<std::function<void()>> steps;
+  bool ranOut = false;
+  std::vector<UINT> opened;  // observer notifications
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ENTERIDLE) {
+      if (steps.empty()) {
+        ranOut = true;
+        ::EndMenu();
+      } else {
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        step();
+      }
+      return 0;
+    }
+    if (message == WM_MEASUREITEM && COV_Menu::RouteMeasureItem(this, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)))
+      return TRUE;
+    if (message == WM_DRAWITEM && COV_Menu::RouteDrawItem(this, reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))
+      return TRUE;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class ObservingOwner : public MenuOwner, public IOVJorvoMenuListener {
+ public:
+  void OnMenuCreated(COVJorvoMenu* menu) override { opened.push_back(100 + menu->GetOpeningCommand()); }
+  void OnMenuDestroyed(COVJorvoMenu*) override { opened.push_back(3); }
+  void OnMenuOpening(COVJorvoMenu*) override { opened.push_back(2); }
+};
+
+void Press(UINT vk) {
+  sonvera::win32::user::headless::Key(vk, true);
+  sonvera::win32::user::headless::Key(vk, false);
+}
+
+TEST(ContextMenu, ARealMenuLoopChoosesByKeyboardAndEscapeDismisses) {
+  FakeHost host;
+  ObservingOwner owner;
+  ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"Liste", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
+                             nullptr, nullptr));
+  ::SetFocus(owner.GetSafeHwnd());
+  FakeFilesView view;
+  view.realTracking = true;
+  CFileInfo* titled = Mp3();
+  titled->SetAlbum(L"Blau");
+  view.Select({titled});
+  std::vector<int> log;
+  class Listener : public IListenerContentViewMenu {
+   public:
+    std::vector<UINT> ids;
+    int OnContentViewCommand(UINT id, CContentView*) override {
+      ids.push_back(id);
+      return 0;
+    }
+  } listener;
+  view.AddMenuListener(&listener);
+
+  // Escape: the dismissed menu gives 0 to the listeners.
+  owner.steps = {[] { Press(VK_DOWN); }, [] { Press(VK_ESCAPE); }};
+  view.ShowContextMenu(20, 20, &owner, 1);
+  EXPECT_FALSE(owner.ranOut);
+  EXPECT_EQ(listener.ids, (std::vector<UINT>{0u}));
+  EXPECT_FALSE(view.IsContextMenuOpen());
+  // The parent heard of the menu 2712 being made, opened and destroyed.
+  EXPECT_EQ(owner.opened, (std::vector<UINT>{100 + IDM_FILES_MENU_OPENING, 2, 3}));
+
+  // Down twice reaches "Cover suchen..." (the first entry is the album
+  // lookup's pop-up); Enter chooses it and the view runs the cover lookup.
+  owner.steps = {[] { Press(VK_DOWN); }, [] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }};
+  view.ShowContextMenu(20, 20, &owner, 1);
+  EXPECT_FALSE(owner.ranOut);
+  ASSERT_EQ(host.handOvers.size(), 1u);
+  EXPECT_EQ(host.handOvers[0].what, EContentViewHandOver::eLookUpCovers);
+  EXPECT_EQ(listener.ids.size(), 1u);
+  owner.DestroyWindow();
 }
 
 }  // namespace
