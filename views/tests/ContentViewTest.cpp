@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "appgui/JorvoDialog.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -199,6 +200,41 @@ TEST(ContentView, KeyboardHandlerIsTheViewItselfOrNoneOutsideASkinnedDialog) {
   EXPECT_TRUE(host.shortcutCalls.empty());
   list.DestroyWindow();
   parent.DestroyWindow();
+}
+
+TEST(ContentView, AViewInsideASkinnedDialogUsesTheDialogsKeyboardHandler) {
+  FakeHost host;
+  namespace res = sonvera::win32::res;
+  res::Dialog form;
+  form.style = WS_POPUP | WS_VISIBLE;
+  form.cx = 200;
+  form.cy = 150;
+  form.title = L"Dialog";
+  const std::vector<BYTE> bytes = res::BuildDialogTemplate(form);
+  class Dialog : public CJorvoDlg {
+   public:
+    Dialog() : CJorvoDlg(2990, nullptr) {}
+  } dialog;
+  CKeyboardHandlerBase handler;
+  dialog.SetKeyboardHandler(&handler);
+  ASSERT_TRUE(dialog.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data())));
+  // The list sits in a plain frame inside the dialog: the climb goes on
+  // past windows that are no skinned dialog.
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Rahmen", WS_CHILD | WS_VISIBLE, 0, 0, 150, 100,
+                             dialog.GetSafeHwnd(), nullptr));
+  class WindowView : public CWnd, public CContentView {} list;
+  ASSERT_TRUE(list.CreateEx(0, AfxRegisterWndClass(0), L"Liste", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80,
+                            frame.GetSafeHwnd(), nullptr));
+  EXPECT_EQ(list.GetKeyboardHandler(), &handler);
+  COV_Menu menu;
+  ContentViewCommandStates states;
+  list.FinishContextMenu(&menu, states);
+  ASSERT_EQ(host.shortcutCalls.size(), 1u);
+  EXPECT_EQ(host.shortcutCalls[0].first, &handler);
+  list.DestroyWindow();
+  frame.DestroyWindow();
+  dialog.DestroyWindow();
 }
 
 TEST(ContentView, ADismissedContextMenuStillReachesTheListenersWithZero) {
