@@ -5,3 +5,8 @@ list(APPEND views_sources
   ContentView.cpp ContentViewFiles.cpp ContentViewHost.cpp ContextMenuResources.cpp SelectionCommands.cpp)
 list(APPEND views_tests
   tests/ContentViewTest.cpp tests/ContextMenuTest.cpp tests/SelectionCommandsTest.cpp)
+
+# The context menu on a real X server, saved as a picture for a person to
+# look at: its own program, run under Xvfb.
+sonvera_x11_tests(views_x11_tests TEST ViewsX11.ContextMenuScreenshotUnderXvfb
+  SOURCES tests/ContextMenuX11Test.cpp DEPS views NEEDS default_skin)
