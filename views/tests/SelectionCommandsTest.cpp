@@ -141,6 +141,46 @@ TEST(SelectionCommands, RenamingNumbersTheNewNamesAndSkipsTheParentEntry) {
   EXPECT_TRUE(none.askedPrompt.empty());
 }
 
+TEST(SelectionCommands, ATagBasedNameNumbersTheTitlesWithoutTrackNumbers) {
+  FakeHost host;
+  host.nameMode = 2;  // track and title
+  FakeFilesView view;
+  CFileInfo* numbered = Mp3(L"C:\\Musik\\a.mp3");
+  numbered->SetTitle(L"Intro");
+  numbered->SetTrackNumber(7);
+  CFileInfo* first = Mp3(L"C:\\Musik\\b.mp3");
+  first->SetTitle(L"Song");
+  CFileInfo* second = Mp3(L"C:\\Musik\\c.mp3");
+  second->SetTitle(L"Ende");
+  view.Select({numbered, first, second});
+  view.RenameSelection();
+  ASSERT_EQ(host.renames.size(), 3u);
+  EXPECT_EQ(host.renames[0].second, L"C:\\Musik\\07_Intro.mp3");
+  EXPECT_EQ(host.renames[1].second, L"C:\\Musik\\01_Song.mp3");
+  EXPECT_EQ(host.renames[2].second, L"C:\\Musik\\02_Ende.mp3");
+  // The records themselves keep their tags.
+  EXPECT_FALSE(first->HasTrackNumber());
+}
+
+TEST(SelectionCommands, EveryCommandOfTheTableIsTakenByTheFileView) {
+  FakeHost host;
+  FakeFilesView view;
+  class Listener : public IListenerContentViewMenu {
+   public:
+    int calls = 0;
+    int OnContentViewCommand(UINT, CContentView*) override { return ++calls; }
+  } listener;
+  view.AddMenuListener(&listener);
+  for (UINT id : {3238u, 3730u, 3779u, 6454u, 57642u, 3921u, 3930u, 3950u, 3969u, 6531u, 7037u, 32579u, 32582u,
+                  32599u, 32635u, 32707u, 32720u, 32792u, 32799u, 32800u, 32831u, 32832u, 32859u, 35043u, 32889u,
+                  32901u, 34075u, 34238u, 35022u, 35221u, 35228u, 57632u})
+    EXPECT_EQ(view.OnCommand(id), 1) << id;
+  EXPECT_EQ(listener.calls, 0);
+  // Neighbours of the ranges are not the view's.
+  for (UINT id : {3729u, 3780u, 3920u, 3931u, 3949u, 3970u}) EXPECT_NE(view.OnCommand(id), 0) << id;
+  EXPECT_EQ(listener.calls, 6);
+}
+
 TEST(SelectionCommands, AFolderIsRenamedInItsLastComponentButNotMovedByABackslash) {
   FakeHost host;
   host.typedName = L"Best of";
