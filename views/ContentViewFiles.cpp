@@ -10,18 +10,14 @@
 #include "platform/mfc/AfxWin.h"
 #include "skin/controls/Menu.h"
 #include "views/ContextMenuResources.h"
+#include "views/detail/SelectionHolder.h"
 
 namespace menu_ops = content_view_menu;
 
 namespace {
 
-// The selection a caller holds; released when it goes.
-struct SelectionHolder {
-  CFileInfoArrayEx* array = nullptr;
-  ~SelectionHolder() {
-    if (array != nullptr) array->Release();
-  }
-};
+using views_detail::SelectionHolder;
+
 
 void Set(ContentViewCommandStates& states, std::initializer_list<int> entries, int32_t value) {
   for (int entry : entries) states[entry] = value;

@@ -17,10 +17,14 @@
 #include "platform/win32/user/Cursor.h"
 #include "views/ContentViewFiles.h"
 #include "views/ContextMenuResources.h"
+#include "views/detail/SelectionHolder.h"
 
 using OvOSAL::OvString;
 
 namespace {
+
+using views_detail::SelectionHolder;
+using views_detail::RecordHolder;
 
 // The question's limits per operation.
 struct Limits {
@@ -46,20 +50,7 @@ class WaitCursor {
   HCURSOR m_previous;
 };
 
-struct SelectionHolder {
-  CFileInfoArrayEx* array = nullptr;
-  ~SelectionHolder() {
-    if (array != nullptr) array->Release();
-  }
-};
 
-// A record of the selection with a reference; released when it goes.
-struct RecordHolder {
-  CFileInfo* record = nullptr;
-  ~RecordHolder() {
-    if (record != nullptr) record->Release();
-  }
-};
 
 // The folder of a path: root and directory.
 OvString FolderOf(const CFileInfo& record) { return record.GetPath().GetRootAndDir(); }
