@@ -3,6 +3,7 @@
 #include "appgui/ChoiceDialogs.h"
 #include "appgui/InformationDlg.h"
 #include "config/WriteProtHandler.h"
+#include "media/FileInfo.h"
 #include "appgui/JorvoMenu.h"
 #include "config/ConfigurationManager.h"
 #include "platform/win32/user/Input.h"
@@ -46,6 +47,8 @@ bool IContentViewHost::AskNewFileName(const OvOSAL::OvString& proposal, const Ov
   mode = dialog.m_nResultKind;
   return true;
 }
+
+bool IContentViewHost::IsReachable(CFileInfo& file) { return file.Exists(); }
 
 bool IContentViewHost::CheckWriteAccess(const wchar_t* path, bool multipleFiles) {
   CWriteProtHandler handler(multipleFiles ? 1 : 0, nullptr);

@@ -19,6 +19,7 @@
 
 class COV_Menu;
 class CKeyboardHandlerBase;
+class CFileInfo;
 class CFileInfoArray;
 class CContentViewFiles;
 class CWnd;
@@ -45,7 +46,7 @@ enum class EContentViewHandOver {
   eExcludeFolders,     // exclude folders from the library
   eSendToDevice,       // send to a portable device
   eAddToLibrary,       // add a folder to a Windows library
-  eLookUpCovers,       // the online cover dialog, album after album
+  eRemoveFromLibrary,  // forget files that cannot be reached (a local file change without new path)
   eSynchroniseTags,    // read every MP3 file's tags again and write them back
   eDelete,             // delete (move: with the operation's own confirmation, else to the recycle bin)
   eHide,               // mark the records hidden and write them back
@@ -74,6 +75,8 @@ enum class EContentViewNavigationMenu { eMyPlaylists, eLibraries, ePortableDevic
 
 class IContentViewHost {
  public:
+  static constexpr int IDCANCEL_RESULT = 2;
+
   virtual ~IContentViewHost() = default;
 
   // ---- state the command states depend on ----
@@ -136,6 +139,20 @@ class IContentViewHost {
     (void)destination, (void)move;
     return false;
   }
+  // Whether the cover view takes the file for an online lookup.
+  virtual bool CanLookUpCover(CFileInfo& file) {
+    (void)file;
+    return false;
+  }
+  // The online cover dialog for the file (told whether more than one album
+  // is concerned); on OK it loads, caches and writes the chosen picture as
+  // the dialog asks. The dialog's result (1 OK, 7261 "Weiter").
+  virtual int RunCoverDialog(CFileInfo& file, bool severalAlbums) {
+    (void)file, (void)severalAlbums;
+    return IDCANCEL_RESULT;
+  }
+  // The file-system manager's availability check.
+  virtual bool IsReachable(CFileInfo& file);
   // Whether the file may be written (asking the user where needed).
   virtual bool CheckWriteAccess(const wchar_t* path, bool multipleFiles);
   // The playlist file that the main controller loaded last; empty for none.

@@ -37,6 +37,8 @@ constexpr Limits kRenameLimits{25, 100};  // also tags from file names and auto 
 constexpr Limits kCutTrackLimits{5, 30};
 constexpr Limits kExcludeFolderLimits{5, 20};
 constexpr Limits kEditorLimits{3, 6};
+// The online cover dialog's "Weiter".
+constexpr int kCoverDialogNext = 7261;
 
 // The wait cursor while an operation prepares its files.
 class WaitCursor {
@@ -280,7 +282,7 @@ void CContentViewFiles::DeleteSelection(bool withConfirmation) {
     return;
   // Parts of a larger web-radio recording are never deleted on their own:
   // they are hidden, unless their whole recording goes too.
-  CFileInfoArray doomed, parts;
+  CFileInfoArray doomed, parts, unreachable;
   std::set<std::wstring> recordings;
   auto key = [](const OvString& path) {
     std::wstring text(static_cast<const wchar_t*>(path));
@@ -294,12 +296,19 @@ void CContentViewFiles::DeleteSelection(bool withConfirmation) {
       parts.Add(record);
       continue;
     }
+    if (!host.IsReachable(*record)) {
+      // Gone already: the library forgets it.
+      unreachable.Add(record);
+      continue;
+    }
     if (!host.CheckWriteAccess(record->GetPath().ToString(), files.GetCount() > 1)) continue;
     if (record->GetKindFlags() & CFileInfo::eKindHasRegions) recordings.insert(key(record->GetPath().ToString()));
     doomed.Add(record);
   }
   if (doomed.GetCount() > 0)
     host.HandOver(EContentViewHandOver::eDelete, doomed, OvString(), withConfirmation, withConfirmation);
+  if (unreachable.GetCount() > 0)
+    host.HandOver(EContentViewHandOver::eRemoveFromLibrary, unreachable, OvString(), false, false);
   CFileInfoArray hidden;
   for (int i = 0; i < parts.GetCount(); ++i) {
     CFileInfo* part = parts.GetAt(i);
@@ -485,8 +494,18 @@ void CContentViewFiles::LookUpCoversForSelection() {
   CWnd* window = GetViewWindow();
   selection.array->CopyTo(files, window != nullptr ? window->GetSafeHwnd() : nullptr);
   selection_commands::KeepOneFilePerAlbum(files, kept);
-  if (kept.GetCount() > 0)
-    GetContentViewHost().HandOver(EContentViewHandOver::eLookUpCovers, kept, OvString(), false, false);
+  IContentViewHost& host = GetContentViewHost();
+  const bool several = kept.GetCount() > 1;
+  for (int i = 0; i < kept.GetCount(); ++i) {
+    CFileInfo* file = kept.GetAt(i);
+    if (!host.CanLookUpCover(*file)) continue;
+    const int result = host.RunCoverDialog(*file, several);
+    if (result == IDOK || result == kCoverDialogNext) continue;
+    // Any other answer asks whether the albums still to come are wanted.
+    if (i + 1 < kept.GetCount() &&
+        host.ShowMessage(views::IDS_MORE_COVERS, MB_YESNO | MB_ICONQUESTION) != IDYES)
+      break;
+  }
 }
 
 void CContentViewFiles::SendSelectionToDevice(UINT id) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,7 @@ class FakeHost : public IContentViewHost {
   }
   int ShowMessage(UINT textId, UINT flags) override {
     messages.emplace_back(textId, flags);
+    if ((flags & 0xF) == MB_YESNO) return yesNoAnswer;
     return IDOK;
   }
   bool HandOver(EContentViewHandOver what, CFileInfoArray& files, const OvOSAL::OvString& target, bool move,
@@ -130,6 +132,19 @@ class FakeHost : public IContentViewHost {
     return !copyDestination.empty();
   }
   bool CheckWriteAccess(const wchar_t*, bool) override { return true; }
+  bool IsReachable(CFileInfo& file) override {
+    return unreachable.count(static_cast<const wchar_t*>(file.GetPath().ToString())) == 0;
+  }
+  bool CanLookUpCover(CFileInfo& file) override {
+    return noCoverLookup.count(static_cast<const wchar_t*>(file.GetPath().ToString())) == 0;
+  }
+  int RunCoverDialog(CFileInfo& file, bool several) override {
+    coverDialogs.emplace_back(static_cast<const wchar_t*>(file.GetPath().ToString()), several);
+    if (coverResults.empty()) return IDOK;
+    const int result = coverResults.front();
+    coverResults.erase(coverResults.begin());
+    return result;
+  }
   OvOSAL::OvString GetLastLoadedPlaylist() override { return OvOSAL::OvString(lastPlaylist.c_str()); }
   IContentViewNavigationMenu* CreateNavigationMenu(EContentViewNavigationMenu kind) override {
     auto it = navigation.find(kind);
@@ -154,6 +169,10 @@ class FakeHost : public IContentViewHost {
   std::vector<std::pair<std::wstring, std::wstring>> renames;
   std::wstring askedProposal, askedPrompt, typedName = L"Neu", copyDestination, lastPlaylist, explored;
   int nameMode = 1;
+  int yesNoAnswer = IDYES;
+  std::set<std::wstring> unreachable, noCoverLookup;
+  std::vector<std::pair<std::wstring, bool>> coverDialogs;
+  std::vector<int> coverResults;
   bool copyMove = false;
   std::map<EContentViewNavigationMenu, std::pair<UINT, std::vector<std::pair<std::wstring, std::wstring>>>>
       navigation;

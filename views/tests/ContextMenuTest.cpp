@@ -527,8 +527,7 @@ TEST(ContextMenu, ARealMenuLoopChoosesByKeyboardAndEscapeDismisses) {
   owner.steps = {[] { Press(VK_DOWN); }, [] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }};
   view.ShowContextMenu(20, 20, &owner, 1);
   EXPECT_FALSE(owner.ranOut);
-  ASSERT_EQ(host.handOvers.size(), 1u);
-  EXPECT_EQ(host.handOvers[0].what, EContentViewHandOver::eLookUpCovers);
+  EXPECT_EQ(host.coverDialogs, (std::vector<std::pair<std::wstring, bool>>{{L"C:\\Musik\\Lied.mp3", false}}));
   EXPECT_EQ(listener.ids.size(), 1u);
   owner.DestroyWindow();
 }

@@ -254,20 +254,69 @@ TEST(SelectionCommands, CommandsThatNeedAudioSayWhenThereIsNone) {
   EXPECT_EQ(host.handOvers[0].paths, (std::vector<std::wstring>{L"C:\\Musik\\B.wma"}));
 }
 
+CFileInfo* Titled(const wchar_t* path, const wchar_t* album) {
+  CFileInfo* r = Mp3(path);
+  r->SetAlbum(album);
+  return r;
+}
+
 TEST(SelectionCommands, CoversAreLookedUpOncePerAlbum) {
   FakeHost host;
+  host.noCoverLookup = {L"C:\\9.mp3"};
   FakeFilesView view;
-  auto titled = [](const wchar_t* path, const wchar_t* album) {
-    CFileInfo* r = Mp3(path);
-    r->SetAlbum(album);
-    return r;
-  };
-  view.Select({titled(L"C:\\1.mp3", L" Blau "), titled(L"C:\\2.mp3", L"Blau"), titled(L"C:\\3.mp3", L""),
-               titled(L"C:\\4.mp3", L"Rot"), titled(L"C:\\5.mp3", L"Blau")});
+  view.Select({Titled(L"C:\\1.mp3", L" Blau "), Titled(L"C:\\2.mp3", L"Blau"), Titled(L"C:\\3.mp3", L""),
+               Titled(L"C:\\4.mp3", L"Rot"), Titled(L"C:\\5.mp3", L"Blau"), Titled(L"C:\\9.mp3", L"Gelb")});
   EXPECT_EQ(view.OnCommand(32901), 1);
-  ASSERT_EQ(host.handOvers.size(), 1u);
-  EXPECT_EQ(host.handOvers[0].what, EContentViewHandOver::eLookUpCovers);
-  EXPECT_EQ(host.handOvers[0].paths, (std::vector<std::wstring>{L"C:\\1.mp3", L"C:\\4.mp3"}));
+  // Files the cover view does not take are passed over.
+  EXPECT_EQ(host.coverDialogs, (std::vector<std::pair<std::wstring, bool>>{{L"C:\\1.mp3", true}, {L"C:\\4.mp3", true}}));
+  EXPECT_TRUE(host.messages.empty());
+  // One album: the dialog hears that it is the only one.
+  FakeHost single;
+  view.Select({Titled(L"C:\\1.mp3", L"Blau"), Titled(L"C:\\2.mp3", L"Blau")});
+  view.OnCommand(32901);
+  EXPECT_EQ(single.coverDialogs, (std::vector<std::pair<std::wstring, bool>>{{L"C:\\1.mp3", false}}));
+}
+
+TEST(SelectionCommands, ACancelledCoverDialogAsksAboutTheAlbumsStillToCome) {
+  struct Case {
+    std::vector<int> results;
+    int answer;
+    size_t dialogs, questions;
+  };
+  const Case cases[] = {
+      {{7261, 1, 1}, IDYES, 3, 0},  // "Weiter" and OK go on without a question
+      {{2, 1, 1}, IDYES, 3, 1},     // cancelled, yes: the others follow
+      {{2}, IDNO, 1, 1},            // cancelled, no: the loop ends
+      {{1, 1, 2}, IDNO, 3, 0},      // the last album asks nothing
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.coverResults = c.results;
+    host.yesNoAnswer = c.answer;
+    FakeFilesView view;
+    view.Select({Titled(L"C:\\1.mp3", L"A"), Titled(L"C:\\2.mp3", L"B"), Titled(L"C:\\3.mp3", L"C")});
+    view.OnCommand(32901);
+    EXPECT_EQ(host.coverDialogs.size(), c.dialogs);
+    EXPECT_EQ(host.messages.size(), c.questions);
+    for (const auto& [id, flags] : host.messages) {
+      EXPECT_EQ(id, static_cast<UINT>(views::IDS_MORE_COVERS));
+      EXPECT_EQ(flags & 0xF, static_cast<UINT>(MB_YESNO));
+    }
+  }
+}
+
+TEST(SelectionCommands, FilesThatCannotBeReachedAreOnlyForgottenByTheLibrary) {
+  FakeHost host;
+  host.unreachable = {L"C:\\Weg\\Alt.mp3"};
+  FakeFilesView view;
+  view.Select({Mp3(L"C:\\Weg\\Alt.mp3"), Mp3()});
+  view.DeleteSelection(false);
+  ASSERT_EQ(host.handOvers.size(), 2u);
+  EXPECT_EQ(host.handOvers[0].what, EContentViewHandOver::eDelete);
+  EXPECT_EQ(host.handOvers[0].paths, (std::vector<std::wstring>{L"C:\\Musik\\Lied.mp3"}));
+  EXPECT_FALSE(host.handOvers[0].move);  // to the recycle bin
+  EXPECT_EQ(host.handOvers[1].what, EContentViewHandOver::eRemoveFromLibrary);
+  EXPECT_EQ(host.handOvers[1].paths, (std::vector<std::wstring>{L"C:\\Weg\\Alt.mp3"}));
 }
 
 TEST(SelectionCommands, RingtonesAreConfirmedOnlyWhenITunesTookThem) {
