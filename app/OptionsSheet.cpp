@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "app/RegistryHandler.h"
+
+#include <memory>
+
 #include "app/AppServices.h"
 #include "app/OptionsPages.h"
 #include "app/Raradado.h"
@@ -206,6 +210,8 @@ INT_PTR ShowOptions(CWnd* owner, UINT startPage) {
   target.libraryFolder = app->GetMediaFolder(3);
   target.tempFolder = app->GetTempPath();
   target.windowsVersion = GetWindowsVersion();
+  std::unique_ptr<IFileTypeRegistration> fileTypes = MakeFileTypeRegistration(app->GetRegistryHandler());
+  target.fileTypes = fileTypes.get();
   const INT_PTR result = RunOptionsSheet(target, startPage);
   if (result == IDOK && target.foldersChanged) {
     // The application takes the stored folders again (a folder that cannot

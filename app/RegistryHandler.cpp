@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/FeatureDefinition.h"
+#include "app/OptionsPages.h"
 #include "app/Raradado.h"
 #include "app/detail/AppStrings.h"
 #include "appgui/InformationDlg.h"
@@ -768,4 +769,51 @@ int CRegistryHandler::CheckAssociations(bool ask) {
     }
   }
   return result;
+}
+
+// ---- the option pages' view ----
+
+namespace {
+
+class CHandlerFileTypes : public IFileTypeRegistration {
+ public:
+  explicit CHandlerFileTypes(CRegistryHandler& handler) : m_handler(handler) {}
+  bool CheckFileType(const wchar_t* extension) override {
+    bool owned = false, isDefault = false;
+    return m_handler.CheckFileType(nullptr, extension, owned, isDefault) && (owned || isDefault);
+  }
+  void ClaimFileType(const wchar_t* extension) override {
+    if (const SFileTypeRow* row = CRegistryHandler::FindFileTypeRow(extension)) m_handler.ClaimFileType(*row);
+  }
+  bool IsDefaultFor(const wchar_t* extension) override {
+    const SFileTypeRow* row = CRegistryHandler::FindFileTypeRow(extension);
+    return row && m_handler.IsDefaultFor(m_handler.GetProgID(*row), extension);
+  }
+  void ReleaseUserChoice(const wchar_t* extension) override {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kFileExts) + extension).c_str(), 0, KEY_ALL_ACCESS, &key) !=
+        ERROR_SUCCESS)
+      return;
+    RegDeleteValueW(key, L"ProgID");
+    RegCloseKey(key);
+    NotifyShell();
+  }
+  std::wstring GetProgID(const wchar_t* extension) override {
+    const SFileTypeRow* row = CRegistryHandler::FindFileTypeRow(extension);
+    return row ? std::wstring(static_cast<const wchar_t*>(m_handler.GetProgID(*row))) : std::wstring();
+  }
+  void CheckAssociations() override {
+    m_handler.CheckAssociations(false);
+    NotifyShell();
+  }
+  void ShowDefaultProgramsUI() override { m_handler.ShowDefaultProgramsUI(); }
+
+ private:
+  CRegistryHandler& m_handler;
+};
+
+}  // namespace
+
+std::unique_ptr<IFileTypeRegistration> MakeFileTypeRegistration(CRegistryHandler& handler) {
+  return std::make_unique<CHandlerFileTypes>(handler);
 }

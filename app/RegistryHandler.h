@@ -9,6 +9,7 @@
 // through the shell's association registration, which makes it the user's
 // desktop default (a desktop entry and mimeapps.list).
 
+#include <memory>
 #include <vector>
 
 #include "foundation/OvPath.h"
@@ -78,6 +79,10 @@ class CRegistryHandler {
  private:
   wchar_t m_photoEditorPath[130] = {};
 };
+
+// The associations as the file-type option pages use them, over a handler.
+class IFileTypeRegistration;
+std::unique_ptr<IFileTypeRegistration> MakeFileTypeRegistration(CRegistryHandler& handler);
 
 // "install.cfg" [install] "RegKey", "sonvera" by default.
 OvOSAL::OvString GetProgramKeyName();
