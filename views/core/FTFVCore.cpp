@@ -666,7 +666,7 @@ void CFTFVCore::SortItems() {
   Comparator compare = GetComparator();
   const size_t unsorted = std::min(m_items.size(), static_cast<size_t>(std::max(m_nUnsortedCount, 0)));
   if (unsorted > 0 && compare != nullptr) {
-    const bool reverse = m_pCurrentOrder != nullptr && m_pCurrentOrder->m_bReverse;
+    const bool reverse = ReversesComparison();
     auto less = [compare, reverse](CFTFVItem* a, CFTFVItem* b) { return reverse ? compare(b, a) : compare(a, b); };
     auto middle = m_items.end() - static_cast<std::ptrdiff_t>(unsorted);
     std::stable_sort(middle, m_items.end(), less);

@@ -197,6 +197,9 @@ class CFTFVCore : public IEventTriggeredJob,
   virtual int InsertItems(size_t first, size_t last, CAsyncJob* job);
   virtual void SortItems();
   virtual Comparator GetComparator() { return nullptr; }
+  // Whether the reverse order swaps the comparison (a column may have one
+  // order for both directions).
+  virtual bool ReversesComparison() const { return m_pCurrentOrder != nullptr && m_pCurrentOrder->m_bReverse; }
   virtual void ReverseItems();
   virtual void CountItem(CFTFVItem* item);
   virtual void UncountItem(CFTFVItem* item);

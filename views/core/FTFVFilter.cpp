@@ -300,6 +300,11 @@ void CFTFVFilterDefinition::Synchronize(CFTFVCore* core) {
     list->SetItemHidden(value, value->m_nVisibleCount == 0, 0);
     next = value;
   }
+  // The All entry names the values still shown, also after an update took
+  // some away or brought new ones.
+  int shown = 0;
+  for (CFTFVFilterItem* value : m_values) shown += value->IsInList() && value->m_nVisibleCount > 0 ? 1 : 0;
+  m_pAllItem->SetCount(shown);
   list->Invalidate();
 }
 

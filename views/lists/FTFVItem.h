@@ -49,6 +49,9 @@ class CFTFVItem : public CMVJorvoItem {
   // the item into the visible counts of the values after the first
   // recounted column. Worker thread, under the core's lock.
   virtual bool UpdateVisibility(const CFTFVFilterMask& mask);
+  // Takes back what UpdateVisibility counted into the values' visible
+  // counts (the same texts and columns); the flags stay as they are.
+  virtual void WithdrawCounts(const CFTFVFilterMask& mask);
 
   CFTFVFilterItem* m_pFilterValues[3] = {nullptr, nullptr, nullptr};
   BYTE m_bState = eVisible | ePassesItemFilter;

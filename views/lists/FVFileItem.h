@@ -124,6 +124,16 @@ class CFVFileItem : public CFTFVItem {
   bool GetTitleId(std::uint64_t& out) const;
   bool GetCoverId(int& out) const;
   float GetSimilarity() const { return m_fSimilarity; }
+  bool HasBitRate() const { return (m_bFlags1 & eHasBitRate) != 0; }
+  float GetBitRate() const { return m_fBitRate; }
+  bool HasTempo() const { return (m_bFlags2 & eHasTempo) != 0; }
+  float GetTempo() const { return m_fTempo; }
+  bool HasLoudness() const { return (m_bFlags3 & eHasLoudness) != 0; }
+  float GetLoudness() const { return m_fLoudness; }
+  bool GetLastPlayed(std::uint64_t& out) const {
+    out = m_nLastPlayed;
+    return (m_bFlags1 & eHasLastPlayed) != 0;
+  }
   std::uint64_t GetModified() const { return m_nModified; }
   std::uint64_t GetAdded() const { return m_nAdded; }
   CFVolumeInfo* GetVolume() const { return m_pVolume; }
