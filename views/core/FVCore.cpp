@@ -282,6 +282,7 @@ CFVCore::~CFVCore() {
   auto& cores = Cores();
   cores.erase(std::remove(cores.begin(), cores.end(), this), cores.end());
   if (m_pPendingUpdate != nullptr) m_pPendingUpdate->Release();
+  for (auto& volume : m_volumes) volume.second->Release();
 }
 
 CFTFVCore::Comparator CFVCore::GetColumnComparator(int column) {

@@ -8,12 +8,17 @@
 // it. The concrete cores (library, playlists) supply the reading.
 
 #include <cstdint>
+#include <bitset>
 #include <map>
 
 #include "platform/win32/system/Time.h"
 #include "views/core/FTFVCore.h"
 
 class CFVFileItem;
+class CFVolumeInfo;
+namespace ovdba {
+class IOVDBDataSet;
+}
 
 // The sort state of a file view; the similarity order (column 39) also
 // names its reference title.
@@ -60,6 +65,15 @@ class CFVCore : public CFTFVCore {
   const SYSTEMTIME& GetLastUpdateTime() const { return m_lastUpdateTime; }
   TFTFVString* GetCurrentUser() const { return m_pCurrentUser; }
   UINT_PTR GetThrottleTimer() const { return m_nTimerId; }
+  // The library fields the core reads (database field ids).
+  static void GetQueryFields(std::bitset<83>& fields);
+  // Fills the item from one library row (worker); false when the row is
+  // not a media file the program knows (the item is then dropped).
+  virtual bool FillItem(CFVFileItem* item, ovdba::IOVDBDataSet* row);
+  // Fills an item of this core from an item of another core: the texts are
+  // interned again in this core's pool.
+  virtual void CopyItem(CFVFileItem* item, const CFVFileItem& source);
+
   // The comparison of a column of the file list, or null for a column with
   // none (the items keep their order).
   static Comparator GetColumnComparator(int column);
@@ -109,6 +123,7 @@ class CFVCore : public CFTFVCore {
   CFTFVFilterDefinition* m_pGenreFilter = nullptr;
   CFTFVFilterDefinition* m_pArtistFilter = nullptr;
   CFTFVFilterDefinition* m_pAlbumFilter = nullptr;
+  std::map<int, CFVolumeInfo*> m_volumes;  // by library volume id; worker, under the lock
 
  private:
   void CopyTotals();

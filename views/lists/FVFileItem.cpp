@@ -121,6 +121,12 @@ CFVFileItem::~CFVFileItem() {
   if (m_pVolume != nullptr) m_pVolume->Release();
 }
 
+void CFVFileItem::SetVolume(CFVolumeInfo* volume) {
+  if (volume != nullptr) volume->AddRef();
+  if (m_pVolume != nullptr) m_pVolume->Release();
+  m_pVolume = volume;
+}
+
 void CFVFileItem::SetRecordLoader(RecordLoader loader) { g_recordLoader.store(loader); }
 
 #define FV_SETTER(Name, Type, member, byte, bit) \

@@ -55,16 +55,19 @@ class CFVFileItem : public CFTFVItem {
  public:
   // Flag byte 1.
   enum : BYTE {
-    eHasFileId = 0x01, eHasTitleId = 0x02, eHasYear = 0x08, eHasLength = 0x10, eHasFileSize = 0x20,
+    eHasFileId = 0x01, eHasTitleId = 0x02, eStreamMark = 0x04, eHasYear = 0x08, eHasLength = 0x10, eHasFileSize = 0x20,
     eHasBitRate = 0x40, eHasLastPlayed = 0x80
   };
   // Flag byte 2.
   enum : BYTE {
-    eVariableBitRate = 0x02, eHasTempo = 0x04, eHasTrackNumber = 0x08, eHasRating = 0x10, eIsFolder = 0x20,
-    eHasCoverId = 0x80
+    eHasAdded = 0x01, eVariableBitRate = 0x02, eHasTempo = 0x04, eHasTrackNumber = 0x08, eHasRating = 0x10,
+    eIsFolder = 0x20, eHasRegions = 0x40, eHasCoverId = 0x80
   };
   // Flag byte 3.
-  enum : BYTE { eFavourite = 0x01, eHasLoudness = 0x02, eMissing = 0x04, eExistenceTested = 0x08 };
+  enum : BYTE {
+    eFavourite = 0x01, eHasLoudness = 0x02, eMissing = 0x04, eExistenceTested = 0x08, eOtherUser = 0x10,
+    eFileFlag20000 = 0x20
+  };
 
   // Takes a reference on the volume (may be null).
   explicit CFVFileItem(CFVolumeInfo* volume = nullptr);
@@ -137,6 +140,8 @@ class CFVFileItem : public CFTFVItem {
   std::uint64_t GetModified() const { return m_nModified; }
   std::uint64_t GetAdded() const { return m_nAdded; }
   CFVolumeInfo* GetVolume() const { return m_pVolume; }
+  // Takes a reference on the new volume.
+  void SetVolume(CFVolumeInfo* volume);
 
   // ---- what the views and commands call ----
   bool GetColumnText(int column, wchar_t* buffer, int size) override;
