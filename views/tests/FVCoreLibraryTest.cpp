@@ -22,6 +22,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/Windows.h"
 #include "views/core/FVCore.h"
+#include "views/core/OVDBChangeListenerAccu.h"
 #include "views/lists/FVFileItem.h"
 #include "views/tests/CoreTestSupport.h"
 
@@ -263,6 +264,53 @@ TEST_F(FVCoreLibraryTest, ItemsFollowTheLibraryRowsAsIsqlReadsThem) {
   EXPECT_EQ(RowsOfTheList(), RowsByIsql());
   EXPECT_EQ(RowsOfTheList(), (std::vector<std::string>{"1|Abbey|Beatles|Rock|3", "4|Help|Beatles|Rock|1"}));
   other->Disconnect();
+}
+
+struct ChangeCounter : IOVDBChangeListener {
+  void OnDatabaseChanged() override { ++changes; }
+  int changes = 0;
+};
+
+TEST_F(FVCoreLibraryTest, TheChangeRelayTellsItsListenersOfWritesFromAnotherAttachment) {
+  auto* watcher = new CDBAccess(nullptr);
+  watcher->AddRef();
+  watcher->SetDatabase(sonvera::dbtest::OtherAttachment(db));
+  TOVDBPtr<COVDBChangeListenerAccu> relay(new COVDBChangeListenerAccu(watcher));
+  ASSERT_TRUE(relay->IsWatching()) << Narrow(static_cast<const wchar_t*>(relay->GetLastError()));
+  ChangeCounter counter;
+  relay->AddListener(&counter);
+  auto dispatchUntilChanged = [&](int before) {
+    return PumpUntil(
+        [&] {
+          watcher->GetDatabase()->DispatchEvents();
+          return counter.changes > before;
+        },
+        30000);
+  };
+
+  IBPP::Database other = sonvera::dbtest::OtherAttachment(db);
+  sonvera::dbtest::Execute(other,
+                           "INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, "
+                           "C_UsageCounter, C_FileFlags, C_Title, C_RefArtistID, C_RefGenreID) "
+                           "VALUES (4, 4, 1, 1, 1, 0, 'Help', 1, 1)");
+  ASSERT_TRUE(dispatchUntilChanged(0));
+  Update();
+  EXPECT_EQ(RowsOfTheList(), RowsByIsql());
+  EXPECT_EQ(view.rows.size(), 3u);
+
+  const int before = counter.changes;
+  sonvera::dbtest::Execute(other, "DELETE FROM T_Files WHERE C_FileID = 1");
+  ASSERT_TRUE(dispatchUntilChanged(before));
+  Update();
+  EXPECT_EQ(RowsOfTheList(), RowsByIsql());
+  EXPECT_EQ(view.rows.size(), 2u);
+
+  relay->RemoveListener(&counter);
+  relay->StopWatching();
+  EXPECT_FALSE(relay->IsWatching());
+  relay.Clear();
+  other->Disconnect();
+  watcher->Release();
 }
 
 }  // namespace
