@@ -190,13 +190,19 @@ CFTFVCore::CFTFVCore() {
   Worker()->AddJob(this, m_hWakeEvent);
 }
 
-CFTFVCore::~CFTFVCore() {
+void CFTFVCore::StopWorker() {
+  if (m_bWorkerStopped) return;
+  m_bWorkerStopped = true;
   if (m_pRunningJob != nullptr) m_pRunningJob->Cancel();
   if (CEventTriggeredThread* worker = GetWorkerThread()) worker->RemoveJob(m_hWakeEvent);
   // The worker may still be inside OnEvent with a copy of its registration.
   for (int i = 0; i < 29999 && m_nRefCount.load() > 0; ++i) Sleep(1);
   m_lock.Lock();
   m_lock.Unlock();
+}
+
+CFTFVCore::~CFTFVCore() {
+  StopWorker();
   if (m_pRunningJob != nullptr) {
     m_pRunningJob->Release();
     m_pRunningJob = nullptr;

@@ -205,6 +205,12 @@ class CFTFVCore : public IEventTriggeredJob,
   virtual void UncountItem(CFTFVItem* item);
   virtual void ResetCounts();
 
+  // Cancels the running job, leaves the worker and waits (about 30 s at
+  // most) until the worker no longer holds the core. The destructor does
+  // it; a derived core whose runs use its own members calls it first in
+  // its own destructor. Repeating it does nothing.
+  void StopWorker();
+
   // Adds a column the core offers (the derived cores call it); counted.
   void AddFilterDefinition(CFTFVFilterDefinition* definition);
   void NotifyFilterStateChanged();
@@ -245,6 +251,7 @@ class CFTFVCore : public IEventTriggeredJob,
   std::atomic<LONG> m_nRefCount{0};
 
  private:
+  bool m_bWorkerStopped = false;
   class CCompletionCall;
   friend class CCompletionCall;
   void Complete(CAsyncJob* job);

@@ -278,6 +278,8 @@ CFVCore::CFVCore() {
 }
 
 CFVCore::~CFVCore() {
+  // Runs read the volumes and the process list's timer state below.
+  StopWorker();
   if (m_nTimerId != 0) KillTimer(nullptr, m_nTimerId);
   auto& cores = Cores();
   cores.erase(std::remove(cores.begin(), cores.end(), this), cores.end());

@@ -39,6 +39,7 @@ std::string Narrow(const std::wstring& text) { return sonvera::win32::WideToUtf8
 class LibraryCore : public CFVCore {
  public:
   explicit LibraryCore(CDBAccess* access) : m_access(access) {}
+  ~LibraryCore() override { StopWorker(); }
 
   std::string lastError;
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,10 +146,13 @@ class LibraryCore : public CFVCore {
  public:
   explicit LibraryCore(std::vector<Record>& library) : m_library(library) {}
   ~LibraryCore() override {
-    // The derived reading must not outlive this object: wait for the worker.
-    if (m_pRunningJob != nullptr) m_pRunningJob->Cancel();
-    FlushRunsForTest();
+    destroying = true;
+    StopWorker();
   }
+  // Set: the next CollectChanges waits for the event (bounded).
+  HANDLE collectGate = nullptr;
+  std::atomic<bool> collecting{false};
+  std::atomic<bool> destroying{false};
 
   std::uint64_t Now() const { return FileTimeOf(m_lastUpdateTime); }
   void SetLastUpdate(DWORD start, DWORD duration) {
@@ -174,6 +180,10 @@ class LibraryCore : public CFVCore {
   }
   int CollectChanges(CFVChangeMap& map, CUpdateJob* job) override {
     ++updatesRun;
+    if (collectGate != nullptr) {
+      collecting = true;
+      WaitForSingleObject(collectGate, 20000);
+    }
     const std::uint64_t since = FileTimeOf(job->m_since);
     const CFTFVFilterMask mask = BuildFilterMask(-1);
     bool moved = false;
@@ -210,11 +220,6 @@ class LibraryCore : public CFVCore {
   }
 
  private:
-  void FlushRunsForTest() {
-    for (int i = 0; i < 10000 && m_pRunningJob != nullptr; ++i) {
-      if (WaitForSingleObject(m_hIdleEvent, 1) == WAIT_OBJECT_0) break;
-    }
-  }
   CFVFileItem* Fill(const Record& record) {
     auto* item = new CFVFileItem();
     item->SetFileId(record.id);
@@ -400,6 +405,35 @@ TEST_F(FVCoreTest, ABurstOfChangeRequestsIsThrottled) {
   EXPECT_EQ(core->GetThrottleTimer(), 0u);
   EXPECT_FALSE(core->IsIdle());
   ASSERT_TRUE(Idle());
+}
+
+TEST_F(FVCoreTest, DestroyingTheCoreWhileAnUpdateRunsWaitsForItAndFreesItsChanges) {
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  core->collectGate = gate;
+  Find(1).rating = 0;
+  Touch(Find(1));
+  library.push_back({8, L"Pop", L"Cash", L"Live", L"Ring", 1, 10, 0, false});
+  Touch(library.back());
+  Find(3).removed = true;
+  Touch(Find(3));
+  core->SetLastUpdate(GetTickCount() - 1000, 1);
+  core->RequestUpdate();
+  ASSERT_TRUE(PumpUntil([&] { return core->collecting.load(); }));
+  LibraryCore* raw = core.get();
+  std::atomic<bool>* destroying = &raw->destroying;
+  std::thread opener([gate, destroying] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!destroying->load() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SetEvent(gate);
+  });
+  const int replacements = view.replacements;
+  core.reset();
+  opener.join();
+  CloseHandle(gate);
+  PumpPending();
+  EXPECT_EQ(view.replacements, replacements);  // the completion never came
+  EXPECT_EQ(view.core, nullptr);
 }
 
 }  // namespace
