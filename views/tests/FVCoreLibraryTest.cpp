@@ -267,6 +267,39 @@ TEST_F(FVCoreLibraryTest, ItemsFollowTheLibraryRowsAsIsqlReadsThem) {
   other->Disconnect();
 }
 
+TEST_F(FVCoreLibraryTest, FileFlagsAndTheFolderTypeReachTheItemsFlagBytes) {
+  IBPP::Database other = sonvera::dbtest::OtherAttachment(db);
+  for (const char* sql : {
+           "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (2, "
+           "'\\Videos\\', 1, 3)",
+           "INSERT INTO T_Filename (C_FilenameID, C_Filename) VALUES (5, 'cut.mp3')",
+           "INSERT INTO T_Filename (C_FilenameID, C_Filename) VALUES (6, 'holiday')",
+           "INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_UsageCounter, "
+           "C_FileFlags, C_Title) VALUES (5, 5, 1, 1, 0, 1179648, 'Cut')",  // 0x100000 | 0x20000
+           "INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_UsageCounter, "
+           "C_FileFlags, C_Title) VALUES (6, 6, 2, 1, 0, 0, 'Holiday')",
+       })
+    sonvera::dbtest::Execute(other, sql);
+  Update();
+  std::map<std::wstring, CFVFileItem*> byName;
+  for (CFTFVItem* row : view.rows) byName[static_cast<CFVFileItem*>(row)->GetName()] = static_cast<CFVFileItem*>(row);
+  ASSERT_EQ(byName.count(L"Cut"), 1u);
+  ASSERT_EQ(byName.count(L"Holiday"), 1u);
+  CFVFileItem* cut = byName[L"Cut"];
+  EXPECT_NE(cut->GetFlags2() & CFVFileItem::eHasRegions, 0);
+  EXPECT_NE(cut->GetFlags3() & CFVFileItem::eFileFlag20000, 0);
+  EXPECT_EQ(cut->GetFlags2() & CFVFileItem::eIsFolder, 0);
+  CFVFileItem* folder = byName[L"Holiday"];
+  EXPECT_EQ(folder->GetFlags2() & CFVFileItem::eHasRegions, 0);
+  EXPECT_NE(folder->GetFlags2() & CFVFileItem::eIsFolder, 0);  // directory type bit 1
+  EXPECT_NE(byName[L"Yesterday"]->GetFlags2() & CFVFileItem::eHasAdded, 0);
+  EXPECT_EQ(byName[L"Yesterday"]->GetFlags2() & CFVFileItem::eIsFolder, 0);
+  // A folder's path has no trailing separator.
+  const std::wstring path(static_cast<const wchar_t*>(folder->GetPathText()));
+  EXPECT_EQ(path.substr(path.size() - 6), L"Videos");
+  other->Disconnect();
+}
+
 struct ChangeCounter : IOVDBChangeListener {
   void OnDatabaseChanged() override { ++changes; }
   int changes = 0;
