@@ -160,6 +160,7 @@ class LibraryCore : public CFVCore {
     m_dwLastUpdateDuration = duration;
   }
   int updatesRun = 0;
+  void RunPrepareSort(CFTFVSortingState* state, int extra) { PrepareSort(state, extra); }
 
  protected:
   void LoadItems(CFTFVSortingState*) override {
@@ -233,6 +234,8 @@ class LibraryCore : public CFVCore {
       item->SetRating(&rating);
     }
     item->SetFileSize(&record.size);
+    const std::uint64_t titleId = static_cast<std::uint64_t>(record.id) + 1;
+    item->SetTitleId(&titleId);
     return item;
   }
   std::vector<Record>& m_library;
@@ -405,6 +408,52 @@ TEST_F(FVCoreTest, ABurstOfChangeRequestsIsThrottled) {
   EXPECT_EQ(core->GetThrottleTimer(), 0u);
   EXPECT_FALSE(core->IsIdle());
   ASSERT_TRUE(Idle());
+}
+
+TEST_F(FVCoreTest, TheSimilarityOrderShowsOnlyItsReferenceTitleWhileItIsPrepared) {
+  CFVFileItem* yesterday = nullptr;
+  for (CFTFVItem* item : core->GetItems())
+    if (std::wstring(static_cast<CFVFileItem*>(item)->GetName()) == L"Yesterday") yesterday = static_cast<CFVFileItem*>(item);
+  ASSERT_NE(yesterday, nullptr);
+  auto* state = new CFVSortingState(39);
+  EXPECT_STREQ(static_cast<LPCWSTR>(state->m_strReferenceDescription), L"Es wurde noch kein Titel ausgewählt.");
+  state->SetReference(yesterday);
+  EXPECT_EQ(state->m_nReferenceTitleId, 2u);
+  EXPECT_STREQ(static_cast<LPCWSTR>(state->m_strReferenceDescription), L"Yesterday / Beatles");
+  CFTFVSortingState* clone = state->Clone();
+  EXPECT_TRUE(clone->IsEqual(state));
+  static_cast<CFVSortingState*>(clone)->m_nReferenceTitleId = 3;
+  EXPECT_FALSE(clone->IsEqual(state));
+  clone->Release();
+
+  core->RunPrepareSort(state, 1);
+  EXPECT_EQ(view.begins.back(), 2);
+  EXPECT_EQ(view.Shown(), Titles{L"Yesterday"});
+  const size_t before = view.begins.size();
+  core->RunPrepareSort(state, 0);  // without the extra value nothing happens
+  EXPECT_EQ(view.begins.size(), before);
+  state->SetReference(nullptr);
+  EXPECT_EQ(state->m_nReferenceTitleId, 0u);
+  state->Release();
+}
+
+TEST_F(FVCoreTest, CopyingAnItemOfAnotherCoreInternsItsTextsHere) {
+  CFTFVStringPool elsewhere;
+  auto* source = new CFVFileItem();
+  source->SetArtist(elsewhere.Intern(L"Someone New"));
+  source->SetTitle(elsewhere.Intern(L"Fresh"));
+  const short year = 1999;
+  source->SetYear(&year);
+  auto* copy = new CFVFileItem();
+  core->CopyItem(copy, *source);
+  EXPECT_NE(copy->GetArtist(), source->GetArtist());
+  EXPECT_EQ(copy->GetArtist(), core->GetStringPool().Find(L"Someone New"));
+  EXPECT_STREQ(copy->GetName(), L"Fresh");
+  short out = 0;
+  EXPECT_TRUE(copy->GetYear(out));
+  EXPECT_EQ(out, 1999);
+  copy->Release();
+  source->Release();
 }
 
 TEST_F(FVCoreTest, DestroyingTheCoreWhileAnUpdateRunsWaitsForItAndFreesItsChanges) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "media/FileInfo.h"
 #include "views/core/FTFVStringPool.h"
 
 namespace {
@@ -158,6 +159,51 @@ TEST_F(FVFileItemTest, CopyingKeepsTheOwnSimilarityWhenTheTitleIdPresenceIsTheSa
   target->SetTitleId(&zero);
   EXPECT_FALSE(target->GetTitleId(out));
   EXPECT_EQ(out, 0u);
+}
+
+int g_loads = 0;
+std::wstring g_recordPath;
+
+// A record older than its file (its modified time is not set).
+CFileInfo* LoadStaleRecord(int) {
+  ++g_loads;
+  auto* record = new CFileInfo();
+  record->SetPathText(g_recordPath.c_str());
+  record->AddRef();
+  return record;
+}
+
+TEST_F(FVFileItemTest, TheRecordIsLoadedOnceByIdAndAStaleOneIsHandedOutOnlyWithoutVerification) {
+  const char* root = std::getenv("SONVERA_TEST_ROOT");
+  const std::string dir = std::string(root != nullptr ? root : "/tmp") + "/fvrecord";
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  const std::string file = dir + "/song.mp3";
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("data", f);
+  std::fclose(f);
+  g_recordPath.assign(file.begin(), file.end());
+  CFVFileItem::SetRecordLoader(&LoadStaleRecord);
+  g_loads = 0;
+  CFVFileItem* anonymous = Make();
+  EXPECT_EQ(anonymous->GetFileInfo(true), nullptr);
+  EXPECT_EQ(g_loads, 0);
+
+  CFVFileItem* item = Make();
+  item->SetFileId(7);
+  CFileInfo* first = item->GetFileInfo(true);
+  ASSERT_NE(first, nullptr);
+  CFileInfo* again = item->GetFileInfo(true);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(g_loads, 1);
+  again->Release();
+  first->Release();
+  // The file changed after the record was read: a verified request drops it.
+  EXPECT_EQ(item->GetFileInfo(false), nullptr);
+  EXPECT_EQ(item->CMVJorvoItem::GetFileInfo(), nullptr);
+  CFVFileItem::SetRecordLoader(nullptr);
+  EXPECT_EQ(item->GetFileInfo(true), nullptr);
+  std::remove(file.c_str());
 }
 
 }  // namespace
