@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "appgui/ActiveKeyboardTarget.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "foundation/ThreadPool.h"
 #include "media/FileInfo.h"
@@ -355,6 +356,34 @@ TEST_F(FTFVCoreTest, SelectingAValueDeselectsTheAllEntryAndDeselectingTheLastSel
   EXPECT_EQ(list->GetSelectedCount(), 1);
   EXPECT_EQ(list->GetFirstSelectedItem(), all);
   ASSERT_TRUE(Idle());
+}
+
+std::vector<std::pair<UINT, std::wstring>> g_refusals;
+
+int RecordRefusal(const wchar_t* text, UINT id, UINT, int) {
+  g_refusals.emplace_back(id, text);
+  return 1;
+}
+
+TEST_F(FTFVCoreTest, EditActionsInAFilterListAreRefusedAndSelectAllTakesTheAllEntry) {
+  AttachAll(1);
+  CFTFVFilterListbox* list = lists[0];
+  Select(0, {L"Pop", L"Rock"});
+  ASSERT_TRUE(Idle());
+  g_refusals.clear();
+  KeyTargetMessageBox previous = SetKeyTargetMessageBox(&RecordRefusal);
+  for (int action = 1; action <= 4; ++action) EXPECT_TRUE(list->OnTargetAction(0, 0, 0, TRUE, action));
+  EXPECT_EQ(list->GetSelectedCount(), 2);
+  EXPECT_TRUE(list->OnTargetAction(0, 0, 0, TRUE, 6));
+  SetKeyTargetMessageBox(previous);
+  ASSERT_EQ(g_refusals.size(), 4u);
+  EXPECT_EQ(g_refusals[0].first, 64872u);
+  EXPECT_EQ(g_refusals[2].first, 64874u);
+  for (const auto& refusal : g_refusals) EXPECT_NE(refusal.second.find(L"Filterelement"), std::wstring::npos) << refusal.first;
+  EXPECT_EQ(list->GetSelectedCount(), 1);
+  EXPECT_EQ(list->GetFirstSelectedItem(), list->GetAllRow());
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(view.Shown().size(), kLibrary.size());
 }
 
 TEST_F(FTFVCoreTest, FullTextMatchesWordsOfOneTextInAnyOrder) {
