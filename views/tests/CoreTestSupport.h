@@ -84,6 +84,7 @@ class FakeView : public IFTFVContentView {
   void SetCore(CFTFVCore* c) override { core = c; }
   void ClearCore(CFTFVCore*) override { core = nullptr; }
   CFTFVItem* GetCurrentItem() override { return current; }
+  COV_OVTLCBaseListbox* GetListbox() override { return listbox; }
 
   // The titles of the shown rows in list order.
   std::vector<std::wstring> Shown() const {
@@ -105,6 +106,7 @@ class FakeView : public IFTFVContentView {
   std::vector<CFTFVItem*> selected;
   CFTFVItem* current = nullptr;
   CFTFVCore* core = nullptr;
+  COV_OVTLCBaseListbox* listbox = nullptr;  // the list box behind the view, if any
   int calls = 0;
   int inserts = 0;
   int removals = 0;

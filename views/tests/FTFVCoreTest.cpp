@@ -483,6 +483,54 @@ TEST_F(FTFVCoreTest, ClickingTheSortColumnTogglesAndTheOtherDirectionReversesWit
   EXPECT_GT(g_compares.load(), 0);
 }
 
+TEST_F(FTFVCoreTest, AHeaderClickOnTheAttachedListSortsByTheColumnIdOfTheHeaderItem) {
+  auto* header = new COvBaseListbox_Jorvo();
+  ASSERT_EQ(header->Create(&parent, 250, 0, 0, 400, 300), 0);
+  for (int id : {1, 4}) {
+    HDITEMW column{};
+    column.mask = HDI_LPARAM | HDI_WIDTH;
+    column.cxy = 100;
+    column.lParam = id;
+    ASSERT_TRUE(header->GetView()->InsertColumn(header->GetView()->GetHeaderItemCount(), &column));
+  }
+  view.listbox = header;
+  AttachAll(0);
+  // Clicks the header item whose application value is the column id.
+  auto click = [&](int id) {
+    NMHEADERW record{};
+    record.iItem = -1;
+    for (int i = 0; i < header->GetView()->GetHeaderItemCount(); ++i) {
+      HDITEMW item{};
+      item.mask = HDI_LPARAM;
+      if (header->GetView()->GetHeaderItem(i, &item) && item.lParam == id) record.iItem = i;
+    }
+    EXPECT_GE(record.iItem, 0) << id;
+    header->OnHeaderClick(reinterpret_cast<NMHDR*>(&record));
+    return Idle();
+  };
+  CFTFVSortingState* state = nullptr;
+  ASSERT_TRUE(click(4));
+  core->GetRequestedSortState(&state);
+  EXPECT_EQ(state->m_nColumn, 4);
+  EXPECT_FALSE(state->m_bReverse);
+  state->Release();
+  EXPECT_EQ(view.Shown().front(), L"Yesterday");
+  ASSERT_TRUE(click(4));
+  core->GetRequestedSortState(&state);
+  EXPECT_TRUE(state->m_bReverse);
+  state->Release();
+  EXPECT_EQ(view.Shown().front(), L"Take One");
+  ASSERT_TRUE(click(1));
+  core->GetRequestedSortState(&state);
+  EXPECT_EQ(state->m_nColumn, 1);
+  EXPECT_FALSE(state->m_bReverse);
+  state->Release();
+  core->DetachContentView();
+  view.listbox = nullptr;
+  header->DestroyWindow();
+  delete header;
+}
+
 TEST_F(FTFVCoreTest, TheCurrentRowStaysSelectedAcrossAResort) {
   AttachAll(0);
   CFTFVItem* row = view.rows[2];
