@@ -197,10 +197,9 @@ void CFTFVFilterDefinition::Detach(std::vector<CFTFVItem*>& items) {
     const int index = m_nColumnIndex;
     for (CFTFVItem* item : items) {
       RemoveItemValue(item);
-      // The slot would point at entries that the next synchronisation frees.
-      if (index >= 0 && index <= 2 && item->m_pFilterValues[index] != nullptr &&
-          std::find(m_values.begin(), m_values.end(), item->m_pFilterValues[index]) != m_values.end())
-        item->m_pFilterValues[index] = nullptr;
+      // The slot is this column's (no other active column has its index) and
+      // would point at entries that the next synchronisation frees.
+      if (index >= 0 && index <= 2) item->m_pFilterValues[index] = nullptr;
     }
   }
   m_nColumnIndex = -2;

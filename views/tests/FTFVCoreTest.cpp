@@ -338,6 +338,37 @@ TEST_F(FTFVCoreTest, FilteringByUpToThreeColumnsCountsEachColumnBehindTheOnesBef
   EXPECT_EQ(view.foreignCalls, 0);
 }
 
+TEST_F(FTFVCoreTest, AttachingOtherColumnsMovesTheValuesIntoTheListBoxesOfTheirNewPlaces) {
+  AttachAll();
+  Select(1, {L"Beatles"});
+  ASSERT_TRUE(Idle());
+  events.filterStates = 0;
+  core->AttachFilters(std::vector<CFTFVFilterDefinition*>{core->album, core->genre});
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(core->GetShownFilterCount(), 2);
+  EXPECT_GE(events.filterStates, 1);
+  // The attach moves the columns; the counts are those of the next filter
+  // run, which no longer knows the artist column.
+  core->SetFullText(L"");
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(view.Shown().size(), kLibrary.size());
+  EXPECT_EQ(Values(0), (Titles{L"Alle (5 Alben)", L"Abbey Road  (2)", L"Arrival  (1)", L"Demo  (1)", L"Help  (2)",
+                               L"Sticky Fingers  (1)"}));
+  EXPECT_EQ(Values(1), (Titles{L"Alle (3 Genres)", L"Pop  (2)", L"Rock  (4)", L"Ohne Genre  (1)"}));
+  EXPECT_EQ(lists[2]->GetElementCount(), 0);  // the third list box shows nothing now
+  EXPECT_EQ(core->artist->GetColumnIndex(), -1);
+  // Filtering goes by the new order: album first, the genres counted behind it.
+  Select(0, {L"Help"});
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(view.Shown(), (Titles{L"Yesterday", L"Ticket to Ride"}));
+  EXPECT_EQ(Values(1), (Titles{L"Alle (2 Genres)", L"Pop  (1)", L"Rock  (1)", L"Ohne Genre  (0)|hidden"}));
+  core->ResetFilters();
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(core->GetShownFilterCount(), 0);
+  EXPECT_EQ(lists[0]->GetElementCount(), 0);
+  EXPECT_EQ(core->genre->GetColumnIndex(), -1);
+}
+
 TEST_F(FTFVCoreTest, SelectingAValueDeselectsTheAllEntryAndDeselectingTheLastSelectsItAgain) {
   AttachAll(1);
   CFTFVFilterListbox* list = lists[0];
