@@ -588,6 +588,26 @@ TEST_F(FTFVCoreTest, TwoSearchTextsWhileAJobRunsApplyOneResult) {
   EXPECT_EQ(std::count(runs.begin(), runs.end(), L"fulltext"), 1);
 }
 
+TEST_F(FTFVCoreTest, TwoFilterSelectionsWhileAFilterJobRunsApplyOneResult) {
+  AttachAll();
+  refilterGate.Close();
+  core->SetFullText(L"beatles");
+  ASSERT_TRUE(PumpUntil([&] { return refilterGate.reached.load(); }));
+  events.kinds.clear();
+  Select(0, {L"Rock"});
+  Select(1, {L"Beatles"});
+  // The change of column 0 waits and the running search was cancelled by it;
+  // the change of column 1 adds nothing (column 0 recounts column 1 anyway).
+  ASSERT_NE(core->PendingFilterChange(), nullptr);
+  EXPECT_EQ(static_cast<CFTFVCore::CFilterChange*>(core->PendingFilterChange())->m_nFirstChanged, 0);
+  EXPECT_TRUE(core->RunningJob()->IsCancelled());
+  refilterGate.Open();
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(events.Count(4), 1);
+  // Both selections and the search text are in the one result.
+  EXPECT_EQ(view.Shown(), (Titles{L"Come Together", L"Something", L"Yesterday"}));
+}
+
 TEST_F(FTFVCoreTest, ThreeSortsWhileAJobRunsLeaveTheLastPending) {
   core->loadGate.Close();
   core->AttachContentView(&view);
