@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cwchar>
 #include <mutex>
+#include <string>
 
 #include "appgui/ShortcutKeys.h"
+#include "appgui/ShortcutText.h"
 #include "config/IniFile.h"
 
 namespace {
@@ -116,6 +118,36 @@ std::vector<DWORD> CKeyToCommandMap::GetKeyCodes(const CRoutableCmd* command) co
   for (const auto& [code, bound] : m_bindings)
     if (bound == command) codes.push_back(code);
   return codes;
+}
+
+OvOSAL::OvString CKeyToCommandMap::GetShortcutText(const CRoutableCmd* command) const {
+  constexpr size_t kMostKeys = 20;
+  std::vector<DWORD> codes;
+  for (const auto& [code, bound] : m_bindings) {
+    if (bound != command) continue;
+    bool merged = false;
+    if (code > 0xFF) {
+      for (DWORD& collected : codes) {
+        if (collected != 0 && ((collected ^ code) & ~static_cast<DWORD>(kKeyModifierBits)) == 0) {
+          collected |= code;
+          merged = true;
+          break;
+        }
+      }
+    }
+    if (merged) continue;
+    if (codes.size() == kMostKeys) break;
+    codes.push_back(code);
+  }
+  const std::wstring between = LoadShortcutString(10093, L", ");
+  std::wstring text;
+  for (DWORD code : codes) {
+    const std::wstring key = FormatKeyCode(code);
+    if (key.empty()) continue;
+    if (!text.empty()) text += between;
+    text += key;
+  }
+  return OvOSAL::OvString(text.c_str());
 }
 
 std::vector<CKeyToCommandMap*> CKeyToCommandMap::GetAllMaps() {

@@ -44,6 +44,11 @@ class CKeyToCommandMap {
   CRoutableCmd* GetCommandForKey(DWORD keyCode) const;
   // The key codes bound to a command, ascending.
   std::vector<DWORD> GetKeyCodes(const CRoutableCmd* command) const;
+  // The display text of the command's keys joined by ", " (at most 20
+  // keys; the sides of one generic modifier show as one key, "Strg+A" for
+  // the two codes of "Ctrl-A"). Keys that cannot be shown (remote-control
+  // buttons without a remote control) are left out.
+  OvOSAL::OvString GetShortcutText(const CRoutableCmd* command) const;
   const OvOSAL::OvString& GetSetName() const { return m_strSetName; }
   bool IsLoaded() const { return m_bLoaded; }
 
