@@ -118,6 +118,7 @@ SHORT FakeState(int vk) {
 }
 
 bool RemoteAvailable() { return true; }
+constexpr DWORD RC(DWORD button) { return button << 14; }
 
 class KeyboardHandlerTest : public ::testing::Test {
  protected:
@@ -407,6 +408,39 @@ TEST_F(KeyboardHandlerTest, CommandTooltipsJoinTheShortcutsOfAllCommandsOfTheId)
   EXPECT_TRUE(handler.GetCommandTooltip(3235, tooltip, shortcut, nullptr));
   EXPECT_EQ(shortcut, OvOSAL::OvString(L"Nach Links / Fernbedienung: MouseRightUp"));
   CRemoteControlConsumerList::SetAvailabilityProbe(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// A bad line of the shortcut file is skipped; the rest of the set loads.
+TEST(KeyToCommandMapEntries, EntriesThatNameNoKeyAreSkippedAndTheRestLoads) {
+  const std::filesystem::path folder = std::filesystem::path(sonvera::testing::TestRoot()) / "bad-entries";
+  std::filesystem::create_directories(folder);
+  const std::string longEntry(300, 'F');
+  {
+    std::ofstream out(folder / "shortcuts.ini", std::ios::binary);
+    out << "[Shortcuts_Test]\r\n"
+           "Play=F5\r\n"
+           "EditCopy=Ctrl-" << longEntry << "\r\n"          // longer than an entry may be
+           "SelectAll=Shift-0x3e\r\n"                       // the number must come first: no key
+           "SelectAllToo=\xe2\x82\xac\r\n"                  // a character without a key
+           "RemoteOnly=RC_Play\r\n";
+  }
+  const std::wstring path = sonvera::win32::HostToMappedPath((folder / "shortcuts.ini").string());
+  CKeyToCommandMap map(&FillTestCommands);
+  COVIniFile ini(path.c_str());
+  ASSERT_TRUE(map.Load(ini, L"Test", false, false));
+  EXPECT_EQ(map.GetSkippedEntryCount(), 3);
+  ASSERT_NE(map.GetCommandForKey(0x3F), nullptr);
+  EXPECT_STREQ(map.GetCommandForKey(0x3F)->GetName(), L"Play");
+  ASSERT_NE(map.GetCommandForKey(RC(39)), nullptr);
+  EXPECT_STREQ(map.GetCommandForKey(RC(39))->GetName(), L"RemoteOnly");
+  EXPECT_TRUE(map.GetKeyCodes(map.FindByName(L"EditCopy")).empty());
+  EXPECT_TRUE(map.GetKeyCodes(map.FindByName(L"SelectAll")).empty());
+  EXPECT_TRUE(map.GetKeyCodes(map.FindByName(L"SelectAllToo")).empty());
+  for (DWORD code : {0x100u, 0x200u, 0x1000u, 0x2000u}) EXPECT_EQ(map.GetCommandForKey(code), nullptr);
 }
 
 }  // namespace
