@@ -22,6 +22,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Messages.h"
+#include "skin/controls/Menu.h"
 
 namespace {
 
@@ -379,6 +380,30 @@ TEST_F(KeyboardHandlerTest, MenuItemsShowTheKeysOfTheirCommands) {
   wchar_t buffer[256] = {0};
   ::GetMenuStringW(::GetSubMenu(menu.m_hMenu, 6), 0, buffer, 256, MF_BYPOSITION);
   EXPECT_EQ(std::wstring(buffer), L"Unten") << "only skinned sub-menus are descended";
+}
+
+TEST_F(KeyboardHandlerTest, SkinnedMenusAreDescendedOneLevel) {
+  CMenu nested;
+  ASSERT_TRUE(nested.CreatePopupMenu());
+  nested.AppendMenu(MF_STRING, kAllId, L"Ganz unten");
+  CMenu plain;
+  ASSERT_TRUE(plain.CreatePopupMenu());
+  plain.AppendMenu(MF_STRING, kPlayId, L"Pause");
+  plain.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(nested.GetSafeHmenu()), L"Noch mehr");
+  COV_Menu menu;
+  menu.AppendItem(MF_STRING, kAllId, L"Alles");
+  ASSERT_TRUE(menu.AddPopup(&plain, L"Mehr", 0, 0));
+  handler.AddShortcutsToMenu(&menu, true);
+  CString text;
+  menu.GetItemText(0, text, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(text)), L"Alles\tStrg+A / F9");
+  ASSERT_EQ(menu.GetSubMenus().size(), 1u);
+  COV_Menu* sub = menu.GetSubMenus()[0];
+  sub->GetItemText(0, text, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(text)), L"Pause\tPAUSE");
+  ASSERT_EQ(sub->GetSubMenus().size(), 1u);
+  sub->GetSubMenus()[0]->GetItemText(0, text, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(text)), L"Ganz unten") << "one level only";
 }
 
 TEST_F(KeyboardHandlerTest, CommandTooltipsJoinTheShortcutsOfAllCommandsOfTheId) {
