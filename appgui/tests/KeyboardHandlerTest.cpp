@@ -20,6 +20,7 @@
 #include "platform/mfc/Menu.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Headless.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Messages.h"
 #include "skin/controls/Menu.h"
@@ -111,6 +112,11 @@ class Target : public CActiveKeyboardTarget {
   bool take = false;
 };
 
+struct KeyboardHandlerBase_Routed {
+  CKeyboardHandlerBase* handler;
+  std::vector<bool> taken;
+};
+
 std::vector<int> g_down;
 SHORT FakeState(int vk) {
   for (int down : g_down)
@@ -179,6 +185,67 @@ TEST_F(KeyboardHandlerTest, ModifiersOfTheKeyStateChooseTheCommand) {
   EXPECT_FALSE(handler.OnKeyDown('A', 1, Flags(0x1E)));
   EXPECT_EQ(g_runs.size(), 1u);
   EXPECT_EQ(host.unhandled, std::vector<UINT>{'A'});
+}
+
+// Real key messages through a window, with the key state the window
+// manager keeps: the sides of the modifiers and AltGr reach the key code.
+KeyboardHandlerBase_Routed* g_routed = nullptr;
+LRESULT CALLBACK RoutingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_routed != nullptr && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN))
+    g_routed->taken.push_back(g_routed->handler->OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)));
+  if (g_routed != nullptr && (message == WM_KEYUP || message == WM_SYSKEYUP))
+    g_routed->handler->OnKeyUp(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void PumpAll() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+TEST_F(KeyboardHandlerTest, KeyMessagesOfAWindowCarryTheModifierSides) {
+  SetShortcutKeyStateQuery(nullptr);  // the window manager's own key state
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = RoutingProc;
+  wc.lpszClassName = L"SonveraKeyRouting";
+  RegisterClassW(&wc);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"keys", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ::SetActiveWindow(hwnd);
+  ::SetFocus(hwnd);
+  PumpAll();
+  KeyboardHandlerBase_Routed routed{&handler, {}};
+  g_routed = &routed;
+  namespace hl = sonvera::win32::user::headless;
+  auto press = [&](std::initializer_list<UINT> held, UINT key) {
+    for (UINT vk : held) hl::Key(vk, true);
+    hl::Key(key, true);
+    hl::Key(key, false);
+    for (UINT vk : held) hl::Key(vk, false);
+    PumpAll();
+  };
+  press({VK_RCONTROL}, 'A');  // right Ctrl + A: 0x21E, SelectAll
+  ASSERT_EQ(g_runs.size(), 2u);
+  EXPECT_EQ(g_runs[0].name, L"SelectAll");
+  EXPECT_EQ(g_runs[0].kind, 1);
+  EXPECT_EQ(g_runs[1].kind, 8);
+  g_runs.clear();
+  press({}, VK_F9);
+  ASSERT_EQ(g_runs.size(), 2u) << "press and release";
+  EXPECT_EQ(g_runs[0].kind, 1);
+  EXPECT_EQ(g_runs[1].kind, 8) << "a key-up carries the previous-state bit";
+  g_runs.clear();
+  host.unhandled.clear();
+  press({VK_LCONTROL, VK_RMENU}, 'A');  // AltGr + A is no Ctrl-A
+  EXPECT_TRUE(g_runs.empty());
+  EXPECT_FALSE(host.unhandled.empty());
+  g_routed = nullptr;
+  DestroyWindow(hwnd);
+  PumpAll();
 }
 
 TEST_F(KeyboardHandlerTest, AKeyWithoutScanCodeTakesThatOfItsVirtualKey) {
