@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cwchar>
 #include <mutex>
+#include <string>
 
 #include "appgui/ShortcutKeys.h"
+#include "appgui/ShortcutText.h"
 #include "config/IniFile.h"
+#include "foundation/OvLog4CPlus.h"
 
 namespace {
 
@@ -19,6 +22,34 @@ std::mutex& ListLock() {
 std::vector<CKeyToCommandMap*>& AllMaps() {
   static std::vector<CKeyToCommandMap*> maps;
   return maps;
+}
+
+// The key codes of an entry that names real keys: false for an entry
+// longer than the format allows (255 characters) and for one that gives no
+// key a key message can carry (a character the keyboard layout has no key
+// for, a hexadecimal number that is no key). Codes without scan code and
+// button are left out: no key event composes them.
+bool ParseEntry(const OvOSAL::OvString& value, std::vector<DWORD>& codes) {
+  codes.clear();
+  if (value.GetLength() > 255) return false;
+  std::vector<DWORD> parsed;
+  ParseShortcutString(value, parsed);
+  for (DWORD code : parsed)
+    if ((code & 0xFF) != 0 || (code >> kRemoteButtonShift) != 0) codes.push_back(code);
+  return !codes.empty();
+}
+
+void ReportBadEntry(const OvOSAL::OvString& section, const wchar_t* name, const OvOSAL::OvString& value) {
+  auto narrow = [](const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0 && out.size() < 300; ++text)
+      out += (*text >= 0x20 && *text < 0x7F) ? static_cast<char>(*text) : '?';
+    return out;
+  };
+  log4cplus::Logger logger = ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.Shortcuts");
+  if (!logger.isEnabledFor(log4cplus::WARN_LOG_LEVEL)) return;
+  logger.forcedLog(log4cplus::WARN_LOG_LEVEL, "shortcuts.ini [" + narrow(section) + "] " + narrow(name) + "=" +
+                                                  narrow(value) + ": no key in this entry, line skipped");
 }
 
 }  // namespace
@@ -65,6 +96,7 @@ CRoutableCmd* CKeyToCommandMap::FindByName(const wchar_t* name) const {
 bool CKeyToCommandMap::Load(COVIniFile& ini, const wchar_t* setName, bool useDefaults, bool merge) {
   const bool hasFile = ini.IsLoaded();
   if (!hasFile && !useDefaults) return false;
+  m_nSkippedEntries = 0;
   if (!merge) {
     m_bindings.clear();
     m_strSetName.Empty();
@@ -89,7 +121,11 @@ bool CKeyToCommandMap::Load(COVIniFile& ini, const wchar_t* setName, bool useDef
         it = it->second == command ? m_bindings.erase(it) : std::next(it);
     }
     if (wcsstr(static_cast<const wchar_t*>(value), L"NoShortcut") != nullptr) continue;
-    ParseShortcutString(value, codes);
+    if (!ParseEntry(value, codes)) {
+      ++m_nSkippedEntries;
+      ReportBadEntry(section, command->GetName(), value);
+      continue;
+    }
     for (DWORD code : codes) {
       m_bindings[code] = command;
       bound = true;
@@ -116,6 +152,36 @@ std::vector<DWORD> CKeyToCommandMap::GetKeyCodes(const CRoutableCmd* command) co
   for (const auto& [code, bound] : m_bindings)
     if (bound == command) codes.push_back(code);
   return codes;
+}
+
+OvOSAL::OvString CKeyToCommandMap::GetShortcutText(const CRoutableCmd* command) const {
+  constexpr size_t kMostKeys = 20;
+  std::vector<DWORD> codes;
+  for (const auto& [code, bound] : m_bindings) {
+    if (bound != command) continue;
+    bool merged = false;
+    if (code > 0xFF) {
+      for (DWORD& collected : codes) {
+        if (collected != 0 && ((collected ^ code) & ~static_cast<DWORD>(kKeyModifierBits)) == 0) {
+          collected |= code;
+          merged = true;
+          break;
+        }
+      }
+    }
+    if (merged) continue;
+    if (codes.size() == kMostKeys) break;
+    codes.push_back(code);
+  }
+  const std::wstring between = LoadShortcutString(10093, L", ");
+  std::wstring text;
+  for (DWORD code : codes) {
+    const std::wstring key = FormatKeyCode(code);
+    if (key.empty()) continue;
+    if (!text.empty()) text += between;
+    text += key;
+  }
+  return OvOSAL::OvString(text.c_str());
 }
 
 std::vector<CKeyToCommandMap*> CKeyToCommandMap::GetAllMaps() {

@@ -44,7 +44,15 @@ class CKeyToCommandMap {
   CRoutableCmd* GetCommandForKey(DWORD keyCode) const;
   // The key codes bound to a command, ascending.
   std::vector<DWORD> GetKeyCodes(const CRoutableCmd* command) const;
+  // The display text of the command's keys joined by ", " (at most 20
+  // keys; the sides of one generic modifier show as one key, "Strg+A" for
+  // the two codes of "Ctrl-A"). Keys that cannot be shown (remote-control
+  // buttons without a remote control) are left out.
+  OvOSAL::OvString GetShortcutText(const CRoutableCmd* command) const;
   const OvOSAL::OvString& GetSetName() const { return m_strSetName; }
+  // The entries the last Load skipped (and logged) because they name no
+  // key; the other entries of the set are bound all the same.
+  int GetSkippedEntryCount() const { return m_nSkippedEntries; }
   bool IsLoaded() const { return m_bLoaded; }
 
   // Every map that exists, in the order they were made.
@@ -58,4 +66,5 @@ class CKeyToCommandMap {
   std::map<DWORD, CRoutableCmd*> m_bindings;  // key code -> command
   OvOSAL::OvString m_strSetName;
   bool m_bLoaded = false;
+  int m_nSkippedEntries = 0;
 };

@@ -48,7 +48,14 @@ __attribute__((noinline)) int CaptureCallStack(int frameCount, DWORD64* slots, c
   if (context) {
     own = *context;
   } else {
-    RtlCaptureContext(&own);  // Rip: the return address into this function's body
+    // The start frame is the caller's: where it continues after this call
+    // and its stack pointer then. The walker finds that frame by its exact
+    // return address; a context captured inside this function would have
+    // to be matched by nearness, which the code layout can defeat.
+    own.ContextFlags = 0x10007;  // CONTEXT_FULL
+    own.Rip = reinterpret_cast<DWORD64>(__builtin_return_address(0));
+    own.Rsp = reinterpret_cast<DWORD64>(__builtin_frame_address(0)) + 16;
+    own.Rbp = *static_cast<DWORD64*>(__builtin_frame_address(0));
   }
   STACKFRAME64 frame{};
   frame.AddrPC.Offset = own.Rip;
@@ -57,9 +64,10 @@ __attribute__((noinline)) int CaptureCallStack(int frameCount, DWORD64* slots, c
   frame.AddrFrame.Mode = AddrModeFlat;
   frame.AddrStack.Offset = own.Rsp;
   frame.AddrStack.Mode = AddrModeFlat;
-  // Without a context the first frame is this function's own; the slots
-  // start with its caller's. With a context they start with its frame.
-  int skip = context ? 0 : 1;
+  // The first frame of the walk is the start frame, which no slot gets: the
+  // context's own, or without a context the caller's. Slot 1 therefore holds
+  // the address one frame up from there, slot n the one n frames up.
+  int skip = 1;
   int stored = 0;
   bool walked = false;
   while (stored < frameCount &&

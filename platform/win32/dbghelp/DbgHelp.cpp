@@ -83,7 +83,10 @@ int FindContextFrame(const UnwoundFrame* frames, int count, uint64_t pc, uint64_
   if (!sp) return -1;
   int best = -1;
   for (int i = 0; i < count; ++i)
-    if (frames[i].cfa > sp && (best < 0 || frames[i].cfa < frames[best].cfa)) best = i;
+    // In a backtrace callback the unwinder's CFA is the stack pointer of the
+    // frame at its call (the CFA of the frame below), so the context's own
+    // frame is the innermost one at or above its stack pointer.
+    if (frames[i].cfa >= sp && (best < 0 || frames[i].cfa < frames[best].cfa)) best = i;
   // The frame must also hold the address: its return address lies just
   // after a call in the same function, so nearby and above it.
   if (best >= 0 && (frames[best].ip < pc || frames[best].ip - pc > 1 << 20)) return -1;

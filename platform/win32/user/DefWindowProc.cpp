@@ -25,6 +25,25 @@ thread_local UINT tLastSysKey = 0;
 
 bool HasMenuBar(HWND hwnd) { return GetMenuBarHooks().height && GetMenuBarHooks().height(hwnd) > 0; }
 
+// An application-command key (the media keys) becomes WM_APPCOMMAND, which
+// goes up the parent chain; lParam's high word is the command with the
+// keyboard as its device (FAPPCOMMAND_KEY, 0). False for other keys.
+bool SendAppCommandOfKey(HWND hwnd, UINT vk) {
+  UINT command = 0;
+  switch (vk) {
+    case VK_VOLUME_MUTE: command = 8; break;
+    case VK_VOLUME_DOWN: command = 9; break;
+    case VK_VOLUME_UP: command = 10; break;
+    case VK_MEDIA_NEXT_TRACK: command = 11; break;
+    case VK_MEDIA_PREV_TRACK: command = 12; break;
+    case VK_MEDIA_STOP: command = 13; break;
+    case VK_MEDIA_PLAY_PAUSE: command = 14; break;
+    default: return false;
+  }
+  SendMessageW(hwnd, WM_APPCOMMAND, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(command << 16));
+  return true;
+}
+
 void SetTextLocked(Window* w, LPCWSTR text) {
   w->text = text ? text : L"";
   if (w->parent && w->parent->isDesktop) CurrentBackend().SetTitle(w->hwnd, w->text);
@@ -221,7 +240,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       tLastSysKey = 0;
       return 0;
+    case WM_KEYDOWN:
+      SendAppCommandOfKey(hwnd, static_cast<UINT>(wParam));
+      return 0;
     case WM_SYSKEYDOWN:
+      if (SendAppCommandOfKey(hwnd, static_cast<UINT>(wParam))) return 0;
       tLastSysKey = static_cast<UINT>(wParam);
       if (wParam == VK_F4 && (lParam & (1 << 29))) PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
       // F10 opens the menu bar, as a released Alt does on Windows.

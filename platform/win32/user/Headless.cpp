@@ -123,7 +123,7 @@ void Key(UINT vk, bool down, DWORD time) {
   bool extended = vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_HOME ||
                   vk == VK_END || vk == VK_PRIOR || vk == VK_NEXT || vk == VK_INSERT || vk == VK_DELETE ||
                   vk == VK_RCONTROL || vk == VK_RMENU || vk == VK_DIVIDE || vk == VK_LWIN || vk == VK_RWIN ||
-                  vk == VK_APPS;
+                  vk == VK_APPS || (vk >= VK_VOLUME_MUTE && vk <= VK_MEDIA_PLAY_PAUSE);
   DeliverKey(vk, scan, extended, down, 0, time);
 }
 

@@ -286,6 +286,9 @@ const ScanEntry kScanCodes[] = {
     {VK_NUMPAD3, 0x51, false}, {VK_NUMPAD0, 0x52, false}, {VK_DECIMAL, 0x53, false}, {VK_OEM_102, 0x56, false},
     {VK_F11, 0x57, false}, {VK_F12, 0x58, false},
     // Extended keys (E0 prefix)
+    {VK_VOLUME_MUTE, 0x20, true}, {VK_VOLUME_DOWN, 0x2E, true}, {VK_VOLUME_UP, 0x30, true},
+    {VK_MEDIA_NEXT_TRACK, 0x19, true}, {VK_MEDIA_PREV_TRACK, 0x10, true}, {VK_MEDIA_STOP, 0x24, true},
+    {VK_MEDIA_PLAY_PAUSE, 0x22, true},
     {VK_RCONTROL, 0x1D, true}, {VK_RMENU, 0x38, true}, {VK_DIVIDE, 0x35, true}, {VK_HOME, 0x47, true},
     {VK_UP, 0x48, true}, {VK_PRIOR, 0x49, true}, {VK_LEFT, 0x4B, true}, {VK_RIGHT, 0x4D, true},
     {VK_END, 0x4F, true}, {VK_DOWN, 0x50, true}, {VK_NEXT, 0x51, true}, {VK_INSERT, 0x52, true},

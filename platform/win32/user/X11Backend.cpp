@@ -29,6 +29,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #ifdef SONVERA_HAVE_XEXT
@@ -66,6 +67,11 @@ const KeyMap kKeys[] = {
     {XK_grave, VK_OEM_3}, {XK_asciitilde, VK_OEM_3}, {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4},
     {XK_backslash, VK_OEM_5}, {XK_bar, VK_OEM_5}, {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6},
     {XK_apostrophe, VK_OEM_7}, {XK_quotedbl, VK_OEM_7},
+    // The keyboard's media keys; DefWindowProc turns them into WM_APPCOMMAND.
+    {XF86XK_AudioMute, VK_VOLUME_MUTE}, {XF86XK_AudioLowerVolume, VK_VOLUME_DOWN},
+    {XF86XK_AudioRaiseVolume, VK_VOLUME_UP}, {XF86XK_AudioNext, VK_MEDIA_NEXT_TRACK},
+    {XF86XK_AudioPrev, VK_MEDIA_PREV_TRACK}, {XF86XK_AudioStop, VK_MEDIA_STOP},
+    {XF86XK_AudioPlay, VK_MEDIA_PLAY_PAUSE}, {XF86XK_AudioPause, VK_MEDIA_PLAY_PAUSE},
 };
 
 UINT VirtualKeyOf(KeySym sym) {
@@ -88,7 +94,10 @@ bool ExtendedScan(unsigned code, UINT& scan) {
   };
   static const E kExt[] = {{96, 0x1C}, {97, 0x1D}, {98, 0x35}, {100, 0x38}, {102, 0x47}, {103, 0x48},
                            {104, 0x49}, {105, 0x4B}, {106, 0x4D}, {107, 0x4F}, {108, 0x50}, {109, 0x51},
-                           {110, 0x52}, {111, 0x53}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D}};
+                           {110, 0x52}, {111, 0x53}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D},
+                           // mute, volume down and up, next, play/pause, previous, stop
+                           {113, 0x20}, {114, 0x2E}, {115, 0x30}, {163, 0x19}, {164, 0x22}, {165, 0x10},
+                           {166, 0x24}};
   for (const E& e : kExt)
     if (e.code == code) {
       scan = e.scan;

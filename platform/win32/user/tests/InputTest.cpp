@@ -356,6 +356,39 @@ TEST_F(UserInput, KeysMakeCharactersWithTheirBits) {
   EXPECT_EQ((left[0].lParam >> 24) & 1, 1);  // extended key
 }
 
+TEST_F(UserInput, MediaKeysBecomeApplicationCommandsThatGoUpToTheParent) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 100, 100});
+  Pump();
+  SetFocus(child);
+  Pump();
+  ASSERT_EQ(GetFocus(), child);
+  const struct {
+    UINT vk;
+    UINT command;
+  } keys[] = {{VK_VOLUME_MUTE, 8}, {VK_VOLUME_DOWN, 9}, {VK_VOLUME_UP, 10}, {VK_MEDIA_NEXT_TRACK, 11},
+              {VK_MEDIA_PREV_TRACK, 12}, {VK_MEDIA_STOP, 13}, {VK_MEDIA_PLAY_PAUSE, 14}};
+  for (const auto& k : keys) {
+    ClearLog();
+    headless::Key(k.vk, true);
+    headless::Key(k.vk, false);
+    Pump();
+    auto atTop = Of(top, WM_APPCOMMAND);
+    ASSERT_EQ(atTop.size(), 1u) << k.vk;
+    EXPECT_EQ(atTop[0].wParam, reinterpret_cast<WPARAM>(child));
+    EXPECT_EQ((static_cast<DWORD>(atTop[0].lParam) >> 16) & 0x0FFF, k.command);
+    EXPECT_EQ(Of(child, WM_APPCOMMAND).size(), 1u);
+    auto downs = Of(child, WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ((downs[0].lParam >> 24) & 1, 1) << "media keys are extended keys";
+  }
+  ClearLog();
+  headless::Key('A', true);
+  headless::Key('A', false);
+  Pump();
+  EXPECT_TRUE(Of(top, WM_APPCOMMAND).empty());
+}
+
 // Reads GetKeyState while handling the key, as window procedures do.
 SHORT g_stateInProc = 0;
 LRESULT KeyStateProc(HWND h, UINT m, WPARAM w, LPARAM l) {
