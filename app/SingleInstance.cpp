@@ -2,6 +2,7 @@
 // (a second instance hands its request over and ends) and the receiver side
 // (the running instance posts what arrives to its main window).
 
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "foundation/UTLog.h"
 #include "appgui/InformationDlg.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
@@ -45,9 +47,22 @@ IAppMessageBox* SetAppMessageBox(IAppMessageBox* box) {
 
 // The program's inter-process messaging: one area per program, its slots
 // taken by the running instances.
+// Instances share settings and the library through the user's
+// configuration folder; the area is that folder's, so a program run with
+// another configuration (another home) is not taken for a running instance.
+std::wstring AreaName() {
+  if (!g_ipcQualifier.empty()) return g_ipcQualifier;
+  const std::string folder = sonvera::win32::HostConfigDir();
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : folder) hash = (hash ^ c) * 16777619u;
+  wchar_t name[32];
+  swprintf(name, 32, L"JORVO.%08x", hash);
+  return name;
+}
+
 class CJorvoCommunicator : public OvIPC::CCommunicator {
  public:
-  CJorvoCommunicator() : OvIPC::CCommunicator(g_ipcQualifier.empty() ? L"JORVO" : g_ipcQualifier.c_str()) {}
+  CJorvoCommunicator() : OvIPC::CCommunicator(AreaName().c_str()) {}
   ULONG GetApplicationId() override { return 1; }
 };
 
