@@ -1,0 +1,7 @@
+# The progress framework: the progress entries with their display in the
+# transport console, the progress dialogs, the waits' feedback dialog, the
+# wizard frame and the log categories.
+list(APPEND appgui_sources
+  ProgressManager.cpp)
+list(APPEND appgui_tests
+  tests/ProgressManagerTest.cpp)
