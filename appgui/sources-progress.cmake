@@ -2,6 +2,6 @@
 # transport console, the progress dialogs, the waits' feedback dialog, the
 # wizard frame and the log categories.
 list(APPEND appgui_sources
-  ProgressManager.cpp ProgressDlg.cpp PortionedWork.cpp WizardDlg.cpp)
+  ProgressManager.cpp ProgressDlg.cpp PortionedWork.cpp WizardDlg.cpp LogCategories.cpp)
 list(APPEND appgui_tests
-  tests/ProgressManagerTest.cpp tests/ProgressDlgTest.cpp tests/PortionedWorkTest.cpp tests/WizardDlgTest.cpp)
+  tests/ProgressManagerTest.cpp tests/ProgressDlgTest.cpp tests/PortionedWorkTest.cpp tests/WizardDlgTest.cpp tests/LogCategoriesTest.cpp)
