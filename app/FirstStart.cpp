@@ -50,7 +50,7 @@ res::Dialog Page(std::vector<res::DialogItem> items) {
   res::Dialog d;
   d.style = WS_CHILD | DS_CONTROL;
   d.cx = 366;
-  d.cy = 226;
+  d.cy = 209;
   d.title = L"";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
   d.items = std::move(items);
@@ -324,7 +324,7 @@ void CFirstStartWizard::RegisterResources() {
     frame.title = L"";
     frame.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     frame.items = {
-        Item(IDC_FS_STC_BOX1, L"Static", L"", SS_LEFT | WS_CLIPCHILDREN, 7, 7, 366, 226),
+        Item(IDC_FS_STC_BOX1, L"Static", L"", SS_LEFT | WS_CLIPCHILDREN, 7, 24, 366, 209),
         Item(IDC_FS_BTN_BACK, L"Button", L"Zur\u00fcck", push, 156, 240, 66, 14),
         Item(IDC_FS_BTN_FOR, L"Button", L"Weiter", BS_DEFPUSHBUTTON | WS_TABSTOP, 228, 240, 66, 14),
         Item(IDOK, L"Button", L"OK", push, 228, 240, 66, 14),
@@ -354,7 +354,7 @@ void CFirstStartWizard::RegisterResources() {
         Item(IDC_FS_EDT_4DB_PATH, L"Edit", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 30, 66, 290, 13),
         Item(IDC_FS_BTN_BROWSE, L"Button", L"...", push, 324, 66, 24, 13),
         Item(IDC_FS_TXT_LIRUM_IMPORT, L"Static", L"", text, 10, 126, 346, 28),
-        Item(IDC_FS_BTN_BANDEROLE_PG2, L"Button", L"Mehr \u00fcber die Musikanalyse", push, 10, 200, 140, 14),
+        Item(IDC_FS_BTN_BANDEROLE_PG2, L"Button", L"Mehr \u00fcber die Musikanalyse", push, 10, 186, 140, 14),
     });
     const res::Dialog pg4 = Page({
         Item(IDC_FS_STC_TXT2, L"Static", L"Orvel Sonvera ist jetzt startklar.", text, 10, 8, 346, 14),
@@ -363,9 +363,10 @@ void CFirstStartWizard::RegisterResources() {
              L"Wir w\u00fcnschen Ihnen viel Spa\u00df mit den umfassenden M\u00f6glichkeiten von Orvel Sonvera.", text,
              10, 36, 346, 20),
         Item(IDC_FS_TXT_STARTWIZARD_READY, L"Static", L"", text, 10, 62, 230, 40),
-        Item(IDC_FS_STC_VISION_PIC, L"Static", L"", SS_LEFT, 250, 62, 106, 80),
-        Item(IDC_FS_STC_BOX2, L"Static", L"", SS_ETCHEDHORZ, 10, 190, 346, 1),
-        Item(IDC_FS_BTN_BANDEROLE_PG4, L"Button", L"Los geht\u2019s", push, 10, 200, 140, 14),
+        // The skin has no picture for it: hidden.
+        res::ChildControl(IDC_FS_STC_VISION_PIC, L"Static", L"", SS_LEFT, 250, 62, 106, 80),
+        Item(IDC_FS_STC_BOX2, L"Static", L"", SS_ETCHEDHORZ, 10, 178, 346, 1),
+        Item(IDC_FS_BTN_BANDEROLE_PG4, L"Button", L"Los geht\u2019s", push, 10, 186, 140, 14),
     });
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD_FIRSTSTART_PG1), 0,
                                      res::BuildDialogTemplate(pg1));

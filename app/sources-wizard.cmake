@@ -12,3 +12,7 @@ add_dependencies(app_firststart_tests default_skin)
 sonvera_tests(app_firststart_record_tests
   SOURCES tests/FirstStartRecordTest.cpp
   DEPS app)
+
+# A progress dialog and the wizard on a real X server, saved as pictures.
+sonvera_x11_tests(app_firststart_x11_tests TEST AppFirstStartX11.ProgressDialogAndWizardScreenshotsUnderXvfb
+  SOURCES tests/FirstStartX11Test.cpp DEPS app NEEDS default_skin)
