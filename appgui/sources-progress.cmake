@@ -1,7 +1,8 @@
 # The progress framework: the progress entries with their display in the
 # transport console, the progress dialogs, the waits' feedback dialog, the
-# wizard frame and the log categories.
+# wizard frame, the log categories and the rules of the player's bitmap
+# windows.
 list(APPEND appgui_sources
-  ProgressManager.cpp ProgressDlg.cpp PortionedWork.cpp WizardDlg.cpp LogCategories.cpp)
+  ProgressManager.cpp ProgressDlg.cpp PortionedWork.cpp WizardDlg.cpp LogCategories.cpp PlayerBitmapWnd.cpp)
 list(APPEND appgui_tests
-  tests/ProgressManagerTest.cpp tests/ProgressDlgTest.cpp tests/PortionedWorkTest.cpp tests/WizardDlgTest.cpp tests/LogCategoriesTest.cpp)
+  tests/ProgressManagerTest.cpp tests/ProgressDlgTest.cpp tests/PortionedWorkTest.cpp tests/WizardDlgTest.cpp tests/LogCategoriesTest.cpp tests/PlayerBitmapWndTest.cpp)
