@@ -69,6 +69,13 @@ TEST_F(FirstStartRecord, AStartWithAFileOrASwitchIsNoFirstStart) {
   EXPECT_FALSE(IsFirstStartDue(plain, true));
 }
 
+TEST_F(FirstStartRecord, TheLogLinkIsEncodedAndNeedsAnOwner) {
+  CRaradaDoApp app;
+  EXPECT_TRUE(GetLirumLogLink(app, nullptr).IsEmpty());
+  const std::wstring link = static_cast<const wchar_t*>(GetLirumLogLink(app, &window));
+  EXPECT_EQ(link.rfind(L"https://", 0), 0u) << link;
+}
+
 TEST(FirstStartInteractive, TheProgramTestsSwitchTheWizardOff) {
   setenv("SONVERA_NO_FIRST_START_WIZARD", "1", 1);
   EXPECT_FALSE(IsInteractiveStart());

@@ -147,6 +147,41 @@ TEST_F(FirstStartTest, PagesKnowTheirTitlesAndFindTheirWizard) {
   wizard.DestroyWindow();
 }
 
+// The import page with a folder chooser that answers as told.
+class ScriptedImportPage : public CFirstStartWizard_pg2 {
+ public:
+  explicit ScriptedImportPage(CWnd* parent) : CFirstStartWizard_pg2(parent) {}
+  bool answer = false;
+  OvOSAL::OvString chosen;
+  OvOSAL::OvString offered;
+
+ protected:
+  bool ChooseFolder(OvOSAL::OvString& folder) override {
+    offered = folder;
+    if (answer) folder = chosen;
+    return answer;
+  }
+};
+
+TEST_F(FirstStartTest, TheFolderChooserStartsOnThePathAndACancelLeavesIt) {
+  ScriptedImportPage page(&main);
+  ASSERT_TRUE(page.Create(IDD_FIRSTSTART_PG2, &main));
+  HWND edit = ::GetDlgItem(page.GetSafeHwnd(), IDC_FS_EDT_4DB_PATH);
+  ::SetWindowTextW(edit, L"Z:\\Alt");
+  const auto browse = [&] {
+    ::SendMessageW(page.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_FS_BTN_BROWSE, BN_CLICKED), 0);
+  };
+  browse();
+  EXPECT_EQ(std::wstring(page.offered), L"Z:\\Alt");
+  EXPECT_EQ(TextOf(edit), L"Z:\\Alt");
+  page.answer = true;
+  page.chosen = L"Z:\\Neu";
+  browse();
+  EXPECT_EQ(TextOf(edit), L"Z:\\Neu");
+  EXPECT_EQ(std::wstring(page.GetImportSource()), L"Z:\\Neu");
+  page.DestroyWindow();
+}
+
 struct Actions final : IFirstStartActions {
   std::vector<std::string> calls;
   OvOSAL::OvString folder;
