@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appgui/InformationDlg.h"
+#include "media/ProgressDialogHost.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -671,3 +672,57 @@ void CProgressMessageDlgUI::NextSubStep() {
   ++m_nSubStepPos;
   if (m_pDialog != nullptr) m_pDialog->SetTotalProgress(m_nSubStepPos * 100 / m_nSubStepCount);
 }
+
+// ---- the media model's progress dialogs -----------------------------------------------------
+
+namespace {
+
+class CMediaProgressDlg final : public IProgressDlg {
+ public:
+  CMediaProgressDlg(UINT templateId, CWnd* owner) : m_dialog(owner, templateId) {}
+  ~CMediaProgressDlg() override { m_dialog.Destroy(); }
+  void SetPos(int percent) override {
+    // Template 3101 and those with only a total bar show it there.
+    if (m_dialog.GetPeakMeterCtrl(IDC_SINGLE_PROGRESS) != nullptr)
+      m_dialog.SetProgress(percent);
+    else
+      m_dialog.SetTotalProgress(percent);
+  }
+  void PumpMessages() override { m_dialog.PumpMessages(); }
+  bool IsCancelled() override { return m_dialog.IsCancelled() != FALSE; }
+  void SetTextId(UINT textId) override { m_dialog.SetText1(textId); }
+  CProgressMessageDlg& Dialog() { return m_dialog; }
+
+ private:
+  CProgressMessageDlg m_dialog;
+};
+
+class CMediaProgressHost final : public IProgressDialogHost {
+ public:
+  bool ShowProgressDlgIn(IProgressDlg** slot, UINT templateId, UINT textId, DWORD, HWND owner) override {
+    if (slot == nullptr) return false;
+    HWND top = TopLevelOf(owner);
+    CWnd* ownerWnd = top != nullptr ? CWnd::FromHandle(top) : nullptr;
+    auto* dialog = dynamic_cast<CMediaProgressDlg*>(*slot);
+    if (dialog == nullptr) {
+      dialog = new CMediaProgressDlg(templateId, ownerWnd);
+      *slot = dialog;
+    }
+    bool created = false;
+    CProgressMessageDlg& window = dialog->Dialog();
+    if (window.GetSafeHwnd() == nullptr) {
+      created = window.Create(templateId, ownerWnd) != FALSE;
+      if (created) CentreOver(window.GetSafeHwnd(), top);
+    }
+    if (window.GetSafeHwnd() != nullptr) window.ShowWindow(SW_SHOW);
+    dialog->SetTextId(textId);
+    return created;
+  }
+  void DestroyProgressDlg(IProgressDlg* dialog) override { delete dialog; }
+};
+
+CMediaProgressHost g_mediaProgressHost;
+
+}  // namespace
+
+IProgressDialogHost* GetProgressDialogHostImpl() { return &g_mediaProgressHost; }

@@ -243,6 +243,12 @@ class CLockedThreadedProgressCommandParam : public CThreadedProgressCommandParam
 // The main window's handler of message 1405.
 LRESULT HandleThreadedProgressMessage(WPARAM wParam, LPARAM lParam);
 
+// The media model's progress dialogs (its IProgressDlg) made of these
+// dialogs: the template asked for, owned by the owner's top window and
+// centred over it, the bar of the template showing the percentage.
+class IProgressDialogHost;
+IProgressDialogHost* GetProgressDialogHostImpl();
+
 // A progress dialog as the generic progress callback of library code.
 // The media model declares the callback with its three operations; the
 // further ones are this class's own.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "media/ProgressDialogHost.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "platform/win32/resources/StringTable.h"
 #include "skin/controls/PeakMeter.h"
@@ -362,6 +363,31 @@ TEST_F(ProgressDlgTest, TheConversionLayoutShowsItsTimesAndTheFinishedState) {
   EXPECT_TRUE(::GetWindowLongW(::GetDlgItem(w, IDC_PROGRESS_CLOSE), GWL_STYLE) & WS_VISIBLE);
   EXPECT_FALSE(::GetWindowLongW(::GetDlgItem(w, IDCANCEL), GWL_STYLE) & WS_VISIBLE);
   EXPECT_EQ(TextOf(::GetDlgItem(w, IDC_STATIC_REMAIN)), L"Zeitverbrauch (letzter Song):");
+}
+
+TEST_F(ProgressDlgTest, TheMediaModelsDialogIsMadeOnceShowsItsTextAndBarAndHearsTheCancel) {
+  static const sonvera::win32::StringResource text[] = {{61996, L"Dateien werden gesammelt"}};
+  sonvera::win32::RegisterStringTable(nullptr, text, 1);
+  IProgressDialogHost* host = GetProgressDialogHostImpl();
+  IProgressDlg* dialog = nullptr;
+  EXPECT_TRUE(host->ShowProgressDlgIn(&dialog, IDD_PROGRESS_MESSAGE, 61996, 0, main.GetSafeHwnd()));
+  ASSERT_NE(dialog, nullptr);
+  IProgressDlg* first = dialog;
+  EXPECT_FALSE(host->ShowProgressDlgIn(&dialog, IDD_PROGRESS_MESSAGE, 61996, 0, main.GetSafeHwnd()));
+  EXPECT_EQ(dialog, first);
+  HWND window = ::GetLastActivePopup(main.GetSafeHwnd());
+  ASSERT_NE(window, main.GetSafeHwnd());
+  EXPECT_EQ(TextOf(::GetDlgItem(window, IDC_PROGRESS_TEXT1)), L"Dateien werden gesammelt");
+  dialog->SetPos(25);
+  auto* shown = dynamic_cast<CProgressMessageDlg*>(CWnd::FromHandlePermanent(window));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(Level(*shown, IDC_TOTAL_PROGRESS), 25.0f);
+  EXPECT_FALSE(dialog->IsCancelled());
+  ::SendMessageW(window, WM_PROGRESS_CANCEL, 0, 0);
+  EXPECT_TRUE(dialog->IsCancelled());
+  host->DestroyProgressDlg(dialog);
+  EXPECT_FALSE(::IsWindow(window));
+  EXPECT_TRUE(::IsWindowEnabled(main.GetSafeHwnd()));
 }
 
 }  // namespace
