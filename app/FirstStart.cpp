@@ -10,6 +10,8 @@
 #include "appgui/FolderBrowser.h"
 #include "appgui/StaticUrl.h"
 #include "config/CRMCounterTable.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "foundation/URLEncode.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/controls/Controls.h"
@@ -483,6 +485,121 @@ BOOL CFirstStartWizard::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CJorvoDlg::OnCommand(wParam, lParam);
 }
 
+// ---- consent question ---------------------------------------------------------------------------
+
+namespace {
+constexpr const wchar_t* kConsentSection = L"LirumLiveLogin";
+}  // namespace
+
+CFirstStartLirumFeedbackDlg::CFirstStartLirumFeedbackDlg(CWnd* parent)
+    : CJorvoDlg(IDD, parent), m_pLink(std::make_unique<CStaticUrl>()) {
+  RegisterResources();
+  SetHelpTopicName(L"CFirstStartLirumFeedbackDlg");
+  COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  m_bAnonymTransfer = user.GetUInt(kConsentSection, L"AnonymTransfer", 0) != 0;
+  m_nAnonymTransferAnswer = static_cast<int>(user.GetUInt(kConsentSection, L"AnonymTransferAnswer", 0));
+}
+
+CFirstStartLirumFeedbackDlg::~CFirstStartLirumFeedbackDlg() = default;
+
+void CFirstStartLirumFeedbackDlg::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD text = SS_LEFT | SS_NOPREFIX;
+    const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;
+    res::Dialog d;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.cx = 300;
+    d.cy = 150;
+    d.title = L"Wir brauchen Ihr Feedback!";
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    d.items = {
+        Item(IDC_FS_STC_TXT1, L"Static", L"Helfen Sie uns, Orvel Sonvera zu verbessern.", text, 10, 8, 280, 12),
+        Item(IDC_FS_STC_TXT2, L"Static",
+             L"Mit Ihrer Zustimmung sendet das Programm anonyme Angaben dar\u00fcber, welche Funktionen Sie nutzen. "
+             L"Pers\u00f6nliche Daten werden nicht \u00fcbertragen.",
+             text, 10, 24, 280, 30),
+        Item(IDC_FS_STC_TXT3, L"Static",
+             L"Mit \u201eImmer diese Antwort verwenden\u201c wird diese Frage nicht mehr gestellt.", text, 10, 58, 280,
+             12),
+        Item(IDC_FS_STC_LINK1, L"Static", L"Details", SS_NOTIFY | text, 10, 76, 60, 10),
+        Item(IDC_CHK_NO_SHOW_AGAIN, L"Button", L"Immer diese Antwort verwenden", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 94,
+             200, 12),
+        Item(IDOK, L"Button", L"Anonyme Daten senden", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 126, 100, 14),
+        Item(IDC_BTN_NO_SEND, L"Button", L"Nichts senden", push, 116, 126, 80, 14),
+        Item(IDCANCEL, L"Button", L"Abbrechen", push, 210, 126, 80, 14),
+    };
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
+  });
+}
+
+void CFirstStartLirumFeedbackDlg::MapLayoutControls() {
+  RegisterControl(L"IDOK", IDOK, nullptr, this);
+  RegisterControl(L"IDCANCEL", IDCANCEL, nullptr, this);
+  RegisterControl(L"IDC_BTN_NO_SEND", IDC_BTN_NO_SEND, nullptr, this);
+  RegisterControl(L"IDC_STC_TXT1", IDC_FS_STC_TXT1, nullptr, this);
+  RegisterControl(L"IDC_STC_TXT2", IDC_FS_STC_TXT2, nullptr, this);
+  RegisterControl(L"IDC_STC_TXT3", IDC_FS_STC_TXT3, nullptr, this);
+  RegisterControl(L"IDC_STC_LINK1", IDC_FS_STC_LINK1, nullptr, this);
+  RegisterControl(L"IDC_CHK_NO_SHOW_AGAIN", IDC_CHK_NO_SHOW_AGAIN, nullptr, this);
+}
+
+BOOL CFirstStartLirumFeedbackDlg::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  ++g_crmONLINE_Feedback_Open;
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDC_BTN_NO_SEND)})
+    MakeDialogButton(this, id);
+  if (::GetDlgItem(m_hWnd, IDC_FS_STC_LINK1) != nullptr && m_pLink->SubclassDlgItem(IDC_FS_STC_LINK1, this)) {
+    if (!m_pLink->Init(L"JorvoURLCtrl.ini", L"JORVO_URL_CTRL_ZOMRA_ACCOUNT", nullptr)) m_pLink->ShowWindow(SW_HIDE);
+  }
+  // The stored answer, when the user chose to keep it, is the answer.
+  if (m_bAnonymTransfer) End(m_nAnonymTransferAnswer == 1 ? IDOK : IDCANCEL);
+  return TRUE;
+}
+
+bool CFirstStartLirumFeedbackDlg::Checked() const {
+  HWND box = ::GetDlgItem(m_hWnd, IDC_CHK_NO_SHOW_AGAIN);
+  return box != nullptr && ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CFirstStartLirumFeedbackDlg::Store(bool withAnswer, int answer) {
+  const bool keep = Checked();
+  COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  user.WriteInt(kConsentSection, L"AnonymTransfer", keep ? 1 : 0);
+  if (keep && withAnswer) user.WriteInt(kConsentSection, L"AnonymTransferAnswer", answer);
+  user.Save();
+  m_bAnonymTransfer = keep;
+  if (keep && withAnswer) m_nAnonymTransferAnswer = answer;
+}
+
+void CFirstStartLirumFeedbackDlg::End(int result) {
+  if (IsRunningModally())
+    EndDialog(result);
+  else if (result == IDOK)
+    CJorvoDlg::OnOK();
+  else
+    CJorvoDlg::OnCancel();
+}
+
+void CFirstStartLirumFeedbackDlg::OnOK() {
+  Store(true, 1);
+  ++g_crmONLINE_Feedback_Send;
+  End(IDOK);
+}
+
+void CFirstStartLirumFeedbackDlg::OnNoSend() {
+  Store(true, 0);
+  End(IDCANCEL);
+}
+
+BOOL CFirstStartLirumFeedbackDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_BTN_NO_SEND) {
+    OnNoSend();
+    return TRUE;
+  }
+  return CJorvoDlg::OnCommand(wParam, lParam);
+}
+
 // ---- running it ------------------------------------------------------------------------------
 
 bool RunFirstStartWizard(CWnd* parent, OvString& importSource) {
@@ -519,6 +636,11 @@ bool PostFirstStartIfDue(CRaradaDoApp& app, HWND mainWindow, bool interactive) {
 }
 
 void OnFirstStartMessage(WPARAM kind, CWnd* mainWindow, IFirstStartActions& actions, FirstStartRunner run) {
+  if (kind == 1) {
+    CFirstStartLirumFeedbackDlg consent(mainWindow);
+    if (consent.DoModal() == IDOK) actions.SendUsageData();
+    return;
+  }
   if (kind != 0) return;
   HWND main = mainWindow != nullptr ? mainWindow->GetSafeHwnd() : nullptr;
   if (main != nullptr) ::EnableWindow(main, FALSE);

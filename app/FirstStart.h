@@ -22,7 +22,7 @@ class CStaticUrl;
 class CFirstStartWizard;
 
 // The main window's first-start message; wParam is the kind (0: the
-// wizard; kind 1, the consent question, is posted by no code).
+// wizard; 1: the consent question, which no code posts yet).
 constexpr UINT WM_FIRST_START = 0x0400 + 1012;  // 1412
 // The import source of the iTunes choice.
 extern const wchar_t* const kFirstStartITunesSource;  // "\\::iTunes:://"
@@ -174,6 +174,39 @@ class CFirstStartWizard : public CJorvoDlg {
   int m_nCurrentPage = 1;
 };
 
+// The consent question for anonymous usage data (dialog 1651). Its two
+// values in section "LirumLiveLogin" of the per-user program ini:
+// "AnonymTransfer" (use the stored answer from now on) and
+// "AnonymTransferAnswer" (1 send, 0 send nothing).
+class CFirstStartLirumFeedbackDlg : public CJorvoDlg {
+ public:
+  enum : UINT { IDD = 1651, IDC_BTN_NO_SEND = 6819, IDC_CHK_NO_SHOW_AGAIN = 6820 };
+  explicit CFirstStartLirumFeedbackDlg(CWnd* parent);
+  ~CFirstStartLirumFeedbackDlg() override;
+  static void RegisterResources();
+
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\FirstStartLirumFeedbackDlg.ini"; }
+  void MapLayoutControls() override;
+  BOOL OnInitDialog() override;
+  // "Anonyme Daten senden".
+  void OnOK() override;
+  bool UsesStoredAnswer() const { return m_bAnonymTransfer; }
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // "Nichts senden".
+  void OnNoSend();
+  bool Checked() const;
+  void Store(bool withAnswer, int answer);
+  void End(int result);
+
+  bool m_bAnonymTransfer = false;
+  int m_nAnonymTransferAnswer = 0;
+  std::unique_ptr<CStaticUrl> m_pLink;
+};
+
 // True while RunFirstStartWizard runs.
 bool IsFirstStartWizardOpen();
 
@@ -202,12 +235,17 @@ class IFirstStartActions {
   virtual void StartGuidedTour() = 0;
   // The application's current import option flags.
   virtual DWORD GetImportOptions() = 0;
+  // After the consent to send anonymous usage data: the usage statistics
+  // refresh their survey and write their data file, and the update client
+  // sends them.
+  virtual void SendUsageData() {}
 
  protected:
   ~IFirstStartActions() = default;
 };
-// The main window's handler of WM_FIRST_START. `run` stands in for the
-// wizard in tests (null: RunFirstStartWizard).
+// The main window's handler of WM_FIRST_START: kind 0 the wizard, kind 1
+// the consent question. `run` stands in for the wizard in tests (null:
+// RunFirstStartWizard).
 using FirstStartRunner = bool (*)(CWnd* parent, OvOSAL::OvString& source);
 void OnFirstStartMessage(WPARAM kind, CWnd* mainWindow, IFirstStartActions& actions, FirstStartRunner run = nullptr);
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/tests/AppDialogsSupport.h"
+#include "app/tests/AppTestSupport.h"
+#include "config/IniFile.h"
 
 using namespace appdlg_test;
 using sonvera::controls::tests::raw::Press;
@@ -182,6 +184,58 @@ TEST_F(FirstStartTest, TheFolderChooserStartsOnThePathAndACancelLeavesIt) {
   page.DestroyWindow();
 }
 
+void ResetConsent() {
+  COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  user.WriteInt(L"LirumLiveLogin", L"AnonymTransfer", 0);
+  user.WriteInt(L"LirumLiveLogin", L"AnonymTransferAnswer", 7);
+  ASSERT_TRUE(user.Save());
+}
+
+std::string Consent(const char* key) { return apptest::IniValue(HostPath("user.ini"), "LirumLiveLogin", key); }
+
+TEST_F(FirstStartTest, TheConsentIsStoredWhenItIsToBeKeptAndThenAnswersByItself) {
+  ResetConsent();
+  {
+    CFirstStartLirumFeedbackDlg consent(&main);
+    main.Script({[](HWND d) {
+      ClickItem(d, CFirstStartLirumFeedbackDlg::IDC_CHK_NO_SHOW_AGAIN);
+      ClickItem(d, IDOK);
+    }});
+    EXPECT_EQ(consent.DoModal(), IDOK);
+    EXPECT_FALSE(main.Exhausted());
+  }
+  EXPECT_EQ(Consent("AnonymTransfer"), "1");
+  EXPECT_EQ(Consent("AnonymTransferAnswer"), "1");
+  // Asked again, it ends at once with the stored answer.
+  {
+    CFirstStartLirumFeedbackDlg again(&main);
+    main.Script({});
+    EXPECT_EQ(again.DoModal(), IDOK);
+    EXPECT_FALSE(main.Exhausted());
+  }
+}
+
+TEST_F(FirstStartTest, SendingNothingIsStoredOnlyWhenItIsToBeKept) {
+  struct Case {
+    bool keep;
+    const char* transfer;
+    const char* answer;
+  } cases[] = {{false, "0", "7"}, {true, "1", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep);
+    ResetConsent();
+    CFirstStartLirumFeedbackDlg consent(&main);
+    main.Script({[&](HWND d) {
+      if (c.keep) ClickItem(d, CFirstStartLirumFeedbackDlg::IDC_CHK_NO_SHOW_AGAIN);
+      ClickItem(d, CFirstStartLirumFeedbackDlg::IDC_BTN_NO_SEND);
+    }});
+    EXPECT_EQ(consent.DoModal(), IDCANCEL);
+    EXPECT_FALSE(main.Exhausted());
+    EXPECT_EQ(Consent("AnonymTransfer"), c.transfer);
+    EXPECT_EQ(Consent("AnonymTransferAnswer"), c.answer);
+  }
+}
+
 struct Actions final : IFirstStartActions {
   std::vector<std::string> calls;
   OvOSAL::OvString folder;
@@ -200,6 +254,7 @@ struct Actions final : IFirstStartActions {
     options = o;
   }
   void StartGuidedTour() override { calls.push_back("tour"); }
+  void SendUsageData() override { calls.push_back("send"); }
   DWORD GetImportOptions() override { return importOptions; }
 };
 
@@ -236,9 +291,21 @@ TEST_F(FirstStartTest, TheMainWindowActsOnTheAnswer) {
       EXPECT_EQ(actions.options, (0xFFu & 0x38u) | 0x41u);
     }
   }
-  // Kind 1 (the consent question) is posted by nobody and does nothing.
+  // Kind 1, the consent question, answered by the stored consent.
+  ResetConsent();
+  {
+    COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    user.WriteInt(L"LirumLiveLogin", L"AnonymTransfer", 1);
+    user.WriteInt(L"LirumLiveLogin", L"AnonymTransferAnswer", 1);
+    ASSERT_TRUE(user.Save());
+  }
+  Actions consent;
+  main.Script({});
+  OnFirstStartMessage(1, &main, consent, &FakeRun);
+  EXPECT_EQ(consent.calls, (std::vector<std::string>{"send"}));
+  // Any other kind does nothing.
   Actions none;
-  OnFirstStartMessage(1, &main, none, &FakeRun);
+  OnFirstStartMessage(2, &main, none, &FakeRun);
   EXPECT_TRUE(none.calls.empty());
 }
 
