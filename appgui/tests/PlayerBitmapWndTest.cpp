@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "appgui/JorvoBitmapWnd.h"
+#include "appgui/JorvoDialog.h"
+#include "appgui/tests/AppGuiTestSupport.h"
+#include "appgui/tests/InfoDlgTestSupport.h"
+
 #include <map>
 #include <string>
 
@@ -137,6 +142,76 @@ TEST(PlayerBitmapWnd, AWindowHiddenAtTheRightEdgeComesBackInsideASmallerScreen) 
   // Larger than the screen: back to the bitmap's size.
   const RECT huge = RestorePlacement(RECT{-512, -384, 1000, 900}, SIZE{300, 200}, small);
   EXPECT_TRUE(Same(huge, RECT{0, 0, 300, 200}));
+}
+
+// A player bitmap window over a skin whose section allows both directions.
+class Player : public CJorvoBitmapWnd {
+ public:
+  void OnFirstShow() override {}
+};
+
+std::wstring PlayerSkin() {
+  static const std::wstring folder = [] {
+    const std::string host = appguitest::MakeFolder("playerbitmap");
+    for (const char* name : {"Player1.bmp", "Player2.bmp"})
+      appguitest::WriteBmp(host + name, 100, 100, [](int x, int) { return RGB(x * 2, 0, 0); });
+    appguitest::WriteText(host + "surface.ini",
+                          "[Zoom]\r\nZoomHandle=90,90,100,100\r\nZoomStretchTop=10,0,90,10\r\n"
+                          "ZoomStretchBottom=10,90,90,100\r\nZoomStretchLeft=0,10,10,90\r\n"
+                          "ZoomStretchRight=90,10,100,90\r\nInterior=10,10,90,90\r\n"
+                          "[Flat]\r\nZoomStretchLeft=0,10,10,90\r\nZoomStretchRight=90,10,100,90\r\n"
+                          "Interior=10,10,90,90\r\n");
+    return appguitest::Mapped(host);
+  }();
+  return folder;
+}
+
+class MainRecorder : public CWnd {
+ public:
+  std::vector<UINT> seen;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == 1246 || message == 1247 || message == 1376) {
+      seen.push_back(message);
+      return 40 + static_cast<LRESULT>(wParam);
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST(PlayerBitmapWindow, ReadsItsZoomAreasAndPassesTheProgramsMessagesOn) {
+  infodlg_test::App();
+  MainRecorder main;
+  ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), L"main", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+  infodlg_test::App().m_pMainWnd = &main;
+  SetCurrentSkinFolder(PlayerSkin().c_str());
+  Player player;
+  ASSERT_TRUE(player.Create(OVBW_CHILD, L"player", RECT{0, 0, 100, 100}, &main, 0, 0, SW_SHOW));
+  const OvOSAL::OvString folder = GetSkinSubPath(nullptr);
+  ASSERT_TRUE(player.LoadSkin(main.GetSafeHwnd(), folder, folder, L"Player1", L"Player2", nullptr, 0, nullptr, nullptr,
+                              nullptr, nullptr, L"bmp"));
+  // Without "ZoomArea" the bitmap is the zoom area.
+  EXPECT_TRUE(player.ReadZoomAreas(L"Zoom"));
+  EXPECT_EQ(player.GetZoom().cursor, IDC_SIZENWSE);
+  EXPECT_TRUE(Same(player.GetZoom().zoomArea, RECT{0, 0, 100, 100}));
+  EXPECT_TRUE(player.GetZoom().configured);
+  // Without top and bottom strips those stretch the interior.
+  EXPECT_TRUE(player.ReadZoomAreas(L"Flat"));
+  EXPECT_EQ(player.GetZoom().cursor, IDC_SIZENS);
+  EXPECT_TRUE(Same(player.GetZoom().top, RECT{10, 10, 90, 90}));
+  EXPECT_TRUE(Same(player.GetZoom().bottom, RECT{10, 10, 90, 90}));
+  EXPECT_FALSE(player.ReadZoomAreas(L"Missing"));
+  EXPECT_EQ(player.GetZoom().cursor, IDC_ARROW);
+
+  EXPECT_EQ(::SendMessageW(player.GetSafeHwnd(), 1246, 2, 0), 42);
+  EXPECT_EQ(::SendMessageW(player.GetSafeHwnd(), 1376, 0, 0), 40);
+  EXPECT_EQ(main.seen, (std::vector<UINT>{1246, 1376}));
+  EXPECT_EQ(::SendMessageW(player.GetSafeHwnd(), WM_MENUCHAR, 'x', 0), 0x10000);
+  player.DestroyWindow();
+  infodlg_test::App().m_pMainWnd = nullptr;
+  SetCurrentSkinFolder(nullptr);
+  main.DestroyWindow();
 }
 
 }  // namespace
