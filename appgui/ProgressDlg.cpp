@@ -286,18 +286,11 @@ void CProgressMessageDlg::OnDestroyDialog() {
     m_pProgressElement->Release();
     m_pProgressElement = nullptr;
   }
-  // The owners are enabled again whatever has the foreground: a dialog that
-  // goes must never leave the program's window unusable.
+  // The owner the pump disabled is enabled again whatever has the
+  // foreground: a dialog that goes must never leave the program's window
+  // unusable. An owner someone else disabled (a modal loop) stays so.
   ReenableOwners();
   HWND self = GetSafeHwnd();
-  HWND owner = self != nullptr ? ::GetWindow(self, GW_OWNER) : nullptr;
-  if (owner == nullptr && self != nullptr) owner = ::GetParent(self);
-  owner = TopLevelOf(owner);
-  if (owner != nullptr && owner != self && !::IsWindowEnabled(owner)) {
-    // Only when no modal loop of another window holds it disabled.
-    COVJorvoDialog* modal = GetTopModalDialog();
-    if (modal == nullptr || modal == this) ::EnableWindow(owner, TRUE);
-  }
   HWND focus = ::GetFocus();
   if ((focus == nullptr || focus == self || (self != nullptr && ::IsChild(self, focus))) &&
       m_hFocusWindow != nullptr && ::IsWindow(m_hFocusWindow) && m_hFocusWindow != self &&

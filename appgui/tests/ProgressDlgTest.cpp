@@ -236,13 +236,29 @@ TEST_F(ProgressDlgTest, TheOwnerIsEnabledAgainWhenTheDialogGoesDuringThePump) {
   EXPECT_TRUE(::IsWindowEnabled(main.GetSafeHwnd()));
 }
 
-TEST_F(ProgressDlgTest, ADestroyedDialogEnablesItsDisabledOwnerEvenWithAWindowInTheForeground) {
+TEST_F(ProgressDlgTest, TheOwnerIsEnabledAgainWhenTheDialogGoesDuringThePumpWithAWindowInTheForeground) {
   CProgressMessageDlg dialog(&main, IDD_PROGRESS_MESSAGE);
   ASSERT_TRUE(dialog.Create(IDD_PROGRESS_MESSAGE, &main));
-  ::SetForegroundWindow(main.GetSafeHwnd());
-  ::EnableWindow(main.GetSafeHwnd(), FALSE);
-  dialog.Destroy();
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), L"vorne", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                             nullptr));
+  main.action = [&] {
+    ::SetForegroundWindow(other.GetSafeHwnd());
+    dialog.Destroy();
+  };
+  ::PostMessageW(main.GetSafeHwnd(), MainWindow::kAction, 0, 0);
+  dialog.PumpMessages();
   EXPECT_TRUE(::IsWindowEnabled(main.GetSafeHwnd()));
+  other.DestroyWindow();
+}
+
+TEST_F(ProgressDlgTest, AnOwnerThatAModalLoopDisabledStaysDisabledWhenTheDialogGoes) {
+  CProgressMessageDlg dialog(&main, IDD_PROGRESS_MESSAGE);
+  ASSERT_TRUE(dialog.Create(IDD_PROGRESS_MESSAGE, &main));
+  ::EnableWindow(main.GetSafeHwnd(), FALSE);  // as a modal dialog's loop does
+  dialog.Destroy();
+  EXPECT_FALSE(::IsWindowEnabled(main.GetSafeHwnd()));
+  ::EnableWindow(main.GetSafeHwnd(), TRUE);
 }
 
 TEST_F(ProgressDlgTest, AThreadedDialogsCallsFromAWorkerRunOnTheGuiThreadInOrder) {
