@@ -328,8 +328,9 @@ void CFirstStartWizard::RegisterResources() {
     frame.items = {
         Item(IDC_FS_STC_BOX1, L"Static", L"", SS_LEFT | WS_CLIPCHILDREN, 7, 24, 366, 209),
         Item(IDC_FS_BTN_BACK, L"Button", L"Zur\u00fcck", push, 156, 240, 66, 14),
-        Item(IDC_FS_BTN_FOR, L"Button", L"Weiter", BS_DEFPUSHBUTTON | WS_TABSTOP, 228, 240, 66, 14),
-        Item(IDOK, L"Button", L"OK", push, 228, 240, 66, 14),
+        Item(IDC_FS_BTN_FOR, L"Button", L"Weiter", push, 228, 240, 66, 14),
+        // Enter is OK, which only the ready page takes.
+        Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 228, 240, 66, 14),
         Item(IDCANCEL, L"Button", L"Abbrechen", push, 300, 240, 66, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD_FIRSTSTART_WIZARD), 0,

@@ -100,6 +100,20 @@ TEST_F(FirstStartTest, EnterEndsTheWizardOnlyOnTheReadyPageWithTheChosenFolder) 
   EXPECT_EQ(std::wstring(source), L"Z:\\Musik\\Sammlung");
 }
 
+TEST_F(FirstStartTest, TheEnterKeyIsOkWhichOnlyTheReadyPageTakes) {
+  int pageAfterEnter = -1;
+  main.Script({[&](HWND) { Press(VK_RETURN); },
+               [&](HWND w) {
+                 pageAfterEnter = WizardOf(w)->GetCurrentPage();
+                 ClickItem(w, IDC_FS_BTN_FOR);
+               },
+               [&](HWND) { Press(VK_RETURN); }});
+  OvOSAL::OvString source;
+  EXPECT_TRUE(RunFirstStartWizard(&main, source));
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_EQ(pageAfterEnter, 1);
+}
+
 TEST_F(FirstStartTest, TheChoicesGiveTheirImportSources) {
   struct Case {
     UINT radio;
