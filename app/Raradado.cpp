@@ -10,6 +10,7 @@
 
 #include "app/AppSeams.h"
 #include "app/FeatureDefinition.h"
+#include "app/FirstStart.h"
 #include "app/JorvoConfigIni.h"
 #include "config/ConfigurationManager.h"
 #include "config/CRMDataManager.h"
@@ -491,6 +492,8 @@ BOOL CRaradaDoApp::CreateMainWindow(int mode) {
   m_pMainDialog = window;
   LeaveCriticalSection(&m_mainWindowLock);
   m_pMainWnd = window;
+  // A first start asks the main window (message 1412) to run the wizard.
+  PostFirstStartIfDue(*this, window->GetSafeHwnd(), IsInteractiveStart());
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "appgui/InformationDlg.h"
+#include "appgui/PortionedWork.h"
 #include "foundation/CrashGuard.h"
 #include "foundation/MsgTrap.h"
 #include "foundation/PerformanceDialog.h"
@@ -14,7 +15,6 @@
 #include "foundation/WinThreadCore.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/crt/Strings.h"
-#include "platform/win32/commctrl/Progress.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/system/Time.h"
@@ -46,93 +46,6 @@ class CrashDialogPresenter final : public ICrashDialogPresenter {
         return result;
       default:
         return 0;
-    }
-  }
-};
-
-// ---- waiting dialog -------------------------------------------------------------
-
-enum : UINT { kWaitDialogId = 2248, kWaitTextId = 1001, kWaitProgressId = 1002 };
-
-class WaitFeedbackUI final : public IWaitFeedbackUI {
- public:
-  void* ShowFeedback(const wchar_t* title, int option, bool modal) override {
-    (void)option;
-    auto* feedback = new Feedback;
-    CWnd* owner = AfxGetMainWnd();
-    std::vector<BYTE> tmpl = Template();
-    if (!feedback->CreateIndirect(reinterpret_cast<LPCDLGTEMPLATE>(tmpl.data()), owner)) {
-      delete feedback;
-      return nullptr;
-    }
-    HWND dialog = feedback->GetSafeHwnd();
-    ::SetWindowTextW(dialog, title != nullptr ? title : L"");
-    ::SetDlgItemTextW(dialog, kWaitTextId, title != nullptr ? title : L"");
-    ::SendDlgItemMessageW(dialog, kWaitProgressId, PBM_SETRANGE32, 0, 100);
-    // Modal: the owner takes no input while the wait runs (the waiting code
-    // keeps the thread, so the dialog can't run a loop of its own).
-    HWND ownerHwnd = owner != nullptr ? owner->GetSafeHwnd() : nullptr;
-    if (modal && ownerHwnd != nullptr && ::IsWindowEnabled(ownerHwnd)) {
-      ::EnableWindow(ownerHwnd, FALSE);
-      feedback->disabledOwner = ownerHwnd;
-    }
-    ::ShowWindow(dialog, SW_SHOW);
-    Pump(dialog);
-    return feedback;
-  }
-  bool UpdateFeedback(void* token, DWORD percentage) override {
-    auto* feedback = static_cast<Feedback*>(token);
-    if (feedback == nullptr) return false;
-    HWND dialog = feedback->GetSafeHwnd();
-    if (dialog == nullptr) return feedback->cancelled;
-    ::SendDlgItemMessageW(dialog, kWaitProgressId, PBM_SETPOS, percentage > 100 ? 100 : percentage, 0);
-    Pump(dialog);
-    return feedback->cancelled;
-  }
-  void DestroyFeedback(void* token) override {
-    auto* feedback = static_cast<Feedback*>(token);
-    if (feedback == nullptr) return;
-    if (feedback->disabledOwner != nullptr && ::IsWindow(feedback->disabledOwner))
-      ::EnableWindow(feedback->disabledOwner, TRUE);
-    if (feedback->GetSafeHwnd() != nullptr) feedback->DestroyWindow();
-    delete feedback;
-  }
-  void ShowTimeoutWarning(const wchar_t* text) override {
-    CBaseInformationDlg<>::ShowFromAnyThread(text, 0, MB_OK | MB_ICONWARNING, -1, nullptr, nullptr);
-  }
-
- private:
-  class Feedback : public CDialog {
-   public:
-    HWND disabledOwner = nullptr;
-    bool cancelled = false;
-
-   protected:
-    void OnCancel() override { cancelled = true; }
-    void OnOK() override {}
-  };
-  static std::vector<BYTE> Template() {
-    res::Dialog d;
-    d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER;
-    d.cx = 240;
-    d.cy = 70;
-    d.title = L"";
-    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-    d.items = {
-        Item(kWaitTextId, L"Static", L"", SS_LEFT, 7, 7, 226, 20),
-        Item(kWaitProgressId, PROGRESS_CLASSW, L"", PBS_SMOOTH, 7, 30, 226, 12),
-        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP, 183, 49, 50, 14),
-    };
-    return res::BuildDialogTemplate(d);
-  }
-  // The dialog's own input and painting while the wait keeps the thread;
-  // other windows' messages wait, so that nothing else runs inside the wait.
-  static void Pump(HWND dialog) {
-    MSG message;
-    while (::IsWindow(dialog) && ::PeekMessageW(&message, dialog, 0, 0, PM_REMOVE)) {
-      if (::IsDialogMessageW(dialog, &message)) continue;
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
     }
   }
 };
@@ -458,7 +371,6 @@ class ThreadMessagePump final : public IThreadMessagePump {
 };
 
 CrashDialogPresenter g_crashPresenter;
-WaitFeedbackUI g_waitFeedback;
 MsgTrapWindowing g_msgTrapWindowing;
 RestartMessenger g_restartMessenger;
 ThreadMessagePump g_messagePump;
@@ -559,7 +471,7 @@ double GetSystemCpuUsage() {
 // ---- access and installation ----------------------------------------------------------
 
 ICrashDialogPresenter* GetCrashDialogPresenterImpl() { return &g_crashPresenter; }
-IWaitFeedbackUI* GetWaitFeedbackUIImpl() { return &g_waitFeedback; }
+IWaitFeedbackUI* GetWaitFeedbackUIImpl() { return GetPortionedWorkFeedbackUI(); }
 OvOSAL::IMsgTrapWindowing* GetMsgTrapWindowingImpl() { return &g_msgTrapWindowing; }
 IRestartMessenger* GetRestartMessengerImpl() { return &g_restartMessenger; }
 IThreadMessagePump* GetThreadMessagePumpImpl() { return &g_messagePump; }
@@ -577,7 +489,7 @@ std::wstring RestartAtomText(ATOM atom) { return g_restartMessenger.AtomText(ato
 
 void InstallFoundationSeams() {
   SetCrashDialogPresenter(&g_crashPresenter);
-  SetWaitFeedbackUI(&g_waitFeedback);
+  SetWaitFeedbackUI(GetPortionedWorkFeedbackUI());
   CPerformanceDialog::SetWindowFactory(&MakePerformanceWindow);
   CPerformanceDialog::SetCpuUsageSource(&GetSystemCpuUsage);
   OvOSAL::SetMsgTrapWindowing(&g_msgTrapWindowing);
@@ -588,7 +500,7 @@ void RemoveFoundationSeams() {
   // Only ours go; a seam another owner replaced meanwhile is put back.
   if (ICrashDialogPresenter* previous = SetCrashDialogPresenter(nullptr); previous != &g_crashPresenter)
     SetCrashDialogPresenter(previous);
-  if (IWaitFeedbackUI* previous = SetWaitFeedbackUI(nullptr); previous != &g_waitFeedback) SetWaitFeedbackUI(previous);
+  if (IWaitFeedbackUI* previous = SetWaitFeedbackUI(nullptr); previous != GetPortionedWorkFeedbackUI()) SetWaitFeedbackUI(previous);
   CPerformanceDialog::SetWindowFactory(nullptr);
   CPerformanceDialog::SetCpuUsageSource(nullptr);
   if (OvOSAL::GetMsgTrapWindowing() == &g_msgTrapWindowing) OvOSAL::SetMsgTrapWindowing(nullptr);

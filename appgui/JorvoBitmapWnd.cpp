@@ -1,5 +1,23 @@
 #include "appgui/JorvoBitmapWnd.h"
 
+#include "appgui/PlayerBitmapWnd.h"
+#include "platform/mfc/AfxWin.h"
+#include "skin/drawing/DIB.h"
+
+namespace {
+
+struct CSectionReader {
+  CJorvoBitmapWnd* window;
+  const wchar_t* section;
+};
+
+bool ReadSectionRect(void* context, const wchar_t* key, RECT* rect) {
+  auto* reader = static_cast<CSectionReader*>(context);
+  return reader->window->ReadRect(reader->section, key, rect);
+}
+
+}  // namespace
+
 CJorvoBitmapWnd::CJorvoBitmapWnd() = default;
 CJorvoBitmapWnd::~CJorvoBitmapWnd() = default;
 
@@ -42,4 +60,31 @@ void CJorvoBitmapWnd::StepZoom(int dx, int dy) {
   if (m_zoom.cursor == IDC_SIZENS) dx = 0;
   m_zoom.stretch = SIZE{dx, dy};
   m_zoom.sizePending = false;
+}
+
+bool CJorvoBitmapWnd::ReadZoomAreas(const wchar_t* section) {
+  CSectionReader reader{this, section};
+  SIZE size{0, 0};
+  const SIZE* bitmap = nullptr;
+  if (COV_DIB* normal = GetNormalBitmap()) {
+    size = SIZE{normal->GetWidth(), normal->GetHeight()};
+    bitmap = &size;
+  }
+  const CZoomAreas areas = ::ReadZoomAreas(&ReadSectionRect, &reader, bitmap);
+  m_zoom.cursor = areas.mode;
+  m_zoom.handle = areas.handle;
+  if (areas.mode == IDC_ARROW) return false;
+  SetZoom(areas.zoomArea, areas.interior, areas.top, areas.bottom, areas.left, areas.right, 0);
+  return true;
+}
+
+LRESULT CJorvoBitmapWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == 1246 || message == 1247 || message == 1376) {
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
+    HWND target = main != nullptr ? main->GetSafeHwnd() : nullptr;
+    return target != nullptr && target != m_hWnd ? ::SendMessageW(target, message, wParam, lParam) : 0;
+  }
+  if (message == WM_MENUCHAR) return 0x10000;
+  return COV_BitmapWnd::WindowProc(message, wParam, lParam);
 }

@@ -47,6 +47,15 @@ class CJorvoBitmapWnd : public COV_BitmapWnd {
 
   CJorvoZoom& GetZoom() { return m_zoom; }
 
+  // The zoom areas of a skin section with the mode they allow
+  // (PlayerBitmapWnd.h); the mode becomes the zoom's cursor. False when the
+  // section allows no zooming.
+  bool ReadZoomAreas(const wchar_t* section);
+
  protected:
+  // The program's messages 1246, 1247 and 1376 go on to the main window
+  // (with its answer); a menu mnemonic that matches nothing closes the menu.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
   CJorvoZoom m_zoom;
 };

@@ -69,6 +69,8 @@ class Program : public ::testing::Test {
     };
     add("HOME=" + home);
     add("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
+    // A first start would wait for a person to answer its wizard.
+    add("SONVERA_NO_FIRST_START_WIZARD=1");
     const std::wstring display = apptest::Env(L"DISPLAY");
     if (!display.empty()) add("DISPLAY=" + sonvera::win32::WideToUtf8(display));
     block.push_back(L'\0');

@@ -449,6 +449,19 @@ Canvas MeterLeds(bool lit) {
   return c;
 }
 
+// The progress dialogs' bar: a track, and its fill from the dark to the
+// light accent, wide enough for the widest dialog.
+Canvas ProgressBar(bool lit) {
+  Canvas c(400, 10, kPalette.meterOff);
+  for (int x = 0; x < 400; ++x) {
+    const Rgb on = Canvas::Mix(kPalette.accentDark, kPalette.accent, x / 399.0);
+    c.Fill(x, 0, 1, 10, lit ? on : kPalette.meterOff);
+  }
+  c.Fill(0, 0, 400, 1, kPalette.frameDark);
+  c.Fill(0, 9, 400, 1, kPalette.frameDark);
+  return c;
+}
+
 Canvas Knob(bool disabled) {
   Canvas c(40, 40, kPalette.key, 0);
   c.Disc(20, 20, 19, kPalette.knobRim, true);
@@ -587,6 +600,8 @@ const Picture kPictures[] = {
     {"SpinDownHover.bmp", Kind::Bmp24, [] { return SpinCell(false, 3); }},
     {"PeakBack.bmp", Kind::Bmp24, [] { return MeterLeds(false); }},
     {"PeakLed.bmp", Kind::Bmp24, [] { return MeterLeds(true); }},
+    {"ProgressBack.bmp", Kind::Bmp24, [] { return ProgressBar(false); }},
+    {"ProgressFill.bmp", Kind::Bmp24, [] { return ProgressBar(true); }},
     {"KnobBack.png", Kind::Png, [] { return Knob(false); }},
     {"KnobDisabled.png", Kind::Png, [] { return Knob(true); }},
     {"KnobIndicator.png", Kind::Png, KnobIndicator},
