@@ -122,9 +122,11 @@ TEST_F(WizardDlgTest, BackAndNextWalkThePagesWithTheButtonsEachPageAllows) {
     EXPECT_EQ(TextOf(Item(IDOK)), s.ok);
     EXPECT_EQ(TextOf(Item(IDCANCEL)), s.cancel);
     // Only the current page is shown, inside the page area.
-    for (size_t i = 0; i < pages.size(); ++i)
-      if (pages[i]->GetSafeHwnd() != nullptr)
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i]->GetSafeHwnd() != nullptr) {
         EXPECT_EQ(StyleVisible(pages[i]->GetSafeHwnd()), static_cast<int>(i) == s.index) << i;
+      }
+    }
   }
   RECT area{}, page{};
   ::GetWindowRect(Item(IDC_WIZARD_PAGE_AREA), &area);
