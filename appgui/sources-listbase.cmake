@@ -3,4 +3,4 @@
 list(APPEND appgui_sources
   ListColumnTable.cpp JorvoOVTLCView.cpp)
 list(APPEND appgui_tests
-  tests/ListColumnTableTest.cpp tests/JorvoOVTLCViewTest.cpp)
+  tests/ListColumnTableTest.cpp tests/JorvoOVTLCViewTest.cpp tests/MVJorvoItemTest.cpp)
