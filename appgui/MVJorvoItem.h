@@ -108,6 +108,8 @@ class CMVJorvoItem : public COV_OVTLCViewItem {
   virtual bool IsLocked();
   virtual void MarkMissing() { m_present = false; }
   virtual bool IsPresent() { return m_present; }
+  // A list that found the item again on a refill.
+  void MarkPresent() { m_present = true; }
   virtual bool IsHidden();
   // Nothing to schedule here (0); file items refresh through it.
   virtual int ScheduleUpdate(IMVItemUpdateScheduler*) { return 0; }

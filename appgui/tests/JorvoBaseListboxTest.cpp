@@ -1,0 +1,442 @@
+// The player's list base in headless windows: the sort rule with folders
+// first, column controller chains and dispatch, the list settings through
+// the per-user ini and the skin's "Surface.ini", view modes, renames and the
+// status text.
+#include "appgui/JorvoBaseListbox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "appgui/JorvoDialog.h"
+#include "appgui/JorvoOVTLCView.h"
+#include "appgui/ListColumnTable.h"
+#include "appgui/MVJorvoItem.h"
+#include "appgui/tests/AppGuiTestSupport.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "config/IniFileReader.h"
+#include "media/FileInfo.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/Tool.h"
+#include "skin/controls/tests/ControlTestSupport.h"
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string folder = appguitest::MakeFolder("listbase");
+  return folder;
+}
+std::string UserIni() { return Folder() + "Program.ini"; }
+std::string SkinIni() { return Folder() + "Surface.ini"; }
+
+class ListManager : public OvConfigurationManager {
+ public:
+  COVIniFile OpenUserProgramIni() override { return COVIniFile(appguitest::Mapped(UserIni()).c_str()); }
+};
+
+class ListFactory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static ListManager* manager = new ListManager;
+    return manager;
+  }
+};
+
+class CommandParent : public CWnd {
+ public:
+  std::vector<int> codes;
+  std::vector<WPARAM> listChanged;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) {
+      codes.push_back(HIWORD(wParam));
+      return 0;
+    }
+    if (message == WM_USER + 352) {
+      listChanged.push_back(wParam);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+CFileInfo* Record(const wchar_t* path, UINT type, ULONGLONG size = 0, const wchar_t* artist = nullptr) {
+  auto* record = new CFileInfo();
+  record->SetFileType(type);
+  record->SetPathText(path);
+  if (size != 0) record->SetFileSize(size);
+  if (artist != nullptr) record->SetArtist(artist);
+  return record;
+}
+
+class Controller : public ILBColumnController {
+ public:
+  Controller(std::vector<std::string>* log, std::string name, bool claims)
+      : m_log(log), m_name(std::move(name)), m_claims(claims) {}
+  bool DrawCell(HDC dc, const RECT& cell, CMVJorvoItem* item, CJorvoBaseListbox* list) override {
+    m_log->push_back(m_name + ":draw");
+    return m_claims || ILBColumnController::DrawCell(dc, cell, item, list);
+  }
+  bool OnTimer(UINT_PTR id, CJorvoBaseListbox* list) override {
+    m_log->push_back(m_name + ":timer" + std::to_string(id));
+    return (m_claims && id == 77) || ILBColumnController::OnTimer(id, list);
+  }
+  void OnListReady(CJorvoBaseListbox* list) override {
+    m_log->push_back(m_name + ":ready");
+    ILBColumnController::OnListReady(list);
+  }
+  ~Controller() override { m_log->push_back(m_name + ":gone"); }
+
+ private:
+  std::vector<std::string>* m_log;
+  std::string m_name;
+  bool m_claims;
+};
+
+class JorvoListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static ListFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    ResetFiles();
+    SetCurrentSkinFolder(appguitest::Mapped(Folder()).c_str());
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 50, 50, 400, 300,
+                                nullptr, nullptr));
+    list = new CJorvoBaseListbox();
+    list->AddRef();
+    ASSERT_EQ(list->Create(&parent, 4711, 0, 0, 300, 200), 0);
+    ASSERT_NE(list->GetJorvoView(), nullptr);
+  }
+  void TearDown() override {
+    list->Release();
+    if (parent.GetSafeHwnd()) parent.DestroyWindow();
+    SetCurrentSkinFolder(nullptr);
+    ResetFiles();
+  }
+  static void ResetFiles() {
+    FlushIniCache(true);
+    for (const std::string& file : {UserIni(), SkinIni()}) {
+      std::filesystem::remove(file);
+      ForgetIniFileText(appguitest::Mapped(file).c_str());
+    }
+    FlushIniCache(true);
+  }
+  static void WriteFile(const std::string& path, const std::string& text) {
+    appguitest::WriteText(path, text);
+    ForgetIniFileText(appguitest::Mapped(path).c_str());
+    FlushIniCache(true);
+  }
+  CMVFileItem* Add(CFileInfo* record) {
+    auto* item = new CMVFileItem(record);
+    EXPECT_TRUE(list->AddItem(item));
+    return item;
+  }
+  void AddMix() {
+    Add(Record(L"C:\\M\\x.mp3", CFileInfo::eTypeMp3, 300, L"B"));
+    Add(Record(L"C:\\M\\Beta", CFileInfo::eTypeFolder));
+    Add(Record(L"C:\\M\\z.mp3", CFileInfo::eTypeMp3));
+    Add(Record(L"C:\\M\\Alpha", CFileInfo::eTypeFolder));
+    Add(Record(L"C:\\M\\y.mp3", CFileInfo::eTypeMp3, 100, L"A"));
+  }
+  std::vector<std::wstring> RootTexts() {
+    std::vector<std::wstring> out;
+    for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i; i = list->GetNextSiblingItem(i))
+      out.push_back(static_cast<LPCWSTR>(i->GetText()));
+    return out;
+  }
+  static std::string ReadWithConfigParser(const std::string& section) {
+    FlushIniCache(true);
+    const char* script =
+        "import configparser,sys\n"
+        "raw=open(sys.argv[1],'rb').read()\n"
+        "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+        "p=configparser.ConfigParser(interpolation=None)\n"
+        "p.optionxform=str\n"
+        "p.read_string(text)\n"
+        "for k in ('SortColumn','SortReverse','Viewmode','BigIconsisze'): print(k+'='+p.get(sys.argv[2],k))\n";
+    auto result = sonvera::testing::RunTool({"python3", "-c", script, UserIni(), section});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+  }
+
+  // Controllers write here until the list lets them go in TearDown.
+  std::vector<std::string> log;
+  CommandParent parent;
+  CJorvoBaseListbox* list = nullptr;
+};
+
+using Texts = std::vector<std::wstring>;
+
+TEST_F(JorvoListTest, FoldersComeFirstInBothDirectionsByEveryColumn) {
+  AddMix();
+  struct Case {
+    int kind;
+    bool reverse;
+    Texts order;
+  } cases[] = {
+      {eColFileSize, false, Texts{L"Alpha", L"Beta", L"z.mp3", L"y.mp3", L"x.mp3"}},
+      {eColFileSize, true, Texts{L"Alpha", L"Beta", L"x.mp3", L"y.mp3", L"z.mp3"}},
+      {eColPath, false, Texts{L"Alpha", L"Beta", L"x.mp3", L"y.mp3", L"z.mp3"}},
+      {eColPath, true, Texts{L"Beta", L"Alpha", L"z.mp3", L"y.mp3", L"x.mp3"}},
+      {eColName, false, Texts{L"Alpha", L"Beta", L"x.mp3", L"y.mp3", L"z.mp3"}},
+      {eColName, true, Texts{L"Beta", L"Alpha", L"z.mp3", L"y.mp3", L"x.mp3"}},
+      {eColArtist, false, Texts{L"Alpha", L"Beta", L"z.mp3", L"y.mp3", L"x.mp3"}},
+      {eColArtist, true, Texts{L"Alpha", L"Beta", L"x.mp3", L"y.mp3", L"z.mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.reverse ? " reverse" : ""));
+    list->SetSortColumn(c.kind, c.reverse);
+    EXPECT_EQ(RootTexts(), c.order);
+    EXPECT_EQ(list->GetSortColumn(), c.kind);
+  }
+}
+
+TEST_F(JorvoListTest, CompareBreaksTiesByNameAndGivesItemsWithoutKeyTheFront) {
+  auto* a = Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3, 10));
+  auto* b = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 10));
+  auto* none = Add(Record(L"C:\\M\\c.mp3", CFileInfo::eTypeMp3));
+  EXPECT_EQ(list->CompareItems(a, b, eColFileSize, false), 1);  // same size: "b.mp3" after "a.mp3"
+  EXPECT_EQ(list->CompareItems(none, a, eColFileSize, false), -1);
+  EXPECT_EQ(list->CompareItems(a, none, eColFileSize, true), 1);
+  EXPECT_EQ(list->CompareItems(a, a, eColName, false), 0);
+}
+
+TEST_F(JorvoListTest, SortingIsCountedPerColumnAndDirection) {
+  std::vector<std::wstring> names;
+  for (int kind : {0, 10, 24, 35, 39}) names.push_back(CJorvoBaseListbox::GetSortStatisticName(kind));
+  EXPECT_EQ(names, (Texts{L"Artist", L"FileSize", L"unknown", L"UserRating", L"KavrelInfo"}));
+}
+
+TEST_F(JorvoListTest, ControllerChainsConsultInFrontFirstAndAppendedLast) {
+  EXPECT_FALSE(list->SetColumnController(35, nullptr, true));
+  auto* rating = new Controller(&log, "rating", false);
+  auto* second = new Controller(&log, "second", true);
+  ASSERT_TRUE(list->SetColumnController(35, rating, true));
+  ASSERT_TRUE(list->SetColumnController(35, second, false));
+  CMVFileItem* item = Add(Record(L"C:\\a.mp3", CFileInfo::eTypeMp3));
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  EXPECT_TRUE(list->DrawCellByController(dc, RECT{0, 0, 10, 10}, 35, item));
+  EXPECT_EQ(log, (std::vector<std::string>{"rating:draw", "second:draw"}));
+  log.clear();
+  // The first in front claims alone.
+  auto* front = new Controller(&log, "front", true);
+  ASSERT_TRUE(list->SetColumnController(35, front, true));
+  EXPECT_TRUE(list->DrawCellByController(dc, RECT{0, 0, 10, 10}, 35, item));
+  EXPECT_EQ(log, (std::vector<std::string>{"front:draw"}));
+  ::DeleteDC(dc);
+  ILBColumnController* found = nullptr;
+  ASSERT_TRUE(list->GetColumnController(35, &found));
+  EXPECT_EQ(found, front);
+  found->Release();
+  EXPECT_FALSE(list->GetColumnController(36, &found));
+  log.clear();
+  // Removing the last, then the first.
+  list->RemoveColumnController(35, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"second:gone"}));
+  list->RemoveColumnController(35, true);
+  EXPECT_EQ(log, (std::vector<std::string>{"second:gone", "front:gone"}));
+  ASSERT_TRUE(list->GetColumnController(35, &found));
+  EXPECT_EQ(found, rating);
+  found->Release();
+  list->RemoveColumnController(35, true);
+  EXPECT_FALSE(list->GetColumnController(35, &found));
+  list->RemoveColumnController(35, true);  // nothing left: nothing happens
+}
+
+TEST_F(JorvoListTest, TimersAndIdlePassesReachTheControllersFirst) {
+  list->SetColumnController(3, new Controller(&log, "album", true), true);
+  list->OnTimer(77);  // the controller's own
+  EXPECT_EQ(log, (std::vector<std::string>{"album:timer77"}));
+  log.clear();
+  // The selection timer is the list's: it reaches the parent as code 1.
+  list->OnTimer(CJorvoBaseListbox::eTimerSelectionNotify);
+  EXPECT_EQ(log, (std::vector<std::string>{"album:timer1034"}));
+  ASSERT_TRUE(skintest::PumpUntil([&] { return !parent.codes.empty(); }));
+  EXPECT_EQ(parent.codes, (std::vector<int>{1}));
+  log.clear();
+  list->OnIdle();
+  EXPECT_EQ(log, (std::vector<std::string>{"album:ready"}));
+  EXPECT_FALSE(list->IsPendingWork());
+  list->PostListChanged();
+  ASSERT_TRUE(skintest::PumpUntil([&] { return !parent.listChanged.empty(); }));
+  EXPECT_EQ(parent.listChanged[0], 4711u);
+}
+
+TEST_F(JorvoListTest, SettingsFallBackToTheSkinAndRoundTripThroughTheUserIni) {
+  WriteFile(SkinIni(),
+            "[LISTBOX_4711]\r\nSortColumn=10\r\nSortReverse=1\r\nViewmode=1\r\nSetAlternatingColor=1,0,1\r\n");
+  list->LoadListSettings();
+  EXPECT_EQ(list->GetSortColumn(), 10);
+  EXPECT_TRUE(list->IsSortDescending());
+  EXPECT_EQ(list->GetViewMode(), CJorvoBaseListbox::eModeDetailThumbs);
+  CJorvoOVTLCView* view = list->GetJorvoView();
+  EXPECT_TRUE(view->GetAlternatingColor(0));
+  EXPECT_FALSE(view->GetAlternatingColor(1));
+  EXPECT_TRUE(view->GetAlternatingColor(2));
+
+  // A stored column without a stored direction reads the direction 0 from
+  // the user ini; "Viewmode" 7 counts as absent.
+  WriteFile(UserIni(), "[LISTBOX_4711]\r\nSortColumn=3\r\nViewmode=7\r\nBigIconsisze=140\r\n");
+  list->LoadListSettings();
+  EXPECT_EQ(list->GetSortColumn(), 3);
+  EXPECT_FALSE(list->IsSortDescending());
+  EXPECT_EQ(list->GetViewMode(), CJorvoBaseListbox::eModeDetailThumbs);
+  EXPECT_EQ(list->GetBigIconSize().cx, 140);
+  EXPECT_EQ(list->GetBigIconSize().cy, 140);
+
+  list->SetSortColumn(eColRating, true);
+  list->SetViewMode(CJorvoBaseListbox::eModeThumbnailsNoText);
+  list->SaveListSettings();
+  EXPECT_EQ(ReadWithConfigParser("LISTBOX_4711"), "SortColumn=35\nSortReverse=1\nViewmode=3\nBigIconsisze=140\n");
+
+  auto* other = new CJorvoBaseListbox();
+  other->AddRef();
+  ASSERT_EQ(other->Create(&parent, 4711, 0, 0, 300, 200), 0);
+  other->LoadListSettings();
+  EXPECT_EQ(other->GetSortColumn(), eColRating);
+  EXPECT_TRUE(other->IsSortDescending());
+  EXPECT_EQ(other->GetViewMode(), CJorvoBaseListbox::eModeThumbnailsNoText);
+  other->Release();
+}
+
+TEST_F(JorvoListTest, NamedSectionsAndDefaultsWithoutAnyFile) {
+  list->LoadListSettings(L"MyList");
+  EXPECT_EQ(list->GetSortColumn(), eColName);
+  EXPECT_FALSE(list->IsSortDescending());
+  EXPECT_EQ(list->GetViewMode(), CJorvoBaseListbox::eModeThumbnails);
+  EXPECT_EQ(list->GetBigIconSize().cx, 100);
+  // The default columns survive when no layout is stored anywhere.
+  EXPECT_EQ(list->GetJorvoView()->GetColData(), CString(L"0,1"));
+  list->SetSortColumn(eColAlbum, false);
+  list->SaveListSettings();
+  EXPECT_EQ(ReadWithConfigParser("MyList"), "SortColumn=3\nSortReverse=0\nViewmode=2\nBigIconsisze=100\n");
+}
+
+TEST_F(JorvoListTest, ViewModesMapToViewTypesAndBack) {
+  struct Case {
+    int mode;
+    int type;
+    bool textArea;
+  } cases[] = {{0, 1, true}, {1, 3, true}, {2, 4, true}, {3, 4, false}, {4, 6, false}, {5, 2, true}, {6, 5, true}};
+  for (const Case& c : cases) {
+    list->SetViewMode(c.mode);
+    EXPECT_EQ(list->GetViewType(), c.type) << c.mode;
+    EXPECT_EQ(list->GetTextArea(), c.textArea) << c.mode;
+    EXPECT_EQ(list->GetViewMode(), c.mode) << c.mode;
+  }
+  list->SetViewType(7);
+  EXPECT_EQ(list->GetViewMode(), CJorvoBaseListbox::eModeOther);
+  list->SetViewMode(7);  // no view type: unchanged
+  EXPECT_EQ(list->GetViewType(), 7);
+}
+
+TEST_F(JorvoListTest, BackColourChoosesTextColoursByBrightness) {
+  CJorvoOVTLCView* view = list->GetJorvoView();
+  list->SetBackColor(RGB(20, 30, 250));  // mean 100: dark
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_TEXT), 0xFFFFFFu);
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_ALTTEXT), 0xFFFFFFu);
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_COMMENT), 0xC8C8C8u);
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_ALTBKG), RGB(35, 45, 255) | 0xFF000000u);
+  list->SetBackColor(RGB(250, 200, 10));  // mean 153: light
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_TEXT), 0u);
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_COMMENT), 0x373737u);
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_ALTBKG), RGB(235, 185, 0) | 0xFF000000u);
+}
+
+TEST_F(JorvoListTest, RenamingTakesTheItemOutAndMovesTheCurrentOnlyWhenItWasCurrent) {
+  Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  auto* b = Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));
+  Add(Record(L"C:\\M\\c.mp3", CFileInfo::eTypeMp3));
+  list->SetCurrentItem(b);
+  list->SelectItem(b, true, false);
+  // Not the current item: gone, selection unchanged, no notice.
+  EXPECT_EQ(list->OnItemRenamed(L"c:\\m\\c.mp3", L"C:\\M\\d.mp3", 0), 0);
+  EXPECT_EQ(RootTexts(), (Texts{L"a.mp3", L"b.mp3"}));
+  EXPECT_EQ(list->GetJorvoView()->GetCurrentItem(), b);
+  skintest::PumpFor(50);
+  EXPECT_TRUE(parent.codes.empty());
+  // Only the letter case: refreshed, kept.
+  EXPECT_EQ(list->OnItemRenamed(L"C:\\M\\a.mp3", L"C:\\M\\A.MP3", 0), 0);
+  EXPECT_EQ(RootTexts().size(), 2u);
+  // Flag 2 only compares.
+  EXPECT_EQ(list->OnItemRenamed(L"C:\\M\\a.mp3", L"C:\\M\\b.mp3", 2), 1);
+  EXPECT_EQ(RootTexts().size(), 2u);
+  // Nothing known by that name.
+  EXPECT_EQ(list->OnItemRenamed(L"C:\\M\\q.mp3", L"C:\\M\\r.mp3", 0), 0);
+  EXPECT_EQ(list->OnItemRenamed(L"", L"C:\\M\\r.mp3", 0), 0);
+  // The current item: its neighbour takes over and the parent hears of it.
+  EXPECT_EQ(list->OnItemRenamed(L"C:\\M\\b.mp3", L"C:\\M\\e.mp3", 0),
+            static_cast<int>(CJorvoBaseListbox::eTimerSelectionNotify));
+  EXPECT_EQ(RootTexts(), (Texts{L"a.mp3"}));
+  COV_OVTLCViewItem* current = list->GetJorvoView()->GetCurrentItem();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(std::wstring(current->GetText()), L"a.mp3");
+  EXPECT_TRUE(list->GetJorvoView()->IsItemSelected(current));
+  ASSERT_TRUE(skintest::PumpUntil([&] { return !parent.codes.empty(); }));
+  EXPECT_EQ(parent.codes, (std::vector<int>{1}));
+}
+
+TEST_F(JorvoListTest, BroadcastReachesEveryLiveList) {
+  auto* other = new CJorvoBaseListbox();
+  other->AddRef();
+  ASSERT_EQ(other->Create(&parent, 4712, 0, 0, 300, 200), 0);
+  other->AddItem(new CMVFileItem(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3)));
+  Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));
+  const auto& live = CJorvoBaseListbox::GetLiveListboxes();
+  EXPECT_NE(std::find(live.begin(), live.end(), other), live.end());
+  CJorvoBaseListbox::BroadcastItemRenamed(L"C:\\M\\a.mp3", L"C:\\M\\z.mp3", 0);
+  EXPECT_EQ(RootTexts(), (Texts{L"b.mp3"}));
+  EXPECT_EQ(other->GetChildItem(nullptr), nullptr);
+  other->Release();
+  EXPECT_EQ(std::find(live.begin(), live.end(), other), live.end());
+}
+
+TEST_F(JorvoListTest, MissingItemsLeaveAndLookupsFindByPathAndFileId) {
+  auto* a = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  auto* b = Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));
+  a->GetFileInfo()->SetFileID(42);
+  EXPECT_EQ(list->FindItem(L"c:\\m\\B.mp3"), b);
+  EXPECT_EQ(list->FindItemByFileId(42), a);
+  EXPECT_EQ(list->FindItemByFileId(43), nullptr);
+  list->SetCurrentItem(a);
+  list->SelectItem(a, true, false);
+  list->MarkAllMissing(nullptr);
+  EXPECT_FALSE(a->IsPresent());
+  b->MarkPresent();  // the refill found b again
+  list->RemoveMissingItemsAndNotify();
+  EXPECT_EQ(RootTexts(), (Texts{L"b.mp3"}));
+  // The current item went: its neighbour is current and selected, and the
+  // parent hears of the selection at once.
+  EXPECT_EQ(list->GetJorvoView()->GetCurrentItem(), b);
+  EXPECT_TRUE(list->GetJorvoView()->IsItemSelected(b));
+  ASSERT_TRUE(skintest::PumpUntil([&] { return !parent.codes.empty(); }));
+  EXPECT_EQ(parent.codes, (std::vector<int>{1}));
+}
+
+TEST_F(JorvoListTest, StatusTextCountsFilesFoldersAndSelection) {
+  Add(Record(L"C:\\M\\Alpha", CFileInfo::eTypeFolder));
+  auto* parentEntry = Add(Record(L"C:\\M\\..", CFileInfo::eTypeFolder));
+  parentEntry->GetFileInfo()->SetName(L"[..]");
+  auto* x = Add(Record(L"C:\\M\\x.mp3", CFileInfo::eTypeMp3, 2048));
+  Add(Record(L"C:\\M\\y.mp3", CFileInfo::eTypeMp3, 1024));
+  list->SelectItem(x, true, false);
+  int folders = 0, files = 0, selected = 0;
+  ULONGLONG total = 0, selectedSize = 0, length = 0;
+  ASSERT_TRUE(list->GetItemStatistics(&folders, &files, &selected, &total, &selectedSize, &length));
+  EXPECT_EQ(folders, 1);
+  EXPECT_EQ(files, 2);
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(total, 3072u);
+  EXPECT_EQ(selectedSize, 2048u);
+  CJorvoBaseListbox::ByteSizeFormatter() = [](ULONGLONG size) { return OvOSAL::OvString(std::to_wstring(size).c_str()); };
+  EXPECT_STREQ(list->FormatStatusText(true, true, false, false), L"2048 / 3072 in 1 / 2 Datei(en)  -  1 Ordner");
+  EXPECT_STREQ(list->FormatStatusText(false, false, false, false), L"3072 in 2 Datei(en)");
+  CJorvoBaseListbox::ByteSizeFormatter() = nullptr;
+}
+
+}  // namespace
