@@ -9,6 +9,7 @@
 #include "appgui/JorvoPath.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/RatingColumnControl.h"
 #include "config/CRMCounter.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -156,6 +157,7 @@ const std::vector<CJorvoBaseListbox*>& CJorvoBaseListbox::GetLiveListboxes() { r
 CJorvoBaseListbox::CJorvoBaseListbox() {
   m_sortColumn = eColName;
   LiveList().push_back(this);
+  SetColumnController(eColRating, new CRatingColumnControl(17), true);
   if (auto& registrar = ControllerRegistrar()) registrar(this);
   std::setlocale(LC_COLLATE, "");
   m_bigIconWidth = m_bigIconHeight = 100;
@@ -289,12 +291,17 @@ bool CJorvoBaseListbox::HitTestCell(POINT point, COV_OVTLCViewItem* item, int* k
   int hitKind = -1;
   if (!HitTestColumn(point.x, &hitKind, &column)) return false;
   RECT row{column.left, point.y, column.right, point.y + 1};
-  if (item != nullptr && m_pView != nullptr && m_pView->GetItemRect(item, &row)) {
-    const RECT& list = m_pView->GetViewRect();
-    ::OffsetRect(&row, -list.left, -list.top);
-  }
+  if (item != nullptr) GetItemRectInView(item, &row);
   if (kind != nullptr) *kind = hitKind;
   if (cell != nullptr) *cell = RECT{column.left, row.top, column.right, row.bottom};
+  return true;
+}
+
+bool CJorvoBaseListbox::GetItemRectInView(COV_OVTLCViewItem* item, RECT* rect) {
+  if (m_pView == nullptr || rect == nullptr || !m_pView->GetItemRect(item, rect)) return false;
+  // The view's item rectangles are in its parent's coordinates.
+  HWND control = GetViewHwnd();
+  if (control != nullptr) ::MapWindowPoints(::GetParent(control), control, reinterpret_cast<POINT*>(rect), 2);
   return true;
 }
 

@@ -85,6 +85,8 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   bool DrawCellByController(HDC dc, const RECT& rect, int kind, COV_OVTLCViewItem* item, UINT flags = 0);
   // The cell under a point of the view window: its column kind and rectangle.
   bool HitTestCell(POINT point, COV_OVTLCViewItem* item, int* kind, RECT* cell);
+  // The item's rectangle in the view window's client coordinates.
+  bool GetItemRectInView(COV_OVTLCViewItem* item, RECT* rect);
   virtual void OnCellClick(POINT point, COV_OVTLCViewItem* item);
   virtual void OnCellHover(POINT point, COV_OVTLCViewItem* item);
   POINT GetLastClickPoint() const { return m_lastClick; }

@@ -14,6 +14,8 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/RatingColumnControl.h"
+#include "appgui/SkinImages.h"
 #include "appgui/tests/AppGuiTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -102,6 +104,8 @@ class JorvoListTest : public ::testing::Test {
   void SetUp() override {
     static ListFactory factory;
     OvConfigurationManager::SetFactory(&factory);
+    // The test skin has no image lists: the rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     ResetFiles();
     SetCurrentSkinFolder(appguitest::Mapped(Folder()).c_str());
     ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 50, 50, 400, 300,
@@ -115,6 +119,7 @@ class JorvoListTest : public ::testing::Test {
     list->Release();
     if (parent.GetSafeHwnd()) parent.DestroyWindow();
     SetCurrentSkinFolder(nullptr);
+    CSkinImageListMgr::SetErrorReporter(nullptr);
     ResetFiles();
   }
   static void ResetFiles() {
@@ -212,6 +217,16 @@ TEST_F(JorvoListTest, SortingIsCountedPerColumnAndDirection) {
 }
 
 TEST_F(JorvoListTest, ControllerChainsConsultInFrontFirstAndAppendedLast) {
+  // Every list starts with the rating stars on kind 35 (inactive here: the
+  // test skin has no stars).
+  ILBColumnController* builtIn = nullptr;
+  ASSERT_TRUE(list->GetColumnController(35, &builtIn));
+  auto* stars = dynamic_cast<CRatingColumnControl*>(builtIn);
+  ASSERT_NE(stars, nullptr);
+  EXPECT_FALSE(stars->IsActive());
+  EXPECT_EQ(stars->GetParameter(), 17);
+  builtIn->Release();
+  list->RemoveColumnController(35, true);
   EXPECT_FALSE(list->SetColumnController(35, nullptr, true));
   auto* rating = new Controller(&log, "rating", false);
   auto* second = new Controller(&log, "second", true);
