@@ -773,6 +773,7 @@ LRESULT CJorvoBaseListbox::DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OV
   const int type = GetViewType();
   if (type != 4 && type != 6 && type != 8 && type < 7) shifted.left += 3;
   const LRESULT result = COvBaseListbox_Jorvo::DrawItem(dc, shifted, flags, item);
+  if (type == 4 || type == 6 || type == 8) DrawDropMarkers(dc, rect, item);
   if (hidden) {
     m_pView->SetColor(OVTLCV_COL_TEXT, text);
     m_pView->SetColor(OVTLCV_COL_ALTTEXT, alt);

@@ -132,6 +132,35 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   size_t GetDeferredRepaintCount() const { return m_deferred.size(); }
   bool IsPendingWork() const { return m_pendingWork; }
 
+  // ---- header menus, hovering, keys ----
+  // Checks the sort command of the sort column ("absteigend" when reverse)
+  // and takes "Manuell" out.
+  virtual void PrepareSortMenu(CMenu* menu);
+  // Checks the view-menu command of the current view mode.
+  virtual void CheckViewModeMenu(CMenu* menu);
+  // The command of a view mode, 0 for none; the sort command of a kind, 0
+  // for none.
+  static UINT GetViewModeCommand(int mode);
+  static UINT GetSortCommand(int kind);
+  // A header-menu column command: removes a shown column (from position 2
+  // on), else inserts one at the header column under the last click.
+  void OnColumnMenuCommand(UINT command) override;
+  // The editable cell under the mouse in the detail views.
+  virtual void OnItemHover(COV_OVTLCViewItem* item, POINT point);
+  virtual void OnEditableCellHover(int, COV_OVTLCViewItem*, const RECT&) {}
+  void OnMouseMove(POINT screen) override;
+  // True when the character was used: the list's own search (restarts the
+  // selection notice) or Enter (the default action).
+  virtual bool OnCharKey(UINT character, UINT repeat, UINT flags);
+  // Whether the list's incremental search takes the character; none here.
+  virtual bool UsesSearchCharacter(UINT) { return false; }
+  LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
+  // The state icons of the view from skin image list 0 (0 clears them).
+  virtual void SetStateIcons(bool enable);
+  // Marked, insert-after and insert-before markers from skin image list 6.
+  virtual void DrawDropMarkers(HDC dc, const RECT& rect, COV_OVTLCViewItem* item);
+  void ScrollItemToTop(COV_OVTLCViewItem* item);
+
   // ---- list-box base ----
   LRESULT DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) override;
   BOOL DrawColumn(HDC dc, const RECT& rect, int column, COV_OVTLCViewItem* item, UINT flags) override;

@@ -22,6 +22,7 @@
 #include "config/IniFileReader.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/mfc/Menu.h"
 #include "platform/testing/Tool.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 
@@ -452,6 +453,164 @@ TEST_F(JorvoListTest, StatusTextCountsFilesFoldersAndSelection) {
   EXPECT_STREQ(list->FormatStatusText(true, true, false, false), L"2048 / 3072 in 1 / 2 Datei(en)  -  1 Ordner");
   EXPECT_STREQ(list->FormatStatusText(false, false, false, false), L"3072 in 2 Datei(en)");
   CJorvoBaseListbox::ByteSizeFormatter() = nullptr;
+}
+
+// A list that shows what the base hands to its derived lists.
+class HoverList : public CJorvoBaseListbox {
+ public:
+  struct Hover {
+    int kind;
+    COV_OVTLCViewItem* item;
+  };
+  std::vector<Hover> hovers;
+  void OnEditableCellHover(int kind, COV_OVTLCViewItem* item, const RECT&) override { hovers.push_back({kind, item}); }
+  void SetColumnMenu(CMenu* menu, std::vector<UINT> ids) {
+    delete m_pColumnMenu;
+    m_pColumnMenu = menu;
+    m_columnMenuIds = std::move(ids);
+  }
+  void SetLastClick(POINT point) { m_lastClick = point; }
+};
+
+TEST_F(JorvoListTest, SortMenuChecksTheSortCommandAndDropsManualSorting) {
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 34277, L"Name");
+  menu.AppendMenu(MF_STRING, 34280, L"Gr\u00f6\u00dfe");
+  menu.AppendMenu(MF_STRING, 35237, L"Manuell");
+  list->SetSortColumn(eColFileSize, true);
+  list->PrepareSortMenu(&menu);
+  EXPECT_EQ(menu.GetMenuItemCount(), 2);
+  EXPECT_NE(menu.GetMenuState(34280, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(menu.GetMenuState(34277, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  wchar_t text[128] = {};
+  menu.GetMenuString(34280, text, 128, MF_BYCOMMAND);
+  EXPECT_STREQ(text, L"Gr\u00f6\u00dfe absteigend sortiert");
+  // A column without sort command checks nothing.
+  CMenu other;
+  ASSERT_TRUE(other.CreatePopupMenu());
+  other.AppendMenu(MF_STRING, 34277, L"Name");
+  list->SetSortColumn(eColArtist, false);
+  list->PrepareSortMenu(&other);
+  EXPECT_EQ(other.GetMenuState(34277, MF_BYCOMMAND) & MF_CHECKED, 0u);
+
+  CMenu views;
+  ASSERT_TRUE(views.CreatePopupMenu());
+  for (UINT id : {34252u, 34254u, 34253u, 35241u, 35234u, 35296u}) views.AppendMenu(MF_STRING, id, L"x");
+  list->SetViewMode(CJorvoBaseListbox::eModeThumbnailsNoText);
+  list->CheckViewModeMenu(&views);
+  EXPECT_NE(views.GetMenuState(35241, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(views.GetMenuState(34253, MF_BYCOMMAND) & MF_CHECKED, 0u);
+}
+
+class HoverTest : public JorvoListTest {
+ protected:
+  void SetUp() override {
+    JorvoListTest::SetUp();
+    hover = new HoverList();
+    hover->AddRef();
+    ASSERT_EQ(hover->Create(&parent, 4713, 0, 0, 380, 200), 0);
+    hover->SetViewMode(CJorvoBaseListbox::eModeDetails);
+    hover->GetView()->SetColumns(L"0,1,0,10", L"1,120,100,100", L"\"\",\"Name\",\"K\u00fcnstler\",\"Gr\u00f6\u00dfe\"");
+    ::ShowWindow(hover->GetViewHwnd(), SW_SHOW);
+  }
+  void TearDown() override {
+    hover->Release();
+    JorvoListTest::TearDown();
+  }
+  // A point in the middle of the item's cell of the header column at `position`.
+  POINT CellPoint(COV_OVTLCViewItem* item, int kind) {
+    RECT row{};
+    EXPECT_TRUE(hover->GetItemRectInView(item, &row));
+    for (int x = 0; x < 380; ++x) {
+      int hit = -1;
+      RECT r{};
+      if (hover->HitTestColumn(x, &hit, &r) && hit == kind && x > 10) return POINT{(r.left + r.right) / 2, (row.top + row.bottom) / 2};
+    }
+    ADD_FAILURE() << "no column " << kind;
+    return POINT{0, 0};
+  }
+  HoverList* hover = nullptr;
+};
+
+TEST_F(HoverTest, EditableCellsAreOfferedOnceUntilTheMouseComesBack) {
+  auto* song = new CMVFileItem(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 10, L"Queen"));
+  ASSERT_TRUE(hover->AddItem(song));
+  const POINT artist = CellPoint(song, eColArtist);
+  hover->OnItemHover(song, artist);
+  ASSERT_EQ(hover->hovers.size(), 1u);
+  EXPECT_EQ(hover->hovers[0].kind, eColArtist);
+  EXPECT_EQ(hover->hovers[0].item, song);
+  hover->OnItemHover(song, artist);  // the same cell again: forgotten
+  EXPECT_EQ(hover->hovers.size(), 1u);
+  hover->OnItemHover(song, artist);
+  EXPECT_EQ(hover->hovers.size(), 2u);
+  hover->OnItemHover(song, CellPoint(song, eColFileSize));  // not editable
+  EXPECT_EQ(hover->hovers.size(), 2u);
+  song->GetFileInfo()->SetStateFlags(song->GetFileInfo()->GetStateFlags() | MVItemRecordBits::kTagWriteBlocked);
+  hover->OnItemHover(song, CellPoint(song, eColArtist));
+  EXPECT_EQ(hover->hovers.size(), 2u);
+  // A folder offers its name wherever an editable cell is hovered.
+  auto* folder = new CMVFileItem(Record(L"C:\\M\\Ordner", CFileInfo::eTypeFolder));
+  ASSERT_TRUE(hover->AddItem(folder));
+  hover->OnItemHover(folder, CellPoint(folder, eColArtist));
+  ASSERT_EQ(hover->hovers.size(), 3u);
+  EXPECT_EQ(hover->hovers[2].kind, eColName);
+  // Outside the detail views nothing is offered.
+  hover->SetViewMode(CJorvoBaseListbox::eModeSimpleList);
+  hover->OnItemHover(folder, POINT{5, 5});
+  EXPECT_EQ(hover->hovers.size(), 3u);
+}
+
+TEST_F(HoverTest, HeaderMenuTogglesColumnsButKeepsTheFirstTwo) {
+  auto* menu = new CMenu();
+  ASSERT_TRUE(menu->CreatePopupMenu());
+  menu->AppendMenu(MF_STRING, 1026, L"Album");
+  menu->AppendMenu(MF_STRING, 1027, L"K\u00fcnstler");
+  menu->AppendMenu(MF_STRING, 1028, L"Name");
+  hover->SetColumnMenu(menu, {eColAlbum, eColArtist, eColName});
+  auto kinds = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < hover->GetView()->GetHeaderItemCount(); ++i) {
+      HDITEMW hd{};
+      hd.mask = HDI_LPARAM;
+      hover->GetView()->GetHeaderItem(i, &hd);
+      out.push_back(static_cast<int>(hd.lParam));
+    }
+    return out;
+  };
+  hover->OnColumnMenuCommand(1027);  // shown at position 2: removed
+  EXPECT_EQ(kinds(), (std::vector<int>{0, 1, 10}));
+  hover->SetLastClick(POINT{370, 5});  // behind the last column: appended
+  hover->OnColumnMenuCommand(1028);  // the name column is one of the first two: a second one is added
+  EXPECT_EQ(kinds(), (std::vector<int>{0, 1, 10, 1}));
+  hover->OnColumnMenuCommand(1028);  // ... and that one can go again
+  EXPECT_EQ(kinds(), (std::vector<int>{0, 1, 10}));
+  hover->SetLastClick(POINT{5, 5});  // over the first column: inserted at 2 at least
+  hover->OnColumnMenuCommand(1026);
+  EXPECT_EQ(kinds(), (std::vector<int>{0, 1, 3, 10}));
+  HDITEMW hd{};
+  wchar_t title[64] = {};
+  hd.mask = HDI_WIDTH | HDI_TEXT;
+  hd.pszText = title;
+  hd.cchTextMax = 64;
+  hover->GetView()->GetHeaderItem(2, &hd);
+  EXPECT_STREQ(title, L"Album");
+  EXPECT_EQ(hd.cxy, 100);
+  hover->OnColumnMenuCommand(1027);
+  EXPECT_EQ(kinds().size(), 5u);
+  EXPECT_EQ(kinds()[2], 0);
+  hover->OnColumnMenuCommand(2000);  // not a column command
+  EXPECT_EQ(kinds().size(), 5u);
+}
+
+TEST_F(JorvoListTest, EnterRunsTheDefaultActionOnTheCurrentItem) {
+  auto* a = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  EXPECT_FALSE(list->OnCharKey(L'x', 1, 0));
+  list->SelectItem(a, true, false);
+  EXPECT_TRUE(list->OnCharKey(13, 1, 0));
+  ASSERT_TRUE(skintest::PumpUntil([&] { return !parent.codes.empty(); }));
+  EXPECT_EQ(parent.codes, (std::vector<int>{2}));
 }
 
 }  // namespace
