@@ -8,6 +8,7 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/JorvoPath.h"
 #include "appgui/ListColumnTable.h"
+#include "appgui/ListItemAsyncWork.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/RatingColumnControl.h"
 #include "config/CRMCounter.h"
@@ -167,6 +168,7 @@ CJorvoBaseListbox::~CJorvoBaseListbox() {
   DeleteAllItems();
   auto& live = LiveList();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  SetAsyncWork(nullptr);
   for (auto& [kind, controller] : m_controllers) controller->Release();
   m_controllers.clear();
   for (CMVJorvoItem* item : m_deferred) item->Release();
@@ -386,6 +388,7 @@ void CJorvoBaseListbox::OnTimer(UINT_PTR id) {
 void CJorvoBaseListbox::OnDestroy() {
   KillListTimer(m_selectionTimer, eTimerSelectionNotify);
   KillListTimer(m_repaintTimer, eTimerDeferredRepaint);
+  if (m_pAsyncWork != nullptr) m_pAsyncWork->Detach();
   COvBaseListbox_Jorvo::OnDestroy();
 }
 
@@ -393,7 +396,23 @@ void CJorvoBaseListbox::PostListChanged() {
   if (CWnd* notify = GetNotifyWindow()) notify->PostMessage(kListChangedMessage, static_cast<WPARAM>(m_id), 0);
 }
 
-void CJorvoBaseListbox::StartDeferredWork() { m_pendingWork = false; }
+void CJorvoBaseListbox::SetAsyncWork(CMVListboxAsyncWork* work) {
+  if (work == m_pAsyncWork) return;
+  if (work != nullptr) work->AddRef();
+  CMVListboxAsyncWork* previous = m_pAsyncWork;
+  m_pAsyncWork = work;
+  if (previous != nullptr) {
+    previous->Detach();
+    previous->Release();
+  }
+}
+
+int CJorvoBaseListbox::KickAsyncWork() { return m_pAsyncWork != nullptr ? m_pAsyncWork->Kick() : 0; }
+
+void CJorvoBaseListbox::StartDeferredWork() {
+  m_pendingWork = false;
+  KickAsyncWork();
+}
 
 void CJorvoBaseListbox::OnIdle() {
   if (m_pendingWork) {

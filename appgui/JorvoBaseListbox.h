@@ -23,6 +23,7 @@ class CJorvoOVTLCView;
 class CMVJorvoItem;
 class CFileInfo;
 class COV_Menu;
+class CMVListboxAsyncWork;
 
 // A column's cell controller. Every default forwards to the next controller
 // of the chain and answers false (nothing done) at its end.
@@ -129,6 +130,12 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   void PostListChanged();
   void OnIdle();
   void QueueDeferredRepaint(CMVJorvoItem* item);
+  // The asynchronous item work the derived list made (a counted reference;
+  // null: none). It is detached when the window goes.
+  void SetAsyncWork(CMVListboxAsyncWork* work);
+  CMVListboxAsyncWork* GetAsyncWork() const { return m_pAsyncWork; }
+  // Asks the item work to run; 0 without one.
+  int KickAsyncWork();
   size_t GetDeferredRepaintCount() const { return m_deferred.size(); }
   bool IsPendingWork() const { return m_pendingWork; }
 
@@ -229,4 +236,5 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   std::atomic<LONG> m_nRefCount{0};
   bool m_removalDone = false;
   CJorvoOVTLCView* m_pJorvoView = nullptr;  // owned when created here
+  CMVListboxAsyncWork* m_pAsyncWork = nullptr;  // counted
 };

@@ -13,6 +13,7 @@
 #include "appgui/JorvoDialog.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
+#include "appgui/ListItemAsyncWork.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/RatingColumnControl.h"
 #include "appgui/SkinImages.h"
@@ -611,6 +612,36 @@ TEST_F(JorvoListTest, EnterRunsTheDefaultActionOnTheCurrentItem) {
   EXPECT_TRUE(list->OnCharKey(13, 1, 0));
   ASSERT_TRUE(skintest::PumpUntil([&] { return !parent.codes.empty(); }));
   EXPECT_EQ(parent.codes, (std::vector<int>{2}));
+}
+
+class CountingWork : public CMVListboxAsyncWork {
+ public:
+  explicit CountingWork(COV_OVTLCBaseListbox* list) : CMVListboxAsyncWork(list) {}
+  int Run(bool, bool) override {
+    ++runs;
+    return 0;
+  }
+  int runs = 0;
+};
+
+TEST_F(JorvoListTest, PendingWorkKicksTheItemWorkOnTheNextIdlePass) {
+  EXPECT_EQ(list->KickAsyncWork(), 0);  // none yet
+  auto* work = new CountingWork(list);
+  work->AddRef();
+  list->SetAsyncWork(work);
+  EXPECT_TRUE(list->IsPendingWork());  // a new list has work pending
+  list->OnIdle();
+  EXPECT_EQ(work->runs, 1);
+  list->OnIdle();  // nothing pending any more
+  EXPECT_EQ(work->runs, 1);
+  // A hidden view sets the flag again.
+  ::ShowWindow(list->GetViewHwnd(), SW_HIDE);
+  EXPECT_FALSE(list->IsViewVisible());
+  list->OnIdle();
+  EXPECT_EQ(work->runs, 2);
+  list->SetAsyncWork(nullptr);  // detached and let go by the list
+  EXPECT_EQ(work->GetListbox(), nullptr);
+  work->Release();
 }
 
 }  // namespace
