@@ -24,6 +24,7 @@ class CMVJorvoItem;
 class CFileInfo;
 class COV_Menu;
 class CMVListboxAsyncWork;
+class CKeyboardHandlerBase;
 
 // A column's cell controller. Every default forwards to the next controller
 // of the chain and answers false (nothing done) at its end.
@@ -167,6 +168,14 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   // Marked, insert-after and insert-before markers from skin image list 6.
   virtual void DrawDropMarkers(HDC dc, const RECT& rect, COV_OVTLCViewItem* item);
   void ScrollItemToTop(COV_OVTLCViewItem* item);
+  // The keyboard handler of the enclosing window: the notify window's (a
+  // dialog's, or the window itself when it is one); through a splitter the
+  // first dialog among its ancestors; null otherwise.
+  virtual CKeyboardHandlerBase* GetKeyboardHandler();
+  // Message 1361 of the list window; 0 here.
+  virtual LRESULT OnListMessage1361(WPARAM, LPARAM) { return 0; }
+  // Rows grow by a tenth in the details view with thumbnails.
+  LRESULT OnMeasureItem(TLCMEASUREINFO* record) override;
 
   // ---- list-box base ----
   LRESULT DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) override;
@@ -208,6 +217,7 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   static OvOSAL::OvString GetSkinSettingsFile();
 
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void DeleteItemTree(COV_OVTLCViewItem* item);
   bool RemoveMissingIn(COV_OVTLCViewItem* parent);
   CMVJorvoItem* FindInTree(COV_OVTLCViewItem* start, const std::function<bool(CMVJorvoItem*)>& match);

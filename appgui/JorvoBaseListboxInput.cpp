@@ -4,7 +4,10 @@
 #include <cwchar>
 
 #include "appgui/JorvoBaseListbox.h"
+#include "appgui/JorvoDialog.h"
 #include "appgui/JorvoOVTLCView.h"
+#include "appgui/KeyboardHandlerBase.h"
+#include "appgui/Splitter.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/SkinImages.h"
@@ -230,4 +233,27 @@ void CJorvoBaseListbox::ScrollItemToTop(COV_OVTLCViewItem* item) {
     if (!m_pView->IsItemExpanded(p)) last = p;
   if (last != nullptr) m_pView->EnsureItemVisible(last);
   m_pView->EnsureItemVisible(item);
+}
+
+CKeyboardHandlerBase* CJorvoBaseListbox::GetKeyboardHandler() {
+  CWnd* notify = GetNotifyWindow();
+  if (notify == nullptr) return nullptr;
+  if (auto* dialog = dynamic_cast<COVJorvoDialog*>(notify)) return dialog->GetKeyboardHandler();
+  if (auto* handler = dynamic_cast<CKeyboardHandlerBase*>(notify)) return handler;
+  if (dynamic_cast<COvSplitter*>(notify) != nullptr) {
+    for (CWnd* up = notify->GetParent(); up != nullptr; up = up->GetParent())
+      if (auto* dialog = dynamic_cast<COVJorvoDialog*>(up)) return dialog->GetKeyboardHandler();
+  }
+  return nullptr;
+}
+
+LRESULT CJorvoBaseListbox::OnMeasureItem(TLCMEASUREINFO* record) {
+  const LRESULT result = COvBaseListbox_Jorvo::OnMeasureItem(record);
+  if (result == 0 && record != nullptr && GetViewMode() == eModeDetailThumbs) record->height = record->height * 11 / 10;
+  return result;
+}
+
+LRESULT CJorvoBaseListbox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER + 337) return OnListMessage1361(wParam, lParam);
+  return COvBaseListbox_Jorvo::WindowProc(message, wParam, lParam);
 }

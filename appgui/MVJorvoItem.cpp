@@ -7,6 +7,7 @@
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
+#include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/crt/Strings.h"
 #include "platform/shlwapi/Shlwapi.h"
@@ -105,8 +106,6 @@ OvString LocalFileTimeText(const FILETIME& time, int style) {
   return SystemTimeText(st, style);
 }
 
-bool IsZero(const SYSTEMTIME& t) { return t.wYear == 0 && t.wMonth == 0 && t.wDay == 0; }
-
 OvString ByteSizeText(ULONGLONG size) {
   wchar_t buffer[64] = {};
   StrFormatByteSizeW(static_cast<LONGLONG>(size), buffer, 64);
@@ -120,6 +119,11 @@ bool g_playlistItemIcons = true;
 CMVJorvoItem::TextFormatters& CMVJorvoItem::Formatters() {
   static TextFormatters formatters;
   return formatters;
+}
+
+std::function<void(const wchar_t*)>& CMVJorvoItem::FileChangeNotice() {
+  static std::function<void(const wchar_t*)> notice;
+  return notice;
 }
 
 CMVJorvoItem::CMVJorvoItem() = default;
@@ -780,4 +784,27 @@ void CMVHiddenFilesFolder::MarkMissing() {
   CMVDesktopItem::MarkMissing();
   for (CFileInfo* record : m_hidden) record->Release();
   m_hidden.clear();
+}
+
+void CMVHiddenFilesFolder::UnhideAll() {
+  IFileInfoLibrary* library = GetFileInfoLibrary();
+  if (library == nullptr || !library->EnsureOpen()) return;
+  CWriteContentInfo writer(m_hidden.size() > 1, true);
+  auto notice = [](CFileInfo* record) {
+    if (auto& changed = FileChangeNotice()) changed(record->GetPath().ToString());
+  };
+  for (CFileInfo* record : m_hidden) {
+    if (record->IsFolder()) {
+      notice(record);
+      continue;
+    }
+    record->SetHidden(false);
+    if (record->GetStateFlags() & MVItemRecordBits::kTagWriteBlocked) {
+      record->SetStateFlags(static_cast<BYTE>(record->GetStateFlags() & ~MVItemRecordBits::kInactive));
+      writer.WriteTags(record, true, true, false);
+      continue;
+    }
+    library->FlushFileInfo(*record);
+    notice(record);
+  }
 }

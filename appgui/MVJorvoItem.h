@@ -128,6 +128,9 @@ class CMVJorvoItem : public COV_OVTLCViewItem {
     std::function<OvOSAL::OvString(ULONGLONG milliseconds)> duration;
   };
   static TextFormatters& Formatters();
+  // The main window's notice that a file (or folder) changed; the main
+  // window connects it, until then no notice goes out.
+  static std::function<void(const wchar_t* path)>& FileChangeNotice();
 
  protected:
   // The tag title rule: trimmed title, else the display name, else the file
@@ -255,7 +258,11 @@ class CMVHiddenFilesFolder : public CMVDesktopItem {
   int GetHiddenCount() const { return static_cast<int>(m_hidden.size()); }
   void MarkMissing() override;
   bool CanEditLabel() override { return false; }
-  // The records in set order (for the unhide command).
+  // With the library open: every record of the set shows again (folders
+  // only tell the main window; tag-write-blocked files are written into
+  // their tags, the others into the library). The set stays as it is.
+  void UnhideAll();
+  // The records in set order.
   template <class F>
   void ForEachHidden(F&& f) const {
     for (CFileInfo* record : m_hidden) f(record);

@@ -25,11 +25,6 @@ CMVFileItem* RatedFileItem(CMVJorvoItem* item) {
 }
 }  // namespace
 
-std::function<void(const wchar_t*)>& CRatingColumnControl::FileChangeNotice() {
-  static std::function<void(const wchar_t*)> notice;
-  return notice;
-}
-
 CRatingColumnControl::CRatingColumnControl(int parameter) : ILBColumnController(parameter) {
   TakeIcons(CSkinImageListMgr::GetInstance()->GetImageList(kRatingImageList));
 }
@@ -178,7 +173,7 @@ void CRatingColumnControl::WriteRatings(const std::vector<CFileInfo*>& records) 
     const bool blocked = (record->GetStateFlags() & MVItemRecordBits::kTagWriteBlocked) != 0;
     if (blocked && library != nullptr && library->EnsureOpen()) {
       library->StoreFileInfo(*record, true, writer.GetMessages());
-      if (auto& notice = FileChangeNotice()) notice(record->GetPath().ToString());
+      if (auto& notice = CMVJorvoItem::FileChangeNotice()) notice(record->GetPath().ToString());
       continue;
     }
     writer.WriteTags(record, true, true, false);

@@ -32,10 +32,6 @@ class CRatingColumnControl : public ILBColumnController {
   // The byte value a click at `d` sets: 0 (cleared) to 255.
   static int ClickValue(int d, int w);
 
-  // The main window's notice that a file changed; the main window connects
-  // it, until then no notice goes out.
-  static std::function<void(const wchar_t* path)>& FileChangeNotice();
-
  protected:
   // The cursor in the view's client coordinates; false when it cannot be read.
   virtual bool GetCursorInView(CJorvoBaseListbox* list, POINT* point);

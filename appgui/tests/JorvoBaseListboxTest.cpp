@@ -12,6 +12,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "appgui/JorvoOVTLCView.h"
+#include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/ListItemAsyncWork.h"
 #include "appgui/MVJorvoItem.h"
@@ -642,6 +643,39 @@ TEST_F(JorvoListTest, PendingWorkKicksTheItemWorkOnTheNextIdlePass) {
   list->SetAsyncWork(nullptr);  // detached and let go by the list
   EXPECT_EQ(work->GetListbox(), nullptr);
   work->Release();
+}
+
+class HandlerParent : public CWnd, public CKeyboardHandlerBase {};
+
+TEST_F(JorvoListTest, KeyboardHandlerIsTheEnclosingHandlerWindow) {
+  EXPECT_EQ(list->GetKeyboardHandler(), nullptr);  // a plain parent has none
+  HandlerParent handler;
+  ASSERT_TRUE(handler.CreateEx(0, AfxRegisterWndClass(0), L"handler", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+  auto* other = new CJorvoBaseListbox();
+  other->AddRef();
+  ASSERT_EQ(other->Create(&handler, 4714, 0, 0, 100, 100), 0);
+  EXPECT_EQ(other->GetKeyboardHandler(), static_cast<CKeyboardHandlerBase*>(&handler));
+  other->Release();
+  handler.DestroyWindow();
+}
+
+TEST_F(JorvoListTest, DetailRowsWithThumbnailsAreATenthTaller) {
+  auto* a = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  auto measure = [&](bool throughList) {
+    TLCMEASUREINFO record{};
+    record.item = a->m_hElement;
+    if (throughList)
+      list->OnMeasureItem(&record);
+    else
+      list->GetView()->MeasureItem(&record);
+    return record.height;
+  };
+  for (int mode : {CJorvoBaseListbox::eModeDetailThumbs, CJorvoBaseListbox::eModeDetails}) {
+    list->SetViewMode(mode);
+    const int view = measure(false);
+    ASSERT_GT(view, 0) << mode;
+    EXPECT_EQ(measure(true), mode == CJorvoBaseListbox::eModeDetailThumbs ? view * 11 / 10 : view) << mode;
+  }
 }
 
 }  // namespace

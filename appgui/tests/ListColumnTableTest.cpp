@@ -82,7 +82,9 @@ TEST(ListColumnSet, FilledSetHoldsTheOfferedKindsButNeverTheName) {
   const CListColumnSet all(1);
   EXPECT_FALSE(all.Contains(1));
   for (int kind = 0; kind < 50; ++kind)
-    if (kind != 1) EXPECT_EQ(all.Contains(kind), table.IsAvailable(kind)) << kind;
+    if (kind != 1) {
+      EXPECT_EQ(all.Contains(kind), table.IsAvailable(kind)) << kind;
+    }
   const CListColumnSet none(0);
   for (int kind = 0; kind < 50; ++kind) EXPECT_FALSE(none.Contains(kind)) << kind;
 }

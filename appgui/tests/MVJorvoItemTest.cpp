@@ -10,6 +10,7 @@
 #include "appgui/ListColumnTable.h"
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "platform/crt/Strings.h"
 
 namespace {
@@ -163,7 +164,9 @@ TEST(MVJorvoItem, ColumnTextsAndSortKeysByKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    if (c.text != nullptr) EXPECT_EQ(Text(*item, c.kind), c.text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(Text(*item, c.kind), c.text);
+    }
     bool has = false;
     EXPECT_EQ(Key(*item, c.kind, &has), c.key);
     EXPECT_TRUE(has);
@@ -380,6 +383,50 @@ TEST(MVJorvoItem, CopyRecordFromAlwaysEndsWithARecordOfItsOwn) {
   none->CopyRecordFrom(nullptr);
   EXPECT_NE(none->GetFileInfo(), nullptr);
   for (auto* i : {source, copy, none}) i->Release();
+}
+
+class FakeLibrary : public IFileInfoLibrary {
+ public:
+  bool open = true;
+  std::vector<std::wstring> flushed;
+  bool EnsureOpen() override { return open; }
+  bool FlushFileInfo(CFileInfo& record) override {
+    flushed.push_back(static_cast<const wchar_t*>(record.GetPath().ToString()));
+    return true;
+  }
+};
+
+TEST(MVHiddenFilesFolder, UnhideAllShowsFilesAgainThroughTheLibraryAndTellsTheMainWindow) {
+  FakeLibrary library;
+  std::vector<std::wstring> notices;
+  CMVJorvoItem::FileChangeNotice() = [&](const wchar_t* path) { notices.push_back(path); };
+  Held folder(MakeRecord(L"C:\\Alt", CFileInfo::eTypeFolder));
+  Held file(MakeRecord(L"C:\\b.mp3"));
+  Held blocked(MakeRecord(L"C:\\c.mp3"));
+  for (Held* h : {&folder, &file, &blocked}) h->record->SetHidden(true);
+  blocked->SetStateFlags(blocked->GetStateFlags() | MVItemRecordBits::kTagWriteBlocked | MVItemRecordBits::kInactive);
+  auto* hidden = new CMVHiddenFilesFolder();
+  for (Held* h : {&folder, &file, &blocked}) hidden->AddHiddenFile(h->record);
+
+  // Without an open library nothing happens.
+  library.open = false;
+  SetFileInfoLibrary(&library);
+  hidden->UnhideAll();
+  EXPECT_TRUE(file->IsHidden());
+  EXPECT_TRUE(notices.empty());
+
+  library.open = true;
+  hidden->UnhideAll();
+  EXPECT_FALSE(file->IsHidden());
+  EXPECT_FALSE(blocked->IsHidden());
+  EXPECT_EQ(blocked->GetStateFlags() & MVItemRecordBits::kInactive, 0);
+  EXPECT_TRUE(folder->IsHidden());  // a folder only tells the main window
+  EXPECT_EQ(library.flushed, (std::vector<std::wstring>{L"C:\\b.mp3"}));
+  EXPECT_EQ(notices, (std::vector<std::wstring>{L"C:\\Alt\\", L"C:\\b.mp3"}));
+  EXPECT_EQ(hidden->GetHiddenCount(), 3);  // the set stays
+  SetFileInfoLibrary(nullptr);
+  CMVJorvoItem::FileChangeNotice() = nullptr;
+  hidden->Release();
 }
 
 }  // namespace
