@@ -446,8 +446,13 @@ void CJorvoBaseListbox::DeleteItemTree(COV_OVTLCViewItem* item) {
     DeleteItemTree(child);
     child = next;
   }
-  if (m_pView != nullptr) m_pView->DeleteItem(item, false, true);
+  // Nothing of the list may keep pointing at the item.
+  if (m_pDrop != nullptr) m_pDrop->RemoveItem(item);
+  if (m_pHotItem == item) m_pHotItem = nullptr;
+  if (m_pHoverItem == item) m_pHoverItem = nullptr;
   if (item == m_pEditableHoverItem) m_pEditableHoverItem = nullptr;
+  if (CJorvoOVTLCView* view = GetJorvoView()) view->ForgetItem(item);
+  if (m_pView != nullptr) m_pView->DeleteItem(item, false, true);
   if (CMVJorvoItem* player = AsPlayerItem(item))
     player->Release();
   else
@@ -462,8 +467,22 @@ BOOL CJorvoBaseListbox::DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) {
   return TRUE;
 }
 
+BOOL CJorvoBaseListbox::DeleteItemAndObject(COV_OVTLCViewItem* item) { return DeleteItem(item, false); }
+
+BOOL CJorvoBaseListbox::DeleteChildren(COV_OVTLCViewItem* item) {
+  if (item == nullptr || m_pView == nullptr) return FALSE;
+  for (COV_OVTLCViewItem* child = GetChildItem(item); child != nullptr;) {
+    COV_OVTLCViewItem* next = GetNextSiblingItem(child);
+    DeleteItemTree(child);
+    child = next;
+  }
+  m_pView->InvalidateItem(nullptr);
+  return TRUE;
+}
+
 BOOL CJorvoBaseListbox::DeleteAllItems() {
   if (m_pView == nullptr || m_pView->GetControl() == nullptr) return FALSE;
+  ReleaseDropContainer();
   m_pView->SetRedraw(false);
   for (COV_OVTLCViewItem* item = GetChildItem(nullptr); item != nullptr;) {
     COV_OVTLCViewItem* next = GetNextSiblingItem(item);

@@ -96,6 +96,9 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   // ---- items and lookup ----
   BOOL DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) override;
   BOOL DeleteAllItems() override;
+  // Items are counted: these release them instead of deleting them.
+  BOOL DeleteItemAndObject(COV_OVTLCViewItem* item) override;
+  BOOL DeleteChildren(COV_OVTLCViewItem* item) override;
   void RemoveMissingItems(COV_OVTLCViewItem* parent);
   void MarkAllMissing(COV_OVTLCViewItem* parent);
   CMVJorvoItem* FindItem(const wchar_t* key, COV_OVTLCViewItem* start = nullptr);

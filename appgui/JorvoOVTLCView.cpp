@@ -114,6 +114,12 @@ void CJorvoOVTLCView::SetMarkedItem(COV_OVTLCViewItem* item) {
   if (item != nullptr) RepaintItem(item);
 }
 
+void CJorvoOVTLCView::ForgetItem(COV_OVTLCViewItem* item) {
+  if (item == nullptr) return;
+  if (m_pMarkedItem == item) m_pMarkedItem = nullptr;
+  m_marked.erase(std::remove(m_marked.begin(), m_marked.end(), item), m_marked.end());
+}
+
 bool CJorvoOVTLCView::IsMarkedItem(COV_OVTLCViewItem* item) const {
   return item != nullptr && std::find(m_marked.begin(), m_marked.end(), item) != m_marked.end();
 }

@@ -41,6 +41,8 @@ class CJorvoOVTLCView : public COV_OVTLCView {
   int GetItemSpacing() const { return m_cellMargin; }
 
   void SetMarkedItem(COV_OVTLCViewItem* item);
+  // An item that leaves the view stops being marked (nothing is repainted).
+  void ForgetItem(COV_OVTLCViewItem* item);
   COV_OVTLCViewItem* GetMarkedItem() const { return m_pMarkedItem; }
   void SetMarkedColors(COLORREF focused, COLORREF unfocused) {
     m_markedColor[0] = focused;

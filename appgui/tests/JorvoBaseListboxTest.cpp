@@ -678,4 +678,29 @@ TEST_F(JorvoListTest, DetailRowsWithThumbnailsAreATenthTaller) {
   }
 }
 
+TEST_F(JorvoListTest, ADeletedItemLeavesNoPointerBehindAndQueuedRepaintsKeepItAlive) {
+  auto* a = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  auto* b = Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));
+  auto* child = new CMVFileItem(Record(L"C:\\M\\c.mp3", CFileInfo::eTypeMp3));
+  ASSERT_TRUE(list->InsertItem(child, a, nullptr));
+  list->SetHotItem(a);
+  list->GetJorvoView()->SetMarkedItem(a);
+  list->GetJorvoView()->MarkItem(a);
+  list->QueueDeferredRepaint(a);  // the queue holds its own reference
+  CFileInfo* record = a->GetFileInfo();
+  record->AddRef();
+  EXPECT_TRUE(list->DeleteItem(a, false));
+  EXPECT_EQ(list->GetHotItem(), nullptr);
+  EXPECT_EQ(list->GetJorvoView()->GetMarkedItem(), nullptr);
+  EXPECT_FALSE(list->GetJorvoView()->IsMarkedItem(a));
+  EXPECT_EQ(RootTexts(), (Texts{L"b.mp3"}));
+  EXPECT_EQ(record->GetRefCount(), 2);  // the queued item still holds it
+  list->OnTimer(CJorvoBaseListbox::eTimerDeferredRepaint);
+  EXPECT_EQ(list->GetDeferredRepaintCount(), 0u);
+  EXPECT_EQ(record->GetRefCount(), 1);  // the item went with the queue's reference
+  record->Release();
+  EXPECT_TRUE(list->DeleteItemAndObject(b));
+  EXPECT_TRUE(RootTexts().empty());
+}
+
 }  // namespace
