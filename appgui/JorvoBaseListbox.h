@@ -171,6 +171,10 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   // Marked, insert-after and insert-before markers from skin image list 6.
   virtual void DrawDropMarkers(HDC dc, const RECT& rect, COV_OVTLCViewItem* item);
   void ScrollItemToTop(COV_OVTLCViewItem* item);
+  // The film strip keeps the current item near its middle: +1 when the
+  // next item is to be shown, -1 the previous one, 0 none.
+  static int FilmStripStep(const RECT& item, const RECT& view);
+  void OnScrolled(TLCSCROLLINFO* record) override;
   // The keyboard handler of the enclosing window: the notify window's (a
   // dialog's, or the window itself when it is one); through a splitter the
   // first dialog among its ancestors; null otherwise.

@@ -257,3 +257,23 @@ LRESULT CJorvoBaseListbox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   if (message == WM_USER + 337) return OnListMessage1361(wParam, lParam);
   return COvBaseListbox_Jorvo::WindowProc(message, wParam, lParam);
 }
+
+int CJorvoBaseListbox::FilmStripStep(const RECT& item, const RECT& view) {
+  const int e = (3 * (item.left - item.right) + view.right - view.left) / 2;
+  const int b = (view.right + view.left) / 2 - (item.left + item.right) / 2;
+  if (e < b) return 1;
+  if (b < -e) return -1;
+  return 0;
+}
+
+void CJorvoBaseListbox::OnScrolled(TLCSCROLLINFO* record) {
+  COvBaseListbox_Jorvo::OnScrolled(record);
+  if (m_pView == nullptr || GetViewType() != 6) return;
+  COV_OVTLCViewItem* current = m_pView->GetCurrentItem();
+  if (current == nullptr || !m_pView->IsItemSelected(current)) return;
+  RECT item{};
+  if (!m_pView->GetItemRect(current, &item)) return;
+  const int step = FilmStripStep(item, m_pView->GetViewRect());
+  COV_OVTLCViewItem* taken = step > 0 ? GetNextItem(current) : step < 0 ? GetPrevItem(current) : nullptr;
+  if (taken != nullptr) EnsureItemVisible(taken);
+}

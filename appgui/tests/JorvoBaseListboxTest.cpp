@@ -703,4 +703,20 @@ TEST_F(JorvoListTest, ADeletedItemLeavesNoPointerBehindAndQueuedRepaintsKeepItAl
   EXPECT_TRUE(RootTexts().empty());
 }
 
+TEST(JorvoListFilmStrip, TheNeighbourOnTheFarSideIsShownWhenTheCurrentLeavesTheMiddle) {
+  const RECT view{0, 0, 600, 100};
+  struct Case {
+    RECT item;
+    int step;
+  } cases[] = {
+      {{250, 0, 350, 100}, 0},   // centred
+      {{50, 0, 150, 100}, 1},    // far left: e = 150, b = 200
+      {{450, 0, 550, 100}, -1},  // far right: b = -200
+      {{100, 0, 200, 100}, 0},   // b = 150 = e: not beyond
+      {{400, 0, 500, 100}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CJorvoBaseListbox::FilmStripStep(c.item, view), c.step) << c.item.left;
+}
+
 }  // namespace
