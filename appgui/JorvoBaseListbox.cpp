@@ -79,10 +79,7 @@ std::vector<CJorvoBaseListbox*>& LiveList() {
   return list;
 }
 
-OvCRM::OvIntegerMap& SortStatistics() {
-  static OvCRM::OvIntegerMap map(CRM::GUI, L"Sorting", L"Baselistbox Sorting", CRM::eVersion0, true);
-  return map;
-}
+COLORREF g_mainListBackground = static_cast<COLORREF>(-1);
 
 // View mode -> view type (modes above 6 set none).
 constexpr int kViewTypeOfMode[7] = {1, 3, 4, 4, 6, 2, 5};
@@ -154,6 +151,34 @@ std::function<OvString(ULONGLONG)>& CJorvoBaseListbox::ByteSizeFormatter() {
 }
 
 const std::vector<CJorvoBaseListbox*>& CJorvoBaseListbox::GetLiveListboxes() { return LiveList(); }
+
+OvCRM::OvIntegerMap& CJorvoBaseListbox::SortStatistics() {
+  static OvCRM::OvIntegerMap map(CRM::GUI, L"Sorting", L"Baselistbox Sorting", CRM::eVersion0, true);
+  return map;
+}
+
+void CJorvoBaseListbox::LoadMainListBackground(const wchar_t* section) {
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  if (manager == nullptr) return;
+  COVIniFile user = manager->OpenUserProgramIni();
+  g_mainListBackground = static_cast<COLORREF>(
+      user.GetInt(section != nullptr && section[0] != 0 ? section : L"Main", L"MainScreenListboxBg", -1));
+}
+
+COLORREF CJorvoBaseListbox::GetMainListBackground() { return g_mainListBackground; }
+
+void CJorvoBaseListbox::ClearItemElements() {
+  if (m_pView == nullptr) return;
+  // The view forgets every item's element as it empties itself.
+  m_pHotItem = m_pHoverItem = nullptr;
+  m_pEditableHoverItem = nullptr;
+  COvBaseListbox_Jorvo::DetachAllItems();
+}
+
+int CJorvoBaseListbox::OnDeferredRepaintRequest(int flag, COV_OVTLCViewItem* item) {
+  if (flag == 0 && item != nullptr) InvalidateItem(item);
+  return 0;
+}
 
 CJorvoBaseListbox::CJorvoBaseListbox() {
   m_sortColumn = eColName;

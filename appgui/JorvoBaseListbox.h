@@ -25,6 +25,9 @@ class CFileInfo;
 class COV_Menu;
 class CMVListboxAsyncWork;
 class CKeyboardHandlerBase;
+namespace OvCRM {
+class OvIntegerMap;
+}
 
 // A column's cell controller. Every default forwards to the next controller
 // of the chain and answers false (nothing done) at its end.
@@ -99,6 +102,12 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   // Items are counted: these release them instead of deleting them.
   BOOL DeleteItemAndObject(COV_OVTLCViewItem* item) override;
   BOOL DeleteChildren(COV_OVTLCViewItem* item) override;
+  // Takes the item out of the view without releasing it.
+  BOOL DetachItem(COV_OVTLCViewItem* item) { return COvBaseListbox_Jorvo::DeleteItem(item, true); }
+  // Forgets the view element of every item, then empties the view.
+  void ClearItemElements();
+  // Repaints the item for flag 0; 0.
+  int OnDeferredRepaintRequest(int flag, COV_OVTLCViewItem* item);
   void RemoveMissingItems(COV_OVTLCViewItem* parent);
   void MarkAllMissing(COV_OVTLCViewItem* parent);
   CMVJorvoItem* FindItem(const wchar_t* key, COV_OVTLCViewItem* start = nullptr);
@@ -123,6 +132,12 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   int SetColumnHeader(int kind, const wchar_t* text);
   // The kind's name in the sort statistics ("unknown" for others).
   static const wchar_t* GetSortStatisticName(int kind);
+  // The usage statistics of sorting ("Sorting" of the interface section).
+  static OvCRM::OvIntegerMap& SortStatistics();
+  // Reads "MainScreenListboxBg" (default -1) of the per-user ini, section
+  // `section` or "Main", into the main lists' background colour.
+  static void LoadMainListBackground(const wchar_t* section);
+  static COLORREF GetMainListBackground();
   // Formats the byte counts of the status text; the application connects
   // its own, by default the shell's short form.
   static std::function<OvOSAL::OvString(ULONGLONG)>& ByteSizeFormatter();

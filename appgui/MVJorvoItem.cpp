@@ -5,6 +5,7 @@
 
 #include "appgui/ListColumnTable.h"
 #include "config/SettingsPlayer.h"
+#include "foundation/OvNetItem.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "media/WriteContentInfo.h"
@@ -807,4 +808,47 @@ void CMVHiddenFilesFolder::UnhideAll() {
     library->FlushFileInfo(*record);
     notice(record);
   }
+}
+
+// ---- network items ----
+
+CUNCShareListboxItem::CUNCShareListboxItem(CFileInfo* record) : CMVFileItem(record) {
+  CUNCShareListboxItem::SetFileInfoText(record);
+}
+
+void CUNCShareListboxItem::SetFileInfoText(CFileInfo* record) {
+  if (record != nullptr) SetText(record->GetPath().ToString());
+}
+
+bool CUNCShareListboxItem::GetColumnText(int kind, wchar_t* buffer, int size) {
+  if (kind == eColName) {
+    if (buffer != nullptr && size > 0) buffer[0] = 0;
+    return m_pFileInfo != nullptr && CopyOut(m_pFileInfo->GetPath().ToString(), buffer, size);
+  }
+  return CMVFileItem::GetColumnText(kind, buffer, size);
+}
+
+CNetworkListboxItem::CNetworkListboxItem(OvOSAL::Net::OvNetItem* entry) : m_pEntry(entry) {
+  if (m_pEntry != nullptr) m_pEntry->AddRef();
+  SetNetworkText(L"network");
+}
+
+CNetworkListboxItem::~CNetworkListboxItem() {
+  if (m_pEntry != nullptr) m_pEntry->Release();
+}
+
+void CNetworkListboxItem::SetNetworkText(const wchar_t* text) {
+  if (m_pEntry != nullptr)
+    SetText(m_pEntry->GetRemoteName());
+  else
+    SetText(text);
+}
+
+int CNetworkListboxItem::GetStockIconIndex() const {
+  using namespace OvOSAL::Net;
+  if (dynamic_cast<OvNetworkNet*>(m_pEntry) != nullptr) return 63;
+  if (dynamic_cast<OvNetDomain*>(m_pEntry) != nullptr) return 64;
+  if (dynamic_cast<OvNetServer*>(m_pEntry) != nullptr) return 65;
+  if (dynamic_cast<OvNetShare*>(m_pEntry) != nullptr) return 26;
+  return -1;
 }

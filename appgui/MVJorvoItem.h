@@ -15,6 +15,9 @@
 
 class CFileInfo;
 class CMVItemAsyncWork;
+namespace OvOSAL::Net {
+class OvNetItem;
+}
 
 // Which flag bits of the media record stand for the states the lists react
 // to. The record keeps these bits for its owners; the lists only read them.
@@ -274,4 +277,35 @@ class CMVHiddenFilesFolder : public CMVDesktopItem {
   };
   void UpdateText();
   std::set<CFileInfo*, Less> m_hidden;  // counted
+};
+
+// The root of the network paths.
+class CUNCRootListboxItem : public CMVDesktopItem {
+ public:
+  explicit CUNCRootListboxItem(CFileInfo* record) : CMVDesktopItem(record) {}
+  // The stock icon of the network paths (33).
+  virtual int GetStockIconIndex() const { return 33; }
+};
+
+// A share below the network paths: shown by its path.
+class CUNCShareListboxItem : public CMVFileItem {
+ public:
+  explicit CUNCShareListboxItem(CFileInfo* record);
+  void SetFileInfoText(CFileInfo* record) override;
+  bool GetColumnText(int kind, wchar_t* buffer, int size) override;
+};
+
+// An entry of the network browser (network, domain, server or share).
+class CNetworkListboxItem : public CMVDesktopItem {
+ public:
+  // Takes its own reference to the entry (may be null: the text "network").
+  explicit CNetworkListboxItem(OvOSAL::Net::OvNetItem* entry);
+  ~CNetworkListboxItem() override;
+  OvOSAL::Net::OvNetItem* GetNetItem() const { return m_pEntry; }
+  void SetNetworkText(const wchar_t* text);
+  // Stock icons: network 63, domain 64, server 65, share 26; -1 for others.
+  int GetStockIconIndex() const;
+
+ private:
+  OvOSAL::Net::OvNetItem* m_pEntry = nullptr;  // counted
 };

@@ -19,6 +19,7 @@
 #include "appgui/RatingColumnControl.h"
 #include "appgui/SkinImages.h"
 #include "appgui/tests/AppGuiTestSupport.h"
+#include "config/CRMCounter.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/IniFileReader.h"
@@ -214,6 +215,15 @@ TEST_F(JorvoListTest, CompareBreaksTiesByNameAndGivesItemsWithoutKeyTheFront) {
 }
 
 TEST_F(JorvoListTest, SortingIsCountedPerColumnAndDirection) {
+  auto& statistics = CJorvoBaseListbox::SortStatistics();
+  const int before = statistics.GetAmount(L"Sort_Column_FileSize_1");
+  const int ascending = statistics.GetAmount(L"Sort_Column_FileSize_0");
+  list->SetSortColumn(eColFileSize, true);
+  list->SetSortColumn(eColFileSize, true);
+  EXPECT_EQ(statistics.GetAmount(L"Sort_Column_FileSize_1"), before + 2);
+  EXPECT_EQ(statistics.GetAmount(L"Sort_Column_FileSize_0"), ascending);
+  list->SetSortColumn(30, false);
+  EXPECT_GE(statistics.GetAmount(L"Sort_Column_unknown_0"), 1);
   std::vector<std::wstring> names;
   for (int kind : {0, 10, 24, 35, 39}) names.push_back(CJorvoBaseListbox::GetSortStatisticName(kind));
   EXPECT_EQ(names, (Texts{L"Artist", L"FileSize", L"unknown", L"UserRating", L"KavrelInfo"}));
@@ -717,6 +727,31 @@ TEST(JorvoListFilmStrip, TheNeighbourOnTheFarSideIsShownWhenTheCurrentLeavesTheM
   };
   for (const Case& c : cases)
     EXPECT_EQ(CJorvoBaseListbox::FilmStripStep(c.item, view), c.step) << c.item.left;
+}
+
+TEST_F(JorvoListTest, MainListBackgroundComesFromTheUserIni) {
+  WriteFile(UserIni(), "[Main]\r\nMainScreenListboxBg=1193046\r\n[Other]\r\nMainScreenListboxBg=7\r\n");
+  CJorvoBaseListbox::LoadMainListBackground(nullptr);
+  EXPECT_EQ(CJorvoBaseListbox::GetMainListBackground(), 1193046u);
+  CJorvoBaseListbox::LoadMainListBackground(L"Other");
+  EXPECT_EQ(CJorvoBaseListbox::GetMainListBackground(), 7u);
+  CJorvoBaseListbox::LoadMainListBackground(L"Missing");
+  EXPECT_EQ(CJorvoBaseListbox::GetMainListBackground(), static_cast<COLORREF>(-1));
+}
+
+TEST_F(JorvoListTest, ClearingElementsKeepsTheItemsAlive) {
+  auto* a = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  a->AddRef();
+  list->ClearItemElements();
+  EXPECT_EQ(a->m_hElement, nullptr);
+  EXPECT_TRUE(RootTexts().empty());
+  EXPECT_TRUE(list->AddItem(a));  // the item can go back in
+  EXPECT_EQ(RootTexts(), (Texts{L"a.mp3"}));
+  EXPECT_TRUE(list->DetachItem(a));
+  EXPECT_TRUE(RootTexts().empty());
+  // Detaching hands the list's reference to the caller: both go here.
+  EXPECT_EQ(a->Release(), 1);
+  EXPECT_EQ(a->Release(), 0);
 }
 
 }  // namespace

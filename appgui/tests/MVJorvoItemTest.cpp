@@ -9,6 +9,7 @@
 
 #include "appgui/ListColumnTable.h"
 #include "config/SettingsPlayer.h"
+#include "foundation/OvNetItem.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/crt/Strings.h"
@@ -427,6 +428,30 @@ TEST(MVHiddenFilesFolder, UnhideAllShowsFilesAgainThroughTheLibraryAndTellsTheMa
   SetFileInfoLibrary(nullptr);
   CMVJorvoItem::FileChangeNotice() = nullptr;
   hidden->Release();
+}
+
+TEST(MVNetworkItems, SharesShowTheirPathAndEntriesTheirNameAndKind) {
+  Held share(MakeRecord(L"\\\\server\\music", CFileInfo::eTypeFolder));
+  share->SetName(L"music");
+  auto* item = new CUNCShareListboxItem(share.record);
+  EXPECT_EQ(std::wstring(item->GetText()), L"\\\\server\\music\\");
+  EXPECT_EQ(Text(*item, eColName), L"\\\\server\\music\\");
+  item->Release();
+
+  auto* server = new OvOSAL::Net::OvNetServer();
+  NETRESOURCEW record{};
+  record.lpRemoteName = const_cast<wchar_t*>(L"\\\\ALPHA");
+  server->SetResource(record);
+  server->AddRef();
+  auto* entry = new CNetworkListboxItem(server);
+  EXPECT_EQ(std::wstring(entry->GetText()), L"\\\\ALPHA");
+  EXPECT_EQ(entry->GetStockIconIndex(), 65);
+  entry->Release();
+  server->Release();  // the item let its own reference go
+  auto* none = new CNetworkListboxItem(nullptr);
+  EXPECT_EQ(std::wstring(none->GetText()), L"network");
+  EXPECT_EQ(none->GetStockIconIndex(), -1);
+  none->Release();
 }
 
 }  // namespace
