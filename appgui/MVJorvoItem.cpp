@@ -127,6 +127,17 @@ std::function<void(const wchar_t*)>& CMVJorvoItem::FileChangeNotice() {
   return notice;
 }
 
+std::function<SIZE()>& CMVJorvoItem::ListIconSize() {
+  static std::function<SIZE()> size;
+  return size;
+}
+
+void CMVJorvoItem::GetIconSize(SIZE* size) {
+  if (size == nullptr) return;
+  auto& query = ListIconSize();
+  *size = query ? query() : SIZE{16, 16};
+}
+
 CMVJorvoItem::CMVJorvoItem() = default;
 
 CMVJorvoItem::CMVJorvoItem(CFileInfo* record) {

@@ -77,6 +77,8 @@ class CMVJorvoItem : public COV_OVTLCViewItem {
   // ---- the view item's operations ----
   // The kind's text (cut to size - 1); true when it is not empty.
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
+  // The main window's list icon size; 16 x 16 without one.
+  void GetIconSize(SIZE* size) override;
   // The column kind's draw format.
   UINT GetColumnFormat(int kind) override;
 
@@ -134,6 +136,8 @@ class CMVJorvoItem : public COV_OVTLCViewItem {
   // The main window's notice that a file (or folder) changed; the main
   // window connects it, until then no notice goes out.
   static std::function<void(const wchar_t* path)>& FileChangeNotice();
+  // The main window's list icon size; the main window connects it.
+  static std::function<SIZE()>& ListIconSize();
 
  protected:
   // The tag title rule: trimmed title, else the display name, else the file

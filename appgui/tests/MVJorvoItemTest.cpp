@@ -454,4 +454,33 @@ TEST(MVNetworkItems, SharesShowTheirPathAndEntriesTheirNameAndKind) {
   none->Release();
 }
 
+TEST(MVFileItem, AudioTipsNameTheLengthAndWithTimesAndSizeThoseToo) {
+  CMVJorvoItem::Formatters().duration = [](ULONGLONG ms) { return OvOSAL::OvString(std::to_wstring(ms).c_str()); };
+  Held r(MakeRecord(L"C:\\a.mp3"));
+  r->SetUpToDate(true);
+  r->SetStreamLength(30000000LL);  // 3 s
+  auto* item = new CMVFileItem(r.record);
+  wchar_t tip[256] = {};
+  ASSERT_TRUE(item->GetToolTipText(tip, 256));
+  EXPECT_STREQ(tip, L"a.mp3\nL\u00e4nge: 3000");
+  // Cut to the buffer.
+  ASSERT_TRUE(item->GetToolTipText(tip, 6));
+  EXPECT_STREQ(tip, L"a.mp3");
+  // Other media have no tip.
+  Held text(MakeRecord(L"C:\\a.txt", 1));
+  text->SetUpToDate(true);
+  auto* other = new CMVFileItem(text.record);
+  EXPECT_FALSE(other->GetToolTipText(tip, 256));
+  SIZE icon{};
+  other->GetIconSize(&icon);
+  EXPECT_EQ(icon.cx, 16);
+  CMVJorvoItem::ListIconSize() = [] { return SIZE{32, 32}; };
+  other->GetIconSize(&icon);
+  EXPECT_EQ(icon.cy, 32);
+  CMVJorvoItem::ListIconSize() = nullptr;
+  CMVJorvoItem::Formatters().duration = nullptr;
+  item->Release();
+  other->Release();
+}
+
 }  // namespace
