@@ -11,6 +11,7 @@
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/crt/Strings.h"
+#include "platform/shell/ShellFolder.h"
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/resources/StringTable.h"
 
@@ -862,4 +863,80 @@ int CNetworkListboxItem::GetStockIconIndex() const {
   if (dynamic_cast<OvNetServer*>(m_pEntry) != nullptr) return 65;
   if (dynamic_cast<OvNetShare*>(m_pEntry) != nullptr) return 26;
   return -1;
+}
+
+// ---- shell items ----
+
+CMVShellItem::CMVShellItem(IShellFolder* folder, _ITEMIDLIST** idList) : CMVFileItem(nullptr), m_pFolder(folder) {
+  if (m_pFolder != nullptr) m_pFolder->AddRef();
+  if (idList != nullptr) {
+    m_pIdList = *idList;
+    *idList = nullptr;
+  }
+  if (m_pFolder == nullptr || m_pIdList == nullptr) return;
+  m_parsingName = DisplayName(SHGDN_FORPARSING);
+  MakeRecord();
+  // Virtual entries too are named by their folder.
+  CMVShellItem::SetFileInfoText(m_pFileInfo);
+}
+
+void CMVShellItem::MakeRecord() {
+  SFGAOF attributes = SFGAO_FILESYSTEM | SFGAO_FOLDER;
+  PCUITEMID_CHILD ids[1] = {m_pIdList};
+  if (m_parsingName.IsEmpty() || FAILED(m_pFolder->GetAttributesOf(1, ids, &attributes)) ||
+      (attributes & SFGAO_FILESYSTEM) == 0)
+    return;
+  const bool folderEntry = (attributes & SFGAO_FOLDER) != 0;
+  OvString path = m_parsingName;
+  if (folderEntry) OvOSAL::OvPath::VerifyTrailingPathSeparator(path);
+  auto* record = new CFileInfo();
+  auto& manager = media_detail::COrvelFM::GetInstance();
+  const int drive = media_detail::COrvelFM::GetDriveNumberOfPath(path);
+  bool filled = false;
+  if (media_detail::COrvelFM::GetDriveTypeOfNumber(drive) == 3)  // a fixed drive
+    filled = manager.GetFileInfo(OvOSAL::OvPath(path), *record, 1, 0);
+  if (!filled) {
+    record->SetFileType(folderEntry ? CFileInfo::eTypeFolder
+                                    : media_detail::COrvelFM::LookupFileType(OvOSAL::OvPath(path).GetExt()));
+    record->SetPathText(path);
+    record->SetName(DisplayName(SHGDN_NORMAL));
+  }
+  SetFileInfo(record);
+}
+
+CMVShellItem::~CMVShellItem() {
+  if (m_pIdList != nullptr) ILFree(m_pIdList);
+  if (m_pFolder != nullptr) m_pFolder->Release();
+}
+
+OvString CMVShellItem::DisplayName(DWORD flags) const {
+  if (m_pFolder == nullptr || m_pIdList == nullptr) return OvString();
+  STRRET name{};
+  if (FAILED(m_pFolder->GetDisplayNameOf(m_pIdList, flags, &name))) return OvString();
+  wchar_t buffer[MAX_PATH * 2] = {};
+  if (FAILED(StrRetToBufW(&name, m_pIdList, buffer, MAX_PATH * 2))) return OvString();
+  return OvString(buffer);
+}
+
+void CMVShellItem::SetFileInfoText(CFileInfo* record) {
+  const OvString name = DisplayName(SHGDN_INFOLDER);
+  if (!name.IsEmpty()) {
+    SetText(name);
+    return;
+  }
+  if (record != nullptr) CMVFileItem::SetFileInfoText(record);
+}
+
+CFileInfo* CMVShellItem::GetFileInfo(BOOL refresh) {
+  if (m_pFileInfo != nullptr && (refresh || m_pFileInfo->CheckUpToDate())) return m_pFileInfo;
+  if (m_parsingName.IsEmpty()) return m_pFileInfo;
+  if (m_pFileInfo == nullptr) SetFileInfo(new CFileInfo());
+  if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(m_parsingName), *m_pFileInfo, 1, 0)) {
+    SetFileInfo(nullptr);
+    return nullptr;
+  }
+  m_pFileInfo->SetPathText(m_parsingName);
+  const OvString name = DisplayName(SHGDN_INFOLDER);
+  if (!name.IsEmpty()) m_pFileInfo->SetName(name);
+  return m_pFileInfo;
 }

@@ -18,6 +18,8 @@ class CMVItemAsyncWork;
 namespace OvOSAL::Net {
 class OvNetItem;
 }
+struct IShellFolder;
+struct _ITEMIDLIST;
 
 // Which flag bits of the media record stand for the states the lists react
 // to. The record keeps these bits for its owners; the lists only read them.
@@ -312,4 +314,31 @@ class CNetworkListboxItem : public CMVDesktopItem {
 
  private:
   OvOSAL::Net::OvNetItem* m_pEntry = nullptr;  // counted
+};
+
+// An entry of a shell folder. Entries in the file system carry a record;
+// others (virtual folders) have none.
+class CMVShellItem : public CMVFileItem {
+ public:
+  // Takes a reference to the folder and takes over the id list (the
+  // caller's pointer is cleared).
+  CMVShellItem(IShellFolder* folder, _ITEMIDLIST** idList);
+  ~CMVShellItem() override;
+
+  using CMVJorvoItem::GetFileInfo;
+  CFileInfo* GetFileInfo(BOOL refresh) override;
+  void SetFileInfoText(CFileInfo* record) override;
+  const OvOSAL::OvString& GetParsingName() const { return m_parsingName; }
+  IShellFolder* GetShellFolder() const { return m_pFolder; }
+  const _ITEMIDLIST* GetIdList() const { return m_pIdList; }
+
+ protected:
+  // The folder's name of the entry; empty when it has none.
+  OvOSAL::OvString DisplayName(DWORD flags) const;
+  // A record for an entry in the file system.
+  void MakeRecord();
+
+  IShellFolder* m_pFolder = nullptr;   // counted
+  _ITEMIDLIST* m_pIdList = nullptr;    // owned
+  OvOSAL::OvString m_parsingName;
 };

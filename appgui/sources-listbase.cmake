@@ -5,7 +5,7 @@ list(APPEND appgui_sources
   RatingColumnControl.cpp)
 list(APPEND appgui_tests
   tests/ListColumnTableTest.cpp tests/JorvoOVTLCViewTest.cpp tests/MVJorvoItemTest.cpp
-  tests/JorvoBaseListboxTest.cpp tests/RatingColumnControlTest.cpp)
+  tests/JorvoBaseListboxTest.cpp tests/RatingColumnControlTest.cpp tests/MVShellItemTest.cpp)
 
 # A list with alternating rows and rating stars on a real X server, saved as
 # a picture: a program of its own, run under Xvfb.
