@@ -3,6 +3,8 @@
 list(APPEND appgui_sources
   ListColumnTable.cpp JorvoOVTLCView.cpp JorvoBaseListbox.cpp JorvoBaseListboxInput.cpp
   RatingColumnControl.cpp)
+# Shell items ask the shell's folders.
+list(APPEND appgui_link_deps platform_shell)
 list(APPEND appgui_tests
   tests/ListColumnTableTest.cpp tests/JorvoOVTLCViewTest.cpp tests/MVJorvoItemTest.cpp
   tests/JorvoBaseListboxTest.cpp tests/RatingColumnControlTest.cpp tests/MVShellItemTest.cpp)

@@ -483,4 +483,16 @@ TEST(MVFileItem, AudioTipsNameTheLengthAndWithTimesAndSizeThoseToo) {
   other->Release();
 }
 
+TEST(MVFileItem, DriveRootsShowTheVolumeNameTheirRecordCarries) {
+  TagExplorer setting(1);  // the drive root's rule comes before the tag rule
+  Held root(MakeRecord(L"C:\\", CFileInfo::eTypeFolder));
+  root->SetName(L"System (C:)");
+  root->SetTitle(L"ignored");
+  ASSERT_TRUE(root->IsDriveRoot());
+  auto* item = new CMVFileItem(root.record);
+  EXPECT_EQ(std::wstring(item->GetText()), L"System (C:)");
+  EXPECT_TRUE(item->IsDriveRoot());
+  item->Release();
+}
+
 }  // namespace
