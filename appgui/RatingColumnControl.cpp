@@ -1,6 +1,7 @@
 #include "appgui/RatingColumnControl.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
@@ -14,6 +15,9 @@
 
 namespace {
 constexpr int kRatingImageList = 7;
+// Missing stars keep the rating column off for the program's lifetime: the
+// skin is asked once, not once per list (each failed request is reported).
+std::atomic<bool> g_starsMissing{false};
 constexpr int kIconCount = 9;
 constexpr int kEmptyStar = 0;     // unrated record, and the free stars of a preview
 constexpr int kRatedFreeStar = 3;  // the free stars of a rated record
@@ -26,7 +30,9 @@ CMVFileItem* RatedFileItem(CMVJorvoItem* item) {
 }  // namespace
 
 CRatingColumnControl::CRatingColumnControl(int parameter) : ILBColumnController(parameter) {
+  if (g_starsMissing) return;
   TakeIcons(CSkinImageListMgr::GetInstance()->GetImageList(kRatingImageList));
+  if (!m_active) g_starsMissing = true;
 }
 
 CRatingColumnControl::CRatingColumnControl(int parameter, CImageList* images) : ILBColumnController(parameter) {

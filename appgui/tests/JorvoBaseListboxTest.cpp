@@ -754,4 +754,19 @@ TEST_F(JorvoListTest, ClearingElementsKeepsTheItemsAlive) {
   EXPECT_EQ(a->Release(), 0);
 }
 
+TEST_F(JorvoListTest, ASkinWithoutStarsIsAskedOnceNotOncePerList) {
+  int reports = 0;
+  CSkinImageListMgr::SetErrorReporter([&](const wchar_t*) { ++reports; });
+  auto* first = new CJorvoBaseListbox();
+  first->AddRef();
+  const int afterFirst = reports;
+  EXPECT_LE(afterFirst, 1);
+  auto* second = new CJorvoBaseListbox();
+  second->AddRef();
+  EXPECT_EQ(reports, afterFirst);
+  second->Release();
+  first->Release();
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+}
+
 }  // namespace
