@@ -769,4 +769,42 @@ TEST_F(JorvoListTest, ASkinWithoutStarsIsAskedOnceNotOncePerList) {
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
 }
 
+class ClickController : public ILBColumnController {
+ public:
+  bool OnCellClick(POINT point, CMVJorvoItem* item, const RECT& cell, CJorvoBaseListbox*) override {
+    clicks.push_back(item);
+    lastCell = cell;
+    lastPoint = point;
+    return true;
+  }
+  std::vector<CMVJorvoItem*> clicks;
+  RECT lastCell{0, 0, 0, 0};
+  POINT lastPoint{0, 0};
+};
+
+TEST_F(HoverTest, ClicksInAControlledColumnGoToItsControllerAlone) {
+  auto* a = new CMVFileItem(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 10, L"A"));
+  auto* b = new CMVFileItem(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3, 20, L"B"));
+  ASSERT_TRUE(hover->AddItem(a));
+  ASSERT_TRUE(hover->AddItem(b));
+  auto* sizes = new ClickController();
+  ASSERT_TRUE(hover->SetColumnController(eColFileSize, sizes, true));
+  hover->m_testKeys = 0;
+  const POINT size = CellPoint(b, eColFileSize);
+  hover->OnCellClick(size, b);
+  ASSERT_EQ(sizes->clicks.size(), 1u);
+  EXPECT_EQ(sizes->clicks[0], b);
+  EXPECT_TRUE(::PtInRect(&sizes->lastCell, size));
+  RECT row{};
+  hover->GetItemRectInView(b, &row);
+  EXPECT_EQ(sizes->lastCell.top, row.top);
+  EXPECT_EQ(sizes->lastCell.bottom, row.bottom);
+  EXPECT_FALSE(hover->GetView()->IsItemSelected(b));  // consumed: the list did nothing
+  EXPECT_EQ(hover->GetLastClickPoint().x, size.x);
+  // Another column: the list selects the row as usual.
+  hover->OnCellClick(CellPoint(b, eColArtist), b);
+  EXPECT_EQ(sizes->clicks.size(), 1u);
+  EXPECT_TRUE(hover->GetView()->IsItemSelected(b));
+}
+
 }  // namespace
