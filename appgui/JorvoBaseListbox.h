@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "appgui/ClippingChildWnd.h"
@@ -62,6 +63,17 @@ class ILBColumnController {
   std::atomic<LONG> m_nRefCount{0};
   ILBColumnController* m_pNext = nullptr;
   int m_nParameter;
+};
+
+// The tooltip window of a list (the program's tooltip); made on the first
+// hover through the factory the tooltip code installs.
+class IListToolTip {
+ public:
+  virtual ~IListToolTip() = default;
+  // `text` carries the tooltip markup; `item` is the item's rectangle in
+  // screen coordinates.
+  virtual void Show(const wchar_t* text, const RECT& item, int option) = 0;
+  virtual void Hide() = 0;
 };
 
 class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd {
@@ -229,6 +241,12 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   // Where a list stands in the player: the active playlist is told here.
   virtual void ActivateAsPlaylist() {}
 
+  // Hovering an item shows its tip (a cell's controller may supply it in
+  // the detail views); null hides it.
+  void OnHover(COV_OVTLCViewItem* item) override;
+  static std::function<IListToolTip*(CJorvoBaseListbox*)>& ToolTipFactory();
+  IListToolTip* GetToolTip() const { return m_pToolTip.get(); }
+
   // The volume id of a file-system path's drive; the file-system manager
   // connects it (until then 0).
   static std::function<DWORD(const wchar_t*)>& VolumeIdOfPath();
@@ -240,6 +258,8 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The cursor in the view window's client coordinates.
+  virtual bool GetCursorInView(POINT* point);
   void DeleteItemTree(COV_OVTLCViewItem* item);
   bool RemoveMissingIn(COV_OVTLCViewItem* parent);
   CMVJorvoItem* FindInTree(COV_OVTLCViewItem* start, const std::function<bool(CMVJorvoItem*)>& match);
@@ -269,4 +289,5 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   bool m_removalDone = false;
   CJorvoOVTLCView* m_pJorvoView = nullptr;  // owned when created here
   CMVListboxAsyncWork* m_pAsyncWork = nullptr;  // counted
+  std::unique_ptr<IListToolTip> m_pToolTip;
 };

@@ -277,3 +277,47 @@ void CJorvoBaseListbox::OnScrolled(TLCSCROLLINFO* record) {
   COV_OVTLCViewItem* taken = step > 0 ? GetNextItem(current) : step < 0 ? GetPrevItem(current) : nullptr;
   if (taken != nullptr) EnsureItemVisible(taken);
 }
+
+std::function<IListToolTip*(CJorvoBaseListbox*)>& CJorvoBaseListbox::ToolTipFactory() {
+  static std::function<IListToolTip*(CJorvoBaseListbox*)> factory;
+  return factory;
+}
+
+bool CJorvoBaseListbox::GetCursorInView(POINT* point) {
+  return ::GetCursorPos(point) && m_pView != nullptr && m_pView->ScreenToClient(point);
+}
+
+void CJorvoBaseListbox::OnHover(COV_OVTLCViewItem* item) {
+  if (item == nullptr) {
+    if (m_pToolTip) m_pToolTip->Hide();
+  } else {
+    if (!m_pToolTip && ToolTipFactory()) m_pToolTip.reset(ToolTipFactory()(this));
+    OvOSAL::OvString text;
+    const int type = GetViewType();
+    POINT cursor{};
+    if ((type == 2 || type == 3) && GetCursorInView(&cursor)) {
+      int kind = -1;
+      RECT cell{};
+      if (HitTestCell(cursor, item, &kind, &cell)) {
+        auto found = m_controllers.find(static_cast<UINT>(kind));
+        if (found != m_controllers.end())
+          found->second->GetCellToolTip(cursor, dynamic_cast<CMVJorvoItem*>(item), cell, this, text);
+      }
+    }
+    if (text.IsEmpty()) {
+      if (auto* player = dynamic_cast<CMVJorvoItem*>(item)) {
+        wchar_t buffer[256] = {};
+        if (player->GetToolTipText(buffer, 256)) text = buffer;
+      }
+    }
+    if (!text.IsEmpty() && m_pToolTip) {
+      text += L"</TT_STYLE INI=\"NSK\">";
+      RECT rect{};
+      if (GetItemRectInView(item, &rect)) {
+        if (HWND view = GetViewHwnd()) ::MapWindowPoints(view, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+      }
+      m_pToolTip->Show(text, rect, 4);
+    }
+  }
+  COvBaseListbox_Jorvo::OnHover(item);
+}

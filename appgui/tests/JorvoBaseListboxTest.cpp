@@ -482,6 +482,13 @@ class HoverList : public CJorvoBaseListbox {
     m_columnMenuIds = std::move(ids);
   }
   void SetLastClick(POINT point) { m_lastClick = point; }
+  POINT cursor{-1, -1};
+
+ protected:
+  bool GetCursorInView(POINT* point) override {
+    *point = cursor;
+    return true;
+  }
 };
 
 TEST_F(JorvoListTest, SortMenuChecksTheSortCommandAndDropsManualSorting) {
@@ -805,6 +812,57 @@ TEST_F(HoverTest, ClicksInAControlledColumnGoToItsControllerAlone) {
   hover->OnCellClick(CellPoint(b, eColArtist), b);
   EXPECT_EQ(sizes->clicks.size(), 1u);
   EXPECT_TRUE(hover->GetView()->IsItemSelected(b));
+}
+
+class RecordingTip : public IListToolTip {
+ public:
+  explicit RecordingTip(std::vector<std::wstring>* log) : m_log(log) {}
+  void Show(const wchar_t* text, const RECT&, int option) override {
+    m_log->push_back(std::wstring(text) + L" @" + std::to_wstring(option));
+  }
+  void Hide() override { m_log->push_back(L"hide"); }
+
+ private:
+  std::vector<std::wstring>* m_log;
+};
+
+class TipController : public ILBColumnController {
+ public:
+  bool GetCellToolTip(POINT, CMVJorvoItem*, const RECT&, CJorvoBaseListbox*, OvOSAL::OvString& text) override {
+    text = L"Zelle";
+    return true;
+  }
+};
+
+TEST_F(HoverTest, TipsComeFromTheCellsControllerElseFromTheItem) {
+  std::vector<std::wstring> tips;
+  CJorvoBaseListbox::ToolTipFactory() = [&](CJorvoBaseListbox*) { return new RecordingTip(&tips); };
+  CMVJorvoItem::Formatters().duration = [](ULONGLONG ms) { return OvOSAL::OvString(std::to_wstring(ms).c_str()); };
+  CFileInfo* record = Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 0, L"A");
+  record->SetStreamLength(20000000LL);
+  record->SetUpToDate(true);
+  auto* song = new CMVFileItem(record);
+  ASSERT_TRUE(hover->AddItem(song));
+  auto* note = new CMVFileItem(Record(L"C:\\M\\b.txt", 1));
+  ASSERT_TRUE(hover->AddItem(note));
+  hover->SetColumnController(eColFileSize, new TipController(), true);
+
+  hover->cursor = CellPoint(song, eColArtist);
+  hover->OnHover(song);
+  hover->cursor = CellPoint(song, eColFileSize);
+  hover->OnHover(song);
+  hover->cursor = CellPoint(note, eColArtist);
+  hover->OnHover(note);  // no tip: nothing shown
+  hover->OnHover(nullptr);
+  EXPECT_EQ(tips, (std::vector<std::wstring>{L"a.mp3\nL\u00e4nge: 2000</TT_STYLE INI=\"NSK\"> @4",
+                                             L"Zelle</TT_STYLE INI=\"NSK\"> @4", L"hide"}));
+  // Outside the detail views the cells have no say.
+  tips.clear();
+  hover->SetViewMode(CJorvoBaseListbox::eModeThumbnails);
+  hover->OnHover(song);
+  EXPECT_EQ(tips, (std::vector<std::wstring>{L"a.mp3\nL\u00e4nge: 2000</TT_STYLE INI=\"NSK\"> @4"}));
+  CMVJorvoItem::Formatters().duration = nullptr;
+  CJorvoBaseListbox::ToolTipFactory() = nullptr;
 }
 
 }  // namespace
