@@ -202,6 +202,10 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   // next item is to be shown, -1 the previous one, 0 none.
   static int FilmStripStep(const RECT& item, const RECT& view);
   void OnScrolled(TLCSCROLLINFO* record) override;
+  // The keyboard moves of the current item (by one, or by a row or page):
+  // when the current item moved, the notify window hears it at once.
+  COV_OVTLCViewItem* SelectAdjacentItem(bool backward, bool extend, bool skipUnselectable) override;
+  COV_OVTLCViewItem* SelectPageItem(bool backward, bool extend, bool skipUnselectable) override;
   // The keyboard handler of the enclosing window: the notify window's (a
   // dialog's, or the window itself when it is one); through a splitter the
   // first dialog among its ancestors; null otherwise.

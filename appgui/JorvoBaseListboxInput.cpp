@@ -321,3 +321,17 @@ void CJorvoBaseListbox::OnHover(COV_OVTLCViewItem* item) {
   }
   COvBaseListbox_Jorvo::OnHover(item);
 }
+
+COV_OVTLCViewItem* CJorvoBaseListbox::SelectAdjacentItem(bool backward, bool extend, bool skipUnselectable) {
+  COV_OVTLCViewItem* before = m_pView != nullptr ? m_pView->GetCurrentItem() : nullptr;
+  COV_OVTLCViewItem* moved = COvBaseListbox_Jorvo::SelectAdjacentItem(backward, extend, skipUnselectable);
+  if (moved != nullptr && moved != before) NotifyOwner(1);
+  return moved;
+}
+
+COV_OVTLCViewItem* CJorvoBaseListbox::SelectPageItem(bool backward, bool extend, bool skipUnselectable) {
+  COV_OVTLCViewItem* before = m_pView != nullptr ? m_pView->GetCurrentItem() : nullptr;
+  COV_OVTLCViewItem* moved = COvBaseListbox_Jorvo::SelectPageItem(backward, extend, skipUnselectable);
+  if (moved != nullptr && moved != before) NotifyOwner(1);
+  return moved;
+}

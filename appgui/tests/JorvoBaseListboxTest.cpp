@@ -865,4 +865,18 @@ TEST_F(HoverTest, TipsComeFromTheCellsControllerElseFromTheItem) {
   CJorvoBaseListbox::ToolTipFactory() = nullptr;
 }
 
+TEST_F(JorvoListTest, MovingTheCurrentItemTellsTheParentAtOnce) {
+  auto* a = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));
+  list->SelectItem(a, true, false);
+  list->SetCurrentItem(a);
+  COV_OVTLCViewItem* moved = list->SelectAdjacentItem(false, false, true);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(std::wstring(moved->GetText()), L"b.mp3");
+  EXPECT_EQ(parent.codes, (std::vector<int>{1}));  // sent, not posted
+  // At the end nothing moves and nothing is told.
+  list->SelectAdjacentItem(false, false, true);
+  EXPECT_EQ(parent.codes.size(), 1u);
+}
+
 }  // namespace
