@@ -88,10 +88,9 @@ void CJorvoOVTLCView::SetThumbnailSize(int width, int height) {
 
 void CJorvoOVTLCView::SetTextArea(int height) {
   m_textArea = height;
-  if (GetViewStyle() == kListViewType) {
-    if (m_pCtrl != nullptr) m_pCtrl->SetIconCellSize(0, height - 1);
-    return;
-  }
+  // The list view measures its cells from the items' texts; a fixed cell
+  // here would undo that measurement.
+  if (GetViewStyle() == kListViewType) return;
   const SIZE size = GetItemSize();
   SetIconCellSize(size.cx, size.cy);
 }

@@ -879,4 +879,11 @@ TEST_F(JorvoListTest, MovingTheCurrentItemTellsTheParentAtOnce) {
   EXPECT_EQ(parent.codes.size(), 1u);
 }
 
+TEST_F(JorvoListTest, TheListViewKeepsItsMeasuredCells) {
+  Add(Record(L"C:\\M\\ein recht langer Name.mp3", CFileInfo::eTypeMp3));
+  list->SetViewMode(CJorvoBaseListbox::eModeList);
+  const SIZE cell = list->GetView()->GetControl()->GetIconCellSize();
+  EXPECT_GT(cell.cx, 50);  // the text's width, not a cell of no width
+}
+
 }  // namespace
