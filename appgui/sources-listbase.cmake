@@ -1,0 +1,16 @@
+# The base list box of the player's lists: column kinds, the player's view,
+# the column controllers and the list box itself.
+list(APPEND appgui_sources
+  ListColumnTable.cpp JorvoOVTLCView.cpp JorvoBaseListbox.cpp JorvoBaseListboxInput.cpp
+  RatingColumnControl.cpp)
+# Shell items ask the shell's folders.
+list(APPEND appgui_link_deps platform_shell)
+list(APPEND appgui_tests
+  tests/ListColumnTableTest.cpp tests/JorvoOVTLCViewTest.cpp tests/MVJorvoItemTest.cpp
+  tests/JorvoBaseListboxTest.cpp tests/RatingColumnControlTest.cpp tests/MVShellItemTest.cpp)
+
+# A list with alternating rows and rating stars on a real X server, saved as
+# a picture: a program of its own, run under Xvfb.
+sonvera_x11_tests(appgui_listbase_x11_tests TEST AppguiX11.ListRowsAndRatingStarsUnderXvfb SCREEN 640x480
+  SOURCES tests/JorvoListX11Test.cpp tests/AppGuiTestSupport.cpp ../skin/drawing/tests/BitmapTestUtil.cpp
+  DEPS appgui NEEDS default_skin)
