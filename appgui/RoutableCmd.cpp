@@ -143,7 +143,10 @@ void CActionRoutableHldBtn::Execute(int trigger, CWnd* window) {
   if (target == nullptr || target->GetSafeHwnd() == nullptr) return;
   const LPARAM handle = reinterpret_cast<LPARAM>(target->GetSafeHwnd());
   if (trigger == eRoutableTriggerPressed) PostCommand(target, kRoutableHoldPressed, m_nCommandId, handle);
-  else if (trigger == eRoutableTriggerReleased) PostCommand(target, kRoutableHoldReleased, m_nCommandId, handle);
+  // A keyboard release comes as 8: a held button must end on it too, or a
+  // key-held fast rewind would never stop.
+  else if (trigger == eRoutableTriggerReleased || trigger == eRoutableTriggerReleasedKey)
+    PostCommand(target, kRoutableHoldReleased, m_nCommandId, handle);
 }
 
 CActionRoutableFadr::CActionRoutableFadr(const wchar_t* name, const wchar_t* defaultKey, UINT category,
@@ -204,7 +207,8 @@ void CActiveTableHldBtn::Execute(int trigger, CWnd* window) {
   CWnd* main = AfxGetMainWnd();
   const LPARAM handle = reinterpret_cast<LPARAM>(main != nullptr ? main->GetSafeHwnd() : nullptr);
   if (trigger == eRoutableTriggerPressed) PostCommand(target, kRoutableHoldPressed, id, handle);
-  else if (trigger == eRoutableTriggerReleased) PostCommand(target, kRoutableHoldReleased, id, handle);
+  else if (trigger == eRoutableTriggerReleased || trigger == eRoutableTriggerReleasedKey)
+    PostCommand(target, kRoutableHoldReleased, id, handle);
 }
 
 CActiveTableFader::CActiveTableFader(const wchar_t* name, const wchar_t* defaultKey, UINT category,

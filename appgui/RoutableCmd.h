@@ -16,6 +16,9 @@ enum : int {
   eRoutableTriggerPressed = 1,   // the first press of the key
   eRoutableTriggerRepeated = 2,  // an auto-repeat while the key is held
   eRoutableTriggerReleased = 4,  // the key went up
+  // The key went up with the previous-state bit set: every real keyboard
+  // release (remote-control buttons release with 4).
+  eRoutableTriggerReleasedKey = 8,
 };
 
 // The codes a held button posts in the high word of WM_COMMAND.

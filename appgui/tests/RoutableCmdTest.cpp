@@ -158,6 +158,15 @@ TEST_F(RoutableCmdTest, HeldButtonPostsPressAndReleaseCodesOnly) {
   EXPECT_EQ(posted[0].lParam, reinterpret_cast<LPARAM>(window.GetSafeHwnd()));
 }
 
+TEST_F(RoutableCmdTest, HeldButtonEndsOnAKeyboardReleaseToo) {
+  CActionRoutableHldBtn command(L"RewindLeft", L"", 10, 6184, 0, 0);
+  command.Execute(eRoutableTriggerPressed, &window);
+  command.Execute(eRoutableTriggerReleasedKey, &window);
+  const std::vector<Posted> posted = TakePosted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[1].wParam, MAKEWPARAM(6184, kRoutableHoldReleased));
+}
+
 TEST_F(RoutableCmdTest, ButtonCommandShowsThePressOnASkinnedButton) {
   struct Clicks : COV_UniButtonListener {
     std::vector<UINT> ids;
