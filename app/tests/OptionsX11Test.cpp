@@ -8,29 +8,17 @@
 
 #include "app/AppSettings.h"
 #include "app/OptionsSheet.h"
+#include "app/tests/X11TestSupport.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
 using namespace infodlg_test;
+using appx11::ExpectPicture;
+using appx11::g_useDisplay;
 
 namespace {
-
-const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
-
-void ExpectPicture(const std::string& png, int minWidth, int minHeight) {
-  std::ifstream in(png, std::ios::binary);
-  unsigned char head[24] = {};
-  in.read(reinterpret_cast<char*>(head), 24);
-  ASSERT_EQ(in.gcount(), 24) << png;
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 1, 3), "PNG") << png;
-  const int width = head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19];
-  const int height = head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23];
-  EXPECT_GE(width, minWidth) << png;
-  EXPECT_GE(height, minHeight) << png;
-  EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
-}
 
 TEST(OptionsX11, TheOptionsSheetOnX11) {
   (void)g_useDisplay;
