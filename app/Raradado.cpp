@@ -1,6 +1,7 @@
 #include "app/Raradado.h"
 
 #include "app/Language.h"
+#include "appgui/JorvoConfigurationManager.h"
 #include "app/RegistryHandler.h"
 #include "app/SystemServices.h"
 
@@ -154,6 +155,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
     ~ScopeEnd() { g_startupScope = nullptr; }
   } scopeEnd;
 
+  // The player's configuration manager answers the configuration's reports
+  // and questions; published before anything opens a configuration file.
+  InstallJorvoConfigurationManagerFactory();
+  CJorvoConfigurationManager::SetProgramNameSource(&HostProgramText);
   m_threadEnvironments.AddListener(&m_ownEnvironment);
   m_startTime = timeGetTime();
   if (!m_criticalSectionsReady) {

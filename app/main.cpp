@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "appgui/JorvoConfigurationManager.h"
 #include "app/Raradado.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/HostDirs.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sonvera: cannot create its folders under %s\n", HostDataDir().c_str());
     return 1;
   }
+  // The player's configuration manager before anything asks for one.
+  InstallJorvoConfigurationManagerFactory();
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) return 1;
   const std::wstring commandLine = BuildCommandLine(argc, argv);

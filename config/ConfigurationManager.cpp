@@ -200,6 +200,8 @@ void OvConfigurationManager::DestroyInstance() { delete g_manager.exchange(nullp
 
 void OvConfigurationManager::SetFactory(OvConfigurationManagerFactory* factory) { g_factory.store(factory); }
 
+OvConfigurationManagerFactory* OvConfigurationManager::GetFactory() { return g_factory.load(); }
+
 const SECURITY_ATTRIBUTES* OvConfigurationManager::SharedSecurity() { return SharedFolderAttributes().Get(); }
 
 // ---- hooks ----

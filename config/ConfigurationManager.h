@@ -106,6 +106,7 @@ class OvConfigurationManager {
   // clears it. Stands in for the run-time type check of the MFC
   // application object, which does not exist here.
   static void SetFactory(OvConfigurationManagerFactory* factory);
+  static OvConfigurationManagerFactory* GetFactory();
 
   // ---- profile side, non-virtual ----
   void SetPendingProfileCopy(const OvOSAL::OvString& source, const OvOSAL::OvString& destination);
