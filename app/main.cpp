@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "appgui/JorvoConfigurationManager.h"
 #include "app/Raradado.h"
+#include "appgui/JorvoConfigurationManager.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
