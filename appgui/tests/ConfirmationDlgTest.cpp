@@ -116,8 +116,12 @@ TEST_F(ConfirmationDlgTest, EachWayOfEndingGivesItsResultAndTheFinalTick) {
     EXPECT_EQ(dialog.DoModal(), c.result) << c.set << " " << c.button;
     EXPECT_EQ(dialog.IsOptionChecked(), c.option) << c.set << " " << c.button;
     EXPECT_FALSE(main.Exhausted());
-    if (c.set == 7) EXPECT_TRUE(shown.empty());
-    if (c.set == 1) EXPECT_EQ(shown, (std::vector<int>{IDOK, IDCANCEL}));
+    if (c.set == 7) {
+      EXPECT_TRUE(shown.empty());
+    }
+    if (c.set == 1) {
+      EXPECT_EQ(shown, (std::vector<int>{IDOK, IDCANCEL}));
+    }
   }
 }
 

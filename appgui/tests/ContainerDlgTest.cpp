@@ -150,7 +150,9 @@ TEST_F(ContainerDlgTest, AListBoxMovesTogetherWithItsViewWindow) {
   EXPECT_TRUE(dlg.PlaceChild(L"IDC_NAVLIST", &hwnd, &value));
   EXPECT_EQ(hwnd, listbox.GetSafeHwnd());
   EXPECT_EQ(::GetParent(listbox.GetViewHwnd()), dlg.GetSafeHwnd());
-  if (listbox.GetSafeHwnd() != nullptr) EXPECT_EQ(::GetParent(listbox.GetSafeHwnd()), dlg.GetSafeHwnd());
+  if (listbox.GetSafeHwnd() != nullptr) {
+    EXPECT_EQ(::GetParent(listbox.GetSafeHwnd()), dlg.GetSafeHwnd());
+  }
 
   listbox.RemoveAll();
   if (listbox.GetSafeHwnd() != nullptr) listbox.DestroyWindow();

@@ -386,7 +386,7 @@ TEST(SystemCpuUsage, IsAPercentageThatSeesWork) {
   GetSystemCpuUsage();
   const DWORD start = ::GetTickCount();
   volatile unsigned long spin = 0;
-  while (::GetTickCount() - start < 300) ++spin;
+  while (::GetTickCount() - start < 300) spin = spin + 1;
   const double usage = GetSystemCpuUsage();
   EXPECT_GT(usage, 0.0);
   EXPECT_LE(usage, 100.0);

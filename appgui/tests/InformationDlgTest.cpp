@@ -576,8 +576,11 @@ TEST_F(InformationDlgTest, ALongCollectionEndsWithOneContinuationMark) {
   EXPECT_EQ(text.substr(text.size() - 6), L"\r\n ...");
   EXPECT_EQ(text.find(L"..."), text.size() - 3);
   EXPECT_LT(text.size(), 600u);
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] == L'\n') EXPECT_TRUE(i > 0 && text[i - 1] == L'\r') << i;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n') {
+      EXPECT_TRUE(i > 0 && text[i - 1] == L'\r') << i;
+    }
+  }
   // The summary is not shown here: the collector leaves with its text.
   main.Script({[&](HWND box) { ClickItem(box, IDOK); }});
 }
