@@ -1,5 +1,8 @@
 #include "app/FeatureDefinition.h"
 
+#include "app/AboutDlg.h"
+#include "platform/mfc/AfxWin.h"
+
 #include <cwchar>
 
 #include "foundation/UTLog.h"
@@ -45,6 +48,6 @@ bool CFeatureDefinition::RemoveMenuEntries(HMENU menu) {
 
 bool CFeatureDefinition::ShowAboutBox() {
   UTLogScope scope(kUTLogChannelApplication, L"Application", L"CFeatureDefinition::ShowAboutBox()", nullptr);
-  UTLogPrintf(scope, L"%s", L"About box: not available");
-  return false;
+  // Modal, over the main window; false only when the box could not be made.
+  return ::ShowAboutBox(AfxGetMainWnd()) != -1;
 }

@@ -30,8 +30,7 @@ class CFeatureDefinition : public CSingleton<CFeatureDefinition> {
   int GetDefaultEncoderSet() const { return 19; }
   // Deletes the service menu's "LINKS1..." entry (by command).
   bool RemoveMenuEntries(HMENU menu);
-  // The about box comes with the program's dialogs; false while it is not
-  // available.
+  // Opens the about box modally over the main window.
   bool ShowAboutBox();
   OvOSAL::OvString GetCreationLogoLink() const { return OvOSAL::OvString(); }
   void OnFreeDownload(HWND /*parent*/) {}

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/AboutDlg.h"
+#include "app/FeatureDefinition.h"
 #include "app/TextFormat.h"
 #include "app/tests/AppDialogsSupport.h"
 #include "config/ProgramPath.h"
@@ -102,6 +103,16 @@ TEST_F(AboutBoxTest, TheFocusGoesBackToTheControlThatHadIt) {
   EXPECT_EQ(ShowAboutBox(&main), IDOK);
   EXPECT_NE(focusInside, edit);
   EXPECT_EQ(::GetFocus(), edit);
+}
+
+TEST_F(AboutBoxTest, TheProductsAboutBoxIsTheProgramsOwn) {
+  bool shown = false;
+  main.Script({[&](HWND d) {
+    shown = ::GetDlgItem(d, IDOK) != nullptr;
+    ClickItem(d, IDOK);
+  }});
+  EXPECT_TRUE(CFeatureDefinition::GetInstance()->ShowAboutBox());
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ TEST(FeatureDefinition, FeatureStringsAndProductAnswers) {
   // No professional MP3 codec here; the answer stays as it was found.
   EXPECT_FALSE(features->IsL3CodecAvailable());
   EXPECT_FALSE(features->IsL3CodecAvailable());
-  EXPECT_FALSE(features->ShowAboutBox());
 }
 
 TEST(FeatureDefinition, TheLinksEntryIsRemovedFromTheMenu) {
