@@ -1,0 +1,234 @@
+#pragma once
+// CRaradaDoDlg: the base of the program's one main window. It holds what
+// every main-window variant shares (listener lists, histories, the window's
+// start-up, closing, GUI restart and destruction) and the virtual
+// operations through which the main controller and other subsystems reach
+// the views and displays; the tab-view layer and the concrete window fill
+// the hooks that stay empty here.
+//
+// The main loop of the application object owns the process-wide pointer to
+// the window: it writes it after creating the window and clears it under
+// the application's main-window lock before deleting it. Other threads use
+// the window only through CMainDlgAccess, which holds that lock.
+
+#include <string>
+#include <vector>
+
+#include "appgui/BrowseHistoryList.h"
+#include "appgui/JorvoDialog.h"
+#include "appgui/Splitter.h"
+#include "foundation/OvString.h"
+#include "skin/drawing/ListenerAccu.h"
+
+class CRaradaDoDlg;
+
+// Told once when the main window finished its set-up ("Init lists").
+class IRaradaDoDlg {
+ public:
+  virtual ~IRaradaDoDlg() = default;
+  virtual void OnMasterDlgInitialized(CRaradaDoDlg* dialog) = 0;
+};
+
+// Told what a deck shows and whether it plays.
+class IEngineListener {
+ public:
+  virtual ~IEngineListener() = default;
+  // `file` may be null; `playlistId` is -1 without a player playlist.
+  virtual void OnSetupDisplay(int deck, const void* file, int playState, bool nothingPlaying, int playlistId) = 0;
+};
+
+// The OEM overlay of the skin's [About] section.
+struct COemOverlay {
+  OvOSAL::OvString text;
+  int x = 0, y = 0;
+  bool fontCreated = false;
+  bool boundRight = false, boundTop = false;
+  COLORREF color = 0;
+  bool colorSet = false;
+};
+
+// "r,g,b" with up to three decimal numbers; missing ones are 0.
+COLORREF ParseOemColor(const wchar_t* text);
+// The usage counter of a start-up that took `seconds`: "StartUpTime05" up to
+// 5 s, ... "StartUpTime30", above 30 s "StartUpTimeInfinite".
+const wchar_t* StartupTimeCounterName(DWORD seconds);
+
+// A process-wide usage counter of the interface statistics (section 11).
+void CountGuiUsage(const wchar_t* name);
+int GetGuiUsageCount(const wchar_t* name);
+
+// The nine words every skinned dialog copies at construction; the main
+// window sets them.
+const DWORD* GetDefaultDialogStyleRecord();
+
+// The handle of the main window for code without the window object; null
+// while there is none.
+HWND GetMainWindowHandle();
+
+class CRaradaDoDlg : public COVJorvoDialog {
+ public:
+  // Window messages of the main window.
+  enum : UINT {
+    kTimerFast = 1,          // 50 ms after the window is shown
+    kTimerSecond = 2,        // 1000 ms after the window is shown
+    kTimerShow = 7,          // 10 ms from OnInitDialog until the window shows
+    kShowTicks = 10,         // ticks of timer 7 before the window shows
+    kCmdExit = 1469,         // "B&eenden"
+    kIdIcon = 110,
+    kIdDragCursor = 1003,
+    kIdMainMenu = 2762,
+  };
+  // View ids of the window's lists.
+  enum : int { kViewExplorer = 2950, kViewMainPlaylist = 2951, kViewPortableList = 2971 };
+
+  CRaradaDoDlg(UINT templateId, CWnd* parent);
+  ~CRaradaDoDlg() override;
+
+  // The main window in the process (the application's main dialog), or null.
+  // Only on the GUI thread, or with CMainDlgAccess held.
+  static CRaradaDoDlg* GetMainDlg();
+
+  // --- dialog base ------------------------------------------------------------------
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  bool CanCloseOnEscape() const override { return false; }
+  void GetWindowStateKeys(OvOSAL::OvString& section, OvOSAL::OvString& key) const override;
+  UINT GetDialogId() const override { return m_nTemplateId; }
+  void MapLayoutControls() override;
+
+  // --- virtual operations -----------------------------------------------------------
+  virtual int GetMenuFeatures() = 0;
+  virtual bool IsDestinationNaviShown();
+  virtual void OnInterfaceShown();
+  virtual void UpdateDeckButtons(int deck, int on);
+  virtual void NotifyEngineListeners(int deck, int paused);
+  virtual void SetDeckTitle(int deck, const wchar_t* text);
+  virtual void ShowDeckText(int deck, const wchar_t* text);
+  virtual void SetDeckValueText(int deck, const wchar_t* text);
+  virtual void OnActiveDeckChanged(int deck);
+  virtual void OnFastTimer() {}
+  virtual void ForwardToTabPage() {}
+  virtual int RequestGuiMode(int mode);
+  virtual CWnd* OpenView(int id, int value, int force);
+  virtual void ToggleEffectsWindow() = 0;
+  virtual void GetSkinSubfolder(OvOSAL::OvString& out) const { out = L""; }
+  // The current skin folder plus the window's skin sub-folder.
+  OvOSAL::OvString GetSkinFolder() const;
+  virtual int GetActiveSetupIndex() { return -1; }
+  virtual CWnd* GetView(int id);
+  virtual void SetControlText(int id, const wchar_t* text);
+  virtual void UpdatePlaylistInfo() {}
+  virtual void SetWindowTitle();
+  virtual void GetLargeIconSize(SIZE& out) const { out = SIZE{100, 100}; }
+  virtual void GetMediumIconSize(SIZE& out) const { out = SIZE{48, 48}; }
+  virtual void GetSmallIconSize(SIZE& out) const { out = SIZE{16, 16}; }
+  virtual void InitShortcuts() {}
+  virtual CWindowPosAndState* GetChildWindowState(int id);
+  virtual bool IsDJConsoleOn() { return false; }
+  virtual int GetDropAnswer() { return 662; }
+  virtual bool IsOtherVideoOutputActive() { return false; }
+  // A search in the library view; false when it could not be made.
+  virtual bool SearchText(const wchar_t* text) = 0;
+  virtual int GetExtraArea(RECT& rect) {
+    rect = RECT{0, 0, 0, 0};
+    return 0;
+  }
+  virtual void GetTimeFormat(OvOSAL::OvString& out) const { out = L"%.2d : %.2d"; }
+  virtual void RunStartupActions();
+
+  // --- closing and GUI restart ------------------------------------------------------
+  // The exit command (1469, WM_CLOSE): shut-down of the interface, then the
+  // dialog ends with IDOK and the main loop takes over.
+  virtual void OnExitCommand();
+  void RestartGUI(int mode);
+  void ShutdownGui();
+  bool IsRestarting() const { return m_nRestarting != 0; }
+  bool IsShuttingDown() const { return m_bGuiShutDown; }
+
+  // --- listeners --------------------------------------------------------------------
+  CListenerAccu<IRaradaDoDlg>& MasterDlgListeners() { return m_masterListeners; }
+  CListenerAccu<IEngineListener>& EngineListeners() { return m_engineListeners; }
+
+  // --- state ------------------------------------------------------------------------
+  COvSplitter& GetMainSplitter() { return m_splitterFrame; }
+  CBrowseHistoryList& GetBrowseHistory() { return m_browseHistory; }
+  CBrowseHistoryList& GetWorkHistory() { return m_workHistory; }
+  const COemOverlay& GetOemOverlay() const { return m_oem; }
+  bool IsMaximised() const { return m_bMaximised != 0; }
+  bool IsInitialised() const { return m_bInitialised; }
+  bool IsShown() const { return m_bShown; }
+  int GetShowTicks() const { return m_nStartTicks; }
+  BYTE GetMiniMode() const { return m_bMiniMode; }
+  int GetTopMost() const { return m_nTopMost; }
+  HICON GetBigIcon() const { return m_hBigIcon; }
+  // The minimum size of the window ([WINDOWS] "MinDlgSize" of the skin),
+  // 0 by 0 until read.
+  SIZE GetMinimumSize() const { return m_minSize; }
+  static UINT GetOpenMessage();
+  static UINT GetCloseMessage();
+  static UINT GetSyncMessage();
+
+ protected:
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnClose();
+  // Virtual, so that each layer adds its own part and then calls its base.
+  afx_msg virtual void OnDestroy();
+  afx_msg virtual void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnMove(int x, int y);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+  afx_msg void OnCmdExit();
+  DECLARE_MESSAGE_MAP()
+
+  // Reads the skin's [About] OEM overlay (step "Init skin").
+  void ReadOemOverlay();
+  // The window region and the like after a size change.
+  virtual void OnLayoutChanged() {}
+  // Hands the stage text to the application's splash and start-up log.
+  void ReportStage(const wchar_t* text);
+
+  UINT m_nTemplateId;
+  // The main splitter; its layout is kept in the per-user program ini
+  // under "MainSplitter".
+  COvSplitter m_splitterFrame{L"MAINSPLITTERFRAME"};
+
+ private:
+  void OnShowTick();
+
+  CListenerAccu<IRaradaDoDlg> m_masterListeners;
+  CListenerAccu<IEngineListener> m_engineListeners;
+  CBrowseHistoryList m_browseHistory;
+  CBrowseHistoryList m_workHistory;
+  CWindowPosAndState m_videoMonitorPos;
+  COemOverlay m_oem;
+  HFONT m_hOemFont = nullptr;
+  HICON m_hBigIcon = nullptr;
+  HCURSOR m_hDragCursor = nullptr;
+  UINT_PTR m_nTimers[3] = {0, 0, 0};
+  int m_nStartTicks = 0;
+  int m_nLastExplorerItem = -1;
+  int m_nRestarting = 0;
+  int m_bFirstVisible = 0;
+  BYTE m_bMiniMode = 0;
+  int m_nTopMost = 0;
+  int m_bMaximised = 0;
+  bool m_bInitialised = false;
+  bool m_bShown = false;
+  bool m_bGuiShutDown = false;
+  SIZE m_minSize = {0, 0};
+};
+
+// Holds the application's main-window lock for one use of the main window
+// from any thread; the pointer is null when there is no main window.
+class CMainDlgAccess {
+ public:
+  CMainDlgAccess();
+  ~CMainDlgAccess();
+  CMainDlgAccess(const CMainDlgAccess&) = delete;
+  CMainDlgAccess& operator=(const CMainDlgAccess&) = delete;
+  CRaradaDoDlg* Get() const { return m_pDlg; }
+
+ private:
+  CRITICAL_SECTION* m_pLock = nullptr;
+  CRaradaDoDlg* m_pDlg = nullptr;
+};

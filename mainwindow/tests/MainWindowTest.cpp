@@ -1,0 +1,390 @@
+// The main window on the default skin, headless: its arrangement of named
+// layout entries, its minimum size and anchors, the splitters' state kept
+// in the per-user program ini, the notched window region, the pane toggle's
+// usage counts, closing, and the main-window pointer that other threads use
+// only under the application's lock.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/AppSeams.h"
+#include "app/Raradado.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/MainWindowInstall.h"
+#include "mainwindow/RaradaDoDlg.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string HostPath(const std::string& name) {
+  static const std::string folder = [] {
+    std::string f = sonvera::testing::TestRoot() + "/mainwindow-" + std::to_string(getpid());
+    std::filesystem::create_directories(f);
+    return f;
+  }();
+  return folder + "/" + name;
+}
+
+class UserIniManager : public OvConfigurationManager {
+ public:
+  const OvOSAL::OvPath& GetUserProgramIni() override {
+    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
+    return path;
+  }
+};
+class Factory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static UserIniManager* manager = new UserIniManager;
+    return manager;
+  }
+};
+
+COVIniFile UserIni() { return OvConfigurationManager::GetInstance()->OpenUserProgramIni(); }
+
+void Pump() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+// Pumps until the condition holds (at most 10 s).
+bool PumpUntil(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+RECT WindowRectIn(HWND window, HWND parent) {
+  RECT r;
+  ::GetWindowRect(window, &r);
+  ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The application object of the program (not started) with its private
+// per-user ini; one for the process, as in the program.
+CRaradaDoApp& App() {
+  static CRaradaDoApp* app = [] {
+    static Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    auto* made = new CRaradaDoApp;
+    made->m_nThreadID = ::GetCurrentThreadId();
+    return made;
+  }();
+  return *app;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    RegisterSkinnedControlsWithDesigner();
+  }
+  void TearDown() override { Pump(); }
+  // A main window made as the program makes it, open without its modal loop.
+  std::unique_ptr<CJorvoGUI_Sonvera> Open() {
+    auto window = std::make_unique<CJorvoGUI_Sonvera>();
+    EXPECT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+    Pump();
+    return window;
+  }
+  COVGUIUtils utils;
+};
+
+// ---- pure rules -------------------------------------------------------------------
+
+TEST(MainWindowRules, TheNotchPolygonFollowsTheOffsetsAndTheFirstPane) {
+  struct Case {
+    int w, h, pane, left, right, bottom;
+    POINT expected[8];
+  };
+  const Case cases[] = {
+      // No [REGION]: the notch is empty and the region is the whole window.
+      {1000, 700, 200, 0, 0, 0, {{0, 0}, {0, 700}, {200, 700}, {200, 700}, {1000, 700}, {1000, 700}, {1000, 700}, {1000, 0}}},
+      // The documented example: a 5-pixel notch from x 210 to x 980.
+      {1000, 700, 200, 10, 20, 5, {{0, 0}, {0, 700}, {210, 700}, {210, 695}, {980, 695}, {980, 700}, {1000, 700}, {1000, 0}}},
+      // Moving the splitter moves the notch's left edge with it.
+      {1000, 700, 350, 10, 20, 5, {{0, 0}, {0, 700}, {360, 700}, {360, 695}, {980, 695}, {980, 700}, {1000, 700}, {1000, 0}}},
+      // Without a splitter window the pane counts 0.
+      {800, 600, 0, 18, 18, 5, {{0, 0}, {0, 600}, {18, 600}, {18, 595}, {782, 595}, {782, 600}, {800, 600}, {800, 0}}},
+  };
+  for (const Case& c : cases) {
+    POINT points[8];
+    BuildNotchPolygon(c.w, c.h, c.pane, c.left, c.right, c.bottom, points);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(points[i].x, c.expected[i].x) << "point " << i << " of " << c.w << "x" << c.h << " pane " << c.pane;
+      EXPECT_EQ(points[i].y, c.expected[i].y) << "point " << i << " of " << c.w << "x" << c.h << " pane " << c.pane;
+    }
+  }
+}
+
+TEST(MainWindowRules, ProductTextLosesEveryMakerPrefix) {
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
+  const Case cases[] = {
+      {L"Orvel Sonvera 17", L"Sonvera 17"},
+      {L"Orvel Sonvera mit Orvel Tools", L"Sonvera mit Tools"},
+      {L"Orvel", L"Orvel"},  // without the blank it is not the prefix
+      {L"orvel Sonvera", L"orvel Sonvera"},
+      {L"", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripMakerName(c.in), c.out) << std::wstring(c.in);
+}
+
+TEST(MainWindowRules, OemColourAndStartUpBuckets) {
+  EXPECT_EQ(ParseOemColor(L"200"), RGB(200, 0, 0));
+  EXPECT_EQ(ParseOemColor(L"10,20,30"), RGB(10, 20, 30));
+  EXPECT_EQ(ParseOemColor(L"0,0,0"), RGB(0, 0, 0));
+  EXPECT_EQ(ParseOemColor(L""), RGB(0, 0, 0));
+  struct Bucket {
+    DWORD seconds;
+    const wchar_t* name;
+  };
+  const Bucket buckets[] = {{0, L"StartUpTime05"},  {5, L"StartUpTime05"},  {6, L"StartUpTime10"},
+                            {12, L"StartUpTime15"}, {30, L"StartUpTime30"}, {31, L"StartUpTimeInfinite"}};
+  for (const Bucket& b : buckets) EXPECT_STREQ(StartupTimeCounterName(b.seconds), b.name) << b.seconds;
+}
+
+// ---- the window -------------------------------------------------------------------
+
+TEST_F(MainWindowTest, OpensTheArrangementOfTheDefaultSkin) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  HWND main = window->GetSafeHwnd();
+  EXPECT_EQ(window->GetMenuFeatures(), 1405);
+
+  // The main splitter fills the window below the caption bar and holds the
+  // two container dialogs.
+  COvSplitter& mainSplitter = window->GetMainSplitter();
+  ASSERT_NE(mainSplitter.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(mainSplitter.GetSafeHwnd()), 6618);
+  EXPECT_EQ(::GetParent(window->GetNavigatorContainerDlg().GetSafeHwnd()), mainSplitter.GetSafeHwnd());
+  EXPECT_EQ(::GetParent(window->GetTabAndConsoleContainer().GetSafeHwnd()), mainSplitter.GetSafeHwnd());
+  // The navigator half: the cover splitter with the tree container and the
+  // cover preview.
+  COvSplitter& cover = window->GetCoverSplitter();
+  ASSERT_NE(cover.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(::GetParent(cover.GetSafeHwnd()), window->GetNavigatorContainerDlg().GetSafeHwnd());
+  EXPECT_EQ(::GetParent(window->GetNavigatorTreeContainer()->GetSafeHwnd()), cover.GetSafeHwnd());
+  EXPECT_EQ(::GetParent(window->GetCoverPreview()->GetSafeHwnd()), cover.GetSafeHwnd());
+  // The tree container above the cover preview, both shown (the splitter
+  // lays its panes out at most every 50 ms).
+  PumpUntil([&] {
+    return WindowRectIn(window->GetCoverPreview()->GetSafeHwnd(), main).bottom ==
+           WindowRectIn(cover.GetSafeHwnd(), main).bottom;
+  });
+  const RECT tree = WindowRectIn(window->GetNavigatorTreeContainer()->GetSafeHwnd(), main);
+  const RECT preview = WindowRectIn(window->GetCoverPreview()->GetSafeHwnd(), main);
+  EXPECT_NE(window->GetCoverPreview()->GetStyle() & WS_VISIBLE, 0u);
+  EXPECT_NE(window->GetNavigatorTreeContainer()->GetStyle() & WS_VISIBLE, 0u);
+  EXPECT_LE(tree.bottom, preview.top) << WindowRectIn(cover.GetSafeHwnd(), main).top << " "
+                                      << WindowRectIn(cover.GetSafeHwnd(), main).bottom << " preview "
+                                      << preview.left << "," << preview.top << "," << preview.right << ","
+                                      << preview.bottom << " tree " << tree.left << "," << tree.right
+                                      << " vertical " << cover.IsVertical();
+  EXPECT_GT(preview.bottom - preview.top, 40) << preview.top << " " << preview.bottom << " hidden "
+                                              << cover.GetHiddenPane() << " " << tree.top << " " << tree.bottom;
+  // The content half: the second splitter with both tab containers, the
+  // transport console below it.
+  COvSplitter& second = window->GetSecondSplitter();
+  ASSERT_NE(second.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(::GetParent(second.GetSafeHwnd()), window->GetTabAndConsoleContainer().GetSafeHwnd());
+  EXPECT_EQ(::GetParent(window->GetTabContainer()->GetSafeHwnd()), second.GetSafeHwnd());
+  EXPECT_EQ(::GetParent(window->GetSecondTabContainer()->GetSafeHwnd()), second.GetSafeHwnd());
+  EXPECT_EQ(::GetParent(window->GetTransportConsole()->GetSafeHwnd()),
+            window->GetTabAndConsoleContainer().GetSafeHwnd());
+  // The console sits below the tab containers.
+  const RECT tabs = WindowRectIn(second.GetSafeHwnd(), main);
+  const RECT console = WindowRectIn(window->GetTransportConsole()->GetSafeHwnd(), main);
+  EXPECT_LE(tabs.bottom, console.top);
+  EXPECT_GT(console.bottom - console.top, 40);
+
+  // The skin's [REGION] offsets shape the window.
+  EXPECT_EQ(window->GetLeftOffset(), 18);
+  EXPECT_EQ(window->GetRightOffset(), 18);
+  EXPECT_EQ(window->GetBottomOffset(), 5);
+  RECT outer;
+  ::GetWindowRect(main, &outer);
+  const POINT* points = window->GetRegionPoints();
+  EXPECT_EQ(points[7].x, outer.right - outer.left);
+  EXPECT_EQ(points[3].y, outer.bottom - outer.top - 5);
+  EXPECT_EQ(points[2].x, 18 + mainSplitter.GetPaneSize(false));
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowTest, NeverSmallerThanTheSkinsMinimumAndChildrenFollowTheAnchors) {
+  auto window = Open();
+  HWND main = window->GetSafeHwnd();
+  ASSERT_NE(main, nullptr);
+  ::SetWindowPos(main, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  RECT r;
+  ::GetWindowRect(main, &r);
+  EXPECT_EQ(r.right - r.left, 760);
+  EXPECT_EQ(r.bottom - r.top, 520);
+  EXPECT_EQ(window->GetMinimumSize().cx, 760);
+
+  for (SIZE size : {SIZE{1100, 760}, SIZE{900, 600}}) {
+    ::SetWindowPos(main, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(PumpUntil([&] {
+      RECT client;
+      ::GetClientRect(main, &client);
+      const RECT area = WindowRectIn(window->GetMainSplitter().GetSafeHwnd(), main);
+      // The splitter lays its panes out at most every 50 ms.
+      const RECT content = WindowRectIn(window->GetTabAndConsoleContainer().GetSafeHwnd(), main);
+      return area.right == client.right - 6 && area.bottom == client.bottom - 12 && content.right == area.right;
+    })) << size.cx << "x" << size.cy;
+    RECT client;
+    ::GetClientRect(main, &client);
+    const RECT area = WindowRectIn(window->GetMainSplitter().GetSafeHwnd(), main);
+    EXPECT_EQ(area.left, 6);
+    EXPECT_EQ(area.top, 30);
+    // The content container fills the splitter's second pane to its right edge.
+    const RECT content = WindowRectIn(window->GetTabAndConsoleContainer().GetSafeHwnd(), main);
+    EXPECT_EQ(content.right, area.right);
+  }
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowTest, SplitterPositionsAndWindowStateAreKeptInTheUserIni) {
+  {
+    COVIniFile ini = UserIni();
+    for (const wchar_t* section : {L"MainSplitter", L"MainSplitterSecond", L"TabViewCoverSplitter"})
+      ini.WriteSection(section, L"");
+    ini.Save();
+  }
+  int firstPane = 0;
+  {
+    auto window = Open();
+    ASSERT_NE(window->GetSafeHwnd(), nullptr);
+    window->GetMainSplitter().SetSplitPos(false, 300);
+    Pump();
+    firstPane = window->GetMainSplitter().GetPaneSize(false);
+    EXPECT_NEAR(firstPane, 300, 6);
+    window->DestroyWindow();
+  }
+  COVIniFile ini = UserIni();
+  EXPECT_NEAR(ini.GetDouble(L"MainSplitter", L"HFirst", 0), firstPane, 6);
+  EXPECT_EQ(ini.GetInt(L"MainSplitter", L"HiddenView", 99), -1);
+  EXPECT_NE(ini.GetString(L"MainSplitterSecond", L"HFirst", L"").GetLength(), 0);
+  EXPECT_NE(ini.GetString(L"TabViewCoverSplitter", L"VFirst", L"").GetLength(), 0);
+  EXPECT_NE(ini.GetString(L"Windows", L"MainDialog", L"").GetLength(), 0);
+
+  // The next window opens with the share the last one kept.
+  auto again = Open();
+  ASSERT_NE(again->GetSafeHwnd(), nullptr);
+  EXPECT_NEAR(again->GetMainSplitter().GetPaneSize(false), firstPane, 6);
+  again->DestroyWindow();
+}
+
+TEST_F(MainWindowTest, TogglingTheSecondPaneTwiceRestoresItAndCountsBothWays) {
+  auto window = Open();
+  COvSplitter& second = window->GetSecondSplitter();
+  ASSERT_NE(second.GetSafeHwnd(), nullptr);
+  const int before = second.GetHiddenPane();
+  const int opens = GetGuiUsageCount(L"Playlist_Open"), closes = GetGuiUsageCount(L"Playlist_Close");
+  window->SendMessage(WM_COMMAND, CGUIBase_TabView::kCmdSecondPane, 0);
+  EXPECT_NE(second.GetHiddenPane(), before);
+  window->TogglePane(0);
+  EXPECT_EQ(second.GetHiddenPane(), before);
+  EXPECT_EQ(GetGuiUsageCount(L"Playlist_Open"), opens + 1);
+  EXPECT_EQ(GetGuiUsageCount(L"Playlist_Close"), closes + 1);
+  // Quiet toggles count nothing.
+  window->SetQuietToggle(true);
+  window->TogglePane(0);
+  window->TogglePane(0);
+  EXPECT_EQ(GetGuiUsageCount(L"Playlist_Open"), opens + 1);
+  EXPECT_EQ(GetGuiUsageCount(L"Playlist_Close"), closes + 1);
+  // The navigator half: its pane goes and comes back.
+  window->SendMessage(WM_COMMAND, CGUIBase_TabView::kCmdNavigatorPane, 0);
+  EXPECT_EQ(window->GetMainSplitter().GetHiddenPane(), 0);
+  window->TogglePane(1);
+  EXPECT_EQ(window->GetMainSplitter().GetHiddenPane(), -1);
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowTest, EscapeKeepsTheWindowAndCloseEndsItWithOk) {
+  CJorvoGUI_Sonvera window;
+  // Once the window is set up it gets Escape, Cancel and then WM_CLOSE.
+  class Closer : public IRaradaDoDlg {
+   public:
+    void OnMasterDlgInitialized(CRaradaDoDlg* dialog) override {
+      HWND hwnd = dialog->GetSafeHwnd();
+      ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+      ::PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+      ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    }
+  } closer;
+  window.MasterDlgListeners().AddListener(&closer);
+  // Escape and Cancel leave the window open; the close shuts the interface
+  // down and ends the loop with IDOK.
+  const INT_PTR result = window.DoModal();
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(window.IsShuttingDown());
+  COVIniFile ini = UserIni();
+  EXPECT_NE(ini.GetString(L"Windows", L"MainDialog", L"").GetLength(), 0);
+  EXPECT_EQ(ini.GetInt(L"Setup", L"Minimode", -1), 0);
+}
+
+TEST_F(MainWindowTest, OtherThreadsUseTheMainWindowOnlyUnderTheApplicationsLock) {
+  InstallMainWindow();
+  ASSERT_TRUE(App().CreateMainWindow(5));
+  auto* dialog = dynamic_cast<CJorvoGUI_Sonvera*>(App().GetMainDialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(CRaradaDoDlg::GetMainDlg(), dialog);
+
+  std::atomic<int> stage{0};
+  std::atomic<bool> sawWindow{false};
+  std::thread user([&] {
+    CMainDlgAccess access;
+    sawWindow = access.Get() == dialog;
+    stage = 1;
+    // Holds the window a while; the main loop must not delete it meanwhile.
+    while (stage.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stage = 3;
+  });
+  while (stage.load() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stage = 2;
+  App().DestroyMainWindow();
+  // The deletion waited for the user's lock.
+  EXPECT_EQ(stage.load(), 3);
+  user.join();
+  EXPECT_TRUE(sawWindow);
+  EXPECT_EQ(CRaradaDoDlg::GetMainDlg(), nullptr);
+  {
+    CMainDlgAccess access;
+    EXPECT_EQ(access.Get(), nullptr);
+  }
+  // Modes without a main window make none.
+  EXPECT_FALSE(App().CreateMainWindow(3));
+  RemoveMainWindow();
+  EXPECT_EQ(GetMainWindowFactory(), nullptr);
+}
+
+}  // namespace
