@@ -134,6 +134,15 @@ BOOL CGUIBase_TabView::OnInitDialog() {
   return TRUE;
 }
 
+void CGUIBase_TabView::OnInterfaceShown() {
+  for (COvSplitter* splitter : {&m_splitterFrame, &m_coverSplitter})
+    if (splitter->GetSafeHwnd() != nullptr) splitter->Relayout();
+  // The panes were painted where they stood before the containers took
+  // them; the whole window paints once more in its final arrangement.
+  ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+  CRaradaDoDlg::OnInterfaceShown();
+}
+
 void CGUIBase_TabView::SetWindowTitle() {
   CRaradaDoApp* app = CRaradaDoApp::Get();
   SetWindowText(app != nullptr ? static_cast<const wchar_t*>(app->GetProgramText()) : L"sonvera");

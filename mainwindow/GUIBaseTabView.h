@@ -63,6 +63,9 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   void UpdateDeckButtons(int, int) override {}
   void NotifyEngineListeners(int, int) override {}
   void SetDeckTitle(int, const wchar_t*) override {}
+  // Once the window shows: the splitters lay their panes out for the
+  // arrangement the containers settled on.
+  void OnInterfaceShown() override;
 
   // --- own virtual operations -------------------------------------------------------
   virtual CWnd* GetTabContainer();

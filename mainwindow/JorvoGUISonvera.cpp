@@ -51,6 +51,11 @@ BOOL CJorvoGUI_Sonvera::OnInitDialog() {
   return answer;
 }
 
+void CJorvoGUI_Sonvera::OnInterfaceShown() {
+  if (m_secondSplitter.GetSafeHwnd() != nullptr) m_secondSplitter.Relayout();
+  CGUIBase_TabView::OnInterfaceShown();
+}
+
 CWnd* CJorvoGUI_Sonvera::GetNamedControl(const std::wstring& name) {
   if (name == L"IDC_MAIN_SPLITTER_SECOND") return &m_secondSplitter;
   return CGUIBase_TabView::GetNamedControl(name);

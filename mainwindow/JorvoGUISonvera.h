@@ -43,6 +43,7 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
   bool SearchText(const wchar_t* text) override;
   bool ImportCD() override { return false; }
   void TogglePane(int which) override;
+  void OnInterfaceShown() override;
 
   CWnd* GetNamedControl(const std::wstring& name) override;
   bool CreateNamedControl(const std::wstring& name, const std::wstring& templateName, const RECT& rect, BYTE flags,

@@ -285,6 +285,14 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
   // Until its first picture reaches the server the window is transparent.
   for (int i = 0; i < 100 && sonvera::testing::ScreenPixel(window.x + 3, window.y + window.height - 2) == 0; ++i)
     Sleep(50);
+  // The cover preview's pane fills the bottom of the navigator half.
+  const int coverX = window.x + 40, coverY = window.y + window.height - 60;
+  bool coverShown = false;
+  for (int i = 0; i < 100 && !coverShown; ++i) {
+    coverShown = sonvera::testing::ScreenPixel(coverX, coverY) == 0x262B36;
+    if (!coverShown) Sleep(50);
+  }
+  EXPECT_TRUE(coverShown) << std::hex << sonvera::testing::ScreenPixel(coverX, coverY);
   const std::string shot = sonvera::testing::TestRoot() + "/mainwindow-program.png";
   auto import = RunTool({"import", "-window", "root", shot});
   EXPECT_EQ(import.exitCode, 0) << import.err;
@@ -313,7 +321,7 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
     }
     EXPECT_TRUE(consoleFollowed) << std::hex
                                  << sonvera::testing::ScreenPixel(now.x + now.width - 40, now.y + now.height - 40);
-    RunTool({"import", "-window", "root", sonvera::testing::TestRoot() + "/mainwindow-program-resized.png"});
+    RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("mainwindow-program-resized.png")});
   }
 
   // The close button of a window manager ends the program.

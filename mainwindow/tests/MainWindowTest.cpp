@@ -351,6 +351,29 @@ TEST_F(MainWindowTest, EscapeKeepsTheWindowAndCloseEndsItWithOk) {
   EXPECT_EQ(ini.GetInt(L"Setup", L"Minimode", -1), 0);
 }
 
+TEST_F(MainWindowTest, ARestartForTheCurrentModeChangesNothingAnotherEndsTheWindow) {
+  CJorvoGUI_Sonvera window;
+  class Restarter : public IRaradaDoDlg {
+   public:
+    void OnMasterDlgInitialized(CRaradaDoDlg* dialog) override {
+      // The application runs no GUI mode here (0): a request for 0 is the
+      // current mode.
+      dialog->RequestGuiMode(App().GetCurrentGuiMode());
+      stillOpen = !dialog->IsShuttingDown();
+      start = ::GetTickCount();
+      dialog->RequestGuiMode(2);
+    }
+    bool stillOpen = false;
+    DWORD start = 0;
+  } restarter;
+  window.MasterDlgListeners().AddListener(&restarter);
+  EXPECT_EQ(window.DoModal(), IDOK);
+  EXPECT_TRUE(restarter.stillOpen);
+  EXPECT_GE(::GetTickCount() - restarter.start, 200u);
+  EXPECT_TRUE(window.IsShuttingDown());
+  EXPECT_FALSE(window.IsRestarting());
+}
+
 TEST_F(MainWindowTest, OtherThreadsUseTheMainWindowOnlyUnderTheApplicationsLock) {
   InstallMainWindow();
   ASSERT_TRUE(App().CreateMainWindow(5));
