@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
@@ -237,6 +239,47 @@ TEST_F(MainWindowTest, OpensTheArrangementOfTheDefaultSkin) {
   window->DestroyWindow();
 }
 
+TEST_F(MainWindowTest, NamedEntriesAreAnsweredByExactName) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  struct Case {
+    const wchar_t* name;
+    CWnd* expected;
+  };
+  const Case cases[] = {
+      {L"IDD_NAVIGATORTREE_CONTAINER", window->GetNavigatorTreeContainer()},
+      {L"IDC_MAIN_AREA", &window->GetMainSplitter()},
+      {L"IDC_COVER_SPLITTER", &window->GetCoverSplitter()},
+      {L"IDC_MAIN_SPLITTER_SECOND", &window->GetSecondSplitter()},
+      {L"idc_main_area", nullptr},
+      {L"IDC_MAIN_AREA ", nullptr},
+      {L"IDD_TABCONTAINER", nullptr},  // the content container's, not the main dialog's
+      {L"", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(window->GetNamedControl(c.name), c.expected) << std::wstring(c.name);
+  // An unknown name makes nothing and answers nothing.
+  HWND hwnd = reinterpret_cast<HWND>(0x1234);
+  int id = 77;
+  EXPECT_FALSE(window->CreateNamedControl(L"IDC_UNKNOWN", L"", RECT{0, 0, 10, 10}, 1, nullptr, &hwnd, &id));
+  EXPECT_EQ(hwnd, reinterpret_cast<HWND>(0x1234));
+  EXPECT_EQ(id, 77);
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowTest, MovingTheMainSplitterMovesTheNotch) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  for (int position : {220, 360}) {
+    window->GetMainSplitter().SetSplitPos(false, position);
+    ASSERT_TRUE(PumpUntil([&] {
+      return window->GetRegionPoints()[2].x == 18 + window->GetMainSplitter().GetPaneSize(false) &&
+             std::abs(window->GetMainSplitter().GetPaneSize(false) - position) <= 6;
+    })) << position << ": " << window->GetRegionPoints()[2].x;
+    EXPECT_EQ(window->GetRegionPoints()[3].x, window->GetRegionPoints()[2].x);
+  }
+  window->DestroyWindow();
+}
+
 TEST_F(MainWindowTest, NeverSmallerThanTheSkinsMinimumAndChildrenFollowTheAnchors) {
   auto window = Open();
   HWND main = window->GetSafeHwnd();
@@ -325,6 +368,33 @@ TEST_F(MainWindowTest, TogglingTheSecondPaneTwiceRestoresItAndCountsBothWays) {
   EXPECT_EQ(window->GetMainSplitter().GetHiddenPane(), 0);
   window->TogglePane(1);
   EXPECT_EQ(window->GetMainSplitter().GetHiddenPane(), -1);
+  window->DestroyWindow();
+}
+
+// A control that records the characters it gets.
+class CharRecorder : public CWnd {
+ public:
+  std::vector<WPARAM> chars;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CHAR) chars.push_back(wParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(MainWindowTest, EnterGoesToTheFocusedControlAndDoesNotEndTheWindow) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  CharRecorder field;
+  ASSERT_TRUE(field.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 60, 60),
+                             window.get(), 4321));
+  field.SetFocus();
+  window->OnOK();
+  EXPECT_EQ(field.chars, (std::vector<WPARAM>{13}));
+  EXPECT_FALSE(window->IsShuttingDown());
+  EXPECT_NE(window->GetSafeHwnd(), nullptr);
+  field.DestroyWindow();
   window->DestroyWindow();
 }
 
