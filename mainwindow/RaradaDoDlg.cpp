@@ -268,6 +268,44 @@ void CRaradaDoDlg::RunStartupActions() {
 
 void CRaradaDoDlg::OnInterfaceShown() {}
 
+void CRaradaDoDlg::ResetControllerSurface() {
+  struct Change {
+    int channel, controller, value, device;
+  };
+  static const Change kRest[] = {{8, 3, 63, 0}, {8, 3, 63, 1}, {0, 16, 63, 1},
+                                 {8, 13, 0, 0}, {8, 13, 0, 1}, {8, 11, 63, 0}};
+  for (const Change& c : kRest) OnMidiData(MidiControlChange(c.channel, c.controller, c.value), 1000 + c.device);
+}
+
+void CRaradaDoDlg::PrepareTransport() {
+  if (!IsDJConsoleOn()) OnMidiData(MidiControlChange(0, 16, 63), 1001);
+}
+
+void CRaradaDoDlg::FillMenu(COV_MainMenu*, UINT buttonId, COV_Menu* menu, std::vector<COV_Menu*>*) {
+  switch (buttonId) {
+    case 5327:  // "&Fenster"
+    case 5334:  // "&Hilfe"
+    case 6426:  // "&Datei"
+    case 6821:  // "&Meine Musik"
+      BuildMenuBarPopup(buttonId, menu);
+      break;
+    case 32696:
+      PostMessage(WM_COMMAND, 32696, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CRaradaDoDlg::OnMenuCommand(COV_MainMenu*, UINT buttonId, UINT commandId) {
+  if (buttonId == 6427) {
+    OnEditMenuCommand(commandId);
+    return;
+  }
+  if (commandId == 6825 || GetSafeHwnd() == nullptr) return;
+  ::PostMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(commandId, 0), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+}
+
 bool CRaradaDoDlg::IsDestinationNaviShown() {
   COVIniFile ini = UserProgramIni();
   return !ini.IsLoaded() || ini.GetInt(L"MasterDlg", L"ShowDestNavi", 1) != 0;

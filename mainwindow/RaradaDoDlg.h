@@ -16,6 +16,7 @@
 
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/JorvoDialog.h"
+#include "appgui/MainMenu.h"
 #include "appgui/Splitter.h"
 #include "foundation/OvString.h"
 #include "skin/drawing/ListenerAccu.h"
@@ -65,7 +66,13 @@ const DWORD* GetDefaultDialogStyleRecord();
 // while there is none.
 HWND GetMainWindowHandle();
 
-class CRaradaDoDlg : public COVJorvoDialog {
+// A control-change short message of the window's MIDI input: status 0xB0
+// plus the channel, the controller and the value as the two data bytes.
+constexpr DWORD MidiControlChange(int channel, int controller, int value) {
+  return static_cast<DWORD>((0xB0 + (channel & 0x0F)) | ((controller & 0x7F) << 8) | ((value & 0x7F) << 16));
+}
+
+class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
  public:
   // Window messages of the main window.
   enum : UINT {
@@ -136,6 +143,26 @@ class CRaradaDoDlg : public COVJorvoDialog {
   }
   virtual void GetTimeFormat(OvOSAL::OvString& out) const { out = L"%.2d : %.2d"; }
   virtual void RunStartupActions();
+  // The window's MIDI input (a controller surface, the sliders): a short
+  // message and its device (1000 + the device number for the window's own
+  // control changes).
+  virtual void OnMidiData(DWORD message, DWORD device) { (void)message, (void)device; }
+  // Puts the controller surface's faders and switches to their rest values.
+  virtual void ResetControllerSurface();
+  virtual void PrepareTransport();
+
+  // --- the skinned menu bar's host ------------------------------------------------------
+  void GetMenu(COV_MainMenu*, UINT, COV_Menu*&, std::vector<COV_Menu*>*&, bool&, bool&) override {}
+  // The popups of the bar's buttons: "&Fenster" (5327), "&Hilfe" (5334),
+  // "&Datei" (6426), "&Meine Musik" (6821) are built by BuildMenuBarPopup;
+  // 32696 runs the help search.
+  void FillMenu(COV_MainMenu* bar, UINT buttonId, COV_Menu* menu, std::vector<COV_Menu*>* subMenus) override;
+  // A command of a bar's popup: posted to the window as WM_COMMAND (the
+  // window as lParam); 6825 is ignored, the edit menu's (6427) go to the
+  // current content view.
+  void OnMenuCommand(COV_MainMenu* bar, UINT buttonId, UINT commandId) override;
+  virtual void BuildMenuBarPopup(UINT buttonId, COV_Menu* menu) { (void)buttonId, (void)menu; }
+  virtual void OnEditMenuCommand(UINT commandId) { (void)commandId; }
 
   // --- closing and GUI restart ------------------------------------------------------
   // The exit command (1469, WM_CLOSE): shut-down of the interface, then the

@@ -239,6 +239,45 @@ TEST_F(MainWindowTest, OpensTheArrangementOfTheDefaultSkin) {
   window->DestroyWindow();
 }
 
+// The window's MIDI input, recorded.
+class MidiRecordingWindow : public CJorvoGUI_Sonvera {
+ public:
+  void OnMidiData(DWORD message, DWORD device) override { events.emplace_back(message, device); }
+  bool IsDJConsoleOn() override { return djConsole; }
+  std::vector<std::pair<DWORD, DWORD>> events;
+  bool djConsole = false;
+};
+
+TEST_F(MainWindowTest, TheControllerSurfaceRestsWithSixControlChanges) {
+  MidiRecordingWindow window;
+  window.ResetControllerSurface();
+  const std::vector<std::pair<DWORD, DWORD>> expected = {
+      {0x003F03B8, 1000}, {0x003F03B8, 1001}, {0x003F10B0, 1001},
+      {0x00000DB8, 1000}, {0x00000DB8, 1001}, {0x003F0BB8, 1000}};
+  EXPECT_EQ(window.events, expected);
+  window.events.clear();
+  window.PrepareTransport();
+  EXPECT_EQ(window.events, (std::vector<std::pair<DWORD, DWORD>>{{0x003F10B0, 1001}}));
+  window.events.clear();
+  window.djConsole = true;
+  window.PrepareTransport();
+  EXPECT_TRUE(window.events.empty());
+}
+
+TEST_F(MainWindowTest, MenuBarCommandsArePostedToTheWindowExceptTheIgnoredOne) {
+  auto window = Open();
+  HWND hwnd = window->GetSafeHwnd();
+  ASSERT_NE(hwnd, nullptr);
+  window->OnMenuCommand(nullptr, 5327, 34228);
+  window->OnMenuCommand(nullptr, 5334, 6825);
+  window->OnMenuCommand(nullptr, 6427, 32771);  // the edit menu's go to the content view
+  std::vector<std::pair<WPARAM, LPARAM>> commands;
+  MSG m;
+  while (::PeekMessageW(&m, hwnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) commands.emplace_back(m.wParam, m.lParam);
+  EXPECT_EQ(commands, (std::vector<std::pair<WPARAM, LPARAM>>{{34228, reinterpret_cast<LPARAM>(hwnd)}}));
+  window->DestroyWindow();
+}
+
 TEST_F(MainWindowTest, NamedEntriesAreAnsweredByExactName) {
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
