@@ -10,6 +10,7 @@
 #include "app/FeatureDefinition.h"
 #include "app/Raradado.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/SkinImages.h"
 #include "config/CRMCounter.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -155,6 +156,9 @@ BOOL CRaradaDoDlg::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
 
   ReportStage(L"Show program");
+  if (CRaradaDoApp* app = App())
+    if (CSkinImageListMgr* images = CSkinImageListMgr::GetInstance())
+      images->SetSkinFolder(app->GetCurrentSkinFolder().c_str());
   g_mainWindowHandle.store(GetSafeHwnd());
   m_workHistory.Load(L"WorkHistory");
   m_workHistory.SetMaxCount(40);
@@ -262,8 +266,19 @@ void CRaradaDoDlg::OnShowTick() {
 }
 
 void CRaradaDoDlg::RunStartupActions() {
+  CRaradaDoApp* app = App();
+  if (app == nullptr) return;
+  const DWORD flags = app->GetCommandLineFlags();
+  // Flags at or above 0x10000000 carry the handled mark of an earlier window.
+  if ((flags & CMDL_MEDIASCAN) && flags < 0x10000000) ShowImportDialog();
+  if (flags & CMDL_EXP) {
+    const std::wstring& path = app->GetPathArgument();
+    const size_t at = path.find(L":\\");
+    PostMessage(WM_COMMAND, kCmdExploreDrive, 0);
+    if (at == 1 && std::iswalpha(path[0])) ExploreDrive(path[0]);
+  }
   // The start actions count as done: the top four bits of the start flags.
-  if (CRaradaDoApp* app = App()) app->MarkCommandLineHandled();
+  app->MarkCommandLineHandled();
 }
 
 void CRaradaDoDlg::OnInterfaceShown() {}

@@ -81,6 +81,7 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
     kTimerShow = 7,          // 10 ms from OnInitDialog until the window shows
     kShowTicks = 10,         // ticks of timer 7 before the window shows
     kCmdExit = 1469,         // "B&eenden"
+    kCmdExploreDrive = 34221,
     kIdIcon = 110,
     kIdDragCursor = 1003,
     kIdMainMenu = 2762,
@@ -142,7 +143,13 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
     return 0;
   }
   virtual void GetTimeFormat(OvOSAL::OvString& out) const { out = L"%.2d : %.2d"; }
+  // The start actions of the command line, once per process: the import
+  // dialog for "mediascan", the explorer at the drive of "exp"; then the
+  // command line counts as handled.
   virtual void RunStartupActions();
+  virtual void ShowImportDialog() {}
+  // Opens the explorer list at the root of the drive.
+  virtual void ExploreDrive(wchar_t drive) { (void)drive; }
   // The window's MIDI input (a controller surface, the sliders): a short
   // message and its device (1000 + the device number for the window's own
   // control changes).

@@ -264,6 +264,55 @@ TEST_F(MainWindowTest, TheControllerSurfaceRestsWithSixControlChanges) {
   EXPECT_TRUE(window.events.empty());
 }
 
+class StartActionsWindow : public CJorvoGUI_Sonvera {
+ public:
+  void ShowImportDialog() override { ++imports; }
+  void ExploreDrive(wchar_t drive) override { drives.push_back(drive); }
+  int imports = 0;
+  std::wstring drives;
+};
+
+TEST_F(MainWindowTest, StartActionsRunOnceForTheCommandLine) {
+  StartActionsWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  struct Case {
+    const wchar_t* line;
+    int imports;
+    const wchar_t* drives;
+    bool explorerCommand;
+  };
+  const Case cases[] = {
+      {L"\"D:\\Music\" -exp", 0, L"D", true},
+      {L"\"Z:\\\" -exp -mediascan", 1, L"Z", true},
+      {L"-exp", 0, L"", true},  // without a drive only the explorer command
+      {L"-mediascan", 1, L"", false},
+      {L"", 0, L"", false},
+  };
+  for (const Case& c : cases) {
+    App().ParseCommandLine(c.line);
+    window.imports = 0;
+    window.drives.clear();
+    window.RunStartupActions();
+    EXPECT_EQ(window.imports, c.imports) << std::wstring(c.line);
+    EXPECT_EQ(window.drives, c.drives) << std::wstring(c.line);
+    MSG m;
+    bool command = false;
+    while (::PeekMessageW(&m, window.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+      command |= m.wParam == CRaradaDoDlg::kCmdExploreDrive;
+    EXPECT_EQ(command, c.explorerCommand) << std::wstring(c.line);
+    EXPECT_EQ(App().GetCommandLineFlags() & CMDL_HANDLED, static_cast<DWORD>(CMDL_HANDLED));
+    // A second window of the process does not repeat the import.
+    window.imports = 0;
+    window.RunStartupActions();
+    EXPECT_EQ(window.imports, 0) << std::wstring(c.line);
+    while (::PeekMessageW(&m, window.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
+  }
+  App().ParseCommandLine(L"");
+  window.DestroyWindow();
+}
+
 TEST_F(MainWindowTest, MenuBarCommandsArePostedToTheWindowExceptTheIgnoredOne) {
   auto window = Open();
   HWND hwnd = window->GetSafeHwnd();
