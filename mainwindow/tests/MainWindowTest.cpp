@@ -327,6 +327,24 @@ TEST_F(MainWindowTest, MenuBarCommandsArePostedToTheWindowExceptTheIgnoredOne) {
   window->DestroyWindow();
 }
 
+TEST_F(MainWindowTest, TheDestinationNavigatorSettingChoosesTheCountedPlaylistEvent) {
+  for (int shown : {1, 0}) {
+    {
+      COVIniFile ini = UserIni();
+      ini.WriteInt(L"MasterDlg", L"ShowDestNavi", shown);
+      ini.Save();
+    }
+    const int opens = GetGuiUsageCount(L"Playlist_Open"), closes = GetGuiUsageCount(L"Playlist_Close");
+    CJorvoGUI_Sonvera window;
+    EXPECT_EQ(window.IsDestinationNaviShown(), shown != 0);
+    EXPECT_EQ(GetGuiUsageCount(L"Playlist_Open"), opens + shown);
+    EXPECT_EQ(GetGuiUsageCount(L"Playlist_Close"), closes + 1 - shown);
+  }
+  COVIniFile ini = UserIni();
+  ini.WriteString(L"MasterDlg", L"ShowDestNavi", nullptr);
+  ini.Save();
+}
+
 TEST_F(MainWindowTest, NamedEntriesAreAnsweredByExactName) {
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
