@@ -6,6 +6,7 @@
 #include "mainwindow/detail/PanePlaceholder.h"
 #include "platform/win32/gdi/Regions.h"
 #include "platform/win32/user/Paint.h"
+#include "skin/controls/Menu.h"
 #include "skin/drawing/DialogDesigner.h"
 
 using mainwindow_detail::CPanePlaceholder;
@@ -141,6 +142,20 @@ void CGUIBase_TabView::OnInterfaceShown() {
   // them; the whole window paints once more in its final arrangement.
   ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
   CRaradaDoDlg::OnInterfaceShown();
+}
+
+void CGUIBase_TabView::UpdateViewMenu(COV_Menu* menu) {
+  if (menu == nullptr) return;
+  // Until the tab views are part of the program none offers recommendations
+  // or is a library tab view.
+  menu->RemoveItem(kCmdRecommendations, MF_BYCOMMAND);
+  auto check = [menu](UINT id, const COvSplitter& splitter) {
+    menu->CheckMenuItem(id, MF_BYCOMMAND | (splitter.GetHiddenPane() == -1 ? MF_CHECKED : MF_UNCHECKED));
+  };
+  check(kCmdNavigatorPane, m_splitterFrame);
+  check(kIdCoverSplitter, m_coverSplitter);
+  menu->RemoveItem(kCmdFilter, MF_BYCOMMAND);
+  CRaradaDoDlg::UpdateViewMenu(menu);
 }
 
 void CGUIBase_TabView::SetWindowTitle() {

@@ -66,6 +66,11 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   // Once the window shows: the splitters lay their panes out for the
   // arrangement the containers settled on.
   void OnInterfaceShown() override;
+  // "&Empfehlungen" (6654) and "&Filter" (5233) go while no tab view offers
+  // recommendations or a library filter; "&Navigator" (32817) and
+  // "&Coveranzeige" (6971) are checked while their splitter hides no pane.
+  void UpdateViewMenu(COV_Menu* menu) override;
+  enum : UINT { kCmdRecommendations = 6654, kCmdFilter = 5233 };
 
   // --- own virtual operations -------------------------------------------------------
   virtual CWnd* GetTabContainer();

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "mainwindow/detail/PanePlaceholder.h"
+#include "skin/controls/Menu.h"
 
 using mainwindow_detail::CPanePlaceholder;
 
@@ -49,6 +50,13 @@ BOOL CJorvoGUI_Sonvera::OnInitDialog() {
   }
   ApplyWindowRegion();
   return answer;
+}
+
+void CJorvoGUI_Sonvera::UpdateViewMenu(COV_Menu* menu) {
+  if (menu == nullptr) return;
+  menu->CheckMenuItem(kCmdSecondPane,
+                      MF_BYCOMMAND | (m_secondSplitter.GetHiddenPane() == -1 ? MF_CHECKED : MF_UNCHECKED));
+  CGUIBase_TabView::UpdateViewMenu(menu);
 }
 
 void CJorvoGUI_Sonvera::OnInterfaceShown() {

@@ -44,6 +44,9 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
   bool ImportCD() override { return false; }
   void TogglePane(int which) override;
   void OnInterfaceShown() override;
+  // "&Playliste / Brennliste / Portable" (32818) is checked while both tab
+  // containers show.
+  void UpdateViewMenu(COV_Menu* menu) override;
 
   CWnd* GetNamedControl(const std::wstring& name) override;
   bool CreateNamedControl(const std::wstring& name, const std::wstring& templateName, const RECT& rect, BYTE flags,

@@ -18,6 +18,7 @@
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/process/Modules.h"
+#include "skin/controls/Menu.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 
@@ -282,6 +283,11 @@ void CRaradaDoDlg::RunStartupActions() {
 }
 
 void CRaradaDoDlg::OnInterfaceShown() {}
+
+void CRaradaDoDlg::UpdateViewMenu(COV_Menu* menu) {
+  if (menu == nullptr) return;
+  menu->CheckMenuItem(34228, MF_BYCOMMAND | (m_nTopMost != 0 ? MF_CHECKED : MF_UNCHECKED));
+}
 
 void CRaradaDoDlg::ResetControllerSurface() {
   struct Change {

@@ -22,6 +22,7 @@
 #include "skin/drawing/ListenerAccu.h"
 
 class CRaradaDoDlg;
+class COV_Menu;
 
 // Told once when the main window finished its set-up ("Init lists").
 class IRaradaDoDlg {
@@ -169,6 +170,9 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   // current content view.
   void OnMenuCommand(COV_MainMenu* bar, UINT buttonId, UINT commandId) override;
   virtual void BuildMenuBarPopup(UINT buttonId, COV_Menu* menu) { (void)buttonId, (void)menu; }
+  // The window menu's check marks and removals before it opens: here the
+  // "&Immer im Vordergrund" entry (34228) follows the topmost flag.
+  virtual void UpdateViewMenu(COV_Menu* menu);
   virtual void OnEditMenuCommand(UINT commandId) { (void)commandId; }
 
   // --- closing and GUI restart ------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
+#include "skin/controls/Menu.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -343,6 +344,39 @@ TEST_F(MainWindowTest, TheDestinationNavigatorSettingChoosesTheCountedPlaylistEv
   COVIniFile ini = UserIni();
   ini.WriteString(L"MasterDlg", L"ShowDestNavi", nullptr);
   ini.Save();
+}
+
+TEST_F(MainWindowTest, TheWindowMenuShowsWhichPanesAreThere) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto makeMenu = [] {
+    auto menu = std::make_unique<COV_Menu>();
+    if (menu->GetSafeHmenu() == nullptr) EXPECT_TRUE(menu->CreatePopupMenu());
+    for (UINT id : {32817u, 32818u, 6971u, 6654u, 5233u, 34228u}) menu->AppendItem(MF_STRING, id, L"Eintrag");
+    return menu;
+  };
+  auto checked = [](COV_Menu& menu, UINT id) { return (menu.GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  auto present = [](COV_Menu& menu, UINT id) { return menu.GetMenuState(id, MF_BYCOMMAND) != 0xFFFFFFFFu; };
+
+  auto menu = makeMenu();
+  window->UpdateViewMenu(menu.get());
+  EXPECT_TRUE(checked(*menu, 32817));
+  EXPECT_TRUE(checked(*menu, 32818));
+  EXPECT_TRUE(checked(*menu, 6971));
+  EXPECT_FALSE(checked(*menu, 34228));
+  // No library tab view, no recommendations: their entries go.
+  EXPECT_FALSE(present(*menu, 5233));
+  EXPECT_FALSE(present(*menu, 6654));
+  EXPECT_TRUE(present(*menu, 32817));
+
+  // The second tab container hidden: its entry loses the check, the others keep theirs.
+  window->TogglePane(0);
+  auto again = makeMenu();
+  window->UpdateViewMenu(again.get());
+  EXPECT_FALSE(checked(*again, 32818));
+  EXPECT_TRUE(checked(*again, 32817));
+  window->TogglePane(0);
+  window->DestroyWindow();
 }
 
 TEST_F(MainWindowTest, NamedEntriesAreAnsweredByExactName) {
