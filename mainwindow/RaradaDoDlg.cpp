@@ -14,6 +14,7 @@
 #include "config/CRMCounter.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "foundation/ThreadPool.h"
 #include "mainwindow/detail/MainWindowResources.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/gdi/Icons.h"
@@ -387,6 +388,7 @@ void CRaradaDoDlg::RestartGUI(int mode) {
   m_nRestarting = 1;
   ::Sleep(200);
   app->SetNextGuiMode(mode);
+  m_bRestartRequested = true;
   app->m_pMainWnd = nullptr;
   ShutdownGui();
   EndDialog(IDOK);
@@ -419,6 +421,10 @@ void CRaradaDoDlg::OnDestroy() {
   m_nTimers[0] = m_nTimers[1] = m_nTimers[2] = 0;
   COVJorvoDialog::OnDestroy();
   if (g_mainWindowHandle.load() == GetSafeHwnd()) g_mainWindowHandle.store(nullptr);
+  // The program ends (no other GUI mode follows): the background work of
+  // the process's thread pool finishes first, under the waiting dialog.
+  if (!m_bRestartRequested)
+    if (AsyncWorking::CThreadPool* pool = AsyncWorking::CThreadPool::GetInstance()) pool->ShutdownWithDialog();
 }
 
 void CRaradaDoDlg::OnSize(UINT type, int cx, int cy) {

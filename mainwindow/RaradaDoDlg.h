@@ -183,6 +183,8 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   void ShutdownGui();
   bool IsRestarting() const { return m_nRestarting != 0; }
   bool IsShuttingDown() const { return m_bGuiShutDown; }
+  // True once RestartGUI asked the main loop for another GUI mode.
+  bool IsRestartRequested() const { return m_bRestartRequested; }
 
   // --- listeners --------------------------------------------------------------------
   CListenerAccu<IRaradaDoDlg>& MasterDlgListeners() { return m_masterListeners; }
@@ -253,6 +255,7 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   bool m_bInitialised = false;
   bool m_bShown = false;
   bool m_bGuiShutDown = false;
+  bool m_bRestartRequested = false;
   SIZE m_minSize = {0, 0};
 };
 

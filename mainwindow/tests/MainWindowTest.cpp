@@ -21,6 +21,7 @@
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "foundation/ThreadPool.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/MainWindowInstall.h"
@@ -556,6 +557,9 @@ TEST_F(MainWindowTest, EscapeKeepsTheWindowAndCloseEndsItWithOk) {
   const INT_PTR result = window.DoModal();
   EXPECT_EQ(result, IDOK);
   EXPECT_TRUE(window.IsShuttingDown());
+  // The program ends with the window: the process's thread pool is shut.
+  EXPECT_FALSE(window.IsRestartRequested());
+  EXPECT_TRUE(AsyncWorking::CThreadPool::GetInstance()->IsShuttingDown());
   COVIniFile ini = UserIni();
   EXPECT_NE(ini.GetString(L"Windows", L"MainDialog", L"").GetLength(), 0);
   EXPECT_EQ(ini.GetInt(L"Setup", L"Minimode", -1), 0);
@@ -582,6 +586,7 @@ TEST_F(MainWindowTest, ARestartForTheCurrentModeChangesNothingAnotherEndsTheWind
   EXPECT_GE(::GetTickCount() - restarter.start, 200u);
   EXPECT_TRUE(window.IsShuttingDown());
   EXPECT_FALSE(window.IsRestarting());
+  EXPECT_TRUE(window.IsRestartRequested());
 }
 
 TEST_F(MainWindowTest, OtherThreadsUseTheMainWindowOnlyUnderTheApplicationsLock) {
