@@ -380,6 +380,39 @@ TEST_F(MainWindowTest, TheWindowMenuShowsWhichPanesAreThere) {
   window->DestroyWindow();
 }
 
+TEST_F(MainWindowTest, TheWindowShowsAtTheTenthTickAndCountsItsStartOnce) {
+  // The application object of this test never started: its start time is
+  // 0, so the start counts as longer than 30 s.
+  const int before = GetGuiUsageCount(L"StartUpTimeInfinite");
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return window->IsShown(); }));
+  EXPECT_EQ(window->GetShowTicks(), CRaradaDoDlg::kShowTicks);
+  EXPECT_TRUE(::IsWindowVisible(window->GetSafeHwnd()));
+  ASSERT_TRUE(PumpUntil([&] { return GetGuiUsageCount(L"StartUpTimeInfinite") == before + 1; }));
+  // Further ticks of timer 2 count nothing more.
+  const DWORD until = ::GetTickCount() + 2200;
+  PumpUntil([&] { return ::GetTickCount() >= until; });
+  EXPECT_EQ(GetGuiUsageCount(L"StartUpTimeInfinite"), before + 1);
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowTest, TheMaximisedFlagFollowsTheSizeType) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  struct Step {
+    UINT type;
+    bool maximised;
+  };
+  const Step steps[] = {{SIZE_MAXIMIZED, true}, {SIZE_MAXSHOW, true}, {SIZE_RESTORED, false},
+                        {SIZE_MAXIMIZED, true}, {SIZE_MINIMIZED, false}, {SIZE_MAXHIDE, false}};
+  for (const Step& s : steps) {
+    window->SendMessage(WM_SIZE, s.type, MAKELPARAM(800, 600));
+    EXPECT_EQ(window->IsMaximised(), s.maximised) << s.type;
+  }
+  window->DestroyWindow();
+}
+
 TEST_F(MainWindowTest, NamedEntriesAreAnsweredByExactName) {
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
