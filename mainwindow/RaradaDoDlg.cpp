@@ -18,6 +18,7 @@
 #include "mainwindow/detail/MainWindowResources.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/gdi/Icons.h"
+#include "platform/win32/gdi/Layered.h"
 #include "platform/win32/process/Modules.h"
 #include "skin/controls/Menu.h"
 #include "platform/win32/user/Messages.h"
@@ -205,6 +206,14 @@ BOOL CRaradaDoDlg::OnInitDialog() {
 
   ReportStage(L"Init skin");
   ReadOemOverlay();
+
+  ReportStage(L"Init GUI elements");
+  // Nearly invisible until timer 7 shows the finished window.
+  if (LayeredWindowsAvailable()) {
+    ModifyStyleEx(0, WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(GetSafeHwnd(), 0, 1, LWA_ALPHA);
+    m_bStartLayered = true;
+  }
   return FALSE;
 }
 
@@ -259,6 +268,11 @@ void CRaradaDoDlg::OnShowTick() {
   ReportStage(L"Show Dialog");
   KillTimer(kTimerShow);
   m_nTimers[2] = 0;
+  if (m_bStartLayered) {
+    ::SetLayeredWindowAttributes(GetSafeHwnd(), 0, 255, LWA_ALPHA);
+    ModifyStyleEx(WS_EX_LAYERED, 0);
+    m_bStartLayered = false;
+  }
   if (!IsWindowVisible()) ShowWindow(SW_SHOW);
   m_bShown = true;
   if (CRaradaDoApp* app = App()) app->CloseSplash();

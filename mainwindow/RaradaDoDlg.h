@@ -198,6 +198,9 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   bool IsMaximised() const { return m_bMaximised != 0; }
   bool IsInitialised() const { return m_bInitialised; }
   bool IsShown() const { return m_bShown; }
+  // True from the end of OnInitDialog until the window shows: it is layered
+  // with alpha 1 meanwhile.
+  bool IsStartLayered() const { return m_bStartLayered; }
   int GetShowTicks() const { return m_nStartTicks; }
   BYTE GetMiniMode() const { return m_bMiniMode; }
   int GetTopMost() const { return m_nTopMost; }
@@ -256,6 +259,7 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   bool m_bShown = false;
   bool m_bGuiShutDown = false;
   bool m_bRestartRequested = false;
+  bool m_bStartLayered = false;
   SIZE m_minSize = {0, 0};
 };
 

@@ -386,7 +386,14 @@ TEST_F(MainWindowTest, TheWindowShowsAtTheTenthTickAndCountsItsStartOnce) {
   const int before = GetGuiUsageCount(L"StartUpTimeInfinite");
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  // Until it shows, the window is layered and nearly transparent.
+  if (!window->IsShown()) {
+    EXPECT_TRUE(window->IsStartLayered());
+    EXPECT_NE(window->GetExStyle() & WS_EX_LAYERED, 0u);
+  }
   ASSERT_TRUE(PumpUntil([&] { return window->IsShown(); }));
+  EXPECT_FALSE(window->IsStartLayered());
+  EXPECT_EQ(window->GetExStyle() & WS_EX_LAYERED, 0u);
   EXPECT_EQ(window->GetShowTicks(), CRaradaDoDlg::kShowTicks);
   EXPECT_TRUE(::IsWindowVisible(window->GetSafeHwnd()));
   ASSERT_TRUE(PumpUntil([&] { return GetGuiUsageCount(L"StartUpTimeInfinite") == before + 1; }));
