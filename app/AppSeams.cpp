@@ -5,6 +5,7 @@
 namespace {
 
 std::atomic<IMainWindowFactory*> g_mainWindowFactory{nullptr};
+std::atomic<ISplashFactory*> g_splashFactory{nullptr};
 std::atomic<IAppEngine*> g_engines[static_cast<int>(EAppEngine::Count)];
 
 bool Valid(EAppEngine which) { return static_cast<int>(which) >= 0 && which < EAppEngine::Count; }
@@ -13,6 +14,9 @@ bool Valid(EAppEngine which) { return static_cast<int>(which) >= 0 && which < EA
 
 IMainWindowFactory* SetMainWindowFactory(IMainWindowFactory* factory) { return g_mainWindowFactory.exchange(factory); }
 IMainWindowFactory* GetMainWindowFactory() { return g_mainWindowFactory.load(); }
+
+ISplashFactory* SetSplashFactory(ISplashFactory* factory) { return g_splashFactory.exchange(factory); }
+ISplashFactory* GetSplashFactory() { return g_splashFactory.load(); }
 
 IAppEngine* SetAppEngine(EAppEngine which, IAppEngine* engine) {
   return Valid(which) ? g_engines[static_cast<int>(which)].exchange(engine) : nullptr;

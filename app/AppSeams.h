@@ -35,6 +35,27 @@ constexpr UINT kMainWindowImportMusicCommand = 34070;  // WM_COMMAND
 IMainWindowFactory* SetMainWindowFactory(IMainWindowFactory* factory);
 IMainWindowFactory* GetMainWindowFactory();
 
+// The start-up splash: a window on a thread of its own that shows the line
+// of the running stage.
+class IAppSplash {
+ public:
+  virtual ~IAppSplash() = default;
+  // Shows the splash of the skin in `skinFolder`; false when it could not.
+  virtual bool Start(const wchar_t* skinFolder) = 0;
+  virtual void SetText(const wchar_t* text) = 0;
+  // Ends it with `owner` as the window that takes over; false when the
+  // splash did not end in time (its object is then left to its thread).
+  virtual bool Stop(HWND owner) = 0;
+};
+class ISplashFactory {
+ public:
+  virtual ~ISplashFactory() = default;
+  virtual IAppSplash* CreateSplash() = 0;
+};
+// Without a factory the program starts without a splash.
+ISplashFactory* SetSplashFactory(ISplashFactory* factory);
+ISplashFactory* GetSplashFactory();
+
 // The engines of the start-up, in the order their stages run.
 enum class EAppEngine : int {
   FileSystemManager = 0,  // "Init file system manager"

@@ -19,7 +19,6 @@
 #include "config/ProgramPath.h"
 #include "database/DBAccessMap.h"
 #include "database/Errors.h"
-#include "mainwindow/SplashDlg.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
 #include "appgui/FoundationSeams.h"
@@ -414,7 +413,9 @@ std::wstring CRaradaDoApp::GetSkinPath() const {
 
 void CRaradaDoApp::ShowSplash() {
   CloseSplash();
-  auto* splash = new CSplashDlg();
+  ISplashFactory* factory = GetSplashFactory();
+  IAppSplash* splash = factory != nullptr ? factory->CreateSplash() : nullptr;
+  if (splash == nullptr) return;
   if (!splash->Start(GetSkinPath().c_str())) {
     delete splash;
     return;
@@ -423,7 +424,7 @@ void CRaradaDoApp::ShowSplash() {
 }
 
 void CRaradaDoApp::CloseSplash() {
-  CSplashDlg* splash = m_pSplash;
+  IAppSplash* splash = m_pSplash;
   m_pSplash = nullptr;
   if (splash == nullptr) return;
   // A splash that does not end in time is left to its thread.

@@ -24,7 +24,6 @@ class CJorvoConfigIni;
 class CRegistryHandler;
 class CPathInfo;
 class COV_Menu;
-class CSplashDlg;
 class COVGUIUtils;
 class COvAPCManagerGUIThread;
 class CGUIThreadCallsAdapter;
@@ -101,6 +100,9 @@ class CRaradaDoApp : public CWinApp {
   void SetNextGuiMode(int mode) { m_nextGuiMode = mode; }
   int GetCurrentGuiMode() const { return m_currentGuiMode; }
   CDialog* GetMainDialog() const { return m_pMainDialog; }
+  // Guards the main-window pointer: the main loop writes it under this lock,
+  // and another thread holds it while it uses the window.
+  CRITICAL_SECTION* GetMainWindowLock() { return &m_mainWindowLock; }
   void Shutdown();
 
   // ---- start-up services ----
@@ -111,7 +113,7 @@ class CRaradaDoApp : public CWinApp {
   // with the main window as owner.
   void ShowSplash();
   void CloseSplash();
-  CSplashDlg* GetSplash() const { return m_pSplash; }
+  IAppSplash* GetSplash() const { return m_pSplash; }
   // The default skin's folder beside the program (Windows form, ending "\").
   std::wstring GetSkinPath() const;
   const std::vector<std::wstring>& GetStageTexts() const { return m_stageTexts; }
@@ -343,7 +345,7 @@ class CRaradaDoApp : public CWinApp {
   CDialog* m_pMainDialog = nullptr;
   CRITICAL_SECTION m_mainWindowLock;
 
-  CSplashDlg* m_pSplash = nullptr;
+  IAppSplash* m_pSplash = nullptr;
   // The host of the program's dialogs and the keyboard targets' message box.
   void InstallDialogHost();
   void RemoveDialogHost();

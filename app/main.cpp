@@ -2,6 +2,7 @@
 // and shut-down, with the command line in the form the application parses.
 
 #include <cstdio>
+#include <cstdlib>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
+#include "mainwindow/MainWindowInstall.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
@@ -54,12 +56,23 @@ int main(int argc, char** argv) {
   }
   // The player's configuration manager before anything asks for one.
   InstallJorvoConfigurationManagerFactory();
+  // The main window of the GUI modes and the start-up splash live above the
+  // application library; the program connects them before the start-up.
+  InstallMainWindow();
+  // Runs that must not meet the user's running program (a test's private
+  // home) name an instance area of their own.
+  if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)
+    SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
-  if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) return 1;
+  if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemoveMainWindow();
+    return 1;
+  }
   const std::wstring commandLine = BuildCommandLine(argc, argv);
   app.m_lpCmdLine = const_cast<LPTSTR>(commandLine.c_str());
   app.InitInstance();
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
+  RemoveMainWindow();
   return code;
 }

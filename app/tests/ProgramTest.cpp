@@ -1,11 +1,15 @@
 // The program itself, as a person starts it: each run in a home folder of
 // its own, cold (nothing there yet) and warm, also killed in the middle of
-// its start-up. Run under Xvfb, so its windows reach a real X server.
+// its start-up. Run under Xvfb, so its windows reach a real X server: the
+// skinned main window opens, keeps the skin's minimum size and its layout
+// when a tool resizes it, and the close button of a window manager ends the
+// program with everything it keeps in the user's files.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +19,8 @@
 #include "app/tests/AppTestSupport.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/testing/XScreenPixels.h"
+#include "platform/testing/XWindows.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
@@ -53,14 +59,51 @@ std::string ReadUtf16(const std::string& path) {
   return out;
 }
 
+// The program's main window on the X server: a viewable top-level named
+// "sonvera" at least as large as the skin's minimum (the splash and message
+// boxes are smaller).
+bool FindMainWindow(sonvera::testing::XTopLevel* found) {
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.name == "sonvera" && window.width >= 700 && window.height >= 500) {
+      if (found != nullptr) *found = window;
+      return true;
+    }
+  return false;
+}
+
+bool WaitForMainWindow(sonvera::testing::XTopLevel* found, int seconds = 90) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (FindMainWindow(found)) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// The window's size once it reached (w, h); false after 10 s.
+bool WaitForSize(unsigned long id, int w, int h, sonvera::testing::XTopLevel* now) {
+  for (int i = 0; i < 100; ++i) {
+    for (const auto& window : sonvera::testing::XTopLevels())
+      if (window.id == id) {
+        *now = window;
+        if (window.width == w && window.height == h) return true;
+      }
+    Sleep(100);
+  }
+  return false;
+}
+
 class Program : public ::testing::Test {
  protected:
+  // The main window stays until it is closed: without a display nobody can
+  // close it from outside.
+  static bool HasDisplay() { return !apptest::Env(L"DISPLAY").empty(); }
   std::string Home(const std::string& name) {
     const std::string home = sonvera::testing::TestRoot() + "/program-" + name;
     fs::create_directories(home);
     return home;
   }
-  // The program's environment: its home, the search path, the display.
+  // The program's environment: its home, the search path, the display and
+  // its cookie.
   std::wstring Environment(const std::string& home) {
     std::wstring block;
     auto add = [&](const std::string& entry) {
@@ -68,11 +111,17 @@ class Program : public ::testing::Test {
       block.push_back(L'\0');
     };
     add("HOME=" + home);
+    // Other instances of the program on this machine (of other users of
+    // the same account) are not this run's.
+    add("SONVERA_INSTANCE_AREA=ProgramTest" + std::to_string(GetCurrentProcessId()));
     add("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
     // A first start would wait for a person to answer its wizard.
     add("SONVERA_NO_FIRST_START_WIZARD=1");
     const std::wstring display = apptest::Env(L"DISPLAY");
     if (!display.empty()) add("DISPLAY=" + sonvera::win32::WideToUtf8(display));
+    // The X server of xvfb-run admits only clients with its cookie.
+    const std::wstring cookie = apptest::Env(L"XAUTHORITY");
+    if (!cookie.empty()) add("XAUTHORITY=" + sonvera::win32::WideToUtf8(cookie));
     block.push_back(L'\0');
     return block;
   }
@@ -103,6 +152,36 @@ class Program : public ::testing::Test {
     HANDLE process = Start(home, args);
     return process != nullptr ? Finish(process) : 1000;
   }
+  // A run to the main window, closed as a window manager's close button
+  // closes it; the program's exit code (1001 when no window came).
+  DWORD RunAndClose(const std::string& home) {
+    HANDLE process = Start(home);
+    if (process == nullptr) return 1000;
+    sonvera::testing::XTopLevel window;
+    const bool shown = WaitForMainWindow(&window);
+    // The window is up before its set-up is done; a person closes it once
+    // it shows its content.
+    if (shown) WaitForLogLine(home, "Show Dialog");
+    if (shown) sonvera::testing::XRequestClose(window.id);
+    const DWORD code = Finish(process);
+    return shown ? code : 1001;
+  }
+  // True once the start-up log has the line (at most 30 s).
+  bool WaitForLogLine(const std::string& home, const std::string& line) {
+    for (int i = 0; i < 300; ++i) {
+      if (StartupLog(home).find(line) != std::string::npos) return true;
+      Sleep(100);
+    }
+    return false;
+  }
+  // A private server of the run is gone within its stop time.
+  bool ServerGone(const std::string& home) {
+    for (int i = 0; i < 150; ++i) {
+      if (!ServerRunsBelow(home)) return true;
+      Sleep(100);
+    }
+    return false;
+  }
   std::string StartupLog(const std::string& home) {
     for (const auto& entry : fs::recursive_directory_iterator(home))
       if (entry.path().filename() == "Application.log") return ReadUtf16(entry.path().string());
@@ -111,16 +190,19 @@ class Program : public ::testing::Test {
 };
 
 TEST_F(Program, ColdAndWarmStartsRunEveryStageAndEndWithoutAServer) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = Home("cold");
   for (const char* start : {"cold", "warm"}) {
     SCOPED_TRACE(start);
-    EXPECT_EQ(Run(home), 0u);
+    EXPECT_EQ(RunAndClose(home), 0u);
     const std::string log = StartupLog(home);
     for (const char* line : {"Load shortcuts and default values", "Validate and load skin elements",
-                             "Register autostart services", "Load skin bitmaps", "The main window: not available"})
+                             "Register autostart services", "Load skin bitmaps", "Load graphical user interface",
+                             "Show Dialog"})
       EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("The start-up ends"), std::string::npos) << log;
-    EXPECT_FALSE(ServerRunsBelow(home));
+    EXPECT_EQ(log.find("The main window: not available"), std::string::npos) << log;
+    EXPECT_TRUE(ServerGone(home));
   }
   // The library the cold start created is a complete Firebird database.
   std::string database;
@@ -148,6 +230,7 @@ TEST_F(Program, OneShotSwitchesEndAtOnceWithoutTheLibrary) {
 }
 
 TEST_F(Program, KilledDuringItsStartUpLeavesNothingThatStopsTheNextStart) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   for (DWORD delay : {30u, 150u, 400u, 900u}) {
     SCOPED_TRACE(delay);
     const std::string home = Home("killed-" + std::to_string(delay));
@@ -158,18 +241,129 @@ TEST_F(Program, KilledDuringItsStartUpLeavesNothingThatStopsTheNextStart) {
     Finish(process);
     // The next start reaches its end (stopping a server the killed one left)
     // with its whole start-up, and leaves no server behind.
-    EXPECT_EQ(Run(home), 0u);
+    EXPECT_EQ(RunAndClose(home), 0u);
     const std::string log = StartupLog(home);
-    EXPECT_NE(log.find("The main window: not available"), std::string::npos) << log;
+    EXPECT_NE(log.find("Show Dialog"), std::string::npos) << log;
     // A server the killed start had begun may take its stop time to end
     // after the service reported it stopped; it must be gone within it.
-    bool gone = false;
-    for (int i = 0; i < 150 && !gone; ++i) {
-      gone = !ServerRunsBelow(home);
-      if (!gone) Sleep(100);
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(ServerGone(home));
   }
+}
+
+// The per-user program ini of a run: the file below its home that holds the
+// main window's state.
+std::string UserProgramIni(const std::string& home) {
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".ini") continue;
+    std::string bytes;
+    std::ifstream in(entry.path(), std::ios::binary);
+    bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string narrow;
+    for (char c : bytes)
+      if (c != 0) narrow.push_back(c);
+    if (narrow.find("[MainSplitter]") != std::string::npos) return entry.path().string();
+  }
+  return {};
+}
+
+TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("mainwindow");
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  if (!WaitForMainWindow(&window)) {
+    std::string seen;
+    for (const auto& w : sonvera::testing::XTopLevels())
+      seen += "'" + w.name + "' " + std::to_string(w.width) + "x" + std::to_string(w.height) +
+              (w.viewable ? " viewable\n" : "\n");
+    Finish(process, 1000);
+    FAIL() << "no main window; the screen has:\n" << seen << StartupLog(home);
+  }
+  // The skin's layout opens at its size, shaped by the notch of [REGION].
+  EXPECT_EQ(window.width, 1000);
+  EXPECT_EQ(window.height, 680);
+  EXPECT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  // Until its first picture reaches the server the window is transparent.
+  for (int i = 0; i < 100 && sonvera::testing::ScreenPixel(window.x + 3, window.y + window.height - 2) == 0; ++i)
+    Sleep(50);
+  // The cover preview's pane fills the bottom of the navigator half.
+  const int coverX = window.x + 40, coverY = window.y + window.height - 60;
+  bool coverShown = false;
+  for (int i = 0; i < 100 && !coverShown; ++i) {
+    coverShown = sonvera::testing::ScreenPixel(coverX, coverY) == 0x262B36;
+    if (!coverShown) Sleep(50);
+  }
+  EXPECT_TRUE(coverShown) << std::hex << sonvera::testing::ScreenPixel(coverX, coverY);
+  const std::string shot = sonvera::testing::TestRoot() + "/mainwindow-program.png";
+  auto import = RunTool({"import", "-window", "root", shot});
+  EXPECT_EQ(import.exitCode, 0) << import.err;
+  RunTool({"cp", shot, sonvera::testing::ScreenshotPath("mainwindow-program.png")});
+  // Below the notch the screen's own black shows; the frame corner beside it
+  // is the window's.
+  EXPECT_EQ(sonvera::testing::ScreenPixel(window.x + window.width / 2, window.y + window.height - 2), 0);
+  EXPECT_NE(sonvera::testing::ScreenPixel(window.x + 3, window.y + window.height - 2), 0);
+
+  const std::string id = std::to_string(window.id);
+  sonvera::testing::XTopLevel now;
+  if (!RunTool({"xdotool", "--version"}).started || RunTool({"xdotool", "--version"}).exitCode != 0) {
+    ADD_FAILURE() << "xdotool is missing (scripts/install-deps)";
+  } else {
+    // Never below the skin's [WINDOWS] MinDlgSize.
+    RunTool({"xdotool", "windowsize", id, "500", "300"});
+    EXPECT_TRUE(WaitForSize(window.id, 760, 520, &now)) << now.width << "x" << now.height;
+    // Larger: the layout follows; the transport console keeps its strip at
+    // the bottom right.
+    RunTool({"xdotool", "windowsize", id, "1100", "740"});
+    EXPECT_TRUE(WaitForSize(window.id, 1100, 740, &now)) << now.width << "x" << now.height;
+    bool consoleFollowed = false;
+    for (int i = 0; i < 100 && !consoleFollowed; ++i) {
+      consoleFollowed = sonvera::testing::ScreenPixel(now.x + now.width - 40, now.y + now.height - 40) == 0x262B36;
+      if (!consoleFollowed) Sleep(100);
+    }
+    EXPECT_TRUE(consoleFollowed) << std::hex
+                                 << sonvera::testing::ScreenPixel(now.x + now.width - 40, now.y + now.height - 40);
+    RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("mainwindow-program-resized.png")});
+  }
+
+  // The close button of a window manager ends the program.
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+
+  // What the window keeps, as Python's configparser reads it.
+  const std::string ini = UserProgramIni(home);
+  ASSERT_FALSE(ini.empty());
+  const std::string script =
+      "import configparser, sys\n"
+      "raw = open(sys.argv[1], 'rb').read()\n"
+      "text = raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('cp1252')\n"
+      "c = configparser.ConfigParser(strict=False, interpolation=None)\n"
+      "c.optionxform = str\n"
+      "c.read_string(text)\n"
+      "print(round(float(c['MainSplitter']['HFirst'])), c['MainSplitter']['HiddenView'],\n"
+      "      round(float(c['MainSplitterSecond']['HFirst'])), c['MainSplitterSecond']['HiddenView'],\n"
+      "      round(float(c['TabViewCoverSplitter']['VFirst'])))\n"
+      "r = [int(v) for v in c['Windows']['MainDialog'].split(',')]\n"
+      "print(r[2] - r[0], r[3] - r[1], c['Windows']['MainDialogState'])\n";
+  auto python = RunTool({"python3", "-c", script, ini});
+  ASSERT_EQ(python.exitCode, 0) << python.err << "\n" << ini;
+  int mainFirst = 0, mainHidden = 0, secondFirst = 0, secondHidden = 0, coverFirst = 0, w = 0, h = 0, state = -1;
+  ASSERT_EQ(std::sscanf(python.out.c_str(), "%d %d %d %d %d %d %d %d", &mainFirst, &mainHidden, &secondFirst,
+                        &secondHidden, &coverFirst, &w, &h, &state),
+            8)
+      << python.out;
+  // The navigator half keeps its share of the wider window; no pane hidden.
+  EXPECT_GE(mainFirst, 160);
+  EXPECT_LT(mainFirst, 1100 / 2);
+  EXPECT_EQ(mainHidden, -1);
+  EXPECT_GE(secondFirst, 200);
+  EXPECT_EQ(secondHidden, -1);
+  EXPECT_GE(coverFirst, 120);
+  // The window's last size and its normal state.
+  EXPECT_EQ(w, 1100);
+  EXPECT_EQ(h, 740);
+  EXPECT_EQ(state, 0);
 }
 
 }  // namespace

@@ -79,5 +79,13 @@ void DeliverMouseWheel(int delta, bool horizontal, POINT screen, DWORD time = 0)
 void DeliverKey(UINT virtualKey, UINT scanCode, bool extended, bool down, WCHAR ch = 0, DWORD time = 0);
 // The user asked to close a top-level (title-bar close): WM_SYSCOMMAND SC_CLOSE.
 void DeliverCloseRequest(HWND hwnd);
+// Something outside the program (a window manager, a tool) gave a top-level
+// another size: posted to the window as kHostSizeRequest, whose default
+// handling sizes it through SetWindowPos, so that its tracking limits hold
+// and its children follow; a size the limits refuse is given back to the
+// backend.
+void DeliverSizeRequest(HWND hwnd, int width, int height);
+// Below WM_USER and unused by the system's messages.
+constexpr UINT kHostSizeRequest = 0x03FE;
 
 }  // namespace sonvera::win32::user

@@ -261,6 +261,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
       if (wParam == HTMENU) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
       return 0;
+    case kHostSizeRequest: {
+      const int cx = LOWORD(lParam), cy = HIWORD(lParam);
+      SetWindowPos(hwnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      // The limits may have refused the size, or left the window as it was
+      // (then nothing moved it): the host's window takes the window's size.
+      RECT r;
+      if (GetWindowRect(hwnd, &r) && (r.right - r.left != cx || r.bottom - r.top != cy))
+        CurrentBackend().MoveTopLevel(hwnd, r);
+      return 0;
+    }
     case WM_WINDOWPOSCHANGING: {
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
       DWORD style;

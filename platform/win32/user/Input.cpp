@@ -659,6 +659,11 @@ void DeliverKey(UINT vk, UINT scan, bool extended, bool down, WCHAR ch, DWORD ti
 
 void DeliverCloseRequest(HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
+void DeliverSizeRequest(HWND hwnd, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return;
+  PostMessageW(hwnd, kHostSizeRequest, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+}
+
 void ConvertInput(InputEvent& e, const std::shared_ptr<Queue>& q) {
   if (e.converted) return;
   HWND target = e.target;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -232,6 +234,7 @@ class X11Backend : public Backend {
     if (selections_) X11SelectionsAdoptLocked(*selections_, w);
     windows_[hwnd] = w;
     byX_[w] = hwnd;
+    NoteRequestedSizeLocked(hwnd, r);
     XFlush(dpy_);
   }
 
@@ -239,6 +242,7 @@ class X11Backend : public Backend {
     std::lock_guard<std::mutex> g(xlock_);
     DropShmLocked(hwnd);
     argb_.erase(hwnd);
+    requested_.erase(hwnd);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     XDestroyWindow(dpy_, it->second);
@@ -264,6 +268,7 @@ class X11Backend : public Backend {
     if (!w) return;
     // Minimised windows sit far off the screen, as Windows puts them.
     XMoveResizeWindow(dpy_, w, r.left, r.top, Extent(r.right - r.left), Extent(r.bottom - r.top));
+    NoteRequestedSizeLocked(hwnd, r);
     XFlush(dpy_);
   }
 
@@ -554,6 +559,29 @@ class X11Backend : public Backend {
     return it == byX_.end() ? nullptr : it->second;
   }
 
+  // The sizes the program gave its top-levels, oldest first, so that their
+  // configure notifications are told from sizes given from outside.
+  void NoteRequestedSizeLocked(HWND hwnd, const RECT& r) {
+    auto& sizes = requested_[hwnd];
+    sizes.emplace_back(static_cast<int>(Extent(r.right - r.left)), static_cast<int>(Extent(r.bottom - r.top)));
+    while (sizes.size() > 16) sizes.pop_front();
+  }
+
+  // True when a configure notification of `hwnd` shows a size the program
+  // gave it (that and all older requests are then done).
+  bool TakeRequestedSize(HWND hwnd, int width, int height) {
+    std::lock_guard<std::mutex> g(xlock_);
+    auto it = requested_.find(hwnd);
+    if (it == requested_.end()) return false;
+    auto& sizes = it->second;
+    for (auto s = sizes.begin(); s != sizes.end(); ++s)
+      if (s->first == width && s->second == height) {
+        sizes.erase(sizes.begin(), std::next(s));
+        return true;
+      }
+    return false;
+  }
+
   void EventLoop() {
     int fd = ConnectionNumber(dpy_);
     for (;;) {
@@ -626,6 +654,12 @@ class X11Backend : public Backend {
           if (HWND h = HwndOf(e.xclient.window)) DeliverCloseRequest(h);
         }
         break;
+      case ConfigureNotify:
+        // A size the program did not give the window came from outside.
+        if (HWND h = HwndOf(e.xconfigure.window))
+          if (!TakeRequestedSize(h, e.xconfigure.width, e.xconfigure.height))
+            DeliverSizeRequest(h, e.xconfigure.width, e.xconfigure.height);
+        break;
       case Expose:
         if (e.xexpose.count == 0)
           if (HWND h = HwndOf(e.xexpose.window)) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
@@ -643,6 +677,7 @@ class X11Backend : public Backend {
   std::mutex xlock_;
   std::map<HWND, ::Window> windows_;
   std::map<::Window, HWND> byX_;
+  std::map<HWND, std::deque<std::pair<int, int>>> requested_;
   X11Selections* selections_ = nullptr;  // lives as long as the connection
   Atom wmDelete_, wmProtocols_, netWmName_, utf8_, netWmState_, stateAbove_, stateSkipTaskbar_, windowType_,
       typeNormal_, typeUtility_, motifHints_, workArea_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -145,6 +146,54 @@ TEST(UserX11, RealWindowUnderXvfb) {
   XFlush(d);
   ASSERT_TRUE(PumpUntil(h, WM_CLOSE) || !IsWindow(h));
   EXPECT_FALSE(IsWindow(h));
+  XCloseDisplay(d);
+}
+
+// A size given from outside (a window manager, a tool) reaches the window as
+// a move of its own, within its tracking limits; a size below them is given
+// back to the X window.
+TEST(UserX11, OutsideSizesKeepTheTrackingLimits) {
+  const std::wstring title = L"Sonvera X11 size " + std::to_wstring(static_cast<unsigned>(getpid()));
+  HWND h = CreateWindowExW(0, testing_::RecordingClass(), title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
+                           300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  std::string name(title.begin(), title.end());
+  ::Window xw = 0;
+  XWindowAttributes attr{};
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    testing_::Pump();
+    xw = FindByName(d, DefaultRootWindow(d), name);
+    if (xw && XGetWindowAttributes(d, xw, &attr) && attr.map_state == IsViewable) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(xw, 0u);
+  auto sizeIs = [&](int cx, int cy) {
+    for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+      testing_::Pump();
+      RECT r;
+      GetWindowRect(h, &r);
+      XGetWindowAttributes(d, xw, &attr);
+      if (r.right - r.left == cx && r.bottom - r.top == cy && attr.width == cx && attr.height == cy) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  XResizeWindow(d, xw, 420, 310);
+  XFlush(d);
+  EXPECT_TRUE(sizeIs(420, 310));
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_GT(client.right, 300);
+  // Below the least tracking size: the window stays at that size and so does
+  // the X window.
+  const int minX = GetSystemMetrics(SM_CXMINTRACK), minY = GetSystemMetrics(SM_CYMINTRACK);
+  ASSERT_GT(minX, 10);
+  XResizeWindow(d, xw, 5, 5);
+  XFlush(d);
+  EXPECT_TRUE(sizeIs(minX, std::max(minY, 5)));
+  DestroyWindow(h);
   XCloseDisplay(d);
 }
 

@@ -1,0 +1,139 @@
+#pragma once
+// CGUIBase_TabView: the main window's standard arrangement. The main
+// splitter divides the navigator half (its first pane, on the left) from
+// the content half; the navigator half is a container dialog with the
+// navigator tree container and the cover preview under the cover splitter,
+// the content half a container dialog with the tab container and the
+// transport console. The layer makes the named entries of the main
+// dialog's layout file when the dialog designer asks for them, keeps the
+// splitters' positions in the per-user program ini and shapes the window
+// with the notched region of the skin's [REGION] section.
+//
+// Until the navigator, the tab views and the transport console are part of
+// the program, their layout entries are held by plain placeholder windows.
+
+#include <memory>
+#include <string>
+
+#include "appgui/ContainerDlg.h"
+#include "mainwindow/RaradaDoDlg.h"
+
+class COVIniFileReader;
+namespace mainwindow_detail {
+class CPanePlaceholder;
+}
+
+// The eight points of the window region: (0,0), (0,H), (X1,H), (X1,Y),
+// (X2,Y), (X2,H), (W,H), (W,0) with X1 = left + firstPane, X2 = W - right
+// and Y = H - bottom.
+void BuildNotchPolygon(int width, int height, int firstPane, int leftOffset, int rightOffset, int bottomOffset,
+                       POINT out[8]);
+// The product text without the maker's name: every "Orvel " is removed.
+std::wstring StripMakerName(const std::wstring& text);
+
+class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
+ public:
+  // Control and dialog ids of the arrangement.
+  enum : UINT {
+    kIdNavigatorTreeContainer = 1613,
+    kIdTransportConsole = 1616,
+    kIdTabContainer = 1617,
+    kIdCoverPreview = 1618,
+    kIdTabAndConsoleContainer = 1619,
+    kIdNavigatorContainer = 1620,
+    kIdMainSplitter = 6618,
+    kIdCoverSplitter = 6971,
+    kIdMiniModeButton = 1399,
+    kCmdNavigatorPane = 32817,
+    kCmdSecondPane = 32818,
+  };
+
+  CGUIBase_TabView(UINT templateId, CWnd* parent);
+  ~CGUIBase_TabView() override;
+
+  BOOL OnInitDialog() override;
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\MainDlg.ini"; }
+  void MapLayoutControls() override;
+  int GetMenuFeatures() override { return 61; }
+  void ToggleEffectsWindow() override {}
+  bool SearchText(const wchar_t*) override { return false; }
+  void SetWindowTitle() override;
+  CWnd* GetView(int id) override;
+  void ShowDeckText(int deck, const wchar_t* text) override;
+  void UpdateDeckButtons(int, int) override {}
+  void NotifyEngineListeners(int, int) override {}
+  void SetDeckTitle(int, const wchar_t*) override {}
+  // Once the window shows: the splitters lay their panes out for the
+  // arrangement the containers settled on.
+  void OnInterfaceShown() override;
+  // "&Empfehlungen" (6654) and "&Filter" (5233) go while no tab view offers
+  // recommendations or a library filter; "&Navigator" (32817) and
+  // "&Coveranzeige" (6971) are checked while their splitter hides no pane.
+  void UpdateViewMenu(COV_Menu* menu) override;
+  enum : UINT { kCmdRecommendations = 6654, kCmdFilter = 5233 };
+
+  // --- own virtual operations -------------------------------------------------------
+  virtual CWnd* GetTabContainer();
+  // The console's pane toggle: 1 the navigator half; 0 nothing in this
+  // layer (the concrete window's second tab container).
+  virtual void TogglePane(int which);
+  virtual CWnd* FindPanelList();
+  virtual CWnd* FindPlayerList();
+  virtual bool IsPreListenMode() { return false; }
+  virtual bool ImportCD() = 0;
+
+  // --- the dialog designer's callbacks for entries it does not create -------------
+  // The window object of a named entry, or null.
+  virtual CWnd* GetNamedControl(const std::wstring& name);
+  // Creates the window of a named entry; false when the name is not this
+  // layer's or the window could not be made.
+  virtual bool CreateNamedControl(const std::wstring& name, const std::wstring& templateName, const RECT& rect,
+                                  BYTE flags, COVIniFileReader* templates, HWND* hwnd, int* id);
+  virtual void ReleaseNamedControl(const std::wstring& name);
+
+  // The notched window region after a size change or a splitter move.
+  void ApplyWindowRegion();
+  void OnSplitterLayout(COvSplitter* splitter) override;
+
+  // --- for the layers and tests -------------------------------------------------------
+  COvSplitter& GetCoverSplitter() { return m_coverSplitter; }
+  CContainerDlg& GetNavigatorContainerDlg() { return m_navigatorContainer; }
+  CContainerDlg& GetTabAndConsoleContainer() { return m_tabAndConsole; }
+  CWnd* GetNavigatorTreeContainer();
+  CWnd* GetCoverPreview();
+  CWnd* GetTransportConsole();
+  int GetLeftOffset() const { return m_nLeftOffset; }
+  int GetRightOffset() const { return m_nRightOffset; }
+  int GetBottomOffset() const { return m_nBottomOffset; }
+  // The points last given to the window region.
+  const POINT* GetRegionPoints() const { return m_regionPoints; }
+  const std::wstring& GetProductText() const { return m_productText; }
+
+ protected:
+  void OnDestroy() override;
+  void OnLayoutChanged() override { ApplyWindowRegion(); }
+  afx_msg void OnCmdNavigatorPane();
+  afx_msg void OnCmdSecondPane();
+  DECLARE_MESSAGE_MAP()
+
+  // Reads a splitter's state from the per-user program ini (no hidden pane
+  // by default) and writes it back.
+  static void LoadSplitterState(COvSplitter& splitter, const wchar_t* section);
+  static void SaveSplitterState(COvSplitter& splitter, const wchar_t* section);
+
+ private:
+  class DesignerCallbacks;
+  std::unique_ptr<DesignerCallbacks> m_pCallbacks;
+  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pNavigatorTreeContainer;
+  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pCoverPreview;
+  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pTabContainer;
+  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pTransportConsole;
+  CContainerDlg m_navigatorContainer;
+  CContainerDlg m_tabAndConsole;
+  COvSplitter m_coverSplitter{L"TABVIEWCOVERSPLITTER"};
+  int m_nLeftOffset = 0;
+  int m_nRightOffset = 0;
+  int m_nBottomOffset = 0;
+  POINT m_regionPoints[8] = {};
+  std::wstring m_productText;
+};

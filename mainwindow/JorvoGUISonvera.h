@@ -1,0 +1,68 @@
+#pragma once
+// CJorvoGUI_Sonvera: the one main window the application makes for the GUI
+// modes 2 and 5 (dialog template 32620). Over the tab-view layer it splits
+// the content half once more: the second splitter ("MainSplitterSecond")
+// divides the first tab container from a second one, which the console's
+// playlist toggle shows and hides.
+
+#include <memory>
+
+#include "mainwindow/GUIBaseTabView.h"
+
+namespace mainwindow_detail {
+class CPanePlaceholder;
+}
+
+// What a library search asks of the database: the text compared with one
+// text column, the value bound to the statement and never spliced into it.
+struct CLibrarySearchRequest {
+  int column = 14;
+  std::wstring text;
+  int listId = 2954;
+};
+// Runs the library search; false when it could not be made. Until the
+// library views are part of the program no runner is installed and every
+// search answers false.
+using LibrarySearchRunner = bool (*)(const CLibrarySearchRequest& request);
+LibrarySearchRunner SetLibrarySearchRunner(LibrarySearchRunner runner);
+
+class CJorvoGUI_Sonvera : public CGUIBase_TabView {
+ public:
+  enum : UINT {
+    IDD = 32620,
+    kIdSecondSplitter = 1615,
+    kIdSecondTabContainer = 1621,
+    kIdAudioFxWindow = 1400,
+  };
+
+  CJorvoGUI_Sonvera();
+  ~CJorvoGUI_Sonvera() override;
+
+  BOOL OnInitDialog() override;
+  int GetMenuFeatures() override { return 1405; }
+  bool SearchText(const wchar_t* text) override;
+  bool ImportCD() override { return false; }
+  void TogglePane(int which) override;
+  void OnInterfaceShown() override;
+  // "&Playliste / Brennliste / Portable" (32818) is checked while both tab
+  // containers show.
+  void UpdateViewMenu(COV_Menu* menu) override;
+
+  CWnd* GetNamedControl(const std::wstring& name) override;
+  bool CreateNamedControl(const std::wstring& name, const std::wstring& templateName, const RECT& rect, BYTE flags,
+                          COVIniFileReader* templates, HWND* hwnd, int* id) override;
+  void ReleaseNamedControl(const std::wstring&) override {}
+
+  COvSplitter& GetSecondSplitter() { return m_secondSplitter; }
+  CWnd* GetSecondTabContainer();
+  // While set, TogglePane(0) counts no usage.
+  void SetQuietToggle(bool quiet) { m_bQuietToggle = quiet; }
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  bool m_bQuietToggle = false;
+  COvSplitter m_secondSplitter{L"MAINSPLITTER_SECOND"};
+  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pSecondTabContainer;
+};

@@ -1,0 +1,75 @@
+#include "mainwindow/MainWindowInstall.h"
+
+#include "app/AppSeams.h"
+#include "app/Raradado.h"
+#include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/SplashDlg.h"
+#include "platform/mfc/Exceptions.h"
+#include "platform/win32/user/Messages.h"
+
+namespace {
+
+class CAppSplash : public IAppSplash {
+ public:
+  // Returns once the splash's window is up (at most 5 s). Its thread makes
+  // the window under the splash's own lock and activates it, which asks the
+  // window active before; were the main window already there, a close of
+  // the splash from the main window would wait for that lock while the
+  // splash thread waits for the main window.
+  bool Start(const wchar_t* skinFolder) override {
+    if (!m_dlg.Start(skinFolder)) return false;
+    for (int waited = 0; waited < 5000; waited += 10) {
+      COVThreadableDialogPtr dialog = m_dlg.GetDialog();
+      if (dialog == nullptr || dialog->IsReady()) break;
+      // Messages the splash thread sends to this thread's windows meanwhile.
+      MSG message;
+      ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+      ::Sleep(10);
+    }
+    return true;
+  }
+  void SetText(const wchar_t* text) override { m_dlg.SetText(text); }
+  bool Stop(HWND owner) override { return m_dlg.Stop(owner); }
+
+ private:
+  CSplashDlg m_dlg;
+};
+
+class CSplashFactory : public ISplashFactory {
+ public:
+  IAppSplash* CreateSplash() override { return new CAppSplash(); }
+};
+
+class CMainWindowFactory : public IMainWindowFactory {
+ public:
+  CDialog* CreateMainWindow(CRaradaDoApp&, int mode) override {
+    if (mode != 2 && mode != 5) return nullptr;
+    try {
+      return new CJorvoGUI_Sonvera();
+    } catch (CException* error) {
+      // A missing resource of the window: the main loop makes no window.
+      error->Delete();
+      return nullptr;
+    }
+  }
+};
+
+CSplashFactory g_splashFactory;
+CMainWindowFactory g_mainWindowFactory;
+
+}  // namespace
+
+void InstallSplash() { SetSplashFactory(&g_splashFactory); }
+void RemoveSplash() {
+  if (GetSplashFactory() == &g_splashFactory) SetSplashFactory(nullptr);
+}
+
+void InstallMainWindow() {
+  InstallSplash();
+  SetMainWindowFactory(&g_mainWindowFactory);
+}
+
+void RemoveMainWindow() {
+  if (GetMainWindowFactory() == &g_mainWindowFactory) SetMainWindowFactory(nullptr);
+  RemoveSplash();
+}

@@ -1,0 +1,279 @@
+#pragma once
+// CRaradaDoDlg: the base of the program's one main window. It holds what
+// every main-window variant shares (listener lists, histories, the window's
+// start-up, closing, GUI restart and destruction) and the virtual
+// operations through which the main controller and other subsystems reach
+// the views and displays; the tab-view layer and the concrete window fill
+// the hooks that stay empty here.
+//
+// The main loop of the application object owns the process-wide pointer to
+// the window: it writes it after creating the window and clears it under
+// the application's main-window lock before deleting it. Other threads use
+// the window only through CMainDlgAccess, which holds that lock.
+
+#include <string>
+#include <vector>
+
+#include "appgui/BrowseHistoryList.h"
+#include "appgui/JorvoDialog.h"
+#include "appgui/MainMenu.h"
+#include "appgui/Splitter.h"
+#include "foundation/OvString.h"
+#include "skin/drawing/ListenerAccu.h"
+
+class CRaradaDoDlg;
+class COV_Menu;
+
+// Told once when the main window finished its set-up ("Init lists").
+class IRaradaDoDlg {
+ public:
+  virtual ~IRaradaDoDlg() = default;
+  virtual void OnMasterDlgInitialized(CRaradaDoDlg* dialog) = 0;
+};
+
+// Told what a deck shows and whether it plays.
+class IEngineListener {
+ public:
+  virtual ~IEngineListener() = default;
+  // `file` may be null; `playlistId` is -1 without a player playlist.
+  virtual void OnSetupDisplay(int deck, const void* file, int playState, bool nothingPlaying, int playlistId) = 0;
+};
+
+// The OEM overlay of the skin's [About] section.
+struct COemOverlay {
+  OvOSAL::OvString text;
+  int x = 0, y = 0;
+  bool fontCreated = false;
+  bool boundRight = false, boundTop = false;
+  COLORREF color = 0;
+  bool colorSet = false;
+};
+
+// "r,g,b" with up to three decimal numbers; missing ones are 0.
+COLORREF ParseOemColor(const wchar_t* text);
+// The usage counter of a start-up that took `seconds`: "StartUpTime05" up to
+// 5 s, ... "StartUpTime30", above 30 s "StartUpTimeInfinite".
+const wchar_t* StartupTimeCounterName(DWORD seconds);
+
+// A process-wide usage counter of the interface statistics (section 11).
+void CountGuiUsage(const wchar_t* name);
+int GetGuiUsageCount(const wchar_t* name);
+
+// The nine words every skinned dialog copies at construction; the main
+// window sets them.
+const DWORD* GetDefaultDialogStyleRecord();
+
+// The handle of the main window for code without the window object; null
+// while there is none.
+HWND GetMainWindowHandle();
+
+// A control-change short message of the window's MIDI input: status 0xB0
+// plus the channel, the controller and the value as the two data bytes.
+constexpr DWORD MidiControlChange(int channel, int controller, int value) {
+  return static_cast<DWORD>((0xB0 + (channel & 0x0F)) | ((controller & 0x7F) << 8) | ((value & 0x7F) << 16));
+}
+
+class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
+ public:
+  // Window messages of the main window.
+  enum : UINT {
+    kTimerFast = 1,          // 50 ms after the window is shown
+    kTimerSecond = 2,        // 1000 ms after the window is shown
+    kTimerShow = 7,          // 10 ms from OnInitDialog until the window shows
+    kShowTicks = 10,         // ticks of timer 7 before the window shows
+    kCmdExit = 1469,         // "B&eenden"
+    kCmdExploreDrive = 34221,
+    kIdIcon = 110,
+    kIdDragCursor = 1003,
+    kIdMainMenu = 2762,
+  };
+  // View ids of the window's lists.
+  enum : int { kViewExplorer = 2950, kViewMainPlaylist = 2951, kViewPortableList = 2971 };
+
+  CRaradaDoDlg(UINT templateId, CWnd* parent);
+  ~CRaradaDoDlg() override;
+
+  // The main window in the process (the application's main dialog), or null.
+  // Only on the GUI thread, or with CMainDlgAccess held.
+  static CRaradaDoDlg* GetMainDlg();
+
+  // --- dialog base ------------------------------------------------------------------
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  bool CanCloseOnEscape() const override { return false; }
+  void GetWindowStateKeys(OvOSAL::OvString& section, OvOSAL::OvString& key) const override;
+  UINT GetDialogId() const override { return m_nTemplateId; }
+  void MapLayoutControls() override;
+
+  // --- virtual operations -----------------------------------------------------------
+  virtual int GetMenuFeatures() = 0;
+  virtual bool IsDestinationNaviShown();
+  virtual void OnInterfaceShown();
+  virtual void UpdateDeckButtons(int deck, int on);
+  virtual void NotifyEngineListeners(int deck, int paused);
+  virtual void SetDeckTitle(int deck, const wchar_t* text);
+  virtual void ShowDeckText(int deck, const wchar_t* text);
+  virtual void SetDeckValueText(int deck, const wchar_t* text);
+  virtual void OnActiveDeckChanged(int deck);
+  virtual void OnFastTimer() {}
+  virtual void ForwardToTabPage() {}
+  virtual int RequestGuiMode(int mode);
+  virtual CWnd* OpenView(int id, int value, int force);
+  virtual void ToggleEffectsWindow() = 0;
+  virtual void GetSkinSubfolder(OvOSAL::OvString& out) const { out = L""; }
+  // The current skin folder plus the window's skin sub-folder.
+  OvOSAL::OvString GetSkinFolder() const;
+  virtual int GetActiveSetupIndex() { return -1; }
+  virtual CWnd* GetView(int id);
+  virtual void SetControlText(int id, const wchar_t* text);
+  virtual void UpdatePlaylistInfo() {}
+  virtual void SetWindowTitle();
+  virtual void GetLargeIconSize(SIZE& out) const { out = SIZE{100, 100}; }
+  virtual void GetMediumIconSize(SIZE& out) const { out = SIZE{48, 48}; }
+  virtual void GetSmallIconSize(SIZE& out) const { out = SIZE{16, 16}; }
+  virtual void InitShortcuts() {}
+  virtual CWindowPosAndState* GetChildWindowState(int id);
+  virtual bool IsDJConsoleOn() { return false; }
+  virtual int GetDropAnswer() { return 662; }
+  virtual bool IsOtherVideoOutputActive() { return false; }
+  // A search in the library view; false when it could not be made.
+  virtual bool SearchText(const wchar_t* text) = 0;
+  virtual int GetExtraArea(RECT& rect) {
+    rect = RECT{0, 0, 0, 0};
+    return 0;
+  }
+  virtual void GetTimeFormat(OvOSAL::OvString& out) const { out = L"%.2d : %.2d"; }
+  // The start actions of the command line, once per process: the import
+  // dialog for "mediascan", the explorer at the drive of "exp"; then the
+  // command line counts as handled.
+  virtual void RunStartupActions();
+  virtual void ShowImportDialog() {}
+  // Opens the explorer list at the root of the drive.
+  virtual void ExploreDrive(wchar_t drive) { (void)drive; }
+  // The window's MIDI input (a controller surface, the sliders): a short
+  // message and its device (1000 + the device number for the window's own
+  // control changes).
+  virtual void OnMidiData(DWORD message, DWORD device) { (void)message, (void)device; }
+  // Puts the controller surface's faders and switches to their rest values.
+  virtual void ResetControllerSurface();
+  virtual void PrepareTransport();
+
+  // --- the skinned menu bar's host ------------------------------------------------------
+  void GetMenu(COV_MainMenu*, UINT, COV_Menu*&, std::vector<COV_Menu*>*&, bool&, bool&) override {}
+  // The popups of the bar's buttons: "&Fenster" (5327), "&Hilfe" (5334),
+  // "&Datei" (6426), "&Meine Musik" (6821) are built by BuildMenuBarPopup;
+  // 32696 runs the help search.
+  void FillMenu(COV_MainMenu* bar, UINT buttonId, COV_Menu* menu, std::vector<COV_Menu*>* subMenus) override;
+  // A command of a bar's popup: posted to the window as WM_COMMAND (the
+  // window as lParam); 6825 is ignored, the edit menu's (6427) go to the
+  // current content view.
+  void OnMenuCommand(COV_MainMenu* bar, UINT buttonId, UINT commandId) override;
+  virtual void BuildMenuBarPopup(UINT buttonId, COV_Menu* menu) { (void)buttonId, (void)menu; }
+  // The window menu's check marks and removals before it opens: here the
+  // "&Immer im Vordergrund" entry (34228) follows the topmost flag.
+  virtual void UpdateViewMenu(COV_Menu* menu);
+  virtual void OnEditMenuCommand(UINT commandId) { (void)commandId; }
+
+  // --- closing and GUI restart ------------------------------------------------------
+  // The exit command (1469, WM_CLOSE): shut-down of the interface, then the
+  // dialog ends with IDOK and the main loop takes over.
+  virtual void OnExitCommand();
+  void RestartGUI(int mode);
+  void ShutdownGui();
+  bool IsRestarting() const { return m_nRestarting != 0; }
+  bool IsShuttingDown() const { return m_bGuiShutDown; }
+  // True once RestartGUI asked the main loop for another GUI mode.
+  bool IsRestartRequested() const { return m_bRestartRequested; }
+
+  // --- listeners --------------------------------------------------------------------
+  CListenerAccu<IRaradaDoDlg>& MasterDlgListeners() { return m_masterListeners; }
+  CListenerAccu<IEngineListener>& EngineListeners() { return m_engineListeners; }
+
+  // --- state ------------------------------------------------------------------------
+  COvSplitter& GetMainSplitter() { return m_splitterFrame; }
+  CBrowseHistoryList& GetBrowseHistory() { return m_browseHistory; }
+  CBrowseHistoryList& GetWorkHistory() { return m_workHistory; }
+  const COemOverlay& GetOemOverlay() const { return m_oem; }
+  bool IsMaximised() const { return m_bMaximised != 0; }
+  bool IsInitialised() const { return m_bInitialised; }
+  bool IsShown() const { return m_bShown; }
+  // True from the end of OnInitDialog until the window shows: it is layered
+  // with alpha 1 meanwhile.
+  bool IsStartLayered() const { return m_bStartLayered; }
+  int GetShowTicks() const { return m_nStartTicks; }
+  BYTE GetMiniMode() const { return m_bMiniMode; }
+  int GetTopMost() const { return m_nTopMost; }
+  HICON GetBigIcon() const { return m_hBigIcon; }
+  // The minimum size of the window ([WINDOWS] "MinDlgSize" of the skin),
+  // 0 by 0 until read.
+  SIZE GetMinimumSize() const { return m_minSize; }
+  static UINT GetOpenMessage();
+  static UINT GetCloseMessage();
+  static UINT GetSyncMessage();
+
+ protected:
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnClose();
+  // Virtual, so that each layer adds its own part and then calls its base.
+  afx_msg virtual void OnDestroy();
+  afx_msg virtual void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnMove(int x, int y);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+  afx_msg void OnCmdExit();
+  DECLARE_MESSAGE_MAP()
+
+  // Reads the skin's [About] OEM overlay (step "Init skin").
+  void ReadOemOverlay();
+  // The window region and the like after a size change.
+  virtual void OnLayoutChanged() {}
+  // Hands the stage text to the application's splash and start-up log.
+  void ReportStage(const wchar_t* text);
+
+  UINT m_nTemplateId;
+  // The main splitter; its layout is kept in the per-user program ini
+  // under "MainSplitter".
+  COvSplitter m_splitterFrame{L"MAINSPLITTERFRAME"};
+
+ private:
+  void OnShowTick();
+
+  CListenerAccu<IRaradaDoDlg> m_masterListeners;
+  CListenerAccu<IEngineListener> m_engineListeners;
+  CBrowseHistoryList m_browseHistory;
+  CBrowseHistoryList m_workHistory;
+  CWindowPosAndState m_videoMonitorPos;
+  COemOverlay m_oem;
+  HFONT m_hOemFont = nullptr;
+  HICON m_hBigIcon = nullptr;
+  HCURSOR m_hDragCursor = nullptr;
+  UINT_PTR m_nTimers[3] = {0, 0, 0};
+  int m_nStartTicks = 0;
+  int m_nLastExplorerItem = -1;
+  int m_nRestarting = 0;
+  int m_bFirstVisible = 0;
+  BYTE m_bMiniMode = 0;
+  int m_nTopMost = 0;
+  int m_bMaximised = 0;
+  bool m_bInitialised = false;
+  bool m_bShown = false;
+  bool m_bGuiShutDown = false;
+  bool m_bRestartRequested = false;
+  bool m_bStartLayered = false;
+  SIZE m_minSize = {0, 0};
+};
+
+// Holds the application's main-window lock for one use of the main window
+// from any thread; the pointer is null when there is no main window.
+class CMainDlgAccess {
+ public:
+  CMainDlgAccess();
+  ~CMainDlgAccess();
+  CMainDlgAccess(const CMainDlgAccess&) = delete;
+  CMainDlgAccess& operator=(const CMainDlgAccess&) = delete;
+  CRaradaDoDlg* Get() const { return m_pDlg; }
+
+ private:
+  CRITICAL_SECTION* m_pLock = nullptr;
+  CRaradaDoDlg* m_pDlg = nullptr;
+};

@@ -1,0 +1,53 @@
+#include "platform/testing/XWindows.h"
+
+#include <X11/Xlib.h>
+
+namespace sonvera::testing {
+
+std::vector<XTopLevel> XTopLevels() {
+  std::vector<XTopLevel> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return out;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(d, children[i], &attributes)) continue;
+      XTopLevel window;
+      window.id = children[i];
+      char* name = nullptr;
+      if (XFetchName(d, children[i], &name) && name != nullptr) {
+        window.name = name;
+        XFree(name);
+      }
+      window.x = attributes.x;
+      window.y = attributes.y;
+      window.width = attributes.width;
+      window.height = attributes.height;
+      window.viewable = attributes.map_state == IsViewable;
+      out.push_back(window);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(d);
+  return out;
+}
+
+bool XRequestClose(unsigned long window) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(d, window, False, NoEventMask, &event) != 0;
+  XFlush(d);
+  XCloseDisplay(d);
+  return sent;
+}
+
+}  // namespace sonvera::testing
