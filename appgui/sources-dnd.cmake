@@ -3,6 +3,11 @@
 list(APPEND appgui_sources OvDragDrop.cpp)
 list(APPEND appgui_tests tests/OvDragDropTest.cpp)
 
+# Media records from dropped paths and the drop statistics.
+list(APPEND appgui_sources DropStatistics.cpp)
+list(APPEND appgui_link_deps media)
+list(APPEND appgui_tests tests/DropStatisticsTest.cpp)
+
 # A file list we copy, read by another X client (xclip) under Xvfb.
 find_program(SONVERA_XCLIP xclip)
 if(SONVERA_XCLIP)
