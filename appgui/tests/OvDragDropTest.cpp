@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/user/Clipboard.h"
+#include "platform/win32/user/Headless.h"
+#include "platform/win32/user/Input.h"
 #include "platform/win32/user/Window.h"
 
 namespace {
@@ -526,6 +529,69 @@ TEST_F(OvDragDropTest, TheDropTargetReportsMovesOnceAndNeverAMove) {
   t->Release();
   offer->ExternalRelease();
   DestroyWindow(w);
+}
+
+// Plays a script of input, one step each time the loop asks.
+class ScriptedDropSource : public COleDropSource {
+ public:
+  std::vector<std::function<void()>> steps;
+  SCODE QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
+    if (next < steps.size()) steps[next++]();
+    return S_OK;
+  }
+  size_t next = 0;
+};
+
+class ElementTarget : public Target {
+ public:
+  void OnDrop(COvDataObject* data, POINT* pt) override {
+    Target::OnDrop(data, pt);
+    FakeList* list = nullptr;
+    fromList = data->GetSourceAs(&list) ? list : nullptr;
+    for (const COvElementPtr& e : data->GetElements())
+      ids.push_back(e->GetValueAs<Song>() ? e->GetValueAs<Song>()->id : -1);
+    paths = data->GetFilePaths();
+  }
+  FakeList* fromList = nullptr;
+  std::vector<int> ids;
+  std::vector<std::wstring> paths;
+};
+
+TEST_F(OvDragDropTest, ADragBetweenWindowsCarriesTheLiveElements) {
+  namespace hl = sonvera::win32::user::headless;
+  DestroyWindow(MakeWindow());  // registers the class
+  HWND a = CreateWindowExW(0, L"SonveraDndTestWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                      nullptr, nullptr);
+  HWND b = CreateWindowExW(0, L"SonveraDndTestWindow", L"", WS_POPUP | WS_VISIBLE, 300, 0, 200, 200, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  SetActiveWindow(a);
+  SetFocus(a);
+  ElementTarget target;
+  ASSERT_EQ(target.Register(b), S_OK);
+
+  FakeList list;
+  COvDataSource* s = ThreeElements(&list);
+  hl::MouseMove(100, 100);
+  hl::MouseButton(VK_LBUTTON, true, 100, 100);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  ScriptedDropSource source;
+  source.steps = {[] { hl::MouseMove(400, 100); }, [] { hl::MouseMove(410, 120); },
+                  [] { hl::MouseButton(VK_LBUTTON, false, 410, 120); }};
+  EXPECT_EQ(s->StartDrag(DROPEFFECT_COPY | DROPEFFECT_MOVE, nullptr, &source), DROPEFFECT_NONE);
+  // The enter point is not passed on; the drop has the last drag-over point.
+  EXPECT_EQ(target.log, "enterover(410,120)drop(410,120)done(410,120)");
+  EXPECT_EQ(target.fromList, &list);
+  EXPECT_EQ(target.ids, (std::vector<int>{7, 8}));
+  EXPECT_EQ(target.paths, (std::vector<std::wstring>{L"C:\\Musik\\a.mp3", L"C:\\b.mp3"}));
+  s->ExternalRelease();
+  target.Revoke(b);
+  DestroyWindow(a);
+  DestroyWindow(b);
 }
 
 }  // namespace
