@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "appgui/InformationDlg.h"
 #include "appgui/OvDragDrop.h"
 #include "config/CRMCounterMaps.h"
 #include "config/CRMCounterTable.h"
@@ -212,4 +213,23 @@ bool PathsHaveMediaFiles(const std::vector<std::wstring>& paths) {
     }
   }
   return false;
+}
+
+std::wstring FormatLinksToDownload(const std::vector<COvElementPtr>& elements, const std::type_info& linkType) {
+  std::wstring links;
+  for (const COvElementPtr& e : elements)
+    if (e->m_value && e->IsOfType(linkType)) links += L" - \"" + e->m_text + L"\"\r\n";
+  if (links.empty()) return {};
+  // String 64881 with its %s.
+  return L"Sie m\u00fcssen die folgenden Dateien herunterladen, bevor Sie sie verwenden k\u00f6nnen:\n" + links;
+}
+
+bool ShowLinksToDownload(COvDataObject* data, const std::type_info& linkType) {
+  if (!data) return false;
+  COvDataSourceProvider* provider = nullptr;
+  if (!data->GetSourceProvider(&provider) || !IsSource(provider, EDropSourceKind::Online)) return false;
+  const std::wstring text = FormatLinksToDownload(data->GetElements(), linkType);
+  if (text.empty()) return false;
+  CBaseInformationDlg<>::ShowFromAnyThread(text.c_str(), 64881, MB_OK | MB_ICONINFORMATION, -1, nullptr, nullptr);
+  return true;
 }

@@ -13,6 +13,7 @@
 // GUI thread only.
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/win32/user/UserTypes.h"
@@ -22,6 +23,7 @@ class CUserInterfaceCallback;
 class COvDataObject;
 class COvDataSourceProvider;
 class COvDropTarget;
+class COvElementPtr;
 
 // Source kinds, in the order a source is tested; every kind it is counts.
 enum class EDropSourceKind : int {
@@ -105,3 +107,12 @@ void CollectFileInfosFromPaths(const std::vector<std::wstring>& paths, bool chec
 bool PathsContainMediaClass(const std::vector<std::wstring>& paths, int mediaClass);
 // True when the type of at least one path can be derived.
 bool PathsHaveMediaFiles(const std::vector<std::wstring>& paths);
+
+// The message listing the links a drag carries that must be downloaded
+// first: one line ' - "<text>"' per element of the link type that has a
+// value; empty when there is none.
+std::wstring FormatLinksToDownload(const std::vector<COvElementPtr>& elements, const std::type_info& linkType);
+// For a drag from the web-link list (the source kind Online): shows that
+// message in the program's box (string and help id 64881, information
+// icon). True when a message was shown.
+bool ShowLinksToDownload(COvDataObject* data, const std::type_info& linkType);

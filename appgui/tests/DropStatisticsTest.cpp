@@ -175,6 +175,29 @@ TEST_F(DropStatisticsTest, NothingIsCountedWithoutData) {
   EXPECT_EQ(g_crmMapDropTarget.GetEntryCount(), entries);
 }
 
+struct Link {
+  int n;
+};
+
+TEST_F(DropStatisticsTest, LinksToDownloadAreListedEachQuotedOnALine) {
+  auto* s = new COvDataSource(static_cast<DBList*>(nullptr), L"");
+  s->AddObjectElement(new Link{1}, L"http://example.invalid/a.mp3", -1);
+  s->AddObjectElement(new int(3), L"not a link", -1);
+  s->AddObjectElement(new Link{2}, L"http://example.invalid/b c.mp3", -1);
+  s->Append(new COvObjectElement(L"no value", -1, typeid(Link).name(), nullptr, 0));
+  s->CacheFormats();
+  {
+    COvDataObject data(s->GetInterface());
+    EXPECT_EQ(FormatLinksToDownload(data.GetElements(), typeid(Link)),
+              L"Sie m\u00fcssen die folgenden Dateien herunterladen, bevor Sie sie verwenden k\u00f6nnen:\n"
+              L" - \"http://example.invalid/a.mp3\"\r\n - \"http://example.invalid/b c.mp3\"\r\n");
+    EXPECT_EQ(FormatLinksToDownload(data.GetElements(), typeid(double)), L"");
+    // Not from the web-link list: nothing is shown.
+    EXPECT_FALSE(ShowLinksToDownload(&data, typeid(Link)));
+  }
+  s->ExternalRelease();
+}
+
 class Progress : public CUserInterfaceCallback {
  public:
   void ShowText(const wchar_t*) override {}
