@@ -440,6 +440,22 @@ TEST_F(OvDragDropTest, ClipboardRoundTripAndTheProviderTakesItsDataAlong) {
   EXPECT_FALSE(reader.ReadClipboard());
 }
 
+TEST_F(OvDragDropTest, AReplacedClipboardIsNotEmptiedByTheFormerProvider) {
+  auto* list = new FakeList;
+  COvDataSource* s = ThreeElements(list);
+  s->CopyToClipboard();
+  s->ExternalRelease();
+  ASSERT_EQ(GetCurrentClipboardSource(), list);
+  // Someone else copies: the clipboard lets our source go, and with it the
+  // record of whose data is there.
+  ASSERT_TRUE(sonvera::win32::user::SetClipboardText(nullptr, L"fremd"));
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(GetCurrentClipboardSource(), nullptr);
+  delete list;
+  EXPECT_EQ(sonvera::win32::user::ClipboardText(nullptr), L"fremd");
+}
+
 class Target : public COvDropTarget {
  public:
   void OnDrop(COvDataObject* data, POINT* pt) override {
