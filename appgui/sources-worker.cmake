@@ -1,0 +1,5 @@
+# The queue-driven worker thread, the ZIP archive wrapper of library
+# backups, the level-meter queue with its peak readout and the similarity
+# detail tip window.
+list(APPEND appgui_sources WorkerThread.cpp)
+list(APPEND appgui_tests tests/WorkerThreadTest.cpp)
