@@ -3,3 +3,6 @@
 # detail tip window.
 list(APPEND appgui_sources WorkerThread.cpp)
 list(APPEND appgui_tests tests/WorkerThreadTest.cpp)
+list(APPEND appgui_sources ZipArchive.cpp)
+list(APPEND appgui_link_deps platform_ziparchive)
+list(APPEND appgui_tests tests/ZipArchiveTest.cpp)

@@ -150,6 +150,24 @@ std::wstring CZipArchive::GetEntryName(int index) const {
   return wide;
 }
 
+bool CZipArchive::IsEntryNameUnsafe(int index) const {
+  if (!m_archive || index < 0 || index >= GetCount()) return true;
+  const char* stored = zip_get_name(Archive(m_archive), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+  std::vector<std::string> parts;
+  return !stored || !SafeComponents(stored, parts);
+}
+
+bool CZipArchive::IsEntryLink(int index) const {
+  if (!m_archive || index < 0 || index >= GetCount()) return false;
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(Archive(m_archive), static_cast<zip_uint64_t>(index), 0, &system,
+                                       &attributes) != 0)
+    return false;
+  // Unix mode in the high 16 bits; 0xA000 is the symbolic-link file type.
+  return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0xF000) == 0xA000;
+}
+
 bool CZipArchive::SetPassword(const wchar_t* password) {
   if (!m_archive) return false;
   m_password = password ? sonvera::win32::WideToUtf8(password) : std::string();
