@@ -200,6 +200,9 @@ TEST_F(JorvoZipArchiveTest, EmptyArchiveExtractsAndAMissingOneFails) {
   MakeWithPython(root_ + "/empty.zip", "");
   CJorvoZipArchive zip;
   EXPECT_TRUE(zip.ExtractAll(W("/empty.zip").c_str(), W("/dest").c_str(), L"", nullptr));
+  // A backup of no files is an archive that restores to nothing.
+  ASSERT_TRUE(zip.CreateFromFiles(W("/none-backup.zip").c_str(), {}, W("/lib").c_str(), L"", nullptr));
+  EXPECT_TRUE(zip.ExtractAll(W("/none-backup.zip").c_str(), W("/dest").c_str(), L"", nullptr));
   EXPECT_FALSE(zip.ExtractAll(W("/none.zip").c_str(), W("/dest").c_str(), L"", nullptr));
   std::ofstream(root_ + "/junk.zip") << "no archive";
   EXPECT_FALSE(zip.ExtractAll(W("/junk.zip").c_str(), W("/dest").c_str(), L"", nullptr));

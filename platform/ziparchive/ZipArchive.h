@@ -108,6 +108,8 @@ class CZipArchive {
   void FinalizeArchive() {}  // libzip writes everything at Close
 
  private:
+  void WriteEmptyArchive();
+
   void* m_archive = nullptr;  // zip_t*
   std::wstring m_path;
   std::wstring m_rootPath;

@@ -141,6 +141,28 @@ TEST_F(ZipArchiveTest, TellsUnsafeNamesAndLinkEntriesApart) {
   EXPECT_FALSE(zip.IsEntryLink(5));
 }
 
+TEST_F(ZipArchiveTest, ANewArchiveWithoutEntriesIsWrittenEmpty) {
+  std::ofstream(root_ + "/old.zip") << "an older file of the name";
+  for (const char* name : {"/new.zip", "/old.zip"}) {
+    SCOPED_TRACE(name);
+    CZipArchive zip;
+    ASSERT_TRUE(zip.Open(W(name).c_str(), CZipArchive::zipCreate));
+    zip.Close();
+    auto check = sonvera::testing::RunTool(
+        {"python3", "-c", "import zipfile,sys\nsys.exit(0 if zipfile.ZipFile(sys.argv[1]).namelist()==[] else 1)",
+         root_ + name});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    CZipArchive back;
+    ASSERT_TRUE(back.Open(W(name).c_str(), CZipArchive::zipOpenReadOnly));
+    EXPECT_EQ(back.GetCount(), 0);
+  }
+  // Abandoned, nothing is written.
+  CZipArchive zip;
+  ASSERT_TRUE(zip.Open(W("/never.zip").c_str(), CZipArchive::zipCreate));
+  zip.Close(1);
+  EXPECT_FALSE(fs::exists(root_ + "/never.zip"));
+}
+
 TEST_F(ZipArchiveTest, ErrorsAreThrownAsTheLibraryThrowsThem) {
   EXPECT_EQ(CauseOf([&] {
               CZipArchive zip;
