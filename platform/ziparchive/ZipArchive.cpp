@@ -150,6 +150,24 @@ std::wstring CZipArchive::GetEntryName(int index) const {
   return wide;
 }
 
+bool CZipArchive::IsEntryNameUnsafe(int index) const {
+  if (!m_archive || index < 0 || index >= GetCount()) return true;
+  const char* stored = zip_get_name(Archive(m_archive), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+  std::vector<std::string> parts;
+  return !stored || !SafeComponents(stored, parts);
+}
+
+bool CZipArchive::IsEntryLink(int index) const {
+  if (!m_archive || index < 0 || index >= GetCount()) return false;
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(Archive(m_archive), static_cast<zip_uint64_t>(index), 0, &system,
+                                       &attributes) != 0)
+    return false;
+  // Unix mode in the high 16 bits; 0xA000 is the symbolic-link file type.
+  return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0xF000) == 0xA000;
+}
+
 bool CZipArchive::SetPassword(const wchar_t* password) {
   if (!m_archive) return false;
   m_password = password ? sonvera::win32::WideToUtf8(password) : std::string();
@@ -294,9 +312,37 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp) {
     zip_discard(archive);
     return;
   }
+  const bool emptyNew = m_mode == zipCreate && zip_get_num_entries(archive, 0) == 0;
   if (zip_close(archive) != 0) {
     int cause = CauseOf(zip_error_code_zip(zip_get_error(archive)));
     zip_discard(archive);
     Throw(cause, m_path);
+  }
+  // libzip writes no file for an archive without entries (and removes the
+  // one it was to replace); a created archive exists after Close all the
+  // same, as an empty one: the end-of-central-directory record alone.
+  if (emptyNew) WriteEmptyArchive();
+}
+
+void CZipArchive::WriteEmptyArchive() {
+  std::string host;
+  if (!sonvera::win32::MapToHostPath(m_path, sonvera::win32::MapPurpose::Create, host))
+    Throw(CZipException::fileError, m_path, GetLastError());
+  static const unsigned char kEndRecord[22] = {0x50, 0x4B, 0x05, 0x06};
+  const std::string temp = host + ".~zip" + std::to_string(getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && ::write(fd, kEndRecord, sizeof kEndRecord) == static_cast<ssize_t>(sizeof kEndRecord);
+  DWORD os = ok ? 0 : sonvera::win32::ErrorFromErrno(errno);
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    os = sonvera::win32::ErrorFromErrno(errno);
+  }
+  if (ok && ::rename(temp.c_str(), host.c_str()) != 0) {
+    ok = false;
+    os = sonvera::win32::ErrorFromErrno(errno);
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    Throw(CZipException::fileError, m_path, os);
   }
 }

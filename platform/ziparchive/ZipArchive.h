@@ -73,6 +73,14 @@ class CZipArchive {
   int GetCount() const;
   // The stored name of an entry (folders separated by '\'); empty when out of range.
   std::wstring GetEntryName(int index) const;
+  // True when ExtractFile would refuse the entry's stored name (absolute,
+  // a drive, or leaving the destination with ".."), or the index is out of
+  // range.
+  bool IsEntryNameUnsafe(int index) const;
+  // True when the entry was stored as a symbolic link (Unix file type in
+  // its external attributes); ExtractFile would write the link's target
+  // text as a plain file.
+  bool IsEntryLink(int index) const;
 
   // With a password, entries added later are encrypted (AES-256) and
   // encrypted entries are read with it. An empty text clears it. False when
@@ -100,6 +108,8 @@ class CZipArchive {
   void FinalizeArchive() {}  // libzip writes everything at Close
 
  private:
+  void WriteEmptyArchive();
+
   void* m_archive = nullptr;  // zip_t*
   std::wstring m_path;
   std::wstring m_rootPath;

@@ -111,6 +111,58 @@ TEST_F(ZipArchiveTest, RefusesEntriesThatLeaveTheDestination) {
   EXPECT_EQ(Slurp(root_ + "/dest/fine.txt"), "ok");
 }
 
+TEST_F(ZipArchiveTest, TellsUnsafeNamesAndLinkEntriesApart) {
+  const std::string archive = root_ + "/kinds.zip";
+  auto made = sonvera::testing::RunTool({"python3", "-c",
+       "import zipfile,sys\n"
+       "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+       "z.writestr('plain.txt','x')\n"
+       "l=zipfile.ZipInfo('link')\n"
+       "l.create_system=3\n"
+       "l.external_attr=0o120777<<16\n"
+       "z.writestr(l,'/etc/passwd')\n"
+       "z.writestr('../up.txt','x')\n"
+       "z.writestr('dir/','')\n"
+       "z.writestr('C:/drive.txt','x')\n"
+       "z.close()\n",
+       archive});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  CZipArchive zip;
+  ASSERT_TRUE(zip.Open(W("/kinds.zip").c_str(), CZipArchive::zipOpenReadOnly));
+  ASSERT_EQ(zip.GetCount(), 5);
+  const bool unsafe[] = {false, false, true, false, true};
+  const bool link[] = {false, true, false, false, false};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(zip.IsEntryNameUnsafe(i), unsafe[i]);
+    EXPECT_EQ(zip.IsEntryLink(i), link[i]);
+  }
+  EXPECT_TRUE(zip.IsEntryNameUnsafe(5));  // out of range
+  EXPECT_FALSE(zip.IsEntryLink(5));
+}
+
+TEST_F(ZipArchiveTest, ANewArchiveWithoutEntriesIsWrittenEmpty) {
+  std::ofstream(root_ + "/old.zip") << "an older file of the name";
+  for (const char* name : {"/new.zip", "/old.zip"}) {
+    SCOPED_TRACE(name);
+    CZipArchive zip;
+    ASSERT_TRUE(zip.Open(W(name).c_str(), CZipArchive::zipCreate));
+    zip.Close();
+    auto check = sonvera::testing::RunTool(
+        {"python3", "-c", "import zipfile,sys\nsys.exit(0 if zipfile.ZipFile(sys.argv[1]).namelist()==[] else 1)",
+         root_ + name});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    CZipArchive back;
+    ASSERT_TRUE(back.Open(W(name).c_str(), CZipArchive::zipOpenReadOnly));
+    EXPECT_EQ(back.GetCount(), 0);
+  }
+  // Abandoned, nothing is written.
+  CZipArchive zip;
+  ASSERT_TRUE(zip.Open(W("/never.zip").c_str(), CZipArchive::zipCreate));
+  zip.Close(1);
+  EXPECT_FALSE(fs::exists(root_ + "/never.zip"));
+}
+
 TEST_F(ZipArchiveTest, ErrorsAreThrownAsTheLibraryThrowsThem) {
   EXPECT_EQ(CauseOf([&] {
               CZipArchive zip;
