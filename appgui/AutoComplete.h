@@ -47,7 +47,7 @@ class IOvACValueSource {
 class COvACManager;
 
 // The string enumerator of one list (the IEnumString operations).
-class OvACEnumString : public IUnknown {
+class OvACEnumString final : public IUnknown {
  public:
   OvACEnumString(COvACManager* manager, int kind);
 

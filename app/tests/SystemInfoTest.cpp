@@ -67,11 +67,15 @@ TEST(SystemFacts, TheProcessorAsTheSystemDescribesIt) {
   std::wstring identifier = L"<unchanged>", name = L"<unchanged>";
   GetProcessorIdentifier(identifier, name);
   const std::string model = CpuInfo("model name");
-  if (!model.empty()) EXPECT_EQ(name, sonvera::win32::Utf8ToWide(model));
+  if (!model.empty()) {
+    EXPECT_EQ(name, sonvera::win32::Utf8ToWide(model));
+  }
   EXPECT_FALSE(identifier.empty());
   EXPECT_EQ(identifier.front() != L' ' && identifier.back() != L' ', true);
   const std::string mhz = CpuInfo("cpu MHz");
-  if (!mhz.empty()) EXPECT_NEAR(static_cast<double>(GetProcessorMHz()), std::strtod(mhz.c_str(), nullptr), 1000.0);
+  if (!mhz.empty()) {
+    EXPECT_NEAR(static_cast<double>(GetProcessorMHz()), std::strtod(mhz.c_str(), nullptr), 1000.0);
+  }
   const std::wstring architecture = GetOSArchitectureName();
   EXPECT_TRUE(architecture == L"x86" || architecture == L"x64") << std::string(architecture.begin(), architecture.end());
 }

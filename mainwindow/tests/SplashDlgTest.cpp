@@ -81,7 +81,7 @@ void ExpectTheSplashPicture(HWND window) {
   // No white beside it: the background there is the picture's.
   EXPECT_EQ(CountPixels(window, RECT{32, 20, 260, 50}, white), 0);
   // The subtitle's light blue letters.
-  auto lightBlue = [](int r, int g, int b) { return b > 180 && r > 120 && r < b; };
+  auto lightBlue = [](int r, int, int b) { return b > 180 && r > 120 && r < b; };
   EXPECT_GT(CountPixels(window, RECT{32, 128, 380, 152}, lightBlue), 150);
   // The status line's grey letters on the strip.
   auto grey = [](int r, int g, int b) { return r > 90 && g > 90 && b > 110; };

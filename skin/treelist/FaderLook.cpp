@@ -340,7 +340,7 @@ bool COV_FaderGUIBase::SetFaderBitmap(int index, const COV_DIBBase* source, cons
                        (index == OVF_DIB_BACKGROUND || (style & OVF_GADGETFADER) != 0) && m_data->options[0];
   // Options without a kind of composition (a skin's generic record replaces
   // the kind its "genericType" set) copy the placement as before.
-  const int kind = generic ? m_data->options[0]->type : OVF_GENERIC_NONE;
+  const int kind = generic ? static_cast<int>(m_data->options[0]->type) : static_cast<int>(OVF_GENERIC_NONE);
   const bool composes = kind >= OVF_GENERIC_VERTICAL && kind <= OVF_GENERIC_GENERATETILED;
   const bool made = composes ? ComposeGeneric(*dib, *source, place, *m_data->options[0], fader)
                              : dib->CopyFrom(*source, place);

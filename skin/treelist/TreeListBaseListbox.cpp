@@ -12,8 +12,6 @@ namespace {
 
 bool g_dragSuppressed = false;
 
-bool Real(HTLITEM e) { return e != nullptr && reinterpret_cast<intptr_t>(e) > 0; }
-
 // Bits of the 27 events, by event number (index 0 unused).
 constexpr int kEventBits[28] = {-1, 0, 1, 2, 14, 3, 4, 17, 5, 6, 7, 8, 16, 9, 10,
                                 11, 12, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26};
