@@ -94,6 +94,9 @@ bool WaitForSize(unsigned long id, int w, int h, sonvera::testing::XTopLevel* no
 
 class Program : public ::testing::Test {
  protected:
+  // Off: the programs find each other as a person's would, by their
+  // configuration folders alone.
+  bool m_ownArea = true;
   // The main window stays until it is closed: without a display nobody can
   // close it from outside.
   static bool HasDisplay() { return !apptest::Env(L"DISPLAY").empty(); }
@@ -113,7 +116,7 @@ class Program : public ::testing::Test {
     add("HOME=" + home);
     // Other instances of the program on this machine (of other users of
     // the same account) are not this run's.
-    add("SONVERA_INSTANCE_AREA=ProgramTest" + std::to_string(GetCurrentProcessId()));
+    if (m_ownArea) add("SONVERA_INSTANCE_AREA=ProgramTest" + std::to_string(GetCurrentProcessId()));
     add("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
     // A first start would wait for a person to answer its wizard.
     add("SONVERA_NO_FIRST_START_WIZARD=1");
@@ -367,3 +370,31 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
 }
 
 }  // namespace
+
+// Two people's programs (two homes, so two configuration folders) run side
+// by side: the second is no second instance of the first and asks nothing.
+TEST_F(Program, ProgramsOfTwoHomesRunSideBySide) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  m_ownArea = false;
+  const std::string first = Home("side-a"), second = Home("side-b");
+  HANDLE a = Start(first);
+  ASSERT_NE(a, nullptr);
+  sonvera::testing::XTopLevel windowA;
+  ASSERT_TRUE(WaitForMainWindow(&windowA));
+  ASSERT_TRUE(WaitForLogLine(first, "Show Dialog"));
+  HANDLE b = Start(second);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(WaitForLogLine(second, "Show Dialog")) << StartupLog(second);
+  std::vector<unsigned long> mains;
+  for (int i = 0; i < 100 && mains.size() < 2; ++i) {
+    mains.clear();
+    for (const auto& window : sonvera::testing::XTopLevels())
+      if (window.viewable && window.name == "sonvera" && window.width >= 700 && window.height >= 500)
+        mains.push_back(window.id);
+    Sleep(100);
+  }
+  EXPECT_EQ(mains.size(), 2u);
+  for (unsigned long id : mains) sonvera::testing::XRequestClose(id);
+  EXPECT_EQ(Finish(a), 0u);
+  EXPECT_EQ(Finish(b), 0u);
+}
