@@ -81,14 +81,15 @@ void RevokeAutoPlay() {}
 
 UINT GetAutoPlayNotificationMessage() { return g_message.load(); }
 
-void RegisterAutoPlayAtStartup() {
+bool RegisterAutoPlayAtStartup() {
   // Without the service nothing is registered and the message id stays 0,
   // so nothing is ever sent to the main window for it.
   if (!IsAutoPlaySupported()) {
     LogRefusal(L"AutoPlay handler");
-    return;
+    return false;
   }
   g_message = kNotificationMessage;
+  return true;
 }
 
 void RegisterAutoPlayForInstallation() {

@@ -43,9 +43,10 @@ HRESULT RegisterAutoPlayClassObject();
 HRESULT ResumeAutoPlayClassObject();
 void RevokeAutoPlay();
 
-// The start-up's registration ("Register autostart services"), the
-// "register" switch's and the "unregister" switch's.
-void RegisterAutoPlayAtStartup();
+// The start-up's registration ("Register autostart services"; false when
+// AutoPlay is not available), the "register" switch's and the "unregister"
+// switch's.
+bool RegisterAutoPlayAtStartup();
 void RegisterAutoPlayForInstallation();
 void UnregisterAutoPlayForInstallation();
 

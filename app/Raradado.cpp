@@ -9,6 +9,8 @@
 #include <cwchar>
 
 #include "app/AppSeams.h"
+#include "app/AutoPlay.h"
+#include "app/ShellIcons.h"
 #include "app/FeatureDefinition.h"
 #include "app/JorvoConfigIni.h"
 #include "config/ConfigurationManager.h"
@@ -257,7 +259,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   StartDatabaseThread();
 
   SetSplashText(L"Register autostart services");
-  LogNotAvailable(L"AutoPlay handler");
+  if (!RegisterAutoPlayAtStartup()) LogNotAvailable(L"AutoPlay handler");
   if (!StartEngine(static_cast<int>(EAppEngine::JobQueue), nullptr, nullptr)) return Fail(L"job queue");
   // Other threads reach windows only through the GUI thread's call manager:
   // its message window runs their calls on this thread.
@@ -528,6 +530,8 @@ void CRaradaDoApp::Shutdown() {
     UnregisterClassW(kWindowClassName, m_hInstance);
     m_windowClassRegistered = false;
   }
+  RevokeAutoPlay();
+  CShellExtAddManually().LimitSuppressAutoConnect();
   DestroyMainWindow();
 }
 

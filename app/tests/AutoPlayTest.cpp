@@ -58,7 +58,7 @@ TEST(AutoPlayTest, WithoutTheServiceEveryRegistrationRefusesAndSaysSo) {
   for (HRESULT result : {RegisterAutoPlayClass(), UnregisterAutoPlayClass(), RegisterAutoPlayHandlers(),
                          UnregisterAutoPlayHandlers(), RegisterAutoPlayClassObject(), ResumeAutoPlayClassObject()})
     EXPECT_EQ(result, E_FAIL);
-  RegisterAutoPlayAtStartup();
+  EXPECT_FALSE(RegisterAutoPlayAtStartup());
   RegisterAutoPlayForInstallation();
   EXPECT_EQ(GetAutoPlayNotificationMessage(), 0u);  // nothing will ever be sent to the main window
   EXPECT_EQ(g_lines, (std::vector<std::wstring>{L"AutoPlay handler: not available",
