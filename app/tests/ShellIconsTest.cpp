@@ -137,6 +137,33 @@ TEST_F(ShellIconsTest, AnOrdinaryFolderGetsTheStockFolderIcon) {
   EXPECT_EQ(CShellIcon::GetStockIcon(69, false), nullptr);
 }
 
+TEST_F(ShellIconsTest, StockIconsAreMadeOnceEachInTheirNormalAndPaleForm) {
+  // The shell's network drive, computer and workgroup pictures, small.
+  for (int index : {33, 34, 35, 63, 64, 65}) {
+    CShellIcon* normal = CShellIcon::GetStockIcon(index, false);
+    CShellIcon* again = CShellIcon::GetStockIcon(index, false);
+    CShellIcon* pale = CShellIcon::GetStockIcon(index, true);
+    ASSERT_NE(normal, nullptr) << index;
+    ASSERT_NE(pale, nullptr) << index;
+    EXPECT_EQ(normal, again) << index;
+    EXPECT_NE(normal, pale) << index;
+    ASSERT_NE(normal->GetIcon(), nullptr) << index;
+    EXPECT_EQ(normal->GetSize(), 16) << index;
+    EXPECT_EQ(IconWidth(normal->GetIcon()), 16) << index;
+    ASSERT_NE(pale->GetIcon(), nullptr) << index;
+    EXPECT_EQ(pale->GetSize(), 16) << index;
+    normal->Release();
+    again->Release();
+    pale->Release();
+  }
+  // A caller's reference outlives the caches.
+  CShellIcon* kept = CShellIcon::GetStockIcon(34, false);
+  CShellIcon::ReleaseCaches();
+  EXPECT_NE(kept->GetIcon(), nullptr);
+  EXPECT_EQ(kept->Release(), 0);
+  EXPECT_EQ(CShellIcon::GetStockIcon(-1, false), nullptr);
+}
+
 TEST_F(ShellIconsTest, PaleIconsMoveOpaquePixelsHalfwayToWhite) {
   // Pixel 0 opaque (0, 100, 255), pixel 1 transparent (10, 20, 30), the
   // rest opaque black and white.
