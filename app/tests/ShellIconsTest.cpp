@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "app/ShellIcons.h"
 #include "appgui/SkinImages.h"
@@ -18,6 +19,7 @@
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/Icons.h"
+#include "platform/win32/registry/Registry.h"
 
 namespace {
 
@@ -40,23 +42,26 @@ int IconWidth(HICON icon) {
   return bitmap.bmWidth;
 }
 
+// Pixel `index` (row by row from the top) of the icon's colour bitmap.
 DWORD PixelOf(HICON icon, int index) {
   ICONINFO parts{};
   if (!GetIconInfo(icon, &parts)) return 0xFFFFFFFFu;
+  BITMAP bitmap{};
+  GetObjectW(parts.hbmColor, sizeof bitmap, &bitmap);
   BITMAPINFO header{};
   header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  header.bmiHeader.biWidth = 2;
-  header.bmiHeader.biHeight = -2;
+  header.bmiHeader.biWidth = bitmap.bmWidth;
+  header.bmiHeader.biHeight = -bitmap.bmHeight;
   header.bmiHeader.biPlanes = 1;
   header.bmiHeader.biBitCount = 32;
   header.bmiHeader.biCompression = BI_RGB;
-  DWORD pixels[4] = {};
+  std::vector<DWORD> pixels(static_cast<size_t>(bitmap.bmWidth) * bitmap.bmHeight);
   HDC dc = CreateCompatibleDC(nullptr);
-  GetDIBits(dc, parts.hbmColor, 0, 2, pixels, &header, DIB_RGB_COLORS);
+  GetDIBits(dc, parts.hbmColor, 0, bitmap.bmHeight, pixels.data(), &header, DIB_RGB_COLORS);
   DeleteDC(dc);
   DeleteObject(parts.hbmColor);
   DeleteObject(parts.hbmMask);
-  return pixels[index] & 0x00FFFFFFu;
+  return index < static_cast<int>(pixels.size()) ? pixels[index] & 0x00FFFFFFu : 0xFFFFFFFFu;
 }
 
 class ShellIconsTest : public ::testing::Test {
@@ -162,6 +167,53 @@ TEST_F(ShellIconsTest, StockIconsAreMadeOnceEachInTheirNormalAndPaleForm) {
   EXPECT_NE(kept->GetIcon(), nullptr);
   EXPECT_EQ(kept->Release(), 0);
   EXPECT_EQ(CShellIcon::GetStockIcon(-1, false), nullptr);
+}
+
+// A 16 x 16 icon file of one opaque colour (0x00RRGGBB).
+void WriteIconFile(const std::string& path, DWORD colour) {
+  std::string bytes;
+  auto put16 = [&](unsigned v) { bytes.push_back(char(v & 0xFF)), bytes.push_back(char((v >> 8) & 0xFF)); };
+  auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const unsigned imageSize = 40 + 16 * 16 * 4 + 16 * 4;
+  put16(0), put16(1), put16(1);                                     // icon directory, one image
+  bytes.push_back(16), bytes.push_back(16), bytes.push_back(0), bytes.push_back(0);
+  put16(1), put16(32), put32(imageSize), put32(6 + 16);             // planes, bits, size, offset
+  put32(40), put32(16), put32(32), put16(1), put16(32), put32(0);  // header: twice the height (colour + mask)
+  put32(0), put32(0), put32(0), put32(0), put32(0);
+  for (int i = 0; i < 16 * 16; ++i) put32(colour | 0xFF000000u);
+  for (int i = 0; i < 16; ++i) put32(0);                            // mask: all opaque
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(ShellIconsTest, TheShellIconsKeyReplacesAShellPicture) {
+  const std::string folder = Folder("override");
+  WriteIconFile(folder + "/network.ico", 0x00336699u);
+  const std::wstring value = Mapped(folder + "/network.ico") + L",0";
+  const wchar_t* key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Icons";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, L"10", REG_SZ, value.c_str(),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  HICON replaced = LoadShellIcon(10, true);
+  HICON plain = LoadShellIcon(9, true);
+  ASSERT_NE(replaced, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(PixelOf(replaced, 0), 0x00336699u);
+  EXPECT_NE(PixelOf(plain, 0), 0x00336699u);
+  DestroyIcon(replaced);
+  DestroyIcon(plain);
+
+  // A broken entry falls back to the shell's own picture.
+  const std::wstring broken = Mapped(folder + "/missing.ico") + L",0";
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, L"10", REG_SZ, broken.c_str(),
+                  static_cast<DWORD>((broken.size() + 1) * sizeof(wchar_t)));
+  HICON fallback = LoadShellIcon(10, true);
+  EXPECT_NE(fallback, nullptr);
+  DestroyIcon(fallback);
+  HKEY icons = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE, &icons) == ERROR_SUCCESS) {
+    RegDeleteValueW(icons, L"10");
+    RegCloseKey(icons);
+  }
 }
 
 TEST_F(ShellIconsTest, PaleIconsMoveOpaquePixelsHalfwayToWhite) {
