@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Raradado.h"
+#include "app/AutoPlay.h"
 
 #include "app/RegistryHandler.h"
 #include "config/ConfigurationManager.h"
@@ -171,6 +172,7 @@ int CRaradaDoApp::ExecuteCommandLineActions() {
                    64464);
   }
   if (flags & CMDL_UNREGISTER) {
+    UnregisterAutoPlayForInstallation();
     WriteProfileInt(L"FirstStart", L"RegisteredAutoplay", 0);
     GetRegistryHandler().RegisterAudioScanner(false);
     GetRegistryHandler().UnregisterFileTypes();
@@ -179,6 +181,7 @@ int CRaradaDoApp::ExecuteCommandLineActions() {
   }
   if (flags & CMDL_REGISTER) {
     OvConfigurationManager::GetInstance()->GetCommonConfigDir();
+    RegisterAutoPlayForInstallation();
     GetRegistryHandler().RegisterAudioScanner(true);
     GetRegistryHandler().RegisterApplication();
     GetRegistryHandler().RegisterSelectedFileTypes();

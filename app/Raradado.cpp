@@ -10,6 +10,8 @@
 #include <cwchar>
 
 #include "app/AppSeams.h"
+#include "app/AutoPlay.h"
+#include "app/ShellIcons.h"
 #include "app/FeatureDefinition.h"
 #include "app/FirstStart.h"
 #include "app/JorvoConfigIni.h"
@@ -262,7 +264,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   StartDatabaseThread();
 
   SetSplashText(L"Register autostart services");
-  LogNotAvailable(L"AutoPlay handler");
+  if (!RegisterAutoPlayAtStartup()) LogNotAvailable(L"AutoPlay handler");
   if (!StartEngine(static_cast<int>(EAppEngine::JobQueue), nullptr, nullptr)) return Fail(L"job queue");
   // Other threads reach windows only through the GUI thread's call manager:
   // its message window runs their calls on this thread.
@@ -537,6 +539,8 @@ void CRaradaDoApp::Shutdown() {
     UnregisterClassW(kWindowClassName, m_hInstance);
     m_windowClassRegistered = false;
   }
+  RevokeAutoPlay();
+  CShellExtAddManually().LimitSuppressAutoConnect();
   DestroyMainWindow();
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Sending media files by mail: the desktop's mail-compose helper
+// ("xdg-email") opens its compose window with the files attached; the user
+// chooses the recipients and sends. Every path is its own argument (no
+// shell, no re-splitting). The files go through the main controller's
+// MailSelection, the program's one mail sender.
+
+#include "platform/win32/base/Types.h"
+
+class ISetupPlaylist;
+
+// Sends the files of the list's entries in list order. Returns the message
+// it showed: 0 none (sent, or nothing to send), 61840 when the mail helper
+// is missing, 61842 when it could not be started. The note is not handed on
+// (the helper is given the subject and the attachments only).
+UINT SendFilesByMail(ISetupPlaylist* list, const wchar_t* subject, const wchar_t* note);
+// Whether "xdg-email" is found on the search path; asked once, then
+// remembered for the run.
+bool IsMailAvailable();
+// Forgets the remembered answer (after PATH changed).
+void ResetMailAvailability();
+// How the messages are shown: the framework's message box (OK) unless
+// replaced; null restores it. Returns the previous one.
+using MailMessageBox = void (*)(UINT messageId);
+MailMessageBox SetMailMessageBox(MailMessageBox box);

@@ -1,0 +1,151 @@
+#pragma once
+// The update client: whether a newer program exists, its download and
+// installation, and the delivery of the usage data. The work belongs to an
+// outside update library with one entry; the client hands it a
+// configuration object (CUpdateConfiguration2) and acts on its result.
+//
+// On this system no update library is ever loaded and no downloaded code is
+// started: every request answers 5 ("library not loadable") with its log
+// lines, so a check reports that no update exists.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/Singleton.h"
+#include "foundation/ThreadSynchronizer.h"
+
+namespace OvAutoUpdate {
+
+// The configuration the library calls by position: the operations stand in
+// this order. The unnamed ones keep their constant answers.
+class CUpdateConfiguration2 {
+ public:
+  virtual bool Reserved1() { return true; }
+  virtual bool Reserved2() { return true; }
+  virtual void Reserved3(int) {}
+  virtual bool Reserved4() { return true; }
+  virtual bool ShowUpdateDialog() { return true; }
+  virtual void SetShowUpdateDlg(bool) {}
+  virtual const wchar_t* GetSkinFolder() { return nullptr; }
+  virtual const wchar_t* GetDownloadFolder() { return nullptr; }
+  virtual const wchar_t* GetUpdaterFileName() { return L"OvUpdate.exe"; }
+  virtual const wchar_t* GetStatisticsFile(bool data) = 0;
+  virtual const wchar_t* GetProgramName() = 0;
+  virtual const wchar_t* GetProgramDisplayName() { return GetProgramName(); }
+  virtual const wchar_t* GetUpdateUrl() = 0;
+  virtual const wchar_t* GetStatisticsUrl();
+  virtual const wchar_t* GetLanguage() = 0;
+  virtual const wchar_t* GetProgramVersion() = 0;
+  virtual void Reserved17(int) {}
+  virtual void SetVersionNew(const wchar_t*) {}
+  virtual void SetVersionSize(std::uint64_t) {}
+  virtual void AddDownloadedFile(const wchar_t* path) = 0;
+  virtual void BeginProgress() {}
+  virtual void EndProgress() {}
+  virtual void Reserved23(std::uint64_t) {}
+  virtual bool Reserved24() { return false; }
+  virtual void Log(const wchar_t* text) = 0;
+  virtual bool Reserved26() { return true; }
+  virtual void* Reserved27() { return nullptr; }
+
+ protected:
+  ~CUpdateConfiguration2() = default;
+};
+
+// One request to the library, on the caller's stack.
+class CAutoUpdateLoader {
+ public:
+  enum EAction { eInstall = 1, eSendStatistics = 2, eCheck = 3, eDownload = 4 };
+  enum EResult { eUpdateAvailable = 1, eNoConfiguration = 3, eNotLoadable = 5, eNoEntry = 6, eRestart = 8,
+                 eRunAtExit = 9 };
+  CAutoUpdateLoader(CUpdateConfiguration2* configuration, int action);
+  int GetResult() const { return m_result; }
+
+ private:
+  int m_result = 1;
+};
+
+}  // namespace OvAutoUpdate
+
+class CAutoUpdate : public CSingleton<CAutoUpdate>,
+                    public OvAutoUpdate::CUpdateConfiguration2,
+                    public CThreadSynchronizer {
+ public:
+  // Call records handed to the GUI thread (the kind is the record).
+  enum ECallKind { eCallInstall = 3, eCallBalloonClicked = 4, eCallAskInstall = 5, eCallDownloadEnded = 6 };
+
+  CAutoUpdate();
+  ~CAutoUpdate() override;
+
+  static bool IsEnabled();
+  static void SetEnabled(bool enabled);
+
+  // From any thread; a check that is running makes this one do nothing.
+  void CheckForUpdate();
+  // Action 3; true when the library answers 1.
+  bool RunCheck();
+  // GUI thread only.
+  void InstallUpdate();
+  void Log(const wchar_t* text) override;
+  // The GUI-thread end of a call record.
+  void OnSynchronizedCall(int kind);
+  void OnApplicationClosing() override;
+  void OnDownloadProgress(std::uint64_t bytes);
+
+  // Whether the first-start wizard is open (the wizard installs the query;
+  // without one it is closed). Returns the previous query.
+  using WizardOpenQuery = bool (*)();
+  static WizardOpenQuery SetWizardOpenQuery(WizardOpenQuery query);
+  // The "no update" box of a check on the GUI thread (tests replace it).
+  using NoUpdateNotice = void (*)(const wchar_t* text);
+  static NoUpdateNotice SetNoUpdateNotice(NoUpdateNotice notice);
+  // The log file's place: "OvAutoUpdate.log" in the system's temporary folder.
+  static std::wstring GetLogFilePath();
+  // The log line's first field: the time since the program started.
+  static std::wstring FormatLogTime(std::uint64_t milliseconds);
+
+  bool IsCheckBusy();
+  bool IsRunAtExit() const { return m_runAtExit; }
+  const std::wstring& GetNewVersion() const { return m_newVersion; }
+  std::uint64_t GetDownloadSize() const { return m_downloadSize; }
+  const std::vector<std::wstring>& GetDownloadedFiles() const { return m_files; }
+  int GetLastResult() const { return m_lastResult; }
+  // Requests made to the library so far, of any action.
+  int GetRequestCount() const { return m_requests; }
+
+  // The configuration's operations.
+  bool ShowUpdateDialog() override;
+  void SetShowUpdateDlg(bool show) override;
+  const wchar_t* GetSkinFolder() override;
+  const wchar_t* GetDownloadFolder() override;
+  const wchar_t* GetStatisticsFile(bool data) override;
+  const wchar_t* GetProgramName() override;
+  const wchar_t* GetProgramDisplayName() override;
+  const wchar_t* GetUpdateUrl() override;
+  const wchar_t* GetLanguage() override;
+  const wchar_t* GetProgramVersion() override;
+  void SetVersionNew(const wchar_t* version) override;
+  void SetVersionSize(std::uint64_t size) override;
+  void AddDownloadedFile(const wchar_t* path) override;
+  void BeginProgress() override;
+  void EndProgress() override;
+
+ protected:
+  void OnSynchronize(DWORD argument) override;
+
+ private:
+  int RunAction(int action);
+
+  std::mutex m_busyLock;
+  bool m_checkBusy = false;
+  bool m_runAtExit = false;
+  int m_lastResult = 0;
+  int m_requests = 0;
+  std::vector<std::wstring> m_files;
+  std::uint64_t m_downloadSize = 0;
+  std::wstring m_newVersion;
+  std::wstring m_skinFolder, m_downloadFolder, m_statisticsFile, m_programName, m_displayName, m_updateUrl,
+      m_language, m_version;
+};
