@@ -4,15 +4,19 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/detail/IntegrationLog.h"
-#include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/PlaylistSource.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/process/CommandLine.h"
+#include "platform/win32/process/Processes.h"
 #include "platform/win32/system/Environment.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/gdi/Icons.h"
@@ -112,7 +116,34 @@ UINT SendFilesByMail(ISetupPlaylist* list, const wchar_t* subject, const wchar_t
     if (!record->IsFolder() && !record->IsStreamType()) ++attachable;
   }
   if (attachable == 0) return 0;
-  CJorvoMain::SetDisplayName(subject ? subject : L"");
-  if (!CJorvoMain::GetInstance()->MailSelection(files, nullptr)) return Report(kMsgSendFailed);
+  if (!LaunchMailProgram(L"xdg-email", subject ? subject : L"", files)) return Report(kMsgSendFailed);
   return 0;
+}
+
+bool LaunchMailProgram(const wchar_t* program, const wchar_t* subject, CFileInfoArray& files) {
+  std::vector<std::wstring> argv = {program ? program : L"xdg-email", L"--subject", subject ? subject : L""};
+  int attached = 0;
+  for (int i = 0; i < files.GetCount(); ++i) {
+    const CFileInfo* record = files.GetAt(i);
+    if (record->IsFolder() || record->IsStreamType()) continue;
+    std::string host;
+    const OvOSAL::OvString path = record->GetPath().ToString();
+    if (!sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(path), sonvera::win32::MapPurpose::Existing, host))
+      continue;
+    // Each file is its own argument: names with blanks or quotes reach the
+    // mail program as they are.
+    argv.push_back(L"--attach");
+    argv.push_back(sonvera::win32::Utf8ToWide(host));
+    ++attached;
+  }
+  if (attached == 0) return false;
+  std::wstring commandLine = sonvera::win32::JoinCommandLine(argv);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
 }

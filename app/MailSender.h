@@ -8,12 +8,18 @@
 #include "platform/win32/base/Types.h"
 
 class ISetupPlaylist;
+class CFileInfoArray;
 
 // Sends the files of the list's entries in list order. Returns the message
 // it showed: 0 none (sent, or nothing to send), 61840 when the mail helper
 // is missing, 61842 when it could not be started. The note is not handed on
 // (the helper is given the subject and the attachments only).
 UINT SendFilesByMail(ISetupPlaylist* list, const wchar_t* subject, const wchar_t* note);
+// The one starter of the mail program: `program` (a name looked up on PATH)
+// with "--subject" and one "--attach" argument per file that lies on disk
+// (folders and streams are left out), as an argument vector. False when no
+// file could be attached or the program did not start.
+bool LaunchMailProgram(const wchar_t* program, const wchar_t* subject, CFileInfoArray& files);
 // Whether "xdg-email" is found on the search path; asked once, then
 // remembered for the run.
 bool IsMailAvailable();

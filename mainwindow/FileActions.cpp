@@ -9,6 +9,8 @@
 
 #include "config/CRMCounterTable.h"
 #include "mainwindow/JorvoMain.h"
+
+#include "app/MailSender.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/InsertToPlaylist.h"
@@ -379,38 +381,15 @@ void CJorvoMain::SetDisplayName(const wchar_t* name) {
 
 bool CJorvoMain::MailSelection(CFileInfoArray& files, void* target) {
   if (target) return false;
-  std::vector<std::wstring> argv;
+  std::wstring program, subject;
   {
     std::lock_guard<std::mutex> hold(g_mailLock);
-    argv = {g_mailProgram, L"--subject", g_displayName};
+    program = g_mailProgram;
+    subject = g_displayName;
   }
-  int attached = 0;
-  for (int i = 0; i < files.GetCount(); ++i) {
-    const CFileInfo* record = files.GetAt(i);
-    if (record->IsFolder() || record->IsStreamType()) continue;
-    std::string host;
-    const OvOSAL::OvString path = record->GetPath().ToString();
-    if (!sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(path), sonvera::win32::MapPurpose::Existing, host))
-      continue;
-    // Each file is its own argument: names with blanks or quotes reach the
-    // mail program as they are.
-    argv.push_back(L"--attach");
-    argv.push_back(sonvera::win32::Utf8ToWide(host));
-    ++attached;
-  }
-  if (attached == 0) return false;
-  std::wstring commandLine = sonvera::win32::JoinCommandLine(argv);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    LogNotAvailable(L"Sending mail");
-    return false;
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+  if (LaunchMailProgram(program.c_str(), subject.c_str(), files)) return true;
+  LogNotAvailable(L"Sending mail");
+  return false;
 }
 
 // ---- photos and effect settings --------------------------------------------------

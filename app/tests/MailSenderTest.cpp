@@ -12,7 +12,6 @@
 
 #include "app/MailSender.h"
 #include "app/detail/IntegrationLog.h"
-#include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "platform/testing/TestEnv.h"
@@ -80,7 +79,6 @@ class MailSenderTest : public ::testing::Test {
   void TearDown() override {
     SetPath(savedPath);
     ResetMailAvailability();
-    CJorvoMain::DestroyInstance();
     app_detail::SetIntegrationLogSink(previousLog);
     SetMailMessageBox(nullptr);
   }
