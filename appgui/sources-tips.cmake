@@ -1,0 +1,16 @@
+# The program's tooltip, link controls and pop-up help texts, the skinned
+# tab control, the picture button, the palette combo box and the expert-view
+# key.
+list(APPEND appgui_sources Tooltip.cpp)
+list(APPEND appgui_tests tests/TooltipTest.cpp)
+
+# "Tooltip.ini" lies beside the program and beside the test programs.
+set(tooltip_ini_source ${PROJECT_SOURCE_DIR}/resources/Tooltip.ini)
+add_custom_command(OUTPUT ${SONVERA_PROGRAM_DIR}/Tooltip.ini ${CMAKE_BINARY_DIR}/bin/Tooltip.ini
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SONVERA_PROGRAM_DIR} ${CMAKE_BINARY_DIR}/bin
+  COMMAND ${CMAKE_COMMAND} -E copy ${tooltip_ini_source} ${SONVERA_PROGRAM_DIR}/Tooltip.ini
+  COMMAND ${CMAKE_COMMAND} -E copy ${tooltip_ini_source} ${CMAKE_BINARY_DIR}/bin/Tooltip.ini
+  DEPENDS ${tooltip_ini_source}
+  VERBATIM)
+add_custom_target(tooltip_file ALL DEPENDS ${SONVERA_PROGRAM_DIR}/Tooltip.ini ${CMAKE_BINARY_DIR}/bin/Tooltip.ini)
+list(APPEND appgui_test_needs tooltip_file)
