@@ -7,6 +7,7 @@
 #include "appgui/HelpText.h"
 #include "appgui/JorvoDialog.h"
 #include "appgui/LinkCtrl.h"
+#include "appgui/TabCtrl.h"
 #include "config/CRMTrackers.h"
 #include "config/IniFile.h"
 #include "platform/win32/files/FileApi.h"
@@ -137,7 +138,7 @@ bool CStaticUrl::Init(const wchar_t* skinFile, const wchar_t* section, const wch
     ReadColor(ini, s, L"HLPtextColor", &m_helpTextColor);
     ReadColor(ini, s, L"HLPbackColor", &m_helpBackColor);
     LOGFONTW font = m_linkLogFont;
-    if (ini.GetLogFont(s, L"font", &font, nullptr)) {
+    if (ReadSkinLogFont(ini, s, L"font", &font)) {
       HFONT made = ::CreateFontIndirectW(&font);
       if (made == nullptr) return false;
       if (m_linkFont != nullptr) ::DeleteObject(m_linkFont);
@@ -146,7 +147,7 @@ bool CStaticUrl::Init(const wchar_t* skinFile, const wchar_t* section, const wch
     }
     m_helpLogFont = m_linkLogFont;
     LOGFONTW help = m_helpLogFont;
-    if (ini.GetLogFont(s, L"HLPfont", &help, nullptr)) m_helpLogFont = help;
+    if (ReadSkinLogFont(ini, s, L"HLPfont", &help)) m_helpLogFont = help;
   }
   if (webKey != nullptr && !m_url.IsEmpty()) ApplyAddressForm();
   return true;
