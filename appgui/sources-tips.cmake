@@ -14,3 +14,8 @@ add_custom_command(OUTPUT ${SONVERA_PROGRAM_DIR}/Tooltip.ini ${CMAKE_BINARY_DIR}
   VERBATIM)
 add_custom_target(tooltip_file ALL DEPENDS ${SONVERA_PROGRAM_DIR}/Tooltip.ini ${CMAKE_BINARY_DIR}/bin/Tooltip.ini)
 list(APPEND appgui_test_needs tooltip_file)
+
+# The tooltip of a control and the tab control on a real X server, saved
+# as pictures for a person to look at: their own program, run under Xvfb.
+sonvera_x11_tests(appgui_tips_x11_tests TEST AppguiX11.TooltipAndTabsUnderXvfb SCREEN 1024x768
+  SOURCES tests/TipsX11Test.cpp DEPS appgui NEEDS default_skin tooltip_file)
