@@ -1,8 +1,8 @@
 # The program's tooltip, link controls and pop-up help texts, the skinned
 # tab control, the picture button, the palette combo box and the expert-view
 # key.
-list(APPEND appgui_sources Tooltip.cpp LinkCtrl.cpp HelpText.cpp TabCtrl.cpp PaletteCombo.cpp ExpertView.cpp)
-list(APPEND appgui_tests tests/TooltipTest.cpp tests/LinkCtrlTest.cpp tests/TabCtrlTest.cpp tests/PaletteComboTest.cpp tests/ExpertViewTest.cpp)
+list(APPEND appgui_sources Tooltip.cpp LinkCtrl.cpp HelpText.cpp TabCtrl.cpp PaletteCombo.cpp ExpertView.cpp PictureButton.cpp)
+list(APPEND appgui_tests tests/TooltipTest.cpp tests/LinkCtrlTest.cpp tests/TabCtrlTest.cpp tests/PaletteComboTest.cpp tests/ExpertViewTest.cpp tests/PictureButtonTest.cpp)
 
 # "Tooltip.ini" lies beside the program and beside the test programs.
 set(tooltip_ini_source ${PROJECT_SOURCE_DIR}/resources/Tooltip.ini)
