@@ -98,3 +98,67 @@ bool OpenLinkTarget(const wchar_t* target) {
   const LinkOpener opener = g_opener.load();
   return opener != nullptr ? opener(resolved) : ShellOpen(resolved);
 }
+
+// ---- CStaticLinkButton ------------------------------------------------------------
+
+CStaticLinkButton::CStaticLinkButton() = default;
+CStaticLinkButton::~CStaticLinkButton() = default;
+
+void CStaticLinkButton::StartHoverTracking() {
+  if (m_tracking || GetSafeHwnd() == nullptr) return;
+  TRACKMOUSEEVENT track{};
+  track.cbSize = sizeof(track);
+  track.dwFlags = TME_HOVER | TME_LEAVE;
+  track.hwndTrack = m_hWnd;
+  track.dwHoverTime = 50;
+  if (::TrackMouseEvent(&track)) m_tracking = true;
+}
+
+bool CStaticLinkButton::HitTest(POINT pt) {
+  if (GetSafeHwnd() == nullptr) return false;
+  HWND parent = ::GetParent(m_hWnd);
+  RECT parentWindow{}, ownWindow{}, client{};
+  if (parent != nullptr) ::GetWindowRect(parent, &parentWindow);
+  ::GetWindowRect(m_hWnd, &ownWindow);
+  ::GetClientRect(m_hWnd, &client);
+  const POINT moved{pt.x + parentWindow.left - ownWindow.left, pt.y + parentWindow.top - ownWindow.top};
+  return ::PtInRect(&client, moved) != FALSE;
+}
+
+bool CStaticLinkButton::OnDrawText(COV_Sender& sender, COVStaticTextDrawInfo& info) {
+  if (!m_hot || info.rc == nullptr || info.rc->GetDC() == nullptr || info.text == nullptr)
+    return COV_Static::OnDrawText(sender, info);
+  HDC dc = info.rc->GetDC()->GetSafeHdc();
+  HFONT base = info.font != nullptr ? static_cast<HFONT>(info.font->GetSafeHandle()) : nullptr;
+  if (base == nullptr) base = static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT));
+  LOGFONTW lf{};
+  if (base == nullptr || ::GetObjectW(base, sizeof(lf), &lf) == 0) return COV_Static::OnDrawText(sender, info);
+  lf.lfUnderline = TRUE;
+  HFONT underlined = ::CreateFontIndirectW(&lf);
+  if (underlined == nullptr) return COV_Static::OnDrawText(sender, info);
+  HGDIOBJ old = ::SelectObject(dc, underlined);
+  const COLORREF colour = ::SetTextColor(dc, info.color.ToColorRef());
+  const int mode = ::SetBkMode(dc, TRANSPARENT);
+  RECT r = info.rect;
+  ::DrawTextW(dc, info.text, -1, &r, info.format);
+  ::SetBkMode(dc, mode);
+  ::SetTextColor(dc, colour);
+  ::SelectObject(dc, old);
+  ::DeleteObject(underlined);
+  return true;
+}
+
+LRESULT CStaticLinkButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEHOVER) {
+    m_hot = true;
+    Refresh(TRUE);
+    return 0;
+  }
+  if (message == WM_MOUSELEAVE) {
+    m_hot = false;
+    m_tracking = false;
+    Refresh(TRUE);
+    return 0;
+  }
+  return COV_Static::WindowProc(message, wParam, lParam);
+}

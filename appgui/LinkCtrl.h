@@ -22,3 +22,27 @@ bool OpenLinkTarget(const wchar_t* target);
 // maximised, unless set; null restores it). Answers the previous one.
 using LinkOpener = bool (*)(const std::wstring& target);
 LinkOpener SetLinkOpener(LinkOpener opener);
+
+// CStaticLinkButton: a skinned static whose text is underlined while the
+// mouse rests on it (hover after 50 ms, until the mouse leaves). The owner
+// calls StartHoverTracking on mouse moves.
+class CStaticLinkButton : public COV_Static {
+ public:
+  CStaticLinkButton();
+  ~CStaticLinkButton() override;
+
+  void StartHoverTracking();
+  bool IsHot() const { return m_hot; }
+  bool IsTracking() const { return m_tracking; }
+
+  // `pt` relative to the parent window's top-left corner.
+  bool HitTest(POINT pt) override;
+  bool OnDrawText(COV_Sender& sender, COVStaticTextDrawInfo& info) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool m_hot = false;
+  bool m_tracking = false;
+};

@@ -267,3 +267,44 @@ TEST(StaticTopTextWnd, LinesTabsAndPlacementBesideThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StaticLinkButton, HoverUnderlinesUntilTheMouseLeavesAndHitsAreInParentCoordinates) {
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"console", WS_POPUP | WS_VISIBLE, 50, 60, 300, 100, nullptr,
+                              nullptr));
+  CStaticLinkButton link;
+  ASSERT_TRUE(link.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 10, 110, 30), &parent, 4800));
+  link.Init(4800, L"Mehr", 12, RGB(0, 0, 0), 0, nullptr, RECT{}, true);
+
+  EXPECT_TRUE(link.HitTest(POINT{15, 15}));
+  EXPECT_TRUE(link.HitTest(POINT{109, 29}));
+  EXPECT_FALSE(link.HitTest(POINT{5, 15}));
+  EXPECT_FALSE(link.HitTest(POINT{110, 15}));
+  EXPECT_FALSE(link.HitTest(POINT{15, 30}));
+
+  COVStaticTextDrawInfo info{};
+  info.rc = link.GetMemoryRC();
+  info.text = L"Mehr";
+  info.rect = RECT{0, 0, 100, 20};
+  info.format = DT_SINGLELINE | DT_VCENTER;
+  ASSERT_NE(info.rc, nullptr);
+  COV_Sender sender(&link, 4800);
+  EXPECT_FALSE(link.OnDrawText(sender, info)) << "not hot: drawn as the skinned static draws it";
+
+  EXPECT_FALSE(link.IsHot());
+  link.StartHoverTracking();
+  EXPECT_TRUE(link.IsTracking());
+  link.SendMessage(WM_MOUSEHOVER, 0, 0);
+  EXPECT_TRUE(link.IsHot());
+  ASSERT_NE(info.rc->GetDC(), nullptr);
+  EXPECT_TRUE(link.OnDrawText(sender, info)) << "hot: drawn underlined here";
+  link.SendMessage(WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(link.IsHot());
+  EXPECT_FALSE(link.IsTracking()) << "the next move asks again";
+  link.DestroyWindow();
+  parent.DestroyWindow();
+}
+
+}  // namespace
