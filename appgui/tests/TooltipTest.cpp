@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/KeyboardHandler.h"
@@ -15,7 +16,10 @@
 #include "config/IniFile.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/mfc/ModuleState.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/resources/Resources.h"
 
 namespace {
 
@@ -208,6 +212,66 @@ TEST(JorvoToolTip, AControlsTipShowsItsCommandAndShortcutAndAMissingControlNone)
   EXPECT_EQ(tip.FindTool(0)->body.lineCount, 1);
   EXPECT_EQ(tip.FindTool(0)->footer.lineCount, 0);
 
+  tip.DestroyToolTipWindow();
+  dialog.DestroyWindow();
+  SetJorvoToolTipFile(nullptr);
+  ResetTooltipLinkMap();
+}
+
+// A bitmap resource (header and bits) of one colour.
+std::vector<BYTE> SolidBitmap(int width, int height) {
+  std::vector<BYTE> v;
+  auto put = [&](unsigned x, int bytes) {
+    for (int i = 0; i < bytes; ++i) v.push_back(static_cast<BYTE>(x >> (8 * i)));
+  };
+  put(40, 4), put(static_cast<unsigned>(width), 4), put(static_cast<unsigned>(height), 4), put(1, 2), put(24, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  v.insert(v.end(), static_cast<size_t>(((width * 3 + 3) & ~3) * height), 0x80);
+  return v;
+}
+
+TEST(JorvoToolTip, LinksOfAControlBecomeClickableLinksWithTheProgramsLinkPictures) {
+  // Without the skin's "Versatile\Plain.png" the pictures come from the
+  // bitmap resource.
+  HMODULE program = GetModuleHandleW(nullptr);
+  const HINSTANCE previous = AfxGetResourceHandle();
+  AfxSetResourceHandle(program);
+  sonvera::win32::RegisterResource(program, RT_BITMAP, 18038, 0, SolidBitmap(64, 32));
+  LoadTooltipLinkPictures();
+  AfxSetResourceHandle(previous);
+  for (int which = 0; which < 3; ++which) {
+    ASSERT_NE(COV_ToolTip::GetSharedLinkPicture(which), nullptr) << which;
+    EXPECT_EQ(COV_ToolTip::GetSharedLinkPicture(which)->GetWidth(), 64);
+  }
+
+  ResetTooltipLinkMap();
+  SetJorvoToolTipFile(WriteTipFile("linked.ini",
+                                   "[SHC]\nLNK_ACTIONFLAG=0\n"
+                                   "[Ctrl1_5102]\nLNK_ACTIONFLAG=3\nLNK_ACTION=https://example.org/\n"
+                                   "LNK_PLACEMENT=0,0,40,16\n"
+                                   "[Ctrl2_5102]\nLNK_ACTIONFLAG=5\nLNK_ACTION=1234\nLNK_PLACEMENT=0,16,40,32\n")
+                          .c_str());
+  CWnd dialog;
+  ASSERT_TRUE(dialog.CreateEx(0, AfxRegisterWndClass(0), L"dlg", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                              nullptr));
+  CWnd play;
+  ASSERT_TRUE(play.CreateEx(0, AfxRegisterWndClass(0), L"play", WS_CHILD | WS_VISIBLE, 10, 20, 80, 24,
+                            dialog.GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kPlayButton))));
+  CKeyboardHandler<TipWindowClass> handler(L"Tips");
+  COVIniFile none;
+  ASSERT_TRUE(handler.GetKeyToCommandMap()->Load(none, L"Tips", true, false));
+  CJorvoToolTip tip;
+  ASSERT_TRUE(static_cast<IJorvoDialogToolTip&>(tip).Create(&dialog, 0));
+  tip.ShowControlTip(kPlayButton, &dialog, &handler);
+  TipTool* tool = tip.FindTool(0);
+  ASSERT_NE(tool, nullptr);
+  ASSERT_EQ(tool->links.size(), 3u) << "the shortcut line and two links";
+  EXPECT_FALSE(tool->links[0].graphic);
+  EXPECT_TRUE(tool->links[1].graphic);
+  EXPECT_EQ(tool->links[1].actionFlag, 3);
+  EXPECT_EQ(tool->links[1].action, L"https://example.org/");
+  EXPECT_EQ(tool->links[1].text, L"WEB");
+  EXPECT_EQ(tool->links[2].text, L"Hilfe");
   tip.DestroyToolTipWindow();
   dialog.DestroyWindow();
   SetJorvoToolTipFile(nullptr);
