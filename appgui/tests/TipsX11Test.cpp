@@ -12,6 +12,8 @@
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/KeyboardHandler.h"
 #include "appgui/RoutableCmd.h"
+#include "appgui/HelpText.h"
+#include "appgui/StaticUrl.h"
 #include "appgui/TabCtrl.h"
 #include "appgui/Tooltip.h"
 #include "config/IniFile.h"
@@ -113,6 +115,36 @@ TEST(TipsX11, TheSkinnedTabControlIsDrawnInItsColoursAndSaved) {
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(frame.GetSafeHwnd(), path));
   EXPECT_GT(std::filesystem::file_size(path), 100u);
   tabs.DestroyWindow();
+  frame.DestroyWindow();
+}
+
+TEST(TipsX11, AHelpTextPopsUpFramedBesideThePointerAndIsSaved) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"help", WS_POPUP | WS_VISIBLE, 100, 100, 300, 80, nullptr,
+                             nullptr));
+  CStaticUrl link;
+  ASSERT_TRUE(link.Create(L"Mehr Informationen", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 10, 200, 30), &frame,
+                          4711));
+  link.ShowHelpText(L"Tags sind die Angaben in einer Datei:\n\tTitel, Interpret, Album.\nMehr nicht.");
+  ::SetCursorPos(150, 120);
+  link.OnClick();
+  CStaticTopTextWnd* popup = link.GetPopup();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(skintest::PumpUntil([&] { return ::IsWindowVisible(popup->GetSafeHwnd()) != FALSE; }));
+  skintest::PumpFor(200);
+  RECT r{};
+  popup->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 152);
+  EXPECT_EQ(r.top, 138);
+  EXPECT_EQ(sonvera::gdi::testing::WindowPixel(popup->GetSafeHwnd(), 0, 0), RGB(0, 0, 0)) << "the frame";
+  EXPECT_EQ(sonvera::gdi::testing::WindowPixel(popup->GetSafeHwnd(), 2, 2), link.GetHelpBackColor());
+  EXPECT_GT(ColoursOf(popup->GetSafeHwnd()), 2u) << "text inside";
+  const std::string path = sonvera::testing::ScreenshotPath("help-text-popup.png");
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(popup->GetSafeHwnd(), path));
+  EXPECT_GT(std::filesystem::file_size(path), 100u);
+  popup->Show(false, nullptr);
+  link.DestroyWindow();
   frame.DestroyWindow();
 }
 

@@ -212,6 +212,15 @@ TEST(JorvoToolTip, AControlsTipShowsItsCommandAndShortcutAndAMissingControlNone)
   EXPECT_EQ(tip.FindTool(0)->body.lineCount, 1);
   EXPECT_EQ(tip.FindTool(0)->footer.lineCount, 0);
 
+  // A plain text where the tip already is: the window stays put.
+  tip.SetWindowPos(nullptr, 120, 130, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOZORDER);
+  tip.ShowTextAtCurrentPosition(L"Zweiter Text");
+  RECT at{};
+  tip.GetWindowRect(&at);
+  EXPECT_EQ(at.left, 120);
+  EXPECT_EQ(at.top, 130);
+  EXPECT_NE(tip.FindTool(0)->text.find(L"Zweiter Text"), std::wstring::npos);
+
   tip.DestroyToolTipWindow();
   dialog.DestroyWindow();
   SetJorvoToolTipFile(nullptr);
