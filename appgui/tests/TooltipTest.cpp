@@ -188,6 +188,8 @@ TEST(JorvoToolTip, AControlsTipShowsItsCommandAndShortcutAndAMissingControlNone)
   CJorvoToolTip tip;
   ASSERT_TRUE(static_cast<IJorvoDialogToolTip&>(tip).Create(&dialog, 0));
   EXPECT_EQ(COV_ToolTip::GetSkinFile(), GetJorvoToolTipFile()) << "the markup reads the tip file";
+  EXPECT_EQ(tip.GetTemplate().borderSize, 1) << "the default style of the skin's \"Surface.ini\"";
+  EXPECT_EQ(tip.GetTemplate().borderColor, RGB(84, 92, 108));
 
   tip.ShowControlTip(kPlayButton, &dialog, &handler);
   TipTool* tool = tip.FindTool(0);
