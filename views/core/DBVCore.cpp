@@ -153,7 +153,6 @@ void CDBVCore::OnDatabaseChanged() {
   // The throttle's timer and the job slots belong to the GUI thread.
   auto* call = new CChangeCall(manager, this);
   manager->PostInvokation(call);
-  call->Release();
 }
 
 CDBAccess* CDBVCore::GetConnection() {

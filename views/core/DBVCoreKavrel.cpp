@@ -143,6 +143,7 @@ void CDBVCoreKavrelSort::SetCurrentResult(CTuidConfidentialMap* result) {
   if (result != nullptr) result->AddRef();
   if (m_pCurrentResult != nullptr) m_pCurrentResult->Release();
   m_pCurrentResult = result;
+  m_bAnswerShown = false;
 }
 
 // ---- the search thread ----
@@ -223,7 +224,6 @@ void CDBVCoreKavrelSort::HandleResults() {
   COvAPCManagerGUIThread* manager = COvAPCManagerGUIThread::Instance();
   auto* call = new CSortCall(manager, this, m_pCurrentOrder->Clone());
   manager->PostInvokation(call);
-  call->Release();
 }
 
 bool CDBVCoreKavrelSort::IsWaitingForAnswer() const {
@@ -298,11 +298,13 @@ void CDBVCoreKavrelSort::ApplySimilarityResults(CTuidConfidentialMap* map) {
     CountItem(item);
   }
   map->m_bReady = false;
+  map->m_bApplied = true;
   m_nUnsortedCount = static_cast<int>(m_items.size());
 }
 
 int CDBVCoreKavrelSort::InsertItems(size_t first, size_t last, CAsyncJob* job) {
-  if (IsWaitingForAnswer()) {
+  const bool waiting = m_nShowOnlyReference >= 0 ? m_nShowOnlyReference != 0 : IsWaitingForAnswer();
+  if (waiting) {
     // Until the answer is there only the reference is shown.
     for (size_t i = first; i < last && i < m_items.size(); ++i)
       if (static_cast<CFVFileItem*>(m_items[i])->GetSimilarity() == -1.0f) {
@@ -314,12 +316,20 @@ int CDBVCoreKavrelSort::InsertItems(size_t first, size_t last, CAsyncJob* job) {
 }
 
 int CDBVCoreKavrelSort::OnSortDone(bool ensureVisible, CAsyncJob* job) {
-  if (m_pContentView != nullptr && !IsWaitingForAnswer() && m_pSimilarityProgress != nullptr) {
+  // The search thread may finish meanwhile: one look decides both what is
+  // handed over and what the state says.
+  const bool waiting = IsWaitingForAnswer();
+  if (m_pContentView != nullptr && !waiting && m_pSimilarityProgress != nullptr) {
     if (GetProgressManager() != nullptr) GetProgressManager()->RemoveElement(m_pSimilarityProgress);
     m_pSimilarityProgress->Release();
     m_pSimilarityProgress = nullptr;
   }
-  return CDBVCore::OnSortDone(ensureVisible, job);
+  m_nShowOnlyReference = waiting ? 1 : 0;
+  const int result = CDBVCore::OnSortDone(ensureVisible, job);
+  m_nShowOnlyReference = -1;
+  m_bAnswerShown = m_pCurrentResult != nullptr && !waiting &&
+                   (!m_pCurrentResult->m_bSucceeded.load() || m_pCurrentResult->m_bApplied.load());
+  return result;
 }
 
 void CDBVCoreKavrelSort::ReverseItems() {
@@ -430,6 +440,6 @@ CDBVCoreKavrelSort::ESimilarityState CDBVCoreKavrelSort::GetSimilarityState() co
   if (m_eChoice != eNoSimilarity) return m_eChoice;
   if (m_pCurrentOrder == nullptr || m_pCurrentOrder->m_nColumn != kSimilarityColumn || m_pCurrentResult == nullptr)
     return eNoSimilarity;
-  if (!m_pCurrentResult->m_bDone.load()) return eSearching;
+  if (!m_bAnswerShown.load()) return eSearching;
   return m_pCurrentResult->m_bSucceeded.load() ? eSorted : eUnavailable;
 }

@@ -146,6 +146,11 @@ class CDBVCoreKavrelSort : public CDBVCore, public IDBVSimilarityNotify, public 
   AsyncWorking::IProgressElement* m_pSimilarityProgress = nullptr;
   ESimilarityState m_eChoice = eNoSimilarity;
   std::atomic<std::uint32_t> m_nQueries{0};
+  // The list shows the current result's outcome (GUI thread writes it at
+  // the end of a sort; cleared when the current result changes).
+  std::atomic<bool> m_bAnswerShown{false};
+  // Inside the sort hand-over: whether only the reference is handed over.
+  int m_nShowOnlyReference = -1;
 };
 
 class CDBVCoreKavrelSort::CTuidConfidentialMap {
@@ -165,6 +170,7 @@ class CDBVCoreKavrelSort::CTuidConfidentialMap {
   std::atomic<bool> m_bWanted{true};
   std::atomic<bool> m_bReady{false};
   std::atomic<bool> m_bSucceeded{false};
+  std::atomic<bool> m_bApplied{false};  // its scores were given to the items
   const std::uint32_t m_nGeneration;
   const int m_nMaximum;
 

@@ -68,7 +68,14 @@ inline void WriteRecords(CDBAccess* access, const std::vector<Record>& records) 
   TOVDBPtr<IOVDBWrite> write;
   write.Attach(raw);
   const LONGLONG written = 128835000000000000LL;
-  for (const Record& r : records) {
+  // A new file's stream flags reach its row with its next update: the
+  // analysed files are written twice.
+  std::vector<const Record*> order;
+  for (const Record& r : records) order.push_back(&r);
+  for (const Record& r : records)
+    if (r.analysed) order.push_back(&r);
+  for (size_t n = 0; n < order.size(); ++n) {
+    const Record& r = *order[n];
     write->SetPath(r.path.c_str());
     write->SetLocation(ovdbvlLocalFixedHD);
     write->SetVolumeSerial(0x5EB0A7C1u);
@@ -82,7 +89,7 @@ inline void WriteRecords(CDBAccess* access, const std::vector<Record>& records) 
     write->SetAlbum(r.album.c_str());
     write->SetGenre(r.genre.c_str());
     write->SetStreamlen(1800000000LL);
-    if (r.analysed) write->AddStreamFlags(1);
+    if (r.analysed && n >= records.size()) write->AddStreamFlags(1);
     if (r.fileFlags != 0) write->AddFileFlags(r.fileFlags);
     ASSERT_EQ(write->Execute(), 0) << Narrow(static_cast<const wchar_t*>(access->GetLastErrorText()));
   }
