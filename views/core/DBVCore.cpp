@@ -302,8 +302,15 @@ bool CDBVCore::FillItem(CFVFileItem* item, IOVDBDataSet* row) {
 }
 
 bool CDBVCore::MatchesItemFilter(CFTFVItem* item) {
-  if (m_bOwnFilesOnly && (static_cast<CFVFileItem*>(item)->GetFlags3() & CFVFileItem::eOtherUser) != 0) return false;
+  if (m_bOwnFilesOnly.load() && (static_cast<CFVFileItem*>(item)->GetFlags3() & CFVFileItem::eOtherUser) != 0) return false;
   return CFVCore::MatchesItemFilter(item);
+}
+
+int CDBVCore::Refilter(int firstChanged, CFTFVCoreFilter* filter) {
+  // The base keeps the items' own test when the core filter is the same.
+  if (m_bRecheckOwners.exchange(false))
+    for (CFTFVItem* item : m_items) item->SetPassesItemFilter(MatchesItemFilter(item));
+  return CFVCore::Refilter(firstChanged, filter);
 }
 
 void CDBVCore::IndexItem(CFVFileItem* item) {
@@ -415,6 +422,14 @@ int CDBVCore::CollectChanges(CFVChangeMap& map, CUpdateJob* job) {
 }
 
 // ---- GUI thread ----
+
+void CDBVCore::SetOwnFilesOnly(bool on) {
+  if (m_bOwnFilesOnly.exchange(on) == on || !m_bFilled) return;
+  m_bRecheckOwners = true;
+  auto* job = new CFulltextJob(this, m_strFullText, m_pRequestedFilter, nullptr);
+  SubmitJob(job);
+  job->Release();
+}
 
 CDBVFileItem* CDBVCore::FindItem(int fileId) const {
   auto found = m_itemMap.find(fileId);

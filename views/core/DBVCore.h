@@ -6,6 +6,7 @@
 // last update and applies them to the items in place. Values reach the
 // statements as bound parameters only (the engine's conditions).
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -89,9 +90,10 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
   // Rejects the rows of files the views never show (file flags 1 and 2),
   // then the base reads the row.
   bool FillItem(CFVFileItem* item, ovdba::IOVDBDataSet* row) override;
-  // Hides the files of other users of the machine.
-  void SetOwnFilesOnly(bool on) { m_bOwnFilesOnly = on; }
-  bool IsOwnFilesOnly() const { return m_bOwnFilesOnly; }
+  // Hides the files of other users of the machine (they stay items); a
+  // change after the fill filters the items again.
+  void SetOwnFilesOnly(bool on);
+  bool IsOwnFilesOnly() const { return m_bOwnFilesOnly.load(); }
   // Where the fill reports its progress (none by default).
   void SetProgressManager(AsyncWorking::IProgressManager* manager) { m_pProgressManager = manager; }
   AsyncWorking::IProgressManager* GetProgressManager() const { return m_pProgressManager; }
@@ -108,6 +110,7 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
   void LoadItems(CFTFVSortingState* state) override;
   int CollectChanges(CFVChangeMap& map, CUpdateJob* job) override;
   bool MatchesItemFilter(CFTFVItem* item) override;
+  int Refilter(int firstChanged, CFTFVCoreFilter* filter) override;
   void IndexItem(CFVFileItem* item) override;
   void UnindexItem(CFVFileItem* item) override;
   bool UpdateItem(CFVFileItem* fresh, CFVFileItem* existing, const CFTFVFilterMask& mask, CFVChangeMap& map) override;
@@ -133,7 +136,8 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
   std::map<LONG, CDBVVolumeInfo*> m_volumeCache;
   int m_nPendingSelectionId = 0;
   bool m_bPendingSelection = false;
-  bool m_bOwnFilesOnly = false;
+  std::atomic<bool> m_bOwnFilesOnly{false};  // set on the GUI thread, read by the worker's filter
+  std::atomic<bool> m_bRecheckOwners{false};  // the next filter run tests every item again
   float m_fSortMilliseconds = 0;
   float m_fUpdateMilliseconds = 0;
 

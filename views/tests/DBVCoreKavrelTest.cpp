@@ -221,6 +221,30 @@ TEST_F(DBVCoreKavrelTest, OnlyAFinishedAnswerIsKeptNotTheOneStillSearched) {
   EXPECT_EQ(similarity.calls.load(), 2);
 }
 
+TEST_F(DBVCoreKavrelTest, AFileThatLosesItsAnalysisAsksForANewAnswer) {
+  MakeCore(&similarity);
+  CFVFileItem* reference = analysed[6];
+  std::vector<CFVFileItem*> answered = Answer(reference, 12);
+  core->SortBySimilarity(reference);
+  ASSERT_TRUE(Reached(CDBVCoreKavrelSort::eSorted));
+  const std::uint32_t analysedBefore = core->GetAnalysedCount();
+  EXPECT_EQ(core->GetAnalysisGeneration(), 0u);
+
+  // Another connection drops the analysis of the best answer.
+  CFVFileItem* lost = answered.front();
+  int id = 0;
+  ASSERT_TRUE(lost->GetId(id));
+  sonvera::dbtest::Execute(db, "UPDATE T_StreamInfo SET C_StreamFlags = 0 WHERE C_RefFileID = " + std::to_string(id));
+  sonvera::dbtest::Execute(db, "UPDATE T_Files SET C_UsageCounter = 1 WHERE C_FileID = " + std::to_string(id));
+  ASSERT_TRUE(DispatchUntil([&] { return core->IsIdle() && core->GetAnalysisGeneration() == 1u; }, 60000));
+  ASSERT_TRUE(Reached(CDBVCoreKavrelSort::eSorted));
+  EXPECT_EQ(similarity.calls.load(), 2);
+  EXPECT_EQ(core->GetAnalysedCount(), analysedBefore - 1);
+  EXPECT_EQ(Tuid(lost), 0u);
+  answered.erase(answered.begin());
+  ExpectSortedBy(reference, answered);
+}
+
 TEST_F(DBVCoreKavrelTest, WithoutTheAnalysisServiceTheSortSaysSoAndShowsEveryTitle) {
   MakeCore(nullptr);
   CFVFileItem* reference = analysed[0];

@@ -233,6 +233,11 @@ TEST_F(DBVCoreLibraryTest, OwnFilesOnlyHidesTheFilesOfOtherUsersButKeepsThem) {
     EXPECT_NE(item->GetFlags3() & CFVFileItem::eOtherUser, 0);
     EXPECT_FALSE(view.IsItemShown(item));
   }
+  // Switched off, the other user's files are shown again.
+  core->SetOwnFilesOnly(false);
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(core->GetShownVisibleCount(), static_cast<int>(all.size()));
+  EXPECT_EQ(ShownByTheList(), all);
 }
 
 }  // namespace
