@@ -6,6 +6,7 @@
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "database/EngineLog.h"
 #include "foundation/EventTriggeredThread.h"
+#include "views/core/FTFVCoreBrowseInfo.h"
 #include "platform/win32/Windows.h"
 
 namespace {
@@ -426,6 +427,15 @@ void CDBVCoreKavrelSort::ClearReference() {
     m_pContentView->EndUpdate(4, this);
   }
   NotifyFilterStateChanged();
+}
+
+void CDBVCoreKavrelSort::RestoreBrowseInfo(CFTFVCoreBrowseInfo* info) {
+  if (info != nullptr) {
+    auto* stored = dynamic_cast<CFVSortingState*>(info->GetSortState());
+    if (stored != nullptr && !CFTFVSortingState::AreEqual(stored, m_pRequestedSort))
+      m_nColumnReference = stored->m_nReferenceTitleId;
+  }
+  CDBVCore::RestoreBrowseInfo(info);
 }
 
 bool CDBVCoreKavrelSort::GoToReference() {

@@ -73,6 +73,8 @@ class CDBVCoreKavrelSort : public CDBVCore, public IDBVSimilarityNotify, public 
   void OnCancel() override {}
 
   void SortByColumn(int column) override;
+  // A stored similarity order gives its reference to the column first.
+  void RestoreBrowseInfo(CFTFVCoreBrowseInfo* info) override;
   // Selects and shows the first item of the reference; false when no
   // reference is set.
   bool GoToReference();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "views/core/DBVCoreKavrel.h"
+#include "views/core/FTFVCoreBrowseInfo.h"
 #include "views/tests/DBVCoreTestSupport.h"
 
 namespace {
@@ -161,6 +162,16 @@ TEST_F(DBVCoreKavrelTest, SortsByTheScoresOnceTheAnswerArrives) {
   EXPECT_EQ(core->GetColumnReference(), Tuid(reference));
   EXPECT_EQ(view.current, reference);
   EXPECT_TRUE(core->GoToReference());
+
+  // A stored browse state brings its reference back to the column.
+  auto* info = new CFTFVCoreBrowseInfo(false);
+  ASSERT_TRUE(core->StoreBrowseInfo(info));
+  core->ClearReference();
+  EXPECT_EQ(core->GetColumnReference(), 0u);
+  core->RestoreBrowseInfo(info);
+  info->Release();
+  EXPECT_EQ(core->GetColumnReference(), Tuid(reference));
+  ASSERT_TRUE(Idle());
 }
 
 TEST_F(DBVCoreKavrelTest, AnAnswerIsTakenFromTheCacheWhenItsReferenceComesBack) {
