@@ -365,8 +365,9 @@ bool CDBVCoreKavrelSort::UpdateItem(CFVFileItem* fresh, CFVFileItem* existing, c
 // ---- GUI thread ----
 
 CDBVFileItem* CDBVCoreKavrelSort::FindListItem(std::uint64_t titleId, bool analysedOnly) {
-  if (titleId == 0) return nullptr;
-  for (CFTFVItem* entry : m_items) {
+  // The list's own rows: the item vector belongs to the worker while a job runs.
+  if (titleId == 0 || m_pContentView == nullptr) return nullptr;
+  for (CFTFVItem* entry = m_pContentView->NextItem(nullptr); entry != nullptr; entry = m_pContentView->NextItem(entry)) {
     auto* item = dynamic_cast<CDBVFileItem*>(entry);
     if (item == nullptr || TitleIdOf(item) != titleId) continue;
     if (analysedOnly && !IsAnalysed(item)) continue;
@@ -447,6 +448,7 @@ bool CDBVCoreKavrelSort::GoToReference() {
 }
 
 CDBVCoreKavrelSort::ESimilarityState CDBVCoreKavrelSort::GetSimilarityState() const {
+  OvOSAL::OvCriticalSectionLock hold(const_cast<OvOSAL::OvCriticalSection&>(m_lock));
   if (m_eChoice != eNoSimilarity) return m_eChoice;
   if (m_pCurrentOrder == nullptr || m_pCurrentOrder->m_nColumn != kSimilarityColumn || m_pCurrentResult == nullptr)
     return eNoSimilarity;
