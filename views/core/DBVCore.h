@@ -98,8 +98,8 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
   void SetProgressManager(AsyncWorking::IProgressManager* manager) { m_pProgressManager = manager; }
   AsyncWorking::IProgressManager* GetProgressManager() const { return m_pProgressManager; }
   bool IsFilled() const { return m_bFilled; }
-  // The base condition's statement text with its placeholders (tests and
-  // diagnostics).
+  // The view's base condition (files in folders of type 0 on volumes of
+  // location 1 to 4, of the audio media type), with one reference.
   static bool BuildCondition(ovdba::IOVDBCondition** out);
   // Time of the last update's reading and sorting, in milliseconds.
   float GetUpdateMilliseconds() const { return m_fUpdateMilliseconds; }
