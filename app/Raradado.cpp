@@ -1,7 +1,9 @@
 #include "app/Raradado.h"
 
 #include "app/Language.h"
+#include "appgui/ExpertView.h"
 #include "appgui/JorvoConfigurationManager.h"
+#include "appgui/Tooltip.h"
 #include "app/RegistryHandler.h"
 #include "app/SystemServices.h"
 
@@ -189,6 +191,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   host.getProgramText = &HostProgramText;
   CBaseInformationDlg<>::SetHost(host);
   InstallDialogHost();
+  // The dialogs' tooltips with shortcuts and links, and the expert-view key
+  // among the routable commands before any shortcut file is read.
+  InstallJorvoToolTip();
+  GetExpertViewCommandMap();
 
   GetInstallConfig();
   // Before any window: which resources, language code and font the
@@ -579,6 +585,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
     }
     ovdba::CDBAccessMap::LogoutGlobalMap();
   }
+  ResetTooltipLinkMap();
   FlushIniCache(false);
   // Last of all: a finished job may have asked to end the session or the machine.
   ShutDownWindows();
