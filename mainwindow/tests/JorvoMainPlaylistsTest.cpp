@@ -400,3 +400,53 @@ TEST(JorvoMainPlaylistsTest, ServicesCheckRunsOncePerCalendarDay) {
   }
   CJorvoMain::SetTodayForTests(nullptr);
 }
+
+// ---- main playlist and decks ----------------------------------------------------------------
+
+TEST(JorvoMainPlaylistsTest, ANewMainPlaylistPreparesBothDecksWithTheFirstTitleMeasured) {
+  PlaylistRig rig("decks");
+  rig.actions.measuredLoudness = 7.0f;
+  rig.main.SetAutoLoudness(true);
+  rig.window.progress.clear();
+  PathPlaylist* playlist = rig.files.Make(rig.files.folder + L"d.ovpl");
+  rig.main.SetMainPlaylist(playlist);
+  EXPECT_EQ(rig.main.GetMainPlaylist(), playlist);
+  EXPECT_EQ(rig.playback.GetPlayerPlaylist(), playlist);
+  EXPECT_EQ(rig.playback.selections, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}}));
+  ASSERT_EQ(rig.playback.loads.size(), 2u);
+  EXPECT_EQ(rig.playback.loads[0].path, L"/music/a.mp3");
+  EXPECT_EQ(rig.playback.loads[0].deck, 0);
+  EXPECT_EQ(rig.playback.loads[1].path, L"/music/b.mp3");
+  EXPECT_EQ(rig.playback.loads[1].deck, 1);
+  // The first title was measured under the progress dialog.
+  EXPECT_EQ(rig.window.progress, (std::vector<std::pair<UINT, UINT>>{{3094, 59682}, {0, 0}}));
+  EXPECT_EQ(rig.actions.stored, (std::vector<float>{7.0f}));
+  EXPECT_EQ(W(g_regPath_Playlist.ToString()), rig.files.folder);
+  // Setting it again changes nothing.
+  rig.main.SetMainPlaylist(playlist);
+  EXPECT_EQ(rig.playback.loads.size(), 2u);
+  rig.main.SetAutoLoudness(false);
+}
+
+TEST(JorvoMainPlaylistsTest, NewPlaylistsFromNothingAndFromFilesAreAnnounced) {
+  PlaylistRig rig("create");
+  OvOSAL::OvString name;
+  EXPECT_EQ(rig.main.CreatePlaylistAndLoad(&name), 1);
+  EXPECT_EQ(W(name), rig.files.folder + L"Neue Playliste.ovpl");
+  ASSERT_FALSE(rig.listener.seen.empty());
+  EXPECT_EQ(rig.listener.seen[0].second, 1);
+  EXPECT_EQ(W(rig.main.GetMainPlaylist()->GetPath().ToString()), W(name));
+
+  CFileInfoArray files;
+  EXPECT_EQ(rig.main.AddFilesAsNewPlaylist(files), 1);
+  EXPECT_EQ(rig.files.saves.back(), rig.files.folder + L"Neue Playliste (2).ovpl");
+
+  const std::wstring path = rig.files.folder + L"chosen.ovpl";
+  rig.listener.seen.clear();
+  EXPECT_EQ(rig.main.SaveFilesAsPlaylist(files, path.c_str(), 0), 1);
+  EXPECT_EQ(rig.files.loads.back(), (std::pair<std::wstring, DWORD>{path, 512}));
+  ASSERT_EQ(rig.listener.seen.size(), 1u);
+  EXPECT_EQ(rig.listener.seen[0].second, 1);
+  // An empty path writes nothing.
+  EXPECT_EQ(rig.main.SaveFilesAsPlaylist(files, L"", 0), 0);
+}
