@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "config/CRMCounterTable.h"
 #include "config/SettingsPlayer.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainPlaylists.h"
@@ -449,4 +450,31 @@ TEST(JorvoMainPlaylistsTest, NewPlaylistsFromNothingAndFromFilesAreAnnounced) {
   EXPECT_EQ(rig.listener.seen[0].second, 1);
   // An empty path writes nothing.
   EXPECT_EQ(rig.main.SaveFilesAsPlaylist(files, L"", 0), 0);
+}
+
+TEST(JorvoMainPlaylistsTest, WrittenPlaylistsAreCountedByPanelAndConversion) {
+  struct Case {
+    bool panel, convert;
+    OvCRM::CJorvoCrmInt* counter;
+  } cases[] = {
+      {true, false, &g_crmPLAYLIST_SaveInAlbum},
+      {true, true, &g_crmPLAYLIST_SaveContentInAlbum},
+      {false, false, &g_crmPLAYLIST_SaveInExplorer},
+      {false, true, &g_crmPLAYLIST_SaveContentInExplorer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.panel << c.convert);
+    PlaylistRig rig("count");
+    rig.files.panel = c.panel;
+    PathPlaylist* playlist = rig.files.Make(L"");
+    const int before = c.counter->GetValue();
+    const std::wstring path = rig.files.folder + L"c.ovpl";
+    EXPECT_EQ(rig.main.WritePlaylistFile(path.c_str(), playlist, c.convert), 1);
+    EXPECT_EQ(c.counter->GetValue(), before + 1);
+    EXPECT_EQ(rig.window.fileChanges, (std::vector<std::wstring>{path}));
+    // A failed write counts nothing.
+    rig.files.saveSucceeds = false;
+    EXPECT_EQ(rig.main.WritePlaylistFile(path.c_str(), playlist, c.convert), 0);
+    EXPECT_EQ(c.counter->GetValue(), before + 1);
+  }
 }
