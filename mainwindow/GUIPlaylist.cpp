@@ -138,12 +138,11 @@ void CGUIPlaylist::RequestGUIUpdate(int task) {
     UpdateFromGUI(task);
     return;
   }
+  // The reference goes with the call: released after it ran, and also
+  // when the call is dropped unrun (the manager went first).
   AddRef();
-  if (!gui->Post([this, task] {
-        UpdateFromGUI(task);
-        Release();
-      }))
-    Release();
+  std::shared_ptr<CGUIPlaylist> keep(this, [](CGUIPlaylist* self) { self->Release(); });
+  gui->Post([keep, task] { keep->UpdateFromGUI(task); });
 }
 
 int CGUIPlaylist::SetRepeatMode(int mode) {

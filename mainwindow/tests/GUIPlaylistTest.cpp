@@ -32,6 +32,14 @@ class CTestGuiThread : public IGuiThreadCalls {
     Pump();
   }
   bool IsGuiThread() override { return std::this_thread::get_id() == m_id; }
+  // Throws the queued calls away unrun (a manager that goes first).
+  void Drop() {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      dropped.swap(m_queue);
+    }
+  }
   bool Post(std::function<void()> call) override {
     std::lock_guard<std::mutex> hold(m_lock);
     m_queue.push_back(std::move(call));
@@ -436,6 +444,23 @@ TEST(GUIPlaylist, UpdatesFromAnotherThreadRunOnTheGuiThread) {
   EXPECT_EQ(list.m_refs, 1);
   EXPECT_EQ(gui.Pump(), 1);
   EXPECT_EQ(list.m_refs, 0);  // the update ran, then the object went
+}
+
+TEST(GUIPlaylist, AnUpdateDroppedUnrunLetsTheObjectGo) {
+  CTestList list(2);
+  {
+    CTestGuiThread gui;
+    CTestServices services;
+    CListboxPlaylist* playlist = new CListboxPlaylist();
+    playlist->SetListbox(&list);
+    std::thread player([&] { playlist->SetShuffle(1); });
+    player.join();
+    playlist->Release();
+    EXPECT_EQ(list.m_refs, 1);  // the queued update holds the object
+    // Dropping the update unrun releases the object, which lets go of its list.
+    gui.Drop();
+    EXPECT_EQ(list.m_refs, 0);
+  }
 }
 
 // ---- GetEntry -----------------------------------------------------------------------
