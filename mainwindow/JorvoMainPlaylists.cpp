@@ -10,6 +10,7 @@
 #include "config/SettingsPlayer.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainPlaylists.h"
+#include "media/CRMIntMapFileExtensionTemplate.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "platform/win32/base/Handles.h"
@@ -217,6 +218,7 @@ void CJorvoMain::SetMainPlaylist(ISetupPlaylist* playlist) {
     }
   }
   if (IsNothingPlaying()) PrepareDecks(m_pMainPlaylist);
+  if (!files->IsDynamic(*playlist)) g_crmMapPlayedTypes.CountFileType(playlist->GetFileInfo());
 }
 
 void CJorvoMain::PrepareDecks(ISetupPlaylist* playlist) {
