@@ -25,6 +25,7 @@ class CFileInfoArray;
 class ISetupPlaylist;
 class IWriteBackPlayers;
 class IPlaylistFileInserter;
+class IJorvoPlaylistFiles;
 
 // The crossfade's progress: engine-clock milliseconds since the first query
 // divided by the duration (1.0 when the duration is 0). It reports finished,
@@ -217,8 +218,9 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   int StartDeck(int reason, int deck, LONGLONG position, int flag, int a, int b);
   // The double-click and enter action of the player lists.
   void OpenFileInPlaylist(ISetupPlaylist* playlist, CFileInfo& file);
-  // Makes the list with that id the one the transport works on.
-  void SetActivePlaylist(int id);
+  // Makes the list with that id the one the transport works on; 1 when
+  // the active id changed.
+  int SetActivePlaylist(int id);
   // A picture (media class 3) through the slide show; 1 when it was shown.
   // `sourceControl`: the list the picture was chosen in (null for none).
   int ShowPicture(CFileInfo& file, void* sourceControl = nullptr);
@@ -271,6 +273,46 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   void StopForPlaylist(int id, bool same);
   void StopDecksHoldingStreams();
 
+  // ---- playlist files (JorvoMainPlaylists.cpp) ----
+  // A missing playlist argument means the main window's current playlist:
+  // the main playlist while the window shows its playlist panel, else none
+  // (the operation answers 0).
+  void ConnectPlaylistFiles(IJorvoPlaylistFiles* files);
+  ISetupPlaylist* GetMainPlaylist() const { return m_pMainPlaylist; }
+  ISetupPlaylist* GetCurrentPlaylist();
+  // The application's playlist folder (also stored in Path/Playlist).
+  OvOSAL::OvString GetPlaylistFolder();
+  void SetMainPlaylist(ISetupPlaylist* playlist);
+  void PrepareDecks(ISetupPlaylist* playlist);
+  // 1 when the main window has a current playlist afterwards.
+  int OpenPlaylistFile(const wchar_t* path);
+  // The loaded playlist (not a new reference), null when none.
+  ISetupPlaylist* LoadPlaylistFromRecord(const CFileInfo& record);
+  ISetupPlaylist* LoadPlaylistFromPath(const wchar_t* path);
+  ISetupPlaylist* LoadDynamicPlaylist(const CFileInfo& filter);
+  int NewPlaylist(ISetupPlaylist* playlist);
+  int CreatePlaylistAndLoad(OvOSAL::OvString* outName);
+  int AddFilesAsNewPlaylist(CFileInfoArray& files);
+  int SaveFilesAsPlaylist(CFileInfoArray& files, const wchar_t* path, DWORD option);
+  // 7 (IDNO) when nothing needed saving or saving worked, 2 (IDCANCEL) when
+  // saving failed.
+  int SavePlaylistIfModified(int ignored, ISetupPlaylist* playlist);
+  int SaveSetupPlaylist(ISetupPlaylist* playlist, bool convert);
+  int SavePlaylistAsNew(ISetupPlaylist* playlist, bool convert);
+  int SaveLoadedPlaylistAs(const wchar_t* path);
+  int WritePlaylistFile(const wchar_t* path, ISetupPlaylist* playlist, bool convert);
+  // The number of files imported.
+  int ImportPlaylists();
+  // Kind 2 XSPF, any other M3U; 1 when a file was written.
+  int ExportPlaylist(int kind, ISetupPlaylist* playlist);
+  int ChooseOwnPlaylistFile(CFileInfo& record);
+  int PublishPlaylistOnline(ISetupPlaylist* playlist, int mode, const wchar_t* argument, int flag);
+  int PublishMainPlaylist(int mode, const wchar_t* argument);
+  // 1 when it checked (once a day), 0 when it had checked today already.
+  int ServicesCheck(bool force);
+  // The date the services check takes for today (null: the local date).
+  static void SetTodayForTests(void (*today)(SYSTEMTIME&));
+
   // ---- the seams of the media layer this controller fills ----
   // The instance of GetInstance registers them with the media layer (tag
   // write-back and insertion into playlist files) and removes them when it
@@ -290,6 +332,8 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   void UnregisterMediaSeams();
   void LogNotAvailable(const wchar_t* what);
   int ChooseDeckForPlay(IJorvoPlayback& playback);
+  void AnnouncePlaylist(ISetupPlaylist* playlist, int flag);
+  static void (*s_pToday)(SYSTEMTIME&);
 
   int m_nActivePlaylistId = kMainPlaylist;
   // Read by the clock thread's crossfade following, written on the GUI thread.
@@ -309,6 +353,7 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   std::atomic<IJorvoPlayback*> m_pPlayback{nullptr};
   std::atomic<IJorvoMainWindow*> m_pMainWindow{nullptr};
   std::atomic<IJorvoFileActions*> m_pFileActions{nullptr};
+  std::atomic<IJorvoPlaylistFiles*> m_pPlaylistFiles{nullptr};
   CRITICAL_SECTION m_ownEngineLock;
   CRITICAL_SECTION m_ownPlayerLock;
   CRITICAL_SECTION* m_pEngineLock;

@@ -230,11 +230,6 @@ int CJorvoMain::ShowPicture(CFileInfo& file, void* sourceControl) {
   return actions->ShowPicture(file) ? 1 : 0;
 }
 
-void CJorvoMain::SetActivePlaylist(int id) {
-  // The main window moves its list-box listening along (OnListboxEvent).
-  m_nActivePlaylistId = id;
-}
-
 void CJorvoMain::OpenFileInPlaylist(ISetupPlaylist* playlist, CFileInfo& file) {
   IJorvoPlayback* playback = m_pPlayback.load();
   if (!playlist) return;
