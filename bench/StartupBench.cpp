@@ -1,4 +1,5 @@
-// Start-up of the program to its first window (the splash) and to its end,
+// Start-up of the program to its first window (the splash), to its main
+// window and, once that is closed as a window manager closes it, to its end;
 // cold (a new home: folders, settings and the library are made) and warm,
 // beside a bare program of the platform layer that shows one window, all on
 // one private Xvfb server and timed by its map notifications.
@@ -7,12 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/testing/XMapWatch.h"
+#include "platform/testing/XWindows.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
@@ -30,7 +33,9 @@ HANDLE Spawn(const std::string& program, const std::string& home, const std::str
   const std::wstring path = sonvera::win32::HostToMappedPath(program);
   std::wstring command = L"\"" + path + L"\"";
   std::wstring environment;
-  for (const std::string& e : {"HOME=" + home, std::string("PATH=/usr/bin:/bin:/usr/sbin:/sbin"), "DISPLAY=" + display}) {
+  // A first start would wait for a person to answer its wizard.
+  for (const std::string& e : {"HOME=" + home, std::string("PATH=/usr/bin:/bin:/usr/sbin:/sbin"), "DISPLAY=" + display,
+                               std::string("SONVERA_NO_FIRST_START_WIZARD=1")}) {
     environment += sonvera::win32::Utf8ToWide(e);
     environment.push_back(L'\0');
   }
@@ -47,8 +52,17 @@ HANDLE Spawn(const std::string& program, const std::string& home, const std::str
 
 struct Timing {
   double toWindow = -1;
+  double toMain = -1;
   double toEnd = -1;
 };
+
+// The program's main window: a viewable top-level named "sonvera" at least
+// as large as the skin's minimum (the splash is smaller).
+unsigned long FindMainWindow() {
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.name == "sonvera" && window.width >= 700 && window.height >= 500) return window.id;
+  return 0;
+}
 
 Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, const std::string& home,
                const std::string& display) {
@@ -58,6 +72,16 @@ Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, c
   HANDLE process = Spawn(program, home, display);
   if (process == nullptr) return t;
   if (watch.WaitForMap(60000)) t.toWindow = Ms(start, Clock::now());
+  // A program that ends by itself (the bare one) has no main window to close.
+  unsigned long main = 0;
+  while (Ms(start, Clock::now()) < 90000 && WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+    if ((main = FindMainWindow()) != 0) break;
+    Sleep(5);
+  }
+  if (main != 0) {
+    t.toMain = Ms(start, Clock::now());
+    sonvera::testing::XRequestClose(main);
+  }
   if (WaitForSingleObject(process, 120000) == WAIT_OBJECT_0) t.toEnd = Ms(start, Clock::now());
   CloseHandle(process);
   return t;
@@ -102,7 +126,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> bareWindow, coldWindow, coldEnd, warmWindow, warmEnd;
+  // The window list is asked of the bench's own display.
+  setenv("DISPLAY", display.c_str(), 1);
+  std::vector<double> bareWindow, coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd;
   for (int r = 0; r < runs; ++r) {
     bareWindow.push_back(TimeOne(*watch, bare, root + "/bare", display).toWindow);
     const std::string home = root + "/run" + std::to_string(r);
@@ -110,8 +136,10 @@ int main(int argc, char** argv) {
     Timing cold = TimeOne(*watch, program, home, display);
     Timing warm = TimeOne(*watch, program, home, display);
     coldWindow.push_back(cold.toWindow);
+    coldMain.push_back(cold.toMain);
     coldEnd.push_back(cold.toEnd);
     warmWindow.push_back(warm.toWindow);
+    warmMain.push_back(warm.toMain);
     warmEnd.push_back(warm.toEnd);
   }
   const double bareMs = Median(bareWindow), warmMs = Median(warmWindow), coldMs = Median(coldWindow);
@@ -119,8 +147,10 @@ int main(int argc, char** argv) {
   std::printf("  bare platform program, first window   %8.1f\n", bareMs);
   std::printf("  sonvera warm, first window (splash)   %8.1f   %.2fx bare (goal <= 4x)\n", warmMs, warmMs / bareMs);
   std::printf("  sonvera cold, first window (splash)   %8.1f   %.2fx warm (goal <= 1.5x)\n", coldMs, coldMs / warmMs);
-  std::printf("  sonvera warm, to its end              %8.1f\n", Median(warmEnd));
-  std::printf("  sonvera cold, to its end (library made) %6.1f\n", Median(coldEnd));
+  std::printf("  sonvera warm, main window             %8.1f\n", Median(warmMain));
+  std::printf("  sonvera cold, main window (library made) %5.1f\n", Median(coldMain));
+  std::printf("  sonvera warm, closed to its end        %8.1f\n", Median(warmEnd));
+  std::printf("  sonvera cold, closed to its end        %8.1f\n", Median(coldEnd));
   watch.reset();  // before its server goes
   TerminateProcess(server.hProcess, 0);
   WaitForSingleObject(server.hProcess, 5000);
