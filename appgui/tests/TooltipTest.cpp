@@ -126,7 +126,7 @@ TEST_F(TooltipMarkupTest, OnlyExactLinkSectionNamesCount) {
 
 TEST_F(TooltipMarkupTest, AMissingFileLeavesTheTableUnloadedAndTipsWithoutLinks) {
   ResetTooltipLinkMap();
-  const std::wstring missing = WriteTipFile("links.ini", "") + L"-missing";
+  const std::wstring missing = WriteTipFile("absent-links.ini", "") + L"-missing";
   CJorvoToolTip::Composed out;
   ASSERT_TRUE(CJorvoToolTip::ComposeControlTip(kLinkedId, L"Name", L"", missing, &out));
   EXPECT_EQ(out.markup, L"Name</TT_STYLE INI=\"NSK\">");
