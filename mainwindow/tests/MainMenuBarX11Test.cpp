@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,84 @@ TEST(MainWindowX11, TheMenuBarOpensTheFileMenuAndItsItemSendsItsCommand) {
   EXPECT_EQ(steps.background, RGB(30, 34, 42));
   ASSERT_TRUE(std::filesystem::exists(steps.png));
   EXPECT_GT(std::filesystem::file_size(steps.png), 1000u);
+  bar.DestroyWindow();
+  host.DestroyWindow();
+}
+
+// Steps run one per tick inside whatever menu loop is running; a step that
+// answers false is tried again at the next tick.
+std::vector<std::function<bool()>>* g_plan = nullptr;
+size_t g_planStep = 0;
+int g_planTicks = 0;
+
+void CALLBACK PlanTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_plan == nullptr) return;
+  if (++g_planTicks > 600 || g_planStep >= g_plan->size()) {  // done, or about 30 s: end the menu
+    ::EndMenu();
+    return;
+  }
+  if ((*g_plan)[g_planStep]()) ++g_planStep;
+}
+
+TEST(MainWindowX11, TheMouseAndTheArrowKeysMoveBetweenTheBarsMenus) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  HostWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"menubar host", WS_POPUP | WS_VISIBLE, 40, 400, 760, 300,
+                            nullptr, nullptr));
+  // File, library, Window and Help: Edit and the others stay hidden.
+  CJorvoMainMenu bar(1 | 16 | 4 | 32, &host);
+  const std::vector<BYTE> bytes = dlgtest::DialogTemplate(WS_CHILD | WS_VISIBLE, 700, 22);
+  ASSERT_TRUE(bar.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), &host));
+  bar.MoveWindow(0, 0, 700, 22, TRUE);
+  bar.CListenerAccu<IOV_MainMenu>::AddListener(&host);
+  CWnd* file = bar.GetDlgItem(6426);
+  CWnd* library = bar.GetDlgItem(6821);
+  ASSERT_TRUE(file != nullptr && library != nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return file->IsWindowVisible() != FALSE; }));
+  Pump();
+  RECT fileRect{}, libraryRect{};
+  file->GetWindowRect(&fileRect);
+  library->GetWindowRect(&libraryRect);
+
+  std::future<bool> keys;
+  auto opened = [&](UINT id) { return !host.opened.empty() && host.opened.back() == id && bar.GetCurrentMenu(); };
+  std::vector<std::function<bool()>> plan = {
+      [&] { return opened(6426); },
+      [&] {
+        const POINT to = Centre(libraryRect);
+        return RunTool({"xdotool", "mousemove", std::to_string(to.x), std::to_string(to.y)}).exitCode == 0;
+      },
+      [&] { return opened(6821); },
+      [&] {
+        // Held long enough for the bar's 100 ms tracking timer to see it;
+        // from another thread, so that this one reads the key events while
+        // the key is down.
+        keys = std::async(std::launch::async, [] {
+          return RunTool({"xdotool", "keydown", "Right", "sleep", "0.5", "keyup", "Right"}).exitCode == 0;
+        });
+        return true;
+      },
+      [&] { return opened(5327); },
+  };
+  g_plan = &plan;
+  g_planStep = 0;
+  g_planTicks = 0;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &PlanTick);
+  ASSERT_TRUE(Click(Centre(fileRect)));
+  EXPECT_TRUE(PumpUntil([&] { return g_planStep >= plan.size() && bar.GetCurrentMenu() == nullptr; }));
+  ::KillTimer(nullptr, timer);
+  g_plan = nullptr;
+  ASSERT_TRUE(keys.valid());
+  EXPECT_TRUE(keys.get());
+  EXPECT_EQ(g_planStep, plan.size());
+  ASSERT_GE(host.opened.size(), 3u);
+  EXPECT_EQ(host.opened[0], 6426u);
+  EXPECT_EQ(host.opened[1], 6821u);
+  EXPECT_EQ(host.opened.back(), 5327u);
+  EXPECT_TRUE(host.commands.empty());
   bar.DestroyWindow();
   host.DestroyWindow();
 }
