@@ -27,6 +27,7 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.menuFeatures = window.GetMenuFeatures();
   state.hasMainPlaylistPanel = window.GetView(CRaradaDoDlg::kViewMainPlaylist) != nullptr;
   state.topMost = window.GetTopMost();
+  state.shortcuts = window.GetKeyboardHandler();
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
     state.programText = static_cast<const wchar_t*>(app->GetProgramText());
