@@ -249,8 +249,11 @@ void CMainMenus::EnsureInternetMenu(const CMainMenuState& state) {
   if (m_pInternetMenu != nullptr) return;
   m_bInternetBuilt = true;
   ++m_nWaitCursors;
+  // Asking the album client may take a while.
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   m_pInternetMenu = std::make_unique<COV_Menu>(nullptr, 1);
   BuildInternetMenu(m_pInternetMenu.get(), state);
+  ::SetCursor(previous);
 }
 
 COV_Menu* CMainMenus::GetInternetMenu(const CMainMenuState& state) {

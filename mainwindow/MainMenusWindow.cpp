@@ -11,13 +11,18 @@
 namespace {
 
 // The menus of the one main window; the Internet menu lives as long as the
-// window does (a new window starts afresh).
+// window does (a new window, or a new window object at the same address,
+// starts afresh). The last set is left to the end of the process on
+// purpose: its menu handles must not be destroyed after the window system.
 CMainMenus& MainMenusOf(const CRaradaDoDlg* window) {
   static const CRaradaDoDlg* owner = nullptr;
-  static std::unique_ptr<CMainMenus> menus;
-  if (owner != window || menus == nullptr) {
-    menus = std::make_unique<CMainMenus>();
+  static HWND ownerWindow = nullptr;
+  static CMainMenus* menus = nullptr;
+  if (menus == nullptr || owner != window || ownerWindow != window->GetSafeHwnd()) {
+    delete menus;
+    menus = new CMainMenus();
     owner = window;
+    ownerWindow = window->GetSafeHwnd();
   }
   return *menus;
 }
