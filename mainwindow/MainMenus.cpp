@@ -130,16 +130,16 @@ void CMainMenus::BuildFileMenu(COV_Menu* menu, const CMainMenuState& state) {
   Remove(menu, 32609);
   if (!state.hasMainPlaylistPanel)
     for (UINT id : {34214u, 34234u, 32685u}) Grey(menu, id);
-  if (FindMenuPosition(menu, 32915) >= 0) {
-    // The Internet menu stays the window's: the File menu only shows it.
-    COV_Menu* internet = GetInternetMenu(state);
-    ReplacePlaceholder(menu, 32915, internet, nullptr, false, nullptr);
-  }
   if (!state.printDesignerAvailable) Remove(menu, 32858);
   if (!state.activeListHasPlayerPlaylist) Grey(menu, 35289);
   menu->EnableMenuItem(64768, MF_BYCOMMAND | MF_ENABLED);
   for (UINT id : {35169u, 35189u, 32671u}) Remove(menu, id);
   Tidy(menu, state.shortcuts, true);
+  // The Internet menu stays the window's: the File menu only shows it. It
+  // goes in after the shortcuts, as it has its own from its one build (the
+  // descent would add them again at every opening).
+  if (FindMenuPosition(menu, 32915) >= 0)
+    ReplacePlaceholder(menu, 32915, GetInternetMenu(state), nullptr, false, nullptr);
 }
 
 void CMainMenus::BuildLibraryMenu(COV_Menu* menu, const CMainMenuState& state) {
