@@ -169,7 +169,7 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   // window as lParam); 6825 is ignored, the edit menu's (6427) go to the
   // current content view.
   void OnMenuCommand(COV_MainMenu* bar, UINT buttonId, UINT commandId) override;
-  virtual void BuildMenuBarPopup(UINT buttonId, COV_Menu* menu) { (void)buttonId, (void)menu; }
+  virtual void BuildMenuBarPopup(UINT buttonId, COV_Menu* menu);
   // The window menu's check marks and removals before it opens: here the
   // "&Immer im Vordergrund" entry (34228) follows the topmost flag.
   virtual void UpdateViewMenu(COV_Menu* menu);

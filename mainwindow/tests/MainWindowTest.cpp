@@ -665,4 +665,48 @@ TEST_F(MainWindowTest, OtherThreadsUseTheMainWindowOnlyUnderTheApplicationsLock)
   EXPECT_EQ(GetMainWindowFactory(), nullptr);
 }
 
+TEST_F(MainWindowTest, TheMenuBarsPopupsAreBuiltForTheWindowsState) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto present = [](COV_Menu& menu, UINT id) { return menu.GetMenuState(id, MF_BYCOMMAND) != 0xFFFFFFFFu; };
+  auto checked = [](COV_Menu& menu, UINT id) { return (menu.GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  auto text = [](COV_Menu& menu, UINT id) {
+    CString t;
+    menu.GetItemText(id, t, MF_BYCOMMAND);
+    return std::wstring(static_cast<const wchar_t*>(t));
+  };
+
+  COV_Menu view(nullptr, 1);
+  window->FillMenu(nullptr, 5327, &view, nullptr);
+  // The window's layers adjust the view items inside the Window menu.
+  EXPECT_TRUE(checked(view, 32817));
+  EXPECT_TRUE(checked(view, 32818));
+  EXPECT_FALSE(present(view, 6654));
+  EXPECT_FALSE(present(view, 5233));
+  EXPECT_FALSE(present(view, 34224));
+  EXPECT_EQ(text(view, 34222), L"Klangeffekte...");
+  EXPECT_TRUE(present(view, 1399));
+
+  COV_Menu help(nullptr, 1);
+  window->FillMenu(nullptr, 5334, &help, nullptr);
+  EXPECT_EQ(text(help, 57664), L"&\u00dcber " + std::wstring(static_cast<const wchar_t*>(App().GetProgramText())) + L"...");
+
+  COV_Menu file(nullptr, 1);
+  window->FillMenu(nullptr, 6426, &file, nullptr);
+  EXPECT_TRUE(present(file, 1469));
+  EXPECT_TRUE(present(file, 32857));  // in the burner sub-menu
+  EXPECT_FALSE(present(file, 32609));
+
+  COV_Menu library(nullptr, 1);
+  window->FillMenu(nullptr, 6821, &library, nullptr);
+  EXPECT_TRUE(present(library, 35135));
+  EXPECT_FALSE(present(library, 34088));
+
+  // "Siche&rheit" has no menu.
+  COV_Menu security(nullptr, 1);
+  window->FillMenu(nullptr, 6823, &security, nullptr);
+  EXPECT_EQ(::GetMenuItemCount(security.GetSafeHmenu()), 0);
+  window->DestroyWindow();
+}
+
 }  // namespace

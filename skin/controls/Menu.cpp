@@ -246,6 +246,28 @@ BOOL COV_Menu::AddPopup(CMenu* source, const wchar_t* text, int, UINT flags) {
   return ::InsertMenuW(m_hMenu, static_cast<UINT>(-1), entry, reinterpret_cast<UINT_PTR>(sub->m_hMenu), text);
 }
 
+BOOL COV_Menu::InsertPopupMenu(UINT position, UINT flags, COV_Menu* sub, const wchar_t* text, bool own) {
+  if (m_hMenu == nullptr || sub == nullptr || sub->m_hMenu == nullptr || sub == this) return FALSE;
+  const UINT state = flags & ~static_cast<UINT>(MF_BYPOSITION | MF_POPUP | MF_BITMAP | MF_OWNERDRAW);
+  COV_MenuItem* item = NewItem(text, state | MF_POPUP, 0);
+  GivePicture(item);
+  MeasureText(item);
+  item->m_nID = static_cast<int>(reinterpret_cast<UINT_PTR>(sub->m_hMenu));
+  const UINT entry = (flags & MF_BYPOSITION) | MF_POPUP | state;
+  const BOOL inserted =
+      (m_nStyle & OVM_FLG_OWNERDRAW)
+          ? ::InsertMenuW(m_hMenu, position, entry | MF_OWNERDRAW, reinterpret_cast<UINT_PTR>(sub->m_hMenu),
+                          reinterpret_cast<LPCWSTR>(item))
+          : ::InsertMenuW(m_hMenu, position, entry, reinterpret_cast<UINT_PTR>(sub->m_hMenu), text);
+  if (!inserted) {
+    m_items.erase(std::remove(m_items.begin(), m_items.end(), item), m_items.end());
+    delete item;
+    return FALSE;
+  }
+  if (own) m_subMenus.push_back(sub);
+  return TRUE;
+}
+
 BOOL COV_Menu::LoadFromResource(UINT resourceId, UINT style, const std::vector<const COV_DIB*>* pictures) {
   m_nStyle = style;
   for (COV_DIB* picture : m_pictures) delete picture;

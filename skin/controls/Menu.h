@@ -155,6 +155,12 @@ class COV_Menu : public CMenu, public COV_MenuListenerAccu {
   BOOL AppendItemOrSeparator(UINT id, const wchar_t* text, UINT flags);
   BOOL InsertItem(UINT position, UINT flags, UINT_PTR idOrPopup, const wchar_t* text);
   BOOL AddPopup(CMenu* source, const wchar_t* text, int reserved, UINT flags);
+  // Inserts `sub` itself (not a copy) as a pop-up entry at `position`
+  // (MF_BYPOSITION in `flags`, else before the item of that command). With
+  // `own` this menu deletes `sub` with itself and finds its items by
+  // command; without, `sub` must outlive this menu (its entry is taken out,
+  // never destroyed, when this menu goes).
+  BOOL InsertPopupMenu(UINT position, UINT flags, COV_Menu* sub, const wchar_t* text, bool own);
   // Resource id 0: none. The picture list becomes copies of `pictures`.
   BOOL LoadFromResource(UINT resourceId, UINT style, const std::vector<const COV_DIB*>* pictures);
   virtual BOOL LoadFromMenu(CMenu* source, UINT style);

@@ -228,6 +228,38 @@ TEST(SkinMenuBuild, SourceMenusAreCopiedWithSubMenusAndTheirSettings) {
   EXPECT_EQ(menu.GetItems().size(), records - 1);
 }
 
+TEST(SkinMenuBuild, AnInsertedPopupIsTheMenuItselfOwnedOrOnlyShown) {
+  COV_Menu menu(nullptr, OVM_FLG_OWNERDRAW);
+  menu.AppendItem(MF_STRING, 10, L"Eins");
+  menu.AppendItem(MF_STRING, 11, L"Zwei");
+  auto* owned = new COV_Menu(nullptr, OVM_FLG_OWNERDRAW);
+  owned->AppendItem(MF_STRING, 21, L"Innen");
+  COV_Menu kept(nullptr, OVM_FLG_OWNERDRAW);
+  kept.AppendItem(MF_STRING, 31, L"Bleibt");
+  ASSERT_TRUE(menu.InsertPopupMenu(1, MF_BYPOSITION, owned, L"Eigen", true));
+  ASSERT_TRUE(menu.InsertPopupMenu(11, MF_BYCOMMAND, &kept, L"Gezeigt", false));
+  EXPECT_EQ(Ids(menu.GetSafeHmenu()), (std::vector<int>{10, -1, -1, 11}));
+  EXPECT_EQ(GetSubMenu(menu.GetSafeHmenu(), 1), owned->GetSafeHmenu());
+  EXPECT_EQ(GetSubMenu(menu.GetSafeHmenu(), 2), kept.GetSafeHmenu());
+  EXPECT_TRUE(GetMenuState(menu.GetSafeHmenu(), 1, MF_BYPOSITION) & MF_OWNERDRAW);
+  CString text;
+  EXPECT_EQ(menu.GetItemText(1, text, MF_BYPOSITION), CString(L"Eigen"));
+  EXPECT_EQ(menu.GetItemText(2, text, MF_BYPOSITION), CString(L"Gezeigt"));
+  // The owned sub-menu's items are found by command from the menu.
+  EXPECT_EQ(menu.GetItemText(21, text, MF_BYCOMMAND), CString(L"Innen"));
+  ASSERT_EQ(menu.GetSubMenus().size(), 1u);
+  EXPECT_EQ(menu.GetSubMenus()[0], owned);
+  EXPECT_FALSE(menu.InsertPopupMenu(0, MF_BYPOSITION, &menu, L"Selbst", false));
+  EXPECT_FALSE(menu.InsertPopupMenu(0, MF_BYPOSITION, nullptr, L"Nichts", false));
+  // A menu that only showed the kept one leaves it whole.
+  {
+    COV_Menu shows(nullptr, OVM_FLG_OWNERDRAW);
+    ASSERT_TRUE(shows.InsertPopupMenu(0, MF_BYPOSITION, &kept, L"Gezeigt", false));
+  }
+  EXPECT_TRUE(IsMenu(kept.GetSafeHmenu()));
+  EXPECT_EQ(Ids(kept.GetSafeHmenu()), (std::vector<int>{31}));
+}
+
 class SkinMenuSkin : public ::testing::Test {
  protected:
   void SetUp() override {
