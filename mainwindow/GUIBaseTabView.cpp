@@ -1,5 +1,8 @@
 #include "mainwindow/GUIBaseTabView.h"
 
+#include "mainwindow/MainMenuBar.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -195,6 +198,10 @@ void CGUIBase_TabView::OnCmdNavigatorPane() { TogglePane(1); }
 void CGUIBase_TabView::OnCmdSecondPane() { TogglePane(0); }
 
 CWnd* CGUIBase_TabView::GetNamedControl(const std::wstring& name) {
+  if (name == L"IDD_MAINMENU") {
+    m_pMainMenuBar = std::make_unique<CJorvoMainMenu>(GetMenuFeatures(), this);
+    return m_pMainMenuBar.get();
+  }
   if (name == L"IDD_NAVIGATORTREE_CONTAINER") return m_pNavigatorTreeContainer.get();
   if (name == L"IDC_MAIN_AREA") return &m_splitterFrame;
   if (name == L"IDC_COVER_SPLITTER") return &m_coverSplitter;
@@ -209,6 +216,22 @@ bool CGUIBase_TabView::CreateNamedControl(const std::wstring& name, const std::w
     if (id != nullptr) *id = controlId;
     return true;
   };
+  if (name == L"IDD_MAINMENU") {
+    if (!m_pMainMenuBar) return false;
+    namespace res = sonvera::win32::res;
+    res::Dialog bar;
+    bar.style = WS_CHILD | WS_VISIBLE | DS_CONTROL;
+    bar.cx = static_cast<short>(rect.right - rect.left);
+    bar.cy = static_cast<short>(rect.bottom - rect.top);
+    bar.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    const std::vector<BYTE> bytes = res::BuildDialogTemplate(bar);
+    if (m_pMainMenuBar->GetSafeHwnd() == nullptr &&
+        !m_pMainMenuBar->CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), this))
+      return false;
+    m_pMainMenuBar->MoveWindow(&rect, TRUE);
+    m_pMainMenuBar->CListenerAccu<IOV_MainMenu>::AddListener(this);
+    return answer(*m_pMainMenuBar, CJorvoMainMenu::kDialogId);
+  }
   if (name == L"IDD_NAVIGATORTREE_CONTAINER") {
     if (!m_pNavigatorTreeContainer->Make(this, kIdNavigatorTreeContainer, rect)) return false;
     return answer(*m_pNavigatorTreeContainer, kIdNavigatorTreeContainer);
@@ -234,6 +257,11 @@ bool CGUIBase_TabView::CreateNamedControl(const std::wstring& name, const std::w
 }
 
 void CGUIBase_TabView::ReleaseNamedControl(const std::wstring& name) {
+  if (name == L"IDD_MAINMENU") {
+    if (m_pMainMenuBar && m_pMainMenuBar->GetSafeHwnd() != nullptr) m_pMainMenuBar->DestroyWindow();
+    m_pMainMenuBar.reset();
+    return;
+  }
   if (name == L"IDD_NAVIGATORTREE_CONTAINER" && m_pNavigatorTreeContainer->GetSafeHwnd() != nullptr)
     m_pNavigatorTreeContainer->DestroyWindow();
 }

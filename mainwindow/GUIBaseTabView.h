@@ -19,6 +19,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 
 class COVIniFileReader;
+class CJorvoMainMenu;
 namespace mainwindow_detail {
 class CPanePlaceholder;
 }
@@ -124,6 +125,8 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
  private:
   class DesignerCallbacks;
   std::unique_ptr<DesignerCallbacks> m_pCallbacks;
+  // The skinned menu bar of the layout entry "IDD_MAINMENU".
+  std::unique_ptr<CJorvoMainMenu> m_pMainMenuBar;
   std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pNavigatorTreeContainer;
   std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pCoverPreview;
   std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pTabContainer;
