@@ -34,6 +34,12 @@ class COvAPCInvokation {
   COvAPCInvokation(const COvAPCInvokation&) = delete;
   COvAPCInvokation& operator=(const COvAPCInvokation&) = delete;
 
+  // Calls are made on one thread and mostly freed on another (the worker
+  // that ran them): their blocks come from a per-thread cache refilled in
+  // batches, so a post costs no allocator lock handed between threads.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
   virtual ULONG AddRef();
   virtual ULONG Release();
   virtual bool IsFinished() { return false; }
