@@ -70,10 +70,11 @@ void StdThread_PerCall(benchmark::State& state) {
 }
 
 // Calls of one task that may run on every worker at once (level 2, the
-// level the media views use), posted from one thread.
+// level the media views use), posted from one thread. Second argument: the
+// pool's workers (0: one per processor, the program's pool).
 void ThreadPool_Post(benchmark::State& state) {
   const long batch = state.range(0);
-  auto* pool = new CThreadPool();
+  auto* pool = new CThreadPool(static_cast<LONG>(state.range(1)));
   pool->AddRef();
   CTask task(2, 2, pool->GetMaxRunning(), nullptr, true, 0);
   Sink sink;
@@ -87,6 +88,29 @@ void ThreadPool_Post(benchmark::State& state) {
   benchmark::DoNotOptimize(sink.sum.load());
   state.SetItemsProcessed(state.iterations() * batch);
   state.counters["workers"] = static_cast<double>(pool->GetThreadCount());
+  pool->Shutdown(INFINITE);
+  pool->Release();
+}
+
+// The poster's own cost: calls posted into a paused pool (no worker takes
+// any), withdrawn between the batches outside the timing.
+void ThreadPool_PostPaused(benchmark::State& state) {
+  const long batch = state.range(0);
+  auto* pool = new CThreadPool();
+  pool->AddRef();
+  pool->Pause(0);
+  CTask task(2, 2, pool->GetMaxRunning(), nullptr, true, 0);
+  Sink sink;
+  for (auto _ : state) {
+    for (long i = 0; i < batch; ++i) {
+      pool->Invoke1(&sink, &Sink::Run, static_cast<unsigned>(i), CInvokeOptions(&task));
+    }
+    state.PauseTiming();
+    pool->Withdraw(&sink);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * batch);
+  pool->Resume();
   pool->Shutdown(INFINITE);
   pool->Release();
 }
@@ -114,7 +138,8 @@ void ThreadPool_RoundTrip(benchmark::State& state) {
 // (started 1000 at a time, and 64 at a time).
 BENCHMARK(Direct_Call)->Arg(100000)->UseRealTime();
 BENCHMARK(StdThread_PerCall)->Args({100000, 1000})->Args({100000, 64})->Iterations(1)->UseRealTime();
-BENCHMARK(ThreadPool_Post)->Arg(100000)->UseRealTime();
-BENCHMARK(ThreadPool_Post)->Arg(1000)->UseRealTime();
+BENCHMARK(ThreadPool_Post)->Args({100000, 0})->Args({100000,1})->Args({100000,2})->Args({100000,4})->UseRealTime();
+BENCHMARK(ThreadPool_Post)->Args({1000, 0})->UseRealTime();
+BENCHMARK(ThreadPool_PostPaused)->Arg(100000)->UseRealTime();
 BENCHMARK(ThreadPool_RoundTrip)->UseRealTime();
 BENCHMARK_MAIN();

@@ -130,6 +130,7 @@ void CWrite::DropPrepared() {
   // read on it go with it.
   m_prepared.Clear();
   m_directoryRows.Clear();
+  ForgetTagIDs();
 }
 
 HRESULT CWrite::RunExecution(const std::function<void()>& work) {
@@ -221,6 +222,7 @@ HRESULT CWrite::Commit() {
     m_transaction->Commit();
     m_bExecuted = false;
     m_directoryRows.Clear();  // the next transaction sees what others wrote meanwhile
+    ForgetTagIDs();
     return 0;
   });
   return r;
@@ -306,6 +308,7 @@ void CWrite::WriteClosingStatements() {
   CSqlStream update, visual, stream, link;
   std::vector<const CSqlStream*> statements;
   if (m_bInsertPending) statements.push_back(&m_pendingInsert);
+  ApplyKnownTagIDs(v);
   if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) statements.push_back(&update);
   if (WriteVisualInfoStatement(v, visual)) statements.push_back(&visual);
   if (WriteStreamInfoStatement(v, stream)) statements.push_back(&stream);
@@ -629,7 +632,12 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
     WriteFileInsert(insert, nullptr);
     insert << L" INTO :FILE_ID";
     parts.push_back(&insert);
-    if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) parts.push_back(&update);
+    ApplyKnownTagIDs(v);
+    if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
+      // The identifiers the procedures give come back with the block's row.
+      update << L" RETURNING C_RefGenreID,C_RefArtistID,C_RefAlbumID INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
+      parts.push_back(&update);
+    }
     if (WriteVisualInfoStatement(v, visual)) parts.push_back(&visual);
     if (WriteStreamInfoStatement(v, stream)) parts.push_back(&stream);
   } catch (const IBPP::Exception&) {
@@ -642,13 +650,15 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   CSqlStream block;
   detail::WriteExecuteBlock(parts,
                             L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
-                            L"STREAM_ROW INTEGER, FILE_ID INTEGER",
+                            L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, "
+                            L"ALBUM_ID INTEGER",
                             block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
   IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
   const bool fetched = done->Fetch();
   int32_t fileID = 0;
   if (fetched && !detail::GetInt32(done, 7, fileID)) {
+    NoteTagIDs(v, done, 8);
     done->Fetch();  // the end of the rows closes the block's cursor
     v.fileIDInBlock = false;
     v.fileID = fileID;
@@ -661,6 +671,42 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   if (!fetched) return IBPP::Statement();
   m_bLookupFromBlock = true;
   return done;
+}
+
+namespace {
+std::wstring NameKey(const OvString& name) { return std::wstring(static_cast<const wchar_t*>(name), name.GetLength()); }
+
+void ApplyKnown(const std::map<std::wstring, int32_t>& known, const COptional<OvString>& name, COptional<int32_t>& id) {
+  id.Reset();
+  if (name.IsAbsent()) return;
+  auto it = known.find(NameKey(name.Get()));
+  if (it != known.end()) id = it->second;
+}
+
+void Note(std::map<std::wstring, int32_t>& known, const COptional<OvString>& name, const COptional<int32_t>& id,
+          IBPP::Statement& st, int column) {
+  if (name.IsAbsent() || id.IsSet()) return;
+  int32_t value = 0;
+  if (!detail::GetInt32(st, column, value)) known[NameKey(name.Get())] = value;
+}
+}  // namespace
+
+void CWrite::ApplyKnownTagIDs(CWriteValues& v) const {
+  ApplyKnown(m_genreIDs, v.genre, v.genreID);
+  ApplyKnown(m_artistIDs, v.artist, v.artistID);
+  ApplyKnown(m_albumIDs, v.album, v.albumID);
+}
+
+void CWrite::NoteTagIDs(const CWriteValues& v, IBPP::Statement& st, int firstColumn) {
+  Note(m_genreIDs, v.genre, v.genreID, st, firstColumn);
+  Note(m_artistIDs, v.artist, v.artistID, st, firstColumn + 1);
+  Note(m_albumIDs, v.album, v.albumID, st, firstColumn + 2);
+}
+
+void CWrite::ForgetTagIDs() {
+  m_genreIDs.clear();
+  m_artistIDs.clear();
+  m_albumIDs.clear();
 }
 
 void CWrite::WriteDirFlags(const int32_t* directoryID, DWORD currentFlags) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,12 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // (the plain lookup follows) or found no row.
   IBPP::Statement LookupAndInsert(const CSqlStream& lookup);
   void WriteDirFlags(const int32_t* directoryID, DWORD currentFlags);
+  // The identifiers the transaction knows for the execution's genre, artist
+  // and album names go into its values.
+  void ApplyKnownTagIDs(CWriteValues& v) const;
+  // Notes what the procedures gave for the names that had no identifier.
+  void NoteTagIDs(const CWriteValues& v, IBPP::Statement& st, int firstColumn);
+  void ForgetTagIDs();
   void MarkMissing(const OvString& path);
   int16_t CurrentUser();
 
@@ -273,6 +280,10 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   IBPP::Statement m_statement;  // for the directory objects, which prepare their own texts
   detail::CPreparedStatements m_prepared;
   CDBDirectory::CRowCache m_directoryRows;  // folder rows read on the transaction
+  // Genre, artist and album identifiers by exact name, as the procedures
+  // gave them on the transaction (a rollback may take rows they made away,
+  // so they go with it, and with the commit as the folder rows do).
+  std::map<std::wstring, int32_t> m_genreIDs, m_artistIDs, m_albumIDs;
   CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
   bool m_bInsertPending = false;
   bool m_bClosingWritten = false;   // the lookup's block inserted the file with all its rows

@@ -88,9 +88,18 @@ void WriteTagItems(const CWriteValues& v, CSqlStream& sql, bool& first, bool ind
   if (individual) Item(sql, first, L"C_Filesize=", v.fileSize);
   WriteFlagChange(sql, first, L"C_FileFlags", v.fileFlagsSet, v.fileFlagsClear, false);
   if (individual) Item(sql, first, L"C_Title=", v.title);
-  ProcItem(sql, first, L"C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(", v.genre);
-  ProcItem(sql, first, L"C_RefArtistID=(SELECT RESULT FROM SP_GET_ARTISTID(", v.artist);
-  ProcItem(sql, first, L"C_RefAlbumID=(SELECT RESULT FROM SP_GET_ALBUMID(", v.album);
+  if (v.genre.IsSet() && v.genreID.IsSet())
+    Item(sql, first, L"C_RefGenreID=", v.genreID);
+  else
+    ProcItem(sql, first, L"C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(", v.genre);
+  if (v.artist.IsSet() && v.artistID.IsSet())
+    Item(sql, first, L"C_RefArtistID=", v.artistID);
+  else
+    ProcItem(sql, first, L"C_RefArtistID=(SELECT RESULT FROM SP_GET_ARTISTID(", v.artist);
+  if (v.album.IsSet() && v.albumID.IsSet())
+    Item(sql, first, L"C_RefAlbumID=", v.albumID);
+  else
+    ProcItem(sql, first, L"C_RefAlbumID=(SELECT RESULT FROM SP_GET_ALBUMID(", v.album);
   PairItem(sql, first, L"C_RefSPInstrID=(SELECT LocInstrID FROM SP_GET_SPINSTRID(", v.instrument, v.instrumentGroup);
   PairItem(sql, first, L"C_RefSPStyleID=(SELECT LocStyleID FROM SP_GET_SPSTYLEID(", v.style, v.styleGroup);
   if (v.mediaCreationTime.IsSet()) {

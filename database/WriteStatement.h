@@ -46,6 +46,10 @@ struct CWriteValues {
   COptional<OvString> hardLinkBase;
 
   COptional<OvString> title, genre, artist, album, comment;
+  // The identifiers of the genre, artist and album names that the write
+  // object knows on its transaction: the update sets them as values instead
+  // of asking the procedures again.
+  COptional<int32_t> genreID, artistID, albumID;
   COptional<int64_t> mediaCreationTime;
   bool mediaCreationTimeNull = false;
   COptional<uint16_t> trackNr;

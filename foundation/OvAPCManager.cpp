@@ -1,5 +1,10 @@
 #include "foundation/OvAPCManager.h"
 
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/base/Handles.h"
 
@@ -8,7 +13,114 @@ namespace {
 // calls at the same time.
 thread_local COvAPCInvokation* t_currentCall = nullptr;
 thread_local const COvAPCManagerBase* t_currentManager = nullptr;
+// --- call blocks --------------------------------------------------------------
+// Blocks of up to kClasses * kClassBytes bytes in classes of kClassBytes. Each
+// thread keeps a free list per class; a list that grew past two batches hands
+// one batch to the shared depot, an empty list takes one from there. The
+// depot's lock is taken once per kBatch blocks, not per call.
+constexpr size_t kClassBytes = 32;
+constexpr size_t kClasses = 8;
+constexpr size_t kBatch = 64;
+// Beyond this many batches per class the depot gives blocks back to the heap.
+constexpr size_t kDepotBatches = 64;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct BlockDepot {
+  std::mutex lock;
+  std::vector<std::pair<FreeBlock*, size_t>> batches[kClasses];
+};
+
+// Never destroyed: threads hand their lists back here while they end, also
+// during the process's exit.
+BlockDepot& Depot() {
+  static BlockDepot* depot = new BlockDepot;
+  return *depot;
+}
+
+void FreeChain(FreeBlock* head) {
+  while (head != nullptr) {
+    FreeBlock* next = head->next;
+    ::operator delete(static_cast<void*>(head));
+    head = next;
+  }
+}
+
+void GiveToDepot(size_t cls, FreeBlock* head, size_t count) {
+  if (head == nullptr) return;
+  BlockDepot& depot = Depot();
+  {
+    std::lock_guard<std::mutex> guard(depot.lock);
+    if (depot.batches[cls].size() < kDepotBatches) {
+      depot.batches[cls].emplace_back(head, count);
+      return;
+    }
+  }
+  FreeChain(head);
+}
+
+// Trivially destructible, so still readable while (and after) the thread's
+// cache is destroyed: blocks released then go to the heap directly.
+thread_local bool t_blockCacheGone = false;
+
+struct ThreadBlockCache {
+  FreeBlock* head[kClasses] = {};
+  size_t count[kClasses] = {};
+  ~ThreadBlockCache() {
+    t_blockCacheGone = true;
+    for (size_t cls = 0; cls < kClasses; ++cls) GiveToDepot(cls, head[cls], count[cls]);
+  }
+};
+thread_local ThreadBlockCache t_blockCache;
+
+size_t ClassOf(size_t size) { return size == 0 ? 0 : (size - 1) / kClassBytes; }
 }  // namespace
+
+void* COvAPCInvokation::operator new(size_t size) {
+  const size_t cls = ClassOf(size);
+  if (cls >= kClasses) return ::operator new(size);
+  if (t_blockCacheGone) return ::operator new((cls + 1) * kClassBytes);
+  ThreadBlockCache& cache = t_blockCache;
+  if (cache.head[cls] == nullptr) {
+    BlockDepot& depot = Depot();
+    std::lock_guard<std::mutex> guard(depot.lock);
+    auto& batches = depot.batches[cls];
+    if (!batches.empty()) {
+      cache.head[cls] = batches.back().first;
+      cache.count[cls] = batches.back().second;
+      batches.pop_back();
+    }
+  }
+  FreeBlock* block = cache.head[cls];
+  if (block == nullptr) return ::operator new((cls + 1) * kClassBytes);
+  cache.head[cls] = block->next;
+  --cache.count[cls];
+  return block;
+}
+
+void COvAPCInvokation::operator delete(void* block, size_t size) {
+  if (block == nullptr) return;
+  const size_t cls = ClassOf(size);
+  if (cls >= kClasses || t_blockCacheGone) {
+    ::operator delete(block);
+    return;
+  }
+  ThreadBlockCache& cache = t_blockCache;
+  auto* freed = static_cast<FreeBlock*>(block);
+  freed->next = cache.head[cls];
+  cache.head[cls] = freed;
+  if (++cache.count[cls] < 2 * kBatch) return;
+  // Keep one batch, hand the rest (the blocks pushed first) to the depot.
+  FreeBlock* last = freed;
+  for (size_t i = 1; i < kBatch; ++i) last = last->next;
+  FreeBlock* rest = last->next;
+  last->next = nullptr;
+  const size_t restCount = cache.count[cls] - kBatch;
+  cache.count[cls] = kBatch;
+  GiveToDepot(cls, rest, restCount);
+}
 
 COvAPCInvokation::COvAPCInvokation(bool takeReference, COvAPCManagerBase* manager, void* userData)
     : m_pManager(manager), m_nRefCount(0), m_hWaitEvent(nullptr), m_pHeldManager(nullptr), m_pUserData(userData) {

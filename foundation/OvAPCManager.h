@@ -34,9 +34,18 @@ class COvAPCInvokation {
   COvAPCInvokation(const COvAPCInvokation&) = delete;
   COvAPCInvokation& operator=(const COvAPCInvokation&) = delete;
 
+  // Calls are made on one thread and mostly freed on another (the worker
+  // that ran them): their blocks come from a per-thread cache refilled in
+  // batches, so a post costs no allocator lock handed between threads.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
   virtual ULONG AddRef();
   virtual ULONG Release();
   virtual bool IsFinished() { return false; }
+  // The key of the options record type that follows the call (see
+  // COvAPCInvokationOpt); null for a call without one.
+  virtual const void* GetOptionsKey() const { return nullptr; }
   // Runs the call; a finished call clears its manager and signals its wait
   // event when a waiter attached one.
   virtual void Execute() = 0;
@@ -103,6 +112,14 @@ class COvAPCInvokationOpt : public COvAPCInvokation {
  public:
   COvAPCInvokationOpt(COvAPCManagerBase* manager, void* userData, const O& options, bool takeReference = false)
       : COvAPCInvokation(takeReference, manager, userData), m_options(options) {}
+  // One address per options type: OptionsOf compares it before it falls
+  // back to a dynamic_cast, whose type name comparisons cost a post more
+  // than the rest of it.
+  static const void* OptionsKey() {
+    static const char key = 0;
+    return &key;
+  }
+  const void* GetOptionsKey() const override { return OptionsKey(); }
   O m_options;
 };
 
@@ -196,6 +213,10 @@ class COvAPCManager : public COvAPCManagerBase {
 
   // The options record of one of this manager's calls; null for another kind.
   static COvAPCInvokationOpt<O>* OptionsOf(COvAPCInvokation* call) {
+    if (call == nullptr) return nullptr;
+    if (call->GetOptionsKey() == COvAPCInvokationOpt<O>::OptionsKey())
+      return static_cast<COvAPCInvokationOpt<O>*>(call);
+    // A call made in another module may carry another copy of the key.
     return dynamic_cast<COvAPCInvokationOpt<O>*>(call);
   }
 

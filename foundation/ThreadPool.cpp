@@ -232,6 +232,7 @@ CThreadPool::CThreadPool(LONG maxRunning)
       m_nRunningPerLevel{0, 0, 0},
       m_nPending(0),
       m_nSearching(0),
+      m_inbox(nullptr),
       m_nPosts(0) {
   InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpinCount);
   if (m_nMaxRunning < 1) m_nMaxRunning = 1;
@@ -240,6 +241,7 @@ CThreadPool::CThreadPool(LONG maxRunning)
 // Reached only when the last reference goes; every worker holds one, so no
 // worker runs any more.
 CThreadPool::~CThreadPool() {
+  DrainInbox();
   // Calls still queued (no worker could ever be made) go with the pool.
   for (auto& entry : m_rings) {
     CTaskRing* ring = entry.second;
@@ -274,35 +276,82 @@ bool CThreadPool::IsShuttingDown() {
   return m_bShuttingDown != FALSE;
 }
 
+void CThreadPool::Enqueue(CPoolCall* call, bool& firstRing) {
+  CTask* task = call->m_options.m_pTask;
+  if (!task->InRing()) {
+    auto it = m_rings.find(task->GetOptions());
+    if (it == m_rings.end()) {
+      it = m_rings.emplace(task->GetOptions(), new CTaskRing(task->GetOptions())).first;
+      if (it == m_rings.begin()) firstRing = true;
+    }
+    it->second->Append(task);
+  }
+  task->PushCall(call);
+  ++m_nPending;
+}
+
+bool CThreadPool::DrainInbox() {
+  CPoolCall* newest = m_inbox.exchange(nullptr);
+  if (newest == nullptr) return false;
+  CPoolCall* oldest = nullptr;
+  while (newest != nullptr) {
+    auto* next = static_cast<CPoolCall*>(newest->m_options.m_pNext);
+    newest->m_options.m_pNext = oldest;
+    oldest = newest;
+    newest = next;
+  }
+  bool firstRing = false;
+  while (oldest != nullptr) {
+    auto* next = static_cast<CPoolCall*>(oldest->m_options.m_pNext);
+    oldest->m_options.m_pNext = nullptr;
+    Enqueue(oldest, firstRing);
+    oldest->Release();  // the inbox's reference; the task's queue holds one now
+    oldest = next;
+  }
+  return firstRing;
+}
+
 bool CThreadPool::Post(COvAPCInvokation* call) {
   if (call == nullptr) return false;
   CPoolCall* poolCall = OptionsOf(call);
-  CPoolLock lock(m_lock);
   if (m_bShuttingDown || poolCall == nullptr || poolCall->m_options.m_pTask == nullptr) {
-    lock.Unlock();
     // Take and drop a reference: frees a call that nobody else holds.
     call->AddRef();
     call->Release();
     return false;
   }
-  CTask* task = poolCall->m_options.m_pTask;
-  bool firstRing = false;
-  if (!task->InRing()) {
-    auto it = m_rings.find(task->GetOptions());
-    if (it == m_rings.end()) {
-      it = m_rings.emplace(task->GetOptions(), new CTaskRing(task->GetOptions())).first;
-      firstRing = it == m_rings.begin();
-    }
-    it->second->Append(task);
-  }
-  task->PushCall(poolCall);
-  ++m_nPending;
+  call->AddRef();  // the inbox's
+  poolCall->m_options.m_pPrev = nullptr;
+  CPoolCall* head = m_inbox.load(std::memory_order_relaxed);
+  do {
+    poolCall->m_options.m_pNext = head;
+  } while (!m_inbox.compare_exchange_weak(head, poolCall));
   m_nPosts.fetch_add(1, std::memory_order_relaxed);
+  // A searching worker empties the inbox before it sleeps (see m_nSearching).
+  if (m_nSearching.load() > 0 && !m_bShuttingDown.load()) return true;
+  CPoolLock lock(m_lock);
+  const bool firstRing = DrainInbox();
+  CTask* task = poolCall->m_options.m_pTask;
+  if (m_bShuttingDown) {
+    // Shutdown began while the call was pushed: refused, unless a worker
+    // took it already (it runs then, as every call queued before).
+    if (!task->IsQueued(poolCall)) return true;
+    task->Unlink(poolCall);
+    --m_nPending;
+    if (task->m_pFirstCall == nullptr) {
+      auto it = m_rings.find(task->GetOptions());
+      if (it != m_rings.end()) it->second->Unlink(task);
+      task->Release();
+    }
+    lock.Unlock();
+    poolCall->Release();
+    return false;
+  }
   const LONG busy = m_nThreads - static_cast<LONG>(m_idle.size());
   const bool wake = (busy < m_nMaxRunning && *task->m_pRunning < task->m_nMaxRunning) || firstRing;
   // A worker that is awake without a call yet looks at every ring before it
   // sleeps: it takes this call (and wakes the next worker if more wait).
-  if (!wake || m_nSearching > 0) return true;
+  if (!wake || m_nSearching.load() > 0) return true;
   CPooledThread* fresh = nullptr;
   if (m_idle.empty()) fresh = AddThread();
   if (m_idle.empty()) return true;  // no worker could be made: the call waits for the next free one
@@ -401,6 +450,7 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
     }
     CPoolCall* call = nullptr;
     int level = 0;
+    DrainInbox();
     for (auto it = m_rings.begin(); it != m_rings.end();) {
       CTaskRing* ring = it->second;
       if (ring->IsEmpty()) {
@@ -451,6 +501,12 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
         continue;
       }
       stopSearching();
+      if (m_inbox.load() != nullptr) {
+        // Posted while this worker searched: look again instead of sleeping.
+        lock.Unlock();
+        dropFinished();
+        continue;
+      }
       if (!m_bShuttingDown) {
         worker->Reset();
         m_idle.push_back(worker);
@@ -473,6 +529,8 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
     spun = false;
     if (worker->m_bSearching) {
       stopSearching();
+      // Posts that saw this worker searching left their calls in the inbox.
+      DrainInbox();
       // The searcher passes the search on while more calls wait and more
       // workers may run (the woken one goes idle again if limits hold).
       const LONG busy = m_nThreads - static_cast<LONG>(m_idle.size());
@@ -512,6 +570,7 @@ bool CThreadPool::Wait(COvAPCInvokation* call, DWORD milliseconds) {
   if (call->GetWaitEvent() == nullptr) {
     CPoolCall* poolCall = OptionsOf(call);
     CPoolLock lock(m_lock);
+    DrainInbox();
     // Checked again under the lock: a second waiter uses the first one's event.
     if (call->GetWaitEvent() == nullptr && poolCall != nullptr && poolCall->m_options.m_pTask != nullptr &&
         poolCall->m_options.m_pTask->IsQueued(poolCall)) {
@@ -539,6 +598,7 @@ int CThreadPool::Withdraw(void* userData) {
   std::vector<CPoolCall*> removed;
   {
     CPoolLock lock(m_lock);
+    DrainInbox();
     for (auto it = m_rings.begin(); it != m_rings.end();) {
       CTaskRing* ring = it->second;
       std::vector<CTask*> tasks;
@@ -650,6 +710,7 @@ LONG CThreadPool::GetThreadCount() {
 
 LONG CThreadPool::GetPending() {
   CPoolLock lock(m_lock);
+  DrainInbox();
   return m_nPending;
 }
 

@@ -10,6 +10,9 @@
 // futex, not an event of the platform layer, whose signalling is shared by
 // every waiter of the process) and posting wakes at most one of them (the
 // one that went idle last): a post is a queue push and, at most, one wake.
+// While a worker searches for work, a post does not take the pool's lock
+// at all: it pushes the call onto a lock-free inbox that every worker
+// empties into the rings under the lock before it looks at them.
 //
 // The pool is a background activity: level 0 pauses it (the workers stop at
 // a gate between two calls), levels 1 and 2 resume it.
@@ -224,15 +227,20 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   CPooledThread* AddThread();  // under the lock; the new worker still needs ResumeThread
   // Under the lock: a queued call that a worker's search would take now.
   bool HasRunnableCall() const;
+  // Under the lock: moves the calls of the inbox into their tasks, in the
+  // order they were posted; true when that made the first ring.
+  bool DrainInbox();
+  // Under the lock: queues a call in its task (the queue takes a reference).
+  void Enqueue(CPoolCall* call, bool& firstRing);
   static int LevelIndex(int level) { return level <= 0 ? 0 : (level >= 2 ? 2 : level); }
 
   HANDLE m_hGate;
   HANDLE m_hAllPaused;
   // A critical section that spins before it sleeps: the lock is held for a
   // few pointer moves, so a contended post or take rarely needs a futex wait.
-  CRITICAL_SECTION m_lock;
+  alignas(64) CRITICAL_SECTION m_lock;
   std::map<CTaskOptions, CTaskRing*> m_rings;
-  BOOL m_bShuttingDown;
+  std::atomic<BOOL> m_bShuttingDown;  // set under m_lock, read by posts without it
   LONG m_nMaxRunning;
   BOOL m_bPaused;
   LONG m_nThreads;
@@ -240,10 +248,20 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   LONG m_nWaitingAtGate;
   LONG m_nRunningPerLevel[3];
   LONG m_nPending;
-  LONG m_nSearching;  // workers awake without a call, about to look at the rings
-  std::atomic<ULONG> m_nPosts;  // calls queued so far; changed under m_lock, watched without it
+  // Workers awake without a call, about to look at the rings; changed under
+  // m_lock, read by posts without it. A post pushes its call and then reads
+  // this count, a searcher lowers it and then looks at the inbox (both in
+  // sequentially consistent order): either the post sees no searcher and
+  // takes the lock to wake one, or the searcher sees the call.
+  std::atomic<LONG> m_nSearching;
   std::deque<CPooledThread*> m_idle;
   std::vector<std::unique_ptr<std::atomic<LONG>>> m_wakeWords;  // one per worker made
+  // Posted calls not yet in their tasks, newest first, linked through
+  // m_options.m_pNext; each holds a reference taken by Post.
+  alignas(64) std::atomic<CPoolCall*> m_inbox;
+  // Calls posted so far; watched by the spinning searcher. Apart from the
+  // fields that posts change under the lock.
+  alignas(64) std::atomic<ULONG> m_nPosts;
 };
 
 class CThreadPool::CPooledThread : public COVJorvoThread {

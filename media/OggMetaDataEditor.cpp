@@ -61,6 +61,9 @@ struct EditState {
   bool extraPages = false;
   Buffer endingCopy;
   const char* error = nullptr;
+  // Reading tags only: the setup packet (the codebooks) is taken as it
+  // stands, not decoded; decoding it costs more than the rest of the read.
+  bool tagsOnly = false;
 
   EditState() { ogg_sync_init(&sync); }
   ~EditState() {
@@ -194,9 +197,15 @@ int OpenInput(EditState& state) {
         int got = ogg_stream_packetout(&state.stream, &packet);
         if (got == 0) break;
         if (got < 0) return Fail(state, "Corrupt secondary header.");
-        if (vorbis_synthesis_headerin(&state.info, &state.comment, &packet) < 0)
+        if (headers == 1 && state.tagsOnly) {
+          // The setup packet's own check without its codebooks: type 5 and
+          // the codec's name.
+          if (packet.bytes < 7 || packet.packet[0] != 5 || std::memcmp(packet.packet + 1, "vorbis", 6) != 0)
+            return Fail(state, "Corrupt secondary header.");
+        } else if (vorbis_synthesis_headerin(&state.info, &state.comment, &packet) < 0) {
           return Fail(state, "Corrupt secondary header.");
-        if (headers == 1) state.setup.assign(packet.packet, packet.packet + packet.bytes);
+        }
+        if (headers == 1 && !state.tagsOnly) state.setup.assign(packet.packet, packet.packet + packet.bytes);
         ++headers;
       }
     } else {
@@ -481,6 +490,7 @@ bool COggMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& co
   auto state = std::make_unique<EditState>();
   state->read = &ReadFromCache;
   state->input = &cache;
+  state->tagsOnly = true;
   if (OpenInput(*state) != 0) {
     if (error != nullptr) *error = state->error != nullptr ? state->error : "";
     return false;

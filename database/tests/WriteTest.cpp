@@ -537,3 +537,79 @@ TEST(DbWrite, FoldersKnownInTheTransactionFollowItsChanges) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Directory WHERE UPPER(C_Directory)='\\KEPT\\A\\SUB1\\'"), 1);
   EXPECT_EQ(FileCount("kept-one.mp3") + FileCount("kept-two.mp3") + FileCount("kept-three.mp3"), 3);
 }
+
+// Genre, artist and album identifiers the object knows on its transaction:
+// later files of the same names get the identifiers the procedures gave the
+// first one, a name in another case gets what the procedure gives it, and
+// after a failed execution (which ends the transaction) the names are asked
+// again, so no file refers to a row that is not there.
+TEST(DbWrite, TagIdentifiersKnownInTheTransactionMatchTheProcedures) {
+  const char* files[] = {"TagIds/first.mp3", "TagIds/second.mp3", "TagIds/third.mp3", "TagIds/fourth.mp3",
+                         "TagIds/fifth.mp3"};
+  for (const char* file : files) MakeFile('D', file);
+  struct Case {
+    const wchar_t* file;
+    const wchar_t* artist;
+    const wchar_t* album;
+    const wchar_t* genre;
+  };
+  const Case cases[] = {
+      {L"first.mp3", L"Tag Id Artist", L"Tag Id Album", L"Tag Id Genre"},  // makes the folder (no block)
+      {L"second.mp3", L"Tag Id Artist", L"Tag Id Album 2", L"Tag Id Genre"},  // names asked in the block
+      {L"third.mp3", L"Tag Id Artist", L"Tag Id Album 2", L"Tag Id Genre"},   // names known
+      {L"fourth.mp3", L"TAG ID ARTIST", L"Tag Id Album 2", L"tag id genre"},
+  };
+  TOVDBPtr<IOVDBWrite> write = NewWrite();
+  std::vector<int> ids;
+  for (const Case& c : cases) {
+    write->SetPath((std::wstring(L"D:\\TagIds\\") + c.file).c_str());
+    write->SetArtist(c.artist);
+    write->SetAlbum(c.album);
+    write->SetGenre(c.genre);
+    ASSERT_EQ(write->Execute(), 0) << LastError();
+    int id = 0;
+    ASSERT_EQ(write->GetFileID(id), 0);
+    ids.push_back(id);
+  }
+  // A failed execution ends the transaction; the next file asks again.
+  write->SetPath(L"D:\\TagIds\\lost.mp3");
+  write->SetArtist(L"Tag Id Artist");
+  write->SetHardLinkBase(L"D:\\Nowhere\\base.mp3");
+  EXPECT_LT(write->Execute(), 0);
+  write->SetPath(L"D:\\TagIds\\fifth.mp3");
+  write->SetArtist(L"Tag Id Artist");
+  write->SetAlbum(L"Tag Id Album 2");
+  write->SetGenre(L"Tag Id Genre");
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  int fifth = 0;
+  ASSERT_EQ(write->GetFileID(fifth), 0);
+  ids.push_back(fifth);
+  ASSERT_EQ(write->Commit(), 0);
+
+  const Case* expected[] = {&cases[0], &cases[1], &cases[2], &cases[3], &cases[2]};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const std::string file = "C_FileID=" + std::to_string(ids[i]);
+    // Every reference names a row that is there, with the identifier the
+    // procedure gives for the name now.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Files JOIN T_Artist ON C_ArtistID=C_RefArtistID JOIN T_Album ON "
+                    "C_AlbumID=C_RefAlbumID JOIN T_Genre ON C_GenreID=C_RefGenreID WHERE " + file),
+              1)
+        << i;
+    const std::string artist = sonvera::win32::WideToUtf8(expected[i]->artist);
+    const std::string album = sonvera::win32::WideToUtf8(expected[i]->album);
+    const std::string genre = sonvera::win32::WideToUtf8(expected[i]->genre);
+    EXPECT_EQ(Scalar("SELECT C_RefArtistID FROM T_Files WHERE " + file),
+              Scalar("SELECT RESULT FROM SP_GET_ARTISTID('" + artist + "')"))
+        << i;
+    EXPECT_EQ(Scalar("SELECT C_RefAlbumID FROM T_Files WHERE " + file),
+              Scalar("SELECT RESULT FROM SP_GET_ALBUMID('" + album + "')"))
+        << i;
+    EXPECT_EQ(Scalar("SELECT C_RefGenreID FROM T_Files WHERE " + file),
+              Scalar("SELECT RESULT FROM SP_GET_GENREID('" + genre + "')"))
+        << i;
+  }
+  // The second and third file share every identifier.
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT C_RefArtistID || '/' || C_RefAlbumID || '/' || C_RefGenreID) FROM T_Files "
+                  "WHERE C_FileID IN (" + std::to_string(ids[1]) + "," + std::to_string(ids[2]) + ")"),
+            1);
+}
