@@ -177,9 +177,11 @@ class Program : public ::testing::Test {
     }
     return false;
   }
-  // A private server of the run is gone within its stop time.
+  // A private server of the run is gone within its stop time: the service
+  // manager's 20 s (it kills a server that has not ended by then), with a
+  // margin for a loaded machine.
   bool ServerGone(const std::string& home) {
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 300; ++i) {
       if (!ServerRunsBelow(home)) return true;
       Sleep(100);
     }
