@@ -134,7 +134,9 @@ struct Library {
   }
 };
 
-bool WriteLibrary(Library& lib, int records) {
+// Writes records 0 .. records-1; with a mark, the same files again with
+// changed titles (an update of existing rows).
+bool WriteLibrary(Library& lib, int records, const wchar_t* mark = nullptr) {
   static const wchar_t* const kGenres[] = {L"Rock", L"Pop", L"Jazz", L"Blues", L"Classical", L"Folk", L"Metal"};
   static const wchar_t* const kWords[] = {L"Love", L"Night", L"Rain", L"Fire", L"Heart", L"River", L"Moon",
                                           L"Road", L"Dream", L"Blue", L"Light", L"Shadow", L"Summer"};
@@ -151,7 +153,7 @@ bool WriteLibrary(Library& lib, int records) {
     wchar_t path[200], title[120], artist[40], album[40];
     std::swprintf(path, 200, L"D:\\Music\\%ls\\Folder %03d\\track%06d.%ls", kGenres[i % 7], (i * 7919) % 300, i,
                   i % 2 == 0 ? L"mp3" : L"ogg");
-    std::swprintf(title, 120, L"%ls %ls %d", kWords[i % 13], kWords[(i / 13) % 13], i);
+    std::swprintf(title, 120, L"%ls%ls %ls %d", mark ? mark : L"", kWords[i % 13], kWords[(i / 13) % 13], i);
     std::swprintf(artist, 40, L"Artist %03d", i % 499);
     std::swprintf(album, 40, L"Album %03d-%d", i % 499, (i / 499) % 4);
     write->SetPath(path);
@@ -185,6 +187,7 @@ bool WriteLibrary(Library& lib, int records) {
     std::fprintf(stderr, "last commit failed: %s\n", lib.LastError().c_str());
     return false;
   }
+  if (mark) return true;
   try {
     IBPP::Transaction tr = IBPP::TransactionFactory(lib.db);
     tr->Start();
@@ -258,8 +261,9 @@ int main(int argc, char** argv) {
   TOVDBPtr<COVDBChangeListenerAccu> relay(new COVDBChangeListenerAccu(watcher));
 
   bool ok = true;
-  std::vector<double> fills;
-  long items = 0;
+  std::vector<double> fills, updates;
+  long items = 0, itemsAfterUpdate = 0;
+  const int changed = std::min(records, 1000);
   for (int run = 0; run < repeat && ok; ++run) {
     CountingView view;
     const auto start = Clock::now();
@@ -270,6 +274,15 @@ int main(int argc, char** argv) {
       ok = PumpUntilIdle(core, 600);
       fills.push_back(Seconds(Clock::now() - start) * 1000.0);
       items = core.GetItemCount();
+      // 1 000 records change (untimed), then the core follows them.
+      wchar_t mark[16];
+      std::swprintf(mark, 16, L"Changed%d ", run);
+      ok = ok && WriteLibrary(lib, changed, mark) && PumpUntilIdle(core, 600);
+      const auto updateStart = Clock::now();
+      core.RequestUpdate();
+      ok = ok && PumpUntilIdle(core, 600);
+      updates.push_back(Seconds(Clock::now() - updateStart) * 1000.0);
+      itemsAfterUpdate = core.GetItemCount();
     }
   }
 
@@ -305,6 +318,9 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10ld %10.1f\n", "CDBVCore (read, items, sort)", items, core);
     std::printf("%-34s %10ld %10.1f\n", "isql-fb, output discarded", isqlRows, baseline);
     std::printf("ratio core / isql-fb: %.2f\n", baseline > 0 ? core / baseline : 0.0);
+    const double update = Median(updates);
+    std::printf("update after %d changed records: %.1f ms, %.3f of the fill (goal < 0.1), %ld items\n", changed,
+                update, core > 0 ? update / core : 0.0, itemsAfterUpdate);
     std::printf("(isql-fb connect alone: %.1f ms, subtracted)\n", connect * 1000.0);
     if (isqlRows != items) std::printf("  row counts differ!\n");
     std::printf("  SQL: %s\n", statement.c_str());
