@@ -3,7 +3,11 @@
 #include <cwchar>
 #include <string>
 
+#include "app/FirstStart.h"
 #include "appgui/KeyboardHandlerBase.h"
+#include "appgui/ProgressDlg.h"
+#include "appgui/ProgressManager.h"
+#include "media/ProgressDialogHost.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -18,6 +22,7 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
   explicit CSeam(CRaradaDoDlg& window) : m_window(window) {}
 
   HWND Handle() const { return m_window.GetSafeHwnd(); }
+  CRaradaDoDlg& Window() { return m_window; }
 
   bool HasWindow() override { return Handle() != nullptr && ::IsWindow(Handle()); }
   bool IsTabViewWindow() override { return dynamic_cast<CGUIBase_TabView*>(&m_window) != nullptr; }
@@ -111,12 +116,72 @@ class CMainWindowLink::CKeyboardHost final : public IKeyboardHandlerHost {
   CRaradaDoDlg& m_window;
 };
 
+// The transport console is not built yet: the window keeps what the
+// progress manager shows, so that a console made later can take it over.
+class CMainWindowLink::CProgressSides final : public IProgressConsoleState, public IProgressTaskbar {
+ public:
+  void SetProgressText(const wchar_t* text) override { m_text = text != nullptr ? text : L""; }
+  void SetProgressValue(float percent) override { m_percent = percent; }
+  void ShowAbortButton(bool show) override { m_abort = show; }
+  void SetBusyDisplay(bool busy) override { m_busy = busy; }
+  void ShowPreviousNext(bool show) override { m_previousNext = show; }
+  // The desktop has no taskbar button to show progress on.
+  bool SetProgressState(EState) override { return false; }
+  bool SetProgressValue(ULONGLONG, ULONGLONG) override { return false; }
+
+ private:
+  std::wstring m_text;
+  float m_percent = 0;
+  bool m_abort = false, m_busy = false, m_previousNext = false;
+};
+
+class CMainWindowLink::CFirstStartActions final : public IFirstStartActions {
+ public:
+  explicit CFirstStartActions(CRaradaDoDlg& window) : m_window(window) {}
+  void ShowPromotionScreen() override {}
+  void ImportFromITunes() override {
+    if (HWND hwnd = m_window.GetSafeHwnd()) ::PostMessageW(hwnd, WM_COMMAND, 32684, 0);
+  }
+  // The library scan of a chosen folder has no job to run in yet.
+  void ScanFolder(const OvOSAL::OvString&, DWORD) override {}
+  void StartGuidedTour() override {}
+  DWORD GetImportOptions() override { return 0; }
+
+ private:
+  CRaradaDoDlg& m_window;
+};
+
+namespace {
+CMainWindowLink::WizardRunner g_wizardRunner = nullptr;
+}  // namespace
+
 CMainWindowLink::CMainWindowLink(CRaradaDoDlg& window)
-    : m_pSeam(std::make_unique<CSeam>(window)), m_pKeyboardHost(std::make_unique<CKeyboardHost>(window)) {}
+    : m_pSeam(std::make_unique<CSeam>(window)),
+      m_pKeyboardHost(std::make_unique<CKeyboardHost>(window)),
+      m_pProgress(std::make_unique<CProgressSides>()),
+      m_pFirstStart(std::make_unique<CFirstStartActions>(window)) {}
 
 CMainWindowLink::~CMainWindowLink() {
   Disconnect();
   RemoveKeyboardHost();
+  RemoveProgress();
+}
+
+void CMainWindowLink::InstallProgress() {
+  SetProgressDisplay(m_pProgress.get(), m_pProgress.get());
+  SetProgressDialogHost(GetProgressDialogHostImpl());
+}
+
+void CMainWindowLink::RemoveProgress() {
+  if (GetProgressConsole() != m_pProgress.get()) return;
+  SetProgressDisplay(nullptr, nullptr);
+  if (GetProgressDialogHost() == GetProgressDialogHostImpl()) SetProgressDialogHost(nullptr);
+}
+
+void CMainWindowLink::SetWizardRunner(WizardRunner run) { g_wizardRunner = run; }
+
+void CMainWindowLink::OnFirstStart(WPARAM kind) {
+  OnFirstStartMessage(kind, &m_pSeam->Window(), *m_pFirstStart, g_wizardRunner);
 }
 
 void CMainWindowLink::InstallKeyboardHost() { SetKeyboardHandlerHost(m_pKeyboardHost.get()); }

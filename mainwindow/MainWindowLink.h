@@ -6,6 +6,11 @@
 
 #include <memory>
 
+#include "foundation/OvString.h"
+#include "platform/win32/base/Types.h"
+
+class CWnd;
+
 class CRaradaDoDlg;
 class IJorvoMainWindow;
 
@@ -25,10 +30,24 @@ class CMainWindowLink {
   // still the installed one.
   void InstallKeyboardHost();
   void RemoveKeyboardHost();
+  // The window's sides of the progress display (the transport console's
+  // progress area and a taskbar that has no button) and the media lists'
+  // progress dialogs; removed while they are still the installed ones.
+  void InstallProgress();
+  void RemoveProgress();
+  // Message 1412: the first-start wizard (kind 0) or the consent question.
+  void OnFirstStart(WPARAM kind);
+  // Stands in for the first-start wizard (tests); null: the real one.
+  using WizardRunner = bool (*)(CWnd* parent, OvOSAL::OvString& source);
+  static void SetWizardRunner(WizardRunner run);
 
  private:
   class CSeam;
   class CKeyboardHost;
+  class CProgressSides;
+  class CFirstStartActions;
   std::unique_ptr<CSeam> m_pSeam;
   std::unique_ptr<CKeyboardHost> m_pKeyboardHost;
+  std::unique_ptr<CProgressSides> m_pProgress;
+  std::unique_ptr<CFirstStartActions> m_pFirstStart;
 };

@@ -10,6 +10,7 @@
 #include "app/FeatureDefinition.h"
 #include "app/Raradado.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/ProgressDlg.h"
 #include "appgui/SkinImages.h"
 #include "config/CRMCounter.h"
 #include "config/ConfigurationManager.h"
@@ -210,6 +211,7 @@ BOOL CRaradaDoDlg::OnInitDialog() {
   // this window.
   if (!m_pControllerLink) m_pControllerLink = std::make_unique<CMainWindowLink>(*this);
   m_pControllerLink->Connect();
+  m_pControllerLink->InstallProgress();
   m_nStartTicks = 0;
   m_nTimers[2] = SetTimer(kTimerShow, 10, nullptr);
 
@@ -320,6 +322,12 @@ void CRaradaDoDlg::InitShortcuts() {
 }
 
 LRESULT CRaradaDoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Threaded progress dialogs run their calls here, on the GUI thread.
+  if (message == kMsgThreadedProgress) return HandleThreadedProgressMessage(wParam, lParam);
+  if (message == kMsgFirstStart) {
+    if (m_pControllerLink) m_pControllerLink->OnFirstStart(wParam);
+    return 0;
+  }
   if (message == WM_APPCOMMAND)
     if (CRemoteControlConsumerList* consumers = CRemoteControlConsumerList::GetExisting())
       if (consumers->OnAppCommand(message, wParam, lParam)) return TRUE;
@@ -454,6 +462,7 @@ void CRaradaDoDlg::OnDestroy() {
   if (m_pControllerLink) {
     m_pControllerLink->Disconnect();
     m_pControllerLink->RemoveKeyboardHost();
+    m_pControllerLink->RemoveProgress();
   }
   SetKeyboardHandler(nullptr);
   if (m_splitterFrame.GetSafeHwnd() != nullptr) {

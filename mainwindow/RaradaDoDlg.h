@@ -90,6 +90,8 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
     kIdIcon = 110,
     kIdDragCursor = 1003,
     kIdMainMenu = 2762,
+    kMsgThreadedProgress = 0x0400 + 381,  // a threaded progress dialog's call
+    kMsgFirstStart = 0x0400 + 1012,       // the first start's wizard or question
   };
   // View ids of the window's lists.
   enum : int { kViewExplorer = 2950, kViewMainPlaylist = 2951, kViewPortableList = 2971 };

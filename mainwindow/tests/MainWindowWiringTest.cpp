@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "app/AppSeams.h"
+#include "app/FirstStart.h"
 #include "appgui/KeyboardHandlerBase.h"
+#include "appgui/ProgressDlg.h"
+#include "appgui/ProgressManager.h"
+#include "media/ProgressDialogHost.h"
 #include "appgui/RemoteControl.h"
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
@@ -23,6 +27,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/MainWindowInstall.h"
+#include "mainwindow/MainWindowLink.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "platform/testing/TestEnv.h"
@@ -211,6 +216,54 @@ TEST_F(MainWindowWiringTest, AKeyOfTheShortcutFileRunsItsCommandInTheShownWindow
   window.DestroyWindow();
   Pump();
   EXPECT_EQ(GetKeyboardHandlerHost(), nullptr);
+}
+
+// ---- progress and the first start -------------------------------------------------
+
+TEST_F(MainWindowWiringTest, TheWindowIsTheProgressDisplayAndRunsThreadedProgressCalls) {
+  auto window = Open();
+  HWND hwnd = window->GetSafeHwnd();
+  IProgressConsoleState* console = GetProgressConsole();
+  ASSERT_NE(console, nullptr);
+  // The desktop has no taskbar button: the window's taskbar answers false.
+  ASSERT_NE(GetProgressTaskbar(), nullptr);
+  EXPECT_FALSE(GetProgressTaskbar()->SetProgressState(IProgressTaskbar::eNormal));
+  EXPECT_FALSE(GetProgressTaskbar()->SetProgressValue(1, 2));
+  EXPECT_EQ(GetProgressDialogHost(), GetProgressDialogHostImpl());
+
+  // A worker asks the window for a new locked progress dialog (1405, 0, 1).
+  LRESULT made = ::SendMessageW(hwnd, WM_THREADED_PROGRESS_COMMAND, 0, 1);
+  ASSERT_NE(made, 0);
+  reinterpret_cast<CThreadedProgressDlg*>(made)->Release();
+  // Anything else without a command is no request.
+  EXPECT_EQ(::SendMessageW(hwnd, WM_THREADED_PROGRESS_COMMAND, 0, 2), 0);
+
+  window->DestroyWindow();
+  Pump();
+  EXPECT_EQ(GetProgressConsole(), nullptr);
+  EXPECT_EQ(GetProgressDialogHost(), nullptr);
+}
+
+CWnd* g_wizardParent = nullptr;
+bool WizardChoosesITunes(CWnd* parent, OvOSAL::OvString& source) {
+  g_wizardParent = parent;
+  source = kFirstStartITunesSource;
+  return true;
+}
+
+TEST_F(MainWindowWiringTest, TheFirstStartMessageRunsTheWizardAndItsAnswer) {
+  CMainWindowLink::SetWizardRunner(&WizardChoosesITunes);
+  CommandRecordingWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  ::PostMessageW(window.GetSafeHwnd(), WM_FIRST_START, 0, 0);
+  // The wizard runs over the main window, and its iTunes choice becomes the
+  // window's import command 32684.
+  EXPECT_TRUE(PumpUntil([&] { return window.Got(32684); }));
+  EXPECT_EQ(g_wizardParent, &window);
+  EXPECT_TRUE(::IsWindowEnabled(window.GetSafeHwnd()));
+  CMainWindowLink::SetWizardRunner(nullptr);
+  window.DestroyWindow();
 }
 
 }  // namespace
