@@ -9,6 +9,7 @@
 
 #include "app/FeatureDefinition.h"
 #include "app/Raradado.h"
+#include "app/SleepTimer.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/ProgressDlg.h"
 #include "appgui/SkinImages.h"
@@ -16,6 +17,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "foundation/ThreadPool.h"
+#include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowLink.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "mainwindow/detail/MainWindowResources.h"
@@ -269,6 +271,8 @@ void CRaradaDoDlg::OnTimer(UINT_PTR id) {
         }
         RunStartupActions();
       }
+      // A sleep timer whose time has come runs its action.
+      RunSleepTimerIfDue();
       return;
     default:
       COVJorvoDialog::OnTimer(id);
@@ -319,6 +323,12 @@ void CRaradaDoDlg::InitShortcuts() {
   m_pKeyboard->SetCommandWindow(this);
   SetKeyboardHandler(m_pKeyboard.get());
   m_pControllerLink->InstallKeyboardHost();
+}
+
+BOOL CRaradaDoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // Menu, button and shortcut commands only (notification code 0 or 1).
+  if (HIWORD(wParam) <= 1 && RunMainWindowCommand(*this, LOWORD(wParam))) return TRUE;
+  return COVJorvoDialog::OnCommand(wParam, lParam);
 }
 
 LRESULT CRaradaDoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -229,6 +229,9 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
  protected:
   // The media keys (WM_APPCOMMAND) go to the remote-control consumers first.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The window's own dialog commands (options, about box, tip of the day,
+  // system monitor) before the message map.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg void OnClose();
   // Virtual, so that each layer adds its own part and then calls its base.

@@ -26,6 +26,7 @@
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "mainwindow/MainWindowLink.h"
 #include "mainwindow/RaradaDoDlg.h"
@@ -170,8 +171,11 @@ class CommandRecordingWindow : public CJorvoGUI_Sonvera {
  public:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     commands.push_back(LOWORD(wParam));
+    // A command recorded only (its dialog would hold the test's pump).
+    if (LOWORD(wParam) == swallow) return TRUE;
     return CJorvoGUI_Sonvera::OnCommand(wParam, lParam);
   }
+  UINT swallow = 0;
   bool Got(UINT id) const { return std::find(commands.begin(), commands.end(), id) != commands.end(); }
   std::vector<UINT> commands;
 };
@@ -179,6 +183,7 @@ class CommandRecordingWindow : public CJorvoGUI_Sonvera {
 TEST_F(MainWindowWiringTest, AKeyOfTheShortcutFileRunsItsCommandInTheShownWindow) {
   CKeyboardHandlerBase::SetShortcutFolder(L"");
   CommandRecordingWindow window;
+  window.swallow = kCmdOptions;
   ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
   CMainWindowKeyboardHandler* handler = window.GetMainKeyboardHandler();
   ASSERT_NE(handler, nullptr);
@@ -264,6 +269,74 @@ TEST_F(MainWindowWiringTest, TheFirstStartMessageRunsTheWizardAndItsAnswer) {
   EXPECT_TRUE(::IsWindowEnabled(window.GetSafeHwnd()));
   CMainWindowLink::SetWizardRunner(nullptr);
   window.DestroyWindow();
+}
+
+// ---- the window's dialog commands ----------------------------------------------
+
+// Closes the first modal window that opens over `g_commandOwner` from a
+// thread timer of the GUI thread (the modal loop dispatches it) and keeps
+// its title.
+HWND g_commandOwner = nullptr;
+HWND g_closedWindow = nullptr;
+std::wstring g_closedTitle;
+
+BOOL CALLBACK FindOpenedWindow(HWND hwnd, LPARAM result) {
+  if (hwnd == g_commandOwner || !::IsWindowVisible(hwnd)) return TRUE;
+  if (::GetWindow(hwnd, GW_OWNER) != g_commandOwner && ::GetParent(hwnd) != g_commandOwner &&
+      ::GetWindow(hwnd, GW_OWNER) != nullptr)
+    return TRUE;
+  *reinterpret_cast<HWND*>(result) = hwnd;
+  return FALSE;
+}
+
+void CALLBACK CloseOpenedWindow(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND opened = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindOpenedWindow, reinterpret_cast<LPARAM>(&opened));
+  if (opened == nullptr) return;
+  ::KillTimer(nullptr, id);
+  g_closedWindow = opened;
+  wchar_t title[256] = {};
+  ::GetWindowTextW(opened, title, 256);
+  g_closedTitle = title;
+  ::PostMessageW(opened, WM_COMMAND, IDCANCEL, 0);
+  ::PostMessageW(opened, WM_CLOSE, 0, 0);
+}
+
+TEST_F(MainWindowWiringTest, EachDialogCommandOfTheWindowOpensItsDialog) {
+  auto window = Open();
+  g_commandOwner = window->GetSafeHwnd();
+  // The about box is titled "Über <product>" once the product text is
+  // known (another suite of this program may have set it up), else not.
+  const struct {
+    UINT id;
+    const wchar_t* title;
+  } cases[] = {{kCmdAbout, nullptr},
+               {kCmdTipOfTheDay, L"Tipp des Tages"},
+               {kCmdSystemMonitor, L"Systemmonitor"},
+               {kCmdOptions, L"Optionen"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    g_closedWindow = nullptr;
+    g_closedTitle.clear();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CloseOpenedWindow);
+    // The command returns once its dialog was closed.
+    ::SendMessageW(window->GetSafeHwnd(), WM_COMMAND, c.id, 0);
+    ::KillTimer(nullptr, timer);
+    EXPECT_NE(g_closedWindow, nullptr);
+    EXPECT_FALSE(::IsWindow(g_closedWindow));
+    if (c.title != nullptr)
+      EXPECT_EQ(g_closedTitle, c.title);
+    else
+      EXPECT_TRUE(g_closedTitle.empty() || g_closedTitle.rfind(L"\u00DCber ", 0) == 0);
+  }
+  // A command that is none of them opens nothing.
+  g_closedWindow = nullptr;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CloseOpenedWindow);
+  ::SendMessageW(window->GetSafeHwnd(), WM_COMMAND, 6825, 0);
+  Pump();
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(g_closedWindow, nullptr);
+  window->DestroyWindow();
 }
 
 }  // namespace
