@@ -3,6 +3,7 @@
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
 #include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/SplashDlg.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/user/Messages.h"
@@ -42,8 +43,13 @@ class CSplashFactory : public ISplashFactory {
 
 class CMainWindowFactory : public IMainWindowFactory {
  public:
-  CDialog* CreateMainWindow(CRaradaDoApp&, int mode) override {
+  CDialog* CreateMainWindow(CRaradaDoApp& app, int mode) override {
     if (mode != 2 && mode != 5) return nullptr;
+    // The controller plays under the application's first (engine) and
+    // second (player) lock; the application library cannot reach the
+    // controller, so its window factory hands them over before the first
+    // window (and again, unchanged, before a restarted one).
+    CJorvoMain::GetInstance()->SetLocks(app.GetCriticalSection(0), app.GetCriticalSection(1));
     try {
       return new CJorvoGUI_Sonvera();
     } catch (CException* error) {
@@ -71,5 +77,7 @@ void InstallMainWindow() {
 
 void RemoveMainWindow() {
   if (GetMainWindowFactory() == &g_mainWindowFactory) SetMainWindowFactory(nullptr);
+  // After the application's shut-down and before its locks go with it.
+  CJorvoMain::DestroyInstance();
   RemoveSplash();
 }

@@ -9,12 +9,17 @@
 
 #include "app/FeatureDefinition.h"
 #include "app/Raradado.h"
+#include "app/SleepTimer.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/ProgressDlg.h"
 #include "appgui/SkinImages.h"
 #include "config/CRMCounter.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "foundation/ThreadPool.h"
+#include "mainwindow/MainWindowCommands.h"
+#include "mainwindow/MainWindowLink.h"
+#include "mainwindow/ShortcutsMainWindow.h"
 #include "mainwindow/detail/MainWindowResources.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/gdi/Icons.h"
@@ -127,6 +132,9 @@ CRaradaDoDlg::CRaradaDoDlg(UINT templateId, CWnd* parent)
 }
 
 CRaradaDoDlg::~CRaradaDoDlg() {
+  // A window that never got WM_DESTROY still lets go of the controller.
+  m_pControllerLink.reset();
+  m_pKeyboard.reset();
   if (m_hOemFont != nullptr) ::DeleteObject(m_hOemFont);
   m_browseHistory.ReleaseAll();
   m_workHistory.ReleaseAll();
@@ -201,6 +209,11 @@ BOOL CRaradaDoDlg::OnInitDialog() {
     CListenerAccu<IRaradaDoDlg>::CGuardedWalk walk(m_masterListeners);
     for (IRaradaDoDlg* listener : walk) listener->OnMasterDlgInitialized(this);
   }
+  // From here the main controller reaches the views and displays through
+  // this window.
+  if (!m_pControllerLink) m_pControllerLink = std::make_unique<CMainWindowLink>(*this);
+  m_pControllerLink->Connect();
+  m_pControllerLink->InstallProgress();
   m_nStartTicks = 0;
   m_nTimers[2] = SetTimer(kTimerShow, 10, nullptr);
 
@@ -258,6 +271,8 @@ void CRaradaDoDlg::OnTimer(UINT_PTR id) {
         }
         RunStartupActions();
       }
+      // A sleep timer whose time has come runs its action.
+      RunSleepTimerIfDue();
       return;
     default:
       COVJorvoDialog::OnTimer(id);
@@ -297,7 +312,37 @@ void CRaradaDoDlg::RunStartupActions() {
   app->MarkCommandLineHandled();
 }
 
-void CRaradaDoDlg::OnInterfaceShown() {}
+void CRaradaDoDlg::OnInterfaceShown() {
+  if (m_pKeyboard) m_pKeyboard->LoadShortcuts(L"Global");
+}
+
+void CRaradaDoDlg::InitShortcuts() {
+  if (!m_pControllerLink) m_pControllerLink = std::make_unique<CMainWindowLink>(*this);
+  if (!m_pKeyboard) m_pKeyboard = std::make_unique<CMainWindowKeyboardHandler>();
+  m_pKeyboard->SetTargetWindow(this);
+  m_pKeyboard->SetCommandWindow(this);
+  SetKeyboardHandler(m_pKeyboard.get());
+  m_pControllerLink->InstallKeyboardHost();
+}
+
+BOOL CRaradaDoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // Menu, button and shortcut commands only (notification code 0 or 1).
+  if (HIWORD(wParam) <= 1 && RunMainWindowCommand(*this, LOWORD(wParam))) return TRUE;
+  return COVJorvoDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CRaradaDoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Threaded progress dialogs run their calls here, on the GUI thread.
+  if (message == kMsgThreadedProgress) return HandleThreadedProgressMessage(wParam, lParam);
+  if (message == kMsgFirstStart) {
+    if (m_pControllerLink) m_pControllerLink->OnFirstStart(wParam);
+    return 0;
+  }
+  if (message == WM_APPCOMMAND)
+    if (CRemoteControlConsumerList* consumers = CRemoteControlConsumerList::GetExisting())
+      if (consumers->OnAppCommand(message, wParam, lParam)) return TRUE;
+  return COVJorvoDialog::WindowProc(message, wParam, lParam);
+}
 
 void CRaradaDoDlg::UpdateViewMenu(COV_Menu* menu) {
   if (menu == nullptr) return;
@@ -418,7 +463,18 @@ void CRaradaDoDlg::ShutdownGui() {
   m_bGuiShutDown = true;
 }
 
+IJorvoMainWindow* CRaradaDoDlg::GetControllerSeam() {
+  return m_pControllerLink ? m_pControllerLink->GetSeam() : nullptr;
+}
+
 void CRaradaDoDlg::OnDestroy() {
+  // The controller lets go of the window before any of it goes.
+  if (m_pControllerLink) {
+    m_pControllerLink->Disconnect();
+    m_pControllerLink->RemoveKeyboardHost();
+    m_pControllerLink->RemoveProgress();
+  }
+  SetKeyboardHandler(nullptr);
   if (m_splitterFrame.GetSafeHwnd() != nullptr) {
     COVIniFile ini = UserProgramIni();
     if (ini.IsLoaded()) {

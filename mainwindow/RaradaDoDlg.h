@@ -11,6 +11,7 @@
 // the application's main-window lock before deleting it. Other threads use
 // the window only through CMainDlgAccess, which holds that lock.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@
 
 class CRaradaDoDlg;
 class COV_Menu;
+class CMainWindowLink;
+class CMainWindowKeyboardHandler;
+class IJorvoMainWindow;
 
 // Told once when the main window finished its set-up ("Init lists").
 class IRaradaDoDlg {
@@ -86,6 +90,8 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
     kIdIcon = 110,
     kIdDragCursor = 1003,
     kIdMainMenu = 2762,
+    kMsgThreadedProgress = 0x0400 + 381,  // a threaded progress dialog's call
+    kMsgFirstStart = 0x0400 + 1012,       // the first start's wizard or question
   };
   // View ids of the window's lists.
   enum : int { kViewExplorer = 2950, kViewMainPlaylist = 2951, kViewPortableList = 2971 };
@@ -132,7 +138,10 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   virtual void GetLargeIconSize(SIZE& out) const { out = SIZE{100, 100}; }
   virtual void GetMediumIconSize(SIZE& out) const { out = SIZE{48, 48}; }
   virtual void GetSmallIconSize(SIZE& out) const { out = SIZE{16, 16}; }
-  virtual void InitShortcuts() {}
+  // Makes the window's keyboard handler (target and command window: this
+  // window) and installs the window as the handlers' host; the keys of
+  // "shortcuts.ini" are bound once the interface shows.
+  virtual void InitShortcuts();
   virtual CWindowPosAndState* GetChildWindowState(int id);
   virtual bool IsDJConsoleOn() { return false; }
   virtual int GetDropAnswer() { return 662; }
@@ -208,11 +217,21 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   // The minimum size of the window ([WINDOWS] "MinDlgSize" of the skin),
   // 0 by 0 until read.
   SIZE GetMinimumSize() const { return m_minSize; }
+  // The window as the main controller holds it from the end of
+  // OnInitDialog until WM_DESTROY.
+  IJorvoMainWindow* GetControllerSeam();
+  // The window's keyboard handler (set "Global"); null before InitShortcuts.
+  CMainWindowKeyboardHandler* GetMainKeyboardHandler() const { return m_pKeyboard.get(); }
   static UINT GetOpenMessage();
   static UINT GetCloseMessage();
   static UINT GetSyncMessage();
 
  protected:
+  // The media keys (WM_APPCOMMAND) go to the remote-control consumers first.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The window's own dialog commands (options, about box, tip of the day,
+  // system monitor) before the message map.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg void OnClose();
   // Virtual, so that each layer adds its own part and then calls its base.
@@ -261,6 +280,8 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   bool m_bRestartRequested = false;
   bool m_bStartLayered = false;
   SIZE m_minSize = {0, 0};
+  std::unique_ptr<CMainWindowLink> m_pControllerLink;
+  std::unique_ptr<CMainWindowKeyboardHandler> m_pKeyboard;
 };
 
 // Holds the application's main-window lock for one use of the main window

@@ -1,0 +1,342 @@
+// The main window's connections to the rest of the program, each through a
+// real (headless) main window on the default skin.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AppSeams.h"
+#include "app/FirstStart.h"
+#include "appgui/KeyboardHandlerBase.h"
+#include "appgui/ProgressDlg.h"
+#include "appgui/ProgressManager.h"
+#include "media/ProgressDialogHost.h"
+#include "appgui/RemoteControl.h"
+#include "app/Raradado.h"
+#include "config/ConfigurationManager.h"
+#include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/MainWindowCommands.h"
+#include "mainwindow/MainWindowInstall.h"
+#include "mainwindow/MainWindowLink.h"
+#include "mainwindow/RaradaDoDlg.h"
+#include "mainwindow/ShortcutsMainWindow.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string HostPath(const std::string& name) {
+  static const std::string folder = [] {
+    std::string f = sonvera::testing::TestRoot() + "/mainwindow-wiring-" + std::to_string(getpid());
+    std::filesystem::create_directories(f);
+    return f;
+  }();
+  return folder + "/" + name;
+}
+
+class WiringIniManager : public OvConfigurationManager {
+ public:
+  const OvOSAL::OvPath& GetUserProgramIni() override {
+    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
+    return path;
+  }
+};
+class WiringFactory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static WiringIniManager* manager = new WiringIniManager;
+    return manager;
+  }
+};
+
+void Pump() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+bool PumpUntil(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+// The process's application object (not started): the one another suite of
+// this program made already, or a new one with a private per-user ini.
+CRaradaDoApp& App() {
+  static CRaradaDoApp* app = [] {
+    if (CRaradaDoApp* existing = CRaradaDoApp::Get()) return existing;
+    static WiringFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    auto* made = new CRaradaDoApp;
+    made->m_nThreadID = ::GetCurrentThreadId();
+    return made;
+  }();
+  return *app;
+}
+
+class MainWindowWiringTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    RegisterSkinnedControlsWithDesigner();
+  }
+  void TearDown() override { Pump(); }
+  std::unique_ptr<CJorvoGUI_Sonvera> Open() {
+    auto window = std::make_unique<CJorvoGUI_Sonvera>();
+    EXPECT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+    Pump();
+    return window;
+  }
+  COVGUIUtils utils;
+};
+
+// ---- the main controller --------------------------------------------------------
+
+TEST_F(MainWindowWiringTest, TheControllerReachesTheWindowUntilItIsDestroyed) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  IJorvoMainWindow* seam = window->GetControllerSeam();
+  ASSERT_NE(seam, nullptr);
+  EXPECT_EQ(CJorvoMain::GetInstance()->GetMainWindow(), seam);
+  EXPECT_TRUE(seam->HasWindow());
+  EXPECT_TRUE(seam->IsTabViewWindow());
+
+  // The controller's messages reach the window: a command id it handles
+  // (32818 toggles the second pane) sent and posted through the seam.
+  COvSplitter& second = window->GetSecondSplitter();
+  const int before = second.GetHiddenPane();
+  seam->SendMessage(WM_COMMAND, CGUIBase_TabView::kCmdSecondPane, 0);
+  EXPECT_NE(second.GetHiddenPane(), before);
+  seam->PostMessage(WM_COMMAND, CGUIBase_TabView::kCmdSecondPane, 0);
+  EXPECT_TRUE(PumpUntil([&] { return second.GetHiddenPane() == before; }));
+
+  window->DestroyWindow();
+  Pump();
+  EXPECT_EQ(CJorvoMain::GetInstance()->GetMainWindow(), nullptr);
+}
+
+TEST_F(MainWindowWiringTest, AWindowOfTheProgramsFactoryConnectsAndTheEndDeletesTheController) {
+  InstallMainWindow();
+  ASSERT_TRUE(App().CreateMainWindow(2));
+  auto* dialog = dynamic_cast<CJorvoGUI_Sonvera*>(App().GetMainDialog());
+  ASSERT_NE(dialog, nullptr);
+  // The modal run is left out here: the window is made and set up as the
+  // main loop makes it.
+  ASSERT_TRUE(dialog->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  CJorvoMain* controller = CJorvoMain::GetInstance();
+  EXPECT_EQ(controller->GetMainWindow(), dialog->GetControllerSeam());
+  // The controller plays under the application's locks once the
+  // application made them, else under its own.
+  if (App().GetCriticalSection(0) != nullptr) {
+    EXPECT_EQ(controller->GetEngineLock(), App().GetCriticalSection(0));
+    EXPECT_EQ(controller->GetPlayerLock(), App().GetCriticalSection(1));
+  }
+  dialog->DestroyWindow();
+  Pump();
+  EXPECT_EQ(controller->GetMainWindow(), nullptr);
+  App().DestroyMainWindow();
+  RemoveMainWindow();
+  EXPECT_FALSE(CJorvoMain::IsCreated());
+  // A later user gets a new controller.
+  EXPECT_NE(CJorvoMain::GetInstance(), nullptr);
+}
+
+// ---- the keyboard ----------------------------------------------------------------
+
+// The program's main window that also records the commands it gets.
+class CommandRecordingWindow : public CJorvoGUI_Sonvera {
+ public:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.push_back(LOWORD(wParam));
+    // A command recorded only (its dialog would hold the test's pump).
+    if (LOWORD(wParam) == swallow) return TRUE;
+    return CJorvoGUI_Sonvera::OnCommand(wParam, lParam);
+  }
+  UINT swallow = 0;
+  bool Got(UINT id) const { return std::find(commands.begin(), commands.end(), id) != commands.end(); }
+  std::vector<UINT> commands;
+};
+
+TEST_F(MainWindowWiringTest, AKeyOfTheShortcutFileRunsItsCommandInTheShownWindow) {
+  CKeyboardHandlerBase::SetShortcutFolder(L"");
+  CommandRecordingWindow window;
+  window.swallow = kCmdOptions;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  CMainWindowKeyboardHandler* handler = window.GetMainKeyboardHandler();
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->GetTargetWindow(), &window);
+  EXPECT_EQ(handler->GetCommandWindow(), &window);
+  EXPECT_NE(GetKeyboardHandlerHost(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return window.IsShown(); }));
+
+  // "Options=0x2c" of the laid-out shortcut file: the key of scan code 0x2c
+  // (Z), pressed in the window, posts the options command 35184 to it.
+  HWND hwnd = window.GetSafeHwnd();
+  const LPARAM down = 1 | (0x2c << 16);
+  ::PostMessageW(hwnd, WM_KEYDOWN, 'Z', down);
+  ::PostMessageW(hwnd, WM_KEYUP, 'Z', down | (1u << 30) | (1u << 31));
+  EXPECT_TRUE(PumpUntil([&] { return window.Got(35184); }));
+  // A key the file binds nothing to runs no command.
+  const size_t before = window.commands.size();
+  ::PostMessageW(hwnd, WM_KEYDOWN, 'K', 1 | (0x25 << 16));
+  ::PostMessageW(hwnd, WM_KEYUP, 'K', 1 | (0x25 << 16) | (1u << 30) | (1u << 31));
+  Pump();
+  EXPECT_EQ(window.commands.size(), before) << window.commands.back();
+
+  // The media keys reach the remote-control consumers through the window:
+  // play/pause (14) is button 42, pressed and released.
+  class Consumer : public CRemoteControlConsumer {
+   public:
+    void OnRemoteControlButton(int button, int state) override { buttons.push_back(button * 10 + (state == 0)); }
+    std::vector<int> buttons;
+  } consumer;
+  CRemoteControlConsumerList::GetInstance()->AddConsumer(&consumer);
+  ::SendMessageW(hwnd, WM_APPCOMMAND, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(14u << 16));
+  CRemoteControlConsumerList::GetInstance()->RemoveConsumer(&consumer);
+  EXPECT_EQ(consumer.buttons, (std::vector<int>{421, 420}));
+
+  window.DestroyWindow();
+  Pump();
+  EXPECT_EQ(GetKeyboardHandlerHost(), nullptr);
+}
+
+// ---- progress and the first start -------------------------------------------------
+
+TEST_F(MainWindowWiringTest, TheWindowIsTheProgressDisplayAndRunsThreadedProgressCalls) {
+  auto window = Open();
+  HWND hwnd = window->GetSafeHwnd();
+  IProgressConsoleState* console = GetProgressConsole();
+  ASSERT_NE(console, nullptr);
+  // The desktop has no taskbar button: the window's taskbar answers false.
+  ASSERT_NE(GetProgressTaskbar(), nullptr);
+  EXPECT_FALSE(GetProgressTaskbar()->SetProgressState(IProgressTaskbar::eNormal));
+  EXPECT_FALSE(GetProgressTaskbar()->SetProgressValue(1, 2));
+  EXPECT_EQ(GetProgressDialogHost(), GetProgressDialogHostImpl());
+
+  // A worker asks the window for a new locked progress dialog (1405, 0, 1).
+  LRESULT made = ::SendMessageW(hwnd, WM_THREADED_PROGRESS_COMMAND, 0, 1);
+  ASSERT_NE(made, 0);
+  reinterpret_cast<CThreadedProgressDlg*>(made)->Release();
+  // Anything else without a command is no request.
+  EXPECT_EQ(::SendMessageW(hwnd, WM_THREADED_PROGRESS_COMMAND, 0, 2), 0);
+
+  window->DestroyWindow();
+  Pump();
+  EXPECT_EQ(GetProgressConsole(), nullptr);
+  EXPECT_EQ(GetProgressDialogHost(), nullptr);
+}
+
+CWnd* g_wizardParent = nullptr;
+bool WizardChoosesITunes(CWnd* parent, OvOSAL::OvString& source) {
+  g_wizardParent = parent;
+  source = kFirstStartITunesSource;
+  return true;
+}
+
+TEST_F(MainWindowWiringTest, TheFirstStartMessageRunsTheWizardAndItsAnswer) {
+  CMainWindowLink::SetWizardRunner(&WizardChoosesITunes);
+  CommandRecordingWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  ::PostMessageW(window.GetSafeHwnd(), WM_FIRST_START, 0, 0);
+  // The wizard runs over the main window, and its iTunes choice becomes the
+  // window's import command 32684.
+  EXPECT_TRUE(PumpUntil([&] { return window.Got(32684); }));
+  EXPECT_EQ(g_wizardParent, &window);
+  EXPECT_TRUE(::IsWindowEnabled(window.GetSafeHwnd()));
+  CMainWindowLink::SetWizardRunner(nullptr);
+  window.DestroyWindow();
+}
+
+// ---- the window's dialog commands ----------------------------------------------
+
+// Closes the first modal window that opens over `g_commandOwner` from a
+// thread timer of the GUI thread (the modal loop dispatches it) and keeps
+// its title.
+HWND g_commandOwner = nullptr;
+HWND g_closedWindow = nullptr;
+std::wstring g_closedTitle;
+
+BOOL CALLBACK FindOpenedWindow(HWND hwnd, LPARAM result) {
+  if (hwnd == g_commandOwner || !::IsWindowVisible(hwnd)) return TRUE;
+  if (::GetWindow(hwnd, GW_OWNER) != g_commandOwner && ::GetParent(hwnd) != g_commandOwner &&
+      ::GetWindow(hwnd, GW_OWNER) != nullptr)
+    return TRUE;
+  *reinterpret_cast<HWND*>(result) = hwnd;
+  return FALSE;
+}
+
+void CALLBACK CloseOpenedWindow(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND opened = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindOpenedWindow, reinterpret_cast<LPARAM>(&opened));
+  if (opened == nullptr) return;
+  ::KillTimer(nullptr, id);
+  g_closedWindow = opened;
+  wchar_t title[256] = {};
+  ::GetWindowTextW(opened, title, 256);
+  g_closedTitle = title;
+  ::PostMessageW(opened, WM_COMMAND, IDCANCEL, 0);
+  ::PostMessageW(opened, WM_CLOSE, 0, 0);
+}
+
+TEST_F(MainWindowWiringTest, EachDialogCommandOfTheWindowOpensItsDialog) {
+  auto window = Open();
+  g_commandOwner = window->GetSafeHwnd();
+  // The about box is titled "Über <product>" once the product text is
+  // known (another suite of this program may have set it up), else not.
+  const struct {
+    UINT id;
+    const wchar_t* title;
+  } cases[] = {{kCmdAbout, nullptr},
+               {kCmdTipOfTheDay, L"Tipp des Tages"},
+               {kCmdSystemMonitor, L"Systemmonitor"},
+               {kCmdOptions, L"Optionen"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    g_closedWindow = nullptr;
+    g_closedTitle.clear();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CloseOpenedWindow);
+    // The command returns once its dialog was closed.
+    ::SendMessageW(window->GetSafeHwnd(), WM_COMMAND, c.id, 0);
+    ::KillTimer(nullptr, timer);
+    EXPECT_NE(g_closedWindow, nullptr);
+    EXPECT_FALSE(::IsWindow(g_closedWindow));
+    if (c.title != nullptr)
+      EXPECT_EQ(g_closedTitle, c.title);
+    else
+      EXPECT_TRUE(g_closedTitle.empty() || g_closedTitle.rfind(L"\u00DCber ", 0) == 0);
+  }
+  // A command that is none of them opens nothing.
+  g_closedWindow = nullptr;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &CloseOpenedWindow);
+  ::SendMessageW(window->GetSafeHwnd(), WM_COMMAND, 6825, 0);
+  Pump();
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(g_closedWindow, nullptr);
+  window->DestroyWindow();
+}
+
+}  // namespace
