@@ -257,7 +257,7 @@ void CRaradaDoDlg::ReadOemOverlay() {
 void CRaradaDoDlg::OnTimer(UINT_PTR id) {
   switch (id) {
     case kTimerShow:
-      if (++m_nStartTicks >= kShowTicks) OnShowTick();
+      if (++m_nStartTicks >= static_cast<int>(kShowTicks)) OnShowTick();
       return;
     case kTimerFast:
       OnFastTimer();

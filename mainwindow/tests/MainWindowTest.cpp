@@ -352,7 +352,9 @@ TEST_F(MainWindowTest, TheWindowMenuShowsWhichPanesAreThere) {
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
   auto makeMenu = [] {
     auto menu = std::make_unique<COV_Menu>();
-    if (menu->GetSafeHmenu() == nullptr) EXPECT_TRUE(menu->CreatePopupMenu());
+    if (menu->GetSafeHmenu() == nullptr) {
+      EXPECT_TRUE(menu->CreatePopupMenu());
+    }
     for (UINT id : {32817u, 32818u, 6971u, 6654u, 5233u, 34228u}) menu->AppendItem(MF_STRING, id, L"Eintrag");
     return menu;
   };
