@@ -400,3 +400,57 @@ TEST_F(Program, ProgramsOfTwoHomesRunSideBySide) {
   EXPECT_EQ(Finish(a), 0u);
   EXPECT_EQ(Finish(b), 0u);
 }
+
+// A top-level window of that name that is viewable.
+bool WaitForTopLevel(const std::string& name, bool present, int seconds = 30) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    bool found = false;
+    for (const auto& window : sonvera::testing::XTopLevels()) found |= window.viewable && window.name == name;
+    if (found == present) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// As a person drives it: the menu bar's "Datei" opens the file menu, the
+// arrow keys pick "Optionen" (the options sheet appears) and "Beenden" (the
+// program ends with 0); the options key of shortcuts.ini opens the sheet too.
+// (The skinned items are drawn by the program, and the bar tracks its menus
+// without notifications, so mnemonics do not reach them.)
+TEST_F(Program, MenuItemsAndShortcutKeysReachTheirCommands) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_TRUE(RunTool({"xdotool", "--version"}).exitCode == 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("menus");
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string id = std::to_string(window.id);
+  // "Datei" is the first button of the menu bar in the caption band.
+  auto openFileMenu = [&] {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 48), std::to_string(window.y + 15)});
+    RunTool({"xdotool", "click", "1"});
+    Sleep(300);
+  };
+  openFileMenu();
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("mainwindow-file-menu.png")});
+  // From the bottom: "Beenden", "Cover und Liste drucken", "Internet", "Optionen".
+  RunTool({"xdotool", "key", "Up", "Up", "Up", "Up", "Return"});
+  EXPECT_TRUE(WaitForTopLevel("Optionen", true)) << "the options sheet did not appear from the menu";
+  RunTool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(WaitForTopLevel("Optionen", false));
+
+  // The options key of the "Global" set (scan code 0x2c, the key right of
+  // the left Shift on this server's layout).
+  RunTool({"xdotool", "windowactivate", "--sync", id});
+  RunTool({"xdotool", "key", "--window", id, "z"});
+  EXPECT_TRUE(WaitForTopLevel("Optionen", true)) << "the options shortcut opened nothing";
+  RunTool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(WaitForTopLevel("Optionen", false));
+
+  openFileMenu();
+  RunTool({"xdotool", "key", "Up", "Return"});
+  EXPECT_EQ(Finish(process, 60000), 0u);
+  EXPECT_TRUE(ServerGone(home));
+}
