@@ -2,6 +2,7 @@
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
+#include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/SplashDlg.h"
@@ -72,6 +73,7 @@ void RemoveSplash() {
 
 void InstallMainWindow() {
   InstallSplash();
+  InstallContentViewProgramHost();
   SetMainWindowFactory(&g_mainWindowFactory);
 }
 
@@ -79,5 +81,6 @@ void RemoveMainWindow() {
   if (GetMainWindowFactory() == &g_mainWindowFactory) SetMainWindowFactory(nullptr);
   // After the application's shut-down and before its locks go with it.
   CJorvoMain::DestroyInstance();
+  RemoveContentViewProgramHost();
   RemoveSplash();
 }
