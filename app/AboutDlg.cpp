@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 
+#include <iterator>
 #include <cwchar>
 #include <ctime>
 #include <mutex>
@@ -95,11 +96,7 @@ void CAboutBoxDlg::RegisterResources() {
         Item(IDC_URL_BUTTON_LICENCE, L"Button", L"Lizenzbedingungen", link, 8, 240, 90, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
-    for (const auto& entry : kStrings) {
-      wchar_t* existing = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&existing), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

@@ -1,5 +1,6 @@
 #include "app/FirstStart.h"
 
+#include <iterator>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -312,11 +313,7 @@ CFirstStartWizard::~CFirstStartWizard() {
 void CFirstStartWizard::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
     const DWORD text = SS_LEFT | SS_NOPREFIX;
     const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;
     res::Dialog frame;

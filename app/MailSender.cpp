@@ -1,5 +1,6 @@
 #include "app/MailSender.h"
 
+#include <iterator>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -35,11 +36,7 @@ const sonvera::win32::StringResource kStrings[] = {
 void EnsureStrings() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

@@ -1,4 +1,5 @@
 // The dialog templates of the options pages and their German texts.
+#include <iterator>
 #include <mutex>
 
 #include "app/OptionsPages.h"
@@ -232,10 +233,6 @@ void RegisterOptionsResources() {
     RegisterAudio();
     RegisterVideo();
     RegisterDatabase();
-    for (const auto& entry : kStrings) {
-      wchar_t* existing = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&existing), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }

@@ -1,5 +1,6 @@
 #include "app/UpdateClient.h"
 
+#include <iterator>
 #include <cwchar>
 
 #include "app/Raradado.h"
@@ -34,11 +35,7 @@ const sonvera::win32::StringResource kStrings[] = {
 void EnsureStrings() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

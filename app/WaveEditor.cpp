@@ -1,5 +1,6 @@
 #include "app/WaveEditor.h"
 
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,11 +64,7 @@ void CExternWaveEditorDlg::RegisterResources() {
         res::PushButton(L"&Hilfe", kIdHelp, 203, 82, 50, 14, WS_TABSTOP),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
-    for (const auto& entry : kStrings) {
-      wchar_t* existing = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&existing), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

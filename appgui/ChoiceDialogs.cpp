@@ -1,5 +1,6 @@
 #include "appgui/ChoiceDialogs.h"
 
+#include <iterator>
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -31,11 +32,7 @@ constexpr auto& Item = res::ChildControl;
 void RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
     res::Dialog choice;
     choice.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     choice.cx = 188;

@@ -1,5 +1,6 @@
 #include "appgui/ConfirmationDlg.h"
 
+#include <iterator>
 #include <mutex>
 
 #include "appgui/InformationDlg.h"
@@ -25,11 +26,7 @@ const sonvera::win32::StringResource kStrings[] = {
 constexpr auto& Item = res::ChildControl;
 
 void RegisterStrings() {
-  for (const auto& entry : kStrings) {
-    wchar_t* text = nullptr;
-    if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-      sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-  }
+  sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
 }
 
 OvString LoadText(UINT id) {

@@ -1,5 +1,6 @@
 #include "appgui/EmbeddedEmptyDlg.h"
 
+#include <iterator>
 #include <mutex>
 
 #include "platform/mfc/DataExchange.h"
@@ -99,11 +100,7 @@ void CEmbeddedEmptyDlg::RegisterResources() {
          Item(CEmptyDlgLirumDrive::IDC_STC_LINK_LIRUM, L"Static", L"www.lirum.de", SS_LEFT | SS_NOTIFY, 25, 129, 45, 10),
          Item(CEmptyDlgLirumDrive::IDC_STC_LINK_LIRUM_MOBILE, L"Static", L"mobilen Apps", SS_LEFT | SS_NOTIFY, 173,
               142, 70, 15)});
-    for (const auto& entry : kStrings) {
-      const wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

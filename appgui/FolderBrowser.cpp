@@ -1,5 +1,6 @@
 #include "appgui/FolderBrowser.h"
 
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -40,11 +41,7 @@ OvString PathOfList(PCIDLIST_ABSOLUTE list) {
 void RegisterFolderChooserStrings() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

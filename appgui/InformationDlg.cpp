@@ -1,5 +1,6 @@
 #include "appgui/InformationDlgForms.h"
 
+#include <iterator>
 #include <algorithm>
 #include <cwchar>
 #include <map>
@@ -169,11 +170,7 @@ void CInformationDlg::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD_INFORMATION), 0, BuildTemplate());
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

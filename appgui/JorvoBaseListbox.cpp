@@ -1,5 +1,6 @@
 #include "appgui/JorvoBaseListbox.h"
 
+#include <iterator>
 #include <algorithm>
 #include <clocale>
 #include <cwchar>
@@ -38,11 +39,7 @@ OvString LoadListString(UINT id) {
   static bool registered = false;
   if (!registered) {
     registered = true;
-    for (const auto& entry : kListStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kListStrings), std::size(kListStrings));
   }
   OvString text;
   text.LoadStringW(id);

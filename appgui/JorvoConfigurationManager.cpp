@@ -1,5 +1,6 @@
 #include "appgui/JorvoConfigurationManager.h"
 
+#include <iterator>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -34,11 +35,7 @@ const sonvera::win32::StringResource kStrings[] = {
 std::wstring Text(UINT id) {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
   wchar_t* text = nullptr;
   const int length = ::LoadStringW(nullptr, id, reinterpret_cast<LPWSTR>(&text), 0);

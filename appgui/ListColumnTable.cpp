@@ -1,5 +1,6 @@
 #include "appgui/ListColumnTable.h"
 
+#include <iterator>
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
@@ -92,11 +93,7 @@ const sonvera::win32::StringResource kHeaderTexts[] = {
 void EnsureHeaderTexts() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kHeaderTexts) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kHeaderTexts), std::size(kHeaderTexts));
   });
 }
 

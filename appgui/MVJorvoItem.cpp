@@ -1,5 +1,6 @@
 #include "appgui/MVJorvoItem.h"
 
+#include <iterator>
 #include <cwchar>
 #include <mutex>
 
@@ -40,11 +41,7 @@ const sonvera::win32::StringResource kItemStrings[] = {
 OvString LoadItemString(UINT id) {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kItemStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kItemStrings), std::size(kItemStrings));
   });
   OvString text;
   text.LoadStringW(id);

@@ -1,5 +1,6 @@
 #include "appgui/ProgressDlg.h"
 
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -132,11 +133,7 @@ const wchar_t* CProgressMessageDlg::LayoutFileOf(UINT templateId) {
 void CProgressMessageDlg::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
     // The templates carry only the frame; the layouts create the controls.
     for (const CProgressTemplate& t : Templates()) {
       res::Dialog d;

@@ -1,5 +1,6 @@
 #include "appgui/WizardDlg.h"
 
+#include <iterator>
 #include <mutex>
 
 #include "platform/mfc/AfxWin.h"
@@ -67,11 +68,7 @@ CWizardDlgBase::~CWizardDlgBase() {
 void CWizardDlgBase::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
     // The frame only: the layout creates the buttons and the page area.
     res::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;

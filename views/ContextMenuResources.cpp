@@ -1,5 +1,6 @@
 #include "views/ContextMenuResources.h"
 
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -168,11 +169,7 @@ void EnsureContextMenuResources() {
       sonvera::win32::RegisterResource(nullptr, RT_MENU, MAKEINTRESOURCEW(menu.id), 0,
                                        res::BuildMenuTemplate({res::Popup(menu.title, menu.items)}));
     }
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

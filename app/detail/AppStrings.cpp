@@ -1,5 +1,6 @@
 #include "app/detail/AppStrings.h"
 
+#include <iterator>
 #include <mutex>
 
 #include "platform/win32/resources/StringTable.h"
@@ -43,11 +44,7 @@ const sonvera::win32::StringResource kStrings[] = {
 void EnsureAppStrings() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const auto& entry : kStrings) {
-      wchar_t* text = nullptr;
-      if (::LoadStringW(nullptr, entry.id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
-        sonvera::win32::RegisterStringTable(nullptr, &entry, 1);
-    }
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }
 

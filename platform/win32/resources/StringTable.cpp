@@ -24,6 +24,14 @@ void RegisterStringTable(HMODULE module, const StringResource* entries, size_t c
   for (WORD block : blocks) RebuildStringBlockLocked(r, module, block);
 }
 
+void RegisterMissingStrings(HMODULE module, const StringResource* entries, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    wchar_t* text = nullptr;
+    if (::LoadStringW(module, entries[i].id, reinterpret_cast<LPWSTR>(&text), 0) == 0)
+      RegisterStringTable(module, &entries[i], 1);
+  }
+}
+
 void UnregisterStringTable(HMODULE module) {
   module = NormalModule(module);
   Registry& r = GetRegistry();

@@ -23,6 +23,10 @@ void RegisterStringTable(HMODULE module, const StringResource* entries, size_t c
 inline void RegisterStringTable(HMODULE module, std::initializer_list<StringResource> entries) {
   RegisterStringTable(module, entries.begin(), entries.size());
 }
+// A program part's default texts: registers each entry whose id the
+// module's table does not answer yet (a language library or an earlier
+// registration keeps its own text).
+void RegisterMissingStrings(HMODULE module, const StringResource* entries, size_t count);
 // Removes every string of a module (when its library is unloaded).
 void UnregisterStringTable(HMODULE module);
 

@@ -39,3 +39,14 @@ TEST(ResourcesStringTable, MissingAndEmptyStringsAndOtherModules) {
   UnregisterStringTable(FakeModule(0x200));
   EXPECT_EQ(LoadStringW(FakeModule(0x200), 7, buffer, 16), 0);
 }
+
+TEST(ResourcesStringTable, DefaultTextsNeverReplaceATextAlreadyThere) {
+  RegisterStringTable(FakeModule(0x300), {{5, L"aus der Sprachbibliothek"}});
+  const StringResource defaults[] = {{5, L"Vorgabe"}, {6, L"neu"}};
+  RegisterMissingStrings(FakeModule(0x300), defaults, 2);
+  wchar_t buffer[64];
+  ASSERT_GT(LoadStringW(FakeModule(0x300), 5, buffer, 64), 0);
+  EXPECT_STREQ(buffer, L"aus der Sprachbibliothek");
+  ASSERT_GT(LoadStringW(FakeModule(0x300), 6, buffer, 64), 0);
+  EXPECT_STREQ(buffer, L"neu");
+}
