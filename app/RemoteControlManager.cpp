@@ -21,18 +21,6 @@ const wchar_t* const kButtons[] = {
 };
 constexpr int kButtonCount = 44;
 
-// Application commands 1 to 52 → remote command (0: ignored).
-const int kAppCommands[53] = {
-    0,                                      // (none)
-    0,  0,  0,  0,  0,  0,  0,  0,          // 1..8 browser and volume mute
-    15, 14, 41, 40, 43, 42,                 // 9..14 volume down/up, next, previous, stop, play/pause
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  // 15..24
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  // 25..34
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  // 35..44
-    0,                                      // 45
-    39, 42, 44, 41, 40, 16, 17,             // 46..52 play, pause, record, fast forward, rewind, channel up/down
-};
-
 bool EqualsNoCase(const wchar_t* a, const wchar_t* b) {
   for (; *a && *b; ++a, ++b)
     if (std::towlower(*a) != std::towlower(*b)) return false;
@@ -50,11 +38,6 @@ int LookUpRemoteButton(const wchar_t* name, int value) {
   // The end row matches only an empty name and gives 0.
   if (value == -1 && (EqualsNoCase(name, L"rbuttonup") || EqualsNoCase(name, L"lbuttonup"))) return 3;
   return 0;
-}
-
-int MapAppCommandToRemote(int appCommand) {
-  if (appCommand < 1 || appCommand > 52) return 0;
-  return kAppCommands[appCommand];
 }
 
 void CRemoteControl::Dispatch(int command, int value) {
@@ -122,15 +105,9 @@ int CRemoteControlManager::GetConsumerCount() const {
 
 bool CRemoteControlManager::IsAvailable() const { return m_source != nullptr && m_source->IsAvailable(); }
 
-bool CRemoteControlManager::OnAppCommand(UINT message, WPARAM, LPARAM lParam) {
-  if (message != WM_APPCOMMAND) return false;
-  const int appCommand = static_cast<int>((static_cast<DWORD>(lParam) >> 16) & 0x0FFF);
-  const int command = MapAppCommandToRemote(appCommand);
-  if (command == 0) return false;
-  CRemoteControlConsumerList* list = CRemoteControlConsumerList::GetExisting();
-  if (list == nullptr) return false;
-  list->Dispatch(command, 0);
-  // A consumer may have closed the last window and the list with it.
-  if (CRemoteControlConsumerList::GetExisting() == list) list->Dispatch(command, -1);
+bool CRemoteControlManager::OnAppCommand(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The list does the work; the message is never marked handled here.
+  if (CRemoteControlConsumerList* list = CRemoteControlConsumerList::GetExisting())
+    list->OnAppCommand(message, wParam, lParam);
   return false;
 }

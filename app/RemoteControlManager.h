@@ -9,6 +9,7 @@
 // The manager holds the consumer list while it lives, and gives it up on
 // destruction only when no consumer is left (the list counts them).
 
+#include "appgui/RemoteControl.h"
 #include "platform/win32/base/Types.h"
 
 class CRemoteControlConsumer;
@@ -17,9 +18,6 @@ class CRemoteControlConsumerList;
 // The command of an X10 button name (without regard to case), 0 for an
 // unknown name; `value` -1 also takes "rbuttonup" and "lbuttonup" (both 3).
 int LookUpRemoteButton(const wchar_t* name, int value);
-// The remote command of an application command (WM_APPCOMMAND), 0 for the
-// ignored ones (volume mute among them).
-int MapAppCommandToRemote(int appCommand);
 
 class CRemoteControl {
  public:

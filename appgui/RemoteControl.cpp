@@ -6,6 +6,18 @@
 
 namespace {
 
+// Application commands 1 to 52 → remote command (0: ignored).
+const int kAppCommands[53] = {
+    0,                                      // (none)
+    0,  0,  0,  0,  0,  0,  0,  0,          // 1..8 browser and volume mute
+    15, 14, 41, 40, 43, 42,                 // 9..14 volume down/up, next, previous, stop, play/pause
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  // 15..24
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  // 25..34
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  // 35..44
+    0,                                      // 45
+    39, 42, 44, 41, 40, 16, 17,             // 46..52 play, pause, record, fast forward, rewind, channel up/down
+};
+
 // Everything here runs on the GUI thread (the buttons are delivered there).
 CRemoteControlConsumerList* g_list = nullptr;
 CRemoteControlConsumerList::AvailabilityProbe g_probe = nullptr;
@@ -57,20 +69,17 @@ void CRemoteControlConsumerList::Dispatch(int button, int state) {
   }
 }
 
+int MapAppCommandToRemote(int appCommand) {
+  if (appCommand < 1 || appCommand > 52) return 0;
+  return kAppCommands[appCommand];
+}
+
 bool CRemoteControlConsumerList::OnAppCommand(UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_APPCOMMAND) return false;
   // GET_APPCOMMAND_LPARAM: the command without the device bits.
   const UINT command = static_cast<UINT>((static_cast<DWORD>(lParam) >> 16) & 0x0FFF);
-  int button = 0;
-  switch (command) {
-    case 9: button = 15; break;   // volume down
-    case 10: button = 14; break;  // volume up
-    case 11: button = 41; break;  // next track
-    case 12: button = 40; break;  // previous track
-    case 13: button = 43; break;  // stop
-    case 14: button = 42; break;  // play/pause
-    default: return false;
-  }
+  const int button = MapAppCommandToRemote(static_cast<int>(command));
+  if (button == 0) return false;
   Dispatch(button, 0);
   if (g_list == this) Dispatch(button, -1);
   return true;

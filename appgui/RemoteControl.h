@@ -16,6 +16,12 @@ class CRemoteControlConsumer {
   virtual void OnRemoteControlButton(int button, int state) = 0;
 };
 
+// The remote command of an application command (WM_APPCOMMAND), 0 for the
+// ignored ones (volume mute among them): volume down/up 15/14, next and
+// previous track 41/40, stop 43, play/pause 42, play 39, pause 42, record
+// 44, fast forward 41, rewind 40, channel up/down 16/17.
+int MapAppCommandToRemote(int appCommand);
+
 class CRemoteControlConsumerList {
  public:
   // The list, made on first use.
@@ -40,9 +46,9 @@ class CRemoteControlConsumerList {
   // not called any more.
   void Dispatch(int button, int state);
   // The main window's window procedure passes every message here first:
-  // WM_APPCOMMAND of the media keys (volume down and up, next and previous
-  // track, stop, play/pause) gives buttons 15, 14, 41, 40, 43 and 42, each
-  // pressed and at once released. True when the message was such a key.
+  // WM_APPCOMMAND of a media key gives its remote button
+  // (MapAppCommandToRemote), pressed and at once released. True when the
+  // message was such a key.
   bool OnAppCommand(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
