@@ -9,6 +9,7 @@
 #include "appgui/ActiveKeyboardTarget.h"
 #include "appgui/InformationDlg.h"
 #include "appgui/JorvoDialog.h"
+#include "platform/mfc/AfxWin.h"
 #include "config/IniFile.h"
 
 namespace {
@@ -37,7 +38,11 @@ class CAppDialogHost : public IJorvoDialogHost {
     return true;
   }
   // The main window's keyboard handler comes with the main window.
-  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return nullptr; }
+  // The main window's handler, for dialogs that have none of their own.
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override {
+    auto* main = dynamic_cast<COVJorvoDialog*>(AfxGetMainWnd());
+    return main != nullptr ? main->GetKeyboardHandler() : nullptr;
+  }
   OvOSAL::OvString GetProgramText() override {
     return OvOSAL::OvString(static_cast<const wchar_t*>(m_app.GetProgramText()));
   }

@@ -213,6 +213,12 @@ class CRaradaDoApp : public CWinApp {
   BOOL GetProfileIniBinary(LPCTSTR section, LPCTSTR entry, void* buffer, UINT* size);
   BOOL WriteProfileIniBinary(LPCTSTR section, LPCTSTR entry, const void* data, UINT size);
 
+  // The host of the program's dialogs and the keyboard targets' message box
+  // (the start-up installs it; a program part hosting windows without the
+  // whole start-up may too).
+  void InstallDialogHost();
+  void RemoveDialogHost();
+
   // ---- file types, the program's key, companion programs (RegistryHandler.cpp) ----
   CRegistryHandler& GetRegistryHandler();
 
@@ -346,9 +352,6 @@ class CRaradaDoApp : public CWinApp {
   CRITICAL_SECTION m_mainWindowLock;
 
   IAppSplash* m_pSplash = nullptr;
-  // The host of the program's dialogs and the keyboard targets' message box.
-  void InstallDialogHost();
-  void RemoveDialogHost();
   void StartGuiCalls();
   void StopGuiCalls();
   COvAPCManagerGUIThread* m_pGuiCalls = nullptr;

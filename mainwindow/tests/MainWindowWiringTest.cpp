@@ -23,6 +23,7 @@
 #include "appgui/RemoteControl.h"
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
+#include "appgui/JorvoDialog.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -340,3 +341,21 @@ TEST_F(MainWindowWiringTest, EachDialogCommandOfTheWindowOpensItsDialog) {
 }
 
 }  // namespace
+
+// Dialogs without a handler of their own use the main window's, which the
+// application's dialog host finds through the program's main window.
+TEST_F(MainWindowWiringTest, DialogsFindTheMainWindowsKeyboardHandler) {
+  App().InstallDialogHost();
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  CWnd* before = App().m_pMainWnd;
+  App().m_pMainWnd = window.get();
+  ASSERT_NE(GetJorvoDialogHost(), nullptr);
+  CKeyboardHandlerBase* handler = GetJorvoDialogHost()->GetMainKeyboardHandler();
+  EXPECT_NE(handler, nullptr);
+  EXPECT_EQ(handler, window->GetKeyboardHandler());
+  App().m_pMainWnd = nullptr;
+  EXPECT_EQ(GetJorvoDialogHost()->GetMainKeyboardHandler(), nullptr);
+  App().m_pMainWnd = before;
+  App().RemoveDialogHost();
+}
