@@ -4,10 +4,31 @@
 
 namespace sonvera::testing {
 
+namespace {
+
+// A window listed by XQueryTree may be gone by the time it is asked about (the program
+// under test closes its splash while we look); Xlib's default handler would end the
+// test process for that BadWindow.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class ScopedIgnoreXErrors {
+ public:
+  ScopedIgnoreXErrors() : m_previous(XSetErrorHandler(IgnoreXError)) {}
+  ~ScopedIgnoreXErrors() { XSetErrorHandler(m_previous); }
+  ScopedIgnoreXErrors(const ScopedIgnoreXErrors&) = delete;
+  ScopedIgnoreXErrors& operator=(const ScopedIgnoreXErrors&) = delete;
+
+ private:
+  XErrorHandler m_previous;
+};
+
+}  // namespace
+
 std::vector<XTopLevel> XTopLevels() {
   std::vector<XTopLevel> out;
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return out;
+  ScopedIgnoreXErrors ignoreErrors;
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
   if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
@@ -30,6 +51,7 @@ std::vector<XTopLevel> XTopLevels() {
     }
     if (children != nullptr) XFree(children);
   }
+  XSync(d, False);
   XCloseDisplay(d);
   return out;
 }
@@ -37,6 +59,7 @@ std::vector<XTopLevel> XTopLevels() {
 bool XRequestClose(unsigned long window) {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return false;
+  ScopedIgnoreXErrors ignoreErrors;
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -45,7 +68,7 @@ bool XRequestClose(unsigned long window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   const bool sent = XSendEvent(d, window, False, NoEventMask, &event) != 0;
-  XFlush(d);
+  XSync(d, False);
   XCloseDisplay(d);
   return sent;
 }
