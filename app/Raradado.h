@@ -148,6 +148,10 @@ class CRaradaDoApp : public CWinApp {
   // A message of another instance, on the receive thread; false when there
   // is no main window to hand it to.
   bool OnIpcMessage(OvIPC::IMsg* message);
+  // Messages of other instances that came while there was no main window
+  // wait until the window asks for them (its timer 1995).
+  bool HasPendingIpcMessages() const;
+  void DeliverPendingIpcMessages();
   // The message box of every framework and application message.
   int DoMessageBox(const wchar_t* prompt, UINT type, UINT promptId);
 

@@ -146,6 +146,14 @@ void CRaradaDoApp::StopReceiving() {
   m_pIpcCallback = nullptr;
 }
 
+bool CRaradaDoApp::HasPendingIpcMessages() const {
+  return m_pCommunicator != nullptr && m_pCommunicator->HasPending();
+}
+
+void CRaradaDoApp::DeliverPendingIpcMessages() {
+  if (m_pCommunicator != nullptr && m_pIpcCallback != nullptr) m_pCommunicator->DeliverPending(m_pIpcCallback);
+}
+
 void CRaradaDoApp::ForgetStoredAnswers() {
   CBaseInformationDlg<>::ResetStoredAnswers();
 }

@@ -591,25 +591,39 @@ void COVJorvoDialog::GetWindowStateKeys(OvOSAL::OvString& section, OvOSAL::OvStr
   key.Format(L"Dialog_%d", static_cast<int>(GetDialogId()));
 }
 
-void COVJorvoDialog::LoadWindowState() {
-  OvOSAL::OvString section, key;
-  GetWindowStateKeys(section, key);
-  const std::wstring base = static_cast<const wchar_t*>(key);
+void ReadWindowPosAndState(const wchar_t* section, const wchar_t* key, CWindowPosAndState& out) {
+  const std::wstring base = key != nullptr ? key : L"";
   const std::wstring visibleKey = base + L"Visible", stateKey = base + L"State";
-  m_windowState.visible = 1;
-  m_windowState.state = 0;
+  out.visible = 1;
+  out.state = 0;
   const OvOSAL::OvString skinIni = GetSkinSubPath(L"surface.ini");
   COVIniFile skin(skinIni);
   if (skin.IsLoaded()) {
-    ReadRect(skin, section, base.c_str(), m_windowState.rect);
-    m_windowState.state = skin.GetInt(section, stateKey.c_str(), m_windowState.state);
+    ReadRect(skin, section, base.c_str(), out.rect);
+    out.state = skin.GetInt(section, stateKey.c_str(), out.state);
   }
   COVIniFile user = OpenUserIni();
   if (user.IsLoaded()) {
-    ReadRect(user, section, base.c_str(), m_windowState.rect);
-    m_windowState.visible = user.GetInt(section, visibleKey.c_str(), 1);
-    m_windowState.state = user.GetInt(section, stateKey.c_str(), m_windowState.state);
+    ReadRect(user, section, base.c_str(), out.rect);
+    out.visible = user.GetInt(section, visibleKey.c_str(), 1);
+    out.state = user.GetInt(section, stateKey.c_str(), out.state);
   }
+}
+
+void WriteWindowPosAndState(const wchar_t* section, const wchar_t* key, const CWindowPosAndState& state) {
+  const std::wstring base = key != nullptr ? key : L"";
+  COVIniFile user = OpenUserIni();
+  if (!user.IsLoaded()) return;
+  user.WriteString(section, base.c_str(), RectText(state.rect));
+  user.WriteInt(section, (base + L"Visible").c_str(), state.visible);
+  user.WriteInt(section, (base + L"State").c_str(), state.state);
+  user.Save();
+}
+
+void COVJorvoDialog::LoadWindowState() {
+  OvOSAL::OvString section, key;
+  GetWindowStateKeys(section, key);
+  ReadWindowPosAndState(section, key, m_windowState);
 }
 
 void COVJorvoDialog::SaveWindowState() {
@@ -623,13 +637,7 @@ void COVJorvoDialog::SaveWindowState() {
   if (m_bStateOverride) m_windowState.state = m_nStateOverride;
   OvOSAL::OvString section, key;
   GetWindowStateKeys(section, key);
-  const std::wstring base = static_cast<const wchar_t*>(key);
-  COVIniFile user = OpenUserIni();
-  if (!user.IsLoaded()) return;
-  user.WriteString(section, base.c_str(), RectText(m_windowState.rect));
-  user.WriteInt(section, (base + L"Visible").c_str(), m_windowState.visible);
-  user.WriteInt(section, (base + L"State").c_str(), m_windowState.state);
-  user.Save();
+  WriteWindowPosAndState(section, key, m_windowState);
 }
 
 void COVJorvoDialog::ApplyWindowState() {

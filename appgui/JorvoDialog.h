@@ -64,6 +64,13 @@ struct CWindowPosAndState {
   int state = 0;
 };
 
+// A window's position record under `key` of `section`: the rectangle and
+// the state from the skin's "surface.ini", then the rectangle, "<key>Visible"
+// (default 1) and "<key>State" from the per-user program ini.
+void ReadWindowPosAndState(const wchar_t* section, const wchar_t* key, CWindowPosAndState& out);
+// Writes the record into the per-user program ini.
+void WriteWindowPosAndState(const wchar_t* section, const wchar_t* key, const CWindowPosAndState& state);
+
 // Timer of the fade.
 constexpr UINT_PTR kJorvoDialogFadeTimer = 987;
 // Control id whose rectangle CJorvoDlg frames etched on every erase.

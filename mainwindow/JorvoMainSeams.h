@@ -132,6 +132,11 @@ class IJorvoPlayback {
   // Writes a rendered part to every play unit; the caller holds the engine lock.
   virtual void WritePlayUnits(int frames, int position) = 0;
   virtual bool IsWriteSuspended() = 0;
+  // Set while burning or converting: the interface leaves the engine alone.
+  virtual bool IsSuspended() = 0;
+  // 1 the program is in the background or minimised, 3 in front; the engine
+  // takes the request on its own thread.
+  virtual void RequestGuiMode(int mode) = 0;
   virtual bool IsOffline() = 0;
   // Engine clock in milliseconds and the output sample counter.
   virtual LONGLONG GetClockMilliseconds() = 0;

@@ -185,6 +185,7 @@ BOOL CRaradaDoDlg::OnInitDialog() {
   OnActiveDeckChanged(GetActiveSetupIndex());
 
   m_bInitialised = true;
+  ClearCooperatingWindows();
   if (g_openMessage == 0) {
     g_openMessage = ::RegisterWindowMessageW(L"CmOpenMessage");
     g_closeMessage = ::RegisterWindowMessageW(L"CmCloseMessage");
@@ -263,6 +264,7 @@ void CRaradaDoDlg::OnTimer(UINT_PTR id) {
       OnFastTimer();
       return;
     case kTimerSecond:
+      CheckForeground();
       if (!m_bFirstVisible && IsWindowVisible()) {
         m_bFirstVisible = 1;
         if (CRaradaDoApp* app = App()) {
@@ -273,6 +275,14 @@ void CRaradaDoDlg::OnTimer(UINT_PTR id) {
       }
       // A sleep timer whose time has come runs its action.
       RunSleepTimerIfDue();
+      return;
+    case kTimerHistory:
+      KillTimer(kTimerHistory);
+      m_nHistoryTimer = 0;
+      OnHistoryTimer();
+      return;
+    case kTimerIpc:
+      OnIpcTimer();
       return;
     default:
       COVJorvoDialog::OnTimer(id);
@@ -314,6 +324,9 @@ void CRaradaDoDlg::RunStartupActions() {
 
 void CRaradaDoDlg::OnInterfaceShown() {
   if (m_pKeyboard) m_pKeyboard->LoadShortcuts(L"Global");
+  // What other instances sent while there was no window to take it.
+  if (CRaradaDoApp* app = App())
+    if (app->HasPendingIpcMessages()) SetTimer(kTimerIpc, 500, nullptr);
 }
 
 void CRaradaDoDlg::InitShortcuts() {
@@ -332,6 +345,8 @@ BOOL CRaradaDoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRaradaDoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT routed = 0;
+  if (HandleRoutedMessage(message, wParam, lParam, routed)) return routed;
   // Threaded progress dialogs run their calls here, on the GUI thread.
   if (message == kMsgThreadedProgress) return HandleThreadedProgressMessage(wParam, lParam);
   if (message == kMsgFirstStart) {
@@ -486,7 +501,8 @@ void CRaradaDoDlg::OnDestroy() {
     ::PostMessageW(HWND_BROADCAST, g_closeMessage, 0, reinterpret_cast<LPARAM>(GetSafeHwnd()));
   if (COvAPCManagerGUIThread* calls = COvAPCManagerGUIThread::Instance())
     if (calls->GetReferenceWindow() == this) calls->SetReferenceWindow(nullptr);
-  for (UINT id : {static_cast<UINT>(kTimerFast), static_cast<UINT>(kTimerSecond), static_cast<UINT>(kTimerShow)})
+  for (UINT id : {static_cast<UINT>(kTimerFast), static_cast<UINT>(kTimerSecond), static_cast<UINT>(kTimerShow),
+                  static_cast<UINT>(kTimerHistory), static_cast<UINT>(kTimerIpc)})
     KillTimer(id);
   m_nTimers[0] = m_nTimers[1] = m_nTimers[2] = 0;
   COVJorvoDialog::OnDestroy();

@@ -84,6 +84,8 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
     kTimerFast = 1,          // 50 ms after the window is shown
     kTimerSecond = 2,        // 1000 ms after the window is shown
     kTimerShow = 7,          // 10 ms from OnInitDialog until the window shows
+    kTimerHistory = 5,       // one shot: the deferred explorer navigation
+    kTimerIpc = 1995,        // one shot, 500 ms: messages of other instances
     kShowTicks = 10,         // ticks of timer 7 before the window shows
     kCmdExit = 1469,         // "B&eenden"
     kCmdExploreDrive = 34221,
@@ -163,7 +165,8 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   // The window's MIDI input (a controller surface, the sliders): a short
   // message and its device (1000 + the device number for the window's own
   // control changes).
-  virtual void OnMidiData(DWORD message, DWORD device) { (void)message, (void)device; }
+  // Routed to the decks through the main controller.
+  virtual void OnMidiData(DWORD message, DWORD device);
   // Puts the controller surface's faders and switches to their rest values.
   virtual void ResetControllerSurface();
   virtual void PrepareTransport();
@@ -226,6 +229,36 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   static UINT GetCloseMessage();
   static UINT GetSyncMessage();
 
+  // --- message routing (MainWindowRouting.cpp) -------------------------------------
+  // Keys to the keyboard handler while the window is enabled, the console's
+  // transport commands (notification code 0x1800) and the mouse wheel to the
+  // window under the mouse, before the dialog machinery sees them.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // Stops timer 5 and, for an elapse above 0, starts it again with it.
+  void SetHistoryTimer(UINT elapse);
+  // The view id under a screen point; 0 when there is none.
+  int ViewIdAtPoint(int x, int y);
+  // 1 rewind, 2 play, 3 stop, 4 forward; the tab-view layer drives the
+  // decks with them.
+  virtual void RunTransportCommand(int command) { (void)command; }
+  // Mails the selected files of the current files view (1: as attachments
+  // of one mail); the tab-view layer knows the current view.
+  virtual void MailSelection(int flag) { (void)flag; }
+  // A command chosen in a content view's menu: 1 when the window ran it
+  // (or swallowed it), 0 to leave it to the view.
+  int OnContentViewMenuCommand(UINT id);
+  // The main window's sliders as control changes (code is not used).
+  void OnControlNotify(int code, int position, int controlId);
+  // Message 1401: a status text of the kind and target in `flags`.
+  void OnShowText(WPARAM flags, LPARAM value);
+  // Message 36901: a link clicked in the skinned tooltip.
+  void OnTooltipLink(WPARAM kind, LPARAM text);
+  // The cooperating windows announced through "CmOpenMessage".
+  static int GetCooperatingWindowCount();
+  static HWND GetCooperatingWindow(int index);
+  // Whether a command text of another instance runs now (message 1283).
+  static bool IsRunningOtherInstanceCommand();
+
  protected:
   // The media keys (WM_APPCOMMAND) go to the remote-control consumers first.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -241,6 +274,24 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
   afx_msg void OnCmdExit();
   DECLARE_MESSAGE_MAP()
+
+  // Timer 5: the explorer shows the browse history's current entry or its
+  // start folder; nothing while there is no explorer list.
+  virtual void OnHistoryTimer() {}
+  // The program-defined and registered messages of other threads, windows
+  // and programs; false for every other message.
+  bool HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // Timer 2's foreground step: the play engine hears whether the program is
+  // in front; the video arrangement's file is watched meanwhile.
+  void CheckForeground();
+  void OnIpcTimer();
+  // The cooperating windows' table starts empty with every new main window.
+  static void ClearCooperatingWindows();
+  void LoadWindowState() override;
+  void SaveWindowState() override;
+  // The video monitor's position, after the dialog's own.
+  void LoadChildWindowPositions();
+  void SaveChildWindowPositions();
 
   // Reads the skin's [About] OEM overlay (step "Init skin").
   void ReadOemOverlay();
@@ -268,6 +319,8 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   HCURSOR m_hDragCursor = nullptr;
   UINT_PTR m_nTimers[3] = {0, 0, 0};
   int m_nStartTicks = 0;
+  UINT_PTR m_nHistoryTimer = 0;
+  int m_bWindowLinked = 0;
   int m_nLastExplorerItem = -1;
   int m_nRestarting = 0;
   int m_bFirstVisible = 0;

@@ -42,6 +42,7 @@ class FakeDeck : public IJorvoDeck {
   LONGLONG lastScanStep = 0;
   std::vector<LONGLONG> jumps;
   std::vector<DWORD> handled;
+  std::vector<DWORD> midiIn;  // what TranslateMidi was given
   DWORD translateTo = 0;  // 0: maps to nothing
   int crossfadeTime = -1;
   float position = -1.0f;
@@ -73,7 +74,10 @@ class FakeDeck : public IJorvoDeck {
   void SetPosition(float percent) override { position = percent; }
   void SetCrossfadeTime(int milliseconds) override { crossfadeTime = milliseconds; }
   void HandleMessage(DWORD message, LONGLONG) override { handled.push_back(message); }
-  DWORD TranslateMidi(DWORD) override { return translateTo; }
+  DWORD TranslateMidi(DWORD message) override {
+    midiIn.push_back(message);
+    return translateTo;
+  }
   bool DeferTagChange(CFileInfo&) override { return deferTags; }
   bool IsFileLoaded(const CFileInfo& record) override {
     auto it = slots.find(20);
@@ -192,6 +196,8 @@ class FakePlayback : public IJorvoPlayback {
   std::vector<std::pair<int, int>> renders;  // frames, position
   std::vector<std::pair<int, int>> writes;
   bool writeSuspended = false;
+  bool suspended = false;
+  std::vector<int> guiModes;
   bool offline = false;
   LONGLONG clock = 0;
   LONGLONG samplePosition = 0;
@@ -262,6 +268,8 @@ class FakePlayback : public IJorvoPlayback {
     writes.push_back({frames, position});
   }
   bool IsWriteSuspended() override { return writeSuspended; }
+  bool IsSuspended() override { return suspended; }
+  void RequestGuiMode(int mode) override { guiModes.push_back(mode); }
   bool IsOffline() override { return offline; }
   LONGLONG GetClockMilliseconds() override { return clock; }
   LONGLONG GetSamplePosition() override { return samplePosition; }

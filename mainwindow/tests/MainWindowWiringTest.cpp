@@ -23,6 +23,7 @@
 #include "appgui/RemoteControl.h"
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "appgui/JorvoDialog.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
@@ -32,6 +33,7 @@
 #include "mainwindow/MainWindowLink.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/ShortcutsMainWindow.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
@@ -358,4 +360,228 @@ TEST_F(MainWindowWiringTest, DialogsFindTheMainWindowsKeyboardHandler) {
   EXPECT_EQ(GetJorvoDialogHost()->GetMainKeyboardHandler(), nullptr);
   App().m_pMainWnd = before;
   App().RemoveDialogHost();
+}
+
+// ---- message routing ---------------------------------------------------------------
+
+namespace {
+
+// A window of a cooperating program: it counts the registered messages it
+// gets and may answer the sync probe 510 with 510 (a window that does not
+// stay).
+class CooperatingWindow : public CWnd {
+ public:
+  explicit CooperatingWindow(bool leaves) : m_leaves(leaves) {
+    CreateEx(0, L"Static", L"cooperating", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  }
+  ~CooperatingWindow() override { DestroyWindow(); }
+  int opens = 0, probes = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == CRaradaDoDlg::GetOpenMessage() && message != 0) {
+      ++opens;
+      return 1;
+    }
+    if (message == CRaradaDoDlg::GetSyncMessage() && message != 0 && wParam == 510) {
+      ++probes;
+      return m_leaves ? 510 : 1;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  bool m_leaves;
+};
+
+// The concrete window with its deck titles, console text and commands
+// recorded.
+class RecordingMainWindow : public CJorvoGUI_Sonvera {
+ public:
+  std::vector<std::pair<int, std::wstring>> titles;
+  std::vector<UINT> commands;
+  std::vector<int> mails;
+  void SetDeckTitle(int deck, const wchar_t* text) override { titles.emplace_back(deck, text ? text : L""); }
+  void MailSelection(int flag) override { mails.push_back(flag); }
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.push_back(LOWORD(wParam));
+    return TRUE;
+    (void)lParam;
+  }
+};
+
+}  // namespace
+
+TEST_F(MainWindowWiringTest, CooperatingWindowsAreKeptInOrderOnceEach) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  const HWND self = window->GetSafeHwnd();
+  const UINT open = CRaradaDoDlg::GetOpenMessage(), close = CRaradaDoDlg::GetCloseMessage();
+  ASSERT_NE(open, 0u);
+  CooperatingWindow first(false), second(false), third(false), leaving(true);
+  for (CooperatingWindow* w : {&first, &second, &third})
+    EXPECT_EQ(::SendMessageW(self, open, 7, reinterpret_cast<LPARAM>(w->GetSafeHwnd())), 1);
+  ASSERT_EQ(CRaradaDoDlg::GetCooperatingWindowCount(), 3);
+  EXPECT_EQ(first.opens, 1);
+  EXPECT_EQ(first.probes, 1);
+  // A second announcement changes nothing and sends nothing.
+  ::SendMessageW(self, open, 7, reinterpret_cast<LPARAM>(first.GetSafeHwnd()));
+  EXPECT_EQ(CRaradaDoDlg::GetCooperatingWindowCount(), 3);
+  EXPECT_EQ(first.opens, 1);
+  // One that answers the probe with 510 is not kept; nor the own window.
+  ::SendMessageW(self, open, 0, reinterpret_cast<LPARAM>(leaving.GetSafeHwnd()));
+  EXPECT_EQ(leaving.probes, 1);
+  ::SendMessageW(self, open, 0, reinterpret_cast<LPARAM>(self));
+  EXPECT_EQ(CRaradaDoDlg::GetCooperatingWindowCount(), 3);
+  // Closing the first leaves the other two in order.
+  EXPECT_EQ(::SendMessageW(self, close, 0, reinterpret_cast<LPARAM>(first.GetSafeHwnd())), 1);
+  ASSERT_EQ(CRaradaDoDlg::GetCooperatingWindowCount(), 2);
+  EXPECT_EQ(CRaradaDoDlg::GetCooperatingWindow(0), second.GetSafeHwnd());
+  EXPECT_EQ(CRaradaDoDlg::GetCooperatingWindow(1), third.GetSafeHwnd());
+  ::SendMessageW(self, close, 0, reinterpret_cast<LPARAM>(first.GetSafeHwnd()));
+  EXPECT_EQ(CRaradaDoDlg::GetCooperatingWindowCount(), 2);
+  window->DestroyWindow();
+  // A new main window starts with an empty table.
+  auto next = Open();
+  EXPECT_EQ(CRaradaDoDlg::GetCooperatingWindowCount(), 0);
+  next->DestroyWindow();
+}
+
+TEST_F(MainWindowWiringTest, StatusTextsReachTheirDeckLine) {
+  RecordingMainWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  const HWND self = window.GetSafeHwnd();
+  window.titles.clear();
+  // Kind 0: a heap text, freed by the window; line 2.
+  auto* text = new wchar_t[6];
+  wcscpy(text, L"Hallo");
+  ::SendMessageW(self, 1401, 0 | (2 << 5), reinterpret_cast<LPARAM>(text));
+  // Kind 0 kept by the sender (bit 4), line 1.
+  static const wchar_t kKept[] = L"bleibt";
+  ::SendMessageW(self, 1401, 0x10 | (1 << 5), reinterpret_cast<LPARAM>(kKept));
+  // Kinds above 4 show an empty text; an atom (kind 2) that cannot be read
+  // shows nothing at all.
+  ::SendMessageW(self, 1401, 7, 0);
+  ::SendMessageW(self, 1401, 2, 0xC001);
+  ASSERT_EQ(window.titles.size(), 3u);
+  EXPECT_EQ(window.titles[0], (std::pair<int, std::wstring>{2, L"Hallo"}));
+  EXPECT_EQ(window.titles[1], (std::pair<int, std::wstring>{1, L"bleibt"}));
+  EXPECT_EQ(window.titles[2], (std::pair<int, std::wstring>{0, L""}));
+  EXPECT_STREQ(kKept, L"bleibt");
+  window.DestroyWindow();
+}
+
+TEST_F(MainWindowWiringTest, ContentViewCommandsTooltipKeysAndEndOfSession) {
+  RecordingMainWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  struct Case {
+    UINT id;
+    int answer;
+    bool runs;
+  };
+  const Case cases[] = {{32664, 1, false}, {35204, 1, false}, {35194, 1, true}, {35203, 1, true},
+                        {35210, 1, true},  {57637, 1, true},  {35211, 0, false}, {32000, 0, false}};
+  for (const Case& c : cases) {
+    window.commands.clear();
+    EXPECT_EQ(window.OnContentViewMenuCommand(c.id), c.answer) << c.id;
+    EXPECT_EQ(!window.commands.empty() && window.commands[0] == c.id, c.runs) << c.id;
+  }
+  EXPECT_EQ(window.OnContentViewMenuCommand(32686), 1);
+  EXPECT_EQ(window.OnContentViewMenuCommand(32905), 1);
+  EXPECT_EQ(window.mails, (std::vector<int>{1, 0}));
+  // A tooltip link of kind 11 posts its command; two numbers for a key do
+  // nothing.
+  window.commands.clear();
+  ::SendMessageW(window.GetSafeHwnd(), 36901, 11, 34239);
+  ::SendMessageW(window.GetSafeHwnd(), 36901, 6, reinterpret_cast<LPARAM>(L"90,1"));
+  Pump();
+  EXPECT_EQ(window.commands, std::vector<UINT>{34239});
+  // A plain log-off goes on to the dialog base; the restart manager's
+  // question is answered at once.
+  EXPECT_EQ(::SendMessageW(window.GetSafeHwnd(), WM_QUERYENDSESSION, 0, 1), TRUE);
+  EXPECT_EQ(::SendMessageW(window.GetSafeHwnd(), WM_MOUSEWHEEL, 0, 0), TRUE);
+  window.DestroyWindow();
+}
+
+TEST_F(MainWindowWiringTest, SlidersBecomeControlChangesOfTheirDevice) {
+  jorvo_test::FakePlayback playback;
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  main->ConnectPlayback(&playback);
+  auto window = Open();
+  playback.decks[0].translateTo = 0x77;
+  playback.decks[0].midiIn.clear();
+  playback.startFlags.clear();
+  // The volume slider at 100: device 10 (deck 0) with 0xB8, controller 12.
+  ::SendMessageW(window->GetSafeHwnd(), 36868, 2312, 100);
+  EXPECT_EQ(playback.decks[0].midiIn, std::vector<DWORD>{0x00640CB8});
+  EXPECT_EQ(playback.decks[0].handled, std::vector<DWORD>{0x77});
+  EXPECT_EQ(playback.startFlags, (std::vector<bool>{true, false}));
+  // An id that is no slider routes nothing.
+  ::SendMessageW(window->GetSafeHwnd(), 36868, 2313, 100);
+  EXPECT_EQ(playback.decks[0].midiIn.size(), 1u);
+  // The tempo of deck B: device 11 (deck 1), 0xB8, controller 3.
+  ::SendMessageW(window->GetSafeHwnd(), 36868, 6239, 5);
+  EXPECT_EQ(playback.decks[1].midiIn, std::vector<DWORD>{0x000503B8});
+  // The one-second timer tells the engine whether the program is in front;
+  // a suspended engine (burning, converting) is left alone.
+  PumpUntil([&] { return !playback.guiModes.empty(); });
+  ASSERT_FALSE(playback.guiModes.empty());
+  EXPECT_TRUE(playback.guiModes.back() == 1 || playback.guiModes.back() == 3);
+  window->DestroyWindow();
+  main->ConnectPlayback(nullptr);
+}
+
+TEST_F(MainWindowWiringTest, ButtonMouseEventsReachEveryChildUnderThePoint) {
+  auto window = Open();
+  const HWND self = window->GetSafeHwnd();
+  // Only visible children take part: the window shows at timer 7's tenth tick.
+  ASSERT_TRUE(PumpUntil([&] { return window->IsShown(); }));
+  struct Child : CWnd {
+    std::vector<std::pair<UINT, LPARAM>> got;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message >= 36881 && message <= 36887) got.emplace_back(message, lParam);
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  };
+  Child a, b, far;
+  ASSERT_TRUE(a.CreateEx(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, self, nullptr));
+  ASSERT_TRUE(b.CreateEx(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 30, 30, 50, 50, self, nullptr));
+  ASSERT_TRUE(far.CreateEx(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 300, 300, 20, 20, self, nullptr));
+  // (40, 45) in the window's client area: x in the high word, y in the low.
+  ::SendMessageW(self, 36875, 0, MAKELPARAM(45, 40));
+  Pump();
+  ASSERT_EQ(a.got.size(), 1u);
+  ASSERT_EQ(b.got.size(), 1u);
+  EXPECT_EQ(a.got[0].first, 36882u);
+  EXPECT_EQ(a.got[0].second, MAKELPARAM(35, 30));
+  EXPECT_EQ(b.got[0].second, MAKELPARAM(15, 10));
+  EXPECT_TRUE(far.got.empty());
+  a.DestroyWindow();
+  b.DestroyWindow();
+  far.DestroyWindow();
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowWiringTest, TheVideoMonitorsPlaceIsKeptWithTheWindowsState) {
+  auto window = Open();
+  CWindowPosAndState* monitor = window->GetChildWindowState(664);
+  ASSERT_NE(monitor, nullptr);
+  monitor->rect = RECT{11, 22, 333, 444};
+  monitor->visible = 0;
+  monitor->state = 2;
+  window->DestroyWindow();
+  COVIniFile ini(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
+  ASSERT_TRUE(ini.IsLoaded());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(ini.GetString(L"ChildWindowPos_", L"VidMon", L""))),
+            L"11,22,333,444");
+  EXPECT_EQ(ini.GetInt(L"ChildWindowPos_", L"VidMonVisible", -1), 0);
+  EXPECT_EQ(ini.GetInt(L"ChildWindowPos_", L"VidMonState", -1), 2);
+  auto next = Open();
+  EXPECT_EQ(next->GetChildWindowState(664)->rect.right, 333);
+  EXPECT_EQ(next->GetChildWindowState(664)->visible, 0);
+  next->DestroyWindow();
 }
