@@ -51,7 +51,9 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
     return ::MessageBoxW(Handle(), text.c_str(), nullptr, flags);
   }
   // The file-change notice has no receiver in this window yet.
-  void PostFileChange(const wchar_t*, const wchar_t*, DWORD) override {}
+  void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) override {
+    CRaradaDoDlg::PostFileChange(oldPath, newPath, flags);
+  }
   void OnMidiData(int kind, DWORD message, LONGLONG) override {
     m_window.OnMidiData(message, static_cast<DWORD>(kind));
   }

@@ -214,6 +214,7 @@ BOOL CRaradaDoDlg::OnInitDialog() {
   // this window.
   if (!m_pControllerLink) m_pControllerLink = std::make_unique<CMainWindowLink>(*this);
   m_pControllerLink->Connect();
+  ConnectFileChangeNotices(true);
   m_pControllerLink->InstallProgress();
   m_nStartTicks = 0;
   m_nTimers[2] = SetTimer(kTimerShow, 10, nullptr);
@@ -497,6 +498,7 @@ void CRaradaDoDlg::OnDestroy() {
       ini.Save();
     }
   }
+  ConnectFileChangeNotices(false);
   if (g_closeMessage != 0)
     ::PostMessageW(HWND_BROADCAST, g_closeMessage, 0, reinterpret_cast<LPARAM>(GetSafeHwnd()));
   if (COvAPCManagerGUIThread* calls = COvAPCManagerGUIThread::Instance())

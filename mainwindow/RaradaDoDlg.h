@@ -77,6 +77,16 @@ constexpr DWORD MidiControlChange(int channel, int controller, int value) {
   return static_cast<DWORD>((0xB0 + (channel & 0x0F)) | ((controller & 0x7F) << 8) | ((value & 0x7F) << 16));
 }
 
+// A file or folder that was moved, renamed, copied or deleted (message
+// 1366): made by the sender, owned by the window. Flag 4 marks folders
+// (both paths end with a separator), flag 2 a copy (the old one stays),
+// flag 1 without paths asks every view to refresh.
+struct CFileChangeNotice {
+  OvOSAL::OvString oldPath;
+  OvOSAL::OvString newPath;
+  int flags = 0;
+};
+
 class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
  public:
   // Window messages of the main window.
@@ -256,6 +266,14 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   // The cooperating windows announced through "CmOpenMessage".
   static int GetCooperatingWindowCount();
   static HWND GetCooperatingWindow(int index);
+  // Announces a changed file to the main window, from any thread: posted
+  // (or sent, which waits until the window handled it). Nothing happens
+  // while there is no main window.
+  static void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags);
+  static void SendFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags);
+  // The handler of message 1366: the library follows the change, the
+  // program's lists hear of it; the notice is deleted here.
+  virtual void OnFileChanged(WPARAM wParam, CFileChangeNotice* notice);
   // Whether a command text of another instance runs now (message 1283).
   static bool IsRunningOtherInstanceCommand();
 
@@ -336,6 +354,10 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   std::unique_ptr<CMainWindowLink> m_pControllerLink;
   std::unique_ptr<CMainWindowKeyboardHandler> m_pKeyboard;
 };
+
+// Connects (or disconnects) the tag writer's and the list items' file
+// notices to the main window.
+void ConnectFileChangeNotices(bool on);
 
 // Holds the application's main-window lock for one use of the main window
 // from any thread; the pointer is null when there is no main window.

@@ -17,6 +17,7 @@
 #include "app/AppSeams.h"
 #include "app/FirstStart.h"
 #include "appgui/KeyboardHandlerBase.h"
+#include "appgui/MVJorvoItem.h"
 #include "appgui/ProgressDlg.h"
 #include "appgui/ProgressManager.h"
 #include "media/ProgressDialogHost.h"
@@ -403,6 +404,11 @@ class RecordingMainWindow : public CJorvoGUI_Sonvera {
   std::vector<int> mails;
   void SetDeckTitle(int deck, const wchar_t* text) override { titles.emplace_back(deck, text ? text : L""); }
   void MailSelection(int flag) override { mails.push_back(flag); }
+  std::vector<CFileChangeNotice> changes;
+  void OnFileChanged(WPARAM wParam, CFileChangeNotice* notice) override {
+    if (notice != nullptr) changes.push_back(*notice);
+    CJorvoGUI_Sonvera::OnFileChanged(wParam, notice);
+  }
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
@@ -584,4 +590,33 @@ TEST_F(MainWindowWiringTest, TheVideoMonitorsPlaceIsKeptWithTheWindowsState) {
   EXPECT_EQ(next->GetChildWindowState(664)->rect.right, 333);
   EXPECT_EQ(next->GetChildWindowState(664)->visible, 0);
   next->DestroyWindow();
+}
+
+TEST_F(MainWindowWiringTest, FileChangesReachTheWindowFromAnyThread) {
+  // No window: nothing is made, nothing is lost.
+  CRaradaDoDlg::PostFileChange(L"C:\\a.mp3", L"C:\\b.mp3", 0);
+  RecordingMainWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  std::thread worker([] {
+    CRaradaDoDlg::PostFileChange(L"C:\\Musik\\alt.mp3", L"C:\\Musik\\neu.mp3", 0);
+    CRaradaDoDlg::PostFileChange(L"C:\\Musik\\Ordner", L"D:\\Ziel\\", 4 | 2);
+  });
+  worker.join();
+  ASSERT_TRUE(PumpUntil([&] { return window.changes.size() >= 2; }));
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(window.changes[0].newPath)), L"C:\\Musik\\neu.mp3");
+  // Folders end with a separator, one only.
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(window.changes[1].oldPath)), L"C:\\Musik\\Ordner\\");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(window.changes[1].newPath)), L"D:\\Ziel\\");
+  EXPECT_EQ(window.changes[1].flags, 6);
+  // The list items' notice and the controller's reach the window too.
+  window.changes.clear();
+  ASSERT_TRUE(static_cast<bool>(CMVJorvoItem::FileChangeNotice()));
+  CMVJorvoItem::FileChangeNotice()(L"C:\\Musik\\versteckt.mp3");
+  CJorvoMain::GetInstance()->GetMainWindow()->PostFileChange(L"C:\\x.mp3", L"", 0);
+  ASSERT_TRUE(PumpUntil([&] { return window.changes.size() >= 2; }));
+  EXPECT_EQ(window.changes[0].oldPath, window.changes[0].newPath);
+  EXPECT_EQ(window.changes[1].newPath.GetLength(), 0);
+  window.DestroyWindow();
+  EXPECT_FALSE(static_cast<bool>(CMVJorvoItem::FileChangeNotice()));
 }

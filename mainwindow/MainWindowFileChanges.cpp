@@ -1,0 +1,99 @@
+// Files that the program moved, renamed, copied, deleted or wrote tags to:
+// the notice travels to the main window as message 1366 and the library
+// follows the change there.
+
+#include <log4cplus/logger.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/Raradado.h"
+#include "appgui/MVJorvoItem.h"
+#include "database/FileSysChange.h"
+#include "foundation/OvLog4CPlus.h"
+#include "mainwindow/RaradaDoDlg.h"
+#include "media/WriteContentInfo.h"
+#include "platform/win32/base/Text.h"
+
+namespace {
+
+constexpr UINT kMsgFileChanged = 1366;
+
+CFileChangeNotice* MakeNotice(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+  auto* notice = new CFileChangeNotice;
+  notice->oldPath = oldPath != nullptr ? oldPath : L"";
+  notice->newPath = newPath != nullptr ? newPath : L"";
+  notice->flags = static_cast<int>(flags);
+  if (flags & 4) {
+    for (OvOSAL::OvString* path : {&notice->oldPath, &notice->newPath}) {
+      const int length = path->GetLength();
+      if (length > 0 && (*path)[length - 1] != L'\\') *path += L"\\";
+    }
+  }
+  return notice;
+}
+
+// The tag writer's notices: a written file is a change of the file in its
+// place; a playing file shows the change only once it is stopped.
+class CWriteBackNotices final : public IWriteBackNotices {
+ public:
+  void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) override {
+    CRaradaDoDlg::PostFileChange(oldPath, newPath, flags);
+  }
+  void ShowDeferredWhilePlaying(const wchar_t* path) override {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    if (app == nullptr) return;
+    OvOSAL::OvString format, text;
+    if (!format.LoadStringW(63998))
+      format = L"Die Datei '%s' wird gerade abgespielt. Die \u00C4nderung wird f\u00FCr andere Programme erst "
+               L"sichtbar, nachdem die Datei gestoppt wurde.\n";
+    text.Format(static_cast<const wchar_t*>(format), path != nullptr ? path : L"");
+    app->DoMessageBox(static_cast<const wchar_t*>(text), MB_OK | MB_ICONINFORMATION, 63998);
+  }
+};
+
+CWriteBackNotices g_writeBackNotices;
+
+}  // namespace
+
+void CRaradaDoDlg::PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+  const HWND window = GetMainWindowHandle();
+  if (window == nullptr || !::IsWindow(window)) return;
+  CFileChangeNotice* notice = MakeNotice(oldPath, newPath, flags);
+  if (!::PostMessageW(window, kMsgFileChanged, 0, reinterpret_cast<LPARAM>(notice))) delete notice;
+}
+
+void CRaradaDoDlg::SendFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+  const HWND window = GetMainWindowHandle();
+  if (window == nullptr || !::IsWindow(window)) return;
+  ::SendMessageW(window, kMsgFileChanged, 0, reinterpret_cast<LPARAM>(MakeNotice(oldPath, newPath, flags)));
+}
+
+void CRaradaDoDlg::OnFileChanged(WPARAM, CFileChangeNotice* notice) {
+  std::unique_ptr<CFileChangeNotice> owned(notice);
+  if (!owned) return;
+  const wchar_t* oldPath = static_cast<const wchar_t*>(owned->oldPath);
+  const wchar_t* newPath = static_cast<const wchar_t*>(owned->newPath);
+  if (owned->oldPath.GetLength() > 0) {
+    // A copy keeps the old entry; everything else moves it (or, without a
+    // new path, removes the title whose file has gone).
+    const int mode = (owned->flags & 2) != 0 ? ovdba::ovdbfcCopy : ovdba::ovdbfcMove;
+    const HRESULT result =
+        ovdba::LocalFileChange(oldPath, owned->newPath.GetLength() > 0 ? newPath : nullptr, mode);
+    if (FAILED(result)) {
+      log4cplus::Logger logger = ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.MainWindow");
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
+      logger.forcedLog(log4cplus::WARN_LOG_LEVEL, "The library could not follow the change of '" +
+                                                     sonvera::win32::WideToUtf8(oldPath) + "' (" + code + ")");
+    }
+  }
+}
+
+void ConnectFileChangeNotices(bool on) {
+  CWriteContentInfo::SetNotices(on ? &g_writeBackNotices : nullptr);
+  if (on)
+    CMVJorvoItem::FileChangeNotice() = [](const wchar_t* path) { CRaradaDoDlg::PostFileChange(path, path, 0); };
+  else
+    CMVJorvoItem::FileChangeNotice() = nullptr;
+}
