@@ -8,6 +8,7 @@
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
+#include "appgui/InformationDlg.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -410,6 +411,10 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
       return true;
     case 1366:
       OnFileChanged(wParam, reinterpret_cast<CFileChangeNotice*>(lParam));
+      return true;
+    case WM_INFODLG_REQUEST:
+      // A message box asked for on another thread, shown here.
+      result = CBaseInformationDlg<>::RunRequest(reinterpret_cast<CInfoDlgRequest*>(lParam));
       return true;
     case kMsgShowText:
       OnShowText(wParam, lParam);

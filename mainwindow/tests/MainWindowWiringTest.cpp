@@ -16,6 +16,7 @@
 
 #include "app/AppSeams.h"
 #include "app/FirstStart.h"
+#include "appgui/InformationDlg.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/ProgressDlg.h"
@@ -619,4 +620,29 @@ TEST_F(MainWindowWiringTest, FileChangesReachTheWindowFromAnyThread) {
   EXPECT_EQ(window.changes[1].newPath.GetLength(), 0);
   window.DestroyWindow();
   EXPECT_FALSE(static_cast<bool>(CMVJorvoItem::FileChangeNotice()));
+}
+
+TEST_F(MainWindowWiringTest, MessageBoxesOfOtherThreadsAreAnsweredByTheWindow) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  CWnd* before = App().m_pMainWnd;
+  App().m_pMainWnd = window.get();
+  CBaseInformationDlg<>::CreateStoredAnswers();
+  // A stored answer is given without showing the box, on the GUI thread.
+  constexpr UINT kQuestion = 62309;
+  CBaseInformationDlg<>::StoreAnswer(kQuestion, IDNO);
+  static std::atomic<int> answer;
+  answer = -100;
+  // A framework worker thread: it hands the box to the main window.
+  AfxBeginThread(
+      [](LPVOID) -> UINT {
+        answer = CBaseInformationDlg<>::ShowFromAnyThread(L"Frage", kQuestion, MB_YESNO, -1, nullptr, nullptr);
+        return 0;
+      },
+      nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return answer.load() != -100; }));
+  EXPECT_EQ(answer.load(), IDNO);
+  CBaseInformationDlg<>::ResetStoredAnswers();
+  App().m_pMainWnd = before;
+  window->DestroyWindow();
 }
