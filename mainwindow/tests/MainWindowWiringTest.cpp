@@ -581,7 +581,7 @@ TEST_F(MainWindowWiringTest, TheVideoMonitorsPlaceIsKeptWithTheWindowsState) {
   monitor->visible = 0;
   monitor->state = 2;
   window->DestroyWindow();
-  COVIniFile ini(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
   ASSERT_TRUE(ini.IsLoaded());
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(ini.GetString(L"ChildWindowPos_", L"VidMon", L""))),
             L"11,22,333,444");
