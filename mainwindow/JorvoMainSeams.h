@@ -168,6 +168,8 @@ class IJorvoPlayback {
   virtual bool LoadEntry(int reason, CFileInfo& file, int deck, int flag, int reasonCode) = 0;
   virtual bool StartDeck(int reason, int deck, LONGLONG position, int flag, int a, int b) = 0;
   virtual void Stop(int deck, LONGLONG position) = 0;
+  // The player's pause operation for the deck (pause, or resume a paused one).
+  virtual void Pause(int deck) = 0;
   // Entry `index` of the main playlist becomes the deck's current one and
   // the deck holds it.
   virtual void SelectEntry(int deck, int index) = 0;

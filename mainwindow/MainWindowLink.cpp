@@ -50,16 +50,18 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
     }
     return ::MessageBoxW(Handle(), text.c_str(), nullptr, flags);
   }
-  // The file-change notice has no receiver in this window yet.
   void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) override {
     CRaradaDoDlg::PostFileChange(oldPath, newPath, flags);
   }
   void OnMidiData(int kind, DWORD message, LONGLONG) override {
     m_window.OnMidiData(message, static_cast<DWORD>(kind));
   }
-  void StopDeck(int deck) override { m_window.UpdateDeckButtons(deck, 0); }
+  void StopDeck(int deck) override {
+    m_window.StopDeck(deck);
+    m_window.UpdateDeckButtons(deck, 0);
+  }
   void ResetDeck(int deck) override { m_window.UpdateDeckButtons(deck, 0); }
-  void UpdateBackgroundActivity() override {}
+  void UpdateBackgroundActivity() override { m_window.UpdateBackgroundActivity(); }
   void BringToFront() override {
     HWND hwnd = Handle();
     if (hwnd == nullptr) return;

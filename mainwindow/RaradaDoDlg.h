@@ -23,6 +23,7 @@
 #include "skin/drawing/ListenerAccu.h"
 
 class CRaradaDoDlg;
+class CFileInfo;
 class COV_Menu;
 class CMainWindowLink;
 class CMainWindowKeyboardHandler;
@@ -239,6 +240,26 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   static UINT GetCloseMessage();
   static UINT GetSyncMessage();
 
+  // --- transport and displays (MainWindowTransport.cpp) ------------------------------
+  // Deck 0 or 1; -1 is the player's active deck.
+  void StopDeck(int deck);
+  void PauseDeck(int deck);
+  void PauseCurrentDeck();
+  // The "Stop" command: the active deck stops.
+  void StopPlayback();
+  // The background work may run fully (2) only while nothing plays and no
+  // full-screen window covers the main window.
+  void UpdateBackgroundActivity();
+  bool IsScreenModeOn() const { return m_bScreenMode; }
+  // The video monitor shows, or full-screen mode is on.
+  bool IsScreenShown() const;
+  bool IsFullscreenCovering() const;
+  // The title and value texts of a deck's display for a record.
+  void ShowTrackInfo(const CFileInfo* file, const CFileInfo* listFile, int deck);
+  // Makes the next list (2950 to 2978, in a circle after the active one)
+  // that has a view the active list; 2950 when there is none.
+  int SelectNextView();
+
   // --- message routing (MainWindowRouting.cpp) -------------------------------------
   // Keys to the keyboard handler while the window is enabled, the console's
   // transport commands (notification code 0x1800) and the mouse wheel to the
@@ -338,6 +359,7 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
   UINT_PTR m_nTimers[3] = {0, 0, 0};
   int m_nStartTicks = 0;
   UINT_PTR m_nHistoryTimer = 0;
+  bool m_bScreenMode = false;
   int m_bWindowLinked = 0;
   int m_nLastExplorerItem = -1;
   int m_nRestarting = 0;

@@ -317,6 +317,8 @@ class FakePlayback : public IJorvoPlayback {
     Record("Stop");
     stops.push_back({deck, position});
   }
+  void Pause(int deck) override { pauses.push_back(deck); }
+  std::vector<int> pauses;
   void SelectEntry(int deck, int index) override { selections.push_back({deck, index}); }
   void PlayFrom(int deck, LONGLONG position) override { playFroms.push_back({deck, position}); }
   int GetVideoFollowedDeck() override { return videoDeck; }

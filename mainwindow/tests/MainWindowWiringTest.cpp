@@ -17,6 +17,8 @@
 #include "app/AppSeams.h"
 #include "app/FirstStart.h"
 #include "appgui/InformationDlg.h"
+#include "foundation/BkgActivityController.h"
+#include "media/FileInfo.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/ProgressDlg.h"
@@ -404,6 +406,8 @@ class RecordingMainWindow : public CJorvoGUI_Sonvera {
   std::vector<UINT> commands;
   std::vector<int> mails;
   void SetDeckTitle(int deck, const wchar_t* text) override { titles.emplace_back(deck, text ? text : L""); }
+  std::vector<std::pair<int, std::wstring>> values;
+  void SetDeckValueText(int deck, const wchar_t* text) override { values.emplace_back(deck, text ? text : L""); }
   void MailSelection(int flag) override { mails.push_back(flag); }
   std::vector<CFileChangeNotice> changes;
   void OnFileChanged(WPARAM wParam, CFileChangeNotice* notice) override {
@@ -645,4 +649,68 @@ TEST_F(MainWindowWiringTest, MessageBoxesOfOtherThreadsAreAnsweredByTheWindow) {
   CBaseInformationDlg<>::ResetStoredAnswers();
   App().m_pMainWnd = before;
   window->DestroyWindow();
+}
+
+TEST_F(MainWindowWiringTest, TransportStopsAndPausesTheDecksOfThePlayer) {
+  jorvo_test::FakePlayback playback;
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  main->ConnectPlayback(&playback);
+  RecordingMainWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  playback.samplePosition = 4410;
+  playback.stops.clear();
+  playback.activeDeck = 1;
+  window.StopPlayback();
+  ASSERT_EQ(playback.stops.size(), 1u);
+  EXPECT_EQ(playback.stops[0].first, 1);
+  EXPECT_EQ(playback.stops[0].second, 4410);
+  // The controller's stop of a deck goes through the window too.
+  main->GetMainWindow()->StopDeck(0);
+  ASSERT_EQ(playback.stops.size(), 2u);
+  EXPECT_EQ(playback.stops[1].first, 0);
+  window.PauseCurrentDeck();
+  window.PauseDeck(0);
+  EXPECT_EQ(playback.pauses, (std::vector<int>{1, 0}));
+  // Nothing plays: the background work may run fully; a deck that plays
+  // stops it.
+  window.UpdateBackgroundActivity();
+  EXPECT_EQ(CBkgActivityController::GetInstance()->GetRequestedLevel(), 2);
+  main->SetPlayerActive(0, true);
+  EXPECT_EQ(CBkgActivityController::GetInstance()->GetRequestedLevel(), 0);
+  main->SetPlayerActive(0, false);
+  EXPECT_EQ(CBkgActivityController::GetInstance()->GetRequestedLevel(), 2);
+  window.DestroyWindow();
+  main->ConnectPlayback(nullptr);
+}
+
+TEST_F(MainWindowWiringTest, ADecksDisplayShowsTitleAndValueText) {
+  RecordingMainWindow window;
+  ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  window.titles.clear();
+  CFileInfo file;
+  file.SetPathText(L"C:\\Musik\\lied.mp3");
+  file.SetBitrate(128500.0f);
+  file.SetBitrateType(1);
+  file.SetTitle(L"Ein Lied");
+  window.ShowTrackInfo(&file, nullptr, 1);
+  file.SetBitrateType(0);
+  window.ShowTrackInfo(&file, nullptr, 0);
+  CFileInfo plain;
+  plain.SetPathText(L"C:\\Musik\\ohne.mp3");
+  window.ShowTrackInfo(&plain, nullptr, 0);
+  CFileInfo nowhere;
+  window.ShowTrackInfo(&nowhere, nullptr, 0);
+  ASSERT_EQ(window.values.size(), 3u);
+  EXPECT_EQ(window.values[0], (std::pair<int, std::wstring>{1, L"128.5"}));
+  EXPECT_EQ(window.values[1].second, L"128");
+  EXPECT_EQ(window.values[2].second, L"----");
+  EXPECT_EQ(window.titles[0].second, L"Ein Lied");
+  EXPECT_EQ(window.titles[2].second, std::wstring(static_cast<const wchar_t*>(plain.GetName())));
+  // Without any list the next view is the explorer's id and nothing changes.
+  const int active = CJorvoMain::GetInstance()->GetActivePlaylistId();
+  EXPECT_EQ(window.SelectNextView(), 2950);
+  EXPECT_EQ(CJorvoMain::GetInstance()->GetActivePlaylistId(), active);
+  window.DestroyWindow();
 }
