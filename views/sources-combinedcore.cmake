@@ -1,0 +1,4 @@
+# The combined core of the main window: where a view core shows its items
+# (the page's list or the 3D collection view) and the shared library core.
+list(APPEND views_sources core/FVCombinedCore.cpp)
+list(APPEND views_tests tests/FVCombinedCoreTest.cpp)
