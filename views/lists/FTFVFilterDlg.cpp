@@ -191,12 +191,30 @@ BOOL CFTFVSingleFilterDlg::OnInitDialog() {
 
 void CFTFVSingleFilterDlg::CreateValueList(const RECT& position, HWND* out) {
   if (m_pValueList == nullptr) m_pValueList = new CFTFVFilterListbox(m_nIndex);
-  if (m_pValueList->GetSafeHwnd() == nullptr &&
-      m_pValueList->Create(this, kValueListId, position.left, position.top, position.right, position.bottom) != 0) {
+  const int width = position.right - position.left;
+  const int height = position.bottom - position.top;
+  // The view is made at the origin and placed through the list's window,
+  // which carries the view's window along (so the layout can move it).
+  if (m_pValueList->GetSafeHwnd() == nullptr && m_pValueList->Create(this, kValueListId, 0, 0, width, height) != 0)
     return;
-  }
+  m_pValueList->SetWindowPos(nullptr, position.left, position.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  m_pValueList->ShowWindow(SW_SHOW);
+  PlaceValueListView();
   m_pValueList->AddListener(static_cast<COV_Listener*>(static_cast<COV_OVTLCBaseListboxListener*>(m_pClicks.get())));
   if (out != nullptr) *out = m_pValueList->GetSafeHwnd();
+}
+
+void CFTFVSingleFilterDlg::PlaceValueListView() {
+  // The list's view is a window of its own beside the list's window; it
+  // follows the list's size but not always its position, so it is put
+  // where the layout put the list.
+  if (m_pValueList == nullptr || m_pValueList->GetSafeHwnd() == nullptr) return;
+  HWND view = m_pValueList->GetViewHwnd();
+  if (view == nullptr || view == m_pValueList->GetSafeHwnd()) return;
+  RECT r{};
+  ::GetWindowRect(m_pValueList->GetSafeHwnd(), &r);
+  ::MapWindowPoints(nullptr, ::GetParent(view), reinterpret_cast<POINT*>(&r), 2);
+  ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CFTFVSingleFilterDlg::ReleaseValueList() {
@@ -240,6 +258,7 @@ void CFTFVSingleFilterDlg::ApplyButtonsShown() {
   RECT client{};
   ::GetClientRect(GetSafeHwnd(), &client);
   if (COVLayoutManager* layout = GetLayoutManager()) layout->UpdateLayout(client.right, client.bottom);
+  PlaceValueListView();
   ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
@@ -312,7 +331,9 @@ LRESULT CFTFVSingleFilterDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     if (m_pCombo->GetSafeHwnd() != nullptr) m_pCombo->ShowDropDownMenu();
     return 0;
   }
-  return CJorvoDlg::WindowProc(message, wParam, lParam);
+  const LRESULT result = CJorvoDlg::WindowProc(message, wParam, lParam);
+  if (message == WM_SIZE) PlaceValueListView();
+  return result;
 }
 
 // ---- the panel ----------------------------------------------------------------------------------

@@ -90,6 +90,7 @@ class CFTFVSingleFilterDlg : public CJorvoDlg {
   friend class DesignerCallbacks;
   void CreateValueList(const RECT& position, HWND* out);
   void ReleaseValueList();
+  void PlaceValueListView();
   void SelectComboEntry();
   void ApplyButtonsShown();
 
