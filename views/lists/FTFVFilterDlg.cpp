@@ -220,12 +220,6 @@ void CFTFVSingleFilterDlg::PlaceValueListView() {
 void CFTFVSingleFilterDlg::ReleaseValueList() {
   if (m_pValueList == nullptr) return;
   m_pValueList->RemoveListener(static_cast<COV_Listener*>(static_cast<COV_OVTLCBaseListboxListener*>(m_pClicks.get())));
-  // The core must not hand a going list to a definition.
-  if (CFTFVCore* core = m_pPanel != nullptr ? m_pPanel->GetCore() : nullptr) {
-    for (int column = 0; column < 3; ++column)
-      if (CFTFVFilterDefinition* d = core->GetFilterDefinition(column); d != nullptr && d->GetPendingListBox() == m_pValueList)
-        core->SetFilterListbox(column, nullptr);
-  }
   if (m_pValueList->GetSafeHwnd() != nullptr) m_pValueList->DestroyWindow();
   m_pValueList->Release();
   m_pValueList = nullptr;

@@ -129,9 +129,25 @@ TEST(ViewsX11, FilterPanelUnderXvfb) {
     EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(panel.GetSafeHwnd(), png));
     EXPECT_TRUE(std::filesystem::exists(png));
 
-    // Removing the last pane moves the buttons to the new rightmost pane.
-    panel.RemoveFilter();
+    // The user picks "Album" in the first pane's combo box: the first and
+    // the third pane swap their kinds, and the core shows them so.
+    COV_ComboBox* first = panel.GetPane(0)->GetFilterCombo();
+    first->SetCurSel(2);
+    first->NotifySelChange();
     ASSERT_TRUE(PumpUntil([&] { return core.IsIdle(); }));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(panel.GetConfiguration())), L"59488;33452;59490");
+    EXPECT_EQ(ComboText(first), L"Album");
+    EXPECT_EQ(ComboText(panel.GetPane(2)->GetFilterCombo()), L"Genre");
+    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(panel.GetPane(0)->GetValueList()->GetItemByIndex(0)->GetText())),
+              L"Alle (3 Alben)");
+
+    // A click on the remove button takes the rightmost pane away, and the
+    // buttons move to the new rightmost pane.
+    HWND remove = ::GetDlgItem(panel.GetPane(2)->GetSafeHwnd(), 4429);
+    ::SendMessageW(remove, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageW(remove, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetShownPaneCount() == 2 && core.IsIdle(); }, 5000));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(panel.GetConfiguration())), L"59488;33452");
     EXPECT_FALSE(Visible(panel.GetPane(2)->GetSafeHwnd()));
     EXPECT_TRUE(Visible(::GetDlgItem(panel.GetPane(1)->GetSafeHwnd(), 4428)));
     EXPECT_FALSE(Visible(::GetDlgItem(panel.GetPane(0)->GetSafeHwnd(), 4428)));
