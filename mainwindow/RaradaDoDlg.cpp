@@ -499,6 +499,8 @@ void CRaradaDoDlg::OnDestroy() {
     }
   }
   ConnectFileChangeNotices(false);
+  // Nothing was registered; the revoke leaves no registration behind.
+  Revoke();
   if (g_closeMessage != 0)
     ::PostMessageW(HWND_BROADCAST, g_closeMessage, 0, reinterpret_cast<LPARAM>(GetSafeHwnd()));
   if (COvAPCManagerGUIThread* calls = COvAPCManagerGUIThread::Instance())

@@ -18,6 +18,7 @@
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/JorvoDialog.h"
 #include "appgui/MainMenu.h"
+#include "appgui/OvDropTarget.h"
 #include "appgui/Splitter.h"
 #include "foundation/OvString.h"
 #include "skin/drawing/ListenerAccu.h"
@@ -88,7 +89,11 @@ struct CFileChangeNotice {
   int flags = 0;
 };
 
-class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu {
+// The window carries the drop-target base of the program's windows but
+// never registers itself: drops reach it only through its skinned children
+// (messages 1246, 1247) and the lists that register on their own, so a
+// file dragged onto its background is refused by the system.
+class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu, public COvDropTarget_Jorvo {
  public:
   // Window messages of the main window.
   enum : UINT {

@@ -714,3 +714,15 @@ TEST_F(MainWindowWiringTest, ADecksDisplayShowsTitleAndValueText) {
   EXPECT_EQ(CJorvoMain::GetInstance()->GetActivePlaylistId(), active);
   window.DestroyWindow();
 }
+
+TEST_F(MainWindowWiringTest, TheWindowIsNoDropTargetOfItsOwn) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  EXPECT_FALSE(window->IsRegistered());
+  // A drop that reaches the base is refused.
+  DROPEFFECT effect = DROPEFFECT_COPY;
+  EXPECT_EQ(window->OnDropTargetDragOver(nullptr, 0, POINT{5, 5}, &effect), E_FAIL);
+  EXPECT_EQ(effect, DROPEFFECT_NONE);
+  window->DestroyWindow();
+  EXPECT_FALSE(window->IsRegistered());
+}
