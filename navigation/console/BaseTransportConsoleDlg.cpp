@@ -135,7 +135,9 @@ bool CBaseTransportConsoleDlg::CreatePositionFader(const RECT& rect, CWnd** wind
   fader->ReadSkin(GetFaderTemplate(), L"PlayPos", &skin);
   for (int i = 0; i < 2; ++i) {
     m_faderImages[i] = std::make_unique<COV_DIB>();
-    const OvString path = GetSkinSubPath(nullptr) + (i == 0 ? GetFaderTrackImage() : GetFaderThumbImage());
+    // The skin keeps its pictures with the control templates.
+    const OvString path =
+        GetSkinSubPath(L"OVGUI\\Templates\\Bitmaps\\") + (i == 0 ? GetFaderTrackImage() : GetFaderThumbImage());
     if (!m_faderImages[i]->LoadFromFile(path, 6)) return false;
   }
   if (fader->Create(IDC_SONGPOS_SLIDER, 0, 0, 0, this, m_faderImages[0].get(), m_faderImages[1].get(),
