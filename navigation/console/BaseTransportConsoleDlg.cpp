@@ -384,13 +384,36 @@ void CBaseTransportConsoleDlg::ShowPendingTitle() {
   if (favourite >= 0) CheckButton(m_btnFavourite, favourite != 0);
 }
 
+void CBaseTransportConsoleDlg::RunOnDialogThread(std::function<void()> change) {
+  if (m_hWnd == nullptr) return;  // no controls to change
+  if (IsOnWindowThread()) {
+    change();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_textLock);
+    m_pendingChanges.push_back(std::move(change));
+  }
+  PostConsoleCode(eCodeControlChanges, -1);
+}
+
+void CBaseTransportConsoleDlg::RunPendingChanges() {
+  std::vector<std::function<void()>> changes;
+  {
+    std::lock_guard<std::mutex> hold(m_textLock);
+    changes.swap(m_pendingChanges);
+  }
+  for (auto& change : changes) change();
+}
+
 void CBaseTransportConsoleDlg::RefreshControls() {
-  if (!IsOnWindowThread()) return;  // only the closing of another console asks, on the GUI thread
-  RefreshLoopButtons();
-  RefreshShuffleButton();
-  ITransportConsolePlayer* player = Player();
-  if (player != nullptr && HasWindow(m_volumeKnob))
-    m_volumeKnob.SetValue(static_cast<int>(player->GetPlayUnitVolume(0) * m_volumeKnob.GetMaximum()), true);
+  RunOnDialogThread([this] {
+    RefreshLoopButtons();
+    RefreshShuffleButton();
+    ITransportConsolePlayer* player = Player();
+    if (player != nullptr && HasWindow(m_volumeKnob))
+      m_volumeKnob.SetValue(static_cast<int>(player->GetPlayUnitVolume(0) * m_volumeKnob.GetMaximum()), true);
+  });
 }
 
 // ---- the console message ------------------------------------------------------------------
@@ -439,6 +462,9 @@ void CBaseTransportConsoleDlg::OnConsoleMessage(int code, int deck) {
       break;
     case eCodeTitleText:
       ShowPendingTitle();
+      return;
+    case eCodeControlChanges:
+      RunPendingChanges();
       return;
     default:
       return;

@@ -13,8 +13,10 @@
 // dialog's thread.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "appgui/JorvoDialog.h"
 #include "appgui/KeyListener.h"
@@ -74,6 +76,8 @@ class CBaseTransportConsoleDlg : public COVJorvoDialog,
     eCodeTrackCleared = 8,
     // The base's own: a title or favourite mark that another thread set.
     eCodeTitleText = 9,
+    // The base's own: control changes that another thread asked for.
+    eCodeControlChanges = 10,
   };
   enum : UINT_PTR { kMeterTimer = 1 };
   // Play, stop, previous and next command ids of a form.
@@ -185,6 +189,10 @@ class CBaseTransportConsoleDlg : public COVJorvoDialog,
   bool IsOnWindowThread() const;
   void PostConsoleCode(int code, int deck);
   void ShowPendingTitle();
+  // Runs a change of controls at once on the dialog's thread, else queues
+  // it (in order) for a console message.
+  void RunOnDialogThread(std::function<void()> change);
+  void RunPendingChanges();
   bool PassesActiveDeckFilter(int deck);
 
   COV_PeakMeterCtrl m_peakMeter;
@@ -222,4 +230,5 @@ class CBaseTransportConsoleDlg : public COVJorvoDialog,
   OvOSAL::OvString m_pendingTitle;
   int m_nPendingFavourite = -1;  // -1 none, 0 released, 1 pressed
   bool m_bTitlePending = false;
+  std::vector<std::function<void()>> m_pendingChanges;  // guarded by m_textLock
 };

@@ -198,12 +198,21 @@ void CTransportConsoleDlg::RecordingStateChanged(int code) {
   }
 }
 
-// The main controller's and the progress manager's notices come on the GUI
-// thread; the buttons are set there.
-void CTransportConsoleDlg::AutoLoudnessChanged(bool on) { CheckButton(m_btnAutoLoudness, on); }
-void CTransportConsoleDlg::CrossfadeChanged(int milliseconds) { CheckButton(m_btnCrossfade, milliseconds != 0); }
+// The main controller's and the progress manager's notices normally come on
+// the GUI thread; from another thread they are carried over to it.
+void CTransportConsoleDlg::AutoLoudnessChanged(bool on) {
+  RunOnDialogThread([this, on] { CheckButton(m_btnAutoLoudness, on); });
+}
+
+void CTransportConsoleDlg::CrossfadeChanged(int milliseconds) {
+  RunOnDialogThread([this, milliseconds] { CheckButton(m_btnCrossfade, milliseconds != 0); });
+}
 
 void CTransportConsoleDlg::ProgressListChanged(bool several) {
+  RunOnDialogThread([this, several] { ShowProgressList(several); });
+}
+
+void CTransportConsoleDlg::ShowProgressList(bool several) {
   ShowControl(m_btnProgressPrevious, several);
   ShowControl(m_btnProgressNext, several);
   if (HasWindow(m_statusText)) {
@@ -222,21 +231,29 @@ void CTransportConsoleDlg::ProgressListChanged(bool several) {
   SelectLayout(several ? 1 : 0);
 }
 
-void CTransportConsoleDlg::ProgressActive(bool on) { ShowControl(m_btnAbortProgress, on); }
+void CTransportConsoleDlg::ProgressActive(bool on) {
+  RunOnDialogThread([this, on] { ShowControl(m_btnAbortProgress, on); });
+}
 
 void CTransportConsoleDlg::ProgressPercent(float percent) {
-  if (HasWindow(m_progressMeter)) m_progressMeter.SetLevel(percent, false, 0, true);
+  RunOnDialogThread([this, percent] {
+    if (HasWindow(m_progressMeter)) m_progressMeter.SetLevel(percent, false, 0, true);
+  });
 }
 
 void CTransportConsoleDlg::ProgressDeterminate(bool on) {
-  if (!HasWindow(m_progressMeter)) return;
-  if (on)
-    m_progressMeter.StopProgress();
-  else
-    m_progressMeter.StartProgress();
+  RunOnDialogThread([this, on] {
+    if (!HasWindow(m_progressMeter)) return;
+    if (on)
+      m_progressMeter.StopProgress();
+    else
+      m_progressMeter.StartProgress();
+  });
 }
 
-void CTransportConsoleDlg::ProgressText(const OvString& text) { SetStatusText(text); }
+void CTransportConsoleDlg::ProgressText(const OvString& text) {
+  RunOnDialogThread([this, text] { SetStatusText(text); });
+}
 
 void CTransportConsoleDlg::SelectLayout(int variant) {
   if (variant != 0 && variant != 1) return;

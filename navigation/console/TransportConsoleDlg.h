@@ -79,6 +79,7 @@ class CTransportConsoleDlg : public CBaseTransportConsoleDlg {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   bool OnConsoleCommand(UINT id, UINT notifyCode);
   void OnCrossfadeMenu();
+  void ShowProgressList(bool several);
   // The crossfade menu with `checked` marked (0: none) at `at` (screen);
   // the command chosen, 0 when dismissed.
   virtual UINT RunCrossfadeMenu(UINT checked, POINT at);

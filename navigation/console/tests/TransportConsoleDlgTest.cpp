@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/tests/ConsoleTestSupport.h"
@@ -173,6 +174,55 @@ TEST_F(TransportConsoleDlgTest, TheProgressButtonsAppearWithSeveralTasks) {
   EXPECT_TRUE(console->IsVisible(CTransportConsoleDlg::IDC_ABORT_PROGRESS));
   state->ProgressText(L"Brennen: 40 %");
   EXPECT_EQ(console->GetStatusText(), OvOSAL::OvString(L"Brennen: 40 %"));
+}
+
+RECT RectOf(HWND dialog, UINT id) {
+  RECT r{};
+  ::GetWindowRect(::GetDlgItem(dialog, id), &r);
+  return r;
+}
+
+TEST_F(TransportConsoleDlgTest, AWiderStripWidensTitleAndFaderAndKeepsTheRightColumnAtTheEdge) {
+  HWND dialog = console->GetSafeHwnd();
+  const RECT title = RectOf(dialog, CBaseTransportConsoleDlg::IDC_TXT_TITLE);
+  const RECT time = RectOf(dialog, CBaseTransportConsoleDlg::IDC_DISP_TIME);
+  const RECT abort = RectOf(dialog, CTransportConsoleDlg::IDC_ABORT_PROGRESS);
+  const RECT record = RectOf(dialog, CTransportConsoleDlg::IDC_RECORD);
+  RECT fader{};
+  ::GetWindowRect(console->GetPositionFader()->GetSafeHwnd(), &fader);
+  console->MoveWindow(0, 0, 920, 96, TRUE);
+  Pump();
+  const RECT title2 = RectOf(dialog, CBaseTransportConsoleDlg::IDC_TXT_TITLE);
+  const RECT time2 = RectOf(dialog, CBaseTransportConsoleDlg::IDC_DISP_TIME);
+  const RECT abort2 = RectOf(dialog, CTransportConsoleDlg::IDC_ABORT_PROGRESS);
+  const RECT record2 = RectOf(dialog, CTransportConsoleDlg::IDC_RECORD);
+  RECT fader2{};
+  ::GetWindowRect(console->GetPositionFader()->GetSafeHwnd(), &fader2);
+  EXPECT_EQ(title2.left - title.left, 0);
+  EXPECT_EQ((title2.right - title2.left) - (title.right - title.left), 200);
+  EXPECT_EQ((fader2.right - fader2.left) - (fader.right - fader.left), 200);
+  EXPECT_EQ(time2.left - time.left, 200);
+  EXPECT_EQ(time2.right - time2.left, time.right - time.left);
+  EXPECT_EQ(abort2.left - abort.left, 200);
+  EXPECT_EQ(record2.left, record.left);
+}
+
+TEST_F(TransportConsoleDlgTest, ProgressNoticesFromAnotherThreadChangeTheControlsOnTheDialogsThread) {
+  state->ProgressListChanged(false);
+  ASSERT_FALSE(console->IsVisible(CTransportConsoleDlg::IDC_PROGRESS_NEXT));
+  std::thread worker([&] {
+    state->ProgressListChanged(true);
+    state->ProgressActive(true);
+    state->ProgressText(L"Konvertieren");
+  });
+  worker.join();
+  EXPECT_FALSE(console->IsVisible(CTransportConsoleDlg::IDC_PROGRESS_NEXT));
+  EXPECT_EQ(console->GetStatusText(), OvOSAL::OvString(L""));
+  Pump();
+  EXPECT_TRUE(console->IsVisible(CTransportConsoleDlg::IDC_PROGRESS_NEXT));
+  EXPECT_TRUE(console->IsVisible(CTransportConsoleDlg::IDC_ABORT_PROGRESS));
+  EXPECT_EQ(console->GetStatusText(), OvOSAL::OvString(L"Konvertieren"));
+  EXPECT_EQ(console->GetLayoutVariant(), 1);
 }
 
 TEST_F(TransportConsoleDlgTest, ItsCommandsReachTheState) {
