@@ -107,9 +107,12 @@ CBaseTransportConsoleDlg::CBaseTransportConsoleDlg(UINT templateId, CWnd* parent
 
 CBaseTransportConsoleDlg::~CBaseTransportConsoleDlg() {
   COV_BeautyDialogDesigner::RemoveListener(m_pFaderCreator.get());
-  CTransportConsoleState* state = CTransportConsoleState::GetInstance();
-  state->RemoveListener(this);
-  state->ConsoleClosed();
+  // After the application closed there is no state and nobody to tell; the
+  // state is not made again for that.
+  if (CTransportConsoleState* state = CTransportConsoleState::PeekInstance()) {
+    state->RemoveListener(this);
+    state->ConsoleClosed();
+  }
 }
 
 void CBaseTransportConsoleDlg::MapLayoutControls() {

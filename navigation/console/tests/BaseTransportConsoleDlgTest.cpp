@@ -326,6 +326,20 @@ TEST_F(BaseTransportConsoleDlgTest, ClosingAConsoleRefreshesTheOthers) {
 
 bool Visible(CWnd& w) { return (::GetWindowLongW(w.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0; }
 
+TEST_F(BaseTransportConsoleDlgTest, AConsoleClosedAfterTheApplicationDoesNotMakeTheStateAgain) {
+  state->RemoveListener(&listener);
+  console->DestroyWindow();
+  state->ConnectPlayer(nullptr);
+  state->ConnectHost(nullptr);
+  state->OnApplicationClosing();
+  ASSERT_EQ(CTransportConsoleState::PeekInstance(), nullptr);
+  console.reset();
+  EXPECT_EQ(CTransportConsoleState::PeekInstance(), nullptr);
+  // For TearDown.
+  state = CTransportConsoleState::GetInstance();
+  console = std::make_unique<TestConsole>(&parent);
+}
+
 TEST_F(BaseTransportConsoleDlgTest, LoopClicksWhoseLooksMatchCycleOffTitleList) {
   ASSERT_TRUE(console->PlaceButtons());
   player.loopMode = 0;
