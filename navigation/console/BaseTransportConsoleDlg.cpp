@@ -414,8 +414,11 @@ void CBaseTransportConsoleDlg::RefreshControls() {
     RefreshLoopButtons();
     RefreshShuffleButton();
     ITransportConsolePlayer* player = Player();
-    if (player != nullptr && HasWindow(m_volumeKnob))
+    if (player != nullptr && HasWindow(m_volumeKnob)) {
+      m_bShowingVolume = true;
       m_volumeKnob.SetValue(static_cast<int>(player->GetPlayUnitVolume(0) * m_volumeKnob.GetMaximum()), true);
+      m_bShowingVolume = false;
+    }
   });
 }
 
@@ -571,7 +574,9 @@ void CBaseTransportConsoleDlg::OnTransportCommand(int which) {
 // ---- controls ---------------------------------------------------------------------------------
 
 void CBaseTransportConsoleDlg::OnPropertyChanged(COV_Sender& sender, int code) {
-  if (sender.GetSender() != &m_volumeKnob || code != OVPC_KNOB_VALUE) return;
+  // The knob names itself by its control base.
+  if (sender.GetSender() != static_cast<COV_ControlBase*>(&m_volumeKnob) || code != OVPC_KNOB_VALUE) return;
+  if (m_bShowingVolume) return;  // the player's own volume shown, not a change of the user's
   const int maximum = m_volumeKnob.GetMaximum();
   if (maximum <= 0) return;
   CTransportConsoleState::GetInstance()->SetVolume(

@@ -162,6 +162,7 @@ class CBaseTransportConsoleDlg : public COVJorvoDialog,
   COV_UniButton& GetPlayButton() { return m_btnPlay; }
   COV_UniButton& GetFavouriteButton() { return m_btnFavourite; }
   COV_KnobFader* GetPositionFader() const { return m_pPositionFader.get(); }
+  COV_Knob& GetVolumeKnob() { return m_volumeKnob; }
   UINT_PTR GetMeterTimerId() const { return m_nTimerId; }
 
  protected:
@@ -224,6 +225,7 @@ class CBaseTransportConsoleDlg : public COVJorvoDialog,
   int m_nFaderValue = 0;
   int m_nFaderMaximum = 0;
   bool m_bHoverTracked = false;
+  bool m_bShowingVolume = false;
   std::unique_ptr<CFaderCreator> m_pFaderCreator;
   std::unique_ptr<COV_DIB> m_faderImages[2];
   std::mutex m_textLock;  // guards the two fields below

@@ -48,6 +48,12 @@ class Console : public CTransportConsoleDlg {
     return menuAnswer;
   }
   int GetCrossfadeTime() override { return crossfade; }
+  void StopPlayingDecks() override { ++stops; }
+  void ClickPlay() {
+    COV_Sender sender(static_cast<COV_UniButton*>(&m_btnPlay), IDC_PLAY);
+    OnClicked(sender, 0, POINT{1, 1});
+  }
+  int stops = 0;
   void SetCrossfadeTime(int milliseconds) override { crossfade = milliseconds; }
   bool IsVisible(UINT id) {
     HWND item = ::GetDlgItem(m_hWnd, id);
@@ -223,6 +229,29 @@ TEST_F(TransportConsoleDlgTest, ProgressNoticesFromAnotherThreadChangeTheControl
   EXPECT_TRUE(console->IsVisible(CTransportConsoleDlg::IDC_ABORT_PROGRESS));
   EXPECT_EQ(console->GetStatusText(), OvOSAL::OvString(L"Konvertieren"));
   EXPECT_EQ(console->GetLayoutVariant(), 1);
+}
+
+TEST_F(TransportConsoleDlgTest, AClickOnPlayStopsThePlayingDecksFirstAndReleasesTheButton) {
+  console->GetPlayButton().SetCheck(1, false);
+  console->ClickPlay();
+  EXPECT_EQ(console->stops, 1);
+  EXPECT_EQ(console->GetPlayButton().GetCheck(), 0);
+  EXPECT_TRUE(listener.Heard().empty()) << "the play command follows as its own message";
+}
+
+TEST_F(TransportConsoleDlgTest, TheVolumeKnobSendsItsLevelAndShowsThePlayersVolumeWithoutEcho) {
+  COV_Knob& knob = console->GetVolumeKnob();
+  ASSERT_NE(knob.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(knob.GetMaximum(), 126);
+  EXPECT_EQ(knob.GetValue(), 63) << "the player's 0.5";
+  knob.PutValue(126);
+  knob.PutValue(0);
+  EXPECT_EQ(listener.Heard(), Lines({"Volume 1000", "Volume 0"}));
+  player.volume = 0.25f;
+  listener.Clear();
+  state->ConsoleClosed();  // another console closed: this one shows the volume again
+  EXPECT_EQ(knob.GetValue(), 31);
+  EXPECT_EQ(listener.Heard(), Lines({"RefreshControls"}));
 }
 
 TEST_F(TransportConsoleDlgTest, ItsCommandsReachTheState) {
