@@ -678,11 +678,14 @@ bool CBaseTransportConsoleDlg::CollectDropRecords(IDataObject* data, CFileInfoAr
   if (data == nullptr || COvDataObject_Jorvo::FromDataObject(data) == nullptr) return false;
   COvDataObject object(data);
   COvDataSourceProvider* provider = nullptr;
-  const bool fromList = object.IsFromThisProcess() && object.GetSourceProvider(&provider) && provider != nullptr;
+  int listId = -1;
+  if (object.IsFromThisProcess() && object.GetSourceProvider(&provider) && provider != nullptr) {
+    if (ListIdResolver resolver = g_listIdResolver.load()) listId = resolver(provider);
+  }
+  const bool fromList = listId != -1;
   bool ok = true;
   if (fromList) {
-    ListIdResolver resolver = g_listIdResolver.load();
-    if (resolver == nullptr || !IsConsoleListId(resolver(provider))) ok = false;
+    if (!IsConsoleListId(listId)) ok = false;
     // The list's records ride along as elements.
     if (ok) {
       for (const COvElementPtr& element : object.GetElements()) {

@@ -135,9 +135,10 @@ class CBaseTransportConsoleDlg : public COVJorvoDialog,
   // The drop's records, in order: true when every one is an audio file that
   // can be seeked; `records` may then be opened. A list of this process
   // other than 2950, 2951 and 2972 gives none.
-  // The list id of a list of this process that started a drag; the list
-  // boxes' side installs it (their provider base is not the drag layer's).
-  // Without it, drags from lists of this process are refused.
+  // The list id of a list of this process that started a drag, -1 when the
+  // provider is no list; the list boxes' side installs it (their provider
+  // base is not the drag layer's). Without it every drag counts as one from
+  // elsewhere: its file paths are taken.
   using ListIdResolver = int (*)(COvDataSourceProvider* provider);
   static void SetListIdResolver(ListIdResolver resolver);
   static bool CollectDropRecords(IDataObject* data, CFileInfoArray& records, bool& accepted);

@@ -114,6 +114,21 @@ class TestConsole : public CBaseTransportConsoleDlg {
   UINT menuAnswer = 0;
 };
 
+class FakeList : public COvDataSourceProvider {};
+FakeList g_list2951, g_list2957;
+int ListIdOf(COvDataSourceProvider* provider) {
+  if (provider == &g_list2951) return 2951;
+  if (provider == &g_list2957) return 2957;
+  return -1;
+}
+
+// A format's block of a data object, copied; null when it is not offered.
+HGLOBAL CopyFormat(IDataObject* data, UINT format) {
+  COleDataObject o;
+  o.Attach(data, FALSE);
+  return o.GetGlobalData(static_cast<CLIPFORMAT>(format));
+}
+
 COV_Sender FaderSender() { return COV_Sender(nullptr, CBaseTransportConsoleDlg::IDC_SONGPOS_SLIDER); }
 
 class BaseTransportConsoleDlgTest : public ::testing::Test {
@@ -420,6 +435,32 @@ TEST_F(BaseTransportConsoleDlgTest, ShuffleTogglesThePlayersFlag) {
   EXPECT_TRUE(player.shuffle);
   console->SendMessage(WM_COMMAND, CBaseTransportConsoleDlg::IDC_SONGLIST_SHUFFLE, 0);
   EXPECT_FALSE(player.shuffle);
+}
+
+TEST_F(BaseTransportConsoleDlgTest, DragsFromListsOfThisProgramCountOnlyFromTheExplorerPlaylistAndLibrary) {
+  CBaseTransportConsoleDlg::SetListIdResolver(&ListIdOf);
+  const std::wstring a = MakeFile("liste.mp3");
+  CFileInfo record;
+  record.SetPathText(a.c_str());
+  record.SetFileType(CFileInfo::eTypeMp3);
+  for (auto [list, accepted] : {std::pair{&g_list2951, true}, std::pair{&g_list2957, false}}) {
+    // The list's drag: the program's data object naming a live source.
+    auto* source = new COvDataSource(list, L"Liste");
+    source->AddFileElement(new CFileInfo(record), a, -1);
+    source->CacheFormats();
+    auto* offer = new COvDataObject_Jorvo;
+    for (UINT format : {GetOvSourceDescFormat(), GetOvDataElementFormat(), UINT(CF_HDROP)})
+      if (HGLOBAL block = CopyFormat(source->GetInterface(), format))
+        offer->CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+    DROPEFFECT effect = 99;
+    console->opened.clear();
+    EXPECT_EQ(console->OnDropTargetDrop(offer->GetInterface(), &effect, POINT{1, 1}), accepted ? S_OK : E_FAIL)
+        << ListIdOf(list);
+    EXPECT_EQ(console->opened.size(), accepted ? 1u : 0u) << ListIdOf(list);
+    offer->ExternalRelease();
+    source->ExternalRelease();
+  }
+  CBaseTransportConsoleDlg::SetListIdResolver(nullptr);
 }
 
 TEST_F(BaseTransportConsoleDlgTest, DroppedFilesAreOpenedAsRecordsInOrderUpToTheFirstThatIsNoAudio) {
