@@ -156,6 +156,7 @@ bool CBaseTransportConsoleDlg::CreatePositionFader(const RECT& rect, CWnd** wind
 
 BOOL CBaseTransportConsoleDlg::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
+  CTransportConsoleState::GetInstance()->AddListener(this);  // again, after an earlier window of this console
   ITransportConsolePlayer* player = Player();
   if (HasWindow(m_volumeKnob)) {
     m_volumeKnob.PutMaximum(kVolumeMaximum);
@@ -210,6 +211,10 @@ LRESULT CBaseTransportConsoleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM
       break;
     }
     case WM_DESTROY:
+      // Without a window there is nothing to post to; leaving the list here
+      // (the walk of a player thread is waited for) also keeps the player's
+      // threads away from a console whose forms are being destroyed.
+      if (CTransportConsoleState* state = CTransportConsoleState::PeekInstance()) state->RemoveListener(this);
       if (m_nTimerId != 0) ::KillTimer(m_hWnd, m_nTimerId);
       m_nTimerId = 0;
       m_volumeKnob.COVPropertyChangedListenerAccu::RemoveListener(static_cast<COVPropertyChangedListener*>(this));

@@ -334,6 +334,16 @@ TEST_F(BaseTransportConsoleDlgTest, ButtonsKeysAndTheTitleBecomeCommandsOfTheSta
 
 TEST_F(BaseTransportConsoleDlgTest, ClosingAConsoleRefreshesTheOthers) {
   console->DestroyWindow();
+  // Without its window the console is no listener any more.
+  std::thread playerThread([&] {
+    state->OnPlayerPlaying(0);
+    state->OnPlayerPosition(0, 441000);
+  });
+  playerThread.join();
+  Pump();
+  EXPECT_TRUE(console->codes.empty());
+  EXPECT_FALSE(console->IsPositionMessagePending());
+  listener.Clear();
   console.reset();
   EXPECT_EQ(listener.Heard(), Lines({"RefreshControls"}));
   console = std::make_unique<TestConsole>(&parent);  // for TearDown
