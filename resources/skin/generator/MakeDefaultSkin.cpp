@@ -586,6 +586,8 @@ const Picture kPictures[] = {
     {"FaderTrackH.bmp", Kind::Bmp24, [] { return Track(120, 8, true); }},
     {"FaderThumbH.png", Kind::Png, [] { return Thumbs(12, 20); }},
     {"FaderIndicator.bmp", Kind::Bmp32, PositionIndicator},
+    {"TransFader1.png", Kind::Png, [] { return Track(300, 20, true); }},
+    {"TransFader2.png", Kind::Png, [] { return Thumbs(12, 20); }},
     {"ScrollTrackV.bmp", Kind::Bmp24, [] { return Track(16, 64, false); }},
     {"ScrollThumbV.bmp", Kind::Bmp24, ScrollThumbV},
     {"ScrollTrackH.bmp", Kind::Bmp24, [] { return Track(64, 16, true); }},
