@@ -9,6 +9,7 @@
 
 #include "appgui/ActiveKeyboardTarget.h"
 #include "appgui/JorvoMenu.h"
+#include "appgui/OvDragDrop.h"
 #include "appgui/OvDropTarget.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/treelist/TreeListBaseListbox.h"
@@ -24,12 +25,6 @@ class IJorvoHighlightColours {
 
  protected:
   ~IJorvoHighlightColours() = default;
-};
-
-// The lists that start drags.
-class COvDataSourceProvider {
- public:
-  virtual ~COvDataSourceProvider() = default;
 };
 
 class COvBaseListbox_Jorvo : public COV_MenuParent<COV_OVTLCBaseListbox>,
