@@ -230,7 +230,7 @@ bool COVTemplateReadContext::Caption(const std::wstring& prefix, COVCaptionStyle
   return present;
 }
 
-bool COVTemplateReadContext::TextEntry(const std::wstring& prefix, COVTextFormatEntry* e) const {
+bool COVTemplateReadContext::TextEntry(const std::wstring& prefix, COVTemplateTextFormatEntry* e) const {
   bool present = Font(prefix + L".font", &e->font);
   if (Has(prefix + L".color")) {
     e->color = ColorPlain(prefix + L".color", e->color);

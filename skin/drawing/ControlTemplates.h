@@ -57,7 +57,7 @@ struct COVCaptionStyle {
 };
 
 // One text format (font, colour, offset, DrawText format).
-struct COVTextFormatEntry {
+struct COVTemplateTextFormatEntry {
   LOGFONTW font{};
   COLORREF color = 0;
   RECT offset = {0, 0, 0, 0};
@@ -99,7 +99,7 @@ class COVTemplateReadContext {
   // True when any key of the entry was present.
   bool Generic(const std::wstring& prefix, tagsOVGUIGenericOptions* options) const;
   bool Caption(const std::wstring& prefix, COVCaptionStyle* caption) const;
-  bool TextEntry(const std::wstring& prefix, COVTextFormatEntry* entry) const;
+  bool TextEntry(const std::wstring& prefix, COVTemplateTextFormatEntry* entry) const;
   bool Cycles(const std::wstring& prefix, COVCyclesEntry* entry) const;
   // A template of the same file by name; null when absent (or not of class R).
   const COVTemplateRecord* TemplateRef(const std::wstring& key, std::wstring* name, bool* present) const;

@@ -99,7 +99,7 @@ struct COVButtonTemplate : COVTemplateRecord {
   struct StateFormat {
     int index;
     std::wstring state;
-    COVTextFormatEntry format;
+    COVTemplateTextFormatEntry format;
   };
   std::vector<StateFormat> multiFormat;
   RECT iconPlacement = {};
