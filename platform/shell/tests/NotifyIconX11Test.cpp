@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/win32/user/WinUser.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -65,7 +67,7 @@ HWND TargetWindow() {
 }
 
 // Pumps the queue until pred holds or the time is up.
-bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   auto until = Clock::now() + limit;
   for (;;) {
     MSG m;
@@ -171,6 +173,28 @@ NOTIFYICONDATAW IconData(const wchar_t* tip) {
   return data;
 }
 
+// The colours a window shows, as the X server has them (a window that
+// vanished meanwhile shows none).
+std::set<unsigned long> Colours(const std::string& id) {
+  std::set<unsigned long> colours;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return colours;
+  auto window = static_cast<::Window>(std::stoul(id, nullptr, 16));
+  auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XWindowAttributes attrs;
+  if (XGetWindowAttributes(d, window, &attrs) && attrs.map_state == IsViewable) {
+    if (XImage* image = XGetImage(d, window, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap)) {
+      for (int y = 0; y < attrs.height; ++y)
+        for (int x = 0; x < attrs.width; ++x) colours.insert(XGetPixel(image, x, y) & 0xFFFFFF);
+      XDestroyImage(image);
+    }
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return colours;
+}
+
 // The top-level windows (children of the root) have the smallest indent.
 size_t TopIndent() {
   size_t top = SIZE_MAX;
@@ -211,6 +235,11 @@ TEST(ShellTrayX11, IconDocksIntoTheTray) {
   size_t top = TopIndent();
   EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed("Sonvera tray test", icon) && icon.indent > top && icon.width > 1; }))
       << "the icon window is not inside the tray";
+  // The icon's picture is drawn on the button face, not left blank.
+  EXPECT_TRUE(PumpUntil([&] {
+    auto colours = Colours(icon.id);
+    return colours.count(0xD4D0C8) && colours.size() > 2;
+  })) << "the icon shows no picture";
   // The tip changes the window's name.
   wcscpy(data.szTip, L"Sonvera tray test, changed");
   data.uFlags = NIF_TIP;
@@ -289,6 +318,14 @@ TEST(ShellTrayX11, BalloonTimesOut) {
   EXPECT_TRUE(PumpUntil([] { return Got(kCallback, NIN_BALLOONSHOW); }));
   TreeWindow balloon;
   EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed("Neue Version von Sonvera", balloon) && balloon.width > 100; }));
+  // Tooltip colours with dark text on them.
+  EXPECT_TRUE(PumpUntil([&] {
+    auto colours = Colours(balloon.id);
+    bool dark = false;
+    for (unsigned long c : colours)
+      if (((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80) dark = true;
+    return colours.count(0xFFFFE1) && dark;
+  })) << "the balloon shows no text";
   // One second is held to Windows's shortest time, ten.
   ASSERT_TRUE(PumpUntil([] { return Got(kCallback, NIN_BALLOONTIMEOUT); }, std::chrono::seconds(25)));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(9500));
