@@ -6,35 +6,32 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/shell/NotifyIcon.h"
 #include "platform/testing/Tool.h"
+#include "platform/testing/XTray.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/user/WinUser.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using sonvera::testing::FindTreeWindow;
 using sonvera::testing::RunTool;
+using sonvera::testing::TopLevelIndent;
+using sonvera::testing::Trayer;
+using sonvera::testing::TrayOwned;
+using sonvera::testing::TreeWindow;
+using sonvera::testing::WindowColours;
 
 const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
 constexpr UINT kCallback = 0x8001;  // WM_APP + 1
@@ -87,79 +84,7 @@ bool Got(UINT msg, LPARAM lParam) {
   return false;
 }
 
-// The tray manager, as a person's desktop would run it.
-class Trayer {
- public:
-  void Start() {
-    std::vector<std::string> args = {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                     "--height", "24", "--SetDockType", "false", "--SetPartialStrut", "false"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(0, posix_spawnp(&pid_, "trayer", nullptr, nullptr, argv.data(), environ));
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-  ~Trayer() { Stop(); }
-
- private:
-  pid_t pid_ = 0;
-};
 Trayer g_trayer;
-
-bool TrayOwned() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return false;
-  std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
-  bool owned = XGetSelectionOwner(d, XInternAtom(d, name.c_str(), False)) != 0;
-  XCloseDisplay(d);
-  return owned;
-}
-
-// One line of `xwininfo -root -tree`: its depth in the tree (by indent),
-// its name and its place on the screen.
-struct TreeWindow {
-  size_t indent = 0;
-  std::string id;
-  std::string name;
-  int width = 0, height = 0, x = 0, y = 0;
-};
-
-std::vector<TreeWindow> Tree() {
-  std::vector<TreeWindow> out;
-  auto r = RunTool({"xwininfo", "-root", "-tree"});
-  std::istringstream lines(r.out);
-  std::string line;
-  // 0x200004 "name": ("res" "class")  24x24+0+0  +1256+0
-  static const std::regex re(R"re(^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$)re");
-  while (std::getline(lines, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, re)) continue;
-    TreeWindow w;
-    w.indent = m[1].length();
-    w.id = m[2];
-    w.name = m[3];
-    w.width = std::stoi(m[4]);
-    w.height = std::stoi(m[5]);
-    w.x = std::stoi(m[6]);
-    w.y = std::stoi(m[7]);
-    out.push_back(w);
-  }
-  return out;
-}
-
-bool FindWindowNamed(const std::string& name, TreeWindow& found) {
-  for (auto& w : Tree())
-    if (w.name == name) {
-      found = w;
-      return true;
-    }
-  return false;
-}
 
 NOTIFYICONDATAW IconData(const wchar_t* tip) {
   NOTIFYICONDATAW data{};
@@ -173,35 +98,6 @@ NOTIFYICONDATAW IconData(const wchar_t* tip) {
   return data;
 }
 
-// The colours a window shows, as the X server has them (a window that
-// vanished meanwhile shows none).
-std::set<unsigned long> Colours(const std::string& id) {
-  std::set<unsigned long> colours;
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return colours;
-  auto window = static_cast<::Window>(std::stoul(id, nullptr, 16));
-  auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XWindowAttributes attrs;
-  if (XGetWindowAttributes(d, window, &attrs) && attrs.map_state == IsViewable) {
-    if (XImage* image = XGetImage(d, window, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap)) {
-      for (int y = 0; y < attrs.height; ++y)
-        for (int x = 0; x < attrs.width; ++x) colours.insert(XGetPixel(image, x, y) & 0xFFFFFF);
-      XDestroyImage(image);
-    }
-  }
-  XSync(d, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(d);
-  return colours;
-}
-
-// The top-level windows (children of the root) have the smallest indent.
-size_t TopIndent() {
-  size_t top = SIZE_MAX;
-  for (auto& w : Tree()) top = std::min(top, w.indent);
-  return top;
-}
-
 TEST(ShellTrayX11, WithoutTrayManagerAddFails) {
   ASSERT_NE(nullptr, TargetWindow());
   ASSERT_FALSE(TrayOwned());
@@ -211,12 +107,12 @@ TEST(ShellTrayX11, WithoutTrayManagerAddFails) {
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
   TreeWindow w;
-  EXPECT_FALSE(FindWindowNamed("Sonvera tray test", w));
+  EXPECT_FALSE(FindTreeWindow("Sonvera tray test", w));
 }
 
 TEST(ShellTrayX11, TaskbarCreatedFollowsTheTraysStart) {
   g_received.clear();
-  g_trayer.Start();
+  ASSERT_TRUE(g_trayer.Start());
   EXPECT_TRUE(PumpUntil([] {
     for (auto& r : g_received)
       if (r.msg == g_taskbarCreated) return true;
@@ -232,19 +128,19 @@ TEST(ShellTrayX11, IconDocksIntoTheTray) {
   // The same icon twice is refused, as on Windows.
   EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
   TreeWindow icon;
-  size_t top = TopIndent();
-  EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed("Sonvera tray test", icon) && icon.indent > top && icon.width > 1; }))
+  size_t top = TopLevelIndent();
+  EXPECT_TRUE(PumpUntil([&] { return FindTreeWindow("Sonvera tray test", icon) && icon.indent > top && icon.width > 1; }))
       << "the icon window is not inside the tray";
   // The icon's picture is drawn on the button face, not left blank.
   EXPECT_TRUE(PumpUntil([&] {
-    auto colours = Colours(icon.id);
+    auto colours = WindowColours(icon.id);
     return colours.count(0xD4D0C8) && colours.size() > 2;
   })) << "the icon shows no picture";
   // The tip changes the window's name.
   wcscpy(data.szTip, L"Sonvera tray test, changed");
   data.uFlags = NIF_TIP;
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
-  EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed("Sonvera tray test, changed", icon); }));
+  EXPECT_TRUE(PumpUntil([&] { return FindTreeWindow("Sonvera tray test, changed", icon); }));
 }
 
 TEST(ShellTrayX11, TipIsReadWithinItsField) {
@@ -253,14 +149,14 @@ TEST(ShellTrayX11, TipIsReadWithinItsField) {
   data.uFlags = NIF_TIP;
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
   TreeWindow icon;
-  EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed(std::string(127, 'x'), icon); }));
+  EXPECT_TRUE(PumpUntil([&] { return FindTreeWindow(std::string(127, 'x'), icon); }));
   // The oldest layout has a tip of 64.
   data.cbSize = NOTIFYICONDATAW_V1_SIZE;
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
-  EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed(std::string(63, 'x'), icon); }));
+  EXPECT_TRUE(PumpUntil([&] { return FindTreeWindow(std::string(63, 'x'), icon); }));
   wcscpy(data.szTip, L"Sonvera tray test");
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
-  EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed("Sonvera tray test", icon); }));
+  EXPECT_TRUE(PumpUntil([&] { return FindTreeWindow("Sonvera tray test", icon); }));
 }
 
 void Click(int x, int y, const char* button) {
@@ -270,7 +166,7 @@ void Click(int x, int y, const char* button) {
 
 TEST(ShellTrayX11, ClicksOnTheIconReachTheCallback) {
   TreeWindow icon;
-  ASSERT_TRUE(PumpUntil([&] { return FindWindowNamed("Sonvera tray test", icon) && icon.width > 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return FindTreeWindow("Sonvera tray test", icon) && icon.width > 1; }));
   g_received.clear();
   Click(icon.x + icon.width / 2, icon.y + icon.height / 2, "1");
   ASSERT_TRUE(PumpUntil([] { return Got(kCallback, WM_LBUTTONUP); }));
@@ -317,10 +213,10 @@ TEST(ShellTrayX11, BalloonTimesOut) {
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
   EXPECT_TRUE(PumpUntil([] { return Got(kCallback, NIN_BALLOONSHOW); }));
   TreeWindow balloon;
-  EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed("Neue Version von Sonvera", balloon) && balloon.width > 100; }));
+  EXPECT_TRUE(PumpUntil([&] { return FindTreeWindow("Neue Version von Sonvera", balloon) && balloon.width > 100; }));
   // Tooltip colours with dark text on them.
   EXPECT_TRUE(PumpUntil([&] {
-    auto colours = Colours(balloon.id);
+    auto colours = WindowColours(balloon.id);
     bool dark = false;
     for (unsigned long c : colours)
       if (((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80) dark = true;
@@ -330,7 +226,7 @@ TEST(ShellTrayX11, BalloonTimesOut) {
   ASSERT_TRUE(PumpUntil([] { return Got(kCallback, NIN_BALLOONTIMEOUT); }, std::chrono::seconds(25)));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(9500));
   EXPECT_FALSE(Got(kCallback, NIN_BALLOONUSERCLICK));
-  EXPECT_TRUE(PumpUntil([&] { return !FindWindowNamed("Neue Version von Sonvera", balloon); }));
+  EXPECT_TRUE(PumpUntil([&] { return !FindTreeWindow("Neue Version von Sonvera", balloon); }));
 }
 
 TEST(ShellTrayX11, ClickedBalloonTellsAndCloses) {
@@ -339,20 +235,20 @@ TEST(ShellTrayX11, ClickedBalloonTellsAndCloses) {
   for (auto& c : data.szInfoTitle) c = L'T';
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
   TreeWindow balloon;
-  ASSERT_TRUE(PumpUntil([&] { return FindWindowNamed(std::string(63, 'T'), balloon); }));
+  ASSERT_TRUE(PumpUntil([&] { return FindTreeWindow(std::string(63, 'T'), balloon); }));
   ASSERT_TRUE(PumpUntil([] { return Got(kCallback, NIN_BALLOONSHOW); }));
   Click(balloon.x + balloon.width / 2, balloon.y + balloon.height / 2, "1");
   EXPECT_TRUE(PumpUntil([] { return Got(kCallback, NIN_BALLOONUSERCLICK); }));
-  EXPECT_TRUE(PumpUntil([&] { return !FindWindowNamed(std::string(63, 'T'), balloon); }));
+  EXPECT_TRUE(PumpUntil([&] { return !FindTreeWindow(std::string(63, 'T'), balloon); }));
   // An empty NIF_INFO takes a balloon away with NIN_BALLOONHIDE.
   data = BalloonData(L"Weg", L"Gleich weg.", 30000);
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
-  ASSERT_TRUE(PumpUntil([&] { return FindWindowNamed("Weg", balloon); }));
+  ASSERT_TRUE(PumpUntil([&] { return FindTreeWindow("Weg", balloon); }));
   data.szInfo[0] = 0;
   g_received.clear();
   ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
   EXPECT_TRUE(PumpUntil([] { return Got(kCallback, NIN_BALLOONHIDE); }));
-  EXPECT_TRUE(PumpUntil([&] { return !FindWindowNamed("Weg", balloon); }));
+  EXPECT_TRUE(PumpUntil([&] { return !FindTreeWindow("Weg", balloon); }));
 }
 
 TEST(ShellTrayX11, NewTrayForgetsIconsAndSaysTaskbarCreated) {
@@ -362,10 +258,10 @@ TEST(ShellTrayX11, NewTrayForgetsIconsAndSaysTaskbarCreated) {
   // The manager went away and took the icon with it.
   EXPECT_TRUE(PumpUntil([] {
     TreeWindow w;
-    return !FindWindowNamed("Sonvera tray test", w);
+    return !FindTreeWindow("Sonvera tray test", w);
   }));
   g_received.clear();
-  g_trayer.Start();
+  ASSERT_TRUE(g_trayer.Start());
   ASSERT_TRUE(PumpUntil([] {
     for (auto& r : g_received)
       if (r.msg == g_taskbarCreated) return true;
@@ -374,10 +270,10 @@ TEST(ShellTrayX11, NewTrayForgetsIconsAndSaysTaskbarCreated) {
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
   ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
   TreeWindow icon;
-  EXPECT_TRUE(PumpUntil([&] { return FindWindowNamed("Sonvera tray test", icon) && icon.indent > TopIndent(); }));
+  EXPECT_TRUE(PumpUntil([&] { return FindTreeWindow("Sonvera tray test", icon) && icon.indent > TopLevelIndent(); }));
   ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
   EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &data));
-  EXPECT_TRUE(PumpUntil([&] { return !FindWindowNamed("Sonvera tray test", icon); }));
+  EXPECT_TRUE(PumpUntil([&] { return !FindTreeWindow("Sonvera tray test", icon); }));
   g_trayer.Stop();
 }
 
