@@ -11,6 +11,7 @@
 #include "platform/shell/detail/Tray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -95,6 +96,10 @@ class TrayThread {
   template <typename F>
   auto Run(F&& work) -> decltype(work()) {
     using R = decltype(work());
+    if (dead_.load()) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return R{};
+    }
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -103,7 +108,11 @@ class TrayThread {
     {
       std::lock_guard<std::mutex> g(queueLock_);
       queue_.push_back([&] {
-        R r = work();
+        R r{};
+        if (dead_.load())
+          lastError_ = ERROR_FILE_NOT_FOUND;
+        else
+          r = work();
         error = lastError_;
         std::lock_guard<std::mutex> d(m);
         result = std::move(r);
@@ -156,6 +165,7 @@ class TrayThread {
   std::mutex queueLock_;
   std::vector<std::function<void()>> queue_;
   DWORD lastError_ = 0;
+  std::atomic<bool> dead_{false};  // the display went away: every call fails
   std::map<Key, Icon> icons_;
   std::thread thread_;
 };
@@ -237,7 +247,23 @@ void TrayThread::Loop() {
       while (read(wakeRead_, buf, sizeof buf) > 0) {
       }
     }
-    if (fds[0].revents & (POLLERR | POLLHUP)) return;  // the display went away
+    if (fds[0].revents & (POLLERR | POLLHUP)) break;
+  }
+  // The display went away: callers still waiting, and those to come, get
+  // their failure instead of waiting for ever.
+  dead_.store(true);
+  for (;;) {
+    std::vector<std::function<void()>> work;
+    {
+      std::lock_guard<std::mutex> g(queueLock_);
+      work.swap(queue_);
+    }
+    for (auto& w : work) w();
+    pollfd wake{wakeRead_, POLLIN, 0};
+    poll(&wake, 1, 1000);
+    char buf[64];
+    while (read(wakeRead_, buf, sizeof buf) > 0) {
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/shell/NotifyIcon.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/process/Modules.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ TEST(ShellNotifyIcon, UnknownSizesAndMessagesAreRefused) {
   EXPECT_FALSE(Shell_NotifyIconW(7, &data));
   EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
   EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, nullptr));
+}
+
+// Code that binds by name finds the call in the layer's shell32.dll.
+TEST(ShellNotifyIcon, BoundByNameFromShell32) {
+  HMODULE shell = LoadLibraryW(L"shell32.dll");
+  ASSERT_NE(nullptr, shell);
+  EXPECT_EQ(reinterpret_cast<void*>(&Shell_NotifyIconW), reinterpret_cast<void*>(GetProcAddress(shell, "Shell_NotifyIconW")));
+  FreeLibrary(shell);
 }
 
 }  // namespace
