@@ -57,7 +57,7 @@ bool PumpUntil(const std::function<bool()>& pred, std::chrono::seconds limit = s
 }
 
 void Click(const TreeWindow& w) {
-  auto r = RunTool({"xdotool", "mousemove", "--sync", std::to_string(w.x + w.width / 2),
+  auto r = RunTool({"xdotool", "mousemove", std::to_string(w.x + w.width / 2),
                     std::to_string(w.y + w.height / 2), "click", "1"});
   ASSERT_EQ(0, r.exitCode) << r.err;
 }

@@ -160,7 +160,7 @@ TEST(ShellTrayX11, TipIsReadWithinItsField) {
 }
 
 void Click(int x, int y, const char* button) {
-  auto r = RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", button});
+  auto r = RunTool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", button});
   ASSERT_EQ(0, r.exitCode) << r.err;
 }
 
@@ -187,11 +187,36 @@ TEST(ShellTrayX11, ClicksOnTheIconReachTheCallback) {
     if (g_received[i].lParam == WM_CONTEXTMENU) menu = i + 1;
   }
   EXPECT_TRUE(up && up < menu);
-  // Two quick presses make a double click.
+  // Two quick presses make a double click: down, up, double click, up. (A
+  // few pixels away from the clicks before, which must not pair with them.)
   g_received.clear();
-  auto r = RunTool({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"});
+  auto r = RunTool({"xdotool", "mousemove", std::to_string(icon.x + icon.width / 2 + 6),
+                    std::to_string(icon.y + icon.height / 2), "click", "--repeat", "2", "--delay", "60", "1"});
   ASSERT_EQ(0, r.exitCode);
-  EXPECT_TRUE(PumpUntil([] { return Got(kCallback, WM_LBUTTONDBLCLK); }));
+  ASSERT_TRUE(PumpUntil([] {
+    int ups = 0;
+    for (auto& r : g_received) ups += r.lParam == WM_LBUTTONUP;
+    return ups == 2;
+  }));
+  std::vector<LPARAM> buttons;
+  for (auto& r : g_received)
+    if (r.lParam != WM_MOUSEMOVE && r.lParam != NIN_SELECT) buttons.push_back(r.lParam);
+  EXPECT_EQ((std::vector<LPARAM>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}), buttons);
+  // Version 4: the event and the id in lParam, the point in wParam.
+  data.uVersion = NOTIFYICON_VERSION_4;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_SETVERSION, &data));
+  g_received.clear();
+  const int x = icon.x + icon.width / 2, y = icon.y + icon.height / 2;
+  Click(x, y, "1");
+  ASSERT_TRUE(PumpUntil([] { return Got(kCallback, MAKELPARAM(WM_LBUTTONUP, kIconId)); }));
+  for (auto& r : g_received) {
+    if (r.lParam != MAKELPARAM(WM_LBUTTONUP, kIconId)) continue;
+    EXPECT_EQ(x, static_cast<short>(LOWORD(r.wParam)));
+    EXPECT_EQ(y, static_cast<short>(HIWORD(r.wParam)));
+  }
+  EXPECT_TRUE(Got(kCallback, MAKELPARAM(NIN_SELECT, kIconId)));
+  data.uVersion = 5;  // no such version
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_SETVERSION, &data));
   data.uVersion = 0;
   ASSERT_TRUE(Shell_NotifyIconW(NIM_SETVERSION, &data));
 }
