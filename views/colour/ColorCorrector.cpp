@@ -121,8 +121,9 @@ void CColorCorrector::SCurve(int p1) {
 }
 
 // Entry i is the curve's y where its x reaches i: the curve is sampled in
-// 256 steps of its parameter; each entry comes from the line through the
-// last sample kept at that entry and the first sample past it.
+// 256 steps of its parameter; when a sample's x reaches or passes i, the
+// entry comes from the line between the sample kept last (still below i)
+// and this one, and a sample just below the next entry is kept.
 void CColorCorrector::Bezier(int degree) {
   static const double kBinomial[2][5] = {{1, 3, 3, 1, 0}, {1, 4, 6, 4, 1}};
   const double* binomial = kBinomial[degree == 4 ? 1 : 0];
@@ -140,8 +141,8 @@ void CColorCorrector::Bezier(int degree) {
   Point current = last;
   for (int step = 0; step <= 256 && i < 256; ++step) {
     current = sample(step / 256.0);
-    const int x = static_cast<int>(current.x);
-    while (x > i && i < 256) {
+    const int x = static_cast<int>(std::floor(current.x));
+    while (x >= i && i < 256) {
       double y = current.y;
       // Two samples at the same x (a vertical stretch) give no slope.
       if (current.x != last.x) y = last.y + (current.y - last.y) * (i - last.x) / (current.x - last.x);
@@ -149,9 +150,9 @@ void CColorCorrector::Bezier(int degree) {
       // through rounding in the last place.
       m_master[i++] = ClampByte(y + 1e-7);
     }
-    if (x == i) last = current;
+    if (x == i - 1) last = current;
   }
-  // The entries the curve's end does not pass take its last height.
+  // The entries the curve's end does not reach take its last height.
   while (i < 256) m_master[i++] = ClampByte(current.y);
 }
 
