@@ -8,6 +8,7 @@
 #include "platform/com/Unknown.h"
 #include "platform/shell/FileInfo.h"
 #include "platform/shell/FileOperations.h"
+#include "platform/shell/NotifyIcon.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "platform/shell/detail/Namespace.h"
 #include "platform/shlwapi/Shlwapi.h"
@@ -174,6 +175,7 @@ void RegisterShellExports() {
       {"ILRemoveLastID", Export(&ILRemoveLastID)},
       {"ILIsEqual", Export(&ILIsEqual)},
       {"ILIsParent", Export(&ILIsParent)},
+      {"Shell_NotifyIconW", Export(&Shell_NotifyIconW)},
   };
   static const win32::BuiltinExport shlwapi[] = {
       {"StrRetToBufW", Export(&StrRetToBufW)},

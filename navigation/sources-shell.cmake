@@ -1,0 +1,12 @@
+# The tray icon.
+list(APPEND navigation_sources shell/SystemTray.cpp)
+list(APPEND navigation_link_deps platform_shell)
+list(APPEND navigation_tests tests/SystemTrayTest.cpp)
+# The icon with a real tray manager (trayer, started by the test) under Xvfb.
+find_program(SONVERA_TRAYER trayer)
+if(SONVERA_TRAYER)
+  sonvera_x11_tests(navigation_tray_x11_tests TEST NavigationTrayX11.WithTrayerUnderXvfb
+    SOURCES tests/SystemTrayX11Test.cpp
+    DEPS navigation platform_testing_x11
+    TIMEOUT 180)
+endif()
