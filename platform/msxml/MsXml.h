@@ -255,7 +255,10 @@ struct ISAXXMLReader : IUnknown {
   STDMETHOD(parse)(VARIANT source) PURE;
   // "file://localhost/X:\dir\name.xml", "file:///X:/dir/name.xml" or a plain
   // Windows path; other schemes E_INVALIDARG. A text that is not
-  // well-formed ends with E_FAIL after the events up to the error.
+  // well-formed ends, after the events up to the error, with a failing
+  // 0xC00CE000 | libxml2's error number; a callback's failure ends it with
+  // that HRESULT. Internal entities arrive as characters; a reference to an
+  // external one fails the parse.
   STDMETHOD(parseURL)(const wchar_t* url) PURE;
 
  protected:
@@ -270,7 +273,8 @@ struct IMXWriter : IUnknown {
   // The encoding named in the declaration ("UTF-16" by default).
   STDMETHOD(put_encoding)(BSTR encoding) PURE;
   STDMETHOD(get_encoding)(BSTR* encoding) PURE;
-  // Only kept: the output is a string, so there are no bytes to mark.
+  // Kept only: the output is a string (put_output takes VT_EMPTY only), so
+  // there are no bytes to mark; the caller writes the mark with the bytes.
   STDMETHOD(put_byteOrderMark)(VARIANT_BOOL mark) PURE;
   STDMETHOD(get_byteOrderMark)(VARIANT_BOOL* mark) PURE;
   // Each element on a line of its own, nested elements indented by a tab.

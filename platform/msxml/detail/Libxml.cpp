@@ -15,14 +15,6 @@ namespace {
 
 xmlParserInputPtr RefuseEverything(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
-// The guard keeps the name of the refused entity where the context's
-// _private points; the callers own no other use of _private.
-struct GuardState {
-  bool refused = false;
-  std::string name;
-  long line = 0;
-  long column = 0;
-};
 
 bool External(xmlEntityPtr e) {
   return e != nullptr && (e->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY ||
@@ -30,7 +22,7 @@ bool External(xmlEntityPtr e) {
 }
 
 void Refuse(xmlParserCtxtPtr ctxt, const xmlChar* name) {
-  auto* state = static_cast<GuardState*>(ctxt->_private);
+  auto* state = static_cast<EntityGuard*>(ctxt->_private);
   if (state != nullptr && !state->refused) {
     state->refused = true;
     state->name = reinterpret_cast<const char*>(name);
@@ -91,27 +83,23 @@ void InitLibxml() {
   });
 }
 
-void GuardEntities(xmlParserCtxtPtr ctxt) {
-  if (ctxt->_private == nullptr) ctxt->_private = new GuardState;
+void GuardEntities(xmlParserCtxtPtr ctxt, EntityGuard* guard) {
+  ctxt->_private = guard;
   ctxt->sax->getEntity = &GuardedGetEntity;
   ctxt->sax->getParameterEntity = &GuardedGetParameterEntity;
   // An external DTD subset is never read.
   ctxt->sax->externalSubset = nullptr;
 }
 
-bool Refused(xmlParserCtxtPtr ctxt, ParseError* error) {
-  auto* state = static_cast<GuardState*>(ctxt->_private);
-  if (state == nullptr) return false;
-  const bool refused = state->refused;
-  if (refused && error != nullptr) {
-    error->reason = L"The external entity '" + win32::Utf8ToWide(state->name) + L"' is not loaded.";
-    error->errorCode = XML_IO_NETWORK_ATTEMPT;
-    error->line = state->line;
-    error->linepos = state->column;
-  }
-  delete state;
-  ctxt->_private = nullptr;
-  return refused;
+bool Refused(const EntityGuard& guard, std::string_view source, ParseError* error) {
+  if (!guard.refused) return false;
+  *error = ParseError();
+  error->reason = L"The external entity '" + win32::Utf8ToWide(guard.name) + L"' is not loaded.";
+  error->errorCode = XML_IO_NETWORK_ATTEMPT;
+  error->line = guard.line;
+  error->linepos = guard.column;
+  error->srcText = SourceLine(source, error->line);
+  return true;
 }
 
 std::wstring SourceLine(std::string_view utf8, long line) {
@@ -172,19 +160,14 @@ xmlDocPtr ParseDocument(std::string_view bytes, const char* encoding, bool keepB
     xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding);
     if (handler != nullptr) xmlSwitchToEncoding(ctxt, handler);
   }
-  GuardEntities(ctxt);
+  EntityGuard guard;
+  GuardEntities(ctxt, &guard);
   xmlParseDocument(ctxt);
   xmlDocPtr doc = ctxt->myDoc;
   ctxt->myDoc = nullptr;
-  ParseError refusal;
-  const bool refused = Refused(ctxt, &refusal);
-  if (doc == nullptr || !ctxt->wellFormed || refused) {
-    if (refused) {
-      *error = refusal;
-      error->srcText = SourceLine(bytes, error->line);
-    } else {
-      FillError(ctxt, bytes, error);
-    }
+  ctxt->_private = nullptr;
+  if (doc == nullptr || !ctxt->wellFormed || guard.refused) {
+    if (!Refused(guard, bytes, error)) FillError(ctxt, bytes, error);
     if (doc != nullptr) xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctxt);
     return nullptr;

@@ -40,11 +40,20 @@ void InitLibxml();
 // entity expansion and depth stay.
 constexpr int kSafeOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-// Installs the external-entity guard into a parser context's handler (after
-// any other handler changes): a reference to an external general or
-// parameter entity stops the parse, and `Refused` tells afterwards.
-void GuardEntities(xmlParserCtxtPtr ctxt);
-bool Refused(xmlParserCtxtPtr ctxt, ParseError* error);
+// The external-entity guard of one parse. GuardEntities installs it into a
+// parser context's handler (after any other handler changes) and points the
+// context's _private at it: a reference to an external general or parameter
+// entity stops the parse, and Refused tells afterwards. `owner` is the
+// caller's own (the SAX reader finds itself there).
+struct EntityGuard {
+  bool refused = false;
+  std::string name;
+  long line = 0;
+  long column = 0;
+  void* owner = nullptr;
+};
+void GuardEntities(xmlParserCtxtPtr ctxt, EntityGuard* guard);
+bool Refused(const EntityGuard& guard, std::string_view source, ParseError* error);
 
 // The context's last error as a ParseError (a generic one when libxml2 left
 // none); `source` is the parsed text for the source line.

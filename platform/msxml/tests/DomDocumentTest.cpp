@@ -1,17 +1,9 @@
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/msxml/MsXml.h"
 #include "platform/msxml/tests/MsXmlTestSupport.h"
@@ -327,78 +319,6 @@ TEST_F(DomDocument, XPathSelectionsEqualXmllint) {
   root->Release();
   found->Release();
 }
-
-// Watches a FIFO for a reader: a reader's open blocks until a writer comes,
-// so the watcher's non-blocking open for writing succeeds exactly when some
-// code opened the FIFO to read it (and then lets it go on, at end of file).
-class FifoWatch {
- public:
-  explicit FifoWatch(const std::string& path) : m_path(path) {
-    unlink(path.c_str());
-    m_made = mkfifo(path.c_str(), 0600) == 0;
-    m_thread = std::thread([this] {
-      while (!m_stop) {
-        int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-          m_opened = true;
-          close(fd);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-  }
-  ~FifoWatch() {
-    m_stop = true;
-    m_thread.join();
-    unlink(m_path.c_str());
-  }
-  bool Made() const { return m_made; }
-  bool Opened() {
-    // One more look after the work ended: a reader still blocked shows now.
-    int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      m_opened = true;
-      close(fd);
-    }
-    return m_opened;
-  }
-
- private:
-  std::string m_path;
-  bool m_made = false;
-  std::atomic<bool> m_stop{false};
-  std::atomic<bool> m_opened{false};
-  std::thread m_thread;
-};
-
-// A loopback listener that never accepts: a connection attempt leaves a
-// pending connection behind.
-class ConnectWatch {
- public:
-  ConnectWatch() {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(m_fd, 8);
-    socklen_t size = sizeof address;
-    getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size);
-    m_port = ntohs(address.sin_port);
-  }
-  ~ConnectWatch() { close(m_fd); }
-  int Port() const { return m_port; }
-  bool Connected() const {
-    fcntl(m_fd, F_SETFL, O_NONBLOCK);
-    int client = accept(m_fd, nullptr, nullptr);
-    if (client >= 0) close(client);
-    return client >= 0;
-  }
-
- private:
-  int m_fd = -1;
-  int m_port = 0;
-};
 
 TEST_F(DomDocument, ExternalEntitiesAndDtdsAreNeverLoaded) {
   const std::string fifo = sonvera::testing::TestRoot() + "/entity.fifo";
