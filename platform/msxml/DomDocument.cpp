@@ -99,6 +99,7 @@ std::string NodeMarkup(xmlDocPtr doc, xmlNodePtr node) {
 // The whole document; the declaration names no encoding, because the text
 // is handed out as wide characters, not as bytes.
 std::string DocumentMarkup(xmlDocPtr doc) {
+  if (doc->children == nullptr) return std::string();  // an empty document has no text at all
   xmlChar* out = nullptr;
   int size = 0;
   xmlDocDumpFormatMemoryEnc(doc, &out, &size, "UTF-8", 0);
@@ -803,6 +804,8 @@ HRESULT NodeBase<Interface>::removeChild(IXMLDOMNode* child, IXMLDOMNode** remov
   if (object == nullptr || object->GetTree() != m_tree) return E_INVALIDARG;
   xmlNodePtr c = object->Target();
   if (c->type == XML_ATTRIBUTE_NODE || c->parent != Target()) return E_INVALIDARG;
+  // The document type stays: entity references of the tree point into it.
+  if (c->type == XML_DTD_NODE) return E_FAIL;
   xmlUnlinkNode(c);
   m_tree->Keep(c);
   if (removed) {

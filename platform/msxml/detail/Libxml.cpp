@@ -83,8 +83,13 @@ void InitLibxml() {
   });
 }
 
+void IgnoreError(void*, xmlErrorPtr) {}
+
 void GuardEntities(xmlParserCtxtPtr ctxt, EntityGuard* guard) {
   ctxt->_private = guard;
+  // Errors and validity warnings are kept in the context (the last one is
+  // what callers report), never printed.
+  ctxt->sax->serror = &IgnoreError;
   ctxt->sax->getEntity = &GuardedGetEntity;
   ctxt->sax->getParameterEntity = &GuardedGetParameterEntity;
   // An external DTD subset is never read.
