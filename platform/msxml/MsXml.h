@@ -266,15 +266,20 @@ struct ISAXXMLReader : IUnknown {
 };
 
 // The writer turns content-handler calls into text; QueryInterface gives its
-// ISAXContentHandler. get_output answers the text so far as VT_BSTR.
+// ISAXContentHandler. get_output answers the text so far as VT_BSTR, or the
+// stream it writes to.
 struct IMXWriter : IUnknown {
+  // VT_EMPTY: a string (the default). VT_UNKNOWN: an IStream that
+  // endDocument and flush write the text to, encoded as `encoding` says:
+  // "UTF-16" (little-endian, after a byte-order mark when asked) or "UTF-8";
+  // for other encodings those calls fail with E_INVALIDARG.
   STDMETHOD(put_output)(VARIANT destination) PURE;
   STDMETHOD(get_output)(VARIANT* destination) PURE;
   // The encoding named in the declaration ("UTF-16" by default).
   STDMETHOD(put_encoding)(BSTR encoding) PURE;
   STDMETHOD(get_encoding)(BSTR* encoding) PURE;
-  // Kept only: the output is a string (put_output takes VT_EMPTY only), so
-  // there are no bytes to mark; the caller writes the mark with the bytes.
+  // FF FE before UTF-16 bytes written to a stream (on by default). A string
+  // output has no bytes to mark: its caller writes the mark with them.
   STDMETHOD(put_byteOrderMark)(VARIANT_BOOL mark) PURE;
   STDMETHOD(get_byteOrderMark)(VARIANT_BOOL* mark) PURE;
   // Each element on a line of its own, nested elements indented by a tab.

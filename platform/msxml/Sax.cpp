@@ -6,6 +6,8 @@
 #include <libxml/parserInternals.h>
 
 #include <atomic>
+#include <cwchar>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -441,15 +443,33 @@ class Writer final : public IMXWriter, public ISAXContentHandler {
   }
 
   // IMXWriter
+  // VT_EMPTY: the output is a string again; VT_UNKNOWN: an IStream (or
+  // ISequentialStream) that endDocument and flush write the bytes to, in the
+  // encoding named (UTF-16 little-endian, with the byte-order mark when asked,
+  // or UTF-8; others are refused when written).
   STDMETHODIMP put_output(VARIANT destination) override {
-    if (destination.vt != VT_EMPTY) return E_INVALIDARG;  // only the string output
+    if (destination.vt != VT_EMPTY && !(destination.vt == VT_UNKNOWN && destination.punkVal)) return E_INVALIDARG;
+    ISequentialStream* stream = nullptr;
+    if (destination.vt == VT_UNKNOWN &&
+        FAILED(destination.punkVal->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&stream))) &&
+        FAILED(destination.punkVal->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream))))
+      return E_NOINTERFACE;
+    if (m_stream) m_stream->Release();
+    m_stream = stream;
     m_text.clear();
+    m_markWritten = false;
     return S_OK;
   }
   STDMETHODIMP get_output(VARIANT* destination) override {
     if (!destination) return E_POINTER;
     VariantInit(destination);
     CloseStartTag();
+    if (m_stream) {
+      destination->vt = VT_UNKNOWN;
+      destination->punkVal = m_stream;
+      m_stream->AddRef();
+      return S_OK;
+    }
     destination->vt = VT_BSTR;
     destination->bstrVal = SysAllocStringLen(m_text.data(), static_cast<UINT>(m_text.size()));
     return destination->bstrVal || m_text.empty() ? S_OK : E_OUTOFMEMORY;
@@ -477,13 +497,13 @@ class Writer final : public IMXWriter, public ISAXContentHandler {
   STDMETHODIMP get_omitXMLDeclaration(VARIANT_BOOL* omit) override { return Get(m_omit, omit); }
   STDMETHODIMP flush() override {
     CloseStartTag();
-    return S_OK;
+    return WritePending();
   }
 
   // ISAXContentHandler
   STDMETHODIMP putDocumentLocator(ISAXLocator*) override { return S_OK; }
   STDMETHODIMP startDocument() override {
-    m_text.clear();
+    if (!m_stream) m_text.clear();
     m_open.clear();
     m_startOpen = false;
     m_wroteElement = false;
@@ -496,7 +516,7 @@ class Writer final : public IMXWriter, public ISAXContentHandler {
   }
   STDMETHODIMP endDocument() override {
     CloseStartTag();
-    return S_OK;
+    return WritePending();
   }
   STDMETHODIMP startPrefixMapping(const wchar_t*, int, const wchar_t*, int) override { return S_OK; }
   STDMETHODIMP endPrefixMapping(const wchar_t*, int) override { return S_OK; }
@@ -579,7 +599,37 @@ class Writer final : public IMXWriter, public ISAXContentHandler {
     bool children;
     bool text;
   };
-  ~Writer() = default;
+  ~Writer() {
+    if (m_stream) m_stream->Release();
+  }
+
+  // The text not yet written goes to the stream, encoded.
+  HRESULT WritePending() {
+    if (!m_stream || m_text.empty()) return S_OK;
+    const std::wstring_view pending = m_text;
+    std::vector<BYTE> bytes;
+    if (wcscasecmp(m_encoding.c_str(), L"UTF-16") == 0) {
+      if (m_bom && !m_markWritten) bytes = {0xFF, 0xFE};
+      const std::vector<BYTE> body = win32::WideToUtf16LeBytes(pending);
+      bytes.insert(bytes.end(), body.begin(), body.end());
+    } else if (wcscasecmp(m_encoding.c_str(), L"UTF-8") == 0) {
+      const std::string body = win32::WideToUtf8(pending);
+      bytes.assign(body.begin(), body.end());
+    } else {
+      return E_INVALIDARG;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ULONG wrote = 0;
+      const HRESULT hr = m_stream->Write(bytes.data() + done, static_cast<ULONG>(bytes.size() - done), &wrote);
+      if (FAILED(hr)) return hr;
+      if (wrote == 0) return STG_E_MEDIUMFULL;
+      done += wrote;
+    }
+    m_markWritten = true;
+    m_text.clear();  // what is written is not kept
+    return S_OK;
+  }
 
   static HRESULT Put(bool* flag, VARIANT_BOOL value) {
     *flag = value != VARIANT_FALSE;
@@ -635,6 +685,8 @@ class Writer final : public IMXWriter, public ISAXContentHandler {
   }
 
   std::wstring m_text;
+  ISequentialStream* m_stream = nullptr;
+  bool m_markWritten = false;
   std::wstring m_encoding = L"UTF-16";
   bool m_bom = true;
   bool m_indent = false;

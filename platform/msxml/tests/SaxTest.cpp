@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/com/Stream.h"
 #include "platform/msxml/MsXml.h"
 #include "platform/msxml/tests/MsXmlTestSupport.h"
 #include "platform/testing/TestEnv.h"
@@ -231,6 +233,8 @@ TEST_F(Sax, ExternalEntitiesAreRefusedAndBombsStop) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+void WriteDocumentTo(IMXWriter* writer);
+
 // Builds a small document through the writer the way the element layer does.
 std::wstring WriteDocument(IMXWriter* writer, const std::vector<std::pair<std::wstring, std::wstring>>& attributes) {
   ISAXContentHandler* handler = nullptr;
@@ -255,8 +259,10 @@ std::wstring WriteDocument(IMXWriter* writer, const std::vector<std::pair<std::w
   EXPECT_EQ(handler->endDocument(), S_OK);
   VARIANT output;
   EXPECT_EQ(writer->get_output(&output), S_OK);
-  EXPECT_EQ(output.vt, VT_BSTR);
-  std::wstring text(output.bstrVal, SysStringLen(output.bstrVal));
+  // A writer with a stream answers the stream: no text then.
+  std::wstring text;
+  if (output.vt == VT_BSTR) text.assign(output.bstrVal, SysStringLen(output.bstrVal));
+  EXPECT_TRUE(output.vt == VT_BSTR || output.vt == VT_UNKNOWN);
   VariantClear(&output);
   empty->Release();
   none->Release();
@@ -265,6 +271,8 @@ std::wstring WriteDocument(IMXWriter* writer, const std::vector<std::pair<std::w
   handler->Release();
   return text;
 }
+
+void WriteDocumentTo(IMXWriter* writer) { WriteDocument(writer, {{L"id", L"1"}}); }
 
 TEST_F(Sax, WriterOutputParsesBackAndPassesXmllint) {
   IMXWriter* writer = Make<IMXWriter>(L"msxml2.MXXMLWriter", IID_IMXWriter);
@@ -321,6 +329,71 @@ TEST_F(Sax, WriterOutputParsesBackAndPassesXmllint) {
   EXPECT_EQ(handler->startElement(L"", 0, L"", 0, L"a", 1, nullptr), S_OK);
   EXPECT_EQ(handler->endElement(L"", 0, L"", 0, L"b", 1), E_INVALIDARG);
   handler->Release();
+  writer->Release();
+}
+
+std::string StreamBytes(IStream* stream) {
+  LARGE_INTEGER zero{};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  std::string bytes;
+  char buffer[4096];
+  ULONG got = 0;
+  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+TEST_F(Sax, WriterToAStreamInTheNamedEncoding) {
+  struct Case {
+    const wchar_t* encoding;
+    VARIANT_BOOL mark;
+    const char* start;
+  };
+  const Case cases[] = {
+      {L"UTF-16", VARIANT_TRUE, "\xff\xfe<\0?\0x\0m\0l\0"},
+      {L"UTF-16", VARIANT_FALSE, "<\0?\0x\0m\0l\0"},
+      {L"UTF-8", VARIANT_TRUE, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+  };
+  for (const Case& c : cases) {
+    IMXWriter* writer = Make<IMXWriter>(L"Msxml2.MXXMLWriter.6.0", IID_IMXWriter);
+    ASSERT_NE(writer, nullptr);
+    IStream* stream = SHCreateMemStream(nullptr, 0);
+    VARIANT target;
+    VariantInit(&target);
+    target.vt = VT_UNKNOWN;
+    target.punkVal = stream;
+    ASSERT_EQ(writer->put_output(target), S_OK);
+    EXPECT_EQ(writer->put_encoding(Bstr(c.encoding)), S_OK);
+    EXPECT_EQ(writer->put_byteOrderMark(c.mark), S_OK);
+    WriteDocumentTo(writer);
+    const std::string bytes = StreamBytes(stream);
+    const std::string start(c.start, c.encoding[4] == L'1' ? (c.mark ? 12 : 10) : std::strlen(c.start));
+    EXPECT_EQ(bytes.compare(0, start.size(), start), 0) << sonvera::win32::WideToUtf8(c.encoding);
+    const std::string path = sonvera::testing::TestRoot() + "/streamed.xml";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << bytes;
+    }
+    const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", path});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    const auto text = sonvera::testing::RunTool({"xmllint", "--xpath", "string(/Playlist/Entry)", path});
+    EXPECT_EQ(text.out.substr(0, 15), "Titel <1> & \"2\"");
+    stream->Release();
+    writer->Release();
+  }
+  IMXWriter* writer = Make<IMXWriter>(L"Msxml2.MXXMLWriter", IID_IMXWriter);
+  IStream* stream = SHCreateMemStream(nullptr, 0);
+  VARIANT target;
+  VariantInit(&target);
+  target.vt = VT_UNKNOWN;
+  target.punkVal = stream;
+  ASSERT_EQ(writer->put_output(target), S_OK);
+  EXPECT_EQ(writer->put_encoding(Bstr(L"ISO-8859-1")), S_OK);
+  ISAXContentHandler* handler = nullptr;
+  writer->QueryInterface(IID_ISAXContentHandler, reinterpret_cast<void**>(&handler));
+  handler->startDocument();
+  EXPECT_EQ(handler->endDocument(), E_INVALIDARG);
+  handler->Release();
+  stream->Release();
   writer->Release();
 }
 
