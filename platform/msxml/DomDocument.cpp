@@ -38,22 +38,6 @@ std::wstring FromBstr(BSTR text) { return text ? std::wstring(text, SysStringLen
 
 std::string Utf8Of(BSTR text) { return win32::WideToUtf8(FromBstr(text)); }
 
-// Characters XML cannot carry are left out, so that a saved document always
-// parses again.
-std::string XmlTextOf(const std::wstring& text) {
-  std::wstring kept;
-  kept.reserve(text.size());
-  for (wchar_t c : text)
-    if (XmlChar(c)) kept.push_back(c);
-  return win32::WideToUtf8(kept);
-}
-
-std::wstring QualifiedName(const xmlChar* name, const xmlNs* ns) {
-  std::wstring out;
-  if (ns != nullptr && ns->prefix != nullptr) out = Wide(ns->prefix) + L':';
-  return out + Wide(name);
-}
-
 bool VariantText(const VARIANT& value, std::wstring* text) {
   wchar_t buffer[64];
   switch (value.vt) {
@@ -229,7 +213,7 @@ class NodeBase : public Interface {
   }
   STDMETHODIMP put_text(BSTR text) override {
     xmlNodePtr n = Target();
-    const std::string value = XmlTextOf(FromBstr(text));
+    const std::string value = XmlText(FromBstr(text));
     if (Walkable(n)) {
       if (n->type == XML_DOCUMENT_NODE) return E_FAIL;
       // The old children are unlinked, not freed: wrappers may still hold them.
@@ -336,7 +320,7 @@ class NodeObject final : public NodeBase<IXMLDOMElement> {
     if (xmlValidateQName(X(utf8Key), 0) != 0) return E_FAIL;
     // The value is taken as text (an existing attribute keeps its place),
     // so markup characters in it are escaped when the document is written.
-    return xmlSetProp(m_node, X(utf8Key), X(XmlTextOf(text))) != nullptr ? S_OK : E_OUTOFMEMORY;
+    return xmlSetProp(m_node, X(utf8Key), X(XmlText(text))) != nullptr ? S_OK : E_OUTOFMEMORY;
   }
   STDMETHODIMP removeAttribute(BSTR name) override {
     xmlAttrPtr a = FindAttribute(FromBstr(name));
@@ -517,7 +501,7 @@ class DocumentObject final : public NodeBase<IXMLDOMDocument2> {
   STDMETHODIMP createTextNode(BSTR text, IXMLDOMNode** node) override {
     if (!node) return E_INVALIDARG;
     *node = nullptr;
-    xmlNodePtr n = xmlNewDocText(m_tree->doc, X(XmlTextOf(FromBstr(text))));
+    xmlNodePtr n = xmlNewDocText(m_tree->doc, X(XmlText(FromBstr(text))));
     if (n == nullptr) return E_OUTOFMEMORY;
     m_tree->Keep(n);
     *node = new NodeObject(this, m_tree, n);

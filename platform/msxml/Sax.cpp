@@ -382,7 +382,7 @@ class Reader final : public sonvera::com::SingleInterfaceObject<ISAXXMLReader, I
     sax->reference = &OnSkippedEntity;
     sax->setDocumentLocator = nullptr;
     EntityGuard guard;
-    Run run{this, ctxt, m_handler};
+    Run run{this, ctxt, m_handler, S_OK, {}};
     guard.owner = &run;
     GuardEntities(ctxt, &guard);
 

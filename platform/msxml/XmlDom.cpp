@@ -20,14 +20,10 @@ namespace {
 xmlNodePtr AsNode(void* p) { return static_cast<xmlNodePtr>(p); }
 
 using detail::OwnedWide;
+using detail::QualifiedName;
+using detail::XmlText;
 using detail::Wide;
 using detail::X;
-
-std::wstring QualifiedName(const xmlChar* name, const xmlNs* ns) {
-  std::wstring out;
-  if (ns != nullptr && ns->prefix != nullptr) out = Wide(ns->prefix) + L':';
-  return out + Wide(name);
-}
 
 // MSXML reports the declaration as a node; libxml2 keeps it as document
 // properties only. It can stand only at the very start of the text.
@@ -37,15 +33,6 @@ bool StartsWithDeclaration(const std::wstring& text) {
   const wchar_t next = text[at + 5];
   return next == L' ' || next == L'\t' || next == L'\r' || next == L'\n';
 }
-
-std::string XmlText(const std::wstring& text) {
-  std::wstring kept;
-  kept.reserve(text.size());
-  for (wchar_t c : text)
-    if (detail::XmlChar(c)) kept.push_back(c);
-  return win32::WideToUtf8(kept);
-}
-
 
 }  // namespace
 

@@ -201,4 +201,18 @@ bool XmlChar(wchar_t c) {
          (u >= 0x10000 && u <= 0x10FFFF);
 }
 
+std::string XmlText(const std::wstring& text) {
+  std::wstring kept;
+  kept.reserve(text.size());
+  for (wchar_t c : text)
+    if (XmlChar(c)) kept.push_back(c);
+  return win32::WideToUtf8(kept);
+}
+
+std::wstring QualifiedName(const xmlChar* name, const xmlNs* ns) {
+  std::wstring out;
+  if (ns != nullptr && ns->prefix != nullptr) out = Wide(ns->prefix) + L':';
+  return out + Wide(name);
+}
+
 }  // namespace sonvera::xml::detail

@@ -70,5 +70,11 @@ std::string Utf8(const wchar_t* s, size_t length);
 inline const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 // Characters XML 1.0 can carry.
 bool XmlChar(wchar_t c);
+// The text in UTF-8 without the characters XML cannot carry (most
+// controls, U+FFFE, U+FFFF, lone surrogates), so a written document always
+// parses again.
+std::string XmlText(const std::wstring& text);
+// "prefix:name", or the name alone without a namespace prefix.
+std::wstring QualifiedName(const xmlChar* name, const xmlNs* ns);
 
 }  // namespace sonvera::xml::detail

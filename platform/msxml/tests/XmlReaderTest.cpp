@@ -20,7 +20,9 @@ std::vector<std::wstring> ReadAll(const std::string& bytes, LONG_PTR dtd = DtdPr
   IXmlReader* reader = nullptr;
   EXPECT_EQ(CreateXmlReader(IID_IXmlReader, reinterpret_cast<void**>(&reader), nullptr), S_OK);
   if (!reader) return lines;
-  if (dtd != DtdProcessing_Prohibit) EXPECT_EQ(reader->SetProperty(XmlReaderProperty_DtdProcessing, dtd), S_OK);
+  if (dtd != DtdProcessing_Prohibit) {
+    EXPECT_EQ(reader->SetProperty(XmlReaderProperty_DtdProcessing, dtd), S_OK);
+  }
   IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
   EXPECT_EQ(reader->SetInput(stream), S_OK);
   stream->Release();
