@@ -333,6 +333,8 @@ TEST_F(DomDocument, ExternalEntitiesAndDtdsAreNeverLoaded) {
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + fifo + "\"> %p;]><r/>",
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"http://127.0.0.1:" + port + "/p\"> %p;]><r/>",
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + fifo + "\">]><r a='&x;'/>",
+        // Reached through an internal entity.
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + fifo + "\"><!ENTITY y \"<b>&x;</b>\">]><r>&y;</r>",
   };
   for (VARIANT_BOOL resolve : {VARIANT_FALSE, VARIANT_TRUE}) {
     doc->put_resolveExternals(resolve);

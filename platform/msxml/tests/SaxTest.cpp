@@ -208,6 +208,8 @@ TEST_F(Sax, ExternalEntitiesAreRefusedAndBombsStop) {
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + fifo + "\">]><r>&x;</r>",
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"http://127.0.0.1:" + port + "/e\">]><r>&x;</r>",
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + fifo + "\"> %p;]><r/>",
+        // Reached through an internal entity.
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + fifo + "\"><!ENTITY y \"<b>&x;</b>\">]><r>&y;</r>",
   };
   for (const std::string& text : texts) {
     EXPECT_FAILED(ParseText(sonvera::win32::Utf8ToWide(text))) << text;
