@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "platform/win32/base/Text.h"
 
@@ -67,12 +68,6 @@ OwnedTree::~OwnedTree() {
     if (n->parent == nullptr) roots.push_back(n);
   for (xmlNodePtr n : roots) xmlFreeNode(n);
   xmlFreeDoc(doc);
-}
-
-void OwnedTree::Keep(xmlNodePtr node) {
-  for (xmlNodePtr n : loose)
-    if (n == node) return;
-  loose.push_back(node);
 }
 
 void InitLibxml() {

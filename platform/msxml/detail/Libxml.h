@@ -9,7 +9,7 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
 #include "platform/msxml/XmlDom.h"
 
@@ -25,9 +25,9 @@ struct OwnedTree {
   ~OwnedTree();
   OwnedTree(const OwnedTree&) = delete;
   OwnedTree& operator=(const OwnedTree&) = delete;
-  void Keep(xmlNodePtr node);
+  void Keep(xmlNodePtr node) { loose.insert(node); }
   xmlDocPtr doc;
-  std::vector<xmlNodePtr> loose;
+  std::unordered_set<xmlNodePtr> loose;
 };
 
 // xmlInitParser once, and an external entity loader that refuses every
