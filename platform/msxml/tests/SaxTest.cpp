@@ -56,7 +56,7 @@ class Recorder final : public ISAXContentHandler {
       attributes->getLocalName(i, &local, &llen);
       line += L" [" + S(qname, qlen) + L"|{" + S(uri, ulen) + L"}" + S(local, llen) + L"=" + S(value, vlen) + L"]";
     }
-    // The lookup 17.117's elements make: empty namespace, local name.
+    // The lookup the playlist elements make: empty namespace, local name.
     const wchar_t* id = nullptr;
     int idLength = 0;
     if (attributes->getValueFromName(L"", 0, L"id", 2, &id, &idLength) == S_OK) line += L" id=" + S(id, idLength);
