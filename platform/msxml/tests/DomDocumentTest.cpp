@@ -189,6 +189,15 @@ TEST_F(DomDocument, FilesKeepTheirDeclaredEncoding) {
   doc->get_text(&text);
   EXPECT_EQ(std::wstring(text), L"\u20ac");
   SysFreeString(text);
+  // A text given as wide characters that declares an encoding is saved in it.
+  for (const wchar_t* declared : {L"UTF-16", L"ISO-8859-1", L"UTF-8"}) {
+    ASSERT_TRUE(LoadXml(std::wstring(L"<?xml version='1.0' encoding='") + declared + L"'?><r>\u00e4</r>"));
+    const std::string saved = sonvera::testing::TestRoot() + "/declared.xml";
+    ASSERT_EQ(Save(saved), S_OK);
+    const auto check = sonvera::testing::RunTool({"xmllint", "--xpath", "string(/r)", saved});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out.substr(0, 2), "\xc3\xa4") << sonvera::win32::WideToUtf8(declared);
+  }
   EXPECT_FALSE(LoadFile(sonvera::testing::TestRoot() + "/missing.xml"));
   EXPECT_NE(ErrorOf(doc).errorCode, 0);
 }
