@@ -6,7 +6,7 @@ set(appgui_fuzz_sources Serializer.cpp ConnectionOptions.cpp ClipboardManager.cp
     detail/PlaylistEntryRecord.cpp)
 list(TRANSFORM appgui_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_executable(appgui_fuzz tests/AppGuiFuzz.cpp ${appgui_fuzz_sources}
-  ${PROJECT_SOURCE_DIR}/platform/msxml/XmlDom.cpp ${PROJECT_SOURCE_DIR}/platform/wininet/InternetOpenParams.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/msxml/XmlDom.cpp ${PROJECT_SOURCE_DIR}/platform/msxml/detail/Libxml.cpp ${PROJECT_SOURCE_DIR}/platform/wininet/InternetOpenParams.cpp)
 target_include_directories(appgui_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(appgui_fuzz PRIVATE media platform_mfc platform_win32 PkgConfig::LIBXML2 PkgConfig::LIBCURL)
 target_compile_options(appgui_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

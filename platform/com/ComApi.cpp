@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/registry/Registry.h"
@@ -36,6 +37,29 @@ struct NoCase {
   bool operator()(const std::wstring& a, const std::wstring& b) const { return wcscasecmp(a.c_str(), b.c_str()) < 0; }
 };
 std::map<std::wstring, LoadedServer, NoCase> g_servers;
+
+struct BuiltinClass {
+  GUID clsid;
+  LPFNGETCLASSOBJECT getClassObject;
+  const wchar_t* const* progIds;
+};
+// Filled by static registrars of the layer's libraries, so it is made on
+// first use; its own lock, never held while a server's code runs.
+std::mutex& BuiltinLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<BuiltinClass>& BuiltinClasses() {
+  static std::vector<BuiltinClass> classes;
+  return classes;
+}
+
+LPFNGETCLASSOBJECT FindBuiltin(REFCLSID clsid) {
+  std::lock_guard<std::mutex> hold(BuiltinLock());
+  for (const BuiltinClass& entry : BuiltinClasses())
+    if (entry.clsid == clsid) return entry.getClassObject;
+  return nullptr;
+}
 
 std::wstring ClsidKey(REFCLSID clsid) {
   WCHAR text[40];
@@ -141,6 +165,9 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, COSERVERINFO* serverI
   if (!(clsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   LoadedServer server;
   HRESULT hr = FindServer(clsid, &server);
+  if (hr == REGDB_E_CLASSNOTREG) {
+    if (LPFNGETCLASSOBJECT builtin = FindBuiltin(clsid)) return builtin(clsid, riid, ppv);
+  }
   if (FAILED(hr)) return hr;
   return server.getClassObject(clsid, riid, ppv);
 }
@@ -178,7 +205,46 @@ void CoFreeUnusedLibraries() {
   }
 }
 
+HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid) {
+  if (!progId || !clsid) return E_INVALIDARG;
+  {
+    std::lock_guard<std::mutex> hold(BuiltinLock());
+    for (const BuiltinClass& entry : BuiltinClasses()) {
+      for (const wchar_t* const* name = entry.progIds; name && *name; ++name) {
+        if (wcscasecmp(*name, progId) == 0) {
+          *clsid = entry.clsid;
+          return S_OK;
+        }
+      }
+    }
+  }
+  if (*progId == 0) return CO_E_CLASSSTRING;
+  std::wstring key = std::wstring(progId) + L"\\CLSID";
+  WCHAR text[64];
+  DWORD bytes = sizeof(text);
+  LSTATUS status = RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &bytes);
+  if (status != ERROR_SUCCESS) return CO_E_CLASSSTRING;
+  GUID found;
+  if (FAILED(CLSIDFromString(text, &found))) return CO_E_CLASSSTRING;
+  *clsid = found;
+  return S_OK;
+}
+
+HRESULT OleRun(LPUNKNOWN object) { return object ? S_OK : E_INVALIDARG; }
+
 namespace sonvera::com {
+
+void RegisterBuiltinClass(REFCLSID clsid, LPFNGETCLASSOBJECT getClassObject, const wchar_t* const* progIds) {
+  std::lock_guard<std::mutex> hold(BuiltinLock());
+  for (BuiltinClass& entry : BuiltinClasses()) {
+    if (entry.clsid == clsid) {
+      entry.getClassObject = getClassObject;
+      entry.progIds = progIds;
+      return;
+    }
+  }
+  BuiltinClasses().push_back({clsid, getClassObject, progIds});
+}
 
 HRESULT RegisterInprocServer(REFCLSID clsid, LPCWSTR libraryPath, LPCWSTR threadingModel) {
   if (!libraryPath) return E_INVALIDARG;

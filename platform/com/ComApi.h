@@ -17,6 +17,7 @@
 // exist here: a request for those alone gives REGDB_E_CLASSNOTREG.
 
 #include "platform/com/Unknown.h"
+#include "platform/win32/system/Uuid.h"
 
 typedef enum tagCOINIT {
   COINIT_MULTITHREADED = 0x0,
@@ -62,6 +63,15 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD clsContext, REFI
 // Frees every library loaded by activation whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
 
+// The class of a ProgID: the layer's own classes first (their ProgIDs compared
+// without regard to case, as registry key names are), then the default value
+// of HKEY_CLASSES_ROOT\<ProgID>\CLSID. CO_E_CLASSSTRING for an unknown ProgID,
+// E_INVALIDARG for null arguments.
+HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid);
+// In-process objects are running as soon as they exist: S_OK for any object,
+// E_INVALIDARG for null.
+HRESULT OleRun(LPUNKNOWN object);
+
 namespace sonvera::com {
 
 // The installer's step: writes HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32
@@ -72,5 +82,12 @@ HRESULT RegisterInprocServer(REFCLSID clsid, LPCWSTR libraryPath, LPCWSTR thread
 // Removes HKEY_CLASSES_ROOT\CLSID\{clsid} with everything below it; S_FALSE
 // when it was not there.
 HRESULT UnregisterInprocServer(REFCLSID clsid);
+
+// A class the layer itself serves (as Windows serves its system components):
+// activation finds it when the registry names no InprocServer32 for the
+// clsid, and CLSIDFromProgID finds it by any of `progIds` (null-terminated
+// list; the strings and the list must outlive the process). Registering a
+// clsid again replaces its entry.
+void RegisterBuiltinClass(REFCLSID clsid, LPFNGETCLASSOBJECT getClassObject, const wchar_t* const* progIds);
 
 }  // namespace sonvera::com

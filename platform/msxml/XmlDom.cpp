@@ -4,50 +4,26 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <mutex>
 #include <vector>
 
+#include "platform/msxml/detail/Libxml.h"
 #include "platform/win32/base/Text.h"
 
 namespace sonvera::xml {
 
-struct Node::Holder {
-  explicit Holder(xmlDocPtr d) : doc(d) {}
-  ~Holder() {
-    // Elements created but never put into the tree (or taken out of it) are
-    // not freed with the document. Roots are collected first, because
-    // freeing one frees the created elements below it.
-    std::vector<xmlNodePtr> roots;
-    for (xmlNodePtr n : created)
-      if (n->parent == nullptr) roots.push_back(n);
-    for (xmlNodePtr n : roots) xmlFreeNode(n);
-    xmlFreeDoc(doc);
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  xmlDocPtr doc;
-  std::vector<xmlNodePtr> created;
+struct Node::Holder : detail::OwnedTree {
+  using OwnedTree::OwnedTree;
 };
 
 namespace {
 
 xmlNodePtr AsNode(void* p) { return static_cast<xmlNodePtr>(p); }
 
-std::wstring Wide(const xmlChar* s) {
-  return s ? win32::Utf8ToWide(reinterpret_cast<const char*>(s)) : std::wstring();
-}
-
-std::wstring OwnedWide(xmlChar* s) {
-  std::wstring out = Wide(s);
-  xmlFree(s);
-  return out;
-}
-
-std::wstring QualifiedName(const xmlChar* name, const xmlNs* ns) {
-  std::wstring out;
-  if (ns != nullptr && ns->prefix != nullptr) out = Wide(ns->prefix) + L':';
-  return out + Wide(name);
-}
+using detail::OwnedWide;
+using detail::QualifiedName;
+using detail::XmlText;
+using detail::Wide;
+using detail::X;
 
 // MSXML reports the declaration as a node; libxml2 keeps it as document
 // properties only. It can stand only at the very start of the text.
@@ -57,35 +33,6 @@ bool StartsWithDeclaration(const std::wstring& text) {
   const wchar_t next = text[at + 5];
   return next == L' ' || next == L'\t' || next == L'\r' || next == L'\n';
 }
-
-std::wstring SourceLine(const std::string& utf8, long line) {
-  if (line < 1) return std::wstring();
-  size_t start = 0;
-  for (long n = 1; n < line; ++n) {
-    start = utf8.find('\n', start);
-    if (start == std::string::npos) return std::wstring();
-    ++start;
-  }
-  size_t end = utf8.find('\n', start);
-  if (end == std::string::npos) end = utf8.size();
-  return win32::Utf8ToWide(std::string_view(utf8).substr(start, end - start));
-}
-
-bool XmlChar(wchar_t c) {
-  const auto u = static_cast<unsigned long>(c);
-  return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-         (u >= 0x10000 && u <= 0x10FFFF);
-}
-
-std::string XmlText(const std::wstring& text) {
-  std::wstring kept;
-  kept.reserve(text.size());
-  for (wchar_t c : text)
-    if (XmlChar(c)) kept.push_back(c);
-  return win32::WideToUtf8(kept);
-}
-
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
 }  // namespace
 
@@ -179,50 +126,17 @@ Node Node::GetNextSibling() const {
   return next;
 }
 
-Document::Document() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
-}
+Document::Document() { detail::InitLibxml(); }
 
 Document::~Document() = default;
 
 bool Document::LoadXML(const std::wstring& text) {
   m_doc.reset();
   m_declaration = false;
-  m_error = ParseError();
   const std::string utf8 = win32::WideToUtf8(text);
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (ctxt == nullptr) {
-    m_error.reason = L"Out of memory";
-    m_error.errorCode = XML_ERR_NO_MEMORY;
-    return false;
-  }
-  // No network, no DTD loading, no entity substitution; the parser's own
-  // messages go to the error record instead of stderr.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", options);
-  const bool wellFormed = doc != nullptr && ctxt->wellFormed;
-  if (!wellFormed) {
-    const xmlError* e = xmlCtxtGetLastError(ctxt);
-    if (e != nullptr && e->code != XML_ERR_OK) {
-      m_error.reason = Wide(reinterpret_cast<const xmlChar*>(e->message));
-      while (!m_error.reason.empty() && (m_error.reason.back() == L'\n' || m_error.reason.back() == L'\r'))
-        m_error.reason.pop_back();
-      m_error.errorCode = e->code;
-      m_error.line = e->line;
-      m_error.linepos = e->int2;
-    } else {
-      m_error.reason = L"Document is empty";
-      m_error.errorCode = XML_ERR_DOCUMENT_EMPTY;
-      m_error.line = 1;
-      m_error.linepos = 1;
-    }
-    m_error.srcText = SourceLine(utf8, m_error.line);
-    if (doc != nullptr) xmlFreeDoc(doc);
-    xmlFreeParserCtxt(ctxt);
-    return false;
-  }
-  xmlFreeParserCtxt(ctxt);
+  // The text is wide, so its bytes are UTF-8 whatever its declaration says.
+  xmlDocPtr doc = detail::ParseDocument(utf8, "UTF-8", true, &m_error);
+  if (doc == nullptr) return false;
   m_doc = std::make_shared<Node::Holder>(doc);
   m_declaration = StartsWithDeclaration(text);
   return true;
@@ -247,7 +161,7 @@ Node Document::CreateElement(const std::wstring& name) {
   if (GetDocumentNode().IsNull()) return Node();
   xmlNodePtr n = xmlNewDocNode(m_doc->doc, nullptr, X(key), nullptr);
   if (n == nullptr) return Node();
-  m_doc->created.push_back(n);
+  m_doc->Keep(n);
   Node node;
   node.m_doc = m_doc;
   node.m_node = n;

@@ -148,6 +148,57 @@ TEST_F(ComActivation, MissingLibraryAndUninitialisedThread) {
   }).join();
 }
 
+SONVERA_GUID(CLSID_BuiltinTest, 0x5A1E7B20, 0x1C3D, 0x4E5F, 0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7);
+
+// A class object that counts how often the layer asked it.
+int g_builtinCalls = 0;
+HRESULT BuiltinGetClassObject(REFCLSID, REFIID, LPVOID* ppv) {
+  ++g_builtinCalls;
+  *ppv = nullptr;
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+TEST_F(ComActivation, ProgIdsOfBuiltinAndRegisteredClasses) {
+  static const wchar_t* const kNames[] = {L"Sonvera.BuiltinTest.1", L"Sonvera.BuiltinTest", nullptr};
+  sonvera::com::RegisterBuiltinClass(CLSID_BuiltinTest, &BuiltinGetClassObject, kNames);
+  CLSID found = GUID_NULL;
+  ASSERT_EQ(CLSIDFromProgID(L"sonvera.builtintest", &found), S_OK);
+  EXPECT_EQ(found, CLSID_BuiltinTest);
+  EXPECT_EQ(CLSIDFromProgID(L"Sonvera.NoSuchClass", &found), CO_E_CLASSSTRING);
+  EXPECT_EQ(CLSIDFromProgID(L"", &found), CO_E_CLASSSTRING);
+  EXPECT_EQ(CLSIDFromProgID(nullptr, &found), E_INVALIDARG);
+
+  // A ProgID of the registry names its class in its CLSID key.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Sonvera.TestServer\\CLSID", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  WCHAR text[40];
+  StringFromGUID2(CLSID_TestServer, text, 40);
+  ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           DWORD((wcslen(text) + 1) * sizeof(WCHAR))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(CLSIDFromProgID(L"Sonvera.TestServer", &found), S_OK);
+  EXPECT_EQ(found, CLSID_TestServer);
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Sonvera.TestServer");
+
+  // Activation reaches the built-in class only where the registry names no server.
+  Apartment mta(COINIT_MULTITHREADED);
+  void* object = nullptr;
+  g_builtinCalls = 0;
+  EXPECT_EQ(CoCreateInstance(CLSID_BuiltinTest, nullptr, CLSCTX_ALL, IID_IUnknown, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(g_builtinCalls, 1);
+  EXPECT_EQ(CoCreateInstance(CLSID_BuiltinTest, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
+            REGDB_E_CLASSNOTREG);
+  ASSERT_EQ(sonvera::com::RegisterInprocServer(CLSID_BuiltinTest, ServerPath().c_str(), nullptr), S_OK);
+  // The registered test server answers (it knows no such class), not the built-in one.
+  EXPECT_EQ(CoCreateInstance(CLSID_BuiltinTest, nullptr, CLSCTX_ALL, IID_IUnknown, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(g_builtinCalls, 1);
+  sonvera::com::UnregisterInprocServer(CLSID_BuiltinTest);
+  EXPECT_EQ(OleRun(nullptr), E_INVALIDARG);
+}
+
 // An allocator written against the COM headers alone (no shell): blocks
 // it hands out are task-allocator blocks, and a Windows caller reaches its
 // methods through the vtable slots in IMalloc's order.

@@ -110,6 +110,19 @@ TEST(XmlDom, NoExternalEntityIsRead) {
   }
 }
 
+// A reference to an external entity fails the load, so no reader of the
+// tree can take the unread reference for the text.
+TEST(XmlDom, AReferenceToAnExternalEntityFailsTheLoad) {
+  Document doc;
+  EXPECT_FALSE(doc.LoadXML(L"<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n<r>&e;</r>"));
+  EXPECT_NE(doc.GetParseError().reason.find(L"'e'"), std::wstring::npos) << doc.GetParseError().reason;
+  EXPECT_EQ(doc.GetParseError().line, 2);
+  EXPECT_EQ(doc.GetParseError().srcText, L"<r>&e;</r>");
+  EXPECT_TRUE(doc.GetFirstChild().IsNull());
+  // Declared but not referenced, it does no harm.
+  EXPECT_TRUE(doc.LoadXML(L"<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r/>"));
+}
+
 }  // namespace
 
 namespace {
