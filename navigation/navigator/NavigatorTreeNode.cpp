@@ -1,6 +1,9 @@
 #include "navigation/navigator/NavigatorTreeNode.h"
 
 #include <cwchar>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "appgui/Serializer.h"
 #include "navigation/navigator/NavigatorTree.h"
@@ -21,6 +24,21 @@ void AppendBase36(CString& out, unsigned value) {
     value /= 36;
   } while (value != 0 && n < 16);
   while (n > 0) out.AppendChar(digits[--n]);
+}
+
+// Whether the DOM takes the character inside a name (or at its start): the
+// parser's own tables decide, which are narrower than the letters and
+// digits of the locale. Asked once per character.
+bool IsXmlNameCharacter(wchar_t c, bool start) {
+  static std::map<std::pair<wchar_t, bool>, bool> known;
+  const auto key = std::make_pair(c, start);
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  sonvera::xml::Document probe;
+  std::wstring name = start ? std::wstring() : std::wstring(L"a");
+  name.push_back(c);
+  const bool ok = !probe.CreateElement(name).IsNull();
+  known.emplace(key, ok);
+  return ok;
 }
 
 }  // namespace
@@ -60,7 +78,7 @@ CString CNavigatorTreeNode::MakeStateKey(const wchar_t* text) {
     const wchar_t c = *p;
     if (c == L' ') {
       key.AppendChar(L'-');
-    } else if (IsCharAlphaNumericW(c)) {
+    } else if (IsCharAlphaNumericW(c) && IsXmlNameCharacter(c, false)) {
       key.AppendChar(c);
     } else {
       // The code as the file has always shown it: the UTF-16 units.
@@ -81,9 +99,7 @@ CString CNavigatorTreeNode::MakeStateKey(const wchar_t* text) {
     }
   }
   // An element name cannot be empty nor start with a digit or "-".
-  if (key.IsEmpty() || (key[0] >= L'0' && key[0] <= L'9') || key[0] == L'-' ||
-      (IsCharAlphaNumericW(key[0]) && !IsCharAlphaW(key[0])))
-    key.Insert(0, L'_');
+  if (key.IsEmpty() || !IsXmlNameCharacter(key[0], true)) key.Insert(0, L'_');
   return key;
 }
 

@@ -106,9 +106,11 @@ class CNavigatorTreeNode : public COV_OVTLCViewItem {
 
   // The default state key of a display text: letters and digits stay, a
   // blank becomes "-", any other character "_<code in base 36>_" (its
-  // UTF-16 code units). A key that would be empty or start with a digit
-  // or "-" gets the prefix "_", so that it is an XML name; every key that
-  // was an XML name before stays as it was, so older files keep reading.
+  // UTF-16 code units). Letters and digits that XML names cannot hold are
+  // encoded too, and a key that would be empty or start with a character
+  // no name may start with (a digit, "-") gets the prefix "_", so that the
+  // key is always an XML name; every key that was one before stays as it
+  // was, so older files keep reading.
   static CString MakeStateKey(const wchar_t* text);
 
  protected:
