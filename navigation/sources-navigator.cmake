@@ -26,3 +26,9 @@ foreach(navigator_fuzz_case "StateFile;state" "StateKeys;keys")
   set_tests_properties(NavigatorFuzz.${navigator_fuzz_name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "SONVERA_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/navigator/tests/data/lsan.supp;UBSAN_OPTIONS=halt_on_error=1;HOME=${CMAKE_BINARY_DIR}/testroot/navigation_navigator_fuzz")
 endforeach()
+
+# The navigator on a real X server: xdotool clicks a section header and a node.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(navigation_navigator_x11_tests TEST NavigationX11.NavigatorClicksUnderXvfb
+    SOURCES navigator/tests/NavigatorTreeX11Test.cpp DEPS navigation platform_testing_x11)
+endif()

@@ -281,10 +281,15 @@ bool CNavigatorTree::ExpandNode(CNavigatorTreeNode* node, bool expand) {
   else
     Fire([&](INavigatorTree* l) { l->Collapsing(this, node, allow); });
   if (!allow) return false;
+  const bool wasSelected = IsNodeSelected(node);
   CNavigatorTreeNode* outer = m_pAskedExpansion;
   m_pAskedExpansion = node;
   GetView()->ExpandItem(node, expand, false);
   m_pAskedExpansion = outer;
+  // Collapsing hands the selection of a hidden child to the node; a section
+  // never takes the selection, so it gives it back quietly.
+  if (!expand && !wasSelected && IsNodeSelected(node) && dynamic_cast<CNavigatorTreeTopLevelNode*>(node) != nullptr)
+    SetItemSelected(node, false, true);
   return IsNodeExpanded(node) == expand;
 }
 

@@ -105,6 +105,8 @@ class NavigatorFixture : public ::testing::Test {
     if (parent.GetSafeHwnd()) parent.DestroyWindow();
   }
 
+
+ public:
   struct Nodes {
     CNavigatorTreeSectionNode* database = nullptr;
     CNavigatorTreeSectionNode* explorer = nullptr;
@@ -144,6 +146,7 @@ class NavigatorFixture : public ::testing::Test {
     return node;
   }
 
+ protected:
   std::wstring Focused() {
     CNavigatorTreeNode* n = tree.GetFocusedNode();
     return n != nullptr ? std::wstring(static_cast<LPCWSTR>(n->GetText())) : L"(none)";

@@ -283,3 +283,17 @@ TEST_F(NavigatorTree, BuildSectionsUsesTheRegisteredFactoriesInDisplayOrder) {
   for (int slot = 0; slot < CNavigatorTree::eSectionCount; ++slot) CNavigatorTree::SetSectionFactory(slot, nullptr);
   host2.DestroyWindow();
 }
+
+TEST_F(NavigatorTree, ASectionClosedOverItsSelectedChildDoesNotTakeTheSelection) {
+  ExpandAll();
+  ASSERT_TRUE(tree.SelectNode(nodes.rock));
+  tree.OnLeftButtonDown(RowPoint(nodes.explorer, 40), nodes.explorer);
+  EXPECT_FALSE(tree.IsNodeExpanded(nodes.explorer));
+  EXPECT_FALSE(tree.IsNodeSelected(nodes.explorer));
+  // A folder that closes over its selected child is left as the control leaves it.
+  tree.ExpandNode(nodes.explorer, true);
+  tree.ExpandNode(nodes.music, true);
+  ASSERT_TRUE(tree.SelectNode(nodes.jazz));
+  EXPECT_TRUE(tree.ExpandNode(nodes.music, false));
+  EXPECT_TRUE(tree.IsNodeSelected(nodes.music));
+}
