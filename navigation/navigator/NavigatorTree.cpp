@@ -126,9 +126,17 @@ void CNavigatorTree::ReadLayoutKeys(COVIniFile* layout, const wchar_t* section) 
                                     ? stretch
                                     : m_topLevelPlacement;
   view->m_itemWidth = layout->GetInt(section, L"TreeItemWidth", -1);
+  // A font entry is there when it names a face or a height.
+  auto fontPresent = [&](const wchar_t* key) {
+    const std::wstring base(key);
+    return !layout->GetString(section, (base + L".name").c_str(), L"").IsEmpty() ||
+           !layout->GetString(section, (base + L".height").c_str(), L"").IsEmpty();
+  };
+  const wchar_t* fontKey = fontPresent(L"TLfont") ? L"TLfont"
+                           : fontPresent(L"TLfont.alternative") ? L"TLfont.alternative"
+                                                                 : nullptr;
   LOGFONTW font{};
-  if (layout->GetLogFont(section, L"TLfont", &font, nullptr) ||
-      layout->GetLogFont(section, L"TLfont.alternative", &font, nullptr)) {
+  if (fontKey != nullptr && layout->GetLogFont(section, fontKey, &font, nullptr)) {
     auto* f = new CFont;
     if (f->CreateFontIndirect(&font)) {
       delete view->m_pTopLevelFont;

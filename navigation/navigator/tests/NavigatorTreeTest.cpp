@@ -3,6 +3,9 @@
 // actions and drops.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "config/IniFile.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 
 using namespace navtest;
@@ -296,4 +299,109 @@ TEST_F(NavigatorTree, ASectionClosedOverItsSelectedChildDoesNotTakeTheSelection)
   ASSERT_TRUE(tree.SelectNode(nodes.jazz));
   EXPECT_TRUE(tree.ExpandNode(nodes.music, false));
   EXPECT_TRUE(tree.IsNodeSelected(nodes.music));
+}
+
+namespace {
+struct TourHost : INavigatorTourHost {
+  void RegisterAnchor(const wchar_t* name, HWND window, int index, int x, int y, int flags) override {
+    ++registered;
+    lastWindow = window;
+    lastFlags = flags;
+    (void)name;
+    (void)index;
+    (void)x;
+    (void)y;
+  }
+  void MoveBubble(const wchar_t*, int x, int y) override { moves.push_back(POINT{x, y}); }
+  void ReleaseName(const wchar_t* name) override { released.push_back(name); }
+  int registered = 0;
+  HWND lastWindow = nullptr;
+  int lastFlags = 0;
+  std::vector<POINT> moves;
+  std::vector<std::wstring> released;
+};
+}  // namespace
+
+TEST_F(NavigatorTree, ATourAnchorUnderACollapsedAncestorHidesItsBubbleAtTheNextPaint) {
+  TourHost host;
+  INavigatorTourHost* old = SetNavigatorTourHost(&host);
+  ExpandAll();
+  nodes.rock->SetTourName(L"RockNode");
+  HWND control = tree.GetView()->GetControlHwnd();
+  ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_FALSE(host.moves.empty()) << "no paint reached the nodes";
+  EXPECT_GT(host.registered, 0);
+  EXPECT_EQ(host.lastWindow, control);
+  EXPECT_EQ(host.lastFlags, 15);
+  EXPECT_NE(host.moves.back().x, -1);
+  tree.ExpandNode(nodes.music, false);
+  host.moves.clear();
+  ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_FALSE(host.moves.empty());
+  EXPECT_EQ(host.moves.back().x, -1);
+  EXPECT_EQ(host.moves.back().y, -1);
+  nodes.rock->SetTourName(nullptr);
+  ASSERT_EQ(host.released.size(), 1u);
+  EXPECT_EQ(host.released[0], L"RockNode");
+  SetNavigatorTourHost(old);
+}
+
+TEST(NavigatorLayout, TheLayoutSectionSetsMetricsFontsAndColours) {
+  ::OleInitialize(nullptr);
+  const std::string host = HostFile("Navigator.ini");
+  std::ofstream(host) << "[IDC_NAVIGATOR_TREE]\n"
+                         "TopLevelItemHeight=24\nItemHeight=18\nExpandIconWidth=12\nChildIndentLocal=10\n"
+                         "DialogBorderRight=3\nBackground_TopLevel_Placement=0,0,100,20\nTreeItemWidth=150\n"
+                         "TLfont.name=DejaVu Sans\nTLfont.height=14\nTLfont_TextColor=255,0,0\n"
+                         "BackgroundColorDnD=0,0,255,10\nEnableDnDArrow=1\n"
+                         "[EMPTY]\n";
+  COVIniFile layout(WinFile("Navigator.ini").c_str());
+  ASSERT_TRUE(layout.IsLoaded());
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP, 0, 0, 300, 600, nullptr, nullptr));
+  {
+    CNavigatorTree tree;
+    ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 260, 560}, &layout, L"IDC_NAVIGATOR_TREE"));
+    CNavigatorTreeView* view = tree.GetNavigatorView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(tree.m_topLevelItemHeight, 24);
+    EXPECT_EQ(CNavigatorTree::ItemHeight(), 18);
+    EXPECT_EQ(view->m_expanderWidth, 12);
+    EXPECT_EQ(view->m_childIndent, 10);
+    EXPECT_EQ(view->m_dialogBorder, 3);
+    EXPECT_TRUE(tree.m_hasTopLevelPlacement);
+    EXPECT_EQ(view->m_topLevelStretchArea.right, 100);  // the placement when no stretch area is given
+    EXPECT_EQ(view->m_itemWidth, 150);
+    EXPECT_NE(view->m_pTopLevelFont, nullptr);
+    EXPECT_EQ(view->m_topLevelTextColor, RGB(255, 0, 0));
+    EXPECT_EQ(view->m_dndBackground, 0xFFFF0000u);  // blue, alpha forced to 255
+    EXPECT_TRUE(view->m_arrows);
+    // Row heights: sections and the rest.
+    auto* section = new CNavigatorTreeSectionNode(&tree, L"Sec");
+    ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDatabase, section));
+    auto* leaf = new LeafNode(L"leaf");
+    ASSERT_TRUE(tree.InsertItem(leaf, section, nullptr));
+    TLCMEASUREINFO m{};
+    m.item = section->m_hElement;
+    tree.OnMeasureItem(&m);
+    EXPECT_EQ(m.height, 24);
+    m.item = leaf->m_hElement;
+    tree.OnMeasureItem(&m);
+    EXPECT_EQ(m.height, 18);
+    tree.DeleteAllItems();
+    tree.DestroyWindow();
+  }
+  {
+    CNavigatorTree tree;
+    ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 260, 560}, &layout, L"EMPTY"));
+    CNavigatorTreeView* view = tree.GetNavigatorView();
+    EXPECT_EQ(tree.m_topLevelItemHeight, 16);
+    EXPECT_EQ(CNavigatorTree::ItemHeight(), 16);
+    EXPECT_EQ(view->m_itemWidth, -1);
+    EXPECT_EQ(view->m_pTopLevelFont, nullptr);
+    EXPECT_FALSE(tree.m_hasTopLevelPlacement);
+    EXPECT_FALSE(view->m_arrows);
+    tree.DestroyWindow();
+  }
+  parent.DestroyWindow();
 }
