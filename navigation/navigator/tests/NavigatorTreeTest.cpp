@@ -405,3 +405,46 @@ TEST(NavigatorLayout, TheLayoutSectionSetsMetricsFontsAndColours) {
   }
   parent.DestroyWindow();
 }
+
+TEST_F(NavigatorTree, ARowDialogIsShownOnlyForRowsFullyInsideAndDropTargetsGetTheirColour) {
+  ExpandAll();
+  auto* dialog = new CWnd;
+  ASSERT_TRUE(dialog->CreateEx(0, AfxRegisterWndClass(0), L"row", WS_CHILD, 0, 0, 30, 12, parent.GetSafeHwnd(),
+                               nullptr));
+  nodes.database->SetDialog(dialog, true);
+  CNavigatorTreeView* view = tree.GetNavigatorView();
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 300, 40);
+  ::ReleaseDC(nullptr, screen);
+  HGDIOBJ old = ::SelectObject(dc, bitmap);
+  // Half scrolled out at the top: hidden, not clipped.
+  EXPECT_EQ(view->DrawItem(dc, RECT{0, -8, 240, 8}, TLCDI_NOTSELECTED, nodes.database), S_OK);
+  EXPECT_FALSE(::IsWindowVisible(dialog->GetSafeHwnd()));
+  EXPECT_EQ(view->DrawItem(dc, RECT{0, 20, 240, 36}, TLCDI_NOTSELECTED, nodes.database), S_OK);
+  EXPECT_TRUE(::IsWindowVisible(dialog->GetSafeHwnd()));
+  EXPECT_EQ(::GetParent(dialog->GetSafeHwnd()), view->GetControlHwnd());
+  RECT placed{};
+  ::GetWindowRect(dialog->GetSafeHwnd(), &placed);
+  EXPECT_EQ(placed.right - placed.left, 30);
+  // Before the next paint, rows with state bit 0 hide their dialogs again.
+  nodes.database->OnBeforePaint(view);
+  EXPECT_EQ(::IsWindowVisible(dialog->GetSafeHwnd()) == FALSE, (view->GetItemState(nodes.database) & 1) != 0);
+
+  // A marked row (the drop target) is filled with the drop colour.
+  view->m_dndBackground = 0xFF0000FFu;  // red
+  view->MarkItem(nodes.rock);
+  ASSERT_TRUE(view->IsMarkedItem(nodes.rock));
+  EXPECT_EQ(view->DrawItem(dc, RECT{0, 0, 240, 16}, TLCDI_NOTSELECTED, nodes.rock), S_OK);
+  EXPECT_EQ(::GetPixel(dc, 230, 2) & 0xFFFFFF, RGB(255, 0, 0));
+  view->MarkItem(nullptr);
+  EXPECT_EQ(view->DrawItem(dc, RECT{0, 0, 240, 16}, TLCDI_NOTSELECTED, nodes.rock), S_OK);
+  EXPECT_NE(::GetPixel(dc, 230, 2) & 0xFFFFFF, RGB(255, 0, 0));
+  // Rows the control clips at the bottom are not drawn.
+  ::SetPixel(dc, 230, 2, RGB(1, 2, 3));
+  EXPECT_EQ(view->DrawItem(dc, RECT{0, 0, 240, 16}, TLCDI_CLIPBOTTOM, nodes.rock), S_OK);
+  EXPECT_EQ(::GetPixel(dc, 230, 2) & 0xFFFFFF, RGB(1, 2, 3));
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+}
