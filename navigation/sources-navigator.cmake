@@ -3,9 +3,14 @@
 list(APPEND navigation_sources
   navigator/NavigatorTreeNode.cpp navigator/NavigatorTree.cpp navigator/NavigatorTreeView.cpp
   navigator/NavigatorTreeDrag.cpp navigator/detail/StateFile.cpp)
+# The container of the two navigator trees and its splitter.
+list(APPEND navigation_sources navigator/NavigatorTreeContainer.cpp)
 sonvera_tests(navigation_navigator_tests
   SOURCES navigator/tests/NavigatorStateTest.cpp navigator/tests/NavigatorTreeTest.cpp
+          navigator/tests/NavigatorContainerTest.cpp
   DEPS navigation)
+# The container's layout comes with the default skin.
+add_dependencies(navigation_navigator_tests default_skin)
 
 # Bounded fuzz runs of the state file reader and the state keys under
 # AddressSanitizer and UBSan: the navigator's sources built instrumented.

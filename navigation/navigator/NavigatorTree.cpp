@@ -686,6 +686,17 @@ bool CNavigatorTree::SelectAllTitles(bool) {
   return true;
 }
 
+CNavigatorTree::DriveAdder& CNavigatorTree::DriveNodeAdder() {
+  static DriveAdder adder;
+  return adder;
+}
+
+bool CNavigatorTree::AddDriveNode(const wchar_t* path) {
+  CNavigatorTreeTopLevelNode* devices = GetDeviceSection();
+  if (devices == nullptr || path == nullptr || !DriveNodeAdder()) return false;
+  return DriveNodeAdder()(devices, path);
+}
+
 bool CNavigatorTree::ShowBrowseInfo(CFTFVCoreBrowseInfo* info) {
   for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c))
     if (auto* section = dynamic_cast<CNavigatorTreeTopLevelNode*>(c))

@@ -138,6 +138,11 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
 
   // ---- host operations ----
   bool SelectAllTitles(bool alsoSelection);
+  // Asks the device section to add a CD drive node for the path; false
+  // without a device section. The device family connects DriveNodeAdder.
+  virtual bool AddDriveNode(const wchar_t* path);
+  using DriveAdder = std::function<bool(CNavigatorTreeTopLevelNode* devices, const wchar_t* path)>;
+  static DriveAdder& DriveNodeAdder();
   virtual bool ShowBrowseInfo(CFTFVCoreBrowseInfo* info);
 
   // ---- list-box base ----

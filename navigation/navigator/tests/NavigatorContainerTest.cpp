@@ -1,0 +1,137 @@
+// The navigator tree container: its two pane slots, the device pane, drive
+// nodes, and the splitter made from the default skin's layout whose state
+// goes to the user's program ini (read back with python3's configparser).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "config/ConfigurationManager.h"
+#include "navigation/navigator/NavigatorTreeContainer.h"
+#include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "platform/testing/Tool.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+
+using namespace navtest;
+
+namespace {
+
+class UserIniManager : public OvConfigurationManager {
+ public:
+  const OvOSAL::OvPath& GetUserProgramIni() override {
+    static OvOSAL::OvPath path(WinFile("user.ini").c_str());
+    return path;
+  }
+};
+class Factory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static UserIniManager* manager = new UserIniManager;
+    return manager;
+  }
+};
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+TestApp& App() {
+  static TestApp* app = new TestApp;
+  return *app;
+}
+
+class NavigatorContainer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    App();
+    RegisterSkinnedControlsWithDesigner();
+    ::OleInitialize(nullptr);
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 600, nullptr,
+                              nullptr));
+  }
+  void TearDown() override {
+    CNavigatorTree::DriveNodeAdder() = nullptr;
+    if (host.GetSafeHwnd()) host.DestroyWindow();
+  }
+  COVGUIUtils utils;
+  CWnd host;
+};
+
+}  // namespace
+
+TEST_F(NavigatorContainer, PaneSlotsDevicePaneAndDriveNodes) {
+  CNavigatorTree first, second;
+  ASSERT_TRUE(first.CreateFromLayout(&host, 1, RECT{0, 0, 200, 200}, nullptr, nullptr));
+  ASSERT_TRUE(second.CreateFromLayout(&host, 2, RECT{0, 200, 200, 400}, nullptr, nullptr));
+  CNavigatorTreeContainer container(&host);
+  EXPECT_TRUE(container.SetPane(0, &first));
+  EXPECT_FALSE(container.SetPane(2, &second));
+  EXPECT_FALSE(container.SetPane(-1, &second));
+  EXPECT_EQ(container.GetPane(0), &first);
+  EXPECT_EQ(container.GetPane(1), nullptr);
+  EXPECT_EQ(container.GetPane(7), nullptr);
+
+  std::vector<CNavigatorTreeTopLevelNode*> asked;
+  CNavigatorTree::DriveNodeAdder() = [&](CNavigatorTreeTopLevelNode* devices, const wchar_t*) {
+    asked.push_back(devices);
+    return true;
+  };
+  // Without pane 1 the answer is 0, though pane 0 was asked.
+  auto* devices0 = new CNavigatorTreeSectionNode(&first, L"Geräte");
+  ASSERT_TRUE(first.AddSection(CNavigatorTree::eSectionDevices, devices0));
+  EXPECT_EQ(container.AddDriveNode(L"E:\\"), 0);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(container.GetDevicePane(1), &first);
+  EXPECT_EQ(container.GetDevicePane(0), nullptr);
+
+  ASSERT_TRUE(container.SetPane(1, &second));
+  // Pane 1 has no device section: it answers false.
+  EXPECT_EQ(container.AddDriveNode(L"E:\\"), 0);
+  auto* devices1 = new CNavigatorTreeSectionNode(&second, L"Geräte");
+  ASSERT_TRUE(second.AddSection(CNavigatorTree::eSectionDevices, devices1));
+  EXPECT_EQ(container.AddDriveNode(L"F:\\"), 1);
+  EXPECT_EQ(asked.back(), devices1);
+  first.DeleteAllItems();
+  EXPECT_EQ(container.GetDevicePane(1), &second);
+  second.DeleteAllItems();
+  first.DestroyWindow();
+  second.DestroyWindow();
+}
+
+TEST_F(NavigatorContainer, TheLayoutMakesTheSplitterWhosePositionIsKeptInTheUserIni) {
+  const std::string userIni = HostFile("user.ini");
+  std::ofstream(userIni) << "[TabViewNaviSplitter]\nHiddenView=1\n";
+  {
+    CNavigatorTreeContainer container(&host);
+    ASSERT_TRUE(container.Create(CNavigatorTreeContainer::IDD, &host));
+    CWnd* splitter = container.GetSplitterWindow();
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_NE(splitter->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(splitter->GetSafeHwnd()), CNavigatorTreeContainer::IDC_NAVI_SPLITTER);
+    EXPECT_EQ(::GetParent(splitter->GetSafeHwnd()), container.GetSafeHwnd());
+    EXPECT_TRUE(container.GetSplitter().IsVertical());        // one tree above the other
+    EXPECT_EQ(container.GetSplitter().GetHiddenPane(), 1);    // as the user left it
+    // Only pane 0: the splitter shows one pane, and the stored state stays.
+    CNavigatorTree tree;
+    ASSERT_TRUE(tree.CreateFromLayout(&container, 6776, RECT{0, 0, 200, 300}, nullptr, nullptr));
+    container.SetPane(0, &tree);
+    container.GetSplitter().SetHiddenPane(-1);
+    container.DestroyWindow();
+    tree.DestroyWindow();
+  }
+  const auto read = sonvera::testing::RunTool(
+      {"python3", "-c",
+       "import configparser,sys\n"
+       "c=configparser.ConfigParser(strict=False)\n"
+       "c.read_string(open(sys.argv[1],encoding='utf-8-sig',errors='replace').read())\n"
+       "print(c['TabViewNaviSplitter']['HiddenView'], c['TabViewNaviSplitter']['Type'])\n",
+       userIni});
+  ASSERT_TRUE(read.started);
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(read.out, "-1 1\n");
+}
