@@ -4,7 +4,7 @@ list(APPEND navigation_sources
   navigator/NavigatorTreeNode.cpp navigator/NavigatorTree.cpp navigator/NavigatorTreeView.cpp
   navigator/NavigatorTreeDrag.cpp navigator/detail/StateFile.cpp)
 # The container of the two navigator trees and its splitter.
-list(APPEND navigation_sources navigator/NavigatorTreeContainer.cpp)
+list(APPEND navigation_sources navigator/NavigatorTreeContainer.cpp navigator/NavigatorContainerDlg.cpp)
 sonvera_tests(navigation_navigator_tests
   SOURCES navigator/tests/NavigatorStateTest.cpp navigator/tests/NavigatorTreeTest.cpp
           navigator/tests/NavigatorContainerTest.cpp

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "config/ConfigurationManager.h"
+#include "navigation/navigator/NavigatorContainerDlg.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "platform/testing/Tool.h"
@@ -134,4 +135,76 @@ TEST_F(NavigatorContainer, TheLayoutMakesTheSplitterWhosePositionIsKeptInTheUser
   ASSERT_TRUE(read.started);
   ASSERT_EQ(read.exitCode, 0) << read.err;
   EXPECT_EQ(read.out, "-1 1\n");
+}
+
+namespace {
+struct ContentListener : INavigatorContentViewListener {
+  void ShowCoverChanged(bool state) override { covers.push_back(state); }
+  void ImportCdClicked() override { ++imports; }
+  void NavigatorToggled(int which) override { toggles.push_back(which); }
+  std::vector<bool> covers;
+  int imports = 0;
+  std::vector<int> toggles;
+};
+struct Tour : INavigatorGuidedTour {
+  bool IsTourShown() override { return shown; }
+  void ShowTour(bool show) override { shown = show; }
+  void CountTourSwitch(bool closing) override { (closing ? closed : opened)++; }
+  bool shown = false;
+  int opened = 0, closed = 0;
+};
+}  // namespace
+
+TEST_F(NavigatorContainer, TheStripTurnsClicksIntoEventsAndSwitchesTheTour) {
+  Tour tour;
+  INavigatorGuidedTour* old = SetNavigatorGuidedTour(&tour);
+  CNavigatorContainerDlg strip(L"Dialogs\\NavigatorContainerAndCoverPreview.ini", &host);
+  ContentListener listener;
+  strip.AddListener(&listener);
+  ASSERT_TRUE(strip.Create(CNavigatorContainerDlg::IDD, &host));
+  HWND dlg = strip.GetSafeHwnd();
+  auto shown = [&](int id) { return (::GetWindowLongW(::GetDlgItem(dlg, id), GWL_STYLE) & WS_VISIBLE) != 0; };
+  for (UINT id : {6996u, 6988u, 6974u, 7203u, 6849u}) EXPECT_NE(::GetDlgItem(dlg, id), nullptr) << id;
+  EXPECT_FALSE(shown(7203));  // hidden until the host shows it
+  EXPECT_TRUE(shown(6974));
+  wchar_t text[64] = {};
+  ::GetWindowTextW(::GetDlgItem(dlg, 6996), text, 64);
+  EXPECT_STREQ(text, L"CD importieren");
+  EXPECT_NE(std::wstring(static_cast<LPCWSTR>(CNavigatorContainerDlg::ImportTooltip())).find(L"MP3-Format"),
+            std::wstring::npos);
+
+  // Clicks: the cover box sends its new state, each time.
+  ::SendMessageW(::GetDlgItem(dlg, 6849), BM_CLICK, 0, 0);
+  ::SendMessageW(::GetDlgItem(dlg, 6849), BM_CLICK, 0, 0);
+  ::SendMessageW(::GetDlgItem(dlg, 6988), BM_CLICK, 0, 0);
+  ::SendMessageW(::GetDlgItem(dlg, 6974), BM_CLICK, 0, 0);
+  EXPECT_EQ(listener.covers, (std::vector<bool>{true, false}));
+  EXPECT_EQ(listener.imports, 1);
+  EXPECT_EQ(listener.toggles, (std::vector<int>{1}));
+  // Setting the cover box from outside raises nothing.
+  strip.SetShowCover(true);
+  EXPECT_TRUE(strip.GetShowCover());
+  EXPECT_EQ(listener.covers.size(), 2u);
+
+  // The tour switch: opened (counted as opened), then closed from the menu.
+  strip.ShowNavigatorControls(true);
+  EXPECT_TRUE(shown(7203));
+  ::SendMessageW(::GetDlgItem(dlg, 7203), BM_CLICK, 0, 0);
+  EXPECT_TRUE(tour.shown);
+  EXPECT_EQ(tour.opened, 1);
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(dlg, 7203), BM_GETCHECK, 0, 0), BST_CHECKED);
+  ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(CNavigatorContainerDlg::ID_CLOSE_TOUR, 0), 0);
+  EXPECT_FALSE(tour.shown);
+  EXPECT_EQ(tour.closed, 1);
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(dlg, 7203), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  // A change the tour manager reports reaches the box.
+  tour.shown = true;
+  strip.OnTourChanged();
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(dlg, 7203), BM_GETCHECK, 0, 0), BST_CHECKED);
+  strip.ShowNavigatorControls(false);
+  EXPECT_FALSE(shown(6974));
+  EXPECT_FALSE(shown(7203));
+  strip.RemoveListener(&listener);
+  strip.DestroyWindow();
+  SetNavigatorGuidedTour(old);
 }
