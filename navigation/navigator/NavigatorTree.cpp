@@ -105,6 +105,7 @@ bool CNavigatorTree::CreateFromLayout(CWnd* parent, int id, const RECT& rect, CO
     ctrl->SetStyle((ctrl->GetStyle() & ~static_cast<DWORD>(0x40001)) | TLCS_VARHEIGHT | TLCS_NOMOUSESELECT);
   }
   view->SetRowHeight(ItemHeight());
+  ApplyItemWidth();
   MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
   return true;
 }
@@ -366,13 +367,19 @@ LRESULT CNavigatorTree::OnMeasureItem(TLCMEASUREINFO* record) {
 
 void CNavigatorTree::OnLayoutChanged() {
   COvBaseListbox_Jorvo::OnLayoutChanged();
-  if (m_pNavView == nullptr || m_pNavView->m_itemWidth != -1) return;
+  ApplyItemWidth();
+}
+
+void CNavigatorTree::ApplyItemWidth() {
+  if (m_pNavView == nullptr || m_pNavView->GetHeaderItemCount() < 2) return;
   // An item width of -1 follows the view on every resize.
   HDITEMW hd{};
   hd.mask = HDI_WIDTH;
   const RECT& r = m_pNavView->GetViewRect();
-  hd.cxy = (r.right - r.left) - 24;
-  if (hd.cxy > 0 && m_pNavView->GetHeaderItemCount() > 1) m_pNavView->SetHeaderItem(1, &hd);
+  hd.cxy = m_pNavView->m_itemWidth != -1 ? m_pNavView->m_itemWidth : (r.right - r.left) - 24;
+  HDITEMW now{};
+  now.mask = HDI_WIDTH;
+  if (hd.cxy > 0 && (!m_pNavView->GetHeaderItem(1, &now) || now.cxy != hd.cxy)) m_pNavView->SetHeaderItem(1, &hd);
 }
 
 // ---- mouse -----------------------------------------------------------------------------------------

@@ -197,6 +197,8 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
   template <class F>
   void Fire(F&& call);
   void ReadLayoutKeys(COVIniFile* layout, const wchar_t* section);
+  // The item (column) width: the layout's, or the view width - 24.
+  void ApplyItemWidth();
   CNavigatorTreeNode* NodeOf(COV_OVTLCViewItem* item) const;
   bool Leaf(COV_OVTLCViewItem* item);
   // Runs the selection protocol for a key move; SelectionChanged follows
