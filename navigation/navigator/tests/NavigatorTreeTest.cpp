@@ -448,3 +448,33 @@ TEST_F(NavigatorTree, ARowDialogIsShownOnlyForRowsFullyInsideAndDropTargetsGetTh
   ::DeleteObject(bitmap);
   ::DeleteDC(dc);
 }
+
+namespace {
+class EditableNode : public LeafNode {
+ public:
+  using LeafNode::LeafNode;
+  void Rename(LPCWSTR text, int flag) override { renames.push_back({text != nullptr ? text : L"(null)", flag}); }
+  void ShowContextMenu(CNavigatorTree*, POINT point) override { menus.push_back(point); }
+  std::vector<std::pair<std::wstring, int>> renames;
+  std::vector<POINT> menus;
+};
+}  // namespace
+
+TEST_F(NavigatorTree, LabelEditsRenameAndAnUnhandledRightClickOpensTheNodesMenu) {
+  ExpandAll();
+  auto* node = Add(tree, new EditableNode(L"Liste"), nodes.playlists);
+  tree.OnEndLabelEdit(node, L"Neue Liste");
+  tree.OnCancelLabelEdit(node);
+  ASSERT_EQ(node->renames.size(), 2u);
+  EXPECT_EQ(node->renames[0], (std::pair<std::wstring, int>{L"Neue Liste", 0}));
+  EXPECT_EQ(node->renames[1], (std::pair<std::wstring, int>{L"", 0}));
+
+  RECT r{0, 0, 0, 0};
+  ASSERT_TRUE(tree.GetView()->GetItemRect(node, &r));
+  POINT screen{r.left + 30, (r.top + r.bottom) / 2};
+  tree.GetView()->ClientToScreen(&screen);
+  tree.OnContextMenu(screen);
+  ASSERT_EQ(node->menus.size(), 1u);
+  EXPECT_EQ(node->menus[0].x, screen.x);
+  EXPECT_EQ(node->menus[0].y, screen.y);
+}
