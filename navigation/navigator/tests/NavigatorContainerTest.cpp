@@ -3,9 +3,11 @@
 // goes to the user's program ini (read back with python3's configparser).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "navigation/navigator/NavigatorContainerDlg.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
@@ -17,12 +19,15 @@ using namespace navtest;
 
 namespace {
 
+// Each case names a user ini of its own: the ini cache keeps what it read
+// of a file for a while, so cases never share one.
+OvOSAL::OvPath& UserIniPath() {
+  static OvOSAL::OvPath path(WinFile("user.ini").c_str());
+  return path;
+}
 class UserIniManager : public OvConfigurationManager {
  public:
-  const OvOSAL::OvPath& GetUserProgramIni() override {
-    static OvOSAL::OvPath path(WinFile("user.ini").c_str());
-    return path;
-  }
+  const OvOSAL::OvPath& GetUserProgramIni() override { return UserIniPath(); }
 };
 class Factory : public OvConfigurationManagerFactory {
  public:
@@ -56,6 +61,7 @@ class NavigatorContainer : public ::testing::Test {
                               nullptr));
   }
   void TearDown() override {
+    FlushIniCache(true);  // what the case changed reaches its file
     CNavigatorTree::DriveNodeAdder() = nullptr;
     if (host.GetSafeHwnd()) host.DestroyWindow();
   }
@@ -105,8 +111,23 @@ TEST_F(NavigatorContainer, PaneSlotsDevicePaneAndDriveNodes) {
 }
 
 TEST_F(NavigatorContainer, TheLayoutMakesTheSplitterWhosePositionIsKeptInTheUserIni) {
+  // The user ini as the program has it before the navigator ever stored a
+  // position (no other case of this program reads it first).
   const std::string userIni = HostFile("user.ini");
-  std::ofstream(userIni) << "[TabViewNaviSplitter]\nHiddenView=1\n";
+  std::ofstream(userIni) << "[Other]\nKey=1\n";
+  auto readBack = [&] {
+    FlushIniCache(false);
+    const auto read = sonvera::testing::RunTool(
+        {"python3", "-c",
+         "import configparser,sys\n"
+         "c=configparser.ConfigParser(strict=False)\n"
+         "c.read_string(open(sys.argv[1],encoding='utf-8-sig',errors='replace').read())\n"
+         "print(c['TabViewNaviSplitter']['HiddenView'], c['TabViewNaviSplitter']['Type'])\n",
+         userIni});
+    EXPECT_TRUE(read.started);
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    return read.out;
+  };
   {
     CNavigatorTreeContainer container(&host);
     ASSERT_TRUE(container.Create(CNavigatorTreeContainer::IDD, &host));
@@ -116,25 +137,25 @@ TEST_F(NavigatorContainer, TheLayoutMakesTheSplitterWhosePositionIsKeptInTheUser
     EXPECT_EQ(::GetDlgCtrlID(splitter->GetSafeHwnd()), CNavigatorTreeContainer::IDC_NAVI_SPLITTER);
     EXPECT_EQ(::GetParent(splitter->GetSafeHwnd()), container.GetSafeHwnd());
     EXPECT_TRUE(container.GetSplitter().IsVertical());        // one tree above the other
-    EXPECT_EQ(container.GetSplitter().GetHiddenPane(), 1);    // as the user left it
-    // Only pane 0: the splitter shows one pane, and the stored state stays.
+    EXPECT_EQ(container.GetSplitter().GetHiddenPane(), -1);   // the first start: the splitter's own default
+    // Only pane 0: the splitter shows one pane; the user closes the second.
     CNavigatorTree tree;
     ASSERT_TRUE(tree.CreateFromLayout(&container, 6776, RECT{0, 0, 200, 300}, nullptr, nullptr));
     container.SetPane(0, &tree);
-    container.GetSplitter().SetHiddenPane(-1);
+    container.GetSplitter().SetHiddenPane(1);
     container.DestroyWindow();
     tree.DestroyWindow();
   }
-  const auto read = sonvera::testing::RunTool(
-      {"python3", "-c",
-       "import configparser,sys\n"
-       "c=configparser.ConfigParser(strict=False)\n"
-       "c.read_string(open(sys.argv[1],encoding='utf-8-sig',errors='replace').read())\n"
-       "print(c['TabViewNaviSplitter']['HiddenView'], c['TabViewNaviSplitter']['Type'])\n",
-       userIni});
-  ASSERT_TRUE(read.started);
-  ASSERT_EQ(read.exitCode, 0) << read.err;
-  EXPECT_EQ(read.out, "-1 1\n");
+  EXPECT_EQ(readBack(), "1 1\n");
+  {
+    // The next start takes the stored state.
+    CNavigatorTreeContainer container(&host);
+    ASSERT_TRUE(container.Create(CNavigatorTreeContainer::IDD, &host));
+    EXPECT_EQ(container.GetSplitter().GetHiddenPane(), 1);
+    container.GetSplitter().SetHiddenPane(-1);
+    container.DestroyWindow();
+  }
+  EXPECT_EQ(readBack(), "-1 1\n");
 }
 
 namespace {
