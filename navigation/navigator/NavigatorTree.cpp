@@ -242,9 +242,22 @@ bool CNavigatorTree::SelectNode(CNavigatorTreeNode* node, bool select, bool exte
   // Deselecting the only selected node leaves it selected.
   if (!select && node != nullptr && IsNodeSelected(node) && GetSelectedCount() <= 1) return false;
   if (!allow) return false;
+  // The control cannot select a row under a closed parent (it only drops the
+  // old selection): the parents are opened first, and when a listener keeps
+  // one closed the selection stays where it was.
+  if (select && node != nullptr && !AncestorsExpanded(node)) {
+    MakeVisible(node);
+    if (!AncestorsExpanded(node)) return false;
+  }
   COvBaseListbox_Jorvo::SelectItemNotify(node, select, extend);
   if (select && node != nullptr) SetCurrentItem(node);
   Fire([&](INavigatorTree* l) { l->SelectionChanged(this, old, node); });
+  return true;
+}
+
+bool CNavigatorTree::AncestorsExpanded(COV_OVTLCViewItem* item) {
+  for (COV_OVTLCViewItem* p = GetParentItem(item); p != nullptr; p = GetParentItem(p))
+    if (GetView() == nullptr || !GetView()->IsItemExpanded(p)) return false;
   return true;
 }
 

@@ -109,7 +109,9 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
   CNavigatorTreeNode* GetSelectedNode();
   bool IsNodeSelected(CNavigatorTreeNode* node);
   bool IsNodeExpanded(CNavigatorTreeNode* node);
-  // The selection protocol; true when the selection changed as asked.
+  // The selection protocol; true when the selection changed as asked. A
+  // node under closed parents has them opened first (with the listeners'
+  // veto; a kept-closed parent leaves the selection as it was).
   bool SelectNode(CNavigatorTreeNode* node, bool select = true, bool extend = false);
   // Changes the selection without navigator events.
   void SetItemSelected(CNavigatorTreeNode* node, bool state, bool extend);
@@ -201,6 +203,7 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
   void ApplyItemWidth();
   CNavigatorTreeNode* NodeOf(COV_OVTLCViewItem* item) const;
   bool Leaf(COV_OVTLCViewItem* item);
+  bool AncestorsExpanded(COV_OVTLCViewItem* item);
   // Runs the selection protocol for a key move; SelectionChanged follows
   // also after a veto.
   bool KeySelect(CNavigatorTreeNode* node);

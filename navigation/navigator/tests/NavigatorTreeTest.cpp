@@ -478,3 +478,22 @@ TEST_F(NavigatorTree, LabelEditsRenameAndAnUnhandledRightClickOpensTheNodesMenu)
   EXPECT_EQ(node->menus[0].x, screen.x);
   EXPECT_EQ(node->menus[0].y, screen.y);
 }
+
+TEST_F(NavigatorTree, SelectingANodeUnderClosedParentsOpensThemOrKeepsTheSelection) {
+  tree.ExpandNode(nodes.database, true);
+  ASSERT_TRUE(tree.SelectNode(nodes.all));
+  Recorder rec;
+  rec.vetoExpand = nodes.music;
+  tree.AddListener(&rec);
+  // The folder stays closed: nothing changes, no SelectionChanged.
+  EXPECT_FALSE(tree.SelectNode(nodes.rock));
+  EXPECT_EQ(Selected(), L"Alle Titel");
+  EXPECT_TRUE(rec.changed.empty());
+  rec.vetoExpand = nullptr;
+  EXPECT_TRUE(tree.SelectNode(nodes.rock));
+  EXPECT_TRUE(tree.IsNodeExpanded(nodes.explorer));
+  EXPECT_TRUE(tree.IsNodeExpanded(nodes.music));
+  EXPECT_EQ(Selected(), L"Rock");
+  EXPECT_EQ(rec.changed.size(), 1u);
+  tree.RemoveListener(&rec);
+}
