@@ -99,6 +99,8 @@ bool CNavigatorTree::CreateFromLayout(CWnd* parent, int id, const RECT& rect, CO
   }
   view->HideHeader(FALSE);
   ReadLayoutKeys(layout, section);
+  // End ellipsis, vertically centred.
+  view->SetTextFormat(0x8004);
   view->SetViewStyle(1);
   if (COVTreeListBaseV1_19* ctrl = view->GetControl()) {
     // One selected node at a time, no rubber band; rows of their own height.
@@ -185,6 +187,11 @@ bool CNavigatorTree::AddSection(int slot, CNavigatorTreeTopLevelNode* node) {
 
 CNavigatorTreeTopLevelNode* CNavigatorTree::GetSection(int slot) const {
   return slot >= 0 && slot < eSectionCount ? m_sections[slot] : nullptr;
+}
+
+void CNavigatorTree::ForgetSection(CNavigatorTreeTopLevelNode* node) {
+  for (auto*& s : m_sections)
+    if (s == node) s = nullptr;
 }
 
 void CNavigatorTree::ExpandSections(bool expand) {

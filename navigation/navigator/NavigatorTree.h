@@ -39,6 +39,9 @@ class CNavigatorTreeView : public CJorvoOVTLCView {
 
   // The guided tour changed: every node places its bubble again.
   void OnTourChanged();
+  // The text format of the rows (DrawText flags).
+  void SetTextFormat(UINT format) { m_defaultFormat = format; }
+  UINT GetTextFormat() const { return m_defaultFormat; }
 
   // The node images by name ("ParentButton", "ParentButtonEx", ...); the
   // view does not own them.
@@ -95,6 +98,8 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
   // a filled slot answers false) and populates it.
   bool AddSection(int slot, CNavigatorTreeTopLevelNode* node);
   CNavigatorTreeTopLevelNode* GetSection(int slot) const;
+  // A section node goes (its destructor tells the tree): its slot is cleared.
+  void ForgetSection(CNavigatorTreeTopLevelNode* node);
   void ExpandSections(bool expand);
   CNavigatorTreeTopLevelNode* GetDatabaseSection() const { return GetSection(eSectionDatabase); }
   CNavigatorTreeTopLevelNode* GetDeviceSection() const { return GetSection(eSectionDevices); }

@@ -222,7 +222,10 @@ CNavigatorTreeTopLevelNode::CNavigatorTreeTopLevelNode(CNavigatorTree* tree) : m
 }
 
 CNavigatorTreeTopLevelNode::~CNavigatorTreeTopLevelNode() {
-  if (m_pTree != nullptr) m_pTree->RemoveListener(this);
+  if (m_pTree != nullptr) {
+    m_pTree->RemoveListener(this);
+    m_pTree->ForgetSection(this);
+  }
 }
 
 bool CNavigatorTreeTopLevelNode::SelectForBrowseInfo(CNavigatorTree*, CFTFVCoreBrowseInfo*) { return false; }

@@ -151,7 +151,8 @@ HRESULT CNavigatorTreeView::DrawItem(HDC dc, const RECT& rect, UINT flags, COV_O
   ::GetTextMetricsW(dc, &metrics);
   const int lineHeight = metrics.tmHeight > 0 ? metrics.tmHeight : 16;
   if (rowHeight * 2 < lineHeight * 7) {
-    ::DrawTextW(dc, label, label.GetLength(), &textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    const UINT format = m_defaultFormat != 0 ? m_defaultFormat : (DT_VCENTER | DT_END_ELLIPSIS);
+    ::DrawTextW(dc, label, label.GetLength(), &textRect, format | DT_SINGLELINE | DT_NOPREFIX);
   } else {
     RECT first{textRect.left, textRect.top, textRect.right, textRect.top + lineHeight};
     ::DrawTextW(dc, label, label.GetLength(), &first, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);

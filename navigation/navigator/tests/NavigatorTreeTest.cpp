@@ -497,3 +497,15 @@ TEST_F(NavigatorTree, SelectingANodeUnderClosedParentsOpensThemOrKeepsTheSelecti
   EXPECT_EQ(rec.changed.size(), 1u);
   tree.RemoveListener(&rec);
 }
+
+TEST_F(NavigatorTree, ASectionDeletedOnItsOwnLeavesItsSlotEmpty) {
+  ASSERT_NE(tree.GetNavigatorView(), nullptr);
+  EXPECT_EQ(tree.GetNavigatorView()->GetTextFormat(), 0x8004u);
+  ASSERT_TRUE(tree.DeleteItemAndObject(nodes.explorer));
+  EXPECT_EQ(tree.GetSection(CNavigatorTree::eSectionExplorer), nullptr);
+  // Saving and loading go on with the sections that are left.
+  ASSERT_TRUE(tree.SaveState(WinFile("after-delete.xml").c_str()));
+  EXPECT_TRUE(tree.LoadState(WinFile("after-delete.xml").c_str()));
+  auto* again = new CNavigatorTreeSectionNode(&tree, L"Explorer");
+  EXPECT_TRUE(tree.AddSection(CNavigatorTree::eSectionExplorer, again));
+}
