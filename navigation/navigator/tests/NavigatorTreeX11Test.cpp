@@ -70,6 +70,7 @@ TEST(NavigatorX11, HeadersOpenWithoutSelectionAndNodesSelectUnderTheMouse) {
     view->SetColor(OVTLCV_COL_BKG, kBackground);
     view->SetColor(OVTLCV_COL_TEXT, RGB(255, 255, 255));
     view->SetColor(OVTLCV_COL_SELBKG | OVTLCV_COL_SELPASSIVE, 0xFF000000u | kSelection);
+    tree.GetNavigatorView()->m_topLevelTextColor = RGB(255, 220, 120);  // as a skin's "TLfont_TextColor"
     const NavigatorFixture::Nodes nodes = NavigatorFixture::Build(tree);
     tree.ExpandNode(nodes.database, true);
     ASSERT_TRUE(tree.SelectNode(nodes.all));
