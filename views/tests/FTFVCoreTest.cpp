@@ -728,7 +728,7 @@ TEST_F(FTFVCoreTest, ABrowseStateRestoredWhileAFilterAttachIsOutstandingAppliesA
   core->SetFullText(L"abbey");
   core->SetSortColumn(4, true);
   ASSERT_TRUE(Idle());
-  auto* info = new CFTFVCoreBrowseInfo();
+  auto* info = new CFTFVCoreBrowseInfo(nullptr, 2972, 3, nullptr);
   ASSERT_TRUE(core->StoreBrowseInfo(info));
   EXPECT_EQ(info->GetSelection(0), (std::vector<OvOSAL::OvString>{L"Rock"}));
   EXPECT_STREQ(static_cast<LPCWSTR>(info->GetFullText()), L"abbey");
