@@ -46,11 +46,11 @@ class CFTFVCoreBrowseInfo : public CBFITabView {
   // this one has none either.
   bool IsSameAs(const CBrowseFileInfo* other) const override;
   void SetDisplayName(const wchar_t* name) override;
-  void SetText(const wchar_t* text) { SetDisplayName(text); }
+  virtual void SetText(const wchar_t* text) { SetDisplayName(text); }
 
-  CFTFVCoreFilter* GetItemFilter() const { return m_pItemFilter; }
+  virtual CFTFVCoreFilter* GetItemFilter() const { return m_pItemFilter; }
   // Counted; the previous filter is released.
-  void SetItemFilter(CFTFVCoreFilter* filter);
+  virtual void SetItemFilter(CFTFVCoreFilter* filter);
 
   bool HasSelections() const { return !m_selections.empty(); }
   int GetSelectionCount() const { return static_cast<int>(m_selections.size()); }
@@ -77,11 +77,11 @@ class CFTFVCoreBrowseInfo : public CBFITabView {
 
   // Writes the element under parent and returns it (null when the document
   // refuses it).
-  CSerializer::Node Save(CSerializer::Document& doc, const CSerializer::Node& parent) const;
+  virtual CSerializer::Node Save(CSerializer::Document& doc, const CSerializer::Node& parent) const;
   // Reads the element's items; missing items leave their fields (the
   // orientation becomes 1), a number that does not read is logged and its
   // field kept. False only for a null element.
-  bool Load(const CSerializer::Node& element);
+  virtual bool Load(const CSerializer::Node& element);
   // The element (or the document whose first "FTFVCoreBrowseInfo" element
   // is read) as text. A text that does not parse or holds no such element
   // is logged and changes nothing; false then.
