@@ -4,7 +4,9 @@ list(APPEND navigation_sources tabs/MasterTab.cpp tabs/TabView.cpp)
 list(APPEND navigation_link_deps app)
 
 # Headless (the window layer without a display): history, listeners, check
-# boxes, Enter and Escape, status texts.
+# boxes, Enter and Escape, status texts, and a page laid out from a layout
+# file over the default skin's templates.
 sonvera_tests(navigation_tabs_tests
-  SOURCES tests/TabViewTest.cpp
+  SOURCES tests/TabViewTest.cpp tests/TabViewLayoutTest.cpp
   DEPS navigation)
+add_dependencies(navigation_tabs_tests default_skin)
