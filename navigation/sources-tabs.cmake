@@ -10,3 +10,8 @@ sonvera_tests(navigation_tabs_tests
   SOURCES tests/TabViewTest.cpp tests/TabViewLayoutTest.cpp
   DEPS navigation)
 add_dependencies(navigation_tabs_tests default_skin)
+
+# The laid-out page on a real X server, saved as a picture for a person to
+# look at: its own program, run under Xvfb.
+sonvera_x11_tests(navigation_tabs_x11_tests TEST NavigationX11.TabViewSplitterBoxesUnderXvfb
+  SOURCES tests/TabViewX11Test.cpp DEPS navigation NEEDS default_skin)

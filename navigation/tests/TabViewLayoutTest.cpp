@@ -25,6 +25,7 @@
 #include "platform/win32/resources/Resources.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
+#include "navigation/tests/TabViewTestSupport.h"
 #include "views/core/BFITabView.h"
 
 namespace fs = std::filesystem;
@@ -48,83 +49,6 @@ OvCRM::DispatchedMessage g_dispatched{};
 bool DispatchedSource(OvCRM::DispatchedMessage* message) {
   *message = g_dispatched;
   return true;
-}
-
-const char kFullLayout[] = R"([dialog]
-name                = TabViewTest
-template            = EmbeddedPanelDialog
-controlTemplateFile = Controls.ini
-
-[IDC_BTN_BACK]
-create   = create
-type     = COV_UniButton
-template = DefaultButton
-text     = <
-style    = WS_CHILD | WS_VISIBLE
-position = 4, 4, 40, 28
-
-[IDC_BTN_FORWARD]
-create   = create
-type     = COV_UniButton
-template = DefaultButton
-text     = >
-style    = WS_CHILD | WS_VISIBLE
-position = 44, 4, 80, 28
-
-[IDC_STC_BACK]
-create   = create
-type     = COV_Static
-template = DefaultStatic
-style    = WS_CHILD | WS_VISIBLE
-position = 84, 4, 200, 28
-
-[IDC_STC_FORWARD]
-create   = create
-type     = COV_Static
-template = DefaultStatic
-style    = WS_CHILD | WS_VISIBLE
-position = 204, 4, 320, 28
-
-[IDC_CHK_SPLITTER_1]
-create   = create
-type     = COV_UniButton
-template = DefaultCheckBox
-style    = WS_CHILD | WS_VISIBLE
-position = 4, 40, 120, 60
-
-[IDC_CHK_SPLITTER_2]
-create   = create
-type     = COV_UniButton
-template = DefaultCheckBox
-style    = WS_CHILD | WS_VISIBLE
-position = 124, 40, 240, 60
-)";
-
-const char kBareLayout[] =
-    "[dialog]\n"
-    "name                = TabViewBare\n"
-    "template            = EmbeddedPanelDialog\n"
-    "controlTemplateFile = Controls.ini\n";
-
-// The default skin beside the test program, copied with a Dialogs folder
-// of the test's own.
-std::string MakeSkin() {
-  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
-  const fs::path source = program / "Skins" / "Default";
-  const fs::path skin = fs::path(sonvera::testing::TestRoot()) / ("tabview-skin-" + std::to_string(getpid()));
-  fs::remove_all(skin);
-  fs::create_directories(skin / "OVGUI" / "Dialogs");
-  // Copies, not links: the designer keeps every file it opens inside the
-  // skin's folder, links resolved.
-  for (const auto& entry : fs::directory_iterator(source))
-    if (entry.path().filename() != "OVGUI")
-      fs::copy(entry.path(), skin / entry.path().filename(), fs::copy_options::recursive);
-  for (const auto& entry : fs::directory_iterator(source / "OVGUI"))
-    if (entry.path().filename() != "Dialogs")
-      fs::copy(entry.path(), skin / "OVGUI" / entry.path().filename(), fs::copy_options::recursive);
-  std::ofstream(skin / "OVGUI" / "Dialogs" / "TabViewTest.ini") << kFullLayout;
-  std::ofstream(skin / "OVGUI" / "Dialogs" / "TabViewBare.ini") << kBareLayout;
-  return skin.string();
 }
 
 class Entry : public CBFITabView {
@@ -185,7 +109,7 @@ class TabViewLayoutTest : public ::testing::Test {
     OvCRM::SetDispatchedMessageSource(&DispatchedSource);
   }
   void SetUp() override {
-    skin = MakeSkin();
+    skin = tabview_test::MakeSkin();
     SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
     ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"Container", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
                                 600, nullptr, nullptr));
