@@ -9,7 +9,12 @@ CMasterTab::CMasterTab(UINT templateId, CWnd* parent)
 
 CMasterTab::~CMasterTab() = default;
 
-BOOL CMasterTab::CreatePage(CWnd* parent) { return Create(m_nTemplateId, parent != nullptr ? parent : m_pParent); }
+BOOL CMasterTab::CreatePage(CWnd* parent) {
+  // The template the class names, which a page may choose apart from the
+  // one it was constructed with.
+  const UINT templateId = GetDialogId() != 0 ? GetDialogId() : m_nTemplateId;
+  return Create(templateId, parent != nullptr ? parent : m_pParent);
+}
 
 BOOL CMasterTab::OnInitDialog() {
   const BOOL result = COVJorvoDialog::OnInitDialog();

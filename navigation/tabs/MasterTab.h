@@ -14,8 +14,9 @@ class CMasterTab : public COVJorvoDialog {
   CMasterTab(UINT templateId, CWnd* parent);
   ~CMasterTab() override;
 
-  // Creates the window modeless from the template, as a child of the parent
-  // given here (the constructor's parent when null).
+  // Creates the window modeless from the class's template (GetDialogId;
+  // the constructor's when that is 0), as a child of the parent given here
+  // (the constructor's parent when null).
   virtual BOOL CreatePage(CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
 

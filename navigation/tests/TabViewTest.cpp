@@ -105,7 +105,9 @@ class TestPage : public CTabView {
  public:
   TestPage(IBrowseHistoryListener* owner, UINT templateId, CWnd* parent) : CTabView(owner, templateId, parent),
                                                                            m_template(templateId) {}
-  int GetDialogTemplateId() const override { return static_cast<int>(m_template); }
+  int GetDialogTemplateId() const override {
+    return templateOverride != 0 ? static_cast<int>(templateOverride) : static_cast<int>(m_template);
+  }
   OvOSAL::OvString GetLayoutFile() const override { return OvOSAL::OvString(L"Dialogs\\TabViewTest.ini"); }
   void ShowNode(CNavigatorTreeNode*) override {}
   void RestoreBrowseInfo(CBFITabView*) override {}
@@ -122,6 +124,7 @@ class TestPage : public CTabView {
   }
 
   CJorvoBaseListbox* list = nullptr;
+  UINT templateOverride = 0;
   bool portable = false;
   int loads = 0;
   int saves = 0;
@@ -372,6 +375,15 @@ TEST_F(TabViewTest, EnterAndEscapeDoNotCloseAPageAndItsSettingsComeAndGoWithTheW
   EXPECT_EQ(page->saves, 0);
   page->DestroyWindow();
   EXPECT_EQ(page->saves, 1);
+}
+
+TEST_F(TabViewTest, APageIsMadeFromTheTemplateItsClassNames) {
+  pages.push_back(std::make_unique<TestPage>(&owner, kTemplateBare, &parent));
+  TestPage* page = pages.back().get();
+  page->templateOverride = kTemplateWithBoxes;
+  ASSERT_TRUE(page->CreatePage());
+  EXPECT_NE(::GetDlgItem(page->GetSafeHwnd(), CTabView::IDC_CHK_SPLITTER_1), nullptr);
+  EXPECT_EQ(::GetParent(page->GetSafeHwnd()), parent.GetSafeHwnd());
 }
 
 TEST_F(TabViewTest, BaseDefaultsAndSidePaneCaptions) {
