@@ -74,19 +74,6 @@ ULONG CFTFVCoreFilter::Release() {
   return static_cast<ULONG>(count);
 }
 
-ULONG CFTFVCoreBrowseInfo::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_nRefCount)); }
-ULONG CFTFVCoreBrowseInfo::Release() {
-  const LONG count = InterlockedDecrement(&m_nRefCount);
-  if (count == 0) delete this;
-  return static_cast<ULONG>(count);
-}
-CFTFVCoreBrowseInfo::~CFTFVCoreBrowseInfo() {
-  if (m_pSortState != nullptr) m_pSortState->Release();
-  if (m_pItemFilter != nullptr) m_pItemFilter->Release();
-}
-void CFTFVCoreBrowseInfo::SetSortState(CFTFVSortingState* state) { Assign(m_pSortState, state); }
-void CFTFVCoreBrowseInfo::SetItemFilter(CFTFVCoreFilter* filter) { Assign(m_pItemFilter, filter); }
-
 // ---- jobs ----
 
 CFTFVCore::CContentViewAttachJob::CContentViewAttachJob(CFTFVCore* core, IFTFVContentView* view,
@@ -719,22 +706,10 @@ void CFTFVCore::RevealItem(CFTFVItem* item) {
 
 bool CFTFVCore::StoreBrowseInfo(CFTFVCoreBrowseInfo* info) {
   if (info == nullptr) return false;
-  if (info->HasSelections()) {
-    for (size_t i = 0; i < m_filterListboxes.size() && i < 3; ++i) {
-      CFTFVFilterListbox* list = m_filterListboxes[i];
-      std::vector<OvOSAL::OvString>& keys = info->GetSelection(static_cast<int>(i));
-      keys.clear();
-      CFTFVFilterDefinition* definition = list->GetDefinition();
-      for (COV_OVTLCViewItem* row = list->GetFirstSelectedItem(); row != nullptr; row = list->GetNextSelectedItem(row)) {
-        if (definition != nullptr && row == definition->GetAllEntry()) continue;
-        keys.emplace_back(static_cast<LPCWSTR>(static_cast<CFTFVFilterItem*>(row)->GetKeyText()));
-      }
-    }
-  }
+  for (size_t i = 0; i < m_filterListboxes.size() && static_cast<int>(i) < info->GetSelectionCount(); ++i)
+    info->StoreSelection(static_cast<int>(i), m_filterListboxes[i]);
   info->SetFullText(m_strFullText);
-  CFTFVSortingState* clone = m_pRequestedSort != nullptr ? m_pRequestedSort->Clone() : nullptr;
-  info->SetSortState(clone);
-  if (clone != nullptr) clone->Release();
+  info->SetSortState(m_pRequestedSort);  // the info keeps a clone
   info->SetItemFilter(m_pRequestedFilter);
   return true;
 }
@@ -747,7 +722,7 @@ void CFTFVCore::RestoreBrowseInfo(CFTFVCoreBrowseInfo* info) {
       Assign(m_pPendingBrowse, info);
     } else {
       for (int i = 0; i < m_nShownCount && i < static_cast<int>(m_activeFilters.size()); ++i)
-        m_activeFilters[static_cast<size_t>(i)]->SelectKeys(info->GetSelection(i));
+        info->RestoreSelection(i, m_activeFilters[static_cast<size_t>(i)]);
     }
   }
   --m_nSuppress;

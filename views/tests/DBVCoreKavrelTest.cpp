@@ -164,7 +164,7 @@ TEST_F(DBVCoreKavrelTest, SortsByTheScoresOnceTheAnswerArrives) {
   EXPECT_TRUE(core->GoToReference());
 
   // A stored browse state brings its reference back to the column.
-  auto* info = new CFTFVCoreBrowseInfo(false);
+  auto* info = new CFTFVCoreBrowseInfo(nullptr, 2972, 0, nullptr);
   ASSERT_TRUE(core->StoreBrowseInfo(info));
   core->ClearReference();
   EXPECT_EQ(core->GetColumnReference(), 0u);

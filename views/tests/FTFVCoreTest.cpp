@@ -728,7 +728,7 @@ TEST_F(FTFVCoreTest, ABrowseStateRestoredWhileAFilterAttachIsOutstandingAppliesA
   core->SetFullText(L"abbey");
   core->SetSortColumn(4, true);
   ASSERT_TRUE(Idle());
-  auto* info = new CFTFVCoreBrowseInfo();
+  auto* info = new CFTFVCoreBrowseInfo(nullptr, 2972, 3, nullptr);
   ASSERT_TRUE(core->StoreBrowseInfo(info));
   EXPECT_EQ(info->GetSelection(0), (std::vector<OvOSAL::OvString>{L"Rock"}));
   EXPECT_STREQ(static_cast<LPCWSTR>(info->GetFullText()), L"abbey");
@@ -755,6 +755,37 @@ TEST_F(FTFVCoreTest, ABrowseStateRestoredWhileAFilterAttachIsOutstandingAppliesA
   CFTFVFilterItem* selected = static_cast<CFTFVFilterItem*>(lists[0]->GetFirstSelectedItem());
   ASSERT_NE(selected, nullptr);
   EXPECT_STREQ(static_cast<LPCWSTR>(selected->GetKeyText()), L"Rock");
+}
+
+TEST_F(FTFVCoreTest, ABrowseStateSelectsEveryStoredKeyStillThereAndTheAllEntryForAnEmptyList) {
+  AttachAll();
+  Select(0, {L"Pop", L"Rock"});
+  Select(1, {L"Beatles"});
+  ASSERT_TRUE(Idle());
+  auto* info = new CFTFVCoreBrowseInfo(nullptr, 2972, 3, nullptr);
+  ASSERT_TRUE(core->StoreBrowseInfo(info));
+  // The keys in list order, without the All entry.
+  EXPECT_EQ(info->GetSelection(0), (std::vector<OvOSAL::OvString>{L"Pop", L"Rock"}));
+  EXPECT_EQ(info->GetSelection(1), (std::vector<OvOSAL::OvString>{L"Beatles"}));
+  EXPECT_TRUE(info->GetSelection(2).empty());
+
+  // A stored order that no longer is the list's, a key that has gone, and
+  // an empty list.
+  info->GetSelection(0) = {L"Rock", L"Gone", L"Pop"};
+  info->GetSelection(1).clear();
+  Select(0, {L""});
+  Select(1, {L"Abba"});
+  ASSERT_TRUE(Idle());
+  core->RestoreBrowseInfo(info);
+  info->Release();
+  ASSERT_TRUE(Idle());
+  std::vector<std::wstring> selected;
+  for (COV_OVTLCViewItem* row = lists[0]->GetFirstSelectedItem(); row != nullptr;
+       row = lists[0]->GetNextSelectedItem(row))
+    selected.emplace_back(static_cast<LPCWSTR>(static_cast<CFTFVFilterItem*>(row)->GetKeyText()));
+  EXPECT_EQ(selected, (std::vector<std::wstring>{L"Pop", L"Rock"}));
+  EXPECT_EQ(lists[1]->GetFirstSelectedItem(), lists[1]->GetAllRow());
+  EXPECT_EQ(lists[1]->GetNextSelectedItem(lists[1]->GetAllRow()), nullptr);
 }
 
 class Progress : public AsyncWorking::IProgressElement {

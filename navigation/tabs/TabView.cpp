@@ -1,0 +1,172 @@
+#include "navigation/tabs/TabView.h"
+
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "app/TextFormat.h"
+#include "appgui/BrowseFileInfo.h"
+#include "appgui/BrowseHistoryList.h"
+#include "appgui/JorvoBaseListbox.h"
+#include "config/CRMCounterMaps.h"
+#include "mainwindow/JorvoMain.h"
+#include "platform/win32/resources/StringTable.h"
+
+namespace {
+
+const sonvera::win32::StringResource kStrings[] = {
+    {CTabView::IDS_SIDE_PANE_BUTTON, L"Empfehlungen"},
+    {CTabView::IDS_SIDE_PANE_MENU, L"Empfehlungen..."},
+    {CTabView::IDS_STATUS_TITLES, L"Titel"},
+    {CTabView::IDS_STATUS_SEPARATOR, L"  /  "},
+};
+
+OvOSAL::OvString LoadText(UINT id) {
+  CTabView::RegisterResources();
+  const wchar_t* text = nullptr;
+  const int length = ::LoadStringW(nullptr, id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return OvOSAL::OvString();
+  return OvOSAL::OvString(std::wstring(text, static_cast<size_t>(length)).c_str());
+}
+
+// The id of the list the main controller has active; 0 before it exists.
+int ActivePlaylistId() { return CJorvoMain::IsCreated() ? CJorvoMain::GetInstance()->GetActivePlaylistId() : 0; }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CTabView, CMasterTab)
+  ON_COMMAND(CTabView::IDC_BTN_BACK, OnBack)
+  ON_COMMAND(CTabView::IDC_BTN_FORWARD, OnForward)
+  ON_COMMAND_RANGE(CTabView::IDC_CHK_SPLITTER_1, CTabView::IDC_CHK_SPLITTER_2, OnSplitterCheck)
+END_MESSAGE_MAP()
+
+void CTabView::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+}
+
+CTabView::CTabView(IBrowseHistoryListener* owner, UINT templateId, CWnd* parent)
+    : CMasterTab(templateId, parent), m_pOwner(owner) {
+  SetSidePaneCaptions(IDS_SIDE_PANE_BUTTON, IDS_SIDE_PANE_MENU);
+}
+
+CTabView::~CTabView() = default;
+
+void CTabView::SetSidePaneCaptions(UINT buttonText, UINT menuText) {
+  m_strSidePaneButton = LoadText(buttonText);
+  m_strSidePaneMenu = LoadText(menuText);
+}
+
+BOOL CTabView::OnInitDialog() { return CMasterTab::OnInitDialog(); }
+
+const wchar_t* CTabView::GetLayoutFileName() const {
+  m_strLayoutFile = GetLayoutFile();
+  return m_strLayoutFile.IsEmpty() ? nullptr : static_cast<const wchar_t*>(m_strLayoutFile);
+}
+
+void CTabView::RegisterControls() {
+  RegisterControl(L"IDC_BTN_BACK", IDC_BTN_BACK, &m_btnBack, this);
+  RegisterControl(L"IDC_BTN_FORWARD", IDC_BTN_FORWARD, &m_btnForward, this);
+  RegisterControl(L"IDC_STC_BACK", IDC_STC_BACK, nullptr, this);
+  RegisterControl(L"IDC_STC_FORWARD", IDC_STC_FORWARD, nullptr, this);
+  RegisterControl(L"IDC_CHK_SPLITTER_1", IDC_CHK_SPLITTER_1, nullptr, this);
+  RegisterControl(L"IDC_CHK_SPLITTER_2", IDC_CHK_SPLITTER_2, nullptr, this);
+}
+
+CContentView* CTabView::GetContentView() { return dynamic_cast<CContentView*>(GetListbox(GetListId())); }
+
+// ---- history ----
+
+bool CTabView::AddToHistory(CBrowseFileInfo* entry) {
+  CBrowseHistoryList* history = m_pOwner != nullptr ? m_pOwner->GetHistory() : nullptr;
+  if (history == nullptr) return false;
+  return history->Add(entry);
+}
+
+bool CTabView::GetHistoryText(bool previous, OvOSAL::OvString& text) {
+  CBrowseHistoryList* history = m_pOwner != nullptr ? m_pOwner->GetHistory() : nullptr;
+  if (history == nullptr) return false;
+  OvOSAL::OvString name;
+  if (!history->PeekStepName(previous, &name)) return false;
+  text = name;
+  return !text.IsEmpty();
+}
+
+char CTabView::GoBack() {
+  g_crmSourceHistory_GoBack++;
+  return Step(true);
+}
+
+char CTabView::GoForward() {
+  g_crmSourceHistory_GoForward++;
+  return Step(false);
+}
+
+char CTabView::Step(bool back) {
+  CBrowseHistoryList* history = m_pOwner != nullptr ? m_pOwner->GetHistory() : nullptr;
+  if (history == nullptr) return 0;
+  CBrowseFileInfo* entry = history->Step(back);
+  if (entry == nullptr) return 0;
+  // Browsing may change the history (and drop this entry from it).
+  entry->AddRef();
+  m_pOwner->Browse(entry);
+  entry->Release();
+  return 1;
+}
+
+// ---- commands ----
+
+void CTabView::OnBack() { GoBack(); }
+
+void CTabView::OnForward() { GoForward(); }
+
+void CTabView::OnSplitterCheck(UINT id) { OnSplitterCheckClicked(id); }
+
+void CTabView::OnSplitterCheckClicked(UINT id) {
+  const bool first = id == IDC_CHK_SPLITTER_1;
+  // The whole round holds the list's lock.
+  CListenerAccu<ITabView>::CGuardedWalk walk(*this);
+  for (ITabView* listener : walk) listener->OnSplitterCheckClicked(first);
+}
+
+// ---- splitter check boxes ----
+
+void CTabView::ShowSplitterCheck(bool show, bool which) {
+  HWND box = GetSafeHwnd() != nullptr ? ::GetDlgItem(GetSafeHwnd(), which ? IDC_CHK_SPLITTER_1 : IDC_CHK_SPLITTER_2)
+                                      : nullptr;
+  if (box != nullptr) ::ShowWindow(box, show ? SW_SHOWNORMAL : SW_HIDE);
+}
+
+void CTabView::SetSplitterCheck(bool checked, bool which) {
+  HWND box = GetSafeHwnd() != nullptr ? ::GetDlgItem(GetSafeHwnd(), which ? IDC_CHK_SPLITTER_1 : IDC_CHK_SPLITTER_2)
+                                      : nullptr;
+  if (box != nullptr) ::SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---- status text ----
+
+OvOSAL::OvString CTabView::BuildStatusText(CJorvoBaseListbox* list) {
+  int folders = 0, files = 0, selectedFiles = 0;
+  ULONGLONG totalSize = 0, selectedSize = 0, totalLength = 0;
+  if (list == nullptr || !list->GetItemStatistics(&folders, &files, &selectedFiles, &totalSize, &selectedSize,
+                                                  &totalLength))
+    return OvOSAL::OvString();
+  if (ActivePlaylistId() == kListIdPortable || IsPortableView()) totalLength = 0;
+  return FormatStatusText(files > 0 ? static_cast<unsigned>(files) : 0u, totalSize, totalLength);
+}
+
+OvOSAL::OvString CTabView::FormatStatusText(unsigned count, ULONGLONG totalSize, ULONGLONG totalDuration) {
+  OvOSAL::OvString text;
+  text.Format(L"%u %s", count, static_cast<const wchar_t*>(LoadText(IDS_STATUS_TITLES)));
+  if (count == 0) return text;
+  const OvOSAL::OvString separator = LoadText(IDS_STATUS_SEPARATOR);
+  if (totalDuration != 0) {
+    text += separator;
+    text += FormatDuration(totalDuration, 6, 2);
+  }
+  if (totalSize > 0) {
+    text += separator;
+    text += FormatByteSize(totalSize, 0, 3, -1);
+  }
+  return text;
+}
