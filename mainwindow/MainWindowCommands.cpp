@@ -4,7 +4,100 @@
 #include "app/OptionsSheet.h"
 #include "app/SystemInfo.h"
 #include "app/TipOfTheDay.h"
+#include "app/Raradado.h"
+#include "config/SettingsPlayer.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "media/FileInfo.h"
+#include "platform/win32/process/ShellExecute.h"
+
+namespace {
+
+// A web address of the application's configuration file, opened maximised
+// by the desktop; nothing when the key is not there.
+void OpenConfiguredAddress(CRaradaDoDlg& window, const wchar_t* section, const wchar_t* key) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return;
+  const CString address = app->GetConfigString(section, key, L"");
+  if (address.IsEmpty()) return;
+  ::ShellExecuteW(window.GetSafeHwnd(), L"open", static_cast<const wchar_t*>(address), nullptr, nullptr,
+                  SW_SHOWMAXIMIZED);
+}
+
+// The crossfade time menu's entries ("Kein" ... "30s").
+int CrossfadeTimeOf(UINT commandId) {
+  switch (commandId) {
+    case 33993: return 0;
+    case 33994: return 1000;
+    case 35179: return 2000;
+    case 33995: return 5000;
+    case 33996: return 10000;
+    case 33997: return 15000;
+    case 35180: return 20000;
+    case 35181: return 30000;
+    default: return -1;
+  }
+}
+
+bool RunControllerCommand(CRaradaDoDlg& window, UINT commandId) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  if (main == nullptr) return false;
+  if (const int crossfade = CrossfadeTimeOf(commandId); crossfade >= 0) {
+    main->SetCrossfadeTime(crossfade);
+    return true;
+  }
+  switch (commandId) {
+    case 35235:  // "&Neue Playliste..."
+      main->CreatePlaylistAndLoad(nullptr);
+      return true;
+    case 32800:  // "Playliste importieren..."
+      CJorvoMain::ActivatePlaylist(CRaradaDoDlg::kViewMainPlaylist);
+      main->ImportPlaylists();
+      return true;
+    case 4106:  // "Neue Playliste..." of the playlist menu
+      main->NewPlaylist(main->GetMainPlaylist());
+      return true;
+    case 34213: {  // "Playliste öffnen..."
+      CFileInfo record;
+      if (main->ChooseOwnPlaylistFile(record)) main->LoadPlaylistFromRecord(record);
+      return true;
+    }
+    case 34214:  // "Playliste speichern..."
+      main->SaveSetupPlaylist(nullptr, false);
+      return true;
+    case 34234:  // "Playliste speichern als..."
+      main->SavePlaylistAsNew(nullptr, false);
+      return true;
+    case 32685:  // "Playliste komplett speichern nach..." (with all files)
+      main->SavePlaylistAsNew(nullptr, true);
+      return true;
+    case 32801:  // "M3U-Playliste erzeugen..."
+      main->ExportPlaylist(0, nullptr);
+      return true;
+    case 57634:  // "Kopieren"
+      main->CopyOrCut(false);
+      return true;
+    case 57635:  // "Ausschneiden"
+      main->CopyOrCut(true);
+      return true;
+    case 57637:  // "Einfügen"
+      main->Paste();
+      return true;
+    case 35228:  // "In Ordner kopieren..."
+      main->CopyToFolder();
+      return true;
+    case 2315:  // "LDN": the automatic loudness switches
+      main->SetAutoLoudness(!main->IsAutoLoudness());
+      CountGuiUsage(L"Normalize");
+      return true;
+    default:
+      return false;
+  }
+  (void)window;
+}
+
+}  // namespace
 
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
   switch (commandId) {
@@ -20,7 +113,29 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case kCmdSystemMonitor:
       ShowSystemMonitor(&window);
       return true;
+    case 34228:  // "&Immer im Vordergrund"
+      window.ToggleTopMost();
+      return true;
+    case 34226:  // "&Link Windows"
+      window.ToggleWindowLink();
+      return true;
+    case 32655:  // "Online-Workshops..."
+      OpenConfiguredAddress(window, L"Web", L"OnlineWorkshops");
+      CountGuiUsage(L"Workshops");
+      return true;
+    case 32838:  // the introduction video
+      OpenConfiguredAddress(window, L"Web", L"StartWizardVideo");
+      return true;
+    case 3799:  // the skin gallery
+      OpenConfiguredAddress(window, L"SkinGallery", L"Link");
+      return true;
+    case 35122:  // "Media Center": taken, nothing to do
+      return true;
+    case 34235:  // "Name aus Datei-Information"
+      g_regSetup_ShowID3TagExplorer = static_cast<BOOL>(g_regSetup_ShowID3TagExplorer) ? FALSE : TRUE;
+      g_regSetup_ShowID3TagExplorer.FireChanged(&g_regSetup_ShowID3TagExplorer);
+      return true;
     default:
-      return false;
+      return RunControllerCommand(window, commandId);
   }
 }

@@ -108,3 +108,16 @@ int CRaradaDoDlg::SelectNextView() {
   }
   return kViewExplorer;
 }
+
+void CRaradaDoDlg::ToggleTopMost() {
+  m_nTopMost = m_nTopMost != 0 ? 0 : 1;
+  if (GetSafeHwnd() == nullptr) return;
+  ::SetWindowPos(GetSafeHwnd(), m_nTopMost != 0 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  ::SetActiveWindow(GetSafeHwnd());
+}
+
+void CRaradaDoDlg::ToggleWindowLink() {
+  m_bWindowLinked = m_bWindowLinked != 0 ? 0 : 1;
+  if (CWnd* check = GetDlgItem(34226)) check->SendMessage(BM_SETCHECK, m_bWindowLinked != 0 ? BST_CHECKED : 0, 0);
+}

@@ -232,6 +232,12 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu, public COvDropT
   int GetShowTicks() const { return m_nStartTicks; }
   BYTE GetMiniMode() const { return m_bMiniMode; }
   int GetTopMost() const { return m_nTopMost; }
+  // "&Immer im Vordergrund": the flag flips, the window goes above (or
+  // below) the topmost windows and is shown and activated.
+  void ToggleTopMost();
+  // "&Link Windows": the child windows stay linked to the main window.
+  void ToggleWindowLink();
+  bool IsWindowLinked() const { return m_bWindowLinked != 0; }
   HICON GetBigIcon() const { return m_hBigIcon; }
   // The minimum size of the window ([WINDOWS] "MinDlgSize" of the skin),
   // 0 by 0 until read.

@@ -726,3 +726,36 @@ TEST_F(MainWindowWiringTest, TheWindowIsNoDropTargetOfItsOwn) {
   window->DestroyWindow();
   EXPECT_FALSE(window->IsRegistered());
 }
+
+TEST_F(MainWindowWiringTest, MenuCommandsReachTheControllerAndTheWindowsState) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  const HWND self = window->GetSafeHwnd();
+  // The crossfade time menu, entry by entry.
+  const std::pair<UINT, int> times[] = {{33993, 0},     {33994, 1000},  {35179, 2000},  {33995, 5000},
+                                        {33996, 10000}, {33997, 15000}, {35180, 20000}, {35181, 30000}};
+  for (const auto& [id, ms] : times) {
+    ::SendMessageW(self, WM_COMMAND, id, 0);
+    EXPECT_EQ(main->GetCrossfadeTime(), ms) << id;
+  }
+  // "Immer im Vordergrund" and "Link Windows" flip and flip back.
+  const int topMost = window->GetTopMost();
+  ::SendMessageW(self, WM_COMMAND, 34228, 0);
+  EXPECT_NE(window->GetTopMost(), topMost);
+  ::SendMessageW(self, WM_COMMAND, 34228, 0);
+  EXPECT_EQ(window->GetTopMost(), topMost);
+  const bool linked = window->IsWindowLinked();
+  ::SendMessageW(self, WM_COMMAND, 34226, 0);
+  EXPECT_NE(window->IsWindowLinked(), linked);
+  ::SendMessageW(self, WM_COMMAND, 34226, 0);
+  // The loudness switch flips the setting and counts.
+  const bool loudness = main->IsAutoLoudness();
+  const int counted = GetGuiUsageCount(L"Normalize");
+  ::SendMessageW(self, WM_COMMAND, 2315, 0);
+  EXPECT_NE(main->IsAutoLoudness(), loudness);
+  EXPECT_EQ(GetGuiUsageCount(L"Normalize"), counted + 1);
+  ::SendMessageW(self, WM_COMMAND, 2315, 0);
+  EXPECT_EQ(main->IsAutoLoudness(), loudness);
+  window->DestroyWindow();
+}
