@@ -1,0 +1,11 @@
+# The files list boxes: the base of every media list with its file
+# commands, clipboard, hiding and locking, the playable list the player
+# walks, and the favourite-song column.
+list(APPEND views_sources
+  lists/FilesListbox.cpp lists/FilesListboxClipboard.cpp lists/FilesListboxServices.cpp lists/FilesListboxPlayable.cpp
+  lists/FavouriteSongColumnCtrl.cpp)
+list(APPEND views_link_deps mainwindow)
+sonvera_tests(views_lists_tests
+  SOURCES tests/FilesListboxTest.cpp tests/FilesListboxPlayableTest.cpp tests/FavouriteSongColumnTest.cpp
+          tests/FilesListboxClipboardProbe.cpp
+  DEPS views)
