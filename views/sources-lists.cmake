@@ -3,9 +3,15 @@
 # walks, and the favourite-song column.
 list(APPEND views_sources
   lists/FilesListbox.cpp lists/FilesListboxClipboard.cpp lists/FilesListboxServices.cpp lists/FilesListboxPlayable.cpp
-  lists/FavouriteSongColumnCtrl.cpp)
+  lists/FavouriteSongColumnCtrl.cpp lists/LibraryFavourites.cpp)
 list(APPEND views_link_deps mainwindow)
 sonvera_tests(views_lists_tests
   SOURCES tests/FilesListboxTest.cpp tests/FilesListboxPlayableTest.cpp tests/FavouriteSongColumnTest.cpp
           tests/FilesListboxClipboardProbe.cpp
   DEPS views)
+# The favourite mark written into a library in a private Firebird server,
+# checked with isql-fb.
+sonvera_tests(views_lists_library_tests
+  SOURCES tests/LibraryFavouritesTest.cpp
+  DEPS views database database_testing
+  ONE_PROCESS TIMEOUT 600)

@@ -8,6 +8,7 @@
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/system/SystemInfo.h"
 #include "platform/win32/user/Messages.h"
+#include "views/lists/LibraryFavourites.h"
 
 namespace {
 
@@ -45,6 +46,10 @@ OvOSAL::OvString IFilesListboxServices::GetCurrentUserName() {
   DWORD size = 257;
   if (!GetUserNameW(user, &size)) user[0] = 0;
   return OvOSAL::OvString(user);
+}
+
+bool IFilesListboxServices::StoreFavourite(CFileInfo& record, bool favourite) {
+  return views_lists::StoreFavouriteInLibrary(nullptr, record, favourite);
 }
 
 int IFilesListboxServices::GetActiveDeck() {

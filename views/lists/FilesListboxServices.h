@@ -65,11 +65,9 @@ class IFilesListboxServices {
     (void)record, (void)locked;
     return false;
   }
-  // The favourite mark of a library file; on success the record takes it.
-  virtual bool StoreFavourite(CFileInfo& record, bool favourite) {
-    (void)record, (void)favourite;
-    return false;
-  }
+  // The favourite mark of a library file; on success the record takes it
+  // (by default in the library on the calling thread's connection).
+  virtual bool StoreFavourite(CFileInfo& record, bool favourite);
   // The name the library records as the owner of the user's own files.
   virtual OvOSAL::OvString GetCurrentUserName();
 
