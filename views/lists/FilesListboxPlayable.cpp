@@ -5,6 +5,7 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/PlaylistEntry.h"
+#include "foundation/PortionedTodo.h"
 #include "media/FileInfo.h"
 #include "views/lists/FTFVItem.h"
 #include "views/lists/FilesListboxServices.h"
@@ -98,23 +99,29 @@ CMVJorvoItem* CFilesListboxPlayable::GetDeckItem(int deck) {
   return FindItem(path);
 }
 
+CFileInfo* CFilesListboxPlayable::AssignLocked(int deck, CMVJorvoItem* item) {
+  Lock hold(m_deckLock);
+  CFileInfo* record = TakeRecord(item, true);
+  m_decks[deck].reset(record != nullptr ? new CPlaylistEntry(record) : nullptr);
+  return record;
+}
+
+void CFilesListboxPlayable::NotifyEntry(int deck, CFileInfo* record) {
+  // Asks the player: never under the deck lock (the player calls in
+  // holding its own lock and then takes the deck lock).
+  IFilesListboxServices& services = GetFilesListboxServices();
+  if (record == nullptr) {
+    OnPlaybackChanged();
+  } else if (services.GetActiveDeck() == deck && services.GetPlayerPlaylistId() == GetPlaylistId() &&
+             services.IsDeckPlaying(deck, *record)) {
+    OnDeckStarted(deck);
+  }
+}
+
 void CFilesListboxPlayable::SetDeckEntry(int deck, CMVJorvoItem* item, bool notify) {
   if (!IsValidDeck(deck)) return;
-  CFileInfo* record = nullptr;
-  {
-    Lock hold(m_deckLock);
-    record = TakeRecord(item, true);
-    m_decks[deck].reset(record != nullptr ? new CPlaylistEntry(record) : nullptr);
-  }
-  if (notify) {
-    IFilesListboxServices& services = GetFilesListboxServices();
-    if (record == nullptr) {
-      OnPlaybackChanged();
-    } else if (services.GetActiveDeck() == deck && services.GetPlayerPlaylistId() == GetPlaylistId() &&
-               services.IsDeckPlaying(deck, *record)) {
-      OnDeckStarted(deck);
-    }
-  }
+  CFileInfo* record = AssignLocked(deck, item);
+  if (notify) NotifyEntry(deck, record);
   if (record != nullptr) record->Release();
 }
 
@@ -148,52 +155,87 @@ void CFilesListboxPlayable::SeedShuffle(unsigned seed) {
 
 bool CFilesListboxPlayable::SelectNext(int deck) {
   if (!IsValidDeck(deck)) return false;
-  Lock hold(m_deckLock);
-  if (CMVJorvoItem* other = GetDeckItem(1 - deck)) {
-    SetDeckEntry(deck, other, false);
-    if (m_nRepeat != eRepeatTitle) Move(deck, m_nShuffle != 0 ? DrawShuffleSteps() : 1);
+  CFileInfo* moved = nullptr;
+  bool notify = false;
+  bool has = false;
+  {
+    Lock hold(m_deckLock);
+    if (CMVJorvoItem* other = GetDeckItem(1 - deck)) {
+      if (m_nRepeat == eRepeatTitle) {
+        if (CFileInfo* record = AssignLocked(deck, other)) record->Release();
+      } else {
+        const int steps = m_nShuffle != 0 ? DrawShuffleSteps() : 1;
+        moved = AssignLocked(deck, Walk(other, steps));
+        notify = true;
+      }
+    }
+    has = m_decks[deck] != nullptr;
   }
-  return HasEntry(deck);
+  if (notify) {
+    NotifyEntry(deck, moved);
+    if (moved != nullptr) RequestGUI(eScrollDeck0 + static_cast<DWORD>(deck));
+  }
+  if (moved != nullptr) moved->Release();
+  return has;
 }
 
 void CFilesListboxPlayable::Move(int deck, int steps) {
   if (!IsValidDeck(deck)) return;
-  CMVJorvoItem* target = nullptr;
+  CFileInfo* record = nullptr;
   {
     Lock hold(m_deckLock);
-    target = Walk(GetDeckItem(deck), steps);
-    SetDeckEntry(deck, target, true);
+    record = AssignLocked(deck, Walk(GetDeckItem(deck), steps));
   }
-  if (target != nullptr) RequestGUI(eScrollDeck0 + static_cast<DWORD>(deck));
+  NotifyEntry(deck, record);
+  if (record != nullptr) {
+    RequestGUI(eScrollDeck0 + static_cast<DWORD>(deck));
+    record->Release();
+  }
 }
 
 void CFilesListboxPlayable::TakeFocusItem(int deck) {
   if (!IsValidDeck(deck)) return;
-  Lock hold(m_deckLock);
-  if (GetSafeHwnd() == nullptr || GetChildItem(nullptr) == nullptr) return;
-  auto* focus = dynamic_cast<CMVJorvoItem*>(CJorvoBaseListbox::GetCurrentItem());
-  SetDeckEntry(deck, IsPlayableItem(focus) ? focus : nullptr, true);
+  CFileInfo* record = nullptr;
+  {
+    Lock hold(m_deckLock);
+    if (GetSafeHwnd() == nullptr || GetChildItem(nullptr) == nullptr) return;
+    auto* focus = dynamic_cast<CMVJorvoItem*>(CJorvoBaseListbox::GetCurrentItem());
+    record = AssignLocked(deck, IsPlayableItem(focus) ? focus : nullptr);
+  }
+  NotifyEntry(deck, record);
+  if (record != nullptr) record->Release();
 }
 
 int CFilesListboxPlayable::SetRepeatMode(int mode) {
-  Lock hold(m_deckLock);
-  m_nRepeat = mode;
   const int active = GetFilesListboxServices().GetActiveDeck();
   const int other = active == 1 ? 0 : 1;
   const int current = active == 1 ? 1 : 0;
-  switch (mode) {
-    case eRepeatOff: {
-      CMVJorvoItem* playing = GetDeckItem(current);
-      if (playing != nullptr && playing == LastPlayableItem()) SetDeckEntry(other, nullptr, true);
-      break;
+  bool notifyOther = false;
+  CFileInfo* otherRecord = nullptr;
+  {
+    Lock hold(m_deckLock);
+    m_nRepeat = mode;
+    switch (mode) {
+      case eRepeatOff: {
+        CMVJorvoItem* playing = GetDeckItem(current);
+        if (playing != nullptr && playing == LastPlayableItem()) {
+          otherRecord = AssignLocked(other, nullptr);
+          notifyOther = true;
+        }
+        break;
+      }
+      case eRepeatTitle:
+        otherRecord = AssignLocked(other, GetDeckItem(current));
+        notifyOther = true;
+        break;
+      default: break;
     }
-    case eRepeatAll:
-      for (int deck = 0; deck < 2; ++deck)
-        if (!HasEntry(deck)) SelectNext(deck);
-      break;
-    case eRepeatTitle: SetDeckEntry(other, GetDeckItem(current), true); break;
-    default: break;
   }
+  if (notifyOther) NotifyEntry(other, otherRecord);
+  if (otherRecord != nullptr) otherRecord->Release();
+  if (mode == eRepeatAll)
+    for (int deck = 0; deck < 2; ++deck)
+      if (!HasEntry(deck)) SelectNext(deck);
   return mode;
 }
 
@@ -264,14 +306,83 @@ void CFilesListboxPlayable::SyncWithPlayer() {
   OnPlaybackChanged();
 }
 
+// ---- changes of the items ------------------------------------------------------------------
+
+BOOL CFilesListboxPlayable::AddItem(COV_OVTLCViewItem* item) {
+  Lock hold(m_deckLock);
+  return CFilesListbox::AddItem(item);
+}
+
+BOOL CFilesListboxPlayable::InsertItemAt(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent, int index) {
+  Lock hold(m_deckLock);
+  return CFilesListbox::InsertItemAt(item, parent, index);
+}
+
+BOOL CFilesListboxPlayable::InsertItem(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent, COV_OVTLCViewItem* before) {
+  Lock hold(m_deckLock);
+  return CFilesListbox::InsertItem(item, parent, before);
+}
+
+BOOL CFilesListboxPlayable::DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) {
+  Lock hold(m_deckLock);
+  return CFilesListbox::DeleteItem(item, unlinkOnly);
+}
+
+BOOL CFilesListboxPlayable::DeleteItemAndObject(COV_OVTLCViewItem* item) {
+  Lock hold(m_deckLock);
+  return CFilesListbox::DeleteItemAndObject(item);
+}
+
+BOOL CFilesListboxPlayable::DeleteAllItems() {
+  Lock hold(m_deckLock);
+  return CFilesListbox::DeleteAllItems();
+}
+
+BOOL CFilesListboxPlayable::DetachAllItems() {
+  Lock hold(m_deckLock);
+  return CFilesListbox::DetachAllItems();
+}
+
+BOOL CFilesListboxPlayable::DeleteChildren(COV_OVTLCViewItem* item) {
+  Lock hold(m_deckLock);
+  return CFilesListbox::DeleteChildren(item);
+}
+
+void CFilesListboxPlayable::SortChildren(COV_OVTLCViewItem* parent) {
+  Lock hold(m_deckLock);
+  CFilesListbox::SortChildren(parent);
+}
+
+void CFilesListboxPlayable::SetSortColumn(int kind, bool reverse) {
+  Lock hold(m_deckLock);
+  CFilesListbox::SetSortColumn(kind, reverse);
+}
+
 // ---- the GUI side ----------------------------------------------------------------------------
 
 void CFilesListboxPlayable::RequestGUI(DWORD argument) {
-  // A player thread never waits for the GUI thread here.
-  Synchronize(argument, 0);
+  // Requests are gathered: while one call is on its way to the GUI thread,
+  // further requests ride along with it instead of queueing calls of their
+  // own. A player thread never waits for the GUI thread here.
+  const DWORD self = GetCurrentThreadId();
+  const DWORD main = GetMainThreadId(), gui = GetGuiCallThreadId();
+  if ((main != 0 && self == main) || (gui != 0 && self == gui)) {
+    RunGUIRequest(argument);
+    return;
+  }
+  if (m_pendingGui.fetch_or(1u << argument) != 0) return;
+  // Without a call manager nothing can be shown; the next request tries again.
+  if (!InvokeInGUIThread(eRunPending)) m_pendingGui.store(0);
 }
 
 void CFilesListboxPlayable::OnSynchronize(DWORD argument) {
+  if (argument != eRunPending) return;
+  const DWORD pending = m_pendingGui.exchange(0);
+  for (DWORD request : {eMarkStartedDeck, eClearMarkWhenStopped, eClearMark, eScrollDeck0, eScrollDeck1})
+    if ((pending & (1u << request)) != 0) RunGUIRequest(request);
+}
+
+void CFilesListboxPlayable::RunGUIRequest(DWORD argument) {
   CJorvoOVTLCView* view = GetJorvoView();
   IFilesListboxServices& services = GetFilesListboxServices();
   switch (argument) {

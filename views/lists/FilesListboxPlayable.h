@@ -5,11 +5,13 @@
 // list which deck started, so that the list marks the playing row.
 //
 // Threads: the player calls the playlist interface on its own threads. The
-// deck entries, the modes and every walk over the items run under the
-// list's deck lock; marking the playing row is handed to the GUI thread
-// (never waited for, so a player thread holding its own lock cannot block
-// on the GUI thread).
+// deck entries, the modes, every walk over the items and every change of
+// the list's items run under the list's deck lock. Lock order: the
+// player's lock before the deck lock; the player is never asked while the
+// deck lock is held. Marking the playing row is handed to the GUI thread
+// and never waited for, so a player thread cannot block on the GUI thread.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -25,7 +27,10 @@ class CFilesListboxPlayable : public CFilesListbox, public IPlaylist, public CTh
   // Repeat modes.
   enum : int { eRepeatOff = 0, eRepeatAll = 1, eRepeatTitle = 2 };
   // GUI-side requests.
-  enum : DWORD { eMarkStartedDeck = 1, eClearMarkWhenStopped = 2, eClearMark = 3, eScrollDeck0 = 10, eScrollDeck1 = 11 };
+  enum : DWORD {
+    eMarkStartedDeck = 1, eClearMarkWhenStopped = 2, eClearMark = 3, eScrollDeck0 = 10, eScrollDeck1 = 11,
+    eRunPending = 20
+  };
 
   CFilesListboxPlayable();
   ~CFilesListboxPlayable() override;
@@ -85,6 +90,18 @@ class CFilesListboxPlayable : public CFilesListbox, public IPlaylist, public CTh
   // the parent entry).
   virtual bool IsPlayableItem(CMVJorvoItem* item);
 
+  // ---- changes of the items, under the deck lock ----
+  BOOL AddItem(COV_OVTLCViewItem* item) override;
+  BOOL InsertItemAt(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent, int index) override;
+  BOOL InsertItem(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent, COV_OVTLCViewItem* before) override;
+  BOOL DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) override;
+  BOOL DeleteItemAndObject(COV_OVTLCViewItem* item) override;
+  BOOL DeleteAllItems() override;
+  BOOL DetachAllItems() override;
+  BOOL DeleteChildren(COV_OVTLCViewItem* item) override;
+  void SortChildren(COV_OVTLCViewItem* parent) override;
+  void SetSortColumn(int kind, bool reverse) override;
+
   int GetRepeatMode();
   bool GetShuffle();
   int GetStartedDeck();
@@ -96,6 +113,12 @@ class CFilesListboxPlayable : public CFilesListbox, public IPlaylist, public CTh
 
  protected:
   void OnSynchronize(DWORD argument) override;
+  void RunGUIRequest(DWORD argument);
+  // Replaces the deck's entry under the deck lock; the new entry's record
+  // (counted) or null.
+  CFileInfo* AssignLocked(int deck, CMVJorvoItem* item);
+  // The player is told about the deck's new entry (outside the deck lock).
+  void NotifyEntry(int deck, CFileInfo* record);
   // Runs the request at once on the GUI thread, else posts it.
   void RequestGUI(DWORD argument);
   // Walks `steps` playable items from `from` (wrapping in repeat mode 1).
@@ -110,4 +133,5 @@ class CFilesListboxPlayable : public CFilesListbox, public IPlaylist, public CTh
   int m_nRepeat = eRepeatOff;
   int m_nStartedDeck = -1;
   std::mt19937 m_random;
+  std::atomic<DWORD> m_pendingGui{0};  // bits of the requests the GUI thread has still to run
 };

@@ -297,4 +297,46 @@ TEST_F(PlayableTest, PlayerThreadsWalkTheDecksAtOnce) {
   EXPECT_TRUE(list->HasEntry(1));
 }
 
+TEST_F(PlayableTest, PlayerThreadsWalkWhileTheGuiThreadChangesTheItems) {
+  AddPlaylist(6);
+  list->SetRepeatMode(1);
+  StartAt(0, 0);
+  StartAt(1, 1);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> players;
+  for (int t = 0; t < 3; ++t)
+    players.emplace_back([&, t] {
+      for (int i = 0; !stop.load(); ++i) {
+        const int deck = (t + i) % 2;
+        if (i % 3 == 0)
+          list->SelectNext(deck);
+        else if (i % 3 == 1)
+          list->Move(deck, 1);
+        else
+          list->HasEntry(deck);
+      }
+    });
+  // The GUI thread keeps refilling the list: one new title in, the oldest out.
+  std::vector<CMVJorvoItem*> order(items.begin(), items.end());
+  for (int n = 0; n < 300; ++n) {
+    auto* item = new CMVFileItem(Record(Song(100 + n)));
+    item->GetFileInfo()->Release();  // the item holds the record
+    ASSERT_TRUE(list->AddItem(item));
+    order.push_back(item);
+    list->DeleteItemAndObject(order.front());
+    order.erase(order.begin());
+    skintest::PumpAll();
+  }
+  stop = true;
+  for (std::thread& t : players) t.join();
+  skintest::PumpAll();
+  items.clear();
+  // Six titles stayed, and the decks still name titles of the list.
+  int count = 0;
+  for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) ++count;
+  EXPECT_EQ(count, 7);
+  for (int deck = 0; deck < 2; ++deck)
+    if (list->HasEntry(deck)) EXPECT_TRUE(DeckPath(deck).rfind(L"C:\\Musik\\", 0) == 0) << deck;
+}
+
 }  // namespace
