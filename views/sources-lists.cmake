@@ -15,3 +15,9 @@ sonvera_tests(views_lists_library_tests
   SOURCES tests/LibraryFavouritesTest.cpp
   DEPS views database database_testing
   ONE_PROCESS TIMEOUT 600)
+# The clipboard read by another X client (xclip) under Xvfb.
+find_program(SONVERA_XCLIP xclip)
+if(SONVERA_XCLIP)
+  sonvera_x11_tests(views_lists_x11_tests TEST ViewsListsX11.CopiedFilesReadByAnotherClientUnderXvfb SCREEN 640x480
+    SOURCES tests/FilesListboxX11Test.cpp DEPS views)
+endif()

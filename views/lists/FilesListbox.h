@@ -110,7 +110,7 @@ class CFilesListbox : public CJorvoBaseListbox, public CContentViewFiles {
  protected:
   // The progress panel of the list (template, text), shown anew on each
   // call; null when it cannot be made.
-  CProgressMessageDlg* ShowProgressPanel(UINT templateId, UINT textId);
+  virtual CProgressMessageDlg* ShowProgressPanel(UINT templateId, UINT textId);
   void CloseProgressPanel();
   // The IDataObject of the clipboard would be accepted as a drop on the
   // first selected item.

@@ -26,6 +26,10 @@ using Change = FakeServices::Change;
 // A list whose drop test answers as told and records the drops.
 class TestList : public CFilesListbox {
  public:
+  CProgressMessageDlg* ShowProgressPanel(UINT templateId, UINT textId) override {
+    panelSeen = templateId == 3101 && textId == 17047;
+    return CFilesListbox::ShowProgressPanel(templateId, textId);
+  }
   HRESULT GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewItem* item, DWORD, int, DROPEFFECT* effect) override {
     dropTests.push_back(item);
     if (effect != nullptr) *effect = acceptDrops ? DROPEFFECT_COPY : DROPEFFECT_NONE;
@@ -35,7 +39,9 @@ class TestList : public CFilesListbox {
     drops.push_back(item);
     return data != nullptr && acceptDrops ? 1 : 0;
   }
+  bool HasProgressPanel() const { return m_pProgressPanel != nullptr; }
   bool acceptDrops = false;
+  bool panelSeen = false;
   std::vector<COV_OVTLCViewItem*> dropTests, drops;
 };
 
@@ -242,6 +248,21 @@ TEST_F(FilesListboxTest, AnUnreachableFileEndsARequiredCollection) {
   // Without the requirement nothing is checked.
   EXPECT_EQ(Collected(CFilesListbox::eCollectNoCheck, &ok).size(), 3u);
   EXPECT_TRUE(ok);
+}
+
+TEST_F(FilesListboxTest, ACheckedCollectionShowsItsPanelOnlyWhileItRuns) {
+  AddSongs(3);
+  Select({0, 1, 2});
+  list->panelSeen = false;
+  bool ok = false;
+  EXPECT_EQ(Collected(CFilesListbox::eCollectRequireSelection, &ok).size(), 3u);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(list->panelSeen);
+  EXPECT_FALSE(list->HasProgressPanel());
+  // Unchecked collections of the selection need no panel.
+  list->panelSeen = false;
+  Collected(CFilesListbox::eCollectNoCheck);
+  EXPECT_FALSE(list->panelSeen);
 }
 
 // ---- hiding ---------------------------------------------------------------------------------
