@@ -8,6 +8,7 @@
 #include "foundation/PortionedTodo.h"
 #include "media/FileInfo.h"
 #include "views/lists/FTFVItem.h"
+#include "views/lists/FVFileItem.h"
 #include "views/lists/FilesListboxServices.h"
 
 namespace {
@@ -35,6 +36,7 @@ bool CFilesListboxPlayable::IsPlayableItem(CMVJorvoItem* item) {
   if (item == nullptr || item->IsParentEntry() || item->IsFolder()) return false;
   if (dynamic_cast<CMVHiddenFilesFolder*>(item) != nullptr) return false;
   // File-view items load their record on demand; other items need one.
+  if (auto* viewItem = dynamic_cast<CFVFileItem*>(item)) return (viewItem->GetFlags2() & CFVFileItem::eIsFolder) == 0;
   return item->HasRecord() || dynamic_cast<CFTFVItem*>(item) != nullptr;
 }
 
@@ -279,6 +281,11 @@ void CFilesListboxPlayable::ResetPlayed() {
 bool CFilesListboxPlayable::ContainsMediaClass(int mediaClass) {
   Lock hold(m_deckLock);
   for (COV_OVTLCViewItem* i = GetChildItem(nullptr); i != nullptr; i = GetNextItem(i)) {
+    // A file-view item knows its media class without loading its record.
+    if (auto* viewItem = dynamic_cast<CFVFileItem*>(i)) {
+      if (viewItem->GetMediaClass() == mediaClass) return true;
+      continue;
+    }
     CFileInfo* record = TakeRecord(dynamic_cast<CMVJorvoItem*>(i), true);
     if (record == nullptr) continue;
     const bool match = record->GetMediaClass() == mediaClass;

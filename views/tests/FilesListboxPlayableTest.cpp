@@ -14,6 +14,7 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/PlaylistEntry.h"
+#include "views/lists/FVFileItem.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 #include "views/tests/FilesListTestSupport.h"
 
@@ -83,6 +84,18 @@ TEST_F(PlayableTest, MovesWalkPlayableItemsAndWrapOnlyWhenRepeatingAll) {
     EXPECT_EQ(DeckPath(0), c.expected);
     EXPECT_EQ(list->HasEntry(0), !c.expected.empty());
   }
+}
+
+TEST_F(PlayableTest, FileViewFolderRowsAreSkippedLikeFolders) {
+  Add(Record(Song(0)));
+  auto* folderRow = new CFVFileItem();
+  folderRow->SetFlags(0, CFVFileItem::eIsFolder, 0);
+  ASSERT_TRUE(list->AddItem(folderRow));
+  Add(Record(Song(1)));
+  EXPECT_FALSE(list->IsPlayableItem(folderRow));
+  list->SetDeckEntry(0, items[0], false);
+  list->Move(0, 1);
+  EXPECT_EQ(DeckPath(0), Song(1));
 }
 
 TEST_F(PlayableTest, SelectNextTakesTheOtherDecksItemAndRepeatTitleKeepsIt) {
