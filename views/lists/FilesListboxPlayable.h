@@ -84,6 +84,8 @@ class CFilesListboxPlayable : public CFilesListbox, public IPlaylist, public CTh
   void SetDeckEntry(int deck, CMVJorvoItem* item, bool notify);
   CMVJorvoItem* FirstPlayableItem();
   CMVJorvoItem* LastPlayableItem();
+  // The playing mark goes, whatever plays.
+  void ClearPlayingMark() { RequestGUI(eClearMark); }
   // After the list was filled: follows what the player plays.
   void SyncWithPlayer();
   // Whether the player's walks stop at the item (files, not folders or

@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "appgui/MVJorvoItem.h"
+#include "appgui/SkinImages.h"
 #include "platform/win32/gdi/GdiText.h"
 #include "views/lists/FVFileItem.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -103,6 +108,70 @@ TEST_F(FavouriteColumnTest, WithoutImagesAFavouriteShowsXAndAnotherRowO) {
   EXPECT_EQ(Drawn(Item(true)), x);
   EXPECT_EQ(Drawn(Item(false)), o);
   EXPECT_EQ(Drawn(Item(true, CFileInfo::eLibFavouriteValid)), o);
+}
+
+// A 24-bit bitmap of 8 x 4 pixels: red on the left half, blue on the right.
+void WriteTwoColourBmp(const std::string& path) {
+  const int w = 8, h = 4, row = 24;  // 8 * 3 bytes, already a multiple of 4
+  std::string bytes = "BM";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&](uint16_t v) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>(v >> 8);
+  };
+  put32(54 + row * h);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(w);
+  put32(h);
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(row * h);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool red = x < 4;  // B, G, R
+      bytes += static_cast<char>(red ? 0 : 255);
+      bytes += static_cast<char>(0);
+      bytes += static_cast<char>(red ? 255 : 0);
+    }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(FavouriteColumnTest, TheSkinImagesAreDrawnCentredAtTheTopOfTheCell) {
+  const std::string folder = fileslist_test::Folder() + "skin/";
+  std::filesystem::create_directories(folder);
+  WriteTwoColourBmp(folder + "marks.bmp");
+  std::ofstream(folder + "List.ini") << "[Images]\nMarks=marks.bmp\n[FavouriteColumn]\n"
+                                        "MappedImgRect0=0,0,4,4\nMappedImgName0=FavouriteSong\n"
+                                        "MappedImgRect1=4,0,8,4\nMappedImgName1=NoFavouriteSong\n";
+  COvImageMap images;
+  ASSERT_TRUE(images.LoadFromSkinFile(fileslist_test::Mapped(folder).c_str(), L"List.ini", L"Marks", L"FavouriteColumn"));
+  ctrl.LoadImages(images);
+  ASSERT_TRUE(ctrl.HasImages());
+  const COLORREF white = RGB(255, 255, 255);
+  struct Case {
+    bool favourite;
+    COLORREF colour;
+  } cases[] = {{true, RGB(255, 0, 0)}, {false, RGB(0, 0, 255)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.favourite);
+    const std::vector<COLORREF> pixels = Drawn(Item(c.favourite));
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * kCell.right + x)]; };
+    // (40 - 4) / 2 = 18: columns 18 to 21 of rows 0 to 3.
+    EXPECT_EQ(at(18, 0), c.colour);
+    EXPECT_EQ(at(21, 3), c.colour);
+    EXPECT_EQ(at(17, 0), white);
+    EXPECT_EQ(at(22, 0), white);
+    EXPECT_EQ(at(18, 4), white);
+  }
 }
 
 TEST_F(FavouriteColumnTest, OtherRowsAreLeftToTheList) {

@@ -226,6 +226,25 @@ TEST_F(PlayableTest, TheStartedDeckIsMarkedAndTheMarkGoesWhenNothingPlays) {
   services.playingPath.clear();
   list->OnPlaybackChanged();
   EXPECT_EQ(view->GetMarkedItem(), nullptr);
+  // The third request takes the mark away while a title plays.
+  services.playingPath = Song(2);
+  list->OnDeckStarted(1);
+  ASSERT_EQ(view->GetMarkedItem(), SongItem(2));
+  list->ClearPlayingMark();
+  EXPECT_EQ(view->GetMarkedItem(), nullptr);
+}
+
+TEST_F(PlayableTest, MarkingAskedForOnAPlayerThreadRunsOnTheGuiThread) {
+  AddPlaylist(3);
+  CJorvoOVTLCView* view = list->GetJorvoView();
+  services.activeDeck = 0;
+  StartAt(0, 1);
+  std::thread player([&] {
+    for (int i = 0; i < 50; ++i) list->OnDeckStarted(0);  // ride along with one call
+  });
+  player.join();
+  EXPECT_EQ(view->GetMarkedItem(), nullptr);  // nothing ran on the player's thread
+  EXPECT_TRUE(skintest::PumpUntil([&] { return view->GetMarkedItem() == SongItem(1); }, 10000));
 }
 
 TEST_F(PlayableTest, AnEntrySetWithNoticeMarksTheRowTheActiveDeckPlays) {
