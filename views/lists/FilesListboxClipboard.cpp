@@ -26,8 +26,10 @@ bool PutOnClipboard(CClipboardProvider& provider, const CFileInfoArray& files, D
   }
   source->SetPreferredDropEffect(effect);
   source->CopyToClipboard();
+  // A clipboard that could not be taken is not reported as filled.
+  const bool placed = COleDataSource::GetClipboardOwner() == source;
   source->ExternalRelease();  // the clipboard keeps it
-  return true;
+  return placed;
 }
 
 }  // namespace views_lists_detail
