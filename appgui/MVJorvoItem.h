@@ -105,6 +105,9 @@ class CMVJorvoItem : public COV_OVTLCViewItem {
   virtual void SetFocused(bool) {}
   virtual bool NeedsDeferredRepaint() { return false; }
   virtual bool IsOnRemovableDrive();
+  // The play state a playlist list keeps per item (0 after construction).
+  int GetPlayState() const { return m_spare; }
+  void SetPlayState(int state) { m_spare = state; }
   virtual void SetUserData(INT_PTR value) { m_userData = value; }
   virtual INT_PTR GetUserData() const { return m_userData; }
   virtual bool IsParentEntry();
