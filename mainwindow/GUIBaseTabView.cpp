@@ -139,7 +139,7 @@ BOOL CGUIBase_TabView::OnInitDialog() {
 }
 
 void CGUIBase_TabView::OnInterfaceShown() {
-  for (COvSplitter* splitter : {&m_splitterFrame, &m_coverSplitter})
+  for (COvSplitter* splitter : {static_cast<COvSplitter*>(&m_splitterFrame), &m_coverSplitter})
     if (splitter->GetSafeHwnd() != nullptr) splitter->Relayout();
   // The panes were painted where they stood before the containers took
   // them; the whole window paints once more in its final arrangement.

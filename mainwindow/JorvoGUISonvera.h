@@ -63,6 +63,6 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
 
  private:
   bool m_bQuietToggle = false;
-  COvSplitter m_secondSplitter{L"MAINSPLITTER_SECOND"};
+  CMainSplitterFrame m_secondSplitter{L"MAINSPLITTER_SECOND"};
   std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pSecondTabContainer;
 };

@@ -20,6 +20,7 @@
 #include "appgui/MainMenu.h"
 #include "appgui/OvDropTarget.h"
 #include "appgui/Splitter.h"
+#include "mainwindow/MainSplitterFrame.h"
 #include "foundation/OvString.h"
 #include "skin/drawing/ListenerAccu.h"
 
@@ -353,7 +354,7 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu, public COvDropT
   UINT m_nTemplateId;
   // The main splitter; its layout is kept in the per-user program ini
   // under "MainSplitter".
-  COvSplitter m_splitterFrame{L"MAINSPLITTERFRAME"};
+  CMainSplitterFrame m_splitterFrame{L"MAINSPLITTERFRAME"};
 
  private:
   void OnShowTick();

@@ -34,6 +34,7 @@
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowInstall.h"
+#include "mainwindow/MainSplitterFrame.h"
 #include "mainwindow/MainWindowLink.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/ShortcutsMainWindow.h"
@@ -758,4 +759,38 @@ TEST_F(MainWindowWiringTest, MenuCommandsReachTheControllerAndTheWindowsState) {
   ::SendMessageW(self, WM_COMMAND, 2315, 0);
   EXPECT_EQ(main->IsAutoLoudness(), loudness);
   window->DestroyWindow();
+}
+
+TEST_F(MainWindowWiringTest, TheMainSplitterHandsItsUnhandledInputToTheWindowAroundIt) {
+  struct Parent : CWnd {
+    std::vector<UINT> got;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_KEYDOWN || message == WM_COMMAND || message == 1246 || message == WM_TIMER) {
+        got.push_back(message);
+        return message == 1246 ? 662 : 0;
+      }
+      if (message == WM_CHAR) return 0x10;  // the parent's own dialog code for the record's message
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } parent;
+  ASSERT_TRUE(parent.CreateEx(0, L"Static", L"frame", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+  CMainSplitterFrame splitter(L"MAINSPLITTERFRAME");
+  ASSERT_TRUE(splitter.CreateEx(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, parent.GetSafeHwnd(),
+                                nullptr));
+  // Before its settings are loaded the splitter forwards nothing.
+  ::SendMessageW(splitter.GetSafeHwnd(), WM_KEYDOWN, VK_F5, 0);
+  EXPECT_TRUE(parent.got.empty());
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ASSERT_TRUE(splitter.LoadState(&ini, L"MainSplitter", -1));
+  ::SendMessageW(splitter.GetSafeHwnd(), WM_KEYDOWN, VK_F5, 0);
+  EXPECT_EQ(::SendMessageW(splitter.GetSafeHwnd(), 1246, 0, 0), 662);
+  MSG record{};
+  record.message = WM_CHAR;
+  EXPECT_EQ(::SendMessageW(splitter.GetSafeHwnd(), WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(&record)),
+            0x10 | DLGC_WANTALLKEYS);
+  // A timer is the splitter's own.
+  ::SendMessageW(splitter.GetSafeHwnd(), WM_TIMER, 77, 0);
+  EXPECT_EQ(parent.got, (std::vector<UINT>{WM_KEYDOWN, 1246}));
+  splitter.DestroyWindow();
+  parent.DestroyWindow();
 }
