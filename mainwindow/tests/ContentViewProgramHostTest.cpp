@@ -23,3 +23,63 @@ TEST(ContentViewProgramHost, TheListsAskTheProgramWhileItsWindowIsInstalled) {
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "In Ordner kopieren...": the files go into the folder, a file of the same
+// name there stays as it was, a move leaves no source behind.
+TEST(ContentViewProgramHost, TransfersCopyOrMoveIntoAFolderWithoutOverwriting) {
+  const std::string root = sonvera::testing::TestRoot() + "/cvhost-transfer-" + std::to_string(getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root + "/von");
+  std::filesystem::create_directories(root + "/nach");
+  for (const char* name : {"eins.mp3", "zwei.mp3", "drei.mp3"}) std::ofstream(root + "/von/" + name) << name;
+  std::ofstream(root + "/nach/zwei.mp3") << "schon da";
+  InstallMainWindow();
+  auto add = [&](CFileInfoArray& files, const char* name) {
+    CFileInfo* record = new CFileInfo;
+    record->AddRef();  // ours; the array takes its own
+    record->SetPathText(sonvera::win32::HostToMappedPath(root + "/von/" + name).c_str());
+    files.Add(record);
+    record->Release();
+  };
+  CFileInfoArray copies;
+  add(copies, "eins.mp3");
+  add(copies, "zwei.mp3");
+  const OvOSAL::OvString target(sonvera::win32::HostToMappedPath(root + "/nach").c_str());
+  EXPECT_TRUE(GetContentViewHost().HandOver(EContentViewHandOver::eTransfer, copies, target, false, true));
+  EXPECT_EQ(ReadAll(root + "/nach/eins.mp3"), "eins.mp3");
+  EXPECT_EQ(ReadAll(root + "/nach/zwei.mp3"), "schon da");
+  EXPECT_TRUE(std::filesystem::exists(root + "/von/eins.mp3"));
+  CFileInfoArray moves;
+  add(moves, "drei.mp3");
+  EXPECT_TRUE(GetContentViewHost().HandOver(EContentViewHandOver::eTransfer, moves, target, true, false));
+  EXPECT_EQ(ReadAll(root + "/nach/drei.mp3"), "drei.mp3");
+  EXPECT_FALSE(std::filesystem::exists(root + "/von/drei.mp3"));
+  // A target that is no folder takes nothing.
+  const OvOSAL::OvString notAFolder(sonvera::win32::HostToMappedPath(root + "/nach/eins.mp3").c_str());
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eTransfer, copies, notAFolder, false, false));
+  // Other hand-overs stay with their subsystems.
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eBurnList, copies, target, false, false));
+  RemoveMainWindow();
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
