@@ -40,13 +40,15 @@ std::string PdfInfo(const std::string& pdf, const std::string& key, int page) {
   std::istringstream in(r.out);
   std::string line;
   while (std::getline(in, line)) {
-    std::string k = line.substr(0, line.find(':'));
-    // pdfinfo -f/-l prefixes per-page keys with "Page    N "
-    if (page && k.rfind("Page", 0) == 0 && k.size() > key.size() && k.compare(k.size() - key.size(), key.size(), key) == 0) {
-    } else if (k != key) {
-      continue;
-    }
-    std::string v = line.substr(line.find(':') + 1);
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string k = line.substr(0, colon);
+    // With -f/-l the page's keys read "Page    N size".
+    bool match = page ? k.rfind("Page", 0) == 0 && k.size() > key.size() + 1 &&
+                            k.compare(k.size() - key.size() - 1, key.size() + 1, " " + key) == 0
+                      : k == key;
+    if (!match) continue;
+    std::string v = line.substr(colon + 1);
     v.erase(0, v.find_first_not_of(' '));
     return v;
   }
