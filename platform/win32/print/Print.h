@@ -154,6 +154,10 @@ typedef struct _DOCINFOW {
   DWORD fwType;
 } DOCINFOW, *LPDOCINFOW;
 
+// The cbSize programs written for 32-bit Windows set; accepted as well as
+// sizeof(DOCINFOW).
+#define DOCINFOW_SIZE_WIN32 20
+
 #define SP_ERROR (-1)
 #define SP_APPABORT (-2)
 #define SP_USERABORT (-3)

@@ -246,7 +246,7 @@ std::atomic<int> g_nextJob{1};
 int StartDocW(HDC dc, const DOCINFOW* info) {
   auto p = PrinterOf(dc);
   if (!p) return SP_ERROR;
-  if (!info || info->cbSize < static_cast<int>(offsetof(DOCINFOW, lpszDatatype))) {
+  if (!info || (info->cbSize != DOCINFOW_SIZE_WIN32 && info->cbSize < static_cast<int>(offsetof(DOCINFOW, lpszDatatype)))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }

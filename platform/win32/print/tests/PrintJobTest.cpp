@@ -55,7 +55,7 @@ TEST(PrintJob, TwoPagesOnThePdfPrinterKeepTextPicturesAndPaper) {
   EXPECT_EQ(GetDeviceCaps(dc, VERTSIZE), 297);
 
   std::wstring target = WindowsPathOf(out);
-  DOCINFOW di{sizeof(DOCINFOW), L"Wiedergabeliste", target.c_str(), nullptr, 0};
+  DOCINFOW di{DOCINFOW_SIZE_WIN32, L"Wiedergabeliste", target.c_str(), nullptr, 0};  // as the program sets it
   ASSERT_GT(StartDocW(dc, &di), 0);
   HFONT font = Font(dc, 14);
   HGDIOBJ oldFont = SelectObject(dc, font);
@@ -71,6 +71,8 @@ TEST(PrintJob, TwoPagesOnThePdfPrinterKeepTextPicturesAndPaper) {
 
   ASSERT_GT(StartPage(dc), 0);
   TextOutW(dc, 300, 200, L"Zweite Seite", 12);
+  RECT cell{300, 400, 1500, 700};
+  DrawTextW(dc, L"Titelliste in einer Zelle", -1, &cell, DT_LEFT | DT_TOP | DT_SINGLELINE);
   // A 2x2 picture (bottom-up DIB): blue, green over red, white, stretched to 400x400.
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -99,6 +101,7 @@ TEST(PrintJob, TwoPagesOnThePdfPrinterKeepTextPicturesAndPaper) {
   EXPECT_NE(PdfText(out, 1).find("Erste Seite mit Umlauten: äöü"), std::string::npos) << PdfText(out, 1);
   EXPECT_NE(PdfText(out, 2).find("Zweite Seite"), std::string::npos) << PdfText(out, 2);
   EXPECT_EQ(PdfText(out, 2).find("Erste"), std::string::npos);
+  EXPECT_NE(PdfText(out, 2).find("Titelliste in einer Zelle"), std::string::npos) << PdfText(out, 2);
 
   // At 30 dpi, device pixels divide by 10.
   Raster p1, p2;
@@ -199,6 +202,8 @@ TEST(PrintJob, CallsOutOfOrderAndOnOtherDcsFail) {
   EXPECT_EQ(EndPage(dc), SP_ERROR);
   EXPECT_EQ(EndDoc(dc), SP_ERROR);
   EXPECT_EQ(StartDocW(dc, nullptr), SP_ERROR);
+  DOCINFOW small{12, L"x", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocW(dc, &small), SP_ERROR);
   DeleteDC(dc);
   HDC mem = CreateCompatibleDC(nullptr);
   DOCINFOW di{sizeof(DOCINFOW), L"x", nullptr, nullptr, 0};
