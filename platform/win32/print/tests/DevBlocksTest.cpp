@@ -147,6 +147,28 @@ TEST(PrintDevMode, FieldsOutsideAnOlderSizeAreNotRead) {
   EXPECT_EQ(out.dmSize, sizeof(DEVMODEW));
 }
 
+TEST(PrintDevMode, DocumentPropertiesMergesIntoThePrintersDefaults) {
+  (void)FreshFolder("properties");
+  WCHAR name[] = L"sonvera PDF";
+  EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name, nullptr, nullptr, 0), static_cast<LONG>(sizeof(DEVMODEW)));
+  DEVMODEW in{};
+  in.dmSize = sizeof(in);
+  in.dmFields = DM_ORIENTATION | DM_COPIES;
+  in.dmOrientation = DMORIENT_LANDSCAPE;
+  in.dmCopies = 4;
+  DEVMODEW out{};
+  ASSERT_EQ(DocumentPropertiesW(nullptr, nullptr, name, &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER), 1);
+  EXPECT_STREQ(out.dmDeviceName, L"sonvera PDF");
+  EXPECT_EQ(out.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(out.dmCopies, 4);
+  EXPECT_EQ(out.dmPaperSize, DMPAPER_A4);  // kept from the defaults
+  in.dmSize = 4;                           // a structure that cannot be one
+  EXPECT_LT(DocumentPropertiesW(nullptr, nullptr, name, &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER), 0);
+  WCHAR gone[] = L"Alter Drucker";
+  EXPECT_LT(DocumentPropertiesW(nullptr, nullptr, gone, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+}
+
 TEST(PrintPrinters, WithoutASchedulerOnlyThePdfPrinterIsListed) {
   (void)FreshFolder("list");  // no CUPS scheduler from here on
   for (DWORD level : {1u, 4u}) {
