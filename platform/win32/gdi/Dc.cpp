@@ -1,12 +1,14 @@
 // Device contexts: creation, the window manager's provider, state, origins,
 // saved states and device capabilities.
 
+#include <atomic>
 #include <map>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/Regions.h"
 #include "platform/win32/gdi/detail/Objects.h"
+#include "platform/win32/gdi/detail/PrinterHooks.h"
 #include "platform/win32/gdi/detail/Raster.h"
 #include "platform/win32/user/Backend.h"
 #include "platform/win32/user/DcProvider.h"
@@ -248,17 +250,38 @@ HDC ScreenDc(bool info) {
 
 }  // namespace
 
-HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) {
+HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* devMode) {
   if (IsDisplay(driver) || (!driver && IsDisplay(device))) return ScreenDc(false);
+  if (PrinterHooks* hooks = CurrentPrinterHooks()) return hooks->CreateDc(driver, device, output, devMode, false);
   SetLastError(ERROR_INVALID_PRINTER_NAME);
   return nullptr;
 }
 
-HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) {
+HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* devMode) {
   if (IsDisplay(driver) || (!driver && IsDisplay(device))) return ScreenDc(true);
+  if (PrinterHooks* hooks = CurrentPrinterHooks()) return hooks->CreateDc(driver, device, output, devMode, true);
   SetLastError(ERROR_INVALID_PRINTER_NAME);
   return nullptr;
 }
+
+namespace sonvera::gdi {
+
+namespace {
+std::atomic<PrinterHooks*> g_printerHooks{nullptr};
+}  // namespace
+
+void SetPrinterHooks(PrinterHooks* hooks) { g_printerHooks.store(hooks); }
+PrinterHooks* CurrentPrinterHooks() { return g_printerHooks.load(); }
+
+HDC RegisterPrinterDc(std::shared_ptr<PrinterDc> printer, bool info) {
+  EnsureProvider();
+  auto d = NewDc(info ? DcObj::Info : DcObj::Memory);
+  if (!info) d->st.bitmap = DefaultBitmap();
+  d->printer = std::move(printer);
+  return static_cast<HDC>(RegisterDc(d));
+}
+
+}  // namespace sonvera::gdi
 
 BOOL DeleteDC(HDC dc) {
   std::lock_guard<std::mutex> g(TableLock());
@@ -475,6 +498,8 @@ BOOL DPtoLP(HDC dc, LPPOINT pts, int n) {
 int GetDeviceCaps(HDC dc, int index) {
   auto d = LookupDc(dc);
   if (!d) return 0;
+  if (d->printer)
+    if (PrinterHooks* hooks = CurrentPrinterHooks()) return hooks->DeviceCaps(*d, index);
   int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
   switch (index) {
     case DRIVERVERSION: return 0x4000;

@@ -9,6 +9,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/gdi/GdiText.h"
+#include "platform/win32/gdi/detail/PrinterHooks.h"
 #include "platform/win32/gdi/detail/Raster.h"
 #include "platform/win32/user/Window.h"
 
@@ -83,7 +84,12 @@ EngineFont FontFor(HDC dc, std::shared_ptr<DcObj>& d) {
 
 // A cairo context on the target in logical coordinates, clipped to the DC.
 cairo_t* LogicalContext(Target& t, const RECT* extraClipLogical) {
-  cairo_t* cr = cairo_create(t.pix->surface);
+  // A printer page keeps its text as text: the glyphs go to the page's
+  // vector layer instead of its pixels.
+  cairo_t* cr = nullptr;
+  if (t.dc && t.dc->printer)
+    if (PrinterHooks* hooks = CurrentPrinterHooks()) cr = hooks->TextContext(*t.dc);
+  if (!cr) cr = cairo_create(t.pix->surface);
   Rgn clip = t.clip;
   if (extraClipLogical) clip = clip.Intersect(Rgn(t.ToSurface(*extraClipLogical)));
   for (const RECT& r : clip.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -125,6 +125,7 @@ struct PaletteObj : Object {
 };
 
 struct WindowSurface;
+struct PrinterDc;  // the print layer's side of a printer DC (platform/win32/print)
 
 struct DcState {
   HPEN pen = nullptr;
@@ -163,6 +164,7 @@ struct DcObj : Object {
   DcState st;
   std::vector<DcState> saved;
   bool drew = false;  // something was drawn (window DCs show it when released)
+  std::shared_ptr<PrinterDc> printer;  // printer DCs: a memory DC whose page the print layer keeps
 };
 
 struct WindowSurface {
