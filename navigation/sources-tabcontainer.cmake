@@ -7,3 +7,8 @@ list(APPEND navigation_sources tabs/TabContainer.cpp tabs/TabViewNotAvailable.cp
 sonvera_tests(navigation_tabcontainer_tests
   SOURCES tabs/tests/TabContainerTest.cpp
   DEPS navigation)
+
+# The container on a real X server with the default skin, saved as a
+# picture: the plain page of a kind without page.
+sonvera_x11_tests(navigation_tabcontainer_x11_tests TEST NavigationX11.TabContainerPlainPageUnderXvfb
+  SOURCES tabs/tests/TabContainerX11Test.cpp DEPS navigation NEEDS default_skin)
