@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "appgui/KeyboardHandlerBase.h"
 #include "config/CRMCounterTable.h"
 #include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
@@ -195,6 +196,9 @@ void CTabContainer::SetActiveView(CTabView* page) {
   page->SetSplitterCheck(m_splitterChecked[1], true);
 
   if (page->GetSafeHwnd() != nullptr) page->ShowWindow(SW_SHOW);
+  // The keys go to a target that can take them (the old page's list is
+  // about to be hidden).
+  if (CKeyboardHandlerBase* keys = GetKeyboardHandler(); keys != nullptr) keys->EnsureUsableTarget();
   if (old != nullptr && old->GetSafeHwnd() != nullptr) old->ShowWindow(SW_HIDE);
 }
 

@@ -101,6 +101,17 @@ class CTabContainer : public CMasterTab,
   CTabView* GetActiveView() const { return m_pActive; }
   // The page of a kind, made on first use; null when it cannot be made.
   CTabView* GetPage(ETabPage page);
+  // The pages by kind, made on first use (the CD and portable pages' link
+  // with the device section is theirs to make once they exist).
+  CTabView* GetExplorerPage() { return GetPage(ETabPage::eExplorer); }
+  CTabView* GetKelmoPage() { return GetPage(ETabPage::eBurn); }
+  CTabView* GetCDPage() { return GetPage(ETabPage::eCD); }
+  CTabView* GetBrimsetPage() { return GetPage(ETabPage::eBrimset); }
+  CTabView* GetOnlinePage() { return GetPage(ETabPage::eOnline); }
+  CTabView* GetPlaylistPage() { return GetPage(ETabPage::ePlaylist); }
+  CTabView* GetPortablePage() { return GetPage(ETabPage::ePortable); }
+  CTabView* GetWebradioJobsPage() { return GetPage(ETabPage::eWebradioJobs); }
+  CTabView* GetWebradioStationsPage() { return GetPage(ETabPage::eWebradioStations); }
   // The page of a kind when it was made, else null.
   CTabView* FindPage(ETabPage page) const;
   // The splitter state the container keeps for all pages.

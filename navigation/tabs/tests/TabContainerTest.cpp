@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "appgui/ActiveKeyboardTarget.h"
 #include "appgui/BrowseHistoryList.h"
+#include "appgui/KeyboardHandlerBase.h"
 #include "config/CRMCounterTable.h"
 #include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/NavigatorTree.h"
@@ -463,6 +465,31 @@ TEST_F(TabContainerTest, APageThatCannotBeMadeActivatesNothingAndIsTriedAgain) {
   EXPECT_EQ(container->FindPage(ETabPage::eBurn), nullptr);
   EXPECT_EQ(container->GetActiveView(), Page(ETabPage::eExplorer));
   EXPECT_EQ(listener.events.size(), 1u);  // the explorer's activation only
+}
+
+class Target : public CActiveKeyboardTarget {
+ public:
+  bool OnTargetAction(UINT, UINT, UINT, BOOL, int) override { return false; }
+  bool CanTakeKeys() override { return usable; }
+  bool usable = true;
+};
+
+TEST_F(TabContainerTest, AnActivationLeavesTheKeysWithATargetThatCanTakeThem) {
+  Install(ETabPage::eExplorer, L"explorer", 2950);
+  Install(ETabPage::eOnline, L"online", 2978);
+  CKeyboardHandlerBase keys;
+  Target oldList, newList;
+  keys.AddTarget(&oldList, 30);
+  keys.AddTarget(&newList, 30);
+  container->SetKeyboardHandler(&keys);
+  Node explorer(ETabPageNode::eExplorer), online(ETabPageNode::eOnline);
+  Select(explorer);
+  keys.SetActiveTarget(&oldList);
+  // The old page's list goes with its page.
+  oldList.usable = false;
+  Select(online);
+  EXPECT_EQ(keys.GetActiveTarget(), &newList);
+  container->SetKeyboardHandler(nullptr);
 }
 
 }  // namespace
