@@ -206,10 +206,18 @@ void CTabContainer::BrowseTo(CBrowseFileInfo* entry) {
   auto* tabEntry = dynamic_cast<CBFITabView*>(entry);
   if (tabEntry == nullptr) return;
   CTabView* owner = tabEntry->GetOwner();
+  // The history is the main window's, shared by its containers: an entry
+  // of another container's page (or of none) is not this one's to show.
+  if (!OwnsPage(owner)) return;
   SetActiveView(owner);
-  // Only the page the entry belongs to can read it; an entry of a page that
-  // is gone (or of none) leaves the active page as it is.
-  if (m_pActive != nullptr && m_pActive == owner) m_pActive->RestoreBrowseInfo(tabEntry);
+  if (m_pActive == owner) m_pActive->RestoreBrowseInfo(tabEntry);
+}
+
+bool CTabContainer::OwnsPage(const CTabView* page) const {
+  if (page == nullptr) return false;
+  for (const std::unique_ptr<CTabView>& slot : m_pages)
+    if (slot.get() == page) return true;
+  return false;
 }
 
 void CTabContainer::FitView(CWnd* window) {

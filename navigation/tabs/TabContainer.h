@@ -69,7 +69,7 @@ class CTabContainer : public CMasterTab,
 
   // ---- for the main window, in slot order ----
   // Activates the page that owns a tab-page entry and has it restore the
-  // entry.
+  // entry; entries of pages that are not this container's change nothing.
   virtual void BrowseTo(CBrowseFileInfo* entry);
   virtual void SetActiveView(CTabView* page);
   virtual void ShowSidePane(int state);
@@ -114,6 +114,8 @@ class CTabContainer : public CMasterTab,
   CTabView* GetWebradioStationsPage() { return GetPage(ETabPage::eWebradioStations); }
   // The page of a kind when it was made, else null.
   CTabView* FindPage(ETabPage page) const;
+  // The page is one of this container's.
+  bool OwnsPage(const CTabView* page) const;
   // The splitter state the container keeps for all pages.
   bool IsSplitterCheckVisible(bool which) const { return m_splitterVisible[which ? 1 : 0]; }
   bool IsSplitterCheckChecked(bool which) const { return m_splitterChecked[which ? 1 : 0]; }

@@ -69,6 +69,7 @@ class FakePage : public CTabView {
  public:
   FakePage(IBrowseHistoryListener* owner, CWnd* parent, const wchar_t* name, int listId, bool sidePane = false)
       : CTabView(owner, CTabContainer::IDD, parent), name(name), listId(listId), sidePane(sidePane) {}
+  ~FakePage() override { g_log.push_back(name + L".gone"); }
   int GetDialogTemplateId() const override { return static_cast<int>(CTabContainer::IDD); }
   OvOSAL::OvString GetLayoutFile() const override { return OvOSAL::OvString(); }
   void ShowNode(CNavigatorTreeNode* node) override {
@@ -397,12 +398,55 @@ TEST_F(TabContainerTest, BackAndForwardThroughTheOwnersHistoryBringThePagesBack)
   EXPECT_EQ(Page(ETabPage::eExplorer)->restored, (std::vector<std::wstring>{L"explorer", L"explorer"}));
   EXPECT_EQ(onlinePage->restored, (std::vector<std::wstring>{L"online"}));
 
-  // An entry of no page (its page gone) is nobody's to restore.
+  // An entry of no page (its page gone) is nobody's to restore, and one of
+  // a page of the main window's other container is not this one's.
   auto* orphan = new Entry(nullptr, L"orphan");
   container->BrowseTo(orphan);
   orphan->Release();
+  FakePage other(&owner, &frame, L"other", 2950);
+  ASSERT_TRUE(other.CreatePage());
+  auto* foreign = new Entry(&other, L"foreign");
+  container->BrowseTo(foreign);
+  foreign->Release();
   EXPECT_EQ(container->GetActiveView(), onlinePage);
   EXPECT_EQ(onlinePage->restored.size(), 1u);
+  EXPECT_TRUE(other.restored.empty());
+  EXPECT_EQ(other.GetParent(), &frame);
+  other.DestroyWindow();
+}
+
+TEST_F(TabContainerTest, TheContainerDeletesItsPagesInItsOrderTheLibrarysLast) {
+  const struct {
+    ETabPage page;
+    ETabPageNode node;
+    int source;
+    const wchar_t* name;
+  } kinds[] = {
+      {ETabPage::eLibrary, ETabPageNode::eLibrary, 2972, L"library"},
+      {ETabPage::eRecordings, ETabPageNode::eLibrary, 2974, L"recordings"},
+      {ETabPage::eExplorer, ETabPageNode::eExplorer, 0, L"explorer"},
+      {ETabPage::eOnline, ETabPageNode::eOnline, 0, L"online"},
+      {ETabPage::ePlaylist, ETabPageNode::ePlaylist, 0, L"playlist"},
+      {ETabPage::ePortable, ETabPageNode::ePortable, 0, L"portable"},
+      {ETabPage::eBurn, ETabPageNode::eBurn, 0, L"burn"},
+      {ETabPage::eCD, ETabPageNode::eCD, 0, L"cd"},
+      {ETabPage::eWebradioStations, ETabPageNode::eWebradioStations, 0, L"stations"},
+      {ETabPage::eWebradioJobs, ETabPageNode::eWebradioJobs, 0, L"jobs"},
+      {ETabPage::eBrimset, ETabPageNode::eBrimset, 0, L"brimset"},
+  };
+  for (const auto& kind : kinds) {
+    Install(kind.page, kind.name, 1);
+    Node node(kind.node, kind.source);
+    Select(node);
+  }
+  g_log.clear();
+  container.reset();
+  std::vector<std::wstring> gone;
+  for (const std::wstring& line : g_log)
+    if (line.size() > 5 && line.compare(line.size() - 5, 5, L".gone") == 0) gone.push_back(line);
+  EXPECT_EQ(gone, (std::vector<std::wstring>{L"brimset.gone", L"jobs.gone", L"stations.gone", L"cd.gone",
+                                             L"burn.gone", L"portable.gone", L"playlist.gone", L"online.gone",
+                                             L"explorer.gone", L"recordings.gone", L"library.gone"}));
 }
 
 TEST_F(TabContainerTest, SplitterBoxesKeepTheirStateAcrossPageSwitches) {
