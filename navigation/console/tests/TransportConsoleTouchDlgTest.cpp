@@ -47,6 +47,12 @@ bool IsVisible(HWND dialog, UINT id) {
   return item != nullptr && (::GetWindowLongW(item, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
+class TouchConsole : public CTransportConsoleTouchDlg {
+ public:
+  using CTransportConsoleTouchDlg::CTransportConsoleTouchDlg;
+  std::string Title() { return RecordingListener::Narrow(OvOSAL::OvString(m_title.GetText())); }
+};
+
 // A touch console whose layout places nothing.
 class BareTouchConsole : public CTransportConsoleTouchDlg {
  public:
@@ -87,9 +93,10 @@ TEST_F(TransportConsoleTouchDlgTest, TheLayoutPlacesItsControlsAndTheRecordBoxSt
   record.SetPathText(L"C:\\Musik\\lied.mp3");
   record.SetTitle(L"Lied");
   state->SetTrackInfo(record, 0);
-  CTransportConsoleTouchDlg console(&parent);
+  TouchConsole console(&parent);
   ASSERT_TRUE(console.Create(CTransportConsoleTouchDlg::IDD, &parent));
   HWND dialog = console.GetSafeHwnd();
+  EXPECT_EQ(console.Title(), "Lied") << "the remembered record's title";
   for (UINT id : {6560u, 6186u, 6185u, 6559u, 6832u, 6315u, 2300u, 2312u, 6221u, 6933u})
     EXPECT_TRUE(IsVisible(dialog, id)) << id;
   ASSERT_NE(::GetDlgItem(dialog, 6844), nullptr) << "the template's record box";
