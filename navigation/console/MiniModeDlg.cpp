@@ -147,10 +147,12 @@ void CMiniModeDlg::StorePosition() {
 bool CMiniModeDlg::OnMiniCommand(UINT id) {
   switch (id) {
     case IDC_BTN_CLOSE:
+    case IDCANCEL:  // Escape: ends the program as "Close" does, position kept
       StorePosition();
       OnCancel();
       return true;
     case IDC_BTN_MAXIMIZE:
+    case IDOK:  // Enter: back to the main window as "Maximize" does
       StorePosition();
       OnOK();
       return true;

@@ -402,6 +402,20 @@ TEST_F(MiniModeDlgTest, CtrlMAndAltF4KeepThePositionForTheNextMiniPlayer) {
     EXPECT_EQ(third.DoModal(), IDCANCEL);
   }
   EXPECT_EQ(StoredPosition(), "70,80,450,164\n");
+  // Escape and Enter end it as Close and Maximize do.
+  struct Ending {
+    WPARAM command;
+    INT_PTR result;
+    int left;
+  } endings[] = {{IDCANCEL, IDCANCEL, 90}, {IDOK, IDOK, 110}};
+  for (const Ending& e : endings) {
+    ScriptedMini mini(&parent, [&](HWND window) {
+      ::MoveWindow(window, e.left, 80, 380, 84, TRUE);
+      ::PostMessageW(window, WM_COMMAND, e.command, 0);
+    });
+    EXPECT_EQ(mini.DoModal(), e.result);
+    EXPECT_EQ(StoredPosition(), std::to_string(e.left) + ",80," + std::to_string(e.left + 380) + ",164\n");
+  }
 }
 
 }  // namespace
