@@ -100,6 +100,7 @@ CMiniModeDlg::CMiniModeDlg(bool topmost, CWnd* parent)
       m_bTopmost(topmost ? 1 : 0) {
   RegisterResources();
   SetHelpTopicName(L"CMiniModeDlg");
+  EnableHelp(true);
   m_volumeKnob.SetAuxValue(IDC_KNOB_VOLUME);
   // The dialog's own handler takes its keys (target and command window are
   // set when the dialog initialises).

@@ -350,6 +350,55 @@ TEST_F(MiniModeDlgTest, AStoredRectangleWithoutWidthOrHeightIsIgnored) {
   }
 }
 
+class HelpHost : public IJorvoDialogHost {
+ public:
+  void ShowHelpTopic(CCRMHelp& help, DWORD helpId, UINT) override {
+    topics.push_back(static_cast<const wchar_t*>(help.GetHelpTopic()));
+    ids.push_back(helpId);
+  }
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t*, const wchar_t*, std::vector<int>&) override { return false; }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return nullptr; }
+  OvOSAL::OvString GetProgramText() override { return OvOSAL::OvString(L"Sonvera Test"); }
+  std::vector<std::wstring> topics;
+  std::vector<DWORD> ids;
+};
+
+TEST_F(MiniModeDlgTest, ItAnswersTheHelpCommandAndTakesTheProgramsNameFromTheHost) {
+  HelpHost help;
+  IJorvoDialogHost* previous = GetJorvoDialogHost();
+  SetJorvoDialogHost(&help);
+  Open();
+  wchar_t text[64] = {};
+  ::GetWindowTextW(Dialog(), text, 64);
+  EXPECT_STREQ(text, L"Sonvera Test");
+  EXPECT_EQ(::SendMessageW(Dialog(), WM_COMMANDHELP, 0, 0), 1);
+  ASSERT_EQ(help.topics.size(), 1u);
+  EXPECT_EQ(help.topics[0], L"CMiniModeDlg");
+  mini->DestroyWindow();
+  SetJorvoDialogHost(previous);
+}
+
+// A mini player whose layout places nothing.
+class BareMini : public CMiniModeDlg {
+ public:
+  explicit BareMini(CWnd* parent) : CMiniModeDlg(false, parent) {}
+  const wchar_t* GetLayoutFileName() const override { return nullptr; }
+};
+
+TEST_F(MiniModeDlgTest, WithoutItsControlsCommandsAndKeysStillWork) {
+  BareMini bare(&parent);
+  ASSERT_TRUE(bare.Create(CMiniModeDlg::IDD, &parent));
+  EXPECT_EQ(::GetDlgItem(bare.GetSafeHwnd(), CMiniModeDlg::IDC_KNOB_VOLUME), nullptr);
+  ::SendMessageW(bare.GetSafeHwnd(), WM_COMMAND, CMiniModeDlg::IDC_BTN_PLAY, 0);
+  ::SendMessageW(bare.GetSafeHwnd(), WM_KEYDOWN, VK_ADD, KeyParam(0x4E));  // no knob: nothing
+  ::SendMessageW(bare.GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, KeyParam(0x39));
+  Pump();
+  for (int code : {2, 3, 4}) ::SendMessageW(bare.GetSafeHwnd(), CBaseTransportConsoleDlg::kConsoleMessage, code, 0);
+  EXPECT_EQ(listener.Heard(), Lines({"Play", "Play"}));
+  bare.DestroyWindow();
+}
+
 // A mini player that presses keys once it runs modally.
 class ScriptedMini : public CMiniModeDlg {
  public:
