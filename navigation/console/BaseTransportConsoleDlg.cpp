@@ -191,6 +191,8 @@ LRESULT CBaseTransportConsoleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM
       }
       break;
     case WM_COMMAND: {
+      // A click comes as press, release and click: only the click counts.
+      if (IsPressOrReleaseNotice(HIWORD(wParam))) break;
       const UINT id = LOWORD(wParam);
       if (id == IDC_SONGLIST_LOOP || id == IDC_SONGLIST_LOOP_FIRST || id == IDC_SONGLIST_LOOP_SECOND) {
         OnLoopCommand();

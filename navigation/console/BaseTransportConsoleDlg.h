@@ -154,6 +154,9 @@ class CBaseTransportConsoleDlg : public COVJorvoDialog,
   static OvOSAL::OvString BuildTitleText(const CFileInfo& record);
   // The look bits of the two loop buttons for a loop mode (1, 3 or 12).
   static int LoopLookOf(int mode);
+  // The press and release notices a skinned button sends beside its click
+  // (0x9002, 0x9003): no command of their own.
+  static bool IsPressOrReleaseNotice(UINT notifyCode) { return notifyCode == 0x9002 || notifyCode == 0x9003; }
 
   // ---- for the forms and the tests ----
   bool IsPositionMessagePending() const { return m_bPositionPending.load(); }

@@ -114,7 +114,9 @@ BOOL CTransportConsoleDlg::OnInitDialog() {
 }
 
 LRESULT CTransportConsoleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && OnConsoleCommand(LOWORD(wParam), HIWORD(wParam))) return 0;
+  if (message == WM_COMMAND && !IsPressOrReleaseNotice(HIWORD(wParam)) &&
+      OnConsoleCommand(LOWORD(wParam), HIWORD(wParam)))
+    return 0;
   if (message == WM_DESTROY && HasWindow(m_btnPlay)) m_btnPlay.COV_UniButtonListenerAccu::RemoveListener(static_cast<COV_UniButtonListener*>(this));
   return CBaseTransportConsoleDlg::WindowProc(message, wParam, lParam);
 }

@@ -588,6 +588,8 @@ const Picture kPictures[] = {
     {"FaderIndicator.bmp", Kind::Bmp32, PositionIndicator},
     {"TransFader1.png", Kind::Png, [] { return Track(300, 20, true); }},
     {"TransFader2.png", Kind::Png, [] { return Thumbs(12, 20); }},
+    {"track.png", Kind::Png, [] { return Track(312, 16, true); }},
+    {"chunk.png", Kind::Png, [] { return Thumbs(10, 16); }},
     {"ScrollTrackV.bmp", Kind::Bmp24, [] { return Track(16, 64, false); }},
     {"ScrollThumbV.bmp", Kind::Bmp24, ScrollThumbV},
     {"ScrollTrackH.bmp", Kind::Bmp24, [] { return Track(64, 16, true); }},
