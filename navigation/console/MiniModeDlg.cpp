@@ -52,6 +52,8 @@ void RegisterResources() {
 }
 
 void FillMiniModeCommands(CKeyToCommandMap& map) {
+  // The map's texts name its commands wherever it is shown.
+  RegisterResources();
   const UINT group = CMiniModeDlg::kCommandGroup;
   // Buttons post their command to the window that owns them (the mini
   // player is the handler's command window).
