@@ -25,10 +25,11 @@ struct Api {
   decltype(&beWriteVBRHeader) vbrHeader = nullptr;
 };
 
-// Bound the way the program binds it: by name from the module.
-Api Bind() {
+// Bound the way the program binds it: by name from the module (the
+// built-in one unless a module is given).
+Api Bind(HMODULE module = nullptr) {
   Api a;
-  HMODULE m = LoadLibraryW(L"lame_enc.dll");
+  HMODULE m = module ? module : LoadLibraryW(L"lame_enc.dll");
   if (!m) return a;
   a.init = reinterpret_cast<decltype(&beInitStream)>(GetProcAddress(m, "beInitStream"));
   a.encode = reinterpret_cast<decltype(&beEncodeChunk)>(GetProcAddress(m, "beEncodeChunk"));
@@ -61,8 +62,9 @@ std::string Ansi(const std::wstring& w) {
 
 // Encodes the samples chunk by chunk as the program does and writes the
 // file; the VBR header afterwards when asked for.
-bool EncodeFile(BE_CONFIG config, const std::vector<int16_t>& pcm, const std::string& path, bool header) {
-  Api a = Bind();
+bool EncodeFile(BE_CONFIG config, const std::vector<int16_t>& pcm, const std::string& path, bool header,
+                HMODULE module = nullptr) {
+  Api a = Bind(module);
   if (!a.init) return false;
   DWORD chunk = 0, outSize = 0;
   HBE_STREAM stream = 0;
@@ -100,6 +102,29 @@ TEST(LameEnc, ModuleExportsTheEntryPointsAndGogoIsAbsent) {
   EXPECT_EQ(GetProcAddress(m, "beFlushNoGap"), nullptr);
   EXPECT_EQ(LoadLibraryW(L"gogo.dll"), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+// The program loads "lame_enc.dll" by full path from its own folder, where
+// the build puts lame_enc.so.
+TEST(LameEnc, LibraryInTheProgramFolderLoadsByFullPathAndEncodes) {
+  std::string host = LAME_ENC_LIBRARY_PATH;
+  host = host.substr(0, host.rfind('/')) + "/lame_enc.dll";
+  HMODULE m = LoadLibraryExW(WindowsPath(host).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(m, nullptr) << GetLastError();
+  for (const char* name : {"beInitStream", "beEncodeChunk", "beDeinitStream", "beCloseStream", "beVersion",
+                           "beWriteVBRHeader"})
+    EXPECT_NE(GetProcAddress(m, name), nullptr) << name;
+  EXPECT_EQ(GetProcAddress(m, "ConfigureLame"), nullptr);  // nothing else is exported
+  BE_CONFIG config = LameConfig(44100, BE_MP3_MODE_JSTEREO, 32);
+  config.format.LHV1.dwMaxBitrate = 320;
+  config.format.LHV1.bEnableVBR = TRUE;
+  config.format.LHV1.nVbrMethod = VBR_METHOD_NEW;
+  config.format.LHV1.bWriteVBRHeader = TRUE;
+  const std::string path = Root("from-library.mp3");
+  ASSERT_TRUE(EncodeFile(config, SoxTone(44100, 2, 2, 440), path, true, m));
+  EXPECT_EQ(Probe(path, "stream=codec_name,sample_rate,channels"), "codec_name=mp3\nsample_rate=44100\nchannels=2\n");
+  EXPECT_NEAR(std::stod(ProbeValue(path, "format", "duration")), 2.0, 0.06);
+  EXPECT_TRUE(FreeLibrary(m));
 }
 
 TEST(LameEnc, VersionNamesTheEngine) {
