@@ -159,6 +159,61 @@ TEST(FhMp3Decoder, PiecesOfAnySizeGiveTheSameSamples) {
     EXPECT_EQ(DecodeAsTheClassDoes(file, piece, nullptr, nullptr), whole) << piece;
 }
 
+// After a seek the file decoder resets the kit and feeds it from a frame
+// inside the file: the frames from there on are the file's own (the first
+// two, which miss their bit reservoir, come out silent, and the third
+// fades in).
+TEST(FhMp3Decoder, ResetAndFeedingFromAFrameInsideDecodesFromThere) {
+  const auto file = ReadAll(MakeLameMp3("seek", 2, 3, "128"));
+  const auto whole = DecodeAsTheClassDoes(file, 0, nullptr, nullptr);
+  FhMp3Decoder* d = nullptr;
+  ASSERT_EQ(FhMp3DecCreate(&d), FHMP3_OK);
+  ASSERT_EQ(FhMp3DecPrime(d, file.data(), 8192, int64_t(file.size()), 0, 1), FHMP3_OK);
+  std::vector<float> window(2304);
+  int consumed = 0, samples = 0;
+  // Decode a little from the start, then seek.
+  size_t at = 0;
+  for (int i = 0; i < 5; ++i) {
+    FhMp3DecDecode(d, file.data() + at, int(file.size() - at), &consumed, window.data(), 2304, &samples, nullptr, 0, 0,
+                   nullptr, nullptr);
+    at += size_t(consumed);
+  }
+  ASSERT_EQ(FhMp3DecReset(d), FHMP3_OK);
+  // The 60th frame of the file (the first is the Info frame).
+  size_t frameAt = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    const int n = sonvera::fhmp3::FrameLength(file.data() + frameAt);
+    ASSERT_GT(n, 0);
+    frameAt += size_t(n);
+  }
+  std::vector<int16_t> after;
+  at = frameAt;
+  for (int calls = 0; calls < 40 && after.size() < 12 * 2304; ++calls) {
+    ASSERT_NE(FhMp3DecDecode(d, file.data() + at, int(std::min<size_t>(16384, file.size() - at)), &consumed,
+                             window.data(), 2304, &samples, nullptr, 0, 0, nullptr, nullptr),
+              FHMP3_CODEC_ERROR);
+    at += size_t(consumed);
+    for (int i = 0; i < samples; ++i) after.push_back(ToShort(window[size_t(i)]));
+  }
+  FhMp3DecDestroy(d);
+  ASSERT_GE(after.size(), size_t(12 * 2304));
+  // Frame 59 of the audio starts 59 × 1152 frames in, less the trimmed
+  // encoder delay; from the fourth frame after the seek on they must match.
+  double best = 1e9;
+  long bestStart = 0;
+  for (long start = 55 * 1152; start < 62 * 1152; ++start) {
+    double worst = 0;
+    for (size_t i = 3 * 2304; i < 12 * 2304 && worst < best; ++i)
+      worst = std::max(worst, std::fabs(double(after[i]) - whole[size_t(2 * start) + i]));
+    if (worst < best) {
+      best = worst;
+      bestStart = start;
+    }
+  }
+  EXPECT_LE(best, 2.0);
+  EXPECT_EQ((bestStart + 1105) % 1152, 0) << bestStart;  // on a frame boundary of the stream
+}
+
 TEST(FhMp3Decoder, TruncatedAndDamagedInputEndsCleanly) {
   const auto file = ReadAll(MakeLameMp3("damaged", 2, 2, "128"));
   const auto whole = DecodeAsTheClassDoes(file, 0, nullptr, nullptr);
