@@ -3,6 +3,7 @@
 #include "platform/lame/LameEnc.h"
 
 #include <lame/lame.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
@@ -25,6 +27,7 @@ struct Stream {
   DWORD chunkValues = 0;  // values one chunk should hold (frames × channels)
   DWORD bufferSize = 0;   // output room the caller was told to provide
   bool vbrHeader = false;
+  uint64_t produced = 0;  // bytes of MP3 stream handed out
   ~Stream() {
     if (lame) lame_close(lame);
   }
@@ -34,9 +37,11 @@ struct StreamTable {
   std::mutex lock;
   std::map<HBE_STREAM, std::unique_ptr<Stream>> open;
   HBE_STREAM next = 1;
-  // The last stream closed that asked for a VBR header: beWriteVBRHeader
-  // only names a file, so the encoder's state waits here for it.
-  std::unique_ptr<Stream> awaitingHeader;
+  // Streams closed that asked for a VBR header, the latest last:
+  // beWriteVBRHeader only names a file, so the encoder's state waits here
+  // for it. With several encoders at work the file is matched to the
+  // stream by its length.
+  std::vector<std::unique_ptr<Stream>> awaitingHeader;
 };
 
 StreamTable& Streams() {
@@ -234,6 +239,7 @@ BE_ERR beEncodeChunk(HBE_STREAM stream, DWORD samples, SHORT* pcm, BYTE* output,
   if (n == -1) return BE_ERR_BUFFER_TOO_SMALL;
   if (n < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   *outputBytes = DWORD(n);
+  s->produced += uint64_t(n);
   return BE_ERR_SUCCESSFUL;
 }
 
@@ -251,6 +257,7 @@ BE_ERR beEncodeChunkFloatS16NI(HBE_STREAM stream, DWORD samples, FLOAT* left, FL
   if (n == -1) return BE_ERR_BUFFER_TOO_SMALL;
   if (n < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   *outputBytes = DWORD(n);
+  s->produced += uint64_t(n);
   return BE_ERR_SUCCESSFUL;
 }
 
@@ -263,6 +270,7 @@ BE_ERR beDeinitStream(HBE_STREAM stream, BYTE* output, DWORD* outputBytes) {
   if (n == -1) return BE_ERR_BUFFER_TOO_SMALL;
   if (n < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   *outputBytes = DWORD(n);
+  s->produced += uint64_t(n);
   return BE_ERR_SUCCESSFUL;
 }
 
@@ -275,7 +283,11 @@ BE_ERR beCloseStream(HBE_STREAM stream) {
     if (it == t.open.end()) return BE_ERR_INVALID_HANDLE;
     s = std::move(it->second);
     t.open.erase(it);
-    if (s->vbrHeader) t.awaitingHeader = std::move(s);
+    if (s->vbrHeader) {
+      // A handful is plenty: one per encoder that runs at the same time.
+      if (t.awaitingHeader.size() >= 8) t.awaitingHeader.erase(t.awaitingHeader.begin());
+      t.awaitingHeader.push_back(std::move(s));
+    }
   }
   return BE_ERR_SUCCESSFUL;  // a stream without header request is freed here
 }
@@ -302,14 +314,37 @@ VOID beVersion(PBE_VERSION version) {
 }
 
 BE_ERR beWriteVBRHeader(LPCSTR fileName) {
+  HANDLE file;
+  FILE* stream = OpenForTag(fileName, &file);
+  if (!stream) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  struct stat st;
+  const uint64_t size = fstat(fileno(stream), &st) == 0 ? uint64_t(st.st_size) : 0;
   StreamTable& t = Streams();
   std::unique_ptr<Stream> s;
   {
     std::lock_guard<std::mutex> guard(t.lock);
-    s = std::move(t.awaitingHeader);
+    auto& waiting = t.awaitingHeader;
+    // The latest stream whose output is the file's length (a tag the
+    // program put in front of it aside), else the latest one.
+    for (size_t i = waiting.size(); i-- > 0 && !s;) {
+      if (waiting[i]->produced == size) {
+        s = std::move(waiting[i]);
+        waiting.erase(waiting.begin() + long(i));
+      }
+    }
+    if (!s && !waiting.empty()) {
+      s = std::move(waiting.back());
+      waiting.pop_back();
+    }
   }
-  if (!s) return BE_ERR_INVALID_HANDLE;
-  return WriteTag(*s, fileName);
+  BE_ERR result = BE_ERR_INVALID_HANDLE;
+  if (s) {
+    lame_mp3_tags_fid(s->lame, stream);
+    result = std::fflush(stream) == 0 ? BE_ERR_SUCCESSFUL : BE_ERR_INVALID_FORMAT_PARAMETERS;
+  }
+  if (std::fclose(stream) != 0 && result == BE_ERR_SUCCESSFUL) result = BE_ERR_INVALID_FORMAT_PARAMETERS;
+  CloseHandle(file);
+  return result;
 }
 
 BE_ERR beWriteInfoTag(HBE_STREAM stream, LPCSTR fileName) {

@@ -199,6 +199,26 @@ TEST(LameEnc, VbrHeaderGivesTheRightDuration) {
   EXPECT_NEAR(double(DecodeWithMpg123(path).size() / 2), 5.0 * 44100, 1152.0);
 }
 
+// Two encoders at work at once (a conversion and a recording): each file
+// gets its own stream's header, whatever order they are closed in.
+TEST(LameEnc, VbrHeadersOfTwoEncodersGoToTheirOwnFiles) {
+  BE_CONFIG config = LameConfig(44100, BE_MP3_MODE_JSTEREO, 32);
+  config.format.LHV1.dwMaxBitrate = 320;
+  config.format.LHV1.bEnableVBR = TRUE;
+  config.format.LHV1.nVBRQuality = 4;
+  config.format.LHV1.bWriteVBRHeader = TRUE;
+  const std::string shortPath = Root("two-short.mp3"), longPath = Root("two-long.mp3");
+  ASSERT_TRUE(EncodeFile(config, SoxTone(44100, 2, 2, 440), shortPath, false));
+  ASSERT_TRUE(EncodeFile(config, SoxTone(44100, 2, 4, 440), longPath, false));
+  // The first one closed is written first: the latest stream is not its own.
+  ASSERT_EQ(beWriteVBRHeader(Ansi(WindowsPath(shortPath)).c_str()), BE_ERR_SUCCESSFUL);
+  ASSERT_EQ(beWriteVBRHeader(Ansi(WindowsPath(longPath)).c_str()), BE_ERR_SUCCESSFUL);
+  EXPECT_NEAR(std::stod(ProbeValue(shortPath, "format", "duration")), 2.0, 0.06);
+  EXPECT_NEAR(std::stod(ProbeValue(longPath, "format", "duration")), 4.0, 0.06);
+  EXPECT_EQ(beWriteVBRHeader(Ansi(WindowsPath(longPath)).c_str()), BE_ERR_INVALID_HANDLE);
+  EXPECT_EQ(beWriteVBRHeader("Z:\\no\\such\\file.mp3"), BE_ERR_INVALID_FORMAT_PARAMETERS);
+}
+
 TEST(LameEnc, ConstantRateWritesNoHeaderFrame) {
   const auto pcm = SoxTone(44100, 2, 1, 440);
   const std::string path = Root("cbr-noheader.mp3");
