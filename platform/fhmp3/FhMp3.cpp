@@ -14,7 +14,7 @@
 
 namespace sonvera::fhmp3 {
 
-int FrameLength(const uint8_t* h, int* samplesPerFrame) {
+int FrameLength(const uint8_t* h, int* samplesPerFrame, int* bitRate, int* sampleRate) {
   if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
   const int version = (h[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
   const int layer = (h[1] >> 1) & 3;    // 1: III, 2: II, 3: I
@@ -47,6 +47,8 @@ int FrameLength(const uint8_t* h, int* samplesPerFrame) {
     length = (mpeg1 ? 144 : 72) * kbps * 1000 / rate + padding;
   }
   if (samplesPerFrame) *samplesPerFrame = spf;
+  if (bitRate) *bitRate = kbps * 1000;
+  if (sampleRate) *sampleRate = rate;
   return length;
 }
 
@@ -290,18 +292,13 @@ int FhMp3DecPrime(FhMp3Decoder* d, const uint8_t* data, int length, int64_t file
   if (length == 0) return FHMP3_OK;
   // The first valid header whose successor (or the block's end) agrees.
   for (int at = 0; at + 4 <= length; ++at) {
-    int spf = 0;
-    const int n = FrameLength(data + at, &spf);
+    int spf = 0, bitRate = 0, rate = 0;
+    const int n = FrameLength(data + at, &spf, &bitRate, &rate);
     if (n < 4) continue;
     if (at + n + 4 <= length && FrameLength(data + at + n) == 0) continue;
-    static const int kRates[3] = {44100, 48000, 32000};
-    const uint8_t* h = data + at;
-    const int version = (h[1] >> 3) & 3;
-    d->sampleRate = kRates[(h[2] >> 2) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    d->channels = ((h[3] >> 6) & 3) == 3 ? 1 : 2;
-    // The bit rate from the frame length (the frame's own rate).
-    const int factor = ((h[1] >> 1) & 3) == 3 ? 48 : (version == 3 || ((h[1] >> 1) & 3) == 2) ? 144 : 72;
-    d->bitRate = int(int64_t(n - ((h[2] >> 1) & 1)) * d->sampleRate / factor / 1000 * 1000);
+    d->sampleRate = rate;
+    d->channels = ((data[at + 3] >> 6) & 3) == 3 ? 1 : 2;
+    d->bitRate = bitRate;
     return FHMP3_OK;
   }
   return FHMP3_CODEC_ERROR;

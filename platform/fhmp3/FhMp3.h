@@ -74,6 +74,8 @@ namespace sonvera::fhmp3 {
 // The length in bytes of the MPEG audio frame whose header starts at
 // `header` (four bytes), 0 when the bytes are no valid header (free format
 // counts as invalid). `samplesPerFrame` receives the frame's samples per
-// channel when not null.
-int FrameLength(const uint8_t* header, int* samplesPerFrame = nullptr);
+// channel, `bitRate` its bit rate in bit/s, `sampleRate` its rate, when not
+// null.
+int FrameLength(const uint8_t* header, int* samplesPerFrame = nullptr, int* bitRate = nullptr,
+                int* sampleRate = nullptr);
 }  // namespace sonvera::fhmp3

@@ -77,7 +77,7 @@ int16_t ToShort(float v) {
 // chunk comes up short. `piece` > 0 limits every call's input instead, as
 // a stream pushes it in.
 std::vector<int16_t> DecodeAsTheClassDoes(const std::vector<uint8_t>& file, int piece, int* channelsOut,
-                                          int* rateOut) {
+                                          int* rateOut, int* bitRateOut = nullptr) {
   FhMp3Decoder* d = nullptr;
   if (FhMp3DecCreate(&d) != FHMP3_OK) return {};
   const int first = int(std::min<size_t>(8192, file.size()));
@@ -86,6 +86,7 @@ std::vector<int16_t> DecodeAsTheClassDoes(const std::vector<uint8_t>& file, int 
   EXPECT_EQ(FhMp3DecGetStreamInfo(d, &bitRate, &channels, &rate), FHMP3_OK);
   if (channelsOut) *channelsOut = channels;
   if (rateOut) *rateOut = rate;
+  if (bitRateOut) *bitRateOut = bitRate;
   std::vector<float> window(2304);
   std::vector<uint8_t> aux(4096);
   std::vector<int16_t> out;
@@ -134,10 +135,11 @@ TEST(FhMp3Decoder, LameFileDecodesLikeMpg123) {
   for (int channels : {2, 1}) {
     const std::string mp3 = MakeLameMp3("lame" + std::to_string(channels), channels, 3, "128");
     const auto file = ReadAll(mp3);
-    int ch = 0, rate = 0;
-    const auto ours = DecodeAsTheClassDoes(file, 0, &ch, &rate);
+    int ch = 0, rate = 0, bitRate = 0;
+    const auto ours = DecodeAsTheClassDoes(file, 0, &ch, &rate, &bitRate);
     EXPECT_EQ(ch, channels);
     EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(bitRate, 128000);
     const auto theirs = DecodeWithMpg123(mp3);
     ASSERT_FALSE(theirs.empty());
     // mpg123 rounds where the decoder truncates: a sample or two apart.
@@ -269,12 +271,14 @@ TEST(FhMp3Decoder, FrameLengthsFollowTheHeaders) {
     uint8_t header[4];
     int length;
     int spf;
+    int bitRate = 0;
+    int rate = 0;
   };
   const Case cases[] = {
-      {{0xFF, 0xFB, 0x90, 0x64}, 417, 1152},  // MPEG-1 III 128k 44.1k
-      {{0xFF, 0xFB, 0x92, 0x64}, 418, 1152},  // padded
-      {{0xFF, 0xF3, 0x84, 0xC4}, 192, 576},   // MPEG-2 III 64k 24k
-      {{0xFF, 0xFD, 0x90, 0x64}, 522, 1152},  // MPEG-1 II 160k
+      {{0xFF, 0xFB, 0x90, 0x64}, 417, 1152, 128000, 44100},  // MPEG-1 III 128k 44.1k
+      {{0xFF, 0xFB, 0x92, 0x64}, 418, 1152, 128000, 44100},  // padded
+      {{0xFF, 0xF3, 0x84, 0xC4}, 192, 576, 64000, 24000},   // MPEG-2 III 64k 24k
+      {{0xFF, 0xFD, 0x90, 0x64}, 522, 1152, 160000, 44100},  // MPEG-1 II 160k
       {{0xFF, 0xFB, 0xF0, 0x64}, 0, 0},       // bit-rate index 15
       {{0xFF, 0xFB, 0x00, 0x64}, 0, 0},       // free format
       {{0xFF, 0xFB, 0x9C, 0x64}, 0, 0},       // rate index 3
@@ -283,10 +287,13 @@ TEST(FhMp3Decoder, FrameLengthsFollowTheHeaders) {
       {{0xFE, 0xFB, 0x90, 0x64}, 0, 0},       // no sync
   };
   for (const Case& c : cases) {
-    int spf = 0;
-    EXPECT_EQ(sonvera::fhmp3::FrameLength(c.header, &spf), c.length) << int(c.header[1]) << " " << int(c.header[2]);
+    int spf = 0, bitRate = 0, rate = 0;
+    EXPECT_EQ(sonvera::fhmp3::FrameLength(c.header, &spf, &bitRate, &rate), c.length)
+        << int(c.header[1]) << " " << int(c.header[2]);
     if (c.length) {
       EXPECT_EQ(spf, c.spf);
+      EXPECT_EQ(bitRate, c.bitRate);
+      EXPECT_EQ(rate, c.rate);
     }
   }
 }
