@@ -219,6 +219,31 @@ TEST(LameEnc, VbrHeadersOfTwoEncodersGoToTheirOwnFiles) {
   EXPECT_EQ(beWriteVBRHeader("Z:\\no\\such\\file.mp3"), BE_ERR_INVALID_FORMAT_PARAMETERS);
 }
 
+// Average bit rate between a minimum and a maximum (the record's constant
+// and maximum rates).
+TEST(LameEnc, AverageRateStreamsFollowTheirAverage) {
+  // A plain tone needs less than any average asks for; what counts is that
+  // a higher average gives a larger stream.
+  double previous = 0;
+  for (DWORD average : {96u, 128u, 256u}) {
+    BE_CONFIG config = LameConfig(44100, BE_MP3_MODE_JSTEREO, 32);
+    config.format.LHV1.dwMaxBitrate = 320;
+    config.format.LHV1.bEnableVBR = TRUE;
+    config.format.LHV1.nVbrMethod = VBR_METHOD_ABR;
+    config.format.LHV1.dwVbrAbr_bps = average;
+    config.format.LHV1.bWriteVBRHeader = TRUE;
+    const std::string path = Root("abr" + std::to_string(average) + ".mp3");
+    ASSERT_TRUE(EncodeFile(config, SoxTone(44100, 2, 3, 440), path, true)) << average;
+    // Within two frames: the header's frame count, not a guess from the
+    // first frame's rate.
+    EXPECT_NEAR(std::stod(ProbeValue(path, "format", "duration")), 3.0, 0.08) << average;
+    const double kbps = std::stod(ProbeValue(path, "format", "bit_rate")) / 1000;
+    EXPECT_GT(kbps, previous * 1.2) << average;
+    EXPECT_LT(kbps, double(average) * 1.1) << average;
+    previous = kbps;
+  }
+}
+
 TEST(LameEnc, ConstantRateWritesNoHeaderFrame) {
   const auto pcm = SoxTone(44100, 2, 1, 440);
   const std::string path = Root("cbr-noheader.mp3");
