@@ -63,16 +63,21 @@ int AacDecConfigFromAsc(const uint8_t* asc, uint32_t bytes, AacStreamConfig* con
   std::memset(&parsed, 0, sizeof parsed);
   if (NeAACDecAudioSpecificConfig(copy.data(), bytes, &parsed) < 0) return AACDEC_BAD_CONFIGURATION;
   const int channels = ChannelsOfConfiguration(parsed.channelsConfiguration);
-  const int rate = SampleRateOfIndex(parsed.samplingFrequencyIndex);
-  if (rate == 0 || parsed.samplingFrequency == 0) return AACDEC_BAD_CONFIGURATION;
+  // FAAD2 reports the output (extension) rate; the core rate and object
+  // type are the configuration's own first fields. Escaped object types
+  // and explicit rates are outside the standard table: refused.
+  const int objectType = asc[0] >> 3;
+  const int coreIndex = ((asc[0] & 7) << 1) | (asc[1] >> 7);
+  const int core = SampleRateOfIndex(coreIndex);
+  if (objectType == 31 || core == 0 || parsed.samplingFrequency == 0) return AACDEC_BAD_CONFIGURATION;
   std::memset(config, 0, sizeof *config);
-  config->objectType = parsed.objectTypeIndex;
-  config->samplingFrequencyIndex = parsed.samplingFrequencyIndex;
-  config->coreSampleRate = int32_t(parsed.samplingFrequency);
+  config->objectType = objectType;
+  config->samplingFrequencyIndex = coreIndex;
+  config->coreSampleRate = core;
   config->frameLength = parsed.frameLengthFlag ? 960 : 1024;
   config->sbr = parsed.sbr_present_flag == 1 ? 1 : 0;
-  // FAAD2 doubles the rate when SBR is signalled (or forced).
-  config->extensionSampleRate = config->sbr ? 2 * config->coreSampleRate : config->coreSampleRate;
+  config->extensionSampleRate =
+      !config->sbr ? core : int32_t(parsed.samplingFrequency) > core ? int32_t(parsed.samplingFrequency) : 2 * core;
   config->channelConfiguration = parsed.channelsConfiguration;
   config->channelCount = channels;
   config->transport = AACDEC_TRANSPORT_RAW;

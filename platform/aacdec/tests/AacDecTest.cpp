@@ -175,6 +175,22 @@ TEST(AacDec, Mp4TrackDecodesThroughItsAudioSpecificConfig) {
   EXPECT_LE(AlignedWorstDifference(viaAsc, DecodeWithFfmpeg(m4a), 2), 8.0);
 }
 
+// An MP4 track whose AudioSpecificConfig signals SBR (object type 5, core
+// 24 kHz, extension 48 kHz) is served at the extension rate.
+TEST(AacDec, ExplicitSbrConfigurationGivesTheExtensionRate) {
+  const uint8_t asc[4] = {0x2B, 0x11, 0x88, 0x00};
+  AacStreamConfig config;
+  ASSERT_EQ(AacDecConfigFromAsc(asc, 4, &config), AACDEC_OK);
+  EXPECT_EQ(config.sbr, 1);
+  EXPECT_EQ(config.coreSampleRate, 24000);
+  EXPECT_EQ(config.extensionSampleRate, 48000);
+  EXPECT_EQ(config.channelCount, 2);
+  EXPECT_EQ(config.frameLength, 1024);
+  AacDecoder* d = AacDecOpen(&config);
+  EXPECT_NE(d, nullptr);
+  AacDecClose(d);
+}
+
 TEST(AacDec, SixChannelsOpenWithTheirCount) {
   const std::string wav = Root("six.wav"), aac = Root("six.aac");
   ASSERT_EQ(RunTool({"sox", "-n", "-r", "48000", "-c", "6", "-b", "16", wav, "synth", "1", "sine", "440"}).exitCode, 0);
