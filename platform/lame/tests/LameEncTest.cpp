@@ -63,12 +63,13 @@ std::string Ansi(const std::wstring& w) {
 // Encodes the samples chunk by chunk as the program does and writes the
 // file; the VBR header afterwards when asked for.
 bool EncodeFile(BE_CONFIG config, const std::vector<int16_t>& pcm, const std::string& path, bool header,
-                HMODULE module = nullptr) {
+                HMODULE module = nullptr, DWORD chunkScale = 1) {
   Api a = Bind(module);
   if (!a.init) return false;
   DWORD chunk = 0, outSize = 0;
   HBE_STREAM stream = 0;
   if (a.init(&config, &chunk, &outSize, &stream) != BE_ERR_SUCCESSFUL) return false;
+  chunk *= chunkScale;
   std::vector<uint8_t> file, out(outSize);
   for (size_t at = 0; at < pcm.size(); at += chunk) {
     DWORD n = DWORD(std::min<size_t>(chunk, pcm.size() - at));
@@ -125,6 +126,17 @@ TEST(LameEnc, LibraryInTheProgramFolderLoadsByFullPathAndEncodes) {
   EXPECT_EQ(Probe(path, "stream=codec_name,sample_rate,channels"), "codec_name=mp3\nsample_rate=44100\nchannels=2\n");
   EXPECT_NEAR(std::stod(ProbeValue(path, "format", "duration")), 2.0, 0.06);
   EXPECT_TRUE(FreeLibrary(m));
+}
+
+// A caller that takes the chunk size for frames sends twice the values of
+// a stereo chunk each time: accepted, and the file is whole.
+TEST(LameEnc, ChunksOfTwiceTheAnnouncedValuesMakeAWholeFile) {
+  const auto pcm = SoxTone(44100, 2, 3, 440);
+  const std::string path = Root("double-chunks.mp3");
+  ASSERT_TRUE(EncodeFile(LameConfig(44100, BE_MP3_MODE_JSTEREO, 192), pcm, path, false, nullptr, 2));
+  const auto decoded = DecodeWithMpg123(path);
+  EXPECT_NEAR(double(decoded.size() / 2), 3.0 * 44100, 2 * 1152.0);
+  EXPECT_NEAR(Frequency(decoded, 2, 1, 44100), 440.0, 3.0);
 }
 
 TEST(LameEnc, VersionNamesTheEngine) {
