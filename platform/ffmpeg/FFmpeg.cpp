@@ -1,9 +1,8 @@
 #include "platform/ffmpeg/FFmpeg.h"
 
-#include <dlfcn.h>
-
-#include <cstdio>
 #include <mutex>
+
+#include "platform/dynlib/Library.h"
 
 namespace sonvera::ffmpeg {
 
@@ -40,28 +39,22 @@ Libraries Libraries::Default() {
 bool Load(const Libraries& libraries, Api& api, std::string& error) {
   void* handles[kLibraryCount] = {};
   for (int i = 0; i < kLibraryCount; ++i) {
-    dlerror();
-    handles[i] = dlopen(libraries.names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handles[i] == nullptr) {
-      const char* reason = dlerror();
-      error = "cannot load " + libraries.names[i] + (reason ? std::string(": ") + reason : std::string());
-      // What is loaded already stays: dlclose of FFmpeg's libraries is not
-      // safe while their static state may be in use elsewhere.
-      return false;
-    }
+    // What is loaded already stays: dlclose of FFmpeg's libraries is not
+    // safe while their static state may be in use elsewhere.
+    handles[i] = dynlib::Open(libraries.names[i], error);
+    if (handles[i] == nullptr) return false;
   }
   Api table;
   bool ok = true;
-  error.clear();
-#define SONVERA_FFMPEG_RESOLVE(library, name)                                                    \
-  table.name = reinterpret_cast<decltype(table.name)>(dlsym(handles[library], #name));          \
-  if (table.name == nullptr) {                                                                  \
-    if (ok) error = libraries.names[library] + " has no function " #name;                      \
-    ok = false;                                                                                 \
-  }
+  std::string missing;
+#define SONVERA_FFMPEG_RESOLVE(library, name)                                                              \
+  table.name = reinterpret_cast<decltype(table.name)>(                                                    \
+      dynlib::Function(handles[library], libraries.names[library], #name, ok ? error : missing));         \
+  ok = ok && table.name != nullptr;
   SONVERA_FFMPEG_FUNCTIONS(SONVERA_FFMPEG_RESOLVE)
 #undef SONVERA_FFMPEG_RESOLVE
   if (!ok) return false;
+  error.clear();
   api = table;
   return true;
 }
@@ -80,7 +73,7 @@ const Api* Av() {
     s.loaded = loaded;
     if (!loaded) {
       s.error = error;
-      std::fprintf(stderr, "sonvera: FFmpeg is not available (%s); its formats and codecs are off\n", error.c_str());
+      dynlib::ReportMissing("FFmpeg", error, "its formats and codecs are off");
     }
   });
   return s.loaded ? &s.api : nullptr;
