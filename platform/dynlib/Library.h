@@ -1,7 +1,7 @@
 #pragma once
 // Opening a shared library on first use and finding its functions, for the
 // layer's loaders that keep large libraries out of the program's start
-// (platform/ffmpeg, platform/ziparchive).
+// (platform/ffmpeg, platform/ziparchive, platform/ibpp).
 
 #include <string>
 
