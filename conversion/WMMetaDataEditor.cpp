@@ -67,7 +67,8 @@ struct PacketMark {
 
 PacketMark MarkOf(const AVPacket* packet, AVRational timeBase) {
   PacketMark mark;
-  mark.time = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : Av().av_rescale_q(packet->pts, timeBase, AVRational{1, 1000});
+  mark.time =
+      packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : Av().av_rescale_q(packet->pts, timeBase, AVRational{1, 1000});
   mark.size = packet->size;
   mark.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
   uint64_t hash = 1469598103934665603ull;  // FNV-1a

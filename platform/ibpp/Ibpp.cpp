@@ -1490,8 +1490,8 @@ class ServiceImpl : public Counted<IService> {
     std::vector<unsigned char> buf(32768);
     char items[] = {item};
     Status st;
-    Fb().isc_service_query(st.v, &handle_, nullptr, 0, nullptr, sizeof items, items, static_cast<unsigned short>(buf.size()),
-                      reinterpret_cast<char*>(buf.data()));
+    Fb().isc_service_query(st.v, &handle_, nullptr, 0, nullptr, sizeof items, items,
+                           static_cast<unsigned short>(buf.size()), reinterpret_cast<char*>(buf.data()));
     if (st.Failed()) {
       running_ = false;
       Throw(st, origin);

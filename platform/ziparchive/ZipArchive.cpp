@@ -262,7 +262,8 @@ bool CZipArchive::ExtractFile(int index, const wchar_t* folder, bool fullPath, c
   if (isFolder || parts.empty()) return true;
 
   zip_file_t* entry = Zip().zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-  if (!entry) Throw(CauseOf(Zip().zip_error_code_zip(Zip().zip_get_error(archive))), sonvera::win32::Utf8ToWide(storedName));
+  if (!entry)
+    Throw(CauseOf(Zip().zip_error_code_zip(Zip().zip_get_error(archive))), sonvera::win32::Utf8ToWide(storedName));
 
   // Into a temporary file beside the target, renamed over it when complete.
   static std::atomic<unsigned> serial{0};
@@ -339,7 +340,8 @@ bool CZipArchive::AddNewFile(const wchar_t* path, int level, bool fullPath) {
   zip_source_t* source = Zip().zip_source_file(archive, host.c_str(), 0, -1);
   if (!source) Throw(CauseOf(Zip().zip_error_code_zip(Zip().zip_get_error(archive))), windowsPath);
   zip_int64_t index =
-      Zip().zip_file_add(archive, sonvera::win32::WideToUtf8(name).c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+      Zip().zip_file_add(archive, sonvera::win32::WideToUtf8(name).c_str(), source,
+                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     Zip().zip_source_free(source);
     Throw(CauseOf(Zip().zip_error_code_zip(Zip().zip_get_error(archive))), windowsPath);

@@ -209,7 +209,8 @@ TEST_F(ZipArchiveTest, APasswordEncryptsAndIsNeededToExtract) {
 
 // Without libzip no archive opens or is created: the library's error with
 // ERROR_MOD_NOT_FOUND, and no file is made. The count of answers that differ.
-int WrongAnswersWithoutLibzip(const std::wstring& existing, const std::wstring& created, const std::string& hostCreated) {
+int WrongAnswersWithoutLibzip(const std::wstring& existing, const std::wstring& created,
+                              const std::string& hostCreated) {
   sonvera::ziparchive::testing::SetLibrary("libzip.so.0-not-there");
   int wrong = 0;
   for (int mode : {int(CZipArchive::zipOpenReadOnly), int(CZipArchive::zipOpen)}) {
