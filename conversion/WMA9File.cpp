@@ -1,17 +1,15 @@
 #include "conversion/WMA9File.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <cstring>
 
 #include "conversion/detail/AvFileIo.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
+#include "platform/ffmpeg/FFmpeg.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Text.h"
 
+using conversion_detail::Av;
 using conversion_detail::CAvFile;
 
 namespace {
@@ -42,7 +40,8 @@ int CWMA9File::Open(LPCWSTR path) {
     DWORD error = GetLastError();
     Close();
     SetLastError(error);
-    return error == ERROR_NOT_ENOUGH_MEMORY ? eErrNoSystem : eErrOpen;
+    // No memory or no FFmpeg: the reader itself cannot be made.
+    return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_MOD_NOT_FOUND ? eErrNoSystem : eErrOpen;
   }
   m_pContext = conversion_detail::OpenInput(*m_pFile);
   if (m_pContext == nullptr || m_pContext->iformat == nullptr || std::strcmp(m_pContext->iformat->name, "asf") != 0) {
@@ -113,7 +112,7 @@ bool CWMA9File::ReadAttribute(const char* name, std::string& text) const {
   text.clear();
   if (m_pContext == nullptr || name == nullptr) return false;
   const AVDictionaryEntry* entry =
-      av_dict_get(m_pContext->metadata, conversion_detail::DictionaryKeyOf(name), nullptr, 0);
+      Av().av_dict_get(m_pContext->metadata, conversion_detail::DictionaryKeyOf(name), nullptr, 0);
   if (entry == nullptr || entry->value == nullptr) return false;
   // The Windows Media reader asks with a 1000-byte buffer: longer values
   // (UTF-16 with the terminator) are not delivered.

@@ -1,11 +1,5 @@
 #include "conversion/WMMetaDataEditor.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/mem.h>
-#include <libavutil/opt.h>
-}
-
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -14,10 +8,12 @@ extern "C" {
 #include "media/FileInfo.h"
 #include "media/TagRecord.h"
 #include "media/detail/TagFileIo.h"
+#include "platform/ffmpeg/FFmpeg.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
 
+using conversion_detail::Av;
 using conversion_detail::CAvFile;
 using media_detail::CTagFile;
 
@@ -71,7 +67,8 @@ struct PacketMark {
 
 PacketMark MarkOf(const AVPacket* packet, AVRational timeBase) {
   PacketMark mark;
-  mark.time = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(packet->pts, timeBase, AVRational{1, 1000});
+  mark.time =
+      packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : Av().av_rescale_q(packet->pts, timeBase, AVRational{1, 1000});
   mark.size = packet->size;
   mark.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
@@ -83,16 +80,16 @@ PacketMark MarkOf(const AVPacket* packet, AVRational timeBase) {
 typedef std::vector<std::vector<PacketMark>> PacketMarks;
 
 struct InputDeleter {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const { Av().avformat_close_input(&context); }
 };
 struct OutputDeleter {
-  void operator()(AVFormatContext* context) const { avformat_free_context(context); }
+  void operator()(AVFormatContext* context) const { Av().avformat_free_context(context); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { Av().av_packet_free(&packet); }
 };
 struct DictionaryDeleter {
-  void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+  void operator()(AVDictionary* dictionary) const { Av().av_dict_free(&dictionary); }
 };
 
 std::unique_ptr<AVFormatContext, InputDeleter> OpenAsf(CAvFile& file) {
@@ -111,7 +108,7 @@ bool MergeAttributes(const AVDictionary* source, const std::vector<std::pair<std
   bool ok = true;
   std::vector<bool> found(attributes.size(), false);
   const AVDictionaryEntry* entry = nullptr;
-  while ((entry = av_dict_get(source, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+  while ((entry = Av().av_dict_get(source, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
     const char* value = entry->value;
     for (size_t i = 0; i < attributes.size(); ++i) {
       if (conversion_detail::SameName(entry->key, conversion_detail::DictionaryKeyOf(attributes[i].first.c_str()))) {
@@ -119,11 +116,11 @@ bool MergeAttributes(const AVDictionary* source, const std::vector<std::pair<std
         found[i] = true;
       }
     }
-    ok = av_dict_set(merged, entry->key, value, AV_DICT_MULTIKEY) >= 0 && ok;
+    ok = Av().av_dict_set(merged, entry->key, value, AV_DICT_MULTIKEY) >= 0 && ok;
   }
   for (size_t i = 0; i < attributes.size(); ++i) {
     if (!found[i])
-      ok = av_dict_set(merged, conversion_detail::DictionaryKeyOf(attributes[i].first.c_str()),
+      ok = Av().av_dict_set(merged, conversion_detail::DictionaryKeyOf(attributes[i].first.c_str()),
                        attributes[i].second.c_str(), AV_DICT_MULTIKEY) >= 0 &&
            ok;
   }
@@ -132,10 +129,10 @@ bool MergeAttributes(const AVDictionary* source, const std::vector<std::pair<std
 
 bool CopyChapters(const AVFormatContext* input, AVFormatContext* output) {
   if (input->nb_chapters == 0) return true;
-  output->chapters = static_cast<AVChapter**>(av_calloc(input->nb_chapters, sizeof(AVChapter*)));
+  output->chapters = static_cast<AVChapter**>(Av().av_calloc(input->nb_chapters, sizeof(AVChapter*)));
   if (output->chapters == nullptr) return false;
   for (unsigned i = 0; i < input->nb_chapters; ++i) {
-    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    auto* chapter = static_cast<AVChapter*>(Av().av_mallocz(sizeof(AVChapter)));
     if (chapter == nullptr) return false;
     output->chapters[output->nb_chapters++] = chapter;
     const AVChapter* from = input->chapters[i];
@@ -143,7 +140,7 @@ bool CopyChapters(const AVFormatContext* input, AVFormatContext* output) {
     chapter->time_base = from->time_base;
     chapter->start = from->start;
     chapter->end = from->end;
-    if (av_dict_copy(&chapter->metadata, from->metadata, 0) < 0) return false;
+    if (Av().av_dict_copy(&chapter->metadata, from->metadata, 0) < 0) return false;
   }
   return true;
 }
@@ -151,9 +148,9 @@ bool CopyChapters(const AVFormatContext* input, AVFormatContext* output) {
 // Writes the new file: the input's streams, codec data, chapters and
 // packets as they are, the merged attributes in the header.
 bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, PacketMarks& marks) {
-  const AVOutputFormat* format = av_guess_format("asf", nullptr, nullptr);
+  const AVOutputFormat* format = Av().av_guess_format("asf", nullptr, nullptr);
   AVFormatContext* raw = nullptr;
-  if (format == nullptr || avformat_alloc_output_context2(&raw, format, nullptr, nullptr) < 0 || raw == nullptr) {
+  if (format == nullptr || Av().avformat_alloc_output_context2(&raw, format, nullptr, nullptr) < 0 || raw == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
@@ -162,16 +159,16 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
   output->flags |= AVFMT_FLAG_CUSTOM_IO;
   // Keep the file's data packet size when the muxer accepts it.
   if (input->packet_size >= 100 && input->packet_size <= 65536)
-    av_opt_set_int(output->priv_data, "packet_size", input->packet_size, 0);
-  if (av_dict_copy(&output->metadata, attributes, 0) < 0 || !CopyChapters(input, output.get())) {
+    Av().av_opt_set_int(output->priv_data, "packet_size", input->packet_size, 0);
+  if (Av().av_dict_copy(&output->metadata, attributes, 0) < 0 || !CopyChapters(input, output.get())) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
   for (unsigned i = 0; i < input->nb_streams; ++i) {
     const AVStream* from = input->streams[i];
-    AVStream* stream = avformat_new_stream(output.get(), nullptr);
-    if (stream == nullptr || avcodec_parameters_copy(stream->codecpar, from->codecpar) < 0 ||
-        av_dict_copy(&stream->metadata, from->metadata, 0) < 0) {
+    AVStream* stream = Av().avformat_new_stream(output.get(), nullptr);
+    if (stream == nullptr || Av().avcodec_parameters_copy(stream->codecpar, from->codecpar) < 0 ||
+        Av().av_dict_copy(&stream->metadata, from->metadata, 0) < 0) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return false;
     }
@@ -183,27 +180,27 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
     stream->sample_aspect_ratio = from->sample_aspect_ratio;
     if (stream->codecpar->sample_aspect_ratio.num == 0) stream->codecpar->sample_aspect_ratio = from->sample_aspect_ratio;
   }
-  if (avformat_write_header(output.get(), nullptr) < 0) {
+  if (Av().avformat_write_header(output.get(), nullptr) < 0) {
     SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
-  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+  std::unique_ptr<AVPacket, PacketDeleter> packet(Av().av_packet_alloc());
   if (!packet) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
   marks.assign(input->nb_streams, {});
   int result = 0;
-  while ((result = av_read_frame(input, packet.get())) >= 0) {
+  while ((result = Av().av_read_frame(input, packet.get())) >= 0) {
     const int index = packet->stream_index;
     if (index < 0 || unsigned(index) >= input->nb_streams) {
-      av_packet_unref(packet.get());
+      Av().av_packet_unref(packet.get());
       continue;
     }
     marks[size_t(index)].push_back(MarkOf(packet.get(), input->streams[index]->time_base));
-    av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, output->streams[index]->time_base);
+    Av().av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, output->streams[index]->time_base);
     packet->pos = -1;
-    if (av_interleaved_write_frame(output.get(), packet.get()) < 0) {
+    if (Av().av_interleaved_write_frame(output.get(), packet.get()) < 0) {
       SetLastError(ERROR_WRITE_FAULT);
       return false;
     }
@@ -213,7 +210,7 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
     SetLastError(ERROR_READ_FAULT);
     return false;
   }
-  if (av_write_trailer(output.get()) < 0 || !target.Flush()) {
+  if (Av().av_write_trailer(output.get()) < 0 || !target.Flush()) {
     SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
@@ -237,15 +234,15 @@ bool Verify(const std::wstring& path, const AVFormatContext* original, const Pac
         (a->extradata_size > 0 && std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) != 0))
       return false;
   }
-  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+  std::unique_ptr<AVPacket, PacketDeleter> packet(Av().av_packet_alloc());
   if (!packet) return false;
   PacketMarks marks(context->nb_streams);
   int result = 0;
-  while ((result = av_read_frame(context.get(), packet.get())) >= 0) {
+  while ((result = Av().av_read_frame(context.get(), packet.get())) >= 0) {
     const int index = packet->stream_index;
     if (index >= 0 && unsigned(index) < context->nb_streams)
       marks[size_t(index)].push_back(MarkOf(packet.get(), context->streams[index]->time_base));
-    av_packet_unref(packet.get());
+    Av().av_packet_unref(packet.get());
   }
   return result == AVERROR_EOF && marks == expected;
 }

@@ -14,5 +14,5 @@ list(APPEND conversion_tests
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CONVERSION_FLAC REQUIRED IMPORTED_TARGET flac flac++)
-pkg_check_modules(CONVERSION_AV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
-list(APPEND conversion_link_deps PkgConfig::CONVERSION_FLAC PkgConfig::CONVERSION_AV)
+# FFmpeg is loaded on first use (platform/ffmpeg), never linked.
+list(APPEND conversion_link_deps PkgConfig::CONVERSION_FLAC platform_ffmpeg)

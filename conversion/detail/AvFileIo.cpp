@@ -1,12 +1,9 @@
 #include "conversion/detail/AvFileIo.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/mem.h>
-}
-
 #include <cstdio>
+#include <cstdlib>
 
+#include "platform/ffmpeg/FFmpeg.h"
 #include "platform/win32/base/Errors.h"
 
 using media_detail::CTagFile;
@@ -54,19 +51,31 @@ int64_t AvSeek(void* opaque, int64_t offset, int whence) {
 
 }  // namespace
 
+const sonvera::ffmpeg::Api& Av() {
+  const sonvera::ffmpeg::Api* api = sonvera::ffmpeg::Av();
+  // Unreachable without an opened file; a call from elsewhere is a fault.
+  if (api == nullptr) std::abort();
+  return *api;
+}
+
 CAvFile::~CAvFile() { Close(); }
 
 bool CAvFile::Open(const std::wstring& path, CTagFile::EMode mode) {
   Close();
+  // Without FFmpeg no file is opened: nothing would read or write it.
+  if (sonvera::ffmpeg::Av() == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return false;
+  }
   if (!m_File.Open(path, mode)) return false;
   // An input opened for update is still read only through FFmpeg.
   m_bWritable = mode == CTagFile::eCreate || mode == CTagFile::eCreateNew;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  auto* buffer = static_cast<unsigned char*>(Av().av_malloc(kBufferSize));
   if (buffer != nullptr)
-    m_pContext = avio_alloc_context(buffer, kBufferSize, m_bWritable ? 1 : 0, &m_File, &AvRead,
+    m_pContext = Av().avio_alloc_context(buffer, kBufferSize, m_bWritable ? 1 : 0, &m_File, &AvRead,
                                     m_bWritable ? &AvWrite : nullptr, &AvSeek);
   if (m_pContext == nullptr) {
-    av_free(buffer);
+    Av().av_free(buffer);
     m_File.Close();
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
@@ -77,7 +86,7 @@ bool CAvFile::Open(const std::wstring& path, CTagFile::EMode mode) {
 bool CAvFile::Flush() {
   if (m_pContext == nullptr) return false;
   if (m_bWritable) {
-    avio_flush(m_pContext);
+    Av().avio_flush(m_pContext);
     if (m_pContext->error < 0) return false;
   }
   return m_File.Flush();
@@ -85,27 +94,27 @@ bool CAvFile::Flush() {
 
 void CAvFile::Close() {
   if (m_pContext != nullptr) {
-    if (m_bWritable) avio_flush(m_pContext);
-    av_freep(&m_pContext->buffer);
-    avio_context_free(&m_pContext);
+    if (m_bWritable) Av().avio_flush(m_pContext);
+    Av().av_freep(&m_pContext->buffer);
+    Av().avio_context_free(&m_pContext);
   }
   m_File.Close();
 }
 
 AVFormatContext* OpenInput(CAvFile& file) {
-  AVFormatContext* context = avformat_alloc_context();
+  AVFormatContext* context = Av().avformat_alloc_context();
   if (context == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   context->pb = file.Context();
   context->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&context, nullptr, nullptr, nullptr) < 0) {  // frees the context on failure
+  if (Av().avformat_open_input(&context, nullptr, nullptr, nullptr) < 0) {  // frees the context on failure
     SetLastError(ERROR_BAD_FORMAT);
     return nullptr;
   }
-  if (avformat_find_stream_info(context, nullptr) < 0) {
-    avformat_close_input(&context);
+  if (Av().avformat_find_stream_info(context, nullptr) < 0) {
+    Av().avformat_close_input(&context);
     SetLastError(ERROR_BAD_FORMAT);
     return nullptr;
   }
@@ -113,7 +122,7 @@ AVFormatContext* OpenInput(CAvFile& file) {
 }
 
 void CloseInput(AVFormatContext*& context) {
-  if (context != nullptr) avformat_close_input(&context);
+  if (context != nullptr) Av().avformat_close_input(&context);
 }
 
 bool SameName(const char* a, const char* b) {

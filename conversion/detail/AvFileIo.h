@@ -10,7 +10,16 @@
 struct AVIOContext;
 struct AVFormatContext;
 
+namespace sonvera::ffmpeg {
+struct Api;
+}
+
 namespace conversion_detail {
+
+// FFmpeg's functions. Everything that calls them works on an opened
+// CAvFile, and Open fails (ERROR_MOD_NOT_FOUND) when FFmpeg is not there,
+// so the table is loaded wherever this is called.
+const sonvera::ffmpeg::Api& Av();
 
 class CAvFile {
  public:
@@ -20,8 +29,9 @@ class CAvFile {
   CAvFile& operator=(const CAvFile&) = delete;
 
   // Opens the file (CTagFile modes; FFmpeg writes only to a created file)
-  // and wraps it; false with the file
-  // layer's last error, or ERROR_NOT_ENOUGH_MEMORY.
+  // and wraps it; false with the file layer's last error,
+  // ERROR_NOT_ENOUGH_MEMORY, or ERROR_MOD_NOT_FOUND when FFmpeg's libraries
+  // cannot be loaded.
   bool Open(const std::wstring& path, media_detail::CTagFile::EMode mode);
   // Flushes FFmpeg's buffer into the file and the file to the disk.
   bool Flush();

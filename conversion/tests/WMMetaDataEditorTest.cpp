@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include "conversion/tests/ConversionTestUtil.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
+#include "platform/ffmpeg/FFmpeg.h"
 #include "platform/win32/base/Errors.h"
 
 using namespace convtest;
@@ -345,6 +347,37 @@ TEST_F(WMMetaDataEditorTest, FailuresLeaveTheFileAsItWas) {
     }
   }
   EXPECT_EQ(wmaBytes, ReadBytes(good));
+}
+
+// A process without FFmpeg's libraries: nothing opens, the reader object is
+// not there, and the file and its folder stay as they were. The count of
+// answers that differ.
+int WrongAnswersWithoutFfmpeg(const std::string& path, const std::string& dir) {
+  sonvera::ffmpeg::Libraries l = sonvera::ffmpeg::Libraries::Default();
+  l.names[sonvera::ffmpeg::kAvFormat] = "libavformat.so.0-not-there";
+  sonvera::ffmpeg::testing::SetLibraries(l);
+  const std::string before = ReadBytes(path);
+  const std::vector<std::string> listing = ListDir(dir);
+  int wrong = 0;
+  CWMA9File file;
+  wrong += file.Open(WinPath(path).c_str()) != CWMA9File::eErrNoSystem;
+  wrong += GetLastError() != ERROR_MOD_NOT_FOUND;
+  wrong += file.IsOpen();
+  CWMMetaDataEditor editor;
+  CTagValues values;
+  values.SetTitle(L"New");
+  wrong += editor.Write(WinPath(path).c_str(), values);
+  wrong += GetLastError() != ERROR_MOD_NOT_FOUND;
+  wrong += ReadBytes(path) != before;
+  wrong += ListDir(dir) != listing;
+  return wrong;
+}
+
+TEST_F(WMMetaDataEditorTest, WithoutFfmpegNothingOpensAndTheFileStays) {
+  const std::string path = MakeWma("kept.wma");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(WrongAnswersWithoutFfmpeg(path, dir)), ::testing::ExitedWithCode(0),
+              "FFmpeg is not available \\(cannot load libavformat\\.so\\.0-not-there");
 }
 
 }  // namespace

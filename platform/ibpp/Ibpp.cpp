@@ -14,6 +14,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "platform/dynlib/Library.h"
 
 namespace IBPP {
 
@@ -30,6 +33,64 @@ LogicException::LogicException(std::string origin, std::string message)
 
 namespace {
 
+// The Firebird client (and libtommath under it) is loaded with the first
+// database or service connection instead of at every start of the program.
+#define SONVERA_FBCLIENT_SONAME "libfbclient.so.2"
+#define SONVERA_FBCLIENT_FUNCTIONS(X) \
+  X(fb_interpret) X(isc_attach_database) X(isc_blob_info) X(isc_cancel_blob) \
+  X(isc_cancel_events) X(isc_close_blob) X(isc_commit_retaining) X(isc_commit_transaction) \
+  X(isc_create_blob2) X(isc_create_database) X(isc_database_info) X(isc_detach_database) \
+  X(isc_drop_database) X(isc_dsql_allocate_statement) X(isc_dsql_describe) X(isc_dsql_describe_bind) \
+  X(isc_dsql_execute) X(isc_dsql_execute2) X(isc_dsql_execute_immediate) X(isc_dsql_fetch) \
+  X(isc_dsql_free_statement) X(isc_dsql_prepare) X(isc_dsql_sql_info) X(isc_get_segment) \
+  X(isc_open_blob2) X(isc_put_segment) X(isc_que_events) X(isc_rollback_retaining) \
+  X(isc_rollback_transaction) X(isc_service_attach) X(isc_service_detach) X(isc_service_query) \
+  X(isc_service_start) X(isc_sqlcode) X(isc_start_transaction) X(isc_vax_integer)
+
+struct FbApi {
+#define SONVERA_FBCLIENT_MEMBER(name) decltype(&::name) name = nullptr;
+  SONVERA_FBCLIENT_FUNCTIONS(SONVERA_FBCLIENT_MEMBER)
+#undef SONVERA_FBCLIENT_MEMBER
+};
+
+std::string g_fbclient = SONVERA_FBCLIENT_SONAME;  // the tests' seam, read once
+
+struct FbLoad {
+  FbApi api;
+  bool loaded = false;
+  std::string error;
+};
+
+const FbLoad& LoadFb() {
+  static FbLoad load;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* library = sonvera::dynlib::Open(g_fbclient, load.error);
+    bool ok = library != nullptr;
+#define SONVERA_FBCLIENT_RESOLVE(name)                                                  \
+  if (ok)                                                                               \
+    ok = (load.api.name = reinterpret_cast<decltype(load.api.name)>(                     \
+              sonvera::dynlib::Function(library, g_fbclient, #name, load.error))) != nullptr;
+    SONVERA_FBCLIENT_FUNCTIONS(SONVERA_FBCLIENT_RESOLVE)
+#undef SONVERA_FBCLIENT_RESOLVE
+    load.loaded = ok;
+    if (!ok) sonvera::dynlib::ReportMissing("The Firebird client", load.error, "no database can be reached");
+  });
+  return load;
+}
+
+// The client's functions; without the client every call is refused as a
+// logic error, so nothing is ever called through a missing table.
+const FbApi& Fb() {
+  const FbLoad& load = LoadFb();
+  if (!load.loaded) throw LogicException("IBPP", "The Firebird client is not available: " + load.error);
+  return load.api;
+}
+
+}  // namespace
+
+namespace {
+
 struct Status {
   ISC_STATUS v[20] = {};
   bool Failed() const { return v[0] == 1 && v[1] != 0; }
@@ -39,11 +100,11 @@ struct Status {
   std::string message;
   const ISC_STATUS* p = st.v;
   char line[1024];
-  while (fb_interpret(line, sizeof line, &p) > 0) {
+  while (Fb().fb_interpret(line, sizeof line, &p) > 0) {
     if (!message.empty()) message += "\n";
     message += line;
   }
-  int sqlCode = static_cast<int>(isc_sqlcode(st.v));
+  int sqlCode = static_cast<int>(Fb().isc_sqlcode(st.v));
   throw SQLException(origin, message, sqlCode, static_cast<int>(st.v[1]));
 }
 
@@ -75,7 +136,7 @@ void PutString16(std::string& b, int tag, const std::string& s, const char* orig
 }
 
 int ReadInt(const unsigned char* p, int len) {
-  return static_cast<int>(isc_vax_integer(reinterpret_cast<const ISC_SCHAR*>(p), static_cast<short>(len)));
+  return static_cast<int>(Fb().isc_vax_integer(reinterpret_cast<const ISC_SCHAR*>(p), static_cast<short>(len)));
 }
 
 // Days from 1970-01-01 of a proleptic Gregorian date, and back.
@@ -297,7 +358,7 @@ class DatabaseImpl : public Counted<IDatabase> {
     PutInt32(dpb, static_cast<uint32_t>(dialect));
     Status st;
     std::string cs = ConnectString();
-    isc_create_database(st.v, 0, cs.c_str(), &handle_, static_cast<short>(dpb.size()), dpb.data(), 0);
+    Fb().isc_create_database(st.v, 0, cs.c_str(), &handle_, static_cast<short>(dpb.size()), dpb.data(), 0);
     if (st.Failed()) {
       handle_ = 0;
       Throw(st, "Database::Create");
@@ -309,7 +370,7 @@ class DatabaseImpl : public Counted<IDatabase> {
     std::string dpb = Dpb();
     std::string cs = ConnectString();
     Status st;
-    isc_attach_database(st.v, 0, cs.c_str(), &handle_, static_cast<short>(dpb.size()), dpb.data());
+    Fb().isc_attach_database(st.v, 0, cs.c_str(), &handle_, static_cast<short>(dpb.size()), dpb.data());
     if (st.Failed()) {
       handle_ = 0;
       Throw(st, "Database::Connect");
@@ -321,7 +382,7 @@ class DatabaseImpl : public Counted<IDatabase> {
     if (!handle_) return;
     Inactivate();
     Status st;
-    isc_detach_database(st.v, &handle_);
+    Fb().isc_detach_database(st.v, &handle_);
     // A failed detach (the server went away) still ends this attachment, so
     // that Connect can attach again.
     handle_ = 0;
@@ -331,7 +392,7 @@ class DatabaseImpl : public Counted<IDatabase> {
     if (!handle_) throw LogicException("Database::Drop", "Database is not connected");
     Inactivate();
     Status st;
-    isc_drop_database(st.v, &handle_);
+    Fb().isc_drop_database(st.v, &handle_);
     if (st.Failed()) Throw(st, "Database::Drop");
     handle_ = 0;
   }
@@ -340,7 +401,7 @@ class DatabaseImpl : public Counted<IDatabase> {
     char items[] = {static_cast<char>(item), isc_info_end};
     unsigned char buf[64];
     Status st;
-    isc_database_info(st.v, &handle_, sizeof items, items, sizeof buf, reinterpret_cast<char*>(buf));
+    Fb().isc_database_info(st.v, &handle_, sizeof items, items, sizeof buf, reinterpret_cast<char*>(buf));
     Check(st, "Database::Info");
     if (buf[0] != item) throw LogicException("Database::Info", "Unexpected answer");
     int len = ReadInt(buf + 1, 2);
@@ -438,7 +499,7 @@ class TransactionImpl : public Counted<ITransaction> {
   ~TransactionImpl() override {
     if (handle_) {
       Status st;
-      isc_rollback_transaction(st.v, &handle_);
+      Fb().isc_rollback_transaction(st.v, &handle_);
     }
     Impl()->DetachTransaction(this);
   }
@@ -447,7 +508,7 @@ class TransactionImpl : public Counted<ITransaction> {
     if (handle_) return;
     if (!db_->Connected()) throw LogicException("Transaction::Start", "Database is not connected");
     Status st;
-    isc_start_transaction(st.v, &handle_, 1, &Impl()->handle_, static_cast<unsigned short>(tpb_.size()),
+    Fb().isc_start_transaction(st.v, &handle_, 1, &Impl()->handle_, static_cast<unsigned short>(tpb_.size()),
                           tpb_.data());
     if (st.Failed()) {
       handle_ = 0;
@@ -458,27 +519,27 @@ class TransactionImpl : public Counted<ITransaction> {
   void Commit() override {
     Need("Transaction::Commit");
     Status st;
-    isc_commit_transaction(st.v, &handle_);
+    Fb().isc_commit_transaction(st.v, &handle_);
     Check(st, "Transaction::Commit");
     handle_ = 0;
   }
   void Rollback() override {
     if (!handle_) return;
     Status st;
-    isc_rollback_transaction(st.v, &handle_);
+    Fb().isc_rollback_transaction(st.v, &handle_);
     Check(st, "Transaction::Rollback");
     handle_ = 0;
   }
   void CommitRetain() override {
     Need("Transaction::CommitRetain");
     Status st;
-    isc_commit_retaining(st.v, &handle_);
+    Fb().isc_commit_retaining(st.v, &handle_);
     Check(st, "Transaction::CommitRetain");
   }
   void RollbackRetain() override {
     Need("Transaction::RollbackRetain");
     Status st;
-    isc_rollback_retaining(st.v, &handle_);
+    Fb().isc_rollback_retaining(st.v, &handle_);
     Check(st, "Transaction::RollbackRetain");
   }
   Database DatabasePtr() override { return db_; }
@@ -490,7 +551,7 @@ class TransactionImpl : public Counted<ITransaction> {
   void Abandon() {
     if (handle_) {
       Status st;
-      isc_rollback_transaction(st.v, &handle_);
+      Fb().isc_rollback_transaction(st.v, &handle_);
       handle_ = 0;
     }
   }
@@ -556,7 +617,7 @@ void EventsImpl::Cancel() {
   lock.unlock();
   if (db_->handle_) {
     Status st;
-    isc_cancel_events(st.v, &db_->handle_, &id_);
+    Fb().isc_cancel_events(st.v, &db_->handle_, &id_);
   }
   // A callback already running finishes before this returns.
   std::lock_guard<std::mutex> wait(mutex_);
@@ -583,7 +644,7 @@ void EventsImpl::Requeue(bool baseline) {
   queued_ = true;
   lock.unlock();
   Status st;
-  isc_que_events(st.v, &db_->handle_, &id_, static_cast<short>(request_.size()),
+  Fb().isc_que_events(st.v, &db_->handle_, &id_, static_cast<short>(request_.size()),
                  reinterpret_cast<const ISC_UCHAR*>(request_.data()), Callback, this);
   if (st.Failed()) {
     std::lock_guard<std::mutex> l(mutex_);
@@ -604,7 +665,7 @@ void EventsImpl::Requeue(bool baseline) {
     queued_ = true;
   }
   Status st2;
-  isc_que_events(st2.v, &db_->handle_, &id_, static_cast<short>(request_.size()),
+  Fb().isc_que_events(st2.v, &db_->handle_, &id_, static_cast<short>(request_.size()),
                  reinterpret_cast<const ISC_UCHAR*>(request_.data()), Callback, this);
   if (st2.Failed()) {
     std::lock_guard<std::mutex> l(mutex_);
@@ -670,7 +731,7 @@ class BlobImpl : public Counted<IBlob> {
   ~BlobImpl() override {
     if (handle_) {
       Status st;
-      isc_cancel_blob(st.v, &handle_);
+      Fb().isc_cancel_blob(st.v, &handle_);
     }
   }
   isc_db_handle* Db() { return static_cast<isc_db_handle*>(db_->GetHandle()); }
@@ -681,7 +742,7 @@ class BlobImpl : public Counted<IBlob> {
   void Create() override {
     if (handle_) throw LogicException("Blob::Create", "Blob is already open");
     Status st;
-    isc_create_blob2(st.v, Db(), Tr("Blob::Create"), &handle_, &id_, 0, nullptr);
+    Fb().isc_create_blob2(st.v, Db(), Tr("Blob::Create"), &handle_, &id_, 0, nullptr);
     if (st.Failed()) {
       handle_ = 0;
       Throw(st, "Blob::Create");
@@ -692,7 +753,7 @@ class BlobImpl : public Counted<IBlob> {
     if (handle_) throw LogicException("Blob::Open", "Blob is already open");
     if (!hasId_) throw LogicException("Blob::Open", "Blob has no id");
     Status st;
-    isc_open_blob2(st.v, Db(), Tr("Blob::Open"), &handle_, &id_, 0, nullptr);
+    Fb().isc_open_blob2(st.v, Db(), Tr("Blob::Open"), &handle_, &id_, 0, nullptr);
     if (st.Failed()) {
       handle_ = 0;
       Throw(st, "Blob::Open");
@@ -702,7 +763,7 @@ class BlobImpl : public Counted<IBlob> {
   void Close() override {
     if (!handle_) return;
     Status st;
-    isc_close_blob(st.v, &handle_);
+    Fb().isc_close_blob(st.v, &handle_);
     Check(st, "Blob::Close");
     handle_ = 0;
     if (writing_) hasId_ = true;
@@ -710,7 +771,7 @@ class BlobImpl : public Counted<IBlob> {
   void Cancel() override {
     if (!handle_) return;
     Status st;
-    isc_cancel_blob(st.v, &handle_);
+    Fb().isc_cancel_blob(st.v, &handle_);
     handle_ = 0;
   }
   int Read(void* buffer, int size) override {
@@ -722,7 +783,7 @@ class BlobImpl : public Counted<IBlob> {
       unsigned short got = 0;
       unsigned short ask = static_cast<unsigned short>(std::min(size - total, 32767));
       Status st;
-      ISC_STATUS r = isc_get_segment(st.v, &handle_, &got, ask, out + total);
+      ISC_STATUS r = Fb().isc_get_segment(st.v, &handle_, &got, ask, out + total);
       if (r == isc_segstr_eof) break;
       if (r != 0 && r != isc_segment) Throw(st, "Blob::Read");
       total += got;
@@ -735,7 +796,7 @@ class BlobImpl : public Counted<IBlob> {
     while (size > 0) {
       unsigned short n = static_cast<unsigned short>(std::min(size, 32767));
       Status st;
-      isc_put_segment(st.v, &handle_, n, in);
+      Fb().isc_put_segment(st.v, &handle_, n, in);
       Check(st, "Blob::Write");
       in += n;
       size -= n;
@@ -746,7 +807,7 @@ class BlobImpl : public Counted<IBlob> {
     char items[] = {isc_info_blob_total_length, isc_info_blob_max_segment, isc_info_blob_num_segments};
     unsigned char buf[64];
     Status st;
-    isc_blob_info(st.v, &handle_, sizeof items, items, sizeof buf, reinterpret_cast<char*>(buf));
+    Fb().isc_blob_info(st.v, &handle_, sizeof items, items, sizeof buf, reinterpret_cast<char*>(buf));
     Check(st, "Blob::Info");
     for (unsigned char* p = buf; p < buf + sizeof buf && *p != isc_info_end;) {
       int item = *p++;
@@ -847,7 +908,7 @@ class StatementImpl : public Counted<IStatement> {
   void Free() {
     if (handle_ && db_->Connected()) {
       Status st;
-      isc_dsql_free_statement(st.v, &handle_, DSQL_drop);
+      Fb().isc_dsql_free_statement(st.v, &handle_, DSQL_drop);
     }
     handle_ = 0;
     cursor_ = false;
@@ -861,28 +922,28 @@ class StatementImpl : public Counted<IStatement> {
     Free();
     sql_ = sql;
     Status st;
-    isc_dsql_allocate_statement(st.v, Db(), &handle_);
+    Fb().isc_dsql_allocate_statement(st.v, Db(), &handle_);
     Check(st, "Statement::Prepare");
     out_.Resize(1);
-    isc_dsql_prepare(st.v, tr, &handle_, 0, sql_.c_str(), 3, out_.da);
+    Fb().isc_dsql_prepare(st.v, tr, &handle_, 0, sql_.c_str(), 3, out_.da);
     Check(st, "Statement::Prepare");
     if (out_.da->sqld > out_.da->sqln) {
       out_.Resize(out_.da->sqld);
-      isc_dsql_describe(st.v, &handle_, 1, out_.da);
+      Fb().isc_dsql_describe(st.v, &handle_, 1, out_.da);
       Check(st, "Statement::Prepare");
     }
     in_.Resize(1);
-    isc_dsql_describe_bind(st.v, &handle_, 1, in_.da);
+    Fb().isc_dsql_describe_bind(st.v, &handle_, 1, in_.da);
     Check(st, "Statement::Prepare");
     if (in_.da->sqld > in_.da->sqln) {
       in_.Resize(in_.da->sqld);
-      isc_dsql_describe_bind(st.v, &handle_, 1, in_.da);
+      Fb().isc_dsql_describe_bind(st.v, &handle_, 1, in_.da);
       Check(st, "Statement::Prepare");
     }
     // Statement type
     char item = isc_info_sql_stmt_type;
     unsigned char buf[16];
-    isc_dsql_sql_info(st.v, &handle_, 1, &item, sizeof buf, reinterpret_cast<char*>(buf));
+    Fb().isc_dsql_sql_info(st.v, &handle_, 1, &item, sizeof buf, reinterpret_cast<char*>(buf));
     Check(st, "Statement::Prepare");
     int t = buf[0] == isc_info_sql_stmt_type ? ReadInt(buf + 3, ReadInt(buf + 1, 2)) : 0;
     switch (t) {
@@ -939,17 +1000,17 @@ class StatementImpl : public Counted<IStatement> {
     Status st;
     XSQLDA* in = in_.da->sqld ? in_.da : nullptr;
     if (type_ == stSelect || type_ == stSelectUpdate) {
-      isc_dsql_execute(st.v, tr, &handle_, 1, in);
+      Fb().isc_dsql_execute(st.v, tr, &handle_, 1, in);
       Check(st, "Statement::Execute");
       cursor_ = true;
       rowFetched_ = false;
     } else if (out_.da->sqld > 0) {
       // EXECUTE PROCEDURE and INSERT ... RETURNING give one row.
-      isc_dsql_execute2(st.v, tr, &handle_, 1, in, out_.da);
+      Fb().isc_dsql_execute2(st.v, tr, &handle_, 1, in, out_.da);
       Check(st, "Statement::Execute");
       rowFetched_ = true;
     } else {
-      isc_dsql_execute(st.v, tr, &handle_, 1, in);
+      Fb().isc_dsql_execute(st.v, tr, &handle_, 1, in);
       Check(st, "Statement::Execute");
       rowFetched_ = false;
     }
@@ -957,13 +1018,13 @@ class StatementImpl : public Counted<IStatement> {
   void ExecuteImmediate(const std::string& sql) override {
     isc_tr_handle* tr = Tr("Statement::ExecuteImmediate");
     Status st;
-    isc_dsql_execute_immediate(st.v, Db(), tr, 0, sql.c_str(), 3, nullptr);
+    Fb().isc_dsql_execute_immediate(st.v, Db(), tr, 0, sql.c_str(), 3, nullptr);
     Check(st, "Statement::ExecuteImmediate");
   }
   bool Fetch() override {
     if (!cursor_) throw LogicException("Statement::Fetch", "No cursor open");
     Status st;
-    ISC_STATUS r = isc_dsql_fetch(st.v, &handle_, 1, out_.da);
+    ISC_STATUS r = Fb().isc_dsql_fetch(st.v, &handle_, 1, out_.da);
     if (r == 100) {
       CloseCursor();
       rowFetched_ = false;
@@ -976,7 +1037,7 @@ class StatementImpl : public Counted<IStatement> {
   void CloseCursor() {
     if (cursor_) {
       Status st;
-      isc_dsql_free_statement(st.v, &handle_, DSQL_close);
+      Fb().isc_dsql_free_statement(st.v, &handle_, DSQL_close);
       cursor_ = false;
     }
   }
@@ -992,7 +1053,7 @@ class StatementImpl : public Counted<IStatement> {
     char item = isc_info_sql_records;
     unsigned char buf[64];
     Status st;
-    isc_dsql_sql_info(st.v, &handle_, 1, &item, sizeof buf, reinterpret_cast<char*>(buf));
+    Fb().isc_dsql_sql_info(st.v, &handle_, 1, &item, sizeof buf, reinterpret_cast<char*>(buf));
     Check(st, "Statement::AffectedRows");
     if (buf[0] != isc_info_sql_records) return 0;
     int total = 0;
@@ -1399,7 +1460,7 @@ class ServiceImpl : public Counted<IService> {
     PutString8(spb, isc_spb_password, password_, "Service::Connect");
     std::string name = server_.empty() ? "service_mgr" : server_ + ":service_mgr";
     Status st;
-    isc_service_attach(st.v, 0, name.c_str(), &handle_, static_cast<unsigned short>(spb.size()), spb.data());
+    Fb().isc_service_attach(st.v, 0, name.c_str(), &handle_, static_cast<unsigned short>(spb.size()), spb.data());
     if (st.Failed()) {
       handle_ = 0;
       Throw(st, "Service::Connect");
@@ -1409,7 +1470,7 @@ class ServiceImpl : public Counted<IService> {
   void Disconnect() override {
     if (!handle_) return;
     Status st;
-    isc_service_detach(st.v, &handle_);
+    Fb().isc_service_detach(st.v, &handle_);
     handle_ = 0;
     Check(st, "Service::Disconnect");
   }
@@ -1420,7 +1481,7 @@ class ServiceImpl : public Counted<IService> {
     Need(origin);
     if (running_) Wait();
     Status st;
-    isc_service_start(st.v, &handle_, nullptr, static_cast<unsigned short>(request.size()), request.data());
+    Fb().isc_service_start(st.v, &handle_, nullptr, static_cast<unsigned short>(request.size()), request.data());
     Check(st, origin);
     running_ = true;
   }
@@ -1429,8 +1490,8 @@ class ServiceImpl : public Counted<IService> {
     std::vector<unsigned char> buf(32768);
     char items[] = {item};
     Status st;
-    isc_service_query(st.v, &handle_, nullptr, 0, nullptr, sizeof items, items, static_cast<unsigned short>(buf.size()),
-                      reinterpret_cast<char*>(buf.data()));
+    Fb().isc_service_query(st.v, &handle_, nullptr, 0, nullptr, sizeof items, items,
+                           static_cast<unsigned short>(buf.size()), reinterpret_cast<char*>(buf.data()));
     if (st.Failed()) {
       running_ = false;
       Throw(st, origin);
@@ -1641,3 +1702,7 @@ Service ServiceFactory(const std::string& serverName, const std::string& userNam
 }
 
 }  // namespace IBPP
+
+namespace sonvera::ibpp::testing {
+void SetClientLibrary(const char* soname) { IBPP::g_fbclient = soname; }
+}  // namespace sonvera::ibpp::testing

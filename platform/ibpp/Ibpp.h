@@ -383,3 +383,9 @@ Events EventsFactory(Database db);
 Service ServiceFactory(const std::string& serverName, const std::string& userName, const std::string& userPassword);
 
 }  // namespace IBPP
+
+namespace sonvera::ibpp::testing {
+// The soname the first connection loads in place of the Firebird client's;
+// to be called before anything in the process connects.
+void SetClientLibrary(const char* soname);
+}  // namespace sonvera::ibpp::testing

@@ -567,7 +567,8 @@ MMRESULT acmStreamOpen(LPHACMSTREAM has, HACMDRIVER had, LPWAVEFORMATEX source, 
   } else if (!DriverFor(kind)) {
     return ACMERR_NOTPOSSIBLE;
   }
-  if (query) return MMSYSERR_NOERROR;
+  // A conversion whose libraries are missing is not possible, asked or opened.
+  if (query) return sonvera::msacm::detail::IsAvailable(kind) ? MMSYSERR_NOERROR : ACMERR_NOTPOSSIBLE;
   auto stream = std::make_unique<Stream>();
   stream->converter = sonvera::msacm::detail::MakeConverter(kind, src, dst);
   if (!stream->converter) return ACMERR_NOTPOSSIBLE;

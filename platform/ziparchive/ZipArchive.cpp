@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
@@ -13,11 +14,55 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/dynlib/Library.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace {
+
+// libzip, and OpenSSL's libcrypto under it, are loaded with the first
+// archive instead of at every start of the program. Debian 12's soname.
+constexpr char kLibZip[] = "libzip.so.4";
+
+#define SONVERA_ZIP_FUNCTIONS(X)                                                                           \
+  X(zip_close) X(zip_discard) X(zip_error_code_zip) X(zip_fclose) X(zip_file_add) X(zip_file_get_error)      \
+  X(zip_file_get_external_attributes) X(zip_file_set_encryption) X(zip_fopen_index) X(zip_fread)            \
+  X(zip_get_error) X(zip_get_name) X(zip_get_num_entries) X(zip_open) X(zip_set_default_password)          \
+  X(zip_set_file_compression) X(zip_source_file) X(zip_source_free)
+
+struct ZipApi {
+#define SONVERA_ZIP_MEMBER(name) decltype(&::name) name = nullptr;
+  SONVERA_ZIP_FUNCTIONS(SONVERA_ZIP_MEMBER)
+#undef SONVERA_ZIP_MEMBER
+};
+
+std::string g_libZip = kLibZip;  // the tests' seam, read once
+
+// The table, loaded on the first call; nullptr when libzip or one of its
+// functions is missing (written once to the standard error).
+const ZipApi* LoadZip() {
+  static ZipApi api;
+  static bool loaded = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string error;
+    void* library = sonvera::dynlib::Open(g_libZip, error);
+    bool ok = library != nullptr;
+#define SONVERA_ZIP_RESOLVE(name)                                                                     \
+  if (ok)                                                                                          \
+    ok = (api.name = reinterpret_cast<decltype(api.name)>(                                         \
+              sonvera::dynlib::Function(library, g_libZip, #name, error))) != nullptr;
+    SONVERA_ZIP_FUNCTIONS(SONVERA_ZIP_RESOLVE)
+#undef SONVERA_ZIP_RESOLVE
+    loaded = ok;
+    if (!ok) sonvera::dynlib::ReportMissing("libzip", error, "ZIP archives cannot be opened");
+  });
+  return loaded ? &api : nullptr;
+}
+
+// Only called on an open archive, which exists only once the table loaded.
+const ZipApi& Zip() { return *LoadZip(); }
 
 zip_t* Archive(void* p) { return static_cast<zip_t*>(p); }
 
@@ -110,14 +155,19 @@ BOOL CZipException::GetErrorMessage(LPWSTR error, UINT maxError, PUINT helpConte
 
 CZipArchive::CZipArchive() = default;
 
+namespace sonvera::ziparchive::testing {
+void SetLibrary(const char* soname) { g_libZip = soname; }
+}  // namespace sonvera::ziparchive::testing
+
 CZipArchive::~CZipArchive() {
   // An archive left open is abandoned, as after an exception.
-  if (m_archive) zip_discard(Archive(m_archive));
+  if (m_archive) Zip().zip_discard(Archive(m_archive));
 }
 
 bool CZipArchive::Open(const wchar_t* path, int mode) {
   if (m_archive) Close(1);
   std::wstring windowsPath = path ? path : L"";
+  if (LoadZip() == nullptr) Throw(CZipException::genericError, windowsPath, ERROR_MOD_NOT_FOUND);
   std::string host;
   const bool create = mode == zipCreate;
   if (!sonvera::win32::MapToHostPath(windowsPath, create ? sonvera::win32::MapPurpose::Create
@@ -126,7 +176,7 @@ bool CZipArchive::Open(const wchar_t* path, int mode) {
     Throw(CZipException::fileError, windowsPath, GetLastError());
   int flags = mode == zipOpenReadOnly ? ZIP_RDONLY : mode == zipCreate ? (ZIP_CREATE | ZIP_TRUNCATE) : ZIP_CREATE;
   int error = 0;
-  zip_t* archive = zip_open(host.c_str(), flags, &error);
+  zip_t* archive = Zip().zip_open(host.c_str(), flags, &error);
   if (!archive) Throw(CauseOf(error), windowsPath);
   m_archive = archive;
   m_path = windowsPath;
@@ -136,13 +186,13 @@ bool CZipArchive::Open(const wchar_t* path, int mode) {
 
 int CZipArchive::GetCount() const {
   if (!m_archive) return 0;
-  zip_int64_t n = zip_get_num_entries(Archive(m_archive), 0);
+  zip_int64_t n = Zip().zip_get_num_entries(Archive(m_archive), 0);
   return n < 0 ? 0 : static_cast<int>(n);
 }
 
 std::wstring CZipArchive::GetEntryName(int index) const {
   if (!m_archive || index < 0 || index >= GetCount()) return {};
-  const char* name = zip_get_name(Archive(m_archive), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
+  const char* name = Zip().zip_get_name(Archive(m_archive), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
   if (!name) return {};
   std::wstring wide = sonvera::win32::Utf8ToWide(name);
   for (wchar_t& c : wide)
@@ -152,7 +202,7 @@ std::wstring CZipArchive::GetEntryName(int index) const {
 
 bool CZipArchive::IsEntryNameUnsafe(int index) const {
   if (!m_archive || index < 0 || index >= GetCount()) return true;
-  const char* stored = zip_get_name(Archive(m_archive), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+  const char* stored = Zip().zip_get_name(Archive(m_archive), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
   std::vector<std::string> parts;
   return !stored || !SafeComponents(stored, parts);
 }
@@ -161,7 +211,7 @@ bool CZipArchive::IsEntryLink(int index) const {
   if (!m_archive || index < 0 || index >= GetCount()) return false;
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(Archive(m_archive), static_cast<zip_uint64_t>(index), 0, &system,
+  if (Zip().zip_file_get_external_attributes(Archive(m_archive), static_cast<zip_uint64_t>(index), 0, &system,
                                        &attributes) != 0)
     return false;
   // Unix mode in the high 16 bits; 0xA000 is the symbolic-link file type.
@@ -171,7 +221,7 @@ bool CZipArchive::IsEntryLink(int index) const {
 bool CZipArchive::SetPassword(const wchar_t* password) {
   if (!m_archive) return false;
   m_password = password ? sonvera::win32::WideToUtf8(password) : std::string();
-  return zip_set_default_password(Archive(m_archive), m_password.empty() ? nullptr : m_password.c_str()) == 0;
+  return Zip().zip_set_default_password(Archive(m_archive), m_password.empty() ? nullptr : m_password.c_str()) == 0;
 }
 
 void CZipArchive::SetRootPath(const wchar_t* rootPath) {
@@ -183,7 +233,7 @@ bool CZipArchive::ExtractFile(int index, const wchar_t* folder, bool fullPath, c
                               DWORD bufferSize) {
   if (!m_archive || index < 0 || index >= GetCount()) return false;
   zip_t* archive = Archive(m_archive);
-  const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+  const char* stored = Zip().zip_get_name(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
   if (!stored) Throw(CZipException::badZipFile, m_path);
   const std::string storedName = stored;
   std::vector<std::string> parts;
@@ -211,8 +261,9 @@ bool CZipArchive::ExtractFile(int index, const wchar_t* folder, bool fullPath, c
   }
   if (isFolder || parts.empty()) return true;
 
-  zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-  if (!entry) Throw(CauseOf(zip_error_code_zip(zip_get_error(archive))), sonvera::win32::Utf8ToWide(storedName));
+  zip_file_t* entry = Zip().zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+  if (!entry)
+    Throw(CauseOf(Zip().zip_error_code_zip(Zip().zip_get_error(archive))), sonvera::win32::Utf8ToWide(storedName));
 
   // Into a temporary file beside the target, renamed over it when complete.
   static std::atomic<unsigned> serial{0};
@@ -220,16 +271,16 @@ bool CZipArchive::ExtractFile(int index, const wchar_t* folder, bool fullPath, c
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     DWORD os = sonvera::win32::ErrorFromErrno(errno);
-    zip_fclose(entry);
+    Zip().zip_fclose(entry);
     Throw(CZipException::fileError, sonvera::win32::HostToMappedPath(target), os);
   }
   std::vector<char> buffer(bufferSize ? bufferSize : 65536);
   int cause = CZipException::noError;
   DWORD os = 0;
   for (;;) {
-    zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
+    zip_int64_t got = Zip().zip_fread(entry, buffer.data(), buffer.size());
     if (got < 0) {
-      cause = CauseOf(zip_error_code_zip(zip_file_get_error(entry)));
+      cause = CauseOf(Zip().zip_error_code_zip(Zip().zip_file_get_error(entry)));
       break;
     }
     if (got == 0) break;
@@ -248,7 +299,7 @@ bool CZipArchive::ExtractFile(int index, const wchar_t* folder, bool fullPath, c
     }
     if (cause != CZipException::noError) break;
   }
-  zip_fclose(entry);
+  Zip().zip_fclose(entry);
   if (cause == CZipException::noError && ::fsync(fd) != 0) {
     os = sonvera::win32::ErrorFromErrno(errno);
     cause = CZipException::fileError;
@@ -286,19 +337,20 @@ bool CZipArchive::AddNewFile(const wchar_t* path, int level, bool fullPath) {
   for (wchar_t& c : name)
     if (c == L'\\') c = L'/';
   zip_t* archive = Archive(m_archive);
-  zip_source_t* source = zip_source_file(archive, host.c_str(), 0, -1);
-  if (!source) Throw(CauseOf(zip_error_code_zip(zip_get_error(archive))), windowsPath);
+  zip_source_t* source = Zip().zip_source_file(archive, host.c_str(), 0, -1);
+  if (!source) Throw(CauseOf(Zip().zip_error_code_zip(Zip().zip_get_error(archive))), windowsPath);
   zip_int64_t index =
-      zip_file_add(archive, sonvera::win32::WideToUtf8(name).c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+      Zip().zip_file_add(archive, sonvera::win32::WideToUtf8(name).c_str(), source,
+                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
   if (index < 0) {
-    zip_source_free(source);
-    Throw(CauseOf(zip_error_code_zip(zip_get_error(archive))), windowsPath);
+    Zip().zip_source_free(source);
+    Throw(CauseOf(Zip().zip_error_code_zip(Zip().zip_get_error(archive))), windowsPath);
   }
   zip_int32_t method = level == levelStore ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
   zip_uint32_t flags = level < 0 ? 0 : static_cast<zip_uint32_t>(level);
-  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, flags);
+  Zip().zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, flags);
   if (!m_password.empty() &&
-      zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, m_password.c_str()) != 0)
+      Zip().zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, m_password.c_str()) != 0)
     Throw(CZipException::noAES, windowsPath);
   return true;
 }
@@ -309,13 +361,13 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp) {
   zip_t* archive = Archive(m_archive);
   m_archive = nullptr;
   if (afterException) {
-    zip_discard(archive);
+    Zip().zip_discard(archive);
     return;
   }
-  const bool emptyNew = m_mode == zipCreate && zip_get_num_entries(archive, 0) == 0;
-  if (zip_close(archive) != 0) {
-    int cause = CauseOf(zip_error_code_zip(zip_get_error(archive)));
-    zip_discard(archive);
+  const bool emptyNew = m_mode == zipCreate && Zip().zip_get_num_entries(archive, 0) == 0;
+  if (Zip().zip_close(archive) != 0) {
+    int cause = CauseOf(Zip().zip_error_code_zip(Zip().zip_get_error(archive)));
+    Zip().zip_discard(archive);
     Throw(cause, m_path);
   }
   // libzip writes no file for an archive without entries (and removes the

@@ -116,3 +116,9 @@ class CZipArchive {
   std::string m_password;  // UTF-8
   int m_mode = 0;
 };
+
+namespace sonvera::ziparchive::testing {
+// The soname the first archive loads in place of libzip's; to be called
+// before anything in the process opens an archive.
+void SetLibrary(const char* soname);
+}  // namespace sonvera::ziparchive::testing

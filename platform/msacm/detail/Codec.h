@@ -20,6 +20,10 @@ bool IsUsableFormat(const WAVEFORMATEX& format);
 // The conversion between two usable formats, None when there is none.
 Kind Classify(const WAVEFORMATEX& source, const WAVEFORMATEX& destination);
 
+// Whether the libraries of a conversion are there (FFmpeg is loaded on
+// first use and may be missing; LAME and mpg123 are linked).
+bool IsAvailable(Kind kind);
+
 // MP3 rates and bit rates the encoder and decoder take.
 bool IsMp3Rate(DWORD rate);
 bool IsMp3Bitrate(DWORD rate, DWORD kbps);

@@ -5,13 +5,10 @@
 
 #include "platform/msacm/detail/Codec.h"
 
+#include "platform/ffmpeg/FFmpeg.h"
+
 extern "C" {
 #include <lame/lame.h>
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 #include <mpg123.h>
 }
 
@@ -68,7 +65,9 @@ void AppendFrame(const AVFrame* frame, int channels, std::vector<BYTE>& out) {
 class PcmConverter final : public Converter {
  public:
   PcmConverter(const WAVEFORMATEX& s, const WAVEFORMATEX& d) : s_(s), d_(d) {}
-  ~PcmConverter() override { swr_free(&swr_); }
+  ~PcmConverter() override {
+    if (swr_) av_->swr_free(&swr_);
+  }
 
   DWORD SourceBlock() const override { return s_.nBlockAlign; }
   DWORD SourceUnit() const override { return s_.nBlockAlign; }
@@ -82,26 +81,27 @@ class PcmConverter final : public Converter {
   }
 
   bool Reset() override {
-    swr_free(&swr_);
+    if (!av_) return false;
+    av_->swr_free(&swr_);
     AVChannelLayout in{}, outLayout{};
-    av_channel_layout_default(&in, s_.nChannels);
-    av_channel_layout_default(&outLayout, d_.nChannels);
-    const int rc = swr_alloc_set_opts2(&swr_, &outLayout, Format(d_.wBitsPerSample), int(d_.nSamplesPerSec), &in,
-                                       Format(s_.wBitsPerSample), int(s_.nSamplesPerSec), 0, nullptr);
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&outLayout);
+    av_->av_channel_layout_default(&in, s_.nChannels);
+    av_->av_channel_layout_default(&outLayout, d_.nChannels);
+    const int rc = av_->swr_alloc_set_opts2(&swr_, &outLayout, Format(d_.wBitsPerSample), int(d_.nSamplesPerSec),
+                                            &in, Format(s_.wBitsPerSample), int(s_.nSamplesPerSec), 0, nullptr);
+    av_->av_channel_layout_uninit(&in);
+    av_->av_channel_layout_uninit(&outLayout);
     if (rc < 0 || !swr_) return false;
-    av_opt_set_sample_fmt(swr_, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
+    av_->av_opt_set_sample_fmt(swr_, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
     // A mono source goes to both sides at full level; stereo to mono is the
     // average of the two sides.
     if (s_.nChannels == 1 && d_.nChannels == 2) {
       const double m[2] = {1.0, 1.0};
-      swr_set_matrix(swr_, m, 1);
+      av_->swr_set_matrix(swr_, m, 1);
     } else if (s_.nChannels == 2 && d_.nChannels == 1) {
       const double m[2] = {0.5, 0.5};
-      swr_set_matrix(swr_, m, 2);
+      av_->swr_set_matrix(swr_, m, 2);
     }
-    return swr_init(swr_) >= 0;
+    return av_->swr_init(swr_) >= 0;
   }
 
   bool Convert(const BYTE* source, size_t size, bool end, std::vector<BYTE>& out) override {
@@ -128,13 +128,13 @@ class PcmConverter final : public Converter {
   }
 
   bool Run(const BYTE** in, int frames, std::vector<BYTE>& out) {
-    const int room = swr_get_out_samples(swr_, frames);
+    const int room = av_->swr_get_out_samples(swr_, frames);
     if (room < 0) return false;
     if (room == 0) return true;
     const int outWidth = d_.wBitsPerSample == 24 ? 4 : d_.wBitsPerSample / 8;
     buffer_.resize(size_t(room) * d_.nChannels * outWidth);
     BYTE* dst = buffer_.data();
-    const int made = swr_convert(swr_, &dst, room, in, frames);
+    const int made = av_->swr_convert(swr_, &dst, room, in, frames);
     if (made < 0) return false;
     const size_t samples = size_t(made) * d_.nChannels;
     if (d_.wBitsPerSample != 24) {
@@ -147,34 +147,35 @@ class PcmConverter final : public Converter {
     return true;
   }
 
+  const ffmpeg::Api* av_ = ffmpeg::Av();
   WAVEFORMATEX s_, d_;
   SwrContext* swr_ = nullptr;
   std::vector<int32_t> wide_;
   std::vector<BYTE> buffer_;
 };
 
-AVCodecContext* OpenCodec(const AVCodec* codec, const WAVEFORMATEX& f, AVSampleFormat sampleFormat,
-                          const std::vector<BYTE>* extra) {
+AVCodecContext* OpenCodec(const ffmpeg::Api& av, const AVCodec* codec, const WAVEFORMATEX& f,
+                          AVSampleFormat sampleFormat, const std::vector<BYTE>* extra) {
   if (!codec) return nullptr;
   // Damaged blocks are skipped quietly: FFmpeg's complaints about them would
   // reach the program's standard error.
   static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  std::call_once(quiet, [&av] { av.av_log_set_level(AV_LOG_QUIET); });
+  AVCodecContext* ctx = av.avcodec_alloc_context3(codec);
   if (!ctx) return nullptr;
   ctx->sample_rate = int(f.nSamplesPerSec);
-  av_channel_layout_default(&ctx->ch_layout, f.nChannels);
+  av.av_channel_layout_default(&ctx->ch_layout, f.nChannels);
   ctx->sample_fmt = sampleFormat;
   ctx->block_align = f.nBlockAlign;
   if (extra && !extra->empty()) {
-    ctx->extradata = static_cast<uint8_t*>(av_mallocz(extra->size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    ctx->extradata = static_cast<uint8_t*>(av.av_mallocz(extra->size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (ctx->extradata) {
       std::memcpy(ctx->extradata, extra->data(), extra->size());
       ctx->extradata_size = int(extra->size());
     }
   }
-  if (av_codec_is_encoder(codec)) av_opt_set_int(ctx, "block_size", f.nBlockAlign, AV_OPT_SEARCH_CHILDREN);
-  if (avcodec_open2(ctx, codec, nullptr) < 0) avcodec_free_context(&ctx);
+  if (av.av_codec_is_encoder(codec)) av.av_opt_set_int(ctx, "block_size", f.nBlockAlign, AV_OPT_SEARCH_CHILDREN);
+  if (av.avcodec_open2(ctx, codec, nullptr) < 0) av.avcodec_free_context(&ctx);
   return ctx;
 }
 
@@ -202,19 +203,20 @@ class AdpcmConverter final : public Converter {
   }
 
   bool Reset() override {
+    if (!av_) return false;
     Free();
     carry_.clear();
-    const AVCodec* codec = encode_ ? avcodec_find_encoder(AV_CODEC_ID_ADPCM_MS)
-                                   : avcodec_find_decoder(AV_CODEC_ID_ADPCM_MS);
+    const AVCodec* codec = encode_ ? av_->avcodec_find_encoder(AV_CODEC_ID_ADPCM_MS)
+                                   : av_->avcodec_find_decoder(AV_CODEC_ID_ADPCM_MS);
     if (!codec) return false;
     AVSampleFormat fmt = AV_SAMPLE_FMT_S16;
     if (encode_ && codec->sample_fmts) fmt = codec->sample_fmts[0];
     std::vector<BYTE> extra(adpcm_.begin() + sizeof(WAVEFORMATEX), adpcm_.end());
-    ctx_ = OpenCodec(codec, encode_ ? d_ : s_, fmt, encode_ ? nullptr : &extra);
+    ctx_ = OpenCodec(*av_, codec, encode_ ? d_ : s_, fmt, encode_ ? nullptr : &extra);
     if (!ctx_) return false;
     if (encode_ && (ctx_->frame_size != int(samplesPerBlock_) || ctx_->block_align != int(block_))) return false;
-    frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    frame_ = av_->av_frame_alloc();
+    packet_ = av_->av_packet_alloc();
     return frame_ && packet_;
   }
 
@@ -241,21 +243,22 @@ class AdpcmConverter final : public Converter {
 
  private:
   void Free() {
-    avcodec_free_context(&ctx_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
+    if (!av_) return;  // nothing was made
+    av_->avcodec_free_context(&ctx_);
+    av_->av_frame_free(&frame_);
+    av_->av_packet_free(&packet_);
   }
 
   bool Decode(const BYTE* block, std::vector<BYTE>& out) {
-    if (av_new_packet(packet_, int(block_)) < 0) return false;
+    if (av_->av_new_packet(packet_, int(block_)) < 0) return false;
     std::memcpy(packet_->data, block, block_);
-    const int sent = avcodec_send_packet(ctx_, packet_);
-    av_packet_unref(packet_);
+    const int sent = av_->avcodec_send_packet(ctx_, packet_);
+    av_->av_packet_unref(packet_);
     // A damaged block is skipped as a decoder in a player would.
     if (sent < 0) return true;
-    while (avcodec_receive_frame(ctx_, frame_) >= 0) {
+    while (av_->avcodec_receive_frame(ctx_, frame_) >= 0) {
       if (frame_->ch_layout.nb_channels == int(channels_)) AppendFrame(frame_, int(channels_), out);
-      av_frame_unref(frame_);
+      av_->av_frame_unref(frame_);
     }
     return true;
   }
@@ -264,8 +267,8 @@ class AdpcmConverter final : public Converter {
     frame_->nb_samples = int(samplesPerBlock_);
     frame_->format = ctx_->sample_fmt;
     frame_->sample_rate = ctx_->sample_rate;
-    if (av_channel_layout_copy(&frame_->ch_layout, &ctx_->ch_layout) < 0) return false;
-    if (av_frame_get_buffer(frame_, 0) < 0) return false;
+    if (av_->av_channel_layout_copy(&frame_->ch_layout, &ctx_->ch_layout) < 0) return false;
+    if (av_->av_frame_get_buffer(frame_, 0) < 0) return false;
     const size_t n = samplesPerBlock_;
     if (ctx_->sample_fmt == AV_SAMPLE_FMT_S16P) {
       for (size_t i = 0; i < n; ++i)
@@ -273,16 +276,17 @@ class AdpcmConverter final : public Converter {
     } else {
       std::memcpy(frame_->data[0], pcm, n * channels_ * 2);
     }
-    const int sent = avcodec_send_frame(ctx_, frame_);
-    av_frame_unref(frame_);
+    const int sent = av_->avcodec_send_frame(ctx_, frame_);
+    av_->av_frame_unref(frame_);
     if (sent < 0) return false;
-    while (avcodec_receive_packet(ctx_, packet_) >= 0) {
+    while (av_->avcodec_receive_packet(ctx_, packet_) >= 0) {
       Append(out, packet_->data, size_t(packet_->size));
-      av_packet_unref(packet_);
+      av_->av_packet_unref(packet_);
     }
     return true;
   }
 
+  const ffmpeg::Api* av_ = ffmpeg::Av();
   bool encode_;
   WAVEFORMATEX s_, d_;
   std::vector<BYTE> adpcm_;
@@ -515,6 +519,15 @@ Kind Classify(const WAVEFORMATEX& s, const WAVEFORMATEX& d) {
   if (s.wFormatTag == WAVE_FORMAT_ADPCM) return Kind::AdpcmToPcm;
   if (s.wFormatTag == WAVE_FORMAT_MPEGLAYER3) return Kind::Mp3ToPcm;
   return Kind::None;
+}
+
+bool IsAvailable(Kind kind) {
+  switch (kind) {
+    case Kind::PcmToPcm: case Kind::PcmToAdpcm: case Kind::AdpcmToPcm: return ffmpeg::Av() != nullptr;
+    case Kind::PcmToMp3: case Kind::Mp3ToPcm: return true;
+    case Kind::None: return false;
+  }
+  return false;
 }
 
 std::unique_ptr<Converter> MakeConverter(Kind kind, const std::vector<BYTE>& s, const std::vector<BYTE>& d) {

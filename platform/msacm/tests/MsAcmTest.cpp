@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ffmpeg/FFmpeg.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/winmm/Mmio.h"
@@ -791,6 +792,42 @@ TEST(MsAcm, DriversAnswerForTheirOwnTagsOnly) {
   EXPECT_EQ(suggested->wSamplesPerBlock, 2036);
   EXPECT_EQ(acmFormatSuggest(nullptr, &pcm, reinterpret_cast<LPWAVEFORMATEX>(out), 40, ACM_FORMATSUGGESTF_WFORMATTAG),
             MMSYSERR_INVALPARAM);
+}
+
+// Without FFmpeg's libraries the conversions through it are not possible,
+// asked or opened, and those through LAME and mpg123 still run. The count
+// of answers that differ.
+int WrongAnswersWithoutFfmpeg() {
+  sonvera::ffmpeg::Libraries l = sonvera::ffmpeg::Libraries::Default();
+  l.names[sonvera::ffmpeg::kSwResample] = "libswresample.so.0-not-there";
+  sonvera::ffmpeg::testing::SetLibraries(l);
+  const WAVEFORMATEX pcm = Pcm(44100, 2, 16);
+  const WAVEFORMATEX mono = Pcm(22050, 1, 16);
+  std::vector<BYTE> adpcm = FormatAt(WAVE_FORMAT_ADPCM, 7);
+  std::vector<BYTE> mp3 = Mp3Format(44100, 2, 128);
+  auto open = [](const WAVEFORMATEX* from, const WAVEFORMATEX* to, DWORD flags) {
+    HACMSTREAM has = nullptr;
+    const MMRESULT rc = acmStreamOpen(flags & ACM_STREAMOPENF_QUERY ? nullptr : &has, nullptr,
+                                      const_cast<LPWAVEFORMATEX>(from), const_cast<LPWAVEFORMATEX>(to), nullptr, 0, 0,
+                                      flags);
+    if (has) acmStreamClose(has, 0);
+    return rc;
+  };
+  int wrong = 0;
+  for (DWORD flags : {DWORD(ACM_STREAMOPENF_QUERY), DWORD(0)}) {
+    wrong += open(&pcm, &mono, flags) != ACMERR_NOTPOSSIBLE;
+    wrong += open(&pcm, Wfx(adpcm), flags) != ACMERR_NOTPOSSIBLE;
+    wrong += open(Wfx(adpcm), &pcm, flags) != ACMERR_NOTPOSSIBLE;
+    wrong += open(&pcm, Wfx(mp3), flags) != MMSYSERR_NOERROR;
+    wrong += open(Wfx(mp3), &pcm, flags) != MMSYSERR_NOERROR;
+  }
+  return wrong;
+}
+
+TEST(MsAcm, WithoutFfmpegItsConversionsAreNotPossible) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(WrongAnswersWithoutFfmpeg()), ::testing::ExitedWithCode(0),
+              "FFmpeg is not available \\(cannot load libswresample\\.so\\.0-not-there");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Python's zipfile where an independent reader helps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/base/Errors.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/ziparchive/ZipArchive.h"
 
@@ -203,6 +205,46 @@ TEST_F(ZipArchiveTest, APasswordEncryptsAndIsNeededToExtract) {
   zip.SetPassword(L"geheim");
   EXPECT_TRUE(zip.ExtractFile(0, W("/dest").c_str()));
   EXPECT_EQ(Slurp(root_ + "/dest/crm.ini"), "[SESSIONS]\r\nStartCount=3\r\n");
+}
+
+// Without libzip no archive opens or is created: the library's error with
+// ERROR_MOD_NOT_FOUND, and no file is made. The count of answers that differ.
+int WrongAnswersWithoutLibzip(const std::wstring& existing, const std::wstring& created,
+                              const std::string& hostCreated) {
+  sonvera::ziparchive::testing::SetLibrary("libzip.so.0-not-there");
+  int wrong = 0;
+  for (int mode : {int(CZipArchive::zipOpenReadOnly), int(CZipArchive::zipOpen)}) {
+    try {
+      CZipArchive zip;
+      zip.Open(existing.c_str(), mode);
+      ++wrong;
+    } catch (CZipException* e) {
+      wrong += e->m_iCause != CZipException::genericError || e->m_lOsError != ERROR_MOD_NOT_FOUND;
+      e->Delete();
+    }
+  }
+  try {
+    CZipArchive zip;
+    zip.Open(created.c_str(), CZipArchive::zipCreate);
+    zip.Close();
+    ++wrong;
+  } catch (CZipException* e) {
+    e->Delete();
+  }
+  wrong += fs::exists(hostCreated);
+  return wrong;
+}
+
+TEST_F(ZipArchiveTest, WithoutLibzipNothingOpens) {
+  // The child process must not have opened an archive before: the file is
+  // made by Python's zipfile.
+  const sonvera::testing::ToolResult made = sonvera::testing::RunTool(
+      {"python3", "-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').writestr('a.txt', 'a')",
+       root_ + "/there.zip"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(WrongAnswersWithoutLibzip(W("/there.zip"), W("/new.zip"), root_ + "/new.zip")),
+              ::testing::ExitedWithCode(0), "libzip is not available \\(cannot load libzip\\.so\\.0-not-there");
 }
 
 }  // namespace
