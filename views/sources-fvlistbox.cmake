@@ -5,3 +5,9 @@ list(APPEND views_sources lists/FTFVItemListbox.cpp lists/FVFilesListbox.cpp)
 sonvera_tests(views_fvlistbox_tests
   SOURCES tests/FVFilesListboxTest.cpp
   DEPS views)
+# The list over the library view core in a private Firebird server,
+# checked with isql-fb.
+sonvera_tests(views_fvlistbox_library_tests
+  SOURCES tests/FVFilesListboxLibraryTest.cpp
+  DEPS views database database_testing
+  ONE_PROCESS TIMEOUT 600)
