@@ -11,3 +11,6 @@ sonvera_tests(views_fvlistbox_library_tests
   SOURCES tests/FVFilesListboxLibraryTest.cpp
   DEPS views database database_testing
   ONE_PROCESS TIMEOUT 600)
+# The cover mode on a real X server, read back from the server's screen.
+sonvera_x11_tests(views_fvlistbox_x11_tests TEST FVFilesListboxX11.CoverModeUnderXvfb SCREEN 640x480
+  SOURCES tests/FVFilesListboxX11Test.cpp DEPS views platform_testing_x11)

@@ -187,6 +187,15 @@ CFVFilesListbox::~CFVFilesListbox() {
   m_pFavouriteController->Release();
 }
 
+int CFVFilesListbox::Create(CWnd* parent, int id, int left, int top, int right, int bottom) {
+  const int result = CFTFVItemListbox::Create(parent, id, left, top, right, bottom);
+  if (CJorvoOVTLCView* view = GetJorvoView()) {
+    view->SetFlatColumns(true);
+    view->InvalidateItem(nullptr);
+  }
+  return result;
+}
+
 int CFVFilesListbox::GetColumnWidthById(int column) {
   if (m_pView == nullptr) return -1;
   const int count = m_pView->GetHeaderItemCount();

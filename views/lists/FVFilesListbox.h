@@ -137,6 +137,9 @@ class CFVFilesListbox : public CFTFVItemListbox, public ICoverCacheListener {
   void OnCoverArrived() override;
 
   // ---- list box ----
+  // After the base the view is flat: every header column is a cell of
+  // the row, the first one too (no tree indentation).
+  int Create(CWnd* parent, int id, int left, int top, int right, int bottom) override;
   void LoadListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
   void SaveListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
   LRESULT OnMeasureItem(TLCMEASUREINFO* record) override;

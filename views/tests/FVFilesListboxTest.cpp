@@ -19,6 +19,7 @@
 #include "views/core/FTFVStringPool.h"
 #include "views/lists/FVFileItem.h"
 #include "views/tests/CoreTestSupport.h"
+#include "views/tests/FVFilesListboxTestSupport.h"
 #include "views/tests/FilesListTestSupport.h"
 
 namespace {
@@ -27,34 +28,8 @@ using views_test::PumpPending;
 using views_test::PumpUntil;
 using Titles = std::vector<std::wstring>;
 
-struct Song {
-  int id;  // 0: no library id
-  const wchar_t* title;
-  const wchar_t* album;
-};
-
-// A core over a fixed set of songs.
-class SongCore : public CFVCore {
- public:
-  explicit SongCore(std::vector<Song> songs) : m_songs(std::move(songs)) {}
-  ~SongCore() override { StopWorker(); }
-
- protected:
-  void LoadItems(CFTFVSortingState*) override {
-    for (const Song& song : m_songs) {
-      auto* item = new CFVFileItem();
-      item->SetTitle(m_stringPool.Intern(song.title));
-      item->SetAlbum(m_stringPool.Intern(song.album));
-      item->SetFileName(m_stringPool.Intern((std::wstring(song.title) + L".mp3").c_str()));
-      if (song.id != 0) item->SetFileId(song.id);
-      IndexItem(item);
-    }
-  }
-  int CollectChanges(CFVChangeMap&, CUpdateJob*) override { return 0; }
-
- private:
-  std::vector<Song> m_songs;
-};
+using fvlistbox_test::Song;
+using fvlistbox_test::SongCore;
 
 class CountingCache : public ICoverCache {
  public:
