@@ -284,6 +284,11 @@ void CFVFilesListbox::EndUpdate(int code, CFTFVCore* core) {
   }
 }
 
+void CFVFilesListbox::GetCommandStates(ContentViewCommandStates& states, int32_t defaultState) {
+  CFTFVItemListbox::GetCommandStates(states, defaultState);
+  states[kNewSubmenuState] = eCommandRemoved;
+}
+
 int CFVFilesListbox::OnCellDrawn(HDC dc, const RECT& rect, int column, COV_OVTLCViewItem* item) {
   // The row's record is not loaded for the type icon: the core's values serve.
   if (column == kFileTypeColumn) return 0;

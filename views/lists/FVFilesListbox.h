@@ -129,6 +129,11 @@ class CFVFilesListbox : public CFTFVItemListbox, public ICoverCacheListener {
   void RemoveFromLibrary(bool permanently);
   void DeleteSelectedFiles(bool permanently) override { RemoveFromLibrary(permanently); }
 
+  // ---- content view ----
+  // The states of the files list; the "Neu" submenu (32645) is removed.
+  void GetCommandStates(ContentViewCommandStates& states, int32_t defaultState) override;
+  static constexpr int kNewSubmenuState = 36;
+
   // ---- IFTFVContentView ----
   // Codes 0 and 3 also take the core's sort state into the header.
   void EndUpdate(int code, CFTFVCore* core) override;

@@ -18,6 +18,8 @@
 #include "views/core/FVCore.h"
 #include "views/core/FTFVStringPool.h"
 #include "views/lists/FVFileItem.h"
+#include "config/IniFile.h"
+#include "platform/testing/Tool.h"
 #include "views/tests/CoreTestSupport.h"
 #include "views/tests/FVFilesListboxTestSupport.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -455,6 +457,95 @@ TEST_F(FVFilesListboxTest, RemovingFromTheLibrary) {
   library = FakeLibraryHost{};
   list->DeleteSelectedFiles(true);
   EXPECT_EQ(library.removedIds, (std::vector<int>{11}));
+}
+
+TEST_F(FVFilesListboxTest, TheNewSubmenuIsRemovedWhateverIsSelected) {
+  Attach(kSongs);
+  for (bool selected : {false, true}) {
+    list->SelectAll(false);
+    if (selected) list->SelectItem(Row(L"Delta"), true, false);
+    ContentViewCommandStates states{};
+    list->GetCommandStates(states, 0);
+    EXPECT_EQ(states[CFVFilesListbox::kNewSubmenuState], 512) << selected;
+  }
+}
+
+TEST_F(FVFilesListboxTest, ShowCoverGoesWithTheListSettings) {
+  std::filesystem::remove(fileslist_test::UserIni());
+  ForgetIniFileText(fileslist_test::Mapped(fileslist_test::UserIni()).c_str());
+  FlushIniCache(true);
+  list->LoadListSettings(L"Bibliothek", L"Tab_");
+  EXPECT_FALSE(list->IsCoverMode());
+  list->SetCoverMode(true);
+  list->SaveListSettings();
+  FlushIniCache(true);
+  const char* script =
+      "import configparser,sys\n"
+      "raw=open(sys.argv[1],'rb').read()\n"
+      "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+      "p=configparser.ConfigParser(interpolation=None)\n"
+      "p.optionxform=str\n"
+      "p.read_string(text)\n"
+      "print(p.get('Tab_Bibliothek','ShowCover'))\n";
+  const auto result = sonvera::testing::RunTool({"python3", "-c", script, fileslist_test::UserIni()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "1\n");
+  // A list that loads the settings comes up in cover mode, registered at the cache.
+  CFVFilesListbox other;
+  ASSERT_EQ(other.Create(&parent, 2951, 0, 0, 300, 200), 0);
+  cache.added = 0;
+  other.LoadListSettings(L"Bibliothek", L"Tab_");
+  EXPECT_TRUE(other.IsCoverMode());
+  EXPECT_TRUE(other.IsRegisteredAtCoverCache());
+  EXPECT_EQ(cache.added, 1);
+  other.DestroyWindow();
+}
+
+TEST_F(FVFilesListboxTest, TheCacheRegistrationLastsAsLongAsTheList) {
+  auto* other = new CFVFilesListbox();
+  other->AddRef();
+  ASSERT_EQ(other->Create(&parent, 2951, 0, 0, 300, 200), 0);
+  EXPECT_FALSE(other->IsRegisteredAtCoverCache());
+  other->SetCoverMode(true);
+  other->SetCoverMode(false);
+  other->SetCoverMode(true);
+  EXPECT_EQ(cache.added, 1);
+  EXPECT_EQ(cache.removed, 0);
+  other->OnCoverArrived();
+  other->DestroyWindow();
+  other->Release();
+  EXPECT_EQ(cache.removed, 1);
+}
+
+TEST_F(FVFilesListboxTest, FindByPathComparesFolderAndNameWithoutCaseAndTheVolume) {
+  Attach(kSongs);
+  // The rows get a folder and volumes of their own.
+  CFTFVStringPool& pool = core->GetStringPool();
+  auto* local = new CFVolumeInfo(7, 3, L"D:");
+  auto* network = new CFVolumeInfo(9, CFVolumeInfo::eNetwork, L"\\\\server\\share");
+  Row(L"Delta")->SetDirectory(pool.Intern(L"\\Musik\\"));
+  Row(L"Delta")->SetVolume(local);
+  Row(L"alpha")->SetDirectory(pool.Intern(L"\\Musik\\"));
+  Row(L"alpha")->SetVolume(network);
+  local->Release();
+  network->Release();
+  struct Case {
+    const wchar_t* path;
+    LONG volume;
+    const wchar_t* found;  // null: none
+  };
+  const Case cases[] = {
+      {L"D:\\MUSIK\\delta.MP3", 7, L"Delta"},
+      {L"D:\\Musik\\Delta.mp3", 8, nullptr},
+      {L"D:\\Andere\\Delta.mp3", 7, nullptr},
+  };
+  for (const Case& c : cases) {
+    CFVFileItem* item = list->FindItemByPath(c.path, c.volume);
+    EXPECT_EQ(item, c.found != nullptr ? Row(c.found) : nullptr) << static_cast<const void*>(c.path);
+  }
+  // A network file counts by its full path.
+  const OvOSAL::OvString full = Row(L"alpha")->GetFullPath();
+  EXPECT_EQ(list->FindItemByPath(full, 0), Row(L"alpha"));
 }
 
 }  // namespace
