@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "appgui/ColumnEditDlg.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -16,6 +17,7 @@
 #include "views/core/FTFVStringPool.h"
 #include "views/lists/FVFileItem.h"
 #include "views/lists/FavouriteSongColumnCtrl.h"
+#include "views/lists/FilesListboxServices.h"
 
 // ---- cover cache seam ----
 
@@ -63,6 +65,10 @@ ICoverCache& GetCoverCache() {
 }
 
 ICoverCache* SetCoverCache(ICoverCache* cache) { return g_coverCache.exchange(cache); }
+
+void IFVFilesListboxHost::ShowMessageText(const wchar_t* text, UINT flags) {
+  ::MessageBoxW(nullptr, text != nullptr ? text : L"", L"", flags);
+}
 
 IFVFilesListboxHost& GetFVFilesListboxHost() { return g_host != nullptr ? *g_host : g_defaultHost; }
 
@@ -375,6 +381,55 @@ void CFVFilesListbox::SelectAlbum(const wchar_t* album) {
   m_selectionNotified = true;
   IFVFilesListboxHost& host = GetFVFilesListboxHost();
   if (host.IsCurrentList(this)) host.PostToMainWindow(kMsgSelectionByAlbum, 1, static_cast<LPARAM>(-1));
+}
+
+// ---- in-place editing ----
+
+bool CFVFilesListbox::EditCell(int column, CFVFileItem* item) {
+  if (item == nullptr) return false;
+  int id = 0;
+  if (!item->GetId(id)) {
+    views_lists::EnsureFVFilesListboxStrings();
+    CString format;
+    format.LoadString(IDS_NOT_IN_LIBRARY);
+    CString text;
+    text.Format(static_cast<const wchar_t*>(format), item->GetName());
+    GetFVFilesListboxHost().ShowMessageText(text, MB_ICONINFORMATION | MB_OK);
+    return false;
+  }
+  if (column < 0) return false;
+  CFileInfo* record = item->GetFileInfo(true);
+  if (record == nullptr) return false;
+  const bool region = (record->GetKindFlags() & (CFileInfo::eKindRegion | CFileInfo::eKindHasRegions)) != 0;
+  const int drive = record->GetDriveNumber();
+  const bool audioCd = drive >= 0 && drive <= 25 && GetFilesListboxServices().IsAudioCdDrive(drive);
+  bool opened = false;
+  if (!region && !record->IsVirtual() && !audioCd) {
+    // The editor opens over the cell, in screen coordinates.
+    RECT cell{};
+    RECT row{};
+    if (GetItemRectInView(item, &row)) {
+      cell = row;
+      for (int x = row.left; x < row.right + 2000; ++x) {
+        int kind = -1;
+        RECT hit{};
+        if (!HitTestCell(POINT{x, row.top}, item, &kind, &hit)) break;
+        if (kind == column) {
+          cell = hit;
+          break;
+        }
+        x = std::max<int>(x, hit.right - 1);
+      }
+      ::MapWindowPoints(GetViewHwnd(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    }
+    CColumnEditDlg::RegisterResources();
+    auto* editor = new CCEOnFileInfoDlg(column, record, cell, column == 1 ? 1 : 0, this);
+    // The modeless editor ends itself (PostNcDestroy), also when its
+    // window is destroyed during creation; its template is registered above.
+    opened = editor->Create(CColumnEditDlg::IDD, this) != FALSE;
+  }
+  record->Release();
+  return opened;
 }
 
 // ---- removing from the library ----

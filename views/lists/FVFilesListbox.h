@@ -55,6 +55,8 @@ class IFVFilesListboxHost {
     return false;
   }
   virtual void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) { (void)message, (void)wParam, (void)lParam; }
+  // A message with its text already formatted (the program's message box).
+  virtual void ShowMessageText(const wchar_t* text, UINT flags);
 };
 IFVFilesListboxHost& GetFVFilesListboxHost();
 // Installs `host` (null: the default); answers the one before.
@@ -124,6 +126,11 @@ class CFVFilesListbox : public CFTFVItemListbox, public ICoverCacheListener {
   void SelectAlbum(const wchar_t* album);
   // The width of the header column of the column id, -1 when none shows it.
   int GetColumnWidthById(int column);
+
+  // ---- in-place editing ----
+  // Opens the cell editor for the item's cell of the column; a row that is
+  // not in the library gets message 64950. True when an editor opened.
+  bool EditCell(int column, CFVFileItem* item);
 
   // ---- the content view's delete command ----
   void RemoveFromLibrary(bool permanently);

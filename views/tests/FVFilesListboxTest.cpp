@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/ColumnEditDlg.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "media/FileInfo.h"
@@ -73,6 +74,8 @@ class FakeLibraryHost : public IFVFilesListboxHost {
   }
   bool IsCurrentList(CFVFilesListbox*) override { return current; }
   void PostToMainWindow(UINT message, WPARAM w, LPARAM l) override { posted.push_back({message, w, l}); }
+  void ShowMessageText(const wchar_t* text, UINT) override { texts.emplace_back(text); }
+  std::vector<std::wstring> texts;
 
   int answer = IDYES;
   bool alsoDeleteFiles = false;
@@ -546,6 +549,47 @@ TEST_F(FVFilesListboxTest, FindByPathComparesFolderAndNameWithoutCaseAndTheVolum
   // A network file counts by its full path.
   const OvOSAL::OvString full = Row(L"alpha")->GetFullPath();
   EXPECT_EQ(list->FindItemByPath(full, 0), Row(L"alpha"));
+}
+
+TEST_F(FVFilesListboxTest, EditingACellOpensTheEditorOnlyForLibraryFilesItMayChange) {
+  Attach(kSongs);
+  auto give = [&](const wchar_t* title, BYTE kind, BYTE status) {
+    CFileInfo* record = fileslist_test::Record(std::wstring(L"C:\\Musik\\") + title + L".mp3");
+    record->SetKindFlags(static_cast<BYTE>(record->GetKindFlags() | kind));
+    record->SetStatusFlags(static_cast<BYTE>(record->GetStatusFlags() | status));
+    Row(title)->SetFileInfo(record);
+    record->Release();
+  };
+  give(L"Delta", 0, 0);
+  give(L"alpha", CFileInfo::eKindRegion, 0);
+  give(L"Charlie", CFileInfo::eKindHasRegions, 0);
+  give(L"bravo", 0, CFileInfo::eStatusVirtual);
+  give(L"Echo", 0, 0);  // no library id
+  struct Case {
+    const wchar_t* title;
+    int column;
+    bool opens;
+  };
+  const Case cases[] = {
+      {L"alpha", 1, false}, {L"Charlie", 1, false}, {L"bravo", 1, false},
+      {L"Foxtrot", 1, false},  // no record
+      {L"Delta", -1, false},   {L"Echo", 1, false},  {L"Delta", 1, true},
+  };
+  for (const Case& c : cases) {
+    library.texts.clear();
+    EXPECT_EQ(list->EditCell(c.column, Row(c.title)), c.opens) << static_cast<const void*>(c.title);
+    EXPECT_EQ(CColumnEditDlg::GetCurrent() != nullptr, c.opens);
+    if (CColumnEditDlg* editor = CColumnEditDlg::GetCurrent()) editor->OnCancel();
+    PumpPending();
+    EXPECT_EQ(CColumnEditDlg::GetCurrent(), nullptr);
+    if (std::wstring(c.title) == L"Echo") {
+      ASSERT_EQ(library.texts.size(), 1u);
+      EXPECT_EQ(library.texts[0],
+                L"Die Datei \"Echo\" befindet sich nicht in der lokalen Sammlung und kann daher nicht bearbeitet werden.");
+    } else {
+      EXPECT_TRUE(library.texts.empty());
+    }
+  }
 }
 
 }  // namespace
