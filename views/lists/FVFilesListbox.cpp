@@ -290,6 +290,10 @@ void CFVFilesListbox::EndUpdate(int code, CFTFVCore* core) {
   }
 }
 
+bool CFVFilesListbox::GetCurrentFileInfo(CFileInfo& out, bool, bool mustBeAvailable) {
+  return CFTFVItemListbox::GetCurrentFileInfo(out, true, mustBeAvailable);
+}
+
 void CFVFilesListbox::GetCommandStates(ContentViewCommandStates& states, int32_t defaultState) {
   CFTFVItemListbox::GetCommandStates(states, defaultState);
   states[kNewSubmenuState] = eCommandRemoved;

@@ -137,6 +137,9 @@ class CFVFilesListbox : public CFTFVItemListbox, public ICoverCacheListener {
   void DeleteSelectedFiles(bool permanently) override { RemoveFromLibrary(permanently); }
 
   // ---- content view ----
+  // The current row's record as the core holds it, never checked against
+  // its file (a check would drop a record the core still shows).
+  bool GetCurrentFileInfo(CFileInfo& out, bool withoutVerification, bool mustBeAvailable) override;
   // The states of the files list; the "Neu" submenu (32645) is removed.
   void GetCommandStates(ContentViewCommandStates& states, int32_t defaultState) override;
   static constexpr int kNewSubmenuState = 36;
