@@ -6,6 +6,7 @@
 
 #include "config/RegistrySettings.h"
 #include "navigation/navigator/NavigatorTree.h"
+#include "platform/mfc/Menu.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -143,15 +144,21 @@ bool CWebBrowserStatus::SaveFavourites(const wchar_t* path) { return weblink::Sa
 // ---- CNavigatorTreeOnlineHomePage ------------------------------------------------------------------
 
 CNavigatorTreeOnlineHomePage::CNavigatorTreeOnlineHomePage() {
-  // The application's configuration ini ("WEB", "HomePage_Name" and
-  // "HomePage_URL") is not offered to this layer: an empty name becomes
-  // the plain "Startseite".
+  const ConfigReader config = ConfigStringReader();
+  CRegString url(L"ONLINE", L"HOME_URL", L"", kPerUser);
+  url.Load();
+  if (url.IsEmpty() && config != nullptr) {
+    const CString configured = config(L"WEB", L"HomePage_URL");
+    if (weblink::IsWebUrl(configured)) {
+      url = static_cast<LPCWSTR>(configured);
+      url.Store();
+    }
+  }
   CRegString name(L"ONLINE", L"HOME_NAME", L"", kPerUser);
   name.Load();
-  if (name.IsEmpty()) {
-    name = static_cast<LPCWSTR>(Text(kStartPageText));
-    name.Store();
-  }
+  if (name.IsEmpty() && config != nullptr) name = static_cast<LPCWSTR>(weblink::CleanName(config(L"WEB", L"HomePage_Name")));
+  if (name.IsEmpty()) name = static_cast<LPCWSTR>(Text(kStartPageText));
+  name.Store();
 }
 
 CString CNavigatorTreeOnlineHomePage::GetName() {
@@ -185,6 +192,11 @@ bool CNavigatorTreeOnlineHomePage::SetURL(const wchar_t* url) {
   setting = url;
   setting.Store();
   return true;
+}
+
+CNavigatorTreeOnlineHomePage::ConfigReader& CNavigatorTreeOnlineHomePage::ConfigStringReader() {
+  static ConfigReader reader = nullptr;
+  return reader;
 }
 
 CString& CNavigatorTreeOnlineHomePage::DefaultStartPage() {
@@ -256,9 +268,23 @@ void CNavigatorTreeOnlineNode::Rename(LPCWSTR text, int /*flag*/) {
   if (m_pTree != nullptr) m_pTree->InvalidateItem(this);
 }
 
-void CNavigatorTreeOnlineNode::ShowContextMenu(CNavigatorTree*, POINT) {
-  // The menu ("Löschen", "Umbenennen", "Bearbeiten") needs the popup menus
-  // of the window layer; its commands are OnMenuCommand.
+void CNavigatorTreeOnlineNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {
+  if (!m_editable) return;
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  menu.AppendMenu(MF_STRING, 32764, L"Löschen");
+  menu.AppendMenu(MF_STRING, 32765, L"Umbenennen");
+  menu.AppendMenu(MF_STRING, 32766, L"Bearbeiten");
+  if (ContextMenuRunner() == nullptr) return;
+  if (const UINT chosen = ContextMenuRunner()(menu, tree, point)) OnMenuCommand(chosen);
+}
+
+CNavigatorTreeOnlineNode::MenuRunner& CNavigatorTreeOnlineNode::ContextMenuRunner() {
+  static MenuRunner runner = [](CMenu& menu, CNavigatorTree* tree, POINT point) -> UINT {
+    return static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                                  point.x, point.y, tree));
+  };
+  return runner;
 }
 
 bool CNavigatorTreeOnlineNode::OnMenuCommand(UINT id) {
@@ -291,6 +317,15 @@ CNavigatorTreeOnlineNodeLirum::CNavigatorTreeOnlineNodeLirum(CNavigatorTree* tre
 }
 
 CString CNavigatorTreeOnlineNodeLirum::GetURL() { return CNavigatorTreeOnlineHomePage::GetInstance()->GetURL(); }
+
+void CNavigatorTreeOnlineNodeLirum::ShowContextMenu(CNavigatorTree* tree, POINT point) {
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  menu.AppendMenu(MF_STRING, 32796, L"Startseite anzeigen");
+  menu.AppendMenu(MF_STRING | MF_GRAYED, 32797, L"Startseite ändern");
+  if (ContextMenuRunner() == nullptr) return;
+  if (const UINT chosen = ContextMenuRunner()(menu, tree, point)) OnHomeMenuCommand(chosen);
+}
 
 bool CNavigatorTreeOnlineNodeLirum::OnHomeMenuCommand(UINT id) {
   if (id == 32796) return m_pTree != nullptr && m_pTree->SelectNode(this);

@@ -16,6 +16,7 @@
 #include "navigation/navigator/WebLink.h"
 #include "navigation/tabs/TabPageNode.h"
 
+class CMenu;
 class CNavigatorTree;
 class CNavigatorTreeOnlineFavoritesNode;
 class CNavigatorTreeOnlineHistoryNode;
@@ -101,6 +102,11 @@ class CNavigatorTreeOnlineHomePage : public CSingleton<CNavigatorTreeOnlineHomeP
   // The address used when HOME_URL is empty (the application sets it; empty
   // until then).
   static CString& DefaultStartPage();
+  // The application's configuration ini, read at creation for empty
+  // settings (section "WEB", keys "HomePage_URL" and "HomePage_Name"); the
+  // application connects it, until then nothing is read.
+  using ConfigReader = CString (*)(const wchar_t* section, const wchar_t* key);
+  static ConfigReader& ConfigStringReader();
 };
 
 // One online node.
@@ -124,6 +130,10 @@ class CNavigatorTreeOnlineNode : public CNavigatorTreeNode, public ITabPageNode 
   // The commands of the node's menu: 32764 delete, 32765 rename, 32766 edit
   // the address. False for other ids and for nodes that are not editable.
   bool OnMenuCommand(UINT id);
+  // Runs a node's popup menu at the screen point: the chosen command, 0 for
+  // none (the default tracks it with TPM_RETURNCMD; tests replace it).
+  using MenuRunner = UINT (*)(CMenu& menu, CNavigatorTree* tree, POINT point);
+  static MenuRunner& ContextMenuRunner();
   virtual CString GetURL();
   CString GetNumberedStateKey() const;
   // Numbers the online children 1, 2, 3, ... in tree order.
@@ -152,6 +162,9 @@ class CNavigatorTreeOnlineNodeLirum : public CNavigatorTreeOnlineNode {
   explicit CNavigatorTreeOnlineNodeLirum(CNavigatorTree* tree);
   CString GetURL() override;
   CString GetIconName() override { return L"OnlineHome"; }
+  // "Startseite anzeigen" and "Startseite ändern" (the latter grayed until
+  // the bookmark dialog is there).
+  void ShowContextMenu(CNavigatorTree* tree, POINT point) override;
   // 32796 shows the start page (selects the node); 32797, changing it,
   // waits for the bookmark dialog and does nothing yet.
   bool OnHomeMenuCommand(UINT id);

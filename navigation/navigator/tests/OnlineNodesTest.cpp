@@ -12,6 +12,7 @@
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "platform/mfc/Menu.h"
 #include "platform/testing/Tool.h"
 #include "skin/treelist/LabelDlg.h"
 #include "platform/win32/base/Text.h"
@@ -41,6 +42,27 @@ struct FakeContainer : INavigatorTree {
 };
 
 std::vector<std::wstring> g_opened;
+
+// The menus run by the nodes: their items (id, text, grayed) and the answer given.
+struct MenuItem {
+  UINT id;
+  std::wstring text;
+  bool grayed;
+  bool operator==(const MenuItem& o) const { return id == o.id && text == o.text && grayed == o.grayed; }
+};
+std::vector<std::vector<MenuItem>> g_menus;
+UINT g_menuAnswer = 0;
+UINT RecordMenu(CMenu& menu, CNavigatorTree*, POINT) {
+  std::vector<MenuItem> items;
+  for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+    const UINT id = menu.GetMenuItemID(static_cast<int>(i));
+    CString text;
+    menu.GetMenuString(id, text, MF_BYCOMMAND);
+    items.push_back({id, static_cast<LPCWSTR>(text), (menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0});
+  }
+  g_menus.push_back(items);
+  return g_menuAnswer;
+}
 void RecordOpen(const wchar_t* url) { g_opened.push_back(url); }
 
 CWebBrowserLink Link(const wchar_t* url, const wchar_t* title = L"") {
@@ -325,5 +347,72 @@ TEST(OnlineHomePage, WithoutANameTheStartPageIsCalledStartseite) {
   CNavigatorTreeOnlineHomePage* home = CNavigatorTreeOnlineHomePage::GetInstance();
   EXPECT_EQ(home->GetName(), L"Startseite");
   EXPECT_EQ(home->GetURL(), CNavigatorTreeOnlineHomePage::DefaultStartPage());
+  ResetSingletons();
+}
+
+TEST_F(OnlineSection, OnlyFavouritesAndTheStartPageHaveMenusAndTheirCommandsAct) {
+  const CNavigatorTreeOnlineNode::MenuRunner tracking = CNavigatorTreeOnlineNode::ContextMenuRunner();
+  CNavigatorTreeOnlineNode::ContextMenuRunner() = &RecordMenu;
+  g_menus.clear();
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://a.example/", L"A")));
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://b.example/", L"B")));
+  auto* favourite = dynamic_cast<CNavigatorTreeOnlineNode*>(tree.GetChildItem(section->GetFavoritesNode()));
+  auto* visited = dynamic_cast<CNavigatorTreeNode*>(tree.GetChildItem(section->GetHistoryNode()));
+  ASSERT_NE(favourite, nullptr);
+  ASSERT_NE(visited, nullptr);
+
+  section->GetCurrentPageNode()->ShowContextMenu(&tree, POINT{10, 10});
+  visited->ShowContextMenu(&tree, POINT{10, 10});
+  section->GetFavoritesNode()->ShowContextMenu(&tree, POINT{10, 10});
+  section->GetHistoryNode()->ShowContextMenu(&tree, POINT{10, 10});
+  EXPECT_TRUE(g_menus.empty());
+
+  g_menuAnswer = 0;  // the menu closed without a choice
+  favourite->ShowContextMenu(&tree, POINT{10, 10});
+  ASSERT_EQ(g_menus.size(), 1u);
+  EXPECT_EQ(g_menus[0], (std::vector<MenuItem>{{32764, L"Löschen", false}, {32765, L"Umbenennen", false},
+                                               {32766, L"Bearbeiten", false}}));
+  EXPECT_EQ(Status()->GetFavourites().Links().size(), 1u);
+  g_menuAnswer = 32764;
+  favourite->ShowContextMenu(&tree, POINT{10, 10});
+  EXPECT_TRUE(Status()->GetFavourites().Links().empty());
+  EXPECT_EQ(tree.GetChildItem(section->GetFavoritesNode()), nullptr);
+  PumpCalls();
+
+  g_menuAnswer = 32796;
+  section->GetHomeNode()->ShowContextMenu(&tree, POINT{10, 10});
+  ASSERT_EQ(g_menus.size(), 3u);
+  EXPECT_EQ(g_menus[2], (std::vector<MenuItem>{{32796, L"Startseite anzeigen", false},
+                                               {32797, L"Startseite ändern", true}}));
+  EXPECT_EQ(tree.GetSelectedNode(), section->GetHomeNode());
+  CNavigatorTreeOnlineNode::ContextMenuRunner() = tracking;
+}
+
+namespace {
+CString HostileConfig(const wchar_t*, const wchar_t* key) {
+  return std::wstring(key) == L"HomePage_URL" ? CString(L"javascript:alert(1)") : CString(L"../Mein/Radio");
+}
+CString GoodConfig(const wchar_t* section, const wchar_t* key) {
+  if (std::wstring(section) != L"WEB") return CString();
+  return std::wstring(key) == L"HomePage_URL" ? CString(L"https://config.example/") : CString();
+}
+}  // namespace
+
+TEST(OnlineHomePage, EmptySettingsAreTakenFromTheConfigurationOnlyWhenSound) {
+  ResetSingletons();
+  SetSetting(L"HOME_NAME", L"");
+  SetSetting(L"HOME_URL", L"");
+  CNavigatorTreeOnlineHomePage::ConfigStringReader() = &HostileConfig;
+  CNavigatorTreeOnlineHomePage* home = CNavigatorTreeOnlineHomePage::GetInstance();
+  EXPECT_EQ(home->GetName(), L"..MeinRadio");
+  EXPECT_EQ(home->GetURL(), CNavigatorTreeOnlineHomePage::DefaultStartPage());
+  ResetSingletons();
+  SetSetting(L"HOME_NAME", L"");
+  CNavigatorTreeOnlineHomePage::ConfigStringReader() = &GoodConfig;
+  home = CNavigatorTreeOnlineHomePage::GetInstance();
+  EXPECT_EQ(home->GetName(), L"Startseite");
+  EXPECT_EQ(home->GetURL(), L"https://config.example/");
+  CNavigatorTreeOnlineHomePage::ConfigStringReader() = nullptr;
   ResetSingletons();
 }
