@@ -388,7 +388,11 @@ bool CNavigatorTreeOnlineFolderNode::RemoveChildByGuid(const CGuid& guid) {
   for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) {
     CNavigatorTreeOnlineNode* node = OnlineOf(c);
     if (node == nullptr || !(node->Link().GetGuid() == guid)) continue;
-    m_pTree->DeleteItem(node, true);
+    // The row and its element go now (an element only unlinked would stay
+    // allocated for good); the object waits, as the event may come from
+    // one of its own operations.
+    if (m_pTree->GetHotItem() == node) m_pTree->SetHotItem(nullptr);
+    m_pTree->DeleteItem(node, false);
     m_pending.push_back(node);
     // Without a GUI call manager the node waits for the next deletion of
     // this folder's pending nodes (at the latest its own destruction).
