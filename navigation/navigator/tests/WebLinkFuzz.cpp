@@ -156,6 +156,11 @@ int FuzzNodes(long iterations, std::mt19937& rng) {
       const auto& favourites = status->GetFavourites().Links();
       for (int k = static_cast<int>(rng() % 3); k > 0 && !favourites.empty(); --k)
         status->RemoveFavourite(CWebBrowserLink(favourites[rng() % favourites.size()]));
+      // A favourite deleted from its own menu.
+      if (rng() % 2 == 0) {
+        COV_OVTLCViewItem* first = tree.GetChildItem(section->GetFavoritesNode());
+        if (auto* node = dynamic_cast<CNavigatorTreeOnlineNode*>(first)) node->OnMenuCommand(32764);
+      }
       const auto& history = status->GetHistory().Links();
       if (!history.empty() && rng() % 2 == 0) status->RemoveFromHistory(CWebBrowserLink(history[rng() % history.size()]));
       if (rng() % 3 == 0) Pump();
