@@ -416,3 +416,28 @@ TEST(OnlineHomePage, EmptySettingsAreTakenFromTheConfigurationOnlyWhenSound) {
   CNavigatorTreeOnlineHomePage::ConfigStringReader() = nullptr;
   ResetSingletons();
 }
+
+TEST_F(OnlineSection, ASelectedFavouriteComesBackByItsNumberedKey) {
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://two.example/", L"Zwei")));
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://three.example/", L"Drei")));
+  auto* second = dynamic_cast<CNavigatorTreeNode*>(tree.GetNextSiblingItem(tree.GetChildItem(section->GetFavoritesNode())));
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(tree.SelectNode(second));
+  const std::wstring path = WinFile("online-select.xml");
+  ASSERT_TRUE(tree.SaveState(path.c_str()));
+
+  // The next start builds the section from the same favourites.
+  CNavigatorTree other;
+  ASSERT_TRUE(other.CreateFromLayout(&parent, 6777, RECT{0, 0, 260, 560}, nullptr, nullptr));
+  other.BuildSections();
+  auto* again = dynamic_cast<CNavigatorTreeOnlineToplevelNode*>(other.GetSection(CNavigatorTree::eSectionOnline));
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(other.LoadState(path.c_str()));
+  CNavigatorTreeNode* selected = other.GetSelectedNode();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->GetText(), L"Zwei");
+  EXPECT_TRUE(other.IsNodeExpanded(again->GetFavoritesNode()));
+  other.DeleteAllItems();
+  other.DestroyWindow();
+}
