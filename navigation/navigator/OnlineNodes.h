@@ -201,6 +201,7 @@ class CNavigatorTreeOnlineFolderNode : public CNavigatorTreeOnlineNode, public I
   bool RemoveChildByGuid(const CGuid& guid);
   // Deletes the children taken out before (the GUI thread's call does it).
   void DeletePending();
+  size_t PendingCount() const { return m_pending.size(); }
 
   void SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode* newNode, bool& allow) override;
   void SelectionChanged(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode*) override {}

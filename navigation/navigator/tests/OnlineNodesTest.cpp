@@ -239,7 +239,9 @@ TEST_F(OnlineSection, FavouritesFollowTheStatusAndAreSavedWithNumberedKeys) {
   ASSERT_TRUE(second->OnMenuCommand(32764));
   EXPECT_EQ(Status()->GetFavourites().Links().size(), 2u);
   EXPECT_EQ(ChildTexts(favourites), (Names{L"Eins", L"Drei"}));
-  PumpCalls();  // the removed node is deleted on the GUI thread
+  EXPECT_EQ(favourites->PendingCount(), 1u);  // not deleted inside the event
+  PumpCalls();
+  EXPECT_EQ(favourites->PendingCount(), 0u);  // deleted on the GUI thread afterwards
 
   const std::string host = HostFile("online-state.xml");
   ASSERT_TRUE(tree.SaveState(WinFile("online-state.xml").c_str()));
