@@ -173,7 +173,8 @@ CString CNavigatorTreeOnlineHomePage::GetName() {
 CString CNavigatorTreeOnlineHomePage::GetURL() {
   CRegString url(L"ONLINE", L"HOME_URL", L"", kPerUser);
   url.Load();
-  if (!url.IsEmpty()) return CString(static_cast<const wchar_t*>(url));
+  // A stored address that is no web address (the ini edited by hand) is not opened.
+  if (weblink::IsWebUrl(static_cast<const wchar_t*>(url))) return CString(static_cast<const wchar_t*>(url));
   return DefaultStartPage();
 }
 

@@ -92,7 +92,8 @@ class CNavigatorTreeOnlineHomePage : public CSingleton<CNavigatorTreeOnlineHomeP
   CNavigatorTreeOnlineHomePage();
   // HOME_NAME, or HOME_URL when the name is empty.
   CString GetName();
-  // HOME_URL, or the program's default start page when it is empty.
+  // HOME_URL, or the program's default start page when it is empty or no
+  // web address.
   CString GetURL();
   // The name as the dialog gives it: cleaned (no separators, not "." or
   // ".."); an empty result leaves the name as it was (false).

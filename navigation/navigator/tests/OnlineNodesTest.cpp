@@ -443,3 +443,15 @@ TEST_F(OnlineSection, ASelectedFavouriteComesBackByItsNumberedKey) {
   other.DeleteAllItems();
   other.DestroyWindow();
 }
+
+TEST(OnlineHomePage, AStoredAddressThatIsNoWebAddressIsNotOpened) {
+  ResetSingletons();
+  SetSetting(L"HOME_NAME", L"Hand");
+  SetSetting(L"HOME_URL", L"file:///etc/passwd");
+  const CString before = CNavigatorTreeOnlineHomePage::DefaultStartPage();
+  CNavigatorTreeOnlineHomePage::DefaultStartPage() = L"https://default.example/";
+  EXPECT_EQ(CNavigatorTreeOnlineHomePage::GetInstance()->GetURL(), L"https://default.example/");
+  CNavigatorTreeOnlineHomePage::DefaultStartPage() = before;
+  SetSetting(L"HOME_URL", L"");
+  ResetSingletons();
+}
