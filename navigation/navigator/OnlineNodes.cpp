@@ -1,0 +1,576 @@
+#include "navigation/navigator/OnlineNodes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
+#include "config/RegistrySettings.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "platform/mfc/Menu.h"
+#include "platform/win32/resources/StringTable.h"
+
+namespace {
+
+constexpr UINT kSectionText = 64679;   // "Musik online entdecken"
+constexpr UINT kStartPageText = 64682;  // "Startseite"
+constexpr UINT kFavouritesText = 64683;
+constexpr UINT kCurrentPageText = 64726;
+constexpr UINT kHistoryText = 10272;
+
+const sonvera::win32::StringResource kStrings[] = {
+    {kSectionText, L"Musik online entdecken"}, {kStartPageText, L"Startseite"},
+    {kFavouritesText, L"Favoriten"},           {kCurrentPageText, L"Aktuelle Seite"},
+    {kHistoryText, L"Verlauf"},
+};
+
+CString Text(UINT id) {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+  CString text;
+  if (!text.LoadString(id))
+    for (const auto& s : kStrings)
+      if (s.id == id) text = s.text;
+  return text;
+}
+
+constexpr int kPerUser = CJorvoDRBase::ePerUser;
+
+CNavigatorTreeOnlineNode* OnlineOf(COV_OVTLCViewItem* item) { return dynamic_cast<CNavigatorTreeOnlineNode*>(item); }
+
+}  // namespace
+
+// ---- CWebBrowserStatus --------------------------------------------------------------------------
+
+CWebBrowserStatus::CWebBrowserStatus() = default;
+CWebBrowserStatus::~CWebBrowserStatus() = default;
+
+void CWebBrowserStatus::AddListener(IWebBrowserStatus* listener) {
+  if (listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+    m_listeners.push_back(listener);
+}
+
+void CWebBrowserStatus::RemoveListener(IWebBrowserStatus* listener) {
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+template <class F>
+void CWebBrowserStatus::Fire(F&& call) {
+  // A listener may leave (or join) while it is told: tell the ones of the
+  // moment that are still there.
+  const std::vector<IWebBrowserStatus*> snapshot = m_listeners;
+  for (IWebBrowserStatus* l : snapshot)
+    if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end()) call(l);
+}
+
+bool CWebBrowserStatus::AddFavourite(const CWebBrowserLink& link) {
+  if (!weblink::IsWebUrl(link.GetURL())) return false;
+  CWebBrowserLink copy(link);
+  if (copy.GetGuid().IsNil()) copy.SetGuid(CGuid::Create());
+  m_favourites.Links().push_back(copy);
+  Fire([&](IWebBrowserStatus* l) { l->OnFavouriteAdded(copy); });
+  return true;
+}
+
+bool CWebBrowserStatus::RemoveFavourite(const CWebBrowserLink& link) {
+  auto& links = m_favourites.Links();
+  auto it = std::find_if(links.begin(), links.end(), [&](const CWebBrowserLink& l) { return l.GetGuid() == link.GetGuid(); });
+  if (it == links.end()) return false;
+  const CWebBrowserLink removed(*it);
+  links.erase(it);
+  Fire([&](IWebBrowserStatus* l) { l->OnFavouriteRemoved(removed); });
+  return true;
+}
+
+bool CWebBrowserStatus::UpdateFavourite(const CWebBrowserLink& link) {
+  if (!weblink::IsWebUrl(link.GetURL())) return false;
+  auto& links = m_favourites.Links();
+  auto it = std::find_if(links.begin(), links.end(), [&](const CWebBrowserLink& l) { return l.GetGuid() == link.GetGuid(); });
+  if (it == links.end()) return false;
+  *it = link;
+  Fire([&](IWebBrowserStatus* l) { l->OnFavouriteChanged(link); });
+  return true;
+}
+
+bool CWebBrowserStatus::AddToHistory(const CWebBrowserLink& link) {
+  if (!weblink::IsWebUrl(link.GetURL())) return false;
+  CWebBrowserLink copy(link);
+  if (copy.GetGuid().IsNil()) copy.SetGuid(CGuid::Create());
+  m_history.Links().push_back(copy);
+  Fire([&](IWebBrowserStatus* l) { l->OnHistoryEntryAdded(copy); });
+  return true;
+}
+
+bool CWebBrowserStatus::RemoveFromHistory(const CWebBrowserLink& link) {
+  auto& links = m_history.Links();
+  auto it = std::find_if(links.begin(), links.end(), [&](const CWebBrowserLink& l) { return l.GetGuid() == link.GetGuid(); });
+  if (it == links.end()) return false;
+  const CWebBrowserLink removed(*it);
+  links.erase(it);
+  Fire([&](IWebBrowserStatus* l) { l->OnHistoryEntryRemoved(removed); });
+  return true;
+}
+
+void CWebBrowserStatus::ClearHistory() {
+  m_history.Links().clear();
+  Fire([](IWebBrowserStatus* l) { l->OnHistoryReloaded(); });
+}
+
+bool CWebBrowserStatus::IsFavourite(const CWebBrowserLink& link) const {
+  for (const CWebBrowserLink& l : m_favourites.Links())
+    if (l.GetURL().CompareNoCase(link.GetURL()) == 0) return true;
+  return false;
+}
+
+bool CWebBrowserStatus::SetCurrentPage(const CWebBrowserLink& link) {
+  if (!weblink::IsWebUrl(link.GetURL())) return false;
+  if (m_current.GetURL() == link.GetURL() && m_current.GetTitle() == link.GetTitle()) return false;
+  m_current = link;
+  Fire([&](IWebBrowserStatus* l) { l->OnCurrentPageChanged(m_current); });
+  return true;
+}
+
+bool CWebBrowserStatus::LoadFavourites(const wchar_t* path) {
+  CWebBrowserLinkList read;
+  if (!weblink::LoadLinkListFile(path, read)) return false;
+  for (CWebBrowserLink& l : read.Links())
+    if (l.GetGuid().IsNil()) l.SetGuid(CGuid::Create());
+  m_favourites = read;
+  Fire([](IWebBrowserStatus* l) { l->OnFavouritesReloaded(); });
+  return true;
+}
+
+bool CWebBrowserStatus::SaveFavourites(const wchar_t* path) { return weblink::SaveLinkListFile(path, m_favourites); }
+
+// ---- CNavigatorTreeOnlineHomePage ------------------------------------------------------------------
+
+CNavigatorTreeOnlineHomePage::CNavigatorTreeOnlineHomePage() {
+  const ConfigReader config = ConfigStringReader();
+  CRegString url(L"ONLINE", L"HOME_URL", L"", kPerUser);
+  url.Load();
+  if (url.IsEmpty() && config != nullptr) {
+    const CString configured = config(L"WEB", L"HomePage_URL");
+    if (weblink::IsWebUrl(configured)) {
+      url = static_cast<LPCWSTR>(configured);
+      url.Store();
+    }
+  }
+  CRegString name(L"ONLINE", L"HOME_NAME", L"", kPerUser);
+  name.Load();
+  if (name.IsEmpty() && config != nullptr) name = static_cast<LPCWSTR>(weblink::CleanName(config(L"WEB", L"HomePage_Name")));
+  if (name.IsEmpty()) name = static_cast<LPCWSTR>(Text(kStartPageText));
+  name.Store();
+}
+
+CString CNavigatorTreeOnlineHomePage::GetName() {
+  CRegString name(L"ONLINE", L"HOME_NAME", L"", kPerUser);
+  name.Load();
+  if (!name.IsEmpty()) return CString(static_cast<const wchar_t*>(name));
+  CRegString url(L"ONLINE", L"HOME_URL", L"", kPerUser);
+  url.Load();
+  return CString(static_cast<const wchar_t*>(url));
+}
+
+CString CNavigatorTreeOnlineHomePage::GetURL() {
+  CRegString url(L"ONLINE", L"HOME_URL", L"", kPerUser);
+  url.Load();
+  // A stored address that is no web address (the ini edited by hand) is not opened.
+  if (weblink::IsWebUrl(static_cast<const wchar_t*>(url))) return CString(static_cast<const wchar_t*>(url));
+  return DefaultStartPage();
+}
+
+bool CNavigatorTreeOnlineHomePage::SetName(const wchar_t* name) {
+  const CString clean = weblink::CleanName(name);
+  if (clean.IsEmpty()) return false;
+  CRegString setting(L"ONLINE", L"HOME_NAME", L"", kPerUser);
+  setting = static_cast<LPCWSTR>(clean);
+  setting.Store();
+  return true;
+}
+
+bool CNavigatorTreeOnlineHomePage::SetURL(const wchar_t* url) {
+  if (!weblink::IsWebUrl(url)) return false;
+  CRegString setting(L"ONLINE", L"HOME_URL", L"", kPerUser);
+  setting = url;
+  setting.Store();
+  return true;
+}
+
+CNavigatorTreeOnlineHomePage::ConfigReader& CNavigatorTreeOnlineHomePage::ConfigStringReader() {
+  static ConfigReader reader = nullptr;
+  return reader;
+}
+
+CString& CNavigatorTreeOnlineHomePage::DefaultStartPage() {
+  static CString page;
+  return page;
+}
+
+// ---- CNavigatorTreeOnlineNode ----------------------------------------------------------------------
+
+CNavigatorTreeOnlineNode::CNavigatorTreeOnlineNode(CNavigatorTree* tree, const wchar_t* keyPrefix, int orderIndex,
+                                                   bool editable)
+    : m_editable(editable), m_pTree(tree), m_keyPrefix(keyPrefix != nullptr ? keyPrefix : L"Online") {
+  SetOrderIndex(orderIndex);
+}
+
+CNavigatorTreeOnlineNode::~CNavigatorTreeOnlineNode() = default;
+
+LPCWSTR CNavigatorTreeOnlineNode::GetColumnTextPtr(int column) {
+  return column <= 1 ? static_cast<LPCWSTR>(m_text) : nullptr;
+}
+
+void CNavigatorTreeOnlineNode::GetStateKey(CString& key) { key = m_keyPrefix; }
+
+CString CNavigatorTreeOnlineNode::GetURL() { return m_link.GetURL(); }
+
+CString CNavigatorTreeOnlineNode::GetNumberedStateKey() const {
+  CString key;
+  key.Format(L"%s%02u", static_cast<LPCWSTR>(m_keyPrefix), static_cast<unsigned>(m_position));
+  return key;
+}
+
+void CNavigatorTreeOnlineNode::Renumber() {
+  if (m_pTree == nullptr) return;
+  int number = 0;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+    if (CNavigatorTreeOnlineNode* node = OnlineOf(c)) node->SetPosition(++number);
+}
+
+void CNavigatorTreeOnlineNode::SaveState(sonvera::xml::Node& element, sonvera::xml::Document& document,
+                                         const sonvera::xml::Node& parent, CNavigatorTree* tree) {
+  Renumber();
+  CNavigatorTreeNode::SaveState(element, document, parent, tree);
+}
+
+bool CNavigatorTreeOnlineNode::RestoreState(sonvera::xml::Document& document, const sonvera::xml::Node& element,
+                                            CNavigatorTree* tree) {
+  Renumber();
+  return CNavigatorTreeNode::RestoreState(document, element, tree);
+}
+
+void CNavigatorTreeOnlineNode::SetLink(const CWebBrowserLink& link) {
+  m_link = link;
+  SetText(m_link.GetDisplayText());
+}
+
+void CNavigatorTreeOnlineNode::Rename(LPCWSTR text, int /*flag*/) {
+  // A cancelled edit arrives as an empty text: nothing is taken.
+  if (text != nullptr && *text != 0) {
+    if (m_urlEdit) {
+      if (weblink::IsWebUrl(text)) m_link.SetURL(text);
+    } else if (m_editable) {
+      const CString clean = weblink::CleanName(text);
+      if (!clean.IsEmpty()) m_link.SetTitle(clean);
+    }
+  }
+  m_urlEdit = false;
+  SetText(m_link.GetDisplayText());
+  if (m_editable) CWebBrowserStatus::GetInstance()->UpdateFavourite(m_link);
+  if (m_pTree != nullptr) m_pTree->InvalidateItem(this);
+}
+
+void CNavigatorTreeOnlineNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {
+  if (!m_editable) return;
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  menu.AppendMenu(MF_STRING, 32764, L"Löschen");
+  menu.AppendMenu(MF_STRING, 32765, L"Umbenennen");
+  menu.AppendMenu(MF_STRING, 32766, L"Bearbeiten");
+  if (ContextMenuRunner() == nullptr) return;
+  if (const UINT chosen = ContextMenuRunner()(menu, tree, point)) OnMenuCommand(chosen);
+}
+
+CNavigatorTreeOnlineNode::MenuRunner& CNavigatorTreeOnlineNode::ContextMenuRunner() {
+  static MenuRunner runner = [](CMenu& menu, CNavigatorTree* tree, POINT point) -> UINT {
+    return static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                                  point.x, point.y, tree));
+  };
+  return runner;
+}
+
+bool CNavigatorTreeOnlineNode::OnMenuCommand(UINT id) {
+  if (!m_editable) return false;
+  switch (id) {
+    case 32764:  // "Löschen": the tree follows the status's removal event
+      return CWebBrowserStatus::GetInstance()->RemoveFavourite(m_link);
+    case 32765:  // "Umbenennen"
+      m_urlEdit = false;
+      if (m_pTree != nullptr) m_pTree->EditLabel(this, 0);
+      return true;
+    case 32766:  // "Bearbeiten": the edit changes the address
+      m_urlEdit = true;
+      SetText(m_link.GetURL());
+      if (m_pTree != nullptr) m_pTree->EditLabel(this, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- start page -------------------------------------------------------------------------------
+
+CNavigatorTreeOnlineNodeLirum::CNavigatorTreeOnlineNodeLirum(CNavigatorTree* tree)
+    : CNavigatorTreeOnlineNode(tree, L"OnlineHome", 0, false) {
+  CNavigatorTreeOnlineHomePage* home = CNavigatorTreeOnlineHomePage::GetInstance();
+  CString name = home->GetName();
+  if (name.IsEmpty()) name = home->GetURL();
+  SetText(name);
+}
+
+CString CNavigatorTreeOnlineNodeLirum::GetURL() { return CNavigatorTreeOnlineHomePage::GetInstance()->GetURL(); }
+
+void CNavigatorTreeOnlineNodeLirum::ShowContextMenu(CNavigatorTree* tree, POINT point) {
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  menu.AppendMenu(MF_STRING, 32796, L"Startseite anzeigen");
+  menu.AppendMenu(MF_STRING | MF_GRAYED, 32797, L"Startseite ändern");
+  if (ContextMenuRunner() == nullptr) return;
+  if (const UINT chosen = ContextMenuRunner()(menu, tree, point)) OnHomeMenuCommand(chosen);
+}
+
+bool CNavigatorTreeOnlineNodeLirum::OnHomeMenuCommand(UINT id) {
+  if (id == 32796) return m_pTree != nullptr && m_pTree->SelectNode(this);
+  return false;
+}
+
+bool CNavigatorTreeOnlineNodeLirum::ChangeHomePage(const wchar_t* name, const wchar_t* url) {
+  CNavigatorTreeOnlineHomePage* home = CNavigatorTreeOnlineHomePage::GetInstance();
+  if (url == nullptr || *url == 0 || !home->SetURL(url)) return false;
+  home->SetName(name);
+  SetText(home->GetName());
+  if (m_pTree != nullptr) m_pTree->InvalidateItem(this);
+  return true;
+}
+
+// ---- URL nodes -------------------------------------------------------------------------------
+
+CNavigatorTreeOnlineHistoryURLNode::CNavigatorTreeOnlineHistoryURLNode(CNavigatorTree* tree,
+                                                                       const CWebBrowserLink& link, int position)
+    : CNavigatorTreeOnlineNode(tree, L"History_", position, true) {
+  SetPosition(position);
+  SetLink(link);
+}
+
+CNavigatorTreeOnlineFavoritesURLNode::CNavigatorTreeOnlineFavoritesURLNode(CNavigatorTree* tree,
+                                                                           const CWebBrowserLink& link, int position)
+    : CNavigatorTreeOnlineNode(tree, L"Favorites_", position, true) {
+  SetPosition(position);
+  SetLink(link);
+}
+
+// ---- folders ---------------------------------------------------------------------------------
+
+CNavigatorTreeOnlineFolderNode::CNavigatorTreeOnlineFolderNode(CNavigatorTree* tree, const wchar_t* keyPrefix,
+                                                               int orderIndex)
+    : CNavigatorTreeOnlineNode(tree, keyPrefix, orderIndex, true) {
+  if (m_pTree != nullptr) m_pTree->AddListener(this);
+}
+
+CNavigatorTreeOnlineFolderNode::~CNavigatorTreeOnlineFolderNode() {
+  if (m_pTree != nullptr) m_pTree->RemoveListener(this);
+  DeletePending();
+}
+
+void CNavigatorTreeOnlineFolderNode::SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*,
+                                                       CNavigatorTreeNode* newNode, bool& allow) {
+  if (newNode == this) allow = false;
+}
+
+void CNavigatorTreeOnlineFolderNode::DeleteOnlineChildren() {
+  if (m_pTree == nullptr) return;
+  std::vector<COV_OVTLCViewItem*> children;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+    if (OnlineOf(c) != nullptr) children.push_back(c);
+  for (COV_OVTLCViewItem* c : children) m_pTree->DeleteItemAndObject(c);
+}
+
+bool CNavigatorTreeOnlineFolderNode::RemoveChildByGuid(const CGuid& guid) {
+  if (m_pTree == nullptr) return false;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) {
+    CNavigatorTreeOnlineNode* node = OnlineOf(c);
+    if (node == nullptr || !(node->Link().GetGuid() == guid)) continue;
+    // The row and its element go now (an element only unlinked would stay
+    // allocated for good); the object waits, as the event may come from
+    // one of its own operations.
+    if (m_pTree->GetHotItem() == node) m_pTree->SetHotItem(nullptr);
+    m_pTree->DeleteItem(node, false);
+    m_pending.push_back(node);
+    // Without a GUI call manager the node waits for the next deletion of
+    // this folder's pending nodes (at the latest its own destruction).
+    m_deleter.InvokeInGUIThread(0);
+    return true;
+  }
+  return false;
+}
+
+void CNavigatorTreeOnlineFolderNode::DeletePending() {
+  std::vector<CNavigatorTreeNode*> pending;
+  pending.swap(m_pending);
+  for (CNavigatorTreeNode* node : pending) delete node;
+}
+
+CNavigatorTreeOnlineHistoryNode::CNavigatorTreeOnlineHistoryNode(CNavigatorTree* tree, int orderIndex)
+    : CNavigatorTreeOnlineFolderNode(tree, L"History", orderIndex) {
+  SetText(Text(kHistoryText));
+}
+
+CNavigatorTreeOnlineFavoritesNode::CNavigatorTreeOnlineFavoritesNode(CNavigatorTree* tree, int orderIndex)
+    : CNavigatorTreeOnlineFolderNode(tree, L"Favorites", orderIndex) {
+  SetText(Text(kFavouritesText));
+  CWebBrowserStatus::GetInstance()->AddListener(this);
+}
+
+CNavigatorTreeOnlineFavoritesNode::~CNavigatorTreeOnlineFavoritesNode() {
+  if (CWebBrowserStatus* status = CWebBrowserStatus::PeekInstance()) status->RemoveListener(this);
+}
+
+void CNavigatorTreeOnlineFavoritesNode::FillFavourites() {
+  DeleteOnlineChildren();
+  if (m_pTree == nullptr) return;
+  int count = 0;
+  for (const CWebBrowserLink& link : CWebBrowserStatus::GetInstance()->GetFavourites().Links())
+    m_pTree->InsertItem(new CNavigatorTreeOnlineFavoritesURLNode(m_pTree, link, ++count), this, nullptr);
+}
+
+void CNavigatorTreeOnlineFavoritesNode::OnFavouriteAdded(const CWebBrowserLink& link) {
+  if (m_pTree == nullptr) return;
+  int count = 0;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) ++count;
+  m_pTree->InsertItem(new CNavigatorTreeOnlineFavoritesURLNode(m_pTree, link, count + 1), this, nullptr);
+  m_pTree->ExpandNode(this, true);
+}
+
+void CNavigatorTreeOnlineFavoritesNode::OnFavouriteRemoved(const CWebBrowserLink& link) {
+  RemoveChildByGuid(link.GetGuid());
+}
+
+void CNavigatorTreeOnlineFavoritesNode::OnFavouriteChanged(const CWebBrowserLink& link) {
+  if (m_pTree == nullptr) return;
+  // The edited node holds the new address already; others match the old one.
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) {
+    CNavigatorTreeOnlineNode* node = OnlineOf(c);
+    if (node == nullptr || node->GetURL() != link.GetURL()) continue;
+    node->SetLink(link);
+    m_pTree->InvalidateItem(node);
+    return;
+  }
+}
+
+// ---- the section ---------------------------------------------------------------------------
+
+CNavigatorTreeOnlineToplevelNode::CNavigatorTreeOnlineToplevelNode(CNavigatorTree* tree)
+    : CNavigatorTreeTopLevelNode(tree) {
+  SetText(Text(kSectionText));
+  SetTourName(L"MusicInInternet");
+  CWebBrowserStatus::GetInstance()->AddListener(this);
+}
+
+CNavigatorTreeOnlineToplevelNode::~CNavigatorTreeOnlineToplevelNode() {
+  if (CWebBrowserStatus* status = CWebBrowserStatus::PeekInstance()) status->RemoveListener(this);
+}
+
+LPCWSTR CNavigatorTreeOnlineToplevelNode::GetColumnTextPtr(int column) {
+  return column <= 1 ? static_cast<LPCWSTR>(m_text) : nullptr;
+}
+
+void CNavigatorTreeOnlineToplevelNode::Populate() {
+  m_pHome = new CNavigatorTreeOnlineNodeLirum(m_pTree);
+  m_pTree->InsertItem(m_pHome, this, nullptr);
+  m_currentOrder = 1;
+  m_historyOrder = 2;
+  m_pFavorites = new CNavigatorTreeOnlineFavoritesNode(m_pTree, 3);
+  m_pTree->InsertItem(m_pFavorites, this, nullptr);
+  m_pFavorites->FillFavourites();
+  m_pTree->SortChildren(this);
+}
+
+bool CNavigatorTreeOnlineToplevelNode::SelectForURL(const wchar_t* url) {
+  const CString wanted(url != nullptr ? url : L"");
+  CNavigatorTreeOnlineNode* found = nullptr;
+  // Depth first below the section: the tree's item order is that walk.
+  COV_OVTLCViewItem* end = m_pTree->GetNextSiblingItem(this);
+  for (COV_OVTLCViewItem* i = m_pTree->GetChildItem(this); i != nullptr && i != end; i = m_pTree->GetNextItem(i)) {
+    CNavigatorTreeOnlineNode* node = OnlineOf(i);
+    if (node != nullptr && !wanted.IsEmpty() && node->GetURL().CompareNoCase(wanted) == 0) {
+      found = node;
+      break;
+    }
+  }
+  if (found != nullptr) {
+    m_pTree->MakeVisible(found);
+    return true;
+  }
+  if (OpenUrlHandler() != nullptr && weblink::IsWebUrl(wanted)) OpenUrlHandler()(wanted);
+  return false;
+}
+
+void CNavigatorTreeOnlineToplevelNode::ShowCurrentPage() {
+  if (m_pCurrent != nullptr) m_pTree->MakeVisible(m_pCurrent);
+}
+
+bool CNavigatorTreeOnlineToplevelNode::AddCurrentPageToFavourites() {
+  if (m_pCurrent == nullptr) return false;
+  return CWebBrowserStatus::GetInstance()->AddFavourite(m_pCurrent->Link());
+}
+
+void CNavigatorTreeOnlineToplevelNode::EnsureHistoryNode() {
+  if (m_pHistory != nullptr) return;
+  m_pHistory = new CNavigatorTreeOnlineHistoryNode(m_pTree, m_historyOrder);
+  m_pTree->InsertItem(m_pHistory, this, nullptr);
+  m_pTree->SortChildren(this);
+}
+
+void CNavigatorTreeOnlineToplevelNode::OnCurrentPageChanged(const CWebBrowserLink& link) {
+  if (m_pCurrent == nullptr) {
+    m_pCurrent = new CNavigatorTreeOnlineNode(m_pTree, L"Online", m_currentOrder, false);
+    m_pCurrent->SetText(Text(kCurrentPageText));
+    m_pTree->InsertItem(m_pCurrent, this, nullptr);
+    m_pTree->SortChildren(this);
+    m_pTree->MakeVisible(m_pCurrent);
+  }
+  const CWebBrowserLink previous = m_pCurrent->Link();
+  if (!previous.GetURL().IsEmpty()) EnsureHistoryNode();
+  CWebBrowserStatus::GetInstance()->AddToHistory(previous);
+  m_pCurrent->SetLink(link);
+  m_pTree->InvalidateItem(m_pCurrent);
+  if (!CWebBrowserStatus::GetInstance()->IsFavourite(link)) m_pTree->MakeVisible(m_pCurrent);
+}
+
+void CNavigatorTreeOnlineToplevelNode::OnHistoryEntryAdded(const CWebBrowserLink& link) {
+  EnsureHistoryNode();
+  int count = 0;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(m_pHistory); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+    ++count;
+  m_pTree->InsertItem(new CNavigatorTreeOnlineHistoryURLNode(m_pTree, link, count + 1), m_pHistory, nullptr);
+}
+
+void CNavigatorTreeOnlineToplevelNode::OnHistoryEntryRemoved(const CWebBrowserLink& link) {
+  if (m_pHistory != nullptr) m_pHistory->RemoveChildByGuid(link.GetGuid());
+}
+
+void CNavigatorTreeOnlineToplevelNode::OnHistoryReloaded() {
+  if (m_pHistory == nullptr) {
+    if (CWebBrowserStatus::GetInstance()->GetHistory().Links().empty()) return;
+    EnsureHistoryNode();
+  }
+  m_pHistory->DeleteOnlineChildren();
+  int count = 0;
+  for (const CWebBrowserLink& link : CWebBrowserStatus::GetInstance()->GetHistory().Links())
+    m_pTree->InsertItem(new CNavigatorTreeOnlineHistoryURLNode(m_pTree, link, ++count), m_pHistory, nullptr);
+  if (count == 0) {
+    CNavigatorTreeOnlineHistoryNode* history = m_pHistory;
+    m_pHistory = nullptr;
+    m_pTree->DeleteItemAndObject(history);
+  }
+}
+
+CNavigatorTreeOnlineToplevelNode::OpenUrl& CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() {
+  static OpenUrl handler = nullptr;
+  return handler;
+}
+
+void RegisterOnlineSection() {
+  CNavigatorTree::SetSectionFactory(CNavigatorTree::eSectionOnline, [](CNavigatorTree* tree) -> CNavigatorTreeTopLevelNode* {
+    return new CNavigatorTreeOnlineToplevelNode(tree);
+  });
+}

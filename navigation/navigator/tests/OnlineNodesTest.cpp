@@ -1,0 +1,457 @@
+// The online section in a headless navigator: its nodes as the browser
+// status reports pages, history and favourites, the page kind a container
+// sees, state keys in the state file (judged by xmllint), renames and the
+// start page's settings.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/RegistrySettings.h"
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "navigation/navigator/OnlineNodes.h"
+#include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "platform/mfc/Menu.h"
+#include "platform/testing/Tool.h"
+#include "skin/treelist/LabelDlg.h"
+#include "platform/win32/base/Text.h"
+
+using namespace navtest;
+
+namespace {
+
+// Stands for the tab container: asks the selected node for its page kind.
+struct FakeContainer : INavigatorTree {
+  void SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode*, bool&) override {}
+  void SelectionChanged(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode* n) override {
+    auto* page = dynamic_cast<ITabPageNode*>(n);
+    shown.push_back(page != nullptr && page->GetTabPageNode() == ETabPageNode::eOnline ? n : nullptr);
+  }
+  void Expanding(CNavigatorTree*, CNavigatorTreeNode*, bool&) override {}
+  void Expanded(CNavigatorTree*, CNavigatorTreeNode*) override {}
+  void Collapsing(CNavigatorTree*, CNavigatorTreeNode*, bool&) override {}
+  void Collapsed(CNavigatorTree*, CNavigatorTreeNode*) override {}
+  void LeftButtonDown(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void RightButtonDown(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void LeftButtonUp(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void RightButtonUp(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void DoubleClick(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void NodeNotify(CNavigatorTree*, CNavigatorTreeNode*, int) override {}
+  std::vector<CNavigatorTreeNode*> shown;  // the online nodes the page was asked to show
+};
+
+std::vector<std::wstring> g_opened;
+
+// The menus run by the nodes: their items (id, text, grayed) and the answer given.
+struct MenuItem {
+  UINT id;
+  std::wstring text;
+  bool grayed;
+  bool operator==(const MenuItem& o) const { return id == o.id && text == o.text && grayed == o.grayed; }
+};
+std::vector<std::vector<MenuItem>> g_menus;
+UINT g_menuAnswer = 0;
+UINT RecordMenu(CMenu& menu, CNavigatorTree*, POINT) {
+  std::vector<MenuItem> items;
+  for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+    const UINT id = menu.GetMenuItemID(static_cast<int>(i));
+    CString text;
+    menu.GetMenuString(id, text, MF_BYCOMMAND);
+    items.push_back({id, static_cast<LPCWSTR>(text), (menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0});
+  }
+  g_menus.push_back(items);
+  return g_menuAnswer;
+}
+void RecordOpen(const wchar_t* url) { g_opened.push_back(url); }
+
+CWebBrowserLink Link(const wchar_t* url, const wchar_t* title = L"") {
+  CWebBrowserLink link;
+  link.SetURL(url);
+  link.SetTitle(title);
+  return link;
+}
+
+void ResetSingletons() {
+  if (CWebBrowserStatus* s = CWebBrowserStatus::PeekInstance()) s->OnApplicationClosing();
+  if (CNavigatorTreeOnlineHomePage* h = CNavigatorTreeOnlineHomePage::PeekInstance()) h->OnApplicationClosing();
+}
+
+void SetSetting(const wchar_t* key, const wchar_t* value) {
+  CRegString setting(L"ONLINE", key, L"", CJorvoDRBase::ePerUser);
+  setting.Load();  // a loaded setting also stores its default
+  setting = value;
+  setting.Store();
+}
+
+class OnlineSection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::OleInitialize(nullptr);
+    calls = new COvAPCManagerGUIThread();
+    calls->AddRef();
+    ASSERT_TRUE(calls->CreateMessageWindow());
+    SetGuiCallManager(calls);
+    ResetSingletons();
+    SetSetting(L"HOME_NAME", L"Lirum Start");
+    SetSetting(L"HOME_URL", L"https://start.example/");
+    g_opened.clear();
+    CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = &RecordOpen;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 600, nullptr,
+                                nullptr));
+    ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 260, 560}, nullptr, nullptr));
+    tree.AddListener(&container);
+    RegisterOnlineSection();
+    tree.BuildSections();
+    section = dynamic_cast<CNavigatorTreeOnlineToplevelNode*>(tree.GetSection(CNavigatorTree::eSectionOnline));
+    ASSERT_NE(section, nullptr);
+    tree.ExpandNode(section, true);
+  }
+  void TearDown() override {
+    tree.RemoveListener(&container);
+    tree.DeleteAllItems();
+    if (tree.GetSafeHwnd()) tree.DestroyWindow();
+    if (parent.GetSafeHwnd()) parent.DestroyWindow();
+    CNavigatorTree::SetSectionFactory(CNavigatorTree::eSectionOnline, nullptr);
+    CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = nullptr;
+    ResetSingletons();
+    PumpCalls();
+    SetGuiCallManager(nullptr);
+    calls->Shutdown();
+    calls->Release();
+  }
+  void PumpCalls() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+  std::vector<std::wstring> ChildTexts(CNavigatorTreeNode* parentNode) {
+    std::vector<std::wstring> out;
+    for (COV_OVTLCViewItem* c = tree.GetChildItem(parentNode); c != nullptr; c = tree.GetNextSiblingItem(c))
+      out.push_back(static_cast<LPCWSTR>(c->GetText()));
+    return out;
+  }
+  CWebBrowserStatus* Status() { return CWebBrowserStatus::GetInstance(); }
+  // The tree's running in-place editor, or null.
+  COV_LabelDlg* RunningEdit() {
+    COV_LabelDlg* found = nullptr;
+    ::EnumChildWindows(
+        parent.GetSafeHwnd(),
+        [](HWND window, LPARAM out) -> BOOL {
+          if (auto* dlg = dynamic_cast<COV_LabelDlg*>(CWnd::FromHandlePermanent(window))) {
+            *reinterpret_cast<COV_LabelDlg**>(out) = dlg;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+  // Types the text into the running editor and commits (or cancels) it, as
+  // Return (Escape) does.
+  void FinishEdit(const wchar_t* text, bool cancel = false) {
+    COV_LabelDlg* edit = RunningEdit();
+    ASSERT_NE(edit, nullptr) << "no edit is running";
+    if (text != nullptr) edit->Edit().SetWindowText(text);
+    edit->EndEdit(cancel);
+    PumpCalls();
+    EXPECT_EQ(RunningEdit(), nullptr);
+  }
+
+  COvAPCManagerGUIThread* calls = nullptr;
+  CWnd parent;
+  CNavigatorTree tree;
+  FakeContainer container;
+  CNavigatorTreeOnlineToplevelNode* section = nullptr;
+};
+
+using Names = std::vector<std::wstring>;
+
+}  // namespace
+
+TEST_F(OnlineSection, TheFactoryBuildsTheSectionWithStartPageAndFavourites) {
+  EXPECT_EQ(section->GetText(), L"Musik online entdecken");
+  CString key;
+  section->GetStateKey(key);
+  EXPECT_EQ(key, L"Web");
+  EXPECT_EQ(ChildTexts(section), (Names{L"Lirum Start", L"Favoriten"}));
+  CNavigatorTreeOnlineNodeLirum* home = section->GetHomeNode();
+  EXPECT_EQ(home->GetURL(), L"https://start.example/");
+  EXPECT_TRUE(home->HasTabView());
+  EXPECT_FALSE(home->HasChildren());
+  EXPECT_TRUE(section->GetFavoritesNode()->HasChildren());
+  EXPECT_FALSE(section->GetFavoritesNode()->HasTabView());
+  EXPECT_EQ(section->GetCurrentPageNode(), nullptr);
+  EXPECT_EQ(section->GetHistoryNode(), nullptr);
+
+  // The page is asked to show the start page; the folders are never selected.
+  ASSERT_TRUE(tree.SelectNode(home));
+  ASSERT_EQ(container.shown.size(), 1u);
+  EXPECT_EQ(container.shown[0], home);
+  EXPECT_FALSE(tree.SelectNode(section->GetFavoritesNode()));
+  EXPECT_FALSE(tree.SelectNode(section));
+  EXPECT_EQ(tree.GetSelectedNode(), home);
+}
+
+TEST_F(OnlineSection, PagesShownBuildTheCurrentPageAndTheHistoryInOrder) {
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://a.example/", L"Seite A")));
+  CNavigatorTreeOnlineNode* current = section->GetCurrentPageNode();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->GetURL(), L"https://a.example/");
+  EXPECT_EQ(current->GetText(), L"Seite A");
+  EXPECT_EQ(section->GetHistoryNode(), nullptr);  // nothing before the first page
+  EXPECT_FALSE(Status()->SetCurrentPage(Link(L"https://a.example/", L"Seite A")));  // the same page again
+
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://b.example/")));
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://c.example/", L"C")));
+  ASSERT_NE(section->GetHistoryNode(), nullptr);
+  EXPECT_EQ(ChildTexts(section), (Names{L"Lirum Start", L"C", L"Verlauf", L"Favoriten"}));
+  EXPECT_EQ(ChildTexts(section->GetHistoryNode()), (Names{L"Seite A", L"https://b.example/"}));
+  // A hostile page is no page: nothing changes.
+  EXPECT_FALSE(Status()->SetCurrentPage(Link(L"javascript:alert(1)", L"x")));
+  EXPECT_EQ(current->GetURL(), L"https://c.example/");
+
+  ASSERT_TRUE(tree.SelectNode(current));
+  ASSERT_FALSE(container.shown.empty());
+  EXPECT_EQ(container.shown.back(), current);
+
+  // A reload that leaves the history empty removes its node.
+  Status()->ClearHistory();
+  EXPECT_EQ(section->GetHistoryNode(), nullptr);
+  EXPECT_EQ(ChildTexts(section), (Names{L"Lirum Start", L"C", L"Favoriten"}));
+}
+
+TEST_F(OnlineSection, FavouritesFollowTheStatusAndAreSavedWithNumberedKeys) {
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://two.example/")));  // no title: the address shows
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://three.example/", L"Drei")));
+  EXPECT_FALSE(Status()->AddFavourite(Link(L"file:///etc/passwd", L"Datei")));
+  EXPECT_FALSE(Status()->AddFavourite(Link(L"data:text/html,x", L"Daten")));
+  CNavigatorTreeOnlineFavoritesNode* favourites = section->GetFavoritesNode();
+  EXPECT_EQ(ChildTexts(favourites), (Names{L"Eins", L"https://two.example/", L"Drei"}));
+  EXPECT_TRUE(tree.IsNodeExpanded(favourites));
+
+  // Deleting from the menu goes through the status; the node leaves with its report.
+  auto* second = dynamic_cast<CNavigatorTreeOnlineNode*>(tree.GetNextSiblingItem(tree.GetChildItem(favourites)));
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->OnMenuCommand(32764));
+  EXPECT_EQ(Status()->GetFavourites().Links().size(), 2u);
+  EXPECT_EQ(ChildTexts(favourites), (Names{L"Eins", L"Drei"}));
+  EXPECT_EQ(favourites->PendingCount(), 1u);  // not deleted inside the event
+  PumpCalls();
+  EXPECT_EQ(favourites->PendingCount(), 0u);  // deleted on the GUI thread afterwards
+
+  const std::string host = HostFile("online-state.xml");
+  ASSERT_TRUE(tree.SaveState(WinFile("online-state.xml").c_str()));
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", host});
+  ASSERT_TRUE(lint.started) << "xmllint is missing";
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  const auto names = sonvera::testing::RunTool(
+      {"xmllint", "--nonet", "--xpath", "concat(name(//Web/Favorites/*[1]),',',name(//Web/Favorites/*[2]),',',"
+                                        "count(//Web/OnlineHome))", host});
+  EXPECT_EQ(names.out.substr(0, names.out.find_last_not_of('\n') + 1), "Favorites_01,Favorites_02,1");
+}
+
+TEST_F(OnlineSection, RenamesCleanNamesAndTheAddressEditTakesOnlyWebAddresses) {
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
+  auto* node = dynamic_cast<CNavigatorTreeOnlineNode*>(tree.GetChildItem(section->GetFavoritesNode()));
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(node->OnMenuCommand(32765));
+  EXPECT_FALSE(node->IsUrlEdit());
+  FinishEdit(L"../Neu/er Name");
+  EXPECT_EQ(node->GetText(), L"..Neuer Name");
+  EXPECT_EQ(Status()->GetFavourites().Links()[0].GetTitle(), L"..Neuer Name");
+  node->Rename(L"..", 0);  // no name: the old one stays
+  EXPECT_EQ(node->GetText(), L"..Neuer Name");
+
+  // The edits end as the tree ends them.
+  ASSERT_TRUE(node->OnMenuCommand(32766));
+  EXPECT_TRUE(node->IsUrlEdit());
+  EXPECT_EQ(node->GetText(), L"https://one.example/");
+  ASSERT_NE(RunningEdit(), nullptr);
+  EXPECT_EQ(RunningEdit()->GetText(), L"https://one.example/");
+  FinishEdit(L"javascript:alert(document.cookie)");
+  EXPECT_FALSE(node->IsUrlEdit());
+  EXPECT_EQ(node->GetURL(), L"https://one.example/");
+  EXPECT_EQ(node->GetText(), L"..Neuer Name");
+  ASSERT_TRUE(node->OnMenuCommand(32766));
+  FinishEdit(L"https://neu.example/");
+  EXPECT_EQ(node->GetURL(), L"https://neu.example/");
+  EXPECT_EQ(Status()->GetFavourites().Links()[0].GetURL(), L"https://neu.example/");
+  EXPECT_EQ(node->GetText(), L"..Neuer Name");
+  ASSERT_TRUE(node->OnMenuCommand(32766));
+  FinishEdit(L"https://verworfen.example/", true);  // a cancelled edit shows the title again
+  EXPECT_FALSE(node->IsUrlEdit());
+  EXPECT_EQ(node->GetText(), L"..Neuer Name");
+  EXPECT_EQ(node->GetURL(), L"https://neu.example/");
+
+  // The start page and the current page keep their texts and have no menu commands.
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://a.example/", L"A")));
+  CNavigatorTreeOnlineNode* current = section->GetCurrentPageNode();
+  current->Rename(L"Anders", 0);
+  EXPECT_EQ(current->GetText(), L"A");
+  EXPECT_FALSE(current->OnMenuCommand(32764));
+  EXPECT_FALSE(section->GetHomeNode()->OnMenuCommand(32765));
+}
+
+TEST_F(OnlineSection, AnAddressWithoutNodeIsOpenedByTheMainWindowAndTheSelectionStays) {
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://One.Example/Page", L"Eins")));
+  ASSERT_TRUE(tree.SelectNode(section->GetHomeNode()));
+  EXPECT_TRUE(section->SelectForURL(L"https://one.example/page"));
+  EXPECT_TRUE(section->SelectForURL(L"HTTPS://START.EXAMPLE/"));
+  EXPECT_TRUE(g_opened.empty());
+  EXPECT_FALSE(section->SelectForURL(L"https://elsewhere.example/"));
+  EXPECT_EQ(g_opened, (std::vector<std::wstring>{L"https://elsewhere.example/"}));
+  EXPECT_FALSE(section->SelectForURL(L"javascript:alert(1)"));  // never handed on
+  EXPECT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(tree.GetSelectedNode(), section->GetHomeNode());
+}
+
+TEST_F(OnlineSection, AddingTheCurrentPageAndReloadingFavouritesFromAFile) {
+  EXPECT_FALSE(section->AddCurrentPageToFavourites());  // no current page yet
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://now.example/", L"Jetzt")));
+  ASSERT_TRUE(section->AddCurrentPageToFavourites());
+  EXPECT_TRUE(Status()->IsFavourite(Link(L"HTTPS://NOW.EXAMPLE/")));
+  EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Jetzt"}));
+
+  const std::wstring path = WinFile("favourites.xml");
+  ASSERT_TRUE(Status()->SaveFavourites(path.c_str()));
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://later.example/", L"Später")));
+  ASSERT_TRUE(Status()->LoadFavourites(path.c_str()));
+  EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Jetzt"}));
+
+  // A damaged file changes nothing.
+  { std::ofstream(HostFile("favourites.xml"), std::ios::binary) << "<document><WebLinkList><WebLink"; }
+  EXPECT_FALSE(Status()->LoadFavourites(path.c_str()));
+  EXPECT_EQ(ChildTexts(section->GetFavoritesNode()), (Names{L"Jetzt"}));
+  EXPECT_EQ(Status()->GetFavourites().Links().size(), 1u);
+}
+
+TEST_F(OnlineSection, TheStartPageTakesOnlyWebAddressesAndCleanNames) {
+  CNavigatorTreeOnlineNodeLirum* home = section->GetHomeNode();
+  EXPECT_FALSE(home->ChangeHomePage(L"Lokal", L"file:///etc/passwd"));
+  EXPECT_FALSE(home->ChangeHomePage(L"Leer", L""));
+  EXPECT_EQ(home->GetURL(), L"https://start.example/");
+  ASSERT_TRUE(home->ChangeHomePage(L"Neue/Start\\Seite", L"https://home.example/"));
+  EXPECT_EQ(home->GetText(), L"NeueStartSeite");
+  EXPECT_EQ(home->GetURL(), L"https://home.example/");
+  CRegString stored(L"ONLINE", L"HOME_NAME", L"", CJorvoDRBase::ePerUser);
+  stored.Load();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(stored)), L"NeueStartSeite");
+}
+
+TEST(OnlineHomePage, WithoutANameTheStartPageIsCalledStartseite) {
+  ResetSingletons();
+  SetSetting(L"HOME_NAME", L"");
+  SetSetting(L"HOME_URL", L"");
+  CNavigatorTreeOnlineHomePage* home = CNavigatorTreeOnlineHomePage::GetInstance();
+  EXPECT_EQ(home->GetName(), L"Startseite");
+  EXPECT_EQ(home->GetURL(), CNavigatorTreeOnlineHomePage::DefaultStartPage());
+  ResetSingletons();
+}
+
+TEST_F(OnlineSection, OnlyFavouritesAndTheStartPageHaveMenusAndTheirCommandsAct) {
+  const CNavigatorTreeOnlineNode::MenuRunner tracking = CNavigatorTreeOnlineNode::ContextMenuRunner();
+  CNavigatorTreeOnlineNode::ContextMenuRunner() = &RecordMenu;
+  g_menus.clear();
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://a.example/", L"A")));
+  ASSERT_TRUE(Status()->SetCurrentPage(Link(L"https://b.example/", L"B")));
+  auto* favourite = dynamic_cast<CNavigatorTreeOnlineNode*>(tree.GetChildItem(section->GetFavoritesNode()));
+  auto* visited = dynamic_cast<CNavigatorTreeNode*>(tree.GetChildItem(section->GetHistoryNode()));
+  ASSERT_NE(favourite, nullptr);
+  ASSERT_NE(visited, nullptr);
+
+  section->GetCurrentPageNode()->ShowContextMenu(&tree, POINT{10, 10});
+  visited->ShowContextMenu(&tree, POINT{10, 10});
+  section->GetFavoritesNode()->ShowContextMenu(&tree, POINT{10, 10});
+  section->GetHistoryNode()->ShowContextMenu(&tree, POINT{10, 10});
+  EXPECT_TRUE(g_menus.empty());
+
+  g_menuAnswer = 0;  // the menu closed without a choice
+  favourite->ShowContextMenu(&tree, POINT{10, 10});
+  ASSERT_EQ(g_menus.size(), 1u);
+  EXPECT_EQ(g_menus[0], (std::vector<MenuItem>{{32764, L"Löschen", false}, {32765, L"Umbenennen", false},
+                                               {32766, L"Bearbeiten", false}}));
+  EXPECT_EQ(Status()->GetFavourites().Links().size(), 1u);
+  g_menuAnswer = 32764;
+  favourite->ShowContextMenu(&tree, POINT{10, 10});
+  EXPECT_TRUE(Status()->GetFavourites().Links().empty());
+  EXPECT_EQ(tree.GetChildItem(section->GetFavoritesNode()), nullptr);
+  PumpCalls();
+
+  g_menuAnswer = 32796;
+  section->GetHomeNode()->ShowContextMenu(&tree, POINT{10, 10});
+  ASSERT_EQ(g_menus.size(), 3u);
+  EXPECT_EQ(g_menus[2], (std::vector<MenuItem>{{32796, L"Startseite anzeigen", false},
+                                               {32797, L"Startseite ändern", true}}));
+  EXPECT_EQ(tree.GetSelectedNode(), section->GetHomeNode());
+  CNavigatorTreeOnlineNode::ContextMenuRunner() = tracking;
+}
+
+namespace {
+CString HostileConfig(const wchar_t*, const wchar_t* key) {
+  return std::wstring(key) == L"HomePage_URL" ? CString(L"javascript:alert(1)") : CString(L"../Mein/Radio");
+}
+CString GoodConfig(const wchar_t* section, const wchar_t* key) {
+  if (std::wstring(section) != L"WEB") return CString();
+  return std::wstring(key) == L"HomePage_URL" ? CString(L"https://config.example/") : CString();
+}
+}  // namespace
+
+TEST(OnlineHomePage, EmptySettingsAreTakenFromTheConfigurationOnlyWhenSound) {
+  ResetSingletons();
+  SetSetting(L"HOME_NAME", L"");
+  SetSetting(L"HOME_URL", L"");
+  CNavigatorTreeOnlineHomePage::ConfigStringReader() = &HostileConfig;
+  CNavigatorTreeOnlineHomePage* home = CNavigatorTreeOnlineHomePage::GetInstance();
+  EXPECT_EQ(home->GetName(), L"..MeinRadio");
+  EXPECT_EQ(home->GetURL(), CNavigatorTreeOnlineHomePage::DefaultStartPage());
+  ResetSingletons();
+  SetSetting(L"HOME_NAME", L"");
+  CNavigatorTreeOnlineHomePage::ConfigStringReader() = &GoodConfig;
+  home = CNavigatorTreeOnlineHomePage::GetInstance();
+  EXPECT_EQ(home->GetName(), L"Startseite");
+  EXPECT_EQ(home->GetURL(), L"https://config.example/");
+  CNavigatorTreeOnlineHomePage::ConfigStringReader() = nullptr;
+  ResetSingletons();
+}
+
+TEST_F(OnlineSection, ASelectedFavouriteComesBackByItsNumberedKey) {
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://one.example/", L"Eins")));
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://two.example/", L"Zwei")));
+  ASSERT_TRUE(Status()->AddFavourite(Link(L"https://three.example/", L"Drei")));
+  auto* second = dynamic_cast<CNavigatorTreeNode*>(tree.GetNextSiblingItem(tree.GetChildItem(section->GetFavoritesNode())));
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(tree.SelectNode(second));
+  const std::wstring path = WinFile("online-select.xml");
+  ASSERT_TRUE(tree.SaveState(path.c_str()));
+
+  // The next start builds the section from the same favourites.
+  CNavigatorTree other;
+  ASSERT_TRUE(other.CreateFromLayout(&parent, 6777, RECT{0, 0, 260, 560}, nullptr, nullptr));
+  other.BuildSections();
+  auto* again = dynamic_cast<CNavigatorTreeOnlineToplevelNode*>(other.GetSection(CNavigatorTree::eSectionOnline));
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(other.LoadState(path.c_str()));
+  CNavigatorTreeNode* selected = other.GetSelectedNode();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->GetText(), L"Zwei");
+  EXPECT_TRUE(other.IsNodeExpanded(again->GetFavoritesNode()));
+  other.DeleteAllItems();
+  other.DestroyWindow();
+}
+
+TEST(OnlineHomePage, AStoredAddressThatIsNoWebAddressIsNotOpened) {
+  ResetSingletons();
+  SetSetting(L"HOME_NAME", L"Hand");
+  SetSetting(L"HOME_URL", L"file:///etc/passwd");
+  const CString before = CNavigatorTreeOnlineHomePage::DefaultStartPage();
+  CNavigatorTreeOnlineHomePage::DefaultStartPage() = L"https://default.example/";
+  EXPECT_EQ(CNavigatorTreeOnlineHomePage::GetInstance()->GetURL(), L"https://default.example/");
+  CNavigatorTreeOnlineHomePage::DefaultStartPage() = before;
+  SetSetting(L"HOME_URL", L"");
+  ResetSingletons();
+}

@@ -1,0 +1,217 @@
+// Bounded fuzz runs of the link list reader, mutated from a well-formed
+// seed. "list": every text is parsed as a link list file would be, every
+// link taken must be a web address, and what the list writes back must read
+// again to the same links. "nodes": the links of each text go through the
+// browser status into the online section of a headless navigator (added,
+// shown, removed, reloaded, the removed nodes deleted on the GUI thread);
+// the favourites folder must hold one node per favourite and the state must
+// write. Run as `navigation_online_fuzz list|nodes [iterations] [seed]`;
+// exits non-zero on a broken invariant (a sanitizer report ends the run by
+// itself).
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/OnlineNodes.h"
+#include "navigation/navigator/WebLink.h"
+#include "navigation/navigator/detail/StateFile.h"
+#include "platform/com/Ole.h"
+#include "platform/mfc/AfxWin.h"
+
+namespace {
+
+std::string Mutate(std::string s, std::mt19937& rng, const char* alphabet) {
+  const size_t alphabetSize = std::strlen(alphabet);
+  const int edits = 1 + static_cast<int>(rng() % 3);
+  for (int i = 0; i < edits; ++i) {
+    const size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
+    switch (rng() % 6) {
+      case 0: s.insert(at, 1, alphabet[rng() % alphabetSize]); break;
+      case 1: if (at < s.size()) s.erase(at, 1 + rng() % 4); break;
+      case 2: if (at < s.size()) s[at] = static_cast<char>(rng()); break;
+      case 3: if (at < s.size()) s.insert(at, s.substr(at, rng() % 60)); break;
+      case 4: {
+        const size_t from = rng() % (s.size() + 1);
+        s.insert(at, s.substr(from, rng() % 120));
+        break;
+      }
+      default: s.insert(at, std::string(rng() % 200, alphabet[rng() % alphabetSize])); break;
+    }
+  }
+  return s;
+}
+
+bool ReadList(const std::string& text, CWebBrowserLinkList& list) {
+  sonvera::xml::Document document;
+  std::wstring reason;
+  if (navigator_detail::ParseStateText(text, document, reason) != navigator_detail::LoadResult::eLoaded) return false;
+  sonvera::xml::Node element =
+      navigator_detail::FindChildElement(navigator_detail::GetStateRoot(document), L"WebLinkList");
+  if (element.IsNull()) return false;
+  return list.Read(element);
+}
+
+int Check(const std::string& text) {
+  CWebBrowserLinkList list;
+  if (!ReadList(text, list)) return 0;
+  for (const CWebBrowserLink& link : list.Links())
+    if (!weblink::IsWebUrl(link.GetURL())) {
+      std::fprintf(stderr, "a link that is no web address was taken\n");
+      return 1;
+    }
+  sonvera::xml::Document out;
+  sonvera::xml::Node root = navigator_detail::CreateStateDocument(out);
+  try {
+    list.Write(out, root);
+  } catch (const CSerializerComError&) {
+    std::fprintf(stderr, "the list could not be written back\n");
+    return 1;
+  }
+  CWebBrowserLinkList again;
+  if (!ReadList(out.GetXML(), again)) {
+    std::fprintf(stderr, "what was written does not read again\n");
+    return 1;
+  }
+  if (again.Links().size() != list.Links().size()) {
+    std::fprintf(stderr, "links lost on the way back: %zu of %zu\n", again.Links().size(), list.Links().size());
+    return 1;
+  }
+  for (size_t i = 0; i < list.Links().size(); ++i)
+    if (again.Links()[i].GetURL() != list.Links()[i].GetURL()) {
+      std::fprintf(stderr, "link %zu changed its address\n", i);
+      return 1;
+    }
+  return 0;
+}
+
+const std::string kSeed =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><document versionMajor=\"1\" versionMinor=\"0\"><WebLinkList>"
+    "<WebLink URL=\"https://a.example/x?y=1&amp;z=2\" Titel=\"Eins &lt;1&gt;\" "
+    "Guid=\"0f8fad5b-d9cb-469f-a165-70867728950e\" DownloadLocation=\"C:\\Musik\" MimeType=\"text/html\"/>"
+    "<WebLink URL=\"http://b.example/\" Titel=\"\xc3\x9c\"/>"
+    "<WebLink URL=\"javascript:alert(1)\" Titel=\"js\"/>"
+    "<WebLink URL=\"http://c.example/&#10;\"/>"
+    "</WebLinkList></document>";
+const char* kAlphabet = "<>/=\"'&;#x:!-?[] \t\r\nWebLinkURLTitelhttps:/\x01\x7f\xc3\xa4\xff";
+
+int FuzzList(long iterations, std::mt19937& rng) {
+  std::string current = kSeed;
+  for (long i = 0; i < iterations; ++i) {
+    const std::string text = Mutate(rng() % 4 == 0 ? kSeed : current, rng, kAlphabet);
+    if (const int rc = Check(text)) {
+      std::fprintf(stderr, "iteration %ld\n", i);
+      return rc;
+    }
+    if (text.size() < 64 * 1024) current = text;
+  }
+  std::printf("list: %ld link lists read\n", iterations);
+  return 0;
+}
+
+void Pump() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
+int FuzzNodes(long iterations, std::mt19937& rng) {
+  ::OleInitialize(nullptr);
+  auto* calls = new COvAPCManagerGUIThread();
+  calls->AddRef();
+  if (!calls->CreateMessageWindow()) return 3;
+  SetGuiCallManager(calls);
+  int rc = 0;
+  {
+    CWnd host;
+    if (!host.CreateEx(0, AfxRegisterWndClass(0), L"fuzz", WS_POPUP, 0, 0, 300, 600, nullptr, nullptr)) return 3;
+    CNavigatorTree tree;
+    if (!tree.CreateFromLayout(&host, 6776, RECT{0, 0, 260, 560}, nullptr, nullptr)) return 3;
+    RegisterOnlineSection();
+    tree.BuildSections();
+    auto* section = dynamic_cast<CNavigatorTreeOnlineToplevelNode*>(tree.GetSection(CNavigatorTree::eSectionOnline));
+    if (section == nullptr) return 3;
+    CWebBrowserStatus* status = CWebBrowserStatus::GetInstance();
+    std::string current = kSeed;
+    for (long i = 0; i < iterations && rc == 0; ++i) {
+      const std::string text = Mutate(rng() % 4 == 0 ? kSeed : current, rng, kAlphabet);
+      if (text.size() < 64 * 1024) current = text;
+      CWebBrowserLinkList list;
+      if (!ReadList(text, list)) continue;
+      for (const CWebBrowserLink& link : list.Links()) {
+        switch (rng() % 4) {
+          case 0: status->SetCurrentPage(link); break;
+          case 1: status->AddToHistory(link); break;
+          default: status->AddFavourite(link); break;
+        }
+      }
+      if (rng() % 2 == 0) section->AddCurrentPageToFavourites();
+      // Remove some favourites and history entries; their nodes go later.
+      const auto& favourites = status->GetFavourites().Links();
+      for (int k = static_cast<int>(rng() % 3); k > 0 && !favourites.empty(); --k)
+        status->RemoveFavourite(CWebBrowserLink(favourites[rng() % favourites.size()]));
+      // A favourite deleted from its own menu.
+      if (rng() % 2 == 0) {
+        COV_OVTLCViewItem* first = tree.GetChildItem(section->GetFavoritesNode());
+        if (auto* node = dynamic_cast<CNavigatorTreeOnlineNode*>(first)) node->OnMenuCommand(32764);
+      }
+      const auto& history = status->GetHistory().Links();
+      if (!history.empty() && rng() % 2 == 0) status->RemoveFromHistory(CWebBrowserLink(history[rng() % history.size()]));
+      if (rng() % 3 == 0) Pump();
+      if (rng() % 16 == 0) status->ClearHistory();
+      if (favourites.size() > 40) {
+        while (!favourites.empty()) status->RemoveFavourite(CWebBrowserLink(favourites.front()));
+      }
+      size_t nodes = 0;
+      for (COV_OVTLCViewItem* c = tree.GetChildItem(section->GetFavoritesNode()); c != nullptr;
+           c = tree.GetNextSiblingItem(c))
+        ++nodes;
+      if (nodes != favourites.size()) {
+        std::fprintf(stderr, "iteration %ld: %zu favourite nodes for %zu favourites\n", i, nodes, favourites.size());
+        rc = 1;
+      }
+      sonvera::xml::Document out;
+      if (rc == 0 && !tree.WriteState(out)) {
+        std::fprintf(stderr, "iteration %ld: the state could not be written\n", i);
+        rc = 1;
+      }
+    }
+    Pump();
+    tree.DeleteAllItems();
+    tree.DestroyWindow();
+    host.DestroyWindow();
+    CNavigatorTree::SetSectionFactory(CNavigatorTree::eSectionOnline, nullptr);
+    status->OnApplicationClosing();
+    if (CNavigatorTreeOnlineHomePage* home = CNavigatorTreeOnlineHomePage::PeekInstance()) home->OnApplicationClosing();
+  }
+  Pump();
+  SetGuiCallManager(nullptr);
+  calls->Shutdown();
+  calls->Release();
+  if (rc == 0) std::printf("nodes: %ld link lists through the section\n", iterations);
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SONVERA_HEADLESS", "1", 0);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s list|nodes [iterations] [seed]\n", argv[0]);
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const long iterations = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 20000;
+  const unsigned seed = argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 20261228u;
+  std::mt19937 rng(seed);
+  if (mode == "list") return FuzzList(iterations, rng);
+  if (mode == "nodes") return FuzzNodes(iterations, rng);
+  std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+  return 2;
+}
