@@ -469,29 +469,32 @@ std::string NavigatorStateFile(const std::string& home) {
   return {};
 }
 
+// The selection colour, also in its lighter shade under the pointer or
+// with the focus (51,153,255 and 163,209,255 on the default skin).
 bool IsSelectionBlue(long pixel) {
   const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-  return b >= 0xC0 && r <= 0x80 && g < b;
+  return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
 }
 
 // The selected row of the navigator (its highlight band in a column right
 // of the row texts): top and height on the screen; false while none shows.
 bool FindSelectedRow(const sonvera::testing::XTopLevel& window, int* top, int* height) {
-  const int x = window.x + 200;
-  int first = -1, last = -1;
+  const int x = window.x + 232;  // right of the longest row text
+  int first = -1;
   for (int y = window.y + 20; y < window.y + 360; ++y) {
     if (IsSelectionBlue(sonvera::testing::ScreenPixel(x, y))) {
       if (first < 0) first = y;
-      last = y;
-    } else if (first >= 0) {
-      break;
+      continue;
     }
+    // A band still being painted, or a line of that colour, is no row.
+    if (first >= 0 && y - first >= 12) {
+      *top = first;
+      *height = y - first;
+      return true;
+    }
+    first = -1;
   }
-  // A band still being painted is not yet the row.
-  if (first < 0 || last - first < 11) return false;
-  *top = first;
-  *height = last - first + 1;
-  return true;
+  return false;
 }
 
 bool WaitForSelectedRow(const sonvera::testing::XTopLevel& window, int wantedTop, int* top, int* height) {
@@ -505,9 +508,10 @@ bool WaitForSelectedRow(const sonvera::testing::XTopLevel& window, int wantedTop
 }  // namespace
 
 // The navigator of the main window: its sections with "Alle Titel" chosen
-// at the first start, the transport console drawn beside it, and the
-// navigator's state file written at close (well formed for xmllint), whose
-// choice the next start shows.
+// at the first start, the transport console drawn beside it, clicks that
+// open "Meine Aufnahmen" and choose a view in it, and the navigator's state
+// file written at close (well formed for xmllint), whose choice the next
+// start shows.
 TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_TRUE(RunTool({"xdotool", "--version"}).exitCode == 0) << "xdotool is missing (scripts/install-deps)";
@@ -524,7 +528,7 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   EXPECT_GE(row, 12);
   EXPECT_LE(row, 24);
   // Above it the section's header row, drawn on the tree's background.
-  const long header = sonvera::testing::ScreenPixel(window.x + 200, top - row / 2);
+  const long header = sonvera::testing::ScreenPixel(window.x + 232, top - row / 2);
   EXPECT_FALSE(IsSelectionBlue(header));
   EXPECT_NE(header, 0x262B36);
   const int firstOffset = top - window.y;  // the row's place in the window
@@ -538,6 +542,24 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   EXPECT_LT(panel * 2, samples) << panel << " of " << samples << " console samples are the empty panel";
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("navigator-program.png")});
 
+  // "Meine Aufnahmen" (the next row) opens on a click and is not chosen;
+  // its first child "Webradio-Aufnahmen" (two rows below "Alle Titel") is
+  // chosen on a click.
+  auto click = [&](int y) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 80), std::to_string(y)});
+    RunTool({"xdotool", "click", "1"});
+  };
+  click(top + row + row / 2);
+  int now = 0, nowRow = 0;
+  click(top + 2 * row + row / 2);
+  // The row under the pointer is drawn lighter: the pointer goes away.
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 600), std::to_string(window.y + 400)});
+  EXPECT_TRUE(WaitForSelectedRow(window, top + 2 * row, &now, &nowRow))
+      << "the chosen row is at " << now << ", not " << top + 2 * row << "; the row's pixel is " << std::hex
+      << sonvera::testing::ScreenPixel(window.x + 232, top + 2 * row + row / 2) << std::dec << " (window at "
+      << window.x << "," << window.y << ")";
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("navigator-program-clicked.png")});
+
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
@@ -547,10 +569,12 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   auto lint = RunTool({"xmllint", "--noout", "--nonet", state});
   ASSERT_TRUE(lint.started) << "xmllint is missing";
   EXPECT_EQ(lint.exitCode, 0) << lint.err;
-  auto chosen = RunTool({"xmllint", "--xpath", "string(//DBNodes/DBNodeAll/@Select)", state});
+  auto chosen = RunTool({"xmllint", "--xpath", "string(//DBNodeWebradioRecorded/@Select)", state});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
+  auto opened = RunTool({"xmllint", "--xpath", "string(//DBNodes/DBNodeRecorded/@Expand)", state});
+  EXPECT_EQ(opened.out.substr(0, 1), "1") << opened.out << opened.err;
 
-  // Another choice in the file, "Andere Aufnahmen" under an opened "Meine
+  // Another choice in the file, "Andere Aufnahmen" under the opened "Meine
   // Aufnahmen" (the third row below "Alle Titel"): the next start shows it.
   std::string text;
   {
@@ -562,8 +586,7 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
     ASSERT_NE(at, std::string::npos) << from << " not in\n" << text;
     text.replace(at, from.size(), to);
   };
-  replace("<DBNodeAll Expand=\"0\" Select=\"1\"", "<DBNodeAll Expand=\"0\" Select=\"0\"");
-  replace("<DBNodeRecorded Expand=\"0\"", "<DBNodeRecorded Expand=\"1\"");
+  replace("<DBNodeWebradioRecorded Expand=\"0\" Select=\"1\"", "<DBNodeWebradioRecorded Expand=\"0\" Select=\"0\"");
   replace("<DBNodeOtherRecorded Expand=\"0\" Select=\"0\"", "<DBNodeOtherRecorded Expand=\"0\" Select=\"1\"");
   std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
 
@@ -572,7 +595,6 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   ASSERT_NE(process, nullptr);
   ASSERT_TRUE(WaitForMainWindow(&window));
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-  int now = 0, nowRow = 0;
   EXPECT_TRUE(WaitForSelectedRow(window, window.y + firstOffset + 3 * row, &now, &nowRow))
       << "the restored choice is at " << now - window.y << " in the window, not " << firstOffset + 3 * row;
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("navigator-program-restored.png")});

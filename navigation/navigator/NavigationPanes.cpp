@@ -73,9 +73,13 @@ class NavigatorPane : public IMainWindowPane {
     if (!m_container.Create(CNavigatorTreeContainer::IDD, parent)) return false;
     SetControlId(m_container, id);
     m_container.MoveWindow(&rect, FALSE);
+    // The list box and its view are two windows side by side: both are
+    // made inside the container's splitter, whose pane the tree becomes
+    // (the splitter only moves the list box's own window into itself).
+    CWnd* host = m_container.GetSplitterWindow() != nullptr ? m_container.GetSplitterWindow() : &m_container;
     RECT client;
-    m_container.GetClientRect(&client);
-    if (m_tree.CreateFromLayout(&m_container, kNavigatorTreeId, client, nullptr, nullptr)) {
+    host->GetClientRect(&client);
+    if (m_tree.CreateFromLayout(host, kNavigatorTreeId, client, nullptr, nullptr)) {
       m_container.SetPane(0, &m_tree);
       m_tree.BuildSections();
       m_tree.ExpandSections(true);
