@@ -11,6 +11,7 @@
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "mainwindow/MainWindowInstall.h"
+#include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   // The main window of the GUI modes and the start-up splash live above the
   // application library; the program connects them before the start-up.
   InstallMainWindow();
+  InstallNavigationPanes();
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)

@@ -6,6 +6,7 @@
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/detail/PanePlaceholder.h"
 #include "platform/win32/gdi/Regions.h"
 #include "platform/win32/user/Paint.h"
@@ -69,10 +70,10 @@ END_MESSAGE_MAP()
 CGUIBase_TabView::CGUIBase_TabView(UINT templateId, CWnd* parent)
     : CRaradaDoDlg(templateId, parent),
       m_pCallbacks(std::make_unique<DesignerCallbacks>(*this)),
-      m_pNavigatorTreeContainer(std::make_unique<CPanePlaceholder>(L"Navigator")),
+      m_pNavigatorTreeContainer(MakeMainWindowPane(EMainWindowPane::NavigatorTreeContainer, *this, L"Navigator")),
       m_pCoverPreview(std::make_unique<CPanePlaceholder>(L"Vorschau / Cover")),
       m_pTabContainer(std::make_unique<CPanePlaceholder>(L"Medienansicht")),
-      m_pTransportConsole(std::make_unique<CPanePlaceholder>(L"Player")),
+      m_pTransportConsole(MakeMainWindowPane(EMainWindowPane::TransportConsole, *this, L"Player")),
       m_navigatorContainer(kIdNavigatorContainer, L"Dialogs\\NavigatorContainerAndCoverPreview.ini", this),
       m_tabAndConsole(kIdTabAndConsoleContainer, L"Dialogs\\TabViewAndTransportContainer.ini", this) {
   COV_BeautyDialogDesigner::AddListener(m_pCallbacks.get(),
@@ -83,9 +84,9 @@ CGUIBase_TabView::CGUIBase_TabView(UINT templateId, CWnd* parent)
 CGUIBase_TabView::~CGUIBase_TabView() { COV_BeautyDialogDesigner::RemoveListener(m_pCallbacks.get()); }
 
 CWnd* CGUIBase_TabView::GetTabContainer() { return m_pTabContainer.get(); }
-CWnd* CGUIBase_TabView::GetNavigatorTreeContainer() { return m_pNavigatorTreeContainer.get(); }
+CWnd* CGUIBase_TabView::GetNavigatorTreeContainer() { return m_pNavigatorTreeContainer->GetWnd(); }
 CWnd* CGUIBase_TabView::GetCoverPreview() { return m_pCoverPreview.get(); }
-CWnd* CGUIBase_TabView::GetTransportConsole() { return m_pTransportConsole.get(); }
+CWnd* CGUIBase_TabView::GetTransportConsole() { return m_pTransportConsole->GetWnd(); }
 
 void CGUIBase_TabView::MapLayoutControls() {
   RegisterControl(L"IDC_MAIN_AREA", kIdMainSplitter, nullptr, this);
@@ -202,7 +203,7 @@ CWnd* CGUIBase_TabView::GetNamedControl(const std::wstring& name) {
     m_pMainMenuBar = std::make_unique<CJorvoMainMenu>(GetMenuFeatures(), this);
     return m_pMainMenuBar.get();
   }
-  if (name == L"IDD_NAVIGATORTREE_CONTAINER") return m_pNavigatorTreeContainer.get();
+  if (name == L"IDD_NAVIGATORTREE_CONTAINER") return GetNavigatorTreeContainer();
   if (name == L"IDC_MAIN_AREA") return &m_splitterFrame;
   if (name == L"IDC_COVER_SPLITTER") return &m_coverSplitter;
   return nullptr;
@@ -234,7 +235,7 @@ bool CGUIBase_TabView::CreateNamedControl(const std::wstring& name, const std::w
   }
   if (name == L"IDD_NAVIGATORTREE_CONTAINER") {
     if (!m_pNavigatorTreeContainer->Make(this, kIdNavigatorTreeContainer, rect)) return false;
-    return answer(*m_pNavigatorTreeContainer, kIdNavigatorTreeContainer);
+    return answer(*GetNavigatorTreeContainer(), kIdNavigatorTreeContainer);
   }
   if (name == L"IDC_MAIN_AREA") {
     if (m_splitterFrame.GetSafeHwnd() == nullptr &&
@@ -250,7 +251,7 @@ bool CGUIBase_TabView::CreateNamedControl(const std::wstring& name, const std::w
         !m_coverSplitter.LoadSkinSettings(kIdCoverSplitter, this, rect, templateName.c_str(), templates))
       return false;
     LoadSplitterState(m_coverSplitter, L"TabViewCoverSplitter");
-    m_coverSplitter.SetPanes(m_pNavigatorTreeContainer.get(), m_pCoverPreview.get());
+    m_coverSplitter.SetPanes(GetNavigatorTreeContainer(), m_pCoverPreview.get());
     return answer(m_coverSplitter, kIdCoverSplitter);
   }
   return false;
@@ -262,8 +263,8 @@ void CGUIBase_TabView::ReleaseNamedControl(const std::wstring& name) {
     m_pMainMenuBar.reset();
     return;
   }
-  if (name == L"IDD_NAVIGATORTREE_CONTAINER" && m_pNavigatorTreeContainer->GetSafeHwnd() != nullptr)
-    m_pNavigatorTreeContainer->DestroyWindow();
+  if (name == L"IDD_NAVIGATORTREE_CONTAINER" && GetNavigatorTreeContainer()->GetSafeHwnd() != nullptr)
+    GetNavigatorTreeContainer()->DestroyWindow();
 }
 
 void CGUIBase_TabView::ApplyWindowRegion() {
@@ -283,7 +284,24 @@ void CGUIBase_TabView::OnSplitterLayout(COvSplitter* splitter) {
   if (splitter == &m_splitterFrame) ApplyWindowRegion();
 }
 
+void CGUIBase_TabView::RunTransportCommand(int command) {
+  switch (command) {
+    case 6974:
+      TogglePane(1);
+      break;
+    case 6185:
+      StopPlayback();
+      break;
+    default:
+      break;
+  }
+}
+
 void CGUIBase_TabView::OnDestroy() {
+  // The panes keep their state while their windows still exist (the
+  // designer releases the navigator's entry only after WM_DESTROY).
+  for (IMainWindowPane* pane : {m_pNavigatorTreeContainer.get(), m_pTransportConsole.get()})
+    if (pane->GetWnd()->GetSafeHwnd() != nullptr) pane->OnOwnerDestroy();
   SaveSplitterState(m_coverSplitter, L"TabViewCoverSplitter");
   m_splitterFrame.RemoveListener(static_cast<IOvSplitterListener*>(this));
   CRaradaDoDlg::OnDestroy();

@@ -9,8 +9,10 @@
 // splitters' positions in the per-user program ini and shapes the window
 // with the notched region of the skin's [REGION] section.
 //
-// Until the navigator, the tab views and the transport console are part of
-// the program, their layout entries are held by plain placeholder windows.
+// The navigator tree container and the transport console come from the
+// pane factories the program installs (MainWindowPanes.h); the cover
+// preview and the tab container, and a pane without a factory, are held by
+// plain placeholder windows.
 
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 
 class COVIniFileReader;
 class CJorvoMainMenu;
+class IMainWindowPane;
 namespace mainwindow_detail {
 class CPanePlaceholder;
 }
@@ -103,6 +106,12 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   CWnd* GetNavigatorTreeContainer();
   CWnd* GetCoverPreview();
   CWnd* GetTransportConsole();
+  IMainWindowPane* GetNavigatorPane() { return m_pNavigatorTreeContainer.get(); }
+  IMainWindowPane* GetConsolePane() { return m_pTransportConsole.get(); }
+  // The console's commands the window carries out (notification code
+  // 0x1800 with the console's control id): 6974 toggles the navigator half,
+  // 6185 stops the active deck; the others wait for their parts.
+  void RunTransportCommand(int command) override;
   int GetLeftOffset() const { return m_nLeftOffset; }
   int GetRightOffset() const { return m_nRightOffset; }
   int GetBottomOffset() const { return m_nBottomOffset; }
@@ -127,10 +136,10 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   std::unique_ptr<DesignerCallbacks> m_pCallbacks;
   // The skinned menu bar of the layout entry "IDD_MAINMENU".
   std::unique_ptr<CJorvoMainMenu> m_pMainMenuBar;
-  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pNavigatorTreeContainer;
+  std::unique_ptr<IMainWindowPane> m_pNavigatorTreeContainer;
   std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pCoverPreview;
   std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pTabContainer;
-  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pTransportConsole;
+  std::unique_ptr<IMainWindowPane> m_pTransportConsole;
   CContainerDlg m_navigatorContainer;
   CContainerDlg m_tabAndConsole;
   COvSplitter m_coverSplitter{L"TABVIEWCOVERSPLITTER"};

@@ -310,6 +310,10 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
   EXPECT_NE(sonvera::testing::ScreenPixel(window.x + 3, window.y + window.height - 2), 0);
 
   const std::string id = std::to_string(window.id);
+  // The transport console's strip at the bottom right: its own drawing, not
+  // the panel of an empty pane.
+  const long consoleCorner = sonvera::testing::ScreenPixel(window.x + window.width - 40, window.y + window.height - 40);
+  EXPECT_NE(consoleCorner, 0x262B36);
   sonvera::testing::XTopLevel now;
   if (!RunTool({"xdotool", "--version"}).started || RunTool({"xdotool", "--version"}).exitCode != 0) {
     ADD_FAILURE() << "xdotool is missing (scripts/install-deps)";
@@ -323,7 +327,8 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
     EXPECT_TRUE(WaitForSize(window.id, 1100, 740, &now)) << now.width << "x" << now.height;
     bool consoleFollowed = false;
     for (int i = 0; i < 100 && !consoleFollowed; ++i) {
-      consoleFollowed = sonvera::testing::ScreenPixel(now.x + now.width - 40, now.y + now.height - 40) == 0x262B36;
+      consoleFollowed =
+          sonvera::testing::ScreenPixel(now.x + now.width - 40, now.y + now.height - 40) == consoleCorner;
       if (!consoleFollowed) Sleep(100);
     }
     EXPECT_TRUE(consoleFollowed) << std::hex
@@ -452,5 +457,148 @@ TEST_F(Program, MenuItemsAndShortcutKeysReachTheirCommands) {
   openFileMenu();
   RunTool({"xdotool", "key", "Up", "Return"});
   EXPECT_EQ(Finish(process, 60000), 0u);
+  EXPECT_TRUE(ServerGone(home));
+}
+
+namespace {
+
+// The navigator's state file of a run ("NavigatorTree2.xml" below its home).
+std::string NavigatorStateFile(const std::string& home) {
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().filename() == "NavigatorTree2.xml") return entry.path().string();
+  return {};
+}
+
+// The selection colour, also in its lighter shade under the pointer or
+// with the focus (51,153,255 and 163,209,255 on the default skin).
+bool IsSelectionBlue(long pixel) {
+  const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
+}
+
+// The selected row of the navigator (its highlight band in a column right
+// of the row texts): top and height on the screen; false while none shows.
+bool FindSelectedRow(const sonvera::testing::XTopLevel& window, int* top, int* height) {
+  const int x = window.x + 232;  // right of the longest row text
+  int first = -1;
+  for (int y = window.y + 20; y < window.y + 360; ++y) {
+    if (IsSelectionBlue(sonvera::testing::ScreenPixel(x, y))) {
+      if (first < 0) first = y;
+      continue;
+    }
+    // A band still being painted, or a line of that colour, is no row.
+    if (first >= 0 && y - first >= 12) {
+      *top = first;
+      *height = y - first;
+      return true;
+    }
+    first = -1;
+  }
+  return false;
+}
+
+bool WaitForSelectedRow(const sonvera::testing::XTopLevel& window, int wantedTop, int* top, int* height) {
+  for (int i = 0; i < 100; ++i) {
+    if (FindSelectedRow(window, top, height) && (wantedTop < 0 || *top == wantedTop)) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The navigator of the main window: its sections with "Alle Titel" chosen
+// at the first start, the transport console drawn beside it, clicks that
+// open "Meine Aufnahmen" and choose a view in it, and the navigator's state
+// file written at close (well formed for xmllint), whose choice the next
+// start shows.
+TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_TRUE(RunTool({"xdotool", "--version"}).exitCode == 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("navigator");
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+
+  // "Alle Titel", the second row under "Meine Musik", is chosen.
+  int top = 0, row = 0;
+  ASSERT_TRUE(WaitForSelectedRow(window, -1, &top, &row)) << "no chosen row in the navigator";
+  EXPECT_GE(row, 12);
+  EXPECT_LE(row, 24);
+  // Above it the section's header row, drawn on the tree's background.
+  const long header = sonvera::testing::ScreenPixel(window.x + 232, top - row / 2);
+  EXPECT_FALSE(IsSelectionBlue(header));
+  EXPECT_NE(header, 0x262B36);
+  const int firstOffset = top - window.y;  // the row's place in the window
+
+  // The console's strip (bottom of the content half) is the console's
+  // drawing: most of it is not the placeholder's panel colour.
+  int panel = 0, samples = 0;
+  for (int y = window.y + window.height - 90; y < window.y + window.height - 15; y += 5)
+    for (int x = window.x + window.width / 2; x < window.x + window.width - 20; x += 10, ++samples)
+      if (sonvera::testing::ScreenPixel(x, y) == 0x262B36) ++panel;
+  EXPECT_LT(panel * 2, samples) << panel << " of " << samples << " console samples are the empty panel";
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("navigator-program.png")});
+
+  // "Meine Aufnahmen" (the next row) opens on a click and is not chosen;
+  // its first child "Webradio-Aufnahmen" (two rows below "Alle Titel") is
+  // chosen on a click.
+  auto click = [&](int y) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 80), std::to_string(y)});
+    RunTool({"xdotool", "click", "1"});
+  };
+  click(top + row + row / 2);
+  int now = 0, nowRow = 0;
+  click(top + 2 * row + row / 2);
+  // The row under the pointer is drawn lighter: the pointer goes away.
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 600), std::to_string(window.y + 400)});
+  EXPECT_TRUE(WaitForSelectedRow(window, top + 2 * row, &now, &nowRow))
+      << "the chosen row is at " << now << ", not " << top + 2 * row << "; the row's pixel is " << std::hex
+      << sonvera::testing::ScreenPixel(window.x + 232, top + 2 * row + row / 2) << std::dec << " (window at "
+      << window.x << "," << window.y << ")";
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("navigator-program-clicked.png")});
+
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
+  auto lint = RunTool({"xmllint", "--noout", "--nonet", state});
+  ASSERT_TRUE(lint.started) << "xmllint is missing";
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  auto chosen = RunTool({"xmllint", "--xpath", "string(//DBNodeWebradioRecorded/@Select)", state});
+  EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
+  auto opened = RunTool({"xmllint", "--xpath", "string(//DBNodes/DBNodeRecorded/@Expand)", state});
+  EXPECT_EQ(opened.out.substr(0, 1), "1") << opened.out << opened.err;
+
+  // Another choice in the file, "Andere Aufnahmen" under the opened "Meine
+  // Aufnahmen" (the third row below "Alle Titel"): the next start shows it.
+  std::string text;
+  {
+    std::ifstream in(state, std::ios::binary);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in\n" << text;
+    text.replace(at, from.size(), to);
+  };
+  replace("<DBNodeWebradioRecorded Expand=\"0\" Select=\"1\"", "<DBNodeWebradioRecorded Expand=\"0\" Select=\"0\"");
+  replace("<DBNodeOtherRecorded Expand=\"0\" Select=\"0\"", "<DBNodeOtherRecorded Expand=\"0\" Select=\"1\"");
+  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+
+  // The next start shows that choice.
+  process = Start(home);
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  EXPECT_TRUE(WaitForSelectedRow(window, window.y + firstOffset + 3 * row, &now, &nowRow))
+      << "the restored choice is at " << now - window.y << " in the window, not " << firstOffset + 3 * row;
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("navigator-program-restored.png")});
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
 }

@@ -292,6 +292,8 @@ CDBVFileItem* CDBVCore::CreateItem(IOVDBDataSet* row) {
     item->Release();
     return nullptr;
   }
+  int source = 0;
+  if (row->GetSource(source, nullptr) >= 0) item->SetSourceCode(source);
   return item;
 }
 

@@ -66,6 +66,13 @@ class CDBVVolumeInfo {
 class CDBVFileItem : public CFVFileItem {
  public:
   CDBVFileItem(int fileId, CDBVVolumeInfo* volume);
+  // Where the file came from (the library's recording-source code: 103 a
+  // song scan, 104 a web-radio recording...); 0 when the row tells none.
+  int GetSourceCode() const { return m_nSourceCode; }
+  void SetSourceCode(int code) { m_nSourceCode = code; }
+
+ private:
+  int m_nSourceCode = 0;
 };
 
 class CDBVCore : public CFVCore, public IOVDBChangeListener {

@@ -1,0 +1,41 @@
+#pragma once
+// The panes of the main window that other parts of the program make: the
+// navigator tree container and the transport console belong to the
+// navigation part, which depends on the main window and not the other way
+// round. The program installs a factory per pane kind at start; without
+// one the main window keeps a placeholder window in the pane's place.
+
+#include <memory>
+
+#include "platform/mfc/AfxWin.h"
+
+class CGUIBase_TabView;
+
+enum class EMainWindowPane { NavigatorTreeContainer = 0, TransportConsole = 1 };
+constexpr int kMainWindowPaneKinds = 2;
+
+class IMainWindowPane {
+ public:
+  virtual ~IMainWindowPane() = default;
+  // The pane's window object; the same object for the pane's whole life.
+  virtual CWnd* GetWnd() = 0;
+  // Makes the window as a child of `parent` with the control id at `rect`
+  // (parent coordinates); a window that exists already is only moved.
+  // False when there is no window.
+  virtual bool Make(CWnd* parent, UINT id, const RECT& rect) = 0;
+  // The owner's WM_DESTROY, while the windows still exist: the pane keeps
+  // its state and leaves what it joined.
+  virtual void OnOwnerDestroy() {}
+};
+
+// Called while the owner is being constructed: the factory may keep the
+// owner but must not use it before the owner's OnInitDialog.
+using MainWindowPaneFactory = std::unique_ptr<IMainWindowPane> (*)(CGUIBase_TabView& owner);
+
+// Returns the previous factory of that kind; null removes it.
+MainWindowPaneFactory SetMainWindowPaneFactory(EMainWindowPane kind, MainWindowPaneFactory factory);
+MainWindowPaneFactory GetMainWindowPaneFactory(EMainWindowPane kind);
+// The pane from the installed factory; without one (or when it answers
+// null) a placeholder window with the caption.
+std::unique_ptr<IMainWindowPane> MakeMainWindowPane(EMainWindowPane kind, CGUIBase_TabView& owner,
+                                                    const wchar_t* caption);

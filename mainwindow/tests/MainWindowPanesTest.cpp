@@ -1,0 +1,210 @@
+// The panes other parts of the program make for the main window, headless
+// on the default skin: without a factory the placeholder stays; with one
+// the factory's window takes the layout entry, is told before the window
+// goes and leaves with it.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Raradado.h"
+#include "config/ConfigurationManager.h"
+#include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/MainWindowPanes.h"
+#include "mainwindow/detail/PanePlaceholder.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
+#include "skin/controls/SkinnedControls.h"
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string HostPath(const std::string& name) {
+  static const std::string folder = [] {
+    std::string f = sonvera::testing::TestRoot() + "/mainwindow-panes-" + std::to_string(getpid());
+    std::filesystem::create_directories(f);
+    return f;
+  }();
+  return folder + "/" + name;
+}
+
+class PanesIniManager : public OvConfigurationManager {
+ public:
+  const OvOSAL::OvPath& GetUserProgramIni() override {
+    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
+    return path;
+  }
+};
+class PanesFactory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static PanesIniManager* manager = new PanesIniManager;
+    return manager;
+  }
+};
+
+void Pump() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+CRaradaDoApp& App() {
+  static CRaradaDoApp* app = [] {
+    if (CRaradaDoApp* existing = CRaradaDoApp::Get()) return existing;
+    static PanesFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    auto* made = new CRaradaDoApp;
+    made->m_nThreadID = ::GetCurrentThreadId();
+    return made;
+  }();
+  return *app;
+}
+
+// What the fake panes saw, by kind.
+struct PaneLog {
+  CGUIBase_TabView* owner = nullptr;
+  UINT id = 0;
+  int makes = 0;
+  int ownerDestroys = 0;
+  bool windowAtOwnerDestroy = false;
+  bool destroyed = false;
+};
+PaneLog g_logs[kMainWindowPaneKinds];
+
+class FakePane : public IMainWindowPane {
+ public:
+  FakePane(int kind, CGUIBase_TabView& owner) : m_log(g_logs[kind]) { m_log.owner = &owner; }
+  ~FakePane() override { m_log.destroyed = true; }
+  CWnd* GetWnd() override { return &m_window; }
+  bool Make(CWnd* parent, UINT id, const RECT& rect) override {
+    ++m_log.makes;
+    m_log.id = id;
+    if (m_window.GetSafeHwnd() != nullptr) {
+      m_window.MoveWindow(&rect, TRUE);
+      return true;
+    }
+    return m_window.CreateEx(0, AfxRegisterWndClass(0), L"fake", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+                             rect.right - rect.left, rect.bottom - rect.top, parent->GetSafeHwnd(),
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))) != FALSE;
+  }
+  void OnOwnerDestroy() override {
+    ++m_log.ownerDestroys;
+    m_log.windowAtOwnerDestroy = m_window.GetSafeHwnd() != nullptr;
+  }
+
+ private:
+  PaneLog& m_log;
+  CWnd m_window;
+};
+
+std::unique_ptr<IMainWindowPane> MakeFakeNavigator(CGUIBase_TabView& owner) {
+  return std::make_unique<FakePane>(0, owner);
+}
+std::unique_ptr<IMainWindowPane> MakeFakeConsole(CGUIBase_TabView& owner) {
+  return std::make_unique<FakePane>(1, owner);
+}
+std::unique_ptr<IMainWindowPane> MakeNothing(CGUIBase_TabView&) { return nullptr; }
+
+class MainWindowPanesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    RegisterSkinnedControlsWithDesigner();
+    for (PaneLog& log : g_logs) log = PaneLog{};
+  }
+  void TearDown() override {
+    SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, nullptr);
+    SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, nullptr);
+    Pump();
+  }
+  std::unique_ptr<CJorvoGUI_Sonvera> Open() {
+    auto window = std::make_unique<CJorvoGUI_Sonvera>();
+    EXPECT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+    Pump();
+    return window;
+  }
+};
+
+TEST_F(MainWindowPanesTest, WithoutAFactoryThePlaceholdersHoldThePanes) {
+  // A factory that answers nothing counts as none.
+  SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeNothing);
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* navigator = dynamic_cast<mainwindow_detail::CPanePlaceholder*>(window->GetNavigatorTreeContainer());
+  auto* console = dynamic_cast<mainwindow_detail::CPanePlaceholder*>(window->GetTransportConsole());
+  ASSERT_NE(navigator, nullptr);
+  ASSERT_NE(console, nullptr);
+  EXPECT_EQ(navigator->GetCaption(), L"Navigator");
+  EXPECT_EQ(console->GetCaption(), L"Player");
+  EXPECT_EQ(::GetDlgCtrlID(navigator->GetSafeHwnd()), 1613);
+  EXPECT_EQ(::GetParent(console->GetSafeHwnd()), window->GetTabAndConsoleContainer().GetSafeHwnd());
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowPanesTest, TheFactoriesWindowsTakeTheEntriesAndAreToldBeforeTheWindowGoes) {
+  EXPECT_EQ(SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeFakeNavigator), nullptr);
+  SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeFakeConsole);
+  EXPECT_EQ(GetMainWindowPaneFactory(EMainWindowPane::TransportConsole), &MakeFakeConsole);
+  {
+    auto window = Open();
+    ASSERT_NE(window->GetSafeHwnd(), nullptr);
+    for (const PaneLog& log : g_logs) EXPECT_EQ(log.owner, window.get());
+    EXPECT_EQ(g_logs[0].id, 1613u);
+    EXPECT_EQ(g_logs[1].id, 1616u);
+    CWnd* navigator = window->GetNavigatorTreeContainer();
+    CWnd* console = window->GetTransportConsole();
+    EXPECT_EQ(dynamic_cast<mainwindow_detail::CPanePlaceholder*>(navigator), nullptr);
+    EXPECT_EQ(dynamic_cast<mainwindow_detail::CPanePlaceholder*>(console), nullptr);
+    ASSERT_NE(navigator->GetSafeHwnd(), nullptr);
+    ASSERT_NE(console->GetSafeHwnd(), nullptr);
+    // The layout entries: the tree container in the cover splitter, the
+    // console in the content container; the named look-up answers the pane.
+    EXPECT_EQ(::GetParent(navigator->GetSafeHwnd()), window->GetCoverSplitter().GetSafeHwnd());
+    EXPECT_EQ(::GetParent(console->GetSafeHwnd()), window->GetTabAndConsoleContainer().GetSafeHwnd());
+    EXPECT_EQ(window->GetNamedControl(L"IDD_NAVIGATORTREE_CONTAINER"), navigator);
+    EXPECT_EQ(window->GetNavigatorPane()->GetWnd(), navigator);
+    window->DestroyWindow();
+    for (const PaneLog& log : g_logs) {
+      EXPECT_EQ(log.ownerDestroys, 1);
+      EXPECT_TRUE(log.windowAtOwnerDestroy);
+      EXPECT_FALSE(log.destroyed);
+    }
+    EXPECT_EQ(navigator->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(console->GetSafeHwnd(), nullptr);
+  }
+  for (const PaneLog& log : g_logs) EXPECT_TRUE(log.destroyed);
+}
+
+TEST_F(MainWindowPanesTest, TheConsolesSplitterCommandTogglesTheNavigatorHalf) {
+  auto window = Open();
+  COvSplitter& main = window->GetMainSplitter();
+  ASSERT_NE(main.GetSafeHwnd(), nullptr);
+  const int before = main.GetHiddenPane();
+  window->RunTransportCommand(6974);
+  EXPECT_EQ(main.GetHiddenPane(), before == -1 ? 0 : -1);
+  window->RunTransportCommand(6974);
+  EXPECT_EQ(main.GetHiddenPane(), before);
+  // Through the window's messages as the console's relay posts them.
+  window->PostMessage(WM_COMMAND, MAKEWPARAM(6974, 0x1800), 0);
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (!window->PreTranslateMessage(&m)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    }
+  }
+  EXPECT_EQ(main.GetHiddenPane(), before == -1 ? 0 : -1);
+  window->DestroyWindow();
+}
+
+}  // namespace

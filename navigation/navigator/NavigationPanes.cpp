@@ -1,0 +1,185 @@
+#include "navigation/navigator/NavigationPanes.h"
+
+#include <memory>
+
+#include "config/ConfigurationManager.h"
+#include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/MainWindowPanes.h"
+#include "navigation/console/TransportConsoleDlg.h"
+#include "navigation/console/TransportConsoleState.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/NavigatorTreeContainer.h"
+#include "navigation/navigator/NavigatorTreeDBNodes.h"
+#include "navigation/navigator/NavigatorTreeNode.h"
+#include "platform/win32/resources/StringTable.h"
+
+namespace {
+
+constexpr int kNavigatorTreeId = 6776;
+constexpr const wchar_t* kStateFileName = L"NavigatorTree2.xml";
+
+// The sections whose families are not in the program yet: plain headers
+// with their names and state keys.
+struct PlainSection {
+  int slot;
+  UINT textId;
+  const wchar_t* text;
+  const wchar_t* key;
+};
+const PlainSection kPlainSections[] = {
+    {CNavigatorTree::eSectionExplorer, 64700, L"Mein Computer", L"ExplorerNodes"},
+    {CNavigatorTree::eSectionWebradio, 64770, L"Webradio", L"WebradioNodes"},
+    {CNavigatorTree::eSectionOnline, 64679, L"Musik online entdecken", L"Web"},
+    {CNavigatorTree::eSectionDevices, 64684, L"Geräte", L"Devices"},
+    {CNavigatorTree::eSectionPlaylists, 64694, L"Playlisten", L"Playlists"},
+};
+
+void RegisterSectionStrings() {
+  static const sonvera::win32::StringResource strings[] = {
+      {kPlainSections[0].textId, kPlainSections[0].text}, {kPlainSections[1].textId, kPlainSections[1].text},
+      {kPlainSections[2].textId, kPlainSections[2].text}, {kPlainSections[3].textId, kPlainSections[3].text},
+      {kPlainSections[4].textId, kPlainSections[4].text},
+  };
+  sonvera::win32::RegisterMissingStrings(nullptr, strings, std::size(strings));
+}
+
+std::wstring StateFilePath() {
+  OvConfigurationManager* config = OvConfigurationManager::GetInstance();
+  if (config == nullptr) return {};
+  std::wstring path = static_cast<const wchar_t*>(config->GetUserConfigDir().ToString());
+  if (path.empty()) return {};
+  if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  return path + kStateFileName;
+}
+
+void SetControlId(CWnd& window, UINT id) {
+  if (window.GetSafeHwnd() != nullptr) ::SetWindowLongPtrW(window.GetSafeHwnd(), GWLP_ID, static_cast<LONG_PTR>(id));
+}
+
+class NavigatorPane : public IMainWindowPane {
+ public:
+  NavigatorPane() : m_container(nullptr) {}
+  ~NavigatorPane() override {
+    // The container's window takes the tree's window with it; the tree's
+    // nodes go while the tree object is still whole.
+    if (m_container.GetSafeHwnd() != nullptr) m_container.DestroyWindow();
+  }
+  CWnd* GetWnd() override { return &m_container; }
+  bool Make(CWnd* parent, UINT id, const RECT& rect) override {
+    if (m_container.GetSafeHwnd() != nullptr) {
+      m_container.MoveWindow(&rect, TRUE);
+      return true;
+    }
+    if (!m_container.Create(CNavigatorTreeContainer::IDD, parent)) return false;
+    SetControlId(m_container, id);
+    m_container.MoveWindow(&rect, FALSE);
+    // The list box and its view are two windows side by side: both are
+    // made inside the container's splitter, whose pane the tree becomes
+    // (the splitter only moves the list box's own window into itself).
+    CWnd* host = m_container.GetSplitterWindow() != nullptr ? m_container.GetSplitterWindow() : &m_container;
+    RECT client;
+    host->GetClientRect(&client);
+    if (m_tree.CreateFromLayout(host, kNavigatorTreeId, client, nullptr, nullptr)) {
+      m_container.SetPane(0, &m_tree);
+      m_tree.BuildSections();
+      m_tree.ExpandSections(true);
+      const std::wstring path = StateFilePath();
+      if (!path.empty()) m_tree.LoadState(path.c_str());
+      m_tree.SelectDefault();
+    }
+    return true;
+  }
+  void OnOwnerDestroy() override {
+    if (m_saved || m_tree.GetSafeHwnd() == nullptr) return;
+    m_saved = true;
+    const std::wstring path = StateFilePath();
+    if (!path.empty()) m_tree.SaveState(path.c_str());
+  }
+
+ private:
+  CNavigatorTreeContainer m_container;
+  CNavigatorTree m_tree;
+  bool m_saved = false;
+};
+
+// The console pane: the console dialog, and the main window's listener of
+// the console state, which hands each command to the window as its
+// transport command (the console's control id with notification 0x1800).
+class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
+ public:
+  explicit ConsolePane(CGUIBase_TabView& owner) : m_owner(owner), m_console(nullptr) {}
+  ~ConsolePane() override {
+    Leave();
+    if (m_console.GetSafeHwnd() != nullptr) m_console.DestroyWindow();
+  }
+  CWnd* GetWnd() override { return &m_console; }
+  bool Make(CWnd* parent, UINT id, const RECT& rect) override {
+    if (m_console.GetSafeHwnd() == nullptr) {
+      if (!m_console.Create(CTransportConsoleDlg::IDD, parent)) return false;
+      SetControlId(m_console, id);
+    }
+    m_console.MoveWindow(&rect, TRUE);
+    m_console.ShowWindow(SW_SHOW);
+    if (!m_listening)
+      if (CTransportConsoleState* state = CTransportConsoleState::GetInstance()) {
+        state->AddListener(this);
+        m_listening = true;
+      }
+    return true;
+  }
+  void OnOwnerDestroy() override { Leave(); }
+
+  // ---- the commands ----
+  void OnPlay(ITransportConsoleDlg*) override { Post(6186); }
+  void OnStop(ITransportConsoleDlg*) override { Post(6185); }
+  void OnForward(ITransportConsoleDlg*) override { Post(6560); }
+  void OnRewind(ITransportConsoleDlg*) override { Post(6559); }
+  void OnLoop(ITransportConsoleDlg*) override { Post(2303); }
+  void OnShuffle(ITransportConsoleDlg*) override { Post(2304); }
+  void OnGotoPlayingSong(ITransportConsoleDlg*) override { Post(6832); }
+  void OnRecord(ITransportConsoleDlg*) override { Post(6844); }
+  void OnRecordOptions(ITransportConsoleDlg*) override { Post(6852); }
+  void OnAutoLoudness(ITransportConsoleDlg*) override { Post(2315); }
+  void OnMasterEQ(ITransportConsoleDlg*) override { Post(34222); }
+  void OnDiscoverSong(ITransportConsoleDlg*) override { Post(6921); }
+  void OnFavouriteSong(ITransportConsoleDlg*) override { Post(32814); }
+  void OnSplitter(int) override { Post(6974); }
+  void OnSleepTimer(ITransportConsoleDlg*) override { Post(2317); }
+
+ private:
+  void Post(UINT command) {
+    if (m_owner.GetSafeHwnd() != nullptr) m_owner.PostMessage(WM_COMMAND, MAKEWPARAM(command, 0x1800), 0);
+  }
+  void Leave() {
+    if (!m_listening) return;
+    m_listening = false;
+    // The state may be gone already when the application closed first.
+    if (CTransportConsoleState* state = CTransportConsoleState::PeekInstance()) state->RemoveListener(this);
+  }
+
+  CGUIBase_TabView& m_owner;
+  CTransportConsoleDlg m_console;
+  bool m_listening = false;
+};
+
+std::unique_ptr<IMainWindowPane> MakeNavigatorPane(CGUIBase_TabView&) { return std::make_unique<NavigatorPane>(); }
+std::unique_ptr<IMainWindowPane> MakeConsolePane(CGUIBase_TabView& owner) {
+  return std::make_unique<ConsolePane>(owner);
+}
+
+}  // namespace
+
+void InstallNavigationPanes() {
+  RegisterSectionStrings();
+  InstallDatabaseNodes();
+  for (const PlainSection& section : kPlainSections) {
+    const PlainSection* s = &section;
+    CNavigatorTree::SetSectionFactory(s->slot, [s](CNavigatorTree* tree) {
+      CString text;
+      if (!text.LoadString(s->textId)) text = s->text;
+      return static_cast<CNavigatorTreeTopLevelNode*>(new CNavigatorTreeSectionNode(tree, text, s->key));
+    });
+  }
+  SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);
+  SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The navigation part's panes of the main window: the navigator tree
+// container with its navigator (pane 0, six sections, the state file
+// "NavigatorTree2.xml" of the user's configuration folder read at start and
+// written at close) and the normal transport console, whose commands reach
+// the main window as its transport commands. The program's main calls
+// InstallNavigationPanes once before the first main window.
+
+void InstallNavigationPanes();

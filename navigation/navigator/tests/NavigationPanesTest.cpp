@@ -1,0 +1,206 @@
+// The navigation part's panes in the real main window, headless on the
+// default skin: the navigator tree container with its six sections and
+// "Alle Titel" chosen, the transport console, the console's commands
+// reaching the window, a click on a row reaching the navigator, and the
+// state file written when the window goes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/Raradado.h"
+#include "config/ConfigurationManager.h"
+#include "mainwindow/JorvoGUISonvera.h"
+#include "navigation/console/TransportConsoleDlg.h"
+#include "navigation/console/TransportConsoleState.h"
+#include "navigation/navigator/NavigationPanes.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/NavigatorTreeContainer.h"
+#include "navigation/navigator/NavigatorTreeDBNodes.h"
+#include "platform/com/Ole.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Backend.h"
+#include "skin/controls/SkinnedControls.h"
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string HostFolder() {
+  static const std::string folder = [] {
+    std::string f = sonvera::testing::TestRoot() + "/navigation-panes-" + std::to_string(getpid());
+    std::filesystem::create_directories(f + "/config");
+    return f;
+  }();
+  return folder;
+}
+
+class PanesIniManager : public OvConfigurationManager {
+ public:
+  const OvOSAL::OvPath& GetUserProgramIni() override {
+    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostFolder() + "/user.ini").c_str());
+    return path;
+  }
+  const OvOSAL::OvPath& GetUserConfigDir() override {
+    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostFolder() + "/config/").c_str());
+    return path;
+  }
+};
+class PanesFactory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static PanesIniManager* manager = new PanesIniManager;
+    return manager;
+  }
+};
+
+void Pump() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+CRaradaDoApp& App() {
+  static CRaradaDoApp* app = [] {
+    static PanesFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    auto* made = new CRaradaDoApp;
+    made->m_nThreadID = ::GetCurrentThreadId();
+    return made;
+  }();
+  return *app;
+}
+
+class NavigationPanesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::OleInitialize(nullptr);
+    App();
+    RegisterSkinnedControlsWithDesigner();
+    InstallNavigationPanes();
+  }
+  void TearDown() override { Pump(); }
+  std::unique_ptr<CJorvoGUI_Sonvera> Open() {
+    auto window = std::make_unique<CJorvoGUI_Sonvera>();
+    EXPECT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+    Pump();
+    return window;
+  }
+  static std::string StateFile() { return HostFolder() + "/config/NavigatorTree2.xml"; }
+};
+
+TEST_F(NavigationPanesTest, TheNavigatorAndTheConsoleFillTheirPanes) {
+  std::filesystem::remove(StateFile());
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* container = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(container->GetSafeHwnd()), 1613);
+  EXPECT_EQ(::GetParent(container->GetSafeHwnd()), window->GetCoverSplitter().GetSafeHwnd());
+  CNavigatorTree* tree = container->GetPane(0);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(tree->GetSafeHwnd(), nullptr);
+  // The six sections in display order, the database's nodes below it.
+  std::vector<std::wstring> sections;
+  for (COV_OVTLCViewItem* c = tree->GetChildItem(nullptr); c != nullptr; c = tree->GetNextSiblingItem(c))
+    sections.emplace_back(static_cast<LPCWSTR>(c->GetText()));
+  EXPECT_EQ(sections, (std::vector<std::wstring>{L"Meine Musik", L"Mein Computer", L"Webradio",
+                                                 L"Musik online entdecken", L"Geräte", L"Playlisten"}));
+  auto* database = dynamic_cast<CNavigatorTreeDBToplevelNode*>(tree->GetDatabaseSection());
+  ASSERT_NE(database, nullptr);
+  EXPECT_EQ(tree->GetSelectedNode(), database->GetAllTitles());
+
+  auto* console = dynamic_cast<CTransportConsoleDlg*>(window->GetTransportConsole());
+  ASSERT_NE(console, nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(console->GetSafeHwnd()), 1616);
+  EXPECT_EQ(::GetParent(console->GetSafeHwnd()), window->GetTabAndConsoleContainer().GetSafeHwnd());
+  EXPECT_NE(console->GetStyle() & WS_VISIBLE, 0u);
+
+  // The console's splitter box goes through the console state to the
+  // window, which shows or hides the navigator half.
+  COvSplitter& main = window->GetMainSplitter();
+  const int before = main.GetHiddenPane();
+  CTransportConsoleState::GetInstance()->ToggleSplitter();
+  MSG m;
+  for (int i = 0; i < 50 && main.GetHiddenPane() == before; ++i) {
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!window->PreTranslateMessage(&m)) {
+        ::TranslateMessage(&m);
+        ::DispatchMessageW(&m);
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(main.GetHiddenPane(), before);
+  CTransportConsoleState::GetInstance()->ToggleSplitter();
+  for (int i = 0; i < 50 && main.GetHiddenPane() != before; ++i) {
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!window->PreTranslateMessage(&m)) {
+        ::TranslateMessage(&m);
+        ::DispatchMessageW(&m);
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(main.GetHiddenPane(), before);
+  Pump();
+
+  // A point on the "Meine Aufnahmen" row belongs to the navigator's view
+  // (once the splitters laid their panes out: at most every 50 ms).
+  window->ShowWindow(SW_SHOW);
+  RECT row{};
+  ASSERT_TRUE(tree->GetNavigatorView()->GetItemRect(database->GetMyRecordings(), &row));
+  POINT at{row.left + 30, (row.top + row.bottom) / 2};
+  HWND hit = nullptr;
+  for (int i = 0; i < 500 && hit != tree->GetViewHwnd(); ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    POINT screen = at;
+    ::ClientToScreen(tree->GetViewHwnd(), &screen);
+    hit = ::WindowFromPoint(screen);
+  }
+  EXPECT_EQ(hit, tree->GetViewHwnd())
+      << "hit " << hit << " (id " << ::GetDlgCtrlID(hit) << ") tree " << tree->GetSafeHwnd() << " container "
+      << container->GetSafeHwnd() << " enabled " << ::IsWindowEnabled(hit) << " at " << at.x << "," << at.y;
+  // A click there opens "Meine Aufnahmen" without choosing it; a click on
+  // its first child chooses that.
+  auto click = [&](CNavigatorTreeNode* node) {
+    RECT r{};
+    ASSERT_TRUE(tree->GetNavigatorView()->GetItemRect(node, &r));
+    POINT screen{r.left + 30, (r.top + r.bottom) / 2};
+    ::ClientToScreen(tree->GetViewHwnd(), &screen);
+    sonvera::win32::user::DeliverMouseMove(screen);
+    sonvera::win32::user::DeliverMouseButton(VK_LBUTTON, true, screen);
+    sonvera::win32::user::DeliverMouseButton(VK_LBUTTON, false, screen);
+    for (int i = 0; i < 20; ++i) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  click(database->GetMyRecordings());
+  EXPECT_TRUE(tree->IsNodeExpanded(database->GetMyRecordings()));
+  EXPECT_EQ(tree->GetSelectedNode(), database->GetAllTitles());
+  click(database->GetWebradioRecordings());
+  EXPECT_EQ(tree->GetSelectedNode(), database->GetWebradioRecordings());
+
+  window->DestroyWindow();
+  Pump();
+  // The state file was written as the window went.
+  ASSERT_TRUE(std::filesystem::exists(StateFile()));
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", StateFile()});
+  ASSERT_TRUE(lint.started) << "xmllint is missing";
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  const auto chosen =
+      sonvera::testing::RunTool({"xmllint", "--xpath", "string(//DBNodeWebradioRecorded/@Select)", StateFile()});
+  EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out;
+}
+
+}  // namespace
