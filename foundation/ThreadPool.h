@@ -95,6 +95,9 @@ class CTask : public CTaskOptions {
 
   CTask* m_pNext;
   CTask* m_pPrev;
+  // InRing as posts may read it without the pool's lock (set and cleared
+  // with the ring links, under the lock).
+  std::atomic<bool> m_bInRingHint{false};
   CPoolCall* m_pFirstCall;
   CPoolCall* m_pLastCall;
   LONG m_nCalls;
@@ -243,7 +246,7 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   std::atomic<BOOL> m_bShuttingDown;  // set under m_lock, read by posts without it
   LONG m_nMaxRunning;
   BOOL m_bPaused;
-  LONG m_nThreads;
+  std::atomic<LONG> m_nThreads;  // changed under m_lock, read by posts without it
   std::vector<HANDLE> m_threadHandles;
   LONG m_nWaitingAtGate;
   LONG m_nRunningPerLevel[3];
@@ -255,6 +258,12 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   // takes the lock to wake one, or the searcher sees the call.
   std::atomic<LONG> m_nSearching;
   std::deque<CPooledThread*> m_idle;
+  // m_idle's size, changed with it under m_lock, read by posts without it.
+  // A worker counts itself idle and then looks at the inbox, a post pushes
+  // its call and then reads this count (sequentially consistent): either
+  // the post sees the idle worker and takes the lock to wake it, or the
+  // worker sees the call and looks again instead of sleeping.
+  std::atomic<LONG> m_nIdle;
   std::vector<std::unique_ptr<std::atomic<LONG>>> m_wakeWords;  // one per worker made
   // Posted calls not yet in their tasks, newest first, linked through
   // m_options.m_pNext; each holds a reference taken by Post.
