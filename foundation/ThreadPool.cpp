@@ -38,7 +38,6 @@ CTask::CTask(int level, int subLevel, LONG maxRunning, LONG* sharedRunning, bool
       m_bArrivalOrder(arrivalOrder ? 1 : 0) {}
 
 void CTask::PushCall(CPoolCall* call) {
-  call->AddRef();
   CInvokeOptions& o = call->m_options;
   if (m_pFirstCall == nullptr) {
     o.m_pPrev = o.m_pNext = nullptr;
@@ -307,8 +306,7 @@ bool CThreadPool::DrainInbox() {
   while (oldest != nullptr) {
     auto* next = static_cast<CPoolCall*>(oldest->m_options.m_pNext);
     oldest->m_options.m_pNext = nullptr;
-    Enqueue(oldest, firstRing);
-    oldest->Release();  // the inbox's reference; the task's queue holds one now
+    Enqueue(oldest, firstRing);  // the inbox's reference passes to the task's queue
     oldest = next;
   }
   return firstRing;

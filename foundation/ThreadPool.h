@@ -87,6 +87,7 @@ class CTask : public CTaskOptions {
   friend class CTaskRing;
   friend class CThreadPool;
   bool InRing() const { return m_pNext != nullptr; }
+  // Queues a call; the caller's reference passes to the queue.
   void PushCall(CPoolCall* call);
   CPoolCall* PopFirst();
   // Unlinks a queued call; the queue's reference goes to the caller.
@@ -233,7 +234,8 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   // Under the lock: moves the calls of the inbox into their tasks, in the
   // order they were posted; true when that made the first ring.
   bool DrainInbox();
-  // Under the lock: queues a call in its task (the queue takes a reference).
+  // Under the lock: queues a call in its task (the caller's reference
+  // passes to the queue).
   void Enqueue(CPoolCall* call, bool& firstRing);
   static int LevelIndex(int level) { return level <= 0 ? 0 : (level >= 2 ? 2 : level); }
 
