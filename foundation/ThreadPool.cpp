@@ -38,7 +38,6 @@ CTask::CTask(int level, int subLevel, LONG maxRunning, LONG* sharedRunning, bool
       m_bArrivalOrder(arrivalOrder ? 1 : 0) {}
 
 void CTask::PushCall(CPoolCall* call) {
-  call->AddRef();
   CInvokeOptions& o = call->m_options;
   if (m_pFirstCall == nullptr) {
     o.m_pPrev = o.m_pNext = nullptr;
@@ -89,6 +88,7 @@ CTaskRing::~CTaskRing() {
 
 void CTaskRing::Append(CTask* task) {
   task->AddRef();
+  task->m_bInRingHint.store(true, std::memory_order_relaxed);
   if (m_pHead == nullptr) {
     task->m_pNext = task->m_pPrev = task;
     m_pHead = task;
@@ -111,6 +111,7 @@ void CTaskRing::Unlink(CTask* task) {
     if (m_pHead == task) m_pHead = task->m_pNext;
   }
   task->m_pNext = task->m_pPrev = nullptr;
+  task->m_bInRingHint.store(false, std::memory_order_relaxed);
   --m_nTasks;
 }
 
@@ -232,6 +233,7 @@ CThreadPool::CThreadPool(LONG maxRunning)
       m_nRunningPerLevel{0, 0, 0},
       m_nPending(0),
       m_nSearching(0),
+      m_nIdle(0),
       m_inbox(nullptr),
       m_nPosts(0) {
   InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpinCount);
@@ -304,8 +306,7 @@ bool CThreadPool::DrainInbox() {
   while (oldest != nullptr) {
     auto* next = static_cast<CPoolCall*>(oldest->m_options.m_pNext);
     oldest->m_options.m_pNext = nullptr;
-    Enqueue(oldest, firstRing);
-    oldest->Release();  // the inbox's reference; the task's queue holds one now
+    Enqueue(oldest, firstRing);  // the inbox's reference passes to the task's queue
     oldest = next;
   }
   return firstRing;
@@ -329,6 +330,13 @@ bool CThreadPool::Post(COvAPCInvokation* call) {
   m_nPosts.fetch_add(1, std::memory_order_relaxed);
   // A searching worker empties the inbox before it sleeps (see m_nSearching).
   if (m_nSearching.load() > 0 && !m_bShuttingDown.load()) return true;
+  // Every worker there may be is awake (none idle, no more to make) and the
+  // call's task has calls queued (so its ring is not a new first one): no
+  // wake is due, and each worker empties the inbox when it comes back for
+  // its next call. A post then takes no lock at all.
+  if (m_nIdle.load() == 0 && m_nThreads.load(std::memory_order_relaxed) >= m_nMaxRunning &&
+      poolCall->m_options.m_pTask->m_bInRingHint.load(std::memory_order_relaxed) && !m_bShuttingDown.load())
+    return true;
   CPoolLock lock(m_lock);
   const bool firstRing = DrainInbox();
   CTask* task = poolCall->m_options.m_pTask;
@@ -357,6 +365,7 @@ bool CThreadPool::Post(COvAPCInvokation* call) {
   if (m_idle.empty()) return true;  // no worker could be made: the call waits for the next free one
   CPooledThread* worker = m_idle.back();
   m_idle.pop_back();
+  --m_nIdle;
   worker->m_bSearching = true;
   ++m_nSearching;
   lock.Unlock();
@@ -385,6 +394,7 @@ CThreadPool::CPooledThread* CThreadPool::AddThread() {
   if (own != nullptr) m_threadHandles.push_back(own);
   worker->m_bAutoDelete = TRUE;
   m_idle.push_back(worker);
+  ++m_nIdle;
   return worker;
 }
 
@@ -510,6 +520,15 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
       if (!m_bShuttingDown) {
         worker->Reset();
         m_idle.push_back(worker);
+        ++m_nIdle;
+        if (m_inbox.load() != nullptr) {
+          // Posted after the look above by a post that saw no idle worker.
+          m_idle.pop_back();
+          --m_nIdle;
+          lock.Unlock();
+          dropFinished();
+          continue;
+        }
         lock.Unlock();
         dropFinished();
         wait = true;
@@ -539,6 +558,7 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
         if (!m_idle.empty()) {
           CPooledThread* next = m_idle.back();
           m_idle.pop_back();
+          --m_nIdle;
           next->m_bSearching = true;
           ++m_nSearching;
           woken = next;
@@ -652,6 +672,7 @@ BOOL CThreadPool::Pause(DWORD milliseconds) {
     }
     woken.assign(m_idle.begin(), m_idle.end());
     m_idle.clear();
+    m_nIdle = 0;
     // Workers stand at the gate already when every one of them has arrived.
     if (m_nThreads > 0 && m_nWaitingAtGate == m_nThreads) SetEvent(m_hAllPaused);
     for (CPooledThread* worker : woken) worker->Wake();
@@ -679,6 +700,7 @@ BOOL CThreadPool::Shutdown(DWORD milliseconds) {
     CPoolLock lock(m_lock);
     for (CPooledThread* worker : m_idle) worker->Wake();
     m_idle.clear();
+    m_nIdle = 0;
     handles = m_threadHandles;  // the pool's own duplicates: valid until the pool goes
   }
   if (handles.empty()) return TRUE;

@@ -87,6 +87,7 @@ class CTask : public CTaskOptions {
   friend class CTaskRing;
   friend class CThreadPool;
   bool InRing() const { return m_pNext != nullptr; }
+  // Queues a call; the caller's reference passes to the queue.
   void PushCall(CPoolCall* call);
   CPoolCall* PopFirst();
   // Unlinks a queued call; the queue's reference goes to the caller.
@@ -95,6 +96,9 @@ class CTask : public CTaskOptions {
 
   CTask* m_pNext;
   CTask* m_pPrev;
+  // InRing as posts may read it without the pool's lock (set and cleared
+  // with the ring links, under the lock).
+  std::atomic<bool> m_bInRingHint{false};
   CPoolCall* m_pFirstCall;
   CPoolCall* m_pLastCall;
   LONG m_nCalls;
@@ -230,7 +234,8 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   // Under the lock: moves the calls of the inbox into their tasks, in the
   // order they were posted; true when that made the first ring.
   bool DrainInbox();
-  // Under the lock: queues a call in its task (the queue takes a reference).
+  // Under the lock: queues a call in its task (the caller's reference
+  // passes to the queue).
   void Enqueue(CPoolCall* call, bool& firstRing);
   static int LevelIndex(int level) { return level <= 0 ? 0 : (level >= 2 ? 2 : level); }
 
@@ -243,7 +248,7 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   std::atomic<BOOL> m_bShuttingDown;  // set under m_lock, read by posts without it
   LONG m_nMaxRunning;
   BOOL m_bPaused;
-  LONG m_nThreads;
+  std::atomic<LONG> m_nThreads;  // changed under m_lock, read by posts without it
   std::vector<HANDLE> m_threadHandles;
   LONG m_nWaitingAtGate;
   LONG m_nRunningPerLevel[3];
@@ -255,6 +260,12 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   // takes the lock to wake one, or the searcher sees the call.
   std::atomic<LONG> m_nSearching;
   std::deque<CPooledThread*> m_idle;
+  // m_idle's size, changed with it under m_lock, read by posts without it.
+  // A worker counts itself idle and then looks at the inbox, a post pushes
+  // its call and then reads this count (sequentially consistent): either
+  // the post sees the idle worker and takes the lock to wake it, or the
+  // worker sees the call and looks again instead of sleeping.
+  std::atomic<LONG> m_nIdle;
   std::vector<std::unique_ptr<std::atomic<LONG>>> m_wakeWords;  // one per worker made
   // Posted calls not yet in their tasks, newest first, linked through
   // m_options.m_pNext; each holds a reference taken by Post.

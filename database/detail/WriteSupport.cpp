@@ -100,29 +100,39 @@ struct BlockParameterType {
 }  // namespace
 
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block) {
-  CSqlStream body;
-  CSqlStream inputs;
+  // Written into plain strings: the stream's per-character insertion cost
+  // more than the rest of a file's statements together.
+  std::wstring body;
+  std::wstring inputs;
   int parameter = 0;
   for (const CSqlStream* statement : statements) {
     const std::wstring text = statement->Text();
     const auto& values = statement->Params().Values();
     size_t next = 0;
     bool quoted = false;
-    body << L"  ";
-    for (wchar_t c : text) {
+    body.reserve(body.size() + text.size() + 16);
+    body += L"  ";
+    size_t copied = 0;  // the text before this position is in the body
+    for (size_t i = 0; i < text.size(); ++i) {
+      const wchar_t c = text[i];
       if (c == L'\'') quoted = !quoted;
-      if (c != L'?' || quoted) {
-        body << c;
-        continue;
-      }
+      if (c != L'?' || quoted) continue;
       if (next >= values.size())
         ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
+      body.append(text, copied, i - copied);
+      copied = i + 1;
       ++parameter;
-      body << L":P" << parameter;
-      inputs << (parameter > 1 ? L", " : L"") << L"P" << parameter << L" "
-             << std::visit(BlockParameterType{}, values[next]) << L" = ?";
+      const std::wstring name = L"P" + std::to_wstring(parameter);
+      body += L":";
+      body += name;
+      if (parameter > 1) inputs += L", ";
+      inputs += name;
+      inputs += L" ";
+      inputs += std::visit(BlockParameterType{}, values[next]);
+      inputs += L" = ?";
       ++next;
     }
+    body.append(text, copied, std::wstring::npos);
     // Every placeholder of the text has its value and no value is left over.
     if (next != values.size())
       ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
@@ -132,13 +142,13 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
       return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
     };
     if (text.empty() || (!endsWith(L";") && !(values.empty() && (endsWith(L"BEGIN") || endsWith(L"END")))))
-      body << L";";
-    body << L"\n";
+      body += L";";
+    body += L"\n";
   }
   block << L"EXECUTE BLOCK";
-  if (parameter > 0) block << L" (" << inputs.Text() << L")";
+  if (parameter > 0) block << L" (" << inputs << L")";
   if (returns) block << L" RETURNS (" << returns << L")";
-  block << L" AS\nBEGIN\n" << body.Text() << (returns ? L"  SUSPEND;\n" : L"") << L"END";
+  block << L" AS\nBEGIN\n" << body << (returns ? L"  SUSPEND;\n" : L"") << L"END";
 }
 
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText) {

@@ -161,6 +161,38 @@ TEST_F(ThreadPoolTest, ThousandsOfCallsFromSeveralThreadsRunExactlyOnceUnderPaus
   for (CTask& task : tasks) EXPECT_EQ(task.GetRunning(), 0);
 }
 
+// Bursts from several threads while the workers keep going idle between
+// them: every call runs without a shutdown or another post to push it (a
+// post that takes no lock while all workers are awake must not leave its
+// call behind a worker that is just going to sleep).
+TEST_F(ThreadPoolTest, BurstsRunCompletelyWhileWorkersGoIdleBetweenThem) {
+  MakePool(2);
+  CTask tasks[] = {{2, 2, 2, nullptr, true, 0}, {2, 2, 1, nullptr, true, 0}, {1, 1, 2, nullptr, false, 0}};
+  struct Counter {
+    std::atomic<int> done{0};
+    void Run(int, COvAPCInvokation*) { ++done; }
+  } counter;
+  constexpr int kThreads = 3;
+  constexpr int kPerBurst = 40;
+  constexpr int kBursts = 150;
+  for (int burst = 0; burst < kBursts; ++burst) {
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kThreads; ++p)
+      posters.emplace_back([&, p] {
+        for (int i = 0; i < kPerBurst; ++i)
+          ASSERT_TRUE(pool->Invoke1(&counter, &Counter::Run, i, CInvokeOptions(&tasks[(p + i) % 3])));
+      });
+    for (auto& t : posters) t.join();
+    const int expected = (burst + 1) * kThreads * kPerBurst;
+    ASSERT_TRUE(Eventually([&] { return counter.done.load() == expected; })) << "burst " << burst << ": "
+                                                                              << counter.done.load() << " of "
+                                                                              << expected;
+    // Now and then long enough for both workers to go idle.
+    if (burst % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(pool->GetPending(), 0);
+}
+
 TEST_F(ThreadPoolTest, NewestFirstAndArrivalOrder) {
   for (bool arrival : {false, true}) {
     MakePool(2);
