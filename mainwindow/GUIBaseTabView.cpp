@@ -72,7 +72,7 @@ CGUIBase_TabView::CGUIBase_TabView(UINT templateId, CWnd* parent)
       m_pCallbacks(std::make_unique<DesignerCallbacks>(*this)),
       m_pNavigatorTreeContainer(MakeMainWindowPane(EMainWindowPane::NavigatorTreeContainer, *this, L"Navigator")),
       m_pCoverPreview(std::make_unique<CPanePlaceholder>(L"Vorschau / Cover")),
-      m_pTabContainer(std::make_unique<CPanePlaceholder>(L"Medienansicht")),
+      m_pTabContainer(MakeMainWindowPane(EMainWindowPane::TabContainer, *this, L"Medienansicht")),
       m_pTransportConsole(MakeMainWindowPane(EMainWindowPane::TransportConsole, *this, L"Player")),
       m_navigatorContainer(kIdNavigatorContainer, L"Dialogs\\NavigatorContainerAndCoverPreview.ini", this),
       m_tabAndConsole(kIdTabAndConsoleContainer, L"Dialogs\\TabViewAndTransportContainer.ini", this) {
@@ -83,7 +83,7 @@ CGUIBase_TabView::CGUIBase_TabView(UINT templateId, CWnd* parent)
 
 CGUIBase_TabView::~CGUIBase_TabView() { COV_BeautyDialogDesigner::RemoveListener(m_pCallbacks.get()); }
 
-CWnd* CGUIBase_TabView::GetTabContainer() { return m_pTabContainer.get(); }
+CWnd* CGUIBase_TabView::GetTabContainer() { return m_pTabContainer->GetWnd(); }
 CWnd* CGUIBase_TabView::GetNavigatorTreeContainer() { return m_pNavigatorTreeContainer->GetWnd(); }
 CWnd* CGUIBase_TabView::GetCoverPreview() { return m_pCoverPreview.get(); }
 CWnd* CGUIBase_TabView::GetTransportConsole() { return m_pTransportConsole->GetWnd(); }
@@ -300,7 +300,7 @@ void CGUIBase_TabView::RunTransportCommand(int command) {
 void CGUIBase_TabView::OnDestroy() {
   // The panes keep their state while their windows still exist (the
   // designer releases the navigator's entry only after WM_DESTROY).
-  for (IMainWindowPane* pane : {m_pNavigatorTreeContainer.get(), m_pTransportConsole.get()})
+  for (IMainWindowPane* pane : {m_pNavigatorTreeContainer.get(), m_pTabContainer.get(), m_pTransportConsole.get()})
     if (pane->GetWnd()->GetSafeHwnd() != nullptr) pane->OnOwnerDestroy();
   SaveSplitterState(m_coverSplitter, L"TabViewCoverSplitter");
   m_splitterFrame.RemoveListener(static_cast<IOvSplitterListener*>(this));

@@ -138,7 +138,7 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   std::unique_ptr<CJorvoMainMenu> m_pMainMenuBar;
   std::unique_ptr<IMainWindowPane> m_pNavigatorTreeContainer;
   std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pCoverPreview;
-  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pTabContainer;
+  std::unique_ptr<IMainWindowPane> m_pTabContainer;
   std::unique_ptr<IMainWindowPane> m_pTransportConsole;
   CContainerDlg m_navigatorContainer;
   CContainerDlg m_tabAndConsole;

@@ -1,6 +1,6 @@
 #pragma once
 // The panes of the main window that other parts of the program make: the
-// navigator tree container and the transport console belong to the
+// navigator tree container, the tab container and the transport console belong to the
 // navigation part, which depends on the main window and not the other way
 // round. The program installs a factory per pane kind at start; without
 // one the main window keeps a placeholder window in the pane's place.
@@ -11,8 +11,8 @@
 
 class CGUIBase_TabView;
 
-enum class EMainWindowPane { NavigatorTreeContainer = 0, TransportConsole = 1 };
-constexpr int kMainWindowPaneKinds = 2;
+enum class EMainWindowPane { NavigatorTreeContainer = 0, TransportConsole = 1, TabContainer = 2 };
+constexpr int kMainWindowPaneKinds = 3;
 
 class IMainWindowPane {
  public:

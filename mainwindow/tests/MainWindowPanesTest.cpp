@@ -113,6 +113,9 @@ std::unique_ptr<IMainWindowPane> MakeFakeNavigator(CGUIBase_TabView& owner) {
 std::unique_ptr<IMainWindowPane> MakeFakeConsole(CGUIBase_TabView& owner) {
   return std::make_unique<FakePane>(1, owner);
 }
+std::unique_ptr<IMainWindowPane> MakeFakeTabContainer(CGUIBase_TabView& owner) {
+  return std::make_unique<FakePane>(2, owner);
+}
 std::unique_ptr<IMainWindowPane> MakeNothing(CGUIBase_TabView&) { return nullptr; }
 
 class MainWindowPanesTest : public ::testing::Test {
@@ -125,6 +128,7 @@ class MainWindowPanesTest : public ::testing::Test {
   void TearDown() override {
     SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, nullptr);
     SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, nullptr);
+    SetMainWindowPaneFactory(EMainWindowPane::TabContainer, nullptr);
     Pump();
   }
   std::unique_ptr<CJorvoGUI_Sonvera> Open() {
@@ -154,6 +158,7 @@ TEST_F(MainWindowPanesTest, WithoutAFactoryThePlaceholdersHoldThePanes) {
 TEST_F(MainWindowPanesTest, TheFactoriesWindowsTakeTheEntriesAndAreToldBeforeTheWindowGoes) {
   EXPECT_EQ(SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeFakeNavigator), nullptr);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeFakeConsole);
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
   EXPECT_EQ(GetMainWindowPaneFactory(EMainWindowPane::TransportConsole), &MakeFakeConsole);
   {
     auto window = Open();
@@ -161,6 +166,12 @@ TEST_F(MainWindowPanesTest, TheFactoriesWindowsTakeTheEntriesAndAreToldBeforeThe
     for (const PaneLog& log : g_logs) EXPECT_EQ(log.owner, window.get());
     EXPECT_EQ(g_logs[0].id, 1613u);
     EXPECT_EQ(g_logs[1].id, 1616u);
+    EXPECT_EQ(g_logs[2].id, 1617u);
+    // The tab container is the factory's window (the concrete window puts
+    // it into its second splitter).
+    CWnd* tabs = window->GetTabContainer();
+    ASSERT_NE(tabs->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(tabs->GetSafeHwnd()), 1617);
     CWnd* navigator = window->GetNavigatorTreeContainer();
     CWnd* console = window->GetTransportConsole();
     EXPECT_EQ(dynamic_cast<mainwindow_detail::CPanePlaceholder*>(navigator), nullptr);

@@ -11,6 +11,8 @@
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
+#include "navigation/navigator/OnlineNodes.h"
+#include "navigation/tabs/TabContainer.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -56,10 +58,28 @@ void SetControlId(CWnd& window, UINT id) {
   if (window.GetSafeHwnd() != nullptr) ::SetWindowLongPtrW(window.GetSafeHwnd(), GWLP_ID, static_cast<LONG_PTR>(id));
 }
 
+// The tab container follows the navigator of the same main window: both
+// panes meet here (the navigator's pane is made first, by the layout).
+CNavigatorTree* g_navigator = nullptr;
+CTabContainer* g_tabContainer = nullptr;
+
+void ConnectTabContainer() {
+  if (g_navigator == nullptr || g_tabContainer == nullptr) return;
+  g_navigator->AddListener(g_tabContainer);
+  // The navigator chose its default node before the container listened.
+  if (CNavigatorTreeNode* selected = g_navigator->GetSelectedNode())
+    g_tabContainer->OnNodeSelected(g_navigator, selected);
+}
+
+void DisconnectTabContainer() {
+  if (g_navigator != nullptr && g_tabContainer != nullptr) g_navigator->RemoveListener(g_tabContainer);
+}
+
 class NavigatorPane : public IMainWindowPane {
  public:
   NavigatorPane() : m_container(nullptr) {}
   ~NavigatorPane() override {
+    Leave();
     // The container's window takes the tree's window with it; the tree's
     // nodes go while the tree object is still whole.
     if (m_container.GetSafeHwnd() != nullptr) m_container.DestroyWindow();
@@ -86,10 +106,13 @@ class NavigatorPane : public IMainWindowPane {
       const std::wstring path = StateFilePath();
       if (!path.empty()) m_tree.LoadState(path.c_str());
       m_tree.SelectDefault();
+      g_navigator = &m_tree;
+      ConnectTabContainer();
     }
     return true;
   }
   void OnOwnerDestroy() override {
+    Leave();
     if (m_saved || m_tree.GetSafeHwnd() == nullptr) return;
     m_saved = true;
     const std::wstring path = StateFilePath();
@@ -97,9 +120,48 @@ class NavigatorPane : public IMainWindowPane {
   }
 
  private:
+  void Leave() {
+    if (g_navigator != &m_tree) return;
+    DisconnectTabContainer();
+    g_navigator = nullptr;
+  }
+
   CNavigatorTreeContainer m_container;
   CNavigatorTree m_tree;
   bool m_saved = false;
+};
+
+// The tab container pane: the pages of the navigator's nodes. Pages whose
+// kind is not built show that the view is not available yet.
+class TabContainerPane : public IMainWindowPane {
+ public:
+  ~TabContainerPane() override {
+    Leave();
+    if (m_container && m_container->GetSafeHwnd() != nullptr) m_container->DestroyWindow();
+  }
+  CWnd* GetWnd() override { return m_container ? static_cast<CWnd*>(m_container.get()) : &m_empty; }
+  bool Make(CWnd* parent, UINT id, const RECT& rect) override {
+    if (m_container && m_container->GetSafeHwnd() != nullptr) {
+      m_container->MoveWindow(&rect, TRUE);
+      return true;
+    }
+    m_container = CreateTabContainer(parent, id, rect, nullptr, nullptr);
+    if (!m_container) return false;
+    g_tabContainer = m_container.get();
+    ConnectTabContainer();
+    return true;
+  }
+  void OnOwnerDestroy() override { Leave(); }
+
+ private:
+  void Leave() {
+    if (!m_container || g_tabContainer != m_container.get()) return;
+    DisconnectTabContainer();
+    g_tabContainer = nullptr;
+  }
+
+  std::unique_ptr<CTabContainer> m_container;
+  CWnd m_empty;
 };
 
 // The console pane: the console dialog, and the main window's listener of
@@ -163,6 +225,9 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
 };
 
 std::unique_ptr<IMainWindowPane> MakeNavigatorPane(CGUIBase_TabView&) { return std::make_unique<NavigatorPane>(); }
+std::unique_ptr<IMainWindowPane> MakeTabContainerPane(CGUIBase_TabView&) {
+  return std::make_unique<TabContainerPane>();
+}
 std::unique_ptr<IMainWindowPane> MakeConsolePane(CGUIBase_TabView& owner) {
   return std::make_unique<ConsolePane>(owner);
 }
@@ -180,6 +245,10 @@ void InstallNavigationPanes() {
       return static_cast<CNavigatorTreeTopLevelNode*>(new CNavigatorTreeSectionNode(tree, text, s->key));
     });
   }
+  // The online section has its nodes (start page, current page, history,
+  // favourites); it takes the plain header's slot.
+  RegisterOnlineSection();
   SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);
 }

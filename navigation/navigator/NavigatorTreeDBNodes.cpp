@@ -71,6 +71,11 @@ CNavigatorTreeDBNode::CNavigatorTreeDBNode(const wchar_t* stateKey, UINT textId,
   if (info != nullptr) CNavigatorTreeFTFVNode::SetBrowseInfo(info);
 }
 
+int CNavigatorTreeDBNode::GetLibrarySourceListId() const {
+  const CFTFVCoreBrowseInfo* info = const_cast<CNavigatorTreeDBNode*>(this)->GetBrowseInfo();
+  return info != nullptr ? info->GetKind() : 0;
+}
+
 void CNavigatorTreeDBNode::SaveState(sonvera::xml::Node& element, sonvera::xml::Document& document,
                                      const sonvera::xml::Node& parent, CNavigatorTree* tree) {
   CNavigatorTreeFTFVNode::SaveState(element, document, parent, tree);

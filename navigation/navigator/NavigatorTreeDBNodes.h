@@ -5,6 +5,7 @@
 // leaf carries the browse information of its view; the state file keeps it.
 
 #include "navigation/navigator/NavigatorTreeNode.h"
+#include "navigation/tabs/TabPageNode.h"
 #include "views/core/FTFVCore.h"
 
 class CFTFVCoreBrowseInfo;
@@ -23,9 +24,13 @@ class CDBVCoreSourceFilter : public CFTFVCoreFilter {
   bool m_bInvert;
 };
 
-class CNavigatorTreeDBNode : public CNavigatorTreeFTFVNode {
+class CNavigatorTreeDBNode : public CNavigatorTreeFTFVNode, public ITabPageNode {
  public:
   CNavigatorTreeDBNode(const wchar_t* stateKey, UINT textId, int order, CFTFVCoreBrowseInfo* info);
+  // A library page shows the node; its source is the list of its browse
+  // information (2972 the library, 2974 the recordings; none: no page).
+  ETabPageNode GetTabPageNode() const override { return ETabPageNode::eLibrary; }
+  int GetLibrarySourceListId() const override;
   void GetStateKey(CString& key) override { key = m_stateKey; }
   bool MayHaveChildren() override { return GetBrowseInfo() == nullptr; }
   int GetCapabilities() override { return 3; }
