@@ -1,0 +1,151 @@
+#pragma once
+// CExplorerListBox: the file-system browser of the explorer page (list id
+// 2950). It shows one place at a time: a folder with its sub-folders and
+// the media files the program handles, the drive list, or one of the other
+// pseudo places ("wrkhistlist\", "UNC_ROOT\", "database\"), and goes up
+// and down between them. Every successful change of place replaces the
+// list's browse state and tells the list's listeners.
+//
+// GUI thread only. The change-in-progress flag is shared by all explorer
+// lists of the process: a change started while another one fills its list
+// (for example from a listener) fails at once.
+
+#include <string>
+
+#include "config/RegistrySettings.h"
+#include "config/SettingsEnums.h"
+#include "foundation/OvString.h"
+#include "skin/drawing/ListenerAccu.h"
+#include "views/lists/FilesListboxPlayable.h"
+
+class CBrowseFileInfo;
+class CExplorerListBox;
+class CFileInfo;
+class COV_OVTLCViewItem;
+
+class IExplorerListboxListener {
+ public:
+  virtual ~IExplorerListboxListener() = default;
+  virtual void OnBrowseStateChanged(CExplorerListBox*, CBrowseFileInfo*) {}
+  virtual void OnExplorerValue(CExplorerListBox*, int) {}
+  virtual void OnExplorerNotice(CExplorerListBox*) {}
+  virtual void OnExplorerItemRemoved(CExplorerListBox*, bool /*wasSelected*/) {}
+  // Clearing `goOn` vetoes the change; the list stays as it is.
+  virtual void OnBeforeChangeDirectory(CExplorerListBox*, const wchar_t* /*path*/, bool& /*goOn*/) {}
+  virtual void OnDirectoryChanged(CExplorerListBox*) {}
+};
+
+class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener {
+ public:
+  using eShowParentItem = EExplorerShowParentItem;
+  static constexpr int kListId = 2950;
+  // Navigation flags.
+  enum : DWORD { eFoldersOnly = 0x4000, eAttributeFilter = 0x8000, eOpenDriveList = 0xC000 };
+  // Pseudo places.
+  static constexpr const wchar_t* kDriveList = L"DRIVELIST\\";
+  static constexpr const wchar_t* kWorkHistory = L"wrkhistlist\\";
+  static constexpr const wchar_t* kNetworkRoot = L"UNC_ROOT\\";
+  static constexpr const wchar_t* kDatabase = L"database\\";
+  static constexpr const wchar_t* kUPnP = L"upnp://";
+  // The parent entry's name.
+  static constexpr const wchar_t* kParentName = L"[..]";
+
+  CExplorerListBox();
+  ~CExplorerListBox() override;
+
+  // The explorer's file-list dialog makes its list here, and the copy-to
+  // dialog starts in the explorer's start folder.
+  static void Connect();
+
+  // ---- places ----
+  // Fills the list for `path` (a folder, a playlist file or a pseudo
+  // place); false when a listener vetoed, another change is running or the
+  // place cannot be read.
+  virtual bool ChangeDirectory(const wchar_t* path, DWORD flags, COV_OVTLCViewItem* parent,
+                               const wchar_t* target = nullptr);
+  // Goes to `path`, selects the first item and scrolls it into view.
+  virtual bool Navigate(const wchar_t* path, DWORD flags, COV_OVTLCViewItem* item = nullptr);
+  // As Navigate with the stored flags; a separator is added unless the text
+  // names a playlist file.
+  virtual bool NavigateToText(const wchar_t* text, COV_OVTLCViewItem* item = nullptr);
+  // One level up: the parent folder, the drive list above a drive root,
+  // the network root above a share root; the folder that was left becomes
+  // the selected item.
+  virtual bool GoUp();
+  // Opens the current place again, keeping the selected rows and the focus
+  // row where their files are still there.
+  virtual void RefreshKeepingSelection();
+  // Opens a folder item (the parent item "[..]" included).
+  virtual bool OpenFolderItem(CMVJorvoItem* item);
+  // Double click or Enter.
+  virtual void OnItemActivated(CMVJorvoItem* item);
+
+  // Makes and inserts the item of a record; null when none is made.
+  virtual CMVJorvoItem* AddItem(CFileInfo* record, COV_OVTLCViewItem* parent, bool sorted);
+  using CFilesListboxPlayable::AddItem;
+
+  OvOSAL::OvString GetCurrentPathText() const { return OvOSAL::OvString(m_currentPath.c_str()); }
+  void SetCurrentPathText(const wchar_t* text) { m_currentPath = text != nullptr ? text : L""; }
+  // "Arbeitsplatz", "Verlauf", "Netzwerkpfade", else the path text.
+  OvOSAL::OvString GetDisplayTitle() const;
+  CBrowseFileInfo* GetBrowseState() const { return m_pBrowseState; }
+  DWORD GetNavigationFlags() const { return m_dwFlags; }
+  bool IsParentItemShown() const;
+  bool IsOnCDDrive() const { return m_bOnCDDrive; }
+
+  // The second character of the current path is ":" (no playlist shown).
+  bool IsDrivePath() const;
+  bool IsShowingDriveList() const { return IsDriveListPath(m_currentPath.c_str()); }
+  bool IsDatabasePath() const;
+
+  // ---- tests on texts ----
+  static bool IsFileSystemPath(const wchar_t* path);
+  static bool IsPlaylistFilePath(const wchar_t* path);
+  static bool IsPlaylistFileRecord(const CFileInfo& record);
+  static bool IsDriveListPath(const wchar_t* path);
+  static bool IsWorkHistoryPath(const wchar_t* path);
+  static bool IsNetworkRootPath(const wchar_t* path);
+  static bool IsDriveRoot(const wchar_t* path);
+  static bool IsDesktopFolder(const wchar_t* path);
+  static bool IsAcceptedStartFolder(const wchar_t* path);
+  // The media files a folder lists: a listable extension other than ".cda".
+  static bool IsListedFile(const wchar_t* name);
+
+  // ---- the start folder ([Explorer] "Path" of the per-user program ini) ----
+  static OvOSAL::OvString GetStartFolder();
+  static void SetStartFolder(const wchar_t* path);
+  // Forgets the cached text (the next GetStartFolder reads the ini again).
+  static void ForgetStartFolder();
+
+  // The list's listeners, called in registration order under the list's
+  // lock.
+  void AddExplorerListener(IExplorerListboxListener* listener) { m_listeners.AddListener(listener); }
+  void RemoveExplorerListener(IExplorerListboxListener* listener) { m_listeners.RemoveListener(listener); }
+
+  // ---- list operations ----
+  int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
+  void OnSettingChanged(CJorvoDRBase* setting) override;
+  LONG AddRef() override { return CFilesListboxPlayable::AddRef(); }
+  LONG Release() override { return CFilesListboxPlayable::Release(); }
+
+ protected:
+  // Lists the sub-folders of `path` (with a target path in list mode only
+  // the one on the way to it); false when the folder cannot be read.
+  bool AddDirs(const std::wstring& path, COV_OVTLCViewItem* parent, const wchar_t* target);
+  void AddFilesInList(const std::wstring& path, DWORD flags, COV_OVTLCViewItem* parent);
+  void AddDriveList(COV_OVTLCViewItem* parent);
+  void AddParentItem();
+  // Replaces the browse state and tells the listeners.
+  void SwitchBrowseState(CBrowseFileInfo* state);
+  void SetParentState(CBrowseFileInfo* state);
+  // The place above the current one ("" when there is none).
+  std::wstring ParentPlace() const;
+
+  CListenerAccu<IExplorerListboxListener> m_listeners;
+  std::wstring m_currentPath;
+  DWORD m_dwFlags = 0;
+  bool m_bTreeMode = false;
+  bool m_bOnCDDrive = false;
+  CBrowseFileInfo* m_pBrowseState = nullptr;  // counted
+  CBrowseFileInfo* m_pParentState = nullptr;  // counted
+};

@@ -1,0 +1,398 @@
+// The explorer list over a folder the test makes: what it lists (checked
+// against find), its order, going into and out of folders, the drive list,
+// the listeners' veto, the parent item and the start folder.
+#include "views/lists/ExplorerListbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "appgui/BrowseFileInfo.h"
+#include "config/SettingsPlayer.h"
+#include "platform/win32/files/FileSystem.h"
+#include "views/CopyToDlg.h"
+#include "views/lists/FilesListDlg.h"
+#include "views/tests/FilesListTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fileslist_test::Mapped;
+
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned c = static_cast<unsigned>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The lines a shell command prints.
+std::vector<std::string> Lines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  pclose(pipe);
+  return lines;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Host paths, folders with a trailing "/".
+std::set<std::string> Expected(const std::string& folder, const std::string& fileTest) {
+  std::set<std::string> out;
+  for (const std::string& d : Lines("find " + Quoted(folder) + " -mindepth 1 -maxdepth 1 -type d")) out.insert(d + "/");
+  for (const std::string& f : Lines("find " + Quoted(folder) + " -mindepth 1 -maxdepth 1 -type f " + fileTest))
+    out.insert(f);
+  return out;
+}
+
+// The media files of the fixture: the extensions the explorer lists (".cda"
+// never), any case.
+const char* const kMediaTest =
+    "\\( -iname '*.mp3' -o -iname '*.ogg' -o -iname '*.flac' -o -iname '*.m3u' -o -iname '*.wav' \\)";
+
+class ExplorerListTest : public fileslist_test::ListFixture<CExplorerListBox> {
+ protected:
+  ExplorerListTest() { listId = CExplorerListBox::kListId; }
+
+  void SetUp() override {
+    ListFixture::SetUp();
+    g_regExplorer_ShowParentDirItem = eShowParentItemNo;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = fileslist_test::Folder() + "explorer/" + info->name() + "/";
+    fs::remove_all(root);
+    fs::create_directories(root + "Lieder/Tiefer");
+    fs::create_directories(root + "Übungen");
+    fs::create_directories(root + ".versteckt");
+    fs::create_directories(root + "leer");
+    for (const char* name : {"Ärger im Paradies.mp3", "b.ogg", "C.FLAC", ".heimlich.mp3", "notiz.txt", "bild.jpg",
+                             "Track01.cda", "Liste.M3U", "ohne", "Lieder/innen.mp3", "Lieder/Tiefer/ganz.wav"})
+      std::ofstream(root + name) << "x";
+    folder = Mapped(root);
+    if (folder.back() != L'\\') folder += L'\\';
+  }
+  void TearDown() override {
+    g_regExplorer_ShowParentDirItem = eShowParentItemNo;
+    ListFixture::TearDown();
+  }
+
+  // Host paths of the top-level items, folders with a trailing "/"; the
+  // parent item is left out.
+  std::set<std::string> Listed() {
+    std::set<std::string> out;
+    for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) {
+      auto* item = dynamic_cast<CMVJorvoItem*>(it);
+      if (item == nullptr || item->IsParentEntry()) continue;
+      out.insert(Host(Path(item)));
+    }
+    return out;
+  }
+  static std::wstring Path(CMVJorvoItem* item) {
+    CFileInfo* record = item->CMVJorvoItem::GetFileInfo();
+    return record != nullptr ? std::wstring(static_cast<const wchar_t*>(record->GetPath().ToString())) : L"";
+  }
+  static std::string Host(const std::wstring& mapped) {
+    std::wstring bare = mapped;
+    const bool isFolder = !bare.empty() && bare.back() == L'\\';
+    if (isFolder) bare.pop_back();
+    std::string host;
+    if (!sonvera::win32::MapToHostPath(bare, sonvera::win32::MapPurpose::Existing, host)) return "?" + Utf8(mapped);
+    return isFolder ? host + "/" : host;
+  }
+  std::vector<std::wstring> Names() {
+    std::vector<std::wstring> out;
+    for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) {
+      auto* item = dynamic_cast<CMVJorvoItem*>(it);
+      CFileInfo* record = item != nullptr ? item->CMVJorvoItem::GetFileInfo() : nullptr;
+      out.push_back(record != nullptr ? std::wstring(static_cast<const wchar_t*>(record->GetName())) : L"?");
+    }
+    return out;
+  }
+  CMVJorvoItem* ItemNamed(const std::wstring& name) {
+    for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) {
+      auto* item = dynamic_cast<CMVJorvoItem*>(it);
+      CFileInfo* record = item != nullptr ? item->CMVJorvoItem::GetFileInfo() : nullptr;
+      if (record != nullptr && name == static_cast<const wchar_t*>(record->GetName())) return item;
+    }
+    return nullptr;
+  }
+  std::wstring Current() { return static_cast<const wchar_t*>(list->GetCurrentPathText()); }
+  std::wstring BrowsePath() {
+    auto* state = dynamic_cast<CBFISimple*>(list->GetBrowseState());
+    return state != nullptr ? std::wstring(static_cast<const wchar_t*>(state->GetPath())) : L"<none>";
+  }
+
+  std::string root;
+  std::wstring folder;
+};
+
+TEST_F(ExplorerListTest, ListsTheFoldersAndTheMediaFilesThatFindSees) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  // Every folder, hidden ones too; the listable media files, hidden ones
+  // too, without ".cda", text, pictures and files without extension.
+  const std::set<std::string> expected = Expected(root.substr(0, root.size() - 1), kMediaTest);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(Listed(), expected);
+  EXPECT_EQ(Listed().count(root + "Ärger im Paradies.mp3"), 1u);
+  EXPECT_EQ(Listed().count(root + "Übungen/"), 1u);
+  EXPECT_EQ(Listed().count(root + "Track01.cda"), 0u);
+  EXPECT_EQ(Current(), folder);
+  EXPECT_EQ(BrowsePath(), folder);
+  EXPECT_TRUE(list->IsDrivePath());
+  EXPECT_FALSE(list->IsShowingDriveList());
+}
+
+TEST_F(ExplorerListTest, TheAttributeFilterKeepsOnlyNormalTemporaryOrNotIndexedFiles) {
+  // A new file carries the archive attribute: the filter skips it. A
+  // temporary file, a normal one and a not content-indexed one pass, hidden
+  // or not; a read-only one does not.
+  struct Mark {
+    const wchar_t* name;
+    DWORD attributes;
+  } marks[] = {
+      {L"b.ogg", FILE_ATTRIBUTE_TEMPORARY},
+      {L"C.FLAC", FILE_ATTRIBUTE_NORMAL},
+      {L".heimlich.mp3", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
+      {L"Liste.M3U", FILE_ATTRIBUTE_READONLY},
+  };
+  for (const Mark& m : marks) ASSERT_TRUE(::SetFileAttributesW((folder + m.name).c_str(), m.attributes));
+  ASSERT_EQ(::GetFileAttributesW((folder + L"Ärger im Paradies.mp3").c_str()) &
+                (FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED),
+            0u);
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), CExplorerListBox::eAttributeFilter, nullptr));
+  std::set<std::string> expected = Expected(root.substr(0, root.size() - 1), "-false");  // the folders
+  for (const char* name : {"b.ogg", "C.FLAC", ".heimlich.mp3"}) expected.insert(root + name);
+  EXPECT_EQ(Listed(), expected);
+  EXPECT_EQ(list->GetNavigationFlags(), DWORD(CExplorerListBox::eAttributeFilter));
+  // Without the filter every media file is there again.
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  EXPECT_EQ(Listed(), Expected(root.substr(0, root.size() - 1), kMediaTest));
+}
+
+TEST_F(ExplorerListTest, FoldersComeFirstAndTheParentItemLeadsInBothDirections) {
+  g_regExplorer_ShowParentDirItem = eShowParentItemYes;
+  for (bool descending : {false, true}) {
+    SCOPED_TRACE(descending);
+    list->SetSortColumn(0, descending);
+    ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+    const std::vector<std::wstring> names = Names();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names.front(), L"[..]");
+    bool files = false;
+    for (size_t i = 1; i < names.size(); ++i) {
+      CMVJorvoItem* item = ItemNamed(names[i]);
+      ASSERT_NE(item, nullptr);
+      if (!item->IsFolder()) files = true;
+      EXPECT_FALSE(files && item->IsFolder()) << "folder after a file: " << Utf8(names[i]);
+    }
+  }
+}
+
+TEST_F(ExplorerListTest, AnEmptyFolderSucceedsAndStillGetsTheParentItem) {
+  g_regExplorer_ShowParentDirItem = eShowParentItemYes;
+  ASSERT_TRUE(list->ChangeDirectory((folder + L"leer\\").c_str(), 0, nullptr));
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"[..]"}));
+  EXPECT_EQ(Path(ItemNamed(L"[..]")), folder);
+}
+
+TEST_F(ExplorerListTest, GoesIntoAFolderAndBackUpToTheFolderItLeft) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  CMVJorvoItem* lieder = ItemNamed(L"Lieder");
+  ASSERT_NE(lieder, nullptr);
+  list->OnItemActivated(lieder);
+  EXPECT_EQ(Current(), folder + L"Lieder\\");
+  EXPECT_EQ(Listed(), (std::set<std::string>{root + "Lieder/Tiefer/", root + "Lieder/innen.mp3"}));
+  ASSERT_TRUE(list->OpenFolderItem(ItemNamed(L"Tiefer")));
+  EXPECT_EQ(Listed(), (std::set<std::string>{root + "Lieder/Tiefer/ganz.wav"}));
+
+  ASSERT_TRUE(list->GoUp());
+  EXPECT_EQ(Current(), folder + L"Lieder\\");
+  auto* selected = dynamic_cast<CMVJorvoItem*>(list->GetFirstSelectedItem());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(Path(selected), folder + L"Lieder\\Tiefer\\");
+  ASSERT_TRUE(list->GoUp());
+  EXPECT_EQ(Current(), folder);
+  selected = dynamic_cast<CMVJorvoItem*>(list->GetFirstSelectedItem());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(Path(selected), folder + L"Lieder\\");
+}
+
+TEST_F(ExplorerListTest, ThroughTheParentItemUpToTheDriveList) {
+  g_regExplorer_ShowParentDirItem = eShowParentItemYes;
+  ASSERT_TRUE(list->ChangeDirectory(L"Z:\\", 0, nullptr));
+  CMVJorvoItem* up = ItemNamed(L"[..]");
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(Path(up), L"DRIVELIST\\");
+  ASSERT_TRUE(list->OpenFolderItem(up));
+  EXPECT_TRUE(list->IsShowingDriveList());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetDisplayTitle())), L"Arbeitsplatz");
+  // The drive list has the drives and the network root, and no parent item.
+  EXPECT_EQ(ItemNamed(L"[..]"), nullptr);
+  bool drive = false, network = false;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) {
+    const std::wstring path = Path(dynamic_cast<CMVJorvoItem*>(it));
+    if (path == L"Z:\\") drive = true;
+    if (path == L"UNC_ROOT\\") network = true;
+  }
+  EXPECT_TRUE(drive);
+  EXPECT_TRUE(network);
+  EXPECT_FALSE(list->IsDrivePath());
+  EXPECT_TRUE(list->IsDatabasePath());
+}
+
+TEST_F(ExplorerListTest, TheWayUpFromADriveRootLeadsToTheDriveList) {
+  ASSERT_TRUE(list->ChangeDirectory(L"Z:\\", 0, nullptr));
+  ASSERT_TRUE(list->GoUp());
+  EXPECT_EQ(Current(), L"DRIVELIST\\");
+  EXPECT_EQ(BrowsePath(), L"DRIVELIST\\");
+}
+
+class Recorder : public IExplorerListboxListener {
+ public:
+  void OnBeforeChangeDirectory(CExplorerListBox* list, const wchar_t* path, bool& goOn) override {
+    asked.push_back(path);
+    if (veto) goOn = false;
+  }
+  void OnDirectoryChanged(CExplorerListBox*) override { ++changed; }
+  void OnBrowseStateChanged(CExplorerListBox*, CBrowseFileInfo*) override { ++states; }
+  std::vector<std::wstring> asked;
+  bool veto = false;
+  int changed = 0, states = 0;
+};
+
+TEST_F(ExplorerListTest, AListenerVetoLeavesTheListAndItsPathAlone) {
+  Recorder recorder;
+  list->AddExplorerListener(&recorder);
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  EXPECT_EQ(recorder.changed, 1);
+  EXPECT_EQ(recorder.states, 1);
+  const std::set<std::string> before = Listed();
+  recorder.veto = true;
+  EXPECT_FALSE(list->ChangeDirectory((folder + L"Lieder\\").c_str(), 0, nullptr));
+  EXPECT_EQ(Current(), folder);
+  EXPECT_EQ(Listed(), before);
+  EXPECT_EQ(recorder.changed, 1);
+  EXPECT_EQ(recorder.asked.back(), folder + L"Lieder\\");
+  list->RemoveExplorerListener(&recorder);
+}
+
+TEST_F(ExplorerListTest, TogglingTheParentItemSettingReadsTheFolderAgain) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  EXPECT_EQ(ItemNamed(L"[..]"), nullptr);
+  g_regExplorer_ShowParentDirItem = eShowParentItemYes;
+  g_regExplorer_ShowParentDirItem.FireChanged(&g_regExplorer_ShowParentDirItem);
+  EXPECT_NE(ItemNamed(L"[..]"), nullptr);
+  EXPECT_EQ(Current(), folder);
+}
+
+TEST(ExplorerListTexts, PseudoPathsAndPlaylistFiles) {
+  struct Case {
+    const wchar_t* path;
+    bool fileSystem, playlist;
+  } cases[] = {
+      {L"DRIVELIST\\", false, false},  {L"wrkhistlist\\", false, false}, {L"UNC_ROOT\\", false, false},
+      {L"unc_root\\", false, false},   {L"upnp://", false, false},       {L"http://radio/x.m3u", false, true},
+      {L"C:\\Musik\\", true, false},   {L"C:\\a\\Liste.M3U", true, true}, {L"C:\\a\\Liste.m3u8", true, false},
+      {L"C:\\a\\b.pls", true, true},   {L"C:\\a\\b.vuz", true, true},    {L"database\\", true, false},
+      {L"drivelist\\", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.path));
+    EXPECT_EQ(CExplorerListBox::IsFileSystemPath(c.path), c.fileSystem);
+    EXPECT_EQ(CExplorerListBox::IsPlaylistFilePath(c.path), c.playlist);
+  }
+  EXPECT_TRUE(CExplorerListBox::IsDriveRoot(L"c:\\"));
+  EXPECT_FALSE(CExplorerListBox::IsDriveRoot(L"C:\\Musik\\"));
+  EXPECT_TRUE(CExplorerListBox::IsListedFile(L"a.MP3"));
+  EXPECT_FALSE(CExplorerListBox::IsListedFile(L"Track01.cda"));
+  EXPECT_FALSE(CExplorerListBox::IsListedFile(L"notiz.txt"));
+}
+
+// The per-user program ini read by python's configparser.
+std::string IniValue(const std::string& section, const std::string& key) {
+  const std::string script = "import configparser,sys\n"
+                             "c=configparser.RawConfigParser(strict=False)\n"
+                             "c.optionxform=str\n"
+                             "raw=open(sys.argv[1],'rb').read()\n"
+                             "enc='utf-16' if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else 'utf-8-sig'\n"
+                             "c.read_string(raw.decode(enc))\n"
+                             "print(c.get(sys.argv[2],sys.argv[3]))\n";
+  const std::string path = fileslist_test::Folder() + "ini.py";
+  std::ofstream(path) << script;
+  const std::vector<std::string> lines =
+      Lines("python3 " + Quoted(path) + " " + Quoted(fileslist_test::UserIni()) + " " + section + " " + key);
+  return lines.empty() ? std::string() : lines.front();
+}
+
+class ExplorerStartFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static fileslist_test::IniFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    CExplorerListBox::ForgetStartFolder();
+  }
+  void TearDown() override {
+    CExplorerListBox::ForgetStartFolder();
+    CCopyToDlg::SetStartFolderAccess(nullptr, nullptr);
+    CFilesListDlg::SetListFactory(nullptr);
+  }
+};
+
+TEST_F(ExplorerStartFolderTest, TheStartFolderRoundTripsThroughTheIni) {
+  const std::string host = fileslist_test::Folder() + "Start Ördner";
+  fs::create_directories(host);
+  const std::wstring mapped = Mapped(host);
+  CExplorerListBox::SetStartFolder(mapped.c_str());
+  EXPECT_EQ(IniValue("Explorer", "Path"), Utf8(mapped + L"\\"));
+  CExplorerListBox::ForgetStartFolder();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(CExplorerListBox::GetStartFolder())), mapped + L"\\");
+}
+
+TEST_F(ExplorerStartFolderTest, AStartFolderThatWentAwayFallsBackUnlessItIsAPseudoPlace) {
+  const std::string host = fileslist_test::Folder() + "gleich weg";
+  fs::create_directories(host);
+  CExplorerListBox::SetStartFolder(Mapped(host).c_str());
+  fs::remove_all(host);
+  CExplorerListBox::ForgetStartFolder();
+  const std::wstring fallback = static_cast<const wchar_t*>(CExplorerListBox::GetStartFolder());
+  EXPECT_NE(fallback, Mapped(host) + L"\\");
+  EXPECT_FALSE(fallback.empty());
+  EXPECT_EQ(fallback.back(), L'\\');
+
+  CExplorerListBox::SetStartFolder(L"DRIVELIST\\");
+  CExplorerListBox::ForgetStartFolder();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(CExplorerListBox::GetStartFolder())), L"DRIVELIST\\");
+}
+
+TEST_F(ExplorerStartFolderTest, ConnectGivesTheCopyToDialogAndTheFileListDialogTheExplorer) {
+  CExplorerListBox::Connect();
+  const std::string host = fileslist_test::Folder() + "Ziel";
+  fs::create_directories(host);
+  CExplorerListBox::SetStartFolder(Mapped(host).c_str());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(CCopyToDlg::GetStartFolder())), Mapped(host) + L"\\");
+}
+
+}  // namespace
