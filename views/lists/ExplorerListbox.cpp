@@ -12,6 +12,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
+#include "media/UNCShareFileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/files/FileApi.h"
@@ -130,12 +131,14 @@ CFilesListbox* MakeExplorerList() {
 CExplorerListBox::CExplorerListBox() {
   g_regExplorer_ShowParentDirItem.AddListener(this);
   g_regSetup_ShowID3TagExplorer.AddListener(this);
+  if (CUNCConnectionMgr* manager = CUNCConnectionMgr::GetInstance()) manager->AddListener(this);
 }
 
 CExplorerListBox::~CExplorerListBox() {
   g_regExplorer_ShowParentDirItem.RemoveListener(this);
   g_regSetup_ShowID3TagExplorer.RemoveListener(this);
   m_listeners.RemoveAll();
+  if (CUNCConnectionMgr* manager = CUNCConnectionMgr::GetInstance()) manager->RemoveListener(this);
   SetParentState(nullptr);
   if (m_pBrowseState != nullptr) {
     m_pBrowseState->Release();
@@ -314,6 +317,7 @@ bool CExplorerListBox::ChangeDirectory(const wchar_t* pathText, DWORD flags, COV
     m_currentPath = kWorkHistory;
   } else if (IsNetworkRootPath(path.c_str())) {
     if (parent == nullptr) DeleteAllItems();
+    AddNetworkRoot(parent);
     if (!IsParentItemShown()) {
       CBFISimple* up = new CBFISimple(kListId, kDriveList);
       SetParentState(up);
@@ -627,4 +631,181 @@ int CExplorerListBox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, i
     }
   }
   return CFilesListboxPlayable::CompareItems(a, b, kind, reverse);
+}
+
+// ---- network shares -------------------------------------------------------------------------
+
+CMVJorvoItem* CExplorerListBox::AddShareItem(const CUNCServerConnection& share, COV_OVTLCViewItem* parent) {
+  auto* record = new CUNCShareFileInfo;
+  record->AddRef();
+  record->SetConnection(share);
+  record->SetFileType(CFileInfo::eTypeFolder);
+  record->SetName(share.m_sharePath.ToString());
+  CMVJorvoItem* item = AddItem(record, parent, true);
+  record->Release();
+  return item;
+}
+
+void CExplorerListBox::AddNetworkRoot(COV_OVTLCViewItem* parent) {
+  CUNCConnectionMgr* manager = CUNCConnectionMgr::GetInstance();
+  if (manager == nullptr) return;
+  for (const CUNCServerConnection& share : manager->GetStoredShares()) AddShareItem(share, parent);
+}
+
+void CExplorerListBox::OnShareAdded(const CUNCServerConnection& share) {
+  if (GetSafeHwnd() == nullptr || !IsNetworkRootPath(m_currentPath.c_str())) return;
+  AddShareItem(share, nullptr);
+}
+
+void CExplorerListBox::OnShareRemoved(const CUNCServerConnection& share) {
+  if (GetSafeHwnd() == nullptr || !IsNetworkRootPath(m_currentPath.c_str())) return;
+  // The share rows lead the list (the parent item aside).
+  for (COV_OVTLCViewItem* it = GetChildItem(nullptr); it != nullptr; it = GetNextSiblingItem(it)) {
+    CMVJorvoItem* item = AsJorvoItem(it);
+    if (item != nullptr && item->IsParentEntry()) continue;
+    auto* record = item != nullptr ? dynamic_cast<CUNCShareFileInfo*>(item->CMVJorvoItem::GetFileInfo()) : nullptr;
+    if (record == nullptr) break;
+    if (record->GetConnection().IsSamePath(share)) {
+      DeleteItemAndObject(it);
+      return;
+    }
+  }
+}
+
+// ---- file changes ---------------------------------------------------------------------------
+
+CMVJorvoItem* CExplorerListBox::AddFolderItem(const wchar_t* folderPath, COV_OVTLCViewItem* parent) {
+  CFileInfo* record = new CFileInfo;
+  record->AddRef();
+  CMVJorvoItem* item = nullptr;
+  if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(folderPath), *record, 0, 0))
+    item = AddItem(record, parent, true);
+  record->Release();
+  return item;
+}
+
+namespace {
+
+// The folder a path lies in (with its separator); a folder path's own
+// folder is its parent.
+std::wstring FolderPartOf(const std::wstring& path) {
+  const std::wstring bare = WithoutSeparator(path);
+  const size_t sep = bare.find_last_of(L"\\/");
+  return sep == std::wstring::npos ? std::wstring() : bare.substr(0, sep + 1);
+}
+
+bool IsBelow(const std::wstring& path, const std::wstring& folder) {
+  const std::wstring f = WithSeparator(folder);
+  return path.size() > f.size() && EqualNoCase(path.substr(0, f.size()), f);
+}
+
+bool IsFolderOnDisk(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool ExistsOnDisk(const std::wstring& path) {
+  return ::GetFileAttributesW(WithoutSeparator(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newText, DWORD flags) {
+  const std::wstring oldPath = oldText != nullptr ? oldText : L"";
+  std::wstring newPath = newText != nullptr ? newText : L"";
+  if (flags == 1) {
+    RefreshKeepingSelection();
+    return;
+  }
+  const bool folderFlag = (flags & 4) != 0;
+  const std::wstring current = m_currentPath;
+  auto removeStale = [this](const std::wstring& path) {
+    // A file that went away (or got another name) leaves the list.
+    if (path.empty() || ExistsOnDisk(path)) return;
+    for (COV_OVTLCViewItem* it = GetChildItem(nullptr); it != nullptr; it = GetNextSiblingItem(it)) {
+      CMVJorvoItem* item = AsJorvoItem(it);
+      if (item != nullptr && !item->IsParentEntry() &&
+          EqualNoCase(WithoutSeparator(RecordPath(item)), WithoutSeparator(path))) {
+        DeleteItemAndObject(it);
+        return;
+      }
+    }
+  };
+
+  if (newPath.empty()) {
+    if (oldPath.empty()) return;
+    const bool oldIsFolder = folderFlag || IsSeparator(oldPath.back());
+    if (IsDrivePath() && oldIsFolder && EqualNoCase(WithSeparator(oldPath), current)) {
+      NavigateToText(ParentPlace().c_str());
+      return;
+    }
+    if (IsDrivePath() && EqualNoCase(FolderPartOf(oldPath), current)) removeStale(oldPath);
+    return;
+  }
+
+  const bool newIsFolder = folderFlag || IsFolderOnDisk(newPath);
+  if (newIsFolder) newPath = WithSeparator(newPath);
+  bool concerns = false;
+  if (IsDriveRootText(newPath) && IsShowingDriveList()) {
+    concerns = true;
+  } else if (IsDrivePath() || IsShareRootText(current.substr(0, std::min(current.size(), newPath.size())))) {
+    const std::wstring folderOfNew = FolderPartOf(newPath);
+    if (EqualNoCase(folderOfNew, current) && !EqualNoCase(newPath, current)) concerns = true;
+    // A file inside a direct sub-folder named with the file's extension.
+    if (!concerns && !folderOfNew.empty() && EqualNoCase(FolderPartOf(folderOfNew), current) &&
+        EqualNoCase(ExtensionOf(WithoutSeparator(folderOfNew)), ExtensionOf(newPath)) &&
+        !ExtensionOf(newPath).empty())
+      concerns = true;
+  }
+
+  if (concerns) {
+    bool oldSelected = false;
+    for (COV_OVTLCViewItem* it = GetFirstSelectedItem(); it != nullptr; it = GetNextSelectedItem(it))
+      if (!oldPath.empty() && EqualNoCase(WithoutSeparator(RecordPath(AsJorvoItem(it))), WithoutSeparator(oldPath)))
+        oldSelected = true;
+    CMVJorvoItem* existing = FindItem(newPath.c_str());
+    if (existing == nullptr && !newIsFolder) existing = FindItem(WithoutSeparator(newPath).c_str());
+    if (existing != nullptr) {
+      existing->Refresh(0);
+      InvalidateItem(existing);
+      KickAsyncWork();
+      return;
+    }
+    CMVJorvoItem* made = nullptr;
+    if (newIsFolder) {
+      made = AddFolderItem(newPath.c_str(), nullptr);
+    } else {
+      CFileInfo* record = new CFileInfo;
+      record->AddRef();
+      if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(newPath.c_str()), *record, 0, 0) &&
+          COrvelFM::GetInstance().UpdateFileType(*record))
+        made = AddItem(record, nullptr, true);
+      record->Release();
+    }
+    removeStale(oldPath);
+    if (made != nullptr && oldSelected) {
+      CJorvoBaseListbox::SelectAll(false);
+      CJorvoBaseListbox::SelectItem(made, true, false);
+    }
+    if (made != nullptr) {
+      if (!newIsFolder && IsListedFile(newPath.c_str())) {
+        CListenerAccu<IExplorerListboxListener>::CGuardedWalk walk(m_listeners);
+        for (IExplorerListboxListener* listener : walk) listener->OnBrowseStateChanged(this, m_pBrowseState);
+      }
+      KickAsyncWork();
+    }
+    return;
+  }
+
+  if (!oldPath.empty() && EqualNoCase(FolderPartOf(oldPath), current)) removeStale(oldPath);
+  // A folder got a new name or place: follow it when the list shows it or
+  // a folder below it.
+  if (IsDrivePath() && !oldPath.empty() && (folderFlag || newIsFolder) && !EqualNoCase(oldPath, newPath)) {
+    const std::wstring from = WithSeparator(oldPath);
+    if (EqualNoCase(from, current)) {
+      NavigateToText(newPath.c_str());
+    } else if (IsBelow(current, from) && OvOSAL::OvPath(current.c_str()).IsSameRoot(from.c_str())) {
+      NavigateToText((WithSeparator(newPath) + current.substr(from.size())).c_str());
+    }
+  }
 }

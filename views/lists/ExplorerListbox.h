@@ -14,6 +14,7 @@
 
 #include "config/RegistrySettings.h"
 #include "config/SettingsEnums.h"
+#include "foundation/UNCConnection.h"
 #include "foundation/OvString.h"
 #include "skin/drawing/ListenerAccu.h"
 #include "views/lists/FilesListboxPlayable.h"
@@ -35,7 +36,7 @@ class IExplorerListboxListener {
   virtual void OnDirectoryChanged(CExplorerListBox*) {}
 };
 
-class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener {
+class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener, public IUNCConnectionMgr {
  public:
   using eShowParentItem = EExplorerShowParentItem;
   static constexpr int kListId = 2950;
@@ -125,6 +126,15 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener 
   // ---- list operations ----
   int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
   void OnSettingChanged(CJorvoDRBase* setting) override;
+
+  // ---- network shares (while the network root is shown) ----
+  void OnShareAdded(const CUNCServerConnection& share) override;
+  void OnShareRemoved(const CUNCServerConnection& share) override;
+
+  // ---- file changes ----
+  // A file or folder changed on disk: `oldPath` empty for a new one,
+  // `newPath` empty for a removed one; flags 1 refreshes everything.
+  virtual void OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags);
   LONG AddRef() override { return CFilesListboxPlayable::AddRef(); }
   LONG Release() override { return CFilesListboxPlayable::Release(); }
 
@@ -135,6 +145,11 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener 
   void AddFilesInList(const std::wstring& path, DWORD flags, COV_OVTLCViewItem* parent);
   void AddDriveList(COV_OVTLCViewItem* parent);
   void AddParentItem();
+  // The stored shares of the connection manager, sorted.
+  void AddNetworkRoot(COV_OVTLCViewItem* parent);
+  CMVJorvoItem* AddShareItem(const CUNCServerConnection& share, COV_OVTLCViewItem* parent);
+  // A folder's item from its record on disk, sorted below `parent`.
+  CMVJorvoItem* AddFolderItem(const wchar_t* folderPath, COV_OVTLCViewItem* parent);
   // Replaces the browse state and tells the listeners.
   void SwitchBrowseState(CBrowseFileInfo* state);
   void SetParentState(CBrowseFileInfo* state);

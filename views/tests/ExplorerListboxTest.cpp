@@ -15,6 +15,9 @@
 
 #include "appgui/BrowseFileInfo.h"
 #include "config/SettingsPlayer.h"
+#include "foundation/UNCConnection.h"
+#include "foundation/detail/IniText.h"
+#include "media/UNCShareFileInfo.h"
 #include "platform/win32/files/FileSystem.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/FilesListDlg.h"
@@ -56,6 +59,11 @@ std::vector<std::string> Lines(const std::string& command) {
   }
   pclose(pipe);
   return lines;
+}
+
+std::wstring WithoutTrailing(std::wstring text) {
+  while (!text.empty() && text.back() == L'\\') text.pop_back();
+  return text;
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
@@ -393,6 +401,131 @@ TEST_F(ExplorerStartFolderTest, ConnectGivesTheCopyToDialogAndTheFileListDialogT
   fs::create_directories(host);
   CExplorerListBox::SetStartFolder(Mapped(host).c_str());
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(CCopyToDlg::GetStartFolder())), Mapped(host) + L"\\");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- file changes ----
+
+TEST_F(ExplorerListTest, ANewFileOrFolderInTheShownFolderGetsItsItem) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  Recorder recorder;
+  list->AddExplorerListener(&recorder);
+  std::ofstream(root + "neu.mp3") << "x";
+  list->OnFileChange(L"", (folder + L"neu.mp3").c_str(), 0);
+  fs::create_directories(root + "Neuer Ordner");
+  list->OnFileChange(L"", (folder + L"Neuer Ordner").c_str(), 4);
+  // Something in a sub-folder is not the shown folder's business.
+  std::ofstream(root + "Lieder/weiter.mp3") << "x";
+  list->OnFileChange(L"", (folder + L"Lieder\\weiter.mp3").c_str(), 0);
+  EXPECT_EQ(Listed(), Expected(root.substr(0, root.size() - 1), kMediaTest));
+  EXPECT_EQ(recorder.states, 1);  // the new listable file
+  // Folders still come first.
+  bool files = false;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) {
+    auto* item = dynamic_cast<CMVJorvoItem*>(it);
+    if (!item->IsFolder()) files = true;
+    EXPECT_FALSE(files && item->IsFolder());
+  }
+  list->RemoveExplorerListener(&recorder);
+}
+
+TEST_F(ExplorerListTest, ARenamedSelectedFileStaysSelectedUnderItsNewName) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  CMVJorvoItem* song = ItemNamed(L"b.ogg");
+  ASSERT_NE(song, nullptr);
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(song, true, false);
+  fs::rename(root + "b.ogg", root + "Bäume.ogg");
+  list->OnFileChange((folder + L"b.ogg").c_str(), (folder + L"Bäume.ogg").c_str(), 0);
+  EXPECT_EQ(Listed(), Expected(root.substr(0, root.size() - 1), kMediaTest));
+  auto* selected = dynamic_cast<CMVJorvoItem*>(list->GetFirstSelectedItem());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(Path(selected), folder + L"Bäume.ogg");
+}
+
+TEST_F(ExplorerListTest, AFolderChangeMovesTheListWithTheShownFolder) {
+  // Deleting the shown folder goes to its parent.
+  ASSERT_TRUE(list->ChangeDirectory((folder + L"Lieder\\Tiefer\\").c_str(), 0, nullptr));
+  fs::remove_all(root + "Lieder/Tiefer");
+  list->OnFileChange((folder + L"Lieder\\Tiefer\\").c_str(), L"", 4);
+  EXPECT_EQ(Current(), folder + L"Lieder\\");
+  // Renaming the shown folder follows the new name.
+  fs::rename(root + "Lieder", root + "Gesänge");
+  list->OnFileChange((folder + L"Lieder\\").c_str(), (folder + L"Gesänge\\").c_str(), 4);
+  EXPECT_EQ(Current(), folder + L"Gesänge\\");
+  EXPECT_EQ(Listed(), (std::set<std::string>{root + "Gesänge/innen.mp3"}));
+  // Renaming a folder above keeps the list in the same relative place.
+  fs::create_directories(root + "Gesänge/Unten");
+  ASSERT_TRUE(list->ChangeDirectory((folder + L"Gesänge\\Unten\\").c_str(), 0, nullptr));
+  fs::rename(root + "Gesänge", root + "Lieder 2");
+  list->OnFileChange((folder + L"Gesänge\\").c_str(), (folder + L"Lieder 2\\").c_str(), 4);
+  EXPECT_EQ(Current(), folder + L"Lieder 2\\Unten\\");
+}
+
+TEST_F(ExplorerListTest, ARefreshNoticeReadsTheFolderAgainKeepingTheSelection) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  CMVJorvoItem* song = ItemNamed(L"C.FLAC");
+  ASSERT_NE(song, nullptr);
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(song, true, false);
+  std::ofstream(root + "still.wav") << "x";
+  fs::remove(root + "b.ogg");
+  list->OnFileChange(nullptr, nullptr, 1);
+  EXPECT_EQ(Listed(), Expected(root.substr(0, root.size() - 1), kMediaTest));
+  auto* selected = dynamic_cast<CMVJorvoItem*>(list->GetFirstSelectedItem());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(Path(selected), folder + L"C.FLAC");
+}
+
+// ---- the network root ----
+
+TEST_F(ExplorerListTest, TheNetworkRootListsTheStoredSharesAndFollowsTheirChanges) {
+  const std::wstring iniPath = static_cast<const wchar_t*>(CUNCConnectionMgr::GetIniPath());
+  {
+    OvOSAL::detail::IniText ini;
+    ini.Load(iniPath);
+    ini.SetInt(L"Common", L"Count", 2);
+    ini.SetString(L"path0", L"UNCShare",
+                  static_cast<const wchar_t*>(CUNCServerConnection::EncodeText(OvOSAL::OvString(L"\\\\nas\\Musik"))));
+    ini.SetString(L"path1", L"UNCShare",
+                  static_cast<const wchar_t*>(CUNCServerConnection::EncodeText(OvOSAL::OvString(L"\\\\alt\\Hörbücher"))));
+    ASSERT_TRUE(ini.Save(iniPath));
+  }
+  CUNCConnectionMgr::GetInstance()->Load();
+  ASSERT_EQ(CUNCConnectionMgr::GetInstance()->GetStoredShares().size(), 2u);
+  ASSERT_TRUE(list->ChangeDirectory(L"UNC_ROOT\\", 0, nullptr));
+  EXPECT_EQ(Current(), L"UNC_ROOT\\");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetDisplayTitle())), L"Netzwerkpfade");
+  auto shares = [&] {
+    std::set<std::wstring> out;
+    for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) {
+      auto* item = dynamic_cast<CMVJorvoItem*>(it);
+      if (dynamic_cast<CUNCShareFileInfo*>(item->CMVJorvoItem::GetFileInfo()) != nullptr)
+        out.insert(WithoutTrailing(Path(item)));
+    }
+    return out;
+  };
+  EXPECT_EQ(shares(), (std::set<std::wstring>{L"\\\\nas\\Musik", L"\\\\alt\\Hörbücher"}));
+
+  CUNCServerConnection added;
+  added.m_sharePath = OvOSAL::OvPath(L"\\\\neu\\Platten");
+  list->OnShareAdded(added);
+  EXPECT_EQ(shares().count(L"\\\\neu\\Platten"), 1u);
+  CUNCServerConnection removed;
+  removed.m_sharePath = OvOSAL::OvPath(L"\\\\nas\\Musik");
+  list->OnShareRemoved(removed);
+  EXPECT_EQ(shares(), (std::set<std::wstring>{L"\\\\alt\\Hörbücher", L"\\\\neu\\Platten"}));
+
+  // Away from the network root the list takes no share rows.
+  ASSERT_TRUE(list->GoUp());
+  EXPECT_EQ(Current(), L"DRIVELIST\\");
+  list->OnShareAdded(added);
+  EXPECT_TRUE(shares().empty());
+  fs::remove(Host(iniPath));
+  CUNCConnectionMgr::GetInstance()->Load();
 }
 
 }  // namespace
