@@ -10,6 +10,7 @@
 // lists of the process: a change started while another one fills its list
 // (for example from a listener) fails at once.
 
+#include <map>
 #include <string>
 
 #include "config/RegistrySettings.h"
@@ -22,6 +23,9 @@
 class CBrowseFileInfo;
 class CExplorerListBox;
 class CFileInfo;
+namespace ovdba {
+class CDBAccess;
+}
 class COV_OVTLCViewItem;
 
 class IExplorerListboxListener {
@@ -131,6 +135,19 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   void OnShareAdded(const CUNCServerConnection& share) override;
   void OnShareRemoved(const CUNCServerConnection& share) override;
 
+  // ---- the library view ("database\\") ----
+  // Shows the library's files of a folder (a folder condition with bound
+  // values on `connection`), at most `maxRows` rows (-1: no limit). Again
+  // for the same folder it is incremental: known files keep their items,
+  // files the library no longer has lose theirs. False when the query
+  // cannot be run; the list then stays as it was.
+  virtual bool ShowLibraryFolder(ovdba::CDBAccess* connection, const wchar_t* folderPath, int maxRows = -1);
+  // The item of a library file id in the library view; null for none.
+  CMVJorvoItem* FindLibraryItem(int fileId) const;
+  BOOL DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) override;
+  BOOL DeleteItemAndObject(COV_OVTLCViewItem* item) override;
+  BOOL DeleteAllItems() override;
+
   // ---- file changes ----
   // A file or folder changed on disk: `oldPath` empty for a new one,
   // `newPath` empty for a removed one; flags 1 refreshes everything.
@@ -156,7 +173,12 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   // The place above the current one ("" when there is none).
   std::wstring ParentPlace() const;
 
+  // The row's library file id leaves the map with its item.
+  void ForgetLibraryItem(COV_OVTLCViewItem* item);
+
   CListenerAccu<IExplorerListboxListener> m_listeners;
+  std::map<int, CMVJorvoItem*> m_libraryItems;
+  std::wstring m_libraryFolder;
   std::wstring m_currentPath;
   DWORD m_dwFlags = 0;
   bool m_bTreeMode = false;
