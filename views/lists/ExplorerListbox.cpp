@@ -22,6 +22,8 @@
 #include "platform/win32/resources/StringTable.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/FilesListDlg.h"
+#include "views/lists/FilesListboxServices.h"
+#include "views/ContentViewHost.h"
 
 using OvOSAL::OvString;
 using media_detail::COrvelFM;
@@ -314,6 +316,7 @@ bool CExplorerListBox::ChangeDirectory(const wchar_t* pathText, DWORD flags, COV
   }
   if (IsWorkHistoryPath(path.c_str())) {
     if (parent == nullptr) DeleteAllItems();
+    AddHistoryItems(parent);
     m_currentPath = kWorkHistory;
   } else if (IsNetworkRootPath(path.c_str())) {
     if (parent == nullptr) DeleteAllItems();
@@ -808,4 +811,111 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
       NavigateToText((WithSeparator(newPath) + current.substr(from.size())).c_str());
     }
   }
+}
+
+// ---- work history ---------------------------------------------------------------------------
+
+std::function<std::vector<OvString>()>& CExplorerListBox::WorkHistorySource() {
+  static std::function<std::vector<OvString>()> source;
+  return source;
+}
+
+void CExplorerListBox::AddHistoryItems(COV_OVTLCViewItem* parent) {
+  const auto& source = WorkHistorySource();
+  if (!source) return;
+  const std::vector<OvString> places = source();
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    const std::wstring path = static_cast<const wchar_t*>(*it);
+    if (path.empty() || !IsFileSystemPath(path.c_str())) continue;
+    CFileInfo* record = new CFileInfo;
+    record->AddRef();
+    if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0))
+      AddItem(record, parent, false);
+    record->Release();
+  }
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+namespace {
+enum : UINT { IDS_NEW_FOLDER = 1099 };
+}  // namespace
+
+int CExplorerListBox::OnCommand(UINT id) {
+  switch (id) {
+    case ID_FILES_NEW_FOLDER: NewFolder(); return 1;
+    case ID_FILES_SHOW_IN_EXPLORER: ShowInExplorer(); return 1;
+    case ID_EDIT_SELECT_ALL:
+      if (m_bTreeMode) return 1;
+      CJorvoBaseListbox::SelectAll(true);
+      if (IsParentItemShown()) {
+        for (COV_OVTLCViewItem* it = GetChildItem(nullptr); it != nullptr; it = GetNextSiblingItem(it)) {
+          CMVJorvoItem* item = AsJorvoItem(it);
+          if (item != nullptr && item->IsParentEntry()) CJorvoBaseListbox::SelectItem(it, false, true);
+        }
+      }
+      return 1;
+    default: break;
+  }
+  return CFilesListboxPlayable::OnCommand(id);
+}
+
+bool CExplorerListBox::NewFolder() {
+  if (!IsFileSystemPath(m_currentPath.c_str()) || m_currentPath.empty() || m_currentPath == kDatabase) return false;
+  static const bool registered = [] {
+    static const sonvera::win32::StringResource strings[] = {{IDS_NEW_FOLDER, L"Neuer Ordner"}};
+    sonvera::win32::RegisterMissingStrings(nullptr, strings, 1);
+    return true;
+  }();
+  (void)registered;
+  wchar_t proposal[401] = {};
+  if (::LoadStringW(nullptr, IDS_NEW_FOLDER, proposal, 400) <= 0) wcscpy(proposal, L"Neuer Ordner");
+  OvString name;
+  int mode = 1;
+  if (!GetContentViewHost().AskNewFileName(OvString(proposal), OvString(), name, mode)) return false;
+  // One component inside the current folder: separators and drive colons
+  // become harmless characters, and "." or ".." name no new folder.
+  OvOSAL::OvPath::CorrectPathComponentForFileSystem(name);
+  std::wstring component = static_cast<const wchar_t*>(name);
+  while (!component.empty() && (component.back() == L' ' || component.back() == L'.')) component.pop_back();
+  if (component.empty()) return false;
+  const std::wstring folder = WithSeparator(m_currentPath) + component;
+  if (!::CreateDirectoryW(folder.c_str(), nullptr)) return false;
+  RefreshKeepingSelection();
+  CJorvoBaseListbox::SelectAll(false);
+  if (CMVJorvoItem* item = FindItem(WithSeparator(folder).c_str())) {
+    CJorvoBaseListbox::SelectItem(item, true, false);
+    EnsureItemVisible(item);
+  }
+  GetFilesListboxServices().PostFileChange(L"", WithSeparator(folder).c_str(), 4);
+  return true;
+}
+
+bool CExplorerListBox::ShowInExplorer() {
+  CMVJorvoItem* item = AsJorvoItem(GetFirstSelectedItem());
+  const std::wstring path = RecordPath(item);
+  if (path.empty() || item->IsFolder()) return false;
+  const std::wstring folder = FolderPartOf(path);
+  if (folder.empty() || !NavigateToText(folder.c_str())) return false;
+  CJorvoBaseListbox::SelectAll(false);
+  if (CMVJorvoItem* file = FindItem(path.c_str())) {
+    CJorvoBaseListbox::SelectItem(file, true, false);
+    EnsureItemVisible(file);
+  }
+  return true;
+}
+
+void CExplorerListBox::OnDeviceChange(const wchar_t* drivePath, bool arrived) {
+  if (drivePath == nullptr || *drivePath == 0) return;
+  if (IsShowingDriveList()) {
+    RefreshKeepingSelection();
+    return;
+  }
+  if (!IsDrivePath()) return;
+  const bool sameDrive = std::towupper(m_currentPath[0]) == std::towupper(drivePath[0]);
+  if (!sameDrive) return;
+  if (arrived)
+    RefreshKeepingSelection();
+  else
+    Navigate(kDriveList, m_dwFlags, nullptr);
 }

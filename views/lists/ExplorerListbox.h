@@ -10,8 +10,10 @@
 // lists of the process: a change started while another one fills its list
 // (for example from a listener) fails at once.
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "config/RegistrySettings.h"
 #include "config/SettingsEnums.h"
@@ -148,6 +150,23 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   BOOL DeleteItemAndObject(COV_OVTLCViewItem* item) override;
   BOOL DeleteAllItems() override;
 
+  // ---- commands ----
+  // 35039 new folder, 35136 the folder of the selected file, select all
+  // (the parent item stays unselected); others go to the file list.
+  int OnCommand(UINT id) override;
+  // A new folder in the current folder, named in the file-name dialog; the
+  // typed name is made a single valid component. False when cancelled or
+  // not created.
+  virtual bool NewFolder();
+  // Goes to the folder of the first selected file and selects the file.
+  virtual bool ShowInExplorer();
+  // A drive arrived or went away (its root, "X:\\").
+  virtual void OnDeviceChange(const wchar_t* drivePath, bool arrived);
+
+  // The places of the main window's work history, oldest first; the main
+  // window connects it (until then the history is empty).
+  static std::function<std::vector<OvOSAL::OvString>()>& WorkHistorySource();
+
   // ---- file changes ----
   // A file or folder changed on disk: `oldPath` empty for a new one,
   // `newPath` empty for a removed one; flags 1 refreshes everything.
@@ -161,6 +180,8 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   bool AddDirs(const std::wstring& path, COV_OVTLCViewItem* parent, const wchar_t* target);
   void AddFilesInList(const std::wstring& path, DWORD flags, COV_OVTLCViewItem* parent);
   void AddDriveList(COV_OVTLCViewItem* parent);
+  // The work history's places, newest first.
+  void AddHistoryItems(COV_OVTLCViewItem* parent);
   void AddParentItem();
   // The stored shares of the connection manager, sorted.
   void AddNetworkRoot(COV_OVTLCViewItem* parent);

@@ -529,3 +529,93 @@ TEST_F(ExplorerListTest, TheNetworkRootListsTheStoredSharesAndFollowsTheirChange
 }
 
 }  // namespace
+
+namespace {
+
+// ---- work history, commands, drives ----
+
+TEST_F(ExplorerListTest, TheWorkHistoryListsTheVisitedPlacesNewestFirst) {
+  CExplorerListBox::WorkHistorySource() = [&] {
+    return std::vector<OvOSAL::OvString>{OvOSAL::OvString((folder + L"Lieder\\").c_str()),
+                                         OvOSAL::OvString(L"DRIVELIST\\"),
+                                         OvOSAL::OvString((folder + L"Übungen\\").c_str())};
+  };
+  ASSERT_TRUE(list->ChangeDirectory(L"wrkhistlist\\", 0, nullptr));
+  CExplorerListBox::WorkHistorySource() = nullptr;
+  EXPECT_EQ(Current(), L"wrkhistlist\\");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetDisplayTitle())), L"Verlauf");
+  std::vector<std::wstring> paths;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it))
+    paths.push_back(Path(dynamic_cast<CMVJorvoItem*>(it)));
+  EXPECT_EQ(paths, (std::vector<std::wstring>{folder + L"Übungen\\", folder + L"Lieder\\"}));
+  EXPECT_FALSE(CExplorerListBox::IsFileSystemPath(Current().c_str()));
+}
+
+TEST_F(ExplorerListTest, NewFolderMakesOneFolderInsideTheShownFolder) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  host.typedName = L"Frische Lieder";
+  ASSERT_TRUE(list->NewFolder());
+  EXPECT_EQ(host.askedProposal, L"Neuer Ordner");
+  EXPECT_TRUE(fs::is_directory(root + "Frische Lieder"));
+  auto* selected = dynamic_cast<CMVJorvoItem*>(list->GetFirstSelectedItem());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(Path(selected), folder + L"Frische Lieder\\");
+  ASSERT_FALSE(services.changes.empty());
+  EXPECT_EQ(services.changes.back().to, folder + L"Frische Lieder\\");
+
+  // A typed path stays one name inside the shown folder.
+  const auto before = Expected(fileslist_test::Folder() + "explorer", "-false");
+  host.typedName = L"..\\..\\raus";
+  list->OnCommand(ID_FILES_NEW_FOLDER);
+  EXPECT_EQ(Expected(fileslist_test::Folder() + "explorer", "-false"), before);
+  EXPECT_FALSE(fs::exists(fileslist_test::Folder() + "raus"));
+  for (const std::string& made : Lines("find " + Quoted(root) + " -mindepth 1 -maxdepth 1 -type d -newer " +
+                                       Quoted(root + "Frische Lieder")))
+    EXPECT_EQ(made.find('/', root.size()), std::string::npos) << made;
+  host.typedName = L"..";
+  EXPECT_FALSE(list->NewFolder());
+
+  // Not on the drive list.
+  ASSERT_TRUE(list->ChangeDirectory(L"DRIVELIST\\", 0, nullptr));
+  host.typedName = L"Nirgends";
+  EXPECT_FALSE(list->NewFolder());
+}
+
+TEST_F(ExplorerListTest, SelectAllLeavesTheParentItemUnselected) {
+  g_regExplorer_ShowParentDirItem = eShowParentItemYes;
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  list->OnCommand(ID_EDIT_SELECT_ALL);
+  int selected = 0, all = 0;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) ++all;
+  for (COV_OVTLCViewItem* it = list->GetFirstSelectedItem(); it != nullptr; it = list->GetNextSelectedItem(it)) {
+    ++selected;
+    EXPECT_FALSE(dynamic_cast<CMVJorvoItem*>(it)->IsParentEntry());
+  }
+  EXPECT_EQ(selected, all - 1);
+}
+
+TEST_F(ExplorerListTest, ShowInExplorerGoesToTheFileInItsFolder) {
+  CExplorerListBox::WorkHistorySource() = [&] {
+    return std::vector<OvOSAL::OvString>{OvOSAL::OvString((folder + L"Lieder\\innen.mp3").c_str())};
+  };
+  ASSERT_TRUE(list->ChangeDirectory(L"wrkhistlist\\", 0, nullptr));
+  CExplorerListBox::WorkHistorySource() = nullptr;
+  ASSERT_NE(list->GetChildItem(nullptr), nullptr);
+  list->CJorvoBaseListbox::SelectItem(list->GetChildItem(nullptr), true, false);
+  list->OnCommand(ID_FILES_SHOW_IN_EXPLORER);
+  EXPECT_EQ(Current(), folder + L"Lieder\\");
+  auto* selected = dynamic_cast<CMVJorvoItem*>(list->GetFirstSelectedItem());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(Path(selected), folder + L"Lieder\\innen.mp3");
+}
+
+TEST_F(ExplorerListTest, RemovingTheDriveOfTheShownFolderLeadsToTheDriveList) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  list->OnDeviceChange(L"Y:\\", false);  // another drive
+  EXPECT_EQ(Current(), folder);
+  list->OnDeviceChange(L"Z:\\", false);
+  EXPECT_EQ(Current(), L"DRIVELIST\\");
+  EXPECT_TRUE(list->IsShowingDriveList());
+}
+
+}  // namespace
