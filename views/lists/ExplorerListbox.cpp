@@ -919,3 +919,50 @@ void CExplorerListBox::OnDeviceChange(const wchar_t* drivePath, bool arrived) {
   else
     Navigate(kDriveList, m_dwFlags, nullptr);
 }
+
+// ---- command states -------------------------------------------------------------------------
+
+void CExplorerListBox::GetCommandStates(ContentViewCommandStates& states, int32_t offState) {
+  CFilesListboxPlayable::GetCommandStates(states, offState);
+  if (m_currentPath == kDatabase) {
+    states[35] = eCommandEnabled;
+    states[40] = offState;
+    states[36] = offState;
+  } else if (m_bOnCDDrive) {
+    for (int entry : {0, 1, 2, 3, 26, 27, 31, 39, 44, 45, 46, 47, 61}) states[entry] = offState;
+  } else {
+    states[35] = offState;
+    states[36] = IsDrivePath() ? eCommandEnabled : offState;
+  }
+  // The network entries.
+  bool shareRows = false;
+  for (COV_OVTLCViewItem* it = GetChildItem(nullptr); it != nullptr && !shareRows; it = GetNextSiblingItem(it)) {
+    CMVJorvoItem* item = AsJorvoItem(it);
+    shareRows = item != nullptr && dynamic_cast<CUNCShareFileInfo*>(item->CMVJorvoItem::GetFileInfo()) != nullptr;
+  }
+  const bool networkInView = IsNetworkRootPath(m_currentPath.c_str()) || shareRows;
+  CMVJorvoItem* selected = AsJorvoItem(GetFirstSelectedItem());
+  const bool shareSelected =
+      selected != nullptr && dynamic_cast<CUNCShareFileInfo*>(selected->CMVJorvoItem::GetFileInfo()) != nullptr;
+  states[56] = networkInView || shareSelected ? eCommandEnabled : offState;
+  states[57] = shareSelected ? eCommandEnabled : offState;
+  states[58] = shareSelected ? eCommandEnabled : offState;
+  states[59] = offState;  // no network neighbourhood items are listed
+  if (networkInView) states[34] = offState;
+  if (!GetContentViewHost().ClipboardHasBitmap() && !IsDrivePath()) states[2] = offState;
+}
+
+void CExplorerListBox::DeleteSelectedFiles(bool permanently) {
+  if (IsShowingDriveList()) return;
+  CMVJorvoItem* selected = AsJorvoItem(GetFirstSelectedItem());
+  if (selected == nullptr || selected->IsParentEntry()) return;
+  CFilesListboxPlayable::DeleteSelectedFiles(permanently);
+}
+
+void CExplorerListBox::OnKeyNotify(TLCKEYINFO* record) {
+  if (record != nullptr && record->size == sizeof(TLCKEYINFO) && record->virtualKey == 8) {
+    if ((record->flags & 0x1) != 0) GoUp();
+    return;
+  }
+  CFilesListboxPlayable::OnKeyNotify(record);
+}

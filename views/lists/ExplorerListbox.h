@@ -154,6 +154,13 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   // 35039 new folder, 35136 the folder of the selected file, select all
   // (the parent item stays unselected); others go to the file list.
   int OnCommand(UINT id) override;
+  // The files list's states, then the explorer's: the library view, a
+  // CD-ROM folder, drive paths and the network entries.
+  void GetCommandStates(ContentViewCommandStates& states, int32_t offState) override;
+  // Nothing on the drive list or with the parent item selected.
+  void DeleteSelectedFiles(bool permanently) override;
+  // Backspace goes up one level.
+  void OnKeyNotify(TLCKEYINFO* record) override;
   // A new folder in the current folder, named in the file-name dialog; the
   // typed name is made a single valid component. False when cancelled or
   // not created.

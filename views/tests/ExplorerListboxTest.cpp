@@ -619,3 +619,62 @@ TEST_F(ExplorerListTest, RemovingTheDriveOfTheShownFolderLeadsToTheDriveList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExplorerListTest, TheCommandStatesFollowThePlace) {
+  constexpr int32_t kOff = eCommandDisabled;
+  ContentViewCommandStates states;
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  list->GetCommandStates(states, kOff);
+  EXPECT_EQ(states[35], kOff);
+  EXPECT_EQ(states[36], eCommandEnabled);  // a drive path
+  EXPECT_EQ(states[56], kOff);
+  EXPECT_EQ(states[57], kOff);
+
+  ASSERT_TRUE(list->ChangeDirectory(L"DRIVELIST\\", 0, nullptr));
+  states = ContentViewCommandStates();
+  list->GetCommandStates(states, kOff);
+  EXPECT_EQ(states[36], kOff);
+  EXPECT_EQ(states[2], kOff);  // no paste onto the drive list
+
+  CUNCServerConnection share;
+  share.m_sharePath = OvOSAL::OvPath(L"\\\\nas\\Musik");
+  ASSERT_TRUE(list->ChangeDirectory(L"UNC_ROOT\\", 0, nullptr));
+  list->OnShareAdded(share);
+  states = ContentViewCommandStates();
+  list->GetCommandStates(states, kOff);
+  EXPECT_EQ(states[56], eCommandEnabled);
+  EXPECT_EQ(states[57], kOff);
+  EXPECT_EQ(states[34], kOff);  // no system file browser on the network
+  CMVJorvoItem* row = nullptr;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it))
+    if (Path(dynamic_cast<CMVJorvoItem*>(it)).rfind(L"\\\\nas\\Musik", 0) == 0) row = dynamic_cast<CMVJorvoItem*>(it);
+  ASSERT_NE(row, nullptr);
+  list->CJorvoBaseListbox::SelectItem(row, true, false);
+  states = ContentViewCommandStates();
+  list->GetCommandStates(states, kOff);
+  EXPECT_EQ(states[57], eCommandEnabled);
+  EXPECT_EQ(states[58], eCommandEnabled);
+}
+
+TEST_F(ExplorerListTest, BackspaceGoesUpAndTheParentItemIsNeverDeleted) {
+  g_regExplorer_ShowParentDirItem = eShowParentItemYes;
+  ASSERT_TRUE(list->ChangeDirectory((folder + L"Lieder\\").c_str(), 0, nullptr));
+  CMVJorvoItem* up = ItemNamed(L"[..]");
+  ASSERT_NE(up, nullptr);
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(up, true, false);
+  list->DeleteSelectedFiles(true);
+  EXPECT_TRUE(fs::is_directory(root));
+  EXPECT_EQ(Listed(), Expected(root + "Lieder", kMediaTest));
+
+  TLCKEYINFO key{sizeof(TLCKEYINFO), 0x1, 8, 1, 0};
+  list->OnKeyNotify(&key);
+  EXPECT_EQ(Current(), folder);
+  key.flags = 0;  // the key going up does not go up again
+  list->OnKeyNotify(&key);
+  EXPECT_EQ(Current(), folder);
+}
+
+}  // namespace
