@@ -13,6 +13,7 @@
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
 #include "media/UNCShareFileInfo.h"
+#include "database/DBAccess.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/files/FileApi.h"
@@ -30,9 +31,10 @@ using media_detail::COrvelFM;
 
 namespace {
 
-enum : UINT { IDS_DRIVE_LIST = 62103, IDS_WORK_HISTORY = 15217, IDS_NETWORK_ROOT = 64607 };
+enum : UINT { IDS_DRIVE_LIST = 62103, IDS_WORK_HISTORY = 15217, IDS_NETWORK_ROOT = 64607, IDS_NOT_READY = 12173 };
 
 const sonvera::win32::StringResource kStrings[] = {
+    {IDS_NOT_READY, L"Laufwerk oder Ordner ist nicht bereit, nicht verfügbar oder geschützt!"},
     {IDS_DRIVE_LIST, L"Arbeitsplatz"},
     {IDS_WORK_HISTORY, L"Verlauf"},
     {IDS_NETWORK_ROOT, L"Netzwerkpfade"},
@@ -146,6 +148,7 @@ CExplorerListBox::~CExplorerListBox() {
     m_pBrowseState->Release();
     m_pBrowseState = nullptr;
   }
+  if (m_pLibraryConnection != nullptr) m_pLibraryConnection->Release();
 }
 
 void CExplorerListBox::Connect() {
@@ -519,6 +522,10 @@ bool CExplorerListBox::NavigateToText(const wchar_t* text, COV_OVTLCViewItem* it
 }
 
 bool CExplorerListBox::GoUp() {
+  if (m_currentPath == kDatabase && m_pLibraryConnection != nullptr) {
+    const std::wstring up = ParentFolderOf(m_libraryFolder);
+    return !up.empty() && ShowLibraryFolder(m_pLibraryConnection, up.c_str(), m_nLibraryMaxRows);
+  }
   const std::wstring left = m_currentPath;
   std::wstring up;
   if (!IsParentItemShown() && m_pParentState != nullptr) {
@@ -554,10 +561,16 @@ bool CExplorerListBox::OpenFolderItem(CMVJorvoItem* item) {
     if (CMVJorvoItem* found = FindItem(left.c_str())) CJorvoBaseListbox::SelectItem(found, true, false);
     return true;
   }
-  if (!ChangeDirectory(folder.c_str(), previous, nullptr, nullptr)) return false;
+  bool opened = ChangeDirectory(folder.c_str(), previous, nullptr, nullptr);
+  if (!opened) {
+    LoadText(IDS_NOT_READY);  // registers the texts
+    GetContentViewHost().ShowMessage(IDS_NOT_READY, MB_OK | MB_ICONERROR);
+    ChangeDirectory(L"C:\\", eOpenDriveList, nullptr, nullptr);
+    m_dwFlags = previous;
+  }
   CJorvoBaseListbox::SelectAll(false);
   if (COV_OVTLCViewItem* first = GetChildItem(nullptr)) CJorvoBaseListbox::SelectItem(first, true, false);
-  return true;
+  return opened;
 }
 
 void CExplorerListBox::OnItemActivated(CMVJorvoItem* item) {
@@ -566,6 +579,10 @@ void CExplorerListBox::OnItemActivated(CMVJorvoItem* item) {
 }
 
 void CExplorerListBox::RefreshKeepingSelection() {
+  if (m_currentPath == kDatabase) {
+    ScheduleDatabaseRefresh();
+    return;
+  }
   std::vector<std::wstring> selected;
   for (COV_OVTLCViewItem* it = GetFirstSelectedItem(); it != nullptr; it = GetNextSelectedItem(it))
     selected.push_back(RecordPath(AsJorvoItem(it)));
@@ -716,7 +733,8 @@ bool ExistsOnDisk(const std::wstring& path) {
 void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newText, DWORD flags) {
   const std::wstring oldPath = oldText != nullptr ? oldText : L"";
   std::wstring newPath = newText != nullptr ? newText : L"";
-  if (flags == 1) {
+  if (flags == 1 || m_currentPath == kDatabase) {
+    // The library view refreshes on its own schedule.
     RefreshKeepingSelection();
     return;
   }

@@ -144,6 +144,12 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   // files the library no longer has lose theirs. False when the query
   // cannot be run; the list then stays as it was.
   virtual bool ShowLibraryFolder(ovdba::CDBAccess* connection, const wchar_t* folderPath, int maxRows = -1);
+  // The library view's refresh: at once when the last fill lies far enough
+  // back (ten times its duration, at most 10 s), else timer 21 waits for
+  // the rest of that time (at most 10 s).
+  void ScheduleDatabaseRefresh();
+  bool IsDatabaseRefreshWaiting() const { return m_bLibraryTimer; }
+  void OnTimer(UINT_PTR id) override;
   // The item of a library file id in the library view; null for none.
   CMVJorvoItem* FindLibraryItem(int fileId) const;
   BOOL DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) override;
@@ -201,12 +207,23 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   // The place above the current one ("" when there is none).
   std::wstring ParentPlace() const;
 
+  enum : UINT_PTR { eTimerLibraryRefresh = 21 };
+  // The milliseconds clock of the refresh timing.
+  virtual DWORD TickNow();
+  // One incremental fill of the shown library folder; false without one.
+  virtual bool RefillLibrary();
+  virtual void StartRefreshTimer(DWORD milliseconds);
   // The row's library file id leaves the map with its item.
   void ForgetLibraryItem(COV_OVTLCViewItem* item);
 
   CListenerAccu<IExplorerListboxListener> m_listeners;
   std::map<int, CMVJorvoItem*> m_libraryItems;
   std::wstring m_libraryFolder;
+  ovdba::CDBAccess* m_pLibraryConnection = nullptr;  // counted
+  int m_nLibraryMaxRows = -1;
+  DWORD m_dwNextLibraryFill = 0;
+  bool m_bNextFillKnown = false;  // no fill yet: the first one runs at once
+  bool m_bLibraryTimer = false;
   std::wstring m_currentPath;
   DWORD m_dwFlags = 0;
   bool m_bTreeMode = false;

@@ -112,6 +112,15 @@ bool CExplorerListBox::ShowLibraryFolder(CDBAccess* connection, const wchar_t* f
   }
 
   const bool incremental = m_currentPath == kDatabase && _wcsicmp(m_libraryFolder.c_str(), folder.c_str()) == 0;
+  if (connection != m_pLibraryConnection) {
+    connection->AddRef();
+    if (m_pLibraryConnection != nullptr) m_pLibraryConnection->Release();
+    m_pLibraryConnection = connection;
+  }
+  m_nLibraryMaxRows = maxRows;
+  // A fill of its own may be followed by a scheduled one at once.
+  m_dwNextLibraryFill = TickNow();
+  m_bNextFillKnown = true;
   if (!incremental) DeleteAllItems();
   m_currentPath = kDatabase;
   m_libraryFolder = folder;
@@ -148,4 +157,42 @@ bool CExplorerListBox::ShowLibraryFolder(CDBAccess* connection, const wchar_t* f
   CBFISimple* state = new CBFISimple(kListId, kDatabase);
   SwitchBrowseState(state);
   return true;
+}
+
+DWORD CExplorerListBox::TickNow() { return ::GetTickCount(); }
+
+bool CExplorerListBox::RefillLibrary() {
+  if (m_currentPath != kDatabase || m_pLibraryConnection == nullptr) return false;
+  const std::wstring folder = m_libraryFolder;
+  return ShowLibraryFolder(m_pLibraryConnection, folder.c_str(), m_nLibraryMaxRows);
+}
+
+void CExplorerListBox::StartRefreshTimer(DWORD milliseconds) {
+  if (GetSafeHwnd() != nullptr) ::SetTimer(GetSafeHwnd(), eTimerLibraryRefresh, milliseconds, nullptr);
+  m_bLibraryTimer = true;
+}
+
+void CExplorerListBox::ScheduleDatabaseRefresh() {
+  if (m_bLibraryTimer) return;
+  const DWORD now = TickNow();
+  const LONG remaining = m_bNextFillKnown ? static_cast<LONG>(m_dwNextLibraryFill - now) : 0;  // ticks wrap
+  if (remaining > 0) {
+    StartRefreshTimer(static_cast<DWORD>(std::min<LONG>(remaining, 10000)));
+    return;
+  }
+  if (!RefillLibrary()) return;
+  const DWORD end = TickNow();
+  const DWORD took = end - now;
+  m_dwNextLibraryFill = end + std::min<DWORD>(took > 1000 ? 10000 : took * 10, 10000);
+  m_bNextFillKnown = true;
+}
+
+void CExplorerListBox::OnTimer(UINT_PTR id) {
+  if (id != eTimerLibraryRefresh) {
+    CFilesListboxPlayable::OnTimer(id);
+    return;
+  }
+  if (GetSafeHwnd() != nullptr) ::KillTimer(GetSafeHwnd(), eTimerLibraryRefresh);
+  m_bLibraryTimer = false;
+  if (m_currentPath == kDatabase) ScheduleDatabaseRefresh();
 }

@@ -158,3 +158,21 @@ TEST_F(ExplorerLibraryTest, AFolderTheLibraryCannotNameLeavesTheListAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExplorerLibraryTest, GoingUpAndAFileNoticeStayInTheLibraryView) {
+  WriteFiles({{L"\\\\nas\\Musik\\Rock\\eins.mp3", L"Eins"}, {L"\\\\nas\\Musik\\Rock\\Live\\zwei.mp3", L"Zwei"}});
+  ASSERT_TRUE(list->ShowLibraryFolder(reader, L"\\\\nas\\Musik\\Rock\\Live\\"));
+  EXPECT_EQ(Shown(), FolderByIsql("\\Rock\\Live\\"));
+  ASSERT_TRUE(list->GoUp());
+  EXPECT_EQ(Shown(), FolderByIsql("\\Rock\\"));
+  EXPECT_TRUE(list->IsDatabasePath());
+  // A new library file of the folder comes with the next notice.
+  WriteFiles({{L"\\\\nas\\Musik\\Rock\\drei.mp3", L"Drei"}});
+  list->OnFileChange(L"", L"\\\\nas\\Musik\\Rock\\drei.mp3", 0);
+  EXPECT_EQ(Shown(), FolderByIsql("\\Rock\\"));
+  EXPECT_EQ(Count(), 2);
+}
+
+}  // namespace

@@ -678,3 +678,65 @@ TEST_F(ExplorerListTest, BackspaceGoesUpAndTheParentItemIsNeverDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library view's refresh timing on a clock of the test's own; a fill
+// takes `fillMs` of it.
+class TimedList : public CExplorerListBox {
+ public:
+  TimedList() { m_currentPath = kDatabase; }
+  DWORD TickNow() override { return clock; }
+  bool RefillLibrary() override {
+    ++fills;
+    clock += fillMs;
+    return true;
+  }
+  void StartRefreshTimer(DWORD milliseconds) override {
+    timers.push_back(milliseconds);
+    CExplorerListBox::StartRefreshTimer(milliseconds);
+  }
+  DWORD clock = 0xFFFFF000u;  // the tick count wraps during the test
+  DWORD fillMs = 500;
+  int fills = 0;
+  std::vector<DWORD> timers;
+};
+
+TEST(ExplorerLibraryTiming, TheNextFillWaitsTenTimesTheLastFillAtMostTenSeconds) {
+  TimedList list;
+  list.ScheduleDatabaseRefresh();
+  EXPECT_EQ(list.fills, 1);
+  // A fill of 500 ms allows the next one 5000 ms after its end.
+  list.clock += 3000;
+  list.ScheduleDatabaseRefresh();
+  EXPECT_EQ(list.fills, 1);
+  EXPECT_EQ(list.timers, (std::vector<DWORD>{2000}));
+  EXPECT_TRUE(list.IsDatabaseRefreshWaiting());
+  list.ScheduleDatabaseRefresh();  // the timer runs: nothing more
+  EXPECT_EQ(list.timers.size(), 1u);
+  list.clock += 2000;
+  list.fillMs = 2000;
+  list.OnTimer(21);
+  EXPECT_FALSE(list.IsDatabaseRefreshWaiting());
+  EXPECT_EQ(list.fills, 2);
+  // A fill of 2 s allows the next one 10 s later, not 20 s.
+  list.clock += 1;
+  list.ScheduleDatabaseRefresh();
+  EXPECT_EQ(list.fills, 2);
+  EXPECT_EQ(list.timers.back(), 9999u);
+}
+
+TEST_F(ExplorerListTest, AFolderThatCannotBeOpenedSaysSoAndFallsBackToTheDrives) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  CMVJorvoItem* lieder = ItemNamed(L"Lieder");
+  ASSERT_NE(lieder, nullptr);
+  fs::remove_all(root + "Lieder");
+  EXPECT_FALSE(list->OpenFolderItem(lieder));
+  ASSERT_FALSE(host.messages.empty());
+  EXPECT_EQ(host.messages.back().first, 12173u);
+  // "C:\\" with folders only: the list ends at the drives.
+  EXPECT_TRUE(list->IsShowingDriveList());
+  EXPECT_EQ(list->GetNavigationFlags(), 0u);
+}
+
+}  // namespace
