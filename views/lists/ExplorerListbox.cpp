@@ -123,8 +123,7 @@ std::wstring RecordPath(CMVJorvoItem* item) {
 
 CFilesListbox* MakeExplorerList() {
   auto* list = new CExplorerListBox;
-  list->AddRef();  // the caller's reference; the first is given up below
-  list->Release();
+  list->AddRef();  // the caller's reference
   return list;
 }
 

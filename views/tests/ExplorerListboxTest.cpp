@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "appgui/BrowseFileInfo.h"
+#include "appgui/ContainerDlg.h"
 #include "config/SettingsPlayer.h"
 #include "foundation/UNCConnection.h"
 #include "foundation/detail/IniText.h"
@@ -397,6 +398,26 @@ TEST_F(ExplorerStartFolderTest, AStartFolderThatWentAwayFallsBackUnlessItIsAPseu
 
 TEST_F(ExplorerStartFolderTest, ConnectGivesTheCopyToDialogAndTheFileListDialogTheExplorer) {
   CExplorerListBox::Connect();
+  {
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    CContainerDlg::RegisterEmptyTemplate(CFilesListDlg::IDD);
+    CWnd page;
+    ASSERT_TRUE(page.CreateEx(0, AfxRegisterWndClass(0), L"page", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                              nullptr));
+    auto* dialog = new CFilesListDlg(&page);
+    ASSERT_TRUE(dialog->Create(CFilesListDlg::IDD, &page));
+    ASSERT_NE(dialog->CreateFileList(RECT{0, 0, 200, 100}), nullptr);
+    auto* explorer = dynamic_cast<CExplorerListBox*>(dialog->GetFileList());
+    ASSERT_NE(explorer, nullptr);
+    EXPECT_EQ(explorer->GetControlId(), CExplorerListBox::kListId);
+    EXPECT_TRUE(explorer->Navigate(L"DRIVELIST\\", 0));
+    EXPECT_TRUE(explorer->IsShowingDriveList());
+    dialog->DestroyFileList();
+    dialog->DestroyWindow();
+    delete dialog;
+    page.DestroyWindow();
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+  }
   const std::string host = fileslist_test::Folder() + "Ziel";
   fs::create_directories(host);
   CExplorerListBox::SetStartFolder(Mapped(host).c_str());
