@@ -724,6 +724,11 @@ class TimedList : public CExplorerListBox {
 };
 
 TEST(ExplorerLibraryTiming, TheNextFillWaitsTenTimesTheLastFillAtMostTenSeconds) {
+  // The test has no skin image lists: the rating stars stay off quietly.
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  struct Quiet {
+    ~Quiet() { CSkinImageListMgr::SetErrorReporter(nullptr); }
+  } quiet;
   TimedList list;
   list.ScheduleDatabaseRefresh();
   EXPECT_EQ(list.fills, 1);
@@ -758,6 +763,20 @@ TEST_F(ExplorerListTest, AFolderThatCannotBeOpenedSaysSoAndFallsBackToTheDrives)
   // "C:\\" with folders only: the list ends at the drives.
   EXPECT_TRUE(list->IsShowingDriveList());
   EXPECT_EQ(list->GetNavigationFlags(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExplorerListTest, WithATargetOnlyTheFolderOnTheWayIsListed) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr, (folder + L"Lieder\\Tiefer\\").c_str()));
+  std::set<std::string> expected;
+  for (const std::string& f : Lines("find " + Quoted(root.substr(0, root.size() - 1)) +
+                                    " -mindepth 1 -maxdepth 1 -type f " + kMediaTest))
+    expected.insert(f);
+  expected.insert(root + "Lieder/");
+  EXPECT_EQ(Listed(), expected);
 }
 
 }  // namespace
