@@ -520,6 +520,17 @@ bool CExplorerListBox::NavigateToText(const wchar_t* text, COV_OVTLCViewItem* it
   return Navigate(path.c_str(), m_dwFlags, item);
 }
 
+bool CExplorerListBox::NavigateToRecord(CFileInfo* record, COV_OVTLCViewItem* item) {
+  if (record == nullptr) return false;
+  return Navigate(static_cast<const wchar_t*>(record->GetPath().ToString()), m_dwFlags, item);
+}
+
+int CExplorerListBox::GetDriveType() const {
+  if (IsDriveListPath(m_currentPath.c_str())) return 1;
+  if (m_currentPath == kUPnP) return 4;
+  return static_cast<int>(COrvelFM::GetDriveTypeOfNumber(COrvelFM::GetDriveNumberOfPath(m_currentPath.c_str())));
+}
+
 bool CExplorerListBox::GoUp() {
   if (m_currentPath == kDatabase && m_pLibraryConnection != nullptr) {
     const std::wstring up = ParentFolderOf(m_libraryFolder);

@@ -84,6 +84,11 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   virtual void RefreshKeepingSelection();
   // Opens a folder item (the parent item "[..]" included).
   virtual bool OpenFolderItem(CMVJorvoItem* item);
+  // Goes to the record's path with the stored flags.
+  bool NavigateToRecord(CFileInfo* record, COV_OVTLCViewItem* item = nullptr);
+  // 1 for the drive list, 4 for the UPnP place, else the drive type of the
+  // current path's root.
+  int GetDriveType() const;
   // Double click or Enter.
   virtual void OnItemActivated(CMVJorvoItem* item);
 

@@ -20,6 +20,7 @@
 #include "foundation/detail/IniText.h"
 #include "media/UNCShareFileInfo.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/Volumes.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/FilesListDlg.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -777,6 +778,20 @@ TEST_F(ExplorerListTest, WithATargetOnlyTheFolderOnTheWayIsListed) {
     expected.insert(f);
   expected.insert(root + "Lieder/");
   EXPECT_EQ(Listed(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExplorerListTest, TheDriveTypeOfThePlaceAndGoingToARecord) {
+  ASSERT_TRUE(list->ChangeDirectory(L"DRIVELIST\\", 0, nullptr));
+  EXPECT_EQ(list->GetDriveType(), 1);
+  CFileInfo* record = fileslist_test::Record(folder + L"Übungen\\", CFileInfo::eTypeFolder);
+  EXPECT_TRUE(list->NavigateToRecord(record));
+  record->Release();
+  EXPECT_EQ(Current(), folder + L"Übungen\\");
+  EXPECT_EQ(list->GetDriveType(), static_cast<int>(::GetDriveTypeW(L"Z:\\")));
 }
 
 }  // namespace
