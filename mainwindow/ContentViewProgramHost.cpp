@@ -10,6 +10,7 @@
 #include "platform/win32/files/FileApi.h"
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
+#include "views/lists/ExplorerListbox.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ bool g_installed = false;
 
 void InstallContentViewProgramHost() {
   if (g_installed) return;
+  // The explorer's list serves its file-list dialog and the copy-to
+  // dialog's start folder.
+  CExplorerListBox::Connect();
   g_previous = SetContentViewHost(&g_host);
   g_installed = true;
 }
