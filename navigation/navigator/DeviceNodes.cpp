@@ -1,0 +1,549 @@
+#include "navigation/navigator/DeviceNodes.h"
+
+#include <atomic>
+#include <iterator>
+#include <mutex>
+
+#include <log4cplus/loggingmacros.h>
+
+#include "appgui/ChoiceDialogs.h"
+#include "foundation/OvLog4CPlus.h"
+#include "mainwindow/JorvoMain.h"
+#include "media/GuiThreadCalls.h"
+#include "navigation/navigator/DriveNodes.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "platform/shell/FileInfo.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/resources/StringTable.h"
+
+namespace {
+
+constexpr UINT kDevicesTextId = 64684;
+constexpr UINT kPortablesTextId = 64710;
+constexpr UINT kNewFolderTextId = 1099;
+
+const sonvera::win32::StringResource kStrings[] = {
+    {kDevicesTextId, L"Geräte"},
+    {kPortablesTextId, L"Portable Geräte"},
+    {kNewFolderTextId, L"Neuer Ordner"},
+    {10262, L"Brenner"},
+};
+
+void RegisterStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+}
+
+log4cplus::Logger DeviceLogger() { return ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.NavigatorDevices"); }
+
+void LogOnce(std::atomic<bool>& said, const char* text) {
+  if (!said.exchange(true)) LOG4CPLUS_INFO(DeviceLogger(), text);
+}
+std::atomic<bool> g_saidNoDrives{false};
+std::atomic<bool> g_saidNoPortables{false};
+std::atomic<bool> g_saidNoGuiCalls{false};
+
+std::atomic<IDeviceDriveManager*> g_driveManager{nullptr};
+std::atomic<IPortableDeviceManager*> g_portableManager{nullptr};
+
+CString Loaded(UINT id) {
+  RegisterStrings();
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+CString StripTrailingSeparator(const CString& path) {
+  CString out = path;
+  while (out.GetLength() > 3 && (out[out.GetLength() - 1] == L'\\' || out[out.GetLength() - 1] == L'/'))
+    out = out.Left(out.GetLength() - 1);
+  return out;
+}
+
+bool SamePath(const CString& a, const wchar_t* b) {
+  return b != nullptr && StripTrailingSeparator(a).CompareNoCase(StripTrailingSeparator(CString(b))) == 0;
+}
+
+}  // namespace
+
+// ---- seams ----
+
+void SetDeviceDriveManager(IDeviceDriveManager* manager) { g_driveManager.store(manager); }
+IDeviceDriveManager* GetDeviceDriveManager() { return g_driveManager.load(); }
+void SetPortableDeviceManager(IPortableDeviceManager* manager) { g_portableManager.store(manager); }
+IPortableDeviceManager* GetPortableDeviceManager() { return g_portableManager.load(); }
+
+bool IPortableDevice::IsIPod() {
+  CString id = GetDeviceId();
+  id.MakeLower();
+  return id.Find(L"ipod") >= 0;
+}
+
+// ---- names ----
+
+CString CleanDeviceFolderName(const wchar_t* name) {
+  CString out;
+  if (name == nullptr) return out;
+  for (const wchar_t* p = name; *p != 0; ++p)
+    if (*p != L'\\' && *p != L'/') out += *p;
+  if (out == L"." || out == L"..") out.Empty();
+  return out;
+}
+
+CString PortableDisplayName(const wchar_t* name) {
+  CString text = name != nullptr ? name : L"";
+  const int colon = text.Find(L':');
+  if (colon < 0) return text;
+  if (text.Find(L"WPD") < 0 && text.Find(L"WMD") < 0 && text.Find(L"POD") < 0) return text;
+  // The colon and the one character after it go with the prefix.
+  const int from = colon + 2;
+  return from >= text.GetLength() ? CString() : text.Mid(from);
+}
+
+int DriveNumberOfPath(const wchar_t* path) {
+  if (path == nullptr || path[0] == 0 || path[1] != L':') return -1;
+  const wchar_t c = path[0];
+  if (c >= L'a' && c <= L'z') return c - L'a';
+  if (c >= L'A' && c <= L'Z') return c - L'A';
+  return -1;
+}
+
+// ---- menu part ----
+
+bool CNavigatorTreeDeviceNodeKontextMenu::DispatchCommand(UINT command) {
+  switch (command) {
+    case eCmdImport: OnImport(); return true;
+    case eCmdEject: OnEject(); return true;
+    case eCmdRefresh: OnRefresh(); return true;
+    case eCmdExplore: OnExplore(); return true;
+    case eCmdBurnAudioCd: OnBurnAudioCd(); return true;
+    case eCmdCut: OnCut(); return true;
+    case eCmdCopy: OnCopy(); return true;
+    case eCmdPaste: OnPaste(); return true;
+    case eCmdRename: OnRename(); return true;
+    case eCmdDelete: OnDelete(); return true;
+    case eCmdClearBurnList: OnClearBurnList(); return true;
+    case eCmdNewFolder: OnNewFolder(); return true;
+    case eCmdSettings: OnSettings(); return true;
+    case eCmdHide: OnHide(); return true;
+    case eCmdAddDevice: OnAddDevice(); return true;
+    case eCmdShowHiddenDevices: OnShowHiddenDevices(); return true;
+    case eCmdSafelyRemove: OnSafelyRemove(); return true;
+    default: return false;  // 32765 and 32766 have no handler either
+  }
+}
+
+CNavigatorTreeDeviceNodeKontextMenu::FolderNameAsker& CNavigatorTreeDeviceNodeKontextMenu::AskFolderName() {
+  static FolderNameAsker asker = [](CString& name) {
+    CFilenameDlg dialog(name, nullptr, false);
+    if (dialog.DoModal() != IDOK) return false;
+    name = dialog.GetName();
+    return true;
+  };
+  return asker;
+}
+
+bool CNavigatorTreeDeviceNodeKontextMenu::CreateDeviceFolder(IPortableDevice* device, const wchar_t* folderPath,
+                                                             CNavigatorTreeDeviceToplevelNode* section) {
+  (void)section;
+  bool made = false;
+  CString name = Loaded(kNewFolderTextId);
+  if (device != nullptr && AskFolderName() && AskFolderName()(name)) {
+    // The name ends up in a device path: no separators, no "." or "..".
+    const CString clean = CleanDeviceFolderName(name);
+    if (!clean.IsEmpty()) {
+      const CString parent = folderPath != nullptr ? folderPath : L"";
+      made = device->CreateDirectory(parent, clean);
+      if (made) {
+        CString shown = parent;
+        shown.TrimLeft(L'\\');
+        device->ShowPath(shown);
+      }
+    } else {
+      LOG4CPLUS_INFO(DeviceLogger(), "folder name refused: " << sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(name)));
+    }
+  }
+  if (device != nullptr) device->Release();
+  return made;
+}
+
+// ---- device node ----
+
+CNavigatorTreeDeviceNode::CNavigatorTreeDeviceNode(UINT menuId, CNavigatorTreeDeviceToplevelNode* section,
+                                                   const wchar_t* path)
+    : CNavigatorTreeDeviceNodeKontextMenu(menuId), m_path(path != nullptr ? path : L""), m_pSection(section) {}
+
+LPCWSTR CNavigatorTreeDeviceNode::GetColumnTextPtr(int column) {
+  return column <= 1 ? static_cast<LPCWSTR>(m_text) : nullptr;
+}
+
+void CNavigatorTreeDeviceNode::ShowContextMenu(CNavigatorTree*, POINT) {
+  if (m_pSection != nullptr) m_pSection->SetCurrentDeviceNode(this);
+  if (!MayShowMenu()) return;
+  // The menus come with the skin's menu resources; until those exist the
+  // node has no menu to open (its commands run through DispatchCommand).
+}
+
+void CNavigatorTreeDeviceNode::OnExplore() {
+  if (m_path.IsEmpty()) return;
+  // ShellExecuteW hands the path to the opener as one argument of its own.
+  ::ShellExecuteW(nullptr, L"explore", m_path, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+CString CNavigatorTreeDeviceNode::GetDisplayName() const {
+  SHFILEINFOW info{};
+  if (!m_path.IsEmpty() && ::SHGetFileInfoW(m_path, 0, &info, sizeof(info), SHGFI_DISPLAYNAME) != 0 &&
+      info.szDisplayName[0] != 0)
+    return info.szDisplayName;
+  return m_path;
+}
+
+// ---- portable nodes ----
+
+CNavigatorTreePortableTopLevelNode::CNavigatorTreePortableTopLevelNode(CNavigatorTreeDeviceToplevelNode* section)
+    : CNavigatorTreeDeviceNodeKontextMenu(1637), m_pSection(section) {
+  m_kind = eKindPortableTopLevel;
+  SetText(Loaded(kPortablesTextId));
+}
+
+LPCWSTR CNavigatorTreePortableTopLevelNode::GetColumnTextPtr(int column) {
+  return column <= 1 ? static_cast<LPCWSTR>(m_text) : nullptr;
+}
+
+void CNavigatorTreePortableTopLevelNode::OnScanFinished() {
+  m_busy = false;
+  if (m_pSection != nullptr) m_pSection->RepaintNode(this);
+}
+
+CNavigatorTreePortableNode::CNavigatorTreePortableNode(CNavigatorTreeDeviceToplevelNode* section,
+                                                       IPortableDevice* device)
+    : CNavigatorTreeDeviceNode(1638, section, L"\\") {
+  m_kind = eKindPortable;
+  SetDevice(device);
+}
+
+CNavigatorTreePortableNode::~CNavigatorTreePortableNode() {
+  if (m_pDevice != nullptr) m_pDevice->Release();
+}
+
+void CNavigatorTreePortableNode::SetDevice(IPortableDevice* device) {
+  if (device == m_pDevice) return;
+  if (device != nullptr) {
+    device->AddRef();
+    m_identity = device->GetIdentity();
+  }
+  if (m_pDevice != nullptr) m_pDevice->Release();
+  m_pDevice = device;
+}
+
+bool CNavigatorTreePortableNode::MayShowMenu() { return m_pDevice == nullptr || !m_pDevice->IsIPod(); }
+
+void CNavigatorTreePortableNode::OnNewFolder() {
+  if (m_pDevice == nullptr) return;
+  m_pDevice->AddRef();  // CreateDeviceFolder releases it
+  CreateDeviceFolder(m_pDevice, m_path, m_pSection);
+}
+
+// ---- section ----
+
+CNavigatorTreeDeviceToplevelNode::CNavigatorTreeDeviceToplevelNode(CNavigatorTree* tree)
+    : CNavigatorTreeTopLevelNode(tree),
+      CNavigatorTreeDeviceNodeKontextMenu(1634),
+      m_guiThread(std::this_thread::get_id()),
+      m_alive(std::make_shared<int>(0)) {
+  SetText(Loaded(kDevicesTextId));
+  SetTourName(L"DevicesNode");
+}
+
+CNavigatorTreeDeviceToplevelNode::~CNavigatorTreeDeviceToplevelNode() {
+  m_alive.reset();  // calls still queued for the GUI thread find the section gone
+  if (m_pPortableManager != nullptr) m_pPortableManager->RemoveListener(this);
+  if (m_pDriveManager != nullptr) m_pDriveManager->RemoveDeviceListener(this);
+}
+
+void CNavigatorTreeDeviceToplevelNode::Register() {
+  CNavigatorTree::SetSectionFactory(CNavigatorTree::eSectionDevices, [](CNavigatorTree* tree) {
+    return static_cast<CNavigatorTreeTopLevelNode*>(new CNavigatorTreeDeviceToplevelNode(tree));
+  });
+  CNavigatorTree::DriveNodeAdder() = [](CNavigatorTreeTopLevelNode* devices, const wchar_t* path) {
+    auto* section = dynamic_cast<CNavigatorTreeDeviceToplevelNode*>(devices);
+    return section != nullptr && section->AddDriveNode(path);
+  };
+  CNavigatorTreeKelmoNode::BurnList() = []() -> ISetupPlaylist* {
+    return CJorvoMain::GetInstance()->GetSecondPlaylist();
+  };
+}
+
+LPCWSTR CNavigatorTreeDeviceToplevelNode::GetColumnTextPtr(int column) {
+  return column <= 1 ? static_cast<LPCWSTR>(m_text) : nullptr;
+}
+
+void CNavigatorTreeDeviceToplevelNode::Populate() {
+  auto* burn = new CNavigatorTreeKelmoNode(this);
+  if (!m_pTree->InsertItem(burn, this, nullptr)) delete burn;
+  m_pDriveManager = GetDeviceDriveManager();
+  if (m_pDriveManager != nullptr)
+    m_pDriveManager->AddDeviceListener(this);
+  else
+    LogOnce(g_saidNoDrives, "no drive manager: the device section shows no drives");
+  m_pPortableManager = GetPortableDeviceManager();
+  if (m_pPortableManager != nullptr)
+    m_pPortableManager->AddListener(this);
+  else
+    LogOnce(g_saidNoPortables, "no portable-device manager: the device section shows no players");
+}
+
+bool CNavigatorTreeDeviceToplevelNode::AddDriveNode(const wchar_t* path) {
+  if (DriveNumberOfPath(path) < 0) return false;
+  wchar_t root[4] = {path[0], L':', L'\\', 0};
+  auto* node = new CNavigatorTreeCDNode(this, root);
+  node->SetText(node->GetDisplayName());
+  node->SetOrderIndex(m_nextDriveOrder++);
+  if (!m_pTree->InsertItem(node, this, nullptr)) {
+    delete node;
+    return false;
+  }
+  m_pTree->InvalidateItem(this);
+  return true;
+}
+
+void CNavigatorTreeDeviceToplevelNode::RebuildDrives() {
+  m_nextDriveOrder = 1;
+  auto* burn = new CNavigatorTreeKelmoNode(this);
+  if (!m_pTree->InsertItem(burn, this, nullptr)) delete burn;
+  IDeviceDriveManager* drives = m_pDriveManager != nullptr ? m_pDriveManager : GetDeviceDriveManager();
+  if (drives == nullptr) {
+    LogOnce(g_saidNoDrives, "no drive manager: the device section shows no drives");
+    return;
+  }
+  const int count = drives->GetOpticalDriveCount();
+  for (int i = 0; i < count; ++i) {
+    CString root;
+    if (drives->GetOpticalDrive(i, root)) AddDriveNode(root);
+  }
+}
+
+void CNavigatorTreeDeviceToplevelNode::OnRefresh() {
+  DeleteChildrenOf(this);
+  m_pPortables = nullptr;
+  RebuildDrives();
+  UpdateRequested();
+}
+
+void CNavigatorTreeDeviceToplevelNode::UpdateRequested() {
+  if (m_pPortables != nullptr) DeleteChildrenOf(m_pPortables);
+  if (m_pPortableManager != nullptr) m_pPortableManager->SearchForDevices();
+}
+
+void CNavigatorTreeDeviceToplevelNode::RefreshDrive(const wchar_t* path, CNavigatorTreeNode* node) {
+  if (node != nullptr) DeleteChildrenOf(node);
+  for (IListenerDeviceAction* listener : CListenerAccu<IListenerDeviceAction>::CGuardedWalk(*this)) listener->RefreshRequested(path);
+}
+
+bool CNavigatorTreeDeviceToplevelNode::EjectDrive(const wchar_t* root) {
+  IDeviceDriveManager* drives = m_pDriveManager != nullptr ? m_pDriveManager : GetDeviceDriveManager();
+  if (drives == nullptr || DriveNumberOfPath(root) < 0) return false;
+  return drives->Eject(root);
+}
+
+CNavigatorTreeKelmoNode* CNavigatorTreeDeviceToplevelNode::GetBurnListNode() {
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+    if (auto* burn = dynamic_cast<CNavigatorTreeKelmoNode*>(c)) return burn;
+  return nullptr;
+}
+
+void CNavigatorTreeDeviceToplevelNode::RepaintNode(CNavigatorTreeNode* node) {
+  if (node != nullptr) m_pTree->InvalidateItem(node);
+}
+
+void CNavigatorTreeDeviceToplevelNode::CollectPlayerNodes(CNavigatorTreeNode* start,
+                                                          std::vector<CNavigatorTreePortableNode*>& out) {
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(start); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) {
+    if (auto* player = dynamic_cast<CNavigatorTreePortableNode*>(c)) out.push_back(player);
+    if (auto* node = dynamic_cast<CNavigatorTreeNode*>(c)) CollectPlayerNodes(node, out);
+  }
+}
+
+int CNavigatorTreeDeviceToplevelNode::CountPlayerIdentities() {
+  if (m_pPortables == nullptr) return 0;
+  std::vector<CNavigatorTreePortableNode*> players;
+  CollectPlayerNodes(m_pPortables, players);
+  int count = 0;
+  const CPortableIdentity* previous = nullptr;
+  for (CNavigatorTreePortableNode* p : players) {
+    if (previous == nullptr || !(p->GetIdentity() == *previous)) ++count;
+    previous = &p->GetIdentity();
+  }
+  return count;
+}
+
+CNavigatorTreeDeviceNode* CNavigatorTreeDeviceToplevelNode::FindDeviceNodeByPath(CNavigatorTreeNode* start,
+                                                                                 const wchar_t* path) {
+  if (start == nullptr) start = this;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(start); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) {
+    if (auto* device = dynamic_cast<CNavigatorTreeDeviceNode*>(c))
+      if (!dynamic_cast<CNavigatorTreePortableNode*>(c) && SamePath(device->GetPath(), path)) return device;
+    if (auto* node = dynamic_cast<CNavigatorTreeNode*>(c))
+      if (CNavigatorTreeDeviceNode* found = FindDeviceNodeByPath(node, path)) return found;
+  }
+  return nullptr;
+}
+
+CNavigatorTreePortableNode* CNavigatorTreeDeviceToplevelNode::FindPortableNode(CNavigatorTreeNode* start,
+                                                                               const CPortableIdentity& identity) {
+  std::vector<CNavigatorTreePortableNode*> players;
+  CollectPlayerNodes(start != nullptr ? start : this, players);
+  for (CNavigatorTreePortableNode* p : players)
+    if (p->GetIdentity() == identity) return p;
+  return nullptr;
+}
+
+// ---- events ----
+
+void CNavigatorTreeDeviceToplevelNode::RunOnGuiThread(std::function<void()> call) {
+  if (std::this_thread::get_id() == m_guiThread) {
+    call();
+    return;
+  }
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr) {
+    LogOnce(g_saidNoGuiCalls, "a device event arrived off the GUI thread without a way to it: dropped");
+    return;
+  }
+  std::weak_ptr<int> alive = m_alive;
+  gui->Post([alive, call = std::move(call)] {
+    if (alive.lock()) call();
+  });
+}
+
+void CNavigatorTreeDeviceToplevelNode::MediaChanged(int drive, bool arrived) {
+  RunOnGuiThread([this, drive, arrived] { OnMediaChangedGui(drive, arrived); });
+}
+
+void CNavigatorTreeDeviceToplevelNode::DevicesChanged() {
+  RunOnGuiThread([this] { OnDevicesChangedGui(); });
+}
+
+void CNavigatorTreeDeviceToplevelNode::ScanFinished() {
+  RunOnGuiThread([this] {
+    if (m_pPortables != nullptr) m_pPortables->OnScanFinished();
+  });
+}
+
+void CNavigatorTreeDeviceToplevelNode::BurnListChanged() {
+  RunOnGuiThread([this] {
+    if (CNavigatorTreeKelmoNode* burn = GetBurnListNode())
+      if (burn->UpdateFill()) RepaintNode(burn);
+  });
+}
+
+void CNavigatorTreeDeviceToplevelNode::OnMediaChangedGui(int drive, bool arrived) {
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) {
+    auto* cd = dynamic_cast<CNavigatorTreeCDNode*>(c);
+    if (cd == nullptr || DriveNumberOfPath(cd->GetPath()) != drive) continue;
+    if (arrived) {
+      DeleteChildrenOf(cd);
+      cd->SetText(cd->GetDisplayName());
+    } else {
+      cd->SetText(cd->GetDisplayName());
+      DeleteChildrenOf(cd);
+    }
+    RepaintNode(cd);
+    for (IListenerDeviceAction* listener : CListenerAccu<IListenerDeviceAction>::CGuardedWalk(*this)) listener->DriveChanged(drive);
+    return;
+  }
+}
+
+void CNavigatorTreeDeviceToplevelNode::OnDevicesChangedGui() {
+  if (m_pPortableManager == nullptr) return;
+  std::vector<IPortableDevice*> devices;
+  m_pPortableManager->EnumerateDevices(devices);
+  if (m_pPortables == nullptr) {
+    int n = 0;
+    for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+      if (dynamic_cast<CNavigatorTreeDeviceNode*>(c) != nullptr) ++n;
+    auto* portables = new CNavigatorTreePortableTopLevelNode(this);
+    portables->SetOrderIndex(n);
+    if (!m_pTree->InsertItem(portables, this, nullptr)) {
+      delete portables;
+      for (IPortableDevice* d : devices)
+        if (d != nullptr) d->Release();
+      return;
+    }
+    m_pPortables = portables;
+  }
+  int created = 0;
+  std::vector<CPortableIdentity> present;
+  int order = 1;
+  for (IPortableDevice* device : devices) {
+    if (device == nullptr) continue;
+    const CPortableIdentity identity = device->GetIdentity();
+    present.push_back(identity);
+    CNavigatorTreePortableNode* existing = FindPortableNode(m_pPortables, identity);
+    if (existing != nullptr && device->IsIPod()) {
+      DeleteNode(existing);
+      existing = nullptr;
+    }
+    if (existing != nullptr) {
+      existing->SetDevice(device);
+    } else {
+      auto* node = new CNavigatorTreePortableNode(this, device);
+      node->SetText(PortableDisplayName(device->GetName()));
+      node->SetOrderIndex(order);
+      if (m_pTree->InsertItem(node, m_pPortables, nullptr))
+        ++created;
+      else
+        delete node;
+    }
+    ++order;
+  }
+  for (IPortableDevice* d : devices)
+    if (d != nullptr) d->Release();
+  // Every player node whose device the manager no longer reports goes.
+  std::vector<CNavigatorTreePortableNode*> players;
+  CollectPlayerNodes(m_pPortables, players);
+  for (CNavigatorTreePortableNode* p : players) {
+    bool found = false;
+    for (const CPortableIdentity& id : present) found = found || id == p->GetIdentity();
+    if (!found) DeleteNode(p);
+  }
+  const bool hasChildren = m_pTree->GetChildItem(m_pPortables) != nullptr;
+  if (created > 0 && hasChildren && !m_pTree->IsNodeExpanded(m_pPortables)) m_pTree->ExpandNode(m_pPortables, true);
+  if (created > 0) m_announce = false;  // the announcement's tooltip belongs to the main window's part
+  if (!hasChildren) {
+    DeleteNode(m_pPortables);
+    m_pPortables = nullptr;
+  }
+  RepaintNode(this);
+}
+
+bool CNavigatorTreeDeviceToplevelNode::IsCurrentWithin(CNavigatorTreeNode* node) {
+  for (COV_OVTLCViewItem* p = m_pCurrent; p != nullptr; p = m_pTree->GetParentItem(p))
+    if (p == node) return true;
+  return false;
+}
+
+void CNavigatorTreeDeviceToplevelNode::DeleteNode(CNavigatorTreeNode* node) {
+  if (node == nullptr) return;
+  if (IsCurrentWithin(node)) m_pCurrent = nullptr;
+  if (node == m_pPortables) m_pPortables = nullptr;
+  m_pTree->DeleteItemAndObject(node);
+}
+
+void CNavigatorTreeDeviceToplevelNode::DeleteChildrenOf(CNavigatorTreeNode* node) {
+  if (node == nullptr) return;
+  if (m_pCurrent != nullptr && m_pCurrent != node && IsCurrentWithin(node)) m_pCurrent = nullptr;
+  if (m_pPortables != nullptr && node == this) m_pPortables = nullptr;
+  m_pTree->DeleteChildren(node);
+}
+
+void CNavigatorTreeDeviceToplevelNode::SelectionChanged(CNavigatorTree*, CNavigatorTreeNode*,
+                                                        CNavigatorTreeNode* newNode) {
+  auto* device = dynamic_cast<CNavigatorTreeDeviceNode*>(newNode);
+  if (device == nullptr || device->GetSection() != this) return;
+  m_pCurrent = device;
+  if (dynamic_cast<CNavigatorTreePortableNode*>(device) == nullptr) m_pTree->ExpandNode(device, true);
+  // The page the selection opens fills the node's folders again.
+  DeleteChildrenOf(device);
+}
