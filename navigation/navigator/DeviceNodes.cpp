@@ -7,6 +7,11 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "appgui/ChoiceDialogs.h"
+#include "appgui/ClipboardManager.h"
+#include "appgui/JorvoMenu.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "skin/controls/Menu.h"
 #include "foundation/OvLog4CPlus.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/GuiThreadCalls.h"
@@ -111,6 +116,83 @@ int DriveNumberOfPath(const wchar_t* path) {
 
 // ---- menu part ----
 
+namespace {
+
+namespace res = sonvera::win32::res;
+
+void EnsureDeviceMenus() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct Menu {
+      UINT id;
+      const wchar_t* popup;
+      std::vector<res::MenuItem> items;
+    };
+    const Menu menus[] = {
+        {1634, L"Gerät", {res::Item(L"Aktualisieren", eCmdRefresh)}},
+        {1635,
+         L"CD",
+         {res::Item(L"Musik importieren...", eCmdImport), res::Item(L"Auswerfen", eCmdEject),
+          res::Item(L"Aktualisieren", eCmdRefresh), res::Item(L"Im Windows E&xplorer zeigen", eCmdExplore)}},
+        {1636,
+         L"CDR",
+         {res::Item(L"Audio-CD brennen...", eCmdBurnAudioCd), res::Item(L"Einfügen", eCmdPaste),
+          res::Item(L"Brennliste leeren", eCmdClearBurnList)}},
+        {1637,
+         L"Portables",
+         {res::Item(L"Aktualisieren", eCmdRefresh), res::Item(L"Gerät hinzufügen...", eCmdAddDevice),
+          res::Item(L"Ausgeblendete Geräte anzeigen", eCmdShowHiddenDevices)}},
+        {1638,
+         L"Portable",
+         {res::Item(L"Neuer Ordner...", eCmdNewFolder), res::Item(L"Ausblenden", eCmdHide),
+          res::Item(L"Einfügen", eCmdPaste), res::Separator(), res::Item(L"Analyse auf Gerät starten", 32765),
+          res::Item(L"Analyse auf Gerät anhalten", 32766), res::Separator(),
+          res::Item(L"Einstellungen...", eCmdSettings), res::Item(L"Gerät sicher entfernen", eCmdSafelyRemove)}},
+        {1639,
+         L"Folder",
+         {res::Item(L"Importieren", eCmdImport), res::Item(L"Neuer Ordner...", eCmdNewFolder),
+          res::Item(L"Ausschneiden", eCmdCut), res::Item(L"Kopieren", eCmdCopy), res::Item(L"Einfügen", eCmdPaste),
+          res::Item(L"Umbenennen...", eCmdRename), res::Item(L"Löschen", eCmdDelete),
+          res::Item(L"Im Windows E&xplorer zeigen", eCmdExplore)}},
+    };
+    for (const Menu& menu : menus) {
+      if (::FindResourceW(nullptr, MAKEINTRESOURCEW(menu.id), RT_MENU) != nullptr) continue;
+      sonvera::win32::RegisterResource(nullptr, RT_MENU, MAKEINTRESOURCEW(menu.id), 0,
+                                       res::BuildMenuTemplate({res::Popup(menu.popup, menu.items)}));
+    }
+  });
+}
+
+}  // namespace
+
+CNavigatorTreeDeviceNodeKontextMenu::MenuTracker& CNavigatorTreeDeviceNodeKontextMenu::TrackMenu() {
+  static MenuTracker tracker = [](COV_Menu* popup, CWnd* parent, POINT point) -> UINT {
+    if (popup == nullptr || parent == nullptr) return 0;
+    const UINT flags = TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD;
+    if (auto* skinned = dynamic_cast<COVJorvoMenu*>(popup))
+      return static_cast<UINT>(skinned->TrackPopupMenu(flags, point.x, point.y, parent));
+    return static_cast<UINT>(popup->TrackPopupMenu(flags, point.x, point.y, parent));
+  };
+  return tracker;
+}
+
+void CNavigatorTreeDeviceNodeKontextMenu::ShowMenu(CWnd* parent, POINT point) {
+  EnsureDeviceMenus();
+  RegisterStrings();
+  COVJorvoMenu menu(0, nullptr);
+  ApplySkinToMenu(&menu, static_cast<int>(m_menuId), L"MAINMENU");
+  // The skinned menu holds the resource's popup itself.
+  COV_Menu* popup = &menu;
+  if (popup->GetSafeHmenu() == nullptr || ::GetMenuItemCount(popup->GetSafeHmenu()) <= 0) return;
+  PrepareMenu(popup);
+  const UINT command = TrackMenu() ? TrackMenu()(popup, parent, point) : 0;
+  if (command != 0) DispatchCommand(command);
+}
+
+void CNavigatorTreeDeviceNodeKontextMenu::PrepareMenu(COV_Menu* menu) {
+  if (menu != nullptr && !CanPaste(2971)) menu->EnableMenuItem(eCmdPaste, MF_BYCOMMAND | MF_GRAYED);
+}
+
 bool CNavigatorTreeDeviceNodeKontextMenu::DispatchCommand(UINT command) {
   switch (command) {
     case eCmdImport: OnImport(); return true;
@@ -178,11 +260,10 @@ LPCWSTR CNavigatorTreeDeviceNode::GetColumnTextPtr(int column) {
   return column <= 1 ? static_cast<LPCWSTR>(m_text) : nullptr;
 }
 
-void CNavigatorTreeDeviceNode::ShowContextMenu(CNavigatorTree*, POINT) {
+void CNavigatorTreeDeviceNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {
   if (m_pSection != nullptr) m_pSection->SetCurrentDeviceNode(this);
   if (!MayShowMenu()) return;
-  // The menus come with the skin's menu resources; until those exist the
-  // node has no menu to open (its commands run through DispatchCommand).
+  ShowMenu(tree, point);
 }
 
 void CNavigatorTreeDeviceNode::OnExplore() {

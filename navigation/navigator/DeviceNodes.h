@@ -19,6 +19,7 @@
 
 class CNavigatorTreeDeviceToplevelNode;
 class CNavigatorTreeCDNode;
+class COV_Menu;
 class CNavigatorTreeKelmoNode;
 class CNavigatorTreePortableNode;
 class CNavigatorTreePortableTopLevelNode;
@@ -61,8 +62,17 @@ class CNavigatorTreeDeviceNodeKontextMenu {
   virtual ~CNavigatorTreeDeviceNodeKontextMenu() = default;
   UINT GetMenuId() const { return m_menuId; }
 
+  // Opens the popup of the node's menu (skinned by "MAINMENU") at the
+  // point, lets PrepareMenu adjust it and runs the chosen command.
+  void ShowMenu(CWnd* parent, POINT point);
+  // Greys "Einfügen" when the clipboard offers nothing a device list can paste.
+  virtual void PrepareMenu(COV_Menu* menu);
   // Runs the handler of a chosen command; false for a command without one.
   bool DispatchCommand(UINT command);
+  // How ShowMenu tracks the prepared popup: the chosen command, 0 for none.
+  // By default the skinned menu's TrackPopupMenu; tests look at the menu.
+  using MenuTracker = std::function<UINT(COV_Menu* popup, CWnd* parent, POINT point)>;
+  static MenuTracker& TrackMenu();
 
   virtual void OnImport() {}
   virtual void OnEject() {}

@@ -1,6 +1,7 @@
 #include "navigation/navigator/DriveNodes.h"
 
 #include "media/PlaylistSource.h"
+#include "skin/controls/Menu.h"
 
 namespace {
 constexpr UINT kBurnListTextId = 10262;
@@ -8,6 +9,11 @@ constexpr UINT kBurnListTextId = 10262;
 
 CNavigatorTreeCDNode::CNavigatorTreeCDNode(CNavigatorTreeDeviceToplevelNode* section, const wchar_t* root)
     : CNavigatorTreeDeviceNode(1635, section, root) {}
+
+void CNavigatorTreeCDNode::PrepareMenu(COV_Menu* menu) {
+  CNavigatorTreeDeviceNode::PrepareMenu(menu);
+  if (menu != nullptr) menu->RemoveItem(eCmdExplore, MF_BYCOMMAND);
+}
 
 void CNavigatorTreeCDNode::OnEject() {
   m_ejected = m_pSection != nullptr && m_pSection->EjectDrive(m_path);

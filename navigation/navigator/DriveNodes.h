@@ -18,6 +18,8 @@ class CNavigatorTreeCDNode : public CNavigatorTreeDeviceNode {
   CString GetIconName() override { return L"CDROM"; }
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::eCD; }
 
+  // The default greying, and "Im Windows Explorer zeigen" taken out.
+  void PrepareMenu(COV_Menu* menu) override;
   // "Auswerfen": failures (no drive manager, a drive that cannot be
   // opened) change nothing.
   void OnEject() override;

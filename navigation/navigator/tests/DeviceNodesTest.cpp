@@ -514,3 +514,50 @@ TEST_F(DeviceSection, ExploreHandsThePathToTheOpenerAsOneArgument) {
   struct stat st{};
   EXPECT_NE(::stat(HostFile("pwned").c_str(), &st), 0);
 }
+
+namespace {
+std::vector<std::pair<UINT, bool>> MenuItems(COV_Menu* popup) {
+  std::vector<std::pair<UINT, bool>> out;  // id, greyed
+  HMENU h = popup->GetSafeHmenu();
+  for (int i = 0; i < ::GetMenuItemCount(h); ++i) {
+    const UINT id = ::GetMenuItemID(h, i);
+    if (id == 0 || id == static_cast<UINT>(-1)) continue;  // separators
+    out.emplace_back(id, (::GetMenuState(h, id, MF_BYCOMMAND) & MF_GRAYED) != 0);
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(DeviceSection, MenusOfTheDriveAndBurnNodesAndTheirCommands) {
+  ASSERT_TRUE(section->AddDriveNode(L"D:\\"));
+  auto* cd = section->FindDeviceNodeByPath(nullptr, L"D:\\");
+  std::vector<std::pair<UINT, bool>> seen;
+  UINT choose = 0;
+  auto saved = CNavigatorTreeDeviceNodeKontextMenu::TrackMenu();
+  CNavigatorTreeDeviceNodeKontextMenu::TrackMenu() = [&](COV_Menu* popup, CWnd*, POINT) {
+    seen = MenuItems(popup);
+    return choose;
+  };
+  ::OpenClipboard(nullptr);
+  ::EmptyClipboard();
+  ::CloseClipboard();
+  // The CD menu: import, eject, refresh; "explore" is taken out.
+  choose = eCmdEject;
+  cd->ShowContextMenu(&tree, POINT{1, 1});
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, bool>>{{eCmdImport, false}, {eCmdEject, false}, {eCmdRefresh, false}}));
+  EXPECT_EQ(drives.ejected.size(), 1u);  // the chosen command ran
+  EXPECT_EQ(section->GetCurrentDeviceNode(), cd);
+  // The burn list's menu: "Einfügen" grey with nothing to paste.
+  choose = 0;
+  section->GetBurnListNode()->ShowContextMenu(&tree, POINT{1, 1});
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, bool>>{
+                      {eCmdBurnAudioCd, false}, {eCmdPaste, true}, {eCmdClearBurnList, false}}));
+  EXPECT_EQ(section->GetCurrentDeviceNode(), section->GetBurnListNode());
+  // An iPod's menu never opens.
+  FakeDevice& pod = Device(L"POD: iPod", L"usb#ipod", {1, 1, 1});
+  portables.Report({&pod});
+  seen.clear();
+  Players()[0]->ShowContextMenu(&tree, POINT{1, 1});
+  EXPECT_TRUE(seen.empty());
+  CNavigatorTreeDeviceNodeKontextMenu::TrackMenu() = saved;
+}
