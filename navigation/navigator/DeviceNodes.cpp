@@ -8,6 +8,7 @@
 
 #include "appgui/ChoiceDialogs.h"
 #include "appgui/ClipboardManager.h"
+#include "appgui/InformationDlg.h"
 #include "appgui/JorvoMenu.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -33,6 +34,8 @@ const sonvera::win32::StringResource kStrings[] = {
     {kPortablesTextId, L"Portable Geräte"},
     {kNewFolderTextId, L"Neuer Ordner"},
     {10262, L"Brenner"},
+    {64871, L"Bitte wählen Sie die Ordner oder Dateien aus, die Sie importieren möchten, und klicken Sie dann auf "
+            L"\"CD Importieren\"."},
 };
 
 void RegisterStrings() {
@@ -68,6 +71,31 @@ CString StripTrailingSeparator(const CString& path) {
 
 bool SamePath(const CString& a, const wchar_t* b) {
   return b != nullptr && StripTrailingSeparator(a).CompareNoCase(StripTrailingSeparator(CString(b))) == 0;
+}
+
+// Whether `path` lies below `folder` (case ignored).
+bool IsBelow(const wchar_t* path, const CString& folder) {
+  if (path == nullptr) return false;
+  CString base = StripTrailingSeparator(folder);
+  if (base.IsEmpty() || base[base.GetLength() - 1] != L'\\') base += L'\\';
+  const CString p = path;
+  return p.GetLength() > base.GetLength() && p.Left(base.GetLength()).CompareNoCase(base) == 0;
+}
+
+// The last folder name of a path ("" for a drive root).
+CString LastFolderName(const wchar_t* path) {
+  CString p = StripTrailingSeparator(CString(path != nullptr ? path : L""));
+  if (p.GetLength() <= 3 && DriveNumberOfPath(p) >= 0) return CString();
+  int cut = -1;
+  for (int i = 0; i < p.GetLength(); ++i)
+    if (p[i] == L'\\' || p[i] == L'/') cut = i;
+  return cut >= 0 ? p.Mid(cut + 1) : p;
+}
+
+CString JoinPath(const CString& folder, const wchar_t* name) {
+  CString out = folder;
+  if (!out.IsEmpty() && out[out.GetLength() - 1] != L'\\') out += L'\\';
+  return out + name;
 }
 
 }  // namespace
@@ -597,6 +625,124 @@ void CNavigatorTreeDeviceToplevelNode::OnDevicesChangedGui() {
     m_pPortables = nullptr;
   }
   RepaintNode(this);
+}
+
+// ---- import and folder mirroring ----
+
+std::function<bool()>& CNavigatorTreeDeviceToplevelNode::CdPageIsCurrent() {
+  static std::function<bool()> f;
+  return f;
+}
+std::function<void(int)>& CNavigatorTreeDeviceToplevelNode::CdImportStarter() {
+  static std::function<void(int)> f;
+  return f;
+}
+std::function<void(const wchar_t*)>& CNavigatorTreeDeviceToplevelNode::UserMessage() {
+  static std::function<void(const wchar_t*)> f = [](const wchar_t* text) {
+    CBaseInformationDlg<>::ShowFromAnyThread(text, 0, MB_OK | MB_ICONINFORMATION, -1, nullptr, nullptr);
+  };
+  return f;
+}
+CNavigatorTreeDeviceToplevelNode::FolderNodeFactory& CNavigatorTreeDeviceToplevelNode::FolderNodes() {
+  static FolderNodeFactory f;
+  return f;
+}
+
+void CNavigatorTreeDeviceToplevelNode::ImportCd(const wchar_t* path) {
+  if (CdPageIsCurrent() && CdPageIsCurrent()()) {
+    for (IListenerDeviceAction* listener : CListenerAccu<IListenerDeviceAction>::CGuardedWalk(*this))
+      listener->ImportRequested(path);
+    return;
+  }
+  auto* cd = dynamic_cast<CNavigatorTreeCDNode*>(m_pCurrent);
+  const int drive = DriveNumberOfPath(path);
+  if (cd == nullptr || drive < 0) return;
+  IDeviceDriveManager* drives = m_pDriveManager != nullptr ? m_pDriveManager : GetDeviceDriveManager();
+  if (drives != nullptr && drives->HasMoreThanOneTrack(drive)) {
+    if (CdImportStarter()) CdImportStarter()(drive);
+    return;
+  }
+  m_pTree->SelectNode(cd);
+  if (UserMessage()) UserMessage()(Loaded(64871));
+}
+
+void CNavigatorTreeDeviceToplevelNode::FolderAdded(const wchar_t* path, const wchar_t* name, int expand,
+                                                   CNavigatorTreeNode* node) {
+  if (auto* device = dynamic_cast<CNavigatorTreeDeviceNode*>(node)) m_pCurrent = device;
+  if (m_pCurrent == nullptr || path == nullptr || name == nullptr) return;
+  if (!SamePath(m_pCurrent->GetPath(), path)) {
+    if (IsBelow(path, m_pCurrent->GetPath())) {
+      for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(m_pCurrent); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+        if (auto* child = dynamic_cast<CNavigatorTreeDeviceNode*>(c); child != nullptr && SamePath(child->GetPath(), path)) {
+          m_pCurrent = child;
+          break;
+        }
+    } else if (auto* parent = dynamic_cast<CNavigatorTreeDeviceNode*>(m_pTree->GetParentItem(m_pCurrent))) {
+      m_pCurrent = parent;
+      m_pTree->SetItemSelected(parent, true, false);
+    }
+  }
+  if (SamePath(m_pCurrent->GetPath(), path)) {
+    bool exists = false;
+    for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(m_pCurrent); c != nullptr && !exists;
+         c = m_pTree->GetNextSiblingItem(c))
+      exists = c->GetText().CompareNoCase(name) == 0;
+    // The drive or player the folder lies on.
+    CNavigatorTreeDeviceNode* owner = nullptr;
+    for (COV_OVTLCViewItem* p = m_pCurrent; p != nullptr && owner == nullptr; p = m_pTree->GetParentItem(p))
+      if (dynamic_cast<CNavigatorTreeCDNode*>(p) != nullptr || dynamic_cast<CNavigatorTreePortableNode*>(p) != nullptr)
+        owner = static_cast<CNavigatorTreeDeviceNode*>(dynamic_cast<CNavigatorTreeNode*>(p));
+    if (!exists && owner != nullptr && FolderNodes()) {
+      if (CNavigatorTreeDeviceNode* folder = FolderNodes()(this, owner, JoinPath(m_pCurrent->GetPath(), name))) {
+        folder->SetText(name);
+        if (!m_pTree->InsertItem(folder, m_pCurrent, nullptr))
+          delete folder;
+        else if (dynamic_cast<CNavigatorTreePortableNode*>(owner) != nullptr)
+          m_pTree->SortChildren(owner);
+      }
+    }
+  }
+  if (expand == 1) m_pTree->ExpandNode(m_pCurrent, true);
+}
+
+void CNavigatorTreeDeviceToplevelNode::FolderRemoved(const wchar_t* path, CNavigatorTreeNode* node) {
+  if (node != nullptr) {
+    auto* parent = dynamic_cast<CNavigatorTreeNode*>(m_pTree->GetParentItem(node));
+    DeleteNode(node);
+    if (auto* device = dynamic_cast<CNavigatorTreeDeviceNode*>(parent)) m_pCurrent = device;
+    if (parent != nullptr) m_pTree->SelectNode(parent);
+    return;
+  }
+  if (m_pCurrent == nullptr) return;
+  const CString last = LastFolderName(path);
+  if (last.IsEmpty()) return;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(m_pCurrent); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+    if (c->GetText() == last) {
+      DeleteNode(dynamic_cast<CNavigatorTreeNode*>(c));
+      return;
+    }
+}
+
+void CNavigatorTreeDeviceToplevelNode::FolderShown(const wchar_t* path) {
+  if (CNavigatorTreeDeviceNode* node = FindDeviceNodeByPath(nullptr, path)) {
+    m_pCurrent = node;
+    m_pTree->SetItemSelected(node, true, false);
+  }
+}
+
+void CNavigatorTreeDeviceToplevelNode::ChildShown(const wchar_t* path, bool flag) {
+  if (flag || m_pCurrent == nullptr || !m_pTree->IsNodeExpanded(m_pCurrent)) return;
+  const CString last = LastFolderName(path);
+  if (last.IsEmpty()) return;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(m_pCurrent); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+    if (c->GetText().CompareNoCase(last) == 0) {
+      m_pTree->SetItemSelected(dynamic_cast<CNavigatorTreeNode*>(c), true, false);
+      return;
+    }
+}
+
+void CNavigatorTreeDeviceToplevelNode::FolderCleared(bool flag) {
+  if (!flag && m_pCurrent != nullptr) DeleteChildrenOf(m_pCurrent);
 }
 
 bool CNavigatorTreeDeviceToplevelNode::IsCurrentWithin(CNavigatorTreeNode* node) {

@@ -33,6 +33,19 @@ class IListenerDeviceAction {
   virtual void RefreshRequested(const wchar_t* path) { (void)path; }
 };
 
+// What the CD and portable lists tell the section as they move through a
+// device's folders (on the GUI thread); the section mirrors the folders as
+// nodes.
+class IListenerDeviceContent {
+ public:
+  virtual ~IListenerDeviceContent() = default;
+  virtual void FolderAdded(const wchar_t* path, const wchar_t* name, int expand, CNavigatorTreeNode* node) = 0;
+  virtual void FolderRemoved(const wchar_t* path, CNavigatorTreeNode* node) = 0;
+  virtual void FolderShown(const wchar_t* path) = 0;
+  virtual void ChildShown(const wchar_t* path, bool flag) = 0;
+  virtual void FolderCleared(bool flag) = 0;
+};
+
 // Menu commands of the device-like nodes.
 enum EDeviceMenuCommand : UINT {
   eCmdImport = 32767,
@@ -195,6 +208,7 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
                                          public CNavigatorTreeTopLevelNode,
                                          public CNavigatorTreeDeviceNodeKontextMenu,
                                          public IListenerDevice,
+                                         public IListenerDeviceContent,
                                          public IPortableManagerListener {
  public:
   explicit CNavigatorTreeDeviceToplevelNode(CNavigatorTree* tree);
@@ -238,6 +252,31 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   CNavigatorTreePortableNode* FindPortableNode(CNavigatorTreeNode* start, const CPortableIdentity& identity);
   void SetAnnounceNewDevice(bool announce) { m_announce = announce; }
   bool GetAnnounceNewDevice() const { return m_announce; }
+
+  // "Musik importieren..." of a drive: the CD page imports when it is the
+  // current page; otherwise an audio CD is imported at once, and for a data
+  // disc the drive is selected and the user asked to pick the files.
+  void ImportCd(const wchar_t* path);
+
+  // What the section needs of the main window for the import (installed
+  // by the main window's part; without them nothing is imported).
+  static std::function<bool()>& CdPageIsCurrent();
+  static std::function<void(int drive)>& CdImportStarter();
+  static std::function<void(const wchar_t* text)>& UserMessage();
+
+  // The folder nodes of drives and players (the folder families install
+  // it; without it no folder node is made). `owner` is the drive or
+  // player node the folder lies on.
+  using FolderNodeFactory = std::function<CNavigatorTreeDeviceNode*(
+      CNavigatorTreeDeviceToplevelNode* section, CNavigatorTreeDeviceNode* owner, const wchar_t* path)>;
+  static FolderNodeFactory& FolderNodes();
+
+  // ---- IListenerDeviceContent ----
+  void FolderAdded(const wchar_t* path, const wchar_t* name, int expand, CNavigatorTreeNode* node) override;
+  void FolderRemoved(const wchar_t* path, CNavigatorTreeNode* node) override;
+  void FolderShown(const wchar_t* path) override;
+  void ChildShown(const wchar_t* path, bool flag) override;
+  void FolderCleared(bool flag) override;
 
   // ---- events of the managers and the burn list (any thread) ----
   void MediaChanged(int drive, bool arrived) override;

@@ -19,6 +19,10 @@ void CNavigatorTreeCDNode::OnEject() {
   m_ejected = m_pSection != nullptr && m_pSection->EjectDrive(m_path);
 }
 
+void CNavigatorTreeCDNode::OnImport() {
+  if (m_pSection != nullptr) m_pSection->ImportCd(m_path);
+}
+
 void CNavigatorTreeCDNode::OnRefresh() {
   if (m_pSection != nullptr) m_pSection->RefreshDrive(m_path, this);
 }

@@ -16,6 +16,7 @@ class CNavigatorTreeCDNode : public CNavigatorTreeDeviceNode {
 
   void GetStateKey(CString& key) override { key = L"CDDrive"; }
   CString GetIconName() override { return L"CDROM"; }
+  bool MayHaveChildren() override { return true; }  // the disc's folders
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::eCD; }
 
   // The default greying, and "Im Windows Explorer zeigen" taken out.
@@ -23,6 +24,8 @@ class CNavigatorTreeCDNode : public CNavigatorTreeDeviceNode {
   // "Auswerfen": failures (no drive manager, a drive that cannot be
   // opened) change nothing.
   void OnEject() override;
+  // "Musik importieren...": the section's ImportCd.
+  void OnImport() override;
   // "Aktualisieren": the section's RefreshDrive.
   void OnRefresh() override;
   // The last eject's outcome.

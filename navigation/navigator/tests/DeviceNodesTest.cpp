@@ -561,3 +561,128 @@ TEST_F(DeviceSection, MenusOfTheDriveAndBurnNodesAndTheirCommands) {
   EXPECT_TRUE(seen.empty());
   CNavigatorTreeDeviceNodeKontextMenu::TrackMenu() = saved;
 }
+
+namespace {
+class TestFolderNode : public CNavigatorTreeDeviceNode {
+ public:
+  TestFolderNode(CNavigatorTreeDeviceToplevelNode* section, const wchar_t* path)
+      : CNavigatorTreeDeviceNode(1639, section, path) {}
+  bool MayHaveChildren() override { return true; }
+  ETabPageNode GetTabPageNode() const override { return ETabPageNode::eFolderCD; }
+};
+}  // namespace
+
+TEST_F(DeviceSection, TheCdListsFoldersAreMirroredAsNodes) {
+  auto savedFactory = CNavigatorTreeDeviceToplevelNode::FolderNodes();
+  CNavigatorTreeDeviceToplevelNode::FolderNodes() = [](CNavigatorTreeDeviceToplevelNode* s,
+                                                       CNavigatorTreeDeviceNode*, const wchar_t* path) {
+    return static_cast<CNavigatorTreeDeviceNode*>(new TestFolderNode(s, path));
+  };
+  ASSERT_TRUE(section->AddDriveNode(L"D:\\"));
+  auto* cd = section->FindDeviceNodeByPath(nullptr, L"D:\\");
+  section->FolderAdded(L"D:\\", L"Musik", 1, cd);
+  section->FolderAdded(L"D:\\", L"musik", 0, nullptr);  // the same name, case ignored: no second node
+  section->FolderAdded(L"D:\\", L"Bilder", 0, nullptr);
+  EXPECT_EQ(Children(cd), (std::vector<std::wstring>{L"Musik", L"Bilder"}));
+  EXPECT_TRUE(tree.IsNodeExpanded(cd));
+  auto* music = section->FindDeviceNodeByPath(nullptr, L"d:\\musik");
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(std::wstring(music->GetPath()), L"D:\\Musik");
+  // Going down: the folder below becomes current and takes the new folder.
+  section->FolderAdded(L"D:\\Musik", L"Rock", 1, nullptr);
+  EXPECT_EQ(section->GetCurrentDeviceNode(), music);
+  EXPECT_EQ(Children(music), (std::vector<std::wstring>{L"Rock"}));
+  // A path elsewhere: the parent becomes current, nothing is made.
+  section->FolderAdded(L"E:\\Fremd", L"X", 0, nullptr);
+  EXPECT_EQ(section->GetCurrentDeviceNode(), cd);
+  EXPECT_EQ(Children(cd).size(), 2u);
+  // Shown folders and children are selected quietly.
+  section->FolderShown(L"D:\\Musik\\Rock");
+  EXPECT_EQ(Selected(), L"Rock");
+  section->FolderShown(L"Z:\\nirgends");  // no node: nothing changes
+  EXPECT_EQ(Selected(), L"Rock");
+  section->FolderShown(L"D:\\");
+  section->ChildShown(L"D:\\Bilder", false);
+  EXPECT_EQ(Selected(), L"Bilder");
+  // Removal by name under the current node, then by node.
+  section->FolderRemoved(L"D:\\Bilder", nullptr);
+  EXPECT_EQ(Children(cd), (std::vector<std::wstring>{L"Musik"}));
+  section->FolderRemoved(L"D:\\Musik", music);
+  EXPECT_TRUE(Children(cd).empty());
+  EXPECT_EQ(section->GetCurrentDeviceNode(), cd);
+  section->FolderAdded(L"D:\\", L"Neu", 0, nullptr);
+  section->FolderCleared(true);
+  EXPECT_EQ(Children(cd).size(), 1u);
+  section->FolderCleared(false);
+  EXPECT_TRUE(Children(cd).empty());
+  CNavigatorTreeDeviceToplevelNode::FolderNodes() = savedFactory;
+}
+
+TEST_F(DeviceSection, ImportOfADriveByItsDisc) {
+  struct Drives : FakeDriveManager {
+    bool HasMoreThanOneTrack(int drive) override { return drive == 3; }
+  } audio;
+  ASSERT_TRUE(section->AddDriveNode(L"D:\\"));
+  ASSERT_TRUE(section->AddDriveNode(L"E:\\"));
+  // The section asks the manager it joined; a second manager is not asked.
+  SetDeviceDriveManager(&audio);
+  std::vector<int> imported;
+  std::vector<std::wstring> messages;
+  bool cdPage = false;
+  auto saveStart = CNavigatorTreeDeviceToplevelNode::CdImportStarter();
+  auto saveMessage = CNavigatorTreeDeviceToplevelNode::UserMessage();
+  auto savePage = CNavigatorTreeDeviceToplevelNode::CdPageIsCurrent();
+  CNavigatorTreeDeviceToplevelNode::CdImportStarter() = [&](int d) { imported.push_back(d); };
+  CNavigatorTreeDeviceToplevelNode::UserMessage() = [&](const wchar_t* t) { messages.push_back(t); };
+  CNavigatorTreeDeviceToplevelNode::CdPageIsCurrent() = [&] { return cdPage; };
+  struct Import : ActionRecorder {
+    void ImportRequested(const wchar_t* p) override { paths.push_back(p); }
+    std::vector<std::wstring> paths;
+  } importRec;
+  section->AddListener(&importRec);
+
+  auto* e = section->FindDeviceNodeByPath(nullptr, L"E:\\");
+  section->SetCurrentDeviceNode(e);
+  e->DispatchCommand(eCmdImport);
+  // A data disc (the joined manager reports one track): the drive is selected, the user asked.
+  EXPECT_TRUE(imported.empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(L"CD Importieren"), std::wstring::npos);
+  EXPECT_EQ(tree.GetSelectedNode(), e);
+  // With the CD page current, the page imports.
+  cdPage = true;
+  e->DispatchCommand(eCmdImport);
+  EXPECT_EQ(importRec.paths, (std::vector<std::wstring>{L"E:\\"}));
+  EXPECT_EQ(messages.size(), 1u);
+  section->RemoveListener(&importRec);
+  SetDeviceDriveManager(&drives);
+  CNavigatorTreeDeviceToplevelNode::CdImportStarter() = saveStart;
+  CNavigatorTreeDeviceToplevelNode::UserMessage() = saveMessage;
+  CNavigatorTreeDeviceToplevelNode::CdPageIsCurrent() = savePage;
+}
+
+TEST_F(DeviceSection, ImportOfAnAudioCdStartsAtOnce) {
+  struct Drives : FakeDriveManager {
+    bool HasMoreThanOneTrack(int drive) override { return drive == 3; }
+  };
+  // A section that joined a manager reporting audio discs in D:.
+  tree.DeleteItemAndObject(section);
+  Drives audio;
+  SetDeviceDriveManager(&audio);
+  section = new CNavigatorTreeDeviceToplevelNode(&tree);
+  ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDevices, section));
+  ASSERT_TRUE(section->AddDriveNode(L"D:\\"));
+  std::vector<int> imported;
+  auto saveStart = CNavigatorTreeDeviceToplevelNode::CdImportStarter();
+  CNavigatorTreeDeviceToplevelNode::CdImportStarter() = [&](int d) { imported.push_back(d); };
+  auto* d = section->FindDeviceNodeByPath(nullptr, L"D:\\");
+  // Not the current node yet: nothing happens.
+  d->DispatchCommand(eCmdImport);
+  EXPECT_TRUE(imported.empty());
+  section->SetCurrentDeviceNode(d);
+  d->DispatchCommand(eCmdImport);
+  EXPECT_EQ(imported, (std::vector<int>{3}));
+  CNavigatorTreeDeviceToplevelNode::CdImportStarter() = saveStart;
+  tree.DeleteItemAndObject(section);
+  SetDeviceDriveManager(&drives);
+}
