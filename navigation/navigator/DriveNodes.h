@@ -21,6 +21,10 @@ class CNavigatorTreeCDNode : public CNavigatorTreeDeviceNode {
 
   // The default greying, and "Im Windows Explorer zeigen" taken out.
   void PrepareMenu(COV_Menu* menu) override;
+  // Titles dropped on a drive go to the burn list; the user is told so
+  // whatever the result.
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  HRESULT Drop(IDataObject* data, POINT point) override;
   // "Auswerfen": failures (no drive manager, a drive that cannot be
   // opened) change nothing.
   void OnEject() override;
@@ -45,6 +49,15 @@ class CNavigatorTreeKelmoNode : public CNavigatorTreeDeviceNode {
   CString GetIconName() override { return L"BurnList"; }
   int GetCapabilities() override { return 3; }
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::eBurn; }
+
+  // Dropped files (outside data, or a list whose records arrive as paths):
+  // allowed with an audio file or, failing that, a playlist among them.
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // Appends the dropped files to the burn list (flags 64); E_FAIL without
+  // files or without a burn list.
+  HRESULT Drop(IDataObject* data, POINT point) override;
+  static HRESULT QueryBurnDrop(IDataObject* data, DWORD& effect);
+  static HRESULT DropOnBurnList(IDataObject* data, CNavigatorTreeDeviceToplevelNode* section);
 
   // Reads the list's fill and sets the text; true when the text changed.
   bool UpdateFill();

@@ -18,6 +18,8 @@
 #include "navigation/navigator/DriveNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "media/GuiThreadCalls.h"
+#include "media/FileInfoArray.h"
+#include "platform/win32/user/Clipboard.h"
 
 using namespace navtest;
 
@@ -685,4 +687,80 @@ TEST_F(DeviceSection, ImportOfAnAudioCdStartsAtOnce) {
   CNavigatorTreeDeviceToplevelNode::CdImportStarter() = saveStart;
   tree.DeleteItemAndObject(section);
   SetDeviceDriveManager(&drives);
+}
+
+namespace {
+class AppendingPlaylist : public FakePlaylist {
+ public:
+  bool AppendFiles(CFileInfoArray& files, DWORD flags) override {
+    lastFlags = flags;
+    count += files.GetCount();
+    return true;
+  }
+  DWORD lastFlags = 0;
+};
+
+std::wstring MakeDropFile(const std::string& name) {
+  const std::string path = HostFile(name);
+  std::ofstream(path) << "x";
+  return sonvera::win32::HostToMappedPath(path);
+}
+
+struct DropResult {
+  HRESULT query;
+  DWORD effect;
+  HRESULT drop;
+};
+DropResult DropOn(CNavigatorTreeNode* node, const std::vector<std::wstring>& paths) {
+  COleDataSource* offer = new COleDataSource;
+  offer->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+  DropResult r{};
+  r.query = node->QueryDrop(offer->GetInterface(), POINT{1, 1}, 0, r.effect);
+  // The tree drops only what the node agreed to take.
+  r.drop = r.query == S_OK ? node->Drop(offer->GetInterface(), POINT{1, 1}) : E_FAIL;
+  offer->ExternalRelease();
+  return r;
+}
+}  // namespace
+
+TEST_F(DeviceSection, DroppedTitlesGoToTheBurnList) {
+  AppendingPlaylist list;
+  CNavigatorTreeKelmoNode::BurnList() = [&]() -> ISetupPlaylist* { return &list; };
+  std::vector<std::wstring> messages;
+  auto saveMessage = CNavigatorTreeDeviceToplevelNode::UserMessage();
+  CNavigatorTreeDeviceToplevelNode::UserMessage() = [&](const wchar_t* t) { messages.push_back(t); };
+  const std::wstring song = MakeDropFile("Titel eins.mp3");
+  const std::wstring text = MakeDropFile("notiz.xyz");
+  CNavigatorTreeKelmoNode* burn = section->GetBurnListNode();
+
+  DropResult r = DropOn(burn, {song, text});
+  EXPECT_EQ(r.query, S_OK);
+  EXPECT_EQ(r.effect, 1u);
+  EXPECT_EQ(r.drop, S_OK);
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(list.lastFlags, 64u);
+  EXPECT_EQ(std::wstring(burn->GetText()), L"Brenner (2)");
+  // No audio file and no playlist: refused.
+  r = DropOn(burn, {text});
+  EXPECT_EQ(r.query, E_FAIL);
+  EXPECT_EQ(r.effect, 0u);
+  EXPECT_TRUE(messages.empty());
+  // A playlist alone is taken.
+  EXPECT_EQ(DropOn(burn, {MakeDropFile("liste.m3u")}).query, S_OK);
+  list.count = 2;
+
+  // On a drive: to the burn list, and the user is told.
+  ASSERT_TRUE(section->AddDriveNode(L"D:\\"));
+  auto* cd = section->FindDeviceNodeByPath(nullptr, L"D:\\");
+  r = DropOn(cd, {song});
+  EXPECT_EQ(r.drop, S_OK);
+  EXPECT_EQ(list.count, 3);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(L"\"Brenner\""), std::wstring::npos);
+  // Without a burn list the drop fails; the drive still tells the user.
+  CNavigatorTreeKelmoNode::BurnList() = nullptr;
+  EXPECT_EQ(DropOn(burn, {song}).drop, E_FAIL);
+  EXPECT_EQ(DropOn(cd, {song}).drop, E_FAIL);
+  EXPECT_EQ(messages.size(), 2u);
+  CNavigatorTreeDeviceToplevelNode::UserMessage() = saveMessage;
 }
