@@ -360,13 +360,13 @@ CNavigatorTreeDeviceToplevelNode::CNavigatorTreeDeviceToplevelNode(CNavigatorTre
     : CNavigatorTreeTopLevelNode(tree),
       CNavigatorTreeDeviceNodeKontextMenu(1634),
       m_guiThread(std::this_thread::get_id()),
-      m_alive(std::make_shared<int>(0)) {
+      m_alive(std::make_shared<std::atomic<bool>>(true)) {
   SetText(Loaded(kDevicesTextId));
   SetTourName(L"DevicesNode");
 }
 
 CNavigatorTreeDeviceToplevelNode::~CNavigatorTreeDeviceToplevelNode() {
-  m_alive.reset();  // calls still queued for the GUI thread find the section gone
+  m_alive->store(false);  // calls still queued for the GUI thread find the section gone
   if (m_pPortableManager != nullptr) m_pPortableManager->RemoveListener(this);
   if (m_pDriveManager != nullptr) m_pDriveManager->RemoveDeviceListener(this);
 }
@@ -520,9 +520,8 @@ void CNavigatorTreeDeviceToplevelNode::RunOnGuiThread(std::function<void()> call
     LogOnce(g_saidNoGuiCalls, "a device event arrived off the GUI thread without a way to it: dropped");
     return;
   }
-  std::weak_ptr<int> alive = m_alive;
-  gui->Post([alive, call = std::move(call)] {
-    if (alive.lock()) call();
+  gui->Post([alive = m_alive, call = std::move(call)] {
+    if (alive->load()) call();
   });
 }
 

@@ -8,6 +8,7 @@
 // passes user requests on to its device-action listeners (the CD and
 // portable pages).
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -307,5 +308,6 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   IDeviceDriveManager* m_pDriveManager = nullptr;
   bool m_announce = false;
   std::thread::id m_guiThread;
-  std::shared_ptr<int> m_alive;
+  // Cleared when the section goes; queued calls hold it and look first.
+  const std::shared_ptr<std::atomic<bool>> m_alive;
 };

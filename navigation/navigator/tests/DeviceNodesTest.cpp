@@ -764,3 +764,31 @@ TEST_F(DeviceSection, DroppedTitlesGoToTheBurnList) {
   EXPECT_EQ(messages.size(), 2u);
   CNavigatorTreeDeviceToplevelNode::UserMessage() = saveMessage;
 }
+
+TEST_F(DeviceSection, SearchingAgainAndTheEndOfASearch) {
+  FakeDevice& zen = Device(L"Zen", L"usb#zen", {1, 2, 3});
+  FakeDevice& twin = Device(L"Zen 2", L"usb#zen2", {1, 2, 3});
+  FakeDevice& stick = Device(L"Stick", L"usb#stick", {4, 5, 6});
+  portables.Report({&zen, &stick});
+  ASSERT_NE(section->GetPortablesNode(), nullptr);
+  EXPECT_EQ(section->CountPlayerIdentities(), 2);
+  // A second device of the same identity shares the node (the identity is the match).
+  portables.Report({&zen, &twin, &stick});
+  EXPECT_EQ(Players().size(), 2u);
+  EXPECT_EQ(Players()[0]->GetDevice(), &twin);
+  EXPECT_EQ(zen.refs, 1);
+  // The end of a search (from the manager's thread) ends the busy state.
+  section->GetPortablesNode()->SetBusy(true);
+  std::thread manager([&] { portables.listener->ScanFinished(); });
+  manager.join();
+  EXPECT_TRUE(section->GetPortablesNode()->IsBusy());
+  gui.RunPosted(1);
+  EXPECT_FALSE(section->GetPortablesNode()->IsBusy());
+  // "Aktualisieren" of the players: their nodes go and the manager searches again.
+  section->UpdateRequested();
+  EXPECT_EQ(portables.searches, 1);
+  EXPECT_TRUE(Players().empty());
+  EXPECT_EQ(section->CountPlayerIdentities(), 0);
+  portables.Report({&stick});
+  EXPECT_EQ(Children(section->GetPortablesNode()), (std::vector<std::wstring>{L"Stick"}));
+}
