@@ -369,6 +369,9 @@ CNavigatorTreeDeviceToplevelNode::~CNavigatorTreeDeviceToplevelNode() {
   m_alive->store(false);  // calls still queued for the GUI thread find the section gone
   if (m_pPortableManager != nullptr) m_pPortableManager->RemoveListener(this);
   if (m_pDriveManager != nullptr) m_pDriveManager->RemoveDeviceListener(this);
+  // The console state goes at application closing, possibly before the tree.
+  if (m_pConsoleState != nullptr && CTransportConsoleState::PeekInstance() == m_pConsoleState)
+    m_pConsoleState->RemoveListener(this);
 }
 
 void CNavigatorTreeDeviceToplevelNode::Register() {
@@ -396,6 +399,8 @@ void CNavigatorTreeDeviceToplevelNode::Populate() {
     m_pDriveManager->AddDeviceListener(this);
   else
     LogOnce(g_saidNoDrives, "no drive manager: the device section shows no drives");
+  m_pConsoleState = CTransportConsoleState::GetInstance();
+  if (m_pConsoleState != nullptr) m_pConsoleState->AddListener(this);
   m_pPortableManager = GetPortableDeviceManager();
   if (m_pPortableManager != nullptr)
     m_pPortableManager->AddListener(this);
@@ -742,6 +747,27 @@ void CNavigatorTreeDeviceToplevelNode::ChildShown(const wchar_t* path, bool flag
 
 void CNavigatorTreeDeviceToplevelNode::FolderCleared(bool flag) {
   if (!flag && m_pCurrent != nullptr) DeleteChildrenOf(m_pCurrent);
+}
+
+void CNavigatorTreeDeviceToplevelNode::OnGotoPlayingSong(ITransportConsoleDlg* console) {
+  if (console == nullptr || m_pConsoleState == nullptr) return;
+  const CFileInfo record = m_pConsoleState->GetRecord();
+  const CString path = static_cast<LPCWSTR>(m_pConsoleState->GetRecordPath());
+  int cut = -1;
+  for (int i = 0; i < path.GetLength(); ++i)
+    if (path[i] == L'\\' || path[i] == L'/') cut = i;
+  const CString folder = cut >= 0 ? path.Left(cut + 1) : CString();
+  if (folder.IsEmpty()) return;
+  // On an optical drive: one of this section's drives.
+  const int drive = DriveNumberOfPath(folder);
+  bool optical = false;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr && !optical; c = m_pTree->GetNextSiblingItem(c))
+    if (auto* cd = dynamic_cast<CNavigatorTreeCDNode*>(c)) optical = drive >= 0 && DriveNumberOfPath(cd->GetPath()) == drive;
+  if (!optical) return;
+  if (CNavigatorTreeDeviceNode* node = FindDeviceNodeByPath(nullptr, folder)) m_pTree->SelectNode(node);
+  if (!CListenerAccu<IListenerDeviceAction>::IsEmpty())
+    for (IListenerDeviceAction* listener : CListenerAccu<IListenerDeviceAction>::CGuardedWalk(*this))
+      listener->ShowFileRequested(record);
 }
 
 bool CNavigatorTreeDeviceToplevelNode::IsCurrentWithin(CNavigatorTreeNode* node) {

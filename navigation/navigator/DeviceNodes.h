@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/tabs/TabPageNode.h"
@@ -32,6 +33,8 @@ class IListenerDeviceAction {
   virtual void DriveChanged(int drive) { (void)drive; }
   virtual void ImportRequested(const wchar_t* path) { (void)path; }
   virtual void RefreshRequested(const wchar_t* path) { (void)path; }
+  // The console asked to show the playing title, which lies on an optical drive.
+  virtual void ShowFileRequested(const CFileInfo& record) { (void)record; }
 };
 
 // What the CD and portable lists tell the section as they move through a
@@ -210,6 +213,7 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
                                          public CNavigatorTreeDeviceNodeKontextMenu,
                                          public IListenerDevice,
                                          public IListenerDeviceContent,
+                                         public ITransportConsoleDlg,
                                          public IPortableManagerListener {
  public:
   explicit CNavigatorTreeDeviceToplevelNode(CNavigatorTree* tree);
@@ -286,6 +290,9 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   // The burn list's entries changed: the burn-list node shows its fill.
   void BurnListChanged();
 
+  // ---- ITransportConsoleDlg: only "show the playing title" ----
+  void OnGotoPlayingSong(ITransportConsoleDlg* console) override;
+
   // ---- INavigatorTree ----
   void SelectionChanged(CNavigatorTree* tree, CNavigatorTreeNode* oldNode, CNavigatorTreeNode* newNode) override;
 
@@ -306,6 +313,7 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   CNavigatorTreePortableTopLevelNode* m_pPortables = nullptr;
   IPortableDeviceManager* m_pPortableManager = nullptr;
   IDeviceDriveManager* m_pDriveManager = nullptr;
+  CTransportConsoleState* m_pConsoleState = nullptr;
   bool m_announce = false;
   std::thread::id m_guiThread;
   // Cleared when the section goes; queued calls hold it and look first.

@@ -792,3 +792,39 @@ TEST_F(DeviceSection, SearchingAgainAndTheEndOfASearch) {
   portables.Report({&stick});
   EXPECT_EQ(Children(section->GetPortablesNode()), (std::vector<std::wstring>{L"Stick"}));
 }
+
+TEST_F(DeviceSection, ThePlayingTitleOnADriveIsShown) {
+  auto savedFactory = CNavigatorTreeDeviceToplevelNode::FolderNodes();
+  CNavigatorTreeDeviceToplevelNode::FolderNodes() = [](CNavigatorTreeDeviceToplevelNode* s,
+                                                       CNavigatorTreeDeviceNode*, const wchar_t* path) {
+    return static_cast<CNavigatorTreeDeviceNode*>(new TestFolderNode(s, path));
+  };
+  ASSERT_TRUE(section->AddDriveNode(L"D:\\"));
+  auto* cd = section->FindDeviceNodeByPath(nullptr, L"D:\\");
+  section->FolderAdded(L"D:\\", L"Musik", 1, cd);
+  struct Shown : ActionRecorder {
+    void ShowFileRequested(const CFileInfo& r) override { paths.push_back(static_cast<const wchar_t*>(r.GetPath().ToString())); }
+    std::vector<std::wstring> paths;
+  } shown;
+  section->AddListener(&shown);
+  struct Console : ITransportConsoleDlg {} console;
+  CTransportConsoleState* state = CTransportConsoleState::GetInstance();
+  ASSERT_NE(state, nullptr);
+  CFileInfo record;
+  record.SetPathText(L"D:\\Musik\\Titel.mp3");
+  state->SetTrackInfo(record, 0);
+  // Without the console that asked, nothing happens.
+  section->OnGotoPlayingSong(nullptr);
+  EXPECT_TRUE(shown.paths.empty());
+  section->OnGotoPlayingSong(&console);
+  EXPECT_EQ(Selected(), L"Musik");
+  EXPECT_EQ(shown.paths, (std::vector<std::wstring>{L"D:\\Musik\\Titel.mp3"}));
+  // A title on a drive that is no optical drive of the section.
+  CFileInfo other;
+  other.SetPathText(L"C:\\Musik\\Titel.mp3");
+  state->SetTrackInfo(other, 0);
+  section->OnGotoPlayingSong(&console);
+  EXPECT_EQ(shown.paths.size(), 1u);
+  section->RemoveListener(&shown);
+  CNavigatorTreeDeviceToplevelNode::FolderNodes() = savedFactory;
+}
