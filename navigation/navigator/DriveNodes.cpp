@@ -1,0 +1,127 @@
+#include "navigation/navigator/DriveNodes.h"
+
+#include <iterator>
+#include <mutex>
+
+#include "appgui/OvDragDrop.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/PlaylistSource.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/win32/resources/StringTable.h"
+#include "skin/controls/Menu.h"
+
+namespace {
+constexpr UINT kBurnListTextId = 10262;
+constexpr UINT kAddedToBurnListId = 17069;
+
+const sonvera::win32::StringResource kStrings[] = {
+    {kAddedToBurnListId, L"Ihre Titel wurden in die Brennliste aufgenommen.\nKlicken Sie auf \"Brenner\", um die "
+                         L"Liste zu öffnen und zu brennen."},
+};
+
+// The records of the drop's file paths, each read from its file when it
+// can be, else typed by its name.
+bool CollectDroppedFiles(IDataObject* data, CFileInfoArray& records) {
+  if (data == nullptr) return false;
+  COvDataObject object(data);
+  for (const std::wstring& path : object.GetFilePaths()) {
+    auto* record = new CFileInfo();
+    record->AddRef();
+    if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0)) {
+      record->SetPathText(path.c_str());
+      media_detail::COrvelFM::GetInstance().UpdateFileType(*record);
+    }
+    records.Add(record);
+    record->Release();
+  }
+  return records.GetCount() > 0;
+}
+
+bool HasClass(CFileInfoArray& records, int mediaClass) {
+  for (int i = 0; i < records.GetCount(); ++i)
+    if (records.GetAt(i) != nullptr && records.GetAt(i)->GetMediaClass() == mediaClass) return true;
+  return false;
+}
+}  // namespace
+
+HRESULT CNavigatorTreeKelmoNode::QueryBurnDrop(IDataObject* data, DWORD& effect) {
+  effect = 0;
+  CFileInfoArray records;
+  if (!CollectDroppedFiles(data, records)) return E_FAIL;
+  if (!HasClass(records, 1) && !HasClass(records, 4)) return E_FAIL;
+  effect = 1;
+  return S_OK;
+}
+
+HRESULT CNavigatorTreeKelmoNode::DropOnBurnList(IDataObject* data, CNavigatorTreeDeviceToplevelNode* section) {
+  CFileInfoArray records;
+  if (!CollectDroppedFiles(data, records)) return E_FAIL;
+  ISetupPlaylist* list = BurnList() ? BurnList()() : nullptr;
+  if (list == nullptr || !list->AppendFiles(records, 64)) return E_FAIL;
+  if (section != nullptr) section->BurnListChanged();
+  return S_OK;
+}
+
+HRESULT CNavigatorTreeKelmoNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
+  return QueryBurnDrop(data, effect);
+}
+
+HRESULT CNavigatorTreeKelmoNode::Drop(IDataObject* data, POINT) { return DropOnBurnList(data, m_pSection); }
+
+HRESULT CNavigatorTreeCDNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
+  return CNavigatorTreeKelmoNode::QueryBurnDrop(data, effect);
+}
+
+HRESULT CNavigatorTreeCDNode::Drop(IDataObject* data, POINT) {
+  const HRESULT result = CNavigatorTreeKelmoNode::DropOnBurnList(data, m_pSection);
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+  CString text;
+  text.LoadString(kAddedToBurnListId);
+  if (CNavigatorTreeDeviceToplevelNode::UserMessage()) CNavigatorTreeDeviceToplevelNode::UserMessage()(text);
+  return result;
+}
+
+CNavigatorTreeCDNode::CNavigatorTreeCDNode(CNavigatorTreeDeviceToplevelNode* section, const wchar_t* root)
+    : CNavigatorTreeDeviceNode(1635, section, root) {}
+
+void CNavigatorTreeCDNode::PrepareMenu(COV_Menu* menu) {
+  CNavigatorTreeDeviceNode::PrepareMenu(menu);
+  if (menu != nullptr) menu->RemoveItem(eCmdExplore, MF_BYCOMMAND);
+}
+
+void CNavigatorTreeCDNode::OnEject() {
+  m_ejected = m_pSection != nullptr && m_pSection->EjectDrive(m_path);
+}
+
+void CNavigatorTreeCDNode::OnImport() {
+  if (m_pSection != nullptr) m_pSection->ImportCd(m_path);
+}
+
+void CNavigatorTreeCDNode::OnRefresh() {
+  if (m_pSection != nullptr) m_pSection->RefreshDrive(m_path, this);
+}
+
+CNavigatorTreeKelmoNode::CNavigatorTreeKelmoNode(CNavigatorTreeDeviceToplevelNode* section)
+    : CNavigatorTreeDeviceNode(1636, section, L"") {
+  SetOrderIndex(0);  // before the drives, which count from 1
+  UpdateFill();
+}
+
+CNavigatorTreeKelmoNode::BurnListSource& CNavigatorTreeKelmoNode::BurnList() {
+  static BurnListSource source;
+  return source;
+}
+
+bool CNavigatorTreeKelmoNode::UpdateFill() {
+  ISetupPlaylist* list = BurnList() ? BurnList()() : nullptr;
+  const int fill = list != nullptr ? list->GetEntryCount() : 0;
+  if (fill == m_fill) return false;
+  m_fill = fill;
+  CString text;
+  text.LoadString(kBurnListTextId);
+  if (fill > 0) text.AppendFormat(L" (%d)", fill);
+  SetText(text);
+  return true;
+}
