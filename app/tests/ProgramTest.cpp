@@ -167,8 +167,11 @@ class Program : public ::testing::Test {
     if (shown) WaitForLogLine(home, "Show Dialog");
     if (shown) sonvera::testing::XRequestClose(window.id);
     const DWORD code = Finish(process);
+    m_lastExitCode = code;
     return shown ? code : 1001;
   }
+  // The exit code of the last RunAndClose's process, also when no window came.
+  DWORD m_lastExitCode = 0;
   // True once the start-up log has the line (at most 30 s).
   bool WaitForLogLine(const std::string& home, const std::string& line) {
     for (int i = 0; i < 300; ++i) {
@@ -246,9 +249,9 @@ TEST_F(Program, KilledDuringItsStartUpLeavesNothingThatStopsTheNextStart) {
     Finish(process);
     // The next start reaches its end (stopping a server the killed one left)
     // with its whole start-up, and leaves no server behind.
-    EXPECT_EQ(RunAndClose(home), 0u);
+    EXPECT_EQ(RunAndClose(home), 0u) << "exit code " << m_lastExitCode;
     const std::string log = StartupLog(home);
-    EXPECT_NE(log.find("Show Dialog"), std::string::npos) << log;
+    EXPECT_NE(log.find("Show Dialog"), std::string::npos) << "start-up log:\n" << log;
     // A server the killed start had begun may take its stop time to end
     // after the service reported it stopped; it must be gone within it.
     EXPECT_TRUE(ServerGone(home));

@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindowPanes.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
+#include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
@@ -248,6 +249,8 @@ void InstallNavigationPanes() {
   // The online section has its nodes (start page, current page, history,
   // favourites); it takes the plain header's slot.
   RegisterOnlineSection();
+  // The device section: the burn list, drives and portable players.
+  CNavigatorTreeDeviceToplevelNode::Register();
   SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);
