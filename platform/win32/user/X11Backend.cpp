@@ -29,6 +29,9 @@
 #include "platform/win32/user/Window.h"
 
 #include <X11/Xatom.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/XF86keysym.h>
@@ -687,8 +690,19 @@ class X11Backend : public Backend {
 
 Backend* MakeX11Backend() {
   XInitThreads();
-  Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) return nullptr;
+  // A server that is busy (or still tearing down a client that was killed)
+  // may refuse a connection for a moment; the program would otherwise run
+  // without any window for its whole life.
+  Display* dpy = nullptr;
+  for (int attempt = 0; attempt < 25 && dpy == nullptr; ++attempt) {
+    dpy = XOpenDisplay(nullptr);
+    if (dpy == nullptr) usleep(200 * 1000);
+  }
+  if (!dpy) {
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "sonvera: cannot open display \"%s\"; running without windows\n", name ? name : "");
+    return nullptr;
+  }
   return new X11Backend(dpy);
 }
 
