@@ -7,3 +7,11 @@ sonvera_tests(navigation_fvpage_tests
   DEPS navigation views database database_testing
   ONE_PROCESS TIMEOUT 600)
 add_dependencies(navigation_fvpage_tests default_skin)
+
+# The library page on a real X server over a private Firebird server: the
+# list and cover forms saved as pictures for a person to look at.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(navigation_fvpage_x11_tests TEST NavigationX11.LibraryPageUnderXvfb TIMEOUT 600
+    SOURCES tabs/tests/TabViewDBX11Test.cpp DEPS navigation views database database_testing platform_testing_x11
+    NEEDS default_skin)
+endif()
