@@ -1,7 +1,7 @@
 // The library page on a real X server with the default skin over a library
 // in a private Firebird server, saved as pictures for a person to look at:
-// the list form and the cover form of the same rows. The list and the bar
-// above it are drawn (more than one colour), and the status line counts
+// the list form and the cover form of the same rows. The list and the
+// status line are drawn (more than one colour), and the status line counts
 // the titles isql-fb reads.
 #include <gtest/gtest.h>
 
@@ -94,7 +94,12 @@ TEST_F(TabViewDBX11, TheLibraryPageInListAndCoverForm) {
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, listPng));
   EXPECT_GT(std::filesystem::file_size(listPng), 1000u);
   EXPECT_GT(Colours(window, list).size(), 2u);
-  EXPECT_GT(Colours(window, RECT{0, 0, 400, 28}).size(), 1u);
+  // The status line's text is drawn below the list.
+  RECT line{};
+  ::GetWindowRect(::GetDlgItem(window, CTabViewFV::IDC_STC_STATUS_BAR), &line);
+  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&line), 2);
+  EXPECT_GE(line.top, list.bottom);
+  EXPECT_GT(Colours(window, RECT{line.left, line.top, line.left + 120, line.bottom}).size(), 1u);
 
   page->SetViewMode(CTabViewFV::eViewCover);
   ASSERT_TRUE(page->GetFilesListbox()->IsCoverMode());
