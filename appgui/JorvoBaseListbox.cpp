@@ -869,7 +869,13 @@ bool CJorvoBaseListbox::GetItemStatistics(int* folders, int* files, int* selecte
                                           ULONGLONG* selectedSize, ULONGLONG* totalLength) {
   int f = 0, n = 0, s = 0;
   ULONGLONG ts = 0, ss = 0, tl = 0;
-  if (m_pView != nullptr) CountItems(GetChildItem(nullptr), &f, &n, &s, &ts, &ss, &tl);
+  if (m_pView != nullptr) {
+    // The walk goes from visible row to visible row; the first row is where
+    // it starts, so a hidden first row (a filtered view) is stepped over.
+    COV_OVTLCViewItem* first = GetChildItem(nullptr);
+    if (first != nullptr && (m_pView->GetItemState(first) & TLIS_VISIBLE) == 0) first = GetNextVisibleItem(first);
+    CountItems(first, &f, &n, &s, &ts, &ss, &tl);
+  }
   if (folders) *folders = f;
   if (files) *files = n;
   if (selectedFiles) *selectedFiles = s;

@@ -467,6 +467,29 @@ TEST_F(JorvoListTest, StatusTextCountsFilesFoldersAndSelection) {
   CJorvoBaseListbox::ByteSizeFormatter() = nullptr;
 }
 
+// A filtered list hides rows; hidden rows count for nothing, the first row
+// as much as any other.
+TEST_F(JorvoListTest, StatusCountsOnlyShownRowsTheFirstOneAsWell) {
+  auto* a = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 100));
+  auto* b = Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3, 200));
+  auto* c = Add(Record(L"C:\\M\\c.mp3", CFileInfo::eTypeMp3, 400));
+  struct Case {
+    std::vector<COV_OVTLCViewItem*> hidden;
+    int files;
+    ULONGLONG total;
+  };
+  const Case cases[] = {{{}, 3, 700u}, {{a}, 2, 600u}, {{b}, 2, 500u}, {{c}, 2, 300u}, {{a, b}, 1, 400u}, {{a, b, c}, 0, 0u}};
+  for (const Case& test : cases) {
+    for (auto* row : {a, b, c}) list->SetItemHidden(row, false, 0);
+    for (auto* row : test.hidden) list->SetItemHidden(row, true, 0);
+    int files = 0;
+    ULONGLONG total = 0;
+    ASSERT_TRUE(list->GetItemStatistics(nullptr, &files, nullptr, &total, nullptr, nullptr));
+    EXPECT_EQ(files, test.files) << test.hidden.size();
+    EXPECT_EQ(total, test.total) << test.hidden.size();
+  }
+}
+
 // A list that shows what the base hands to its derived lists.
 class HoverList : public CJorvoBaseListbox {
  public:

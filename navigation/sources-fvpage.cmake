@@ -1,0 +1,17 @@
+# The file-view tab page and the library page over the shared library core.
+list(APPEND navigation_sources tabs/TabViewFV.cpp tabs/TabViewDB.cpp)
+
+# Headless page over a library in a private Firebird server, checked with isql-fb.
+sonvera_tests(navigation_fvpage_tests
+  SOURCES tabs/tests/TabViewDBLibraryTest.cpp
+  DEPS navigation views database database_testing
+  ONE_PROCESS TIMEOUT 600)
+add_dependencies(navigation_fvpage_tests default_skin)
+
+# The library page on a real X server over a private Firebird server: the
+# list and cover forms saved as pictures for a person to look at.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(navigation_fvpage_x11_tests TEST NavigationX11.LibraryPageUnderXvfb TIMEOUT 600
+    SOURCES tabs/tests/TabViewDBX11Test.cpp DEPS navigation views database database_testing platform_testing_x11
+    NEEDS default_skin)
+endif()

@@ -1,0 +1,150 @@
+#pragma once
+// CTabViewFV: the tab page of a filtered file view of the library. The view
+// core fills the page's file-view list on its own thread; above the list sit
+// the search field, the view buttons (list and cover form) and the filter
+// button, below it the status line; the filter pane (up to three filter
+// columns of the core) shows above the list while the filter button is
+// checked. The page records its state as browse entries (search text,
+// filters) for the main window's history and for its navigator node.
+//
+// The page does not own its core: the combined core (shared by every
+// file-view page) hands the core's output to this page's list. All of it
+// runs on the GUI thread.
+
+#include <memory>
+
+#include "navigation/tabs/TabView.h"
+#include "platform/mfc/Controls.h"
+#include "views/core/FTFVCore.h"
+#include "views/core/FVCombinedCore.h"
+#include "views/lists/FTFVFilterDlg.h"
+
+class CFTFVCoreBrowseInfo;
+class CFVFilesListbox;
+class CNavigatorTreeNode;
+
+class CTabViewFV : public CTabView,
+                   public IFTFVCoreListener,
+                   public IFTFVFilterDlgListener {
+ public:
+  enum : UINT {
+    IDC_MAIN_AREA = 6618,
+    IDC_SEARCH_PATH = 1244,
+    IDC_BTN_VIEWLIST = 6775,
+    IDC_BTN_VIEWCOVER = 6777,
+    IDC_BTN_FILTER = 5233,
+    IDC_BTN_FILTER_H = 7239,
+    IDC_STC_STATUS_BAR = 6998,
+    IDC_BTN_CLEAR_SEARCH = 6791,
+  };
+  static constexpr int kLibraryListId = 2972;
+  enum EViewMode { eViewList = 0, eViewCover = 1 };
+
+  // `combined` and `core` are not owned; either may be null (the page then
+  // shows an empty list). `node` is the navigator node the page is made for.
+  CTabViewFV(CFVCombinedCore* combined, CFTFVCore* core, IBrowseHistoryListener* owner, CWnd* parent,
+             CNavigatorTreeNode* node, UINT templateId);
+  ~CTabViewFV() override;
+
+  BOOL OnInitDialog() override;
+
+  // ---- CTabView ----
+  CJorvoBaseListbox* GetListbox(int listId) override;
+  CContentView* GetContentView() override;
+  void ShowNode(CNavigatorTreeNode* node) override;
+  void RestoreBrowseInfo(CBFITabView* entry) override;
+  int IsSidePaneShown() override { return m_nSidePaneState; }
+  void ShowSidePane(int state) override { m_nSidePaneState = state; }
+  bool HasSidePane() override { return true; }
+  int GetListId() override { return kLibraryListId; }
+  bool FocusSearch() override;
+  bool HasAdviserPane() override { return true; }
+  bool AllowsCollectionAdvice() override { return true; }
+
+  // ---- own operations ----
+  // Records the page's state; without an entry a new one is made.
+  virtual void Browse(CFTFVCoreBrowseInfo* entry, bool addToHistory);
+  virtual void OnSearchChanged();
+  virtual void OnSearchKillFocus();
+  virtual void OnSearchSetFocus();
+  virtual void OnClearSearch();
+  virtual void OnViewList();
+  virtual void OnViewCover();
+  virtual void ApplyViewMode();
+
+  void ToggleFilterPane();
+  bool IsFilterPaneShown() const { return m_bFilterShown; }
+  // The text becomes the search text and goes to the core.
+  int SearchFor(const wchar_t* text);
+  void SetStatusText(const wchar_t* text);
+  void SetViewMode(int mode);
+
+  int GetViewMode() const { return m_nViewMode; }
+  const OvOSAL::OvString& GetSearchText() const { return m_strSearch; }
+  OvOSAL::OvString GetStatusText() const;
+  CFVFilesListbox* GetFilesListbox() const { return m_pList; }
+  CFTFVFilterDlg& GetFilterPane() { return m_filterPane; }
+  CFTFVCoreBrowseInfo* GetCurrentBrowseInfo() const { return m_pCurrent; }
+  CFTFVCore* GetViewCore() const { return m_pCore; }
+
+  // ---- IFTFVCoreListener ----
+  void OnCoreEvent(int kind, CFTFVCore* core) override;
+  // ---- IFTFVFilterDlgListener ----
+  void OnLastFilterRemoved() override;
+  void OnFiltersChanged() override;
+
+ protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnSearchChangedMsg() { OnSearchChanged(); }
+  afx_msg void OnSearchKillFocusMsg() { OnSearchKillFocus(); }
+  afx_msg void OnSearchSetFocusMsg() { OnSearchSetFocus(); }
+  afx_msg void OnClearSearchMsg() { OnClearSearch(); }
+  afx_msg void OnViewListMsg() { OnViewList(); }
+  afx_msg void OnViewCoverMsg() { OnViewCover(); }
+  afx_msg void OnFilterButton() { ToggleFilterPane(); }
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // The page's list as the combined core sees it (its content view names
+  // clash with the page's own).
+  class ManagedList : public IFVManagedList {
+   public:
+    explicit ManagedList(CTabViewFV& page) : m_page(page) {}
+    IFTFVContentView* GetContentView() override;
+    int GetListId() const override { return kLibraryListId; }
+    void ShowList(bool show) override;
+    CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
+
+   private:
+    CTabViewFV& m_page;
+  };
+
+  void CreateList();
+  void PlaceControls();
+  void UpdateStatus();
+  void AttachFilterList();
+
+  CStatic m_status;
+  CButton m_btnFilter;
+  CButton m_btnList;
+  CButton m_btnCover;
+  CButton m_btnClear;
+  CEdit m_search;
+  int m_nViewMode = eViewList;
+  int m_nPreviousViewMode = eViewList;
+  OvOSAL::OvString m_strSearch;
+  CFTFVCoreBrowseInfo* m_pCurrent = nullptr;
+  CFVCombinedCore* m_pCombined;
+  CFTFVCore* m_pCore;
+  CFVFilesListbox* m_pList = nullptr;
+  CFTFVFilterDlg m_filterPane;
+  OvOSAL::OvString m_strVerticalFilters;
+  CNavigatorTreeNode* m_pNode;
+  ManagedList m_managed{*this};
+  bool m_bFilterShown = false;
+  int m_nRestoring = 0;
+  int m_nSidePaneState = 0;
+  bool m_bInitialising = false;
+  bool m_bSetting = false;
+};
