@@ -143,7 +143,10 @@ class FileDevice final : public PacedDevice {
     written_ = format;
     limit_ = Info().maxDataBytes ? std::min(Info().maxDataBytes, kMaxWavDataBytes) : kMaxWavDataBytes;
     limit_ -= limit_ % format.BlockAlign();
-    uint8_t header[44] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0};
+    static const uint8_t kStart[20] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0};
+    uint8_t* header = header_;
+    std::memset(header, 0, sizeof header_);
+    std::memcpy(header, kStart, sizeof kStart);
     auto put16 = [&](int at, uint32_t v) { header[at] = uint8_t(v), header[at + 1] = uint8_t(v >> 8); };
     auto put32 = [&](int at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
     put16(20, WAVE_FORMAT_PCM_TAG);
@@ -153,7 +156,7 @@ class FileDevice final : public PacedDevice {
     put16(32, format.BlockAlign());
     put16(34, format.bits);
     std::memcpy(header + 36, "data", 4);
-    if (::pwrite(fd_, header, sizeof header, 0) != ssize_t(sizeof header)) return false;
+    if (::pwrite(fd_, header, sizeof header_, 0) != ssize_t(sizeof header_)) return false;
     return true;
   }
   bool Deliver(const void* data, uint32_t frames) override {
@@ -165,19 +168,20 @@ class FileDevice final : public PacedDevice {
     }
     if (bytes && ::pwrite(fd_, data, size_t(bytes), off_t(44 + dataBytes_)) != ssize_t(bytes)) return false;
     dataBytes_ += bytes;
-    uint8_t size[4];
-    auto put32 = [&](uint32_t v) {
-      for (int i = 0; i < 4; ++i) size[i] = uint8_t(v >> (8 * i));
+    // Both sizes in one write of the whole header: a kill never leaves the
+    // RIFF size and the data size telling different lengths.
+    auto put32 = [&](int at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) header_[at + i] = uint8_t(v >> (8 * i));
     };
-    put32(uint32_t(36 + dataBytes_));
-    if (::pwrite(fd_, size, 4, 4) != 4) return false;
-    put32(uint32_t(dataBytes_));
-    if (::pwrite(fd_, size, 4, 40) != 4) return false;
+    put32(4, uint32_t(36 + dataBytes_));
+    put32(40, uint32_t(dataBytes_));
+    if (::pwrite(fd_, header_, sizeof header_, 0) != ssize_t(sizeof header_)) return false;
     return !full;
   }
 
  private:
   static constexpr uint32_t WAVE_FORMAT_PCM_TAG = 1;
+  uint8_t header_[44] = {};
   int fd_ = -1;
   OutputFormat written_;
   uint64_t dataBytes_ = 0;
