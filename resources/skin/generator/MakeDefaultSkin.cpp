@@ -566,6 +566,28 @@ Canvas PositionIndicator() {
   return c;
 }
 
+// The rating column's nine pictures side by side on the mask colour
+// (magenta): a star outline, then stars filled more and more; the mask
+// colour is the image list's transparent part.
+Canvas RatingStrip() {
+  constexpr int kCell = 16, kCount = 9;
+  const Rgb mask{255, 0, 255}, gold{240, 196, 64}, outline{150, 156, 170};
+  Canvas c(kCell * kCount, kCell, mask);
+  for (int n = 0; n < kCount; ++n) {
+    const int x0 = n * kCell;
+    // A diamond-shaped star; its filled share grows with n.
+    for (int y = 2; y < 14; ++y) {
+      const int half = y < 8 ? y - 2 : 13 - y;
+      for (int x = 8 - half; x <= 7 + half; ++x) {
+        const bool edge = x == 8 - half || x == 7 + half || y == 2 || y == 13;
+        const bool filled = (x - 2) * kCount < n * 12;
+        if (edge || filled) c.Put(x0 + x, y, filled ? gold : outline);
+      }
+    }
+  }
+  return c;
+}
+
 struct Picture {
   const char* name;  // below OVGUI/Templates/Bitmaps/
   Kind kind;
@@ -574,6 +596,7 @@ struct Picture {
 
 const Picture kPictures[] = {
     {"Button.bmp", Kind::Bmp24, [] { return ButtonStrip(80, 24); }},
+    {"RatingStars.bmp", Kind::Bmp24, RatingStrip},
     {"CheckBox.png", Kind::Png, [] { return CheckStrip(false); }},
     {"Radio.png", Kind::Png, [] { return CheckStrip(true); }},
     {"DialogBack.bmp", Kind::Bmp24, DialogBackground},
