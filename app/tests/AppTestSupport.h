@@ -53,19 +53,10 @@ inline std::string CommonIniHost() {
 
 // The value of one key, "<missing>" when the file or the key is not there.
 inline std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
-  const std::string script =
-      "import configparser,sys\n"
-      "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
-      "c.optionxform=str\n"
-      "raw=open(sys.argv[1],'rb').read()\n"
-      "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
-      "c.read_string(text)\n"
-      "print(c.get(sys.argv[2],sys.argv[3],fallback='<missing>'))\n";
-  auto r = sonvera::testing::RunTool({"python3", "-c", script, file, section, key});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::string out = r.out;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  bool ok = false;
+  std::string value = sonvera::testing::IniValue(file, section, key, &ok);
+  EXPECT_TRUE(ok) << file;
+  return value;
 }
 
 }  // namespace apptest

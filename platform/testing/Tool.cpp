@@ -104,4 +104,20 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
   return result;
 }
 
+std::string IniValue(const std::string& file, const std::string& section, const std::string& key, bool* ok) {
+  const std::string script =
+      "import configparser,sys\n"
+      "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+      "c.optionxform=str\n"
+      "raw=open(sys.argv[1],'rb').read()\n"
+      "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+      "c.read_string(text)\n"
+      "print(c.get(sys.argv[2],sys.argv[3],fallback='<missing>'))\n";
+  const ToolResult r = RunTool({"python3", "-c", script, file, section, key});
+  if (ok != nullptr) *ok = r.exitCode == 0;
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
 }  // namespace sonvera::testing

@@ -18,4 +18,11 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& argv, const std::string& input = {},
                    const std::vector<std::string>& environment = {});
 
+// One value of an ini file the program wrote (UTF-16 with its byte-order
+// mark, or UTF-8), read by python3's configparser as an outside judge: the
+// value without its line end, "<missing>" when the section or key is not
+// there; `ok` (when given) is false when python could not read the file.
+std::string IniValue(const std::string& file, const std::string& section, const std::string& key,
+                     bool* ok = nullptr);
+
 }  // namespace sonvera::testing

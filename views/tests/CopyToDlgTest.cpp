@@ -73,17 +73,11 @@ TEST(CopyToDlg, OkStoresTheDestinationFirstAndMakesItTheStartFolder) {
   }
   EXPECT_EQ(remembered, target + L"-2");
   // Newest first.
-  const auto read = sonvera::testing::RunTool(
-      {"python3", "-c",
-       "import configparser,sys\n"
-       "c=configparser.ConfigParser(interpolation=None)\n"
-       "d=open(sys.argv[1],'rb').read()\n"
-       "c.read_string(d.decode('utf-16' if d[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else 'utf-8-sig'))\n"
-       "print(c['CopyTo']['Path_0']);print(c['CopyTo']['Path_1'])",
-       fileslist_test::UserIni()});
-  ASSERT_EQ(read.exitCode, 0) << read.err;
+  bool read = false;
   const std::string wanted = sonvera::win32::WideToUtf8(target);
-  EXPECT_EQ(read.out, wanted + "-2\n" + wanted + "\n");
+  EXPECT_EQ(sonvera::testing::IniValue(fileslist_test::UserIni(), "CopyTo", "Path_0", &read), wanted + "-2");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(sonvera::testing::IniValue(fileslist_test::UserIni(), "CopyTo", "Path_1"), wanted);
   CCopyToDlg::SetStartFolderAccess(nullptr, nullptr);
 }
 

@@ -21,6 +21,7 @@
 #include "media/UNCShareFileInfo.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
+#include "platform/testing/Tool.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/FilesListDlg.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -343,18 +344,7 @@ TEST(ExplorerListTexts, PseudoPathsAndPlaylistFiles) {
 
 // The per-user program ini read by python's configparser.
 std::string IniValue(const std::string& section, const std::string& key) {
-  const std::string script = "import configparser,sys\n"
-                             "c=configparser.RawConfigParser(strict=False)\n"
-                             "c.optionxform=str\n"
-                             "raw=open(sys.argv[1],'rb').read()\n"
-                             "enc='utf-16' if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else 'utf-8-sig'\n"
-                             "c.read_string(raw.decode(enc))\n"
-                             "print(c.get(sys.argv[2],sys.argv[3]))\n";
-  const std::string path = fileslist_test::Folder() + "ini.py";
-  std::ofstream(path) << script;
-  const std::vector<std::string> lines =
-      Lines("python3 " + Quoted(path) + " " + Quoted(fileslist_test::UserIni()) + " " + section + " " + key);
-  return lines.empty() ? std::string() : lines.front();
+  return sonvera::testing::IniValue(fileslist_test::UserIni(), section, key);
 }
 
 class ExplorerStartFolderTest : public ::testing::Test {

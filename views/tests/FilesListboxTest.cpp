@@ -444,17 +444,11 @@ TEST_F(FilesListboxTest, ShowRatingDlgGoesWithTheListSettings) {
   list->SetShowRatingDlg(true);
   list->SaveListSettings();
   FlushIniCache(true);
-  const char* script =
-      "import configparser,sys\n"
-      "raw=open(sys.argv[1],'rb').read()\n"
-      "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
-      "p=configparser.ConfigParser(interpolation=None)\n"
-      "p.optionxform=str\n"
-      "p.read_string(text)\n"
-      "print(p.get('Tab_MeineListe','ShowRatingDlg'))\n";
-  const auto result = sonvera::testing::RunTool({"python3", "-c", script, fileslist_test::UserIni()});
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "1\n");
+  bool read = false;
+  const std::string value =
+      sonvera::testing::IniValue(fileslist_test::UserIni(), "Tab_MeineListe", "ShowRatingDlg", &read);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(value, "1");
   TestList other;
   other.LoadListSettings(L"MeineListe", L"Tab_");
   EXPECT_TRUE(other.GetShowRatingDlg());
