@@ -160,13 +160,19 @@ std::shared_ptr<WindowSurface> SurfaceFor(HWND top, int w, int h) {
   auto fresh = std::make_shared<WindowSurface>();
   fresh->topLevel = top;
   fresh->pixmap.Wrap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) fresh->pixmap.Row(y)[x] = 0xFFFFFFFFu;
+  // White where the old surface gives nothing; a row at a time, as a big
+  // window (the screen's own surface) is millions of pixels.
+  int cw = 0, ch = 0;
   if (s) {
     cairo_surface_flush(s->pixmap.surface);
-    int cw = std::min(w, s->pixmap.width), ch = std::min(h, s->pixmap.height);
-    for (int y = 0; y < ch; ++y)
-      std::copy(s->pixmap.Row(y), s->pixmap.Row(y) + cw, fresh->pixmap.Row(y));
+    cw = std::min(w, s->pixmap.width);
+    ch = std::min(h, s->pixmap.height);
+  }
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = fresh->pixmap.Row(y);
+    const int kept = y < ch ? cw : 0;
+    if (kept > 0) std::copy_n(s->pixmap.Row(y), kept, row);
+    std::fill_n(row + kept, w - kept, 0xFFFFFFFFu);
   }
   cairo_surface_mark_dirty(fresh->pixmap.surface);
   s = fresh;
