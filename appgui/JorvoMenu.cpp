@@ -75,18 +75,21 @@ bool ReadSkinMenuFont(const wchar_t* section, LOGFONTW* font) {
   return ini.GetLogFont(section, L"font", font, nullptr);
 }
 
+void GetSkinMenuFont(const wchar_t* section, LOGFONTW* font) {
+  if (font == nullptr) return;
+  ReadSkinMenuFont(section, font);
+  COVIniFile ini(GetSkinSubPath(L"Surface.ini"));
+  wchar_t face[33] = {};
+  if (ini.IsLoaded() && ini.GetString(section, L"Font_Name", L"", face, 32) > 0 &&
+      OvOSAL::OvString(face).CompareNoCase(font->lfFaceName) != 0)
+    wcsncpy(font->lfFaceName, face, 31);
+}
+
 void ApplySkinToMenu(COV_Menu* menu, int resourceId, const wchar_t* section) {
   if (menu == nullptr) return;
   menu->LoadFromResource(resourceId == -1 ? 0u : static_cast<UINT>(resourceId), 17, nullptr);
   LOGFONTW font{};
-  ReadSkinMenuFont(section, &font);
-  {
-    COVIniFile ini(GetSkinSubPath(L"Surface.ini"));
-    wchar_t face[33] = {};
-    if (ini.IsLoaded() && ini.GetString(section, L"Font_Name", L"", face, 32) > 0 &&
-        OvOSAL::OvString(face).CompareNoCase(font.lfFaceName) != 0)
-      wcsncpy(font.lfFaceName, face, 31);
-  }
+  GetSkinMenuFont(section, &font);
   menu->SetFont(font);
   std::vector<int> v;
   int normal = 11, selected = 12;
@@ -96,6 +99,8 @@ void ApplySkinToMenu(COV_Menu* menu, int resourceId, const wchar_t* section) {
     return ReadSkinIntValues(section, key, v) && v.size() >= 3 ? RGB(v[0], v[1], v[2]) : def;
   };
   menu->SetBackgroundColors(colour(L"MenuColor", 0x372619), colour(L"MenuColorSelected", 0x372619));
+  if (ReadSkinIntValues(section, L"TextColorDisabled", v) && v.size() >= 3)
+    menu->SetDisabledTextColor(RGB(v[0], v[1], v[2]));
   menu->SetTextColors(colour(L"TextColor", 0xFF9585), colour(L"TextColorSelected", 0xFFDEB6));
   COVIniFile ini(GetSkinSubPath(L"Surface.ini"));
   // Only whether the key exists counts, whatever its value.

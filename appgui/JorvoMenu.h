@@ -55,3 +55,6 @@ void ApplySkinToMenu(COV_Menu* menu, int resourceId, const wchar_t* section);
 // The skin's font "font" of `section` with the menu defaults; false when
 // the skin has no "Surface.ini".
 bool ReadSkinMenuFont(const wchar_t* section, LOGFONTW* font);
+// That font with the face of the section's "Font_Name" when it names another
+// face (at most 31 characters are kept).
+void GetSkinMenuFont(const wchar_t* section, LOGFONTW* font);

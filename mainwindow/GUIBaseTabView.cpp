@@ -206,11 +206,12 @@ CWnd* CGUIBase_TabView::GetNamedControl(const std::wstring& name) {
   if (name == L"IDD_NAVIGATORTREE_CONTAINER") return GetNavigatorTreeContainer();
   if (name == L"IDC_MAIN_AREA") return &m_splitterFrame;
   if (name == L"IDC_COVER_SPLITTER") return &m_coverSplitter;
-  return nullptr;
+  return CRaradaDoDlg::GetNamedControl(name);
 }
 
 bool CGUIBase_TabView::CreateNamedControl(const std::wstring& name, const std::wstring& templateName,
-                                          const RECT& rect, BYTE, COVIniFileReader* templates, HWND* hwnd, int* id) {
+                                          const RECT& rect, BYTE flags, COVIniFileReader* templates, HWND* hwnd,
+                                          int* id) {
   auto answer = [&](CWnd& window, int controlId) {
     if (window.GetSafeHwnd() == nullptr) return false;
     if (hwnd != nullptr) *hwnd = window.GetSafeHwnd();
@@ -254,7 +255,7 @@ bool CGUIBase_TabView::CreateNamedControl(const std::wstring& name, const std::w
     m_coverSplitter.SetPanes(GetNavigatorTreeContainer(), m_pCoverPreview.get());
     return answer(m_coverSplitter, kIdCoverSplitter);
   }
-  return false;
+  return CRaradaDoDlg::CreateNamedControl(name, templateName, rect, flags, templates, hwnd, id);
 }
 
 void CGUIBase_TabView::ReleaseNamedControl(const std::wstring& name) {
@@ -263,8 +264,11 @@ void CGUIBase_TabView::ReleaseNamedControl(const std::wstring& name) {
     m_pMainMenuBar.reset();
     return;
   }
-  if (name == L"IDD_NAVIGATORTREE_CONTAINER" && GetNavigatorTreeContainer()->GetSafeHwnd() != nullptr)
-    GetNavigatorTreeContainer()->DestroyWindow();
+  if (name == L"IDD_NAVIGATORTREE_CONTAINER") {
+    if (GetNavigatorTreeContainer()->GetSafeHwnd() != nullptr) GetNavigatorTreeContainer()->DestroyWindow();
+    return;
+  }
+  CRaradaDoDlg::ReleaseNamedControl(name);
 }
 
 void CGUIBase_TabView::ApplyWindowRegion() {

@@ -88,12 +88,12 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
 
   // --- the dialog designer's callbacks for entries it does not create -------------
   // The window object of a named entry, or null.
-  virtual CWnd* GetNamedControl(const std::wstring& name);
+  CWnd* GetNamedControl(const std::wstring& name) override;
   // Creates the window of a named entry; false when the name is not this
   // layer's or the window could not be made.
-  virtual bool CreateNamedControl(const std::wstring& name, const std::wstring& templateName, const RECT& rect,
-                                  BYTE flags, COVIniFileReader* templates, HWND* hwnd, int* id);
-  virtual void ReleaseNamedControl(const std::wstring& name);
+  bool CreateNamedControl(const std::wstring& name, const std::wstring& templateName, const RECT& rect, BYTE flags,
+                          COVIniFileReader* templates, HWND* hwnd, int* id) override;
+  void ReleaseNamedControl(const std::wstring& name) override;
 
   // The notched window region after a size change or a splitter move.
   void ApplyWindowRegion();

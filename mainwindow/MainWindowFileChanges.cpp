@@ -83,7 +83,7 @@ void CRaradaDoDlg::OnFileChanged(WPARAM, CFileChangeNotice* notice) {
     if (FAILED(result)) {
       log4cplus::Logger logger = ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.MainWindow");
       char code[16];
-      std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
+      std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(static_cast<uint32_t>(result)));
       logger.forcedLog(log4cplus::WARN_LOG_LEVEL, "The library could not follow the change of '" +
                                                      sonvera::win32::WideToUtf8(oldPath) + "' (" + code + ")");
     }

@@ -135,6 +135,8 @@ CRaradaDoDlg::~CRaradaDoDlg() {
   // A window that never got WM_DESTROY still lets go of the controller.
   m_pControllerLink.reset();
   m_pKeyboard.reset();
+  DeleteActivityIndicator(m_pBackgroundActivity);
+  DeleteActivityIndicator(m_pDBScanActivity);
   if (m_hOemFont != nullptr) ::DeleteObject(m_hOemFont);
   m_browseHistory.ReleaseAll();
   m_workHistory.ReleaseAll();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/BackgroundActivity.h"
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/JorvoDialog.h"
 #include "appgui/MainMenu.h"
@@ -27,6 +28,7 @@
 class CRaradaDoDlg;
 class CFileInfo;
 class COV_Menu;
+class COVIniFileReader;
 class CMainWindowLink;
 class CMainWindowKeyboardHandler;
 class IJorvoMainWindow;
@@ -94,7 +96,10 @@ struct CFileChangeNotice {
 // never registers itself: drops reach it only through its skinned children
 // (messages 1246, 1247) and the lists that register on their own, so a
 // file dragged onto its background is refused by the system.
-class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu, public COvDropTarget_Jorvo {
+class CRaradaDoDlg : public COVJorvoDialog,
+                     public IOV_MainMenu,
+                     public COvDropTarget_Jorvo,
+                     public IActivityCtrlFactory {
  public:
   // Window messages of the main window.
   enum : UINT {
@@ -287,6 +292,28 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu, public COvDropT
   // Mails the selected files of the current files view (1: as attachments
   // of one mail); the tab-view layer knows the current view.
   virtual void MailSelection(int flag) { (void)flag; }
+  // --- skin services ------------------------------------------------------------
+  // Loads menu resource `value` (-1 taken as 0) into `menu` and styles it
+  // from `section` of the skin's "Surface.ini".
+  void ApplyMenuSkin(const wchar_t* section, COV_Menu* menu, int value);
+  // The menu font of `section`: the skin's font with its "Font_Name" face.
+  void GetMenuFont(const wchar_t* section, LOGFONTW& font);
+  // The application's skin path (the standard skin without a sub-folder).
+  OvOSAL::OvString GetDefaultSkinFolder() const;
+  // Texts of the window's controls for the tooltips: none.
+  virtual OvOSAL::OvString GetControlText(int id) { (void)id; return OvOSAL::OvString(); }
+
+  // --- the dialog designer's callbacks for entries of the main dialog -------------
+  // The background-activity indicator and the (never made) database-scan
+  // indicator; names are compared exactly. The layers above answer their own
+  // entries first and fall back to these.
+  virtual CWnd* GetNamedControl(const std::wstring& name);
+  virtual bool CreateNamedControl(const std::wstring& name, const std::wstring& templateName, const RECT& rect,
+                                  BYTE flags, COVIniFileReader* templates, HWND* hwnd, int* id);
+  virtual void ReleaseNamedControl(const std::wstring& name);
+  // The indicator the program's background activities show in.
+  CActivityCtrl* GetActivityCtrl() override { return m_pBackgroundActivity; }
+
   // A command chosen in a content view's menu: 1 when the window ran it
   // (or swallowed it), 0 to leave it to the view.
   int OnContentViewMenuCommand(UINT id);
@@ -385,9 +412,29 @@ class CRaradaDoDlg : public COVJorvoDialog, public IOV_MainMenu, public COvDropT
   bool m_bRestartRequested = false;
   bool m_bStartLayered = false;
   SIZE m_minSize = {0, 0};
+  // Makes the indicator's window from the skin file; deletes the indicator
+  // when that fails.
+  bool InitActivityIndicator(CActivityCtrl*& indicator, UINT id, const wchar_t* iniFile, const RECT& rect);
+  void DeleteActivityIndicator(CActivityCtrl*& indicator);
+
+  CActivityCtrl* m_pBackgroundActivity = nullptr;
+  CActivityCtrl* m_pDBScanActivity = nullptr;
   std::unique_ptr<CMainWindowLink> m_pControllerLink;
   std::unique_ptr<CMainWindowKeyboardHandler> m_pKeyboard;
 };
+
+// Copies the process-wide default dialog-style record (nine words, set when
+// the first main window is made) into `record`; nothing for null.
+void CopyDefaultDialogStyle(DWORD* record);
+// Rewrite the text of the item with command `id` in `menu`: "%s (ID3)";
+// the text as a format filled with the program's name; filled with the
+// singular playlist term, its first letter upper case.
+void SetMenuItemID3Text(UINT id, COV_Menu* menu);
+void FormatMenuItemProgramName(UINT id, COV_Menu* menu);
+void FormatMenuItemPlaylistTerm(UINT id, COV_Menu* menu);
+// The background of the main window's faders: two bars at the ends and a
+// zig-zag between them; false when there is nothing between the bars.
+bool DrawFaderBackground(HDC dc, const RECT& rect);
 
 // Connects (or disconnects) the tag writer's and the list items' file
 // notices to the main window.

@@ -1,5 +1,6 @@
 # The main window's message routing: keys, wheel and console commands
 # before dispatch, the messages of threads, windows and other instances,
 # the deferred timers and the video monitor's stored place.
-list(APPEND mainwindow_sources MainWindowRouting.cpp MainWindowFileChanges.cpp MainWindowTransport.cpp MainSplitterFrame.cpp)
+list(APPEND mainwindow_sources MainWindowRouting.cpp MainWindowFileChanges.cpp MainWindowTransport.cpp MainSplitterFrame.cpp
+  MainWindowSkinServices.cpp)
 list(APPEND mainwindow_link_deps database media)

@@ -97,7 +97,7 @@ TEST_F(BackgroundActivityTest, TheIconShowsItsFirstFrameAtThePlacement) {
 TEST_F(BackgroundActivityTest, TheDefaultSkinHasTheIndicatorsSection) {
   std::wstring skin = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
   if (!skin.empty() && skin.back() != L'\\') skin += L'\\';
-  skin += L"Skins\\Default\\Surface.ini";
+  skin += L"Skins\\Default\\BgActCtrl.ini";
   CActivityCtrl indicator;
   ASSERT_TRUE(indicator.Create(&host, 4713, skin.c_str(), RECT{0, 0, 20, 20}));
   ASSERT_NE(indicator.GetIcon().GetIconBitmap(), nullptr);

@@ -289,7 +289,8 @@ TEST(ApplySkinToMenuTest, SkinValuesStyleTheMenuAndMissingKeysTakeTheDefaults) {
   const std::string folder = appguitest::MakeFolder("menuskin");
   appguitest::WriteText(folder + "Surface.ini",
                         "[PopupMenu]\nTextHeights = 13, 15\nMenuColor = 1, 2, 3\nTextColor = 200, 100, 50\n"
-                        "SubmenuArrow = \nFont_Name = Menu Face\n");
+                        "SubmenuArrow = \nFont_Name = Menu Face\nTextColorDisabled = 9, 8, 7\n"
+                        "[LongFace]\nFont_Name = ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij\n");
   SetCurrentSkinFolder(appguitest::Mapped(folder).c_str());
   COV_Menu styled;
   ApplySkinToMenu(&styled, -1, L"PopupMenu");
@@ -301,6 +302,11 @@ TEST(ApplySkinToMenuTest, SkinValuesStyleTheMenuAndMissingKeysTakeTheDefaults) {
   EXPECT_EQ(styled.GetSettings().selTextColor, static_cast<COLORREF>(0xFFDEB6));
   EXPECT_TRUE(styled.GetSubmenuArrow());
   EXPECT_STREQ(styled.GetSettings().font.lfFaceName, L"Menu Face");
+  EXPECT_EQ(styled.GetSettings().disabledTextColor, RGB(9, 8, 7));
+  // A face name longer than the font record holds is cut, never overrun.
+  LOGFONTW font{};
+  GetSkinMenuFont(L"LongFace", &font);
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
 
   COV_Menu plain;
   ApplySkinToMenu(&plain, 0, L"Nothing");
@@ -309,6 +315,8 @@ TEST(ApplySkinToMenuTest, SkinValuesStyleTheMenuAndMissingKeysTakeTheDefaults) {
   EXPECT_EQ(plain.GetSettings().bkgColor, static_cast<COLORREF>(0x372619));
   EXPECT_EQ(plain.GetSettings().textColor, static_cast<COLORREF>(0xFF9585));
   EXPECT_FALSE(plain.GetSubmenuArrow());
+  // Without the key the menu keeps its own disabled colour.
+  EXPECT_EQ(plain.GetSettings().disabledTextColor, COV_Menu().GetSettings().disabledTextColor);
   SetCurrentSkinFolder(nullptr);
   FlushIniCache(true);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cwctype>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -709,6 +710,114 @@ TEST_F(MainWindowTest, TheMenuBarsPopupsAreBuiltForTheWindowsState) {
   window->FillMenu(nullptr, 6823, &security, nullptr);
   EXPECT_EQ(::GetMenuItemCount(security.GetSafeHmenu()), 0);
   window->DestroyWindow();
+}
+
+// ---- skin services -----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, BackgroundActivitiesShowInTheIndicatorBesideTheMenuBar) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  HWND main = window->GetSafeHwnd();
+  HWND indicator = ::GetDlgItem(main, 6441);
+  ASSERT_NE(indicator, nullptr);
+  ASSERT_NE(window->GetActivityCtrl(), nullptr);
+  EXPECT_EQ(window->GetActivityCtrl()->GetSafeHwnd(), indicator);
+  EXPECT_NE(::GetWindowLongW(indicator, GWL_STYLE) & WS_VISIBLE, 0);
+  // In the caption band, right of the menu bar.
+  const RECT place = WindowRectIn(indicator, main);
+  EXPECT_GE(place.left, 756);  // where the menu bar ends
+  EXPECT_LT(place.bottom, 30);
+  EXPECT_EQ(place.right - place.left, 20);
+  {
+    // An activity of a worker of the window shows while it lives.
+    CBackgroundActivity activity(L"Ordner lesen", window.get());
+    EXPECT_EQ(window->GetActivityCtrl()->GetActivityCount(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetActivityCtrl()->IsRunning(); }));
+    EXPECT_NE(std::wstring(static_cast<LPCWSTR>(window->GetActivityCtrl()->GetText())).find(L"Ordner lesen"),
+              std::wstring::npos);
+  }
+  EXPECT_EQ(window->GetActivityCtrl()->GetActivityCount(), 0);
+  // Released once by the window's core, the entry has no indicator any
+  // more; a second release does nothing.
+  window->CRaradaDoDlg::ReleaseNamedControl(L"IDC_BACKGROUND_ACTIVITY");
+  EXPECT_EQ(window->GetActivityCtrl(), nullptr);
+  EXPECT_EQ(::GetDlgItem(main, 6441), nullptr);
+  window->CRaradaDoDlg::ReleaseNamedControl(L"IDC_BACKGROUND_ACTIVITY");
+  // The database-scan entry is prepared for but never made.
+  HWND made = nullptr;
+  EXPECT_EQ(window->GetNamedControl(L"IDC_DBSCAN_ACTIVITY"), nullptr);
+  EXPECT_FALSE(window->CreateNamedControl(L"IDC_DBSCAN_ACTIVITY", L"", RECT{0, 0, 20, 20}, 1, nullptr, &made, nullptr));
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(window->GetNamedControl(L"IDD_SPECTROMETER"), nullptr);
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowTest, MenuItemTextsAreRewrittenInPlace) {
+  COV_Menu menu;
+  ASSERT_TRUE(menu.LoadFromResource(0, 17, nullptr));
+  menu.AppendItem(MF_STRING, 101, L"Tags bearbeiten");
+  menu.AppendItem(MF_STRING, 102, L"Über %s");
+  menu.AppendItem(MF_STRING, 103, L"neue %s anlegen");
+  menu.AppendItem(MF_STRING, 104, L"%s öffnen");
+  SetMenuItemID3Text(101, &menu);
+  FormatMenuItemProgramName(102, &menu);
+  FormatMenuItemPlaylistTerm(103, &menu);
+  FormatMenuItemPlaylistTerm(104, &menu);
+  CString text;
+  EXPECT_EQ(std::wstring(menu.GetItemText(101, text, MF_BYCOMMAND)), L"Tags bearbeiten (ID3)");
+  const std::wstring program = static_cast<LPCWSTR>(App().GetProgramText());
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(std::wstring(menu.GetItemText(102, text, MF_BYCOMMAND)), L"Über " + program);
+  const std::wstring term = static_cast<LPCWSTR>(App().GetPlaylistTerm(false));
+  ASSERT_FALSE(term.empty());
+  // The first letter of the result is upper case, whichever part it is of.
+  EXPECT_EQ(std::wstring(menu.GetItemText(103, text, MF_BYCOMMAND)), L"Neue " + term + L" anlegen");
+  std::wstring opened = term + L" öffnen";
+  opened[0] = static_cast<wchar_t>(std::towupper(opened[0]));
+  EXPECT_EQ(std::wstring(menu.GetItemText(104, text, MF_BYCOMMAND)), opened);
+  // No such item: nothing is added.
+  SetMenuItemID3Text(999, &menu);
+  EXPECT_EQ(menu.GetItems().size(), 4u);
+  SetMenuItemID3Text(101, nullptr);
+}
+
+TEST(MainWindowFaders, TheBackgroundHasTwoBarsAndAZigZagThatStartsDownwards) {
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 100, 30);
+  ::ReleaseDC(nullptr, screen);
+  HGDIOBJ old = ::SelectObject(dc, bitmap);
+  const RECT all{0, 0, 100, 30};
+  HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+  ::FillRect(dc, &all, white);
+  const COLORREF colour = RGB(64, 64, 96);
+  EXPECT_TRUE(DrawFaderBackground(dc, all));
+  // The bars: x 0..1 and 98..99, from y 4 to 26.
+  for (int y : {4, 15, 26}) {
+    EXPECT_EQ(::GetPixel(dc, 0, y), colour) << y;
+    EXPECT_EQ(::GetPixel(dc, 99, y), colour) << y;
+  }
+  EXPECT_NE(::GetPixel(dc, 0, 3), colour);
+  EXPECT_NE(::GetPixel(dc, 0, 27), colour);
+  // 96 pixels between the bars, 40 steps of 2.4: the first line goes from
+  // (2, 4) down to (4, 26), the second back up to (6, 4).
+  EXPECT_EQ(::GetPixel(dc, 2, 4), colour);
+  EXPECT_EQ(::GetPixel(dc, 4, 25), colour);
+  EXPECT_EQ(::GetPixel(dc, 6, 4), colour);
+  EXPECT_NE(::GetPixel(dc, 50, 1), colour);
+  // A pen was selected and given back.
+  EXPECT_EQ(::GetCurrentObject(dc, OBJ_BITMAP), bitmap);
+
+  // Narrower than the two bars and a pixel: bars, no zig-zag.
+  ::FillRect(dc, &all, white);
+  EXPECT_FALSE(DrawFaderBackground(dc, RECT{0, 0, 4, 30}));
+  EXPECT_EQ(::GetPixel(dc, 1, 10), colour);
+  EXPECT_EQ(::GetPixel(dc, 3, 10), colour);
+  EXPECT_FALSE(DrawFaderBackground(nullptr, all));
+  ::DeleteObject(white);
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
 }
 
 }  // namespace
