@@ -673,10 +673,13 @@ TEST_F(MainWindowTest, TheMenuBarsPopupsAreBuiltForTheWindowsState) {
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
   auto present = [](COV_Menu& menu, UINT id) { return menu.GetMenuState(id, MF_BYCOMMAND) != 0xFFFFFFFFu; };
   auto checked = [](COV_Menu& menu, UINT id) { return (menu.GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  // The item's text without the shortcut that a key map of the process may
+  // have appended after a tab.
   auto text = [](COV_Menu& menu, UINT id) {
     CString t;
     menu.GetItemText(id, t, MF_BYCOMMAND);
-    return std::wstring(static_cast<const wchar_t*>(t));
+    std::wstring s = static_cast<const wchar_t*>(t);
+    return s.substr(0, s.find(L'\t'));
   };
 
   COV_Menu view(nullptr, 1);
