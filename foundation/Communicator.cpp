@@ -283,7 +283,8 @@ int CCommunicator::StartReceiving(ICallback* callback, int* ownSlot) {
       result = eFailed;
       break;
     }
-    SetThreadName("OvIPC Receive Thread", GetThreadId(created));
+    // The thread names itself once it runs: the naming's pause is then its
+    // own and not the starting thread's.
     if (DuplicateHandle(GetCurrentProcess(), created, GetCurrentProcess(), &m_hReceiveThread, 0, FALSE,
                         DUPLICATE_SAME_ACCESS)) {
       CloseHandle(created);
@@ -330,6 +331,7 @@ DWORD CCommunicator::ReceiveThreadProc(LPVOID self) {
 
 void CCommunicator::ReceiveLoop() {
   SetEvent(m_hStarted);
+  SetThreadName("OvIPC Receive Thread", GetCurrentThreadId());
   HANDLE waitFor[2] = {m_hStop, m_hOwnSlotEvent};  // stop first when both are set
   for (;;) {
     const DWORD woke = WaitForMultipleObjects(2, waitFor, FALSE, INFINITE);

@@ -26,7 +26,7 @@ class CAppSplash : public IAppSplash {
       // Messages the splash thread sends to this thread's windows meanwhile.
       MSG message;
       ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-      ::Sleep(10);
+      m_dlg.WaitForChange(10);
     }
     return true;
   }

@@ -299,6 +299,11 @@ class COV_BeautyDialogTransparent : public COV_BeautyDialog {
   // How many layered updates reached the window (skipped ones not counted).
   int GetLayeredUpdateCount() const { return m_layeredUpdates; }
 
+ protected:
+  // While set, requests to repaint compose nothing (a layout making many
+  // controls at once); the owner repaints the whole window afterwards.
+  void SuspendLayeredUpdates(bool suspend) { m_suspended = suspend; }
+
  private:
   void LayeredUpdate(CDC* pDC, const RECT& rect, const RECT& clip);
   static short AlphaGet(COV_BeautyDialogTransparent& d) { return d.m_alpha; }
@@ -308,6 +313,7 @@ class COV_BeautyDialogTransparent : public COV_BeautyDialog {
   short m_alpha = 255;
   int m_layeredUpdates = 0;
   bool m_updating = false;
+  bool m_suspended = false;
 
  public:
   conceptual::Property<COV_BeautyDialogTransparent, short, conceptual::PROPERTY_READWRITE> Alpha;

@@ -43,7 +43,7 @@ bool COV_BeautyDialogTransparent::ShowTransparent(UINT nIDTemplate, BYTE alpha, 
 }
 
 void COV_BeautyDialogTransparent::LayeredUpdate(CDC* pDC, const RECT& rect, const RECT& clip) {
-  if (pDC == nullptr || Empty(rect) || Empty(clip) || m_hWnd == nullptr || m_updating) return;
+  if (pDC == nullptr || Empty(rect) || Empty(clip) || m_hWnd == nullptr || m_updating || m_suspended) return;
   // The window layer's UpdateLayeredWindow places the window with
   // SetWindowPos, which erases it at once; that erase would come back here.
   struct Guard {

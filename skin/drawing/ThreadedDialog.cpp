@@ -3,10 +3,33 @@
 #include <algorithm>
 
 #include "platform/mfc/AfxWin.h"
+#include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Threads.h"
+#include "platform/win32/system/Time.h"
+#include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
 
 bool COVThreadableDialogBase::Create(const CThreadableDialogCreateInfo&) { return true; }
+
+namespace {
+// A bounded wait: true while `limit` ms from its start have not passed.
+class Deadline {
+ public:
+  explicit Deadline(DWORD limit) : m_end(GetTickCount64() + limit) {}
+  bool Open() const { return GetTickCount64() < m_end; }
+
+ private:
+  ULONGLONG m_end;
+};
+}  // namespace
+
+COVThreadedDialogBase::SharedState::SharedState()
+    : toStarter(CreateEventW(nullptr, FALSE, FALSE, nullptr)), toThread(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+COVThreadedDialogBase::SharedState::~SharedState() {
+  if (toStarter) CloseHandle(toStarter);
+  if (toThread) CloseHandle(toThread);
+}
 
 COVThreadedDialogBase::COVThreadedDialogBase() : m_state(std::make_shared<SharedState>()) {
   m_state->object = this;
@@ -23,7 +46,7 @@ void COVThreadedDialogBase::EndThread() {
   }
   if (IsRunning()) {
     if (COVThreadableDialogPtr dialog = GetDialog()) dialog->Close();
-    for (DWORD waited = 0; (IsRunning() || state->notifying) && waited < m_closeLimit; waited += 10) WaitStep();
+    for (Deadline limit(m_closeLimit); (IsRunning() || state->notifying) && limit.Open();) WaitStep();
     if (state->owner) SetForegroundWindow(state->owner);
   }
   // From here the thread no longer calls into this object; it keeps the
@@ -31,6 +54,7 @@ void COVThreadedDialogBase::EndThread() {
   std::lock_guard<std::recursive_mutex> lock(state->lock);
   state->object = nullptr;
   state->go = true;
+  SetEvent(state->toThread);
 }
 
 void COVThreadedDialogBase::SetCreateInfo(const SThreadedDialogBaseInitInfo& info) {
@@ -62,15 +86,20 @@ void COVThreadedDialogBase::SetDialog(COVThreadableDialogPtr dialog) {
   if (!m_state) return;
   std::lock_guard<std::recursive_mutex> lock(m_state->lock);
   m_state->dialog = std::move(dialog);
+  SetEvent(m_state->toStarter);
 }
 
 void COVThreadedDialogBase::ReleaseDialog() { SetDialog(nullptr); }
 
-void COVThreadedDialogBase::WaitStep() const {
+void COVThreadedDialogBase::WaitStep() const { WaitForChange(10); }
+
+void COVThreadedDialogBase::WaitForChange(DWORD ms) const {
   HWND owner = nullptr;
+  HANDLE step = nullptr;
   if (m_state) {
     std::lock_guard<std::recursive_mutex> lock(m_state->lock);
     owner = m_state->owner;
+    step = m_state->toStarter;
   }
   if (owner != nullptr) {
     MSG msg;
@@ -79,7 +108,12 @@ void COVThreadedDialogBase::WaitStep() const {
       DispatchMessageW(&msg);
     }
   }
-  Sleep(10);
+  if (step == nullptr)
+    Sleep(ms);
+  else if (owner != nullptr)
+    MsgWaitForMultipleObjects(1, &step, FALSE, ms, QS_ALLINPUT);
+  else
+    WaitForSingleObject(step, ms);
 }
 
 bool COVThreadedDialogBase::Start() { return StartThread(false); }
@@ -103,12 +137,12 @@ bool COVThreadedDialogBase::StartThread(bool waitReady) {
     }
   }
   // Each wait ends early when the thread is gone (it cannot answer any more).
-  for (DWORD waited = 0; !state->threadStarted && !state->threadEnded && waited < m_startLimit; waited += 10)
-    WaitStep();
-  for (DWORD waited = 0; !GetDialog() && !state->threadEnded && waited < m_startLimit; waited += 10) WaitStep();
+  for (Deadline limit(m_startLimit); !state->threadStarted && !state->threadEnded && limit.Open();) WaitStep();
+  for (Deadline limit(m_startLimit); !GetDialog() && !state->threadEnded && limit.Open();) WaitStep();
   state->go = true;
+  SetEvent(state->toThread);
   if (waitReady) {
-    for (DWORD waited = 0; waited < m_readyLimit && !state->threadEnded; waited += 10) {
+    for (Deadline limit(m_readyLimit); limit.Open() && !state->threadEnded;) {
       COVThreadableDialogPtr dialog = GetDialog();
       if (dialog == nullptr || dialog->IsReady()) break;
       WaitStep();
@@ -136,6 +170,7 @@ UINT COVThreadedDialogBase::ThreadProc(LPVOID param) {
       state->notifying = false;
     }
     state->threadEnded = true;
+    SetEvent(state->toStarter);
   };
 
   {
@@ -147,9 +182,10 @@ UINT COVThreadedDialogBase::ThreadProc(LPVOID param) {
     }
   }
   state->threadStarted = true;
+  SetEvent(state->toStarter);
   // The starter sets go once it has seen the dialog; it waits at most its
   // own limits, so this wait is bounded by them too.
-  for (int waited = 0; !state->go && waited < 60000; waited += 10) Sleep(10);
+  for (Deadline limit(60000); !state->go && limit.Open();) WaitForSingleObject(state->toThread, 10);
 
   COVThreadableDialogPtr dialog;
   {
@@ -161,6 +197,8 @@ UINT COVThreadedDialogBase::ThreadProc(LPVOID param) {
     }
     dialog = state->dialog;
   }
+  // The window is there: a starter waiting for it to be ready looks now.
+  SetEvent(state->toStarter);
   if (dialog) dialog->Run();
   {
     std::lock_guard<std::recursive_mutex> lock(state->lock);
@@ -180,7 +218,7 @@ bool COVThreadedDialogBase::Close(HWND activate) {
     dialog->Show(false);
     dialog->Close();
   }
-  for (DWORD waited = 0; IsRunning() && waited < m_closeLimit; waited += 10) WaitStep();
+  for (Deadline limit(m_closeLimit); IsRunning() && limit.Open();) WaitStep();
   if (activate) SetForegroundWindow(activate);
   return true;
 }
@@ -256,10 +294,10 @@ bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
   // A close that comes right after the start waits (bounded) for the
   // splash's window: before it exists there is nothing to ask to end, and
   // the thread would go on to show it.
-  for (DWORD waited = 0; IsRunning() && waited < m_readyLimit; waited += 10) {
+  for (Deadline limit(m_readyLimit); IsRunning() && limit.Open();) {
     std::shared_ptr<IOVSplashScreenDialog> made = Splash();
     if (made && made->GetSplashWindow() != nullptr) break;
-    Sleep(10);
+    WaitForChange(10);
   }
   std::shared_ptr<IOVSplashScreenDialog> dialog = Splash();
   bool fading = false;

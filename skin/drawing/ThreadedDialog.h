@@ -96,6 +96,10 @@ class COVThreadedDialogBase : public CListenerAccu<IOVThreadedDialogListener> {
 
   // The limits of the waits (10000 ms each unless set).
   void SetWaitLimits(DWORD startMs, DWORD readyMs, DWORD closeMs);
+  // Waits at most `ms` for the dialog's thread to report a step (started,
+  // dialog made, window made, ended), pumping this thread's messages first
+  // when an owner is set.
+  void WaitForChange(DWORD ms) const;
 
  protected:
   // Closes a running dialog (bounded wait) and detaches the thread from
@@ -114,10 +118,19 @@ class COVThreadedDialogBase : public CListenerAccu<IOVThreadedDialogListener> {
     std::atomic<bool> threadEnded{false};
     COVThreadedDialogBase* object = nullptr;  // null once the object is gone
     std::atomic<bool> notifying{false};
+    // Each side sets the other's event after a step, so waits end at once
+    // instead of at the next poll.
+    HANDLE toStarter = nullptr;
+    HANDLE toThread = nullptr;
+    SharedState();
+    ~SharedState();
+    SharedState(const SharedState&) = delete;
+    SharedState& operator=(const SharedState&) = delete;
   };
 
   bool StartThread(bool waitReady);
-  // Sleeps 10 ms, pumping this thread's messages first when an owner is set.
+  // Waits up to 10 ms for the thread's next step, pumping this thread's
+  // messages first when an owner is set.
   void WaitStep() const;
   static UINT ThreadProc(LPVOID param);
 

@@ -221,9 +221,14 @@ LRESULT COV_SplashScreenDialog::WindowProc(UINT message, WPARAM wParam, LPARAM l
     case WM_CREATE: {
       const LRESULT result = COV_BeautyDialogTransparent::WindowProc(message, wParam, lParam);
       if (result == -1) return result;
+      // Each control of the layout would compose the whole layered window
+      // again as it is made; one picture once all of them are there does.
+      SuspendLayeredUpdates(true);
       if (!m_record->layoutName.empty())
         CreateFromLayoutFile(m_record->layoutFolder.c_str(), m_record->layoutName.c_str(), this);
+      SuspendLayeredUpdates(false);
       PlaceWindow();
+      RepaintLayered();
       return result;
     }
     case OVSPLASH_MSG_TEXT: {
