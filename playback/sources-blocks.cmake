@@ -3,4 +3,4 @@
 list(APPEND playback_sources
   AudioBuffer.cpp SampleRoutines.cpp Resampler.cpp SampleConv.cpp FastMem.cpp ProcessorFeatures.cpp)
 list(APPEND playback_tests
-  tests/ResamplerTest.cpp tests/SampleRoutinesTest.cpp tests/SampleConvTest.cpp tests/SoxJudgeTest.cpp tests/AudioBufferTest.cpp tests/ProcessorFeaturesTest.cpp)
+  tests/FastMemTest.cpp tests/ResamplerTest.cpp tests/SampleRoutinesTest.cpp tests/SampleConvTest.cpp tests/SoxJudgeTest.cpp tests/AudioBufferTest.cpp tests/ProcessorFeaturesTest.cpp)

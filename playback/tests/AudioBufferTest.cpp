@@ -231,6 +231,11 @@ TEST(AudioBuffer, ResamplesFromTheSourcesPosition) {
   CAudioBuffer f;
   ASSERT_EQ(f.Allocate(16, 1), 1);
   EXPECT_EQ(f.ResampleFrom(&src, 0, 0, 8, 1.0), 0);
+  // Nor is a float source read as 16-bit frames.
+  f.ResetResampler();
+  CAudioBuffer d;
+  ASSERT_EQ(d.Allocate(16, 0), 1);
+  EXPECT_EQ(d.ResampleFrom(&f, 0, 0, 8, 1.0), 0);
 }
 
 TEST(AudioBuffer, OppositeCopiesOnTwoThreadsDoNotDeadlock) {

@@ -158,6 +158,7 @@ TEST(AudioVoiceInfo, SixteenBlocksABuffer) {
   EXPECT_EQ(voice.GetCurrent()->GetUsableFrames(), 44096u);
   EXPECT_EQ(voice.GetCurrent()->GetSlotCount(), 16);
   EXPECT_EQ(voice.GetNext()->GetFilePosition(), 44096);
+  EXPECT_TRUE(voice.IsCurrentLoaded());  // the head was copied in at once
   // The look-ahead: four blocks of the next buffer are asked for at once.
   ASSERT_EQ(reader.requests.size(), 4u);
   for (uint32_t k = 0; k < 4; ++k) {
