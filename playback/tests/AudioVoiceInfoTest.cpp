@@ -395,6 +395,24 @@ TEST(AudioVoiceInfo, FreeGivesUpOnAFillThreadThatNeverFinishes) {
   reader.CompleteAll();
 }
 
+TEST(AudioVoiceInfo, AFullQueueRefusesFurtherRequests) {
+  ManualReader reader(100000);
+  CFlipBuffer buffer;
+  ASSERT_TRUE(buffer.Allocate(1600));
+  ASSERT_TRUE(buffer.SetupBlocks(100));
+  ASSERT_EQ(buffer.GetSlotCount(), 16);
+  for (uint32_t k = 0; k < 16; ++k) ASSERT_TRUE(buffer.RequestBlock(k * 100, 100, k * 100, &reader)) << k;
+  // Every slot has a read outstanding: a 17th would take the oldest's slot.
+  EXPECT_FALSE(buffer.RequestBlock(0, 100, 0, &reader));
+  EXPECT_EQ(reader.requests.size(), 16u);
+  reader.Complete(0);
+  EXPECT_EQ(buffer.CollectBlocks(), 15);
+  EXPECT_TRUE(buffer.RequestBlock(0, 100, 5000, &reader));
+  EXPECT_EQ(reader.requests.back().request, reader.requests.front().request);  // the retired slot again
+  reader.CompleteAll();
+  EXPECT_EQ(buffer.CollectBlocks(), 0);
+}
+
 TEST(AudioVoiceInfo, StartNeedsTheHead) {
   ManualReader reader(100000);
   class Headless : public IVoiceFile {
