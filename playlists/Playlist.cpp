@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "playlists/FormatDebug.h"
+#include "playlists/FormatOv.h"
+#include "playlists/FormatXSPF.h"
 #include "platform/win32/system/Time.h"
 
 namespace OvPlaylist {
@@ -11,6 +13,10 @@ namespace {
 
 std::unique_ptr<CFormatBase> NewFormat(int format) {
   switch (format) {
+    case CPlaylist::eFormatOv:
+      return std::make_unique<CFormatOv>();
+    case CPlaylist::eFormatXSPF:
+      return std::make_unique<CFormatXSPF>();
     case CPlaylist::eFormatDebug:
       return std::make_unique<CFormatDebug>();
     default:

@@ -20,6 +20,14 @@ bool LocalPathOfUrl(const OvOSAL::OvURL& url, std::wstring& path);
 // outside letters, digits, "-._~:\/" percent-encoded as UTF-8 bytes.
 std::wstring FileUrlOfPath(const std::wstring& path);
 
+// A location as a URI: a text with a scheme as it stands; a Windows path as
+// a "file:" URI ("Z:\a b" "file:///Z:/a%20b", "\\srv\s\x" "file://srv/s/x"),
+// a relative path with "/" for "\", escaped alike.
+std::wstring UriOfLocation(const std::wstring& location);
+// The Windows path of a "file:" URI (escapes decoded as UTF-8); any other
+// text as it stands.
+std::wstring LocationOfUri(const std::wstring& uri);
+
 // False with the last error set when the file cannot be read.
 bool ReadWholeFile(const std::wstring& path, std::string& bytes);
 // Writes a temporary file beside `path` and renames it over the old one:

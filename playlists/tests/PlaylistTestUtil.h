@@ -8,6 +8,9 @@
 #include <string>
 
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/base/Text.h"
+#include "foundation/OvString.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace pltest {
