@@ -72,7 +72,16 @@ std::wstring UriOfLocation(const std::wstring& location) {
 }
 
 std::wstring LocationOfUri(const std::wstring& uri) {
-  if (uri.size() < 7 || wcsncasecmp(uri.c_str(), L"file://", 7) != 0) return uri;
+  if (uri.size() < 7 || wcsncasecmp(uri.c_str(), L"file://", 7) != 0) {
+    // Other schemes, and paths written by hand (a drive, a UNC path or any
+    // backslash), stand as they are; a relative URI reference is a relative
+    // path.
+    if (HasScheme(uri) || uri.find(L'\\') != std::wstring::npos || (uri.size() >= 2 && uri[1] == L':')) return uri;
+    std::wstring path = Unescape(uri);
+    for (wchar_t& c : path)
+      if (c == L'/') c = L'\\';
+    return path;
+  }
   std::wstring rest = uri.substr(7);
   if (wcsncasecmp(rest.c_str(), L"localhost/", 10) == 0) rest = rest.substr(9);
   std::wstring path;

@@ -24,8 +24,9 @@ std::wstring FileUrlOfPath(const std::wstring& path);
 // a "file:" URI ("Z:\a b" "file:///Z:/a%20b", "\\srv\s\x" "file://srv/s/x"),
 // a relative path with "/" for "\", escaped alike.
 std::wstring UriOfLocation(const std::wstring& location);
-// The Windows path of a "file:" URI (escapes decoded as UTF-8); any other
-// text as it stands.
+// The Windows path of a "file:" URI or of a relative URI reference
+// (escapes decoded as UTF-8); other schemes and texts that are Windows paths
+// already (a drive, a backslash) as they stand.
 std::wstring LocationOfUri(const std::wstring& uri);
 
 // False with the last error set when the file cannot be read.
