@@ -41,6 +41,13 @@ bool CFormatDebug::Read(const OvOSAL::OvURL& url, CPlaylist& playlist) {
     while (end < text.size() && end - at < kLineCharacters) {
       if (text[end++] == L'\n') break;
     }
+    // A line cut at the limit right before its end (or between its CR and
+    // LF) would leave the end as an empty line of its own: it belongs to the
+    // line before, so that a saved list reads back with as many items.
+    if (end - at == kLineCharacters && text[end - 1] != L'\n') {
+      if (text[end - 1] != L'\r' && end < text.size() && text[end] == L'\r') ++end;
+      if (end < text.size() && text[end] == L'\n') ++end;
+    }
     std::wstring line = text.substr(at, end - at);
     at = end;
     while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();

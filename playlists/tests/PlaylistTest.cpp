@@ -113,6 +113,8 @@ TEST(FormatDebug, ReadingEdgeCases) {
       {"nospace.pl_debug", "abc\r\ndef", {L"bc", L"def"}},
       {"lf.pl_debug", " a\nb\n\n", {L"a", L"b", L""}},
       {"long.pl_debug", " " + std::string(2500, 'x') + "\r\n", {std::wstring(1999, L'x'), std::wstring(501, L'x')}},
+      {"cut.pl_debug", " " + std::string(1998, 'y') + "\r\nz\r\n", {std::wstring(1998, L'y'), L"z"}},
+      {"full.pl_debug", " " + std::string(1999, 'w') + "\r\nz\n", {std::wstring(1999, L'w'), L"z"}},
   };
   for (const Case& c : cases) {
     WriteBytes(HostPath(c.name), c.bytes);
