@@ -86,7 +86,9 @@ std::wstring LocationOfUri(const std::wstring& uri) {
   if (wcsncasecmp(rest.c_str(), L"localhost/", 10) == 0) rest = rest.substr(9);
   std::wstring path;
   if (!rest.empty() && rest[0] == L'/') {
-    path = Unescape(rest.substr(1));  // "/Z:/a" is the drive path "Z:/a"
+    path = Unescape(rest);
+    // "/Z:/a" is the drive path "Z:/a"; "/home/a" stays rooted.
+    if (path.size() >= 3 && path[2] == L':' && iswalpha(path[1])) path.erase(0, 1);
   } else {
     path = L"//" + Unescape(rest);  // a host: a UNC path
   }

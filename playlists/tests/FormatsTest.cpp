@@ -197,6 +197,23 @@ TEST(FormatOv, RoundTripKeepsEveryStoredValueAndItsState) {
   EXPECT_EQ(W(b.GetVolumeName()), L"Daten");
   EXPECT_EQ(b.GetSerialNumber(), 4294967295u);
   EXPECT_EQ(b.GetContentFlags(), a.GetContentFlags());
+
+  // The same file through its file URL.
+  std::wstring url = L"file:///";
+  for (unsigned char c : sonvera::win32::WideToUtf8(WinPath(name))) {
+    if (isalnum(c) || c == ':' || c == '.' || c == '_' || c == '-') {
+      url.push_back(c);
+    } else if (c == '\\') {
+      url.push_back(L'/');
+    } else {
+      wchar_t hex[4];
+      swprintf(hex, 4, L"%%%02X", c);
+      url += hex;
+    }
+  }
+  CPlaylist viaUrl;
+  ASSERT_TRUE(viaUrl.Load(url.c_str(), CPlaylist::eFormatOv)) << url;
+  EXPECT_EQ(viaUrl.GetCount(), 4);
   for (int i = 1; i < 4; ++i) {
     CItem x = doc.GetItem(i);
     CItem y = back.GetItem(i);
@@ -212,6 +229,7 @@ TEST(FormatOv, ItemWithOnlyALocationWritesLengthAndLocation) {
   doc.AddItem(At(L"Z:\\a.mp3"), -1);
   const std::string name = "minimal.ovpl";
   ASSERT_TRUE(doc.Save(WinPath(name).c_str(), CPlaylist::eFormatOv));
+  ExpectWellFormed(HostPath(name));
   auto r = RunTool({"/usr/bin/python3", "-c",
                     "import sys,xml.etree.ElementTree as E\n"
                     "r=E.parse(sys.argv[1]).getroot()\n"
@@ -353,14 +371,20 @@ TEST(FormatXSPF, UnknownElementsAreSkippedWithWhatTheyHold) {
       "<extension application=\"http://x\"><title>not mine</title><trackList/></extension>"
       "<trackList><track><trackNum>1</trackNum><location>file:///Z:/a%20b.mp3</location>"
       "<meta rel=\"http://m\">m</meta><duration>1500</duration><Title>x</Title></track>"
-      "<track><location>Z:\\raw path\\100%.mp3</location><image>file:///i.png</image></track></trackList>"
+      "<track><location>Z:\\raw path\\100%.mp3</location><image>file:///i.png</image></track>"
+      "<track><location>file:///home/u/%C3%A4.ogg</location></track>"
+      "<track><location>file://localhost/C:/x.wav</location></track>"
+      "<track><location>sub%20dir/y.mp3</location></track></trackList>"
       "<date>2005-01-08T17:10:47-05:00</date></playlist>",
       CPlaylist::eFormatXSPF, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(W(doc.GetTitle()), L"T");
-  ASSERT_EQ(doc.GetCount(), 2);
+  ASSERT_EQ(doc.GetCount(), 5);
   CItem a = doc.GetItem(0);
   EXPECT_EQ(Loc(a), L"Z:\\a b.mp3");
+  EXPECT_EQ(Loc(doc.GetItem(2)), L"\\home\\u\\\u00e4.ogg");
+  EXPECT_EQ(Loc(doc.GetItem(3)), L"C:\\x.wav");
+  EXPECT_EQ(Loc(doc.GetItem(4)), L"sub dir\\y.mp3");
   EXPECT_EQ(a.GetLength(), 15000000);
   EXPECT_FALSE(a.HasTitle());
   EXPECT_EQ(Loc(doc.GetItem(1)), L"Z:\\raw path\\100%.mp3");  // raw paths are read as they stand

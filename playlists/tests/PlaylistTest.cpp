@@ -90,9 +90,10 @@ TEST(FormatDebug, WritesSpaceThenLinesAndReadsThemBack) {
   doc.AddItem(At(L"A"), -1);
   doc.AddItem(At(L"Z:\\m\u00fcsic\\#1 100%.mp3"), -1);
   doc.AddItem(At(L""), -1);
-  const std::wstring path = WinPath("two.pl_debug");
+  const std::string name = "dump #1 100% \xc3\xa9.pl_debug";
+  const std::wstring path = WinPath(name);
   ASSERT_TRUE(doc.Save(path.c_str(), CPlaylist::eFormatDebug));
-  EXPECT_EQ(ReadBytes(HostPath("two.pl_debug")), " A\r\nZ:\\m\xc3\xbcsic\\#1 100%.mp3\r\n\r\n");
+  EXPECT_EQ(ReadBytes(HostPath(name)), " A\r\nZ:\\m\xc3\xbcsic\\#1 100%.mp3\r\n\r\n");
   CPlaylist back;
   ASSERT_TRUE(back.Load(path.c_str(), CPlaylist::eFormatDebug));
   ASSERT_EQ(back.GetCount(), 3);
