@@ -1,5 +1,6 @@
 #include "playlists/FormatXSPF.h"
 
+#include <climits>
 #include <cwchar>
 #include <string>
 
@@ -25,7 +26,13 @@ BOOL CFormatXSPF::CLocation::OnEndElement(const OvString&) {
 }
 
 BOOL CFormatXSPF::CDuration::OnEndElement(const OvString&) {
-  if (m_pItem) m_pItem->SetLength(static_cast<LONGLONG>(wcstoll(GetText(), nullptr, 10)) * 10000);
+  if (m_pItem == nullptr) return 1;
+  // Milliseconds past what 100-ns units can hold end at the largest length.
+  constexpr long long kLimit = LLONG_MAX / 10000;
+  long long ms = wcstoll(GetText(), nullptr, 10);
+  if (ms > kLimit) ms = kLimit;
+  if (ms < -kLimit) ms = -kLimit;
+  m_pItem->SetLength(static_cast<LONGLONG>(ms) * 10000);
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -402,6 +403,18 @@ TEST(FormatXSPF, DurationIsMillisecondsRoundedDown) {
   EXPECT_EQ(OvPlaylist::CFormatXSPF::GetExtension(), std::wstring(L".xspf"));
   EXPECT_EQ(OvPlaylist::CFormatXSPF::GetExtension(false), std::wstring(L"xspf"));
   EXPECT_EQ(OvPlaylist::CFormatOv::GetExtension(false), std::wstring(L"ovpl"));
+}
+
+TEST(FormatXSPF, DurationsPastTheRangeEndAtTheLargestLength) {
+  bool ok = false;
+  CPlaylist doc = LoadText("huge.xspf",
+                           "<playlist version=\"1\"><trackList><track><duration>99999999999999999999</duration>"
+                           "</track><track><duration>-9223372036854775807</duration></track></trackList></playlist>",
+                           CPlaylist::eFormatXSPF, &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(doc.GetCount(), 2);
+  EXPECT_EQ(doc.GetItem(0).GetLength(), LLONG_MAX / 10000 * 10000);
+  EXPECT_EQ(doc.GetItem(1).GetLength(), -(LLONG_MAX / 10000 * 10000));
 }
 
 TEST(FormatXSPF, MissingFileFails) {

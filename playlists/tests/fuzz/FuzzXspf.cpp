@@ -10,7 +10,8 @@ std::vector<std::vector<unsigned char>> FuzzSeeds() {
               "<extension application=\"http://e\"><title>x</title></extension></track>"
               "<track><location>relative%20dir/x.ogg</location></track>"
               "<track><location>Z:\\raw\\100%.mp3</location></track></trackList></playlist>"),
-          plfuzz::Bytes("<playlist><trackList><track><duration>-5</duration></track></trackList></playlist>")};
+          plfuzz::Bytes("<playlist><trackList><track><duration>-5</duration></track><track><duration>"
+                        "99999999999999999999</duration></track></trackList></playlist>")};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
