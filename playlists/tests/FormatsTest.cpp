@@ -225,6 +225,28 @@ TEST(FormatOv, RoundTripKeepsEveryStoredValueAndItsState) {
   }
 }
 
+TEST(FormatOv, AFileIndentedByAnotherToolReadsTheSame) {
+  CPlaylist doc;
+  Fill(doc);
+  const std::string name = "indent-source.ovpl";
+  ASSERT_TRUE(doc.Save(WinPath(name).c_str(), CPlaylist::eFormatOv));
+  auto formatted = RunTool({"xmllint", "--format", "--encode", "UTF-8", HostPath(name)});
+  ASSERT_EQ(formatted.exitCode, 0) << formatted.err;
+  ASSERT_NE(formatted.out.find("\n  <"), std::string::npos);  // really indented
+  WriteBytes(HostPath("indented.ovpl"), formatted.out);
+  CPlaylist back;
+  ASSERT_TRUE(back.Load(WinPath("indented.ovpl").c_str(), CPlaylist::eFormatOv));
+  EXPECT_EQ(back.GetVersion(), 3);
+  ExpectSameCore(doc, back, false);
+  for (int i = 0; i < doc.GetCount(); ++i) {
+    CItem x = doc.GetItem(i);
+    CItem y = back.GetItem(i);
+    EXPECT_EQ(y.GetFileFlags(), x.GetFileFlags()) << i;
+    EXPECT_EQ(W(y.GetUncPath()), W(x.GetUncPath())) << i;
+    EXPECT_EQ(W(y.GetId()), W(x.GetId())) << i;
+  }
+}
+
 TEST(FormatOv, ItemWithOnlyALocationWritesLengthAndLocation) {
   CPlaylist doc;
   doc.AddItem(At(L"Z:\\a.mp3"), -1);
@@ -389,6 +411,34 @@ TEST(FormatXSPF, UnknownElementsAreSkippedWithWhatTheyHold) {
   EXPECT_EQ(a.GetLength(), 15000000);
   EXPECT_FALSE(a.HasTitle());
   EXPECT_EQ(Loc(doc.GetItem(1)), L"Z:\\raw path\\100%.mp3");  // raw paths are read as they stand
+}
+
+TEST(FormatXSPF, IndentedFileOfAnotherProgram) {
+  bool ok = false;
+  CPlaylist doc = LoadText("indented.xspf",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n"
+                           "  <title>Mix</title>\n"
+                           "  <trackList>\n"
+                           "    <track>\n"
+                           "      <location>file:///Z:/music/a%20b.mp3</location>\n"
+                           "      <title>Song\tOne</title>\n"
+                           "      <duration>61000</duration>\n"
+                           "    </track>\n"
+                           "    <track>\n"
+                           "      <location>http://example.org/b.ogg</location>\n"
+                           "    </track>\n"
+                           "  </trackList>\n"
+                           "</playlist>\n",
+                           CPlaylist::eFormatXSPF, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(W(doc.GetTitle()), L"Mix");
+  ASSERT_EQ(doc.GetCount(), 2);
+  CItem a = doc.GetItem(0);
+  EXPECT_EQ(Loc(a), L"Z:\\music\\a b.mp3");
+  EXPECT_EQ(W(a.GetTitle()), L"Song\tOne");
+  EXPECT_EQ(a.GetLength(), 610000000);
+  EXPECT_EQ(Loc(doc.GetItem(1)), L"http://example.org/b.ogg");
 }
 
 TEST(FormatXSPF, DurationIsMillisecondsRoundedDown) {
