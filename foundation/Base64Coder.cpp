@@ -1,7 +1,5 @@
 #include "foundation/Base64Coder.h"
 
-#include <cstring>
-
 namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -17,68 +15,98 @@ int Value(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-}  // namespace
-
-int CBase64Coder::EncodedSize(int count) const {
-  if (count < 0) return 0;
-  int size = (count + 2) / 3 * 4;
-  if (m_bLineBreaks) size += (count + 44) / 45 * 2;
-  return size + 1;
+const char* SkipBlanks(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
 }
 
-int CBase64Coder::Encode(const BYTE* input, int count, char* output) const {
-  if (output == nullptr || count < 0 || (input == nullptr && count > 0)) return 0;
+}  // namespace
+
+int CBase64Coder::GetEncodedSize(int count) const {
+  if (count < 0) count = 0;
+  // (count - 1) / 3 truncates toward zero, so 0 bytes still ask for 6.
+  int size = (count - 1) / 3 * 4 + 5;
+  if (m_bLineBreaks) size += count / 45 * 2 + 1;
+  return size;
+}
+
+int CBase64Coder::Encode(const BYTE* data, char* output, int count) const {
+  if (output == nullptr) return 0;
+  if (data == nullptr || count < 0) count = 0;
   char* out = output;
-  for (int at = 0; at < count; at += 3) {
-    const int left = count - at;
-    const unsigned v = (static_cast<unsigned>(input[at]) << 16) | (left > 1 ? input[at + 1] << 8 : 0) |
-                       (left > 2 ? input[at + 2] : 0);
+  const int full = count / 3;
+  for (int group = 0; group < full; ++group) {
+    const BYTE* in = data + group * 3;
+    const unsigned v = (static_cast<unsigned>(in[0]) << 16) | (static_cast<unsigned>(in[1]) << 8) | in[2];
+    *out++ = kAlphabet[(v >> 18) & 63];
+    *out++ = kAlphabet[(v >> 12) & 63];
+    *out++ = kAlphabet[(v >> 6) & 63];
+    *out++ = kAlphabet[v & 63];
+    if (m_bLineBreaks && (group + 1) * 3 % 45 == 0) {
+      *out++ = '\n';
+      *out++ = '\r';
+    }
+  }
+  const int left = count - full * 3;
+  if (left > 0) {
+    const BYTE* in = data + full * 3;
+    const unsigned v = (static_cast<unsigned>(in[0]) << 16) | (left > 1 ? static_cast<unsigned>(in[1]) << 8 : 0u);
     *out++ = kAlphabet[(v >> 18) & 63];
     *out++ = kAlphabet[(v >> 12) & 63];
     *out++ = left > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-    *out++ = left > 2 ? kAlphabet[v & 63] : '=';
-    // 45 input bytes make one line of 60 characters.
-    if (m_bLineBreaks && ((at + 3) % 45 == 0 || at + 3 >= count)) {
-      *out++ = '\r';
-      *out++ = '\n';
-    }
+    *out++ = '=';
   }
   *out++ = 0;
   return static_cast<int>(out - output);
 }
 
+int CBase64Coder::GetDecodedSize(const char* text) const {
+  if (text == nullptr) return -1;
+  int size = 0;
+  const char* p = text;
+  for (;;) {
+    p = SkipBlanks(p);
+    if (*p == 0) return size;
+    if (Value(p[0]) < 0 || Value(p[1]) < 0) return -1;  // "=" included
+    if (p[2] == '=') return size + 1;
+    if (Value(p[2]) < 0) return -1;
+    if (p[3] == '=') return size + 2;
+    if (Value(p[3]) < 0) return -1;
+    size += 3;
+    p += 4;
+  }
+}
+
 int CBase64Coder::Decode(const char* text, BYTE* output, int capacity) const {
   if (text == nullptr || output == nullptr || capacity <= 0) return 0;
   int written = 0;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char* p = text; *p && written < capacity; ++p) {
-    if (IsBlank(*p)) continue;
-    const int v = Value(*p);
-    if (v < 0) break;  // "=" or a character outside the alphabet
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      output[written++] = static_cast<BYTE>((bits >> count) & 0xFF);
+  const char* p = text;
+  auto put = [&](BYTE b) {
+    if (written < capacity) output[written++] = b;
+  };
+  while (written < capacity) {
+    p = SkipBlanks(p);
+    const int v0 = Value(p[0]);
+    if (v0 < 0) break;  // the end, "=" or a stranger
+    const int v1 = Value(p[1]);
+    if (v1 < 0) break;
+    if (p[2] == '=') {
+      put(static_cast<BYTE>(v0 << 2 | v1 >> 4));
+      break;
     }
+    const int v2 = Value(p[2]);
+    if (v2 < 0) break;
+    if (p[3] == '=') {
+      put(static_cast<BYTE>(v0 << 2 | v1 >> 4));
+      put(static_cast<BYTE>((v1 & 15) << 4 | v2 >> 2));
+      break;
+    }
+    const int v3 = Value(p[3]);
+    if (v3 < 0) break;
+    put(static_cast<BYTE>(v0 << 2 | v1 >> 4));
+    put(static_cast<BYTE>((v1 & 15) << 4 | v2 >> 2));
+    put(static_cast<BYTE>((v2 & 3) << 6 | v3));
+    p += 4;
   }
   return written;
-}
-
-int CBase64Coder::CheckSize(const char* text) const {
-  if (text == nullptr) return -1;
-  int symbols = 0, pads = 0;
-  for (const char* p = text; *p; ++p) {
-    if (IsBlank(*p)) continue;
-    if (*p == '=') {
-      ++pads;
-      continue;
-    }
-    if (pads > 0 || Value(*p) < 0) return -1;  // data after an end mark, or a stranger
-    ++symbols;
-  }
-  if (pads > 2 || (symbols + pads) % 4 != 0) return -1;
-  if (symbols % 4 == 1) return -1;
-  return symbols * 6 / 8;
 }

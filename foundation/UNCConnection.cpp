@@ -36,8 +36,8 @@ OvString FromUtf16Bytes(const BYTE* data, size_t count) {
 OvString ToBase64(const std::vector<BYTE>& bytes) {
   CBase64Coder coder;
   coder.SetLineBreaks(false);
-  std::string out(static_cast<size_t>(coder.EncodedSize(static_cast<int>(bytes.size()))), '\0');
-  coder.Encode(bytes.data(), static_cast<int>(bytes.size()), out.data());
+  std::string out(static_cast<size_t>(coder.GetEncodedSize(static_cast<int>(bytes.size()))), '\0');
+  coder.Encode(bytes.data(), out.data(), static_cast<int>(bytes.size()));
   return OvString(out.c_str());
 }
 

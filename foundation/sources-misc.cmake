@@ -5,6 +5,6 @@ list(APPEND foundation_sources UnicodeFile.cpp Crypt.cpp DataFileKeySet.cpp Ovcs
   Base64Coder.cpp CodeCrypt.cpp UNCConnection.cpp
   RestartHelper.cpp)
 list(APPEND foundation_tests tests/UnicodeFileTest.cpp tests/CryptTest.cpp tests/CryptFileTest.cpp
-  tests/OvNetItemTest.cpp tests/UNCConnectionTest.cpp
+  tests/OvNetItemTest.cpp tests/UNCConnectionTest.cpp tests/Base64CoderTest.cpp
   tests/RestartHelperTest.cpp)
 list(APPEND foundation_link_deps platform_mpr platform_com)

@@ -23,10 +23,11 @@ std::wstring W(const OvString& s) { return static_cast<const wchar_t*>(s); }
 std::string Base64(const std::string& in, bool breaks = false) {
   CBase64Coder coder;
   coder.SetLineBreaks(breaks);
-  std::string out(static_cast<size_t>(coder.EncodedSize(static_cast<int>(in.size()))), '\0');
-  int n = coder.Encode(reinterpret_cast<const BYTE*>(in.data()), static_cast<int>(in.size()), out.data());
-  EXPECT_EQ(static_cast<size_t>(n), out.size());
-  return out.substr(0, out.size() - 1);
+  std::string out(static_cast<size_t>(coder.GetEncodedSize(static_cast<int>(in.size()))), '\0');
+  int n = coder.Encode(reinterpret_cast<const BYTE*>(in.data()), out.data(), static_cast<int>(in.size()));
+  EXPECT_LE(static_cast<size_t>(n), out.size());
+  EXPECT_EQ(out[static_cast<size_t>(n) - 1], '\0');
+  return out.substr(0, static_cast<size_t>(n) - 1);
 }
 
 }  // namespace
@@ -41,19 +42,20 @@ TEST(UNCBase64, StandardVectorsAndDecodingRules) {
     BYTE out[16];
     int n = coder.Decode(v[1], out, sizeof out);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n)), v[0]);
-    EXPECT_EQ(coder.CheckSize(v[1]), static_cast<int>(strlen(v[0])));
+    EXPECT_EQ(coder.GetDecodedSize(v[1]), static_cast<int>(strlen(v[0])));
   }
   BYTE out[16];
-  EXPECT_EQ(coder.Decode("Zm9v\r\n Ym\tFy", out, sizeof out), 6);  // blanks skipped
+  EXPECT_EQ(coder.Decode("Zm9v\r\n Ym9v", out, sizeof out), 6);    // blanks skipped between groups
+  EXPECT_EQ(coder.Decode("Zm9v Ym\tFy", out, sizeof out), 3);      // but end the text inside one
   EXPECT_EQ(coder.Decode("Zm9v!Ym", out, sizeof out), 3);           // stops at a stranger
   EXPECT_EQ(coder.Decode("Zm9vYmFy", out, 4), 4);                   // and at the capacity
-  EXPECT_EQ(coder.CheckSize("Zm9v!"), -1);
-  EXPECT_EQ(coder.CheckSize("Zm9=v"), -1);
-  // With line breaks: "\r\n" after every 45 input bytes.
+  EXPECT_EQ(coder.GetDecodedSize("Zm9v!"), -1);
+  EXPECT_EQ(coder.GetDecodedSize("Zm9v Y"), -1);
+  // With line breaks: line feed and carriage return after every 45 input bytes.
   std::string long46(46, 'x');
   std::string broken = Base64(long46, true);
-  EXPECT_EQ(broken.substr(60, 2), "\r\n");
-  EXPECT_EQ(broken.find("\r\n"), 60u);
+  EXPECT_EQ(broken.substr(60, 2), "\n\r");
+  EXPECT_EQ(broken.find_first_of("\r\n"), 60u);
 }
 
 TEST(UNCCodeCrypt, ScrambleRoundTripsEveryLengthForOddAndEvenKeys) {

@@ -18,8 +18,41 @@ void CItemBase::Clear() {
 }
 
 void CItemBase::SetCreated(const FILETIME& time) {
+  if (time.dwLowDateTime == 0 && time.dwHighDateTime == 0) return;
   m_ftCreated = time;
-  if (time.dwLowDateTime != 0 || time.dwHighDateTime != 0) m_bFileFlags |= eCreatedSet;
+  m_bFileFlags |= eCreatedSet;
+}
+
+void CItemBase::SetCreatedFromLocal(const FILETIME& local) {
+  FILETIME utc{};
+  LocalFileTimeToFileTime(&local, &utc);
+  m_ftCreated = utc;
+  m_bFileFlags |= eCreatedSet;
+}
+
+void CItemBase::SetCreatedFromLocalSystemTime(const SYSTEMTIME& local) {
+  FILETIME ft{};
+  SystemTimeToFileTime(&local, &ft);
+  SetCreatedFromLocal(ft);
+}
+
+void CItemBase::SetModifiedFromLocal(const FILETIME& local) {
+  FILETIME utc{};
+  LocalFileTimeToFileTime(&local, &utc);
+  m_ftModified = utc;
+}
+
+FILETIME CItemBase::GetCreatedLocalFileTime() const {
+  FILETIME local{};
+  FileTimeToLocalFileTime(&m_ftCreated, &local);
+  return local;
+}
+
+SYSTEMTIME CItemBase::GetCreatedLocal() const {
+  SYSTEMTIME st{};
+  const FILETIME local = GetCreatedLocalFileTime();
+  FileTimeToSystemTime(&local, &st);
+  return st;
 }
 
 void CItemBase::SetFileSize(ULONGLONG size) {
@@ -77,7 +110,17 @@ void CItemBaseContent::ClearDate() {
   m_Date = SYSTEMTIME{};
   m_Date.wYear = 1900;
   m_Date.wMonth = 1;
+  m_Date.wDayOfWeek = 1;
   m_Date.wDay = 1;
+}
+
+bool CItemBaseContent::IsSameContent(const CItemBaseContent& other) const {
+  const SYSTEMTIME& a = m_Date;
+  const SYSTEMTIME& b = other.m_Date;
+  return m_sTitle == other.m_sTitle && m_sAlbum == other.m_sAlbum && m_sArtist == other.m_sArtist &&
+         m_sGenre == other.m_sGenre && m_sComment == other.m_sComment && a.wYear == b.wYear &&
+         a.wMonth == b.wMonth && a.wDayOfWeek == b.wDayOfWeek && a.wDay == b.wDay && a.wHour == b.wHour &&
+         a.wMinute == b.wMinute && a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
 }
 
 void CItemBaseContent::SetYearFromText(const wchar_t* text) {
@@ -108,6 +151,20 @@ void CItemBaseContent::SetTrackNumber(SHORT number) {
     m_bContentFlags &= static_cast<BYTE>(~eTrackNumber);
   else
     m_bContentFlags |= eTrackNumber;
+}
+
+bool CItemBaseVolume::IsSameVolume(const CItemBaseVolume& other) const {
+  if (m_dwDriveType != other.m_dwDriveType) return false;
+  switch (m_dwDriveType) {
+    case 4:
+      return m_sUncRoot.CompareNoCase(other.m_sUncRoot) == 0;
+    case 2:
+    case 3:
+    case 5:
+      return m_dwSerialNumber == other.m_dwSerialNumber;
+    default:
+      return false;
+  }
 }
 
 void CItemBaseVolume::SetUncPath(const wchar_t* text) {

@@ -1,8 +1,8 @@
 #pragma once
 // The three item parts of the playlist document model (file, tags, volume).
 // They are the first bases of the media-file record and of the playlist
-// entries; the record subsystem carries its own copy of them until the
-// playlist library exists as a folder of its own.
+// items (playlists/Item.h); they live here because the media library sits
+// below the playlist library in the link order.
 
 #include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"
@@ -20,9 +20,14 @@ class CItemBase {
   virtual ~CItemBase() = default;
 
   void Clear();
-  // Stores the time; the bit is set only for a non-zero time.
+  void Assign(const CItemBase& other) { *this = other; }
+  // A zero time changes nothing; any other is stored and its bit set.
   void SetCreated(const FILETIME& time);
+  // The local time converted to UTC; the bit is set whatever the time.
+  void SetCreatedFromLocal(const FILETIME& local);
+  void SetCreatedFromLocalSystemTime(const SYSTEMTIME& local);
   void SetModified(const FILETIME& time) { m_ftModified = time; }
+  void SetModifiedFromLocal(const FILETIME& local);
   void SetFileSize(ULONGLONG size);
   bool HasCreated() const { return (m_bFileFlags & eCreatedSet) != 0; }
   bool HasFileSize() const { return (m_bFileFlags & eFileSizeSet) != 0; }
@@ -31,6 +36,8 @@ class CItemBase {
   const FILETIME& GetModified() const { return m_ftModified; }
   // The creation time as local SYSTEMTIME; false when the conversion fails.
   bool GetCreatedLocal(SYSTEMTIME& out) const;
+  SYSTEMTIME GetCreatedLocal() const;
+  FILETIME GetCreatedLocalFileTime() const;
   BYTE GetFileFlags() const { return m_bFileFlags; }
 
  protected:
@@ -60,6 +67,7 @@ class CItemBaseContent {
   bool HasDate() const { return (m_bContentFlags & eDate) != 0; }
   bool HasGenre() const { return (m_bContentFlags & eGenre) != 0; }
   bool HasTrackNumber() const { return (m_bContentFlags & eTrackNumber) != 0; }
+  bool IsYearOnly() const { return (m_bContentFlags & eYearOnly) != 0; }
   bool HasCompleteDate() const { return HasDate() && (m_bContentFlags & eYearOnly) == 0; }
 
   const OvOSAL::OvString& GetTitle() const { return m_sTitle; }
@@ -81,10 +89,23 @@ class CItemBaseContent {
   void SetAlbum(const wchar_t* text) { SetText(m_sAlbum, eAlbum, text); }
   void SetComment(const wchar_t* text) { SetText(m_sComment, eComment, text); }
   void SetGenre(const wchar_t* text) { SetText(m_sGenre, eGenre, text); }
+  void ClearTitle() { SetTitle(nullptr); }
+  void ClearArtist() { SetArtist(nullptr); }
+  void ClearAlbum() { SetAlbum(nullptr); }
+  void ClearComment() { SetComment(nullptr); }
+  void ClearGenre() { SetGenre(nullptr); }
+
+  // Empty texts, track number -1, the cleared date, no bits.
+  void Clear() { ClearContentBase(); }
+  // Values and the whole flag byte, so the set/unset state goes along.
+  void Assign(const CItemBaseContent& other) { *this = other; }
+  // Title, album, artist, genre and comment (case matters) and all eight
+  // date fields; neither the track number nor the flags.
+  bool IsSameContent(const CItemBaseContent& other) const;
 
   void SetYear(WORD year);
   void SetDate(const SYSTEMTIME& date);
-  // Bit 0x10 cleared, the date set to 1 January 1900 00:00:00.
+  // Bit 0x10 cleared, the date set to Monday 1 January 1900 00:00:00.
   void ClearDate();
   void SetYearFromText(const wchar_t* text);
   // 1: a complete date; anything else: the year only.
@@ -129,6 +150,10 @@ class CItemBaseVolume {
   void SetDriveType(DWORD type) { m_dwDriveType = type; }
   // Drive types 2 (removable) and 5 (CD-ROM).
   bool IsRemovableDrive() const { return m_dwDriveType == 2 || m_dwDriveType == 5; }
+  void Assign(const CItemBaseVolume& other) { *this = other; }
+  // Same drive type of 2 to 5, and then for a remote volume the same UNC
+  // path (case ignored), else the same serial number.
+  bool IsSameVolume(const CItemBaseVolume& other) const;
 
  protected:
   DWORD m_dwSerialNumber = 0;
