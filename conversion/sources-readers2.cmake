@@ -6,3 +6,8 @@ list(APPEND conversion_sources
 list(APPEND conversion_tests
   tests/ReaderTestUtil.cpp
   tests/FlacDecoderTest.cpp)
+list(APPEND conversion_sources OggVorbisFile.cpp)
+list(APPEND conversion_tests tests/OggVorbisFileTest.cpp)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CONVERSION_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+list(APPEND conversion_link_deps PkgConfig::CONVERSION_VORBISFILE)

@@ -141,20 +141,20 @@ TEST(FlacDecoder, SeeksOnlyWhenThePositionChanges) {
     const DWORD got = reader->GetBuffer(at, count, buffer.data());
     return std::string(reinterpret_cast<const char*>(buffer.data()), got);
   };
-  EXPECT_EQ(expected.substr(100000, 6000), readAt(100000, 6000));
+  EXPECT_TRUE(expected.substr(100000, 6000) == readAt(100000, 6000));
   const unsigned seeks = reader->GetSeekCount();
-  EXPECT_EQ(expected.substr(106000, 6000), readAt(106000, 6000));
+  EXPECT_TRUE(expected.substr(106000, 6000) == readAt(106000, 6000));
   EXPECT_EQ(seeks, reader->GetSeekCount()) << "a read where the last one ended does not seek";
-  EXPECT_EQ(expected.substr(106000, 6000), readAt(106000, 6000));
+  EXPECT_TRUE(expected.substr(106000, 6000) == readAt(106000, 6000));
   EXPECT_EQ(seeks + 1, reader->GetSeekCount()) << "the same position again seeks back";
   // Targets inside a frame, near the start, an odd byte, just before the end.
   for (ULONGLONG at : {ULONGLONG(4), ULONGLONG(333333), ULONGLONG(17), ULONGLONG(expected.size() - 4000)}) {
     SCOPED_TRACE(at);
-    EXPECT_EQ(expected.substr(size_t(at), 6000), readAt(at, 6000));
+    EXPECT_TRUE(expected.substr(size_t(at), 6000) == readAt(at, 6000));
   }
   // The tail: a read across the end gives the bytes up to it; at the end
   // and beyond there is nothing.
-  EXPECT_EQ(expected.substr(expected.size() - 1000), readAt(expected.size() - 1000, 6000));
+  EXPECT_TRUE(expected.substr(expected.size() - 1000) == readAt(expected.size() - 1000, 6000));
   EXPECT_EQ("", readAt(expected.size(), 6000));
   EXPECT_EQ("", readAt(expected.size() + 12345, 6000));
   EXPECT_EQ(expected.substr(0, 6000), readAt(0, 6000)) << "back to the start after the end";
