@@ -16,3 +16,23 @@ list(APPEND conversion_sources
   detail/AsfHeader.cpp
   detail/WmaDecode.cpp)
 list(APPEND conversion_tests tests/WmaReaderTest.cpp)
+
+# A bounded fuzz run of the FLAC and Ogg Vorbis readers on mutated files, a
+# few seconds under ctest. With -DSONVERA_SANITIZE=ON the readers are
+# compiled into it with AddressSanitizer and UBSan.
+set(reader_fuzz_sources FlacDecoder.cpp OggVorbisFile.cpp detail/ByteRing.cpp)
+if(SONVERA_SANITIZE)
+  list(TRANSFORM reader_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_executable(reader_fuzz tests/ReaderFuzz.cpp ${reader_fuzz_sources})
+  target_link_libraries(reader_fuzz PRIVATE media PkgConfig::CONVERSION_FLAC PkgConfig::CONVERSION_VORBISFILE
+                        platform_testing)
+  target_compile_options(reader_fuzz PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(reader_fuzz PRIVATE -fsanitize=address,undefined)
+else()
+  add_executable(reader_fuzz tests/ReaderFuzz.cpp)
+  target_link_libraries(reader_fuzz PRIVATE conversion platform_testing)
+endif()
+add_test(NAME ReaderFuzz COMMAND reader_fuzz 3000)
+set_tests_properties(ReaderFuzz PROPERTIES TIMEOUT 120
+  ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/data")
