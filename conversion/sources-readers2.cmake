@@ -14,7 +14,8 @@ list(APPEND conversion_link_deps PkgConfig::CONVERSION_VORBISFILE)
 # Windows Media audio: FFmpeg's ASF demuxer and WMA decoders.
 list(APPEND conversion_sources
   detail/AsfHeader.cpp
-  detail/WmaDecode.cpp)
+  detail/WmaDecode.cpp
+  WMAFile.cpp)
 list(APPEND conversion_tests tests/WmaReaderTest.cpp)
 
 # A bounded fuzz run of the FLAC and Ogg Vorbis readers on mutated files, a
@@ -36,3 +37,4 @@ endif()
 add_test(NAME ReaderFuzz COMMAND reader_fuzz 3000)
 set_tests_properties(ReaderFuzz PROPERTIES TIMEOUT 120
   ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/data")
+list(APPEND conversion_tests tests/WmaAsyncReaderTest.cpp)
