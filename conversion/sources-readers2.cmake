@@ -38,3 +38,7 @@ add_test(NAME ReaderFuzz COMMAND reader_fuzz 3000)
 set_tests_properties(ReaderFuzz PROPERTIES TIMEOUT 120
   ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/data")
 list(APPEND conversion_tests tests/WmaAsyncReaderTest.cpp)
+# Shared helpers: the intrusive node list and the spectrum and all-pass
+# functions.
+list(APPEND conversion_sources NodeList.cpp SpectrumHelpers.cpp)
+list(APPEND conversion_tests tests/NodeListTest.cpp tests/SpectrumHelpersTest.cpp)
