@@ -1,6 +1,7 @@
-// A bounded fuzz driver for the FLAC and Ogg Vorbis readers: files made by
-// the flac and oggenc tools are mutated (bytes changed, cut, blocks
-// repeated or removed, garbage put in) and opened by both readers, which
+// A bounded fuzz driver for the FLAC and Ogg Vorbis readers and the reader
+// of effects setup files: files made by the flac and oggenc tools and by
+// the setup writer are mutated (bytes changed, cut, blocks repeated or
+// removed, garbage put in) and opened by every reader; the audio readers
 // then read them through with jumps. A crash, a hang past ctest's time-out
 // or a sanitizer report fails it; so does a reader that delivers more than
 // asked or data past the length it reported.
@@ -21,6 +22,7 @@
 
 #include "conversion/FlacDecoder.h"
 #include "conversion/OggVorbisFile.h"
+#include "conversion/RiffHelpers.h"
 #include "media/ContentInfo.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -126,8 +128,24 @@ int main(int argc, char** argv) {
       !Make({"oggenc", "-Q", "-c", "TITLE=Fuzz", "-c", "GENRE=13", "-o", dir + "/c.ogg", wav16}) ||
       !Make({"oggenc", "-Q", "-o", dir + "/d.ogg", wav24}))
     return 2;
+  {
+    SEffectChain main, chains[2];
+    for (int e = 0; e < 3; ++e) {
+      SEffectEntry entry;
+      entry.values[0] = DWORD(e);
+      entry.pairs = {1, 2, 3, 4};
+      entry.values[3] = 2;
+      main.entries.push_back(entry);
+    }
+    chains[0] = main;
+    DWORD equaliser[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<BYTE> states[2] = {std::vector<BYTE>(40, 0x5A), std::vector<BYTE>(3, 1)};
+    if (!WriteEffectsSetup(sonvera::win32::HostToMappedPath(dir + "/e.afx").c_str(), main, 2, chains, 10, equaliser, 2,
+                           states))
+      return 2;
+  }
   std::vector<std::string> seeds;
-  for (const char* name : {"a.flac", "b.flac", "c.ogg", "d.ogg"}) seeds.push_back(ReadFile(dir + "/" + name));
+  for (const char* name : {"a.flac", "b.flac", "c.ogg", "d.ogg", "e.afx"}) seeds.push_back(ReadFile(dir + "/" + name));
 
   std::mt19937 random(seed);
   const std::string mutant = dir + "/mutant.bin";
@@ -152,6 +170,12 @@ int main(int argc, char** argv) {
         ogg.ReadTags(&content);
         if (!Exercise(ogg, random, "Ogg")) return 1;
       }
+    }
+    {
+      SEffectChain main, chains[2];
+      DWORD equaliser[10];
+      std::vector<BYTE> states[4];
+      if (ReadEffectsSetup(path.c_str(), main, 2, chains, 10, equaliser, 4, states)) ++opened;
     }
   }
   std::printf("reader_fuzz: %d iterations, %d mutants opened\n", iterations, opened);
