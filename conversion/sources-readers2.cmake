@@ -47,3 +47,6 @@ list(APPEND conversion_tests tests/NodeListTest.cpp tests/SpectrumHelpersTest.cp
 list(APPEND conversion_sources RiffHelpers.cpp)
 list(APPEND conversion_tests tests/RiffHelpersTest.cpp)
 list(APPEND conversion_link_deps platform_winmm)
+# Drive roots, folder checks and folder creation.
+list(APPEND conversion_sources FolderFunctions.cpp)
+list(APPEND conversion_tests tests/FolderFunctionsTest.cpp)
