@@ -72,6 +72,7 @@ TEST(FlacDecoder, DeliversWhatFfmpegDecodes) {
     EXPECT_DOUBLE_EQ(double(c.rate) * c.channels * 16, reader->GetBitRate());
     EXPECT_EQ(11, reader->GetKind());
     EXPECT_EQ(ULONGLONG(expected.size()), reader->GetSize());
+    EXPECT_NEAR(FfprobeSeconds(flac), double(reader->GetSize()) / (2.0 * c.channels * c.rate), 0.001);
     // An odd chunk size: the last read is short and still delivered.
     const std::string got = ReadAll(*reader, 10007);
     EXPECT_EQ(expected.size(), got.size());

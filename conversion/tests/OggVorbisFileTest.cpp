@@ -77,6 +77,7 @@ TEST(OggVorbisFile, DeliversWhatLibvorbisDecodes) {
     }
     // Samples x channels x 2: a mono file's length is samples x 2.
     EXPECT_EQ(ULONGLONG(expected.size()), reader->GetSize());
+    EXPECT_NEAR(FfprobeSeconds(ogg), double(reader->GetSize()) / (2.0 * c.channels * c.rate), 0.001);
     EXPECT_EQ(0u, reader->GetSeekCount());
     const std::string got = ReadAll(*reader, 9999);
     EXPECT_EQ(expected.size(), got.size());

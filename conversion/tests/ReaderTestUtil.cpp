@@ -32,6 +32,13 @@ std::string FfmpegPcm(const std::string& path) {
   return decoded.out;
 }
 
+double FfprobeSeconds(const std::string& path) {
+  ToolResult probed = RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration",
+                               "-of", "csv=p=0", path});
+  if (probed.exitCode != 0 || probed.out.empty()) return -1.0;
+  return std::atof(probed.out.c_str());
+}
+
 std::string ReadAll(CFMFile& reader, unsigned chunk, unsigned long long start, unsigned long long limit) {
   std::string all;
   std::vector<BYTE> buffer(chunk);

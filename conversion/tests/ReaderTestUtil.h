@@ -15,6 +15,9 @@ bool MakeTone(const std::string& path, double seconds, int rate, int channels, i
 // The file decoded by ffmpeg as interleaved signed 16-bit little-endian
 // PCM; empty when ffmpeg fails.
 std::string FfmpegPcm(const std::string& path);
+// The duration ffprobe reports for the file's first audio stream, in
+// seconds; negative when ffprobe fails.
+double FfprobeSeconds(const std::string& path);
 // Everything the reader delivers from `start` on, in reads of `chunk`
 // bytes, until a read delivers nothing (at most `limit` bytes).
 std::string ReadAll(CFMFile& reader, unsigned chunk, unsigned long long start = 0,
