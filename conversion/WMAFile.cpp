@@ -272,3 +272,5 @@ bool CWMAFile::ReadTags(CContentInfo* content) const {
   content->CopyFrom(m_Content);
   return true;
 }
+
+CFMFile* CreateWmaAsyncReader(const OvOSAL::OvString& path) { return new (std::nothrow) CWMAFile(path); }

@@ -111,3 +111,7 @@ class CWMAFile : public CFMFile {
   DWORD m_dwPosition = 0;
   unsigned m_nStarts = 0;
 };
+
+// The asynchronous reader of ".wma" files for the source reader's factory
+// (not opened).
+CFMFile* CreateWmaAsyncReader(const OvOSAL::OvString& path);

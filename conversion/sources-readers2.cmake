@@ -18,15 +18,16 @@ list(APPEND conversion_sources
   WMAFile.cpp)
 list(APPEND conversion_tests tests/WmaReaderTest.cpp)
 
-# A bounded fuzz run of the FLAC, Ogg Vorbis and effects setup readers on
-# mutated files, a
+# A bounded fuzz run of the FLAC, Ogg Vorbis, Windows Media and effects
+# setup readers on mutated files, a
 # few seconds under ctest. With -DSONVERA_SANITIZE=ON the readers are
 # compiled into it with AddressSanitizer and UBSan.
-set(reader_fuzz_sources FlacDecoder.cpp OggVorbisFile.cpp RiffHelpers.cpp detail/ByteRing.cpp)
+set(reader_fuzz_sources FlacDecoder.cpp OggVorbisFile.cpp RiffHelpers.cpp WMA9File.cpp detail/AsfHeader.cpp
+  detail/AvFileIo.cpp detail/ByteRing.cpp detail/WmaDecode.cpp)
 if(SONVERA_SANITIZE)
   list(TRANSFORM reader_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   add_executable(reader_fuzz tests/ReaderFuzz.cpp ${reader_fuzz_sources})
-  target_link_libraries(reader_fuzz PRIVATE media platform_winmm PkgConfig::CONVERSION_FLAC
+  target_link_libraries(reader_fuzz PRIVATE media platform_winmm platform_ffmpeg PkgConfig::CONVERSION_FLAC
                         PkgConfig::CONVERSION_VORBISFILE platform_testing)
   target_compile_options(reader_fuzz PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)

@@ -1,6 +1,6 @@
-// A bounded fuzz driver for the FLAC and Ogg Vorbis readers and the reader
-// of effects setup files: files made by the flac and oggenc tools and by
-// the setup writer are mutated (bytes changed, cut, blocks repeated or
+// A bounded fuzz driver for the FLAC, Ogg Vorbis and Windows Media readers
+// and the reader of effects setup files: files made by the flac, oggenc
+// and ffmpeg tools and by the setup writer are mutated (bytes changed, cut, blocks repeated or
 // removed, garbage put in) and opened by every reader; the audio readers
 // then read them through with jumps. A crash, a hang past ctest's time-out
 // or a sanitizer report fails it; so does a reader that delivers more than
@@ -23,6 +23,7 @@
 #include "conversion/FlacDecoder.h"
 #include "conversion/OggVorbisFile.h"
 #include "conversion/RiffHelpers.h"
+#include "conversion/WMA9File.h"
 #include "media/ContentInfo.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
       !Make({"flac", "-s", "-f", "--tag=TITLE=Fuzz", "--tag=ALBUM=Seeds", "-b", "1152", "-o", dir + "/a.flac", wav16}) ||
       !Make({"flac", "-s", "-f", "--tag=ARTIST=Deep", "-o", dir + "/b.flac", wav24}) ||
       !Make({"oggenc", "-Q", "-c", "TITLE=Fuzz", "-c", "GENRE=13", "-o", dir + "/c.ogg", wav16}) ||
-      !Make({"oggenc", "-Q", "-o", dir + "/d.ogg", wav24}))
+      !Make({"oggenc", "-Q", "-o", dir + "/d.ogg", wav24}) ||
+      !Make({"ffmpeg", "-v", "error", "-y", "-i", wav16, "-c:a", "wmav2", "-b:a", "96k", dir + "/f.wma"}))
     return 2;
   {
     SEffectChain main, chains[2];
@@ -145,14 +147,27 @@ int main(int argc, char** argv) {
       return 2;
   }
   std::vector<std::string> seeds;
-  for (const char* name : {"a.flac", "b.flac", "c.ogg", "d.ogg", "e.afx"}) seeds.push_back(ReadFile(dir + "/" + name));
+  for (const char* name : {"a.flac", "b.flac", "c.ogg", "d.ogg", "e.afx", "f.wma"}) seeds.push_back(ReadFile(dir + "/" + name));
 
   std::mt19937 random(seed);
   const std::string mutant = dir + "/mutant.bin";
   const std::wstring path = sonvera::win32::HostToMappedPath(mutant);
   int opened = 0;
   for (int i = 0; i < iterations; ++i) {
-    if (!WriteFile(mutant, Mutate(random, seeds[random() % seeds.size()]))) return 2;
+    const size_t pick = random() % seeds.size();
+    if (!WriteFile(mutant, Mutate(random, seeds[pick]))) return 2;
+    if (pick == seeds.size() - 1) {
+      // Windows Media mutants only go to its reader (FFmpeg is slow to
+      // give up on other files).
+      CWMA9File wma(path.c_str());
+      if (wma.Open(0, FALSE, 0) == 0) {
+        ++opened;
+        CContentInfo content;
+        wma.ReadTags(&content);
+        if (!Exercise(wma, random, "WMA")) return 1;
+      }
+      continue;
+    }
     {
       CFlacDecoder flac(path.c_str());
       if (flac.Open(0, FALSE, 0) == 0) {

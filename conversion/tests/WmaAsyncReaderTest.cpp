@@ -50,7 +50,9 @@ TEST(WmaAsyncReader, DeliversWhatTheSynchronousReaderDecodes) {
   const std::string reference = ReadAll(sync, 65536);
   ASSERT_GT(reference.size(), 400000u);
 
-  CWMAFile file(WinPath(wma).c_str());
+  std::unique_ptr<CFMFile> made(CreateWmaAsyncReader(WinPath(wma).c_str()));
+  ASSERT_NE(nullptr, dynamic_cast<CWMAFile*>(made.get()));
+  CWMAFile& file = *static_cast<CWMAFile*>(made.get());
   ASSERT_EQ(0, file.Open(0, FALSE, 0));
   EXPECT_EQ(CWMAFile::eStarted, file.GetState());
   EXPECT_EQ(8, file.GetKind());
