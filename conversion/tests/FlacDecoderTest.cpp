@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,65 @@ std::string MakeFlac(const std::string& dir, const std::string& name, double sec
   ToolResult made = RunTool(args);
   EXPECT_EQ(0, made.exitCode) << made.err;
   return made.exitCode == 0 ? flac : std::string();
+}
+
+uint8_t Crc8(const std::string& bytes) {
+  uint8_t crc = 0;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = uint8_t((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+  }
+  return crc;
+}
+
+uint16_t Crc16(const std::string& bytes) {
+  uint16_t crc = 0;
+  for (unsigned char b : bytes) {
+    crc ^= uint16_t(b << 8);
+    for (int i = 0; i < 8; ++i) crc = uint16_t((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+  }
+  return crc;
+}
+
+// A stereo 16-bit 44.1 kHz FLAC stream of silence in `frames` blocks of
+// 4096 samples, written frame by frame (two constant subframes each), so
+// that a stream longer than 4 GiB of PCM stays a few megabytes.
+std::string SilentFlac(uint32_t frames) {
+  const uint64_t total = uint64_t(frames) * 4096;
+  std::string out = "fLaC";
+  out += std::string("\x80\x00\x00\x22", 4);
+  out += std::string("\x10\x00\x10\x00", 4);  // block sizes 4096..4096
+  out += std::string(6, '\0');                  // frame sizes unknown
+  // 20 bits rate, 3 bits channels - 1, 5 bits bits - 1, 36 bits samples.
+  const uint64_t packed = (uint64_t(44100) << 44) | (uint64_t(1) << 41) | (uint64_t(15) << 36) | total;
+  for (int i = 7; i >= 0; --i) out += char((packed >> (i * 8)) & 0xFF);
+  out += std::string(16, '\0');  // no MD5
+  for (uint32_t n = 0; n < frames; ++n) {
+    std::string frame = std::string("\xFF\xF8\xC9\x18", 4);
+    // The frame number, UTF-8 coded.
+    if (n < 0x80) {
+      frame += char(n);
+    } else if (n < 0x800) {
+      frame += char(0xC0 | (n >> 6));
+      frame += char(0x80 | (n & 0x3F));
+    } else if (n < 0x10000) {
+      frame += char(0xE0 | (n >> 12));
+      frame += char(0x80 | ((n >> 6) & 0x3F));
+      frame += char(0x80 | (n & 0x3F));
+    } else {
+      frame += char(0xF0 | (n >> 18));
+      frame += char(0x80 | ((n >> 12) & 0x3F));
+      frame += char(0x80 | ((n >> 6) & 0x3F));
+      frame += char(0x80 | (n & 0x3F));
+    }
+    frame += char(Crc8(frame));
+    frame += std::string(6, '\0');  // two constant subframes of value 0
+    const uint16_t crc = Crc16(frame);
+    frame += char(crc >> 8);
+    frame += char(crc & 0xFF);
+    out += frame;
+  }
+  return out;
 }
 
 std::unique_ptr<CFlacDecoder> OpenFlac(const std::string& path) {
@@ -260,4 +320,26 @@ TEST(FlacDecoder, CommentsFollowTheLongerTextAndTrackRules) {
     CFlacDecoder closed(WinPath(flac).c_str());
     EXPECT_FALSE(closed.ReadTags(&content)) << "nothing before Open";
   }
+}
+
+TEST(FlacDecoder, LengthsBeyondFourGibibytes) {
+  const std::string dir = ScratchDir("flac-long");
+  const std::string path = dir + "/long.flac";
+  // 262150 blocks: 1 073 766 400 samples, 4 295 065 600 bytes of PCM.
+  const uint32_t frames = 262150;
+  ASSERT_TRUE(WriteBytes(path, SilentFlac(frames)));
+  const ULONGLONG length = ULONGLONG(frames) * 4096 * 4;
+  ASSERT_GT(length, 0xFFFFFFFFull);
+  if (HaveTool("ffprobe")) {
+    EXPECT_NEAR(double(frames) * 4096 / 44100, FfprobeSeconds(path), 0.01);
+  }
+  auto reader = OpenFlac(path);
+  EXPECT_EQ(length, reader->GetSize());
+  std::vector<BYTE> buffer(8192, 0xAA);
+  // Past the 32-bit mark: silence, and the tail up to the end.
+  EXPECT_EQ(8192u, reader->GetBuffer(0x100000000ull + 400, 8192, buffer.data()));
+  EXPECT_EQ(std::vector<BYTE>(8192, 0), buffer);
+  EXPECT_EQ(1000u, reader->GetBuffer(length - 1000, 8192, buffer.data()));
+  EXPECT_EQ(0u, reader->GetBuffer(length, 8192, buffer.data()));
+  EXPECT_EQ(4096u, reader->GetBuffer(length - 0x100000000ull, 4096, buffer.data()));
 }
