@@ -62,6 +62,7 @@ int CWMA9File::Open(LPCWSTR path) {
     SetLastError(error);
     return eErrOpen;
   }
+  conversion_detail::QuietFfmpegLog();
   m_pContext = conversion_detail::OpenInput(*m_pFile);
   if (m_pContext == nullptr || m_pContext->iformat == nullptr || std::strcmp(m_pContext->iformat->name, "asf") != 0) {
     Close();

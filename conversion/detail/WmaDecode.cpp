@@ -55,6 +55,11 @@ bool SampleAt(const AVFrame* frame, int c, int i, int channels, int16_t& out) {
 
 }  // namespace
 
+void QuietFfmpegLog() {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { Av().av_log_set_level(AV_LOG_QUIET); });
+}
+
 CWmaDecoder::~CWmaDecoder() { Close(); }
 
 bool CWmaDecoder::Open(AVFormatContext* input, int stream, int channels, int rate) {
@@ -62,10 +67,7 @@ bool CWmaDecoder::Open(AVFormatContext* input, int stream, int channels, int rat
   if (input == nullptr || stream < 0 || unsigned(stream) >= input->nb_streams || channels <= 0 || rate <= 0)
     return false;
   const auto& av = Av();
-  // A damaged packet or a seek that scans for time stamps is answered
-  // here; FFmpeg's own messages would only go to the standard error.
-  static std::once_flag quiet;
-  std::call_once(quiet, [&av] { av.av_log_set_level(AV_LOG_QUIET); });
+  QuietFfmpegLog();
   const AVCodecParameters* parameters = input->streams[stream]->codecpar;
   const AVCodec* codec = av.avcodec_find_decoder(parameters->codec_id);
   if (codec == nullptr) return false;

@@ -15,6 +15,11 @@ struct AVFrame;
 
 namespace conversion_detail {
 
+// FFmpeg's own messages (damaged packets, estimated durations, seeks that
+// scan for time stamps) would only go to the standard error: the readers
+// answer for them. Once for the process.
+void QuietFfmpegLog();
+
 class CWmaDecoder {
  public:
   CWmaDecoder() = default;
