@@ -1,8 +1,13 @@
 #include "conversion/WMA9File.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "conversion/detail/AsfHeader.h"
 #include "conversion/detail/AvFileIo.h"
+#include "conversion/detail/ByteRing.h"
+#include "conversion/detail/WmaDecode.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
 #include "platform/ffmpeg/FFmpeg.h"
@@ -25,9 +30,16 @@ bool LeadingNumber(const std::string& text, long& number) {
 
 }  // namespace
 
-CWMA9File::CWMA9File() = default;
+CWMA9File::CWMA9File() : CFMFile(OvOSAL::OvString()) {}
+
+CWMA9File::CWMA9File(const OvOSAL::OvString& path) : CFMFile(path) {}
 
 CWMA9File::~CWMA9File() { Close(); }
+
+int CWMA9File::Open(int, BOOL, DWORD) {
+  const OvOSAL::OvString path = m_strPath;
+  return Open(static_cast<const wchar_t*>(path));
+}
 
 int CWMA9File::Open(LPCWSTR path) {
   Close();
@@ -35,6 +47,7 @@ int CWMA9File::Open(LPCWSTR path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return eErrOpen;
   }
+  m_strPath = path;
   m_pFile = new CAvFile;
   if (!m_pFile->Open(path, media_detail::CTagFile::eRead)) {
     DWORD error = GetLastError();
@@ -43,6 +56,13 @@ int CWMA9File::Open(LPCWSTR path) {
     // No memory or no FFmpeg: the reader itself cannot be made.
     return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_MOD_NOT_FOUND ? eErrNoSystem : eErrOpen;
   }
+  // Protected content would decode to noise: refused before FFmpeg sees it.
+  if (DWORD error = conversion_detail::CheckAsfHeader(m_pFile->File())) {
+    Close();
+    SetLastError(error);
+    return eErrOpen;
+  }
+  conversion_detail::QuietFfmpegLog();
   m_pContext = conversion_detail::OpenInput(*m_pFile);
   if (m_pContext == nullptr || m_pContext->iformat == nullptr || std::strcmp(m_pContext->iformat->name, "asf") != 0) {
     Close();
@@ -90,10 +110,35 @@ int CWMA9File::Open(LPCWSTR path) {
   bytes -= bytes % m_Format.nBlockAlign;
   if (bytes > 0xFFFFFFFFull) bytes = 0xFFFFFFFFull - 0xFFFFFFFFull % m_Format.nBlockAlign;
   m_dwLength = DWORD(bytes);
+
+  m_pFormat = static_cast<WAVEFORMATEX*>(std::calloc(1, sizeof(WAVEFORMATEX)));
+  m_pDecoder.reset(new (std::nothrow) conversion_detail::CWmaDecoder);
+  m_pRing.reset(new (std::nothrow) conversion_detail::CByteRing(44100));
+  if (m_pFormat == nullptr || !m_pDecoder || !m_pRing) {
+    Close();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return eErrMemory;
+  }
+  *m_pFormat = m_Format;
+  if (!m_pDecoder->Open(m_pContext, m_nOutput, m_Format.nChannels, int(m_Format.nSamplesPerSec))) {
+    Close();
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return eErrNoAudio;
+  }
+  m_dwPosition = 0;
+  m_nSeeks = 0;
   return 0;
 }
 
 void CWMA9File::Close() {
+  m_pDecoder.reset();
+  m_pRing.reset();
+  m_Sample.clear();
+  if (m_pFormat != nullptr) {
+    std::free(m_pFormat);
+    m_pFormat = nullptr;
+  }
+  m_dwPosition = 0;
   conversion_detail::CloseInput(m_pContext);
   delete m_pFile;
   m_pFile = nullptr;
@@ -103,9 +148,62 @@ void CWMA9File::Close() {
   m_ullDuration = 0;
 }
 
-DWORD CWMA9File::GetBlockAlign() const {
+DWORD CWMA9File::GetBlockAlign() {
   if (!IsOpen()) return 0;
   return DWORD(m_Format.wBitsPerSample) * m_Format.nChannels * m_Format.nSamplesPerSec / 32;
+}
+
+namespace {
+
+// The time of a byte position: whole frames, then 100-ns units.
+LONGLONG TimeOf(ULONGLONG position, const WAVEFORMATEX& format) {
+  const ULONGLONG frames = position * 8 / (ULONGLONG(format.nChannels) * format.wBitsPerSample);
+  return LONGLONG(frames * 10000000ull / format.nSamplesPerSec);
+}
+
+}  // namespace
+
+bool CWMA9File::SeekTo(DWORD position) {
+  ++m_nSeeks;
+  m_pRing->Clear();
+  const LONGLONG target = TimeOf(position, m_Format);
+  if (!m_pDecoder->Seek(target)) return false;
+  // Samples that end before the target are dropped; the one that holds it
+  // is cut at the target.
+  LONGLONG time = 0, duration = 0;
+  while (m_pDecoder->Next(m_Sample, time, duration)) {
+    if (time + duration <= target) continue;
+    size_t skip = 0;
+    if (time <= target) {
+      const ULONGLONG frames = ULONGLONG(double(target - time) * m_Format.nSamplesPerSec / 10000000.0 + 0.5);
+      skip = size_t(frames) * m_Format.nBlockAlign;
+    }
+    if (skip < m_Sample.size()) m_pRing->Append(m_Sample.data() + skip, m_Sample.size() - skip);
+    break;
+  }
+  m_dwPosition = position;
+  return true;
+}
+
+DWORD CWMA9File::Read(DWORD position, DWORD count, BYTE* buffer) {
+  if (!IsOpen() || !m_pDecoder || buffer == nullptr) return 0;
+  if (position >= m_dwLength) position = m_dwLength;
+  if (count > m_dwLength - position) count = m_dwLength - position;
+  if (count == 0) return 0;
+  if (position != m_dwPosition && !SeekTo(position)) return 0;
+  size_t delivered = m_pRing->Take(buffer, count);
+  LONGLONG time = 0, duration = 0;
+  while (delivered < count && m_pDecoder->Next(m_Sample, time, duration)) {
+    m_pRing->Append(m_Sample.data(), m_Sample.size());
+    delivered += m_pRing->Take(buffer + delivered, count - delivered);
+  }
+  m_dwPosition = position + DWORD(delivered);
+  return DWORD(delivered);
+}
+
+DWORD CWMA9File::GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) {
+  if (offset >= m_dwLength) return 0;
+  return Read(DWORD(offset), count, destination);
 }
 
 bool CWMA9File::ReadAttribute(const char* name, std::string& text) const {
@@ -149,6 +247,8 @@ bool CWMA9File::ReadTags(CContentInfo* content) const {
   ApplyAttributes([this](const char* name, std::string& text) { return ReadAttribute(name, text); }, *content);
   return true;
 }
+
+CFMFile* CreateWmaReader(const OvOSAL::OvString& path) { return new (std::nothrow) CWMA9File(path); }
 
 bool ReadWmaTags(CFileInfo* record) {
   if (record == nullptr) {

@@ -1,10 +1,11 @@
 #pragma once
-// CWMA9File: the Windows Media audio reader's opening and tag half. It opens
-// a ".wma"/".asf" file (through FFmpeg's ASF demuxer, in place of the
-// Windows Media synchronous reader), takes the PCM output format the decoder
-// delivers (16-bit, the stream's rate and channels), the length in PCM
-// bytes, the "Duration" and "Bitrate" values, and reads the file's
-// attributes into a content record. Decoding (Read) is not part of it.
+// CWMA9File: the Windows Media audio reader (the synchronous one). It opens
+// a ".wma"/".asf" file (through FFmpeg's ASF demuxer and decoder, in place
+// of the Windows Media synchronous reader), takes the PCM output format the
+// decoder delivers (16-bit, the stream's rate and channels), the length in
+// PCM bytes, the "Duration" and "Bitrate" values, decodes from any byte
+// position (Read), and reads the file's attributes into a content record.
+// Protected content is refused.
 //
 // Attributes are the ASF names ("Title", "Author", "WM/AlbumTitle",
 // "Description", "WM/Genre", "WM/Year", "WM/GenreID", "WM/Track",
@@ -14,8 +15,11 @@
 // their terminator (the Windows Media reader's buffer), count as absent.
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/FMFile.h"
 #include "foundation/OvcsContainer.h"  // WAVEFORMATEX
 #include "platform/win32/base/Types.h"
 
@@ -25,9 +29,11 @@ class CFileInfo;
 
 namespace conversion_detail {
 class CAvFile;
+class CByteRing;
+class CWmaDecoder;
 }
 
-class CWMA9File {
+class CWMA9File : public CFMFile {
  public:
   // The source-reader error numbers of Open.
   enum {
@@ -38,30 +44,44 @@ class CWMA9File {
     eErrAttribute = 24,   // "Duration" or "Bitrate" cannot be read
   };
 
-  CWMA9File();
-  ~CWMA9File();
-  CWMA9File(const CWMA9File&) = delete;
-  CWMA9File& operator=(const CWMA9File&) = delete;
+  static constexpr int kReaderKind = 8;
 
-  int GetReaderKind() const { return 8; }
+  CWMA9File();
+  explicit CWMA9File(const OvOSAL::OvString& path);
+  ~CWMA9File() override;
+
+  int GetKind() override { return kReaderKind; }
+  int GetReaderKind() const { return kReaderKind; }
+  // The reader slot: opens the path given at construction (the arguments
+  // are not used).
+  int Open(int mode, BOOL loadIntoMemory, DWORD value) override;
   // 0 or one of the error numbers above; on failure the reader is closed
-  // and the last error tells more (ERROR_FILE_NOT_FOUND …).
+  // and the last error tells more (ERROR_FILE_NOT_FOUND, ERROR_NOT_SUPPORTED
+  // for protected content …).
   int Open(LPCWSTR path);
-  void Close();
+  void Close() override;
   bool IsOpen() const { return m_pContext != nullptr; }
 
   // PCM bytes, a whole multiple of the block alignment.
   DWORD GetLength() const { return m_dwLength; }
+  ULONGLONG GetSize() override { return m_dwLength; }
   // A quarter of a second of data; 0 without a format.
-  DWORD GetBlockAlign() const;
+  DWORD GetBlockAlign() override;
   // The "Bitrate" value in bits per second.
-  DWORD GetBitRate() const { return m_dwBitRate; }
+  double GetBitRate() override { return m_dwBitRate; }
   int IsVariableBitRate() const { return 0; }
   // The "Duration" value in 100-ns units.
   ULONGLONG GetDuration() const { return m_ullDuration; }
-  const WAVEFORMATEX* GetFormat() const { return IsOpen() ? &m_Format : nullptr; }
   // The index of the first audio output (stream).
   int GetOutputNumber() const { return m_nOutput; }
+
+  // Up to `count` bytes of PCM from byte `position` (clamped to the
+  // length); the number delivered, 0 without an open file or at the end.
+  DWORD Read(DWORD position, DWORD count, BYTE* buffer);
+  DWORD GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) override;
+  // Seeks done by Read since Open (a read that continues where the last
+  // one ended does none).
+  unsigned GetSeekCount() const { return m_nSeeks; }
 
   // The attribute's value as text (UTF-8); false when absent.
   bool ReadAttribute(const char* name, std::string& text) const;
@@ -76,14 +96,24 @@ class CWMA9File {
   static void ApplyAttributes(const AttributeLookup& lookup, CContentInfo& content);
 
  private:
+  bool SeekTo(DWORD position);
+
   conversion_detail::CAvFile* m_pFile = nullptr;
   AVFormatContext* m_pContext = nullptr;
+  std::unique_ptr<conversion_detail::CWmaDecoder> m_pDecoder;
+  std::unique_ptr<conversion_detail::CByteRing> m_pRing;
+  std::vector<BYTE> m_Sample;
+  DWORD m_dwPosition = 0;
+  unsigned m_nSeeks = 0;
   WAVEFORMATEX m_Format{};
   int m_nOutput = -1;
   DWORD m_dwLength = 0;
   DWORD m_dwBitRate = 0;
   ULONGLONG m_ullDuration = 0;
 };
+
+// The reader of ".wma" files for the source reader's factory (not opened).
+CFMFile* CreateWmaReader(const OvOSAL::OvString& path);
 
 // The record form: opens the record's file, reads its attributes into the
 // content part and the duration and bit rate into the stream part. False

@@ -60,9 +60,11 @@ namespace sonvera::ffmpeg {
   X(kAvCodec, avcodec_alloc_context3)                                                                        \
   X(kAvCodec, avcodec_find_decoder)                                                                          \
   X(kAvCodec, avcodec_find_encoder)                                                                          \
+  X(kAvCodec, avcodec_flush_buffers)                                                                         \
   X(kAvCodec, avcodec_free_context)                                                                          \
   X(kAvCodec, avcodec_open2)                                                                                 \
   X(kAvCodec, avcodec_parameters_copy)                                                                       \
+  X(kAvCodec, avcodec_parameters_to_context)                                                                 \
   X(kAvCodec, avcodec_receive_frame)                                                                         \
   X(kAvCodec, avcodec_receive_packet)                                                                        \
   X(kAvCodec, avcodec_send_frame)                                                                            \
@@ -70,6 +72,7 @@ namespace sonvera::ffmpeg {
   X(kAvFormat, av_guess_format)                                                                              \
   X(kAvFormat, av_interleaved_write_frame)                                                                   \
   X(kAvFormat, av_read_frame)                                                                                \
+  X(kAvFormat, av_seek_frame)                                                                                \
   X(kAvFormat, av_write_trailer)                                                                             \
   X(kAvFormat, avformat_alloc_context)                                                                       \
   X(kAvFormat, avformat_alloc_output_context2)                                                               \

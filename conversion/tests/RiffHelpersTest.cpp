@@ -1,0 +1,212 @@
+// The RIFF helpers and the effects setup file: a round trip whose chunk
+// layout python reads back, the capacity rules, damaged and foreign files,
+// the name fallbacks of OpenRiffFile, seeks, and the warnings.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/RiffHelpers.h"
+#include "conversion/tests/ConversionTestUtil.h"
+
+using namespace convtest;
+
+namespace {
+
+std::vector<std::wstring> g_warnings;
+void Collect(const wchar_t* text) { g_warnings.push_back(text); }
+
+SEffectChain MakeChain(DWORD seed, int entries) {
+  SEffectChain chain;
+  for (int e = 0; e < entries; ++e) {
+    SEffectEntry entry;
+    entry.values[0] = seed + e;
+    entry.values[1] = 0x3F800000u;  // 1.0f
+    entry.values[2] = DWORD(-int(e));
+    for (int p = 0; p < e + 1; ++p) entry.pairs.insert(entry.pairs.end(), {seed * 100 + p, DWORD(p * 7)});
+    entry.values[3] = DWORD(entry.pairs.size() / 2);
+    chain.entries.push_back(entry);
+  }
+  return chain;
+}
+
+bool SameChain(const SEffectChain& a, const SEffectChain& b) {
+  if (a.entries.size() != b.entries.size()) return false;
+  for (size_t i = 0; i < a.entries.size(); ++i) {
+    for (int v = 0; v < 4; ++v)
+      if (a.entries[i].values[v] != b.entries[i].values[v]) return false;
+    if (a.entries[i].pairs != b.entries[i].pairs) return false;
+  }
+  return true;
+}
+
+std::string Le32(DWORD v) {
+  return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+}
+std::string Chunk(const char* id, const std::string& data) {
+  return std::string(id, 4) + Le32(DWORD(data.size())) + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Form(const std::string& body) { return "RIFF" + Le32(DWORD(body.size() + 4)) + "AUFX" + body; }
+std::string ChainBytes(DWORD entries, DWORD pairs) {
+  std::string data = Le32(entries);
+  for (DWORD e = 0; e < entries; ++e) {
+    data += Le32(1) + Le32(2) + Le32(3) + Le32(pairs);
+    for (DWORD p = 0; p < pairs; ++p) data += Le32(p) + Le32(p + 1);
+  }
+  return data;
+}
+std::string EqBytes(int count) {
+  std::string data = Le32(DWORD(count));
+  for (int i = 0; i < count; ++i) data += Le32(DWORD(100 + i));
+  return data;
+}
+
+}  // namespace
+
+TEST(RiffHelpers, EffectsSetupRoundTripAndLayout) {
+  const std::string dir = ScratchDir("riff-aufx");
+  const std::string file = dir + "/Recent.afx";
+  const SEffectChain main = MakeChain(1, 3);
+  const SEffectChain extra[2] = {MakeChain(2, 1), MakeChain(3, 0)};
+  DWORD eq[10];
+  for (int i = 0; i < 10; ++i) eq[i] = DWORD(i * 3 + 1);
+  // Three slots, only the middle one present: the header counts one.
+  const std::vector<BYTE> states[3] = {{}, {1, 2, 3, 4, 5}, {}};
+  ASSERT_TRUE(WriteEffectsSetup(WinPath(file).c_str(), main, 2, extra, 10, eq, 3, states));
+
+  // The chunk layout as python's own reading of the bytes sees it.
+  ToolResult layout = RunTool({"python3", "-c",
+                               "import struct, sys\n"
+                               "d = open(sys.argv[1], 'rb').read()\n"
+                               "assert d[:4] == b'RIFF' and d[8:12] == b'AUFX', d[:12]\n"
+                               "assert struct.unpack('<I', d[4:8])[0] == len(d) - 8\n"
+                               "i = 12\n"
+                               "while i < len(d):\n"
+                               "  cid, size = d[i:i+4].decode(), struct.unpack('<I', d[i+4:i+8])[0]\n"
+                               "  body = d[i+8:i+8+size]\n"
+                               "  print(cid, size, *struct.unpack('<3I', body) if cid == 'FXHD' else '')\n"
+                               "  i += 8 + size + (size & 1)\n",
+                               file});
+  ASSERT_EQ(0, layout.exitCode) << layout.err;
+  EXPECT_EQ((std::vector<std::string>{"FXHD 12 65536 2 1", "FXEQ 44", "FXST 100", "FXST 28", "FXST 4", "STDX 5"}),
+            Lines(layout.out));
+
+  SEffectChain readMain, readExtra[2];
+  DWORD readEq[10] = {};
+  std::vector<BYTE> readStates[4];
+  ASSERT_TRUE(ReadEffectsSetup(WinPath(file).c_str(), readMain, 2, readExtra, 10, readEq, 4, readStates));
+  EXPECT_TRUE(SameChain(main, readMain));
+  EXPECT_TRUE(SameChain(extra[0], readExtra[0]));
+  EXPECT_TRUE(SameChain(extra[1], readExtra[1]));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(eq[i], readEq[i]);
+  EXPECT_EQ(states[1], readStates[0]);
+  EXPECT_TRUE(readStates[1].empty());
+
+  std::wstring path = WinPath(file);
+  EXPECT_EQ(int(ReadBytes(file).size()), GetRiffFileSize(path));
+  std::wstring missing = WinPath(dir + "/none.afx");
+  EXPECT_EQ(0, GetRiffFileSize(missing));
+}
+
+TEST(RiffHelpers, CapacitiesVersionsAndDamagedCounts) {
+  const std::string dir = ScratchDir("riff-rules");
+  const std::string header = Chunk("FXHD", Le32(0x00010000) + Le32(2) + Le32(0));
+  const std::string chains = Chunk("FXST", ChainBytes(2, 1)) + Chunk("FXST", ChainBytes(1, 0)) +
+                             Chunk("FXST", ChainBytes(0, 0));
+  struct SCase {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    int eqFilled;  // values taken from the file; the rest keep 7
+  };
+  const SCase cases[] = {
+      {"twelve", Form(header + Chunk("FXEQ", EqBytes(12)) + chains), true, 10},
+      {"eight", Form(header + Chunk("FXEQ", EqBytes(8)) + chains), true, 8},
+      {"version", Form(Chunk("FXHD", Le32(0x00020000) + Le32(2) + Le32(0)) + Chunk("FXEQ", EqBytes(10)) + chains),
+       false, 0},
+      {"short header", Form(Chunk("FXHD", Le32(0x00010000)) + Chunk("FXEQ", EqBytes(10)) + chains), false, 0},
+      {"count past its chunk", Form(header + Chunk("FXEQ", Le32(12) + EqBytes(10).substr(4)) + chains), false, 0},
+      {"missing chain", Form(header + Chunk("FXEQ", EqBytes(10)) + Chunk("FXST", ChainBytes(1, 1))), false, 10},
+      {"huge entry count", Form(header + Chunk("FXEQ", EqBytes(10)) + Chunk("FXST", Le32(0x7FFFFFFF))), false, 10},
+      {"huge pair count",
+       Form(header + Chunk("FXEQ", EqBytes(10)) + Chunk("FXST", Le32(1) + Le32(1) + Le32(2) + Le32(3) + Le32(0x40000000))),
+       false, 10},
+      {"states missing", Form(Chunk("FXHD", Le32(0x00010000) + Le32(0) + Le32(2)) + Chunk("FXEQ", EqBytes(10)) +
+                              Chunk("FXST", ChainBytes(0, 0)) + Chunk("STDX", "abc")),
+       false, 10},
+      {"not riff", std::string(64, 'R'), false, 0},
+      {"other form", "RIFF" + Le32(4) + "WAVE", false, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/case.afx";
+    ASSERT_TRUE(WriteBytes(file, c.bytes));
+    SEffectChain main, extra[2];
+    DWORD eq[10];
+    for (DWORD& v : eq) v = 7;
+    std::vector<BYTE> states[4];
+    EXPECT_EQ(c.ok, ReadEffectsSetup(WinPath(file).c_str(), main, 2, extra, 10, eq, 4, states));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(i < c.eqFilled ? DWORD(100 + i) : 7u, eq[i]) << i;
+    if (c.ok) {
+      EXPECT_EQ(2u, main.entries.size());
+      EXPECT_EQ(1u, extra[0].entries.size());
+      EXPECT_EQ(0u, extra[1].entries.size());
+    }
+  }
+}
+
+TEST(RiffHelpers, OpenFallbacksSeeksAndWarnings) {
+  const std::string dir = ScratchDir("riff-open");
+  const std::string wav = dir + "/tone.wav";
+  ASSERT_TRUE(MakeWav(wav, 0.1));
+  const std::string bytes = ReadBytes(wav);
+  // "song.s1" is missing, "song.s1" + U+FFB0 exists.
+  ASSERT_TRUE(WriteBytes(dir + "/song.s1\xEF\xBE\xB0", bytes));
+  std::wstring path = WinPath(dir + "/song.s1");
+  HMMIO h = OpenRiffFile(path, MMIO_READ);
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(WinPath(dir + "/song.s1") + wchar_t(0xFFB0), path);
+  CloseRiffFile(h);
+  // A missing name in x: retried without it.
+  ASSERT_TRUE(WriteBytes(dir + "/setup.af", bytes));
+  path = WinPath(dir + "/setup.afx");
+  h = OpenRiffFile(path, MMIO_READ);
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(WinPath(dir + "/setup.af"), path);
+  // Seeks by origin; an unknown origin moves nothing.
+  EXPECT_EQ(int(bytes.size()), SeekFrom(h, 0, 3));
+  EXPECT_EQ(10, SeekFrom(h, 10, 1));
+  EXPECT_EQ(0, SeekFrom(h, 5, 0));
+  EXPECT_EQ(9, SeekFrom(h, 7, 9)) << "the origin itself";
+  EXPECT_EQ(14, SeekFrom(h, 4, 2));
+  char four[4];
+  EXPECT_EQ(4, ReadExact(h, four, 4));
+  SeekFrom(h, -2, 3);
+  EXPECT_EQ(-1, ReadExact(h, four, 4)) << "only two bytes left";
+
+  g_warnings.clear();
+  SetRiffWarningHandler(&Collect);
+  EXPECT_GT(0 + 1, WriteOrWarn(h, "data", 4));  // read-only: nothing written
+  // A chunk written on a read-only handle: its size cannot be set.
+  MMCKINFO written{};
+  written.ckid = mmioFOURCC('T', 'E', 'S', 'T');
+  written.dwDataOffset = 8;
+  written.cksize = 0;
+  written.dwFlags = MMIO_DIRTY;
+  EXPECT_EQ(0, AscendOrWarn(h, &written));
+  EXPECT_EQ(0, ShowMmioError(257));
+  EXPECT_EQ(0, ShowMmioError(262));
+  EXPECT_EQ(0, ShowMmioError(999));
+  SetRiffWarningHandler(nullptr);
+  CloseRiffFile(h);
+  CloseRiffFile(nullptr);
+  EXPECT_EQ((std::vector<std::wstring>{L"Schreibfehler", L"Ascend", L"MIOERROR:\tFILENOTFOUND", L"MIOERROR: CANNOTWRITE",
+                                       L"MIOERROR:\tUNKNOWN"}),
+            g_warnings);
+
+  // Neither form there: null, and the name ends as it began.
+  path = WinPath(dir + "/gone.h0");
+  EXPECT_EQ(nullptr, OpenRiffFile(path, MMIO_READ));
+  EXPECT_EQ(WinPath(dir + "/gone.h0"), path);
+}
