@@ -1,5 +1,6 @@
 # FFT primitives, windowed-sinc low-pass design.
 list(APPEND dsp_sources
+  ${CMAKE_CURRENT_LIST_DIR}/Engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fft.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LowPass.cpp)
 list(APPEND dsp_tests
