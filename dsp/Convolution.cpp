@@ -248,6 +248,20 @@ void ReadInputHistory(int B, float* dst, int outMode, int type, int, int age, co
   if (pos < 0) pos += frames;
   if (pos < 0) pos = 0;
   const float* first = history->rings[0];
+  if (outMode == 1 && layout == 0) {
+    // Plain samples: straight runs up to the ring's end, the run flag read
+    // before each.
+    int i = 0;
+    while (i < B) {
+      if (!Continue()) return;
+      if (pos >= frames) pos = 0;
+      const int run = std::min(B - i, frames - pos);
+      std::memcpy(dst + i, start + pos, sizeof(float) * static_cast<size_t>(run));
+      i += run;
+      pos += run;
+    }
+    return;
+  }
   for (int i = 0; i < B; ++i, ++pos) {
     if (!Continue()) return;
     if (pos >= frames) pos = 0;

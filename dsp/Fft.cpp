@@ -25,6 +25,9 @@ FftLockOwner g_fftLockOwner;
 }  // namespace
 
 int FftOrderOf(int length) {
+  // Powers of two (what callers pass) give their exponent directly; the
+  // rounding formula below gives the same value for them.
+  if (length > 0 && (length & (length - 1)) == 0) return __builtin_ctz(static_cast<unsigned>(length));
   const float l2 = Log10Of2 != 0.0f ? Log10Of2 : static_cast<float>(std::log10(2.0));
   return static_cast<short>(static_cast<int>(std::log10(static_cast<float>(length)) / l2 + 0.5f));
 }
