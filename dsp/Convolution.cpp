@@ -95,6 +95,16 @@ void BuildPartitionPlan(int mode, int B, int P, int L, ConvolutionPlan* plan) {
   // Entries beyond the plan stay cleared.
   for (int i = count; i < 2048; ++i) plan->sizes[i] = plan->offsets[i] = 0;
   plan->partitionCount = count;
+  // The transforms of every partition size are planned now, not in the
+  // first blocks.
+  int planned = 0;
+  for (int i = 0; i < count; ++i) {
+    const int s = plan->sizes[i];
+    if (s > 0 && s != planned && static_cast<int64_t>(2) * B * s <= (1 << 24)) {
+      PrepareFft(2 * B * s);
+      planned = s;
+    }
+  }
 }
 
 void BuildIrPartitionSpectrum(int, int k, const float* source, float* store, int c, int S, int D, float e,
@@ -169,6 +179,7 @@ void ConvolveStereoBlock(int init, int recompute, int N, int impulseLength, cons
                          int single) {
   if (curveMode != 0 && curveMode != 1) return;
   if (init) {
+    PrepareFft(2 * N);
     std::memset(spectrum1, 0, sizeof(float) * (2 * static_cast<size_t>(N) + 2));
     if (spectrum2) std::memset(spectrum2, 0, sizeof(float) * (2 * static_cast<size_t>(N) + 2));
     std::memset(work, 0, sizeof(float) * (2 * static_cast<size_t>(N) + 2));

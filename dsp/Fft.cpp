@@ -47,6 +47,13 @@ void CcsFftInverse(float* buffer, int length) {
   LeaveCriticalSection(&FftLock);
 }
 
+void PrepareFft(int length) {
+  const int order = FftOrderOf(length);
+  EnterCriticalSection(&FftLock);
+  TarselPrepareFft(order);
+  LeaveCriticalSection(&FftLock);
+}
+
 void MagnitudeSpectrum(float* buffer, int length) {
   RealFftForward(buffer, length);
   const int half = length / 2;

@@ -37,3 +37,7 @@ void SpreadSpectrum(float* buffer, int length, int mode);
 
 // The transform order of a length: log2 rounded to the nearest integer.
 int FftOrderOf(int length);
+// Makes the outside library's plans for a length ahead of its first
+// transform (under FftLock), so that set-up, not the audio path, pays for
+// planning. Set-up calls of the kernels do this for the lengths they use.
+void PrepareFft(int length);
