@@ -1,0 +1,8 @@
+# The encoder base with its dispatch by encoder type, and the decoders and
+# readers that turn MP3 and AAC files (and every other source, through the
+# common source reader) into PCM.
+list(APPEND conversion_sources
+  AudioEncoder.cpp)
+list(APPEND conversion_tests
+  tests/AudioEncoderTest.cpp)
+list(APPEND conversion_link_deps platform_msacm)
