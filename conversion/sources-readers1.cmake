@@ -6,3 +6,11 @@ list(APPEND conversion_sources
 list(APPEND conversion_tests
   tests/AudioEncoderTest.cpp)
 list(APPEND conversion_link_deps platform_msacm)
+list(APPEND conversion_sources
+  detail/Mp3Scan.cpp
+  MP3Decoder.cpp
+  MP3Fraunhofer2009Decoder.cpp)
+list(APPEND conversion_tests
+  tests/MP3DecoderTest.cpp
+  tests/PcmCompare.cpp)
+list(APPEND conversion_link_deps platform_fhmp3)
