@@ -14,3 +14,10 @@ list(APPEND conversion_tests
   tests/MP3DecoderTest.cpp
   tests/PcmCompare.cpp)
 list(APPEND conversion_link_deps platform_fhmp3)
+list(APPEND conversion_sources
+  detail/AdtsIndex.cpp
+  detail/FileSource.cpp
+  AACFile.cpp)
+list(APPEND conversion_tests
+  tests/AACFileTest.cpp)
+list(APPEND conversion_link_deps platform_aacdec)

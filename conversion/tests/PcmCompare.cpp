@@ -81,8 +81,15 @@ Alignment Align(const std::vector<int16_t>& ours, const std::vector<int16_t>& re
   const long end = std::min(oursFrames, refFrames - best.shift) - long(margin);
   if (end <= start) return best;
   best.frames = size_t(end - start);
-  best.maxDiff = MaxDiff(ours.data() + size_t(start) * channels, reference.data() + size_t(start + best.shift) * channels,
-                         best.frames * size_t(channels));
+  const int16_t* a = ours.data() + size_t(start) * channels;
+  const int16_t* b = reference.data() + size_t(start + best.shift) * channels;
+  best.maxDiff = MaxDiff(a, b, best.frames * size_t(channels));
+  double signal = 0, noise = 0;
+  for (size_t i = 0; i < best.frames * size_t(channels); ++i) {
+    signal += double(b[i]) * b[i];
+    noise += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  }
+  best.snr = noise > 0 ? 10 * std::log10(signal / noise) : 200.0;
   return best;
 }
 

@@ -24,6 +24,7 @@ struct Alignment {
   long shift = 0;        // ours[i] matches reference[i + shift] (frames)
   int maxDiff = 1 << 20;  // largest sample difference over the compared part
   size_t frames = 0;     // frames compared
+  double snr = 0;        // dB: the reference's power over the difference's
 };
 // The shift in [-maxShift, maxShift] frames at which `ours` best matches
 // `reference` (judged over a stretch from `probeFrom`), and the largest
