@@ -21,3 +21,9 @@ list(APPEND conversion_sources
 list(APPEND conversion_tests
   tests/AACFileTest.cpp)
 list(APPEND conversion_link_deps platform_aacdec)
+list(APPEND conversion_sources
+  detail/SampleConv.cpp
+  ACMFile.cpp
+  SourceReaders.cpp)
+list(APPEND conversion_tests
+  tests/ACMFileTest.cpp)
