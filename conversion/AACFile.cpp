@@ -118,6 +118,14 @@ int CMP4TransportFile::Open(LPCWSTR fileName, DWORD* bitRate, DWORD* frameCount,
   if (fileName == nullptr || config == nullptr) return eAacNoArgument;
   auto file = std::make_unique<CFileSource>();
   if (!file->Open(fileName)) return eAacOpen;
+  // An MP4 file begins with a box of the file format; anything else (an
+  // ADTS stream above all) is not handed to the library to guess at.
+  uint8_t box[8];
+  if (file->ReadAt(0, box, 8) != 8) return eAacOpen;
+  static const char* const kFirstBoxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "pdin"};
+  bool known = false;
+  for (const char* type : kFirstBoxes) known = known || std::memcmp(box + 4, type, 4) == 0;
+  if (!known) return eAacOpen;
   // The MPEG-4 file-format library reads the boxes (through the file
   // layer); the samples are read here from the table it built. The edit
   // list is not applied: the table stays the track's own, one entry a
@@ -125,6 +133,9 @@ int CMP4TransportFile::Open(LPCWSTR fileName, DWORD* bitRate, DWORD* frameCount,
   conversion_detail::CAvFile io;
   if (!io.Open(fileName, media_detail::CTagFile::eRead)) return eAacOpen;
   const sonvera::ffmpeg::Api* av = &conversion_detail::Av();
+  // A damaged file is answered with a status; the library's complaints
+  // would only go to the standard error.
+  av->av_log_set_level(AV_LOG_QUIET);
   AVFormatContext* context = av->avformat_alloc_context();
   if (context == nullptr) return eAacMemory;
   context->pb = io.Context();

@@ -27,3 +27,19 @@ list(APPEND conversion_sources
   SourceReaders.cpp)
 list(APPEND conversion_tests
   tests/ACMFileTest.cpp)
+
+# A bounded fuzz run of the MP3 and AAC parsing and readers. Its own copy of
+# the sources is always built with AddressSanitizer.
+add_executable(reader_fuzz tests/ReaderFuzz.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/detail/Mp3Scan.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/AdtsIndex.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/detail/FileSource.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/AvFileIo.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/MP3Decoder.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MP3Fraunhofer2009Decoder.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/AACFile.cpp)
+target_include_directories(reader_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(reader_fuzz PRIVATE media platform_fhmp3 platform_aacdec platform_ffmpeg)
+target_compile_options(reader_fuzz PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+  -fno-sanitize-recover=all)
+target_link_options(reader_fuzz PRIVATE -fsanitize=address,undefined)
+add_test(NAME ReaderFuzz COMMAND reader_fuzz 20000 7)
+set_tests_properties(ReaderFuzz PROPERTIES TIMEOUT 180
+  ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/data")
