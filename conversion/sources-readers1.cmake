@@ -43,3 +43,7 @@ target_link_options(reader_fuzz PRIVATE -fsanitize=address,undefined)
 add_test(NAME ReaderFuzz COMMAND reader_fuzz 20000 7)
 set_tests_properties(ReaderFuzz PROPERTIES TIMEOUT 180
   ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testroot/reader_fuzz/data")
+list(APPEND conversion_sources
+  Mp3FHDecoder.cpp)
+list(APPEND conversion_tests
+  tests/Mp3FHDecoderTest.cpp)
