@@ -7,7 +7,10 @@
 #include <new>
 #include <string>
 
+#include "config/CRMCounterTable.h"
 #include "conversion/detail/FileSource.h"
+#include "media/FileInfo.h"
+#include "media/TagRecord.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "conversion/detail/AvFileIo.h"
 
@@ -330,4 +333,15 @@ DWORD CAACFile::Read(ULONGLONG offset, DWORD count, BYTE* destination) {
     written += n;
   }
   return written;
+}
+
+bool CAACFile::ReadTags(CFileInfo* record) {
+  if (record == nullptr || m_strPath.CompareNoCase(static_cast<const wchar_t*>(record->GetPath())) != 0) return false;
+  bool delivered = false;
+  const bool ok = ReadAacTags(record, &delivered);
+  if (delivered)
+    ++g_crmID3_AAC_Metadata_Available_Yes;
+  else
+    ++g_crmID3_AAC_Metadata_Available_No;
+  return ok;
 }

@@ -14,6 +14,7 @@
 #include "foundation/FMFile.h"
 #include "platform/aacdec/AacDec.h"
 
+class CFileInfo;
 namespace conversion_detail {
 class CFileSource;
 }
@@ -98,6 +99,10 @@ class CAACFile : public CFMFile {
   // PCM from `offset`: `count` bytes, fewer at the end of the stream;
   // units that cannot be read or decoded come out as silence.
   DWORD Read(ULONGLONG offset, DWORD count, BYTE* destination);
+
+  // The MP4 items into a record of this file, counting whether the file
+  // had any; false for a record of another file or when it cannot be read.
+  bool ReadTags(CFileInfo* record);
 
   DWORD GetFrameCount() const { return m_nFrameCount; }
   DWORD GetSamplesPerUnit() const { return m_nSamplesPerUnit; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "media/FileInfo.h"
+#include "media/TagRecord.h"
 #include "platform/win32/base/AccessRights.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
@@ -318,4 +320,9 @@ ULONGLONG CMP3Decoder::GetBytePosition(LONGLONG frameIndex) {
     }
   }
   return position < bytes ? position : bytes;
+}
+
+bool CMP3Decoder::ReadTags(CFileInfo* record) {
+  if (record == nullptr || m_strPath.CompareNoCase(static_cast<const wchar_t*>(record->GetPath())) != 0) return false;
+  return ReadMp3Tags(record);
 }

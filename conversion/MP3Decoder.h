@@ -13,6 +13,8 @@
 #include "conversion/detail/Mp3Scan.h"
 #include "foundation/FMFile.h"
 
+class CFileInfo;
+
 class CMP3Decoder : public CFMFile {
  public:
   static constexpr int kReaderKind = 5;
@@ -33,6 +35,10 @@ class CMP3Decoder : public CFMFile {
   DWORD GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) override { return Read(offset, count, destination); }
   virtual DWORD Read(ULONGLONG position, DWORD count, BYTE* buffer) = 0;
   BOOL IsVariableBitRate() const { return m_bVbr ? TRUE : FALSE; }
+  // The file's tags (ID3v2 over the trailer and ID3v1) into a record of
+  // this file; false for a record of another file or a file that cannot
+  // be read.
+  bool ReadTags(CFileInfo* record);
 
   // Opens the file and scans it: 0, or a status above (the decoder is then
   // closed).

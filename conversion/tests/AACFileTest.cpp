@@ -7,6 +7,8 @@
 
 #include "conversion/tests/ConversionTestUtil.h"
 #include "conversion/tests/PcmCompare.h"
+#include "config/CRMCounterTable.h"
+#include "media/FileInfo.h"
 
 using namespace convtest;
 
@@ -244,6 +246,30 @@ TEST_F(AACFileTest, ACutMp4KeepsTheSamplesItHolds) {
   const std::vector<int16_t> ours = ReadAll(*cut, 8192);
   const std::vector<int16_t> reference = ReadAll(*full, 8192);
   EXPECT_EQ(MaxDiff(ours.data(), reference.data(), ours.size()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AACFileTest, TagsGoIntoARecordAndAreCounted) {
+  RunOk({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", Path("tone.m4a"), "-c", "copy", "-metadata",
+         "title=Sweep Title", "-metadata", "artist=Sweep Artist", Path("tags.m4a")});
+  int status = -1;
+  auto f = Open("tags.m4a", &status);
+  ASSERT_EQ(status, 0);
+  CFileInfo record;
+  record.SetPathText(WinPath(Path("tags.m4a")).c_str());
+  const int yes = g_crmID3_AAC_Metadata_Available_Yes.GetValue();
+  const int no = g_crmID3_AAC_Metadata_Available_No.GetValue();
+  ASSERT_TRUE(f->ReadTags(&record));
+  EXPECT_STREQ(static_cast<const wchar_t*>(record.GetTitle()), L"Sweep Title");
+  EXPECT_STREQ(static_cast<const wchar_t*>(record.GetArtist()), L"Sweep Artist");
+  EXPECT_EQ(g_crmID3_AAC_Metadata_Available_Yes.GetValue(), yes + 1);
+  EXPECT_EQ(g_crmID3_AAC_Metadata_Available_No.GetValue(), no);
+  CFileInfo other;
+  other.SetPathText(WinPath(Path("tone.m4a")).c_str());
+  EXPECT_FALSE(f->ReadTags(&other));
 }
 
 }  // namespace

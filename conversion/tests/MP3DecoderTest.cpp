@@ -7,6 +7,7 @@
 
 #include "conversion/tests/ConversionTestUtil.h"
 #include "conversion/tests/PcmCompare.h"
+#include "media/FileInfo.h"
 
 using namespace convtest;
 
@@ -280,6 +281,25 @@ TEST_F(MP3DecoderTest, BytePositionsOfSamples) {
   auto m = Open(Path("mono22.mp3"));
   // 44.1 kHz positions are halved for a 22050 Hz stream of 576-sample frames.
   EXPECT_EQ(m->GetBytePositionOfSample(1152 * 40), m->GetBytePosition(40));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MP3DecoderTest, TagsGoIntoARecordOfTheSameFile) {
+  RunOk({"lame", "--quiet", "-b", "128", "--add-id3v2", "--tt", "Sweep Title", "--ta", "Sweep Artist", "--tl",
+         "Sweep Album", Path("tone.wav"), Path("tags.mp3")});
+  auto d = Open(Path("tags.mp3"));
+  CFileInfo record;
+  record.SetPathText(WinPath(Path("tags.mp3")).c_str());
+  ASSERT_TRUE(d->ReadTags(&record));
+  EXPECT_STREQ(static_cast<const wchar_t*>(record.GetTitle()), L"Sweep Title");
+  EXPECT_STREQ(static_cast<const wchar_t*>(record.GetArtist()), L"Sweep Artist");
+  CFileInfo other;
+  other.SetPathText(WinPath(Path("cbr.mp3")).c_str());
+  EXPECT_FALSE(d->ReadTags(&other));
+  EXPECT_FALSE(other.HasTitle());
 }
 
 }  // namespace
