@@ -9,6 +9,8 @@
 #include "conversion/SourceReaders.h"
 #include "conversion/detail/SampleConv.h"
 #include "foundation/FMFile.h"
+#include "media/FileInfoEx.h"
+#include "media/WriteContentInfo.h"
 
 namespace {
 
@@ -133,6 +135,22 @@ CACMFile::~CACMFile() { Close(); }
 void CACMFile::Close() {
   if (m_pReader) m_pReader->Close();
   m_pReader.reset();
+  if (m_pPending) {
+    // Written once the reader has let go of the file: the writers may
+    // replace it by a rewritten copy.
+    std::unique_ptr<CFileInfoEx> pending = std::move(m_pPending);
+    switch (pending->GetFileType()) {
+      case CFileInfo::eTypeMp3:
+      case CFileInfo::eTypeOgg:
+      case CFileInfo::eTypeWma:
+      case CFileInfo::eTypeFlac:
+      case CFileInfo::eTypeAac:
+        CWriteContentInfo::WriteByType(*pending);
+        break;
+      default:
+        break;
+    }
+  }
   m_strPath = L"";
   std::vector<BYTE>().swap(m_work);
   std::vector<BYTE>().swap(m_sourceWork);
@@ -335,4 +353,30 @@ int CACMFile::ReadFrames(ULONGLONG first, DWORD count, BYTE* destination) {
   const int status = ReadConverted(first, DWORD(valid), destination);
   if (valid < count) std::memset(destination + valid * kFrameBytes, 0, size_t(count - valid) * kFrameBytes);
   return status;
+}
+
+namespace {
+bool SamePath(const OvOSAL::OvString& open, const CFileInfo* record) {
+  return record != nullptr && open.GetLength() > 0 &&
+         open.CompareNoCase(static_cast<const wchar_t*>(record->GetPath())) == 0;
+}
+}  // namespace
+
+BOOL CACMFile::SetPendingTags(const CFileInfo* record) {
+  if (!m_pReader || !SamePath(m_strPath, record)) return FALSE;
+  std::unique_ptr<CFileInfoEx> copy(CFileInfoEx::CreateExtended(record));
+  if (!copy) return m_pPending ? TRUE : FALSE;
+  if (!copy->GetPicture().HasPicture() && m_pPending && m_pPending->GetPicture().HasPicture())
+    copy->SetPicture(&m_pPending->GetPicture());
+  m_pPending = std::move(copy);
+  return TRUE;
+}
+
+BOOL CACMFile::GetPendingTags(CFileInfo* record) {
+  if (!m_pPending || !SamePath(m_strPath, record)) return FALSE;
+  if (auto* extended = dynamic_cast<CFileInfoEx*>(record))
+    *extended = *m_pPending;
+  else
+    record->CopyFrom(m_pPending.get());
+  return TRUE;
 }

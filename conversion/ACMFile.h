@@ -17,6 +17,7 @@
 
 class CFMFile;
 class CFileInfo;
+class CFileInfoEx;
 
 namespace conversion_detail {
 class CSampleConv;
@@ -78,6 +79,15 @@ class CACMFile {
   int ReadFrames(ULONGLONG first, DWORD count, BYTE* destination);
   ULONGLONG GetLengthInFrames() const { return m_nLength / kFrameBytes; }
 
+  // Tags edited while the file is open for playback: kept until the file
+  // closes, then written into it by its type (MP3, Ogg Vorbis, Windows
+  // Media, FLAC, MP4). False for a record of another file.
+  BOOL SetPendingTags(const CFileInfo* record);
+  // The kept copy into a record of the open file (with its picture into an
+  // extended record); false when there is none or the paths differ.
+  BOOL GetPendingTags(CFileInfo* record);
+  bool HasPendingTags() const { return m_pPending != nullptr; }
+
   CFMFile* GetReader() const { return m_pReader.get(); }
   const OvOSAL::OvString& GetPath() const { return m_strPath; }
   bool IsConverting() const { return m_pConverter != nullptr; }
@@ -110,4 +120,5 @@ class CACMFile {
   LONGLONG m_nCachePosition = -1;
   LONGLONG m_nStartFrame = 0;
   bool m_bStream = false;
+  std::unique_ptr<CFileInfoEx> m_pPending;
 };

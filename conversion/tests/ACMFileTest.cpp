@@ -9,6 +9,7 @@
 #include "conversion/tests/ConversionTestUtil.h"
 #include "conversion/tests/PcmCompare.h"
 #include "foundation/FMFile.h"
+#include "media/FileInfo.h"
 
 using namespace convtest;
 
@@ -244,6 +245,41 @@ TEST_F(ACMFileTest, RegisteredReadersServeTheirType) {
   conversion::RegisterReader(conversion::eReaderOgg, nullptr);
   CACMFile after;
   EXPECT_EQ(after.Open(-1, WinPath(Path("x.ogg")).c_str()), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ACMFileTest, TagsSetWhileOpenAreWrittenAtClose) {
+  ASSERT_TRUE(WriteBytes(Path("pending.m4a"), ReadBytes(Path("cd.m4a"))));
+  int status = -1;
+  auto f = Open("pending.m4a", &status);
+  ASSERT_EQ(status, 0);
+  CFileInfo record;
+  record.SetPathText(WinPath(Path("pending.m4a")).c_str());
+  record.SetFileType(CFileInfo::eTypeAac);
+  record.SetTitle(L"Pending Title");
+  CFileInfo other;
+  other.SetPathText(WinPath(Path("cd.m4a")).c_str());
+  EXPECT_FALSE(f->SetPendingTags(&other));
+  EXPECT_FALSE(f->GetPendingTags(&record));
+  ASSERT_TRUE(f->SetPendingTags(&record));
+  CFileInfo back;
+  back.SetPathText(WinPath(Path("pending.m4a")).c_str());
+  ASSERT_TRUE(f->GetPendingTags(&back));
+  EXPECT_STREQ(static_cast<const wchar_t*>(back.GetTitle()), L"Pending Title");
+  EXPECT_FALSE(f->GetPendingTags(&other));
+  // Nothing is written while the file is open.
+  auto probe = [&] {
+    return RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1",
+                    Path("pending.m4a")})
+        .out;
+  };
+  EXPECT_EQ(probe().find("Pending Title"), std::string::npos);
+  f->Close();
+  EXPECT_FALSE(f->HasPendingTags());
+  EXPECT_NE(probe().find("Pending Title"), std::string::npos);
 }
 
 }  // namespace
