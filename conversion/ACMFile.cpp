@@ -107,12 +107,11 @@ DWORD CDecompression::Convert(const BYTE* source, DWORD sourceBytes, BYTE* desti
   DWORD size = 0;
   if (acmStreamSize(m_hStream, sourceBytes, &size, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR || size == 0) return 0;
   if (!Grow(m_work, size)) return 0;
-  // The source may be the destination itself: it is read into the stream
-  // before anything is copied back.
-  std::vector<BYTE> input(source, source + sourceBytes);
+  // The output goes to the work buffer first, so the source may be the
+  // destination itself.
   ACMSTREAMHEADER header{};
   header.cbStruct = sizeof(header);
-  header.pbSrc = input.data();
+  header.pbSrc = const_cast<BYTE*>(source);
   header.cbSrcLength = sourceBytes;
   header.pbDst = m_work.data();
   header.cbDstLength = DWORD(m_work.size());

@@ -162,6 +162,7 @@ bool CMP3Fraunhofer2009Decoder::DecodeNextFrame() {
     // Nothing taken and nothing given: once the end is told the kit gets
     // one more call without input to hand out what it holds.
     if (m_bEndTold && m_nUnread > 0) {
+      m_nReadPos += m_nUnread;
       m_nUnread = 0;
       continue;
     }
