@@ -1,6 +1,7 @@
 #include "conversion/MP3Fraunhofer2009Decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,9 +13,22 @@ namespace {
 constexpr size_t kInputSize = 16384;
 constexpr DWORD kPrimeBytes = 8192;
 // Frames decoded before the one a seek lands in: the kit starts a fresh
-// stream there, and the first frames lack their bit reservoir and the
-// transform's overlap.
-constexpr LONGLONG kSeekPreroll = 3;
+// stream there, and the first frames lack their bit reservoir (main data
+// reaches up to 511 bytes back) and the transform's overlap. So many
+// frames of the smallest size the stream may hold cover the reservoir, and
+// four more the overlap, the kit's holding back of one frame and the frame
+// the reservoir's first byte lies in (a 32 kbit/s stream needs seven).
+constexpr double kReservoirBytes = 511.0;
+
+LONGLONG SeekPreroll(bool vbr, double frameSize, int version, int sampleRate) {
+  double smallest = frameSize;
+  if (vbr || smallest <= 0.0) {
+    // The lowest bit rate of the version: 32 kbit/s (MPEG-1), 8 kbit/s.
+    smallest = version == 0 ? 144.0 * 32000 / sampleRate : 72.0 * 8000 / sampleRate;
+  }
+  const LONGLONG frames = LONGLONG(std::ceil(kReservoirBytes / std::max(smallest, 1.0))) + 4;
+  return std::clamp<LONGLONG>(frames, 3, 26);
+}
 
 short ToPcm16(float value) {
   const float scaled = value * 32767.0f;
@@ -186,7 +200,8 @@ bool CMP3Fraunhofer2009Decoder::DecodeNextFrame() {
 bool CMP3Fraunhofer2009Decoder::Seek(LONGLONG sample) {
   if (m_nSamplesPerFrame <= 0 || sample < 0) return false;
   const LONGLONG frame = sample / m_nSamplesPerFrame;
-  const LONGLONG first = std::max<LONGLONG>(0, frame - kSeekPreroll);
+  const LONGLONG first =
+      std::max<LONGLONG>(0, frame - SeekPreroll(m_bVbr, m_fFrameSize, m_nVersion, m_nSampleRate));
   const ULONGLONG position = GetBytePosition(first);
   // The computed position may miss the frame start by a few bytes: start
   // at the frame header nearest to it (one that another header follows).

@@ -26,6 +26,7 @@ class MP3DecoderTest : public ::testing::Test {
          "sine", "2500-200", "gain", "-3"});
     RunOk({"lame", "--quiet", "-b", "128", g_dir + "/tone.wav", g_dir + "/cbr.mp3"});
     RunOk({"lame", "--quiet", "-b", "128", "-t", g_dir + "/tone.wav", g_dir + "/cbr_notag.mp3"});
+    RunOk({"lame", "--quiet", "-b", "32", "--resample", "44.1", g_dir + "/tone.wav", g_dir + "/cbr32.mp3"});
     RunOk({"lame", "--quiet", "-V", "4", g_dir + "/tone.wav", g_dir + "/vbr.mp3"});
     RunOk({"lame", "--quiet", "--resample", "22.05", "-m", "m", "-b", "48", g_dir + "/tone.wav", g_dir + "/mono22.mp3"});
   }
@@ -141,11 +142,13 @@ TEST_F(MP3DecoderTest, MonoAt22050IsServedAsItIs) {
 }
 
 TEST_F(MP3DecoderTest, ReadsFarIntoTheFileSeekAndGiveTheSequentialSamples) {
-  auto whole = Open(Path("cbr.mp3"));
+  // At 32 kbit/s the bit reservoir reaches back over several small frames.
+  for (const char* name : {"cbr.mp3", "cbr32.mp3"}) {
+  auto whole = Open(Path(name));
   const std::vector<int16_t> sequential = ReadAll(*whole, 4608);
   ASSERT_GT(sequential.size(), 200000u);
   for (ULONGLONG frame : {ULONGLONG(100000), ULONGLONG(1152 * 77), ULONGLONG(5), ULONGLONG(250001)}) {
-    auto d = Open(Path("cbr.mp3"));
+    auto d = Open(Path(name));
     std::vector<int16_t> piece(2000 * 2);
     ASSERT_EQ(d->Read(frame * 4, 8000, reinterpret_cast<BYTE*>(piece.data())), 8000u) << frame;
     EXPECT_EQ(d->GetSeekCount(), frame > 10000 ? 1 : 0);
@@ -155,12 +158,37 @@ TEST_F(MP3DecoderTest, ReadsFarIntoTheFileSeekAndGiveTheSequentialSamples) {
     EXPECT_EQ(MaxDiff(piece.data(), sequential.data() + frame * 2 + 4000, piece.size()), 0) << frame;
     EXPECT_LE(d->GetSeekCount(), 1);
   }
+  }
   // Back to the start and forward again.
   auto d = Open(Path("cbr.mp3"));
+  const std::vector<int16_t> sequential = ReadAll(*Open(Path("cbr.mp3")), 4608);
   std::vector<int16_t> piece(1000 * 2);
   ASSERT_EQ(d->Read(150000 * 4, 4000, reinterpret_cast<BYTE*>(piece.data())), 4000u);
   ASSERT_EQ(d->Read(0, 4000, reinterpret_cast<BYTE*>(piece.data())), 4000u);
   EXPECT_EQ(MaxDiff(piece.data(), sequential.data(), piece.size()), 0);
+}
+
+TEST_F(MP3DecoderTest, VariableRateSeeksLandWithinTheSeekTablesStep) {
+  auto whole = Open(Path("vbr.mp3"));
+  const std::vector<int16_t> sequential = ReadAll(*whole, 4608);
+  ASSERT_TRUE(whole->GetXing().HasToc());
+  const long frames = long(sequential.size() / 2);
+  for (long frame : {60000L, 200000L}) {
+    auto d = Open(Path("vbr.mp3"));
+    std::vector<int16_t> piece(8192 * 2);
+    ASSERT_EQ(d->Read(ULONGLONG(frame) * 4, DWORD(piece.size() * 2), reinterpret_cast<BYTE*>(piece.data())),
+              piece.size() * 2);
+    EXPECT_EQ(d->GetSeekCount(), 1);
+    // The table gives positions in steps of a hundredth of the stream: the
+    // samples are the stream's own, from a frame start near the one asked
+    // for.
+    long found = -1;
+    for (long at = 0; at + 8192 <= frames && found < 0; ++at)
+      if (MaxDiff(piece.data(), sequential.data() + at * 2, piece.size()) == 0) found = at;
+    ASSERT_GE(found, 0) << frame;
+    EXPECT_EQ((found - frame) % 1152, 0) << frame << " " << found;
+    EXPECT_LE(std::abs(found - frame), frames * 2 / 100) << frame << " " << found;
+  }
 }
 
 TEST_F(MP3DecoderTest, MemoryModeReadsTheSame) {
