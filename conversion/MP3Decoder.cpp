@@ -276,7 +276,7 @@ ULONGLONG CMP3Decoder::GetLength() const {
   if (GetTrailerLength() != 0) {
     samples = GetTrailerLength();
     if (m_nSampleRate != 44100) samples = ULONGLONG(double(samples) * m_nSampleRate / 44100.0);
-  } else if (m_xing.present && m_xing.HasFrames()) {
+  } else if (m_xing.present && m_xing.HasFrames() && m_xing.frames > 0) {
     samples = ULONGLONG(m_xing.frames) * ULONGLONG(m_nSamplesPerFrame);
   } else if (m_bVbr) {
     if (m_fAverageBitRate <= 0.0) return 0;
