@@ -188,6 +188,17 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
   };
   const int status = m_pReader->Open(mode, openKind == 1 ? TRUE : FALSE, readerArgument);
   if (status != 0) return fail(status);
+  if (type == conversion::eReaderWav && m_pReader->GetFormat() != nullptr &&
+      m_pReader->GetFormat()->wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
+    // An MPEG Layer-3 stream in a WAV file: converted block by block as
+    // complete streams, every block would lose the frames that cross its
+    // edges. The MP3 reader finds the frames behind the RIFF header itself.
+    std::unique_ptr<CFMFile> mp3(conversion::CreateReader(conversion::eReaderMp3, OvOSAL::OvString(path)));
+    if (mp3 && mp3->Open(mode, openKind == 1 ? TRUE : FALSE, readerArgument) == 0) {
+      m_pReader->Close();
+      m_pReader = std::move(mp3);
+    }
+  }
   DWORD block = m_pReader->GetBlockAlign();
   if (block == 0) return fail(eErrBlockSize);
   if (block < kGroupedBlock) block = kGroupedBlock / block * block;

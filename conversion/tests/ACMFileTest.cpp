@@ -1,4 +1,5 @@
 #include "conversion/ACMFile.h"
+#include "conversion/AudioEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ class ACMFileTest : public ::testing::Test {
     RunOk({"lame", "--quiet", "-b", "160", g_dir + "/cd.wav", g_dir + "/cd.mp3"});
     RunOk({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", g_dir + "/cd.wav", "-c:a", "aac", "-b:a", "128k",
            g_dir + "/cd.m4a"});
+    RunOk({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", g_dir + "/cd.wav", "-c:a", "libmp3lame", "-b:a", "128k",
+           "-f", "wav", g_dir + "/mp3in.wav"});
   }
   void SetUp() override {
     if (g_dir.empty()) GTEST_SKIP() << "sox, ffmpeg and lame are needed";
@@ -116,6 +119,24 @@ TEST_F(ACMFileTest, CompressedWavIsDecompressedThroughTheAcm) {
     ASSERT_EQ(f->ReadFrames(12345, 3000, reinterpret_cast<BYTE*>(piece.data())), 0);
     EXPECT_EQ(MaxDiff(piece.data(), ours.data() + 12345 * 2, piece.size()), 0) << name;
   }
+}
+
+// A WAV file holding MPEG Layer-3 is read as the MP3 stream it is: block
+// by block through the ACM every block would lose the frames across its
+// edges.
+TEST_F(ACMFileTest, Mp3InsideWavDecodesAsAStream) {
+  int status = -1;
+  auto f = Open("mp3in.wav", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(f->GetReader()->GetKind(), 5);
+  EXPECT_FALSE(f->IsDecompressing());
+  EXPECT_FALSE(f->IsConverting());
+  EXPECT_NEAR(double(f->GetLengthInFrames()), 44100.0 * 3, 44100.0 * 0.1);
+  const std::vector<int16_t> ours = ReadAll(*f, 4096);
+  const std::vector<int16_t> reference = FfmpegPcm(Path("mp3in.wav"));
+  Alignment a = Align(ours, reference, 2, 3000, 44100, 1152);
+  EXPECT_GT(a.frames, 100000u);
+  EXPECT_GT(a.snr, 60.0) << a.maxDiff;
 }
 
 TEST_F(ACMFileTest, OtherRatesAreConverted) {
@@ -280,6 +301,40 @@ TEST_F(ACMFileTest, TagsSetWhileOpenAreWrittenAtClose) {
   f->Close();
   EXPECT_FALSE(f->HasPendingTags());
   EXPECT_NE(probe().find("Pending Title"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The conversion road in small: the source reader's frames through the
+// encoder made by type, in blocks of 4096 frames, and back.
+TEST_F(ACMFileTest, WavEncoderByTypeWritesWhatTheReaderGives) {
+  int status = -1;
+  auto source = Open("hi.wav", &status);
+  ASSERT_EQ(status, 0);
+  EncoderSettings settings;
+  CAudioEncoder::InitDefaultSettings(eEncWave, &settings);
+  std::unique_ptr<CAudioEncoder> encoder(CAudioEncoder::Create(settings.type));
+  ASSERT_NE(encoder, nullptr);
+  const WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
+  const std::string out = Path("encoded.wav");
+  ASSERT_TRUE(encoder->Open(WinPath(out).c_str(), nullptr, settings.params, &format));
+  std::vector<BYTE> block(4096 * 4);
+  std::vector<int16_t> all;
+  for (ULONGLONG at = 0; at < source->GetLengthInFrames(); at += 4096) {
+    const DWORD n = DWORD(std::min<ULONGLONG>(4096, source->GetLengthInFrames() - at));
+    ASSERT_EQ(source->ReadFrames(at, n, block.data()), 0);
+    ASSERT_TRUE(encoder->Encode(block.data(), n * 4));
+    all.insert(all.end(), reinterpret_cast<int16_t*>(block.data()), reinterpret_cast<int16_t*>(block.data()) + n * 2);
+  }
+  ASSERT_TRUE(encoder->Close());
+  auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels,duration_ts",
+                        "-of", "default=nw=1", out});
+  EXPECT_NE(probe.out.find("codec_name=pcm_s16le"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("sample_rate=44100"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("duration_ts=" + std::to_string(44100 * 3)), std::string::npos) << probe.out;
+  EXPECT_EQ(FfmpegPcm(out), all);
 }
 
 }  // namespace
