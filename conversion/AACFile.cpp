@@ -9,6 +9,7 @@
 
 #include "config/CRMCounterTable.h"
 #include "conversion/detail/FileSource.h"
+#include "conversion/detail/Pcm16.h"
 #include "media/FileInfo.h"
 #include "media/TagRecord.h"
 #include "platform/ffmpeg/FFmpeg.h"
@@ -299,12 +300,7 @@ void CAACFile::DecodeUnit(DWORD index) {
   if (!m_pTransport->ReadFrame(index, m_pInput)) return;
   if (AacDecDecode(m_pDecoder, m_pInput, m_pOutput) != AACDEC_OK) return;
   const size_t values = std::min<size_t>(m_pOutput->count, m_unit.size());
-  for (size_t i = 0; i < values; ++i) {
-    float v = m_pOutput->samples[i];
-    if (v > 32767.0f) v = 32767.0f;
-    if (v < -32768.0f) v = -32768.0f;
-    m_unit[i] = int16_t(v);  // toward zero
-  }
+  for (size_t i = 0; i < values; ++i) m_unit[i] = conversion_detail::ScaledFloatToPcm16(m_pOutput->samples[i]);
 }
 
 DWORD CAACFile::Read(ULONGLONG offset, DWORD count, BYTE* destination) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "conversion/detail/Pcm16.h"
 #include "platform/fhmp3/FhMp3.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr DWORD kPrimeBytes = 8192;
 // reaches up to 511 bytes back) and the transform's overlap. So many
 // frames of the smallest size the stream may hold cover the reservoir, and
 // four more the overlap, the kit's holding back of one frame and the frame
-// the reservoir's first byte lies in (a 32 kbit/s stream needs seven).
+// the reservoir's first byte lies in (nine frames at 32 kbit/s).
 constexpr double kReservoirBytes = 511.0;
 
 LONGLONG SeekPreroll(bool vbr, double frameSize, int version, int sampleRate) {
@@ -28,13 +29,6 @@ LONGLONG SeekPreroll(bool vbr, double frameSize, int version, int sampleRate) {
   }
   const LONGLONG frames = LONGLONG(std::ceil(kReservoirBytes / std::max(smallest, 1.0))) + 4;
   return std::clamp<LONGLONG>(frames, 3, 26);
-}
-
-short ToPcm16(float value) {
-  const float scaled = value * 32767.0f;
-  if (scaled >= 32767.0f) return 32767;
-  if (scaled <= -32768.0f) return -32768;
-  return short(scaled);  // toward zero
 }
 
 }  // namespace
@@ -257,7 +251,7 @@ DWORD CMP3Fraunhofer2009Decoder::Read(ULONGLONG position, DWORD count, BYTE* buf
       const LONGLONG n = std::min(frames, windowEnd - sample);
       const float* from = m_window.data() + size_t(sample - m_nWindowStart) * size_t(channels);
       const size_t values = size_t(n) * size_t(channels);
-      for (size_t i = 0; i < values; ++i) *out++ = ToPcm16(from[i]);
+      for (size_t i = 0; i < values; ++i) *out++ = conversion_detail::UnitFloatToPcm16(from[i]);
       sample += n;
       frames -= n;
       delivered += DWORD(values * 2);

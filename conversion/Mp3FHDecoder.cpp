@@ -4,18 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "conversion/detail/Pcm16.h"
 #include "platform/fhmp3/FhMp3.h"
-
-namespace {
-
-short ToPcm16(float value) {
-  const float scaled = value * 32767.0f;
-  if (scaled >= 32767.0f) return 32767;
-  if (scaled <= -32768.0f) return -32768;
-  return short(scaled);
-}
-
-}  // namespace
 
 IMp3FHDecoder* CreateMp3FHDecoder() { return new (std::nothrow) CMp3FHDecoder(); }
 
@@ -108,7 +98,7 @@ LONG CMp3FHDecoder::Decode(short* out, DWORD maxSamples, DWORD* outBytes) {
     if (samples > 0) {
       Skip(DWORD(consumed));
       const DWORD n = out != nullptr ? std::min(maxSamples, DWORD(samples)) : 0;
-      for (DWORD i = 0; i < n; ++i) out[i] = ToPcm16(m_samples[i]);
+      for (DWORD i = 0; i < n; ++i) out[i] = conversion_detail::UnitFloatToPcm16(m_samples[i]);
       if (outBytes != nullptr) *outBytes = n * 2;
       m_nLastFrame = DWORD(consumed);
       return kMp3FHOk;

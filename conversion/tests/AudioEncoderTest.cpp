@@ -208,3 +208,23 @@ TEST(EncoderSettingsTest, ShowOptionsDialogWithoutDialogs) {
 }
 
 }  // namespace
+
+#include "conversion/detail/Pcm16.h"
+
+namespace {
+
+TEST(Pcm16Test, FloatsAreScaledClampedAndTruncatedTowardZero) {
+  struct Case {
+    float unit;
+    int16_t expected;
+  } cases[] = {{0.0f, 0},          {1.0f, 32767},    {1.5f, 32767},    {-1.0f, -32767}, {-1.01f, -32768},
+               {-7.0f, -32768},    {0.5f, 16383},    {-0.5f, -16383},  {1e-5f, 0},      {-1e-5f, 0}};
+  for (const Case& c : cases) EXPECT_EQ(conversion_detail::UnitFloatToPcm16(c.unit), c.expected) << c.unit;
+  struct Scaled {
+    float value;
+    int16_t expected;
+  } scaled[] = {{40000.0f, 32767}, {-40000.0f, -32768}, {1.9f, 1}, {-1.9f, -1}, {32767.5f, 32767}, {-32768.0f, -32768}};
+  for (const Scaled& c : scaled) EXPECT_EQ(conversion_detail::ScaledFloatToPcm16(c.value), c.expected) << c.value;
+}
+
+}  // namespace

@@ -331,3 +331,33 @@ TEST_F(MP3DecoderTest, TagsGoIntoARecordOfTheSameFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// 128 kbit/s at 44.1 kHz: 417.96 bytes a frame on average; with every
+// frame padded the size is 418, with none 417, with a mix the fraction.
+TEST_F(MP3DecoderTest, ConstantRateFrameSizeFollowsThePadding) {
+  struct Case {
+    const char* name;
+    int padded;  // 0 none, 1 every, 2 every other frame
+    double size;
+  } cases[] = {{"padded.mp3", 1, 418.0}, {"unpadded.mp3", 0, 417.0}, {"mixed.mp3", 2, 1152.0 * 128000 / 44100 / 8}};
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (int f = 0; f < 300; ++f) {
+      const bool pad = c.padded == 1 || (c.padded == 2 && f % 2 == 1);
+      std::string frame(pad ? 418 : 417, '\0');
+      frame.replace(0, 4, pad ? std::string("\xFF\xFB\x92\x00", 4) : std::string("\xFF\xFB\x90\x00", 4));
+      bytes += frame;
+    }
+    ASSERT_TRUE(WriteBytes(Path(c.name), bytes));
+    int status = -1;
+    auto d = Open(Path(c.name), &status);
+    ASSERT_EQ(status, 0) << c.name;
+    EXPECT_DOUBLE_EQ(d->GetFrameSize(), c.size) << c.name;
+    EXPECT_EQ(d->GetLength(), 300u * 1152 * 4) << c.name;
+    EXPECT_EQ(d->GetBytePosition(100), ULONGLONG(100 * c.size)) << c.name;
+  }
+}
+
+}  // namespace
