@@ -28,6 +28,7 @@ class MP3DecoderTest : public ::testing::Test {
     RunOk({"lame", "--quiet", "-b", "128", "-t", g_dir + "/tone.wav", g_dir + "/cbr_notag.mp3"});
     RunOk({"lame", "--quiet", "-b", "32", "--resample", "44.1", g_dir + "/tone.wav", g_dir + "/cbr32.mp3"});
     RunOk({"lame", "--quiet", "-V", "4", g_dir + "/tone.wav", g_dir + "/vbr.mp3"});
+    RunOk({"lame", "--quiet", "-V", "4", "-t", g_dir + "/tone.wav", g_dir + "/vbr_notag.mp3"});
     RunOk({"lame", "--quiet", "--resample", "22.05", "-m", "m", "-b", "48", g_dir + "/tone.wav", g_dir + "/mono22.mp3"});
   }
   void SetUp() override {
@@ -358,6 +359,32 @@ TEST_F(MP3DecoderTest, ConstantRateFrameSizeFollowsThePadding) {
     EXPECT_EQ(d->GetLength(), 300u * 1152 * 4) << c.name;
     EXPECT_EQ(d->GetBytePosition(100), ULONGLONG(100 * c.size)) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a Xing header the average bit rate of a variable-rate stream is
+// estimated from a scan of frames in its middle.
+TEST_F(MP3DecoderTest, VariableRateWithoutHeaderEstimatesItsLength) {
+  int status = -1;
+  auto d = Open(Path("vbr_notag.mp3"), &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(d->IsVariableBitRate());
+  EXPECT_FALSE(d->GetXing().present);
+  EXPECT_GT(d->GetBitRate(), 32000.0);
+  EXPECT_LT(d->GetBitRate(), 320000.0);
+  const std::vector<int16_t> whole = Mpg123Pcm(Path("vbr_notag.mp3"), {"--no-gapless"});
+  ASSERT_FALSE(whole.empty());
+  EXPECT_NEAR(double(d->GetLength()), double(whole.size() * 2), double(whole.size() * 2) * 0.1);
+  const std::vector<int16_t> ours = ReadAll(*d);
+  // Everything decodes, whatever the estimate said.
+  EXPECT_NEAR(double(ours.size()), double(std::min<size_t>(whole.size(), d->GetLength() / 2)), 1152.0 * 2);
+  const size_t n = std::min(ours.size(), whole.size());
+  Alignment a = Align(ours, whole, 2, 10, 44100, 0);
+  EXPECT_EQ(a.shift, 0);
+  EXPECT_LE(MaxDiff(ours.data(), whole.data(), n), 2);
 }
 
 }  // namespace
