@@ -315,6 +315,7 @@ ULONGLONG CMP3Decoder::GetBytePosition(LONGLONG frameIndex) {
       int percent = int(double(frameIndex) * 100.0 / total);
       if (percent > 99) percent = 99;
       position = ULONGLONG(double(m_xing.toc[percent]) * double(bytes) / 256.0);
+      if (percent == 99 && position < bytes) position = WalkLastPercent(position, frameIndex, total);
     } else {
       position = ULONGLONG(double(bytes) * double(frameIndex) / total);
     }
@@ -325,4 +326,39 @@ ULONGLONG CMP3Decoder::GetBytePosition(LONGLONG frameIndex) {
 bool CMP3Decoder::ReadTags(CFileInfo* record) {
   if (record == nullptr || m_strPath.CompareNoCase(static_cast<const wchar_t*>(record->GetPath())) != 0) return false;
   return ReadMp3Tags(record);
+}
+
+ULONGLONG CMP3Decoder::WalkLastPercent(ULONGLONG position, LONGLONG frameIndex, double total) {
+  // The table's last entry covers a hundredth of the stream: from the
+  // first frame behind it, whole frames are walked on to the one that
+  // holds the frame index.
+  const ULONGLONG bytes = AudioBytes();
+  std::vector<BYTE> tail;
+  try {
+    tail.resize(size_t(bytes - position));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (ReadAudio(position, tail.data(), DWORD(tail.size())) != tail.size()) return 0;
+  // The first header that another one follows (or that ends the audio).
+  size_t at = 0;
+  for (;; ++at) {
+    if (at + 4 > tail.size()) return position;
+    conversion_detail::Mp3Header h, n;
+    if (!conversion_detail::ParseMp3Header(tail.data() + at, h)) continue;
+    const size_t next = at + size_t(h.length);
+    if (next == tail.size() || (next + 4 <= tail.size() && conversion_detail::ParseMp3Header(tail.data() + next, n)))
+      break;
+  }
+  // That frame is the first behind the 99 percent point.
+  LONGLONG walk = frameIndex - LONGLONG(std::ceil(total * 99.0 / 100.0));
+  while (walk > 0) {
+    conversion_detail::Mp3Header h;
+    if (!conversion_detail::ParseMp3Header(tail.data() + at, h)) return position;
+    const size_t next = at + size_t(h.length);
+    if (next + 4 > tail.size() || !conversion_detail::ParseMp3Header(tail.data() + next, h)) return position;
+    at = next;
+    --walk;
+  }
+  return position + at;
 }

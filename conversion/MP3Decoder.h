@@ -90,6 +90,9 @@ class CMP3Decoder : public CFMFile {
   void ScanStreamHeader();
   // Complete frames from the audio start, walked header by header.
   DWORD CountFrames();
+  // The position of the frame holding `frameIndex`, walked from the first
+  // frame behind the seek table's last position.
+  ULONGLONG WalkLastPercent(ULONGLONG position, LONGLONG frameIndex, double total);
 
   HANDLE m_hFile = INVALID_HANDLE_VALUE;
   std::vector<BYTE> m_memory;

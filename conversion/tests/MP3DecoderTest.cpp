@@ -388,3 +388,37 @@ TEST_F(MP3DecoderTest, VariableRateWithoutHeaderEstimatesItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// The seek table's last step is refined by walking frames: a frame index
+// in the last hundredth lands on a frame header, further on for a later
+// index.
+TEST_F(MP3DecoderTest, TheLastPercentIsWalkedFrameByFrame) {
+  auto d = Open(Path("vbr.mp3"));
+  ASSERT_TRUE(d->GetXing().HasToc());
+  const LONGLONG total = d->GetXing().frames;
+  const std::string bytes = ReadBytes(Path("vbr.mp3"));
+  ULONGLONG previous = 0;
+  ASSERT_GT(total - 1, total * 99 / 100 + 1);
+  for (LONGLONG index : {total * 99 / 100 + 1, total - 1}) {
+    const ULONGLONG position = d->GetBytePosition(index);
+    const size_t at = size_t(d->GetAudioStart() + position);
+    ASSERT_LT(at + 4, bytes.size());
+    conversion_detail::Mp3Header header;
+    EXPECT_TRUE(conversion_detail::ParseMp3Header(reinterpret_cast<const uint8_t*>(bytes.data() + at), header)) << index;
+    EXPECT_GT(position, previous) << index;
+    previous = position;
+  }
+  // And a read there gives the stream's last samples.
+  const std::vector<int16_t> sequential = ReadAll(*Open(Path("vbr.mp3")), 4608);
+  std::vector<int16_t> piece(1152 * 2);
+  const ULONGLONG frame = ULONGLONG(total - 2) * 1152;
+  ASSERT_EQ(d->Read(frame * 4, 1152 * 4, reinterpret_cast<BYTE*>(piece.data())), 1152u * 4);
+  long found = -1;
+  for (long at = long(sequential.size() / 2) - 1152 * 30; at + 1152 <= long(sequential.size() / 2) && found < 0; ++at)
+    if (MaxDiff(piece.data(), sequential.data() + at * 2, piece.size()) == 0) found = at;
+  EXPECT_GE(found, 0);
+}
+
+}  // namespace
