@@ -167,7 +167,7 @@ CWaveEncoder::~CWaveEncoder() {
   if (m_pMmio) Close();
 }
 
-BOOL CWaveEncoder::Open(LPCWSTR fileName, CFileInfo*, const CEncoderSettings*, const WAVEFORMATEX* format) {
+BOOL CWaveEncoder::Open(LPCWSTR fileName, CContentInfo*, const BYTE*, const WAVEFORMATEX* format) {
   if (m_pMmio) Close();
   if (fileName == nullptr || format == nullptr) return FALSE;
   auto mmio = std::make_unique<CRiffFile>();

@@ -64,7 +64,7 @@ class CWaveEncoder : public CAudioEncoder {
   ~CWaveEncoder() override;
   // Creates the file, the RIFF form "WAVE", an 18 + cbSize byte "fmt "
   // chunk holding the whole WAVEFORMATEX, and the "data" chunk it stays in.
-  BOOL Open(LPCWSTR fileName, CFileInfo* tags, const CEncoderSettings* settings, const WAVEFORMATEX* format) override;
+  BOOL Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* params, const WAVEFORMATEX* format) override;
   // Writes the sizes of the "data" chunk and of the form (with the pad byte
   // of an odd data size) and closes the file.
   BOOL Close() override;

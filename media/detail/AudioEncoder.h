@@ -1,25 +1,105 @@
 #pragma once
-// CAudioEncoder: the base of the conversion subsystem's encoders, as far as
-// the WAV encoder needs it (the encoding subsystem's own encoders join it
-// when that subsystem exists; the class then moves there unchanged).
+// CAudioEncoder: the base of every audio encoder, and EncoderSettings, the
+// 324-byte record of one encoding choice (encoder type and the type's
+// parameter block). The class sits here because the WAV encoder of this
+// folder derives from it; the static dispatch by encoder type (defaults,
+// bit rates, names, creation) is defined by the conversion library
+// (conversion/AudioEncoder.cpp), which links every encoder.
 
-#include "platform/win32/base/Types.h"
+#include <cstdint>
+
 #include "foundation/OvcsContainer.h"  // WAVEFORMATEX
+#include "media/FileInfo.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/base/Types.h"
 
-class CFileInfo;
-struct CEncoderSettings;
+class CContentInfo;
+class CWnd;
+
+// Encoder type numbers; stored in settings files, so the values are fixed.
+enum EEncoderType : int32_t {
+  eEncNone = 0,
+  eEncWave = 1,
+  eEncMp3Standard = 4,
+  eEncLame = 5,
+  eEncGogo = 6,
+  eEncWma = 8,
+  eEncOggVorbis = 9,
+  eEncOvs = 11,
+  eEncReserved12 = 12,
+  eEncAcm = 13,
+  eEncAacLc = 15,
+  eEncAac16 = 16,
+  eEncAacPlus = 17,
+  eEncFlac = 18,
+  eEncFraunhofer = 19,
+};
+
+#pragma pack(push, 1)
+// Little-endian, stored whole as one binary block: the layout is a file
+// format. The parameter block's layout belongs to the encoder of the type.
+struct EncoderSettings {
+  int32_t type;
+  BYTE params[320];
+};
+#pragma pack(pop)
+static_assert(sizeof(EncoderSettings) == 324, "the settings record is 324 bytes");
+
+class CAudioEncoder;
+
+// The routines of one encoder type that lives in another part of the
+// program (LAME, Windows Media, Ogg Vorbis, FLAC, ...). Until a type's
+// routines are registered it answers as an encoder that is not available:
+// no defaults beyond the type word, no bit rates, no dialog, no object.
+struct EncoderTypeRoutines {
+  void (*initDefaults)(BYTE* params) = nullptr;
+  int (*bitrateCount)() = nullptr;
+  int (*bitrateByIndex)(int index) = nullptr;
+  // Optional describing text of a bit-rate entry (Windows Media).
+  int (*bitrateEntry)(int index, CString& text) = nullptr;
+  int (*setBitrate)(int bitRate, BYTE* params) = nullptr;
+  BOOL (*showOptionsDialog)(CWnd* parent, BYTE* params) = nullptr;
+  CAudioEncoder* (*create)() = nullptr;
+};
 
 class CAudioEncoder {
  public:
+  CAudioEncoder() = default;
   virtual ~CAudioEncoder() = default;
-  // tags and settings may be null; the format is the PCM format of the
-  // samples that Encode receives.
-  virtual BOOL Open(LPCWSTR fileName, CFileInfo* tags, const CEncoderSettings* settings,
-                    const WAVEFORMATEX* format) = 0;
+  CAudioEncoder(const CAudioEncoder&) = delete;
+  CAudioEncoder& operator=(const CAudioEncoder&) = delete;
+
+  // Creates the output. `tags` is the tag part of the source's record,
+  // `params` the type's parameter block (offset 4 of an EncoderSettings
+  // record), `format` the PCM that Encode will receive. Both may be null
+  // for encoders that do not use them.
+  virtual BOOL Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* params, const WAVEFORMATEX* format) = 0;
   virtual BOOL Close() = 0;
-  // Floating-point samples: the base accepts them and writes nothing.
-  virtual BOOL EncodeFloat(const float* /*samples*/, DWORD /*count*/) { return TRUE; }
-  // 16-bit PCM bytes.
+  // Interleaved 32-bit float samples: the base accepts and ignores them.
+  virtual BOOL EncodeFloat(const float* /*samples*/, DWORD /*bytes*/) { return TRUE; }
+  // Interleaved 16-bit PCM bytes.
   virtual BOOL Encode(const BYTE* bytes, DWORD count) = 0;
   virtual int GetType() = 0;
+
+  // The source's record, copied.
+  void SetFileInfo(const CFileInfo& source) { m_fileInfo = source; }
+  const CFileInfo& GetFileInfo() const { return m_fileInfo; }
+
+  // ---- dispatch by encoder type (conversion/AudioEncoder.cpp) ----------
+  static void InitDefaultSettings(int type, EncoderSettings* settings, BOOL mp3 = FALSE);
+  static int GetBitrate(const EncoderSettings* settings);
+  static int SetBitrate(int bitRate, EncoderSettings* settings);
+  static int GetBitrateCount(int type);
+  static int GetBitrateByIndex(int type, int index);
+  static int GetBitrateEntry(int type, int index, CString& text);
+  static BOOL GetTypeName(CString& text, int type);
+  // A new encoder of the type (the caller deletes it); null for types
+  // without an encoder object, or whose encoder is not available.
+  static CAudioEncoder* Create(int type);
+  static BOOL ShowOptionsDialog(CWnd* parent, EncoderSettings* settings);
+  // Installs (or, with null, removes) the routines of a type kept elsewhere.
+  static void RegisterType(int type, const EncoderTypeRoutines* routines);
+
+ protected:
+  CFileInfo m_fileInfo;
 };

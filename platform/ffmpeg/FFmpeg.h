@@ -79,6 +79,8 @@ namespace sonvera::ffmpeg {
   X(kAvFormat, avformat_close_input)                                                                         \
   X(kAvFormat, avformat_find_stream_info)                                                                    \
   X(kAvFormat, avformat_free_context)                                                                        \
+  X(kAvFormat, avformat_index_get_entries_count)                                                             \
+  X(kAvFormat, avformat_index_get_entry)                                                                     \
   X(kAvFormat, avformat_new_stream)                                                                          \
   X(kAvFormat, avformat_open_input)                                                                          \
   X(kAvFormat, avformat_write_header)                                                                        \

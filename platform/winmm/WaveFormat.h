@@ -7,7 +7,9 @@
 
 #include "platform/win32/base/Types.h"
 
+#ifndef WAVE_FORMAT_PCM
 #define WAVE_FORMAT_PCM 1u
+#endif
 #define WAVE_FORMAT_IEEE_FLOAT 3u
 #define WAVE_FORMAT_EXTENSIBLE 0xFFFEu
 
@@ -25,6 +27,10 @@ typedef struct pcmwaveformat_tag {
   WORD wBitsPerSample;
 } PCMWAVEFORMAT, *LPPCMWAVEFORMAT;
 
+// foundation/OvcsContainer.h declares the same record for the container
+// code; whichever comes first declares it.
+#ifndef SONVERA_WAVEFORMATEX_DEFINED
+#define SONVERA_WAVEFORMATEX_DEFINED
 typedef struct tWAVEFORMATEX {
   WORD wFormatTag;
   WORD nChannels;
@@ -34,6 +40,7 @@ typedef struct tWAVEFORMATEX {
   WORD wBitsPerSample;
   WORD cbSize;
 } WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
+#endif
 typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
 #pragma pack(pop)
 

@@ -1,0 +1,45 @@
+#pragma once
+// The media-file readers by file type code (the codes of the file-system
+// manager's file types: 3 WAV, 4 MP3, 7 own container, 24 Ogg Vorbis,
+// 26 Windows Media, 34 AAC/MP4, 38 FLAC, ...). The readers built here
+// (WAV, MP3, AAC, own container) are there from the start; readers kept
+// elsewhere join with RegisterReader. The file-system manager and the
+// common source reader create readers only through CreateReader.
+
+#include "platform/win32/base/Types.h"
+
+class CFMFile;
+namespace OvOSAL {
+class OvString;
+}
+
+namespace conversion {
+
+enum EReaderFileType {
+  eReaderCdTrack = 2,
+  eReaderWav = 3,
+  eReaderMp3 = 4,
+  eReaderOvs = 7,
+  eReaderOvv = 16,
+  eReaderOgg = 24,
+  eReaderWma = 26,
+  eReaderPicture = 27,
+  eReaderAac = 34,
+  eReaderMov = 37,
+  eReaderFlac = 38,
+};
+
+using ReaderFactory = CFMFile* (*)(const OvOSAL::OvString& path);
+
+// Installs (or with null removes) the factory of a file type; a type's
+// factory replaces the one before.
+void RegisterReader(int fileType, ReaderFactory factory);
+// A new, unopened reader of the file type for the path (the caller deletes
+// it); null when no reader serves the type.
+CFMFile* CreateReader(int fileType, const OvOSAL::OvString& path);
+// The type code the common source reader picks by a path's extension
+// (compared without regard to case): the codes above, 1 for any other
+// extension.
+int ReaderFileTypeOfPath(LPCWSTR path);
+
+}  // namespace conversion
