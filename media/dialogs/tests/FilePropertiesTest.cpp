@@ -173,6 +173,7 @@ const BadYear kBadYears[] = {
     {"Empty", L"", L"Geben Sie eine ganze Zahl ein."},
     {"NotANumber", L"19x9", L"Geben Sie eine ganze Zahl ein."},
 };
+void PrintTo(const BadYear& c, std::ostream* out) { *out << c.name; }
 
 class FilePropertiesBadYear : public ::testing::TestWithParam<BadYear> {};
 

@@ -1,0 +1,162 @@
+// The properties dialog over a real MP3 file (made by sox and lame): what
+// the user types and confirms reaches the file's ID3v2 tag through the tag
+// write-back, as eyeD3 and mutagen read it; a year that does not validate
+// leaves the record alone, so the file stays byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/FileInfo.h"
+#include "media/OvID3v2Core.h"
+#include "media/TagRecord.h"
+#include "media/WriteContentInfo.h"
+#include "media/detail/OrvelFM.h"
+#include "media/dialogs/FileProperties.h"
+#include "media/tests/TagTestUtil.h"
+#include "platform/mfc/tests/DialogTestSupport.h"
+
+namespace {
+
+using namespace mfc_dialog_test;
+using mediatest::HaveTool;
+using mediatest::Mapped;
+using mediatest::ReadBytes;
+using mediatest::RunTool;
+
+HWND Item(HWND dialog, UINT id) { return ::GetDlgItem(dialog, static_cast<int>(id)); }
+void SetText(HWND dialog, UINT id, const wchar_t* text) { ::SetWindowTextW(Item(dialog, id), text); }
+void Click(HWND dialog, UINT id) {
+  ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(dialog, id)));
+}
+
+class PropertiesWriteBack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("sox") || !HaveTool("lame") || !HaveTool("eyeD3") || !HaveTool("mutagen-inspect"))
+      GTEST_SKIP() << "sox, lame, eyeD3 and mutagen-inspect are needed";
+    ASSERT_TRUE(core.IsAvailable()) << "build the OvID3v2 target";
+    CWriteContentInfo::SetId3Core(&core);
+    CWriteContentInfo::SetMp3Options(false, true);
+    const std::string wav = dir + "/lied.wav";
+    path = dir + "/lied.mp3";
+    ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"})
+                      .exitCode);
+    const auto made = RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Lied", "--ta", "Anna", "--tl",
+                               "Erstes", "--ty", "1999", "--tg", "Rock", wav, path});
+    ASSERT_EQ(0u, made.exitCode) << made.output;
+    record.AddRef();
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(path).c_str()), record, 0, 0));
+    ASSERT_TRUE(ReadMp3Tags(&record, &core));
+    record.SetUpToDate(true);
+    ASSERT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Lied");
+  }
+  void TearDown() override { CWriteContentInfo::SetId3Core(nullptr); }
+
+  // What the file-list view does after the dialog: the tags are written
+  // back when the user confirmed a change.
+  void WriteIfChanged(INT_PTR code, const CFileProperties& dialog) {
+    if (code == IDCANCEL || !dialog.IsModified()) return;
+    CWriteContentInfo writer(false, false);
+    ASSERT_TRUE(writer.WriteTags(&record, false, false, true));
+  }
+
+  std::string EyeD3() {
+    const auto shown = RunTool({"eyeD3", "--no-color", path});
+    EXPECT_EQ(0u, shown.exitCode) << shown.output;
+    return shown.output;
+  }
+  std::string Mutagen() {
+    const auto shown = RunTool({"mutagen-inspect", path});
+    EXPECT_EQ(0u, shown.exitCode) << shown.output;
+    return shown.output;
+  }
+
+  COvID3v2Core core{Mapped(std::string(MEDIA_PROGRAM_DIR) + "/OvID3v2.dll").c_str()};
+  std::string dir = mediatest::ScratchDir("properties-writeback");
+  std::string path;
+  CFileInfo record;
+};
+
+TEST_F(PropertiesWriteBack, WhatIsTypedAndConfirmedIsInTheFile) {
+  Owner owner;
+  CFileProperties dialog(&record, owner.wnd(), CFileProperties::IDD_SINGLE);
+  owner.Steps({[&](HWND d) {
+    ::SetFocus(Item(d, CFileProperties::IDC_SONGTITLE));
+    ::SendMessageW(Item(d, CFileProperties::IDC_SONGTITLE), EM_SETSEL, 0, -1);
+    hl::Type(L"Neuer Titel");
+    ::SetFocus(Item(d, CFileProperties::IDC_ARTIST));
+    ::SendMessageW(Item(d, CFileProperties::IDC_ARTIST), EM_SETSEL, 0, -1);
+    hl::Type(L"Berta");
+    SetText(d, CFileProperties::IDC_YEAR, L"2004");
+    Press(VK_RETURN);
+  }});
+  const INT_PTR code = dialog.DoModal();
+  EXPECT_EQ(code, IDOK);
+  WriteIfChanged(code, dialog);
+  const std::string eyed3 = EyeD3();
+  EXPECT_NE(eyed3.find("title: Neuer Titel"), std::string::npos) << eyed3;
+  EXPECT_NE(eyed3.find("artist: Berta"), std::string::npos) << eyed3;
+  EXPECT_NE(eyed3.find("album: Erstes"), std::string::npos) << eyed3;
+  const std::string mutagen = Mutagen();
+  EXPECT_NE(mutagen.find("TIT2=Neuer Titel"), std::string::npos) << mutagen;
+  EXPECT_NE(mutagen.find("TPE1=Berta"), std::string::npos) << mutagen;
+  EXPECT_NE(mutagen.find("2004"), std::string::npos) << mutagen;
+}
+
+TEST_F(PropertiesWriteBack, AnInvalidYearWritesNothing) {
+  const std::vector<unsigned char> before = ReadBytes(path);
+  Owner owner;
+  CFileProperties dialog(&record, owner.wnd(), CFileProperties::IDD_SINGLE);
+  std::unique_ptr<MessageBoxCatcher> catcher;
+  owner.Steps({
+      [&](HWND d) {
+        SetText(d, CFileProperties::IDC_SONGTITLE, L"Anderer Titel");
+        SetText(d, CFileProperties::IDC_ARTIST, L"Berta");
+        SetText(d, CFileProperties::IDC_YEAR, L"20045");
+        catcher = std::make_unique<MessageBoxCatcher>(d);
+        Click(d, IDOK);
+      },
+      [&](HWND d) { Click(d, IDCANCEL); },
+  });
+  const INT_PTR code = dialog.DoModal();
+  EXPECT_EQ(code, IDCANCEL);
+  ASSERT_TRUE(catcher);
+  EXPECT_EQ(catcher->texts(), std::vector<std::wstring>{L"Geben Sie eine ganze Zahl zwischen 0 und 9999 ein."});
+  EXPECT_FALSE(dialog.IsModified());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Lied");
+  WriteIfChanged(code, dialog);
+  EXPECT_EQ(ReadBytes(path), before);
+  const std::string eyed3 = EyeD3();
+  EXPECT_NE(eyed3.find("title: Lied"), std::string::npos) << eyed3;
+  EXPECT_NE(eyed3.find("artist: Anna"), std::string::npos) << eyed3;
+}
+
+TEST_F(PropertiesWriteBack, AfterTheYearIsMendedOkWritesEveryField) {
+  Owner owner;
+  CFileProperties dialog(&record, owner.wnd(), CFileProperties::IDD_SINGLE);
+  std::unique_ptr<MessageBoxCatcher> catcher;
+  owner.Steps({
+      [&](HWND d) {
+        SetText(d, CFileProperties::IDC_ARTIST, L"Berta");
+        SetText(d, CFileProperties::IDC_YEAR, L"20045");
+        catcher = std::make_unique<MessageBoxCatcher>(d);
+        Click(d, IDOK);
+      },
+      [&](HWND d) {
+        SetText(d, CFileProperties::IDC_YEAR, L"2001");
+        Click(d, IDOK);
+      },
+  });
+  const INT_PTR code = dialog.DoModal();
+  EXPECT_EQ(code, IDOK);
+  ASSERT_TRUE(catcher);
+  EXPECT_EQ(catcher->texts().size(), 1u);
+  WriteIfChanged(code, dialog);
+  const std::string mutagen = Mutagen();
+  EXPECT_NE(mutagen.find("TPE1=Berta"), std::string::npos) << mutagen;
+  EXPECT_NE(mutagen.find("2001"), std::string::npos) << mutagen;
+}
+
+}  // namespace
