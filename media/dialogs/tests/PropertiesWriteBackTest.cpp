@@ -4,6 +4,7 @@
 // leaves the record alone, so the file stays byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "media/TagRecord.h"
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
+#include "media/FileInfoArray.h"
 #include "media/dialogs/FileProperties.h"
+#include "media/dialogs/InfoPages.h"
 #include "media/tests/TagTestUtil.h"
 #include "platform/mfc/tests/DialogTestSupport.h"
 
@@ -39,20 +42,28 @@ class PropertiesWriteBack : public ::testing::Test {
     ASSERT_TRUE(core.IsAvailable()) << "build the OvID3v2 target";
     CWriteContentInfo::SetId3Core(&core);
     CWriteContentInfo::SetMp3Options(false, true);
-    const std::string wav = dir + "/lied.wav";
-    path = dir + "/lied.mp3";
-    ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"})
-                      .exitCode);
-    const auto made = RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Lied", "--ta", "Anna", "--tl",
-                               "Erstes", "--ty", "1999", "--tg", "Rock", wav, path});
-    ASSERT_EQ(0u, made.exitCode) << made.output;
+    path = MakeMp3("lied", "Lied");
     record.AddRef();
-    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(path).c_str()), record, 0, 0));
-    ASSERT_TRUE(ReadMp3Tags(&record, &core));
-    record.SetUpToDate(true);
+    Load(path, record);
     ASSERT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Lied");
   }
   void TearDown() override { CWriteContentInfo::SetId3Core(nullptr); }
+
+  std::string MakeMp3(const std::string& name, const std::string& title) {
+    const std::string wav = dir + "/" + name + ".wav", mp3 = dir + "/" + name + ".mp3";
+    EXPECT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"})
+                      .exitCode);
+    const auto made = RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", title, "--ta", "Anna", "--tl",
+                               "Erstes", "--ty", "1999", "--tg", "Rock", wav, mp3});
+    EXPECT_EQ(0u, made.exitCode) << made.output;
+    std::remove(wav.c_str());
+    return mp3;
+  }
+  void Load(const std::string& file, CFileInfo& into) {
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(file).c_str()), into, 0, 0));
+    ASSERT_TRUE(ReadMp3Tags(&into, &core));
+    into.SetUpToDate(true);
+  }
 
   // What the file-list view does after the dialog: the tags are written
   // back when the user confirmed a change.
@@ -62,8 +73,8 @@ class PropertiesWriteBack : public ::testing::Test {
     ASSERT_TRUE(writer.WriteTags(&record, false, false, true));
   }
 
-  std::string EyeD3() {
-    const auto shown = RunTool({"eyeD3", "--no-color", path});
+  std::string EyeD3(const std::string& file = {}) {
+    const auto shown = RunTool({"eyeD3", "--no-color", file.empty() ? path : file});
     EXPECT_EQ(0u, shown.exitCode) << shown.output;
     return shown.output;
   }
@@ -157,6 +168,40 @@ TEST_F(PropertiesWriteBack, AfterTheYearIsMendedOkWritesEveryField) {
   const std::string mutagen = Mutagen();
   EXPECT_NE(mutagen.find("TPE1=Berta"), std::string::npos) << mutagen;
   EXPECT_NE(mutagen.find("2001"), std::string::npos) << mutagen;
+}
+
+// "Ersetzen" beside the artist: the dialog ends with 4562 and the artist
+// goes into every other file of the list, whose other tags stay.
+TEST_F(PropertiesWriteBack, ReplacingTheArtistReachesEveryFileOfTheList) {
+  const std::string second = MakeMp3("zwei", "Zweites Lied"), third = MakeMp3("drei", "Drittes Lied");
+  CFileInfoArray list;
+  list.Add(&record);
+  for (const std::string& file : {second, third}) {
+    auto* other = new CFileInfo;
+    Load(file, *other);
+    list.Add(other);
+  }
+  Owner owner;
+  CFileProperties dialog(&record, owner.wnd(), CFileProperties::IDD_SINGLE);
+  owner.Steps({[&](HWND d) {
+    SetText(d, CFileProperties::IDC_ARTIST, L"Carla");
+    Press(VK_RETURN);
+  }});
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  {
+    CWriteContentInfo writer(true, false);
+    ASSERT_TRUE(writer.WriteTags(&record, false, false, true));
+    EXPECT_EQ(ApplyToFiles(dialog, list, &record, CFileProperties::IDC_REPLACE_ARTIST, &writer), 2);
+    ASSERT_TRUE(writer.WaitForQueuedWrites(30000));
+    EXPECT_EQ(writer.GetFailedWrites(), 0);
+  }
+  for (const auto& [file, title] : {std::pair{path, "Lied"}, std::pair{second, "Zweites Lied"},
+                                    std::pair{third, "Drittes Lied"}}) {
+    const std::string eyed3 = EyeD3(file);
+    EXPECT_NE(eyed3.find("artist: Carla"), std::string::npos) << eyed3;
+    EXPECT_NE(eyed3.find(std::string("title: ") + title), std::string::npos) << eyed3;
+    EXPECT_NE(eyed3.find("album: Erstes"), std::string::npos) << eyed3;
+  }
 }
 
 }  // namespace
