@@ -1,0 +1,276 @@
+// The properties dialogs and the file data page on a real X server (the
+// test command starts Xvfb) with the default skin: a user clicks into the
+// fields, types, presses the buttons (XTest), and the record holds what was
+// typed; a year out of range brings the message and keeps the dialog open.
+// Each dialog is saved as a picture for a person to look at.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "media/FileInfo.h"
+#include "media/detail/OrvelFM.h"
+#include "media/dialogs/CommonFileInfoPage.h"
+#include "media/dialogs/FileProperties.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Headless.h"
+
+namespace {
+
+// This program wants the display.
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+using sonvera::testing::XClickAt;
+using sonvera::testing::XTypeText;
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG m;
+    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    } else {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+
+void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+
+std::wstring TextOf(HWND window) {
+  wchar_t buffer[512] = {};
+  const int n = ::GetWindowTextW(window, buffer, 512);
+  return std::wstring(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+POINT CentreOf(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Clicks a control until it has the focus (the first clicks may come before
+// the server maps the window).
+bool ClickIntoField(HWND field) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const POINT p = CentreOf(field);
+    if (!XClickAt(p.x, p.y)) return false;
+    if (PumpUntil([&] { return ::GetFocus() == field; }, 500)) return true;
+  }
+  return false;
+}
+
+// Replaces a field's text as a user does: click, select all, type.
+::testing::AssertionResult TypeInto(HWND field, const std::string& text) {
+  if (!ClickIntoField(field)) {
+    HWND focus = ::GetFocus();
+    return ::testing::AssertionFailure() << "no focus on field " << ::GetDlgCtrlID(field) << "; the focus is on "
+                                         << (focus != nullptr ? ::GetDlgCtrlID(focus) : -1);
+  }
+  // The rest of the click (the button's release) places the caret; the
+  // whole text is selected after it, as a double click would.
+  Pump(150);
+  ::SendMessageW(field, EM_SETSEL, 0, -1);
+  if (!XTypeText(text)) return ::testing::AssertionFailure() << "XTest refused the keys";
+  const std::wstring wanted(text.begin(), text.end());
+  if (PumpUntil([&] { return TextOf(field) == wanted; })) return ::testing::AssertionSuccess();
+  const std::wstring got = TextOf(field);
+  return ::testing::AssertionFailure() << "field " << ::GetDlgCtrlID(field) << " holds \""
+                                       << std::string(got.begin(), got.end()) << "\"";
+}
+
+bool ClickButton(HWND button) {
+  const POINT p = CentreOf(button);
+  return XClickAt(p.x, p.y);
+}
+
+void Save(HWND window, const std::string& name) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  const std::string png = sonvera::testing::ScreenshotPath(name);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, png)) << name;
+  EXPECT_TRUE(std::filesystem::exists(png)) << name;
+}
+
+// Closes the next message box of this thread with its OK button, keeping
+// its text and a picture of it.
+class BoxCloser {
+ public:
+  explicit BoxCloser(HWND except) {
+    Self() = this;
+    except_ = except;
+    timer_ = ::SetTimer(nullptr, 0, 50, &BoxCloser::Tick);
+  }
+  ~BoxCloser() {
+    ::KillTimer(nullptr, timer_);
+    Self() = nullptr;
+  }
+  BoxCloser(const BoxCloser&) = delete;
+  BoxCloser& operator=(const BoxCloser&) = delete;
+  std::vector<std::wstring> texts;
+
+ private:
+  static BoxCloser*& Self() {
+    static BoxCloser* self = nullptr;
+    return self;
+  }
+  static BOOL CALLBACK Find(HWND window, LPARAM) {
+    BoxCloser* self = Self();
+    wchar_t cls[32] = {};
+    ::GetClassNameW(window, cls, 32);
+    if (self == nullptr || std::wstring(cls) != L"#32770" || window == self->except_ || !::IsWindowVisible(window) ||
+        window == self->seen_)
+      return TRUE;
+    for (HWND c = ::GetWindow(window, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      if (::GetDlgCtrlID(c) == 0xFFFF && !TextOf(c).empty()) {
+        self->texts.push_back(TextOf(c));
+        self->seen_ = window;
+        Save(window, "properties-year-message.png");
+        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return FALSE;
+      }
+    }
+    return TRUE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), &BoxCloser::Find, 0);
+  }
+  HWND except_ = nullptr;
+  HWND seen_ = nullptr;
+  UINT_PTR timer_ = 0;
+};
+
+void FillSong(CFileInfo& r) {
+  r.SetPathText(L"C:\\Musik\\lied.mp3");
+  r.SetFileType(CFileInfo::eTypeMp3);
+  r.SetTitle(L"Lied");
+  r.SetArtist(L"Anna");
+  r.SetAlbum(L"Erstes");
+  r.SetComment(L"gut");
+  r.SetGenre(L"Rock");
+  r.SetYear(1999);
+  r.SetBitrate(192000.0f);
+}
+
+HWND Item(CWnd& dialog, UINT id) { return ::GetDlgItem(dialog.GetSafeHwnd(), static_cast<int>(id)); }
+
+TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"Sonvera", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 900,
+                             700, nullptr, nullptr));
+
+  // "Titel-Info (ID)": title and year typed, a year out of range first.
+  {
+    CFileInfo record;
+    FillSong(record);
+    CFileProperties dialog(&record, &owner, CFileProperties::IDD_SINGLE);
+    dialog.SetPosition(60, 60);
+    ASSERT_TRUE(dialog.Create(CFileProperties::IDD_SINGLE, &owner));
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(TypeInto(Item(dialog, CFileProperties::IDC_SONGTITLE), "Neuer Titel"));
+    ASSERT_TRUE(TypeInto(Item(dialog, CFileProperties::IDC_ARTIST), "Berta"));
+    ASSERT_TRUE(TypeInto(Item(dialog, CFileProperties::IDC_YEAR), "12345"));
+    Save(dialog.GetSafeHwnd(), "properties-single.png");
+    {
+      BoxCloser closer(dialog.GetSafeHwnd());
+      ASSERT_TRUE(ClickButton(Item(dialog, IDOK)));
+      ASSERT_TRUE(PumpUntil([&] { return !closer.texts.empty(); }));
+      Pump(300);
+      EXPECT_EQ(closer.texts, std::vector<std::wstring>{L"Geben Sie eine ganze Zahl zwischen 0 und 9999 ein."});
+    }
+    EXPECT_TRUE(dialog.IsWindowVisible()) << "the dialog stays open";
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Lied") << "nothing was taken";
+    ASSERT_TRUE(TypeInto(Item(dialog, CFileProperties::IDC_YEAR), "2004"));
+    ASSERT_TRUE(ClickButton(Item(dialog, IDOK)));
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Neuer Titel");
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetArtist())), L"Berta");
+    EXPECT_EQ(record.GetYear(), 2004);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetAlbum())), L"Erstes");
+    dialog.DestroyWindow();
+  }
+
+  // "CD-Info": the album's artist typed, then "Einzeltitel".
+  {
+    CFileInfo record;
+    FillSong(record);
+    record.SetFileType(CFileInfo::eTypeCDTrack);
+    CFileProperties dialog(&record, &owner, CFileProperties::IDD_AUDIOCD);
+    ASSERT_TRUE(dialog.Create(CFileProperties::IDD_AUDIOCD, &owner));
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(TypeInto(Item(dialog, CFileProperties::IDC_ARTIST), "Die Band"));
+    ASSERT_TRUE(TypeInto(Item(dialog, CFileProperties::IDC_ALBUM), "Live 2001"));
+    Save(dialog.GetSafeHwnd(), "properties-audiocd.png");
+    ASSERT_TRUE(ClickButton(Item(dialog, CFileProperties::IDC_SINGLE_TRACK)));
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetArtist())), L"Die Band");
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetAlbum())), L"Live 2001");
+    dialog.DestroyWindow();
+  }
+
+  // "Eigenschaften von...": a playlist's album typed and ticked for its entries.
+  {
+    CFileInfo record;
+    record.SetPathText(L"C:\\Listen\\beste.m3u");
+    record.SetFileType(CFileInfo::eTypePlaylist);
+    CPlaylistProperties dialog(&record, &owner);
+    ASSERT_TRUE(dialog.Create(CFileProperties::IDD_PLAYLIST, &owner));
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(TypeInto(Item(dialog, CFileProperties::IDC_ALBUM), "Sammlung"));
+    HWND tick = Item(dialog, CFileProperties::IDC_CHK_ALBUM);
+    ASSERT_TRUE(ClickButton(tick));
+    ASSERT_TRUE(PumpUntil([&] { return ::SendMessageW(tick, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    EXPECT_FALSE(::IsWindowEnabled(Item(dialog, CFileProperties::IDC_GENRE))) << "a playlist file has no genre";
+    Save(dialog.GetSafeHwnd(), "properties-playlist.png");
+    ASSERT_TRUE(ClickButton(Item(dialog, IDOK)));
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }));
+    EXPECT_EQ(dialog.m_bAlbum, 1);
+    EXPECT_EQ(dialog.m_bArtist, 0);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetAlbum())), L"Sammlung");
+    dialog.DestroyWindow();
+  }
+
+  // "Allgemein" of one file, in a frame as the information dialog holds it.
+  {
+    const std::string folder = sonvera::testing::TestRoot() + "/x11-filedata";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/lied.mp3";
+    std::ofstream(file, std::ios::binary) << std::string(3690496, 'x');
+    CFileInfo* record = new CFileInfo;
+    record->AddRef();
+    const std::wstring mapped = sonvera::win32::HostToMappedPath(file);
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(mapped.c_str()), *record, 0, 0));
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Eigenschaften von ...", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                               100, 100, 420, 440, owner.GetSafeHwnd(), nullptr));
+    CCommonFileInfoPage page(&frame);
+    ASSERT_TRUE(page.Create(CCommonFileInfoPage::IDD, &frame));
+    page.SetWindowPos(nullptr, 0, 0, 400, 400, SWP_NOZORDER | SWP_SHOWWINDOW);
+    page.SetSelection(record, nullptr);
+    EXPECT_EQ(TextOf(Item(page, CCommonFileInfoPage::IDC_FILE_SIZE)), L"3,52 MB (3690496 Bytes)");
+    EXPECT_FALSE(TextOf(Item(page, CCommonFileInfoPage::IDC_WRITE_TIME)).empty());
+    Pump(300);
+    Save(frame.GetSafeHwnd(), "file-data-page.png");
+    page.DestroyWindow();
+    frame.DestroyWindow();
+    record->Release();
+  }
+  owner.DestroyWindow();
+}
+
+}  // namespace
