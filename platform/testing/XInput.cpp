@@ -46,6 +46,20 @@ bool Press(Display* d, KeySym sym, bool shift) {
 
 }  // namespace
 
+bool XMoveTo(int x, int y) {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  XTestFakeMotionEvent(c.get(), -1, x, y, CurrentTime);
+  return true;
+}
+
+bool XLeftButton(bool down) {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  XTestFakeButtonEvent(c.get(), 1, down ? True : False, CurrentTime);
+  return true;
+}
+
 bool XClickAt(int x, int y) {
   Connection c;
   if (c.get() == nullptr) return false;

@@ -7,6 +7,10 @@
 #include <string>
 
 namespace sonvera::testing {
+// Moves the pointer to screen position (x, y).
+bool XMoveTo(int x, int y);
+// Presses or releases the left button where the pointer is.
+bool XLeftButton(bool down);
 // A left click at screen position (x, y).
 bool XClickAt(int x, int y);
 // Presses and releases each character's key (printable ASCII; capitals and

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "media/dialogs/tests/SkinnedControls.h"
+
 #include <chrono>
 #include <clocale>
 #include <filesystem>

@@ -5,6 +5,8 @@
 // Each dialog is saved as a picture for a person to look at.
 #include <gtest/gtest.h>
 
+#include "media/dialogs/tests/SkinnedControls.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -92,9 +94,14 @@ bool ClickIntoField(HWND field) {
                                        << std::string(got.begin(), got.end()) << "\"";
 }
 
+// A skinned button takes a click once the pointer has come over it.
 bool ClickButton(HWND button) {
   const POINT p = CentreOf(button);
-  return XClickAt(p.x, p.y);
+  if (!sonvera::testing::XMoveTo(p.x, p.y)) return false;
+  Pump(150);
+  if (!sonvera::testing::XLeftButton(true)) return false;
+  Pump(100);
+  return sonvera::testing::XLeftButton(false);
 }
 
 void Save(HWND window, const std::string& name) {
@@ -189,7 +196,18 @@ TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
     {
       BoxCloser closer(dialog.GetSafeHwnd());
       ASSERT_TRUE(ClickButton(Item(dialog, IDOK)));
-      ASSERT_TRUE(PumpUntil([&] { return !closer.texts.empty(); }));
+      if (!PumpUntil([&] { return !closer.texts.empty(); }, 3000)) {
+        ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND w, LPARAM) -> BOOL {
+          wchar_t cls[64] = {};
+          ::GetClassNameW(w, cls, 64);
+          fprintf(stderr, "window %p class %ls visible %d text %ls\n", (void*)w, cls, ::IsWindowVisible(w),
+                  TextOf(w).c_str());
+          return TRUE;
+        }, 0);
+        fprintf(stderr, "title now %ls focus %d\n", static_cast<const wchar_t*>(record.GetTitle()),
+                ::GetDlgCtrlID(::GetFocus()));
+        FAIL();
+      }
       Pump(300);
       EXPECT_EQ(closer.texts, std::vector<std::wstring>{L"Geben Sie eine ganze Zahl zwischen 0 und 9999 ein."});
     }

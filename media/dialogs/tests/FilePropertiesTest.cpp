@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "media/dialogs/tests/SkinnedControls.h"
+
 #include <string>
 #include <vector>
 
@@ -73,6 +75,8 @@ TEST(FileProperties, ShowsTheRecordAndItsBitRate) {
   EXPECT_STREQ(text, L"Rock");
   // The skin's layout made the genre box the dialog's skinned combo box.
   EXPECT_NE(dynamic_cast<COV_ComboBox*>(CWnd::FromHandlePermanent(genre)), nullptr);
+  EXPECT_NE(dialog.GetUniButton(IDOK), nullptr);
+  EXPECT_NE(dialog.GetUniButton(IDCANCEL), nullptr);
   // The title is selected as a whole and is the field focused first.
   EXPECT_EQ(dialog.GetLastFocusedField(), Item(d, CFileProperties::IDC_SONGTITLE));
   EXPECT_EQ(static_cast<DWORD>(::SendMessageW(Item(d, CFileProperties::IDC_SONGTITLE), EM_GETSEL, 0, 0)),
@@ -119,6 +123,32 @@ TEST(FileProperties, TypedValuesAreTakenOnOk) {
   EXPECT_EQ(W(record.GetArtist()), L"Anna");
   EXPECT_EQ(W(record.GetGenre()), L"Rock");
   EXPECT_TRUE(dialog.IsModified());
+}
+
+TEST(FileProperties, AClickOnTheSkinnedOkButtonTakesTheValues) {
+  Owner owner;
+  CFileInfo record;
+  FillSong(record);
+  CFileProperties dialog(&record, owner.wnd(), CFileProperties::IDD_SINGLE);
+  owner.Steps({[&](HWND d) {
+    SetText(d, CFileProperties::IDC_ARTIST, L"Berta");
+    RECT r{};
+    ::GetWindowRect(Item(d, IDOK), &r);
+    hl::MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  },
+  [&](HWND d) {
+    RECT r{};
+    ::GetWindowRect(Item(d, IDOK), &r);
+    hl::MouseButton(VK_LBUTTON, true, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  },
+  [&](HWND d) {
+    RECT r{};
+    ::GetWindowRect(Item(d, IDOK), &r);
+    hl::MouseButton(VK_LBUTTON, false, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  },
+  [](HWND) {}, [](HWND) {}});
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(W(record.GetArtist()), L"Berta");
 }
 
 TEST(FileProperties, ACaseChangeCountsAndAnEmptiedGenreKeepsTheRecordsGenre) {

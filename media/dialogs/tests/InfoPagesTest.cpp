@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "media/dialogs/tests/SkinnedControls.h"
+
 #include <iterator>
 #include <mutex>
 #include <vector>

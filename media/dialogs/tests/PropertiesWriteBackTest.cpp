@@ -4,6 +4,8 @@
 // leaves the record alone, so the file stays byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include "media/dialogs/tests/SkinnedControls.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
