@@ -18,9 +18,12 @@
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "media/dialogs/CommonFileInfoPage.h"
+#include "media/dialogs/EasyViewStatic.h"
+#include "media/dialogs/ImageInfoPage.h"
 #include "media/dialogs/FileProperties.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
@@ -287,6 +290,76 @@ TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
     page.DestroyWindow();
     frame.DestroyWindow();
     record->Release();
+  }
+  // "Inhalte" of a picture: the title typed, four stars clicked.
+  {
+    CFileInfo record;
+    record.SetPathText(L"C:\\Bilder\\urlaub.jpg");
+    record.SetFileType(CFileInfo::eTypePicture);
+    record.SetTitle(L"Strand");
+    record.SetArtist(L"Anna");
+    SYSTEMTIME taken{};
+    taken.wYear = 2024;
+    taken.wMonth = 7;
+    taken.wDay = 14;
+    taken.wHour = 18;
+    taken.wMinute = 30;
+    record.SetDate(taken);
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Eigenschaften von ...", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                               100, 100, 440, 380, owner.GetSafeHwnd(), nullptr));
+    CImageInfoPage page(&frame);
+    ASSERT_TRUE(page.Create(CImageInfoPage::IDD, &frame));
+    page.SetWindowPos(nullptr, 0, 0, 420, 340, SWP_NOZORDER | SWP_SHOWWINDOW);
+    page.SetFileInfo(&record);
+    ASSERT_TRUE(TypeInto(Item(page, CImageInfoPage::IDC_SONGTITLE), "Meer"));
+    ASSERT_TRUE(ClickButton(Item(page, CImageInfoPage::IDC_STAR_FIRST + 3)));
+    ASSERT_TRUE(PumpUntil([&] { return page.GetRating().GetStars() == 4; }));
+    for (UINT id = CImageInfoPage::IDC_STAR_FIRST; id <= CImageInfoPage::IDC_STAR_LAST; ++id)
+      EXPECT_EQ(page.GetUniButtonCheck(id), id <= CImageInfoPage::IDC_STAR_FIRST + 3 ? 1 : 0) << id;
+    Save(frame.GetSafeHwnd(), "image-page.png");
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    EXPECT_EQ(page.ApplyToFileInfo(&record, IDOK), 1);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Meer");
+    EXPECT_EQ(record.GetRating().GetStars(), 4);
+    EXPECT_EQ(record.GetDate().wDay, 14) << "the untouched date stays";
+    page.DestroyWindow();
+    frame.DestroyWindow();
+  }
+
+  // The picture view with a picture ffmpeg drew, then empty with its hint.
+  {
+    const std::string folder = sonvera::testing::TestRoot() + "/x11-picture";
+    std::filesystem::create_directories(folder);
+    const std::string png = folder + "/testbild.png";
+    const auto made = sonvera::testing::RunTool(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=240x180", "-frames:v", "1", png});
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Bild", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 120, 320,
+                               260, owner.GetSafeHwnd(), nullptr));
+    HWND child = ::CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 10, 10, 290, 210,
+                                   frame.GetSafeHwnd(), reinterpret_cast<HMENU>(CEasyViewStatic::IDC_PICTURE), nullptr,
+                                   nullptr);
+    CEasyViewStatic view(nullptr);
+    ASSERT_TRUE(view.SubclassWindow(child));
+    if (made.exitCode == 0) {
+      ASSERT_TRUE(view.LoadFromFile(sonvera::win32::HostToMappedPath(png).c_str()));
+      Pump(200);
+      Save(frame.GetSafeHwnd(), "picture-view.png");
+      // The picture reached the screen: more than the background's colour.
+      RECT client{};
+      ::GetClientRect(view.GetSafeHwnd(), &client);
+      int differing = 0;
+      const COLORREF background = sonvera::gdi::testing::ClientPixel(view.GetSafeHwnd(), 1, 1);
+      for (int x = client.left + 30; x < client.right - 30; x += 10)
+        if (sonvera::gdi::testing::ClientPixel(view.GetSafeHwnd(), x, client.bottom / 2) != background) ++differing;
+      EXPECT_GT(differing, 5);
+    }
+    view.ResetPicture();
+    Pump(200);
+    Save(frame.GetSafeHwnd(), "picture-view-hint.png");
+    view.DestroyWindow();
+    frame.DestroyWindow();
   }
   owner.DestroyWindow();
 }
