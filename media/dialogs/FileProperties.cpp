@@ -321,32 +321,33 @@ void CFileProperties::ReloadFileInfo(CFileInfo* record) {
   }
 }
 
-void CFileProperties::FillGenreBox() {
-  HWND dialog = GetSafeHwnd();
-  if (dialog == nullptr) return;
-  UpdateData(FALSE);
-  HWND box = ::GetDlgItem(dialog, IDC_GENRE);
+void FillGenreComboBox(HWND box, const CFileInfo* record, const wchar_t* genre) {
   if (box == nullptr) return;
-  // The standard genres of the record's kind, the record's own selected.
+  const std::wstring wanted = genre != nullptr ? genre : L"";
   ::SendMessageW(box, CB_RESETCONTENT, 0, 0);
-  const UINT type = m_pFileInfo != nullptr ? m_pFileInfo->GetFileType() : static_cast<UINT>(CFileInfo::eTypeMp3);
+  const UINT type = record != nullptr ? record->GetFileType() : static_cast<UINT>(CFileInfo::eTypeMp3);
   for (UINT n = 0;; ++n) {
     const wchar_t* name = media_detail::COrvelFM::GetGenreName(n, type);
     if (name == nullptr) break;
     ::SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   }
   LRESULT at = CB_ERR;
-  if (!m_strGenre.IsEmpty())
-    at = ::SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                        reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(m_strGenre)));
+  if (!wanted.empty())
+    at = ::SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted.c_str()));
   ::SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
-  if (::SendMessageW(box, CB_GETCURSEL, 0, 0) == CB_ERR && !m_strGenre.IsEmpty()) {
-    at = ::SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(m_strGenre)));
+  if (::SendMessageW(box, CB_GETCURSEL, 0, 0) == CB_ERR && !wanted.empty()) {
+    at = ::SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wanted.c_str()));
     ::SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
   }
   // A drop-down shows the selection in its edit part.
-  if ((::GetWindowLongW(box, GWL_STYLE) & 3) == CBS_DROPDOWN)
-    ::SetWindowTextW(box, static_cast<LPCWSTR>(m_strGenre));
+  if ((::GetWindowLongW(box, GWL_STYLE) & 3) == CBS_DROPDOWN) ::SetWindowTextW(box, wanted.c_str());
+}
+
+void CFileProperties::FillGenreBox() {
+  HWND dialog = GetSafeHwnd();
+  if (dialog == nullptr) return;
+  UpdateData(FALSE);
+  FillGenreComboBox(::GetDlgItem(dialog, IDC_GENRE), m_pFileInfo, static_cast<LPCWSTR>(m_strGenre));
 }
 
 void CFileProperties::UpdateControlStates() {

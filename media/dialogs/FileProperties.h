@@ -176,6 +176,11 @@ class CPlaylistProperties : public CFileProperties {
   LRESULT OnTrappedMessage(WPARAM wParam, LPARAM lParam) override;
 };
 
+// Fills a genre combo box with the standard genres of the record's kind (an
+// MP3's without a record) and selects `genre`, adding it when the list
+// lacks it; a drop-down shows it in its edit part.
+void FillGenreComboBox(HWND box, const CFileInfo* record, const wchar_t* genre);
+
 // Registers the dialog templates and texts of these dialogs unless the
 // program's resources carry them (done by the constructors).
 void RegisterFilePropertiesResources();
