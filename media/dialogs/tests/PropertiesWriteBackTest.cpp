@@ -19,6 +19,8 @@
 #include "media/FileInfoArray.h"
 #include "media/dialogs/FileProperties.h"
 #include "media/dialogs/InfoPages.h"
+#include "media/dialogs/MultiInfoPage.h"
+#include "media/FileInfoEx.h"
 #include "media/tests/TagTestUtil.h"
 #include "platform/mfc/tests/DialogTestSupport.h"
 
@@ -203,6 +205,49 @@ TEST_F(PropertiesWriteBack, ReplacingTheArtistReachesEveryFileOfTheList) {
     EXPECT_NE(eyed3.find("artist: Carla"), std::string::npos) << eyed3;
     EXPECT_NE(eyed3.find(std::string("title: ") + title), std::string::npos) << eyed3;
     EXPECT_NE(eyed3.find("album: Erstes"), std::string::npos) << eyed3;
+  }
+}
+
+// The multi-file page over two real files with different titles and the
+// same album: the typed artist reaches both files, the titles (not on the
+// page) and the untouched year stay.
+TEST_F(PropertiesWriteBack, TheMultiFilePageWritesWhatWasTypedIntoEveryFile) {
+  const std::string second = MakeMp3("zwei", "Zweites Lied");
+  CFileInfoArray list;
+  auto* one = new CFileInfoEx;
+  auto* two = new CFileInfoEx;
+  Load(path, *one);
+  Load(second, *two);
+  list.Add(one);
+  list.Add(two);
+  CFileInfoEx merged;
+  merged.SetPathText(one->GetPath());
+  merged.SetFileType(CFileInfo::eTypeMp3);
+  merged.SetAlbum(L"Erstes");
+  merged.SetArtist(L"Anna");
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"Eigenschaften", WS_POPUP, CRect(0, 0, 500, 500), nullptr,
+                              0));
+  CMultiInfoPage page(&parent);
+  ASSERT_TRUE(page.Create(CMultiInfoPage::IDD, &parent));
+  page.SetSelection(true, list);
+  page.SetFileInfo(&merged);
+  SetText(page.GetSafeHwnd(), CMultiInfoPage::IDC_ARTIST, L"Carla");
+  ASSERT_TRUE(page.UpdateData(TRUE));
+  {
+    CWriteContentInfo writer(true, false);
+    for (CFileInfo* r : {static_cast<CFileInfo*>(one), static_cast<CFileInfo*>(two)}) {
+      ASSERT_EQ(page.ApplyToFileInfo(r, IDOK), 1);
+      ASSERT_TRUE(writer.WriteTags(r, false, false, true));
+    }
+  }
+  page.DestroyWindow();
+  parent.DestroyWindow();
+  for (const auto& [file, title] : {std::pair{path, "Lied"}, std::pair{second, "Zweites Lied"}}) {
+    const std::string eyed3 = EyeD3(file);
+    EXPECT_NE(eyed3.find("artist: Carla"), std::string::npos) << eyed3;
+    EXPECT_NE(eyed3.find(std::string("title: ") + title), std::string::npos) << eyed3;
+    EXPECT_NE(eyed3.find("1999"), std::string::npos) << eyed3;
   }
 }
 
