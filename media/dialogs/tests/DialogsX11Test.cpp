@@ -20,6 +20,8 @@
 #include "media/dialogs/CommonFileInfoPage.h"
 #include "media/dialogs/EasyViewStatic.h"
 #include "media/dialogs/ImageInfoPage.h"
+#include "media/dialogs/MultiInfoPage.h"
+#include "media/FileInfoEx.h"
 #include "media/dialogs/FileProperties.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
@@ -325,6 +327,38 @@ TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
     EXPECT_EQ(record.GetDate().wDay, 14) << "the untouched date stays";
     page.DestroyWindow();
     frame.DestroyWindow();
+  }
+
+  // "Inhalte" of one MP3: the title and the track typed.
+  {
+    auto* record = new CFileInfoEx;
+    record->AddRef();
+    record->SetPathText(L"C:\\Musik\\lied.mp3");
+    record->SetFileType(CFileInfo::eTypeMp3);
+    record->SetTitle(L"Lied");
+    record->SetArtist(L"Anna");
+    record->SetAlbum(L"Erstes");
+    record->SetGenre(L"Rock");
+    record->SetYear(1999);
+    record->SetBitrate(192000.0f);
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Eigenschaften von lied.mp3",
+                               WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 470, 420, owner.GetSafeHwnd(), nullptr));
+    CID3InfoPage page(&frame);
+    ASSERT_TRUE(page.Create(CID3InfoPage::IDD, &frame));
+    page.SetWindowPos(nullptr, 0, 0, 450, 390, SWP_NOZORDER | SWP_SHOWWINDOW);
+    page.SetFileInfo(record);
+    ASSERT_TRUE(TypeInto(Item(page, CMultiInfoPage::IDC_SONGTITLE), "Anderes Lied"));
+    ASSERT_TRUE(TypeInto(Item(page, CMultiInfoPage::IDC_TRACK), "3"));
+    Save(frame.GetSafeHwnd(), "tag-page.png");
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    EXPECT_EQ(page.ApplyToFileInfo(record, IDOK), 1);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetTitle())), L"Anderes Lied");
+    EXPECT_EQ(record->GetTrackNumber(), 3);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetGenre())), L"Rock");
+    page.DestroyWindow();
+    frame.DestroyWindow();
+    record->Release();
   }
 
   // The picture view with a picture ffmpeg drew, then empty with its hint.
