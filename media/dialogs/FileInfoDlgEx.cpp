@@ -59,7 +59,7 @@ void RegisterResources() {
         Item(D::IDC_FILENAME, L"Edit", L"", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 35, 7, 243,
              14),
         Item(D::IDC_PATH, L"Edit", L"", ES_LEFT | ES_MULTILINE | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 35, 24, 243, 20),
-        Item(D::IDC_TAB, L"SysTabControl32", L"", TCS_OWNERDRAWFIXED | WS_TABSTOP | WS_VISIBLE, 4, 48, 277, 226),
+        Item(D::IDC_TAB, L"SysTabControl32", L"", TCS_OWNERDRAWFIXED | WS_CLIPSIBLINGS | WS_TABSTOP | WS_VISIBLE, 4, 48, 277, 226),
         Item(D::IDC_PREV_FILE, L"Button", L"<< Vorheriger", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 4, 280, 55, 14),
         Item(D::IDC_NEXT_FILE, L"Button", L"N\u00e4chster >>", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 62, 280, 55,
              14),

@@ -21,6 +21,8 @@
 #include "media/dialogs/EasyViewStatic.h"
 #include "media/dialogs/ImageInfoPage.h"
 #include "media/dialogs/MultiInfoPage.h"
+#include "media/dialogs/FileInfoDlgEx.h"
+#include "appgui/TabCtrl.h"
 #include "media/FileInfoEx.h"
 #include "media/dialogs/FileProperties.h"
 #include "platform/mfc/AfxWin.h"
@@ -358,6 +360,46 @@ TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
     EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetGenre())), L"Rock");
     page.DestroyWindow();
     frame.DestroyWindow();
+    record->Release();
+  }
+
+  // "Eigenschaften von ...": the title typed on "Inhalte", the tabs clicked
+  // through, each saved, then OK.
+  {
+    auto* record = new CFileInfoEx;
+    record->AddRef();
+    record->SetPathText(L"C:\\Musik\\lied.mp3");
+    record->SetFileType(CFileInfo::eTypeMp3);
+    record->SetTitle(L"Lied");
+    record->SetArtist(L"Anna");
+    record->SetFileSize(3690496);
+    CFileInfoDlgEx dialog(record, CFileInfoDlgEx::IDD, &owner);
+    ASSERT_TRUE(dialog.Create(CFileInfoDlgEx::IDD, &owner));
+    dialog.LoadFileInfo(record, nullptr);
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_EQ(dialog.GetTabs(), (std::vector<int>{1, 3, 6, 7}));
+    HWND page = dialog.GetID3Page().GetSafeHwnd();
+    ASSERT_TRUE(TypeInto(::GetDlgItem(page, CMultiInfoPage::IDC_SONGTITLE), "Neu"));
+    Save(dialog.GetSafeHwnd(), "file-info-contents.png");
+    HWND tabs = ::GetDlgItem(dialog.GetSafeHwnd(), CFileInfoDlgEx::IDC_TAB);
+    const char* names[] = {"file-info-contents.png", "file-info-general.png", "file-info-id3-1.png",
+                           "file-info-id3-2.png"};
+    const int params[] = {1, 3, 6, 7};
+    for (int i = 1; i < 4; ++i) {
+      RECT item{};
+      ::SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      ::MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&item), 2);
+      ASSERT_TRUE(XClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2));
+      ASSERT_TRUE(PumpUntil([&] { return dialog.GetSelectedTab() == params[i]; })) << names[i];
+      Save(dialog.GetSafeHwnd(), names[i]);
+    }
+    EXPECT_EQ(TextOf(::GetDlgItem(dialog.GetCommonPage().GetSafeHwnd(), CCommonFileInfoPage::IDC_FILE_SIZE)),
+              L"3,52 MB (3690496 Bytes)");
+    ASSERT_TRUE(ClickButton(Item(dialog, IDOK)));
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetTitle())), L"Neu");
+    EXPECT_TRUE(dialog.IsChanged());
+    dialog.DestroyWindow();
     record->Release();
   }
 
