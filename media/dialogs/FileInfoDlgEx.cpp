@@ -406,7 +406,7 @@ int CFileInfoDlgEx::Show(CFileInfo* record, CWnd* owner, CFileInfoArray* list) {
 
 BOOL CFileInfoDlgEx::ApplyToFileInfo(CFileInfo* record, UINT command) {
   if (record == nullptr || record->IsVirtual()) return FALSE;
-  if (record->GetMediaClass() == CFileInfo::eMediaPicture && !m_bMultiMode)
+  if (record->GetMediaClass() == CFileInfo::eMediaPicture)
     return m_pImagePage->ApplyToFileInfo(record, command);
   if (m_bMultiMode) {
     const int result = m_pMultiPage->ApplyToFileInfo(record, command);
