@@ -16,6 +16,7 @@
 #include "media/FileInfoArray.h"
 #include "media/FileInfoEx.h"
 #include "media/dialogs/CommonFileInfoPage.h"
+#include "media/dialogs/ImageInfoPage.h"
 #include "media/dialogs/MultiInfoPage.h"
 #include "platform/mfc/tests/DialogTestSupport.h"
 
@@ -186,6 +187,26 @@ TEST_F(FileInfoDlgEx, TheGeneralTabStaysSelectedFromAPictureToASong) {
   dialog.DestroyWindow();
   picture->Release();
   song->Release();
+}
+
+TEST_F(FileInfoDlgEx, ASelectionOfPicturesIsAppliedThroughTheImagePage) {
+  CFileInfoArray list;
+  CFileInfoEx* a = Record(L"C:\\Bilder\\a.jpg", CFileInfo::eTypePicture);
+  CFileInfoEx* b = Record(L"C:\\Bilder\\b.jpg", CFileInfo::eTypePicture);
+  list.Add(a);
+  list.Add(b);
+  CFileInfoEx merged;
+  merged.SetPathText(L"C:\\Bilder\\a.jpg");
+  merged.SetFileType(CFileInfo::eTypePicture);
+  D dialog(nullptr, D::IDD, owner.wnd());
+  ASSERT_TRUE(dialog.Create(D::IDD, owner.wnd()));
+  dialog.LoadFileInfo(&merged, &list);
+  EXPECT_EQ(dialog.GetTabs(), (std::vector<int>{0, 3}));
+  ::SetWindowTextW(::GetDlgItem(dialog.GetImagePage().GetSafeHwnd(), CImageInfoPage::IDC_ARTIST), L"Anna");
+  ASSERT_TRUE(dialog.GetImagePage().UpdateData(TRUE));
+  EXPECT_EQ(dialog.ApplyToFileInfo(b, CImageInfoPage::IDC_ALL_ARTIST), 1);
+  EXPECT_EQ(W(b->GetArtist()), L"Anna");
+  dialog.DestroyWindow();
 }
 
 }  // namespace
