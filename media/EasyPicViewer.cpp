@@ -127,6 +127,7 @@ bool ScaleDib(const BITMAPINFOHEADER& h, const BYTE* colours, const BYTE* bits, 
 }  // namespace
 
 void SetPictureClipboard(IPictureClipboard* clipboard) { g_pClipboard = clipboard; }
+IPictureClipboard* GetPictureClipboard() { return g_pClipboard; }
 void SetCoverCacheSource(ICoverCacheSource* source) { g_pCoverCache = source; }
 void SetPictureDecoder(IPictureDecoder* decoder) { g_pDecoder = decoder; }
 IPictureDecoder& GetPictureDecoder() {

@@ -27,6 +27,7 @@ class IPictureClipboard {
   virtual std::vector<std::wstring> GetDroppedFiles() = 0;
 };
 void SetPictureClipboard(IPictureClipboard* clipboard);  // not owned
+IPictureClipboard* GetPictureClipboard();
 
 // What the holder needs of the cover cache: whether a cover is cached for
 // a record's file and that cover as a packed DIB. Without one registered,
