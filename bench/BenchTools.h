@@ -1,0 +1,23 @@
+// What the benchmark programs share: running a command-line tool timed, and
+// reading a file whole.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs a tool (looked up on PATH) with its output to /dev/null; the wall
+// time in seconds, or -1 when it could not start or did not exit with 0.
+double RunTimed(const std::vector<std::string>& args);
+
+// The bytes of a file; empty when it cannot be read.
+std::vector<uint8_t> ReadAll(const std::string& path);
+
+}  // namespace bench
