@@ -43,6 +43,8 @@ struct ScObject {
 
 // Lock order: g_lock, then the table's flock (ServiceTable::Open).
 std::mutex g_lock;
+// Launches of the current start call waiting for their record (under g_lock).
+std::vector<LaunchResult> g_unconfirmed;
 uintptr_t g_nextHandle = 0x5C000010u;
 
 // Function-local, so that calls made while other files are still being
@@ -417,6 +419,7 @@ DWORD StartRecord(ServiceTable& table, ServiceRecord& r, const std::vector<std::
     r.specificExitCode = 0;
     return error;
   }
+  g_unconfirmed.push_back(launched);
   r.running = true;
   r.process = launched.process;
   r.monitor = launched.monitor;
@@ -638,6 +641,10 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments) {
   }
   DWORD error = StartRecord(session.Table(), *r, args, 0);
   DWORD saved = session.Save();
+  // Services (the asked one and its dependencies) live on only once the
+  // table that knows them is written.
+  for (LaunchResult& launched : g_unconfirmed) ConfirmLaunch(launched, saved == ERROR_SUCCESS);
+  g_unconfirmed.clear();
   if (error != ERROR_SUCCESS) return FailWith(error);
   if (saved != ERROR_SUCCESS) return FailWith(saved);
   return TRUE;

@@ -157,14 +157,24 @@ void WriteExitRecord(const LaunchSpec& spec, const char* tmpPath, int pid, int s
 }
 
 [[noreturn]] void RunMonitor(const LaunchSpec& spec, char* const* argv, char* const* envp, const char* tmpExit,
-                             int reportFd) {
-  // Only the report pipe stays open: the monitor must not keep the
-  // caller's files, sockets or pipes alive for the service's lifetime.
+                             int reportFd, int confirmFd) {
+  // Only the report and confirmation pipes stay open (as 3 and 4): the
+  // monitor must not keep the caller's files, sockets or pipes alive for the
+  // service's lifetime.
+  if (confirmFd == 3) {
+    const int moved = dup(confirmFd);
+    close(confirmFd);
+    confirmFd = moved;
+  }
   if (reportFd != 3) {
     dup2(reportFd, 3);
     reportFd = 3;
   }
-  CloseFrom(4);
+  if (confirmFd != 4) {
+    dup2(confirmFd, 4);
+    confirmFd = 4;
+  }
+  CloseFrom(5);
   int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, 0);
@@ -181,6 +191,12 @@ void WriteExitRecord(const LaunchSpec& spec, const char* tmpPath, int pid, int s
   sigaddset(&watched, SIGCHLD);
   sigaddset(&watched, SIGUSR1);
   sigprocmask(SIG_BLOCK, &watched, nullptr);
+  // A starter that died makes the report write fail; the monitor must live
+  // on to end the service it made.
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
 
   Report report;
   std::memset(&report, 0, sizeof report);
@@ -201,6 +217,7 @@ void WriteExitRecord(const LaunchSpec& spec, const char* tmpPath, int pid, int s
   }
   if (service == 0) {
     close(reportFd);
+    close(confirmFd);
     close(failPipe[0]);
     RunService(spec, argv, envp, failPipe[1]);
   }
@@ -226,6 +243,33 @@ void WriteExitRecord(const LaunchSpec& spec, const char* tmpPath, int pid, int s
   report.monitorStatLength = ReadStatRaw(getpid(), report.monitorStat, sizeof report.monitorStat);
   WriteAll(reportFd, &report, sizeof report);
   close(reportFd);
+  // The starter confirms once it has recorded the service. A starter that
+  // ended before (killed between the launch and its record) leaves a
+  // service nobody knows of, which a later start could not stop: it ends.
+  bool confirmed = false;
+  for (;;) {
+    pollfd wait{confirmFd, POLLIN, 0};
+    const int ready = poll(&wait, 1, 30000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0) {
+      char byte = 0;
+      ssize_t n;
+      do {
+        n = read(confirmFd, &byte, 1);
+      } while (n < 0 && errno == EINTR);
+      confirmed = n == 1;
+    }
+    break;
+  }
+  close(confirmFd);
+  if (!confirmed) {
+    kill(service, SIGKILL);
+    int status = 0;
+    while (waitpid(service, &status, 0) < 0 && errno == EINTR) {
+    }
+    WriteExitRecord(spec, tmpExit, service, status);
+    _exit(0);
+  }
 
   bool deadlineSet = false;
   timespec deadline{};
@@ -301,20 +345,30 @@ DWORD Launch(const LaunchSpec& spec, LaunchResult& result) {
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return ErrorFromErrno(errno);
+  int confirm[2];
+  if (pipe2(confirm, O_CLOEXEC) != 0) {
+    DWORD error = ErrorFromErrno(errno);
+    close(report[0]);
+    close(report[1]);
+    return error;
+  }
   pid_t first = fork();
   if (first < 0) {
     DWORD error = ErrorFromErrno(errno);
     close(report[0]);
     close(report[1]);
+    close(confirm[0]);
+    close(confirm[1]);
     return error;
   }
   if (first == 0) {
     // Detach: a new session, and a second fork so that the monitor is
     // nobody's child of ours and never becomes our zombie.
     close(report[0]);
+    close(confirm[1]);
     setsid();
     pid_t monitor = fork();
-    if (monitor == 0) RunMonitor(spec, argv.data(), envp.data(), tmpExit.c_str(), report[1]);
+    if (monitor == 0) RunMonitor(spec, argv.data(), envp.data(), tmpExit.c_str(), report[1], confirm[0]);
     if (monitor < 0) {
       Report r;
       std::memset(&r, 0, sizeof r);
@@ -325,6 +379,15 @@ DWORD Launch(const LaunchSpec& spec, LaunchResult& result) {
     _exit(0);
   }
   close(report[1]);
+  close(confirm[0]);
+  // Closed unwritten on every way out but a confirmed record, which ends the
+  // service again.
+  struct ConfirmEnd {
+    int& fd;
+    ~ConfirmEnd() {
+      if (fd >= 0) close(fd);
+    }
+  } confirmEnd{confirm[1]};
   int status;
   while (waitpid(first, &status, 0) < 0 && errno == EINTR) {
   }
@@ -359,7 +422,22 @@ DWORD Launch(const LaunchSpec& spec, LaunchResult& result) {
   r.monitorStat[sizeof r.monitorStat - 1] = 0;
   ParseStartTime(r.serviceStat, &result.process.startTime, &zombie);
   ParseStartTime(r.monitorStat, &result.monitor.startTime, &zombie);
+  result.confirmFd = confirm[1];
+  confirm[1] = -1;
   return ERROR_SUCCESS;
+}
+
+void ConfirmLaunch(LaunchResult& result, bool recorded) {
+  if (result.confirmFd < 0) return;
+  if (recorded) {
+    const char byte = 1;
+    ssize_t n;
+    do {
+      n = write(result.confirmFd, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+  }
+  close(result.confirmFd);
+  result.confirmFd = -1;
 }
 
 bool ReadExitRecord(const std::string& path, int pid, int* status) {

@@ -28,12 +28,19 @@ struct LaunchSpec {
 struct LaunchResult {
   ProcessStamp process;
   ProcessStamp monitor;
+  // The monitor waits on this for the starter's word that the service is
+  // recorded (ConfirmLaunch); it ends the service when the word never comes.
+  int confirmFd = -1;
 };
 
 // Returns a Win32 error: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
 // ERROR_ACCESS_DENIED, ERROR_BAD_EXE_FORMAT when the program cannot be
 // executed, ERROR_SERVICE_LOGON_FAILED when the account cannot be taken.
 DWORD Launch(const LaunchSpec& spec, LaunchResult& result);
+
+// Tells the monitor of a launch whether its service was recorded; without
+// the record (or when the starter dies before) the monitor ends the service.
+void ConfirmLaunch(LaunchResult& result, bool recorded);
 
 // The wait status the monitor recorded for `pid`; false when there is none.
 bool ReadExitRecord(const std::string& path, int pid, int* status);

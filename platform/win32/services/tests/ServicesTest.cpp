@@ -30,6 +30,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/services/Services.h"
+#include "platform/win32/services/detail/ServiceProcess.h"
 
 extern char** environ;
 
@@ -281,6 +282,50 @@ TEST_F(Services, DiedProcessReportsAborted) {
   ASSERT_TRUE(StartServiceW(s, 0, nullptr)) << GetLastError();
   EXPECT_EQ(Status(s).dwCurrentState, SERVICE_RUNNING);
   EXPECT_NE(Status(s).dwProcessId, pid);
+}
+
+// A starter that dies between launching a service and recording it (the
+// program killed in the middle of its start-up) would leave a service that
+// no later start knows of or can stop; its monitor ends it instead.
+TEST_F(Services, AServiceItsStarterNeverRecordedEnds) {
+  namespace detail = sonvera::win32::detail;
+  char self[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  auto launch = [&](const std::string& tag, detail::LaunchResult& launched) {
+    detail::LaunchSpec spec;
+    spec.program = self;
+    spec.argv = {self};
+    spec.env = {"PATH=/usr/bin:/bin", "SONVERA_SERVICES_CHILD=sleeper", "SONVERA_SERVICES_MARKER=" + marker_ + tag};
+    spec.workDir = sonvera::testing::TestRoot();
+    spec.logPath = marker_ + tag + ".log";
+    spec.exitPath = marker_ + tag + ".exit";
+    EXPECT_EQ(detail::Launch(spec, launched), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker_ + tag + ".args"); }));
+    return spec.exitPath;
+  };
+  auto alive = [](int pid) { return kill(pid, 0) == 0; };
+
+  detail::LaunchResult unrecorded;
+  const std::string exitPath = launch("-unrecorded", unrecorded);
+  const int pid = unrecorded.process.pid;
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(alive(pid));
+  detail::ConfirmLaunch(unrecorded, false);
+  EXPECT_TRUE(WaitFor([&] { return !alive(pid); }));
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return detail::ReadExitRecord(exitPath, pid, &status); }));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  // A recorded one lives on until it is stopped.
+  detail::LaunchResult recorded;
+  launch("-recorded", recorded);
+  const int kept = recorded.process.pid;
+  detail::ConfirmLaunch(recorded, true);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(alive(kept));
+  kill(kept, SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker_ + "-recorded.stopped"); }));
 }
 
 TEST_F(Services, StopTimeoutEndsAProcessThatIgnoresSigterm) {
