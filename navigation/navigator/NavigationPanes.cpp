@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowPanes.h"
@@ -14,6 +15,8 @@
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewDB.h"
+#include "views/core/FVCombinedCore.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -132,13 +135,26 @@ class NavigatorPane : public IMainWindowPane {
   bool m_saved = false;
 };
 
-// The tab container pane: the pages of the navigator's nodes. Pages whose
-// kind is not built show that the view is not available yet.
+// The library is open once the application's "VerifyInitDB" has logged in
+// (it starts the private server); until then nothing may open it.
+bool ApplicationLibraryIsOpen() {
+  auto* app = dynamic_cast<CRaradaDoApp*>(AfxGetApp());
+  return app != nullptr && app->GetDatabaseResult() == S_OK;
+}
+LibraryOpenTest g_libraryOpen = &ApplicationLibraryIsOpen;
+
+// The tab container pane: the pages of the navigator's nodes. The library
+// page is made at once and takes the main window's combined core once the
+// library is open; pages whose kind is not built show that the view is not
+// available yet.
 class TabContainerPane : public IMainWindowPane {
  public:
   ~TabContainerPane() override {
     Leave();
     if (m_container && m_container->GetSafeHwnd() != nullptr) m_container->DestroyWindow();
+    // The pages go before the core they show.
+    m_container.reset();
+    m_core.reset();
   }
   CWnd* GetWnd() override { return m_container ? static_cast<CWnd*>(m_container.get()) : &m_empty; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
@@ -148,6 +164,10 @@ class TabContainerPane : public IMainWindowPane {
     }
     m_container = CreateTabContainer(parent, id, rect, nullptr, nullptr);
     if (!m_container) return false;
+    m_container->SetPageFactory(ETabPage::eLibrary, [this](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(
+          new CTabViewDB([this] { return CombinedCore(); }, owner, container));
+    });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     return true;
@@ -160,7 +180,14 @@ class TabContainerPane : public IMainWindowPane {
     DisconnectTabContainer();
     g_tabContainer = nullptr;
   }
+  // Made on the first question after the library opened: its library core
+  // reads the library on "DBVCoreThread", never here.
+  CFVCombinedCore* CombinedCore() {
+    if (!m_core && g_libraryOpen != nullptr && g_libraryOpen()) m_core = std::make_unique<CFVCombinedCore>();
+    return m_core.get();
+  }
 
+  std::unique_ptr<CFVCombinedCore> m_core;
   std::unique_ptr<CTabContainer> m_container;
   CWnd m_empty;
 };
@@ -234,6 +261,12 @@ std::unique_ptr<IMainWindowPane> MakeConsolePane(CGUIBase_TabView& owner) {
 }
 
 }  // namespace
+
+LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test) {
+  const LibraryOpenTest previous = g_libraryOpen;
+  g_libraryOpen = test != nullptr ? test : &ApplicationLibraryIsOpen;
+  return previous;
+}
 
 void InstallNavigationPanes() {
   RegisterSectionStrings();
