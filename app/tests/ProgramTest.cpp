@@ -671,14 +671,17 @@ bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLeve
   return bottom - top > 100;
 }
 
-// The rows of text in the list's first column: bands of lines with dark
-// pixels.
+// The rows of the list's first column: bands of lines with dark text
+// pixels or the selection's colour (a chosen row's text is light on it).
 int TextRows(const ScreenPicture& picture, const ListArea& area) {
   int rows = 0;
   bool inRow = false;
   for (int y = area.top; y < area.bottom; ++y) {
     bool dark = false;
-    for (int x = area.left + 2; x < area.left + 160 && !dark; ++x) dark = IsTextDark(picture.At(x, y));
+    for (int x = area.left + 2; x < area.left + 160 && !dark; ++x) {
+      const long pixel = picture.At(x, y);
+      dark = IsTextDark(pixel) || IsSelectionBlue(pixel);
+    }
     if (dark && !inRow) ++rows;
     inRow = dark;
   }
@@ -691,8 +694,10 @@ int TextRows(const ScreenPicture& picture, const ListArea& area) {
 // start makes the library, titles are put into it with isql-fb (on the
 // program's own server folder, whose functions its triggers use), and the
 // next start lists one text row per title isql-fb counts, with the status
-// line below (`build/screenshots/library-program.png`).
-TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibrary) {
+// line below (`build/screenshots/library-program.png`). A click on "Meine
+// Laufwerke" then shows the music folder's entries
+// (`build/screenshots/explorer-program.png`).
+TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolder) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = Home("library");
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
@@ -739,6 +744,11 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibrary) {
   ASSERT_EQ(isql.exitCode, 0) << isql.out << isql.err;
   ASSERT_NE(isql.out.find("N=" + std::to_string(kTitles)), std::string::npos) << isql.out << isql.err;
 
+  // The user's music folder, where "Meine Laufwerke" starts: a folder, two
+  // media files and a text file the explorer does not list.
+  fs::create_directories(home + "/Music/Alben");
+  for (const char* name : {"eins.mp3", "zwei.ogg", "notiz.txt"}) std::ofstream(home + "/Music/" + name) << "x";
+
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
   sonvera::testing::XTopLevel window;
@@ -762,6 +772,30 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibrary) {
   for (int y = list.bottom + 1; y < list.bottom + 40 && !statusText; ++y)
     for (int x = list.left; x < list.left + 80 && !statusText; ++x) statusText = IsTextDark(picture.At(x, y));
   EXPECT_TRUE(statusText) << "no status text below the list; see " << png;
+
+  // "Meine Laufwerke", the row below "Mein Computer" (three rows below the
+  // chosen "Alle Titel"), opens the explorer page on the music folder: one
+  // row for each of its folders (the program keeps its playlists in one)
+  // and media files, as find lists them.
+  const auto found = RunTool({"find", home + "/Music", "-mindepth", "1", "-maxdepth", "1", "(", "-type", "d", "-o",
+                              "-iname", "*.mp3", "-o", "-iname", "*.ogg", ")"});
+  const int entries = static_cast<int>(std::count(found.out.begin(), found.out.end(), '\n'));
+  ASSERT_GE(entries, 3) << found.out;
+  int top = 0, row = 0;
+  ASSERT_TRUE(WaitForSelectedRow(window, -1, &top, &row)) << "no chosen row in the navigator";
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 80), std::to_string(top + 3 * row + row / 2)});
+  RunTool({"xdotool", "click", "1"});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 600), std::to_string(window.y + 400)});
+  const std::string explorerPng = sonvera::testing::ScreenshotPath("explorer-program.png");
+  int chosen = 0, chosenRow = 0;
+  EXPECT_TRUE(WaitForSelectedRow(window, top + 3 * row, &chosen, &chosenRow)) << "the chosen row is at " << chosen;
+  rows = -1;
+  for (int i = 0; i < 60 && rows != entries; ++i) {
+    if (i > 0) Sleep(500);
+    if (!picture.Take(explorerPng) || !FindListArea(picture, window, &list)) continue;
+    rows = TextRows(picture, list);
+  }
+  EXPECT_EQ(rows, entries) << found.out << "see " << explorerPng;
 
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);

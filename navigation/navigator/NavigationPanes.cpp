@@ -9,6 +9,7 @@
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodes.h"
+#include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
@@ -16,6 +17,7 @@
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewDB.h"
+#include "navigation/tabs/TabViewExplorer.h"
 #include "views/core/FVCombinedCore.h"
 #include "platform/win32/resources/StringTable.h"
 
@@ -136,10 +138,12 @@ class NavigatorPane : public IMainWindowPane {
 };
 
 // The library is open once the application's "VerifyInitDB" has logged in
-// (it starts the private server); until then nothing may open it.
+// (it starts the private server) and its thread has ended: its result is
+// set before the thread logs out again, and a login of another thread in
+// between races that logout.
 bool ApplicationLibraryIsOpen() {
   auto* app = dynamic_cast<CRaradaDoApp*>(AfxGetApp());
-  return app != nullptr && app->GetDatabaseResult() == S_OK;
+  return app != nullptr && app->GetDatabaseResult() == S_OK && app->WaitForDatabase(0);
 }
 LibraryOpenTest g_libraryOpen = &ApplicationLibraryIsOpen;
 
@@ -167,6 +171,9 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::eLibrary, [this](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(
           new CTabViewDB([this] { return CombinedCore(); }, owner, container));
+    });
+    m_container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, container));
     });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
@@ -279,6 +286,11 @@ void InstallNavigationPanes() {
       return static_cast<CNavigatorTreeTopLevelNode*>(new CNavigatorTreeSectionNode(tree, text, s->key));
     });
   }
+  // "Mein Computer" with "Meine Laufwerke", which opens the explorer page.
+  RegisterExplorerSection();
+  // The explorer list is the file-list dialog's list and names the copy-to
+  // dialog's start folder.
+  CExplorerListBox::Connect();
   // The online section has its nodes (start page, current page, history,
   // favourites); it takes the plain header's slot.
   RegisterOnlineSection();

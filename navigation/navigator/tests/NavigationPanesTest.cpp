@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -23,14 +25,18 @@
 #include "navigation/navigator/NavigationPanes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
+#include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewDB.h"
+#include "navigation/tabs/TabViewExplorer.h"
 #include "platform/com/Ole.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Backend.h"
+#include "appgui/MVJorvoItem.h"
+#include "media/FileInfo.h"
 #include "skin/controls/SkinnedControls.h"
 #include "views/core/OVDBChangeListenerAccu.h"
 
@@ -261,6 +267,47 @@ TEST_F(NavigationPanesTest, TheLibraryPageWaitsForTheLibraryWithoutOpeningIt) {
   }
   EXPECT_EQ(g_libraryQuestions, asked);
   SetLibraryOpenTest(previous);
+}
+
+// "Meine Laufwerke" under "Mein Computer" opens the explorer page, which
+// lists the media files and folders of the start folder.
+TEST_F(NavigationPanesTest, MyDrivesShowTheFilesOfTheStartFolder) {
+  std::filesystem::remove(StateFile());
+  const std::string folder = HostFolder() + "/Musik";
+  std::filesystem::create_directories(folder + "/Alben");
+  for (const char* name : {"eins.mp3", "zwei.ogg", "notiz.txt"}) std::ofstream(folder + "/" + name) << "x";
+  CExplorerListBox::SetStartFolder(sonvera::win32::HostToMappedPath(folder).c_str());
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* navigator = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(navigator, nullptr);
+  CNavigatorTree* tree = navigator->GetPane(0);
+  ASSERT_NE(tree, nullptr);
+  CNavigatorTreeExplorerToplevelNode* section = nullptr;
+  for (COV_OVTLCViewItem* c = tree->GetChildItem(nullptr); c != nullptr && section == nullptr;
+       c = tree->GetNextSiblingItem(c))
+    section = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c);
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(section->GetText())), L"Mein Computer");
+  ASSERT_NE(section->GetExplorerNode(), nullptr);
+  ASSERT_TRUE(tree->SelectNode(section->GetExplorerNode()));
+  Pump();
+
+  auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  ASSERT_NE(container, nullptr);
+  auto* page = dynamic_cast<CTabViewExplorer*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr) << "the explorer page is not the active page";
+  EXPECT_NE(page->GetStyle() & WS_VISIBLE, 0u);
+  CExplorerListBox* list = page->GetExplorerList();
+  ASSERT_NE(list, nullptr);
+  std::set<std::wstring> names;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it))
+    if (auto* item = dynamic_cast<CMVJorvoItem*>(it))
+      if (CFileInfo* record = item->CMVJorvoItem::GetFileInfo())
+        names.insert(static_cast<const wchar_t*>(record->GetName()));
+  EXPECT_EQ(names, (std::set<std::wstring>{L"Alben", L"eins.mp3", L"zwei.ogg"}));
+  window->DestroyWindow();
+  Pump();
 }
 
 }  // namespace
