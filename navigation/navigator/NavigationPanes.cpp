@@ -10,6 +10,7 @@
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/ExplorerNodes.h"
+#include "navigation/navigator/FolderNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
@@ -296,6 +297,8 @@ void InstallNavigationPanes() {
   RegisterOnlineSection();
   // The device section: the burn list, drives and portable players.
   CNavigatorTreeDeviceToplevelNode::Register();
+  // The folders of a drive's disc as nodes below the drive.
+  RegisterFolderNodes();
   SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);
