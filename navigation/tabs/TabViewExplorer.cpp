@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "appgui/ContainerDlg.h"
+#include "appgui/ListColumnTable.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -112,8 +113,10 @@ void CTabViewExplorer::CreateList() {
   };
   static const Column kColumns[] = {{1, 260, L"Name"}, {10, 90, L"Größe"}, {12, 90, L"Typ"}, {11, 140, L"Geändert"}};
   for (const Column& c : kColumns) {
+    CString caption;
+    if (!CListColumnTable::Instance().GetHeaderText(caption, c.kind) || caption.IsEmpty()) caption = c.text;
     wchar_t text[64] = {};
-    wcsncpy(text, c.text, 63);
+    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
     HDITEMW column{};
     column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
     column.cxy = c.width;

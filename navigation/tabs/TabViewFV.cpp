@@ -1,8 +1,10 @@
 #include "navigation/tabs/TabViewFV.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
+#include "appgui/ListColumnTable.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
 #include "views/lists/FVFilesListbox.h"
@@ -125,9 +127,16 @@ void CTabViewFV::CreateList() {
   }
   list->SetViewType(CFVFilesListbox::kDetailsView);
   for (const Column& c : kColumns) {
+    // The header shows the column kind's text.
+    CString caption;
+    CListColumnTable::Instance().GetHeaderText(caption, c.id);
+    wchar_t text[64] = {};
+    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
     HDITEMW column{};
-    column.mask = HDI_LPARAM | HDI_WIDTH;
+    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
     column.cxy = c.width;
+    column.pszText = text;
+    column.cchTextMax = 64;
     column.lParam = c.id;
     list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
   }
