@@ -199,9 +199,11 @@ void CDBVCore::JoinProcessRelay() {
     if (!m_bJoinRelay || m_bRelayClosed) return;
     m_bJoinRelay = false;
   }
-  // Made outside the lock: the relay's watch talks to the server.
+  // Made outside the lock: the relay's watch talks to the server. Its
+  // watch is on this thread's connection, so this thread dispatches it.
   COVDBChangeListenerAccu* relay = COVDBChangeListenerAccu::GetInstance();
   if (relay == nullptr) return;
+  relay->StartDispatching(GetWorkerThread());
   std::lock_guard<std::mutex> hold(m_relayLock);
   if (m_bRelayClosed) return;
   relay->AddRef();
