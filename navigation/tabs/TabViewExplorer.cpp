@@ -7,6 +7,8 @@
 
 #include "appgui/ContainerDlg.h"
 #include "appgui/ListColumnTable.h"
+#include "appgui/MVJorvoItem.h"
+#include "media/FileInfo.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -61,6 +63,7 @@ BEGIN_MESSAGE_MAP(CTabViewExplorer, CTabView)
   ON_COMMAND_RANGE(CTabViewExplorer::IDC_BTN_VIEWLIST, CTabViewExplorer::IDC_BTN_VIEWLIST, OnViewButton)
   ON_COMMAND_RANGE(CTabViewExplorer::IDC_BTN_VIEWCOVER, CTabViewExplorer::IDC_BTN_VIEWCOVER, OnViewButton)
   ON_COMMAND_RANGE(CTabViewExplorer::IDC_BTN_VIEWDETAILS, CTabViewExplorer::IDC_BTN_VIEWDETAILS, OnViewButton)
+  ON_MESSAGE(CTabViewExplorer::WM_OPEN_FOLDER, OnOpenFolder)
 END_MESSAGE_MAP()
 
 CTabViewExplorer::CTabViewExplorer(IBrowseHistoryListener* owner, CWnd* parent) : CTabView(owner, IDD, parent) {
@@ -72,6 +75,7 @@ CTabViewExplorer::CTabViewExplorer(IBrowseHistoryListener* owner, CWnd* parent) 
 CTabViewExplorer::~CTabViewExplorer() {
   if (m_pList != nullptr) {
     m_pList->RemoveExplorerListener(this);
+    m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
     if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
     m_pList->Release();
     m_pList = nullptr;
@@ -126,6 +130,7 @@ void CTabViewExplorer::CreateList() {
     list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
   }
   list->AddExplorerListener(this);
+  list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   list->ShowWindow(SW_SHOW);
   m_pList = list;
 }
@@ -150,7 +155,10 @@ bool CTabViewExplorer::SaveSettings() {
 }
 
 void CTabViewExplorer::OnDestroy() {
-  if (m_pList != nullptr) m_pList->RemoveExplorerListener(this);
+  if (m_pList != nullptr) {
+    m_pList->RemoveExplorerListener(this);
+    m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
+  }
   // The base stores the settings.
   CTabView::OnDestroy();
 }
@@ -284,6 +292,29 @@ void CTabViewExplorer::OnDirectoryChanged(CExplorerListBox* list) {
   if (!m_bRestoring) AddPathToHistory(folder);
   CExplorerListBox::SetStartFolder(folder);
   UpdateStatusText();
+}
+
+void CTabViewExplorer::OnListItemActivated(COV_OVTLCViewItem* item) {
+  auto* entry = dynamic_cast<CMVJorvoItem*>(item);
+  CFileInfo* record = entry != nullptr ? entry->CMVJorvoItem::GetFileInfo() : nullptr;
+  if (record == nullptr || !entry->IsFolder() || GetSafeHwnd() == nullptr) return;
+  // The parent row goes up (the folder left is selected there).
+  const bool parent = wcscmp(static_cast<LPCWSTR>(entry->GetText()), CExplorerListBox::kParentName) == 0;
+  m_folderToOpen = parent ? std::wstring(CExplorerListBox::kParentName)
+                          : std::wstring(static_cast<const wchar_t*>(record->GetPath().ToString()));
+  PostMessage(WM_OPEN_FOLDER, 0, 0);
+}
+
+LRESULT CTabViewExplorer::OnOpenFolder(WPARAM, LPARAM) {
+  const std::wstring folder = std::move(m_folderToOpen);
+  m_folderToOpen.clear();
+  if (folder.empty() || m_pList == nullptr) return 0;
+  if (folder == CExplorerListBox::kParentName) {
+    GoToParent();
+    return 0;
+  }
+  if (m_pList->GetCurrentPathText().CompareNoCase(folder.c_str()) != 0) m_pList->Navigate(folder.c_str(), 0);
+  return 0;
 }
 
 void CTabViewExplorer::UpdateStatusText() {

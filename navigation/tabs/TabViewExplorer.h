@@ -9,8 +9,11 @@
 // The page makes its bar, list and status line itself, so that it shows
 // with any skin. GUI thread only.
 
+#include <string>
+
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 #include "views/core/BFITabView.h"
 #include "views/lists/ExplorerListbox.h"
 
@@ -89,14 +92,35 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
   // ---- IExplorerListboxListener ----
   void OnDirectoryChanged(CExplorerListBox* list) override;
 
+  // A double click or Enter on a row of the list: a folder is opened once
+  // the list's event is over (opening refills the list, which deletes the
+  // row the event is about).
+  void OnListItemActivated(COV_OVTLCViewItem* item);
+  enum : UINT { WM_OPEN_FOLDER = WM_APP + 0x2950 };
+
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();
   afx_msg void OnParentButton() { GoToParent(); }
   afx_msg void OnViewButton(UINT id);
+  afx_msg LRESULT OnOpenFolder(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
+  // The list's events as the page takes them (the page's own listener
+  // lists are the dialog's).
+  class ListEvents : public COV_OVTLCBaseListboxListener {
+   public:
+    explicit ListEvents(CTabViewExplorer& page) : m_page(page) {}
+    bool OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) override {
+      m_page.OnListItemActivated(item);
+      return false;
+    }
+
+   private:
+    CTabViewExplorer& m_page;
+  };
+
   void CreateList();
   void PlaceControls();
   void CheckViewButtons();
@@ -112,4 +136,7 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
   bool m_bInitialising = false;
   // The list moves because the page restores an entry: nothing is recorded.
   bool m_bRestoring = false;
+  ListEvents m_listEvents{*this};
+  // The folder a double click asked for, opened by the posted message.
+  std::wstring m_folderToOpen;
 };

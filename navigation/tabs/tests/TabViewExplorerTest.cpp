@@ -28,6 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 using fileslist_test::Mapped;
 
+void navtest_pump() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
 std::vector<std::string> FindLines(const std::vector<std::string>& argv) {
   std::vector<std::string> lines;
   const auto run = sonvera::testing::RunTool(argv);
@@ -228,6 +236,32 @@ TEST_F(ExplorerSectionTest, ThePageShowsTheStartFolderAndRecordsEveryMove) {
   // Back to the folder the list shows already does nothing.
   container->BrowseTo(albumsEntry);
   EXPECT_EQ(history.list.GetCount(), 2);
+
+  // A double click on a folder's row opens it once the click's event is
+  // over; on a file's row it opens nothing. The list shows "Alben" now.
+  auto row = [&](const wchar_t* wanted) -> COV_OVTLCViewItem* {
+    for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) {
+      auto* item = dynamic_cast<CMVJorvoItem*>(it);
+      CFileInfo* record = item != nullptr ? item->CMVJorvoItem::GetFileInfo() : nullptr;
+      if (record != nullptr && std::wstring(static_cast<const wchar_t*>(record->GetName())) == wanted) return it;
+    }
+    return nullptr;
+  };
+  COV_OVTLCViewItem* fileRow = row(L"drei.mp3");
+  ASSERT_NE(fileRow, nullptr);
+  list->OnItemDblClick(fileRow, POINT{1, 1});
+  navtest_pump();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), albums);
+  COV_OVTLCViewItem* deeperRow = row(L"Tiefer");
+  ASSERT_NE(deeperRow, nullptr);
+  list->OnItemDblClick(deeperRow, POINT{1, 1});
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), albums);  // not yet
+  navtest_pump();
+  const std::wstring deeper = albums + L"Tiefer\\";
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), deeper);
+  EXPECT_EQ(history.Paths().back(), deeper);
+  page->GoToParent();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), albums);
 
   // The drive list's entry has its name.
   ASSERT_TRUE(list->Navigate(CExplorerListBox::kDriveList, 0));
