@@ -605,3 +605,199 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
 }
+
+namespace {
+
+// A screen picture as ImageMagick's import takes it, read back from its
+// PPM form: 0xRRGGBB by position, -1 outside.
+class ScreenPicture {
+ public:
+  bool Take(const std::string& png) {
+    if (RunTool({"import", "-window", "root", png}).exitCode != 0) return false;
+    const std::string ppm = png + ".ppm";
+    if (RunTool({"convert", png, "ppm:" + ppm}).exitCode != 0) return false;
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> m_width >> m_height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || m_width <= 0 || m_height <= 0) return false;
+    m_pixels.resize(static_cast<size_t>(m_width) * m_height * 3);
+    in.read(reinterpret_cast<char*>(m_pixels.data()), static_cast<std::streamsize>(m_pixels.size()));
+    fs::remove(ppm);
+    return static_cast<bool>(in);
+  }
+  long At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return -1;
+    const size_t i = (static_cast<size_t>(y) * m_width + x) * 3;
+    return (static_cast<long>(m_pixels[i]) << 16) | (m_pixels[i + 1] << 8) | m_pixels[i + 2];
+  }
+
+ private:
+  int m_width = 0, m_height = 0;
+  std::vector<unsigned char> m_pixels;
+};
+
+bool IsTextDark(long pixel) {
+  return pixel >= 0 && ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80;
+}
+
+// The library page's list in the content half of the window: the widest
+// run of white on the window's middle line right of the navigator, and the
+// white column at its right edge around that line.
+struct ListArea {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLevel& window, ListArea* area) {
+  const int middle = window.y + window.height / 2;
+  int bestLeft = -1, bestRight = -1, start = -1;
+  for (int x = window.x + window.width / 4; x <= window.x + window.width * 3 / 4; ++x) {
+    const bool white = picture.At(x, middle) == 0xFFFFFF;
+    if (white && start < 0) start = x;
+    if ((!white || x == window.x + window.width * 3 / 4) && start >= 0) {
+      if (x - start > bestRight - bestLeft) {
+        bestLeft = start;
+        bestRight = x;
+      }
+      start = -1;
+    }
+  }
+  if (bestRight - bestLeft < 200) return false;
+  const int edge = bestRight - 4;
+  int top = middle, bottom = middle;
+  while (picture.At(edge, top - 1) == 0xFFFFFF) --top;
+  while (picture.At(edge, bottom + 1) == 0xFFFFFF) ++bottom;
+  *area = ListArea{bestLeft, bestRight, top, bottom};
+  return bottom - top > 100;
+}
+
+// The rows of the list's first column: bands of lines with dark text
+// pixels or the selection's colour (a chosen row's text is light on it).
+int TextRows(const ScreenPicture& picture, const ListArea& area) {
+  int rows = 0;
+  bool inRow = false;
+  for (int y = area.top; y < area.bottom; ++y) {
+    bool dark = false;
+    for (int x = area.left + 2; x < area.left + 160 && !dark; ++x) {
+      const long pixel = picture.At(x, y);
+      dark = IsTextDark(pixel) || IsSelectionBlue(pixel);
+    }
+    if (dark && !inRow) ++rows;
+    inRow = dark;
+  }
+  return rows;
+}
+
+}  // namespace
+
+// The library page of "Alle Titel" shows the library's titles: a first
+// start makes the library, titles are put into it with isql-fb (on the
+// program's own server folder, whose functions its triggers use), and the
+// next start lists one text row per title isql-fb counts, with the status
+// line below (`build/screenshots/library-program.png`). A click on "Meine
+// Laufwerke" then shows the music folder's entries
+// (`build/screenshots/explorer-program.png`).
+TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolder) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("library");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  std::string database, serverFolder;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
+    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
+  }
+  ASSERT_FALSE(database.empty());
+  ASSERT_FALSE(serverFolder.empty());
+
+  constexpr int kTitles = 7;
+  const std::string script = home + "/titles.sql";
+  std::ofstream(script) << "SET TERM ^ ;\n"
+                           "EXECUTE BLOCK AS\n"
+                           "  DECLARE dir INTEGER;\n"
+                           "  DECLARE fn INTEGER;\n"
+                           "  DECLARE ext INTEGER;\n"
+                           "  DECLARE art INTEGER;\n"
+                           "  DECLARE i INTEGER = 1;\n"
+                           "BEGIN\n"
+                           "  EXECUTE PROCEDURE SP_GET_DIRID('\\Musik\\', 0, 'Musik', 4711, 'NTFS', 1, 'X:', NULL)\n"
+                           "    RETURNING_VALUES :dir;\n"
+                           "  EXECUTE PROCEDURE SP_GET_EXTENSIONID('mp3') RETURNING_VALUES :ext;\n"
+                           "  WHILE (:i <= " << kTitles << ") DO\n"
+                           "  BEGIN\n"
+                           "    EXECUTE PROCEDURE SP_GET_FILENAMEID('Lied ' || :i || '.mp3') RETURNING_VALUES :fn;\n"
+                           "    SELECT result FROM SP_GET_ARTISTID('Kuenstler ' || :i) INTO :art;\n"
+                           "    INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_RefExtensionID,\n"
+                           "                         C_LastWriteTime, C_Filesize, C_FileFlags, C_Title, C_RefArtistID)\n"
+                           "      VALUES (GEN_ID(G_PrimFileID, 1), :fn, :dir, :ext, 128835000000000000, 1000000 + :i, 0,\n"
+                           "              'Titel Nummer ' || :i, :art);\n"
+                           "    i = :i + 1;\n"
+                           "  END\n"
+                           "END^\n"
+                           "SET TERM ; ^\n"
+                           "UPDATE T_Extension SET C_MediatypeFlags = 1 WHERE C_Extension = 'mp3';\n"
+                           "COMMIT;\n"
+                           "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Extension E ON E.C_ExtensionID = "
+                           "F.C_RefExtensionID WHERE E.C_MediatypeFlags = 1 AND F.C_FileFlags = 0;\n";
+  const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "",
+                            {"FIREBIRD=" + serverFolder});
+  ASSERT_EQ(isql.exitCode, 0) << isql.out << isql.err;
+  ASSERT_NE(isql.out.find("N=" + std::to_string(kTitles)), std::string::npos) << isql.out << isql.err;
+
+  // The user's music folder, where "Meine Laufwerke" starts: a folder, two
+  // media files and a text file the explorer does not list.
+  fs::create_directories(home + "/Music/Alben");
+  for (const char* name : {"eins.mp3", "zwei.ogg", "notiz.txt"}) std::ofstream(home + "/Music/" + name) << "x";
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  // The page takes the library once the program opened it; its core reads
+  // the rows on its own thread.
+  const std::string png = sonvera::testing::ScreenshotPath("library-program.png");
+  ScreenPicture picture;
+  ListArea list;
+  int rows = -1;
+  for (int i = 0; i < 120 && rows != kTitles; ++i) {
+    if (i > 0) Sleep(500);
+    if (!picture.Take(png) || !FindListArea(picture, window, &list)) continue;
+    rows = TextRows(picture, list);
+  }
+  EXPECT_EQ(rows, kTitles) << "the list at " << list.left << "," << list.top << " to " << list.right << ","
+                           << list.bottom << "; see " << png;
+  // The status line below the list has its text ("7 Titel").
+  bool statusText = false;
+  for (int y = list.bottom + 1; y < list.bottom + 40 && !statusText; ++y)
+    for (int x = list.left; x < list.left + 80 && !statusText; ++x) statusText = IsTextDark(picture.At(x, y));
+  EXPECT_TRUE(statusText) << "no status text below the list; see " << png;
+
+  // "Meine Laufwerke", the row below "Mein Computer" (three rows below the
+  // chosen "Alle Titel"), opens the explorer page on the music folder: one
+  // row for each of its folders (the program keeps its playlists in one)
+  // and media files, as find lists them.
+  const auto found = RunTool({"find", home + "/Music", "-mindepth", "1", "-maxdepth", "1", "(", "-type", "d", "-o",
+                              "-iname", "*.mp3", "-o", "-iname", "*.ogg", ")"});
+  const int entries = static_cast<int>(std::count(found.out.begin(), found.out.end(), '\n'));
+  ASSERT_GE(entries, 3) << found.out;
+  int top = 0, row = 0;
+  ASSERT_TRUE(WaitForSelectedRow(window, -1, &top, &row)) << "no chosen row in the navigator";
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 80), std::to_string(top + 3 * row + row / 2)});
+  RunTool({"xdotool", "click", "1"});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 600), std::to_string(window.y + 400)});
+  const std::string explorerPng = sonvera::testing::ScreenshotPath("explorer-program.png");
+  int chosen = 0, chosenRow = 0;
+  EXPECT_TRUE(WaitForSelectedRow(window, top + 3 * row, &chosen, &chosenRow)) << "the chosen row is at " << chosen;
+  rows = -1;
+  for (int i = 0; i < 60 && rows != entries; ++i) {
+    if (i > 0) Sleep(500);
+    if (!picture.Take(explorerPng) || !FindListArea(picture, window, &list)) continue;
+    rows = TextRows(picture, list);
+  }
+  EXPECT_EQ(rows, entries) << found.out << "see " << explorerPng;
+
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+}

@@ -2,18 +2,24 @@
 
 #include <memory>
 
+#include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowPanes.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodes.h"
+#include "navigation/navigator/ExplorerNodes.h"
+#include "navigation/navigator/FolderNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewDB.h"
+#include "navigation/tabs/TabViewExplorer.h"
+#include "views/core/FVCombinedCore.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -132,13 +138,28 @@ class NavigatorPane : public IMainWindowPane {
   bool m_saved = false;
 };
 
-// The tab container pane: the pages of the navigator's nodes. Pages whose
-// kind is not built show that the view is not available yet.
+// The library is open once the application's "VerifyInitDB" has logged in
+// (it starts the private server) and its thread has ended: its result is
+// set before the thread logs out again, and a login of another thread in
+// between races that logout.
+bool ApplicationLibraryIsOpen() {
+  auto* app = dynamic_cast<CRaradaDoApp*>(AfxGetApp());
+  return app != nullptr && app->GetDatabaseResult() == S_OK && app->WaitForDatabase(0);
+}
+LibraryOpenTest g_libraryOpen = &ApplicationLibraryIsOpen;
+
+// The tab container pane: the pages of the navigator's nodes. The library
+// page is made at once and takes the main window's combined core once the
+// library is open; pages whose kind is not built show that the view is not
+// available yet.
 class TabContainerPane : public IMainWindowPane {
  public:
   ~TabContainerPane() override {
     Leave();
     if (m_container && m_container->GetSafeHwnd() != nullptr) m_container->DestroyWindow();
+    // The pages go before the core they show.
+    m_container.reset();
+    m_core.reset();
   }
   CWnd* GetWnd() override { return m_container ? static_cast<CWnd*>(m_container.get()) : &m_empty; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
@@ -148,6 +169,13 @@ class TabContainerPane : public IMainWindowPane {
     }
     m_container = CreateTabContainer(parent, id, rect, nullptr, nullptr);
     if (!m_container) return false;
+    m_container->SetPageFactory(ETabPage::eLibrary, [this](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(
+          new CTabViewDB([this] { return CombinedCore(); }, owner, container));
+    });
+    m_container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, container));
+    });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     return true;
@@ -160,7 +188,14 @@ class TabContainerPane : public IMainWindowPane {
     DisconnectTabContainer();
     g_tabContainer = nullptr;
   }
+  // Made on the first question after the library opened: its library core
+  // reads the library on "DBVCoreThread", never here.
+  CFVCombinedCore* CombinedCore() {
+    if (!m_core && g_libraryOpen != nullptr && g_libraryOpen()) m_core = std::make_unique<CFVCombinedCore>();
+    return m_core.get();
+  }
 
+  std::unique_ptr<CFVCombinedCore> m_core;
   std::unique_ptr<CTabContainer> m_container;
   CWnd m_empty;
 };
@@ -235,6 +270,12 @@ std::unique_ptr<IMainWindowPane> MakeConsolePane(CGUIBase_TabView& owner) {
 
 }  // namespace
 
+LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test) {
+  const LibraryOpenTest previous = g_libraryOpen;
+  g_libraryOpen = test != nullptr ? test : &ApplicationLibraryIsOpen;
+  return previous;
+}
+
 void InstallNavigationPanes() {
   RegisterSectionStrings();
   InstallDatabaseNodes();
@@ -246,11 +287,18 @@ void InstallNavigationPanes() {
       return static_cast<CNavigatorTreeTopLevelNode*>(new CNavigatorTreeSectionNode(tree, text, s->key));
     });
   }
+  // "Mein Computer" with "Meine Laufwerke", which opens the explorer page.
+  RegisterExplorerSection();
+  // The explorer list is the file-list dialog's list and names the copy-to
+  // dialog's start folder.
+  CExplorerListBox::Connect();
   // The online section has its nodes (start page, current page, history,
   // favourites); it takes the plain header's slot.
   RegisterOnlineSection();
   // The device section: the burn list, drives and portable players.
   CNavigatorTreeDeviceToplevelNode::Register();
+  // The folders of a drive's disc as nodes below the drive.
+  RegisterFolderNodes();
   SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);

@@ -7,3 +7,10 @@
 // InstallNavigationPanes once before the first main window.
 
 void InstallNavigationPanes();
+
+// Whether the library may be read now. The library page of the tab
+// container takes its core only once this answers true; by default it asks
+// the application whether its "VerifyInitDB" logged in. Answers the test
+// that was set before (null restores the default).
+using LibraryOpenTest = bool (*)();
+LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test);

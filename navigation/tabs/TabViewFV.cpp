@@ -1,8 +1,10 @@
 #include "navigation/tabs/TabViewFV.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
+#include "appgui/ListColumnTable.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
 #include "views/lists/FVFilesListbox.h"
@@ -69,29 +71,51 @@ BOOL CTabViewFV::OnInitDialog() {
   m_btnList.SetCheck(m_nViewMode == eViewList ? 1 : 0);
   m_btnCover.SetCheck(m_nViewMode == eViewCover ? 1 : 0);
   CreateList();
-  if (m_filterPane.Create(CFTFVFilterDlg::IDD, this)) {
+  if (m_filterPane.Create(CFTFVFilterDlg::IDD, this)) m_filterPane.ShowWindow(SW_HIDE);
+  ConnectCore();
+  PlaceControls();
+  m_bInitialising = false;
+  return result;
+}
+
+void CTabViewFV::ConnectCore() {
+  if (m_filterPane.GetSafeHwnd() != nullptr) {
     std::vector<CFTFVFilterDefinition*> available;
     if (m_pCore != nullptr)
       for (int i = 0; i < 3; ++i)
         if (CFTFVFilterDefinition* definition = m_pCore->GetFilterDefinition(i)) available.push_back(definition);
     m_filterPane.SetAvailableFilters(available);
     m_filterPane.ApplyConfiguration(m_strVerticalFilters);
-    m_filterPane.ShowWindow(SW_HIDE);
   }
-  if (m_pCore != nullptr) {
-    m_pCore->AddListener(this);
-    if (m_pList != nullptr && m_pCombined != nullptr) m_pCombined->ShowInList(m_pCore, &m_managed, nullptr);
-    else if (m_pList != nullptr) m_pCore->AttachContentView(m_pList);
-    AttachFilterList();
-    const int mode = m_nViewMode;
-    m_nPreviousViewMode = -1;
-    m_nViewMode = mode;
-    ApplyViewMode();
-    m_nPreviousViewMode = mode;
-  }
-  PlaceControls();
-  m_bInitialising = false;
-  return result;
+  if (m_pCore == nullptr) return;
+  m_pCore->AddListener(this);
+  if (m_pList != nullptr && m_pCombined != nullptr) m_pCombined->ShowInList(m_pCore, &m_managed, nullptr);
+  else if (m_pList != nullptr) m_pCore->AttachContentView(m_pList);
+  AttachFilterList();
+  const int mode = m_nViewMode;
+  m_nPreviousViewMode = -1;
+  m_nViewMode = mode;
+  ApplyViewMode();
+  m_nPreviousViewMode = mode;
+}
+
+bool CTabViewFV::AttachCore(CFVCombinedCore* combined, CFTFVCore* core) {
+  if (m_pCore != nullptr || core == nullptr) return false;
+  m_pCombined = combined;
+  m_pCore = core;
+  m_filterPane.SetCore(core);
+  if (GetSafeHwnd() == nullptr) return true;  // the window's set-up connects it
+  const bool initialising = m_bInitialising;
+  m_bInitialising = true;
+  ConnectCore();
+  m_bInitialising = initialising;
+  // What the node keeps (a search, filters) applies to the new core; the
+  // entry is recorded once the page is the one shown.
+  if (auto* library = dynamic_cast<CNavigatorTreeFTFVNode*>(m_pNode))
+    if (CFTFVCoreBrowseInfo* entry = library->GetBrowseInfo()) RestoreBrowseInfo(entry);
+  if (IsWindowVisible()) Browse(nullptr, true);
+  UpdateStatus();
+  return true;
 }
 
 void CTabViewFV::CreateList() {
@@ -103,9 +127,16 @@ void CTabViewFV::CreateList() {
   }
   list->SetViewType(CFVFilesListbox::kDetailsView);
   for (const Column& c : kColumns) {
+    // The header shows the column kind's text.
+    CString caption;
+    CListColumnTable::Instance().GetHeaderText(caption, c.id);
+    wchar_t text[64] = {};
+    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
     HDITEMW column{};
-    column.mask = HDI_LPARAM | HDI_WIDTH;
+    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
     column.cxy = c.width;
+    column.pszText = text;
+    column.cchTextMax = 64;
     column.lParam = c.id;
     list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
   }

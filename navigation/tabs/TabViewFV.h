@@ -72,6 +72,12 @@ class CTabViewFV : public CTabView,
   virtual void OnViewCover();
   virtual void ApplyViewMode();
 
+  // Gives a page that was made without core its core (and the combined
+  // core that shows it): the list, the filter pane and the status follow
+  // it from now on, and the node shown last is shown again with it. False
+  // when the page has a core already or `core` is null.
+  bool AttachCore(CFVCombinedCore* combined, CFTFVCore* core);
+
   void ToggleFilterPane();
   bool IsFilterPaneShown() const { return m_bFilterShown; }
   // The text becomes the search text and goes to the core.
@@ -121,6 +127,9 @@ class CTabViewFV : public CTabView,
   };
 
   void CreateList();
+  // The core's part of the page's set-up: the filter pane's kinds, the
+  // list shown through the combined core, the view mode.
+  void ConnectCore();
   void PlaceControls();
   void UpdateStatus();
   void AttachFilterList();

@@ -118,19 +118,30 @@ class CDBVCore::CChangeCall : public COvAPCInvokationOpt<COvAPCInvokation::EInvo
 
 CDBVCore::CDBVCore(CDBAccess* connection, COVDBChangeListenerAccu* relay) : m_pConnection(connection) {
   if (m_pConnection != nullptr) m_pConnection->AddRef();
-  m_pRelay = relay != nullptr ? relay : COVDBChangeListenerAccu::GetInstance();
-  if (m_pRelay != nullptr) {
+  if (relay != nullptr) {
+    m_pRelay = relay;
     m_pRelay->AddRef();
     m_pRelay->AddListener(this);
+  } else {
+    // The process-wide relay watches the library on the connection of the
+    // thread that makes it: the worker makes it with the first fill.
+    m_bJoinRelay = true;
   }
 }
 
 CDBVCore::~CDBVCore() {
-  // No change notice may reach the core from here on.
-  if (m_pRelay != nullptr) {
-    m_pRelay->RemoveListener(this);
-    m_pRelay->Release();
+  // No change notice may reach the core from here on; a worker still on
+  // its way to the relay finds the core closed.
+  COVDBChangeListenerAccu* relay = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_relayLock);
+    m_bRelayClosed = true;
+    relay = m_pRelay;
     m_pRelay = nullptr;
+  }
+  if (relay != nullptr) {
+    relay->RemoveListener(this);
+    relay->Release();
   }
   StopWorker();
   COvAPCManagerGUIThread::Instance()->RemoveInvokations(static_cast<CFTFVCore*>(this));
@@ -177,6 +188,29 @@ bool CDBVCore::BuildCondition(IOVDBCondition** out) {
   return true;
 }
 
+COVDBChangeListenerAccu* CDBVCore::GetRelay() {
+  std::lock_guard<std::mutex> hold(m_relayLock);
+  return m_pRelay;
+}
+
+void CDBVCore::JoinProcessRelay() {
+  {
+    std::lock_guard<std::mutex> hold(m_relayLock);
+    if (!m_bJoinRelay || m_bRelayClosed) return;
+    m_bJoinRelay = false;
+  }
+  // Made outside the lock: the relay's watch talks to the server. Its
+  // watch is on this thread's connection, so this thread dispatches it.
+  COVDBChangeListenerAccu* relay = COVDBChangeListenerAccu::GetInstance();
+  if (relay == nullptr) return;
+  relay->StartDispatching(GetWorkerThread());
+  std::lock_guard<std::mutex> hold(m_relayLock);
+  if (m_bRelayClosed) return;
+  relay->AddRef();
+  relay->AddListener(this);
+  m_pRelay = relay;
+}
+
 void CDBVCore::SetProgress(float percent) {
   if (m_pProgress != nullptr) m_pProgress->SetPercentage(percent);
 }
@@ -198,6 +232,7 @@ void CDBVCore::FillFromDatabase() {
   } end{this};
 
   CDBAccess* access = GetConnection();
+  if (access != nullptr) JoinProcessRelay();
   TOVDBPtr<IOVDBCondition> condition;
   if (access == nullptr || !BuildCondition(&condition)) return;
   DWORD count = 0;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/win32/base/Types.h"
@@ -79,7 +80,9 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
  public:
   // connection: the library connection the worker reads on; null takes the
   // worker thread's connection of the library. relay: the change relay to
-  // follow; null takes the process-wide one.
+  // follow; null takes the process-wide one, which the core joins on the
+  // worker with its first fill (making the relay opens the library, which
+  // is never done on the GUI thread).
   explicit CDBVCore(ovdba::CDBAccess* connection = nullptr, COVDBChangeListenerAccu* relay = nullptr);
   ~CDBVCore() override;
 
@@ -105,6 +108,9 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
   void SetProgressManager(AsyncWorking::IProgressManager* manager) { m_pProgressManager = manager; }
   AsyncWorking::IProgressManager* GetProgressManager() const { return m_pProgressManager; }
   bool IsFilled() const { return m_bFilled; }
+  // The relay whose changes the core follows (not counted), or null before
+  // the first fill joined the process-wide one.
+  COVDBChangeListenerAccu* GetRelay();
   // The view's base condition (files in folders of type 0 on volumes of
   // location 1 to 4, of the audio media type), with one reference.
   static bool BuildCondition(ovdba::IOVDBCondition** out);
@@ -132,6 +138,8 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
   ovdba::CDBAccess* GetConnection();
   void RehashIfNeeded();
   void SetProgress(float percent);
+  // The worker: joins the process-wide relay once (the core was made without one).
+  void JoinProcessRelay();
 
   // ---- GUI thread ----
   void OnContentViewAttached(CContentViewAttachJob* job) override;
@@ -151,7 +159,12 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
  private:
   class CChangeCall;
   ovdba::CDBAccess* m_pConnection = nullptr;  // counted, may be null
-  COVDBChangeListenerAccu* m_pRelay = nullptr;  // counted
+  // Counted; set by the constructor or, for the process-wide relay, by the
+  // worker's first fill, and taken away by the destructor: under m_relayLock.
+  COVDBChangeListenerAccu* m_pRelay = nullptr;
+  std::mutex m_relayLock;
+  bool m_bJoinRelay = false;     // under m_relayLock
+  bool m_bRelayClosed = false;   // under m_relayLock
   AsyncWorking::IProgressManager* m_pProgressManager = nullptr;
   AsyncWorking::IProgressElement* m_pProgress = nullptr;
 };

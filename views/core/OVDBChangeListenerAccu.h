@@ -5,6 +5,8 @@
 // engine's thread, that the library changed. The listeners hand the news to
 // their own thread (the database view core requests an update).
 
+#include <mutex>
+
 #include "database/DBEvent.h"
 #include "database/OVDBABase.h"
 #include "foundation/Singleton.h"
@@ -14,6 +16,8 @@ namespace ovdba {
 class IOVDBRead;
 class CDBAccess;
 }  // namespace ovdba
+
+class CEventTriggeredThread;
 
 class IOVDBChangeListener {
  public:
@@ -44,8 +48,19 @@ class COVDBChangeListenerAccu : public ovdba::TOVDBRefCounted<ovdba::IOVDBEventC
   // without events and the engine's error text is kept here.
   bool IsWatching() const { return m_pRead != nullptr; }
   const OvOSAL::OvString& GetLastError() const { return m_strError; }
-  // Ends the watch (the query lets its reference on the relay go).
+  // Ends the watch (the query lets its reference on the relay go) and the
+  // dispatching.
   void StopWatching();
+
+  // The watch's events are dispatched on the thread whose connection the
+  // watch uses: the relay made on a worker (the view cores' thread) has
+  // that worker dispatch them every `periodMs` milliseconds. Once; false
+  // when the relay does not watch or the worker takes no further job.
+  bool StartDispatching(CEventTriggeredThread* worker, LONG periodMs = kDispatchPeriodMs);
+  bool IsDispatching() const;
+  static constexpr LONG kDispatchPeriodMs = 500;
+  // The worker's tick: the pending events of the watch's connection.
+  void DispatchPending();
 
   // The engine's thread: every listener is told.
   void OnEvent(int kind, ovdba::IOVDBRead* query) override;
@@ -54,6 +69,14 @@ class COVDBChangeListenerAccu : public ovdba::TOVDBRefCounted<ovdba::IOVDBEventC
   ~COVDBChangeListenerAccu() override;
 
  private:
+  class CDispatchJob;
+
   ovdba::IOVDBRead* m_pRead = nullptr;
+  // The connection the watch was made on when one was given (counted).
+  ovdba::CDBAccess* m_pConnection = nullptr;
   OvOSAL::OvString m_strError;
+  // Dispatching and the end of the watch exclude each other.
+  mutable std::mutex m_dispatchLock;
+  CDispatchJob* m_pDispatch = nullptr;  // counted, under m_dispatchLock
+  CEventTriggeredThread* m_pWorker = nullptr;  // counted, under m_dispatchLock
 };

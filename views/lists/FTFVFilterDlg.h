@@ -153,6 +153,10 @@ class CFTFVFilterDlg : public CJorvoDlg, public CListenerAccu<IFTFVFilterDlgList
   CFTFVSingleFilterDlg* GetPane(int index) const;
   const std::vector<CFTFVFilterDefinition*>& GetAvailableFilters() const { return m_availableFilters; }
   CFTFVCore* GetCore() const { return m_pCore; }
+  // The core the panel serves from now on (a page that got its core after
+  // the panel was made); the panes' value lists reach it with the next
+  // filter list.
+  void SetCore(CFTFVCore* core) { m_pCore = core; }
   int GetSpacing() const { return m_nSpacing; }
 
  protected:

@@ -172,6 +172,28 @@ TEST_F(DBVCoreLibraryTest, FollowsInsertsChangesAndDeletesFromOtherConnections) 
   other->Disconnect();
 }
 
+// The relay dispatched by the view cores' worker: new files reach the list
+// without anyone dispatching on this thread, and after the end of the watch
+// the worker dispatches nothing more.
+TEST_F(DBVCoreLibraryTest, TheWorkerDispatchesTheRelaysEvents) {
+  WriteRecords(writer, MakeRecords(0, 30));
+  MarkAudioTypes();
+  MakeCore();
+  ASSERT_EQ(ShownByTheList(), ShownByIsql());
+  ASSERT_TRUE(relay->StartDispatching(CFTFVCore::GetWorkerThread(), 50));
+  EXPECT_TRUE(relay->IsDispatching());
+  EXPECT_TRUE(relay->StartDispatching(CFTFVCore::GetWorkerThread(), 50));  // once
+  WriteRecords(writer, MakeRecords(30, 12));
+  const std::vector<std::string> expected = ShownByIsql();
+  ASSERT_GT(expected.size(), ShownByTheList().size());
+  EXPECT_TRUE(PumpUntil([&] { return core->GetThrottleTimer() == 0 && core->IsIdle() && ShownByTheList() == expected; },
+                        60000))
+      << "the list: " << ShownByTheList().size() << " rows, isql-fb: " << expected.size();
+  relay->StopWatching();
+  EXPECT_FALSE(relay->IsDispatching());
+  EXPECT_FALSE(relay->StartDispatching(CFTFVCore::GetWorkerThread(), 50));
+}
+
 TEST_F(DBVCoreLibraryTest, AFileDeletedAndWrittenAgainComesBackAsANewItem) {
   WriteRecords(writer, MakeRecords(0, 50));
   MarkAudioTypes();

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "database/DBAccessMap.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/Windows.h"
 #include "views/core/DBVCoreKavrel.h"
 #include "views/core/FTFVCore.h"
+#include "views/core/OVDBChangeListenerAccu.h"
 #include "views/lists/FVFileItem.h"
 #include "views/tests/CoreTestSupport.h"
 
@@ -331,6 +333,26 @@ TEST(FVCombinedCore, OwnsTheSharedLibraryCore) {
     EXPECT_EQ(panorama->notify, &combined);
   }
   PumpPending();
+}
+
+// Making the main window's combined core (and so the shared library core)
+// opens no library and makes no change relay on the calling thread: both
+// wait for the library core's first fill on its worker.
+TEST(FVCombinedCore, MakingItOpensNoLibraryOnTheCallingThread) {
+  ASSERT_EQ(COVDBChangeListenerAccu::PeekInstance(), nullptr) << "an earlier case made the relay";
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+  ASSERT_FALSE(ovdba::CDBAccessMap::GetInstance(map, false)) << "an earlier case opened the library";
+  RecordingHost host;
+  {
+    CFVCombinedCore combined(&host, std::make_unique<FakePanorama>());
+    ASSERT_NE(combined.GetLibraryCore(), nullptr);
+    EXPECT_EQ(combined.GetLibraryCore()->GetRelay(), nullptr);
+    PumpPending();
+    EXPECT_EQ(COVDBChangeListenerAccu::PeekInstance(), nullptr);
+    EXPECT_FALSE(ovdba::CDBAccessMap::GetInstance(map, false));
+  }
+  PumpPending();
+  EXPECT_EQ(COVDBChangeListenerAccu::PeekInstance(), nullptr);
 }
 
 }  // namespace

@@ -10,25 +10,35 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
+#include "database/DBAccessMap.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
+#include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewDB.h"
+#include "navigation/tabs/TabViewExplorer.h"
 #include "platform/com/Ole.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Backend.h"
+#include "appgui/MVJorvoItem.h"
+#include "media/FileInfo.h"
 #include "skin/controls/SkinnedControls.h"
+#include "views/core/OVDBChangeListenerAccu.h"
 
 namespace {
 
@@ -76,6 +86,8 @@ CRaradaDoApp& App() {
     OvConfigurationManager::SetFactory(&factory);
     auto* made = new CRaradaDoApp;
     made->m_nThreadID = ::GetCurrentThreadId();
+    // The program's skin, whose image lists the library page's list asks for.
+    made->Settings().skinFolder = made->GetSkinPath();
     return made;
   }();
   return *app;
@@ -201,6 +213,101 @@ TEST_F(NavigationPanesTest, TheNavigatorAndTheConsoleFillTheirPanes) {
   const auto chosen =
       sonvera::testing::RunTool({"xmllint", "--xpath", "string(//DBNodeWebradioRecorded/@Select)", StateFile()});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out;
+}
+
+// The library page is made for "Alle Titel" at once, but the application
+// has not opened the library (no "VerifyInitDB" ran): the page shows no core
+// and keeps asking, and nothing has opened the library or made its change
+// relay, which would log in to a server on the GUI thread.
+int g_libraryQuestions = 0;
+bool LibraryNotOpenYet() {
+  ++g_libraryQuestions;
+  return false;
+}
+
+TEST_F(NavigationPanesTest, TheLibraryPageWaitsForTheLibraryWithoutOpeningIt) {
+  // A first start: "Alle Titel" is chosen.
+  std::filesystem::remove(StateFile());
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  ASSERT_NE(container, nullptr);
+  auto* page = dynamic_cast<CTabViewDB*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr) << "the library page is not the active page";
+  EXPECT_EQ(page, container->FindPage(ETabPage::eLibrary));
+  EXPECT_NE(page->GetStyle() & WS_VISIBLE, 0u);
+  EXPECT_TRUE(page->IsWaitingForCore());
+  EXPECT_EQ(page->GetViewCore(), nullptr);
+  ASSERT_NE(page->GetFilesListbox(), nullptr);
+
+  // The page asks again and again while the library stays closed.
+  const LibraryOpenTest previous = SetLibraryOpenTest(&LibraryNotOpenYet);
+  g_libraryQuestions = 0;
+  for (int i = 0; i < 500 && g_libraryQuestions < 3; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(g_libraryQuestions, 3);
+  SetLibraryOpenTest(previous);
+  EXPECT_TRUE(page->IsWaitingForCore());
+  EXPECT_EQ(page->GetViewCore(), nullptr);
+
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+  EXPECT_FALSE(ovdba::CDBAccessMap::GetInstance(map, false)) << "the library was opened";
+  EXPECT_EQ(COVDBChangeListenerAccu::PeekInstance(), nullptr);
+
+  window->DestroyWindow();
+  Pump();
+  // No question after the page went.
+  const int asked = g_libraryQuestions;
+  SetLibraryOpenTest(&LibraryNotOpenYet);
+  for (int i = 0; i < 40; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(g_libraryQuestions, asked);
+  SetLibraryOpenTest(previous);
+}
+
+// "Meine Laufwerke" under "Mein Computer" opens the explorer page, which
+// lists the media files and folders of the start folder.
+TEST_F(NavigationPanesTest, MyDrivesShowTheFilesOfTheStartFolder) {
+  std::filesystem::remove(StateFile());
+  const std::string folder = HostFolder() + "/Musik";
+  std::filesystem::create_directories(folder + "/Alben");
+  for (const char* name : {"eins.mp3", "zwei.ogg", "notiz.txt"}) std::ofstream(folder + "/" + name) << "x";
+  CExplorerListBox::SetStartFolder(sonvera::win32::HostToMappedPath(folder).c_str());
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* navigator = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(navigator, nullptr);
+  CNavigatorTree* tree = navigator->GetPane(0);
+  ASSERT_NE(tree, nullptr);
+  CNavigatorTreeExplorerToplevelNode* section = nullptr;
+  for (COV_OVTLCViewItem* c = tree->GetChildItem(nullptr); c != nullptr && section == nullptr;
+       c = tree->GetNextSiblingItem(c))
+    section = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c);
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(section->GetText())), L"Mein Computer");
+  ASSERT_NE(section->GetExplorerNode(), nullptr);
+  ASSERT_TRUE(tree->SelectNode(section->GetExplorerNode()));
+  Pump();
+
+  auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  ASSERT_NE(container, nullptr);
+  auto* page = dynamic_cast<CTabViewExplorer*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr) << "the explorer page is not the active page";
+  EXPECT_NE(page->GetStyle() & WS_VISIBLE, 0u);
+  CExplorerListBox* list = page->GetExplorerList();
+  ASSERT_NE(list, nullptr);
+  std::set<std::wstring> names;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it))
+    if (auto* item = dynamic_cast<CMVJorvoItem*>(it))
+      if (CFileInfo* record = item->CMVJorvoItem::GetFileInfo())
+        names.insert(static_cast<const wchar_t*>(record->GetName()));
+  EXPECT_EQ(names, (std::set<std::wstring>{L"Alben", L"eins.mp3", L"zwei.ogg"}));
+  window->DestroyWindow();
+  Pump();
 }
 
 }  // namespace

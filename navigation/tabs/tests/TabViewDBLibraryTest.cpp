@@ -136,4 +136,64 @@ TEST_F(TabViewDBLibraryTest, TheViewButtonsSwitchTheListBetweenDetailsAndCovers)
   EXPECT_FALSE(page->IsFilterPaneShown());
 }
 
+// A page made before the library could be read: it shows an empty list and
+// asks its source on a timer; once the source answers, the page shows the
+// library core's rows, its filter pane serves that core and a search goes
+// to it.
+TEST_F(TabViewDBLibraryTest, APageMadeBeforeTheLibraryTakesItsCoreOnceTheSourceAnswers) {
+  WriteRecords(writer, MakeRecords(0, 40));
+  MarkAudioTypes();
+  const std::vector<std::string> all = ShownByIsql();
+  ASSERT_GT(all.size(), 20u);
+  int questions = 0;
+  bool ready = false;
+  page = std::make_unique<CTabViewDB>(
+      [&]() -> CFVCombinedCore* {
+        ++questions;
+        if (!ready) return nullptr;
+        if (!combined)
+          combined = std::make_unique<CFVCombinedCore>(nullptr, nullptr, new CDBVCoreKavrelSort(reader, relay.Get()));
+        return combined.get();
+      },
+      nullptr, &parent);
+  ASSERT_TRUE(page->CreatePage(&parent));
+  page->MoveWindow(0, 0, 880, 580);
+  page->ShowWindow(SW_SHOW);
+  EXPECT_TRUE(page->IsWaitingForCore());
+  EXPECT_EQ(page->GetViewCore(), nullptr);
+  EXPECT_TRUE(page->GetFilterPane().GetAvailableFilters().empty());
+  // Asked at the set-up and then on the timer.
+  EXPECT_TRUE(PumpUntil([&] { return questions >= 3; }, 20000)) << questions;
+  EXPECT_EQ(page->GetViewCore(), nullptr);
+  EXPECT_EQ(Rows(), std::vector<std::string>());
+
+  ready = true;
+  ASSERT_TRUE(PumpUntil([&] { return page->GetViewCore() != nullptr; }, 20000));
+  EXPECT_FALSE(page->IsWaitingForCore());
+  ASSERT_TRUE(combined);
+  EXPECT_EQ(page->GetViewCore(), combined->GetLibraryCore());
+  EXPECT_TRUE(PumpUntil([&] { return combined->GetLibraryCore()->IsIdle() && Rows() == all; }, 60000));
+  EXPECT_EQ(Rows(), all);
+  EXPECT_TRUE(PumpUntil([&] { return Status().rfind(CountText(all.size()), 0) == 0; }, 20000)) << Status();
+  // The source is not asked again.
+  const int asked = questions;
+  PumpUntil([] { return false; }, 3 * CTabViewDB::kCoreRetryMs);
+  EXPECT_EQ(questions, asked);
+
+  EXPECT_EQ(page->GetFilterPane().GetCore(), combined->GetLibraryCore());
+  EXPECT_EQ(page->GetFilterPane().GetAvailableFilters().size(), 3u);
+  page->ToggleFilterPane();
+  EXPECT_TRUE(page->IsFilterPaneShown());
+  page->ToggleFilterPane();
+
+  const std::vector<std::string> night =
+      Isql(std::string("SELECT F.C_FileID || '|' || COALESCE(F.C_Title, '') || '|' || COALESCE(A.C_Artist, '')") +
+           kShownFiles + " AND F.C_Title CONTAINING 'Night' ORDER BY F.C_FileID");
+  ASSERT_FALSE(night.empty());
+  ASSERT_LT(night.size(), all.size());
+  page->SearchFor(L"night");
+  EXPECT_TRUE(PumpUntil([&] { return combined->GetLibraryCore()->IsIdle() && Rows() == night; }, 60000));
+  EXPECT_EQ(Rows(), night);
+}
+
 }  // namespace
