@@ -403,3 +403,44 @@ TEST(DSPMeter, LoadIsProcessingTimePerAudioTime) {
   EXPECT_NEAR(meter.GetLoad(), 110000.0 / 1000.0 * 100.0 / (11 * 441 / 44.1), 1e-3);
   CDSPMeterData::SetClockForTesting(nullptr, nullptr, 0);
 }
+
+#include "app/AppSeams.h"
+#include "app/Raradado.h"
+#include "playback/PlayEngineStart.h"
+
+TEST_F(EngineTest, TheStartUpStageMakesTheEngineFromTheSettingsAndTakesItDown) {
+  CRaradaDoApp app;
+  app.Settings().dsBufferSize = 176400;
+  app.Settings().dsWriteLenFast = 44100;
+  app.Settings().fileBufferSize = 0x4C000;
+  app.Settings().playUnits = 1;
+  InstallPlayEngine();
+  IAppEngine* stage = GetAppEngine(EAppEngine::PlayEngine);
+  ASSERT_NE(stage, nullptr);
+  ASSERT_TRUE(stage->Start(app, nullptr));
+  CPlayEngine* engine = GetPlayEngine();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_NE(GetDSDeviceManager(), nullptr);
+  EXPECT_EQ(engine->GetBufferBytes(), 176400);
+  EXPECT_EQ(engine->GetFastWriteLength(), 44100);
+  EXPECT_EQ(engine->GetMaxWrite(), 0x48000);
+  EXPECT_EQ(engine->GetPlayUnitCount(), 1);
+  EXPECT_TRUE(engine->IsOutputClosed());
+  // The player clock reaches the engine: a tick with the output closed
+  // asks for frames (and gets none).
+  IPlayerClockTick* sink = SetPlayerClockTickSink(nullptr);
+  ASSERT_NE(sink, nullptr);
+  SetPlayerClockTickSink(sink);
+  sink->OnPlayerClockTick(25.0);
+  EXPECT_EQ(engine->GetRefillStats().fills, 1);
+  EXPECT_EQ(engine->GetRefillStats().sum, 0);
+  // The engine opens its output on the layer's device.
+  sonvera::audio::TestClock clock;
+  EXPECT_TRUE(engine->OpenOutput());
+  stage->Stop(app);
+  EXPECT_EQ(GetPlayEngine(), nullptr);
+  EXPECT_EQ(GetDSDeviceManager(), nullptr);
+  EXPECT_EQ(SetPlayerClockTickSink(nullptr), nullptr);
+  RemovePlayEngine();
+  EXPECT_EQ(GetAppEngine(EAppEngine::PlayEngine), nullptr);
+}
