@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "appgui/LevelMeter.h"
 #include "platform/win32/system/Time.h"
 #include "playback/AudioBuffer.h"
+#include "playback/MidiSong.h"
 
 namespace {
 
@@ -315,6 +317,7 @@ void CPlayEngine::Render(int frames, int ringOffset, bool resync) {
   CLock hold(*this);
   if (m_bOutputClosed || !m_bAllocated) return;
   m_dspMeter.Begin();
+  TakeSeekOffsets(kTables);
   // The tables hold one block: a longer request is rendered block by block.
   int done = 0;
   while (done < frames) {
@@ -322,6 +325,7 @@ void CPlayEngine::Render(int frames, int ringOffset, bool resync) {
     m_clock.Advance(n, timeGetTime());
     for (int u = 0; u < m_nUnits; ++u)
       MixUnitBlock(m_units[u].GetMixBuffer(), ringOffset + done, u, n, resync);
+    for (int i = 0; i < kTables; ++i) AdvanceSetupPosition(i, n);
     done += n;
   }
   m_dspMeter.End(uint32_t(std::max(frames, 0)));
@@ -331,11 +335,13 @@ void CPlayEngine::RenderOffline(int bytes, bool resync) {
   CLock hold(*this);
   if (!m_bAllocated) return;
   const int frames = std::min(bytes / 4, GetRingFrames());
+  TakeSeekOffsets(2);
   int done = 0;
   while (done < frames) {
     const int n = std::min(frames - done, m_nBlockFrames);
     m_clock.Advance(n, timeGetTime());
     for (int u = 0; u < m_nUnits; ++u) MixUnitBlock(m_units[u].GetMixBuffer(), done, u, n, resync);
+    for (int i = 0; i < 2; ++i) AdvanceSetupPosition(i, n);
     done += n;
   }
 }
@@ -440,6 +446,42 @@ void CPlayEngine::MixTracks(CTableInfo& table, int frames, bool resync) {
     table.buffer->MixFrom(track.buffer, 0, 0, frames, track.volume, balance, 0, first ? 1 : 0);
     first = false;
   }
+}
+
+void CPlayEngine::SetSetupSong(int setup, CMidiSong* song) {
+  if (setup < 0 || setup >= kTables) return;
+  CLock hold(*this);
+  m_pSongs[setup] = song;
+  m_remainders[setup] = 0.0;
+}
+
+int CPlayEngine::GetWritableFrames() { return m_units[0].GetWritableSamples(); }
+
+// A seek of a song reaches the voices of its setup; the song's offset is
+// then cleared.
+void CPlayEngine::TakeSeekOffsets(int setups) {
+  for (int i = 0; i < setups; ++i) {
+    CMidiSong* song = m_pSongs[i];
+    if (song == nullptr || !song->HasSeek()) continue;
+    if (song->Lock()) {
+      song->SetSeekOffset(0);
+      song->Unlock();
+    }
+  }
+}
+
+void CPlayEngine::AdvanceSetupPosition(int setup, int frames) {
+  CMidiSong* song = m_pSongs[setup];
+  if (song == nullptr) return;
+  const int state = song->GetState();
+  if (state == CMidiSong::eStopped || state == CMidiSong::ePaused) return;
+  if (!song->Lock()) return;
+  const double e = song->GetTempoFactor() * frames + m_remainders[setup];
+  const double whole = std::floor(e);
+  song->AddRendered(static_cast<int64_t>(whole));
+  m_remainders[setup] = e - whole;
+  song->SetPosition(song->GetStartOffset() + song->GetRendered());
+  song->Unlock();
 }
 
 // ---- tracks and levels ------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "playback/PlayUnit.h"
 
 class CAudioBuffer;
+class CMidiSong;
 class CPeakmeterData;
 
 // What fills the engine's tracks with audio each block (the stream records
@@ -140,6 +141,12 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   bool IsRecorderHookActive() { return m_pRecorder != nullptr && m_pRecorder->HasOutputAttached(); }
   void SetCapture(IEngineCapture* capture) { m_pCapture = capture; }
   void SetTrackSource(IEngineTrackSource* source) { m_pTrackSource = source; }
+  // The song of setup 0, 1 (the decks) or 2 (pre-listen) that the engine
+  // advances while it renders; null for none.
+  void SetSetupSong(int setup, CMidiSong* song);
+  CMidiSong* GetSetupSong(int setup) const { return setup >= 0 && setup < kTables ? m_pSongs[setup] : nullptr; }
+  // Unit 0's room in frames ahead of its estimated play position.
+  int GetWritableFrames();
 
   // ---- sizes ----
   int GetBufferBytes() const { return m_nBufferBytes; }
@@ -208,6 +215,8 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   void MixUnitBlock(CAudioBuffer* dst, int offset, int unit, int frames, bool resync);
   void RenderTable(CTableInfo& table, int frames, bool resync, int tapIndex);
   void MixTracks(CTableInfo& table, int frames, bool resync);
+  void TakeSeekOffsets(int setups);
+  void AdvanceSetupPosition(int setup, int frames);
   bool UnitUsable(int u) const { return u >= 0 && u < m_nUnits; }
 
   CRITICAL_SECTION m_ownLock;
@@ -244,6 +253,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   IEngineCapture* m_pCapture = nullptr;
   IEngineTrackSource* m_pTrackSource = nullptr;
   IEngineDeckAdvance* m_pDecks = nullptr;
+  CMidiSong* m_pSongs[kTables] = {nullptr, nullptr, nullptr};
 };
 
 // The one engine of the program (null before it starts and after it ends).
