@@ -117,6 +117,12 @@ void CPlayEngine::FreeBuffers() {
     t.active = false;
     t.records = 0;
   }
+  for (CEngineStreamRecord& r : m_records) {
+    if (r.object != nullptr) r.object->recordIndex = -1;
+    delete r.buffer;
+    r.buffer = nullptr;
+    r.Reset();
+  }
   delete m_pOutputMeter;
   m_pOutputMeter = nullptr;
   m_bAllocated = false;
@@ -138,6 +144,12 @@ bool CPlayEngine::OpenDevices() {
     m_tracks[t].volume = 32767;
     m_tracks[t].pan = 100;
     ok = m_tracks[t].buffer->Allocate(block, CAudioBuffer::eFormatFloat) == 1;
+  }
+  for (int i = 0; ok && i < kRecords; ++i) {
+    m_records[i].Reset();
+    m_records[i].index = i;
+    m_records[i].buffer = new CAudioBuffer();
+    ok = m_records[i].buffer->Allocate(block, CAudioBuffer::eFormat16) == 1;
   }
   if (!ok) {
     FreeBuffers();
@@ -418,9 +430,16 @@ void CPlayEngine::RenderTable(CTableInfo& table, int frames, bool resync, int ta
   for (int t = table.firstTrack; t <= table.lastTrack; ++t)
     if (m_tracks[t].active) table.flags |= 1;
   MixTracks(table, frames, resync);
-  // The speed of a tempo-following object comes from its stream record;
-  // without one the table runs at its own speed.
+  // A kind-20 object sets the table's speed from the frames it read.
   table.speedRatio = 1.0;
+  if (table.flags & 1) {
+    for (const CEngineStreamRecord& r : m_records) {
+      if (!r.inUse || r.object == nullptr || r.track < table.firstTrack || r.track > table.lastTrack) continue;
+      if (r.object->kind != 20) continue;
+      table.speedRatio = double(r.object->delivered) / double(frames);
+      break;
+    }
+  }
   if (CAudioBuffer* tap = m_pTaps[tapIndex]; tap != nullptr && tap->GetFrameCount() > 0) {
     const int size = int(tap->GetFrameCount());
     int pos = m_nTapWrite[tapIndex] % size;
@@ -441,6 +460,8 @@ void CPlayEngine::MixTracks(CTableInfo& table, int frames, bool resync) {
     Track& track = m_tracks[t];
     if (!track.active || track.buffer == nullptr) continue;
     if (t != kCaptureTrack) track.buffer->ClearRange(0, frames);
+    bool firstRecord = t != kCaptureTrack;
+    RenderTrackRecords(t, frames, firstRecord);
     if (m_pTrackSource != nullptr) m_pTrackSource->RenderTrack(t, *track.buffer, frames, resync);
     const int balance = ((track.pan - 100) * 32768) / 100;
     table.buffer->MixFrom(track.buffer, 0, 0, frames, track.volume, balance, 0, first ? 1 : 0);
@@ -463,6 +484,11 @@ void CPlayEngine::TakeSeekOffsets(int setups) {
   for (int i = 0; i < setups; ++i) {
     CMidiSong* song = m_pSongs[i];
     if (song == nullptr || !song->HasSeek()) continue;
+    for (CEngineStreamRecord& r : m_records) {
+      if (!r.inUse || r.object == nullptr || r.object->setup != i) continue;
+      r.relocationPending = true;
+      r.relocationDistance = song->GetSeekOffset();
+    }
     if (song->Lock()) {
       song->SetSeekOffset(0);
       song->Unlock();
@@ -472,6 +498,14 @@ void CPlayEngine::TakeSeekOffsets(int setups) {
 
 void CPlayEngine::AdvanceSetupPosition(int setup, int frames) {
   CMidiSong* song = m_pSongs[setup];
+  struct ClearDelivered {
+    CPlayEngine& e;
+    int setup;
+    ~ClearDelivered() {
+      for (CEngineStreamRecord& r : e.m_records)
+        if (r.inUse && r.object != nullptr && r.object->setup == setup) r.object->delivered = 0;
+    }
+  } clearDelivered{*this, setup};
   if (song == nullptr) return;
   const int state = song->GetState();
   if (state == CMidiSong::eStopped || state == CMidiSong::ePaused) return;
@@ -545,4 +579,382 @@ double CPlayEngine::GetUnitVolumeDb(int unit) { return UnitUsable(unit) ? m_unit
 double CPlayEngine::GetUnitDirectVolume(int unit) { return UnitUsable(unit) ? m_units[unit].GetVolumeFactor() : 0.0; }
 double CPlayEngine::GetUnitDirectVolumeDb(int unit) {
   return UnitUsable(unit) ? m_units[unit].GetVolumeDirectDb() : -120.0;
+}
+
+// ---- stream records -------------------------------------------------------------------
+
+void CEngineStreamRecord::Reset() {
+  object = nullptr;
+  secondSpeed = 1.0;
+  track = 0;
+  length = 0;
+  speed = 1.0;
+  velocity = 127;
+  targetVolume = currentVolume = 0;
+  fadeGain = 1.0;
+  fadeStep = 0.0;
+  inUse = false;
+  fading = false;
+  state = 0;
+  savedState = 0;
+  startDelay = stopDelay = 0;
+  readPosition = 0;
+  loopStart = 0;
+  relocationPending = false;
+  relocationDistance = 0;
+  startRamp = false;
+}
+
+namespace {
+int EffectiveVolume(const CEngineAudioObject& o, int velocity) {
+  return o.volume - (127 - velocity) * o.volume / 127;
+}
+double FadeStep(int fadeLength) { return fadeLength > 0 ? -1.0 / (fadeLength * 200.0) : -1.0; }
+}  // namespace
+
+bool CPlayEngine::StartStream(CEngineAudioObject* object, int* recordIndex, int key, int velocity,
+                              int64_t startPosition) {
+  if (object == nullptr) return false;
+  CLock hold(*this);
+  if (m_bOutputClosed && !OpenOutput()) return false;
+  CEngineStreamRecord* r = nullptr;
+  for (CEngineStreamRecord& candidate : m_records)
+    if (!candidate.inUse && candidate.buffer != nullptr) {
+      r = &candidate;
+      break;
+    }
+  if (r == nullptr) return false;
+  r->Reset();
+  r->object = object;
+  object->recordIndex = r->index;
+  if (recordIndex != nullptr) *recordIndex = r->index;
+  object->delivered = 0;
+  r->length = object->length;
+  if (object->audio != nullptr) object->audio->ResetResampler();
+  const int setup = std::clamp(object->setup, 0, kTables - 1);
+  if (object->kind == 4) {
+    if (object->flags & CEngineAudioObject::eFixedTempo)
+      r->secondSpeed = m_setupTempo[setup] > 0 ? object->tempo / m_setupTempo[setup] : 1.0;
+    else
+      r->speed = object->tempo > 0 ? m_setupTempo[setup] / object->tempo : 1.0;
+    if (m_setupPitch[setup] != 0) r->speed = std::pow(1.059463, m_setupPitch[setup]);
+  }
+  if (object->kind == 1) {
+    r->speed = std::trunc(std::pow(1.059463, key - object->rootKey) * object->sampleRate) / 44100.0;
+    r->loopStart = object->loopStartBytes / 4;
+  }
+  r->velocity = velocity;
+  object->effectiveVolume = EffectiveVolume(*object, velocity);
+  r->targetVolume = r->currentVolume = object->effectiveVolume;
+  if (object->startOffsetPending) {
+    r->relocationDistance = object->startOffsetBytes / 4;
+    r->readPosition = object->startOffsetBytes / 4;
+    object->startOffsetPending = false;
+  }
+  r->state = (object->kind & CEngineAudioObject::eStartsSilent) ? CEngineStreamRecord::eSilent
+                                                               : CEngineStreamRecord::ePlaying;
+  r->track = std::clamp(object->track, 0, kTracks - 1);
+  m_tracks[r->track].active = true;
+  ++m_tracks[r->track].records;
+  r->inUse = true;
+  r->startDelay = std::max<int64_t>(0, startPosition - m_clock.frames);
+  return true;
+}
+
+void CPlayEngine::FreeRecord(CEngineStreamRecord& r) {
+  if (!r.inUse) return;
+  r.inUse = false;
+  Track& t = m_tracks[r.track];
+  if (--t.records <= 0) {
+    t.records = 0;
+    t.active = false;
+  }
+  if (r.buffer != nullptr) r.buffer->ClearAll();
+  if (r.object != nullptr) r.object->recordIndex = -1;
+  r.Reset();
+}
+
+void CPlayEngine::StopStream(int record, int64_t position, bool immediate) {
+  CLock hold(*this);
+  if (record < 0 || record >= kRecords) return;
+  CEngineStreamRecord& r = m_records[record];
+  if (!r.inUse || r.object == nullptr) return;
+  r.stopDelay = std::max<int64_t>(0, position - m_clock.frames);
+  if (r.object->fadeLength == 0 || immediate) {
+    r.state = CEngineStreamRecord::eStopping;
+    if (r.stopDelay == 0) FreeRecord(r);
+    return;
+  }
+  r.fading = true;
+  r.fadeStep = FadeStep(r.object->fadeLength);
+  if (!m_bOffline) r.state = CEngineStreamRecord::eFadingToStop;
+}
+
+void CPlayEngine::StopSetupStreams(int setup, int64_t position) {
+  CLock hold(*this);
+  for (CEngineStreamRecord& r : m_records)
+    if (r.inUse && r.object != nullptr && r.object->setup == setup) StopStream(r.index, position, true);
+}
+
+CEngineStreamRecord* CPlayEngine::FindStream(CEngineAudioObject* object) {
+  if (object == nullptr) return nullptr;
+  for (CEngineStreamRecord& r : m_records)
+    if (r.inUse && r.object == object) return &r;
+  return nullptr;
+}
+
+void CPlayEngine::SetStreamState(CEngineAudioObject* object, int state, int volume) {
+  CLock hold(*this);
+  CEngineStreamRecord* r = FindStream(object);
+  if (r == nullptr) return;
+  if (state == CEngineStreamRecord::ePlaying || state == CEngineStreamRecord::eRestart) {
+    r->state = state;
+    r->targetVolume = r->currentVolume = volume;
+    r->fadeGain = 1.0;
+    r->fading = false;
+  } else if (state == CEngineStreamRecord::eFadingOut) {
+    r->state = state;
+    r->fading = true;
+    r->fadeStep = FadeStep(object->fadeLength);
+  }
+}
+
+void CPlayEngine::FadeOutObject(CEngineAudioObject* object) {
+  if (object == nullptr) return;
+  object->flags &= ~DWORD(CEngineAudioObject::eVelocitySet);
+  SetStreamState(object, CEngineStreamRecord::eFadingOut, 0);
+}
+
+void CPlayEngine::SetObjectVelocity(CEngineAudioObject* object, int velocity) {
+  if (object == nullptr) return;
+  CLock hold(*this);
+  object->effectiveVolume = EffectiveVolume(*object, velocity);
+  object->flags |= CEngineAudioObject::eVelocitySet;
+  if (CEngineStreamRecord* r = FindStream(object)) {
+    r->state = CEngineStreamRecord::eRestart;
+    r->targetVolume = r->currentVolume = object->effectiveVolume;
+    r->fadeGain = 1.0;
+    r->fading = false;
+  }
+}
+
+void CPlayEngine::HoldObject(CEngineAudioObject* object, bool hold) {
+  CLock lock(*this);
+  CEngineStreamRecord* r = FindStream(object);
+  if (r == nullptr) return;
+  if (hold) {
+    if (r->state == CEngineStreamRecord::eHoldRequested || r->state == CEngineStreamRecord::eHeld) return;
+    r->savedState = r->state;
+    r->state = CEngineStreamRecord::eHoldRequested;
+  } else if (r->state == CEngineStreamRecord::eHoldRequested || r->state == CEngineStreamRecord::eHeld) {
+    r->state = r->savedState;
+  }
+}
+
+void CPlayEngine::HoldSetup(int setup, bool hold) {
+  CLock lock(*this);
+  for (CEngineStreamRecord& r : m_records)
+    if (r.inUse && r.object != nullptr && r.object->setup == setup) HoldObject(r.object, hold);
+}
+
+void CPlayEngine::SetSetupPitch(int setup, double semitones) {
+  if (setup < 0 || setup >= kTables) return;
+  CLock lock(*this);
+  m_setupPitch[setup] = semitones;
+  for (CEngineStreamRecord& r : m_records)
+    if (r.inUse && r.object != nullptr && r.object->setup == setup && r.object->kind == 4)
+      r.speed = std::pow(1.059463, semitones);
+}
+
+void CPlayEngine::SetSetupTempo(int setup, double tempo) {
+  if (setup < 0 || setup >= kTables || tempo <= 0) return;
+  CLock lock(*this);
+  m_setupTempo[setup] = tempo;
+  for (CEngineStreamRecord& r : m_records) {
+    if (!r.inUse || r.object == nullptr || r.object->setup != setup || r.object->kind != 4) continue;
+    if (r.object->flags & CEngineAudioObject::eFixedTempo) {
+      r.secondSpeed = r.object->tempo / tempo;
+      r.speed = 1.0;
+    } else {
+      r.speed = r.object->tempo > 0 ? tempo / r.object->tempo : 1.0;
+      r.secondSpeed = 1.0;
+    }
+  }
+}
+
+int CPlayEngine::CountActiveSlots() const {
+  int n = 0;
+  for (const CEngineStreamRecord& r : m_records)
+    if (r.inUse && r.state == CEngineStreamRecord::ePlaying) ++n;
+  return n;
+}
+
+void CPlayEngine::RenderTrackRecords(int track, int frames, bool& first) {
+  for (CEngineStreamRecord& r : m_records) {
+    if (!r.inUse || r.track != track) continue;
+    if (r.state == CEngineStreamRecord::eRestart) {
+      r.state = CEngineStreamRecord::ePlaying;
+      r.startRamp = true;
+    }
+    int n = frames;
+    if (r.state == CEngineStreamRecord::eStopping) {
+      if (r.stopDelay < 0 || r.stopDelay > m_nBlockFrames) r.stopDelay = 0;
+      n = int(std::min<int64_t>(n, r.stopDelay));
+    }
+    if (n > 0) {
+      RenderRecord(r, n, first);
+      first = false;
+      if (r.stopDelay != 0) r.stopDelay = std::max<int64_t>(0, r.stopDelay - n);
+    }
+    if (r.state == CEngineStreamRecord::eStopping || r.state == CEngineStreamRecord::eFinished) FreeRecord(r);
+  }
+}
+
+void CPlayEngine::RenderRecord(CEngineStreamRecord& r, int m, bool first) {
+  // A record that ended in the previous block finishes now and is freed
+  // after this one: its last frames were heard in full.
+  const bool endedBefore = r.state == CEngineStreamRecord::eEnded;
+  r.buffer->ClearRange(0, m);
+  int skip = 0;
+  if (r.startDelay < 0) r.startDelay = 0;
+  if (r.startDelay > 0) {
+    skip = int(std::min<int64_t>(r.startDelay, m));
+    r.startDelay -= skip;
+  }
+  ReadObject(r, skip, m - skip);
+  if (r.state == CEngineStreamRecord::eSilent || r.state == CEngineStreamRecord::eHeld) return;
+  if (endedBefore) {
+    r.state = CEngineStreamRecord::eFinished;
+    return;
+  }
+  if (r.startRamp || (r.state == CEngineStreamRecord::eFadingOut && !r.fading)) {
+    const int rampFrames = std::min(m, 50);
+    if (r.state == CEngineStreamRecord::ePlaying) {
+      r.buffer->GainRamp(0, rampFrames, 0, 0x8000);
+    } else {
+      r.buffer->GainRamp(0, rampFrames, 0x8000, 0);
+      r.buffer->ClearRange(rampFrames, m - rampFrames);
+    }
+    r.startRamp = false;
+  }
+  // The record's volume is applied to its 16-bit block (the mix into the
+  // float track takes no gain); a change ramps over the first 25 frames.
+  int flat = 0;
+  if (r.currentVolume != r.targetVolume) {
+    flat = std::min(25, m);
+    r.buffer->GainRamp(0, flat, r.currentVolume, r.targetVolume);
+    r.currentVolume = r.targetVolume;
+  }
+  if (r.targetVolume < 32767) r.buffer->GainRamp(flat, m - flat, r.targetVolume, r.targetVolume);
+  const int balance = ((r.object->pan - 400) * 32768) / 400;
+  m_tracks[r.track].buffer->MixFrom(r.buffer, 0, 0, m, 0x7FFF, balance, 0, first ? 1 : 0);
+  if (r.state == CEngineStreamRecord::eEnded && endedBefore) r.state = CEngineStreamRecord::eFinished;
+  else if (r.state == CEngineStreamRecord::eFadingOut && !r.fading) r.state = CEngineStreamRecord::eSilent;
+  else if (r.state == CEngineStreamRecord::eHoldRequested && !r.fading) r.state = CEngineStreamRecord::eHeld;
+}
+
+void CPlayEngine::ApplyRelocation(CEngineStreamRecord& r) {
+  if (!r.relocationPending || (r.object->kind & CEngineAudioObject::eIgnoresRelocation) || r.length <= 0) return;
+  int64_t d = r.relocationDistance;
+  if (!IsUnitSpeed(r.speed))
+    d = std::llround(double(d) * r.speed);
+  else if (!IsUnitSpeed(r.secondSpeed))
+    d = std::llround(double(d) / r.secondSpeed);
+  int64_t p = (r.readPosition + d) % r.length;
+  if (p < 0) p += r.length;
+  r.readPosition = p % r.length;
+}
+
+void CPlayEngine::CopyFromObject(CEngineStreamRecord& r, int offset, int count) {
+  CAudioBuffer* audio = r.object->audio;
+  if (audio == nullptr || count <= 0 || (r.object->flags & CEngineAudioObject::eStreamed)) return;
+  const int64_t available = std::min<int64_t>(int64_t(audio->GetFrameCount()), r.length) - r.readPosition;
+  const int n = int(std::clamp<int64_t>(available, 0, count));
+  if (n > 0) r.buffer->CopyFrom(offset, audio, int(r.readPosition), n);
+}
+
+void CPlayEngine::EndOfObject(CEngineStreamRecord& r) {
+  r.readPosition = r.loopStart;
+  if (r.state == CEngineStreamRecord::ePlaying && !(r.object->flags & CEngineAudioObject::eLoops))
+    r.state = CEngineStreamRecord::eEnded;
+}
+
+void CPlayEngine::ReadObject(CEngineStreamRecord& r, int o, int c) {
+  if (r.object == nullptr || c <= 0) return;
+  ApplyRelocation(r);
+  const auto done = [&r] {
+    return r.state == CEngineStreamRecord::eEnded || r.state == CEngineStreamRecord::eHeld;
+  };
+  if (IsUnitSpeed(r.speed) && IsUnitSpeed(r.secondSpeed)) {
+    while (!done() && c > 0 && r.length > 0) {
+      const int chunk = int(std::min<int64_t>(c, r.length - r.readPosition));
+      if (chunk <= 0) {
+        EndOfObject(r);
+        continue;
+      }
+      CopyFromObject(r, o, chunk);
+      ApplyFade(r, o, chunk);
+      r.readPosition += chunk;
+      r.object->delivered += chunk;
+      o += chunk;
+      c -= chunk;
+      if (r.readPosition >= r.length) EndOfObject(r);
+    }
+  } else if (IsUnitSpeed(r.speed)) {
+    if (r.state != CEngineStreamRecord::eHeld) {
+      CopyFromObject(r, o, c);
+      ApplyFade(r, o, c);
+      r.readPosition += c;
+      r.object->delivered += c;
+    }
+  } else {
+    while (!done() && c > 0 && r.length > 0) {
+      int64_t source = static_cast<int64_t>(double(c) * r.speed);
+      int out = c;
+      if (r.readPosition + source > r.length) {
+        source = r.length - r.readPosition;
+        out = int(double(source) / r.speed);
+      }
+      if (out <= 0 || source <= 0) {
+        EndOfObject(r);
+        continue;
+      }
+      if (r.state == CEngineStreamRecord::ePlaying && r.object->audio != nullptr &&
+          !(r.object->flags & CEngineAudioObject::eStreamed))
+        r.buffer->ResampleFrom(r.object->audio, int(r.readPosition), o, out, r.speed);
+      ApplyFade(r, o, out);
+      r.readPosition += source;
+      r.object->delivered += source;
+      o += out;
+      c -= out;
+      if (r.readPosition >= r.length) EndOfObject(r);
+    }
+  }
+  r.relocationPending = false;
+  r.relocationDistance = 0;
+}
+
+void CPlayEngine::ApplyFade(CEngineStreamRecord& r, int offset, int frames) {
+  if (!r.fading || frames <= 0) return;
+  int keep = 0;
+  if (r.stopDelay > m_nBlockFrames) r.stopDelay = 0;
+  if (r.stopDelay > 0) {
+    keep = int(std::min<int64_t>(r.stopDelay, frames));
+    r.stopDelay -= keep;
+  }
+  const int remaining = frames - keep;
+  if (remaining <= 0) return;
+  const int64_t untilSilence = static_cast<int64_t>(r.fadeGain / -r.fadeStep) / 2;
+  const int ramp = int(std::min<int64_t>(untilSilence, remaining));
+  const double to = r.fadeGain + ramp * r.fadeStep * 2;
+  if (ramp > 0)
+    r.buffer->GainRamp(offset + keep, ramp, int(r.fadeGain * 32768), int(std::max(0.0, to) * 32768));
+  if (ramp < remaining) {
+    r.buffer->ClearRange(offset + keep + ramp, remaining - ramp);
+    r.fadeGain = 0.0;
+    r.fading = false;
+    if (r.state != CEngineStreamRecord::eFadingOut) r.state = CEngineStreamRecord::eEnded;
+  } else {
+    r.fadeGain = std::max(0.0, to);
+  }
 }

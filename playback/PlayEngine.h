@@ -15,6 +15,7 @@
 #include "media/RenderInfo.h"
 #include "platform/win32/base/Types.h"
 #include "playback/DSPMeter.h"
+#include "playback/EngineStreams.h"
 #include "playback/PlayUnit.h"
 
 class CAudioBuffer;
@@ -169,6 +170,25 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   // `bytes` / 4 frames of decks 0 and 1 into the units' mix buffers at 0.
   void RenderOffline(int bytes, bool resync);
 
+  // ---- stream records ----
+  static constexpr int kRecords = 8;
+  // Plays `object` from engine time `startPosition` (opens the output when
+  // it is closed); false when that fails or all records are in use.
+  bool StartStream(CEngineAudioObject* object, int* recordIndex, int key, int velocity, int64_t startPosition);
+  void StopStream(int record, int64_t position, bool immediate);
+  void StopSetupStreams(int setup, int64_t position);
+  void SetStreamState(CEngineAudioObject* object, int state, int volume);
+  void FadeOutObject(CEngineAudioObject* object);
+  void SetObjectVelocity(CEngineAudioObject* object, int velocity);
+  void HoldObject(CEngineAudioObject* object, bool hold);
+  void HoldSetup(int setup, bool hold);
+  // The setup's pitch in semitones and its tempo, for its tempo-synchronised objects.
+  void SetSetupPitch(int setup, double semitones);
+  void SetSetupTempo(int setup, double tempo);
+  CEngineStreamRecord* FindStream(CEngineAudioObject* object);
+  CEngineStreamRecord* GetStreamRecord(int index) { return index >= 0 && index < kRecords ? &m_records[index] : nullptr; }
+  int CountActiveSlots() const;
+
   // ---- tracks and levels ----
   void SetTrackActive(int track, bool active);
   bool IsTrackActive(int track) const;
@@ -216,6 +236,15 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   void RenderTable(CTableInfo& table, int frames, bool resync, int tapIndex);
   void MixTracks(CTableInfo& table, int frames, bool resync);
   void TakeSeekOffsets(int setups);
+  void FreeRecord(CEngineStreamRecord& r);
+  void RenderTrackRecords(int track, int frames, bool& first);
+  void RenderRecord(CEngineStreamRecord& r, int frames, bool first);
+  void ReadObject(CEngineStreamRecord& r, int offset, int count);
+  void CopyFromObject(CEngineStreamRecord& r, int offset, int count);
+  void ApplyRelocation(CEngineStreamRecord& r);
+  void ApplyFade(CEngineStreamRecord& r, int offset, int frames);
+  void EndOfObject(CEngineStreamRecord& r);
+  static bool IsUnitSpeed(double speed) { return speed > 0.99999 && speed < 1.00001; }
   void AdvanceSetupPosition(int setup, int frames);
   bool UnitUsable(int u) const { return u >= 0 && u < m_nUnits; }
 
@@ -254,6 +283,9 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   IEngineTrackSource* m_pTrackSource = nullptr;
   IEngineDeckAdvance* m_pDecks = nullptr;
   CMidiSong* m_pSongs[kTables] = {nullptr, nullptr, nullptr};
+  CEngineStreamRecord m_records[kRecords];
+  double m_setupPitch[kTables] = {0, 0, 0};
+  double m_setupTempo[kTables] = {120, 120, 120};
 };
 
 // The one engine of the program (null before it starts and after it ends).
