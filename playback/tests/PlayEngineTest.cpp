@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -244,6 +245,72 @@ TEST_F(EngineTest, AToneRenderedOnTheClockReachesTheFileWithItsLengthLevelAndPit
   EXPECT_NEAR(Report({"sox", trimmed, "-n", "stats"}, "RMS lev dB"), 20 * std::log10(0.5 / std::sqrt(2.0)), 0.2);
   EXPECT_NEAR(Report({"sox", trimmed, "-n", "stats"}, "Pk lev dB"), 20 * std::log10(0.5), 0.2);
   EXPECT_NEAR(Report({"sox", trimmed, "-n", "remix", "1", "stat"}, "Rough   frequency:"), 440, 440 * 0.03);
+}
+
+namespace {
+// Frame n of the track holds 1 + n mod 30000: any repeat or jump shows.
+struct CounterSource final : IEngineTrackSource {
+  void RenderTrack(int, CAudioBuffer& buffer, int frames, bool) override {
+    auto* p = static_cast<float*>(buffer.GetFramePointer(0));
+    for (int i = 0; i < frames; ++i, ++frame) p[2 * i] = p[2 * i + 1] = float(1 + frame % 30000) / 32767.0f;
+  }
+  int64_t frame = 0;
+};
+}  // namespace
+
+TEST_F(EngineTest, AStalledClockIsAnUnderrunAfterWhichTheStreamGoesOnWithoutRepeats) {
+  sonvera::audio::TestClock clock;
+  CounterSource counter;
+  CPlayEngine engine(352800);
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  engine.SetTrackSource(&counter);
+  ASSERT_TRUE(engine.OpenDevices());
+  engine.SetTrackActive(0, true);
+  ASSERT_TRUE(engine.OpenOutput());
+  for (int tick = 0; tick < 40; ++tick) {
+    engine.OnPlayerClockTick(25.0);
+    clock.Advance(1102);
+  }
+  ASSERT_EQ(engine.GetPlayUnit(0)->GetUnderruns(), 0u);
+  // The clock thread stalls for 1.5 s: the device plays past all that was
+  // queued (one second ahead).
+  clock.Advance(44100 * 3 / 2);
+  for (int tick = 0; tick < 80; ++tick) {
+    engine.OnPlayerClockTick(25.0);
+    clock.Advance(1102);
+  }
+  EXPECT_EQ(engine.GetPlayUnit(0)->GetUnderruns(), 1u);
+  engine.CloseOutput();
+  std::ifstream in(path_, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 44u);
+  std::vector<int16_t> s((bytes.size() - 44) / 2);
+  std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+  // The last second is the counter going on without a break.
+  const size_t frames = s.size() / 2;
+  ASSERT_GT(frames, size_t(44100 * 2));
+  int breaks = 0;
+  for (size_t i = frames - 44100; i < frames; ++i) {
+    const int a = s[2 * (i - 1)], b = s[2 * i];
+    const int step = (b - a + 30000) % 30000;
+    if (std::abs(step - 1) > 1) ++breaks;
+  }
+  EXPECT_EQ(breaks, 0);
+  // Everything written before the stall played; then the device ran into
+  // what the ring held (unavoidable while nobody writes). At the resync the
+  // ring is silenced: the pass between the play and the write cursor is
+  // silent instead of old audio, and then the stream goes on right after
+  // the last frame written before the stall.
+  size_t firstSound = 0;  // the file begins with the lead of one pass
+  while (firstSound < frames && s[2 * firstSound] == 0) ++firstSound;
+  ASSERT_EQ(s[2 * firstSound], 1);
+  size_t firstBreak = firstSound + 1;
+  while (firstBreak < frames && (s[2 * firstBreak] - s[2 * (firstBreak - 1)] + 30000) % 30000 == 1) ++firstBreak;
+  const int lastWritten = s[2 * (firstBreak - 1)];
+  const size_t resync = size_t(40 * 1102 + 44100 * 3 / 2);
+  ASSERT_GT(frames, resync + 441);
+  for (size_t i = resync; i < resync + 441; ++i) ASSERT_EQ(s[2 * i], 0) << i;
+  EXPECT_EQ(s[2 * (resync + 441)], lastWritten + 1);
 }
 
 TEST_F(EngineTest, UnitGainsScaleEachChannel) {
