@@ -8,9 +8,11 @@
 #include "platform/win32/base/Types.h"
 
 class CAudioBuffer;
+class CAudioVoiceInfo;
 
 // An audio object of a setup as the stream records play it (the deck's
-// audio track). Frames come from `audio` (16-bit stereo, `length` frames).
+// audio track). Frames come from `audio` (16-bit stereo, `length` frames),
+// or for a streamed object (flag 0x100) from its read-ahead buffers.
 struct CEngineAudioObject {
   enum EKind : int { eIgnoresRelocation = 1, eStartsSilent = 4 };
   enum EFlags : DWORD { eLoops = 1, eVelocitySet = 4, eFixedTempo = 0x20, eStreamed = 0x100 };
@@ -29,6 +31,7 @@ struct CEngineAudioObject {
   bool startOffsetPending = false;
   int64_t startOffsetBytes = 0;
   CAudioBuffer* audio = nullptr;
+  CAudioVoiceInfo* readAhead = nullptr;
   int64_t length = 0;
   int recordIndex = -1;
   int64_t delivered = 0;  // frames read in the current block

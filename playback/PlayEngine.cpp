@@ -7,6 +7,7 @@
 #include "appgui/LevelMeter.h"
 #include "platform/win32/system/Time.h"
 #include "playback/AudioBuffer.h"
+#include "playback/AudioVoiceInfo.h"
 #include "playback/MidiSong.h"
 
 namespace {
@@ -510,10 +511,22 @@ void CPlayEngine::AdvanceSetupPosition(int setup, int frames) {
   const int state = song->GetState();
   if (state == CMidiSong::eStopped || state == CMidiSong::ePaused) return;
   if (!song->Lock()) return;
-  const double e = song->GetTempoFactor() * frames + m_remainders[setup];
-  const double whole = std::floor(e);
-  song->AddRendered(static_cast<int64_t>(whole));
-  m_remainders[setup] = e - whole;
+  const CEngineStreamRecord* audioTrack = nullptr;
+  for (const CEngineStreamRecord& r : m_records)
+    if (r.inUse && r.object != nullptr && r.object->setup == setup &&
+        (r.object->flags & CEngineAudioObject::eStreamed)) {
+      audioTrack = &r;
+      break;
+    }
+  if (audioTrack != nullptr) {
+    // The song follows what its audio track really read.
+    song->AddRendered(audioTrack->object->delivered);
+  } else {
+    const double e = song->GetTempoFactor() * frames + m_remainders[setup];
+    const double whole = std::floor(e);
+    song->AddRendered(static_cast<int64_t>(whole));
+    m_remainders[setup] = e - whole;
+  }
   song->SetPosition(song->GetStartOffset() + song->GetRendered());
   song->Unlock();
 }
@@ -651,6 +664,8 @@ bool CPlayEngine::StartStream(CEngineAudioObject* object, int* recordIndex, int 
     r->readPosition = object->startOffsetBytes / 4;
     object->startOffsetPending = false;
   }
+  if ((object->flags & CEngineAudioObject::eStreamed) && object->readAhead != nullptr && r->readPosition != 0)
+    object->readAhead->SeekTo(r->readPosition);
   r->state = (object->kind & CEngineAudioObject::eStartsSilent) ? CEngineStreamRecord::eSilent
                                                                : CEngineStreamRecord::ePlaying;
   r->track = std::clamp(object->track, 0, kTracks - 1);
@@ -863,20 +878,68 @@ void CPlayEngine::ApplyRelocation(CEngineStreamRecord& r) {
   int64_t p = (r.readPosition + d) % r.length;
   if (p < 0) p += r.length;
   r.readPosition = p % r.length;
+  if ((r.object->flags & CEngineAudioObject::eStreamed) && r.object->readAhead != nullptr)
+    r.object->readAhead->SeekTo(r.readPosition);
 }
 
-void CPlayEngine::CopyFromObject(CEngineStreamRecord& r, int offset, int count) {
+int CPlayEngine::CopyFromObject(CEngineStreamRecord& r, int offset, int count) {
+  if (count <= 0) return 0;
+  if (r.object->flags & CEngineAudioObject::eStreamed) return ReadAhead(r, offset, count);
   CAudioBuffer* audio = r.object->audio;
-  if (audio == nullptr || count <= 0 || (r.object->flags & CEngineAudioObject::eStreamed)) return;
+  if (audio == nullptr) return count;
   const int64_t available = std::min<int64_t>(int64_t(audio->GetFrameCount()), r.length) - r.readPosition;
   const int n = int(std::clamp<int64_t>(available, 0, count));
   if (n > 0) r.buffer->CopyFrom(offset, audio, int(r.readPosition), n);
+  return count;
+}
+
+int CPlayEngine::ReadAhead(CEngineStreamRecord& r, int offset, int count) {
+  CAudioVoiceInfo* voice = r.object->readAhead;
+  if (voice == nullptr || voice->GetCurrent() == nullptr || voice->GetNext() == nullptr) return 0;
+  // Offline the rendering waits for the fill thread; in real time it never
+  // waits and plays silence instead.
+  const auto nextReady = [&] { return m_bOffline ? voice->WaitNextLoaded(-1) : voice->IsNextLoaded(); };
+  int done = 0;
+  while (done < count) {
+    CFlipBuffer* current = voice->GetCurrent();
+    const int64_t usable = current->GetUsableFrames();
+    const int64_t position = current->GetPosition();
+    if (usable <= 0) break;
+    if (position >= usable) {
+      if (nextReady()) {
+        voice->Flip();
+        continue;
+      }
+      // The next buffer is late: this chunk stays silent and the position
+      // waits at the end for the flip (wrapping it would play the old
+      // buffer again).
+      ++m_nMoveBufferFailed;
+      return count;
+    }
+    const int n = int(std::min<int64_t>(count - done, usable - position));
+    r.buffer->CopyFrom(offset + done, &current->GetBuffer(), int(position), n);
+    voice->Skip(n);
+    done += n;
+    if (current->GetPosition() >= usable) {
+      if (nextReady()) {
+        const int64_t over = current->GetPosition() - usable;
+        voice->Flip();
+        if (over > 0) voice->SetPosition(over);
+      } else {
+        voice->SeekTo(current->GetFilePosition() + current->GetPosition());
+        ++m_nRefillReadyFailed;
+      }
+    }
+  }
+  return count;
 }
 
 void CPlayEngine::EndOfObject(CEngineStreamRecord& r) {
   r.readPosition = r.loopStart;
   if (r.state == CEngineStreamRecord::ePlaying && !(r.object->flags & CEngineAudioObject::eLoops))
     r.state = CEngineStreamRecord::eEnded;
+  else if ((r.object->flags & CEngineAudioObject::eStreamed) && r.object->readAhead != nullptr)
+    r.object->readAhead->SeekTo(r.loopStart);
 }
 
 void CPlayEngine::ReadObject(CEngineStreamRecord& r, int o, int c) {
@@ -892,20 +955,21 @@ void CPlayEngine::ReadObject(CEngineStreamRecord& r, int o, int c) {
         EndOfObject(r);
         continue;
       }
-      CopyFromObject(r, o, chunk);
+      const int got = CopyFromObject(r, o, chunk);
       ApplyFade(r, o, chunk);
-      r.readPosition += chunk;
-      r.object->delivered += chunk;
+      r.readPosition += got;
+      r.object->delivered += got;
+      if (got <= 0) break;
       o += chunk;
       c -= chunk;
       if (r.readPosition >= r.length) EndOfObject(r);
     }
   } else if (IsUnitSpeed(r.speed)) {
     if (r.state != CEngineStreamRecord::eHeld) {
-      CopyFromObject(r, o, c);
+      const int got = CopyFromObject(r, o, c);
       ApplyFade(r, o, c);
-      r.readPosition += c;
-      r.object->delivered += c;
+      r.readPosition += got;
+      r.object->delivered += got;
     }
   } else {
     while (!done() && c > 0 && r.length > 0) {

@@ -240,7 +240,9 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   void RenderTrackRecords(int track, int frames, bool& first);
   void RenderRecord(CEngineStreamRecord& r, int frames, bool first);
   void ReadObject(CEngineStreamRecord& r, int offset, int count);
-  void CopyFromObject(CEngineStreamRecord& r, int offset, int count);
+  // Frames that came from the object into the record buffer at `offset`.
+  int CopyFromObject(CEngineStreamRecord& r, int offset, int count);
+  int ReadAhead(CEngineStreamRecord& r, int offset, int count);
   void ApplyRelocation(CEngineStreamRecord& r);
   void ApplyFade(CEngineStreamRecord& r, int offset, int frames);
   void EndOfObject(CEngineStreamRecord& r);

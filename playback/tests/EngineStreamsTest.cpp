@@ -223,3 +223,129 @@ TEST_F(StreamTest, SpeedFollowsTheSetupsTempoAndPitch) {
   EXPECT_EQ(r->readPosition, int64_t(441 * std::pow(1.059463, 12)));
   EXPECT_EQ(r->readPosition, 881);
 }
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/win32/kernel/Sync.h"
+#include "playback/AudioVoiceInfo.h"
+#include "playback/BlockReads.h"
+#include "playback/MidiSong.h"
+
+namespace {
+
+int16_t FileSample(int64_t frame) { return int16_t(1 + frame % 30000); }
+
+void FillFile(CAudioBuffer& buffer, uint32_t offset, uint32_t frames, int64_t filePosition, int64_t length) {
+  auto* p = static_cast<int16_t*>(buffer.GetFramePointer(int(offset)));
+  for (uint32_t i = 0; i < frames; ++i)
+    p[2 * i] = p[2 * i + 1] = filePosition + i < length ? FileSample(filePosition + i) : 0;
+}
+
+// A reader with a fill thread of its own.
+class FillThreadReader final : public IVoiceReader {
+ public:
+  explicit FillThreadReader(int64_t length) : length(length), worker([this] { Run(); }) {}
+  ~FillThreadReader() override {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      stop = true;
+    }
+    cv.notify_all();
+    worker.join();
+  }
+  int64_t GetLengthInFrames() override { return length; }
+  int QueueBlockRead(BlockRequest* r, CAudioBuffer* target, int) override {
+    std::lock_guard<std::mutex> lock(m);
+    queue.push_back({r, target});
+    cv.notify_all();
+    return 0;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::pair<BlockRequest*, CAudioBuffer*> job;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [this] { return stop || !queue.empty(); });
+        if (stop) return;
+        job = queue.front();
+        queue.pop_front();
+      }
+      BlockRequest* r = job.first;
+      WaitForSingleObject(r->mutex, INFINITE);
+      r->state = BlockRequest::eReading;
+      ReleaseMutex(r->mutex);
+      WaitForSingleObject(job.second->GetMutex(), INFINITE);
+      FillFile(*job.second, r->offset, r->frames, r->filePosition, length);
+      ReleaseMutex(job.second->GetMutex());
+      WaitForSingleObject(r->mutex, INFINITE);
+      r->state = BlockRequest::eRead;
+      ReleaseMutex(r->mutex);
+    }
+  }
+  int64_t length;
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<std::pair<BlockRequest*, CAudioBuffer*>> queue;
+  bool stop = false;
+  std::thread worker;
+};
+
+class StreamFile final : public IVoiceFile {
+ public:
+  StreamFile(IVoiceReader* reader, uint32_t headFrames, int64_t length) : reader(reader) {
+    head.Allocate(headFrames, CAudioBuffer::eFormat16);
+    FillFile(head, 0, headFrames, 0, length);
+  }
+  IVoiceReader* GetVoiceReader() override { return reader; }
+  CAudioBuffer* GetHeadBuffer() override { return &head; }
+  int64_t GetHeadFilePosition() override { return 0; }
+  int GetOwnerKey() override { return 3; }
+  IVoiceReader* reader;
+  CAudioBuffer head;
+};
+
+}  // namespace
+
+TEST_F(StreamTest, AStreamedObjectPlaysItsFileThroughTheReadAheadBuffers) {
+  const int64_t length = 5 * 1600 + 123;
+  FillThreadReader reader(length);
+  StreamFile file(&reader, 1600, length);
+  CAudioVoiceInfo voice;
+  ASSERT_TRUE(voice.Allocate(1600));
+  ASSERT_TRUE(voice.Start(&file));
+  CEngineAudioObject streamed;
+  streamed.flags = CEngineAudioObject::eStreamed;
+  streamed.readAhead = &voice;
+  streamed.length = length;
+  CMidiSong song(120.0, 1000);
+  song.SetLength(length * 2);
+  ASSERT_TRUE(song.Start(&engine, 0));
+  engine.SetSetupSong(0, &song);
+  ASSERT_TRUE(engine.StartStream(&streamed, nullptr, 60, 127, 0));
+  std::vector<int> out;
+  for (int b = 0; b < 22; ++b) {  // 22 × 441 = 9702 frames, past the end
+    const auto block = Render(441);
+    out.insert(out.end(), block.begin(), block.end());
+    // While it plays, the song follows the frames the object read.
+    const CEngineStreamRecord* r = engine.FindStream(&streamed);
+    if (r != nullptr && r->state == CEngineStreamRecord::ePlaying) {
+      EXPECT_EQ(song.GetPosition(), r->readPosition) << b;
+      EXPECT_EQ(r->readPosition, std::min<int64_t>(length, 441 * (b + 1))) << b;
+    }
+  }
+  int wrong = 0;
+  for (int64_t f = 0; f < length; ++f)
+    if (std::abs(out[size_t(f)] - FileSample(f)) > 1) ++wrong;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(out[size_t(length) + 5], 0);  // ended
+  // Offline the engine waited for every buffer: no read failed.
+  EXPECT_EQ(engine.GetMoveBufferFailed(), 0);
+  EXPECT_EQ(engine.GetRefillReadyFailed(), 0);
+  engine.SetSetupSong(0, nullptr);
+  EXPECT_TRUE(voice.Free());
+}
