@@ -258,6 +258,16 @@ int64_t CPlayEngine::GetTime() {
   return 0;
 }
 
+void CPlayEngine::CopyElapsedToRendered() {
+  CLock hold(*this);
+  m_clock.renderedMs = double(m_clock.elapsedMs);
+}
+
+void CPlayEngine::CopyRenderedToElapsed() {
+  CLock hold(*this);
+  m_clock.elapsedMs = static_cast<int64_t>(m_clock.renderedMs);
+}
+
 // ---- fill ---------------------------------------------------------------------------
 
 int CPlayEngine::GetFramesToWrite(bool resync) {

@@ -134,6 +134,9 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   bool GetUnitRenderMarks(int unit, bool& requested, bool& running);
   // The output clock's time in milliseconds by the time base.
   int64_t GetTime();
+  // The rendered milliseconds take the wall-clock count, or the other way.
+  void CopyElapsedToRendered();
+  void CopyRenderedToElapsed();
   int64_t GetBytesWritten() const { return m_nBytesWritten; }
   int GetMasterLatency() { return 0; }
   int GetEffectLatency() override { return GetMasterLatency(); }

@@ -32,7 +32,9 @@ class CClockForward final : public IPlayerClockTick {
 };
 CClockForward g_clock;
 
-void WriteLog(const std::wstring& file, const CPlayEngine& engine) {
+}  // namespace
+
+void WritePlayEngineLog(const std::wstring& file, const CPlayEngine& engine) {
   const CPlayEngine::RefillStats& s = engine.GetRefillStats();
   const auto put = [&](const wchar_t* key, const std::wstring& value) {
     WritePrivateProfileStringW(L"PlayEngine", key, value.c_str(), file.c_str());
@@ -50,6 +52,8 @@ void WriteLog(const std::wstring& file, const CPlayEngine& engine) {
   put(L"RefillReady failed", std::to_wstring(engine.GetRefillReadyFailed()));
   put(L"MoveBuffer failed", std::to_wstring(engine.GetMoveBufferFailed()));
 }
+
+namespace {
 
 // Started and stopped by the application under its engine lock.
 class CPlayEngineStage final : public IAppEngine {
@@ -83,7 +87,7 @@ class CPlayEngineStage final : public IAppEngine {
     if (IPlayerClockTick* previous = SetPlayerClockTickSink(nullptr); previous != nullptr && previous != &g_clock)
       SetPlayerClockTickSink(previous);
     if (engine != nullptr && app.GetTroubleShooting() != 0 && !app.GetLogFilePath().empty())
-      WriteLog(app.GetLogFilePath(), *engine);
+      WritePlayEngineLog(app.GetLogFilePath(), *engine);
     SetPlayEngineLatency(nullptr);
     SetPlayEngine(nullptr);
     g_clock.m_lock.store(nullptr);

@@ -9,6 +9,13 @@
 void InstallPlayEngine();
 void RemovePlayEngine();
 
+#include <string>
+
 class CDSDeviceManager;
+class CPlayEngine;
+
+// Section "PlayEngine" of the troubleshooting log `file` (a program path):
+// the refill statistics and the read-ahead failure counts.
+void WritePlayEngineLog(const std::wstring& file, const CPlayEngine& engine);
 // The device list while the engine runs (null otherwise).
 CDSDeviceManager* GetDSDeviceManager();

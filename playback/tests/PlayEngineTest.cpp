@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/LevelMeter.h"
 #include "config/SettingsPlayer.h"
 #include "platform/dsound/AudioDevice.h"
 #include "platform/testing/TestEnv.h"
@@ -510,4 +511,110 @@ TEST_F(EngineTest, TheStartUpStageMakesTheEngineFromTheSettingsAndTakesItDown) {
   EXPECT_EQ(SetPlayerClockTickSink(nullptr), nullptr);
   RemovePlayEngine();
   EXPECT_EQ(GetAppEngine(EAppEngine::PlayEngine), nullptr);
+}
+
+#include "platform/win32/files/PathMapping.h"
+
+TEST_F(EngineTest, TheTroubleshootingLogCarriesTheRefillStatistics) {
+  sonvera::audio::TestClock clock;
+  CPlayEngine engine(352800);
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  ASSERT_TRUE(engine.OpenDevices());
+  ASSERT_TRUE(engine.OpenOutput());
+  engine.OnPlayerClockTick(25.0);  // the cap of 11,025 frames
+  clock.Advance(1102);
+  engine.OnPlayerClockTick(25.0);
+  const auto& stats = engine.GetRefillStats();
+  ASSERT_EQ(stats.largest, 11025);
+  const std::string log = Root("Logfile.txt");
+  WritePlayEngineLog(sonvera::win32::HostToMappedPath(log), engine);
+  using sonvera::testing::IniValue;
+  bool ok = false;
+  EXPECT_EQ(IniValue(log, "PlayEngine", "Maximum RefillLen_byte", &ok), "44100");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(IniValue(log, "PlayEngine", "Maximum RefillLen_ms"), "250.00");
+  EXPECT_EQ(IniValue(log, "PlayEngine", "Average RefillLen_byte"), std::to_string(stats.average * 4));
+  EXPECT_EQ(IniValue(log, "PlayEngine", "CanRead failed"), "0");
+  EXPECT_EQ(IniValue(log, "PlayEngine", "RefillReady failed"), "0");
+  EXPECT_EQ(IniValue(log, "PlayEngine", "MoveBuffer failed"), "0");
+}
+
+TEST_F(EngineTest, OfflineModeSilencesTheOutputAndBypassesTheGains) {
+  sonvera::audio::TestClock clock;
+  ToneSource tone;
+  tone.Add(0, 1000, 0.5);
+  CPlayEngine engine(352800);
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  engine.SetTrackSource(&tone);
+  ASSERT_TRUE(engine.OpenDevices());
+  engine.SetTrackActive(0, true);
+  ASSERT_TRUE(engine.OpenOutput());
+  for (int tick = 0; tick < 8; ++tick) {
+    engine.OnPlayerClockTick(25.0);
+    clock.Advance(1102);
+  }
+  // The meters saw the tone's peak.
+  EXPECT_NEAR(engine.GetOutputMeter()->GetPeak(), 16383, 200);
+  engine.SetUnitLeftGain(0, 0);
+  engine.SetOfflineMode(true);
+  EXPECT_TRUE(engine.GetPlayUnit(0)->GetGainBypass());
+  // Queued audio is gone: the device plays silence from now on.
+  clock.Advance(441);  // the pass already mixed
+  const int64_t before = engine.GetRefillStats().fills;
+  engine.OnPlayerClockTick(25.0);
+  EXPECT_EQ(engine.GetRefillStats().fills, before);
+  clock.Advance(44100);
+  // Offline renders skip the gains: the left channel keeps its level.
+  std::vector<int16_t> out = RenderOfflineSeconds(engine, 0.1);
+  int peak = 0;
+  for (size_t i = 0; i < out.size(); i += 2) peak = std::max(peak, std::abs(int(out[i])));
+  EXPECT_NEAR(peak, 16383, 200);
+  engine.CloseOutput();
+  std::ifstream in(path_, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<int16_t> s((bytes.size() - 44) / 2);
+  std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+  const size_t silenced = size_t(8 * 1102 + 441 + 441) * 2;
+  ASSERT_GT(s.size(), silenced + 44100);
+  int loud = 0;
+  for (size_t i = silenced; i < s.size(); ++i)
+    if (s[i] != 0) ++loud;
+  EXPECT_EQ(loud, 0);
+}
+
+TEST_F(EngineTest, ReconfigureGivesTheEngineANewBufferSize) {
+  sonvera::audio::TestClock clock;
+  CPlayEngine engine(352800);
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  ASSERT_TRUE(engine.OpenDevices());
+  ASSERT_TRUE(engine.OpenOutput());
+  ASSERT_TRUE(engine.SetWriteLength(8000));
+  ASSERT_TRUE(engine.Reconfigure(176400));
+  EXPECT_EQ(engine.GetBufferBytes(), 176400);
+  EXPECT_EQ(engine.GetHalfBuffer(), 88200);
+  EXPECT_EQ(engine.GetBlockFrames(), 5512);
+  EXPECT_EQ(engine.GetFastWriteLength(), 8000);
+  EXPECT_FALSE(engine.IsOutputClosed());
+  EXPECT_EQ(engine.GetPlayUnit(0)->GetBufferBytes(), 176400);
+  EXPECT_EQ(int(engine.GetPlayUnit(0)->GetMixBuffer()->GetFrameCount()), 44100);
+  EXPECT_EQ(int(engine.GetTrackBuffer(0)->GetFrameCount()), 5512);
+  engine.OnPlayerClockTick(25.0);
+  EXPECT_EQ(engine.GetRefillStats().largest, 5512);
+}
+
+TEST_F(EngineTest, TheOutputClockReportsTheChosenTimeBase) {
+  CPlayEngine engine(352800);
+  ASSERT_TRUE(engine.OpenDevices());
+  engine.RenderOffline(4, false);  // the reset
+  engine.RenderOffline(44100 / 10 * 4, false);
+  EXPECT_EQ(engine.GetSamplePosition(), 4410);
+  const DWORD base = GetEngineTimeBase();
+  SetEngineTimeBase(2);
+  EXPECT_EQ(engine.GetTime(), 100);
+  SetEngineTimeBase(0);
+  EXPECT_EQ(engine.GetTime(), 0);
+  SetEngineTimeBase(1);
+  engine.CopyRenderedToElapsed();
+  EXPECT_EQ(engine.GetTime(), 100);
+  SetEngineTimeBase(base);
 }
