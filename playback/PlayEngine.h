@@ -9,6 +9,7 @@
 //
 // Lock order: the engine lock, then a song's mutex, then a unit's own lock.
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/TimeFuncThread.h"
@@ -123,7 +124,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   int64_t GetSamplePosition() const { return m_clock.frames; }
   CPlayUnit* GetPlayUnit(int n);
   void SetOfflineMode(bool offline);
-  bool IsOffline() const { return m_bOffline; }
+  bool IsOffline() const { return m_bOffline.load(); }
   void SetUnitMode(int mode);
   void ApplyPendingUnitMode();
   void SetInputMute(int unit, bool mute);
@@ -263,7 +264,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   int m_nTapWrite[kTables] = {0, 0, 0};
   CPlayUnit m_units[kUnits];
   bool m_bOutputClosed = true;
-  bool m_bOffline = false;
+  std::atomic<bool> m_bOffline{false};  // read by the clock thread without the lock
   int m_nBufferBytes = 0;
   int m_nFastWrite = 0;
   int m_nHalfBuffer = 0;

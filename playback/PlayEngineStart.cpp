@@ -16,19 +16,15 @@ namespace {
 
 std::atomic<CDSDeviceManager*> g_devices{nullptr};
 
-// The player clock reaches the engine through this object: it takes the
-// engine lock, under which the engine is made and destroyed, so a tick
-// never meets an engine that is going away.
+// The player clock reaches the engine through this object. It takes no
+// lock: the fill takes the decks' locks before the engine lock, so holding
+// the engine lock around a tick would reverse that order. The application
+// ends its clock before the shut-down destroys the engine.
 class CClockForward final : public IPlayerClockTick {
  public:
   void OnPlayerClockTick(double elapsedMilliseconds) override {
-    CRITICAL_SECTION* lock = m_lock.load();
-    if (lock == nullptr) return;
-    EnterCriticalSection(lock);
     if (CPlayEngine* engine = GetPlayEngine()) engine->OnPlayerClockTick(elapsedMilliseconds);
-    LeaveCriticalSection(lock);
   }
-  std::atomic<CRITICAL_SECTION*> m_lock{nullptr};
 };
 CClockForward g_clock;
 
@@ -75,7 +71,6 @@ class CPlayEngineStage final : public IAppEngine {
     g_devices.store(devices);
     SetPlayEngine(engine);
     SetPlayEngineLatency(engine);
-    g_clock.m_lock.store(engine->GetEngineLock());
     // Another owner of the clock (a test's) stays.
     if (IPlayerClockTick* previous = SetPlayerClockTickSink(&g_clock); previous != nullptr && previous != &g_clock)
       SetPlayerClockTickSink(previous);
@@ -90,7 +85,6 @@ class CPlayEngineStage final : public IAppEngine {
       WritePlayEngineLog(app.GetLogFilePath(), *engine);
     SetPlayEngineLatency(nullptr);
     SetPlayEngine(nullptr);
-    g_clock.m_lock.store(nullptr);
     delete engine;
     delete g_devices.exchange(nullptr);  // stores the device choice
   }

@@ -83,6 +83,7 @@ bool CPlayUnit::Open(int bufferBytes, int halfBuffer, int unit) {
   if (FAILED(hr)) {
     m_pDS = nullptr;
     ReportDirectSoundMessage(12115);
+    last = hr;
     ok = false;
   }
   if (ok) {

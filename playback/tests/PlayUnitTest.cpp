@@ -313,3 +313,19 @@ TEST_F(DSTest, AWritePositionThatFellBehindByLessThanTheBlockDropsWhatIsDue) {
   EXPECT_EQ(s[size_t(1441 + 1) * 2], 1);
   EXPECT_EQ(s[size_t(1441 + 57) * 2], 57);
 }
+
+TEST_F(DSTest, ADeviceThatCannotPlayFailsTheStartWithItsMessageShownLater) {
+  setenv("SONVERA_AUDIO", "file:/nonexistent-folder/x.wav", 1);
+  sonvera::audio::TestClock clock;
+  CPlayUnit unit;
+  unit.Open(kBuffer, kHalf, 0);
+  EXPECT_FALSE(unit.Start());
+  EXPECT_TRUE(unit.IsClosed());
+  EXPECT_EQ(unit.GetCursorDistance(false), 0);  // not playing
+  // The failure (the file cannot be made: E_FAIL) waits for the GUI thread.
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_EQ(PendingDirectSoundMessages(), 1);
+  DeliverDirectSoundMessages();
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].id, 12143u);
+}
