@@ -12,6 +12,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -42,7 +43,21 @@ const sonvera::win32::StringResource kStrings[] = {
     {12125, L"Determining DirectSound-driver in system failed!"},
     {12143, L"An undetermined error occurred inside the DirectSound subsystem"},
     {12144, L"The requested COM interface is not available. "},
+    {33216, L"DSOUND.DLL does not implement DirectSoundCaptureCreate(). This application requires DirectX 5 or "
+            L"later."},
+    {33217, L"DSOUND.DLL does not implement DirectSoundEnumerate(). This application requires DirectX 5 or later."},
+    {33218, L"Could not load DSOUND.DLL"},
 };
+
+// The capture functions, bound from the library on first use.
+using CaptureEnumerateFn = HRESULT (*)(LPDSENUMCALLBACKW callback, LPVOID context);
+struct CaptureBinding {
+  bool tried = false;
+  HMODULE module = nullptr;
+  CaptureEnumerateFn enumerate = nullptr;
+  FARPROC create = nullptr;
+};
+CaptureBinding g_capture;  // guarded by the engine lock, under which the device list is used
 
 void RegisterStrings() {
   static std::once_flag once;
@@ -165,7 +180,37 @@ bool CDSDeviceManager::EnumerateOutputs() {
   return true;
 }
 
-void CDSDeviceManager::EnumerateCaptures() { m_nCaptures = 0; }
+BOOL CALLBACK CDSDeviceManager::OnCapture(GUID* guid, LPCWSTR description, LPCWSTR, LPVOID context) {
+  auto* self = static_cast<CDSDeviceManager*>(context);
+  if (self->m_nCaptures >= kMaxDevices) return FALSE;
+  Entry& e = self->m_captures[self->m_nCaptures++];
+  e.guid = guid != nullptr ? *guid : GUID{};
+  e.description = description != nullptr ? description : L"";
+  return TRUE;
+}
+
+void CDSDeviceManager::EnumerateCaptures() {
+  if (!g_capture.tried) {
+    g_capture.tried = true;
+    g_capture.module = LoadLibraryW(L"DSOUND.DLL");
+    if (g_capture.module == nullptr) {
+      ReportDirectSoundMessage(33218);
+      return;
+    }
+    g_capture.enumerate =
+        reinterpret_cast<CaptureEnumerateFn>(GetProcAddress(g_capture.module, "DirectSoundCaptureEnumerateW"));
+    g_capture.create = GetProcAddress(g_capture.module, "DirectSoundCaptureCreate");
+    if (g_capture.enumerate == nullptr) ReportDirectSoundMessage(33217);
+    if (g_capture.create == nullptr) ReportDirectSoundMessage(33216);
+  }
+  if (g_capture.enumerate == nullptr) return;
+  const int before = m_nCaptures;
+  m_nCaptures = 0;
+  if (FAILED(g_capture.enumerate(reinterpret_cast<LPDSENUMCALLBACKW>(&CDSDeviceManager::OnCapture), this))) {
+    m_nCaptures = before;
+    ReportDirectSoundMessage(12125);
+  }
+}
 
 int CDSDeviceManager::GetOutputCount() {
   EnumerateOutputs();

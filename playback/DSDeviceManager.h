@@ -48,8 +48,9 @@ class CDSDeviceManager {
 
   // Once per run; a failure shows message 12125 and the next call tries again.
   bool EnumerateOutputs();
-  // The capture list through the system's capture enumeration; without one
-  // the list stays empty (capture is not there on this system).
+  // The capture list through the capture functions of "DSOUND.DLL", bound
+  // on first use; a library without them shows its message once and leaves
+  // capture devices unavailable.
   void EnumerateCaptures();
 
   int GetOutputCount();
@@ -66,6 +67,7 @@ class CDSDeviceManager {
 
  private:
   static BOOL CALLBACK OnOutput(GUID* guid, LPCWSTR description, LPCWSTR module, LPVOID context);
+  static BOOL CALLBACK OnCapture(GUID* guid, LPCWSTR description, LPCWSTR module, LPVOID context);
   Entry m_outputs[kMaxDevices];
   Entry m_captures[kMaxDevices];
   int m_nOutputs = 0;

@@ -329,3 +329,17 @@ TEST_F(DSTest, ADeviceThatCannotPlayFailsTheStartWithItsMessageShownLater) {
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].id, 12143u);
 }
+
+TEST_F(DSTest, CaptureDevicesNeedTheCaptureFunctionsOfTheLibrary) {
+  CDSDeviceManager manager;
+  manager.EnumerateCaptures();
+  manager.EnumerateCaptures();  // bound once: the messages come once
+  DeliverDirectSoundMessages();
+  // The layer's DSOUND.DLL exports no capture functions.
+  ASSERT_EQ(g_messages.size(), 2u);
+  EXPECT_EQ(g_messages[0].text,
+            L"DSOUND.DLL does not implement DirectSoundEnumerate(). This application requires DirectX 5 or later.");
+  EXPECT_EQ(g_messages[1].id, 33216u);
+  EXPECT_EQ(manager.GetCaptureCount(), 0);
+  EXPECT_EQ(manager.GetCaptureName(0), L"unknown device");
+}
