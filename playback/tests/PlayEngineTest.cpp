@@ -618,3 +618,50 @@ TEST_F(EngineTest, TheOutputClockReportsTheChosenTimeBase) {
   EXPECT_EQ(engine.GetTime(), 100);
   SetEngineTimeBase(base);
 }
+
+TEST_F(EngineTest, TablesReachTheUnitsOfTheirMaskAndTracksTheirPan) {
+  setenv("SONVERA_AUDIO", "null", 1);
+  sonvera::audio::TestClock clock;
+  ConstantCapture none;
+  none.running = false;
+  struct Constant final : IEngineTrackSource {
+    void RenderTrack(int track, CAudioBuffer& buffer, int frames, bool) override {
+      const float v = track == 0 ? 0.5f : 0.25f;
+      auto* p = static_cast<float*>(buffer.GetFramePointer(0));
+      for (int i = 0; i < frames * 2; ++i) p[i] = v;
+    }
+  } constant;
+  CPlayEngine engine(352800);
+  engine.SetTrackSource(&constant);
+  ASSERT_TRUE(engine.OpenDevices());
+  ASSERT_TRUE(engine.OpenOutput());  // two units
+  ASSERT_NE(engine.GetPlayUnit(1), nullptr);
+  engine.SetOfflineMode(true);
+  engine.SetTrackActive(0, true);   // table 0: unit 0
+  engine.SetTrackActive(16, true);  // table 1: unit 1 only
+  engine.GetTable(1)->unitMask = 4;
+  engine.SetCrossfader(126);  // table 0 silent on unit 0; unit 1 ignores the fader
+  engine.SetTrackPan(0, 0);   // hard left
+  const auto frameOf = [&](int unit) {
+    int16_t f[2];
+    engine.GetPlayUnit(unit)->GetMixBuffer()->Read16(f, 300, 1);
+    return std::pair<int, int>(f[0], f[1]);
+  };
+  engine.RenderOffline(1764, false);  // the fader's ramp
+  engine.RenderOffline(1764, false);
+  EXPECT_EQ(frameOf(0), std::make_pair(0, 0));
+  EXPECT_EQ(frameOf(1), std::make_pair(int(FloatTo16(0.25f)), int(FloatTo16(0.25f))));
+  engine.SetCrossfader(0);
+  engine.RenderOffline(1764, false);
+  engine.RenderOffline(1764, false);
+  EXPECT_EQ(frameOf(0), std::make_pair(int(FloatTo16(0.5f)), 0));
+  EXPECT_EQ(frameOf(1).first, int(FloatTo16(0.25f)));
+  // Routed to both units, table 1 reaches unit 0 at the fader's volume (0),
+  // after the ramp from the volume it had when unit 0 last mixed it.
+  engine.GetTable(1)->unitMask = 6;
+  engine.RenderOffline(1764, false);
+  EXPECT_GT(frameOf(0).second, 0);
+  engine.RenderOffline(1764, false);
+  EXPECT_EQ(frameOf(0), std::make_pair(int(FloatTo16(0.5f)), 0));
+  engine.CloseOutput();
+}
