@@ -894,7 +894,7 @@ void CPlayEngine::ApplyRelocation(CEngineStreamRecord& r) {
 
 int CPlayEngine::CopyFromObject(CEngineStreamRecord& r, int offset, int count) {
   if (count <= 0) return 0;
-  if (r.object->flags & CEngineAudioObject::eStreamed) return ReadAhead(r, offset, count);
+  if (r.object->flags & CEngineAudioObject::eStreamed) return ReadAhead(r, *r.buffer, offset, count);
   CAudioBuffer* audio = r.object->audio;
   if (audio == nullptr) return count;
   const int64_t available = std::min<int64_t>(int64_t(audio->GetFrameCount()), r.length) - r.readPosition;
@@ -903,7 +903,7 @@ int CPlayEngine::CopyFromObject(CEngineStreamRecord& r, int offset, int count) {
   return count;
 }
 
-int CPlayEngine::ReadAhead(CEngineStreamRecord& r, int offset, int count) {
+int CPlayEngine::ReadAhead(CEngineStreamRecord& r, CAudioBuffer& target, int offset, int count) {
   CAudioVoiceInfo* voice = r.object->readAhead;
   if (voice == nullptr || voice->GetCurrent() == nullptr || voice->GetNext() == nullptr) return 0;
   // Offline the rendering waits for the fill thread; in real time it never
@@ -927,7 +927,7 @@ int CPlayEngine::ReadAhead(CEngineStreamRecord& r, int offset, int count) {
       return count;
     }
     const int n = int(std::min<int64_t>(count - done, usable - position));
-    r.buffer->CopyFrom(offset + done, &current->GetBuffer(), int(position), n);
+    target.CopyFrom(offset + done, &current->GetBuffer(), int(position), n);
     voice->Skip(n);
     done += n;
     if (current->GetPosition() >= usable) {
@@ -993,9 +993,23 @@ void CPlayEngine::ReadObject(CEngineStreamRecord& r, int o, int c) {
         EndOfObject(r);
         continue;
       }
-      if (r.state == CEngineStreamRecord::ePlaying && r.object->audio != nullptr &&
-          !(r.object->flags & CEngineAudioObject::eStreamed))
-        r.buffer->ResampleFrom(r.object->audio, int(r.readPosition), o, out, r.speed);
+      CAudioBuffer* audio = r.object->audio;
+      if (r.state == CEngineStreamRecord::ePlaying && audio != nullptr) {
+        if (!(r.object->flags & CEngineAudioObject::eStreamed)) {
+          r.buffer->ResampleFrom(audio, int(r.readPosition), o, out, r.speed);
+        } else if (CAudioVoiceInfo* voice = r.object->readAhead; voice != nullptr && voice->GetCurrent() != nullptr) {
+          // The object's buffer takes the source frames the resampler needs
+          // from the read-ahead buffers; what it did not use is read again.
+          const int need = std::min(audio->GetResampleSourceFrames(out, r.speed), int(audio->GetFrameCount()));
+          ReadAhead(r, *audio, 0, need);
+          const int consumed = r.buffer->ResampleFrom(audio, 0, o, out, r.speed);
+          const int64_t back = int64_t(consumed) - need;
+          CFlipBuffer* current = voice->GetCurrent();
+          const int64_t position = current->GetPosition() + back;
+          if (back != 0 && position >= 0 && position < int64_t(current->GetUsableFrames()))
+            voice->SetPosition(position);
+        }
+      }
       ApplyFade(r, o, out);
       r.readPosition += source;
       r.object->delivered += source;

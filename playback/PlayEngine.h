@@ -246,7 +246,8 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   void ReadObject(CEngineStreamRecord& r, int offset, int count);
   // Frames that came from the object into the record buffer at `offset`.
   int CopyFromObject(CEngineStreamRecord& r, int offset, int count);
-  int ReadAhead(CEngineStreamRecord& r, int offset, int count);
+  // Frames of the object's read-ahead buffers into `target` at `offset`.
+  int ReadAhead(CEngineStreamRecord& r, CAudioBuffer& target, int offset, int count);
   void ApplyRelocation(CEngineStreamRecord& r);
   void ApplyFade(CEngineStreamRecord& r, int offset, int frames);
   void EndOfObject(CEngineStreamRecord& r);

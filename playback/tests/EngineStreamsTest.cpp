@@ -349,3 +349,37 @@ TEST_F(StreamTest, AStreamedObjectPlaysItsFileThroughTheReadAheadBuffers) {
   engine.SetSetupSong(0, nullptr);
   EXPECT_TRUE(voice.Free());
 }
+
+TEST_F(StreamTest, AStreamedObjectAtTwiceItsSpeedReadsTwiceAsFast) {
+  const int64_t length = 5 * 1600 + 123;
+  FillThreadReader reader(length);
+  StreamFile file(&reader, 1600, length);
+  CAudioVoiceInfo voice;
+  ASSERT_TRUE(voice.Allocate(1600));
+  ASSERT_TRUE(voice.Start(&file));
+  CAudioBuffer scratch;  // the resampler's source block
+  ASSERT_EQ(scratch.Allocate(2048, CAudioBuffer::eFormat16), 1);
+  CEngineAudioObject streamed;
+  streamed.kind = 4;  // tempo-synchronised: 60 bpm in a 120 bpm setup plays at speed 2
+  streamed.tempo = 60.0;
+  streamed.flags = CEngineAudioObject::eStreamed;
+  streamed.readAhead = &voice;
+  streamed.audio = &scratch;
+  streamed.length = length;
+  engine.SetSetupTempo(0, 120.0);
+  int index = -1;
+  ASSERT_TRUE(engine.StartStream(&streamed, &index, 60, 127, 0));
+  engine.SetStreamState(&streamed, CEngineStreamRecord::ePlaying, 32767);
+  std::vector<int> out;
+  for (int b = 0; b < 8; ++b) {  // 3528 output frames, 7056 file frames
+    const auto block = Render(441);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  // Output frame i plays file frame 2i: the ramp climbs by two a frame.
+  int wrong = 0;
+  for (size_t i = 10; i < out.size(); ++i)
+    if (std::abs(out[i] - FileSample(int64_t(2 * i))) > 3) ++wrong;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(engine.GetStreamRecord(index)->readPosition, 8 * 882);
+  EXPECT_TRUE(voice.Free());
+}
