@@ -189,6 +189,11 @@ BOOL CALLBACK CDSDeviceManager::OnCapture(GUID* guid, LPCWSTR description, LPCWS
   return TRUE;
 }
 
+void CDSDeviceManager::ResetCaptureBinding() {
+  if (g_capture.module != nullptr) FreeLibrary(g_capture.module);
+  g_capture = CaptureBinding{};
+}
+
 void CDSDeviceManager::EnumerateCaptures() {
   if (!g_capture.tried) {
     g_capture.tried = true;

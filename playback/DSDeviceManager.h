@@ -52,6 +52,8 @@ class CDSDeviceManager {
   // on first use; a library without them shows its message once and leaves
   // capture devices unavailable.
   void EnumerateCaptures();
+  // Forgets the binding, so that the next capture request binds again (tests).
+  static void ResetCaptureBinding();
 
   int GetOutputCount();
   const Entry* GetOutputDevice(int index);

@@ -331,6 +331,7 @@ TEST_F(DSTest, ADeviceThatCannotPlayFailsTheStartWithItsMessageShownLater) {
 }
 
 TEST_F(DSTest, CaptureDevicesNeedTheCaptureFunctionsOfTheLibrary) {
+  CDSDeviceManager::ResetCaptureBinding();
   CDSDeviceManager manager;
   manager.EnumerateCaptures();
   manager.EnumerateCaptures();  // bound once: the messages come once
