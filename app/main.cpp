@@ -16,6 +16,7 @@
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "playback/PlayEngineStart.h"
 
 namespace {
 
@@ -61,12 +62,15 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
+  // The play engine's stage of the start-up.
+  InstallPlayEngine();
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemovePlayEngine();
     RemoveMainWindow();
     return 1;
   }
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
   app.InitInstance();
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
+  RemovePlayEngine();
   RemoveMainWindow();
   return code;
 }
