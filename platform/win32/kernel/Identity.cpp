@@ -60,7 +60,23 @@ uint32_t CurrentTid() {
   return t_tid;
 }
 
-int32_t CurrentPid() { return static_cast<int32_t>(getpid()); }
+namespace {
+// getpid is a system call, and the locks ask it on every wait; the id is
+// kept and a forked child takes its own.
+std::atomic<int32_t> g_pid{0};
+void ForgetPidInChild() { g_pid.store(0, std::memory_order_relaxed); }
+}  // namespace
+
+int32_t CurrentPid() {
+  int32_t pid = g_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static bool registered = (pthread_atfork(nullptr, nullptr, ForgetPidInChild), true);
+    (void)registered;
+    pid = static_cast<int32_t>(getpid());
+    g_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
 
 uint64_t ProcessStartTime(int32_t pid) {
   ProcStat st;
