@@ -10,4 +10,6 @@ list(APPEND effects_sources
   ${CMAKE_CURRENT_LIST_DIR}/EffectFactory.cpp)
 list(APPEND effects_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/EffectBlockBufferTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/AudioEffectTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/AudioEffectTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/EffectChainTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/EffectFactoryTest.cpp)
