@@ -3,6 +3,7 @@
 #include "effects/AudioEffect.h"
 #include "effects/BasicEffects.h"
 #include "effects/EffectChain.h"
+#include "effects/GraphicEQ.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ CAudioEffect* NewEffectOfId(int id) {
     case 3: return new CNULLEffect();
     case 15: return new CAFXShortFloatConverter();
     case 17: return new CAFXMonoStereoConverter();
+    case 101: return new CGraphicEQ();
     case 192: return new CVolume(1.0f, 1.0f);
     default: return nullptr;
   }
