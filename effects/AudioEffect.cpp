@@ -1051,14 +1051,21 @@ int CAudioEffect::ProcessBlock(void* buffer, int bytes, const EffectRateRecord&,
     PullBlock(bytes, false, &pulled);
     void* source = pulled.GetChannel(0, 0);
     void* target = channels->GetChannel(0, 0);
-    if (!source || !target)
+    if (!target)
       return -2;
+    if (!source) {
+      std::memset(target, 0, size_t(channels->Bytes()));
+      return -2;
+    }
     std::memcpy(target, source, size_t(std::min(pulled.Bytes(), channels->Bytes())));
     pulled.Detach(0);
   } else {
     void* source = PullBlock(bytes, false, nullptr);
-    if (!source)
+    if (!source) {
+      // Every failed pull leaves silence, so the caller still gets a block.
+      std::memset(buffer, 0, size_t(bytes));
       return -2;
+    }
     std::memcpy(buffer, source, size_t(bytes));
   }
   if (!TestOptionBits(kEffectInPlace))

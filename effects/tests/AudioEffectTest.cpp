@@ -344,3 +344,61 @@ TEST(NullEffect, StartsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AudioEffect, FullCopyTakesValuesAndSwitches) {
+  CAudioEffect* v = CreateEffect(192, nullptr);
+  v->SetParamValueById(0, -6.0f, true);
+  v->SetBypass(true, 0, false);
+  CAudioEffect* copy = v->Clone(4);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, v);
+  EXPECT_EQ(copy->GetReferenceCount(), 1);
+  EXPECT_FLOAT_EQ(copy->GetParamValueByIndex(0), -6.0f);
+  EXPECT_TRUE(copy->IsBypassed());
+  EXPECT_FALSE(copy->GetStateWord() & EFFECT_GLOBAL_PLAYING);
+  copy->Release();
+  EXPECT_EQ(v->Clone(0), v);
+  EXPECT_EQ(v->Release(), 1);
+  v->Release();
+}
+
+class ReconfiguringEffect : public effecttest::GainEffect {
+public:
+  ReconfiguringEffect() : GainEffect(1.0f, 0) {}
+  int Reconfigure(int formatChanges, int otherChanges) override {
+    lastFormat = formatChanges;
+    lastOther = otherChanges;
+    ++calls;
+    return 0;
+  }
+  int lastFormat = 0, lastOther = 0, calls = 0;
+};
+
+TEST(AudioEffect, ReconfigurationWaitsForLocalPlayToEnd) {
+  auto* e = new ReconfiguringEffect;
+  AudioPlayFormat format;
+  format.mode = kPlayModeDelayed;
+  format.sampleRate = 48000;
+  ASSERT_EQ(e->GlobalPlayStart(&format), 0);
+  EXPECT_EQ(e->calls, 1);
+  EXPECT_EQ(e->lastFormat, 1);  // the rate changed
+  int rate = 0;
+  e->GetInfo(1, &rate);
+  EXPECT_EQ(rate, 48000);
+  e->SetInfo(4, 7);
+  e->SetInfo(5, 7);
+  ASSERT_EQ(e->LocalPlayStart(0), 0);
+  e->RequestReconfigure(8);
+  EXPECT_EQ(e->calls, 1);
+  EXPECT_EQ(e->ApplyPendingChanges(), 0);
+  EXPECT_EQ(e->calls, 2);
+  EXPECT_EQ(e->lastOther, 8);
+  e->LocalPlayStop();
+  e->RequestReconfigure(2);
+  EXPECT_EQ(e->calls, 3);
+  e->Release();
+}
+
+}  // namespace

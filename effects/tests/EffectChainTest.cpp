@@ -271,3 +271,38 @@ TEST(EffectChain, StartsAndStopsItsMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call that hands in less than it asks back runs the block buffer dry:
+// the block is silence, and the buffer is rebuilt with the delay's worth
+// of the most recent input, which comes out first in the next block.
+TEST(EffectBlocks, DryBlockBufferIsRebuilt) {
+  auto* e = new GainEffect(2.0f, 64);  // 512 bytes of delay
+  ASSERT_EQ(StartFloatStereo(e), 0);
+  std::vector<float> block = Tone(512);
+  EffectCalcRequest request{block.data(), 4096, -1, g_fillContext, nullptr};
+  ASSERT_EQ(e->Calc(request), 4096);
+  std::vector<float> partial(1024);
+  for (size_t i = 0; i < partial.size(); ++i)
+    partial[i] = float(i + 1);
+  request.buffer = partial.data();
+  request.wanted = 1024;
+  EXPECT_EQ(e->Calc(request), -15);
+  for (float x : partial)
+    ASSERT_EQ(x, 0.0f);
+  EXPECT_FALSE(e->GetBlockBuffer()->Underrun());
+  EXPECT_EQ(e->GetBufferedBytes(), 512);
+  std::vector<float> next(1024, 5.0f);
+  request.buffer = next.data();
+  request.wanted = -1;
+  ASSERT_EQ(e->Calc(request), 4096);
+  // The last 128 floats of the 256 handed in (values 129..256), doubled.
+  for (int i = 0; i < 128; ++i)
+    ASSERT_EQ(next[size_t(i)], 2.0f * float(129 + i)) << i;
+  for (int i = 128; i < 1024; ++i)
+    ASSERT_EQ(next[size_t(i)], 10.0f) << i;
+  e->Release();
+}
+
+}  // namespace
