@@ -14,6 +14,20 @@ void SetEngineBlockSize(int frames) { g_engineBlockSize = frames; }
 CAudioEffChain::CAudioEffChain(uint16_t switchWord, uint32_t options)
     : CAudioEffect(switchWord, options), m_members(false) {}
 
+CAudioEffect* CAudioEffChain::Clone(int flags) {
+  EffectLockGuard lock(this, 3);
+  CAudioEffect* copy = CAudioEffect::Clone(flags);
+  if (!(flags & 4) || !copy)
+    return copy;
+  auto* chain = static_cast<CAudioEffChain*>(copy);
+  BeginEnum();
+  for (CAudioEffect* m = m_members.GetFirst(); m; m = m_members.GetNext())
+    if (CAudioEffect* memberCopy = m->Clone(4))
+      chain->Append(memberCopy);
+  EndEnum();
+  return copy;
+}
+
 int CAudioEffChain::Release() {
   if (GetReferenceCount() == 1)
     RemoveAll();

@@ -10,6 +10,8 @@ class CAudioEffChain : public CAudioEffect {
 public:
   CAudioEffChain(uint16_t switchWord = 0, uint32_t options = 3);
 
+  // With flag 4 a copy of the chain with a full copy of every member.
+  CAudioEffect* Clone(int flags) override;
   int Release() override;
   void BeginEnum() override;
   void EndEnum() override;

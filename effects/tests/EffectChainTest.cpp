@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "effects/BasicEffects.h"
@@ -303,6 +305,75 @@ TEST(EffectBlocks, DryBlockBufferIsRebuilt) {
   for (int i = 128; i < 1024; ++i)
     ASSERT_EQ(next[size_t(i)], 10.0f) << i;
   e->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EffectChain, InsertAtAPosition) {
+  CAudioEffChain* chain = NewChain();
+  CAudioEffect* a = CreateEffect(192, nullptr);
+  CAudioEffect* b = CreateEffect(3, nullptr);
+  CAudioEffect* c = CreateEffect(15, nullptr);
+  CAudioEffect* d = CreateEffect(17, nullptr);
+  EXPECT_EQ(chain->Insert(nullptr, nullptr, true), -2);
+  chain->Append(b);
+  EXPECT_EQ(chain->Insert(a, b, false), 0);  // before the first
+  EXPECT_EQ(chain->Insert(c, a, true), 0);   // between a and b
+  EXPECT_EQ(chain->Insert(d, b, false), 0);  // between c and b
+  CAudioEffect* stranger = CreateEffect(3, nullptr);
+  EXPECT_EQ(chain->Insert(stranger, stranger, true), -7);
+  stranger->Release();
+  const CAudioEffect* expected[] = {a, c, d, b};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(chain->GetAt(i), expected[i]) << i;
+  chain->Release();
+}
+
+TEST(EffectChain, FullCopyCopiesTheMembers) {
+  const int ids[] = {192, 101};
+  CAudioEffect* chain = CreateEffectChain(ids, 2, nullptr);
+  auto* original = static_cast<CAudioEffChain*>(chain);
+  original->GetAt(0)->SetParamValueById(1, -3.0f, true);
+  auto* copy = static_cast<CAudioEffChain*>(chain->Clone(4));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetCount(), 2);
+  EXPECT_NE(copy->GetAt(0), original->GetAt(0));
+  EXPECT_EQ(copy->GetAt(1)->GetEffectId(), 101);
+  EXPECT_FLOAT_EQ(copy->GetAt(0)->GetParamValueByIndex(1), -3.0f);
+  copy->Release();
+  chain->Release();
+}
+
+// The GUI thread changes the equaliser while the player clock thread runs
+// blocks through the chain; the effect lock keeps every block whole.
+TEST(EffectChain, ParameterChangesWhileProcessing) {
+  const int ids[] = {192, 101};
+  CAudioEffect* chain = CreateEffectChain(ids, 2, nullptr);
+  CAudioEffect* eq = static_cast<CAudioEffChain*>(chain)->GetAt(1);
+  eq->SetEnabled(true, 0, false);
+  ASSERT_EQ(StartFloatStereo(chain), 0);
+  std::atomic<bool> done{false};
+  std::thread gui([&] {
+    for (int i = 0; !done; ++i) {
+      eq->SetParamValueById(i % 10, float(i % 25) - 12.0f, true);
+      eq->SetParamValueById(10, 0.4f + float(i % 12) * 0.1f, true);
+    }
+  });
+  const std::vector<float> input = Tone(1024);
+  bool finite = true;
+  for (int block = 0; block < 400; ++block) {
+    std::vector<float> v = input;
+    EffectCalcRequest request{v.data(), int(v.size() * 4), -1, g_fillContext, nullptr};
+    ASSERT_EQ(chain->Calc(request), request.bytes);
+    for (float x : v)
+      finite = finite && std::isfinite(x) && std::fabs(x) < 1e9f;
+  }
+  done = true;
+  gui.join();
+  EXPECT_TRUE(finite);
+  chain->Release();
 }
 
 }  // namespace
