@@ -119,6 +119,34 @@ bool CAudioEffChain::SetBypass(bool on, int target, bool remember) {
   return answer;
 }
 
+bool CAudioEffChain::SetEnabled(bool on, int target, bool remember) {
+  if (target)
+    return CAudioEffect::SetEnabled(on, target, remember);
+  bool answer = true;
+  BeginEnum();
+  for (CAudioEffect* m = m_members.GetFirst(); m; m = m_members.GetNext()) {
+    if (!m->SetEnabled(on, 0, remember)) {
+      answer = false;
+      break;
+    }
+  }
+  EndEnum();
+  return answer;
+}
+
+bool CAudioEffChain::IsEnabled(int deep) {
+  if (TestSwitchBits(kSwitchOff))
+    return false;
+  if (!deep)
+    return true;
+  bool any = false;
+  BeginEnum();
+  for (CAudioEffect* m = m_members.GetFirst(); m && !any; m = m_members.GetNext())
+    any = m->IsEnabled(1);
+  EndEnum();
+  return any;
+}
+
 bool CAudioEffChain::IsBypassed(int deep) {
   if (TestSwitchBits(kSwitchBypass) && !TestOptionBits(kEffectNoBypass))
     return true;

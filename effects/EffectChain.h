@@ -21,6 +21,8 @@ public:
   int GetClassType() override { return 2; }
   int GetSubEffectCount(int kindFilter) override;
   bool SetBypass(bool on, int target, bool remember) override;
+  bool SetEnabled(bool on, int target, bool remember) override;
+  bool IsEnabled(int deep = 0) override;
   bool IsBypassed(int deep = 0) override;
   bool IsActive() override;
   bool IsAudible(int x = 0) override;

@@ -377,3 +377,22 @@ TEST(EffectChain, ParameterChangesWhileProcessing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EffectChain, EnablingReachesTheMembers) {
+  const int ids[] = {3, 101};
+  auto* chain = static_cast<CAudioEffChain*>(CreateEffectChain(ids, 2, nullptr));
+  EXPECT_TRUE(chain->IsEnabled(0));
+  EXPECT_FALSE(chain->IsEnabled(1));  // both members start switched off
+  EXPECT_TRUE(chain->SetEnabled(true, 0, false));
+  EXPECT_TRUE(chain->GetAt(0)->IsEnabled());
+  EXPECT_TRUE(chain->GetAt(1)->IsEnabled());
+  EXPECT_TRUE(chain->IsEnabled(1));
+  EXPECT_TRUE(chain->SetEnabled(false, 1, false));
+  EXPECT_FALSE(chain->IsEnabled(1));
+  EXPECT_TRUE(chain->GetAt(1)->IsEnabled());
+  chain->Release();
+}
+
+}  // namespace

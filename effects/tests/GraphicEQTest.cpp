@@ -177,3 +177,48 @@ TEST(GraphicEQ, PresetsAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// 16-bit stereo goes through the 16-bit sections: the same filter as the
+// float path to within the rounding of each section.
+TEST(GraphicEQ, SixteenBitPathFollowsTheFloatPath) {
+  CGraphicEQ* eq16 = NewEq();
+  CGraphicEQ* eqF = NewEq();
+  for (CGraphicEQ* eq : {eq16, eqF}) {
+    eq->SetParamValueById(5, 6.0f, true);
+    eq->SetParamValueById(2, -4.0f, true);
+  }
+  AudioPlayFormat format;
+  format.mode = kPlayModeDelayed;
+  ASSERT_EQ(eq16->GlobalPlayStart(&format), 0);
+  eq16->SetInfo(4, 6);
+  eq16->SetInfo(5, 6);
+  ASSERT_EQ(eq16->LocalPlayStart(0), 0);
+  ASSERT_EQ(StartFloatStereo(eqF), 0);
+  const int frames = 8192;
+  std::vector<int16_t> s16(size_t(frames) * 2);
+  std::vector<float> sF(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < 2; ++c) {
+      const double x = 6000.0 * std::sin(2 * kPi * (c ? 1000.0 : 11000.0) * i / 44100.0);
+      s16[size_t(i) * 2 + size_t(c)] = int16_t(std::lround(x));
+      sF[size_t(i) * 2 + size_t(c)] = float(std::lround(x));
+    }
+  for (int at = 0; at < frames; at += 512) {
+    EffectCalcRequest r16{s16.data() + at * 2, 2048, -1, g_fillContext, nullptr};
+    ASSERT_EQ(eq16->Calc(r16), 2048);
+  }
+  RunBlocks(eqF, sF, 512);
+  double peak = 0;
+  for (size_t i = 0; i < sF.size(); ++i) {
+    ASSERT_NEAR(double(s16[i]), double(sF[i]), 3.0) << i;
+    if (i % 2 == 1 && i > 4096)
+      peak = std::max(peak, std::fabs(double(sF[i])));
+  }
+  EXPECT_GT(peak, 6000.0 * 1.5);  // boosted at 1 kHz (the 310 Hz cut takes a little)
+  eq16->Release();
+  eqF->Release();
+}
+
+}  // namespace
