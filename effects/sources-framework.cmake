@@ -12,4 +12,5 @@ list(APPEND effects_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/EffectBlockBufferTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/AudioEffectTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/EffectChainTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/EffectFactoryTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/EffectFactoryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/MRListTest.cpp)
