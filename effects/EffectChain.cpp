@@ -29,8 +29,13 @@ CAudioEffect* CAudioEffChain::Clone(int flags) {
 }
 
 int CAudioEffChain::Release() {
-  if (GetReferenceCount() == 1)
-    RemoveAll();
+  // Decided under the lock: a Clone on another thread adds its reference
+  // under it, and the members must not go while the chain lives on.
+  {
+    EffectLockGuard lock(this, 0);
+    if (GetReferenceCount() == 1)
+      RemoveAll();
+  }
   return CAudioEffect::Release();
 }
 
