@@ -1,0 +1,15 @@
+#pragma once
+// The encoders of this folder offered to the encoder-type dispatch of
+// CAudioEncoder: LAME MP3 (type 5), Ogg Vorbis (9) and FLAC (18). The
+// program registers them once at start-up; the survey's MP3-encoder answer
+// comes from the LAME library's availability.
+
+namespace conversion {
+
+// Installs the types' routines with CAudioEncoder::RegisterType and the
+// survey's MP3 encoder test (idempotent).
+void RegisterEncoders();
+// Takes them away again (tests).
+void UnregisterEncoders();
+
+}  // namespace conversion
