@@ -5,6 +5,7 @@
 #include "config/CRMSurvey.h"
 #include "conversion/FlacEncoder.h"
 #include "conversion/LameMP3Encoder.h"
+#include "conversion/OVCryptEncoder.h"
 #include "conversion/OggVorbisEncoder.h"
 
 namespace {
@@ -38,6 +39,16 @@ const EncoderTypeRoutines kFlac = [] {
   return r;
 }();
 
+const EncoderTypeRoutines kOvs = [] {
+  EncoderTypeRoutines r;
+  r.initDefaults = &OvcsInitDefaultSettings;
+  r.bitrateCount = &OvcsGetBitrateCount;
+  r.bitrateByIndex = &OvcsGetBitrateByIndex;
+  r.setBitrate = &OvcsSetBitrate;
+  r.create = []() -> CAudioEncoder* { return new (std::nothrow) COVCryptEncoder(); };
+  return r;
+}();
+
 bool Mp3EncoderAvailable() { return CLameMP3Encoder::IsAvailable(); }
 
 }  // namespace
@@ -48,6 +59,7 @@ void RegisterEncoders() {
   CAudioEncoder::RegisterType(eEncLame, &kLame);
   CAudioEncoder::RegisterType(eEncOggVorbis, &kOggVorbis);
   CAudioEncoder::RegisterType(eEncFlac, &kFlac);
+  CAudioEncoder::RegisterType(eEncOvs, &kOvs);
   SetMp3EncoderAvailabilityTest(&Mp3EncoderAvailable);
 }
 
@@ -55,6 +67,7 @@ void UnregisterEncoders() {
   CAudioEncoder::RegisterType(eEncLame, nullptr);
   CAudioEncoder::RegisterType(eEncOggVorbis, nullptr);
   CAudioEncoder::RegisterType(eEncFlac, nullptr);
+  CAudioEncoder::RegisterType(eEncOvs, nullptr);
   SetMp3EncoderAvailabilityTest(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The encoders of this folder offered to the encoder-type dispatch of
-// CAudioEncoder: LAME MP3 (type 5), Ogg Vorbis (9) and FLAC (18). The
+// CAudioEncoder: LAME MP3 (type 5), Ogg Vorbis (9), the own container
+// ".ovs" (11) and FLAC (18). The
 // program registers them once at start-up; the survey's MP3-encoder answer
 // comes from the LAME library's availability.
 
