@@ -3,6 +3,7 @@
 #include <new>
 
 #include "config/CRMSurvey.h"
+#include "foundation/OvcsContainer.h"
 #include "conversion/FlacEncoder.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/OVCryptEncoder.h"
@@ -60,6 +61,7 @@ void RegisterEncoders() {
   CAudioEncoder::RegisterType(eEncOggVorbis, &kOggVorbis);
   CAudioEncoder::RegisterType(eEncFlac, &kFlac);
   CAudioEncoder::RegisterType(eEncOvs, &kOvs);
+  RegisterOvcsCodec();
   SetMp3EncoderAvailabilityTest(&Mp3EncoderAvailable);
 }
 
@@ -68,6 +70,7 @@ void UnregisterEncoders() {
   CAudioEncoder::RegisterType(eEncOggVorbis, nullptr);
   CAudioEncoder::RegisterType(eEncFlac, nullptr);
   CAudioEncoder::RegisterType(eEncOvs, nullptr);
+  OvcsSetCodec(nullptr);
   SetMp3EncoderAvailabilityTest(nullptr);
 }
 

@@ -7,8 +7,9 @@
 
 namespace conversion {
 
-// Installs the types' routines with CAudioEncoder::RegisterType and the
-// survey's MP3 encoder test (idempotent).
+// Installs the types' routines with CAudioEncoder::RegisterType, the ACM
+// as the codec of ADPCM ".ovs" containers and the survey's MP3 encoder test
+// (idempotent).
 void RegisterEncoders();
 // Takes them away again (tests).
 void UnregisterEncoders();

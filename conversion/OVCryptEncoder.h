@@ -21,8 +21,9 @@ class COVCryptEncoder : public CAudioEncoder {
   COVCryptEncoder() = default;
   ~COVCryptEncoder() override;
 
-  // Modes: 1 PCM as given; 2 (ADPCM), 3 and 4 are offered by the bit-rate
-  // list but cannot be written here and fail.
+  // Modes: 1 PCM as given; 2 Microsoft ADPCM through the ACM (the input's
+  // rate and channels must be those of the codec's format); 3 and 4 are
+  // offered by the bit-rate list but cannot be written and fail.
   BOOL Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* params, const WAVEFORMATEX* format) override;
   // Writes the zero-padded last unit and the header over its placeholder.
   BOOL Close() override;
@@ -32,15 +33,22 @@ class COVCryptEncoder : public CAudioEncoder {
   unsigned GetUnitSize() const { return m_unitSize; }
 
  private:
+  struct Adpcm;
   bool WriteUnit(BYTE* unit);
+  // Mode 2: converts `bytes` of pending input (the end of the stream when
+  // `last`) and writes every whole unit of the result.
+  bool Convert(DWORD bytes, bool last);
+  void FreeAdpcm();
 
   HANDLE m_file = INVALID_HANDLE_VALUE;
   BYTE m_header[420] = {};
   int m_mode = 0;
   std::vector<BYTE> m_pending;
   unsigned m_unitSize = 0;
+  unsigned m_inputPerUnit = 0;
   unsigned long long m_total = 0;
   bool m_failed = false;
+  Adpcm* m_adpcm = nullptr;
 };
 
 // The type's routines.
@@ -57,3 +65,11 @@ int OvcsSetBitrate(int bitRate, BYTE* params);
 bool OvcsRandomText(char* buffer, unsigned size);
 bool OvcsRandomFill(BYTE* buffer, unsigned size);
 int LeastCommonMultiple(int a, int b);
+// The last standard Microsoft ADPCM format the ACM offers (malloc'ed with
+// room for the tag's largest format; the caller frees it); null without one.
+WAVEFORMATEX* AcmGetAdpcmFormat();
+
+namespace conversion {
+// Installs the ACM as the codec of ADPCM containers for their reader.
+void RegisterOvcsCodec();
+}  // namespace conversion

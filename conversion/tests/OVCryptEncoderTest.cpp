@@ -134,10 +134,48 @@ TEST_F(OVCryptEncoderTest, InputShorterThanAUnitGivesOnePaddedUnit) {
   EXPECT_EQ(std::filesystem::file_size(whole), 420u + 3 * 8064u);
 }
 
+TEST_F(OVCryptEncoderTest, AdpcmUnitsDecodeThroughTheCodecSeam) {
+  EXPECT_EQ(CAudioEncoder::SetBitrate(354872, &settings), 0);
+  const std::string pcm = Tone(44100 * 3 + 77);
+  const std::string path = dir + "/adpcm.ovs";
+  ASSERT_TRUE(Write(path, pcm, 5000));
+  const std::string header = PlainHeader(path);
+  EXPECT_EQ(OvcsHeaderCheck(reinterpret_cast<const BYTE*>(header.data())), 0);
+  EXPECT_EQ(Le(header, 16), 2u);                 // ACM-compressed
+  EXPECT_EQ(Le(header, 336, 2), 2u);             // Microsoft ADPCM
+  const unsigned unit = Le(header, 328, 2) * 126;
+  const unsigned align = Le(header, 336 + 12, 2);
+  ASSERT_GT(align, 0u);
+  EXPECT_EQ(unit % align, 0u);
+  // The codec's blocks (samples per block behind the format) packed into
+  // whole units, the last one padded.
+  const unsigned perBlock = Le(header, 336 + 18, 2);
+  ASSERT_GT(perBlock, 0u);
+  const size_t blocks = (pcm.size() / 4 + perBlock - 1) / perBlock;
+  const size_t units = (blocks * align + unit - 1) / unit;
+  EXPECT_EQ(std::filesystem::file_size(path), 420 + units * unit);
+
+  CCryptFile reader(convtest::WinPath(path).c_str());
+  ASSERT_EQ(reader.Open(0, FALSE, 0), 0);
+  EXPECT_EQ(reader.GetSize(), pcm.size());
+  std::string back(pcm.size(), '\0');
+  ASSERT_EQ(reader.GetBuffer(0, DWORD(back.size()), reinterpret_cast<BYTE*>(back.data())), pcm.size());
+  reader.Close();
+  // Lossy, but the same tone: the error stays far below the signal.
+  const auto* a = reinterpret_cast<const int16_t*>(pcm.data());
+  const auto* b = reinterpret_cast<const int16_t*>(back.data());
+  double signal = 0, error = 0;
+  for (size_t i = 0; i < pcm.size() / 2; ++i) {
+    signal += double(a[i]) * a[i];
+    error += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  }
+  EXPECT_LT(error, signal / 100) << "signal " << signal << " error " << error;
+}
+
 TEST_F(OVCryptEncoderTest, ModesThatCannotBeWrittenAndBadDestinationsFail) {
   struct Case {
     int bitRate, mode;
-  } cases[] = {{160000, 3}, {80000, 4}, {354872, 2}};
+  } cases[] = {{160000, 3}, {80000, 4}};
   const WAVEFORMATEX format = Stereo16();
   CContentInfo tags;
   for (const Case& c : cases) {
