@@ -518,3 +518,48 @@ TEST_F(EncodersTest, InputFormatsTheEncodersCannotServeAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device that takes no byte: every write fails, and the encoders must
+// say so instead of reporting a finished file.
+TEST_F(EncodersTest, WriteFailuresAreReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const WAVEFORMATEX format = Pcm(2);
+  // Encoders that write their headers at Open fail there; LAME writes its
+  // first frames with the first full block.
+  struct Case {
+    int type;
+    bool opens;
+  } cases[] = {{5, true}, {9, false}, {11, false}, {18, false}};
+  for (const Case& c : cases) {
+    EncoderSettings s = Defaults(c.type);
+    CContentInfo tags = FullTags();
+    std::unique_ptr<CAudioEncoder> e(CAudioEncoder::Create(c.type));
+    ASSERT_NE(e, nullptr) << c.type;
+    const bool opened = e->Open(convtest::WinPath("/dev/full").c_str(), &tags, s.params, &format);
+    EXPECT_EQ(opened, c.opens) << "type " << c.type;
+    const std::string& pcm = SourcePcm();
+    bool ok = opened;
+    for (size_t at = 0; ok && at < pcm.size(); at += 16384)
+      ok = e->Encode(reinterpret_cast<const BYTE*>(pcm.data() + at), DWORD(std::min<size_t>(16384, pcm.size() - at)));
+    const bool closed = e->Close();
+    EXPECT_FALSE(ok && closed) << "type " << c.type;
+  }
+}
+
+TEST_F(EncodersTest, AYearOnlyDateIsKept) {
+  CContentInfo tags;
+  tags.SetYear(1987);
+  tags.SetDateComplete(0);
+  ASSERT_TRUE(tags.IsYearOnly());
+  EncoderSettings ogg = Defaults(9), flac = Defaults(18);
+  COggVorbisEncoder o;
+  CFlacEncoder f;
+  ASSERT_TRUE(EncodeSource(o, dir + "/year.ogg", ogg.params, &tags));
+  ASSERT_TRUE(EncodeSource(f, dir + "/year.flac", flac.params, &tags));
+  EXPECT_EQ(MutagenTags(dir + "/year.ogg"), "date=1987\n");
+  EXPECT_EQ(MutagenTags(dir + "/year.flac"), "date=1987\n");
+}
+
+}  // namespace
