@@ -257,7 +257,10 @@ BOOL COVCryptEncoder::Open(LPCWSTR fileName, CContentInfo* /*tags*/, const BYTE*
   const size_t n = KeyLength(params, ovcs_block::kLongKey, ovcs_block::kLongKeySize);
   const size_t s = KeyLength(params, ovcs_block::kShortKey, ovcs_block::kShortKeySize);
   const int L = int(n + s);
-  if (L == 0 || format->nBlockAlign == 0 || format->cbSize != 0 || format->wFormatTag != WAVE_FORMAT_PCM) {
+  // The stored format is the input's with its extra bytes (none for PCM,
+  // whatever its size field says); they must fit the header.
+  const unsigned extra = format->wFormatTag == WAVE_FORMAT_PCM ? 0u : format->cbSize;
+  if (L == 0 || format->nBlockAlign == 0 || 18u + extra > unsigned(kOvcsHeaderSize - kOffFormat)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -350,7 +353,8 @@ BOOL COVCryptEncoder::Open(LPCWSTR fileName, CContentInfo* /*tags*/, const BYTE*
     std::memcpy(m_header + kOffFormat, m_adpcm->format, 18u + m_adpcm->format->cbSize);
   } else {
     Put(m_header, kOffCompression, 0);
-    std::memcpy(m_header + kOffFormat, format, sizeof(WAVEFORMATEX));
+    std::memcpy(m_header + kOffFormat, format, 18u + extra);
+    Put16(m_header, kOffFormat + 16, extra);
   }
   m_mode = mode;
   m_unitSize = unsigned(e);

@@ -204,3 +204,34 @@ TEST_F(OVCryptEncoderTest, ModesThatCannotBeWrittenAndBadDestinationsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OVCryptEncoderTest, MonoPcmIsStoredAsGiven) {
+  WAVEFORMATEX mono = Stereo16();
+  mono.nChannels = 1;
+  mono.nBlockAlign = 2;
+  mono.nAvgBytesPerSec = 88200;
+  mono.cbSize = 22;  // ignored for PCM
+  std::string pcm = Tone(5000).substr(0, 10000);
+  const std::string path = dir + "/mono.ovs";
+  {
+    COVCryptEncoder e;
+    CContentInfo tags;
+    ASSERT_TRUE(e.Open(convtest::WinPath(path).c_str(), &tags, settings.params, &mono));
+    EXPECT_EQ(e.GetUnitSize(), 8064u);
+    ASSERT_TRUE(e.Encode(reinterpret_cast<const BYTE*>(pcm.data()), DWORD(pcm.size())));
+    ASSERT_TRUE(e.Close());
+  }
+  const std::string header = PlainHeader(path);
+  EXPECT_EQ(Le(header, 336 + 2, 2), 1u);
+  EXPECT_EQ(Le(header, 336 + 16, 2), 0u);
+  CCryptFile reader(convtest::WinPath(path).c_str());
+  ASSERT_EQ(reader.Open(0, FALSE, 0), 0);
+  EXPECT_EQ(reader.GetSize(), pcm.size());
+  std::string back(pcm.size(), '\0');
+  EXPECT_EQ(reader.GetBuffer(0, DWORD(back.size()), reinterpret_cast<BYTE*>(back.data())), pcm.size());
+  EXPECT_TRUE(back == pcm);
+}
+
+}  // namespace
