@@ -23,6 +23,7 @@
 #include "config/ProgramPath.h"
 #include "database/DBAccessMap.h"
 #include "database/Errors.h"
+#include "conversion/Encoders.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
 #include "appgui/FoundationSeams.h"
@@ -169,11 +170,13 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
     m_criticalSectionsReady = true;
   }
   // What the layers below expect once: the library's schema for the engine,
-  // the FLAC and Windows Media editors of the tag write-back, the skinned
-  // framework's services (name table, interface timers), the skinned classes
-  // that dialog-layout files name, and the splash's threaded-dialog factory.
+  // the FLAC and Windows Media editors of the tag write-back, the encoders
+  // of the encoder-type dispatch, the skinned framework's services (name
+  // table, interface timers), the skinned classes that dialog-layout files
+  // name, and the splash's threaded-dialog factory.
   ovdba::InstallDBDesign();
   conversion::RegisterWriteBackTagEditors();
+  conversion::RegisterEncoders();
   if (m_pGuiUtils == nullptr) m_pGuiUtils = new COVGUIUtils();
   RegisterSkinnedControlsWithDesigner();
   RegisterSplashScreenDialog(1200);

@@ -26,6 +26,7 @@ const wchar_t kProcessorKey[] = L"HARDWARE\\DESCRIPTION\\System\\CentralProcesso
 
 CCRMSurveySource g_defaultSource;
 std::atomic<CCRMSurveySource*> g_source{nullptr};
+std::atomic<bool (*)()> g_mp3EncoderTest{nullptr};
 
 OvString RegistryText(HKEY root, const wchar_t* key, const wchar_t* value) {
   wchar_t buffer[1024] = {};
@@ -156,6 +157,13 @@ int CCRMSurveySource::CountProgramUsers() {
 UINT CCRMSurveySource::GetAnsiCodePage() { return GetACP(); }
 
 void SetCRMSurveySource(CCRMSurveySource* source) { g_source.store(source); }
+
+void SetMp3EncoderAvailabilityTest(bool (*test)()) { g_mp3EncoderTest.store(test); }
+
+bool CCRMSurveySource::IsMp3EncoderAvailable() {
+  bool (*test)() = g_mp3EncoderTest.load();
+  return test != nullptr && test();
+}
 
 CCRMSurveySource& GetCRMSurveySource() {
   CCRMSurveySource* source = g_source.load();

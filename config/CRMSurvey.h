@@ -42,7 +42,9 @@ class CCRMSurveySource {
   virtual OvOSAL::OvString GetInternetExplorerVersion();
   // Display text of the highest installed .NET version; empty when none.
   virtual OvOSAL::OvString GetHighestDotNetVersion();
-  virtual bool IsMp3EncoderAvailable() { return false; }
+  // The encoding layer's test (SetMp3EncoderAvailabilityTest); false
+  // without one.
+  virtual bool IsMp3EncoderAvailable();
   virtual bool IsITunesLibraryPresent() { return false; }
   virtual bool IsToolbarMovingEnabled();
   // Fills the 14 library statistics words; words it does not fill stay 0.
@@ -59,3 +61,7 @@ class CCRMSurveySource {
 // must outlive its use.
 void SetCRMSurveySource(CCRMSurveySource* source);
 CCRMSurveySource& GetCRMSurveySource();
+
+// Installed by the encoding layer, which lies above this one: whether the
+// MP3 encoder can be loaded. Null removes it.
+void SetMp3EncoderAvailabilityTest(bool (*test)());
