@@ -1,10 +1,10 @@
 #pragma once
 // The least of the file-system manager that the media record and its lists
-// need: the file-type table (41 extensions), media classes and required
-// field masks of the type codes, the standard genre list, drive numbers and
-// drive types, and the filling of a record from the disk. The manager of
-// the media-scanning subsystem replaces the instance (SetInstance) with one
-// that also reads tags and the library; the tables stay as they are.
+// need: type lookups over the one file-type table (scanning/FileTypes.h),
+// media classes and required field masks of the type codes, the standard
+// genre list, drive numbers and drive types, and the filling of a record
+// from the disk. The file-system manager of the scanning folder replaces the
+// instance (SetInstance) with one that also reads tags and the library.
 
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
