@@ -1,0 +1,28 @@
+#include "scanning/FileSystemManagerEngine.h"
+
+#include "app/AppSeams.h"
+#include "scanning/OrvelFM.h"
+
+namespace {
+
+class CFileSystemManagerEngine : public IAppEngine {
+ public:
+  BOOL Start(CRaradaDoApp&, HANDLE) override {
+    media_detail::COrvelFM::SetInstance(&m_manager);
+    return TRUE;
+  }
+  // The manager holds no state of its own; it stays alive (threads that end
+  // late may still hold it) and the media layer's least manager answers
+  // from now on.
+  void Stop(CRaradaDoApp&) override { media_detail::COrvelFM::SetInstance(nullptr); }
+
+ private:
+  COrvelFM m_manager;
+};
+
+}  // namespace
+
+void InstallFileSystemManager() {
+  static CFileSystemManagerEngine engine;
+  SetAppEngine(EAppEngine::FileSystemManager, &engine);
+}
