@@ -1,6 +1,7 @@
 #include "scanning/FileSystemManagerEngine.h"
 
 #include "app/AppSeams.h"
+#include "scanning/LibraryFileInfo.h"
 #include "scanning/OrvelFM.h"
 
 namespace {
@@ -8,6 +9,10 @@ namespace {
 class CFileSystemManagerEngine : public IAppEngine {
  public:
   BOOL Start(CRaradaDoApp&, HANDLE) override {
+    // Records come from the library the program opened, on each thread's
+    // own connection.
+    if (m_pLibrary == nullptr) m_pLibrary = CLibraryFileInfo::CreateForThreads();
+    m_manager.SetLibrary(m_pLibrary);
     media_detail::COrvelFM::SetInstance(&m_manager);
     return TRUE;
   }
@@ -18,6 +23,7 @@ class CFileSystemManagerEngine : public IAppEngine {
 
  private:
   COrvelFM m_manager;
+  CLibraryFileInfo* m_pLibrary = nullptr;  // lives as long as the manager
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "database/ColumnIds.h"
 #include "database/Condition.h"
 #include "database/DBAccess.h"
+#include "database/DBAccessMap.h"
 #include "database/DataSet.h"
 #include "database/Errors.h"
 #include "database/Read.h"
@@ -39,14 +40,51 @@ CLibraryFileInfo::~CLibraryFileInfo() {
   if (m_pAccess != nullptr) m_pAccess->Release();
 }
 
+CLibraryFileInfo* CLibraryFileInfo::CreateForThreads() {
+  auto* library = new CLibraryFileInfo(nullptr);
+  library->m_bThreadConnections = true;
+  return library;
+}
+
+CDBAccess* CLibraryFileInfo::Connection() {
+  if (m_pAccess != nullptr) {
+    m_pAccess->AddRef();
+    return m_pAccess;
+  }
+  if (!m_bThreadConnections) return nullptr;
+  TOVDBPtr<CDBAccessMap> map;
+  if (!CDBAccessMap::GetInstance(map, false) || !map) return nullptr;
+  CErrorStatus status;
+  CDBAccess* access = map->GetDBAccessPtr(status);
+  if (access != nullptr) access->AddRef();
+  return access;
+}
+
+bool CLibraryFileInfo::IsOpen() {
+  if (m_pAccess != nullptr) return true;
+  if (!m_bThreadConnections) return false;
+  TOVDBPtr<CDBAccessMap> map;
+  return CDBAccessMap::GetInstance(map, false) && map;
+}
+
+bool CLibraryFileInfo::EnsureOpen() {
+  CDBAccess* access = Connection();
+  if (access == nullptr) return false;
+  access->Release();
+  return true;
+}
+
 bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
-  if (m_pAccess == nullptr || path == nullptr || *path == 0) return false;
+  if (path == nullptr || *path == 0) return false;
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
   try {
     IOVDBCondition* raw = nullptr;
     if (IOVDBCondition::ConstructFile(&raw, path) != 0 || raw == nullptr) return false;
     TOVDBPtr<IOVDBCondition> condition;
     condition.Attach(raw);
-    TOVDBPtr<CRead> read(new (std::nothrow) CRead(m_pAccess, condition));
+    TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
     if (!read) return false;
     TOVDBColumnsOfInterest columns;
     for (int column : {ovdbciFileID, ovdbciFilesize, ovdbciLastWriteTime, ovdbciCreationTime, ovdbciTitle,
@@ -96,10 +134,12 @@ bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
 bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) {
   (void)directory;
   (void)storeMode;
-  if (m_pAccess == nullptr) return false;
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
   try {
     IOVDBWrite* raw = nullptr;
-    if (CWrite::Create(*m_pAccess, &raw) != 0 || raw == nullptr) return false;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
     TOVDBPtr<IOVDBWrite> write;
     write.Attach(raw);
     const OvOSAL::OvString path = record.GetPath().ToString();
@@ -132,11 +172,13 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, 
 
 bool CLibraryFileInfo::FlushFileInfo(CFileInfo& record) {
   const int pending = record.GetPendingPlayCount();
-  if (m_pAccess == nullptr) return false;
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
   if (pending == 0) return true;
   try {
     IOVDBWrite* raw = nullptr;
-    if (CWrite::Create(*m_pAccess, &raw) != 0 || raw == nullptr) return false;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
     TOVDBPtr<IOVDBWrite> write;
     write.Attach(raw);
     if (record.HasFileID()) {

@@ -14,12 +14,16 @@ class CLibraryFileInfo : public IFileInfoLibrary {
  public:
   // Keeps a reference to the connection; null: no library (never open).
   explicit CLibraryFileInfo(ovdba::CDBAccess* connection);
+  // The program's library: each call uses the calling thread's connection
+  // of the process's access map (attached on first use); open while the
+  // access map exists.
+  static CLibraryFileInfo* CreateForThreads();
   ~CLibraryFileInfo() override;
   CLibraryFileInfo(const CLibraryFileInfo&) = delete;
   CLibraryFileInfo& operator=(const CLibraryFileInfo&) = delete;
 
-  bool EnsureOpen() override { return m_pAccess != nullptr; }
-  bool IsOpen() override { return m_pAccess != nullptr; }
+  bool EnsureOpen() override;
+  bool IsOpen() override;
   // Adds the record's pending plays to the library's counter (by its file
   // id, else by its path); on success they become stored plays.
   bool FlushFileInfo(CFileInfo& record) override;
@@ -32,5 +36,10 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   bool StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) override;
 
  private:
+  // The connection of this call (a reference the caller releases); null
+  // when there is none.
+  ovdba::CDBAccess* Connection();
+
   ovdba::CDBAccess* m_pAccess;
+  bool m_bThreadConnections = false;
 };

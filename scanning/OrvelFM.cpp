@@ -485,9 +485,13 @@ void COrvelFM::Examine(CFileInfo& record) {
   }
 }
 
+IFileInfoLibrary* COrvelFM::GetLibrary() const {
+  return m_pLibrary != nullptr ? m_pLibrary : GetFileInfoLibrary();
+}
+
 bool COrvelFM::StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore) {
   if (directory == nullptr && storeMode == 0) return false;
-  IFileInfoLibrary* library = GetFileInfoLibrary();
+  IFileInfoLibrary* library = GetLibrary();
   if (library == nullptr) return false;
   if (storeMode != 0 && !library->IsOpen()) library->EnsureOpen();
   if (!library->IsOpen() || !allowStore) return false;
@@ -505,7 +509,7 @@ int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, voi
   const bool exists = GetFileAttributesExW(path, GetFileExInfoStandard, &data) != FALSE;
   if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ReadFileInfoFromPath(path, record, 0);
 
-  IFileInfoLibrary* library = GetFileInfoLibrary();
+  IFileInfoLibrary* library = GetLibrary();
   const bool libraryOpen = library != nullptr && library->IsOpen();
   if (libraryOpen && library->ReadFileInfo(path, record)) {
     // Up to date when size and last-write time are those of the disk: then

@@ -66,6 +66,11 @@ class COrvelFM : public media_detail::COrvelFM {
   int RefreshFileInfo(CFileInfo& record, int storeMode, void* directory);
   int ReloadFileInfo(CFileInfo& record, int quick);
 
+  // The library the records are read from and stored into (not owned);
+  // null: the media records' library (GetFileInfoLibrary).
+  void SetLibrary(IFileInfoLibrary* library) { m_pLibrary = library; }
+  IFileInfoLibrary* GetLibrary() const;
+
   // ---- drives and files ----
   static int GetDriveKind(int driveNumber);
   static bool IsRemovableOrCDDrive(int driveNumber);
@@ -85,4 +90,6 @@ class COrvelFM : public media_detail::COrvelFM {
   int FillFromDisk(const OvOSAL::OvString& path, CFileInfo& record, bool quick);
   void Examine(CFileInfo& record);
   bool StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore);
+
+  IFileInfoLibrary* m_pLibrary = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "database/tests/WriteTestSupport.h"
@@ -135,4 +136,10 @@ TEST(LibraryFileInfo, WithoutAConnectionThereIsNoLibrary) {
   record.CountPlay();
   EXPECT_FALSE(none.FlushFileInfo(record));
   EXPECT_EQ(1, record.GetPendingPlayCount());
+  // The program's library before any access map exists: not open, and
+  // asking does not make one.
+  std::unique_ptr<CLibraryFileInfo> threads(CLibraryFileInfo::CreateForThreads());
+  EXPECT_FALSE(threads->IsOpen());
+  EXPECT_FALSE(threads->ReadFileInfo(L"D:\\x.mp3", record));
+  EXPECT_FALSE(threads->IsOpen());
 }
