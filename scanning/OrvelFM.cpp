@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "config/ProgramPath.h"
+#include "disc/DriveManager.h"
 #include "conversion/FLACMetaDataEditor.h"
 #include "foundation/OvFileSystemItem.h"
 #include "foundation/OvPath.h"
@@ -19,6 +20,7 @@
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/profile/Profile.h"
+#include "platform/win32/registry/Registry.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/system/Uuid.h"
 #include "scanning/FileTypes.h"
@@ -342,6 +344,39 @@ int COrvelFM::CountLogicalDrives() {
   return count;
 }
 
+DWORD COrvelFM::GetVolumeIdOfPath(const wchar_t* path) {
+  if (path == nullptr || *path == 0) return 0;
+  const int drive = OvPath(path).GetDriveNumber();
+  if (drive < 0 || drive > 25) return 0;
+  CDriveManager* drives = CDriveManager::GetInstance();
+  return drives != nullptr ? drives->GetVolumeId(drive) : 0;
+}
+
+bool COrvelFM::IsVolumeInDrive(int driveNumber, const CFileInfo& volume) {
+  CDriveManager* drives = CDriveManager::GetInstance();
+  if (drives == nullptr) return false;
+  if (volume.GetDriveType() == DRIVE_REMOTE && !volume.GetUncPath().IsEmpty())
+    return drives->IsNetworkPathAvailable(volume.GetUncPath()) != FALSE;
+  return drives->IsSameVolume(driveNumber, volume.GetSerialNumber(), volume.GetVolumeName()) != FALSE;
+}
+
+int COrvelFM::GetDriveDefaultLabel(int driveNumber, OvString& out) {
+  if (driveNumber < 0 || driveNumber > 25) return 0;
+  OvString key;
+  key.Format(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DriveIcons\\%c:\\DefaultLabel\\",
+             static_cast<wchar_t>(L'A' + driveNumber));
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return 0;
+  wchar_t text[34] = {0};
+  DWORD type = 0, size = 66;
+  const LSTATUS status = RegQueryValueExW(opened, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return 0;
+  text[33] = 0;
+  out = text;
+  return out.GetLength();
+}
+
 bool COrvelFM::IsRecycleBinPath(const wchar_t* path) {
   if (path == nullptr || *path == 0) return false;
   const OvString rest = OvPath(path).GetPathWithoutRoot();
@@ -462,6 +497,12 @@ void COrvelFM::Examine(CFileInfo& record) {
     case 27:
       ExaminePicture(record);
       return;
+    default:
+      break;
+  }
+  // Sound and video files are read only from a drive that holds its medium.
+  if (!DriveReadyFor(record)) return;
+  switch (record.GetFileType()) {
     case 3:
       ExamineWave(record);
       return;
@@ -483,6 +524,15 @@ void COrvelFM::Examine(CFileInfo& record) {
       // what the file system knows.
       return;
   }
+}
+
+bool COrvelFM::DriveReadyFor(const CFileInfo& record) {
+  const OvPath& path = record.GetPath();
+  if (path.IsUNC()) return true;
+  const int drive = path.GetDriveNumber();
+  if (drive < 0 || drive > 25) return false;
+  CDriveManager* drives = CDriveManager::GetInstance();
+  return drives == nullptr || drives->IsDriveReady(drive);
 }
 
 IFileInfoLibrary* COrvelFM::GetLibrary() const {

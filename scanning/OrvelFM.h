@@ -75,6 +75,15 @@ class COrvelFM : public media_detail::COrvelFM {
   static int GetDriveKind(int driveNumber);
   static bool IsRemovableOrCDDrive(int driveNumber);
   static int CountLogicalDrives();
+  // The drive manager's volume id of the path's drive; 0 for no path, no
+  // drive letter or no volume.
+  static DWORD GetVolumeIdOfPath(const wchar_t* path);
+  // A network volume: a present drive with the volume's UNC path; otherwise
+  // whether the drive holds the volume's serial and name.
+  static bool IsVolumeInDrive(int driveNumber, const CFileInfo& volume);
+  // The default label of the drive's icon in the machine's explorer
+  // settings; its length, 0 when there is none.
+  static int GetDriveDefaultLabel(int driveNumber, OvOSAL::OvString& out);
   // "Recycler" or "Recycled" (any case) right after the root, followed by
   // a separator or the end.
   static bool IsRecycleBinPath(const wchar_t* path);
@@ -89,6 +98,7 @@ class COrvelFM : public media_detail::COrvelFM {
   // The disk read of a file or folder that exists.
   int FillFromDisk(const OvOSAL::OvString& path, CFileInfo& record, bool quick);
   void Examine(CFileInfo& record);
+  static bool DriveReadyFor(const CFileInfo& record);
   bool StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore);
 
   IFileInfoLibrary* m_pLibrary = nullptr;

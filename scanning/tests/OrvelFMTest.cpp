@@ -18,6 +18,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/Volumes.h"
+#include "platform/win32/registry/Registry.h"
 #include "scanning/OrvelFM.h"
 
 namespace fs = std::filesystem;
@@ -280,4 +281,36 @@ TEST(OrvelFMFiles, TempNamesAndSizes) {
   EXPECT_EQ(5, COrvelFM::GetFileSizeOfPath((Mapped(dir) + L"\\five.bin").c_str()));
   EXPECT_EQ(0, COrvelFM::GetFileSizeOfPath((Mapped(dir) + L"\\none.bin").c_str()));
   EXPECT_EQ(__builtin_popcount(GetLogicalDrives()), COrvelFM::CountLogicalDrives());
+}
+
+TEST(OrvelFMDrives, VolumesOfPathsAndRecordsAndDefaultLabels) {
+  DWORD serial = 0;
+  ASSERT_TRUE(GetVolumeInformationW(L"Z:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(serial, COrvelFM::GetVolumeIdOfPath(L"Z:\\etc\\hostname"));
+  EXPECT_EQ(0u, COrvelFM::GetVolumeIdOfPath(L"\\\\server\\share\\a.mp3"));
+  EXPECT_EQ(0u, COrvelFM::GetVolumeIdOfPath(L""));
+
+  const std::string dir = Scratch("volume");
+  std::ofstream(dir + "/v.txt") << "v";
+  CFileInfo record;
+  ASSERT_EQ(1, COrvelFM::GetInstance()->ReadFileInfoFromPath(Mapped(dir + "/v.txt").c_str(), record, 1));
+  EXPECT_TRUE(COrvelFM::IsVolumeInDrive(25, record));
+  CFileInfo other(record);
+  other.SetSerialNumber(record.GetSerialNumber() ^ 0x1234);
+  EXPECT_FALSE(COrvelFM::IsVolumeInDrive(25, other));
+  EXPECT_FALSE(COrvelFM::IsVolumeInDrive(-1, record));
+
+  OvOSAL::OvString label;
+  EXPECT_EQ(0, COrvelFM::GetDriveDefaultLabel(4, label));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                            L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DriveIcons\\E:\\DefaultLabel\\",
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  const wchar_t text[] = L"Musik-Stick";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)));
+  RegCloseKey(key);
+  EXPECT_EQ(11, COrvelFM::GetDriveDefaultLabel(4, label));
+  EXPECT_EQ(L"Musik-Stick", std::wstring(static_cast<const wchar_t*>(label)));
+  EXPECT_EQ(0, COrvelFM::GetDriveDefaultLabel(5, label));
 }
