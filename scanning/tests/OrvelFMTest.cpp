@@ -314,3 +314,37 @@ TEST(OrvelFMDrives, VolumesOfPathsAndRecordsAndDefaultLabels) {
   EXPECT_EQ(L"Musik-Stick", std::wstring(static_cast<const wchar_t*>(label)));
   EXPECT_EQ(0, COrvelFM::GetDriveDefaultLabel(5, label));
 }
+
+TEST(OrvelFMFiles, FoldersWithMediaAreFoundDepthFirst) {
+  const std::string dir = Scratch("find");
+  fs::create_directories(dir + "/a/empty");
+  fs::create_directories(dir + "/b/deep");
+  std::ofstream(dir + "/b/deep/song.OGG") << "o";
+  std::ofstream(dir + "/b/list.m3u") << "#EXTM3U";
+  std::ofstream(dir + "/top.txt") << "t";
+  const OvOSAL::OvString start = Mapped(dir).c_str();
+  OvOSAL::OvString folder = start;
+  EXPECT_FALSE(COrvelFM::FindFolderWithMedia(24, folder, false));
+  EXPECT_EQ(0, folder.Compare(start)) << "the folder stays when nothing is found";
+  ASSERT_TRUE(COrvelFM::FindFolderWithMedia(24, folder, true));
+  EXPECT_EQ(std::wstring(Mapped(dir + "/b/deep")), std::wstring(static_cast<const wchar_t*>(folder)));
+  folder = start;
+  EXPECT_FALSE(COrvelFM::FindFolderWithMedia(4, folder, true));
+  // Any media: the table's order decides (".ogg" comes before ".m3u"), and
+  // ".txt" counts as a playlist row.
+  folder = start;
+  ASSERT_TRUE(COrvelFM::FindFolderWithAnyMedia(folder, true));
+  EXPECT_EQ(std::wstring(Mapped(dir + "/b/deep")), std::wstring(static_cast<const wchar_t*>(folder)));
+  folder = Mapped(dir + "/a").c_str();
+  EXPECT_FALSE(COrvelFM::FindFolderWithAnyMedia(folder, true));
+}
+
+TEST(OrvelFMFiles, DriveKinds) {
+  EXPECT_EQ(4, COrvelFM::GetDriveKind(100));
+  EXPECT_EQ(0, COrvelFM::GetDriveKind(26));
+  EXPECT_EQ(0, COrvelFM::GetDriveKind(-1));
+  EXPECT_EQ(static_cast<int>(GetDriveTypeW(L"Z:\\")), COrvelFM::GetDriveKind(25));
+  EXPECT_FALSE(COrvelFM::IsRemovableOrCDDrive(100));
+  const UINT z = GetDriveTypeW(L"Z:\\");
+  EXPECT_EQ(z == DRIVE_REMOVABLE || z == DRIVE_CDROM, COrvelFM::IsRemovableOrCDDrive(25));
+}
