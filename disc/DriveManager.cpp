@@ -1,11 +1,10 @@
 #include "disc/DriveManager.h"
 
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
 
 #include "media/FileInfo.h"
-#include "platform/mfc/WinThread.h"
-#include "platform/mfc/Wnd.h"
 #include "platform/mpr/WNet.h"
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/base/Errors.h"
@@ -257,9 +256,15 @@ CDriveManager::~CDriveManager() {
   }
 }
 
+namespace {
+std::atomic<CDriveManager::MainWindowLookup> g_mainWindowLookup{nullptr};
+}  // namespace
+
+void CDriveManager::SetMainWindowLookup(MainWindowLookup lookup) { g_mainWindowLookup.store(lookup); }
+
 void CDriveManager::PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
-  CWnd* main = AfxGetMainWnd();
-  HWND window = main != nullptr ? main->GetSafeHwnd() : nullptr;
+  const MainWindowLookup lookup = g_mainWindowLookup.load();
+  HWND window = lookup != nullptr ? lookup() : nullptr;
   if (window == nullptr) {
     if (message == WM_OV_DEVICEINTERFACECHANGE) delete[] reinterpret_cast<wchar_t*>(wParam);
     return;

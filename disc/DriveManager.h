@@ -172,9 +172,14 @@ class CDriveManager : public IFSNotificationMgr, public CSingleton<CDriveManager
   void UpdateVolumeInfo(CFileInfo* record);
   void OnFSNotification(CFSNotificationItem* item) override;
 
+  // The application's main window as the main window layer publishes it
+  // (any thread may ask; a window that went is a handle that no longer
+  // posts). Without a lookup, or while it answers null, nothing is posted.
+  using MainWindowLookup = HWND (*)();
+  static void SetMainWindowLookup(MainWindowLookup lookup);
+
  protected:
   // Where drive messages go; by default the application's main window.
-  // Nothing is posted without one.
   virtual void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
