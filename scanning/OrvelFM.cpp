@@ -563,13 +563,13 @@ int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, voi
   const bool libraryOpen = library != nullptr && library->IsOpen();
   if (libraryOpen && library->ReadFileInfo(path, record)) {
     // Up to date when size and last-write time are those of the disk: then
-    // the file is not opened at all.
-    if (exists) {
-      const ULONGLONG size = ULONGLONG(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-      if (record.GetFileSize() == size && ToU64(record.GetModified()) == ToU64(data.ftLastWriteTime)) {
-        record.SetExists(true);
-        return 1;
-      }
+    // the file is not opened at all. A file that cannot be found (its disc
+    // or share is away) is not read again: the library's record answers.
+    if (!exists) return 1;
+    const ULONGLONG size = ULONGLONG(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    if (record.GetFileSize() == size && ToU64(record.GetModified()) == ToU64(data.ftLastWriteTime)) {
+      record.SetExists(true);
+      return 1;
     }
   } else {
     CFileInfo kept(record);

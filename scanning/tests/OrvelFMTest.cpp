@@ -240,6 +240,17 @@ TEST(OrvelFMLibrary, AnUpToDateRecordIsNotOpenedAndAChangedOneIsReadAgain) {
   EXPECT_GT(watch.TakeOpens(), 0) << "a changed size must be read from the file";
   EXPECT_EQ(static_cast<ULONGLONG>(fs::file_size(mp3)), fourth.GetFileSize());
 
+  // A file that is gone (its medium away) comes back as the library holds it.
+  CFileInfo away;
+  away.SetPathText(Mapped(dir + "/away.mp3").c_str());
+  away.SetTitle(L"Im Archiv");
+  away.SetFileID(99);
+  library.records[static_cast<const wchar_t*>(away.GetPath().ToString())] = away;
+  CFileInfo archived;
+  ASSERT_EQ(1, COrvelFM::GetInstance()->GetFileInfo(Mapped(dir + "/away.mp3").c_str(), archived, 0, nullptr, 0, 1));
+  EXPECT_EQ(L"Im Archiv", std::wstring(static_cast<const wchar_t*>(archived.GetTitle())));
+  EXPECT_EQ(99, archived.GetFileID());
+
   // A closed library is not asked; the disk answers.
   library.open = false;
   const int readsBefore = library.reads;
