@@ -453,6 +453,10 @@ int COrvelFM::ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int q
   record.SetPathText(path);
   UpdateFileType(record);
   record.SetDriveType(GetDriveTypeOfNumber(drive));
+  // The volume part from the drive manager: a drive that answers without
+  // its medium makes the record offline.
+  if (drive >= 0 && drive <= 25)
+    if (CDriveManager* drives = CDriveManager::GetInstance()) drives->UpdateVolumeInfo(&record);
   return 0;
 }
 

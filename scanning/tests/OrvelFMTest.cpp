@@ -11,6 +11,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
@@ -19,6 +21,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/registry/Registry.h"
+#include "platform/win32/base/HostDirs.h"
 #include "scanning/OrvelFM.h"
 
 namespace fs = std::filesystem;
@@ -358,4 +361,32 @@ TEST(OrvelFMFiles, DriveKinds) {
   EXPECT_FALSE(COrvelFM::IsRemovableOrCDDrive(100));
   const UINT z = GetDriveTypeW(L"Z:\\");
   EXPECT_EQ(z == DRIVE_REMOVABLE || z == DRIVE_CDROM, COrvelFM::IsRemovableOrCDDrive(25));
+}
+
+TEST(OrvelFMDrives, AMissingFileOnADriveWithoutItsMediumIsOffline) {
+  // H: a removable drive without medium, through the file layer's drives.ini.
+  const std::string ini = sonvera::win32::HostConfigDir() + "/drives.ini";
+  fs::create_directories(sonvera::win32::HostConfigDir());
+  std::ofstream(ini + ".new") << "[Drives]\nH=/media/sonvera-no-such-medium\n";
+  fs::rename(ini + ".new", ini);
+  ASSERT_EQ(DRIVE_REMOVABLE, GetDriveTypeW(L"H:\\"));
+  CFileInfo record;
+  // The first look checks the drive; once checked, it answers without its
+  // medium (bounded: the drive's next check is due within milliseconds).
+  bool offline = false;
+  for (int i = 0; i < 200 && !offline; ++i) {
+    EXPECT_EQ(0, COrvelFM::GetInstance()->GetFileInfo(L"H:\\Musik\\a.mp3", record, 0, nullptr, 0, 1));
+    offline = record.IsOffline();
+    if (!offline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(offline);
+  EXPECT_EQ(4u, record.GetFileType());
+  EXPECT_EQ(DRIVE_REMOVABLE, record.GetDriveType());
+  // A missing file on a drive with its medium is not offline.
+  CFileInfo there;
+  EXPECT_EQ(0, COrvelFM::GetInstance()->GetFileInfo(Mapped(Scratch("present") + "/none.mp3").c_str(), there, 0, nullptr,
+                                                   0, 1));
+  EXPECT_FALSE(there.IsOffline());
+  std::ofstream(ini + ".new") << "";
+  fs::rename(ini + ".new", ini);
 }
