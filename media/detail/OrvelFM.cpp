@@ -4,6 +4,7 @@
 #include "scanning/FileTypes.h"
 
 #include <cwchar>
+#include <deque>
 #include <mutex>
 #include <initializer_list>
 #include <cwctype>
@@ -69,8 +70,42 @@ DWORD COrvelFM::GetRequiredFieldMask(UINT fileType) {
   return kTypeInfo[fileType].requiredMask;
 }
 
+namespace {
+
+// The video and picture genre lists. A deque keeps the names it handed out
+// where they are while it grows; the lists never shrink.
+struct MediaGenres {
+  std::mutex lock;
+  std::deque<OvString> lists[2];
+};
+
+MediaGenres& Genres() {
+  static MediaGenres genres;
+  return genres;
+}
+
+}  // namespace
+
+bool COrvelFM::AddMediaGenre(int mediaClass, const wchar_t* name) {
+  if ((mediaClass != 2 && mediaClass != 3) || name == nullptr || *name == 0) return false;
+  MediaGenres& genres = Genres();
+  std::lock_guard<std::mutex> hold(genres.lock);
+  std::deque<OvString>& list = genres.lists[mediaClass - 2];
+  for (const OvString& known : list)
+    if (known.Compare(name) == 0) return false;
+  list.emplace_back(name);
+  return true;
+}
+
 const wchar_t* COrvelFM::GetGenreName(UINT number, UINT fileType) {
   int mediaClass = GetMediaClass(fileType);
+  if (mediaClass == 2 || mediaClass == 3) {
+    MediaGenres& genres = Genres();
+    std::lock_guard<std::mutex> hold(genres.lock);
+    const std::deque<OvString>& list = genres.lists[mediaClass - 2];
+    const size_t index = static_cast<WORD>(number);
+    return index < list.size() ? static_cast<const wchar_t*>(list[index]) : nullptr;
+  }
   if (mediaClass != 1 && mediaClass != 4) return nullptr;
   BYTE n = static_cast<BYTE>(number);
   return StandardGenreName(n);
@@ -79,7 +114,16 @@ const wchar_t* COrvelFM::GetGenreName(UINT number, UINT fileType) {
 UINT COrvelFM::GetGenreNumber(const wchar_t* name, UINT fileType) {
   int mediaClass = GetMediaClass(fileType);
   if (mediaClass == 0) return 0;
-  if ((mediaClass != 1 && mediaClass != 4) || !name || !*name) return 0xFFFF;
+  if (!name || !*name) return 0xFFFF;
+  if (mediaClass == 2 || mediaClass == 3) {
+    MediaGenres& genres = Genres();
+    std::lock_guard<std::mutex> hold(genres.lock);
+    const std::deque<OvString>& list = genres.lists[mediaClass - 2];
+    for (size_t i = 0; i < list.size() && i < 0xFFFF; ++i)
+      if (list[i].Compare(name) == 0) return static_cast<UINT>(i);
+    return 0xFFFF;
+  }
+  if (mediaClass != 1 && mediaClass != 4) return 0xFFFF;
   return StandardGenreNumber(name);
 }
 

@@ -221,3 +221,25 @@ TEST(FileTypes, RecycleBinPaths) {
                         {L"\\\\srv\\share\\Recycler\\a", true}};
   for (const Case& c : cases) EXPECT_EQ(c.bin, COrvelFM::IsRecycleBinPath(c.path)) << c.path;
 }
+
+TEST(FileTypes, VideoAndPictureGenreListsAreFilledByOthers) {
+  EXPECT_EQ(nullptr, COrvelFM::GetGenreName(0, 6));
+  EXPECT_EQ(0xFFFF, COrvelFM::GetGenreIndex(L"Doku", 6));
+  ASSERT_TRUE(media_detail::COrvelFM::AddMediaGenre(2, L"Doku"));
+  ASSERT_TRUE(media_detail::COrvelFM::AddMediaGenre(2, L"Konzert"));
+  EXPECT_FALSE(media_detail::COrvelFM::AddMediaGenre(2, L"Doku")) << "a name is listed once";
+  EXPECT_FALSE(media_detail::COrvelFM::AddMediaGenre(1, L"Doku")) << "the audio list is the standard one";
+  ASSERT_TRUE(media_detail::COrvelFM::AddMediaGenre(3, L"Urlaub"));
+  const wchar_t* first = COrvelFM::GetGenreName(0, 17);
+  EXPECT_STREQ(L"Doku", first);
+  EXPECT_STREQ(L"Konzert", COrvelFM::GetGenreName(1, 6));
+  EXPECT_EQ(nullptr, COrvelFM::GetGenreName(2, 6));
+  EXPECT_EQ(1, COrvelFM::GetGenreIndex(L"Konzert", 37));
+  EXPECT_EQ(0xFFFF, COrvelFM::GetGenreIndex(L"konzert", 37)) << "whole texts";
+  EXPECT_STREQ(L"Urlaub", COrvelFM::GetGenreName(0, 27));
+  EXPECT_EQ(0xFFFF, COrvelFM::GetGenreIndex(L"Doku", 27));
+  // Names handed out stay where they are while the list grows.
+  for (int i = 0; i < 200; ++i) media_detail::COrvelFM::AddMediaGenre(2, (L"G" + std::to_wstring(i)).c_str());
+  EXPECT_EQ(first, COrvelFM::GetGenreName(0, 6));
+  EXPECT_STREQ(L"Doku", first);
+}
