@@ -597,6 +597,23 @@ int COrvelFM::RefreshFileInfo(CFileInfo& record, int storeMode, void* directory)
   return GetFileInfo(path, record, 0, directory, storeMode, 1);
 }
 
+int COrvelFM::RefreshFileInfoWithDB(CFileInfo& record, int storeMode, void* directory) {
+  if (!record.IsRegion()) return RefreshFileInfo(record, storeMode, directory);
+  IFileInfoLibrary* library = GetLibrary();
+  if (library == nullptr || !library->EnsureOpen()) return 0;
+  CFileInfo container;
+  const OvString file = record.GetItemPath();
+  if (!GetFileInfo(file, container, 0, directory, storeMode, 1)) return 0;
+  const OvString path = record.GetPath().ToString();
+  CFileInfo region;
+  if (!library->ReadFileInfo(path, region)) return 0;
+  // The library's reader types the path; the record stays a region.
+  const BYTE kind = record.GetKindFlags();
+  record = region;
+  record.SetKindFlags(static_cast<BYTE>(record.GetKindFlags() | (kind & CFileInfo::eKindRegion)));
+  return 1;
+}
+
 int COrvelFM::ReloadFileInfo(CFileInfo& record, int quick) {
   const OvString path = record.GetPath().ToString();
   return ReadFileInfoFromPath(path, record, quick);

@@ -64,6 +64,11 @@ class COrvelFM : public media_detail::COrvelFM {
   // 0 for an offline record; 1 without reading for a parent-folder item or
   // a path that is not a file-system path; else GetFileInfo.
   int RefreshFileInfo(CFileInfo& record, int storeMode, void* directory);
+  // A region record (a part of a larger file): the library is opened, the
+  // containing file read through the central lookup and the region read
+  // again from the library by its path; 1 when both worked. Other records:
+  // RefreshFileInfo.
+  int RefreshFileInfoWithDB(CFileInfo& record, int storeMode, void* directory);
   int ReloadFileInfo(CFileInfo& record, int quick);
 
   // The library the records are read from and stored into (not owned);

@@ -390,3 +390,38 @@ TEST(OrvelFMDrives, AMissingFileOnADriveWithoutItsMediumIsOffline) {
   std::ofstream(ini + ".new") << "";
   fs::rename(ini + ".new", ini);
 }
+
+TEST(OrvelFMLibrary, ARegionIsReadAgainFromTheLibraryAfterItsFile) {
+  if (!HaveTools()) GTEST_SKIP() << "sox missing";
+  const std::string dir = Scratch("region");
+  const std::string wav = dir + "/set.wav";
+  RunOk({"sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "1", "sine", "440"});
+  CFakeLibrary library;
+  LibraryScope scope(&library);
+  const std::wstring regionPath = Mapped(wav) + L"\\Teil 001";
+  CFileInfo stored;
+  stored.SetPathText(regionPath.c_str());
+  stored.SetTitle(L"Erster Teil");
+  stored.SetFileID(7);
+  library.records[regionPath] = stored;
+
+  CFileInfo region;
+  region.SetPathText(regionPath.c_str());
+  region.SetKindFlags(static_cast<BYTE>(region.GetKindFlags() | CFileInfo::eKindRegion));
+  ASSERT_EQ(Mapped(wav), std::wstring(static_cast<const wchar_t*>(region.GetItemPath())));
+  ASSERT_EQ(1, COrvelFM::GetInstance()->RefreshFileInfoWithDB(region, 1, nullptr));
+  EXPECT_EQ(L"Erster Teil", std::wstring(static_cast<const wchar_t*>(region.GetTitle())));
+  EXPECT_EQ(7, region.GetFileID());
+  EXPECT_TRUE(region.IsRegion());
+  EXPECT_EQ(1, library.stores) << "the containing file was read and stored";
+  EXPECT_EQ(1u, library.records.count(Mapped(wav)));
+
+  // Without the region's entry the refresh fails.
+  library.records.erase(regionPath);
+  EXPECT_EQ(0, COrvelFM::GetInstance()->RefreshFileInfoWithDB(region, 1, nullptr));
+  // Without a library as well.
+  library.open = false;
+  CFileInfo noLibrary(region);
+  SetFileInfoLibrary(nullptr);
+  EXPECT_EQ(0, COrvelFM::GetInstance()->RefreshFileInfoWithDB(noLibrary, 1, nullptr));
+}
