@@ -412,14 +412,21 @@ void CDriveManager::RefreshTypeCache(UINT driveType) {
     LeaveCriticalSection(&cache->lock);
     return;
   }
-  cache->nextRefresh = 0xFFFFFFFF;
+  // The earliest next-check time of the drives kept; with none the cache
+  // stands until it is invalidated (a drive of its type arriving does that).
+  bool haveNext = false;
+  DWORD next = 0;
   const auto lower = [&](DWORD time) {
-    if (static_cast<LONG>(time - now) < static_cast<LONG>(cache->nextRefresh - now)) cache->nextRefresh = time;
+    if (!haveNext || static_cast<LONG>(time - next) < 0) next = time;
+    haveNext = true;
   };
   for (auto it = cache->entries.begin(); it != cache->entries.end();) {
     CManagedDrive* drive = it->second;
     drive->Lock();
-    const bool keep = driveType != DRIVE_REMOTE && drive->IsInfoValid() && drive->GetDriveType() == driveType;
+    // An entry whose drive now has another serial goes as well: its key
+    // would find the drive for a volume it no longer holds.
+    const bool keep = driveType != DRIVE_REMOTE && drive->IsInfoValid() && drive->GetDriveType() == driveType &&
+                      KeyOf(driveType, *drive) == it->first;
     if (keep) lower(drive->GetNextCheckTime());
     drive->Unlock();
     if (keep) {
@@ -437,6 +444,7 @@ void CDriveManager::RefreshTypeCache(UINT driveType) {
     if (cache->entries.emplace(key, drive.Get()).second) drive->AddRef();
     lower(drive->GetNextCheckTime());
   }
+  cache->nextRefresh = haveNext ? next : now + 0x7FFFFFFF;
   cache->valid = TRUE;
   LeaveCriticalSection(&cache->lock);
 }
@@ -475,7 +483,8 @@ BOOL CDriveManager::FindDriveByVolume(DWORD volumeId, UINT driveType, CLockedDri
   if (drive == nullptr) return FALSE;
   CLockedDrivePtr<CManagedDrive> locked(drive);
   drive->Release();
-  if (!CheckDrive(locked)) return FALSE;
+  // The check may have read a new volume into the drive.
+  if (!CheckDrive(locked) || locked->GetVolumeSerial() != volumeId) return FALSE;
   out.Assign(locked.Get());
   return TRUE;
 }

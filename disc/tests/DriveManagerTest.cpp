@@ -355,3 +355,29 @@ TEST_F(DriveManagerTest, AFolderChangeOnARootMakesTheDriveReadAgain) {
   ASSERT_TRUE(manager.LockDrive(kD, drive));
   EXPECT_TRUE(drive->IsInfoValid());
 }
+
+TEST_F(DriveManagerTest, TheCdCacheFollowsADiscChange) {
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  std::ofstream(root_ + "/mounts", std::ios::app) << "/dev/sr1 /dev/shm iso9660 ro 0 0\n";
+  CRecordingDriveManager manager;
+  const DWORD first = manager.GetVolumeId(kI);
+  ASSERT_NE(0u, first);
+  CLockedDrivePtr<CManagedDrive> found;
+  ASSERT_TRUE(manager.FindDriveByVolume(first, DRIVE_CDROM, found));
+  EXPECT_EQ(kI, found->GetDriveNumber());
+  CManagedDrive* drive = found.Get();
+  found.Assign(nullptr);
+  // Another disc in I: (a folder on another file system).
+  WriteDrives("D=" + root_ + "/d\nI=/dev/shm\n");
+  DWORD second = 0;
+  ASSERT_TRUE(GetVolumeInformationW(L"I:\\", nullptr, 0, &second, nullptr, nullptr, nullptr, 0));
+  ASSERT_NE(first, second);
+  PassNextCheck(drive);
+  // Once the drive is due, the cache is built again: the new disc is found,
+  // the old one no longer.
+  ASSERT_TRUE(manager.FindDriveByVolume(second, DRIVE_CDROM, found));
+  EXPECT_EQ(kI, found->GetDriveNumber());
+  found.Assign(nullptr);
+  EXPECT_FALSE(manager.FindDriveByVolume(first, DRIVE_CDROM, found));
+  EXPECT_TRUE(found.IsEmpty());
+}
