@@ -13,6 +13,7 @@
 #include "mainwindow/MainWindowInstall.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
+#include "scanning/FileSystemManagerEngine.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
   InstallNavigationPanes();
   // The play engine's stage of the start-up.
   InstallPlayEngine();
+  // The file-system manager of the start-up.
+  InstallFileSystemManager();
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)
