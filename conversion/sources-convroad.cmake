@@ -5,3 +5,8 @@ list(APPEND conversion_sources
 list(APPEND conversion_tests
   tests/EncFileInfoTest.cpp)
 list(APPEND conversion_link_deps appgui)
+list(APPEND conversion_sources
+  ConversionInfo.cpp
+  ConvertThread.cpp)
+list(APPEND conversion_tests
+  tests/ConvertThreadTest.cpp)

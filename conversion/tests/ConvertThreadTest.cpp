@@ -1,0 +1,307 @@
+#include "conversion/ConvertThread.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/ConversionInfo.h"
+#include "conversion/EncFileInfo.h"
+#include "conversion/tests/ConversionTestUtil.h"
+#include "foundation/MsgQueue.h"
+#include "media/FileInfo.h"
+#include "media/detail/AudioEncoder.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/kernel/Sync.h"
+
+using namespace convtest;
+using OvOSAL::OvPath;
+using OvOSAL::OvString;
+
+namespace {
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+// Records the files the library is asked to read.
+class RecordingFM : public media_detail::COrvelFM {
+ public:
+  bool GetFileInfo(const OvPath& path, CFileInfo& record, int mode, int flags) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      read.push_back(static_cast<const wchar_t*>(path.ToString()));
+    }
+    return media_detail::COrvelFM::GetFileInfo(path, record, mode, flags);
+  }
+  std::vector<std::wstring> Read() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return read;
+  }
+  std::mutex mutex;
+  std::vector<std::wstring> read;
+};
+
+// A job that says when it is deleted.
+class TrackedJob : public CConversionInfo {
+ public:
+  TrackedJob(const CFileInfo& source, const EncoderSettings& settings, std::atomic<bool>* gone)
+      : CConversionInfo(source, settings), gone_(gone) {}
+
+ protected:
+  ~TrackedJob() override { *gone_ = true; }
+
+ private:
+  std::atomic<bool>* gone_;
+};
+
+struct Notice {
+  int job, kind, value;
+};
+
+double ProbeDuration(const std::string& path) {
+  ToolResult r = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", path});
+  return std::atof(r.out.c_str());
+}
+
+class ConvertThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("sox") || !HaveTool("ffprobe")) GTEST_SKIP() << "sox and ffprobe are needed";
+    dir_ = ScratchDir("convertthread");
+    out_ = dir_ + "/out";
+    ASSERT_TRUE(MakeWav(dir_ + "/song.wav", 1.5));
+    media_detail::COrvelFM::SetInstance(&fm_);
+    ASSERT_TRUE(thread_.Start());
+  }
+  void TearDown() override {
+    if (!dir_.empty()) {
+      thread_.Stop();
+      media_detail::COrvelFM::SetInstance(nullptr);
+    }
+  }
+  CFileInfo Record(const std::string& hostPath) {
+    CFileInfo record;
+    media_detail::COrvelFM::GetInstance().GetFileInfo(OvPath(WinPath(hostPath).c_str()), record, 0, 0);
+    if (record.GetPath().IsEmpty()) record.SetPathText(WinPath(hostPath).c_str());
+    return record;
+  }
+  // A job with its destination named; the caller holds one reference.
+  CConversionInfo* Job(const std::string& source, int type = eEncWave, const std::string& folder = "") {
+    EncoderSettings settings{};
+    CAudioEncoder::InitDefaultSettings(type, &settings);
+    settings.type = type;
+    auto* job = new CConversionInfo(Record(source), settings);
+    job->AddRef();
+    CEncFileInfo templ;
+    templ.SetDestinationFolder(WinPath(folder.empty() ? out_ : folder).c_str());
+    // Naming fails for unknown types only after the extension: force a name.
+    if (!job->MakeDestinationPath(templ)) job->SetDestinationPath((WinPath(out_) + L"\\x.wav").c_str());
+    job->SetDestinationRecord(&templ);
+    return job;
+  }
+  // Runs a job through the thread; the notices in order, up to the last.
+  std::vector<Notice> Run(CConversionInfo* job, HANDLE stop = nullptr) {
+    const int number = thread_.QueueJob(job, stop, eNoticeQueue, &notices_);
+    EXPECT_GT(number, 0);
+    job->Release();
+    std::vector<Notice> got;
+    for (;;) {
+      ConversionQueueNotice n{};
+      if (!notices_.Get(&n)) break;
+      EXPECT_EQ(n.jobNumber, number);
+      got.push_back({n.jobNumber, n.kind, n.value});
+      if (n.kind == eNoticeFinished || n.kind == eNoticeFailed) break;
+    }
+    return got;
+  }
+  std::vector<std::string> Leftovers(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : ListDir(folder))
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") names.push_back(name);
+    return names;
+  }
+
+  std::string dir_, out_;
+  RecordingFM fm_;
+  CConvertThread thread_;
+  OvOSAL::CMsgQueue notices_{64, sizeof(ConversionQueueNotice)};
+};
+
+TEST_F(ConvertThreadTest, WavToWavKeepsTheLengthAndRegistersTheFile) {
+  CConversionInfo* job = Job(dir_ + "/song.wav");
+  job->AddRef();
+  const std::vector<Notice> got = Run(job);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  const std::string dest = Narrow(std::wstring(static_cast<const wchar_t*>(job->GetDestinationPathText())));
+  job->Release();
+  // started with the total, progress up to it, then finished.
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got.front().kind, eNoticeStarted);
+  EXPECT_EQ(got.front().value, 66150);
+  EXPECT_EQ(got[got.size() - 2].kind, eNoticeProgress);
+  EXPECT_EQ(got[got.size() - 2].value, 66150);
+  const std::string hostDest = out_ + "/song.wav";
+  EXPECT_EQ(ProbeDuration(hostDest), ProbeDuration(dir_ + "/song.wav"));
+  EXPECT_TRUE(Leftovers(out_).empty());
+  bool registered = false;
+  for (const std::wstring& path : fm_.Read())
+    if (Narrow(path).find("out\\song.wav") != std::string::npos) registered = true;
+  EXPECT_TRUE(registered) << dest;
+}
+
+TEST_F(ConvertThreadTest, TakenNameGetsAUniqueOneAndTellsIt) {
+  ASSERT_EQ(::mkdir(out_.c_str(), 0755), 0);
+  CConversionInfo* job = Job(dir_ + "/song.wav");
+  ASSERT_TRUE(WriteBytes(out_ + "/song.wav", "keep"));
+  job->AddRef();
+  const std::vector<Notice> got = Run(job);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  EXPECT_EQ(got[got.size() - 2].kind, eNoticeNameChanged);
+  const std::wstring dest = static_cast<const wchar_t*>(job->GetDestinationPathText());
+  job->Release();
+  EXPECT_NE(dest.find(L"song ("), std::wstring::npos);
+  EXPECT_EQ(ReadBytes(out_ + "/song.wav"), "keep");
+  EXPECT_EQ(ListDir(out_).size(), 2u);
+}
+
+TEST_F(ConvertThreadTest, FailuresLeaveNothingAndTheNextJobRuns) {
+  // A WAV whose data chunk claims more than the file holds.
+  std::string wav = ReadBytes(dir_ + "/song.wav");
+  ASSERT_GT(wav.size(), 20000u);
+  WriteBytes(dir_ + "/cut.wav", wav.substr(0, wav.size() / 2));
+  WriteBytes(dir_ + "/noise.xyz", std::string(5000, '\x5a'));
+  WriteBytes(dir_ + "/fake.wav", std::string(5000, '\x5a'));
+  const std::string locked = dir_ + "/locked";
+  ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    std::string source;
+    int type;
+    std::string folder;
+  } cases[] = {
+      {dir_ + "/cut.wav", eEncWave, out_},
+      {dir_ + "/noise.xyz", eEncWave, out_},
+      {dir_ + "/fake.wav", eEncWave, out_},
+      {dir_ + "/missing.wav", eEncWave, out_},
+      {dir_ + "/song.wav", 20, out_},
+      // A destination below a file cannot be made.
+      {dir_ + "/song.wav", eEncWave, dir_ + "/song.wav/sub"},
+      {dir_ + "/song.wav", eEncWave, locked},
+  };
+  for (const Case& c : cases) {
+    if (c.folder == locked && root) continue;  // root writes anywhere
+    CConversionInfo* job = Job(c.source, c.type, c.folder);
+    const std::vector<Notice> got = Run(job);
+    ASSERT_FALSE(got.empty()) << c.source;
+    EXPECT_EQ(got.back().kind, eNoticeFailed) << c.source << " " << c.folder;
+    EXPECT_EQ(got.back().value, eFailEncoding) << c.source << " " << c.folder;
+    EXPECT_TRUE(Leftovers(out_).empty()) << c.source;
+    EXPECT_TRUE(Leftovers(locked).empty());
+    for (const std::string& name : ListDir(out_)) ADD_FAILURE() << c.source << " left " << name;
+  }
+  CConversionInfo* good = Job(dir_ + "/song.wav");
+  const std::vector<Notice> got = Run(good);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+}
+
+TEST_F(ConvertThreadTest, StopEventSetBeforeConvertsNothing) {
+  HANDLE stop = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  const std::vector<Notice> got = Run(Job(dir_ + "/song.wav"), stop);
+  CloseHandle(stop);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, eNoticeFailed);
+  EXPECT_EQ(got[0].value, eFailNothingToReport);
+  struct stat info {};
+  EXPECT_NE(::stat(out_.c_str(), &info), 0) << "nothing is made when the job is stopped";
+}
+
+TEST_F(ConvertThreadTest, ShortFileReportsProgress) {
+  ASSERT_TRUE(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir_ + "/short.wav", "synth", "100s", "sine",
+                       "440"})
+                  .exitCode == 0);
+  const std::vector<Notice> got = Run(Job(dir_ + "/short.wav"));
+  const int frames = static_cast<int>(ProbeDuration(dir_ + "/short.wav"));
+  ASSERT_GT(frames, 0);
+  ASSERT_LT(frames, 200);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].kind, eNoticeStarted);
+  EXPECT_EQ(got[0].value, frames);
+  EXPECT_EQ(got[1].kind, eNoticeProgress);
+  EXPECT_EQ(got[1].value, frames);
+  EXPECT_EQ(got[2].kind, eNoticeFinished);
+}
+
+TEST_F(ConvertThreadTest, QueueKeepsAReleasedJobUntilItsLastNotice) {
+  std::atomic<bool> gone{false};
+  EncoderSettings settings{};
+  settings.type = eEncWave;
+  auto* job = new TrackedJob(Record(dir_ + "/song.wav"), settings, &gone);
+  job->AddRef();
+  job->SetDestinationPath((WinPath(out_) + L"\\kept.wav").c_str());
+  const std::vector<Notice> got = Run(job);  // releases the producer's reference at once
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  for (int i = 0; i < 500 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(ReadBytes(out_ + "/kept.wav").empty());
+}
+
+TEST_F(ConvertThreadTest, StopConvertsTheWaitingJobsFirst) {
+  const int a = thread_.QueueJob(Job(dir_ + "/song.wav"), nullptr, eNoticeQueue, &notices_);
+  CConversionInfo* second = Job(dir_ + "/song.wav");
+  second->SetDestinationPath((WinPath(out_) + L"\\second.wav").c_str());
+  const int b = thread_.QueueJob(second, nullptr, eNoticeQueue, &notices_);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_TRUE(thread_.Stop());
+  EXPECT_FALSE(thread_.IsRunning());
+  int finished = 0;
+  for (;;) {
+    ConversionQueueNotice n{};
+    // Everything is queued already; an element that is not there would block.
+    if (finished == 2) break;
+    if (!notices_.Get(&n)) break;
+    if (n.kind == eNoticeFinished) ++finished;
+    ASSERT_NE(n.kind, eNoticeFailed);
+  }
+  EXPECT_EQ(finished, 2);
+  EXPECT_FALSE(thread_.Stop());
+}
+
+TEST_F(ConvertThreadTest, EncodedFileGetsTheSourceTags) {
+  std::unique_ptr<CAudioEncoder> probe(CAudioEncoder::Create(eEncFlac));
+  if (!probe) GTEST_SKIP() << "no FLAC encoder registered";
+  probe.reset();
+  CFileInfo source = Record(dir_ + "/song.wav");
+  source.SetTitle(L"Titel");
+  source.SetArtist(L"Razo");
+  source.SetAlbum(L"Gold");
+  EncoderSettings settings{};
+  CAudioEncoder::InitDefaultSettings(eEncFlac, &settings);
+  auto* job = new CConversionInfo(source, settings);
+  job->AddRef();
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(WinPath(out_).c_str());
+  templ.SetGenre(L"Jazz");
+  ASSERT_TRUE(job->MakeDestinationPath(templ));
+  job->SetDestinationRecord(&templ);
+  const std::vector<Notice> got = Run(job);
+  ASSERT_FALSE(got.empty());
+  ASSERT_EQ(got.back().kind, eNoticeFinished);
+  ToolResult r = RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1",
+                          out_ + "/song.flac"});
+  EXPECT_NE(r.out.find("Titel"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Razo"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Jazz"), std::string::npos) << r.out;
+}
+
+}  // namespace
