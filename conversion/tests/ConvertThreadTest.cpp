@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "foundation/MsgQueue.h"
 #include "media/FileInfo.h"
 #include "media/detail/AudioEncoder.h"
+#include "media/WaveFile.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/kernel/Sync.h"
@@ -302,6 +305,161 @@ TEST_F(ConvertThreadTest, EncodedFileGetsTheSourceTags) {
   EXPECT_NE(r.out.find("Titel"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Razo"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Jazz"), std::string::npos) << r.out;
+}
+
+// A WAV encoder of a free type number whose blocks wait for a gate; counts
+// the objects made.
+constexpr int kGateType = eEncGogo;  // no gogo library here: nothing else registers it
+std::atomic<int> g_gateEncoders{0};
+std::atomic<int> g_gateBlocks{0};
+HANDLE g_gate = nullptr;
+
+class GateEncoder : public CWaveEncoder {
+ public:
+  GateEncoder() { ++g_gateEncoders; }
+  BOOL Encode(const BYTE* bytes, DWORD count) override {
+    ++g_gateBlocks;
+    WaitForSingleObject(g_gate, INFINITE);
+    return CWaveEncoder::Encode(bytes, count);
+  }
+  int GetType() override { return kGateType; }
+};
+
+class GateEncoderTest : public ConvertThreadTest {
+ protected:
+  void SetUp() override {
+    ConvertThreadTest::SetUp();
+    if (IsSkipped()) return;
+    g_gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_gateEncoders = 0;
+    g_gateBlocks = 0;
+    routines_.create = []() -> CAudioEncoder* { return new GateEncoder(); };
+    CAudioEncoder::RegisterType(kGateType, &routines_);
+  }
+  void TearDown() override {
+    if (g_gate != nullptr) {
+      SetEvent(g_gate);
+      ConvertThreadTest::TearDown();
+      CAudioEncoder::RegisterType(kGateType, nullptr);
+      CloseHandle(g_gate);
+      g_gate = nullptr;
+    }
+  }
+  static bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+  }
+  EncoderTypeRoutines routines_{};
+};
+
+TEST_F(GateEncoderTest, CancelDuringTheLoopDeletesTheTemporaryFile) {
+  ASSERT_TRUE(MakeWav(dir_ + "/long.wav", 5));
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  CConversionInfo* job = Job(dir_ + "/long.wav", kGateType);
+  thread_.QueueJob(job, stop, eNoticeQueue, &notices_);
+  job->Release();
+  ASSERT_TRUE(WaitFor([] { return g_gateBlocks.load() > 0; }));
+  EXPECT_EQ(Leftovers(out_).size(), 1u) << "the blocks go into a temporary file";
+  SetEvent(stop);
+  SetEvent(g_gate);
+  Notice last{};
+  for (;;) {
+    ConversionQueueNotice n{};
+    ASSERT_TRUE(notices_.Get(&n));
+    last = {n.jobNumber, n.kind, n.value};
+    if (n.kind == eNoticeFinished || n.kind == eNoticeFailed) break;
+  }
+  CloseHandle(stop);
+  EXPECT_EQ(last.kind, eNoticeFailed);
+  EXPECT_EQ(last.value, eFailNothingToReport);
+  // 5 s are 54 blocks; the stop is seen at the next reported step.
+  EXPECT_LT(g_gateBlocks.load(), 10);
+  EXPECT_TRUE(ListDir(out_).empty());
+}
+
+TEST_F(GateEncoderTest, JobsOfOneTypeShareTheEncoder) {
+  SetEvent(g_gate);
+  for (int i = 0; i < 2; ++i) {
+    CConversionInfo* job = Job(dir_ + "/song.wav", kGateType);
+    const std::vector<Notice> got = Run(job);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().kind, eNoticeFinished);
+  }
+  EXPECT_EQ(g_gateEncoders.load(), 1);
+}
+
+TEST_F(GateEncoderTest, TimedOutStopLeavesTheThreadWhatItUses) {
+  std::atomic<bool> gone{false};
+  EncoderSettings settings{};
+  settings.type = kGateType;
+  {
+    CConvertThread thread;
+    ASSERT_TRUE(thread.Start());
+    auto* job = new TrackedJob(Record(dir_ + "/song.wav"), settings, &gone);
+    job->AddRef();
+    job->SetDestinationPath((WinPath(out_) + L"\\late.wav").c_str());
+    thread.QueueJob(job, nullptr, eNoticeQueue, &notices_);
+    job->Release();
+    ASSERT_TRUE(WaitFor([] { return g_gateBlocks.load() > 0; }));
+    CConvertThread::SetStopWaitForTesting(200);
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_FALSE(gone);
+  }  // the destructor's Stop times out as well
+  CConvertThread::SetStopWaitForTesting(0);
+  // The object is gone; the thread finishes its job on what it kept.
+  SetEvent(g_gate);
+  ConversionQueueNotice n{};
+  do {
+    ASSERT_TRUE(notices_.Get(&n));
+  } while (n.kind != eNoticeFinished && n.kind != eNoticeFailed);
+  EXPECT_EQ(n.kind, eNoticeFinished);
+  EXPECT_TRUE(WaitFor([&] { return gone.load(); }));
+  EXPECT_FALSE(ReadBytes(out_ + "/late.wav").empty());
+}
+
+TEST(ConversionNoticeTest, DeliveryByMode) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(SendConversionNotice(eNoticeEvent, event, eNoticeStarted, 1, 10), 0);
+  EXPECT_EQ(SendConversionNotice(eNoticeEvent, event, eNoticeProgress, 1, 10), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_NE(SendConversionNotice(eNoticeEvent, event, eNoticeFinished, 1, 0), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  ResetEvent(event);
+  EXPECT_NE(SendConversionNotice(eNoticeEvent, event, eNoticeFailed, 1, 1), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(event);
+
+  OvOSAL::CMsgQueue queue(4, sizeof(ConversionQueueNotice));
+  EXPECT_NE(SendConversionNotice(eNoticeQueue, &queue, eNoticeFailed, 7, 1), 0);
+  ConversionQueueNotice n{};
+  ASSERT_TRUE(queue.Get(&n));
+  EXPECT_EQ(n.jobNumber, 7);
+  EXPECT_EQ(n.kind, 2);
+  EXPECT_EQ(n.value, 1);
+  EXPECT_EQ(SendConversionNotice(eNoticeNone, &queue, eNoticeFinished, 7, 0), 0);
+  EXPECT_EQ(SendConversionNotice(9, &queue, eNoticeFinished, 7, 0), 0);
+}
+
+TEST(ConversionInfoTest, JobWithoutANameKeepsAnEmptyPath) {
+  CFileInfo source;
+  source.SetPathText(L"C:\\Music\\Song.mp3");
+  EncoderSettings settings{};
+  settings.type = eEncWave;
+  auto* job = new CConversionInfo(source, settings);
+  job->AddRef();
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(L"C:\\Out");
+  templ.SetNamingMode(99);
+  EXPECT_FALSE(job->MakeDestinationPath(templ));
+  EXPECT_TRUE(job->GetDestinationPathText().IsEmpty());
+  templ.SetNamingMode(0);
+  EXPECT_TRUE(job->MakeDestinationPath(templ));
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(job->GetDestinationPathText())), L"C:\\Out\\Song.wav");
+  job->Release();
 }
 
 }  // namespace
