@@ -10,3 +10,7 @@ list(APPEND conversion_sources
   ConvertThread.cpp)
 list(APPEND conversion_tests
   tests/ConvertThreadTest.cpp)
+list(APPEND conversion_sources
+  RegionHandler.cpp)
+list(APPEND conversion_tests
+  tests/RegionHandlerTest.cpp)
