@@ -10,6 +10,7 @@ using OvOSAL::OvString;
 namespace {
 
 std::atomic<IRegionListStore*> g_store{nullptr};
+std::atomic<int> g_open{0};
 
 // The file types whose tag can hold a region list.
 bool HoldsRegions(UINT fileType) { return fileType == 4 || fileType == 5 || fileType == 26 || fileType == 31; }
@@ -17,6 +18,8 @@ bool HoldsRegions(UINT fileType) { return fileType == 4 || fileType == 5 || file
 }  // namespace
 
 void CAudioFileRegionHandler::SetStore(IRegionListStore* store) { g_store = store; }
+bool CAudioFileRegionHandler::HasStore() { return g_store.load() != nullptr; }
+int CAudioFileRegionHandler::GetOpenCount() { return g_open.load(); }
 
 CAudioFileRegionHandler* CAudioFileRegionHandler::GetRegionHandler(const wchar_t* recordingPath) {
   return new CAudioFileRegionHandler(recordingPath);
@@ -24,6 +27,7 @@ CAudioFileRegionHandler* CAudioFileRegionHandler::GetRegionHandler(const wchar_t
 
 CAudioFileRegionHandler::CAudioFileRegionHandler(const wchar_t* recordingPath)
     : m_sPath(recordingPath ? recordingPath : L"") {
+  ++g_open;
   const OvPath path(m_sPath);
   IRegionListStore* store = g_store.load();
   if (store != nullptr && HoldsRegions(media_detail::COrvelFM::LookupFileType(path.GetExt()))) {
@@ -37,6 +41,7 @@ CAudioFileRegionHandler::~CAudioFileRegionHandler() {
     // Failures are not reported: the recording keeps its old list.
     if (IRegionListStore* store = g_store.load()) store->Save(m_sPath, m_regions);
   }
+  --g_open;
 }
 
 LONG CAudioFileRegionHandler::AddRef() { return ++m_nRefs; }

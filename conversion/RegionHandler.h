@@ -75,6 +75,9 @@ class CAudioFileRegionHandler {
   // The process-wide store of the lists (not owned; null: recordings have
   // no regions and nothing is saved).
   static void SetStore(IRegionListStore* store);
+  static bool HasStore();
+  // Handlers that exist now (a list may be waiting to be saved).
+  static int GetOpenCount();
 
  protected:
   explicit CAudioFileRegionHandler(const wchar_t* recordingPath);

@@ -5,7 +5,9 @@
 #include <map>
 #include <string>
 
+#include "conversion/WriteBackEditors.h"
 #include "media/FileInfo.h"
+#include "media/WriteContentInfo.h"
 
 using OvOSAL::OvString;
 
@@ -110,6 +112,25 @@ TEST_F(RegionHandlerTest, OnlyRecordingTypesHaveRegions) {
   handler = CAudioFileRegionHandler::GetRegionHandler(L"C:\\Rec\\missing.mp3");
   EXPECT_EQ(handler->GetRegionCount(), 0);
   handler->Release();
+}
+
+TEST_F(RegionHandlerTest, WriteBackOfARegionRecordReachesTheList) {
+  conversion::RegisterWriteBackTagEditors();
+  CFileInfo record;
+  {
+    CAudioFileRegionHandler* handler = CAudioFileRegionHandler::GetRegionHandler(kRecording);
+    EXPECT_EQ(CAudioFileRegionHandler::GetOpenCount(), 1);
+    ASSERT_TRUE(handler->FillRegionRecord(3, record));
+    handler->Release();
+  }
+  EXPECT_EQ(CAudioFileRegionHandler::GetOpenCount(), 0);
+  record.SetFileType(CFileInfo::eTypeMp3);
+  record.SetTitle(L"From the tag page");
+  EXPECT_TRUE(CWriteContentInfo::WriteByType(record));
+  EXPECT_EQ(W(store_.lists[kRecording][3].title), L"From the tag page");
+  CAudioFileRegionHandler::SetStore(nullptr);
+  EXPECT_FALSE(CWriteContentInfo::WriteByType(record));
+  CWriteContentInfo::SetTagEditors(nullptr);
 }
 
 }  // namespace
