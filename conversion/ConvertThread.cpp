@@ -15,6 +15,7 @@
 #include "foundation/OvPath.h"
 #include "foundation/PortionedTodo.h"
 #include "media/FileInfo.h"
+#include "media/ProgressDialogHost.h"
 #include "media/WriteContentInfo.h"
 #include "media/detail/AudioEncoder.h"
 #include "media/detail/OrvelFM.h"
@@ -154,6 +155,38 @@ CConvertThread::~CConvertThread() {
   m_pShared->Release();
 }
 
+void CConvertThread::FormatProgressTexts(ULONGLONG done, ULONGLONG total, DWORD elapsedMs, OvString& remaining,
+                                         OvString& used, OvString& speed) {
+  remaining.Empty();
+  used.Empty();
+  speed.Empty();
+  if (done == 0) return;
+  const ULONGLONG elapsed = elapsedMs;
+  const ULONGLONG left = (elapsed * total / done - elapsed) / 1000;
+  if (left != 0) {
+    remaining.Format(L"%.2d:%.2d", static_cast<int>(left / 60), static_cast<int>(left % 60));
+    used.Format(L"%.2d:%.2d", static_cast<int>(elapsed / 60000), static_cast<int>(elapsed % 60000 / 1000));
+  }
+  if (elapsed != 0) {
+    // Hundredths of real time: milliseconds of audio per millisecond.
+    const ULONGLONG hundredths = static_cast<ULONGLONG>(static_cast<double>(done) / 44.1 / elapsed * 100.0);
+    if (hundredths != 0) speed.Format(L"%.2f x", hundredths / 100.0);
+  }
+}
+
+void CConvertThread::UpdateProgressSink(CProgressMessageUI* sink, ULONGLONG done, ULONGLONG total, DWORD startTime) {
+  if (sink == nullptr) return;
+  if (done == 0 || total == 0) {
+    sink->SetPosition(0);
+    return;
+  }
+  const int percent = static_cast<int>(done * 100 / total);
+  // The time and speed fields belong to the conversion dialog's own page;
+  // the sink's dialog shows the percentage.
+  if (percent != 0) sink->SetPosition(percent);
+  (void)startTime;
+}
+
 void CConvertThread::SetStopWaitForTesting(DWORD milliseconds) { g_stopWait = milliseconds; }
 
 bool CConvertThread::Start() {
@@ -218,7 +251,7 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
     if (type == eEncReserved12 && source->GetFileType() == CFileInfo::eTypePicture) notice(eNoticeProgress, 44100);
   } else {
     const DWORD startTime = timeGetTime();
-    (void)startTime;
+    CProgressMessageUI* sink = job->GetProgressSink();
     OvPath destination(job->GetDestinationPathText());
     OvString tempPath;
     const OvString folder = destination.GetRootAndDir();
@@ -264,7 +297,7 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
           reason = eFailEncoding;
         }
         if (reason == eFailNothingToReport) {
-          notice(eNoticeStarted, static_cast<LONG_PTR>(static_cast<DWORD>(total)));
+          if (sink == nullptr) notice(eNoticeStarted, static_cast<LONG_PTR>(static_cast<DWORD>(total)));
           stopped = IsSignalled(stopEvent);
           // Short files still report: a step of 0 would divide by zero.
           const ULONGLONG step = std::max<ULONGLONG>(1, total / 200);
@@ -283,9 +316,14 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
             position += kBlockFrames;
             if (position / step > lastStep) {
               const ULONGLONG done = std::min(position, end) - start;
-              notice(eNoticeProgress, static_cast<LONG_PTR>(static_cast<DWORD>(done)));
+              if (sink == nullptr) {
+                notice(eNoticeProgress, static_cast<LONG_PTR>(static_cast<DWORD>(done)));
+              } else {
+                UpdateProgressSink(sink, done, total, startTime);
+                if (!sink->GoOn()) stopped = true;
+              }
               lastStep = position / step;
-              stopped = IsSignalled(stopEvent);
+              if (!stopped) stopped = IsSignalled(stopEvent);
             }
           }
         }

@@ -7,6 +7,10 @@
 #include "platform/win32/base/Types.h"
 
 class CAudioEncoder;
+class CProgressMessageUI;
+namespace OvOSAL {
+class OvString;
+}
 class CConversionInfo;
 class COVJorvoThread;
 
@@ -45,6 +49,14 @@ class CConvertThread {
   // file was written.
   static bool ConvertFile(int jobNumber, CConversionInfo* job, HANDLE stopEvent, int noticeMode,
                           void* noticeTarget, CEncoderSlots& encoders);
+
+  // The progress of a job with a progress sink: the percentage of `done`
+  // of `total` frames (0 resets it).
+  static void UpdateProgressSink(CProgressMessageUI* sink, ULONGLONG done, ULONGLONG total, DWORD startTime);
+  // The texts the progress dialog shows: remaining time and used time as
+  // "%.2d:%.2d", the speed as "%.2f x"; each empty when its value is 0.
+  static void FormatProgressTexts(ULONGLONG done, ULONGLONG total, DWORD elapsedMs, OvOSAL::OvString& remaining,
+                                  OvOSAL::OvString& used, OvOSAL::OvString& speed);
 
   // Tests: the bound of Stop's wait (0 restores 30 s).
   static void SetStopWaitForTesting(DWORD milliseconds);

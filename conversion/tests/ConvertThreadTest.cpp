@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "foundation/MsgQueue.h"
 #include "media/FileInfo.h"
 #include "media/detail/AudioEncoder.h"
+#include "media/ProgressDialogHost.h"
 #include "media/WaveFile.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/base/Handles.h"
@@ -460,6 +462,57 @@ TEST(ConversionInfoTest, JobWithoutANameKeepsAnEmptyPath) {
   EXPECT_TRUE(job->MakeDestinationPath(templ));
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(job->GetDestinationPathText())), L"C:\\Out\\Song.wav");
   job->Release();
+}
+
+// A progress dialog whose cancel button is pressed at the first position.
+class CancellingDialog : public IProgressDlg {
+ public:
+  void SetPos(int percent) override { positions.push_back(percent); }
+  void PumpMessages() override {}
+  bool IsCancelled() override { return cancelAt > 0 && static_cast<int>(positions.size()) >= cancelAt; }
+  void SetTextId(UINT) override {}
+  std::vector<int> positions;
+  int cancelAt = 0;
+};
+
+TEST_F(ConvertThreadTest, ProgressSinkTakesTheProgressAndCanCancel) {
+  for (int cancelAt : {0, 1}) {
+    CancellingDialog dialog;
+    dialog.cancelAt = cancelAt;
+    CProgressMessageUI sink(&dialog);
+    CConversionInfo* job = Job(dir_ + "/song.wav");
+    job->SetProgressSink(&sink);
+    job->SetDestinationPath((WinPath(out_) + (cancelAt ? L"\\cancel.wav" : L"\\sink.wav")).c_str());
+    const std::vector<Notice> got = Run(job);
+    ASSERT_EQ(got.size(), 1u) << "no started or progress notices with a sink";
+    if (cancelAt == 0) {
+      EXPECT_EQ(got[0].kind, eNoticeFinished);
+      ASSERT_FALSE(dialog.positions.empty());
+      EXPECT_EQ(dialog.positions.back(), 100);
+      EXPECT_TRUE(std::is_sorted(dialog.positions.begin(), dialog.positions.end()));
+    } else {
+      EXPECT_EQ(got[0].kind, eNoticeFailed);
+      EXPECT_EQ(got[0].value, eFailNothingToReport);
+      EXPECT_EQ(dialog.positions.size(), 1u);
+      EXPECT_TRUE(ReadBytes(out_ + "/cancel.wav").empty());
+    }
+  }
+  EXPECT_TRUE(Leftovers(out_).empty());
+}
+
+TEST(ConvertProgressTextTest, TimesAndSpeed) {
+  OvString remaining, used, speed;
+  // Half of 60 s of audio in 15 s: 15 s left, twice real time.
+  CConvertThread::FormatProgressTexts(1323000, 2646000, 15000, remaining, used, speed);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(remaining)), L"00:15");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(used)), L"00:15");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(speed)), L"2.00 x");
+  CConvertThread::FormatProgressTexts(2646000, 2646000, 90500, remaining, used, speed);
+  EXPECT_TRUE(remaining.IsEmpty());
+  EXPECT_TRUE(used.IsEmpty());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(speed)), L"0.66 x");
+  CConvertThread::FormatProgressTexts(0, 2646000, 1000, remaining, used, speed);
+  EXPECT_TRUE(speed.IsEmpty());
 }
 
 }  // namespace
