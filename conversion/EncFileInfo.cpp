@@ -9,6 +9,7 @@
 #include "media/FileInfoArray.h"
 #include "media/detail/AudioEncoder.h"
 #include "platform/mfc/String.h"
+#include "platform/win32/profile/Profile.h"
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
@@ -35,6 +36,39 @@ bool EndsWithDigit(const OvString& text) {
 }
 
 const wchar_t* kNewPlaylist = L"Neue Playliste";
+const wchar_t* kTrackText = L"Track";
+const wchar_t* kVarious = L"Diverse";
+
+OvString& CDMemoryStore() {
+  static OvString path;
+  return path;
+}
+
+OvString CDMemoryFile() {
+  std::lock_guard<std::mutex> lock(g_pathLock);
+  return CDMemoryStore();
+}
+
+OvString CDKey(const CFileInfo& record) {
+  OvString key;
+  key.Format(L"%ld", static_cast<long>(static_cast<LONG>(record.GetSerialNumber())));
+  return key;
+}
+
+OvString ReadMemory(const wchar_t* section, const OvString& key) {
+  const OvString file = CDMemoryFile();
+  if (file.IsEmpty()) return OvString();
+  wchar_t buffer[1024] = {};
+  GetPrivateProfileStringW(section, key, L"", buffer, 1024, file);
+  return OvString(buffer);
+}
+
+void WriteMemory(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+  const OvString file = CDMemoryFile();
+  if (!file.IsEmpty()) WritePrivateProfileStringW(section, key, value, file);
+}
+
+bool TitleNamesATrack(const CFileInfo& record) { return record.GetTitle().Find(kTrackText) >= 0; }
 
 }  // namespace
 
@@ -59,6 +93,50 @@ void CEncFileInfo::SetConversionPath(const wchar_t* folder) {
 OvString CEncFileInfo::GetConversionPath() {
   std::lock_guard<std::mutex> lock(g_pathLock);
   return ConversionPathStore();
+}
+
+void CEncFileInfo::SetCDMemoryFile(const wchar_t* path) {
+  std::lock_guard<std::mutex> lock(g_pathLock);
+  CDMemoryStore() = path ? path : L"";
+}
+
+void CEncFileInfo::FillCDAlbum(CFileInfo& record) {
+  OvString album;
+  if (record.GetFileType() == eTypeCDTrack) {
+    const OvString key = CDKey(record);
+    if (!record.GetTitle().IsEmpty() && !TitleNamesATrack(record)) {
+      album = record.GetAlbum();
+      WriteMemory(L"AlbumName", key, album);
+    } else {
+      album = ReadMemory(L"AlbumName", key);
+      if (album.IsEmpty()) {
+        const OvString file = CDMemoryFile();
+        const int number = file.IsEmpty() ? 1 : static_cast<int>(GetPrivateProfileIntW(L"AudioCD", L"NumCD", 1, file));
+        album.Format(L"%s_%d", kNewPlaylist, number);
+        WriteMemory(L"AlbumName", key, album);
+        OvString next;
+        next.Format(L"%d", number + 1);
+        WriteMemory(L"AudioCD", L"NumCD", next);
+      }
+    }
+  } else {
+    album = record.GetPath().GetDirLastComponent();
+  }
+  record.SetAlbum(album);
+}
+
+void CEncFileInfo::FillCDArtist(CFileInfo& record) {
+  if (record.GetFileType() != eTypeCDTrack) return;
+  const OvString key = CDKey(record);
+  OvString artist;
+  if (TitleNamesATrack(record)) {
+    artist = ReadMemory(L"ArtistName", key);
+    if (artist.IsEmpty()) artist.Format(L"%s", kVarious);
+  } else {
+    artist = record.GetArtist();
+  }
+  WriteMemory(L"ArtistName", key, artist);
+  record.SetArtist(artist);
 }
 
 CEncFileInfo::CEncFileInfo() { Reset(); }
@@ -220,8 +298,7 @@ bool CEncFileInfo::BuildDestinationPath(OvPath& out, const CFileInfo& source, co
   if (!GetAlbum().IsEmpty()) {
     copy.SetAlbum(GetAlbum());
   } else if (copy.GetAlbum().IsEmpty()) {
-    // Not an audio CD: the album is the name of the source's folder.
-    if (copy.GetFileType() != eTypeCDTrack) copy.SetAlbum(sourcePath.GetDirLastComponent());
+    FillCDAlbum(copy);
   }
   if (copy.GetTitle().IsEmpty()) copy.SetTitle(sourcePath.GetFileName());
   if (GetFileType() == eTypeCDTrack && m_nNamingMode != 3) {
@@ -229,7 +306,11 @@ bool CEncFileInfo::BuildDestinationPath(OvPath& out, const CFileInfo& source, co
     while (EndsWithDigit(title)) title.Delete(title.GetLength() - 1);
     copy.SetTitle(title);
   }
-  if (!GetArtist().IsEmpty()) copy.SetArtist(GetArtist());
+  if (!GetArtist().IsEmpty()) {
+    copy.SetArtist(GetArtist());
+  } else if (copy.GetArtist().IsEmpty()) {
+    FillCDArtist(copy);
+  }
   if (static_cast<WORD>(copy.GetTrackNumber()) == kNoRunningNumber)
     copy.SetTrackNumber(static_cast<SHORT>(m_wRunningNumber));
 

@@ -111,6 +111,16 @@ class CEncFileInfo : public CFileInfo, public CSubDirProcessor {
   // no name results (the path is then not to be used).
   bool BuildDestinationPath(OvOSAL::OvPath& out, const CFileInfo& source, const EncoderSettings& settings);
 
+  // The audio-CD album and artist rules: an untitled disc gets a numbered
+  // "Neue Playliste_<n>" album and the artist "Diverse", remembered per
+  // volume id in the CD memory file; records of other types get the name
+  // of their folder as album (the artist stays).
+  static void FillCDAlbum(CFileInfo& record);
+  static void FillCDArtist(CFileInfo& record);
+  // The CD memory file ("Files.ini" in the program's playlist folder, set
+  // by the application); without one nothing is remembered.
+  static void SetCDMemoryFile(const wchar_t* path);
+
   // Where conversions go when a record names no folder (the conversion
   // manager sets it from the settings).
   static void SetConversionPath(const wchar_t* folder);

@@ -241,4 +241,57 @@ TEST_F(EncNamingTest, ModeWithoutNameFails) {
   EXPECT_FALSE(ok);
 }
 
+TEST_F(EncNamingTest, UntitledCDsGetNumberedAlbumsRememberedPerDisc) {
+  const std::string ini = dir_ + "/Files.ini";
+  CEncFileInfo::SetCDMemoryFile(WinPath(ini).c_str());
+  auto track = [](DWORD volume) {
+    CFileInfo record;
+    record.SetPathText(L"D:\\Track05.cda");
+    record.SetFileType(CFileInfo::eTypeCDTrack);
+    record.SetSerialNumber(volume);
+    record.SetTitle(L"Track 05");
+    return record;
+  };
+  CFileInfo first = track(1111);
+  CEncFileInfo::FillCDAlbum(first);
+  EXPECT_EQ(W(first.GetAlbum()), L"Neue Playliste_1");
+  CFileInfo second = track(2222);
+  CEncFileInfo::FillCDAlbum(second);
+  EXPECT_EQ(W(second.GetAlbum()), L"Neue Playliste_2");
+  CFileInfo again = track(1111);
+  CEncFileInfo::FillCDAlbum(again);
+  EXPECT_EQ(W(again.GetAlbum()), L"Neue Playliste_1");
+  CEncFileInfo::FillCDArtist(again);
+  EXPECT_EQ(W(again.GetArtist()), L"Diverse");
+  // A track of another type takes its folder's name.
+  CFileInfo file = Source(L"C:\\Music\\Gold\\Song.mp3");
+  CEncFileInfo::FillCDAlbum(file);
+  EXPECT_EQ(W(file.GetAlbum()), L"Gold");
+  CEncFileInfo::SetCDMemoryFile(nullptr);
+  if (HaveTool("python3")) {
+    ToolResult r = RunTool({"python3", "-c",
+                            "import configparser,sys\n"
+                            "c=configparser.ConfigParser(); c.optionxform=str\n"
+                            "c.read(sys.argv[1], encoding='utf-8-sig')\n"
+                            "print(c['AlbumName']['1111'], c['AlbumName']['2222'], c['AudioCD']['NumCD'],"
+                            " c['ArtistName']['1111'])",
+                            ini});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Neue Playliste_1 Neue Playliste_2 3 Diverse\n");
+  }
+}
+
+TEST_F(EncNamingTest, CDTrackTitleLosesItsTrailingDigits) {
+  record_.SetFileType(CFileInfo::eTypeCDTrack);
+  CFileInfo source;
+  source.SetPathText(L"D:\\Track05.cda");
+  source.SetFileType(CFileInfo::eTypeCDTrack);
+  source.SetTitle(L"Intro 05");
+  source.SetAlbum(L"Gold");
+  source.SetArtist(L"Razo");
+  EXPECT_EQ(Build(source, Settings(1)), Dest(L"Intro.wav"));
+  record_.SetNamingMode(3);  // album and title keep the digits
+  EXPECT_EQ(Build(source, Settings(1)), Dest(L"Gold-Intro 05.wav"));
+}
+
 }  // namespace
