@@ -26,6 +26,8 @@
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Window.h"
 
 using namespace convtest;
 using OvOSAL::OvPath;
@@ -513,6 +515,64 @@ TEST(ConvertProgressTextTest, TimesAndSpeed) {
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(speed)), L"0.66 x");
   CConvertThread::FormatProgressTexts(0, 2646000, 1000, remaining, used, speed);
   EXPECT_TRUE(speed.IsEmpty());
+}
+
+// The window of a producer: records the notices and the name it is told
+// while the thread waits for it.
+std::vector<std::pair<UINT, LPARAM>> g_windowNotices;
+std::wstring g_toldName;
+
+LRESULT CALLBACK NoticeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_CONVERSION_FINISHED && message <= WM_CONVERSION_NAME_CHANGED) {
+    g_windowNotices.push_back({message, lParam});
+    if (message == WM_CONVERSION_NAME_CHANGED) g_toldName = reinterpret_cast<const wchar_t*>(lParam);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(ConvertThreadTest, WindowNoticesArePostedAndTheNameChangeIsSent) {
+  static const ATOM atom = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = NoticeWindowProc;
+    wc.lpszClassName = L"ConvertNoticeSink";
+    return RegisterClassW(&wc);
+  }();
+  ASSERT_NE(atom, 0);
+  HWND window = CreateWindowExW(0, L"ConvertNoticeSink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  g_windowNotices.clear();
+  g_toldName.clear();
+  ASSERT_EQ(::mkdir(out_.c_str(), 0755), 0);
+  CConversionInfo* job = Job(dir_ + "/song.wav");
+  ASSERT_TRUE(WriteBytes(out_ + "/song.wav", "taken"));  // taken after the job was named
+  job->AddRef();
+  thread_.QueueJob(job, nullptr, eNoticeWindow, window);
+  job->Release();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto ended = [] {
+    return !g_windowNotices.empty() && (g_windowNotices.back().first == WM_CONVERSION_FINISHED ||
+                                        g_windowNotices.back().first == WM_CONVERSION_FAILED);
+  };
+  while (!ended() && std::chrono::steady_clock::now() < deadline) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(ended());
+  // A sent message is handled before the posted ones waiting in the queue,
+  // so only the posted ones keep their order.
+  std::vector<UINT> posted, sent;
+  for (const auto& n : g_windowNotices) (n.first == WM_CONVERSION_NAME_CHANGED ? sent : posted).push_back(n.first);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_GE(posted.size(), 3u);
+  EXPECT_EQ(posted.front(), static_cast<UINT>(WM_CONVERSION_STARTED));
+  EXPECT_EQ(posted[posted.size() - 2], static_cast<UINT>(WM_CONVERSION_PROGRESS));
+  EXPECT_EQ(posted.back(), static_cast<UINT>(WM_CONVERSION_FINISHED));
+  EXPECT_EQ(g_toldName, std::wstring(static_cast<const wchar_t*>(job->GetDestinationPathText())));
+  EXPECT_NE(g_toldName.find(L"song ("), std::wstring::npos);
+  job->Release();
+  DestroyWindow(window);
 }
 
 }  // namespace
