@@ -349,7 +349,9 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
           written = true;
           CFileInfo created;
           const OvPath newPath(job->GetDestinationPathText());
-          media_detail::COrvelFM::GetInstance().GetFileInfo(newPath, created, 0, 0);
+          // Just read from the new file: the record stands for it, and the
+          // tag write below may store it in the library.
+          if (media_detail::COrvelFM::GetInstance().GetFileInfo(newPath, created, 0, 0)) created.SetUpToDate(true);
           created.CopyContent(source);
           if (CEncFileInfo* record = job->GetDestinationRecord()) record->ApplyTagOverrides(created);
           CWriteContentInfo writer(false, false);

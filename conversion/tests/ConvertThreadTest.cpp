@@ -20,6 +20,7 @@
 #include "conversion/tests/ConversionTestUtil.h"
 #include "foundation/MsgQueue.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "media/detail/AudioEncoder.h"
 #include "media/ProgressDialogHost.h"
 #include "media/WaveFile.h"
@@ -573,6 +574,50 @@ TEST_F(ConvertThreadTest, WindowNoticesArePostedAndTheNameChangeIsSent) {
   EXPECT_NE(g_toldName.find(L"song ("), std::wstring::npos);
   job->Release();
   DestroyWindow(window);
+}
+
+// A library that records what it is asked to store.
+class RecordingLibrary : public IFileInfoLibrary {
+ public:
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo&) override { return true; }
+  bool StoreFileInfo(CFileInfo& record, bool, IFileInfoMessages*) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    stored.push_back({static_cast<const wchar_t*>(record.GetPath().ToString()),
+                      static_cast<const wchar_t*>(record.GetTitle()), static_cast<const wchar_t*>(record.GetAlbum())});
+    return true;
+  }
+  struct Stored {
+    std::wstring path, title, album;
+  };
+  std::mutex mutex;
+  std::vector<Stored> stored;
+};
+
+TEST_F(ConvertThreadTest, NewFileEntersTheLibraryWithTagsAndOverrides) {
+  RecordingLibrary library;
+  SetFileInfoLibrary(&library);
+  CFileInfo source = Record(dir_ + "/song.wav");
+  source.SetTitle(L"Titel");
+  source.SetAlbum(L"Old");
+  EncoderSettings settings{};
+  settings.type = eEncWave;
+  auto* job = new CConversionInfo(source, settings);
+  job->AddRef();
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(WinPath(out_).c_str());
+  templ.SetAlbum(L"Gold");
+  ASSERT_TRUE(job->MakeDestinationPath(templ));
+  job->SetDestinationRecord(&templ);
+  const std::vector<Notice> got = Run(job);
+  SetFileInfoLibrary(nullptr);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  std::lock_guard<std::mutex> lock(library.mutex);
+  ASSERT_EQ(library.stored.size(), 1u);
+  EXPECT_EQ(library.stored[0].path, WinPath(out_) + L"\\song.wav");
+  EXPECT_EQ(library.stored[0].title, L"Titel");
+  EXPECT_EQ(library.stored[0].album, L"Gold");
 }
 
 }  // namespace
