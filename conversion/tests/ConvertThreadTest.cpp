@@ -620,4 +620,34 @@ TEST_F(ConvertThreadTest, NewFileEntersTheLibraryWithTagsAndOverrides) {
   EXPECT_EQ(library.stored[0].album, L"Gold");
 }
 
+TEST_F(ConvertThreadTest, CopiesAndPicturesAreNotEncoded) {
+  ASSERT_TRUE(WriteBytes(dir_ + "/cover.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(100, '\0')));
+  struct Case {
+    std::string source;
+    int type;
+    std::vector<int> kinds;
+  } cases[] = {
+      {dir_ + "/song.wav", eEncReserved12, {eNoticeFailed}},
+      {dir_ + "/cover.jpg", eEncReserved12, {eNoticeProgress, eNoticeFailed}},
+      {dir_ + "/cover.jpg", eEncWave, {eNoticeFailed}},
+  };
+  for (const Case& c : cases) {
+    CFileInfo source = Record(c.source);
+    if (c.source.find(".jpg") != std::string::npos) ASSERT_EQ(source.GetFileType(), CFileInfo::eTypePicture);
+    EncoderSettings settings{};
+    settings.type = c.type;
+    auto* job = new CConversionInfo(source, settings);
+    job->AddRef();
+    job->SetDestinationPath((WinPath(out_) + L"\\copy.bin").c_str());
+    const std::vector<Notice> got = Run(job);
+    std::vector<int> kinds;
+    for (const Notice& n : got) kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, c.kinds) << c.source << " " << c.type;
+    if (kinds.size() == 2) EXPECT_EQ(got[0].value, 44100);
+    EXPECT_EQ(got.back().value, eFailNothingToReport);
+    struct stat info {};
+    EXPECT_NE(::stat(out_.c_str(), &info), 0) << "nothing is written";
+  }
+}
+
 }  // namespace
