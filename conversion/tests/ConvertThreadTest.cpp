@@ -385,6 +385,33 @@ TEST_F(GateEncoderTest, CancelDuringTheLoopDeletesTheTemporaryFile) {
   EXPECT_TRUE(ListDir(out_).empty());
 }
 
+TEST_F(GateEncoderTest, WaitingJobLivesOnAfterItsProducerLetGo) {
+  std::atomic<bool> gone{false};
+  EncoderSettings settings{};
+  settings.type = kGateType;
+  auto* running = new TrackedJob(Record(dir_ + "/song.wav"), settings, &gone);
+  std::atomic<bool> secondGone{false};
+  auto* waiting = new TrackedJob(Record(dir_ + "/song.wav"), settings, &secondGone);
+  for (CConversionInfo* job : {static_cast<CConversionInfo*>(running), static_cast<CConversionInfo*>(waiting)}) {
+    job->AddRef();
+    job->SetDestinationPath((WinPath(out_) + (job == running ? L"\\one.wav" : L"\\two.wav")).c_str());
+    thread_.QueueJob(job, nullptr, eNoticeQueue, &notices_);
+    job->Release();  // the producer goes away
+  }
+  ASSERT_TRUE(WaitFor([] { return g_gateBlocks.load() > 0; }));
+  EXPECT_FALSE(gone) << "the running job was freed under the thread";
+  EXPECT_FALSE(secondGone) << "the waiting job was freed in the queue";
+  SetEvent(g_gate);
+  int finished = 0;
+  while (finished < 2) {
+    ConversionQueueNotice n{};
+    ASSERT_TRUE(notices_.Get(&n));
+    ASSERT_NE(n.kind, eNoticeFailed);
+    if (n.kind == eNoticeFinished) ++finished;
+  }
+  EXPECT_TRUE(WaitFor([&] { return gone.load() && secondGone.load(); }));
+}
+
 TEST_F(GateEncoderTest, JobsOfOneTypeShareTheEncoder) {
   SetEvent(g_gate);
   for (int i = 0; i < 2; ++i) {
