@@ -7,6 +7,7 @@
 
 #include "appgui/JorvoPath.h"
 #include "media/FileInfoArray.h"
+#include "media/FileMonitor.h"
 #include "media/detail/AudioEncoder.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/profile/Profile.h"

@@ -14,16 +14,7 @@
 struct EncoderSettings;
 class CFileInfoArray;
 
-// Told about each finished file (the destination path); counted.
-class IFilePostProcess {
- public:
-  virtual void OnFileDone(const wchar_t* path, int reserved) = 0;
-  virtual void AddRef() = 0;
-  virtual void Release() = 0;
-
- protected:
-  ~IFilePostProcess() = default;
-};
+class IFilePostProcess;  // media/FileMonitor.h
 
 class CEncFileInfo : public CFileInfo, public CSubDirProcessor {
  public:

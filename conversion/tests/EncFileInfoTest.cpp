@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "conversion/tests/ConversionTestUtil.h"
+#include "media/FileMonitor.h"
 #include "media/detail/AudioEncoder.h"
 
 using namespace convtest;
@@ -292,6 +294,30 @@ TEST_F(EncNamingTest, CDTrackTitleLosesItsTrailingDigits) {
   EXPECT_EQ(Build(source, Settings(1)), Dest(L"Intro.wav"));
   record_.SetNamingMode(3);  // album and title keep the digits
   EXPECT_EQ(Build(source, Settings(1)), Dest(L"Gold-Intro 05.wav"));
+}
+
+class CountedHook : public IFilePostProcess {
+ public:
+  explicit CountedHook(bool* gone) : gone_(gone) {}
+  ~CountedHook() override { *gone_ = true; }
+  void Process(const wchar_t*, CFileInfo*) override {}
+
+ private:
+  bool* gone_;
+};
+
+TEST(EncFileInfoHookTest, HookLivesAsLongAsTheLastCopy) {
+  bool gone = false;
+  auto* templ = new CEncFileInfo();
+  templ->SetPostProcess(new CountedHook(&gone));
+  std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(*templ));
+  auto* full = new CEncFileInfo(*perFile);
+  EXPECT_EQ(full->GetPostProcess(), templ->GetPostProcess());
+  delete templ;
+  perFile.reset();
+  EXPECT_FALSE(gone);
+  delete full;
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace
