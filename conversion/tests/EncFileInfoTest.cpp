@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/tests/ConversionTestUtil.h"
 #include "media/FileMonitor.h"
@@ -318,6 +319,16 @@ TEST(EncFileInfoHookTest, HookLivesAsLongAsTheLastCopy) {
   EXPECT_FALSE(gone);
   delete full;
   EXPECT_TRUE(gone);
+}
+
+TEST_F(EncNamingTest, MirroredSourceFoldersAreRepeatedAndMade) {
+  record_.SetCommonRoot(L"C:\\Music\\");
+  record_.SetKeepSourceFolders(true);
+  CFileInfo source = Source(L"C:\\Music\\Rock\\Live\\Song.mp3");
+  EXPECT_EQ(Build(source, Settings(18)), Dest(L"Rock\\Live\\Song.flac"));
+  EXPECT_EQ(ListDir(dir_ + "/Rock"), std::vector<std::string>{"Live"});
+  record_.SetKeepSourceFolders(false);
+  EXPECT_EQ(Build(source, Settings(18)), Dest(L"Song.flac"));
 }
 
 }  // namespace
