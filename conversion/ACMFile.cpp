@@ -271,6 +271,15 @@ int CACMFile::ReadDecoded(ULONGLONG pos, DWORD n, BYTE* dst) {
   if (valid < n) std::memset(dst + valid, 0, n - valid);
   const ULONGLONG d = m_nDecodedBlockSize;
   DWORD done = 0;
+  bool cut = false;
+  // Whether a decode that reached `from + got` of `want` bytes shows a cut
+  // source. A codec leaves a partial last block silent: a compressed
+  // source may end up to one block early.
+  auto isCut = [&](ULONGLONG from, DWORD got, ULONGLONG want) {
+    const ULONGLONG reached = from + got;
+    if (got >= want) return false;
+    return !(m_pDecompression && reached + d >= end);
+  };
   while (done < valid) {
     const ULONGLONG at = pos + done;
     const ULONGLONG blockStart = at / d * d;
@@ -281,23 +290,29 @@ int CACMFile::ReadDecoded(ULONGLONG pos, DWORD n, BYTE* dst) {
       const DWORD run = DWORD(left / d * d);
       const DWORD got = DecodeBlocks(at, run, dst + done);
       if (got < run) std::memset(dst + done + got, 0, run - got);
+      if (isCut(at, got, run)) cut = true;
       done += run;
       continue;
     }
     if (m_nCachePosition != LONGLONG(blockStart)) {
       const DWORD got = DecodeBlocks(blockStart, DWORD(d), m_cache.data());
       if (got < d) std::memset(m_cache.data() + got, 0, size_t(d - got));
+      // Only the bytes before the end count: the last block may be short.
+      if (isCut(blockStart, got, std::min<ULONGLONG>(d, end - blockStart))) cut = true;
       m_nCachePosition = LONGLONG(blockStart);
     }
     const DWORD take = DWORD(std::min<ULONGLONG>(left, d - inBlock));
     std::memcpy(dst + done, m_cache.data() + inBlock, take);
     done += take;
   }
-  return 0;
+  // A source that holds less than it announced (a cut file): the missing
+  // bytes are silence, and the caller is told.
+  return cut ? 2 : 0;
 }
 
 int CACMFile::ReadConverted(ULONGLONG first, DWORD count, BYTE* destination) {
   conversion_detail::CSampleConv& conv = *m_pConverter;
+  bool cut = false;
   auto produce = [&](DWORD frames, BYTE* out) -> int {
     DWORD made = 0;
     int idle = 0;
@@ -305,7 +320,7 @@ int CACMFile::ReadConverted(ULONGLONG first, DWORD count, BYTE* destination) {
       const ULONGLONG need = conv.SourceFramesFor(frames - made);
       const size_t bytes = size_t(need) * m_nFrameBytes;
       if (!Grow(m_work, bytes)) return 5;
-      ReadDecoded(m_nSourcePosition, DWORD(bytes), m_work.data());
+      if (ReadDecoded(m_nSourcePosition, DWORD(bytes), m_work.data()) == 2) cut = true;
       const int got = conv.Convert(reinterpret_cast<const int16_t*>(m_work.data()), int(need),
                                    reinterpret_cast<int16_t*>(out + size_t(made) * kFrameBytes), int(frames - made));
       m_nSourcePosition += bytes;
@@ -341,7 +356,7 @@ int CACMFile::ReadConverted(ULONGLONG first, DWORD count, BYTE* destination) {
   }
   const int status = produce(count, destination);
   m_nConverterPosition = first + count;
-  return status;
+  return status != 0 ? status : (cut ? 1 : 0);
 }
 
 int CACMFile::ReadFrames(ULONGLONG first, DWORD count, BYTE* destination) {
@@ -356,8 +371,7 @@ int CACMFile::ReadFrames(ULONGLONG first, DWORD count, BYTE* destination) {
     return 1;
   }
   if (!m_pConverter) {
-    ReadDecoded(first * kFrameBytes, count * kFrameBytes, destination);
-    return 0;
+    return ReadDecoded(first * kFrameBytes, count * kFrameBytes, destination) == 2 ? 1 : 0;
   }
   const ULONGLONG valid = std::min<ULONGLONG>(count, GetLengthInFrames() - first);
   const int status = ReadConverted(first, DWORD(valid), destination);

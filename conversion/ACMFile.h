@@ -75,7 +75,9 @@ class CACMFile {
            CFileInfo* record = nullptr);
   void Close();
   // Fills count × 4 bytes: 0; 1 without a destination, without an open
-  // reader (zeros) or from at or past the end; 5 when memory runs out.
+  // reader (zeros), from at or past the end, or when the source holds less
+  // than it announced (a cut file: the missing part is zeros); 5 when
+  // memory runs out.
   int ReadFrames(ULONGLONG first, DWORD count, BYTE* destination);
   ULONGLONG GetLengthInFrames() const { return m_nLength / kFrameBytes; }
 

@@ -1,6 +1,7 @@
 #include "conversion/WriteBackEditors.h"
 
 #include "conversion/FLACMetaDataEditor.h"
+#include "conversion/RegionHandler.h"
 #include "conversion/WMMetaDataEditor.h"
 #include "media/FileInfo.h"
 #include "media/WriteContentInfo.h"
@@ -26,13 +27,16 @@ class CConversionTagEditors : public IWriteBackTagEditors {
         return false;
     }
   }
-  // Region data inside FLAC and Windows Media files is written by the
-  // region editor of the conversion jobs, which this layer does not have.
-  bool WriteRegionData(CFileInfo&) override {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return false;
+  // A region record's tags go into its recording's region list; without a
+  // registered list store there is nowhere to keep them.
+  bool WriteRegionData(CFileInfo& record) override {
+    if (!CAudioFileRegionHandler::HasStore()) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return false;
+    }
+    return CAudioFileRegionHandler::UpdateRegionFromRecord(record);
   }
-  bool AreRegionHandlersOpen() override { return false; }
+  bool AreRegionHandlersOpen() override { return CAudioFileRegionHandler::GetOpenCount() > 0; }
 };
 
 }  // namespace

@@ -1,0 +1,370 @@
+#include "conversion/ConvertThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "appgui/JorvoPath.h"
+#include "conversion/ACMFile.h"
+#include "conversion/ConversionInfo.h"
+#include "conversion/EncFileInfo.h"
+#include "conversion/FolderFunctions.h"
+#include "foundation/MsgQueue.h"
+#include "foundation/OVThread.h"
+#include "foundation/OvPath.h"
+#include "foundation/PortionedTodo.h"
+#include "media/FileInfo.h"
+#include "media/ProgressDialogHost.h"
+#include "media/WriteContentInfo.h"
+#include "media/detail/AudioEncoder.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/system/Time.h"
+#include "platform/win32/system/Uuid.h"
+
+using OvOSAL::OvPath;
+using OvOSAL::OvString;
+
+namespace {
+
+constexpr DWORD kStopWait = 30000;
+constexpr DWORD kStopFeedbackDelay = 5000;
+std::atomic<DWORD> g_stopWait{0};
+
+enum : int32_t { eCommandConvert = 0, eCommandQuit = 1 };
+
+struct QueueElement {
+  int32_t command;
+  int32_t noticeMode;
+  void* noticeTarget;
+  int32_t jobNumber;
+  CConversionInfo* job;
+  HANDLE stopEvent;
+};
+
+bool IsSignalled(HANDLE event) { return event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+// A new, empty "{GUID}.tmp" in the folder; false when none can be made.
+bool MakeTempFile(const OvString& folder, OvString& out) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    GUID guid{};
+    if (CoCreateGuid(&guid) != 0) return false;
+    wchar_t text[64] = {};
+    if (StringFromGUID2(guid, text, 64) <= 0) return false;
+    OvString path(folder);
+    OvPath::VerifyTrailingPathSeparator(path);
+    path += text;
+    path += L".tmp";
+    HANDLE file = CreateFileW(path, FILE_GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      out = path;
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+ULONGLONG FileSize(const wchar_t* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+WAVEFORMATEX SourceFormat() {
+  WAVEFORMATEX format{};
+  format.wFormatTag = 1;
+  format.nChannels = 2;
+  format.nSamplesPerSec = 44100;
+  format.nAvgBytesPerSec = 176400;
+  format.nBlockAlign = 4;
+  format.wBitsPerSample = 16;
+  format.cbSize = 0;
+  return format;
+}
+
+}  // namespace
+
+struct CConvertThread::CShared {
+  OvOSAL::CMsgQueue queue{128, static_cast<int>(sizeof(QueueElement))};
+  std::atomic<LONG> refs{1};
+  // Elements posted and not yet taken.
+  std::atomic<LONG> pending{0};
+  void AddRef() { ++refs; }
+  void Release() {
+    if (--refs == 0) delete this;
+  }
+};
+
+namespace {
+
+UINT ConvertThreadProc(LPVOID parameter) {
+  auto* shared = static_cast<CConvertThread::CShared*>(parameter);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  {
+    CConvertThread::CEncoderSlots encoders;
+    for (;;) {
+      QueueElement element{};
+      if (!shared->queue.Get(&element)) break;
+      --shared->pending;
+      if (element.command == eCommandQuit) break;
+      if (element.command != eCommandConvert) continue;
+      int mode = element.noticeMode;
+      if (mode >= eNoticeEvent && mode <= eNoticeQueue && element.noticeTarget == nullptr) mode = eNoticeNone;
+      CConvertThread::ConvertFile(element.jobNumber, element.job, element.stopEvent, mode, element.noticeTarget,
+                                  encoders);
+      // The queue's reference: the last notice has gone out.
+      if (element.job != nullptr) element.job->Release();
+    }
+  }
+  shared->Release();
+  return 0;
+}
+
+}  // namespace
+
+CConvertThread::CEncoderSlots::~CEncoderSlots() {
+  for (CAudioEncoder*& encoder : slots) {
+    delete encoder;
+    encoder = nullptr;
+  }
+}
+
+CConvertThread::CConvertThread() : m_pShared(new CShared()) {}
+
+CConvertThread::~CConvertThread() {
+  Stop();
+  if (m_pThread == nullptr) {
+    // Jobs that never ran give their references back.
+    while (m_pShared->pending.load() > 0) {
+      QueueElement element{};
+      if (!m_pShared->queue.Get(&element)) break;
+      --m_pShared->pending;
+      if (element.command == eCommandConvert && element.job != nullptr) element.job->Release();
+    }
+  }
+  // A thread that did not end keeps the queue through its own reference.
+  m_pShared->Release();
+}
+
+void CConvertThread::FormatProgressTexts(ULONGLONG done, ULONGLONG total, DWORD elapsedMs, OvString& remaining,
+                                         OvString& used, OvString& speed) {
+  remaining.Empty();
+  used.Empty();
+  speed.Empty();
+  if (done == 0) return;
+  const ULONGLONG elapsed = elapsedMs;
+  const ULONGLONG left = (elapsed * total / done - elapsed) / 1000;
+  if (left != 0) {
+    remaining.Format(L"%.2d:%.2d", static_cast<int>(left / 60), static_cast<int>(left % 60));
+    used.Format(L"%.2d:%.2d", static_cast<int>(elapsed / 60000), static_cast<int>(elapsed % 60000 / 1000));
+  }
+  if (elapsed != 0) {
+    // Hundredths of real time: milliseconds of audio per millisecond.
+    const ULONGLONG hundredths = static_cast<ULONGLONG>(static_cast<double>(done) / 44.1 / elapsed * 100.0);
+    if (hundredths != 0) speed.Format(L"%.2f x", hundredths / 100.0);
+  }
+}
+
+void CConvertThread::UpdateProgressSink(CProgressMessageUI* sink, ULONGLONG done, ULONGLONG total, DWORD startTime) {
+  if (sink == nullptr) return;
+  if (done == 0 || total == 0) {
+    sink->SetPosition(0);
+    return;
+  }
+  const int percent = static_cast<int>(done * 100 / total);
+  // The time and speed fields belong to the conversion dialog's own page;
+  // the sink's dialog shows the percentage.
+  if (percent != 0) sink->SetPosition(percent);
+  (void)startTime;
+}
+
+void CConvertThread::SetStopWaitForTesting(DWORD milliseconds) { g_stopWait = milliseconds; }
+
+bool CConvertThread::Start() {
+  if (m_pThread != nullptr) return false;
+  m_pShared->AddRef();
+  m_pThread = COVJorvoThread::Create(&ConvertThreadProc, m_pShared, L"ConvertThread");
+  if (m_pThread == nullptr) {
+    m_pShared->Release();
+    return false;
+  }
+  return true;
+}
+
+int CConvertThread::QueueJob(CConversionInfo* job, HANDLE stopEvent, int noticeMode, void* noticeTarget) {
+  if (job == nullptr) return 0;
+  const int number = m_nNextJob;
+  QueueElement element{eCommandConvert, noticeMode, noticeTarget, number, job, stopEvent};
+  job->AddRef();
+  ++m_pShared->pending;
+  if (!m_pShared->queue.Post(&element)) {
+    --m_pShared->pending;
+    job->Release();
+    return 0;
+  }
+  ++m_nNextJob;
+  return number;
+}
+
+bool CConvertThread::Stop() {
+  if (m_pThread == nullptr) return false;
+  QueueElement quit{eCommandQuit, 0, nullptr, 0, nullptr, nullptr};
+  ++m_pShared->pending;
+  if (!m_pShared->queue.Post(&quit)) --m_pShared->pending;
+  const DWORD bound = g_stopWait.load() != 0 ? g_stopWait.load() : kStopWait;
+  CWaitDlgForWaitableObject wait(m_pThread->m_hThread, bound, kStopFeedbackDelay, 50,
+                                 LoadWaitTitle(L" (convert-thread)"));
+  wait.Run();
+  if (wait.IsDone()) {
+    delete m_pThread;
+    m_pThread = nullptr;
+  }
+  return true;
+}
+
+bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE stopEvent, int noticeMode,
+                                 void* noticeTarget, CEncoderSlots& encoders) {
+  auto notice = [&](int kind, LONG_PTR value) {
+    SendConversionNotice(noticeMode, noticeTarget, kind, jobNumber, value);
+  };
+  bool stopped = IsSignalled(stopEvent);
+  bool written = false;
+  int reason = eFailNothingToReport;
+  CFileInfo* source = job != nullptr ? job->GetSource() : nullptr;
+  const int type = job != nullptr ? job->GetEncoderType() : 0;
+
+  if (source == nullptr) {
+    reason = eFailEncoding;
+  } else if (stopped) {
+    // Nothing is converted.
+  } else if (type == eEncReserved12 || source->GetFileType() == CFileInfo::eTypePicture) {
+    // Copies and pictures are not encoded here.
+    if (type == eEncReserved12 && source->GetFileType() == CFileInfo::eTypePicture) notice(eNoticeProgress, 44100);
+  } else {
+    const DWORD startTime = timeGetTime();
+    CProgressMessageUI* sink = job->GetProgressSink();
+    OvPath destination(job->GetDestinationPathText());
+    OvString tempPath;
+    const OvString folder = destination.GetRootAndDir();
+    if (destination.GetFileName().IsEmpty() || folder.IsEmpty()) {
+      reason = eFailEncoding;
+    } else {
+      CreateFolderPath(folder);
+      if (!MakeTempFile(folder, tempPath)) reason = eFailEncoding;
+    }
+    if (!tempPath.IsEmpty()) {
+      CACMFile decoder;
+      CFileInfo copy(source);
+      const int status = decoder.Open(-1, source->GetPath(), 0, nullptr, nullptr, 0, 0, 0, &copy);
+      CAudioEncoder* encoder = nullptr;
+      bool encoderOpen = false;
+      if (status != CACMFile::eOk) {
+        reason = eFailEncoding;
+      } else if (type < 1 || type > kEncoderSlots) {
+        reason = eFailEncoding;
+      } else {
+        CAudioEncoder*& slot = encoders.slots[type - 1];
+        if (slot == nullptr) slot = CAudioEncoder::Create(type);
+        encoder = slot;
+        const WAVEFORMATEX format = SourceFormat();
+        if (encoder == nullptr) {
+          reason = eFailEncoding;
+        } else if (!encoder->Open(tempPath, &copy, job->GetSettingsParams(), &format)) {
+          reason = eFailEncoding;
+        } else {
+          encoderOpen = true;
+        }
+      }
+      if (encoderOpen) {
+        const ULONGLONG start = static_cast<ULONGLONG>(static_cast<double>(source->GetStart()) * 0.00441);
+        ULONGLONG end = static_cast<ULONGLONG>(static_cast<double>(source->GetEnd()) * 0.00441);
+        if (end == 0) end = decoder.GetLengthInFrames();
+        const ULONGLONG total = end > start ? end - start : 0;
+        encoder->SetFileInfo(copy);
+        std::vector<BYTE> buffer;
+        try {
+          buffer.resize(kBlockFrames * 4);
+        } catch (...) {
+          reason = eFailEncoding;
+        }
+        if (reason == eFailNothingToReport) {
+          if (sink == nullptr) notice(eNoticeStarted, static_cast<LONG_PTR>(static_cast<DWORD>(total)));
+          stopped = IsSignalled(stopEvent);
+          // Short files still report: a step of 0 would divide by zero.
+          const ULONGLONG step = std::max<ULONGLONG>(1, total / 200);
+          ULONGLONG lastStep = 0;
+          ULONGLONG position = start;
+          while (!stopped && position < end) {
+            const DWORD n = static_cast<DWORD>(std::min<ULONGLONG>(kBlockFrames, end - position));
+            if (decoder.ReadFrames(position, n, buffer.data()) != 0) {
+              reason = eFailEncoding;
+              break;
+            }
+            if (encoder->Encode(buffer.data(), n * 4) != TRUE) {
+              reason = eFailEncoding;
+              break;
+            }
+            position += kBlockFrames;
+            if (position / step > lastStep) {
+              const ULONGLONG done = std::min(position, end) - start;
+              if (sink == nullptr) {
+                notice(eNoticeProgress, static_cast<LONG_PTR>(static_cast<DWORD>(done)));
+              } else {
+                UpdateProgressSink(sink, done, total, startTime);
+                if (!sink->GoOn()) stopped = true;
+              }
+              lastStep = position / step;
+              if (!stopped) stopped = IsSignalled(stopEvent);
+            }
+          }
+        }
+        if (!encoder->Close()) reason = eFailEncoding;
+      }
+      decoder.Close();
+
+      if (stopped || reason != eFailNothingToReport || FileSize(tempPath) == 0) {
+        DeleteFileW(tempPath);
+      } else {
+        if (CJorvoPath::Exists(static_cast<const wchar_t*>(job->GetDestinationPathText()))) {
+          CString unique(static_cast<const wchar_t*>(job->GetDestinationPathText()));
+          CJorvoPath::MakeUnique(unique, 0, true);
+          job->SetDestinationPath(unique);
+          notice(eNoticeNameChanged, reinterpret_cast<LONG_PTR>(
+                                         static_cast<const wchar_t*>(job->GetDestinationPathText())));
+        }
+        // MoveFileW never replaces a file that appeared meanwhile.
+        if (!MoveFileW(tempPath, job->GetDestinationPathText())) {
+          DeleteFileW(tempPath);
+          reason = eFailEncoding;
+        } else {
+          written = true;
+          CFileInfo created;
+          const OvPath newPath(job->GetDestinationPathText());
+          // Just read from the new file: the record stands for it, and the
+          // tag write below may store it in the library.
+          if (media_detail::COrvelFM::GetInstance().GetFileInfo(newPath, created, 0, 0)) created.SetUpToDate(true);
+          created.CopyContent(source);
+          if (CEncFileInfo* record = job->GetDestinationRecord()) record->ApplyTagOverrides(created);
+          CWriteContentInfo writer(false, false);
+          writer.WriteTags(&created, true, true, true);
+        }
+      }
+    }
+  }
+
+  if (!stopped && written) {
+    notice(eNoticeFinished, 0);
+  } else {
+    notice(eNoticeFailed, reason);
+  }
+  return !stopped && written;
+}

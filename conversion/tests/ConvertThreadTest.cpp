@@ -1,0 +1,680 @@
+#include "conversion/ConvertThread.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/ConversionInfo.h"
+#include "conversion/EncFileInfo.h"
+#include "conversion/tests/ConversionTestUtil.h"
+#include "foundation/MsgQueue.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
+#include "media/detail/AudioEncoder.h"
+#include "media/ProgressDialogHost.h"
+#include "media/WaveFile.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Window.h"
+
+using namespace convtest;
+using OvOSAL::OvPath;
+using OvOSAL::OvString;
+
+namespace {
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+// Records the files the library is asked to read.
+class RecordingFM : public media_detail::COrvelFM {
+ public:
+  bool GetFileInfo(const OvPath& path, CFileInfo& record, int mode, int flags) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      read.push_back(static_cast<const wchar_t*>(path.ToString()));
+    }
+    return media_detail::COrvelFM::GetFileInfo(path, record, mode, flags);
+  }
+  std::vector<std::wstring> Read() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return read;
+  }
+  std::mutex mutex;
+  std::vector<std::wstring> read;
+};
+
+// A job that says when it is deleted.
+class TrackedJob : public CConversionInfo {
+ public:
+  TrackedJob(const CFileInfo& source, const EncoderSettings& settings, std::atomic<bool>* gone)
+      : CConversionInfo(source, settings), gone_(gone) {}
+
+ protected:
+  ~TrackedJob() override { *gone_ = true; }
+
+ private:
+  std::atomic<bool>* gone_;
+};
+
+struct Notice {
+  int job, kind, value;
+};
+
+double ProbeDuration(const std::string& path) {
+  ToolResult r = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", path});
+  return std::atof(r.out.c_str());
+}
+
+class ConvertThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("sox") || !HaveTool("ffprobe")) GTEST_SKIP() << "sox and ffprobe are needed";
+    dir_ = ScratchDir("convertthread");
+    out_ = dir_ + "/out";
+    ASSERT_TRUE(MakeWav(dir_ + "/song.wav", 1.5));
+    media_detail::COrvelFM::SetInstance(&fm_);
+    ASSERT_TRUE(thread_.Start());
+  }
+  void TearDown() override {
+    if (!dir_.empty()) {
+      thread_.Stop();
+      media_detail::COrvelFM::SetInstance(nullptr);
+    }
+  }
+  CFileInfo Record(const std::string& hostPath) {
+    CFileInfo record;
+    media_detail::COrvelFM::GetInstance().GetFileInfo(OvPath(WinPath(hostPath).c_str()), record, 0, 0);
+    if (record.GetPath().IsEmpty()) record.SetPathText(WinPath(hostPath).c_str());
+    return record;
+  }
+  // A job with its destination named; the caller holds one reference.
+  CConversionInfo* Job(const std::string& source, int type = eEncWave, const std::string& folder = "") {
+    EncoderSettings settings{};
+    CAudioEncoder::InitDefaultSettings(type, &settings);
+    settings.type = type;
+    auto* job = new CConversionInfo(Record(source), settings);
+    job->AddRef();
+    CEncFileInfo templ;
+    templ.SetDestinationFolder(WinPath(folder.empty() ? out_ : folder).c_str());
+    // Naming fails for unknown types only after the extension: force a name.
+    if (!job->MakeDestinationPath(templ)) job->SetDestinationPath((WinPath(out_) + L"\\x.wav").c_str());
+    job->SetDestinationRecord(&templ);
+    return job;
+  }
+  // Runs a job through the thread; the notices in order, up to the last.
+  std::vector<Notice> Run(CConversionInfo* job, HANDLE stop = nullptr) {
+    const int number = thread_.QueueJob(job, stop, eNoticeQueue, &notices_);
+    EXPECT_GT(number, 0);
+    job->Release();
+    std::vector<Notice> got;
+    for (;;) {
+      ConversionQueueNotice n{};
+      if (!notices_.Get(&n)) break;
+      EXPECT_EQ(n.jobNumber, number);
+      got.push_back({n.jobNumber, n.kind, n.value});
+      if (n.kind == eNoticeFinished || n.kind == eNoticeFailed) break;
+    }
+    return got;
+  }
+  std::vector<std::string> Leftovers(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : ListDir(folder))
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") names.push_back(name);
+    return names;
+  }
+
+  std::string dir_, out_;
+  RecordingFM fm_;
+  CConvertThread thread_;
+  OvOSAL::CMsgQueue notices_{64, sizeof(ConversionQueueNotice)};
+};
+
+TEST_F(ConvertThreadTest, WavToWavKeepsTheLengthAndRegistersTheFile) {
+  CConversionInfo* job = Job(dir_ + "/song.wav");
+  job->AddRef();
+  const std::vector<Notice> got = Run(job);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  const std::string dest = Narrow(std::wstring(static_cast<const wchar_t*>(job->GetDestinationPathText())));
+  job->Release();
+  // started with the total, progress up to it, then finished.
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got.front().kind, eNoticeStarted);
+  EXPECT_EQ(got.front().value, 66150);
+  EXPECT_EQ(got[got.size() - 2].kind, eNoticeProgress);
+  EXPECT_EQ(got[got.size() - 2].value, 66150);
+  const std::string hostDest = out_ + "/song.wav";
+  EXPECT_EQ(ProbeDuration(hostDest), ProbeDuration(dir_ + "/song.wav"));
+  EXPECT_TRUE(Leftovers(out_).empty());
+  bool registered = false;
+  for (const std::wstring& path : fm_.Read())
+    if (Narrow(path).find("out\\song.wav") != std::string::npos) registered = true;
+  EXPECT_TRUE(registered) << dest;
+}
+
+TEST_F(ConvertThreadTest, TakenNameGetsAUniqueOneAndTellsIt) {
+  ASSERT_EQ(::mkdir(out_.c_str(), 0755), 0);
+  CConversionInfo* job = Job(dir_ + "/song.wav");
+  ASSERT_TRUE(WriteBytes(out_ + "/song.wav", "keep"));
+  job->AddRef();
+  const std::vector<Notice> got = Run(job);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  EXPECT_EQ(got[got.size() - 2].kind, eNoticeNameChanged);
+  const std::wstring dest = static_cast<const wchar_t*>(job->GetDestinationPathText());
+  job->Release();
+  EXPECT_NE(dest.find(L"song ("), std::wstring::npos);
+  EXPECT_EQ(ReadBytes(out_ + "/song.wav"), "keep");
+  EXPECT_EQ(ListDir(out_).size(), 2u);
+}
+
+TEST_F(ConvertThreadTest, FailuresLeaveNothingAndTheNextJobRuns) {
+  // A WAV whose data chunk claims more than the file holds.
+  std::string wav = ReadBytes(dir_ + "/song.wav");
+  ASSERT_GT(wav.size(), 20000u);
+  WriteBytes(dir_ + "/cut.wav", wav.substr(0, wav.size() / 2));
+  WriteBytes(dir_ + "/noise.xyz", std::string(5000, '\x5a'));
+  WriteBytes(dir_ + "/fake.wav", std::string(5000, '\x5a'));
+  const std::string locked = dir_ + "/locked";
+  ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    std::string source;
+    int type;
+    std::string folder;
+  } cases[] = {
+      {dir_ + "/cut.wav", eEncWave, out_},
+      {dir_ + "/noise.xyz", eEncWave, out_},
+      {dir_ + "/fake.wav", eEncWave, out_},
+      {dir_ + "/missing.wav", eEncWave, out_},
+      {dir_ + "/song.wav", 20, out_},
+      // A destination below a file cannot be made.
+      {dir_ + "/song.wav", eEncWave, dir_ + "/song.wav/sub"},
+      {dir_ + "/song.wav", eEncWave, locked},
+  };
+  for (const Case& c : cases) {
+    if (c.folder == locked && root) continue;  // root writes anywhere
+    CConversionInfo* job = Job(c.source, c.type, c.folder);
+    const std::vector<Notice> got = Run(job);
+    ASSERT_FALSE(got.empty()) << c.source;
+    EXPECT_EQ(got.back().kind, eNoticeFailed) << c.source << " " << c.folder;
+    EXPECT_EQ(got.back().value, eFailEncoding) << c.source << " " << c.folder;
+    EXPECT_TRUE(Leftovers(out_).empty()) << c.source;
+    EXPECT_TRUE(Leftovers(locked).empty());
+    for (const std::string& name : ListDir(out_)) ADD_FAILURE() << c.source << " left " << name;
+  }
+  CConversionInfo* good = Job(dir_ + "/song.wav");
+  const std::vector<Notice> got = Run(good);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+}
+
+TEST_F(ConvertThreadTest, StopEventSetBeforeConvertsNothing) {
+  HANDLE stop = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  const std::vector<Notice> got = Run(Job(dir_ + "/song.wav"), stop);
+  CloseHandle(stop);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, eNoticeFailed);
+  EXPECT_EQ(got[0].value, eFailNothingToReport);
+  struct stat info {};
+  EXPECT_NE(::stat(out_.c_str(), &info), 0) << "nothing is made when the job is stopped";
+}
+
+TEST_F(ConvertThreadTest, ShortFileReportsProgress) {
+  ASSERT_TRUE(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir_ + "/short.wav", "synth", "100s", "sine",
+                       "440"})
+                  .exitCode == 0);
+  const std::vector<Notice> got = Run(Job(dir_ + "/short.wav"));
+  const int frames = static_cast<int>(ProbeDuration(dir_ + "/short.wav"));
+  ASSERT_GT(frames, 0);
+  ASSERT_LT(frames, 200);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].kind, eNoticeStarted);
+  EXPECT_EQ(got[0].value, frames);
+  EXPECT_EQ(got[1].kind, eNoticeProgress);
+  EXPECT_EQ(got[1].value, frames);
+  EXPECT_EQ(got[2].kind, eNoticeFinished);
+}
+
+TEST_F(ConvertThreadTest, QueueKeepsAReleasedJobUntilItsLastNotice) {
+  std::atomic<bool> gone{false};
+  EncoderSettings settings{};
+  settings.type = eEncWave;
+  auto* job = new TrackedJob(Record(dir_ + "/song.wav"), settings, &gone);
+  job->AddRef();
+  job->SetDestinationPath((WinPath(out_) + L"\\kept.wav").c_str());
+  const std::vector<Notice> got = Run(job);  // releases the producer's reference at once
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  for (int i = 0; i < 500 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(ReadBytes(out_ + "/kept.wav").empty());
+}
+
+TEST_F(ConvertThreadTest, StopConvertsTheWaitingJobsFirst) {
+  const int a = thread_.QueueJob(Job(dir_ + "/song.wav"), nullptr, eNoticeQueue, &notices_);
+  CConversionInfo* second = Job(dir_ + "/song.wav");
+  second->SetDestinationPath((WinPath(out_) + L"\\second.wav").c_str());
+  const int b = thread_.QueueJob(second, nullptr, eNoticeQueue, &notices_);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_TRUE(thread_.Stop());
+  EXPECT_FALSE(thread_.IsRunning());
+  int finished = 0;
+  for (;;) {
+    ConversionQueueNotice n{};
+    // Everything is queued already; an element that is not there would block.
+    if (finished == 2) break;
+    if (!notices_.Get(&n)) break;
+    if (n.kind == eNoticeFinished) ++finished;
+    ASSERT_NE(n.kind, eNoticeFailed);
+  }
+  EXPECT_EQ(finished, 2);
+  EXPECT_FALSE(thread_.Stop());
+}
+
+TEST_F(ConvertThreadTest, EncodedFileGetsTheSourceTags) {
+  std::unique_ptr<CAudioEncoder> probe(CAudioEncoder::Create(eEncFlac));
+  if (!probe) GTEST_SKIP() << "no FLAC encoder registered";
+  probe.reset();
+  CFileInfo source = Record(dir_ + "/song.wav");
+  source.SetTitle(L"Titel");
+  source.SetArtist(L"Razo");
+  source.SetAlbum(L"Gold");
+  EncoderSettings settings{};
+  CAudioEncoder::InitDefaultSettings(eEncFlac, &settings);
+  auto* job = new CConversionInfo(source, settings);
+  job->AddRef();
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(WinPath(out_).c_str());
+  templ.SetGenre(L"Jazz");
+  ASSERT_TRUE(job->MakeDestinationPath(templ));
+  job->SetDestinationRecord(&templ);
+  const std::vector<Notice> got = Run(job);
+  ASSERT_FALSE(got.empty());
+  ASSERT_EQ(got.back().kind, eNoticeFinished);
+  ToolResult r = RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1",
+                          out_ + "/song.flac"});
+  EXPECT_NE(r.out.find("Titel"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Razo"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Jazz"), std::string::npos) << r.out;
+}
+
+// A WAV encoder of a free type number whose blocks wait for a gate; counts
+// the objects made.
+constexpr int kGateType = eEncGogo;  // no gogo library here: nothing else registers it
+std::atomic<int> g_gateEncoders{0};
+std::atomic<int> g_gateBlocks{0};
+HANDLE g_gate = nullptr;
+
+class GateEncoder : public CWaveEncoder {
+ public:
+  GateEncoder() { ++g_gateEncoders; }
+  BOOL Encode(const BYTE* bytes, DWORD count) override {
+    ++g_gateBlocks;
+    WaitForSingleObject(g_gate, INFINITE);
+    return CWaveEncoder::Encode(bytes, count);
+  }
+  int GetType() override { return kGateType; }
+};
+
+class GateEncoderTest : public ConvertThreadTest {
+ protected:
+  void SetUp() override {
+    ConvertThreadTest::SetUp();
+    if (IsSkipped()) return;
+    g_gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_gateEncoders = 0;
+    g_gateBlocks = 0;
+    routines_.create = []() -> CAudioEncoder* { return new GateEncoder(); };
+    CAudioEncoder::RegisterType(kGateType, &routines_);
+  }
+  void TearDown() override {
+    if (g_gate != nullptr) {
+      SetEvent(g_gate);
+      ConvertThreadTest::TearDown();
+      CAudioEncoder::RegisterType(kGateType, nullptr);
+      CloseHandle(g_gate);
+      g_gate = nullptr;
+    }
+  }
+  static bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+  }
+  EncoderTypeRoutines routines_{};
+};
+
+TEST_F(GateEncoderTest, CancelDuringTheLoopDeletesTheTemporaryFile) {
+  ASSERT_TRUE(MakeWav(dir_ + "/long.wav", 5));
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  CConversionInfo* job = Job(dir_ + "/long.wav", kGateType);
+  thread_.QueueJob(job, stop, eNoticeQueue, &notices_);
+  job->Release();
+  ASSERT_TRUE(WaitFor([] { return g_gateBlocks.load() > 0; }));
+  EXPECT_EQ(Leftovers(out_).size(), 1u) << "the blocks go into a temporary file";
+  SetEvent(stop);
+  SetEvent(g_gate);
+  Notice last{};
+  for (;;) {
+    ConversionQueueNotice n{};
+    ASSERT_TRUE(notices_.Get(&n));
+    last = {n.jobNumber, n.kind, n.value};
+    if (n.kind == eNoticeFinished || n.kind == eNoticeFailed) break;
+  }
+  CloseHandle(stop);
+  EXPECT_EQ(last.kind, eNoticeFailed);
+  EXPECT_EQ(last.value, eFailNothingToReport);
+  // 5 s are 54 blocks; the stop is seen at the next reported step.
+  EXPECT_LT(g_gateBlocks.load(), 10);
+  EXPECT_TRUE(ListDir(out_).empty());
+}
+
+TEST_F(GateEncoderTest, WaitingJobLivesOnAfterItsProducerLetGo) {
+  std::atomic<bool> gone{false};
+  EncoderSettings settings{};
+  settings.type = kGateType;
+  auto* running = new TrackedJob(Record(dir_ + "/song.wav"), settings, &gone);
+  std::atomic<bool> secondGone{false};
+  auto* waiting = new TrackedJob(Record(dir_ + "/song.wav"), settings, &secondGone);
+  for (CConversionInfo* job : {static_cast<CConversionInfo*>(running), static_cast<CConversionInfo*>(waiting)}) {
+    job->AddRef();
+    job->SetDestinationPath((WinPath(out_) + (job == running ? L"\\one.wav" : L"\\two.wav")).c_str());
+    thread_.QueueJob(job, nullptr, eNoticeQueue, &notices_);
+    job->Release();  // the producer goes away
+  }
+  ASSERT_TRUE(WaitFor([] { return g_gateBlocks.load() > 0; }));
+  EXPECT_FALSE(gone) << "the running job was freed under the thread";
+  EXPECT_FALSE(secondGone) << "the waiting job was freed in the queue";
+  SetEvent(g_gate);
+  int finished = 0;
+  while (finished < 2) {
+    ConversionQueueNotice n{};
+    ASSERT_TRUE(notices_.Get(&n));
+    ASSERT_NE(n.kind, eNoticeFailed);
+    if (n.kind == eNoticeFinished) ++finished;
+  }
+  EXPECT_TRUE(WaitFor([&] { return gone.load() && secondGone.load(); }));
+}
+
+TEST_F(GateEncoderTest, JobsOfOneTypeShareTheEncoder) {
+  SetEvent(g_gate);
+  for (int i = 0; i < 2; ++i) {
+    CConversionInfo* job = Job(dir_ + "/song.wav", kGateType);
+    const std::vector<Notice> got = Run(job);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().kind, eNoticeFinished);
+  }
+  EXPECT_EQ(g_gateEncoders.load(), 1);
+}
+
+TEST_F(GateEncoderTest, TimedOutStopLeavesTheThreadWhatItUses) {
+  std::atomic<bool> gone{false};
+  EncoderSettings settings{};
+  settings.type = kGateType;
+  {
+    CConvertThread thread;
+    ASSERT_TRUE(thread.Start());
+    auto* job = new TrackedJob(Record(dir_ + "/song.wav"), settings, &gone);
+    job->AddRef();
+    job->SetDestinationPath((WinPath(out_) + L"\\late.wav").c_str());
+    thread.QueueJob(job, nullptr, eNoticeQueue, &notices_);
+    job->Release();
+    ASSERT_TRUE(WaitFor([] { return g_gateBlocks.load() > 0; }));
+    CConvertThread::SetStopWaitForTesting(200);
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_FALSE(gone);
+  }  // the destructor's Stop times out as well
+  CConvertThread::SetStopWaitForTesting(0);
+  // The object is gone; the thread finishes its job on what it kept.
+  SetEvent(g_gate);
+  ConversionQueueNotice n{};
+  do {
+    ASSERT_TRUE(notices_.Get(&n));
+  } while (n.kind != eNoticeFinished && n.kind != eNoticeFailed);
+  EXPECT_EQ(n.kind, eNoticeFinished);
+  EXPECT_TRUE(WaitFor([&] { return gone.load(); }));
+  EXPECT_FALSE(ReadBytes(out_ + "/late.wav").empty());
+}
+
+TEST(ConversionNoticeTest, DeliveryByMode) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(SendConversionNotice(eNoticeEvent, event, eNoticeStarted, 1, 10), 0);
+  EXPECT_EQ(SendConversionNotice(eNoticeEvent, event, eNoticeProgress, 1, 10), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_NE(SendConversionNotice(eNoticeEvent, event, eNoticeFinished, 1, 0), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  ResetEvent(event);
+  EXPECT_NE(SendConversionNotice(eNoticeEvent, event, eNoticeFailed, 1, 1), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(event);
+
+  OvOSAL::CMsgQueue queue(4, sizeof(ConversionQueueNotice));
+  EXPECT_NE(SendConversionNotice(eNoticeQueue, &queue, eNoticeFailed, 7, 1), 0);
+  ConversionQueueNotice n{};
+  ASSERT_TRUE(queue.Get(&n));
+  EXPECT_EQ(n.jobNumber, 7);
+  EXPECT_EQ(n.kind, 2);
+  EXPECT_EQ(n.value, 1);
+  EXPECT_EQ(SendConversionNotice(eNoticeNone, &queue, eNoticeFinished, 7, 0), 0);
+  EXPECT_EQ(SendConversionNotice(9, &queue, eNoticeFinished, 7, 0), 0);
+}
+
+TEST(ConversionInfoTest, JobWithoutANameKeepsAnEmptyPath) {
+  CFileInfo source;
+  source.SetPathText(L"C:\\Music\\Song.mp3");
+  EncoderSettings settings{};
+  settings.type = eEncWave;
+  auto* job = new CConversionInfo(source, settings);
+  job->AddRef();
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(L"C:\\Out");
+  templ.SetNamingMode(99);
+  EXPECT_FALSE(job->MakeDestinationPath(templ));
+  EXPECT_TRUE(job->GetDestinationPathText().IsEmpty());
+  templ.SetNamingMode(0);
+  EXPECT_TRUE(job->MakeDestinationPath(templ));
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(job->GetDestinationPathText())), L"C:\\Out\\Song.wav");
+  job->Release();
+}
+
+// A progress dialog whose cancel button is pressed at the first position.
+class CancellingDialog : public IProgressDlg {
+ public:
+  void SetPos(int percent) override { positions.push_back(percent); }
+  void PumpMessages() override {}
+  bool IsCancelled() override { return cancelAt > 0 && static_cast<int>(positions.size()) >= cancelAt; }
+  void SetTextId(UINT) override {}
+  std::vector<int> positions;
+  int cancelAt = 0;
+};
+
+TEST_F(ConvertThreadTest, ProgressSinkTakesTheProgressAndCanCancel) {
+  for (int cancelAt : {0, 1}) {
+    CancellingDialog dialog;
+    dialog.cancelAt = cancelAt;
+    CProgressMessageUI sink(&dialog);
+    CConversionInfo* job = Job(dir_ + "/song.wav");
+    job->SetProgressSink(&sink);
+    job->SetDestinationPath((WinPath(out_) + (cancelAt ? L"\\cancel.wav" : L"\\sink.wav")).c_str());
+    const std::vector<Notice> got = Run(job);
+    ASSERT_EQ(got.size(), 1u) << "no started or progress notices with a sink";
+    if (cancelAt == 0) {
+      EXPECT_EQ(got[0].kind, eNoticeFinished);
+      ASSERT_FALSE(dialog.positions.empty());
+      EXPECT_EQ(dialog.positions.back(), 100);
+      EXPECT_TRUE(std::is_sorted(dialog.positions.begin(), dialog.positions.end()));
+    } else {
+      EXPECT_EQ(got[0].kind, eNoticeFailed);
+      EXPECT_EQ(got[0].value, eFailNothingToReport);
+      EXPECT_EQ(dialog.positions.size(), 1u);
+      EXPECT_TRUE(ReadBytes(out_ + "/cancel.wav").empty());
+    }
+  }
+  EXPECT_TRUE(Leftovers(out_).empty());
+}
+
+TEST(ConvertProgressTextTest, TimesAndSpeed) {
+  OvString remaining, used, speed;
+  // Half of 60 s of audio in 15 s: 15 s left, twice real time.
+  CConvertThread::FormatProgressTexts(1323000, 2646000, 15000, remaining, used, speed);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(remaining)), L"00:15");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(used)), L"00:15");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(speed)), L"2.00 x");
+  CConvertThread::FormatProgressTexts(2646000, 2646000, 90500, remaining, used, speed);
+  EXPECT_TRUE(remaining.IsEmpty());
+  EXPECT_TRUE(used.IsEmpty());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(speed)), L"0.66 x");
+  CConvertThread::FormatProgressTexts(0, 2646000, 1000, remaining, used, speed);
+  EXPECT_TRUE(speed.IsEmpty());
+}
+
+// The window of a producer: records the notices and the name it is told
+// while the thread waits for it.
+std::vector<std::pair<UINT, LPARAM>> g_windowNotices;
+std::wstring g_toldName;
+
+LRESULT CALLBACK NoticeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_CONVERSION_FINISHED && message <= WM_CONVERSION_NAME_CHANGED) {
+    g_windowNotices.push_back({message, lParam});
+    if (message == WM_CONVERSION_NAME_CHANGED) g_toldName = reinterpret_cast<const wchar_t*>(lParam);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(ConvertThreadTest, WindowNoticesArePostedAndTheNameChangeIsSent) {
+  static const ATOM atom = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = NoticeWindowProc;
+    wc.lpszClassName = L"ConvertNoticeSink";
+    return RegisterClassW(&wc);
+  }();
+  ASSERT_NE(atom, 0);
+  HWND window = CreateWindowExW(0, L"ConvertNoticeSink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  g_windowNotices.clear();
+  g_toldName.clear();
+  ASSERT_EQ(::mkdir(out_.c_str(), 0755), 0);
+  CConversionInfo* job = Job(dir_ + "/song.wav");
+  ASSERT_TRUE(WriteBytes(out_ + "/song.wav", "taken"));  // taken after the job was named
+  job->AddRef();
+  thread_.QueueJob(job, nullptr, eNoticeWindow, window);
+  job->Release();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto ended = [] {
+    return !g_windowNotices.empty() && (g_windowNotices.back().first == WM_CONVERSION_FINISHED ||
+                                        g_windowNotices.back().first == WM_CONVERSION_FAILED);
+  };
+  while (!ended() && std::chrono::steady_clock::now() < deadline) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(ended());
+  // A sent message is handled before the posted ones waiting in the queue,
+  // so only the posted ones keep their order.
+  std::vector<UINT> posted, sent;
+  for (const auto& n : g_windowNotices) (n.first == WM_CONVERSION_NAME_CHANGED ? sent : posted).push_back(n.first);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_GE(posted.size(), 3u);
+  EXPECT_EQ(posted.front(), static_cast<UINT>(WM_CONVERSION_STARTED));
+  EXPECT_EQ(posted[posted.size() - 2], static_cast<UINT>(WM_CONVERSION_PROGRESS));
+  EXPECT_EQ(posted.back(), static_cast<UINT>(WM_CONVERSION_FINISHED));
+  EXPECT_EQ(g_toldName, std::wstring(static_cast<const wchar_t*>(job->GetDestinationPathText())));
+  EXPECT_NE(g_toldName.find(L"song ("), std::wstring::npos);
+  job->Release();
+  DestroyWindow(window);
+}
+
+// A library that records what it is asked to store.
+class RecordingLibrary : public IFileInfoLibrary {
+ public:
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo&) override { return true; }
+  bool StoreFileInfo(CFileInfo& record, bool, IFileInfoMessages*) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    stored.push_back({static_cast<const wchar_t*>(record.GetPath().ToString()),
+                      static_cast<const wchar_t*>(record.GetTitle()), static_cast<const wchar_t*>(record.GetAlbum())});
+    return true;
+  }
+  struct Stored {
+    std::wstring path, title, album;
+  };
+  std::mutex mutex;
+  std::vector<Stored> stored;
+};
+
+TEST_F(ConvertThreadTest, NewFileEntersTheLibraryWithTagsAndOverrides) {
+  RecordingLibrary library;
+  SetFileInfoLibrary(&library);
+  CFileInfo source = Record(dir_ + "/song.wav");
+  source.SetTitle(L"Titel");
+  source.SetAlbum(L"Old");
+  EncoderSettings settings{};
+  settings.type = eEncWave;
+  auto* job = new CConversionInfo(source, settings);
+  job->AddRef();
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(WinPath(out_).c_str());
+  templ.SetAlbum(L"Gold");
+  ASSERT_TRUE(job->MakeDestinationPath(templ));
+  job->SetDestinationRecord(&templ);
+  const std::vector<Notice> got = Run(job);
+  SetFileInfoLibrary(nullptr);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  std::lock_guard<std::mutex> lock(library.mutex);
+  ASSERT_EQ(library.stored.size(), 1u);
+  EXPECT_EQ(library.stored[0].path, WinPath(out_) + L"\\song.wav");
+  EXPECT_EQ(library.stored[0].title, L"Titel");
+  EXPECT_EQ(library.stored[0].album, L"Gold");
+}
+
+TEST_F(ConvertThreadTest, CopiesAndPicturesAreNotEncoded) {
+  ASSERT_TRUE(WriteBytes(dir_ + "/cover.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(100, '\0')));
+  struct Case {
+    std::string source;
+    int type;
+    std::vector<int> kinds;
+  } cases[] = {
+      {dir_ + "/song.wav", eEncReserved12, {eNoticeFailed}},
+      {dir_ + "/cover.jpg", eEncReserved12, {eNoticeProgress, eNoticeFailed}},
+      {dir_ + "/cover.jpg", eEncWave, {eNoticeFailed}},
+  };
+  for (const Case& c : cases) {
+    CFileInfo source = Record(c.source);
+    if (c.source.find(".jpg") != std::string::npos) ASSERT_EQ(source.GetFileType(), CFileInfo::eTypePicture);
+    EncoderSettings settings{};
+    settings.type = c.type;
+    auto* job = new CConversionInfo(source, settings);
+    job->AddRef();
+    job->SetDestinationPath((WinPath(out_) + L"\\copy.bin").c_str());
+    const std::vector<Notice> got = Run(job);
+    std::vector<int> kinds;
+    for (const Notice& n : got) kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, c.kinds) << c.source << " " << c.type;
+    if (kinds.size() == 2) EXPECT_EQ(got[0].value, 44100);
+    EXPECT_EQ(got.back().value, eFailNothingToReport);
+    struct stat info {};
+    EXPECT_NE(::stat(out_.c_str(), &info), 0) << "nothing is written";
+  }
+}
+
+}  // namespace
