@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/PlaylistSource.h"
+#include "playlists/PlaylistM3U.h"
+#include "playlists/tests/PlaylistTestUtil.h"
+
+using pltest::HostPath;
+using pltest::ReadBytes;
+using pltest::W;
+using pltest::WinPath;
+using pltest::WriteBytes;
+
+namespace {
+
+// A player playlist that records what the readers insert.
+class RecordingPlaylist : public ISetupPlaylist {
+ public:
+  struct Insert {
+    int position;
+    DWORD flags;
+    std::wstring path;
+  };
+  void AddRef() override {}
+  void Release() override {}
+  int GetEntryCount() override { return static_cast<int>(inserts.size()); }
+  CFileInfo* GetEntryFileInfo(int) override { return nullptr; }
+  OvOSAL::OvPath GetPath() override { return OvOSAL::OvPath(); }
+  OvOSAL::OvString GetName() override { return OvOSAL::OvString(); }
+  bool InsertFiles(int position, CFileInfoArray& files, DWORD flags) override {
+    for (int i = 0; i < files.GetCount(); ++i)
+      inserts.push_back({position, flags, W(files.GetAt(i)->GetPath().ToString())});
+    return true;
+  }
+  std::vector<std::wstring> Paths() const {
+    std::vector<std::wstring> out;
+    for (const auto& insert : inserts) out.push_back(insert.path);
+    return out;
+  }
+  std::vector<Insert> inserts;
+};
+
+std::vector<std::pair<UINT, std::wstring>> g_messages;
+void CollectMessage(UINT id, const wchar_t* text) { g_messages.emplace_back(id, text); }
+
+bool g_consent = false;
+int g_asked = 0;
+bool AskConsent(const wchar_t*) {
+  ++g_asked;
+  return g_consent;
+}
+
+class TextPlaylistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_messages.clear();
+    g_asked = 0;
+    g_consent = false;
+    CPlaylistenDocument::SetMessageReport(CollectMessage);
+    CPlaylistenDocument::SetNetworkConsentAsker(AskConsent);
+  }
+  void TearDown() override {
+    CPlaylistenDocument::SetMessageReport(nullptr);
+    CPlaylistenDocument::SetNetworkConsentAsker(nullptr);
+  }
+  // A small audio file in the test folder; its Windows path.
+  static std::wstring Audio(const std::string& name) {
+    std::filesystem::create_directories(std::filesystem::path(HostPath(name)).parent_path());
+    WriteBytes(HostPath(name), "ID3");
+    return WinPath(name);
+  }
+  static std::string Narrow(const std::wstring& w) {
+    std::string out;
+    for (wchar_t c : w) out += static_cast<char>(c);
+    return out;
+  }
+  static CFileInfo SourceRecord(const std::wstring& path) {
+    CFileInfo record;
+    record.SetPath(OvOSAL::OvPath(path.c_str()));
+    return record;
+  }
+};
+
+// ---- M3U writing, judged by a reader in python ----
+
+// Reads an M3U the way common players do: the encoding from the byte-order
+// mark (UTF-8 with one, else cp1252), "#EXTINF:<sec>,<title>" before each
+// location. Prints "<sec>|<title>|<location>" per entry, escaped.
+const char* kPythonM3uReader = R"(
+import sys
+data = open(sys.argv[1], 'rb').read()
+if data.startswith(b'\xef\xbb\xbf'):
+    text = data[3:].decode('utf-8'); enc = 'utf-8-bom'
+else:
+    text = data.decode('cp1252'); enc = 'ansi'
+if text and not text.endswith('\r\n'): sys.exit('last line without CR LF')
+lines = text.split('\r\n')[:-1] if text else []
+if lines and lines[0] != '#EXTM3U': sys.exit('no header')
+print(enc)
+info = None
+for line in lines[1:]:
+    if line.startswith('#EXTINF:'):
+        sec, title = line[8:].split(',', 1); info = (int(sec), title)
+    else:
+        if info is None: sys.exit('location without EXTINF')
+        print(('%d|%s|%s' % (info[0], info[1], line)).encode('unicode_escape').decode('ascii'))
+        info = None
+)";
+
+std::vector<std::string> PythonEntries(const std::string& file) {
+  const std::string script = HostPath("m3u_reader.py");
+  WriteBytes(script, kPythonM3uReader);
+  auto result = sonvera::testing::RunTool({"/usr/bin/python3", script, file});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < result.out.size()) {
+    size_t end = result.out.find('\n', from);
+    if (end == std::string::npos) end = result.out.size();
+    lines.push_back(result.out.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+CFileInfo* NewRecord(const wchar_t* path, const wchar_t* title, long long ms, UINT type = 4, bool region = false) {
+  auto* record = new CFileInfo();
+  record->SetPath(OvOSAL::OvPath(path));
+  if (title) record->SetTitle(title);
+  record->SetStreamLength(ms * 10000);
+  record->SetFileType(type);
+  if (region) record->SetKindFlags(record->GetKindFlags() | CFileInfo::eKindRegion);
+  return record;
+}
+
+TEST_F(TextPlaylistTest, WrittenM3uIsReadByPythonWithSecondsTitlesAndPaths) {
+  CFileInfoArray records;
+  records.Add(NewRecord(L"C:\\Musik\\a.mp3", L"Erster", 59999));
+  records.Add(NewRecord(L"C:\\Musik\\b b.mp3", nullptr, 1000));
+  records.Add(NewRecord(L"C:\\Musik\\\xe4.mp3", L"Gr\xfc\xdf" L"e", 3600500));
+  std::vector<UINT> messages;
+  const std::string file = HostPath("written.m3u");
+  ASSERT_TRUE(CPlaylistM3U::Write(WinPath("written.m3u").c_str(), records, false, &messages));
+  EXPECT_TRUE(messages.empty());
+  const std::vector<std::string> expected = {"ansi", "59|Erster|C:\\\\Musik\\\\a.mp3", "1||C:\\\\Musik\\\\b b.mp3",
+                                             "3600|Gr\\xfc\\xdfe|C:\\\\Musik\\\\\\xe4.mp3"};
+  EXPECT_EQ(PythonEntries(file), expected);
+}
+
+TEST_F(TextPlaylistTest, NonAnsiTitleWritesUtf8WithMarkAndReadsBack) {
+  CFileInfoArray records;
+  records.Add(NewRecord(L"C:\\Musik\\x.mp3", L"\x4e2d\x6587 \x20ac", 2000));
+  const std::string file = HostPath("utf8.m3u");
+  ASSERT_TRUE(CPlaylistM3U::Write(WinPath("utf8.m3u").c_str(), records, true, nullptr));
+  EXPECT_EQ(ReadBytes(file).substr(0, 3), "\xEF\xBB\xBF");
+  const std::vector<std::string> expected = {"utf-8-bom", "2|\\u4e2d\\u6587 \\u20ac|x.mp3"};
+  EXPECT_EQ(PythonEntries(file), expected);
+
+  // The program's own reader takes the marked file: the location line is
+  // not spoilt by the mark.
+  const std::wstring audio = Audio("\xe6\x96\x87.mp3");
+  CFileInfoArray one;
+  one.Add(NewRecord(audio.c_str(), L"\x4e2d", 1000));
+  ASSERT_TRUE(CPlaylistM3U::Write(WinPath("utf8b.m3u").c_str(), one, false, nullptr));
+  RecordingPlaylist target;
+  CPlaylistM3U doc(&target, 0, 0, 0);
+  EXPECT_TRUE(doc.Load(SourceRecord(WinPath("utf8b.m3u")), 0, nullptr, false));
+  EXPECT_EQ(target.Paths(), std::vector<std::wstring>{audio});
+}
+
+TEST_F(TextPlaylistTest, RegionsAndPicturesAreSkippedWithOneMessageEach) {
+  CFileInfoArray records;
+  records.Add(NewRecord(L"C:\\a.wav\\region000.wav", L"r1", 1000, 3, true));
+  records.Add(NewRecord(L"C:\\a.wav\\region001.wav", L"r2", 1000, 3, true));
+  records.Add(NewRecord(L"C:\\p.jpg", L"p", 0, 27));
+  records.Add(NewRecord(L"C:\\q.bmp", L"q", 0, 13));
+  std::vector<UINT> messages;
+  EXPECT_EQ(CPlaylistM3U::Format(records, false, &messages), "");
+  EXPECT_EQ(messages, (std::vector<UINT>{CPlaylistM3U::kStrRegionsSkipped, CPlaylistM3U::kStrPicturesSkipped}));
+  records.Add(NewRecord(L"C:\\s.mp3", L"line\r\nC:\\evil.mp3", 1000));
+  EXPECT_EQ(CPlaylistM3U::Format(records, false, nullptr),
+            "#EXTM3U\r\n#EXTINF:1,line  C:\\evil.mp3\r\nC:\\s.mp3\r\n");
+}
+
+// ---- M3U reading ----
+
+TEST_F(TextPlaylistTest, M3uReadsLocationsSkipsCommentsAndMissingFiles) {
+  const std::wstring a = Audio("m3u_a.mp3");
+  const std::wstring hash = Audio("m3u_a#b.mp3");
+  const std::string text = "#EXTM3U\r\n#EXTINF:12,x\r\n  \t" + Narrow(a) + "\r\n\r\n#m3u_a.mp3\r\n" + "m3u_a#b.mp3\n" +
+                           Narrow(WinPath("missing.mp3")) + "\r\n" + Narrow(a);
+  WriteBytes(HostPath("read.m3u"), text);
+  RecordingPlaylist target;
+  CPlaylistM3U doc(&target, 5, 9, 0);
+  ASSERT_TRUE(doc.Load(SourceRecord(WinPath("read.m3u")), 0, nullptr, false));
+  EXPECT_EQ(target.Paths(), (std::vector<std::wstring>{a, hash, a}));
+  ASSERT_EQ(target.inserts.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(target.inserts[i].position, 5 + i);  // no gap for the missing file
+    EXPECT_EQ(target.inserts[i].flags, 9u);
+  }
+  EXPECT_EQ(doc.GetCount(), 3);
+  EXPECT_TRUE(doc.IsRelativePathResolved());
+  EXPECT_TRUE(doc.CheckNotEmpty());
+  EXPECT_TRUE(g_messages.empty());
+  CFileInfo out;
+  EXPECT_FALSE(doc.GetEntry(0, out));  // the text readers keep no items
+  EXPECT_FALSE(doc.IsExcluded(0));
+}
+
+TEST_F(TextPlaylistTest, M3uWithOnlyCommentsShowsTheMessageOnce) {
+  WriteBytes(HostPath("empty.m3u"), "#EXTM3U\r\n#EXTINF:1,a\r\n");
+  RecordingPlaylist target;
+  CPlaylistM3U doc(&target, 0, 0, 0);
+  EXPECT_TRUE(doc.Load(SourceRecord(WinPath("empty.m3u")), 0, nullptr, false));
+  EXPECT_FALSE(doc.CheckNotEmpty());
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].first, CPlaylistenDocument::kStrNothingTaken);
+  EXPECT_EQ(g_messages[0].second, L"Es konnten keine Titel übernommen werden.");
+
+  CPlaylistM3U missing(&target, 0, 0, 0);
+  EXPECT_FALSE(missing.Load(SourceRecord(WinPath("no such.m3u")), 0, nullptr, false));
+  EXPECT_EQ(missing.GetCount(), 0);
+}
+
+TEST_F(TextPlaylistTest, M3uRelativeLocationResolvesInThePlaylistFolderAndReportsMoved) {
+  const std::wstring audio = Audio("sub/rel.mp3");
+  WriteBytes(HostPath("rel.m3u"), "sub\\rel.mp3\r\nsub\\gone.mp3\r\n");
+  RecordingPlaylist target;
+  CPlaylistM3U doc(&target, 0, 0, 0);
+  ASSERT_TRUE(doc.Load(SourceRecord(WinPath("rel.m3u")), 0, nullptr, false));
+  EXPECT_EQ(target.Paths(), std::vector<std::wstring>{audio});
+  EXPECT_TRUE(doc.IsRelativePathResolved());
+
+  WriteBytes(HostPath("rel2.m3u"), "sub\\gone.mp3\r\n");
+  RecordingPlaylist none;
+  CPlaylistM3U empty(&none, 0, 0, 0);
+  ASSERT_TRUE(empty.Load(SourceRecord(WinPath("rel2.m3u")), 0, nullptr, false));
+  EXPECT_FALSE(empty.CheckNotEmpty());
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].first, CPlaylistenDocument::kStrNothingTakenMoved);
+}
+
+TEST_F(TextPlaylistTest, M3uUtf16InBothOrdersReadsAsItsAnsiForm) {
+  const std::wstring audio = Audio("u16_\xc3\xa4.mp3");
+  const std::wstring text = L"#EXTM3U\r\n" + audio + L"\r\n";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF", ansi;
+  for (wchar_t c : text) {
+    le += static_cast<char>(c & 0xFF);
+    le += static_cast<char>((c >> 8) & 0xFF);
+    be += static_cast<char>((c >> 8) & 0xFF);
+    be += static_cast<char>(c & 0xFF);
+    ansi += static_cast<char>(c);  // the test path is Latin-1
+  }
+  for (const std::string& bytes : {le, be, ansi}) {
+    WriteBytes(HostPath("u16.m3u"), bytes);
+    RecordingPlaylist target;
+    CPlaylistM3U doc(&target, 0, 0, 0);
+    ASSERT_TRUE(doc.Load(SourceRecord(WinPath("u16.m3u")), 0, nullptr, false));
+    EXPECT_EQ(target.Paths(), std::vector<std::wstring>{audio});
+  }
+}
+
+TEST_F(TextPlaylistTest, NetworkLocationsNeedConsentAskedOncePerFile) {
+  WriteBytes(HostPath("net.m3u"), "http://radio.example/a.mp3\r\n\\\\server\\share\\b.mp3\r\nhttp://radio.example/c.mp3\r\n");
+  RecordingPlaylist refused;
+  CPlaylistM3U doc(&refused, 0, 0, 0);
+  ASSERT_TRUE(doc.Load(SourceRecord(WinPath("net.m3u")), 0, nullptr, false));
+  EXPECT_TRUE(refused.inserts.empty());
+  EXPECT_EQ(g_asked, 1);
+
+  g_consent = true;
+  g_asked = 0;
+  RecordingPlaylist agreed;
+  CPlaylistM3U again(&agreed, 0, 0, 0);
+  ASSERT_TRUE(again.Load(SourceRecord(WinPath("net.m3u")), 0, nullptr, false));
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(agreed.Paths(),
+            (std::vector<std::wstring>{L"http://radio.example/a.mp3", L"http://radio.example/c.mp3"}));
+}
+
+}  // namespace
