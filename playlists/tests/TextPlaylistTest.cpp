@@ -7,7 +7,9 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/PlaylistSource.h"
+#include "media/ProgressDialogHost.h"
 #include "playlists/PlaylistM3U.h"
+#include "playlists/PlaylistPLS.h"
 #include "playlists/tests/PlaylistTestUtil.h"
 
 using pltest::HostPath;
@@ -282,6 +284,96 @@ TEST_F(TextPlaylistTest, NetworkLocationsNeedConsentAskedOncePerFile) {
   EXPECT_EQ(g_asked, 1);
   EXPECT_EQ(agreed.Paths(),
             (std::vector<std::wstring>{L"http://radio.example/a.mp3", L"http://radio.example/c.mp3"}));
+}
+
+// ---- PLS ----
+
+// Writes the PLS fixture with python: mixed-case keys, a left-out number,
+// a missing file in the middle, relative and absolute locations, lines that
+// are not entries, and text before the header.
+std::string WritePlsWithPython(const std::string& name, const std::string& absolute) {
+  const std::string script = HostPath("pls_writer.py");
+  WriteBytes(script, R"(
+import sys
+lines = ['; written by a test', 'File1=ignored before the header', '[PlayList]',
+         'NumberOfEntries=5', 'File1=' + sys.argv[2], 'Title1=Eins',
+         'FILE2=pls_sub\\Zwei.MP3', 'Length2=12', 'file3=pls_sub\\fehlt.mp3',
+         '  File4=pls_sub\\blank.mp3', 'fIlE5=pls_sub\\Zwei.MP3', 'File6pls_sub\\x.mp3',
+         'File7=pls_sub\\drei.mp3', 'Version=2']
+open(sys.argv[1], 'w', encoding='cp1252', newline='\r\n').write('\n'.join(lines) + '\n')
+)");
+  const std::string file = HostPath(name);
+  auto result = sonvera::testing::RunTool({"/usr/bin/python3", script, file, absolute});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return file;
+}
+
+TEST_F(TextPlaylistTest, PlsFromPythonGivesItsEntriesInOrder) {
+  const std::wstring first = Audio("pls_eins.mp3");
+  const std::wstring second = Audio("pls_sub/Zwei.MP3");
+  const std::wstring third = Audio("pls_sub/drei.mp3");
+  Audio("pls_sub/blank.mp3");
+  WritePlsWithPython("fixture.pls", Narrow(first));
+  RecordingPlaylist target;
+  CPlaylistPLS doc(&target, 0, 0, 0);
+  ASSERT_TRUE(doc.Load(SourceRecord(WinPath("fixture.pls")), 0, nullptr, false));
+  // file3 is missing and drops only itself; the key with blanks before it
+  // is no entry; file5 repeats file2's location; file6 has no "=".
+  EXPECT_EQ(target.Paths(), (std::vector<std::wstring>{first, second, second, third}));
+  EXPECT_EQ(doc.GetMatchedCount(), 5);
+  EXPECT_EQ(doc.GetCount(), 4);
+  EXPECT_TRUE(doc.IsRelativePathResolved());
+}
+
+TEST_F(TextPlaylistTest, PlsHeaderIsNeededAtTheStartOfALine) {
+  const std::wstring audio = Audio("pls_h.mp3");
+  const struct {
+    std::string header;
+    bool found;
+  } cases[] = {{"[playlist]", true}, {"[Playlist]", true}, {"[PLAYLIST] x", true}, {" [playlist]", false},
+               {"playlist", false}};
+  for (const auto& c : cases) {
+    WriteBytes(HostPath("h.pls"), c.header + "\r\nfile1=" + Narrow(audio) + "\r\n");
+    RecordingPlaylist target;
+    CPlaylistPLS doc(&target, 0, 0, 0);
+    EXPECT_EQ(doc.Load(SourceRecord(WinPath("h.pls")), 0, nullptr, false), c.found) << c.header;
+    EXPECT_EQ(target.inserts.size(), c.found ? 1u : 0u) << c.header;
+    if (!c.found) {
+      EXPECT_FALSE(doc.CheckNotEmpty());
+      EXPECT_EQ(g_messages.back().first, CPlaylistenDocument::kStrNothingTaken);
+    }
+  }
+}
+
+// A progress dialog whose cancel button is pressed after a number of lines.
+class CancellingDialog : public IProgressDlg {
+ public:
+  explicit CancellingDialog(int linesBeforeCancel) : m_left(linesBeforeCancel) {}
+  void SetPos(int) override { --m_left; }
+  void PumpMessages() override {}
+  bool IsCancelled() override { return m_left <= 0; }
+  void SetTextId(UINT) override {}
+
+ private:
+  int m_left;
+};
+
+TEST_F(TextPlaylistTest, PlsCancelStopsAfterTheCurrentLineAndKeepsWhatWasTaken) {
+  const std::wstring a = Audio("pls_c1.mp3");
+  const std::wstring b = Audio("pls_c2.mp3");
+  const std::wstring c = Audio("pls_c3.mp3");
+  WriteBytes(HostPath("c.pls"), "[playlist]\r\nfile1=" + Narrow(a) + "\r\nfile2=" + Narrow(b) + "\r\nfile3=" +
+                                    Narrow(c) + "\r\n");
+  CancellingDialog dialog(4);  // pressed while the second entry line is read
+  CProgressMessageUI progress(&dialog);
+  RecordingPlaylist target;
+  {
+    CPlaylistPLS doc(&target, 0, 0, 0);
+    EXPECT_TRUE(doc.Load(SourceRecord(WinPath("c.pls")), 0, &progress, true));
+    EXPECT_EQ(target.Paths(), (std::vector<std::wstring>{a, b}));
+  }
+  progress.SetPosition(0);  // the borrowed progress outlives the document
+  EXPECT_TRUE(dialog.IsCancelled());
 }
 
 }  // namespace
