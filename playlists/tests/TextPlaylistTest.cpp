@@ -8,6 +8,8 @@
 #include "media/FileInfoArray.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
+#include "media/detail/OrvelFM.h"
+#include "playlists/CueSheetDocument.h"
 #include "playlists/PlaylistM3U.h"
 #include "playlists/PlaylistPLS.h"
 #include "playlists/tests/PlaylistTestUtil.h"
@@ -374,6 +376,168 @@ TEST_F(TextPlaylistTest, PlsCancelStopsAfterTheCurrentLineAndKeepsWhatWasTaken) 
   }
   progress.SetPosition(0);  // the borrowed progress outlives the document
   EXPECT_TRUE(dialog.IsCancelled());
+}
+
+// ---- cue sheets ----
+
+// Describes audio files with a known length and title, as the scanner's
+// manager does after reading the stream.
+class LengthManager : public media_detail::COrvelFM {
+ public:
+  bool GetFileInfo(const OvOSAL::OvPath& path, CFileInfo& record, int mode, int flags) override {
+    if (!COrvelFM::GetFileInfo(path, record, mode, flags)) return false;
+    record.SetStreamLength(600000LL * 10000);  // 10 minutes
+    record.SetTitle(L"Aufnahme");
+    return true;
+  }
+};
+
+class CueSheetTest : public TextPlaylistTest {
+ protected:
+  void SetUp() override {
+    TextPlaylistTest::SetUp();
+    media_detail::COrvelFM::SetInstance(&m_manager);
+  }
+  void TearDown() override {
+    media_detail::COrvelFM::SetInstance(nullptr);
+    TextPlaylistTest::TearDown();
+  }
+  static std::wstring Sheet(const std::string& name, const std::string& text) {
+    WriteBytes(HostPath(name), text);
+    return WinPath(name);
+  }
+  LengthManager m_manager;
+};
+
+constexpr LONGLONG kMs = 10000;  // 100-ns units per millisecond
+
+TEST(CueTime, FramesAreSeventyFifthsOfASecond) {
+  const struct {
+    const wchar_t* text;
+    LONGLONG units;
+  } cases[] = {
+      {L"00:00:00", 0},
+      {L"00:00:75", kMs * 1000},               // 75 frames make a second
+      {L"03:20:37", 200LL * 10000000 + 37LL * 10000000 / 75},
+      {L"00:01:01", 10000000LL + 133333},      // a frame is 13.33 ms, not 13
+      {L"04:10", 250LL * 10000000},            // missing frames count as 0
+      {L"x", 0},
+      {L"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CCueSheetDocument::ParseIndexTime(c.text), c.units) << W(c.text);
+}
+
+const char* kSheet =
+    "REM GENRE Pop\r\n"
+    "PERFORMER \"Die Band\"\r\n"
+    "TITLE \"Das Album\"\r\n"
+    "FILE \"cue album.wav\" WAVE\r\n"
+    "  TRACK 01 AUDIO\r\n"
+    "    TITLE \"Eins\"\r\n"
+    "    INDEX 01 00:00:00\r\n"
+    "  TRACK 02 AUDIO\r\n"
+    "    PERFORMER Gast\r\n"
+    "    INDEX 00 04:10:00\r\n"
+    "    INDEX 01 04:12:00\r\n"
+    "    TITLE \"Zwei TRACK\"\r\n"
+    "  TRACK 03 AUDIO\r\n"
+    "    INDEX 01 08:00:30\r\n";
+
+TEST_F(CueSheetTest, TracksBecomeRegionsWithStartsAndEnds) {
+  const std::wstring audio = Audio("cue album.wav");
+  CCueSheetDocument doc;
+  ASSERT_TRUE(doc.LoadSheet(SourceRecord(Sheet("album.cue", kSheet)), 0));
+  EXPECT_EQ(doc.GetCount(), 3);
+  EXPECT_EQ(W(doc.GetAudioPath()), audio);
+  EXPECT_EQ(W(doc.GetTitle()), L"Das Album");
+  EXPECT_EQ(W(doc.GetPerformer()), L"Die Band");
+  EXPECT_EQ(doc.GetAudioLength(), 600000);
+
+  const struct {
+    const wchar_t* title;
+    const wchar_t* artist;
+    LONGLONG in;
+    LONGLONG out;
+  } tracks[] = {
+      {L"Eins", L"Die Band", 0, 250000 * kMs},
+      {L"Zwei TRACK", L"Gast", 252000 * kMs, 480400 * kMs},
+      {L"Aufnahme", L"Die Band", 480400 * kMs, 600000 * kMs},  // the last ends with the file
+  };
+  for (int i = 0; i < 3; ++i) {
+    CFileInfo track;
+    ASSERT_TRUE(doc.GetTrack(i, track)) << i;
+    wchar_t suffix[32];
+    swprintf(suffix, 32, L"\\region%.3d.wav", i);
+    EXPECT_EQ(W(track.GetPath().ToString()), audio + suffix);
+    EXPECT_EQ(W(track.GetTitle()), tracks[i].title) << i;
+    EXPECT_EQ(W(track.GetArtist()), tracks[i].artist) << i;
+    EXPECT_EQ(W(track.GetAlbum()), L"Das Album");
+    EXPECT_EQ(track.GetInMarker(), tracks[i].in) << i;
+    EXPECT_EQ(track.GetOutMarker(), tracks[i].out) << i;
+    EXPECT_EQ(track.GetStreamLength(), 600000 * kMs);
+    EXPECT_EQ(track.GetTrackNumber(), i + 1);
+    EXPECT_TRUE(track.IsRegion());
+    EXPECT_EQ(track.GetKindFlags() & CFileInfo::eKindHasRegions, 0);
+    EXPECT_EQ(track.GetFileType(), CFileInfo::eTypeWav);
+  }
+  CFileInfo none;
+  EXPECT_FALSE(doc.GetTrack(3, none));
+}
+
+TEST_F(CueSheetTest, SheetsThatAreRefused) {
+  Audio("cue_a.wav");
+  Audio("cue_b.flac");
+  const struct {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"FILE cue_a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", true},
+      {"FILE \"cue_a.wav\" WAVE\nTRACK 01 AUDIO\n", true},
+      {"FILE cue_b.flac WAVE\nTRACK 01 AUDIO\n", true},  // the declared type counts
+      {"FILE cue_a.wav BINARY\nTRACK 01 AUDIO\n", false},
+      {"FILE cue_a.wav WAVEFORM\nTRACK 01 AUDIO\n", false},  // whole words only
+      {"FILE cue_a.wav WAVE\n", false},                       // no track
+      {"TRACK 01 AUDIO\n", false},                            // no FILE
+      {"FILE gone.wav WAVE\nTRACK 01 AUDIO\n", false},        // no audio file
+      {"REM FILE cue_a.wav WAVE\nTRACK 01 AUDIO\n", false},   // a keyword inside a remark
+      {"FILE \"cue a.wav\" WAVE\nTRACK 01 AUDIO\n", false},   // quoted blanks stay in the name
+      {"FILE cue a.wav WAVE\nTRACK 01 AUDIO\n", false},       // unquoted ends at the blank
+  };
+  for (const auto& c : cases) {
+    CCueSheetDocument doc;
+    EXPECT_EQ(doc.LoadSheet(SourceRecord(Sheet("case.cue", c.text)), 0), c.accepted) << c.text;
+  }
+  CCueSheetDocument missing;
+  EXPECT_FALSE(missing.LoadSheet(SourceRecord(WinPath("no such.cue")), 0));
+}
+
+TEST_F(CueSheetTest, FileStaysInTheSheetsFolder) {
+  const std::wstring inside = Audio("cue_dir/inner.wav");
+  Audio("outside.wav");
+  CCueSheetDocument doc;
+  ASSERT_TRUE(doc.LoadSheet(SourceRecord(Sheet("cue_dir/s.cue", "FILE \"..\\..\\inner.wav\" WAVE\nTRACK 01 AUDIO\n")), 0));
+  EXPECT_EQ(W(doc.GetAudioPath()), inside);
+  CCueSheetDocument up;
+  EXPECT_FALSE(up.LoadSheet(SourceRecord(Sheet("cue_dir/t.cue", "FILE ..\\outside.wav WAVE\nTRACK 01 AUDIO\n")), 0));
+}
+
+TEST_F(CueSheetTest, WithoutSheetTitleTheAlbumIsTheAudioTitleAndTracksAreInserted) {
+  Audio("cue_mp3.mp3");
+  RecordingPlaylist target;
+  CJorvoCueSheetDocument doc(&target, 7, 1, 0);
+  EXPECT_EQ(doc.InsertTracks(SourceRecord(Sheet("mp3.cue", "FILE cue_mp3.mp3 MP3\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"
+                                                           "TRACK 2 AUDIO\nINDEX 01 01:00:00\n")),
+                             0),
+            2);
+  ASSERT_EQ(target.inserts.size(), 2u);
+  EXPECT_EQ(target.inserts[0].position, 7);
+  EXPECT_EQ(target.inserts[1].position, 8);
+  EXPECT_EQ(target.inserts[1].path, WinPath("cue_mp3.mp3") + L"\\region001.mp3");
+  CFileInfo track;
+  ASSERT_TRUE(doc.GetTrack(0, track));
+  EXPECT_EQ(W(track.GetAlbum()), L"Aufnahme");
+  EXPECT_EQ(track.GetFileType(), CFileInfo::eTypeMp3);
+  EXPECT_EQ(track.GetOutMarker(), 60000 * kMs);
 }
 
 }  // namespace
