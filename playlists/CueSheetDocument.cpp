@@ -14,6 +14,9 @@ namespace {
 
 constexpr LONGLONG kFramesPerSecond = 75;
 constexpr LONGLONG kUnitsPerSecond = 10000000;
+// Each part of an INDEX time is held below this, so that the time in
+// 100-ns units cannot overflow (a million minutes is far beyond any file).
+constexpr long kLargestTimePart = 1000000;
 
 // A line split into its first word and what follows it.
 struct CueLine {
@@ -102,7 +105,7 @@ LONGLONG CCueSheetDocument::ParseIndexTime(const wchar_t* text) {
     }
     const long value = Number(t.substr(at));
     if (value < 0) break;
-    parts[i] = value;
+    parts[i] = value < kLargestTimePart ? value : kLargestTimePart;
     while (at < t.size() && t[at] >= L'0' && t[at] <= L'9') ++at;
   }
   const LONGLONG frames = (static_cast<LONGLONG>(parts[0]) * 60 + parts[1]) * kFramesPerSecond + parts[2];

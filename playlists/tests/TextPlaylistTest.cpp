@@ -422,6 +422,7 @@ TEST(CueTime, FramesAreSeventyFifthsOfASecond) {
       {L"00:01:01", 10000000LL + 133333},      // a frame is 13.33 ms, not 13
       {L"04:10", 250LL * 10000000},            // missing frames count as 0
       {L"x", 0},
+      {L"99999999999:00:00", 1000000LL * 60 * 10000000},  // held at a million minutes
       {L"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CCueSheetDocument::ParseIndexTime(c.text), c.units) << W(c.text);
