@@ -1,7 +1,8 @@
 # The readers of foreign text playlists (M3U, PLS, cue sheets) on their
 # common document base, and the M3U writer.
 list(APPEND playlists_sources TextPlaylistDocument.cpp PlaylistM3U.cpp PlaylistPLS.cpp CueSheetDocument.cpp)
-list(APPEND playlists_tests tests/TextPlaylistTest.cpp)
+list(APPEND playlists_sources PlaylistView.cpp)
+list(APPEND playlists_tests tests/TextPlaylistTest.cpp tests/PlaylistViewTest.cpp)
 # Fuzz targets of the M3U, PLS and cue sheet readers, built with
 # AddressSanitizer and UBSan around their own copy of the sources; ctest
 # runs a short bounded session of each.
