@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -265,10 +266,20 @@ TEST_F(PlaylistViewNotifications, ListenersAreCalledOutsideTheListLock) {
     CPlaylistViewListenerAccu* accu;
     IPlaylistView* other;
     bool addedMeanwhile = false;
+    std::thread adder;
+    bool started = false;
     void OnPlayStateChanged(int) override {
+      if (started) return;
+      started = true;
       // Another thread changes the list during the call; with the list
-      // locked for the walk it could not until the walk is over.
-      auto done = std::async(std::launch::async, [this] { accu->AddView(other); });
+      // locked for the walk it could not until the walk is over (it is
+      // joined after the walk, so a locked list fails the test, not hangs it).
+      auto added = std::make_shared<std::promise<void>>();
+      std::future<void> done = added->get_future();
+      adder = std::thread([this, added] {
+        accu->AddView(other);
+        added->set_value();
+      });
       addedMeanwhile = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     }
   } joining;
@@ -276,6 +287,7 @@ TEST_F(PlaylistViewNotifications, ListenersAreCalledOutsideTheListLock) {
   joining.other = &later;
   m_accu->AddView(&joining);
   m_accu->FirePlayStateChanged(2);
+  joining.adder.join();
   EXPECT_TRUE(joining.addedMeanwhile);
   m_accu->FirePlayStateChanged(3);
   EXPECT_EQ(later.states, std::vector<int>{3});
