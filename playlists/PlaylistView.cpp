@@ -1,0 +1,278 @@
+#include "playlists/PlaylistView.h"
+
+#include <iterator>
+
+#include "media/PlaylistSource.h"
+#include "platform/win32/kernel/Interlocked.h"
+#include "platform/win32/process/Threads.h"
+
+// ---- use holder ----
+
+CPlaylistEntryUseHolder::CPlaylistEntryUseHolder(const CPlaylistEntryUseHolder& other) : m_pEntry(other.m_pEntry) {
+  if (m_pEntry) {
+    m_pEntry->AddRef();
+    m_pEntry->AddInUse();
+  }
+}
+
+CPlaylistEntryUseHolder& CPlaylistEntryUseHolder::operator=(const CPlaylistEntryUseHolder& other) {
+  if (this == &other) return *this;
+  CPlaylistEntry* old = m_pEntry;
+  if (old) old->DropInUse();
+  if (other.m_pEntry) other.m_pEntry->AddRef();
+  if (old) old->Release();
+  m_pEntry = other.m_pEntry;
+  if (m_pEntry) m_pEntry->AddInUse();
+  return *this;
+}
+
+void CPlaylistEntryUseHolder::AcquireInUse(CPlaylistEntry* entry) {
+  m_pEntry = entry;
+  if (!m_pEntry) return;
+  m_pEntry->AddRef();
+  m_pEntry->Lock();
+  m_pEntry->AddInUse();
+  m_pEntry->Unlock();
+}
+
+void CPlaylistEntryUseHolder::ReassignInUse(CPlaylistEntry* entry) {
+  CPlaylistEntry* old = m_pEntry;
+  if (old) old->DropInUse();
+  if (entry) entry->AddRef();
+  if (old) old->Release();
+  m_pEntry = entry;
+  if (m_pEntry) {
+    m_pEntry->Lock();
+    m_pEntry->AddInUse();
+    m_pEntry->Unlock();
+  }
+}
+
+void CPlaylistEntryUseHolder::ReleaseInUse() {
+  CPlaylistEntry* entry = m_pEntry;
+  m_pEntry = nullptr;
+  if (!entry) return;
+  entry->DropInUse();
+  entry->Release();
+}
+
+// ---- write holder ----
+
+CPlaylistEntryWriteHolder::CPlaylistEntryWriteHolder(CPlaylistEntry*& slot) : m_pEntry(slot) {
+  if (!m_pEntry) return;
+  m_pEntry->AddRef();
+  m_pEntry->Lock();
+  if (m_pEntry->GetInUseCount() == 0) return;
+  CPlaylistEntry* copy = m_pEntry->Clone();
+  if (!copy) return;  // no memory for a copy: the writer keeps the entry it has
+  copy->AddRef();
+  CPlaylistEntry* original = m_pEntry;
+  copy->Lock();
+  original->Unlock();
+  copy->AddRef();  // the slot's reference
+  slot = copy;
+  original->Release();  // the slot's old reference
+  original->Release();  // the holder's reference
+  m_pEntry = copy;
+}
+
+CPlaylistEntryWriteHolder::CPlaylistEntryWriteHolder(const CPlaylistEntryWriteHolder& other)
+    : m_pEntry(other.m_pEntry) {
+  if (!m_pEntry) return;
+  m_pEntry->AddRef();
+  m_pEntry->Lock();
+}
+
+void CPlaylistEntryWriteHolder::UnlockAndRelease() {
+  CPlaylistEntry* entry = m_pEntry;
+  m_pEntry = nullptr;
+  if (!entry) return;
+  entry->Unlock();
+  entry->Release();
+}
+
+// ---- notifications ----
+
+CAsyncNotification::CAsyncNotification(int kind, ISetupPlaylist* playlist) : m_nKind(kind), m_pPlaylist(playlist) {
+  if (m_pPlaylist) m_pPlaylist->AddRef();
+}
+
+CAsyncNotification::~CAsyncNotification() {
+  if (m_pPlaylist) m_pPlaylist->Release();
+}
+
+CPlaylistViewListenerAccu::~CPlaylistViewListenerAccu() {
+  m_queueLock.Lock();
+  std::deque<CAsyncNotification*> left;
+  left.swap(m_queue);
+  m_queueLock.Unlock();
+  for (CAsyncNotification* notification : left) delete notification;
+}
+
+bool CPlaylistViewListenerAccu::OnGuiThread() {
+  const DWORD gui = GetGuiCallThreadId();
+  return gui == 0 || gui == GetCurrentThreadId();
+}
+
+bool CPlaylistViewListenerAccu::HasListeners() { return !m_listeners.IsEmpty(); }
+
+bool CPlaylistViewListenerAccu::AddView(IPlaylistView* view) {
+  if (!view) return false;
+  m_listeners.AddListener(view);
+  return true;
+}
+
+bool CPlaylistViewListenerAccu::RemoveView(IPlaylistView* view) {
+  if (!view) return false;
+  m_listeners.RemoveListener(view);
+  return true;
+}
+
+LONG CPlaylistViewListenerAccu::AddRef() { return InterlockedIncrement(&m_lRefCount); }
+
+LONG CPlaylistViewListenerAccu::Release() {
+  const LONG count = InterlockedDecrement(&m_lRefCount);
+  if (count == 0) delete this;
+  return count;
+}
+
+void CPlaylistViewListenerAccu::Deliver(const CAsyncNotification& n) {
+  for (IPlaylistView* view : m_listeners.CopyListeners()) {
+    switch (n.m_nKind) {
+      case CAsyncNotification::eInserted: view->OnEntryInserted(n.m_entry, n.m_nSecond); break;
+      case CAsyncNotification::eRemoved: view->OnEntryRemoved(n.m_nFirst, n.m_nSecond, n.m_nFourth); break;
+      case CAsyncNotification::eChanged: view->OnEntryChanged(n.m_entry, n.m_nSecond, n.m_nFourth); break;
+      case CAsyncNotification::eReset: view->OnPlaylistReset(n.m_pPlaylist); break;
+      case CAsyncNotification::eCurrentEntry: view->OnCurrentEntryChanged(n.m_nThird); break;
+      case CAsyncNotification::ePlayState: view->OnPlayStateChanged(n.m_nThird); break;
+      default: break;
+    }
+  }
+}
+
+void CPlaylistViewListenerAccu::RunNotification(CAsyncNotification* notification) {
+  if (!notification) return;
+  Deliver(*notification);
+  delete notification;
+}
+
+bool CPlaylistViewListenerAccu::PostNotification(CAsyncNotification* notification) {
+  AddRef();
+  m_queueLock.Lock();
+  m_queue.push_back(notification);
+  m_queueLock.Unlock();
+  if (InvokeInGUIThread(0)) return true;
+  // Never runs: take it out again (it is the last one queued by this call).
+  m_queueLock.Lock();
+  for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
+    if (*it == notification) {
+      m_queue.erase(std::next(it).base());
+      break;
+    }
+  }
+  m_queueLock.Unlock();
+  delete notification;
+  Release();
+  return false;
+}
+
+void CPlaylistViewListenerAccu::OnSynchronize(DWORD) {
+  m_queueLock.Lock();
+  CAsyncNotification* notification = nullptr;
+  if (!m_queue.empty()) {
+    notification = m_queue.front();
+    m_queue.pop_front();
+  }
+  m_queueLock.Unlock();
+  RunNotification(notification);
+}
+
+void CPlaylistViewListenerAccu::OnSynchronized(bool) { OnNotificationDone(); }
+
+void CPlaylistViewListenerAccu::OnNotificationDone() { Release(); }
+
+void CPlaylistViewListenerAccu::FireEntryInserted(CPlaylistEntry* entry, int position) {
+  if (OnGuiThread()) {
+    const CPlaylistEntryUseHolder holder(entry);
+    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnEntryInserted(holder, position);
+    return;
+  }
+  if (!HasListeners()) return;
+  auto* packed = new CAsyncNotification(CAsyncNotification::eInserted);
+  packed->m_entry = entry;
+  packed->m_nSecond = position;
+  PostNotification(packed);
+}
+
+void CPlaylistViewListenerAccu::FireEntryRemoved(int sequenceNumber, int positionHint, int selectNext) {
+  auto* packed = new CAsyncNotification(CAsyncNotification::eRemoved);
+  packed->m_nFirst = sequenceNumber;
+  packed->m_nSecond = positionHint;
+  packed->m_nFourth = selectNext;
+  if (OnGuiThread()) {
+    RunNotification(packed);
+  } else if (!HasListeners()) {
+    delete packed;
+  } else {
+    PostNotification(packed);
+  }
+}
+
+void CPlaylistViewListenerAccu::FireEntryChanged(CPlaylistEntry* entry, int positionHint, int changeKind) {
+  if (OnGuiThread()) {
+    const CPlaylistEntryUseHolder holder(entry);
+    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnEntryChanged(holder, positionHint, changeKind);
+    return;
+  }
+  if (!HasListeners()) return;
+  auto* packed = new CAsyncNotification(CAsyncNotification::eChanged);
+  packed->m_entry = entry;
+  packed->m_nSecond = positionHint;
+  packed->m_nFourth = changeKind;
+  PostNotification(packed);
+}
+
+void CPlaylistViewListenerAccu::FirePlaylistReset(ISetupPlaylist* playlist) {
+  if (OnGuiThread()) {
+    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnPlaylistReset(playlist);
+    return;
+  }
+  if (!HasListeners()) return;
+  PostNotification(new CAsyncNotification(CAsyncNotification::eReset, playlist));
+}
+
+void CPlaylistViewListenerAccu::FireCurrentEntryChanged(int value) {
+  if (OnGuiThread()) {
+    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnCurrentEntryChanged(value);
+    return;
+  }
+  if (!HasListeners()) return;
+  auto* packed = new CAsyncNotification(CAsyncNotification::eCurrentEntry);
+  packed->m_nThird = value;
+  PostNotification(packed);
+}
+
+void CPlaylistViewListenerAccu::FirePlayStateChanged(int value) {
+  if (OnGuiThread()) {
+    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnPlayStateChanged(value);
+    return;
+  }
+  if (!HasListeners()) return;
+  auto* packed = new CAsyncNotification(CAsyncNotification::ePlayState);
+  packed->m_nThird = value;
+  PostNotification(packed);
+}
+
+bool CPlaylistViewListenerAccu::QueryFocusPosition(int& position) {
+  if (!OnGuiThread()) return false;
+  bool asked = false;
+  int answer = 0;
+  for (IPlaylistView* view : m_listeners.CopyListeners()) {
+    int value = 0;
+    const bool counts = view->GetFocusPosition(value);
+    if (!asked || counts) answer = value;
+    asked = true;
+  }
+  if (asked) position = answer;
+  return asked;
+}
