@@ -11,6 +11,7 @@
 #include "database/Read.h"
 #include "database/Write.h"
 #include "media/FileInfo.h"
+#include "platform/win32/system/Time.h"
 #include "scanning/OrvelFM.h"
 
 using namespace ovdba;
@@ -131,40 +132,73 @@ bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
   }
 }
 
+bool CLibraryFileInfo::WriteScanned(IOVDBWrite& write, CFileInfo& record, int& id) {
+  const OvOSAL::OvString path = record.GetPath().ToString();
+  if (write.SetPath(path) != 0) return false;
+  write.SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));
+  const LONGLONG modified = ToValue(record.GetModified());
+  write.SetLastWriteTime(&modified);
+  const LONGLONG created = ToValue(record.GetCreated());
+  if (created != 0) write.SetCreationTime(&created);
+  if (!record.GetTitle().IsEmpty()) write.SetTitle(record.GetTitle());
+  if (!record.GetArtist().IsEmpty()) write.SetArtist(record.GetArtist());
+  if (!record.GetAlbum().IsEmpty()) write.SetAlbum(record.GetAlbum());
+  if (!record.GetGenre().IsEmpty()) write.SetGenre(record.GetGenre());
+  if (!record.GetComment().IsEmpty()) write.SetComment(record.GetComment());
+  if (record.GetTrackNumber() > 0) write.SetTrackNr(record.GetTrackNumber());
+  if (record.GetStreamLength() > 0) write.SetStreamlen(record.GetStreamLength());
+  if (record.GetBitrate() > 0) {
+    write.SetBitrate(record.GetBitrate());
+    write.SetBitrateType(record.GetBitrateType());
+  }
+  if (write.Execute() != 0) return false;
+  return write.GetFileID(id) == 0;
+}
+
 bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) {
-  (void)directory;
   (void)storeMode;
-  TOVDBPtr<CDBAccess> connection;
-  connection.Attach(Connection());
-  if (!connection) return false;
+  auto* batch = static_cast<CLibraryStoreBatch*>(directory);
   try {
+    if (batch != nullptr) {
+      if (batch->m_pWrite == nullptr) {
+        TOVDBPtr<CDBAccess> connection;
+        connection.Attach(Connection());
+        if (!connection) return false;
+        if (CWrite::Create(*connection.Get(), &batch->m_pWrite) != 0 || batch->m_pWrite == nullptr) return false;
+      }
+      int id = 0;
+      if (!WriteScanned(*batch->m_pWrite, record, id)) return false;
+      record.SetFileID(id);
+      if (batch->m_nPending++ == 0) batch->m_ullFirstPending = GetTickCount64();
+      batch->m_bStored = true;
+      return true;
+    }
+    TOVDBPtr<CDBAccess> connection;
+    connection.Attach(Connection());
+    if (!connection) return false;
     IOVDBWrite* raw = nullptr;
     if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
     TOVDBPtr<IOVDBWrite> write;
     write.Attach(raw);
-    const OvOSAL::OvString path = record.GetPath().ToString();
-    if (write->SetPath(path) != 0) return false;
-    write->SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));
-    const LONGLONG modified = ToValue(record.GetModified());
-    write->SetLastWriteTime(&modified);
-    const LONGLONG created = ToValue(record.GetCreated());
-    if (created != 0) write->SetCreationTime(&created);
-    if (!record.GetTitle().IsEmpty()) write->SetTitle(record.GetTitle());
-    if (!record.GetArtist().IsEmpty()) write->SetArtist(record.GetArtist());
-    if (!record.GetAlbum().IsEmpty()) write->SetAlbum(record.GetAlbum());
-    if (!record.GetGenre().IsEmpty()) write->SetGenre(record.GetGenre());
-    if (!record.GetComment().IsEmpty()) write->SetComment(record.GetComment());
-    if (record.GetTrackNumber() > 0) write->SetTrackNr(record.GetTrackNumber());
-    if (record.GetStreamLength() > 0) write->SetStreamlen(record.GetStreamLength());
-    if (record.GetBitrate() > 0) {
-      write->SetBitrate(record.GetBitrate());
-      write->SetBitrateType(record.GetBitrateType());
-    }
-    if (write->Execute() != 0) return false;
     int id = 0;
-    if (write->GetFileID(id) != 0 || write->Commit() != 0) return false;
+    if (!WriteScanned(*write.Get(), record, id) || write->Commit() != 0) return false;
     record.SetFileID(id);
     return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+CLibraryStoreBatch::~CLibraryStoreBatch() {
+  Commit();
+  if (m_pWrite != nullptr) m_pWrite->Release();
+}
+
+bool CLibraryStoreBatch::Commit() {
+  if (m_nPending == 0 || m_pWrite == nullptr) return true;
+  m_nPending = 0;
+  try {
+    return m_pWrite->Commit() == 0;
   } catch (const IBPP::Exception&) {
     return false;
   }

@@ -1,0 +1,282 @@
+// The scan engine on a private Firebird server: a corpus made by the
+// Debian encoders and tagged by mutagen is scanned into a fresh library
+// (isql-fb finds every file once with its stream row and mutagen's tags),
+// in few transactions; a rescan of the unchanged tree opens no file; jobs
+// queued at exit come back from the unfinished-jobs file at the next start.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/tests/SchemaTestSupport.h"
+#include "database/tests/WriteTestSupport.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
+#include "platform/testing/FileOpenWatch.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "scanning/LibraryFileInfo.h"
+#include "scanning/MediaScanEngine.h"
+#include "scanning/OrvelFM.h"
+
+namespace fs = std::filesystem;
+using namespace ovdba::writetest;
+using sonvera::testing::RunTool;
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";  // the one with mutagen
+
+bool HaveTools() {
+  for (const char* tool : {"sox", "lame", "flac", "oggenc", "ffmpeg", "isql-fb"})
+    if (RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0) return false;
+  return RunTool({kPython, "-c", "import mutagen"}).exitCode == 0;
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::wstring DrivePath(const std::string& relative) {
+  std::wstring path = L"D:\\" + Wide(relative);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+std::wstring Mapped(const std::string& host) {
+  std::wstring out = L"Z:";
+  for (char c : host) out += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return out;
+}
+
+void RunOk(const std::vector<std::string>& argv) {
+  const auto result = RunTool(argv);
+  ASSERT_EQ(0, result.exitCode) << argv[0] << ": " << result.err;
+}
+
+struct CorpusFile {
+  std::string relative;  // below drive D:
+  std::string title, artist, album;
+};
+
+// Artist and album folders with one file of each format, tagged by mutagen.
+std::vector<CorpusFile> MakeCorpus(const std::string& root, int albums) {
+  std::vector<CorpusFile> files;
+  const std::string wav = HostPath('D', root + "-tone.wav");
+  MakeFolder('D', root);
+  EXPECT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1.5", "sine", "440"}).exitCode);
+  const char* formats[] = {"mp3", "flac", "ogg", "m4a"};
+  for (int a = 0; a < albums; ++a) {
+    const std::string artist = "Interpret " + std::to_string(a % 2 + 1);
+    const std::string album = "Album " + std::to_string(a + 1);
+    const std::string folder = root + "/" + artist + "/" + album;
+    MakeFolder('D', folder);
+    int track = 0;
+    for (const char* format : formats) {
+      ++track;
+      const std::string relative =
+          folder + "/" + root + " " + std::to_string(a + 1) + "-" + std::to_string(track) + " Stueck." + format;
+      const std::string host = HostPath('D', relative);
+      const std::string f = format;
+      if (f == "mp3") RunOk({"lame", "--quiet", wav, host});
+      if (f == "flac") RunOk({"flac", "--silent", "-f", "-o", host, wav});
+      if (f == "ogg") RunOk({"oggenc", "--quiet", "-o", host, wav});
+      if (f == "m4a") RunOk({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "96k", host});
+      const std::string title = "Titel " + std::to_string(a + 1) + "-" + std::to_string(track);
+      const std::string script =
+          "import sys,mutagen\n"
+          "f=mutagen.File(sys.argv[1],easy=True)\n"
+          "f.add_tags() if f.tags is None else None\n"
+          "f['title']=sys.argv[2];f['artist']=sys.argv[3];f['album']=sys.argv[4]\n"
+          // An ID3v1 block as well: the test program has no tag server
+          // library beside it, and the scan then reads the ID3v1 fields.
+          "f.save(v1=2) if sys.argv[1].endswith('.mp3') else f.save()\n";
+      RunOk({kPython, "-c", script, host, title, artist, album});
+      files.push_back({relative, title, artist, album});
+    }
+  }
+  fs::remove(wav);
+  return files;
+}
+
+// What mutagen reads back from a file: title, artist, album.
+std::vector<std::string> MutagenTags(const std::string& host) {
+  const std::string script =
+      "import sys,mutagen\n"
+      "f=mutagen.File(sys.argv[1],easy=True)\n"
+      "for k in ('title','artist','album'): print((f.get(k) or [''])[0])\n";
+  const auto r = RunTool({kPython, "-c", script, host});
+  std::vector<std::string> out;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) out.push_back(line);
+  return out;
+}
+
+// The library's rows of a file name, read by isql-fb: one line per row
+// with the file id, the stream row's file id, title, artist and album.
+std::vector<std::string> IsqlRows(const std::string& fileName) {
+  const std::string sql =
+      "SET HEADING OFF;\n"
+      "SELECT '#' || f.C_FileID || '|' || COALESCE(s.C_RefFileID, 0) || '|' || COALESCE(f.C_Title, '') || '|' ||\n"
+      " COALESCE(a.C_Artist, '') || '|' || COALESCE(b.C_Album, '') || '#'\n"
+      " FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID\n"
+      " LEFT JOIN T_StreamInfo s ON s.C_RefFileID = f.C_FileID\n"
+      " LEFT JOIN T_Artist a ON a.C_ArtistID = f.C_RefArtistID\n"
+      " LEFT JOIN T_Album b ON b.C_AlbumID = f.C_RefAlbumID\n"
+      " WHERE n.C_Filename = '" + fileName + "';\n";
+  const std::string out = ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(), sql);
+  std::vector<std::string> rows;
+  for (size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at)) {
+    const size_t end = out.find('#', at + 1);
+    if (end == std::string::npos) break;
+    rows.push_back(out.substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  return rows;
+}
+
+class EngineScope {
+ public:
+  explicit EngineScope(const std::string& jobsFile) : m_library(Library::Get().access) {
+    SetFileInfoLibrary(&m_library);
+    CMediaScanEngine2::SetWorkerCountForTesting(3);
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(Mapped(jobsFile).c_str());
+  }
+  ~EngineScope() {
+    CMediaScanEngine2::Shutdown();
+    CMediaScanEngine2::ReleaseEngine();
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(nullptr);
+    SetFileInfoLibrary(nullptr);
+  }
+  CMediaScanEngine2* Engine() {
+    CMediaScanEngine2* engine = nullptr;
+    EXPECT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+    if (engine) engine->Release();  // the singleton keeps it
+    return engine;
+  }
+
+ private:
+  CLibraryFileInfo m_library;
+};
+
+std::string Scratch(const std::string& name) {
+  const std::string dir = sonvera::testing::TestRoot() + "/scanengine-" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string FileNameOf(const std::string& relative) { return fs::path(relative).filename().string(); }
+
+}  // namespace
+
+TEST(MediaScanEngine, WorkerCountFollowsTheSettingAndTheProcessors) {
+  struct Case {
+    int configured, processors;
+    DWORD mask;
+    int expected;
+  } cases[] = {
+      {32, 8, 0xFF, 33}, {1, 8, 0xFF, 2}, {33, 8, 0xFF, 9}, {0, 4, 0x0F, 5},
+      {-1, 1, 0x01, 2},  {-1, 0, 0, 2},   {-1, 16, 0xF0F0, 9},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, CMediaScanEngine2::ComputeWorkerCount(c.configured, c.processors, c.mask))
+        << c.configured << " " << c.processors;
+}
+
+TEST(MediaScanEngine, ACorpusIsScannedOnceInFewTransactionsAndARescanOpensNothing) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Corpus", 4);
+  ASSERT_EQ(16u, corpus.size());
+  const std::string dir = Scratch("corpus");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Corpus").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(16, engine->GetStoredCount());
+  // One transaction spans the folder reads (eight folders, a tree walk of
+  // artists and albums), not one per file or per folder.
+  EXPECT_GE(engine->GetCommitCount(), 1);
+  EXPECT_LE(engine->GetCommitCount(), 3);
+
+  for (const CorpusFile& file : corpus) {
+    const std::vector<std::string> rows = IsqlRows(FileNameOf(file.relative));
+    ASSERT_EQ(1u, rows.size()) << file.relative;
+    std::vector<std::string> parts;
+    std::istringstream split(rows[0]);
+    for (std::string part; std::getline(split, part, '|');) parts.push_back(part);
+    while (parts.size() < 5) parts.emplace_back();
+    ASSERT_EQ(5u, parts.size()) << rows[0];
+    EXPECT_EQ(parts[0], parts[1]) << "stream row of " << file.relative;
+    const std::vector<std::string> tags = MutagenTags(HostPath('D', file.relative));
+    ASSERT_EQ(3u, tags.size());
+    EXPECT_EQ(tags[0], parts[2]) << file.relative;
+    EXPECT_EQ(tags[1], parts[3]) << file.relative;
+    EXPECT_EQ(tags[2], parts[4]) << file.relative;
+    EXPECT_EQ(file.title, tags[0]);
+  }
+
+  // The unchanged tree again: every record is up to date, no file is opened
+  // and nothing is stored.
+  std::vector<std::unique_ptr<sonvera::testing::FileOpenWatch>> watches;
+  for (const CorpusFile& file : corpus) {
+    watches.push_back(std::make_unique<sonvera::testing::FileOpenWatch>(HostPath('D', file.relative)));
+    ASSERT_TRUE(watches.back()->IsWatching());
+  }
+  const LONG stored = engine->GetStoredCount();
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Corpus").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(stored, engine->GetStoredCount());
+  for (size_t i = 0; i < corpus.size(); ++i) EXPECT_EQ(0, watches[i]->TakeOpens()) << corpus[i].relative;
+  EXPECT_EQ(1u, IsqlRows(FileNameOf(corpus[5].relative)).size());
+}
+
+TEST(MediaScanEngine, JobsQueuedAtExitComeBackAtTheNextStart) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Later", 2);
+  const std::string dir = Scratch("unfinished");
+  const std::string jobsFile = dir + "/UnfinishedScanJobs2.ini";
+  {
+    EngineScope scope(jobsFile);
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    // Foreground work holds the workers; the jobs wait in the queue.
+    ASSERT_TRUE(engine->PauseWorkers(10000));
+    ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Later/Interpret 1").c_str(), 0x01, true));
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00, false, false, nullptr, false,
+                                   false, false));
+    // The same path again is refused while the first waits.
+    EXPECT_FALSE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00, false, false, nullptr, false,
+                                    false, false));
+    CMediaScanEngine2::Shutdown();
+    CMediaScanEngine2* refused = nullptr;
+    EXPECT_FALSE(CMediaScanEngine2::GetEngine(&refused));
+    EXPECT_FALSE(engine->AddFolderCheck(DrivePath("Later").c_str(), 0x01, false));
+  }
+  EXPECT_EQ(0, Count("SELECT COUNT(*) FROM T_Filename WHERE C_Filename='" + FileNameOf(corpus.back().relative) + "'"));
+  // An outside reader sees the two jobs.
+  using sonvera::testing::IniValue;
+  EXPECT_EQ("2", IniValue(jobsFile, "Common", "NumberOfEntries"));
+  EXPECT_EQ("1", IniValue(jobsFile, "Msg_0", "Type"));
+  EXPECT_EQ("D:\\Later\\Interpret 1", IniValue(jobsFile, "Msg_0", "Path"));
+  EXPECT_EQ("1", IniValue(jobsFile, "Msg_0", "ViewLongPhaseText"));
+  EXPECT_EQ("3", IniValue(jobsFile, "Msg_1", "Type"));
+
+  {
+    EngineScope scope(jobsFile);
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    ASSERT_TRUE(engine->WaitUntilIdle(120000));
+    EXPECT_FALSE(fs::exists(jobsFile)) << "the file goes once it was read";
+    for (const CorpusFile& file : corpus) {
+      const bool expected = file.artist == "Interpret 1" || &file == &corpus.back();
+      EXPECT_EQ(expected ? 1u : 0u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+    }
+  }
+}
