@@ -10,6 +10,7 @@
 #include "config/IniFile.h"
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/system/Time.h"
@@ -828,6 +829,17 @@ void CMediaScanEngine2::HandleScanFile(CWorker&, CMSM_ScanFile& job) {
 }
 
 int CMediaScanEngine2::HandleNewFilesCheck(CWorker&, CMSM_NewFilesCheck&) {
+  // The engine starts before the program's library is open: the restored
+  // jobs wait for it (bounded), so that their files are stored.
+  IFileInfoLibrary* library = COrvelFM::GetInstance()->GetLibrary();
+  const ULONGLONG until = GetTickCount64() + kLibraryWaitMs;
+  while (library != nullptr && !library->IsOpen() && !library->EnsureOpen() && GetTickCount64() < until) {
+    {
+      std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+      if (m_bStop || m_bShutdown) return 0;
+    }
+    Sleep(200);
+  }
   RestoreUnfinishedJobs();
   return 0;
 }

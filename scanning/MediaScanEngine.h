@@ -90,6 +90,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Batch limits: records per transaction and its age in milliseconds.
   static constexpr int kBatchRecords = 500;
   static constexpr DWORD kBatchAgeMs = 2000;
+  // How long the restore of unfinished jobs waits for the library to open.
+  static constexpr DWORD kLibraryWaitMs = 30000;
 
   // The unfinished-jobs file (the user's configuration folder by default).
   static OvOSAL::OvString GetUnfinishedJobsPath();
