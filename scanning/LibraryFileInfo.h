@@ -74,6 +74,14 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // The store mode is not used by this engine's update object.
   bool StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) override;
 
+  // Reads the records of one folder in one query, for the calling thread:
+  // until ClearFolderCache, ReadFileInfo answers the folder's files from
+  // them (a file without a record there is not in the library) instead of
+  // asking the library once per file. False when the folder could not be
+  // read (ReadFileInfo then asks as before).
+  bool PrefetchFolder(const wchar_t* folder);
+  static void ClearFolderCache();
+
  private:
   friend class CLibraryStoreBatch;
   // The record's values into the update object and one execution.

@@ -754,6 +754,14 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
 
 int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& job) {
   TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
+  // The folder's library records in one query instead of one per file.
+  struct CPrefetch {
+    explicit CPrefetch(const OvString& folder) {
+      if (auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary()))
+        library->PrefetchFolder(folder);
+    }
+    ~CPrefetch() { CLibraryFileInfo::ClearFolderCache(); }
+  } prefetch(job.GetPath());
   ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
     CFileInfo record;
     const int before = bulk->GetItemCount();

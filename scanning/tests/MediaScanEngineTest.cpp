@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -234,6 +235,20 @@ TEST(MediaScanEngine, ACorpusIsScannedOnceInFewTransactionsAndARescanOpensNothin
   EXPECT_EQ(stored, engine->GetStoredCount());
   for (size_t i = 0; i < corpus.size(); ++i) EXPECT_EQ(0, watches[i]->TakeOpens()) << corpus[i].relative;
   EXPECT_EQ(1u, IsqlRows(FileNameOf(corpus[5].relative)).size());
+
+  // One changed file is read again and stored under its old id; the
+  // others of its folder still are not opened.
+  const std::string changed = HostPath('D', corpus[5].relative);
+  const std::string idBefore = IsqlRows(FileNameOf(corpus[5].relative))[0];
+  fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(30));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Corpus").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(stored + 1, engine->GetStoredCount());
+  EXPECT_GT(watches[5]->TakeOpens(), 0);
+  EXPECT_EQ(0, watches[4]->TakeOpens());
+  const std::vector<std::string> after = IsqlRows(FileNameOf(corpus[5].relative));
+  ASSERT_EQ(1u, after.size());
+  EXPECT_EQ(idBefore, after[0]);
 }
 
 TEST(MediaScanEngine, JobsQueuedAtExitComeBackAtTheNextStart) {
