@@ -2,7 +2,7 @@
 # the batched library writes.
 list(APPEND scanning_sources ScanMessages.cpp)
 list(APPEND scanning_tests tests/ScanMessagesTest.cpp)
-list(APPEND scanning_sources MediaScanEngine.cpp)
+list(APPEND scanning_sources MediaScanEngine.cpp LibraryScanStart.cpp)
 list(APPEND scanning_link_deps appgui)
 # The engine on a private Firebird server with a corpus of real encoders'
 # files (the engine's write tests' drive letters and schema).

@@ -22,6 +22,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "scanning/LibraryFileInfo.h"
+#include "scanning/LibraryScanStart.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
 
@@ -294,4 +295,52 @@ TEST(MediaScanEngine, JobsQueuedAtExitComeBackAtTheNextStart) {
       EXPECT_EQ(expected ? 1u : 0u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
     }
   }
+}
+
+TEST(MediaScanEngine, StartQueuesTheChosenFolderWithTheChosenOptions) {
+  struct Case {
+    bool subfolders, watch, share, loudness, dataShared;
+    DWORD flags;
+  } cases[] = {
+      {true, false, false, false, false, 0x09}, {false, false, false, false, false, 0x08},
+      {true, true, true, true, false, 0x2B},   {true, true, true, true, true, 0x2F},
+  };
+  for (const Case& c : cases) {
+    SLibraryScanChoice choice;
+    choice.includeSubfolders = c.subfolders;
+    choice.watch = c.watch;
+    choice.shareForAllUsers = c.share;
+    choice.measureLoudness = c.loudness;
+    EXPECT_EQ(c.flags, LibraryScanFlags(choice, c.dataShared));
+  }
+
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Chosen", 2);
+  const std::string dir = Scratch("chosen");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  // Without sub-folders only the folder's own files: the artist folder
+  // holds none of its own.
+  SLibraryScanChoice own;
+  own.folder = DrivePath("Chosen/Interpret 1").c_str();
+  own.includeSubfolders = false;
+  ASSERT_TRUE(QueueLibraryFolderScan(own));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(0x08u, CMediaScanEngine2::GetLastScanFlags());
+  EXPECT_EQ(own.folder, GetLastAddedDir());
+  for (const CorpusFile& file : corpus) EXPECT_EQ(0u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+
+  SLibraryScanChoice tree = own;
+  tree.includeSubfolders = true;
+  ASSERT_TRUE(QueueLibraryFolderScan(tree));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(0x09u, CMediaScanEngine2::GetLastScanFlags());
+  for (const CorpusFile& file : corpus)
+    EXPECT_EQ(file.artist == "Interpret 1" ? 1u : 0u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+
+  SLibraryScanChoice missing = tree;
+  missing.folder = DrivePath("Chosen/nicht da").c_str();
+  EXPECT_FALSE(QueueLibraryFolderScan(missing));
+  CMediaScanEngine2::SetLastScanFlags(9);
 }
