@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,4 +345,71 @@ TEST(MediaScanEngine, StartQueuesTheChosenFolderWithTheChosenOptions) {
   missing.folder = DrivePath("Chosen/nicht da").c_str();
   EXPECT_FALSE(QueueLibraryFolderScan(missing));
   CMediaScanEngine2::SetLastScanFlags(9);
+}
+
+namespace {
+
+// Collects the events of a callback called on the worker (flag 0x04).
+class CRecordingCallback : public CMediaScanEngineCallback {
+ public:
+  struct SEvent {
+    int fileId, jobKind, result;
+    std::wstring path;
+  };
+  void OnScanEvent(const CFileInfo& record, int fileId, int jobKind, int result) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.push_back({fileId, jobKind, result, static_cast<const wchar_t*>(record.GetPath().ToString())});
+  }
+  std::vector<SEvent> Events() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_events;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<SEvent> m_events;
+};
+
+}  // namespace
+
+TEST(MediaScanEngine, PathJobsReportTheirOutcomeToTheirCallback) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Told", 1);
+  const std::string dir = Scratch("told");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
+  struct Case {
+    std::wstring path;
+    DWORD options;
+    int result;
+    bool hasId;
+  } cases[] = {
+      {DrivePath(corpus[0].relative), 0x00, 3, true},   // a file: in the library
+      {DrivePath("Told/fehlt.mp3"), 0x00, 4, false},    // missing: nothing queued
+      {DrivePath("Told/Interpret 1"), 0x01, 1, false},  // a folder with 0x01: a tree walk
+      {DrivePath("Told/Interpret 1/Album 1"), 0x00, 2, false},  // without: its own files
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(engine->AddPathJob(c.path.c_str(), c.options, false, false, callback.Get(), true, true, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    const auto events = callback->Events();
+    ASSERT_FALSE(events.empty());
+    // The file job's own event comes first; children inherit the callback.
+    auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+    ASSERT_NE(events.end(), own) << std::string(c.path.begin(), c.path.end());
+    EXPECT_EQ(c.result, own->result) << std::string(c.path.begin(), c.path.end());
+    EXPECT_EQ(c.hasId, own->fileId > 0);
+    if (c.result == 1) {
+      // The walk's children reported too: the walk of each folder (kind 1)
+      // and the read of each (kind 2).
+      EXPECT_GE(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 1; }), 2);
+      EXPECT_GE(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 2; }), 2);
+    }
+    // Start afresh for the next case.
+    callback = TScanRef<CRecordingCallback>(new CRecordingCallback(), false);
+  }
+  for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
 }
