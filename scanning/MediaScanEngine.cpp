@@ -243,6 +243,7 @@ bool CMediaScanEngine2::Start() {
 }
 
 CMediaScanEngine2::~CMediaScanEngine2() {
+  m_bStopping = true;
   {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     m_bShutdown = true;
@@ -260,11 +261,16 @@ CMediaScanEngine2::~CMediaScanEngine2() {
   }
   m_threads.clear();
   m_queue.clear();
-  std::lock_guard<std::mutex> guard(m_notificationLock);
-  for (CNotification*& note : m_notifications) {
-    delete note;
-    note = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(m_notificationLock);
+    for (CNotification*& note : m_notifications) {
+      delete note;
+      note = nullptr;
+    }
   }
+  // The program releases the engine on its GUI thread, the indicator's own.
+  delete m_pActivity;
+  m_pActivity = nullptr;
 }
 
 // ---- the queue ----
@@ -889,6 +895,7 @@ bool CMediaScanEngine2::SaveUnfinishedJobs() {
   std::lock_guard<std::recursive_mutex> lock(m_queueLock);
   if (!m_bRunning || m_bShutdown) return false;
   m_bShutdown = true;
+  m_bStopping = true;
   m_bPaused = false;
   m_wakeCv.notify_all();
   bool saved = false;

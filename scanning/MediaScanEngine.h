@@ -138,7 +138,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
 
   // The pause gate; commits the worker's batch before it waits.
   void YieldPoint(CWorker* worker, CMediaScanMessage2* job);
-  bool Aborted() const { return m_bAbort1.load() || m_bCancelAll.load(); }
+  // Walks stop early on an abort, a cancel-all and at shut-down.
+  bool Aborted() const { return m_bAbort1.load() || m_bCancelAll.load() || m_bStopping.load(); }
 
   // ---- the jobs ----
   void RunJob(CWorker& worker, CMediaScanMessage2& job);
@@ -184,6 +185,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<bool> m_bRestoreCancel{false};
   std::atomic<bool> m_bAbort1{false};
   std::atomic<bool> m_bAbort2{false};
+  std::atomic<bool> m_bStopping{false};
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};
   std::atomic<ULONGLONG> m_nAwaitingAnalysis{0};
