@@ -417,7 +417,14 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
           ++bulk;
         }
       }
-      if (!m_queue.empty()) SetWake();
+      // Another worker is woken only for work it may take: library jobs
+      // wait for the worker with the open batch.
+      for (const TScanRef<CMediaScanMessage2>& queued : m_queue) {
+        if (queued->GetWorkClass() != 1 || m_nBatchOwner == -1) {
+          SetWake();
+          break;
+        }
+      }
       return true;
     }
   }
