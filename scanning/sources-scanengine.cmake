@@ -9,7 +9,7 @@ list(APPEND scanning_link_deps appgui)
 sonvera_tests(scanning_engine_tests ONE_PROCESS TIMEOUT 900
   SOURCES tests/MediaScanEngineTest.cpp ${PROJECT_SOURCE_DIR}/database/tests/WriteTestSupport.cpp
           ${PROJECT_SOURCE_DIR}/database/tests/SchemaTestSupport.cpp
-  DEPS scanning database database_testing)
+  DEPS scanning database database_testing appgui)
 # A bounded fuzz run of the unfinished-jobs file under AddressSanitizer and
 # UBSan; the jobs' source is compiled into the driver so that it is
 # instrumented too.

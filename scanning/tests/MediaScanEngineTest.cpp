@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "appgui/OvAPCManagerGUIThread.h"
 #include "database/tests/SchemaTestSupport.h"
+#include "foundation/ThreadSynchronizer.h"
 #include "database/tests/WriteTestSupport.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
@@ -27,6 +29,7 @@
 #include "scanning/LibraryScanStart.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace ovdba::writetest;
@@ -412,4 +415,44 @@ TEST(MediaScanEngine, PathJobsReportTheirOutcomeToTheirCallback) {
     callback = TScanRef<CRecordingCallback>(new CRecordingCallback(), false);
   }
   for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
+
+// A callback without the synchronous flag is called on the GUI thread (the
+// test's thread, which installs the call manager), not on the worker.
+TEST(MediaScanEngine, CallbacksWithoutTheSynchronousFlagRunOnTheGuiThread) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Gui", 1);
+  auto* manager = new COvAPCManagerGUIThread();
+  manager->AddRef();
+  ASSERT_TRUE(manager->CreateMessageWindow());
+  SetGuiCallManager(manager);
+  {
+    const std::string dir = Scratch("gui");
+    EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    class CThreadCallback : public CRecordingCallback {
+     public:
+      void OnScanEvent(const CFileInfo& record, int fileId, int jobKind, int result) override {
+        threads.push_back(GetCurrentThreadId());
+        CRecordingCallback::OnScanEvent(record, fileId, jobKind, result);
+      }
+      std::vector<DWORD> threads;  // only touched on the GUI thread
+    };
+    TScanRef<CThreadCallback> callback(new CThreadCallback(), false);
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[1].relative).c_str(), 0, false, false, callback.Get(), true,
+                                   false, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    ASSERT_TRUE(skintest::PumpUntil([&] { return !callback->Events().empty(); }, 10000));
+    const auto events = callback->Events();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(4, events[0].jobKind);
+    EXPECT_EQ(3, events[0].result);
+    EXPECT_GT(events[0].fileId, 0);
+    ASSERT_EQ(1u, callback->threads.size());
+    EXPECT_EQ(GetCurrentThreadId(), callback->threads[0]);
+  }
+  SetGuiCallManager(nullptr);
+  manager->Shutdown();
+  manager->Release();
 }
