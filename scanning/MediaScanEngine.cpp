@@ -42,6 +42,14 @@ bool IsInAnalysis(int fileId) {
   return g_inAnalysis.count(fileId) != 0;
 }
 
+// The queued-paths list compares paths as the file system does, without
+// regard to case.
+OvString PathKey(const OvString& path) {
+  OvString key(path);
+  key.MakeLower();
+  return key;
+}
+
 OvString JoinPath(const OvString& folder, const wchar_t* name) {
   OvString out(folder);
   const int length = out.GetLength();
@@ -300,8 +308,9 @@ bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, boo
     if (!message->HasWork()) return false;
   }
   if (const OvString* path = message->GetJobPath()) {
-    if (m_queuedPaths.count(*path) != 0) return false;
-    m_queuedPaths.insert(*path);
+    const OvString key = PathKey(*path);
+    if (m_queuedPaths.count(key) != 0) return false;
+    m_queuedPaths.insert(key);
   }
   if (m_queue.empty()) {
     auto* note = new CNotification();
@@ -405,7 +414,7 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
         if (bulk->m_nUrgency > 0 && --bulk->m_nUrgency == 0) bulk->SetPriority(3);
       } else {
         if (const OvString* path = job->GetJobPath()) {
-          auto found = m_queuedPaths.find(*path);
+          auto found = m_queuedPaths.find(PathKey(*path));
           if (found != m_queuedPaths.end()) m_queuedPaths.erase(found);
         }
         m_queue.erase(it);

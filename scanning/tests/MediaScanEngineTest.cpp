@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <cwctype>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -272,9 +273,12 @@ TEST(MediaScanEngine, JobsQueuedAtExitComeBackAtTheNextStart) {
     ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Later/Interpret 1").c_str(), 0x01, true));
     ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00, false, false, nullptr, false,
                                    false, false));
-    // The same path again is refused while the first waits.
+    // The same path again is refused while the first waits, in any case.
     EXPECT_FALSE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00, false, false, nullptr, false,
                                     false, false));
+    std::wstring upper = DrivePath(corpus.back().relative);
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    EXPECT_FALSE(engine->AddPathJob(upper.c_str(), 0x00, false, false, nullptr, false, false, false));
     CMediaScanEngine2::Shutdown();
     CMediaScanEngine2* refused = nullptr;
     EXPECT_FALSE(CMediaScanEngine2::GetEngine(&refused));
