@@ -460,3 +460,25 @@ TEST(MediaScanEngine, CallbacksWithoutTheSynchronousFlagRunOnTheGuiThread) {
   manager->Shutdown();
   manager->Release();
 }
+
+// Foreground work stops the workers through the activity level; the jobs
+// wait in the queue and run once the level is raised again.
+TEST(MediaScanEngine, WorkersStandStillAtLevelZeroAndGoOnAfterwards) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Held", 1);
+  const std::string dir = Scratch("held");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_TRUE(engine->ApplyActivityLevel(0, 10000));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Held").c_str(), 0x01, false));
+  // Held: the queue is not worked on.
+  EXPECT_FALSE(engine->WaitUntilIdle(300));
+  EXPECT_TRUE(engine->HasPendingJobs());
+  EXPECT_EQ(0u, IsqlRows(FileNameOf(corpus[0].relative)).size());
+  ASSERT_TRUE(engine->ApplyActivityLevel(2, 10000));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_FALSE(engine->HasPendingJobs());
+  for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
