@@ -207,10 +207,11 @@ TEST(MediaScanEngine, ACorpusIsScannedOnceInFewTransactionsAndARescanOpensNothin
   ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Corpus").c_str(), 0x01, false));
   ASSERT_TRUE(engine->WaitUntilIdle(120000));
   EXPECT_EQ(16, engine->GetStoredCount());
-  // One transaction spans the folder reads (eight folders, a tree walk of
-  // artists and albums), not one per file or per folder.
+  // One transaction spans the folder reads (a tree walk of two artists
+  // with four albums), not one per file or per album folder; a slow machine
+  // may add a commit by age.
   EXPECT_GE(engine->GetCommitCount(), 1);
-  EXPECT_LE(engine->GetCommitCount(), 3);
+  EXPECT_LT(engine->GetCommitCount(), 4);
 
   for (const CorpusFile& file : corpus) {
     const std::vector<std::string> rows = IsqlRows(FileNameOf(file.relative));
