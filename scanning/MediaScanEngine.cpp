@@ -237,7 +237,9 @@ bool CMediaScanEngine2::Start() {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     m_bRunning = true;
   }
-  if (CBkgActivityController* controller = CBkgActivityController::PeekInstance()) {
+  // Foreground work (backups, file operations) quiets the workers through
+  // the controller; it is made here when nothing made it yet.
+  if (CBkgActivityController* controller = CBkgActivityController::GetInstance()) {
     controller->AddListener(this);
     m_bRegistered = true;
   }

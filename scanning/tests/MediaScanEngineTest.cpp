@@ -483,3 +483,23 @@ TEST(MediaScanEngine, WorkersStandStillAtLevelZeroAndGoOnAfterwards) {
   EXPECT_FALSE(engine->HasPendingJobs());
   for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
 }
+
+// The same through the background-activity controller, as foreground work
+// asks for it.
+TEST(MediaScanEngine, TheActivityControllerSuspendsAndResumesTheWorkers) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Quiet", 1);
+  const std::string dir = Scratch("quiet");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  CBkgActivityController* controller = CBkgActivityController::GetInstance();
+  ASSERT_TRUE(controller->Suspend(FALSE));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Quiet").c_str(), 0x01, false));
+  EXPECT_FALSE(engine->WaitUntilIdle(300));
+  EXPECT_EQ(0u, IsqlRows(FileNameOf(corpus[0].relative)).size());
+  controller->Resume();
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
