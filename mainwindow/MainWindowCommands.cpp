@@ -6,6 +6,7 @@
 #include "app/TipOfTheDay.h"
 #include "app/Raradado.h"
 #include "config/SettingsPlayer.h"
+#include "mainwindow/ImportMusicCommand.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/RaradaDoDlg.h"
@@ -128,6 +129,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case 3799:  // the skin gallery
       OpenConfiguredAddress(window, L"SkinGallery", L"Link");
+      return true;
+    case kCmdImportMusic:  // "Musik importieren..."
+      RunImportMusicCommand(window);
       return true;
     case 35122:  // "Media Center": taken, nothing to do
       return true;

@@ -2,6 +2,7 @@
 
 #include "app/AppSeams.h"
 #include "scanning/LibraryFileInfo.h"
+#include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
 
 namespace {
@@ -14,12 +15,22 @@ class CFileSystemManagerEngine : public IAppEngine {
     if (m_pLibrary == nullptr) m_pLibrary = CLibraryFileInfo::CreateForThreads();
     m_manager.SetLibrary(m_pLibrary);
     media_detail::COrvelFM::SetInstance(&m_manager);
+    // The scan engine runs from now on; its first job brings back the
+    // jobs left at the last exit once the library is open.
+    CMediaScanEngine2* engine = nullptr;
+    if (CMediaScanEngine2::GetEngine(&engine)) engine->Release();
     return TRUE;
   }
   // The manager holds no state of its own; it stays alive (threads that end
   // late may still hold it) and the media layer's least manager answers
   // from now on.
-  void Stop(CRaradaDoApp&) override { media_detail::COrvelFM::SetInstance(nullptr); }
+  void Stop(CRaradaDoApp&) override {
+    // Queued scan jobs go to the unfinished-jobs file; the workers end
+    // (committing what they stored) before the manager goes.
+    CMediaScanEngine2::Shutdown();
+    CMediaScanEngine2::ReleaseEngine();
+    media_detail::COrvelFM::SetInstance(nullptr);
+  }
 
  private:
   COrvelFM m_manager;

@@ -1,5 +1,6 @@
 #include "scanning/LibraryFileInfo.h"
 
+#include <map>
 #include <new>
 
 #include "database/ColumnIds.h"
@@ -11,6 +12,7 @@
 #include "database/Read.h"
 #include "database/Write.h"
 #include "media/FileInfo.h"
+#include "platform/win32/system/Time.h"
 #include "scanning/OrvelFM.h"
 
 using namespace ovdba;
@@ -74,8 +76,127 @@ bool CLibraryFileInfo::EnsureOpen() {
   return true;
 }
 
+namespace {
+
+// The columns a record is read with.
+TOVDBColumnsOfInterest RecordColumns() {
+  TOVDBColumnsOfInterest columns;
+  for (int column : {ovdbciFileID, ovdbciFilesize, ovdbciLastWriteTime, ovdbciCreationTime, ovdbciTitle, ovdbciArtist,
+                     ovdbciAlbum, ovdbciGenre, ovdbciComment, ovdbciTrackNr, ovdbciUsageCounter, ovdbciUserRating,
+                     ovdbciStreamlen, ovdbciBitrate, ovdbciBitrateType, ovdbciFileFlags, ovdbciFilename})
+    columns.set(static_cast<size_t>(column));
+  return columns;
+}
+
+// The record of one row for `path`; false without a file id.
+bool FillFromRow(IOVDBDataSet& row, const wchar_t* path, CFileInfo& record) {
+  int id = 0;
+  if (row.GetFileID(id) != 0) return false;
+  record.Clear();
+  record.SetPathText(path);
+  COrvelFM::GetInstance()->UpdateFileType(record);
+  record.SetName(record.GetPath().GetFileNameAndExt());
+  record.SetFileID(id);
+  LONGLONG value = 0;
+  if (row.GetFilesize(value) == 0) record.SetFileSize(static_cast<ULONGLONG>(value));
+  if (row.GetLastWriteTime(value) == 0) record.SetModified(ToFileTime(value));
+  if (row.GetCreationTime(value) == 0 && value != 0) record.SetCreated(ToFileTime(value));
+  CString text;
+  if (row.GetTitle(text) == 0) record.SetTitle(Text(text));
+  if (row.GetArtist(text) == 0) record.SetArtist(Text(text));
+  if (row.GetAlbum(text) == 0) record.SetAlbum(Text(text));
+  if (row.GetGenre(text) == 0) record.SetGenre(Text(text));
+  if (row.GetComment(text) == 0) record.SetComment(Text(text));
+  int16_t track = 0;
+  if (row.GetTrackNr(track) == 0 && track > 0) record.SetTrackNumber(track);
+  int plays = 0;
+  if (row.GetUsageCounter(plays) == 0) record.SetPlayCount(plays);
+  BYTE rating = 0;
+  if (row.GetUserRating(rating) == 0 && rating != 0) record.GetRating().SetStars(rating / 51);
+  if (row.GetStreamlen(value) == 0) record.SetStreamLength(value);
+  float bitrate = 0;
+  if (row.GetBitrate(bitrate) == 0 && bitrate > 0) record.SetBitrate(bitrate);
+  int bitrateType = 0;
+  if (row.GetBitrateType(bitrateType) == 0) record.SetBitrateType(bitrateType);
+  record.SetExists(true);
+  return true;
+}
+
+// The folder a thread read ahead (PrefetchFolder): its records by lower-case
+// file name. The library's paths compare without regard to case.
+struct CFolderCache {
+  bool active = false;
+  OvOSAL::OvString folder;  // lower case, with a trailing separator
+  std::map<OvOSAL::OvString, CFileInfo> records;
+};
+thread_local CFolderCache t_folder;
+
+OvOSAL::OvString FolderKey(const wchar_t* folder) {
+  OvOSAL::OvString key(folder);
+  key.MakeLower();
+  if (key.GetLength() == 0 || key[key.GetLength() - 1] != L'\\') key += L"\\";
+  return key;
+}
+
+}  // namespace
+
+bool CLibraryFileInfo::PrefetchFolder(const wchar_t* folder) {
+  ClearFolderCache();
+  if (folder == nullptr || *folder == 0) return false;
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBCondition* raw = nullptr;
+    if (IOVDBCondition::ConstructDirectory(&raw, folder) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBCondition> condition;
+    condition.Attach(raw);
+    TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
+    if (!read) return false;
+    if (read->AddColumnOfInterest(RecordColumns(), FALSE) < 0 || read->Execute(0) < 0) return false;
+    CFolderCache cache;
+    cache.folder = FolderKey(folder);
+    for (;;) {
+      TOVDBPtr<IOVDBDataSet> row;
+      if (read->Fetch(&row) != 0 || !row) break;
+      OvOSAL::OvString name;
+      if (row->GetFilename(name) != 0 || name.IsEmpty()) continue;
+      OvOSAL::OvString path(folder);
+      if (path.GetLength() == 0 || path[path.GetLength() - 1] != L'\\') path += L"\\";
+      path += name;
+      CFileInfo record;
+      if (!FillFromRow(*row.Get(), path, record)) continue;
+      name.MakeLower();
+      cache.records.emplace(name, record);
+    }
+    cache.active = true;
+    t_folder = std::move(cache);
+    return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+void CLibraryFileInfo::ClearFolderCache() {
+  t_folder.active = false;
+  t_folder.folder.Empty();
+  t_folder.records.clear();
+}
+
 bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
   if (path == nullptr || *path == 0) return false;
+  if (t_folder.active) {
+    // A file of the folder read ahead is answered from it, present or not.
+    OvOSAL::OvString lower(path);
+    lower.MakeLower();
+    const int slash = lower.ReverseFind(L'\\');
+    if (slash >= 0 && lower.Left(slash + 1) == t_folder.folder) {
+      auto found = t_folder.records.find(lower.Mid(slash + 1));
+      if (found == t_folder.records.end()) return false;
+      record = found->second;
+      return true;
+    }
+  }
   TOVDBPtr<CDBAccess> connection;
   connection.Attach(Connection());
   if (!connection) return false;
@@ -86,44 +207,10 @@ bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
     condition.Attach(raw);
     TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
     if (!read) return false;
-    TOVDBColumnsOfInterest columns;
-    for (int column : {ovdbciFileID, ovdbciFilesize, ovdbciLastWriteTime, ovdbciCreationTime, ovdbciTitle,
-                       ovdbciArtist, ovdbciAlbum, ovdbciGenre, ovdbciComment, ovdbciTrackNr, ovdbciUsageCounter,
-                       ovdbciUserRating, ovdbciStreamlen, ovdbciBitrate, ovdbciBitrateType, ovdbciFileFlags})
-      columns.set(static_cast<size_t>(column));
-    if (read->AddColumnOfInterest(columns, FALSE) < 0 || read->Execute(0) < 0) return false;
+    if (read->AddColumnOfInterest(RecordColumns(), FALSE) < 0 || read->Execute(0) < 0) return false;
     TOVDBPtr<IOVDBDataSet> row;
     if (read->Fetch(&row) != 0 || !row) return false;
-    int id = 0;
-    if (row->GetFileID(id) != 0) return false;
-    record.Clear();
-    record.SetPathText(path);
-    COrvelFM::GetInstance()->UpdateFileType(record);
-    record.SetName(record.GetPath().GetFileNameAndExt());
-    record.SetFileID(id);
-    LONGLONG value = 0;
-    if (row->GetFilesize(value) == 0) record.SetFileSize(static_cast<ULONGLONG>(value));
-    if (row->GetLastWriteTime(value) == 0) record.SetModified(ToFileTime(value));
-    if (row->GetCreationTime(value) == 0 && value != 0) record.SetCreated(ToFileTime(value));
-    CString text;
-    if (row->GetTitle(text) == 0) record.SetTitle(Text(text));
-    if (row->GetArtist(text) == 0) record.SetArtist(Text(text));
-    if (row->GetAlbum(text) == 0) record.SetAlbum(Text(text));
-    if (row->GetGenre(text) == 0) record.SetGenre(Text(text));
-    if (row->GetComment(text) == 0) record.SetComment(Text(text));
-    int16_t track = 0;
-    if (row->GetTrackNr(track) == 0 && track > 0) record.SetTrackNumber(track);
-    int plays = 0;
-    if (row->GetUsageCounter(plays) == 0) record.SetPlayCount(plays);
-    BYTE rating = 0;
-    if (row->GetUserRating(rating) == 0 && rating != 0) record.GetRating().SetStars(rating / 51);
-    if (row->GetStreamlen(value) == 0) record.SetStreamLength(value);
-    float bitrate = 0;
-    if (row->GetBitrate(bitrate) == 0 && bitrate > 0) record.SetBitrate(bitrate);
-    int bitrateType = 0;
-    if (row->GetBitrateType(bitrateType) == 0) record.SetBitrateType(bitrateType);
-    record.SetExists(true);
-    return true;
+    return FillFromRow(*row.Get(), path, record);
   } catch (const IBPP::Exception&) {
     // The engine reports its failures through its exception (and its log);
     // the lookup then falls back to the disk.
@@ -131,40 +218,73 @@ bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
   }
 }
 
+bool CLibraryFileInfo::WriteScanned(IOVDBWrite& write, CFileInfo& record, int& id) {
+  const OvOSAL::OvString path = record.GetPath().ToString();
+  if (write.SetPath(path) != 0) return false;
+  write.SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));
+  const LONGLONG modified = ToValue(record.GetModified());
+  write.SetLastWriteTime(&modified);
+  const LONGLONG created = ToValue(record.GetCreated());
+  if (created != 0) write.SetCreationTime(&created);
+  if (!record.GetTitle().IsEmpty()) write.SetTitle(record.GetTitle());
+  if (!record.GetArtist().IsEmpty()) write.SetArtist(record.GetArtist());
+  if (!record.GetAlbum().IsEmpty()) write.SetAlbum(record.GetAlbum());
+  if (!record.GetGenre().IsEmpty()) write.SetGenre(record.GetGenre());
+  if (!record.GetComment().IsEmpty()) write.SetComment(record.GetComment());
+  if (record.GetTrackNumber() > 0) write.SetTrackNr(record.GetTrackNumber());
+  if (record.GetStreamLength() > 0) write.SetStreamlen(record.GetStreamLength());
+  if (record.GetBitrate() > 0) {
+    write.SetBitrate(record.GetBitrate());
+    write.SetBitrateType(record.GetBitrateType());
+  }
+  if (write.Execute() != 0) return false;
+  return write.GetFileID(id) == 0;
+}
+
 bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) {
-  (void)directory;
   (void)storeMode;
-  TOVDBPtr<CDBAccess> connection;
-  connection.Attach(Connection());
-  if (!connection) return false;
+  auto* batch = static_cast<CLibraryStoreBatch*>(directory);
   try {
+    if (batch != nullptr) {
+      if (batch->m_pWrite == nullptr) {
+        TOVDBPtr<CDBAccess> connection;
+        connection.Attach(Connection());
+        if (!connection) return false;
+        if (CWrite::Create(*connection.Get(), &batch->m_pWrite) != 0 || batch->m_pWrite == nullptr) return false;
+      }
+      int id = 0;
+      if (!WriteScanned(*batch->m_pWrite, record, id)) return false;
+      record.SetFileID(id);
+      if (batch->m_nPending++ == 0) batch->m_ullFirstPending = GetTickCount64();
+      batch->m_bStored = true;
+      return true;
+    }
+    TOVDBPtr<CDBAccess> connection;
+    connection.Attach(Connection());
+    if (!connection) return false;
     IOVDBWrite* raw = nullptr;
     if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
     TOVDBPtr<IOVDBWrite> write;
     write.Attach(raw);
-    const OvOSAL::OvString path = record.GetPath().ToString();
-    if (write->SetPath(path) != 0) return false;
-    write->SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));
-    const LONGLONG modified = ToValue(record.GetModified());
-    write->SetLastWriteTime(&modified);
-    const LONGLONG created = ToValue(record.GetCreated());
-    if (created != 0) write->SetCreationTime(&created);
-    if (!record.GetTitle().IsEmpty()) write->SetTitle(record.GetTitle());
-    if (!record.GetArtist().IsEmpty()) write->SetArtist(record.GetArtist());
-    if (!record.GetAlbum().IsEmpty()) write->SetAlbum(record.GetAlbum());
-    if (!record.GetGenre().IsEmpty()) write->SetGenre(record.GetGenre());
-    if (!record.GetComment().IsEmpty()) write->SetComment(record.GetComment());
-    if (record.GetTrackNumber() > 0) write->SetTrackNr(record.GetTrackNumber());
-    if (record.GetStreamLength() > 0) write->SetStreamlen(record.GetStreamLength());
-    if (record.GetBitrate() > 0) {
-      write->SetBitrate(record.GetBitrate());
-      write->SetBitrateType(record.GetBitrateType());
-    }
-    if (write->Execute() != 0) return false;
     int id = 0;
-    if (write->GetFileID(id) != 0 || write->Commit() != 0) return false;
+    if (!WriteScanned(*write.Get(), record, id) || write->Commit() != 0) return false;
     record.SetFileID(id);
     return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+CLibraryStoreBatch::~CLibraryStoreBatch() {
+  Commit();
+  if (m_pWrite != nullptr) m_pWrite->Release();
+}
+
+bool CLibraryStoreBatch::Commit() {
+  if (m_nPending == 0 || m_pWrite == nullptr) return true;
+  m_nPending = 0;
+  try {
+    return m_pWrite->Commit() == 0;
   } catch (const IBPP::Exception&) {
     return false;
   }

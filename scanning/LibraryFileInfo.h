@@ -5,10 +5,48 @@
 // play counts flushed.
 
 #include "media/FileInfoLibrary.h"
+#include "platform/win32/base/Types.h"
 
 namespace ovdba {
 class CDBAccess;
+class IOVDBWrite;
 }
+
+class CLibraryFileInfo;
+
+// One transaction of the library that spans many stored records: handed to
+// StoreScannedFileInfo as its `directory`, the records are written through
+// one update object and committed together (Commit, or the destructor).
+// Used by one thread at a time, the one that made it.
+class CLibraryStoreBatch {
+ public:
+  explicit CLibraryStoreBatch(CLibraryFileInfo& library) : m_library(library) {}
+  ~CLibraryStoreBatch();
+  CLibraryStoreBatch(const CLibraryStoreBatch&) = delete;
+  CLibraryStoreBatch& operator=(const CLibraryStoreBatch&) = delete;
+
+  // Commits the pending records; true when there were none or the commit
+  // worked. The update object is kept for the next records.
+  bool Commit();
+  // Records written since the last commit.
+  int GetPending() const { return m_nPending; }
+  // The tick of the first record since the last commit.
+  ULONGLONG GetFirstPendingTick() const { return m_ullFirstPending; }
+  // Whether a record was stored since the last call.
+  bool TakeStored() {
+    const bool stored = m_bStored;
+    m_bStored = false;
+    return stored;
+  }
+
+ private:
+  friend class CLibraryFileInfo;
+  CLibraryFileInfo& m_library;
+  ovdba::IOVDBWrite* m_pWrite = nullptr;
+  int m_nPending = 0;
+  ULONGLONG m_ullFirstPending = 0;
+  bool m_bStored = false;
+};
 
 class CLibraryFileInfo : public IFileInfoLibrary {
  public:
@@ -31,11 +69,23 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // stream values; the path and type of `path`.
   bool ReadFileInfo(const wchar_t* path, CFileInfo& record) override;
   // Writes path, file data, tags, stream values; the record gets its id.
-  // The store mode and the directory object are not used by this engine's
-  // update object.
+  // `directory`, when given, is a CLibraryStoreBatch: the record joins its
+  // transaction and is committed with it; otherwise it is committed at once.
+  // The store mode is not used by this engine's update object.
   bool StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) override;
 
+  // Reads the records of one folder in one query, for the calling thread:
+  // until ClearFolderCache, ReadFileInfo answers the folder's files from
+  // them (a file without a record there is not in the library) instead of
+  // asking the library once per file. False when the folder could not be
+  // read (ReadFileInfo then asks as before).
+  bool PrefetchFolder(const wchar_t* folder);
+  static void ClearFolderCache();
+
  private:
+  friend class CLibraryStoreBatch;
+  // The record's values into the update object and one execution.
+  static bool WriteScanned(ovdba::IOVDBWrite& write, CFileInfo& record, int& id);
   // The connection of this call (a reference the caller releases); null
   // when there is none.
   ovdba::CDBAccess* Connection();

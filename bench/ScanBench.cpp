@@ -1,0 +1,158 @@
+// The library scan end to end: a generated corpus (a sox tone encoded by
+// lame, flac, oggenc and ffmpeg, tagged by mutagen, in artist and album
+// folders) scanned by the media scan engine into a fresh library on a
+// private Firebird server, timed from the job to the last commit; beside
+// it, in the same run and on the same files, a bare TagLib read (tags and
+// audio properties). Then the rescan of the unchanged tree beside a bare
+// stat walk of it.
+//
+// Printed: files/s of the scan, of TagLib and their ratio (goal: the scan
+// at least half of TagLib's files/s), the commits made, the rescan's time
+// beside the stat walk's.
+//
+// Run: build/bin/bench_scan [--gtest_filter=...]; SONVERA_BENCH_ALBUMS sets
+// the number of album folders (four files each, default 150).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/tests/WriteTestSupport.h"
+#include "media/FileInfoLibrary.h"
+#include "platform/testing/Tool.h"
+#include "scanning/LibraryFileInfo.h"
+#include "scanning/MediaScanEngine.h"
+
+namespace fs = std::filesystem;
+using namespace ovdba::writetest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool Run(const std::vector<std::string>& argv) {
+  const auto r = sonvera::testing::RunTool(argv);
+  if (r.exitCode != 0) std::fprintf(stderr, "%s failed: %s\n", argv[0].c_str(), r.err.c_str());
+  return r.exitCode == 0;
+}
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The corpus below drive D:'s "Bench": host paths of every file.
+std::vector<std::string> MakeCorpus(int albums) {
+  const std::string root = HostPath('D', "Bench");
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const std::string wav = root + "/../bench-tone.wav";
+  const std::string source = root + "/../bench-src";
+  fs::create_directories(source);
+  Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"});
+  Run({"lame", "--quiet", wav, source + "/t.mp3"});
+  Run({"flac", "--silent", "-f", "-o", source + "/t.flac", wav});
+  Run({"oggenc", "--quiet", "-o", source + "/t.ogg", wav});
+  Run({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "96k", source + "/t.m4a"});
+  std::vector<std::string> files;
+  const char* formats[] = {"mp3", "flac", "ogg", "m4a"};
+  for (int a = 0; a < albums; ++a) {
+    const std::string folder = root + "/Interpret " + std::to_string(a % 25) + "/Album " + std::to_string(a);
+    fs::create_directories(folder);
+    int track = 0;
+    for (const char* format : formats) {
+      const std::string file = folder + "/" + std::to_string(a) + "-" + std::to_string(++track) + "." + format;
+      fs::copy_file(source + "/t." + format, file);
+      files.push_back(file);
+    }
+  }
+  // One python run tags them all.
+  const std::string list = root + "/../bench-files.txt";
+  {
+    FILE* out = std::fopen(list.c_str(), "w");
+    for (const std::string& file : files) std::fprintf(out, "%s\n", file.c_str());
+    std::fclose(out);
+  }
+  Run({"/usr/bin/python3", "-c",
+       "import sys,os,mutagen\n"
+       "for n,p in enumerate(open(sys.argv[1]).read().split('\\n')):\n"
+       "  if not p: continue\n"
+       "  f=mutagen.File(p,easy=True)\n"
+       "  f.add_tags() if f.tags is None else None\n"
+       "  d=os.path.dirname(p)\n"
+       "  f['title']='Titel %d'%n; f['album']=os.path.basename(d); f['artist']=os.path.basename(os.path.dirname(d))\n"
+       "  f.save(v1=2) if p.endswith('.mp3') else f.save()\n",
+       list});
+  fs::remove_all(source);
+  fs::remove(wav);
+  fs::remove(list);
+  return files;
+}
+
+}  // namespace
+
+TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
+  const char* env = std::getenv("SONVERA_BENCH_ALBUMS");
+  const int albums = env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 150;
+  const std::vector<std::string> files = MakeCorpus(albums);
+  ASSERT_EQ(static_cast<size_t>(albums) * 4, files.size());
+
+  CLibraryFileInfo library(Library::Get().access);
+  SetFileInfoLibrary(&library);
+  CMediaScanEngine2::SetUnfinishedJobsPathForTesting(L"Z:\\nonexistent\\UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = nullptr;
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+
+  // TagLib first, so that both read from a warm cache.
+  int taglibFailed = 0;
+  const auto taglibStart = Clock::now();
+  for (const std::string& file : files) {
+    TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Average);
+    if (ref.isNull() || ref.tag() == nullptr || ref.audioProperties() == nullptr ||
+        ref.tag()->title().isEmpty())
+      ++taglibFailed;
+  }
+  const double taglib = Seconds(taglibStart);
+
+  const auto scanStart = Clock::now();
+  ASSERT_TRUE(engine->AddFolderCheck(L"D:\\Bench", 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(600000));
+  const double scan = Seconds(scanStart);
+  const LONG stored = engine->GetStoredCount();
+  const LONG commits = engine->GetCommitCount();
+  EXPECT_EQ(static_cast<LONG>(files.size()), stored);
+  EXPECT_EQ(0, taglibFailed);
+
+  const auto statStart = Clock::now();
+  size_t statted = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(HostPath('D', "Bench"))) {
+    struct stat data {};
+    if (::stat(entry.path().c_str(), &data) == 0) ++statted;
+  }
+  const double statWalk = Seconds(statStart);
+  const auto rescanStart = Clock::now();
+  ASSERT_TRUE(engine->AddFolderCheck(L"D:\\Bench", 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(600000));
+  const double rescan = Seconds(rescanStart);
+  EXPECT_EQ(stored, engine->GetStoredCount()) << "the rescan stored nothing again";
+
+  const double n = static_cast<double>(files.size());
+  std::printf("files                 %8zu (%d album folders)\n", files.size(), albums);
+  std::printf("scan into library     %8.1f files/s  (%.2f s to the last commit, %ld commits)\n", n / scan, scan,
+              static_cast<long>(commits));
+  std::printf("bare TagLib read      %8.1f files/s  (%.2f s)\n", n / taglib, taglib);
+  std::printf("scan / TagLib         %8.2f          (goal: at least 0.50)\n", (n / scan) / (n / taglib));
+  std::printf("rescan, unchanged     %8.1f files/s  (%.2f s)\n", n / rescan, rescan);
+  std::printf("bare stat walk        %8.1f entries/s (%.3f s, %zu entries)\n", statted / statWalk, statWalk, statted);
+
+  engine->Release();
+  CMediaScanEngine2::Shutdown();
+  CMediaScanEngine2::ReleaseEngine();
+  CMediaScanEngine2::SetUnfinishedJobsPathForTesting(nullptr);
+  SetFileInfoLibrary(nullptr);
+}

@@ -1,0 +1,1023 @@
+#include "scanning/MediaScanEngine.h"
+
+#include <bit>
+#include <chrono>
+#include <cwchar>
+#include <thread>
+
+#include "appgui/BackgroundActivity.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "foundation/OVThread.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/system/Time.h"
+#include "scanning/LibraryFileInfo.h"
+#include "scanning/OrvelFM.h"
+
+using OvOSAL::OvString;
+
+namespace {
+
+constexpr int kIdlePriority = -15;
+constexpr int kNormalPriority = 0;
+
+std::recursive_mutex g_globalLock;
+CMediaScanEngine2* g_pEngine = nullptr;
+int g_nWorkerCountForTesting = 0;
+
+std::mutex g_settingsLock;
+OvString g_unfinishedJobsPath;  // empty: the user's configuration folder
+std::atomic<DWORD> g_lastScanFlags{9};
+std::atomic<bool> g_scanAfterImport{true};
+
+// File ids whose analysis item a worker works on now.
+std::mutex g_inAnalysisLock;
+std::set<int> g_inAnalysis;
+
+bool IsInAnalysis(int fileId) {
+  std::lock_guard<std::mutex> guard(g_inAnalysisLock);
+  return g_inAnalysis.count(fileId) != 0;
+}
+
+// The queued-paths list compares paths as the file system does, without
+// regard to case.
+OvString PathKey(const OvString& path) {
+  OvString key(path);
+  key.MakeLower();
+  return key;
+}
+
+OvString JoinPath(const OvString& folder, const wchar_t* name) {
+  OvString out(folder);
+  const int length = out.GetLength();
+  if (length == 0 || (out[length - 1] != L'\\' && out[length - 1] != L'/')) out += L"\\";
+  out += name;
+  return out;
+}
+
+OvString LastComponent(const OvString& path) {
+  OvString text(path);
+  while (text.GetLength() > 0 && (text[text.GetLength() - 1] == L'\\' || text[text.GetLength() - 1] == L'/'))
+    text = text.Left(text.GetLength() - 1);
+  const int slash = text.ReverseFind(L'\\');
+  return slash < 0 ? text : text.Mid(slash + 1);
+}
+
+// The entries of a folder: files, or folders that are not "." or ".." and
+// not reparse points (a symbolic link to a folder is not walked).
+template <class Fn>
+void ForEachEntry(const OvString& folder, bool folders, Fn fn) {
+  const OvString pattern = JoinPath(folder, L"*");
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(pattern, &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder != folders) continue;
+    if (isFolder) {
+      if (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0) continue;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    }
+    if (!fn(JoinPath(folder, data.cFileName))) break;
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+// One worker's state: its index, its open library batch and its flush
+// handshake (under the queue lock).
+struct CMediaScanEngine2::CWorker {
+  int index = 0;
+  std::unique_ptr<CLibraryStoreBatch> batch;  // made and used on the worker's thread
+  bool flushRequest = false;
+  bool acknowledged = false;
+};
+
+// ---- settings ----
+
+bool CMediaScanEngine2::GetScanAfterImport() { return g_scanAfterImport.load(); }
+void CMediaScanEngine2::SetScanAfterImport(bool value) { g_scanAfterImport = value; }
+DWORD CMediaScanEngine2::GetLastScanFlags() { return g_lastScanFlags.load(); }
+void CMediaScanEngine2::SetLastScanFlags(DWORD flags) { g_lastScanFlags = flags; }
+DWORD CMediaScanEngine2::ImportOptions() {
+  return (GetLastScanFlags() & (GetScanAfterImport() ? 0x30u : 0x38u)) | 0x41u;
+}
+
+OvString CMediaScanEngine2::GetUnfinishedJobsPath() {
+  {
+    std::lock_guard<std::mutex> guard(g_settingsLock);
+    if (!g_unfinishedJobsPath.IsEmpty()) return g_unfinishedJobsPath;
+  }
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  if (manager == nullptr) return OvString();
+  return manager->GetUserFilePath(L"UnfinishedScanJobs2.ini", 0).ToString();
+}
+
+void CMediaScanEngine2::SetUnfinishedJobsPathForTesting(const wchar_t* path) {
+  std::lock_guard<std::mutex> guard(g_settingsLock);
+  g_unfinishedJobsPath = path ? path : L"";
+}
+
+void CMediaScanEngine2::SetWorkerCountForTesting(int count) { g_nWorkerCountForTesting = count; }
+
+int CMediaScanEngine2::ComputeWorkerCount(int configured, int processorCount, DWORD activeMask) {
+  if (configured >= 1 && configured <= 32) return configured + 1;
+  int count = 2;
+  if (processorCount > 1 && activeMask != 0) {
+    const int bits = std::popcount(activeMask);
+    count = (bits == 0 ? 1 : bits) + 1;
+  }
+  return count;
+}
+
+// ---- the singleton ----
+
+std::recursive_mutex& CMediaScanEngine2::GetGlobalLock() { return g_globalLock; }
+
+bool CMediaScanEngine2::GetEngine(CMediaScanEngine2** out) {
+  std::lock_guard<std::recursive_mutex> guard(g_globalLock);
+  if (g_pEngine == nullptr) {
+    auto* engine = new CMediaScanEngine2();
+    g_pEngine = engine;
+    if (!engine->Start()) {
+      g_pEngine = nullptr;
+      engine->Release();
+    }
+  }
+  if (g_pEngine == nullptr || out == nullptr || *out != nullptr) return false;
+  {
+    std::lock_guard<std::recursive_mutex> queue(g_pEngine->m_queueLock);
+    if (g_pEngine->m_bShutdown) return false;
+  }
+  g_pEngine->AddRef();
+  *out = g_pEngine;
+  return true;
+}
+
+void CMediaScanEngine2::Shutdown() {
+  std::lock_guard<std::recursive_mutex> guard(g_globalLock);
+  if (g_pEngine != nullptr) g_pEngine->SaveUnfinishedJobs();
+}
+
+void CMediaScanEngine2::ReleaseEngine() {
+  CMediaScanEngine2* engine = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(g_globalLock);
+    engine = g_pEngine;
+    g_pEngine = nullptr;
+  }
+  if (engine != nullptr) engine->Release();
+}
+
+bool CMediaScanEngine2::IsBusy() {
+  CMediaScanEngine2* engine = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(g_globalLock);
+    if (g_pEngine == nullptr) return false;
+    {
+      std::lock_guard<std::recursive_mutex> queue(g_pEngine->m_queueLock);
+      if (g_pEngine->m_bShutdown) return false;
+    }
+    engine = g_pEngine;
+    engine->AddRef();
+  }
+  const bool busy = engine->HasPendingJobs();
+  engine->Release();
+  return busy;
+}
+
+ULONG CMediaScanEngine2::Release() {
+  const LONG left = --m_nRef;
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
+
+CMediaScanEngine2::CMediaScanEngine2() {
+  int configured = -1;
+  if (OvConfigurationManager* manager = OvConfigurationManager::GetInstance()) {
+    COVIniFile ini = manager->OpenUserProgramIni();
+    configured = ini.GetInt(L"LIRUM", L"MSECores", -1);
+  }
+  const unsigned processors = std::thread::hardware_concurrency();
+  const DWORD mask = processors >= 32 ? 0xFFFFFFFFu : ((1u << processors) - 1u);
+  m_nWorkers = g_nWorkerCountForTesting > 0 ? g_nWorkerCountForTesting
+                                            : ComputeWorkerCount(configured, static_cast<int>(processors), mask);
+  for (int i = 0; i < m_nWorkers; ++i) {
+    auto worker = std::make_unique<CWorker>();
+    worker->index = i;
+    m_workers.push_back(std::move(worker));
+  }
+  m_nWorkerIndex = m_nWorkers;
+}
+
+bool CMediaScanEngine2::Start() {
+  for (int i = 0; i < m_nWorkers; ++i) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Media Scan Engine Thread #%d", i + 1);
+    COVJorvoThread* thread = COVJorvoThread::Create(&CMediaScanEngine2::WorkerProc, this, name, kIdlePriority);
+    if (thread == nullptr) {
+      std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+      m_bStop = true;
+      m_wakeCv.notify_all();
+      lock.unlock();
+      for (COVJorvoThread* started : m_threads) {
+        WaitForSingleObject(started->m_hThread, INFINITE);
+        delete started;
+      }
+      m_threads.clear();
+      return false;
+    }
+    m_threads.push_back(thread);
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    m_bRunning = true;
+  }
+  // Foreground work (backups, file operations) quiets the workers through
+  // the controller; it is made here when nothing made it yet.
+  if (CBkgActivityController* controller = CBkgActivityController::GetInstance()) {
+    controller->AddListener(this);
+    m_bRegistered = true;
+  }
+  // The first job of every start: the library check, which also brings
+  // back the jobs left at the last exit.
+  auto* check = new CMSM_NewFilesCheck();
+  check->SetOptions(GetLastScanFlags() & (GetScanAfterImport() ? 0x30u : 0x38u));
+  AddMessage(check, true, false);
+  check->Release();
+  return true;
+}
+
+CMediaScanEngine2::~CMediaScanEngine2() {
+  m_bStopping = true;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    m_bShutdown = true;
+    m_bPaused = false;
+    m_bStop = true;
+    m_wakeCv.notify_all();
+  }
+  if (m_bRegistered) {
+    if (CBkgActivityController* controller = CBkgActivityController::PeekInstance())
+      controller->RemoveListener(this);
+  }
+  for (COVJorvoThread* thread : m_threads) {
+    WaitForSingleObject(thread->m_hThread, INFINITE);
+    delete thread;
+  }
+  m_threads.clear();
+  m_queue.clear();
+  {
+    std::lock_guard<std::mutex> guard(m_notificationLock);
+    for (CNotification*& note : m_notifications) {
+      delete note;
+      note = nullptr;
+    }
+  }
+  // The program releases the engine on its GUI thread, the indicator's own.
+  delete m_pActivity;
+  m_pActivity = nullptr;
+}
+
+// ---- the queue ----
+
+void CMediaScanEngine2::SetWake() {
+  m_bWake = true;
+  m_wakeCv.notify_all();
+}
+
+bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, bool urgent) {
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  if (message == nullptr || !m_bRunning || m_bShutdown || m_bCancelAll) return false;
+  if (message->IsBulk()) {
+    auto* bulk = static_cast<CMSM_Bulk*>(message);
+    if (!message->HasWork()) return false;
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+      CMediaScanMessage2* queued = it->Get();
+      if (!queued->IsBulk() || queued->GetMergeKey() != message->GetMergeKey()) continue;
+      if (!static_cast<CMSM_Bulk*>(queued)->Merge(*bulk, urgent, IsInAnalysis)) return false;
+      if (urgent) m_queue.splice(m_queue.begin(), m_queue, it);
+      if (signal) SetWake();
+      return true;
+    }
+    bulk->RemoveItemsIf(IsInAnalysis, [&](CMSM_Bulk::CBulkItem& item) {
+      NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item);
+    });
+    if (!message->HasWork()) return false;
+  }
+  if (const OvString* path = message->GetJobPath()) {
+    const OvString key = PathKey(*path);
+    if (m_queuedPaths.count(key) != 0) return false;
+    m_queuedPaths.insert(key);
+  }
+  if (m_queue.empty()) {
+    auto* note = new CNotification();
+    note->kind = 3;
+    PostNotification(note);
+  }
+  if (urgent) {
+    m_queue.emplace_front(message, true);
+  } else {
+    m_queue.emplace_back(message, true);
+  }
+  if (signal) SetWake();
+  return true;
+}
+
+bool CMediaScanEngine2::AddPathJob(const wchar_t* path, DWORD options, bool urgent, bool raise,
+                                   CMediaScanEngineCallback* callback, bool callbackFlag, bool synchronousFlag,
+                                   bool flag40) {
+  if (path == nullptr || *path == 0) return false;
+  TScanRef<CMSM_LoadFile> job(new CMSM_LoadFile(), false);
+  job->SetPath(path);
+  job->SetOptions(options);
+  DWORD flags = 0;
+  if (raise) flags |= CMediaScanMessage2::mfNormalPriority;
+  if (urgent) {
+    flags |= CMediaScanMessage2::mfUrgent;
+    job->SetPriority(0);
+  }
+  if (callback != nullptr) {
+    job->SetCallback(callback);
+    if (callbackFlag) flags |= CMediaScanMessage2::mfInheritCallback;
+    if (synchronousFlag) flags |= CMediaScanMessage2::mfSynchronousCallback;
+  }
+  if (flag40) flags |= CMediaScanMessage2::mfReportResults;
+  job->SetFlags(flags);
+  return AddMessage(job.Get(), true, urgent);
+}
+
+bool CMediaScanEngine2::AddFileJob(const CFileInfo& record, DWORD options, bool urgent, bool raise,
+                                   CMediaScanEngineCallback* callback, bool callbackFlag, bool synchronousFlag,
+                                   bool flag40) {
+  const OvString path = record.GetPath().ToString();
+  return AddPathJob(path, options, urgent, raise, callback, callbackFlag, synchronousFlag, flag40);
+}
+
+bool CMediaScanEngine2::AddFolderCheck(const wchar_t* folder, DWORD options, bool viewLongPhaseText) {
+  if (folder == nullptr || *folder == 0) return false;
+  TScanRef<CMSM_NewFolderCheck> job(new CMSM_NewFolderCheck(), false);
+  job->SetPath(folder);
+  job->SetOptions(options);
+  job->m_bViewLongPhaseText = viewLongPhaseText;
+  return AddMessage(job.Get(), true, false);
+}
+
+void CMediaScanEngine2::LoadFiles(const std::vector<OvString>& paths) {
+  CMediaScanEngine2* engine = nullptr;
+  if (!GetEngine(&engine)) return;
+  const DWORD options = ImportOptions();
+  for (const OvString& path : paths) {
+    TScanRef<CMSM_LoadFile> job(new CMSM_LoadFile(), false);
+    job->SetPath(path);
+    job->SetOptions(options);
+    engine->AddMessage(job.Get(), true, false);
+  }
+  engine->Release();
+}
+
+bool CMediaScanEngine2::HasPendingJobs() {
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  return m_bRunning && (!m_queue.empty() || m_nActiveWorkers.load() > 0);
+}
+
+bool CMediaScanEngine2::WaitUntilIdle(DWORD milliseconds) {
+  std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+  return m_wakeCv.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+    return m_queue.empty() && m_nActiveWorkers.load() == 0 && m_nBatchOwner == -1;
+  });
+}
+
+bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>& out) {
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  if (!m_bRunning || m_bShutdown || m_bCancelAll) return false;
+  int firstBusyLevel = 5;
+  for (int level = 0; level <= 4; ++level) {
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+      CMediaScanMessage2* job = it->Get();
+      if (job->GetPriority() != level) continue;
+      const int workClass = job->GetWorkClass();
+      // Library jobs wait for the worker whose library batch is open.
+      if (workClass == 1 && m_nBatchOwner != -1 && m_nBatchOwner != worker) continue;
+      const int running = m_running[workClass];
+      if (running > 0) {
+        if (firstBusyLevel == 5) firstBusyLevel = level;
+        if (job->IsExclusive() || running == m_nWorkers - 1) continue;
+      }
+      if (level > firstBusyLevel && (job->GetFlags() & CMediaScanMessage2::mfBackground)) continue;
+      m_running[workClass] = running + 1;
+      out = *it;
+      if (job->IsBulk()) {
+        auto* bulk = static_cast<CMSM_Bulk*>(job);
+        if (bulk->m_nUrgency > 0 && --bulk->m_nUrgency == 0) bulk->SetPriority(3);
+      } else {
+        if (const OvString* path = job->GetJobPath()) {
+          auto found = m_queuedPaths.find(PathKey(*path));
+          if (found != m_queuedPaths.end()) m_queuedPaths.erase(found);
+        }
+        m_queue.erase(it);
+      }
+      for (auto bulk = m_queue.begin(); bulk != m_queue.end();) {
+        if ((*bulk)->IsBulk() && !(*bulk)->HasWork() && bulk->Get() != out.Get()) {
+          bulk = m_queue.erase(bulk);
+        } else {
+          ++bulk;
+        }
+      }
+      // Another worker is woken only for work it may take: library jobs
+      // wait for the worker with the open batch.
+      for (const TScanRef<CMediaScanMessage2>& queued : m_queue) {
+        if (queued->GetWorkClass() != 1 || m_nBatchOwner == -1) {
+          SetWake();
+          break;
+        }
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+void CMediaScanEngine2::OnMessageDone(CMediaScanMessage2& job) {
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  int& running = m_running[job.GetWorkClass()];
+  if (running > 0) --running;
+  if (job.IsBulk() && !job.HasWork()) {
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+      if (it->Get() == &job) {
+        m_queue.erase(it);
+        break;
+      }
+    }
+  }
+  if (!m_queue.empty()) SetWake();
+}
+
+void CMediaScanEngine2::AfterMessage() {
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  if (!m_bRunning) return;
+  if (m_queue.empty() && m_nActiveWorkers.load() == 0) {
+    // The analysis is not part of this program: files held back from it
+    // are not offered for it.
+    m_nAwaitingAnalysis = 0;
+    m_queuedPaths.clear();
+    if (m_nBatchOwner == -1) ResetProgress();
+  }
+  m_wakeCv.notify_all();
+}
+
+void CMediaScanEngine2::DiscardQueue() {
+  for (TScanRef<CMediaScanMessage2>& job : m_queue) {
+    switch (job->GetKind()) {
+      case CMediaScanMessage2::kScanFile: {
+        auto* bulk = static_cast<CMSM_Bulk*>(job.Get());
+        bulk->RemoveItemsIf([](int) { return true; }, [&](CMSM_Bulk::CBulkItem& item) {
+          NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item);
+        });
+        break;
+      }
+      case CMediaScanMessage2::kNewFolderCheck:
+      case CMediaScanMessage2::kReadNewFolder:
+        if (job->GetCallback() != nullptr)
+          NotifyCallback(job->GetKind() == CMediaScanMessage2::kNewFolderCheck ? 1 : 2,
+                         job->GetKind() == CMediaScanMessage2::kNewFolderCheck ? 1 : 2, -1, nullptr,
+                         job->GetJobPath(), job.Get(), nullptr);
+        break;
+      case CMediaScanMessage2::kLoadFile:
+        if (job->GetCallback() != nullptr) NotifyCallback(4, 4, -1, nullptr, job->GetJobPath(), job.Get(), nullptr);
+        break;
+      default:
+        break;
+    }
+  }
+  m_queue.clear();
+  m_queuedPaths.clear();
+}
+
+void CMediaScanEngine2::Abort() {
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  if (!m_bRunning) return;
+  m_bAbort1 = true;
+  m_bAbort2 = true;
+  DiscardQueue();
+  m_wakeCv.notify_all();
+}
+
+bool CMediaScanEngine2::CancelAll() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    if (!m_bRunning) return false;
+    m_bCancelAll = true;
+    m_bPaused = false;
+    DiscardQueue();
+    m_running.clear();
+    for (auto& worker : m_workers) {
+      worker->acknowledged = false;
+      worker->flushRequest = true;
+    }
+    m_wakeCv.notify_all();
+  }
+  {
+    std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+    m_wakeCv.wait(lock, [&] {
+      for (auto& worker : m_workers)
+        if (!worker->acknowledged && !m_bStop) return false;
+      return true;
+    });
+    m_bCancelAll = false;
+    ResetProgress();
+  }
+  return true;
+}
+
+// ---- pausing ----
+
+BOOL CMediaScanEngine2::ApplyActivityLevel(int level, DWORD milliseconds) {
+  return level == 0 ? PauseWorkers(milliseconds) : ResumeWorkers();
+}
+
+bool CMediaScanEngine2::PauseWorkers(DWORD timeout) {
+  std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+  if (!m_bRunning) return false;
+  m_bPaused = true;
+  // Every worker is then waiting: idle, or at its pause gate.
+  return m_wakeCv.wait_for(lock, std::chrono::milliseconds(timeout),
+                           [&] { return m_nWaitingWorkers.load() >= m_nWorkers; });
+}
+
+bool CMediaScanEngine2::ResumeWorkers() {
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  if (!m_bRunning) return false;
+  if (m_bPaused) {
+    m_bPaused = false;
+    if (!m_queue.empty() || m_nActiveWorkers.load() > 0) SetWake();
+    m_wakeCv.notify_all();
+  }
+  return true;
+}
+
+void CMediaScanEngine2::YieldPoint(CWorker* worker, CMediaScanMessage2* job) {
+  std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+  if (!m_bPaused || (job != nullptr && !job->CanPause())) return;
+  lock.unlock();
+  // What is read so far reaches the library before the worker stands still.
+  if (worker != nullptr) CommitBatch(*worker);
+  lock.lock();
+  ++m_nWaitingWorkers;
+  m_wakeCv.notify_all();
+  m_wakeCv.wait(lock, [&] { return !m_bPaused || m_bStop; });
+  --m_nWaitingWorkers;
+}
+
+// ---- the library batch ----
+
+CLibraryStoreBatch* CMediaScanEngine2::BatchOf(CWorker& worker) {
+  auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary());
+  if (library == nullptr) return nullptr;
+  if (!library->IsOpen() && !library->EnsureOpen()) return nullptr;
+  if (!worker.batch) worker.batch = std::make_unique<CLibraryStoreBatch>(*library);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    m_nBatchOwner = worker.index;
+  }
+  return worker.batch.get();
+}
+
+void CMediaScanEngine2::CommitBatch(CWorker& worker) {
+  if (worker.batch && worker.batch->GetPending() > 0) {
+    worker.batch->Commit();
+    ++m_nCommits;
+  }
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  if (m_nBatchOwner == worker.index) {
+    m_nBatchOwner = -1;
+    // Library jobs held back for this worker may go to any worker now.
+    if (!m_queue.empty()) SetWake();
+    m_wakeCv.notify_all();
+  }
+}
+
+void CMediaScanEngine2::CommitBatchIfDue(CWorker& worker) {
+  if (!worker.batch || worker.batch->GetPending() == 0) return;
+  if (worker.batch->GetPending() >= kBatchRecords ||
+      GetTickCount64() - worker.batch->GetFirstPendingTick() >= kBatchAgeMs) {
+    worker.batch->Commit();
+    ++m_nCommits;
+  }
+}
+
+// ---- the workers ----
+
+UINT CMediaScanEngine2::WorkerProc(LPVOID parameter) {
+  auto* engine = static_cast<CMediaScanEngine2*>(parameter);
+  const int index = --engine->m_nWorkerIndex;
+  engine->WorkerBody(index);
+  return 0;
+}
+
+void CMediaScanEngine2::WorkerBody(int index) {
+  CWorker& worker = *m_workers[static_cast<size_t>(index)];
+  for (;;) {
+    {
+      std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+      ++m_nWaitingWorkers;
+      m_wakeCv.notify_all();
+      m_wakeCv.wait(lock, [&] { return m_bStop || worker.flushRequest || (m_bWake && !m_bPaused); });
+      --m_nWaitingWorkers;
+      if (m_bStop) break;
+      if (worker.flushRequest) {
+        worker.flushRequest = false;
+        worker.acknowledged = true;
+        m_wakeCv.notify_all();
+        continue;
+      }
+      m_bWake = false;
+    }
+    // Runs jobs while there are any for this worker; the library batch
+    // stays open across them.
+    for (;;) {
+      ++m_nActiveWorkers;
+      TScanRef<CMediaScanMessage2> job;
+      if (!TakeNextMessage(index, job)) {
+        --m_nActiveWorkers;
+        break;
+      }
+      YieldPoint(&worker, job.Get());
+      // A worker with an open batch commits before other work, so that its
+      // transaction never waits idle while it analyses.
+      if (job->GetWorkClass() != 1) CommitBatch(worker);
+      const bool raise = (job->GetFlags() & CMediaScanMessage2::mfNormalPriority) != 0;
+      if (raise) SetThreadPriority(GetCurrentThread(), kNormalPriority);
+      RunJob(worker, *job);
+      if (raise) SetThreadPriority(GetCurrentThread(), kIdlePriority);
+      OnMessageDone(*job);
+      YieldPoint(&worker, job.Get());
+      --m_nActiveWorkers;
+      AfterMessage();
+      job.Reset();
+    }
+    CommitBatch(worker);
+    AfterMessage();
+  }
+  CommitBatch(worker);
+  worker.batch.reset();
+}
+
+void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
+  switch (job.GetKind()) {
+    case CMediaScanMessage2::kNewFilesCheck: {
+      const int result = HandleNewFilesCheck(worker, static_cast<CMSM_NewFilesCheck&>(job));
+      NotifyCallback(0, result, -1, nullptr, nullptr, &job, nullptr);
+      break;
+    }
+    case CMediaScanMessage2::kNewFolderCheck: {
+      auto& walk = static_cast<CMSM_NewFolderCheck&>(job);
+      const int result = HandleNewFolderCheck(worker, walk);
+      NotifyCallback(1, result, -1, nullptr, &walk.GetPath(), &job, nullptr);
+      break;
+    }
+    case CMediaScanMessage2::kReadNewFolder: {
+      auto& read = static_cast<CMSM_ReadNewFolder&>(job);
+      const int result = HandleReadNewFolder(worker, read);
+      NotifyCallback(2, result, -1, nullptr, &read.GetPath(), &job, nullptr);
+      break;
+    }
+    case CMediaScanMessage2::kLoadFile: {
+      auto& load = static_cast<CMSM_LoadFile&>(job);
+      int fileId = -1;
+      const int result = HandleLoadFile(worker, load, fileId);
+      NotifyCallback(4, result, fileId, nullptr, &load.GetPath(), &job, nullptr);
+      break;
+    }
+    case CMediaScanMessage2::kScanFile:
+      HandleScanFile(worker, static_cast<CMSM_ScanFile&>(job));
+      break;
+    default:
+      // No handler: the job is dropped (a download, the analysis checks).
+      break;
+  }
+}
+
+bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& path, DWORD options,
+                                            CMediaScanMessage2* job, CFileInfo& record, CMSM_ScanFile* bulk,
+                                            bool urgent) {
+  CLibraryStoreBatch* batch = worker != nullptr ? BatchOf(*worker) : nullptr;
+  COrvelFM* manager = COrvelFM::GetInstance();
+  // Without a batch of our own the store goes through the library's own
+  // commit (store mode 1).
+  const int storeMode = static_cast<int>(options & CMediaScanMessage2::soStoreAgain) | (batch == nullptr ? 1 : 0);
+  if (batch != nullptr) batch->TakeStored();
+  if (!manager->GetFileInfo(path, record, 0, batch, storeMode, 1)) return false;
+  bool result = false;
+  const bool stored = batch != nullptr && batch->TakeStored();
+  if (stored) {
+    ++m_nStored;
+    const UINT type = record.GetFileType();
+    if (type > 1) {
+      result = true;
+      if (record.GetMediaClass() == 1 && bulk != nullptr && (options & CMediaScanMessage2::soPostProcessing)) {
+        CMSM_Bulk::CBulkItem item;
+        item.fileId = record.GetFileID();
+        item.flags = job != nullptr ? job->GetFlags() : 0;
+        item.options = options;
+        if (job != nullptr && (job->GetFlags() & CMediaScanMessage2::mfInheritCallback))
+          item.callback = TScanRef<CMediaScanEngineCallback>(job->GetCallback(), true);
+        if (job != nullptr && (job->GetFlags() & CMediaScanMessage2::mfUrgent)) {
+          ++bulk->m_nUrgency;
+          bulk->SetPriority(job->GetPriority());
+        }
+        if (record.GetTitle().IsEmpty() || record.GetArtist().IsEmpty() || record.GetAlbum().IsEmpty())
+          item.flags |= 0x80;
+        result = bulk->AddItem(item, urgent);
+      }
+    }
+  } else {
+    result = record.GetFileType() > 1;
+  }
+  if (worker != nullptr) CommitBatchIfDue(*worker);
+  return result;
+}
+
+int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck& job) {
+  if (job.m_bViewLongPhaseText) {
+    auto* note = new CNotification();
+    note->kind = 5;
+    note->text = L"Einlesen: " + LastComponent(job.GetPath());
+    PostNotification(note);
+  }
+  auto makeChild = [&](CMSM_JobWithPath& child, const OvString& path) {
+    child.SetPath(path);
+    child.SetOptions(job.GetOptions());
+    child.SetFlags(job.GetFlags());
+    if (job.GetCallback() != nullptr && (job.GetFlags() & CMediaScanMessage2::mfInheritCallback))
+      child.SetCallback(job.GetCallback());
+  };
+  TScanRef<CMSM_ReadNewFolder> read(new CMSM_ReadNewFolder(), false);
+  makeChild(*read, job.GetPath());
+  bool queued = false;
+  const bool ownQueued = AddMessage(read.Get(), false, false);
+  queued = ownQueued;
+  ForEachEntry(job.GetPath(), true, [&](const OvString& folder) {
+    TScanRef<CMSM_NewFolderCheck> walk(new CMSM_NewFolderCheck(), false);
+    makeChild(*walk, folder);
+    walk->m_bViewLongPhaseText = job.m_bViewLongPhaseText;
+    if (AddMessage(walk.Get(), false, false)) queued = true;
+    YieldPoint(&worker, &job);
+    return !Aborted();
+  });
+  if (queued && !Aborted()) {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    SetWake();
+  }
+  return ownQueued ? 2 : 1;
+}
+
+int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& job) {
+  TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
+  // The folder's library records in one query instead of one per file.
+  struct CPrefetch {
+    explicit CPrefetch(const OvString& folder) {
+      if (auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary()))
+        library->PrefetchFolder(folder);
+    }
+    ~CPrefetch() { CLibraryFileInfo::ClearFolderCache(); }
+  } prefetch(job.GetPath());
+  ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
+    CFileInfo record;
+    const int before = bulk->GetItemCount();
+    ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false);
+    if (bulk->GetItemCount() > before) ++m_nQueuedForAnalysis;
+    ++m_nProcessed;
+    YieldPoint(&worker, &job);
+    return !Aborted();
+  });
+  if (Aborted() || !bulk->HasWork()) return 2;
+  if (GetScanAfterImport()) {
+    const int removed = bulk->StripOptions(0x88, 0x30);
+    m_nAwaitingAnalysis += static_cast<ULONGLONG>(removed);
+  }
+  bulk->SetFlags(job.GetFlags());
+  return AddMessage(bulk.Get(), true, false) ? 3 : 2;
+}
+
+int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& fileId) {
+  TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
+  CFileInfo record;
+  const bool urgent = (job.GetFlags() & CMediaScanMessage2::mfUrgent) != 0;
+  const bool read = ReadFileIntoLibrary(&worker, job.GetPath(), job.GetOptions(), &job, record, bulk.Get(), urgent);
+  fileId = -1;
+  if (record.GetFileType() == 25 || COrvelFM::GetFileTypeOfName(job.GetPath()) == 25) {
+    TScanRef<CMSM_JobWithPath> child;
+    if (job.GetOptions() & CMediaScanMessage2::soRecursive) {
+      auto* walk = new CMSM_NewFolderCheck();
+      walk->m_bViewLongPhaseText = job.m_bViewLongPhaseTextByFolder;
+      child = TScanRef<CMSM_JobWithPath>(walk, false);
+    } else {
+      auto* folder = new CMSM_ReadNewFolder();
+      folder->m_nSourceType = job.m_nSourceType;
+      folder->m_sourceName = job.m_sourceName;
+      child = TScanRef<CMSM_JobWithPath>(folder, false);
+    }
+    child->SetPath(job.GetPath());
+    child->SetOptions(job.GetOptions());
+    child->SetFlags(job.GetFlags());
+    if (urgent) child->SetPriority(job.GetPriority());
+    if (job.GetCallback() != nullptr) {
+      child->SetCallback(job.GetCallback());
+      child->SetFlags(child->GetFlags() | CMediaScanMessage2::mfInheritCallback |
+                      (job.GetFlags() & CMediaScanMessage2::mfSynchronousCallback));
+    }
+    if (!AddMessage(child.Get(), true, urgent)) return 4;
+    return child->GetKind() == CMediaScanMessage2::kNewFolderCheck ? 1 : 2;
+  }
+  if (!read) return 4;
+  fileId = record.GetFileID();
+  if (bulk->HasWork()) {
+    if (GetScanAfterImport()) m_nAwaitingAnalysis += static_cast<ULONGLONG>(bulk->StripOptions(0x88, 0x30));
+    bulk->SetFlags(job.GetFlags());
+    if (bulk->HasWork() && AddMessage(bulk.Get(), true, urgent)) return 3;
+  }
+  // In the library, no analysis item: the read itself is the result.
+  return 3;
+}
+
+void CMediaScanEngine2::HandleScanFile(CWorker&, CMSM_ScanFile& job) {
+  CMSM_Bulk::CBulkItem item;
+  if (!job.TakeItem(item)) return;
+  {
+    std::lock_guard<std::mutex> guard(g_inAnalysisLock);
+    g_inAnalysis.insert(item.fileId);
+  }
+  // The similarity analysis is not part of this program: the item ends
+  // without a written result.
+  ++m_nProcessed;
+  NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item);
+  std::lock_guard<std::mutex> guard(g_inAnalysisLock);
+  g_inAnalysis.erase(item.fileId);
+}
+
+int CMediaScanEngine2::HandleNewFilesCheck(CWorker&, CMSM_NewFilesCheck&) {
+  // The engine starts before the program's library is open: the restored
+  // jobs wait for it (bounded), so that their files are stored.
+  IFileInfoLibrary* library = COrvelFM::GetInstance()->GetLibrary();
+  const ULONGLONG until = GetTickCount64() + kLibraryWaitMs;
+  while (library != nullptr && !library->IsOpen() && !library->EnsureOpen() && GetTickCount64() < until) {
+    {
+      std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+      if (m_bStop || m_bShutdown) return 0;
+    }
+    Sleep(200);
+  }
+  RestoreUnfinishedJobs();
+  return 0;
+}
+
+void CMediaScanEngine2::RestoreUnfinishedJobs() {
+  const OvString path = GetUnfinishedJobsPath();
+  if (path.IsEmpty()) return;
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return;
+  COVIniFile ini(path);
+  int restored = 0;
+  if (!m_bCancelAll && !m_bAbort1 && ini.IsLoaded()) {
+    m_bRestoreCancel = false;
+    restored = ReadUnfinishedScanJobs(
+        ini,
+        [&](CMediaScanMessage2* job, int index) {
+          const bool queued = AddMessage(job, false, false);
+          if (queued && job->IsBulk()) m_nQueuedForAnalysis += static_cast<CMSM_Bulk*>(job)->GetItemCount();
+          // Workers start before the whole file is read.
+          if (index == 10) {
+            std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+            SetWake();
+          }
+          return queued;
+        },
+        [&] {
+          YieldPoint(nullptr, nullptr);
+          return m_bCancelAll.load() || m_bRestoreCancel.load();
+        });
+  }
+  ini.Delete();
+  m_bRestoreCancel = false;
+  if (restored > 0) {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    SetWake();
+  }
+}
+
+bool CMediaScanEngine2::SaveUnfinishedJobs() {
+  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  if (!m_bRunning || m_bShutdown) return false;
+  m_bShutdown = true;
+  m_bStopping = true;
+  m_bPaused = false;
+  m_wakeCv.notify_all();
+  bool saved = false;
+  const OvString path = GetUnfinishedJobsPath();
+  if (!path.IsEmpty()) {
+    COVIniFile ini(path);
+    WriteUnfinishedScanJobs(ini, m_queue);
+    saved = ini.Save();
+  }
+  m_queue.clear();
+  m_queuedPaths.clear();
+  return saved;
+}
+
+// ---- notifications ----
+
+void CMediaScanEngine2::NotifyCallback(int jobKind, int result, int fileId, const CFileInfo* record,
+                                       const OvString* path, CMediaScanMessage2* job, CMSM_Bulk::CBulkItem* item) {
+  CMediaScanEngineCallback* callback = nullptr;
+  DWORD flags = 0;
+  if (job != nullptr) {
+    callback = job->GetCallback();
+    flags = job->GetFlags();
+  } else if (item != nullptr) {
+    callback = item->callback.Get();
+    flags = item->flags;
+  }
+  if (callback == nullptr) return;
+  auto* copy = new CFileInfo();
+  if (record != nullptr) {
+    *copy = *record;
+  } else if (path != nullptr) {
+    copy->SetPathText(*path);
+    copy->SetFileType(25);
+  }
+  if (flags & CMediaScanMessage2::mfSynchronousCallback) {
+    callback->OnScanEvent(*copy, fileId, jobKind, result);
+    delete copy;
+    return;
+  }
+  callback->QueueEvent({fileId, copy, jobKind, result});
+  auto* note = new CNotification();
+  note->kind = 0;
+  note->callback = TScanRef<CMediaScanEngineCallback>(callback, true);
+  PostNotification(note);
+}
+
+void CMediaScanEngine2::PostNotification(CNotification* note) {
+  DWORD slot = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_notificationLock);
+    size_t i = 0;
+    while (i < m_notifications.size() && m_notifications[i] != nullptr) ++i;
+    if (i == m_notifications.size()) m_notifications.push_back(nullptr);
+    m_notifications[i] = note;
+    slot = static_cast<DWORD>(i);
+  }
+  if (!InvokeInGUIThread(slot)) {
+    // No GUI thread to run it: the record is dropped.
+    std::lock_guard<std::mutex> guard(m_notificationLock);
+    if (slot < m_notifications.size() && m_notifications[slot] == note) m_notifications[slot] = nullptr;
+    delete note;
+  }
+}
+
+void CMediaScanEngine2::ResetProgress() {
+  m_nQueuedForAnalysis = 0;
+  m_nProcessed = 0;
+  auto* note = new CNotification();
+  note->kind = 4;
+  PostNotification(note);
+}
+
+void CMediaScanEngine2::OnSynchronize(DWORD argument) {
+  CNotification* note = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(m_notificationLock);
+    if (argument >= m_notifications.size()) return;
+    note = m_notifications[argument];
+    m_notifications[argument] = nullptr;
+  }
+  if (note == nullptr) return;
+  switch (note->kind) {
+    case 0:
+      if (note->callback) note->callback->DeliverQueuedEvents();
+      break;
+    case 3:
+      // The main window's activity indicator shows while a scan runs.
+      if (m_pActivity == nullptr) m_pActivity = new CBackgroundActivity(L"Einlesen");
+      break;
+    case 4: {
+      bool idle = false;
+      {
+        std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+        idle = m_queue.empty();
+      }
+      if (idle) {
+        delete m_pActivity;
+        m_pActivity = nullptr;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  delete note;
+}

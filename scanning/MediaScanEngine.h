@@ -1,0 +1,195 @@
+#pragma once
+// CMediaScanEngine2: the one process-wide engine that brings files and
+// folders into the media library in the background. Producers hand it jobs
+// (ScanMessages.h); it keeps them in one queue, picks the next by priority
+// level and work class, and runs it on its own idle-priority workers
+// ("Media Scan Engine Thread #%d"). It yields to foreground work through the
+// background-activity controller; queued jobs left at exit go to
+// "UnfinishedScanJobs2.ini" and come back at the next start.
+//
+// Library writes of a worker share one transaction across its folder reads
+// (CLibraryStoreBatch): it is committed by record count, by age, before the
+// worker waits or pauses, and when no library job is left for it. While one
+// worker holds an open batch, no other worker takes a library job, so two
+// open transactions never wait for each other's rows.
+//
+// Lock order: the global engine lock (only around the singleton), the queue
+// lock, a bulk job's own lock, the in-analysis lock; the notification lock
+// is taken on its own.
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "foundation/BkgActivityController.h"
+#include "foundation/ThreadSynchronizer.h"
+#include "scanning/ScanMessages.h"
+
+class CFileInfo;
+class COVJorvoThread;
+class CBackgroundActivity;
+class CLibraryStoreBatch;
+
+class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSynchronizer {
+ public:
+  // ---- the singleton ----
+  // Creates and starts the engine on first use. True with one added
+  // reference in *out (which must be empty); false during shut-down or when
+  // the engine could not be started.
+  static bool GetEngine(CMediaScanEngine2** out);
+  // Saves the queued jobs and refuses new ones (program exit).
+  static void Shutdown();
+  // Drops the singleton; the last reference stops the workers.
+  static void ReleaseEngine();
+  static bool IsBusy();
+  // The critical section around the singleton (re-entrant).
+  static std::recursive_mutex& GetGlobalLock();
+
+  HRESULT QueryInterface(const void*, void** out) {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  ULONG AddRef() { return static_cast<ULONG>(++m_nRef); }
+  ULONG Release();
+
+  // ---- jobs ----
+  // Queues (or merges) a job; false when refused (the caller keeps its
+  // reference either way).
+  bool AddMessage(CMediaScanMessage2* message, bool signal, bool urgent);
+  bool AddPathJob(const wchar_t* path, DWORD options, bool urgent, bool raise, CMediaScanEngineCallback* callback,
+                  bool callbackFlag, bool synchronousFlag, bool flag40);
+  bool AddFileJob(const CFileInfo& record, DWORD options, bool urgent, bool raise, CMediaScanEngineCallback* callback,
+                  bool callbackFlag, bool synchronousFlag, bool flag40);
+  // Queues a tree walk of `folder` (the library scan page's "Start").
+  bool AddFolderCheck(const wchar_t* folder, DWORD options, bool viewLongPhaseText);
+  static void LoadFiles(const std::vector<OvOSAL::OvString>& paths);
+  bool HasPendingJobs();
+  bool CancelAll();
+  void Abort();
+  // Waits up to `milliseconds` until the queue is empty, no worker is
+  // active and no library batch is open; true when reached.
+  bool WaitUntilIdle(DWORD milliseconds);
+
+  int GetWorkerCount() const { return m_nWorkers; }
+  // Records stored, commits made, files read since start (tests, bench).
+  LONG GetStoredCount() const { return m_nStored.load(); }
+  LONG GetCommitCount() const { return m_nCommits.load(); }
+
+  // ---- settings ----
+  static bool GetScanAfterImport();
+  static void SetScanAfterImport(bool value);
+  static DWORD GetLastScanFlags();
+  static void SetLastScanFlags(DWORD flags);
+  // The options of import-style jobs.
+  static DWORD ImportOptions();
+  // Batch limits: records per transaction and its age in milliseconds.
+  static constexpr int kBatchRecords = 500;
+  static constexpr DWORD kBatchAgeMs = 2000;
+  // How long the restore of unfinished jobs waits for the library to open.
+  static constexpr DWORD kLibraryWaitMs = 30000;
+
+  // The unfinished-jobs file (the user's configuration folder by default).
+  static OvOSAL::OvString GetUnfinishedJobsPath();
+  static void SetUnfinishedJobsPathForTesting(const wchar_t* path);
+  // 0: from "MSECores" and the processors.
+  static void SetWorkerCountForTesting(int count);
+  // The worker count rule: `configured` from "MSECores", `processors` set
+  // bits of the active-processor mask (0 when unknown).
+  static int ComputeWorkerCount(int configured, int processorCount, DWORD activeMask);
+
+  // ---- background-activity controller ----
+  BOOL ApplyActivityLevel(int level, DWORD milliseconds) override;
+  bool PauseWorkers(DWORD timeout);
+  bool ResumeWorkers();
+
+ protected:
+  void OnSynchronize(DWORD argument) override;
+
+ private:
+  CMediaScanEngine2();
+  ~CMediaScanEngine2() override;
+  bool Start();
+  bool SaveUnfinishedJobs();
+
+  struct CWorker;
+  struct CNotification {
+    int kind = 0;
+    TScanRef<CMediaScanEngineCallback> callback;
+    OvOSAL::OvString text;
+  };
+
+  static UINT WorkerProc(LPVOID parameter);
+  void WorkerBody(int index);
+  bool TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>& out);
+  void OnMessageDone(CMediaScanMessage2& job);
+  void AfterMessage();
+  void DiscardQueue();
+  void SetWake();
+  // Commits the worker's open library batch and gives up its hold on
+  // library jobs.
+  void CommitBatch(CWorker& worker);
+  void CommitBatchIfDue(CWorker& worker);
+  CLibraryStoreBatch* BatchOf(CWorker& worker);
+
+  // The pause gate; commits the worker's batch before it waits.
+  void YieldPoint(CWorker* worker, CMediaScanMessage2* job);
+  // Walks stop early on an abort, a cancel-all and at shut-down.
+  bool Aborted() const { return m_bAbort1.load() || m_bCancelAll.load() || m_bStopping.load(); }
+
+  // ---- the jobs ----
+  void RunJob(CWorker& worker, CMediaScanMessage2& job);
+  int HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck& job);
+  int HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& job);
+  int HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& fileId);
+  int HandleNewFilesCheck(CWorker& worker, CMSM_NewFilesCheck& job);
+  void HandleScanFile(CWorker& worker, CMSM_ScanFile& job);
+  bool ReadFileIntoLibrary(CWorker* worker, const OvOSAL::OvString& path, DWORD options, CMediaScanMessage2* job,
+                           CFileInfo& record, CMSM_ScanFile* bulk, bool urgent);
+  void RestoreUnfinishedJobs();
+
+  // ---- notifications ----
+  void NotifyCallback(int jobKind, int result, int fileId, const CFileInfo* record, const OvOSAL::OvString* path,
+                      CMediaScanMessage2* job, CMSM_Bulk::CBulkItem* item);
+  void PostNotification(CNotification* note);
+  void ResetProgress();
+
+  std::atomic<LONG> m_nRef{1};
+  std::atomic<LONG> m_nActiveWorkers{0};
+  std::atomic<LONG> m_nWaitingWorkers{0};
+
+  std::mutex m_notificationLock;  // guards m_notifications
+  std::vector<CNotification*> m_notifications;
+  CBackgroundActivity* m_pActivity = nullptr;  // GUI thread only
+
+  std::recursive_mutex m_queueLock;  // guards everything down to m_nBatchOwner
+  std::condition_variable_any m_wakeCv;
+  bool m_bRunning = false;
+  bool m_bShutdown = false;
+  std::list<TScanRef<CMediaScanMessage2>> m_queue;
+  std::map<int, int> m_running;  // work class -> jobs running
+  std::multiset<OvOSAL::OvString> m_queuedPaths;
+  bool m_bWake = false;
+  bool m_bStop = false;
+  bool m_bPaused = false;
+  int m_nBatchOwner = -1;  // the worker with an open library batch
+  std::vector<std::unique_ptr<CWorker>> m_workers;
+  int m_nWorkers = 0;
+  std::vector<COVJorvoThread*> m_threads;
+  std::atomic<int> m_nWorkerIndex{0};
+  std::atomic<bool> m_bCancelAll{false};
+  std::atomic<bool> m_bRestoreCancel{false};
+  std::atomic<bool> m_bAbort1{false};
+  std::atomic<bool> m_bAbort2{false};
+  std::atomic<bool> m_bStopping{false};
+  std::atomic<LONG> m_nStored{0};
+  std::atomic<LONG> m_nCommits{0};
+  std::atomic<ULONGLONG> m_nAwaitingAnalysis{0};
+  std::atomic<LONG> m_nQueuedForAnalysis{0};
+  std::atomic<LONG> m_nProcessed{0};
+  bool m_bRegistered = false;
+};

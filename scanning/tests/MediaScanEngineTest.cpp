@@ -1,0 +1,505 @@
+// The scan engine on a private Firebird server: a corpus made by the
+// Debian encoders and tagged by mutagen is scanned into a fresh library
+// (isql-fb finds every file once with its stream row and mutagen's tags),
+// in few transactions; a rescan of the unchanged tree opens no file; jobs
+// queued at exit come back from the unfinished-jobs file at the next start.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "database/tests/SchemaTestSupport.h"
+#include "foundation/ThreadSynchronizer.h"
+#include "database/tests/WriteTestSupport.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
+#include "platform/testing/FileOpenWatch.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "scanning/LibraryFileInfo.h"
+#include "scanning/LibraryScanStart.h"
+#include "scanning/MediaScanEngine.h"
+#include "scanning/OrvelFM.h"
+#include "skin/controls/tests/ControlTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace ovdba::writetest;
+using sonvera::testing::RunTool;
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";  // the one with mutagen
+
+bool HaveTools() {
+  for (const char* tool : {"sox", "lame", "flac", "oggenc", "ffmpeg", "isql-fb"})
+    if (RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0) return false;
+  return RunTool({kPython, "-c", "import mutagen"}).exitCode == 0;
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::wstring DrivePath(const std::string& relative) {
+  std::wstring path = L"D:\\" + Wide(relative);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+std::wstring Mapped(const std::string& host) {
+  std::wstring out = L"Z:";
+  for (char c : host) out += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return out;
+}
+
+void RunOk(const std::vector<std::string>& argv) {
+  const auto result = RunTool(argv);
+  ASSERT_EQ(0, result.exitCode) << argv[0] << ": " << result.err;
+}
+
+struct CorpusFile {
+  std::string relative;  // below drive D:
+  std::string title, artist, album;
+};
+
+// Artist and album folders with one file of each format, tagged by mutagen.
+std::vector<CorpusFile> MakeCorpus(const std::string& root, int albums) {
+  std::vector<CorpusFile> files;
+  const std::string wav = HostPath('D', root + "-tone.wav");
+  MakeFolder('D', root);
+  EXPECT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1.5", "sine", "440"}).exitCode);
+  const char* formats[] = {"mp3", "flac", "ogg", "m4a"};
+  for (int a = 0; a < albums; ++a) {
+    const std::string artist = "Interpret " + std::to_string(a % 2 + 1);
+    const std::string album = "Album " + std::to_string(a + 1);
+    const std::string folder = root + "/" + artist + "/" + album;
+    MakeFolder('D', folder);
+    int track = 0;
+    for (const char* format : formats) {
+      ++track;
+      const std::string relative =
+          folder + "/" + root + " " + std::to_string(a + 1) + "-" + std::to_string(track) + " Stueck." + format;
+      const std::string host = HostPath('D', relative);
+      const std::string f = format;
+      if (f == "mp3") RunOk({"lame", "--quiet", wav, host});
+      if (f == "flac") RunOk({"flac", "--silent", "-f", "-o", host, wav});
+      if (f == "ogg") RunOk({"oggenc", "--quiet", "-o", host, wav});
+      if (f == "m4a") RunOk({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "96k", host});
+      const std::string title = "Titel " + std::to_string(a + 1) + "-" + std::to_string(track);
+      const std::string script =
+          "import sys,mutagen\n"
+          "f=mutagen.File(sys.argv[1],easy=True)\n"
+          "f.add_tags() if f.tags is None else None\n"
+          "f['title']=sys.argv[2];f['artist']=sys.argv[3];f['album']=sys.argv[4]\n"
+          // An ID3v1 block as well: the test program has no tag server
+          // library beside it, and the scan then reads the ID3v1 fields.
+          "f.save(v1=2) if sys.argv[1].endswith('.mp3') else f.save()\n";
+      RunOk({kPython, "-c", script, host, title, artist, album});
+      files.push_back({relative, title, artist, album});
+    }
+  }
+  fs::remove(wav);
+  return files;
+}
+
+// What mutagen reads back from a file: title, artist, album.
+std::vector<std::string> MutagenTags(const std::string& host) {
+  const std::string script =
+      "import sys,mutagen\n"
+      "f=mutagen.File(sys.argv[1],easy=True)\n"
+      "for k in ('title','artist','album'): print((f.get(k) or [''])[0])\n";
+  const auto r = RunTool({kPython, "-c", script, host});
+  std::vector<std::string> out;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) out.push_back(line);
+  return out;
+}
+
+// The library's rows of a file name, read by isql-fb: one line per row
+// with the file id, the stream row's file id, title, artist and album.
+std::vector<std::string> IsqlRows(const std::string& fileName) {
+  const std::string sql =
+      "SET HEADING OFF;\n"
+      "SELECT '#' || f.C_FileID || '|' || COALESCE(s.C_RefFileID, 0) || '|' || COALESCE(f.C_Title, '') || '|' ||\n"
+      " COALESCE(a.C_Artist, '') || '|' || COALESCE(b.C_Album, '') || '#'\n"
+      " FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID\n"
+      " LEFT JOIN T_StreamInfo s ON s.C_RefFileID = f.C_FileID\n"
+      " LEFT JOIN T_Artist a ON a.C_ArtistID = f.C_RefArtistID\n"
+      " LEFT JOIN T_Album b ON b.C_AlbumID = f.C_RefAlbumID\n"
+      " WHERE n.C_Filename = '" + fileName + "';\n";
+  const std::string out = ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(), sql);
+  std::vector<std::string> rows;
+  for (size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at)) {
+    const size_t end = out.find('#', at + 1);
+    if (end == std::string::npos) break;
+    rows.push_back(out.substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  return rows;
+}
+
+class EngineScope {
+ public:
+  explicit EngineScope(const std::string& jobsFile) : m_library(Library::Get().access) {
+    SetFileInfoLibrary(&m_library);
+    CMediaScanEngine2::SetWorkerCountForTesting(3);
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(Mapped(jobsFile).c_str());
+  }
+  ~EngineScope() {
+    CMediaScanEngine2::Shutdown();
+    CMediaScanEngine2::ReleaseEngine();
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(nullptr);
+    SetFileInfoLibrary(nullptr);
+  }
+  CMediaScanEngine2* Engine() {
+    CMediaScanEngine2* engine = nullptr;
+    EXPECT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+    if (engine) engine->Release();  // the singleton keeps it
+    return engine;
+  }
+
+ private:
+  CLibraryFileInfo m_library;
+};
+
+std::string Scratch(const std::string& name) {
+  const std::string dir = sonvera::testing::TestRoot() + "/scanengine-" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string FileNameOf(const std::string& relative) { return fs::path(relative).filename().string(); }
+
+}  // namespace
+
+TEST(MediaScanEngine, WorkerCountFollowsTheSettingAndTheProcessors) {
+  struct Case {
+    int configured, processors;
+    DWORD mask;
+    int expected;
+  } cases[] = {
+      {32, 8, 0xFF, 33}, {1, 8, 0xFF, 2}, {33, 8, 0xFF, 9}, {0, 4, 0x0F, 5},
+      {-1, 1, 0x01, 2},  {-1, 0, 0, 2},   {-1, 16, 0xF0F0, 9},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, CMediaScanEngine2::ComputeWorkerCount(c.configured, c.processors, c.mask))
+        << c.configured << " " << c.processors;
+}
+
+TEST(MediaScanEngine, ACorpusIsScannedOnceInFewTransactionsAndARescanOpensNothing) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Corpus", 4);
+  ASSERT_EQ(16u, corpus.size());
+  const std::string dir = Scratch("corpus");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Corpus").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(16, engine->GetStoredCount());
+  // One transaction spans the folder reads (a tree walk of two artists
+  // with four albums), not one per file or per album folder; a slow machine
+  // may add a commit by age.
+  EXPECT_GE(engine->GetCommitCount(), 1);
+  EXPECT_LT(engine->GetCommitCount(), 4);
+
+  for (const CorpusFile& file : corpus) {
+    const std::vector<std::string> rows = IsqlRows(FileNameOf(file.relative));
+    ASSERT_EQ(1u, rows.size()) << file.relative;
+    std::vector<std::string> parts;
+    std::istringstream split(rows[0]);
+    for (std::string part; std::getline(split, part, '|');) parts.push_back(part);
+    while (parts.size() < 5) parts.emplace_back();
+    ASSERT_EQ(5u, parts.size()) << rows[0];
+    EXPECT_EQ(parts[0], parts[1]) << "stream row of " << file.relative;
+    const std::vector<std::string> tags = MutagenTags(HostPath('D', file.relative));
+    ASSERT_EQ(3u, tags.size());
+    EXPECT_EQ(tags[0], parts[2]) << file.relative;
+    EXPECT_EQ(tags[1], parts[3]) << file.relative;
+    EXPECT_EQ(tags[2], parts[4]) << file.relative;
+    EXPECT_EQ(file.title, tags[0]);
+  }
+
+  // The unchanged tree again: every record is up to date, no file is opened
+  // and nothing is stored.
+  std::vector<std::unique_ptr<sonvera::testing::FileOpenWatch>> watches;
+  for (const CorpusFile& file : corpus) {
+    watches.push_back(std::make_unique<sonvera::testing::FileOpenWatch>(HostPath('D', file.relative)));
+    ASSERT_TRUE(watches.back()->IsWatching());
+  }
+  const LONG stored = engine->GetStoredCount();
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Corpus").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(stored, engine->GetStoredCount());
+  for (size_t i = 0; i < corpus.size(); ++i) EXPECT_EQ(0, watches[i]->TakeOpens()) << corpus[i].relative;
+  EXPECT_EQ(1u, IsqlRows(FileNameOf(corpus[5].relative)).size());
+
+  // One changed file is read again and stored under its old id; the
+  // others of its folder still are not opened.
+  const std::string changed = HostPath('D', corpus[5].relative);
+  const std::string idBefore = IsqlRows(FileNameOf(corpus[5].relative))[0];
+  fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(30));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Corpus").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(stored + 1, engine->GetStoredCount());
+  EXPECT_GT(watches[5]->TakeOpens(), 0);
+  EXPECT_EQ(0, watches[4]->TakeOpens());
+  const std::vector<std::string> after = IsqlRows(FileNameOf(corpus[5].relative));
+  ASSERT_EQ(1u, after.size());
+  EXPECT_EQ(idBefore, after[0]);
+}
+
+TEST(MediaScanEngine, JobsQueuedAtExitComeBackAtTheNextStart) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Later", 2);
+  const std::string dir = Scratch("unfinished");
+  const std::string jobsFile = dir + "/UnfinishedScanJobs2.ini";
+  {
+    EngineScope scope(jobsFile);
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    // Foreground work holds the workers; the jobs wait in the queue.
+    ASSERT_TRUE(engine->PauseWorkers(10000));
+    ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Later/Interpret 1").c_str(), 0x01, true));
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00, false, false, nullptr, false,
+                                   false, false));
+    // The same path again is refused while the first waits, in any case.
+    EXPECT_FALSE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00, false, false, nullptr, false,
+                                    false, false));
+    std::wstring upper = DrivePath(corpus.back().relative);
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    EXPECT_FALSE(engine->AddPathJob(upper.c_str(), 0x00, false, false, nullptr, false, false, false));
+    CMediaScanEngine2::Shutdown();
+    CMediaScanEngine2* refused = nullptr;
+    EXPECT_FALSE(CMediaScanEngine2::GetEngine(&refused));
+    EXPECT_FALSE(engine->AddFolderCheck(DrivePath("Later").c_str(), 0x01, false));
+  }
+  EXPECT_EQ(0, Count("SELECT COUNT(*) FROM T_Filename WHERE C_Filename='" + FileNameOf(corpus.back().relative) + "'"));
+  // An outside reader sees the two jobs.
+  using sonvera::testing::IniValue;
+  EXPECT_EQ("2", IniValue(jobsFile, "Common", "NumberOfEntries"));
+  EXPECT_EQ("1", IniValue(jobsFile, "Msg_0", "Type"));
+  EXPECT_EQ("D:\\Later\\Interpret 1", IniValue(jobsFile, "Msg_0", "Path"));
+  EXPECT_EQ("1", IniValue(jobsFile, "Msg_0", "ViewLongPhaseText"));
+  EXPECT_EQ("3", IniValue(jobsFile, "Msg_1", "Type"));
+
+  {
+    EngineScope scope(jobsFile);
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    ASSERT_TRUE(engine->WaitUntilIdle(120000));
+    EXPECT_FALSE(fs::exists(jobsFile)) << "the file goes once it was read";
+    for (const CorpusFile& file : corpus) {
+      const bool expected = file.artist == "Interpret 1" || &file == &corpus.back();
+      EXPECT_EQ(expected ? 1u : 0u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+    }
+  }
+}
+
+TEST(MediaScanEngine, StartQueuesTheChosenFolderWithTheChosenOptions) {
+  struct Case {
+    bool subfolders, watch, share, loudness, dataShared;
+    DWORD flags;
+  } cases[] = {
+      {true, false, false, false, false, 0x09}, {false, false, false, false, false, 0x08},
+      {true, true, true, true, false, 0x2B},   {true, true, true, true, true, 0x2F},
+  };
+  for (const Case& c : cases) {
+    SLibraryScanChoice choice;
+    choice.includeSubfolders = c.subfolders;
+    choice.watch = c.watch;
+    choice.shareForAllUsers = c.share;
+    choice.measureLoudness = c.loudness;
+    EXPECT_EQ(c.flags, LibraryScanFlags(choice, c.dataShared));
+  }
+
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Chosen", 2);
+  const std::string dir = Scratch("chosen");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  // Without sub-folders only the folder's own files: the artist folder
+  // holds none of its own.
+  SLibraryScanChoice own;
+  own.folder = DrivePath("Chosen/Interpret 1").c_str();
+  own.includeSubfolders = false;
+  ASSERT_TRUE(QueueLibraryFolderScan(own));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(0x08u, CMediaScanEngine2::GetLastScanFlags());
+  EXPECT_EQ(own.folder, GetLastAddedDir());
+  for (const CorpusFile& file : corpus) EXPECT_EQ(0u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+
+  SLibraryScanChoice tree = own;
+  tree.includeSubfolders = true;
+  ASSERT_TRUE(QueueLibraryFolderScan(tree));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(0x09u, CMediaScanEngine2::GetLastScanFlags());
+  for (const CorpusFile& file : corpus)
+    EXPECT_EQ(file.artist == "Interpret 1" ? 1u : 0u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+
+  SLibraryScanChoice missing = tree;
+  missing.folder = DrivePath("Chosen/nicht da").c_str();
+  EXPECT_FALSE(QueueLibraryFolderScan(missing));
+  CMediaScanEngine2::SetLastScanFlags(9);
+}
+
+namespace {
+
+// Collects the events of a callback called on the worker (flag 0x04).
+class CRecordingCallback : public CMediaScanEngineCallback {
+ public:
+  struct SEvent {
+    int fileId, jobKind, result;
+    std::wstring path;
+  };
+  void OnScanEvent(const CFileInfo& record, int fileId, int jobKind, int result) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.push_back({fileId, jobKind, result, static_cast<const wchar_t*>(record.GetPath().ToString())});
+  }
+  std::vector<SEvent> Events() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_events;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<SEvent> m_events;
+};
+
+}  // namespace
+
+TEST(MediaScanEngine, PathJobsReportTheirOutcomeToTheirCallback) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Told", 1);
+  const std::string dir = Scratch("told");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
+  struct Case {
+    std::wstring path;
+    DWORD options;
+    int result;
+    bool hasId;
+  } cases[] = {
+      {DrivePath(corpus[0].relative), 0x00, 3, true},   // a file: in the library
+      {DrivePath("Told/fehlt.mp3"), 0x00, 4, false},    // missing: nothing queued
+      {DrivePath("Told/Interpret 1"), 0x01, 1, false},  // a folder with 0x01: a tree walk
+      {DrivePath("Told/Interpret 1/Album 1"), 0x00, 2, false},  // without: its own files
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(engine->AddPathJob(c.path.c_str(), c.options, false, false, callback.Get(), true, true, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    const auto events = callback->Events();
+    ASSERT_FALSE(events.empty());
+    // The file job's own event comes first; children inherit the callback.
+    auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+    ASSERT_NE(events.end(), own) << std::string(c.path.begin(), c.path.end());
+    EXPECT_EQ(c.result, own->result) << std::string(c.path.begin(), c.path.end());
+    EXPECT_EQ(c.hasId, own->fileId > 0);
+    if (c.result == 1) {
+      // The walk's children reported too: the walk of each folder (kind 1)
+      // and the read of each (kind 2).
+      EXPECT_GE(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 1; }), 2);
+      EXPECT_GE(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 2; }), 2);
+    }
+    // Start afresh for the next case.
+    callback = TScanRef<CRecordingCallback>(new CRecordingCallback(), false);
+  }
+  for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
+
+// A callback without the synchronous flag is called on the GUI thread (the
+// test's thread, which installs the call manager), not on the worker.
+TEST(MediaScanEngine, CallbacksWithoutTheSynchronousFlagRunOnTheGuiThread) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Gui", 1);
+  auto* manager = new COvAPCManagerGUIThread();
+  manager->AddRef();
+  ASSERT_TRUE(manager->CreateMessageWindow());
+  SetGuiCallManager(manager);
+  {
+    const std::string dir = Scratch("gui");
+    EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    class CThreadCallback : public CRecordingCallback {
+     public:
+      void OnScanEvent(const CFileInfo& record, int fileId, int jobKind, int result) override {
+        threads.push_back(GetCurrentThreadId());
+        CRecordingCallback::OnScanEvent(record, fileId, jobKind, result);
+      }
+      std::vector<DWORD> threads;  // only touched on the GUI thread
+    };
+    TScanRef<CThreadCallback> callback(new CThreadCallback(), false);
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[1].relative).c_str(), 0, false, false, callback.Get(), true,
+                                   false, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    ASSERT_TRUE(skintest::PumpUntil([&] { return !callback->Events().empty(); }, 10000));
+    const auto events = callback->Events();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(4, events[0].jobKind);
+    EXPECT_EQ(3, events[0].result);
+    EXPECT_GT(events[0].fileId, 0);
+    ASSERT_EQ(1u, callback->threads.size());
+    EXPECT_EQ(GetCurrentThreadId(), callback->threads[0]);
+  }
+  SetGuiCallManager(nullptr);
+  manager->Shutdown();
+  manager->Release();
+}
+
+// Foreground work stops the workers through the activity level; the jobs
+// wait in the queue and run once the level is raised again.
+TEST(MediaScanEngine, WorkersStandStillAtLevelZeroAndGoOnAfterwards) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Held", 1);
+  const std::string dir = Scratch("held");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_TRUE(engine->ApplyActivityLevel(0, 10000));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Held").c_str(), 0x01, false));
+  // Held: the queue is not worked on.
+  EXPECT_FALSE(engine->WaitUntilIdle(300));
+  EXPECT_TRUE(engine->HasPendingJobs());
+  EXPECT_EQ(0u, IsqlRows(FileNameOf(corpus[0].relative)).size());
+  ASSERT_TRUE(engine->ApplyActivityLevel(2, 10000));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_FALSE(engine->HasPendingJobs());
+  for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
+
+// The same through the background-activity controller, as foreground work
+// asks for it.
+TEST(MediaScanEngine, TheActivityControllerSuspendsAndResumesTheWorkers) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Quiet", 1);
+  const std::string dir = Scratch("quiet");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  CBkgActivityController* controller = CBkgActivityController::GetInstance();
+  ASSERT_TRUE(controller->Suspend(FALSE));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Quiet").c_str(), 0x01, false));
+  EXPECT_FALSE(engine->WaitUntilIdle(300));
+  EXPECT_EQ(0u, IsqlRows(FileNameOf(corpus[0].relative)).size());
+  controller->Resume();
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
