@@ -11,6 +11,7 @@
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "mainwindow/MainWindowInstall.h"
+#include "media/dialogs/FileInfoListEdit.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/HostDirs.h"
@@ -61,12 +62,16 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
+  // The lists' file-information command opens the dialog of the media
+  // dialogs, which live above the views.
+  InstallFileInfoListEditor();
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemoveFileInfoListEditor();
     RemoveMainWindow();
     return 1;
   }
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
   app.InitInstance();
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
+  RemoveFileInfoListEditor();
   RemoveMainWindow();
   return code;
 }
