@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/FileInfoLibraryDB.h"
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "mainwindow/MainWindowInstall.h"
@@ -65,12 +66,16 @@ int main(int argc, char** argv) {
   // The lists' file-information command opens the dialog of the media
   // dialogs, which live above the views.
   InstallFileInfoListEditor();
+  // Records whose tags were written are stored in the library the start-up
+  // logged into.
+  InstallFileInfoLibrary();
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
     RemoveMainWindow();
     return 1;
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
   app.InitInstance();
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
+  RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
   RemoveMainWindow();
   return code;

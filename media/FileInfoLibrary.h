@@ -39,6 +39,13 @@ class IFileInfoLibrary {
     (void)messages;
     return FlushFileInfo(record);
   }
+  // The record's file was moved from `oldPath` to the record's path: its
+  // library row follows. By default there is no row to follow.
+  virtual bool RenameFile(CFileInfo& record, const wchar_t* oldPath) {
+    (void)record;
+    (void)oldPath;
+    return true;
+  }
 };
 
 // The library the records flush into (not owned); null for none.

@@ -4,6 +4,7 @@
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FileInfoLibrary.h"
 #include "media/WriteContentInfo.h"
 #include "media/dialogs/FileInfoDlgEx.h"
 #include "platform/mfc/Wnd.h"
@@ -213,6 +214,9 @@ bool CFileInfoListEditor::WriteRecord(CFileInfo& record, const wchar_t* oldPath,
       EnsureStrings();
       record.SetPathText(oldPath);
       GetContentViewHost().ShowMessage(IDS_RENAME_TARGET_EXISTS, MB_OK | MB_ICONWARNING);
+    } else if (IFileInfoLibrary* library = GetFileInfoLibrary(); library != nullptr && library->EnsureOpen()) {
+      // The file has its new name: the library's row follows it.
+      library->RenameFile(record, oldPath);
     }
   }
   return writer.WriteTags(&record);

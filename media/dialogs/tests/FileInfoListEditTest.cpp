@@ -11,6 +11,7 @@
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FileInfoLibrary.h"
 #include "media/OvID3v2Core.h"
 #include "media/TagRecord.h"
 #include "media/WriteContentInfo.h"
@@ -18,6 +19,7 @@
 #include "media/dialogs/FileInfoListEdit.h"
 #include "media/tests/TagTestUtil.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/FileSystem.h"
 #include "views/ContentViewHost.h"
 
 namespace {
@@ -108,6 +110,25 @@ class CTestHost : public IContentViewHost {
     return IDOK;
   }
   std::vector<UINT> messages;
+};
+
+// The library's side of a rename and a store, as they came.
+class CRecordingLibrary : public IFileInfoLibrary {
+ public:
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo& record) override {
+    stored.emplace_back(static_cast<const wchar_t*>(record.GetPath()));
+    return true;
+  }
+  bool RenameFile(CFileInfo& record, const wchar_t* oldPath) override {
+    const std::wstring newPath = static_cast<const wchar_t*>(record.GetPath());
+    renames.push_back(std::wstring(oldPath) + L">" + newPath);
+    movedBeforeRow = ::GetFileAttributesW(newPath.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                     ::GetFileAttributesW(oldPath) == INVALID_FILE_ATTRIBUTES;
+    return true;
+  }
+  std::vector<std::wstring> renames, stored;
+  bool movedBeforeRow = false;
 };
 
 std::function<void(CFileInfo*)> Title(const wchar_t* title) {
@@ -247,11 +268,18 @@ TEST_F(FileInfoListEdit, ARenamedFileIsMovedBeforeItsTagsAreWritten) {
                      r->SetPathText(Mapped(renamed).c_str());
                    },
                    IDOK, true}};
-  ASSERT_TRUE(RunEditor());
+  CRecordingLibrary library;
+  SetFileInfoLibrary(&library);
+  const bool ran = RunEditor();
+  SetFileInfoLibrary(nullptr);
+  ASSERT_TRUE(ran);
   EXPECT_FALSE(std::filesystem::exists(paths[0]));
   ASSERT_TRUE(std::filesystem::exists(renamed));
   EXPECT_TRUE(Has(Mutagen(renamed), "TIT2=Umbenannt"));
   EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(library.renames, (std::vector<std::wstring>{Mapped(paths[0]) + L">" + Mapped(renamed)}));
+  EXPECT_TRUE(library.movedBeforeRow) << "the row follows the file, not the other way round";
+  EXPECT_EQ(library.stored, (std::vector<std::wstring>{Mapped(renamed)})) << "the tags are stored once";
 }
 
 TEST_F(FileInfoListEdit, ARenameOntoAnExistingFileIsRefused) {
@@ -268,7 +296,12 @@ TEST_F(FileInfoListEdit, ARenameOntoAnExistingFileIsRefused) {
                      IDOK, true}};
     host.messages.clear();
     navigator.current = 0;
-    ASSERT_TRUE(RunEditor());
+    CRecordingLibrary library;
+    SetFileInfoLibrary(&library);
+    const bool ran = RunEditor();
+    SetFileInfoLibrary(nullptr);
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(library.renames.empty()) << "no row follows a refused rename";
     EXPECT_EQ(ReadBytes(paths[1]), other) << "the existing file is not touched";
     ASSERT_TRUE(std::filesystem::exists(paths[0]));
     EXPECT_TRUE(Has(Mutagen(paths[0]), inLibrary ? "TIT2=Bleibt" : "TIT2=Auch")) << "written under its old name";
