@@ -8,6 +8,7 @@
 
 #include "media/dialogs/tests/SkinnedControls.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -186,15 +187,34 @@ class COneFileList : public CWnd, public CContentViewFiles {
   CNavigator m_navigator;
 };
 
-std::string MakeMp3(const std::string& dir, const std::string& name) {
-  const std::string wav = dir + "/" + name + ".wav", mp3 = dir + "/" + name + ".mp3";
+// A second of a tone with title "Lied", artist "Anna", album "Erstes".
+std::string MakeAudio(const std::string& dir, const std::string& name, const std::string& ext) {
+  const std::string wav = dir + "/" + name + ".wav", file = dir + "/" + name + "." + ext;
+  std::filesystem::remove(file);
   EXPECT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"})
                    .exitCode);
-  EXPECT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Lied", "--ta", "Anna", "--tl",
-                        "Erstes", wav, mp3})
-                   .exitCode);
+  std::vector<std::string> make;
+  if (ext == "mp3")
+    make = {"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Lied", "--ta", "Anna", "--tl", "Erstes", wav, file};
+  else if (ext == "ogg")
+    make = {"oggenc", "-Q", "-q", "1", "-t", "Lied", "-a", "Anna", "-l", "Erstes", "-o", file, wav};
+  else
+    make = {"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "96k", "-metadata", "title=Lied",
+            "-metadata", "artist=Anna", "-metadata", "album=Erstes", file};
+  const auto made = RunTool(make);
+  EXPECT_EQ(0, made.exitCode) << made.err;
   std::filesystem::remove(wav);
-  return mp3;
+  return file;
+}
+
+// The title field of the page shown.
+HWND TitleField(HWND dialog) {
+  for (HWND page = ::GetWindow(dialog, GW_CHILD); page != nullptr; page = ::GetWindow(page, GW_HWNDNEXT))
+    if (::IsWindowVisible(page)) {
+      HWND field = ::GetDlgItem(page, CMultiInfoPage::IDC_SONGTITLE);
+      if (field != nullptr && ::IsWindowVisible(field)) return field;
+    }
+  return nullptr;
 }
 
 std::string Output(const std::vector<std::string>& command) {
@@ -213,7 +233,7 @@ std::vector<char> Bytes(const std::string& file) {
 bool IsFileInfoDialog(HWND window) { return ::GetDlgItem(window, CFileInfoDlgEx::IDC_TAB) != nullptr; }
 
 TEST(FileInfoListEditX11, TheItemMenuOpensTheDialogAndOkWritesTheTypedTitle) {
-  for (const char* tool : {"sox", "lame", "mutagen-inspect", "ffprobe", "ffmpeg"})
+  for (const char* tool : {"sox", "lame", "oggenc", "mutagen-inspect", "ffprobe", "ffmpeg"})
     if (sonvera::testing::RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
   COvID3v2Core core(sonvera::win32::HostToMappedPath(std::string(MEDIA_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
   ASSERT_TRUE(core.IsAvailable());
@@ -231,12 +251,12 @@ TEST(FileInfoListEditX11, TheItemMenuOpensTheDialogAndOkWritesTheTypedTitle) {
   ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"Liste", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 500,
                              nullptr, nullptr));
 
-  auto load = [&](const std::string& path) {
+  auto load = [&](const std::string& path, const std::function<bool(CFileInfo*)>& read) {
     auto* record = new CFileInfo;
     record->AddRef();
     EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
         OvOSAL::OvPath(sonvera::win32::HostToMappedPath(path).c_str()), *record, 0, 0));
-    EXPECT_TRUE(ReadMp3Tags(record, &core));
+    EXPECT_TRUE(read(record));
     record->SetUpToDate(true);
     return record;
   };
@@ -251,45 +271,53 @@ TEST(FileInfoListEditX11, TheItemMenuOpensTheDialogAndOkWritesTheTypedTitle) {
     list.DestroyWindow();
   };
 
-  // The title typed on "Inhalte", OK.
-  {
-    const std::string mp3 = MakeMp3(dir, "lied");
-    const std::string audio = AudioMd5(mp3);
-    CFileInfo* record = load(mp3);
+  // The title typed on "Inhalte", OK, for each format the tag writers of
+  // this layer know.
+  struct Format {
+    const char* name;
+    std::function<bool(CFileInfo*)> read;
+    std::string titleByMutagen;
+  };
+  const Format formats[] = {
+      {"mp3", [&](CFileInfo* r) { return ReadMp3Tags(r, &core); }, "TIT2=Neuer Titel"},
+      {"ogg", [](CFileInfo* r) { return ReadOggTags(r); }, "TITLE=Neuer Titel"},
+      {"m4a", [](CFileInfo* r) { return ReadAacTags(r); }, "\xc2\xa9" "nam=Neuer Titel"},
+  };
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.name);
+    const std::string file = MakeAudio(dir, "lied", format.name);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::string audio = AudioMd5(file);
+    CFileInfo* record = load(file, format.read);
     runList(record, [&](HWND dialog) {
-      HWND tabs = ::GetDlgItem(dialog, CFileInfoDlgEx::IDC_TAB);
-      ASSERT_NE(tabs, nullptr);
-      // The page with the title is the first tab of an MP3.
-      HWND title = nullptr;
-      for (HWND page = ::GetWindow(dialog, GW_CHILD); page != nullptr && title == nullptr;
-           page = ::GetWindow(page, GW_HWNDNEXT))
-        if (::IsWindowVisible(page)) {
-          HWND field = ::GetDlgItem(page, CMultiInfoPage::IDC_SONGTITLE);
-          if (field != nullptr && ::IsWindowVisible(field)) title = field;
-        }
+      HWND title = TitleField(dialog);
       ASSERT_NE(title, nullptr);
       EXPECT_EQ(TextOf(title), L"Lied");
       ASSERT_TRUE(TypeInto(title, "Neuer Titel"));
-      Save(dialog, "file-info-from-list.png");
+      Save(dialog, std::string("file-info-from-list-") + format.name + ".png");
       // The dialog's own loop ends once this step returns.
       ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
     });
-    const std::string mutagen = Output({"mutagen-inspect", mp3});
-    EXPECT_NE(mutagen.find("TIT2=Neuer Titel"), std::string::npos) << mutagen;
-    EXPECT_NE(mutagen.find("TALB=Erstes"), std::string::npos) << mutagen;
-    const std::string probe = Output({"ffprobe", "-v", "error", "-show_format", mp3});
-    EXPECT_NE(probe.find("TAG:title=Neuer Titel"), std::string::npos) << probe;
-    EXPECT_EQ(AudioMd5(mp3), audio);
+    const std::string mutagen = Output({"mutagen-inspect", file});
+    EXPECT_NE(mutagen.find(format.titleByMutagen), std::string::npos) << mutagen;
+    // ffprobe names the tags of the container or of the stream (Vorbis
+    // comments), in capitals or not.
+    std::string probe = Output({"ffprobe", "-v", "error", "-show_format", "-show_streams", file});
+    for (char& c : probe) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(probe.find("tag:title=neuer titel"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("tag:album=erstes"), std::string::npos) << "the other tags are kept\n" << probe;
+    EXPECT_NE(probe.find("tag:artist=anna"), std::string::npos) << probe;
+    EXPECT_EQ(AudioMd5(file), audio);
     record->Release();
   }
 
   // A read-only file: the title typed, OK, the question answered "Nein".
   {
-    const std::string mp3 = MakeMp3(dir, "geschuetzt");
+    const std::string mp3 = MakeAudio(dir, "geschuetzt", "mp3");
     const std::wstring windowsPath = sonvera::win32::HostToMappedPath(mp3);
     ASSERT_TRUE(::SetFileAttributesW(windowsPath.c_str(), FILE_ATTRIBUTE_READONLY));
     const std::vector<char> before = Bytes(mp3);
-    CFileInfo* record = load(mp3);
+    CFileInfo* record = load(mp3, [&](CFileInfo* r) { return ReadMp3Tags(r, &core); });
     std::wstring question;
     // The question comes up after the dialog, when the file is written.
     DialogScript answer([](HWND w) { return !IsFileInfoDialog(w) && ::GetDlgItem(w, IDNO) != nullptr; },
@@ -300,13 +328,7 @@ TEST(FileInfoListEditX11, TheItemMenuOpensTheDialogAndOkWritesTheTypedTitle) {
                           ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
                         });
     runList(record, [&](HWND dialog) {
-      HWND title = nullptr;
-      for (HWND page = ::GetWindow(dialog, GW_CHILD); page != nullptr && title == nullptr;
-           page = ::GetWindow(page, GW_HWNDNEXT))
-        if (::IsWindowVisible(page)) {
-          HWND field = ::GetDlgItem(page, CMultiInfoPage::IDC_SONGTITLE);
-          if (field != nullptr && ::IsWindowVisible(field)) title = field;
-        }
+      HWND title = TitleField(dialog);
       ASSERT_NE(title, nullptr);
       ASSERT_TRUE(TypeInto(title, "Darf nicht"));
       ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
