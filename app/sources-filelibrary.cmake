@@ -5,3 +5,6 @@ sonvera_tests(app_filelibrary_tests
   SOURCES tests/FileInfoLibraryDBTest.cpp
   DEPS app database database_testing
   ONE_PROCESS TIMEOUT 300)
+add_dependencies(app_filelibrary_tests OvID3v2)
+set_source_files_properties(tests/FileInfoLibraryDBTest.cpp PROPERTIES
+  COMPILE_DEFINITIONS "APP_PROGRAM_DIR=\"${SONVERA_PROGRAM_DIR}\"")

@@ -4,6 +4,9 @@
 // the library.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,13 @@
 #include "database/Write.h"
 #include "database/testing/ServerFixture.h"
 #include "media/FileInfo.h"
+#include "media/OvID3v2Core.h"
+#include "media/TagRecord.h"
+#include "media/WriteContentInfo.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/testing/Tool.h"
 
 namespace {
@@ -135,6 +145,72 @@ TEST_F(FileInfoLibraryDBTest, WithoutAConnectionNothingIsStored) {
   EXPECT_FALSE(library.StoreFileInfo(*record, false, nullptr));
   EXPECT_TRUE(Rows().empty());
   record->Release();
+}
+
+// The tag write-back and the library together: the row follows the file
+// after the write, and a write that does not happen leaves the row alone.
+TEST_F(FileInfoLibraryDBTest, TheRowChangesOnlyAfterTheFileWasWritten) {
+  for (const char* tool : {"sox", "lame", "mutagen-inspect"})
+    if (sonvera::testing::RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  COvID3v2Core core(sonvera::win32::HostToMappedPath(std::string(APP_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
+  ASSERT_TRUE(core.IsAvailable());
+  CWriteContentInfo::SetId3Core(&core);
+  CWriteContentInfo::SetMp3Options(false, true);
+  const std::string dir = sonvera::testing::TestRoot() + "/fileinfolib";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  CFileInfoLibraryDB library([this] { return access; });
+  SetFileInfoLibrary(&library);
+
+  auto make = [&](const std::string& name) {
+    const std::string wav = dir + "/" + name + ".wav", mp3 = dir + "/" + name + ".mp3";
+    EXPECT_EQ(0, sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.5",
+                                            "sine", "440"})
+                     .exitCode);
+    EXPECT_EQ(0, sonvera::testing::RunTool({"lame", "--quiet", "--id3v2-only", "--tt", "Lied", "--tl", "Erstes", wav,
+                                            mp3})
+                     .exitCode);
+    std::filesystem::remove(wav);
+    return mp3;
+  };
+  auto load = [&](const std::string& mp3, int id) {
+    auto* record = new CFileInfo;
+    record->AddRef();
+    EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+        OvOSAL::OvPath(sonvera::win32::HostToMappedPath(mp3).c_str()), *record, 0, 0));
+    EXPECT_TRUE(ReadMp3Tags(record, &core));
+    record->SetUpToDate(true);
+    record->SetFileID(id);
+    CContentInfo& content = *record;
+    content.SetTitle(L"Neuer Titel");
+    return record;
+  };
+
+  const std::string written = make("geschrieben"), refused = make("geschuetzt");
+  const int writtenId = AddRow(sonvera::win32::HostToMappedPath(written).c_str(), L"Lied");
+  const int refusedId = AddRow(sonvera::win32::HostToMappedPath(refused).c_str(), L"Lied");
+  ASSERT_TRUE(::SetFileAttributesW(sonvera::win32::HostToMappedPath(refused).c_str(), FILE_ATTRIBUTE_READONLY));
+  std::ifstream in(refused, std::ios::binary);
+  const std::vector<char> before{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  CFileInfo* a = load(written, writtenId);
+  CFileInfo* b = load(refused, refusedId);
+  {
+    // No prompt: the question of the read-only file counts as "Nein".
+    CWriteContentInfo writer(true, false);
+    EXPECT_TRUE(writer.WriteTags(a));
+    EXPECT_FALSE(writer.WriteTags(b));
+  }
+  SetFileInfoLibrary(nullptr);
+  CWriteContentInfo::SetId3Core(nullptr);
+  const auto tags = sonvera::testing::RunTool({"mutagen-inspect", written});
+  EXPECT_NE(tags.out.find("TIT2=Neuer Titel"), std::string::npos) << tags.out;
+  std::ifstream again(refused, std::ios::binary);
+  EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(again), {}), before);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{std::to_string(writtenId) + "|Neuer Titel|geschrieben.mp3|Erstes",
+                                              std::to_string(refusedId) + "|Lied|geschuetzt.mp3|Erstes"}));
+  a->Release();
+  b->Release();
 }
 
 }  // namespace
