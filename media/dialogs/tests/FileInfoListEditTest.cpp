@@ -323,6 +323,19 @@ TEST_F(FileInfoListEdit, AReplaceButtonWritesTheSelectionAndLeavesUnchangedOnes)
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(records[0]->GetAlbum())), L"Erstes");
 }
 
+TEST_F(FileInfoListEdit, OkOnASelectionWritesTheTypedValueIntoEveryFile) {
+  MakeLibraryRecords();
+  navigator.selected = 3;
+  dialog.steps = {{Title(L"Alle"), IDOK, true}};
+  ASSERT_TRUE(RunEditor());
+  ASSERT_EQ(dialog.shownSelections.size(), 1u) << "OK ends the dialog";
+  for (const std::string& p : paths) {
+    const std::string tags = Mutagen(p);
+    EXPECT_TRUE(Has(tags, "TIT2=Alle")) << p << tags;
+    EXPECT_TRUE(Has(tags, "TALB=Erstes")) << p;
+  }
+}
+
 TEST_F(FileInfoListEdit, OkWithoutChangesInASelectionWritesNothing) {
   navigator.selected = 3;
   std::vector<std::vector<unsigned char>> before;
