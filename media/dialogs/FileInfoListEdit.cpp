@@ -10,6 +10,7 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/resources/StringTable.h"
+#include "platform/win32/user/SystemMetrics.h"
 #include "views/ContentViewHost.h"
 
 namespace {
@@ -248,6 +249,15 @@ class CDialogAdapter : public IFileInfoEditDialog {
 
 }  // namespace
 
+POINT PlaceBesideList(const RECT& list, SIZE dialog, const RECT& workArea) {
+  POINT at{list.right, list.top};
+  if (at.x + dialog.cx > workArea.right) at.x = workArea.right - dialog.cx;
+  if (at.y + dialog.cy > workArea.bottom) at.y = workArea.bottom - dialog.cy;
+  if (at.x < 0) at.x = 0;
+  if (at.y < 0) at.y = 0;
+  return at;
+}
+
 bool EditFileInfoOverList(CContentViewFiles& view) {
   if (CFileInfoDlgEx::IsAnyOpen()) return true;
   CWnd* list = view.GetViewWindow();
@@ -256,6 +266,18 @@ bool EditFileInfoOverList(CContentViewFiles& view) {
   CWnd* owner = AfxGetMainWnd();
   if (owner == nullptr || owner->GetSafeHwnd() == nullptr) owner = list;
   CFileInfoDlgEx dialog(nullptr, CFileInfoDlgEx::IDD, owner);
+  if (!dialog.Create(CFileInfoDlgEx::IDD, owner)) return true;
+  RECT listRect{}, dialogRect{};
+  ::GetWindowRect(list->GetSafeHwnd(), &listRect);
+  ::GetWindowRect(dialog.GetSafeHwnd(), &dialogRect);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  RECT workArea{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  if (::GetMonitorInfoW(::MonitorFromWindow(owner->GetSafeHwnd(), MONITOR_DEFAULTTONEAREST), &monitor))
+    workArea = monitor.rcWork;
+  const POINT at = PlaceBesideList(
+      listRect, SIZE{dialogRect.right - dialogRect.left, dialogRect.bottom - dialogRect.top}, workArea);
+  ::SetWindowPos(dialog.GetSafeHwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   CDialogAdapter adapter(dialog, owner);
   CFileInfoListEditor editor(
       *navigator, [&view](void* item) { return view.TakeItemRecord(item); },

@@ -82,6 +82,11 @@ class CFileInfoListEditor {
   std::wstring m_shownPath;
 };
 
+// Where the dialog goes: its left edge on the list's right edge, its top
+// on the list's top, shifted back so that its right and bottom edges stay
+// inside the work area and its left and top edges are not negative.
+POINT PlaceBesideList(const RECT& list, SIZE dialog, const RECT& workArea);
+
 // The program's editor behind the lists' file-information command (the
 // view's EditFileInfo): the dialog 999 over the view's list.
 bool EditFileInfoOverList(CContentViewFiles& view);

@@ -345,6 +345,30 @@ TEST_F(FileInfoListEdit, OkWithoutChangesInASelectionWritesNothing) {
   for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadBytes(paths[i]), before[i]) << paths[i];
 }
 
+TEST(FileInfoListPlacement, BesideTheListAndInsideTheWorkArea) {
+  const RECT work{0, 0, 1280, 1000};
+  const SIZE dialog{500, 520};
+  struct Case {
+    const char* name;
+    RECT list;
+    POINT expected;
+  } cases[] = {
+      {"room on the right", {10, 40, 400, 800}, {400, 40}},
+      {"shifted back from the right edge", {100, 40, 1000, 800}, {780, 40}},
+      {"shifted up from the bottom", {10, 700, 300, 900}, {300, 480}},
+      {"never negative", {-50, -30, -10, 600}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const POINT at = PlaceBesideList(c.list, dialog, work);
+    EXPECT_EQ(at.x, c.expected.x) << c.name;
+    EXPECT_EQ(at.y, c.expected.y) << c.name;
+  }
+  // A dialog larger than the work area keeps its left and top edges on it.
+  const POINT big = PlaceBesideList(RECT{10, 10, 200, 200}, SIZE{2000, 2000}, work);
+  EXPECT_EQ(big.x, 0);
+  EXPECT_EQ(big.y, 0);
+}
+
 TEST_F(FileInfoListEdit, NothingIsShownWithoutACurrentRecord) {
   records[0]->Release();
   records[0] = nullptr;

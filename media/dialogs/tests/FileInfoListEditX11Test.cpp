@@ -260,10 +260,12 @@ TEST(FileInfoListEditX11, TheItemMenuOpensTheDialogAndOkWritesTheTypedTitle) {
     record->SetUpToDate(true);
     return record;
   };
+  HWND shownList = nullptr;
   auto runList = [&](CFileInfo* record, const std::function<void(HWND)>& step, DialogScript* = nullptr) {
     COneFileList list(record);
     EXPECT_TRUE(list.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, 0, 0, 380, 460,
                               owner.GetSafeHwnd(), nullptr));
+    shownList = list.GetSafeHwnd();
     DialogScript script(&IsFileInfoDialog, step);
     list.ShowContextMenu(50, 50, &owner, 0);
     EXPECT_TRUE(list.offered) << "the item menu offers the properties";
@@ -290,6 +292,12 @@ TEST(FileInfoListEditX11, TheItemMenuOpensTheDialogAndOkWritesTheTypedTitle) {
     const std::string audio = AudioMd5(file);
     CFileInfo* record = load(file, format.read);
     runList(record, [&](HWND dialog) {
+      // Beside the list, at its top.
+      RECT listRect{}, dialogRect{};
+      ::GetWindowRect(shownList, &listRect);
+      ::GetWindowRect(dialog, &dialogRect);
+      EXPECT_EQ(dialogRect.left, listRect.right);
+      EXPECT_EQ(dialogRect.top, listRect.top);
       HWND title = TitleField(dialog);
       ASSERT_NE(title, nullptr);
       EXPECT_EQ(TextOf(title), L"Lied");
