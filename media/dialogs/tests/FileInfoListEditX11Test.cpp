@@ -347,6 +347,41 @@ TEST(FileInfoListEditX11, TheItemMenuOpensTheDialogAndOkWritesTheTypedTitle) {
     record->Release();
   }
 
+  // A new name that another file has: refused with the message, and that
+  // file keeps its bytes.
+  {
+    const std::string mp3 = MakeAudio(dir, "umbenennen", "mp3");
+    const std::string taken = MakeAudio(dir, "belegt", "mp3");
+    const std::vector<char> takenBefore = Bytes(taken);
+    CFileInfo* record = load(mp3, [&](CFileInfo* r) { return ReadMp3Tags(r, &core); });
+    std::wstring message;
+    DialogScript answer(
+        [](HWND w) {
+          if (IsFileInfoDialog(w) || ::GetDlgItem(w, IDOK) == nullptr) return false;
+          for (HWND c = ::GetWindow(w, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+            if (TextOf(c).find(L"umbenannt") != std::wstring::npos) return true;
+          return false;
+        },
+        [&](HWND box) {
+          for (HWND c = ::GetWindow(box, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+            if (TextOf(c).find(L"umbenannt") != std::wstring::npos) message = TextOf(c);
+          Save(box, "file-info-rename-refused.png");
+          ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    runList(record, [&](HWND dialog) {
+      HWND name = ::GetDlgItem(dialog, CFileInfoDlgEx::IDC_FILENAME);
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(TextOf(name), L"umbenennen.mp3");
+      ASSERT_TRUE(TypeInto(name, "belegt"));
+      ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+    });
+    EXPECT_EQ(answer.runs, 1) << "the refusal was shown";
+    EXPECT_NE(message.find(L"existiert"), std::wstring::npos);
+    EXPECT_EQ(Bytes(taken), takenBefore);
+    EXPECT_TRUE(std::filesystem::exists(mp3)) << "the file keeps its name";
+    record->Release();
+  }
+
   RemoveFileInfoListEditor();
   CWriteContentInfo::UnregisterPrompt(&prompt);
   CWriteContentInfo::SetId3Core(nullptr);
