@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/FileInfoLibraryDB.h"
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "mainwindow/MainWindowInstall.h"
+#include "media/dialogs/FileInfoListEdit.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
 #include "scanning/FileSystemManagerEngine.h"
@@ -67,6 +69,12 @@ int main(int argc, char** argv) {
   InstallPlayEngine();
   // The file-system manager of the start-up.
   InstallFileSystemManager();
+  // The lists' file-information command opens the dialog of the media
+  // dialogs, which live above the views.
+  InstallFileInfoListEditor();
+  // Records whose tags were written are stored in the library the start-up
+  // logged into.
+  InstallFileInfoLibrary();
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)
@@ -74,6 +82,8 @@ int main(int argc, char** argv) {
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
     RemovePlayEngine();
+    RemoveFileInfoLibrary();
+    RemoveFileInfoListEditor();
     RemoveMainWindow();
     return 1;
   }
@@ -83,6 +93,8 @@ int main(int argc, char** argv) {
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
   RemovePlayEngine();
+  RemoveFileInfoLibrary();
+  RemoveFileInfoListEditor();
   RemoveMainWindow();
   return code;
 }

@@ -58,6 +58,13 @@ class IFileInfoLibrary {
     (void)storeMode;
     return false;
   }
+  // The record's file was moved from `oldPath` to the record's path: its
+  // library row follows. By default there is no row to follow.
+  virtual bool RenameFile(CFileInfo& record, const wchar_t* oldPath) {
+    (void)record;
+    (void)oldPath;
+    return true;
+  }
 };
 
 // The library the records flush into (not owned); null for none.

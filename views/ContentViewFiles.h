@@ -88,8 +88,16 @@ class CContentViewFiles : public CContentView {
   virtual void OpenSelectionLocation();
   virtual void SendSelectionToEditor(int collectFlags);
   virtual void DeleteSelection(bool withConfirmation);
+  // Opens the file-information dialog on the current record through the
+  // editor the program installed; false when there is none.
   virtual bool EditFileInfo();
   virtual void OpenFileProperties();
+  using FileInfoEditor = bool (*)(CContentViewFiles& view);
+  static void SetFileInfoEditor(FileInfoEditor editor);
+  // The list's navigation for the dialog's stepping (null: the view cannot
+  // step) and the counted record of one of its items (null for none).
+  virtual IListboxNavigatorEngine* GetNavigator() { return nullptr; }
+  virtual CFileInfo* TakeItemRecord(void* item) { (void)item; return nullptr; }
   virtual void CutTrack();
   virtual bool LookUpAlbumOnline(const void* trackIds, void* list);
   virtual void ExcludeFromSimilarity();

@@ -321,7 +321,13 @@ void CContentViewFiles::DeleteSelection(bool withConfirmation) {
   }
 }
 
-bool CContentViewFiles::EditFileInfo() { return false; }
+namespace {
+CContentViewFiles::FileInfoEditor g_fileInfoEditor = nullptr;
+}  // namespace
+
+void CContentViewFiles::SetFileInfoEditor(FileInfoEditor editor) { g_fileInfoEditor = editor; }
+
+bool CContentViewFiles::EditFileInfo() { return g_fileInfoEditor != nullptr && g_fileInfoEditor(*this); }
 
 void CContentViewFiles::OpenFileProperties() { EditFileInfo(); }
 

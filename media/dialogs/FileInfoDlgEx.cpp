@@ -30,6 +30,7 @@ enum : UINT {
   kStrExtension2 = 59746,       // "ID3-Erweiterung"
   kStrGeneral = 62419,          // "Allgemein"
   kStrFilesAndFolders = 62418,  // "%i Dateien, %i Ordner"
+  kStrBadFileName = 60988,      // our own text
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -38,7 +39,30 @@ const sonvera::win32::StringResource kStrings[] = {
     {kStrExtension2, L"ID3-Erweiterung"},
     {kStrGeneral, L"Allgemein"},
     {kStrFilesAndFolders, L"%i Dateien, %i Ordner"},
+    {kStrBadFileName,
+     L"Der Name ist als Dateiname nicht m\u00f6glich. Er darf nicht leer sein, nicht \".\" oder \"..\" lauten, "
+     L"nicht auf Punkt oder Leerzeichen enden und keines der Zeichen \\ / : * ? \" < > | enthalten. Die Datei "
+     L"beh\u00e4lt ihren Namen."},
 };
+
+// Whether `name` is one file name the file system takes: not empty, not
+// "." or "..", no separator, none of the characters a Windows file system
+// refuses, no trailing dot or blank, not a device name.
+bool IsUsableFileName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L".." || name.size() > 255) return false;
+  for (wchar_t c : name)
+    if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) return false;
+  if (name.back() == L'.' || name.back() == L' ') return false;
+  std::wstring stem = name.substr(0, name.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
+    if (stem == device) return false;
+  if (stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) && stem[3] >= L'1' &&
+      stem[3] <= L'9')
+    return false;
+  return true;
+}
 
 std::atomic<int> g_openDialogs{0};
 
@@ -217,6 +241,7 @@ void CFileInfoDlgEx::LoadFileInfo(CFileInfo* record, CFileInfoArray* list) {
     m_strName = (slash == std::wstring::npos ? path : path.substr(slash + 1)).c_str();
     m_strFolder = FolderOf(path).c_str();
   }
+  m_strLoadedName = m_strName;
   if (GetSafeHwnd() == nullptr) return;
   BuildTabs();
   if (record->GetMediaClass() == CFileInfo::eMediaPicture) {
@@ -426,8 +451,16 @@ bool CFileInfoDlgEx::TakeValues(UINT command) {
   for (int tab : {eTabImage, eTabID3, eTabCommon, eTabMulti, eTabEx1, eTabEx2})
     if (CSubPageBase* page = GetPage(tab); page->GetSafeHwnd() != nullptr && !page->UpdateData(TRUE)) return false;
   if (m_pCurrent == nullptr) return true;
+  // A name that cannot be one file name is refused before anything is
+  // taken: the dialog stays open on it and the record keeps every field.
+  const bool renaming = !IsReadOnlyRecord() && !m_bMultiMode && m_strName != m_strLoadedName;
+  if (renaming && !IsUsableFileName(static_cast<LPCWSTR>(m_strName))) {
+    AfxMessageBox(LoadText(kStrBadFileName), MB_ICONEXCLAMATION);
+    if (m_pNameEdit != nullptr && m_pNameEdit->GetSafeHwnd() != nullptr) m_pNameEdit->SetFocus();
+    return false;
+  }
   ApplyToFileInfo(m_pCurrent, command);
-  if (!IsReadOnlyRecord() && !m_bMultiMode && !m_strName.IsEmpty()) {
+  if (renaming) {
     std::wstring path = static_cast<LPCWSTR>(m_strFolder);
     if (!path.empty() && path.back() != L'\\') path += L'\\';
     if (m_pCurrent->IsFolder()) {

@@ -94,6 +94,7 @@ class CFileInfoDlgEx : public CFilePropertiesBase {
 
   std::unique_ptr<CJorvoTabCtrl> m_pTab;
   CString m_strName;
+  CString m_strLoadedName;  // the name as loaded: a rename is a change of it
   CString m_strFolder;
   std::unique_ptr<COV_Edit> m_pNameEdit;
   std::unique_ptr<COV_Edit> m_pPathEdit;

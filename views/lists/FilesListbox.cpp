@@ -107,6 +107,10 @@ CFileInfo* CFilesListbox::TakeRecord(CMVJorvoItem* item, bool withoutVerificatio
   return record;
 }
 
+CFileInfo* CFilesListbox::TakeItemRecord(void* item) {
+  return TakeRecord(dynamic_cast<CMVJorvoItem*>(static_cast<COV_OVTLCViewItem*>(item)), false);
+}
+
 bool CFilesListbox::IsOwnRecord(const CFileInfo& record) {
   // The lock bit keeps the name of the user who locked the file.
   if (!record.HasLibraryText()) return true;

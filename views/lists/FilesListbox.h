@@ -102,6 +102,8 @@ class CFilesListbox : public CJorvoBaseListbox, public CContentViewFiles {
   // The keyboard navigation of the content view over this list (the
   // list's own operations of the same names differ in their types).
   CContentViewFiles::IListboxNavigatorEngine& GetNavigatorEngine() { return m_navigator; }
+  CContentViewFiles::IListboxNavigatorEngine* GetNavigator() override { return &m_navigator; }
+  CFileInfo* TakeItemRecord(void* item) override;
 
   // The edit actions the list's keyboard target takes (others go to the
   // base); a derived list may refuse some.

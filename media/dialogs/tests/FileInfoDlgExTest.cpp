@@ -8,6 +8,7 @@
 #include "media/dialogs/tests/SkinnedControls.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,55 @@ TEST_F(FileInfoDlgEx, ASelectionOfPicturesIsAppliedThroughTheImagePage) {
   EXPECT_EQ(dialog.ApplyToFileInfo(b, CImageInfoPage::IDC_ALL_ARTIST), 1);
   EXPECT_EQ(W(b->GetArtist()), L"Anna");
   dialog.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Names that cannot be one file name bring the message, keep the dialog
+// open and change nothing of the record; a plain new name still renames.
+TEST_F(FileInfoDlgEx, ANameThatIsNoFileNameIsRefusedAndChangesNothing) {
+  const wchar_t* refused[] = {L"", L".", L"..", L"a\\b", L"a/b", L"a:b", L"wer?", L"lied.", L"lied ", L"CON",
+                              L"nul.mp3", L"LPT1"};
+  for (const wchar_t* name : refused) {
+    SCOPED_TRACE(std::string("name \"") + static_cast<const char*>(CStringA(name)) + "\"");
+    CFileInfoEx* r = Record(L"C:\\Musik\\song.mp3", CFileInfo::eTypeMp3);
+    r->SetTitle(L"Lied");
+    D dialog(r, D::IDD, owner.wnd());
+    std::unique_ptr<MessageBoxCatcher> catcher;
+    owner.Steps({
+        [&](HWND d) {
+          ::SetWindowTextW(::GetDlgItem(d, D::IDC_FILENAME), name);
+          ::SetWindowTextW(::GetDlgItem(dialog.GetID3Page().GetSafeHwnd(), CMultiInfoPage::IDC_SONGTITLE), L"Neu");
+          catcher = std::make_unique<MessageBoxCatcher>(d);
+          ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        },
+        [&](HWND d) { ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); },
+    });
+    EXPECT_EQ(dialog.Show(r, owner.wnd(), nullptr), IDCANCEL) << "the dialog stayed open until cancelled";
+    ASSERT_TRUE(catcher);
+    ASSERT_EQ(catcher->texts().size(), 1u);
+    EXPECT_NE(catcher->texts()[0].find(L"Dateiname"), std::wstring::npos);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(r->GetPath())), L"C:\\Musik\\song.mp3");
+    EXPECT_EQ(W(r->GetTitle()), L"Lied");
+    dialog.DestroyWindow();
+    r->Release();
+  }
+  // The name as loaded is no rename, and a good name still is one.
+  for (const wchar_t* name : {L"song.mp3", L"Neues Lied"}) {
+    CFileInfoEx* r = Record(L"C:\\Musik\\song.mp3", CFileInfo::eTypeMp3);
+    D dialog(r, D::IDD, owner.wnd());
+    owner.Steps({[&](HWND d) {
+      ::SetWindowTextW(::GetDlgItem(d, D::IDC_FILENAME), name);
+      ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }});
+    EXPECT_EQ(dialog.Show(r, owner.wnd(), nullptr), IDOK);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(r->GetPath())), std::wstring(L"C:\\Musik\\") + (name[0] == L's' ? L"song.mp3" : L"Neues Lied.mp3"));
+    EXPECT_EQ(dialog.IsChanged(), name[0] != L's');
+    dialog.DestroyWindow();
+    r->Release();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,294 @@
+#include "media/dialogs/FileInfoListEdit.h"
+
+#include <iterator>
+
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/FileInfoLibrary.h"
+#include "media/WriteContentInfo.h"
+#include "media/dialogs/FileInfoDlgEx.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/resources/StringTable.h"
+#include "platform/win32/user/SystemMetrics.h"
+#include "views/ContentViewHost.h"
+
+namespace {
+
+enum : UINT {
+  // Our own text: the file keeps its name and gets its tags.
+  IDS_RENAME_TARGET_EXISTS = 60987,
+};
+
+const sonvera::win32::StringResource kStrings[] = {
+    {IDS_RENAME_TARGET_EXISTS,
+     L"Die Datei kann nicht umbenannt werden, da bereits eine Datei mit diesem Namen existiert. Die "
+     L"Metadaten werden in die Datei unter ihrem bisherigen Namen geschrieben."},
+};
+
+void EnsureStrings() {
+  static const bool registered = [] {
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
+    return true;
+  }();
+  (void)registered;
+}
+
+const wchar_t* PathOf(const CFileInfo& record) { return static_cast<const wchar_t*>(record.GetPath()); }
+
+bool SameNoCase(const wchar_t* a, const wchar_t* b) { return OvOSAL::OvString(a).CompareNoCase(b) == 0; }
+
+bool IsLibraryRecord(const CFileInfo& record) { return record.GetFileID() > 0; }
+
+// A counted clone of the record.
+CFileInfo* CountedClone(const CFileInfo& record) {
+  CFileInfo* copy = record.Clone();
+  if (copy != nullptr) copy->AddRef();
+  return copy;
+}
+
+void Replace(CFileInfo*& holder, CFileInfo* record) {
+  if (record != nullptr) record->AddRef();
+  if (holder != nullptr) holder->Release();
+  holder = record;
+}
+
+}  // namespace
+
+CFileInfoListEditor::CFileInfoListEditor(CContentViewFiles::IListboxNavigatorEngine& navigator,
+                                         RecordTaker takeRecord, SelectionCollector collect,
+                                         IFileInfoEditDialog& dialog)
+    : m_navigator(navigator), m_takeRecord(std::move(takeRecord)), m_collect(std::move(collect)), m_dialog(dialog) {}
+
+CFileInfoListEditor::~CFileInfoListEditor() {
+  for (auto& [id, record] : m_pending) record->Release();
+  if (m_pCurrent != nullptr) m_pCurrent->Release();
+}
+
+bool CFileInfoListEditor::IsReplaceCommand(int code) {
+  switch (code) {
+    case 4562: case 4563: case 4564: case 4565: case 4567: case 5041: case 5042: case 5794: case 5802:
+      return true;
+    default:
+      return false;
+  }
+}
+
+CFileInfo* CFileInfoListEditor::PendingCopy(int fileId) const {
+  const auto found = m_pending.find(fileId);
+  return found != m_pending.end() ? found->second : nullptr;
+}
+
+bool CFileInfoListEditor::Run() {
+  void* item = m_navigator.GetCurrentItem();
+  if (item == nullptr) return false;
+  CFileInfo* taken = m_takeRecord(item);
+  if (taken == nullptr) return false;
+  m_pCurrent = CountedClone(*taken);
+  taken->Release();
+  if (m_pCurrent == nullptr) return false;
+  if (!GetContentViewHost().IsReachable(*m_pCurrent)) return false;
+
+  const int selected = m_navigator.GetSelectedCount();
+  m_bMulti = selected != 1 && selected != -1;
+  CFileInfoArray selection;
+  if (m_bMulti) {
+    if (!GetContentViewHost().ConfirmManyFiles(selected, 40, 200, 62377)) return false;
+    if (m_collect(selection, nullptr, 0, 0, 1) != 1 || selection.GetCount() == 0) return false;
+  }
+
+  bool applyToSelection = false;
+  for (;;) {
+    m_dialog.SetSwitches(!m_navigator.IsListLarge(), m_navigator.CanNavigate());
+    applyToSelection = false;
+    m_shownPath = PathOf(*m_pCurrent);
+    if (IsLibraryRecord(*m_pCurrent)) m_firstPaths.emplace(m_pCurrent->GetFileID(), m_shownPath);
+
+    // A selection is shown through a merged record of its own, so the
+    // current record keeps its own path and values.
+    CFileInfo* shown = m_pCurrent;
+    if (m_bMulti) shown = CountedClone(*m_pCurrent);
+    const int code = m_dialog.Run(shown, m_bMulti ? &selection : nullptr);
+    const bool changed = m_dialog.IsChanged();
+    if (m_bMulti) shown->Release();
+
+    if (code == IDCANCEL) break;
+    if (code == IDOK || code == CFileInfoDlgEx::IDC_PREV_FILE || code == CFileInfoDlgEx::IDC_NEXT_FILE) {
+      if (changed) TakeChange(code, applyToSelection);
+    } else if (IsReplaceCommand(code)) {
+      applyToSelection = true;
+      TakeChange(code, applyToSelection);
+    } else {
+      // A code the dialog does not end with (its window could not be made):
+      // nothing more can be shown.
+      break;
+    }
+    if (code == CFileInfoDlgEx::IDC_PREV_FILE || code == CFileInfoDlgEx::IDC_NEXT_FILE) {
+      StepTo(code == CFileInfoDlgEx::IDC_PREV_FILE);
+    } else if (code == IDOK) {
+      WritePending();
+      break;
+    }
+  }
+  return true;
+}
+
+void CFileInfoListEditor::TakeChange(int code, bool applyToSelection) {
+  if (m_bMulti || applyToSelection) {
+    WriteSelection(code, applyToSelection);
+    return;
+  }
+  if (IsLibraryRecord(*m_pCurrent)) {
+    CFileInfo*& slot = m_pending[m_pCurrent->GetFileID()];
+    CFileInfo* copy = CountedClone(*m_pCurrent);
+    if (slot != nullptr) slot->Release();
+    slot = copy;
+    return;
+  }
+  // Outside the library the record is written at once, renamed from the
+  // path it was shown with.
+  CWriteContentInfo writer(false, true);
+  WriteRecord(*m_pCurrent, m_shownPath.c_str(), writer);
+}
+
+void CFileInfoListEditor::WriteSelection(int code, bool applyToSelection) {
+  CFileInfoArray files;
+  if (m_collect(files, nullptr, applyToSelection ? 1 : 0, 1, 0) != 1) return;
+  int count = 0;
+  for (int i = 0; i < files.GetCount(); ++i)
+    if (files.GetAt(i) != nullptr && !files.GetAt(i)->IsFolder()) ++count;
+  if (count == 0 || !GetContentViewHost().ConfirmManyFiles(count, 5, 40, 62377)) return;
+  CWriteContentInfo writer(count > 1, true);
+  for (int i = 0; i < files.GetCount(); ++i) {
+    CFileInfo* file = files.GetAt(i);
+    if (file == nullptr || file->IsFolder() || file->IsVirtual()) continue;
+    if (!m_dialog.ApplyToFileInfo(file, static_cast<UINT>(code))) continue;
+    writer.WriteTags(file);
+  }
+}
+
+void CFileInfoListEditor::WritePending() {
+  if (m_pending.empty()) return;
+  CWriteContentInfo writer(m_pending.size() > 1, true);
+  for (auto& [id, record] : m_pending) {
+    const auto first = m_firstPaths.find(id);
+    WriteRecord(*record, first != m_firstPaths.end() ? first->second.c_str() : nullptr, writer);
+  }
+}
+
+bool CFileInfoListEditor::StepTo(bool backwards) {
+  void* noted = m_navigator.GetCurrentItem();
+  for (;;) {
+    void* item = m_navigator.GetAdjacentItem(backwards ? 1 : 0, 0, 1);
+    if (item == nullptr || item == noted) {
+      // The end of the list (or the parent-folder entry): the noted item
+      // stays the current one.
+      if (noted != nullptr) m_navigator.SelectItem(noted, 0, 1);
+      return false;
+    }
+    CFileInfo* taken = m_takeRecord(item);
+    if (taken == nullptr) continue;  // passed over
+    CFileInfo* copy = CountedClone(*taken);
+    taken->Release();
+    if (copy == nullptr) continue;
+    if (!GetContentViewHost().IsReachable(*copy)) {
+      copy->Release();
+      continue;
+    }
+    if (CFileInfo* pending = IsLibraryRecord(*copy) ? PendingCopy(copy->GetFileID()) : nullptr) {
+      copy->Release();
+      copy = CountedClone(*pending);
+    }
+    Replace(m_pCurrent, copy);
+    copy->Release();
+    return true;
+  }
+}
+
+bool CFileInfoListEditor::WriteRecord(CFileInfo& record, const wchar_t* oldPath, CWriteContentInfo& writer) {
+  if (oldPath != nullptr && *oldPath != 0 && !record.IsRegion() && !SameNoCase(oldPath, PathOf(record))) {
+    const std::wstring newPath = PathOf(record);
+    // Never over another file: a taken name is refused before the move, and
+    // the move itself goes without the replace flag.
+    const bool taken = ::GetFileAttributesW(newPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (taken || !::MoveFileExW(oldPath, newPath.c_str(), 0)) {
+      EnsureStrings();
+      record.SetPathText(oldPath);
+      GetContentViewHost().ShowMessage(IDS_RENAME_TARGET_EXISTS, MB_OK | MB_ICONWARNING);
+    } else if (IFileInfoLibrary* library = GetFileInfoLibrary(); library != nullptr && library->EnsureOpen()) {
+      // The file has its new name: the library's row follows it.
+      library->RenameFile(record, oldPath);
+    }
+  }
+  return writer.WriteTags(&record);
+}
+
+// ---- the program's editor ----------------------------------------------------------------------
+
+namespace {
+
+class CDialogAdapter : public IFileInfoEditDialog {
+ public:
+  CDialogAdapter(CFileInfoDlgEx& dialog, CWnd* owner) : m_dialog(dialog), m_pOwner(owner) {}
+  void SetSwitches(bool replaceButtons, bool navigation) override {
+    m_dialog.SetPagesEditable(replaceButtons ? 1 : 0);
+    m_dialog.SetNavigationAllowed(navigation ? 1 : 0);
+  }
+  int Run(CFileInfo* record, CFileInfoArray* selection) override {
+    return m_dialog.Show(record, m_pOwner, selection);
+  }
+  bool IsChanged() override { return m_dialog.IsChanged(); }
+  bool ApplyToFileInfo(CFileInfo* record, UINT command) override {
+    return m_dialog.ApplyToFileInfo(record, command) != FALSE;
+  }
+
+ private:
+  CFileInfoDlgEx& m_dialog;
+  CWnd* m_pOwner;
+};
+
+}  // namespace
+
+POINT PlaceBesideList(const RECT& list, SIZE dialog, const RECT& workArea) {
+  POINT at{list.right, list.top};
+  if (at.x + dialog.cx > workArea.right) at.x = workArea.right - dialog.cx;
+  if (at.y + dialog.cy > workArea.bottom) at.y = workArea.bottom - dialog.cy;
+  if (at.x < 0) at.x = 0;
+  if (at.y < 0) at.y = 0;
+  return at;
+}
+
+bool EditFileInfoOverList(CContentViewFiles& view) {
+  if (CFileInfoDlgEx::IsAnyOpen()) return true;
+  CWnd* list = view.GetViewWindow();
+  CContentViewFiles::IListboxNavigatorEngine* navigator = view.GetNavigator();
+  if (list == nullptr || list->GetSafeHwnd() == nullptr || navigator == nullptr) return true;
+  CWnd* owner = AfxGetMainWnd();
+  if (owner == nullptr || owner->GetSafeHwnd() == nullptr) owner = list;
+  CFileInfoDlgEx dialog(nullptr, CFileInfoDlgEx::IDD, owner);
+  if (!dialog.Create(CFileInfoDlgEx::IDD, owner)) return true;
+  RECT listRect{}, dialogRect{};
+  ::GetWindowRect(list->GetSafeHwnd(), &listRect);
+  ::GetWindowRect(dialog.GetSafeHwnd(), &dialogRect);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  RECT workArea{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  if (::GetMonitorInfoW(::MonitorFromWindow(owner->GetSafeHwnd(), MONITOR_DEFAULTTONEAREST), &monitor))
+    workArea = monitor.rcWork;
+  const POINT at = PlaceBesideList(
+      listRect, SIZE{dialogRect.right - dialogRect.left, dialogRect.bottom - dialogRect.top}, workArea);
+  ::SetWindowPos(dialog.GetSafeHwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CDialogAdapter adapter(dialog, owner);
+  CFileInfoListEditor editor(
+      *navigator, [&view](void* item) { return view.TakeItemRecord(item); },
+      [&view](CFileInfoArray& files, void* from, int flags, int withSubItems, int append) {
+        return view.CollectSelectedFiles(files, from, flags, withSubItems, append);
+      },
+      adapter);
+  editor.Run();
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+  return true;
+}
+
+void InstallFileInfoListEditor() { CContentViewFiles::SetFileInfoEditor(&EditFileInfoOverList); }
+void RemoveFileInfoListEditor() { CContentViewFiles::SetFileInfoEditor(nullptr); }
