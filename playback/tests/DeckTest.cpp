@@ -1,0 +1,398 @@
+// A deck on the play engine and the layer's WAV-file device: sox tones are
+// loaded into the audio track, played through the engine under a test
+// clock, and the written file is judged by sox (length, level, frequency),
+// with seeks, pauses and pitch; files that cannot be loaded fail the load
+// and the listeners hear of it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/SettingsPlayer.h"
+#include "media/FileInfo.h"
+#include "platform/dsound/AudioDevice.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "playback/DSDeviceManager.h"
+#include "playback/JorvoSetup.h"
+#include "playback/PlayEngine.h"
+#include "playback/SetupInfo.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+
+std::string Root(const std::string& name) { return sonvera::testing::TestRoot() + "/" + name; }
+
+struct Listener final : IJorvoSetupListener {
+  void OnOutputsChanged(CJorvoSetup*) override { ++outputs; }
+  void OnContentChanged(CJorvoSetup*) override { ++content; }
+  void OnGainChanged(CJorvoSetup*) override { ++gain; }
+  void OnPositionChanged(CJorvoSetup*) override { ++position; }
+  void OnPauseChanged(CJorvoSetup*) override { ++pause; }
+  int outputs = 0, content = 0, gain = 0, position = 0, pause = 0;
+};
+
+std::vector<std::wstring>& Messages() {
+  static std::vector<std::wstring> m;
+  return m;
+}
+void TakeMessage(const wchar_t* text) { Messages().push_back(text); }
+
+struct DeckTicks final : IEngineDeckAdvance {
+  CJorvoSetup* deck = nullptr;
+  CPlayEngine* engine = nullptr;
+  void AdvanceDecks(int frames) override { deck->Tick(nullptr, engine, frames); }
+};
+
+double Report(const std::vector<std::string>& argv, const std::string& label) {
+  const auto r = RunTool(argv);
+  const size_t at = r.err.find(label);
+  if (r.exitCode != 0 || at == std::string::npos) {
+    ADD_FAILURE() << "sox: " << r.err;
+    return NAN;
+  }
+  std::istringstream line(r.err.substr(at + label.size()));
+  double v = NAN;
+  line >> v;
+  return v;
+}
+
+// The left channel of a WAV file as sox decodes it.
+std::vector<int16_t> LeftSamples(const std::string& path) {
+  const auto r = RunTool({"sox", path, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<int16_t> s(r.out.size() / 2);
+  std::memcpy(s.data(), r.out.data(), s.size() * 2);
+  return s;
+}
+
+// Where the sound is in an output: first and last loud frame, and the
+// silent runs longer than 200 frames between them.
+struct Span {
+  int64_t first = -1, last = -1;
+  std::vector<std::pair<int64_t, int64_t>> gaps;  // start, length
+  int64_t Sounding() const {
+    int64_t n = last - first + 1;
+    for (const auto& g : gaps) n -= g.second;
+    return n;
+  }
+};
+Span FindSound(const std::vector<int16_t>& s) {
+  Span span;
+  int64_t quietSince = -1;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool loud = std::abs(int(s[i])) > 200;
+    if (!loud) {
+      if (quietSince < 0) quietSince = int64_t(i);
+      continue;
+    }
+    if (span.first < 0) span.first = int64_t(i);
+    if (quietSince >= 0 && span.last >= 0 && int64_t(i) - quietSince > 200)
+      span.gaps.push_back({quietSince, int64_t(i) - quietSince});
+    quietSince = -1;
+    span.last = int64_t(i);
+  }
+  return span;
+}
+
+class DeckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDSMessageSink([](UINT, const wchar_t*) {});
+    GetDSDeviceTable() = CDSDeviceTable{};
+    out_ = Root(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-out.wav");
+    setenv("SONVERA_AUDIO", ("file:" + out_).c_str(), 1);
+    g_regDSound_MonitorVolume = 1.0;
+    g_regDSound_MasterVolumeLeft = 1.0;
+    g_regDSound_MasterVolumeRight = 1.0;
+    g_regDSound_IgnoreVolume = 0;
+    Messages().clear();
+    SetDeckMessageSink(&TakeMessage);
+    clock_ = std::make_unique<sonvera::audio::TestClock>();
+    engine_ = std::make_unique<CPlayEngine>(352800);
+    ASSERT_TRUE(engine_->SetPlayUnitCount(1));
+    ASSERT_TRUE(engine_->OpenDevices());
+    SetPlayEngine(engine_.get());
+    deck_ = std::make_unique<CJorvoSetup>();
+    deck_->Init(0, 2);
+    deck_->AddListener(&listener_);
+    ticks_.deck = deck_.get();
+    ticks_.engine = engine_.get();
+    engine_->SetDeckAdvance(&ticks_);
+  }
+  void TearDown() override {
+    if (engine_) engine_->SetDeckAdvance(nullptr);
+    deck_.reset();
+    SetPlayEngine(nullptr);
+    engine_.reset();
+    clock_.reset();
+    SetDeckMessageSink(nullptr);
+    unsetenv("SONVERA_AUDIO");
+    DeliverDirectSoundMessages();
+    SetDSMessageSink(nullptr);
+  }
+  // A sox tone of `seconds` at `hz`, or two halves at `hz` and `hz2`.
+  std::string Tone(const std::string& name, double seconds, int hz, int hz2 = 0) {
+    const std::string path = Root(name);
+    std::vector<std::string> argv = {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth"};
+    if (hz2 == 0) {
+      argv.insert(argv.end(), {std::to_string(seconds), "sine", std::to_string(hz), "vol", "0.5"});
+      EXPECT_EQ(RunTool(argv).exitCode, 0);
+      return path;
+    }
+    const std::string a = Root(name + ".a.wav"), b = Root(name + ".b.wav");
+    EXPECT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", a, "synth", std::to_string(seconds / 2),
+                       "sine", std::to_string(hz), "vol", "0.5"}).exitCode, 0);
+    EXPECT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", b, "synth", std::to_string(seconds / 2),
+                       "sine", std::to_string(hz2), "vol", "0.5"}).exitCode, 0);
+    EXPECT_EQ(RunTool({"sox", a, b, path}).exitCode, 0);
+    return path;
+  }
+  bool Load(const std::string& path) {
+    CFileInfo file;
+    file.SetPathText(sonvera::win32::HostToMappedPath(path).c_str());
+    file.SetFileType(CFileInfo::eTypeWav);
+    return deck_->LoadAudioFile(1, file, 1);
+  }
+  // 25 ms ticks with the device pulling 1102.5 frames each.
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i, ++tick_) {
+      engine_->OnPlayerClockTick(25.0);
+      clock_->Advance(1102);
+      if (tick_ % 2 == 0) clock_->Advance(1);
+    }
+  }
+  // Closes the output and answers the file's left channel.
+  std::vector<int16_t> Finish() {
+    engine_->CloseOutput();
+    return LeftSamples(out_);
+  }
+  std::string Trim(const std::vector<int16_t>& left, int64_t from, int64_t frames, const std::string& name) {
+    const std::string raw = Root(name + ".raw"), wav = Root(name + ".wav");
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(left.data() + from), std::streamsize(frames * 2));
+    EXPECT_EQ(RunTool({"sox", "-r", "44100", "-c", "1", "-b", "16", "-e", "signed", "-t", "raw", raw, wav}).exitCode, 0);
+    return wav;
+  }
+  double Frequency(const std::string& wav) { return Report({"sox", wav, "-n", "stat"}, "Rough   frequency:"); }
+
+  std::string out_;
+  std::unique_ptr<sonvera::audio::TestClock> clock_;
+  std::unique_ptr<CPlayEngine> engine_;
+  std::unique_ptr<CJorvoSetup> deck_;
+  Listener listener_;
+  DeckTicks ticks_;
+  int tick_ = 0;
+};
+
+}  // namespace
+
+TEST_F(DeckTest, AFreshContentIsAnEmptySongOfTwentyFourTracks) {
+  CSetupInfo* c = deck_->GetContent();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetRefCount(), 2);
+  EXPECT_EQ(c->GetLength(), 0);
+  EXPECT_EQ(std::wstring(c->GetTitle()), L"Empty Song 1");
+  EXPECT_EQ(c->GetBaseTempo(), 120.0);
+  EXPECT_EQ(std::string(c->GetTrackName(0)), "Sample 1");
+  EXPECT_EQ(std::string(c->GetTrackName(15)), "Sample 16");
+  EXPECT_EQ(std::string(c->GetTrackName(16)), "Video 1");
+  EXPECT_EQ(std::string(c->GetTrackName(17)), "Video 2");
+  EXPECT_EQ(std::string(c->GetTrackName(20)), "AudioTrack");
+  EXPECT_EQ(std::string(c->GetTrackName(23)), "Sample 24");
+  EXPECT_EQ(c->GetTrack<int32_t>(20, CSetupInfo::tMixer), 8);
+  EXPECT_EQ(c->GetTrack<int32_t>(20, CSetupInfo::tBaseNote), 44);
+  EXPECT_EQ(c->GetTrack<int32_t>(3, CSetupInfo::tBaseNote), 39);
+  EXPECT_EQ(c->GetTrack<int32_t>(9, CSetupInfo::tBaseNote), 73);
+  // Layout mode 2: the sample slots are used and empty.
+  EXPECT_EQ(c->GetTrack<int32_t>(3, CSetupInfo::tType), CSetupInfo::eTypeEmptySample);
+  EXPECT_EQ(c->Get<int32_t>(CSetupInfo::kResetMark), -1);
+  CFileInfo probe;
+  probe.SetName(L"untouched");
+  EXPECT_FALSE(c->GetSlotFileInfo(24, probe));
+  EXPECT_EQ(std::wstring(probe.GetName()), L"untouched");
+  c->Release();
+  // Deck 1's empty song is named after it.
+  CJorvoSetup second;
+  second.Init(1, 2);
+  CSetupInfo* c1 = second.GetContent();
+  EXPECT_EQ(std::wstring(c1->GetTitle()), L"Empty Song 2");
+  EXPECT_EQ(c1->GetTrack<int32_t>(20, CSetupInfo::tMixer), 24);
+  c1->Release();
+}
+
+TEST_F(DeckTest, TheEndPositionNeverLiesBeyondTheContent) {
+  CSetupInfo* c = deck_->GetContent();
+  c->SetLength(44100);
+  CFileInfo f;
+  f.SetStreamLength(CStreamInfo::SamplesToTime(44100));
+  f.SetOutMarker(CStreamInfo::SamplesToTime(88200));
+  c->SetSlotFileInfo(20, f);
+  EXPECT_EQ(c->GetEndPosition(), 44100);
+  f.SetOutMarker(CStreamInfo::SamplesToTime(22050));
+  c->SetSlotFileInfo(20, f);
+  EXPECT_NEAR(double(c->GetEndPosition()), 22050, 1);
+  c->Release();
+}
+
+TEST_F(DeckTest, ALoadedTonePlaysThroughTheEngineWithItsLengthLevelAndPitch) {
+  ASSERT_TRUE(Load(Tone("tone440.wav", 1.0, 440)));
+  EXPECT_EQ(listener_.content, 1);
+  CSetupInfo* c = deck_->GetContent();
+  EXPECT_EQ(c->GetLength(), 44100);
+  EXPECT_EQ(c->GetTrack<int32_t>(20, CSetupInfo::tType), CSetupInfo::eTypeAudio);
+  c->Release();
+  ASSERT_TRUE(engine_->OpenOutput());
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::ePlaying);
+  for (int i = 0; i < 120 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eEnd);
+  EXPECT_GT(listener_.position, 0);
+  Ticks(60);
+  const auto left = Finish();
+  // The device wrote what it pulled: 1102.5 frames a tick.
+  const auto length = RunTool({"sox", "--i", "-D", out_});
+  ASSERT_EQ(length.exitCode, 0);
+  EXPECT_NEAR(std::stod(length.out), tick_ * 0.025, 0.01);
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_TRUE(span.gaps.empty());
+  EXPECT_NEAR(double(span.last - span.first + 1), 44100, 60);
+  const std::string body = Trim(left, span.first + 4410, 35280, "tone440-body");
+  EXPECT_NEAR(Report({"sox", body, "-n", "stats"}, "RMS lev dB"), 20 * std::log10(0.5 / std::sqrt(2.0)), 0.2);
+  EXPECT_NEAR(Frequency(body), 440, 440 * 0.03);
+}
+
+TEST_F(DeckTest, ASkipMovesWhatIsHeard) {
+  // 440 Hz for the first second, 880 Hz for the second.
+  ASSERT_TRUE(Load(Tone("twotone.wav", 2.0, 440, 880)));
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  deck_->SkipBy(44100);
+  EXPECT_EQ(deck_->GetPlayPosition(), 44100);
+  for (int i = 0; i < 200 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eEnd);
+  Ticks(60);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_NEAR(double(span.Sounding()), 44100, 200);
+  EXPECT_NEAR(Frequency(Trim(left, span.first + 2205, 39690, "skip-body")), 880, 880 * 0.03);
+  // A skip past the end or to before the start leaves the position alone.
+  // The output is closed now: the start opens it again.
+  deck_->Stop(-1);
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  EXPECT_FALSE(engine_->IsOutputClosed());
+  deck_->SkipBy(3 * 44100);
+  EXPECT_EQ(deck_->GetPlayPosition(), 0);
+  deck_->SkipBy(-10);
+  EXPECT_EQ(deck_->GetPlayPosition(), 0);
+}
+
+TEST_F(DeckTest, APauseHoldsThePositionAndTheSoundGoesOnWhereItStopped) {
+  ASSERT_TRUE(Load(Tone("pause.wav", 4.0, 440)));
+  ASSERT_TRUE(engine_->OpenOutput());
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  Ticks(20);
+  deck_->TogglePause();
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::ePaused);
+  const int64_t held = deck_->GetPlayPosition();
+  Ticks(40);  // one second of pause
+  EXPECT_EQ(deck_->GetPlayPosition(), held);
+  deck_->TogglePause();
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::ePlaying);
+  for (int i = 0; i < 240 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eEnd);
+  Ticks(60);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_EQ(span.gaps.size(), 1u);
+  EXPECT_NEAR(double(span.gaps[0].second), 44100, 2500);
+  // Nothing is lost or heard twice around the pause.
+  EXPECT_NEAR(double(span.Sounding()), 4 * 44100, 200);
+}
+
+TEST_F(DeckTest, PitchSpeedsTheToneUpThroughTheResampler) {
+  ASSERT_TRUE(Load(Tone("pitch.wav", 1.0, 440)));
+  ASSERT_TRUE(engine_->OpenOutput());
+  deck_->SetPitch(10.0);
+  EXPECT_NEAR(deck_->GetTempoFactor(), 1.1, 1e-9);
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  for (int i = 0; i < 120 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eEnd);
+  Ticks(60);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_NEAR(double(span.last - span.first + 1), 44100 / 1.1, 300);
+  EXPECT_NEAR(Frequency(Trim(left, span.first + 2205, 30000, "pitch-body")), 484, 484 * 0.03);
+}
+
+TEST_F(DeckTest, PitchAndFileGainFollowTheirScales) {
+  const struct {
+    int controller;
+    double pitch;
+  } controls[] = {{0, 20}, {63, 0}, {126, -20}};
+  for (const auto& c : controls) {
+    deck_->SetPitchFromController(c.controller);
+    EXPECT_NEAR(deck_->GetPitch(), c.pitch, 1e-9) << c.controller;
+  }
+  EXPECT_NEAR(deck_->GetTempoFactor(), 0.8, 1e-9);
+  const struct {
+    float loudness, gain;
+  } gains[] = {{2.5f, 1.0f}, {12.5f, 10.0f}, {100.0f, 10.0f}, {-100.0f, 0.1f}, {5.0f, 1.7782794f}};
+  for (const auto& g : gains) EXPECT_NEAR(CJorvoSetup::FileGainFor(g.loudness), g.gain, 1e-4) << g.loudness;
+}
+
+TEST_F(DeckTest, AStopEndsTheSoundAtTheEngineTime) {
+  ASSERT_TRUE(Load(Tone("stop.wav", 2.0, 440)));
+  ASSERT_TRUE(engine_->OpenOutput());
+  Ticks(10);  // the engine's clock runs
+  const int64_t start = engine_->GetSamplePosition() + 4410;
+  ASSERT_TRUE(deck_->PlayFrom(start, 0, 0));
+  Ticks(20);
+  const int64_t at = engine_->GetSamplePosition();
+  EXPECT_EQ(deck_->Stop(-1), 1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eStopped);
+  EXPECT_EQ(deck_->GetPlayPosition(), 0);
+  Ticks(100);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_TRUE(span.gaps.empty());
+  // It sounded from the start time to where the engine stood at the stop,
+  // well before the file's end.
+  EXPECT_NEAR(double(span.last - span.first), double(at - start), 20);
+}
+
+TEST_F(DeckTest, AMissingOrBrokenFileFailsTheLoadAndTellsTheListeners) {
+  const std::string missing = Root("no-such-file.wav");
+  EXPECT_FALSE(Load(missing));
+  EXPECT_EQ(listener_.content, 1);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find(L"kann nicht gefunden werden"), std::wstring::npos);
+  const std::string broken = Root("broken.wav");
+  std::ofstream(broken, std::ios::binary) << "RIFF\x10\0\0\0WAVEjunkjunkjunk";
+  EXPECT_FALSE(Load(broken));
+  EXPECT_EQ(listener_.content, 2);
+  CSetupInfo* c = deck_->GetContent();
+  EXPECT_FALSE(c->HasAudioTrackFile());
+  EXPECT_NE(c->GetTrack<int32_t>(20, CSetupInfo::tType), CSetupInfo::eTypeAudio);
+  c->Release();
+  EXPECT_FALSE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  // A quiet load reports nothing.
+  Messages().clear();
+  CFileInfo file;
+  file.SetPathText(sonvera::win32::HostToMappedPath(missing).c_str());
+  EXPECT_FALSE(deck_->LoadAudioFile(1, file, 0));
+  EXPECT_TRUE(Messages().empty());
+}
