@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,10 @@
 #include "playback/JorvoSetup.h"
 #include "playback/PlayEngine.h"
 #include "playback/SetupInfo.h"
+#include "playback/SetupLoadThread.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/kernel/Wait.h"
 
 namespace {
 
@@ -395,4 +400,69 @@ TEST_F(DeckTest, AMissingOrBrokenFileFailsTheLoadAndTellsTheListeners) {
   file.SetPathText(sonvera::win32::HostToMappedPath(missing).c_str());
   EXPECT_FALSE(deck_->LoadAudioFile(1, file, 0));
   EXPECT_TRUE(Messages().empty());
+}
+
+namespace {
+
+struct LoadTarget final : ISetupLoadTarget {
+  CJorvoSetup* decks[2] = {nullptr, nullptr};
+  std::atomic<int> loads{0};
+  CJorvoSetup* GetSetup(int deck) override { return deck >= 0 && deck < 2 ? decks[deck] : nullptr; }
+  bool LoadIntoSetup(CJorvoSetup* setup, CFileInfo& file, int reason, const int64_t*) override {
+    ++loads;
+    return setup->LoadAudioFile(reason, file, 1);
+  }
+};
+
+struct Event {
+  HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~Event() { CloseHandle(h); }
+  bool Signalled(DWORD ms) const { return WaitForSingleObject(h, ms) == WAIT_OBJECT_0; }
+};
+
+}  // namespace
+
+TEST_F(DeckTest, TheLoaderThreadLoadsIntoADeckAndDropsAJobWhoseDeckStaysLocked) {
+  const std::string tone = Tone("loader.wav", 0.5, 440);
+  CFileInfo file;
+  file.SetPathText(sonvera::win32::HostToMappedPath(tone).c_str());
+  CJorvoSetup other;
+  other.Init(1, 2);
+  LoadTarget target;
+  target.decks[0] = deck_.get();
+  target.decks[1] = &other;
+  CSetupLoadThread loader(&target);
+  EXPECT_EQ(loader.Stop(), 0);
+  // Posted before the thread is known to run: the post waits for its start.
+  ASSERT_TRUE(loader.Start(false));
+  EXPECT_FALSE(loader.Start(true));
+  Event first;
+  deck_->SetBusy(true);
+  loader.PostLoad(1, file, 0, first.h);
+  ASSERT_TRUE(first.Signalled(20000));
+  EXPECT_FALSE(deck_->IsBusy());
+  CSetupInfo* c = deck_->GetContent();
+  EXPECT_EQ(c->GetLength(), 22050);
+  c->Release();
+  // While this thread holds deck 0, its job is dropped after 100 ms and the
+  // busy flag stays; the next job (for deck 1) still runs.
+  ASSERT_EQ(deck_->Lock(0), WAIT_OBJECT_0);
+  deck_->SetBusy(true);
+  Event dropped, second;
+  loader.PostLoad(1, file, 0, dropped.h);
+  loader.PostLoad(1, file, 1, second.h);
+  ASSERT_TRUE(second.Signalled(20000));
+  deck_->Unlock();
+  EXPECT_FALSE(dropped.Signalled(0));
+  EXPECT_TRUE(deck_->IsBusy());
+  EXPECT_EQ(target.loads.load(), 2);
+  CSetupInfo* c1 = other.GetContent();
+  EXPECT_EQ(c1->GetLength(), 22050);
+  c1->Release();
+  EXPECT_EQ(loader.Stop(), 1);
+  EXPECT_FALSE(loader.IsRunning());
+  // Without a thread a post does nothing.
+  Event never;
+  loader.PostLoad(1, file, 1, never.h);
+  EXPECT_FALSE(never.Signalled(0));
 }
