@@ -327,6 +327,9 @@ bool CJorvoSetup::PlayFrom(int64_t start, int, int64_t skip) {
     engine->SetStartFlag(false);
     return false;
   }
+  // A pitch set while the output was closed never reached the engine: the
+  // voices would start at the tempo of an earlier deck.
+  ApplyTempoToEngine(engine);
   {
     CEngineLock hold(engine);
     StartStreamTracks(song->GetStartOffset() * kBytesPerFrame, start);
@@ -403,6 +406,13 @@ int CJorvoSetup::Stop(int64_t position) {
   ReleaseAllNotes(position, 0, 23);
   if (engine != nullptr) engine->StopSetupStreams(GetDeck(), position);
   if (CMidiSong* song = Song()) song->Stop(engine);
+  // When neither player deck plays any more the main window hears of it.
+  bool playing = false;
+  if (engine != nullptr)
+    for (int deck = 0; deck < 2; ++deck)
+      if (CMidiSong* s = engine->GetSetupSong(deck)) playing |= s->GetState() != CMidiSong::eStopped;
+  if (!playing)
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(1259, 0, LPARAM(-1));
   return 1;
 }
 
@@ -501,14 +511,20 @@ void CJorvoSetup::SetPitch(double x) {
   c.Put<double>(CSetupInfo::kPitch, x);
   c.Put<double>(CSetupInfo::kCurrentTempo, base + base * x / 100.0);
   CPlayEngine* engine = GetPlayEngine();
-  if (engine != nullptr && !engine->IsOutputClosed()) {
-    CEngineLock hold(engine);
-    engine->SetSetupTempo(GetDeck(), c.GetCurrentTempo());
-    const double keys = c.Get<double>(CSetupInfo::kKeyShift);
-    if (keys != 0) engine->SetSetupPitch(GetDeck(), keys);
-  }
+  if (engine != nullptr && !engine->IsOutputClosed()) ApplyTempoToEngine(engine);
   m_dPitch = x;
   Notify(&IJorvoSetupListener::OnContentChanged);
+}
+
+// The deck's key shift and tempo ratio for its tempo-synchronised voices.
+// A key shift of 0 is given first so that an earlier shift does not stay.
+void CJorvoSetup::ApplyTempoToEngine(CPlayEngine* engine) {
+  CSetupInfo& c = *m_pContent;
+  CEngineLock hold(engine);
+  engine->SetSetupPitch(GetDeck(), 0.0);
+  engine->SetSetupTempo(GetDeck(), c.GetCurrentTempo());
+  const double keys = c.Get<double>(CSetupInfo::kKeyShift);
+  if (keys != 0) engine->SetSetupPitch(GetDeck(), keys);
 }
 
 void CJorvoSetup::SetPitchFromController(int v) { SetPitch((double(v) / 126.0 * 400.0 - 200.0) / -10.0); }

@@ -121,6 +121,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   void StartStreamTracks(int64_t byteOffset, int64_t start);
   void StopStreamTracks(int64_t position, int first, int last);
   void MoveSong(int64_t newPosition, int64_t seekOffset);
+  void ApplyTempoToEngine(CPlayEngine* engine);
   void ReportMissing(const CFileInfo& file);
 
   HANDLE m_hMutex = nullptr;

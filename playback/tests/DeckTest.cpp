@@ -328,8 +328,9 @@ TEST_F(DeckTest, APauseHoldsThePositionAndTheSoundGoesOnWhereItStopped) {
 
 TEST_F(DeckTest, PitchSpeedsTheToneUpThroughTheResampler) {
   ASSERT_TRUE(Load(Tone("pitch.wav", 1.0, 440)));
-  ASSERT_TRUE(engine_->OpenOutput());
+  // Set while the output is still closed: the start takes it to the engine.
   deck_->SetPitch(10.0);
+  EXPECT_EQ(listener_.content, 2);
   EXPECT_NEAR(deck_->GetTempoFactor(), 1.1, 1e-9);
   ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
   for (int i = 0; i < 120 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
@@ -465,4 +466,57 @@ TEST_F(DeckTest, TheLoaderThreadLoadsIntoADeckAndDropsAJobWhoseDeckStaysLocked) 
   Event never;
   loader.PostLoad(1, file, 1, never.h);
   EXPECT_FALSE(never.Signalled(0));
+}
+
+TEST_F(DeckTest, LoadingTakesTheDecodedLengthAndTheStoredTempoAndKeepsThePlayersSampleTracks) {
+  const std::string tone = Tone("details.wav", 1.0, 440);
+  CSetupInfo* c = deck_->GetContent();
+  c->PutTrack<int32_t>(3, CSetupInfo::tTranspose, 5);
+  CFileInfo file;
+  file.SetPathText(sonvera::win32::HostToMappedPath(tone).c_str());
+  file.SetStreamLength(CStreamInfo::SamplesToTime(3 * 44100));  // stored wrongly
+  file.SetTempo(100.0f);
+  ASSERT_TRUE(deck_->LoadAudioFile(1, file, 1));
+  EXPECT_EQ(c->GetLength(), 44100);
+  EXPECT_EQ(c->GetBaseTempo(), 100.0);
+  EXPECT_EQ(c->GetTrack<float>(20, CSetupInfo::tTempo), 100.0f);
+  EXPECT_NEAR(deck_->GetTempoFactor(), 1.0, 1e-12);
+  // Layout mode 2 (the players') keeps the sample tracks.
+  EXPECT_EQ(c->GetTrack<int32_t>(3, CSetupInfo::tTranspose), 5);
+  EXPECT_FALSE(deck_->HasStreamTrack());  // track 20 does not count
+  EXPECT_TRUE(deck_->IsFileLoaded(file));
+  CFileInfo another;
+  another.SetPathText(sonvera::win32::HostToMappedPath(Root("another.wav")).c_str());
+  EXPECT_FALSE(deck_->IsFileLoaded(another));
+  c->Release();
+  // Without a stored tempo: 120. Layout mode 1 resets every track first.
+  CJorvoSetup single;
+  single.Init(0, 1);
+  CSetupInfo* s = single.GetContent();
+  s->PutTrack<int32_t>(3, CSetupInfo::tTranspose, 5);
+  CFileInfo plain;
+  plain.SetPathText(sonvera::win32::HostToMappedPath(tone).c_str());
+  ASSERT_TRUE(single.LoadAudioFile(1, plain, 1));
+  EXPECT_EQ(s->GetBaseTempo(), 120.0);
+  EXPECT_EQ(s->GetTrack<int32_t>(3, CSetupInfo::tTranspose), 0);
+  EXPECT_EQ(s->GetTrack<int32_t>(3, CSetupInfo::tType), CSetupInfo::eTypeAudio);
+  s->Release();
+}
+
+TEST_F(DeckTest, TheSongStopsItsLeadBeforeTheEndAndThenRunsToTheEnd) {
+  ASSERT_TRUE(Load(Tone("lead.wav", 1.0, 440)));
+  deck_->SetPositionMs(0);
+  EXPECT_EQ(deck_->GetStopPosition(), 44100);
+  deck_->SetPositionMs(500);
+  EXPECT_EQ(deck_->GetStopPosition(), 44100 - 22050);
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  int64_t reached = -1;
+  for (int i = 0; i < 120 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) {
+    Ticks(1);
+    if (reached < 0 && deck_->GetPlayState() == CMidiSong::eStopPoint) reached = deck_->GetPlayPosition();
+  }
+  // The stop point is seen on the clock tick before the block that passes it.
+  EXPECT_GE(reached, 22050 - 11025);
+  EXPECT_LE(reached, 22050);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eEnd);
 }
