@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/SettingsPlayer.h"
@@ -519,4 +520,63 @@ TEST_F(DeckTest, TheSongStopsItsLeadBeforeTheEndAndThenRunsToTheEnd) {
   EXPECT_GE(reached, 22050 - 11025);
   EXPECT_LE(reached, 22050);
   EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eEnd);
+}
+
+TEST_F(DeckTest, AnInMarkerIsWhereTheSongAndItsVoiceStart) {
+  const std::string tone = Tone("inmarker.wav", 2.0, 440, 880);
+  CFileInfo file;
+  file.SetPathText(sonvera::win32::HostToMappedPath(tone).c_str());
+  file.SetInMarker(CStreamInfo::SamplesToTime(44100));
+  ASSERT_TRUE(deck_->LoadAudioFile(1, file, 1));
+  EXPECT_EQ(deck_->GetStartPosition(), 44100);
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  EXPECT_EQ(deck_->GetPlayPosition(), 44100);
+  for (int i = 0; i < 200 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eEnd);
+  Ticks(60);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_NEAR(double(span.Sounding()), 44100, 200);
+  EXPECT_NEAR(Frequency(Trim(left, span.first + 2205, 39690, "inmarker-body")), 880, 880 * 0.03);
+}
+
+TEST_F(DeckTest, APositionInPercentMovesTheSongAndTheVoice) {
+  ASSERT_TRUE(Load(Tone("percent.wav", 2.0, 440, 880)));
+  deck_->SetPositionPercent(50.0f);  // stopped: nothing moves
+  EXPECT_EQ(deck_->GetPlayPosition(), 0);
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  deck_->SetPositionPercent(50.0f);
+  EXPECT_EQ(deck_->GetPlayPosition(), 44100);
+  for (int i = 0; i < 200 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
+  Ticks(60);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_NEAR(double(span.Sounding()), 44100, 200);
+  EXPECT_NEAR(Frequency(Trim(left, span.first + 2205, 39690, "percent-body")), 880, 880 * 0.03);
+}
+
+TEST_F(DeckTest, TheDeckMutexMakesTheDeckBusyAndOutputUnitsNeedASecondUnit) {
+  EXPECT_FALSE(deck_->IsBusy());
+  EXPECT_TRUE(deck_->TryLock(0));
+  std::atomic<bool> busy{false}, tryLock{true};
+  ASSERT_EQ(deck_->Lock(0), WAIT_OBJECT_0);
+  std::thread other([&] {
+    busy = deck_->IsBusy();
+    tryLock = deck_->TryLock(10);
+  });
+  other.join();
+  deck_->Unlock();
+  EXPECT_TRUE(busy.load());
+  EXPECT_FALSE(tryLock.load());
+  // One play unit: routing is refused and nobody is told.
+  EXPECT_TRUE(deck_->IsOutputUnit(0));
+  deck_->SetOutputUnit(1, true);
+  EXPECT_FALSE(deck_->IsOutputUnit(1));
+  EXPECT_EQ(listener_.outputs, 0);
+  // Gains: the engine track of the audio track takes it.
+  deck_->SetGain(0.5f);
+  EXPECT_EQ(listener_.gain, 1);
+  EXPECT_EQ(engine_->GetTrackVolume(8), int(0.5 * 32767));
 }
