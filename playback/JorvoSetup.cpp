@@ -163,8 +163,8 @@ bool CJorvoSetup::LoadTrack(int reason, int n, CFileInfo& file, DWORD kindFlags,
   if (n != kAudioTrack) m_bChanged = 1;
   CPlayEngine* engine = GetPlayEngine();
   DWORD voice = c.GetTrack<DWORD>(n, CSetupInfo::tVoiceFlags);
-  if ((voice & CSetupInfo::eVoiceStarted) && engine != nullptr && c.Audio(n).object.recordIndex >= 0)
-    engine->StopStream(c.Audio(n).object.recordIndex, engine->GetSamplePosition(), true);
+  if ((voice & CSetupInfo::eVoiceStarted) && engine != nullptr)
+    StopObjectVoices(*engine, c.Audio(n).object, engine->GetSamplePosition());
   c.PutTrack<DWORD>(n, CSetupInfo::tVoiceFlags, voice & ~DWORD(CSetupInfo::eVoiceStarted));
   kindFlags |= n == kAudioTrack ? 0x10 : 0x1;
   c.SetSlotFileInfo(n, file);
@@ -186,7 +186,7 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   CSetupInfo::TrackAudio& a = c.Audio(n);
   {
     CEngineLock hold(GetPlayEngine());
-    if (GetPlayEngine() != nullptr && a.object.recordIndex >= 0) GetPlayEngine()->StopStream(a.object.recordIndex, 0, true);
+    if (GetPlayEngine() != nullptr) StopObjectVoices(*GetPlayEngine(), a.object, 0);
     a.object.audio = nullptr;
     delete a.buffer;
     a.buffer = nullptr;
@@ -383,8 +383,7 @@ void CJorvoSetup::StopStreamTracks(int64_t position, int first, int last) {
     if (c.GetTrack<int32_t>(n, CSetupInfo::tUsed) != 1 || c.GetTrack<int32_t>(n, CSetupInfo::tKind) != CSetupInfo::eKindStreamed)
       continue;
     const DWORD voice = c.GetTrack<DWORD>(n, CSetupInfo::tVoiceFlags);
-    if ((voice & CSetupInfo::eVoiceStarted) && engine != nullptr && c.Audio(n).object.recordIndex >= 0)
-      engine->StopStream(c.Audio(n).object.recordIndex, position, true);
+    if ((voice & CSetupInfo::eVoiceStarted) && engine != nullptr) StopObjectVoices(*engine, c.Audio(n).object, position);
     c.PutTrack<DWORD>(n, CSetupInfo::tVoiceFlags, voice & ~DWORD(CSetupInfo::eVoiceStarted));
   }
   c.Put<int32_t>(CSetupInfo::kStreamsStarted, 0);

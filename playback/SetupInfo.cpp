@@ -250,13 +250,23 @@ void CSetupInfo::ApplyTrackDefaults(int n, int mode) {
   }
 }
 
+// Every record that plays the object, not only the one its index names: a
+// record of an earlier start that ends on its own clears that index while a
+// later record of the same object plays on.
+void StopObjectVoices(CPlayEngine& engine, CEngineAudioObject& object, int64_t position) {
+  for (int i = 0; i < CPlayEngine::kRecords; ++i) {
+    const CEngineStreamRecord* r = engine.GetStreamRecord(i);
+    if (r != nullptr && r->inUse && r->object == &object) engine.StopStream(i, position, true);
+  }
+}
+
 void CSetupInfo::FreeTrackAudio(int n) {
   if (n < 0 || n >= kTracks) return;
   TrackAudio& a = m_audio[n];
   CPlayEngine* engine = GetPlayEngine();
   // Under the engine lock: the renderer never sees a half-freed track.
   if (engine != nullptr) EnterCriticalSection(engine->GetEngineLock());
-  if (engine != nullptr && a.object.recordIndex >= 0) engine->StopStream(a.object.recordIndex, 0, true);
+  if (engine != nullptr) StopObjectVoices(*engine, a.object, 0);
   a.object.audio = nullptr;
   a.object.recordIndex = -1;
   delete a.buffer;

@@ -17,6 +17,7 @@
 
 class CAudioBuffer;
 class CMidiSong;
+class CPlayEngine;
 class IDeckAudioFile;
 
 // One track's file.
@@ -139,3 +140,6 @@ class CSetupInfo {
   CMidiSong* m_pSong = nullptr;
   TrackAudio m_audio[kTracks];
 };
+
+// Stops, at `position`, every engine record that plays `object`.
+void StopObjectVoices(CPlayEngine& engine, CEngineAudioObject& object, int64_t position);

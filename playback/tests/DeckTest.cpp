@@ -580,3 +580,20 @@ TEST_F(DeckTest, TheDeckMutexMakesTheDeckBusyAndOutputUnitsNeedASecondUnit) {
   EXPECT_EQ(listener_.gain, 1);
   EXPECT_EQ(engine_->GetTrackVolume(8), int(0.5 * 32767));
 }
+
+TEST_F(DeckTest, UnloadingAfterARestartLeavesNoVoiceOnTheFreedAudio) {
+  ASSERT_TRUE(Load(Tone("restart.wav", 2.0, 440)));
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  Ticks(10);
+  // A new start while the old voice still plays up to it.
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition() + 2000, 0, 0));
+  Ticks(10);  // the old voice has ended
+  CSetupInfo* c = deck_->GetContent();
+  CEngineAudioObject* object = &c->Audio(20).object;
+  ASSERT_NE(engine_->FindStream(object), nullptr);
+  deck_->UnloadTracks(20, 20);
+  EXPECT_EQ(engine_->FindStream(object), nullptr);
+  EXPECT_EQ(engine_->CountActiveSlots(), 0);
+  c->Release();
+  Ticks(10);
+}
