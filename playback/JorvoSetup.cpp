@@ -22,6 +22,8 @@ namespace {
 
 void ShowDeckMessage(const wchar_t* text) { AfxMessageBox(text, MB_OK); }
 std::atomic<DeckMessageSink> g_sink{&ShowDeckMessage};
+void NoFileErrorReport(const CFileInfo&, int) {}
+std::atomic<DeckFileErrorReporter> g_fileErrors{&NoFileErrorReport};
 
 constexpr int kBytesPerFrame = 4;
 constexpr int kReadChunk = 44100;
@@ -57,6 +59,10 @@ class CEngineLock {
 
 DeckMessageSink SetDeckMessageSink(DeckMessageSink sink) {
   return g_sink.exchange(sink != nullptr ? sink : &ShowDeckMessage);
+}
+
+DeckFileErrorReporter SetDeckFileErrorReporter(DeckFileErrorReporter reporter) {
+  return g_fileErrors.exchange(reporter != nullptr ? reporter : &NoFileErrorReport);
 }
 
 CJorvoSetup::CJorvoSetup(void* mainController) : m_pMain(mainController) {
@@ -262,8 +268,10 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   c.PutTrack<int32_t>(n, CSetupInfo::tSampleRate, 44100);
   if (c.GetTrack<int32_t>(n, CSetupInfo::tRelease) == 0) c.PutTrack<int32_t>(n, CSetupInfo::tRelease, 400);
   if (error == 0) return 0;
-  if (!quiet && error != 11) ReportMissing(file);
-  (void)missing;
+  if (!quiet && error != 11) {
+    g_fileErrors.load()(file, error);
+    if (missing) ReportMissing(file);
+  }
   if (c.GetTrack<int32_t>(n, CSetupInfo::tType) == CSetupInfo::eTypeAudio) c.ClearTrack(n, false);
   c.FreeTrackAudio(n);
   return error;

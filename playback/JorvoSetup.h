@@ -35,6 +35,10 @@ class IJorvoSetupListener {
 // default); tests take them.
 using DeckMessageSink = void (*)(const wchar_t* text);
 DeckMessageSink SetDeckMessageSink(DeckMessageSink sink);
+// The file-system manager's report of a file that could not be opened or
+// read, with the error (reports nothing until it installs itself).
+using DeckFileErrorReporter = void (*)(const CFileInfo& file, int error);
+DeckFileErrorReporter SetDeckFileErrorReporter(DeckFileErrorReporter reporter);
 
 class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSongOwner {
  public:

@@ -53,6 +53,11 @@ std::vector<std::wstring>& Messages() {
   return m;
 }
 void TakeMessage(const wchar_t* text) { Messages().push_back(text); }
+std::vector<int>& FileErrors() {
+  static std::vector<int> e;
+  return e;
+}
+void TakeFileError(const CFileInfo&, int error) { FileErrors().push_back(error); }
 
 struct DeckTicks final : IEngineDeckAdvance {
   CJorvoSetup* deck = nullptr;
@@ -124,6 +129,8 @@ class DeckTest : public ::testing::Test {
     g_regDSound_IgnoreVolume = 0;
     Messages().clear();
     SetDeckMessageSink(&TakeMessage);
+    FileErrors().clear();
+    SetDeckFileErrorReporter(&TakeFileError);
     clock_ = std::make_unique<sonvera::audio::TestClock>();
     engine_ = std::make_unique<CPlayEngine>(352800);
     ASSERT_TRUE(engine_->SetPlayUnitCount(1));
@@ -143,6 +150,7 @@ class DeckTest : public ::testing::Test {
     engine_.reset();
     clock_.reset();
     SetDeckMessageSink(nullptr);
+    SetDeckFileErrorReporter(nullptr);
     unsetenv("SONVERA_AUDIO");
     DeliverDirectSoundMessages();
     SetDSMessageSink(nullptr);
@@ -391,6 +399,17 @@ TEST_F(DeckTest, AMissingOrBrokenFileFailsTheLoadAndTellsTheListeners) {
   std::ofstream(broken, std::ios::binary) << "RIFF\x10\0\0\0WAVEjunkjunkjunk";
   EXPECT_FALSE(Load(broken));
   EXPECT_EQ(listener_.content, 2);
+  // A file that is there but cannot be decoded is the file-system
+  // manager's report, not the missing-file message.
+  EXPECT_EQ(Messages().size(), 1u);
+  ASSERT_EQ(FileErrors().size(), 2u);
+  EXPECT_NE(FileErrors()[1], 0);
+  // A file of no audio at all fails the same way.
+  const std::string empty = Root("empty.wav");
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", empty, "trim", "0", "0"}).exitCode, 0);
+  EXPECT_FALSE(Load(empty));
+  EXPECT_EQ(listener_.content, 3);
+  EXPECT_EQ(FileErrors().size(), 3u);
   CSetupInfo* c = deck_->GetContent();
   EXPECT_FALSE(c->HasAudioTrackFile());
   EXPECT_NE(c->GetTrack<int32_t>(20, CSetupInfo::tType), CSetupInfo::eTypeAudio);
@@ -402,6 +421,7 @@ TEST_F(DeckTest, AMissingOrBrokenFileFailsTheLoadAndTellsTheListeners) {
   file.SetPathText(sonvera::win32::HostToMappedPath(missing).c_str());
   EXPECT_FALSE(deck_->LoadAudioFile(1, file, 0));
   EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(FileErrors().size(), 3u);
 }
 
 namespace {
