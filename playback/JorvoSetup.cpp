@@ -308,6 +308,26 @@ bool CJorvoSetup::IsFileLoaded(const CFileInfo& file) {
   return true;
 }
 
+bool CJorvoSetup::HasVideo() {
+  for (int n = 0; n < 24; ++n)
+    if (m_pContent->GetTrack<int32_t>(n, CSetupInfo::tUsed) == 1 &&
+        m_pContent->GetTrack<int32_t>(n, CSetupInfo::tType) == CSetupInfo::eTypeVideo)
+      return true;
+  return false;
+}
+
+int CJorvoSetup::CountActiveStreams() {
+  CPlayEngine* engine = GetPlayEngine();
+  if (engine == nullptr) return 0;
+  CEngineLock hold(engine);
+  int n = 0;
+  for (int i = 0; i < CPlayEngine::kRecords; ++i) {
+    const CEngineStreamRecord* r = engine->GetStreamRecord(i);
+    if (r != nullptr && r->inUse && r->object != nullptr && r->object->setup == GetDeck()) ++n;
+  }
+  return n;
+}
+
 bool CJorvoSetup::HasStreamTrack() {
   for (int n = 0; n <= 8; ++n)
     if (m_pContent->GetTrack<int32_t>(n, CSetupInfo::tUsed) == 1 &&
@@ -379,7 +399,7 @@ void CJorvoSetup::TriggerAudioTrack(CPlayEngine* engine, int64_t) {
   if (engine == nullptr || c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) != CSetupInfo::eTypeAudio ||
       c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tUsed) != 1)
     return;
-  if (m_bBusy) return;
+  if (m_bBusy || !TryLock(0)) return;
   // The note-on at full velocity makes the silently started audio track sound.
   engine->SetObjectVelocity(&c.Audio(kAudioTrack).object, 127);
 }

@@ -71,6 +71,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   bool IsFileLoaded(const CFileInfo& file);
   bool IsChanged() const { return m_bChanged != 0; }
   bool HasStreamTrack();
+  bool HasVideo();
+  // The engine's voice records that are active and bound to this deck.
+  int CountActiveStreams();
 
   // ---- transport ----
   bool PlayFrom(int64_t start, int flag, int64_t skip);

@@ -617,3 +617,56 @@ TEST_F(DeckTest, UnloadingAfterARestartLeavesNoVoiceOnTheFreedAudio) {
   c->Release();
   Ticks(10);
 }
+
+TEST_F(DeckTest, SlotsLengthsAndPositionsOfTheContent) {
+  CSetupInfo* c = deck_->GetContent();
+  CFileInfo f;
+  f.SetPathText(L"C:\\music\\a.wav");
+  f.SetStreamLength(CStreamInfo::SamplesToTime(88200));
+  EXPECT_EQ(c->GetSlotFileInfoRef(20), nullptr);
+  EXPECT_FALSE(c->HasAudioTrackFile());
+  c->SetSlotFileInfo(24, f);  // ignored
+  c->SetSlotFileInfo(20, f);
+  EXPECT_TRUE(c->HasAudioTrackFile());
+  CFileInfo* ref = c->GetSlotFileInfoRef(20);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->GetRefCount(), 2);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(c->GetSlotPath(20))), L"C:\\music\\a.wav");
+  c->ReleaseSlots(0, 23);
+  EXPECT_FALSE(c->HasAudioTrackFile());
+  EXPECT_EQ(ref->GetRefCount(), 1);  // the holder's reference keeps it
+  ref->Release();
+  // A stream has no end: its song is endless.
+  CFileInfo stream;
+  stream.SetFileType(CFileInfo::eTypeRadio);
+  c->SetFileInfo(stream);
+  c->SetLength(1000);
+  EXPECT_EQ(c->GetSong()->GetLength(), INT64_MAX);
+  c->SetFileInfo(CFileInfo());
+  c->SetLength(44100);
+  EXPECT_EQ(c->GetSong()->GetLength(), 44100);
+  EXPECT_EQ(c->GetLength(), 44100);
+  deck_->SetStartRequest(3, 1234);
+  EXPECT_EQ(c->Get<int32_t>(CSetupInfo::kStartReason), 3);
+  EXPECT_EQ(c->Get<int64_t>(CSetupInfo::kStartPosition), 1234);
+  c->Release();
+  EXPECT_FALSE(deck_->HasVideo());
+  EXPECT_EQ(deck_->CountActiveStreams(), 0);
+}
+
+TEST_F(DeckTest, PositionsInMillisecondsFollowTheTempoAndTheAudiblePositionLagsTheRendered) {
+  ASSERT_TRUE(Load(Tone("ms.wav", 1.0, 440)));
+  EXPECT_NEAR(deck_->GetPlayLengthMs(), 1000.0, 1e-6);
+  deck_->SetPitch(25.0);
+  EXPECT_NEAR(deck_->GetPlayLengthMs(), 800.0, 1e-6);
+  deck_->SetPitch(0.0);
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  EXPECT_EQ(deck_->CountActiveStreams(), 1);
+  Ticks(4);
+  const int64_t position = deck_->GetPlayPosition();
+  EXPECT_GT(position, 0);
+  EXPECT_NEAR(deck_->GetPlayPositionMs(), double(position) * 1000.0 / 44100.0, 1e-6);
+  // The unit has not played what was rendered ahead of it.
+  EXPECT_LT(deck_->GetAudiblePosition(), position);
+  EXPECT_GE(deck_->GetAudiblePosition(), 0);
+}
