@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinThread.h"
 #include "platform/mfc/Wnd.h"
@@ -343,6 +344,7 @@ bool CJorvoSetup::PlayFrom(int64_t start, int, int64_t skip) {
   CPlayEngine* engine = GetPlayEngine();
   CMidiSong* song = Song();
   if (engine == nullptr || song == nullptr) return false;
+  CountPlay();
   engine->SetStartFlag(true);
   if (engine->IsOutputClosed() && !engine->OpenOutput()) return false;
   if (engine->GetSetupSong(GetDeck()) != song) engine->SetSetupSong(GetDeck(), song);
@@ -366,6 +368,20 @@ bool CJorvoSetup::PlayFrom(int64_t start, int, int64_t skip) {
   TriggerAudioTrack(engine, start);
   if (CWnd* main = AfxGetMainWnd()) main->PostMessage(1363, 0, 1);
   return true;
+}
+
+// One play more for the file being played, written to the library when
+// the copy goes (only while there is a library).
+void CJorvoSetup::CountPlay() {
+  if (GetFileInfoLibrary() == nullptr) return;
+  CFileInfo file;
+  const bool has = m_pContent->GetSlotFileInfo(kAudioTrack, file) && !file.GetPath().IsEmpty();
+  if (!has && !m_pContent->GetSlotFileInfo(16, file)) return;
+  const OvOSAL::OvString path(static_cast<const wchar_t*>(file.GetPath()));
+  const OvOSAL::OvString name(file.GetName());
+  if (path.IsEmpty() || path[path.GetLength() - 1] == L'\\' || name.Compare(L"Keine Datei geladen") == 0) return;
+  CFileInfo copy(file);
+  copy.CountPlay();
 }
 
 void CJorvoSetup::StartStreamTracks(int64_t byteOffset, int64_t start) {

@@ -129,6 +129,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   void StopStreamTracks(int64_t position, int first, int last);
   void MoveSong(int64_t newPosition, int64_t seekOffset);
   void ApplyTempoToEngine(CPlayEngine* engine);
+  void CountPlay();
   void ReportMissing(const CFileInfo& file);
 
   HANDLE m_hMutex = nullptr;

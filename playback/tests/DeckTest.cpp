@@ -20,6 +20,7 @@
 
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "platform/dsound/AudioDevice.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -669,4 +670,34 @@ TEST_F(DeckTest, PositionsInMillisecondsFollowTheTempoAndTheAudiblePositionLagsT
   // The unit has not played what was rendered ahead of it.
   EXPECT_LT(deck_->GetAudiblePosition(), position);
   EXPECT_GE(deck_->GetAudiblePosition(), 0);
+}
+
+namespace {
+struct PlayCounter final : IFileInfoLibrary {
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo& record) override {
+    plays.push_back(record.GetPendingPlayCount());
+    paths.push_back(static_cast<const wchar_t*>(record.GetPath()));
+    return true;
+  }
+  std::vector<int> plays;
+  std::vector<std::wstring> paths;
+};
+}  // namespace
+
+TEST_F(DeckTest, EachStartCountsOnePlayOfTheFileInTheLibrary) {
+  const std::string tone = Tone("counted.wav", 0.5, 440);
+  ASSERT_TRUE(Load(tone));
+  PlayCounter library;
+  SetFileInfoLibrary(&library);
+  const bool started = deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0);
+  SetFileInfoLibrary(nullptr);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(library.plays.size(), 1u);
+  EXPECT_EQ(library.plays[0], 1);
+  EXPECT_EQ(library.paths[0], sonvera::win32::HostToMappedPath(tone));
+  // Without a library nothing is counted (and nothing breaks).
+  deck_->Stop(-1);
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  EXPECT_EQ(library.plays.size(), 1u);
 }
