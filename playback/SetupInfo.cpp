@@ -164,9 +164,17 @@ void CSetupInfo::ResetTracks(int first, int last, int mode) {
   for (int n = std::max(first, 0); n <= std::min(last, kTracks - 1); ++n) {
     FreeTrackAudio(n);
     std::memset(m_pRecord + TrackOffset(n, 0), 0, kTrackBytes);
+    WriteNoFileText(n);
     ApplyTrackDefaults(n, mode);
     m_slots.slots[n].Release();
   }
+}
+
+// An empty track's file record names no file, in wide text (16-bit, as the
+// arrangement files store it).
+void CSetupInfo::WriteNoFileText(int n) {
+  static const char16_t kText[] = u"Keine Datei geladen";
+  std::memcpy(m_pRecord + TrackOffset(n, tFileRecord), kText, sizeof kText);
 }
 
 void CSetupInfo::ApplyTrackDefaults(int n, int mode) {

@@ -121,6 +121,7 @@ class CSetupInfo {
   void ResetTrack(int n, int mode);
   void ClearTrack(int n, bool resetAudio);
   void ApplyTrackDefaults(int n, int mode);
+  void WriteNoFileText(int n);
 
   // ---- what the record cannot hold ----
   struct TrackAudio {

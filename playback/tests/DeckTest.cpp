@@ -232,6 +232,11 @@ TEST_F(DeckTest, AFreshContentIsAnEmptySongOfTwentyFourTracks) {
   // Layout mode 2: the sample slots are used and empty.
   EXPECT_EQ(c->GetTrack<int32_t>(3, CSetupInfo::tType), CSetupInfo::eTypeEmptySample);
   EXPECT_EQ(c->Get<int32_t>(CSetupInfo::kResetMark), -1);
+  const std::u16string noFile = u"Keine Datei geladen";
+  EXPECT_EQ(std::memcmp(c->Record() + CSetupInfo::TrackOffset(5, CSetupInfo::tFileRecord), noFile.c_str(),
+                        (noFile.size() + 1) * 2),
+            0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c->Record() + CSetupInfo::kSongFile)), "Empty Song 1");
   CFileInfo probe;
   probe.SetName(L"untouched");
   EXPECT_FALSE(c->GetSlotFileInfo(24, probe));
