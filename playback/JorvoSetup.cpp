@@ -11,6 +11,7 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/Volumes.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/kernel/Wait.h"
 #include "platform/win32/system/Time.h"
@@ -295,18 +296,43 @@ void CJorvoSetup::UnloadTracks(int first, int last) {
 
 void CJorvoSetup::ResetTracks(int first, int last) { m_pContent->ResetTracks(first, last, m_nLayoutMode); }
 
+namespace {
+
+// The type of the drive a path lies on (DRIVE_UNKNOWN for none).
+UINT DriveTypeOf(const CFileInfo& file) {
+  const int drive = file.GetDriveNumber();
+  if (drive < 0 || drive >= 26) return DRIVE_UNKNOWN;
+  const wchar_t root[] = {wchar_t(L'A' + drive), L':', L'\\', 0};
+  return GetDriveTypeW(root);
+}
+
+bool SamePath(const CFileInfo& a, const CFileInfo& b) {
+  const OvOSAL::OvString pa(static_cast<const wchar_t*>(a.GetPath()));
+  return !pa.IsEmpty() && pa.CompareNoCase(static_cast<const wchar_t*>(b.GetPath())) == 0;
+}
+
+}  // namespace
+
 bool CJorvoSetup::IsFileLoaded(const CFileInfo& file) {
   CSetupInfo& c = *m_pContent;
+  const UINT type = file.GetFileType();
+  static const UINT kOwnFileTypes[] = {16, 6, 23, 20, 21, 29, 30, 17, 37, 9};
+  bool own = c.GetOwnFileType() == 16;
+  for (UINT t : kOwnFileTypes) own |= type == t;
+  if (own) {
+    CFileInfo presented;
+    c.GetFileInfo(presented);
+    return SamePath(presented, file);
+  }
   const int slot = c.HasSlotFile(kAudioTrack) ? kAudioTrack : 16;
   CFileInfo loaded;
-  if (!c.GetSlotFileInfo(slot, loaded)) return false;
-  const OvOSAL::OvString a(static_cast<const wchar_t*>(loaded.GetPath()));
-  const OvOSAL::OvString b(static_cast<const wchar_t*>(file.GetPath()));
-  if (a.CompareNoCase(b) != 0) return false;
-  if (c.GetLength() != file.GetStreamLengthSamples() && !file.IsStreamType() &&
-      file.GetFileType() == CFileInfo::eTypeCDTrack)
-    return false;
-  return true;
+  if (!c.GetSlotFileInfo(slot, loaded) || !SamePath(loaded, file)) return false;
+  // The same path with another length may be another disc in the drive.
+  if (c.GetLength() == file.GetStreamLengthSamples() || file.IsStreamType() || file.IsOffline()) return true;
+  const UINT drive = DriveTypeOf(file);
+  if (drive == DRIVE_CDROM) return false;
+  if (drive == DRIVE_REMOVABLE) return file.GetDriveNumber() > 1;  // A: and B: are floppy drives
+  return type != CFileInfo::eTypeCDTrack;
 }
 
 bool CJorvoSetup::HasVideo() {

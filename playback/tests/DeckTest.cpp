@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -468,13 +469,14 @@ TEST_F(DeckTest, TheLoaderThreadLoadsIntoADeckAndDropsAJobWhoseDeckStaysLocked) 
   deck_->SetBusy(true);
   loader.PostLoad(1, file, 0, first.h);
   ASSERT_TRUE(first.Signalled(20000));
+  // The loader signals before it lets the deck go.
+  ASSERT_EQ(deck_->Lock(20000), WAIT_OBJECT_0);
   EXPECT_FALSE(deck_->IsBusy());
   CSetupInfo* c = deck_->GetContent();
   EXPECT_EQ(c->GetLength(), 22050);
   c->Release();
   // While this thread holds deck 0, its job is dropped after 100 ms and the
   // busy flag stays; the next job (for deck 1) still runs.
-  ASSERT_EQ(deck_->Lock(0), WAIT_OBJECT_0);
   deck_->SetBusy(true);
   Event dropped, second;
   loader.PostLoad(1, file, 0, dropped.h);
@@ -705,4 +707,31 @@ TEST_F(DeckTest, EachStartCountsOnePlayOfTheFileInTheLibrary) {
   deck_->Stop(-1);
   ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
   EXPECT_EQ(library.plays.size(), 1u);
+}
+
+TEST_F(DeckTest, AFileIsLoadedWhenItsPathAndLengthMatchOrItsDriveCannotHoldAnotherDisc) {
+  const std::string tone = Tone("loaded.wav", 0.5, 440);
+  ASSERT_TRUE(Load(tone));
+  const std::wstring path = sonvera::win32::HostToMappedPath(tone);
+  std::wstring upper = path;
+  for (wchar_t& ch : upper) ch = wchar_t(std::towupper(ch));
+  const struct {
+    std::wstring path;
+    int64_t length;  // samples; -1 none
+    UINT type;
+    bool loaded;
+  } cases[] = {
+      {path, 22050, CFileInfo::eTypeWav, true},
+      {upper, 22050, CFileInfo::eTypeWav, true},     // paths compare without case
+      {path, 44100, CFileInfo::eTypeWav, true},      // a fixed drive holds the same file
+      {path, 44100, CFileInfo::eTypeCDTrack, false}, // a CD track of another length: another disc
+      {path + L"x", 22050, CFileInfo::eTypeWav, false},
+  };
+  for (const auto& c : cases) {
+    CFileInfo f;
+    f.SetPathText(c.path.c_str());
+    f.SetFileType(c.type);
+    if (c.length >= 0) f.SetStreamLength(CStreamInfo::SamplesToTime(c.length));
+    EXPECT_EQ(deck_->IsFileLoaded(f), c.loaded) << c.length << " " << c.type;
+  }
 }
