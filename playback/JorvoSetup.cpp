@@ -182,7 +182,16 @@ bool CJorvoSetup::LoadTrack(int reason, int n, CFileInfo& file, DWORD kindFlags,
   }
   c.PutTrack<int32_t>(n, CSetupInfo::tUsed, 1);
   c.PutTrack<int32_t>(n, CSetupInfo::tType, CSetupInfo::eTypeAudio);
-  c.PutTrack<float>(n, CSetupInfo::tTempo, 120.0f);
+  if (c.GetTrack<DWORD>(n, CSetupInfo::tFlags) & CSetupInfo::eFlagBeatLoop) {
+    const float tempo = c.GetTrack<float>(n, CSetupInfo::tTempo);
+    const int64_t bar = tempo > 0 ? int64_t(10584000.0 / double(tempo)) : 0;
+    const int64_t loop =
+        int64_t(c.GetTrack<int32_t>(n, CSetupInfo::tLoopEnd)) - c.GetTrack<int32_t>(n, CSetupInfo::tLoopStart);
+    if (bar > 0) c.PutTrack<int32_t>(n, CSetupInfo::tBeats, int32_t(loop / bar * 4));
+    if (c.GetBaseTempo() > 0) c.PutTrack<float>(n, CSetupInfo::tTempo, float(c.GetBaseTempo()));
+  } else {
+    c.PutTrack<float>(n, CSetupInfo::tTempo, 120.0f);
+  }
   if (n == kAudioTrack && (Song() == nullptr || Song()->GetEventCount() == 0))
     c.SetLength(file.GetStreamLengthSamples());
   return true;
@@ -235,18 +244,41 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
     error = a.decoder->Open(file, reason, mode);
   }
   if (error == 0) {
-    // The whole file is read into the track's buffer; a reader with its own
-    // read-ahead can stream it instead.
-    const int64_t frames = a.decoder->GetLengthInFrames();
+    // A beat loop reads its loop, a buffer-only track reads nothing, every
+    // other track (the audio track too) is read whole into its buffer; a
+    // reader with its own read-ahead can stream the audio track instead.
+    const int64_t fileFrames = a.decoder->GetLengthInFrames();
+    int64_t first = 0;
+    int64_t frames = fileFrames;
+    bool read = true;
+    if (flags & CSetupInfo::eFlagBeatLoop) {
+      first = c.GetTrack<int32_t>(n, CSetupInfo::tLoopStart);
+      frames = int64_t(c.GetTrack<int32_t>(n, CSetupInfo::tLoopEnd)) - first;
+      if (frames <= 0) {
+        const float tempo = c.GetTrack<float>(n, CSetupInfo::tTempo);
+        frames = int64_t(double(c.GetTrack<int32_t>(n, CSetupInfo::tBeats)) * 44100.0 * 60.0 /
+                         (tempo > 0 ? double(tempo) : 120.0));
+        c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(first + frames));
+      }
+    } else if (flags & (CSetupInfo::eFlagBufferOnly | CSetupInfo::eFlagBufferOnly2)) {
+      CPlayEngine* engine = GetPlayEngine();
+      frames = engine != nullptr ? engine->GetBufferBytes() / kBytesPerFrame : 88200;
+      read = false;
+    } else {
+      c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
+      c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(fileFrames, INT32_MAX)));
+    }
     auto* buffer = new CAudioBuffer();
-    if (frames <= 0 || frames > INT32_MAX / kBytesPerFrame || !buffer->Allocate(int(frames), CAudioBuffer::eFormat16)) {
+    if (frames <= 0 || first < 0 || frames > INT32_MAX / kBytesPerFrame ||
+        !buffer->Allocate(int(frames), CAudioBuffer::eFormat16)) {
       delete buffer;
       error = frames <= 0 ? eLoadRead : eLoadMemory;
     } else {
-      for (int64_t at = 0; at < frames && error == 0; at += kReadChunk) {
+      for (int64_t at = 0; read && at < frames && error == 0; at += kReadChunk) {
         const int count = int(std::min<int64_t>(kReadChunk, frames - at));
-        if (a.decoder->ReadFrames(at, count, buffer->GetFramePointer(int(at))) != 0) error = eLoadRead;
+        if (a.decoder->ReadFrames(first + at, count, buffer->GetFramePointer(int(at))) != 0) error = eLoadRead;
       }
+      if (!read) buffer->ClearAll();
       if (error != 0) {
         delete buffer;
       } else {
@@ -260,8 +292,6 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
         a.object.track = n == kAudioTrack ? c.GetDeckIndex() * 16 + 8 : c.GetDeckIndex() * 16 + (n % 16);
         a.object.rootKey = c.GetTrack<int32_t>(n, CSetupInfo::tBaseNote);
         a.object.tempo = c.GetTrack<float>(n, CSetupInfo::tTempo) > 0 ? c.GetTrack<float>(n, CSetupInfo::tTempo) : 120.0;
-        c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
-        c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(frames, INT32_MAX)));
       }
     }
   }

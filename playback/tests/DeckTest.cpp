@@ -26,6 +26,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "playback/AudioBuffer.h"
 #include "playback/DSDeviceManager.h"
 #include "playback/JorvoSetup.h"
 #include "playback/PlayEngine.h"
@@ -734,4 +735,35 @@ TEST_F(DeckTest, AFileIsLoadedWhenItsPathAndLengthMatchOrItsDriveCannotHoldAnoth
     if (c.length >= 0) f.SetStreamLength(CStreamInfo::SamplesToTime(c.length));
     EXPECT_EQ(deck_->IsFileLoaded(f), c.loaded) << c.length << " " << c.type;
   }
+}
+
+TEST_F(DeckTest, ABeatLoopTrackReadsOneBarAndABufferOnlyTrackReadsNothing) {
+  const std::string tone = Tone("beats.wav", 3.0, 440);
+  CJorvoSetup looping;
+  looping.Init(0, 5);  // sample tracks with beat loops
+  CSetupInfo* c = looping.GetContent();
+  ASSERT_NE(c->GetTrack<DWORD>(3, CSetupInfo::tFlags) & CSetupInfo::eFlagBeatLoop, 0u);
+  CFileInfo file;
+  file.SetPathText(sonvera::win32::HostToMappedPath(tone).c_str());
+  ASSERT_TRUE(looping.LoadTrack(1, 3, file, 0, true));
+  EXPECT_TRUE(looping.IsChanged());
+  // Four beats at 120 BPM: 88,200 frames, one bar.
+  ASSERT_NE(c->Audio(3).buffer, nullptr);
+  EXPECT_EQ(c->Audio(3).buffer->GetFrameCount(), 88200u);
+  EXPECT_EQ(c->GetTrack<int32_t>(3, CSetupInfo::tLoopEnd), 88200);
+  EXPECT_EQ(c->GetTrack<int32_t>(3, CSetupInfo::tBeats), 4);
+  EXPECT_EQ(c->GetTrack<int32_t>(3, CSetupInfo::tBaseNote), 39);
+  // Not the audio track: the deck's length stays.
+  EXPECT_EQ(c->GetLength(), 0);
+  c->Release();
+  // A buffer-only track gets a silent buffer of the engine's buffer size.
+  CSetupInfo* d = deck_->GetContent();
+  CFileInfo same;
+  same.SetPathText(sonvera::win32::HostToMappedPath(tone).c_str());
+  ASSERT_TRUE(deck_->LoadTrack(1, 5, same, 0x40, true));
+  ASSERT_NE(d->Audio(5).buffer, nullptr);
+  EXPECT_EQ(d->Audio(5).buffer->GetFrameCount(), 352800u / 4);
+  EXPECT_EQ(d->Audio(5).buffer->GetPeak(0, 352800 / 4), 0);
+  EXPECT_FALSE(deck_->LoadTrack(1, 24, same, 0, true));
+  d->Release();
 }
