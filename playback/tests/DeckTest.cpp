@@ -767,3 +767,25 @@ TEST_F(DeckTest, ABeatLoopTrackReadsOneBarAndABufferOnlyTrackReadsNothing) {
   EXPECT_FALSE(deck_->LoadTrack(1, 24, same, 0, true));
   d->Release();
 }
+
+TEST_F(DeckTest, WithTwoPlayUnitsADeckIsRoutedToEither) {
+  setenv("SONVERA_AUDIO", "null", 1);
+  CPlayEngine twoUnits(352800);
+  ASSERT_EQ(twoUnits.GetPlayUnitCount(), 2);
+  ASSERT_TRUE(twoUnits.OpenDevices());
+  ASSERT_NE(twoUnits.GetTable(1), nullptr);
+  SetPlayEngine(&twoUnits);
+  deck_->SetOutputUnit(1, true);
+  const int both = twoUnits.GetTable(0)->unitMask;
+  const bool onOne = deck_->IsOutputUnit(1);
+  deck_->SetOutputUnit(0, false);
+  const int second = twoUnits.GetTable(0)->unitMask;
+  SetPlayEngine(engine_.get());
+  EXPECT_EQ(both, 6);
+  EXPECT_TRUE(onOne);
+  EXPECT_EQ(second, 4);
+  EXPECT_FALSE(deck_->IsOutputUnit(0));
+  EXPECT_EQ(listener_.outputs, 2);
+  // Deck 1's table is another one.
+  EXPECT_EQ(twoUnits.GetTable(1)->unitMask, 2);
+}
