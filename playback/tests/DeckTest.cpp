@@ -789,3 +789,24 @@ TEST_F(DeckTest, WithTwoPlayUnitsADeckIsRoutedToEither) {
   // Deck 1's table is another one.
   EXPECT_EQ(twoUnits.GetTable(1)->unitMask, 2);
 }
+
+TEST_F(DeckTest, AStartWhoseOutputCannotOpenChangesNothing) {
+  ASSERT_TRUE(Load(Tone("noout.wav", 0.5, 440)));
+  setenv("SONVERA_AUDIO", "file:/nonexistent-folder/x.wav", 1);
+  CPlayEngine broken(352800);
+  ASSERT_TRUE(broken.SetPlayUnitCount(1));
+  broken.OpenDevices();
+  SetPlayEngine(&broken);
+  const bool started = deck_->PlayFrom(0, 0, 0);
+  const int state = deck_->GetPlayState();
+  const int voices = broken.CountActiveSlots();
+  SetPlayEngine(engine_.get());
+  setenv("SONVERA_AUDIO", ("file:" + out_).c_str(), 1);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(state, CMidiSong::eStopped);
+  EXPECT_EQ(voices, 0);
+  EXPECT_TRUE(broken.IsOutputClosed());
+  // The deck still starts on a working engine afterwards.
+  EXPECT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::ePlaying);
+}
