@@ -174,6 +174,8 @@ bool CJorvoSetup::LoadTrack(int reason, int n, CFileInfo& file, DWORD kindFlags,
   if ((voice & CSetupInfo::eVoiceStarted) && engine != nullptr)
     StopObjectVoices(*engine, c.Audio(n).object, engine->GetSamplePosition());
   c.PutTrack<DWORD>(n, CSetupInfo::tVoiceFlags, voice & ~DWORD(CSetupInfo::eVoiceStarted));
+  if (c.Audio(n).object.length == 0)
+    c.PutTrack<DWORD>(n, CSetupInfo::tFlags, c.GetTrack<DWORD>(n, CSetupInfo::tFlags) & ~DWORD(CSetupInfo::eFlagInverseTempo));
   kindFlags |= n == kAudioTrack ? 0x10 : 0x1;
   c.SetSlotFileInfo(n, file);
   if (OpenTrackAudio(reason, n, kindFlags, quiet) != 0) {
@@ -299,6 +301,9 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
                     c.GetTrack<DWORD>(n, CSetupInfo::tVoiceFlags) & ~DWORD(CSetupInfo::eVoiceStarted));
   c.PutTrack<int32_t>(n, CSetupInfo::tSampleRate, 44100);
   if (c.GetTrack<int32_t>(n, CSetupInfo::tRelease) == 0) c.PutTrack<int32_t>(n, CSetupInfo::tRelease, 400);
+  // The audio track counts as streamed once it is open.
+  if (error == 0 && (kindFlags & 0x10))
+    c.PutTrack<DWORD>(n, CSetupInfo::tFlags, c.GetTrack<DWORD>(n, CSetupInfo::tFlags) | CSetupInfo::eFlagStreamed);
   if (error == 0) return 0;
   if (!quiet && error != 11) {
     g_fileErrors.load()(file, error);

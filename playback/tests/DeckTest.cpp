@@ -273,6 +273,8 @@ TEST_F(DeckTest, ALoadedTonePlaysThroughTheEngineWithItsLengthLevelAndPitch) {
   CSetupInfo* c = deck_->GetContent();
   EXPECT_EQ(c->GetLength(), 44100);
   EXPECT_EQ(c->GetTrack<int32_t>(20, CSetupInfo::tType), CSetupInfo::eTypeAudio);
+  EXPECT_EQ(c->GetTrack<int32_t>(20, CSetupInfo::tUsed), 1);
+  EXPECT_NE(c->GetTrack<DWORD>(20, CSetupInfo::tFlags) & CSetupInfo::eFlagStreamed, 0u);
   c->Release();
   ASSERT_TRUE(engine_->OpenOutput());
   ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
