@@ -812,3 +812,33 @@ TEST_F(DeckTest, AStartWhoseOutputCannotOpenChangesNothing) {
   EXPECT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
   EXPECT_EQ(deck_->GetPlayState(), CMidiSong::ePlaying);
 }
+
+TEST_F(DeckTest, ASkipWhilePausedIsHeardOnResume) {
+  // 440 Hz for two seconds, then 880 Hz for two.
+  ASSERT_TRUE(Load(Tone("pausedskip.wav", 4.0, 440, 880)));
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  Ticks(8);
+  deck_->TogglePause();
+  const int64_t held = deck_->GetPlayPosition();
+  ASSERT_LT(held, 88200);
+  Ticks(40);
+  deck_->SkipBy(88200);  // into the second tone
+  EXPECT_EQ(deck_->GetPlayPosition(), held + 88200);
+  deck_->SetPause(1);
+  EXPECT_EQ(deck_->GetPause(), 1);
+  EXPECT_EQ(listener_.pause, 1);
+  deck_->TogglePause();
+  for (int i = 0; i < 300 && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eEnd);
+  Ticks(60);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_EQ(span.gaps.size(), 1u);
+  // Before the pause the first tone, after it the rest of the second.
+  const int64_t before = span.gaps[0].first - span.first;
+  const int64_t after = span.last + 1 - (span.gaps[0].first + span.gaps[0].second);
+  EXPECT_NEAR(double(before), double(held), 1200);
+  EXPECT_NEAR(double(before + after), 4 * 44100 - 88200, 300);
+  EXPECT_NEAR(Frequency(Trim(left, span.gaps[0].first + span.gaps[0].second + 2205, 22050, "pausedskip-after")), 880,
+              880 * 0.03);
+}
