@@ -1,0 +1,149 @@
+#pragma once
+// CJorvoSetup: one player deck. It holds its content (CSetupInfo: the
+// arrangement of 24 tracks and their files), the song transport that keeps
+// its position, a deck mutex and its listeners; it loads files into its
+// tracks, opens their audio, and starts, stops, pauses, moves, pitches and
+// gains what the play engine sounds of it. An ordinary audio file always
+// goes into track 20, the audio track, which sounds on the engine track
+// deck × 16 + 8.
+//
+// Lock order: the deck mutex, then the engine lock, then the song mutex.
+// Listeners are told outside the engine lock.
+
+#include <cstdint>
+
+#include "platform/win32/base/Types.h"
+#include "playback/MidiSong.h"
+#include "skin/drawing/ListenerAccu.h"
+
+class CFileInfo;
+class CJorvoSetup;
+class CPlayEngine;
+class CSetupInfo;
+
+class IJorvoSetupListener {
+ public:
+  virtual ~IJorvoSetupListener() = default;
+  virtual void OnOutputsChanged(CJorvoSetup* setup) = 0;
+  virtual void OnContentChanged(CJorvoSetup* setup) = 0;
+  virtual void OnGainChanged(CJorvoSetup* setup) = 0;
+  virtual void OnPositionChanged(CJorvoSetup* setup) = 0;
+  virtual void OnPauseChanged(CJorvoSetup* setup) = 0;
+};
+
+// Where the deck's user-facing messages go (the program's message box by
+// default); tests take them.
+using DeckMessageSink = void (*)(const wchar_t* text);
+DeckMessageSink SetDeckMessageSink(DeckMessageSink sink);
+// The file-system manager's report of a file that could not be opened or
+// read, with the error (reports nothing until it installs itself).
+using DeckFileErrorReporter = void (*)(const CFileInfo& file, int error);
+DeckFileErrorReporter SetDeckFileErrorReporter(DeckFileErrorReporter reporter);
+
+class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSongOwner {
+ public:
+  static constexpr int kAudioTrack = 20;
+  // Load errors of the tracks' audio.
+  enum { eLoadOk = 0, eLoadNotFound = 2, eLoadMemory = 5, eLoadRead = 6, eLoadIndex = 7 };
+
+  explicit CJorvoSetup(void* mainController = nullptr);
+  ~CJorvoSetup() override;
+  CJorvoSetup(const CJorvoSetup&) = delete;
+  CJorvoSetup& operator=(const CJorvoSetup&) = delete;
+
+  void Init(int deck, int layoutMode);
+  DWORD Lock(DWORD ms);
+  void Unlock();
+  bool TryLock(DWORD ms);
+  bool IsBusy();
+  void SetBusy(bool busy) { m_bBusy = busy ? 1 : 0; }
+
+  // ---- content and loading ----
+  CSetupInfo* GetContent();  // a reference added
+  int GetDeck() const;
+  bool LoadAudioFile(int reason, CFileInfo& file, int report);
+  bool LoadTrack(int reason, int track, CFileInfo& file, DWORD kindFlags, bool quiet);
+  int OpenTrackAudio(int reason, int track, DWORD kindFlags, bool quiet);
+  void UnloadTracks(int first, int last);
+  void ResetTracks(int first, int last);
+  void SetLayoutMode(int mode) { m_nLayoutMode = mode; }
+  int GetLayoutMode() const { return m_nLayoutMode; }
+  bool IsFileLoaded(const CFileInfo& file);
+  bool IsChanged() const { return m_bChanged != 0; }
+  bool HasStreamTrack();
+  bool HasVideo();
+  // The engine's voice records that are active and bound to this deck.
+  int CountActiveStreams();
+
+  // ---- transport ----
+  bool PlayFrom(int64_t start, int flag, int64_t skip);
+  int Stop(int64_t position);
+  int TogglePause();
+  void SetPause(int flag);
+  int GetPause() const { return m_nPause; }
+  void Tick(void* mainWindow, CPlayEngine* engine, int samples);
+  void SkipBy(int64_t offset);
+  void SetPositionPercent(float percent);
+  void SetPositionMs(unsigned ms);
+  int64_t GetStopPosition() override;
+  int64_t GetPlayPosition();
+  int GetPlayState();
+  int64_t GetAudiblePosition();
+  double GetPlayPositionMs();
+  double GetPlayLengthMs();
+  int64_t GetStartPosition() override;
+  int64_t GetOvershoot();
+  void SetStartTime(int64_t t) { m_nStartTime = t; }
+  int64_t GetStartTime() const { return m_nStartTime; }
+  void SetStartRequest(int reason, int64_t position);
+  double GetTempoFactor() override;
+  void SetPitch(double percent);
+  double GetPitch() const { return m_dPitch; }
+  void SetPitchFromController(int value);
+  void SetGain(float gain);
+  void ResetGain() { SetGain(1.0f); }
+  void ApplyFileGain();
+  float GetFileGain();
+  bool HasFileGain();
+  void SetGainFromFile(bool on) { m_bGainFromFile = on ? 1 : 0; }
+  void SetOutputUnit(int unit, bool on);
+  bool IsOutputUnit(int unit) const { return (m_nOutputMask & (1 << (unit + 1))) != 0; }
+  void SetSongState(int state);
+  void TriggerAudioTrack(CPlayEngine* engine, int64_t position);
+  // The deck's gain for a stored loudness value (the gain in decibels is
+  // 2 × value − 5), kept within 0.1 … 10.
+  static float FileGainFor(float loudness);
+
+ private:
+  // IMidiSongOwner
+  void ReleaseSoundingNotes(int64_t engineTime) override;
+  void PauseVoices(bool pause) override;
+  void DispatchEvent(int, DWORD, int64_t) override {}
+  bool IsCountdownShown() override { return false; }
+  void PostCountdown(int) override {}
+
+  CMidiSong* Song() const;
+  void Notify(void (IJorvoSetupListener::*what)(CJorvoSetup*));
+  void ReleaseAllNotes(int64_t position, int first, int last);
+  void StartStreamTracks(int64_t byteOffset, int64_t start);
+  void StopStreamTracks(int64_t position, int first, int last);
+  void MoveSong(int64_t newPosition, int64_t seekOffset);
+  void ApplyTempoToEngine(CPlayEngine* engine);
+  void CountPlay();
+  void ReportMissing(const CFileInfo& file);
+
+  HANDLE m_hMutex = nullptr;
+  int m_nPause = 0;
+  int64_t m_nStartTime = 0;
+  DWORD m_nLastNotice = 0;
+  int m_bChanged = 0;
+  int m_nOutputMask = 2;
+  CSetupInfo* m_pContent = nullptr;
+  double m_dPitch = 0.0;
+  uint32_t m_nStopLead = 0;
+  int m_nLayoutMode = 2;
+  volatile int m_bBusy = 0;
+  void* m_pMain = nullptr;
+  int m_bGainFromFile = 0;
+  float m_fGain = 1.0f;
+};
