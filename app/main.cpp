@@ -13,6 +13,7 @@
 #include "mainwindow/MainWindowInstall.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
+#include "scanning/FileSystemManagerEngine.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
+  InstallFileSystemManager();
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)

@@ -350,6 +350,9 @@ class CRaradaDoDlg : public COVJorvoDialog,
   afx_msg virtual void OnSize(UINT type, int cx, int cy);
   afx_msg void OnMove(int x, int y);
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+  // Device broadcasts go to the drive manager, which answers with its own
+  // drive messages (MainWindowDevices.cpp).
+  afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
   afx_msg void OnCmdExit();
   DECLARE_MESSAGE_MAP()
 

@@ -39,6 +39,25 @@ class IFileInfoLibrary {
     (void)messages;
     return FlushFileInfo(record);
   }
+  // Whether the library is open now (without opening it).
+  virtual bool IsOpen() { return false; }
+  // Fills `record` from the library's entry for `path` (the library's own
+  // parts and what it keeps of the file: times, size, type, stream, volume,
+  // tags). False when the library is not open or holds no entry.
+  virtual bool ReadFileInfo(const wchar_t* path, CFileInfo& record) {
+    (void)path;
+    (void)record;
+    return false;
+  }
+  // Writes a record that the file-system manager read from the disk.
+  // `directory` is the library's folder object or null; `storeMode` the
+  // store operation's mode. False when it was not written.
+  virtual bool StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) {
+    (void)record;
+    (void)directory;
+    (void)storeMode;
+    return false;
+  }
 };
 
 // The library the records flush into (not owned); null for none.

@@ -824,3 +824,23 @@ TEST(MainWindowFaders, TheBackgroundHasTwoBarsAndAZigZagThatStartsDownwards) {
 }
 
 }  // namespace
+
+// A device broadcast reaches the drive manager, whose drive message comes
+// back to the main window (posted, from the manager).
+TEST_F(MainWindowTest, DeviceBroadcastsComeBackAsTheDriveManagersMessage) {
+  auto window = Open();
+  HWND main = window->GetSafeHwnd();
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(GetMainWindowHandle(), main);
+  MSG stale;
+  while (::PeekMessageW(&stale, main, 1278, 1278, PM_REMOVE)) {
+  }
+  EXPECT_EQ(TRUE, ::SendMessageW(main, WM_DEVICECHANGE, 0x0018 /* DBT_CONFIGCHANGED */, 0));
+  MSG posted{};
+  ASSERT_TRUE(::PeekMessageW(&posted, main, 1278, 1278, PM_REMOVE));
+  EXPECT_EQ(static_cast<LONG_PTR>(-1), static_cast<LONG_PTR>(posted.wParam));
+  EXPECT_EQ(2, posted.lParam);
+  // A query to remove a device is never refused and says nothing.
+  EXPECT_EQ(TRUE, ::SendMessageW(main, WM_DEVICECHANGE, 0x8001 /* DBT_DEVICEQUERYREMOVE */, 0));
+  EXPECT_FALSE(::PeekMessageW(&posted, main, 1278, 1278, PM_REMOVE));
+}

@@ -1,8 +1,10 @@
 #include "media/detail/OrvelFM.h"
 
 #include "media/detail/Genres.h"
+#include "scanning/FileTypes.h"
 
 #include <cwchar>
+#include <deque>
 #include <mutex>
 #include <initializer_list>
 #include <cwctype>
@@ -26,22 +28,6 @@ namespace {
 
 COrvelFM* g_pManager = nullptr;
 
-struct TypeRow {
-  const wchar_t* ext;
-  UINT type;
-};
-
-// The 41 extensions of the file-type table.
-const TypeRow kFileTypes[] = {
-    {L"cda", 2},   {L"wav", 3},  {L"mp3", 4},  {L"au", 5},    {L"aif", 5},  {L"snd", 5},  {L"asf", 5},
-    {L"avi", 6},   {L"ovs", 7},  {L"jvl", 8},  {L"m3u", 8},   {L"pls", 8},  {L"pla", 8},  {L"txt", 8},
-    {L"xml", 8},   {L"cue", 8},  {L"ovpl", 8}, {L"xspf", 8},  {L"aus", 14}, {L"vis", 15}, {L"ovv", 16},
-    {L"wmv", 17},  {L"mpg", 18}, {L"mpeg", 18}, {L"mp2", 19}, {L"mpa", 19}, {L"ogg", 24}, {L"wma", 26},
-    {L"jpg", 27},  {L"jfif", 27}, {L"jpeg", 27}, {L"jpe", 27}, {L"bmp", 27}, {L"dib", 27}, {L"rle", 27},
-    {L"jpx", 28},  {L"aac", 34}, {L"mp4", 34},  {L"m4a", 34}, {L"mov", 37}, {L"flac", 38},
-};
-static_assert(sizeof(kFileTypes) / sizeof(kFileTypes[0]) == 41, "41 extensions");
-
 struct TypeInfo {
   int mediaClass;
   DWORD requiredMask;
@@ -59,12 +45,6 @@ const TypeInfo kTypeInfo[39] = {
 
 // ID3v1 genres with the Winamp extensions.
 
-bool EqualsNoCase(const wchar_t* a, const wchar_t* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) return false;
-  return *a == *b;
-}
-
 }  // namespace
 
 COrvelFM& COrvelFM::GetInstance() {
@@ -76,12 +56,8 @@ COrvelFM& COrvelFM::GetInstance() {
 void COrvelFM::SetInstance(COrvelFM* manager) { g_pManager = manager; }
 
 UINT COrvelFM::LookupFileType(const wchar_t* extension) {
-  if (!extension) return 0;
-  if (*extension == L'.') ++extension;
-  if (!*extension) return 0;
-  for (const TypeRow& row : kFileTypes)
-    if (EqualsNoCase(row.ext, extension)) return row.type;
-  return 0;
+  const scanning::FileTypeRow* row = scanning::FindFileTypeRow(extension);
+  return row ? static_cast<UINT>(row->typeCode) : 0;
 }
 
 int COrvelFM::GetMediaClass(UINT fileType) {
@@ -94,8 +70,42 @@ DWORD COrvelFM::GetRequiredFieldMask(UINT fileType) {
   return kTypeInfo[fileType].requiredMask;
 }
 
+namespace {
+
+// The video and picture genre lists. A deque keeps the names it handed out
+// where they are while it grows; the lists never shrink.
+struct MediaGenres {
+  std::mutex lock;
+  std::deque<OvString> lists[2];
+};
+
+MediaGenres& Genres() {
+  static MediaGenres genres;
+  return genres;
+}
+
+}  // namespace
+
+bool COrvelFM::AddMediaGenre(int mediaClass, const wchar_t* name) {
+  if ((mediaClass != 2 && mediaClass != 3) || name == nullptr || *name == 0) return false;
+  MediaGenres& genres = Genres();
+  std::lock_guard<std::mutex> hold(genres.lock);
+  std::deque<OvString>& list = genres.lists[mediaClass - 2];
+  for (const OvString& known : list)
+    if (known.Compare(name) == 0) return false;
+  list.emplace_back(name);
+  return true;
+}
+
 const wchar_t* COrvelFM::GetGenreName(UINT number, UINT fileType) {
   int mediaClass = GetMediaClass(fileType);
+  if (mediaClass == 2 || mediaClass == 3) {
+    MediaGenres& genres = Genres();
+    std::lock_guard<std::mutex> hold(genres.lock);
+    const std::deque<OvString>& list = genres.lists[mediaClass - 2];
+    const size_t index = static_cast<WORD>(number);
+    return index < list.size() ? static_cast<const wchar_t*>(list[index]) : nullptr;
+  }
   if (mediaClass != 1 && mediaClass != 4) return nullptr;
   BYTE n = static_cast<BYTE>(number);
   return StandardGenreName(n);
@@ -104,7 +114,16 @@ const wchar_t* COrvelFM::GetGenreName(UINT number, UINT fileType) {
 UINT COrvelFM::GetGenreNumber(const wchar_t* name, UINT fileType) {
   int mediaClass = GetMediaClass(fileType);
   if (mediaClass == 0) return 0;
-  if ((mediaClass != 1 && mediaClass != 4) || !name || !*name) return 0xFFFF;
+  if (!name || !*name) return 0xFFFF;
+  if (mediaClass == 2 || mediaClass == 3) {
+    MediaGenres& genres = Genres();
+    std::lock_guard<std::mutex> hold(genres.lock);
+    const std::deque<OvString>& list = genres.lists[mediaClass - 2];
+    for (size_t i = 0; i < list.size() && i < 0xFFFF; ++i)
+      if (list[i].Compare(name) == 0) return static_cast<UINT>(i);
+    return 0xFFFF;
+  }
+  if (mediaClass != 1 && mediaClass != 4) return 0xFFFF;
   return StandardGenreNumber(name);
 }
 
@@ -318,10 +337,12 @@ bool ExtensionIn(const OvString& ext, std::initializer_list<const wchar_t*> list
 }  // namespace
 
 bool IsListedMediaFile(const OvPath& path) {
-  return ExtensionIn(path.GetExt(), {L".wav", L".mp3", L".mpg", L".mpeg", L".wma", L".ogg", L".cda",
-                                     L".aac", L".mp4", L".m4a", L".au", L".aif", L".snd", L".asf",
-                                     L".avi", L".ovv", L".wmv", L".mp2", L".mpa", L".jvl", L".m3u",
-                                     L".pls", L".mov", L".flac", L".ovpl", L".xspf", L".cue"});
+  // The rows marked as handled are exactly the listed audio, video and
+  // playlist types.
+  const OvString ext = path.GetExt();
+  if (ext.IsEmpty()) return false;
+  const scanning::FileTypeRow* row = scanning::FindFileTypeRow(ext);
+  return row != nullptr && scanning::IsHandledRow(*row);
 }
 
 bool IsPlaylistFile(const CFileInfo& record) {

@@ -1,10 +1,10 @@
 #pragma once
 // The least of the file-system manager that the media record and its lists
-// need: the file-type table (41 extensions), media classes and required
-// field masks of the type codes, the standard genre list, drive numbers and
-// drive types, and the filling of a record from the disk. The manager of
-// the media-scanning subsystem replaces the instance (SetInstance) with one
-// that also reads tags and the library; the tables stay as they are.
+// need: type lookups over the one file-type table (scanning/FileTypes.h),
+// media classes and required field masks of the type codes, the standard
+// genre list, drive numbers and drive types, and the filling of a record
+// from the disk. The file-system manager of the scanning folder replaces the
+// instance (SetInstance) with one that also reads tags and the library.
 
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
@@ -33,10 +33,15 @@ class COrvelFM {
   // The groups of the filled-field mask that a full read of the type fills.
   static DWORD GetRequiredFieldMask(UINT fileType);
   // The standard list (ID3v1 with the Winamp extensions, 0..125) for the
-  // audio and playlist classes; the video and picture lists are empty and
-  // class 0 answers no name and number 0. Null / 0xFFFF when not found.
+  // audio and playlist classes; the video and picture lists as filled
+  // (AddMediaGenre, compared as whole texts); class 0 answers no name and
+  // number 0. Null / 0xFFFF when not found.
   static const wchar_t* GetGenreName(UINT number, UINT fileType);
   static UINT GetGenreNumber(const wchar_t* name, UINT fileType);
+  // Appends a name to the process-wide video (class 2) or picture (class 3)
+  // genre list, which other parts fill; names handed out stay valid. False
+  // for another class, an empty name or one the list has.
+  static bool AddMediaGenre(int mediaClass, const wchar_t* name);
 
   // ---- drives ----
   // 0..25 for a drive letter, 100 for a network path, -1 for none.

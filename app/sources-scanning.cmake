@@ -1,0 +1,3 @@
+# The program installs the file-system manager of the scanning folder
+# (start-up stage "Init file system manager").
+target_link_libraries(sonvera PRIVATE scanning)

@@ -1,0 +1,7 @@
+#pragma once
+// The start-up stage "Init file system manager": installs the file-system
+// manager over the media layer's least one before any worker thread runs,
+// and takes it away again at shut-down.
+
+// Registers the stage with the application object's start-up.
+void InstallFileSystemManager();

@@ -1,0 +1,620 @@
+#include "scanning/OrvelFM.h"
+
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+
+#include "config/ProgramPath.h"
+#include "disc/DriveManager.h"
+#include "conversion/FLACMetaDataEditor.h"
+#include "foundation/OvFileSystemItem.h"
+#include "foundation/OvPath.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
+#include "media/TagRecord.h"
+#include "media/WaveFile.h"
+#include "media/detail/PictureProbe.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/Volumes.h"
+#include "platform/win32/profile/Profile.h"
+#include "platform/win32/registry/Registry.h"
+#include "platform/win32/resources/StringTable.h"
+#include "platform/win32/system/Uuid.h"
+#include "scanning/FileTypes.h"
+
+using OvOSAL::OvFileSystemItem;
+using OvOSAL::OvPath;
+using OvOSAL::OvString;
+
+namespace {
+
+constexpr UINT kIdsAllFiles = 12063;
+constexpr UINT kIdsAllAudio = 12076;
+constexpr UINT kIdsAllPictures = 64223;
+
+// The texts this manager shows, registered unless a language library or the
+// program's table already has them.
+void RegisterDefaultTexts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static const sonvera::win32::StringResource kTexts[] = {
+        {kIdsAllFiles, L"Alle Dateien (*.*)"},
+        {kIdsAllAudio, L"Alle unterst\u00fctzten Audioformate"},
+        {kIdsAllPictures, L"Alle unterst\u00fctzten Bildformate"},
+    };
+    sonvera::win32::RegisterMissingStrings(nullptr, kTexts, sizeof(kTexts) / sizeof(kTexts[0]));
+  });
+}
+
+OvString LoadText(UINT id) {
+  RegisterDefaultTexts();
+  const wchar_t* text = nullptr;
+  const int length = ::LoadStringW(nullptr, id, reinterpret_cast<LPWSTR>(&text), 0);
+  return length > 0 ? OvString(text, length) : OvString();
+}
+
+bool EndsWithSeparator(const wchar_t* path) {
+  const size_t n = std::wcslen(path);
+  return n > 0 && (path[n - 1] == L'\\' || path[n - 1] == L'/');
+}
+
+bool IsFileSystemPathText(const OvString& text) {
+  if (text.Compare(L"DRIVELIST\\") == 0 || text.Compare(L"wrkhistlist\\") == 0) return false;
+  if (text.Left(7).CompareNoCase(L"upnp://") == 0) return false;
+  if (text.CompareNoCase(L"UNC_ROOT\\") == 0) return false;
+  return !OvPath(text).IsURL();
+}
+
+// The FILETIME of every audio-CD track: 1 January 1995, 00:07:17 UTC.
+FILETIME CdTrackTime() {
+  const ULONGLONG value = 124333924370000000ull;
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(value);
+  time.dwHighDateTime = static_cast<DWORD>(value >> 32);
+  return time;
+}
+
+ULONGLONG ToU64(const FILETIME& t) { return ULONGLONG(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+
+// Reads up to `count` bytes at `offset` (negative: from the end) of a file
+// opened for shared reading; the number read, -1 when it cannot be opened.
+int ReadFileBytes(const wchar_t* path, LONGLONG offset, BYTE* buffer, DWORD count, ULONGLONG* size = nullptr) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  LARGE_INTEGER length{};
+  GetFileSizeEx(file, &length);
+  if (size) *size = static_cast<ULONGLONG>(length.QuadPart);
+  LONGLONG start = offset >= 0 ? offset : length.QuadPart + offset;
+  int result = 0;
+  if (start >= 0) {
+    LARGE_INTEGER at;
+    at.QuadPart = start;
+    DWORD got = 0;
+    if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, buffer, count, &got, nullptr))
+      result = static_cast<int>(got);
+  }
+  CloseHandle(file);
+  return result;
+}
+
+bool InMacOsxFolder(const OvString& path) {
+  OvString lower = path;
+  lower.MakeLower();
+  return lower.Find(L"\\__macosx\\") >= 0;
+}
+
+bool HoldsRiffMake(const wchar_t* path) {
+  BYTE head[12] = {0};
+  if (ReadFileBytes(path, 0, head, sizeof(head)) != 12) return false;
+  return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "MAKE", 4) == 0;
+}
+
+// Whether the file can be examined: a path the file system does not know
+// passes only as an audio-CD track, a folder passes, an empty or unreadable
+// file fails; a few extensions must show their own signature; nothing inside
+// a "__MACOSX" folder (the resource forks of Mac archives) passes.
+bool PassesReadabilityCheck(const CFileInfo& record) {
+  if (record.IsDriveList() || record.IsRegion()) return true;
+  const OvString path = record.GetItemPath();
+  const OvPath asPath(path);
+  const OvString ext = asPath.GetExt();
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return ext.CompareNoCase(L".cda") == 0;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+  if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return false;
+  if (ext.CompareNoCase(L".snd") == 0) {
+    BYTE head[4] = {0};
+    const int got = ReadFileBytes(path, 0, head, 4);
+    if (got < 0) return true;
+    if (got != 4) return false;
+    const wchar_t text[5] = {wchar_t(head[0]), wchar_t(head[1]), wchar_t(head[2]), wchar_t(head[3]), 0};
+    if (OvString(text).CompareNoCase(L".snd") != 0) return false;
+  } else if (ext.CompareNoCase(L".jvl") == 0 || ext.CompareNoCase(L".alb") == 0 || ext.CompareNoCase(L".mpl") == 0) {
+    if (!HoldsRiffMake(path)) return false;
+  }
+  return !InMacOsxFolder(path);
+}
+
+// The length of a WAV file through its reader: frames at the file's rate,
+// as 100-ns units; the bit rate of its data.
+void ExamineWave(CFileInfo& record) {
+  CWaveFile wave(record.GetPath().ToString());
+  if (wave.Open(0, FALSE, 0) != 0) return;
+  const WAVEFORMATEX* format = wave.GetFormat();
+  if (format && format->nBlockAlign > 0 && format->nSamplesPerSec > 0) {
+    const ULONGLONG frames = wave.GetSize() / format->nBlockAlign;
+    record.SetStreamLength(static_cast<LONGLONG>(frames * 10000000ull / format->nSamplesPerSec));
+    record.SetBitrate(static_cast<float>(wave.GetBitRate()));
+    record.SetBitrateType(0);
+  }
+  wave.Close();
+}
+
+void ExaminePicture(CFileInfo& record) {
+  const OvPath& path = record.GetPath();
+  record.SetAlbum(path.GetDirLastComponent());
+  if (record.GetTitle().IsEmpty()) record.SetTitle(path.GetFileName());
+  BYTE head[64 * 1024];
+  const int got = ReadFileBytes(path, 0, head, sizeof(head));
+  LONG width = 0, height = 0;
+  if (got > 0 && media_detail::ProbePictureSize(head, static_cast<size_t>(got), width, height))
+    record.SetDimensions(static_cast<DWORD>(width), static_cast<DWORD>(height));
+}
+
+void ReadEffectPreset(CFileInfo& record, bool audio) {
+  wchar_t name[257] = {0};
+  GetPrivateProfileStringW(L"Common", L"Name", L"", name, 257, record.GetPath());
+  record.SetTitle(name);
+  record.SetArtist(audio ? L"Tinitus" : L"Veranda");
+  record.SetAlbum(audio ? L"Trommelf\u00e4ller" : L"Augenweide");
+  record.SetComment(audio ? L"jorvo AudioFX Preset" : L"jorvo VideoFX Preset");
+  record.SetYear(2001);
+}
+
+// What the library keeps of a record that a disk read must not lose.
+void KeepLibraryParts(CFileInfo& record, const CFileInfo& kept) {
+  record.MergeLibraryState(&kept);
+  record.SetPlayCount(kept.GetStoredPlayCount());
+  record.SetPendingPlayCount(kept.GetPendingPlayCount());
+  record.GetRating() = kept.GetRating();
+}
+
+}  // namespace
+
+COrvelFM::COrvelFM() = default;
+COrvelFM::~COrvelFM() = default;
+
+COrvelFM* COrvelFM::GetInstance() {
+  if (auto* installed = dynamic_cast<COrvelFM*>(&media_detail::COrvelFM::GetInstance())) return installed;
+  static COrvelFM processWide;
+  return &processWide;
+}
+
+// ---- file types ------------------------------------------------------------
+
+int COrvelFM::GetFileTypeOfPath(const wchar_t* path) {
+  if (path == nullptr) return 25;
+  const OvPath asPath(path);
+  if (EndsWithSeparator(path) || !asPath.HasExtension()) return 25;
+  const scanning::FileTypeRow* row = scanning::FindFileTypeRow(asPath.GetExt());
+  return row ? row->typeCode : 1;
+}
+
+int COrvelFM::GetFileTypeOfItem(const wchar_t* path) {
+  if (path == nullptr || *path == 0) return 0;
+  if (EndsWithSeparator(path) || OvPath(path).IsRoot()) return 25;
+  return GetFileTypeOfPath(path);
+}
+
+int COrvelFM::GetFileTypeOfName(const wchar_t* name) {
+  if (name && *name) {
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 25;
+  }
+  return GetFileTypeOfPath(name);
+}
+
+bool COrvelFM::IsHandledTypeCode(int code) {
+  const scanning::FileTypeRow* rows = scanning::FileTypeRows();
+  for (int i = 0; i < scanning::FileTypeRowCount(); ++i)
+    if (rows[i].typeCode == code && scanning::IsHandledRow(rows[i])) return true;
+  return false;
+}
+
+bool COrvelFM::GetTypeIconPath(const wchar_t* extension, OvString& out) {
+  const scanning::FileTypeRow* row = scanning::FindFileTypeRow(extension);
+  if (row == nullptr || row->iconFile == nullptr) return false;
+  out = GetFilePathInProgramFolder((OvString(L"Icons\\") + row->iconFile));
+  return true;
+}
+
+bool COrvelFM::BuildOpenFileFilter(OvString& out, int kind) {
+  if (kind == 0) {
+    out = LoadText(kIdsAllFiles) + L"|*.*";
+    return true;
+  }
+  if (kind != 1 && kind != 3) return false;
+  OvString text = LoadText(kind == 1 ? kIdsAllAudio : kIdsAllPictures) + L"|";
+  bool any = false;
+  const scanning::FileTypeRow* rows = scanning::FileTypeRows();
+  for (int i = 0; i < scanning::FileTypeRowCount(); ++i) {
+    const scanning::FileTypeRow& row = rows[i];
+    if (!scanning::IsHandledRow(row) || GetMediaClass(static_cast<UINT>(row.typeCode)) != kind) continue;
+    if (any) text += L";";
+    text += L"*";
+    text += row.extension;
+    any = true;
+  }
+  out = text;
+  return any;
+}
+
+WORD COrvelFM::GetGenreIndex(const wchar_t* name, int code) {
+  return static_cast<WORD>(GetGenreNumber(name, static_cast<UINT>(code)));
+}
+
+namespace {
+
+bool FolderHasFileOf(const OvString& folder, const wchar_t* extension) {
+  OvString pattern = folder;
+  OvPath::VerifyTrailingPathSeparator(pattern);
+  pattern += L"*";
+  pattern += extension;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(pattern, &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+bool FolderHasMedia(int code, const OvString& folder) {
+  const scanning::FileTypeRow* rows = scanning::FileTypeRows();
+  for (int i = 0; i < scanning::FileTypeRowCount(); ++i)
+    if (rows[i].typeCode == code && FolderHasFileOf(folder, rows[i].extension)) return true;
+  return false;
+}
+
+// Depth first in the order the file system lists the sub-folders; symbolic
+// links to folders are not entered (a link back up would never end).
+bool SearchFolders(int code, OvString& folder) {
+  if (FolderHasMedia(code, folder)) return true;
+  OvString pattern = folder;
+  OvPath::VerifyTrailingPathSeparator(pattern);
+  const OvString base = pattern;
+  pattern += L"*";
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(pattern, &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    if (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0) continue;
+    OvString sub = base + data.cFileName;
+    if (SearchFolders(code, sub)) {
+      folder = sub;
+      found = true;
+    }
+  } while (!found && FindNextFileW(find, &data));
+  FindClose(find);
+  return found;
+}
+
+}  // namespace
+
+bool COrvelFM::FindFolderWithMedia(int code, OvString& folder, bool recursive) {
+  if (folder.IsEmpty()) return false;
+  if (!recursive) return FolderHasMedia(code, folder);
+  return SearchFolders(code, folder);
+}
+
+bool COrvelFM::FindFolderWithAnyMedia(OvString& folder, bool recursive) {
+  const scanning::FileTypeRow* rows = scanning::FileTypeRows();
+  for (int i = 0; i < scanning::FileTypeRowCount(); ++i) {
+    OvString candidate = folder;
+    if (FindFolderWithMedia(rows[i].typeCode, candidate, recursive)) {
+      folder = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- drives and files ------------------------------------------------------
+
+int COrvelFM::GetDriveKind(int driveNumber) {
+  if (driveNumber == OvOSAL::eDriveNetwork) return DRIVE_REMOTE;
+  if (driveNumber < 0 || driveNumber > 25) return 0;
+  return static_cast<int>(GetDriveTypeOfNumber(driveNumber));
+}
+
+bool COrvelFM::IsRemovableOrCDDrive(int driveNumber) {
+  const int kind = GetDriveKind(driveNumber);
+  return driveNumber >= 0 && driveNumber <= 25 && (kind == DRIVE_REMOVABLE || kind == DRIVE_CDROM);
+}
+
+int COrvelFM::CountLogicalDrives() {
+  DWORD mask = GetLogicalDrives();
+  int count = 0;
+  for (; mask; mask &= mask - 1) ++count;
+  return count;
+}
+
+DWORD COrvelFM::GetVolumeIdOfPath(const wchar_t* path) {
+  if (path == nullptr || *path == 0) return 0;
+  const int drive = OvPath(path).GetDriveNumber();
+  if (drive < 0 || drive > 25) return 0;
+  CDriveManager* drives = CDriveManager::GetInstance();
+  return drives != nullptr ? drives->GetVolumeId(drive) : 0;
+}
+
+bool COrvelFM::IsVolumeInDrive(int driveNumber, const CFileInfo& volume) {
+  CDriveManager* drives = CDriveManager::GetInstance();
+  if (drives == nullptr) return false;
+  if (volume.GetDriveType() == DRIVE_REMOTE && !volume.GetUncPath().IsEmpty())
+    return drives->IsNetworkPathAvailable(volume.GetUncPath()) != FALSE;
+  return drives->IsSameVolume(driveNumber, volume.GetSerialNumber(), volume.GetVolumeName()) != FALSE;
+}
+
+int COrvelFM::GetDriveDefaultLabel(int driveNumber, OvString& out) {
+  if (driveNumber < 0 || driveNumber > 25) return 0;
+  OvString key;
+  key.Format(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DriveIcons\\%c:\\DefaultLabel\\",
+             static_cast<wchar_t>(L'A' + driveNumber));
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return 0;
+  wchar_t text[34] = {0};
+  DWORD type = 0, size = 66;
+  const LSTATUS status = RegQueryValueExW(opened, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return 0;
+  text[33] = 0;
+  out = text;
+  return out.GetLength();
+}
+
+bool COrvelFM::IsRecycleBinPath(const wchar_t* path) {
+  if (path == nullptr || *path == 0) return false;
+  const OvString rest = OvPath(path).GetPathWithoutRoot();
+  OvString text = rest;
+  while (!text.IsEmpty() && (text[0] == L'\\' || text[0] == L'/')) text = text.Mid(1);
+  for (const wchar_t* name : {L"Recycler", L"Recycled"}) {
+    const int n = static_cast<int>(std::wcslen(name));
+    if (text.GetLength() < n || text.Left(n).CompareNoCase(name) != 0) continue;
+    if (text.GetLength() == n || text[n] == L'\\' || text[n] == L'/') return true;
+  }
+  return false;
+}
+
+bool COrvelFM::MakeTempFileName(const wchar_t* folder, OvString& out, bool create) {
+  GUID guid;
+  if (FAILED(CoCreateGuid(&guid))) return false;
+  wchar_t text[64] = {0};
+  if (StringFromGUID2(guid, text, 64) == 0) return false;
+  OvPath path(folder ? folder : L"");
+  path.SetFileName(OvString(text));
+  path.SetExt(OvString(L".tmp"));
+  out = path.ToString();
+  if (!create) return true;
+  HANDLE file = CreateFileW(out, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+int COrvelFM::GetFileSizeOfPath(const wchar_t* path) {
+  if (path == nullptr || *path == 0) return 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const DWORD size = GetFileSize(file, nullptr);
+  CloseHandle(file);
+  return size == INVALID_FILE_SIZE ? 0 : static_cast<int>(size);
+}
+
+// ---- records ---------------------------------------------------------------
+
+int COrvelFM::ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int quick) {
+  if (path == nullptr || *path == 0) return 0;
+  const OvPath asPath(path);
+  const int drive = asPath.GetDriveNumber();
+  if (asPath.IsRoot() && drive >= 0 && drive <= 25) {
+    if (!media_detail::COrvelFM::GetFileInfo(asPath, record, 0, 0)) {
+      record.Clear();
+      record.SetPathText(path);
+      record.SetFileType(25);
+    }
+    OvString name;
+    name.Format(L"%s (%s)", static_cast<const wchar_t*>(record.GetVolumeName()),
+                static_cast<const wchar_t*>(OvPath(OvOSAL::EDriveNumber(drive)).ToString()));
+    record.SetName(name);
+    return 1;
+  }
+  if (FillFromDisk(path, record, quick != 0)) return 1;
+  if (asPath.GetExt().CompareNoCase(L".cda") == 0) {
+    // An audio-CD track exists only while its disc is in the drive: every
+    // track has the same time and no size.
+    record.Clear();
+    record.SetPathText(path);
+    record.SetName(asPath.GetFileNameAndExt());
+    record.SetModified(CdTrackTime());
+    record.SetCreated(CdTrackTime());
+    UpdateFileType(record);
+    record.SetExists(true);
+    if (!quick) record.SetUpToDate(true);
+    return 1;
+  }
+  record.Clear();
+  record.SetName(asPath.HasFilename() ? asPath.GetFileNameAndExt() : asPath.GetRootAndDir());
+  record.SetPathText(path);
+  UpdateFileType(record);
+  record.SetDriveType(GetDriveTypeOfNumber(drive));
+  // The volume part from the drive manager: a drive that answers without
+  // its medium makes the record offline.
+  if (drive >= 0 && drive <= 25)
+    if (CDriveManager* drives = CDriveManager::GetInstance()) drives->UpdateVolumeInfo(&record);
+  return 0;
+}
+
+int COrvelFM::FillFromDisk(const OvString& path, CFileInfo& record, bool quick) {
+  // The disk part of the media layer: one query of the entry, the drive's
+  // volume facts (kept a second per drive); it fills type, times and size.
+  if (!media_detail::COrvelFM::GetFileInfo(OvPath(path), record, 0, 0)) return 0;
+  const OvPath& filled = record.GetPath();
+  record.SetName(record.IsFolder() ? filled.GetDirLastComponent() : filled.GetFileNameAndExt());
+  record.SetExists(true);
+  if (quick) return 1;
+  Examine(record);
+  const UINT type = record.GetFileType();
+  if (type == 14 || type == 15) ReadEffectPreset(record, type == 14);
+  if (type == 3 || type == 4 || type == 24 || type == 26 || type == 31) {
+    // Regions appended by the program end the file with this mark.
+    static const char kMark[14] = "ZuzovUrurEvar";
+    BYTE tail[14] = {0};
+    ULONGLONG size = 0;
+    const bool marked = ReadFileBytes(path, -14, tail, 14, &size) == 14 && size >= 14 &&
+                        std::memcmp(tail, kMark, 14) == 0;
+    BYTE kind = record.GetKindFlags();
+    kind = marked ? BYTE(kind | CFileInfo::eKindHasRegions) : BYTE(kind & ~CFileInfo::eKindHasRegions);
+    record.SetKindFlags(kind);
+  }
+  record.SetUpToDate(true);
+  return 1;
+}
+
+void COrvelFM::Examine(CFileInfo& record) {
+  record.SetFileType(0);
+  if (!UpdateFileType(record) || !PassesReadabilityCheck(record)) {
+    record.SetFileType(1);
+    return;
+  }
+  switch (record.GetFileType()) {
+    case 14: case 15: case 25: case 28: case 33: case 36:
+      record.SetStreamLength(0);
+      return;
+    case 8: case 9: case 22: case 35:
+      return;
+    case 27:
+      ExaminePicture(record);
+      return;
+    default:
+      break;
+  }
+  // Sound and video files are read only from a drive that holds its medium.
+  if (!DriveReadyFor(record)) return;
+  switch (record.GetFileType()) {
+    case 3:
+      ExamineWave(record);
+      return;
+    case 4:
+      ReadMp3Tags(&record);
+      return;
+    case 24:
+      ReadOggTags(&record);
+      return;
+    case 34:
+      ReadAacTags(&record);
+      return;
+    case 38:
+      ReadFlacTags(&record);
+      return;
+    default:
+      // Windows Media, MPEG, AVI, QuickTime and the own formats are read by
+      // the decoders of the conversion side; without them the record keeps
+      // what the file system knows.
+      return;
+  }
+}
+
+bool COrvelFM::DriveReadyFor(const CFileInfo& record) {
+  const OvPath& path = record.GetPath();
+  if (path.IsUNC()) return true;
+  const int drive = path.GetDriveNumber();
+  if (drive < 0 || drive > 25) return false;
+  CDriveManager* drives = CDriveManager::GetInstance();
+  return drives == nullptr || drives->IsDriveReady(drive);
+}
+
+IFileInfoLibrary* COrvelFM::GetLibrary() const {
+  return m_pLibrary != nullptr ? m_pLibrary : GetFileInfoLibrary();
+}
+
+bool COrvelFM::StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore) {
+  if (directory == nullptr && storeMode == 0) return false;
+  IFileInfoLibrary* library = GetLibrary();
+  if (library == nullptr) return false;
+  if (storeMode != 0 && !library->IsOpen()) library->EnsureOpen();
+  if (!library->IsOpen() || !allowStore) return false;
+  return library->StoreScannedFileInfo(record, directory, storeMode);
+}
+
+int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, void* directory, int storeMode,
+                          int allowStore) {
+  if (path == nullptr || *path == 0) return 0;
+  const OvString text(path);
+  if (!IsFileSystemPathText(text)) return 0;
+  if (quick) return ReadFileInfoFromPath(path, record, 1);
+
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const bool exists = GetFileAttributesExW(path, GetFileExInfoStandard, &data) != FALSE;
+  if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ReadFileInfoFromPath(path, record, 0);
+
+  IFileInfoLibrary* library = GetLibrary();
+  const bool libraryOpen = library != nullptr && library->IsOpen();
+  if (libraryOpen && library->ReadFileInfo(path, record)) {
+    // Up to date when size and last-write time are those of the disk: then
+    // the file is not opened at all. A file that cannot be found (its disc
+    // or share is away) is not read again: the library's record answers.
+    if (!exists) return 1;
+    const ULONGLONG size = ULONGLONG(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    if (record.GetFileSize() == size && ToU64(record.GetModified()) == ToU64(data.ftLastWriteTime)) {
+      record.SetExists(true);
+      return 1;
+    }
+  } else {
+    CFileInfo kept(record);
+    record.Clear();
+    KeepLibraryParts(record, kept);
+  }
+  CFileInfo kept(record);
+  const int read = ReadFileInfoFromPath(path, record, 0);
+  KeepLibraryParts(record, kept);
+  if (!read) return 0;
+  // The regions appended to a file are stored as records of their own by
+  // the region reader of the conversion side, not here.
+  StoreRecord(record, directory, storeMode, allowStore);
+  return 1;
+}
+
+int COrvelFM::RefreshFileInfo(CFileInfo& record, int storeMode, void* directory) {
+  if (record.IsOffline()) return 0;
+  if (record.IsParentEntry() || !record.IsFileSystemPath()) return 1;
+  const OvString path = record.GetPath().ToString();
+  return GetFileInfo(path, record, 0, directory, storeMode, 1);
+}
+
+int COrvelFM::RefreshFileInfoWithDB(CFileInfo& record, int storeMode, void* directory) {
+  if (!record.IsRegion()) return RefreshFileInfo(record, storeMode, directory);
+  IFileInfoLibrary* library = GetLibrary();
+  if (library == nullptr || !library->EnsureOpen()) return 0;
+  CFileInfo container;
+  const OvString file = record.GetItemPath();
+  if (!GetFileInfo(file, container, 0, directory, storeMode, 1)) return 0;
+  const OvString path = record.GetPath().ToString();
+  CFileInfo region;
+  if (!library->ReadFileInfo(path, region)) return 0;
+  // The library's reader types the path; the record stays a region.
+  const BYTE kind = record.GetKindFlags();
+  record = region;
+  record.SetKindFlags(static_cast<BYTE>(record.GetKindFlags() | (kind & CFileInfo::eKindRegion)));
+  return 1;
+}
+
+int COrvelFM::ReloadFileInfo(CFileInfo& record, int quick) {
+  const OvString path = record.GetPath().ToString();
+  return ReadFileInfoFromPath(path, record, quick);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// COrvelFM: the one process-wide file-system manager. It turns a path into
+// a media record: from the library when the library holds an up-to-date
+// record, else from the disk (the file system's data, then the format's
+// reader for the length, bit rate and tags), and stores what it read back
+// into the library when asked. The type-table operations use no state and
+// may be called from any thread.
+//
+// Installed over the media record's least manager (media_detail::COrvelFM)
+// with SetInstance at start-up, so every caller of the media layer's
+// GetInstance reaches this one.
+
+#include "media/detail/OrvelFM.h"
+
+class CFileInfo;
+class IFileInfoLibrary;
+
+class COrvelFM : public media_detail::COrvelFM {
+ public:
+  COrvelFM();
+  ~COrvelFM() override;
+  COrvelFM(const COrvelFM&) = delete;
+  COrvelFM& operator=(const COrvelFM&) = delete;
+
+  // The manager installed at start-up; otherwise a process-wide one made
+  // by the first call.
+  static COrvelFM* GetInstance();
+
+  // ---- file types (no state) ----
+  // By extension only: no extension 25, an extension not in the table 1.
+  static int GetFileTypeOfPath(const wchar_t* path);
+  // 0 for an empty path, 25 for a drive root or a path ending with a
+  // separator, else GetFileTypeOfPath.
+  static int GetFileTypeOfItem(const wchar_t* path);
+  // 25 when the name is an existing folder, else GetFileTypeOfPath.
+  static int GetFileTypeOfName(const wchar_t* name);
+  // Some row offered to the user (handled flag) carries the code.
+  static bool IsHandledTypeCode(int code);
+  // The program's "Icons" folder and the row's icon file; false for an
+  // extension not in the table or a row without icon.
+  static bool GetTypeIconPath(const wchar_t* extension, OvOSAL::OvString& out);
+  // Filter text of the open-file dialogs: kind 0 all files, 1 audio, 3
+  // pictures. False for other kinds (text unchanged) and when no pattern
+  // was added.
+  static bool BuildOpenFileFilter(OvOSAL::OvString& out, int kind);
+  // The genre number of a name in the list of the code's media class.
+  static WORD GetGenreIndex(const wchar_t* name, int code);
+  // Searches `folder` (and, when recursive, its sub-folders depth first)
+  // for a file of the type code; on success `folder` names the folder.
+  static bool FindFolderWithMedia(int code, OvOSAL::OvString& folder, bool recursive);
+  static bool FindFolderWithAnyMedia(OvOSAL::OvString& folder, bool recursive);
+
+  // ---- records ----
+  // The central lookup. `quick`: the type from the path only, no
+  // examination and no library. `directory` (the library's folder object,
+  // may be null) and `storeMode` are handed to the library's store; with
+  // neither given nothing is stored. 1 when the record was filled.
+  int GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, void* directory, int storeMode,
+                  int allowStore);
+  using media_detail::COrvelFM::GetFileInfo;
+  // From the disk only. 1 when the path exists (or is an audio-CD track or
+  // a drive root); 0 with the record typed from its path otherwise.
+  int ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int quick);
+  // 0 for an offline record; 1 without reading for a parent-folder item or
+  // a path that is not a file-system path; else GetFileInfo.
+  int RefreshFileInfo(CFileInfo& record, int storeMode, void* directory);
+  // A region record (a part of a larger file): the library is opened, the
+  // containing file read through the central lookup and the region read
+  // again from the library by its path; 1 when both worked. Other records:
+  // RefreshFileInfo.
+  int RefreshFileInfoWithDB(CFileInfo& record, int storeMode, void* directory);
+  int ReloadFileInfo(CFileInfo& record, int quick);
+
+  // The library the records are read from and stored into (not owned);
+  // null: the media records' library (GetFileInfoLibrary).
+  void SetLibrary(IFileInfoLibrary* library) { m_pLibrary = library; }
+  IFileInfoLibrary* GetLibrary() const;
+
+  // ---- drives and files ----
+  static int GetDriveKind(int driveNumber);
+  static bool IsRemovableOrCDDrive(int driveNumber);
+  static int CountLogicalDrives();
+  // The drive manager's volume id of the path's drive; 0 for no path, no
+  // drive letter or no volume.
+  static DWORD GetVolumeIdOfPath(const wchar_t* path);
+  // A network volume: a present drive with the volume's UNC path; otherwise
+  // whether the drive holds the volume's serial and name.
+  static bool IsVolumeInDrive(int driveNumber, const CFileInfo& volume);
+  // The default label of the drive's icon in the machine's explorer
+  // settings; its length, 0 when there is none.
+  static int GetDriveDefaultLabel(int driveNumber, OvOSAL::OvString& out);
+  // "Recycler" or "Recycled" (any case) right after the root, followed by
+  // a separator or the end.
+  static bool IsRecycleBinPath(const wchar_t* path);
+  // The path with its file name replaced by a new GUID text and the
+  // extension ".tmp"; with `create` the file is made (CREATE_NEW) and the
+  // result tells whether it did not exist.
+  static bool MakeTempFileName(const wchar_t* folder, OvOSAL::OvString& out, bool create);
+  // The size of an existing file opened for shared reading; 0 otherwise.
+  static int GetFileSizeOfPath(const wchar_t* path);
+
+ private:
+  // The disk read of a file or folder that exists.
+  int FillFromDisk(const OvOSAL::OvString& path, CFileInfo& record, bool quick);
+  void Examine(CFileInfo& record);
+  static bool DriveReadyFor(const CFileInfo& record);
+  bool StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore);
+
+  IFileInfoLibrary* m_pLibrary = nullptr;
+};
