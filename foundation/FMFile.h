@@ -58,7 +58,7 @@ class CFMFile {
   // through GetKind.
   virtual int GetReaderKind() { return GetKind(); }
   // Length of the decodable data in bytes of the delivered format.
-  virtual LONGLONG GetLength() { return static_cast<LONGLONG>(GetSize()); }
+  virtual ULONGLONG GetLength() { return GetSize(); }
   // 1 for a file with a variable bit rate (GetBitRate is then its average).
   virtual int IsVariableBitRate() { return 0; }
   // Up to `count` bytes from byte `position` of the delivered data; the
