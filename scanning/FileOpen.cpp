@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "config/ProgramPath.h"
+#include "conversion/FlacDecoder.h"
+#include "conversion/OggVorbisFile.h"
+#include "conversion/SourceReaders.h"
+#include "conversion/WMA9File.h"
 #include "disc/DriveManager.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
@@ -126,6 +130,17 @@ UINT MessageIdOf(int status) {
 }
 
 std::atomic<DWORD> g_readWaitMs{30000};
+
+// The readers kept outside the conversion library's own table join it the
+// first time a file is opened here.
+void RegisterReaders() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    conversion::RegisterReader(conversion::eReaderFlac, &CreateFlacReader);
+    conversion::RegisterReader(conversion::eReaderOgg, &CreateOggVorbisReader);
+    conversion::RegisterReader(conversion::eReaderWma, &CreateWmaReader);
+  });
+}
 
 bool PathExists(const wchar_t* path) {
   if (path == nullptr || *path == 0) return false;
@@ -367,6 +382,7 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
     }
   }
 
+  RegisterReaders();
   auto* file = new (std::nothrow) CFMAudioFile();
   if (file == nullptr) return eOpenOutOfMemory;
   file->SetDrive(drive);
@@ -380,7 +396,7 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
   if (CDriveManager* drives = CDriveManager::GetInstance(); drives != nullptr && drive >= 0)
     drives->AddDriveUse(OvPath(static_cast<OvOSAL::EDriveNumber>(drive)).ToString());
   const LONGLONG frames = static_cast<LONGLONG>(file->CACMFile::GetLengthInFrames());
-  if (frames != record->GetStreamLengthSamples()) record->SetStreamLength(frames * 10000000LL / 44100);
+  if (frames != record->GetStreamLengthSamples()) record->SetStreamLength((frames * 10000000LL + 44099) / 44100);  // rounded up: back in samples it is `frames`
   *reader = file;
   return eOpenOk;
 }

@@ -3,4 +3,4 @@
 # (loudness and its worker, the conversion hand-off, region tags).
 list(APPEND scanning_sources FillThread.cpp AudioFileReader.cpp FileOpen.cpp FileServices.cpp LoudnessThread.cpp)
 list(APPEND scanning_link_deps playback dsp appgui)
-list(APPEND scanning_tests tests/FillThreadTest.cpp)
+list(APPEND scanning_tests tests/FillThreadTest.cpp tests/FileOpenTest.cpp)
