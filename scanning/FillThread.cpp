@@ -47,8 +47,7 @@ void Finish(const FillRequest& request, int status) {
 CFillTicket* CFillTicket::Create() {
   auto* ticket = new CFillTicket();
   ticket->m_hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  ticket->m_hLock = CreateMutexW(nullptr, FALSE, nullptr);
-  if (ticket->m_hEvent == nullptr || ticket->m_hLock == nullptr) {
+  if (ticket->m_hEvent == nullptr) {
     delete ticket;
     return nullptr;
   }
@@ -57,15 +56,14 @@ CFillTicket* CFillTicket::Create() {
 
 CFillTicket::~CFillTicket() {
   if (m_hEvent != nullptr) CloseHandle(m_hEvent);
-  if (m_hLock != nullptr) CloseHandle(m_hLock);
 }
 
 void CFillTicket::Release() {
   if (m_nRefs.fetch_sub(1) == 1) delete this;
 }
 
-void CFillTicket::Lock() { WaitForSingleObject(m_hLock, INFINITE); }
-void CFillTicket::Unlock() { ReleaseMutex(m_hLock); }
+void CFillTicket::Lock() { m_lock.lock(); }
+void CFillTicket::Unlock() { m_lock.unlock(); }
 
 bool CFillTicket::Cancel() {
   Lock();
@@ -225,20 +223,19 @@ void CFillThreadIntern::Process(FillRequest& request) {
 
 // ---- CFillThreadPool ----
 
-CFillThreadPool::CFillThreadPool() { m_hLock = CreateMutexW(nullptr, FALSE, nullptr); }
-
-CFillThreadPool::~CFillThreadPool() {
-  StopAll();
-  if (m_hLock != nullptr) CloseHandle(m_hLock);
-}
+CFillThreadPool::CFillThreadPool() = default;
+CFillThreadPool::~CFillThreadPool() = default;
 
 CFillThreadPool& CFillThreadPool::Instance() {
-  static CFillThreadPool pool;
-  return pool;
+  // Never destroyed: at exit the kernel objects the workers wait on may
+  // already be gone (their thread-local parts go before static objects), so
+  // the workers are stopped by StopAll at shut-down, not by a destructor.
+  static CFillThreadPool* pool = new CFillThreadPool();
+  return *pool;
 }
 
 CFillThreadIntern* CFillThreadPool::GetThread(int drive, int priority) {
-  WaitForSingleObject(m_hLock, INFINITE);
+  m_lock.lock();
   CFillThreadIntern* found = nullptr;
   for (CFillThreadIntern* worker : m_workers) {
     if (worker->m_nUseCount == 0 || (worker->m_nPriority == priority && worker->m_nDrive == drive)) {
@@ -260,29 +257,29 @@ CFillThreadIntern* CFillThreadPool::GetThread(int drive, int priority) {
     ++found->m_nUseCount;
     found->m_nDrive = drive;
   }
-  ReleaseMutex(m_hLock);
+  m_lock.unlock();
   return found;
 }
 
 void CFillThreadPool::Release(CFillThreadIntern* worker) {
   if (worker == nullptr) return;
-  WaitForSingleObject(m_hLock, INFINITE);
+  m_lock.lock();
   if (worker->m_nUseCount > 0) --worker->m_nUseCount;
-  ReleaseMutex(m_hLock);
+  m_lock.unlock();
 }
 
 void CFillThreadPool::StopAll() {
-  WaitForSingleObject(m_hLock, INFINITE);
+  m_lock.lock();
   std::vector<CFillThreadIntern*> workers;
   workers.swap(m_workers);
-  ReleaseMutex(m_hLock);
+  m_lock.unlock();
   for (CFillThreadIntern* worker : workers) delete worker;
 }
 
 int CFillThreadPool::GetWorkerCount() {
-  WaitForSingleObject(m_hLock, INFINITE);
+  m_lock.lock();
   const int count = static_cast<int>(m_workers.size());
-  ReleaseMutex(m_hLock);
+  m_lock.unlock();
   return count;
 }
 

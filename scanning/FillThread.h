@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "foundation/MsgQueue.h"
@@ -73,7 +74,7 @@ class CFillTicket {
   std::atomic<int> m_nRefs{2};
   std::atomic<int> m_nStatus{-1};
   HANDLE m_hEvent = nullptr;
-  HANDLE m_hLock = nullptr;
+  std::mutex m_lock;
   bool m_bCancelled = false;
   bool m_bDone = false;
 };
@@ -136,6 +137,8 @@ class CFillThreadPool {
   // A worker for the drive and priority with one more use; null when no
   // worker thread can be started (nothing is then counted).
   CFillThreadIntern* GetThread(int drive, int priority);
+  // Deletes every worker (each stops its thread after the requests queued
+  // before); for the program's shut-down, while the kernel layer still runs.
   void StopAll();
   // Workers in the pool (for inspection).
   int GetWorkerCount();
@@ -144,7 +147,7 @@ class CFillThreadPool {
  private:
   CFillThreadPool();
   ~CFillThreadPool();
-  HANDLE m_hLock;
+  std::mutex m_lock;
   std::vector<CFillThreadIntern*> m_workers;
 };
 
