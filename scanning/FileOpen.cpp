@@ -236,6 +236,16 @@ CGetFileRMSThread* COrvelFM::EnsureLoudnessThread() {
   return m_pOpenState->loudness;
 }
 
+void COrvelFM::StopWorkers() {
+  CGetFileRMSThread* worker = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_pOpenState->loudnessLock);
+    worker = m_pOpenState->loudness;
+    m_pOpenState->loudness = nullptr;
+  }
+  delete worker;
+}
+
 OvString COrvelFM::GetLastFoundFolder() const {
   std::lock_guard<std::mutex> hold(m_pOpenState->lastFoundLock);
   return m_pOpenState->lastFound;

@@ -16,10 +16,13 @@ class CFileSystemManagerEngine : public IAppEngine {
     media_detail::COrvelFM::SetInstance(&m_manager);
     return TRUE;
   }
-  // The manager holds no state of its own; it stays alive (threads that end
-  // late may still hold it) and the media layer's least manager answers
-  // from now on.
-  void Stop(CRaradaDoApp&) override { media_detail::COrvelFM::SetInstance(nullptr); }
+  // The manager stays alive (threads that end late may still hold it) and
+  // the media layer's least manager answers from now on. Its loudness worker
+  // is stopped here, while the kernel objects it waits on still work.
+  void Stop(CRaradaDoApp&) override {
+    media_detail::COrvelFM::SetInstance(nullptr);
+    m_manager.StopWorkers();
+  }
 
  private:
   COrvelFM m_manager;

@@ -172,6 +172,9 @@ class COrvelFM : public media_detail::COrvelFM {
   bool MeasureLoudness(CFileInfo* record, HANDLE cancelEvent, IMeasureProgress* progress);
   void QueueLoudnessMeasurement(CFileInfo* record, WPARAM value, HANDLE stopEvent);
   CGetFileRMSThread* GetLoudnessThread();
+  // Stops the loudness worker after the requests queued before; for the
+  // program's shut-down (a manager destroyed later has nothing to stop).
+  void StopWorkers();
   void SetLoudnessWindow(HWND window) { m_hLoudnessWindow = window; }
   // 1 for a null info; 0 when the queue gave a job number, else 6.
   int QueueConversionJob(void* conversionInfo, int notificationMode, int* jobNumber, DWORD value1, DWORD value2);
