@@ -350,6 +350,10 @@ void COrvelFM::ShowStatusMessage(int status, const CFileInfo* record) {
 // ---- opening ----
 
 int COrvelFM::FindVolumeDrive(const CFileInfo& record) {
+  // The record's own drive first: a disc put back into its drive is found
+  // there even where several drive letters lie on one host volume.
+  const int own = record.GetDriveNumber();
+  if (own >= 0 && own <= 25 && IsVolumeInDrive(own, record)) return own;
   for (int drive = 0; drive <= 25; ++drive)
     if (IsVolumeInDrive(drive, record)) return drive;
   return -1;
