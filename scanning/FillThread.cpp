@@ -98,19 +98,20 @@ CFillThreadIntern::CFillThreadIntern(int priority)
 }
 
 CFillThreadIntern::~CFillThreadIntern() {
-  if (m_pThread != nullptr) {
-    FillRequest stop{};
-    stop.kind = eFillStop;
-    Post(&stop);
-    if (WaitForSingleObject(m_pThread->m_hThread, kStopWaitMs) == WAIT_OBJECT_0) {
-      delete m_pThread;
-    }
-    // A thread that is still inside a read keeps its object; the queue's
-    // destructor wakes it out of its next wait.
-    m_pThread = nullptr;
-  }
+  StopThread(kStopWaitMs);
   if (m_hMutex != nullptr) CloseHandle(m_hMutex);
   if (m_hStarted != nullptr) CloseHandle(m_hStarted);
+}
+
+bool CFillThreadIntern::StopThread(DWORD waitMs) {
+  if (m_pThread == nullptr) return true;
+  FillRequest stop{};
+  stop.kind = eFillStop;
+  Post(&stop);
+  if (WaitForSingleObject(m_pThread->m_hThread, waitMs) != WAIT_OBJECT_0) return false;
+  delete m_pThread;
+  m_pThread = nullptr;
+  return true;
 }
 
 bool CFillThreadIntern::Start() {
@@ -273,7 +274,10 @@ void CFillThreadPool::StopAll() {
   std::vector<CFillThreadIntern*> workers;
   workers.swap(m_workers);
   m_lock.unlock();
-  for (CFillThreadIntern* worker : workers) delete worker;
+  // A worker still inside a read after the wait is left to it: deleting it
+  // would free the queue and memory the read is about to use.
+  for (CFillThreadIntern* worker : workers)
+    if (worker->StopThread(CFillThreadIntern::kStopWaitMs)) delete worker;
 }
 
 int CFillThreadPool::GetWorkerCount() {

@@ -108,7 +108,10 @@ class CFillThreadIntern : public OvOSAL::CMsgQueue {
   int GetDrive() const { return m_nDrive; }
   int GetUseCount() const { return m_nUseCount; }
   bool IsRunning() const { return m_pThread != nullptr; }
-  // How long deleting a worker waits for its thread to end.
+  // Posts a stop behind the queued requests and waits for the thread to
+  // end; false when it did not end in time (it still runs then).
+  bool StopThread(DWORD waitMs);
+  // How long stopping a worker waits for its thread to end.
   static constexpr DWORD kStopWaitMs = 5000;
 
  private:
