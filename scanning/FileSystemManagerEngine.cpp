@@ -1,10 +1,29 @@
 #include "scanning/FileSystemManagerEngine.h"
 
 #include "app/AppSeams.h"
+#include "appgui/OvBaseListbox.h"
+#include "foundation/PortionedTodo.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/process/Threads.h"
+#include "scanning/FileOpenPrompts.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/OrvelFM.h"
 
 namespace {
+
+// The program's own prompts of the file-system manager: its message box,
+// the main window's screen mode. The missing-file dialog belongs to the
+// player's side; until it is connected a missing file stays not found.
+class CProgramPrompts : public IFileOpenPrompts {
+ public:
+  bool IsScreenMode() override {
+    const auto& query = COvBaseListbox_Jorvo::ScreenModeQuery();
+    return query && query();
+  }
+  bool IsGuiThread() override { return GetGuiThreadId() != 0 && GetCurrentThreadId() == GetGuiThreadId(); }
+  int MessageBox(const OvOSAL::OvString& text, UINT flags) override { return AfxMessageBox(text, flags); }
+  int RunMissingFileDialog(CFileInfo&, const wchar_t*, OvOSAL::OvString&) override { return eMissingOther; }
+};
 
 class CFileSystemManagerEngine : public IAppEngine {
  public:
@@ -13,6 +32,7 @@ class CFileSystemManagerEngine : public IAppEngine {
     // own connection.
     if (m_pLibrary == nullptr) m_pLibrary = CLibraryFileInfo::CreateForThreads();
     m_manager.SetLibrary(m_pLibrary);
+    m_manager.SetPrompts(&m_prompts);
     media_detail::COrvelFM::SetInstance(&m_manager);
     return TRUE;
   }
@@ -25,6 +45,7 @@ class CFileSystemManagerEngine : public IAppEngine {
   }
 
  private:
+  CProgramPrompts m_prompts;
   COrvelFM m_manager;
   CLibraryFileInfo* m_pLibrary = nullptr;  // lives as long as the manager
 };
