@@ -1,11 +1,30 @@
 #include "scanning/FileSystemManagerEngine.h"
 
 #include "app/AppSeams.h"
+#include "appgui/OvBaseListbox.h"
+#include "foundation/PortionedTodo.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/process/Threads.h"
+#include "scanning/FileOpenPrompts.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
 
 namespace {
+
+// The program's own prompts of the file-system manager: its message box,
+// the main window's screen mode. The missing-file dialog belongs to the
+// player's side; until it is connected a missing file stays not found.
+class CProgramPrompts : public IFileOpenPrompts {
+ public:
+  bool IsScreenMode() override {
+    const auto& query = COvBaseListbox_Jorvo::ScreenModeQuery();
+    return query && query();
+  }
+  bool IsGuiThread() override { return GetGuiThreadId() != 0 && GetCurrentThreadId() == GetGuiThreadId(); }
+  int MessageBox(const OvOSAL::OvString& text, UINT flags) override { return AfxMessageBox(text, flags); }
+  int RunMissingFileDialog(CFileInfo&, const wchar_t*, OvOSAL::OvString&) override { return eMissingOther; }
+};
 
 class CFileSystemManagerEngine : public IAppEngine {
  public:
@@ -14,6 +33,7 @@ class CFileSystemManagerEngine : public IAppEngine {
     // own connection.
     if (m_pLibrary == nullptr) m_pLibrary = CLibraryFileInfo::CreateForThreads();
     m_manager.SetLibrary(m_pLibrary);
+    m_manager.SetPrompts(&m_prompts);
     media_detail::COrvelFM::SetInstance(&m_manager);
     // The scan engine runs from now on; its first job brings back the
     // jobs left at the last exit once the library is open.
@@ -21,18 +41,20 @@ class CFileSystemManagerEngine : public IAppEngine {
     if (CMediaScanEngine2::GetEngine(&engine)) engine->Release();
     return TRUE;
   }
-  // The manager holds no state of its own; it stays alive (threads that end
-  // late may still hold it) and the media layer's least manager answers
-  // from now on.
+  // The manager stays alive (threads that end late may still hold it) and
+  // the media layer's least manager answers from now on. Its loudness worker
+  // is stopped here, while the kernel objects it waits on still work.
   void Stop(CRaradaDoApp&) override {
     // Queued scan jobs go to the unfinished-jobs file; the workers end
     // (committing what they stored) before the manager goes.
     CMediaScanEngine2::Shutdown();
     CMediaScanEngine2::ReleaseEngine();
     media_detail::COrvelFM::SetInstance(nullptr);
+    m_manager.StopWorkers();
   }
 
  private:
+  CProgramPrompts m_prompts;
   COrvelFM m_manager;
   CLibraryFileInfo* m_pLibrary = nullptr;  // lives as long as the manager
 };

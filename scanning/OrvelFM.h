@@ -12,8 +12,16 @@
 
 #include "media/detail/OrvelFM.h"
 
+class CACMFile;
+class CAudioBuffer;
 class CFileInfo;
+class CGetFileRMSThread;
 class IFileInfoLibrary;
+class IFileOpenPrompts;
+class IConversionQueue;
+class IRegionTagWriter;
+class IMeasureProgress;
+struct BlockRequest;
 
 class COrvelFM : public media_detail::COrvelFM {
  public:
@@ -99,7 +107,104 @@ class COrvelFM : public media_detail::COrvelFM {
   // The size of an existing file opened for shared reading; 0 otherwise.
   static int GetFileSizeOfPath(const wchar_t* path);
 
+  // ---- opening media files (FileOpen.cpp) ----
+  // Status codes of the opening and reading operations; ShowStatusMessage
+  // turns them into text.
+  enum EOpenStatus : int {
+    eOpenOk = 0, eOpenBadArgument = 1, eOpenUnsupported = 2, eOpenReadError = 3, eOpenCannotOpen = 4,
+    eOpenOutOfMemory = 5, eOpenSyncError = 6, eOpenConversion = 7, eOpenNoCodec = 8, eOpenWrongMedium = 9,
+    eOpenCancelled = 11, eOpenTimeOut = 16, eOpenSilent = 33,
+  };
+  // Creates and opens the common source reader for the record. On success
+  // the caller owns the reader and closes it with CloseAudioFile.
+  int OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool mayAsk, DWORD extra = 0,
+                    void* progress = nullptr);
+  // Releases the drive use and deletes the reader once its queued reads are
+  // answered; a reader whose reads do not finish in time is left to them.
+  void CloseAudioFile(CACMFile* reader);
+  static int GetLengthInFramesOf(CACMFile* reader);
+  // Reads `frames` frames at `position` into the start of the buffer on the
+  // reader's fill worker of the priority (`threadIndex` 0 low, 1 high) and
+  // waits at most GetReadWaitLimit ms: 0, 1 bad arguments, 3 the read
+  // failed, 4 no fill worker, 5 no event, 6 the wait timed out or failed.
+  int ReadAudioDataAndWait(CACMFile* reader, LONGLONG position, DWORD extra, CAudioBuffer* buffer, DWORD extra2,
+                           DWORD frames, int threadIndex);
+  // Posts a block read of the voice read-ahead; 0 posted, 1 bad arguments or
+  // no fill worker (the request is then marked read).
+  int ReadAudioDataAsync(CACMFile* reader, BlockRequest* request, CAudioBuffer* buffer, int threadIndex);
+  // Loads the whole source into the buffer (re-allocated): 0, 1 null
+  // arguments, 3 read failed, 5 no event, 6 wait timed out.
+  int FillAudioBufferAndWait(CACMFile* reader, CAudioBuffer* buffer, int threadIndex);
+  static void SetReadWaitLimit(DWORD ms);
+  static DWORD GetReadWaitLimit();
+  // The message of a status (empty for 33).
+  static OvOSAL::OvString GetStatusMessage(int status);
+  // The reader's error number as a status.
+  static int MapReaderError(int error, bool remoteUPnP);
+  void ShowStatusMessage(int status, const CFileInfo* record);
+  // 0 usable (maybe under a new path written into the record), 1 not, 3 the
+  // user cancelled.
+  int CheckFileBeforePlay(CFileInfo* record, bool interactive, bool quick, const wchar_t* searchFolder);
+  // 0 found, 1 not found, 2 removed from the library, 3 cancelled.
+  int HandleMissingFile(CFileInfo* record, OvOSAL::OvString& found, const wchar_t* searchFolder);
+  bool FindOnOtherDrive(const CFileInfo* record, OvOSAL::OvString& out);
+  // A file of the record's name in `folder` or its sub-folders (no links
+  // followed); true with its path.
+  static bool FindMovedFile(const wchar_t* folder, const OvOSAL::OvString& fileName, OvOSAL::OvString& out);
+  bool AskForMissingVolume(CFileInfo* record);
+  bool ReconnectNetworkDrive(CFileInfo* record);
+  static void FormatMissingVolumeText(const CFileInfo* record, OvOSAL::OvString& out);
+  bool EnsureFileAvailable(CFileInfo* record, bool noLibraryUpdate);
+  bool EnsureFileAvailableEx(CFileInfo* record, bool noLibraryUpdate, bool* cancelled);
+  // Leaves the record unchanged; a changed copy goes into `copy` (released
+  // and cleared first).
+  bool EnsureFileAvailableCopy(CFileInfo* record, bool noLibraryUpdate, bool* cancelled, CFileInfo** copy);
+  static OvOSAL::OvString GetDriveTypeName(UINT driveType);
+  OvOSAL::OvString GetLastFoundFolder() const;
+
+  // The prompts of the program's windows (not owned); null: no prompt is
+  // shown and every question answers as cancelled.
+  void SetPrompts(IFileOpenPrompts* prompts) { m_pPrompts = prompts; }
+
+  // ---- services (FileServices.cpp) ----
+  // Measures the automatic loudness; false when cancelled, the open failed
+  // or a read failed.
+  bool MeasureLoudness(CFileInfo* record, HANDLE cancelEvent, IMeasureProgress* progress);
+  void QueueLoudnessMeasurement(CFileInfo* record, WPARAM value, HANDLE stopEvent);
+  CGetFileRMSThread* GetLoudnessThread();
+  // Stops the loudness worker after the requests queued before; for the
+  // program's shut-down (a manager destroyed later has nothing to stop).
+  void StopWorkers();
+  void SetLoudnessWindow(HWND window) { m_hLoudnessWindow = window; }
+  // 1 for a null info; 0 when the queue gave a job number, else 6.
+  int QueueConversionJob(void* conversionInfo, int notificationMode, int* jobNumber, DWORD value1, DWORD value2);
+  void SetConversionQueue(IConversionQueue* queue) { m_pConversionQueue = queue; }
+  bool WriteRegionTags(CFileInfo* record);
+  void SetRegionTagWriter(IRegionTagWriter* writer) { m_pRegionWriter = writer; }
+
  private:
+  int CheckSoundFile(CFileInfo* record, bool interactive, const wchar_t* searchFolder);
+  int CheckQuick(CFileInfo* record, bool interactive, const wchar_t* searchFolder);
+  int CheckPlaylist(CFileInfo* record, bool interactive, const wchar_t* searchFolder);
+  int CheckVideo(CFileInfo* record, bool interactive, const wchar_t* searchFolder);
+  int CheckPreset(CFileInfo* record, bool interactive, const wchar_t* searchFolder);
+  void TakeFoundPath(CFileInfo* record, const OvOSAL::OvString& path);
+  int FindVolumeDrive(const CFileInfo& record);
+
+  // The last found folder and the loudness worker, with their locks.
+  struct COpenState;
+  void SetLastFound(const OvOSAL::OvString& path);
+  static COpenState* CreateOpenState();
+  static void DestroyOpenState(COpenState* state);
+  // The loudness worker, made and started on first use; null when it
+  // cannot start.
+  CGetFileRMSThread* EnsureLoudnessThread();
+  COpenState* m_pOpenState = nullptr;
+  IFileOpenPrompts* m_pPrompts = nullptr;
+  HWND m_hLoudnessWindow = nullptr;
+  IConversionQueue* m_pConversionQueue = nullptr;
+  IRegionTagWriter* m_pRegionWriter = nullptr;
+
   // The disk read of a file or folder that exists.
   int FillFromDisk(const OvOSAL::OvString& path, CFileInfo& record, bool quick);
   void Examine(CFileInfo& record);
