@@ -387,6 +387,8 @@ DWORD WINAPI CRaradaDoApp::VerifyInitDBThread(LPVOID param) {
   if (ovdba::CDBAccessMap::GetInstance(map, true)) {
     OvOSAL::OvPath log = OvConfigurationManager::GetInstance()->GetUserFilePath(L"Database.log", 0);
     result = map->Login(3, static_cast<const wchar_t*>(log.ToString()), false);
+    if (result == S_OK)
+      if (LibraryOpenedHook hook = GetLibraryOpenedHook()) hook(map.Get());
   }
   app->m_databaseResult = result;
   // The thread's connection ends with the thread, as every thread's does.

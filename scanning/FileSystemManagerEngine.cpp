@@ -6,11 +6,14 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/process/Threads.h"
 #include "scanning/FileOpenPrompts.h"
+#include "scanning/LibraryExtensions.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
 
 namespace {
+
+void SyncExtensionsOnOpen(ovdba::IOVDBAccess* access) { scanning::SyncLibraryExtensions(access); }
 
 // The program's own prompts of the file-system manager: its message box,
 // the main window's screen mode. The missing-file dialog belongs to the
@@ -33,6 +36,9 @@ class CFileSystemManagerEngine : public IAppEngine {
     // own connection.
     if (m_pLibrary == nullptr) m_pLibrary = CLibraryFileInfo::CreateForThreads();
     m_manager.SetLibrary(m_pLibrary);
+    // Scanned titles show in the library views once their extensions carry
+    // the media-type flags; the table is brought in line when it opens.
+    SetLibraryOpenedHook(&SyncExtensionsOnOpen);
     m_manager.SetPrompts(&m_prompts);
     media_detail::COrvelFM::SetInstance(&m_manager);
     // The scan engine runs from now on; its first job brings back the

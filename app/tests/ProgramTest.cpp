@@ -710,6 +710,8 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
   ASSERT_FALSE(database.empty());
   ASSERT_FALSE(serverFolder.empty());
 
+  // The first run gave the library's extensions their media-type flags (the
+  // library views select titles by them): the rows below need nothing else.
   constexpr int kTitles = 7;
   const std::string script = home + "/titles.sql";
   std::ofstream(script) << "SET TERM ^ ;\n"
@@ -735,7 +737,6 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
                            "  END\n"
                            "END^\n"
                            "SET TERM ; ^\n"
-                           "UPDATE T_Extension SET C_MediatypeFlags = 1 WHERE C_Extension = 'mp3';\n"
                            "COMMIT;\n"
                            "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Extension E ON E.C_ExtensionID = "
                            "F.C_RefExtensionID WHERE E.C_MediatypeFlags = 1 AND F.C_FileFlags = 0;\n";
