@@ -2,15 +2,18 @@
 
 #include <array>
 #include <atomic>
-#include <cwctype>
 #include <new>
 #include <string>
 
 #include "conversion/AACFile.h"
+#include "conversion/FlacDecoder.h"
 #include "conversion/MP3Fraunhofer2009Decoder.h"
+#include "conversion/OggVorbisFile.h"
+#include "conversion/WMA9File.h"
 #include "foundation/CryptFile.h"
 #include "foundation/OvString.h"
 #include "media/WaveFile.h"
+#include "scanning/FileTypes.h"
 
 namespace conversion {
 
@@ -30,6 +33,9 @@ struct FactoryTable {
     entries[eReaderMp3] = &Make<CMP3Fraunhofer2009Decoder>;
     entries[eReaderAac] = &Make<CAACFile>;
     entries[eReaderOvs] = &Make<CCryptFile>;
+    entries[eReaderFlac] = &Make<CFlacDecoder>;
+    entries[eReaderOgg] = &Make<COggVorbisFile>;
+    entries[eReaderWma] = &Make<CWMA9File>;
   }
 };
 
@@ -53,23 +59,13 @@ CFMFile* CreateReader(int fileType, const OvOSAL::OvString& path) {
 
 int ReaderFileTypeOfPath(LPCWSTR path) {
   if (path == nullptr) return 1;
-  std::wstring p(path);
+  const std::wstring p(path);
   const size_t slash = p.find_last_of(L"\\/");
   const size_t dot = p.rfind(L'.');
   if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return 1;
-  std::wstring ext = p.substr(dot);
-  for (wchar_t& c : ext) c = wchar_t(std::towlower(c));
-  struct Entry {
-    const wchar_t* ext;
-    int type;
-  } static const kTable[] = {{L".cda", eReaderCdTrack}, {L".wav", eReaderWav},  {L".ovs", eReaderOvs},
-                             {L".mp3", eReaderMp3},     {L".ogg", eReaderOgg},  {L".flac", eReaderFlac},
-                             {L".wma", eReaderWma},     {L".mp4", eReaderAac},  {L".aac", eReaderAac},
-                             {L".m4a", eReaderAac},     {L".jpg", eReaderPicture}, {L".ovv", eReaderOvv},
-                             {L".mov", eReaderMov}};
-  for (const Entry& e : kTable)
-    if (ext == e.ext) return e.type;
-  return 1;
+  // The program's one file-type table gives the type code.
+  const scanning::FileTypeRow* row = scanning::FindFileTypeRow(p.c_str() + dot);
+  return row != nullptr ? row->typeCode : 1;
 }
 
 }  // namespace conversion

@@ -1,9 +1,9 @@
 #pragma once
 // The media-file readers by file type code (the codes of the file-system
 // manager's file types: 3 WAV, 4 MP3, 7 own container, 24 Ogg Vorbis,
-// 26 Windows Media, 34 AAC/MP4, 38 FLAC, ...). The readers built here
-// (WAV, MP3, AAC, own container) are there from the start; readers kept
-// elsewhere join with RegisterReader. The file-system manager and the
+// 26 Windows Media, 34 AAC/MP4, 38 FLAC, ...). The readers of this library
+// (WAV, MP3, AAC, FLAC, Ogg Vorbis, Windows Media, own container) are there
+// from the start; readers kept elsewhere join with RegisterReader. The file-system manager and the
 // common source reader create readers only through CreateReader.
 
 #include "platform/win32/base/Types.h"
@@ -38,8 +38,8 @@ void RegisterReader(int fileType, ReaderFactory factory);
 // it); null when no reader serves the type.
 CFMFile* CreateReader(int fileType, const OvOSAL::OvString& path);
 // The type code the common source reader picks by a path's extension
-// (compared without regard to case): the codes above, 1 for any other
-// extension.
+// (compared without regard to case): the file-type table's code, 1 for an
+// extension the table does not have.
 int ReaderFileTypeOfPath(LPCWSTR path);
 
 }  // namespace conversion

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "config/ProgramPath.h"
-#include "conversion/FlacDecoder.h"
-#include "conversion/OggVorbisFile.h"
 #include "conversion/SourceReaders.h"
-#include "conversion/WMA9File.h"
 #include "disc/DriveManager.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
@@ -130,17 +127,6 @@ UINT MessageIdOf(int status) {
 }
 
 std::atomic<DWORD> g_readWaitMs{30000};
-
-// The readers kept outside the conversion library's own table join it the
-// first time a file is opened here.
-void RegisterReaders() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    conversion::RegisterReader(conversion::eReaderFlac, &CreateFlacReader);
-    conversion::RegisterReader(conversion::eReaderOgg, &CreateOggVorbisReader);
-    conversion::RegisterReader(conversion::eReaderWma, &CreateWmaReader);
-  });
-}
 
 bool PathExists(const wchar_t* path) {
   if (path == nullptr || *path == 0) return false;
@@ -396,7 +382,6 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
     }
   }
 
-  RegisterReaders();
   auto* file = new (std::nothrow) CFMAudioFile();
   if (file == nullptr) return eOpenOutOfMemory;
   file->SetDrive(drive);

@@ -248,14 +248,31 @@ class CSilenceReader : public CFMFile {
   }
 };
 
+// FLAC, Ogg Vorbis and Windows Media files open through the common source
+// reader by themselves, without anything registering their readers first.
+TEST_F(ACMFileTest, FlacOggAndWmaOpenWithoutRegistration) {
+  for (const char* codec : {"flac", "libvorbis", "wmav2"}) {
+    const std::string name = std::string("cd.") + (std::string(codec) == "flac"        ? "flac"
+                                                   : std::string(codec) == "wmav2" ? "wma"
+                                                                                   : "ogg");
+    RunOk({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", Path("cd.wav"), "-c:a", codec, Path(name)});
+    int status = -1;
+    auto f = Open(name, &status);
+    ASSERT_EQ(status, 0) << name;
+    // Three seconds, within a codec frame.
+    EXPECT_NEAR(static_cast<double>(f->GetLengthInFrames()), 3 * 44100.0, 4096.0) << name;
+  }
+}
+
 TEST_F(ACMFileTest, RegisteredReadersServeTheirType) {
-  ASSERT_TRUE(WriteBytes(Path("x.ogg"), "OggS"));
+  // A type the library has no reader of: QuickTime.
+  ASSERT_TRUE(WriteBytes(Path("x.mov"), "moov"));
   CACMFile before;
-  EXPECT_EQ(before.Open(-1, WinPath(Path("x.ogg")).c_str()), 5);
-  conversion::RegisterReader(conversion::eReaderOgg,
+  EXPECT_EQ(before.Open(-1, WinPath(Path("x.mov")).c_str()), 5);
+  conversion::RegisterReader(conversion::eReaderMov,
                              [](const OvOSAL::OvString& path) -> CFMFile* { return new CSilenceReader(path); });
   CACMFile f;
-  ASSERT_EQ(f.Open(-1, WinPath(Path("x.ogg")).c_str()), 0);
+  ASSERT_EQ(f.Open(-1, WinPath(Path("x.mov")).c_str()), 0);
   EXPECT_EQ(f.GetReader()->GetKind(), 77);
   EXPECT_TRUE(f.IsConverting());
   // One second at 8000 Hz becomes one second at 44100 Hz.
@@ -263,9 +280,9 @@ TEST_F(ACMFileTest, RegisteredReadersServeTheirType) {
   std::vector<int16_t> all(44100 * 2);
   ASSERT_EQ(f.ReadFrames(0, 44100, reinterpret_cast<BYTE*>(all.data())), 0);
   EXPECT_GT(Peak(all.data() + 20000, 2000), 6000);
-  conversion::RegisterReader(conversion::eReaderOgg, nullptr);
+  conversion::RegisterReader(conversion::eReaderMov, nullptr);
   CACMFile after;
-  EXPECT_EQ(after.Open(-1, WinPath(Path("x.ogg")).c_str()), 5);
+  EXPECT_EQ(after.Open(-1, WinPath(Path("x.mov")).c_str()), 5);
 }
 
 }  // namespace
