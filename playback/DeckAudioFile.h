@@ -1,8 +1,8 @@
 #pragma once
 // The decoder a deck track opens its file through: frames of 16-bit stereo
-// at 44.1 kHz. The deck creates it through a replaceable factory, so the
-// file-system manager's reader (with its read-ahead fill thread) can take
-// the place of the plain converting reader later without touching the deck.
+// at 44.1 kHz. The deck creates it through a replaceable factory: the
+// program's file-system manager installs its reader (availability checks,
+// the drive's read-ahead worker); without it the plain converting reader.
 
 #include <cstdint>
 

@@ -5,6 +5,8 @@
 #include "foundation/PortionedTodo.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/process/Threads.h"
+#include "playback/DeckAudioFile.h"
+#include "scanning/DeckFileReader.h"
 #include "scanning/FileOpenPrompts.h"
 #include "scanning/LibraryExtensions.h"
 #include "scanning/LibraryFileInfo.h"
@@ -41,6 +43,8 @@ class CFileSystemManagerEngine : public IAppEngine {
     SetLibraryOpenedHook(&SyncExtensionsOnOpen);
     m_manager.SetPrompts(&m_prompts);
     media_detail::COrvelFM::SetInstance(&m_manager);
+    // The decks open their files through the manager from now on.
+    SetDeckAudioFileFactory(&scanning::CreateManagerDeckFile);
     // The scan engine runs from now on; its first job brings back the
     // jobs left at the last exit once the library is open.
     CMediaScanEngine2* engine = nullptr;
@@ -55,6 +59,7 @@ class CFileSystemManagerEngine : public IAppEngine {
     // (committing what they stored) before the manager goes.
     CMediaScanEngine2::Shutdown();
     CMediaScanEngine2::ReleaseEngine();
+    SetDeckAudioFileFactory(nullptr);
     media_detail::COrvelFM::SetInstance(nullptr);
     m_manager.StopWorkers();
   }
