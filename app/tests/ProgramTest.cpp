@@ -501,8 +501,17 @@ bool FindSelectedRow(const sonvera::testing::XTopLevel& window, int* top, int* h
 }
 
 bool WaitForSelectedRow(const sonvera::testing::XTopLevel& window, int wantedTop, int* top, int* height) {
+  // A row caught while the tree is still being painted can show a part of
+  // its height: a place counts once two looks 100 ms apart agree on it.
+  int lastTop = -1, lastHeight = -1;
   for (int i = 0; i < 100; ++i) {
-    if (FindSelectedRow(window, top, height) && (wantedTop < 0 || *top == wantedTop)) return true;
+    if (FindSelectedRow(window, top, height) && (wantedTop < 0 || *top == wantedTop)) {
+      if (*top == lastTop && *height == lastHeight) return true;
+      lastTop = *top;
+      lastHeight = *height;
+    } else {
+      lastTop = lastHeight = -1;
+    }
     Sleep(100);
   }
   return false;
