@@ -11,6 +11,7 @@
 
 class CFileInfo;
 class CFileInfoArray;
+class CPlaylistEntry;
 
 class ISetupPlaylist {
  public:
@@ -42,6 +43,33 @@ class ISetupPlaylist {
   virtual bool Save(int mode) {
     (void)mode;
     return false;
+  }
+
+  // What the own-format playlist document needs (the defaults refuse).
+  // The owner tag the playlist's new entries carry.
+  virtual int GetOwnerTag() { return 0; }
+  // Entry n with one more reference (the caller releases it); null out of
+  // range.
+  virtual CPlaylistEntry* GetEntry(int index) {
+    (void)index;
+    return nullptr;
+  }
+  // Appends the entry (the playlist takes its own reference).
+  virtual bool AppendEntry(CPlaylistEntry* entry, DWORD flags, void* context) {
+    (void)entry;
+    (void)flags;
+    (void)context;
+    return false;
+  }
+  // The general insertion of a record at a position (folders and playlist
+  // files expand); the number of entries it inserted.
+  virtual int InsertRecord(int position, const CFileInfo& record, DWORD flags, WPARAM passA, LPARAM passB) {
+    (void)position;
+    (void)record;
+    (void)flags;
+    (void)passA;
+    (void)passB;
+    return 0;
   }
 
  protected:
