@@ -1,6 +1,12 @@
 # The similarity playlist generator: its settings, the query parameter set,
 # the generator over the library and its progress dialog; and the player
 # playlist's own-format document.
-list(APPEND playlists_sources KavrelParameters.cpp PLGenParameters.cpp PlaylistJorvo.cpp)
+list(APPEND playlists_sources KavrelParameters.cpp PLGenParameters.cpp PlaylistJorvo.cpp PLGenLibrary.cpp PLGenEngine.cpp)
 list(APPEND playlists_link_deps database)
 list(APPEND playlists_tests tests/PLGenParametersTest.cpp tests/PlaylistJorvoTest.cpp)
+# The generator over a library in the private server: one server for the
+# whole program.
+sonvera_tests(playlists_generator_tests
+  SOURCES tests/PLGenEngineTest.cpp
+  DEPS playlists database database_testing
+  ONE_PROCESS TIMEOUT 600)

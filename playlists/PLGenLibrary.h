@@ -1,0 +1,56 @@
+#pragma once
+// What the playlist generator reads of the media library: the count that
+// decides whether there are enough titles, random analysed songs, the most
+// recently played analysed songs and single records by file id. Every
+// value reaches the engine as a bound parameter.
+
+#include <cstdint>
+#include <vector>
+
+namespace ovdba {
+class CDBAccess;
+}
+class CFileInfo;
+
+class CPLGenLibrary {
+ public:
+  // The connection to read on (a reference is kept); null: the calling
+  // thread's connection of the process's access map.
+  explicit CPLGenLibrary(ovdba::CDBAccess* connection = nullptr);
+  ~CPLGenLibrary();
+  CPLGenLibrary(const CPLGenLibrary&) = delete;
+  CPLGenLibrary& operator=(const CPLGenLibrary&) = delete;
+
+  // The connection new generators read on when none is given (tests; not
+  // owned, null for the access map's).
+  static void SetDefaultConnection(ovdba::CDBAccess* connection);
+
+  // Audio titles, visible, on a local fixed disk (location kind 3) in a
+  // folder of directory type 0 or 2, counted up to `limit`; -1 when the
+  // library cannot be read.
+  int CountAudioTitles(int limit);
+
+  // Draws `n` distinct rows among the visible, analysed audio titles on a
+  // local disk in folders of directory type 0 (also 2 with `anyFolder`),
+  // longer than `minMs` and shorter than `maxMs` (0: no bound); each index
+  // is random() * (rows - 1) / 32767 with random() from 0 to 32767. The
+  // records are appended to `out` (each with one reference the caller
+  // releases). True when exactly `n` records were appended.
+  bool ReadRandom(int n, bool anyFolder, int minMs, int maxMs, int (*random)(), std::vector<CFileInfo*>& out);
+
+  // File ids of analysed titles, most recently used first, up to `limit`.
+  bool ReadRecentlyPlayed(int limit, std::vector<int>& ids);
+
+  // The record of a file id: path, file data, tags, stream values, the
+  // library's flags; analysis state 2 when the library marks it analysed.
+  bool LoadFileInfoById(int fileId, CFileInfo& record);
+
+  // The similarity track id of an analysed record (file id + 1); 0 when
+  // the record is not analysed or not in the library.
+  uint64_t GetTrackId(CFileInfo& record);
+
+ private:
+  ovdba::CDBAccess* Connection();  // a reference the caller releases, or null
+
+  ovdba::CDBAccess* m_pAccess;
+};
