@@ -146,6 +146,8 @@ class PLGenEngineTest : public ::testing::Test {
   static void TearDownTestSuite() {
     if (s_access != nullptr) s_access->Release();
     s_access = nullptr;
+    // Let the attachment go while the server runs, not at the program's end.
+    s_db = IBPP::Database();
   }
   static void WriteSongs() {
     IOVDBWrite* raw = nullptr;
