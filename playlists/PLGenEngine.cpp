@@ -316,6 +316,7 @@ bool CPLGenEngine::GenerateFromSelection(const CFileInfoArray& selection, CFileI
     out.RemoveAll();
     out.Append(*m_pOutput);
   }
+  if (Logging() && m_pReportShower != nullptr) m_pReportShower(m_log.str().c_str());
   return result;
 }
 
@@ -334,6 +335,7 @@ bool CPLGenEngine::GenerateFromAnalysis(void* source, CFileInfoArray& out) {
     out.RemoveAll();
     out.Append(*m_pOutput);
   }
+  if (Logging() && m_pReportShower != nullptr) m_pReportShower(m_log.str().c_str());
   return result;
 }
 

@@ -120,6 +120,11 @@ class CPLGenEngine {
   // to search the local drives when not; false when the user agreed).
   static bool CheckLibrarySize(CPLGenLibrary* library = nullptr);
 
+  // Shows the log after a run with option bit 0x10 (the report dialog of
+  // the asynchronous engine); none by default.
+  using ReportShower = void (*)(const wchar_t* text);
+  void SetReportShower(ReportShower shower) { m_pReportShower = shower; }
+
   void Cancel() { m_bCancelled = 1; }
   bool IsCancelled() const { return m_bCancelled != 0; }
   bool IsFull() const { return m_bFull != 0; }
@@ -176,4 +181,5 @@ class CPLGenEngine {
   CPLGenLibrary* m_pLibrary;
   bool m_bOwnLibrary;
   float m_fLastMoodThreshold = -1.0f;
+  ReportShower m_pReportShower = nullptr;
 };

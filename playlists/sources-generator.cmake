@@ -1,7 +1,7 @@
 # The similarity playlist generator: its settings, the query parameter set,
 # the generator over the library and its progress dialog; and the player
 # playlist's own-format document.
-list(APPEND playlists_sources KavrelParameters.cpp PLGenParameters.cpp PlaylistJorvo.cpp PLGenLibrary.cpp PLGenEngine.cpp)
+list(APPEND playlists_sources KavrelParameters.cpp PLGenParameters.cpp PlaylistJorvo.cpp PLGenLibrary.cpp PLGenEngine.cpp PLGenEngineAsync.cpp)
 list(APPEND playlists_link_deps database)
 list(APPEND playlists_tests tests/PLGenParametersTest.cpp tests/PlaylistJorvoTest.cpp)
 # The generator over a library in the private server: one server for the
@@ -10,3 +10,5 @@ sonvera_tests(playlists_generator_tests
   SOURCES tests/PLGenEngineTest.cpp
   DEPS playlists database database_testing
   ONE_PROCESS TIMEOUT 600)
+# The progress dialog's layout comes from the default skin.
+add_dependencies(playlists_generator_tests default_skin)

@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "appgui/tests/InfoDlgTestSupport.h"
 #include "database/DBAccess.h"
 #include "database/DBDesign.h"
 #include "database/Write.h"
@@ -20,12 +26,17 @@
 #include "platform/win32/dialogs/Dialogs.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/PLGenEngine.h"
+#include "playlists/PLGenEngineAsync.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
 #include "playlists/PLGenLibrary.h"
 #include "playlists/PLGenParameters.h"
 
 using namespace ovdba;
 
 namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
 
 std::string Narrow(const std::wstring& text) { return sonvera::win32::WideToUtf8(text); }
 
@@ -564,4 +575,127 @@ TEST(PLGenEngineUnits, SizeUnitsConvertToMinutesAndMegabytes) {
     EXPECT_EQ(engine.GetSize(), c.effectiveSize) << c.unit;
     EXPECT_EQ(engine.GetSongTarget(), c.target) << c.unit;
   }
+}
+
+// ---- the progress dialog and the report ---------------------------------------
+
+namespace {
+
+// The dialog with a record of what reached its window, in order.
+class RecordingAsync : public CPLGenEngineAsync {
+ public:
+  using CPLGenEngineAsync::CPLGenEngineAsync;
+  std::vector<int> progress;  // percentages, then -1 for the closing IDOK
+  std::wstring lastPercentText;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const LRESULT result = CPLGenEngineAsync::WindowProc(message, wParam, lParam);
+    if (message == WM_PLGEN_PROGRESS) {
+      progress.push_back(static_cast<int>(wParam));
+      wchar_t text[64] = {};
+      ::GetWindowTextW(::GetDlgItem(GetSafeHwnd(), IDC_PROGRESS_TEXT2), text, 64);
+      lastPercentText = text;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) progress.push_back(-1);
+    return result;
+  }
+};
+
+std::vector<std::wstring> g_reports;
+void RecordReport(const wchar_t* text) { g_reports.push_back(text); }
+
+}  // namespace
+
+class PLGenEngineAsyncTest : public PLGenEngineTest {
+ protected:
+  void SetUp() override {
+    PLGenEngineTest::SetUp();
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    RegisterSkinnedControlsWithDesigner();
+    g_reports.clear();
+  }
+  void TearDown() override {
+    infodlg_test::Pump();
+    PLGenEngineTest::TearDown();
+  }
+  COVGUIUtils utils;
+};
+
+TEST_F(PLGenEngineAsyncTest, ARunThatEndsAtOnceStillShowsTheDialogWhichClosesByItself) {
+  CPLGenParameters p = Parameters(3, 5);  // no such progression rule: nothing to do
+  RecordingAsync dialog(p, library.get());
+  dialog.GetEngine().SetReportShower(RecordReport);
+  CFileInfoArray out;
+  EXPECT_FALSE(dialog.GetEngine().GenerateFromAnalysis(nullptr, out));
+  EXPECT_TRUE(dialog.WorkerStarted());
+  EXPECT_EQ(dialog.progress, (std::vector<int>{-1}));
+  EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(ShownMessage(64622));
+  EXPECT_EQ(g_reports.size(), 1u);  // bit 0x10: the log is reported
+}
+
+TEST_F(PLGenEngineAsyncTest, ProgressArrivesBeforeTheClosingOk) {
+  Similar(0, {2, 4, 6, 8, 10});
+  CFileInfoArray selection, out;
+  Select(selection, {0});
+  RecordingAsync dialog(Parameters(0, 4), library.get());
+  dialog.GetEngine().SetReportShower(RecordReport);
+  ASSERT_TRUE(dialog.GetEngine().GenerateFromSelection(selection, out));
+  EXPECT_EQ(Songs(out), (std::vector<int>{0, 2, 4, 6}));
+  EXPECT_EQ(dialog.progress, (std::vector<int>{25, 50, 75, 100, -1}));
+  EXPECT_EQ(dialog.lastPercentText, L"100 %");
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_NE(g_reports[0].find(L"Add start song to out array:"), std::wstring::npos);
+}
+
+TEST_F(PLGenEngineAsyncTest, CancelDuringAQueryWaitsForTheQueryAndThenClosesTheDialog) {
+  // The query of the worker presses Cancel and waits until the dialog has
+  // taken it; the dialog must still be open when the query returns.
+  class SlowSimilarity : public FakeSimilarity {
+   public:
+    CPLGenEngineAsync* dialog = nullptr;
+    std::atomic<bool> openWhenReturning{false};
+    bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) override {
+      if (dialog != nullptr && !dialog->GetEngine().IsCancelled()) {
+        ::PostMessageW(dialog->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!dialog->GetEngine().IsCancelled() && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        openWhenReturning = ::IsWindow(dialog->GetSafeHwnd()) != FALSE;
+      }
+      return FakeSimilarity::FindSimilar(file, parameters, answers);
+    }
+  } slow;
+  slow.similar = similarity.similar;
+  SetPLGenSimilarity(&slow);
+  std::vector<uint64_t> tuids{Tuid(0), Tuid(2), Tuid(4), Tuid(6)};
+  slow.similar[Id(0)] = tuids;
+  CFileInfoArray selection, out;
+  Select(selection, {0});
+  RecordingAsync dialog(Parameters(0, 4), library.get());
+  dialog.GetEngine().SetReportShower(RecordReport);
+  slow.dialog = &dialog;
+  g_answer = IDYES;  // use what was made
+  EXPECT_TRUE(dialog.GetEngine().GenerateFromSelection(selection, out));
+  EXPECT_TRUE(dialog.GetEngine().IsCancelled());
+  EXPECT_TRUE(slow.openWhenReturning);
+  ASSERT_FALSE(dialog.progress.empty());
+  EXPECT_EQ(dialog.progress.back(), -1);
+  EXPECT_TRUE(ShownMessage(64623));
+  EXPECT_EQ(Songs(out), (std::vector<int>{0}));
+}
+
+TEST_F(PLGenEngineAsyncTest, TheReportShowsTheLogInItsEditControl) {
+  CReportDlg dialog(L"Zeile 1\r\nZeile 2", nullptr);
+  ASSERT_TRUE(dialog.Create(CReportDlg::IDD, nullptr));
+  HWND edit = ::GetDlgItem(dialog.GetSafeHwnd(), CReportDlg::IDC_REPORT_TEXT);
+  ASSERT_NE(edit, nullptr);
+  wchar_t text[64] = {};
+  ::GetWindowTextW(edit, text, 64);
+  EXPECT_EQ(std::wstring(text), L"Zeile 1\r\nZeile 2");
+  EXPECT_NE(::GetDlgItem(dialog.GetSafeHwnd(), IDOK), nullptr);
+  dialog.DestroyWindow();
 }

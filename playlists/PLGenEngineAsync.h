@@ -1,0 +1,64 @@
+#pragma once
+// CPLGenEngineAsync: the similarity playlist generator on its worker thread
+// "PLGenEngineAsync" under a modal progress dialog (template 3101) with a
+// Cancel button. The caller runs GenerateFromSelection or
+// GenerateFromAnalysis on GetEngine(): the engine's Run shows the dialog
+// and waits there; the worker posts the percentages (message 1690) and, when
+// done, IDOK. CReportDlg shows the run's log afterwards.
+
+#include <atomic>
+#include <memory>
+
+#include "appgui/JorvoDialog.h"
+#include "appgui/ProgressDlg.h"
+#include "playlists/PLGenEngine.h"
+
+class CPLGenEngineAsync : public CProgressMessageDlg {
+ public:
+  enum : UINT { WM_PLGEN_PROGRESS = 0x0400 + 666 };  // 1690
+  enum : UINT { IDS_PLGEN_RUNNING = 64624 };
+
+  explicit CPLGenEngineAsync(const CPLGenParameters& parameters, CPLGenLibrary* library = nullptr);
+  ~CPLGenEngineAsync() override;
+
+  CPLGenEngine& GetEngine();
+
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  // The worker's IDOK ends the dialog (the progress base ignores OK).
+  void OnOK() override;
+
+  // Whether the worker thread was started (tests).
+  bool WorkerStarted() const { return m_bWorkerStarted; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  class CEngine;
+  static UINT WorkerProc(LPVOID parameter);
+
+  std::unique_ptr<CEngine> m_pEngine;
+  std::atomic<int> m_nResult{0};
+  bool m_bWorkerStarted = false;
+};
+
+// The generator's debug report: the log in a multi-line edit control.
+class CReportDlg : public CJorvoDlg {
+ public:
+  enum { IDD = 1516, IDC_REPORT_TEXT = 4238 };
+  CReportDlg(const wchar_t* text, CWnd* parent);
+  static void RegisterTemplate();
+
+  BOOL OnInitDialog() override;
+  const CString& GetReportText() const { return m_sText; }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+
+ private:
+  CString m_sText;
+};
+
+// Shows a run's log in the report dialog, modally (the engine's report).
+void ShowPLGenReport(const wchar_t* text);
