@@ -11,11 +11,15 @@
 #include <vector>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "config/IniFile.h"
+#include "config/IniFileReader.h"
 #include "database/DBAccess.h"
 #include "database/DBDesign.h"
 #include "database/Write.h"
@@ -25,6 +29,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "playlists/KavrelParameters.h"
+#include "playlists/PLGenCommand.h"
 #include "playlists/PLGenEngine.h"
 #include "playlists/PLGenEngineAsync.h"
 #include "skin/controls/SkinnedControls.h"
@@ -698,4 +703,21 @@ TEST_F(PLGenEngineAsyncTest, TheReportShowsTheLogInItsEditControl) {
   EXPECT_EQ(std::wstring(text), L"Zeile 1\r\nZeile 2");
   EXPECT_NE(::GetDlgItem(dialog.GetSafeHwnd(), IDOK), nullptr);
   dialog.DestroyWindow();
+}
+
+TEST_F(PLGenEngineAsyncTest, TheCommandRunsWithTheSettingsOfTheUsersIni) {
+  std::filesystem::create_directories(std::filesystem::path(infodlg_test::HostPath("user.ini")).parent_path());
+  {
+    std::ofstream ini(infodlg_test::HostPath("user.ini"), std::ios::binary | std::ios::trunc);
+    ini << "[PlaylistGenerator]\r\nInternFlags=0\r\nSize=3\r\nMinTitleLen=0\r\nMaxTitleLen=0\r\n"
+           "DynamicMoodOptions=0\r\n";
+  }
+  FlushIniCache(true);
+  ForgetIniFileText(infodlg_test::WinPath("user.ini").c_str());
+  Similar(0, {2, 4, 6, 8});
+  CFileInfoArray selection, out;
+  Select(selection, {0});
+  ASSERT_TRUE(GenerateSimilarityPlaylist(selection, out, library.get()));
+  EXPECT_EQ(Songs(out), (std::vector<int>{0, 2, 4}));
+  EXPECT_TRUE(g_shown.empty());
 }
