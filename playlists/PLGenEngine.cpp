@@ -7,6 +7,7 @@
 #include <map>
 
 #include "appgui/InformationDlg.h"
+#include "appgui/ProgressManager.h"
 #include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -43,6 +44,8 @@ const wchar_t kLibraryTooSmallText[] =
     L"daher erst die lokalen Laufwerke nach Audiodateien durchsucht werden.\n\nSie sollten dazu einen Ordnerpfad "
     L"angeben, in dem sich Ihre Dateien befinden und die Dateitypen festlegen, die Sie der Datenbank hinzuf\u00fcgen "
     L"m\u00f6chten.\n\nM\u00f6chten Sie diese Suche jetzt starten?";
+
+const wchar_t kRunningText[] = L"Eine automatische Playliste wird erstellt...";
 
 constexpr int kMaxStartSongs = 30;
 constexpr int kMinLibraryTitles = 40;
@@ -783,6 +786,8 @@ bool CPLGenEngine::RunMood() {
 }
 
 bool CPLGenEngine::Generate() {
+  // Listed with the running tasks while the run lasts.
+  CProgressIndication indication(OvOSAL::OvString(kRunningText));
   switch (m_Parameters.ProgressionRule) {
     case 0:
       ++g_crmKAVREL_GeneratePlaylist_LikeStart;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "appgui/ProgressManager.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/IniFile.h"
 #include "config/IniFileReader.h"
@@ -98,6 +99,7 @@ class FakeSimilarity : public IPLGenSimilarity {
   int GetHalfTrackCount() override { return halfTracks; }
   bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) override {
     counts.push_back(parameters.GetCount());
+    tasksDuringQuery = CProgressManager::GetInstance()->GetCount();
     auto found = similar.find(file.GetFileID());
     if (found == similar.end()) return false;
     int given = 0;
@@ -120,6 +122,7 @@ class FakeSimilarity : public IPLGenSimilarity {
   std::vector<int> counts;
   std::vector<std::map<int32_t, int32_t>> moodQueries;
   std::vector<float> thresholds;
+  size_t tasksDuringQuery = 0;
 };
 
 struct Shown {
@@ -275,8 +278,12 @@ TEST_F(PLGenEngineTest, LikeTheStartSongsStopsAtTheWantedTitlesWithTheSeedsFirst
   Similar(3, {5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27});
   CFileInfoArray selection, out;
   Select(selection, {0, 3});
+  const size_t tasks = CProgressManager::GetInstance()->GetCount();
   CPLGenEngine engine(Parameters(0, 10), library.get());
   ASSERT_TRUE(engine.GenerateFromSelection(selection, out));
+  // The run is listed with the running tasks while it lasts.
+  EXPECT_EQ(similarity.tasksDuringQuery, tasks + 1);
+  EXPECT_EQ(CProgressManager::GetInstance()->GetCount(), tasks);
   const std::vector<int> songs = Songs(out);
   ASSERT_EQ(songs.size(), 10u);
   EXPECT_EQ(songs[0], 0);
