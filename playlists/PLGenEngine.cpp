@@ -787,7 +787,7 @@ bool CPLGenEngine::RunMood() {
 
 bool CPLGenEngine::Generate() {
   // Listed with the running tasks while the run lasts.
-  CProgressIndication indication(OvOSAL::OvString(kRunningText));
+  CProgressIndication indication{OvOSAL::OvString(kRunningText)};
   switch (m_Parameters.ProgressionRule) {
     case 0:
       ++g_crmKAVREL_GeneratePlaylist_LikeStart;
