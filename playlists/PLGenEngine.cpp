@@ -396,12 +396,10 @@ bool CPLGenEngine::AddRandomSongs(CFileInfoArray& list, int n) {
 
 bool CPLGenEngine::PassesFilter(CFileInfo& record) {
   const unsigned flags = m_Parameters.InternFlags;
+  // The record keeps one hidden flag (the library's, which its views leave
+  // out): it stands for both the invisible and the hidden song.
   if (record.IsHidden()) {
     Log(L"Skip invisible song");
-    return false;
-  }
-  if (record.IsVirtual()) {
-    Log(L"Skip hidden song");
     return false;
   }
   if ((record.GetKindFlags() & CFileInfo::eKindHasRegions) != 0 && (flags & PLGEN_ALLOW_REGIONS) == 0) {

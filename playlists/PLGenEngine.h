@@ -7,6 +7,7 @@
 // its progress dialog (CPLGenEngineAsync); with option bit 0x10 it writes a
 // log of every decision.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -172,8 +173,8 @@ class CPLGenEngine {
   std::set<uint64_t> m_usedTuids;
   // Songs already in the list by artist and title (the metadata doubles).
   std::vector<CFileInfo*> m_doubletSeen;
-  volatile int m_bFull = 0;
-  volatile int m_bCancelled = 0;
+  std::atomic<int> m_bFull{0};
+  std::atomic<int> m_bCancelled{0};  // written by the dialog's thread, polled by the worker
   std::wostringstream m_log;
   CPLGenRecentlyPlayed m_Recent;
   std::set<OvOSAL::OvString> m_artists;  // lower case
