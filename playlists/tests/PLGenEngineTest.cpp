@@ -542,6 +542,52 @@ TEST_F(PLGenEngineTest, RecentlyPlayedSongsAreAvoidedUntilReleased) {
   EXPECT_FALSE(recent.Release(1));  // nothing blocked any more
 }
 
+TEST_F(PLGenEngineTest, MinutesAndMegabytesStopBeforeTheTotalPassesTheSize) {
+  Similar(0, {2, 4, 6, 8});
+  struct Case {
+    int unit, size;
+    std::vector<int> songs;
+  } cases[] = {
+      // 200 + 202 s fit in 10 minutes, the 204 s of song 4 do not.
+      {1, 10, {0, 2}},
+      // About 3.8 MB a song: two fit in 10 MB (8 MB rounded up), three not.
+      {2, 10, {0, 2}},
+      {2, 12, {0, 2}},
+      {2, 13, {0, 2, 4}},
+  };
+  for (const Case& c : cases) {
+    CFileInfoArray selection, out;
+    Select(selection, {0});
+    CPLGenParameters p = Parameters(0, c.size);
+    p.SizeUnit = c.unit;
+    CPLGenEngine engine(p, library.get());
+    ASSERT_TRUE(engine.GenerateFromSelection(selection, out)) << c.unit << " " << c.size;
+    EXPECT_EQ(Songs(out), c.songs) << c.unit << " " << c.size;
+    EXPECT_TRUE(engine.IsFull()) << c.unit << " " << c.size;
+  }
+}
+
+TEST_F(PLGenEngineTest, RecentlyPlayedAnswersAreSkippedUntilReleasedOldestFirst) {
+  // Every analysed song was played; 2 and 4 longest ago, 6 last.
+  sonvera::dbtest::Execute(s_db, "UPDATE T_Files SET C_LastUseTm = '2024-06-01 10:00:00'");
+  sonvera::dbtest::Execute(s_db, "UPDATE T_Files SET C_LastUseTm = '2025-01-01 10:00:00' WHERE C_FileID = " +
+                                     std::to_string(Id(6)));
+  sonvera::dbtest::Execute(s_db, "UPDATE T_Files SET C_LastUseTm = '2020-01-01 10:00:00' WHERE C_FileID IN (" +
+                                     std::to_string(Id(2)) + "," + std::to_string(Id(4)) + ")");
+  Similar(0, {6, 2, 4});
+  for (bool avoid : {false, true}) {
+    CFileInfoArray selection, out;
+    Select(selection, {0});
+    CPLGenParameters p = Parameters(0, 3);
+    if (avoid) p.InternFlags |= PLGEN_AVOID_RECENT;
+    CPLGenEngine engine(p, library.get());
+    ASSERT_TRUE(engine.GenerateFromSelection(selection, out));
+    // The start song is taken as it is; with the table, 6 stays blocked
+    // while the songs played longest ago are released.
+    EXPECT_EQ(Songs(out), avoid ? (std::vector<int>{0, 2, 4}) : (std::vector<int>{0, 6, 2})) << avoid;
+  }
+}
+
 TEST(PLGenRecentlyPlayed, ADisabledTableBlocksNothing) {
   CPLGenRecentlyPlayed recent;
   EXPECT_TRUE(recent.IsFree(5));  // disabled: everything is free
