@@ -313,12 +313,13 @@ TEST_F(PLGenEngineTest, ASongReachedFromTwoSeedsEntersOnce) {
 TEST_F(PLGenEngineTest, FiltersRejectHiddenShortOtherGenreAndSameArtistSongs) {
   // 1 and 46 share artist A0 with the start song 0; 42 is hidden; 44 too
   // short; 40 not analysed; 3 is rock and shares A1 with 2.
-  Similar(0, {1, 42, 44, 46, 40, 2, 3, 4});
+  Similar(0, {1, 42, 44, 45, 46, 40, 2, 3, 4});  // 45: too long
   CFileInfoArray selection, out;
   Select(selection, {0});
   CPLGenParameters p = Parameters(0, 3);
-  p.InternFlags |= PLGEN_MIN_LENGTH;
+  p.InternFlags |= PLGEN_MIN_LENGTH | PLGEN_MAX_LENGTH;
   p.MinTitleLen = 120000;
+  p.MaxTitleLen = 480000;
   p.IgnoreArtist = true;
   p.HasFilterGenre = true;
   p.FilterGenre = L"jazz";
@@ -328,6 +329,7 @@ TEST_F(PLGenEngineTest, FiltersRejectHiddenShortOtherGenreAndSameArtistSongs) {
   const std::wstring log = engine.GetLog();
   EXPECT_NE(log.find(L"Skip invisible song"), std::wstring::npos);
   EXPECT_NE(log.find(L"Skip too short song: 60 seconds"), std::wstring::npos);
+  EXPECT_NE(log.find(L"Skip too long song: 600 seconds"), std::wstring::npos);
 }
 
 TEST_F(PLGenEngineTest, TheArtistAndAlbumListsFillBeforeTheOtherTests) {

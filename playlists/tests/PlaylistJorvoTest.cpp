@@ -248,6 +248,16 @@ TEST(PlaylistJorvo, SavingWritesTheEntriesAndTheirTotalLength) {
       EXPECT_TRUE(back.GetItem(0).GetId().IsEmpty());
     }
   }
+  // XSPF is always read again from the disk on loading.
+  CFileInfo xspf;
+  xspf.SetPathText(WinPath("jorvo/save.xspf").c_str());
+  FakePlaylist target;
+  CPlaylistJorvo reader;
+  ASSERT_TRUE(reader.LoadInto(target, xspf, CPlaylistJorvo::eFormatXSPF, nullptr, nullptr));
+  ASSERT_EQ(target.GetEntryCount(), 2);
+  EXPECT_EQ(W(target.Record(1).GetPath().ToString()), paths[1]);
+  EXPECT_EQ(target.Record(1).GetFileSize(), 3u);
+  EXPECT_EQ(W(target.Record(1).GetTitle()), L"Zwei");
   // python reads the document's total length from the own format.
   auto r = RunTool({"/usr/bin/python3", "-c",
                     "import sys,xml.etree.ElementTree as E\n"
