@@ -1,5 +1,6 @@
 #include "playlists/TextPlaylistDocument.h"
 
+#include <cwchar>
 #include <cwctype>
 
 #include "appgui/InformationDlg.h"
@@ -215,6 +216,10 @@ bool CPlaylistenDocument::ReadLine(OvString& line) {
     }
     if (m_nReadPos + 1 == size) m_nReadPos = size;  // an odd last byte
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+    // A NUL ends the line's text: everything that later takes the location
+    // as a C string would see it cut there, so the reader decides on the
+    // same cut text (a line "x.\0a.wav" is "x.", not a .wav file).
+    text.resize(std::wcslen(text.c_str()));
     line = text.c_str();
     return true;
   }
@@ -224,6 +229,8 @@ bool CPlaylistenDocument::ReadLine(OvString& line) {
   m_nReadPos = end < size ? end + 1 : size;
   size_t last = end;
   while (last > start && (m_bytes[last - 1] == '\r' || m_bytes[last - 1] == '\n')) --last;
+  const size_t nul = m_bytes.find('\0', start);
+  if (nul != std::string::npos && nul < last) last = nul;
   line = FromBytes(m_bytes.data() + start, last - start, m_form == ETextForm::eUtf8 ? CP_UTF8 : CP_ACP);
   return true;
 }

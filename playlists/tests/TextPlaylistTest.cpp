@@ -217,6 +217,32 @@ TEST_F(TextPlaylistTest, M3uReadsLocationsSkipsCommentsAndMissingFiles) {
   EXPECT_FALSE(doc.IsExcluded(0));
 }
 
+// A NUL inside a line ends its text: the location is what comes before it,
+// both when the reader decides what the line names and when it is kept (the
+// file is written back as it was read and reads back the same).
+TEST_F(TextPlaylistTest, M3uLineEndsAtANul) {
+  const std::wstring a = Audio("m3u_nul.mp3");
+  const std::wstring b = Audio("m3u_nul_b.mp3");
+  g_consent = true;
+  const std::string text = Narrow(a) + std::string("\0\0junk.wav\r\n", 12) + "http://radio.example/x." +
+                           std::string("\0", 1) + "b.mp3\r\n" + Narrow(b) + "\r\n";
+  WriteBytes(HostPath("zero_byte.m3u"), text);
+  RecordingPlaylist target;
+  CPlaylistM3U doc(&target, 0, 0, 0);
+  ASSERT_TRUE(doc.Load(SourceRecord(WinPath("zero_byte.m3u")), 0, nullptr, false));
+  // The second line names no known file type before its NUL (".mp3" comes
+  // after it): it is left out, as it would be when read back once written.
+  EXPECT_EQ(target.Paths(), (std::vector<std::wstring>{a, b}));
+
+  std::string utf16 = "\xff\xfe";
+  for (wchar_t c : a + std::wstring(L"\0z.wav\r\n", 8)) utf16 += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  WriteBytes(HostPath("zero_byte16.m3u"), utf16);
+  RecordingPlaylist wide;
+  CPlaylistM3U doc16(&wide, 0, 0, 0);
+  ASSERT_TRUE(doc16.Load(SourceRecord(WinPath("zero_byte16.m3u")), 0, nullptr, false));
+  EXPECT_EQ(wide.Paths(), (std::vector<std::wstring>{a}));
+}
+
 TEST_F(TextPlaylistTest, M3uWithOnlyCommentsShowsTheMessageOnce) {
   WriteBytes(HostPath("empty.m3u"), "#EXTM3U\r\n#EXTINF:1,a\r\n");
   RecordingPlaylist target;
