@@ -1,0 +1,4 @@
+# The conversion progress dialog over the conversion thread.
+list(APPEND conversiondialogs_sources ConvertDlg.cpp)
+list(APPEND conversiondialogs_tests tests/ConvertDlgTest.cpp ${PROJECT_SOURCE_DIR}/conversion/tests/ConversionTestUtil.cpp)
+list(APPEND conversiondialogs_test_needs default_skin)
