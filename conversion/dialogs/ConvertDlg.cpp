@@ -59,6 +59,10 @@ CConvertDlg* CConvertDlg::GetInstance(CWnd* parent) {
   return g_instance;
 }
 
+CConvertDlg* CConvertDlg::GetExisting() {
+  return g_instance != nullptr && g_instance->GetSafeHwnd() != nullptr ? g_instance : nullptr;
+}
+
 void CConvertDlg::DestroyInstance() {
   delete g_instance;
   g_instance = nullptr;

@@ -41,6 +41,8 @@ class CConvertDlg : public CProgressMessageDlg, public IConversionJobSink {
   // gone; null when it cannot be made.
   static CConvertDlg* GetInstance(CWnd* parent);
   static void DestroyInstance();
+  // The program's dialog while its window lives, else null (never made).
+  static CConvertDlg* GetExisting();
   static void SetHost(IConvertDlgHost* host);  // not owned
 
   // Queues the job to the conversion thread with notices to this window.

@@ -59,7 +59,6 @@ void AddSimplest(res::Dialog& d) {
   d.items.push_back(res::LText(L"Format:", E::IDC_STC_FORMAT, 160, 22, 30, 10));
   d.items.push_back(res::ComboBox(E::IDC_BITRATE_COMBO, 192, 20, 94, 120, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
   d.items.push_back(res::PushButton(L"Optionen...", E::IDC_ENCODER_OPTIONS, 14, 38, 70, 14));
-  d.items.push_back(res::EditText(E::IDC_DESTNAME_EDIT, 14, 64, 272, 13, ES_AUTOHSCROLL | WS_TABSTOP));
 }
 
 void AddSimple(res::Dialog& d, short& y) {
@@ -68,6 +67,7 @@ void AddSimple(res::Dialog& d, short& y) {
   d.items.push_back(res::PushButton(L"...", E::IDC_BROWSE, 268, y + 12, 18, 13));
   d.items.push_back(res::AutoCheckBox(L"Automatisch Ordner generieren", E::IDC_USE_SUBPATH, 14, y + 30, 200, 10));
   d.items.push_back(res::LText(L"Dateiname:", E::IDC_STC_FILE_NAME, 14, y + 46, 50, 10));
+  d.items.push_back(res::EditText(E::IDC_DESTNAME_EDIT, 66, y + 44, 220, 13, ES_AUTOHSCROLL | WS_TABSTOP));
   y += 70;
   d.items.push_back(res::AutoCheckBox(L"Klangeffekteinstellungen beim Konvertieren ber\u00fccksichtigen", E::IDC_ENABLE_FX, 7,
                                       y, 286, 10));
@@ -105,8 +105,13 @@ std::vector<BYTE> Template(UINT layout) {
   d.title = L"Encoder-Einstellungen";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
   AddSimplest(d);
-  short y = 84;
-  if (layout != E::IDD_SIMPLEST) AddSimple(d, y);
+  short y = 64;
+  if (layout == E::IDD_SIMPLEST) {
+    d.items.push_back(res::EditText(E::IDC_DESTNAME_EDIT, 7, y, 286, 13, ES_AUTOHSCROLL | WS_TABSTOP));
+    y += 20;
+  } else {
+    AddSimple(d, y);
+  }
   if (layout == E::IDD_EXPERT) AddExpert(d, y);
   const bool expert = layout == E::IDD_EXPERT;
   d.items.push_back(res::PushButton(expert ? L"<< Einfach" : L"Erweitert >>", E::IDC_TOGGLE_EXPERT, 7, y + 4, 70, 14));
