@@ -30,6 +30,7 @@ namespace {
 IConversionJobSink* g_jobSink = nullptr;
 CConversionManager::OptionsDialogFn g_optionsDialog = nullptr;
 CConversionManager::MessageFn g_messageHandler = nullptr;
+CConversionManager::NewFilesFn g_newFilesHandler = nullptr;
 
 constexpr const wchar_t* kConvertSection = L"Convert";
 
@@ -255,7 +256,10 @@ int CConversionManager::ConvertItem(CFileInfo& record, EncoderSettings& settings
   if (queue) return QueueConversion(record, settings, templ, playlistId);
   CFileInfo created;
   const int result = ConvertOne(record, settings, templ, &created, 2, sink);
-  if (result != 0 && converted != nullptr && !created.GetPath().IsEmpty()) converted->Add(NewRecord(created));
+  if (result != 0 && !created.GetPath().IsEmpty()) {
+    if (converted != nullptr) converted->Add(NewRecord(created));
+    if (g_newFilesHandler != nullptr) g_newFilesHandler({created.GetPath().ToString()});
+  }
   return result;
 }
 
@@ -295,6 +299,7 @@ int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSetti
   const int count = records.GetCount();
   if (count == 0) return 0;
   int result = 0;
+  std::vector<OvString> newFiles;
   for (int i = 0; i < count; ++i) {
     CFileInfo* record = records.GetAt(i);
     if (record == nullptr || record->IsFolder()) continue;
@@ -318,6 +323,7 @@ int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSetti
       if (written) {
         result = 1;
         CountConversion(created);
+        newFiles.push_back(created.GetPath().ToString());
         if (converted != nullptr) converted->Add(NewRecord(created));
         if (replace) record->CopyFrom(&created);
       } else if (result == 0) {
@@ -332,6 +338,8 @@ int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSetti
       }
     }
   }
+  // The new files go to the library's scan in one go.
+  if (!newFiles.empty() && g_newFilesHandler != nullptr) g_newFilesHandler(newFiles);
   return result;
 }
 
@@ -340,6 +348,7 @@ void CConversionManager::CountConversion(const CFileInfo& record) { g_crmMapExpo
 void CConversionManager::SetJobSink(IConversionJobSink* sink) { g_jobSink = sink; }
 void CConversionManager::SetOptionsDialog(OptionsDialogFn dialog) { g_optionsDialog = dialog; }
 void CConversionManager::SetMessageHandler(MessageFn handler) { g_messageHandler = handler; }
+void CConversionManager::SetNewFilesHandler(NewFilesFn handler) { g_newFilesHandler = handler; }
 
 int CConversionManager::ShowMessage(const wchar_t* text, UINT style) {
   if (g_messageHandler != nullptr) return g_messageHandler(text, style);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/OvString.h"
 #include "media/detail/AudioEncoder.h"
@@ -112,6 +113,10 @@ class CConversionManager {
                                   const CEncTypeRestriction* restriction, EncoderDialogOptions& options,
                                   const wchar_t* section, CWnd* parent, bool apply);
   static void SetOptionsDialog(OptionsDialogFn dialog);
+  // Where the files converted at once go for the library's scan (null:
+  // nowhere); the conversion dialog hands over its own.
+  using NewFilesFn = void (*)(const std::vector<OvOSAL::OvString>& paths);
+  static void SetNewFilesHandler(NewFilesFn handler);
   // Messages to the user (text, box style); the information box unless set.
   using MessageFn = int (*)(const wchar_t* text, UINT style);
   static void SetMessageHandler(MessageFn handler);

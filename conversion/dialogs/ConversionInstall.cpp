@@ -5,7 +5,21 @@
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
 #include "media/FileInfoArray.h"
+#include "scanning/MediaScanEngine.h"
 #include "views/ContentViewFiles.h"
+
+namespace {
+
+// The new files join the library through the media scan engine.
+void LoadIntoLibrary(const std::vector<OvOSAL::OvString>& paths) { CMediaScanEngine2::LoadFiles(paths); }
+
+class CProgramConvertHost : public IConvertDlgHost {
+ public:
+  void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
+};
+CProgramConvertHost g_host;
+
+}  // namespace
 
 bool ConvertSelectedFiles(CFileInfoArray& files) {
   if (files.GetCount() == 0) return false;
@@ -30,6 +44,8 @@ bool ConvertSelectedFiles(CFileInfoArray& files) {
 }
 
 void InstallConversion() {
+  CConvertDlg::SetHost(&g_host);
+  CConversionManager::SetNewFilesHandler(&LoadIntoLibrary);
   InstallConvertDialog();
   InstallEncoderOptionsDialog();
   CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
@@ -40,4 +56,6 @@ void RemoveConversion() {
   CConversionManager::SetOptionsDialog(nullptr);
   RemoveConvertDialog();
   conversion::ShutdownConversion();
+  CConversionManager::SetNewFilesHandler(nullptr);
+  CConvertDlg::SetHost(nullptr);
 }

@@ -392,6 +392,35 @@ TEST_F(ConversionManagerTest, QueuedConversionRunsOnTheThreadAndKeepsItsFolder) 
   again->Release();
 }
 
+std::vector<std::vector<std::wstring>> g_handedOver;
+void RecordNewFiles(const std::vector<OvString>& paths) {
+  g_handedOver.emplace_back();
+  for (const OvString& p : paths) g_handedOver.back().push_back(static_cast<const wchar_t*>(p));
+}
+
+TEST_F(ConversionManagerTest, FilesConvertedAtOnceGoToTheLibrarysScanInOneGo) {
+  g_handedOver.clear();
+  CConversionManager::SetNewFilesHandler(&RecordNewFiles);
+  CFileInfoArray files;
+  files.Add(Record(dir_ + "/one.wav"));
+  files.Add(Record(dir_ + "/two.mp3"));
+  CEncFileInfo templ;
+  Direct(templ);
+  EXPECT_EQ(manager_->ConvertArray(files, Settings(eEncFlac), templ, false, nullptr), 1);
+  ASSERT_EQ(g_handedOver.size(), 1u);
+  ASSERT_EQ(g_handedOver[0].size(), 2u);
+  EXPECT_EQ(HostOf(g_handedOver[0][1].c_str()), out_ + "/two.flac");
+  // One item converted at once (not queued) is handed over by itself.
+  CFileInfo* source = Record(dir_ + "/one.wav");
+  source->AddRef();
+  EncoderSettings settings = Settings(eEncWave);
+  EXPECT_EQ(manager_->ConvertItem(*source, settings, templ, -1, false, nullptr), 1);
+  source->Release();
+  ASSERT_EQ(g_handedOver.size(), 2u);
+  EXPECT_EQ(HostOf(g_handedOver[1][0].c_str()), out_ + "/one.wav");
+  CConversionManager::SetNewFilesHandler(nullptr);
+}
+
 TEST(EncTypeRestriction, SharedBitsAndFixedRate) {
   const CEncTypeRestriction all(0xFFFFFFFF, 0.0f);
   EXPECT_FALSE(all.IsTypeAllowed(11));
