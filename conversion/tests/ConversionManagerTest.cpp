@@ -329,6 +329,32 @@ TEST_F(ConversionManagerTest, OptionsStepWithoutDialogRefusesAFolderThatCannotBe
   EXPECT_NE(g_messages[0].find(L"\\file\\sub"), std::wstring::npos) << Narrow(g_messages[0].c_str());
 }
 
+TEST_F(ConversionManagerTest, OneClickWithAVanishedRenamePresetAsksToGoBackToTheDefaultNaming) {
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    g_messages.clear();
+    g_answer = answer;
+    g_regENCODE_LastDlgMode = 0;
+    g_regENCODE_LastDlgMode.Store();
+    g_regENCODE_FNameMask = CEncFileInfo::eNameByRenamePreset;
+    g_regENCODE_FNameMask.Store();
+    CEncFileInfo templ;
+    Direct(templ);
+    EncoderDialogOptions options;
+    options.words[EncoderDialogOptions::eShowOneClick] = 1;
+    EncoderSettings settings = Settings(eEncFlac);
+    EXPECT_EQ(manager_->ShowConvertOptions(settings, templ, options, nullptr, L"Convert"), answer == IDYES ? 1 : 0);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find(L"Umbenennungsfilter existiert nicht mehr"), std::wstring::npos);
+    g_regENCODE_FNameMask.Load();
+    EXPECT_EQ(static_cast<int>(g_regENCODE_FNameMask), answer == IDYES ? 0 : CEncFileInfo::eNameByRenamePreset);
+    if (answer == IDYES) EXPECT_EQ(templ.GetNamingMode(), 0);
+  }
+  g_answer = IDYES;
+  g_regENCODE_LastDlgMode = 24140;
+  g_regENCODE_LastDlgMode.Store();
+}
+
 int g_dialogResult = 1;
 int FakeDialog(EncoderSettings& settings, CEncFileInfo& templ, const CEncTypeRestriction*, EncoderDialogOptions&,
                const wchar_t*, CWnd*, bool apply) {
