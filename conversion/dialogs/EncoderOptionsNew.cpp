@@ -193,6 +193,12 @@ int CEncoderOptionsNew::ShowEncoderOptions(EncoderSettings& settings, CEncFileIn
       return result == IDOK ? 1 : (result == IDCANCEL ? 2 : -1);
     }
     UINT next = static_cast<UINT>(result);
+    if (next != IDD_SIMPLE && next != IDD_EXPERT) {
+      // Only the toggle ends the dialog with a layout; anything else
+      // (a dialog ended from outside) counts as cancelled.
+      delete dialog;
+      return 2;
+    }
     if (requested == 0) {
       g_regENCODE_LastDlgMode = static_cast<int>(next);
       g_regENCODE_LastDlgMode.Store();

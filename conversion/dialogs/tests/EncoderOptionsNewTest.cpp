@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,47 @@ TEST_F(EncoderOptionsTest, LayoutsAndTheMissingStandardTemplate) {
   EXPECT_EQ(Item(E::IDC_ALBUM), nullptr);
   EXPECT_NE(Item(E::IDC_PATH_DESTINATION), nullptr);
   EXPECT_EQ(Text(E::IDC_TOGGLE_EXPERT), L"Erweitert >>");
+}
+
+TEST_F(EncoderOptionsTest, TheToggleOpensTheExpertLayoutWithTheChoicesKeptAndRemembersIt) {
+  g_regENCODE_LastDlgMode = E::IDD_SIMPLE;
+  g_regENCODE_LastDlgMode.Store();
+  CAudioEncoder::InitDefaultSettings(eEncWave, &settings_);
+  settings_.type = eEncWave;
+  dest_.SetDestinationFolder(convtest::WinPath(out_).c_str());
+  options_.words[EncoderDialogOptions::eLayout] = 0;
+  bool expertSawFlac = false, toggled = false, confirmed = false;
+  // The main window runs one step each time the open dialog idles.
+  auto step = [&](HWND dialog) {
+    HWND types = ::GetDlgItem(dialog, E::IDC_ENCODERTYPE_COMBO);
+    if (types == nullptr || confirmed) return;
+    if (::GetDlgItem(dialog, E::IDC_ALBUM) == nullptr) {
+      if (toggled) return;  // the simple layout, still ending
+      const LRESULT index = ::SendMessageW(types, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(TypeName(eEncFlac).c_str()));
+      ASSERT_GE(index, 0);
+      ::SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(E::IDC_ENCODERTYPE_COMBO, CBN_SELENDOK),
+                     reinterpret_cast<LPARAM>(types));
+      toggled = true;
+      ::SendMessageW(::GetDlgItem(dialog, E::IDC_TOGGLE_EXPERT), BM_CLICK, 0, 0);
+      return;
+    }
+    wchar_t text[256] = {};
+    ::SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(::SendMessageW(types, CB_GETCURSEL, 0, 0)),
+                   reinterpret_cast<LPARAM>(text));
+    expertSawFlac = TypeName(eEncFlac) == text;
+    confirmed = true;
+    ::SendMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  };
+  main_.Script(std::vector<std::function<void(HWND)>>(20, step));
+  const int result = E::ShowEncoderOptions(settings_, dest_, nullptr, options_, L"Convert", &main_, true);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(toggled);
+  EXPECT_TRUE(expertSawFlac);
+  EXPECT_EQ(settings_.type, eEncFlac);
+  g_regENCODE_LastDlgMode.Load();
+  EXPECT_EQ(static_cast<int>(g_regENCODE_LastDlgMode), static_cast<int>(E::IDD_EXPERT));
 }
 
 }  // namespace
