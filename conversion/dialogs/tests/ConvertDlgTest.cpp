@@ -16,6 +16,7 @@
 #include "conversion/ConversionInfo.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
+#include "conversion/LameMP3Encoder.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
@@ -33,13 +34,20 @@ using convtest::WinPath;
 using infodlg_test::App;
 using infodlg_test::Pump;
 
+// One message at a time, so that a condition is seen while the thread's
+// notices keep coming.
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
-    Pump();
     if (done()) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MSG m;
+    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
   }
 }
 
@@ -73,7 +81,8 @@ class ConvertDlgTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!convtest::HaveTool("sox")) return;
     dir_ = ScratchDir("convertdlg");
-    ok_ = MakeWav(dir_ + "/a.wav", 1.0) && MakeWav(dir_ + "/b.wav", 1.0) && MakeWav(dir_ + "/c.wav", 3.0);
+    ok_ = MakeWav(dir_ + "/a.wav", 1.0) && MakeWav(dir_ + "/b.wav", 1.0) && MakeWav(dir_ + "/c.wav", 3.0) &&
+          MakeWav(dir_ + "/long.wav", 120.0);
     convtest::WriteBytes(dir_ + "/broken.wav", std::string(3000, 'x'));
   }
   void SetUp() override {
@@ -106,7 +115,7 @@ class ConvertDlgTest : public ::testing::Test {
     media_detail::COrvelFM::SetInstance(nullptr);
     conversion::UnregisterEncoders();
   }
-  CConversionInfo* Job(const std::string& name) {
+  CConversionInfo* Job(const std::string& name, int type = eEncFlac) {
     CFileInfo record;
     const std::wstring path = WinPath(dir_ + "/" + name);
     media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), record, 0, 0);
@@ -114,8 +123,8 @@ class ConvertDlgTest : public ::testing::Test {
     // The library's record knows the play length (100-ns units).
     record.SetStreamLength(name == "c.wav" ? 30000000 : 10000000);
     EncoderSettings settings{};
-    CAudioEncoder::InitDefaultSettings(eEncFlac, &settings);
-    settings.type = eEncFlac;
+    CAudioEncoder::InitDefaultSettings(type, &settings);
+    settings.type = type;
     auto* job = new CConversionInfo(record, settings);
     job->AddRef();
     job->SetPlaylistId(2951);
@@ -126,8 +135,8 @@ class ConvertDlgTest : public ::testing::Test {
     EXPECT_TRUE(job->MakeDestinationPath(templ));
     return job;
   }
-  bool Queue(CConvertDlg& dialog, const std::string& name) {
-    CConversionInfo* job = Job(name);
+  bool Queue(CConvertDlg& dialog, const std::string& name, int type = eEncFlac) {
+    CConversionInfo* job = Job(name, type);
     const bool queued = dialog.AddJob(job, false);
     job->Release();
     return queued;
@@ -197,6 +206,25 @@ TEST_F(ConvertDlgTest, CancellingFailsEveryJobWithoutErrorsAndClosesTheDialog) {
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(window); }));
   EXPECT_TRUE(g_messages.empty());
   EXPECT_TRUE(ListDir(out_).empty());
+  EXPECT_TRUE(host_.created.empty());
+}
+
+TEST_F(ConvertDlgTest, CancellingDuringAFileLeavesNoPartialAndNoTemporaryFile) {
+  CConvertDlg* dialog = CConvertDlg::GetInstance(&main_);
+  ASSERT_NE(dialog, nullptr);
+  HWND window = dialog->GetSafeHwnd();
+  // MP3 through LAME takes long enough to be stopped in the middle.
+  ASSERT_TRUE(CLameMP3Encoder::IsAvailable());
+  ASSERT_TRUE(Queue(*dialog, "long.wav", eEncLame));
+  ASSERT_TRUE(Queue(*dialog, "a.wav", eEncLame));
+  // The first file is under way.
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetOverall() > 0; }));
+  const double at = dialog->GetOverall();
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(window); }));
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_LT(at, 500.0);  // the cancel came during the first file
+  EXPECT_TRUE(ListDir(out_).empty()) << ::testing::PrintToString(ListDir(out_));
   EXPECT_TRUE(host_.created.empty());
 }
 
