@@ -11,6 +11,7 @@
 #include "app/FileInfoLibraryDB.h"
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
+#include "conversion/dialogs/ConversionInstall.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "navigation/navigator/NavigationPanes.h"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
   // The lists' file-information command opens the dialog of the media
   // dialogs, which live above the views.
   InstallFileInfoListEditor();
+  // The lists' convert commands, the conversion dialog and the encoder
+  // settings dialog.
+  InstallConversion();
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
@@ -81,6 +85,7 @@ int main(int argc, char** argv) {
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemoveConversion();
     RemovePlayEngine();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
   app.InitInstance();
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
+  RemoveConversion();
   RemovePlayEngine();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();

@@ -463,6 +463,13 @@ int CContentViewFiles::OnCommand(UINT id) {
     case 32859: SendSelectionToEditor(0); return 1;
     case 35043: SendSelectionToEditor(1); return 1;
     case 32889: EditFileInfo(); return 1;
+    case 35023:
+    case 35024:
+      // The program's converter takes the selection here; without one the
+      // command goes on to the main window.
+      if (!HasSelectionConverter()) return CContentView::OnCommand(id);
+      ConvertSelection(id == 35024 ? 1 : 0);
+      return 1;
     case 32901: LookUpCoversForSelection(); return 1;
     case 34075: TakeSelectionIntoLibrary(); return 1;
     case 34238: ExploreSelectionFolder(); return 1;

@@ -94,6 +94,13 @@ class CContentViewFiles : public CContentView {
   virtual void OpenFileProperties();
   using FileInfoEditor = bool (*)(CContentViewFiles& view);
   static void SetFileInfoEditor(FileInfoEditor editor);
+  // Converts the selection (flags as GetSelection's: 0 the marked records,
+  // 1 all) through the converter the program installed; false without one
+  // or when the user declines a large selection.
+  virtual bool ConvertSelection(int flags);
+  using SelectionConverter = bool (*)(CFileInfoArray& files);
+  static void SetSelectionConverter(SelectionConverter converter);
+  static bool HasSelectionConverter();
   // The list's navigation for the dialog's stepping (null: the view cannot
   // step) and the counted record of one of its items (null for none).
   virtual IListboxNavigatorEngine* GetNavigator() { return nullptr; }

@@ -329,6 +329,24 @@ void CContentViewFiles::SetFileInfoEditor(FileInfoEditor editor) { g_fileInfoEdi
 
 bool CContentViewFiles::EditFileInfo() { return g_fileInfoEditor != nullptr && g_fileInfoEditor(*this); }
 
+namespace {
+CContentViewFiles::SelectionConverter g_selectionConverter = nullptr;
+}  // namespace
+
+void CContentViewFiles::SetSelectionConverter(SelectionConverter converter) { g_selectionConverter = converter; }
+bool CContentViewFiles::HasSelectionConverter() { return g_selectionConverter != nullptr; }
+
+bool CContentViewFiles::ConvertSelection(int flags) {
+  if (g_selectionConverter == nullptr) return false;
+  SelectionHolder selection;
+  if (!GetSelection(selection.array, flags)) return false;
+  CFileInfoArray files;
+  if (!CollectConfirmed(*selection.array, selection.array->GetCount(), kTransferLimits.silent,
+                        kTransferLimits.alwaysAsk, files, views::IDS_MANY_FILES))
+    return false;
+  return g_selectionConverter(files);
+}
+
 void CContentViewFiles::OpenFileProperties() { EditFileInfo(); }
 
 void CContentViewFiles::CutTrack() {

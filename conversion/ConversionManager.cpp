@@ -1,0 +1,439 @@
+#include "conversion/ConversionManager.h"
+
+#include <memory>
+#include <mutex>
+
+#include "appgui/InformationDlg.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "config/SettingsEncoding.h"
+#include "conversion/ConversionInfo.h"
+#include "conversion/ConvertThread.h"
+#include "conversion/EncFileInfo.h"
+#include "conversion/EncsSetProc.h"
+#include "conversion/FolderFunctions.h"
+#include "conversion/LameMP3Encoder.h"
+#include "foundation/OvPath.h"
+#include "media/CRMIntMapFileExtensionTemplate.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/ProgressDialogHost.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/SpecialFolders.h"
+
+using OvOSAL::OvPath;
+using OvOSAL::OvString;
+
+namespace {
+
+IConversionJobSink* g_jobSink = nullptr;
+CConversionManager::OptionsDialogFn g_optionsDialog = nullptr;
+CConversionManager::MessageFn g_messageHandler = nullptr;
+CConversionManager::NewFilesFn g_newFilesHandler = nullptr;
+
+constexpr const wchar_t* kConvertSection = L"Convert";
+
+OvString DefaultMediaFolder() {
+  wchar_t buffer[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, 0, buffer) == 0) return OvString(buffer);
+  return OvString();
+}
+
+COVIniFile UserIni() { return OvConfigurationManager::GetInstance()->OpenUserProgramIni(); }
+
+// Whether an encoder of the type can be made here (the Fraunhofer kit is
+// not part of every installation).
+bool CanEncode(int type) {
+  std::unique_ptr<CAudioEncoder> encoder(CAudioEncoder::Create(type));
+  return encoder != nullptr;
+}
+
+bool IsAudioFileType(UINT type) {
+  switch (type) {
+    case 2: case 3: case 4: case 5: case 6: case 7: case 18: case 19: case 21: case 24: case 26: case 30:
+    case 31: case 34: case 38:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A record counted by its holder for the arrays.
+CFileInfo* NewRecord(const CFileInfo& from) { return new CFileInfo(from); }
+
+}  // namespace
+
+// ---- type restriction ----------------------------------------------------------------------
+
+CEncTypeRestriction::CEncTypeRestriction() : m_dwMask(kDefaultMask) {
+  if (CLameMP3Encoder::IsAvailable())
+    m_dwMask |= 1u << 5;
+  else
+    m_dwMask &= ~(1u << 5);
+  // No GOGO library is part of this program.
+  m_dwMask &= ~(1u << 6);
+}
+
+bool CEncTypeRestriction::IsTypeAllowed(int type) const {
+  if (type < 0 || type > 19) return true;
+  if (type == 11) return false;
+  int bit = type;
+  if (type == 3) bit = 2;
+  if (type == 14) bit = 15;
+  return (m_dwMask & (1u << bit)) != 0;
+}
+
+bool CEncTypeRestriction::IsAllowed(int bitRate, int type) const {
+  return IsTypeAllowed(type) && (m_fBitRate == 0.0f || static_cast<float>(bitRate) == m_fBitRate);
+}
+
+// ---- manager -------------------------------------------------------------------------------
+
+CConversionManager::CConversionManager() {
+  if (GetConversionPath().IsEmpty()) SetConversionPath(DefaultMediaFolder());
+  LoadSettings();
+}
+
+CConversionManager::~CConversionManager() {
+  CEncsSetProc::SetCurrentSet(0);
+  CEncsSetProc::Save(&m_Settings);
+}
+
+LONG CConversionManager::AddRef() { return ++m_nRefs; }
+
+LONG CConversionManager::Release() {
+  const LONG left = --m_nRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+void CConversionManager::LoadSettings() {
+  m_Settings = EncoderSettings{};
+  COVIniFile ini = UserIni();
+  const int stored = ini.HasEntry(kConvertSection, L"EncSet") ? ini.GetInt(kConvertSection, L"EncSet", 0) : -1;
+  int type = stored >= 0 ? stored : kDefaultEncoderType;
+  // Without a stored choice, a default type this installation cannot
+  // encode would fail every conversion: MP3 through LAME stands in.
+  if (stored < 0 && !CanEncode(type) && CanEncode(eEncLame)) type = eEncLame;
+  CEncsSetProc::SetCurrentSet(0);
+  CAudioEncoder::InitDefaultSettings(type, &m_Settings);
+  m_Settings.type = type;
+  CAudioEncoder::SetBitrate(ini.GetInt(kConvertSection, L"EncBitRate", kDefaultBitRate), &m_Settings);
+}
+
+OvString CConversionManager::GetConversionPath() {
+  g_regENCODE_AudioConversionPath.Load();
+  if (g_regENCODE_AudioConversionPath.IsEmpty()) SetConversionPath(DefaultMediaFolder());
+  CEncFileInfo::SetConversionPath(g_regENCODE_AudioConversionPath);
+  return OvString(static_cast<const OvString&>(g_regENCODE_AudioConversionPath));
+}
+
+void CConversionManager::SetConversionPath(const wchar_t* text) {
+  if (text == nullptr || *text == L'\0') return;
+  g_regENCODE_AudioConversionPath = text;
+  g_regENCODE_AudioConversionPath.Store();
+  CEncFileInfo::SetConversionPath(text);
+}
+
+int CConversionManager::ShowConvertOptions(EncoderSettings& settings, CEncFileInfo& templ,
+                                           EncoderDialogOptions& options, const CEncTypeRestriction* restriction,
+                                           const wchar_t* section) {
+  g_regENCODE_BypassFxEngine.Load();
+  g_regENCODE_AutoLoudness.Load();
+  g_regENCODE_FNRenamerMask.Load();
+  g_regENCODE_AutoStartFirst.Load();
+  g_regENCODE_FNameMask.Load();
+  g_regENCODE_LastDlgMode.Load();
+  templ.SetBypassFx(g_regENCODE_BypassFxEngine != 0);
+  templ.SetAutoLoudness(g_regENCODE_AutoLoudness != 0);
+  templ.SetPresetName(static_cast<const wchar_t*>(g_regENCODE_FNRenamerMask));
+  templ.SetAutoStart(g_regENCODE_AutoStartFirst != 0);
+  if (templ.GetDestinationFolderText().IsEmpty()) templ.SetDestinationFolder(GetConversionPath());
+  templ.SetNamingMode(g_regENCODE_FNameMask);
+
+  const int32_t* w = options.words;
+  if (w[EncoderDialogOptions::eSkipDialog] != 0 ||
+      (g_regENCODE_LastDlgMode == 0 && w[EncoderDialogOptions::eShowOneClick] != 0)) {
+    OvPath folder;
+    templ.GetTargetFolder(folder);
+    if (!CreateFolderPath(folder.ToString())) {
+      OvString text;
+      text.Format(L"Ung\u00fcltiger Pfad!\n\"%s\"", static_cast<const wchar_t*>(folder.ToString()));
+      ShowMessage(text, MB_ICONEXCLAMATION);
+      return 0;
+    }
+    if (templ.GetNamingMode() == CEncFileInfo::eNameByRenamePreset) {
+      // No rename presets are kept by this program: the preset is gone.
+      const int answer = ShowMessage(
+          L"Der ausgew\u00e4hlte Umbenennungsfilter existiert nicht mehr oder wurde vor Kurzem gel\u00f6scht. "
+          L"Wollen Sie die Umbenennungsmethode wieder auf Standardwert umstellen?",
+          MB_YESNO | MB_ICONQUESTION);
+      if (answer != IDYES) return 0;
+      templ.SetNamingMode(0);
+      g_regENCODE_FNameMask = 0;
+      g_regENCODE_FNameMask.Store();
+    }
+    return 1;
+  }
+
+  CEncsSetProc::SetCurrentSet(0);
+  const int result = g_optionsDialog != nullptr
+                         ? g_optionsDialog(settings, templ, restriction, options, section, nullptr, true)
+                         : -1;
+  if (result != 1) return 0;
+  if (w[EncoderDialogOptions::eShowAutoStart] != 0) {
+    g_regENCODE_AutoStartFirst = templ.GetAutoStart() ? 1 : 0;
+    g_regENCODE_AutoStartFirst.Store();
+  }
+  if (w[EncoderDialogOptions::eShowFx] != 0) {
+    g_regENCODE_BypassFxEngine = (templ.GetFlags() & CEncFileInfo::eFlagBypassFx) != 0 ? 1 : 0;
+    g_regENCODE_BypassFxEngine.Store();
+  }
+  if (w[EncoderDialogOptions::eShowAutoLoudness] != 0) {
+    g_regENCODE_AutoLoudness = (templ.GetFlags() & CEncFileInfo::eFlagAutoLoudness) != 0 ? 1 : 0;
+    g_regENCODE_AutoLoudness.Store();
+  }
+  if (w[EncoderDialogOptions::eWriteNamingMode] != 0) {
+    g_regENCODE_FNameMask = templ.GetNamingMode();
+    g_regENCODE_FNameMask.Store();
+  }
+  g_regENCODE_FNRenamerMask = templ.GetPresetName();
+  g_regENCODE_FNRenamerMask.Store();
+  if (w[EncoderDialogOptions::eWriteConversionPath] != 0) SetConversionPath(templ.GetDestinationFolderText());
+  return 1;
+}
+
+int CConversionManager::CheckConvertible(CEncFileInfo& templ, const CFileInfoArray& records) {
+  if (records.GetCount() == 0) return 1;
+  const CFileInfo* audio = nullptr;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    const CFileInfo* record = records.GetAt(i);
+    if (record == nullptr) continue;
+    switch (record->GetMediaClass()) {
+      case CFileInfo::eMediaAudio: audio = record; break;
+      case CFileInfo::eMediaVideo:
+      case CFileInfo::eMediaPicture: break;
+      default:
+        ShowMessage(L"Die markierten Dateien k\u00f6nnen nicht konvertiert werden!\n"
+                    L"Bitte markieren Sie Fotos oder Audiodateien.",
+                    MB_ICONINFORMATION);
+        return 0;
+    }
+  }
+  if (audio == nullptr) {
+    ShowMessage(L"Keine Audiodateien!", 0x20000030);
+    return 0;
+  }
+  templ.CopyFrom(audio);
+  templ.TakeTagsFromSelection(records);
+  return 1;
+}
+
+int CConversionManager::ConvertItem(CFileInfo& record, EncoderSettings& settings, CEncFileInfo& templ,
+                                    int playlistId, bool queue, CProgressMessageUI* sink,
+                                    CFileInfoArray* converted) {
+  const UINT type = record.GetFileType();
+  if (record.IsFolder() || type == CFileInfo::eTypePlaylist) {
+    if (record.IsFolder() && record.GetPath().GetFileName() == L"[..]") return 0;
+    CFileInfoArray files;
+    if (record.IsFolder())
+      files.AddFolder(record.GetPath(), 0, sink);
+    else
+      files.AddPlaylistFile(&record);
+    int result = 0;
+    for (int i = 0; i < files.GetCount(); ++i) {
+      CFileInfo* file = files.GetAt(i);
+      if (file == nullptr || file->GetMediaClass() != CFileInfo::eMediaAudio) continue;
+      templ.SetBatchPosition(static_cast<UINT>(i + 1), files.GetCount());
+      const int one = ConvertItem(*file, settings, templ, playlistId, queue, sink, converted);
+      if (one == 0 && result == 0) return 0;
+      if (one != 0) result = 1;
+    }
+    return result;
+  }
+  if (!IsAudioFileType(type)) return 0;
+  if (queue) return QueueConversion(record, settings, templ, playlistId);
+  CFileInfo created;
+  const int result = ConvertOne(record, settings, templ, &created, 2, sink);
+  if (result != 0 && !created.GetPath().IsEmpty()) {
+    if (converted != nullptr) converted->Add(NewRecord(created));
+    if (g_newFilesHandler != nullptr) g_newFilesHandler({created.GetPath().ToString()});
+  }
+  return result;
+}
+
+int CConversionManager::QueueConversion(const CFileInfo& record, const EncoderSettings& settings,
+                                        CEncFileInfo& templ, int playlistId) {
+  if (record.IsFolder()) return 0;
+  auto* job = new CConversionInfo(record, settings);
+  job->AddRef();
+  job->SetPlaylistId(playlistId);
+  {
+    std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+    job->SetDestinationRecord(perFile.get());
+  }
+  job->SetProgressSink(nullptr);
+  SetConversionPath(templ.GetDestinationFolderText());
+  int result = 0;
+  if (job->MakeDestinationPath(templ) && g_jobSink != nullptr)
+    result = g_jobSink->AddJob(job, templ.GetAutoStart()) ? 1 : 0;
+  job->Release();
+  return result;
+}
+
+int CConversionManager::ConvertOne(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ,
+                                   CFileInfo* out, int renderFlags, CProgressMessageUI* sink) {
+  if (templ.IsDirectConversion()) return ConvertFileNow(record, settings, templ, out, sink);
+  return ConvertViaPlayer(record, settings, templ, out, renderFlags | 1, sink);
+}
+
+int CConversionManager::ConvertViaPlayer(const CFileInfo&, const EncoderSettings&, CEncFileInfo&, CFileInfo*, int,
+                                         CProgressMessageUI*) {
+  // The player's decks cannot render into a file yet.
+  return 0;
+}
+
+int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSettings& settings, CEncFileInfo& templ,
+                                     bool replace, CProgressMessageUI* sink, CFileInfoArray* converted) {
+  const int count = records.GetCount();
+  if (count == 0) return 0;
+  int result = 0;
+  std::vector<OvString> newFiles;
+  for (int i = 0; i < count; ++i) {
+    CFileInfo* record = records.GetAt(i);
+    if (record == nullptr || record->IsFolder()) continue;
+    if (settings.type == eEncNone && result == 0) break;
+    const UINT type = record->GetFileType();
+    if (type == 17) {
+      ShowMessage(L"Das Konvertieren von *.wmv (Windows Media Video) ist nicht m\u00f6glich.", MB_ICONEXCLAMATION);
+      result = 1;
+    } else if (type == CFileInfo::eTypePicture) {
+      result = 1;
+    } else {
+      std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+      perFile->SetBatchPosition(static_cast<UINT>(i + 1), count);
+      CFileInfo created;
+      const int one = perFile->IsDirectConversion()
+                          ? ConvertFileNow(*record, settings, *perFile, &created, sink)
+                          : ConvertViaPlayer(*record, settings, *perFile, &created, 2, sink);
+      // A file that was not written has no record of its own: it is left
+      // out of the new files and the array keeps its source.
+      const bool written = one != 0 && !created.GetPath().IsEmpty();
+      if (written) {
+        result = 1;
+        CountConversion(created);
+        newFiles.push_back(created.GetPath().ToString());
+        if (converted != nullptr) converted->Add(NewRecord(created));
+        if (replace) record->CopyFrom(&created);
+      } else if (result == 0) {
+        break;
+      }
+    }
+    if (sink != nullptr) {
+      sink->SetPosition((i + 1) * 100 / count);
+      if (!sink->GoOn()) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  // The new files go to the library's scan in one go.
+  if (!newFiles.empty() && g_newFilesHandler != nullptr) g_newFilesHandler(newFiles);
+  return result;
+}
+
+void CConversionManager::CountConversion(const CFileInfo& record) { g_crmMapExportFormat.CountFileType(&record); }
+
+void CConversionManager::SetJobSink(IConversionJobSink* sink) { g_jobSink = sink; }
+void CConversionManager::SetOptionsDialog(OptionsDialogFn dialog) { g_optionsDialog = dialog; }
+void CConversionManager::SetMessageHandler(MessageFn handler) { g_messageHandler = handler; }
+void CConversionManager::SetNewFilesHandler(NewFilesFn handler) { g_newFilesHandler = handler; }
+
+int CConversionManager::ShowMessage(const wchar_t* text, UINT style) {
+  if (g_messageHandler != nullptr) return g_messageHandler(text, style);
+  return CBaseInformationDlg<>::ShowFromAnyThread(text, 0, style, -1, nullptr, nullptr);
+}
+
+// ---- immediate conversion ------------------------------------------------------------------
+
+int ConvertFileNow(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ, CFileInfo* out,
+                   CProgressMessageUI* sink) {
+  if (record.IsFolder()) return 0;
+  auto* job = new CConversionInfo(record, settings);
+  job->AddRef();
+  {
+    std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+    job->SetDestinationRecord(perFile.get());
+  }
+  job->SetProgressSink(sink);
+  if (sink != nullptr) sink->ShowText(record.GetPath().ToString());
+  if (!job->MakeDestinationPath(templ)) {
+    job->Release();
+    return 0;
+  }
+  bool written = false;
+  {
+    CConvertThread::CEncoderSlots encoders;
+    written = CConvertThread::ConvertFile(0, job, nullptr, eNoticeNone, nullptr, encoders);
+  }
+  if (out != nullptr && written) {
+    const OvPath path(job->GetDestinationPathText());
+    if (!media_detail::COrvelFM::GetInstance().GetFileInfo(path, *out, 0, 0)) out->SetPathText(path.ToString());
+  }
+  job->Release();
+  return 1;
+}
+
+// ---- the program's manager and conversion thread -------------------------------------------
+
+namespace conversion {
+
+namespace {
+std::mutex g_threadLock;
+CConvertThread* g_thread = nullptr;
+CConversionManager* g_manager = nullptr;
+}  // namespace
+
+CConversionManager* GetConversionManager() {
+  if (g_manager == nullptr) g_manager = new CConversionManager();
+  return g_manager;
+}
+
+int QueueConversion(CConversionInfo* job, HANDLE stopEvent, int* jobNumber, int noticeMode, void* target) {
+  if (jobNumber != nullptr) *jobNumber = 0;
+  if (job == nullptr) return 1;
+  int number = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_threadLock);
+    if (g_thread == nullptr) {
+      g_thread = new CConvertThread();
+      if (!g_thread->Start()) {
+        delete g_thread;
+        g_thread = nullptr;
+      }
+    }
+    if (g_thread != nullptr) number = g_thread->QueueJob(job, stopEvent, noticeMode, target);
+  }
+  if (jobNumber != nullptr) *jobNumber = number;
+  return number != 0 ? 0 : 6;
+}
+
+void ShutdownConversion() {
+  CConvertThread* thread = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_threadLock);
+    thread = g_thread;
+    g_thread = nullptr;
+  }
+  if (thread != nullptr) {
+    thread->Stop();
+    delete thread;
+  }
+  if (g_manager != nullptr) {
+    g_manager->Release();
+    g_manager = nullptr;
+  }
+}
+
+}  // namespace conversion

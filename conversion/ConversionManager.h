@@ -1,0 +1,146 @@
+#pragma once
+// CConversionManager: the entry point of conversions. It holds the current
+// encoder settings, the conversion folder setting and the options step
+// before a batch conversion, checks selections, and converts items: queued
+// to the conversion dialog and its thread, or at once on the caller's
+// thread. The process has one manager (GetConversionManager).
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/OvString.h"
+#include "media/detail/AudioEncoder.h"
+#include "platform/win32/base/Types.h"
+
+class CConversionInfo;
+class CEncFileInfo;
+class CFileInfo;
+class CFileInfoArray;
+class CProgressMessageUI;
+class CWnd;
+
+// The twelve words the caller hands to the encoder options dialog (see
+// EncoderOptionsNew.h for their meaning); carried back after OK.
+struct EncoderDialogOptions {
+  enum : int {
+    eLayout = 0, eWriteNamingMode = 1, eShowAutoStart = 2, eShowFx = 3, eShowOneClick = 4, eShowBrowse = 5,
+    eHideSubFolder = 6, eShowAutoLoudness = 9, eSkipDialog = 10, eWriteConversionPath = 11
+  };
+  int32_t words[12] = {};
+};
+static_assert(sizeof(EncoderDialogOptions) == 48, "the options record is twelve words");
+
+// Which encoder types and bit rates a dialog offers.
+class CEncTypeRestriction {
+ public:
+  static constexpr DWORD kDefaultMask = 961379;
+  // The default mask with bits 5 (LAME) and 6 (GOGO) set by whether their
+  // libraries load; `bitRate` 0.0 allows any rate.
+  CEncTypeRestriction();
+  CEncTypeRestriction(DWORD mask, float bitRate) : m_dwMask(mask), m_fBitRate(bitRate) {}
+  virtual ~CEncTypeRestriction() = default;
+  virtual bool IsTypeAllowed(int type) const;
+  virtual bool IsAllowed(int bitRate, int type) const;
+  DWORD GetMask() const { return m_dwMask; }
+
+ private:
+  DWORD m_dwMask;
+  float m_fBitRate = 0.0f;
+};
+
+// Where queued conversions go: the conversion dialog.
+class IConversionJobSink {
+ public:
+  virtual ~IConversionJobSink() = default;
+  // Takes its own reference of the job when it keeps it.
+  virtual bool AddJob(CConversionInfo* job, bool autoStart) = 0;
+};
+
+class CConversionManager {
+ public:
+  static constexpr int kDefaultEncoderType = eEncFraunhofer;
+  static constexpr int kDefaultBitRate = 192000;
+
+  CConversionManager();
+  CConversionManager(const CConversionManager&) = delete;
+  CConversionManager& operator=(const CConversionManager&) = delete;
+
+  virtual LONG AddRef();
+  // The last release deletes the manager.
+  virtual LONG Release();
+
+  void LoadSettings();
+  EncoderSettings& GetSettings() { return m_Settings; }
+
+  static OvOSAL::OvString GetConversionPath();
+  static void SetConversionPath(const wchar_t* text);
+
+  // The options step before a batch conversion: 1 to go on, 0 cancelled or
+  // failed.
+  int ShowConvertOptions(EncoderSettings& settings, CEncFileInfo& templ, EncoderDialogOptions& options,
+                         const CEncTypeRestriction* restriction, const wchar_t* section);
+  // 1 when the selection holds audio (the template then takes its tags).
+  int CheckConvertible(CEncFileInfo& templ, const CFileInfoArray& records);
+
+  // One item of any kind; folders and playlist files are walked. With
+  // `queue` the files go to the conversion dialog, else they are converted
+  // here (`converted` collects the new records, may be null).
+  int ConvertItem(CFileInfo& record, EncoderSettings& settings, CEncFileInfo& templ, int playlistId, bool queue,
+                  CProgressMessageUI* sink, CFileInfoArray* converted = nullptr);
+  // One audio file to the conversion dialog and its thread.
+  int QueueConversion(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ,
+                      int playlistId);
+  // Direct conversion or the player's road by the template.
+  int ConvertOne(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ, CFileInfo* out,
+                 int renderFlags, CProgressMessageUI* sink);
+  // Conversion with effects or loudness through the player's deck 0; the
+  // two-deck player does not render into files here: always 0.
+  int ConvertViaPlayer(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ,
+                       CFileInfo* out, int renderFlags, CProgressMessageUI* sink);
+  // Every record of a selection at once; the new records go to
+  // `converted` (may be null), with `replace` also into the array.
+  int ConvertArray(CFileInfoArray& records, const EncoderSettings& settings, CEncFileInfo& templ, bool replace,
+                   CProgressMessageUI* sink, CFileInfoArray* converted = nullptr);
+
+  // Counts one finished conversion in the usage statistics by its kind.
+  static void CountConversion(const CFileInfo& record);
+
+  // The conversion dialog (not owned; null: nothing can be queued).
+  static void SetJobSink(IConversionJobSink* sink);
+  // The encoder options dialog: 1 OK, 2 cancel, -1 not shown.
+  using OptionsDialogFn = int (*)(EncoderSettings& settings, CEncFileInfo& templ,
+                                  const CEncTypeRestriction* restriction, EncoderDialogOptions& options,
+                                  const wchar_t* section, CWnd* parent, bool apply);
+  static void SetOptionsDialog(OptionsDialogFn dialog);
+  // Where the files converted at once go for the library's scan (null:
+  // nowhere); the conversion dialog hands over its own.
+  using NewFilesFn = void (*)(const std::vector<OvOSAL::OvString>& paths);
+  static void SetNewFilesHandler(NewFilesFn handler);
+  // Messages to the user (text, box style); the information box unless set.
+  using MessageFn = int (*)(const wchar_t* text, UINT style);
+  static void SetMessageHandler(MessageFn handler);
+  static int ShowMessage(const wchar_t* text, UINT style);
+
+ protected:
+  virtual ~CConversionManager();
+
+ private:
+  EncoderSettings m_Settings{};
+  std::atomic<LONG> m_nRefs{1};
+};
+
+// One file converted at once on the caller's thread; 1 when a destination
+// name was made (the out record tells whether the file was written).
+int ConvertFileNow(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ, CFileInfo* out,
+                   CProgressMessageUI* sink);
+
+namespace conversion {
+// The program's manager, made on first use (GUI thread).
+CConversionManager* GetConversionManager();
+// Queues a job to the program's conversion thread (started on first use);
+// 1 without a job, 6 when the thread gave no number, else 0.
+int QueueConversion(CConversionInfo* job, HANDLE stopEvent, int* jobNumber, int noticeMode, void* target);
+// Stops the thread and lets go of the manager (at program end).
+void ShutdownConversion();
+}  // namespace conversion

@@ -1,0 +1,61 @@
+#include "conversion/dialogs/ConversionInstall.h"
+
+#include "conversion/BatchConverter.h"
+#include "conversion/ConversionManager.h"
+#include "conversion/dialogs/ConvertDlg.h"
+#include "conversion/dialogs/EncoderOptionsNew.h"
+#include "media/FileInfoArray.h"
+#include "scanning/MediaScanEngine.h"
+#include "views/ContentViewFiles.h"
+
+namespace {
+
+// The new files join the library through the media scan engine.
+void LoadIntoLibrary(const std::vector<OvOSAL::OvString>& paths) { CMediaScanEngine2::LoadFiles(paths); }
+
+class CProgramConvertHost : public IConvertDlgHost {
+ public:
+  void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
+};
+CProgramConvertHost g_host;
+
+}  // namespace
+
+bool ConvertSelectedFiles(CFileInfoArray& files) {
+  if (files.GetCount() == 0) return false;
+  CBatchConverterParams params;
+  params.convertAudio = 1;
+  params.queueDirect = 1;
+  int32_t* w = params.options.words;
+  w[EncoderDialogOptions::eLayout] = 0;            // the layout used last
+  w[EncoderDialogOptions::eWriteNamingMode] = 1;   // the chosen mask is remembered
+  w[EncoderDialogOptions::eShowAutoStart] = 1;
+  w[EncoderDialogOptions::eShowOneClick] = 1;
+  w[EncoderDialogOptions::eShowBrowse] = 1;
+  w[EncoderDialogOptions::eWriteConversionPath] = 1;  // the chosen folder becomes the default
+  // Effects and loudness would need the player's decks to render: not
+  // offered, so every conversion is direct.
+  w[EncoderDialogOptions::eShowFx] = 0;
+  w[EncoderDialogOptions::eShowAutoLoudness] = 0;
+  params.baseFolderMode = 5;
+  CBatchConverter converter;
+  CFileInfoArray out;
+  return converter.Convert(CConversionManager::GetConversionPath(), files, out, params, nullptr) != 0;
+}
+
+void InstallConversion() {
+  CConvertDlg::SetHost(&g_host);
+  CConversionManager::SetNewFilesHandler(&LoadIntoLibrary);
+  InstallConvertDialog();
+  InstallEncoderOptionsDialog();
+  CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
+}
+
+void RemoveConversion() {
+  CContentViewFiles::SetSelectionConverter(nullptr);
+  CConversionManager::SetOptionsDialog(nullptr);
+  RemoveConvertDialog();
+  conversion::ShutdownConversion();
+  CConversionManager::SetNewFilesHandler(nullptr);
+  CConvertDlg::SetHost(nullptr);
+}

@@ -1,0 +1,255 @@
+// On a real X server (the test command starts Xvfb) with the default skin:
+// the list's item menu offers "Markierte konvertieren...", the encoder
+// settings dialog comes up, the user picks FLAC and clicks "Start" (XTest),
+// the conversion dialog shows the batch and closes, and the two MP3 files
+// made by sox and lame exist as FLAC files that ffprobe reads with their
+// length.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/ConversionManager.h"
+#include "conversion/EncFileInfo.h"
+#include "conversion/Encoders.h"
+#include "conversion/dialogs/ConversionInstall.h"
+#include "conversion/dialogs/ConvertDlg.h"
+#include "conversion/dialogs/EncoderOptionsNew.h"
+#include "config/SettingsEncoding.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "skin/controls/Menu.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "views/ContentViewFiles.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+using sonvera::testing::RunTool;
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 20000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG m;
+    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    } else {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+
+POINT CentreOf(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+bool ClickButton(HWND button) {
+  const POINT p = CentreOf(button);
+  if (!sonvera::testing::XMoveTo(p.x, p.y)) return false;
+  Pump(150);
+  if (!sonvera::testing::XLeftButton(true)) return false;
+  Pump(100);
+  return sonvera::testing::XLeftButton(false);
+}
+// A window that may end meanwhile (the conversion dialog closes by itself)
+// gives no picture and no failure.
+void Save(HWND window, const std::string& name, bool mayVanish = false) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  const bool saved = sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath(name));
+  if (!mayVanish || ::IsWindow(window)) EXPECT_TRUE(saved) << name;
+}
+
+// Runs `step` once on the first visible window of this thread that `match`
+// accepts, from a timer, while a modal loop runs.
+class DialogScript {
+ public:
+  DialogScript(std::function<bool(HWND)> match, std::function<void(HWND)> step)
+      : m_match(std::move(match)), m_step(std::move(step)) {
+    m_timer = ::SetTimer(nullptr, 0, 100, &DialogScript::Tick);
+    Scripts().push_back(this);
+  }
+  ~DialogScript() {
+    ::KillTimer(nullptr, m_timer);
+    std::erase(Scripts(), this);
+  }
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+  int runs = 0;
+
+ private:
+  static std::vector<DialogScript*>& Scripts() {
+    static std::vector<DialogScript*> scripts;
+    return scripts;
+  }
+  static BOOL CALLBACK Find(HWND window, LPARAM param) {
+    auto* self = reinterpret_cast<DialogScript*>(param);
+    if (self->runs > 0 || !::IsWindowVisible(window) || !self->m_match(window)) return TRUE;
+    ++self->runs;
+    self->m_step(window);
+    return FALSE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    for (DialogScript* script : std::vector<DialogScript*>(Scripts()))
+      if (script->runs == 0)
+        ::EnumThreadWindows(::GetCurrentThreadId(), &DialogScript::Find, reinterpret_cast<LPARAM>(script));
+  }
+  std::function<bool(HWND)> m_match;
+  std::function<void(HWND)> m_step;
+  UINT_PTR m_timer = 0;
+};
+
+// A file list of the given records; the user's menu choice is the convert
+// entry, when the menu offers it enabled.
+class CFileList : public CWnd, public CContentViewFiles {
+ public:
+  explicit CFileList(std::vector<CFileInfo*> records) : m_records(std::move(records)) {}
+  int CollectSelectedFiles(CFileInfoArray& files, void*, int, int, int) override {
+    for (CFileInfo* r : m_records) files.Add(r->Clone());
+    return 1;
+  }
+  UINT TrackContextMenu(COV_Menu* menu, int, int, CWnd*) override {
+    const UINT state = menu->GetMenuState(35023, MF_BYCOMMAND);
+    offered = state != 0xFFFFFFFFu && (state & (MF_GRAYED | MF_DISABLED)) == 0;
+    return offered ? 35023 : 0;
+  }
+  bool offered = false;
+
+ private:
+  std::vector<CFileInfo*> m_records;
+};
+
+std::string MakeMp3(const std::string& dir, const std::string& name, double seconds) {
+  const std::string wav = dir + "/" + name + ".wav", mp3 = dir + "/" + name + ".mp3";
+  EXPECT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", std::to_string(seconds),
+                        "sine", "440"})
+                   .exitCode);
+  EXPECT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--tt", name, "--ta", "Anna", wav, mp3}).exitCode);
+  std::filesystem::remove(wav);
+  return mp3;
+}
+
+std::string Probe(const std::string& file, const std::string& entry) {
+  std::string out = RunTool({"ffprobe", "-v", "error", "-show_entries", entry, "-of", "csv=p=0", file}).out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// The application object on the test's thread (the dialogs ask it for the
+// main window).
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+
+bool IsEncoderDialog(HWND window) {
+  return ::GetDlgItem(window, CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO) != nullptr;
+}
+
+TEST(ConvertFromListX11, TheItemMenuConvertsTheSelectionIntoFlacFiles) {
+  for (const char* tool : {"sox", "lame", "ffprobe"})
+    if (RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  conversion::RegisterEncoders();
+  InstallConversion();
+  g_regENCODE_LastDlgMode = 24140;
+  g_regENCODE_LastDlgMode.Store();
+
+  const std::string dir = sonvera::testing::TestRoot() + "/x11-convert";
+  const std::string out = dir + "/Ziel";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::vector<CFileInfo*> records;
+  for (const auto& [name, seconds] : std::vector<std::pair<std::string, double>>{{"eins", 1.0}, {"zwei", 2.0}}) {
+    auto* record = new CFileInfo;
+    record->AddRef();
+    const std::string mp3 = MakeMp3(dir, name, seconds);
+    EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+        OvOSAL::OvPath(sonvera::win32::HostToMappedPath(mp3).c_str()), *record, 0, 0));
+    if (record->GetFileType() == 0) record->SetFileType(CFileInfo::eTypeMp3);
+    records.push_back(record);
+  }
+
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"Liste", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 500,
+                             nullptr, nullptr));
+  static TestApp* app = new TestApp;
+  app->m_pMainWnd = &owner;
+  CFileList list(records);
+  ASSERT_TRUE(list.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, 0, 0, 380, 460,
+                            owner.GetSafeHwnd(), nullptr));
+  bool sawDialog = false;
+  DialogScript script(&IsEncoderDialog, [&](HWND dialog) {
+    sawDialog = true;
+    HWND types = ::GetDlgItem(dialog, CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO);
+    // FLAC from the type list.
+    CString flac;
+    CAudioEncoder::GetTypeName(flac, eEncFlac);
+    const LRESULT index = ::SendMessageW(types, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(flac)));
+    ASSERT_GE(index, 0);
+    ::SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO, CBN_SELENDOK),
+                   reinterpret_cast<LPARAM>(types));
+    ::SetWindowTextW(::GetDlgItem(dialog, CEncoderOptionsNew::IDC_PATH_DESTINATION),
+                     sonvera::win32::HostToMappedPath(out).c_str());
+    HWND sub = ::GetDlgItem(dialog, CEncoderOptionsNew::IDC_USE_SUBPATH);
+    if (::SendMessageW(sub, BM_GETCHECK, 0, 0) == BST_CHECKED) ::SendMessageW(sub, BM_CLICK, 0, 0);
+    Save(dialog, "convert-encoder-settings.png");
+    ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+  });
+  list.ShowContextMenu(50, 50, &owner, 0);
+  EXPECT_TRUE(list.offered) << "the item menu offers the convert entry";
+  EXPECT_TRUE(sawDialog);
+  // The conversion dialog runs the batch and closes by itself.
+  bool shot = false;
+  const bool done = PumpUntil([&] {
+    CConvertDlg* convert = CConvertDlg::GetExisting();
+    if (!shot && convert != nullptr && ::IsWindowVisible(convert->GetSafeHwnd()) && convert->GetPendingCount() > 0) {
+      shot = true;
+      Save(convert->GetSafeHwnd(), "convert-progress.png", true);
+    }
+    return std::filesystem::exists(out + "/eins.flac") && std::filesystem::exists(out + "/zwei.flac") &&
+           (convert == nullptr || convert->GetPendingCount() == 0);
+  });
+  EXPECT_TRUE(done);
+  EXPECT_EQ(Probe(out + "/eins.flac", "stream=codec_name"), "flac");
+  EXPECT_NEAR(std::atof(Probe(out + "/zwei.flac", "format=duration").c_str()), 2.0, 0.1);
+  // Nothing else is left in the folder (no temporary files).
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"eins.flac", "zwei.flac"}));
+
+  list.DestroyWindow();
+  app->m_pMainWnd = nullptr;
+  RemoveConversion();
+  conversion::UnregisterEncoders();
+  for (CFileInfo* r : records) r->Release();
+  owner.DestroyWindow();
+}
+
+}  // namespace

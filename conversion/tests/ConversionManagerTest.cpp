@@ -1,0 +1,468 @@
+#include "conversion/ConversionManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "config/SettingsEncoding.h"
+#include "conversion/ConversionInfo.h"
+#include "conversion/EncFileInfo.h"
+#include "conversion/Encoders.h"
+#include "conversion/LameMP3Encoder.h"
+#include "conversion/tests/ConversionTestUtil.h"
+#include "foundation/MsgQueue.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/OvID3v2Core.h"
+#include "media/ProgressDialogHost.h"
+#include "media/TagRecord.h"
+#include "media/WriteContentInfo.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/PathMapping.h"
+
+using namespace convtest;
+using OvOSAL::OvPath;
+using OvOSAL::OvString;
+
+namespace {
+
+std::string Narrow(const wchar_t* w) {
+  std::string out;
+  for (; w != nullptr && *w != 0; ++w) out += static_cast<char>(*w);
+  return out;
+}
+
+std::string HostOf(const OvString& winPath) {
+  std::string host;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(winPath), sonvera::win32::MapPurpose::Existing, host);
+  return host;
+}
+
+std::string Probe(const std::string& path, const std::string& entry) {
+  ToolResult r = RunTool({"ffprobe", "-v", "error", "-show_entries", entry, "-of", "default=nw=1:nk=1", path});
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::wstring WinPathOfProgram(const std::string& name) {
+  return sonvera::win32::HostToMappedPath(std::string(CONVERSION_PROGRAM_DIR) + "/" + name);
+}
+
+double Duration(const std::string& path) { return std::atof(Probe(path, "format=duration").c_str()); }
+
+// Messages shown by the manager, instead of boxes.
+std::vector<std::wstring> g_messages;
+int g_answer = IDYES;
+int RecordMessage(const wchar_t* text, UINT) {
+  g_messages.push_back(text != nullptr ? text : L"");
+  return g_answer;
+}
+
+// A progress sink that cancels after `allowed` questions.
+class CancellingSink : public CProgressMessageUI {
+ public:
+  explicit CancellingSink(int allowed) : CProgressMessageUI(nullptr), allowed_(allowed) {}
+  bool GoOn() override { return asked_++ < allowed_; }
+  int asked_ = 0;
+
+ private:
+  int allowed_;
+};
+
+class QueueSink : public IConversionJobSink {
+ public:
+  bool AddJob(CConversionInfo* job, bool) override {
+    int number = 0;
+    if (conversion::QueueConversion(job, nullptr, &number, eNoticeQueue, &notices) != 0) return false;
+    numbers.push_back(number);
+    return true;
+  }
+  std::vector<int> numbers;
+  OvOSAL::CMsgQueue notices{64, sizeof(ConversionQueueNotice)};
+};
+
+class ConversionManagerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!HaveTool("sox") || !HaveTool("ffprobe") || !HaveTool("lame")) return;
+    dir_ = ScratchDir("convmanager");
+    ok_ = MakeWav(dir_ + "/one.wav", 2.0) && MakeWav(dir_ + "/tone.wav", 1.0) &&
+          RunTool({"lame", "--quiet", "-b", "128", "--tt", "Zweiter Titel", "--ta", "Kuenstler", "--tl", "Album",
+                   dir_ + "/tone.wav", dir_ + "/two.mp3"})
+                  .exitCode == 0;
+  }
+  void SetUp() override {
+    if (!ok_) GTEST_SKIP() << "sox, lame and ffprobe are needed";
+    conversion::RegisterEncoders();
+    // MP3 tags are written through the program's ID3 tag library.
+    static COvID3v2Core id3{WinPathOfProgram("OvID3v2.dll").c_str()};
+    id3_ = &id3;
+    CWriteContentInfo::SetId3Core(&id3);
+    media_detail::COrvelFM::SetInstance(&fm_);
+    CConversionManager::SetMessageHandler(&RecordMessage);
+    g_messages.clear();
+    g_answer = IDYES;
+    out_ = ScratchDir("convmanager_out");
+    manager_ = new CConversionManager();
+  }
+  void TearDown() override {
+    if (!ok_) return;
+    manager_->Release();
+    conversion::ShutdownConversion();
+    CConversionManager::SetJobSink(nullptr);
+    CConversionManager::SetOptionsDialog(nullptr);
+    CConversionManager::SetMessageHandler(nullptr);
+    media_detail::COrvelFM::SetInstance(nullptr);
+    CWriteContentInfo::SetId3Core(nullptr);
+    conversion::UnregisterEncoders();
+  }
+  CFileInfo* Record(const std::string& host) {
+    auto* record = new CFileInfo();
+    media_detail::COrvelFM::GetInstance().GetFileInfo(OvPath(WinPath(host).c_str()), *record, 0, 0);
+    if (record->GetPath().IsEmpty()) record->SetPathText(WinPath(host).c_str());
+    // The library's scan reads the tags; the plain file layer does not.
+    if (record->GetFileType() == CFileInfo::eTypeMp3) ReadMp3Tags(record, id3_);
+    return record;
+  }
+  EncoderSettings Settings(int type, int bitRate = 0) {
+    EncoderSettings s{};
+    CAudioEncoder::InitDefaultSettings(type, &s);
+    s.type = type;
+    if (bitRate != 0) CAudioEncoder::SetBitrate(bitRate, &s);
+    return s;
+  }
+  // A direct-conversion template into the scratch output folder.
+  void Direct(CEncFileInfo& templ) {
+    templ.SetDestinationFolder(WinPath(out_).c_str());
+    templ.SetUseSubFolder(false);
+    templ.SetBypassFx(true);
+    templ.SetAutoLoudness(false);
+  }
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> names;
+    for (const std::string& name : ListDir(out_))
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") names.push_back(name);
+    return names;
+  }
+
+  static inline std::string dir_;
+  static inline bool ok_ = false;
+  std::string out_;
+  media_detail::COrvelFM fm_;
+  CConversionManager* manager_ = nullptr;
+  COvID3v2Core* id3_ = nullptr;
+};
+
+struct TargetCase {
+  int type;
+  int bitRate;
+  const char* extension;
+  const char* codec;
+  double tolerance;  // seconds: one frame of the format (LAME pads to whole frames)
+};
+
+TEST_F(ConversionManagerTest, SelectionConvertsToFlacAndMp3WithLengthAndTags) {
+  const TargetCase cases[] = {{eEncFlac, 0, ".flac", "flac", 1.0 / 44100 * 4608},
+                              {eEncLame, 192000, ".mp3", "mp3", 1152.0 * 2 / 44100}};
+  for (const TargetCase& c : cases) {
+    if (c.type == eEncLame) ASSERT_TRUE(CLameMP3Encoder::IsAvailable()) << "lame_enc.dll beside the tests";
+    SCOPED_TRACE(c.extension);
+    out_ = ScratchDir(std::string("convmanager_") + (c.extension + 1));
+    CFileInfoArray files;
+    files.Add(Record(dir_ + "/one.wav"));
+    files.Add(Record(dir_ + "/two.mp3"));
+    // The source's tags as the library reads them.
+    ASSERT_EQ(Narrow(files.GetAt(1)->GetTitle()), "Zweiter Titel");
+    CEncFileInfo templ;
+    Direct(templ);
+    CFileInfoArray converted;
+    ASSERT_EQ(manager_->ConvertArray(files, Settings(c.type, c.bitRate), templ, false, nullptr, &converted), 1);
+    ASSERT_EQ(converted.GetCount(), 2);
+    const std::string one = out_ + "/one" + c.extension, two = out_ + "/two" + c.extension;
+    EXPECT_EQ(Probe(one, "stream=codec_name"), c.codec);
+    EXPECT_EQ(Probe(two, "stream=codec_name"), c.codec);
+    EXPECT_NEAR(Duration(one), 2.0, c.tolerance);
+    EXPECT_NEAR(Duration(two), Duration(dir_ + "/two.mp3"), c.tolerance);
+    // The source's tags travel into the new file.
+    EXPECT_EQ(Probe(two, "format_tags=title"), "Zweiter Titel");
+    EXPECT_EQ(Probe(two, "format_tags=artist"), "Kuenstler");
+    EXPECT_EQ(Probe(two, "format_tags=album"), "Album");
+    // The new records describe the new files.
+    EXPECT_EQ(HostOf(converted.GetAt(0)->GetPath().ToString()), one);
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
+TEST_F(ConversionManagerTest, CancellingLeavesNoPartialAndNoTemporaryFile) {
+  CEncFileInfo templ;
+  Direct(templ);
+  CancellingSink sink(1);
+  CFileInfo created;
+  CFileInfo* source = Record(dir_ + "/one.wav");
+  source->AddRef();
+  EXPECT_EQ(ConvertFileNow(*source, Settings(eEncFlac), templ, &created, &sink), 1);
+  source->Release();
+  EXPECT_GT(sink.asked_, 1);
+  EXPECT_TRUE(created.GetPath().IsEmpty());
+  EXPECT_TRUE(ListDir(out_).empty());
+}
+
+TEST_F(ConversionManagerTest, ExistingDestinationIsNotOverwritten) {
+  ASSERT_TRUE(WriteBytes(out_ + "/one.flac", "keep"));
+  CEncFileInfo templ;
+  Direct(templ);
+  CFileInfo* source = Record(dir_ + "/one.wav");
+  source->AddRef();
+  CFileInfo created;
+  EXPECT_EQ(manager_->ConvertOne(*source, Settings(eEncFlac), templ, &created, 2, nullptr), 1);
+  source->Release();
+  EXPECT_EQ(ReadBytes(out_ + "/one.flac"), "keep");
+  const std::string made = HostOf(created.GetPath().ToString());
+  EXPECT_NE(made, out_ + "/one.flac");
+  EXPECT_EQ(Probe(made, "stream=codec_name"), "flac");
+  EXPECT_EQ(ListDir(out_).size(), 2u);
+}
+
+TEST_F(ConversionManagerTest, ArrayStopsOnlyWhileNothingSucceeded) {
+  struct Case {
+    int failing;
+    std::vector<std::string> expected;
+  } cases[] = {{0, {}}, {1, {"a.flac", "c.flac"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    out_ = ScratchDir("convmanager_array" + std::to_string(c.failing));
+    CFileInfoArray files;
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = std::string(1, static_cast<char>('a' + i));
+      if (i == c.failing) {
+        // A file that looks like audio but cannot be decoded.
+        WriteBytes(dir_ + "/" + name + ".wav", std::string(4000, 'x'));
+      } else {
+        ::unlink((dir_ + "/" + name + ".wav").c_str());
+        RunTool({"cp", dir_ + "/tone.wav", dir_ + "/" + name + ".wav"});
+      }
+      CFileInfo* record = Record(dir_ + "/" + name + ".wav");
+      record->SetFileType(CFileInfo::eTypeWav);
+      files.Add(record);
+    }
+    CEncFileInfo templ;
+    Direct(templ);
+    EXPECT_EQ(manager_->ConvertArray(files, Settings(eEncFlac), templ, true, nullptr), c.expected.empty() ? 0 : 1);
+    EXPECT_EQ(ListDir(out_), c.expected);
+    if (!c.expected.empty()) {
+      // With the replace flag the array describes the new files; the failed
+      // one keeps its source.
+      EXPECT_EQ(HostOf(files.GetAt(0)->GetPath().ToString()), out_ + "/a.flac");
+      EXPECT_EQ(HostOf(files.GetAt(1)->GetPath().ToString()), dir_ + "/b.wav");
+    }
+  }
+}
+
+TEST_F(ConversionManagerTest, CheckConvertibleByMediaClass) {
+  CFileInfo* picture = new CFileInfo();
+  picture->SetPathText(L"C:\\Bilder\\a.jpg");
+  picture->SetFileType(CFileInfo::eTypePicture);
+  CFileInfo* audio = Record(dir_ + "/two.mp3");
+  CFileInfo* playlist = new CFileInfo();
+  playlist->SetPathText(L"C:\\Listen\\a.m3u");
+  playlist->SetFileType(CFileInfo::eTypePlaylist);
+
+  CFileInfoArray mixed;
+  mixed.Add(picture);
+  mixed.Add(audio);
+  CEncFileInfo templ;
+  EXPECT_EQ(manager_->CheckConvertible(templ, mixed), 1);
+  EXPECT_EQ(HostOf(templ.GetPath().ToString()), dir_ + "/two.mp3");
+  EXPECT_TRUE(g_messages.empty());
+
+  CFileInfoArray lists;
+  lists.Add(playlist);
+  EXPECT_EQ(manager_->CheckConvertible(templ, lists), 0);
+  CFileInfoArray pictures;
+  pictures.Add(picture);
+  EXPECT_EQ(manager_->CheckConvertible(templ, pictures), 0);
+  ASSERT_EQ(g_messages.size(), 2u);
+  EXPECT_NE(g_messages[0].find(L"k\u00f6nnen nicht konvertiert werden"), std::wstring::npos);
+  EXPECT_EQ(g_messages[1], L"Keine Audiodateien!");
+  CFileInfoArray empty;
+  EXPECT_EQ(manager_->CheckConvertible(templ, empty), 1);
+}
+
+TEST_F(ConversionManagerTest, SettingsComeFromTheConvertSection) {
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ASSERT_FALSE(ini.HasEntry(L"Convert", L"EncSet"));
+  // Without a stored choice the default type, or LAME where the default
+  // type cannot encode here; 192000 bit/s.
+  const int type = manager_->GetSettings().type;
+  EXPECT_TRUE(type == CConversionManager::kDefaultEncoderType ||
+              (type == eEncLame && CLameMP3Encoder::IsAvailable()))
+      << type;
+  if (type == eEncLame) EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 192000);
+  ini.WriteInt(L"Convert", L"EncSet", eEncFlac);
+  manager_->LoadSettings();
+  EXPECT_EQ(manager_->GetSettings().type, eEncFlac);
+  ini.WriteInt(L"Convert", L"EncSet", eEncLame);
+  ini.WriteInt(L"Convert", L"EncBitRate", 128000);
+  manager_->LoadSettings();
+  EXPECT_EQ(manager_->GetSettings().type, eEncLame);
+  if (CLameMP3Encoder::IsAvailable()) EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 128000);
+}
+
+TEST_F(ConversionManagerTest, OptionsStepWithoutDialogRefusesAFolderThatCannotBeMade) {
+  WriteBytes(out_ + "/file", "x");
+  CEncFileInfo templ;
+  templ.SetDestinationFolder((WinPath(out_) + L"\\file\\sub").c_str());
+  templ.SetUseSubFolder(false);
+  EncoderDialogOptions options;
+  options.words[EncoderDialogOptions::eSkipDialog] = 1;
+  EncoderSettings settings = Settings(eEncFlac);
+  EXPECT_EQ(manager_->ShowConvertOptions(settings, templ, options, nullptr, L"Convert"), 0);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].rfind(L"Ung\u00fcltiger Pfad!\n\"", 0), 0u);
+  EXPECT_NE(g_messages[0].find(L"\\file\\sub"), std::wstring::npos) << Narrow(g_messages[0].c_str());
+}
+
+TEST_F(ConversionManagerTest, OneClickWithAVanishedRenamePresetAsksToGoBackToTheDefaultNaming) {
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    g_messages.clear();
+    g_answer = answer;
+    g_regENCODE_LastDlgMode = 0;
+    g_regENCODE_LastDlgMode.Store();
+    g_regENCODE_FNameMask = CEncFileInfo::eNameByRenamePreset;
+    g_regENCODE_FNameMask.Store();
+    CEncFileInfo templ;
+    Direct(templ);
+    EncoderDialogOptions options;
+    options.words[EncoderDialogOptions::eShowOneClick] = 1;
+    EncoderSettings settings = Settings(eEncFlac);
+    EXPECT_EQ(manager_->ShowConvertOptions(settings, templ, options, nullptr, L"Convert"), answer == IDYES ? 1 : 0);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find(L"Umbenennungsfilter existiert nicht mehr"), std::wstring::npos);
+    g_regENCODE_FNameMask.Load();
+    EXPECT_EQ(static_cast<int>(g_regENCODE_FNameMask), answer == IDYES ? 0 : CEncFileInfo::eNameByRenamePreset);
+    if (answer == IDYES) EXPECT_EQ(templ.GetNamingMode(), 0);
+  }
+  g_answer = IDYES;
+  g_regENCODE_LastDlgMode = 24140;
+  g_regENCODE_LastDlgMode.Store();
+}
+
+int g_dialogResult = 1;
+int FakeDialog(EncoderSettings& settings, CEncFileInfo& templ, const CEncTypeRestriction*, EncoderDialogOptions&,
+               const wchar_t*, CWnd*, bool apply) {
+  EXPECT_TRUE(apply);
+  settings.type = eEncFlac;
+  templ.SetNamingMode(2);
+  templ.SetAutoStart(true);
+  templ.SetDestinationFolder(L"C:\\Ziel");
+  return g_dialogResult;
+}
+
+TEST_F(ConversionManagerTest, OptionsStepWritesBackWhatTheDialogOffered) {
+  CConversionManager::SetOptionsDialog(&FakeDialog);
+  g_regENCODE_FNameMask = 0;
+  g_regENCODE_FNameMask.Store();
+  g_regENCODE_AutoStartFirst = 0;
+  g_regENCODE_AutoStartFirst.Store();
+  for (int result : {2, 1}) {
+    g_dialogResult = result;
+    CEncFileInfo templ;
+    EncoderDialogOptions options;
+    options.words[EncoderDialogOptions::eWriteNamingMode] = 1;
+    options.words[EncoderDialogOptions::eWriteConversionPath] = 1;
+    EncoderSettings settings = Settings(eEncWave);
+    EXPECT_EQ(manager_->ShowConvertOptions(settings, templ, options, nullptr, L"Convert"), result == 1 ? 1 : 0);
+    g_regENCODE_FNameMask.Load();
+    g_regENCODE_AutoStartFirst.Load();
+    EXPECT_EQ(static_cast<int>(g_regENCODE_FNameMask), result == 1 ? 2 : 0);
+    EXPECT_EQ(static_cast<int>(g_regENCODE_AutoStartFirst), 0);  // its switch was not offered
+  }
+  EXPECT_EQ(Narrow(CConversionManager::GetConversionPath()).rfind("C:\\Ziel", 0), 0u);
+}
+
+TEST_F(ConversionManagerTest, QueuedConversionRunsOnTheThreadAndKeepsItsFolder) {
+  QueueSink sink;
+  CConversionManager::SetJobSink(&sink);
+  CEncFileInfo templ;
+  Direct(templ);
+  CFileInfo* source = Record(dir_ + "/two.mp3");
+  source->AddRef();
+  EXPECT_EQ(manager_->ConvertItem(*source, manager_->GetSettings() = Settings(eEncFlac), templ, 7, true, nullptr),
+            1);
+  source->Release();
+  EXPECT_EQ(HostOf(CConversionManager::GetConversionPath()), out_);
+  ASSERT_EQ(sink.numbers.size(), 1u);
+  int last = 0;
+  for (;;) {
+    ConversionQueueNotice n{};
+    ASSERT_TRUE(sink.notices.Get(&n));
+    EXPECT_EQ(n.jobNumber, sink.numbers[0]);
+    last = n.kind;
+    if (n.kind == eNoticeFinished || n.kind == eNoticeFailed) break;
+  }
+  EXPECT_EQ(last, eNoticeFinished);
+  EXPECT_EQ(Probe(out_ + "/two.flac", "stream=codec_name"), "flac");
+  // Without a dialog nothing can be queued.
+  CConversionManager::SetJobSink(nullptr);
+  CFileInfo* again = Record(dir_ + "/one.wav");
+  again->AddRef();
+  EXPECT_EQ(manager_->QueueConversion(*again, Settings(eEncFlac), templ, -1), 0);
+  again->Release();
+}
+
+std::vector<std::vector<std::wstring>> g_handedOver;
+void RecordNewFiles(const std::vector<OvString>& paths) {
+  g_handedOver.emplace_back();
+  for (const OvString& p : paths) g_handedOver.back().push_back(static_cast<const wchar_t*>(p));
+}
+
+TEST_F(ConversionManagerTest, FilesConvertedAtOnceGoToTheLibrarysScanInOneGo) {
+  g_handedOver.clear();
+  CConversionManager::SetNewFilesHandler(&RecordNewFiles);
+  CFileInfoArray files;
+  files.Add(Record(dir_ + "/one.wav"));
+  files.Add(Record(dir_ + "/two.mp3"));
+  CEncFileInfo templ;
+  Direct(templ);
+  EXPECT_EQ(manager_->ConvertArray(files, Settings(eEncFlac), templ, false, nullptr), 1);
+  ASSERT_EQ(g_handedOver.size(), 1u);
+  ASSERT_EQ(g_handedOver[0].size(), 2u);
+  EXPECT_EQ(HostOf(g_handedOver[0][1].c_str()), out_ + "/two.flac");
+  // One item converted at once (not queued) is handed over by itself.
+  CFileInfo* source = Record(dir_ + "/one.wav");
+  source->AddRef();
+  EncoderSettings settings = Settings(eEncWave);
+  EXPECT_EQ(manager_->ConvertItem(*source, settings, templ, -1, false, nullptr), 1);
+  source->Release();
+  ASSERT_EQ(g_handedOver.size(), 2u);
+  EXPECT_EQ(HostOf(g_handedOver[1][0].c_str()), out_ + "/one.wav");
+  CConversionManager::SetNewFilesHandler(nullptr);
+}
+
+TEST(EncTypeRestriction, SharedBitsAndFixedRate) {
+  const CEncTypeRestriction all(0xFFFFFFFF, 0.0f);
+  EXPECT_FALSE(all.IsTypeAllowed(11));
+  EXPECT_TRUE(all.IsTypeAllowed(25));
+  EXPECT_TRUE(all.IsTypeAllowed(-3));
+  const CEncTypeRestriction only2(1u << 2, 128000.0f);
+  EXPECT_TRUE(only2.IsTypeAllowed(3));
+  EXPECT_FALSE(only2.IsTypeAllowed(4));
+  EXPECT_TRUE(only2.IsAllowed(128000, 2));
+  EXPECT_FALSE(only2.IsAllowed(192000, 2));
+  const CEncTypeRestriction aac(1u << 15, 0.0f);
+  EXPECT_TRUE(aac.IsTypeAllowed(14));
+  const CEncTypeRestriction standard;
+  EXPECT_FALSE(standard.IsTypeAllowed(6));
+  EXPECT_EQ(standard.IsTypeAllowed(5), CLameMP3Encoder::IsAvailable());
+  EXPECT_TRUE(standard.IsTypeAllowed(18));
+}
+
+}  // namespace
