@@ -10,6 +10,8 @@
 #include "effects/EffectFactory.h"
 #include "playback/AudioBuffer.h"
 #include "playback/MasterEffectHook.h"
+#include "playback/PlayEngine.h"
+#include "platform/win32/kernel/Sync.h"
 
 const int kMasterEffectIds[12] = {237, 171, 239, 101, 24, 41, 10, 245, 400, 0, 0, 0};
 
@@ -251,6 +253,62 @@ class CEngineMaster final : public IEngineMasterEffect {
 IEngineMasterEffect* NewEngineMaster() { return new CEngineMaster(); }
 
 }  // namespace
+
+namespace {
+
+class CEngineLock {
+ public:
+  explicit CEngineLock(CPlayEngine* engine) : m_lock(engine ? engine->GetEngineLock() : nullptr) {
+    if (m_lock)
+      EnterCriticalSection(m_lock);
+  }
+  ~CEngineLock() {
+    if (m_lock)
+      LeaveCriticalSection(m_lock);
+  }
+  CEngineLock(const CEngineLock&) = delete;
+  CEngineLock& operator=(const CEngineLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* m_lock;
+};
+
+CAudioEffChain* ChainOf(CPlayEngine* engine) {
+  IEngineMasterEffect* master = engine ? engine->GetMasterEffect() : nullptr;
+  return master ? dynamic_cast<CAudioEffChain*>(master->GetChain()) : nullptr;
+}
+
+}  // namespace
+
+CAudioEffect* GetEngineMasterChain(CPlayEngine* engine) {
+  CEngineLock hold(engine);
+  return ChainOf(engine);
+}
+
+int ControlEngineMaster(CPlayEngine* engine, EffectControlRequest* request) {
+  if (!request)
+    return -2;
+  CEngineLock hold(engine);
+  request->chain = ChainOf(engine);
+  return ControlEffect(request);
+}
+
+int GetEngineMasterParamRecords(CPlayEngine* engine, AudioParamRecordSet* set) {
+  CEngineLock hold(engine);
+  CAudioEffChain* chain = ChainOf(engine);
+  return chain ? chain->GetParamRecords(set) : 0;
+}
+
+int SetEngineMasterParamRecords(CPlayEngine* engine, AudioParamRecordSet* set) {
+  CEngineLock hold(engine);
+  CAudioEffChain* chain = ChainOf(engine);
+  if (!chain)
+    return 0;
+  const int result = chain->SetParamRecords(set);
+  // The new members start with the next block; the latency follows them.
+  chain->GetLatency(true);
+  return result;
+}
 
 void InstallMasterEffect() { SetMasterEffectFactory(&NewEngineMaster); }
 

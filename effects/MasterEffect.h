@@ -7,7 +7,9 @@
 
 class CAudioEffect;
 class CAudioBuffer;
+class CPlayEngine;
 struct AudioPlayFormat;
+struct AudioParamRecordSet;
 
 // The master chain's members in order (ids without a class yet are left
 // out when the chain is made).
@@ -41,6 +43,15 @@ void ProcessMasterChain(CAudioEffect* chain, CAudioBuffer* buffer, int item, int
 void ProcessMasterBlock(CAudioEffect* chain, float* frames, int count);
 // 0 or positive on success, -2 on every failure.
 int ControlEffect(EffectControlRequest* request);
+
+// The engine's master chain (null without one) and the operations on it
+// that callers outside the clock thread use: each takes the engine lock,
+// then the effect lock. The request's chain is filled in.
+CAudioEffect* GetEngineMasterChain(CPlayEngine* engine);
+int ControlEngineMaster(CPlayEngine* engine, EffectControlRequest* request);
+// 1 on success, 0 without a master chain or into a set that is not empty.
+int GetEngineMasterParamRecords(CPlayEngine* engine, AudioParamRecordSet* set);
+int SetEngineMasterParamRecords(CPlayEngine* engine, AudioParamRecordSet* set);
 
 // Connects a master chain to the play engine's output (built with the
 // engine's devices, released with them).

@@ -114,9 +114,27 @@ int CReverb::SampleRate() {
   return rate > 0 ? rate : 44100;
 }
 
+bool CReverb::ApplyEngineSettings(int rate, int mode) {
+  const ReverbSettings settings{GetParamValueById(kFirstReflection),
+                                GetParamValueById(kReverbTime),
+                                GetParamValueById(kMix),
+                                GetParamValueById(kCutoff),
+                                mode,
+                                GetParamValueById(kPredelay),
+                                GetParamValueById(kErTail),
+                                GetParamValueById(kDiffusion),
+                                GetParamValueById(kWidth),
+                                GetParamValueById(kDamping),
+                                GetParamValueById(kFullDry)};
+  return m_engine.ApplySettings(settings, float(rate));
+}
+
 void CReverb::PrepareEngine() {
   if (m_engine.prepared && m_engine.requestedRate == m_engineRate)
     return;
+  // The current controls first: values changed while the effect was off
+  // reached no set-up, and the engine starts from its targets.
+  ApplyEngineSettings(m_engineRate, std::max(VintageMode(), 1));
   m_engine.requestedRate = m_engineRate;
   m_engine.SetSampleRate();
 }
@@ -142,9 +160,9 @@ int CReverb::OnGlobalPlayStop() {
 
 int CReverb::OnLocalPlayStart() {
   if (IsActive() && VintageMode() >= 1) {
+    // The stored rate becomes the engine's (its lines are re-sized when it changed).
     EnterCriticalSection(&m_section);
-    if (m_engine.prepared)
-      m_engine.Reset();
+    PrepareEngine();
     LeaveCriticalSection(&m_section);
   }
   return 0;
@@ -180,18 +198,7 @@ int CReverb::OnParamChanged(int) {
   int result = 1;
   if (v >= 1) {
     m_engineRate = r;
-    const ReverbSettings settings{GetParamValueById(kFirstReflection),
-                                  GetParamValueById(kReverbTime),
-                                  GetParamValueById(kMix),
-                                  GetParamValueById(kCutoff),
-                                  v,
-                                  GetParamValueById(kPredelay),
-                                  GetParamValueById(kErTail),
-                                  GetParamValueById(kDiffusion),
-                                  GetParamValueById(kWidth),
-                                  GetParamValueById(kDamping),
-                                  GetParamValueById(kFullDry)};
-    result = m_engine.ApplySettings(settings, float(r)) ? 1 : 0;
+    result = ApplyEngineSettings(r, v) ? 1 : 0;
   } else {
     std::fill(std::begin(m_cursors), std::end(m_cursors), 0);
     std::fill(std::begin(m_lowpass), std::end(m_lowpass), 0.0f);
@@ -237,38 +244,11 @@ int CReverb::DoCalc(void* buffer, int bytes, AudioChannelSet*) {
 }
 
 int CReverb::RenderEngine(void* buffer, int bytes) {
-  // A reverb switched on after play started has no engine state yet.
-  PrepareEngine();
   int format = 7;
   GetInfo(4, &format);
-  const bool isFloat = (format & 1) != 0, stereo = (format & 2) != 0;
-  if (isFloat && stereo) {
+  // The engine reverb works on float stereo; other blocks pass unchanged.
+  if ((format & 1) && (format & 2))
     m_engine.Render(static_cast<float*>(buffer), uint32_t(bytes / 8 * 8), true, true);
-    return 0;
-  }
-  // Other formats go through a stereo float chunk of the engine's size.
-  constexpr int kChunk = 64;
-  float chunk[2 * kChunk];
-  const int sampleBytes = isFloat ? 4 : 2, channels = stereo ? 2 : 1;
-  const int frames = bytes / (sampleBytes * channels);
-  for (int at = 0; at < frames; at += kChunk) {
-    const int m = std::min(kChunk, frames - at);
-    for (int k = 0; k < m; ++k)
-      for (int ch = 0; ch < 2; ++ch) {
-        const int src = (at + k) * channels + (stereo ? ch : 0);
-        chunk[2 * k + ch] = isFloat ? static_cast<float*>(buffer)[src] : static_cast<int16_t*>(buffer)[src] / 32768.0f;
-      }
-    m_engine.Render(chunk, uint32_t(m * 8), true, true);
-    for (int k = 0; k < m; ++k)
-      for (int ch = 0; ch < channels; ++ch) {
-        const int dst = (at + k) * channels + ch;
-        const float y = stereo ? chunk[2 * k + ch] : 0.5f * (chunk[2 * k] + chunk[2 * k + 1]);
-        if (isFloat)
-          static_cast<float*>(buffer)[dst] = y;
-        else
-          static_cast<int16_t*>(buffer)[dst] = int16_t(std::clamp(y * 32768.0f, -32768.0f, 32767.0f));
-      }
-  }
   return 0;
 }
 

@@ -39,6 +39,8 @@ protected:
   ~CReverb() override;
   int VintageMode();
   int SampleRate();
+  // Hands the parameters to the engine reverb as its settings.
+  bool ApplyEngineSettings(int rate, int mode);
   // Starts the engine's state for the current rate when it is not started.
   void PrepareEngine();
   void FreeClassicMemory();

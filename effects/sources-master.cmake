@@ -8,5 +8,6 @@ list(APPEND effects_sources
   ${CMAKE_CURRENT_LIST_DIR}/ParamRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MasterEffect.cpp)
 list(APPEND effects_tests
-  ${CMAKE_CURRENT_LIST_DIR}/tests/MasterEffectsTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/MasterEffectsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/MasterEngineTest.cpp)
 list(APPEND effects_link_deps dsp)

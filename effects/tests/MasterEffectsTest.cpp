@@ -425,6 +425,23 @@ TEST(Reverb, EngineProgramsLeaveADecayingTail) {
   }
 }
 
+TEST(Reverb, AnEngineProgramChosenAfterPlayStartedStillSounds) {
+  auto* r = Make<CReverbNone>(24);
+  ASSERT_FALSE(r->IsActive());  // "None" while play starts
+  ASSERT_EQ(StartFloatStereo(r), 0);
+  std::vector<float> quiet(4410, 0.0f);
+  RunCalc(r, quiet);
+  r->ApplyPreset(9);  // "vox: large hall"
+  std::vector<float> s = Impulse(44100, 0.5f);
+  RunCalc(r, s);
+  double tail = 0;
+  for (size_t i = 2 * 8820; i < s.size(); ++i)
+    tail += double(s[i]) * s[i];
+  EXPECT_GT(tail, 1e-6);
+  r->GlobalPlayStop();
+  r->Release();
+}
+
 // ---------------------------------------------------------------- master
 
 struct Master {
@@ -553,6 +570,23 @@ TEST(MasterChain, AnEchoPresetSwitchesTheEchoOnAndItsPresetZeroOff) {
   EXPECT_EQ(quiet, copy);
   EXPECT_EQ(m.Control(18, 11, 0, 0, &r), 0);
   EXPECT_FLOAT_EQ(r.result, 0);
+}
+
+TEST(MasterChain, AReverbSwitchedOnWhilePlayingLeavesATail) {
+  Master m;
+  std::vector<float> quiet(2204, 0.0f);
+  for (int block = 0; block < 5; ++block)
+    ProcessMasterBlock(m.chain, quiet.data(), 1102);
+  // Switched on only now, long after the members started.
+  ASSERT_EQ(m.Control(15, 7, 9), 0);  // "vox: large hall"
+  std::vector<float> s = Impulse(44100, 0.5f);
+  for (size_t at = 0; at < s.size(); at += 2204)
+    ProcessMasterBlock(m.chain, s.data() + at, int(std::min<size_t>(1102, (s.size() - at) / 2)));
+  double tail = 0;
+  for (size_t i = 2 * 8820; i < s.size(); ++i)
+    tail += double(s[i]) * s[i];
+  EXPECT_GT(tail, 1e-6);
+  EXPECT_TRUE(std::isfinite(tail));
 }
 
 // ---------------------------------------------------------------- records
