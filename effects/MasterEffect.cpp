@@ -231,10 +231,15 @@ namespace {
 class CEngineMaster final : public IEngineMasterEffect {
  public:
   ~CEngineMaster() override { OnDevicesFreed(); }
-  void OnDevicesOpened() override { BuildMasterChain(&m_chain); }
+  // Effects with their own block handling read the engine's block length.
+  void OnDevicesOpened(int blockFrames) override {
+    SetEngineBlockSize(blockFrames);
+    BuildMasterChain(&m_chain);
+  }
   void OnDevicesFreed() override {
     if (!m_chain)
       return;
+    SetEngineBlockSize(0);
     if (auto* chain = dynamic_cast<CAudioEffChain*>(m_chain))
       chain->RemoveAll();
     m_chain->Release();

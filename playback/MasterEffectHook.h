@@ -10,8 +10,9 @@ class CAudioEffect;
 class IEngineMasterEffect {
  public:
   virtual ~IEngineMasterEffect() = default;
-  // The engine's buffers were allocated: the master is made anew.
-  virtual void OnDevicesOpened() = 0;
+  // The engine's buffers were allocated (blocks of `blockFrames`): the
+  // master is made anew.
+  virtual void OnDevicesOpened(int blockFrames) = 0;
   // The engine's buffers are freed: the master goes with them.
   virtual void OnDevicesFreed() = 0;
   // `frames` float stereo frames of `buffer` from frame `offset`.

@@ -162,7 +162,7 @@ bool CPlayEngine::OpenDevices() {
     return false;
   }
   m_pOutputMeter = new CPeakmeterData();
-  if (m_pMaster != nullptr) m_pMaster->OnDevicesOpened();
+  if (m_pMaster != nullptr) m_pMaster->OnDevicesOpened(m_nBlockFrames);
   m_clock.armed = true;
   m_bAllocated = true;
   return true;

@@ -13,6 +13,7 @@
 
 #include "config/SettingsPlayer.h"
 #include "dsp/tests/PyJudge.h"
+#include "effects/EffectChain.h"
 #include "effects/MasterEffect.h"
 #include "effects/ParamRecords.h"
 #include "platform/dsound/AudioDevice.h"
@@ -107,6 +108,7 @@ TEST_F(MasterEngineTest, TheEngineGetsAMasterChainWithItsDevices) {
   ASSERT_TRUE(engine.OpenDevices());
   CAudioEffect* chain = GetEngineMasterChain(&engine);
   ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(GetEngineBlockSize(), engine.GetBlockFrames());
   EXPECT_EQ(engine.GetMasterLatency(), 0);
   AudioParamRecordSet set;
   ASSERT_EQ(GetEngineMasterParamRecords(&engine, &set), 1);
@@ -117,6 +119,7 @@ TEST_F(MasterEngineTest, TheEngineGetsAMasterChainWithItsDevices) {
   // A new size makes the master anew.
   ASSERT_TRUE(engine.Reconfigure(176400));
   EXPECT_NE(GetEngineMasterChain(&engine), nullptr);
+  EXPECT_EQ(GetEngineBlockSize(), engine.GetBlockFrames());
 }
 
 TEST_F(MasterEngineTest, WithTheMasterSwitchedOffTheClickPassesAlone) {
