@@ -11,6 +11,7 @@
 #include "app/FileInfoLibraryDB.h"
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
+#include "effects/MasterEffect.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "navigation/navigator/NavigationPanes.h"
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
-  // The play engine's stage of the start-up.
+  // The play engine's stage of the start-up; its engines run unit 0's mix
+  // through the master effect chain.
+  InstallMasterEffect();
   InstallPlayEngine();
   // The file-system manager of the start-up.
   InstallFileSystemManager();
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
     RemovePlayEngine();
+    RemoveMasterEffect();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
     RemoveMainWindow();
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
   RemovePlayEngine();
+  RemoveMasterEffect();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
   RemoveMainWindow();
