@@ -589,6 +589,40 @@ TEST(MasterChain, AReverbSwitchedOnWhilePlayingLeavesATail) {
   EXPECT_TRUE(std::isfinite(tail));
 }
 
+namespace {
+// A member whose global start always fails.
+class NoStart : public effecttest::GainEffect {
+ public:
+  NoStart() : GainEffect(10.0f, 0, 0, 901) {}
+  int GlobalPlayStart(AudioPlayFormat*) override {
+    ++attempts;
+    return -2;
+  }
+  int attempts = 0;
+};
+}  // namespace
+
+TEST(MasterChain, AMemberThatCannotStartIsPassedOverAndTriedAgain) {
+  auto* chain = static_cast<CAudioEffChain*>(CreateEffect(1, nullptr));
+  auto* before = new effecttest::GainEffect(2.0f, 0, 0, 900);
+  auto* failing = new NoStart();
+  auto* after = new effecttest::GainEffect(3.0f, 0, 0, 902);
+  chain->Append(before);
+  chain->Append(failing);
+  chain->Append(after);
+  for (int block = 0; block < 3; ++block) {
+    std::vector<float> s(200, 0.01f);
+    ProcessMasterBlock(chain, s.data(), 100);
+    for (float v : s)
+      ASSERT_FLOAT_EQ(v, 0.06f) << block;
+  }
+  EXPECT_EQ(before->blocks, 3);
+  EXPECT_EQ(after->blocks, 3);
+  EXPECT_EQ(failing->blocks, 0);
+  EXPECT_GE(failing->attempts, 3);
+  chain->Release();
+}
+
 // ---------------------------------------------------------------- records
 
 TEST(ParamRecords, ValuesAreNormalisedOverTheirRange) {

@@ -14,7 +14,9 @@
 #include "config/SettingsPlayer.h"
 #include "dsp/tests/PyJudge.h"
 #include "effects/EffectChain.h"
+#include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
+#include "effects/tests/TestEffects.h"
 #include "effects/ParamRecords.h"
 #include "platform/dsound/AudioDevice.h"
 #include "platform/testing/TestEnv.h"
@@ -155,4 +157,52 @@ TEST_F(MasterEngineTest, ASwitchedOnEchoShowsInTheOutput) {
   EXPECT_NEAR(p[3] / p[1], 0.6 / S, 0.002);
   EXPECT_EQ(p[4] - p[2], 11024);
   EXPECT_NEAR(p[5] / p[3], 0.6, 0.002);
+}
+
+TEST_F(MasterEngineTest, ControlsReadAndSetTheMasterAsValuesAndFaderPositions) {
+  CPlayEngine engine(352800);
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  EXPECT_EQ(GetControlPos(&engine, 19), -1);  // no master yet
+  ASSERT_TRUE(engine.OpenDevices());
+  const struct {
+    int position;
+    float gain;
+  } bands[] = {{0, -12.5f}, {63, 0.0f}, {126, 12.5f}, {100, (100 * 50.0f / 126 - 25) * 0.5f}};
+  for (const auto& b : bands) {
+    SetEqBandPos(&engine, 2, b.position);
+    EXPECT_NEAR(GetControlValue(&engine, 7), b.gain, 1e-5) << b.position;
+    EXPECT_EQ(GetEqBandPos(&engine, 2), b.position);
+  }
+  SetControlPos(&engine, 19, 63);
+  EXPECT_FLOAT_EQ(GetControlValue(&engine, 19), 0.5f);
+  EXPECT_EQ(GetControlPos(&engine, 19), 63);
+  EXPECT_EQ(GetControlPos(&engine, -1), -1);
+  float minimum = 0, maximum = 0, defaultValue = 0;
+  ASSERT_TRUE(GetControlRange(&engine, 20, &minimum, &maximum, &defaultValue));
+  EXPECT_FLOAT_EQ(minimum, 2205);
+  EXPECT_FLOAT_EQ(maximum, 88200);
+  ApplyControlPreset(&engine, 18, 4);  // "Normal"
+  EXPECT_FLOAT_EQ(GetControlValue(&engine, 19), 0.6f);
+  SetControlValue(&engine, 20, 30000);
+  EXPECT_FLOAT_EQ(GetControlValue(&engine, 20), 30000);
+  EXPECT_FALSE(IsMasterBypassed(&engine));
+  SetMasterBypass(&engine, true);
+  EXPECT_TRUE(IsMasterBypassed(&engine));
+  SetMasterBypass(&engine, false);
+  EXPECT_FALSE(IsMasterBypassed(&engine));
+  // Effects the chain does not hold: nothing to switch or find.
+  SetLimiter(&engine, true);
+  EXPECT_FALSE(IsLimiterOn(&engine));
+  EXPECT_FALSE(IsHeadphoneSurroundOn(&engine));
+  EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
+  // Two plug-in stand-ins (id 10) in the chain: found for slot 1, then both removed.
+  auto* chain = static_cast<CAudioEffChain*>(GetEngineMasterChain(&engine));
+  auto* plugin = new effecttest::GainEffect(1.0f, 0, 0, 10);
+  chain->Append(plugin);
+  chain->Append(new effecttest::GainEffect(1.0f, 0, 0, 10));
+  EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), plugin);
+  EXPECT_EQ(GetMasterDirectXEffect(&engine, 0), nullptr);
+  RemoveMasterDirectXEffects(&engine);
+  EXPECT_EQ(chain->GetCount(), 4);
+  EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
 }
