@@ -113,6 +113,8 @@ int CEchoDelay::SelectRangeSet(int set) {
     return -16;
   if (set == m_rangeSet)
     return 0;
+  // The effect lock before the section, as in the block path.
+  EffectLockGuard lock(this, 41);
   EnterCriticalSection(&m_section);
   m_rangeSet = set;
   const RangeSet& r = kRangeSets[set];
@@ -131,6 +133,9 @@ int SelectEchoRangeSet(CAudioEffect* effect, int set) {
 }
 
 void CEchoDelay::ApplyPreset(int index) {
+  // The block path holds the effect lock when it takes the section; so
+  // does this, in the same order.
+  EffectLockGuard lock(this, 22);
   EnterCriticalSection(&m_section);
   if (index >= 0 && index < int(std::size(kPresets)) && GetPreset(index))
     SelectRangeSet(int(kPresets[index].values[kRangeSet]));

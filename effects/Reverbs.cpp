@@ -192,6 +192,9 @@ bool CReverb::ClassicMemoryIsZero() const {
 }
 
 int CReverb::OnParamChanged(int) {
+  // A switch change notifies after the base let go of the effect lock; the
+  // block path takes the lock before the section, and so does this.
+  EffectLockGuard lock(this, 42);
   EnterCriticalSection(&m_section);
   const int r = SampleRate();
   const int v = VintageMode();

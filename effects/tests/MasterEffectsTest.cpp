@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -621,6 +624,35 @@ TEST(MasterChain, AMemberThatCannotStartIsPassedOverAndTriedAgain) {
   EXPECT_EQ(failing->blocks, 0);
   EXPECT_GE(failing->attempts, 3);
   chain->Release();
+}
+
+TEST(MasterChain, WindowsChangingEffectsWhileTheClockRendersDoNotDeadlock) {
+  Master m;
+  auto* chain = static_cast<CAudioEffChain*>(m.chain);
+  CAudioEffect* reverb = chain->GetAt(2);
+  CAudioEffect* echo = chain->GetAt(3);
+  ASSERT_EQ(m.Control(15, 7, 9), 0);
+  std::atomic<bool> stop{false};
+  // The clock thread's part: small blocks through the chain.
+  auto clock = std::async(std::launch::async, [&] {
+    std::vector<float> s = Noise(64, 9, 0.1f);
+    while (!stop.load())
+      ProcessMasterBlock(m.chain, s.data(), 64);
+  });
+  // The windows' part: presets and switches straight on the effects.
+  auto windows = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 400; ++i) {
+      echo->ApplyPreset(i % 2 ? 4 : 9);
+      reverb->SetEnabled(i % 2 == 0, 0, false);
+      reverb->SetParamValueById(0, float(10 + i % 30));
+    }
+  });
+  const bool done = windows.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  stop = true;
+  if (!done || clock.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the two threads wait for each other";
+    std::_Exit(1);  // the threads cannot be joined
+  }
 }
 
 // ---------------------------------------------------------------- records
