@@ -605,6 +605,51 @@ class NoStart : public effecttest::GainEffect {
 };
 }  // namespace
 
+namespace {
+// Stand-ins for the two dynamics instances: a mode parameter 6 and a
+// counted preset application.
+class ModeEffect : public effecttest::GainEffect {
+ public:
+  ModeEffect(int id, float mode) : GainEffect(1.0f, 0, 0, id) {
+    AddParameter(6, L"mode", 0, 3, mode, 0);
+    const float values[1] = {0};
+    const int ids[1] = {0};
+    AddPreset(L"off", values, ids, 1);
+  }
+  void ApplyPreset(int index) override {
+    ++presets;
+    CAudioEffect::ApplyPreset(index);
+  }
+  int presets = 0;
+};
+}  // namespace
+
+TEST(MasterChain, TheDynamicsInstancesFollowTheirModeParameter) {
+  const struct {
+    int id;
+    float mode;
+    bool enabled;
+    int presets;
+  } cases[] = {
+      {400, 2, true, 3},   // the second instance: preset 0 on every block
+      {400, 3, true, 0},   // mode 3 keeps it as it is
+      {237, 3, false, 0},  // the first instance in mode 3 is switched off
+      {237, 1, true, 0},
+  };
+  for (const auto& c : cases) {
+    auto* chain = static_cast<CAudioEffChain*>(CreateEffect(1, nullptr));
+    auto* e = new ModeEffect(c.id, c.mode);
+    chain->Append(e);
+    for (int block = 0; block < 3; ++block) {
+      std::vector<float> s(200, 0.01f);
+      ProcessMasterBlock(chain, s.data(), 100);
+    }
+    EXPECT_EQ(e->IsEnabled(), c.enabled) << c.id << " " << c.mode;
+    EXPECT_EQ(e->presets, c.presets) << c.id << " " << c.mode;
+    chain->Release();
+  }
+}
+
 TEST(MasterChain, AMemberThatCannotStartIsPassedOverAndTriedAgain) {
   auto* chain = static_cast<CAudioEffChain*>(CreateEffect(1, nullptr));
   auto* before = new effecttest::GainEffect(2.0f, 0, 0, 900);
