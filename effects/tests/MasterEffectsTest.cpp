@@ -288,6 +288,39 @@ TEST(EchoDelay, SixteenBitEchoUsesFixedPointSteps) {
   e->Release();
 }
 
+TEST(EchoDelay, RobotizeRecirculatesThroughAShortRingAtOnce) {
+  auto* e = Make<CEchoDelay>(43);  // "Robotize": x 0.78, delay 0, feedback 5, range set 8
+  EXPECT_EQ(e->GetRangeSet(), 8);
+  std::vector<float> s = Impulse(2000, 0.5f);
+  Process(e, s);
+  EXPECT_EQ(e->GetRingBytes(), 4 * 441);
+  const double x = 0.78, S = 1 + x + x * x + x * x * x + x * x * x * x;
+  // The echo value lands at the current position and is heard at once,
+  // then every time the ring comes round (441 samples), x quieter.
+  EXPECT_NEAR(s[0], 0.5 + 0.5 / S * x, 1e-6);
+  EXPECT_NEAR(s[441], 0.5 / S * x * x, 1e-6);
+  EXPECT_NEAR(s[882], 0.5 / S * x * x * x, 1e-6);
+  EXPECT_EQ(s[2], 0.0f);
+  e->Release();
+}
+
+TEST(EchoDelay, SixteenBitRecirculationSaturatesAndDecays) {
+  auto* e = Make<CEchoDelay>(50, 6);  // "Normal"
+  std::vector<int16_t> s(22048 * 4, 0);
+  s[0] = 32767;
+  s[22048] = 32767;  // an echo onto full scale stays at full scale
+  Process(e, s);
+  EXPECT_EQ(s[22048], 32767);
+  const int32_t scale = int32_t(32767.0f / 2.3056f), gain = int32_t(0.6f * 32767.0f);
+  const int32_t first = (((32767 * scale) >> 15) * gain) >> 15;
+  // The next pass carries both impulses' echoes.
+  const int32_t second = ((first + ((32767 * scale) >> 15)) * gain) >> 15;
+  EXPECT_EQ(s[44096], second);
+  EXPECT_LT(s[66144], s[44096]);
+  EXPECT_GT(s[66144], 0);
+  e->Release();
+}
+
 TEST(EchoDelay, RingSizeFollowsFeedbackAndRangeSets) {
   auto* e = Make<CEchoDelay>(41);
   e->SetParamValueById(0, 0.5f);
