@@ -478,6 +478,34 @@ TEST(Reverb, AnEngineProgramChosenAfterPlayStartedStillSounds) {
   r->Release();
 }
 
+TEST(Reverb, AnEngineProgramsTailLengthFollowsTheReverbTime) {
+  std::vector<double> decay;
+  for (float time : {1500.0f, 8000.0f}) {
+    auto* r = Make<CReverbNone>(24);
+    r->ApplyPreset(9);  // "vox: large hall"
+    r->SetParamValueById(1, time);
+    ASSERT_EQ(StartFloatStereo(r), 0);
+    std::vector<float> s = Impulse(44100 * 6, 0.5f);
+    RunCalc(r, s);
+    // The decay time from Schroeder's backward integration of the wet
+    // signal (the dry impulse left out): -5 dB to -25 dB, times three.
+    const auto t = PyNumbers(
+        "y = np.array(data, dtype=np.float64).reshape(-1, 2)\n"
+        "y[0] = 0\n"
+        "e = np.cumsum(np.sum(y**2, axis=1)[::-1])[::-1]\n"
+        "db = 10 * np.log10(e / e[0] + 1e-30)\n"
+        "print((np.argmax(db < -25) - np.argmax(db < -5)) / 44100.0 * 3)\n",
+        ToText(s));
+    ASSERT_EQ(t.size(), 1u);
+    decay.push_back(t[0]);
+    r->GlobalPlayStop();
+    r->Release();
+  }
+  // Near the set time for the shorter one; the longer one outlasts the window.
+  EXPECT_NEAR(decay[0], 1.5, 0.75);
+  EXPECT_GT(decay[1], 4.0) << decay[0] << " " << decay[1];
+}
+
 // ---------------------------------------------------------------- master
 
 struct Master {
