@@ -12,6 +12,7 @@
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
+#include "effects/MasterEffect.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "navigation/navigator/NavigationPanes.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
-  // The play engine's stage of the start-up.
+  // The play engine's stage of the start-up; its engines run unit 0's mix
+  // through the master effect chain.
+  InstallMasterEffect();
   InstallPlayEngine();
   // The file-system manager of the start-up.
   InstallFileSystemManager();
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
     RemoveConversion();
     RemovePlayEngine();
+    RemoveMasterEffect();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
     RemoveMainWindow();
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
   app.m_lpCmdLine = nullptr;
   RemoveConversion();
   RemovePlayEngine();
+  RemoveMasterEffect();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
   RemoveMainWindow();

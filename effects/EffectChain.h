@@ -6,6 +6,8 @@
 #include "effects/AudioEffect.h"
 #include "effects/MRList.h"
 
+struct AudioParamRecordSet;
+
 class CAudioEffChain : public CAudioEffect {
 public:
   CAudioEffChain(uint16_t switchWord = 0, uint32_t options = 3);
@@ -46,6 +48,13 @@ public:
   int RemoveAll();
   CAudioEffect* GetAt(int index);
   int GetCount() const { return m_members.GetCount(); }
+
+  // The members as parameter records: 1; 0 (and nothing changed) when the
+  // set is not empty. The caller frees the set with FreeParamRecords.
+  int GetParamRecords(AudioParamRecordSet* set);
+  // Rebuilds the members from the records, one per record (a null effect
+  // where a record names no effect class): 1.
+  int SetParamRecords(AudioParamRecordSet* set);
 
 protected:
   ~CAudioEffChain() override = default;

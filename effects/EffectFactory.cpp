@@ -2,8 +2,11 @@
 
 #include "effects/AudioEffect.h"
 #include "effects/BasicEffects.h"
+#include "effects/EchoDelay.h"
 #include "effects/EffectChain.h"
 #include "effects/GraphicEQ.h"
+#include "effects/Reverbs.h"
+#include "effects/StereoEnhancer.h"
 
 namespace {
 
@@ -78,7 +81,13 @@ CAudioEffect* NewEffectOfId(int id) {
     case 3: return new CNULLEffect();
     case 15: return new CAFXShortFloatConverter();
     case 17: return new CAFXMonoStereoConverter();
+    case 22: return new CReverb();
+    case 24: case 25: case 26: case 27: case 28: case 29: case 30: return new CReverbNone();
+    case 41: case 43: case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 51: case 53: case 55:
+      return new CEchoDelay();
     case 101: return new CGraphicEQ();
+    case 171: return new CEnhancer();
+    case 172: return new CKaraoke();
     case 192: return new CVolume(1.0f, 1.0f);
     default: return nullptr;
   }

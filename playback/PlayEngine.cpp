@@ -8,6 +8,7 @@
 #include "platform/win32/system/Time.h"
 #include "playback/AudioBuffer.h"
 #include "playback/AudioVoiceInfo.h"
+#include "playback/MasterEffectHook.h"
 #include "playback/MidiSong.h"
 
 namespace {
@@ -67,6 +68,7 @@ CPlayEngine::CPlayEngine(int bufferBytes, CRITICAL_SECTION* engineLock) {
   SetSizes(bufferBytes);
   m_nFastWrite = m_nBufferBytes / 16;
   for (int t = 0; t < kTracks; ++t) m_tracks[t].index = t;
+  m_pMaster = CreateEngineMasterEffect();
 }
 
 CPlayEngine::~CPlayEngine() {
@@ -75,6 +77,8 @@ CPlayEngine::~CPlayEngine() {
   {
     CLock hold(*this);
     FreeBuffers();
+    delete m_pMaster;
+    m_pMaster = nullptr;
   }
   DeleteCriticalSection(&m_ownLock);
 }
@@ -126,6 +130,7 @@ void CPlayEngine::FreeBuffers() {
   }
   delete m_pOutputMeter;
   m_pOutputMeter = nullptr;
+  if (m_pMaster != nullptr) m_pMaster->OnDevicesFreed();
   m_bAllocated = false;
 }
 
@@ -157,9 +162,15 @@ bool CPlayEngine::OpenDevices() {
     return false;
   }
   m_pOutputMeter = new CPeakmeterData();
+  if (m_pMaster != nullptr) m_pMaster->OnDevicesOpened(m_nBlockFrames);
   m_clock.armed = true;
   m_bAllocated = true;
   return true;
+}
+
+int CPlayEngine::GetMasterLatency() {
+  CLock hold(*this);
+  return m_pMaster != nullptr && !m_bMasterBypassOffline ? m_pMaster->GetLatency() : 0;
 }
 
 bool CPlayEngine::OpenOutput() {
@@ -401,6 +412,8 @@ void CPlayEngine::MixUnitBlock(CAudioBuffer* dst, int offset, int unit, int fram
       table.currentVolume = table.targetVolume;
     }
   }
+  if (unit == 0 && m_pMaster != nullptr && !(m_bOffline && m_bMasterBypassOffline))
+    m_pMaster->Process(dst, offset, frames);
   if (!u.GetGainBypass()) {
     const float left = u.GetLeftGain(), right = u.GetRightGain();
     if (left == right)

@@ -22,6 +22,7 @@
 class CAudioBuffer;
 class CMidiSong;
 class CPeakmeterData;
+class IEngineMasterEffect;
 
 // What fills the engine's tracks with audio each block (the stream records
 // of the decks' audio objects). It writes `frames` frames of 32-bit float
@@ -139,7 +140,9 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   void CopyElapsedToRendered();
   void CopyRenderedToElapsed();
   int64_t GetBytesWritten() const { return m_nBytesWritten; }
-  int GetMasterLatency() { return 0; }
+  int GetMasterLatency();
+  // The master effect's hook (null without one).
+  IEngineMasterEffect* GetMasterEffect() const { return m_pMaster; }
   int GetEffectLatency() override { return GetMasterLatency(); }
   void SetMasterBypassOffline(bool bypass) { m_bMasterBypassOffline = bypass; }
   void SetRecorderHook(IEngineRecorder* recorder) { m_pRecorder = recorder; }
@@ -284,6 +287,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   int m_nRingWrite = 0;
   int m_nUnits = 2;
   bool m_bMasterBypassOffline = false;
+  IEngineMasterEffect* m_pMaster = nullptr;
   bool m_bAllocated = false;
   IEngineRecorder* m_pRecorder = nullptr;
   IEngineCapture* m_pCapture = nullptr;
