@@ -28,8 +28,7 @@ using OvOSAL::OvPath;
 
 namespace {
 
-// The statistics path is asked once per process, so every test of a process
-// uses one folder, emptied before each test.
+// One folder for the process, emptied before each test.
 std::string Folder() {
   static const std::string folder = [] {
     std::string f = sonvera::testing::TestRoot() + "/crm-" + std::to_string(getpid());
@@ -75,6 +74,7 @@ class CRMDataManagerTest : public ::testing::Test {
   void SetUp() override {
     static Factory factory;
     OvConfigurationManager::SetFactory(&factory);
+    OvCRM::ForgetStatisticsIniPath();
     OvCRM::SetRegistrationActive(true);
     ASSERT_EQ(std::wstring(OvCRM::GetStatisticsIniPath().ToString()), WinPath("crm.ini"));
     FlushIniCache(true);
@@ -86,6 +86,11 @@ class CRMDataManagerTest : public ::testing::Test {
   void TearDown() override {
     if (CCRMDataManager* m = CCRMDataManager::PeekInstance()) m->OnApplicationClosing();
     OvCRM::SetRegistrationActive(true);
+    // The survey opens the program ini through the test's manager, which
+    // holds it until reset: the ini cache of later tests starts empty.
+    OvConfigurationManager::GetInstance()->Reset();
+    OvConfigurationManager::SetFactory(nullptr);
+    OvCRM::ForgetStatisticsIniPath();
   }
   // Ends the process's statistics as the program's exit does, and lets the
   // next "start" count again.
