@@ -72,6 +72,9 @@ std::wstring Get(const wchar_t* section, const wchar_t* key) {
 class CRMDataManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The data manager's end closes the counter list; the program's
+    // counters go into the next one again when the test is over.
+    programCounters = OvCRM::OvList::GetInstance()->GetCounters();
     static Factory factory;
     OvConfigurationManager::SetFactory(&factory);
     OvCRM::ForgetStatisticsIniPath();
@@ -86,6 +89,9 @@ class CRMDataManagerTest : public ::testing::Test {
   void TearDown() override {
     if (CCRMDataManager* m = CCRMDataManager::PeekInstance()) m->OnApplicationClosing();
     OvCRM::SetRegistrationActive(true);
+    auto list = OvCRM::OvList::GetInstance();
+    for (OvCRM::OvBaseType* counter : programCounters)
+      if (!list->Contains(counter)) counter->Register();
     // The survey opens the program ini through the test's manager, which
     // holds it until reset: the ini cache of later tests starts empty.
     OvConfigurationManager::GetInstance()->Reset();
@@ -99,6 +105,7 @@ class CRMDataManagerTest : public ::testing::Test {
     EXPECT_EQ(CCRMDataManager::PeekInstance(), nullptr);
     OvCRM::SetRegistrationActive(true);
   }
+  std::vector<OvCRM::OvBaseType*> programCounters;
 };
 
 TEST_F(CRMDataManagerTest, NamesTheSectionsOfTheTable) {
