@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -298,6 +299,8 @@ struct TagCase {
   int type;
   const char* file;
 };
+// Named by the file in test names (ctest lists the value).
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.file; }
 
 class EncodedTagsTest : public ConvertThreadTest, public ::testing::WithParamInterface<TagCase> {
  protected:
