@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/FileInfoLibraryDB.h"
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
@@ -18,6 +17,7 @@
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
 #include "scanning/FileSystemManagerEngine.h"
+#include "scanning/LibraryFileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"

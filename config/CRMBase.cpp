@@ -42,6 +42,11 @@ OvOSAL::OvPath GetStatisticsIniPath() {
   return *g_statisticsPath;
 }
 
+void ForgetStatisticsIniPath() {
+  std::lock_guard<std::mutex> lock(g_pathLock);
+  if (g_statisticsPath) *g_statisticsPath = OvOSAL::OvPath();
+}
+
 void SetDispatchedMessageSource(DispatchedMessageSource source) { g_messageSource.store(source); }
 
 bool IsCommandFromControl() {

@@ -59,6 +59,10 @@ class OvBaseTypeWithoutTemplates {
 // The path of the statistics file ("crm.ini" in the all-users configuration
 // folder), asked of the configuration manager once per process.
 OvOSAL::OvPath GetStatisticsIniPath();
+// Drops the remembered path: the next GetStatisticsIniPath asks the
+// configuration manager again (a manager or factory installed after the
+// path was asked, as the tests do).
+void ForgetStatisticsIniPath();
 
 // The message MFC is dispatching on the calling thread (its thread state's
 // last sent message). Supplied by the window layer; until it registers a

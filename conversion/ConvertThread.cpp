@@ -265,6 +265,12 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
       CACMFile decoder;
       CFileInfo copy(source);
       const int status = decoder.Open(-1, source->GetPath(), 0, nullptr, nullptr, 0, 0, 0, &copy);
+      // The tags the encoder writes into the new file: the source's with the
+      // destination's overrides. Formats whose tags only the encoder writes
+      // (FLAC without the write-back editors) would otherwise keep the
+      // source's genre, artist and year.
+      CFileInfo tags(copy);
+      if (const CEncFileInfo* record = job->GetDestinationRecord()) record->ApplyTagOverrides(tags);
       CAudioEncoder* encoder = nullptr;
       bool encoderOpen = false;
       if (status != CACMFile::eOk) {
@@ -278,7 +284,7 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
         const WAVEFORMATEX format = SourceFormat();
         if (encoder == nullptr) {
           reason = eFailEncoding;
-        } else if (!encoder->Open(tempPath, &copy, job->GetSettingsParams(), &format)) {
+        } else if (!encoder->Open(tempPath, &tags, job->GetSettingsParams(), &format)) {
           reason = eFailEncoding;
         } else {
           encoderOpen = true;
@@ -289,7 +295,7 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
         ULONGLONG end = static_cast<ULONGLONG>(static_cast<double>(source->GetEnd()) * 0.00441);
         if (end == 0) end = decoder.GetLengthInFrames();
         const ULONGLONG total = end > start ? end - start : 0;
-        encoder->SetFileInfo(copy);
+        encoder->SetFileInfo(tags);
         std::vector<BYTE> buffer;
         try {
           buffer.resize(kBlockFrames * 4);

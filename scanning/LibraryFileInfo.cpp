@@ -9,6 +9,7 @@
 #include "database/DBAccessMap.h"
 #include "database/DataSet.h"
 #include "database/Errors.h"
+#include "database/FileSysChange.h"
 #include "database/Read.h"
 #include "database/Write.h"
 #include "media/FileInfo.h"
@@ -316,4 +317,75 @@ bool CLibraryFileInfo::FlushFileInfo(CFileInfo& record) {
   } catch (const IBPP::Exception&) {
     return false;
   }
+}
+
+bool CLibraryFileInfo::StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMessages* messages) {
+  (void)prompt;
+  (void)messages;
+  // Only a record of the library has a row to follow it; a file outside
+  // the library is not taken into it by a tag write.
+  if (record.GetFileID() <= 0) return true;
+  std::lock_guard<std::mutex> hold(m_writeLock);
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    write->SetFileID(record.GetFileID());
+    write->SetPath(static_cast<const wchar_t*>(record.GetPath()));
+    CContentInfo& content = record;
+    write->SetTitle(content.GetTitle());
+    write->SetArtist(content.GetArtist());
+    write->SetAlbum(content.GetAlbum());
+    write->SetGenre(content.GetGenre());
+    write->SetComment(content.GetComment());
+    if (content.HasTrackNumber()) write->SetTrackNr(content.GetTrackNumber());
+    if (record.HasFileSize()) write->SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));
+    return write->Execute() == 0 && write->Commit() == 0;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CLibraryFileInfo::RenameFile(CFileInfo& record, const wchar_t* oldPath) {
+  if (record.GetFileID() <= 0 || oldPath == nullptr) return true;
+  std::lock_guard<std::mutex> hold(m_writeLock);
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  int32_t volumeId = 0;
+  try {
+    IBPP::Transaction tr = connection->StartReadTransaction();
+    IBPP::Statement st = connection->CreateStatement(tr, L"CLibraryFileInfo::RenameFile");
+    CSqlStream sql;
+    sql << L"SELECT D.C_RefVolumeID FROM T_Files F JOIN T_Directory D ON D.C_DirectoryID=F.C_RefDirectoryID "
+           L"WHERE F.C_FileID=";
+    WriteSqlParam(sql, static_cast<int32_t>(record.GetFileID()));
+    ExecuteSql(st, sql);
+    const bool found = st->Fetch() && !st->Get(1, volumeId);
+    tr->Commit();
+    if (!found) return false;
+    return FileChangeOn(*connection.Get(), volumeId, oldPath, static_cast<const wchar_t*>(record.GetPath()), ovdbfcMove) == 0;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+namespace {
+CLibraryFileInfo* g_program = nullptr;
+}  // namespace
+
+void InstallFileInfoLibrary() {
+  if (g_program != nullptr) return;
+  g_program = CLibraryFileInfo::CreateForThreads();
+  SetFileInfoLibrary(g_program);
+}
+
+void RemoveFileInfoLibrary() {
+  if (GetFileInfoLibrary() == g_program) SetFileInfoLibrary(nullptr);
+  delete g_program;
+  g_program = nullptr;
 }

@@ -2,7 +2,12 @@
 // CLibraryFileInfo: the media records' library (IFileInfoLibrary) over the
 // media-library engine on the connection the program opened: a file's
 // record by its path, records read from the disk written back, pending
-// play counts flushed.
+// play counts flushed, the row of a record whose tags were written into its
+// file brought in line with it (after the file changed), and a moved file's
+// row following it. The file-system manager and the tag write-back both use
+// it.
+
+#include <mutex>
 
 #include "media/FileInfoLibrary.h"
 #include "platform/win32/base/Types.h"
@@ -73,6 +78,14 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // transaction and is committed with it; otherwise it is committed at once.
   // The store mode is not used by this engine's update object.
   bool StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) override;
+  // The record's path, tag texts (an empty one clears the row's), track
+  // number and size into the row of its library id (a renamed file keeps
+  // its row). A record without an id is outside the library: nothing is
+  // stored, and that is no failure.
+  bool StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMessages* messages) override;
+  // The row of a library record whose file was moved follows it (the
+  // engine's file-change operation on the row's volume).
+  bool RenameFile(CFileInfo& record, const wchar_t* oldPath) override;
 
   // Reads the records of one folder in one query, for the calling thread:
   // until ClearFolderCache, ReadFileInfo answers the folder's files from
@@ -92,4 +105,13 @@ class CLibraryFileInfo : public IFileInfoLibrary {
 
   ovdba::CDBAccess* m_pAccess;
   bool m_bThreadConnections = false;
+  // Tag write-backs run on several pool threads; on one given connection
+  // they go one at a time.
+  std::mutex m_writeLock;
 };
+
+// The program's library for the media records (each thread on its own
+// connection of the access map): registered at start, taken away at the
+// end.
+void InstallFileInfoLibrary();
+void RemoveFileInfoLibrary();

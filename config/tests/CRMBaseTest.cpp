@@ -129,6 +129,15 @@ TEST(GetStatisticsIniPath, AskedOnceAndCountersRoundTrip) {
   auto* manager = new CountingManager();
   Factory factory(manager);
   OvConfigurationManager::SetFactory(&factory);
+  OvCRM::ForgetStatisticsIniPath();
+  // The factory and the manager are this test's: neither may outlive it in
+  // the process's state, also when an assertion ends the test early.
+  struct Restore {
+    ~Restore() {
+      OvConfigurationManager::SetFactory(nullptr);
+      OvCRM::ForgetStatisticsIniPath();
+    }
+  } restore;
   OvPath first = OvCRM::GetStatisticsIniPath();
   OvPath second = OvCRM::GetStatisticsIniPath();
   EXPECT_EQ(manager->calls.load(), 1);
@@ -155,6 +164,7 @@ TEST(GetStatisticsIniPath, AskedOnceAndCountersRoundTrip) {
   EXPECT_NE(bytes.find(Utf16Le("[Burning]")), std::string::npos);
 
   OvConfigurationManager::SetFactory(nullptr);
+  OvCRM::ForgetStatisticsIniPath();
   delete manager;
 }
 

@@ -75,8 +75,9 @@ class CRMTest : public ::testing::Test {
   void SetUp() override {
     static Factory factory;
     OvConfigurationManager::SetFactory(&factory);
-    // The path is fixed once per process; in a whole-binary run it may lie
-    // in another test's folder, so every test starts from no file.
+    // Other tests of the process may have asked for the path with their
+    // own manager: this one asks again, and starts from no file.
+    OvCRM::ForgetStatisticsIniPath();
     std::wstring path = static_cast<const wchar_t*>(OvCRM::GetStatisticsIniPath().ToString());
     ASSERT_FALSE(path.empty());
     ASSERT_TRUE(sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Create, hostPath));
@@ -94,6 +95,8 @@ class CRMTest : public ::testing::Test {
     size_t count = 0;
     const OvCRM::CounterTableRow* table = OvCRM::GetCounterTable(&count);
     for (size_t i = 0; i < count; ++i) table[i].counter->Load();  // back to 0, nothing for exit to store
+    OvConfigurationManager::SetFactory(nullptr);
+    OvCRM::ForgetStatisticsIniPath();
   }
   static void Put(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
     COVIniFile ini(OvCRM::GetStatisticsIniPath().ToString());

@@ -28,8 +28,7 @@ using OvOSAL::OvPath;
 
 namespace {
 
-// The statistics path is asked once per process, so every test of a process
-// uses one folder, emptied before each test.
+// One folder for the process, emptied before each test.
 std::string Folder() {
   static const std::string folder = [] {
     std::string f = sonvera::testing::TestRoot() + "/crm-" + std::to_string(getpid());
@@ -73,8 +72,12 @@ std::wstring Get(const wchar_t* section, const wchar_t* key) {
 class CRMDataManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The data manager's end closes the counter list; the program's
+    // counters go into the next one again when the test is over.
+    programCounters = OvCRM::OvList::GetInstance()->GetCounters();
     static Factory factory;
     OvConfigurationManager::SetFactory(&factory);
+    OvCRM::ForgetStatisticsIniPath();
     OvCRM::SetRegistrationActive(true);
     ASSERT_EQ(std::wstring(OvCRM::GetStatisticsIniPath().ToString()), WinPath("crm.ini"));
     FlushIniCache(true);
@@ -86,6 +89,14 @@ class CRMDataManagerTest : public ::testing::Test {
   void TearDown() override {
     if (CCRMDataManager* m = CCRMDataManager::PeekInstance()) m->OnApplicationClosing();
     OvCRM::SetRegistrationActive(true);
+    auto list = OvCRM::OvList::GetInstance();
+    for (OvCRM::OvBaseType* counter : programCounters)
+      if (!list->Contains(counter)) counter->Register();
+    // The survey opens the program ini through the test's manager, which
+    // holds it until reset: the ini cache of later tests starts empty.
+    OvConfigurationManager::GetInstance()->Reset();
+    OvConfigurationManager::SetFactory(nullptr);
+    OvCRM::ForgetStatisticsIniPath();
   }
   // Ends the process's statistics as the program's exit does, and lets the
   // next "start" count again.
@@ -94,6 +105,7 @@ class CRMDataManagerTest : public ::testing::Test {
     EXPECT_EQ(CCRMDataManager::PeekInstance(), nullptr);
     OvCRM::SetRegistrationActive(true);
   }
+  std::vector<OvCRM::OvBaseType*> programCounters;
 };
 
 TEST_F(CRMDataManagerTest, NamesTheSectionsOfTheTable) {

@@ -655,6 +655,8 @@ struct CountingFactory : OvConfigurationManagerFactory {
 }  // namespace
 
 TEST(ConfigurationManagerInstance, OneManagerAcrossThreadsAndFactory) {
+  // The published manager alone: no factory another test installed.
+  OvConfigurationManager::SetFactory(nullptr);
   OvConfigurationManager::DestroyInstance();
   std::vector<OvConfigurationManager*> seen(8, nullptr);
   std::vector<std::thread> threads;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/tests/IniTestUtil.h"
 
@@ -164,6 +165,10 @@ TEST(COVIniFileCache, NothingIsPurgedInTheCachesFirstThirtySeconds) {
 }
 
 TEST(COVIniFileCache, PinnedContentStaysUntilFlushWithDrop) {
+  // A configuration manager another test published holds the program's ini
+  // files open, and the cache with them: this test needs a cache of its own.
+  OvConfigurationManager::SetFactory(nullptr);
+  OvConfigurationManager::DestroyInstance();
   FakeClockScope clock;
   std::wstring path = WinPath("pin.ini");
   { COVIniFile ini(path.c_str(), OVINI_PIN); }

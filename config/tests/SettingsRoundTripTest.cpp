@@ -326,6 +326,27 @@ TEST(SettingsRoundTripChild, DISABLED_NextStartLoadsTheStoredValues) {
 
 TEST(SettingsRoundTrip, FreshProfileDefaultsThenChangedValuesReachTheNextStart) {
   std::wstring user = WinPath("user.ini"), all = WinPath("all.ini");
+  // The settings are the process's own: the changed values must not reach
+  // the tests after this one, which see the defaults of a fresh profile.
+  // A load without a file gives the defaults back, except for times and
+  // rectangles, which keep what they hold: those are put back as they were.
+  struct Restore {
+    std::vector<std::pair<CRegCTime*, CTime>> times;
+    std::vector<std::pair<CRegCRect*, RECT>> rects;
+    Restore() {
+      for (const Row& row : Rows()) {
+        if (auto* v = dynamic_cast<CRegCTime*>(row.setting)) times.emplace_back(v, *v);
+        if (auto* v = dynamic_cast<CRegCRect*>(row.setting)) rects.emplace_back(v, static_cast<RECT>(*v));
+      }
+    }
+    ~Restore() {
+      settings_detail::SetSettingsIniPathsForTesting(WinPath("none-user.ini"), WinPath("none-all.ini"));
+      CDynamicRegistryBase::LoadAll();
+      settings_detail::SetSettingsIniPathsForTesting(L"", L"");
+      for (auto& [setting, time] : times) *setting = time;
+      for (auto& [setting, rect] : rects) *setting = rect;
+    }
+  } restore;
   settings_detail::SetSettingsIniPathsForTesting(user, all);
 
   // Start-up on a fresh profile: no ini file exists.

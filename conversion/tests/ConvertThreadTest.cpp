@@ -6,24 +6,29 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "conversion/ConversionInfo.h"
 #include "conversion/EncFileInfo.h"
+#include "conversion/Encoders.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "foundation/MsgQueue.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
+#include "media/OvID3v2Core.h"
 #include "media/detail/AudioEncoder.h"
 #include "media/ProgressDialogHost.h"
 #include "media/WaveFile.h"
+#include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/kernel/Sync.h"
@@ -285,32 +290,85 @@ TEST_F(ConvertThreadTest, StopConvertsTheWaitingJobsFirst) {
   EXPECT_FALSE(thread_.Stop());
 }
 
-TEST_F(ConvertThreadTest, EncodedFileGetsTheSourceTags) {
-  std::unique_ptr<CAudioEncoder> probe(CAudioEncoder::Create(eEncFlac));
-  if (!probe) GTEST_SKIP() << "no FLAC encoder registered";
+// The destination's overrides (genre, artist, year) join the source's tags
+// in the encoded file, whichever way the format's tags are written: by the
+// encoder itself or by the tag write after the move. Judged by ffprobe; the
+// write-back editors of the encoded formats are not installed, as in a
+// program that has not offered them yet.
+struct TagCase {
+  int type;
+  const char* file;
+};
+// Named by the file in test names (ctest lists the value).
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.file; }
+
+class EncodedTagsTest : public ConvertThreadTest, public ::testing::WithParamInterface<TagCase> {
+ protected:
+  void TearDown() override {
+    ConvertThreadTest::TearDown();
+    CWriteContentInfo::SetId3Core(nullptr);
+  }
+};
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+TEST_P(EncodedTagsTest, EncodedFileGetsTheSourceTagsAndTheOverrides) {
+  conversion::RegisterEncoders();
+  CWriteContentInfo::SetTagEditors(nullptr);
+  // MP3 tags are written after the move, through the program's ID3v2 server.
+  static COvID3v2Core core{WinPath(std::string(CONVERSION_PROGRAM_DIR) + "/OvID3v2.dll").c_str()};
+  ASSERT_TRUE(core.IsAvailable()) << "build the OvID3v2 target";
+  CWriteContentInfo::SetId3Core(&core);
+  CWriteContentInfo::SetMp3Options(false, true);
+  std::unique_ptr<CAudioEncoder> probe(CAudioEncoder::Create(GetParam().type));
+  if (!probe && GetParam().type == eEncLame) GTEST_SKIP() << "no LAME library beside the test program";
+  ASSERT_TRUE(probe);
   probe.reset();
   CFileInfo source = Record(dir_ + "/song.wav");
   source.SetTitle(L"Titel");
   source.SetArtist(L"Razo");
   source.SetAlbum(L"Gold");
+  source.SetGenre(L"Pop");
   EncoderSettings settings{};
-  CAudioEncoder::InitDefaultSettings(eEncFlac, &settings);
+  CAudioEncoder::InitDefaultSettings(GetParam().type, &settings);
+  settings.type = GetParam().type;
   auto* job = new CConversionInfo(source, settings);
   job->AddRef();
   CEncFileInfo templ;
   templ.SetDestinationFolder(WinPath(out_).c_str());
   templ.SetGenre(L"Jazz");
+  templ.SetArtist(L"Mira Sol");
+  SYSTEMTIME date{};
+  date.wYear = 2003;
+  date.wMonth = 4;
+  date.wDay = 5;
+  templ.SetDate(date);
+  ASSERT_TRUE(templ.HasCompleteDate());
   ASSERT_TRUE(job->MakeDestinationPath(templ));
   job->SetDestinationRecord(&templ);
   const std::vector<Notice> got = Run(job);
   ASSERT_FALSE(got.empty());
   ASSERT_EQ(got.back().kind, eNoticeFinished);
-  ToolResult r = RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1",
-                          out_ + "/song.flac"});
-  EXPECT_NE(r.out.find("Titel"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Razo"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Jazz"), std::string::npos) << r.out;
+  ToolResult r = RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags:stream_tags", "-of",
+                          "default=nw=1", out_ + "/" + GetParam().file});
+  const std::string tags = Lower(r.out);
+  for (const char* wanted : {"title=titel", "artist=mira sol", "album=gold", "genre=jazz"})
+    EXPECT_NE(tags.find(wanted), std::string::npos) << wanted << " in\n" << r.out;
+  EXPECT_NE(tags.find("date=2003"), std::string::npos) << r.out;
+  EXPECT_EQ(tags.find("genre=pop"), std::string::npos) << r.out;
+  EXPECT_EQ(tags.find("artist=razo"), std::string::npos) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, EncodedTagsTest,
+                         ::testing::Values(TagCase{eEncFlac, "song.flac"}, TagCase{eEncOggVorbis, "song.ogg"},
+                                           TagCase{eEncLame, "song.mp3"}),
+                         [](const ::testing::TestParamInfo<TagCase>& info) {
+                           const std::string file = info.param.file;
+                           return file.substr(file.find('.') + 1);
+                         });
 
 // A WAV encoder of a free type number whose blocks wait for a gate; counts
 // the objects made.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/FileInfoLibraryDB.h"
 #include "database/DBAccess.h"
 #include "database/DBDesign.h"
 #include "database/Write.h"
@@ -25,12 +24,13 @@
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/testing/Tool.h"
+#include "scanning/LibraryFileInfo.h"
 
 namespace {
 
 using namespace ovdba;
 
-class FileInfoLibraryDBTest : public ::testing::Test {
+class LibraryWriteBackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (sonvera::testing::RunTool({"which", "isql-fb"}).exitCode != 0) GTEST_SKIP() << "isql-fb is needed";
@@ -109,8 +109,8 @@ class FileInfoLibraryDBTest : public ::testing::Test {
   CDBAccess* access = nullptr;
 };
 
-TEST_F(FileInfoLibraryDBTest, AStoredRecordReachesItsRowAndARenamedFileKeepsIt) {
-  CFileInfoLibraryDB library([this] { return access; });
+TEST_F(LibraryWriteBackTest, AStoredRecordReachesItsRowAndARenamedFileKeepsIt) {
+  CLibraryFileInfo library(access);
   ASSERT_TRUE(library.EnsureOpen());
   const int id = AddRow(L"C:\\Musik\\lied.mp3", L"Lied");
   const int other = AddRow(L"C:\\Musik\\anderes.mp3", L"Anderes");
@@ -129,16 +129,16 @@ TEST_F(FileInfoLibraryDBTest, AStoredRecordReachesItsRowAndARenamedFileKeepsIt) 
   record->Release();
 }
 
-TEST_F(FileInfoLibraryDBTest, AFileOutsideTheLibraryIsNotTakenIntoIt) {
-  CFileInfoLibraryDB library([this] { return access; });
+TEST_F(LibraryWriteBackTest, AFileOutsideTheLibraryIsNotTakenIntoIt) {
+  CLibraryFileInfo library(access);
   CFileInfo* record = Record(L"C:\\Musik\\fremd.mp3", L"Fremd");
   EXPECT_TRUE(library.StoreFileInfo(*record, false, nullptr));
   EXPECT_TRUE(Rows().empty());
   record->Release();
 }
 
-TEST_F(FileInfoLibraryDBTest, WithoutAConnectionNothingIsStored) {
-  CFileInfoLibraryDB library([] { return static_cast<CDBAccess*>(nullptr); });
+TEST_F(LibraryWriteBackTest, WithoutAConnectionNothingIsStored) {
+  CLibraryFileInfo library(nullptr);
   EXPECT_FALSE(library.EnsureOpen());
   CFileInfo* record = Record(L"C:\\Musik\\lied.mp3", L"Lied");
   record->SetFileID(5);
@@ -149,17 +149,17 @@ TEST_F(FileInfoLibraryDBTest, WithoutAConnectionNothingIsStored) {
 
 // The tag write-back and the library together: the row follows the file
 // after the write, and a write that does not happen leaves the row alone.
-TEST_F(FileInfoLibraryDBTest, TheRowChangesOnlyAfterTheFileWasWritten) {
+TEST_F(LibraryWriteBackTest, TheRowChangesOnlyAfterTheFileWasWritten) {
   for (const char* tool : {"sox", "lame", "mutagen-inspect"})
     if (sonvera::testing::RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
-  COvID3v2Core core(sonvera::win32::HostToMappedPath(std::string(APP_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
+  COvID3v2Core core(sonvera::win32::HostToMappedPath(std::string(SCANNING_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
   ASSERT_TRUE(core.IsAvailable());
   CWriteContentInfo::SetId3Core(&core);
   CWriteContentInfo::SetMp3Options(false, true);
   const std::string dir = sonvera::testing::TestRoot() + "/fileinfolib";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  CFileInfoLibraryDB library([this] { return access; });
+  CLibraryFileInfo library(access);
   SetFileInfoLibrary(&library);
 
   auto make = [&](const std::string& name) {
