@@ -1,5 +1,6 @@
 #include "playback/PlaylistPlayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "appgui/PlaylistEntry.h"
@@ -484,7 +485,10 @@ int64_t CPlaylistPlayer::Poll(int frames, int owner) {
         if (m_pHost != nullptr && m_pHost->StepCrossfade(deck)) s->SetSongState(CMidiSong::eEnd);
         break;
       case CMidiSong::eEnd:
-        OnDeckFinished(deck, target - s->GetOvershoot());
+        // The end was passed in an earlier block: its voices are over, and a
+        // stop time in this block's future would hold the deck's streams
+        // past the next start.
+        OnDeckFinished(deck, std::min(target - s->GetOvershoot(), now));
         break;
       default:
         break;
