@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "appgui/PlaylistEntry.h"
+#include "foundation/TimeFuncThread.h"
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
@@ -312,6 +313,9 @@ class CPlaybackLink final : public IJorvoPlayback,
 };
 
 std::atomic<CPlaybackLink*> g_link{nullptr};
+// The player clock ("TimeFuncThread") that ticks the engine while the
+// player is connected.
+CTimeFuncThread* g_clock = nullptr;
 
 }  // namespace
 
@@ -322,9 +326,17 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
   g_link.store(link);
   engine->SetDeckAdvance(link);
   CJorvoMain::GetInstance()->ConnectPlayback(link);
+  g_clock = new CTimeFuncThread();
+  if (!g_clock->Start()) {
+    delete g_clock;
+    g_clock = nullptr;
+  }
 }
 
 void DisconnectPlaylistPlayer() {
+  // The clock first: no tick may reach the decks while they go.
+  if (g_clock != nullptr && g_clock->Stop() && g_clock->GetThread() == nullptr) delete g_clock;
+  g_clock = nullptr;
   CPlaybackLink* link = g_link.exchange(nullptr);
   if (link == nullptr) return;
   if (CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayback() == link)
