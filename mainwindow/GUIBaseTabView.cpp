@@ -6,6 +6,7 @@
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/detail/PanePlaceholder.h"
 #include "platform/win32/gdi/Regions.h"
@@ -297,6 +298,9 @@ void CGUIBase_TabView::RunTransportCommand(int command) {
       StopPlayback();
       break;
     default:
+      // Play or pause, previous and next title: the player's.
+      if (IJorvoPlayback* playback = CJorvoMain::GetInstance()->GetPlayback())
+        playback->RunTransport(command, GetActiveSetupIndex());
       break;
   }
 }

@@ -17,6 +17,7 @@ class CFileInfoArray;
 class CJorvoMain;
 class ISetupPlaylist;
 class IJorvoClipboardView;
+class IPlaylist;
 
 // What the controller tells interested objects. A listener implements all
 // five and leaves those it does not need empty.
@@ -216,6 +217,20 @@ class IJorvoPlayback {
   // The deck whose video the video engine follows while its show flag is
   // set; -1 without video engine or with the flag clear.
   virtual int GetVideoFollowedDeck() = 0;
+  // ---- the player's commands of the lists and the console (defaults: none) ----
+  // The console's transport command for a deck: 6186 play or pause, 6559
+  // previous, 6560 next title. False when nothing was done.
+  virtual bool RunTransport(int command, int deck) {
+    (void)command;
+    (void)deck;
+    return false;
+  }
+  // The list becomes the player's playlist and the deck plays its focused title.
+  virtual bool PlayFocusedTitle(IPlaylist* list, int deck) {
+    (void)list;
+    (void)deck;
+    return false;
+  }
 
  protected:
   ~IJorvoPlayback() = default;

@@ -98,7 +98,13 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
   }
   bool IsPreListenMode() override { return false; }
   bool IsCtrlHeld() override { return ::GetKeyState(VK_CONTROL) < 0; }
-  bool PlayDeck(int, int, int) override { return false; }
+  // The player plays the deck's current title of its playlist.
+  bool PlayDeck(int deck, int, int) override {
+    IJorvoPlayback* playback = CJorvoMain::GetInstance()->GetPlayback();
+    if (playback == nullptr) return false;
+    playback->PlayFrom(deck, 0);
+    return true;
+  }
   void SetBusyLoading(bool busy) override { m_bBusy = busy; }
   void SetWaitCursor(bool wait) override { ::SetCursor(::LoadCursorW(nullptr, wait ? IDC_WAIT : IDC_ARROW)); }
   IJorvoClipboardView* GetClipboardView(int) override { return nullptr; }

@@ -545,7 +545,15 @@ void CPlayEngine::AdvanceSetupPosition(int setup, int frames) {
     // The song follows what its audio track really read.
     song->AddRendered(audioTrack->object->delivered);
   } else {
-    const double e = song->GetTempoFactor() * frames + m_remainders[setup];
+    // A song started later in this block (its voices wait for the start
+    // time) counts only the frames after its start; counting the whole
+    // block put its position ahead of what is heard by the wait. The first
+    // block after the output opened is not on the clock (the clock starts
+    // after it) and counts whole.
+    const int64_t blockStart = m_clock.frames - frames;
+    const int64_t waiting =
+        blockStart >= 0 ? std::clamp<int64_t>(song->GetStartEngineTime() - blockStart, 0, frames) : 0;
+    const double e = song->GetTempoFactor() * double(frames - waiting) + m_remainders[setup];
     const double whole = std::floor(e);
     song->AddRendered(static_cast<int64_t>(whole));
     m_remainders[setup] = e - whole;

@@ -10,6 +10,7 @@
 #include "media/RenderInfo.h"
 #include "platform/win32/profile/Profile.h"
 #include "playback/DSDeviceManager.h"
+#include "playback/PlaybackConnection.h"
 #include "playback/PlayEngine.h"
 
 namespace {
@@ -74,6 +75,8 @@ class CPlayEngineStage final : public IAppEngine {
     // Another owner of the clock (a test's) stays.
     if (IPlayerClockTick* previous = SetPlayerClockTickSink(&g_clock); previous != nullptr && previous != &g_clock)
       SetPlayerClockTickSink(previous);
+    // The playlist player with its decks, connected to the main controller.
+    ConnectPlaylistPlayer(engine);
     return TRUE;
   }
 
@@ -81,6 +84,7 @@ class CPlayEngineStage final : public IAppEngine {
     CPlayEngine* engine = GetPlayEngine();
     if (IPlayerClockTick* previous = SetPlayerClockTickSink(nullptr); previous != nullptr && previous != &g_clock)
       SetPlayerClockTickSink(previous);
+    DisconnectPlaylistPlayer();
     if (engine != nullptr && app.GetTroubleShooting() != 0 && !app.GetLogFilePath().empty())
       WritePlayEngineLog(app.GetLogFilePath(), *engine);
     SetPlayEngineLatency(nullptr);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +120,7 @@ class Program : public ::testing::Test {
     // the same account) are not this run's.
     if (m_ownArea) add("SONVERA_INSTANCE_AREA=ProgramTest" + std::to_string(GetCurrentProcessId()));
     add("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
+    for (const std::string& entry : m_extraEnvironment) add(entry);
     // A first start would wait for a person to answer its wizard.
     add("SONVERA_NO_FIRST_START_WIZARD=1");
     const std::wstring display = apptest::Env(L"DISPLAY");
@@ -172,6 +175,8 @@ class Program : public ::testing::Test {
   }
   // The exit code of the last RunAndClose's process, also when no window came.
   DWORD m_lastExitCode = 0;
+  // Further variables of the program's environment ("NAME=value").
+  std::vector<std::string> m_extraEnvironment;
   // True once the start-up log has the line (at most 30 s).
   bool WaitForLogLine(const std::string& home, const std::string& line) {
     for (int i = 0; i < 300; ++i) {
@@ -810,4 +815,63 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
+}
+
+// A file handed to the running program plays: a second start with a
+// two-second sox tone passes it to the first, whose player loads it into a
+// deck and plays it through the engine on the WAV-file sound device; the
+// device's file then holds the tone, non-silent for its two seconds at its
+// pitch (sox reads the file).
+TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("play");
+  const std::string output = home + "/output.wav";
+  const std::string tone = home + "/ton.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "2", "sine", "440", "vol",
+                     "0.5"})
+                .exitCode,
+            0);
+  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  // The second start hands the file over and ends.
+  EXPECT_EQ(Run(home, tone), 0u);
+
+  // The device writes what it plays as it plays: wait until the tone and a
+  // second of what follows it are in the file.
+  auto sound = [&](int64_t* first, int64_t* last, int64_t* frames) {
+    const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
+    *first = *last = -1;
+    *frames = static_cast<int64_t>(raw.out.size() / 2);
+    for (int64_t i = 0; i < *frames; ++i) {
+      int16_t v = 0;
+      std::memcpy(&v, raw.out.data() + i * 2, 2);
+      if (v > 200 || v < -200) {
+        if (*first < 0) *first = i;
+        *last = i;
+      }
+    }
+  };
+  int64_t first = -1, last = -1, frames = 0;
+  for (int i = 0; i < 240; ++i) {
+    Sleep(250);
+    if (!fs::exists(output)) continue;
+    sound(&first, &last, &frames);
+    if (first >= 0 && frames - last > 44100) break;
+  }
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  ASSERT_TRUE(fs::exists(output)) << "the sound device was never opened";
+  sound(&first, &last, &frames);
+  ASSERT_GE(first, 0) << "the output stayed silent";
+  EXPECT_NEAR(double(last - first + 1), 2.0 * 44100, 441);
+  const auto stat =
+      RunTool({"sox", output, "-n", "remix", "1", "trim", std::to_string(first) + "s", "88200s", "stat"});
+  const size_t at = stat.err.find("Rough   frequency:");
+  ASSERT_NE(at, std::string::npos) << stat.err;
+  EXPECT_NEAR(std::stod(stat.err.substr(at + 18)), 440, 15);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "appgui/ListColumnTable.h"
+#include "mainwindow/GUIPlaylist.h"
+#include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
 #include "views/lists/FVFilesListbox.h"
@@ -50,6 +52,7 @@ CTabViewFV::~CTabViewFV() {
   if (m_pCore != nullptr) m_pCore->RemoveListener(this);
   m_filterPane.RemoveListener(this);
   if (m_pList != nullptr) {
+    m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
     if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
     m_pList->Release();
   }
@@ -140,7 +143,17 @@ void CTabViewFV::CreateList() {
     column.lParam = c.id;
     list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
   }
+  list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList = list;
+}
+
+bool CTabViewFV::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
+  CFVFilesListbox* list = m_page.m_pList;
+  IJorvoPlayback* playback = CJorvoMain::GetInstance()->GetPlayback();
+  if (item == nullptr || list == nullptr || playback == nullptr) return false;
+  list->SetCurrentItem(item);
+  playback->PlayFocusedTitle(static_cast<IPlaylist*>(list), 0);
+  return false;
 }
 
 void CTabViewFV::OnDestroy() {

@@ -15,6 +15,7 @@
 
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 #include "views/core/FTFVCore.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FTFVFilterDlg.h"
@@ -126,6 +127,17 @@ class CTabViewFV : public CTabView,
     CTabViewFV& m_page;
   };
 
+  // A double click or Enter on a title of the list plays it: the list
+  // becomes the player's playlist.
+  class ListEvents : public COV_OVTLCBaseListboxListener {
+   public:
+    explicit ListEvents(CTabViewFV& page) : m_page(page) {}
+    bool OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) override;
+
+   private:
+    CTabViewFV& m_page;
+  };
+
   void CreateList();
   // The core's part of the page's set-up: the filter pane's kinds, the
   // list shown through the combined core, the view mode.
@@ -151,6 +163,7 @@ class CTabViewFV : public CTabView,
   OvOSAL::OvString m_strVerticalFilters;
   CNavigatorTreeNode* m_pNode;
   ManagedList m_managed{*this};
+  ListEvents m_listEvents{*this};
   bool m_bFilterShown = false;
   int m_nRestoring = 0;
   int m_nSidePaneState = 0;

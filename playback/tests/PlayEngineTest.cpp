@@ -494,13 +494,14 @@ TEST_F(EngineTest, TheStartUpStageMakesTheEngineFromTheSettingsAndTakesItDown) {
   EXPECT_EQ(engine->GetMaxWrite(), 0x48000);
   EXPECT_EQ(engine->GetPlayUnitCount(), 1);
   EXPECT_TRUE(engine->IsOutputClosed());
-  // The player clock reaches the engine: a tick with the output closed
-  // asks for frames (and gets none).
+  // The player clock reaches the engine: the stage's clock thread ticks it
+  // on its own, and each tick with the output closed asks for frames (and
+  // gets none).
   IPlayerClockTick* sink = SetPlayerClockTickSink(nullptr);
   ASSERT_NE(sink, nullptr);
   SetPlayerClockTickSink(sink);
-  sink->OnPlayerClockTick(25.0);
-  EXPECT_EQ(engine->GetRefillStats().fills, 1);
+  for (int i = 0; i < 500 && engine->GetRefillStats().fills < 3; ++i) Sleep(10);
+  EXPECT_GE(engine->GetRefillStats().fills, 3);
   EXPECT_EQ(engine->GetRefillStats().sum, 0);
   // The engine opens its output on the layer's device.
   sonvera::audio::TestClock clock;

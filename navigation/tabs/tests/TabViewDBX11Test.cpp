@@ -12,6 +12,8 @@
 #include <string>
 
 #include "appgui/SkinImages.h"
+#include "mainwindow/GUIPlaylist.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tests/TabViewTestSupport.h"
 #include "platform/mfc/AfxWin.h"
@@ -53,6 +55,17 @@ void Redraw(HWND window) {
 }
 
 class TabViewDBX11 : public LibraryFixture {};
+
+// The player as the page reaches it: which list and deck it was asked to play.
+struct PlayRecorder : jorvo_test::FakePlayback {
+  bool PlayFocusedTitle(IPlaylist* list, int deck) override {
+    played = list;
+    playedDeck = deck;
+    return true;
+  }
+  IPlaylist* played = nullptr;
+  int playedDeck = -1;
+};
 
 TEST_F(TabViewDBX11, TheLibraryPageInListAndCoverForm) {
   (void)g_useDisplay;
@@ -100,6 +113,24 @@ TEST_F(TabViewDBX11, TheLibraryPageInListAndCoverForm) {
   ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&line), 2);
   EXPECT_GE(line.top, list.bottom);
   EXPECT_GT(Colours(window, RECT{line.left, line.top, line.left + 120, line.bottom}).size(), 1u);
+
+  // Enter (the list's default action, as a double click) on a title plays
+  // it from the list: the list, with that title current, is handed to the
+  // player for deck 0.
+  {
+    PlayRecorder playback;
+    CJorvoMain::GetInstance()->ConnectPlayback(&playback);
+    CFVFilesListbox* files = page->GetFilesListbox();
+    COV_OVTLCViewItem* title = files->GetItemByIndex(2);
+    ASSERT_NE(title, nullptr);
+    files->SetCurrentItem(title);
+    files->RunDefaultAction();
+    EXPECT_EQ(playback.played, static_cast<IPlaylist*>(files));
+    EXPECT_EQ(playback.playedDeck, 0);
+    EXPECT_EQ(files->GetCurrentItem(), title);
+    CJorvoMain::GetInstance()->ConnectPlayback(nullptr);
+    CJorvoMain::DestroyInstance();
+  }
 
   page->SetViewMode(CTabViewFV::eViewCover);
   ASSERT_TRUE(page->GetFilesListbox()->IsCoverMode());

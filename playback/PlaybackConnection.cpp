@@ -1,0 +1,352 @@
+#include "playback/PlaybackConnection.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "appgui/PlaylistEntry.h"
+#include "foundation/TimeFuncThread.h"
+#include "mainwindow/GUIPlaylist.h"
+#include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
+#include "platform/win32/kernel/Sync.h"
+#include "playback/EngineStreams.h"
+#include "playback/JorvoSetup.h"
+#include "playback/PlayEngine.h"
+#include "playback/PlaylistPlayer.h"
+#include "playback/SetupInfo.h"
+#include "playback/SetupPlaylist.h"
+
+namespace {
+
+constexpr int kCmdPlay = 6186;
+constexpr int kCmdPrevious = 6559;
+constexpr int kCmdNext = 6560;
+constexpr DWORD kMidiStart = 0xFA, kMidiContinue = 0xFB, kMidiStop = 0xFC;
+
+// One deck of the player as the main controller sees it.
+class CDeckLink final : public IJorvoDeck {
+ public:
+  CDeckLink(CPlaylistPlayer& player, int deck) : m_player(player), m_deck(deck) {}
+  CJorvoSetup& Setup() { return *m_player.GetSetup(m_deck); }
+
+  int GetPlayState() override { return Setup().GetPlayState(); }
+  bool HasContent() override { return Length() > 0; }
+  bool IsBusy() override { return Setup().IsBusy(); }
+  bool IsFading() override { return false; }
+  bool HoldsVideo() override { return Setup().HasVideo(); }
+  bool HoldsNetworkStream() override { return false; }
+  OvOSAL::OvString GetSlotPath(int slot) override {
+    CFileInfo f;
+    CSetupInfo* c = Setup().GetContent();
+    const bool has = c != nullptr && c->GetSlotFileInfo(slot, f);
+    if (c != nullptr) c->Release();
+    return has ? OvOSAL::OvString(static_cast<const wchar_t*>(f.GetPath())) : OvOSAL::OvString();
+  }
+  OvOSAL::OvString GetTitle() override {
+    CSetupInfo* c = Setup().GetContent();
+    OvOSAL::OvString title = c != nullptr ? c->GetTitle() : OvOSAL::OvString();
+    if (c != nullptr) c->Release();
+    return title;
+  }
+  bool GetFileInfo(CFileInfo& out) override {
+    CSetupInfo* c = Setup().GetContent();
+    const bool has = c != nullptr && Length() > 0 && c->GetSlotFileInfo(CJorvoSetup::kAudioTrack, out);
+    if (c != nullptr) c->Release();
+    return has;
+  }
+  int GetScanDirection() override { return m_nScan; }
+  void SetScanDirection(int direction) override { m_nScan = direction; }
+  LONGLONG GetLastScanStep() override { return m_nLastScan; }
+  void SetLastScanStep(LONGLONG ms) override { m_nLastScan = ms; }
+  void Jump(LONGLONG samples) override { Setup().SkipBy(samples); }
+  void SetPosition(float percent) override { Setup().SetPositionPercent(percent); }
+  void SetCrossfadeTime(int ms) override { Setup().SetPositionMs(unsigned(ms > 0 ? ms : 0)); }
+  // Without the MIDI processor the deck takes the transport messages.
+  void HandleMessage(DWORD message, LONGLONG position) override {
+    switch (message & 0xFF) {
+      case kMidiStart: m_player.StartDeck(0, m_deck, position, 1, 0, 0); break;
+      case kMidiContinue:
+        if (GetPlayState() == CMidiSong::ePaused) m_player.TogglePause(m_deck);
+        break;
+      case kMidiStop: m_player.Stop(m_deck, position); break;
+      default: break;
+    }
+  }
+  bool IsFileLoaded(const CFileInfo& record) override { return Setup().IsFileLoaded(record); }
+  void ClearPendingStart() override { Setup().SetStartRequest(0, 0); }
+  DWORD TranslateMidi(DWORD) override { return 0; }
+  bool DeferTagChange(CFileInfo&) override { return false; }
+  void SetTempoChange(int percent) override { Setup().SetPitch(double(percent)); }
+  bool LoadWithFirstLoader(CFileInfo& record, int reason) override { return Setup().LoadAudioFile(reason, record, 1); }
+  bool LoadWithSecondLoader(CFileInfo& record) override { return Setup().LoadAudioFile(1, record, 1); }
+  bool GetContentPictures(OvOSAL::OvString&, OvOSAL::OvString&) override { return false; }
+  void SetSlotPath(int, const wchar_t*) override {}
+  void SetPlaylistId(int id) override { m_nPlaylistId = id; }
+  void ReloadSlotPicture(int, const CFileInfo&) override {}
+  void SetSlotRecord(int, const CFileInfo&) override {}
+  void ClearPictureSlots() override {}
+  double GetPlaybackRate() override { return Setup().GetTempoFactor(); }
+  void SetSyncPosition(LONGLONG, LONGLONG) override {}
+  void SetLoudnessFlag(bool on) override { Setup().SetGainFromFile(on); }
+  void ResetLoudnessGain() override { Setup().ResetGain(); }
+  void ApplyLoudness(const CFileInfo&) override { Setup().ApplyFileGain(); }
+
+ private:
+  int64_t Length() {
+    CSetupInfo* c = Setup().GetContent();
+    const int64_t n = c != nullptr ? c->GetLength() : 0;
+    if (c != nullptr) c->Release();
+    return n;
+  }
+
+  CPlaylistPlayer& m_player;
+  int m_deck;
+  int m_nScan = 0;
+  LONGLONG m_nLastScan = 0;
+  int m_nPlaylistId = 0;
+};
+
+class CPlaybackLink final : public IJorvoPlayback,
+                            public IEngineDeckAdvance,
+                            public IPlaylistPlayerHost,
+                            public ISetupPlaylistOwner {
+ public:
+  explicit CPlaybackLink(CPlayEngine& engine)
+      : m_engine(engine), m_player(this), m_deck0(m_player, 0), m_deck1(m_player, 1) {}
+
+  CPlaylistPlayer& Player() { return m_player; }
+
+  // ---- IEngineDeckAdvance (the engine's fill) ----
+  void AdvanceDecks(int frames) override {
+    if (CJorvoMain* main = Main()) main->AdvanceDecks(frames, 0);
+  }
+
+  // ---- engine ----
+  bool TakePendingPlayUnitValue(int&) override { return false; }
+  void ApplyPlayUnitValue(int) override {}
+  void SetPendingPlayUnitValue(int) override {}
+  int GetFramesToWrite() override { return m_engine.GetFramesToWrite(false); }
+  int GetRingBytes() override { return m_engine.GetBufferBytes(); }
+  int GetWritePosition() override { return m_engine.GetRingWritePosition(); }
+  void SetWritePosition(int) override {}
+  void Render(int frames, int position, DWORD) override { m_engine.Render(frames, position, false); }
+  void WritePlayUnits(int frames, int position) override {
+    for (int u = 0; u < m_engine.GetPlayUnitCount(); ++u) m_engine.WriteUnit(u, position, frames);
+  }
+  bool IsWriteSuspended() override { return false; }
+  bool IsSuspended() override { return false; }
+  void RequestGuiMode(int) override {}
+  bool IsOffline() override { return m_engine.IsOffline(); }
+  LONGLONG GetClockMilliseconds() override { return m_engine.GetTime(); }
+  LONGLONG GetSamplePosition() override { return m_engine.GetSamplePosition(); }
+  void SetCrossfader(int position) override { m_engine.SetCrossfader(position); }
+  void SetStartFlag(bool raised) override { m_engine.SetStartFlag(raised); }
+  bool IsOutputOpen() override { return !m_engine.IsOutputClosed(); }
+  bool OpenOutput() override { return m_engine.OpenOutput(); }
+  bool IsCaptureReady() override { return true; }
+  // Rendering without the sound card is the conversion's; silence here.
+  void RenderChunk(BYTE* chunk, int bytes) override {
+    if (chunk != nullptr && bytes > 0) std::memset(chunk, 0, size_t(bytes));
+  }
+
+  // ---- players ----
+  IJorvoDeck* GetDeck(int deck) override { return deck == 0 ? &m_deck0 : deck == 1 ? &m_deck1 : nullptr; }
+  int GetActiveDeck() override { return m_player.GetActiveDeck(); }
+  void SetActiveDeck(int deck) override { m_player.SetActiveDeck(deck); }
+  void AdvancePlayers(int frames) override { m_player.Poll(frames, m_nOwner.load()); }
+  int GetLoopMode() override { return m_player.GetRepeatMode(); }
+  BOOL GetShuffle() override { return m_player.GetShuffle() ? TRUE : FALSE; }
+  ISetupPlaylist* CreatePlaylist(CJorvoMain&, int, int id) override {
+    auto* list = new CSetupPlaylist(this, id);
+    list->AddReference();
+    if (id == CJorvoMain::kMainPlaylist) list->SetAudioOnly(true);
+    return static_cast<ISetupPlaylist*>(list);
+  }
+  void SetPlayerPlaylist(ISetupPlaylist* playlist) override {
+    SetPlayerList(playlist != nullptr ? dynamic_cast<IPlaylist*>(playlist) : nullptr);
+  }
+  int GetPlayerPlaylistId() override {
+    IPlaylist* list = m_player.GetPlaylist();
+    return list != nullptr ? list->GetListId() : -1;
+  }
+  bool LoadEntry(int reason, CFileInfo& file, int deck, int flag, int code) override {
+    CPlaylistEntry entry(&file, 0);
+    return m_player.LoadEntry(reason, entry, deck, flag, 0, code);
+  }
+  bool StartDeck(int reason, int deck, LONGLONG position, int flag, int a, int b) override {
+    return m_player.StartDeck(reason, deck, position, flag, a, b);
+  }
+  void Stop(int deck, LONGLONG position) override { m_player.Stop(deck, position); }
+  void Pause(int deck) override { m_player.TogglePause(deck); }
+  void SelectEntry(int deck, int index) override {
+    if (auto* list = dynamic_cast<CSetupPlaylist*>(m_player.GetPlaylist())) {
+      list->SetCurrentIndex(index, deck);
+      m_player.EnsureDeckLoaded(deck);
+    }
+  }
+  void PlayFrom(int deck, LONGLONG position) override { m_player.PlayDeck(m_nOwner.load(), deck, position, position == 0); }
+  ISetupPlaylist* GetPlayerPlaylist() override {
+    IPlaylist* list = m_player.GetPlaylist();
+    return list != nullptr ? dynamic_cast<ISetupPlaylist*>(list) : nullptr;
+  }
+  int GetPlaylistId(ISetupPlaylist* playlist) override {
+    IPlaylist* list = playlist != nullptr ? dynamic_cast<IPlaylist*>(playlist) : nullptr;
+    return list != nullptr ? list->GetListId() : -1;
+  }
+  void SetPlaylistActiveDeck(ISetupPlaylist*, int deck) override { m_player.SetActiveDeck(deck); }
+  void PreListen(CFileInfo&, int) override {}
+  bool ReadEffectSettings(const wchar_t*) override { return false; }
+  bool ApplyEffectSettings() override { return false; }
+  void TakeEffectSettings() override {}
+  bool GetEngineEffectSettings() override { return false; }
+  bool WriteEffectSettings(const wchar_t*) override { return false; }
+  bool GetStream(int index, CStreamState& out) override {
+    CEngineStreamRecord* r = m_engine.GetStreamRecord(index);
+    if (r == nullptr) return false;
+    EnterCriticalSection(m_engine.GetEngineLock());
+    out.active = r->inUse;
+    out.kind = r->object != nullptr ? r->object->kind : 0;
+    out.deck = r->object != nullptr ? r->object->setup : -1;
+    out.frames = r->readPosition;
+    LeaveCriticalSection(m_engine.GetEngineLock());
+    return true;
+  }
+  OvOSAL::OvString GetCurrentEntryPath(int deck) override {
+    auto* list = dynamic_cast<CSetupPlaylist*>(m_player.GetPlaylist());
+    CFileInfo* record = list != nullptr ? list->GetEntryFileInfo(list->GetDeckIndex(deck)) : nullptr;
+    return record != nullptr ? OvOSAL::OvString(static_cast<const wchar_t*>(record->GetPath())) : OvOSAL::OvString();
+  }
+  void ClearEntryPictureFlag(int) override {}
+  int GetVideoEngineDeck() override { return -1; }
+  bool IsVideoShowFlagSet() override { return false; }
+  int GetVideoFollowedDeck() override { return -1; }
+
+  bool RunTransport(int command, int deck) override {
+    if (deck != 0 && deck != 1) deck = m_player.GetActiveDeck();
+    CJorvoSetup* s = m_player.GetSetup(deck);
+    switch (command) {
+      case kCmdPlay: {
+        const int state = s->GetPlayState();
+        if (state == CMidiSong::ePlaying || state == CMidiSong::ePaused) {
+          m_player.TogglePause(deck);
+          return true;
+        }
+        EnsureList();
+        return m_player.PlayDeck(m_nOwner.load(), deck, 0, true);
+      }
+      case kCmdNext:
+      case kCmdPrevious: {
+        IPlaylist* list = m_player.GetPlaylist();
+        if (list == nullptr) return false;
+        const bool playing = s->GetPlayState() != CMidiSong::eStopped;
+        if (playing) StopAll();
+        list->Step(deck, command == kCmdNext ? 1 : -1);
+        m_player.PostSkipped(command == kCmdNext);
+        return playing ? m_player.PlayDeck(m_nOwner.load(), deck, 0, true) : m_player.EnsureDeckLoaded(deck);
+      }
+      default:
+        return false;
+    }
+  }
+  bool PlayFocusedTitle(IPlaylist* list, int deck) override {
+    if (list == nullptr || (deck != 0 && deck != 1)) return false;
+    StopAll();
+    SetPlayerList(list);
+    // A new start plays the list afresh: earlier marks do not end it.
+    list->Reset();
+    if (!list->TakeSelection(deck)) return false;
+    m_player.SetActiveDeck(deck);
+    return m_player.PlayDeck(m_nOwner.load(), deck, 0, true);
+  }
+
+  // ---- IPlaylistPlayerHost ----
+  int GetCrossfadeTime() override {
+    CJorvoMain* main = Main();
+    return main != nullptr ? main->GetCrossfadeTime() : 0;
+  }
+  bool IsCrossfadeOn() override { return GetCrossfadeTime() > 0; }
+  bool LoadIntoSetup(CJorvoSetup& setup, CFileInfo& record, int reason) override {
+    CJorvoMain* main = Main();
+    IJorvoDeck* deck = &setup == m_player.GetSetup(0) ? static_cast<IJorvoDeck*>(&m_deck0) : &m_deck1;
+    if (main == nullptr) return setup.LoadAudioFile(reason, record, 1);
+    CDeckLoadRequest request;
+    request.reasonCode = reason;
+    request.record = &record;
+    request.targetPlaylistId = GetPlayerPlaylistId();
+    request.setup = deck;
+    // Loads run on the player's threads too: no cursor, no redraw.
+    request.quiet = true;
+    return main->LoadIntoDeck(request);
+  }
+  bool StepCrossfade(int) override { return false; }
+  void SetOwnerKey(int key) override { m_nOwner = key; }
+  int GetOwnerKey() override { return m_nOwner.load(); }
+
+  // ---- ISetupPlaylistOwner ----
+  bool IsDeckPlaying(int deck) override {
+    CJorvoSetup* s = m_player.GetSetup(deck);
+    return s != nullptr && s->GetPlayState() != CMidiSong::eStopped;
+  }
+
+ private:
+  static CJorvoMain* Main() { return CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr; }
+  void SetPlayerList(IPlaylist* list) {
+    if (CJorvoMain* main = Main()) m_player.SetPlayerLock(main->GetPlayerLock());
+    m_player.SetPlaylist(list);
+  }
+  // Without a playlist the main playlist plays.
+  void EnsureList() {
+    if (m_player.GetPlaylist() != nullptr) return;
+    if (CJorvoMain* main = Main(); main != nullptr && main->GetMainPlaylist() != nullptr)
+      SetPlayerPlaylist(main->GetMainPlaylist());
+  }
+  void StopAll() {
+    for (int deck = 0; deck < 2; ++deck)
+      if (m_player.GetSetup(deck)->GetPlayState() != CMidiSong::eStopped) m_player.Stop(deck, -1);
+  }
+
+  CPlayEngine& m_engine;
+  CPlaylistPlayer m_player;
+  CDeckLink m_deck0, m_deck1;
+  std::atomic<int> m_nOwner{0};
+};
+
+std::atomic<CPlaybackLink*> g_link{nullptr};
+// The player clock ("TimeFuncThread") that ticks the engine while the
+// player is connected.
+CTimeFuncThread* g_clock = nullptr;
+
+}  // namespace
+
+void ConnectPlaylistPlayer(CPlayEngine* engine) {
+  if (engine == nullptr || g_link.load() != nullptr) return;
+  auto* link = new CPlaybackLink(*engine);
+  link->Player().StartLoader();
+  g_link.store(link);
+  engine->SetDeckAdvance(link);
+  CJorvoMain::GetInstance()->ConnectPlayback(link);
+  g_clock = new CTimeFuncThread();
+  if (!g_clock->Start()) {
+    delete g_clock;
+    g_clock = nullptr;
+  }
+}
+
+void DisconnectPlaylistPlayer() {
+  // The clock first: no tick may reach the decks while they go.
+  if (g_clock != nullptr && g_clock->Stop() && g_clock->GetThread() == nullptr) delete g_clock;
+  g_clock = nullptr;
+  CPlaybackLink* link = g_link.exchange(nullptr);
+  if (link == nullptr) return;
+  if (CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayback() == link)
+    CJorvoMain::GetInstance()->ConnectPlayback(nullptr);
+  if (CPlayEngine* engine = GetPlayEngine()) engine->SetDeckAdvance(nullptr);
+  for (int deck = 0; deck < 2; ++deck) link->Player().Stop(deck, -1);
+  delete link;
+}
+
+CPlaylistPlayer* GetPlaylistPlayer() {
+  CPlaybackLink* link = g_link.load();
+  return link != nullptr ? &link->Player() : nullptr;
+}

@@ -1,0 +1,680 @@
+#include "playback/SetupPlaylist.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwctype>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "app/Raradado.h"
+#include "appgui/PlaylistEntry.h"
+#include "foundation/OvFileSystemItem.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/kernel/Interlocked.h"
+#include "platform/win32/kernel/Sync.h"
+
+namespace {
+
+using Hold = OvOSAL::OvCriticalSectionLock;
+
+constexpr UINT kTypeOtherPicture = 13;
+constexpr int kMaxDraws = 4096;
+
+std::mutex g_randomLock;
+std::function<int()> g_random;
+
+// 0 .. 32767, as the runtime's rand() of the platform the lists were
+// made for.
+int Draw15() {
+  std::lock_guard<std::mutex> hold(g_randomLock);
+  if (g_random) return g_random() & 0x7FFF;
+  static std::minstd_rand engine{std::random_device{}()};
+  return int(engine() % 32768u);
+}
+
+std::wstring Lower(const wchar_t* text) {
+  std::wstring s = text ? text : L"";
+  for (wchar_t& c : s) c = wchar_t(std::towlower(c));
+  return s;
+}
+
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
+  return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size()).c_str()) == Lower(prefix.c_str());
+}
+
+int CompareText(const OvOSAL::OvString& a, const OvOSAL::OvString& b) {
+  const std::wstring x = Lower(a), y = Lower(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+}  // namespace
+
+CSetupPlaylist::CSetupPlaylist(ISetupPlaylistOwner* owner, int id) : m_pOwner(owner), m_nId(id) {
+  if (CRaradaDoApp* app = CRaradaDoApp::Get()) m_tempFolder = app->GetTempPath();
+}
+
+CSetupPlaylist::~CSetupPlaylist() {
+  Hold hold(m_lock);
+  Clear();
+}
+
+LONG CSetupPlaylist::AddReference() { return InterlockedIncrement(&m_nRefs); }
+
+LONG CSetupPlaylist::ReleaseReference() {
+  const LONG n = InterlockedDecrement(&m_nRefs);
+  if (n == 0) delete this;
+  return n;
+}
+
+void CSetupPlaylist::SetRandomSource(std::function<int()> source) {
+  std::lock_guard<std::mutex> hold(g_randomLock);
+  g_random = std::move(source);
+}
+
+// rand() / (32767 / n) with integer divisions. Lists longer than 32767
+// entries would divide by 0: they draw over the whole list instead.
+int CSetupPlaylist::RandomIndex(int n) {
+  if (n <= 0) return 0;
+  const int r = Draw15();
+  if (n > 32767) return int((int64_t(r) * n) / 32768);
+  return r / (32767 / n);
+}
+
+// ---- records and slots -------------------------------------------------------
+
+CFileInfo* CSetupPlaylist::RecordAt(int index) {
+  if (index < 0 || index >= int(m_entries.size())) return nullptr;
+  return m_entries[size_t(index)]->GetFileInfo(true);
+}
+
+bool CSetupPlaylist::IsVisualAt(int index) {
+  CFileInfo* r = RecordAt(index);
+  if (r == nullptr) return false;
+  const int c = r->GetMediaClass();
+  return c == CFileInfo::eMediaVideo || c == CFileInfo::eMediaPicture;
+}
+
+bool CSetupPlaylist::IsPictureAt(int index) {
+  CFileInfo* r = RecordAt(index);
+  return r != nullptr && (r->GetFileType() == CFileInfo::eTypePicture || r->GetFileType() == kTypeOtherPicture);
+}
+
+bool CSetupPlaylist::SuitsSlot(int index, int slot) {
+  CFileInfo* r = RecordAt(index);
+  if (r == nullptr) return false;
+  if (slot == kVisualSlot) return IsVisualAt(index);
+  return r->GetFileType() != CFileInfo::eTypePicture;
+}
+
+void CSetupPlaylist::SetCurrentIndex(int index, int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  Hold hold(m_lock);
+  if (index != -1) {
+    const int count = int(m_entries.size());
+    if (index < 0) index = 0;
+    if (index >= count) index = count - 1;
+  }
+  if (index != -1 && !SuitsSlot(index, slot)) return;
+  m_nDeck[slot] = index;
+}
+
+int CSetupPlaylist::GetDeckIndex(int slot) {
+  if (slot < 0 || slot >= kSlots) return -1;
+  Hold hold(m_lock);
+  return m_nDeck[slot];
+}
+
+int CSetupPlaylist::GetCount() {
+  Hold hold(m_lock);
+  return int(m_entries.size());
+}
+
+CPlaylistEntry* CSetupPlaylist::GetEntryAt(int index) {
+  Hold hold(m_lock);
+  if (index < 0 || index >= int(m_entries.size())) return nullptr;
+  CPlaylistEntry* e = m_entries[size_t(index)];
+  e->AddRef();
+  return e;
+}
+
+int CSetupPlaylist::FindEntryIndex(LONG entryId) {
+  Hold hold(m_lock);
+  for (size_t i = 0; i < m_entries.size(); ++i)
+    if (m_entries[i]->GetSequenceNumber() == entryId) return int(i);
+  return -1;
+}
+
+CFileInfo* CSetupPlaylist::GetEntryFileInfo(int index) {
+  Hold hold(m_lock);
+  if (index < 0 || index >= int(m_entries.size())) return nullptr;
+  return m_entries[size_t(index)]->GetFileInfo(false);
+}
+
+OvOSAL::OvPath CSetupPlaylist::GetPath() { return OvOSAL::OvPath(); }
+
+OvOSAL::OvString CSetupPlaylist::GetName() {
+  Hold hold(m_lock);
+  return m_sTitle;
+}
+
+void CSetupPlaylist::SetTitle(const wchar_t* title) {
+  Hold hold(m_lock);
+  m_sTitle = title ? title : L"";
+}
+
+int CSetupPlaylist::SetRepeatMode(int mode) {
+  Hold hold(m_lock);
+  m_nRepeat = mode;
+  return 1;
+}
+
+int CSetupPlaylist::SetShuffle(int on) {
+  Hold hold(m_lock);
+  m_nShuffle = on;
+  return 1;
+}
+
+int CSetupPlaylist::GetShuffle() {
+  Hold hold(m_lock);
+  return m_nShuffle;
+}
+
+int CSetupPlaylist::GetRepeatMode() {
+  Hold hold(m_lock);
+  return m_nRepeat;
+}
+
+void CSetupPlaylist::SetAudioOnly(bool on) {
+  Hold hold(m_lock);
+  m_bAudioOnly = on ? 1 : 0;
+}
+
+bool CSetupPlaylist::IsModified() {
+  Hold hold(m_lock);
+  return m_bModified != 0;
+}
+
+void CSetupPlaylist::SetModified(bool modified) {
+  Hold hold(m_lock);
+  m_bModified = modified ? 1 : 0;
+}
+
+// ---- inserting ---------------------------------------------------------------
+
+int CSetupPlaylist::InsertFileAt(int index, const CFileInfo& record) {
+  auto* entry = new CPlaylistEntry(&record, m_nId);
+  entry->AddRef();
+  Hold hold(m_lock);
+  const int count = int(m_entries.size());
+  if (index < 0 || index > count) index = count;
+  m_entries.insert(m_entries.begin() + index, entry);
+  entry->m_nListPosition = index;
+  RenumberEntries(index, int(m_entries.size()) - 1);
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (m_nDeck[slot] >= index) SetCurrentIndex(m_nDeck[slot] + 1, slot);
+  m_bModified = 1;
+  return index;
+}
+
+bool CSetupPlaylist::InsertFiles(int position, CFileInfoArray& files, DWORD) {
+  Hold hold(m_lock);
+  const bool wasEmpty = m_entries.empty();
+  int at = position < 0 ? int(m_entries.size()) : position;
+  int added = 0;
+  for (int i = 0; i < files.GetCount(); ++i) {
+    CFileInfo* record = files.GetAt(i);
+    if (record == nullptr) continue;
+    at = InsertFileAt(at, *record) + 1;
+    ++added;
+  }
+  if (wasEmpty && added > 0) {
+    SetCurrentIndex(0, 0);
+    SetCurrentIndex(added > 1 ? 1 : -1, 1);
+  }
+  return added > 0;
+}
+
+// ---- checks ----------------------------------------------------------------------
+
+int CSetupPlaylist::CheckEntry(int index, int mode) {
+  Hold hold(m_lock);
+  CFileInfo* record = RecordAt(index);
+  if (record == nullptr) return eFileMissing;
+  // Files outside the file system (streams, CD tracks) count as present.
+  if (!record->IsFileSystemPath()) return eFilePresent;
+  (void)mode;
+  const bool exists = OvOSAL::OvFileSystemItem(OvOSAL::OvPath(record->GetItemPath())).IsValid();
+  CPlaylistEntry* entry = m_entries[size_t(index)];
+  entry->Lock();
+  record->SetExists(exists);
+  entry->Unlock();
+  return exists ? eFilePresent : eFileMissing;
+}
+
+bool CSetupPlaylist::IsEntryPlayable(int index) {
+  Hold hold(m_lock);
+  if (index < 0 || index >= int(m_entries.size())) return false;
+  if (m_nShuffle && m_entries[size_t(index)]->m_nPlayed) return false;
+  if (m_bAudioOnly && IsVisualAt(index)) return false;
+  return CheckEntry(index, 0) == eFilePresent;
+}
+
+bool CSetupPlaylist::HasUnplayedEntry() {
+  Hold hold(m_lock);
+  for (int i = 0; i < int(m_entries.size()); ++i)
+    if (!m_entries[size_t(i)]->m_nPlayed && !IsVisualAt(i) && CheckEntry(i, 0) == eFilePresent) return true;
+  return false;
+}
+
+int CSetupPlaylist::CountNonPictureEntries() {
+  Hold hold(m_lock);
+  int n = 0;
+  for (int i = 0; i < int(m_entries.size()); ++i)
+    if (!IsPictureAt(i)) ++n;
+  return n;
+}
+
+bool CSetupPlaylist::HasMediaClass(int mediaClass) {
+  Hold hold(m_lock);
+  for (int i = 0; i < int(m_entries.size()); ++i)
+    if (CFileInfo* r = RecordAt(i); r != nullptr && r->GetMediaClass() == mediaClass) return true;
+  return false;
+}
+
+// ---- the deck logic --------------------------------------------------------------
+
+bool CSetupPlaylist::SelectNextForDeck(int deck) {
+  Hold hold(m_lock);
+  const int count = int(m_entries.size());
+  const int start = m_nDeck[OtherDeck(deck)];
+  int candidate = start;
+  if (m_nRepeat != eRepeatEntry) {
+    if (m_nShuffle) {
+      if (CountNonPictureEntries() > 1) {
+        if (!HasUnplayedEntry()) {
+          if (m_nRepeat != eRepeatAll) return false;
+          ResetPlayedMarks();
+        }
+        // The draws are bounded: when the only unplayed title is the other
+        // deck's own, no draw ever finds another, and the list is walked
+        // from there instead.
+        int h = start;
+        int draws = 0;
+        for (;;) {
+          if (h == start) {
+            if (++draws > kMaxDraws) {
+              h = start + 1;
+              while (h < count && !IsEntryPlayable(h)) ++h;
+              break;
+            }
+            h = count == 1 ? 0 : RandomIndex(count - 1);
+            if (h == start) continue;
+          }
+          if (h >= count || IsEntryPlayable(h)) break;
+          h = start;
+        }
+        candidate = h;
+      }
+    } else {
+      int h = start + 1;
+      while (h < count && !IsEntryPlayable(h)) ++h;
+      candidate = h;
+    }
+  }
+  if (candidate >= count || candidate < 0) {
+    int h = 0;
+    while (h < count && !IsEntryPlayable(h)) ++h;
+    if (h >= count) return false;
+    candidate = h;
+  }
+  SetCurrentIndex(candidate, deck);
+  return true;
+}
+
+bool CSetupPlaylist::CanPlayDeck(int deck) {
+  Hold hold(m_lock);
+  const int count = int(m_entries.size());
+  if (count == 0) return false;
+  if (m_nRepeat == eRepeatEntry) return true;
+  const int other = OtherDeck(deck);
+  if (!HasUnplayedEntry()) {
+    if (m_nRepeat != eRepeatAll) return false;
+    ResetPlayedMarks();
+    if (m_pOwner != nullptr && m_pOwner->IsDeckPlaying(other)) return false;
+    return SelectNextForDeck(other);
+  }
+  const int index = deck >= 0 && deck < kSlots ? m_nDeck[deck] : -1;
+  if (index != 0) return true;
+  if (m_nRepeat == eRepeatAll || m_nShuffle) return true;
+  if (count > 2 && m_nDeck[other] == count - 1) return false;
+  for (int i = 0; i < count; ++i)
+    if (IsEntryPlayable(i)) return true;
+  return false;
+}
+
+bool CSetupPlaylist::GetDeckEntry(CPlaylistEntry& entry, int deck) {
+  Hold hold(m_lock);
+  if (!CanPlayDeck(deck)) return false;
+  const int index = deck >= 0 && deck < kSlots ? m_nDeck[deck] : -1;
+  const int r = CheckEntry(index, 1);
+  if (r != eFilePresent && r != eEntryRemoved) return false;
+  if (index < 0 || index >= int(m_entries.size())) return false;
+  entry.Assign(*m_entries[size_t(index)]);
+  return true;
+}
+
+void CSetupPlaylist::SelectFocusedForDeck(int) {
+  // The focused row belongs to a view; the player's playlist has none yet.
+}
+
+int CSetupPlaylist::TakeSelection(int deck) {
+  SelectFocusedForDeck(deck);
+  return CanPlayDeck(deck) ? 1 : 0;
+}
+
+void CSetupPlaylist::MoveDeckIndex(int deck, int offset) {
+  Hold hold(m_lock);
+  if (deck < 0 || deck >= kSlots) return;
+  const int count = int(m_entries.size());
+  int i = m_nDeck[deck] + offset;
+  if (i >= count) i = count - 1;
+  if (i < 0) i += count;
+  SetCurrentIndex(i, deck);
+}
+
+int CSetupPlaylist::Step(int deck, int offset) {
+  MoveDeckIndex(deck, offset);
+  return CanPlayDeck(deck) ? 1 : 0;
+}
+
+int CSetupPlaylist::MarkDeckPlayed(int deck) {
+  Hold hold(m_lock);
+  const int index = deck >= 0 && deck < kSlots ? m_nDeck[deck] : -1;
+  if (index < 0 || index >= int(m_entries.size())) return 0;
+  m_entries[size_t(index)]->m_nPlayed = 1;
+  return 1;
+}
+
+int CSetupPlaylist::NotifyViews(int) { return 1; }
+
+void CSetupPlaylist::ResetPlayedMarks() {
+  Hold hold(m_lock);
+  for (CPlaylistEntry* e : m_entries) {
+    e->Lock();
+    e->m_nPlayed = 0;
+    e->Unlock();
+  }
+}
+
+int CSetupPlaylist::Reset() {
+  ResetPlayedMarks();
+  return 1;
+}
+
+// ---- removing --------------------------------------------------------------------
+
+void CSetupPlaylist::SetOwnsTemporaryFiles(bool owns) {
+  Hold hold(m_lock);
+  m_bOwnsTemporary = owns ? 1 : 0;
+}
+
+void CSetupPlaylist::MarkTemporary(LONG entryId) {
+  Hold hold(m_lock);
+  m_temporary.insert(entryId);
+}
+
+void CSetupPlaylist::SetTemporaryFolder(const wchar_t* folder) {
+  Hold hold(m_lock);
+  m_tempFolder = folder ? folder : L"";
+}
+
+// Only a file that the playlist made and that lies inside the temporary
+// folder (whole components: "C:\Temp2\x" is not inside "C:\Temp") goes.
+void CSetupPlaylist::DeleteTemporaryFile(CPlaylistEntry* entry) {
+  if (!m_bOwnsTemporary || entry == nullptr) return;
+  if (m_temporary.erase(entry->GetSequenceNumber()) == 0) return;
+  CFileInfo* record = entry->GetFileInfo(true);
+  if (record == nullptr || m_tempFolder.empty()) return;
+  std::wstring folder = m_tempFolder;
+  if (folder.back() != L'\\') folder += L'\\';
+  const std::wstring path = static_cast<const wchar_t*>(record->GetPath());
+  if (path.size() <= folder.size() || !StartsWithNoCase(path, folder)) return;
+  if (path.find(L"\\..\\") != std::wstring::npos) return;
+  DeleteFileW(path.c_str());
+}
+
+int CSetupPlaylist::EraseEntry(int index) {
+  const int count = int(m_entries.size());
+  if (index < 0 || index >= count) return count;
+  CPlaylistEntry* entry = m_entries[size_t(index)];
+  DeleteTemporaryFile(entry);
+  m_entries.erase(m_entries.begin() + index);
+  entry->Release();
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (m_nDeck[slot] < index) continue;
+    int n = m_nDeck[slot] - 1;
+    if (n >= 0) {
+      if (!SuitsSlot(n, slot)) n = -1;
+    } else {
+      n = SuitsSlot(0, slot) ? 0 : -1;
+    }
+    m_nDeck[slot] = -1;
+    SetCurrentIndex(n, slot);
+  }
+  if (m_entries.empty()) Clear();
+  return int(m_entries.size());
+}
+
+int CSetupPlaylist::RemoveEntriesById(const std::vector<LONG>& ids, bool renumber) {
+  Hold hold(m_lock);
+  std::vector<int> removedKeys;
+  for (LONG id : ids) {
+    const int index = FindEntryIndex(id);
+    if (index < 0) continue;
+    removedKeys.push_back(m_entries[size_t(index)]->m_nListPosition);
+    EraseEntry(index);
+  }
+  if (m_entries.empty()) {
+    Clear();
+  } else if (renumber && !removedKeys.empty()) {
+    std::sort(removedKeys.begin(), removedKeys.end());
+    for (CPlaylistEntry* e : m_entries) {
+      const int k = e->m_nListPosition;
+      const int below = int(std::lower_bound(removedKeys.begin(), removedKeys.end(), k) - removedKeys.begin());
+      if (below == 0) continue;
+      e->Lock();
+      e->m_nListPosition = k - below;
+      e->Unlock();
+    }
+  }
+  m_bModified = 1;
+  return int(m_entries.size());
+}
+
+int CSetupPlaylist::RemoveEntryAt(int index, bool renumber) {
+  Hold hold(m_lock);
+  if (index < 0 || index >= int(m_entries.size())) return 0;
+  return RemoveEntriesById({m_entries[size_t(index)]->GetSequenceNumber()}, renumber);
+}
+
+void CSetupPlaylist::RemoveUncheckedEntries() {
+  Hold hold(m_lock);
+  for (int i = int(m_entries.size()) - 1; i >= 0; --i)
+    if (i < int(m_entries.size()) && !m_entries[size_t(i)]->m_nChecked)
+      RemoveEntriesById({m_entries[size_t(i)]->GetSequenceNumber()}, true);
+}
+
+void CSetupPlaylist::Clear() {
+  Hold hold(m_lock);
+  std::vector<CPlaylistEntry*> entries;
+  entries.swap(m_entries);
+  for (CPlaylistEntry* e : entries) {
+    DeleteTemporaryFile(e);
+    e->Release();
+  }
+  m_temporary.clear();
+  for (int& d : m_nDeck) d = -1;
+  m_bModified = 0;
+}
+
+// ---- moving and sorting --------------------------------------------------------
+
+void CSetupPlaylist::RenumberEntries(int first, int last) {
+  Hold hold(m_lock);
+  for (int i = std::max(first, 0); i <= last && i < int(m_entries.size()); ++i) {
+    CPlaylistEntry* e = m_entries[size_t(i)];
+    if (e->m_nListPosition == i) continue;
+    e->Lock();
+    e->m_nListPosition = i;
+    e->Unlock();
+  }
+}
+
+void CSetupPlaylist::MoveEntriesTo(const std::vector<LONG>& ids, LONG targetId) {
+  Hold hold(m_lock);
+  if (m_nSortColumn != eSortOrder) return;
+  LONG slotIds[kSlots];
+  for (int slot = 0; slot < kSlots; ++slot)
+    slotIds[slot] = m_nDeck[slot] >= 0 && m_nDeck[slot] < int(m_entries.size())
+                        ? m_entries[size_t(m_nDeck[slot])]->GetSequenceNumber()
+                        : 0;
+  int target = targetId != 0 ? FindEntryIndex(targetId) : -1;
+  if (target < 0) target = int(m_entries.size());
+  bool moved = false;
+  for (LONG id : ids) {
+    const int s = FindEntryIndex(id);
+    if (s < 0) continue;
+    int d = s < target ? target - 1 : target;
+    if (s != d) {
+      const bool visual = IsVisualAt(s);
+      if (visual && d < s && !IsVisualAt(d)) {
+        while (d < s && !IsVisualAt(d)) ++d;
+      } else if (!visual && s < d && d < int(m_entries.size()) && IsVisualAt(d)) {
+        while (s < d) {
+          const bool found = !IsVisualAt(d - 1);
+          --d;
+          if (found) break;
+        }
+      }
+    }
+    if (s == d) continue;
+    CPlaylistEntry* e = m_entries[size_t(s)];
+    m_entries.erase(m_entries.begin() + s);
+    m_entries.insert(m_entries.begin() + d, e);
+    moved = true;
+    if (d < s) ++target;
+  }
+  if (!moved) return;
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (slotIds[slot] != 0)
+      if (const int i = FindEntryIndex(slotIds[slot]); i >= 0) m_nDeck[slot] = i;
+  RenumberEntries(0, int(m_entries.size()) - 1);
+  m_bModified = 1;
+}
+
+namespace {
+
+// Below zero when a comes first in the column's order (flag 0).
+int CompareByColumn(int column, CPlaylistEntry& ea, CPlaylistEntry& eb) {
+  CFileInfo* a = ea.GetFileInfo(true);
+  CFileInfo* b = eb.GetFileInfo(true);
+  const int orderKey = ea.m_nListPosition < eb.m_nListPosition ? -1 : (ea.m_nListPosition > eb.m_nListPosition ? 1 : 0);
+  if (a == nullptr || b == nullptr) return orderKey;
+  int c = 0;
+  switch (column) {
+    case CSetupPlaylist::eSortArtist:
+      c = CompareText(a->GetArtist(), b->GetArtist());
+      if (c == 0) c = CompareText(a->GetAlbum(), b->GetAlbum());
+      return c != 0 ? c : orderKey;
+    case CSetupPlaylist::eSortName:
+      return CompareText(a->GetName(), b->GetName());
+    case CSetupPlaylist::eSortLength: {
+      const LONGLONG x = a->GetPlayLengthSamples(), y = b->GetPlayLengthSamples();
+      return x > y ? -1 : (x < y ? 1 : 0);
+    }
+    case CSetupPlaylist::eSortAlbum:
+      c = CompareText(a->GetAlbum(), b->GetAlbum());
+      return c != 0 ? c : orderKey;
+    case CSetupPlaylist::eSortGenre:
+      c = CompareText(a->GetGenre(), b->GetGenre());
+      if (c == 0) c = CompareText(a->GetArtist(), b->GetArtist());
+      if (c == 0) c = CompareText(a->GetAlbum(), b->GetAlbum());
+      return c != 0 ? c : orderKey;
+    case CSetupPlaylist::eSortTempo: {
+      const double x = a->HasTempo() ? a->GetTempo() : 120.0, y = b->HasTempo() ? b->GetTempo() : 120.0;
+      return x > y ? -1 : (x < y ? 1 : 0);
+    }
+    case CSetupPlaylist::eSortRating: {
+      const bool ra = a->GetRating().IsValid(), rb = b->GetRating().IsValid();
+      if (ra != rb) return ra ? 1 : -1;
+      if (!ra) return 0;
+      const int x = a->GetRating().GetRatingByte(), y = b->GetRating().GetRatingByte();
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default:
+      return orderKey;
+  }
+}
+
+}  // namespace
+
+void CSetupPlaylist::SortEntries() {
+  Hold hold(m_lock);
+  const int column = m_nSortColumn;
+  const bool descending = m_bSortDescending != 0;
+  LONG slotIds[kSlots];
+  for (int slot = 0; slot < kSlots; ++slot)
+    slotIds[slot] = m_nDeck[slot] >= 0 && m_nDeck[slot] < int(m_entries.size())
+                        ? m_entries[size_t(m_nDeck[slot])]->GetSequenceNumber()
+                        : 0;
+  std::stable_sort(m_entries.begin(), m_entries.end(), [&](CPlaylistEntry* a, CPlaylistEntry* b) {
+    return descending ? CompareByColumn(column, *b, *a) < 0 : CompareByColumn(column, *a, *b) < 0;
+  });
+  // The decks stay on the titles they play.
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (slotIds[slot] != 0)
+      if (const int i = FindEntryIndex(slotIds[slot]); i >= 0) m_nDeck[slot] = i;
+}
+
+void CSetupPlaylist::SetSort(int column, bool descending) {
+  Hold hold(m_lock);
+  if (column == m_nSortColumn && (descending ? 1 : 0) == m_bSortDescending && !m_bModified) return;
+  m_nSortColumn = column;
+  m_bSortDescending = descending ? 1 : 0;
+  SortEntries();
+}
+
+void CSetupPlaylist::UpdatePaths(const wchar_t* oldPath, const wchar_t* newPath, int kind) {
+  if (kind == 2 || oldPath == nullptr || *oldPath == 0) return;
+  const std::wstring from = oldPath;
+  const std::wstring to = newPath ? newPath : L"";
+  Hold hold(m_lock);
+  for (int i = 0; i < int(m_entries.size());) {
+    CPlaylistEntry* entry = m_entries[size_t(i)];
+    CFileInfo* record = entry->GetFileInfo(true);
+    const std::wstring path = record ? std::wstring(static_cast<const wchar_t*>(record->GetPath())) : std::wstring();
+    // A file's path matches only as a whole; a folder's (trailing
+    // separator) also for what lies below it.
+    const bool folder = from.back() == L'\\';
+    if (record == nullptr || !StartsWithNoCase(path, from) || (!folder && path.size() != from.size())) {
+      ++i;
+      continue;
+    }
+    if (to.empty()) {
+      RemoveEntryAt(i, true);
+      m_bModified = 1;
+      continue;
+    }
+    if (Lower(to.c_str()) != Lower(from.c_str())) {
+      const std::wstring moved = path.size() == from.size() ? to : to + path.substr(from.size());
+      entry->Lock();
+      record->SetPathText(moved.c_str());
+      entry->Unlock();
+      m_bModified = 1;
+    }
+    ++i;
+  }
+}

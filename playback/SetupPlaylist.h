@@ -1,0 +1,198 @@
+#pragma once
+// CSetupPlaylist: the list of titles the two-deck player plays. It holds
+// counted CPlaylistEntry objects (each with its own copy of a record) and,
+// for the player's two decks and a third slot for pictures and videos, the
+// index of the entry the deck plays now. The player asks it which entry a
+// deck plays next (repeat, shuffle, the end of the list and a check that
+// the file is still there), whether a deck can play at all and for a copy
+// of the deck's entry. The record lists reach it as an ISetupPlaylist.
+//
+// Lock: one re-entrant lock guards every member; the operations call each
+// other while holding it. Entries are never changed in place while another
+// thread may read them: a changed record goes in under the entry's lock.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "foundation/OvCriticalSection.h"
+#include "foundation/OvString.h"
+#include "mainwindow/GUIPlaylist.h"
+#include "media/PlaylistSource.h"
+
+class CFileInfo;
+class CPlaylistEntry;
+
+// What the playlist asks of its owner (the main controller).
+class ISetupPlaylistOwner {
+ public:
+  virtual ~ISetupPlaylistOwner() = default;
+  // The cross-fade time in milliseconds (0 when titles cut).
+  virtual int GetCrossfadeTime() = 0;
+  // Whether the deck (0 or 1) of the player plays.
+  virtual bool IsDeckPlaying(int deck) = 0;
+};
+
+namespace setup_playlist_detail {
+// The two interfaces count with different result types; these bases give
+// each its own name so that one object can be both.
+class CCountedList : public ISetupPlaylist {
+ public:
+  void AddRef() override { AddReference(); }
+  void Release() override { ReleaseReference(); }
+  virtual LONG AddReference() = 0;
+  virtual LONG ReleaseReference() = 0;
+
+ protected:
+  ~CCountedList() override = default;
+};
+class CCountedPlayerList : public IPlaylist {
+ public:
+  LONG AddRef() override { return AddReference(); }
+  LONG Release() override { return ReleaseReference(); }
+  virtual LONG AddReference() = 0;
+  virtual LONG ReleaseReference() = 0;
+
+ protected:
+  ~CCountedPlayerList() override = default;
+};
+}  // namespace setup_playlist_detail
+
+class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public setup_playlist_detail::CCountedList {
+ public:
+  enum : int { eRepeatOff = 0, eRepeatAll = 1, eRepeatEntry = 2 };
+  enum : int { kVisualSlot = 2, kSlots = 3 };
+  // Results of CheckEntry.
+  enum : int { eFilePresent = 0, eFileMissing = 1, eEntryRemoved = 2 };
+  // Sort columns (48: list order).
+  enum : int {
+    eSortArtist = 0, eSortName = 1, eSortLength = 2, eSortAlbum = 3, eSortGenre = 6, eSortTempo = 19,
+    eSortRating = 35, eSortOrder = 48,
+  };
+
+  // A new playlist has the count 0; its creator takes the first reference.
+  CSetupPlaylist(ISetupPlaylistOwner* owner, int id);
+  CSetupPlaylist(const CSetupPlaylist&) = delete;
+  CSetupPlaylist& operator=(const CSetupPlaylist&) = delete;
+
+  LONG AddReference() override;
+  LONG ReleaseReference() override;
+  LONG GetRefCount() const { return m_nRefs; }
+
+  // ---- IPlaylist (the player's operations) ----
+  int SetRepeatMode(int mode) override;
+  int SetShuffle(int on) override;
+  int TakeNextOfOtherDeck(int deck) override { return SelectNextForDeck(deck) ? 1 : 0; }
+  int HasTitle(int deck) override { return CanPlayDeck(deck) ? 1 : 0; }
+  int GetEntry(CPlaylistEntry& entry, int deck) override { return GetDeckEntry(entry, deck) ? 1 : 0; }
+  int TakeSelection(int deck) override;
+  int Step(int deck, int offset) override;
+  int OnTitleStarted(int deck) override { return MarkDeckPlayed(deck); }
+  int OnStopped() override { return NotifyViews(-1); }
+  int Reset() override;
+  bool IsKind(int mediaClass) override { return HasMediaClass(mediaClass); }
+  int GetListId() override { return GetId(); }
+
+  // ---- ISetupPlaylist (what the record lists use) ----
+  int GetEntryCount() override { return GetCount(); }
+  CFileInfo* GetEntryFileInfo(int index) override;
+  OvOSAL::OvPath GetPath() override;
+  OvOSAL::OvString GetName() override;
+  const CFileInfo* GetFileInfo() override { return nullptr; }
+  // Appends (position < 0) or inserts copies of the records; an empty list
+  // that gets entries has deck 0 on its first entry and deck 1 on its second.
+  bool AppendFiles(CFileInfoArray& files, DWORD flags) override { return InsertFiles(-1, files, flags); }
+  bool InsertFiles(int position, CFileInfoArray& files, DWORD flags) override;
+
+  // ---- the deck logic ----
+  bool SelectNextForDeck(int deck);
+  bool CanPlayDeck(int deck);
+  bool GetDeckEntry(CPlaylistEntry& entry, int deck);
+  void SelectFocusedForDeck(int deck);
+  void MoveDeckIndex(int deck, int offset);
+  int MarkDeckPlayed(int deck);
+  int NotifyViews(int value);
+  void ResetPlayedMarks();
+  bool HasMediaClass(int mediaClass);
+  int GetId() const { return m_nId; }
+  void SetCurrentIndex(int index, int slot);
+  int GetDeckIndex(int slot);
+  bool IsEntryPlayable(int index);
+  bool HasUnplayedEntry();
+  // 0 present, 1 missing, 2 removed. Mode 1 is the check before playing.
+  int CheckEntry(int index, int mode);
+  int CountNonPictureEntries();
+  // The draw of the shuffle: an index in 0 .. n (one past the end wraps).
+  static int RandomIndex(int n);
+  // Tests replace the draw (null: the program's).
+  static void SetRandomSource(std::function<int()> source);
+
+  // ---- entries ----
+  int GetCount();
+  // The entry with one reference more for the caller, null outside the list.
+  CPlaylistEntry* GetEntryAt(int index);
+  int FindEntryIndex(LONG entryId);
+  // A new entry of a copy of the record at `index` (count or -1: the end);
+  // the deck indices at or after it move with their entries.
+  int InsertFileAt(int index, const CFileInfo& record);
+  void SetAudioOnly(bool on);
+  int GetShuffle();
+  int GetRepeatMode();
+  bool IsModified();
+  void SetModified(bool modified);
+  void SetTitle(const wchar_t* title);
+  // Empties the list (temporary files go with their entries).
+  void Clear();
+
+  // ---- editing ----
+  int RemoveEntriesById(const std::vector<LONG>& ids, bool renumber);
+  int RemoveEntryAt(int index, bool renumber);
+  void RemoveUncheckedEntries();
+  // Moves the entries (by id) before the entry `targetId` (0 or an id not in
+  // the list: to the end); only in list order.
+  void MoveEntriesTo(const std::vector<LONG>& ids, LONG targetId);
+  void SetSort(int column, bool descending);
+  void RenumberEntries(int first, int last);
+  // A file or folder (trailing separator) was renamed, moved (kind 0) or
+  // removed (empty new path).
+  void UpdatePaths(const wchar_t* oldPath, const wchar_t* newPath, int kind);
+
+  // ---- temporary files ----
+  // Entries whose files this playlist made in the temporary folder are
+  // deleted with the entry.
+  void SetOwnsTemporaryFiles(bool owns);
+  void MarkTemporary(LONG entryId);
+  // The program's temporary folder by default (tests set their own).
+  void SetTemporaryFolder(const wchar_t* folder);
+
+ protected:
+  ~CSetupPlaylist() override;
+
+ private:
+  bool SuitsSlot(int index, int slot);
+  bool IsVisualAt(int index);
+  bool IsPictureAt(int index);
+  CFileInfo* RecordAt(int index);
+  int OtherDeck(int deck) const { return deck == 0 ? 1 : 0; }
+  int EraseEntry(int index);
+  void DeleteTemporaryFile(CPlaylistEntry* entry);
+  void SortEntries();
+
+  OvOSAL::OvCriticalSection m_lock;
+  ISetupPlaylistOwner* m_pOwner;
+  std::vector<CPlaylistEntry*> m_entries;
+  int m_nId;
+  int m_nDeck[kSlots] = {-1, -1, -1};
+  volatile LONG m_nRefs = 0;
+  int m_bAudioOnly = 0;
+  int m_bModified = 0;
+  int m_nSortColumn = eSortOrder;
+  int m_bSortDescending = 0;
+  int m_nShuffle = 0;
+  int m_nRepeat = eRepeatOff;
+  int m_bOwnsTemporary = 0;
+  std::set<LONG> m_temporary;
+  std::wstring m_tempFolder;
+  OvOSAL::OvString m_sTitle;
+};

@@ -1,0 +1,344 @@
+// The player's playlist: which entry each deck plays next under the repeat
+// and shuffle modes, the end of the list and missing files, the slot rules
+// for pictures, and the editing operations that keep the decks on their
+// entries (removing, moving, sorting, renamed files, temporary files).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "appgui/PlaylistEntry.h"
+#include "media/FileInfo.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
+#include "playback/SetupPlaylist.h"
+
+namespace {
+
+struct Owner final : ISetupPlaylistOwner {
+  int GetCrossfadeTime() override { return 0; }
+  bool IsDeckPlaying(int deck) override { return playing[deck & 1]; }
+  bool playing[2] = {false, false};
+};
+
+// Entry kinds of the fixtures: an audio file that is there, one that is
+// missing, a JPEG picture.
+enum Kind { A, M, P };
+
+class SetupPlaylistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = sonvera::testing::TestRoot() + "/setup-playlist-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(dir_);
+    list_ = new CSetupPlaylist(&owner_, 2951);
+    list_->AddReference();
+  }
+  void TearDown() override {
+    list_->ReleaseReference();
+    CSetupPlaylist::SetRandomSource(nullptr);
+  }
+  std::wstring Mapped(const std::string& host) { return sonvera::win32::HostToMappedPath(host); }
+  // Adds entries of the kinds, named "0", "1", ...; the decks are set by the test.
+  void Fill(const std::vector<Kind>& kinds) {
+    for (Kind k : kinds) {
+      const std::string host = dir_ + "/" + std::to_string(n_++) + (k == P ? ".jpg" : ".wav");
+      if (k != M) std::ofstream(host) << "x";
+      CFileInfo record;
+      record.SetPathText(Mapped(host).c_str());
+      record.SetFileType(k == P ? CFileInfo::eTypePicture : CFileInfo::eTypeWav);
+      list_->InsertFileAt(-1, record);
+    }
+  }
+  void Decks(int d0, int d1) {
+    list_->SetCurrentIndex(d0, 0);
+    list_->SetCurrentIndex(d1, 1);
+  }
+  LONG Id(int index) {
+    CPlaylistEntry* e = list_->GetEntryAt(index);
+    const LONG id = e ? e->GetSequenceNumber() : 0;
+    if (e) e->Release();
+    return id;
+  }
+  // The entries' file names in list order ("0 1 2").
+  std::string Order() {
+    std::string s;
+    for (int i = 0; i < list_->GetCount(); ++i) {
+      CFileInfo* r = list_->GetEntryFileInfo(i);
+      const std::wstring path = static_cast<const wchar_t*>(r->GetPath());
+      const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+      if (!s.empty()) s += ' ';
+      s += std::string(name.begin(), name.begin() + long(name.find(L'.')));
+    }
+    return s;
+  }
+
+  Owner owner_;
+  CSetupPlaylist* list_ = nullptr;
+  std::string dir_;
+  int n_ = 0;
+};
+
+struct NextCase {
+  const char* name;
+  std::vector<Kind> kinds;
+  int repeat;
+  int deck0, deck1;
+  int selectFor;
+  bool answer;
+  int expected;  // the deck's index afterwards
+};
+
+TEST_F(SetupPlaylistTest, SelectNextForDeckFollowsTheListTheEndAndTheRepeatModes) {
+  const NextCase cases[] = {
+      {"after the other deck", {A, A, A, A}, 0, 0, 1, 0, true, 2},
+      {"wraps at the end to the first", {A, A}, 0, 0, 1, 0, true, 0},
+      {"skips a missing file", {A, M, A}, 0, 2, 0, 0, true, 2},
+      {"skips a missing file at the end and wraps", {A, A, M}, 0, 1, 1, 0, true, 0},
+      {"repeat entry takes the other deck's entry", {A, A, A}, 2, 0, 1, 0, true, 1},
+      {"deck 1 after deck 0", {A, A, A}, 0, 1, 1, 1, true, 2},
+      {"nothing playable", {M, M}, 0, 0, 1, 0, false, 0},
+      {"deck 0 never takes a picture", {A, A, P}, 0, 0, 1, 0, true, 0},
+  };
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_->Clear();
+    Fill(c.kinds);
+    list_->SetRepeatMode(c.repeat);
+    Decks(c.deck0, c.deck1);
+    EXPECT_EQ(list_->SelectNextForDeck(c.selectFor), c.answer);
+    EXPECT_EQ(list_->GetDeckIndex(c.selectFor), c.expected);
+  }
+}
+
+TEST_F(SetupPlaylistTest, CanPlayDeckEndsAListThatReachedItsEndUnlessItRepeats) {
+  Fill({A, A, A});
+  Decks(0, 2);
+  // Deck 0 wrapped to the first entry while deck 1 plays the last: the end.
+  EXPECT_FALSE(list_->CanPlayDeck(0));
+  list_->SetRepeatMode(CSetupPlaylist::eRepeatAll);
+  EXPECT_TRUE(list_->CanPlayDeck(0));
+  list_->SetRepeatMode(CSetupPlaylist::eRepeatOff);
+  list_->SetShuffle(1);
+  EXPECT_TRUE(list_->CanPlayDeck(0));
+  list_->SetShuffle(0);
+  Decks(1, 2);
+  EXPECT_TRUE(list_->CanPlayDeck(0));
+  // Repeating one entry plays even when every file is missing.
+  list_->Clear();
+  Fill({M, M});
+  Decks(0, 1);
+  EXPECT_FALSE(list_->CanPlayDeck(0));
+  list_->SetRepeatMode(CSetupPlaylist::eRepeatEntry);
+  EXPECT_TRUE(list_->CanPlayDeck(0));
+  list_->Clear();
+  EXPECT_FALSE(list_->CanPlayDeck(0));
+}
+
+TEST_F(SetupPlaylistTest, GetDeckEntryHandsOutACopyOfThePresentEntryOnly) {
+  Fill({A, M});
+  Decks(0, 1);
+  CPlaylistEntry entry;
+  ASSERT_TRUE(list_->GetDeckEntry(entry, 0));
+  EXPECT_STREQ(static_cast<const wchar_t*>(entry.GetFileInfo(true)->GetPath()),
+               static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath()));
+  EXPECT_NE(entry.GetFileInfo(true), list_->GetEntryFileInfo(0));
+  CPlaylistEntry missing;
+  EXPECT_FALSE(list_->GetDeckEntry(missing, 1));
+}
+
+TEST_F(SetupPlaylistTest, ShuffleDrawsUnplayedAudioAndStartsOverOnlyWhenRepeating) {
+  list_->SetAudioOnly(true);
+  Fill({A, P, A, A});
+  list_->SetShuffle(1);
+  Decks(0, -1);
+  list_->MarkDeckPlayed(0);
+  // Draws of 0 (deck 1's own start is -1) ... the draw sequence is fixed.
+  std::vector<int> draws = {0, 10923, 32767 / 3 * 2};  // h = 0, 1, 2 for count - 1 = 3
+  size_t next = 0;
+  CSetupPlaylist::SetRandomSource([&] { return draws[next++ % draws.size()]; });
+  // Entry 0 is played and entry 1 a picture: the third draw, entry 2, is taken.
+  ASSERT_TRUE(list_->SelectNextForDeck(1));
+  EXPECT_EQ(list_->GetDeckIndex(1), 2);
+  list_->MarkDeckPlayed(1);
+  Decks(3, 2);
+  list_->MarkDeckPlayed(0);
+  // Every audio entry played: no repeat ends it, repeat starts over.
+  EXPECT_FALSE(list_->SelectNextForDeck(1));
+  list_->SetRepeatMode(CSetupPlaylist::eRepeatAll);
+  next = 0;
+  EXPECT_TRUE(list_->SelectNextForDeck(1));
+  EXPECT_EQ(list_->GetDeckIndex(1), 0);
+}
+
+TEST_F(SetupPlaylistTest, AShuffleDrawPastTheEndTakesTheFirstPlayableEntry) {
+  std::vector<Kind> kinds(1001, A);
+  kinds[0] = M;
+  Fill(kinds);
+  list_->SetShuffle(1);
+  Decks(5, 7);
+  CSetupPlaylist::SetRandomSource([] { return 32767; });
+  EXPECT_EQ(CSetupPlaylist::RandomIndex(1000), 1023);
+  ASSERT_TRUE(list_->SelectNextForDeck(0));
+  EXPECT_EQ(list_->GetDeckIndex(0), 1);
+}
+
+TEST_F(SetupPlaylistTest, AShuffleWhoseOnlyUnplayedTitleIsTheOtherDecksEndsWithoutHanging) {
+  Fill({A, A});
+  list_->SetShuffle(1);
+  Decks(1, 0);
+  list_->MarkDeckPlayed(0);
+  // Every draw names deck 1's own entry 0.
+  CSetupPlaylist::SetRandomSource([] { return 0; });
+  EXPECT_TRUE(list_->SelectNextForDeck(0));
+  EXPECT_EQ(list_->GetDeckIndex(0), 0);
+}
+
+TEST_F(SetupPlaylistTest, SlotIndicesAreClampedAndKeepThePicturesApart) {
+  Fill({A, A, A});
+  list_->SetCurrentIndex(5, 0);
+  EXPECT_EQ(list_->GetDeckIndex(0), 2);
+  list_->SetCurrentIndex(0, CSetupPlaylist::kVisualSlot);
+  EXPECT_EQ(list_->GetDeckIndex(CSetupPlaylist::kVisualSlot), -1);
+  list_->Clear();
+  Fill({A, A, P});
+  list_->SetCurrentIndex(1, 0);
+  list_->SetCurrentIndex(5, 0);
+  EXPECT_EQ(list_->GetDeckIndex(0), 1);
+  list_->SetCurrentIndex(2, CSetupPlaylist::kVisualSlot);
+  EXPECT_EQ(list_->GetDeckIndex(CSetupPlaylist::kVisualSlot), 2);
+}
+
+TEST_F(SetupPlaylistTest, MoveDeckIndexWrapsBackwardAndStopsAtTheEnd) {
+  Fill({A, A, A, A});
+  Decks(0, 3);
+  list_->MoveDeckIndex(0, -1);
+  EXPECT_EQ(list_->GetDeckIndex(0), 3);
+  list_->MoveDeckIndex(1, 1);
+  EXPECT_EQ(list_->GetDeckIndex(1), 3);
+}
+
+TEST_F(SetupPlaylistTest, RemovingEntriesKeepsTheDecksOnTheirEntriesAndRenumbers) {
+  Fill({A, A, A});
+  Decks(2, 1);
+  list_->RemoveEntryAt(1, true);
+  EXPECT_EQ(list_->GetDeckIndex(0), 1);
+  EXPECT_EQ(list_->GetDeckIndex(1), 0);
+  EXPECT_EQ(Order(), "0 2");
+
+  list_->Clear();
+  Fill({A, A});
+  Decks(0, 1);
+  list_->RemoveEntryAt(0, true);
+  EXPECT_EQ(list_->GetDeckIndex(0), 0);
+  list_->Clear();
+  Fill({A, P});
+  Decks(0, -1);
+  list_->RemoveEntryAt(0, true);
+  EXPECT_EQ(list_->GetDeckIndex(0), -1);
+
+  list_->Clear();
+  Fill({A, A, A, A});
+  EXPECT_EQ(list_->RemoveEntriesById({Id(0), Id(2), 12345678}, true), 2);
+  CPlaylistEntry* b = list_->GetEntryAt(0);
+  CPlaylistEntry* d = list_->GetEntryAt(1);
+  EXPECT_EQ(b->m_nListPosition, 0);
+  EXPECT_EQ(d->m_nListPosition, 1);
+  b->Release();
+  d->Release();
+  // The last entry gone empties the playlist.
+  list_->RemoveEntriesById({Id(0), Id(1)}, true);
+  EXPECT_EQ(list_->GetCount(), 0);
+  EXPECT_EQ(list_->GetDeckIndex(0), -1);
+}
+
+TEST_F(SetupPlaylistTest, DraggedEntriesLandBeforeTheTargetAndKeepAudioBeforePictures) {
+  struct Drag {
+    std::vector<Kind> kinds;
+    int dragged;
+    int target;  // -1: the end
+    const char* order;
+  };
+  const Drag drags[] = {
+      {{A, A, A, A}, 0, 3, "1 2 0 3"},
+      {{A, A, A, A}, 3, 0, "3 0 1 2"},
+      {{A, A, P, P}, 0, -1, "1 0 2 3"},
+      {{A, A, P, P}, 3, 0, "0 1 3 2"},
+  };
+  for (const Drag& d : drags) {
+    list_->Clear();
+    n_ = 0;
+    Fill(d.kinds);
+    Decks(0, 1);
+    const LONG deck0 = Id(0);
+    list_->MoveEntriesTo({Id(d.dragged)}, d.target < 0 ? 0 : Id(d.target));
+    EXPECT_EQ(Order(), d.order);
+    EXPECT_EQ(Id(list_->GetDeckIndex(0)), deck0);
+  }
+}
+
+TEST_F(SetupPlaylistTest, SortingByLengthBothWaysAndBackToTheListOrder) {
+  const int minutes[] = {3, 5, 4};
+  for (int m : minutes) {
+    CFileInfo record;
+    record.SetPathText(Mapped(dir_ + "/" + std::to_string(m) + ".wav").c_str());
+    record.SetFileType(CFileInfo::eTypeWav);
+    record.SetStreamLength(LONGLONG(m) * 60 * 10000000);
+    list_->InsertFileAt(-1, record);
+  }
+  list_->SetCurrentIndex(0, 0);
+  list_->SetSort(CSetupPlaylist::eSortLength, false);
+  EXPECT_EQ(Order(), "5 4 3");
+  EXPECT_EQ(list_->GetDeckIndex(0), 2);  // still on the 3-minute entry
+  list_->SetSort(CSetupPlaylist::eSortLength, true);
+  EXPECT_EQ(Order(), "3 4 5");
+  list_->SetSort(CSetupPlaylist::eSortOrder, false);
+  EXPECT_EQ(Order(), "3 5 4");
+}
+
+TEST_F(SetupPlaylistTest, RenamedFoldersMoveTheirEntriesAndRemovedOnesTakeThem) {
+  CFileInfo a, b, c;
+  a.SetPathText(L"C:\\Old\\x\\a.mp3");
+  b.SetPathText(L"C:\\Older\\b.mp3");
+  c.SetPathText(L"C:\\Old\\a.mp3.bak");
+  list_->InsertFileAt(-1, a);
+  list_->InsertFileAt(-1, b);
+  list_->InsertFileAt(-1, c);
+  list_->UpdatePaths(L"C:\\Old\\", L"C:\\New\\", 0);
+  EXPECT_STREQ(static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath()), L"C:\\New\\x\\a.mp3");
+  EXPECT_STREQ(static_cast<const wchar_t*>(list_->GetEntryFileInfo(1)->GetPath()), L"C:\\Older\\b.mp3");
+  EXPECT_STREQ(static_cast<const wchar_t*>(list_->GetEntryFileInfo(2)->GetPath()), L"C:\\New\\a.mp3.bak");
+  // A file's path matches only as a whole.
+  list_->UpdatePaths(L"C:\\Older\\b", L"C:\\Z\\b", 0);
+  EXPECT_STREQ(static_cast<const wchar_t*>(list_->GetEntryFileInfo(1)->GetPath()), L"C:\\Older\\b.mp3");
+  list_->UpdatePaths(L"C:\\New\\", L"", 0);
+  ASSERT_EQ(list_->GetCount(), 1);
+  EXPECT_STREQ(static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath()), L"C:\\Older\\b.mp3");
+}
+
+TEST_F(SetupPlaylistTest, TemporaryFilesGoWithTheirEntriesOnlyInsideTheTemporaryFolder) {
+  const std::string temp = dir_ + "/temp", outside = dir_ + "/temp2";
+  std::filesystem::create_directories(temp);
+  std::filesystem::create_directories(outside);
+  const std::string inside = temp + "/made.wav", other = outside + "/kept.wav", plain = temp + "/user.wav";
+  for (const std::string& f : {inside, other, plain}) std::ofstream(f) << "x";
+  list_->SetTemporaryFolder(Mapped(temp).c_str());
+  list_->SetOwnsTemporaryFiles(true);
+  for (const std::string& f : {inside, other, plain}) {
+    CFileInfo r;
+    r.SetPathText(Mapped(f).c_str());
+    list_->InsertFileAt(-1, r);
+  }
+  list_->MarkTemporary(Id(0));
+  list_->MarkTemporary(Id(1));
+  list_->RemoveEntryAt(0, true);
+  EXPECT_FALSE(std::filesystem::exists(inside));
+  list_->Clear();
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::exists(plain));
+}
+
+}  // namespace
