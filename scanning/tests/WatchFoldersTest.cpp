@@ -1,0 +1,172 @@
+// Watch folders on a private Firebird server: a folder started with
+// "watch" gets the library's watched mark and joins the watch; a file that
+// sox made and that is copied into it (or into a sub-folder) reaches the
+// library without a further start; a later run's start-up walk reads what
+// arrived while nothing watched.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "database/tests/WriteTestSupport.h"
+#include "disc/FSNotificationMgr.h"
+#include "media/FileInfoLibrary.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "scanning/LibraryFileInfo.h"
+#include "scanning/LibraryScanStart.h"
+#include "scanning/MediaScanEngine.h"
+#include "scanning/WatchFolders.h"
+
+namespace fs = std::filesystem;
+using namespace ovdba::writetest;
+using sonvera::testing::RunTool;
+
+namespace {
+
+bool HaveTools() {
+  for (const char* tool : {"sox", "isql-fb"})
+    if (RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0) return false;
+  return true;
+}
+
+std::wstring Mapped(const std::string& host) {
+  std::wstring out = L"Z:";
+  for (char c : host) out += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return out;
+}
+
+std::string Scratch(const std::string& name) {
+  const std::string dir = sonvera::testing::TestRoot() + "/watchfolders-" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A short tone made by sox outside the library's drives.
+std::string Tone(const std::string& dir, const std::string& name, const char* frequency) {
+  const std::string path = dir + "/" + name;
+  const auto r = RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "0.5", "sine", frequency});
+  EXPECT_EQ(0, r.exitCode) << r.err;
+  return path;
+}
+
+int64_t RowsOf(const std::string& fileName) {
+  return Count("SELECT COUNT(*) FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE "
+               "n.C_Filename = '" + fileName + "'");
+}
+
+// Waits (bounded) until the library holds a row of the file.
+bool WaitForRow(const std::string& fileName, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (RowsOf(fileName) > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return RowsOf(fileName) > 0;
+}
+
+class Scope {
+ public:
+  explicit Scope(const std::string& jobsFile) : m_library(Library::Get().access) {
+    SetFileInfoLibrary(&m_library);
+    CMediaScanEngine2::SetWorkerCountForTesting(2);
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(Mapped(jobsFile).c_str());
+    CWatchFolderMonitor& monitor = CWatchFolderMonitor::GetInstance();
+    monitor.SetNotificationManager(&m_notifications);
+    monitor.SetConnection(Library::Get().access);
+  }
+  ~Scope() {
+    CWatchFolderMonitor& monitor = CWatchFolderMonitor::GetInstance();
+    monitor.Stop();
+    CMediaScanEngine2::Shutdown();
+    CMediaScanEngine2::ReleaseEngine();
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(nullptr);
+    monitor.SetNotificationManager(nullptr);
+    monitor.SetConnection(nullptr);
+    SetFileInfoLibrary(nullptr);
+  }
+  CMediaScanEngine2* Engine() {
+    CMediaScanEngine2* engine = nullptr;
+    EXPECT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+    if (engine) engine->Release();
+    return engine;
+  }
+  CFSNotificationMgr& Notifications() { return m_notifications; }
+
+ private:
+  CLibraryFileInfo m_library;
+  CFSNotificationMgr m_notifications;
+};
+
+}  // namespace
+
+TEST(WatchFolders, AFileCopiedIntoAWatchedFolderReachesTheLibrary) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string scratch = Scratch("copy");
+  MakeFolder('D', "Beobachtet/Alt");
+  fs::copy_file(Tone(scratch, "vorher.wav", "330"), HostPath('D', "Beobachtet/Alt/vorher.wav"));
+  MakeFolder('D', "Daneben");
+  {
+    Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    SLibraryScanChoice choice;
+    choice.folder = L"D:\\Beobachtet";
+    choice.includeSubfolders = true;
+    choice.watch = true;
+    ASSERT_TRUE(QueueLibraryFolderScan(choice));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    EXPECT_EQ(1, RowsOf("vorher.wav"));
+    EXPECT_EQ(0x10000, Count("SELECT C_DirectoryFlags FROM T_Directory WHERE C_Directory='\\Beobachtet\\'") & 0x10003);
+    EXPECT_TRUE(CWatchFolderMonitor::GetInstance().IsWatched(L"d:\\beobachtet\\"));
+    EXPECT_EQ(1, scope.Notifications().GetWatchedCount());
+
+    // Copied in, directly and into a sub-folder: no user action follows.
+    const long walks = CWatchFolderMonitor::GetInstance().GetQueuedWalks();
+    fs::copy_file(Tone(scratch, "neu.wav", "440"), HostPath('D', "Beobachtet/neu.wav"));
+    EXPECT_TRUE(WaitForRow("neu.wav", std::chrono::seconds(60)));
+    fs::copy_file(Tone(scratch, "tiefer.wav", "550"), HostPath('D', "Beobachtet/Alt/tiefer.wav"));
+    EXPECT_TRUE(WaitForRow("tiefer.wav", std::chrono::seconds(60)));
+    EXPECT_GT(CWatchFolderMonitor::GetInstance().GetQueuedWalks(), walks);
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    EXPECT_EQ(1, RowsOf("vorher.wav")) << "the walk stores each file once";
+    EXPECT_EQ(1, RowsOf("neu.wav"));
+
+    // A folder that is not watched stays out until someone scans it; a
+    // folder unwatched is no longer acted on.
+    CWatchFolderMonitor::GetInstance().Unwatch(L"D:\\Beobachtet\\");
+    fs::copy_file(Tone(scratch, "daneben.wav", "660"), HostPath('D', "Daneben/daneben.wav"));
+    fs::copy_file(Tone(scratch, "spaeter.wav", "770"), HostPath('D', "Beobachtet/spaeter.wav"));
+  }
+  EXPECT_EQ(0, RowsOf("daneben.wav"));
+  EXPECT_EQ(0, RowsOf("spaeter.wav"));
+
+  // The next run: the start-up walk of the watched folders reads what came
+  // while nothing watched, and the folder is watched again.
+  {
+    Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    EXPECT_EQ(1, CWatchFolderMonitor::GetInstance().Start(true));
+    EXPECT_TRUE(WaitForRow("spaeter.wav", std::chrono::seconds(60)));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    EXPECT_EQ(0, RowsOf("daneben.wav"));
+    EXPECT_TRUE(CWatchFolderMonitor::GetInstance().IsWatched(L"D:\\Beobachtet"));
+    fs::copy_file(Tone(scratch, "zuletzt.wav", "880"), HostPath('D', "Beobachtet/zuletzt.wav"));
+    EXPECT_TRUE(WaitForRow("zuletzt.wav", std::chrono::seconds(60)));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+
+    // Unwatching in the library takes the mark away; the next start
+    // watches nothing.
+    ASSERT_EQ(0, CWatchFolderMonitor::GetInstance().MarkWatched(L"D:\\Beobachtet", false));
+    EXPECT_EQ(0, Count("SELECT C_DirectoryFlags FROM T_Directory WHERE C_Directory='\\Beobachtet\\'") & 0x10000);
+  }
+  {
+    Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+    EXPECT_EQ(0, CWatchFolderMonitor::GetInstance().Start(true));
+  }
+}
