@@ -10,3 +10,7 @@ sonvera_tests(scanning_dbscan_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/WatchFoldersTest.cpp ${PROJECT_SOURCE_DIR}/database/tests/WriteTestSupport.cpp
           ${PROJECT_SOURCE_DIR}/database/tests/SchemaTestSupport.cpp
   DEPS scanning database database_testing appgui)
+# The media-file operations with their companion files.
+list(APPEND scanning_sources MediaFileOperation.cpp)
+list(APPEND scanning_link_deps platform_shell platform_shlwapi)
+list(APPEND scanning_tests tests/MediaFileOperationTest.cpp)
