@@ -17,6 +17,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "scanning/LibraryFileInfo.h"
+#include "scanning/DelayedInit.h"
 #include "scanning/LibraryScanStart.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/WatchFolders.h"
@@ -169,4 +170,38 @@ TEST(WatchFolders, AFileCopiedIntoAWatchedFolderReachesTheLibrary) {
     Scope scope(scratch + "/UnfinishedScanJobs2.ini");
     EXPECT_EQ(0, CWatchFolderMonitor::GetInstance().Start(true));
   }
+}
+
+TEST(WatchFolders, TheDelayedStartupWorkWalksTheWatchedFoldersOnce) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string scratch = Scratch("delayed");
+  MakeFolder('D', "Verzoegert");
+  fs::copy_file(Tone(scratch, "angekommen.wav", "300"), HostPath('D', "Verzoegert/angekommen.wav"));
+  Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_EQ(0, CWatchFolderMonitor::GetInstance().MarkWatched(L"D:\\Verzoegert\\", true));
+
+  // Closing within the delay: the run ends at once and does nothing.
+  const long runs = CDelayedInitialization::GetCompletedRuns();
+  ASSERT_TRUE(CDelayedInitialization::Start(60000));
+  EXPECT_TRUE(CDelayedInitialization::IsRunning());
+  EXPECT_FALSE(CDelayedInitialization::Start(0)) << "one run at a time";
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(CDelayedInitialization::WaitForDelayedInit(30000));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+  EXPECT_EQ(runs, CDelayedInitialization::GetCompletedRuns());
+  EXPECT_FALSE(CWatchFolderMonitor::GetInstance().IsWatched(L"D:\\Verzoegert"));
+  EXPECT_EQ(0, RowsOf("angekommen.wav"));
+
+  // A run to its end: the library is opened, the folder watched and walked.
+  ASSERT_TRUE(CDelayedInitialization::Start(50));
+  EXPECT_TRUE(WaitForRow("angekommen.wav", std::chrono::seconds(60)));
+  EXPECT_TRUE(CDelayedInitialization::WaitForDelayedInit(30000));
+  EXPECT_EQ(runs + 1, CDelayedInitialization::GetCompletedRuns());
+  EXPECT_TRUE(CWatchFolderMonitor::GetInstance().IsWatched(L"D:\\Verzoegert"));
+  fs::copy_file(Tone(scratch, "danach.wav", "350"), HostPath('D', "Verzoegert/danach.wav"));
+  EXPECT_TRUE(WaitForRow("danach.wav", std::chrono::seconds(60)));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_EQ(0, CWatchFolderMonitor::GetInstance().MarkWatched(L"D:\\Verzoegert\\", false));
 }
