@@ -3,6 +3,8 @@
 #include "app/Raradado.h"
 #include "maintenance/DBScanDlg.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "scanning/LibraryScanStart.h"
+#include "scanning/WatchFolderDlg.h"
 
 void RunImportMusicCommand(CRaradaDoDlg& window) {
   CString program;
@@ -12,5 +14,11 @@ void RunImportMusicCommand(CRaradaDoDlg& window) {
   // watching and loudness as the last start had them; "Start" queues the
   // scan and the library view fills as the engine stores the files.
   CImportMusicDlg dialog(program, FALSE, &window);
+  dialog.DoModal();
+}
+
+void RunWatchFoldersCommand(CRaradaDoDlg& window) {
+  // The folder chooser starts where the last library scan started.
+  CWatchFolderDlg dialog(GetLastAddedDir(), &window);
   dialog.DoModal();
 }

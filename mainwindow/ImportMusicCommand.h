@@ -7,5 +7,8 @@
 class CRaradaDoDlg;
 
 constexpr unsigned kCmdImportMusic = 34070;
+// "Ordner überwachen...": the library's watched folders.
+constexpr unsigned kCmdWatchFolders = 35227;
 
 void RunImportMusicCommand(CRaradaDoDlg& window);
+void RunWatchFoldersCommand(CRaradaDoDlg& window);

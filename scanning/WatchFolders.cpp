@@ -155,7 +155,8 @@ std::vector<OvString> CWatchFolderMonitor::GetWatchedFolders() {
   return m_folders;
 }
 
-int CWatchFolderMonitor::Start(bool scan) {
+std::vector<OvString> CWatchFolderMonitor::ReadWatchedRows() {
+  std::vector<OvString> folders;
   ovdba::CDBAccess* connection = nullptr;
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -170,20 +171,25 @@ int CWatchFolderMonitor::Start(bool scan) {
   } else {
     made = ovdba::IOVDBDirIterator::GetDirsWithFlags(&raw, kWatched, ovdba::ovdbdiAllFlags);
   }
-  if (made == 0 && raw != nullptr) {
-    ovdba::TOVDBPtr<ovdba::IOVDBDirIterator> rows;
-    rows.Attach(raw);
-    if (rows->Execute() == 0) {
-      for (;;) {
-        ovdba::IOVDBDirectory* rawRow = nullptr;
-        if (rows->Fetch(&rawRow) != 0 || rawRow == nullptr) break;
-        ovdba::TOVDBPtr<ovdba::IOVDBDirectory> row;
-        row.Attach(rawRow);
-        const OvString folder = WatchedFolderPath(*row);
-        if (folder.IsEmpty() || !Watch(folder)) continue;
-        if (scan) QueueWalk(FolderKey(folder));
-      }
-    }
+  if (made != 0 || raw == nullptr) return folders;
+  ovdba::TOVDBPtr<ovdba::IOVDBDirIterator> rows;
+  rows.Attach(raw);
+  if (rows->Execute() != 0) return folders;
+  for (;;) {
+    ovdba::IOVDBDirectory* rawRow = nullptr;
+    if (rows->Fetch(&rawRow) != 0 || rawRow == nullptr) break;
+    ovdba::TOVDBPtr<ovdba::IOVDBDirectory> row;
+    row.Attach(rawRow);
+    const OvString folder = WatchedFolderPath(*row);
+    if (!folder.IsEmpty()) folders.push_back(FolderKey(folder));
+  }
+  return folders;
+}
+
+int CWatchFolderMonitor::Start(bool scan) {
+  for (const OvString& folder : ReadWatchedRows()) {
+    if (!Watch(folder)) continue;
+    if (scan) QueueWalk(folder);
   }
   std::lock_guard<std::mutex> guard(m_lock);
   return static_cast<int>(m_folders.size());

@@ -59,6 +59,12 @@ class CWatchFolderMonitor : public IFSNotificationMgr {
   // Leaves the notification manager's listeners; Watch joins again.
   void Stop();
 
+  // Queues a walk of the folder with its sub-folders and the import
+  // options; false when the engine refused it (or is not there).
+  bool QueueWalk(const OvOSAL::OvString& folder);
+  // The watched folders the library holds (on the monitor's connection).
+  std::vector<OvOSAL::OvString> ReadWatchedRows();
+
   // Walks queued because of a change (for tests and the log).
   long GetQueuedWalks() const { return m_nQueuedWalks; }
 
@@ -70,7 +76,6 @@ class CWatchFolderMonitor : public IFSNotificationMgr {
 
  private:
   CFSNotificationMgr* Manager();
-  bool QueueWalk(const OvOSAL::OvString& folder);
 
   std::mutex m_lock;  // guards the fields below; never held while calling the manager or the engine
   std::vector<OvOSAL::OvString> m_folders;

@@ -1,7 +1,7 @@
 # Watch folders over the folder-change notifications, the delayed start-up
 # work, the media-file operations with their companions and the localized
 # folder names.
-list(APPEND scanning_sources WatchFolders.cpp DelayedInit.cpp LocalizedNames.cpp)
+list(APPEND scanning_sources WatchFolders.cpp WatchFolderDlg.cpp DelayedInit.cpp LocalizedNames.cpp)
 list(APPEND scanning_tests tests/LocalizedNamesTest.cpp)
 list(APPEND scanning_link_deps disc database)
 list(APPEND scanning_tests tests/LibraryScanJobTest.cpp)

@@ -20,6 +20,7 @@
 #include "scanning/DelayedInit.h"
 #include "scanning/LibraryScanStart.h"
 #include "scanning/MediaScanEngine.h"
+#include "scanning/WatchFolderDlg.h"
 #include "scanning/WatchFolders.h"
 
 namespace fs = std::filesystem;
@@ -204,4 +205,79 @@ TEST(WatchFolders, TheDelayedStartupWorkWalksTheWatchedFoldersOnce) {
   EXPECT_TRUE(WaitForRow("danach.wav", std::chrono::seconds(60)));
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   ASSERT_EQ(0, CWatchFolderMonitor::GetInstance().MarkWatched(L"D:\\Verzoegert\\", false));
+}
+
+namespace {
+
+int64_t WatchFlagOf(const std::string& directory) {
+  return Count("SELECT COALESCE(MAX(C_DirectoryFlags), 0) FROM T_Directory WHERE C_Directory='" + directory + "'") &
+         0x10000;
+}
+
+}  // namespace
+
+TEST(WatchFolders, TheListAddsOnlyUncoveredFoldersOnFixedDisksAndOkAppliesTheChanges) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string scratch = Scratch("list");
+  for (const char* folder : {"Liste/Musik/Rock", "Liste/Andere", "Liste/Eltern/Kind"}) MakeFolder('D', folder);
+  MakeFolder('E', "Scheibe");
+  fs::copy_file(Tone(scratch, "andere.wav", "420"), HostPath('D', "Liste/Andere/andere.wav"));
+  Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  CWatchFolderMonitor& monitor = CWatchFolderMonitor::GetInstance();
+  ASSERT_EQ(0, monitor.MarkWatched(L"D:\\Liste\\Musik", true));
+  ASSERT_EQ(0, monitor.MarkWatched(L"D:\\Liste\\Eltern\\Kind", true));
+
+  CWatchFolderList list;
+  list.Fill();
+  ASSERT_EQ(2u, list.GetItems().size());
+  OvOSAL::OvString covering;
+  EXPECT_EQ(CWatchFolderList::eCovered, list.Add(L"D:\\Liste\\Musik\\Rock", &covering));
+  EXPECT_EQ(std::wstring(L"D:\\Liste\\Musik\\"), std::wstring(covering));
+  EXPECT_EQ(CWatchFolderList::eCovered, list.Add(L"d:\\liste\\musik\\"));
+  EXPECT_EQ(CWatchFolderList::eNotFixedDisk, list.Add(L"E:\\Scheibe"));
+  // The parent of a listed folder is accepted.
+  EXPECT_EQ(CWatchFolderList::eAdded, list.Add(L"D:\\Liste\\Eltern"));
+  EXPECT_EQ(3u, list.GetItems().size());
+
+  // Cancel: the list changed, the library did not.
+  list.Remove(0);
+  EXPECT_EQ(0x10000, WatchFlagOf("\\Liste\\Musik\\"));
+
+  // OK without changes: nothing watched or unwatched, no walk.
+  {
+    CWatchFolderList same;
+    same.Fill();
+    const long walks = monitor.GetQueuedWalks();
+    int watched = -1, unwatched = -1;
+    same.Apply(&watched, &unwatched);
+    EXPECT_EQ(0, watched);
+    EXPECT_EQ(0, unwatched);
+    EXPECT_EQ(walks, monitor.GetQueuedWalks());
+  }
+
+  // OK after removing "Musik", adding "Andere" and the parent "Eltern":
+  // "Musik" is unwatched, "Andere" and "Eltern" are watched and walked, and
+  // "Kind" (inside the new "Eltern") stays watched.
+  CWatchFolderList edited;
+  edited.Fill();
+  for (size_t i = 0; i < edited.GetItems().size(); ++i)
+    if (edited.GetItems()[i].GetPath().CompareNoCase(L"D:\\Liste\\Musik\\") == 0) edited.Remove(i);
+  ASSERT_EQ(CWatchFolderList::eAdded, edited.Add(L"D:\\Liste\\Andere"));
+  ASSERT_EQ(CWatchFolderList::eAdded, edited.Add(L"D:\\Liste\\Eltern"));
+  int watched = -1, unwatched = -1;
+  edited.Apply(&watched, &unwatched);
+  EXPECT_EQ(2, watched);
+  EXPECT_EQ(1, unwatched);
+  EXPECT_EQ(0, WatchFlagOf("\\Liste\\Musik\\"));
+  EXPECT_EQ(0x10000, WatchFlagOf("\\Liste\\Andere\\"));
+  EXPECT_EQ(0x10000, WatchFlagOf("\\Liste\\Eltern\\"));
+  EXPECT_EQ(0x10000, WatchFlagOf("\\Liste\\Eltern\\Kind\\"));
+  EXPECT_TRUE(WaitForRow("andere.wav", std::chrono::seconds(60))) << "a newly watched folder is walked";
+  EXPECT_FALSE(monitor.IsWatched(L"D:\\Liste\\Musik"));
+  EXPECT_TRUE(monitor.IsWatched(L"D:\\Liste\\Andere"));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  for (const wchar_t* folder : {L"D:\\Liste\\Andere", L"D:\\Liste\\Eltern", L"D:\\Liste\\Eltern\\Kind"})
+    ASSERT_EQ(0, monitor.MarkWatched(folder, false));
 }
