@@ -33,7 +33,7 @@ void CDBScanDlg::RegisterResources() {
     res::Dialog d;
     d.style = WS_CHILD | DS_CONTROL;
     d.cx = 340;
-    d.cy = 262;
+    d.cy = 292;
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     const DWORD check = BS_AUTOCHECKBOX | BS_MULTILINE | BS_TOP | WS_TABSTOP;
     d.items = {
@@ -42,7 +42,7 @@ void CDBScanDlg::RegisterResources() {
              L"%s muss Dateien und Ordner importieren, um sie bearbeiten und verwalten zu k\u00f6nnen. F\u00fcr "
              L"Funktionen auf Basis der Klangeigenschaften m\u00fcssen die Dateien analysiert werden.",
              SS_LEFT, 34, 8, 298, 26),
-        Item(IDC_STC_BOX1, L"Static", L"", SS_ETCHEDFRAME, 4, 38, 332, 118),
+        Item(IDC_STC_BOX1, L"Static", L"", SS_ETCHEDFRAME, 4, 38, 332, 130),
         Item(IDC_STATIC2, L"Static", L"W\u00e4hlen Sie einen Ordner, der Ihre Musikdateien enth\u00e4lt:", SS_LEFT, 10,
              44, 320, 10),
         Item(IDC_EDIT1, L"Edit", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 56, 296, 14),
@@ -50,28 +50,28 @@ void CDBScanDlg::RegisterResources() {
         Item(IDC_BUTTON4, L"Button",
              L"Unterordner einschlie\u00dfen\nDer ausgew\u00e4hlte Ordner wird inklusive aller seiner Unterordner in "
              L"die Datenbank aufgenommen.",
-             check, 10, 74, 320, 20),
+             check, 10, 74, 320, 26),
         Item(IDC_BUTTON5, L"Button",
              L"Ordner dauerhaft \u00fcberwachen\nSobald im ausgew\u00e4hlten Ordner eine Ver\u00e4nderung auftritt, "
              L"wird diese automatisch in die Datenbank \u00fcbertragen.",
-             check, 10, 96, 320, 20),
+             check, 10, 102, 320, 26),
         Item(IDC_MAKE_PUBLIC, L"Button",
              L"F\u00fcr alle Nutzer freigeben\nDer ausgew\u00e4hlte Ordner wird f\u00fcr alle Nutzer in die Datenbank "
              L"\u00fcbertragen.",
-             check, 10, 118, 320, 20),
-        Item(IDC_BUTTON6, L"Button", L"Klangeigenschaften analysieren", check, 10, 140, 150, 10),
-        Item(IDC_BUTTON7, L"Button", L"Tempo (BPM) berechnen", check, 170, 140, 150, 10),
-        Item(IDC_BUTTON8, L"Button", L"Lautst\u00e4rkeinformationen ermitteln", check, 10, 142, 320, 10),
-        Item(IDC_STC_BOX2, L"Static", L"", SS_ETCHEDFRAME, 4, 160, 332, 76),
-        Item(IDC_STC_TXT1, L"Static", L"Tipp", SS_LEFT, 10, 164, 100, 10),
+             check, 10, 130, 320, 20),
+        Item(IDC_BUTTON6, L"Button", L"Klangeigenschaften analysieren", check, 10, 154, 150, 10),
+        Item(IDC_BUTTON7, L"Button", L"Tempo (BPM) berechnen", check, 170, 154, 150, 10),
+        Item(IDC_BUTTON8, L"Button", L"Lautst\u00e4rkeinformationen ermitteln", check, 10, 154, 320, 12),
+        Item(IDC_STC_BOX2, L"Static", L"", SS_ETCHEDFRAME, 4, 172, 332, 98),
+        Item(IDC_STC_TXT1, L"Static", L"Tipp", SS_LEFT, 10, 176, 100, 10),
         Item(IDC_STC_TXT3, L"Static",
              L"Um mittels Auto-Playliste \u00e4hnliche Titel automatisch per Knopfdruck zusammenzustellen oder die "
              L"Darstellung der Panorama zu nutzen, ist es n\u00f6tig die Klangeigenschaften zu analysieren.",
-             SS_LEFT, 10, 176, 320, 26),
+             SS_LEFT, 10, 188, 320, 26),
         Item(IDC_STATIC3, L"Static",
              L"Hinweis: Ordner, die Sie mit der Explorer-Funktion aufsuchen, werden automatisch eingelesen und "
              L"aktualisiert.",
-             SS_LEFT, 10, 204, 320, 18),
+             SS_LEFT, 10, 216, 320, 20),
         Item(IDC_STC_BOX3, L"Static", L"", SS_ETCHEDFRAME, 4, 0, 0, 0),
         Item(IDC_STC_TXT2, L"Static", L"Datenbank", SS_LEFT, 0, 0, 0, 0),
         Item(IDC_STC_TXT4, L"Static",
@@ -81,9 +81,9 @@ void CDBScanDlg::RegisterResources() {
         Item(IDC_STC_TXT5, L"Static",
              L"Vermeiden Sie das \u00dcberwachen von vielen Ordnern und kompletten Festplatten, um eine optimale "
              L"Leistung zu erzielen.",
-             SS_LEFT, 10, 222, 320, 12),
-        Item(IDOK, L"Button", L"Start", BS_DEFPUSHBUTTON | WS_TABSTOP, 230, 242, 50, 14),
-        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP, 284, 242, 50, 14),
+             SS_LEFT, 10, 240, 320, 26),
+        Item(IDOK, L"Button", L"Start", BS_DEFPUSHBUTTON | WS_TABSTOP, 230, 274, 50, 14),
+        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP, 284, 274, 50, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
   });
