@@ -14,6 +14,7 @@
 #include "platform/win32/resources/Resources.h"
 #include "scanning/LibraryScanStart.h"
 #include "scanning/ScanMessages.h"
+#include "skin/controls/UniButton.h"
 
 namespace res = sonvera::win32::res;
 using OvOSAL::OvString;
@@ -138,6 +139,11 @@ void CDBScanDlg::ShowItem(UINT id, bool show) {
 
 BOOL CDBScanDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
+  // Skinned buttons take every key unless they handle shortcuts; these are
+  // the dialog manager's buttons, so Tab, Enter and Escape reach the page.
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDC_BUTTON1)})
+    if (COV_UniButton* button = GetUniButton(id); button != nullptr && button->GetSafeHwnd() != nullptr)
+      button->ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
   ShowItem(IDCANCEL, false);
   ShowItem(IDC_BUTTON6, false);
   ShowItem(IDC_BUTTON7, false);

@@ -126,20 +126,17 @@ DWORD RunAndClose(const std::string& home) {
   return shown ? code : 1001;
 }
 
-// The rows of the library whose file names are given, as isql-fb counts
-// them on the program's database once its server ended.
-int LibraryRows(const std::string& home, const std::vector<std::string>& names) {
+// What isql-fb prints as "N=<number>" for the query on the program's
+// database once its server ended; -1 when it could not be asked.
+int CountByIsql(const std::string& home, const std::string& query) {
   std::string database, serverFolder;
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
     if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
   }
   if (database.empty() || serverFolder.empty()) return -1;
-  std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "'" : ",'") + name + "'";
   const std::string script = home + "/rows.sql";
-  std::ofstream(script) << "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
-                           "F.C_RefFilenameID WHERE N.C_Filename IN (" + list + ");\n";
+  std::ofstream(script) << query;
   // The server of a run may take its stop time to end.
   for (int attempt = 0; attempt < 60; ++attempt) {
     const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "",
@@ -149,6 +146,14 @@ int LibraryRows(const std::string& home, const std::vector<std::string>& names) 
     Sleep(500);
   }
   return -1;
+}
+
+// The rows of the library whose file names are given.
+int LibraryRows(const std::string& home, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "'" : ",'") + name + "'";
+  return CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                           "F.C_RefFilenameID WHERE N.C_Filename IN (" + list + ");\n");
 }
 
 }  // namespace
@@ -207,4 +212,61 @@ TEST(ImportScanProgram, MusikImportierenScansTheTypedFolderIntoTheLibrary) {
                                                         std::string::npos)
       stored = true;
   EXPECT_TRUE(stored) << "no LastScanFlags=9 in a sonvera.ini below " << home;
+}
+
+// "Ordner dauerhaft überwachen" ticked on the page: a file copied into the
+// folder while the program runs reaches the library without a further
+// start of the scan.
+TEST(ImportScanProgram, AWatchedFolderTakesInAFileCopiedWhileTheProgramRuns) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  for (const char* tool : {"xdotool", "sox", "isql-fb"})
+    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  const std::string home = sonvera::testing::TestRoot() + "/program-watchfolder";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  ASSERT_EQ(0u, RunAndClose(home));
+  const std::string folder = home + "/Beobachtet";
+  fs::create_directories(folder);
+  const std::string later = home + "/spaeter.wav";
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/zuerst.wav", "synth", "0.5",
+                        "sine", "440"}).exitCode);
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", later, "synth", "0.5", "sine", "550"})
+                   .exitCode);
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
+  sonvera::testing::XTopLevel frame;
+  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &frame));
+  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
+  RunTool({"xdotool", "type", "--delay", "20", typed});
+  // From the folder box past "..." and "Unterordner einschließen" to
+  // "Ordner dauerhaft überwachen", ticked with the space bar.
+  RunTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("import-scan-watch.png")});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  Sleep(3000);
+  // Copied in while the program runs.
+  fs::copy_file(later, folder + "/spaeter.wav");
+  Sleep(5000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, Finish(process));
+
+  // A walk the end interrupted continues at the next start; the next
+  // starts end before their delayed work, so only the running program's
+  // watch can have queued the later file.
+  int rows = LibraryRows(home, {"zuerst.wav", "spaeter.wav"});
+  for (int run = 0; run < 2 && rows != 2; ++run) {
+    ASSERT_EQ(0u, RunAndClose(home));
+    rows = LibraryRows(home, {"zuerst.wav", "spaeter.wav"});
+  }
+  EXPECT_EQ(2, rows) << "see build/screenshots/import-scan-watch.png";
+  // The folder carries the library's watched mark.
+  EXPECT_EQ(1, CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Directory WHERE C_Directory LIKE "
+                                 "'%\\Beobachtet\\' AND BIN_AND(C_DirectoryFlags, 65536) <> 0;\n"));
 }
