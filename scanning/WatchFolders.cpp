@@ -7,7 +7,6 @@
 #include "database/OVDBABase.h"
 #include "database/VolumeManager.h"
 #include "platform/win32/files/ChangeNotification.h"
-#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
 #include "scanning/MediaScanEngine.h"
 
@@ -83,23 +82,27 @@ void CWatchFolderMonitor::SetNotificationManager(CFSNotificationMgr* manager) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_pManager = manager;
   m_folders.clear();
+  m_started.clear();
 }
 
 CFSNotificationMgr* CWatchFolderMonitor::Manager() {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (m_pManager == nullptr) m_pManager = CFSNotificationMgr::GetInstance();
-  return m_pManager;
+  // The process's manager is asked each time, not kept: it ends with the
+  // application's closing, and a later one is another object.
+  return m_pManager != nullptr ? m_pManager : CFSNotificationMgr::GetInstance();
 }
 
 void CWatchFolderMonitor::Stop() {
-  CFSNotificationMgr* manager = nullptr;
+  CFSNotificationMgr* joined = nullptr;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_bListening) return;
-    m_bListening = false;
-    manager = m_pManager;
+    joined = m_pJoined;
+    m_pJoined = nullptr;
   }
-  if (manager != nullptr) manager->RemoveListener(this);
+  if (joined == nullptr) return;
+  // Only a manager that still exists is left: the process's one may have
+  // ended with the application's closing.
+  if (joined == m_pManager || joined == CFSNotificationMgr::PeekInstance()) joined->RemoveListener(this);
 }
 
 bool CWatchFolderMonitor::Watch(const OvString& folder) {
@@ -110,21 +113,33 @@ bool CWatchFolderMonitor::Watch(const OvString& folder) {
   bool join = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    for (const OvString& known : m_folders)
-      if (SameFolder(known, key)) return true;
-    join = !m_bListening;
-    m_bListening = true;
+    if (m_pJoined == manager) {
+      for (const OvString& known : m_folders)
+        if (SameFolder(known, key)) return true;
+    } else {
+      // A manager of its own: the folders of an earlier one are not watched.
+      m_folders.clear();
+      m_started.clear();
+      join = true;
+      m_pJoined = manager;
+    }
   }
   if (join) manager->AddListener(this);
   CFSNotificationItem item;
   item.m_strPath = key;
   item.m_bWatchSubtree = TRUE;
   item.m_dwNotifyFilter = kWatchFilter;
-  // The manager refuses a folder it watches already: a watch of an earlier
-  // run of this monitor, or a drive root that the drive manager registered
-  // with a narrower filter. Only a folder the system cannot watch stays out.
-  if (!manager->Watch(&item) && GetFileAttributesW(key) == INVALID_FILE_ATTRIBUTES) return false;
+  // The manager refuses a folder it watches already, one the system cannot
+  // watch and any beyond its limit; a watch of its own from before (the
+  // folder was unwatched meanwhile) still runs.
+  const bool watching = manager->Watch(&item) != FALSE;
   std::lock_guard<std::mutex> guard(m_lock);
+  if (m_pJoined != manager) return false;
+  bool before = false;
+  for (const OvString& known : m_started)
+    if (SameFolder(known, key)) before = true;
+  if (!watching && !before) return false;
+  if (watching && !before) m_started.push_back(key);
   for (const OvString& known : m_folders)
     if (SameFolder(known, key)) return true;
   m_folders.push_back(key);

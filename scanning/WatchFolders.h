@@ -78,9 +78,10 @@ class CWatchFolderMonitor : public IFSNotificationMgr {
   CFSNotificationMgr* Manager();
 
   std::mutex m_lock;  // guards the fields below; never held while calling the manager or the engine
-  std::vector<OvOSAL::OvString> m_folders;
-  CFSNotificationMgr* m_pManager = nullptr;
+  std::vector<OvOSAL::OvString> m_folders;  // acted on
+  std::vector<OvOSAL::OvString> m_started;  // watches the joined manager runs for this monitor
+  CFSNotificationMgr* m_pManager = nullptr;  // set for tests; else the process's one
+  CFSNotificationMgr* m_pJoined = nullptr;   // the manager whose listener this is
   ovdba::CDBAccess* m_pConnection = nullptr;
-  bool m_bListening = false;
   std::atomic<long> m_nQueuedWalks{0};
 };

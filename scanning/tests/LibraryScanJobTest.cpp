@@ -70,3 +70,33 @@ TEST(LibraryScanJob, WatchFolderKeysCompareWithoutCaseAndSeparatorForm) {
   for (const Case& c : cases)
     EXPECT_EQ(std::wstring(c.key), std::wstring(CWatchFolderMonitor::FolderKey(c.folder))) << c.folder;
 }
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "disc/FSNotificationMgr.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
+
+TEST(LibraryScanJob, WatchFoldersBeyondTheNotificationLimitOrMissingAreRefused) {
+  const std::string root = sonvera::testing::TestRoot() + "/watchlimit-" + std::to_string(getpid());
+  CFSNotificationMgr manager;
+  CWatchFolderMonitor monitor;
+  monitor.SetNotificationManager(&manager);
+  auto folder = [&](int i) {
+    const std::string host = root + "/f" + std::to_string(i);
+    std::filesystem::create_directories(host);
+    return OvOSAL::OvString(sonvera::win32::HostToMappedPath(host).c_str());
+  };
+  for (int i = 0; i < CFSNotificationMgr::kMaxWatchedFolders; ++i) ASSERT_TRUE(monitor.Watch(folder(i))) << i;
+  EXPECT_FALSE(monitor.Watch(folder(99))) << "beyond the manager's limit";
+  EXPECT_FALSE(monitor.IsWatched(folder(99)));
+  // Unwatched and watched again: the manager's watch still runs.
+  monitor.Unwatch(folder(3));
+  EXPECT_FALSE(monitor.IsWatched(folder(3)));
+  EXPECT_TRUE(monitor.Watch(folder(3)));
+  EXPECT_TRUE(monitor.IsWatched(folder(3)));
+  EXPECT_FALSE(monitor.Watch(OvOSAL::OvString(sonvera::win32::HostToMappedPath(root + "/fehlt").c_str())));
+  monitor.Stop();
+}
