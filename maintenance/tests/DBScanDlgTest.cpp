@@ -11,6 +11,7 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/CRMCounterTable.h"
 #include "config/IniFile.h"
+#include "appgui/ChooseFolderDlg.h"
 #include "config/SettingsLibrary.h"
 #include "maintenance/DBScanDlg.h"
 #include "scanning/LibraryScanStart.h"
@@ -274,6 +275,42 @@ TEST_F(DBScanDlgTest, TheImportFrameEndsWithThePagesAnswer) {
     ASSERT_NE(nullptr, frame.recording);
     EXPECT_EQ(c.start ? 1u : 0u, frame.recording->started.size());
     if (c.start) EXPECT_EQ(std::wstring(L"D:\\Rahmen\\"), std::wstring(frame.recording->started[0].folder));
+  }
+  App().m_pMainWnd = &host;
+  owner.DestroyWindow();
+}
+
+TEST_F(DBScanDlgTest, TheDirectChoiceAsksWithTheImportChooserFirst) {
+  MainWindow owner;
+  ASSERT_TRUE(owner.Make());
+  App().m_pMainWnd = &owner;
+  std::filesystem::create_directories(HostPath("Direkt"));
+  const std::wstring folder = WinPath("Direkt") + L"\\";
+  g_regOVDBA_LastAddedDir = folder.c_str();
+  struct Case {
+    UINT press;
+    size_t started;
+    WPARAM notice;
+  } cases[] = {{IDOK, 1, 1}, {IDCANCEL, 0, 2}};
+  for (const Case& c : cases) {
+    CHost notify;
+    ASSERT_TRUE(notify.Make());
+    std::wstring asked;
+    owner.Script({[&](HWND chooser) {
+      asked = TextOf(chooser, CChooseFolderDlg::IDC_EDIT_PATH);
+      ::SendMessageW(chooser, WM_COMMAND, MAKEWPARAM(c.press, BN_CLICKED), 0);
+    }});
+    CRecordingPage page(TRUE, &owner);
+    ASSERT_TRUE(page.Create(CDBScanDlg::IDD, &owner));
+    page.Activate(L"sonvera", nullptr, notify.GetSafeHwnd(), CDBScanDlg::kImportDialogMessage);
+    Pump();
+    EXPECT_EQ(folder, asked) << "the chooser starts at the page's folder";
+    ASSERT_EQ(c.started, page.started.size());
+    if (c.started) EXPECT_EQ(folder, std::wstring(page.started[0].folder));
+    ASSERT_EQ(1u, notify.notices.size());
+    EXPECT_EQ(c.notice, notify.notices[0].first);
+    page.DestroyWindow();
+    notify.DestroyWindow();
   }
   App().m_pMainWnd = &host;
   owner.DestroyWindow();
