@@ -2,7 +2,7 @@
 # work, the media-file operations with their companions and the localized
 # folder names.
 list(APPEND scanning_sources WatchFolders.cpp WatchFolderDlg.cpp DelayedInit.cpp LocalizedNames.cpp)
-list(APPEND scanning_tests tests/LocalizedNamesTest.cpp)
+list(APPEND scanning_tests tests/LocalizedNamesTest.cpp tests/WatchFolderDlgTest.cpp)
 list(APPEND scanning_link_deps disc database)
 list(APPEND scanning_tests tests/LibraryScanJobTest.cpp)
 # Watch folders and the scan page's start on a private Firebird server
