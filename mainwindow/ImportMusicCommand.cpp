@@ -1,18 +1,24 @@
 #include "mainwindow/ImportMusicCommand.h"
 
-#include "appgui/ChooseFolderDlg.h"
+#include "app/Raradado.h"
+#include "maintenance/DBScanDlg.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "scanning/LibraryScanStart.h"
-#include "scanning/MediaScanEngine.h"
+#include "scanning/WatchFolderDlg.h"
 
 void RunImportMusicCommand(CRaradaDoDlg& window) {
-  // Sub-folders are offered ticked, as the last choice had them.
-  const int subfolders = (CMediaScanEngine2::GetLastScanFlags() & CMediaScanMessage2::soRecursive) ? 1 : 0;
-  CChooseFolderImportDlg chooser(subfolders, &window);
-  if (chooser.DoModal() != IDOK) return;
-  SLibraryScanChoice choice;
-  choice.folder = chooser.GetFolder().ToString();
-  choice.includeSubfolders = chooser.GetSubfolderResult();
-  choice.measureLoudness = (CMediaScanEngine2::GetLastScanFlags() & CMediaScanMessage2::soLoudness) != 0;
-  QueueLibraryFolderScan(choice);
+  CString program;
+  if (auto* app = dynamic_cast<CRaradaDoApp*>(AfxGetApp())) program = app->GetProgramText();
+  if (program.IsEmpty()) program = L"sonvera";
+  // The import dialog's library scan page: the folder, its sub-folders,
+  // watching and loudness as the last start had them; "Start" queues the
+  // scan and the library view fills as the engine stores the files.
+  CImportMusicDlg dialog(program, FALSE, &window);
+  dialog.DoModal();
+}
+
+void RunWatchFoldersCommand(CRaradaDoDlg& window) {
+  // The folder chooser starts where the last library scan started.
+  CWatchFolderDlg dialog(GetLastAddedDir(), &window);
+  dialog.DoModal();
 }

@@ -133,6 +133,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case kCmdImportMusic:  // "Musik importieren..."
       RunImportMusicCommand(window);
       return true;
+    case kCmdWatchFolders:  // "Ordner überwachen..."
+      RunWatchFoldersCommand(window);
+      return true;
     case 35122:  // "Media Center": taken, nothing to do
       return true;
     case 34235:  // "Name aus Datei-Information"

@@ -28,6 +28,7 @@
 #include "skin/controls/Menu.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
+#include "scanning/DelayedInit.h"
 
 namespace {
 
@@ -328,6 +329,9 @@ void CRaradaDoDlg::RunStartupActions() {
 
 void CRaradaDoDlg::OnInterfaceShown() {
   if (m_pKeyboard) m_pKeyboard->LoadShortcuts(L"Global");
+  // The start-up work that must not delay the window: the library and the
+  // watch folders' walks, at idle priority a few seconds from now.
+  CDelayedInitialization::Start();
   // What other instances sent while there was no window to take it.
   if (CRaradaDoApp* app = App())
     if (app->HasPendingIpcMessages()) SetTimer(kTimerIpc, 500, nullptr);
@@ -474,6 +478,7 @@ void CRaradaDoDlg::RestartGUI(int mode) {
 }
 
 void CRaradaDoDlg::ShutdownGui() {
+  WaitForDelayedStartupWork();
   if (CRaradaDoApp* app = App()) {
     app->WriteProfileInt(L"Setup", L"Minimode", m_bMiniMode);
     app->WriteProfileInt(L"Setup", L"TopMost", m_nTopMost);

@@ -1,3 +1,3 @@
-# "Musik importieren...": a folder chosen and queued with the scan engine.
+# "Musik importieren...": the library scan page, queuing with the scan engine.
 list(APPEND mainwindow_sources ImportMusicCommand.cpp)
-list(APPEND mainwindow_link_deps scanning)
+list(APPEND mainwindow_link_deps scanning maintenance)

@@ -10,6 +10,7 @@
 #include "scanning/FileOpenPrompts.h"
 #include "scanning/LibraryExtensions.h"
 #include "scanning/LibraryFileInfo.h"
+#include "scanning/LibraryScanStart.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
 
@@ -47,6 +48,7 @@ class CFileSystemManagerEngine : public IAppEngine {
     SetDeckAudioFileFactory(&scanning::CreateManagerDeckFile);
     // The scan engine runs from now on; its first job brings back the
     // jobs left at the last exit once the library is open.
+    ApplyScanSettingsToEngine();
     CMediaScanEngine2* engine = nullptr;
     if (CMediaScanEngine2::GetEngine(&engine)) engine->Release();
     return TRUE;

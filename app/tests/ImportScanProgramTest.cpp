@@ -1,0 +1,272 @@
+// The program as a person drives it under Xvfb: "Musik importieren..." (a
+// second start with "-mediascan" hands the command to the running program)
+// opens the library scan page; the folder typed into it and "Start" read
+// its sox-made files into the library, which isql-fb finds after the
+// program ended. A scan that the end of the program interrupted continues
+// at the next start (the unfinished-jobs file), so the check allows two
+// further starts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+namespace fs = std::filesystem;
+
+bool HasDisplay() { return !apptest::Env(L"DISPLAY").empty(); }
+
+std::wstring Environment(const std::string& home) {
+  std::wstring block;
+  auto add = [&](const std::string& entry) {
+    block += sonvera::win32::Utf8ToWide(entry);
+    block.push_back(L'\0');
+  };
+  add("HOME=" + home);
+  add("SONVERA_INSTANCE_AREA=ImportScanProgramTest" + std::to_string(GetCurrentProcessId()));
+  add("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
+  add("SONVERA_NO_FIRST_START_WIZARD=1");
+  const std::wstring display = apptest::Env(L"DISPLAY");
+  if (!display.empty()) add("DISPLAY=" + sonvera::win32::WideToUtf8(display));
+  const std::wstring cookie = apptest::Env(L"XAUTHORITY");
+  if (!cookie.empty()) add("XAUTHORITY=" + sonvera::win32::WideToUtf8(cookie));
+  block.push_back(L'\0');
+  return block;
+}
+
+HANDLE Start(const std::string& home, const std::string& args = "") {
+  std::wstring program = sonvera::win32::HostToMappedPath(SONVERA_PROGRAM_PATH);
+  std::wstring command = L"\"" + program + L"\"" + (args.empty() ? L"" : L" " + sonvera::win32::Utf8ToWide(args));
+  std::wstring environment = Environment(home);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), nullptr, &startup, &info))
+    return nullptr;
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+DWORD Finish(HANDLE process, DWORD milliseconds = 120000) {
+  if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
+    TerminateProcess(process, 99);
+    WaitForSingleObject(process, 10000);
+  }
+  DWORD code = 999;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return code;
+}
+
+bool FindTopLevel(const std::string& name, int minWidth, sonvera::testing::XTopLevel* found) {
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.name == name && window.width >= minWidth) {
+      if (found != nullptr) *found = window;
+      return true;
+    }
+  return false;
+}
+
+bool WaitForTopLevel(const std::string& name, bool present, int seconds, int minWidth = 0,
+                     sonvera::testing::XTopLevel* found = nullptr) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (FindTopLevel(name, minWidth, found) == present) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+std::string ReadUtf16(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    out.push_back(c < 128 ? static_cast<char>(c) : '?');
+  }
+  return out;
+}
+
+bool WaitForLogLine(const std::string& home, const std::string& line) {
+  for (int i = 0; i < 300; ++i) {
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+      if (entry.path().filename() == "Application.log" &&
+          ReadUtf16(entry.path().string()).find(line) != std::string::npos)
+        return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// A run to the shown main window, closed as a window manager closes it.
+DWORD RunAndClose(const std::string& home) {
+  HANDLE process = Start(home);
+  if (process == nullptr) return 1000;
+  sonvera::testing::XTopLevel window;
+  const bool shown = WaitForTopLevel("sonvera", true, 90, 700, &window);
+  if (shown && WaitForLogLine(home, "Show Dialog")) sonvera::testing::XRequestClose(window.id);
+  const DWORD code = Finish(process);
+  return shown ? code : 1001;
+}
+
+// What isql-fb prints as "N=<number>" for the query on the program's
+// database once its server ended; -1 when it could not be asked.
+int CountByIsql(const std::string& home, const std::string& query) {
+  std::string database, serverFolder;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
+    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
+  }
+  if (database.empty() || serverFolder.empty()) return -1;
+  const std::string script = home + "/rows.sql";
+  std::ofstream(script) << query;
+  // The server of a run may take its stop time to end.
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "",
+                              {"FIREBIRD=" + serverFolder});
+    const size_t at = isql.out.find("N=");
+    if (isql.exitCode == 0 && at != std::string::npos) return std::atoi(isql.out.c_str() + at + 2);
+    Sleep(500);
+  }
+  return -1;
+}
+
+// The rows of the library whose file names are given.
+int LibraryRows(const std::string& home, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "'" : ",'") + name + "'";
+  return CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                           "F.C_RefFilenameID WHERE N.C_Filename IN (" + list + ");\n");
+}
+
+}  // namespace
+
+TEST(ImportScanProgram, MusikImportierenScansTheTypedFolderIntoTheLibrary) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  for (const char* tool : {"xdotool", "sox", "isql-fb"})
+    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  const std::string home = sonvera::testing::TestRoot() + "/program-importscan";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  // The first start makes the library.
+  ASSERT_EQ(0u, RunAndClose(home));
+
+  const std::string folder = home + "/Zum Einlesen";
+  fs::create_directories(folder + "/Unterordner");
+  const std::vector<std::string> names = {"erster Ton.wav", "zweiter Ton.wav"};
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/" + names[0], "synth", "0.5",
+                        "sine", "440"}).exitCode);
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/Unterordner/" + names[1],
+                        "synth", "0.5", "sine", "660"}).exitCode);
+  ASSERT_EQ(0, LibraryRows(home, names));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  // A second start hands "Musik importieren..." to the running program.
+  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
+  sonvera::testing::XTopLevel frame;
+  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("import-scan-page.png")});
+  // The folder box has the focus; sub-folders are ticked on a first use.
+  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
+  RunTool({"xdotool", "type", "--delay", "20", typed});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  // The engine reads the two files in the background.
+  Sleep(3000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, Finish(process));
+
+  int rows = LibraryRows(home, names);
+  for (int run = 0; run < 2 && rows != 2; ++run) {
+    ASSERT_EQ(0u, RunAndClose(home));
+    rows = LibraryRows(home, names);
+  }
+  EXPECT_EQ(2, rows) << "both files, the one in the sub-folder too";
+  // The choice is the next start's: the folder and the options in the
+  // per-user settings.
+  bool stored = false;
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.path().filename() == "sonvera.ini" && ReadUtf16(entry.path().string()).find("LastScanFlags=9") !=
+                                                        std::string::npos)
+      stored = true;
+  EXPECT_TRUE(stored) << "no LastScanFlags=9 in a sonvera.ini below " << home;
+}
+
+// "Ordner dauerhaft überwachen" ticked on the page: a file copied into the
+// folder while the program runs reaches the library without a further
+// start of the scan.
+TEST(ImportScanProgram, AWatchedFolderTakesInAFileCopiedWhileTheProgramRuns) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  for (const char* tool : {"xdotool", "sox", "isql-fb"})
+    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  const std::string home = sonvera::testing::TestRoot() + "/program-watchfolder";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  ASSERT_EQ(0u, RunAndClose(home));
+  const std::string folder = home + "/Beobachtet";
+  fs::create_directories(folder);
+  const std::string later = home + "/spaeter.wav";
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/zuerst.wav", "synth", "0.5",
+                        "sine", "440"}).exitCode);
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", later, "synth", "0.5", "sine", "550"})
+                   .exitCode);
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
+  sonvera::testing::XTopLevel frame;
+  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &frame));
+  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
+  RunTool({"xdotool", "type", "--delay", "20", typed});
+  // From the folder box past "..." and "Unterordner einschließen" to
+  // "Ordner dauerhaft überwachen", ticked with the space bar.
+  RunTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("import-scan-watch.png")});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  Sleep(3000);
+  // Copied in while the program runs.
+  fs::copy_file(later, folder + "/spaeter.wav");
+  Sleep(5000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, Finish(process));
+
+  // A walk the end interrupted continues at the next start; the next
+  // starts end before their delayed work, so only the running program's
+  // watch can have queued the later file.
+  int rows = LibraryRows(home, {"zuerst.wav", "spaeter.wav"});
+  for (int run = 0; run < 2 && rows != 2; ++run) {
+    ASSERT_EQ(0u, RunAndClose(home));
+    rows = LibraryRows(home, {"zuerst.wav", "spaeter.wav"});
+  }
+  EXPECT_EQ(2, rows) << "see build/screenshots/import-scan-watch.png";
+  // The folder carries the library's watched mark.
+  EXPECT_EQ(1, CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Directory WHERE C_Directory LIKE "
+                                 "'%\\Beobachtet\\' AND BIN_AND(C_DirectoryFlags, 65536) <> 0;\n"));
+}

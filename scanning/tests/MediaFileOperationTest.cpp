@@ -1,0 +1,278 @@
+// The media-file operations on real folders through the file layer: a
+// picture's effect file travels with it, copies into their own folder are
+// named "(Kopie)", a batch holds one kind, and a failed or refused
+// operation loses nothing (the file and its companion stay where they
+// were; a companion that cannot follow stays at its old place).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/PathMapping.h"
+#include "scanning/MediaFileOperation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Root() {
+  static const std::string root = sonvera::testing::TestRoot() + "/mediafileop-" + std::to_string(getpid());
+  return root;
+}
+std::string Host(const std::string& relative) { return Root() + "/" + relative; }
+std::wstring Win(const std::string& relative) { return sonvera::win32::HostToMappedPath(Host(relative)); }
+void Put(const std::string& relative, const std::string& content) {
+  fs::create_directories(fs::path(Host(relative)).parent_path());
+  std::ofstream(Host(relative), std::ios::binary) << content;
+}
+std::string Read(const std::string& relative) {
+  std::ifstream in(Host(relative), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+bool There(const std::string& relative) { return fs::exists(Host(relative)); }
+
+class CRecordingHost : public IMediaFileOperationHost {
+ public:
+  void StopPlayersUsingPath(const wchar_t* path) override { stopped.push_back(path); }
+  void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags, bool) override {
+    notices.push_back({oldPath, newPath ? newPath : L"", flags});
+  }
+  void OnPlaylistChanged(const wchar_t* oldPath, const wchar_t* newPath) override {
+    playlists.push_back({oldPath, newPath ? newPath : L""});
+  }
+  int MessageBox(const OvOSAL::OvString& text, UINT) override {
+    boxes.push_back(static_cast<const wchar_t*>(text));
+    return answer;
+  }
+  struct SNotice {
+    std::wstring from, to;
+    DWORD flags;
+  };
+  std::vector<std::wstring> stopped, boxes;
+  std::vector<SNotice> notices;
+  std::vector<std::pair<std::wstring, std::wstring>> playlists;
+  int answer = IDYES;
+};
+
+class MediaFileOperationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(Root());
+    fs::create_directories(Root());
+    SetMediaFileOperationHost(&host);
+  }
+  void TearDown() override { SetMediaFileOperationHost(nullptr); }
+  CRecordingHost host;
+};
+
+}  // namespace
+
+TEST_F(MediaFileOperationTest, CompanionsTravelWithTheirFileAndAFailureLosesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // before
+    std::function<int(CMediaFileOperation&)> run;
+    int result;
+    std::vector<std::pair<std::string, std::string>> present;  // after, with content
+    std::vector<std::string> gone;
+  } cases[] = {
+      {"move a picture into another folder",
+       {{"a/x.jpg", "bild"}, {"a/x.jpx", "effekt"}, {"b/.keep", ""}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.Move(Win("a/x.jpg").c_str(), Win("b").c_str(), FALSE));
+         return op.Execute(CMediaFileOperation::fNoConfirmation);
+       },
+       1, {{"b/x.jpg", "bild"}, {"b/x.jpx", "effekt"}}, {"a/x.jpg", "a/x.jpx"}},
+      {"rename a picture",
+       {{"a/x.jpg", "bild"}, {"a/x.jpx", "effekt"}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.Rename(Win("a/x.jpg").c_str(), Win("a/y.jpg").c_str()));
+         return op.Execute(CMediaFileOperation::fNoConfirmation);
+       },
+       1, {{"a/y.jpg", "bild"}, {"a/y.jpx", "effekt"}}, {"a/x.jpg", "a/x.jpx"}},
+      {"a picture without companion",
+       {{"a/x.jpg", "bild"}, {"b/.keep", ""}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.Move(Win("a/x.jpg").c_str(), Win("b").c_str(), FALSE));
+         return op.Execute(CMediaFileOperation::fNoConfirmation);
+       },
+       1, {{"b/x.jpg", "bild"}}, {"a/x.jpg", "b/x.jpx"}},
+      {"a sound file has no companion",
+       {{"a/x.mp3", "ton"}, {"a/x.jpx", "fremd"}, {"b/.keep", ""}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.Move(Win("a/x.mp3").c_str(), Win("b").c_str(), FALSE));
+         return op.Execute(CMediaFileOperation::fNoConfirmation);
+       },
+       1, {{"b/x.mp3", "ton"}, {"a/x.jpx", "fremd"}}, {"a/x.mp3", "b/x.jpx"}},
+      {"the own delete takes both, not into the trash",
+       {{"a/x.jpg", "bild"}, {"a/x.jpx", "effekt"}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.DeleteWithConfirmation(Win("a/x.jpg").c_str()));
+         return op.Execute(CMediaFileOperation::fNoConfirmation);
+       },
+       1, {}, {"a/x.jpg", "a/x.jpx"}},
+      {"a move that would replace an unconfirmed file is refused",
+       {{"a/x.jpg", "neu"}, {"a/x.jpx", "neuer effekt"}, {"b/x.jpg", "alt"}, {"b/x.jpx", "alter effekt"}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.Move(Win("a/x.jpg").c_str(), Win("b").c_str(), TRUE));
+         return op.Execute(0);
+       },
+       0, {{"a/x.jpg", "neu"}, {"a/x.jpx", "neuer effekt"}, {"b/x.jpg", "alt"}, {"b/x.jpx", "alter effekt"}}, {}},
+      {"a missing source moves no companion",
+       {{"a/x.jpx", "effekt"}, {"b/.keep", ""}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.Move(Win("a/x.jpg").c_str(), Win("b").c_str(), FALSE));
+         return op.Execute(CMediaFileOperation::fNoConfirmation);
+       },
+       0, {{"a/x.jpx", "effekt"}}, {"b/x.jpg", "b/x.jpx"}},
+      {"a companion that cannot follow stays at its place",
+       {{"a/x.jpg", "bild"}, {"a/x.jpx", "effekt"}, {"b/x.jpx/inhalt", "im weg"}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.Move(Win("a/x.jpg").c_str(), Win("b").c_str(), FALSE));
+         return op.Execute(CMediaFileOperation::fNoConfirmation);
+       },
+       1, {{"b/x.jpg", "bild"}, {"a/x.jpx", "effekt"}, {"b/x.jpx/inhalt", "im weg"}}, {"a/x.jpg"}},
+      {"a batch moves the files that could move with their companions",
+       {{"a/1.jpg", "eins"}, {"a/1.jpx", "e1"}, {"a/3.jpg", "drei"}, {"a/3.jpx", "e3"}, {"b/.keep", ""}},
+       [](CMediaFileOperation& op) {
+         EXPECT_EQ(1, op.Move(Win("a/1.jpg").c_str(), Win("b").c_str(), FALSE));
+         EXPECT_EQ(1, op.Move(Win("a/2.jpg").c_str(), Win("b").c_str(), FALSE));  // not there
+         EXPECT_EQ(1, op.Move(Win("a/3.jpg").c_str(), Win("b").c_str(), FALSE));
+         return op.Execute(CMediaFileOperation::fNoConfirmation);
+       },
+       0, {{"b/1.jpg", "eins"}, {"b/1.jpx", "e1"}, {"a/3.jpg", "drei"}, {"a/3.jpx", "e3"}}, {"a/1.jpg", "a/1.jpx"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Root());
+    for (const auto& [path, content] : c.files) Put(path, content);
+    CMediaFileOperation op;
+    EXPECT_EQ(c.result, c.run(op));
+    for (const auto& [path, content] : c.present) {
+      EXPECT_TRUE(There(path)) << path;
+      if (!content.empty() && fs::is_regular_file(Host(path))) {
+        EXPECT_EQ(content, Read(path)) << path;
+      }
+    }
+    for (const std::string& path : c.gone) EXPECT_FALSE(There(path)) << path;
+  }
+}
+
+TEST_F(MediaFileOperationTest, CopiesIntoTheirOwnFolderAreNamedAsCopies) {
+  Put("m/a.jpg", "bild");
+  Put("m/a.jpx", "effekt");
+  for (const char* expected : {"m/a (Kopie).jpg", "m/a (Kopie 2).jpg"}) {
+    CMediaFileOperation op;
+    ASSERT_EQ(1, op.Copy(Win("m/a.jpg").c_str(), Win("m").c_str(), FALSE));
+    EXPECT_EQ(Win(expected), std::wstring(op.GetDestinations().at(0)));
+    EXPECT_EQ(1, op.Execute(CMediaFileOperation::fNoConfirmation));
+    EXPECT_EQ("bild", Read(expected));
+    std::string companion = expected;
+    companion.replace(companion.size() - 4, 4, ".jpx");
+    EXPECT_EQ("effekt", Read(companion));
+  }
+  EXPECT_EQ("bild", Read("m/a.jpg"));
+  // A folder copied into its own parent.
+  Put("m/sub/t.mp3", "ton");
+  CMediaFileOperation folder;
+  ASSERT_EQ(1, folder.Copy(Win("m/sub").c_str(), Win("m").c_str(), FALSE));
+  EXPECT_EQ(1, folder.Execute(CMediaFileOperation::fNoConfirmation));
+  EXPECT_EQ("ton", Read("m/sub (Kopie)/t.mp3"));
+  // Copies are told to the main window with notice 2.
+  ASSERT_FALSE(host.notices.empty());
+  EXPECT_EQ(2u, host.notices.back().flags);
+}
+
+TEST_F(MediaFileOperationTest, ABatchHoldsOneKindAndRefusalsLeaveItUnchanged) {
+  Put("a/x.mp3", "ton");
+  CMediaFileOperation op;
+  EXPECT_EQ(1, op.Delete(Win("a/x.mp3").c_str()));
+  EXPECT_EQ(0, op.Copy(Win("a/x.mp3").c_str(), Win("a").c_str(), FALSE));
+  EXPECT_EQ(1u, op.GetSources().size());
+  EXPECT_EQ(CMediaFileOperation::eDelete, op.GetOperation());
+  // A copy without destination, a file renamed onto a folder: refused.
+  CMediaFileOperation other;
+  EXPECT_EQ(0, other.Copy(Win("a/x.mp3").c_str(), nullptr, FALSE));
+  EXPECT_EQ(0, other.Rename(Win("a/x.mp3").c_str(), Win("a").c_str()));
+  EXPECT_EQ(0u, other.GetOperation());
+  EXPECT_TRUE(other.GetSources().empty());
+  // A rename that changes only the case succeeds without an operation.
+  EXPECT_EQ(1, other.Rename(Win("a/A.MP3").c_str(), Win("a/a.mp3").c_str()));
+  EXPECT_TRUE(other.GetSources().empty());
+  EXPECT_TRUE(There("a/x.mp3"));
+}
+
+TEST_F(MediaFileOperationTest, TheOwnDeleteAsksAndRefusesPatterns) {
+  Put("a/x.mp3", "ton");
+  Put("a/y.mp3", "ton");
+  // No: nothing is deleted.
+  host.answer = IDNO;
+  CMediaFileOperation no;
+  ASSERT_EQ(1, no.DeleteWithConfirmation(Win("a/x.mp3").c_str()));
+  EXPECT_EQ(0, no.Execute(0));
+  EXPECT_TRUE(There("a/x.mp3"));
+  ASSERT_EQ(1u, host.boxes.size());
+  EXPECT_EQ(L"M\u00f6chten Sie \"x.mp3\" wirklich l\u00f6schen?", host.boxes[0]);
+  // Without a host every question answers No.
+  SetMediaFileOperationHost(nullptr);
+  CMediaFileOperation alone;
+  ASSERT_EQ(1, alone.DeleteWithConfirmation(Win("a/x.mp3").c_str()));
+  EXPECT_EQ(0, alone.Execute(0));
+  EXPECT_TRUE(There("a/x.mp3"));
+  SetMediaFileOperationHost(&host);
+  // A pattern is refused and names itself.
+  host.boxes.clear();
+  EXPECT_FALSE(CMediaFileOperation::DeleteMediaFile(Win("a/*.mp3").c_str(), true));
+  EXPECT_TRUE(There("a/x.mp3"));
+  EXPECT_TRUE(There("a/y.mp3"));
+  ASSERT_EQ(1u, host.boxes.size());
+  EXPECT_EQ(L"Refused to delete with wildcards: " + Win("a/*.mp3"), host.boxes[0]);
+  // A folder goes with all its content.
+  Put("a/tief/b/c.mp3", "ton");
+  EXPECT_TRUE(CMediaFileOperation::DeleteMediaFile(Win("a/tief").c_str(), true));
+  EXPECT_FALSE(There("a/tief"));
+  // Yes: both files of a batch, one question naming the count.
+  host.answer = IDYES;
+  host.boxes.clear();
+  CMediaFileOperation yes;
+  yes.DeleteWithConfirmation(Win("a/x.mp3").c_str());
+  yes.DeleteWithConfirmation(Win("a/y.mp3").c_str());
+  EXPECT_EQ(1, yes.Execute(0));
+  EXPECT_FALSE(There("a/x.mp3"));
+  EXPECT_FALSE(There("a/y.mp3"));
+  ASSERT_EQ(1u, host.boxes.size());
+  EXPECT_EQ(L"Sollen diese 2 Elemente wirklich gel\u00f6scht werden?", host.boxes[0]);
+}
+
+TEST_F(MediaFileOperationTest, SingleFileOperationsVerifyAndTellTheirChange) {
+  Put("a/x.jpg", "bild");
+  Put("a/x.jpx", "effekt");
+  Put("b/.keep", "");
+  EXPECT_EQ(1, CMediaFileOperation::MediaFileOp(CMediaFileOperation::eMove, Win("a/x.jpg").c_str(),
+                                                Win("b").c_str(), 27, FALSE, TRUE, TRUE));
+  EXPECT_EQ("bild", Read("b/x.jpg"));
+  EXPECT_EQ("effekt", Read("b/x.jpx"));
+  EXPECT_FALSE(There("a/x.jpx"));
+  ASSERT_EQ(1u, host.notices.size());
+  EXPECT_EQ(Win("a/x.jpg"), host.notices[0].from);
+  EXPECT_EQ(Win("b/x.jpg"), host.notices[0].to);
+  EXPECT_EQ(0u, host.notices[0].flags);
+  EXPECT_FALSE(host.stopped.empty()) << "players let go of the file first";
+  // A playlist's rename is reported to the playlists.
+  Put("b/liste.m3u", "#EXTM3U\n");
+  EXPECT_EQ(1, CMediaFileOperation::RenameFile(Win("b/liste.m3u").c_str(), Win("b/neu.m3u").c_str()));
+  ASSERT_EQ(1u, host.playlists.size());
+  EXPECT_EQ(Win("b/neu.m3u"), host.playlists[0].second);
+  // A rename onto an existing file is not confirmed: nothing changes.
+  Put("b/da.m3u", "alt");
+  EXPECT_NE(1, CMediaFileOperation::RenameFile(Win("b/neu.m3u").c_str(), Win("b/da.m3u").c_str()));
+  EXPECT_EQ("alt", Read("b/da.m3u"));
+  EXPECT_TRUE(There("b/neu.m3u"));
+}

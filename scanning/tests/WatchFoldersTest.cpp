@@ -1,0 +1,283 @@
+// Watch folders on a private Firebird server: a folder started with
+// "watch" gets the library's watched mark and joins the watch; a file that
+// sox made and that is copied into it (or into a sub-folder) reaches the
+// library without a further start; a later run's start-up walk reads what
+// arrived while nothing watched.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "database/tests/WriteTestSupport.h"
+#include "disc/FSNotificationMgr.h"
+#include "media/FileInfoLibrary.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "scanning/LibraryFileInfo.h"
+#include "scanning/DelayedInit.h"
+#include "scanning/LibraryScanStart.h"
+#include "scanning/MediaScanEngine.h"
+#include "scanning/WatchFolderDlg.h"
+#include "scanning/WatchFolders.h"
+
+namespace fs = std::filesystem;
+using namespace ovdba::writetest;
+using sonvera::testing::RunTool;
+
+namespace {
+
+bool HaveTools() {
+  for (const char* tool : {"sox", "isql-fb"})
+    if (RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0) return false;
+  return true;
+}
+
+std::wstring Mapped(const std::string& host) {
+  std::wstring out = L"Z:";
+  for (char c : host) out += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return out;
+}
+
+std::string Scratch(const std::string& name) {
+  const std::string dir = sonvera::testing::TestRoot() + "/watchfolders-" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A short tone made by sox outside the library's drives.
+std::string Tone(const std::string& dir, const std::string& name, const char* frequency) {
+  const std::string path = dir + "/" + name;
+  const auto r = RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "0.5", "sine", frequency});
+  EXPECT_EQ(0, r.exitCode) << r.err;
+  return path;
+}
+
+int64_t RowsOf(const std::string& fileName) {
+  return Count("SELECT COUNT(*) FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE "
+               "n.C_Filename = '" + fileName + "'");
+}
+
+// Waits (bounded) until the library holds a row of the file.
+bool WaitForRow(const std::string& fileName, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (RowsOf(fileName) > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return RowsOf(fileName) > 0;
+}
+
+class Scope {
+ public:
+  explicit Scope(const std::string& jobsFile) : m_library(Library::Get().access) {
+    SetFileInfoLibrary(&m_library);
+    CMediaScanEngine2::SetWorkerCountForTesting(2);
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(Mapped(jobsFile).c_str());
+    CWatchFolderMonitor& monitor = CWatchFolderMonitor::GetInstance();
+    monitor.SetNotificationManager(&m_notifications);
+    monitor.SetConnection(Library::Get().access);
+  }
+  ~Scope() {
+    CWatchFolderMonitor& monitor = CWatchFolderMonitor::GetInstance();
+    monitor.Stop();
+    CMediaScanEngine2::Shutdown();
+    CMediaScanEngine2::ReleaseEngine();
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(nullptr);
+    monitor.SetNotificationManager(nullptr);
+    monitor.SetConnection(nullptr);
+    SetFileInfoLibrary(nullptr);
+  }
+  CMediaScanEngine2* Engine() {
+    CMediaScanEngine2* engine = nullptr;
+    EXPECT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+    if (engine) engine->Release();
+    return engine;
+  }
+  CFSNotificationMgr& Notifications() { return m_notifications; }
+
+ private:
+  CLibraryFileInfo m_library;
+  CFSNotificationMgr m_notifications;
+};
+
+}  // namespace
+
+TEST(WatchFolders, AFileCopiedIntoAWatchedFolderReachesTheLibrary) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string scratch = Scratch("copy");
+  MakeFolder('D', "Beobachtet/Alt");
+  fs::copy_file(Tone(scratch, "vorher.wav", "330"), HostPath('D', "Beobachtet/Alt/vorher.wav"));
+  MakeFolder('D', "Daneben");
+  {
+    Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    SLibraryScanChoice choice;
+    choice.folder = L"D:\\Beobachtet";
+    choice.includeSubfolders = true;
+    choice.watch = true;
+    ASSERT_TRUE(QueueLibraryFolderScan(choice));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    EXPECT_EQ(1, RowsOf("vorher.wav"));
+    EXPECT_EQ(0x10000, Count("SELECT C_DirectoryFlags FROM T_Directory WHERE C_Directory='\\Beobachtet\\'") & 0x10003);
+    EXPECT_TRUE(CWatchFolderMonitor::GetInstance().IsWatched(L"d:\\beobachtet\\"));
+    EXPECT_EQ(1, scope.Notifications().GetWatchedCount());
+
+    // Copied in, directly and into a sub-folder: no user action follows.
+    const long walks = CWatchFolderMonitor::GetInstance().GetQueuedWalks();
+    fs::copy_file(Tone(scratch, "neu.wav", "440"), HostPath('D', "Beobachtet/neu.wav"));
+    EXPECT_TRUE(WaitForRow("neu.wav", std::chrono::seconds(60)));
+    fs::copy_file(Tone(scratch, "tiefer.wav", "550"), HostPath('D', "Beobachtet/Alt/tiefer.wav"));
+    EXPECT_TRUE(WaitForRow("tiefer.wav", std::chrono::seconds(60)));
+    EXPECT_GT(CWatchFolderMonitor::GetInstance().GetQueuedWalks(), walks);
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    EXPECT_EQ(1, RowsOf("vorher.wav")) << "the walk stores each file once";
+    EXPECT_EQ(1, RowsOf("neu.wav"));
+
+    // A folder that is not watched stays out until someone scans it; a
+    // folder unwatched is no longer acted on.
+    CWatchFolderMonitor::GetInstance().Unwatch(L"D:\\Beobachtet\\");
+    fs::copy_file(Tone(scratch, "daneben.wav", "660"), HostPath('D', "Daneben/daneben.wav"));
+    fs::copy_file(Tone(scratch, "spaeter.wav", "770"), HostPath('D', "Beobachtet/spaeter.wav"));
+  }
+  EXPECT_EQ(0, RowsOf("daneben.wav"));
+  EXPECT_EQ(0, RowsOf("spaeter.wav"));
+
+  // The next run: the start-up walk of the watched folders reads what came
+  // while nothing watched, and the folder is watched again.
+  {
+    Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    EXPECT_EQ(1, CWatchFolderMonitor::GetInstance().Start(true));
+    EXPECT_TRUE(WaitForRow("spaeter.wav", std::chrono::seconds(60)));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    EXPECT_EQ(0, RowsOf("daneben.wav"));
+    EXPECT_TRUE(CWatchFolderMonitor::GetInstance().IsWatched(L"D:\\Beobachtet"));
+    fs::copy_file(Tone(scratch, "zuletzt.wav", "880"), HostPath('D', "Beobachtet/zuletzt.wav"));
+    EXPECT_TRUE(WaitForRow("zuletzt.wav", std::chrono::seconds(60)));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+
+    // Unwatching in the library takes the mark away; the next start
+    // watches nothing.
+    ASSERT_EQ(0, CWatchFolderMonitor::GetInstance().MarkWatched(L"D:\\Beobachtet", false));
+    EXPECT_EQ(0, Count("SELECT C_DirectoryFlags FROM T_Directory WHERE C_Directory='\\Beobachtet\\'") & 0x10000);
+  }
+  {
+    Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+    EXPECT_EQ(0, CWatchFolderMonitor::GetInstance().Start(true));
+  }
+}
+
+TEST(WatchFolders, TheDelayedStartupWorkWalksTheWatchedFoldersOnce) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string scratch = Scratch("delayed");
+  MakeFolder('D', "Verzoegert");
+  fs::copy_file(Tone(scratch, "angekommen.wav", "300"), HostPath('D', "Verzoegert/angekommen.wav"));
+  Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_EQ(0, CWatchFolderMonitor::GetInstance().MarkWatched(L"D:\\Verzoegert\\", true));
+
+  // Closing within the delay: the run ends at once and does nothing.
+  const long runs = CDelayedInitialization::GetCompletedRuns();
+  ASSERT_TRUE(CDelayedInitialization::Start(60000));
+  EXPECT_TRUE(CDelayedInitialization::IsRunning());
+  EXPECT_FALSE(CDelayedInitialization::Start(0)) << "one run at a time";
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(CDelayedInitialization::WaitForDelayedInit(30000));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+  EXPECT_EQ(runs, CDelayedInitialization::GetCompletedRuns());
+  EXPECT_FALSE(CWatchFolderMonitor::GetInstance().IsWatched(L"D:\\Verzoegert"));
+  EXPECT_EQ(0, RowsOf("angekommen.wav"));
+
+  // A run to its end: the library is opened, the folder watched and walked.
+  ASSERT_TRUE(CDelayedInitialization::Start(50));
+  EXPECT_TRUE(WaitForRow("angekommen.wav", std::chrono::seconds(60)));
+  EXPECT_TRUE(CDelayedInitialization::WaitForDelayedInit(30000));
+  EXPECT_EQ(runs + 1, CDelayedInitialization::GetCompletedRuns());
+  EXPECT_TRUE(CWatchFolderMonitor::GetInstance().IsWatched(L"D:\\Verzoegert"));
+  fs::copy_file(Tone(scratch, "danach.wav", "350"), HostPath('D', "Verzoegert/danach.wav"));
+  EXPECT_TRUE(WaitForRow("danach.wav", std::chrono::seconds(60)));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_EQ(0, CWatchFolderMonitor::GetInstance().MarkWatched(L"D:\\Verzoegert\\", false));
+}
+
+namespace {
+
+int64_t WatchFlagOf(const std::string& directory) {
+  return Count("SELECT COALESCE(MAX(C_DirectoryFlags), 0) FROM T_Directory WHERE C_Directory='" + directory + "'") &
+         0x10000;
+}
+
+}  // namespace
+
+TEST(WatchFolders, TheListAddsOnlyUncoveredFoldersOnFixedDisksAndOkAppliesTheChanges) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string scratch = Scratch("list");
+  for (const char* folder : {"Liste/Musik/Rock", "Liste/Andere", "Liste/Eltern/Kind"}) MakeFolder('D', folder);
+  MakeFolder('E', "Scheibe");
+  fs::copy_file(Tone(scratch, "andere.wav", "420"), HostPath('D', "Liste/Andere/andere.wav"));
+  Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  CWatchFolderMonitor& monitor = CWatchFolderMonitor::GetInstance();
+  ASSERT_EQ(0, monitor.MarkWatched(L"D:\\Liste\\Musik", true));
+  ASSERT_EQ(0, monitor.MarkWatched(L"D:\\Liste\\Eltern\\Kind", true));
+
+  CWatchFolderList list;
+  list.Fill();
+  ASSERT_EQ(2u, list.GetItems().size());
+  OvOSAL::OvString covering;
+  EXPECT_EQ(CWatchFolderList::eCovered, list.Add(L"D:\\Liste\\Musik\\Rock", &covering));
+  EXPECT_EQ(std::wstring(L"D:\\Liste\\Musik\\"), std::wstring(covering));
+  EXPECT_EQ(CWatchFolderList::eCovered, list.Add(L"d:\\liste\\musik\\"));
+  EXPECT_EQ(CWatchFolderList::eNotFixedDisk, list.Add(L"E:\\Scheibe"));
+  // The parent of a listed folder is accepted.
+  EXPECT_EQ(CWatchFolderList::eAdded, list.Add(L"D:\\Liste\\Eltern"));
+  EXPECT_EQ(3u, list.GetItems().size());
+
+  // Cancel: the list changed, the library did not.
+  list.Remove(0);
+  EXPECT_EQ(0x10000, WatchFlagOf("\\Liste\\Musik\\"));
+
+  // OK without changes: nothing watched or unwatched, no walk.
+  {
+    CWatchFolderList same;
+    same.Fill();
+    const long walks = monitor.GetQueuedWalks();
+    int watched = -1, unwatched = -1;
+    same.Apply(&watched, &unwatched);
+    EXPECT_EQ(0, watched);
+    EXPECT_EQ(0, unwatched);
+    EXPECT_EQ(walks, monitor.GetQueuedWalks());
+  }
+
+  // OK after removing "Musik", adding "Andere" and the parent "Eltern":
+  // "Musik" is unwatched, "Andere" and "Eltern" are watched and walked, and
+  // "Kind" (inside the new "Eltern") stays watched.
+  CWatchFolderList edited;
+  edited.Fill();
+  for (size_t i = 0; i < edited.GetItems().size(); ++i)
+    if (edited.GetItems()[i].GetPath().CompareNoCase(L"D:\\Liste\\Musik\\") == 0) edited.Remove(i);
+  ASSERT_EQ(CWatchFolderList::eAdded, edited.Add(L"D:\\Liste\\Andere"));
+  ASSERT_EQ(CWatchFolderList::eAdded, edited.Add(L"D:\\Liste\\Eltern"));
+  int watched = -1, unwatched = -1;
+  edited.Apply(&watched, &unwatched);
+  EXPECT_EQ(2, watched);
+  EXPECT_EQ(1, unwatched);
+  EXPECT_EQ(0, WatchFlagOf("\\Liste\\Musik\\"));
+  EXPECT_EQ(0x10000, WatchFlagOf("\\Liste\\Andere\\"));
+  EXPECT_EQ(0x10000, WatchFlagOf("\\Liste\\Eltern\\"));
+  EXPECT_EQ(0x10000, WatchFlagOf("\\Liste\\Eltern\\Kind\\"));
+  EXPECT_TRUE(WaitForRow("andere.wav", std::chrono::seconds(60))) << "a newly watched folder is walked";
+  EXPECT_FALSE(monitor.IsWatched(L"D:\\Liste\\Musik"));
+  EXPECT_TRUE(monitor.IsWatched(L"D:\\Liste\\Andere"));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  for (const wchar_t* folder : {L"D:\\Liste\\Andere", L"D:\\Liste\\Eltern", L"D:\\Liste\\Eltern\\Kind"})
+    ASSERT_EQ(0, monitor.MarkWatched(folder, false));
+}
