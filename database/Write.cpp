@@ -62,6 +62,11 @@ void RegisterWriteSlots() {
 }
 
 
+// The variables of the lookup's block; the batch block adds REC and FAILED.
+const wchar_t CWrite::kLookupBlockReturns[] =
+    L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
+    L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER";
+
 // ---- construction --------------------------------------------------------------
 CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
   if (m_pAccess) m_pAccess->AddRef();
@@ -264,6 +269,19 @@ int16_t CWrite::CurrentUser() {
 void CWrite::Execute_intern() {
   CState& s = m_state;
   CWriteValues& v = s.values;
+  PrepareValues();
+  m_bInsertPending = false;
+  m_bClosingWritten = false;
+  // Links and backups run procedures that may write folder rows.
+  if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
+  CreateOrFind();
+  CheckBackupInformation();
+  WriteClosingStatements();
+}
+
+void CWrite::PrepareValues() {
+  CState& s = m_state;
+  CWriteValues& v = s.values;
   if (s.backupMark != 0) OrInto(v.fileFlagsSet, static_cast<int32_t>(ovdbffBackupMark));
   if (v.fileID.IsAbsent()) CompleteLocation();
 
@@ -292,14 +310,6 @@ void CWrite::Execute_intern() {
       }
     }
   }
-
-  m_bInsertPending = false;
-  m_bClosingWritten = false;
-  // Links and backups run procedures that may write folder rows.
-  if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
-  CreateOrFind();
-  CheckBackupInformation();
-  WriteClosingStatements();
 }
 
 void CWrite::WriteClosingStatements() {
@@ -380,6 +390,8 @@ void CWrite::CompleteLocation() {
     HANDLE find = FindFirstFileW(path, &found);
     if (find == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
+      // A record of a block: the single path probes again and marks it.
+      if (m_bBatchProbe) Fail(context, L"file not found", OVDB_E_FAIL);
       CLogEntry(4) << L"CWrite::Execute_intern could not find file: " << path;
       if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && s.directoryType.IsSet() &&
           s.location.IsSet())
@@ -444,6 +456,41 @@ void CWrite::MarkMissing(const OvString& path) {
   m_pAccess->ExecuteInWriteTransaction(sql.Text(), sql.Params());
 }
 
+OvString CWrite::LookupDrive() const {
+  OvString drive = m_state.root.Get();
+  if (static_cast<DWORD>(m_state.location.Get()) == ovdbvlNetworkDrive)
+    OvPath::VerifyTrailingBackSlash(drive);
+  else
+    drive.TrimRight(L"\\/");
+  return drive;
+}
+
+void CWrite::WriteLookup(CSqlStream& sql) const {
+  const CState& s = m_state;
+  const CWriteValues& v = s.values;
+  const DWORD location = static_cast<DWORD>(s.location.Get());
+  const OvString drive = LookupDrive();
+  sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
+  if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
+  if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
+  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
+  WriteOptional(sql, s.directory);
+  sql << L" AND ";
+  CSqlStream volumeID;
+  volumeID << L"C_VolumeID";
+  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), volumeID);
+  sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
+         L"T_Filename WHERE C_Filename=";
+  WriteOptional(sql, s.fileName);
+  sql << L"))";
+  if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
+  if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+  sql << L" WHERE C_DirectoryType=";
+  WriteOptional(sql, s.directoryType);
+  sql << L" AND ";
+  CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
+}
+
 void CWrite::CreateOrFind() {
   CState& s = m_state;
   CWriteValues& v = s.values;
@@ -479,32 +526,9 @@ void CWrite::CreateOrFind() {
   }
 
   const DWORD location = static_cast<DWORD>(s.location.Get());
-  OvString drive = s.root.Get();
-  if (location == ovdbvlNetworkDrive)
-    OvPath::VerifyTrailingBackSlash(drive);
-  else
-    drive.TrimRight(L"\\/");
-
+  const OvString drive = LookupDrive();
   CSqlStream sql;
-  sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
-  if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
-  if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
-  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
-  WriteOptional(sql, s.directory);
-  sql << L" AND ";
-  CSqlStream volumeID;
-  volumeID << L"C_VolumeID";
-  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), volumeID);
-  sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
-         L"T_Filename WHERE C_Filename=";
-  WriteOptional(sql, s.fileName);
-  sql << L"))";
-  if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
-  if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
-  sql << L" WHERE C_DirectoryType=";
-  WriteOptional(sql, s.directoryType);
-  sql << L" AND ";
-  CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
+  WriteLookup(sql);
   detail::LogStatement(4, log, sql);
   // A new file in a folder the library has: the lookup and all of the
   // file's statements in one block, when nothing has to happen in between.
@@ -607,17 +631,16 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) con
   insert << L",0,null) RETURNING C_FileID";
 }
 
-IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
+bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSqlStream>& storage,
+                                       std::vector<const CSqlStream*>& parts) {
   CWriteValues& v = m_state.values;
-  const CWriteValues given = v;
   // The file's statements as for a new row.
   v.rowNewOrChanged = true;
   v.visualRowExists = false;
   v.streamRowExists = false;
   v.fileIDInBlock = true;
-  CSqlStream into, condition, insert, update, visual, stream, close;
-  std::vector<const CSqlStream*> parts;
   try {
+    CSqlStream& into = storage.emplace_back();
     const std::wstring text = lookup.Text();
     into << L"SELECT FIRST 1 " << text.substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
     if (v.visualTouched) into << L",:VISUAL_ROW";
@@ -626,33 +649,46 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
     parts.push_back(&into);
     // Written only into a folder that is there and not excluded, for a file
     // that is not.
+    CSqlStream& condition = storage.emplace_back();
     condition << L"IF (DIR_ID IS NOT NULL AND FOUND_FILE IS NULL AND BIN_AND(COALESCE(DIR_FLAGS, 0), "
               << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN";
     parts.push_back(&condition);
+    CSqlStream& insert = storage.emplace_back();
     WriteFileInsert(insert, nullptr);
     insert << L" INTO :FILE_ID";
     parts.push_back(&insert);
     ApplyKnownTagIDs(v);
+    CSqlStream& update = storage.emplace_back();
     if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
       // The identifiers the procedures give come back with the block's row.
       update << L" RETURNING C_RefGenreID,C_RefArtistID,C_RefAlbumID INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
       parts.push_back(&update);
     }
+    CSqlStream& visual = storage.emplace_back();
     if (WriteVisualInfoStatement(v, visual)) parts.push_back(&visual);
+    CSqlStream& stream = storage.emplace_back();
     if (WriteStreamInfoStatement(v, stream)) parts.push_back(&stream);
   } catch (const IBPP::Exception&) {
+    return false;
+  }
+  CSqlStream& close = storage.emplace_back();
+  close << L"END";
+  parts.push_back(&close);
+  return true;
+}
+
+IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
+  CWriteValues& v = m_state.values;
+  const CWriteValues given = v;
+  std::deque<CSqlStream> storage;
+  std::vector<const CSqlStream*> parts;
+  if (!WriteLookupAndInsertParts(lookup, storage, parts)) {
     // A value the statements refuse: the plain path reports it in its place.
     v = given;
     return IBPP::Statement();
   }
-  close << L"END";
-  parts.push_back(&close);
   CSqlStream block;
-  detail::WriteExecuteBlock(parts,
-                            L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
-                            L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, "
-                            L"ALBUM_ID INTEGER",
-                            block);
+  detail::WriteExecuteBlock(parts, kLookupBlockReturns, block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
   IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
   const bool fetched = done->Fetch();
