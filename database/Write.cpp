@@ -271,6 +271,7 @@ void CWrite::Execute_intern() {
   CWriteValues& v = s.values;
   PrepareValues();
   m_bInsertPending = false;
+  m_bPendingWhole = false;
   m_bClosingWritten = false;
   // Links and backups run procedures that may write folder rows.
   if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
@@ -317,9 +318,12 @@ void CWrite::WriteClosingStatements() {
   if (m_bClosingWritten) return;  // the lookup's block wrote the new file whole
   CSqlStream update, visual, stream, link;
   std::vector<const CSqlStream*> statements;
+  std::deque<CSqlStream> noName;
+  const bool whole = m_bInsertPending && m_bPendingWhole;
+  if (whole) WriteNoNameRows(noName, statements);
   if (m_bInsertPending) statements.push_back(&m_pendingInsert);
   ApplyKnownTagIDs(v);
-  if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) statements.push_back(&update);
+  if (!whole && WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) statements.push_back(&update);
   if (WriteVisualInfoStatement(v, visual)) statements.push_back(&visual);
   if (WriteStreamInfoStatement(v, stream)) statements.push_back(&stream);
   if (WriteHardLinkStatement(v, link)) statements.push_back(&link);
@@ -333,7 +337,10 @@ void CWrite::WriteClosingStatements() {
   }
   // The file's statements in one round trip, as one statement.
   CSqlStream block;
-  detail::WriteExecuteBlock(statements, m_bInsertPending ? L"FILE_ID INTEGER" : nullptr, block);
+  detail::WriteExecuteBlock(statements,
+                            whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
+                                  : (m_bInsertPending ? L"FILE_ID INTEGER" : nullptr),
+                            block);
   detail::LogStatement(4, L"CWrite :  ", block);
   IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
   if (!m_bInsertPending) return;
@@ -346,6 +353,10 @@ void CWrite::WriteClosingStatements() {
     Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
   }
   v.fileID = fileID;
+  if (whole) {
+    NoteTagIDs(v, done, 2);
+    m_bNoNameRows = true;
+  }
   done->Fetch();  // the end of the rows closes the block's cursor
 }
 
@@ -593,17 +604,21 @@ void CWrite::CreateOrFind() {
   }
 
   CSqlStream insert;
-  WriteFileInsert(insert, &directoryID);
   v.rowNewOrChanged = true;
   if (s.backupPath.IsAbsent() && s.backupTime.IsAbsent()) {
     // Nothing needs the identifier before the file's other statements: the
-    // insert opens the block that writes them (WriteClosingStatements).
-    insert << L" INTO :FILE_ID";
+    // insert opens the block that writes them (WriteClosingStatements),
+    // with the update's values when they are the same as an insert's.
+    ApplyKnownTagIDs(v);
+    m_bPendingWhole = CanInsertWhole(v);
+    WriteFileInsert(insert, &directoryID, m_bPendingWhole);
+    insert << (m_bPendingWhole ? L" INTO :FILE_ID,:GENRE_ID,:ARTIST_ID,:ALBUM_ID" : L" INTO :FILE_ID");
     m_pendingInsert = std::move(insert);
     m_bInsertPending = true;
     v.fileIDInBlock = true;
     return;
   }
+  WriteFileInsert(insert, &directoryID);
   if (IsLogged(4)) CLogEntry(4) << L"CWrite::CreateOrFind(" << GetCurrentThreadId() << L") : " << detail::Describe(insert);
   IBPP::Statement inserted = Run(insert);
   int32_t fileID = 0;
@@ -616,10 +631,13 @@ void CWrite::CreateOrFind() {
   v.rowNewOrChanged = true;
 }
 
-void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) const {
+void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, bool whole) const {
   const CState& s = m_state;
-  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags) "
-            L"VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
+  CSqlStream columns, values;
+  if (whole) WriteWholeInsertItems(s.values, columns, values);
+  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags"
+         << columns.Text()
+         << L") VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
   WriteSqlParam(insert, s.fileName.Get());
   insert << L")),";
   if (directoryID)
@@ -628,7 +646,23 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) con
     insert << L":DIR_ID";  // the lookup's result inside the block
   insert << L",";
   WriteOptional(insert, s.values.lastWriteTime);
-  insert << L",0,null) RETURNING C_FileID";
+  if (!whole) {
+    insert << L",0,null) RETURNING C_FileID";
+    return;
+  }
+  // A new row's field-change flags are written whole.
+  insert << L",";
+  WriteSqlParam(insert, static_cast<int32_t>(s.values.facFlagsSet & ~s.values.facFlagsClear));
+  insert << L",null" << values.Text() << L") RETURNING C_FileID,C_RefGenreID,C_RefArtistID,C_RefAlbumID";
+  insert.Params().Append(values.Params());
+}
+
+void CWrite::WriteNoNameRows(std::deque<CSqlStream>& storage, std::vector<const CSqlStream*>& parts) const {
+  if (m_bNoNameRows) return;
+  CSqlStream& sql = storage.emplace_back();
+  sql << L"SELECT (SELECT result FROM SP_GET_GENREID(NULL)),(SELECT result FROM SP_GET_ARTISTID(NULL)),"
+         L"(SELECT result FROM SP_GET_ALBUMID(NULL)) FROM RDB$DATABASE INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
+  parts.push_back(&sql);
 }
 
 bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSqlStream>& storage,
@@ -653,13 +687,15 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSql
     condition << L"IF (DIR_ID IS NOT NULL AND FOUND_FILE IS NULL AND BIN_AND(COALESCE(DIR_FLAGS, 0), "
               << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN";
     parts.push_back(&condition);
-    CSqlStream& insert = storage.emplace_back();
-    WriteFileInsert(insert, nullptr);
-    insert << L" INTO :FILE_ID";
-    parts.push_back(&insert);
     ApplyKnownTagIDs(v);
+    const bool whole = CanInsertWhole(v);
+    if (whole) WriteNoNameRows(storage, parts);
+    CSqlStream& insert = storage.emplace_back();
+    WriteFileInsert(insert, nullptr, whole);
+    insert << (whole ? L" INTO :FILE_ID,:GENRE_ID,:ARTIST_ID,:ALBUM_ID" : L" INTO :FILE_ID");
+    parts.push_back(&insert);
     CSqlStream& update = storage.emplace_back();
-    if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
+    if (!whole && WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
       // The identifiers the procedures give come back with the block's row.
       update << L" RETURNING C_RefGenreID,C_RefArtistID,C_RefAlbumID INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
       parts.push_back(&update);
@@ -695,6 +731,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   int32_t fileID = 0;
   if (fetched && !detail::GetInt32(done, 7, fileID)) {
     NoteTagIDs(v, done, 8);
+    if (CanInsertWhole(v)) m_bNoNameRows = true;
     done->Fetch();  // the end of the rows closes the block's cursor
     v.fileIDInBlock = false;
     v.fileID = fileID;
@@ -740,6 +777,7 @@ void CWrite::NoteTagIDs(const CWriteValues& v, IBPP::Statement& st, int firstCol
 }
 
 void CWrite::ForgetTagIDs() {
+  m_bNoNameRows = false;
   m_genreIDs.clear();
   m_artistIDs.clear();
   m_albumIDs.clear();

@@ -298,7 +298,13 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   void WriteClosingStatements();
   // The file row's insert; without a folder identifier it takes the block
   // variable DIR_ID.
-  void WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) const;
+  // `whole`: with the T_Files values of the update (CanInsertWhole), and
+  // the genre, artist and album identifiers returned after C_FileID.
+  void WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, bool whole = false) const;
+  // Before the first whole insert of a transaction: the rows that stand for
+  // no genre, artist and album, which the insert trigger's calls make when
+  // the update follows (the whole insert gives it no reason to).
+  void WriteNoNameRows(std::deque<CSqlStream>& storage, std::vector<const CSqlStream*>& parts) const;
   // The lookup and, for a new file in a folder the library has, the file's
   // insert and other statements as one block. Null when it could not run
   // (the plain lookup follows) or found no row.
@@ -327,6 +333,8 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   std::map<std::wstring, int32_t> m_genreIDs, m_artistIDs, m_albumIDs;
   CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
   bool m_bInsertPending = false;
+  bool m_bPendingWhole = false;   // the pending insert carries the update's values
+  bool m_bNoNameRows = false;     // the no-name rows were asked for on the transaction
   bool m_bClosingWritten = false;   // the lookup's block inserted the file with all its rows
   bool m_bLookupFromBlock = false;  // the lookup's row came from that block (it wrote nothing)
   bool m_bSavepoint = false;     // an execution is running behind its savepoint

@@ -198,6 +198,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
         int32_t fileID = 0;
         if (failed == 0 && !detail::GetInt32(st, 7, fileID)) {
           NoteTagIDs(in.state.values, st, 8);
+          if (CanInsertWhole(in.state.values)) m_bNoNameRows = true;
           (*round.results)[in.index] = CQueuedResult{0, fileID};
           m_bExecuted = true;
           ++m_nWrittenByBlocks;
