@@ -3,6 +3,9 @@
 // the records per block; a failing record costs only itself.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,4 +251,117 @@ TEST(DbWriteBatch, ARecordTheSinglePathMustWriteStillComesInItsOrder) {
                    std::to_string(one) + "," + std::to_string(results[2].fileID) + ") ORDER BY C_FileID"),
             (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
   EXPECT_EQ(Scalar("SELECT BIN_AND(C_DirectoryFlags, 256) FROM T_Directory WHERE C_Directory = '\\Order\\'"), "256");
+}
+
+namespace {
+
+// A row's columns as texts ("<null>" for null), without those named in `skip`.
+std::map<std::string, std::string> RowOf(const std::string& table, const std::string& key, int id,
+                                         const std::set<std::string>& skip) {
+  std::map<std::string, std::string> row;
+  IBPP::Transaction tr = IBPP::TransactionFactory(Library::Get().db, IBPP::amRead);
+  tr->Start();
+  IBPP::Statement st = IBPP::StatementFactory(Library::Get().db, tr);
+  st->Execute("SELECT * FROM " + table + " WHERE " + key + " = " + std::to_string(id));
+  if (st->Fetch()) {
+    for (int c = 1; c <= st->Columns(); ++c) {
+      const std::string name = st->ColumnName(c);
+      if (skip.count(name) != 0) continue;
+      std::string value;
+      if (st->Get(c, value)) value = "<null>";
+      row[name] = value;
+    }
+  }
+  st.clear();
+  tr->Commit();
+  return row;
+}
+
+}  // namespace
+
+TEST(DbWriteWholeInsert, ANewRowEndsAsWithItsInsertAndUpdate) {
+  // Each case once through the one insert, once with a file flag change of
+  // nothing, which takes the insert and the update.
+  SYSTEMTIME recorded{};
+  recorded.wYear = 1999;
+  recorded.wMonth = 12;
+  recorded.wDay = 31;
+  recorded.wHour = 23;
+  const LONGLONG created = 129000000000000000LL;
+  const LONGLONG zerez = 123456789LL;
+  const BYTE rating = 4;
+  const struct {
+    const char* name;
+    std::function<void(CWrite&)> set;
+  } cases[] = {
+      {"tags", [&](CWrite& w) {
+         w.SetTitle(L"Titel");
+         w.SetArtist(L"Whole Artist");
+         w.SetAlbum(L"Whole Album");
+         w.SetGenre(L"Whole Genre");
+         w.SetComment(L"Kommentar");
+         w.SetTrackNr(7);
+         w.SetFilesize(4711);
+         w.SetCreationTime(&created);
+         w.SetStreamlen(1234567);
+         w.SetBitrate(192000.0f);
+         w.SetBitrateType(1);
+       }},
+      {"nothing", [](CWrite&) {}},
+      {"times, rating, sort, identifier", [&](CWrite& w) {
+         w.SetMediaCreationTime(&recorded);
+         w.SetUserRating(&rating);
+         w.SetMetaDataSource(3);
+         w.SetUserSort(17);
+         w.SetLocZerezAV(&zerez);
+         w.SetArtist(L"Whole Artist");
+       }},
+      {"nulls", [](CWrite& w) {
+         w.SetMediaCreationTime(nullptr);
+         w.SetUserRating(nullptr);
+         w.SetLocZerezAV(nullptr);
+         w.SetTempo(nullptr);
+       }},
+      {"instrument, style, picture, field-change bits", [](CWrite& w) {
+         w.SetSPInstrument(L"Gitarre", L"Saiten");
+         w.SetSPStyle(L"Swing", nullptr);
+         w.SetResolution(640, 480);
+         w.SetAspectRatio(1.5f);
+         w.AddFACFlags(0x100000);
+         w.RemoveFACFlags(0x1);
+         w.SetTitle(L"Bild");
+         w.SetAlbum(L"Cover Album");
+       }},
+  };
+  const std::set<std::string> skipFile = {"C_FILEID", "C_REFFILENAMEID", "C_REFDIRECTORYID", "C_LASTDBWRITETIME",
+                                          "C_DBINSERTTM"};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++n;
+    int ids[2] = {0, 0};
+    for (int parts = 0; parts < 2; ++parts) {
+      const std::string relative = std::string(parts ? "Parts" : "Whole") + "/" + std::to_string(n) + ".mp3";
+      MakeFile('D', relative);
+      TOVDBPtr<CWrite> write = NewWrite();
+      write->SetPath(Wide("D:\\" + relative).c_str());
+      const LONGLONG written = 131000000000000000LL + n;
+      write->SetLastWriteTime(&written);
+      c.set(*write);
+      if (parts) write->AddFileFlags(0);
+      ASSERT_EQ(write->Execute(), 0) << LastError();
+      ASSERT_EQ(write->GetFileID(ids[parts]), 0);
+      ASSERT_EQ(write->Commit(), 0) << LastError();
+    }
+    const auto whole = RowOf("T_Files", "C_FileID", ids[0], skipFile);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole, RowOf("T_Files", "C_FileID", ids[1], skipFile));
+    for (const char* table : {"T_StreamInfo", "T_VisualInfo"})
+      EXPECT_EQ(RowOf(table, "C_RefFileID", ids[0], {"C_REFFILEID"}), RowOf(table, "C_RefFileID", ids[1], {"C_REFFILEID"}))
+          << table;
+  }
+  // The rows that stand for no name are there once each.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Album WHERE C_Album IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Artist WHERE C_Artist IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Genre WHERE C_Genre IS NULL"), 1);
 }
