@@ -329,8 +329,8 @@ double InsertThroughUpdateObject(Library& lib, const std::vector<Record>& record
 // loop inside the server. The records wait in a table of their own (filled
 // untimed, with bound values); one EXECUTE BLOCK per `batch` records runs,
 // per record, the folder and file lookup, the folder with its parents when
-// it is new (SP_GET_DIRID), the insert, the update and the stream row, and
-// is committed.
+// it is new (SP_GET_DIRID), the file's insert with its values and the
+// stream row, and is committed.
 const char kBlockLoop[] = R"PSQL(EXECUTE BLOCK (FIRST_I INT = ?, LAST_I INT = ?, SERIAL INT = ?) AS
 DECLARE genre VARCHAR(60); DECLARE dir VARCHAR(815); DECLARE fname VARCHAR(252);
 DECLARE title VARCHAR(250); DECLARE artist VARCHAR(250); DECLARE album VARCHAR(250);
@@ -360,13 +360,12 @@ BEGIN
         RETURNING_VALUES :genredir;
       EXECUTE PROCEDURE SP_GET_DIRID(:dir, 0, 'Bench', :SERIAL, 'NTFS', 1, 'D:', :genredir) RETURNING_VALUES :dirid;
     END
-    INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_FACFlags, C_FileFlags)
+    INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_FACFlags, C_FileFlags,
+        C_Filesize, C_Title, C_RefGenreID, C_RefArtistID, C_RefAlbumID, C_TrackNr, C_MetaDataSource)
       VALUES ((SELECT GEN_ID(G_PrimFileID, 1) FROM RDB$DATABASE), (SELECT result FROM SP_GET_FILENAMEID2(:fname)),
-              :dirid, :written, 0, NULL) RETURNING C_FileID INTO :fileid;
-    UPDATE T_Files SET C_LastWriteTime = :written, C_Filesize = :fsize, C_Title = :title,
-      C_RefGenreID = (SELECT RESULT FROM SP_GET_GENREID(:genre)), C_RefArtistID = (SELECT RESULT FROM SP_GET_ARTISTID(:artist)),
-      C_RefAlbumID = (SELECT RESULT FROM SP_GET_ALBUMID(:album)), C_FACFlags = 164047, C_TrackNr = :track,
-      C_MetaDataSource = 0 WHERE C_FileID = :fileid;
+              :dirid, :written, 164047, NULL, :fsize, :title, (SELECT RESULT FROM SP_GET_GENREID(:genre)),
+              (SELECT RESULT FROM SP_GET_ARTISTID(:artist)), (SELECT RESULT FROM SP_GET_ALBUMID(:album)), :track, 0)
+      RETURNING C_FileID INTO :fileid;
     INSERT INTO T_StreamInfo (C_RefFileID, C_Streamlen, C_Bitrate) VALUES (:fileid, :len, :bitrate);
   END
 END)PSQL";
