@@ -17,7 +17,11 @@
 // statement of the client (one run with the statements repeated, less one
 // run that only connects).
 //
-// Run: build/bin/bench_db [--records N] [--batch N] [--repeat N]
+// Beside the update object's Execute per record, its queued records
+// (QueueExecution, ExecuteQueued every --queue records and before each
+// commit) into a library of their own.
+//
+// Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N]
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +59,7 @@ struct Options {
   int records = 20000;
   int batch = 500;
   int repeat = 20;
+  int queue = 16;    // records per ExecuteQueued of the queued runs
   int writers = 0;  // > 0: also the update object on 1..writers connections at once
   std::string trace;  // engine log at level 4 (every statement) into this file
 };
@@ -67,12 +72,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--batch") target = &options.batch;
     if (arg == "--repeat") target = &options.repeat;
     if (arg == "--writers") target = &options.writers;
+    if (arg == "--queue") target = &options.queue;
     if (arg == "--trace" && i + 1 < argc) {
       options.trace = argv[++i];
       continue;
     }
     if (target == nullptr || i + 1 >= argc) {
-      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--repeat N] [--writers N] [--trace FILE]\n",
+      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--trace FILE]\n",
                    argv[0]);
       return false;
     }
@@ -256,7 +262,7 @@ struct Library {
 // The records through the update object, a commit every `batch` records.
 // Prints progress when `progress`; the records per second, or 0 on failure.
 double InsertThroughUpdateObject(Library& lib, const std::vector<Record>& records, int batch, DWORD serial,
-                                 bool progress) {
+                                 bool progress, int queued = 0) {
   IOVDBWrite* raw = nullptr;
   if (CWrite::Create(*lib.access, &raw) != 0) {
     std::fprintf(stderr, "no update object: %s\n", lib.LastError().c_str());
@@ -285,7 +291,19 @@ double InsertThroughUpdateObject(Library& lib, const std::vector<Record>& record
     write->SetTrackNr(r.track);
     write->SetStreamlen(r.length);
     write->SetBitrate(r.bitrate);
-    if (write->Execute() != 0) {
+    if (queued > 0) {
+      // Queued: written by ExecuteQueued every `queued` records and before
+      // each commit.
+      auto& object = static_cast<CWrite&>(*write);
+      object.QueueExecution();
+      if (static_cast<int>(object.GetQueuedCount()) >= queued || (i + 1) % batch == 0 || i + 1 == count) {
+        std::vector<CWrite::CQueuedResult> results;
+        if (object.ExecuteQueued(&results) != 0) {
+          std::fprintf(stderr, "a queued record up to %d failed: %s\n", i, lib.LastError().c_str());
+          return 0;
+        }
+      }
+    } else if (write->Execute() != 0) {
       std::fprintf(stderr, "record %d failed: %s\n", i, lib.LastError().c_str());
       return 0;
     }
@@ -311,8 +329,8 @@ double InsertThroughUpdateObject(Library& lib, const std::vector<Record>& record
 // loop inside the server. The records wait in a table of their own (filled
 // untimed, with bound values); one EXECUTE BLOCK per `batch` records runs,
 // per record, the folder and file lookup, the folder with its parents when
-// it is new (SP_GET_DIRID), the insert, the update and the stream row, and
-// is committed.
+// it is new (SP_GET_DIRID), the file's insert with its values and the
+// stream row, and is committed.
 const char kBlockLoop[] = R"PSQL(EXECUTE BLOCK (FIRST_I INT = ?, LAST_I INT = ?, SERIAL INT = ?) AS
 DECLARE genre VARCHAR(60); DECLARE dir VARCHAR(815); DECLARE fname VARCHAR(252);
 DECLARE title VARCHAR(250); DECLARE artist VARCHAR(250); DECLARE album VARCHAR(250);
@@ -342,13 +360,12 @@ BEGIN
         RETURNING_VALUES :genredir;
       EXECUTE PROCEDURE SP_GET_DIRID(:dir, 0, 'Bench', :SERIAL, 'NTFS', 1, 'D:', :genredir) RETURNING_VALUES :dirid;
     END
-    INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_FACFlags, C_FileFlags)
+    INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_FACFlags, C_FileFlags,
+        C_Filesize, C_Title, C_RefGenreID, C_RefArtistID, C_RefAlbumID, C_TrackNr, C_MetaDataSource)
       VALUES ((SELECT GEN_ID(G_PrimFileID, 1) FROM RDB$DATABASE), (SELECT result FROM SP_GET_FILENAMEID2(:fname)),
-              :dirid, :written, 0, NULL) RETURNING C_FileID INTO :fileid;
-    UPDATE T_Files SET C_LastWriteTime = :written, C_Filesize = :fsize, C_Title = :title,
-      C_RefGenreID = (SELECT RESULT FROM SP_GET_GENREID(:genre)), C_RefArtistID = (SELECT RESULT FROM SP_GET_ARTISTID(:artist)),
-      C_RefAlbumID = (SELECT RESULT FROM SP_GET_ALBUMID(:album)), C_FACFlags = 164047, C_TrackNr = :track,
-      C_MetaDataSource = 0 WHERE C_FileID = :fileid;
+              :dirid, :written, 164047, NULL, :fsize, :title, (SELECT RESULT FROM SP_GET_GENREID(:genre)),
+              (SELECT RESULT FROM SP_GET_ARTISTID(:artist)), (SELECT RESULT FROM SP_GET_ALBUMID(:album)), :track, 0)
+      RETURNING C_FileID INTO :fileid;
     INSERT INTO T_StreamInfo (C_RefFileID, C_Streamlen, C_Bitrate) VALUES (:fileid, :len, :bitrate);
   END
 END)PSQL";
@@ -637,16 +654,17 @@ int main(int argc, char** argv) {
   Library queried;  // the first engine library, for the queries
   // Per folder count: first one record per folder, each creating its
   // folder, then the records into the folders the library has now.
-  std::printf("\n%8s | %-36s | %-36s\n", "", "records into existing folders, rec/s",
+  std::printf("\n%8s | %-48s | %-48s\n", "", "records into existing folders, rec/s",
               "records each creating its folder, rec/s");
-  std::printf("%8s | %11s %11s %6s   | %11s %11s %6s\n", "folders", "update obj", "server loop", "ratio",
-              "update obj", "server loop", "ratio");
+  std::printf("%8s | %11s %11s %11s %6s %6s | %11s %11s %11s %6s %6s\n", "folders", "update obj", "queued",
+              "server loop", "ratio", "queued", "update obj", "queued", "server loop", "ratio", "queued");
   for (int folders : kFolderCounts) {
     const std::vector<Record> firsts = MakeRecords(folders, folders, L"new ");
     const std::vector<Record> records = MakeRecords(options.records, folders);
-    Library engine, block;
+    Library engine, block, queued;
     if (!engine.Create(server, "engine-" + std::to_string(folders) + ".fdb", &error) ||
-        !block.Create(server, "block-" + std::to_string(folders) + ".fdb", &error)) {
+        !block.Create(server, "block-" + std::to_string(folders) + ".fdb", &error) ||
+        !queued.Create(server, "queued-" + std::to_string(folders) + ".fdb", &error)) {
       std::fprintf(stderr, "cannot create the library: %s\n", error.c_str());
       ok = false;
       break;
@@ -655,19 +673,29 @@ int main(int argc, char** argv) {
     const double newServer = InsertThroughServerLoop(block, firsts, options.batch, kVolumeSerial, "BENCH_NEW");
     const double viaEngine = InsertThroughUpdateObject(engine, records, options.batch, kVolumeSerial, true);
     const double viaServer = InsertThroughServerLoop(block, records, options.batch, kVolumeSerial, "BENCH_ROWS");
-    if (viaEngine <= 0 || viaServer <= 0 || newEngine <= 0 || newServer <= 0) ok = false;
-    std::printf("%8d | %11.0f %11.0f %6.2f   | %11.0f %11.0f %6.2f\n", folders, viaEngine, viaServer,
-                viaEngine > 0 ? viaServer / viaEngine : 0.0, newEngine, newServer,
-                newEngine > 0 ? newServer / newEngine : 0.0);
+    const double newQueued =
+        InsertThroughUpdateObject(queued, firsts, options.batch, kVolumeSerial, false, options.queue);
+    const double viaQueued =
+        InsertThroughUpdateObject(queued, records, options.batch, kVolumeSerial, false, options.queue);
+    if (viaEngine <= 0 || viaServer <= 0 || newEngine <= 0 || newServer <= 0 || viaQueued <= 0 || newQueued <= 0)
+      ok = false;
+    // Ratios: the server loop's rate over the update object's, single and queued.
+    auto ratio = [](double server, double client) { return client > 0 ? server / client : 0.0; };
+    std::printf("%8d | %11.0f %11.0f %11.0f %6.2f %6.2f | %11.0f %11.0f %11.0f %6.2f %6.2f\n", folders, viaEngine,
+                viaQueued, viaServer, ratio(viaServer, viaEngine), ratio(viaServer, viaQueued), newEngine, newQueued,
+                newServer, ratio(newServer, newEngine), ratio(newServer, newQueued));
     const char* rows = "SELECT COUNT(*) FROM T_Files JOIN T_StreamInfo ON C_RefFileID=C_FileID";
     const char* dirs = "SELECT COUNT(*) FROM T_Directory";
     const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);
     const long engineDirs = CountRows(engine, dirs), blockDirs = CountRows(block, dirs);
-    if (engineRows != blockRows || engineDirs != blockDirs || engineRows != options.records + folders) {
-      std::printf("  the two libraries differ: %ld/%ld files, %ld/%ld folders\n", engineRows, blockRows, engineDirs,
-                  blockDirs);
+    const long queuedRows = CountRows(queued, rows), queuedDirs = CountRows(queued, dirs);
+    if (engineRows != blockRows || engineDirs != blockDirs || engineRows != options.records + folders ||
+        queuedRows != engineRows || queuedDirs != engineDirs) {
+      std::printf("  the libraries differ: %ld/%ld/%ld files, %ld/%ld/%ld folders\n", engineRows, queuedRows,
+                  blockRows, engineDirs, queuedDirs, blockDirs);
       ok = false;
     }
+    queued.Close();
     std::fflush(stdout);
     block.Close();
     if (!queried.db)

@@ -1,4 +1,5 @@
 #include "database/DBAccess.h"
+#include "database/detail/ReadStatements.h"
 
 #include <atomic>
 #include <cwctype>
@@ -97,6 +98,8 @@ CDBAccess::CDBAccess(CDBAccessMap* map) : m_pMap(map) {
 }
 
 CDBAccess::~CDBAccess() {
+  // The kept statements are freed while their attachment is there.
+  m_pReadStatements.reset();
   if (m_database) {
     try {
       m_database->Disconnect();
@@ -122,9 +125,18 @@ IBPP::Database CDBAccess::GetDatabase() {
   return m_database;
 }
 
-void CDBAccess::SetDatabase(IBPP::Database database) { m_database = database; }
+void CDBAccess::SetDatabase(IBPP::Database database) {
+  if (m_pReadStatements) m_pReadStatements->Clear();
+  m_database = database;
+}
+
+detail::CReadStatements& CDBAccess::ReadStatements() {
+  if (!m_pReadStatements) m_pReadStatements = std::make_unique<detail::CReadStatements>();
+  return *m_pReadStatements;
+}
 
 IBPP::Database CDBAccess::TakeDatabase() {
+  if (m_pReadStatements) m_pReadStatements->Clear();
   IBPP::Database db = m_database;
   m_database.clear();
   return db;

@@ -32,6 +32,9 @@ namespace ovdba {
 
 class CDBAccess;
 class CDBAccessMap;
+namespace detail {
+class CReadStatements;
+}
 
 // The schema description and verifier. The schema's CDBDesign is plugged in
 // through SetDesignFactory; every access map creates its design object with
@@ -99,6 +102,9 @@ class CDBAccess {
   // A statement on this attachment and the transaction (allocation-failure
   // exception with the given source name when it cannot be made).
   IBPP::Statement CreateStatement(IBPP::Transaction tr, const wchar_t* sourceName);
+  // Query statements kept prepared for the next query object of the same
+  // text on this attachment (dropped with the attachment).
+  detail::CReadStatements& ReadStatements();
   // Executes one statement in its own write transaction and commits.
   void ExecuteInWriteTransaction(const std::wstring& sql, const CSqlParameters& params = CSqlParameters());
 
@@ -126,6 +132,7 @@ class CDBAccess {
   bool GiveUp(const IBPP::Exception& e, CErrorStatus& status);
 
   IBPP::Database m_database;
+  std::unique_ptr<detail::CReadStatements> m_pReadStatements;
   OvString m_strLastError;
   bool m_bUserIdUnknown = true;
   int16_t m_nUserId = 0;

@@ -12,6 +12,7 @@
 #include "database/Errors.h"
 #include "database/LirumOS.h"
 #include "database/ReadEventTrigger.h"
+#include "database/detail/ReadStatements.h"
 
 namespace ovdba {
 
@@ -60,6 +61,20 @@ CRead::CRead(CDBAccess* connection, IOVDBCondition* condition)
 
 CRead::~CRead() {
   EndWatch();
+  // A statement read to its end goes back to the connection for the next
+  // query of the same text.
+  if (m_statement && m_transaction && m_bAtEnd && !m_preparedText.empty() && m_pConnection &&
+      m_pConnection->IsAttached()) {
+    try {
+      if (m_transaction->Started()) m_transaction->Commit();
+      m_pConnection->ReadStatements().Give(m_pConnection->GetDatabase(), m_preparedText,
+                                           detail::CReadStatements::CEntry{m_transaction, m_statement});
+      m_statement.clear();
+      m_transaction.clear();
+    } catch (const IBPP::Exception&) {
+      // Released below as any other.
+    }
+  }
   ReleaseIBPPPtr(m_transaction, m_statement, L"CRead::~m_pStatement", m_pConnection, false);
   if (m_pCondition) m_pCondition->Release();
   if (m_pLogin) m_pLogin->Release();
@@ -196,6 +211,28 @@ HRESULT CRead::Execute_intern(int kind) {
       [&]() -> HRESULT {
         CSqlStream sql;
         GetStatement(sql, kind, -1);
+        const std::wstring text = sql.Text();
+        if (IsLogged(4)) CLogEntry(4) << L"Execute_intern: " << text << L" [" << sql.Params().Describe() << L"]";
+        if (!m_transaction && !m_statement) {
+          // The same query of an earlier query object, still prepared.
+          detail::CReadStatements::CEntry kept;
+          if (m_pConnection->ReadStatements().Take(m_pConnection->GetDatabase(), text, kept)) {
+            try {
+              kept.transaction->Start();
+              sql.Params().Bind(*kept.statement.intf());
+              m_bAtEnd = false;
+              kept.statement->Execute();
+              m_transaction = kept.transaction;
+              m_statement = kept.statement;
+              m_preparedText = text;
+              return 0;
+            } catch (const IBPP::Exception&) {
+              // Prepared anew below.
+              RollbackQuietly(kept.transaction);
+            }
+          }
+        }
+        m_preparedText.clear();
         if (!m_transaction) {
           m_transaction = m_pConnection->StartReadTransaction();
         } else {
@@ -203,13 +240,14 @@ HRESULT CRead::Execute_intern(int kind) {
           m_transaction->Start();
         }
         if (!m_statement) m_statement = m_pConnection->CreateStatement(m_transaction, L"Source\\Read");
-        if (IsLogged(4)) CLogEntry(4) << L"Execute_intern: " << sql.Text() << L" [" << sql.Params().Describe() << L"]";
         m_bAtEnd = false;
         ExecuteSql(m_statement, sql);
+        m_preparedText = text;
         return 0;
       },
       [&]() {
         // A failed execution leaves nothing to fetch from.
+        m_preparedText.clear();
         m_statement.clear();
         m_transaction.clear();
       });

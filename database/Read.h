@@ -120,6 +120,7 @@ class CRead : public IOVDBRead, public CDataSet_Base {
   CDBAccess* m_pConnection = nullptr;      // counted
   IBPP::Transaction m_transaction;
   IBPP::Statement m_statement;
+  std::wstring m_preparedText;  // what Execute prepared m_statement with (kept for the next query)
   bool m_bAtEnd = false;
   struct CSortNode {
     int column;

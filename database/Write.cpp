@@ -62,6 +62,11 @@ void RegisterWriteSlots() {
 }
 
 
+// The variables of the lookup's block; the batch block adds REC and FAILED.
+const wchar_t CWrite::kLookupBlockReturns[] =
+    L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
+    L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER";
+
 // ---- construction --------------------------------------------------------------
 CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
   if (m_pAccess) m_pAccess->AddRef();
@@ -264,6 +269,20 @@ int16_t CWrite::CurrentUser() {
 void CWrite::Execute_intern() {
   CState& s = m_state;
   CWriteValues& v = s.values;
+  PrepareValues();
+  m_bInsertPending = false;
+  m_bPendingWhole = false;
+  m_bClosingWritten = false;
+  // Links and backups run procedures that may write folder rows.
+  if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
+  CreateOrFind();
+  CheckBackupInformation();
+  WriteClosingStatements();
+}
+
+void CWrite::PrepareValues() {
+  CState& s = m_state;
+  CWriteValues& v = s.values;
   if (s.backupMark != 0) OrInto(v.fileFlagsSet, static_cast<int32_t>(ovdbffBackupMark));
   if (v.fileID.IsAbsent()) CompleteLocation();
 
@@ -292,14 +311,6 @@ void CWrite::Execute_intern() {
       }
     }
   }
-
-  m_bInsertPending = false;
-  m_bClosingWritten = false;
-  // Links and backups run procedures that may write folder rows.
-  if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
-  CreateOrFind();
-  CheckBackupInformation();
-  WriteClosingStatements();
 }
 
 void CWrite::WriteClosingStatements() {
@@ -307,9 +318,12 @@ void CWrite::WriteClosingStatements() {
   if (m_bClosingWritten) return;  // the lookup's block wrote the new file whole
   CSqlStream update, visual, stream, link;
   std::vector<const CSqlStream*> statements;
+  std::deque<CSqlStream> noName;
+  const bool whole = m_bInsertPending && m_bPendingWhole;
+  if (whole) WriteNoNameRows(noName, statements);
   if (m_bInsertPending) statements.push_back(&m_pendingInsert);
   ApplyKnownTagIDs(v);
-  if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) statements.push_back(&update);
+  if (!whole && WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) statements.push_back(&update);
   if (WriteVisualInfoStatement(v, visual)) statements.push_back(&visual);
   if (WriteStreamInfoStatement(v, stream)) statements.push_back(&stream);
   if (WriteHardLinkStatement(v, link)) statements.push_back(&link);
@@ -323,7 +337,10 @@ void CWrite::WriteClosingStatements() {
   }
   // The file's statements in one round trip, as one statement.
   CSqlStream block;
-  detail::WriteExecuteBlock(statements, m_bInsertPending ? L"FILE_ID INTEGER" : nullptr, block);
+  detail::WriteExecuteBlock(statements,
+                            whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
+                                  : (m_bInsertPending ? L"FILE_ID INTEGER" : nullptr),
+                            block);
   detail::LogStatement(4, L"CWrite :  ", block);
   IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
   if (!m_bInsertPending) return;
@@ -336,6 +353,10 @@ void CWrite::WriteClosingStatements() {
     Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
   }
   v.fileID = fileID;
+  if (whole) {
+    NoteTagIDs(v, done, 2);
+    m_bNoNameRows = true;
+  }
   done->Fetch();  // the end of the rows closes the block's cursor
 }
 
@@ -380,6 +401,8 @@ void CWrite::CompleteLocation() {
     HANDLE find = FindFirstFileW(path, &found);
     if (find == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
+      // A record of a block: the single path probes again and marks it.
+      if (m_bBatchProbe) Fail(context, L"file not found", OVDB_E_FAIL);
       CLogEntry(4) << L"CWrite::Execute_intern could not find file: " << path;
       if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && s.directoryType.IsSet() &&
           s.location.IsSet())
@@ -444,6 +467,41 @@ void CWrite::MarkMissing(const OvString& path) {
   m_pAccess->ExecuteInWriteTransaction(sql.Text(), sql.Params());
 }
 
+OvString CWrite::LookupDrive() const {
+  OvString drive = m_state.root.Get();
+  if (static_cast<DWORD>(m_state.location.Get()) == ovdbvlNetworkDrive)
+    OvPath::VerifyTrailingBackSlash(drive);
+  else
+    drive.TrimRight(L"\\/");
+  return drive;
+}
+
+void CWrite::WriteLookup(CSqlStream& sql) const {
+  const CState& s = m_state;
+  const CWriteValues& v = s.values;
+  const DWORD location = static_cast<DWORD>(s.location.Get());
+  const OvString drive = LookupDrive();
+  sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
+  if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
+  if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
+  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
+  WriteOptional(sql, s.directory);
+  sql << L" AND ";
+  CSqlStream volumeID;
+  volumeID << L"C_VolumeID";
+  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), volumeID);
+  sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
+         L"T_Filename WHERE C_Filename=";
+  WriteOptional(sql, s.fileName);
+  sql << L"))";
+  if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
+  if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+  sql << L" WHERE C_DirectoryType=";
+  WriteOptional(sql, s.directoryType);
+  sql << L" AND ";
+  CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
+}
+
 void CWrite::CreateOrFind() {
   CState& s = m_state;
   CWriteValues& v = s.values;
@@ -479,32 +537,9 @@ void CWrite::CreateOrFind() {
   }
 
   const DWORD location = static_cast<DWORD>(s.location.Get());
-  OvString drive = s.root.Get();
-  if (location == ovdbvlNetworkDrive)
-    OvPath::VerifyTrailingBackSlash(drive);
-  else
-    drive.TrimRight(L"\\/");
-
+  const OvString drive = LookupDrive();
   CSqlStream sql;
-  sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
-  if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
-  if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
-  sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
-  WriteOptional(sql, s.directory);
-  sql << L" AND ";
-  CSqlStream volumeID;
-  volumeID << L"C_VolumeID";
-  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), volumeID);
-  sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
-         L"T_Filename WHERE C_Filename=";
-  WriteOptional(sql, s.fileName);
-  sql << L"))";
-  if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
-  if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
-  sql << L" WHERE C_DirectoryType=";
-  WriteOptional(sql, s.directoryType);
-  sql << L" AND ";
-  CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
+  WriteLookup(sql);
   detail::LogStatement(4, log, sql);
   // A new file in a folder the library has: the lookup and all of the
   // file's statements in one block, when nothing has to happen in between.
@@ -569,17 +604,21 @@ void CWrite::CreateOrFind() {
   }
 
   CSqlStream insert;
-  WriteFileInsert(insert, &directoryID);
   v.rowNewOrChanged = true;
   if (s.backupPath.IsAbsent() && s.backupTime.IsAbsent()) {
     // Nothing needs the identifier before the file's other statements: the
-    // insert opens the block that writes them (WriteClosingStatements).
-    insert << L" INTO :FILE_ID";
+    // insert opens the block that writes them (WriteClosingStatements),
+    // with the update's values when they are the same as an insert's.
+    ApplyKnownTagIDs(v);
+    m_bPendingWhole = CanInsertWhole(v);
+    WriteFileInsert(insert, &directoryID, m_bPendingWhole);
+    insert << (m_bPendingWhole ? L" INTO :FILE_ID,:GENRE_ID,:ARTIST_ID,:ALBUM_ID" : L" INTO :FILE_ID");
     m_pendingInsert = std::move(insert);
     m_bInsertPending = true;
     v.fileIDInBlock = true;
     return;
   }
+  WriteFileInsert(insert, &directoryID);
   if (IsLogged(4)) CLogEntry(4) << L"CWrite::CreateOrFind(" << GetCurrentThreadId() << L") : " << detail::Describe(insert);
   IBPP::Statement inserted = Run(insert);
   int32_t fileID = 0;
@@ -592,10 +631,13 @@ void CWrite::CreateOrFind() {
   v.rowNewOrChanged = true;
 }
 
-void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) const {
+void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, bool whole) const {
   const CState& s = m_state;
-  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags) "
-            L"VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
+  CSqlStream columns, values;
+  if (whole) WriteWholeInsertItems(s.values, columns, values);
+  insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags"
+         << columns.Text()
+         << L") VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
   WriteSqlParam(insert, s.fileName.Get());
   insert << L")),";
   if (directoryID)
@@ -604,20 +646,35 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) con
     insert << L":DIR_ID";  // the lookup's result inside the block
   insert << L",";
   WriteOptional(insert, s.values.lastWriteTime);
-  insert << L",0,null) RETURNING C_FileID";
+  if (!whole) {
+    insert << L",0,null) RETURNING C_FileID";
+    return;
+  }
+  // A new row's field-change flags are written whole.
+  insert << L",";
+  WriteSqlParam(insert, static_cast<int32_t>(s.values.facFlagsSet & ~s.values.facFlagsClear));
+  insert << L",null" << values.Text() << L") RETURNING C_FileID,C_RefGenreID,C_RefArtistID,C_RefAlbumID";
+  insert.Params().Append(values.Params());
 }
 
-IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
+void CWrite::WriteNoNameRows(std::deque<CSqlStream>& storage, std::vector<const CSqlStream*>& parts) const {
+  if (m_bNoNameRows) return;
+  CSqlStream& sql = storage.emplace_back();
+  sql << L"SELECT (SELECT result FROM SP_GET_GENREID(NULL)),(SELECT result FROM SP_GET_ARTISTID(NULL)),"
+         L"(SELECT result FROM SP_GET_ALBUMID(NULL)) FROM RDB$DATABASE INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
+  parts.push_back(&sql);
+}
+
+bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSqlStream>& storage,
+                                       std::vector<const CSqlStream*>& parts) {
   CWriteValues& v = m_state.values;
-  const CWriteValues given = v;
   // The file's statements as for a new row.
   v.rowNewOrChanged = true;
   v.visualRowExists = false;
   v.streamRowExists = false;
   v.fileIDInBlock = true;
-  CSqlStream into, condition, insert, update, visual, stream, close;
-  std::vector<const CSqlStream*> parts;
   try {
+    CSqlStream& into = storage.emplace_back();
     const std::wstring text = lookup.Text();
     into << L"SELECT FIRST 1 " << text.substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
     if (v.visualTouched) into << L",:VISUAL_ROW";
@@ -626,39 +683,55 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
     parts.push_back(&into);
     // Written only into a folder that is there and not excluded, for a file
     // that is not.
+    CSqlStream& condition = storage.emplace_back();
     condition << L"IF (DIR_ID IS NOT NULL AND FOUND_FILE IS NULL AND BIN_AND(COALESCE(DIR_FLAGS, 0), "
               << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN";
     parts.push_back(&condition);
-    WriteFileInsert(insert, nullptr);
-    insert << L" INTO :FILE_ID";
-    parts.push_back(&insert);
     ApplyKnownTagIDs(v);
-    if (WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
+    const bool whole = CanInsertWhole(v);
+    if (whole) WriteNoNameRows(storage, parts);
+    CSqlStream& insert = storage.emplace_back();
+    WriteFileInsert(insert, nullptr, whole);
+    insert << (whole ? L" INTO :FILE_ID,:GENRE_ID,:ARTIST_ID,:ALBUM_ID" : L" INTO :FILE_ID");
+    parts.push_back(&insert);
+    CSqlStream& update = storage.emplace_back();
+    if (!whole && WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
       // The identifiers the procedures give come back with the block's row.
       update << L" RETURNING C_RefGenreID,C_RefArtistID,C_RefAlbumID INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
       parts.push_back(&update);
     }
+    CSqlStream& visual = storage.emplace_back();
     if (WriteVisualInfoStatement(v, visual)) parts.push_back(&visual);
+    CSqlStream& stream = storage.emplace_back();
     if (WriteStreamInfoStatement(v, stream)) parts.push_back(&stream);
   } catch (const IBPP::Exception&) {
+    return false;
+  }
+  CSqlStream& close = storage.emplace_back();
+  close << L"END";
+  parts.push_back(&close);
+  return true;
+}
+
+IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
+  CWriteValues& v = m_state.values;
+  const CWriteValues given = v;
+  std::deque<CSqlStream> storage;
+  std::vector<const CSqlStream*> parts;
+  if (!WriteLookupAndInsertParts(lookup, storage, parts)) {
     // A value the statements refuse: the plain path reports it in its place.
     v = given;
     return IBPP::Statement();
   }
-  close << L"END";
-  parts.push_back(&close);
   CSqlStream block;
-  detail::WriteExecuteBlock(parts,
-                            L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
-                            L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, "
-                            L"ALBUM_ID INTEGER",
-                            block);
+  detail::WriteExecuteBlock(parts, kLookupBlockReturns, block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
   IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
   const bool fetched = done->Fetch();
   int32_t fileID = 0;
   if (fetched && !detail::GetInt32(done, 7, fileID)) {
     NoteTagIDs(v, done, 8);
+    if (CanInsertWhole(v)) m_bNoNameRows = true;
     done->Fetch();  // the end of the rows closes the block's cursor
     v.fileIDInBlock = false;
     v.fileID = fileID;
@@ -704,6 +777,7 @@ void CWrite::NoteTagIDs(const CWriteValues& v, IBPP::Statement& st, int firstCol
 }
 
 void CWrite::ForgetTagIDs() {
+  m_bNoNameRows = false;
   m_genreIDs.clear();
   m_artistIDs.clear();
   m_albumIDs.clear();

@@ -17,6 +17,7 @@
 // changed meanwhile.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -207,6 +208,29 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   HRESULT SetGlobalZerezAV(const LONGLONG* id) override;
   HRESULT SetSource(int type, const wchar_t* description) override;
 
+  // Several records per round trip. QueueExecution takes the values set
+  // since the last execution as the next record of ExecuteQueued and resets
+  // them as an execution does; nothing is written yet. ExecuteQueued writes
+  // the queued records in their order on the object's transaction: new
+  // files in folders the library has go several to a statement (one EXECUTE
+  // BLOCK, each record behind a handler of its own, so a failing record
+  // leaves nothing and the others are written); every record a block does
+  // not write (a new folder, a file the library has, a failure, values only
+  // the single path writes) is executed by itself exactly as Execute does,
+  // with Execute's result. One result per queued record, in their order.
+  struct CQueuedResult {
+    HRESULT result = 0;
+    int fileID = -1;  // -1: none
+  };
+  HRESULT QueueExecution();
+  size_t GetQueuedCount() const { return m_queued.size(); }
+  // 0 when every record was written, otherwise the first failure's result.
+  HRESULT ExecuteQueued(std::vector<CQueuedResult>* results);
+  // The records that blocks wrote so far (the others went one by one).
+  size_t GetRecordsWrittenByBlocks() const { return m_nWrittenByBlocks; }
+  // Records per block (at most; 1 to 64).
+  void SetRecordsPerBlock(int records);
+
   // The packed form of a media creation time: year, month, day, hour,
   // minute, second, milliseconds and day of the week as decimal digits.
   // False when a part is out of range.
@@ -249,7 +273,24 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   void FinishExecution();
 
   void Execute_intern();
+  // The steps before the lookup: the backup mark's flag, the location, the
+  // source and its flag.
+  void PrepareValues();
   void CompleteLocation();
+  // The search of the file's folder and row by path (the lookup's SELECT).
+  void WriteLookup(CSqlStream& sql) const;
+  OvString LookupDrive() const;
+  // The lookup into block variables and, for a new file in a folder the
+  // library has, the file's insert, update and information rows, as parts
+  // of a block (kept in `storage`). Changes the values as for a new row;
+  // false (values changed) when a value is refused.
+  bool WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSqlStream>& storage,
+                                 std::vector<const CSqlStream*>& parts);
+  // Whether the queued record can go into a block at all.
+  static bool BlockCanCarry(const CState& s);
+  static const wchar_t kLookupBlockReturns[];
+  struct CBatchRound;
+  void RunBlocks(CBatchRound& round);
   void CreateOrFind();
   void CheckBackupInformation();
   // The file row's insert (when pending), update, picture, stream and link
@@ -257,7 +298,13 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   void WriteClosingStatements();
   // The file row's insert; without a folder identifier it takes the block
   // variable DIR_ID.
-  void WriteFileInsert(CSqlStream& insert, const int32_t* directoryID) const;
+  // `whole`: with the T_Files values of the update (CanInsertWhole), and
+  // the genre, artist and album identifiers returned after C_FileID.
+  void WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, bool whole = false) const;
+  // Before the first whole insert of a transaction: the rows that stand for
+  // no genre, artist and album, which the insert trigger's calls make when
+  // the update follows (the whole insert gives it no reason to).
+  void WriteNoNameRows(std::deque<CSqlStream>& storage, std::vector<const CSqlStream*>& parts) const;
   // The lookup and, for a new file in a folder the library has, the file's
   // insert and other statements as one block. Null when it could not run
   // (the plain lookup follows) or found no row.
@@ -286,12 +333,18 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   std::map<std::wstring, int32_t> m_genreIDs, m_artistIDs, m_albumIDs;
   CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
   bool m_bInsertPending = false;
+  bool m_bPendingWhole = false;   // the pending insert carries the update's values
+  bool m_bNoNameRows = false;     // the no-name rows were asked for on the transaction
   bool m_bClosingWritten = false;   // the lookup's block inserted the file with all its rows
   bool m_bLookupFromBlock = false;  // the lookup's row came from that block (it wrote nothing)
   bool m_bSavepoint = false;     // an execution is running behind its savepoint
   bool m_bExecuted = false;      // the transaction holds executions not committed yet
   CState m_state;
   COptional<int32_t> m_lastFileID;
+  std::vector<CState> m_queued;  // records waiting for ExecuteQueued
+  int m_nRecordsPerBlock = 16;
+  size_t m_nWrittenByBlocks = 0;
+  bool m_bBatchProbe = false;  // a probe that finds no file fails instead of marking it missing
 };
 
 }  // namespace ovdba

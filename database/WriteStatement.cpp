@@ -185,6 +185,94 @@ bool WriteFilesUpdate(const CWriteValues& v, CSqlStream& sql, const TCurrentUser
   return true;
 }
 
+bool CanInsertWhole(const CWriteValues& v) {
+  return v.usageIncrement.IsAbsent() && v.fileFlagsSet.IsAbsent() && v.fileFlagsClear.IsAbsent() &&
+         !v.userBySwitch && v.userName.IsAbsent() && v.sourceType.IsAbsent();
+}
+
+namespace {
+// One column of the whole insert: its name, and its value as the update's
+// item writes it.
+class CInsertItems {
+ public:
+  CInsertItems(CSqlStream& columns, CSqlStream& values) : m_columns(columns), m_values(values) {}
+  CSqlStream& Column(const wchar_t* name) {
+    m_columns << L"," << name;
+    m_values << L",";
+    return m_values;
+  }
+  template <class T>
+  void Value(const wchar_t* name, const COptional<T>& value) {
+    if (value.IsSet()) WriteSqlParam(Column(name), value.Get());
+  }
+  void Procedure(const wchar_t* name, const wchar_t* call, const COptional<OvString>& value) {
+    if (value.IsAbsent()) return;
+    CSqlStream& sql = Column(name);
+    sql << call;
+    WriteSqlParam(sql, value.Get());
+    sql << L"))";
+  }
+  void Pair(const wchar_t* name, const wchar_t* call, const COptional<OvString>& value,
+            const COptional<OvString>& group) {
+    if (value.IsAbsent()) return;
+    CSqlStream& sql = Column(name);
+    sql << call;
+    WriteSqlParam(sql, value.Get());
+    sql << L",";
+    WriteOptional(sql, group);
+    sql << L"))";
+  }
+
+ private:
+  CSqlStream& m_columns;
+  CSqlStream& m_values;
+};
+}  // namespace
+
+void WriteWholeInsertItems(const CWriteValues& v, CSqlStream& columns, CSqlStream& values) {
+  // The items of WriteFilesUpdate that a new row can have (CanInsertWhole),
+  // C_LastWriteTime and C_FACFlags being in the insert's own columns.
+  CInsertItems items(columns, values);
+  items.Value(L"C_CreationTime", v.creationTime);
+  if (v.userRating.IsSet())
+    items.Value(L"C_UserRating", v.userRating);
+  else if (v.userRatingNull)
+    items.Column(L"C_UserRating") << L"null";
+  items.Value(L"C_Filesize", v.fileSize);
+  items.Value(L"C_Title", v.title);
+  if (v.genre.IsSet() && v.genreID.IsSet())
+    items.Value(L"C_RefGenreID", v.genreID);
+  else
+    items.Procedure(L"C_RefGenreID", L"(SELECT RESULT FROM SP_GET_GENREID(", v.genre);
+  if (v.artist.IsSet() && v.artistID.IsSet())
+    items.Value(L"C_RefArtistID", v.artistID);
+  else
+    items.Procedure(L"C_RefArtistID", L"(SELECT RESULT FROM SP_GET_ARTISTID(", v.artist);
+  if (v.album.IsSet() && v.albumID.IsSet())
+    items.Value(L"C_RefAlbumID", v.albumID);
+  else
+    items.Procedure(L"C_RefAlbumID", L"(SELECT RESULT FROM SP_GET_ALBUMID(", v.album);
+  items.Pair(L"C_RefSPInstrID", L"(SELECT LocInstrID FROM SP_GET_SPINSTRID(", v.instrument, v.instrumentGroup);
+  items.Pair(L"C_RefSPStyleID", L"(SELECT LocStyleID FROM SP_GET_SPSTYLEID(", v.style, v.styleGroup);
+  if (v.mediaCreationTime.IsSet())
+    items.Value(L"C_MediaCreationTm", v.mediaCreationTime);
+  else if (v.mediaCreationTimeNull)
+    items.Column(L"C_MediaCreationTm") << L"null";
+  items.Value(L"C_Comment", v.comment);
+  items.Value(L"C_UserSort", v.userSort);
+  if (v.trackNr.IsSet()) WriteSqlParam(items.Column(L"C_TrackNr"), static_cast<int32_t>(v.trackNr.Get()));
+  if (v.metaDataSource.IsSet()) {
+    items.Value(L"C_MetaDataSource", v.metaDataSource);
+  } else if (v.title.IsSet() || v.artist.IsSet() || v.album.IsSet() || v.comment.IsSet() || v.trackNr.IsSet() ||
+             v.genre.IsSet() || v.mediaCreationTime.IsSet() || v.mediaCreationTimeNull) {
+    items.Column(L"C_MetaDataSource") << L"0";
+  }
+  if (v.locZerezAVNull)
+    items.Column(L"C_LocZerezAV") << L"NULL";
+  else
+    items.Value(L"C_LocZerezAV", v.locZerezAV);
+}
+
 bool WriteVisualInfoStatement(const CWriteValues& v, CSqlStream& sql) {
   if (!v.visualTouched) return false;
   if (v.visualRowExists) {

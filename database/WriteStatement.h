@@ -97,6 +97,16 @@ using TCurrentUserId = std::function<int16_t()>;
 // when no item applies.
 bool WriteFilesUpdate(const CWriteValues& values, CSqlStream& sql, const TCurrentUserId& currentUser);
 
+// Whether a new file's row may get its T_Files values with its insert: one
+// INSERT then leaves the row the insert and the update would leave. Not so
+// for values the update adds to what the insert trigger derived (usage
+// count, file flags, the source) or that replace it (the user).
+bool CanInsertWhole(const CWriteValues& values);
+// The columns of the update's items for a new row (", C_Title, ...") and
+// their values (", ?, (SELECT RESULT FROM SP_GET_GENREID(?)), ..." with
+// the parameters), for the insert of a row that CanInsertWhole allows.
+void WriteWholeInsertItems(const CWriteValues& values, CSqlStream& columns, CSqlStream& items);
+
 // The T_VisualInfo UPDATE (row exists) or INSERT; false when the visual
 // information was not touched.
 bool WriteVisualInfoStatement(const CWriteValues& values, CSqlStream& sql);

@@ -778,15 +778,22 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
 
 int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& job) {
   TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
-  // The folder's library records in one query instead of one per file.
+  // The folder's library records in one query instead of one per file,
+  // asked with its first file (a folder of folders asks nothing).
   struct CPrefetch {
-    explicit CPrefetch(const OvString& folder) {
+    void Ensure(const OvString& folder) {
+      if (done) return;
+      done = true;
       if (auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary()))
         library->PrefetchFolder(folder);
     }
-    ~CPrefetch() { CLibraryFileInfo::ClearFolderCache(); }
-  } prefetch(job.GetPath());
+    ~CPrefetch() {
+      if (done) CLibraryFileInfo::ClearFolderCache();
+    }
+    bool done = false;
+  } prefetch;
   ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
+    prefetch.Ensure(job.GetPath());
     CFileInfo record;
     const int before = bulk->GetItemCount();
     ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false);

@@ -99,7 +99,8 @@ struct BlockParameterType {
 };
 }  // namespace
 
-void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block) {
+void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
+                       bool suspendAtEnd) {
   // Written into plain strings: the stream's per-character insertion cost
   // more than the rest of a file's statements together.
   std::wstring body;
@@ -148,7 +149,7 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
   block << L"EXECUTE BLOCK";
   if (parameter > 0) block << L" (" << inputs << L")";
   if (returns) block << L" RETURNS (" << returns << L")";
-  block << L" AS\nBEGIN\n" << body << (returns ? L"  SUSPEND;\n" : L"") << L"END";
+  block << L" AS\nBEGIN\n" << body << (returns && suspendAtEnd ? L"  SUSPEND;\n" : L"") << L"END";
 }
 
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText) {

@@ -78,8 +78,10 @@ class CPreparedStatements {
 // is PSQL of the caller's (a condition around later parts); every other
 // part gets its closing semicolon. With `returns` (the output parameter
 // list) the block ends with SUSPEND: its one row is fetched, and every
-// statement has run when the row arrives.
-void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block);
+// statement has run when the row arrives. Without `suspendAtEnd` the parts
+// give their rows themselves (SUSPEND parts).
+void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
+                       bool suspendAtEnd = true);
 
 // The statement's text followed by its parameters, for level-4 log lines.
 std::wstring Describe(const CSqlStream& sql);

@@ -1,0 +1,367 @@
+// The update object's queued records against the private server: the rows
+// they leave are those of the same records executed one by one, whatever
+// the records per block; a failing record costs only itself.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/Write.h"
+#include "database/tests/WriteTestSupport.h"
+#include "platform/win32/base/Text.h"
+
+using namespace ovdba;
+using namespace ovdba::writetest;
+
+namespace {
+
+TOVDBPtr<CWrite> NewWrite() {
+  IOVDBWrite* raw = nullptr;
+  EXPECT_EQ(CWrite::Create(*Library::Get().access, &raw), 0);
+  TOVDBPtr<CWrite> write(static_cast<CWrite*>(raw));
+  raw->Release();
+  return write;
+}
+
+struct Record {
+  std::string path;  // below the base folder
+  const wchar_t* title;
+  const wchar_t* artist;
+  const wchar_t* album;
+  const wchar_t* genre;
+  bool makeFile;  // a file on disk (the update object probes it)
+  bool complete;  // every location value given: no probe
+};
+
+const std::string kLongName = std::string(300, 'n') + ".mp3";  // longer than the library's file names
+
+// New files in a folder the library has, new folders (two files each, a
+// nested one), a file the library has, the same file twice, a record the
+// server refuses, one that fails before any statement, and the files after
+// them.
+const std::vector<Record> kRecords = {
+    {"Known/a.mp3", L"A", L"Batch Artist", L"Batch Album", L"Rock", true, false},
+    {"Known/b.ogg", L"B", L"Batch Artist", L"Other Album", L"Jazz", true, false},
+    {"New1/a.mp3", L"N1a", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+    {"New1/b.mp3", L"N1b", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+    {"New1/Sub/c.flac", L"N1c", L"Batch Artist", L"Batch Album", L"Folk", true, false},
+    {"Known/" + kLongName, L"Long", L"Batch Artist", L"Batch Album", L"Rock", false, true},
+    {"Known/old.mp3", L"Neu", L"Batch Artist", L"Batch Album", L"Blues", true, false},
+    {"Known/a.mp3", L"A again", L"Zweiter Artist", L"Batch Album", L"Rock", true, false},
+    {"New2/x.m4a", L"X", L"Batch Artist", L"Batch Album", L"Pop", true, false},
+    {"New2/y.m4a", L"Y", L"Batch Artist", L"Batch Album", L"Pop", true, false},
+    {"Known/ghost.mp3", L"Ghost", L"Batch Artist", L"Batch Album", L"Rock", false, false},
+    {"Known/c.mp3", L"C", L"Ännie", L"Batch Album", L"Soul", true, false},
+};
+
+std::wstring Wide(const std::string& text) { return sonvera::win32::Utf8ToWide(text); }
+
+std::wstring WindowsPath(const std::string& base, const std::string& relative) {
+  std::string path = "D:\\" + base + "\\" + relative;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return Wide(path);
+}
+
+void SetRecord(CWrite& write, const std::string& base, const Record& r, int index) {
+  write.SetPath(WindowsPath(base, r.path).c_str());
+  const LONGLONG written = 130000000000000000LL + index * 10000000LL;
+  write.SetLastWriteTime(&written);
+  write.SetFilesize(1000 + index);
+  write.SetTitle(r.title);
+  write.SetArtist(r.artist);
+  write.SetAlbum(r.album);
+  write.SetGenre(r.genre);
+  write.SetTrackNr(index + 1);
+  write.SetStreamlen(1200000000LL + index);
+  write.SetBitrate(128000.0f + static_cast<float>(index));
+  if (r.complete) {
+    write.SetLocation(ovdbvlLocalFixedHD);
+    write.SetVolumeSerial(Library::Get().serialD);
+    write.SetVolumeName(L"Test");
+    write.SetFilesystemName(L"ext4");
+    write.SetDirectoryType(0);
+  }
+}
+
+// The base folder with its files and a library that knows its folder
+// "Known" and its file "old.mp3".
+void Prepare(const std::string& base) {
+  for (const Record& r : kRecords)
+    if (r.makeFile) MakeFile('D', base + "/" + r.path);
+  MakeFile('D', base + "/Known/old.mp3");
+  TOVDBPtr<CWrite> write = NewWrite();
+  write->SetPath(WindowsPath(base, "Known/old.mp3").c_str());
+  write->SetTitle(L"Alt");
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+}
+
+// Every file row below the base folder as one text: its path below the
+// base and its values.
+std::vector<std::string> FileRows(const std::string& base) {
+  const std::string prefix = "\\" + base + "\\";
+  return Column(
+      "SELECT SUBSTRING(d.C_Directory FROM " + std::to_string(prefix.size() + 1) +
+      ") || n.C_Filename || '|' || COALESCE(f.C_Title, '-') || '|' || COALESCE(g.C_Genre, '-') || '|' || "
+      "COALESCE(a.C_Artist, '-') || '|' || COALESCE(al.C_Album, '-') || '|' || COALESCE(f.C_Filesize, -1) || '|' || "
+      "COALESCE(f.C_LastWriteTime, -1) || '|' || COALESCE(f.C_TrackNr, -1) || '|' || COALESCE(f.C_FACFlags, -1) || "
+      "'|' || COALESCE(f.C_FileFlags, -1) || '|' || COALESCE(f.C_MetaDataSource, -1) || '|' || "
+      "COALESCE(f.C_RefUserID, -1) || '|' || COALESCE(e.C_Extension, '-') || '|' || COALESCE(f.C_UsageCounter, -1) || "
+      "'|' || COALESCE(s.C_Streamlen, -1) || '|' || COALESCE(s.C_Bitrate, -1) || '|' || COALESCE(f.C_Comment, '-') || "
+      "'|' || IIF(al.C_CoverArtID IS NULL, 'no cover', 'cover') "
+      "FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID "
+      "JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID "
+      "LEFT JOIN T_Genre g ON g.C_GenreID = f.C_RefGenreID LEFT JOIN T_Artist a ON a.C_ArtistID = f.C_RefArtistID "
+      "LEFT JOIN T_Album al ON al.C_AlbumID = f.C_RefAlbumID "
+      "LEFT JOIN T_Extension e ON e.C_ExtensionID = f.C_RefExtensionID "
+      "LEFT JOIN T_StreamInfo s ON s.C_RefFileID = f.C_FileID "
+      "WHERE d.C_Directory STARTING WITH '" + prefix + "' ORDER BY 1");
+}
+
+std::vector<std::string> FolderRows(const std::string& base) {
+  const std::string prefix = "\\" + base + "\\";
+  return Column("SELECT SUBSTRING(d.C_Directory FROM " + std::to_string(prefix.size()) +
+                ") || '|' || COALESCE(d.C_DirectoryFlags, -1) || '|' || d.C_DirectoryType || '|' || "
+                "COALESCE(SUBSTRING(p.C_Directory FROM " + std::to_string(prefix.size()) +
+                "), '-') FROM T_Directory d LEFT JOIN T_Directory p ON p.C_DirectoryID = d.C_RefParentDirID "
+                "WHERE d.C_Directory STARTING WITH '" + prefix + "' ORDER BY 1");
+}
+
+std::string NameOfFile(int id) {
+  return Scalar("SELECT d.C_Directory || n.C_Filename FROM T_Files f JOIN T_Directory d ON "
+                "d.C_DirectoryID = f.C_RefDirectoryID JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID "
+                "WHERE f.C_FileID = " + std::to_string(id))
+      .value_or("(none)");
+}
+
+}  // namespace
+
+TEST(DbWriteBatch, QueuedRecordsLeaveTheRowsOfSingleExecutions) {
+  Prepare("Single");
+  std::vector<HRESULT> single;
+  {
+    TOVDBPtr<CWrite> write = NewWrite();
+    for (size_t i = 0; i < kRecords.size(); ++i) {
+      SetRecord(*write, "Single", kRecords[i], static_cast<int>(i));
+      single.push_back(write->Execute());
+    }
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+  }
+  // The record the server refuses and the one without a file fail; the
+  // rest is written.
+  for (size_t i = 0; i < kRecords.size(); ++i) {
+    const bool fails = i == 5 || i == 10;
+    EXPECT_EQ(single[i] != 0, fails) << kRecords[i].path;
+  }
+  const std::vector<std::string> singleFiles = FileRows("Single");
+  const std::vector<std::string> singleFolders = FolderRows("Single");
+  ASSERT_EQ(singleFiles.size(), 9u);  // old.mp3 and eight new files
+  ASSERT_EQ(singleFolders.size(), 5u);  // the base, Known, New1, New1\Sub and New2
+
+  const struct {
+    int perBlock;
+    size_t byBlocks;  // records the blocks wrote
+  } cases[] = {{16, 5}, {3, 5}, {1, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("records per block " + std::to_string(c.perBlock));
+    const std::string base = "Queued" + std::to_string(c.perBlock);
+    Prepare(base);
+    TOVDBPtr<CWrite> write = NewWrite();
+    write->SetRecordsPerBlock(c.perBlock);
+    for (size_t i = 0; i < kRecords.size(); ++i) {
+      SetRecord(*write, base, kRecords[i], static_cast<int>(i));
+      ASSERT_EQ(write->QueueExecution(), 0);
+    }
+    EXPECT_EQ(write->GetQueuedCount(), kRecords.size());
+    EXPECT_TRUE(write->GetValues().title.IsAbsent()) << "queuing resets the values";
+    std::vector<CWrite::CQueuedResult> results;
+    const HRESULT r = write->ExecuteQueued(&results);
+    EXPECT_EQ(r, single[5]) << "the first failure's result";
+    EXPECT_EQ(write->GetQueuedCount(), 0u);
+    ASSERT_EQ(results.size(), kRecords.size());
+    EXPECT_EQ(write->GetRecordsWrittenByBlocks(), c.byBlocks);
+    int last = 0;
+    ASSERT_EQ(write->GetFileID(last), 0);
+    EXPECT_EQ(last, results.back().fileID);
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+    for (size_t i = 0; i < kRecords.size(); ++i) {
+      SCOPED_TRACE(kRecords[i].path);
+      EXPECT_EQ(results[i].result, single[i]);
+      if (results[i].result == 0) {
+        ASSERT_GT(results[i].fileID, 0);
+        std::string expected = "\\" + base + "\\" + kRecords[i].path;
+        for (char& ch : expected)
+          if (ch == '/') ch = '\\';
+        EXPECT_EQ(NameOfFile(results[i].fileID), expected);
+      } else {
+        EXPECT_EQ(results[i].fileID, -1);
+      }
+    }
+    // The same file twice is one row with the later record's values.
+    EXPECT_EQ(results[0].fileID, results[7].fileID);
+
+    EXPECT_EQ(FileRows(base), singleFiles);
+    EXPECT_EQ(FolderRows(base), singleFolders);
+  }
+}
+
+TEST(DbWriteBatch, NothingQueuedWritesNothing) {
+  TOVDBPtr<CWrite> write = NewWrite();
+  std::vector<CWrite::CQueuedResult> results(3);
+  EXPECT_EQ(write->ExecuteQueued(&results), 0);
+  EXPECT_TRUE(results.empty());
+  EXPECT_FALSE(write->HasTransaction());
+  EXPECT_EQ(write->Commit(), 3);
+}
+
+TEST(DbWriteBatch, ARecordTheSinglePathMustWriteStillComesInItsOrder) {
+  // A file by identifier and folder flags are the single path's: the block
+  // writes the records around them, the results keep their order.
+  MakeFile('D', "Order/one.mp3");
+  MakeFile('D', "Order/two.mp3");
+  MakeFile('D', "Order/three.mp3");
+  TOVDBPtr<CWrite> write = NewWrite();
+  write->SetPath(L"D:\\Order\\one.mp3");
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  int one = 0;
+  ASSERT_EQ(write->GetFileID(one), 0);
+  write->SetPath(L"D:\\Order\\two.mp3");
+  write->SetTitle(L"Zwei");
+  write->QueueExecution();
+  write->SetFileID(one);
+  write->SetTitle(L"Eins");
+  write->QueueExecution();
+  write->SetPath(L"D:\\Order\\three.mp3");
+  write->SetTitle(L"Drei");
+  write->AddDirectoryFlags(0x100);
+  write->QueueExecution();
+  std::vector<CWrite::CQueuedResult> results;
+  ASSERT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[1].fileID, one);
+  ASSERT_EQ(write->Commit(), 0);
+  EXPECT_EQ(NameOfFile(results[0].fileID), "\\Order\\two.mp3");
+  EXPECT_EQ(NameOfFile(results[2].fileID), "\\Order\\three.mp3");
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), 1u);
+  EXPECT_EQ(Column("SELECT C_Title FROM T_Files WHERE C_FileID IN (" + std::to_string(results[0].fileID) + "," +
+                   std::to_string(one) + "," + std::to_string(results[2].fileID) + ") ORDER BY C_FileID"),
+            (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
+  EXPECT_EQ(Scalar("SELECT BIN_AND(C_DirectoryFlags, 256) FROM T_Directory WHERE C_Directory = '\\Order\\'"), "256");
+}
+
+namespace {
+
+// A row's columns as texts ("<null>" for null), without those named in `skip`.
+std::map<std::string, std::string> RowOf(const std::string& table, const std::string& key, int id,
+                                         const std::set<std::string>& skip) {
+  std::map<std::string, std::string> row;
+  IBPP::Transaction tr = IBPP::TransactionFactory(Library::Get().db, IBPP::amRead);
+  tr->Start();
+  IBPP::Statement st = IBPP::StatementFactory(Library::Get().db, tr);
+  st->Execute("SELECT * FROM " + table + " WHERE " + key + " = " + std::to_string(id));
+  if (st->Fetch()) {
+    for (int c = 1; c <= st->Columns(); ++c) {
+      const std::string name = st->ColumnName(c);
+      if (skip.count(name) != 0) continue;
+      std::string value;
+      if (st->Get(c, value)) value = "<null>";
+      row[name] = value;
+    }
+  }
+  st.clear();
+  tr->Commit();
+  return row;
+}
+
+}  // namespace
+
+TEST(DbWriteWholeInsert, ANewRowEndsAsWithItsInsertAndUpdate) {
+  // Each case once through the one insert, once with a file flag change of
+  // nothing, which takes the insert and the update.
+  SYSTEMTIME recorded{};
+  recorded.wYear = 1999;
+  recorded.wMonth = 12;
+  recorded.wDay = 31;
+  recorded.wHour = 23;
+  const LONGLONG created = 129000000000000000LL;
+  const LONGLONG zerez = 123456789LL;
+  const BYTE rating = 4;
+  const struct {
+    const char* name;
+    std::function<void(CWrite&)> set;
+  } cases[] = {
+      {"tags", [&](CWrite& w) {
+         w.SetTitle(L"Titel");
+         w.SetArtist(L"Whole Artist");
+         w.SetAlbum(L"Whole Album");
+         w.SetGenre(L"Whole Genre");
+         w.SetComment(L"Kommentar");
+         w.SetTrackNr(7);
+         w.SetFilesize(4711);
+         w.SetCreationTime(&created);
+         w.SetStreamlen(1234567);
+         w.SetBitrate(192000.0f);
+         w.SetBitrateType(1);
+       }},
+      {"nothing", [](CWrite&) {}},
+      {"times, rating, sort, identifier", [&](CWrite& w) {
+         w.SetMediaCreationTime(&recorded);
+         w.SetUserRating(&rating);
+         w.SetMetaDataSource(3);
+         w.SetUserSort(17);
+         w.SetLocZerezAV(&zerez);
+         w.SetArtist(L"Whole Artist");
+       }},
+      {"nulls", [](CWrite& w) {
+         w.SetMediaCreationTime(nullptr);
+         w.SetUserRating(nullptr);
+         w.SetLocZerezAV(nullptr);
+         w.SetTempo(nullptr);
+       }},
+      {"instrument, style, picture, field-change bits", [](CWrite& w) {
+         w.SetSPInstrument(L"Gitarre", L"Saiten");
+         w.SetSPStyle(L"Swing", nullptr);
+         w.SetResolution(640, 480);
+         w.SetAspectRatio(1.5f);
+         w.AddFACFlags(0x100000);
+         w.RemoveFACFlags(0x1);
+         w.SetTitle(L"Bild");
+         w.SetAlbum(L"Cover Album");
+       }},
+  };
+  const std::set<std::string> skipFile = {"C_FILEID", "C_REFFILENAMEID", "C_REFDIRECTORYID", "C_LASTDBWRITETIME",
+                                          "C_DBINSERTTM"};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++n;
+    int ids[2] = {0, 0};
+    for (int parts = 0; parts < 2; ++parts) {
+      const std::string relative = std::string(parts ? "Parts" : "Whole") + "/" + std::to_string(n) + ".mp3";
+      MakeFile('D', relative);
+      TOVDBPtr<CWrite> write = NewWrite();
+      write->SetPath(Wide("D:\\" + relative).c_str());
+      const LONGLONG written = 131000000000000000LL + n;
+      write->SetLastWriteTime(&written);
+      c.set(*write);
+      if (parts) write->AddFileFlags(0);
+      ASSERT_EQ(write->Execute(), 0) << LastError();
+      ASSERT_EQ(write->GetFileID(ids[parts]), 0);
+      ASSERT_EQ(write->Commit(), 0) << LastError();
+    }
+    const auto whole = RowOf("T_Files", "C_FileID", ids[0], skipFile);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole, RowOf("T_Files", "C_FileID", ids[1], skipFile));
+    for (const char* table : {"T_StreamInfo", "T_VisualInfo"})
+      EXPECT_EQ(RowOf(table, "C_RefFileID", ids[0], {"C_REFFILEID"}), RowOf(table, "C_RefFileID", ids[1], {"C_REFFILEID"}))
+          << table;
+  }
+  // The rows that stand for no name are there once each.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Album WHERE C_Album IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Artist WHERE C_Artist IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Genre WHERE C_Genre IS NULL"), 1);
+}
