@@ -84,6 +84,11 @@ struct IViRozoVE_Manager : IUnknown {
 // client may be null for a manager that only clears the cache.
 HRESULT ViRozoVECreateManager(IViRozoVE_Callback* client, IViRozoVE_Manager** manager);
 
+// The public server the settings start with, and its port (the line
+// protocol's; the library asks the same host over HTTP on port 80).
+constexpr wchar_t kViRozoVEDefaultServer[] = L"gnudb.gnudb.org";
+constexpr LONG kViRozoVEDefaultPort = 8880;
+
 // Progress stages of OnProgress.
 constexpr LONG kViRozoVEConnecting = 0;
 constexpr LONG kViRozoVESearching = 1;
