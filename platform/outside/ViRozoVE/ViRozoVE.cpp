@@ -248,8 +248,10 @@ void WriteCache(const std::string& path, const std::vector<std::pair<std::string
     for (const std::string& l : lines) data += l + "\n";
     data += ".\n";
   }
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A temporary name of its own per writer, then the rename: a reader sees
+  // the old file or the whole new one.
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return;
   const bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
   if (close(fd) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) unlink(temp.c_str());

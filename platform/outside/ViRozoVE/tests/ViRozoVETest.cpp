@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -404,6 +405,14 @@ TEST_F(ViRozoVETest, AnswersComeFromTheCacheUntilItIsCleared) {
   ASSERT_NE(cache, nullptr);
   ASSERT_EQ(stat((std::string(cache) + "/sonvera/cddb").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  int files = 0;
+  for (const auto& item : std::filesystem::directory_iterator(std::string(cache) + "/sonvera/cddb")) {
+    ASSERT_EQ(stat(item.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << item.path();
+    EXPECT_EQ(item.path().extension(), ".cddb");
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
 
   EXPECT_EQ(manager->ClearCache(), S_OK);
   ASSERT_EQ(Search(&results), S_OK);
