@@ -348,7 +348,10 @@ class Manager final : public Counted<IViRozoVE_Manager> {
     if (name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0) {
       const size_t hostStart = name.find("//") + 2;
       const size_t pathStart = name.find('/', hostStart);
-      if (name.find_first_of(" ?#", hostStart) != std::string::npos) return E_INVALIDARG;
+      if (name.find_first_of(" ?#", hostStart) != std::string::npos || hostStart == name.size()) return E_INVALIDARG;
+      for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) return E_INVALIDARG;
+      }
       *url = win32::Utf8ToWide(pathStart == std::string::npos || pathStart + 1 == name.size()
                                    ? name.substr(0, pathStart) + "/~cddb/cddb.cgi"
                                    : name);

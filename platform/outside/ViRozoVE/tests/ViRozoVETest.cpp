@@ -354,7 +354,7 @@ TEST_F(ViRozoVETest, BadQueriesAndServersSendNothing) {
   EXPECT_EQ(Search(&results, "0c025803 1 150 602&cmd=cddb+write"), E_INVALIDARG);
   EXPECT_EQ(Search(&results, "0c025803 2 150 602"), E_INVALIDARG);
   EXPECT_EQ(manager->Search(nullptr, &results), E_INVALIDARG);
-  for (const wchar_t* server : {L"evil.example/x?cmd=", L"", L"-x", L"http://127.0.0.1/ a"}) {
+  for (const wchar_t* server : {L"evil.example/x?cmd=", L"", L"-x", L"http://127.0.0.1/ a", L"http://", L"http://127.0.0.1/x\r\nHost: evil"}) {
     client.server = server;
     EXPECT_EQ(Search(&results), E_INVALIDARG) << server;
   }
