@@ -1,0 +1,9 @@
+# The blocking socket class (afxsock) is a library of its own, so that only
+# its users link the sockets.
+sonvera_library(platform_mfc_sockets
+  SOURCES Socket.cpp
+  DEPS platform_mfc platform_win32_winsock platform_win32_user)
+
+sonvera_tests(platform_mfc_sockets_tests
+  SOURCES tests/SocketTest.cpp
+  DEPS platform_mfc_sockets)
