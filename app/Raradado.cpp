@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <clocale>
 #include <cwchar>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/AppSeams.h"
 #include "app/AutoPlay.h"
@@ -76,6 +79,44 @@ OvOSAL::OvString HostProgramText() {
   if (g_app == nullptr) return OvOSAL::OvString(L"sonvera");
   return OvOSAL::OvString(static_cast<const wchar_t*>(g_app->GetProgramText()));
 }
+
+// The splash shows once the start-up's stages have run. What it reads and
+// decodes first (its layout, templates, background picture, fonts) is read
+// meanwhile on a thread of its own into the skin caches, and kept there
+// until the splash has started.
+class CSplashPrefetch {
+ public:
+  ~CSplashPrefetch() { End(); }
+  void Start(const std::wstring& skinFolder) {
+    ISplashFactory* factory = GetSplashFactory();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (factory == nullptr || m_thread.joinable()) return;
+    m_thread = std::thread([this, factory, skinFolder] {
+      std::shared_ptr<void> kept = factory->Prefetch(skinFolder.c_str());
+      std::lock_guard<std::mutex> keep(m_lock);
+      m_kept = std::move(kept);
+    });
+  }
+  void End() {
+    std::thread thread;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      thread = std::move(m_thread);
+    }
+    if (thread.joinable()) thread.join();
+    std::shared_ptr<void> kept;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      kept = std::move(m_kept);
+    }
+  }
+
+ private:
+  std::mutex m_lock;  // guards the thread object and what it kept
+  std::thread m_thread;
+  std::shared_ptr<void> m_kept;
+};
+CSplashPrefetch g_splashPrefetch;
 
 // The start-up's trace channel: "Application.log" in the all-users
 // configuration folder, one block per traced function.
@@ -231,6 +272,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   UTLogPrintf(scope, L"Before check another jorvo");
   if (CheckAnotherPlayer()) return FALSE;
   UTLogPrintf(scope, L"NO EXIT Application");
+  if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
   StartReceiving();
   if (!RegisterWindowClass()) return Fail(L"window class");
   InitLogAndFolders();
@@ -429,7 +471,10 @@ void CRaradaDoApp::ShowSplash() {
   ISplashFactory* factory = GetSplashFactory();
   IAppSplash* splash = factory != nullptr ? factory->CreateSplash() : nullptr;
   if (splash == nullptr) return;
-  if (!splash->Start(GetSkinPath().c_str())) {
+  const bool started = splash->Start(GetSkinPath().c_str());
+  // The splash holds what it uses now.
+  g_splashPrefetch.End();
+  if (!started) {
     delete splash;
     return;
   }
@@ -568,6 +613,7 @@ int CRaradaDoApp::ExitInstance() {
 
 int CRaradaDoApp::ShutdownSubsystems() {
   // A start-up that failed half-way still ends what it started.
+  g_splashPrefetch.End();
   Shutdown();
   StopGuiCalls();
   CWriteContentInfo::SetMessagesFactory(nullptr);

@@ -17,6 +17,7 @@
 #include "platform/win32/system/MulDiv.h"
 #include "platform/win32/system/Time.h"
 #include "platform/win32/user/WinUser.h"
+#include "skin/drawing/DIB.h"
 #include "skin/drawing/HighPerformanceTimer.h"
 #include "skin/drawing/StringAndIntTable.h"
 
@@ -272,6 +273,84 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 }  // namespace
+
+// ---- reading ahead ---------------------------------------------------------------------------
+
+namespace {
+
+struct PrefetchedLayout {
+  SharedIniReader layout;
+  std::vector<COVTemplateFilePtr> templateFiles;
+  std::vector<HFONT> fonts;  // realised on a DC: the font engine keeps what they use
+  PrefetchedLayout() = default;
+  PrefetchedLayout(const PrefetchedLayout&) = delete;
+  PrefetchedLayout& operator=(const PrefetchedLayout&) = delete;
+  ~PrefetchedLayout() {
+    for (HFONT font : fonts) ::DeleteObject(font);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar_t* fileName,
+                                           const std::vector<std::wstring>& searchDirs) {
+  if (fileName == nullptr || *fileName == 0) return nullptr;
+  OvOSAL::OvPath resolved = ResolveFilePath(directory, fileName, searchDirs);
+  const wchar_t* resolvedText = static_cast<const wchar_t*>(resolved);
+  const std::wstring path = resolvedText ? resolvedText : L"";
+  auto kept = std::make_shared<PrefetchedLayout>();
+  kept->layout = path.empty() ? nullptr : OpenSharedIniReader(path.c_str(), false);
+  if (!kept->layout) return nullptr;
+  COVLayoutFileSummary summary;
+  if (!ParseDialogLayout(kept->layout.get(), &summary)) return nullptr;
+
+  // The template files as the designer opens them.
+  const std::wstring layoutFolder = FolderOf(path);
+  for (const std::wstring& file : {summary.dialog.controlTemplateFile, summary.dialog.dialogControlTemplateFile}) {
+    if (file.empty()) continue;
+    OvOSAL::OvPath at = ResolveFilePath(layoutFolder.c_str(), file.c_str(), searchDirs);
+    const wchar_t* text = static_cast<const wchar_t*>(at);
+    const std::wstring templatePath = text ? text : L"";
+    if (templatePath.empty() || !SkinFileExists(templatePath.c_str())) continue;
+    const std::wstring folder = FolderOf(templatePath);
+    COVTemplateFilePtr entry;
+    if (GetTemplateFileCache(&entry, folder.c_str(), templatePath.substr(folder.size()).c_str(), true, searchDirs) &&
+        entry)
+      kept->templateFiles.push_back(std::move(entry));
+  }
+
+  auto findTemplate = [&](const std::wstring& name) -> COVTemplateEntry {
+    for (const COVTemplateFilePtr& file : kept->templateFiles) {
+      const int index = file->FindTemplate(name.c_str());
+      if (index >= 0) return file->GetTemplateEntry(index);
+    }
+    return {};
+  };
+  // The dialog's pictures are drawn before anything else: read them now.
+  if (const auto* dialog = dynamic_cast<const COVDialogTemplate*>(findTemplate(summary.dialog.templateName).record)) {
+    for (COV_DIB* picture : dialog->backgrounds)
+      if (picture != nullptr) (void)picture->IsEmpty();
+    if (dialog->regionBitmap != nullptr) (void)dialog->regionBitmap->IsEmpty();
+  }
+  // The controls' fonts, with the controls' texts measured once.
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  if (dc != nullptr) {
+    for (const COVDesignerControlEntry& control : summary.controls) {
+      const auto* look = dynamic_cast<const COVStaticTemplate*>(findTemplate(control.templateName).record);
+      if (look == nullptr || look->font.lfFaceName[0] == 0) continue;
+      HFONT font = ::CreateFontIndirectW(&look->font);
+      if (font == nullptr) continue;
+      HGDIOBJ old = ::SelectObject(dc, font);
+      SIZE extent{};
+      const std::wstring text = control.text.empty() ? std::wstring(L"x") : control.text;
+      ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      ::SelectObject(dc, old);
+      kept->fonts.push_back(font);
+    }
+    ::DeleteDC(dc);
+  }
+  return kept;
+}
 
 // ---- factory -------------------------------------------------------------------------------
 

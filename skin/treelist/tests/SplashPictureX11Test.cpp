@@ -17,6 +17,7 @@
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/Window.h"
 #include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/BeautyDialog.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/GUIUtils.h"
@@ -142,6 +143,35 @@ TEST(SkinSplashX11, PicturesReadOnFirstUseShowTheSameSplash) {
   EXPECT_GE(eagerReads, 20u);
   EXPECT_GE(deferredReads, 1u);
   EXPECT_LE(deferredReads, 3u);
+  SetSplashScreenDialogFactory(nullptr);
+}
+
+TEST(SkinSplashX11, ASplashReadAheadOnAnotherThreadReadsNoPictureItself) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  RegisterSplashScreenDialog(0);
+  unsigned long reads = 0;
+  const Picture reference = ShowSplash(&reads);
+  ASSERT_GE(reads, 1u);
+
+  // As the program does while its start-up stages run.
+  std::shared_ptr<void> kept;
+  const unsigned long before = COV_DIB::GetFileLoadCount();
+  std::thread ahead([&] { kept = COV_BeautyDialog::PrefetchLayout(DefaultSkinLayoutFolder().c_str(), L"SplashScreen.ini"); });
+  ahead.join();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(COV_DIB::GetFileLoadCount() - before, reads) << "the pictures the splash draws, read ahead";
+  EXPECT_GE(TemplateFileCacheCount(), 1u);
+
+  unsigned long readsAfter = 0;
+  const Picture afterPrefetch = ShowSplash(&readsAfter);
+  EXPECT_EQ(readsAfter, 0u);
+  EXPECT_TRUE(afterPrefetch == reference) << "the splash read ahead looks different";
+  kept.reset();
+  ReleaseUnusedTemplateFiles();
+  ReleaseUnusedSharedDIBs();
+  EXPECT_EQ(COV_BeautyDialog::PrefetchLayout(DefaultSkinLayoutFolder().c_str(), L"NoSuchLayout.ini"), nullptr);
   SetSplashScreenDialogFactory(nullptr);
 }
 
