@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <clocale>
+#include <cstdlib>
 #include <cwchar>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/UTLog.h"
 #include "platform/com/Ole.h"
+#include "platform/dsound/DSound.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
@@ -117,6 +119,33 @@ class CSplashPrefetch {
   std::shared_ptr<void> m_kept;
 };
 CSplashPrefetch g_splashPrefetch;
+
+// The audio host's first use probes the sound systems (ALSA, JACK, OSS) and
+// takes a while. When a play engine is installed, that first use is a
+// device enumeration on a thread of its own while the stages before "Load
+// DirectSound devices" run; the stage waits for it (the host takes one
+// caller at a time).
+class CAudioHostWarmUp {
+ public:
+  ~CAudioHostWarmUp() { End(); }
+  void Start() {
+    if (m_thread.joinable()) return;
+    // The probe sets this itself when it is missing; set here, before the
+    // probe's thread starts, so that the environment is not changed while
+    // the start-up reads it.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    m_thread = std::thread([] {
+      DirectSoundEnumerateW([](LPGUID, LPCWSTR, LPCWSTR, LPVOID) -> BOOL { return TRUE; }, nullptr);
+    });
+  }
+  void End() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;  // the GUI thread's alone
+};
+CAudioHostWarmUp g_audioHostWarmUp;
 
 // The start-up's trace channel: "Application.log" in the all-users
 // configuration folder, one block per traced function.
@@ -206,6 +235,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   CJorvoConfigurationManager::SetProgramNameSource(&HostProgramText);
   m_threadEnvironments.AddListener(&m_ownEnvironment);
   m_startTime = timeGetTime();
+  if (GetAppEngine(EAppEngine::PlayEngine) != nullptr) g_audioHostWarmUp.Start();
   if (!m_criticalSectionsReady) {
     for (CRITICAL_SECTION& section : m_criticalSections) InitializeCriticalSection(&section);
     m_criticalSectionsReady = true;
@@ -268,11 +298,11 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   CCRMDataManager::GetInstance();
 
   ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
+  if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
   if (ExecuteCommandLineActions() == 1) return FALSE;
   UTLogPrintf(scope, L"Before check another jorvo");
   if (CheckAnotherPlayer()) return FALSE;
   UTLogPrintf(scope, L"NO EXIT Application");
-  if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
   StartReceiving();
   if (!RegisterWindowClass()) return Fail(L"window class");
   InitLogAndFolders();
@@ -298,6 +328,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   const bool videoStarted = GetAppEngine(EAppEngine::VideoThread) != nullptr;
   if (!StartEngine(static_cast<int>(EAppEngine::VideoThread), nullptr, m_videoReadyEvent)) return Fail(L"video");
   if (!StartEngine(static_cast<int>(EAppEngine::DeviceHost), nullptr, nullptr)) return Fail(L"devices");
+  g_audioHostWarmUp.End();
   {
     CRITICAL_SECTION* lock = GetEngineLock();
     EnterCriticalSection(lock);
@@ -614,6 +645,7 @@ int CRaradaDoApp::ExitInstance() {
 int CRaradaDoApp::ShutdownSubsystems() {
   // A start-up that failed half-way still ends what it started.
   g_splashPrefetch.End();
+  g_audioHostWarmUp.End();
   Shutdown();
   StopGuiCalls();
   CWriteContentInfo::SetMessagesFactory(nullptr);
