@@ -20,6 +20,7 @@
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/HighPerformanceTimer.h"
 #include "skin/drawing/StringAndIntTable.h"
+#include "skin/drawing/UILanguage.h"
 
 namespace {
 
@@ -338,7 +339,10 @@ std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar
     for (const COVDesignerControlEntry& control : summary.controls) {
       const auto* look = dynamic_cast<const COVStaticTemplate*>(findTemplate(control.templateName).record);
       if (look == nullptr || look->font.lfFaceName[0] == 0) continue;
-      HFONT font = ::CreateFontIndirectW(&look->font);
+      // As the control makes it: adjusted to the interface language first.
+      LOGFONTW adjusted = look->font;
+      CreateSkinFont(nullptr, &adjusted, true, nullptr, 0);
+      HFONT font = ::CreateFontIndirectW(&adjusted);
       if (font == nullptr) continue;
       HGDIOBJ old = ::SelectObject(dc, font);
       SIZE extent{};
