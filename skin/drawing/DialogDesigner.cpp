@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "config/IniFileReader.h"
@@ -299,6 +301,27 @@ std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar
   OvOSAL::OvPath resolved = ResolveFilePath(directory, fileName, searchDirs);
   const wchar_t* resolvedText = static_cast<const wchar_t*>(resolved);
   const std::wstring path = resolvedText ? resolvedText : L"";
+  // The font engine's first use reads its whole configuration: any face
+  // does that, on a thread of its own while the files are read.
+  std::thread fontEngine([] {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return;
+    LOGFONTW any{};
+    any.lfHeight = -12;
+    std::wcscpy(any.lfFaceName, L"Arial");
+    if (HFONT font = ::CreateFontIndirectW(&any)) {
+      HGDIOBJ old = ::SelectObject(dc, font);
+      SIZE extent{};
+      ::GetTextExtentPoint32W(dc, L"x", 1, &extent);
+      ::SelectObject(dc, old);
+      ::DeleteObject(font);
+    }
+    ::DeleteDC(dc);
+  });
+  struct Join {
+    std::thread& thread;
+    ~Join() { thread.join(); }
+  } joinFontEngine{fontEngine};
   auto kept = std::make_shared<PrefetchedLayout>();
   kept->layout = path.empty() ? nullptr : OpenSharedIniReader(path.c_str(), false);
   if (!kept->layout) return nullptr;
@@ -327,12 +350,19 @@ std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar
     }
     return {};
   };
-  // The dialog's pictures are drawn before anything else: read them now.
+  // The dialog's pictures are drawn before anything else; they are read on
+  // a thread of their own while the fonts are made here (the template files
+  // kept hold them).
+  std::vector<COV_DIB*> pictures;
   if (const auto* dialog = dynamic_cast<const COVDialogTemplate*>(findTemplate(summary.dialog.templateName).record)) {
     for (COV_DIB* picture : dialog->backgrounds)
-      if (picture != nullptr) (void)picture->IsEmpty();
-    if (dialog->regionBitmap != nullptr) (void)dialog->regionBitmap->IsEmpty();
+      if (picture != nullptr) pictures.push_back(picture);
+    if (dialog->regionBitmap != nullptr) pictures.push_back(dialog->regionBitmap);
   }
+  std::thread decoding([pictures] {
+    for (COV_DIB* picture : pictures) (void)picture->IsEmpty();
+  });
+  Join joinDecoding{decoding};
   // The controls' fonts, with the controls' texts measured once.
   HDC dc = ::CreateCompatibleDC(nullptr);
   if (dc != nullptr) {
