@@ -158,13 +158,18 @@ bool CRaradaDoApp::InitTempFolder() {
 
 bool CRaradaDoApp::SettleMediaFolder(int index, const std::wstring& fallback) {
   COVIniFile user = UserIni();
-  std::wstring stored = static_cast<const wchar_t*>(user.GetString(L"Path", kMediaKeys[index], fallback.c_str()));
+  // Empty when the key is missing (an empty folder is no full path either).
+  const std::wstring written = static_cast<const wchar_t*>(user.GetString(L"Path", kMediaKeys[index], L""));
+  std::wstring stored = written.empty() ? fallback : written;
   bool ok = true;
   if (!IsFullPath(stored) || !CreateFolderPath(stored)) {
     stored = fallback;
     ok = CreateFolderPath(stored);
   }
   m_mediaFolders[index] = stored;
+  // A folder stored as it is needs no write: every start would otherwise
+  // rewrite (and flush) the user's ini four times before its first window.
+  if (stored == written) return ok;
   return user.WriteString(L"Path", kMediaKeys[index], stored.c_str()) && user.Save() && ok;
 }
 

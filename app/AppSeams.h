@@ -9,6 +9,8 @@
 // goes on; once an owner is installed, its stage's failure ends the start-up
 // as a missing engine would.
 
+#include <memory>
+
 #include "platform/win32/base/Types.h"
 
 class CDialog;
@@ -51,6 +53,9 @@ class ISplashFactory {
  public:
   virtual ~ISplashFactory() = default;
   virtual IAppSplash* CreateSplash() = 0;
+  // Any thread, ahead of the splash: reads what the splash of the skin in
+  // `skinFolder` shows first; the answer keeps it until it goes.
+  virtual std::shared_ptr<void> Prefetch(const wchar_t*) { return nullptr; }
 };
 // Without a factory the program starts without a splash.
 ISplashFactory* SetSplashFactory(ISplashFactory* factory);

@@ -9,7 +9,11 @@
 
 #include <cstdio>
 #include <clocale>
+#include <cstdlib>
 #include <cwchar>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/AppSeams.h"
 #include "app/AutoPlay.h"
@@ -45,6 +49,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/UTLog.h"
 #include "platform/com/Ole.h"
+#include "platform/dsound/DSound.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
@@ -76,6 +81,71 @@ OvOSAL::OvString HostProgramText() {
   if (g_app == nullptr) return OvOSAL::OvString(L"sonvera");
   return OvOSAL::OvString(static_cast<const wchar_t*>(g_app->GetProgramText()));
 }
+
+// The splash shows once the start-up's stages have run. What it reads and
+// decodes first (its layout, templates, background picture, fonts) is read
+// meanwhile on a thread of its own into the skin caches, and kept there
+// until the splash has started.
+class CSplashPrefetch {
+ public:
+  ~CSplashPrefetch() { End(); }
+  void Start(const std::wstring& skinFolder) {
+    ISplashFactory* factory = GetSplashFactory();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (factory == nullptr || m_thread.joinable()) return;
+    m_thread = std::thread([this, factory, skinFolder] {
+      std::shared_ptr<void> kept = factory->Prefetch(skinFolder.c_str());
+      std::lock_guard<std::mutex> keep(m_lock);
+      m_kept = std::move(kept);
+    });
+  }
+  void End() {
+    std::thread thread;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      thread = std::move(m_thread);
+    }
+    if (thread.joinable()) thread.join();
+    std::shared_ptr<void> kept;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      kept = std::move(m_kept);
+    }
+  }
+
+ private:
+  std::mutex m_lock;  // guards the thread object and what it kept
+  std::thread m_thread;
+  std::shared_ptr<void> m_kept;
+};
+CSplashPrefetch g_splashPrefetch;
+
+// The audio host's first use probes the sound systems (ALSA, JACK, OSS) and
+// takes a while. When a play engine is installed, that first use is a
+// device enumeration on a thread of its own while the stages before "Load
+// DirectSound devices" run; the stage waits for it (the host takes one
+// caller at a time).
+class CAudioHostWarmUp {
+ public:
+  ~CAudioHostWarmUp() { End(); }
+  void Start() {
+    if (m_thread.joinable()) return;
+    // The probe sets this itself when it is missing; set here, before the
+    // probe's thread starts, so that the environment is not changed while
+    // the start-up reads it.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    m_thread = std::thread([] {
+      DirectSoundEnumerateW([](LPGUID, LPCWSTR, LPCWSTR, LPVOID) -> BOOL { return TRUE; }, nullptr);
+    });
+  }
+  void End() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;  // the GUI thread's alone
+};
+CAudioHostWarmUp g_audioHostWarmUp;
 
 // The start-up's trace channel: "Application.log" in the all-users
 // configuration folder, one block per traced function.
@@ -165,6 +235,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   CJorvoConfigurationManager::SetProgramNameSource(&HostProgramText);
   m_threadEnvironments.AddListener(&m_ownEnvironment);
   m_startTime = timeGetTime();
+  if (GetAppEngine(EAppEngine::PlayEngine) != nullptr) g_audioHostWarmUp.Start();
   if (!m_criticalSectionsReady) {
     for (CRITICAL_SECTION& section : m_criticalSections) InitializeCriticalSection(&section);
     m_criticalSectionsReady = true;
@@ -227,6 +298,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   CCRMDataManager::GetInstance();
 
   ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
+  if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
   if (ExecuteCommandLineActions() == 1) return FALSE;
   UTLogPrintf(scope, L"Before check another jorvo");
   if (CheckAnotherPlayer()) return FALSE;
@@ -256,6 +328,7 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   const bool videoStarted = GetAppEngine(EAppEngine::VideoThread) != nullptr;
   if (!StartEngine(static_cast<int>(EAppEngine::VideoThread), nullptr, m_videoReadyEvent)) return Fail(L"video");
   if (!StartEngine(static_cast<int>(EAppEngine::DeviceHost), nullptr, nullptr)) return Fail(L"devices");
+  g_audioHostWarmUp.End();
   {
     CRITICAL_SECTION* lock = GetEngineLock();
     EnterCriticalSection(lock);
@@ -429,7 +502,10 @@ void CRaradaDoApp::ShowSplash() {
   ISplashFactory* factory = GetSplashFactory();
   IAppSplash* splash = factory != nullptr ? factory->CreateSplash() : nullptr;
   if (splash == nullptr) return;
-  if (!splash->Start(GetSkinPath().c_str())) {
+  const bool started = splash->Start(GetSkinPath().c_str());
+  // The splash holds what it uses now.
+  g_splashPrefetch.End();
+  if (!started) {
     delete splash;
     return;
   }
@@ -568,6 +644,8 @@ int CRaradaDoApp::ExitInstance() {
 
 int CRaradaDoApp::ShutdownSubsystems() {
   // A start-up that failed half-way still ends what it started.
+  g_splashPrefetch.End();
+  g_audioHostWarmUp.End();
   Shutdown();
   StopGuiCalls();
   CWriteContentInfo::SetMessagesFactory(nullptr);

@@ -40,6 +40,7 @@ class CAppSplash : public IAppSplash {
 class CSplashFactory : public ISplashFactory {
  public:
   IAppSplash* CreateSplash() override { return new CAppSplash(); }
+  std::shared_ptr<void> Prefetch(const wchar_t* skinFolder) override { return CSplashDlg::Prefetch(skinFolder); }
 };
 
 class CMainWindowFactory : public IMainWindowFactory {

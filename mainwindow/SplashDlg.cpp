@@ -1,5 +1,7 @@
 #include "mainwindow/SplashDlg.h"
 
+#include "skin/drawing/BeautyDialog.h"
+
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/system/Time.h"
 
@@ -11,10 +13,22 @@ CSplashDlg::~CSplashDlg() {
   EndThread();
 }
 
-bool CSplashDlg::Start(const wchar_t* skinFolder) {
+namespace {
+
+std::wstring LayoutFolder(const wchar_t* skinFolder) {
   std::wstring folder = skinFolder != nullptr ? skinFolder : L"";
   if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  folder += L"OVGUI\\";
+  return folder + L"OVGUI\\";
+}
+
+}  // namespace
+
+std::shared_ptr<void> CSplashDlg::Prefetch(const wchar_t* skinFolder) {
+  return COV_BeautyDialog::PrefetchLayout(LayoutFolder(skinFolder).c_str(), kLayoutFile);
+}
+
+bool CSplashDlg::Start(const wchar_t* skinFolder) {
+  const std::wstring folder = LayoutFolder(skinFolder);
   SThreadedDialogBaseInitInfo info;
   info.skinFolder = folder.c_str();
   info.iniFileName = kLayoutFile;

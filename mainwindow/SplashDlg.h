@@ -4,6 +4,7 @@
 // on; each stage hands it a line, which it shows with a growing row of dots
 // until the next line arrives.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ class CSplashDlg : public COV_SplashScreenDialogThreaded {
   // Starts the splash's thread with the layout in the skin folder's "OVGUI"
   // folder, then the dot timer. False when the thread did not start.
   bool Start(const wchar_t* skinFolder);
+  // Any thread, before Start: reads the layout, templates, pictures and
+  // fonts the splash of that skin shows first into the skin caches; the
+  // answer keeps them until it goes.
+  static std::shared_ptr<void> Prefetch(const wchar_t* skinFolder);
   // Any thread: the line the next tick shows.
   void SetText(const wchar_t* text);
   // Texts of which the last is shown when the splash ends.

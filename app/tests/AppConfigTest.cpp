@@ -77,6 +77,25 @@ TEST(AppFolders, TheFoldersAreSettledAndStoredPerUser) {
   SetCommonValue(L"TroubleShooting", L"Logfile", nullptr);
 }
 
+TEST(AppFolders, AStartWithEveryFolderStoredWritesNothing) {
+  std::wstring first[4];
+  {
+    CRaradaDoApp app;
+    ASSERT_TRUE(app.InitLogAndFolders());
+    for (int i = 0; i < 4; ++i) first[i] = app.GetMediaFolder(i);
+  }
+  // Every save replaces the file (a new one renamed over it).
+  struct stat before {};
+  ASSERT_EQ(stat(UserIniHost().c_str(), &before), 0);
+  CRaradaDoApp app;
+  EXPECT_TRUE(app.InitLogAndFolders());
+  struct stat after {};
+  ASSERT_EQ(stat(UserIniHost().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the user's ini was written again";
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(app.GetMediaFolder(i), first[i]) << i;
+}
+
 TEST(AppFolders, ARelativeStoredFolderIsNotTakenFromTheCurrentFolder) {
   std::wstring fallback;
   {

@@ -68,16 +68,23 @@ END_MESSAGE_MAP()
 
 COV_BeautyDialog::COV_BeautyDialog() : COV_BeautyDialog(0, nullptr, 0) {}
 
-COV_BeautyDialog::COV_BeautyDialog(UINT nIDTemplate, CWnd* pParent, DWORD creationFlags)
-    : CDialog(nIDTemplate, pParent), m_nIDTemplate(nIDTemplate), m_creationFlags(creationFlags) {
-  m_controlRC = std::make_unique<COVControlRC>();
+std::vector<std::wstring> COV_BeautyDialog::DefaultSearchDirectories() {
   // File names in a skin never leave their folder, so the dialog layouts of
   // the default skin find the shared template files through this folder.
   std::wstring templates = static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eApplicationFolder));
-  if (!templates.empty()) {
-    if (templates.back() != L'\\') templates += L'\\';
-    SearchDirectories().push_back(templates + L"Skins\\Default\\OVGUI\\Templates\\");
-  }
+  if (templates.empty()) return {};
+  if (templates.back() != L'\\') templates += L'\\';
+  return {templates + L"Skins\\Default\\OVGUI\\Templates\\"};
+}
+
+std::shared_ptr<void> COV_BeautyDialog::PrefetchLayout(const wchar_t* directory, const wchar_t* fileName) {
+  return PrefetchDialogLayout(directory, fileName, DefaultSearchDirectories());
+}
+
+COV_BeautyDialog::COV_BeautyDialog(UINT nIDTemplate, CWnd* pParent, DWORD creationFlags)
+    : CDialog(nIDTemplate, pParent), m_nIDTemplate(nIDTemplate), m_creationFlags(creationFlags) {
+  m_controlRC = std::make_unique<COVControlRC>();
+  for (std::wstring& folder : DefaultSearchDirectories()) SearchDirectories().push_back(std::move(folder));
   // Generic background drawing defaults: every band stretched, 10 pixels wide.
   m_backgroundOptions.borders = {10, 10, 10, 10};
   m_backgroundOptions.left = m_backgroundOptions.top = m_backgroundOptions.right = m_backgroundOptions.bottom = 1;

@@ -117,6 +117,12 @@ class COV_BeautyDialog : public CDialog,
   COV_BeautyDialog(UINT nIDTemplate, CWnd* pParent, DWORD creationFlags = 0);
   ~COV_BeautyDialog() override;
 
+  // The search folders every skinned dialog's designer starts with.
+  static std::vector<std::wstring> DefaultSearchDirectories();
+  // PrefetchDialogLayout with those folders: what a dialog of this layout
+  // file needs first, read ahead into the shared caches (any thread).
+  static std::shared_ptr<void> PrefetchLayout(const wchar_t* directory, const wchar_t* fileName);
+
   // --- CDialog / CWnd --------------------------------------------------
   INT_PTR OnToolHitTest(CPoint point, tagTOOLINFOW* pTI) const override;
   BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -1,6 +1,7 @@
 #include "skin/drawing/ControlTemplates.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
 #include <mutex>
@@ -450,6 +451,7 @@ std::vector<TemplateFileRow> g_templateFiles;
 
 std::mutex g_dibLock;
 std::map<std::wstring, std::shared_ptr<COV_DIB>> g_dibs;  // lower-case path
+std::atomic<bool> g_deferSharedDIBs{true};
 
 }  // namespace
 
@@ -501,10 +503,16 @@ std::shared_ptr<COV_DIB> LoadSharedDIB(const wchar_t* path) {
   auto it = g_dibs.find(key);
   if (it != g_dibs.end()) return it->second;
   auto dib = std::make_shared<COV_DIB>();
-  if (!dib->LoadFromFile(path, 6)) return nullptr;
+  // A skin names far more pictures than one window draws: each is read on
+  // its first use, not when a template naming it is read.
+  const bool ok = g_deferSharedDIBs.load(std::memory_order_relaxed) ? dib->DeferLoadFromFile(path, 6)
+                                                                    : dib->LoadFromFile(path, 6);
+  if (!ok) return nullptr;
   g_dibs[key] = dib;
   return dib;
 }
+
+bool SetSharedDIBsDeferred(bool deferred) { return g_deferSharedDIBs.exchange(deferred); }
 
 void ReleaseUnusedSharedDIBs() {
   std::lock_guard<std::mutex> lock(g_dibLock);

@@ -210,6 +210,11 @@ bool GetTemplateFileCache(COVTemplateFilePtr* out, const wchar_t* folder, const 
 void ReleaseUnusedTemplateFiles();
 size_t TemplateFileCacheCount();
 
-// The process-wide list of loaded skin bitmaps, shared between users.
+// The process-wide list of loaded skin bitmaps, shared between users. A
+// listed picture's pixels are read on its first use (a file whose first
+// bytes are no picture of its kind is not listed); with
+// SetSharedDIBsDeferred(false) at once, as before. Answers the former
+// setting.
 std::shared_ptr<COV_DIB> LoadSharedDIB(const wchar_t* path);
+bool SetSharedDIBsDeferred(bool deferred);
 void ReleaseUnusedSharedDIBs();

@@ -1,11 +1,16 @@
 #include "skin/drawing/DIB.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "foundation/OvFile.h"
+#include "foundation/OvPath.h"
 #include "platform/mfc/ModuleState.h"
 #include "platform/win32/resources/ResourceBitmaps.h"
 #include "skin/drawing/DIBLoaders.h"
@@ -16,6 +21,60 @@ using ovlibs::graphics::COV_DIBLoaderFromBitmap;
 using ovlibs::graphics::COV_DIBLoaderFromDIB;
 using ovlibs::graphics::COV_DIBLoaderFromGDIPlus;
 using ovlibs::graphics::COV_DIBLoaderFromParams;
+
+struct COVDIBDeferredFile {
+  std::wstring path;
+  int type = 0;
+  std::mutex lock;  // held while the file is read
+  std::atomic<bool> done{false};
+};
+
+namespace {
+
+std::atomic<unsigned long> g_fileLoads{0};
+
+// The kind of picture LoadFromFile reads for the path's extension:
+// 'J' JPEG, 'B' bitmap file, 'P' PNG, 0 none.
+char PictureKind(const std::wstring& p) {
+  std::wstring ext;
+  size_t dot = p.find_last_of(L'.');
+  size_t slash = p.find_last_of(L"/\\");
+  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) ext = p.substr(dot);
+  for (auto& c : ext) c = static_cast<wchar_t>(std::towlower(c));
+  if (ext == L".jpg" || ext == L".jpeg") return 'J';
+  if (ext == L".bmp") return 'B';
+  if (ext == L".png") return 'P';
+  return 0;
+}
+
+// Whether the file starts as a picture of that kind does (signature and,
+// for PNG, a header with a size): what a deferred read can check without
+// decoding.
+bool StartsAsPicture(const std::wstring& path, char kind) {
+  OvOSAL::OvFile file(OvOSAL::OvPath(path.c_str()));
+  if (file.Open(OvOSAL::OvFile::eModeRead) != OvOSAL::OvFile::eOK) return false;
+  BYTE head[32] = {};
+  DWORD got = 0;
+  if (file.Read(head, sizeof head, &got) != OvOSAL::OvFile::eOK) return false;
+  auto be32 = [&](int at) {
+    return (DWORD{head[at]} << 24) | (DWORD{head[at + 1]} << 16) | (DWORD{head[at + 2]} << 8) | DWORD{head[at + 3]};
+  };
+  switch (kind) {
+    case 'J':
+      return got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+    case 'B':
+      return got >= 26 && head[0] == 'B' && head[1] == 'M';
+    case 'P': {
+      static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+      return got >= 24 && std::memcmp(head, kSignature, 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0 &&
+             be32(16) != 0 && be32(20) != 0;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 void COVDIBData::Free() {
   if (flags & OVDIB_OWNS) {
@@ -83,6 +142,7 @@ void COV_DIBBase::DeleteSurface() {
 }
 
 void COV_DIBBase::Free() {
+  m_deferred.reset();
   if (m_dwFlags & OVDIB_OWNS) {
     std::free(m_pHeader);
     std::free(m_pBits);
@@ -174,6 +234,31 @@ bool COV_DIBBase::LoadFromResource(UINT id) {
   bool ok = LoadFromBitmap(bitmap);
   DeleteObject(bitmap);
   return ok;
+}
+
+bool COV_DIBBase::IsDeferredPending() const {
+  return m_deferred && !m_deferred->done.load(std::memory_order_acquire);
+}
+
+void COV_DIBBase::RealizeDeferred() const {
+  COVDIBDeferredFile* deferred = m_deferred.get();
+  if (deferred->done.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(deferred->lock);
+  if (deferred->done.load(std::memory_order_relaxed)) return;
+  // Read into a picture of its own and take its data over: this object's
+  // record stays as it is meanwhile (other threads wait on the lock).
+  COV_DIB loaded;
+  loaded.LoadFromFile(deferred->path.c_str(), deferred->type);
+  COV_DIBBase& from = loaded;
+  auto* self = const_cast<COV_DIBBase*>(this);
+  self->m_pHeader = from.m_pHeader;
+  self->m_pBits = from.m_pBits;
+  self->m_dwFlags = from.m_dwFlags;
+  self->m_rcSource = from.m_rcSource;
+  from.m_pHeader = nullptr;
+  from.m_pBits = nullptr;
+  from.m_dwFlags = 0;
+  deferred->done.store(true, std::memory_order_release);
 }
 
 LONG COV_DIBBase::GetWidth() const { return IsEmpty() ? -1 : m_pHeader->bmiHeader.biWidth; }
@@ -591,23 +676,41 @@ void COV_DIBBase::ClipRect(RECT& rect) const {
 
 bool COV_DIB::LoadFromFile(const wchar_t* path, int type) {
   std::wstring p = path ? path : L"";
-  std::wstring ext;
-  size_t dot = p.find_last_of(L'.');
-  size_t slash = p.find_last_of(L"/\\");
-  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) ext = p.substr(dot);
-  for (auto& c : ext) c = static_cast<wchar_t>(std::towlower(c));
   bool ok = false;
-  if (ext == L".jpg" || ext == L".jpeg") {
-    ok = LoadJPG(p.c_str());
-  } else if (ext == L".bmp") {
-    ok = LoadBMP(p.c_str());
-  } else if (ext == L".png") {
-    ok = LoadGDIPlus(p.c_str(), type);
+  switch (PictureKind(p)) {
+    case 'J':
+      ok = LoadJPG(p.c_str());
+      break;
+    case 'B':
+      ok = LoadBMP(p.c_str());
+      break;
+    case 'P':
+      ok = LoadGDIPlus(p.c_str(), type);
+      break;
+    default:
+      break;
   }
+  g_fileLoads.fetch_add(1, std::memory_order_relaxed);
   m_strName = p.c_str();
   m_rcSource = RECT{0, 0, IsEmpty() ? 0 : GetWidth(), IsEmpty() ? 0 : GetHeight()};
   return ok;
 }
+
+bool COV_DIB::DeferLoadFromFile(const wchar_t* path, int type) {
+  std::wstring p = path ? path : L"";
+  const char kind = PictureKind(p);
+  if (kind == 0 || !StartsAsPicture(p, kind)) return false;
+  Free();
+  auto deferred = std::make_shared<COVDIBDeferredFile>();
+  deferred->path = p;
+  deferred->type = type;
+  m_deferred = std::move(deferred);
+  m_strName = p.c_str();
+  m_rcSource = RECT{0, 0, 0, 0};
+  return true;
+}
+
+unsigned long COV_DIB::GetFileLoadCount() { return g_fileLoads.load(std::memory_order_relaxed); }
 
 bool COV_DIB::CopyRectFrom(const COV_DIBBase& source, const RECT& rect, const RECT& margins, int width, int height,
                            int flags, const int* edgeModes, int mode) {

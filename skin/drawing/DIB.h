@@ -30,6 +30,9 @@ enum : DWORD {
 // header and 256 colour entries.
 constexpr size_t kOVDIBHeaderBlock = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
 
+// The file of a picture that is read on its first use (COV_DIB::DeferLoadFromFile).
+struct COVDIBDeferredFile;
+
 // What a loader fills and a writer reads. Memory comes from malloc.
 struct COVDIBData {
   BITMAPINFO* header = nullptr;
@@ -109,20 +112,48 @@ class COV_DIBBase : public CObject {
   bool LoadFromResource(UINT id);
 
   // --- queries -----------------------------------------------------------
-  bool IsEmpty() const { return m_pHeader == nullptr || m_pBits == nullptr; }
+  // Every query and operation first reads a deferred file (once, whichever
+  // thread asks first); only IsDeferredPending and GetName do not.
+  bool IsEmpty() const {
+    Realize();
+    return m_pHeader == nullptr || m_pBits == nullptr;
+  }
+  // True while the picture's file is named but not yet read.
+  bool IsDeferredPending() const;
   LONG GetWidth() const;   // -1 when empty
   LONG GetHeight() const;  // |biHeight|; 1 when empty
   int GetBitCount() const; // 24 when empty
   LONG GetStride() const;
-  BITMAPINFO* GetHeader() const { return m_pHeader; }
-  BYTE* GetBits() const { return m_pBits; }
-  DWORD GetFlags() const { return m_dwFlags; }
-  void SetFlags(DWORD flags) { m_dwFlags = flags; }
-  bool IsPremultiplied() const { return (m_dwFlags & OVDIB_PREMULTIPLIED) != 0; }
+  BITMAPINFO* GetHeader() const {
+    Realize();
+    return m_pHeader;
+  }
+  BYTE* GetBits() const {
+    Realize();
+    return m_pBits;
+  }
+  DWORD GetFlags() const {
+    Realize();
+    return m_dwFlags;
+  }
+  void SetFlags(DWORD flags) {
+    Realize();
+    m_dwFlags = flags;
+  }
+  bool IsPremultiplied() const {
+    Realize();
+    return (m_dwFlags & OVDIB_PREMULTIPLIED) != 0;
+  }
   const CString& GetName() const { return m_strName; }
   void SetName(const CString& name) { m_strName = name; }
-  const RECT& GetSourceRect() const { return m_rcSource; }
-  void SetSourceRect(const RECT& rc) { m_rcSource = rc; }
+  const RECT& GetSourceRect() const {
+    Realize();
+    return m_rcSource;
+  }
+  void SetSourceRect(const RECT& rc) {
+    Realize();
+    m_rcSource = rc;
+  }
   HBITMAP GetSurface() const { return m_hSurface; }
   bool GetKeepSurface() const { return m_bKeepSurface; }
   void SetKeepSurface(bool keep) { m_bKeepSurface = keep; }
@@ -172,6 +203,10 @@ class COV_DIBBase : public CObject {
   bool DrawKeyedBlend(HDC dc, int x, int y, COLORREF key, int alpha);
 
  protected:
+  void Realize() const {
+    if (m_deferred) RealizeDeferred();
+  }
+  void RealizeDeferred() const;
   void DeleteSurface();
   // Drawn whole with StretchDIBits (HALFTONE, brush origin 0, SRCCOPY).
   bool DrawWhole(HDC dc, int x, int y);
@@ -183,6 +218,8 @@ class COV_DIBBase : public CObject {
   bool m_bKeepSurface = false;
   CString m_strName;
   RECT m_rcSource = {0, 0, 0, 0};
+  // Set by DeferLoadFromFile; kept (marked done) once read, dropped by Free.
+  std::shared_ptr<COVDIBDeferredFile> m_deferred;
 };
 
 class COV_DIB : public COV_DIBBase {
@@ -197,6 +234,12 @@ class COV_DIB : public COV_DIBBase {
   // By extension (case-insensitive): .jpg/.jpeg, .bmp, .png (with type);
   // anything else loads nothing. Name and source rectangle are set always.
   bool LoadFromFile(const wchar_t* path, int type);
+  // As LoadFromFile, but the pixels are read on the picture's first use.
+  // The name is set at once; false (and nothing changed) when the file's
+  // first bytes are not a picture of its extension that LoadFromFile reads.
+  bool DeferLoadFromFile(const wchar_t* path, int type);
+  // Files read by LoadFromFile in this process (deferred reads included).
+  static unsigned long GetFileLoadCount();
   bool CopyRectFrom(const COV_DIBBase& source, const RECT& rect, const RECT& margins, int width, int height,
                     int flags, const int* edgeModes, int mode);
   bool Write(IOV_DIBWriter& writer) const;

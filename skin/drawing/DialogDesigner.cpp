@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "config/IniFileReader.h"
@@ -17,8 +19,10 @@
 #include "platform/win32/system/MulDiv.h"
 #include "platform/win32/system/Time.h"
 #include "platform/win32/user/WinUser.h"
+#include "skin/drawing/DIB.h"
 #include "skin/drawing/HighPerformanceTimer.h"
 #include "skin/drawing/StringAndIntTable.h"
+#include "skin/drawing/UILanguage.h"
 
 namespace {
 
@@ -272,6 +276,115 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 }  // namespace
+
+// ---- reading ahead ---------------------------------------------------------------------------
+
+namespace {
+
+struct PrefetchedLayout {
+  SharedIniReader layout;
+  std::vector<COVTemplateFilePtr> templateFiles;
+  std::vector<HFONT> fonts;  // realised on a DC: the font engine keeps what they use
+  PrefetchedLayout() = default;
+  PrefetchedLayout(const PrefetchedLayout&) = delete;
+  PrefetchedLayout& operator=(const PrefetchedLayout&) = delete;
+  ~PrefetchedLayout() {
+    for (HFONT font : fonts) ::DeleteObject(font);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar_t* fileName,
+                                           const std::vector<std::wstring>& searchDirs) {
+  if (fileName == nullptr || *fileName == 0) return nullptr;
+  OvOSAL::OvPath resolved = ResolveFilePath(directory, fileName, searchDirs);
+  const wchar_t* resolvedText = static_cast<const wchar_t*>(resolved);
+  const std::wstring path = resolvedText ? resolvedText : L"";
+  // The font engine's first use reads its whole configuration: any face
+  // does that, on a thread of its own while the files are read.
+  std::thread fontEngine([] {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return;
+    LOGFONTW any{};
+    any.lfHeight = -12;
+    std::wcscpy(any.lfFaceName, L"Arial");
+    if (HFONT font = ::CreateFontIndirectW(&any)) {
+      HGDIOBJ old = ::SelectObject(dc, font);
+      SIZE extent{};
+      ::GetTextExtentPoint32W(dc, L"x", 1, &extent);
+      ::SelectObject(dc, old);
+      ::DeleteObject(font);
+    }
+    ::DeleteDC(dc);
+  });
+  struct Join {
+    std::thread& thread;
+    ~Join() { thread.join(); }
+  } joinFontEngine{fontEngine};
+  auto kept = std::make_shared<PrefetchedLayout>();
+  kept->layout = path.empty() ? nullptr : OpenSharedIniReader(path.c_str(), false);
+  if (!kept->layout) return nullptr;
+  COVLayoutFileSummary summary;
+  if (!ParseDialogLayout(kept->layout.get(), &summary)) return nullptr;
+
+  // The template files as the designer opens them.
+  const std::wstring layoutFolder = FolderOf(path);
+  for (const std::wstring& file : {summary.dialog.controlTemplateFile, summary.dialog.dialogControlTemplateFile}) {
+    if (file.empty()) continue;
+    OvOSAL::OvPath at = ResolveFilePath(layoutFolder.c_str(), file.c_str(), searchDirs);
+    const wchar_t* text = static_cast<const wchar_t*>(at);
+    const std::wstring templatePath = text ? text : L"";
+    if (templatePath.empty() || !SkinFileExists(templatePath.c_str())) continue;
+    const std::wstring folder = FolderOf(templatePath);
+    COVTemplateFilePtr entry;
+    if (GetTemplateFileCache(&entry, folder.c_str(), templatePath.substr(folder.size()).c_str(), true, searchDirs) &&
+        entry)
+      kept->templateFiles.push_back(std::move(entry));
+  }
+
+  auto findTemplate = [&](const std::wstring& name) -> COVTemplateEntry {
+    for (const COVTemplateFilePtr& file : kept->templateFiles) {
+      const int index = file->FindTemplate(name.c_str());
+      if (index >= 0) return file->GetTemplateEntry(index);
+    }
+    return {};
+  };
+  // The dialog's pictures are drawn before anything else; they are read on
+  // a thread of their own while the fonts are made here (the template files
+  // kept hold them).
+  std::vector<COV_DIB*> pictures;
+  if (const auto* dialog = dynamic_cast<const COVDialogTemplate*>(findTemplate(summary.dialog.templateName).record)) {
+    for (COV_DIB* picture : dialog->backgrounds)
+      if (picture != nullptr) pictures.push_back(picture);
+    if (dialog->regionBitmap != nullptr) pictures.push_back(dialog->regionBitmap);
+  }
+  std::thread decoding([pictures] {
+    for (COV_DIB* picture : pictures) (void)picture->IsEmpty();
+  });
+  Join joinDecoding{decoding};
+  // The controls' fonts, with the controls' texts measured once.
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  if (dc != nullptr) {
+    for (const COVDesignerControlEntry& control : summary.controls) {
+      const auto* look = dynamic_cast<const COVStaticTemplate*>(findTemplate(control.templateName).record);
+      if (look == nullptr || look->font.lfFaceName[0] == 0) continue;
+      // As the control makes it: adjusted to the interface language first.
+      LOGFONTW adjusted = look->font;
+      CreateSkinFont(nullptr, &adjusted, true, nullptr, 0);
+      HFONT font = ::CreateFontIndirectW(&adjusted);
+      if (font == nullptr) continue;
+      HGDIOBJ old = ::SelectObject(dc, font);
+      SIZE extent{};
+      const std::wstring text = control.text.empty() ? std::wstring(L"x") : control.text;
+      ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      ::SelectObject(dc, old);
+      kept->fonts.push_back(font);
+    }
+    ::DeleteDC(dc);
+  }
+  return kept;
+}
 
 // ---- factory -------------------------------------------------------------------------------
 

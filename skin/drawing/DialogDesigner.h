@@ -261,6 +261,15 @@ struct COVLayoutFileSummary {
   std::vector<std::vector<std::wstring>> alignments;  // per set: the values in order
 };
 bool ParseDialogLayout(COVIniFileReader* reader, COVLayoutFileSummary* out);
+// Reads what a dialog made from this layout file needs first into the
+// shared caches, ahead of the dialog and from any thread: the layout file,
+// its control-template files, the pictures of its dialog template and the
+// fonts of its controls' templates. The answer keeps them until it goes;
+// null when the layout file cannot be read. `searchDirs` must be the ones
+// the dialog's designer will have (a template file is listed once, with
+// the search folders of whoever opened it first).
+std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar_t* fileName,
+                                           const std::vector<std::wstring>& searchDirs);
 // Section kinds: "dialog" (without case), "ALIGNMENTn" with n > 0 (with case).
 bool IsDialogSectionName(const std::wstring& name);
 int AlignmentSectionNumber(const std::wstring& name);  // 0 when not one

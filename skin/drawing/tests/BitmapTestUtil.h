@@ -84,5 +84,8 @@ std::string WriteTestFile(const std::string& name, const std::vector<uint8_t>& d
 std::wstring Mapped(const std::string& host);
 // A fresh host path under the test root.
 std::string TestPath(const std::string& name);
+// A 2 × 2 picture written as PNG by the picture codecs (straight alpha:
+// red opaque, green half, blue clear, white); its host path.
+std::string WritePng(const std::string& name);
 
 }  // namespace skintest

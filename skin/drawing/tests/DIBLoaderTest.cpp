@@ -25,6 +25,7 @@ using skintest::Bytes;
 using skintest::Canvas;
 using skintest::Make24;
 using skintest::Mapped;
+using skintest::WritePng;
 using skintest::WriteTestFile;
 
 namespace {
@@ -212,29 +213,6 @@ TEST(SkinDIBLoader, LoadFromFileChoosesByExtensionAndAlwaysSetsTheName) {
   // A JPEG loader refuses what is not a JPEG file.
   std::string fakeJpeg = WriteTestFile("x.jpeg", WindowsBmp(2, 1, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0}));
   EXPECT_FALSE(fresh.LoadFromFile(Mapped(fakeJpeg).c_str(), 6));
-}
-
-// A 2 × 2 picture written as PNG by the picture codecs (straight alpha).
-std::string WritePng(const std::string& name) {
-  using namespace Gdiplus;
-  using namespace Gdiplus::DllExports;
-  EXPECT_TRUE(ovlibs::graphics::EnsureGdiPlus());
-  // Top-down straight ARGB: red opaque, green half, blue clear, white.
-  uint32_t px[4] = {0xFFFF0000u, 0x8000FF00u, 0x000000FFu, 0xFFFFFFFFu};
-  GpBitmap* bitmap = nullptr;
-  EXPECT_EQ(GdipCreateBitmapFromScan0(2, 2, 8, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(px), &bitmap), Ok);
-  UINT count = 0, size = 0;
-  GdipGetImageEncodersSize(&count, &size);
-  std::vector<BYTE> buffer(size);
-  auto* codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
-  GdipGetImageEncoders(count, size, codecs);
-  CLSID png = {};
-  for (UINT i = 0; i < count; ++i)
-    if (std::memcmp(&codecs[i].FormatID, &ImageFormatPNG, sizeof(GUID)) == 0) png = codecs[i].Clsid;
-  std::string path = skintest::TestPath(name);
-  EXPECT_EQ(GdipSaveImageToFile(bitmap, Mapped(path).c_str(), &png, nullptr), Ok);
-  GdipDisposeImage(bitmap);
-  return path;
 }
 
 TEST(SkinDIBLoader, PngArrivesPremultipliedAndBottomUp) {
