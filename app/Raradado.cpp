@@ -49,6 +49,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/UTLog.h"
 #include "platform/com/Ole.h"
+#include "platform/dsound/AudioDevice.h"
 #include "platform/dsound/DSound.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/files/FileApi.h"
@@ -130,10 +131,9 @@ class CAudioHostWarmUp {
   ~CAudioHostWarmUp() { End(); }
   void Start() {
     if (m_thread.joinable()) return;
-    // The probe sets this itself when it is missing; set here, before the
-    // probe's thread starts, so that the environment is not changed while
-    // the start-up reads it.
-    setenv("JACK_NO_START_SERVER", "1", 0);
+    // Before the probe's thread starts, so that the environment is not
+    // changed while the start-up reads it.
+    sonvera::audio::PrepareHostEnvironment();
     m_thread = std::thread([] {
       DirectSoundEnumerateW([](LPGUID, LPCWSTR, LPCWSTR, LPVOID) -> BOOL { return TRUE; }, nullptr);
     });

@@ -32,7 +32,7 @@ struct PortAudioHost {
     snd_lib_error_set_handler(&QuietAlsa);
     jack_set_error_function(&QuietJack);
     jack_set_info_function(&QuietJack);
-    setenv("JACK_NO_START_SERVER", "1", 0);
+    PrepareHostEnvironment();
     ok = Pa_Initialize() == paNoError;
   }
   // Not terminated at exit: device threads of static objects may still run.
@@ -227,6 +227,8 @@ class PortAudioDevice final : public Device {
 };
 
 }  // namespace
+
+void PrepareHostEnvironment() { setenv("JACK_NO_START_SERVER", "1", 0); }
 
 // ---- Device list ------------------------------------------------------------
 
