@@ -58,7 +58,8 @@ struct DeviceInfo {
 constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
 
 // PortAudio's outputs, then the null device, then the file device when
-// SONVERA_AUDIO names a file. PortAudio's probing (ALSA, JACK) is silenced.
+// SONVERA_AUDIO names a file, then a second file device ("WAV File Output 2")
+// when SONVERA_AUDIO2 is "file:PATH". PortAudio's probing (ALSA, JACK) is silenced.
 std::vector<DeviceInfo> EnumerateOutputDevices();
 DeviceInfo DefaultOutputDevice();
 // PortAudio's capture devices (kind PortAudio), in PortAudio's order, and
