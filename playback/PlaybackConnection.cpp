@@ -14,6 +14,7 @@
 #include "playback/JorvoSetup.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlaylistPlayer.h"
+#include "playback/PreviewPlayer.h"
 #include "playback/SetupInfo.h"
 #include "playback/SetupPlaylist.h"
 
@@ -107,6 +108,21 @@ class CDeckLink final : public IJorvoDeck {
   int m_nPlaylistId = 0;
 };
 
+// What the pre-listen player asks of the program: files load straight into
+// its deck; a file of no playable type is not taken.
+class CPreviewLink final : public IPreviewPlayerHost {
+ public:
+  bool RecogniseFileType(CFileInfo& file) override {
+    const UINT type = file.GetFileType();
+    return type != 0 && type != CFileInfo::eTypeUnknownExt && type != CFileInfo::eTypePlaylist &&
+           type != CFileInfo::eTypeUrl;
+  }
+  bool LoadIntoSetup(CJorvoSetup& setup, CFileInfo& file, int reason) override {
+    return setup.LoadAudioFile(reason, file, 1);
+  }
+  bool GetFocusedFile(int, CFileInfo&) override { return false; }
+};
+
 class CPlaybackLink final : public IJorvoPlayback,
                             public IEngineDeckAdvance,
                             public IPlaylistPlayerHost,
@@ -154,7 +170,10 @@ class CPlaybackLink final : public IJorvoPlayback,
   IJorvoDeck* GetDeck(int deck) override { return deck == 0 ? &m_deck0 : deck == 1 ? &m_deck1 : nullptr; }
   int GetActiveDeck() override { return m_player.GetActiveDeck(); }
   void SetActiveDeck(int deck) override { m_player.SetActiveDeck(deck); }
-  void AdvancePlayers(int frames) override { m_player.Poll(frames, m_nOwner.load()); }
+  void AdvancePlayers(int frames) override {
+    m_player.Poll(frames, m_nOwner.load());
+    m_preview.Poll(frames);
+  }
   int GetLoopMode() override { return m_player.GetRepeatMode(); }
   BOOL GetShuffle() override { return m_player.GetShuffle() ? TRUE : FALSE; }
   ISetupPlaylist* CreatePlaylist(CJorvoMain&, int, int id) override {
@@ -195,7 +214,7 @@ class CPlaybackLink final : public IJorvoPlayback,
     return list != nullptr ? list->GetListId() : -1;
   }
   void SetPlaylistActiveDeck(ISetupPlaylist*, int deck) override { m_player.SetActiveDeck(deck); }
-  void PreListen(CFileInfo&, int) override {}
+  void PreListen(CFileInfo& file, int playlistId) override { m_preview.PreviewFile(file, playlistId); }
   bool ReadEffectSettings(const wchar_t*) override { return false; }
   bool ApplyEffectSettings() override { return false; }
   void TakeEffectSettings() override {}
@@ -309,6 +328,8 @@ class CPlaybackLink final : public IJorvoPlayback,
   CPlayEngine& m_engine;
   CPlaylistPlayer m_player;
   CDeckLink m_deck0, m_deck1;
+  CPreviewLink m_previewHost;
+  CPreviewPlayer m_preview{&m_previewHost};
   std::atomic<int> m_nOwner{0};
 };
 
