@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "playback/dialogs/MissingFileSearch.h"
+#include "skin/controls/PeakMeter.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -175,6 +176,12 @@ void CMissingFileDlgEx::MapLayoutControls() {
   RegisterControl(L"IDC_STATIC1", IDC_STATIC1, &m_txtMessage, this);
   RegisterControl(L"IDC_STATIC2", IDC_STATIC2, &m_txtFolder, this);
   RegisterControl(L"IDC_STATIC3", IDC_STATIC3, &m_txtLabel, this);
+  RegisterControl(L"IDC_PROGRESS1", IDC_PROGRESS1, nullptr, this);
+}
+
+void CMissingFileDlgEx::ShowProgress() {
+  if (COV_PeakMeterCtrl* bar = GetPeakMeterCtrl(IDC_PROGRESS1))
+    bar->SetLevel(static_cast<float>(m_nProgress), false, 0, true);
 }
 
 void CMissingFileDlgEx::SetItemText(int id, const wchar_t* text) {
@@ -186,6 +193,8 @@ BOOL CMissingFileDlgEx::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
   for (COV_UniButton* b : {&m_btnOk, &m_btnCancel, &m_btnBrowse}) MakeDialogButton(*b);
   m_nProgress = 0;
+  if (COV_PeakMeterCtrl* bar = GetPeakMeterCtrl(IDC_PROGRESS1)) bar->SetLevelOffset(kProgressRange);
+  ShowProgress();
   OvString text;
   text.Format(L"\"%s\"", static_cast<const wchar_t*>(DisplayName(m_file)));
   SetItemText(IDC_STATIC1, text);
@@ -229,6 +238,7 @@ void CMissingFileDlgEx::OnSynchronize(DWORD) {
         if (const uint64_t used = m_pSearch->GetUsedBytes(); used > 0) {
           const double share = std::sqrt(double(m.scanned) / double(used));
           m_nProgress = int(std::min(share, 1.0) * kProgressRange);
+          ShowProgress();
         }
         break;
       case CMissingFileSearch::Message::eFinished: {
@@ -243,6 +253,7 @@ void CMissingFileDlgEx::OnSynchronize(DWORD) {
         SetItemText(IDC_STATIC1, text);
         SetItemText(IDC_STATIC2, L"");
         m_nProgress = kProgressRange;
+        ShowProgress();
         break;
       }
     }

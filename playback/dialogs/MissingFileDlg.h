@@ -86,6 +86,7 @@ class CMissingFileDlgEx : public COVJorvoDialog, public CThreadSynchronizer {
   void AddCandidate(const wchar_t* path, bool select);
   void Browse();
   void StopSearch();
+  void ShowProgress();
   void SetItemText(int id, const wchar_t* text);
 
   CFileInfo m_file;

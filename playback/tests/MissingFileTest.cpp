@@ -23,6 +23,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "playback/dialogs/MissingFileDlg.h"
 #include "playback/dialogs/MissingFileSearch.h"
+#include "skin/controls/PeakMeter.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 
@@ -259,6 +260,10 @@ TEST_F(MissingFileWindows, SearchingFindsTheMovedFileAndHandsItsPathOn) {
       },
       [&](HWND box) {
         okAtOnce = false;
+        // The layout made the progress bar.
+        EXPECT_NE(dynamic_cast<COV_PeakMeterCtrl*>(
+                      CWnd::FromHandlePermanent(::GetDlgItem(box, CMissingFileDlgEx::IDC_PROGRESS1))),
+                  nullptr);
         EXPECT_TRUE(WaitForOk(box));
         found = Text(box, CMissingFileDlgEx::IDC_PATH);
         Press(box, IDOK);
