@@ -128,6 +128,9 @@ namespace {
 class CDialogSearch final : public CMissingFileSearch {
  public:
   explicit CDialogSearch(CThreadSynchronizer& owner) : m_owner(owner) {}
+  // The thread must be over before this part of the object goes: it calls
+  // OnMessageQueued.
+  ~CDialogSearch() override { Stop(); }
 
  protected:
   void OnMessageQueued() override { m_owner.InvokeInGUIThread(0); }

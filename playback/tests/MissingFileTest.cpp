@@ -20,6 +20,7 @@
 #include "foundation/ThreadSynchronizer.h"
 #include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/dialogs/MissingFileDlg.h"
 #include "playback/dialogs/MissingFileSearch.h"
@@ -78,6 +79,16 @@ std::vector<std::wstring> Matches(const std::vector<CMissingFileSearch::Message>
   return out;
 }
 
+// Maps drive Q: onto a folder of the test's own, so that a search that
+// widens to the drive's root ends there (the configuration folder is the
+// test program's private one).
+void MapDriveQ(const fs::path& folder) {
+  const std::string ini = sonvera::win32::HostConfigDir() + "/drives.ini";
+  fs::create_directories(sonvera::win32::HostConfigDir());
+  std::ofstream(ini + ".new") << "[Drives]\nQ=" << folder.string() << "\n";
+  fs::rename(ini + ".new", ini);
+}
+
 }  // namespace
 
 TEST(MissingFileSearch, TheSearchRootIsTheFirstFolderThatExistsOnTheWayUp) {
@@ -122,6 +133,22 @@ TEST(MissingFileSearch, AMovedFileIsFoundBesideItsOldFolderAndThenInTheParents) 
   // The scanned bytes of the second match include the first folder's files.
   for (const auto& m : all)
     if (m.kind == CMissingFileSearch::Message::eMatch && m.path == found[1]) EXPECT_GE(m.scanned, 1500u + 700u);
+}
+
+TEST(MissingFileSearch, ASearchEndsAfterTheRootOfTheDrive) {
+  Folders f("drive");
+  Touch(f.Base() / "music" / "new" / "a.wav", 10);
+  Touch(f.Base() / "other" / "A.WAV", 20);
+  Touch(f.Base() / "b.wav", 30);
+  MapDriveQ(f.Base());
+  CMissingFileSearch search;
+  ASSERT_TRUE(search.Start(L"Q:\\music\\old\\a.wav"));
+  EXPECT_EQ(search.GetSearchRoot(), L"Q:\\music");
+  const auto all = Collect(search, 99);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().kind, CMissingFileSearch::Message::eFinished);
+  EXPECT_EQ(all.back().scanned, 60u);  // every file once
+  EXPECT_EQ(Matches(all), (std::vector<std::wstring>{L"Q:\\music\\new\\a.wav", L"Q:\\other\\A.WAV"}));
 }
 
 TEST(MissingFileSearch, StoppingEndsTheSearchAtOnce) {
@@ -322,4 +349,50 @@ TEST_F(MissingFileWindows, RemovingAnswersOneAndAFolderRecordShowsNothing) {
   EXPECT_EQ(ShowMissingFileDialog(folder, &receiver), 0);
   EXPECT_EQ(main_.StepsRun(), 0u);
   EXPECT_TRUE(receiver.paths.empty());
+}
+
+TEST_F(MissingFileWindows, TheSearchWindowTellsHowManyFilesItFound) {
+  struct Case {
+    int files;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {0, L"Die Suche hat keine passenden Dateien gefunden!"},
+      {1, L"Es wurde eine passende Datei gefunden. Klicken Sie auf \"Ok\", wenn es sich um den richtigen Pfad "
+          L"handelt."},
+      {3, L"Es wurden 3 passende Dateien gefunden. W\u00e4hlen Sie bitte eine aus und klicken auf \"Ok\"."},
+  };
+  for (const Case& c : cases) {
+    Folders f("window-count-" + std::to_string(c.files));
+    Touch(f.Base() / "music" / "keep.txt", 5);
+    for (int i = 0; i < c.files; ++i) Touch(f.Base() / ("copy" + std::to_string(i)) / "song.wav", 5);
+    MapDriveQ(f.Base());
+    CFileInfo record;
+    record.SetPathText(L"Q:\\music\\old\\song.wav");
+    record.SetFileType(CFileInfo::eTypeWav);
+    std::wstring text;
+    int progress = -1, matches = -1;
+    bool ok = false;
+    main_.Script({
+        [&](HWND box) { Press(box, CMissingFileDlg::IDC_BUTTON1); },
+        [&](HWND box) {
+          auto* dialog = dynamic_cast<CMissingFileDlgEx*>(CWnd::FromHandlePermanent(box));
+          ASSERT_NE(dialog, nullptr);
+          EXPECT_TRUE(skintest::PumpUntil([&] { return dialog->IsSearchFinished(); }, 20000));
+          text = Text(box, CMissingFileDlgEx::IDC_STATIC1);
+          progress = dialog->GetProgress();
+          matches = dialog->GetMatchCount();
+          ok = ::IsWindowEnabled(::GetDlgItem(box, IDOK)) != FALSE;
+          Press(box, IDCANCEL);
+        },
+        [&](HWND box) { Press(box, IDCANCEL); },
+    });
+    Receiver receiver;
+    EXPECT_EQ(ShowMissingFileDialog(record, &receiver), 0) << c.files;
+    EXPECT_EQ(text, c.text) << c.files;
+    EXPECT_EQ(matches, c.files);
+    EXPECT_EQ(progress, CMissingFileDlgEx::kProgressRange);
+    EXPECT_EQ(ok, c.files > 0);
+    EXPECT_TRUE(receiver.paths.empty());
+  }
 }
