@@ -29,7 +29,10 @@ constexpr DWORD kMidiStart = 0xFA, kMidiContinue = 0xFB, kMidiStop = 0xFC;
 class CDeckLink final : public IJorvoDeck {
  public:
   CDeckLink(CPlaylistPlayer& player, int deck) : m_player(player), m_deck(deck) {}
-  CJorvoSetup& Setup() { return *m_player.GetSetup(m_deck); }
+  // A deck of its own beside the player's (the pre-listen deck): the
+  // player's transport does not reach it.
+  CDeckLink(CPlaylistPlayer& player, int deck, CJorvoSetup& own) : m_player(player), m_deck(deck), m_pOwn(&own) {}
+  CJorvoSetup& Setup() { return m_pOwn != nullptr ? *m_pOwn : *m_player.GetSetup(m_deck); }
 
   int GetPlayState() override { return Setup().GetPlayState(); }
   bool HasContent() override { return Length() > 0; }
@@ -65,6 +68,7 @@ class CDeckLink final : public IJorvoDeck {
   void SetCrossfadeTime(int ms) override { Setup().SetPositionMs(unsigned(ms > 0 ? ms : 0)); }
   // Without the MIDI processor the deck takes the transport messages.
   void HandleMessage(DWORD message, LONGLONG position) override {
+    if (m_pOwn != nullptr) return;
     switch (message & 0xFF) {
       case kMidiStart: m_player.StartDeck(0, m_deck, position, 1, 0, 0); break;
       case kMidiContinue:
@@ -103,6 +107,7 @@ class CDeckLink final : public IJorvoDeck {
 
   CPlaylistPlayer& m_player;
   int m_deck;
+  CJorvoSetup* m_pOwn = nullptr;
   int m_nScan = 0;
   LONGLONG m_nLastScan = 0;
   int m_nPlaylistId = 0;
@@ -167,7 +172,9 @@ class CPlaybackLink final : public IJorvoPlayback,
   }
 
   // ---- players ----
-  IJorvoDeck* GetDeck(int deck) override { return deck == 0 ? &m_deck0 : deck == 1 ? &m_deck1 : nullptr; }
+  IJorvoDeck* GetDeck(int deck) override {
+    return deck == 0 ? &m_deck0 : deck == 1 ? &m_deck1 : deck == CPreviewPlayer::kDeck ? &m_deck2 : nullptr;
+  }
   int GetActiveDeck() override { return m_player.GetActiveDeck(); }
   void SetActiveDeck(int deck) override { m_player.SetActiveDeck(deck); }
   void AdvancePlayers(int frames) override {
@@ -330,6 +337,7 @@ class CPlaybackLink final : public IJorvoPlayback,
   CDeckLink m_deck0, m_deck1;
   CPreviewLink m_previewHost;
   CPreviewPlayer m_preview{&m_previewHost};
+  CDeckLink m_deck2{m_player, CPreviewPlayer::kDeck, *m_preview.GetSetup()};
   std::atomic<int> m_nOwner{0};
 };
 
