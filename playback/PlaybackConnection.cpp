@@ -14,6 +14,7 @@
 #include "playback/JorvoSetup.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlaylistPlayer.h"
+#include "playback/PreviewPlayer.h"
 #include "playback/SetupInfo.h"
 #include "playback/SetupPlaylist.h"
 
@@ -28,7 +29,10 @@ constexpr DWORD kMidiStart = 0xFA, kMidiContinue = 0xFB, kMidiStop = 0xFC;
 class CDeckLink final : public IJorvoDeck {
  public:
   CDeckLink(CPlaylistPlayer& player, int deck) : m_player(player), m_deck(deck) {}
-  CJorvoSetup& Setup() { return *m_player.GetSetup(m_deck); }
+  // A deck of its own beside the player's (the pre-listen deck): the
+  // player's transport does not reach it.
+  CDeckLink(CPlaylistPlayer& player, int deck, CJorvoSetup& own) : m_player(player), m_deck(deck), m_pOwn(&own) {}
+  CJorvoSetup& Setup() { return m_pOwn != nullptr ? *m_pOwn : *m_player.GetSetup(m_deck); }
 
   int GetPlayState() override { return Setup().GetPlayState(); }
   bool HasContent() override { return Length() > 0; }
@@ -64,6 +68,7 @@ class CDeckLink final : public IJorvoDeck {
   void SetCrossfadeTime(int ms) override { Setup().SetPositionMs(unsigned(ms > 0 ? ms : 0)); }
   // Without the MIDI processor the deck takes the transport messages.
   void HandleMessage(DWORD message, LONGLONG position) override {
+    if (m_pOwn != nullptr) return;
     switch (message & 0xFF) {
       case kMidiStart: m_player.StartDeck(0, m_deck, position, 1, 0, 0); break;
       case kMidiContinue:
@@ -102,9 +107,25 @@ class CDeckLink final : public IJorvoDeck {
 
   CPlaylistPlayer& m_player;
   int m_deck;
+  CJorvoSetup* m_pOwn = nullptr;
   int m_nScan = 0;
   LONGLONG m_nLastScan = 0;
   int m_nPlaylistId = 0;
+};
+
+// What the pre-listen player asks of the program: files load straight into
+// its deck; a file of no playable type is not taken.
+class CPreviewLink final : public IPreviewPlayerHost {
+ public:
+  bool RecogniseFileType(CFileInfo& file) override {
+    const UINT type = file.GetFileType();
+    return type != 0 && type != CFileInfo::eTypeUnknownExt && type != CFileInfo::eTypePlaylist &&
+           type != CFileInfo::eTypeUrl;
+  }
+  bool LoadIntoSetup(CJorvoSetup& setup, CFileInfo& file, int reason) override {
+    return setup.LoadAudioFile(reason, file, 1);
+  }
+  bool GetFocusedFile(int, CFileInfo&) override { return false; }
 };
 
 class CPlaybackLink final : public IJorvoPlayback,
@@ -151,10 +172,15 @@ class CPlaybackLink final : public IJorvoPlayback,
   }
 
   // ---- players ----
-  IJorvoDeck* GetDeck(int deck) override { return deck == 0 ? &m_deck0 : deck == 1 ? &m_deck1 : nullptr; }
+  IJorvoDeck* GetDeck(int deck) override {
+    return deck == 0 ? &m_deck0 : deck == 1 ? &m_deck1 : deck == CPreviewPlayer::kDeck ? &m_deck2 : nullptr;
+  }
   int GetActiveDeck() override { return m_player.GetActiveDeck(); }
   void SetActiveDeck(int deck) override { m_player.SetActiveDeck(deck); }
-  void AdvancePlayers(int frames) override { m_player.Poll(frames, m_nOwner.load()); }
+  void AdvancePlayers(int frames) override {
+    m_player.Poll(frames, m_nOwner.load());
+    m_preview.Poll(frames);
+  }
   int GetLoopMode() override { return m_player.GetRepeatMode(); }
   BOOL GetShuffle() override { return m_player.GetShuffle() ? TRUE : FALSE; }
   ISetupPlaylist* CreatePlaylist(CJorvoMain&, int, int id) override {
@@ -195,7 +221,7 @@ class CPlaybackLink final : public IJorvoPlayback,
     return list != nullptr ? list->GetListId() : -1;
   }
   void SetPlaylistActiveDeck(ISetupPlaylist*, int deck) override { m_player.SetActiveDeck(deck); }
-  void PreListen(CFileInfo&, int) override {}
+  void PreListen(CFileInfo& file, int playlistId) override { m_preview.PreviewFile(file, playlistId); }
   bool ReadEffectSettings(const wchar_t*) override { return false; }
   bool ApplyEffectSettings() override { return false; }
   void TakeEffectSettings() override {}
@@ -309,6 +335,9 @@ class CPlaybackLink final : public IJorvoPlayback,
   CPlayEngine& m_engine;
   CPlaylistPlayer m_player;
   CDeckLink m_deck0, m_deck1;
+  CPreviewLink m_previewHost;
+  CPreviewPlayer m_preview{&m_previewHost};
+  CDeckLink m_deck2{m_player, CPreviewPlayer::kDeck, *m_preview.GetSetup()};
   std::atomic<int> m_nOwner{0};
 };
 

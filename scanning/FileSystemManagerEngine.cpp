@@ -6,6 +6,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/process/Threads.h"
 #include "playback/DeckAudioFile.h"
+#include "playback/dialogs/MissingFileDlg.h"
 #include "scanning/DeckFileReader.h"
 #include "scanning/FileOpenPrompts.h"
 #include "scanning/LibraryExtensions.h"
@@ -19,8 +20,7 @@ namespace {
 void SyncExtensionsOnOpen(ovdba::IOVDBAccess* access) { scanning::SyncLibraryExtensions(access); }
 
 // The program's own prompts of the file-system manager: its message box,
-// the main window's screen mode. The missing-file dialog belongs to the
-// player's side; until it is connected a missing file stays not found.
+// the main window's screen mode and the player's missing-file windows.
 class CProgramPrompts : public IFileOpenPrompts {
  public:
   bool IsScreenMode() override {
@@ -29,7 +29,18 @@ class CProgramPrompts : public IFileOpenPrompts {
   }
   bool IsGuiThread() override { return GetGuiThreadId() != 0 && GetCurrentThreadId() == GetGuiThreadId(); }
   int MessageBox(const OvOSAL::OvString& text, UINT flags) override { return AfxMessageBox(text, flags); }
-  int RunMissingFileDialog(CFileInfo&, const wchar_t*, OvOSAL::OvString&) override { return eMissingOther; }
+  int RunMissingFileDialog(CFileInfo& record, const wchar_t*, OvOSAL::OvString& found) override {
+    struct Receiver final : IMissingFilePathReceiver {
+      explicit Receiver(OvOSAL::OvString& out) : path(out) {}
+      void SetNewPath(const wchar_t* chosen) override { path = chosen; }
+      OvOSAL::OvString& path;
+    } receiver(found);
+    switch (ShowMissingFileDialog(record, &receiver)) {
+      case 1: return eMissingRemoved;
+      case 2: return eMissingFound;
+      default: return eMissingCancelled;
+    }
+  }
 };
 
 class CFileSystemManagerEngine : public IAppEngine {

@@ -287,6 +287,14 @@ std::vector<DeviceInfo> EnumerateOutputDevices() {
   std::string path;
   bool null = false;
   if (AudioSetting(&path, &null) && !null) list.push_back(FileDeviceInfo(path));
+  // A second file device, for a second play unit (SONVERA_AUDIO2=file:PATH).
+  if (const char* second = std::getenv("SONVERA_AUDIO2"); second != nullptr && std::strncmp(second, "file:", 5) == 0 &&
+                                                          second[5] != 0) {
+    DeviceInfo d = FileDeviceInfo(second + 5);
+    d.name = L"WAV File Output 2";
+    d.guid = GuidFromName(d.kind, d.name);
+    list.push_back(d);
+  }
   return list;
 }
 

@@ -57,14 +57,15 @@ struct DeviceInfo {
 // bytes) must fit into 32 bits.
 constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
 
-// PortAudio's outputs, then the null device, then the file device when
-// SONVERA_AUDIO names a file. PortAudio's probing (ALSA, JACK) is silenced.
 // Sets what the sound systems' first probe needs in the process
 // environment (no JACK server started by probing). The probe does this
 // itself; a caller that starts the probe on another thread calls it first,
 // so the environment is not changed while other threads read it.
 void PrepareHostEnvironment();
 
+// PortAudio's outputs, then the null device, then the file device when
+// SONVERA_AUDIO names a file, then a second file device ("WAV File Output 2")
+// when SONVERA_AUDIO2 is "file:PATH". PortAudio's probing (ALSA, JACK) is silenced.
 std::vector<DeviceInfo> EnumerateOutputDevices();
 DeviceInfo DefaultOutputDevice();
 // PortAudio's capture devices (kind PortAudio), in PortAudio's order, and

@@ -97,6 +97,35 @@ TEST(AudioDevice, GuidsAreStableAndDistinct) {
   EXPECT_EQ(found.kind, DeviceKind::Null);
 }
 
+TEST(AudioDevice, ASecondFileDeviceIsListedBesideTheFirst) {
+  ScopedAudioSetting s("file:/tmp/first.wav");
+  struct Second {
+    explicit Second(const char* v) { setenv("SONVERA_AUDIO2", v, 1); }
+    ~Second() { unsetenv("SONVERA_AUDIO2"); }
+  };
+  struct Case {
+    const char* value;
+    bool listed;
+  };
+  for (const Case& c : {Case{"file:/tmp/second.wav", true}, Case{"file:", false}, Case{"/tmp/second.wav", false},
+                        Case{"null", false}}) {
+    Second second(c.value);
+    std::vector<DeviceInfo> files;
+    for (const DeviceInfo& e : EnumerateOutputDevices())
+      if (e.kind == DeviceKind::File) files.push_back(e);
+    ASSERT_EQ(files.size(), c.listed ? 2u : 1u) << c.value;
+    EXPECT_EQ(files[0].path, "/tmp/first.wav");
+    // The default stays the first file.
+    EXPECT_EQ(DefaultOutputDevice().guid, files[0].guid);
+    if (!c.listed) continue;
+    EXPECT_EQ(files[1].path, "/tmp/second.wav");
+    EXPECT_NE(files[1].guid, files[0].guid);
+    DeviceInfo found;
+    ASSERT_TRUE(FindOutputDevice(files[1].guid, &found));
+    EXPECT_EQ(found.path, "/tmp/second.wav");
+  }
+}
+
 TEST(AudioDevice, ProbingPrintsNothing) {
   const auto r = sonvera::testing::RunTool({DSOUND_PROBE}, {}, {"SONVERA_AUDIO="});
   ASSERT_TRUE(r.started);
