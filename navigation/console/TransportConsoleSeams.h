@@ -15,7 +15,7 @@ class IJorvoDeck;
 
 // The two-deck playlist player's events, in the order the player declares
 // them. Decks are 0 and 1; positions in samples at 44100 Hz.
-class IPlaylistPlayerListener {
+class IConsolePlayerEvents {
  public:
   virtual void OnPlayerPlaying(int deck) { (void)deck; }
   virtual void OnPlayerStopped(int deck) { (void)deck; }
@@ -30,18 +30,18 @@ class IPlaylistPlayerListener {
   virtual void OnPlayerActiveDeckChanged(int deck) { (void)deck; }
 
  protected:
-  ~IPlaylistPlayerListener() = default;
+  ~IConsolePlayerEvents() = default;
 };
 
 // The pre-listen player (deck 2): its setup's state changed, and its
 // position moved.
-class IPreviewPlayerListener {
+class IConsolePreviewEvents {
  public:
   virtual void OnPreviewState(IJorvoDeck* setup) { (void)setup; }
   virtual void OnPreviewPosition(IJorvoDeck* setup, LONGLONG position) { (void)setup, (void)position; }
 
  protected:
-  ~IPreviewPlayerListener() = default;
+  ~IConsolePreviewEvents() = default;
 };
 
 // The recording dialogs, in this order: started, stopped, running.
@@ -86,8 +86,8 @@ class IWebradioInformationSource {
 // query may come from any thread.
 class ITransportConsolePlayer {
  public:
-  virtual void AddPlaylistPlayerListener(IPlaylistPlayerListener* listener) = 0;
-  virtual void RemovePlaylistPlayerListener(IPlaylistPlayerListener* listener) = 0;
+  virtual void AddPlaylistPlayerListener(IConsolePlayerEvents* listener) = 0;
+  virtual void RemovePlaylistPlayerListener(IConsolePlayerEvents* listener) = 0;
   // The playlist player's active deck; -1 when it has none.
   virtual int GetActiveDeck() = 0;
   // The length in samples of the title a deck (0, 1, or 2 pre-listen) holds;

@@ -76,9 +76,9 @@ class ITransportConsoleDlg {
 
 class CTransportConsoleState : public CSingleton<CTransportConsoleState>,
                                public CListenerAccu<ITransportConsoleDlg>,
-                               public IPlaylistPlayerListener,
+                               public IConsolePlayerEvents,
                                public IJorvoMainListener,
-                               public IPreviewPlayerListener,
+                               public IConsolePreviewEvents,
                                public IRecordAudioListener,
                                public IWebradioRuntimeListener {
  public:
@@ -152,7 +152,7 @@ class CTransportConsoleState : public CSingleton<CTransportConsoleState>,
   OvOSAL::OvString GetStation() const;
   bool GetCurrentFileInfo(CFileInfo& out);
 
-  // ---- IPlaylistPlayerListener ----
+  // ---- IConsolePlayerEvents ----
   void OnPlayerPlaying(int deck) override;
   void OnPlayerStopped(int deck) override;
   void OnPlayerPaused(int deck) override;
@@ -166,7 +166,7 @@ class CTransportConsoleState : public CSingleton<CTransportConsoleState>,
   void OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) override;
   void OnFilesImported(const wchar_t* folder) override;
   void OnAutoLoudnessChanged(CJorvoMain* main) override;
-  // ---- IPreviewPlayerListener ----
+  // ---- IConsolePreviewEvents ----
   void OnPreviewState(IJorvoDeck* setup) override;
   void OnPreviewPosition(IJorvoDeck* setup, LONGLONG position) override;
   // ---- IRecordAudioListener ----

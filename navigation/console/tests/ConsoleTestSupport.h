@@ -15,15 +15,15 @@ namespace console_test {
 
 class FakePlayer : public ITransportConsolePlayer {
  public:
-  void AddPlaylistPlayerListener(IPlaylistPlayerListener* listener) override {
+  void AddPlaylistPlayerListener(IConsolePlayerEvents* listener) override {
     std::lock_guard<std::mutex> hold(lock);
     listeners.insert(listener);
   }
-  void RemovePlaylistPlayerListener(IPlaylistPlayerListener* listener) override {
+  void RemovePlaylistPlayerListener(IConsolePlayerEvents* listener) override {
     std::lock_guard<std::mutex> hold(lock);
     listeners.erase(listener);
   }
-  bool Listens(IPlaylistPlayerListener* listener) {
+  bool Listens(IConsolePlayerEvents* listener) {
     std::lock_guard<std::mutex> hold(lock);
     return listeners.count(listener) != 0;
   }
@@ -45,7 +45,7 @@ class FakePlayer : public ITransportConsolePlayer {
   void SetTimeShiftPosition(int, float percent) override { timeShiftPositions.push_back(percent); }
 
   std::mutex lock;
-  std::set<IPlaylistPlayerListener*> listeners;
+  std::set<IConsolePlayerEvents*> listeners;
   std::atomic<int> activeDeck{0};
   std::atomic<LONGLONG> titleLength[3] = {0, 0, 0};
   LONGLONG arrangementLength[3] = {0, 0, 0};
