@@ -41,7 +41,13 @@ CPlaylistBox::CPlaylistBox() {
   m_sortDescending = false;
 }
 
-CPlaylistBox::~CPlaylistBox() { SetPlaylist(nullptr); }
+// The rows go with the list's base; only the playlist is left here.
+CPlaylistBox::~CPlaylistBox() {
+  if (m_pPlaylist == nullptr) return;
+  m_pPlaylist->RemoveView(this);
+  m_pPlaylist->ReleaseReference();
+  m_pPlaylist = nullptr;
+}
 
 void CPlaylistBox::SetPlaylist(CSetupPlaylist* playlist) {
   if (playlist == m_pPlaylist) return;

@@ -164,6 +164,30 @@ TEST_F(PlaylistBoxTest, RemovalsOfThePlaylistTakeTheirRowsAndAnEmptiedListHasNon
   EXPECT_EQ(list->GetChildItem(nullptr), nullptr);
 }
 
+TEST_F(PlaylistBoxTest, ARemovalNoticeWithSelectNextTellsTheMainWindowEvenForAnUnknownEntry) {
+  list->OnEntryRemoved(987654, 0, 1);
+  EXPECT_EQ(Rows(), L"1:Anfang 2:Mitte 3:Ende");
+  ASSERT_EQ(services.mainWindowCommands.size(), 1u);
+  EXPECT_EQ(services.mainWindowCommands[0], static_cast<UINT>(MAKEWPARAM(2951, 1)));
+  // A known entry's row goes and the row before it is selected.
+  const LONG id = playlist->GetEntryId(2);
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->OnEntryRemoved(static_cast<int>(id), 2, 1);
+  EXPECT_EQ(Rows(), L"1:Anfang 2:Mitte");
+  EXPECT_EQ(list->GetFirstSelectedItem(), Row(1));
+  EXPECT_EQ(services.mainWindowCommands.size(), 2u);
+}
+
+TEST_F(PlaylistBoxTest, WithoutAPlaylistNothingIsRemovedAndTheRowsAreTheLists) {
+  list->SetPlaylist(nullptr);
+  EXPECT_EQ(list->GetChildItem(nullptr), nullptr);
+  EXPECT_EQ(list->RemoveSelectedEntries(), 0);
+  EXPECT_EQ(playlist->GetCount(), 3);
+  // The playlist's changes no longer reach the list.
+  Append(L"Danach");
+  EXPECT_EQ(list->GetChildItem(nullptr), nullptr);
+}
+
 TEST_F(PlaylistBoxTest, ThePlayingMarkFollowsThePlaylistsNotices) {
   EXPECT_EQ(list->GetPlayingItem(), nullptr);
   playlist->SetCurrentIndex(1, 0);
