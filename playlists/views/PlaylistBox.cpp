@@ -344,6 +344,20 @@ void CPlaylistBox::DeleteSelection(bool withConfirmation) {
   RemoveSelectedEntries();
 }
 
+int CPlaylistBox::CopyToClipboard(bool cut) {
+  const int result = CFilesListboxPlayable::CopyToClipboard(cut);
+  if (result != 0 && cut && m_pPlaylist != nullptr) RemoveSelectedEntries();
+  return result;
+}
+
+int CPlaylistBox::OnCommand(UINT id) {
+  if (id == kCommandSavePlaylistAs && m_pPlaylist != nullptr) {
+    if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SavePlaylistAsNew(m_pPlaylist, true);
+    return 1;
+  }
+  return CFilesListboxPlayable::OnCommand(id);
+}
+
 // ---- dragging rows -------------------------------------------------------------------------------
 
 bool CPlaylistBox::GetDragDataObject(COvDataObject_Jorvo** data, int argument) {

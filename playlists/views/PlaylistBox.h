@@ -32,6 +32,7 @@ class CPlaylistBox : public CFilesListboxPlayable, public IPlaylistView {
     kTextNumberColumn = 64805,   // "Nr."
     kTextSortedByColumn = 64885, // the list is sorted by a column: no hand sorting
     kMainPlaylistId = 2951,
+    kCommandSavePlaylistAs = 32685,
   };
 
   CPlaylistBox();
@@ -84,6 +85,12 @@ class CPlaylistBox : public CFilesListboxPlayable, public IPlaylistView {
   void OnItemDblClick(COV_OVTLCViewItem* item, POINT point) override;
   void DeleteSelectedFiles(bool permanently) override;
   void DeleteSelection(bool withConfirmation) override;
+  // A cut takes the entries out of the playlist once the files are on the
+  // clipboard.
+  int CopyToClipboard(bool cut) override;
+  // 32685 ("Playliste komplett speichern nach...") saves the shown
+  // playlist as a new playlist file through the main controller.
+  int OnCommand(UINT id) override;
   HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
                         DROPEFFECT* effect) override;
   int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;

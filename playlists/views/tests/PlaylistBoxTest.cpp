@@ -156,6 +156,16 @@ TEST_F(PlaylistBoxTest, TheDeleteKeyRemovesTheSelectedEntriesAndSelectsTheNextRo
   EXPECT_TRUE(services.changes.empty());
 }
 
+TEST_F(PlaylistBoxTest, ACutTakesTheEntriesOutOfThePlaylistACopyKeepsThem) {
+  SelectRows({1});
+  ASSERT_EQ(list->CopyToClipboard(false), 1);
+  EXPECT_EQ(Entries(), L"Anfang Mitte Ende");
+  SelectRows({1});
+  ASSERT_EQ(list->CopyToClipboard(true), 1);
+  EXPECT_EQ(Entries(), L"Anfang Ende");
+  EXPECT_EQ(Rows(), L"1:Anfang 2:Ende");
+}
+
 TEST_F(PlaylistBoxTest, RemovalsOfThePlaylistTakeTheirRowsAndAnEmptiedListHasNone) {
   playlist->RemoveEntryAt(1, true);
   EXPECT_EQ(Rows(), L"1:Anfang 2:Ende");
