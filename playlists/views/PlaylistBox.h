@@ -97,10 +97,11 @@ class CPlaylistBox : public CFilesListboxPlayable, public IPlaylistView {
   bool GetDragDataObject(COvDataObject_Jorvo** data, int argument) override;
 
  protected:
+  // A new row for an entry (not added yet); the tree list makes its own.
+  virtual CMVPlaylistItem* MakeItem(CPlaylistEntry* entry);
   DROPEFFECT RunDragLoop(COvDataObject_Jorvo* data, DWORD effects) override;
 
  private:
-  CMVPlaylistItem* MakeItem(CPlaylistEntry* entry);
   void MarkPlaying();
   // The rows' "Nr." values from their entries.
   void RefreshNumbers();
