@@ -10,14 +10,17 @@
 #include <cwchar>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appgui/ActiveKeyboardTarget.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
 #include "playback/SetupPlaylist.h"
+#include "skin/controls/tests/ControlTestSupport.h"
 #include "views/tests/FilesListTestSupport.h"
 
 namespace {
@@ -252,6 +255,34 @@ TEST_F(PlaylistBoxTest, AnotherPlaylistReplacesTheRowsAndTheOldOneIsLeft) {
   EXPECT_EQ(other->GetRefCount(), 1);
   EXPECT_EQ(Rows(), L"1:Anfang 2:Mitte 3:Ende 4:Spaeter");
   other->ReleaseReference();
+}
+
+// The player works on its own threads: the playlist's notices reach the
+// list on the GUI thread, in the order raised.
+TEST_F(PlaylistBoxTest, NoticesOfAPlayerThreadReachTheListOnTheGuiThreadInOrder) {
+  auto* manager = new COvAPCManagerGUIThread();
+  manager->AddRef();
+  ASSERT_TRUE(manager->CreateMessageWindow());
+  SetGuiCallManager(manager);
+  std::thread player([&] {
+    playlist->SetCurrentIndex(2, 0);
+    playlist->OnTitleStarted(0);
+    CFileInfo record;
+    record.SetFileType(CFileInfo::eTypeMp3);
+    record.SetPathText(L"C:\\Musik\\Zugabe.mp3");
+    playlist->InsertFileAt(0, record);
+    playlist->RemoveEntryAt(2, true);
+  });
+  player.join();
+  // Nothing ran on the player's thread.
+  EXPECT_EQ(list->GetPlayingItem(), nullptr);
+  EXPECT_EQ(Rows(), L"1:Anfang 2:Mitte 3:Ende");
+  EXPECT_TRUE(skintest::PumpUntil([&] { return Rows() == L"1:Zugabe 2:Anfang 3:Ende"; }, 10000)) << Rows();
+  ASSERT_NE(list->GetPlayingItem(), nullptr);
+  EXPECT_EQ(NameOf(list->GetPlayingItem()->CMVJorvoItem::GetFileInfo()), L"Ende");
+  SetGuiCallManager(nullptr);
+  manager->Shutdown();
+  manager->Release();
 }
 
 }  // namespace
