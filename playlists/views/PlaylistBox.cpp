@@ -1,8 +1,11 @@
 #include "playlists/views/PlaylistBox.h"
 
+#include <iterator>
 #include <map>
+#include <mutex>
 
 #include "appgui/JorvoOVTLCView.h"
+#include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/OvDropTarget.h"
 #include "appgui/PlaylistEntry.h"
@@ -12,6 +15,8 @@
 #include "playback/SetupPlaylist.h"
 #include "views/ContentViewHost.h"
 #include "views/lists/FilesListboxServices.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/resources/StringTable.h"
 
 namespace {
 
@@ -24,7 +29,29 @@ unsigned ListPositionOf(CPlaylistEntry* entry) {
   return static_cast<unsigned>(entry->m_nListPosition < 0 ? 0 : entry->m_nListPosition);
 }
 
+const sonvera::win32::StringResource kStrings[] = {
+    {CPlaylistBox::kTextSortedByColumn,
+     L"Die Playliste ist nach der Spalte \"%s\" sortiert. Klicken Sie zuerst auf die Spalte \"%s\", um die Liste "
+     L"wieder per Hand zu sortieren."},
+};
+
+void RegisterStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+}
+
+std::wstring HeaderText(int column) {
+  CString caption;
+  CListColumnTable::Instance().GetHeaderText(caption, column);
+  return static_cast<const wchar_t*>(caption);
+}
+
 }  // namespace
+
+CPlaylistBox::MessageSink& CPlaylistBox::InformationSink() {
+  static MessageSink sink = [](const std::wstring& text) { AfxMessageBox(text.c_str(), MB_ICONINFORMATION); };
+  return sink;
+}
 
 CPlaylistBox::PlayRequest& CPlaylistBox::PlayFocusedRequest() {
   static PlayRequest request = [](IPlaylist* list, int deck) {
@@ -133,7 +160,14 @@ bool CPlaylistBox::IsSortedByPlaylistOrder() const {
 bool CPlaylistBox::MoveSelectionBefore(CMVPlaylistItem* target) {
   if (m_pPlaylist == nullptr) return false;
   if (!IsSortedByPlaylistOrder()) {
-    GetContentViewHost().ShowMessage(kTextSortedByColumn, MB_ICONINFORMATION);
+    // The sort column's header and the number column's header fill the text.
+    RegisterStrings();
+    CString format;
+    if (!format.LoadString(kTextSortedByColumn)) format = kStrings[0].text;
+    CString text;
+    text.Format(static_cast<const wchar_t*>(format), HeaderText(GetSortColumn()).c_str(),
+                HeaderText(kNumberColumn).c_str());
+    if (MessageSink& sink = InformationSink()) sink(static_cast<const wchar_t*>(text));
     return false;
   }
   const std::vector<LONG> ids = GetSelectedEntryIds();

@@ -17,6 +17,7 @@
 // it through the playlist's view accumulator.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "playlists/PlaylistView.h"
@@ -70,6 +71,10 @@ class CPlaylistBox : public CFilesListboxPlayable, public IPlaylistView {
   // playback; tests replace it. Answers whether playing started.
   using PlayRequest = std::function<bool(IPlaylist* list, int deck)>;
   static PlayRequest& PlayFocusedRequest();
+  // Where the list's information messages go (the program's message box
+  // with the information icon by default; tests collect them).
+  using MessageSink = std::function<void(const std::wstring& text)>;
+  static MessageSink& InformationSink();
 
   // ---- IPlaylistView ----
   void OnEntryInserted(const CPlaylistEntryUseHolder& entry, int position) override;

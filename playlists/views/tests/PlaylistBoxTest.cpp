@@ -40,9 +40,12 @@ class PlaylistBoxTest : public fileslist_test::ListFixture<CPlaylistBox> {
     for (const wchar_t* name : {L"Anfang", L"Mitte", L"Ende"}) Append(name);
     list->SetPlaylist(playlist);
     previousRequest = CPlaylistBox::PlayFocusedRequest();
+    previousSink = CPlaylistBox::InformationSink();
+    CPlaylistBox::InformationSink() = [this](const std::wstring& text) { messages.push_back(text); };
   }
   void TearDown() override {
     CPlaylistBox::PlayFocusedRequest() = previousRequest;
+    CPlaylistBox::InformationSink() = previousSink;
     list->SetPlaylist(nullptr);
     playlist->ReleaseReference();
     ListFixture::TearDown();
@@ -96,6 +99,8 @@ class PlaylistBoxTest : public fileslist_test::ListFixture<CPlaylistBox> {
   Owner owner;
   CSetupPlaylist* playlist = nullptr;
   CPlaylistBox::PlayRequest previousRequest;
+  CPlaylistBox::MessageSink previousSink;
+  std::vector<std::wstring> messages;
 };
 
 TEST_F(PlaylistBoxTest, ShowsTheEntriesInPlaylistOrderWithTheirNumbers) {
@@ -128,7 +133,7 @@ TEST_F(PlaylistBoxTest, ADragInsideTheListMovesTheEntriesBeforeTheTargetAndKeeps
   ASSERT_TRUE(list->MoveSelectionBefore(nullptr));
   EXPECT_EQ(Entries(), L"Anfang Mitte Ende");
   EXPECT_EQ(Rows(), L"1:Anfang 2:Mitte 3:Ende");
-  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(PlaylistBoxTest, ASortByAColumnSortsThePlaylistAndRefusesHandSorting) {
@@ -140,8 +145,10 @@ TEST_F(PlaylistBoxTest, ASortByAColumnSortsThePlaylistAndRefusesHandSorting) {
   SelectRows({2});
   EXPECT_FALSE(list->MoveSelectionBefore(dynamic_cast<CMVPlaylistItem*>(Row(0))));
   EXPECT_EQ(Entries(), L"Mitte Ende Anfang");
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].first, CPlaylistBox::kTextSortedByColumn);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            L"Die Playliste ist nach der Spalte \"Name\" sortiert. Klicken Sie zuerst auf die Spalte \"Nr.\", um die "
+            L"Liste wieder per Hand zu sortieren.");
   // Back to the number column: the own order again, and moving works.
   list->SetSortColumn(CPlaylistBox::kNumberColumn, false);
   EXPECT_EQ(Entries(), L"Anfang Mitte Ende");
