@@ -15,6 +15,7 @@
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/kernel/Interlocked.h"
 #include "platform/win32/kernel/Sync.h"
+#include "playlists/PlaylistView.h"
 
 namespace {
 
@@ -54,11 +55,38 @@ int CompareText(const OvOSAL::OvString& a, const OvOSAL::OvString& b) {
 
 CSetupPlaylist::CSetupPlaylist(ISetupPlaylistOwner* owner, int id) : m_pOwner(owner), m_nId(id) {
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) m_tempFolder = app->GetTempPath();
+  m_pViews = new CPlaylistViewListenerAccu();
+  m_pViews->AddRef();
 }
 
 CSetupPlaylist::~CSetupPlaylist() {
+  {
+    Hold hold(m_lock);
+    Clear();
+  }
+  // Notifications still queued for the GUI thread hold their own reference
+  // on the accumulator.
+  m_pViews->Release();
+}
+
+bool CSetupPlaylist::AddView(IPlaylistView* view) { return m_pViews->AddView(view); }
+
+bool CSetupPlaylist::RemoveView(IPlaylistView* view) { return m_pViews->RemoveView(view); }
+
+LONG CSetupPlaylist::GetEntryId(int index) {
   Hold hold(m_lock);
-  Clear();
+  if (index < 0 || index >= int(m_entries.size())) return 0;
+  return m_entries[size_t(index)]->GetSequenceNumber();
+}
+
+int CSetupPlaylist::GetSortColumn() {
+  Hold hold(m_lock);
+  return m_nSortColumn;
+}
+
+bool CSetupPlaylist::IsSortDescending() {
+  Hold hold(m_lock);
+  return m_bSortDescending != 0;
 }
 
 LONG CSetupPlaylist::AddReference() { return InterlockedIncrement(&m_nRefs); }
@@ -216,6 +244,7 @@ int CSetupPlaylist::InsertFileAt(int index, const CFileInfo& record) {
   for (int slot = 0; slot < kSlots; ++slot)
     if (m_nDeck[slot] >= index) SetCurrentIndex(m_nDeck[slot] + 1, slot);
   m_bModified = 1;
+  m_pViews->FireEntryInserted(entry, index);
   return index;
 }
 
@@ -366,8 +395,12 @@ bool CSetupPlaylist::GetDeckEntry(CPlaylistEntry& entry, int deck) {
   return true;
 }
 
-void CSetupPlaylist::SelectFocusedForDeck(int) {
-  // The focused row belongs to a view; the player's playlist has none yet.
+void CSetupPlaylist::SelectFocusedForDeck(int deck) {
+  // The focused row belongs to a view: the views answer on the GUI thread.
+  int position = -1;
+  if (!m_pViews->QueryFocusPosition(position) || position < 0) return;
+  Hold hold(m_lock);
+  if (position < int(m_entries.size())) SetCurrentIndex(position, deck);
 }
 
 int CSetupPlaylist::TakeSelection(int deck) {
@@ -395,10 +428,15 @@ int CSetupPlaylist::MarkDeckPlayed(int deck) {
   const int index = deck >= 0 && deck < kSlots ? m_nDeck[deck] : -1;
   if (index < 0 || index >= int(m_entries.size())) return 0;
   m_entries[size_t(index)]->m_nPlayed = 1;
+  NotifyViews(index);
   return 1;
 }
 
-int CSetupPlaylist::NotifyViews(int) { return 1; }
+// The views mark the entry at `value` as the playing one (-1: none).
+int CSetupPlaylist::NotifyViews(int value) {
+  m_pViews->FireCurrentEntryChanged(value);
+  return 1;
+}
 
 void CSetupPlaylist::ResetPlayedMarks() {
   Hold hold(m_lock);
@@ -452,7 +490,9 @@ int CSetupPlaylist::EraseEntry(int index) {
   CPlaylistEntry* entry = m_entries[size_t(index)];
   DeleteTemporaryFile(entry);
   m_entries.erase(m_entries.begin() + index);
+  const LONG id = entry->GetSequenceNumber();
   entry->Release();
+  m_pViews->FireEntryRemoved(int(id), index, 0);
   for (int slot = 0; slot < kSlots; ++slot) {
     if (m_nDeck[slot] < index) continue;
     int n = m_nDeck[slot] - 1;
@@ -481,6 +521,7 @@ int CSetupPlaylist::RemoveEntriesById(const std::vector<LONG>& ids, bool renumbe
     Clear();
   } else if (renumber && !removedKeys.empty()) {
     std::sort(removedKeys.begin(), removedKeys.end());
+    bool renumbered = false;
     for (CPlaylistEntry* e : m_entries) {
       const int k = e->m_nListPosition;
       const int below = int(std::lower_bound(removedKeys.begin(), removedKeys.end(), k) - removedKeys.begin());
@@ -488,7 +529,10 @@ int CSetupPlaylist::RemoveEntriesById(const std::vector<LONG>& ids, bool renumbe
       e->Lock();
       e->m_nListPosition = k - below;
       e->Unlock();
+      renumbered = true;
     }
+    // The views show the new numbers.
+    if (renumbered) m_pViews->FirePlaylistReset(this);
   }
   m_bModified = 1;
   return int(m_entries.size());
@@ -518,6 +562,7 @@ void CSetupPlaylist::Clear() {
   m_temporary.clear();
   for (int& d : m_nDeck) d = -1;
   m_bModified = 0;
+  if (!entries.empty()) m_pViews->FirePlaylistReset(this);
 }
 
 // ---- moving and sorting --------------------------------------------------------
@@ -573,6 +618,7 @@ void CSetupPlaylist::MoveEntriesTo(const std::vector<LONG>& ids, LONG targetId) 
       if (const int i = FindEntryIndex(slotIds[slot]); i >= 0) m_nDeck[slot] = i;
   RenumberEntries(0, int(m_entries.size()) - 1);
   m_bModified = 1;
+  m_pViews->FirePlaylistReset(this);
 }
 
 namespace {
@@ -637,6 +683,7 @@ void CSetupPlaylist::SortEntries() {
   for (int slot = 0; slot < kSlots; ++slot)
     if (slotIds[slot] != 0)
       if (const int i = FindEntryIndex(slotIds[slot]); i >= 0) m_nDeck[slot] = i;
+  m_pViews->FirePlaylistReset(this);
 }
 
 void CSetupPlaylist::SetSort(int column, bool descending) {
@@ -674,6 +721,7 @@ void CSetupPlaylist::UpdatePaths(const wchar_t* oldPath, const wchar_t* newPath,
       record->SetPathText(moved.c_str());
       entry->Unlock();
       m_bModified = 1;
+      m_pViews->FireEntryChanged(entry, i, 0);
     }
     ++i;
   }

@@ -23,6 +23,8 @@
 
 class CFileInfo;
 class CPlaylistEntry;
+class CPlaylistViewListenerAccu;
+class IPlaylistView;
 
 // What the playlist asks of its owner (the main controller).
 class ISetupPlaylistOwner {
@@ -166,6 +168,18 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // The program's temporary folder by default (tests set their own).
   void SetTemporaryFolder(const wchar_t* folder);
 
+  // ---- views ----
+  // The lists that show the playlist hear of its changes on the GUI thread
+  // (from other threads through the GUI call manager). A view registers
+  // once; it must be removed before it goes.
+  bool AddView(IPlaylistView* view);
+  bool RemoveView(IPlaylistView* view);
+  // The sequence number of the entry at `index` (0 outside the list).
+  LONG GetEntryId(int index);
+  // The sort the list was last given (column, descending).
+  int GetSortColumn();
+  bool IsSortDescending();
+
  protected:
   ~CSetupPlaylist() override;
 
@@ -195,4 +209,5 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   std::set<LONG> m_temporary;
   std::wstring m_tempFolder;
   OvOSAL::OvString m_sTitle;
+  CPlaylistViewListenerAccu* m_pViews = nullptr;  // counted, made with the list
 };

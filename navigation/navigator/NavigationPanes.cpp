@@ -16,9 +16,11 @@
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/navigator/OnlineNodes.h"
+#include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewExplorer.h"
+#include "navigation/tabs/TabViewPlaylist.h"
 #include "views/core/FVCombinedCore.h"
 #include "platform/win32/resources/StringTable.h"
 
@@ -176,6 +178,9 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, container));
     });
+    m_container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewPlaylist(owner, container));
+    });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     return true;
@@ -289,6 +294,8 @@ void InstallNavigationPanes() {
   }
   // "Mein Computer" with "Meine Laufwerke", which opens the explorer page.
   RegisterExplorerSection();
+  // "Playlisten" with "Playliste", which opens the main playlist's page.
+  RegisterPlaylistSection();
   // The explorer list is the file-list dialog's list and names the copy-to
   // dialog's start folder.
   CExplorerListBox::Connect();

@@ -1,0 +1,125 @@
+#include "navigation/tabs/TabViewPlaylist.h"
+
+#include <cwchar>
+
+#include "appgui/ListColumnTable.h"
+#include "mainwindow/JorvoMain.h"
+#include "navigation/tabs/TabContainer.h"
+#include "playback/SetupPlaylist.h"
+#include "playlists/views/PlaylistBox.h"
+
+namespace {
+
+struct Column {
+  int id;
+  int width;
+};
+// "Nr.", title, artist, length.
+constexpr Column kColumns[] = {{CPlaylistBox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CTabViewPlaylist, CTabView)
+  ON_WM_SIZE()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CTabViewPlaylist::CTabViewPlaylist(IBrowseHistoryListener* owner, CWnd* parent)
+    : CTabView(owner, CTabContainer::IDD, parent) {
+  CTabContainer::RegisterResources();
+  SetPageName(L"CTabViewPlaylist");
+}
+
+CTabViewPlaylist::~CTabViewPlaylist() {
+  if (m_pList != nullptr) {
+    m_pList->SetPlaylist(nullptr);
+    m_pList->Release();
+  }
+  if (m_pPending != nullptr) m_pPending->ReleaseReference();
+}
+
+// The container's empty child template serves this page as well.
+int CTabViewPlaylist::GetDialogTemplateId() const { return static_cast<int>(CTabContainer::IDD); }
+
+BOOL CTabViewPlaylist::OnInitDialog() {
+  const BOOL result = CTabView::OnInitDialog();
+  CreateList();
+  PlaceList();
+  if (m_pPending != nullptr && m_pList != nullptr) {
+    m_pList->SetPlaylist(m_pPending);
+    m_pPending->ReleaseReference();
+    m_pPending = nullptr;
+  }
+  return result;
+}
+
+void CTabViewPlaylist::CreateList() {
+  if (m_pList != nullptr) return;
+  auto* list = new CPlaylistBox();
+  list->AddRef();
+  if (list->Create(this, kListId, 0, 0, 10, 10) != 0) {
+    list->Release();
+    return;
+  }
+  list->SetViewType(2);  // the details view: one row per entry with its columns
+  for (const Column& c : kColumns) {
+    CString caption;
+    CListColumnTable::Instance().GetHeaderText(caption, c.id);
+    wchar_t text[64] = {};
+    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
+    HDITEMW column{};
+    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
+    column.cxy = c.width;
+    column.pszText = text;
+    column.cchTextMax = 64;
+    column.lParam = c.id;
+    list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
+  }
+  // The playlist's own order is marked in the header.
+  list->SetSortColumnById(CPlaylistBox::kNumberColumn, 2, 1);
+  m_pList = list;
+}
+
+void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
+  if (m_pList != nullptr) {
+    m_pList->SetPlaylist(playlist);
+    return;
+  }
+  if (playlist != nullptr) playlist->AddReference();
+  if (m_pPending != nullptr) m_pPending->ReleaseReference();
+  m_pPending = playlist;
+}
+
+void CTabViewPlaylist::ShowNode(CNavigatorTreeNode*) {
+  if (!CJorvoMain::IsCreated()) return;
+  if (auto* main = dynamic_cast<CSetupPlaylist*>(CJorvoMain::GetInstance()->GetMainPlaylist())) SetPlaylist(main);
+}
+
+CJorvoBaseListbox* CTabViewPlaylist::GetListbox(int listId) {
+  return listId == kListId || listId == 0 ? m_pList : nullptr;
+}
+
+IPlaylist* CTabViewPlaylist::GetPlaylist(int listId) {
+  if (m_pList == nullptr || (listId != kListId && listId != 0)) return nullptr;
+  return m_pList->GetPlaylist();
+}
+
+CContentView* CTabViewPlaylist::GetContentView() { return m_pList; }
+
+void CTabViewPlaylist::OnSize(UINT type, int cx, int cy) {
+  CTabView::OnSize(type, cx, cy);
+  PlaceList();
+}
+
+void CTabViewPlaylist::OnDestroy() {
+  // The list leaves its playlist before its window goes.
+  if (m_pList != nullptr) m_pList->SetPlaylist(nullptr);
+  CTabView::OnDestroy();
+}
+
+void CTabViewPlaylist::PlaceList() {
+  if (m_pList == nullptr || m_pList->GetSafeHwnd() == nullptr) return;
+  RECT client{};
+  GetClientRect(&client);
+  m_pList->MoveWindow(&client, TRUE);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// CTabViewPlaylist: the tab page of a player playlist: one playlist list
+// (list id 2951) over the whole page with the columns "Nr.", title, artist
+// and length. A navigator node opens it with the main controller's main
+// playlist; SetPlaylist shows another one. The list is the page's content
+// view and the player's list while the page is shown.
+//
+// The page makes its list itself, so that it shows with any skin; it takes
+// no part in the browse history. GUI thread only.
+
+#include "navigation/tabs/TabView.h"
+
+class CPlaylistBox;
+class CSetupPlaylist;
+
+class CTabViewPlaylist : public CTabView {
+ public:
+  enum : int { kListId = 2951 };
+  static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewPlaylist.ini";
+
+  CTabViewPlaylist(IBrowseHistoryListener* owner, CWnd* parent);
+  ~CTabViewPlaylist() override;
+
+  BOOL OnInitDialog() override;
+  int GetDialogTemplateId() const override;
+  OvOSAL::OvString GetLayoutFile() const override { return OvOSAL::OvString(kLayoutFile); }
+
+  // ---- CTabView ----
+  CJorvoBaseListbox* GetListbox(int listId) override;
+  IPlaylist* GetPlaylist(int listId) override;
+  CContentView* GetContentView() override;
+  // Shows the main controller's main playlist (when there is one).
+  void ShowNode(CNavigatorTreeNode* node) override;
+  void RestoreBrowseInfo(CBFITabView*) override {}
+  int GetListId() override { return kListId; }
+
+  // ---- own operations ----
+  void SetPlaylist(CSetupPlaylist* playlist);
+  CPlaylistBox* GetList() const { return m_pList; }
+
+ protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void CreateList();
+  void PlaceList();
+
+  CPlaylistBox* m_pList = nullptr;      // counted
+  CSetupPlaylist* m_pPending = nullptr;  // counted; shown once the list is there
+};
