@@ -714,7 +714,27 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
   if (!manager->GetFileInfo(path, record, 0, batch, storeMode, 1)) return false;
   bool result = false;
   const bool stored = batch != nullptr && batch->TakeStored();
-  if (stored) {
+  if (stored && batch->IsQueued()) {
+    // Written with the batch's next flush; the record's id comes then.
+    batch->OnWritten([this, record, options, job, bulk, urgent](bool written, int fileId) mutable {
+      if (!written) return;
+      record.SetFileID(fileId);
+      AfterStored(record, options, job, bulk, urgent);
+    });
+    result = record.GetFileType() > 1;
+  } else if (stored) {
+    result = AfterStored(record, options, job, bulk, urgent);
+  } else {
+    result = record.GetFileType() > 1;
+  }
+  if (worker != nullptr) CommitBatchIfDue(*worker);
+  return result;
+}
+
+bool CMediaScanEngine2::AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk,
+                                    bool urgent) {
+  bool result = false;
+  {
     ++m_nStored;
     const UINT type = record.GetFileType();
     if (type > 1) {
@@ -735,10 +755,7 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
         result = bulk->AddItem(item, urgent);
       }
     }
-  } else {
-    result = record.GetFileType() > 1;
   }
-  if (worker != nullptr) CommitBatchIfDue(*worker);
   return result;
 }
 
@@ -792,16 +809,39 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     }
     bool done = false;
   } prefetch;
+  // The folder's records after its first are queued and written several to
+  // a round trip: at the end of the folder, and before any commit of the
+  // batch. The first goes alone: in a folder the library does not have yet
+  // it makes the folder (a block of them all would only find it missing).
+  struct CQueueing {
+    void Start(CLibraryStoreBatch* b) {
+      if (batch != nullptr || b == nullptr) return;
+      batch = b;
+      batch->SetQueued(true);
+    }
+    void Finish() {
+      if (batch == nullptr) return;
+      batch->Flush();
+      batch->SetQueued(false);
+      batch = nullptr;
+    }
+    ~CQueueing() { Finish(); }
+    CLibraryStoreBatch* batch = nullptr;
+  } queueing;
+  const int itemsBefore = bulk->GetItemCount();
+  int files = 0;
   ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
     prefetch.Ensure(job.GetPath());
+    if (files++ > 0) queueing.Start(BatchOf(worker));
     CFileInfo record;
-    const int before = bulk->GetItemCount();
     ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false);
-    if (bulk->GetItemCount() > before) ++m_nQueuedForAnalysis;
     ++m_nProcessed;
     YieldPoint(&worker, &job);
     return !Aborted();
   });
+  queueing.Finish();
+  // A stored file of the folder adds one item for the analysis.
+  m_nQueuedForAnalysis += static_cast<LONG>(bulk->GetItemCount() - itemsBefore);
   if (Aborted() || !bulk->HasWork()) return 2;
   if (GetScanAfterImport()) {
     const int removed = bulk->StripOptions(0x88, 0x30);

@@ -150,6 +150,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   void HandleScanFile(CWorker& worker, CMSM_ScanFile& job);
   bool ReadFileIntoLibrary(CWorker* worker, const OvOSAL::OvString& path, DWORD options, CMediaScanMessage2* job,
                            CFileInfo& record, CMSM_ScanFile* bulk, bool urgent);
+  // The bookkeeping of a stored record (its count, its analysis item);
+  // whether it is a media file.
+  bool AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk, bool urgent);
   void RestoreUnfinishedJobs();
 
   // ---- notifications ----
