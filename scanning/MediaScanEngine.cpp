@@ -223,6 +223,7 @@ bool CMediaScanEngine2::Start() {
       std::unique_lock<std::recursive_mutex> lock(m_queueLock);
       m_bStop = true;
       m_wakeCv.notify_all();
+      m_workerCv.notify_all();
       lock.unlock();
       for (COVJorvoThread* started : m_threads) {
         WaitForSingleObject(started->m_hThread, INFINITE);
@@ -260,6 +261,7 @@ CMediaScanEngine2::~CMediaScanEngine2() {
     m_bPaused = false;
     m_bStop = true;
     m_wakeCv.notify_all();
+    m_workerCv.notify_all();
   }
   if (m_bRegistered) {
     if (CBkgActivityController* controller = CBkgActivityController::PeekInstance())
@@ -288,6 +290,9 @@ CMediaScanEngine2::~CMediaScanEngine2() {
 void CMediaScanEngine2::SetWake() {
   m_bWake = true;
   m_wakeCv.notify_all();
+  // The first idle worker takes the wake: one is woken instead of them all
+  // (each woken one contends for the queue's lock).
+  m_workerCv.notify_one();
 }
 
 bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, bool urgent) {
@@ -520,6 +525,7 @@ bool CMediaScanEngine2::CancelAll() {
       worker->flushRequest = true;
     }
     m_wakeCv.notify_all();
+    m_workerCv.notify_all();
   }
   {
     std::unique_lock<std::recursive_mutex> lock(m_queueLock);
@@ -556,6 +562,7 @@ bool CMediaScanEngine2::ResumeWorkers() {
     m_bPaused = false;
     if (!m_queue.empty() || m_nActiveWorkers.load() > 0) SetWake();
     m_wakeCv.notify_all();
+    m_workerCv.notify_all();
   }
   return true;
 }
@@ -626,7 +633,7 @@ void CMediaScanEngine2::WorkerBody(int index) {
       std::unique_lock<std::recursive_mutex> lock(m_queueLock);
       ++m_nWaitingWorkers;
       m_wakeCv.notify_all();
-      m_wakeCv.wait(lock, [&] { return m_bStop || worker.flushRequest || (m_bWake && !m_bPaused); });
+      m_workerCv.wait(lock, [&] { return m_bStop || worker.flushRequest || (m_bWake && !m_bPaused); });
       --m_nWaitingWorkers;
       if (m_bStop) break;
       if (worker.flushRequest) {
@@ -963,6 +970,7 @@ bool CMediaScanEngine2::SaveUnfinishedJobs() {
   m_bStopping = true;
   m_bPaused = false;
   m_wakeCv.notify_all();
+  m_workerCv.notify_all();
   bool saved = false;
   const OvString path = GetUnfinishedJobsPath();
   if (!path.IsEmpty()) {

@@ -171,6 +171,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
 
   std::recursive_mutex m_queueLock;  // guards everything down to m_nBatchOwner
   std::condition_variable_any m_wakeCv;
+  // Idle workers wait here (a wake, a stop, a flush request, the end of a
+  // pause); everything else waits on m_wakeCv.
+  std::condition_variable_any m_workerCv;
   bool m_bRunning = false;
   bool m_bShutdown = false;
   std::list<TScanRef<CMediaScanMessage2>> m_queue;
