@@ -885,20 +885,42 @@ OvString WithTrailingSeparator(const OvString& text) {
   return result;
 }
 
+// The folder row of `directory`: its text, and the same through the key of
+// the index I_DirectoryKey (the case folding of UK_TDirectory's key), which
+// the server searches; with the text alone it walks every folder of the
+// volume. The volume is then compared as "C_RefVolumeID+0" by the caller,
+// so its foreign key index does not widen the search again. A text longer
+// than the column cannot match; its key would not fit the cast.
+constexpr int kDirectoryColumnLength = 815;
+
+bool WriteDirectoryMatch(CFragmentWriter& w, const OvString& directory) {
+  w << L"T_Directory.C_Directory=";
+  w.Param(directory);
+  if (directory.GetLength() > kDirectoryColumnLength) return false;
+  w << L" AND CAST(UPPER(T_Directory.C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(UPPER(CAST(";
+  w.Param(directory) << L" AS VARCHAR(815) CHARACTER SET UTF8)" << CColumnsAndTables::CollationClause(1)
+                     << L") AS VARCHAR(815) CHARACTER SET UTF8)";
+  return true;
+}
+
+// " AND C_RefVolumeID" with "+0" after a key match.
+const wchar_t* VolumeColumn(bool keyed) { return keyed ? L" AND C_RefVolumeID+0=" : L" AND C_RefVolumeID="; }
+
 }  // namespace
 
 CDirectoryCnd::CDirectoryCnd(const OvString& directory, int volumeId) {
   CFragmentWriter w(m_condition);
-  w << L"C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=";
-  w.Param(WithTrailingSeparator(directory)) << L"  AND C_RefVolumeID=";
+  w << L"C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE ";
+  const bool keyed = WriteDirectoryMatch(w, WithTrailingSeparator(directory));
+  w << L" " << VolumeColumn(keyed);
   w.Param(static_cast<int32_t>(volumeId)) << L")";
 }
 
 CDirectoryCnd::CDirectoryCnd(const CDBFileInfo& folder) {
   CFragmentWriter w(m_condition);
-  w << L"C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=";
-  w.Param(WithTrailingSeparator(folder.GetDirectory()))
-      << L"  AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE (T_Volume.C_Location=";
+  w << L"C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE ";
+  const bool keyed = WriteDirectoryMatch(w, WithTrailingSeparator(folder.GetDirectory()));
+  w << L" " << VolumeColumn(keyed) << L"(SELECT C_VolumeID FROM T_Volume WHERE (T_Volume.C_Location=";
   w.Param(static_cast<int32_t>(folder.GetLocation()));
   if (folder.GetLocation() == ovdbLocationNetwork) {
     w << L" AND T_Volume.C_Drive=";
@@ -917,8 +939,9 @@ void CDirectoryCnd::GetConditionColumns(TOVDBColumnsOfInterest& columns) {
 
 CFileCnd::CFileCnd(const CDBFileInfo& file, DWORD serial, const OvString& drive, DWORD location) {
   CFragmentWriter w(m_condition);
-  w << L"C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=";
-  w.Param(file.GetDirectory()) << L" AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE ";
+  w << L"C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE ";
+  const bool keyed = WriteDirectoryMatch(w, file.GetDirectory());
+  w << VolumeColumn(keyed) << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
   if (location == ovdbLocationNetwork) {
     w << L"T_Volume.C_Drive=";
     w.Param(WithTrailingSeparator(drive));
@@ -942,8 +965,9 @@ CLocalFileCnd::CLocalFileCnd(const CDBFileInfo& file) {
   file.WriteVolumeCondition(volume);
   CSqlFragment volumeCondition{volume.Text(), volume.Params()};
   CFragmentWriter w(m_condition);
-  w << L"C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=";
-  w.Param(file.GetDirectory()) << L" AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE " << volumeCondition
+  w << L"C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE ";
+  const bool keyed = WriteDirectoryMatch(w, file.GetDirectory());
+  w << VolumeColumn(keyed) << L"(SELECT C_VolumeID FROM T_Volume WHERE " << volumeCondition
                                << L"))\t\t AND C_RefFilenameID=(SELECT C_FilenameID FROM T_Filename WHERE "
                                   L"T_Filename.C_Filename=";
   w.Param(file.GetFileName()) << L")";

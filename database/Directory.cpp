@@ -369,41 +369,41 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
       parentID = parent.m_data.directoryID;
     }
 
+    // The procedure and what it gave the new row (its flags and its volume)
+    // in one block: one round trip for a new folder.
+    CSqlStream call;
+    call << L"EXECUTE PROCEDURE SP_GET_DIRID(";
+    WriteSqlParam(call, d.directory);
+    call << L",";
+    WriteSqlParam(call, static_cast<int32_t>(d.directoryType));
+    call << L",";
+    WriteSqlParam(call, d.volumeName);
+    call << L",";
+    WriteSqlParam(call, static_cast<int32_t>(d.serial));
+    call << L",";
+    WriteSqlParam(call, d.fileSystemName);
+    call << L",";
+    WriteSqlParam(call, static_cast<int32_t>(d.location));
+    call << L",";
+    WriteSqlParam(call, d.drive);
+    call << L",";
+    WriteOptional(call, parentID);
+    call << L") RETURNING_VALUES :DIR_ID";
+    CSqlStream row;
+    row << L"SELECT C_DirectoryFlags,C_RefVolumeID FROM T_Directory WHERE C_DirectoryID=:DIR_ID "
+           L"INTO :DIR_FLAGS,:VOLUME_ID";
     CSqlStream sql;
-    sql << L"EXECUTE PROCEDURE SP_GET_DIRID(";
-    WriteSqlParam(sql, d.directory);
-    sql << L",";
-    WriteSqlParam(sql, static_cast<int32_t>(d.directoryType));
-    sql << L",";
-    WriteSqlParam(sql, d.volumeName);
-    sql << L",";
-    WriteSqlParam(sql, static_cast<int32_t>(d.serial));
-    sql << L",";
-    WriteSqlParam(sql, d.fileSystemName);
-    sql << L",";
-    WriteSqlParam(sql, static_cast<int32_t>(d.location));
-    sql << L",";
-    WriteSqlParam(sql, d.drive);
-    sql << L",";
-    WriteOptional(sql, parentID);
-    sql << L")";
+    detail::WriteExecuteBlock({&call, &row}, L"DIR_ID INTEGER, DIR_FLAGS INTEGER, VOLUME_ID INTEGER", sql);
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
     IBPP::Statement made = Execute(statement, sql);
     int32_t id = 0;
-    if (detail::GetInt32(made, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
+    if (!made->Fetch() || detail::GetInt32(made, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
     d.directoryID = id;
     d.inLibrary = true;
-
-    // What the procedure gave the new row: its flags and its volume.
-    CSqlStream row;
-    row << L"SELECT C_DirectoryFlags,C_RefVolumeID FROM T_Directory WHERE C_DirectoryID=";
-    WriteSqlParam(row, static_cast<int32_t>(id));
-    IBPP::Statement stored = Execute(statement, row);
-    if (stored->Fetch()) {
-      int32_t value = 0;
-      if (!detail::GetInt32(stored, 1, value)) d.flags = static_cast<DWORD>(value);
-      if (!detail::GetInt32(stored, 2, value)) d.volumeID = value;
-    }
+    int32_t value = 0;
+    if (!detail::GetInt32(made, 2, value)) d.flags = static_cast<DWORD>(value);
+    if (!detail::GetInt32(made, 3, value)) d.volumeID = value;
+    made->Fetch();  // the end of the rows closes the block's cursor
   }
 
   CSqlStream items;

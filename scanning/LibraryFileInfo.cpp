@@ -220,6 +220,12 @@ bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
 }
 
 bool CLibraryFileInfo::WriteScanned(IOVDBWrite& write, CFileInfo& record, int& id) {
+  if (!SetScannedValues(write, record)) return false;
+  if (write.Execute() != 0) return false;
+  return write.GetFileID(id) == 0;
+}
+
+bool CLibraryFileInfo::SetScannedValues(IOVDBWrite& write, CFileInfo& record) {
   const OvOSAL::OvString path = record.GetPath().ToString();
   if (write.SetPath(path) != 0) return false;
   write.SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));
@@ -238,8 +244,7 @@ bool CLibraryFileInfo::WriteScanned(IOVDBWrite& write, CFileInfo& record, int& i
     write.SetBitrate(record.GetBitrate());
     write.SetBitrateType(record.GetBitrateType());
   }
-  if (write.Execute() != 0) return false;
-  return write.GetFileID(id) == 0;
+  return true;
 }
 
 bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) {
@@ -252,6 +257,18 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, 
         connection.Attach(Connection());
         if (!connection) return false;
         if (CWrite::Create(*connection.Get(), &batch->m_pWrite) != 0 || batch->m_pWrite == nullptr) return false;
+      }
+      if (batch->m_bQueued) {
+        auto* queuing = dynamic_cast<CWrite*>(batch->m_pWrite);
+        if (queuing == nullptr) return false;
+        if (!SetScannedValues(*queuing, record) || queuing->QueueExecution() != 0) {
+          queuing->Reset();
+          return false;
+        }
+        batch->m_pending.emplace_back();
+        if (batch->m_nPending++ == 0) batch->m_ullFirstPending = GetTickCount64();
+        batch->m_bStored = true;
+        return true;
       }
       int id = 0;
       if (!WriteScanned(*batch->m_pWrite, record, id)) return false;
@@ -281,7 +298,39 @@ CLibraryStoreBatch::~CLibraryStoreBatch() {
   if (m_pWrite != nullptr) m_pWrite->Release();
 }
 
+void CLibraryStoreBatch::OnWritten(std::function<void(bool, int)> done) {
+  if (!m_pending.empty()) m_pending.back() = std::move(done);
+}
+
+bool CLibraryStoreBatch::Flush() {
+  if (m_pending.empty()) return true;
+  std::vector<std::function<void(bool, int)>> pending;
+  pending.swap(m_pending);
+  std::vector<CWrite::CQueuedResult> results;
+  auto* queuing = dynamic_cast<CWrite*>(m_pWrite);
+  bool ok = queuing != nullptr;
+  if (ok) {
+    try {
+      ok = queuing->ExecuteQueued(&results) == 0;
+    } catch (const IBPP::Exception&) {
+      ok = false;
+    }
+  }
+  for (size_t i = 0; i < pending.size(); ++i) {
+    // A record without an answer (the round trip failed) was not written.
+    const bool written = i < results.size() && results[i].result == 0 && results[i].fileID >= 0;
+    if (!written) {
+      ok = false;
+      // Not written, so not waiting for the commit either.
+      if (m_nPending > 0) --m_nPending;
+    }
+    if (pending[i]) pending[i](written, written ? results[i].fileID : -1);
+  }
+  return ok;
+}
+
 bool CLibraryStoreBatch::Commit() {
+  Flush();
   if (m_nPending == 0 || m_pWrite == nullptr) return true;
   m_nPending = 0;
   try {

@@ -7,7 +7,9 @@
 // row following it. The file-system manager and the tag write-back both use
 // it.
 
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "media/FileInfoLibrary.h"
 #include "platform/win32/base/Types.h"
@@ -37,6 +39,22 @@ class CLibraryStoreBatch {
   int GetPending() const { return m_nPending; }
   // The tick of the first record since the last commit.
   ULONGLONG GetFirstPendingTick() const { return m_ullFirstPending; }
+  // Queued: StoreScannedFileInfo only takes a record's values (it has no id
+  // yet); Flush writes the queued records several to a round trip, and
+  // Commit flushes first. Only while nothing is queued.
+  void SetQueued(bool queued) {
+    if (m_pending.empty()) m_bQueued = queued;
+  }
+  bool IsQueued() const { return m_bQueued; }
+  // Called by Flush for the record queued last: whether it was written and
+  // its file id (-1 when not).
+  void OnWritten(std::function<void(bool written, int fileId)> done);
+  // Writes the queued records and calls their completions in their order;
+  // false when one failed (it left nothing; its completion says so). A
+  // failure of the round trip itself fails the records not answered.
+  bool Flush();
+  // Records queued and not yet written.
+  size_t GetQueued() const { return m_pending.size(); }
   // Whether a record was stored since the last call.
   bool TakeStored() {
     const bool stored = m_bStored;
@@ -51,6 +69,8 @@ class CLibraryStoreBatch {
   int m_nPending = 0;
   ULONGLONG m_ullFirstPending = 0;
   bool m_bStored = false;
+  bool m_bQueued = false;
+  std::vector<std::function<void(bool, int)>> m_pending;  // per queued record
 };
 
 class CLibraryFileInfo : public IFileInfoLibrary {
@@ -99,6 +119,8 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   friend class CLibraryStoreBatch;
   // The record's values into the update object and one execution.
   static bool WriteScanned(ovdba::IOVDBWrite& write, CFileInfo& record, int& id);
+  // The record's values into the update object (no execution).
+  static bool SetScannedValues(ovdba::IOVDBWrite& write, CFileInfo& record);
   // The connection of this call (a reference the caller releases); null
   // when there is none.
   ovdba::CDBAccess* Connection();

@@ -223,6 +223,7 @@ bool CMediaScanEngine2::Start() {
       std::unique_lock<std::recursive_mutex> lock(m_queueLock);
       m_bStop = true;
       m_wakeCv.notify_all();
+      m_workerCv.notify_all();
       lock.unlock();
       for (COVJorvoThread* started : m_threads) {
         WaitForSingleObject(started->m_hThread, INFINITE);
@@ -260,6 +261,7 @@ CMediaScanEngine2::~CMediaScanEngine2() {
     m_bPaused = false;
     m_bStop = true;
     m_wakeCv.notify_all();
+    m_workerCv.notify_all();
   }
   if (m_bRegistered) {
     if (CBkgActivityController* controller = CBkgActivityController::PeekInstance())
@@ -288,6 +290,9 @@ CMediaScanEngine2::~CMediaScanEngine2() {
 void CMediaScanEngine2::SetWake() {
   m_bWake = true;
   m_wakeCv.notify_all();
+  // The first idle worker takes the wake: one is woken instead of them all
+  // (each woken one contends for the queue's lock).
+  m_workerCv.notify_one();
 }
 
 bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, bool urgent) {
@@ -520,6 +525,7 @@ bool CMediaScanEngine2::CancelAll() {
       worker->flushRequest = true;
     }
     m_wakeCv.notify_all();
+    m_workerCv.notify_all();
   }
   {
     std::unique_lock<std::recursive_mutex> lock(m_queueLock);
@@ -556,6 +562,7 @@ bool CMediaScanEngine2::ResumeWorkers() {
     m_bPaused = false;
     if (!m_queue.empty() || m_nActiveWorkers.load() > 0) SetWake();
     m_wakeCv.notify_all();
+    m_workerCv.notify_all();
   }
   return true;
 }
@@ -626,7 +633,7 @@ void CMediaScanEngine2::WorkerBody(int index) {
       std::unique_lock<std::recursive_mutex> lock(m_queueLock);
       ++m_nWaitingWorkers;
       m_wakeCv.notify_all();
-      m_wakeCv.wait(lock, [&] { return m_bStop || worker.flushRequest || (m_bWake && !m_bPaused); });
+      m_workerCv.wait(lock, [&] { return m_bStop || worker.flushRequest || (m_bWake && !m_bPaused); });
       --m_nWaitingWorkers;
       if (m_bStop) break;
       if (worker.flushRequest) {
@@ -714,7 +721,27 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
   if (!manager->GetFileInfo(path, record, 0, batch, storeMode, 1)) return false;
   bool result = false;
   const bool stored = batch != nullptr && batch->TakeStored();
-  if (stored) {
+  if (stored && batch->IsQueued()) {
+    // Written with the batch's next flush; the record's id comes then.
+    batch->OnWritten([this, record, options, job, bulk, urgent](bool written, int fileId) mutable {
+      if (!written) return;
+      record.SetFileID(fileId);
+      AfterStored(record, options, job, bulk, urgent);
+    });
+    result = record.GetFileType() > 1;
+  } else if (stored) {
+    result = AfterStored(record, options, job, bulk, urgent);
+  } else {
+    result = record.GetFileType() > 1;
+  }
+  if (worker != nullptr) CommitBatchIfDue(*worker);
+  return result;
+}
+
+bool CMediaScanEngine2::AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk,
+                                    bool urgent) {
+  bool result = false;
+  {
     ++m_nStored;
     const UINT type = record.GetFileType();
     if (type > 1) {
@@ -735,10 +762,7 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
         result = bulk->AddItem(item, urgent);
       }
     }
-  } else {
-    result = record.GetFileType() > 1;
   }
-  if (worker != nullptr) CommitBatchIfDue(*worker);
   return result;
 }
 
@@ -792,16 +816,39 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     }
     bool done = false;
   } prefetch;
+  // The folder's records after its first are queued and written several to
+  // a round trip: at the end of the folder, and before any commit of the
+  // batch. The first goes alone: in a folder the library does not have yet
+  // it makes the folder (a block of them all would only find it missing).
+  struct CQueueing {
+    void Start(CLibraryStoreBatch* b) {
+      if (batch != nullptr || b == nullptr) return;
+      batch = b;
+      batch->SetQueued(true);
+    }
+    void Finish() {
+      if (batch == nullptr) return;
+      batch->Flush();
+      batch->SetQueued(false);
+      batch = nullptr;
+    }
+    ~CQueueing() { Finish(); }
+    CLibraryStoreBatch* batch = nullptr;
+  } queueing;
+  const int itemsBefore = bulk->GetItemCount();
+  int files = 0;
   ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
     prefetch.Ensure(job.GetPath());
+    if (files++ > 0) queueing.Start(BatchOf(worker));
     CFileInfo record;
-    const int before = bulk->GetItemCount();
     ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false);
-    if (bulk->GetItemCount() > before) ++m_nQueuedForAnalysis;
     ++m_nProcessed;
     YieldPoint(&worker, &job);
     return !Aborted();
   });
+  queueing.Finish();
+  // A stored file of the folder adds one item for the analysis.
+  m_nQueuedForAnalysis += static_cast<LONG>(bulk->GetItemCount() - itemsBefore);
   if (Aborted() || !bulk->HasWork()) return 2;
   if (GetScanAfterImport()) {
     const int removed = bulk->StripOptions(0x88, 0x30);
@@ -923,6 +970,7 @@ bool CMediaScanEngine2::SaveUnfinishedJobs() {
   m_bStopping = true;
   m_bPaused = false;
   m_wakeCv.notify_all();
+  m_workerCv.notify_all();
   bool saved = false;
   const OvString path = GetUnfinishedJobsPath();
   if (!path.IsEmpty()) {

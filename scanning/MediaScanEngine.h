@@ -150,6 +150,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   void HandleScanFile(CWorker& worker, CMSM_ScanFile& job);
   bool ReadFileIntoLibrary(CWorker* worker, const OvOSAL::OvString& path, DWORD options, CMediaScanMessage2* job,
                            CFileInfo& record, CMSM_ScanFile* bulk, bool urgent);
+  // The bookkeeping of a stored record (its count, its analysis item);
+  // whether it is a media file.
+  bool AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk, bool urgent);
   void RestoreUnfinishedJobs();
 
   // ---- notifications ----
@@ -168,6 +171,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
 
   std::recursive_mutex m_queueLock;  // guards everything down to m_nBatchOwner
   std::condition_variable_any m_wakeCv;
+  // Idle workers wait here (a wake, a stop, a flush request, the end of a
+  // pause); everything else waits on m_wakeCv.
+  std::condition_variable_any m_workerCv;
   bool m_bRunning = false;
   bool m_bShutdown = false;
   std::list<TScanRef<CMediaScanMessage2>> m_queue;

@@ -540,9 +540,18 @@ TEST_F(DbConditionPlaces, DirectoryAndFileConditions) {
   ASSERT_EQ(IOVDBCondition::ConstructDirectoryOnVolume(&c, L"\\Musik\\O'Brien", 12), 0);
   Written w = Write(*c);
   EXPECT_EQ(w.text,
+            L"(C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=? AND "
+            L"CAST(UPPER(T_Directory.C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(UPPER(CAST(? AS VARCHAR(815) "
+            L"CHARACTER SET UTF8)COLLATE UTF8_FILESYS_OV) AS VARCHAR(815) CHARACTER SET UTF8)  AND C_RefVolumeID+0=?))");
+  EXPECT_EQ(w.params, L"'\\Musik\\O''Brien\\','\\Musik\\O''Brien\\',12");
+  // A text longer than the folder column matches no row: it is compared as
+  // it is, not cast into the key.
+  const std::wstring longFolder = L"\\" + std::wstring(900, L'x');
+  ASSERT_EQ(IOVDBCondition::ConstructDirectoryOnVolume(&c, longFolder.c_str(), 12), 0);
+  w = Write(*c);
+  EXPECT_EQ(w.text,
             L"(C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=?  AND "
             L"C_RefVolumeID=?))");
-  EXPECT_EQ(w.params, L"'\\Musik\\O''Brien\\',12");
   EXPECT_EQ(IOVDBCondition::ConstructDirectoryOnVolume(&c, L"", 12), OVDB_E_INVALIDARG);
   EXPECT_FALSE(c);
   EXPECT_EQ(IOVDBCondition::ConstructDirectoryOnVolume(&c, nullptr, 12), OVDB_E_INVALIDARG);
@@ -550,14 +559,15 @@ TEST_F(DbConditionPlaces, DirectoryAndFileConditions) {
   ASSERT_EQ(IOVDBCondition::ConstructDirectory(&c, L"D:\\Musik\\Rock"), 0);
   w = Write(*c);
   EXPECT_EQ(w.text,
-            L"(C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=?  AND "
-            L"C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE (T_Volume.C_Location=? AND "
+            L"(C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=? AND "
+            L"CAST(UPPER(T_Directory.C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(UPPER(CAST(? AS VARCHAR(815) "
+            L"CHARACTER SET UTF8)COLLATE UTF8_FILESYS_OV) AS VARCHAR(815) CHARACTER SET UTF8)  AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE (T_Volume.C_Location=? AND "
             L"T_Volume.C_VolumeSerial=?))))");
-  EXPECT_EQ(w.params.substr(0, 16), L"'\\Musik\\Rock\\',1");
+  EXPECT_EQ(w.params.substr(0, 31), L"'\\Musik\\Rock\\','\\Musik\\Rock\\',1");
   ASSERT_EQ(IOVDBCondition::ConstructDirectory(&c, L"N:\\pop"), 0);
   w = Write(*c);
   EXPECT_NE(w.text.find(L"(T_Volume.C_Location=? AND T_Volume.C_Drive=?)"), std::wstring::npos);
-  EXPECT_EQ(w.params, L"'\\media\\pop\\',4,'\\\\srv\\share\\'");
+  EXPECT_EQ(w.params, L"'\\media\\pop\\','\\media\\pop\\',4,'\\\\srv\\share\\'");
   EXPECT_EQ(IOVDBCondition::ConstructDirectory(&c, L"Q:\\nothing"), OVDB_E_INVALIDARG);
   EXPECT_EQ(IOVDBCondition::ConstructDirectory(&c, L""), OVDB_E_INVALIDARG);
 
@@ -565,19 +575,20 @@ TEST_F(DbConditionPlaces, DirectoryAndFileConditions) {
   w = Write(*c);
   EXPECT_EQ(w.text,
             L"(C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=? AND "
-            L"C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE T_Volume.C_VolumeSerial=? AND "
+            L"CAST(UPPER(T_Directory.C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(UPPER(CAST(? AS VARCHAR(815) "
+            L"CHARACTER SET UTF8)COLLATE UTF8_FILESYS_OV) AS VARCHAR(815) CHARACTER SET UTF8) AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE T_Volume.C_VolumeSerial=? AND "
             L"T_Volume.C_Location=?))\t\t\t AND C_RefFilenameID=(SELECT C_FilenameID FROM T_Filename WHERE "
             L"T_Filename.C_Filename=?))");
-  EXPECT_EQ(w.params.substr(0, 10), L"'\\Musik\\',");
+  EXPECT_EQ(w.params.substr(0, 20), L"'\\Musik\\','\\Musik\\',");
   EXPECT_EQ(w.params.substr(w.params.size() - 13), L",1,'song.mp3'");
   EXPECT_EQ(IOVDBCondition::ConstructFile(&c, L"Q:\\a.mp3"), OVDB_E_INVALIDARG);
 
   ASSERT_EQ(IOVDBCondition::ConstructFileOnVolume(&c, L"X:\\Musik\\a.mp3", 0, L"\\\\srv\\share", 4), 0);
   w = Write(*c);
   EXPECT_NE(w.text.find(L"WHERE T_Volume.C_Drive=? AND T_Volume.C_Location=?))\t\t\t AND"), std::wstring::npos);
-  EXPECT_EQ(w.params, L"'\\Musik\\','\\\\srv\\share\\',4,'a.mp3'");
+  EXPECT_EQ(w.params, L"'\\Musik\\','\\Musik\\','\\\\srv\\share\\',4,'a.mp3'");
   ASSERT_EQ(IOVDBCondition::ConstructFileOnVolume(&c, L"X:\\a.mp3", 77, nullptr, 2), 0);
-  EXPECT_EQ(Write(*c).params, L"'\\',77,2,'a.mp3'");
+  EXPECT_EQ(Write(*c).params, L"'\\','\\',77,2,'a.mp3'");
   EXPECT_EQ(IOVDBCondition::ConstructFileOnVolume(&c, L"X:\\a.mp3", 77, nullptr, 4), OVDB_E_INVALIDARG);
   EXPECT_EQ(IOVDBCondition::ConstructFileOnVolume(&c, L"X:\\a.mp3", 77, L"D:", 0), OVDB_E_INVALIDARG);
   EXPECT_EQ(IOVDBCondition::ConstructFileOnVolume(&c, L"", 77, L"D:", 1), OVDB_E_INVALIDARG);
@@ -586,9 +597,10 @@ TEST_F(DbConditionPlaces, DirectoryAndFileConditions) {
   Written local = Write(*TOVDBPtr<IOVDBCondition>(new CLocalFileCnd(onNet)));
   EXPECT_EQ(local.text,
             L"(C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=? AND "
-            L"C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE  C_Location=? AND C_Drive=?))\t\t AND "
+            L"CAST(UPPER(T_Directory.C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(UPPER(CAST(? AS VARCHAR(815) "
+            L"CHARACTER SET UTF8)COLLATE UTF8_FILESYS_OV) AS VARCHAR(815) CHARACTER SET UTF8) AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE  C_Location=? AND C_Drive=?))\t\t AND "
             L"C_RefFilenameID=(SELECT C_FilenameID FROM T_Filename WHERE T_Filename.C_Filename=?))");
-  EXPECT_EQ(local.params, L"'\\media\\pop\\',4,'\\\\srv\\share\\','hit.mp3'");
+  EXPECT_EQ(local.params, L"'\\media\\pop\\','\\media\\pop\\',4,'\\\\srv\\share\\','hit.mp3'");
 }
 
 }  // namespace

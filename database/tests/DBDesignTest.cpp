@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "database/Condition.h"
 #include "database/DBDesign.h"
 #include "database/EngineLog.h"
 #include "database/Errors.h"
@@ -466,7 +467,21 @@ TEST(DbDesign, FolderLookupsGoThroughTheDirectoryKey) {
   detail::WriteDirectoryKeyCondition(byJoin, L"", OvString(L"\\Müsik\\Rock\\"), joined);
   byJoin << L") WHERE C_VolumeSerial=";
   WriteSqlParam(byJoin, static_cast<int32_t>(4711));
-  for (const CSqlStream* lookup : {&bySelect, &byJoin}) {
+  // The query conditions of a folder's and a file's records (the scan's
+  // read of a folder among them) look their folder up the same way.
+  CSqlStream byFolder;
+  CSqlStream byFile;
+  {
+    TOVDBPtr<IOVDBCondition> folder;
+    ASSERT_EQ(IOVDBCondition::ConstructDirectoryOnVolume(&folder, L"\\Müsik\\Rock", 12), 0);
+    byFolder << L"SELECT C_FileID FROM T_Files WHERE ";
+    folder->WriteCondition(nullptr, byFolder, nullptr);
+    TOVDBPtr<IOVDBCondition> file;
+    ASSERT_EQ(IOVDBCondition::ConstructFileOnVolume(&file, L"X:\\Müsik\\a.mp3", 77, nullptr, 2), 0);
+    byFile << L"SELECT C_FileID FROM T_Files WHERE ";
+    file->WriteCondition(nullptr, byFile, nullptr);
+  }
+  for (const CSqlStream* lookup : {&bySelect, &byJoin, &byFolder, &byFile}) {
     const std::string statement = sonvera::win32::WideToUtf8(detail::InlineParameters(*lookup));
     // isql-fb writes plans to its standard output, not to an -o file.
     auto& server = sonvera::dbtest::Server();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -142,4 +144,81 @@ TEST(LibraryFileInfo, WithoutAConnectionThereIsNoLibrary) {
   EXPECT_FALSE(threads->IsOpen());
   EXPECT_FALSE(threads->ReadFileInfo(L"D:\\x.mp3", record));
   EXPECT_FALSE(threads->IsOpen());
+}
+
+// A queued batch writes a folder's records at its flush: each completion
+// gets its record's file id, a record the library refuses (its file is not
+// there) is reported as not written and leaves no row, and the rows equal
+// those of the same records stored one by one.
+TEST(LibraryFileInfo, QueuedRecordsGetTheirIdsAtTheFlushAndFailuresAreReported) {
+  CLibraryFileInfo library(Library::Get().access);
+  LibraryScope scope(&library);
+  struct Entry {
+    const char* name;
+    bool onDisk;
+  };
+  const Entry entries[] = {{"a.mp3", true}, {"b.ogg", true}, {"ghost.mp3", false}, {"c.flac", true}, {"d.mp3", true}};
+  auto store = [&](const std::string& folder, bool queued, std::vector<int>& ids, std::vector<int>& answers) {
+    CLibraryStoreBatch batch(library);
+    batch.SetQueued(queued);
+    EXPECT_EQ(queued, batch.IsQueued());
+    int index = 0;
+    for (const Entry& e : entries) {
+      if (e.onDisk) MakeFile('D', folder + "/" + e.name, "data " + std::to_string(index));
+      CFileInfo record;
+      std::wstring path = L"D:\\" + std::wstring(folder.begin(), folder.end()) + L"\\" +
+                          std::wstring(e.name, e.name + std::strlen(e.name));
+      for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+      record.SetPathText(path.c_str());
+      record.SetFileSize(1000 + index);
+      FILETIME modified{static_cast<DWORD>(100000 + index), 30000000};
+      record.SetModified(modified);
+      record.SetTitle(OvOSAL::OvString((L"Titel " + std::to_wstring(index)).c_str()));
+      const bool stored = library.StoreScannedFileInfo(record, &batch, 0);
+      if (queued) {
+        // Nothing is written yet; the answer comes with the flush.
+        EXPECT_TRUE(stored) << e.name;
+        EXPECT_FALSE(record.HasFileID()) << e.name;
+        batch.OnWritten([&answers, index](bool written, int fileId) {
+          answers[static_cast<size_t>(index)] = written ? fileId : -2;
+        });
+      } else {
+        answers[static_cast<size_t>(index)] = stored ? record.GetFileID() : -2;
+      }
+      ++index;
+    }
+    if (queued) {
+      EXPECT_EQ(5u, batch.GetQueued());
+      EXPECT_FALSE(batch.Flush()) << "the record without a file fails";
+      EXPECT_EQ(0u, batch.GetQueued());
+    }
+    EXPECT_TRUE(batch.Commit());
+    for (const Entry& e : entries) {
+      const auto id = Scalar("SELECT f.C_FileID FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID=f.C_RefDirectoryID "
+                             "JOIN T_Filename n ON n.C_FilenameID=f.C_RefFilenameID WHERE UPPER(d.C_Directory)=UPPER('\\" +
+                             folder + "\\') AND n.C_Filename='" + e.name + "'");
+      ids.push_back(id ? std::stoi(*id) : -2);
+    }
+  };
+  std::vector<int> singleIds, singleAnswers(5, -3), queuedIds, queuedAnswers(5, -3);
+  store("QueueSingle", false, singleIds, singleAnswers);
+  store("QueueBatch", true, queuedIds, queuedAnswers);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(entries[i].name);
+    // Written or refused as one by one; the answer is the row's id.
+    EXPECT_EQ(entries[i].onDisk, singleAnswers[i] >= 0);
+    EXPECT_EQ(entries[i].onDisk, queuedAnswers[i] >= 0);
+    EXPECT_EQ(singleIds[i], singleAnswers[i]);
+    EXPECT_EQ(queuedIds[i], queuedAnswers[i]);
+  }
+  // The same values in both folders' rows.
+  const std::string columns =
+      "SELECT n.C_Filename || '|' || COALESCE(f.C_Title, '-') || '|' || f.C_Filesize || '|' || f.C_LastWriteTime || "
+      "'|' || f.C_FileFlags || '|' || COALESCE(f.C_RefExtensionID, -1) FROM T_Files f JOIN T_Directory d ON "
+      "d.C_DirectoryID=f.C_RefDirectoryID JOIN T_Filename n ON n.C_FilenameID=f.C_RefFilenameID WHERE "
+      "UPPER(d.C_Directory)=UPPER('\\Queue";
+  const std::vector<std::string> single = Column(columns + "Single\\') ORDER BY n.C_Filename");
+  EXPECT_EQ(4u, single.size());
+  EXPECT_EQ(single, Column(columns + "Batch\\') ORDER BY n.C_Filename"));
 }
