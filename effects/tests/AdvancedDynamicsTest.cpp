@@ -49,8 +49,10 @@ struct Dynamics {
     fx->SetEnabled(true, 0, false);
     fx->RecomputeLatency();
   }
-  // The signal (interleaved float stereo) in blocks of `block` frames.
-  std::vector<float> Run(const std::vector<float>& in, int block) {
+  // The signal (interleaved float stereo) in blocks of `block` frames;
+  // `dry` counts the blocks that found the block buffer dry (-15), which
+  // only a change of the latency may cause.
+  std::vector<float> Run(const std::vector<float>& in, int block, int* dry = nullptr) {
     std::vector<float> out;
     std::vector<float> buf(size_t(block) * 2);
     for (size_t at = 0; at + buf.size() <= in.size(); at += buf.size()) {
@@ -60,7 +62,11 @@ struct Dynamics {
       r.buffer = buf.data();
       r.bytes = block * 8;
       r.fillContext = fill;
-      EXPECT_GE(fx->Calc(r), 0);
+      const int result = fx->Calc(r);
+      if (dry && result == -15)
+        ++*dry;
+      else
+        EXPECT_GE(result, 0);
       out.insert(out.end(), buf.begin(), buf.end());
     }
     return out;
@@ -330,4 +336,29 @@ TEST_F(DynamicsEngineTest, TheMasterLimiterCapsAHotSignal) {
   EXPECT_LE(on[0], std::floor(32767 * std::pow(10.0, -0.1 / 20)) + 1);
   EXPECT_GT(on[0], 30000);
   EXPECT_EQ(on[1], 0);
+}
+
+// A new attack time while playing changes the look-ahead: the latency
+// follows it, and the output stays the signal (no lasting silence, nothing
+// above full scale).
+TEST(AdvancedDynamics, ANewLookAheadWhilePlayingKeepsTheSignal) {
+  Dynamics d;
+  d.fx->ApplyPreset(2);
+  d.On();
+  std::vector<float> first = Tone({-20, -20}, 1.0), second = Tone({-20, -20, -20}, 1.0);
+  d.Run(first, 1102);
+  EXPECT_EQ(d.fx->GetLatency(false), 2 * 882 + 0);
+  d.fx->SetParamValueById(4, 100);  // attack 100 ms: min(100, 205) ms doubled
+  // The block buffer holds the old delay only: one block runs dry and the
+  // delay is built anew with silence.
+  int dry = 0;
+  std::vector<float> out = d.Run(second, 1102, &dry);
+  EXPECT_LE(dry, 1);
+  EXPECT_EQ(d.fx->GetLatency(true), 2 * 4410);
+  const auto lo = Levels(out, 0.5);
+  ASSERT_GE(lo.size(), 5u);
+  for (size_t k = 1; k < lo.size(); ++k) {
+    EXPECT_GT(lo[k], -25.0) << "half second " << k;
+    EXPECT_LT(lo[k], 0.0) << "half second " << k;
+  }
 }
