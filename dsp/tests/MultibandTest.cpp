@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -23,6 +25,7 @@ public:
                                  {10, -0.1f}, {11, 0}, {12, -40}, {13, 1}, {14, 1},  {9, 1},   {15, 3},
                                  {7, 2},   {16, 1}, {30, 12000}, {31, 8000}};
   std::vector<float> input;  // interleaved stereo
+  std::vector<int16_t> input16;  // the same for 16-bit blocks (used when not empty)
   size_t readAt = 0, consumedAt = 0;
   bool bypassed = false;
 
@@ -42,6 +45,13 @@ public:
   void LinkApplyPendingChanges() override {}
   int LinkPullInput(int bytes, bool rewind, void** channels, int) override {
     if (rewind) readAt = consumedAt;
+    if (!input16.empty()) {
+      const size_t n = size_t(bytes) / 2;
+      if (readAt + n > input16.size()) return 0;
+      channels[0] = input16.data() + readAt;
+      readAt += n;
+      return 1;
+    }
     const size_t n = size_t(bytes) / 4;
     if (readAt + n > input.size()) return 0;
     channels[0] = input.data() + readAt;
@@ -211,6 +221,47 @@ TEST(MultibandObject, LimiterHoldsTheCeiling) {
       EXPECT_GT(r[1], 0.9) << "level " << c.levelDb;
     }
   }
+}
+
+// 16-bit stereo blocks: bypassed they pass unchanged; through the limiter
+// no sample leaves the ceiling (in 16-bit units); and a change to float
+// blocks restarts the core on the new layout without reading stale input.
+TEST(MultibandObject, SixteenBitBlocksAndALayoutChange) {
+  FakeEffect fx;
+  const size_t frames = 44100;
+  fx.input16.resize((frames + 8192) * 2);
+  for (size_t i = 0; i < frames * 2; ++i)
+    fx.input16[i] = int16_t(std::clamp(2.0f * 32767.0f * std::sin(float(i) * 0.031f), -32767.0f, 32767.0f));
+  MBFXObject obj;
+  obj.CreateForDynamics();
+  obj.AttachDynamics(&fx);
+  std::vector<int16_t> buf(1024 * 2), out;
+  fx.params[10] = -6;
+  for (size_t at = 0; at + 1024 <= frames; at += 1024) {
+    obj.ProcessDynamics(buf.data(), 1024 * 4, &fx, 1, 2 + 4, nullptr, 0);
+    fx.consumedAt += 1024 * 2;
+    out.insert(out.end(), buf.begin(), buf.end());
+  }
+  const int ceiling = int(std::pow(10.0, -6 / 20.0) * 32767.0) + 1;
+  int peak = 0;
+  for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+  EXPECT_LE(peak, ceiling);
+  EXPECT_GT(peak, ceiling - 1000);
+  // Bypassed, exactly the input.
+  fx.bypassed = true;
+  const size_t from = fx.consumedAt;
+  obj.ProcessDynamics(buf.data(), 1024 * 4, &fx, 1, 2 + 4, nullptr, 0);
+  fx.consumedAt += 1024 * 2;
+  for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], fx.input16[from + i]) << i;
+  // Now mono float blocks: a restart on one channel.
+  fx.input16.clear();
+  fx.input.assign(20000, 0.25f);
+  fx.readAt = fx.consumedAt = 0;
+  std::vector<float> mono(1000, -1.0f);
+  obj.ProcessDynamics(mono.data(), 1000 * 4, &fx, 2, 1 + 4, nullptr, 0);
+  EXPECT_EQ(obj.Core()->mono, 1);
+  EXPECT_EQ(fx.readAt, size_t(1000 + 1864));
+  for (float v : mono) ASSERT_FLOAT_EQ(v, 0.25f);
 }
 
 }  // namespace
