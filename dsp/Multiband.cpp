@@ -372,6 +372,10 @@ int MBFXObject::ProcessDynamics(void* buffer, int bytes, IMultibandEffectLink* e
     core.settings.lookAheadUpdate = 0;
     return 1;
   }
+  // Buffers released by a play stop are sized anew before the next block
+  // runs, instead of the block passing unprocessed.
+  if (!core.dynamics->work[0][0] || !core.dynamics->rings[0].base)
+    core.settings.dynamicsRestart = 1;
   const bool restart = core.settings.dynamicsRestart != 0;
   if (restart) {
     std::memset(core.channels.floatOut, 0, sizeof core.channels.floatOut);

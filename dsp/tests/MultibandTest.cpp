@@ -253,6 +253,13 @@ TEST(MultibandObject, SixteenBitBlocksAndALayoutChange) {
   obj.ProcessDynamics(buf.data(), 1024 * 4, &fx, 1, 2 + 4, nullptr, 0);
   fx.consumedAt += 1024 * 2;
   for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], fx.input16[from + i]) << i;
+  // A stop releases the buffers; the next block sizes them again and runs.
+  obj.ResetDynamicsBuffers();
+  std::fill(buf.begin(), buf.end(), int16_t(0));
+  obj.ProcessDynamics(buf.data(), 1024 * 4, &fx, 1, 2 + 4, nullptr, 0);
+  EXPECT_EQ(fx.readAt, fx.consumedAt + 1024 * 2 + 2 * 1864);
+  fx.consumedAt += 1024 * 2;
+  for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], fx.input16[fx.consumedAt - 2048 + i]) << i;
   // Now mono float blocks: a restart on one channel.
   fx.input16.clear();
   fx.input.assign(20000, 0.25f);
