@@ -362,3 +362,15 @@ TEST(AdvancedDynamics, ANewLookAheadWhilePlayingKeepsTheSignal) {
     EXPECT_LT(lo[k], 0.0) << "half second " << k;
   }
 }
+
+// The effect's in-place path is no processing path: it refuses a block
+// while the effect is on and passes it while off.
+TEST(AdvancedDynamics, DoCalcIsNoProcessingPath) {
+  Dynamics d;
+  float block[16] = {};
+  EXPECT_EQ(d.fx->DoCalc(nullptr, 64, nullptr), -3);
+  EXPECT_EQ(d.fx->DoCalc(block, 0, nullptr), -3);
+  EXPECT_EQ(d.fx->DoCalc(block, 64, nullptr), 0);
+  d.On();
+  EXPECT_EQ(d.fx->DoCalc(block, 64, nullptr), -2);
+}
