@@ -4,12 +4,8 @@
 
 #include "effects/EffectBlockBuffer.h"
 
-namespace {
-std::atomic<int> g_engineBlockSize{0};
-}
-
-int GetEngineBlockSize() { return g_engineBlockSize.load(); }
-void SetEngineBlockSize(int frames) { g_engineBlockSize = frames; }
+// GetEngineBlockSize and SetEngineBlockSize live in dsp/Engine.cpp: one
+// value for the effects and the numeric cores under them.
 
 CAudioEffChain::CAudioEffChain(uint16_t switchWord, uint32_t options)
     : CAudioEffect(switchWord, options), m_members(false) {}

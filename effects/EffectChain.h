@@ -65,6 +65,7 @@ private:
   CMRList<CAudioEffect> m_members;
 };
 
-// The play engine's block length in frames, 0 while there is no engine.
+// The play engine's block length in frames, 0 while there is no engine
+// (defined in dsp/, shared with the numeric cores).
 int GetEngineBlockSize();
 void SetEngineBlockSize(int frames);

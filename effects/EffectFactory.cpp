@@ -1,5 +1,6 @@
 #include "effects/EffectFactory.h"
 
+#include "effects/AdvancedDynamics.h"
 #include "effects/AudioEffect.h"
 #include "effects/BasicEffects.h"
 #include "effects/EchoDelay.h"
@@ -89,6 +90,7 @@ CAudioEffect* NewEffectOfId(int id) {
     case 171: return new CEnhancer();
     case 172: return new CKaraoke();
     case 192: return new CVolume(1.0f, 1.0f);
+    case 237: case 400: return new VIzeReredozu(id);
     default: return nullptr;
   }
 }

@@ -536,7 +536,7 @@ TEST(MasterChain, HoldsTheMasterEffectsThatExistInOrder) {
   std::vector<int> ids;
   for (int i = 0; i < chain->GetCount(); ++i)
     ids.push_back(chain->GetAt(i)->GetEffectId());
-  EXPECT_EQ(ids, (std::vector<int>{171, 101, 24, 41}));
+  EXPECT_EQ(ids, (std::vector<int>{237, 171, 101, 24, 41, 400}));
   CAudioEffect* before = m.chain;
   BuildMasterChain(&m.chain);  // releases the old one
   EXPECT_NE(m.chain, nullptr);
@@ -594,7 +594,10 @@ TEST(MasterChain, ControlRequestsAddressTheirEffectAndParameter) {
   // Failures.
   EXPECT_EQ(m.Control(29, 0), -2);
   EXPECT_EQ(m.Control(-2, 0), -2);
-  EXPECT_EQ(m.Control(22, 0), -2);        // no advanced dynamics here
+  EXPECT_EQ(m.Control(24, 0), -2);        // no headphone surround here
+  EXPECT_EQ(m.Control(22, 0, 0, 0, &r), 0);  // the maximizer's make-up gain
+  EXPECT_EQ(r.effectId, 237);
+  EXPECT_FLOAT_EQ(r.result, 0);
   EXPECT_EQ(m.Control(18, 0, 0, 77), -2);  // no such parameter
   EXPECT_EQ(m.Control(18, 12), -2);
   EffectControlRequest none;
@@ -611,7 +614,9 @@ TEST(MasterChain, InaudibleMembersLeaveTheOutputBitExact) {
   }
   EXPECT_EQ(m.chain->GetLatency(true), 0);
   for (CAudioEffect* e = m.chain->FindFirst(0, 0); e; e = m.chain->FindNext(0, 0)) {
-    EXPECT_EQ(e->IsEnabled(), e->IsAudible()) << e->GetEffectId();
+    // Both dynamics members hold their "None" preset and stay off.
+    const int id = e->GetEffectId();
+    EXPECT_EQ(e->IsEnabled(), id != 237 && id != 400 && e->IsAudible()) << id;
     EXPECT_TRUE(e->GetStateWord() & EFFECT_GLOBAL_PLAYING) << e->GetEffectId();
   }
 }
@@ -735,8 +740,8 @@ TEST(MasterChain, AMemberThatCannotStartIsPassedOverAndTriedAgain) {
 TEST(MasterChain, WindowsChangingEffectsWhileTheClockRendersDoNotDeadlock) {
   Master m;
   auto* chain = static_cast<CAudioEffChain*>(m.chain);
-  CAudioEffect* reverb = chain->GetAt(2);
-  CAudioEffect* echo = chain->GetAt(3);
+  CAudioEffect* reverb = chain->GetAt(3);
+  CAudioEffect* echo = chain->GetAt(4);
   ASSERT_EQ(m.Control(15, 7, 9), 0);
   std::atomic<bool> stop{false};
   // The clock thread's part: small blocks through the chain.
@@ -771,19 +776,21 @@ TEST(ParamRecords, ValuesAreNormalisedOverTheirRange) {
   ASSERT_EQ(m.Control(1, 2, 500), 0);    // enhance above its maximum: clamped
   AudioParamRecordSet set;
   ASSERT_EQ(chain->GetParamRecords(&set), 1);
-  ASSERT_EQ(set.count, 4);
-  const AudioParamRecord& enhancer = set.records[0];
-  const AudioParamRecord& echo = set.records[3];
+  ASSERT_EQ(set.count, 6);
+  EXPECT_EQ(set.records[0].effectId, 237);
+  EXPECT_EQ(set.records[5].effectId, 400);
+  const AudioParamRecord& enhancer = set.records[1];
+  const AudioParamRecord& echo = set.records[4];
   EXPECT_EQ(enhancer.effectId, 171);
   EXPECT_EQ(echo.effectId, 41);
-  EXPECT_EQ(echo.position, 3);
+  EXPECT_EQ(echo.position, 4);
   ASSERT_EQ(echo.count, 4);
   EXPECT_EQ(echo.pairs[0], 0x10000000u);
   EXPECT_EQ(echo.pairs[1], 0u);
   EXPECT_EQ(echo.pairs[2], 0x10000001u);
   EXPECT_EQ(echo.pairs[3], 0xFFFFFFFFu);
   EXPECT_EQ(enhancer.pairs[1], 0xFFFFFFFFu);
-  EXPECT_EQ(echo.switches, chain->GetAt(3)->GetSwitches());
+  EXPECT_EQ(echo.switches, chain->GetAt(4)->GetSwitches());
   // Only into an empty set.
   const int32_t count = set.count;
   AudioParamRecord* records = set.records;
@@ -807,8 +814,8 @@ TEST(ParamRecords, ARestoredChainSoundsTheSame) {
   auto* b = static_cast<CAudioEffChain*>(CreateEffect(1, nullptr));
   ASSERT_EQ(b->SetParamRecords(&set), 1);
   FreeParamRecords(&set);
-  ASSERT_EQ(b->GetCount(), 4);
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(b->GetCount(), 6);
+  for (int i = 0; i < 6; ++i) {
     CAudioEffect* x = static_cast<CAudioEffChain*>(a.chain)->GetAt(i);
     CAudioEffect* y = b->GetAt(i);
     ASSERT_EQ(x->GetEffectId(), y->GetEffectId());

@@ -114,7 +114,7 @@ TEST_F(MasterEngineTest, TheEngineGetsAMasterChainWithItsDevices) {
   EXPECT_EQ(engine.GetMasterLatency(), 0);
   AudioParamRecordSet set;
   ASSERT_EQ(GetEngineMasterParamRecords(&engine, &set), 1);
-  EXPECT_EQ(set.count, 4);
+  EXPECT_EQ(set.count, 6);
   ASSERT_EQ(SetEngineMasterParamRecords(&engine, &set), 1);
   FreeParamRecords(&set);
   EXPECT_EQ(GetEngineMasterChain(&engine), chain);
@@ -190,9 +190,13 @@ TEST_F(MasterEngineTest, ControlsReadAndSetTheMasterAsValuesAndFaderPositions) {
   EXPECT_TRUE(IsMasterBypassed(&engine));
   SetMasterBypass(&engine, false);
   EXPECT_FALSE(IsMasterBypassed(&engine));
-  // Effects the chain does not hold: nothing to switch or find.
-  SetLimiter(&engine, true);
+  // The limiter (the second dynamics member) switches on and off.
   EXPECT_FALSE(IsLimiterOn(&engine));
+  SetLimiter(&engine, true);
+  EXPECT_TRUE(IsLimiterOn(&engine));
+  SetLimiter(&engine, false);
+  EXPECT_FALSE(IsLimiterOn(&engine));
+  // Effects the chain does not hold: nothing to switch or find.
   EXPECT_FALSE(IsHeadphoneSurroundOn(&engine));
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
   // Two plug-in stand-ins (id 10) in the chain: found for slot 1, then both removed.
@@ -203,6 +207,6 @@ TEST_F(MasterEngineTest, ControlsReadAndSetTheMasterAsValuesAndFaderPositions) {
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), plugin);
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 0), nullptr);
   RemoveMasterDirectXEffects(&engine);
-  EXPECT_EQ(chain->GetCount(), 4);
+  EXPECT_EQ(chain->GetCount(), 6);
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
 }
