@@ -875,3 +875,103 @@ TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {
   ASSERT_NE(at, std::string::npos) << stat.err;
   EXPECT_NEAR(std::stod(stat.err.substr(at + 18)), 440, 15);
 }
+
+// A title of the library is chosen with the pointer, as a person does it:
+// a two-second sox tone read in through "Musik importieren..." (a second
+// start with "-mediascan" opens the scan page, the folder is typed into
+// it) is the one row of "Alle Titel" at the next start; a click on the row
+// chooses it (its band turns to the selection's colour), and a double
+// click hands it to the player, which opens the WAV-file sound device for
+// it (`build/screenshots/library-row-chosen.png`).
+TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("playclick");
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::string output = home + "/output.wav";
+  const std::string folder = home + "/Einlesen";
+  fs::create_directories(folder);
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/Der Ton.wav", "synth", "2", "sine",
+                     "440", "vol", "0.5"})
+                .exitCode,
+            0);
+  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);  // makes the library
+
+  {
+    HANDLE process = Start(home);
+    ASSERT_NE(process, nullptr);
+    sonvera::testing::XTopLevel window;
+    ASSERT_TRUE(WaitForMainWindow(&window));
+    ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+    EXPECT_EQ(Run(home, "-mediascan"), 0u);
+    unsigned long page = 0;
+    for (int i = 0; i < 300 && page == 0; ++i) {
+      for (const auto& top : sonvera::testing::XTopLevels())
+        if (top.viewable && top.name == "Musik importieren") page = top.id;
+      if (page == 0) Sleep(100);
+    }
+    ASSERT_NE(page, 0u) << "the scan page did not open";
+    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(page)});
+    RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+    RunTool({"xdotool", "key", "Return"});
+    EXPECT_TRUE(WaitForTopLevel("Musik importieren", false)) << "Start did not end the page";
+    Sleep(3000);  // the engine reads the file in the background
+    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+    EXPECT_EQ(Finish(process), 0u);
+    EXPECT_TRUE(ServerGone(home));
+  }
+
+  // The next start lists the title (a scan the end interrupted goes on at
+  // the start after).
+  const std::string png = sonvera::testing::ScreenshotPath("library-row-chosen.png");
+  HANDLE process = nullptr;
+  sonvera::testing::XTopLevel window;
+  ScreenPicture picture;
+  ListArea list;
+  int rows = -1;
+  for (int run = 0; run < 2 && rows != 1; ++run) {
+    if (process != nullptr) {
+      sonvera::testing::XRequestClose(window.id);
+      EXPECT_EQ(Finish(process), 0u);
+      EXPECT_TRUE(ServerGone(home));
+    }
+    process = Start(home);
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(WaitForMainWindow(&window));
+    ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+    for (int i = 0; i < 60 && rows != 1; ++i) {
+      if (i > 0) Sleep(500);
+      if (!picture.Take(png) || !FindListArea(picture, window, &list)) continue;
+      rows = TextRows(picture, list);
+    }
+  }
+  ASSERT_EQ(rows, 1) << "see " << png;
+
+  // The first row's middle: rows are 17 pixels high below the header.
+  const int rowX = list.left + 60, rowY = list.top + 8;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
+  RunTool({"xdotool", "click", "1"});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
+           std::to_string(window.y + window.height - 20)});
+  bool chosen = false;
+  for (int i = 0; i < 50 && !chosen; ++i) {
+    if (i > 0) Sleep(200);
+    chosen = picture.Take(png) && IsSelectionBlue(picture.At(list.left + 200, rowY));
+  }
+  EXPECT_TRUE(chosen) << "the clicked row is not chosen; see " << png;
+
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
+  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  // The device's file appears once the player starts the title.
+  bool opened = false;
+  for (int i = 0; i < 120 && !opened; ++i) {
+    Sleep(250);
+    opened = fs::exists(output);
+  }
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  EXPECT_TRUE(opened) << "the double click played nothing: the sound device was never opened";
+}

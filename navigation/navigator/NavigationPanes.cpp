@@ -22,6 +22,7 @@
 #include "navigation/tabs/TabViewExplorer.h"
 #include "navigation/tabs/TabViewPlaylist.h"
 #include "views/core/FVCombinedCore.h"
+#include "views/lists/FVFileItem.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -273,6 +274,21 @@ std::unique_ptr<IMainWindowPane> MakeConsolePane(CGUIBase_TabView& owner) {
   return std::make_unique<ConsolePane>(owner);
 }
 
+// The rows of a library view name their folder below their volume's root.
+// No drive manager tells where a volume is now: the root the library
+// stored with the volume (the drive of the scan) is taken while it is a
+// folder here, so that the titles' files can be played.
+bool StoredRootWhileThere(const CFVolumeInfo& volume, OvOSAL::OvString& root) {
+  const OvOSAL::OvString& stored = volume.GetRootText();
+  if (stored.IsEmpty()) return false;
+  OvOSAL::OvString probe = stored;
+  if (probe[probe.GetLength() - 1] != L'\\') probe += L'\\';
+  const DWORD attributes = ::GetFileAttributesW(probe);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  root = stored;
+  return true;
+}
+
 }  // namespace
 
 LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test) {
@@ -306,6 +322,7 @@ void InstallNavigationPanes() {
   CNavigatorTreeDeviceToplevelNode::Register();
   // The folders of a drive's disc as nodes below the drive.
   RegisterFolderNodes();
+  CFVolumeInfo::SetRootResolver(&StoredRootWhileThere);
   SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);

@@ -335,6 +335,11 @@ LRESULT COV_OVTLCBaseListbox::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         ::SetWindowPos(ctrl, nullptr, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       break;
+    case WM_NCHITTEST:
+      // The list box's window has the control's place but is not what the
+      // user sees (a page shows and hides the list box as its list): the
+      // point goes on to the control below it.
+      return HTTRANSPARENT;
     case WM_TIMER:
       OnTimer(static_cast<UINT_PTR>(wParam));
       return 0;

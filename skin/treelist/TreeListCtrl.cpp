@@ -183,6 +183,8 @@ void COVTreeListCtrl::OnCreate() {
   if (HWND parent = ::GetParent(m_hWnd)) ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&window), 2);
   m_areas[TLCA_CONTROL] = window;
   m_areas[TLCA_ITEMS] = client;
+  m_placed = true;
+  m_placedAt = m_placedFor = POINT{window.left, window.top};
   std::copy(std::begin(m_areas), std::end(m_areas), std::begin(m_baseAreas));
   if (m_style & TLCS_HEADER) CreateHeader();
   if (m_style & TLCS_WINSCROLLBARS) CreateScrollBars();

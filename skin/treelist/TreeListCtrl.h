@@ -314,6 +314,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   void ApplyLayout();
   void UpdateFaders();
   void GrowOverHiddenBars();
+  void PlaceWindow(const RECT& area, bool parentCoords);
   void CaptureOwnerBarImages();
   void DestroyFader(COV_Fader*& fader);
   void Repaint(bool everything = false);
@@ -429,6 +430,14 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   bool m_hotPressed = false;
   bool m_headerHidden = false;
   SIZE m_grown{0, 0};
+  // Where the control last put its own window (parent coordinates) and the
+  // corner of the control area it put it for. An owner that moved the window
+  // since then (a list box keeps its control on its own place) gives the
+  // offset that later placements keep.
+  bool m_placed = false;
+  POINT m_placedAt{0, 0};
+  POINT m_placedFor{0, 0};
+  POINT m_ownerOffset{0, 0};
   COLORREF m_headerLineColor = 0xFFFFFF;
   COLORREF m_headerTextColor = 0x00FFFF;
   int m_headerAltText = 1;

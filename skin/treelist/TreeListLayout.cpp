@@ -269,11 +269,7 @@ void COVTreeListCtrl::GrowOverHiddenBars() {
   RECT header = m_baseAreas[TLCA_HEADER];
   if (!::IsRectEmpty(&header)) header.right += grow.cx;
   m_areas[TLCA_HEADER] = header;
-  if (m_hWnd != nullptr) {
-    const RECT& c = m_areas[TLCA_CONTROL];
-    ::SetWindowPos(m_hWnd, nullptr, c.left, c.top, c.right - c.left, c.bottom - c.top,
-                   SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
-  }
+  if (m_hWnd != nullptr) PlaceWindow(m_areas[TLCA_CONTROL], true);
   if (m_pVFader != nullptr) m_pVFader->ShowWindow(grow.cx > 0 ? SW_HIDE : SW_SHOW);
   if (m_pHFader != nullptr) m_pHFader->ShowWindow(grow.cy > 0 ? SW_HIDE : SW_SHOW);
   m_layoutDone = false;
@@ -639,14 +635,33 @@ void COVTreeListCtrl::CaptureOwnerBarImages() {
   ::ReleaseDC(nullptr, screen);
 }
 
+// The window goes to the control area. Owners hand the area over at 0, 0
+// (the stored areas double as client coordinates) and put the window on
+// their own place; when the window was moved by someone else since the
+// control last placed it, that move is kept as an offset, so that a layout
+// or a grown bar does not pull the control to the parent's corner, away
+// from where its rows are clicked.
+void COVTreeListCtrl::PlaceWindow(const RECT& area, bool parentCoords) {
+  RECT now{};
+  ::GetWindowRect(m_hWnd, &now);
+  if (HWND parent = ::GetParent(m_hWnd)) ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&now), 2);
+  if (m_placed && (now.left != m_placedAt.x || now.top != m_placedAt.y))
+    m_ownerOffset = POINT{now.left - m_placedFor.x, now.top - m_placedFor.y};
+  const int x = area.left + m_ownerOffset.x, y = area.top + m_ownerOffset.y;
+  if (parentCoords)
+    ::SetWindowPos(m_hWnd, nullptr, x, y, area.right - area.left, area.bottom - area.top,
+                   SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
+  else
+    ::MoveWindow(m_hWnd, x, y, area.right - area.left, area.bottom - area.top, TRUE);
+  m_placed = true;
+  m_placedAt = POINT{x, y};
+  m_placedFor = POINT{area.left, area.top};
+}
+
 void COVTreeListCtrl::ApplyLayout() {
   if (m_hWnd == nullptr) return;
   const RECT& ctrl = m_areas[TLCA_CONTROL];
-  if (m_style2 & TLCS2_PARENTCOORDS)
-    ::SetWindowPos(m_hWnd, nullptr, ctrl.left, ctrl.top, ctrl.right - ctrl.left, ctrl.bottom - ctrl.top,
-                   SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
-  else
-    ::MoveWindow(m_hWnd, ctrl.left, ctrl.top, ctrl.right - ctrl.left, ctrl.bottom - ctrl.top, TRUE);
+  PlaceWindow(ctrl, (m_style2 & TLCS2_PARENTCOORDS) != 0);
   const int w = ctrl.right - ctrl.left, h = ctrl.bottom - ctrl.top;
   if (!m_bitmapPath1.empty() && m_bkNormal->IsEmpty() && !m_bkNormal->LoadFromFile(m_bitmapPath1.c_str(), 6))
     m_bkNormal->Create(w, h, 24, 0);

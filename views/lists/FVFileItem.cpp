@@ -8,6 +8,7 @@
 #include "foundation/OvFileSystemItem.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/Windows.h"
 #include "views/core/FTFVStringPool.h"
@@ -325,6 +326,19 @@ CFileInfo* CFVFileItem::GetFileInfo(bool withoutVerification) {
         SetFileInfo(record);
         record->Release();
       }
+    }
+  }
+  if (m_pFileInfo == nullptr && (m_bFlags1 & eHasFileId) != 0) {
+    // Without a loader by id (or when it found nothing) the library's
+    // entry of the row's file is read by its path, so that a title of a
+    // library view can be played and edited.
+    IFileInfoLibrary* library = GetFileInfoLibrary();
+    const OvString path = GetFullPath();
+    if (library != nullptr && !path.IsEmpty()) {
+      auto* record = new CFileInfo;
+      record->AddRef();
+      if (library->ReadFileInfo(path, *record)) SetFileInfo(record);
+      record->Release();
     }
   }
   if (m_pFileInfo == nullptr) return nullptr;

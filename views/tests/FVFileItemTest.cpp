@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "views/core/FTFVStringPool.h"
 
 namespace {
@@ -204,6 +205,70 @@ TEST_F(FVFileItemTest, TheRecordIsLoadedOnceByIdAndAStaleOneIsHandedOutOnlyWitho
   CFVFileItem::SetRecordLoader(nullptr);
   EXPECT_EQ(item->GetFileInfo(true), nullptr);
   std::remove(file.c_str());
+}
+
+// The library's side asked by path: it remembers what it was asked and
+// fills the record of the one path it holds.
+struct PathLibrary : IFileInfoLibrary {
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo&) override { return true; }
+  bool ReadFileInfo(const wchar_t* path, CFileInfo& record) override {
+    asked.push_back(path);
+    if (held != path) return false;
+    record.SetPathText(path);
+    return true;
+  }
+  std::vector<std::wstring> asked;
+  std::wstring held;
+};
+
+bool RootOfVolume(const CFVolumeInfo& volume, OvOSAL::OvString& root) {
+  if (volume.GetId() != 5) return false;
+  root = L"Z:";
+  return true;
+}
+
+// Without a loader by id, a library row's record is the library's entry of
+// its file's path (its volume's root, folder and name); a row without id,
+// a path the library does not hold or no library give none.
+TEST_F(FVFileItemTest, WithoutALoaderTheRecordIsTheLibrarysEntryOfThePath) {
+  PathLibrary library;
+  library.held = L"Z:\\musik\\a.ogg";
+  IFileInfoLibrary* before = GetFileInfoLibrary();
+  SetFileInfoLibrary(&library);
+  CFVolumeInfo::SetRootResolver(&RootOfVolume);
+  auto* drive = new CFVolumeInfo(5, 3, L"Z:");
+  auto make = [&](const wchar_t* name, int id) {
+    auto* item = new CFVFileItem(drive);
+    made.emplace_back(item);
+    item->SetDirectory(pool.Intern(L"\\musik\\"));
+    item->SetFileName(pool.Intern(name));
+    if (id != 0) item->SetFileId(id);
+    return item;
+  };
+  CFVFileItem* held = make(L"a.ogg", 11);
+  CFileInfo* record = held->GetFileInfo(true);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(library.asked.size(), 1u);
+  EXPECT_EQ(library.asked[0], L"Z:\\musik\\a.ogg");
+  CFileInfo* again = held->GetFileInfo(true);
+  EXPECT_EQ(again, record);  // kept: asked once
+  again->Release();
+  record->Release();
+  EXPECT_EQ(library.asked.size(), 1u);
+
+  EXPECT_EQ(make(L"b.ogg", 12)->GetFileInfo(true), nullptr);
+  EXPECT_EQ(make(L"a.ogg", 0)->GetFileInfo(true), nullptr);
+  ASSERT_EQ(library.asked.size(), 2u);  // the row without id asks nothing
+  EXPECT_EQ(library.asked[1], L"Z:\\musik\\b.ogg");
+  SetFileInfoLibrary(nullptr);
+  EXPECT_EQ(make(L"a.ogg", 13)->GetFileInfo(true), nullptr);
+  EXPECT_EQ(library.asked.size(), 2u);
+
+  made.clear();
+  drive->Release();
+  CFVolumeInfo::SetRootResolver(nullptr);
+  SetFileInfoLibrary(before);
 }
 
 }  // namespace

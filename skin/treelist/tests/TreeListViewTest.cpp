@@ -1081,3 +1081,47 @@ TEST_F(ListboxTest, ADragStartsOutsideThePressedItemAndDropsToTheListeners) {
 }
 
 }  // namespace
+
+// The list box puts its control on its own place in the parent; the
+// control's own layouts (a new view style, a bar it grows over) keep that
+// place, and a click at a row's point reaches the control even where the
+// shown list box lies over it.
+TEST_F(ListboxTest, TheControlStaysWhereItsListBoxPutItAndTakesTheClicks) {
+  Add(L"one");
+  Add(L"two");
+  listbox.MoveWindow(0, 28, 300, 150);
+  listbox.ShowWindow(SW_SHOW);
+  HWND ctrl = view->GetControlHwnd();
+  ASSERT_NE(ctrl, nullptr);
+  auto placeInParent = [&] {
+    RECT r{};
+    ::GetWindowRect(ctrl, &r);
+    ::MapWindowPoints(nullptr, parent.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"moved by the list box", [] {}},
+      {"a new view style", [&] { view->SetViewStyle(2); }},
+      {"a grown bar", [&] {
+         view->GetControl()->SetStyle2(view->GetControl()->GetStyle2() | TLCS2_PARENTCOORDS);
+         view->GetControl()->GetContentSize();
+       }},
+      {"moved again", [&] { listbox.MoveWindow(10, 40, 280, 140); }},
+      {"a new view style after the move", [&] { view->SetViewStyle(3); }},
+  };
+  int expectLeft = 0, expectTop = 28;
+  for (const Step& s : steps) {
+    s.run();
+    if (std::strcmp(s.what, "moved again") == 0) expectLeft = 10, expectTop = 40;
+    const RECT r = placeInParent();
+    EXPECT_EQ(r.left, expectLeft) << s.what;
+    EXPECT_EQ(r.top, expectTop) << s.what;
+    POINT row{r.left + 40, r.top + 30};
+    ::ClientToScreen(parent.GetSafeHwnd(), &row);
+    EXPECT_EQ(::WindowFromPoint(row), ctrl) << s.what;
+  }
+}
