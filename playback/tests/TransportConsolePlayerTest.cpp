@@ -2,8 +2,9 @@
 // WAV-file device: a sox tone played by the two-deck player takes the
 // console state to playing with its position advancing, pause and stop
 // reach it, the loop and shuffle settings reach the player, the
-// pre-listen deck is told as deck 2, and the program's connection of the
-// state follows the player.
+// pre-listen deck is told as deck 2, the program's connection of the
+// state follows the player, and a console form's loop and shuffle buttons
+// and its time text work over the real player.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "foundation/ThreadSynchronizer.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "media/FileInfo.h"
+#include "navigation/console/BaseTransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "platform/dsound/AudioDevice.h"
 #include "platform/testing/TestEnv.h"
@@ -126,6 +128,43 @@ struct Console final : ITransportConsoleDlg {
   }
   std::vector<std::pair<int, int>> states;
   std::vector<int> positions, ranges;
+};
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+TestApp& App() {
+  static TestApp* app = new TestApp;
+  return *app;
+}
+
+class ParentWindow : public CWnd {
+ public:
+  bool Make() {
+    return CreateEx(0, AfxRegisterWndClass(0), L"Konsole", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 800, 200,
+                    nullptr, nullptr) != FALSE;
+  }
+};
+
+// A console form of the base, its loop menu answered and its time text
+// written down.
+class TestConsole : public CBaseTransportConsoleDlg {
+ public:
+  explicit TestConsole(CWnd* parent) : CBaseTransportConsoleDlg(IDD, parent) {}
+  void SetTimeText(const wchar_t* text) override {
+    times.push_back(text != nullptr ? text : L"");
+    CBaseTransportConsoleDlg::SetTimeText(text);
+  }
+  bool HasDeckSetup(int deck) override { return deck >= 0 && deck <= 2; }
+  UINT RunLoopMenu(int, POINT) override { return menuAnswer; }
+  UINT menuAnswer = 0;
+  std::vector<std::wstring> times;
 };
 
 class TransportConsolePlayerTest : public ::testing::Test {
@@ -401,4 +440,43 @@ TEST_F(TransportConsolePlayerTest, TheProgramsConnectionFollowsThePlayerAndOutli
   EXPECT_EQ(CTransportConsoleState::PeekInstance(), nullptr);
   SetTransportConsoleConnector(nullptr);
   engine_->CloseOutput();
+}
+
+TEST_F(TransportConsolePlayerTest, AConsolesLoopAndShuffleButtonsReachThePlayerAndItsTimeRuns) {
+  App();
+  ParentWindow parent;
+  ASSERT_TRUE(parent.Make());
+  auto form = std::make_unique<TestConsole>(&parent);
+  ASSERT_TRUE(form->Create(CBaseTransportConsoleDlg::IDD, &parent));
+  skintest::PumpAll();
+  // Without placed loop buttons every click asks the menu.
+  const std::pair<UINT, int> answers[] = {{CBaseTransportConsoleDlg::ID_LOOP_LIST, 1},
+                                          {CBaseTransportConsoleDlg::ID_LOOP_TITLE, 2},
+                                          {CBaseTransportConsoleDlg::ID_LOOP_OFF, 0}};
+  for (auto [answer, mode] : answers) {
+    form->menuAnswer = answer;
+    form->SendMessage(WM_COMMAND, CBaseTransportConsoleDlg::IDC_SONGLIST_LOOP, 0);
+    EXPECT_EQ(player_->GetRepeatMode(), mode) << answer;
+  }
+  form->SendMessage(WM_COMMAND, CBaseTransportConsoleDlg::IDC_SONGLIST_SHUFFLE, 0);
+  EXPECT_NE(player_->GetShuffle(), 0);
+  form->SendMessage(WM_COMMAND, CBaseTransportConsoleDlg::IDC_SONGLIST_SHUFFLE, 0);
+  EXPECT_EQ(player_->GetShuffle(), 0);
+
+  // A title that plays: the form's time text moves on with it.
+  StartList(Tone("a.wav", 4.0));
+  form->times.clear();
+  ASSERT_TRUE(player_->PlayDeck(7, 0, 0, true));
+  ASSERT_TRUE(TickUntil([&] { return state_->GetPosition() > 2 * 44100; }, 4));
+  skintest::PumpAll();
+  ASSERT_GE(form->times.size(), 2u);
+  EXPECT_EQ(form->times.front(), L"00 : 00");
+  EXPECT_EQ(form->times.back(), L"00 : 02");
+  player_->Stop(0, -1);
+  Ticks(0.2);
+  engine_->CloseOutput();
+  form->DestroyWindow();
+  form.reset();
+  parent.DestroyWindow();
+  skintest::PumpAll();
 }
