@@ -14,6 +14,7 @@
 #include "effects/MasterEffect.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
+#include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
 #include "scanning/FileSystemManagerEngine.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/PlayEngineStart.h"
+#include "playback/TransportConsolePlayer.h"
 
 namespace {
 
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
   // through the master effect chain.
   InstallMasterEffect();
   InstallPlayEngine();
+  // The transport consoles show what the engine's player plays.
+  SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
   // The file-system manager of the start-up.
   InstallFileSystemManager();
   // The lists' file-information command opens the dialog of the media
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
     RemoveConversion();
     RemovePlayEngine();
+    SetTransportConsoleConnector(nullptr);
     RemoveMasterEffect();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
   app.m_lpCmdLine = nullptr;
   RemoveConversion();
   RemovePlayEngine();
+  SetTransportConsoleConnector(nullptr);
   RemoveMasterEffect();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();

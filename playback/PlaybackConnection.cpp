@@ -17,6 +17,7 @@
 #include "playback/PreviewPlayer.h"
 #include "playback/SetupInfo.h"
 #include "playback/SetupPlaylist.h"
+#include "playback/TransportConsolePlayer.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ class CPlaybackLink final : public IJorvoPlayback,
       : m_engine(engine), m_player(this), m_deck0(m_player, 0), m_deck1(m_player, 1) {}
 
   CPlaylistPlayer& Player() { return m_player; }
+  CTransportConsolePlayer& Console() { return m_console; }
 
   // ---- IEngineDeckAdvance (the engine's fill) ----
   void AdvanceDecks(int frames) override {
@@ -338,6 +340,8 @@ class CPlaybackLink final : public IJorvoPlayback,
   CPreviewLink m_previewHost;
   CPreviewPlayer m_preview{&m_previewHost};
   CDeckLink m_deck2{m_player, CPreviewPlayer::kDeck, *m_preview.GetSetup()};
+  // The consoles' view of both players; it leaves them before they go.
+  CTransportConsolePlayer m_console{m_player, &m_preview, &m_deck2};
   std::atomic<int> m_nOwner{0};
 };
 
@@ -360,6 +364,7 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
     delete g_clock;
     g_clock = nullptr;
   }
+  ConnectTransportConsole(&link->Console());
 }
 
 void DisconnectPlaylistPlayer() {
@@ -368,6 +373,7 @@ void DisconnectPlaylistPlayer() {
   g_clock = nullptr;
   CPlaybackLink* link = g_link.exchange(nullptr);
   if (link == nullptr) return;
+  ConnectTransportConsole(nullptr);
   if (CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayback() == link)
     CJorvoMain::GetInstance()->ConnectPlayback(nullptr);
   if (CPlayEngine* engine = GetPlayEngine()) engine->SetDeckAdvance(nullptr);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -974,4 +975,61 @@ TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
   EXPECT_TRUE(opened) << "the double click played nothing: the sound device was never opened";
+}
+
+TEST_F(Program, TheTransportConsoleFollowsAFileThatPlays) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("console");
+  const std::string output = home + "/output.wav";
+  const std::string tone = home + "/ton.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "6", "sine", "440", "vol",
+                     "0.5"})
+                .exitCode,
+            0);
+  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  EXPECT_EQ(Run(home, tone), 0u);
+  // Sound has reached the device: the title plays.
+  auto sounding = [&] {
+    const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
+    for (size_t i = 0; i + 1 < raw.out.size(); i += 2) {
+      int16_t v = 0;
+      std::memcpy(&v, raw.out.data() + i, 2);
+      if (v > 200 || v < -200) return true;
+    }
+    return false;
+  };
+  bool heard = false;
+  for (int i = 0; i < 240 && !heard; ++i) {
+    Sleep(250);
+    heard = fs::exists(output) && sounding();
+  }
+  ASSERT_TRUE(heard) << "the output stayed silent";
+  // Two pictures of the window two seconds apart while the title plays:
+  // the console's time runs (it stands still while the console hears
+  // nothing of the player).
+  Sleep(1000);
+  const std::string early = home + "/console-early.png", later = home + "/console-later.png";
+  ASSERT_EQ(RunTool({"import", "-window", std::to_string(window.id), early}).exitCode, 0);
+  Sleep(2000);
+  ASSERT_EQ(RunTool({"import", "-window", std::to_string(window.id), later}).exitCode, 0);
+  RunTool({"cp", later, sonvera::testing::ScreenshotPath("console-program-playing.png")});
+  // The number of pixels that differ in the console strip along the
+  // window's bottom (ImageMagick prints it on stderr).
+  auto differing = [](const std::string& a, const std::string& b) {
+    for (const std::string* shot : {&a, &b})
+      EXPECT_EQ(RunTool({"convert", *shot, "-gravity", "South", "-crop", "x115+0+0", "+repage", *shot + ".strip.png"})
+                    .exitCode,
+                0);
+    const auto r = RunTool({"compare", "-metric", "AE", a + ".strip.png", b + ".strip.png", "null:"});
+    return r.err.empty() ? -1.0 : std::atof(r.err.c_str());
+  };
+  EXPECT_GT(differing(early, later), 0.0) << "the console's time stood still";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
 }

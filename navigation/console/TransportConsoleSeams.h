@@ -88,6 +88,9 @@ class ITransportConsolePlayer {
  public:
   virtual void AddPlaylistPlayerListener(IConsolePlayerEvents* listener) = 0;
   virtual void RemovePlaylistPlayerListener(IConsolePlayerEvents* listener) = 0;
+  // The pre-listen player's events (none without a pre-listen player).
+  virtual void AddPreviewListener(IConsolePreviewEvents* listener) { (void)listener; }
+  virtual void RemovePreviewListener(IConsolePreviewEvents* listener) { (void)listener; }
   // The playlist player's active deck; -1 when it has none.
   virtual int GetActiveDeck() = 0;
   // The length in samples of the title a deck (0, 1, or 2 pre-listen) holds;

@@ -31,6 +31,8 @@ CTransportConsoleState::~CTransportConsoleState() {
     std::lock_guard<std::mutex> hold(m_attachLock);
     if (m_pAttachedTo != nullptr) m_pAttachedTo->RemovePlaylistPlayerListener(this);
     m_pAttachedTo = nullptr;
+    if (m_pPreviewOf != nullptr) m_pPreviewOf->RemovePreviewListener(this);
+    m_pPreviewOf = nullptr;
   }
   if (IWebradioInformationSource* source = m_pWebradio.load()) source->RemoveRuntimeListener(this);
 }
@@ -43,10 +45,26 @@ void CTransportConsoleState::ConnectPlayer(ITransportConsolePlayer* player) {
     m_pAttachedTo->RemovePlaylistPlayerListener(this);
     m_pAttachedTo = nullptr;
   }
+  if (m_pPreviewOf != nullptr && m_pPreviewOf != player) {
+    m_pPreviewOf->RemovePreviewListener(this);
+    m_pPreviewOf = nullptr;
+  }
   m_pPlayer.store(player);
   if (player != nullptr && m_bAttachWanted && m_pAttachedTo == nullptr) {
     player->AddPlaylistPlayerListener(this);
     m_pAttachedTo = player;
+  }
+  if (player != nullptr && m_pPreviewOf == nullptr) {
+    player->AddPreviewListener(this);
+    m_pPreviewOf = player;
+  }
+}
+
+void CTransportConsoleState::ConnectProgramPlayer(ITransportConsolePlayer* player) {
+  if (player != nullptr) {
+    GetInstance()->ConnectPlayer(player);
+  } else if (CTransportConsoleState* state = PeekInstance()) {
+    state->ConnectPlayer(nullptr);
   }
 }
 

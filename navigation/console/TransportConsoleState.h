@@ -95,6 +95,9 @@ class CTransportConsoleState : public CSingleton<CTransportConsoleState>,
   // The playlist player and engine; the state listens to the player from
   // then on (unless a web-radio station is followed). Null detaches.
   void ConnectPlayer(ITransportConsolePlayer* player);
+  // The program's player as it comes and goes: connects the state (made
+  // when needed) or, with null, disconnects it when it exists.
+  static void ConnectProgramPlayer(ITransportConsolePlayer* player);
   ITransportConsolePlayer* GetPlayer() const { return m_pPlayer.load(); }
   void ConnectWebradio(IWebradioInformationSource* source);
   void ConnectHost(ITransportConsoleHost* host);
@@ -196,6 +199,9 @@ class CTransportConsoleState : public CSingleton<CTransportConsoleState>,
   std::mutex m_attachLock;
   bool m_bAttachWanted = true;
   ITransportConsolePlayer* m_pAttachedTo = nullptr;
+  // The player whose pre-listen events the state takes (whatever the
+  // attachment above); guarded by m_attachLock.
+  ITransportConsolePlayer* m_pPreviewOf = nullptr;
   bool m_bMainListener = false;
 
   std::atomic<BYTE> m_bWebradioMode{0};

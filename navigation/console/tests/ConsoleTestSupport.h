@@ -27,6 +27,18 @@ class FakePlayer : public ITransportConsolePlayer {
     std::lock_guard<std::mutex> hold(lock);
     return listeners.count(listener) != 0;
   }
+  void AddPreviewListener(IConsolePreviewEvents* listener) override {
+    std::lock_guard<std::mutex> hold(lock);
+    previewListeners.insert(listener);
+  }
+  void RemovePreviewListener(IConsolePreviewEvents* listener) override {
+    std::lock_guard<std::mutex> hold(lock);
+    previewListeners.erase(listener);
+  }
+  bool ListensToPreview(IConsolePreviewEvents* listener) {
+    std::lock_guard<std::mutex> hold(lock);
+    return previewListeners.count(listener) != 0;
+  }
   int GetActiveDeck() override { return activeDeck; }
   LONGLONG GetTitleLength(int deck) override { return deck >= 0 && deck < 3 ? titleLength[deck].load() : 0; }
   LONGLONG GetArrangementLength(int deck) override { return deck >= 0 && deck < 3 ? arrangementLength[deck] : 0; }
@@ -46,6 +58,7 @@ class FakePlayer : public ITransportConsolePlayer {
 
   std::mutex lock;
   std::set<IConsolePlayerEvents*> listeners;
+  std::set<IConsolePreviewEvents*> previewListeners;
   std::atomic<int> activeDeck{0};
   std::atomic<LONGLONG> titleLength[3] = {0, 0, 0};
   LONGLONG arrangementLength[3] = {0, 0, 0};

@@ -113,6 +113,37 @@ class TransportConsoleStateTest : public ::testing::Test {
   RecordingListener listener;
 };
 
+TEST_F(TransportConsoleStateTest, TakesThePreListenEventsOfTheConnectedPlayerUntilItOrThePlayerGoes) {
+  EXPECT_TRUE(player.ListensToPreview(state));
+  // A followed station detaches the two-deck player only.
+  state->DetachFromPlaylistPlayer();
+  EXPECT_TRUE(player.ListensToPreview(state));
+  state->AttachToPlaylistPlayer();
+  FakePlayer other;
+  state->ConnectPlayer(&other);
+  EXPECT_FALSE(player.ListensToPreview(state));
+  EXPECT_TRUE(other.ListensToPreview(state));
+  state->ConnectPlayer(nullptr);
+  EXPECT_FALSE(other.ListensToPreview(state));
+  // The state that goes with the application leaves the player's lists.
+  state->ConnectPlayer(&player);
+  CTransportConsoleState* gone = state;
+  state->RemoveListener(&listener);
+  state->OnApplicationClosing();
+  EXPECT_FALSE(player.ListensToPreview(gone));
+  EXPECT_FALSE(player.Listens(gone));
+  // The program's connection: null makes no state, a player makes one.
+  CTransportConsoleState::ConnectProgramPlayer(nullptr);
+  EXPECT_EQ(CTransportConsoleState::PeekInstance(), nullptr);
+  CTransportConsoleState::ConnectProgramPlayer(&player);
+  state = CTransportConsoleState::PeekInstance();
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(player.ListensToPreview(state));
+  EXPECT_TRUE(player.Listens(state));
+  state->ConnectHost(&host);
+  state->AddListener(&listener);
+}
+
 TEST_F(TransportConsoleStateTest, StartsStoppedWithNothingAndListensToTheConnectedPlayer) {
   EXPECT_EQ(state->GetPlayState(), 2);
   EXPECT_EQ(state->GetPosition(), 0);
