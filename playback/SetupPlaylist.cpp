@@ -52,7 +52,8 @@ int CompareText(const OvOSAL::OvString& a, const OvOSAL::OvString& b) {
 
 }  // namespace
 
-CSetupPlaylist::CSetupPlaylist(ISetupPlaylistOwner* owner, int id) : m_pOwner(owner), m_nId(id) {
+CSetupPlaylist::CSetupPlaylist(ISetupPlaylistOwner* owner, int id)
+    : m_pOwner(owner), m_nId(id), m_pOwnRecord(std::make_unique<CFileInfo>()) {
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) m_tempFolder = app->GetTempPath();
 }
 
@@ -153,7 +154,10 @@ CFileInfo* CSetupPlaylist::GetEntryFileInfo(int index) {
   return m_entries[size_t(index)]->GetFileInfo(false);
 }
 
-OvOSAL::OvPath CSetupPlaylist::GetPath() { return OvOSAL::OvPath(); }
+OvOSAL::OvPath CSetupPlaylist::GetPath() {
+  Hold hold(m_lock);
+  return m_pOwnRecord->GetPath();
+}
 
 OvOSAL::OvString CSetupPlaylist::GetName() {
   Hold hold(m_lock);
