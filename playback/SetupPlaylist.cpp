@@ -66,7 +66,10 @@ LONG CSetupPlaylist::AddReference() { return InterlockedIncrement(&m_nRefs); }
 
 LONG CSetupPlaylist::ReleaseReference() {
   const LONG n = InterlockedDecrement(&m_nRefs);
-  if (n == 0) delete this;
+  if (n == 0) {
+    ForgetCached(this);
+    delete this;
+  }
   return n;
 }
 

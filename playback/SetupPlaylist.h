@@ -236,6 +236,25 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // program's box; null restores the box.
   static void SetNoticeHandler(Question notice);
 
+  // Saves under the path: the own path as it is, another path through the
+  // cached playlist of that path (kept even without a file yet).
+  bool SaveTo(const wchar_t* path, bool notify);
+
+  // ---- the playlist cache (PlaylistCache.cpp) ----
+  // The live playlist of the path with one reference more, else a new one
+  // loaded from the file (the record when given); cached when it loaded or
+  // with eInsertKeepInCache. Without a path a new uncached playlist. False
+  // (out null) when nothing could be loaded.
+  static bool LoadCached(CSetupPlaylist*& out, ISetupPlaylistOwner* owner, const wchar_t* path,
+                         const CFileInfo* record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress,
+                         int id);
+  static bool Load(CSetupPlaylist*& out, ISetupPlaylistOwner* owner, const wchar_t* path, DWORD flags,
+                   CMultiReq* collector, CProgressMessageUI* progress, int id);
+  static bool LoadFromItem(CSetupPlaylist*& out, ISetupPlaylistOwner* owner, const CFileInfo& item, DWORD flags,
+                           CMultiReq* collector, CProgressMessageUI* progress, int id);
+  // The file was renamed (or deleted: newPath null).
+  static void RenameCached(const wchar_t* oldPath, const wchar_t* newPath);
+
   // ---- the playlist's own record ----
   const CFileInfo& GetOwnRecord() const { return *m_pOwnRecord; }
   bool IsNamed();
@@ -286,6 +305,9 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   void BeginLoad(const CFileInfo& record);
   int ReadLines(int reader, const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
                 CProgressMessageUI* progress);
+  static CSetupPlaylist* FindCachedLocked(const wchar_t* key);
+  static void ForgetCached(CSetupPlaylist* list);
+  void CopyEntriesFrom(CSetupPlaylist& source);
   std::unique_ptr<CFileInfo> m_pOwnRecord;
   int m_bNamed = 0;
   int m_bHasFile = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/InformationDlg.h"
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -362,6 +363,171 @@ TEST_F(PlaylistLoadingTest, TheNameSearchFindsTheInsertPosition) {
     int position;
   } cases[] = {{L"b", 1}, {L"a", 0}, {L"A", 0}, {L"e", 3}, {L"0", 0}, {L"cc", 2}};
   for (const Case& k : cases) EXPECT_EQ(list_->FindInsertPositionByName(k.name, 0, 3), k.position) << k.name;
+}
+
+}  // namespace
+
+namespace {
+
+// Saving, the M3U export and the playlist cache.
+class PlaylistSavingTest : public PlaylistLoadingTest {
+ protected:
+  CFileInfo Titled(const std::wstring& path, const wchar_t* title, LONGLONG ms) {
+    CFileInfo r = Record(path);
+    if (title) r.SetTitle(title);
+    r.SetStreamLength(ms * 10000);
+    return r;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& name) { return std::filesystem::exists(dir_ + "/" + name); }
+  int XmlLint(const std::string& name, const std::string& schema = "") {
+    std::string cmd = "xmllint --noout ";
+    if (!schema.empty()) cmd += "--schema " + schema + " ";
+    return std::system((cmd + dir_ + "/" + name + " 2>/dev/null").c_str());
+  }
+};
+
+TEST_F(PlaylistSavingTest, TheM3UExportIsReadBackByPythonLineForLine) {
+  const std::wstring a = Touch("music/a.wav"), b = Touch("b.wav");
+  list_->InsertRecord(Titled(a, L"A", 215900), 0, 0, nullptr);
+  list_->InsertRecord(Titled(b, nullptr, 61000), 1, 0, nullptr);
+  EXPECT_TRUE(list_->IsModified());
+  EXPECT_EQ(list_->ExportM3U(Mapped("full.m3u").c_str(), false, nullptr), 1);
+  EXPECT_FALSE(list_->IsModified());
+  EXPECT_EQ(list_->ExportM3U(Mapped("names.m3u").c_str(), true, nullptr), 1);
+  // python splits the lines, checks each ends with CR LF and prints them
+  // joined by "|".
+  const std::string script =
+      "import sys\n"
+      "for name in ('full.m3u', 'names.m3u'):\n"
+      "    data = open(r'" + dir_ + "/' + name, 'rb').read()\n"
+      "    assert data.endswith(b'\\r\\n') and not data.startswith(b'\\xef\\xbb\\xbf')\n"
+      "    lines = data.decode('cp1252').split('\\r\\n')[:-1]\n"
+      "    assert all('\\n' not in l for l in lines)\n"
+      "    open(r'" + dir_ + "/' + name + '.txt', 'w').write('|'.join(lines))\n";
+  ASSERT_EQ(Python(script), 0);
+  EXPECT_EQ(Read("full.m3u.txt"), "#EXTM3U|#EXTINF:215,A|" + Narrow(a) + "|#EXTINF:61,|" + Narrow(b));
+  EXPECT_EQ(Read("names.m3u.txt"), "#EXTM3U|#EXTINF:215,A|a.wav|#EXTINF:61,|b.wav");
+}
+
+TEST_F(PlaylistSavingTest, PicturesAreSkippedWithOneNoticeAndAnEmptyListWritesNoFile) {
+  std::vector<UINT> notices;
+  CSetupPlaylist::SetNoticeHandler([&](UINT id, int) {
+    notices.push_back(id);
+    return 1;
+  });
+  EXPECT_EQ(list_->ExportM3U(Mapped("empty.m3u").c_str(), false, nullptr), 1);
+  EXPECT_FALSE(Exists("empty.m3u"));
+  for (const char* n : {"p1.jpg", "p2.jpg", "p3.jpg"}) list_->InsertRecord(Record(Touch(n)), 99, 0, nullptr);
+  CMultiReq collector;
+  EXPECT_EQ(list_->ExportM3U(Mapped("pictures.m3u").c_str(), false, &collector), 1);
+  EXPECT_EQ(list_->ExportM3U(Mapped("pictures.m3u").c_str(), false, &collector), 1);
+  EXPECT_EQ(notices, std::vector<UINT>{64210});
+  EXPECT_EQ(Read("pictures.m3u").find("#EXTM3U"), std::string::npos);
+  // Without a collector nothing is shown.
+  EXPECT_EQ(list_->ExportM3U(Mapped("pictures.m3u").c_str(), false, nullptr), 1);
+  EXPECT_EQ(notices.size(), 1u);
+  CSetupPlaylist::SetNoticeHandler(nullptr);
+  // A path that cannot be made: no file, and the list is unmodified.
+  list_->SetModified(true);
+  EXPECT_EQ(list_->ExportM3U(Mapped("no/such/folder/x.m3u").c_str(), false, nullptr), 1);
+  EXPECT_FALSE(Exists("no/such/folder/x.m3u"));
+  EXPECT_FALSE(list_->IsModified());
+}
+
+TEST_F(PlaylistSavingTest, SavingWritesListOrderAndXmllintAcceptsBothFormats) {
+  for (auto [n, ms] : {std::pair{"a.wav", 3000}, {"b.wav", 5000}, {"c.wav", 4000}})
+    list_->InsertRecord(Titled(Touch(n), nullptr, ms), 99, 0, nullptr);
+  list_->SetSort(CSetupPlaylist::eSortLength, false);
+  ASSERT_EQ(Names(*list_), "b c a");
+  EXPECT_TRUE(list_->SaveAs(Mapped("saved.ovpl").c_str(), false, 1));
+  EXPECT_TRUE(list_->HasFile());
+  EXPECT_FALSE(list_->IsModified());
+  EXPECT_TRUE(list_->GetPath() == Mapped("saved.ovpl").c_str());
+  EXPECT_EQ(Names(*list_), "b c a");  // still sorted
+  EXPECT_TRUE(list_->SaveFormat(Mapped("saved.xspf").c_str()));
+  EXPECT_FALSE(list_->HasFile());
+  EXPECT_EQ(XmlLint("saved.ovpl"), 0);
+  EXPECT_EQ(XmlLint("saved.xspf", std::string(PLAYBACK_SOURCE_ROOT) + "/playlists/tests/data/xspf-1.xsd"), 0);
+  for (const char* file : {"saved.ovpl", "saved.xspf"}) {
+    CSetupPlaylist* back = NewList();
+    EXPECT_EQ(back->LoadPath(Mapped(file).c_str(), 0, nullptr, nullptr), 1) << file;
+    EXPECT_EQ(Names(*back), "a b c") << file;
+    back->ReleaseReference();
+  }
+  // A writer that fails leaves the flags as they were.
+  list_->SetModified(true);
+  EXPECT_FALSE(list_->SaveAs(Mapped("no/such/folder/x.ovpl").c_str(), false, 1));
+  EXPECT_TRUE(list_->IsModified());
+  EXPECT_TRUE(list_->GetPath() == Mapped("saved.xspf").c_str());
+}
+
+TEST_F(PlaylistSavingTest, TheCacheSharesOnePlaylistPerPathUntilTheLastRelease) {
+  CSetupPlaylist* source = NewList();
+  source->InsertFileAt(-1, Record(Touch("a.wav")));
+  CPlaylistJorvo writer;
+  ASSERT_TRUE(writer.SaveFrom(*source, Mapped("A.ovpl").c_str(), 1));
+  source->ReleaseReference();
+  CSetupPlaylist *first = nullptr, *second = nullptr, *third = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(first, &owner_, Mapped("A.ovpl").c_str(), 0, nullptr, nullptr, 1));
+  ASSERT_EQ(first->GetCount(), 1);
+  // Another spelling of the same path finds it without reading a file.
+  std::filesystem::remove(dir_ + "/A.ovpl");
+  std::wstring upper = Mapped("a.OVPL");
+  ASSERT_TRUE(CSetupPlaylist::Load(second, &owner_, upper.c_str(), 0, nullptr, nullptr, 1));
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->GetRefCount(), 2);
+  second->ReleaseReference();
+  first->ReleaseReference();
+  // Gone after the last release: the file is read again (and is missing now).
+  EXPECT_FALSE(CSetupPlaylist::Load(third, &owner_, Mapped("A.ovpl").c_str(), 0, nullptr, nullptr, 1));
+  EXPECT_EQ(third, nullptr);
+  // Kept in the cache without a file when asked to.
+  ASSERT_TRUE(CSetupPlaylist::Load(third, &owner_, Mapped("A.ovpl").c_str(), CSetupPlaylist::eInsertKeepInCache,
+                                   nullptr, nullptr, 1));
+  CSetupPlaylist* again = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(again, &owner_, Mapped("A.ovpl").c_str(), 0, nullptr, nullptr, 1));
+  EXPECT_EQ(again, third);
+  again->ReleaseReference();
+  third->ReleaseReference();
+}
+
+TEST_F(PlaylistSavingTest, RenamingMovesTheCachedPlaylistAndSaveToGoesThroughTheCache) {
+  CSetupPlaylist *old = nullptr, *other = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(old, &owner_, Mapped("old.ovpl").c_str(), CSetupPlaylist::eInsertKeepInCache,
+                                   nullptr, nullptr, 1));
+  ASSERT_TRUE(CSetupPlaylist::Load(other, &owner_, Mapped("new.ovpl").c_str(), CSetupPlaylist::eInsertKeepInCache,
+                                   nullptr, nullptr, 1));
+  CSetupPlaylist::RenameCached(Mapped("old.ovpl").c_str(), Mapped("new.ovpl").c_str());
+  EXPECT_FALSE(other->IsSavable());
+  EXPECT_TRUE(old->GetPath() == Mapped("new.ovpl").c_str());
+  CSetupPlaylist* found = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(found, &owner_, Mapped("new.ovpl").c_str(), 0, nullptr, nullptr, 1));
+  EXPECT_EQ(found, old);
+  found->ReleaseReference();
+  CSetupPlaylist::RenameCached(Mapped("new.ovpl").c_str(), nullptr);
+  EXPECT_FALSE(old->IsSavable());
+  old->ReleaseReference();
+  other->ReleaseReference();
+
+  // SaveTo another path fills that path's cached playlist and writes it.
+  list_->InsertRecord(Record(Touch("a.wav")), 99, 0, nullptr);
+  list_->InsertRecord(Record(Touch("b.wav")), 99, 0, nullptr);
+  CSetupPlaylist* shown = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(shown, &owner_, Mapped("target.ovpl").c_str(),
+                                   CSetupPlaylist::eInsertKeepInCache, nullptr, nullptr, 1));
+  EXPECT_TRUE(list_->SaveTo(Mapped("target.ovpl").c_str(), false));
+  EXPECT_TRUE(list_->HasFile());
+  EXPECT_EQ(Names(*shown), "a b");
+  EXPECT_TRUE(shown->HasFile());
+  shown->ReleaseReference();
+  CSetupPlaylist* back = NewList();
+  EXPECT_EQ(back->LoadPath(Mapped("target.ovpl").c_str(), 0, nullptr, nullptr), 1);
+  EXPECT_EQ(Names(*back), "a b");
+  back->ReleaseReference();
 }
 
 }  // namespace
