@@ -8,6 +8,7 @@
 #include "foundation/TimeFuncThread.h"
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
+#include "playback/PlaylistLoader.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
 #include "playback/EngineStreams.h"
@@ -326,6 +327,7 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
   g_link.store(link);
   engine->SetDeckAdvance(link);
   CJorvoMain::GetInstance()->ConnectPlayback(link);
+  InstallPlaylistLoader(link);
   g_clock = new CTimeFuncThread();
   if (!g_clock->Start()) {
     delete g_clock;
@@ -339,6 +341,7 @@ void DisconnectPlaylistPlayer() {
   g_clock = nullptr;
   CPlaybackLink* link = g_link.exchange(nullptr);
   if (link == nullptr) return;
+  RemovePlaylistLoader();
   if (CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayback() == link)
     CJorvoMain::GetInstance()->ConnectPlayback(nullptr);
   if (CPlayEngine* engine = GetPlayEngine()) engine->SetDeckAdvance(nullptr);

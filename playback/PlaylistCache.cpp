@@ -11,10 +11,12 @@
 
 #include <cwctype>
 
+#include "appgui/InformationDlg.h"
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
 #include "playlists/Playlist.h"
 #include "platform/win32/kernel/Interlocked.h"
+#include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
 
 namespace {
@@ -166,4 +168,41 @@ void CSetupPlaylist::CopyEntriesFrom(CSetupPlaylist& source) {
     OvOSAL::OvCriticalSectionLock hold(m_lock);
     m_sTitle = source.GetName();
   }
+}
+
+namespace {
+
+class CSetupPlaylistLoader final : public IPlaylistLoader {
+ public:
+  explicit CSetupPlaylistLoader(ISetupPlaylistOwner* owner) : m_pOwner(owner) {}
+  ISetupPlaylist* LoadFromItem(const CFileInfo& record) override {
+    CMultiReq collector;
+    CSetupPlaylist* list = nullptr;
+    if (!CSetupPlaylist::LoadFromItem(list, m_pOwner, record, 2, &collector, nullptr, -1) || list == nullptr)
+      return nullptr;
+    return static_cast<ISetupPlaylist*>(list);
+  }
+
+ private:
+  ISetupPlaylistOwner* m_pOwner;
+};
+
+std::mutex g_loaderLock;
+CSetupPlaylistLoader* g_loader = nullptr;
+
+}  // namespace
+
+void InstallPlaylistLoader(ISetupPlaylistOwner* owner) {
+  std::lock_guard<std::mutex> hold(g_loaderLock);
+  if (GetPlaylistLoader() == g_loader) SetPlaylistLoader(nullptr);
+  delete g_loader;
+  g_loader = new CSetupPlaylistLoader(owner);
+  SetPlaylistLoader(g_loader);
+}
+
+void RemovePlaylistLoader() {
+  std::lock_guard<std::mutex> hold(g_loaderLock);
+  if (GetPlaylistLoader() == g_loader) SetPlaylistLoader(nullptr);
+  delete g_loader;
+  g_loader = nullptr;
 }

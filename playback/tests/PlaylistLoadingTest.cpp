@@ -17,6 +17,7 @@
 #include "media/FileInfoLibrary.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
+#include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/PlaylistJorvo.h"
 #include "playlists/PlaylistM3U.h"
@@ -528,6 +529,35 @@ TEST_F(PlaylistSavingTest, RenamingMovesTheCachedPlaylistAndSaveToGoesThroughThe
   EXPECT_EQ(back->LoadPath(Mapped("target.ovpl").c_str(), 0, nullptr, nullptr), 1);
   EXPECT_EQ(Names(*back), "a b");
   back->ReleaseReference();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlaylistLoadingTest, ThePlaylistRecordsOfABatchExpandThroughTheInstalledLoader) {
+  CSetupPlaylist* inner = NewList();
+  inner->InsertFileAt(-1, Record(Touch("o1.wav")));
+  inner->InsertFileAt(-1, Record(Touch("o2.wav")));
+  CPlaylistJorvo writer;
+  ASSERT_TRUE(writer.SaveFrom(*inner, Mapped("inner.ovpl").c_str(), 1));
+  inner->ReleaseReference();
+  CFileInfo own = Record(Mapped("inner.ovpl"));
+  own.SetFileType(CFileInfo::eTypePlaylist);
+  CFileInfoArray records;
+  records.Add(new CFileInfo(Record(Touch("a.wav"))));
+  records.Add(new CFileInfo(own));
+  records.Add(new CFileInfo(Record(Touch("b.wav"))));
+  // Without a loader a playlist record expands to nothing.
+  EXPECT_EQ(list_->InsertRecords(records, -1, 0), 0);
+  EXPECT_EQ(Names(*list_), "a b");
+  list_->Clear();
+  InstallPlaylistLoader(&owner_);
+  EXPECT_EQ(list_->InsertRecords(records, -1, 0), 0);
+  RemovePlaylistLoader();
+  EXPECT_EQ(GetPlaylistLoader(), nullptr);
+  // The record list puts a playlist's entries after the other records.
+  EXPECT_EQ(Names(*list_), "a b o1 o2");
 }
 
 }  // namespace
