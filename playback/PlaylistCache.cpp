@@ -16,6 +16,7 @@
 #include "media/FileInfo.h"
 #include "playlists/Playlist.h"
 #include "platform/win32/kernel/Interlocked.h"
+#include "playback/DynamicPlaylist.h"
 #include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
 
@@ -205,4 +206,28 @@ void RemovePlaylistLoader() {
   if (GetPlaylistLoader() == g_loader) SetPlaylistLoader(nullptr);
   delete g_loader;
   g_loader = nullptr;
+}
+
+bool CSetupPlaylist::GetDynamicPlaylist(CSetupPlaylist*& out, ISetupPlaylistOwner* owner,
+                                        IDynamicPlaylistSource* source, DWORD flags, int id) {
+  out = nullptr;
+  if (source == nullptr) {
+    out = new CSetupPlaylist(owner, id);
+    out->AddReference();
+    return true;
+  }
+  const OvOSAL::OvString title = source->GetTitle();
+  const std::wstring key = std::wstring(L"DYN_PLAYLIST:\\") + static_cast<const wchar_t*>(title);
+  Cache& cache = TheCache();
+  std::lock_guard<std::recursive_mutex> hold(cache.lock);
+  if (CSetupPlaylist* found = FindCachedLocked(key.c_str())) {
+    out = found;
+    return true;
+  }
+  auto* list = new CSetupPlaylist(owner, id);
+  list->AddReference();
+  list->SetDynamicSource(source, flags);
+  cache.map[Key(key.c_str())] = list;
+  out = list;
+  return true;
 }

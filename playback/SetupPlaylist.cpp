@@ -60,6 +60,7 @@ CSetupPlaylist::CSetupPlaylist(ISetupPlaylistOwner* owner, int id)
 CSetupPlaylist::~CSetupPlaylist() {
   Hold hold(m_lock);
   Clear();
+  ReleaseDynamicSource();
 }
 
 LONG CSetupPlaylist::AddReference() { return InterlockedIncrement(&m_nRefs); }

@@ -26,6 +26,7 @@ class CFileInfo;
 class CMultiReq;
 class CPlaylistEntry;
 class CProgressMessageUI;
+class IDynamicPlaylistSource;
 
 // What the playlist asks of its owner (the main controller).
 class ISetupPlaylistOwner {
@@ -255,6 +256,22 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // The file was renamed (or deleted: newPath null).
   static void RenameCached(const wchar_t* oldPath, const wchar_t* newPath);
 
+  // ---- dynamic playlists (DynamicPlaylist.cpp) ----
+  // The cached playlist of the query (key "DYN_PLAYLIST:\<title>"), made and
+  // refreshed when there is none; without a source a new uncached list.
+  static bool GetDynamicPlaylist(CSetupPlaylist*& out, ISetupPlaylistOwner* owner, IDynamicPlaylistSource* source,
+                                 DWORD flags, int id);
+  // Takes the query (one reference), empties the list, takes its title and
+  // refreshes; false without a source or when the refresh failed.
+  bool SetDynamicSource(IDynamicPlaylistSource* source, DWORD flags);
+  // Brings the entries in line with the query: rows shown keep their
+  // entries (updated when reordered or changed since the last refresh),
+  // new rows are appended, the order follows the query, entries of rows
+  // that are gone are removed; the decks stay on their entries.
+  bool RefreshDynamic(DWORD flags);
+  bool RefreshIfDynamic();
+  bool IsDynamic();
+
   // ---- the playlist's own record ----
   const CFileInfo& GetOwnRecord() const { return *m_pOwnRecord; }
   bool IsNamed();
@@ -308,7 +325,11 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   static CSetupPlaylist* FindCachedLocked(const wchar_t* key);
   static void ForgetCached(CSetupPlaylist* list);
   void CopyEntriesFrom(CSetupPlaylist& source);
+  void ReleaseDynamicSource();
   std::unique_ptr<CFileInfo> m_pOwnRecord;
+  IDynamicPlaylistSource* m_pDynamic = nullptr;
+  SYSTEMTIME m_lastRefresh{};
+  int m_nDynamicMax = 0;
   int m_bNamed = 0;
   int m_bHasFile = 0;
   int m_bSavable = 1;

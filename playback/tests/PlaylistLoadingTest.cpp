@@ -17,6 +17,7 @@
 #include "media/FileInfoLibrary.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
+#include "playback/DynamicPlaylist.h"
 #include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/PlaylistJorvo.h"
@@ -558,6 +559,91 @@ TEST_F(PlaylistLoadingTest, ThePlaylistRecordsOfABatchExpandThroughTheInstalledL
   EXPECT_EQ(GetPlaylistLoader(), nullptr);
   // The record list puts a playlist's entries after the other records.
   EXPECT_EQ(Names(*list_), "a b o1 o2");
+}
+
+}  // namespace
+
+namespace {
+
+// A library query over a table of rows (file id, name) the test changes.
+struct Rows final : IDynamicPlaylistRows {
+  explicit Rows(struct Query& q) : query(q) {}
+  bool Execute(int maxRows) override;
+  bool NextRow() override { return ++at < int(taken.size()); }
+  bool GetFileID(int& id) override {
+    id = taken[size_t(at)].first;
+    return id > 0;
+  }
+  bool GetChangeTime(SYSTEMTIME&) override { return false; }
+  bool FillFileInfo(CFileInfo& record) override;
+  struct Query& query;
+  std::vector<std::pair<int, std::wstring>> taken;
+  int at = -1;
+};
+
+struct Query final : IDynamicPlaylistSource {
+  void AddRef() override { ++refs; }
+  void Release() override { --refs; }
+  OvOSAL::OvString GetTitle() override { return L"Favoriten"; }
+  int GetMaxCount() override { return max; }
+  IDynamicPlaylistRows* OpenQuery() override { return fails ? nullptr : new Rows(*this); }
+  std::vector<std::pair<int, std::wstring>> rows;
+  int max = 0;
+  int refs = 0;
+  bool fails = false;
+};
+
+bool Rows::Execute(int maxRows) {
+  taken = query.rows;
+  if (maxRows > 0 && int(taken.size()) > maxRows) taken.resize(size_t(maxRows));
+  return true;
+}
+
+bool Rows::FillFileInfo(CFileInfo& record) {
+  record.SetPathText(taken[size_t(at)].second.c_str());
+  record.SetFileType(CFileInfo::eTypeWav);
+  record.SetFileID(taken[size_t(at)].first);
+  return true;
+}
+
+TEST_F(PlaylistLoadingTest, ADynamicPlaylistFollowsItsQueryAndTheDecksStayOnTheirEntries) {
+  Query query;
+  query.rows = {{7, Touch("7.wav")}, {9, Touch("9.wav")}};
+  CSetupPlaylist* list = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::GetDynamicPlaylist(list, &owner_, &query, 0, 3));
+  EXPECT_TRUE(list->IsDynamic());
+  EXPECT_EQ(list->GetName(), OvOSAL::OvString(L"Favoriten"));
+  EXPECT_EQ(Names(*list), "7 9");
+  // An entry without a file id joins; the deck stands on 9.
+  list->InsertRecord(Record(Touch("loose.wav")), 99, 0, nullptr);
+  list->SetCurrentIndex(1, 0);
+  query.rows = {{7, Mapped("7.wav")}, {8, Touch("8.wav")}, {9, Mapped("9.wav")}};
+  EXPECT_TRUE(list->RefreshIfDynamic());
+  EXPECT_EQ(Names(*list), "7 8 9");
+  EXPECT_EQ(list->GetDeckIndex(0), 2);
+  EXPECT_FALSE(list->IsModified());
+  for (int i = 0; i < list->GetCount(); ++i) {
+    CPlaylistEntry* e = list->GetEntryAt(i);
+    EXPECT_EQ(e->m_nListPosition, i);
+    e->Release();
+  }
+  // The same query gives the same cached playlist.
+  CSetupPlaylist* again = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::GetDynamicPlaylist(again, &owner_, &query, 0, 3));
+  EXPECT_EQ(again, list);
+  again->ReleaseReference();
+  // A maximum keeps the first rows only; a reversed query reverses the list.
+  query.max = 2;
+  ASSERT_TRUE(list->SetDynamicSource(&query, 0));
+  query.rows = {{9, Mapped("9.wav")}, {8, Mapped("8.wav")}, {7, Mapped("7.wav")}};
+  EXPECT_TRUE(list->RefreshDynamic(0));
+  EXPECT_EQ(Names(*list), "9 8");
+  // A query that cannot be built keeps the entries and answers false.
+  query.fails = true;
+  EXPECT_FALSE(list->RefreshDynamic(0));
+  EXPECT_EQ(Names(*list), "9 8");
+  list->ReleaseReference();
+  EXPECT_EQ(query.refs, 0);
 }
 
 }  // namespace
