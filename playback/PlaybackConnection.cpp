@@ -8,6 +8,7 @@
 #include "foundation/TimeFuncThread.h"
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
+#include "playback/PlaylistFilesConnection.h"
 #include "playback/PlaylistLoader.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
@@ -328,6 +329,7 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
   engine->SetDeckAdvance(link);
   CJorvoMain::GetInstance()->ConnectPlayback(link);
   InstallPlaylistLoader(link);
+  CJorvoMain::GetInstance()->ConnectPlaylistFiles(InstallPlaylistFiles(link));
   g_clock = new CTimeFuncThread();
   if (!g_clock->Start()) {
     delete g_clock;
@@ -342,6 +344,8 @@ void DisconnectPlaylistPlayer() {
   CPlaybackLink* link = g_link.exchange(nullptr);
   if (link == nullptr) return;
   RemovePlaylistLoader();
+  if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->ConnectPlaylistFiles(nullptr);
+  RemovePlaylistFiles();
   if (CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayback() == link)
     CJorvoMain::GetInstance()->ConnectPlayback(nullptr);
   if (CPlayEngine* engine = GetPlayEngine()) engine->SetDeckAdvance(nullptr);

@@ -190,6 +190,12 @@ void CSetupPlaylist::SetSavable(bool savable) {
   m_bSavable = savable ? 1 : 0;
 }
 
+void CSetupPlaylist::SetOwnRecord(const CFileInfo& record) {
+  Hold hold(m_lock);
+  *m_pOwnRecord = record;
+  m_bNamed = 1;
+}
+
 void CSetupPlaylist::SetHasFile(bool hasFile) {
   Hold hold(m_lock);
   m_bHasFile = hasFile ? 1 : 0;

@@ -279,6 +279,8 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   bool IsSavable();
   void SetSavable(bool savable);
   void SetHasFile(bool hasFile);
+  // The record of a new file the playlist was written to.
+  void SetOwnRecord(const CFileInfo& record);
 
   // ---- temporary files ----
   // Entries whose files this playlist made in the temporary folder are

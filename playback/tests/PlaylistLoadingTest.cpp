@@ -18,6 +18,8 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/DynamicPlaylist.h"
+#include "mainwindow/JorvoMainPlaylists.h"
+#include "playback/PlaylistFilesConnection.h"
 #include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/PlaylistJorvo.h"
@@ -644,6 +646,40 @@ TEST_F(PlaylistLoadingTest, ADynamicPlaylistFollowsItsQueryAndTheDecksStayOnThei
   EXPECT_EQ(Names(*list), "9 8");
   list->ReleaseReference();
   EXPECT_EQ(query.refs, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlaylistSavingTest, TheControllersPlaylistFileOperationsReachThePlayersPlaylists) {
+  IJorvoPlaylistFiles* files = InstallPlaylistFiles(&owner_);
+  ISetupPlaylist* temporary = files->CreateTemporaryPlaylist();
+  EXPECT_TRUE(files->HasNothingToSave(*temporary));
+  CFileInfoArray records;
+  records.Add(new CFileInfo(Record(Touch("a.wav"))));
+  records.Add(new CFileInfo(Record(Touch("b.wav"))));
+  ASSERT_TRUE(temporary->AppendFiles(records, 64));
+  EXPECT_FALSE(files->HasNothingToSave(*temporary));
+  EXPECT_TRUE(files->IsModified(*temporary));
+  // Saved by extension: the own format, XSPF and M3U.
+  EXPECT_TRUE(files->SaveTo(*temporary, Mapped("c.ovpl").c_str()));
+  EXPECT_TRUE(files->SaveTo(*temporary, Mapped("c.xspf").c_str()));
+  EXPECT_TRUE(files->SaveTo(*temporary, Mapped("c.m3u").c_str()));
+  EXPECT_FALSE(files->IsModified(*temporary));
+  for (const char* name : {"c.ovpl", "c.xspf", "c.m3u"}) {
+    CFileInfo record = Record(Mapped(name));
+    record.SetFileType(CFileInfo::eTypePlaylist);
+    ISetupPlaylist* loaded = files->LoadPlaylist(record, 8450, 1);
+    ASSERT_NE(loaded, nullptr) << name;
+    EXPECT_EQ(loaded->GetEntryCount(), 2) << name;
+    EXPECT_FALSE(files->IsDynamic(*loaded));
+    files->Clear(*loaded);
+    EXPECT_EQ(loaded->GetEntryCount(), 0);
+    loaded->Release();
+  }
+  temporary->Release();
+  RemovePlaylistFiles();
 }
 
 }  // namespace
