@@ -8,6 +8,8 @@
 #include "foundation/TimeFuncThread.h"
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
+#include "playback/PlaylistFilesConnection.h"
+#include "playback/PlaylistLoader.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
 #include "playback/EngineStreams.h"
@@ -359,6 +361,8 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
   g_link.store(link);
   engine->SetDeckAdvance(link);
   CJorvoMain::GetInstance()->ConnectPlayback(link);
+  InstallPlaylistLoader(link);
+  CJorvoMain::GetInstance()->ConnectPlaylistFiles(InstallPlaylistFiles(link));
   g_clock = new CTimeFuncThread();
   if (!g_clock->Start()) {
     delete g_clock;
@@ -374,6 +378,9 @@ void DisconnectPlaylistPlayer() {
   CPlaybackLink* link = g_link.exchange(nullptr);
   if (link == nullptr) return;
   ConnectTransportConsole(nullptr);
+  RemovePlaylistLoader();
+  if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->ConnectPlaylistFiles(nullptr);
+  RemovePlaylistFiles();
   if (CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayback() == link)
     CJorvoMain::GetInstance()->ConnectPlayback(nullptr);
   if (CPlayEngine* engine = GetPlayEngine()) engine->SetDeckAdvance(nullptr);

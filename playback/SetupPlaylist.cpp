@@ -53,7 +53,8 @@ int CompareText(const OvOSAL::OvString& a, const OvOSAL::OvString& b) {
 
 }  // namespace
 
-CSetupPlaylist::CSetupPlaylist(ISetupPlaylistOwner* owner, int id) : m_pOwner(owner), m_nId(id) {
+CSetupPlaylist::CSetupPlaylist(ISetupPlaylistOwner* owner, int id)
+    : m_pOwner(owner), m_nId(id), m_pOwnRecord(std::make_unique<CFileInfo>()) {
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) m_tempFolder = app->GetTempPath();
   m_pViews = new CPlaylistViewListenerAccu();
   m_pViews->AddRef();
@@ -63,6 +64,7 @@ CSetupPlaylist::~CSetupPlaylist() {
   {
     Hold hold(m_lock);
     Clear();
+    ReleaseDynamicSource();
   }
   // Notifications still queued for the GUI thread hold their own reference
   // on the accumulator.
@@ -93,7 +95,10 @@ LONG CSetupPlaylist::AddReference() { return InterlockedIncrement(&m_nRefs); }
 
 LONG CSetupPlaylist::ReleaseReference() {
   const LONG n = InterlockedDecrement(&m_nRefs);
-  if (n == 0) delete this;
+  if (n == 0) {
+    ForgetCached(this);
+    delete this;
+  }
   return n;
 }
 
@@ -181,7 +186,10 @@ CFileInfo* CSetupPlaylist::GetEntryFileInfo(int index) {
   return m_entries[size_t(index)]->GetFileInfo(false);
 }
 
-OvOSAL::OvPath CSetupPlaylist::GetPath() { return OvOSAL::OvPath(); }
+OvOSAL::OvPath CSetupPlaylist::GetPath() {
+  Hold hold(m_lock);
+  return m_pOwnRecord->GetPath();
+}
 
 OvOSAL::OvString CSetupPlaylist::GetName() {
   Hold hold(m_lock);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -22,9 +23,12 @@
 #include "media/PlaylistSource.h"
 
 class CFileInfo;
+class CMultiReq;
 class CPlaylistEntry;
 class CPlaylistViewListenerAccu;
 class IPlaylistView;
+class CProgressMessageUI;
+class IDynamicPlaylistSource;
 
 // What the playlist asks of its owner (the main controller).
 class ISetupPlaylistOwner {
@@ -101,7 +105,16 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   CFileInfo* GetEntryFileInfo(int index) override;
   OvOSAL::OvPath GetPath() override;
   OvOSAL::OvString GetName() override;
-  const CFileInfo* GetFileInfo() override { return nullptr; }
+  const CFileInfo* GetFileInfo() override;
+  // What the playlist documents use to read into this list.
+  int GetOwnerTag() override { return m_nId; }
+  CPlaylistEntry* GetEntry(int index) override { return GetEntryAt(index); }
+  // `context` is the load's CPlaylistLoadContext (null: the end, no flags).
+  bool AppendEntry(CPlaylistEntry* entry, DWORD flags, void* context) override;
+  // InsertFile with the collector (passA) and progress (passB); the number
+  // of entries the list gained.
+  int InsertRecord(int position, const CFileInfo& record, DWORD flags, WPARAM passA, LPARAM passB) override;
+  bool Save(int mode) override;
   // Appends (position < 0) or inserts copies of the records; an empty list
   // that gets entries has deck 0 on its first entry and deck 1 on its second.
   bool AppendFiles(CFileInfoArray& files, DWORD flags) override { return InsertFiles(-1, files, flags); }
@@ -160,6 +173,117 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // removed (empty new path).
   void UpdatePaths(const wchar_t* oldPath, const wchar_t* newPath, int kind);
 
+  // ---- loading (PlaylistLoading.cpp) ----
+  // Counts of entries added, or 0 / -1 as each reader answers.
+  int LoadPath(const wchar_t* path, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int LoadFile(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int LoadM3U(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int LoadPLS(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int LoadText(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int LoadXml(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int LoadCueSheet(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  bool LoadXspf(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int ReadM3U(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int ReadPLS(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int ReadText(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
+               CProgressMessageUI* progress);
+  int ReadXml(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int ReadCueSheet(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
+                   CProgressMessageUI* progress);
+  int ReadXspf(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
+               CProgressMessageUI* progress);
+  bool LoadDocument(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress, int kind,
+                    bool clearFirst);
+  int AddLoadedEntry(CPlaylistEntry& entry, DWORD flags, CMultiReq* collector);
+  int FindInsertPositionByName(const OvOSAL::OvString& name, int low, int high);
+
+  // ---- inserting (PlaylistLoading.cpp) ----
+  // Answers: 0 done, 1 refused by the file check, 2 cancelled, 3 not on
+  // the GUI thread (or the conversion was called off).
+  enum : DWORD {
+    eInsertAfter = 0x1, eInsertCheck = 0x2, eInsertWalk = 0x8, eInsertPhotoCheck = 0x10, eInsertConvert = 0x20,
+    eInsertProgress = 0x40, eInsertByName = 0x80, eInsertNoQuestions = 0x200, eInsertCopy = 0x400,
+    eInsertNotModified = 0x800, eInsertNoNotify = 0x1000, eInsertKeepInCache = 0x2000, eInsertNoCD = 0x4000,
+    eInsertNoCountQuestion = 0x8000,
+  };
+  int InsertRecords(CFileInfoArray& records, int position, DWORD flags);
+  int InsertFile(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
+                 CProgressMessageUI* progress);
+  int AppendFile(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int InsertFolder(const wchar_t* path, int position, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  int InsertRecord(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector);
+  int InsertEntryAt(CPlaylistEntry& entry, int position, DWORD flags, CMultiReq* collector);
+  void CheckDuplicatePhotos(int index);
+  // The check before a file is taken: 0 take it, 3 the user cancelled,
+  // anything else refuse it. By default pictures are refused (they are
+  // taken unchecked) and files must exist. Tests and the file-system
+  // manager replace it; null restores the default.
+  using FileCheck = std::function<int(CFileInfo& record, bool mayAsk, const wchar_t* baseFolder)>;
+  static void SetFileCheck(FileCheck check);
+  // The user's answer (IDYES, IDNO...) to a question of the insertion
+  // (62377 before many files with their count, 62424 before a second equal
+  // photo); null restores the program's boxes.
+  using Question = std::function<int(UINT id, int count)>;
+  static void SetQuestionHandler(Question question);
+
+  // ---- saving (PlaylistSaving.cpp) ----
+  // Writes the extended M3U list (no file for an empty list); the skipped
+  // kinds are told once per collector. Clears the modified flag; always 1.
+  int ExportM3U(const wchar_t* path, bool namesOnly, CMultiReq* collector);
+  // Writes a copy in list order in the document kind (1 own format, 2
+  // XSPF, 3 debug dump); on success the path is the playlist's own.
+  bool SaveAs(const wchar_t* path, bool notify, int kind);
+  bool SaveToOwnPath(bool notify);
+  bool SaveFormat(const wchar_t* path);
+  // The notices of the export (64209, 64210) go here instead of the
+  // program's box; null restores the box.
+  static void SetNoticeHandler(Question notice);
+
+  // Saves under the path: the own path as it is, another path through the
+  // cached playlist of that path (kept even without a file yet).
+  bool SaveTo(const wchar_t* path, bool notify);
+
+  // ---- the playlist cache (PlaylistCache.cpp) ----
+  // The live playlist of the path with one reference more, else a new one
+  // loaded from the file (the record when given); cached when it loaded or
+  // with eInsertKeepInCache. Without a path a new uncached playlist. False
+  // (out null) when nothing could be loaded.
+  static bool LoadCached(CSetupPlaylist*& out, ISetupPlaylistOwner* owner, const wchar_t* path,
+                         const CFileInfo* record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress,
+                         int id);
+  static bool Load(CSetupPlaylist*& out, ISetupPlaylistOwner* owner, const wchar_t* path, DWORD flags,
+                   CMultiReq* collector, CProgressMessageUI* progress, int id);
+  static bool LoadFromItem(CSetupPlaylist*& out, ISetupPlaylistOwner* owner, const CFileInfo& item, DWORD flags,
+                           CMultiReq* collector, CProgressMessageUI* progress, int id);
+  // The file was renamed (or deleted: newPath null).
+  static void RenameCached(const wchar_t* oldPath, const wchar_t* newPath);
+
+  // ---- dynamic playlists (DynamicPlaylist.cpp) ----
+  // The cached playlist of the query (key "DYN_PLAYLIST:\<title>"), made and
+  // refreshed when there is none; without a source a new uncached list.
+  static bool GetDynamicPlaylist(CSetupPlaylist*& out, ISetupPlaylistOwner* owner, IDynamicPlaylistSource* source,
+                                 DWORD flags, int id);
+  // Takes the query (one reference), empties the list, takes its title and
+  // refreshes; false without a source or when the refresh failed.
+  bool SetDynamicSource(IDynamicPlaylistSource* source, DWORD flags);
+  // Brings the entries in line with the query: rows shown keep their
+  // entries (updated when reordered or changed since the last refresh),
+  // new rows are appended, the order follows the query, entries of rows
+  // that are gone are removed; the decks stay on their entries.
+  bool RefreshDynamic(DWORD flags);
+  bool RefreshIfDynamic();
+  bool IsDynamic();
+
+  // ---- the playlist's own record ----
+  const CFileInfo& GetOwnRecord() const { return *m_pOwnRecord; }
+  bool IsNamed();
+  bool HasFile();
+  bool IsSavable();
+  void SetSavable(bool savable);
+  void SetHasFile(bool hasFile);
+  // The record of a new file the playlist was written to.
+  void SetOwnRecord(const CFileInfo& record);
+
   // ---- temporary files ----
   // Entries whose files this playlist made in the temporary folder are
   // deleted with the entry.
@@ -210,4 +334,26 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   std::wstring m_tempFolder;
   OvOSAL::OvString m_sTitle;
   CPlaylistViewListenerAccu* m_pViews = nullptr;  // counted, made with the list
+  // Loading and saving.
+  void TakeLoadedDecks();
+  void BeginLoad(const CFileInfo& record);
+  int ReadLines(int reader, const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
+                CProgressMessageUI* progress);
+  static CSetupPlaylist* FindCachedLocked(const wchar_t* key);
+  static void ForgetCached(CSetupPlaylist* list);
+  void CopyEntriesFrom(CSetupPlaylist& source);
+  void ReleaseDynamicSource();
+  std::unique_ptr<CFileInfo> m_pOwnRecord;
+  IDynamicPlaylistSource* m_pDynamic = nullptr;
+  SYSTEMTIME m_lastRefresh{};
+  int m_nDynamicMax = 0;
+  int m_bNamed = 0;
+  int m_bHasFile = 0;
+  int m_bSavable = 1;
+};
+
+// What a load hands the playlist document for each entry it appends.
+struct CPlaylistLoadContext {
+  DWORD flags = 0;
+  CMultiReq* collector = nullptr;
 };
