@@ -818,6 +818,26 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
   EXPECT_TRUE(ServerGone(home));
 }
 
+namespace {
+
+// The first and last frame of the WAV-file device's output that are not
+// silence (-1 for none), and its length in frames.
+void SoundSpan(const std::string& output, int64_t* first, int64_t* last, int64_t* frames) {
+  const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
+  *first = *last = -1;
+  *frames = static_cast<int64_t>(raw.out.size() / 2);
+  for (int64_t i = 0; i < *frames; ++i) {
+    int16_t v = 0;
+    std::memcpy(&v, raw.out.data() + i * 2, 2);
+    if (v > 200 || v < -200) {
+      if (*first < 0) *first = i;
+      *last = i;
+    }
+  }
+}
+
+}  // namespace
+
 // A file handed to the running program plays: a second start with a
 // two-second sox tone passes it to the first, whose player loads it into a
 // deck and plays it through the engine on the WAV-file sound device; the
@@ -843,19 +863,7 @@ TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {
 
   // The device writes what it plays as it plays: wait until the tone and a
   // second of what follows it are in the file.
-  auto sound = [&](int64_t* first, int64_t* last, int64_t* frames) {
-    const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
-    *first = *last = -1;
-    *frames = static_cast<int64_t>(raw.out.size() / 2);
-    for (int64_t i = 0; i < *frames; ++i) {
-      int16_t v = 0;
-      std::memcpy(&v, raw.out.data() + i * 2, 2);
-      if (v > 200 || v < -200) {
-        if (*first < 0) *first = i;
-        *last = i;
-      }
-    }
-  };
+  auto sound = [&](int64_t* first, int64_t* last, int64_t* frames) { SoundSpan(output, first, last, frames); };
   int64_t first = -1, last = -1, frames = 0;
   for (int i = 0; i < 240; ++i) {
     Sleep(250);
@@ -965,16 +973,22 @@ TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {
 
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
   RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
-  // The device's file appears once the player starts the title.
-  bool opened = false;
-  for (int i = 0; i < 120 && !opened; ++i) {
+  // The device writes what it plays as it plays: wait until the tone and a
+  // second of what follows it are in the file.
+  int64_t first = -1, last = -1, frames = 0;
+  for (int i = 0; i < 240; ++i) {
     Sleep(250);
-    opened = fs::exists(output);
+    if (!fs::exists(output)) continue;
+    SoundSpan(output, &first, &last, &frames);
+    if (first >= 0 && frames - last > 44100) break;
   }
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
-  EXPECT_TRUE(opened) << "the double click played nothing: the sound device was never opened";
+  ASSERT_TRUE(fs::exists(output)) << "the double click played nothing: the sound device was never opened";
+  SoundSpan(output, &first, &last, &frames);
+  ASSERT_GE(first, 0) << "the double click opened the sound device, but the output stayed silent";
+  EXPECT_NEAR(double(last - first + 1), 2.0 * 44100, 441);
 }
 
 TEST_F(Program, TheTransportConsoleFollowsAFileThatPlays) {

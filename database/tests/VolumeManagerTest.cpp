@@ -74,14 +74,17 @@ TEST_F(DbVolumeManager, VolumeInformationOfDrivesWithAndWithoutMedium) {
 }
 
 TEST_F(DbVolumeManager, RootBySerialLooksInTheMapOfTheLocation) {
+  // D: and Q: are mapped onto one folder and report one serial: the fixed
+  // map keeps the drive validated first, the lowest letter. C: is a folder
+  // of the same host file system, but a volume of its own.
+  table_.MapDrives({{'D', "disk"}, {'E', "cd"}, {'N', "net/media"}, {'S', "net"}, {'Q', "disk"}});
   CVolumeManager manager;
-  // C:, D: and Z: lie on one host file system and report one serial: the
-  // fixed map keeps the drive validated first, the lowest letter.
-  const DWORD serial = SerialOf(L"D:\\");
-  ASSERT_EQ(serial, SerialOf(L"C:\\"));
+  const DWORD serial = SerialOf(L"Q:\\");
+  ASSERT_EQ(serial, SerialOf(L"D:\\"));
+  ASSERT_NE(serial, SerialOf(L"C:\\"));
   OvString root;
   ASSERT_EQ(manager.GetDriveRootBySerial(serial, 1, root), 0);
-  EXPECT_STREQ(root, L"C:\\");
+  EXPECT_STREQ(root, L"D:\\");
   CString text;
   ASSERT_EQ(manager.GetDriveRootBySerial(SerialOf(L"E:\\"), 3, text), 0);
   EXPECT_STREQ(text, L"E:\\");
@@ -148,20 +151,23 @@ TEST_F(DbVolumeManager, ALetterWithoutDriveIsReadAgainOnlyAfterInvalidation) {
 }
 
 TEST_F(DbVolumeManager, InvalidatingAFixedDriveTakesItsSerialOutOfTheMap) {
+  // D: and Q: are mapped onto one folder: one volume.
+  table_.MapDrives({{'D', "disk"}, {'E', "cd"}, {'N', "net/media"}, {'S', "net"}, {'Q', "disk"}});
   CVolumeManager manager;
   const DWORD serial = SerialOf(L"D:\\");
+  ASSERT_EQ(serial, SerialOf(L"Q:\\"));
   OvString root;
   ASSERT_EQ(manager.GetDriveRootBySerial(serial, 1, root), 0);
-  EXPECT_STREQ(root, L"C:\\");
-  // C: now lies on a CD. Its invalidation takes the serial out of the fixed
-  // map; D: has the same serial but stays out of the map, being validated
-  // already, and the CD map keeps E:, which entered it first.
-  table_.AddMount("/dev/sr1", table_.HostRootOfDrive('C'), "iso9660");
-  EXPECT_EQ(manager.InvalidateDrive(L"c:\\"), 0);
-  ASSERT_EQ(manager.GetDriveRootBySerial(serial, 3, root), 0);
+  EXPECT_STREQ(root, L"D:\\");
+  // D: now lies on a CD. Its invalidation takes the serial out of the fixed
+  // map; Q: had the same serial but stays out of the map, being validated
+  // already; the CD map keeps E:.
+  table_.AddMount("/dev/sr1", table_.HostRootOfDrive('D'), "iso9660");
+  EXPECT_EQ(manager.InvalidateDrive(L"d:\\"), 0);
+  ASSERT_EQ(manager.GetDriveRootBySerial(SerialOf(L"E:\\"), 3, root), 0);
   EXPECT_STREQ(root, L"E:\\");
   EXPECT_EQ(manager.GetDriveRootBySerial(serial, 1, root), static_cast<HRESULT>(0x80000014));
-  EXPECT_EQ(manager.GetLocation(L"C:\\x"), 3u);
+  EXPECT_EQ(manager.GetLocation(L"D:\\x"), 3u);
 }
 
 TEST_F(DbVolumeManager, InvalidatingWithoutDriveForgetsEveryDrive) {
@@ -181,7 +187,7 @@ TEST_F(DbVolumeManager, InvalidatingWithoutDriveForgetsEveryDrive) {
   ASSERT_EQ(manager.GetDriveRootByUNC(L"\\\\srv\\share\\media\\", root), 0);
   EXPECT_STREQ(root, L"M:\\");
   ASSERT_EQ(manager.GetDriveRootBySerial(serial, 1, root), 0);
-  EXPECT_STREQ(root, L"C:\\");
+  EXPECT_STREQ(root, L"D:\\");
 }
 
 TEST_F(DbVolumeManager, TheProcessWideInstanceIsOne) {

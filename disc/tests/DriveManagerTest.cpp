@@ -293,8 +293,10 @@ TEST_F(DriveManagerTest, DeviceBroadcasts) {
 }
 
 TEST_F(DriveManagerTest, FindByVolumeGivesTheLowestLetter) {
+  // D: and E: are mapped onto one folder: one volume, the same serial
+  // (letters mapped onto different folders are volumes of their own).
+  WriteDrives("D=" + root_ + "/d\nE=" + root_ + "/d\nH=/media/sonvera-no-such-medium\nI=" + root_ + "/cd\n");
   CRecordingDriveManager manager;
-  // D: and E: lie on one file system: the same serial.
   const DWORD serial = manager.GetVolumeId(kD);
   ASSERT_EQ(serial, manager.GetVolumeId(kE));
   const UINT type = CDriveManager::GetDriveType(kD);

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/detail/MountTable.h"
 
 namespace sonvera::win32::detail {
@@ -120,7 +122,9 @@ DWORD AttributesOfPath(const std::string& hostPath) {
   return AttributesOf(hostPath, st);
 }
 
-DWORD VolumeSerialOfPath(const std::string& hostPath) {
+namespace {
+
+DWORD FileSystemSerialOfPath(const std::string& hostPath) {
   struct statfs sfs;
   if (statfs(hostPath.c_str(), &sfs) != 0) return 0;
   int values[2];
@@ -134,13 +138,48 @@ DWORD VolumeSerialOfPath(const std::string& hostPath) {
   return serial;
 }
 
+// Drives mapped onto folders inside one file system are volumes of their
+// own, as separate drives are on Windows: a file shown through C:\ and one
+// of the same file system shown through Z:\ must not be on one volume, or
+// whatever keeps paths relative to a volume's root (the media library does)
+// puts the Z:\ file under C:\. The drive that shows a path is the one whose
+// root covers it most closely (as HostToMappedPath picks it). A drive whose
+// root is where its file system is mounted, or the host's root, keeps the
+// file system's own serial; letters mapped onto one folder share one.
+DWORD SerialForShowingDrive(DWORD serial, const std::string& hostPath) {
+  if (serial == 0) return 0;
+  const std::vector<MappedDrive> drives = MappedDrives();
+  const MappedDrive* best = nullptr;
+  for (const MappedDrive& d : drives) {
+    const std::string& r = d.hostRoot;
+    const bool covers = r == "/" || hostPath == r ||
+                        (hostPath.size() > r.size() && hostPath.compare(0, r.size(), r) == 0 && hostPath[r.size()] == '/');
+    if (covers && (!best || r.size() > best->hostRoot.size())) best = &d;
+  }
+  if (!best || best->hostRoot == "/") return serial;
+  MountEntry mount;
+  if (MountOfPath(CurrentMountTable()->entries, best->hostRoot, mount) && mount.target == best->hostRoot) return serial;
+  DWORD hash = 2166136261u;
+  for (unsigned char c : best->hostRoot) hash = (hash ^ c) * 16777619u;
+  const DWORD mixed = serial ^ hash;
+  return mixed ? mixed : 1;
+}
+
+}  // namespace
+
+DWORD VolumeSerialOfPath(const std::string& hostPath) {
+  return SerialForShowingDrive(FileSystemSerialOfPath(hostPath), hostPath);
+}
+
 DWORD VolumeSerialOfDevice(dev_t device, const std::string& hostPath) {
   // The file system id of a device stays while it is mounted, so it is
-  // kept until the mount table changes.
+  // kept until the mount table changes; the drive showing the path is
+  // applied on each call.
   static std::mutex lock;
   static auto* serials = new std::map<dev_t, DWORD>;
   static unsigned long generation = 0;
   const unsigned long now = CurrentMountTable()->generation;
+  DWORD serial = 0;
   {
     std::lock_guard<std::mutex> guard(lock);
     if (generation != now) {
@@ -148,13 +187,15 @@ DWORD VolumeSerialOfDevice(dev_t device, const std::string& hostPath) {
       generation = now;
     }
     auto it = serials->find(device);
-    if (it != serials->end()) return it->second;
+    if (it != serials->end()) serial = it->second;
   }
-  DWORD serial = VolumeSerialOfPath(hostPath);
-  if (serial == 0) return 0;
-  std::lock_guard<std::mutex> guard(lock);
-  if (generation == now) (*serials)[device] = serial;
-  return serial;
+  if (serial == 0) {
+    serial = FileSystemSerialOfPath(hostPath);
+    if (serial == 0) return 0;
+    std::lock_guard<std::mutex> guard(lock);
+    if (generation == now) (*serials)[device] = serial;
+  }
+  return SerialForShowingDrive(serial, hostPath);
 }
 
 }  // namespace sonvera::win32::detail

@@ -34,7 +34,8 @@ bool StoreAttributes(const std::string& hostPath, const struct stat& st, DWORD a
 DWORD AttributesOfPath(const std::string& hostPath);
 
 // A volume serial number for the file system holding the item: derived
-// from the file system id, stable while it is mounted.
+// from the file system id, stable while it is mounted; a drive mapped onto
+// a folder inside a file system gives its items a serial of its own.
 DWORD VolumeSerialOfPath(const std::string& hostPath);
 // The same for an item on host device `device` (its st_dev), kept per device.
 DWORD VolumeSerialOfDevice(dev_t device, const std::string& hostPath);

@@ -99,6 +99,50 @@ TEST_F(FilesVolumes, VolumeInformation) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// Drives mapped onto folders inside one file system are volumes of their
+// own, as separate drives are on Windows: otherwise a library keeping paths
+// relative to a volume's root puts a Z:\ file under C:\. Letters mapped onto
+// one folder are one volume, and Z: (the host's root) keeps the file
+// system's serial; file handles report what the volume calls report.
+TEST_F(FilesVolumes, DrivesOnFoldersOfOneFileSystemAreVolumesOfTheirOwn) {
+  std::string ini = HostConfigDir() + "/drives.ini";
+  WriteHostFile(ini + ".new", "[Drives]\nI=" + root_ + "/disk\nJ=" + root_ + "/disk\n");
+  std::rename((ini + ".new").c_str(), ini.c_str());
+  WriteHostFile(root_ + "/disk/f.txt", "x");
+  auto serialOf = [](const wchar_t* root) {
+    DWORD serial = 0;
+    EXPECT_TRUE(GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) << root;
+    return serial;
+  };
+  const DWORD c = serialOf(L"C:\\"), i = serialOf(L"I:\\"), j = serialOf(L"J:\\");
+  EXPECT_NE(i, c);
+  EXPECT_EQ(i, j);
+  // The same file through Z: is shown through I: (the closest root covering
+  // it), so it is on I:'s volume either way.
+  const std::wstring throughZ = HostToMappedPath(root_ + "/disk/f.txt");
+  EXPECT_EQ(throughZ.substr(0, 2), L"I:");
+  for (const wchar_t* path : {L"I:\\f.txt", L"J:\\f.txt"}) {
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+    CloseHandle(h);
+    EXPECT_EQ(info.dwVolumeSerialNumber, i) << path;
+  }
+  // A file of the same file system outside both folders is shown through
+  // Z: and is not on I:'s volume.
+  WriteHostFile(root_ + "/outside.txt", "x");
+  EXPECT_EQ(HostToMappedPath(root_ + "/outside.txt").substr(0, 2), L"Z:");
+  HANDLE h = CreateFileW(HostToMappedPath(root_ + "/outside.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION info;
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  CloseHandle(h);
+  EXPECT_NE(info.dwVolumeSerialNumber, i);
+  EXPECT_NE(info.dwVolumeSerialNumber, 0u);
+}
+
 TEST_F(FilesVolumes, FreeSpace) {
   ULARGE_INTEGER available, total, free;
   ASSERT_TRUE(GetDiskFreeSpaceExW(L"I:\\", &available, &total, &free));
