@@ -8,24 +8,19 @@ namespace {
 
 // The procedure texts: everything after the name in CREATE PROCEDURE.
 
+// The last dot is the first one of the reversed name: LocTail counts the
+// characters after it plus one (0 without a dot). The extension is the text
+// after it when there is some and it is shorter than 255 characters.
 const wchar_t kSP_EXTRACT_EXTENSION[] = LR"PSQL((FILENAME VARCHAR(256)) RETURNS (FILEEXT VARCHAR(256))
 AS
-DECLARE VARIABLE LocLen INTEGER;
-DECLARE VARIABLE LocPos INTEGER;
+DECLARE VARIABLE LocTail INTEGER;
 BEGIN
   FILEEXT = NULL;
-  LocLen = CHAR_LENGTH(FILENAME);
-  IF (LocLen >= 2) THEN
+  IF (CHAR_LENGTH(FILENAME) >= 2) THEN
   BEGIN
     FILEEXT = '';
-    LocPos = LocLen;
-    WHILE (LocPos > 0) DO
-    BEGIN
-      IF (SUBSTRING(FILENAME FROM LocPos FOR 1) = '.') THEN LEAVE;
-      LocPos = LocPos - 1;
-    END
-    IF (LocPos > 0 AND LocPos < LocLen AND LocLen - LocPos < 255) THEN
-      FILEEXT = SUBSTRING(FILENAME FROM LocPos + 1);
+    LocTail = POSITION('.' IN REVERSE(FILENAME));
+    IF (LocTail > 1 AND LocTail < 256) THEN FILEEXT = RIGHT(FILENAME, LocTail - 1);
   END
 END)PSQL";
 
@@ -83,6 +78,8 @@ BEGIN
   INSERT INTO T_Filename (C_FilenameID, C_Filename) VALUES (:result, :A);
 END)PSQL";
 
+// Runs for every inserted file: the generator is drawn by assignment, without
+// a read of RDB$DATABASE.
 const wchar_t kSP_GET_FILENAMEID2[] = LR"PSQL((A VARCHAR(252)) RETURNS (result INTEGER)
 AS
 BEGIN
@@ -93,9 +90,9 @@ BEGIN
     SUSPEND;
     EXIT;
   END
-  SELECT GEN_ID(G_FilenameID, 1) FROM RDB$DATABASE INTO :result;
+  result = GEN_ID(G_FilenameID, 1);
   WHILE (EXISTS (SELECT 1 FROM T_Filename WHERE C_FilenameID = :result)) DO
-    SELECT GEN_ID(G_FilenameID, 1) FROM RDB$DATABASE INTO :result;
+    result = GEN_ID(G_FilenameID, 1);
   INSERT INTO T_Filename (C_FilenameID, C_Filename) VALUES (:result, :A);
   SUSPEND;
 END)PSQL";
@@ -163,16 +160,28 @@ BEGIN
   INSERT INTO T_Extension (C_ExtensionID, C_Extension) VALUES (:result, :INEXTENSION);
 END)PSQL";
 
+// Runs for every inserted file: the extension is taken from the name in
+// place (as SP_EXTRACT_EXTENSION does) and looked up here; only a new
+// extension goes through SP_GET_EXTENSIONID, which inserts it.
 const wchar_t kSP_GET_EXTENSIONID2[] = LR"PSQL((INFNAMEID INTEGER) RETURNS (result INTEGER)
 AS
 DECLARE VARIABLE LocName VARCHAR(256);
 DECLARE VARIABLE LocExt VARCHAR(256);
+DECLARE VARIABLE LocTail INTEGER;
 BEGIN
   LocName = NULL;
   SELECT C_Filename FROM T_Filename WHERE C_FilenameID = :INFNAMEID INTO :LocName;
-  EXECUTE PROCEDURE SP_EXTRACT_EXTENSION(:LocName) RETURNING_VALUES :LocExt;
   /* Names shorter than two characters have no extension: they share the '' row. */
-  EXECUTE PROCEDURE SP_GET_EXTENSIONID(COALESCE(:LocExt, '')) RETURNING_VALUES :result;
+  LocExt = '';
+  IF (CHAR_LENGTH(LocName) >= 2) THEN
+  BEGIN
+    LocTail = POSITION('.' IN REVERSE(LocName));
+    IF (LocTail > 1 AND LocTail < 256) THEN LocExt = RIGHT(LocName, LocTail - 1);
+  END
+  result = NULL;
+  SELECT FIRST 1 C_ExtensionID FROM T_Extension WHERE C_Extension = :LocExt INTO :result;
+  IF (result IS NULL) THEN
+    EXECUTE PROCEDURE SP_GET_EXTENSIONID(:LocExt) RETURNING_VALUES :result;
 END)PSQL";
 
 const wchar_t kSP_COPY_VISUAL[] = LR"PSQL((InSrcFileID INT, INDSTFILEID INT)
@@ -729,16 +738,16 @@ struct ProcedureEntry {
 };
 
 const ProcedureEntry kProcedures[] = {
-    {L"SP_EXTRACT_EXTENSION", 3, kSP_EXTRACT_EXTENSION},
+    {L"SP_EXTRACT_EXTENSION", 4, kSP_EXTRACT_EXTENSION},
     {L"SP_GET_LOC_VOLUME_ID", 2, kSP_GET_LOC_VOLUME_ID},
     {L"SP_GET_DIRID", 3, kSP_GET_DIRID},
     {L"SP_GET_FILENAMEID", 1, kSP_GET_FILENAMEID},
-    {L"SP_GET_FILENAMEID2", 1, kSP_GET_FILENAMEID2},
+    {L"SP_GET_FILENAMEID2", 2, kSP_GET_FILENAMEID2},
     {L"SP_GET_ARTISTID", 2, kSP_GET_ARTISTID},
     {L"SP_GET_ALBUMID", 2, kSP_GET_ALBUMID},
     {L"SP_GET_GENREID", 2, kSP_GET_GENREID},
     {L"SP_GET_EXTENSIONID", 1, kSP_GET_EXTENSIONID},
-    {L"SP_GET_EXTENSIONID2", 2, kSP_GET_EXTENSIONID2},
+    {L"SP_GET_EXTENSIONID2", 3, kSP_GET_EXTENSIONID2},
     {L"SP_COPY_VISUAL", 1, kSP_COPY_VISUAL},
     {L"SP_COPY_STREAM", 3, kSP_COPY_STREAM},
     {L"SP_COPY_ENTRY", 12, kSP_COPY_ENTRY},
@@ -775,7 +784,6 @@ struct CallEntry {
 // Which procedure calls which (Firebird resolves the calls at creation).
 const CallEntry kCalls[] = {
     {L"SP_GET_DIRID", L"SP_GET_LOC_VOLUME_ID"},
-    {L"SP_GET_EXTENSIONID2", L"SP_EXTRACT_EXTENSION"},
     {L"SP_GET_EXTENSIONID2", L"SP_GET_EXTENSIONID"},
     {L"SP_COPY_ENTRY", L"SP_COPY_VISUAL"},
     {L"SP_COPY_ENTRY", L"SP_COPY_STREAM"},

@@ -61,19 +61,28 @@ BEGIN
     NEW.C_FileFlags = "bin_and"(COALESCE(LocDirFlags, 0), 15);
   END
   IF (NEW.C_RefUserID IS NULL) THEN NEW.C_RefUserID = LocDirUser;
+  /* The rows without a name are looked up here, as the procedures look
+     for them; only the first file without one calls the procedure, which
+     inserts the row. */
   IF (NEW.C_RefAlbumID IS NULL) THEN
   BEGIN
-    SELECT result FROM SP_GET_ALBUMID(NULL) INTO :LocID;
+    LocID = NULL;
+    SELECT FIRST 1 C_AlbumID FROM T_Album WHERE C_Album IS NULL INTO :LocID;
+    IF (LocID IS NULL) THEN SELECT result FROM SP_GET_ALBUMID(NULL) INTO :LocID;
     NEW.C_RefAlbumID = LocID;
   END
   IF (NEW.C_RefArtistID IS NULL) THEN
   BEGIN
-    SELECT result FROM SP_GET_ARTISTID(NULL) INTO :LocID;
+    LocID = NULL;
+    SELECT FIRST 1 C_ArtistID FROM T_Artist WHERE C_Artist IS NULL INTO :LocID;
+    IF (LocID IS NULL) THEN SELECT result FROM SP_GET_ARTISTID(NULL) INTO :LocID;
     NEW.C_RefArtistID = LocID;
   END
   IF (NEW.C_RefGenreID IS NULL) THEN
   BEGIN
-    SELECT result FROM SP_GET_GENREID(NULL) INTO :LocID;
+    LocID = NULL;
+    SELECT FIRST 1 C_GenreID FROM T_Genre WHERE C_Genre IS NULL INTO :LocID;
+    IF (LocID IS NULL) THEN SELECT result FROM SP_GET_GENREID(NULL) INTO :LocID;
     NEW.C_RefGenreID = LocID;
   END
   /* The album cover is set by TR_AFTER_INSERT_FILE: the cover's foreign
@@ -421,7 +430,7 @@ const TriggerEntry kTriggers[] = {
     {L"TR_ON_DELETE_ARCHIVE", L"T_HardReference", 1, kTR_ON_DELETE_ARCHIVE},
     {L"TR_ON_INSERT_DIR", L"T_Directory", 8, kTR_ON_INSERT_DIR},
     {L"TR_ON_UPDATE_DIR", L"T_Directory", 4, kTR_ON_UPDATE_DIR},
-    {L"TR_ON_INSERT_FILE", L"T_Files", 9, kTR_ON_INSERT_FILE},
+    {L"TR_ON_INSERT_FILE", L"T_Files", 10, kTR_ON_INSERT_FILE},
     {L"TR_ON_UPDATE_FILE", L"T_Files", 5, kTR_ON_UPDATE_FILE},
     // Firebird checks the cover's foreign key at once, so the cover of a
     // newly inserted file is set after the insert, not before it.
