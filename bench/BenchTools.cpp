@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -29,6 +31,34 @@ double RunTimed(const std::vector<std::string>& args) {
   waitpid(pid, &status, 0);
   const double t = Seconds(Clock::now() - start);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+}
+
+double BestOfRuns(const std::vector<std::string>& args, int runs) {
+  double best = -1;
+  for (int r = 0; r < runs; ++r) {
+    const double t = RunTimed(args);
+    if (t < 0) return -1;
+    if (best < 0 || t < best) best = t;
+  }
+  return best;
+}
+
+std::vector<float> ReadFloats(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadAll(path);
+  std::vector<float> v(bytes.size() / sizeof(float));
+  if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+  return v;
+}
+
+int IntOption(int argc, char** argv, const char* name, int fallback) {
+  for (int i = 1; i + 1 < argc; i += 2)
+    if (std::strcmp(argv[i], name) == 0) fallback = std::atoi(argv[i + 1]);
+  return fallback;
+}
+
+std::string MakeTempFolder(const char* name) {
+  std::string pattern = std::string("/tmp/") + name + ".XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {

@@ -31,14 +31,6 @@ using bench::Clock;
 using bench::RunTimed;
 using bench::Seconds;
 
-std::vector<float> ReadFloats(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> v(bytes.size() / 4);
-  std::memcpy(v.data(), bytes.data(), v.size() * 4);
-  return v;
-}
-
 int Control(CAudioEffect* chain, int control, int command, float value) {
   EffectControlRequest r;
   r.chain = chain;
@@ -72,27 +64,13 @@ double TimeChain(const std::vector<float>& source, int dynamicsPreset, bool limi
   return best;
 }
 
-double TimeSox(std::vector<std::string> args, int runs) {
-  double best = 1e9;
-  for (int r = 0; r < runs; ++r) {
-    const double t = RunTimed(args);
-    if (t < 0) return -1;
-    best = std::min(best, t);
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = 60, runs = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
-  }
-  char pattern[] = "/tmp/bench_dynamics.XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::string dir = pattern;
+  const int seconds = bench::IntOption(argc, argv, "--seconds", 60);
+  const int runs = bench::IntOption(argc, argv, "--runs", 3);
+  const std::string dir = bench::MakeTempFolder("bench_dynamics");
+  if (dir.empty()) return 1;
   const std::string input = dir + "/in.f32";
   const std::vector<std::string> rawF = {"-r", "44100", "-c", "2", "-b", "32", "-e", "floating-point", "-t", "raw"};
   std::vector<std::string> make = {"sox", "-n"};
@@ -102,7 +80,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sox is needed\n");
     return 1;
   }
-  const std::vector<float> source = ReadFloats(input);
+  const std::vector<float> source = bench::ReadFloats(input);
   const double audio = double(source.size() / 2) / 44100.0;
 
   const auto sox = [&](std::vector<std::string> effect) {
@@ -112,7 +90,7 @@ int main(int argc, char** argv) {
     args.insert(args.end(), rawF.begin(), rawF.end());
     args.push_back("/dev/null");
     args.insert(args.end(), effect.begin(), effect.end());
-    return TimeSox(args, runs);
+    return bench::BestOfRuns(args, runs);
   };
   // compand: attack,decay  transfer function  gain  initial level  delay (the look-ahead).
   const std::vector<std::string> maximizer = {"compand", "0.02,0.205", "6:-70,-60,-11.4,-7,0,-3", "3.7", "-90",

@@ -37,25 +37,13 @@ using bench::Clock;
 using bench::RunTimed;
 using bench::Seconds;
 
-std::vector<float> ReadFloats(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> v(bytes.size() / 4);
-  std::memcpy(v.data(), bytes.data(), v.size() * 4);
-  return v;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = 60, runs = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
-  }
-  char pattern[] = "/tmp/bench_effects.XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::string dir = pattern;
+  const int seconds = bench::IntOption(argc, argv, "--seconds", 60);
+  const int runs = bench::IntOption(argc, argv, "--runs", 3);
+  const std::string dir = bench::MakeTempFolder("bench_effects");
+  if (dir.empty()) return 1;
   const std::string input = dir + "/in.f32";
   const std::vector<std::string> rawF = {"-r", "44100", "-c", "2", "-b", "32", "-e", "floating-point", "-t", "raw"};
   std::vector<std::string> make = {"sox", "-n"};
@@ -65,7 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sox is needed\n");
     return 1;
   }
-  std::vector<float> source = ReadFloats(input);
+  std::vector<float> source = bench::ReadFloats(input);
   // Float samples of the engine are at 16-bit scale.
   for (float& x : source) x *= 32767.0f;
   const double audio = double(source.size() / 2) / 44100.0;
