@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
@@ -32,48 +33,12 @@ namespace fs = std::filesystem;
 
 bool HasDisplay() { return !apptest::Env(L"DISPLAY").empty(); }
 
-std::wstring Environment(const std::string& home) {
-  std::wstring block;
-  auto add = [&](const std::string& entry) {
-    block += sonvera::win32::Utf8ToWide(entry);
-    block.push_back(L'\0');
-  };
-  add("HOME=" + home);
-  add("SONVERA_INSTANCE_AREA=ImportScanProgramTest" + std::to_string(GetCurrentProcessId()));
-  add("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
-  add("SONVERA_NO_FIRST_START_WIZARD=1");
-  const std::wstring display = apptest::Env(L"DISPLAY");
-  if (!display.empty()) add("DISPLAY=" + sonvera::win32::WideToUtf8(display));
-  const std::wstring cookie = apptest::Env(L"XAUTHORITY");
-  if (!cookie.empty()) add("XAUTHORITY=" + sonvera::win32::WideToUtf8(cookie));
-  block.push_back(L'\0');
-  return block;
-}
-
 HANDLE Start(const std::string& home, const std::string& args = "") {
-  std::wstring program = sonvera::win32::HostToMappedPath(SONVERA_PROGRAM_PATH);
-  std::wstring command = L"\"" + program + L"\"" + (args.empty() ? L"" : L" " + sonvera::win32::Utf8ToWide(args));
-  std::wstring environment = Environment(home);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &info))
-    return nullptr;
-  CloseHandle(info.hThread);
-  return info.hProcess;
+  return apptest::StartProgram(
+      apptest::ProgramEnvironment(home, "ImportScanProgramTest" + std::to_string(GetCurrentProcessId())), args);
 }
 
-DWORD Finish(HANDLE process, DWORD milliseconds = 120000) {
-  if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
-    TerminateProcess(process, 99);
-    WaitForSingleObject(process, 10000);
-  }
-  DWORD code = 999;
-  GetExitCodeProcess(process, &code);
-  CloseHandle(process);
-  return code;
-}
+DWORD Finish(HANDLE process, DWORD milliseconds = 120000) { return apptest::FinishProgram(process, milliseconds); }
 
 bool FindTopLevel(const std::string& name, int minWidth, sonvera::testing::XTopLevel* found) {
   for (const auto& window : sonvera::testing::XTopLevels())

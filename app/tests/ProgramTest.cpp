@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XScreenPixels.h"
@@ -108,53 +109,16 @@ class Program : public ::testing::Test {
     fs::create_directories(home);
     return home;
   }
-  // The program's environment: its home, the search path, the display and
-  // its cookie.
+  // The program's environment: its home, its own instance area unless
+  // m_ownArea is off, the search path, the extra entries, the display.
   std::wstring Environment(const std::string& home) {
-    std::wstring block;
-    auto add = [&](const std::string& entry) {
-      block += sonvera::win32::Utf8ToWide(entry);
-      block.push_back(L'\0');
-    };
-    add("HOME=" + home);
-    // Other instances of the program on this machine (of other users of
-    // the same account) are not this run's.
-    if (m_ownArea) add("SONVERA_INSTANCE_AREA=ProgramTest" + std::to_string(GetCurrentProcessId()));
-    add("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
-    for (const std::string& entry : m_extraEnvironment) add(entry);
-    // A first start would wait for a person to answer its wizard.
-    add("SONVERA_NO_FIRST_START_WIZARD=1");
-    const std::wstring display = apptest::Env(L"DISPLAY");
-    if (!display.empty()) add("DISPLAY=" + sonvera::win32::WideToUtf8(display));
-    // The X server of xvfb-run admits only clients with its cookie.
-    const std::wstring cookie = apptest::Env(L"XAUTHORITY");
-    if (!cookie.empty()) add("XAUTHORITY=" + sonvera::win32::WideToUtf8(cookie));
-    block.push_back(L'\0');
-    return block;
+    return apptest::ProgramEnvironment(
+        home, m_ownArea ? "ProgramTest" + std::to_string(GetCurrentProcessId()) : std::string(), m_extraEnvironment);
   }
   HANDLE Start(const std::string& home, const std::string& args = "") {
-    std::wstring program = sonvera::win32::HostToMappedPath(SONVERA_PROGRAM_PATH);
-    std::wstring command = L"\"" + program + L"\"" + (args.empty() ? L"" : L" " + sonvera::win32::Utf8ToWide(args));
-    std::wstring environment = Environment(home);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), nullptr, &startup, &info))
-      return nullptr;
-    CloseHandle(info.hThread);
-    return info.hProcess;
+    return apptest::StartProgram(Environment(home), args);
   }
-  DWORD Finish(HANDLE process, DWORD milliseconds = 120000) {
-    if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
-      TerminateProcess(process, 99);
-      WaitForSingleObject(process, 10000);
-    }
-    DWORD code = 999;
-    GetExitCodeProcess(process, &code);
-    CloseHandle(process);
-    return code;
-  }
+  DWORD Finish(HANDLE process, DWORD milliseconds = 120000) { return apptest::FinishProgram(process, milliseconds); }
   DWORD Run(const std::string& home, const std::string& args = "") {
     HANDLE process = Start(home, args);
     return process != nullptr ? Finish(process) : 1000;
@@ -836,6 +800,18 @@ void SoundSpan(const std::string& output, int64_t* first, int64_t* last, int64_t
   }
 }
 
+// Waits (bounded) until the device's file holds a sound and a second of what
+// follows it.
+void WaitForSoundAndASecondAfter(const std::string& output) {
+  int64_t first = -1, last = -1, frames = 0;
+  for (int i = 0; i < 240; ++i) {
+    Sleep(250);
+    if (!fs::exists(output)) continue;
+    SoundSpan(output, &first, &last, &frames);
+    if (first >= 0 && frames - last > 44100) return;
+  }
+}
+
 }  // namespace
 
 // A file handed to the running program plays: a second start with a
@@ -863,19 +839,13 @@ TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {
 
   // The device writes what it plays as it plays: wait until the tone and a
   // second of what follows it are in the file.
-  auto sound = [&](int64_t* first, int64_t* last, int64_t* frames) { SoundSpan(output, first, last, frames); };
-  int64_t first = -1, last = -1, frames = 0;
-  for (int i = 0; i < 240; ++i) {
-    Sleep(250);
-    if (!fs::exists(output)) continue;
-    sound(&first, &last, &frames);
-    if (first >= 0 && frames - last > 44100) break;
-  }
+  WaitForSoundAndASecondAfter(output);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
   ASSERT_TRUE(fs::exists(output)) << "the sound device was never opened";
-  sound(&first, &last, &frames);
+  int64_t first = -1, last = -1, frames = 0;
+  SoundSpan(output, &first, &last, &frames);
   ASSERT_GE(first, 0) << "the output stayed silent";
   EXPECT_NEAR(double(last - first + 1), 2.0 * 44100, 441);
   const auto stat =
@@ -975,17 +945,12 @@ TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {
   RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
   // The device writes what it plays as it plays: wait until the tone and a
   // second of what follows it are in the file.
-  int64_t first = -1, last = -1, frames = 0;
-  for (int i = 0; i < 240; ++i) {
-    Sleep(250);
-    if (!fs::exists(output)) continue;
-    SoundSpan(output, &first, &last, &frames);
-    if (first >= 0 && frames - last > 44100) break;
-  }
+  WaitForSoundAndASecondAfter(output);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
   ASSERT_TRUE(fs::exists(output)) << "the double click played nothing: the sound device was never opened";
+  int64_t first = -1, last = -1, frames = 0;
   SoundSpan(output, &first, &last, &frames);
   ASSERT_GE(first, 0) << "the double click opened the sound device, but the output stayed silent";
   EXPECT_NEAR(double(last - first + 1), 2.0 * 44100, 441);
