@@ -21,6 +21,7 @@
 #include "effects/EffectParameters.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
+#include "effects/tests/EngineFileTest.h"
 #include "platform/testing/TestEnv.h"
 #include "playback/AudioBuffer.h"
 #include "playback/DSDeviceManager.h"
@@ -268,26 +269,8 @@ struct HotSource final : IEngineTrackSource {
   int64_t frame = 0;
 };
 
-class DynamicsEngineTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    SetDSMessageSink([](UINT, const wchar_t*) {});
-    GetDSDeviceTable() = CDSDeviceTable{};
-    path_ = sonvera::testing::TestRoot() + "/" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
-    setenv("SONVERA_AUDIO", ("file:" + path_).c_str(), 1);
-    g_regDSound_MonitorVolume = 1.0;
-    g_regDSound_MasterVolumeLeft = 1.0;
-    g_regDSound_MasterVolumeRight = 1.0;
-    g_regDSound_IgnoreVolume = 0;
-    InstallMasterEffect();
-  }
-  void TearDown() override {
-    RemoveMasterEffect();
-    unsetenv("SONVERA_AUDIO");
-    DeliverDirectSoundMessages();
-    SetDSMessageSink(nullptr);
-  }
+class DynamicsEngineTest : public effecttest::EngineFileTest {
+ protected:
   // One second of ticks with the limiter as given; the peak of the file's
   // second half and the share of its samples at full scale, by numpy.
   std::vector<double> PlayHot(bool limiter) {
@@ -299,28 +282,13 @@ protected:
     engine.SetTrackActive(0, true);
     SetLimiter(&engine, limiter);
     EXPECT_EQ(IsLimiterOn(&engine), limiter);
-    sonvera::audio::TestClock clock;
-    EXPECT_TRUE(engine.OpenOutput());
-    for (int tick = 0; tick < 40; ++tick) {
-      engine.OnPlayerClockTick(25.0);
-      clock.Advance(1102);
-      if (tick % 2 == 0)
-        clock.Advance(1);
-    }
-    engine.CloseOutput();
-    std::ifstream in(path_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (bytes.size() <= 44 + 8000) {
-      ADD_FAILURE() << "no audio in " << path_;
-      return {};
-    }
-    std::vector<int16_t> s((bytes.size() - 44) / 2);
-    std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+    PlayTicks(engine, 40);
+    const std::vector<int16_t> s = Samples(8000);
+    if (s.empty()) return {};
     std::vector<float> half(s.begin() + long(s.size() / 2), s.end());
     return PyNumbers("y = np.abs(np.array(data, dtype=float))\nout([np.max(y), np.mean(y >= 32767)])\n",
                      ToText(half));
   }
-  std::string path_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "effects/EffectChain.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
+#include "effects/tests/EngineFileTest.h"
 #include "effects/tests/TestEffects.h"
 #include "effects/ParamRecords.h"
 #include "platform/dsound/AudioDevice.h"
@@ -41,54 +42,19 @@ struct ClickSource final : IEngineTrackSource {
   int64_t frame = 0;
 };
 
-class MasterEngineTest : public ::testing::Test {
+class MasterEngineTest : public effecttest::EngineFileTest {
  protected:
-  void SetUp() override {
-    SetDSMessageSink([](UINT, const wchar_t*) {});
-    GetDSDeviceTable() = CDSDeviceTable{};
-    path_ = sonvera::testing::TestRoot() + "/" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
-    setenv("SONVERA_AUDIO", ("file:" + path_).c_str(), 1);
-    g_regDSound_MonitorVolume = 1.0;
-    g_regDSound_MasterVolumeLeft = 1.0;
-    g_regDSound_MasterVolumeRight = 1.0;
-    g_regDSound_IgnoreVolume = 0;
-    InstallMasterEffect();
-  }
-  void TearDown() override {
-    RemoveMasterEffect();
-    unsetenv("SONVERA_AUDIO");
-    DeliverDirectSoundMessages();
-    SetDSMessageSink(nullptr);
-  }
-
   // Two seconds of 25 ms ticks; the left channel of the file as floats.
   std::vector<float> Play(CPlayEngine& engine) {
-    sonvera::audio::TestClock clock;
-    EXPECT_TRUE(engine.OpenOutput());
-    for (int tick = 0; tick < 80; ++tick) {
-      engine.OnPlayerClockTick(25.0);
-      clock.Advance(1102);
-      if (tick % 2 == 0)
-        clock.Advance(1);
-    }
-    EXPECT_EQ(engine.GetPlayUnit(0)->GetUnderruns(), 0u);
-    engine.CloseOutput();
-    std::ifstream in(path_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    uint64_t underruns = ~uint64_t(0);
+    PlayTicks(engine, 80, &underruns);
+    EXPECT_EQ(underruns, 0u);
     std::vector<float> left;
-    if (bytes.size() <= 44) {
-      ADD_FAILURE() << "no audio in " << path_;
-      return left;
-    }
-    std::vector<int16_t> s((bytes.size() - 44) / 2);
-    std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+    const std::vector<int16_t> s = Samples();
     for (size_t i = 0; i + 1 < s.size(); i += 2)
       left.push_back(float(s[i]));
     return left;
   }
-
-  std::string path_;
 };
 
 // Frame and level of every sample above 100 (of 32767), by numpy.
