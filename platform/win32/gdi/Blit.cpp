@@ -356,6 +356,10 @@ BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int
   uint32_t keyPx = PixelOf(key) & 0xFFFFFF;
   uint32_t sca = bf ? bf->SourceConstantAlpha : 255;
   bool perPixel = bf && (bf->AlphaFormat & AC_SRC_ALPHA);
+  // With full constant alpha an opaque source pixel comes out as it is and
+  // an all-zero one leaves the destination: the formula below gives exactly
+  // that, and skins are mostly made of such pixels.
+  const bool fullConstant = !transparent && sca == 255;
   for (const RECT& r : area.Rects()) {
     for (int yy = r.top; yy < r.bottom; ++yy) {
       uint32_t* row = t.pix->Row(yy);
@@ -363,6 +367,16 @@ BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int
       for (int xx = r.left; xx < r.right; ++xx) {
         uint32_t S = srow[xx + offX];
         uint32_t& D = row[xx];
+        if (fullConstant) {
+          if (!perPixel || (S >> 24) == 255) {
+            D = t.Fix(perPixel ? S : (S | 0xFF000000u));
+            continue;
+          }
+          if (S == 0) {
+            D = t.Fix(D);
+            continue;
+          }
+        }
         if (transparent) {
           if ((S & 0xFFFFFF) != keyPx) D = t.Fix(S | 0xFF000000u);
           continue;

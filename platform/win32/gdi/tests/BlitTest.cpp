@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/win32/gdi/Layered.h"
 #include "platform/win32/process/Modules.h"
@@ -243,6 +245,57 @@ TEST(GdiAlphaBlend, FollowsTheDocumentedFormula) {
     DeleteDC(sdc);
     DeleteObject(sbm);
   }
+}
+
+// A row of opaque, empty and partly covering pixels in one call: every
+// channel, alpha included, as the documented formula gives it.
+TEST(GdiAlphaBlend, MixedRowsFollowTheFormulaPixelByPixel) {
+  constexpr int kW = 257;
+  std::vector<uint32_t> src(kW);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < kW; ++i) {
+    uint32_t a = (i % 3 == 0) ? 255 : (i % 3 == 1) ? 0 : (next() >> 8) & 0xFF;
+    uint32_t px = a << 24;
+    for (int sh = 0; sh < 24; sh += 8) px |= ((((next() >> 16) & 0xFF) * a) / 255) << sh;  // premultiplied
+    if (i % 7 == 1) px = 0x00102030u;  // not premultiplied: adds to what is there
+    src[i] = px;
+  }
+  for (BYTE sca : {BYTE(255), BYTE(200)})
+    for (BYTE format : {BYTE(AC_SRC_ALPHA), BYTE(0)}) {
+      BITMAPINFO bi{};
+      bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+      void* bits;
+      HDC sdc = CreateCompatibleDC(nullptr);
+      HBITMAP sbm = CreateDIBSection(sdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+      std::copy(src.begin(), src.end(), static_cast<uint32_t*>(bits));
+      SelectObject(sdc, sbm);
+      BITMAPINFO di = bi;
+      void* dbits;
+      HDC ddc = CreateCompatibleDC(nullptr);
+      HBITMAP dbm = CreateDIBSection(ddc, &di, DIB_RGB_COLORS, &dbits, nullptr, 0);
+      auto* d = static_cast<uint32_t*>(dbits);
+      for (int i = 0; i < kW; ++i) d[i] = 0x80000000u | (next() & 0x7F7F7Fu);
+      std::vector<uint32_t> before(d, d + kW);
+      SelectObject(ddc, dbm);
+      BLENDFUNCTION bf{AC_SRC_OVER, 0, sca, format};
+      ASSERT_TRUE(AlphaBlend(ddc, 0, 0, kW, 1, sdc, 0, 0, kW, 1, bf));
+      GdiFlush();
+      for (int i = 0; i < kW; ++i) {
+        double sa = (format & AC_SRC_ALPHA) ? (src[i] >> 24) : 255.0;
+        for (int sh = 0; sh < 32; sh += 8) {
+          double s = (sh == 24 && !(format & AC_SRC_ALPHA)) ? 255.0 : double((src[i] >> sh) & 0xFF);
+          double want = std::min(255.0, s * sca / 255.0 + ((before[i] >> sh) & 0xFF) * (1.0 - sa * sca / 65025.0));
+          ASSERT_NEAR(double((d[i] >> sh) & 0xFF), want, 1.0)
+              << "pixel " << i << " shift " << sh << " src " << std::hex << src[i] << " dst " << before[i]
+              << " sca " << std::dec << int(sca) << " format " << int(format);
+        }
+      }
+      DeleteDC(sdc);
+      DeleteObject(sbm);
+      DeleteDC(ddc);
+      DeleteObject(dbm);
+    }
 }
 
 TEST(GdiAlphaBlend, RefusesBadParametersAndStretches) {
