@@ -27,6 +27,8 @@ constexpr int kCmdPlay = 6186;
 constexpr int kCmdPrevious = 6559;
 constexpr int kCmdNext = 6560;
 constexpr DWORD kMidiStart = 0xFA, kMidiContinue = 0xFB, kMidiStop = 0xFC;
+constexpr DWORD kControlChange = 0xB0, kCrossfaderController = 16;
+constexpr int kCrossfaderCentre = 63;
 
 // One deck of the player as the main controller sees it.
 class CDeckLink final : public IJorvoDeck {
@@ -40,7 +42,8 @@ class CDeckLink final : public IJorvoDeck {
   int GetPlayState() override { return Setup().GetPlayState(); }
   bool HasContent() override { return Length() > 0; }
   bool IsBusy() override { return Setup().IsBusy(); }
-  bool IsFading() override { return false; }
+  // Past its stop point the deck plays on while the cross-fader moves.
+  bool IsFading() override { return GetPlayState() == CMidiSong::ePlayingOn; }
   bool HoldsVideo() override { return Setup().HasVideo(); }
   bool HoldsNetworkStream() override { return false; }
   OvOSAL::OvString GetSlotPath(int slot) override {
@@ -69,9 +72,15 @@ class CDeckLink final : public IJorvoDeck {
   void Jump(LONGLONG samples) override { Setup().SkipBy(samples); }
   void SetPosition(float percent) override { Setup().SetPositionPercent(percent); }
   void SetCrossfadeTime(int ms) override { Setup().SetPositionMs(unsigned(ms > 0 ? ms : 0)); }
-  // Without the MIDI processor the deck takes the transport messages.
+  // Without the MIDI processor the deck takes the transport messages and
+  // the cross-fader (controller 16 on channel 0), which the controller
+  // stores and hands to the engine.
   void HandleMessage(DWORD message, LONGLONG position) override {
     if (m_pOwn != nullptr) return;
+    if ((message & 0xFFFF) == (kControlChange | (kCrossfaderController << 8))) {
+      if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetCrossfader(int((message >> 16) & 0x7F));
+      return;
+    }
     switch (message & 0xFF) {
       case kMidiStart: m_player.StartDeck(0, m_deck, position, 1, 0, 0); break;
       case kMidiContinue:
@@ -309,7 +318,26 @@ class CPlaybackLink final : public IJorvoPlayback,
     request.quiet = true;
     return main->LoadIntoDeck(request);
   }
-  bool StepCrossfade(int) override { return false; }
+  // The controller moves the cross-fader by its fade timer. Without one
+  // the fade never ends by itself: the title plays on to its end.
+  bool StepCrossfade(int deck) override {
+    CJorvoMain* main = Main();
+    return main != nullptr && main->FollowCrossfade(deck) != 0;
+  }
+  // A fade left unfinished (its title ended first, or was stopped) must
+  // not make the next one complete at once: the timer starts afresh.
+  void BeginCrossfade(int) override {
+    if (CJorvoMain* main = Main()) main->GetFadeTimer().Reset();
+  }
+  void CentreCrossfader() override {
+    CJorvoMain* main = Main();
+    if (main == nullptr) return;
+    const DWORD message = kControlChange | (kCrossfaderController << 8) | (DWORD(kCrossfaderCentre) << 16);
+    if (IJorvoMainWindow* window = main->GetMainWindow())
+      window->OnMidiData(CJorvoMain::kRouteInternal1, message, m_engine.GetSamplePosition());
+    else
+      main->SetCrossfader(kCrossfaderCentre);
+  }
   void SetOwnerKey(int key) override { m_nOwner = key; }
   int GetOwnerKey() override { return m_nOwner.load(); }
 
