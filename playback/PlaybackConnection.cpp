@@ -9,12 +9,15 @@
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
 #include "playback/PlaylistFilesConnection.h"
+#include "playback/PlayerRendering.h"
 #include "playback/PlaylistLoader.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
 #include "playback/EngineStreams.h"
 #include "playback/JorvoSetup.h"
+#include "playback/AudioBuffer.h"
 #include "playback/PlayEngine.h"
+#include "playback/PlayUnit.h"
 #include "playback/PlaylistPlayer.h"
 #include "playback/PreviewPlayer.h"
 #include "playback/SetupInfo.h"
@@ -42,8 +45,12 @@ class CDeckLink final : public IJorvoDeck {
   int GetPlayState() override { return Setup().GetPlayState(); }
   bool HasContent() override { return Length() > 0; }
   bool IsBusy() override { return Setup().IsBusy(); }
-  // Past its stop point the deck plays on while the cross-fader moves.
-  bool IsFading() override { return GetPlayState() == CMidiSong::ePlayingOn; }
+  // Past its stop point the deck plays on while the cross-fader moves; a
+  // render into a file moves no fader.
+  bool IsFading() override {
+    CPlayEngine* engine = GetPlayEngine();
+    return GetPlayState() == CMidiSong::ePlayingOn && (engine == nullptr || !engine->IsOffline());
+  }
   bool HoldsVideo() override { return Setup().HasVideo(); }
   bool HoldsNetworkStream() override { return false; }
   OvOSAL::OvString GetSlotPath(int slot) override {
@@ -179,9 +186,21 @@ class CPlaybackLink final : public IJorvoPlayback,
   bool IsOutputOpen() override { return !m_engine.IsOutputClosed(); }
   bool OpenOutput() override { return m_engine.OpenOutput(); }
   bool IsCaptureReady() override { return true; }
-  // Rendering without the sound card is the conversion's; silence here.
+  // Rendering without the sound card: the engine renders the decks into
+  // the units' mix buffers, and unit 0's mix (after the master chain) is
+  // the chunk. The engine lock keeps a clock tick from rendering between.
   void RenderChunk(BYTE* chunk, int bytes) override {
-    if (chunk != nullptr && bytes > 0) std::memset(chunk, 0, size_t(bytes));
+    if (chunk == nullptr || bytes <= 0) return;
+    const int frames = bytes / 4;
+    EnterCriticalSection(m_engine.GetEngineLock());
+    m_engine.RenderOffline(frames * 4, false);
+    CPlayUnit* unit = m_engine.GetPlayUnit(0);
+    CAudioBuffer* mix = unit != nullptr ? unit->GetMixBuffer() : nullptr;
+    if (mix != nullptr && int(mix->GetFrameCount()) >= frames)
+      mix->Read16(reinterpret_cast<int16_t*>(chunk), 0, frames);
+    else
+      std::memset(chunk, 0, size_t(bytes));
+    LeaveCriticalSection(m_engine.GetEngineLock());
   }
 
   // ---- players ----
@@ -397,6 +416,7 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
     g_clock = nullptr;
   }
   ConnectTransportConsole(&link->Console());
+  InstallPlayerRendering();
 }
 
 void DisconnectPlaylistPlayer() {
@@ -405,6 +425,7 @@ void DisconnectPlaylistPlayer() {
   g_clock = nullptr;
   CPlaybackLink* link = g_link.exchange(nullptr);
   if (link == nullptr) return;
+  RemovePlayerRendering();
   ConnectTransportConsole(nullptr);
   RemovePlaylistLoader();
   if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->ConnectPlaylistFiles(nullptr);

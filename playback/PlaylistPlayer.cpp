@@ -486,7 +486,10 @@ int64_t CPlaylistPlayer::Poll(int frames, int owner) {
     }
     switch (state) {
       case CMidiSong::eStopPoint:
-        if (GetRequest(other).reason != eRequestPrepare && !o->IsBusy() && HoldsEntry(other))
+        // A render into a file plays one title: nothing follows it unless
+        // a start was asked for.
+        if (GetRequest(other).reason != eRequestPrepare && !o->IsBusy() &&
+            !(engine->IsOffline() && !engine->GetStartFlag()) && HoldsEntry(other))
           StartDeck(owner, other, target - s->GetOvershoot(), 1, 0, 0);
         s->SetSongState(CMidiSong::ePlayingOn);
         if (m_pHost != nullptr) m_pHost->BeginCrossfade(deck);
