@@ -64,6 +64,7 @@ class ProgramPlayerTest : public ::testing::Test {
     SetDeckMessageSink([](const wchar_t*) {});
     SetEngineTimeBase(2);
     previousSink_ = SetPlayerClockTickSink(nullptr);
+    BeforeEngine();
     clock_ = std::make_unique<sonvera::audio::TestClock>();
     engine_ = std::make_unique<CPlayEngine>(352800);
     ASSERT_TRUE(engine_->SetPlayUnitCount(1));
@@ -91,6 +92,9 @@ class ProgramPlayerTest : public ::testing::Test {
     DeliverDirectSoundMessages();
     SetDSMessageSink(nullptr);
   }
+
+  // What a fixture installs before the engine is made (its master chain).
+  virtual void BeforeEngine() {}
 
   // A sox tone of `seconds` at `hz`, 0.5 of full scale on one channel (1
   // left, 2 right) and silent on the other.
