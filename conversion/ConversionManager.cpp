@@ -313,7 +313,14 @@ int CConversionManager::ConvertViaPlayer(const CFileInfo& record, const EncoderS
   }
   if (sink != nullptr) sink->ShowText(record.GetPath().ToString());
   int result = 0;
-  if (job->MakeDestinationPath(templ) && record.GetFileType() != CFileInfo::eTypePicture &&
+  // The destination folder is made when missing, as for a direct
+  // conversion: the encoder would not open in a folder that is not there.
+  const bool named = job->MakeDestinationPath(templ);
+  if (named) {
+    const OvString folder = OvPath(job->GetDestinationPathText()).GetRootAndDir();
+    if (!folder.IsEmpty()) CreateFolderPath(folder);
+  }
+  if (named && record.GetFileType() != CFileInfo::eTypePicture &&
       player->LoadIntoFirstDeck(source, (renderFlags & 0x8) != 0) &&
       player->RenderFirstDeck(*job, bypassEffects, autoLoudness)) {
     result = 1;
