@@ -350,7 +350,9 @@ class CPlaybackLink final : public IJorvoPlayback,
   }
   void CentreCrossfader() override {
     CJorvoMain* main = Main();
-    if (main == nullptr) return;
+    // The decks stopped while the player is taken from the controller move
+    // no fader: nothing would route the message any more.
+    if (main == nullptr || main->GetPlayback() != this) return;
     const DWORD message = kControlChange | (kCrossfaderController << 8) | (DWORD(kCrossfaderCentre) << 16);
     if (IJorvoMainWindow* window = main->GetMainWindow())
       window->OnMidiData(CJorvoMain::kRouteInternal1, message, m_engine.GetSamplePosition());

@@ -122,3 +122,18 @@ TEST_F(DeckRenderTest, AnEncoderThatCannotOpenFailsTheRenderAndTheDeckStops) {
   EXPECT_EQ(player_->GetSetup(0)->GetPlayState(), CMidiSong::eStopped);
   EXPECT_FALSE(engine_->IsOffline());
 }
+
+TEST_F(DeckRenderTest, AJobWithoutTheRenderModeFlagLeavesTheEnginesModeAsTheCallerSetIt) {
+  const std::string tone = MakeTone("tone.wav", 1.0, 440, 1);
+  const std::string target = dir_ + "/rendered.wav";
+  ASSERT_TRUE(LoadIntoDeck0(tone));
+  CConversionInfo* job = Job(tone, target, eEncWave);
+  job->SetRenderFlags(0);
+  // The caller's converting mode.
+  engine_->SetOfflineMode(true);
+  EXPECT_TRUE(player_->GetSetup(0)->RenderToFile(*job));
+  job->Release();
+  EXPECT_TRUE(engine_->IsOffline());
+  engine_->SetOfflineMode(false);
+  EXPECT_EQ(Frames(target), 44100);
+}
