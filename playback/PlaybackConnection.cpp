@@ -348,17 +348,7 @@ class CPlaybackLink final : public IJorvoPlayback,
   void BeginCrossfade(int) override {
     if (CJorvoMain* main = Main()) main->GetFadeTimer().Reset();
   }
-  void CentreCrossfader() override {
-    CJorvoMain* main = Main();
-    // The decks stopped while the player is taken from the controller move
-    // no fader: nothing would route the message any more.
-    if (main == nullptr || main->GetPlayback() != this) return;
-    const DWORD message = kControlChange | (kCrossfaderController << 8) | (DWORD(kCrossfaderCentre) << 16);
-    if (IJorvoMainWindow* window = main->GetMainWindow())
-      window->OnMidiData(CJorvoMain::kRouteInternal1, message, m_engine.GetSamplePosition());
-    else
-      main->SetCrossfader(kCrossfaderCentre);
-  }
+  void CentreCrossfader() override { SendCrossfader(kCrossfaderCentre); }
   void SetOwnerKey(int key) override { m_nOwner = key; }
   int GetOwnerKey() override { return m_nOwner.load(); }
 
@@ -370,6 +360,19 @@ class CPlaybackLink final : public IJorvoPlayback,
 
  private:
   static CJorvoMain* Main() { return CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr; }
+  // Controller 16 through the main window's MIDI entry, as the controller's
+  // own fade step sends it (straight to the controller without a window).
+  void SendCrossfader(int position) {
+    CJorvoMain* main = Main();
+    // Decks stopped while the player is taken from the controller move no
+    // fader: nothing would route the message any more.
+    if (main == nullptr || main->GetPlayback() != this) return;
+    const DWORD message = kControlChange | (kCrossfaderController << 8) | (DWORD(position) << 16);
+    if (IJorvoMainWindow* window = main->GetMainWindow())
+      window->OnMidiData(CJorvoMain::kRouteInternal1, message, m_engine.GetSamplePosition());
+    else
+      main->SetCrossfader(position);
+  }
   void SetPlayerList(IPlaylist* list) {
     if (CJorvoMain* main = Main()) m_player.SetPlayerLock(main->GetPlayerLock());
     m_player.SetPlaylist(list);

@@ -59,6 +59,10 @@ class CPlayerRendering final : public IPlayerRendering {
       if (player->GetSetup(1)->GetPlayState() != CMidiSong::eStopped) player->Stop(1, -1);
       engine->SetOfflineMode(true);
     }
+    // A start the player still has in mind for a deck (the next title after
+    // its pause) would otherwise start inside the render and be heard in
+    // the file.
+    for (int d = 0; d < 2; ++d) player->GetSetup(d)->SetStartRequest(CPlaylistPlayer::eRequestNone, 0);
     engine->SetMasterBypassOffline(bypassEffects);
     deck->SetGainFromFile(autoLoudness);
     const bool written = deck->RenderToFile(job);

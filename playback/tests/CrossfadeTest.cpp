@@ -70,3 +70,29 @@ TEST_F(ProgramPlayerTest, TheCrossfaderMovesSoThatTheIncomingTitleRisesAndTheOut
   EXPECT_EQ(main_->GetCrossfader(), 63);
   EXPECT_LT(SoxStat(out_, 1, c + kTitle + 2000, kWindow, kRms), 0.01);
 }
+
+// A stop keeps a deck that passed its stop point in its fade: the fade runs
+// on to its end, and the other title reaches its full level.
+TEST_F(ProgramPlayerTest, StoppingTheFadingTitleLetsTheFadeRunOnToTheOtherOnesFullLevel) {
+  AddFile(MakeTone("a.wav", 5.0, 440, 1));
+  AddFile(MakeTone("b.wav", 5.0, 660, 2));
+  list_->SetCurrentIndex(0, 0);
+  list_->SetCurrentIndex(1, 1);
+  main_->SetCrossfadeTime(2000);
+  StartOutput();
+  ASSERT_TRUE(player_->PlayDeck(0, 0, 0, true));
+  for (int i = 0; i < 400 && player_->GetSetup(0)->GetPlayState() != CMidiSong::ePlayingOn; ++i) Tick();
+  ASSERT_EQ(player_->GetSetup(0)->GetPlayState(), CMidiSong::ePlayingOn);
+  // 0.3 s into the fade b is still rising when a is stopped.
+  for (int i = 0; i < 12; ++i) Tick();
+  player_->Stop(0, -1);
+  PlayOut(30);
+  const int64_t a = FirstSound(out_, 1);
+  ASSERT_GE(a, 0);
+  const int64_t b = a + kTitle - kFade;
+  const double full = SoxStat(out_, 1, a + 1000, kWindow, kRms);
+  // a is gone at once; from the middle of the fade on b plays at its full
+  // level.
+  EXPECT_NEAR(SoxStat(out_, 2, b + 44100, 44100, kRms), full, 0.05 * full);
+  EXPECT_LT(SoxStat(out_, 1, b + 44100, 44100, kRms), 0.001);
+}

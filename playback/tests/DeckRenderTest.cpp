@@ -137,3 +137,23 @@ TEST_F(DeckRenderTest, AJobWithoutTheRenderModeFlagLeavesTheEnginesModeAsTheCall
   engine_->SetOfflineMode(false);
   EXPECT_EQ(Frames(target), 44100);
 }
+
+TEST_F(DeckRenderTest, AStartTheOtherDeckStillHadInMindIsNotHeardInTheRender) {
+  const std::string left = MakeTone("left.wav", 1.0, 440, 1);
+  const std::string right = MakeTone("right.wav", 1.0, 660, 2);
+  const std::string target = dir_ + "/rendered.wav";
+  ASSERT_TRUE(LoadIntoDeck0(left));
+  CFileInfo other = Record(right);
+  ASSERT_TRUE(player_->GetSetup(1)->LoadAudioFile(23, other, 1));
+  // Deck 1 is to start as soon as the player looks.
+  player_->GetSetup(1)->SetStartRequest(CPlaylistPlayer::eRequestStart, 0);
+  CConversionInfo* job = Job(left, target, eEncWave);
+  job->SetRenderFlags(0);
+  ASSERT_TRUE(conversion::GetPlayerRendering()->RenderFirstDeck(*job, true, false));
+  job->Release();
+  EXPECT_EQ(Frames(target), 44100);
+  EXPECT_GT(SoxStat(target, 1, 0, 44100, kRms), 0.3);
+  EXPECT_LT(SoxStat(target, 2, 0, 44100, kRms), 0.001);
+  EXPECT_EQ(player_->GetSetup(1)->GetPlayState(), CMidiSong::eStopped);
+  EXPECT_FALSE(engine_->IsOffline());
+}
