@@ -46,8 +46,9 @@ class FakePlayer final : public IPlayerRendering {
  public:
   void ActivateFirstDeck() override { ++activations; }
   bool MeasureLoudness(CFileInfo&) override { return false; }
-  bool LoadIntoFirstDeck(CFileInfo& record, bool) override {
+  bool LoadIntoFirstDeck(CFileInfo& record, bool startModeZero) override {
     loaded.push_back(static_cast<const wchar_t*>(record.GetPath().ToString()));
+    startModes.push_back(startModeZero);
     return true;
   }
   bool RenderFirstDeck(CConversionInfo& job, bool bypassEffects, bool) override {
@@ -62,7 +63,7 @@ class FakePlayer final : public IPlayerRendering {
   }
   int activations = 0;
   std::vector<std::wstring> loaded;
-  std::vector<bool> bypass;
+  std::vector<bool> bypass, startModes;
   std::vector<std::string> destinations;
 };
 
@@ -124,4 +125,37 @@ TEST_F(ConvertCommandTest, WithTheEffectsSwitchedOnTheSelectionIsRenderedByThePl
   EXPECT_EQ(player.destinations[0].rfind(dir_ + "/out/", 0), 0u) << player.destinations[0];
   const auto probe = RunTool({"soxi", "-s", player.destinations[0]});
   EXPECT_EQ(probe.exitCode, 0) << probe.err;
+}
+
+TEST_F(ConvertCommandTest, PicturesAndFoldersAreNotHandedToThePlayerAndBit3LoadsWithStartModeZero) {
+  FakePlayer player;
+  conversion::SetPlayerRendering(&player);
+  auto* manager = new CConversionManager();
+  EncoderSettings settings = manager->GetSettings();
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(sonvera::win32::HostToMappedPath(dir_ + "/out").c_str());
+  templ.SetUseSubFolder(false);
+  templ.SetBypassFx(false);
+  CFileInfo picture;
+  picture.SetPathText(sonvera::win32::HostToMappedPath(dir_ + "/photo.jpg").c_str());
+  picture.SetFileType(CFileInfo::eTypePicture);
+  CFileInfo folder;
+  folder.SetPathText(sonvera::win32::HostToMappedPath(dir_).c_str());
+  folder.SetFileType(CFileInfo::eTypeFolder);
+  CFileInfo created;
+  EXPECT_EQ(manager->ConvertViaPlayer(picture, settings, templ, &created, 2, nullptr), 0);
+  EXPECT_EQ(manager->ConvertViaPlayer(folder, settings, templ, &created, 2, nullptr), 0);
+  EXPECT_TRUE(player.loaded.empty());
+  CFileInfo song;
+  song.SetPathText(sonvera::win32::HostToMappedPath(source_).c_str());
+  song.SetFileType(CFileInfo::eTypeWav);
+  EXPECT_EQ(manager->ConvertViaPlayer(song, settings, templ, &created, 2 | 8, nullptr), 1);
+  EXPECT_EQ(manager->ConvertViaPlayer(song, settings, templ, &created, 2, nullptr), 1);
+  EXPECT_EQ(player.startModes, (std::vector<bool>{true, false}));
+  // The new file's record was read back from the rendered file.
+  std::string host;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(created.GetPath().ToString()),
+                                sonvera::win32::MapPurpose::Existing, host);
+  EXPECT_EQ(host, player.destinations.back());
+  manager->Release();
 }
