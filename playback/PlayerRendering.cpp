@@ -59,6 +59,11 @@ class CPlayerRendering final : public IPlayerRendering {
       if (player->GetSetup(1)->GetPlayState() != CMidiSong::eStopped) player->Stop(1, -1);
       engine->SetOfflineMode(true);
     }
+    // The render starts the deck from the beginning of its file: a paused
+    // deck would resume where it stood, and one past its stop point would
+    // not start at all (a stop keeps it fading).
+    if (deck->GetPlayState() != CMidiSong::eStopped) player->Stop(0, -1);
+    if (deck->GetPlayState() != CMidiSong::eStopped) deck->SetSongState(CMidiSong::eStopped);
     // A start the player still has in mind for a deck (the next title after
     // its pause) would otherwise start inside the render and be heard in
     // the file.

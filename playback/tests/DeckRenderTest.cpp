@@ -157,3 +157,21 @@ TEST_F(DeckRenderTest, AStartTheOtherDeckStillHadInMindIsNotHeardInTheRender) {
   EXPECT_EQ(player_->GetSetup(1)->GetPlayState(), CMidiSong::eStopped);
   EXPECT_FALSE(engine_->IsOffline());
 }
+
+TEST_F(DeckRenderTest, ADeckPausedInTheMiddleOfItsFileRendersItFromTheBeginning) {
+  const std::string tone = MakeTone("tone.wav", 2.0, 440, 1);
+  const std::string target = dir_ + "/rendered.wav";
+  ASSERT_TRUE(LoadIntoDeck0(tone));
+  StartOutput();
+  ASSERT_TRUE(player_->StartDeck(0, 0, engine_->GetSamplePosition(), 1, 0, 0));
+  for (int i = 0; i < 40; ++i) Tick();
+  player_->TogglePause(0);
+  ASSERT_EQ(player_->GetSetup(0)->GetPlayState(), CMidiSong::ePaused);
+  ASSERT_GT(player_->GetSetup(0)->GetPlayPosition(), 22050);
+  CConversionInfo* job = Job(tone, target, eEncWave);
+  job->SetRenderFlags(0);
+  ASSERT_TRUE(conversion::GetPlayerRendering()->RenderFirstDeck(*job, true, false));
+  job->Release();
+  EXPECT_EQ(Frames(target), 2 * 44100);
+  EXPECT_NEAR(SoxStat(target, 1, 0, 2 * 44100, kRms), SoxStat(tone, 1, 0, 2 * 44100, kRms), 0.002);
+}
