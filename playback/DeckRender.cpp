@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "appgui/JorvoPath.h"
 #include "conversion/ConversionInfo.h"
 #include "conversion/ConvertThread.h"
 #include "conversion/EncFileInfo.h"
@@ -96,6 +97,13 @@ bool CJorvoSetup::RenderToFile(CConversionInfo& job) {
   const int flags = job.GetRenderFlags();
   const bool switchMode = (flags & kFlagRenderMode) != 0;
   const int deck = GetDeck();
+  // The encoder would write over a file that has the name: a taken name
+  // becomes unique first, as on the direct road.
+  if (CJorvoPath::Exists(static_cast<const wchar_t*>(job.GetDestinationPathText()))) {
+    CString unique(static_cast<const wchar_t*>(job.GetDestinationPathText()));
+    CJorvoPath::MakeUnique(unique, 0, true);
+    job.SetDestinationPath(unique);
+  }
   const OvOSAL::OvString destination(job.GetDestinationPathText());
 
   // The stop lead (the cross-fade time) would end the song before its end:

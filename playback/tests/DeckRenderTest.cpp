@@ -175,3 +175,19 @@ TEST_F(DeckRenderTest, ADeckPausedInTheMiddleOfItsFileRendersItFromTheBeginning)
   EXPECT_EQ(Frames(target), 2 * 44100);
   EXPECT_NEAR(SoxStat(target, 1, 0, 2 * 44100, kRms), SoxStat(tone, 1, 0, 2 * 44100, kRms), 0.002);
 }
+
+TEST_F(DeckRenderTest, AFileThatHasTheDestinationsNameIsKeptAndTheRenderTakesAUniqueName) {
+  const std::string tone = MakeTone("tone.wav", 1.0, 440, 1);
+  const std::string target = dir_ + "/taken.wav";
+  ASSERT_EQ(RunTool({"sh", "-c", "printf keep > '" + target + "'"}).exitCode, 0);
+  ASSERT_TRUE(LoadIntoDeck0(tone));
+  CConversionInfo* job = Job(tone, target, eEncWave);
+  ASSERT_TRUE(player_->GetSetup(0)->RenderToFile(*job));
+  std::string written;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(job->GetDestinationPathText()),
+                                sonvera::win32::MapPurpose::Existing, written);
+  job->Release();
+  EXPECT_NE(written, target);
+  EXPECT_EQ(Frames(written), 44100);
+  EXPECT_EQ(std::filesystem::file_size(target), 4u);
+}
