@@ -13,6 +13,7 @@
 #include "conversion/EncsSetProc.h"
 #include "conversion/FolderFunctions.h"
 #include "conversion/LameMP3Encoder.h"
+#include "conversion/PlayerRendering.h"
 #include "foundation/OvPath.h"
 #include "media/CRMIntMapFileExtensionTemplate.h"
 #include "media/FileInfo.h"
@@ -288,10 +289,57 @@ int CConversionManager::ConvertOne(const CFileInfo& record, const EncoderSetting
   return ConvertViaPlayer(record, settings, templ, out, renderFlags | 1, sink);
 }
 
-int CConversionManager::ConvertViaPlayer(const CFileInfo&, const EncoderSettings&, CEncFileInfo&, CFileInfo*, int,
-                                         CProgressMessageUI*) {
-  // The player's decks cannot render into a file yet.
-  return 0;
+int CConversionManager::ConvertViaPlayer(const CFileInfo& record, const EncoderSettings& settings,
+                                         CEncFileInfo& templ, CFileInfo* out, int renderFlags,
+                                         CProgressMessageUI* sink) {
+  IPlayerRendering* player = conversion::GetPlayerRendering();
+  if (player == nullptr) return 0;
+  player->ActivateFirstDeck();
+  if (record.IsFolder()) return 0;
+  auto* job = new CConversionInfo(record, settings);
+  job->AddRef();
+  {
+    std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+    job->SetDestinationRecord(perFile.get());
+  }
+  job->SetRenderFlags(renderFlags);
+  job->SetProgressSink(sink);
+  CFileInfo& source = *job->GetSource();
+  const bool autoLoudness = (templ.GetFlags() & CEncFileInfo::eFlagAutoLoudness) != 0;
+  const bool bypassEffects = (templ.GetFlags() & CEncFileInfo::eFlagBypassFx) != 0;
+  if (autoLoudness) {
+    if (sink != nullptr) sink->ShowText(L"Lautst\u00e4rke scannen...");
+    player->MeasureLoudness(source);
+  }
+  if (sink != nullptr) sink->ShowText(record.GetPath().ToString());
+  int result = 0;
+  // The destination folder is made when missing, as for a direct
+  // conversion: the encoder would not open in a folder that is not there.
+  const bool named = job->MakeDestinationPath(templ);
+  if (named) {
+    const OvString folder = OvPath(job->GetDestinationPathText()).GetRootAndDir();
+    if (!folder.IsEmpty()) CreateFolderPath(folder);
+  }
+  if (named && record.GetFileType() != CFileInfo::eTypePicture &&
+      player->LoadIntoFirstDeck(source, (renderFlags & 0x8) != 0) &&
+      player->RenderFirstDeck(*job, bypassEffects, autoLoudness)) {
+    result = 1;
+    if (out != nullptr) {
+      const OvPath path(job->GetDestinationPathText());
+      if (!media_detail::COrvelFM::GetInstance().GetFileInfo(path, *out, 0, 0)) {
+        result = 0;
+      } else {
+        out->SetTitle(record.GetTitle());
+        out->SetArtist(record.GetArtist());
+        out->SetYear(record.GetYear());
+        out->SetComment(record.GetComment());
+        out->SetGenre(record.GetGenre());
+        out->SetAlbum(record.GetAlbum());
+      }
+    }
+  }
+  job->Release();
+  return result;
 }
 
 int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSettings& settings, CEncFileInfo& templ,

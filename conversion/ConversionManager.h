@@ -94,8 +94,10 @@ class CConversionManager {
   // Direct conversion or the player's road by the template.
   int ConvertOne(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ, CFileInfo* out,
                  int renderFlags, CProgressMessageUI* sink);
-  // Conversion with effects or loudness through the player's deck 0; the
-  // two-deck player does not render into files here: always 0.
+  // Conversion with effects or loudness through the player's deck 0
+  // (conversion/PlayerRendering.h): 1 when the file was written, 0 without
+  // the player, for folders, pictures, no destination name, a failed load
+  // or render, or a written file that cannot be read back into `out`.
   int ConvertViaPlayer(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ,
                        CFileInfo* out, int renderFlags, CProgressMessageUI* sink);
   // Every record of a selection at once; the new records go to

@@ -16,6 +16,7 @@
 #include "playback/MidiSong.h"
 #include "skin/drawing/ListenerAccu.h"
 
+class CConversionInfo;
 class CFileInfo;
 class CJorvoSetup;
 class CPlayEngine;
@@ -109,6 +110,12 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   void SetOutputUnit(int unit, bool on);
   bool IsOutputUnit(int unit) const { return (m_nOutputMask & (1 << (unit + 1))) != 0; }
   void SetSongState(int state);
+  // Plays the deck's file through the engine without the sound card and
+  // encodes what the engine makes of it into the job's destination (the
+  // deck holds the file already). True when the file was written whole;
+  // false when cancelled (nothing is left then), the encoder failed or the
+  // deck did not play. Runs on the calling thread (DeckRender.cpp).
+  bool RenderToFile(CConversionInfo& job);
   void TriggerAudioTrack(CPlayEngine* engine, int64_t position);
   // The deck's gain for a stored loudness value (the gain in decibels is
   // 2 × value − 5), kept within 0.1 … 10.

@@ -9,12 +9,15 @@
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
 #include "playback/PlaylistFilesConnection.h"
+#include "playback/PlayerRendering.h"
 #include "playback/PlaylistLoader.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
 #include "playback/EngineStreams.h"
 #include "playback/JorvoSetup.h"
+#include "playback/AudioBuffer.h"
 #include "playback/PlayEngine.h"
+#include "playback/PlayUnit.h"
 #include "playback/PlaylistPlayer.h"
 #include "playback/PreviewPlayer.h"
 #include "playback/SetupInfo.h"
@@ -27,6 +30,8 @@ constexpr int kCmdPlay = 6186;
 constexpr int kCmdPrevious = 6559;
 constexpr int kCmdNext = 6560;
 constexpr DWORD kMidiStart = 0xFA, kMidiContinue = 0xFB, kMidiStop = 0xFC;
+constexpr DWORD kControlChange = 0xB0, kCrossfaderController = 16;
+constexpr int kCrossfaderCentre = 63;
 
 // One deck of the player as the main controller sees it.
 class CDeckLink final : public IJorvoDeck {
@@ -40,7 +45,12 @@ class CDeckLink final : public IJorvoDeck {
   int GetPlayState() override { return Setup().GetPlayState(); }
   bool HasContent() override { return Length() > 0; }
   bool IsBusy() override { return Setup().IsBusy(); }
-  bool IsFading() override { return false; }
+  // Past its stop point the deck plays on while the cross-fader moves; a
+  // render into a file moves no fader.
+  bool IsFading() override {
+    CPlayEngine* engine = GetPlayEngine();
+    return GetPlayState() == CMidiSong::ePlayingOn && (engine == nullptr || !engine->IsOffline());
+  }
   bool HoldsVideo() override { return Setup().HasVideo(); }
   bool HoldsNetworkStream() override { return false; }
   OvOSAL::OvString GetSlotPath(int slot) override {
@@ -69,9 +79,15 @@ class CDeckLink final : public IJorvoDeck {
   void Jump(LONGLONG samples) override { Setup().SkipBy(samples); }
   void SetPosition(float percent) override { Setup().SetPositionPercent(percent); }
   void SetCrossfadeTime(int ms) override { Setup().SetPositionMs(unsigned(ms > 0 ? ms : 0)); }
-  // Without the MIDI processor the deck takes the transport messages.
+  // Without the MIDI processor the deck takes the transport messages and
+  // the cross-fader (controller 16 on channel 0), which the controller
+  // stores and hands to the engine.
   void HandleMessage(DWORD message, LONGLONG position) override {
     if (m_pOwn != nullptr) return;
+    if ((message & 0xFFFF) == (kControlChange | (kCrossfaderController << 8))) {
+      if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetCrossfader(int((message >> 16) & 0x7F));
+      return;
+    }
     switch (message & 0xFF) {
       case kMidiStart: m_player.StartDeck(0, m_deck, position, 1, 0, 0); break;
       case kMidiContinue:
@@ -170,9 +186,21 @@ class CPlaybackLink final : public IJorvoPlayback,
   bool IsOutputOpen() override { return !m_engine.IsOutputClosed(); }
   bool OpenOutput() override { return m_engine.OpenOutput(); }
   bool IsCaptureReady() override { return true; }
-  // Rendering without the sound card is the conversion's; silence here.
+  // Rendering without the sound card: the engine renders the decks into
+  // the units' mix buffers, and unit 0's mix (after the master chain) is
+  // the chunk. The engine lock keeps a clock tick from rendering between.
   void RenderChunk(BYTE* chunk, int bytes) override {
-    if (chunk != nullptr && bytes > 0) std::memset(chunk, 0, size_t(bytes));
+    if (chunk == nullptr || bytes <= 0) return;
+    const int frames = bytes / 4;
+    EnterCriticalSection(m_engine.GetEngineLock());
+    m_engine.RenderOffline(frames * 4, false);
+    CPlayUnit* unit = m_engine.GetPlayUnit(0);
+    CAudioBuffer* mix = unit != nullptr ? unit->GetMixBuffer() : nullptr;
+    if (mix != nullptr && int(mix->GetFrameCount()) >= frames)
+      mix->Read16(reinterpret_cast<int16_t*>(chunk), 0, frames);
+    else
+      std::memset(chunk, 0, size_t(bytes));
+    LeaveCriticalSection(m_engine.GetEngineLock());
   }
 
   // ---- players ----
@@ -309,7 +337,18 @@ class CPlaybackLink final : public IJorvoPlayback,
     request.quiet = true;
     return main->LoadIntoDeck(request);
   }
-  bool StepCrossfade(int) override { return false; }
+  // The controller moves the cross-fader by its fade timer. Without one
+  // the fade never ends by itself: the title plays on to its end.
+  bool StepCrossfade(int deck) override {
+    CJorvoMain* main = Main();
+    return main != nullptr && main->FollowCrossfade(deck) != 0;
+  }
+  // A fade left unfinished (its title ended first, or was stopped) must
+  // not make the next one complete at once: the timer starts afresh.
+  void BeginCrossfade(int) override {
+    if (CJorvoMain* main = Main()) main->GetFadeTimer().Reset();
+  }
+  void CentreCrossfader() override { SendCrossfader(kCrossfaderCentre); }
   void SetOwnerKey(int key) override { m_nOwner = key; }
   int GetOwnerKey() override { return m_nOwner.load(); }
 
@@ -321,6 +360,19 @@ class CPlaybackLink final : public IJorvoPlayback,
 
  private:
   static CJorvoMain* Main() { return CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr; }
+  // Controller 16 through the main window's MIDI entry, as the controller's
+  // own fade step sends it (straight to the controller without a window).
+  void SendCrossfader(int position) {
+    CJorvoMain* main = Main();
+    // Decks stopped while the player is taken from the controller move no
+    // fader: nothing would route the message any more.
+    if (main == nullptr || main->GetPlayback() != this) return;
+    const DWORD message = kControlChange | (kCrossfaderController << 8) | (DWORD(position) << 16);
+    if (IJorvoMainWindow* window = main->GetMainWindow())
+      window->OnMidiData(CJorvoMain::kRouteInternal1, message, m_engine.GetSamplePosition());
+    else
+      main->SetCrossfader(position);
+  }
   void SetPlayerList(IPlaylist* list) {
     if (CJorvoMain* main = Main()) m_player.SetPlayerLock(main->GetPlayerLock());
     m_player.SetPlaylist(list);
@@ -369,6 +421,7 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
     g_clock = nullptr;
   }
   ConnectTransportConsole(&link->Console());
+  InstallPlayerRendering();
 }
 
 void DisconnectPlaylistPlayer() {
@@ -377,6 +430,7 @@ void DisconnectPlaylistPlayer() {
   g_clock = nullptr;
   CPlaybackLink* link = g_link.exchange(nullptr);
   if (link == nullptr) return;
+  RemovePlayerRendering();
   ConnectTransportConsole(nullptr);
   RemovePlaylistLoader();
   if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->ConnectPlaylistFiles(nullptr);

@@ -155,6 +155,11 @@ CPlaylistPlayer::Request CPlaylistPlayer::GetRequest(int deck) {
   return r;
 }
 
+bool CPlaylistPlayer::Plays(int deck) {
+  CJorvoSetup* s = GetSetup(deck);
+  return s != nullptr && s->GetPlayState() != CMidiSong::eStopped;
+}
+
 bool CPlaylistPlayer::IsFree(int deck) {
   CJorvoSetup* s = GetSetup(deck);
   return s != nullptr && !s->IsBusy() && s->GetPlayState() == CMidiSong::eStopped;
@@ -285,6 +290,9 @@ void CPlaylistPlayer::Stop(int deck, int64_t position) {
     at = s->GetPlayPosition();
   }
   if (m_pPlaylist != nullptr) m_pPlaylist->OnStopped();
+  // After a cross-fade the fader stands on the side of the deck that went
+  // on; once nothing plays it is centred again.
+  if (m_pHost != nullptr && !Plays(0) && !Plays(1)) m_pHost->CentreCrossfader();
   RecordPosition(deck, at);
   Fire(&IPlaylistPlayerListener::OnDeckStopped, deck);
   m_nEventArg[eEvStopped] = deck;
@@ -463,7 +471,9 @@ int64_t CPlaylistPlayer::Poll(int frames, int owner) {
         break;
     }
     int state = s->GetPlayState();
+    bool ticked = false;
     if (state == CMidiSong::ePlaying) {
+      ticked = true;
       engine->SetStartFlag(true);
       if (engine->IsOutputClosed()) engine->OpenOutput();
       s->Tick(nullptr, engine, frames);
@@ -476,12 +486,18 @@ int64_t CPlaylistPlayer::Poll(int frames, int owner) {
     }
     switch (state) {
       case CMidiSong::eStopPoint:
-        if (GetRequest(other).reason != eRequestPrepare && !o->IsBusy() && HoldsEntry(other))
+        // A render into a file plays one title: nothing follows it unless
+        // a start was asked for.
+        if (GetRequest(other).reason != eRequestPrepare && !o->IsBusy() &&
+            !(engine->IsOffline() && !engine->GetStartFlag()) && HoldsEntry(other))
           StartDeck(owner, other, target - s->GetOvershoot(), 1, 0, 0);
         s->SetSongState(CMidiSong::ePlayingOn);
-        break;
+        if (m_pHost != nullptr) m_pHost->BeginCrossfade(deck);
+        // The fade takes its first step in this block: the other deck
+        // starts in it, and must not be heard at the old fader position.
+        [[fallthrough]];
       case CMidiSong::ePlayingOn:
-        s->Tick(nullptr, engine, frames);
+        if (!ticked) s->Tick(nullptr, engine, frames);
         if (m_pHost != nullptr && m_pHost->StepCrossfade(deck)) s->SetSongState(CMidiSong::eEnd);
         break;
       case CMidiSong::eEnd:

@@ -63,6 +63,11 @@ class IPlaylistPlayerHost {
   virtual bool LoadIntoSetup(CJorvoSetup& setup, CFileInfo& record, int reason) = 0;
   // The cross-fade step of a fading deck: true once its fade is complete.
   virtual bool StepCrossfade(int deck) = 0;
+  // The deck passed its stop point: its fade begins with the next step.
+  virtual void BeginCrossfade(int deck) { (void)deck; }
+  // A stop left neither deck playing: the cross-fader goes back to the
+  // centre, so the next title is heard on either deck.
+  virtual void CentreCrossfader() {}
   virtual void SetOwnerKey(int key) = 0;
   virtual int GetOwnerKey() = 0;
   // The main window hears that the deck's next title follows without a
@@ -157,6 +162,7 @@ class CPlaylistPlayer : public CListenerAccu<IPlaylistPlayerListener>,
   };
   Request GetRequest(int deck);
   bool IsFree(int deck);
+  bool Plays(int deck);
   bool HoldsEntry(int deck);
   bool LoadNow(CJorvoSetup& setup, CFileInfo& record, int reason);
   void Post(DWORD code);

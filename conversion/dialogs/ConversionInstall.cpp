@@ -2,6 +2,7 @@
 
 #include "conversion/BatchConverter.h"
 #include "conversion/ConversionManager.h"
+#include "conversion/PlayerRendering.h"
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
 #include "media/FileInfoArray.h"
@@ -33,10 +34,11 @@ bool ConvertSelectedFiles(CFileInfoArray& files) {
   w[EncoderDialogOptions::eShowOneClick] = 1;
   w[EncoderDialogOptions::eShowBrowse] = 1;
   w[EncoderDialogOptions::eWriteConversionPath] = 1;  // the chosen folder becomes the default
-  // Effects and loudness would need the player's decks to render: not
-  // offered, so every conversion is direct.
-  w[EncoderDialogOptions::eShowFx] = 0;
-  w[EncoderDialogOptions::eShowAutoLoudness] = 0;
+  // Effects and loudness need the player's deck 0 to render the files:
+  // offered while the player runs.
+  const bool player = conversion::GetPlayerRendering() != nullptr;
+  w[EncoderDialogOptions::eShowFx] = player ? 1 : 0;
+  w[EncoderDialogOptions::eShowAutoLoudness] = player ? 1 : 0;
   params.baseFolderMode = 5;
   CBatchConverter converter;
   CFileInfoArray out;

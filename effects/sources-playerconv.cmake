@@ -1,0 +1,3 @@
+# Conversion through the player with the master chain (the player's side
+# lives in playback/, the manager's in conversion/).
+list(APPEND effects_tests ${CMAKE_CURRENT_LIST_DIR}/tests/PlayerConversionTest.cpp)
