@@ -161,6 +161,8 @@ void CAudioEncoder::InitDefaultSettings(int type, EncoderSettings* settings, BOO
     case eEncAcm:
       if (mp3)
         conversion::AcmInitMp3Defaults(settings);
+      else if (r != nullptr && r->initDefaults != nullptr)
+        r->initDefaults(settings->params);  // asks the settings store first
       else
         conversion::AcmInitDefaults(settings);
       break;

@@ -281,9 +281,9 @@ const wchar_t* GetEncoderExtension(const EncoderSettings& settings) {
     case 9: return L"ogg";
     case 11: return L"ovs";
     case 15: case 16: case 17: {
-      // The AAC transport field: the first word of the parameter block.
+      // The AAC transport field (behind bit rate, channels and quality).
       int32_t transport = 0;
-      std::memcpy(&transport, settings.params, sizeof transport);
+      std::memcpy(&transport, settings.params + 12, sizeof transport);
       if (transport == 0) return L"mp4";
       if (transport == 1) return L"aac";
       return nullptr;

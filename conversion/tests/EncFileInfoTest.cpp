@@ -19,10 +19,17 @@ namespace {
 
 std::wstring W(const OvString& s) { return static_cast<const wchar_t*>(s); }
 
+// `first` is the field the naming reads: the first word of the block, or
+// for the AAC types the transport (behind bit rate, channels, quality).
 EncoderSettings Settings(int type, int32_t first = 0) {
   EncoderSettings s{};
   s.type = type;
-  std::memcpy(s.params, &first, sizeof first);
+  const bool aac = type >= 15 && type <= 17;
+  std::memcpy(s.params + (aac ? 12 : 0), &first, sizeof first);
+  if (aac) {
+    const int32_t block[3] = {128000, 2, 2};  // bit rate, channels, quality
+    std::memcpy(s.params, block, sizeof block);
+  }
   return s;
 }
 
