@@ -14,6 +14,8 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "conversion/ConversionManager.h"
+#include "conversion/EncFileInfo.h"
 #include "conversion/AACEncoder.h"
 #include "conversion/ACMEncoder.h"
 #include "conversion/AacAcmEncoders.h"
@@ -21,6 +23,9 @@
 #include "conversion/Encoders.h"
 #include "conversion/dialogs/AACEncOptionsDlg.h"
 #include "conversion/dialogs/ACMCodecDlg.h"
+#include "conversion/dialogs/EncoderOptionsNew.h"
+#include "media/FileInfo.h"
+#include "media/detail/OrvelFM.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -298,6 +303,70 @@ TEST_F(CodecDialogTest, OptionsOfTheAacTypeRunTheDialogAndTheChoiceIsStored) {
   CAudioEncoder::InitDefaultSettings(eEncAacLc, &again);
   EXPECT_EQ(CAudioEncoder::GetBitrate(&again), 128000);
   EXPECT_EQ(Int(again, conversion::aac_block::kQuality), 1);
+}
+
+// The program's road: the settings dialog with AAC and a bit rate from its
+// list, the choice stored in "Convert", and the manager's conversion with
+// the stored choice gives an MP4 file of that rate.
+TEST_F(CodecDialogTest, SettingsDialogChoosesAacAndTheConversionWritesIt) {
+  if (!CAACEncoder::IsAvailable(eEncAacLc)) GTEST_SKIP() << "FFmpeg's AAC encoder is not installed";
+  CAudioEncoder::InitDefaultSettings(eEncFlac, &settings_);
+  settings_.type = eEncFlac;
+  CEncFileInfo dest;
+  dest.SetDestinationFolder(convtest::WinPath(out_).c_str());
+  EncoderDialogOptions options;
+  auto* dialog = new CEncoderOptionsNew(CEncoderOptionsNew::IDD_SIMPLEST, settings_, dest, nullptr, options,
+                                        L"Convert", &main_, false);
+  ASSERT_TRUE(dialog->Create(CEncoderOptionsNew::IDD_SIMPLEST, &main_));
+  box_ = dialog->GetSafeHwnd();
+  CString name;
+  CAudioEncoder::GetTypeName(name, eEncAacLc);
+  Choose(CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO, static_cast<const wchar_t*>(name));
+  ::SendMessageW(box_, WM_COMMAND, MAKEWPARAM(CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(Item(CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO)));
+  const std::vector<std::wstring> rates = Entries(CEncoderOptionsNew::IDC_BITRATE_COMBO);
+  ASSERT_EQ(rates.size(), 14u);
+  EXPECT_EQ(rates.front(), L"24 kBit");
+  EXPECT_EQ(Selected(CEncoderOptionsNew::IDC_BITRATE_COMBO), L"96 kBit");
+  Choose(CEncoderOptionsNew::IDC_BITRATE_COMBO, L"160 kBit");
+  ::SendMessageW(box_, WM_COMMAND, MAKEWPARAM(CEncoderOptionsNew::IDC_BITRATE_COMBO, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(Item(CEncoderOptionsNew::IDC_BITRATE_COMBO)));
+  EXPECT_TRUE(Enabled(CEncoderOptionsNew::IDC_ENCODER_OPTIONS));
+  Press(IDOK);
+  EXPECT_EQ(dialog->GetResult(), IDOK);
+  delete dialog;
+  EXPECT_EQ(settings_.type, eEncAacLc);
+  EXPECT_EQ(CAudioEncoder::GetBitrate(&settings_), 160000);
+  FlushIniCache(false);
+  bool read = false;
+  EXPECT_EQ(sonvera::testing::IniValue(IniHostPath(), "Convert", "EncSet", &read), "15");
+  EXPECT_TRUE(read);
+  EXPECT_EQ(sonvera::testing::IniValue(IniHostPath(), "Convert", "EncBitRate", &read), "160000");
+
+  // The manager starts with the stored choice and converts a WAV with it.
+  ASSERT_TRUE(convtest::MakeWav(out_ + "/source.wav", 2.0));
+  media_detail::COrvelFM fm;
+  media_detail::COrvelFM::SetInstance(&fm);
+  auto* manager = new CConversionManager();
+  EXPECT_EQ(manager->GetSettings().type, eEncAacLc);
+  EXPECT_EQ(CAudioEncoder::GetBitrate(&manager->GetSettings()), 160000);
+  CFileInfo* source = new CFileInfo();
+  fm.GetFileInfo(OvOSAL::OvPath(convtest::WinPath(out_ + "/source.wav").c_str()), *source, 0, 0);
+  source->AddRef();
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(convtest::WinPath(out_ + "/new").c_str());
+  templ.SetUseSubFolder(false);
+  templ.SetBypassFx(true);
+  templ.SetAutoLoudness(false);
+  CFileInfo created;
+  EXPECT_EQ(ConvertFileNow(*source, manager->GetSettings(), templ, &created, nullptr), 1);
+  source->Release();
+  manager->Release();
+  media_detail::COrvelFM::SetInstance(nullptr);
+  const std::string made = out_ + "/new/source.mp4";
+  EXPECT_EQ(Probe(made, "stream=codec_name"), "aac");
+  EXPECT_NEAR(std::atof(Probe(made, "format=bit_rate").c_str()), 160000, 160000 * 0.2);
+  EXPECT_NEAR(std::atof(Probe(made, "format=duration").c_str()), 2.0, 1024.0 * 1.05 / 44100);
 }
 
 // ---- ACM ----------------------------------------------------------------------------------
