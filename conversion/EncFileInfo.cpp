@@ -289,6 +289,13 @@ const wchar_t* GetEncoderExtension(const EncoderSettings& settings) {
       return nullptr;
     }
     case 18: return L"flac";
+    case 13: {
+      // The ACM encoder writes MPEG Layer-3 as a bare stream, not as a
+      // WAVE file: such files are MP3 files.
+      uint16_t tag = 0;
+      std::memcpy(&tag, settings.params + 18, sizeof tag);
+      return tag == 85 ? L"mp3" : nullptr;
+    }
     default: return nullptr;
   }
 }

@@ -194,6 +194,11 @@ TEST_F(EncNamingTest, SourceNameWithEncoderExtensionAndUniqueName) {
   EXPECT_EQ(Build(source, Settings(18), &ok), Dest(L"Song.flac"));
   EXPECT_TRUE(ok);
   EXPECT_EQ(Build(source, Settings(13)), Dest(L"Song.wav"));
+  // A bare MPEG Layer-3 stream from the ACM encoder is named as MP3.
+  EncoderSettings acmMp3{};
+  CAudioEncoder::InitDefaultSettings(13, &acmMp3, TRUE);
+  EXPECT_EQ(Build(source, acmMp3), Dest(L"Song.mp3"));
+  EXPECT_EQ(Build(Source(L"C:\\Music\\Other.flac"), Settings(13)), Dest(L"Other.wav"));
   EXPECT_EQ(Build(source, Settings(15, 1)), Dest(L"Song.aac"));
   EXPECT_EQ(Build(source, Settings(15, 2)), Dest(L"Song.wav"));
   ASSERT_TRUE(WriteBytes(dir_ + "/Song.flac", "x"));
