@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "conversion/AACEncoder.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
+#include "conversion/dialogs/AACEncOptionsDlg.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
@@ -243,6 +245,118 @@ TEST(ConvertFromListX11, TheItemMenuConvertsTheSelectionIntoFlacFiles) {
   for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"eins.flac", "zwei.flac"}));
+
+  list.DestroyWindow();
+  app->m_pMainWnd = nullptr;
+  RemoveConversion();
+  conversion::UnregisterEncoders();
+  for (CFileInfo* r : records) r->Release();
+  owner.DestroyWindow();
+}
+
+// AAC chosen in the settings dialog and its options opened with the
+// button: the AAC dialog's 64 kBit mono preset, then "Start"; the files are
+// MP4 files of that rate and channel count.
+TEST(ConvertFromListX11, TheOptionsButtonOpensTheAacDialogAndItsChoiceReachesTheFiles) {
+  for (const char* tool : {"sox", "lame", "ffprobe"})
+    if (RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  if (!CAACEncoder::IsAvailable(eEncAacLc)) GTEST_SKIP() << "FFmpeg's AAC encoder is not installed";
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  conversion::RegisterEncoders();
+  InstallConversion();
+  g_regENCODE_LastDlgMode = 24140;
+  g_regENCODE_LastDlgMode.Store();
+
+  const std::string dir = sonvera::testing::TestRoot() + "/x11-aac";
+  const std::string out = dir + "/Ziel";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::vector<CFileInfo*> records;
+  for (const auto& [name, seconds] : std::vector<std::pair<std::string, double>>{{"drei", 1.0}, {"vier", 2.0}}) {
+    auto* record = new CFileInfo;
+    record->AddRef();
+    const std::string mp3 = MakeMp3(dir, name, seconds);
+    EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+        OvOSAL::OvPath(sonvera::win32::HostToMappedPath(mp3).c_str()), *record, 0, 0));
+    if (record->GetFileType() == 0) record->SetFileType(CFileInfo::eTypeMp3);
+    records.push_back(record);
+  }
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"Liste", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 500,
+                             nullptr, nullptr));
+  static TestApp* app = new TestApp;
+  app->m_pMainWnd = &owner;
+  CFileList list(records);
+  ASSERT_TRUE(list.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, 0, 0, 380, 460,
+                            owner.GetSafeHwnd(), nullptr));
+
+  bool aacDone = false;
+  std::wstring rateShown;
+  // 1. The settings dialog: AAC, the folder, then "Optionen...".
+  DialogScript settings(&IsEncoderDialog, [&](HWND dialog) {
+    HWND types = ::GetDlgItem(dialog, CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO);
+    CString aac;
+    CAudioEncoder::GetTypeName(aac, eEncAacLc);
+    const LRESULT index = ::SendMessageW(types, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(aac)));
+    ASSERT_GE(index, 0);
+    ::SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO, CBN_SELENDOK),
+                   reinterpret_cast<LPARAM>(types));
+    ::SetWindowTextW(::GetDlgItem(dialog, CEncoderOptionsNew::IDC_PATH_DESTINATION),
+                     sonvera::win32::HostToMappedPath(out).c_str());
+    HWND sub = ::GetDlgItem(dialog, CEncoderOptionsNew::IDC_USE_SUBPATH);
+    if (::SendMessageW(sub, BM_GETCHECK, 0, 0) == BST_CHECKED) ::SendMessageW(sub, BM_CLICK, 0, 0);
+    ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, CEncoderOptionsNew::IDC_ENCODER_OPTIONS)));
+  });
+  // 2. The AAC dialog: 64 kBit mono, fast, OK.
+  DialogScript options(
+      [](HWND w) { return ::GetDlgItem(w, CAACEncOptionsDlg::IDC_ENC_SETUPS) != nullptr; },
+      [&](HWND dialog) {
+        HWND presets = ::GetDlgItem(dialog, CAACEncOptionsDlg::IDC_ENC_SETUPS);
+        const LRESULT index = ::SendMessageW(presets, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(L"64 kBit - mono"));
+        ASSERT_GE(index, 0);
+        ::SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        ::SendMessageW(::GetDlgItem(dialog, CAACEncOptionsDlg::IDC_AAC_QUAL_FAST), BM_CLICK, 0, 0);
+        Save(dialog, "convert-aac-options.png");
+        aacDone = true;
+        ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+      });
+  // 3. Back in the settings dialog, once the AAC dialog is gone: "Start".
+  DialogScript start(
+      [&](HWND w) {
+        return aacDone && IsEncoderDialog(w) && ::IsWindowEnabled(w) &&
+               ::FindWindowW(nullptr, L"AAC-Optionen") == nullptr;
+      },
+      [&](HWND dialog) {
+        HWND rates = ::GetDlgItem(dialog, CEncoderOptionsNew::IDC_BITRATE_COMBO);
+        wchar_t text[64] = {};
+        ::GetWindowTextW(rates, text, 64);
+        rateShown = text;
+        Save(dialog, "convert-aac-settings.png");
+        ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+      });
+  list.ShowContextMenu(50, 50, &owner, 0);
+  EXPECT_TRUE(list.offered);
+  EXPECT_EQ(settings.runs, 1);
+  EXPECT_EQ(options.runs, 1) << "the options button opened the AAC dialog";
+  EXPECT_EQ(start.runs, 1);
+  EXPECT_EQ(rateShown, L"64 kBit");
+  const bool done = PumpUntil([&] {
+    CConvertDlg* convert = CConvertDlg::GetExisting();
+    return std::filesystem::exists(out + "/drei.mp4") && std::filesystem::exists(out + "/vier.mp4") &&
+           (convert == nullptr || convert->GetPendingCount() == 0);
+  });
+  EXPECT_TRUE(done);
+  for (const char* name : {"drei", "vier"}) {
+    const std::string file = out + "/" + name + ".mp4";
+    EXPECT_EQ(Probe(file, "stream=codec_name"), "aac") << name;
+    EXPECT_EQ(Probe(file, "stream=channels"), "1") << name;
+    EXPECT_NEAR(std::atof(Probe(file, "format=bit_rate").c_str()), 64000, 64000 * 0.25) << name;
+  }
+  EXPECT_NEAR(std::atof(Probe(out + "/vier.mp4", "format=duration").c_str()), 2.0, 0.1);
 
   list.DestroyWindow();
   app->m_pMainWnd = nullptr;
