@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 
@@ -14,7 +15,7 @@ namespace {
 // Samples per chunk of the sample table (the samples lie one after the
 // other in the media data, so the chunks only group them).
 constexpr uint32_t kSamplesPerChunk = 64;
-// "ftyp" (28 bytes) and the media-data header with a 64-bit size (16).
+// "ftyp" (28 bytes), then "free" and the media-data header (16).
 constexpr uint64_t kFtypSize = 28;
 constexpr uint64_t kMdatHeader = 16;
 
@@ -265,7 +266,10 @@ int WriteMp4Sample(Mp4WriterContext* c, const uint8_t* bytes, uint32_t length) {
     ftyp.Tag("M4A ").U32(0).Tag("M4A ").Tag("mp42").Tag("isom");
     if (ftyp.Done().size() != kFtypSize) return 1;
     if (!c->Write(ftyp.Done())) return 1;
-    std::vector<uint8_t> mdat{0, 0, 0, 1, 'm', 'd', 'a', 't', 0, 0, 0, 0, 0, 0, 0, 0};
+    // An 8-byte "free" box and the media-data header with a 32-bit size;
+    // media data of 4 GiB and more turn both into one header with a
+    // 64-bit size at close (the samples stay where they are).
+    std::vector<uint8_t> mdat{0, 0, 0, 8, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 'm', 'd', 'a', 't'};
     if (!c->Write(mdat)) return 1;
   }
   if (length != 0 && !c->Write(bytes, length)) return 1;
@@ -285,15 +289,24 @@ int CloseMp4File(Mp4WriterContext** slot) {
   } else {
     const std::vector<uint8_t> moov = c->Movie();
     bool ok = c->Write(moov);
-    // The media-data box's 64-bit size, now that it is known.
-    const uint64_t size = kMdatHeader + c->mdatBytes;
-    uint8_t be[8];
-    for (int i = 0; i < 8; ++i) be[i] = uint8_t(size >> (56 - 8 * i));
+    // The media-data box's size, now that it is known.
+    std::vector<uint8_t> header;
+    const uint64_t small = 8 + c->mdatBytes;
+    if (small <= 0xFFFFFFFFull) {
+      header = {0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+      Put32(header, uint32_t(small));
+    } else {
+      header = {0, 0, 0, 1, 'm', 'd', 'a', 't'};
+      const uint64_t size = kMdatHeader + c->mdatBytes;
+      Put32(header, uint32_t(size >> 32));
+      Put32(header, uint32_t(size));
+    }
     LARGE_INTEGER at{};
-    at.QuadPart = LONGLONG(kFtypSize + 8);
-    ok = ok && SetFilePointerEx(c->file, at, nullptr, FILE_BEGIN) && c->Write(be, sizeof be);
+    at.QuadPart = LONGLONG(kFtypSize);
+    ok = ok && SetFilePointerEx(c->file, at, nullptr, FILE_BEGIN) && c->Write(header);
     if (!ok) {
-      std::fputs("\nERROR: could not write movie to file; wrong path name ? \n", stderr);
+      std::fprintf(stderr, "\nERROR: could not write movie to file; wrong path name ? \n write error %lu\n",
+                   static_cast<unsigned long>(GetLastError()));
       result = 1;
     }
   }
