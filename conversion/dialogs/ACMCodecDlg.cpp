@@ -31,8 +31,8 @@ std::vector<BYTE> Template() {
   d.items.push_back(res::LText(L"Codec:", D::IDC_LBL_CODEC, 14, 17, 40, 10));
   d.items.push_back(res::ComboBox(D::IDC_CODEC_COMBO, 60, 15, 186, 140, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
   d.items.push_back(res::LText(L"", D::IDC_NAME, 60, 32, 186, 30));
-  d.items.push_back(res::LText(L"Beschreibung:", D::IDC_LBL_DESCR, 14, 66, 44, 10));
-  d.items.push_back(res::LText(L"", D::IDC_INFO, 60, 66, 186, 18));
+  d.items.push_back(res::LText(L"Beschreibung:", D::IDC_LBL_DESCR, 14, 66, 52, 10));
+  d.items.push_back(res::LText(L"", D::IDC_INFO, 68, 66, 178, 18));
   d.items.push_back(res::LText(L"Format:", D::IDC_FRAME_FORMAT, 7, 94, 60, 10));
   d.items.push_back(
       res::ListBox(D::IDC_FORMAT_LIST, 7, 106, 246, 82, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP));
