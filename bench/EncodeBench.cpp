@@ -4,7 +4,9 @@
 //         `lame -b 192 -m s -p`;
 //   flac  FLAC (type 18, level 5) against `flac -5`;
 //   ogg   Ogg Vorbis (type 9, its defaults: 128 kbit/s managed) against
-//         `oggenc --managed -b 128`.
+//         `oggenc --managed -b 128`;
+//   m4a   AAC (type 15, its defaults: 96 kbit/s stereo, MP4) against
+//         `ffmpeg -c:a aac -b:a 96k`.
 // Ours read the WAV file and encode it in blocks of 4096 frames, as the
 // conversion thread hands them over. Each figure is the best of a few runs;
 // the tools' times include their start.
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
   }
   conversion::RegisterEncoders();
   // The defaults, not whatever a stored settings set holds.
-  for (int type : {5, 9}) CEncsSetProc::Reset(type);
+  for (int type : {5, 9, 15}) CEncsSetProc::Reset(type);
 
   struct Case {
     const char* name;
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
       {"mp3", 5, {"lame", "--silent", "-b", "192", "-m", "s", "-p", wav, dir + "/cli.mp3"}},
       {"flac", 18, {"flac", "-s", "-f", "-5", "-o", dir + "/cli.flac", wav}},
       {"ogg", 9, {"oggenc", "-Q", "--managed", "-b", "128", "-o", dir + "/cli.ogg", wav}},
+      {"m4a", 15, {"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "96k", dir + "/cli.m4a"}},
   };
   for (int r = 0; r < runs; ++r) {
     for (Case& c : cases) {

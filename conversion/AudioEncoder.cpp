@@ -90,6 +90,20 @@ int AacSetBitrate(int type, int bitRate, EncoderSettings* settings) {
   return 1;
 }
 
+int AacPresetCount(int type) {
+  if (type == eEncAacLc) return int(std::size(kAacLcPresets));
+  if (type == eEncAacPlus) return int(std::size(kAacPlusPresets));
+  return 0;
+}
+
+bool AacPresetAt(int type, int index, int* bitRate, int* channels) {
+  if (index < 0 || index >= AacPresetCount(type)) return false;
+  const AacPreset& p = type == eEncAacLc ? kAacLcPresets[index] : kAacPlusPresets[index];
+  if (bitRate != nullptr) *bitRate = p.bitRate;
+  if (channels != nullptr) *channels = p.channels;
+  return true;
+}
+
 void AacInitDefaults(int type, EncoderSettings* settings) {
   WriteInt(settings, aac_block::kBitRate, type == eEncAacPlus ? 56000 : 96000);
   WriteInt(settings, aac_block::kChannels, 2);
@@ -161,6 +175,8 @@ void CAudioEncoder::InitDefaultSettings(int type, EncoderSettings* settings, BOO
     case eEncAcm:
       if (mp3)
         conversion::AcmInitMp3Defaults(settings);
+      else if (r != nullptr && r->initDefaults != nullptr)
+        r->initDefaults(settings->params);  // asks the settings store first
       else
         conversion::AcmInitDefaults(settings);
       break;

@@ -24,6 +24,10 @@ int AacBitrateByIndex(int type, int index);
 // block untouched) without such a preset.
 int AacSetBitrate(int type, int bitRate, EncoderSettings* settings);
 void AacInitDefaults(int type, EncoderSettings* settings);
+// The preset table of the type (bit rate, channels), in the options
+// dialog's order: 21 for type 15, 18 for type 17, 0 otherwise.
+int AacPresetCount(int type);
+bool AacPresetAt(int type, int index, int* bitRate, int* channels);
 
 // The process-wide current ACM bit rate (the one entry of type 13's list).
 int AcmCurrentBitrate();

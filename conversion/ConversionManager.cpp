@@ -74,6 +74,10 @@ CEncTypeRestriction::CEncTypeRestriction() : m_dwMask(kDefaultMask) {
     m_dwMask &= ~(1u << 5);
   // No GOGO library is part of this program.
   m_dwMask &= ~(1u << 6);
+  // AAC is offered only where its encoder can work (HE-AAC needs an SBR
+  // encoder, which FFmpeg's own AAC encoder is not).
+  for (int type : {eEncAacLc, eEncAacPlus})
+    if (!CanEncode(type)) m_dwMask &= ~(1u << type);
 }
 
 bool CEncTypeRestriction::IsTypeAllowed(int type) const {

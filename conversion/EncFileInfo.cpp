@@ -281,14 +281,21 @@ const wchar_t* GetEncoderExtension(const EncoderSettings& settings) {
     case 9: return L"ogg";
     case 11: return L"ovs";
     case 15: case 16: case 17: {
-      // The AAC transport field: the first word of the parameter block.
+      // The AAC transport field (behind bit rate, channels and quality).
       int32_t transport = 0;
-      std::memcpy(&transport, settings.params, sizeof transport);
+      std::memcpy(&transport, settings.params + 12, sizeof transport);
       if (transport == 0) return L"mp4";
       if (transport == 1) return L"aac";
       return nullptr;
     }
     case 18: return L"flac";
+    case 13: {
+      // The ACM encoder writes MPEG Layer-3 as a bare stream, not as a
+      // WAVE file: such files are MP3 files.
+      uint16_t tag = 0;
+      std::memcpy(&tag, settings.params + 18, sizeof tag);
+      return tag == 85 ? L"mp3" : nullptr;
+    }
     default: return nullptr;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "config/CRMSurvey.h"
 #include "foundation/OvcsContainer.h"
+#include "conversion/AacAcmEncoders.h"
 #include "conversion/FlacEncoder.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/OVCryptEncoder.h"
@@ -62,6 +63,7 @@ void RegisterEncoders() {
   CAudioEncoder::RegisterType(eEncFlac, &kFlac);
   CAudioEncoder::RegisterType(eEncOvs, &kOvs);
   RegisterOvcsCodec();
+  RegisterAacAcmEncoders();
   SetMp3EncoderAvailabilityTest(&Mp3EncoderAvailable);
 }
 
@@ -71,6 +73,7 @@ void UnregisterEncoders() {
   CAudioEncoder::RegisterType(eEncFlac, nullptr);
   CAudioEncoder::RegisterType(eEncOvs, nullptr);
   OvcsSetCodec(nullptr);
+  UnregisterAacAcmEncoders();
   SetMp3EncoderAvailabilityTest(nullptr);
 }
 

@@ -1,8 +1,10 @@
 #include "conversion/dialogs/ConversionInstall.h"
 
+#include "conversion/AacAcmEncoders.h"
 #include "conversion/BatchConverter.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/PlayerRendering.h"
+#include "conversion/dialogs/AACEncOptionsDlg.h"
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
 #include "media/FileInfoArray.h"
@@ -50,12 +52,14 @@ void InstallConversion() {
   CConversionManager::SetNewFilesHandler(&LoadIntoLibrary);
   InstallConvertDialog();
   InstallEncoderOptionsDialog();
+  InstallCodecOptionsDialogs();
   CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
 }
 
 void RemoveConversion() {
   CContentViewFiles::SetSelectionConverter(nullptr);
   CConversionManager::SetOptionsDialog(nullptr);
+  conversion::SetCodecOptionsDialogs(nullptr, nullptr);
   RemoveConvertDialog();
   conversion::ShutdownConversion();
   CConversionManager::SetNewFilesHandler(nullptr);

@@ -10,6 +10,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/SettingsEncoding.h"
+#include "conversion/AACEncoder.h"
 #include "conversion/ConversionInfo.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
@@ -170,9 +171,12 @@ struct TargetCase {
 
 TEST_F(ConversionManagerTest, SelectionConvertsToFlacAndMp3WithLengthAndTags) {
   const TargetCase cases[] = {{eEncFlac, 0, ".flac", "flac", 1.0 / 44100 * 4608},
-                              {eEncLame, 192000, ".mp3", "mp3", 1152.0 * 2 / 44100}};
+                              {eEncLame, 192000, ".mp3", "mp3", 1152.0 * 2 / 44100},
+                              // The encoder's frame in front, the source's last part frame left out.
+                              {eEncAacLc, 128000, ".mp4", "aac", 1024.0 * 1.05 / 44100}};
   for (const TargetCase& c : cases) {
     if (c.type == eEncLame) ASSERT_TRUE(CLameMP3Encoder::IsAvailable()) << "lame_enc.dll beside the tests";
+    if (c.type == eEncAacLc) ASSERT_TRUE(CAACEncoder::IsAvailable(eEncAacLc)) << "FFmpeg's AAC encoder";
     SCOPED_TRACE(c.extension);
     out_ = ScratchDir(std::string("convmanager_") + (c.extension + 1));
     CFileInfoArray files;
@@ -463,6 +467,13 @@ TEST(EncTypeRestriction, SharedBitsAndFixedRate) {
   EXPECT_FALSE(standard.IsTypeAllowed(6));
   EXPECT_EQ(standard.IsTypeAllowed(5), CLameMP3Encoder::IsAvailable());
   EXPECT_TRUE(standard.IsTypeAllowed(18));
+  // AAC types only with an encoder that can work here.
+  EXPECT_FALSE(standard.IsTypeAllowed(15)) << "no encoder registered";
+  conversion::RegisterEncoders();
+  const CEncTypeRestriction registered;
+  EXPECT_EQ(registered.IsTypeAllowed(15), CAACEncoder::IsAvailable(eEncAacLc));
+  EXPECT_EQ(registered.IsTypeAllowed(17), CAACEncoder::IsAvailable(eEncAacPlus));
+  conversion::UnregisterEncoders();
 }
 
 }  // namespace

@@ -19,10 +19,17 @@ namespace {
 
 std::wstring W(const OvString& s) { return static_cast<const wchar_t*>(s); }
 
+// `first` is the field the naming reads: the first word of the block, or
+// for the AAC types the transport (behind bit rate, channels, quality).
 EncoderSettings Settings(int type, int32_t first = 0) {
   EncoderSettings s{};
   s.type = type;
-  std::memcpy(s.params, &first, sizeof first);
+  const bool aac = type >= 15 && type <= 17;
+  std::memcpy(s.params + (aac ? 12 : 0), &first, sizeof first);
+  if (aac) {
+    const int32_t block[3] = {128000, 2, 2};  // bit rate, channels, quality
+    std::memcpy(s.params, block, sizeof block);
+  }
   return s;
 }
 
@@ -187,6 +194,11 @@ TEST_F(EncNamingTest, SourceNameWithEncoderExtensionAndUniqueName) {
   EXPECT_EQ(Build(source, Settings(18), &ok), Dest(L"Song.flac"));
   EXPECT_TRUE(ok);
   EXPECT_EQ(Build(source, Settings(13)), Dest(L"Song.wav"));
+  // A bare MPEG Layer-3 stream from the ACM encoder is named as MP3.
+  EncoderSettings acmMp3{};
+  CAudioEncoder::InitDefaultSettings(13, &acmMp3, TRUE);
+  EXPECT_EQ(Build(source, acmMp3), Dest(L"Song.mp3"));
+  EXPECT_EQ(Build(Source(L"C:\\Music\\Other.flac"), Settings(13)), Dest(L"Other.wav"));
   EXPECT_EQ(Build(source, Settings(15, 1)), Dest(L"Song.aac"));
   EXPECT_EQ(Build(source, Settings(15, 2)), Dest(L"Song.wav"));
   ASSERT_TRUE(WriteBytes(dir_ + "/Song.flac", "x"));

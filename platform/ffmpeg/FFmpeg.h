@@ -42,6 +42,7 @@ namespace sonvera::ffmpeg {
   X(kAvUtil, av_log_set_level)                                                                               \
   X(kAvUtil, av_malloc)                                                                                      \
   X(kAvUtil, av_mallocz)                                                                                     \
+  X(kAvUtil, av_opt_set)                                                                                     \
   X(kAvUtil, av_opt_set_int)                                                                                 \
   X(kAvUtil, av_opt_set_sample_fmt)                                                                          \
   X(kAvUtil, av_rescale_q)                                                                                   \
@@ -60,6 +61,7 @@ namespace sonvera::ffmpeg {
   X(kAvCodec, avcodec_alloc_context3)                                                                        \
   X(kAvCodec, avcodec_find_decoder)                                                                          \
   X(kAvCodec, avcodec_find_encoder)                                                                          \
+  X(kAvCodec, avcodec_find_encoder_by_name)                                                                  \
   X(kAvCodec, avcodec_flush_buffers)                                                                         \
   X(kAvCodec, avcodec_free_context)                                                                          \
   X(kAvCodec, avcodec_open2)                                                                                 \

@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "conversion/AACEncoder.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
+#include "conversion/dialogs/AACEncOptionsDlg.h"
+#include "conversion/dialogs/ACMCodecDlg.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
@@ -250,6 +254,188 @@ TEST(ConvertFromListX11, TheItemMenuConvertsTheSelectionIntoFlacFiles) {
   conversion::UnregisterEncoders();
   for (CFileInfo* r : records) r->Release();
   owner.DestroyWindow();
+}
+
+// The list, its records (MP3 files made by sox and lame) and the program's
+// conversion road, for the tests that choose an encoder and its options.
+class ListRig {
+ public:
+  ListRig(const std::string& folder, const std::vector<std::pair<std::string, double>>& files) {
+    RegisterSkinnedControlsWithDesigner();
+    conversion::RegisterEncoders();
+    InstallConversion();
+    g_regENCODE_LastDlgMode = 24140;
+    g_regENCODE_LastDlgMode.Store();
+    dir = sonvera::testing::TestRoot() + "/" + folder;
+    out = dir + "/Ziel";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const auto& [name, seconds] : files) {
+      auto* record = new CFileInfo;
+      record->AddRef();
+      const std::string mp3 = MakeMp3(dir, name, seconds);
+      EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+          OvOSAL::OvPath(sonvera::win32::HostToMappedPath(mp3).c_str()), *record, 0, 0));
+      if (record->GetFileType() == 0) record->SetFileType(CFileInfo::eTypeMp3);
+      records.push_back(record);
+    }
+    made = owner.CreateEx(0, AfxRegisterWndClass(0), L"Liste", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 500,
+                          nullptr, nullptr) != FALSE;
+    static TestApp* app = new TestApp;
+    m_app = app;
+    app->m_pMainWnd = &owner;
+    list = std::make_unique<CFileList>(records);
+    made = made && list->CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, 0, 0, 380, 460,
+                                  owner.GetSafeHwnd(), nullptr);
+  }
+  ~ListRig() {
+    if (list->GetSafeHwnd() != nullptr) list->DestroyWindow();
+    m_app->m_pMainWnd = nullptr;
+    RemoveConversion();
+    conversion::UnregisterEncoders();
+    for (CFileInfo* r : records) r->Release();
+    if (owner.GetSafeHwnd() != nullptr) owner.DestroyWindow();
+  }
+  // Chooses the type in the settings dialog, the folder without a
+  // sub-folder, and clicks "Optionen...".
+  void ChooseTypeAndOpenOptions(HWND dialog, int type) {
+    HWND types = ::GetDlgItem(dialog, CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO);
+    CString name;
+    CAudioEncoder::GetTypeName(name, type);
+    const LRESULT index = ::SendMessageW(types, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(name)));
+    ASSERT_GE(index, 0);
+    ::SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(CEncoderOptionsNew::IDC_ENCODERTYPE_COMBO, CBN_SELENDOK),
+                   reinterpret_cast<LPARAM>(types));
+    ::SetWindowTextW(::GetDlgItem(dialog, CEncoderOptionsNew::IDC_PATH_DESTINATION),
+                     sonvera::win32::HostToMappedPath(out).c_str());
+    HWND sub = ::GetDlgItem(dialog, CEncoderOptionsNew::IDC_USE_SUBPATH);
+    if (::SendMessageW(sub, BM_GETCHECK, 0, 0) == BST_CHECKED) ::SendMessageW(sub, BM_CLICK, 0, 0);
+    ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, CEncoderOptionsNew::IDC_ENCODER_OPTIONS)));
+  }
+  // The files of the batch exist and the conversion dialog has no job left.
+  bool WaitFor(const std::vector<std::string>& names) {
+    return PumpUntil([&] {
+      for (const std::string& name : names)
+        if (!std::filesystem::exists(out + "/" + name)) return false;
+      CConvertDlg* convert = CConvertDlg::GetExisting();
+      return convert == nullptr || convert->GetPendingCount() == 0;
+    });
+  }
+
+  std::string dir, out;
+  std::vector<CFileInfo*> records;
+  CWnd owner;
+  std::unique_ptr<CFileList> list;
+  bool made = false;
+
+ private:
+  COVGUIUtils m_utils;
+  TestApp* m_app = nullptr;
+};
+
+// A settings dialog that is enabled again once the option dialog titled
+// `title` is gone: "Start" is clicked there.
+std::function<bool(HWND)> BackInTheSettings(const bool& optionsDone, const wchar_t* title) {
+  return [&optionsDone, title](HWND w) {
+    return optionsDone && IsEncoderDialog(w) && ::IsWindowEnabled(w) && ::FindWindowW(nullptr, title) == nullptr;
+  };
+}
+
+// AAC chosen in the settings dialog and its options opened with the
+// button: the AAC dialog's 64 kBit mono preset, then "Start"; the files are
+// MP4 files of that rate and channel count.
+TEST(ConvertFromListX11, TheOptionsButtonOpensTheAacDialogAndItsChoiceReachesTheFiles) {
+  for (const char* tool : {"sox", "lame", "ffprobe"})
+    if (RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  if (!CAACEncoder::IsAvailable(eEncAacLc)) GTEST_SKIP() << "FFmpeg's AAC encoder is not installed";
+  ListRig rig("x11-aac", {{"drei", 1.0}, {"vier", 2.0}});
+  ASSERT_TRUE(rig.made);
+  bool aacDone = false;
+  std::wstring rateShown;
+  DialogScript settings(&IsEncoderDialog, [&](HWND dialog) { rig.ChooseTypeAndOpenOptions(dialog, eEncAacLc); });
+  DialogScript options(
+      [](HWND w) { return ::GetDlgItem(w, CAACEncOptionsDlg::IDC_ENC_SETUPS) != nullptr; },
+      [&](HWND dialog) {
+        HWND presets = ::GetDlgItem(dialog, CAACEncOptionsDlg::IDC_ENC_SETUPS);
+        const LRESULT index = ::SendMessageW(presets, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(L"64 kBit - mono"));
+        ASSERT_GE(index, 0);
+        ::SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        ::SendMessageW(::GetDlgItem(dialog, CAACEncOptionsDlg::IDC_AAC_QUAL_FAST), BM_CLICK, 0, 0);
+        Save(dialog, "convert-aac-options.png");
+        aacDone = true;
+        ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+      });
+  DialogScript start(BackInTheSettings(aacDone, L"AAC-Optionen"), [&](HWND dialog) {
+    wchar_t text[64] = {};
+    ::GetWindowTextW(::GetDlgItem(dialog, CEncoderOptionsNew::IDC_BITRATE_COMBO), text, 64);
+    rateShown = text;
+    Save(dialog, "convert-aac-settings.png");
+    ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+  });
+  rig.list->ShowContextMenu(50, 50, &rig.owner, 0);
+  EXPECT_TRUE(rig.list->offered);
+  EXPECT_EQ(settings.runs, 1);
+  EXPECT_EQ(options.runs, 1) << "the options button opened the AAC dialog";
+  EXPECT_EQ(start.runs, 1);
+  EXPECT_EQ(rateShown, L"64 kBit");
+  EXPECT_TRUE(rig.WaitFor({"drei.mp4", "vier.mp4"}));
+  for (const char* name : {"drei", "vier"}) {
+    const std::string file = rig.out + "/" + name + ".mp4";
+    EXPECT_EQ(Probe(file, "stream=codec_name"), "aac") << name;
+    EXPECT_EQ(Probe(file, "stream=channels"), "1") << name;
+    EXPECT_NEAR(std::atof(Probe(file, "format=bit_rate").c_str()), 64000, 64000 * 0.25) << name;
+  }
+  EXPECT_NEAR(std::atof(Probe(rig.out + "/vier.mp4", "format=duration").c_str()), 2.0, 0.1);
+}
+
+// The ACM type: its codec dialog from the options button, MS ADPCM chosen,
+// and the files are MS ADPCM WAVE files that ffprobe and sox read.
+TEST(ConvertFromListX11, TheOptionsButtonOpensTheAcmCodecDialogAndItsCodecReachesTheFiles) {
+  for (const char* tool : {"sox", "lame", "ffprobe"})
+    if (RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  ListRig rig("x11-acm", {{"fuenf", 1.0}});
+  ASSERT_TRUE(rig.made);
+  ACMFORMATTAGDETAILSW tag{};
+  tag.cbStruct = sizeof tag;
+  tag.dwFormatTag = WAVE_FORMAT_ADPCM;
+  ASSERT_EQ(acmFormatTagDetailsW(nullptr, &tag, ACM_FORMATTAGDETAILSF_FORMATTAG), MMSYSERR_NOERROR);
+  bool acmDone = false;
+  std::wstring formatShown;
+  DialogScript settings(&IsEncoderDialog, [&](HWND dialog) { rig.ChooseTypeAndOpenOptions(dialog, eEncAcm); });
+  DialogScript options(
+      [](HWND w) { return ::GetDlgItem(w, CACMCodecDlg::IDC_CODEC_COMBO) != nullptr; },
+      [&](HWND dialog) {
+        HWND codecs = ::GetDlgItem(dialog, CACMCodecDlg::IDC_CODEC_COMBO);
+        const LRESULT index = ::SendMessageW(codecs, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(tag.szFormatTag));
+        ASSERT_GE(index, 0);
+        ::SendMessageW(codecs, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(CACMCodecDlg::IDC_CODEC_COMBO, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(codecs));
+        HWND formats = ::GetDlgItem(dialog, CACMCodecDlg::IDC_FORMAT_LIST);
+        const LRESULT at = ::SendMessageW(formats, LB_GETCURSEL, 0, 0);
+        ASSERT_GE(at, 0);
+        wchar_t text[256] = {};
+        ::SendMessageW(formats, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+        formatShown = text;
+        Save(dialog, "convert-acm-codec.png");
+        acmDone = true;
+        ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+      });
+  DialogScript start(BackInTheSettings(acmDone, L"ACM-/Wave-Optionen"),
+                     [&](HWND dialog) { ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK))); });
+  rig.list->ShowContextMenu(50, 50, &rig.owner, 0);
+  EXPECT_EQ(options.runs, 1) << "the options button opened the codec dialog";
+  EXPECT_EQ(start.runs, 1);
+  EXPECT_FALSE(formatShown.empty());
+  EXPECT_TRUE(rig.WaitFor({"fuenf.wav"}));
+  const std::string file = rig.out + "/fuenf.wav";
+  EXPECT_EQ(Probe(file, "stream=codec_name"), "adpcm_ms");
+  EXPECT_EQ(Probe(file, "stream=sample_rate"), "44100");
+  EXPECT_EQ(RunTool({"sox", file, "-n", "stat"}).exitCode, 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/SettingsEncoding.h"
+#include "conversion/AACEncoder.h"
 #include "conversion/Encoders.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/tests/ConversionTestUtil.h"
@@ -193,7 +194,8 @@ TEST_F(EncoderOptionsTest, TypeListsFollowTheRestriction) {
   Open(E::IDD_SIMPLEST);
   std::vector<std::wstring> expected;
   for (int type : {5, 15, 17, 8, 9, 13, 1, 18, 19})
-    if (type != 5 || CLameMP3Encoder::IsAvailable()) {
+    if ((type != 5 || CLameMP3Encoder::IsAvailable()) && (type != 15 || CAACEncoder::IsAvailable(15)) &&
+        (type != 17 || CAACEncoder::IsAvailable(17))) {
       CString name;
       if (!CAudioEncoder::GetTypeName(name, type) || name.IsEmpty()) name.Format(L"%d", type);
       expected.push_back(static_cast<const wchar_t*>(name));
