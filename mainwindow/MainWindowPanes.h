@@ -26,6 +26,12 @@ class IMainWindowPane {
   // The owner's WM_DESTROY, while the windows still exist: the pane keeps
   // its state and leaves what it joined.
   virtual void OnOwnerDestroy() {}
+  // The navigator's pane chooses the node of a playlist file (a full path);
+  // false when it has none. Other panes have no such nodes.
+  virtual bool SelectPlaylistFile(const wchar_t* path) {
+    (void)path;
+    return false;
+  }
 };
 
 // Called while the owner is being constructed: the factory may keep the
