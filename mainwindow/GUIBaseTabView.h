@@ -90,6 +90,8 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   // taken), written through the main controller and then chosen in the
   // navigator. False when nothing was written.
   virtual bool SaveGeneratedPlaylist(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters);
+  // The current page's content view, through the tab container's pane.
+  CContentView* GetCurrentContentView() override;
   // Chooses the navigator's node of the playlist file; whether it found one.
   virtual bool SelectPlaylistFile(const wchar_t* path);
   void OnPlaylistGenerated(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters) override;

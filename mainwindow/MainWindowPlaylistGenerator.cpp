@@ -121,7 +121,7 @@ bool CRaradaDoDlg::GeneratePlaylist(bool ask, CFileInfo* source, const CFileInfo
 }
 
 CFileInfo* CRaradaDoDlg::GeneratePlaylistFromView(bool ask) {
-  CContentViewFiles* view = GetCurrentFilesView();
+  auto* view = dynamic_cast<CContentViewFiles*>(GetCurrentContentView());
   if (view == nullptr) return nullptr;
   auto* record = new CFileInfo();
   record->AddRef();
@@ -163,6 +163,10 @@ bool CGUIBase_TabView::SaveGeneratedPlaylist(CFileInfoArray& files, const IGener
   m_lastGeneratedPlaylist = path;
   SelectPlaylistFile(path.c_str());
   return true;
+}
+
+CContentView* CGUIBase_TabView::GetCurrentContentView() {
+  return m_pTabContainer != nullptr ? m_pTabContainer->GetCurrentContentView() : nullptr;
 }
 
 bool CGUIBase_TabView::SelectPlaylistFile(const wchar_t* path) {

@@ -28,7 +28,7 @@
 class CRaradaDoDlg;
 class CFileInfo;
 class CFileInfoArray;
-class CContentViewFiles;
+class CContentView;
 class IGeneratedPlaylistParameters;
 class COV_Menu;
 class COVIniFileReader;
@@ -355,8 +355,8 @@ class CRaradaDoDlg : public COVJorvoDialog,
   virtual void OnPlaylistGenerated(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters) {
     (void)files, (void)parameters;
   }
-  // The files view the window shows; null when it shows none.
-  virtual CContentViewFiles* GetCurrentFilesView() { return nullptr; }
+  // The content view of the page the window shows; null when there is none.
+  virtual CContentView* GetCurrentContentView() { return nullptr; }
 
   // Whether a command text of another instance runs now (message 1283).
   static bool IsRunningOtherInstanceCommand();

@@ -28,6 +28,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
+#include "views/ContentViewFiles.h"
 #include "views/ContentViewHost.h"
 
 namespace {
@@ -139,6 +140,35 @@ class RecordingWindow : public CJorvoGUI_Sonvera {
   std::vector<std::vector<std::wstring>> saved;
   std::vector<std::wstring> names;
 };
+
+// A files view whose selection is a list of paths.
+class FakeFilesView : public CContentViewFiles {
+ public:
+  int CollectSelectedFiles(CFileInfoArray& files, void*, int, int, int append) override {
+    if (append == 0) files.RemoveAll();
+    for (const std::wstring& path : selection) files.Add(NewRecord(path.c_str(), L"A", L"T"));
+    return selection.empty() ? 0 : 1;
+  }
+  std::vector<std::wstring> selection;
+};
+FakeFilesView g_filesView;
+
+// The tab container's pane: a plain child window whose page shows the view.
+class FakeTabContainer : public IMainWindowPane {
+ public:
+  CWnd* GetWnd() override { return &m_window; }
+  bool Make(CWnd* parent, UINT id, const RECT& rect) override {
+    if (m_window.GetSafeHwnd() != nullptr) return true;
+    return m_window.CreateEx(0, AfxRegisterWndClass(0), L"tabs", WS_CHILD, rect.left, rect.top,
+                             rect.right - rect.left, rect.bottom - rect.top, parent->GetSafeHwnd(),
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))) != FALSE;
+  }
+  CContentView* GetCurrentContentView() override { return &g_filesView; }
+
+ private:
+  CWnd m_window;
+};
+std::unique_ptr<IMainWindowPane> MakeFakeTabContainer(CGUIBase_TabView&) { return std::make_unique<FakeTabContainer>(); }
 
 class MainWindowPlaylistGeneratorTest : public ::testing::Test {
  protected:
@@ -264,4 +294,33 @@ TEST(GeneratedPlaylistName, MoodsOrTheFirstTitleNameTheFile) {
   }
   CFileInfoArray none;
   EXPECT_EQ(GeneratedPlaylistName(none, Moods({})), L"");
+}
+
+TEST_F(MainWindowPlaylistGeneratorTest, FromTheViewTheFirstSelectedRecordIsTheStartSong) {
+  SetMainWindowPlaylistGenerator(&generator);
+  generator.answer = {{L"C:\\Musik\\x.mp3", L"X", L"Ix"}};
+  // Without a page that shows a files view there is nothing to start from.
+  {
+    auto window = Open();
+    EXPECT_EQ(window->GeneratePlaylistFromView(true), nullptr);
+    window->DestroyWindow();
+  }
+  EXPECT_TRUE(generator.calls.empty());
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
+  auto window = Open();
+  g_filesView.selection.clear();
+  EXPECT_EQ(window->GeneratePlaylistFromView(true), nullptr);  // nothing selected
+  g_filesView.selection = {L"C:\\Musik\\erste.mp3", L"C:\\Musik\\zweite.mp3"};
+  CFileInfo* source = window->GeneratePlaylistFromView(true);
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, nullptr);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(source->GetPath().ToString())), L"C:\\Musik\\erste.mp3");
+  EXPECT_EQ(source->GetRefCount(), 1);  // the caller's
+  source->Release();
+  ASSERT_EQ(generator.calls.size(), 1u);
+  EXPECT_TRUE(generator.calls[0].ask);
+  EXPECT_EQ(generator.calls[0].source, L"C:\\Musik\\erste.mp3");
+  EXPECT_EQ(generator.calls[0].list, (std::vector<std::wstring>{L"-"}));
+  ASSERT_EQ(window->saved.size(), 1u);
+  window->DestroyWindow();
 }

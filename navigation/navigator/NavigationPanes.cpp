@@ -172,6 +172,10 @@ class TabContainerPane : public IMainWindowPane {
     m_core.reset();
   }
   CWnd* GetWnd() override { return m_container ? static_cast<CWnd*>(m_container.get()) : &m_empty; }
+  CContentView* GetCurrentContentView() override {
+    CTabView* page = m_container ? m_container->GetActiveView() : nullptr;
+    return page != nullptr ? page->GetContentView() : nullptr;
+  }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
     if (m_container && m_container->GetSafeHwnd() != nullptr) {
       m_container->MoveWindow(&rect, TRUE);

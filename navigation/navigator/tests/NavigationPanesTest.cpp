@@ -28,6 +28,8 @@
 #include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabView.h"
+#include "views/ContentViewFiles.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewExplorer.h"
 #include "platform/com/Ole.h"
@@ -344,5 +346,20 @@ TEST_F(NavigationPanesTest, ASavedPlaylistFileIsChosenThroughTheInstalledSelecto
   auto* container = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
   ASSERT_NE(container, nullptr);
   EXPECT_TRUE(::IsChild(container->GetSafeHwnd(), g_playlistSelections[0].first->GetSafeHwnd()));
+  window->DestroyWindow();
+}
+
+// The window's current content view is the tab container's current page's:
+// at the first start the library page of "Alle Titel" with its files list.
+TEST_F(NavigationPanesTest, TheCurrentContentViewIsThatOfTheShownPage) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  ASSERT_NE(container, nullptr);
+  CTabView* page = container->GetActiveView();
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(page->GetContentView(), nullptr);
+  EXPECT_EQ(window->GetCurrentContentView(), page->GetContentView());
+  EXPECT_NE(dynamic_cast<CContentViewFiles*>(window->GetCurrentContentView()), nullptr);
   window->DestroyWindow();
 }
