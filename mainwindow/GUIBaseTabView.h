@@ -86,7 +86,7 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   virtual bool IsPreListenMode() { return false; }
   virtual bool ImportCD() = 0;
   // A generated list as a playlist file in the playlist folder (made when
-  // missing), named by its moods or its first file ("<name> (2)"... when
+  // missing), named by its moods or its first file ("<name> ( 2)"... when
   // taken), written through the main controller and then chosen in the
   // navigator. False when nothing was written.
   virtual bool SaveGeneratedPlaylist(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters);

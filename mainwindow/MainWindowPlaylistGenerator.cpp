@@ -5,6 +5,7 @@
 #include <atomic>
 #include <iterator>
 
+#include "appgui/JorvoPath.h"
 #include "foundation/OvLog4CPlus.h"
 #include "foundation/OvPath.h"
 #include "foundation/detail/ConfigFolders.h"
@@ -55,20 +56,6 @@ void LogLine(const std::wstring& line) {
   log4cplus::Logger logger = ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.MainWindow");
   if (logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
     logger.forcedLog(log4cplus::INFO_LOG_LEVEL, sonvera::win32::WideToUtf8(line));
-}
-
-bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// "<name><extension>" in the folder, or "<name> (n)<extension>" with the
-// first free n from 2 to 99; empty when all are taken.
-std::wstring UniqueFile(std::wstring folder, const std::wstring& name, const std::wstring& extension) {
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  std::wstring path = folder + name + extension;
-  for (int n = 2; FileExists(path); ++n) {
-    if (n > 99) return std::wstring();
-    path = folder + name + L" (" + std::to_wstring(n) + L")" + extension;
-  }
-  return path;
 }
 
 }  // namespace
@@ -157,8 +144,16 @@ bool CGUIBase_TabView::SaveGeneratedPlaylist(CFileInfoArray& files, const IGener
   }
   const std::wstring name = GeneratedPlaylistName(files, parameters);
   if (name.empty()) return false;
-  const std::wstring path = UniqueFile(folder, name, WideText(main->GetPlaylistExtension()));
-  if (path.empty()) return false;
+  std::wstring base = folder;
+  if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
+  CString unique((base + name + WideText(main->GetPlaylistExtension())).c_str());
+  CJorvoPath::MakeUnique(unique, 0, true);
+  const std::wstring path = static_cast<const wchar_t*>(unique);
+  // Every numbered name taken: an existing playlist is never written over.
+  if (CJorvoPath::Exists(path.c_str())) {
+    LogLine(L"Saving a generated playlist: every name is taken");
+    return false;
+  }
   if (main->SaveFilesAsPlaylist(files, path.c_str(), 32832) != 1) return false;
   m_lastGeneratedPlaylist = path;
   SelectPlaylistFile(path.c_str());

@@ -310,10 +310,11 @@ TEST_F(PLGenMainWindowTest, TheEnginesSeedBecomesAPlaylistFileNamedByItsFirstTit
             Expected({0, 2, 4}));
   EXPECT_EQ(Narrow(window->GetLastGeneratedPlaylist()), Narrow(WinPath(Narrow(L"Playlisten/K\u00fcnstler 0-Lied 0.ovpl"))));
 
-  // The same seed again: the name is taken, the new list gets "(2)".
+  // The same seed again: the name is taken, the new list gets "( 2)".
   PostSeed(0);
-  EXPECT_EQ(PlaylistFiles(), (std::vector<std::string>{Narrow(L"K\u00fcnstler 0-Lied 0 (2).ovpl"),
+  EXPECT_EQ(PlaylistFiles(), (std::vector<std::string>{Narrow(L"K\u00fcnstler 0-Lied 0 ( 2).ovpl"),
                                                        Narrow(L"K\u00fcnstler 0-Lied 0.ovpl")}));
+  EXPECT_EQ(Locations(Narrow(L"K\u00fcnstler 0-Lied 0 ( 2).ovpl")), Expected({0, 2, 4}));
 }
 
 TEST_F(PLGenMainWindowTest, AListByMoodIsNamedByTheMood) {
@@ -345,4 +346,28 @@ TEST_F(PLGenMainWindowTest, TheFileListsCommandRunsOnTheSelection) {
   EXPECT_TRUE(window->GeneratePlaylist(true, nullptr, &selection)) << ::testing::PrintToString(g_shown);
   ASSERT_EQ(PlaylistFiles(), (std::vector<std::string>{Narrow(L"K\u00fcnstler 1-Lied 1.ovpl")}));
   EXPECT_EQ(Locations(Narrow(L"K\u00fcnstler 1-Lied 1.ovpl")), Expected({1, 3}));
+}
+
+TEST_F(PLGenMainWindowTest, WhenEveryNumberedNameIsTakenNoPlaylistIsWrittenOver) {
+  SetPLGenSimilarity(&similarity);
+  WriteSettings({{L"Size", L"2"}});
+  Similar(1, {3, 5});
+  fs::create_directories(HostPath("Playlisten"));
+  const std::string name = Narrow(L"K\u00fcnstler 1-Lied 1");
+  std::vector<std::string> taken{name + ".ovpl"};
+  for (int n = 2; n <= 99; ++n) taken.push_back(name + " (" + (n < 10 ? " " : "") + std::to_string(n) + ").ovpl");
+  for (const std::string& file : taken) std::ofstream(HostPath("Playlisten/" + file)) << "alt";
+  CFileInfoArray selection;
+  auto* record = new CFileInfo();
+  ASSERT_TRUE(library->LoadFileInfoById(s_ids.at(1), *record));
+  selection.Add(record);
+  window->GeneratePlaylist(false, nullptr, &selection);
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(PlaylistFiles(), taken);
+  for (const std::string& file : taken) {
+    std::ifstream in(HostPath("Playlisten/" + file));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "alt") << file;
+  }
+  EXPECT_TRUE(window->GetLastGeneratedPlaylist().empty());
 }
