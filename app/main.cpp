@@ -24,6 +24,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "playback/PlayEngineStart.h"
 #include "playback/TransportConsolePlayer.h"
+#include "playlists/PLGenMainWindow.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
+  // The similarity playlist generator of the main window's generate road.
+  InstallPlaylistGenerator();
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
     RemoveMasterEffect();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
+    RemovePlaylistGenerator();
     RemoveMainWindow();
     return 1;
   }
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
   RemoveMasterEffect();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
+  RemovePlaylistGenerator();
   RemoveMainWindow();
   return code;
 }

@@ -31,6 +31,13 @@ class CProgramContentViewHost : public IContentViewHost {
   bool HandOver(EContentViewHandOver what, CFileInfoArray& files, const OvOSAL::OvString& target, bool move,
                 bool ask) override {
     (void)ask;
+    if (what == EContentViewHandOver::eAutomaticPlaylist) {
+      // The generator's dialog first, the selection as the start songs.
+      CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg();
+      if (window == nullptr) return false;
+      window->GeneratePlaylist(true, nullptr, &files);
+      return true;
+    }
     if (what != EContentViewHandOver::eTransfer) return false;
     return TransferFiles(files, target, move) >= 0;
   }

@@ -85,6 +85,18 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   virtual CWnd* FindPlayerList();
   virtual bool IsPreListenMode() { return false; }
   virtual bool ImportCD() = 0;
+  // A generated list as a playlist file in the playlist folder (made when
+  // missing), named by its moods or its first file ("<name> ( 2)"... when
+  // taken), written through the main controller and then chosen in the
+  // navigator. False when nothing was written.
+  virtual bool SaveGeneratedPlaylist(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters);
+  // The current page's content view, through the tab container's pane.
+  CContentView* GetCurrentContentView() override;
+  // Chooses the navigator's node of the playlist file; whether it found one.
+  virtual bool SelectPlaylistFile(const wchar_t* path);
+  void OnPlaylistGenerated(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters) override;
+  // The path SaveGeneratedPlaylist wrote last (tests and the log).
+  const std::wstring& GetLastGeneratedPlaylist() const { return m_lastGeneratedPlaylist; }
 
   // --- the dialog designer's callbacks for entries it does not create -------------
   // The window object of a named entry, or null.
@@ -148,4 +160,5 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   int m_nBottomOffset = 0;
   POINT m_regionPoints[8] = {};
   std::wstring m_productText;
+  std::wstring m_lastGeneratedPlaylist;
 };

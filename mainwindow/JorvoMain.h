@@ -282,6 +282,9 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   ISetupPlaylist* GetCurrentPlaylist();
   // The application's playlist folder (also stored in Path/Playlist).
   OvOSAL::OvString GetPlaylistFolder();
+  // The program's own playlist extension with its dot; empty while no
+  // playlist files are connected.
+  OvOSAL::OvString GetPlaylistExtension();
   void SetMainPlaylist(ISetupPlaylist* playlist);
   void PrepareDecks(ISetupPlaylist* playlist);
   // 1 when the main window has a current playlist afterwards.

@@ -9,6 +9,7 @@
 
 #include "platform/mfc/AfxWin.h"
 
+class CContentView;
 class CGUIBase_TabView;
 
 enum class EMainWindowPane { NavigatorTreeContainer = 0, TransportConsole = 1, TabContainer = 2 };
@@ -26,6 +27,15 @@ class IMainWindowPane {
   // The owner's WM_DESTROY, while the windows still exist: the pane keeps
   // its state and leaves what it joined.
   virtual void OnOwnerDestroy() {}
+  // The tab container's pane: the content view of its current page; null
+  // without one (and for the other panes).
+  virtual CContentView* GetCurrentContentView() { return nullptr; }
+  // The navigator's pane chooses the node of a playlist file (a full path);
+  // false when it has none. Other panes have no such nodes.
+  virtual bool SelectPlaylistFile(const wchar_t* path) {
+    (void)path;
+    return false;
+  }
 };
 
 // Called while the owner is being constructed: the factory may keep the

@@ -409,6 +409,9 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
     case kMsgRestartGui:
       RestartGUI(static_cast<int>(wParam));
       return true;
+    case kMsgPlaylistFromSeed:
+      OnPlaylistFromSeed(wParam, lParam);
+      return true;
     case 1366:
       OnFileChanged(wParam, reinterpret_cast<CFileChangeNotice*>(lParam));
       return true;

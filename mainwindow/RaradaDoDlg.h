@@ -27,6 +27,9 @@
 
 class CRaradaDoDlg;
 class CFileInfo;
+class CFileInfoArray;
+class CContentView;
+class IGeneratedPlaylistParameters;
 class COV_Menu;
 class COVIniFileReader;
 class CMainWindowLink;
@@ -116,6 +119,7 @@ class CRaradaDoDlg : public COVJorvoDialog,
     kIdMainMenu = 2762,
     kMsgThreadedProgress = 0x0400 + 381,  // a threaded progress dialog's call
     kMsgFirstStart = 0x0400 + 1012,       // the first start's wizard or question
+    kMsgPlaylistFromSeed = 0x0400 + 387,  // 1411: the play engine asks for a similarity playlist
   };
   // View ids of the window's lists.
   enum : int { kViewExplorer = 2950, kViewMainPlaylist = 2951, kViewPortableList = 2971 };
@@ -334,6 +338,26 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // The handler of message 1366: the library follows the change, the
   // program's lists hear of it; the notice is deleted here.
   virtual void OnFileChanged(WPARAM wParam, CFileChangeNotice* notice);
+  // --- the similarity playlist generator (MainWindowPlaylistGenerator.cpp) ----------
+  // Runs the installed generator (with `ask` through its dialog) from the
+  // list or the record; a list of at least one file goes to
+  // OnPlaylistGenerated. Nothing is played. False when nothing was made,
+  // also while no generator is installed.
+  bool GeneratePlaylist(bool ask, CFileInfo* source, const CFileInfoArray* sourceList);
+  // The same from the current files view's first selected record; that
+  // record with one reference for the caller, null without one.
+  CFileInfo* GeneratePlaylistFromView(bool ask);
+  // Message 1411: with kind -1 a posted record (one reference, the
+  // window's) seeds a list from the stored settings, without the dialog.
+  void OnPlaylistFromSeed(WPARAM seed, LPARAM kind);
+  // A generated list and its settings; nothing here, the tab-view layer
+  // saves it as a playlist file.
+  virtual void OnPlaylistGenerated(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters) {
+    (void)files, (void)parameters;
+  }
+  // The content view of the page the window shows; null when there is none.
+  virtual CContentView* GetCurrentContentView() { return nullptr; }
+
   // Whether a command text of another instance runs now (message 1283).
   static bool IsRunningOtherInstanceCommand();
 

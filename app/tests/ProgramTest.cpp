@@ -31,6 +31,10 @@
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/Threads.h"
 
+// A top-level window of that name that is viewable (or none, with
+// `present` false) within the time.
+bool WaitForTopLevel(const std::string& name, bool present, int seconds = 30);
+
 namespace {
 
 using sonvera::testing::RunTool;
@@ -137,6 +141,32 @@ class Program : public ::testing::Test {
     const DWORD code = Finish(process);
     m_lastExitCode = code;
     return shown ? code : 1001;
+  }
+  // The folder's files read into the library through "Musik importieren..."
+  // of a running program (a second start with "-mediascan" opens the scan
+  // page, the folder is typed into it), which is then closed.
+  void ImportIntoLibrary(const std::string& home, const std::string& folder) {
+    HANDLE process = Start(home);
+    ASSERT_NE(process, nullptr);
+    sonvera::testing::XTopLevel window;
+    ASSERT_TRUE(WaitForMainWindow(&window));
+    ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+    EXPECT_EQ(Run(home, "-mediascan"), 0u);
+    unsigned long page = 0;
+    for (int i = 0; i < 300 && page == 0; ++i) {
+      for (const auto& top : sonvera::testing::XTopLevels())
+        if (top.viewable && top.name == "Musik importieren") page = top.id;
+      if (page == 0) Sleep(100);
+    }
+    ASSERT_NE(page, 0u) << "the scan page did not open";
+    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(page)});
+    RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+    RunTool({"xdotool", "key", "Return"});
+    EXPECT_TRUE(WaitForTopLevel("Musik importieren", false)) << "Start did not end the page";
+    Sleep(3000);  // the engine reads the file in the background
+    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+    EXPECT_EQ(Finish(process), 0u);
+    EXPECT_TRUE(ServerGone(home));
   }
   // The exit code of the last RunAndClose's process, also when no window came.
   DWORD m_lastExitCode = 0;
@@ -380,7 +410,7 @@ TEST_F(Program, ProgramsOfTwoHomesRunSideBySide) {
 }
 
 // A top-level window of that name that is viewable.
-bool WaitForTopLevel(const std::string& name, bool present, int seconds = 30) {
+bool WaitForTopLevel(const std::string& name, bool present, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
     bool found = false;
     for (const auto& window : sonvera::testing::XTopLevels()) found |= window.viewable && window.name == name;
@@ -784,6 +814,135 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
 
 namespace {
 
+// A message box of the program: a viewable top-level with the program's
+// name, smaller than the main window.
+bool FindMessageBox(sonvera::testing::XTopLevel* found) {
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.name == "sonvera" && window.width < 700 && window.height < 500) {
+      if (found != nullptr) *found = window;
+      return true;
+    }
+  return false;
+}
+
+bool WaitForMessageBox(bool present, sonvera::testing::XTopLevel* found = nullptr, int seconds = 30) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (FindMessageBox(found) == present) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+size_t PlaylistFileCount(const std::string& home) {
+  size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().extension() == ".ovpl") ++count;
+  return count;
+}
+
+}  // namespace
+
+// "Automatische Playliste erzeugen..." of a library title's context menu
+// in the running program reaches the similarity playlist generator: the
+// library of two titles is small, so the generator first asks whether to
+// search the drives for more (the question is declined), and as the
+// program has no similarity technology it then tells that it found too
+// few titles (`build/screenshots/plgen-*.png`). No playlist file is
+// written, and the program goes on and ends with 0.
+TEST_F(Program, TheGenerateCommandOfAFileListReachesTheGeneratorWhichSaysItFoundTooFewTitles) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("plgen");
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::string folder = home + "/Einlesen";
+  fs::create_directories(folder);
+  constexpr int kTitles = 2;
+  for (int i = 1; i <= kTitles; ++i)
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/Ton " + std::to_string(i) + ".wav",
+                       "synth", "1", "sine", std::to_string(300 * i)})
+                  .exitCode,
+              0);
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);  // makes the library
+  ImportIntoLibrary(home, folder);
+  ASSERT_FALSE(HasFatalFailure());
+  const size_t playlistsBefore = PlaylistFileCount(home);
+
+  // The next start lists the titles (a scan the end interrupted goes on at
+  // the start after).
+  const std::string png = sonvera::testing::ScreenshotPath("plgen-library.png");
+  HANDLE process = nullptr;
+  sonvera::testing::XTopLevel window;
+  ScreenPicture picture;
+  ListArea list;
+  int rows = -1;
+  for (int run = 0; run < 2 && rows != kTitles; ++run) {
+    if (process != nullptr) {
+      sonvera::testing::XRequestClose(window.id);
+      EXPECT_EQ(Finish(process), 0u);
+      EXPECT_TRUE(ServerGone(home));
+    }
+    process = Start(home);
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(WaitForMainWindow(&window));
+    ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+    for (int i = 0; i < 60 && rows != kTitles; ++i) {
+      if (i > 0) Sleep(500);
+      if (!picture.Take(png) || !FindListArea(picture, window, &list)) continue;
+      rows = TextRows(picture, list);
+    }
+  }
+  ASSERT_EQ(rows, kTitles) << "see " << png;
+
+  // The first row chosen, then its context menu.
+  const int rowX = list.left + 60, rowY = list.top + 8;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
+  RunTool({"xdotool", "click", "1"});
+  Sleep(300);
+  RunTool({"xdotool", "click", "3"});
+  Sleep(800);
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("plgen-context-menu.png")});
+  // Down to "Playliste" (the twelfth item), into its sub-menu, whose first
+  // item is "Automatische Playliste erzeugen...".
+  for (int i = 0; i < 12; ++i) RunTool({"xdotool", "key", "Down"});
+  RunTool({"xdotool", "key", "Right"});
+  Sleep(300);
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("plgen-submenu.png")});
+  RunTool({"xdotool", "key", "Return"});
+  // The question (62104, six lines and "Ja"/"Nein"); Escape declines it.
+  sonvera::testing::XTopLevel question, told;
+  ASSERT_TRUE(WaitForMessageBox(true, &question)) << "the command brought no question";
+  Sleep(300);  // painted for the picture
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("plgen-question.png")});
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(question.id)});
+  RunTool({"xdotool", "key", "Escape"});
+  // Then the generator ran and says it found too few titles (64622, two
+  // lines and "OK": a smaller box).
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    gone = true;
+    for (const auto& top : sonvera::testing::XTopLevels()) gone &= !(top.viewable && top.id == question.id);
+    if (!gone) Sleep(100);
+  }
+  EXPECT_TRUE(gone) << "Escape did not end the question";
+  ASSERT_TRUE(WaitForMessageBox(true, &told)) << "the generator told nothing";
+  EXPECT_LT(told.height, question.height);
+  Sleep(300);
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("plgen-too-few-titles.png")});
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(told.id)});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForMessageBox(false)) << "a box stayed open";
+  // The program goes on: its main window is still there.
+  EXPECT_TRUE(FindMainWindow(nullptr));
+
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  EXPECT_EQ(PlaylistFileCount(home), playlistsBefore);
+}
+
+namespace {
+
 // The first and last frame of the WAV-file device's output that are not
 // silence (-1 for none), and its length in frames.
 void SoundSpan(const std::string& output, int64_t* first, int64_t* last, int64_t* frames) {
@@ -878,29 +1037,8 @@ TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {
   m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);  // makes the library
 
-  {
-    HANDLE process = Start(home);
-    ASSERT_NE(process, nullptr);
-    sonvera::testing::XTopLevel window;
-    ASSERT_TRUE(WaitForMainWindow(&window));
-    ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-    EXPECT_EQ(Run(home, "-mediascan"), 0u);
-    unsigned long page = 0;
-    for (int i = 0; i < 300 && page == 0; ++i) {
-      for (const auto& top : sonvera::testing::XTopLevels())
-        if (top.viewable && top.name == "Musik importieren") page = top.id;
-      if (page == 0) Sleep(100);
-    }
-    ASSERT_NE(page, 0u) << "the scan page did not open";
-    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(page)});
-    RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
-    RunTool({"xdotool", "key", "Return"});
-    EXPECT_TRUE(WaitForTopLevel("Musik importieren", false)) << "Start did not end the page";
-    Sleep(3000);  // the engine reads the file in the background
-    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
-    EXPECT_EQ(Finish(process), 0u);
-    EXPECT_TRUE(ServerGone(home));
-  }
+  ImportIntoLibrary(home, folder);
+  ASSERT_FALSE(HasFatalFailure());
 
   // The next start lists the title (a scan the end interrupted goes on at
   // the start after).

@@ -1,5 +1,6 @@
 #include "navigation/navigator/NavigationPanes.h"
 
+#include <atomic>
 #include <memory>
 
 #include "app/Raradado.h"
@@ -85,8 +86,14 @@ void DisconnectTabContainer() {
   if (g_navigator != nullptr && g_tabContainer != nullptr) g_navigator->RemoveListener(g_tabContainer);
 }
 
+std::atomic<PlaylistFileNodeSelector> g_playlistFileSelector{nullptr};
+
 class NavigatorPane : public IMainWindowPane {
  public:
+  bool SelectPlaylistFile(const wchar_t* path) override {
+    PlaylistFileNodeSelector selector = g_playlistFileSelector.load();
+    return selector != nullptr && m_tree.GetSafeHwnd() != nullptr && selector(m_tree, path);
+  }
   NavigatorPane() : m_container(nullptr) {}
   ~NavigatorPane() override {
     Leave();
@@ -165,6 +172,10 @@ class TabContainerPane : public IMainWindowPane {
     m_core.reset();
   }
   CWnd* GetWnd() override { return m_container ? static_cast<CWnd*>(m_container.get()) : &m_empty; }
+  CContentView* GetCurrentContentView() override {
+    CTabView* page = m_container ? m_container->GetActiveView() : nullptr;
+    return page != nullptr ? page->GetContentView() : nullptr;
+  }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
     if (m_container && m_container->GetSafeHwnd() != nullptr) {
       m_container->MoveWindow(&rect, TRUE);
@@ -326,4 +337,8 @@ void InstallNavigationPanes() {
   SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);
+}
+
+PlaylistFileNodeSelector SetPlaylistFileNodeSelector(PlaylistFileNodeSelector selector) {
+  return g_playlistFileSelector.exchange(selector);
 }

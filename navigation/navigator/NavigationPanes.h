@@ -14,3 +14,11 @@ void InstallNavigationPanes();
 // that was set before (null restores the default).
 using LibraryOpenTest = bool (*)();
 LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test);
+
+class CNavigatorTree;
+// How the navigator chooses the node of a playlist file (a full path) when
+// the main window asks (a generated playlist was saved): the "Playlisten"
+// section's part installs it; without one nothing is chosen. Answers the
+// one before (null removes it).
+using PlaylistFileNodeSelector = bool (*)(CNavigatorTree& tree, const wchar_t* path);
+PlaylistFileNodeSelector SetPlaylistFileNodeSelector(PlaylistFileNodeSelector selector);

@@ -342,7 +342,11 @@ int CFilesListbox::CollectSelectedFiles(CFileInfoArray& files, void*, int flags,
 
 bool CFilesListbox::OnContextMenu(POINT point) {
   GetFilesListboxServices().ActivatePlaylist(GetControlId());
-  return CJorvoBaseListbox::OnContextMenu(point);
+  // The base answers over the column header (its column menu); anywhere
+  // else the list's file-command menu opens at the point.
+  if (CJorvoBaseListbox::OnContextMenu(point)) return true;
+  ShowContextMenu(point.x, point.y, GetParent(), 0);
+  return true;
 }
 
 OvOSAL::OvString CFilesListbox::SettingsApp() const {

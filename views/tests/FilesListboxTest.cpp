@@ -40,6 +40,15 @@ class TestList : public CFilesListbox {
     return data != nullptr && acceptDrops ? 1 : 0;
   }
   bool HasProgressPanel() const { return m_pProgressPanel != nullptr; }
+  // The file-command menu is recorded, not tracked.
+  void ShowContextMenu(int x, int y, CWnd* parent, int flags) override {
+    menus.push_back({x, y});
+    menuParent = parent;
+    menuFlags = flags;
+  }
+  std::vector<std::pair<int, int>> menus;
+  CWnd* menuParent = nullptr;
+  int menuFlags = -1;
   bool acceptDrops = false;
   bool panelSeen = false;
   std::vector<COV_OVTLCViewItem*> dropTests, drops;
@@ -136,8 +145,13 @@ TEST_F(FilesListboxTest, ShowInExplorerStaysOnlyInTheExplorerList) {
 
 TEST_F(FilesListboxTest, TheContextMenuMakesTheListTheActivePlaylist) {
   AddSongs(1);
-  list->OnContextMenu(POINT{5, 5});
+  EXPECT_TRUE(list->OnContextMenu(POINT{5, 5}));
   EXPECT_EQ(services.activated, (std::vector<int>{2972}));
+  // Away from the column header the file-command menu opens at the point,
+  // over the list's parent, with every command enabled to begin with.
+  EXPECT_EQ(list->menus, (std::vector<std::pair<int, int>>{{5, 5}}));
+  EXPECT_EQ(list->menuParent, list->GetParent());
+  EXPECT_EQ(list->menuFlags, 0);
 }
 
 // ---- commands -------------------------------------------------------------------------------

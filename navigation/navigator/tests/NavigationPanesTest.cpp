@@ -28,6 +28,8 @@
 #include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabView.h"
+#include "views/ContentViewFiles.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewExplorer.h"
 #include "platform/com/Ole.h"
@@ -311,3 +313,53 @@ TEST_F(NavigationPanesTest, MyDrivesShowTheFilesOfTheStartFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<CNavigatorTree*, std::wstring>> g_playlistSelections;
+bool g_playlistSelectionAnswer = false;
+bool RecordPlaylistSelection(CNavigatorTree& tree, const wchar_t* path) {
+  g_playlistSelections.push_back({&tree, path});
+  return g_playlistSelectionAnswer;
+}
+
+}  // namespace
+
+// The main window's choice of a saved playlist file reaches the navigator
+// through the selector the playlist section installs; without one nothing
+// is chosen.
+TEST_F(NavigationPanesTest, ASavedPlaylistFileIsChosenThroughTheInstalledSelector) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  g_playlistSelections.clear();
+  EXPECT_FALSE(window->SelectPlaylistFile(L"C:\\Playlisten\\a.ovpl"));
+  EXPECT_EQ(SetPlaylistFileNodeSelector(&RecordPlaylistSelection), nullptr);
+  g_playlistSelectionAnswer = true;
+  EXPECT_TRUE(window->SelectPlaylistFile(L"C:\\Playlisten\\a.ovpl"));
+  g_playlistSelectionAnswer = false;
+  EXPECT_FALSE(window->SelectPlaylistFile(L"C:\\Playlisten\\b.ovpl"));
+  EXPECT_EQ(SetPlaylistFileNodeSelector(nullptr), &RecordPlaylistSelection);
+  ASSERT_EQ(g_playlistSelections.size(), 2u);
+  EXPECT_EQ(g_playlistSelections[0].second, L"C:\\Playlisten\\a.ovpl");
+  EXPECT_EQ(g_playlistSelections[1].second, L"C:\\Playlisten\\b.ovpl");
+  // The tree asked is the window's navigator.
+  auto* container = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(container, nullptr);
+  EXPECT_TRUE(::IsChild(container->GetSafeHwnd(), g_playlistSelections[0].first->GetSafeHwnd()));
+  window->DestroyWindow();
+}
+
+// The window's current content view is the tab container's current page's:
+// at the first start the library page of "Alle Titel" with its files list.
+TEST_F(NavigationPanesTest, TheCurrentContentViewIsThatOfTheShownPage) {
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  ASSERT_NE(container, nullptr);
+  CTabView* page = container->GetActiveView();
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(page->GetContentView(), nullptr);
+  EXPECT_EQ(window->GetCurrentContentView(), page->GetContentView());
+  EXPECT_NE(dynamic_cast<CContentViewFiles*>(window->GetCurrentContentView()), nullptr);
+  window->DestroyWindow();
+}
