@@ -69,14 +69,24 @@ class GdiDcProvider : public win32::user::DcProvider {
     PruneSurfaces();
     RECT wr{0, 0, 0, 0};
     GetWindowRect(r.topLevel, &wr);
-    auto surface = SurfaceFor(r.topLevel, wr.right - wr.left, wr.bottom - wr.top);
+    const int w = std::max<int>(wr.right - wr.left, 0), h = std::max<int>(wr.bottom - wr.top, 0);
+    std::shared_ptr<WindowSurface> surface;
+    if (r.topLevel == GetDesktopWindow()) {
+      // The screen's DC (GetDC(nullptr)) is mostly handed on to layered
+      // windows and never drawn into: its surface waits for its first use.
+      surface = ExistingSurface(r.topLevel);
+      if (surface && (surface->pixmap.width != w || surface->pixmap.height != h)) surface.reset();
+    } else {
+      surface = SurfaceFor(r.topLevel, w, h);
+    }
     auto d = NewDc(DcObj::Window);
     d->providerDc = true;
     d->hwnd = r.hwnd;
     d->surface = surface;
+    d->screenSurfacePending = !surface;
     d->origin = r.origin;
     std::vector<RECT> rects(r.clip, r.clip + r.clipCount);
-    d->visible = Rgn::FromRects(rects).Intersect(Rgn(RECT{0, 0, surface->pixmap.width, surface->pixmap.height}));
+    d->visible = Rgn::FromRects(rects).Intersect(Rgn(RECT{0, 0, w, h}));
     return static_cast<HDC>(RegisterDc(d));
   }
   void Release(HDC dc) override {
@@ -179,6 +189,17 @@ std::shared_ptr<WindowSurface> SurfaceFor(HWND top, int w, int h) {
   return s;
 }
 
+const std::shared_ptr<WindowSurface>& SurfaceOfDc(DcObj& d) {
+  if (d.screenSurfacePending && !d.surface) {
+    HWND desktop = GetDesktopWindow();
+    RECT wr{0, 0, 0, 0};
+    GetWindowRect(desktop, &wr);
+    d.surface = SurfaceFor(desktop, wr.right - wr.left, wr.bottom - wr.top);
+    d.screenSurfacePending = false;
+  }
+  return d.surface;
+}
+
 std::shared_ptr<WindowSurface> ExistingSurface(HWND top) {
   std::lock_guard<std::mutex> g(g_surfaceLock);
   auto it = g_surfaces.find(top);
@@ -245,10 +266,9 @@ HDC ScreenDc(bool info) {
   EnsureProvider();
   auto d = NewDc(info ? DcObj::Info : DcObj::Window);
   if (!info) {
-    HWND desk = GetDesktopWindow();
     RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     d->hwnd = nullptr;
-    d->surface = SurfaceFor(desk, r.right, r.bottom);
+    d->screenSurfacePending = true;
     d->visible = Rgn(r);
   }
   return static_cast<HDC>(RegisterDc(d));

@@ -78,7 +78,7 @@ bool Target::Open(const std::shared_ptr<DcObj>& d, const RECT* readOnly) {
     pix = bitmap->pixmap.get();
     mono = bitmap->mono;
     origin = POINT{0, 0};
-  } else if (d->target == DcObj::Window && d->surface) {
+  } else if (d->target == DcObj::Window && SurfaceOfDc(*d)) {
     window = d->surface;
     pix = &window->pixmap;
     origin = d->origin;

@@ -122,18 +122,27 @@ class X11Backend : public Backend {
   explicit X11Backend(Display* dpy) : dpy_(dpy) {
     screen_ = DefaultScreen(dpy_);
     root_ = RootWindow(dpy_, screen_);
-    wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
-    wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-    netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
-    utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
-    netWmState_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
-    stateAbove_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
-    stateSkipTaskbar_ = XInternAtom(dpy_, "_NET_WM_STATE_SKIP_TASKBAR", False);
-    windowType_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False);
-    typeNormal_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-    typeUtility_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_UTILITY", False);
-    motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
-    workArea_ = XInternAtom(dpy_, "_NET_WORKAREA", False);
+    // One round trip for all of them.
+    char* names[] = {
+        const_cast<char*>("WM_DELETE_WINDOW"),
+        const_cast<char*>("WM_PROTOCOLS"),
+        const_cast<char*>("_NET_WM_NAME"),
+        const_cast<char*>("UTF8_STRING"),
+        const_cast<char*>("_NET_WM_STATE"),
+        const_cast<char*>("_NET_WM_STATE_ABOVE"),
+        const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
+        const_cast<char*>("_NET_WM_WINDOW_TYPE"),
+        const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
+        const_cast<char*>("_NET_WM_WINDOW_TYPE_UTILITY"),
+        const_cast<char*>("_MOTIF_WM_HINTS"),
+        const_cast<char*>("_NET_WORKAREA")};
+    Atom* targets[] = {&wmDelete_, &wmProtocols_, &netWmName_, &utf8_, &netWmState_, &stateAbove_, &stateSkipTaskbar_,
+                       &windowType_, &typeNormal_, &typeUtility_, &motifHints_, &workArea_};
+    constexpr int kCount = static_cast<int>(sizeof names / sizeof names[0]);
+    static_assert(kCount == static_cast<int>(sizeof targets / sizeof targets[0]));
+    Atom atoms[kCount] = {};
+    XInternAtoms(dpy_, names, kCount, False, atoms);
+    for (int i = 0; i < kCount; ++i) *targets[i] = atoms[i];
     gc_ = XCreateGC(dpy_, root_, 0, nullptr);
     Visual* v = DefaultVisual(dpy_, screen_);
     // Surfaces are 32-bit BGRA: they go to the server as they are on a

@@ -159,6 +159,9 @@ struct DcObj : Object {
   bool providerDc = false;  // made by the window manager (GetDC/BeginPaint): released, not deleted
   HWND hwnd = nullptr;
   std::shared_ptr<WindowSurface> surface;
+  // A screen DC gets the screen's surface (millions of pixels) only when
+  // something draws into it or reads from it; most callers only hand it on.
+  bool screenSurfacePending = false;
   POINT origin{0, 0};  // device (0,0) in the surface
   Rgn visible;         // window DCs: what the window manager lets it cover, surface coordinates
   DcState st;
@@ -209,6 +212,8 @@ void EnsureProvider();
 // width x height (contents kept where they overlap).
 std::shared_ptr<WindowSurface> SurfaceFor(HWND topLevel, int width, int height);
 std::shared_ptr<WindowSurface> ExistingSurface(HWND topLevel);
+// The surface of a screen DC, made the first time the DC's pixels are used.
+const std::shared_ptr<WindowSurface>& SurfaceOfDc(DcObj& dc);
 
 // Colour helpers: COLORREF <-> opaque surface pixel.
 inline uint32_t PixelOf(COLORREF c) {

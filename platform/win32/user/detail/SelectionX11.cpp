@@ -40,30 +40,40 @@ class X11Selections : public SelectionBridge, public ExternalDragSource {
     a.event_mask = PropertyChangeMask;
     win_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
                          &a);
-    auto atom = [&](const char* n) { return XInternAtom(dpy_, n, False); };
-    clipboard_ = atom("CLIPBOARD");
-    targets_ = atom("TARGETS");
-    timestamp_ = atom("TIMESTAMP");
-    incr_ = atom("INCR");
-    atomPair_ = atom("ATOM_PAIR");
-    readProp_ = atom("SONVERA_CLIPBOARD_READ");
-    xdndProp_ = atom("SONVERA_XDND_READ");
-    xdndAware_ = atom("XdndAware");
-    xdndEnter_ = atom("XdndEnter");
-    xdndPosition_ = atom("XdndPosition");
-    xdndStatus_ = atom("XdndStatus");
-    xdndLeave_ = atom("XdndLeave");
-    xdndDrop_ = atom("XdndDrop");
-    xdndFinished_ = atom("XdndFinished");
-    xdndSelection_ = atom("XdndSelection");
-    xdndTypeList_ = atom("XdndTypeList");
-    actionCopy_ = atom("XdndActionCopy");
-    actionMove_ = atom("XdndActionMove");
-    actionLink_ = atom("XdndActionLink");
-    uriList_ = atom("text/uri-list");
-    utf8_ = atom("UTF8_STRING");
-    textUtf8_ = atom("text/plain;charset=utf-8");
-    textPlain_ = atom("text/plain");
+    // One round trip for all of them.
+    char* names[] = {
+        const_cast<char*>("CLIPBOARD"),
+        const_cast<char*>("TARGETS"),
+        const_cast<char*>("TIMESTAMP"),
+        const_cast<char*>("INCR"),
+        const_cast<char*>("ATOM_PAIR"),
+        const_cast<char*>("SONVERA_CLIPBOARD_READ"),
+        const_cast<char*>("SONVERA_XDND_READ"),
+        const_cast<char*>("XdndAware"),
+        const_cast<char*>("XdndEnter"),
+        const_cast<char*>("XdndPosition"),
+        const_cast<char*>("XdndStatus"),
+        const_cast<char*>("XdndLeave"),
+        const_cast<char*>("XdndDrop"),
+        const_cast<char*>("XdndFinished"),
+        const_cast<char*>("XdndSelection"),
+        const_cast<char*>("XdndTypeList"),
+        const_cast<char*>("XdndActionCopy"),
+        const_cast<char*>("XdndActionMove"),
+        const_cast<char*>("XdndActionLink"),
+        const_cast<char*>("text/uri-list"),
+        const_cast<char*>("UTF8_STRING"),
+        const_cast<char*>("text/plain;charset=utf-8"),
+        const_cast<char*>("text/plain")};
+    Atom* targets[] = {&clipboard_, &targets_, &timestamp_, &incr_, &atomPair_, &readProp_, &xdndProp_, &xdndAware_,
+                       &xdndEnter_, &xdndPosition_, &xdndStatus_, &xdndLeave_, &xdndDrop_, &xdndFinished_,
+                       &xdndSelection_, &xdndTypeList_, &actionCopy_, &actionMove_, &actionLink_, &uriList_, &utf8_,
+                       &textUtf8_, &textPlain_};
+    constexpr int kCount = static_cast<int>(sizeof names / sizeof names[0]);
+    static_assert(kCount == static_cast<int>(sizeof targets / sizeof targets[0]));
+    Atom atoms[kCount] = {};
+    XInternAtoms(dpy_, names, kCount, False, atoms);
+    for (int i = 0; i < kCount; ++i) *targets[i] = atoms[i];
     long maxRequest = XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
     chunk_ = static_cast<size_t>(std::min<long>(maxRequest * 4 - 1024, 1 << 20));
     if (chunk_ < 4096) chunk_ = 4096;
