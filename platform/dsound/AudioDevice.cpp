@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/dynlib/Library.h"
 #include "platform/win32/base/Text.h"
 
 namespace sonvera::audio {
@@ -23,17 +24,74 @@ namespace {
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void QuietJack(const char*) {}
 
+// PortAudio, ALSA and JACK are loaded when the sound host is first used
+// (on the start-up's probe thread), not by the dynamic loader before main:
+// together they are a good part of the program's load time.
+struct PortAudioLibrary {
+#define SONVERA_PA_FUNCTIONS(X)                                                                                     \
+  X(Pa_Initialize)                                                                                                \
+  X(Pa_GetDeviceCount)                                                                                            \
+  X(Pa_GetDeviceInfo)                                                                                             \
+  X(Pa_GetHostApiInfo)                                                                                            \
+  X(Pa_GetDefaultOutputDevice)                                                                                    \
+  X(Pa_GetDefaultInputDevice)                                                                                     \
+  X(Pa_OpenStream)                                                                                                \
+  X(Pa_StartStream)                                                                                               \
+  X(Pa_StopStream)                                                                                                \
+  X(Pa_CloseStream)
+#define SONVERA_PA_MEMBER(name) decltype(&::name) name = nullptr;
+  SONVERA_PA_FUNCTIONS(SONVERA_PA_MEMBER)
+#undef SONVERA_PA_MEMBER
+  bool ok = false;
+
+  PortAudioLibrary() {
+    std::string error;
+    void* portaudio = dynlib::Open("libportaudio.so.2", error);
+    bool all = portaudio != nullptr;
+#define SONVERA_PA_LOAD(name)                                                                                      \
+  if (all) {                                                                                                      \
+    name = reinterpret_cast<decltype(&::name)>(dynlib::Function(portaudio, "libportaudio.so.2", #name, error));     \
+    all = name != nullptr;                                                                                        \
+  }
+    SONVERA_PA_FUNCTIONS(SONVERA_PA_LOAD)
+#undef SONVERA_PA_LOAD
+    if (!all) {
+      dynlib::ReportMissing("the sound host (PortAudio)", error, "only the file and null devices can play");
+      return;
+    }
+    // ALSA reports every missing card and plugin while PortAudio probes, and
+    // the JACK client library every failed connection; neither is an error
+    // of ours. Nor should probing start a JACK server. PortAudio has loaded
+    // both libraries already; what cannot be found stays as it is.
+    std::string ignored;
+    if (void* alsa = dynlib::Open("libasound.so.2", ignored))
+      if (auto set = reinterpret_cast<decltype(&::snd_lib_error_set_handler)>(
+              dynlib::Function(alsa, "libasound.so.2", "snd_lib_error_set_handler", ignored)))
+        set(&QuietAlsa);
+    if (void* jack = dynlib::Open("libjack.so.0", ignored)) {
+      if (auto set = reinterpret_cast<decltype(&::jack_set_error_function)>(
+              dynlib::Function(jack, "libjack.so.0", "jack_set_error_function", ignored)))
+        set(&QuietJack);
+      if (auto set = reinterpret_cast<decltype(&::jack_set_info_function)>(
+              dynlib::Function(jack, "libjack.so.0", "jack_set_info_function", ignored)))
+        set(&QuietJack);
+    }
+    ok = true;
+  }
+#undef SONVERA_PA_FUNCTIONS
+};
+
+PortAudioLibrary& Pa() {
+  static PortAudioLibrary library;
+  return library;
+}
+
 struct PortAudioHost {
   bool ok = false;
   PortAudioHost() {
-    // ALSA reports every missing card and plugin while PortAudio probes, and
-    // the JACK client library every failed connection; neither is an error
-    // of ours. Nor should probing start a JACK server.
-    snd_lib_error_set_handler(&QuietAlsa);
-    jack_set_error_function(&QuietJack);
-    jack_set_info_function(&QuietJack);
+    if (!Pa().ok) return;
     PrepareHostEnvironment();
-    ok = Pa_Initialize() == paNoError;
+    ok = Pa().Pa_Initialize() == paNoError;
   }
   // Not terminated at exit: device threads of static objects may still run.
 };
@@ -201,18 +259,18 @@ class PortAudioDevice final : public Device {
     out.device = Info().portAudioIndex;
     out.channelCount = format.channels;
     out.sampleFormat = format.bits == 8 ? paUInt8 : paInt16;
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(out.device);
+    const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(out.device);
     if (!info) return false;
     out.suggestedLatency = info->defaultLowOutputLatency;
-    return Pa_OpenStream(&stream_, nullptr, &out, format.rate, PeriodFrames(), paNoFlag, &Callback, this) ==
+    return Pa().Pa_OpenStream(&stream_, nullptr, &out, format.rate, PeriodFrames(), paNoFlag, &Callback, this) ==
            paNoError;
   }
-  bool StartThread() override { return Pa_StartStream(stream_) == paNoError; }
+  bool StartThread() override { return Pa().Pa_StartStream(stream_) == paNoError; }
   void StopThread() override {
-    if (stream_) Pa_StopStream(stream_);
+    if (stream_) Pa().Pa_StopStream(stream_);
   }
   void CloseOutput() override {
-    if (stream_) Pa_CloseStream(stream_);
+    if (stream_) Pa().Pa_CloseStream(stream_);
     stream_ = nullptr;
   }
   bool Deliver(const void*, uint32_t) override { return true; }  // the test clock's passes
@@ -269,14 +327,14 @@ bool AudioSetting(std::string* filePath, bool* null) {
 std::vector<DeviceInfo> EnumerateOutputDevices() {
   std::vector<DeviceInfo> list;
   if (Host().ok) {
-    const int count = Pa_GetDeviceCount();
+    const int count = Pa().Pa_GetDeviceCount();
     for (int i = 0; i < count; ++i) {
-      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(i);
       if (!info || info->maxOutputChannels <= 0) continue;
       DeviceInfo d;
       d.kind = DeviceKind::PortAudio;
       d.name = FromUtf8(info->name);
-      const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+      const PaHostApiInfo* api = Pa().Pa_GetHostApiInfo(info->hostApi);
       d.module = FromUtf8(api ? api->name : "");
       d.portAudioIndex = i;
       d.guid = GuidFromName(d.kind, d.name);
@@ -302,15 +360,15 @@ std::vector<DeviceInfo> EnumerateInputDevices(int* defaultIndex) {
   std::vector<DeviceInfo> list;
   if (defaultIndex) *defaultIndex = -1;
   if (!Host().ok) return list;
-  const int count = Pa_GetDeviceCount();
-  const int def = Pa_GetDefaultInputDevice();
+  const int count = Pa().Pa_GetDeviceCount();
+  const int def = Pa().Pa_GetDefaultInputDevice();
   for (int i = 0; i < count; ++i) {
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(i);
     if (!info || info->maxInputChannels <= 0) continue;
     DeviceInfo d;
     d.kind = DeviceKind::PortAudio;
     d.name = FromUtf8(info->name);
-    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    const PaHostApiInfo* api = Pa().Pa_GetHostApiInfo(info->hostApi);
     d.module = FromUtf8(api ? api->name : "");
     d.portAudioIndex = i;
     d.guid = GuidFromName(d.kind, L"in:" + d.name);
@@ -326,7 +384,7 @@ DeviceInfo DefaultOutputDevice() {
   bool null = false;
   if (AudioSetting(&path, &null)) return null ? NullDeviceInfo() : FileDeviceInfo(path);
   if (Host().ok) {
-    const int index = Pa_GetDefaultOutputDevice();
+    const int index = Pa().Pa_GetDefaultOutputDevice();
     for (const DeviceInfo& d : EnumerateOutputDevices())
       if (d.kind == DeviceKind::PortAudio && d.portAudioIndex == index) return d;
   }
