@@ -64,8 +64,9 @@ void* MyAllocGlobalPtr(int size, int type) {
   if (bytes < kVirtualFrom) {
     raw = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes));
   } else {
+    // Committed pages come zeroed; touching them all here only made the
+    // play engine's start-up fault in megabytes it fills later anyway.
     raw = static_cast<BYTE*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (raw != nullptr) std::memset(raw, 0, bytes);
   }
   if (raw == nullptr) {
     OvOSAL::OvString text;
