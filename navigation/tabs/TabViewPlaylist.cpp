@@ -2,11 +2,13 @@
 
 #include <cwchar>
 
+#include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "mainwindow/JorvoMain.h"
 #include "navigation/tabs/TabContainer.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PlaylistBox.h"
+#include "skin/controls/HeadCtrlEx.h"
 
 namespace {
 
@@ -62,6 +64,20 @@ void CTabViewPlaylist::CreateList() {
     return;
   }
   list->SetViewType(2);  // the details view: one row per entry with its columns
+  // Every header column is a cell of the row. The list's own first column
+  // stays, hidden at width 0; the item's own text column of the base layout
+  // goes: in this list the title is a cell like the others, and a label of
+  // its own would be drawn over the "Nr." cell of the focused row.
+  COV_OVTLCView* view = list->GetView();
+  if (CJorvoOVTLCView* jorvo = list->GetJorvoView()) jorvo->SetFlatColumns(true);
+  while (view->GetHeaderItemCount() > 1) view->DeleteColumn(view->GetHeaderItemCount() - 1);
+  if (view->GetHeaderItemCount() == 1) {
+    if (CHeadCtrlEx* header = view->GetHeader()) header->SetColumnWidthLimits(0, 0, 0);
+    HDITEMW first{};
+    first.mask = HDI_WIDTH;
+    first.cxy = 0;
+    view->SetHeaderItem(0, &first);
+  }
   for (const Column& c : kColumns) {
     CString caption;
     CListColumnTable::Instance().GetHeaderText(caption, c.id);

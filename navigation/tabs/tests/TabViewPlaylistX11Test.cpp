@@ -143,6 +143,38 @@ TEST(TabViewPlaylistX11, ThePlaylistPageShowsTheEntriesAsRows) {
   EXPECT_GT(rowColours, 2u);
   EXPECT_LT(emptyColours, rowColours);
 
+  // The focused row is selected; its "Nr." cell holds the number at its
+  // right edge and nothing but the selection's background on its left
+  // half: no label of the row is drawn over it.
+  ASSERT_TRUE(list->GetView()->IsItemSelected(list->GetChildItem(nullptr)));
+  int numberColumn = -1;
+  for (int h = 0; h < list->GetView()->GetHeaderItemCount() && numberColumn < 0; ++h) {
+    HDITEMW hd{};
+    hd.mask = HDI_LPARAM;
+    if (list->GetView()->GetHeaderItem(h, &hd) && static_cast<int>(hd.lParam) == CPlaylistBox::kNumberColumn)
+      numberColumn = h;
+  }
+  ASSERT_GE(numberColumn, 0);
+  RECT numberHeader{};
+  ASSERT_TRUE(list->GetView()->GetHeaderItemRect(numberColumn, &numberHeader));
+  ASSERT_GT(numberHeader.right - numberHeader.left, 30);
+  RECT row{};
+  ASSERT_TRUE(list->GetItemRectInView(list->GetChildItem(nullptr), &row));
+  const RECT numberLeft{row.left + numberHeader.left + 3, row.top + 2,
+                        row.left + (numberHeader.left + numberHeader.right) / 2, row.bottom - 2};
+  const std::set<COLORREF> selected = Colours(view, numberLeft);
+  EXPECT_EQ(selected.size(), 1u) << "something is drawn over the number cell of the selected row";
+  // The title is drawn in its own cell.
+  const RECT titleCell{row.left + numberHeader.right + 2, row.top, row.left + numberHeader.right + 80, row.bottom};
+  EXPECT_GT(Colours(view, titleCell).size(), 2u);
+  // "Nr." is the first column one sees: only the list's own first column,
+  // hidden at width 0, stands before it.
+  EXPECT_EQ(numberColumn, 1);
+  HDITEMW hidden{};
+  hidden.mask = HDI_WIDTH;
+  ASSERT_TRUE(list->GetView()->GetHeaderItem(0, &hidden));
+  EXPECT_EQ(hidden.cxy, 0);
+
   container.reset();
   frame.DestroyWindow();
   playlist->ReleaseReference();
