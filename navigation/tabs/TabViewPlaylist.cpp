@@ -5,6 +5,8 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "mainwindow/JorvoMain.h"
+#include "media/PlaylistSource.h"
+#include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PlaylistBox.h"
@@ -106,7 +108,17 @@ void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
   m_pPending = playlist;
 }
 
-void CTabViewPlaylist::ShowNode(CNavigatorTreeNode*) {
+void CTabViewPlaylist::ShowNode(CNavigatorTreeNode* node) {
+  // A playlist file: the player's playlist of that file (the cached one
+  // when it is loaded already).
+  if (auto* file = dynamic_cast<CNavigatorTreePLNode*>(node)) {
+    IPlaylistLoader* loader = GetPlaylistLoader();
+    ISetupPlaylist* loaded = loader != nullptr ? loader->LoadFromItem(file->GetFileInfo()) : nullptr;
+    if (loaded == nullptr) return;
+    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) SetPlaylist(playlist);
+    loaded->Release();
+    return;
+  }
   if (!CJorvoMain::IsCreated()) return;
   if (auto* main = dynamic_cast<CSetupPlaylist*>(CJorvoMain::GetInstance()->GetMainPlaylist())) SetPlaylist(main);
 }

@@ -29,7 +29,8 @@ class CTabViewPlaylist : public CTabView {
   CJorvoBaseListbox* GetListbox(int listId) override;
   IPlaylist* GetPlaylist(int listId) override;
   CContentView* GetContentView() override;
-  // Shows the main controller's main playlist (when there is one).
+  // A playlist file node shows its playlist (loaded through the player's
+  // playlist loader); any other node the main controller's main playlist.
   void ShowNode(CNavigatorTreeNode* node) override;
   void RestoreBrowseInfo(CBFITabView*) override {}
   int GetListId() override { return kListId; }
