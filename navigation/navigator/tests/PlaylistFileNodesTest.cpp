@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appgui/MVJorvoItem.h"
+#include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
@@ -23,6 +24,8 @@
 #include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
 #include "media/PlaylistSource.h"
+#include "playlists/views/PLVCore.h"
+#include "playlists/views/PLVFilesListbox.h"
 #include "playlists/views/PlaylistBox.h"
 
 namespace {
@@ -70,6 +73,8 @@ class PlaylistFileNodes : public ::testing::Test {
   void SetUp() override {
     static TestApp* app = new TestApp;
     (void)app;
+    static bool calls = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+    (void)calls;
     // The test has no skin images: the list's rating stars stay off quietly.
     CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     ::OleInitialize(nullptr);
@@ -296,10 +301,9 @@ TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage)
     std::vector<std::wstring> out;
     auto* page = dynamic_cast<CTabViewPlaylist*>(container->GetActiveView());
     if (page == nullptr || page->GetList() == nullptr) return out;
-    CPlaylistBox* list = page->GetList();
+    CPLVFilesListbox* list = page->GetList();
     for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i))
-      if (auto* item = dynamic_cast<CMVPlaylistItem*>(i))
-        out.push_back(static_cast<LPCWSTR>(item->CMVJorvoItem::GetFileInfo()->GetTitle()));
+      if (auto* item = dynamic_cast<CPLVFileItem*>(i)) out.push_back(item->GetName());
     return out;
   };
   CNavigatorTreePLNode* winter = mine->FindNodeByPath(File(L"Winter.ovpl").c_str());
@@ -327,6 +331,23 @@ TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage)
   ASSERT_NE(page->GetList()->GetPlaylist(), nullptr);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(page->GetList()->GetPlaylist()->GetPath().ToString())),
             File(L"Winter.ovpl"));
+  // A double click on a row hands the shown playlist to the player, which
+  // finds the clicked row through the playlist's views.
+  IPlaylist* played = nullptr;
+  int focus = -1;
+  CPlaylistBox::PlayRequest before = CPlaylistBox::PlayFocusedRequest();
+  CPlaylistBox::PlayFocusedRequest() = [&](IPlaylist* list, int) {
+    played = list;
+    return page->GetCore()->GetFocusPosition(focus);
+  };
+  CPLVFilesListbox* list = page->GetList();
+  COV_OVTLCViewItem* second = list->GetNextItem(list->GetChildItem(nullptr));
+  ASSERT_NE(second, nullptr);
+  list->OnItemDblClick(second, POINT{5, 5});
+  CPlaylistBox::PlayFocusedRequest() = before;
+  EXPECT_EQ(played, static_cast<IPlaylist*>(page->GetList()->GetPlaylist()));
+  EXPECT_EQ(focus, 1);
+
   container->SelectionChanged(&tree, winter, sommer);
   EXPECT_EQ(waitFor({L"Morgenrot", L"Mittagshitze"}), (std::vector<std::wstring>{L"Morgenrot", L"Mittagshitze"}));
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "appgui/MVJorvoItem.h"
+#include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "navigation/navigator/NavigatorTree.h"
@@ -24,7 +25,8 @@
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "playback/SetupPlaylist.h"
-#include "playlists/views/PlaylistBox.h"
+#include "playlists/views/PLVCore.h"
+#include "playlists/views/PLVFilesListbox.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/treelist/TreeListView.h"
@@ -66,6 +68,8 @@ TEST(TabViewPlaylistX11, ThePlaylistPageShowsTheEntriesAsRows) {
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   static X11App* app = new X11App;
   (void)app;
+  // Where the view core's results reach the GUI thread.
+  COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
   RegisterSkinnedControlsWithDesigner();
   // The test skin has no image lists: the rating stars stay off quietly.
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
@@ -99,8 +103,23 @@ TEST(TabViewPlaylistX11, ThePlaylistPageShowsTheEntriesAsRows) {
   auto* page = dynamic_cast<CTabViewPlaylist*>(container->GetActiveView());
   ASSERT_NE(page, nullptr);
   page->SetPlaylist(playlist);
-  CPlaylistBox* list = page->GetList();
+  CPLVFilesListbox* list = page->GetList();
   ASSERT_NE(list, nullptr);
+  // The page's core fills the list on its worker.
+  auto rows = [&] {
+    int n = 0;
+    for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) ++n;
+    return n;
+  };
+  const DWORD start = ::GetTickCount();
+  while ((rows() < 3 || !page->GetCore()->IsIdle()) && ::GetTickCount() - start < 20000) {
+    Pump();
+    ::Sleep(5);
+  }
+  ASSERT_EQ(rows(), 3);
+  // The first row selected and focused.
+  list->CJorvoBaseListbox::SelectItem(list->GetChildItem(nullptr), true, false);
+  list->SetCurrentItem(list->GetChildItem(nullptr));
   ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Pump();
 
@@ -114,9 +133,9 @@ TEST(TabViewPlaylistX11, ThePlaylistPageShowsTheEntriesAsRows) {
   std::vector<std::wstring> titles;
   COV_OVTLCViewItem* last = nullptr;
   for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) {
-    auto* item = dynamic_cast<CMVPlaylistItem*>(i);
+    auto* item = dynamic_cast<CPLVFileItem*>(i);
     ASSERT_NE(item, nullptr);
-    titles.push_back(static_cast<const wchar_t*>(item->CMVJorvoItem::GetFileInfo()->GetTitle()));
+    titles.push_back(item->GetName());
     last = i;
   }
   EXPECT_EQ(titles, (std::vector<std::wstring>{L"Morgenrot", L"Mittagshitze", L"Abendstille"}));
@@ -151,7 +170,7 @@ TEST(TabViewPlaylistX11, ThePlaylistPageShowsTheEntriesAsRows) {
   for (int h = 0; h < list->GetView()->GetHeaderItemCount() && numberColumn < 0; ++h) {
     HDITEMW hd{};
     hd.mask = HDI_LPARAM;
-    if (list->GetView()->GetHeaderItem(h, &hd) && static_cast<int>(hd.lParam) == CPlaylistBox::kNumberColumn)
+    if (list->GetView()->GetHeaderItem(h, &hd) && static_cast<int>(hd.lParam) == CPLVFilesListbox::kNumberColumn)
       numberColumn = h;
   }
   ASSERT_GE(numberColumn, 0);
