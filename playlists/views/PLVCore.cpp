@@ -59,6 +59,20 @@ std::wstring Lower(const wchar_t* text) {
   return out;
 }
 
+std::wstring Lower(const OvOSAL::OvString& text) { return Lower(static_cast<const wchar_t*>(text)); }
+
+// What the items show of a record is the same.
+bool SameContent(const CFileInfo& a, const CFileInfo& b) {
+  const FILETIME& ta = a.GetModified();
+  const FILETIME& tb = b.GetModified();
+  return ta.dwLowDateTime == tb.dwLowDateTime && ta.dwHighDateTime == tb.dwHighDateTime &&
+         a.GetTitle() == b.GetTitle() && a.GetArtist() == b.GetArtist() && a.GetAlbum() == b.GetAlbum() &&
+         a.GetGenre() == b.GetGenre() && a.GetComment() == b.GetComment() &&
+         a.GetRating().IsValid() == b.GetRating().IsValid() &&
+         a.GetRating().GetRatingByte() == b.GetRating().GetRatingByte() && a.GetPlayCount() == b.GetPlayCount() &&
+         a.GetStreamLength() == b.GetStreamLength();
+}
+
 }  // namespace
 
 // ---- items -----------------------------------------------------------------------------------------
@@ -230,6 +244,8 @@ CPLVFileItem* CPLVCore::CreateItem(CPlaylistEntry* entry, int position) {
     const float rate = record->GetBitrate();
     item->SetBitRate(&rate);
   }
+  const FILETIME& modified = record->GetModified();
+  item->SetModified((static_cast<std::uint64_t>(modified.dwHighDateTime) << 32) | modified.dwLowDateTime);
   item->SetAdded(FileTimeOf(record->GetInsertionTime()));
   if (record->GetLibraryFlags() & CFileInfo::eLibLastUseTimeValid) {
     const std::uint64_t last = FileTimeOf(record->GetLastUseTime());
@@ -280,7 +296,14 @@ int CPLVCore::CollectChanges(CFVChangeMap& map, CUpdateJob* job) {
       if (found != unconfirmed.end()) {
         CPLVFileItem* existing = found->second;
         unconfirmed.erase(found);
-        if (!existing->IsSameEntry(entry)) {
+        CFileInfo* current = entry->GetFileInfo(true);
+        if (existing->IsSameEntry(entry) && current != nullptr && existing->GetRecord() != nullptr &&
+            !SameContent(*current, *existing->GetRecord())) {
+          // The same file at the same place with other values (its tags
+          // or the file changed): the item takes them.
+          if (CPLVFileItem* fresh = CreateItem(entry, index))
+            if (UpdateItem(fresh, existing, mask, map)) moved = true;
+        } else if (!existing->IsSameEntry(entry)) {
           CPLVFileItem* fresh = CreateItem(entry, index);
           CFileInfo* now = entry->GetFileInfo(true);
           const bool samePath = now != nullptr && existing->GetRecord() != nullptr &&

@@ -174,6 +174,35 @@ TEST_F(PLVCoreTest, TheRowsFollowTheEntriesMovedInsertedAndRemoved) {
   EXPECT_EQ(core->GetItemCount(), 3);
 }
 
+TEST_F(PLVCoreTest, ARenamedFileGetsANewItemAndChangedTagsReachTheKeptItem) {
+  CPLVFileItem* abend = Row(L"Abend");
+  CPLVFileItem* morgen = Row(L"Morgen");
+  ASSERT_NE(abend, nullptr);
+  const LONG abendId = abend->GetSequenceNumber();
+  const std::wstring from = static_cast<const wchar_t*>(abend->GetRecord()->GetPath().ToString());
+  const std::wstring to = from.substr(0, from.size() - 4) + L" (neu).mp3";
+  playlist->UpdatePaths(from.c_str(), to.c_str(), 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    CPLVFileItem* now = core->FindItem(abendId);
+    return core->IsIdle() && now != nullptr && now != abend;
+  }));
+  CPLVFileItem* renamed = core->FindItem(abendId);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(renamed->GetRecord()->GetPath().ToString())), to);
+  EXPECT_TRUE(Follows(L"1:Morgen 2:Abend 3:Mittag")) << Rows();
+  // An unchanged entry keeps its item.
+  EXPECT_EQ(Row(L"Morgen"), morgen);
+
+  // New tags of the same file: the item stays and shows them.
+  CPlaylistEntry* entry = playlist->GetEntryAt(0);
+  entry->Lock();
+  entry->GetFileInfo(true)->SetTitle(L"Morgengrauen");
+  entry->Unlock();
+  entry->Release();
+  core->OnPlaylistReset(playlist);
+  EXPECT_TRUE(Follows(L"1:Morgengrauen 2:Abend 3:Mittag")) << Rows();
+  EXPECT_EQ(Row(L"Morgengrauen"), morgen);
+}
+
 TEST_F(PLVCoreTest, TheSameFileTwiceGivesTwoItems) {
   Append(playlist, {L"Abend", -1, 2});
   EXPECT_TRUE(Follows(L"1:Morgen 2:Abend 3:Mittag 4:Abend")) << Rows();
