@@ -287,7 +287,9 @@ int CPLVCore::CollectChanges(CFVChangeMap& map, CUpdateJob* job) {
   bool moved = false, removed = false;
   int added = 0;
   if (m_pShown != nullptr) {
-    m_pShown->RefreshIfDynamic();
+    // A dynamic playlist is not recomputed here: its recomputation tells
+    // its views about a reset every time, which would ask for the next
+    // refresh, and so on. It is recomputed where it is loaded.
     const int count = m_pShown->GetCount();
     for (int index = 0; index < count; ++index) {
       CPlaylistEntry* entry = m_pShown->GetEntryAt(index);
