@@ -217,8 +217,11 @@ CFVolumeInfo* CPLVCore::VolumeFor(const CFileInfo&) {
   return volume;
 }
 
-CPLVFileItem* CPLVCore::CreateItem(CPlaylistEntry* entry, int position) {
+CPLVFileItem* CPLVCore::CreateItem(CPlaylistEntry* entry, int index) {
   if (entry == nullptr) return nullptr;
+  // The entry's place in the playlist's own order ("Nr."); the index is
+  // the player's order, which follows the view's sort.
+  const int position = entry->m_nListPosition >= 0 ? entry->m_nListPosition : index;
   CFileInfo* record = entry->GetFileInfo(true);
   if (record == nullptr) return nullptr;
   auto* item = new CPLVFileItem(entry->GetSequenceNumber(), VolumeFor(*record), position, record, m_pShown);
@@ -376,8 +379,27 @@ void CPLVCore::OnCurrentEntryChanged(int index) {
   CSetupPlaylist* playlist = m_pShown;
   const LONG id = playlist != nullptr && index >= 0 ? playlist->GetEntryId(index) : 0;
   m_nCurrentId = id;
-  if (id != 0) m_pCurrent = FindItem(id);
-  if (IFTFVContentView* view = GetContentView()) view->MarkItem(m_pCurrent);
+  IFTFVContentView* view = GetContentView();
+  if (view == nullptr) return;
+  // The content view's rows are searched (they are the GUI thread's; the
+  // playlist may tell this while it holds its own lock, so the core's lock
+  // is not taken here).
+  if (id != 0)
+    for (CFTFVItem* row = view->NextItem(nullptr); row != nullptr; row = view->NextItem(row))
+      if (static_cast<CPLVFileItem*>(row)->GetSequenceNumber() == id) {
+        m_pCurrent = static_cast<CPLVFileItem*>(row);
+        break;
+      }
+  view->MarkItem(m_pCurrent);
+}
+
+int CPLVCore::OnSortDone(bool ensureVisible, CAsyncJob* job) {
+  const int result = CFVCore::OnSortDone(ensureVisible, job);
+  // The player follows the order the user sees: the playlist takes the
+  // column and direction (its "Nr." stays as it is).
+  if (m_pShown != nullptr && m_pCurrentOrder != nullptr && !m_pShown->IsDynamic())
+    m_pShown->SetSort(m_pCurrentOrder->m_nColumn, m_pCurrentOrder->m_bReverse);
+  return result;
 }
 
 void CPLVCore::OnPlayStateChanged(int) {

@@ -115,10 +115,14 @@ class CPLVCore : public CFVCore, public IPlaylistView {
   void IndexItem(CFVFileItem* item) override;
   void UnindexItem(CFVFileItem* item) override;
   Comparator GetComparator() override;
+  // After a sort the playlist takes the view's column and direction, so
+  // that the player follows the order the user sees.
+  int OnSortDone(bool ensureVisible, CAsyncJob* job) override;
 
  private:
-  // A new item for an entry (worker, under the lock); null without record.
-  CPLVFileItem* CreateItem(CPlaylistEntry* entry, int position);
+  // A new item for an entry at a playlist index (worker, under the lock);
+  // null without record.
+  CPLVFileItem* CreateItem(CPlaylistEntry* entry, int index);
   CFVolumeInfo* VolumeFor(const CFileInfo& record);
 
   CFVCore* m_pLibraryCore;

@@ -11,6 +11,7 @@
 #include "platform/win32/resources/StringTable.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLVCore.h"
+#include "views/core/FTFVCore.h"
 
 namespace {
 
@@ -73,8 +74,26 @@ void CPLVFilesListbox::SetPlaylist(CSetupPlaylist* playlist) {
   m_pPlaylist = playlist;
 }
 
+// The view core sorts the rows: its order counts while one is attached.
+void CPLVFilesListbox::GetSortState(int& column, bool& descending) const {
+  column = GetSortColumn();
+  descending = IsSortDescending();
+  if (CFTFVCore* core = GetCore()) {
+    CFTFVSortingState* state = nullptr;
+    core->GetRequestedSortState(&state);
+    if (state != nullptr) {
+      column = state->m_nColumn;
+      descending = state->m_bReverse;
+      state->Release();
+    }
+  }
+}
+
 bool CPLVFilesListbox::IsSortedByPlaylistOrder() const {
-  return GetSortColumn() == kNumberColumn && !IsSortDescending();
+  int column = 0;
+  bool descending = false;
+  GetSortState(column, descending);
+  return column == kNumberColumn && !descending;
 }
 
 int CPLVFilesListbox::InsertFiles(CFileInfoArray& records, int index) {
@@ -126,9 +145,12 @@ bool CPLVFilesListbox::MoveSelectionBefore(CPLVFileItem* target) {
     return false;
   }
   if (!IsSortedByPlaylistOrder()) {
+    int column = 0;
+    bool descending = false;
+    GetSortState(column, descending);
     const CString format = LoadText(kTextSortedByColumn, kStrings[0].text);
     CString text;
-    text.Format(static_cast<const wchar_t*>(format), HeaderText(GetSortColumn()).c_str(),
+    text.Format(static_cast<const wchar_t*>(format), HeaderText(column).c_str(),
                 HeaderText(kNumberColumn).c_str());
     Inform(text);
     return false;

@@ -32,8 +32,10 @@ class CPLVFilesListbox : public CFVFilesListbox {
   void SetPlaylist(CSetupPlaylist* playlist);
   CSetupPlaylist* GetPlaylist() const { return m_pPlaylist; }
   CPLVNumberColumnCtrl* GetNumberController() const { return m_pNumberController; }
-  // Sorted by the playlist's own order ("Nr." ascending).
+  // Sorted by the playlist's own order ("Nr." ascending); the attached
+  // core's order counts, else the list's own.
   bool IsSortedByPlaylistOrder() const;
+  void GetSortState(int& column, bool& descending) const;
 
   // The records go into the held playlist at `index` (insert flags 88);
   // 3 without playlist or records, else 0 when the playlist took them and

@@ -156,6 +156,18 @@ TEST_F(PLVCoreTest, TheNumberColumnShowsEachEntrysPlaceWhateverTheOrder) {
   EXPECT_TRUE(Follows(L"1:Morgen 2:Abend 3:Mittag")) << Rows();
 }
 
+TEST_F(PLVCoreTest, ThePlayerFollowsTheOrderTheUserSees) {
+  SortBy(1, false);
+  EXPECT_TRUE(Follows(L"2:Abend 3:Mittag 1:Morgen")) << Rows();
+  // The playlist plays in the view's order; its own numbers stay.
+  EXPECT_TRUE(PumpUntil([&] { return Entries(playlist) == L"Abend Mittag Morgen"; })) << Entries(playlist);
+  EXPECT_EQ(playlist->GetSortColumn(), 1);
+  EXPECT_TRUE(Follows(L"2:Abend 3:Mittag 1:Morgen")) << Rows();
+  SortBy(48, false);
+  EXPECT_TRUE(PumpUntil([&] { return Entries(playlist) == L"Morgen Abend Mittag"; })) << Entries(playlist);
+  EXPECT_TRUE(Follows(L"1:Morgen 2:Abend 3:Mittag")) << Rows();
+}
+
 TEST_F(PLVCoreTest, TheRowsFollowTheEntriesMovedInsertedAndRemoved) {
   CPLVFileItem* mittag = Row(L"Mittag");
   ASSERT_NE(mittag, nullptr);
@@ -301,19 +313,23 @@ TEST_F(PLVCoreTest, DeletingRowsRemovesTheirEntriesAndTheFocusFollows) {
 
 TEST_F(PLVCoreTest, MovingByHandIsRefusedWhileSortedByAColumn) {
   SortBy(1, false);
-  list->SetSortColumnById(1, 2, 1);
-  list->CFilesListboxPlayable::SetSortColumn(1, false);
+  ASSERT_TRUE(PumpUntil([&] { return Entries(playlist) == L"Abend Mittag Morgen"; })) << Entries(playlist);
   list->CJorvoBaseListbox::SelectAll(false);
   list->CJorvoBaseListbox::SelectItem(Row(L"Mittag"), true, false);
-  EXPECT_FALSE(list->MoveSelectionBefore(Row(L"Morgen")));
-  EXPECT_EQ(Entries(playlist), L"Morgen Abend Mittag");
+  EXPECT_FALSE(list->MoveSelectionBefore(Row(L"Abend")));
+  EXPECT_EQ(Entries(playlist), L"Abend Mittag Morgen");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find(L"\"Name\""), std::wstring::npos) << messages[0];
   EXPECT_NE(messages[0].find(L"\"Nr.\""), std::wstring::npos) << messages[0];
   // In the playlist's own order the entries move before the target.
-  list->CFilesListboxPlayable::SetSortColumn(48, false);
+  SortBy(48, false);
+  ASSERT_TRUE(PumpUntil([&] { return Entries(playlist) == L"Morgen Abend Mittag"; })) << Entries(playlist);
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(Row(L"Mittag"), true, false);
   EXPECT_TRUE(list->MoveSelectionBefore(Row(L"Morgen")));
   EXPECT_EQ(Entries(playlist), L"Mittag Morgen Abend");
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(Follows(L"1:Mittag 2:Morgen 3:Abend")) << Rows();
 }
 
 TEST_F(PLVCoreTest, TheCurrentEntryIsMarkedAndTheFocusPositionIsTheItems) {
