@@ -194,6 +194,41 @@ TEST(TabViewPlaylistX11, ThePlaylistPageShowsTheEntriesAsRows) {
   ASSERT_TRUE(list->GetView()->GetHeaderItem(0, &hidden));
   EXPECT_EQ(hidden.cxy, 0);
 
+  // Sorted by title the rows change places and keep their numbers; the
+  // playlist plays in the order shown.
+  page->GetCore()->SetSortColumn(1, false);
+  const DWORD sortStart = ::GetTickCount();
+  auto order = [&] {
+    std::wstring out;
+    for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) {
+      auto* item = dynamic_cast<CPLVFileItem*>(i);
+      if (item == nullptr) continue;
+      wchar_t number[16] = {};
+      item->GetColumnText(CPLVFilesListbox::kNumberColumn, number, 16);
+      out += std::wstring(number) + L":" + item->GetName() + L" ";
+    }
+    return out;
+  };
+  const std::wstring sorted = L"3:Abendstille 2:Mittagshitze 1:Morgenrot ";
+  while ((order() != sorted || !page->GetCore()->IsIdle()) && ::GetTickCount() - sortStart < 20000) {
+    Pump();
+    ::Sleep(5);
+  }
+  EXPECT_EQ(order(), sorted);
+  EXPECT_EQ(playlist->GetSortColumn(), 1);
+  ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(page->GetSafeHwnd(),
+                                                   sonvera::testing::ScreenshotPath("playlist-page-by-title.png")));
+  // Each row's "Nr." cell is drawn (the number at its right edge).
+  for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) {
+    RECT r{};
+    ASSERT_TRUE(list->GetItemRectInView(i, &r));
+    const RECT numberCell{r.left + numberHeader.left + (numberHeader.right - numberHeader.left) / 2, r.top + 2,
+                          r.left + numberHeader.right - 1, r.bottom - 2};
+    EXPECT_GT(Colours(view, numberCell).size(), 1u) << "no number drawn in the row's Nr. cell";
+  }
+
   container.reset();
   frame.DestroyWindow();
   playlist->ReleaseReference();
