@@ -191,6 +191,11 @@ void CNavigatorTreePLMyListsNode::SelectionChanging(CNavigatorTree*, CNavigatorT
   if (newNode == this) allow = false;
 }
 
+void CNavigatorTreePLMyListsNode::Expanding(CNavigatorTree*, CNavigatorTreeNode* node, bool& allow) {
+  if (!allow || node == nullptr || m_pTree == nullptr) return;
+  if (node == this || node == m_pTree->GetParentItem(this)) Refill();
+}
+
 int CNavigatorTreePLMyListsNode::GetPlaylistCount() { return static_cast<int>(m_nodes.size()); }
 
 CNavigatorTreePLNode* CNavigatorTreePLMyListsNode::FindNodeByPath(const wchar_t* path) {

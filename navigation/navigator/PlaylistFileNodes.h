@@ -108,7 +108,9 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   void SelectionChanging(CNavigatorTree* tree, CNavigatorTreeNode* oldNode, CNavigatorTreeNode* newNode,
                          bool& allow) override;
   void SelectionChanged(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode*) override {}
-  void Expanding(CNavigatorTree*, CNavigatorTreeNode*, bool&) override {}
+  // Opening this node or the section above it reads the folder again, so
+  // that files written meanwhile (saved as new, exported) are there.
+  void Expanding(CNavigatorTree* tree, CNavigatorTreeNode* node, bool& allow) override;
   void Expanded(CNavigatorTree*, CNavigatorTreeNode*) override {}
   void Collapsing(CNavigatorTree*, CNavigatorTreeNode*, bool&) override {}
   void Collapsed(CNavigatorTree*, CNavigatorTreeNode*) override {}

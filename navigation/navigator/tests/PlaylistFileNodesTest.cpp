@@ -196,6 +196,24 @@ TEST_F(PlaylistFileNodes, ARefillAddsNewFilesAndRemovesGoneOnesMovingTheSelectio
   EXPECT_EQ(tree.GetSelectedNode(), c);
 }
 
+TEST_F(PlaylistFileNodes, OpeningTheListReadsTheFolderAgain) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A"}));
+  tree.ExpandNode(mine, false);
+  WritePlaylist(&owner, File(L"Neu gespeichert.ovpl"), {L"Zwei"});
+  EXPECT_EQ(mine->GetPlaylistCount(), 1);
+  EXPECT_TRUE(tree.ExpandNode(mine, true));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A", L"Neu gespeichert"}));
+  // The section opened again: the same.
+  tree.ExpandNode(section, false);
+  fs::remove(host + "/A.ovpl");
+  EXPECT_TRUE(tree.ExpandNode(section, true));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Neu gespeichert"}));
+}
+
 TEST_F(PlaylistFileNodes, FileChangesRenameDeleteAndAddNodes) {
   WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
   WritePlaylist(&owner, File(L"B.ovpl"), {L"Zwei"});
