@@ -4,9 +4,11 @@
 #include <mutex>
 
 #include "appgui/ListColumnTable.h"
+#include "appgui/OvDragDrop.h"
 #include "appgui/OvDropTarget.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/resources/StringTable.h"
 #include "playback/SetupPlaylist.h"
@@ -42,6 +44,30 @@ std::wstring HeaderText(int column) {
 }
 
 CPLVFileItem* AsEntryItem(COV_OVTLCViewItem* item) { return dynamic_cast<CPLVFileItem*>(item); }
+
+// The media files among the dragged paths as records (read from the files;
+// a file that cannot be read keeps its path and the type of its name).
+void CollectMediaRecords(IDataObject* data, CFileInfoArray& records) {
+  COvDataObject object(data);
+  for (const std::wstring& path : object.GetFilePaths()) {
+    const size_t dot = path.find_last_of(L'.');
+    const size_t slash = path.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) continue;
+    const UINT type = media_detail::COrvelFM::LookupFileType(path.substr(dot).c_str());
+    // Audio, video and pictures; playlist files and unknown kinds are not
+    // entries.
+    const int mediaClass = media_detail::COrvelFM::GetMediaClass(type);
+    if (mediaClass < 1 || mediaClass > 3) continue;
+    auto* record = new CFileInfo();
+    record->AddRef();
+    if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0)) {
+      record->SetPathText(path.c_str());
+      record->SetFileType(type);
+    }
+    records.Add(record);
+    record->Release();
+  }
+}
 
 void Inform(const CString& text) {
   if (CPLVFilesListbox::MessageSink& sink = CPLVFilesListbox::InformationSink())
@@ -173,9 +199,16 @@ HRESULT CPLVFilesListbox::GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCVi
   if (effect != nullptr) *effect = DROPEFFECT_NONE;
   if (m_pPlaylist == nullptr || m_pPlaylist->IsDynamic()) return E_FAIL;
   const bool own = m_pOwnDrag != nullptr && COvDataObject_Jorvo::FromDataObject(data) == m_pOwnDrag;
-  if (!own) return CFVFilesListbox::GetDropEffect(data, pt, item, keyState, reserved, effect);
+  DROPEFFECT wanted = DROPEFFECT_MOVE;
+  if (!own) {
+    // Media files from elsewhere are linked into the playlist.
+    CFileInfoArray records;
+    CollectMediaRecords(data, records);
+    if (records.GetCount() == 0) return E_FAIL;
+    wanted = DROPEFFECT_LINK;
+  }
   if (COV_OVTLCView* view = GetView()) view->SetDropHighlight(item, nullptr);
-  if (effect != nullptr) *effect = DROPEFFECT_MOVE;
+  if (effect != nullptr) *effect = wanted;
   return S_OK;
 }
 
@@ -186,7 +219,17 @@ int CPLVFilesListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem*
     return 0;
   }
   const bool own = m_pOwnDrag != nullptr && COvDataObject_Jorvo::FromDataObject(data) == m_pOwnDrag;
-  if (!own) return CFVFilesListbox::OnDropData(data, pt, item);
-  MoveSelectionBefore(AsEntryItem(item));
+  if (own) {
+    MoveSelectionBefore(AsEntryItem(item));
+    return 0;
+  }
+  // Files go in front of the target entry while the list shows the
+  // playlist's own order, else at the end.
+  CFileInfoArray records;
+  CollectMediaRecords(data, records);
+  CPLVFileItem* target = AsEntryItem(item);
+  const int index = target != nullptr && IsSortedByPlaylistOrder() ? m_pPlaylist->FindEntryIndex(target->GetSequenceNumber())
+                                                                    : -1;
+  if (records.GetCount() > 0) InsertFiles(records, index);
   return 0;
 }

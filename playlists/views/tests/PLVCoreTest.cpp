@@ -23,6 +23,7 @@
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLVFilesListbox.h"
 #include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Clipboard.h"
 #include "views/tests/CoreTestSupport.h"
 #include "views/tests/FilesListTestSupport.h"
 
@@ -358,6 +359,40 @@ TEST_F(PLVCoreTest, InsertingRecordsGoesThroughThePlaylist) {
   records.Add(record);
   EXPECT_EQ(list->InsertFiles(records, 1), 0);
   EXPECT_EQ(Entries(playlist).find(L"Neu") != std::wstring::npos, true) << Entries(playlist);
+  EXPECT_TRUE(PumpUntil([&] { return core->IsIdle() && core->GetItemCount() == 4; }));
+}
+
+TEST_F(PLVCoreTest, MediaFilesDroppedFromElsewhereGoInFrontOfTheTargetEntry) {
+  auto file = [](const char* name) {
+    const std::string host = fileslist_test::Folder() + name;
+    std::ofstream(host) << "x";
+    return fileslist_test::Mapped(host);
+  };
+  auto offer = [](const std::vector<std::wstring>& paths) {
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+    return source;
+  };
+  // Nothing a playlist takes: no effect.
+  COleDataSource* notes = offer({file("Notizen.txt")});
+  DROPEFFECT effect = DROPEFFECT_COPY;
+  EXPECT_EQ(list->GetDropEffect(notes->GetInterface(), POINT{1, 1}, Row(L"Abend"), 0, 0, &effect), E_FAIL);
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+  notes->ExternalRelease();
+
+  COleDataSource* songs = offer({file("Neu.mp3"), file("Notizen.txt")});
+  EXPECT_EQ(list->GetDropEffect(songs->GetInterface(), POINT{1, 1}, Row(L"Abend"), 0, 0, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_LINK));
+  list->OnDropData(songs->GetInterface(), POINT{1, 1}, Row(L"Abend"));
+  songs->ExternalRelease();
+  // Only the song, in front of the entry it was dropped on.
+  std::vector<std::wstring> names;
+  for (int i = 0; i < playlist->GetCount(); ++i) {
+    CPlaylistEntry* entry = playlist->GetEntryAt(i);
+    names.push_back(static_cast<const wchar_t*>(entry->GetFileInfo(true)->GetPath().GetFileName()));
+    entry->Release();
+  }
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Morgen", L"Neu", L"Abend", L"Mittag"}));
   EXPECT_TRUE(PumpUntil([&] { return core->IsIdle() && core->GetItemCount() == 4; }));
 }
 
