@@ -152,6 +152,23 @@ TEST_F(PlaylistFileNodes, TheSectionListsThePlaylistFilesOfTheFolderUnderMeinePl
   EXPECT_EQ(tree.GetSelectedNode(), sommer);
 }
 
+TEST_F(PlaylistFileNodes, MakingAnM3UFromANodeShowsThatNodeFirst) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"B.ovpl"), {L"Zwei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* a = mine->FindNodeByPath(File(L"A.ovpl").c_str());
+  CNavigatorTreePLNode* b = mine->FindNodeByPath(File(L"B.ovpl").c_str());
+  ASSERT_TRUE(tree.SelectNode(a));
+  // The export takes the page's playlist: the node is chosen first.
+  EXPECT_TRUE(b->RunCommand(&tree, CNavigatorTreePLNode::kCommandMakeM3U));
+  EXPECT_EQ(tree.GetSelectedNode(), b);
+  // The XSPF export takes the page as it is.
+  EXPECT_TRUE(a->RunCommand(&tree, CNavigatorTreePLNode::kCommandMakeXSPF));
+  EXPECT_EQ(tree.GetSelectedNode(), b);
+  EXPECT_FALSE(a->RunCommand(&tree, 4711));
+}
+
 TEST_F(PlaylistFileNodes, WithoutAPlaylistFolderTheListStaysEmpty) {
   WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
   CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, nullptr);
