@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/PlaylistFileNodes.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -25,6 +26,8 @@ void RegisterStrings() {
 CNavigatorTreeMainPlaylistNode::CNavigatorTreeMainPlaylistNode() {
   RegisterStrings();
   SetTextFromResource(kTextPlaylist);
+  // First in the section, before the folders of playlist files.
+  SetOrderIndex(0);
 }
 
 CNavigatorTreePlaylistToplevelNode::CNavigatorTreePlaylistToplevelNode(CNavigatorTree* tree)
@@ -42,6 +45,9 @@ void CNavigatorTreePlaylistToplevelNode::Populate() {
     return;
   }
   m_pMain = node;
+  // The user's playlist files follow "Playliste".
+  m_pMyLists = AddMyPlaylistsNode(tree, this);
+  tree->SortChildren(this);
 }
 
 void CNavigatorTreePlaylistToplevelNode::SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*,

@@ -1,10 +1,13 @@
 #pragma once
 // The navigator's "Playlisten" section: its child "Playliste" opens the
-// playlist page of the tab container with the main playlist. The section
-// row itself is never selected.
+// playlist page of the tab container with the main playlist, "Meine
+// Playlisten" holds the user's playlist files. The section row itself is
+// never selected.
 
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/tabs/TabPageNode.h"
+
+class CNavigatorTreePLMyListsNode;
 
 class CNavigatorTreeMainPlaylistNode : public CNavigatorTreeNode, public ITabPageNode {
  public:
@@ -24,9 +27,12 @@ class CNavigatorTreePlaylistToplevelNode : public CNavigatorTreeTopLevelNode {
   void SelectionChanging(CNavigatorTree* tree, CNavigatorTreeNode* oldNode, CNavigatorTreeNode* newNode,
                          bool& allow) override;
   CNavigatorTreeMainPlaylistNode* GetMainPlaylistNode() const { return m_pMain; }
+  // "Meine Playlisten" with the user's playlist files.
+  CNavigatorTreePLMyListsNode* GetMyListsNode() const { return m_pMyLists; }
 
  private:
   CNavigatorTreeMainPlaylistNode* m_pMain = nullptr;  // the tree's once inserted
+  CNavigatorTreePLMyListsNode* m_pMyLists = nullptr;  // the tree's once inserted
 };
 
 // Puts the section into the tree's playlist slot.

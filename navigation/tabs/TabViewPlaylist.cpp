@@ -2,11 +2,17 @@
 
 #include <cwchar>
 
+#include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "mainwindow/JorvoMain.h"
+#include "media/PlaylistSource.h"
+#include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "playback/SetupPlaylist.h"
+#include "playlists/views/PLVCore.h"
+#include "playlists/views/PLVFilesListbox.h"
 #include "playlists/views/PlaylistBox.h"
+#include "skin/controls/HeadCtrlEx.h"
 
 namespace {
 
@@ -15,7 +21,7 @@ struct Column {
   int width;
 };
 // "Nr.", title, artist, length.
-constexpr Column kColumns[] = {{CPlaylistBox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
+constexpr Column kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
 
 }  // namespace
 
@@ -31,11 +37,21 @@ CTabViewPlaylist::CTabViewPlaylist(IBrowseHistoryListener* owner, CWnd* parent)
 }
 
 CTabViewPlaylist::~CTabViewPlaylist() {
+  ReleaseCore();
   if (m_pList != nullptr) {
     m_pList->SetPlaylist(nullptr);
     m_pList->Release();
   }
   if (m_pPending != nullptr) m_pPending->ReleaseReference();
+}
+
+// The core leaves the list and the playlist before either goes.
+void CTabViewPlaylist::ReleaseCore() {
+  if (m_pCore == nullptr) return;
+  m_pCore->DetachContentView();
+  m_pCore->SetPlaylist(nullptr);
+  m_pCore->Release();
+  m_pCore = nullptr;
 }
 
 // The container's empty child template serves this page as well.
@@ -46,22 +62,37 @@ BOOL CTabViewPlaylist::OnInitDialog() {
   CreateList();
   PlaceList();
   if (m_pPending != nullptr && m_pList != nullptr) {
-    m_pList->SetPlaylist(m_pPending);
-    m_pPending->ReleaseReference();
+    CSetupPlaylist* pending = m_pPending;
     m_pPending = nullptr;
+    SetPlaylist(pending);
+    pending->ReleaseReference();
   }
   return result;
 }
 
 void CTabViewPlaylist::CreateList() {
   if (m_pList != nullptr) return;
-  auto* list = new CPlaylistBox();
+  auto* list = new CPLVFilesListbox();
   list->AddRef();
   if (list->Create(this, kListId, 0, 0, 10, 10) != 0) {
     list->Release();
     return;
   }
   list->SetViewType(2);  // the details view: one row per entry with its columns
+  // Every header column is a cell of the row. The list's own first column
+  // stays, hidden at width 0; the item's own text column of the base layout
+  // goes: in this list the title is a cell like the others, and a label of
+  // its own would be drawn over the "Nr." cell of the focused row.
+  COV_OVTLCView* view = list->GetView();
+  if (CJorvoOVTLCView* jorvo = list->GetJorvoView()) jorvo->SetFlatColumns(true);
+  while (view->GetHeaderItemCount() > 1) view->DeleteColumn(view->GetHeaderItemCount() - 1);
+  if (view->GetHeaderItemCount() == 1) {
+    if (CHeadCtrlEx* header = view->GetHeader()) header->SetColumnWidthLimits(0, 0, 0);
+    HDITEMW first{};
+    first.mask = HDI_WIDTH;
+    first.cxy = 0;
+    view->SetHeaderItem(0, &first);
+  }
   for (const Column& c : kColumns) {
     CString caption;
     CListColumnTable::Instance().GetHeaderText(caption, c.id);
@@ -76,13 +107,19 @@ void CTabViewPlaylist::CreateList() {
     list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
   }
   // The playlist's own order is marked in the header.
-  list->SetSortColumnById(CPlaylistBox::kNumberColumn, 2, 1);
+  list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 1);
+  list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList = list;
+  // The core fills the list with the shown playlist's entries.
+  m_pCore = new CPLVCore();
+  m_pCore->AddRef();
+  m_pCore->AttachContentView(list);
 }
 
 void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
   if (m_pList != nullptr) {
     m_pList->SetPlaylist(playlist);
+    if (m_pCore != nullptr) m_pCore->SetPlaylist(playlist);
     return;
   }
   if (playlist != nullptr) playlist->AddReference();
@@ -90,7 +127,17 @@ void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
   m_pPending = playlist;
 }
 
-void CTabViewPlaylist::ShowNode(CNavigatorTreeNode*) {
+void CTabViewPlaylist::ShowNode(CNavigatorTreeNode* node) {
+  // A playlist file: the player's playlist of that file (the cached one
+  // when it is loaded already).
+  if (auto* file = dynamic_cast<CNavigatorTreePLNode*>(node)) {
+    IPlaylistLoader* loader = GetPlaylistLoader();
+    ISetupPlaylist* loaded = loader != nullptr ? loader->LoadFromItem(file->GetFileInfo()) : nullptr;
+    if (loaded == nullptr) return;
+    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) SetPlaylist(playlist);
+    loaded->Release();
+    return;
+  }
   if (!CJorvoMain::IsCreated()) return;
   if (auto* main = dynamic_cast<CSetupPlaylist*>(CJorvoMain::GetInstance()->GetMainPlaylist())) SetPlaylist(main);
 }
@@ -112,9 +159,24 @@ void CTabViewPlaylist::OnSize(UINT type, int cx, int cy) {
 }
 
 void CTabViewPlaylist::OnDestroy() {
-  // The list leaves its playlist before its window goes.
-  if (m_pList != nullptr) m_pList->SetPlaylist(nullptr);
+  // The core and the list leave the playlist before the list's window goes.
+  ReleaseCore();
+  if (m_pList != nullptr) {
+    m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
+    m_pList->SetPlaylist(nullptr);
+  }
   CTabView::OnDestroy();
+}
+
+// A double click makes the shown playlist the player's and plays the row
+// (the playlist asks its views, the core among them, for the row).
+bool CTabViewPlaylist::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
+  CPLVFilesListbox* list = m_page.m_pList;
+  if (item == nullptr || list == nullptr || list->GetPlaylist() == nullptr) return false;
+  list->SetCurrentItem(item);
+  CPlaylistBox::PlayRequest& request = CPlaylistBox::PlayFocusedRequest();
+  if (request) request(static_cast<IPlaylist*>(list->GetPlaylist()), 0);
+  return false;
 }
 
 void CTabViewPlaylist::PlaceList() {

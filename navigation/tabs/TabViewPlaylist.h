@@ -1,7 +1,7 @@
 #pragma once
 // CTabViewPlaylist: the tab page of a player playlist: one playlist list
 // (list id 2951) over the whole page with the columns "Nr.", title, artist
-// and length. A navigator node opens it with the main controller's main
+// and length, filled by a playlist view core with the playlist's entries. A navigator node opens it with the main controller's main
 // playlist; SetPlaylist shows another one. The list is the page's content
 // view and the player's list while the page is shown.
 //
@@ -9,8 +9,10 @@
 // no part in the browse history. GUI thread only.
 
 #include "navigation/tabs/TabView.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 
-class CPlaylistBox;
+class CPLVCore;
+class CPLVFilesListbox;
 class CSetupPlaylist;
 
 class CTabViewPlaylist : public CTabView {
@@ -29,14 +31,16 @@ class CTabViewPlaylist : public CTabView {
   CJorvoBaseListbox* GetListbox(int listId) override;
   IPlaylist* GetPlaylist(int listId) override;
   CContentView* GetContentView() override;
-  // Shows the main controller's main playlist (when there is one).
+  // A playlist file node shows its playlist (loaded through the player's
+  // playlist loader); any other node the main controller's main playlist.
   void ShowNode(CNavigatorTreeNode* node) override;
   void RestoreBrowseInfo(CBFITabView*) override {}
   int GetListId() override { return kListId; }
 
   // ---- own operations ----
   void SetPlaylist(CSetupPlaylist* playlist);
-  CPlaylistBox* GetList() const { return m_pList; }
+  CPLVFilesListbox* GetList() const { return m_pList; }
+  CPLVCore* GetCore() const { return m_pCore; }
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
@@ -46,7 +50,16 @@ class CTabViewPlaylist : public CTabView {
  private:
   void CreateList();
   void PlaceList();
+  void ReleaseCore();
 
-  CPlaylistBox* m_pList = nullptr;      // counted
+  struct ListEvents : COV_OVTLCBaseListboxListener {
+    explicit ListEvents(CTabViewPlaylist& page) : m_page(page) {}
+    bool OnDoubleClick(COV_Sender& sender, COV_OVTLCViewItem* item, POINT point) override;
+    CTabViewPlaylist& m_page;
+  };
+
+  CPLVFilesListbox* m_pList = nullptr;  // counted
+  CPLVCore* m_pCore = nullptr;          // counted
+  ListEvents m_listEvents{*this};
   CSetupPlaylist* m_pPending = nullptr;  // counted; shown once the list is there
 };

@@ -16,7 +16,11 @@
 #include "views/ContentViewHost.h"
 #include "views/lists/FilesListboxServices.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
+#include "skin/controls/Menu.h"
+#include "views/ContentView.h"
 
 namespace {
 
@@ -38,6 +42,27 @@ const sonvera::win32::StringResource kStrings[] = {
 void RegisterStrings() {
   static std::once_flag once;
   std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+}
+
+const sonvera::win32::StringResource kMenuStrings[] = {
+    {CPlaylistBox::kTextPlaylist, L"Playliste"},
+};
+
+// The playlist pop-up of the context menu: the commands the list runs.
+void EnsurePlaylistMenu() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    namespace res = sonvera::win32::res;
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kMenuStrings), std::size(kMenuStrings));
+    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(CPlaylistBox::kMenuPlaylist), RT_MENU) != nullptr) return;
+    sonvera::win32::RegisterResource(
+        nullptr, RT_MENU, MAKEINTRESOURCEW(CPlaylistBox::kMenuPlaylist), 0,
+        res::BuildMenuTemplate({res::Popup(L"Neu", {res::Item(L"Neue Playliste...", CPlaylistBox::kCommandNewPlaylist),
+                                                    res::Item(L"Playliste importieren ...",
+                                                              CPlaylistBox::kCommandImportPlaylist),
+                                                    res::Item(L"M3U-Playliste erzeugen...",
+                                                              CPlaylistBox::kCommandMakeM3U)})}));
+  });
 }
 
 std::wstring HeaderText(int column) {
@@ -385,11 +410,40 @@ int CPlaylistBox::CopyToClipboard(bool cut) {
 }
 
 int CPlaylistBox::OnCommand(UINT id) {
-  if (id == kCommandSavePlaylistAs && m_pPlaylist != nullptr) {
-    if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SavePlaylistAsNew(m_pPlaylist, true);
-    return 1;
+  CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;
+  if (m_pPlaylist != nullptr) {
+    switch (id) {
+      case kCommandSavePlaylistAs:
+        if (main != nullptr) main->SavePlaylistAsNew(m_pPlaylist, true);
+        return 1;
+      case kCommandNewPlaylist:
+        if (main != nullptr) main->NewPlaylist(m_pPlaylist);
+        return 1;
+      case kCommandImportPlaylist:
+        if (main != nullptr) main->ImportPlaylists();
+        return 1;
+      case kCommandMakeM3U:
+        if (main != nullptr) main->ExportPlaylist(0, m_pPlaylist);
+        return 1;
+      default:
+        break;
+    }
   }
   return CFilesListboxPlayable::OnCommand(id);
+}
+
+void CPlaylistBox::BuildContextMenu(COV_Menu* menu, COV_Menu* holders, int x, int y, int flags) {
+  CFilesListboxPlayable::BuildContextMenu(menu, holders, x, y, flags);
+  if (m_pPlaylist == nullptr || menu == nullptr) return;
+  EnsurePlaylistMenu();
+  COV_Menu playlistMenu;
+  GetContentViewHost().ApplyMenuSkin(&playlistMenu, kMenuPlaylist);
+  if (::GetMenuItemCount(playlistMenu.GetSafeHmenu()) > 0) {
+    CString title;
+    if (!title.LoadString(kTextPlaylist)) title = kMenuStrings[0].text;
+    content_view_menu::InsertPopupAt(menu, 0, &playlistMenu, title);
+  }
+  content_view_menu::RemoveCommand(menu, kCommandNewSubmenu);
 }
 
 // ---- dragging rows -------------------------------------------------------------------------------

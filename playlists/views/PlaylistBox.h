@@ -34,6 +34,12 @@ class CPlaylistBox : public CFilesListboxPlayable, public IPlaylistView {
     kTextSortedByColumn = 64885, // the list is sorted by a column: no hand sorting
     kMainPlaylistId = 2951,
     kCommandSavePlaylistAs = 32685,
+    kMenuPlaylist = 5893,          // the "Playliste" pop-up of the context menu
+    kTextPlaylist = 12175,         // "Playliste"
+    kCommandNewPlaylist = 35235,
+    kCommandImportPlaylist = 32800,
+    kCommandMakeM3U = 32801,
+    kCommandNewSubmenu = 32645,    // "Neu" of the file lists' menu
   };
 
   CPlaylistBox();
@@ -94,8 +100,13 @@ class CPlaylistBox : public CFilesListboxPlayable, public IPlaylistView {
   // clipboard.
   int CopyToClipboard(bool cut) override;
   // 32685 ("Playliste komplett speichern nach...") saves the shown
-  // playlist as a new playlist file through the main controller.
+  // playlist as a new playlist file through the main controller; 35235
+  // makes a new playlist, 32800 imports playlist files, 32801 writes the
+  // shown playlist as an M3U file.
   int OnCommand(UINT id) override;
+  // With a playlist the menu starts with the pop-up "Playliste" (menu
+  // 5893: new, import, M3U) and loses the file lists' "Neu" (32645).
+  void BuildContextMenu(COV_Menu* menu, COV_Menu* holders, int x, int y, int flags) override;
   HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
                         DROPEFFECT* effect) override;
   int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;

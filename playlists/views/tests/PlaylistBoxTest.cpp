@@ -20,7 +20,9 @@
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
 #include "playback/SetupPlaylist.h"
+#include "skin/controls/Menu.h"
 #include "skin/controls/tests/ControlTestSupport.h"
+#include "views/ContentView.h"
 #include "views/tests/FilesListTestSupport.h"
 
 namespace {
@@ -293,3 +295,59 @@ TEST_F(PlaylistBoxTest, NoticesOfAPlayerThreadReachTheListOnTheGuiThreadInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// The context menu's top level as "text id" lines and "text >" for pop-ups
+// (their items indented below them).
+void DumpMenu(COV_Menu* menu, std::vector<std::wstring>& out, const std::wstring& indent = L"") {
+  HMENU h = menu->GetSafeHmenu();
+  for (int i = 0; i < ::GetMenuItemCount(h); ++i) {
+    CString text;
+    menu->GetItemText(static_cast<UINT>(i), text, MF_BYPOSITION);
+    if (COV_Menu* sub = content_view_menu::SubMenuAt(menu, i)) {
+      out.push_back(indent + static_cast<const wchar_t*>(text) + L" >");
+      DumpMenu(sub, out, indent + L"  ");
+      continue;
+    }
+    out.push_back(indent + static_cast<const wchar_t*>(text) + L" " + std::to_wstring(::GetMenuItemID(h, i)));
+  }
+}
+
+std::vector<std::wstring> BuildMenu(CPlaylistBox* list) {
+  COV_Menu menu;
+  std::vector<COV_Menu> holders(CContentView::kSubMenuHolderCount);
+  list->BuildContextMenu(&menu, holders.data(), 0, 0, 1);
+  std::vector<std::wstring> lines;
+  DumpMenu(&menu, lines);
+  return lines;
+}
+
+bool Mentions(const std::vector<std::wstring>& lines, const std::wstring& what) {
+  for (const std::wstring& line : lines)
+    if (line.find(what) != std::wstring::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(PlaylistBoxTest, WithAPlaylistTheMenuStartsWithThePlaylistPopupInsteadOfNeu) {
+  list->CJorvoBaseListbox::SelectItem(list->GetChildItem(nullptr), true, false);
+  const std::vector<std::wstring> lines = BuildMenu(list);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], L"Playliste >");
+  EXPECT_EQ(lines[1], L"  Neue Playliste... 35235");
+  EXPECT_EQ(lines[2], L"  Playliste importieren ... 32800");
+  EXPECT_EQ(lines[3], L"  M3U-Playliste erzeugen... 32801");
+  EXPECT_FALSE(Mentions(lines, L" 32645"));
+  // The list runs the pop-up's commands itself.
+  EXPECT_EQ(list->OnCommand(CPlaylistBox::kCommandMakeM3U), 1);
+
+  // Without a playlist the file list's menu stays as it is.
+  list->SetPlaylist(nullptr);
+  const std::vector<std::wstring> plain = BuildMenu(list);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_NE(plain[0], L"Playliste >");
+  EXPECT_FALSE(Mentions(plain, L" 35235"));
+  EXPECT_FALSE(Mentions(plain, L" 32801"));
+}

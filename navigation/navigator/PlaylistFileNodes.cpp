@@ -1,0 +1,332 @@
+#include "navigation/navigator/PlaylistFileNodes.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "foundation/OvPath.h"
+#include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "platform/mfc/Menu.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/resources/StringTable.h"
+#include "media/PlaylistSource.h"
+#include "media/detail/OrvelFM.h"
+#include "playback/PlaylistFolder.h"
+#include "playlists/FormatOv.h"
+
+namespace {
+
+const sonvera::win32::StringResource kStrings[] = {
+    {CNavigatorTreePLMyListsNode::kTextMyPlaylists, L"Meine Playlisten"},
+};
+
+void RegisterStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+}
+
+std::wstring Lower(std::wstring text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+  return text;
+}
+
+bool HasOwnExtension(const std::wstring& path) {
+  const std::wstring extension = OvPlaylist::CFormatOv::GetExtension(true);
+  return path.size() > extension.size() && Lower(path.substr(path.size() - extension.size())) == extension;
+}
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring WithSeparator(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return folder;
+}
+
+// The file name without folder and extension.
+std::wstring DisplayName(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring PlaylistFolder() { return WithSeparator(static_cast<const wchar_t*>(GetPlaylistFolder().ToString())); }
+
+}  // namespace
+
+std::set<std::wstring> ListOwnPlaylistFiles(const std::wstring& folder) {
+  std::set<std::wstring> files;
+  if (folder.empty()) return files;
+  const std::wstring base = WithSeparator(folder);
+  WIN32_FIND_DATAW data{};
+  HANDLE find = ::FindFirstFileW((base + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::wstring path = base + data.cFileName;
+    if (HasOwnExtension(path)) files.insert(path);
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return files;
+}
+
+// ---- one playlist file ---------------------------------------------------------------------------
+
+CNavigatorTreePLNode::CNavigatorTreePLNode(const wchar_t* path) : m_path(path != nullptr ? path : L"") {
+  m_pRecord = new CFileInfo();
+  m_pRecord->AddRef();
+  SetFilePath(m_path);
+}
+
+CNavigatorTreePLNode::~CNavigatorTreePLNode() { m_pRecord->Release(); }
+
+void CNavigatorTreePLNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  menu.AppendMenu(MF_STRING, kCommandNew, L"Neu...");
+  menu.AppendMenu(MF_STRING, kCommandImport, L"Playliste importieren...");
+  menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+  menu.AppendMenu(MF_STRING, kCommandMakeM3U, L"M3U-Playliste erzeugen...");
+  menu.AppendMenu(MF_STRING, kCommandMakeXSPF, L"XSPF-Playliste erzeugen...");
+  menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+  menu.AppendMenu(MF_STRING, kCommandRename, L"Umbenennen");
+  HWND owner = tree != nullptr ? tree->GetSafeHwnd() : nullptr;
+  const UINT chosen = static_cast<UINT>(
+      menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y,
+                          owner != nullptr ? CWnd::FromHandle(owner) : nullptr));
+  if (chosen != 0) RunCommand(tree, chosen);
+}
+
+bool CNavigatorTreePLNode::RunCommand(CNavigatorTree* tree, UINT id) {
+  CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;
+  switch (id) {
+    case kCommandNew:
+      if (main != nullptr) main->NewPlaylist(nullptr);
+      return true;
+    case kCommandImport:
+      if (main != nullptr) main->ImportPlaylists();
+      return true;
+    case kCommandMakeM3U:
+      // The node is shown first: the export takes the playlist on the page.
+      if (tree != nullptr) tree->SelectNode(this);
+      if (main != nullptr) main->ExportPlaylist(0, nullptr);
+      return true;
+    case kCommandMakeXSPF:
+      if (main != nullptr) main->ExportPlaylist(2, nullptr);
+      return true;
+    case kCommandRename:
+      if (tree != nullptr) tree->EditLabel(this, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CNavigatorTreePLNode::SetFilePath(const std::wstring& path) {
+  m_path = path;
+  // The record as the file system tells it (the player's playlist loads
+  // from it); a file that cannot be read keeps a plain record of its path.
+  CFileInfo read;
+  if (!m_path.empty() && media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(m_path.c_str()), read, 0, 0)) {
+    *m_pRecord = read;
+  } else {
+    *m_pRecord = CFileInfo();
+    m_pRecord->SetPathText(m_path.c_str());
+    m_pRecord->SetFileType(CFileInfo::eTypePlaylist);
+  }
+  SetText(DisplayName(m_path).c_str());
+}
+
+void CNavigatorTreePLNode::Rename(LPCWSTR text, int) {
+  if (text == nullptr || text[0] == 0 || m_pList == nullptr) return;
+  OvOSAL::OvString name(text);
+  OvOSAL::OvPath::CorrectPathComponentForFileSystem(name);
+  const std::wstring clean = static_cast<const wchar_t*>(name);
+  if (clean.empty()) return;
+  const std::wstring target = FolderOf(m_path) + clean + OvPlaylist::CFormatOv::GetExtension(true);
+  if (target == m_path) return;
+  if (!::MoveFileW(m_path.c_str(), target.c_str())) {
+    SetText(DisplayName(m_path).c_str());
+    return;
+  }
+  // The node stays (the tree still holds it while the edit ends); it takes
+  // the new path in place.
+  m_pList->NodeMoved(this, target);
+}
+
+// ---- "Meine Playlisten" --------------------------------------------------------------------------
+
+CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree) : m_pTree(tree) {
+  RegisterStrings();
+  SetTextFromResource(kTextMyPlaylists);
+  SetOrderIndex(kOrderIndex);
+  m_kind = eKindMyLists | eKindPlaylistList;
+  if (m_pTree != nullptr) m_pTree->AddListener(this);
+  if (CJorvoMain::IsCreated()) {
+    CJorvoMain::GetInstance()->AddListener(this);
+    m_listening = true;
+  }
+}
+
+CNavigatorTreePLMyListsNode::~CNavigatorTreePLMyListsNode() {
+  if (m_listening && CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->RemoveListener(this);
+  if (m_pTree != nullptr) m_pTree->RemoveListener(this);
+}
+
+void CNavigatorTreePLMyListsNode::SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode* newNode,
+                                                    bool& allow) {
+  if (newNode == this) allow = false;
+}
+
+void CNavigatorTreePLMyListsNode::Expanding(CNavigatorTree*, CNavigatorTreeNode* node, bool& allow) {
+  if (!allow || node == nullptr || m_pTree == nullptr) return;
+  if (node == this || node == m_pTree->GetParentItem(this)) Refill();
+}
+
+int CNavigatorTreePLMyListsNode::GetPlaylistCount() { return static_cast<int>(m_nodes.size()); }
+
+CNavigatorTreePLNode* CNavigatorTreePLMyListsNode::FindNodeByPath(const wchar_t* path) {
+  if (path == nullptr || path[0] == 0) return nullptr;
+  auto found = m_nodes.find(Lower(path));
+  return found != m_nodes.end() ? found->second : nullptr;
+}
+
+CNavigatorTreePLNode* CNavigatorTreePLMyListsNode::AddFileNode(const std::wstring& path) {
+  if (CNavigatorTreePLNode* existing = FindNodeByPath(path.c_str())) {
+    existing->m_keep = true;
+    return existing;
+  }
+  if (m_pTree == nullptr) return nullptr;
+  auto* node = new CNavigatorTreePLNode(path.c_str());
+  if (!m_pTree->InsertItemAt(node, this, 0)) {
+    delete node;
+    return nullptr;
+  }
+  node->m_pList = this;
+  m_nodes[Lower(path)] = node;
+  return node;
+}
+
+void CNavigatorTreePLMyListsNode::DeleteNode(CNavigatorTreePLNode* node, bool moveSelection) {
+  if (node == nullptr || m_pTree == nullptr) return;
+  if (moveSelection && m_pTree->IsNodeSelected(node)) {
+    COV_OVTLCViewItem* next = m_pTree->GetNextSiblingItem(node);
+    if (next == nullptr) next = m_pTree->GetPrevSiblingItem(node);
+    if (auto* other = dynamic_cast<CNavigatorTreeNode*>(next)) m_pTree->SelectNode(other);
+  }
+  m_nodes.erase(Lower(node->GetFilePath()));
+  m_pTree->DeleteItemAndObject(node);
+}
+
+bool CNavigatorTreePLMyListsNode::RemoveUnmarked() {
+  std::vector<CNavigatorTreePLNode*> gone;
+  for (auto& [key, node] : m_nodes)
+    if (!node->m_keep) gone.push_back(node);
+  for (CNavigatorTreePLNode* node : gone) DeleteNode(node, true);
+  return !gone.empty();
+}
+
+bool CNavigatorTreePLMyListsNode::Refill() {
+  if (m_pTree == nullptr) return false;
+  for (auto& [key, node] : m_nodes) node->m_keep = false;
+  for (const std::wstring& path : ListOwnPlaylistFiles(PlaylistFolder())) AddFileNode(path);
+  // Announced files elsewhere stay while they exist.
+  for (auto i = m_announced.begin(); i != m_announced.end();) {
+    CNavigatorTreePLNode* node = FindNodeByPath(i->c_str());
+    if (node != nullptr && IsFile(node->GetFilePath())) {
+      node->m_keep = true;
+      ++i;
+    } else {
+      i = m_announced.erase(i);
+    }
+  }
+  RemoveUnmarked();
+  m_pTree->SortChildren(this);
+  return true;
+}
+
+void CNavigatorTreePLMyListsNode::NodeMoved(CNavigatorTreePLNode* node, const std::wstring& path) {
+  if (node == nullptr) return;
+  const std::wstring old = Lower(node->GetFilePath());
+  m_nodes.erase(old);
+  const bool announced = m_announced.erase(old) > 0;
+  node->SetFilePath(path);
+  m_nodes[Lower(path)] = node;
+  if (announced || Lower(FolderOf(path)) != Lower(PlaylistFolder())) m_announced.insert(Lower(path));
+  if (m_pTree != nullptr) {
+    m_pTree->SortChildren(this);
+    m_pTree->InvalidateItem(node);
+  }
+}
+
+bool CNavigatorTreePLMyListsNode::AddPlaylist(ISetupPlaylist* playlist, bool select, bool edit) {
+  if (m_pTree == nullptr || playlist == nullptr) return false;
+  const std::wstring path = static_cast<const wchar_t*>(playlist->GetPath().ToString());
+  if (path.empty() || !HasOwnExtension(path) || !IsFile(path)) return false;
+  CNavigatorTreePLNode* node = AddFileNode(path);
+  if (node == nullptr) return false;
+  if (Lower(FolderOf(path)) != Lower(PlaylistFolder())) m_announced.insert(Lower(path));
+  m_pTree->SortChildren(this);
+  if (select) {
+    m_pTree->ExpandNode(this, true);
+    m_pTree->MakeVisible(node);
+    m_pTree->SelectNode(node);
+    if (edit) m_pTree->EditLabel(node, 0);
+  }
+  return true;
+}
+
+void CNavigatorTreePLMyListsNode::OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) {
+  AddPlaylist(playlist, true, flag != 0);
+}
+
+void CNavigatorTreePLMyListsNode::ApplyFileChange(const wchar_t* oldPath, const wchar_t* newPath) {
+  if (m_pTree == nullptr) return;
+  const std::wstring from = oldPath != nullptr ? oldPath : L"";
+  const std::wstring to = newPath != nullptr ? newPath : L"";
+  CNavigatorTreePLNode* old = FindNodeByPath(from.c_str());
+  if (old != nullptr) {
+    // The same name in another case is the same file.
+    if (!to.empty() && Lower(to) == Lower(from)) return;
+    const bool wasSelected = m_pTree->IsNodeSelected(old);
+    m_announced.erase(Lower(from));
+    DeleteNode(old, to.empty());
+    if (!to.empty() && HasOwnExtension(to) && IsFile(to)) {
+      CNavigatorTreePLNode* renamed = AddFileNode(to);
+      if (renamed != nullptr && Lower(FolderOf(to)) != Lower(PlaylistFolder())) m_announced.insert(Lower(to));
+      m_pTree->SortChildren(this);
+      if (renamed != nullptr && wasSelected) m_pTree->SelectNode(renamed);
+    }
+    return;
+  }
+  // A new playlist file of the folder.
+  if (!to.empty() && FindNodeByPath(to.c_str()) == nullptr && HasOwnExtension(to) &&
+      Lower(FolderOf(to)) == Lower(PlaylistFolder()) && IsFile(to)) {
+    AddFileNode(to);
+    m_pTree->SortChildren(this);
+  }
+}
+
+CNavigatorTreePLMyListsNode* AddMyPlaylistsNode(CNavigatorTree* tree, CNavigatorTreeNode* section) {
+  if (tree == nullptr) return nullptr;
+  auto* node = new CNavigatorTreePLMyListsNode(tree);
+  if (!tree->InsertItemAt(node, section, 0)) {
+    delete node;
+    return nullptr;
+  }
+  node->Refill();
+  return node;
+}

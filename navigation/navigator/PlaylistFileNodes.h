@@ -1,0 +1,146 @@
+#pragma once
+// The user's own playlist files below "Playlisten": the folder node
+// "Meine Playlisten" with one node per playlist file of the program's own
+// format (".ovpl") in the playlist folder (the setting "Playlist"/"Path").
+// Choosing a playlist node shows that playlist on the playlist page.
+//
+// The folder node is read again with Refill; playlists the main controller
+// announces (saved, imported, made new) get their node at once and are
+// selected; file changes (renamed, deleted) follow through ApplyFileChange.
+// GUI thread only.
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "foundation/OvString.h"
+#include "mainwindow/JorvoMainSeams.h"
+#include "navigation/navigator/NavigatorTreeNode.h"
+#include "navigation/tabs/TabPageNode.h"
+
+class CFileInfo;
+class CNavigatorTree;
+class ISetupPlaylist;
+
+class CNavigatorTreePLMyListsNode;
+
+// One playlist file.
+class CNavigatorTreePLNode : public CNavigatorTreeFTFVNode, public ITabPageNode {
+ public:
+  enum : UINT { kMenuPlaylistFile = 979 };
+  enum : UINT {
+    kCommandNew = 35235,
+    kCommandImport = 32800,
+    kCommandSendToITunes = 32799,
+    kCommandMakeM3U = 32801,
+    kCommandMakeXSPF = 32830,
+    kCommandDelete = 57632,
+    kCommandRename = 35022,
+  };
+
+  explicit CNavigatorTreePLNode(const wchar_t* path);
+  ~CNavigatorTreePLNode() override;
+
+  // The playlist file; the node's text is its file name.
+  const std::wstring& GetFilePath() const { return m_path; }
+  // A record of the playlist file (type playlist, the path).
+  const CFileInfo& GetFileInfo() const { return *m_pRecord; }
+  // Takes another path (the file was renamed).
+  void SetFilePath(const std::wstring& path);
+
+  bool MayHaveChildren() override { return false; }
+  bool HasTabView() override { return true; }
+  int GetCapabilities() override { return 3; }
+  UINT GetDragCursorId(bool copy) override { return copy ? 1023 : 1014; }
+  CString GetIconName() override { return L"PlaylistNode"; }
+  ETabPageNode GetTabPageNode() const override { return ETabPageNode::ePlaylist; }
+  void ShowContextMenu(CNavigatorTree* tree, POINT point) override;
+  // The edited text becomes the file's name (made a valid file name, the
+  // extension kept); the folder node follows the rename. An empty text
+  // (a cancelled edit) or the same name does nothing.
+  void Rename(LPCWSTR text, int flag) override;
+
+  // What a command of the node's menu does; true when it was one of them.
+  bool RunCommand(CNavigatorTree* tree, UINT id);
+
+  // Refill bookkeeping.
+  bool m_keep = true;
+  CNavigatorTreePLMyListsNode* m_pList = nullptr;  // the folder node it lies in
+
+ private:
+  std::wstring m_path;
+  CFileInfo* m_pRecord;  // counted
+};
+
+// "Meine Playlisten": the playlist files of the playlist folder.
+class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigatorTree, public IJorvoMainListener {
+ public:
+  enum : UINT { kTextMyPlaylists = 64698 };
+  enum : int { kOrderIndex = 5 };
+
+  // Registers with the tree (and the main controller while there is one).
+  explicit CNavigatorTreePLMyListsNode(CNavigatorTree* tree);
+  ~CNavigatorTreePLMyListsNode() override;
+
+  bool MayHaveChildren() override { return true; }
+  bool HasTabView() override { return false; }
+  int GetCapabilities() override { return 3; }
+  void GetStateKey(CString& key) override { key = L"MyPlaylists"; }
+  CString GetIconName() override { return L"MyPlaylists"; }
+
+  // Reads the playlist folder again: new files get a node, nodes of files
+  // that went are removed (a selected one hands the selection to its next
+  // sibling, else the one before it). False without a tree.
+  bool Refill();
+  // The node of a playlist file (path compared without case), else null.
+  CNavigatorTreePLNode* FindNodeByPath(const wchar_t* path);
+  // A playlist written or loaded by the program: its node (own format
+  // only), selected when asked, its label edited when asked.
+  bool AddPlaylist(ISetupPlaylist* playlist, bool select, bool edit);
+  // A file was renamed (newPath set) or deleted (newPath null or empty).
+  void ApplyFileChange(const wchar_t* oldPath, const wchar_t* newPath);
+  // A node's file was renamed by the node itself.
+  void NodeMoved(CNavigatorTreePLNode* node, const std::wstring& path);
+  // The number of playlist nodes.
+  int GetPlaylistCount();
+
+  // ---- INavigatorTree: this node is never selected ----
+  void SelectionChanging(CNavigatorTree* tree, CNavigatorTreeNode* oldNode, CNavigatorTreeNode* newNode,
+                         bool& allow) override;
+  void SelectionChanged(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode*) override {}
+  // Opening this node or the section above it reads the folder again, so
+  // that files written meanwhile (saved as new, exported) are there.
+  void Expanding(CNavigatorTree* tree, CNavigatorTreeNode* node, bool& allow) override;
+  void Expanded(CNavigatorTree*, CNavigatorTreeNode*) override {}
+  void Collapsing(CNavigatorTree*, CNavigatorTreeNode*, bool&) override {}
+  void Collapsed(CNavigatorTree*, CNavigatorTreeNode*) override {}
+  void LeftButtonDown(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void RightButtonDown(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void LeftButtonUp(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void RightButtonUp(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void DoubleClick(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void NodeNotify(CNavigatorTree*, CNavigatorTreeNode*, int) override {}
+
+  // ---- IJorvoMainListener: an announced playlist gets its node ----
+  void OnEventRouted(DWORD, int, bool) override {}
+  void OnCrossfadeTimeChanged(CJorvoMain*) override {}
+  void OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) override;
+  void OnFilesImported(const wchar_t*) override {}
+  void OnAutoLoudnessChanged(CJorvoMain*) override {}
+
+ private:
+  CNavigatorTreePLNode* AddFileNode(const std::wstring& path);
+  void DeleteNode(CNavigatorTreePLNode* node, bool moveSelection);
+  bool RemoveUnmarked();
+
+  CNavigatorTree* m_pTree;
+  bool m_listening = false;
+  std::map<std::wstring, CNavigatorTreePLNode*> m_nodes;  // by lower-case path; the tree owns them
+  std::set<std::wstring> m_announced;                     // lower-case paths of announced files outside the folder
+};
+
+// Makes "Meine Playlisten" under the section and fills it; null when it
+// could not be inserted.
+CNavigatorTreePLMyListsNode* AddMyPlaylistsNode(CNavigatorTree* tree, CNavigatorTreeNode* section);
+// The program's own playlist files of a folder, sorted by path.
+std::set<std::wstring> ListOwnPlaylistFiles(const std::wstring& folder);

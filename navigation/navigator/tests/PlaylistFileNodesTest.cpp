@@ -1,0 +1,393 @@
+// "Meine Playlisten" in a headless navigator over a playlist folder of the
+// test's own: one node per playlist file of the program's format, nodes
+// that follow files added, removed and renamed, announced playlists, the
+// rename of a node on disk, and a node chosen in the tab container that
+// brings its playlist onto the playlist page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appgui/MVJorvoItem.h"
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/SkinImages.h"
+#include "media/FileInfo.h"
+#include "navigation/navigator/PlaylistFileNodes.h"
+#include "navigation/navigator/PlaylistNodes.h"
+#include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewPlaylist.h"
+#include "playback/PlaylistFolder.h"
+#include "playback/PlaylistLoader.h"
+#include "playback/SetupPlaylist.h"
+#include "media/PlaylistSource.h"
+#include "playlists/views/PLVCore.h"
+#include "playlists/views/PLVFilesListbox.h"
+#include "playlists/views/PlaylistBox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace navtest;
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+
+struct Owner final : ISetupPlaylistOwner {
+  int GetCrossfadeTime() override { return 0; }
+  bool IsDeckPlaying(int) override { return false; }
+};
+
+// A playlist file of the program's format with titles, written by the
+// player's playlist itself. The titles' files exist beside it (the
+// program's loader leaves out entries of missing files).
+void WritePlaylist(ISetupPlaylistOwner* owner, const std::wstring& path, const std::vector<std::wstring>& titles) {
+  auto* playlist = new CSetupPlaylist(owner, -1);
+  playlist->AddReference();
+  const std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+  for (const std::wstring& title : titles) {
+    const std::wstring file = folder + title + L".mp3";
+    std::string host;
+    sonvera::win32::MapToHostPath(file, sonvera::win32::MapPurpose::Create, host);
+    std::ofstream(host) << "ID3";
+    CFileInfo record;
+    record.SetFileType(CFileInfo::eTypeMp3);
+    record.SetPathText(file.c_str());
+    record.SetTitle(title.c_str());
+    playlist->InsertFileAt(-1, record);
+  }
+  EXPECT_TRUE(playlist->SaveTo(path.c_str(), false));
+  playlist->ReleaseReference();
+}
+
+class PlaylistFileNodes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static TestApp* app = new TestApp;
+    (void)app;
+    static bool calls = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+    (void)calls;
+    // The test has no skin images: the list's rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    ::OleInitialize(nullptr);
+    host = sonvera::testing::TestRoot() + "/playlists-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(host);
+    fs::create_directories(host + "/Lirum");
+    folder = sonvera::win32::HostToMappedPath(host);
+    SetPlaylistFolder(OvOSAL::OvPath(folder.c_str()));
+    InstallPlaylistLoader(&owner);
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 600, nullptr,
+                                nullptr));
+    ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 260, 560}, nullptr, nullptr));
+  }
+  void TearDown() override {
+    tree.DeleteAllItems();
+    if (tree.GetSafeHwnd()) tree.DestroyWindow();
+    if (parent.GetSafeHwnd()) parent.DestroyWindow();
+    RemovePlaylistLoader();
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+    fs::remove_all(host);
+  }
+
+  std::wstring File(const std::wstring& name) { return folder + L"\\" + name; }
+  void Touch(const std::string& name) { std::ofstream(host + "/" + name) << "x"; }
+
+  CNavigatorTreePlaylistToplevelNode* MakeSection() {
+    auto* section = new CNavigatorTreePlaylistToplevelNode(&tree);
+    EXPECT_TRUE(tree.AddSection(CNavigatorTree::eSectionPlaylists, section));
+    return section;
+  }
+  std::vector<std::wstring> Names(CNavigatorTreeNode* node) {
+    std::vector<std::wstring> names;
+    for (COV_OVTLCViewItem* c = tree.GetChildItem(node); c != nullptr; c = tree.GetNextSiblingItem(c))
+      names.push_back(static_cast<LPCWSTR>(c->GetText()));
+    return names;
+  }
+
+  Owner owner;
+  std::string host;
+  std::wstring folder;
+  CWnd parent;
+  CNavigatorTree tree;
+};
+
+TEST_F(PlaylistFileNodes, TheSectionListsThePlaylistFilesOfTheFolderUnderMeinePlaylisten) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"Abend.OVPL"), {L"Zwei"});
+  Touch("Notizen.txt");
+  Touch("Alt.m3u");
+  WritePlaylist(&owner, File(L"Lirum\\Auto.ovpl"), {L"Drei"});
+
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  EXPECT_EQ(Names(section), (std::vector<std::wstring>{L"Playliste", L"Meine Playlisten"}));
+  CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
+  ASSERT_NE(mine, nullptr);
+  // The file names without their extension, in order; other files and the
+  // sub-folder's playlists are not the user's own lists.
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Abend", L"Sommer"}));
+  CNavigatorTreePLNode* sommer = mine->FindNodeByPath(File(L"sommer.OVPL").c_str());
+  ASSERT_NE(sommer, nullptr);
+  EXPECT_EQ(sommer->GetFilePath(), File(L"Sommer.ovpl"));
+  EXPECT_EQ(sommer->GetTabPageNode(), ETabPageNode::ePlaylist);
+  EXPECT_TRUE(sommer->HasTabView());
+  EXPECT_EQ(sommer->GetDragCursorId(true), 1023u);
+  EXPECT_EQ(sommer->GetDragCursorId(false), 1014u);
+  CString key;
+  mine->GetStateKey(key);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(key)), L"MyPlaylists");
+
+  // The folder node itself is never chosen; its playlists are.
+  EXPECT_FALSE(tree.SelectNode(mine));
+  EXPECT_NE(tree.GetSelectedNode(), mine);
+  EXPECT_TRUE(tree.SelectNode(sommer));
+  EXPECT_EQ(tree.GetSelectedNode(), sommer);
+}
+
+TEST_F(PlaylistFileNodes, MakingAnM3UFromANodeShowsThatNodeFirst) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"B.ovpl"), {L"Zwei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* a = mine->FindNodeByPath(File(L"A.ovpl").c_str());
+  CNavigatorTreePLNode* b = mine->FindNodeByPath(File(L"B.ovpl").c_str());
+  ASSERT_TRUE(tree.SelectNode(a));
+  // The export takes the page's playlist: the node is chosen first.
+  EXPECT_TRUE(b->RunCommand(&tree, CNavigatorTreePLNode::kCommandMakeM3U));
+  EXPECT_EQ(tree.GetSelectedNode(), b);
+  // The XSPF export takes the page as it is.
+  EXPECT_TRUE(a->RunCommand(&tree, CNavigatorTreePLNode::kCommandMakeXSPF));
+  EXPECT_EQ(tree.GetSelectedNode(), b);
+  EXPECT_FALSE(a->RunCommand(&tree, 4711));
+}
+
+TEST_F(PlaylistFileNodes, WithoutAPlaylistFolderTheListStaysEmpty) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, nullptr);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->GetPlaylistCount(), 1);
+  // An empty path keeps the setting; a folder that does not exist lists nothing.
+  SetPlaylistFolder(OvOSAL::OvPath(L""));
+  EXPECT_TRUE(mine->Refill());
+  EXPECT_EQ(mine->GetPlaylistCount(), 1);
+  SetPlaylistFolder(OvOSAL::OvPath((folder + L"\\nirgends").c_str()));
+  EXPECT_TRUE(mine->Refill());
+  EXPECT_EQ(mine->GetPlaylistCount(), 0);
+  EXPECT_TRUE(Names(mine).empty());
+}
+
+TEST_F(PlaylistFileNodes, ARefillAddsNewFilesAndRemovesGoneOnesMovingTheSelection) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"B.ovpl"), {L"Zwei"});
+  WritePlaylist(&owner, File(L"C.ovpl"), {L"Drei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* a = mine->FindNodeByPath(File(L"A.ovpl").c_str());
+  CNavigatorTreePLNode* c = mine->FindNodeByPath(File(L"C.ovpl").c_str());
+  ASSERT_TRUE(tree.SelectNode(mine->FindNodeByPath(File(L"B.ovpl").c_str())));
+
+  WritePlaylist(&owner, File(L"D.ovpl"), {L"Vier"});
+  fs::remove(host + "/B.ovpl");
+  EXPECT_TRUE(mine->Refill());
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A", L"C", L"D"}));
+  // Nodes of files that stayed are the same objects.
+  EXPECT_EQ(mine->FindNodeByPath(File(L"A.ovpl").c_str()), a);
+  EXPECT_EQ(mine->FindNodeByPath(File(L"C.ovpl").c_str()), c);
+  EXPECT_EQ(mine->FindNodeByPath(File(L"B.ovpl").c_str()), nullptr);
+  // The selection went to the next playlist.
+  EXPECT_EQ(tree.GetSelectedNode(), c);
+
+  // The last one selected and gone: the one before it.
+  ASSERT_TRUE(tree.SelectNode(mine->FindNodeByPath(File(L"D.ovpl").c_str())));
+  fs::remove(host + "/D.ovpl");
+  EXPECT_TRUE(mine->Refill());
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A", L"C"}));
+  EXPECT_EQ(tree.GetSelectedNode(), c);
+}
+
+TEST_F(PlaylistFileNodes, OpeningTheListReadsTheFolderAgain) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A"}));
+  tree.ExpandNode(mine, false);
+  WritePlaylist(&owner, File(L"Neu gespeichert.ovpl"), {L"Zwei"});
+  EXPECT_EQ(mine->GetPlaylistCount(), 1);
+  EXPECT_TRUE(tree.ExpandNode(mine, true));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A", L"Neu gespeichert"}));
+  // The section opened again: the same.
+  tree.ExpandNode(section, false);
+  fs::remove(host + "/A.ovpl");
+  EXPECT_TRUE(tree.ExpandNode(section, true));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Neu gespeichert"}));
+}
+
+TEST_F(PlaylistFileNodes, FileChangesRenameDeleteAndAddNodes) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"B.ovpl"), {L"Zwei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* a = mine->FindNodeByPath(File(L"A.ovpl").c_str());
+
+  // Only the case differs: nothing changes.
+  mine->ApplyFileChange(File(L"A.ovpl").c_str(), File(L"a.OVPL").c_str());
+  EXPECT_EQ(mine->FindNodeByPath(File(L"A.ovpl").c_str()), a);
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A", L"B"}));
+
+  // Renamed on disk: the node follows, selected when the old one was.
+  ASSERT_TRUE(tree.SelectNode(a));
+  fs::rename(host + "/A.ovpl", host + "/Z.ovpl");
+  mine->ApplyFileChange(File(L"A.ovpl").c_str(), File(L"Z.ovpl").c_str());
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"B", L"Z"}));
+  CNavigatorTreePLNode* z = mine->FindNodeByPath(File(L"Z.ovpl").c_str());
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(tree.GetSelectedNode(), z);
+
+  // Deleted: the node goes and the selection moves to the one before.
+  fs::remove(host + "/Z.ovpl");
+  mine->ApplyFileChange(File(L"Z.ovpl").c_str(), nullptr);
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"B"}));
+  EXPECT_EQ(tree.GetSelectedNode(), mine->FindNodeByPath(File(L"B.ovpl").c_str()));
+
+  // A new playlist file of the folder; a file of another kind adds nothing.
+  WritePlaylist(&owner, File(L"Neu.ovpl"), {L"Drei"});
+  mine->ApplyFileChange(nullptr, File(L"Neu.ovpl").c_str());
+  Touch("Liste.m3u");
+  mine->ApplyFileChange(nullptr, File(L"Liste.m3u").c_str());
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"B", L"Neu"}));
+}
+
+TEST_F(PlaylistFileNodes, AnAnnouncedPlaylistGetsItsNodeSelectedAndStaysAfterARefill) {
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->GetPlaylistCount(), 0);
+  // Saved elsewhere than the playlist folder.
+  const std::string elsewhere = host + "/../elsewhere-" + std::to_string(::getpid());
+  fs::create_directories(elsewhere);
+  const std::wstring path = sonvera::win32::HostToMappedPath(elsewhere) + L"\\Party.ovpl";
+  WritePlaylist(&owner, path, {L"Eins", L"Zwei"});
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, path.c_str(), 0, nullptr, nullptr, -1));
+  ASSERT_NE(loaded, nullptr);
+  mine->OnPlaylistAnnounced(loaded, 0);
+  CNavigatorTreePLNode* party = mine->FindNodeByPath(path.c_str());
+  ASSERT_NE(party, nullptr);
+  EXPECT_EQ(tree.GetSelectedNode(), party);
+  EXPECT_TRUE(mine->Refill());
+  EXPECT_EQ(mine->FindNodeByPath(path.c_str()), party);
+  // Gone from the disk, gone from the list.
+  fs::remove_all(elsewhere);
+  EXPECT_TRUE(mine->Refill());
+  EXPECT_EQ(mine->FindNodeByPath(path.c_str()), nullptr);
+  loaded->ReleaseReference();
+}
+
+TEST_F(PlaylistFileNodes, RenamingANodeRenamesItsFileAndKeepsTheExtension) {
+  WritePlaylist(&owner, File(L"Alt.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* node = mine->FindNodeByPath(File(L"Alt.ovpl").c_str());
+  ASSERT_NE(node, nullptr);
+  node->Rename(L"Neu: Mix/2", 0);
+  EXPECT_FALSE(fs::exists(host + "/Alt.ovpl"));
+  // The name is made a valid file name; the node is the same object.
+  EXPECT_EQ(mine->FindNodeByPath(File(L"Alt.ovpl").c_str()), nullptr);
+  ASSERT_EQ(mine->GetPlaylistCount(), 1);
+  const std::wstring renamed = node->GetFilePath();
+  EXPECT_NE(renamed, File(L"Alt.ovpl"));
+  EXPECT_EQ(mine->FindNodeByPath(renamed.c_str()), node);
+  EXPECT_EQ(renamed.substr(renamed.size() - 5), L".ovpl");
+  EXPECT_EQ(renamed.find(L':', 3), std::wstring::npos);
+  EXPECT_EQ(renamed.find(L'/'), std::wstring::npos);
+  std::string renamedHost;
+  EXPECT_TRUE(sonvera::win32::MapToHostPath(renamed, sonvera::win32::MapPurpose::Existing, renamedHost));
+  EXPECT_TRUE(fs::exists(renamedHost));
+  // A cancelled edit changes nothing.
+  node->Rename(L"", 0);
+  EXPECT_EQ(node->GetFilePath(), renamed);
+}
+
+TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Morgenrot", L"Mittagshitze"});
+  WritePlaylist(&owner, File(L"Winter.ovpl"), {L"Schnee", L"Eis", L"Frost"});
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
+  ASSERT_NE(mine, nullptr);
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_OVERLAPPEDWINDOW, 0, 0, 700, 500, nullptr,
+                             nullptr));
+  std::unique_ptr<CTabContainer> container =
+      CreateTabContainer(&frame, 6777, RECT{0, 0, 600, 360}, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
+    return std::unique_ptr<CTabView>(new CTabViewPlaylist(o, p));
+  });
+  auto titles = [&]() {
+    std::vector<std::wstring> out;
+    auto* page = dynamic_cast<CTabViewPlaylist*>(container->GetActiveView());
+    if (page == nullptr || page->GetList() == nullptr) return out;
+    CPLVFilesListbox* list = page->GetList();
+    for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i))
+      if (auto* item = dynamic_cast<CPLVFileItem*>(i)) out.push_back(item->GetName());
+    return out;
+  };
+  CNavigatorTreePLNode* winter = mine->FindNodeByPath(File(L"Winter.ovpl").c_str());
+  CNavigatorTreePLNode* sommer = mine->FindNodeByPath(File(L"Sommer.ovpl").c_str());
+  ASSERT_NE(winter, nullptr);
+  ASSERT_NE(sommer, nullptr);
+  // The playlist may load on the loader's thread: its entries reach the
+  // list through the GUI thread's queue.
+  auto waitFor = [&](const std::vector<std::wstring>& wanted) {
+    const DWORD start = ::GetTickCount();
+    while (titles() != wanted && ::GetTickCount() - start < 20000) {
+      MSG m;
+      while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&m);
+        ::DispatchMessageW(&m);
+      }
+      ::Sleep(5);
+    }
+    return titles();
+  };
+  container->SelectionChanged(&tree, nullptr, winter);
+  EXPECT_EQ(waitFor({L"Schnee", L"Eis", L"Frost"}), (std::vector<std::wstring>{L"Schnee", L"Eis", L"Frost"}));
+  auto* page = dynamic_cast<CTabViewPlaylist*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetList()->GetPlaylist(), nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(page->GetList()->GetPlaylist()->GetPath().ToString())),
+            File(L"Winter.ovpl"));
+  // A double click on a row hands the shown playlist to the player, which
+  // finds the clicked row through the playlist's views.
+  IPlaylist* played = nullptr;
+  int focus = -1;
+  CPlaylistBox::PlayRequest before = CPlaylistBox::PlayFocusedRequest();
+  CPlaylistBox::PlayFocusedRequest() = [&](IPlaylist* list, int) {
+    played = list;
+    return page->GetCore()->GetFocusPosition(focus);
+  };
+  CPLVFilesListbox* list = page->GetList();
+  COV_OVTLCViewItem* second = list->GetNextItem(list->GetChildItem(nullptr));
+  ASSERT_NE(second, nullptr);
+  list->OnItemDblClick(second, POINT{5, 5});
+  CPlaylistBox::PlayFocusedRequest() = before;
+  EXPECT_EQ(played, static_cast<IPlaylist*>(page->GetList()->GetPlaylist()));
+  EXPECT_EQ(focus, 1);
+
+  container->SelectionChanged(&tree, winter, sommer);
+  EXPECT_EQ(waitFor({L"Morgenrot", L"Mittagshitze"}), (std::vector<std::wstring>{L"Morgenrot", L"Mittagshitze"}));
+
+  container.reset();
+  frame.DestroyWindow();
+}
+
+}  // namespace
