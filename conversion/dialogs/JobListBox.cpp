@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <vector>
 
 #include "appgui/InformationDlg.h"
@@ -275,9 +276,27 @@ int CJobListBoxFlat::Create(CWnd* parent, int id, int left, int top, int right, 
   if (result != 0) return result;
   LoadListSettings(GetSettingsSection());
   SetViewMode(eModeDetails);
-  SetColumnHeader(CJobListBoxItemFlat::eColStation, L"Sender");
-  SetColumnHeader(CJobListBoxItemFlat::eColPeriod, L"Zeitraum");
-  SetColumnHeader(CJobListBoxItemFlat::eColDuration, L"Dauer");
+  struct Column {
+    int kind;
+    int width;
+    const wchar_t* text;
+  };
+  static const Column kColumns[] = {{CJobListBoxItemFlat::eColStation, 220, L"Sender"},
+                                    {CJobListBoxItemFlat::eColPeriod, 170, L"Zeitraum"},
+                                    {CJobListBoxItemFlat::eColDuration, 110, L"Dauer"}};
+  if (COV_OVTLCView* view = GetView()) {
+    for (const Column& c : kColumns) {
+      wchar_t text[64] = {};
+      wcsncpy(text, c.text, 63);
+      HDITEMW column{};
+      column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
+      column.cxy = c.width;
+      column.pszText = text;
+      column.cchTextMax = 64;
+      column.lParam = c.kind;
+      view->InsertColumn(view->GetHeaderItemCount(), &column);
+    }
+  }
   Refill();
   return 0;
 }
