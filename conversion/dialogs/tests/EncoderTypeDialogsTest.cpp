@@ -3,6 +3,7 @@
 // block, the reset of the stored block (the ini judged by python's
 // configparser), and a LAME choice reaching a file that ffprobe measures.
 #include "conversion/dialogs/EncoderTypeDialogs.h"
+#include "conversion/dialogs/EncoderOptionsNew.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,50 @@ TEST_F(EncoderTypeDialogsTest, WindowsMediaMatchesByWholeKbitAndKeepsSettingsWit
 }
 
 // ---- the dispatch --------------------------------------------------------------------------
+
+// What the modal LAME dialog does while it runs: a timer of the thread (its
+// modal loop dispatches it) finds the dialog by its caption and acts.
+HWND g_typeDialog = nullptr;
+void CALLBACK ChooseMonoAndConfirm(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = ::FindWindowW(nullptr, L"Encoder-Optionen...");
+  if (box == nullptr) return;
+  ::KillTimer(nullptr, id);
+  g_typeDialog = box;
+  HWND mode = ::GetDlgItem(box, static_cast<int>(CLameOptionsDlg::IDC_MODE));
+  ::SendMessageW(mode, CB_SETCURSEL, 0, 0);  // "Mono"
+  ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(CLameOptionsDlg::IDC_MODE, CBN_SELENDOK), reinterpret_cast<LPARAM>(mode));
+  ::SendMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+}
+
+TEST_F(EncoderTypeDialogsTest, TheEncoderSettingsOptionsButtonOpensTheTypesDialog) {
+  using E = CEncoderOptionsNew;
+  EncoderSettings settings = Defaults(eEncLame);
+  CEncFileInfo dest;
+  const std::string out = convtest::ScratchDir("optionsbutton");
+  dest.SetDestinationFolder(convtest::WinPath(out).c_str());
+  EncoderDialogOptions options;
+  auto* dialog = new E(E::IDD_SIMPLE, settings, dest, nullptr, options, L"Convert", &main_, true);
+  dialog_.reset();
+  ASSERT_TRUE(dialog->Create(E::IDD_SIMPLE, &main_));
+  g_typeDialog = nullptr;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &ChooseMonoAndConfirm);
+  ASSERT_NE(timer, 0u);
+  ::SendMessageW(::GetDlgItem(dialog->GetSafeHwnd(), E::IDC_ENCODER_OPTIONS), BM_CLICK, 0, 0);
+  if (g_typeDialog == nullptr) ::KillTimer(nullptr, timer);
+  EXPECT_NE(g_typeDialog, nullptr) << "no LAME dialog came up";
+  // The working copy has the choice; the caller's record gets it with OK.
+  EXPECT_EQ(At(dialog->GetWorkingSettings().params, lame_block::kMode), 0);
+  EXPECT_EQ(At(settings.params, lame_block::kMode), 1);
+  ::SendMessageW(::GetDlgItem(dialog->GetSafeHwnd(), IDOK), BM_CLICK, 0, 0);
+  EXPECT_EQ(dialog->GetResult(), IDOK);
+  EXPECT_EQ(settings.type, eEncLame);
+  EXPECT_EQ(At(settings.params, lame_block::kMode), 0);
+  if (dialog->GetSafeHwnd() != nullptr) dialog->DestroyWindow();
+  delete dialog;
+  // The file made with the record is mono.
+  const Probe p = EncodeWithLame(settings.params, out + "/button.mp3");
+  EXPECT_EQ(p.channels, "1");
+}
 
 TEST_F(EncoderTypeDialogsTest, TheOptionsButtonFindsTheDialogOfEachType) {
   BYTE params[320] = {};
