@@ -7,6 +7,7 @@
 
 #include "conversion/EncsSetProc.h"
 #include "conversion/FlacEncoder.h"
+#include "conversion/GogoMP3Encoder.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/OggVorbisEncoder.h"
 #include "platform/lame/LameEnc.h"
@@ -78,6 +79,30 @@ std::vector<BYTE> LameTemplate() {
   d.items.push_back(res::PushButton(L"Zur\u00fccksetzen", D::IDC_RESET, 7, 192, 70, 14));
   d.items.push_back(res::DefPushButton(L"OK", IDOK, 169, 192, 60, 14));
   d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 233, 192, 60, 14));
+  return res::BuildDialogTemplate(d);
+}
+
+std::vector<BYTE> GogoTemplate() {
+  using D = CGogoOptionsDlg;
+  res::Dialog d = NewDialog(L"Encoder-Optionen...", 260, 170);
+  d.items.push_back(res::LText(L"Bitrate:", 0xFFFF, 7, 9, 60, 10));
+  d.items.push_back(res::ComboBox(D::IDC_BITRATE, 70, 7, 80, 140, kDropList));
+  d.items.push_back(res::LText(L"Samplerate:", 0xFFFF, 7, 25, 60, 10));
+  d.items.push_back(res::ComboBox(D::IDC_SAMPLERATE, 70, 23, 80, 140, kDropList));
+  d.items.push_back(res::LText(L"Kanalmodus:", 0xFFFF, 7, 41, 60, 10));
+  d.items.push_back(res::ComboBox(D::IDC_MODE, 70, 39, 80, 100, kDropList));
+  d.items.push_back(res::LText(L"Emphasis:", 0xFFFF, 7, 57, 60, 10));
+  d.items.push_back(res::ComboBox(D::IDC_EMPHASIS, 70, 55, 80, 80, kDropList));
+  d.items.push_back(res::AutoCheckBox(L"Psychoakustisches Modell nutzen", D::IDC_PSYCHO, 7, 74, 246, 10));
+  d.items.push_back(res::AutoCheckBox(L"Low Pass f\u00fcr Bitraten nutzen <= 128 KB", D::IDC_LOWPASS, 7, 86, 246, 10));
+  d.items.push_back(res::GroupBox(L"VBR", 0xFFFF, 7, 100, 246, 46));
+  d.items.push_back(res::AutoCheckBox(L"Variable Bitraten nutzen", D::IDC_VBR, 14, 112, 200, 10));
+  d.items.push_back(res::LText(L"Qualit\u00e4t", 0xFFFF, 14, 128, 40, 10));
+  d.items.push_back(Slider(D::IDC_QUALITY, 56, 124, 140, 18));
+  d.items.push_back(res::LText(L"Kompression", 0xFFFF, 198, 128, 50, 10));
+  d.items.push_back(res::PushButton(L"Zur\u00fccksetzen", D::IDC_RESET, 7, 150, 70, 14));
+  d.items.push_back(res::DefPushButton(L"OK", IDOK, 129, 150, 60, 14));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 193, 150, 60, 14));
   return res::BuildDialogTemplate(d);
 }
 
@@ -168,6 +193,11 @@ int LameIndexOf(int rate) {
   return -1;
 }
 
+constexpr int kGogoMpeg1[] = {32000,  40000,  48000,  56000,  64000,  80000,  96000,
+                              112000, 128000, 160000, 192000, 224000, 256000, 320000};
+constexpr int kGogoMpeg2[] = {8000,  16000, 24000, 32000,  40000,  48000,  56000,
+                              64000, 80000, 96000, 112000, 128000, 144000, 160000};
+
 std::atomic<WmaFormatSource> g_wmaFormats{nullptr};
 
 }  // namespace
@@ -176,6 +206,7 @@ void RegisterEncoderTypeDialogs() {
   static std::once_flag once;
   std::call_once(once, [] {
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CLameOptionsDlg::IDD), 0, LameTemplate());
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CGogoOptionsDlg::IDD), 0, GogoTemplate());
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CFraunhofer2009EncOptionsDlg::IDD), 0,
                                      FraunhoferTemplate());
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CFlacEncoderDlg::IDD), 0, FlacTemplate());
@@ -481,6 +512,122 @@ BOOL CLameOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// ---- gogo ----------------------------------------------------------------------------------
+
+int CGogoOptionsDlg::FitMpeg1(int rate) { return Fit(kGogoMpeg1, rate); }
+int CGogoOptionsDlg::FitMpeg2(int rate) { return Fit(kGogoMpeg2, rate); }
+
+CGogoOptionsDlg::CGogoOptionsDlg(BYTE* params, CWnd* parent) : CEncoderTypeDlg(IDD, parent), m_pParams(params) {
+  if (params != nullptr) std::memcpy(m_copy, params, sizeof m_copy);
+  SetHelpTopic(L"GoGo_EncoderSettings");
+}
+
+BOOL CGogoOptionsDlg::OnInitDialog() {
+  COVJorvoDialog::OnInitDialog();
+  m_bUpdating = true;
+  wchar_t text[64];
+  for (int i = 0; i < CGogoMP3Encoder::GetBitrateCount(); ++i) {
+    std::swprintf(text, 64, L"%d kBit", CGogoMP3Encoder::GetBitrateAt(i) / 1000);
+    AddEntry(IDC_BITRATE, text, CGogoMP3Encoder::GetBitrateAt(i));
+  }
+  for (int i = 0; i < CGogoMP3Encoder::GetSampleRateCount(); ++i) {
+    std::swprintf(text, 64, L"%d Hz", CGogoMP3Encoder::GetSampleRateAt(i));
+    AddEntry(IDC_SAMPLERATE, text, CGogoMP3Encoder::GetSampleRateAt(i));
+  }
+  const wchar_t* modes[] = {L"Mono", L"Stereo", L"MidSize Stereo", L"Joint Stereo", L"Dual Channel"};
+  for (int i = 0; i < 5; ++i) AddEntry(IDC_MODE, modes[i], i);
+  const wchar_t* emphasis[] = {L"Keine", L"50/15 ms", L"CCITT"};
+  for (int i = 0; i < 3; ++i) AddEntry(IDC_EMPHASIS, emphasis[i], i);
+  SetSlider(IDC_QUALITY, 0, 9, 0);
+  ShowCopy();
+  m_bUpdating = false;
+  return TRUE;
+}
+
+void CGogoOptionsDlg::ShowCopy() {
+  const bool was = m_bUpdating;
+  m_bUpdating = true;
+  SelectData(IDC_BITRATE, Get(m_copy, gogo_block::kBitRate));
+  SelectData(IDC_SAMPLERATE, Get(m_copy, gogo_block::kSampleRate));
+  SelectData(IDC_MODE, Get(m_copy, gogo_block::kMode));
+  SelectData(IDC_EMPHASIS, Get(m_copy, gogo_block::kEmphasis));
+  Check(IDC_PSYCHO, Get(m_copy, gogo_block::kPsychoAcoustic) != 0);
+  Check(IDC_LOWPASS, Get(m_copy, gogo_block::kLowPass) != 0);
+  Check(IDC_VBR, Get(m_copy, gogo_block::kVbr) != 0);
+  ::SendMessageW(Item(IDC_QUALITY), TBM_SETPOS, TRUE, std::clamp(static_cast<int>(static_cast<signed char>(m_copy[gogo_block::kVbrQuality])), 0, 9));
+  Enable(IDC_QUALITY, Checked(IDC_VBR));
+  m_bUpdating = was;
+}
+
+void CGogoOptionsDlg::TakeControls() {
+  auto take = [this](UINT id, int offset) {
+    const int value = SelectedData(id);
+    if (value >= 0) Put(m_copy, offset, value);
+  };
+  take(IDC_BITRATE, gogo_block::kBitRate);
+  take(IDC_SAMPLERATE, gogo_block::kSampleRate);
+  take(IDC_MODE, gogo_block::kMode);
+  take(IDC_EMPHASIS, gogo_block::kEmphasis);
+  Put(m_copy, gogo_block::kPsychoAcoustic, Checked(IDC_PSYCHO) ? 1 : 0);
+  Put(m_copy, gogo_block::kLowPass, Checked(IDC_LOWPASS) ? 1 : 0);
+  Put(m_copy, gogo_block::kVbr, Checked(IDC_VBR) ? 1 : 0);
+  // One signed byte, the next three stay 0.
+  Put(m_copy, gogo_block::kVbrQuality, 0);
+  m_copy[gogo_block::kVbrQuality] = static_cast<BYTE>(static_cast<signed char>(SliderPos(IDC_QUALITY)));
+}
+
+void CGogoOptionsDlg::OnOK() {
+  TakeControls();
+  if (m_pParams != nullptr) std::memcpy(m_pParams, m_copy, sizeof m_copy);
+  Finish(IDOK);
+}
+
+BOOL CGogoOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  if (m_bUpdating) return CEncoderTypeDlg::OnCommand(wParam, lParam);
+  switch (id) {
+    case IDC_BITRATE:
+      if (code == CBN_SELENDOK) {
+        TakeControls();
+        int rate = Get(m_copy, gogo_block::kBitRate);
+        int sampleRate = Get(m_copy, gogo_block::kSampleRate);
+        const bool lowFamily = sampleRate == 16000 || sampleRate == 22050 || sampleRate == 24000;
+        if (rate < 32000 || (rate <= 160000 && lowFamily)) {
+          rate = FitMpeg2(rate);
+          if (sampleRate >= 32000) sampleRate /= 2;
+        } else {
+          rate = FitMpeg1(rate);
+          if (sampleRate < 32000) sampleRate *= 2;
+        }
+        Put(m_copy, gogo_block::kBitRate, rate);
+        Put(m_copy, gogo_block::kSampleRate, sampleRate);
+        ShowCopy();
+      }
+      return TRUE;
+    case IDC_SAMPLERATE:
+      if (code == CBN_SELENDOK) {
+        TakeControls();
+        const int sampleRate = Get(m_copy, gogo_block::kSampleRate);
+        const int rate = Get(m_copy, gogo_block::kBitRate);
+        Put(m_copy, gogo_block::kBitRate, sampleRate >= 32000 ? FitMpeg1(rate) : FitMpeg2(rate));
+        ShowCopy();
+      }
+      return TRUE;
+    case IDC_VBR:
+      if (code == BN_CLICKED) Enable(IDC_QUALITY, Checked(IDC_VBR));
+      return TRUE;
+    case IDC_RESET:
+      if (code == BN_CLICKED) {
+        CEncsSetProc::Reset(eEncGogo);
+        CGogoMP3Encoder::InitDefaults(m_copy);
+        ShowCopy();
+      }
+      return TRUE;
+    default:
+      return CEncoderTypeDlg::OnCommand(wParam, lParam);
+  }
+}
+
 // ---- Fraunhofer ----------------------------------------------------------------------------
 
 CFraunhofer2009EncOptionsDlg::CFraunhofer2009EncOptionsDlg(int mode, CWnd* parent)
@@ -748,6 +895,7 @@ constexpr int kFraunhoferRateMode = 12;
 CEncoderTypeDlg* CreateEncoderTypeDialog(int type, BYTE* params, CWnd* parent) {
   switch (type) {
     case eEncLame: return new CLameOptionsDlg(params, parent);
+    case eEncGogo: return new CGogoOptionsDlg(params, parent);
     case eEncFlac: return new CFlacEncoderDlg(params, parent);
     case eEncOggVorbis: return new COggVorbisOptionsDlg(params, parent);
     case eEncFraunhofer: return new CFraunhofer2009EncOptionsDlg(params != nullptr ? Get(params, kFraunhoferRateMode) : 0, parent);

@@ -1,6 +1,6 @@
 #pragma once
 // The option dialogs of the encoder types, opened from the encoder settings
-// dialog's "Optionen..." button: LAME (type 5), Fraunhofer MP3 (19), FLAC
+// dialog's "Optionen..." button: LAME (type 5), gogo (6), Fraunhofer MP3 (19), FLAC
 // (18), Ogg Vorbis (9) and Windows Media (8). Each edits a copy of the
 // type's parameter block and writes it back only on OK; "Zurücksetzen"
 // forgets the type's stored block in the current settings set and shows
@@ -83,6 +83,30 @@ class CLameOptionsDlg : public CEncoderTypeDlg {
 
   BYTE* m_pParams;
   BYTE m_copy[52] = {};
+};
+
+class CGogoOptionsDlg : public CEncoderTypeDlg {
+ public:
+  enum : UINT {
+    IDD = 763, IDC_BITRATE = 4283, IDC_SAMPLERATE = 4284, IDC_MODE = 4278, IDC_PSYCHO = 4279, IDC_LOWPASS = 4280,
+    IDC_EMPHASIS = 4281, IDC_VBR = 4285, IDC_QUALITY = 4282, IDC_RESET = 5143
+  };
+  CGogoOptionsDlg(BYTE* params, CWnd* parent);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  const BYTE* GetCopy() const { return m_copy; }
+  static int FitMpeg1(int rate);
+  static int FitMpeg2(int rate);
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void ShowCopy();
+  void TakeControls();
+
+  BYTE* m_pParams;
+  BYTE m_copy[36] = {};
 };
 
 class CFraunhofer2009EncOptionsDlg : public CEncoderTypeDlg {

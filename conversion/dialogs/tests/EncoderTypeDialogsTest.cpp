@@ -18,6 +18,7 @@
 #include "conversion/EncsSetProc.h"
 #include "conversion/Encoders.h"
 #include "conversion/FlacEncoder.h"
+#include "conversion/GogoMP3Encoder.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/OggVorbisEncoder.h"
 #include "conversion/tests/ConversionTestUtil.h"
@@ -278,6 +279,62 @@ TEST_F(EncoderTypeDialogsTest, LameChoicesReachTheEncodedFile) {
   EXPECT_EQ(p.bitRate, "24000");
 }
 
+// ---- gogo ----------------------------------------------------------------------------------
+
+struct GogoCase {
+  const wchar_t* sampleRate;
+  const wchar_t* chosen;
+  const wchar_t* wantRate;
+  const wchar_t* wantSampleRate;
+};
+
+TEST_F(EncoderTypeDialogsTest, GogoRatesFollowTheirFamilies) {
+  using D = CGogoOptionsDlg;
+  const GogoCase cases[] = {
+      {L"22050 Hz", L"128 kBit", L"128 kBit", L"22050 Hz"},
+      {L"22050 Hz", L"192 kBit", L"192 kBit", L"44100 Hz"},
+      {L"44100 Hz", L"24 kBit", L"24 kBit", L"22050 Hz"},
+      {L"44100 Hz", L"144 kBit", L"160 kBit", L"44100 Hz"},  // not in the high family: the next larger
+  };
+  for (const GogoCase& c : cases) {
+    SCOPED_TRACE(std::string(c.chosen, c.chosen + std::wcslen(c.chosen)));
+    EncoderSettings s = Defaults(eEncGogo);
+    Open(new D(s.params, &main_));
+    Choose(D::IDC_SAMPLERATE, c.sampleRate);
+    Choose(D::IDC_BITRATE, c.chosen);
+    EXPECT_EQ(Selected(D::IDC_BITRATE), c.wantRate);
+    EXPECT_EQ(Selected(D::IDC_SAMPLERATE), c.wantSampleRate);
+  }
+}
+
+TEST_F(EncoderTypeDialogsTest, GogoOkWritesTheBlockAndCancelKeepsIt) {
+  using D = CGogoOptionsDlg;
+  EncoderSettings s = Defaults(eEncGogo);
+  const EncoderSettings before = s;
+  Open(new D(s.params, &main_));
+  EXPECT_EQ(Selected(D::IDC_MODE), L"Stereo");
+  EXPECT_EQ(Selected(D::IDC_EMPHASIS), L"Keine");
+  EXPECT_FALSE(Enabled(D::IDC_QUALITY));
+  Choose(D::IDC_MODE, L"Joint Stereo");
+  Press(IDCANCEL);
+  EXPECT_EQ(0, std::memcmp(s.params, before.params, gogo_block::kSize));
+
+  Open(new D(s.params, &main_));
+  Choose(D::IDC_MODE, L"Dual Channel");
+  Choose(D::IDC_EMPHASIS, L"CCITT");
+  Press(D::IDC_LOWPASS);
+  Press(D::IDC_VBR);
+  EXPECT_TRUE(Enabled(D::IDC_QUALITY));
+  ::SendMessageW(Item(D::IDC_QUALITY), TBM_SETPOS, TRUE, 7);
+  Press(IDOK);
+  EXPECT_EQ(At(s.params, gogo_block::kMode), 4);
+  EXPECT_EQ(At(s.params, gogo_block::kEmphasis), 2);
+  EXPECT_EQ(At(s.params, gogo_block::kLowPass), 0);
+  EXPECT_EQ(At(s.params, gogo_block::kVbr), 1);
+  EXPECT_EQ(At(s.params, gogo_block::kVbrQuality), 7);  // the byte, three zero bytes after it
+  EXPECT_EQ(At(s.params, gogo_block::kReserved), 2);
+}
+
 // ---- Fraunhofer, FLAC ----------------------------------------------------------------------
 
 TEST_F(EncoderTypeDialogsTest, FraunhoferModeByItsValue) {
@@ -462,6 +519,7 @@ TEST_F(EncoderTypeDialogsTest, TheOptionsButtonFindsTheDialogOfEachType) {
     int type;
     UINT id;
   } const table[] = {{eEncLame, CLameOptionsDlg::IDD},
+                     {eEncGogo, CGogoOptionsDlg::IDD},
                      {eEncFlac, CFlacEncoderDlg::IDD},
                      {eEncOggVorbis, COggVorbisOptionsDlg::IDD},
                      {eEncFraunhofer, CFraunhofer2009EncOptionsDlg::IDD},
