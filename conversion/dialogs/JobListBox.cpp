@@ -236,6 +236,9 @@ int CJobListBox::Create(CWnd* parent, int id, int left, int top, int right, int 
 }
 
 void CJobListBox::Refill() {
+  // After the shut-down ended the job list a late refresh finds none (and
+  // makes none).
+  if (!CJobList::Exists()) return;
   CJobList* jobs = CJobList::GetInstance();
   jobs->LoadIfPending();
   DeleteAllItems();
@@ -255,6 +258,9 @@ void CJobListBox::Refill() {
 }
 
 void CJobListBoxFlat::Refill() {
+  // After the shut-down ended the job list a late refresh finds none (and
+  // makes none).
+  if (!CJobList::Exists()) return;
   CJobList* jobs = CJobList::GetInstance();
   jobs->LoadIfPending();
   DeleteAllItems();
@@ -384,7 +390,7 @@ BOOL CJobListBox::DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) {
       if (!job->CanRemove()) return FALSE;
       job->AddRef();
       row->ForgetJob();
-      if (m_deleting) CJobList::GetInstance()->RemoveJob(job);
+      if (m_deleting && CJobList::Exists()) CJobList::GetInstance()->RemoveJob(job);
       job->Release();
     }
   }

@@ -300,3 +300,29 @@ TEST_F(JobListBoxTest, TheGroupedListHasItsGroupRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the program's end the job list goes before the main window's pages:
+// the rows keep their jobs, and a late refresh makes no new list.
+TEST_F(JobListBoxTest, TheViewOutlivesTheJobList) {
+  auto* job = NewJob(L"Spät");
+  job->AddRef();
+  CJobList::GetInstance()->AddTail(job);
+  CJobListBoxFlat& list = Make();
+  ASSERT_EQ(Rows().size(), 1u);
+  CJobList::DestroyInstance();
+  EXPECT_EQ(job->GetRefCount(), 2);  // the test's and the row's
+  list.Refill();
+  infodlg_test::Pump();
+  EXPECT_FALSE(CJobList::Exists());
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(std::wstring(Rows()[0]->GetText()), L"Sender: Aufnahme Sp\u00e4t");
+  list_->DestroyWindow();
+  list_->Release();
+  list_ = nullptr;
+  EXPECT_EQ(job->GetRefCount(), 1);
+  job->Release();
+}
+
+}  // namespace
