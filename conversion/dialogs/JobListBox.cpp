@@ -307,6 +307,15 @@ int CJobListBoxFlat::Create(CWnd* parent, int id, int left, int top, int right, 
   return 0;
 }
 
+LRESULT CJobListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER + 1) {
+    Refill();
+    return 0;
+  }
+  if (message == WM_SHOWWINDOW && wParam != 0 && CJobList::Exists()) CJobList::GetInstance()->LoadIfPending();
+  return CJorvoBaseListbox::WindowProc(message, wParam, lParam);
+}
+
 void CJobListBox::OnJobAdded(CJob*) { InvokeInGUIThread(0); }
 void CJobListBox::OnJobRemoving(CJob*) {}
 void CJobListBox::OnJobListChanged() { InvokeInGUIThread(0); }

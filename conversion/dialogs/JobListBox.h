@@ -124,6 +124,9 @@ class CJobListBox : public CJorvoBaseListbox, public CJobListListener, public CT
   BOOL DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) override;
 
  protected:
+  // WM_USER + 1 refills the list; showing it reads the job list first if
+  // nobody did yet.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSynchronize(DWORD argument) override;
   CJobListBoxItem* SelectedJobItem();
   static int Message(const wchar_t* text, UINT style);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "conversion/tests/JobTestKind.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -323,6 +327,32 @@ TEST_F(JobListBoxTest, TheViewOutlivesTheJobList) {
   list_ = nullptr;
   EXPECT_EQ(job->GetRefCount(), 1);
   job->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A list not read yet is read when the view shows; WM_USER + 1 refills.
+TEST_F(JobListBoxTest, ShowingTheViewReadsTheListAndItsMessageRefills) {
+  CJobListBoxFlat& list = Make();
+  CJobList::DestroyInstance();
+  const std::string dir = sonvera::testing::TestRoot() + "/joblistbox-show";
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/JobList.xml";
+  std::ofstream(file) << "<document><jobs><Job JobType=\"0\" Station=\"Gelesen\"/></jobs></document>";
+  CJobList* jobs = CJobList::GetInstance();
+  jobs->SetFilePath(sonvera::win32::HostToMappedPath(file).c_str());
+  jobs->AddListener(&list);
+  EXPECT_FALSE(jobs->IsLoaded());
+  list.ShowWindow(SW_HIDE);
+  list.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(jobs->IsLoaded());
+  EXPECT_EQ(jobs->GetCount(), 1u);
+  ::SendMessageW(list.GetSafeHwnd(), WM_USER + 1, 0, 0);
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(std::wstring(Rows()[0]->GetText()), L"Sender: Aufnahme Gelesen");
+  jobs->RemoveListener(&list);
 }
 
 }  // namespace
