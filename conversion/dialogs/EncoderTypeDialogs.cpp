@@ -48,7 +48,7 @@ res::DialogItem Slider(DWORD id, short x, short y, short cx, short cy) {
 
 std::vector<BYTE> LameTemplate() {
   using D = CLameOptionsDlg;
-  res::Dialog d = NewDialog(L"Encoder-Optionen...", 300, 214);
+  res::Dialog d = NewDialog(L"Encoder-Optionen...", 330, 214);
   d.items.push_back(res::LText(L"", D::IDC_VERSION, 7, 7, 286, 20));
   d.items.push_back(res::LText(L"Bitrate:", 0xFFFF, 7, 32, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_BITRATE, 70, 30, 80, 140, kDropList));
@@ -56,10 +56,10 @@ std::vector<BYTE> LameTemplate() {
   d.items.push_back(res::ComboBox(D::IDC_SAMPLERATE, 70, 46, 80, 140, kDropList));
   d.items.push_back(res::LText(L"Modus:", 0xFFFF, 7, 64, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_MODE, 70, 62, 80, 80, kDropList));
-  d.items.push_back(res::AutoCheckBox(L"Datei als privat markieren", D::IDC_PRIVATE, 160, 30, 133, 10));
-  d.items.push_back(res::AutoCheckBox(L"Datei als Copyright-gesch\u00fctzt markieren", D::IDC_COPYRIGHT, 160, 42, 133, 10));
-  d.items.push_back(res::AutoCheckBox(L"Datei als Original markieren", D::IDC_ORIGINAL, 160, 54, 133, 10));
-  d.items.push_back(res::AutoCheckBox(L"CRC-Checksumme nutzen", D::IDC_CRC, 160, 66, 133, 10, 0));
+  d.items.push_back(res::AutoCheckBox(L"Datei als privat markieren", D::IDC_PRIVATE, 160, 30, 163, 10));
+  d.items.push_back(res::AutoCheckBox(L"Datei als Copyright-gesch\u00fctzt markieren", D::IDC_COPYRIGHT, 160, 42, 163, 10));
+  d.items.push_back(res::AutoCheckBox(L"Datei als Original markieren", D::IDC_ORIGINAL, 160, 54, 163, 10));
+  d.items.push_back(res::AutoCheckBox(L"CRC-Checksumme nutzen", D::IDC_CRC, 160, 66, 163, 10, 0));
   d.items.back().style &= ~static_cast<DWORD>(WS_VISIBLE);
   d.items.push_back(res::AutoRadioButton(L"Konstante Bitrate", D::IDC_CBR, 7, 84, 90, 10, WS_GROUP));
   d.items.push_back(res::AutoRadioButton(L"Variable Bitrate", D::IDC_VBR, 100, 84, 90, 10));
@@ -77,8 +77,8 @@ std::vector<BYTE> LameTemplate() {
   d.items.push_back(res::AutoCheckBox(L"Bitreservoir ausschalten", D::IDC_NO_RESERVOIR, 150, 156, 140, 10));
   d.items.back().style &= ~static_cast<DWORD>(WS_VISIBLE);
   d.items.push_back(res::PushButton(L"Zur\u00fccksetzen", D::IDC_RESET, 7, 192, 70, 14));
-  d.items.push_back(res::DefPushButton(L"OK", IDOK, 169, 192, 60, 14));
-  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 233, 192, 60, 14));
+  d.items.push_back(res::DefPushButton(L"OK", IDOK, 199, 192, 60, 14));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 263, 192, 60, 14));
   return res::BuildDialogTemplate(d);
 }
 
