@@ -8,6 +8,7 @@
 
 #include "appgui/SerializerDocument.h"
 #include "foundation/Guid.h"
+#include "foundation/OvString.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/system/Uuid.h"
 
@@ -166,6 +167,17 @@ bool CSerializer::SetAttribute(const Node& element, const wchar_t* name, const s
 
 bool CSerializer::SetAttribute(const Node& element, const wchar_t* name, const wchar_t* value) {
   return SetAttribute(element, name, std::wstring(value != nullptr ? value : L""));
+}
+
+bool CSerializer::GetAttribute(const Node& element, const wchar_t* name, OvOSAL::OvString& value) {
+  CString text;
+  if (!GetAttribute(element, name, text)) return false;
+  value = text.GetString();
+  return true;
+}
+
+bool CSerializer::SetAttribute(const Node& element, const wchar_t* name, const OvOSAL::OvString& value) {
+  return SetAttribute(element, name, static_cast<const wchar_t*>(value));
 }
 
 bool CSerializer::SetAttributeInt(const Node& element, const wchar_t* name, long value) {

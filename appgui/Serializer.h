@@ -18,6 +18,9 @@
 #include "platform/win32/base/Types.h"
 
 class CSerializerDocument;
+namespace OvOSAL {
+class OvString;
+}
 
 class CSerializerComError : public std::runtime_error {
  public:
@@ -53,6 +56,7 @@ class CSerializer {
   static Node AppendChild(const Node& parent, const Node& child);
   // False, value untouched, when the element or the attribute is missing.
   static bool GetAttribute(const Node& element, const wchar_t* name, CString& value);
+  static bool GetAttribute(const Node& element, const wchar_t* name, OvOSAL::OvString& value);
   // The text converted as wcstol (base 10) does: non-numeric text reads as
   // 0 and still counts as present; values beyond 32 bits are clamped.
   static bool GetAttributeInt(const Node& element, const wchar_t* name, int& value);
@@ -70,6 +74,7 @@ class CSerializer {
   static bool SetAttribute(const Node& element, const wchar_t* name, const CString& value);
   static bool SetAttribute(const Node& element, const wchar_t* name, const std::wstring& value);
   static bool SetAttribute(const Node& element, const wchar_t* name, const wchar_t* value);
+  static bool SetAttribute(const Node& element, const wchar_t* name, const OvOSAL::OvString& value);
   static bool SetAttributeInt(const Node& element, const wchar_t* name, int value);  // "%i"
   static bool SetAttributeInt(const Node& element, const wchar_t* name, long value);
   static bool SetAttributeUInt(const Node& element, const wchar_t* name, uint32_t value);     // "%u"

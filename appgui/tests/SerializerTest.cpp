@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/OvString.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -177,6 +178,18 @@ TEST(SerializerDocument, ReadersConvertWhateverTextIsThere) {
     EXPECT_EQ(u, c.uintValue);
     EXPECT_DOUBLE_EQ(d, c.doubleValue);
   }
+}
+
+TEST(SerializerDocument, OvStringTextsGoBothWays) {
+  CSerializerDocument doc;
+  ASSERT_TRUE(doc.CreateDocument());
+  ASSERT_TRUE(CSerializer::SetAttribute(doc.root, L"T", OvOSAL::OvString(L"Sender \u00e4")));
+  OvOSAL::OvString back(L"alt");
+  ASSERT_TRUE(CSerializer::GetAttribute(doc.root, L"T", back));
+  EXPECT_STREQ(static_cast<const wchar_t*>(back), L"Sender \u00e4");
+  OvOSAL::OvString kept(L"bleibt");
+  EXPECT_FALSE(CSerializer::GetAttribute(doc.root, L"fehlt", kept));
+  EXPECT_STREQ(static_cast<const wchar_t*>(kept), L"bleibt");
 }
 
 TEST(SerializerDocument, MissingAttributesAndBadGuidsLeaveTheValue) {
