@@ -429,3 +429,54 @@ bool CJobListBox::HandleJobCommand(UINT command) {
     default: return false;
   }
 }
+
+bool CJobListBox::BuildJobMenu(CMenu& menu) {
+  if (!menu.CreatePopupMenu()) return false;
+  struct Entry {
+    UINT id;
+    const wchar_t* text;
+  };
+  // 0: a separator. "Neue Analogaufnahme..." is not this list's.
+  static const Entry kEntries[] = {{ID_JOB_NEW, L"Neue Timer-Aufnahme..."},
+                                   {0, nullptr},
+                                   {ID_JOB_PROPERTIES, L"Eigenschaften"},
+                                   {ID_JOB_DELETE, L"Timer entfernen"},
+                                   {0, nullptr},
+                                   {ID_JOB_LISTEN, L"Mith\u00f6ren"},
+                                   {ID_JOB_LISTEN_STOP, L"Mith\u00f6ren Stopp"},
+                                   {ID_JOB_START, L"Aufnahme Start"},
+                                   {ID_JOB_STOP, L"Aufnahme Stopp"},
+                                   {0, nullptr},
+                                   {ID_JOB_LOG, L"Protokoll..."},
+                                   {ID_JOB_FIND_STATION, L"Sender suchen"}};
+  for (const Entry& e : kEntries) menu.AppendMenu(e.id == 0 ? MF_SEPARATOR : MF_STRING, e.id, e.text);
+  auto set = [&menu](UINT id, bool on) { menu.EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+  CJob* job = GetSelectedJob();
+  if (job == nullptr) {
+    for (UINT id : {ID_JOB_PROPERTIES, ID_JOB_DELETE, ID_JOB_LISTEN, ID_JOB_LISTEN_STOP, ID_JOB_START, ID_JOB_STOP,
+                    ID_JOB_LOG, ID_JOB_FIND_STATION})
+      set(id, false);
+    return true;
+  }
+  const bool running = job->IsRunning();
+  set(ID_JOB_LISTEN, running);
+  set(ID_JOB_LISTEN_STOP, running);
+  set(ID_JOB_STOP, running);
+  set(ID_JOB_START, !running);
+  return true;
+}
+
+bool CJobListBox::OnContextMenu(POINT point) {
+  CJorvoBaseListbox::OnContextMenu(point);
+  CMenu menu;
+  if (!BuildJobMenu(menu)) return false;
+  const UINT command = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, this));
+  if (command == 0) return true;
+  if (!HandleJobCommand(command)) {
+    // The web-radio commands (new timer, listening, station search) are the
+    // main window's.
+    if (HWND top = ::GetAncestor(GetSafeHwnd(), GA_ROOT); top != nullptr && top != GetSafeHwnd())
+      ::SendMessageW(top, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  }
+  return true;
+}

@@ -14,6 +14,7 @@
 #include "conversion/Job.h"
 #include "conversion/JobList.h"
 #include "foundation/ThreadSynchronizer.h"
+#include "platform/mfc/Menu.h"
 #include "platform/mfc/Sync.h"
 
 class CJobListBox;
@@ -85,7 +86,9 @@ class CJobListBoxContainerItem : public CJobListBoxItem {
 class CJobListBox : public CJorvoBaseListbox, public CJobListListener, public CThreadSynchronizer {
  public:
   enum : UINT {
-    ID_JOB_PROPERTIES = 35208, ID_JOB_START = 35209, ID_JOB_STOP = 35210, ID_JOB_LOG = 35215, ID_JOB_DELETE = 35207
+    ID_JOB_PROPERTIES = 35208, ID_JOB_START = 35209, ID_JOB_STOP = 35210, ID_JOB_LOG = 35215, ID_JOB_DELETE = 35207,
+    ID_JOB_NEW = 35206, ID_JOB_NEW_ANALOG = 32664, ID_JOB_LISTEN = 35216, ID_JOB_LISTEN_STOP = 35217,
+    ID_JOB_FIND_STATION = 35218
   };
   CJobListBox();
   ~CJobListBox() override;
@@ -110,6 +113,13 @@ class CJobListBox : public CJorvoBaseListbox, public CJobListListener, public CT
   bool AddJob(CJob* job);
   // The commands 35207 to 35215; false for other ids.
   bool HandleJobCommand(UINT command);
+
+  // The popup of the menu "Jobliste" without "Neue Analogaufnahme...", its
+  // items enabled by the job of the first selected row.
+  bool BuildJobMenu(CMenu& menu);
+  // Right click: the menu; its command goes to HandleJobCommand, others to
+  // the main window.
+  bool OnContextMenu(POINT point) override;
 
   // The messages and questions of the list (tests answer them).
   using MessageHandler = int (*)(const wchar_t* text, UINT style);

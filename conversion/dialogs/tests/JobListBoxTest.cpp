@@ -356,3 +356,44 @@ TEST_F(JobListBoxTest, ShowingTheViewReadsTheListAndItsMessageRefills) {
 }
 
 }  // namespace
+
+namespace {
+
+UINT State(CMenu& menu, UINT id) { return menu.GetMenuState(id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED); }
+
+// The menu's items follow the selected job: running or not, or none.
+TEST_F(JobListBoxTest, TheMenuEnablesWhatTheSelectedJobAllows) {
+  auto* job = NewJob(L"A");
+  CJobList::GetInstance()->AddTail(job);
+  CJobListBoxFlat& list = Make();
+  ASSERT_EQ(Rows().size(), 1u);
+  list.SelectItem(Rows()[0], true, false);
+  {
+    CMenu menu;
+    ASSERT_TRUE(list.BuildJobMenu(menu));
+    EXPECT_EQ(menu.GetMenuState(CJobListBox::ID_JOB_NEW_ANALOG, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(State(menu, CJobListBox::ID_JOB_START), 0u);
+    EXPECT_NE(State(menu, CJobListBox::ID_JOB_STOP), 0u);
+    EXPECT_NE(State(menu, CJobListBox::ID_JOB_LISTEN), 0u);
+    EXPECT_EQ(State(menu, CJobListBox::ID_JOB_PROPERTIES), 0u);
+  }
+  job->StartJob();
+  {
+    CMenu menu;
+    ASSERT_TRUE(list.BuildJobMenu(menu));
+    EXPECT_NE(State(menu, CJobListBox::ID_JOB_START), 0u);
+    EXPECT_EQ(State(menu, CJobListBox::ID_JOB_STOP), 0u);
+    EXPECT_EQ(State(menu, CJobListBox::ID_JOB_LISTEN_STOP), 0u);
+  }
+  list.SelectItem(Rows()[0], false, false);
+  {
+    CMenu menu;
+    ASSERT_TRUE(list.BuildJobMenu(menu));
+    for (UINT id : {CJobListBox::ID_JOB_PROPERTIES, CJobListBox::ID_JOB_DELETE, CJobListBox::ID_JOB_START,
+                    CJobListBox::ID_JOB_STOP, CJobListBox::ID_JOB_LOG, CJobListBox::ID_JOB_FIND_STATION})
+      EXPECT_NE(State(menu, id), 0u) << id;
+    EXPECT_EQ(State(menu, CJobListBox::ID_JOB_NEW), 0u);
+  }
+}
+
+}  // namespace
