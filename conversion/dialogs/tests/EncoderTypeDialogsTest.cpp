@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -511,6 +512,20 @@ TEST_F(EncoderTypeDialogsTest, TheEncoderSettingsOptionsButtonOpensTheTypesDialo
   // The file made with the record is mono.
   const Probe p = EncodeWithLame(settings.params, out + "/button.mp3");
   EXPECT_EQ(p.channels, "1");
+  // Stored with the settings set (as the conversion manager stores its
+  // record), the block in the ini holds the choice: python's configparser
+  // reads the value, whose bytes are hex pairs.
+  ASSERT_TRUE(CEncsSetProc::Save(&settings));
+  FlushIniCache(false);
+  const wchar_t* section = CEncsSetProc::SectionOf(0);
+  bool read = false;
+  std::string value =
+      sonvera::testing::IniValue(IniHostPath(), std::string(section, section + std::wcslen(section)), "MP3 Lame", &read);
+  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(read);
+  ASSERT_GE(value.size(), 2u * lame_block::kSize) << value;
+  EXPECT_EQ(value.substr(2 * lame_block::kMode, 8), "00000000") << value;     // mono
+  EXPECT_EQ(value.substr(2 * lame_block::kBitRate, 8), "00ee0200") << value;  // 192000, little endian
 }
 
 TEST_F(EncoderTypeDialogsTest, TheOptionsButtonFindsTheDialogOfEachType) {
