@@ -11,6 +11,7 @@
 #include "app/Raradado.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
+#include "conversion/dialogs/JobQueueInstall.h"
 #include "effects/MasterEffect.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
   // The lists' convert commands, the conversion dialog and the encoder
   // settings dialog.
   InstallConversion();
+  // The timed jobs of "JobList.xml" and their worker.
+  InstallJobQueue();
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemoveJobQueue();
     RemoveConversion();
     RemovePlayEngine();
     SetTransportConsoleConnector(nullptr);
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
   app.InitInstance();
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
+  RemoveJobQueue();
   RemoveConversion();
   RemovePlayEngine();
   SetTransportConsoleConnector(nullptr);

@@ -6,6 +6,7 @@
 #include "foundation/OvcsContainer.h"
 #include "conversion/AacAcmEncoders.h"
 #include "conversion/FlacEncoder.h"
+#include "conversion/GogoMP3Encoder.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/OVCryptEncoder.h"
 #include "conversion/OggVorbisEncoder.h"
@@ -19,6 +20,16 @@ const EncoderTypeRoutines kLame = [] {
   r.bitrateByIndex = &CLameMP3Encoder::GetBitrateAt;
   r.setBitrate = [](int bitRate, BYTE* params) -> int { return CLameMP3Encoder::SetBitrate(bitRate, params); };
   r.create = []() -> CAudioEncoder* { return new (std::nothrow) CLameMP3Encoder(); };
+  return r;
+}();
+
+// No gogo library here: the type has its block and lists, no encoder.
+const EncoderTypeRoutines kGogo = [] {
+  EncoderTypeRoutines r;
+  r.initDefaults = &CGogoMP3Encoder::InitDefaults;
+  r.bitrateCount = &CGogoMP3Encoder::GetBitrateCount;
+  r.bitrateByIndex = &CGogoMP3Encoder::GetBitrateAt;
+  r.setBitrate = [](int bitRate, BYTE* params) -> int { return CGogoMP3Encoder::SetBitrate(bitRate, params); };
   return r;
 }();
 
@@ -59,6 +70,7 @@ namespace conversion {
 
 void RegisterEncoders() {
   CAudioEncoder::RegisterType(eEncLame, &kLame);
+  CAudioEncoder::RegisterType(eEncGogo, &kGogo);
   CAudioEncoder::RegisterType(eEncOggVorbis, &kOggVorbis);
   CAudioEncoder::RegisterType(eEncFlac, &kFlac);
   CAudioEncoder::RegisterType(eEncOvs, &kOvs);
@@ -69,6 +81,7 @@ void RegisterEncoders() {
 
 void UnregisterEncoders() {
   CAudioEncoder::RegisterType(eEncLame, nullptr);
+  CAudioEncoder::RegisterType(eEncGogo, nullptr);
   CAudioEncoder::RegisterType(eEncOggVorbis, nullptr);
   CAudioEncoder::RegisterType(eEncFlac, nullptr);
   CAudioEncoder::RegisterType(eEncOvs, nullptr);

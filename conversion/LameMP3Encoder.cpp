@@ -132,6 +132,17 @@ CLameMP3Encoder::~CLameMP3Encoder() {
 
 bool CLameMP3Encoder::IsLibraryLoaded() { return Library().module != nullptr; }
 
+bool CLameMP3Encoder::GetLibraryVersion(BE_VERSION* version) {
+  if (version == nullptr) return false;
+  std::lock_guard<std::mutex> guard(g_libraryLock);
+  if (g_library.module == nullptr) {
+    std::memset(version, 0, sizeof *version);
+    return false;
+  }
+  *version = g_version;
+  return true;
+}
+
 bool CLameMP3Encoder::IsAvailable() {
   LameLibrary lib;
   if (!LoadLame(lib)) return false;

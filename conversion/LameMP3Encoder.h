@@ -18,6 +18,8 @@ constexpr int kSampleRate = 0, kBitRate = 4, kMode = 8, kMaxBitRate = 12, kPriva
 constexpr unsigned kSize = 52;
 }  // namespace lame_block
 
+struct BE_VERSION;
+
 class CMP3Encoder : public CAudioEncoder {
  public:
   CMP3Encoder() = default;
@@ -64,6 +66,9 @@ class CLameMP3Encoder : public CMP3Encoder {
   static bool IsAvailable();
   // Whether the library is loaded now (while an encoder object lives).
   static bool IsLibraryLoaded();
+  // The library's version record while it is loaded; false (the record
+  // zeroed) otherwise.
+  static bool GetLibraryVersion(BE_VERSION* version);
 
   // Block size in frames as the library reported it (0 when not open).
   DWORD GetBlockFrames() const { return m_blockFrames; }

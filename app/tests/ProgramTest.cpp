@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -524,6 +525,31 @@ bool WaitForSelectedRow(const sonvera::testing::XTopLevel& window, int wantedTop
 // open "Meine Aufnahmen" and choose a view in it, and the navigator's state
 // file written at close (well formed for xmllint), whose choice the next
 // start shows.
+// The timed jobs' file: the first run leaves "JobList.xml" in the user's
+// configuration folder as a document xmllint reads; jobs of a kind this
+// program cannot read yet survive the next run as they were.
+TEST_F(Program, TheJobListIsKeptInTheUsersFolder) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("joblist");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  std::string file;
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().filename() == "JobList.xml") file = entry.path().string();
+  ASSERT_FALSE(file.empty()) << "no JobList.xml below " << home;
+  const auto count = RunTool({"xmllint", "--xpath", "concat(/document/@versionMajor,'/',count(/document/jobs))", file});
+  ASSERT_EQ(count.exitCode, 0) << count.err;
+  EXPECT_EQ(count.out.substr(0, 3), "1/1");
+
+  const std::string stored =
+      "<?xml version=\"1.0\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><jobs><Job JobType=\"0\" ID=\"7\" "
+      "Name=\"Abendshow\"/></jobs></document>\n";
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << stored; }
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  std::ifstream in(file, std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, stored);
+}
+
 TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_TRUE(RunTool({"xdotool", "--version"}).exitCode == 0) << "xdotool is missing (scripts/install-deps)";

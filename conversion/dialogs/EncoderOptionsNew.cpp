@@ -9,6 +9,7 @@
 #include "config/SettingsEncoding.h"
 #include "conversion/EncsSetProc.h"
 #include "conversion/FolderFunctions.h"
+#include "conversion/dialogs/EncoderTypeDialogs.h"
 #include "foundation/OvPath.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -604,7 +605,8 @@ BOOL CEncoderOptionsNew::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case IDC_ENCODER_OPTIONS:
       if (code == BN_CLICKED) {
-        CAudioEncoder::ShowOptionsDialog(this, &m_Settings);
+        // The type's dialog of this folder, else the type's own routine.
+        if (!ShowEncoderTypeOptions(this, m_Settings)) CAudioEncoder::ShowOptionsDialog(this, &m_Settings);
         RefreshEncoderControls();
         m_bOptionsChanged = true;
       }

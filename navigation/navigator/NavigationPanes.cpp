@@ -18,10 +18,12 @@
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/PlaylistNodes.h"
+#include "navigation/navigator/WebradioNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewExplorer.h"
 #include "navigation/tabs/TabViewPlaylist.h"
+#include "navigation/tabs/TabViewWebradioJobs.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
 #include "platform/win32/resources/StringTable.h"
@@ -193,6 +195,9 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewPlaylist(owner, container));
     });
+    m_container->SetPageFactory(ETabPage::eWebradioJobs, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewWebradioJobs(owner, container));
+    });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     return true;
@@ -326,6 +331,9 @@ void InstallNavigationPanes() {
   // The explorer list is the file-list dialog's list and names the copy-to
   // dialog's start folder.
   CExplorerListBox::Connect();
+  // "Webradio" with "Geplante Timer-Aufnahmen", which opens the job list's
+  // page; it takes the plain header's slot.
+  RegisterWebradioSection();
   // The online section has its nodes (start page, current page, history,
   // favourites); it takes the plain header's slot.
   RegisterOnlineSection();

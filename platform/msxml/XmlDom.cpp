@@ -101,6 +101,11 @@ bool Node::GetAttribute(const std::wstring& name, std::wstring* value) const {
 // Only elements show their children: an entity reference's children are the
 // entity's own replacement nodes (shared by every reference), and a DTD's are
 // its declarations.
+bool Node::IsElement() const {
+  const xmlNodePtr n = AsNode(m_node);
+  return !m_declaration && n != nullptr && n->type == XML_ELEMENT_NODE;
+}
+
 bool Node::HasChildNodes() const {
   const xmlNodePtr n = AsNode(m_node);
   return n != nullptr && n->type == XML_ELEMENT_NODE && n->children != nullptr;

@@ -33,6 +33,8 @@ class Node {
   // False when the element has no attribute of exactly that name.
   bool GetAttribute(const std::wstring& name, std::wstring* value) const;
   bool HasChildNodes() const;
+  // An element node (node type 1).
+  bool IsElement() const;
   Node GetFirstChild() const;
   Node GetNextSibling() const;
   // Element nodes only. Characters XML 1.0 cannot carry (most controls,

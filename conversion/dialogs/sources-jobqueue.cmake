@@ -1,0 +1,3 @@
+# The job list's stage of the program's start-up and shut-down.
+list(APPEND conversiondialogs_sources JobQueueInstall.cpp)
+list(APPEND conversiondialogs_link_deps app)

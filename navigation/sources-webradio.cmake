@@ -1,0 +1,11 @@
+# The "Webradio" section of the navigator and the page of the planned
+# timer recordings (the job list's view).
+list(APPEND navigation_sources navigator/WebradioNodes.cpp tabs/TabViewWebradioJobs.cpp)
+list(APPEND navigation_link_deps conversiondialogs)
+sonvera_tests(navigation_webradio_tests
+  SOURCES tabs/tests/TabViewWebradioJobsTest.cpp
+  DEPS navigation)
+add_dependencies(navigation_webradio_tests default_skin)
+# The page on a real X server with the default skin, saved as a picture.
+sonvera_x11_tests(navigation_webradio_x11_tests TEST NavigationX11.WebradioJobsPageUnderXvfb
+  SOURCES tabs/tests/TabViewWebradioJobsX11Test.cpp DEPS navigation NEEDS default_skin)
