@@ -252,6 +252,13 @@ CPlaylistITunesXML::~CPlaylistITunesXML() = default;
 
 void CPlaylistITunesXML::SetReportMessage(void (*report)(UINT, const wchar_t*)) { g_reportMessage = report; }
 
+void CPlaylistITunesXML::ShowMessage(UINT id, const wchar_t* text, UINT flags, CWnd* parent) {
+  if (g_reportMessage != nullptr)
+    g_reportMessage(id, text);
+  else
+    CBaseInformationDlg<>::ShowFromAnyThread(text, id, flags, -1, parent, nullptr);
+}
+
 bool CPlaylistITunesXML::DecodeLocation(const std::wstring& url, std::wstring& path) {
   path.clear();
   if (url.size() < 7 || wcsncasecmp(url.c_str(), L"file://", 7) != 0) return false;
@@ -416,10 +423,7 @@ void CPlaylistITunesXML::ReportItems(IPlaylistITunesItemSink* sink) {
         text += format[i];
       }
     }
-    if (g_reportMessage != nullptr)
-      g_reportMessage(kStrNotImported, text.c_str());
-    else
-      CBaseInformationDlg<>::ShowFromAnyThread(text.c_str(), kStrNotImported, MB_OK, -1, nullptr, nullptr);
+    ShowMessage(kStrNotImported, text.c_str(), MB_OK, nullptr);
   }
 }
 

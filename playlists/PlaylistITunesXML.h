@@ -16,6 +16,7 @@
 #include "playlists/PlaylistITunes.h"
 
 class CPlaylistITunesXMLBase;
+class CWnd;
 
 class CPlaylistITunesXML : public CPlaylistITunes {
  public:
@@ -57,9 +58,11 @@ class CPlaylistITunesXML : public CPlaylistITunes {
   // without a trailing separator; false for anything else.
   static bool DecodeLocation(const std::wstring& url, std::wstring& path);
 
-  // Sends the message of protected tracks elsewhere (tests); null restores
-  // the message box.
+  // Sends the iTunes import's messages elsewhere (tests); null restores the
+  // message box.
   static void SetReportMessage(void (*report)(UINT id, const wchar_t* text));
+  // The program's message box with the text (or the report set above).
+  static void ShowMessage(UINT id, const wchar_t* text, UINT flags, CWnd* parent);
 
   // ---- used by the element objects ----
   enum class EScope { eOther, eTop, eTrackTable, eTrack, ePlaylistArray, ePlaylist, ePlaylistItems, ePlaylistItem };
