@@ -12,12 +12,14 @@
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "effects/MasterEffect.h"
+#include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
 #include "scanning/FileSystemManagerEngine.h"
+#include "scanning/ITunesImport.h"
 #include "scanning/LibraryFileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
+  // The main window's iTunes import runs the scan engine's.
+  SetITunesImportRunner(&ImportITunesLibrary);
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)

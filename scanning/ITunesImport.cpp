@@ -5,6 +5,7 @@
 #include "config/IniFile.h"
 #include "media/FileInfo.h"
 #include "playback/PlaylistFolder.h"
+#include "playlists/ImportITunesDlg.h"
 #include "playlists/PlaylistITunesXML.h"
 #include "scanning/MediaScanEngine.h"
 
@@ -41,6 +42,20 @@ bool CMSM_ITunesImport::Load(COVIniFile& ini, const wchar_t* section) {
   m_pReader->SetLibraryPath(OvPath(path));
   m_pReader->SetCoverImport(ini.GetInt(section, L"iTunes_CoverImport", 1) != 0);
   return true;
+}
+
+bool ImportITunesLibrary(CWnd* parent) {
+  auto reader = std::make_unique<CPlaylistITunesXML>();
+  // Without a library where iTunes keeps it the user picks the file.
+  CImportITunesDlg dialog(reader.get(), parent, !CPlaylistITunes::LibraryExists());
+  if (dialog.DoModal() != IDOK) return false;
+  CMediaScanEngine2* engine = nullptr;
+  if (!CMediaScanEngine2::GetEngine(&engine)) return false;
+  TScanRef<CMSM_ITunesImport> job(new CMSM_ITunesImport(reader.release()), false);
+  job->SetPriority(1);
+  const bool queued = engine->AddMessage(job.Get(), true, false);
+  engine->Release();
+  return queued;
 }
 
 // ---- the engine's side ----

@@ -45,3 +45,11 @@ class CMSM_ITunesImport : public CMediaScanMessage2 {
 // Lets the unfinished-jobs file make iTunes imports again (the engine does
 // this when it starts).
 void RegisterITunesImportJobType();
+
+class CWnd;
+
+// "iTunes-Datenbank importieren...": the import dialog over a reader of the
+// library file (expanded when there is none where iTunes keeps it); OK
+// queues the import with the media scan engine. False when nothing was
+// queued.
+bool ImportITunesLibrary(CWnd* parent);
