@@ -212,6 +212,27 @@ void CImportITunesDlg::OnOK() {
   COVJorvoDialog::OnOK();
 }
 
+bool CImportITunesDlg::HandleKeyMessage(const MSG* msg) {
+  if (msg != nullptr && msg->message == WM_KEYDOWN && (::GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
+      (::GetKeyState(VK_MENU) & 0x8000) == 0) {
+    switch (msg->wParam) {
+      case VK_RETURN:
+        ::PostMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      case 'E':
+        ToggleExpert();
+        return true;
+      case 'P':
+        if (!m_bExpanded) break;
+        ChooseLibrary();
+        return true;
+      default:
+        break;
+    }
+  }
+  return COVJorvoDialog::HandleKeyMessage(msg);
+}
+
 BOOL CImportITunesDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) == BN_CLICKED) {
     if (LOWORD(wParam) == IDC_BTN_EXPERT) {

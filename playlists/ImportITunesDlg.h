@@ -42,6 +42,10 @@ class CImportITunesDlg : public COVJorvoDialog {
   void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
+  // The dialog's keys: Enter is OK (the skinned check box would take it),
+  // "E" the expert button, "P" the path button while the path shows; Escape
+  // stays the dialog manager's Cancel.
+  bool HandleKeyMessage(const MSG* msg) override;
 
   // The expert button: shows or hides the path part and stores the choice.
   void ToggleExpert();

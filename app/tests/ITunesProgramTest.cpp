@@ -199,17 +199,10 @@ TEST(ITunesProgram, TheImportCommandBringsTheLibraryAndItsPlaylistIn) {
   }
   ASSERT_TRUE(opened) << "the import dialog did not open from the menu";
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("itunes-import-dialog.png")});
-  // OK is the default button.
+  // Enter is OK (the focus is on the check box).
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(dialog.id)});
   RunTool({"xdotool", "key", "Return"});
-  if (!WaitForTopLevel("iTunes Import", false, 5)) {
-    RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("itunes-after-return.png")});
-    // A click on OK (right of the middle of the bottom row).
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(dialog.x + dialog.width - 138),
-             std::to_string(dialog.y + dialog.height - 23)});
-    RunTool({"xdotool", "click", "1"});
-  }
-  EXPECT_TRUE(WaitForTopLevel("iTunes Import", false, 30)) << "OK did not end the dialog";
+  ASSERT_TRUE(WaitForTopLevel("iTunes Import", false, 30)) << "Enter did not end the dialog";
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("itunes-after-ok.png")});
   // The engine imports in the background; the playlist file comes last.
   const std::string saved = playlists + "/Lieblinge.ovpl";

@@ -201,4 +201,42 @@ TEST_F(ImportITunesDlgTest, OkStoresTheCoverChoiceAndNeedsALibraryFile) {
   missing.DestroyWindow();
 }
 
+TEST_F(ImportITunesDlgTest, TheDialogsKeys) {
+  {
+    COVIniFile ini(sonvera::win32::HostToMappedPath(UserIni()).c_str());
+    ini.WriteInt(L"ImportITunesDlg", L"ExpertMode", 0);
+    ASSERT_TRUE(ini.Save());
+  }
+  CImportITunesDlg dialog(&reader, nullptr);
+  ASSERT_TRUE(dialog.Create(CImportITunesDlg::IDD, nullptr));
+  HWND box = ::GetDlgItem(dialog.GetSafeHwnd(), CImportITunesDlg::IDC_CHECK_IMPORT_COVER);
+  ::SetFocus(box);
+  auto key = [&](WPARAM code) {
+    MSG msg{};
+    msg.hwnd = box;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = code;
+    return dialog.PreTranslateMessage(&msg);
+  };
+  // "P" means nothing while the path part is hidden; "E" shows it, then
+  // "P" opens the chooser.
+  key('P');
+  EXPECT_EQ(g_chooserCalls, 0);
+  EXPECT_TRUE(key('E'));
+  EXPECT_TRUE(dialog.IsExpanded());
+  EXPECT_TRUE(key('P'));
+  EXPECT_EQ(g_chooserCalls, 1);
+  // Enter is OK, also with the focus on the check box.
+  dialog.CheckDlgButton(CImportITunesDlg::IDC_CHECK_IMPORT_COVER, BST_UNCHECKED);
+  EXPECT_TRUE(key(VK_RETURN));
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+  EXPECT_EQ(Ini("ImportCover"), "0");
+  EXPECT_FALSE(reader.GetCoverImport());
+  dialog.DestroyWindow();
+}
+
 }  // namespace
