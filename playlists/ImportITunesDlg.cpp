@@ -48,14 +48,15 @@ void RegisterResources() {
     d.cy = 132;
     d.title = L"iTunes Import";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    // The skin's caption band takes the top of the client area.
     d.items = {
-        Item(CImportITunesDlg::IDC_GRP_OPTIONS, L"Button", L"Optionen", BS_GROUPBOX | WS_VISIBLE, 7, 7, 209, 30),
+        Item(CImportITunesDlg::IDC_GRP_OPTIONS, L"Button", L"Optionen", BS_GROUPBOX | WS_VISIBLE, 7, 20, 209, 28),
         Item(CImportITunesDlg::IDC_CHECK_IMPORT_COVER, L"Button", L"CD-Cover importieren",
-             BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 14, 19, 190, 10),
-        Item(CImportITunesDlg::IDC_GRP_LIBPATH, L"Button", L"Pfad", BS_GROUPBOX | WS_VISIBLE, 7, 42, 209, 58),
+             BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 14, 32, 190, 10),
+        Item(CImportITunesDlg::IDC_GRP_LIBPATH, L"Button", L"Pfad", BS_GROUPBOX | WS_VISIBLE, 7, 52, 209, 52),
         Item(CImportITunesDlg::IDC_TXT_LIBPATH, L"Static", L"Pfad zur iTunes-Datenbank",
-             SS_LEFT | SS_PATHELLIPSIS | WS_VISIBLE, 14, 56, 170, 30),
-        Item(CImportITunesDlg::IDC_BTN_LIBPATH, L"Button", L"...", push, 190, 55, 20, 14),
+             SS_LEFT | SS_PATHELLIPSIS | WS_VISIBLE, 14, 64, 170, 30),
+        Item(CImportITunesDlg::IDC_BTN_LIBPATH, L"Button", L"...", push, 190, 63, 20, 14),
         Item(CImportITunesDlg::IDC_BTN_EXPERT, L"Button", L"Erweitert", push, 7, 111, 60, 14),
         Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 110, 111, 50, 14),
         Item(IDCANCEL, L"Button", L"Abbrechen", push, 166, 111, 50, 14),

@@ -231,4 +231,15 @@ TEST(ITunesProgram, TheImportCommandBringsTheLibraryAndItsPlaylistIn) {
        "    if v: print(v.replace('\\\\', '/').split('/')[-1])\n",
        saved});
   EXPECT_EQ(locations.out, "100% zweites.wav\nerstes Lied.wav\n") << locations.err;
+  // The dialog's first look had covers on, and OK stored that.
+  bool stored = false;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename() != "sonvera.ini") continue;
+    const std::string text = ReadUtf16(entry.path().string());
+    const size_t section = text.find("[ImportITunesDlg]");
+    if (section == std::string::npos) continue;
+    const std::string body = text.substr(section, text.find('[', section + 1) - section);
+    stored |= body.find("\nImportCover=1\r") != std::string::npos;
+  }
+  EXPECT_TRUE(stored) << "no ImportCover=1 in the per-user settings";
 }
