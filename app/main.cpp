@@ -25,6 +25,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/PlayEngineStart.h"
+#include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
 
 namespace {
@@ -88,8 +89,10 @@ int main(int argc, char** argv) {
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
-  // The main window's iTunes import runs the scan engine's.
+  // The main window's iTunes import runs the scan engine's; its
+  // synchronisation the iTunes application access.
   SetITunesImportRunner(&ImportITunesLibrary);
+  SetITunesSyncRunner(&SyncWithITunes);
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)

@@ -139,6 +139,8 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdImportITunes:  // "iTunes-Datenbank importieren..."
       return RunImportITunesCommand(window);
+    case kCmdSyncITunes:  // "Mit iTunes-Datenbank abgleichen..."
+      return RunSyncITunesCommand(window);
     case 35122:  // "Media Center": taken, nothing to do
       return true;
     case 34235:  // "Name aus Datei-Information"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
@@ -15,6 +16,8 @@
 #include "mainwindow/JorvoGUISonvera.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
+#include "playlists/ITunesManager.h"
+#include "playlists/PlaylistITunesXML.h"
 #include "scanning/ITunesImport.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -143,6 +146,26 @@ TEST_F(ImportITunesCommandTest, TheCommandOpensTheImportDialogOverTheWindow) {
   EXPECT_FALSE(::IsWindow(g_closed));
   // Cancelled: no import was queued.
   EXPECT_FALSE(g_queued);
+  window->DestroyWindow();
+}
+
+std::vector<UINT> g_messages;
+void CollectMessage(UINT id, const wchar_t*) { g_messages.push_back(id); }
+
+TEST_F(ImportITunesCommandTest, TheSynchronisationTellsThatITunesCannotStart) {
+  auto window = std::make_unique<CJorvoGUI_Sonvera>();
+  ASSERT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  CPlaylistITunesXML::SetReportMessage(CollectMessage);
+  g_messages.clear();
+  ::SendMessageW(window->GetSafeHwnd(), WM_COMMAND, kCmdSyncITunes, 0);
+  EXPECT_TRUE(g_messages.empty());
+  SetITunesSyncRunner(&SyncWithITunes);
+  ::SendMessageW(window->GetSafeHwnd(), WM_COMMAND, kCmdSyncITunes, 0);
+  // No iTunes on this system: the refusal, nothing sent.
+  EXPECT_EQ(g_messages, std::vector<UINT>{CITunesManager::kStrCannotStart});
+  SetITunesSyncRunner(nullptr);
+  CPlaylistITunesXML::SetReportMessage(nullptr);
   window->DestroyWindow();
 }
 
