@@ -388,4 +388,24 @@ TEST_F(ITunesTest, TheTextListReadsItsColumns) {
   EXPECT_EQ(W(target.records[1].GetPath().ToString()), b);
 }
 
+TEST_F(ITunesTest, AnEntityOfTheFileReadsNoOtherFile) {
+  const std::wstring track = Sound("e.wav");
+  WriteBytes(Host("secret.txt"), "geheim");
+  std::string url = "file://localhost/" + sonvera::win32::WideToUtf8(track);
+  for (char& c : url)
+    if (c == '\\') c = '/';
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist [<!ENTITY x SYSTEM \"file://" + Host("secret.txt") + "\">]>\n"
+      "<plist version=\"1.0\"><dict><key>Tracks</key><dict><key>1</key><dict>"
+      "<key>Track ID</key><integer>1</integer><key>Name</key><string>a&x;b</string>"
+      "<key>Location</key><string>" + url + "</string></dict></dict></dict></plist>\n";
+  WriteBytes(Host("entity.xml"), xml);
+  CPlaylistITunesXML reader;
+  reader.SetLibraryPath(OvOSAL::OvPath(Win("entity.xml").c_str()));
+  reader.Import(nullptr);
+  for (int i = 0; i < reader.GetTrackCount(); ++i)
+    EXPECT_EQ(W(reader.GetTrack(i)->record.GetTitle()).find(L"geheim"), std::wstring::npos);
+}
+
 }  // namespace
