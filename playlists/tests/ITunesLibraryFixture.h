@@ -99,9 +99,12 @@ struct Library {
 
   // Writes the library file with plistlib; the tool's error text on failure.
   std::string WriteTo(const std::string& hostPath) const {
+    // The source tree from the test environment, else beside this header.
     const char* source = std::getenv("SONVERA_SOURCE_DIR");
     const std::string script =
-        std::string(source ? source : ".") + "/playlists/tests/data/make_itunes_library.py";
+        source != nullptr && *source != 0
+            ? std::string(source) + "/playlists/tests/data/make_itunes_library.py"
+            : (std::filesystem::path(__FILE__).parent_path() / "data" / "make_itunes_library.py").string();
     const auto result = sonvera::testing::RunTool({"python3", script, hostPath}, ToJson());
     if (result.exitCode != 0) return "python3 failed: " + result.err;
     return std::string();
