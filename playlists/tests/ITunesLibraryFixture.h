@@ -99,12 +99,21 @@ struct Library {
 
   // Writes the library file with plistlib; the tool's error text on failure.
   std::string WriteTo(const std::string& hostPath) const {
-    // The source tree from the test environment, else beside this header.
+    // The source tree from the test environment, else beside this header
+    // (a relative name of it is the build folder's, the test programs' bin/
+    // parent).
     const char* source = std::getenv("SONVERA_SOURCE_DIR");
-    const std::string script =
-        source != nullptr && *source != 0
-            ? std::string(source) + "/playlists/tests/data/make_itunes_library.py"
-            : (std::filesystem::path(__FILE__).parent_path() / "data" / "make_itunes_library.py").string();
+    std::string script;
+    if (source != nullptr && *source != 0) {
+      script = std::string(source) + "/playlists/tests/data/make_itunes_library.py";
+    } else {
+      std::filesystem::path header(__FILE__);
+      if (header.is_relative()) {
+        std::error_code error;
+        header = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / header;
+      }
+      script = (header.parent_path() / "data" / "make_itunes_library.py").string();
+    }
     const auto result = sonvera::testing::RunTool({"python3", script, hostPath}, ToJson());
     if (result.exitCode != 0) return "python3 failed: " + result.err;
     return std::string();
