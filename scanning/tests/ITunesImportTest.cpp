@@ -20,6 +20,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/process/Threads.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/PlaylistITunesXML.h"
 #include "playlists/PlaylistJorvo.h"
@@ -221,6 +222,50 @@ TEST_F(ITunesImport, ADamagedLibraryFileImportsNothing) {
   ASSERT_TRUE(engine->WaitUntilIdle(120000));
   EXPECT_EQ(job->GetImported(), 0);
   EXPECT_EQ(RowsLike("kaputt_.wav"), "0");
+  EXPECT_TRUE(fs::is_empty(HostPath('D', root + "/Playlists")));
+}
+
+TEST_F(ITunesImport, ACancelAllStopsTheImportAndSavesNoPlaylist) {
+  const std::string root = "itunes-cancel";
+  fs::remove_all(HostPath('D', root));
+  MakeFolder('D', root + "/Playlists");
+  ASSERT_EQ(itunestest::MakeSound(HostPath('D', root + "/ton.wav"), 0.05), "");
+  constexpr int kTracks = 1500;
+  itunestest::Library library;
+  itunestest::Playlist all{"Alle", -1, {}};
+  for (int id = 1; id <= kTracks; ++id) {
+    const std::string name = root + "/viele/t" + std::to_string(id) + ".wav";
+    if (id == 1) MakeFolder('D', root + "/viele");
+    fs::copy_file(HostPath('D', root + "/ton.wav"), HostPath('D', name));
+    library.Add(id).Text("WinPath", U8(DrivePath(name)));
+    all.items.push_back(id);
+  }
+  library.playlists = {all};
+  ASSERT_EQ(library.WriteTo(HostPath('D', root + "/iTunes Music Library.xml")), "");
+
+  const std::string dir = Scratch("cancel");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  SetPlaylistFolder(OvOSAL::OvPath(DrivePath(root + "/Playlists").c_str()));
+  auto* reader = new CPlaylistITunesXML();
+  reader->SetLibraryPath(OvOSAL::OvPath(DrivePath(root + "/iTunes Music Library.xml").c_str()));
+  TScanRef<CMSM_ITunesImport> job(new CMSM_ITunesImport(reader), false);
+  const LONG before = engine->GetStoredCount();
+  ASSERT_TRUE(engine->AddMessage(job.Get(), true, false));
+  // Once the first titles are in, the workers are held at their gate and
+  // everything is cancelled: the import ends there.
+  for (int i = 0; i < 60000 && engine->GetStoredCount() == before; ++i) Sleep(1);
+  ASSERT_GT(engine->GetStoredCount(), before);
+  ASSERT_TRUE(engine->PauseWorkers(30000));
+  ASSERT_TRUE(engine->CancelAll());
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  EXPECT_LT(job->GetImported(), kTracks);
+  const int rows = std::stoi(RowsLike("t%.wav"));
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, kTracks);
+  EXPECT_EQ(job->GetSavedPlaylists(), 0);
   EXPECT_TRUE(fs::is_empty(HostPath('D', root + "/Playlists")));
 }
 
