@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "app/Raradado.h"
 #include "config/IniFile.h"
 #include "media/FileInfo.h"
 #include "playback/PlaylistFolder.h"
+#include "playlists/CreateDirectoryPath.h"
 #include "playlists/ImportITunesDlg.h"
 #include "playlists/PlaylistITunesXML.h"
 #include "scanning/MediaScanEngine.h"
@@ -15,6 +17,19 @@ using OvOSAL::OvString;
 namespace {
 
 CMediaScanMessage2* MakeITunesImport() { return new CMSM_ITunesImport(); }
+
+// Where the imported playlists go: the player's playlist folder; until the
+// user set one, the program's own playlists folder in the music folder
+// (made when it is missing).
+OvPath ImportPlaylistFolder() {
+  OvPath folder = GetPlaylistFolder();
+  if (!folder.IsEmpty()) return folder;
+  if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
+    const std::wstring& own = app->GetMediaFolder(3);
+    if (!own.empty() && CreateDirectoryPath(own.c_str(), true)) return OvPath(own.c_str());
+  }
+  return OvPath();
+}
 
 }  // namespace
 
@@ -99,7 +114,7 @@ int CMediaScanEngine2::HandleITunesImport(CWorker& worker, CMSM_ITunesImport& jo
   listener.job = &job;
   listener.bulk = bulk.Get();
 
-  reader->SetPlaylistFolder(GetPlaylistFolder());
+  reader->SetPlaylistFolder(ImportPlaylistFolder());
   reader->ScanArtwork();
   int savedPlaylists = 0;
   if (reader->Import(&listener)) {

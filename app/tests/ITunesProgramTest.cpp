@@ -1,9 +1,9 @@
 // The iTunes import as a person drives it under Xvfb: the library file
 // (written by python's plistlib) lies where iTunes keeps it in the music
 // folder and names sox-made files; "Meine Musik" > "iTunes-Datenbank
-// importieren..." opens "iTunes Import", OK imports: isql-fb finds the
+// importieren..." opens "iTunes Import", Enter imports: isql-fb finds the
 // titles in the library after the program ended, and the visible playlist
-// is a playlist file in the playlist folder. A scan that the end of the
+// is a playlist file in the program's playlists folder. A scan that the end of the
 // program interrupted continues at the next start, so the check allows
 // further starts.
 
@@ -116,38 +116,6 @@ int LibraryRows(const std::string& home, const std::vector<std::string>& names) 
                            "F.C_RefFilenameID WHERE N.C_Filename IN (" + list + ");\n");
 }
 
-// Sets [Path] Playlist= in the program's per-user settings (UTF-16 with its
-// byte-order mark) through python; false when there is no such file.
-bool SetPlaylistFolderSetting(const std::string& home, const std::wstring& folder) {
-  std::string ini;
-  // The per-user file (the machine-wide one below the data folder has a
-  // "sonvera.ini" of its own).
-  for (const auto& entry : fs::recursive_directory_iterator(home))
-    if (entry.path().filename() == "sonvera.ini" && entry.path().string().find("/.config/") != std::string::npos)
-      ini = entry.path().string();
-  if (ini.empty()) return false;
-  const std::string script =
-      "import sys\n"
-      "path, value = sys.argv[1], sys.argv[2]\n"
-      "text = open(path, encoding='utf-16').read()\n"
-      "lines = text.splitlines()\n"
-      "out, seen = [], False\n"
-      "for line in lines:\n"
-      "    if line.strip().lower().startswith('playlist=') and section == '[path]':\n"
-      "        continue\n"
-      "    out.append(line)\n"
-      "    if line.startswith('['):\n"
-      "        section = line.strip().lower()\n"
-      "    if line.strip().lower() == '[path]':\n"
-      "        out.append('Playlist=' + value); seen = True\n"
-      "if not seen:\n"
-      "    out += ['[Path]', 'Playlist=' + value]\n"
-      "open(path, 'w', encoding='utf-16', newline='\\r\\n').write('\\n'.join(out) + '\\n')\n";
-  const auto result =
-      RunTool({"python3", "-c", "section=''\n" + script, ini, sonvera::win32::WideToUtf8(folder)});
-  return result.exitCode == 0;
-}
-
 }  // namespace
 
 TEST(ITunesProgram, TheImportCommandBringsTheLibraryAndItsPlaylistIn) {
@@ -174,9 +142,8 @@ TEST(ITunesProgram, TheImportCommandBringsTheLibraryAndItsPlaylistIn) {
   library.playlists = {{"Mediathek", 0, {41, 42, 50}}, {"Lieblinge", 1, {42, 41, 50}}};
   fs::create_directories(home + "/Music/iTunes");
   ASSERT_EQ(library.WriteTo(home + "/Music/iTunes/iTunes Music Library.xml"), "");
-  const std::string playlists = home + "/Playlisten";
-  fs::create_directories(playlists);
-  ASSERT_TRUE(SetPlaylistFolderSetting(home, sonvera::win32::HostToMappedPath(playlists)));
+  // No playlist folder is set: the program's own in the music folder.
+  const std::string playlists = home + "/Music/Playlisten";
   ASSERT_EQ(0, LibraryRows(home, names));
 
   HANDLE process = Start(home);
