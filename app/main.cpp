@@ -13,17 +13,20 @@
 #include "conversion/dialogs/ConversionInstall.h"
 #include "conversion/dialogs/JobQueueInstall.h"
 #include "effects/MasterEffect.h"
+#include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
 #include "scanning/FileSystemManagerEngine.h"
+#include "scanning/ITunesImport.h"
 #include "scanning/LibraryFileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/PlayEngineStart.h"
+#include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
 #include "playlists/PLGenMainWindow.h"
 
@@ -92,6 +95,10 @@ int main(int argc, char** argv) {
   InstallFileInfoLibrary();
   // The similarity playlist generator of the main window's generate road.
   InstallPlaylistGenerator();
+  // The main window's iTunes import runs the scan engine's; its
+  // synchronisation the iTunes application access.
+  SetITunesImportRunner(&ImportITunesLibrary);
+  SetITunesSyncRunner(&SyncWithITunes);
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)

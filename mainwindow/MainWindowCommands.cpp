@@ -6,6 +6,7 @@
 #include "app/TipOfTheDay.h"
 #include "app/Raradado.h"
 #include "config/SettingsPlayer.h"
+#include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/ImportMusicCommand.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -136,6 +137,10 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case kCmdWatchFolders:  // "Ordner überwachen..."
       RunWatchFoldersCommand(window);
       return true;
+    case kCmdImportITunes:  // "iTunes-Datenbank importieren..."
+      return RunImportITunesCommand(window);
+    case kCmdSyncITunes:  // "Mit iTunes-Datenbank abgleichen..."
+      return RunSyncITunesCommand(window);
     case 35122:  // "Media Center": taken, nothing to do
       return true;
     case 34235:  // "Name aus Datei-Information"

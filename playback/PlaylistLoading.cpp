@@ -28,6 +28,8 @@
 #include "platform/win32/files/FileSystem.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/CueSheetDocument.h"
+#include "playlists/PlaylistITunes.h"
+#include "playlists/PlaylistITunesXML.h"
 #include "playlists/PlaylistJorvo.h"
 #include "playlists/PlaylistM3U.h"
 #include "playlists/PlaylistPLS.h"
@@ -376,11 +378,47 @@ int CSetupPlaylist::ReadPLS(const CFileInfo& record, int position, DWORD flags, 
   return ReadLines(eReaderPLS, record, position, flags, collector, progress);
 }
 
-// The tab-separated text export and the XML library of the other music
-// program have no readers in the playlist library yet: nothing is read.
-int CSetupPlaylist::ReadText(const CFileInfo&, int, DWORD, CMultiReq*, CProgressMessageUI*) { return 0; }
+// The song list iTunes exports as tab-separated text.
+int CSetupPlaylist::ReadText(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
+                             CProgressMessageUI* progress) {
+  if (position < 0) position = GetCount();
+  if (!LibraryOpen()) return 0;
+  CMultiReq local;
+  CReaderTarget target(*this, collector ? collector : &local);
+  CPlaylistITunesTXT document(&target, position, flags | eInsertAfter | eInsertWalk, 0);
+  document.Load(record, 64, progress, (flags & eInsertProgress) != 0);
+  const int added = document.GetCount();
+  document.Close();
+  TakeLoadedDecks();
+  NotifyViews(-1);
+  SetModified(added > 0);
+  return added;
+}
 
-int CSetupPlaylist::ReadXml(const CFileInfo&, int, DWORD, CMultiReq*, CProgressMessageUI*) { return -1; }
+// An iTunes library file: the tracks of its last playlist that are not
+// protected.
+int CSetupPlaylist::ReadXml(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
+                            CProgressMessageUI*) {
+  if (position < 0) position = GetCount();
+  CPlaylistITunesXML document;
+  if (!document.LoadAsPlaylist(record)) return -1;
+  if (!LibraryOpen()) return 0;
+  CMultiReq local;
+  if (collector == nullptr) collector = &local;
+  flags |= eInsertAfter | eInsertWalk;
+  int added = 0;
+  for (int i = 0; i < document.GetCount(); ++i) {
+    CFileInfo track;
+    if (document.IsExcluded(i) || !document.GetEntry(i, track) || track.GetPath().IsEmpty()) continue;
+    if (InsertRecord(track, position, flags, collector) == 2) break;
+    ++position;
+    ++added;
+  }
+  TakeLoadedDecks();
+  NotifyViews(-1);
+  SetModified(added > 0);
+  return added;
+}
 
 int CSetupPlaylist::ReadCueSheet(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,
                                  CProgressMessageUI*) {

@@ -14,6 +14,7 @@
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/system/Time.h"
+#include "scanning/ITunesImport.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/OrvelFM.h"
 
@@ -215,6 +216,8 @@ CMediaScanEngine2::CMediaScanEngine2() {
 }
 
 bool CMediaScanEngine2::Start() {
+  // Imports left at the last exit come back with the restored jobs.
+  RegisterITunesImportJobType();
   for (int i = 0; i < m_nWorkers; ++i) {
     wchar_t name[64];
     std::swprintf(name, 64, L"Media Scan Engine Thread #%d", i + 1);
@@ -702,6 +705,9 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
     }
     case CMediaScanMessage2::kScanFile:
       HandleScanFile(worker, static_cast<CMSM_ScanFile&>(job));
+      break;
+    case CMediaScanMessage2::kITunesImport:
+      HandleITunesImport(worker, static_cast<CMSM_ITunesImport&>(job));
       break;
     default:
       // No handler: the job is dropped (a download, the analysis checks).

@@ -34,6 +34,7 @@ class CFileInfo;
 class COVJorvoThread;
 class CBackgroundActivity;
 class CLibraryStoreBatch;
+class CMSM_ITunesImport;
 
 class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSynchronizer {
  public:
@@ -148,6 +149,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   int HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& fileId);
   int HandleNewFilesCheck(CWorker& worker, CMSM_NewFilesCheck& job);
   void HandleScanFile(CWorker& worker, CMSM_ScanFile& job);
+  // ITunesImport.cpp.
+  int HandleITunesImport(CWorker& worker, CMSM_ITunesImport& job);
   bool ReadFileIntoLibrary(CWorker* worker, const OvOSAL::OvString& path, DWORD options, CMediaScanMessage2* job,
                            CFileInfo& record, CMSM_ScanFile* bulk, bool urgent);
   // The bookkeeping of a stored record (its count, its analysis item);

@@ -121,13 +121,25 @@ bool CMediaScanMessage2::Load(COVIniFile& ini, const wchar_t* section) {
   return true;
 }
 
+namespace {
+// Makers of the job types registered from above (types 5 to 15).
+std::atomic<CMediaScanMessage2* (*)()> g_typeFactories[16];
+}  // namespace
+
+void CMediaScanMessage2::SetTypeFactory(DWORD type, CMediaScanMessage2* (*make)()) {
+  if (type >= 5 && type < 16) g_typeFactories[type].store(make);
+}
+
 CMediaScanMessage2* CMediaScanMessage2::CreateForType(DWORD type) {
   switch (type) {
     case 1: return new CMSM_NewFolderCheck();
     case 2: return new CMSM_ReadNewFolder();
     case 3: return new CMSM_LoadFile();
     case 4: return new CMSM_ScanFile(4);
-    default: return nullptr;
+    default: {
+      auto* make = type >= 5 && type < 16 ? g_typeFactories[type].load() : nullptr;
+      return make != nullptr ? make() : nullptr;
+    }
   }
 }
 

@@ -172,10 +172,12 @@ class CMediaScanMessage2 {
   CMediaScanEngineCallback* GetCallback() const { return m_callback.Get(); }
   void SetCallback(CMediaScanEngineCallback* callback) { m_callback = TScanRef<CMediaScanEngineCallback>(callback, true); }
 
-  // The job made for a type code of the unfinished-jobs file (1, 2, 3, 4,
-  // 6 known; null for the others). The iTunes import is not built here and
-  // answers null.
+  // The job made for a type code of the unfinished-jobs file (1, 2, 3, 4
+  // known, others through their registered maker; null for the rest).
   static CMediaScanMessage2* CreateForType(DWORD type);
+  // Registers the maker of a job type built above this file (the iTunes
+  // import, 6); null removes it.
+  static void SetTypeFactory(DWORD type, CMediaScanMessage2* (*make)());
 
  protected:
   CMediaScanMessage2(DWORD type, int priority, bool exclusive)

@@ -1,0 +1,212 @@
+// The iTunes import as a person drives it under Xvfb: the library file
+// (written by python's plistlib) lies where iTunes keeps it in the music
+// folder and names sox-made files; "Meine Musik" > "iTunes-Datenbank
+// importieren..." opens "iTunes Import", Enter imports: isql-fb finds the
+// titles in the library after the program ended, and the visible playlist
+// is a playlist file in the program's playlists folder. A scan that the end of the
+// program interrupted continues at the next start, so the check allows
+// further starts.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+#include "playlists/tests/ITunesLibraryFixture.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+namespace fs = std::filesystem;
+
+bool HasDisplay() { return !apptest::Env(L"DISPLAY").empty(); }
+
+HANDLE Start(const std::string& home, const std::string& args = "") {
+  return apptest::StartProgram(
+      apptest::ProgramEnvironment(home, "ITunesProgramTest" + std::to_string(GetCurrentProcessId())), args);
+}
+
+DWORD Finish(HANDLE process, DWORD milliseconds = 120000) { return apptest::FinishProgram(process, milliseconds); }
+
+bool FindTopLevel(const std::string& name, int minWidth, sonvera::testing::XTopLevel* found) {
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.name == name && window.width >= minWidth) {
+      if (found != nullptr) *found = window;
+      return true;
+    }
+  return false;
+}
+
+bool WaitForTopLevel(const std::string& name, bool present, int seconds, int minWidth = 0,
+                     sonvera::testing::XTopLevel* found = nullptr) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (FindTopLevel(name, minWidth, found) == present) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+std::string ReadUtf16(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    out.push_back(c < 128 ? static_cast<char>(c) : '?');
+  }
+  return out;
+}
+
+bool WaitForLogLine(const std::string& home, const std::string& line) {
+  for (int i = 0; i < 300; ++i) {
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+      if (entry.path().filename() == "Application.log" &&
+          ReadUtf16(entry.path().string()).find(line) != std::string::npos)
+        return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+DWORD RunAndClose(const std::string& home) {
+  HANDLE process = Start(home);
+  if (process == nullptr) return 1000;
+  sonvera::testing::XTopLevel window;
+  const bool shown = WaitForTopLevel("sonvera", true, 90, 700, &window);
+  if (shown && WaitForLogLine(home, "Show Dialog")) sonvera::testing::XRequestClose(window.id);
+  const DWORD code = Finish(process);
+  return shown ? code : 1001;
+}
+
+int CountByIsql(const std::string& home, const std::string& query) {
+  std::string database, serverFolder;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
+    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
+  }
+  if (database.empty() || serverFolder.empty()) return -1;
+  const std::string script = home + "/rows.sql";
+  std::ofstream(script) << query;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "",
+                              {"FIREBIRD=" + serverFolder});
+    const size_t at = isql.out.find("N=");
+    if (isql.exitCode == 0 && at != std::string::npos) return std::atoi(isql.out.c_str() + at + 2);
+    Sleep(500);
+  }
+  return -1;
+}
+
+int LibraryRows(const std::string& home, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "'" : ",'") + name + "'";
+  return CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                           "F.C_RefFilenameID WHERE N.C_Filename IN (" + list + ");\n");
+}
+
+}  // namespace
+
+TEST(ITunesProgram, TheImportCommandBringsTheLibraryAndItsPlaylistIn) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  for (const char* tool : {"xdotool", "sox", "isql-fb", "python3"})
+    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  const std::string home = sonvera::testing::TestRoot() + "/program-itunes";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  ASSERT_EQ(0u, RunAndClose(home));
+
+  // The titles, and the library file where iTunes keeps it.
+  const std::string music = home + "/iTunes Musik";
+  const std::vector<std::string> names = {"erstes Lied.wav", "100% zweites.wav"};
+  itunestest::Library library;
+  int id = 40;
+  for (const std::string& name : names) {
+    ASSERT_EQ(itunestest::MakeSound(music + "/" + name), "");
+    library.Add(++id).Text("Name", name).Text(
+        "WinPath", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(music + "/" + name)));
+  }
+  library.Add(50).Text("Name", "fehlt").Text(
+      "WinPath", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(music + "/fehlt.wav")));
+  library.playlists = {{"Mediathek", 0, {41, 42, 50}}, {"Lieblinge", 1, {42, 41, 50}}};
+  fs::create_directories(home + "/Music/iTunes");
+  ASSERT_EQ(library.WriteTo(home + "/Music/iTunes/iTunes Music Library.xml"), "");
+  // No playlist folder is set: the program's own in the music folder.
+  const std::string playlists = home + "/Music/Playlisten";
+  ASSERT_EQ(0, LibraryRows(home, names));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  // "Meine Musik" is the third button of the menu bar; the import is the
+  // fourth item from the bottom of its menu.
+  sonvera::testing::XTopLevel dialog;
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 217), std::to_string(window.y + 15)});
+    RunTool({"xdotool", "click", "1"});
+    Sleep(500);
+    if (attempt == 0) RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("itunes-menu.png")});
+    RunTool({"xdotool", "key", "Up", "Up", "Up", "Up", "Return"});
+    opened = WaitForTopLevel("iTunes Import", true, 10, 0, &dialog);
+    if (!opened) RunTool({"xdotool", "key", "Escape"});
+  }
+  ASSERT_TRUE(opened) << "the import dialog did not open from the menu";
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("itunes-import-dialog.png")});
+  // Enter is OK (the focus is on the check box).
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(dialog.id)});
+  RunTool({"xdotool", "key", "Return"});
+  ASSERT_TRUE(WaitForTopLevel("iTunes Import", false, 30)) << "Enter did not end the dialog";
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("itunes-after-ok.png")});
+  // The engine imports in the background; the playlist file comes last.
+  const std::string saved = playlists + "/Lieblinge.ovpl";
+  for (int i = 0; i < 300 && !fs::exists(saved); ++i) Sleep(100);
+  Sleep(1000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, Finish(process));
+
+  int rows = LibraryRows(home, names);
+  for (int run = 0; run < 2 && rows != 2; ++run) {
+    ASSERT_EQ(0u, RunAndClose(home));
+    rows = LibraryRows(home, names);
+  }
+  EXPECT_EQ(2, rows);
+  EXPECT_EQ(0, LibraryRows(home, {"fehlt.wav"}));
+  EXPECT_FALSE(fs::exists(music + "/fehlt.wav"));
+  ASSERT_TRUE(fs::exists(saved)) << "no playlist file in " << playlists;
+  const auto lint = RunTool({"xmllint", "--noout", saved});
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  // The playlist's titles in its order, as python's ElementTree reads them.
+  const auto locations = RunTool(
+      {"python3", "-c",
+       "import sys, xml.etree.ElementTree as E\n"
+       "for e in E.parse(sys.argv[1]).iter():\n"
+       "    v = e.get('location') or e.get('Location') or (e.text if e.tag.lower().endswith('location') else None)\n"
+       "    if v: print(v.replace('\\\\', '/').split('/')[-1])\n",
+       saved});
+  EXPECT_EQ(locations.out, "100% zweites.wav\nerstes Lied.wav\n") << locations.err;
+  // The dialog's first look had covers on, and OK stored that.
+  bool stored = false;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename() != "sonvera.ini") continue;
+    const std::string text = ReadUtf16(entry.path().string());
+    const size_t section = text.find("[ImportITunesDlg]");
+    if (section == std::string::npos) continue;
+    const std::string body = text.substr(section, text.find('[', section + 1) - section);
+    stored |= body.find("\nImportCover=1\r") != std::string::npos;
+  }
+  EXPECT_TRUE(stored) << "no ImportCover=1 in the per-user settings";
+}
