@@ -17,6 +17,7 @@
 #include "navigation/navigator/NavigatorTreeDBNodes.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/navigator/OnlineNodes.h"
+#include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/tabs/TabContainer.h"
@@ -328,6 +329,9 @@ void InstallNavigationPanes() {
   RegisterExplorerSection();
   // "Playlisten" with "Playliste", which opens the main playlist's page.
   RegisterPlaylistSection();
+  // A playlist the main window saved (a generated one) is chosen under
+  // "Meine Playlisten".
+  SetPlaylistFileNodeSelector(&SelectPlaylistFileNode);
   // The explorer list is the file-list dialog's list and names the copy-to
   // dialog's start folder.
   CExplorerListBox::Connect();

@@ -169,7 +169,17 @@ void CNavigatorTreePLNode::Rename(LPCWSTR text, int) {
 
 // ---- "Meine Playlisten" --------------------------------------------------------------------------
 
+namespace {
+// The "Meine Playlisten" node of each tree (one per navigator), for the
+// selector below; nodes live and die on the GUI thread.
+std::map<CNavigatorTree*, CNavigatorTreePLMyListsNode*>& MyListsOfTrees() {
+  static std::map<CNavigatorTree*, CNavigatorTreePLMyListsNode*> lists;
+  return lists;
+}
+}  // namespace
+
 CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree) : m_pTree(tree) {
+  if (m_pTree != nullptr) MyListsOfTrees()[m_pTree] = this;
   RegisterStrings();
   SetTextFromResource(kTextMyPlaylists);
   SetOrderIndex(kOrderIndex);
@@ -182,6 +192,8 @@ CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree) :
 }
 
 CNavigatorTreePLMyListsNode::~CNavigatorTreePLMyListsNode() {
+  if (auto it = MyListsOfTrees().find(m_pTree); it != MyListsOfTrees().end() && it->second == this)
+    MyListsOfTrees().erase(it);
   if (m_listening && CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->RemoveListener(this);
   if (m_pTree != nullptr) m_pTree->RemoveListener(this);
 }
@@ -329,4 +341,18 @@ CNavigatorTreePLMyListsNode* AddMyPlaylistsNode(CNavigatorTree* tree, CNavigator
   }
   node->Refill();
   return node;
+}
+
+bool SelectPlaylistFileNode(CNavigatorTree& tree, const wchar_t* path) {
+  if (path == nullptr || *path == 0) return false;
+  auto it = MyListsOfTrees().find(&tree);
+  if (it == MyListsOfTrees().end()) return false;
+  CNavigatorTreePLMyListsNode* list = it->second;
+  // The file was just written: the folder is read again for it.
+  list->Refill();
+  CNavigatorTreePLNode* node = list->FindNodeByPath(path);
+  if (node == nullptr) return false;
+  tree.ExpandNode(list, true);
+  tree.MakeVisible(node);
+  return tree.SelectNode(node);
 }

@@ -142,5 +142,10 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
 // Makes "Meine Playlisten" under the section and fills it; null when it
 // could not be inserted.
 CNavigatorTreePLMyListsNode* AddMyPlaylistsNode(CNavigatorTree* tree, CNavigatorTreeNode* section);
+// The main window's hand-over of a playlist file it saved (a generated
+// playlist): the folder is read again and the file's node under "Meine
+// Playlisten" of that tree is selected; false when the tree has no such
+// list or the file is not one of its playlists.
+bool SelectPlaylistFileNode(CNavigatorTree& tree, const wchar_t* path);
 // The program's own playlist files of a folder, sorted by path.
 std::set<std::wstring> ListOwnPlaylistFiles(const std::wstring& folder);

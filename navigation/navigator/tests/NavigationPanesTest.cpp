@@ -23,6 +23,7 @@
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/NavigationPanes.h"
+#include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/ExplorerNodes.h"
@@ -326,19 +327,19 @@ bool RecordPlaylistSelection(CNavigatorTree& tree, const wchar_t* path) {
 }  // namespace
 
 // The main window's choice of a saved playlist file reaches the navigator
-// through the selector the playlist section installs; without one nothing
-// is chosen.
+// through the selector the panes install ("Meine Playlisten"); a file that
+// is not there is not chosen.
 TEST_F(NavigationPanesTest, ASavedPlaylistFileIsChosenThroughTheInstalledSelector) {
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
   g_playlistSelections.clear();
   EXPECT_FALSE(window->SelectPlaylistFile(L"C:\\Playlisten\\a.ovpl"));
-  EXPECT_EQ(SetPlaylistFileNodeSelector(&RecordPlaylistSelection), nullptr);
+  EXPECT_EQ(SetPlaylistFileNodeSelector(&RecordPlaylistSelection), &SelectPlaylistFileNode);
   g_playlistSelectionAnswer = true;
   EXPECT_TRUE(window->SelectPlaylistFile(L"C:\\Playlisten\\a.ovpl"));
   g_playlistSelectionAnswer = false;
   EXPECT_FALSE(window->SelectPlaylistFile(L"C:\\Playlisten\\b.ovpl"));
-  EXPECT_EQ(SetPlaylistFileNodeSelector(nullptr), &RecordPlaylistSelection);
+  EXPECT_EQ(SetPlaylistFileNodeSelector(&SelectPlaylistFileNode), &RecordPlaylistSelection);
   ASSERT_EQ(g_playlistSelections.size(), 2u);
   EXPECT_EQ(g_playlistSelections[0].second, L"C:\\Playlisten\\a.ovpl");
   EXPECT_EQ(g_playlistSelections[1].second, L"C:\\Playlisten\\b.ovpl");

@@ -213,6 +213,24 @@ TEST_F(PlaylistFileNodes, ARefillAddsNewFilesAndRemovesGoneOnesMovingTheSelectio
   EXPECT_EQ(tree.GetSelectedNode(), c);
 }
 
+TEST_F(PlaylistFileNodes, AFileTheMainWindowSavedIsReadInAndSelected) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  // Written after the list was read, as the generator's playlist is.
+  WritePlaylist(&owner, File(L"Ruhig.ovpl"), {L"Zwei"});
+  ASSERT_TRUE(SelectPlaylistFileNode(tree, File(L"Ruhig.ovpl").c_str()));
+  CNavigatorTreePLNode* ruhig = mine->FindNodeByPath(File(L"Ruhig.ovpl").c_str());
+  ASSERT_NE(ruhig, nullptr);
+  EXPECT_EQ(tree.GetSelectedNode(), ruhig);
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A", L"Ruhig"}));
+  // Neither a file that is not there nor another tree's list.
+  EXPECT_FALSE(SelectPlaylistFileNode(tree, File(L"Fehlt.ovpl").c_str()));
+  EXPECT_EQ(tree.GetSelectedNode(), ruhig);
+  CNavigatorTree other;
+  EXPECT_FALSE(SelectPlaylistFileNode(other, File(L"A.ovpl").c_str()));
+}
+
 TEST_F(PlaylistFileNodes, OpeningTheListReadsTheFolderAgain) {
   WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
   CNavigatorTreePlaylistToplevelNode* section = MakeSection();
