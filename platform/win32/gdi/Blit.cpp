@@ -300,6 +300,12 @@ BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, HBITM
 namespace {
 
 inline uint32_t Div255(uint32_t v) { return (v + 127) / 255; }
+// Div255 of c * k in both 16-bit lanes of 0x00FF00FF-masked channels (c,
+// k <= 255): the same rounding, exactly, without a carry between lanes.
+inline uint32_t Div255Lanes(uint32_t lanes, uint32_t k) {
+  const uint32_t t = lanes * k + 0x00800080u;
+  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
 
 BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, const BLENDFUNCTION* bf,
                bool transparent, UINT key) {
@@ -381,17 +387,17 @@ BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int
           if ((S & 0xFFFFFF) != keyPx) D = t.Fix(S | 0xFF000000u);
           continue;
         }
-        // Dst = Src * SCA/255 + Dst * (1 - SrcA * SCA / 255²), source premultiplied.
-        uint32_t sa = perPixel ? (S >> 24) : 255;
-        uint32_t fa = Div255(sa * sca);  // the source's effective alpha
-        uint32_t out = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-          uint32_t sc = (S >> sh) & 0xFF, dc = (D >> sh) & 0xFF;
-          if (sh == 24 && !perPixel) sc = 255;
-          uint32_t v = Div255(sc * sca) + Div255(dc * (255 - fa));
-          out |= std::min<uint32_t>(v, 255) << sh;
-        }
-        D = t.Fix(out);
+        // Dst = Src * SCA/255 + Dst * (1 - SrcA * SCA / 255²), source
+        // premultiplied, each channel rounded and capped at 255; two
+        // channels at a time.
+        const uint32_t sa = perPixel ? (S >> 24) : 255;
+        const uint32_t ia = 255 - Div255(sa * sca);  // what is left of the destination
+        const uint32_t src = perPixel ? S : (S | 0xFF000000u);
+        uint32_t rb = Div255Lanes(src & 0x00FF00FFu, sca) + Div255Lanes(D & 0x00FF00FFu, ia);
+        uint32_t ag = Div255Lanes((src >> 8) & 0x00FF00FFu, sca) + Div255Lanes((D >> 8) & 0x00FF00FFu, ia);
+        rb = (rb | (((rb >> 8) & 0x00010001u) * 0xFFu)) & 0x00FF00FFu;
+        ag = (ag | (((ag >> 8) & 0x00010001u) * 0xFFu)) & 0x00FF00FFu;
+        D = t.Fix(rb | (ag << 8));
       }
     }
     t.Wrote(r.top, r.bottom);
