@@ -2,3 +2,6 @@
 database_server_tests(database_instrig_tests
   SOURCES tests/InsertTriggerTest.cpp tests/SchemaTestSupport.cpp
   DEPS platform_win32_process platform_win32_kernel)
+# Query objects that read committed rows in a transaction that stays started.
+database_server_tests(database_readcommitted_tests
+  SOURCES tests/ReadCommittedTest.cpp tests/WriteTestSupport.cpp)
