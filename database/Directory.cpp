@@ -175,39 +175,14 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
     Fail(L"CDBDirectory::Init", Formatted(L"path-Component too long: %s", directory), OVDB_E_INVALIDARG);
 
   CSqlStream sql;
-  sql << L"SELECT " << kSelectList << kFromPart << L" WHERE D.C_Directory=";
-  WriteSqlParam(sql, directory);
-  if (IsLocalLocation(location)) {
-    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
-    WriteSqlParam(sql, static_cast<int32_t>(serial));
-  } else if (location == ovdbLocationNetwork) {
-    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
-    WriteSqlParam(sql, drive);
-  } else {
+  sql << L"SELECT " << kSelectList << kFromPart << L" WHERE ";
+  if (!WriteRowCondition(sql, directory, serial, location, drive)) {
     CLogEntry(3) << L"CDBDirectory::Init invalid volume location : " << location;
     m_status = OVDB_E_INVALIDARG;
     return;
   }
-  sql << L" AND C_Location = ";
-  WriteSqlParam(sql, static_cast<int32_t>(location));
-  sql << L")";
-  {
-    // The same volume once more inside the index key.
-    CSqlStream volume;
-    volume << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
-    if (IsLocalLocation(location)) {
-      volume << L"C_VolumeSerial=";
-      WriteSqlParam(volume, static_cast<int32_t>(serial));
-    } else {
-      volume << L"C_Drive=";
-      WriteSqlParam(volume, drive);
-    }
-    volume << L" AND C_Location = ";
-    WriteSqlParam(volume, static_cast<int32_t>(location));
-    volume << L")";
-    sql << L" AND ";
-    detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
-  }
+  const bool knownAbsent = m_bKnownAbsent;
+  m_bKnownAbsent = false;
   const std::wstring key = m_pRows ? CRowCache::Key(directory, location, serial, drive) : std::wstring();
   if (m_pRows) {
     auto it = m_pRows->m_rows.find(key);
@@ -232,12 +207,14 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
       return;
     }
   }
-  detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
-  IBPP::Statement found = Execute(statement, sql);
-  if (found->Fetch()) {
-    FillFromRow(found);
-    if (m_pRows) m_pRows->m_rows[key] = m_data;
-    return;
+  if (!knownAbsent) {
+    detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
+    IBPP::Statement found = Execute(statement, sql);
+    if (found->Fetch()) {
+      FillFromRow(found);
+      if (m_pRows) m_pRows->m_rows[key] = m_data;
+      return;
+    }
   }
   if (directory.GetLength() < 2) return;  // the volume's root folder
 
@@ -269,6 +246,39 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
     d.setMask |= ovdbdfSystem;
   }
   if (item.IsDirectory()) d.directoryType = 0;
+}
+
+bool CDBDirectory::WriteRowCondition(CSqlStream& sql, const OvString& directory, DWORD serial, DWORD location,
+                                     const OvString& drive) {
+  if (!IsLocalLocation(location) && location != ovdbLocationNetwork) return false;
+  sql << L"D.C_Directory=";
+  WriteSqlParam(sql, directory);
+  if (IsLocalLocation(location)) {
+    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
+    WriteSqlParam(sql, static_cast<int32_t>(serial));
+  } else {
+    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
+    WriteSqlParam(sql, drive);
+  }
+  sql << L" AND C_Location = ";
+  WriteSqlParam(sql, static_cast<int32_t>(location));
+  sql << L")";
+  // The same volume once more inside the index key.
+  CSqlStream volume;
+  volume << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
+  if (IsLocalLocation(location)) {
+    volume << L"C_VolumeSerial=";
+    WriteSqlParam(volume, static_cast<int32_t>(serial));
+  } else {
+    volume << L"C_Drive=";
+    WriteSqlParam(volume, drive);
+  }
+  volume << L" AND C_Location = ";
+  WriteSqlParam(volume, static_cast<int32_t>(location));
+  volume << L")";
+  sql << L" AND ";
+  detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
+  return true;
 }
 
 void CDBDirectory::InitFromPath(const wchar_t* fullPath, IBPP::Statement& statement) {

@@ -134,6 +134,14 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   // parents give it; never writes.
   void Init(const OvString& directory, DWORD directoryType, const OvString& drive, const OvString& volumeName,
             const OvString& fileSystemName, DWORD serial, DWORD location, IBPP::Statement& statement);
+  // The next Init does not read the folder's own row: the caller has just
+  // found on the same transaction that no row matches WriteRowCondition.
+  void SetKnownAbsent() { m_bKnownAbsent = true; }
+  // The WHERE condition (table alias D) of the folder's row that Init reads;
+  // false for a location Init does not read (its status is then
+  // OVDB_E_INVALIDARG).
+  static bool WriteRowCondition(CSqlStream& sql, const OvString& directory, DWORD serial, DWORD location,
+                                const OvString& drive);
   // Init and CommitOn (and the parents they visit) execute their
   // statements through these, prepared once per text, instead of preparing
   // each on the given statement; for callers that run many of them on one
@@ -238,6 +246,7 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   CDBAccess* m_pAccess;  // counted
   detail::CPreparedStatements* m_pPrepared = nullptr;
   CRowCache* m_pRows = nullptr;
+  bool m_bKnownAbsent = false;
 };
 
 // Folder rows read on one transaction, by directory text and volume. Valid

@@ -67,6 +67,10 @@ const wchar_t CWrite::kLookupBlockReturns[] =
     L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
     L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER";
 
+// The column of the single path's lookup block after those: a folder row of
+// any directory type when the lookup found none.
+constexpr int kColumnFolderRow = 11;
+
 // ---- construction --------------------------------------------------------------
 CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
   if (m_pAccess) m_pAccess->AddRef();
@@ -548,6 +552,7 @@ void CWrite::CreateOrFind() {
                          s.backupPath.IsAbsent() && s.backupTime.IsAbsent() && v.hardLinkBase.IsAbsent();
   bool row = false;
   m_bLookupFromBlock = false;
+  m_bFolderAbsent = false;
   if (speculate) {
     found = LookupAndInsert(sql);
     if (m_bClosingWritten) return;
@@ -577,7 +582,10 @@ void CWrite::CreateOrFind() {
     int column = 5;
     if (v.visualTouched) v.visualRowExists = !found->IsNull(m_bLookupFromBlock ? 5 : column++);
     if (v.streamTouched) v.streamRowExists = !found->IsNull(m_bLookupFromBlock ? 6 : column++);
-    if (m_bLookupFromBlock) found->Fetch();  // the end of the rows closes the block's cursor
+    if (m_bLookupFromBlock) {
+      m_bFolderAbsent = m_bFolderAbsent && !directoryFound && found->IsNull(kColumnFolderRow);
+      found->Fetch();  // the end of the rows closes the block's cursor
+    }
     if (directoryFound) WriteDirFlags(&directoryID, static_cast<DWORD>(flags));
     if (fileFound) {
       v.fileID = fileID;
@@ -588,6 +596,8 @@ void CWrite::CreateOrFind() {
   if (!directoryFound) {
     CDBDirectory directory(m_pAccess);
     directory.UsePrepared(&m_prepared, &m_directoryRows);
+    // The lookup's block has just asked for the folder's row as Init would.
+    if (row && m_bLookupFromBlock && m_bFolderAbsent) directory.SetKnownAbsent();
     directory.Init(s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive, s.volumeName.Get(),
                    s.fileSystemName.Get(), s.volumeSerial.Get(), location, m_statement);
     if (s.directoryFlagsSet.IsSet()) directory.AddDirectoryFlags(static_cast<DWORD>(s.directoryFlagsSet.Get()));
@@ -723,8 +733,24 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
     v = given;
     return IBPP::Statement();
   }
+  // Without the folder: whether it has a row of another type, as the
+  // directory object's Init would read it, so that Init need not ask again.
+  CSqlStream& folderRow = storage.emplace_back();
+  {
+    const CState& s = m_state;
+    CSqlStream condition;
+    if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
+                                        static_cast<DWORD>(s.location.Get()), LookupDrive())) {
+      folderRow << L"IF (DIR_ID IS NULL) THEN SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE "
+                << condition.Text() << L" INTO :FOLDER_ROW";
+      folderRow.Params().Append(condition.Params());
+      parts.push_back(&folderRow);
+      m_bFolderAbsent = true;
+    }
+  }
+  const std::wstring returns = std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER";
   CSqlStream block;
-  detail::WriteExecuteBlock(parts, kLookupBlockReturns, block);
+  detail::WriteExecuteBlock(parts, returns.c_str(), block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
   IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
   const bool fetched = done->Fetch();
