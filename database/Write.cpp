@@ -277,6 +277,7 @@ void CWrite::Execute_intern() {
   m_bInsertPending = false;
   m_bPendingWhole = false;
   m_bClosingWritten = false;
+  m_bFolderPending = false;
   // Links and backups run procedures that may write folder rows.
   if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
   CreateOrFind();
@@ -324,6 +325,8 @@ void CWrite::WriteClosingStatements() {
   std::vector<const CSqlStream*> statements;
   std::deque<CSqlStream> noName;
   const bool whole = m_bInsertPending && m_bPendingWhole;
+  const bool folder = m_bInsertPending && m_bFolderPending;
+  if (folder) statements.push_back(&m_pendingFolder);
   if (whole) WriteNoNameRows(noName, statements);
   if (m_bInsertPending) statements.push_back(&m_pendingInsert);
   ApplyKnownTagIDs(v);
@@ -341,10 +344,10 @@ void CWrite::WriteClosingStatements() {
   }
   // The file's statements in one round trip, as one statement.
   CSqlStream block;
-  detail::WriteExecuteBlock(statements,
-                            whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
-                                  : (m_bInsertPending ? L"FILE_ID INTEGER" : nullptr),
-                            block);
+  std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
+                               : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
+  if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert
+  detail::WriteExecuteBlock(statements, returns.empty() ? nullptr : returns.c_str(), block);
   detail::LogStatement(4, L"CWrite :  ", block);
   IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
   if (!m_bInsertPending) return;
@@ -603,12 +606,21 @@ void CWrite::CreateOrFind() {
     if (s.directoryFlagsSet.IsSet()) directory.AddDirectoryFlags(static_cast<DWORD>(s.directoryFlagsSet.Get()));
     if (s.directoryFlagsClear.IsSet())
       directory.RemoveDirectoryFlags(static_cast<DWORD>(s.directoryFlagsClear.Get()));
+    // A folder whose row is one statement and a file whose statements wait
+    // for the closing block: both in that block, which takes effect whole.
+    const bool folderInBlock = s.backupPath.IsAbsent() && s.backupTime.IsAbsent() && v.hardLinkBase.IsAbsent();
     if (directory.GetStatus() >= 0) {
-      EnsureSavepoint();
-      directory.CommitOn(m_statement);
+      m_pendingFolder = CSqlStream();
+      if (folderInBlock && directory.WriteRowInsert(m_pendingFolder, m_statement)) {
+        m_bFolderPending = true;
+      } else {
+        EnsureSavepoint();
+        directory.CommitOn(m_statement);
+      }
     }
     int id = -1;
-    if (directory.GetStatus() < 0 || directory.GetDirectoryID(id) < 0 || id < 0)
+    if (directory.GetStatus() < 0 ||
+        (!m_bFolderPending && (directory.GetDirectoryID(id) < 0 || id < 0)))
       Fail(L"CWrite::CreateOrFind", L"could not insert dir!", OVDB_E_INVALIDARG);
     directoryID = id;
   }
@@ -621,7 +633,7 @@ void CWrite::CreateOrFind() {
     // with the update's values when they are the same as an insert's.
     ApplyKnownTagIDs(v);
     m_bPendingWhole = CanInsertWhole(v);
-    WriteFileInsert(insert, &directoryID, m_bPendingWhole);
+    WriteFileInsert(insert, m_bFolderPending ? nullptr : &directoryID, m_bPendingWhole);
     insert << (m_bPendingWhole ? L" INTO :FILE_ID,:GENRE_ID,:ARTIST_ID,:ALBUM_ID" : L" INTO :FILE_ID");
     m_pendingInsert = std::move(insert);
     m_bInsertPending = true;

@@ -129,3 +129,46 @@ TEST(DbFolderLookup, AFolderRowOfAnotherTypeIsReadAndUsed) {
                    "WHERE n.C_Filename = 'tb.mp3'"),
             std::optional<std::string>("4"));
 }
+
+// A new folder whose parent is there: its row is made in the block of its
+// first file's statements, which takes effect whole or not at all.
+TEST(DbFolderLookup, ANewFolderIsWrittenWithItsFirstFile) {
+  ASSERT_EQ(WriteFile("Together/first.mp3", L"First"), 0) << LastError();
+  const auto parent = Scalar("SELECT C_DirectoryID FROM T_Directory WHERE C_Directory = '\\Together\\'");
+  ASSERT_TRUE(parent.has_value());
+  Exec("UPDATE T_Directory SET C_DirectoryFlags = 4 WHERE C_DirectoryID = " + *parent);
+
+  HRESULT result = -1;
+  std::string log = LogOf([&] { result = WriteFile("Together/New/a.mp3", L"A"); });
+  ASSERT_EQ(result, 0) << LastError();
+  EXPECT_EQ(log.find("CDBDirIterator::Execute_intern"), std::string::npos) << "no statement of its own";
+  EXPECT_NE(log.find("EXECUTE PROCEDURE SP_GET_DIRID"), std::string::npos);
+  ASSERT_EQ(FolderRows("\\Together\\New\\"), 1);
+  const auto folder = Scalar("SELECT C_DirectoryID FROM T_Directory WHERE C_Directory = '\\Together\\New\\'");
+  EXPECT_EQ(Scalar("SELECT C_RefParentDirID FROM T_Directory WHERE C_DirectoryID = " + folder.value_or("-1")),
+            parent);
+  // The flags it inherits, and the file's from the folder.
+  EXPECT_EQ(Scalar("SELECT C_DirectoryFlags FROM T_Directory WHERE C_DirectoryID = " + folder.value_or("-1")),
+            std::optional<std::string>("4"));
+  EXPECT_EQ(Scalar("SELECT f.C_RefDirectoryID || '|' || f.C_FileFlags || '|' || f.C_Title FROM T_Files f JOIN "
+                   "T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE n.C_Filename = 'a.mp3' AND "
+                   "f.C_RefDirectoryID = " + folder.value_or("-1")),
+            std::optional<std::string>(folder.value_or("-1") + "|4|A"));
+
+  // A file the server refuses leaves no folder behind.
+  // Longer than the file names the procedure takes (252), not than the disk's.
+  const std::string refused = std::string(249, 'n') + ".mp3";
+  log = LogOf([&] { result = WriteFile("Together/Refused/" + refused, L"R"); });
+  EXPECT_NE(result, 0);
+  EXPECT_NE(log.find("EXECUTE PROCEDURE SP_GET_DIRID"), std::string::npos) << "the folder was in the refused block";
+  EXPECT_EQ(FolderRows("\\Together\\Refused\\"), 0);
+  ASSERT_EQ(WriteFile("Together/Refused/ok.mp3", L"OK"), 0) << LastError();
+  EXPECT_EQ(FolderRows("\\Together\\Refused\\"), 1);
+
+  // A hidden folder has its flag written after its row: not one statement.
+  log = LogOf([&] { result = WriteFile("Together/.Verborgen/h.mp3", L"H"); });
+  ASSERT_EQ(result, 0) << LastError();
+  EXPECT_NE(log.find("CDBDirIterator::Execute_intern"), std::string::npos);
+  EXPECT_EQ(Scalar("SELECT BIN_AND(C_DirectoryFlags, 2) FROM T_Directory WHERE C_Directory = '\\Together\\.Verborgen\\'"),
+            std::optional<std::string>("2"));
+}
