@@ -364,7 +364,7 @@ void CDBDirectory::CheckNewRow() const {
     Fail(context, L"wrong location!", OVDB_E_INVALIDARG);
   }
   if (d.directory.IsEmpty() || d.directory[0] != L'\\' || d.directory[d.directory.GetLength() - 1] != L'\\')
-      Fail(context, Formatted(L"wrong directory string! : %s", d.directory), OVDB_E_INVALIDARG);
+    Fail(context, Formatted(L"wrong directory string! : %s", d.directory), OVDB_E_INVALIDARG);
 }
 
 COptional<int32_t> CDBDirectory::ParentOfNewRow(IBPP::Statement& statement, bool writeMissing, bool& known) {
