@@ -161,6 +161,9 @@ IBPP::Transaction CDBAccess::StartWriteTransaction() {
 IBPP::Transaction CDBAccess::StartReadTransaction() {
   return StartTransaction(GetDatabase(), IBPP::amRead, IBPP::ilConcurrency, IBPP::lrWait);
 }
+IBPP::Transaction CDBAccess::StartReadCommittedTransaction() {
+  return StartTransaction(GetDatabase(), IBPP::amRead, IBPP::ilReadDirty, IBPP::lrWait);
+}
 IBPP::Transaction CDBAccess::StartReadNoWaitTransaction() {
   return StartTransaction(GetDatabase(), IBPP::amRead, IBPP::ilConcurrency, IBPP::lrNoWait);
 }

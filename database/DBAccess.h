@@ -94,9 +94,12 @@ class CDBAccess {
   //   write: read-write, snapshot, no wait (conflicts go to the retry rule);
   //   read: read-only, snapshot, wait;
   //   read without wait: read-only, snapshot, no wait;
-  //   consistency: read-write, table stability, no wait.
+  //   consistency: read-write, table stability, no wait;
+  //   read committed: read-only, read committed (the last committed
+  //   version of a row), wait.
   IBPP::Transaction StartWriteTransaction();
   IBPP::Transaction StartReadTransaction();
+  IBPP::Transaction StartReadCommittedTransaction();
   IBPP::Transaction StartReadNoWaitTransaction();
   IBPP::Transaction StartConsistencyTransaction();
   // A statement on this attachment and the transaction (allocation-failure

@@ -175,39 +175,15 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
     Fail(L"CDBDirectory::Init", Formatted(L"path-Component too long: %s", directory), OVDB_E_INVALIDARG);
 
   CSqlStream sql;
-  sql << L"SELECT " << kSelectList << kFromPart << L" WHERE D.C_Directory=";
-  WriteSqlParam(sql, directory);
-  if (IsLocalLocation(location)) {
-    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
-    WriteSqlParam(sql, static_cast<int32_t>(serial));
-  } else if (location == ovdbLocationNetwork) {
-    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
-    WriteSqlParam(sql, drive);
-  } else {
+  sql << L"SELECT " << kSelectList << kFromPart << L" WHERE ";
+  if (!WriteRowCondition(sql, directory, serial, location, drive)) {
     CLogEntry(3) << L"CDBDirectory::Init invalid volume location : " << location;
     m_status = OVDB_E_INVALIDARG;
     return;
   }
-  sql << L" AND C_Location = ";
-  WriteSqlParam(sql, static_cast<int32_t>(location));
-  sql << L")";
-  {
-    // The same volume once more inside the index key.
-    CSqlStream volume;
-    volume << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
-    if (IsLocalLocation(location)) {
-      volume << L"C_VolumeSerial=";
-      WriteSqlParam(volume, static_cast<int32_t>(serial));
-    } else {
-      volume << L"C_Drive=";
-      WriteSqlParam(volume, drive);
-    }
-    volume << L" AND C_Location = ";
-    WriteSqlParam(volume, static_cast<int32_t>(location));
-    volume << L")";
-    sql << L" AND ";
-    detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
-  }
+  const bool knownAbsent = m_bKnownAbsent;
+  m_bKnownAbsent = false;
+  m_bParentInLibrary = false;
   const std::wstring key = m_pRows ? CRowCache::Key(directory, location, serial, drive) : std::wstring();
   if (m_pRows) {
     auto it = m_pRows->m_rows.find(key);
@@ -232,12 +208,14 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
       return;
     }
   }
-  detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
-  IBPP::Statement found = Execute(statement, sql);
-  if (found->Fetch()) {
-    FillFromRow(found);
-    if (m_pRows) m_pRows->m_rows[key] = m_data;
-    return;
+  if (!knownAbsent) {
+    detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
+    IBPP::Statement found = Execute(statement, sql);
+    if (found->Fetch()) {
+      FillFromRow(found);
+      if (m_pRows) m_pRows->m_rows[key] = m_data;
+      return;
+    }
   }
   if (directory.GetLength() < 2) return;  // the volume's root folder
 
@@ -248,6 +226,7 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
   parent.Init(detail::ParentDirectoryText(directory), directoryType, drive, volumeName, fileSystemName, serial,
               location, statement);
   m_status = parent.m_status;
+  m_bParentInLibrary = parent.m_data.inLibrary;
   d.inheritedExclusion = (parent.m_data.flags & ovdbdfExcluded) != 0;
   d.flags = parent.m_data.flags & ovdbdfInherited;
   if (!IsLocalLocation(location)) return;
@@ -269,6 +248,39 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
     d.setMask |= ovdbdfSystem;
   }
   if (item.IsDirectory()) d.directoryType = 0;
+}
+
+bool CDBDirectory::WriteRowCondition(CSqlStream& sql, const OvString& directory, DWORD serial, DWORD location,
+                                     const OvString& drive) {
+  if (!IsLocalLocation(location) && location != ovdbLocationNetwork) return false;
+  sql << L"D.C_Directory=";
+  WriteSqlParam(sql, directory);
+  if (IsLocalLocation(location)) {
+    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
+    WriteSqlParam(sql, static_cast<int32_t>(serial));
+  } else {
+    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
+    WriteSqlParam(sql, drive);
+  }
+  sql << L" AND C_Location = ";
+  WriteSqlParam(sql, static_cast<int32_t>(location));
+  sql << L")";
+  // The same volume once more inside the index key.
+  CSqlStream volume;
+  volume << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
+  if (IsLocalLocation(location)) {
+    volume << L"C_VolumeSerial=";
+    WriteSqlParam(volume, static_cast<int32_t>(serial));
+  } else {
+    volume << L"C_Drive=";
+    WriteSqlParam(volume, drive);
+  }
+  volume << L" AND C_Location = ";
+  WriteSqlParam(volume, static_cast<int32_t>(location));
+  volume << L")";
+  sql << L" AND ";
+  detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
+  return true;
 }
 
 void CDBDirectory::InitFromPath(const wchar_t* fullPath, IBPP::Statement& statement) {
@@ -335,60 +347,95 @@ void CDBDirectory::WriteVolumeOfObject(CSqlStream& sql) const {
   sql << L")";
 }
 
+void CDBDirectory::CheckNewRow() const {
+  const wchar_t* context = L"CDBDirectory::Commit";
+  const CData& d = m_data;
+  if (d.inheritedExclusion) Fail(context, L"parent directory is excluded from DB!", OVDB_E_PARENT_EXCLUDED);
+  if (IsLocalLocation(d.location)) {
+    if (d.drive.GetLength() != 2 || d.drive[1] != L':') Fail(context, L"wrong drive!", OVDB_E_INVALIDARG);
+  } else if (d.location == ovdbLocationNetwork) {
+    int separators = 0;
+    for (int i = 0; i < d.drive.GetLength(); ++i)
+      if (d.drive[i] == L'\\') ++separators;
+    const bool ok = d.drive.GetLength() >= 6 && d.drive[0] == L'\\' && d.drive[1] == L'\\' && separators == 4 &&
+                    !d.directory.IsEmpty() && d.directory[d.directory.GetLength() - 1] == L'\\';
+    if (!ok) Fail(context, Formatted(L"wrong network drive! : %s", d.drive), OVDB_E_INVALIDARG);
+  } else {
+    Fail(context, L"wrong location!", OVDB_E_INVALIDARG);
+  }
+  if (d.directory.IsEmpty() || d.directory[0] != L'\\' || d.directory[d.directory.GetLength() - 1] != L'\\')
+    Fail(context, Formatted(L"wrong directory string! : %s", d.directory), OVDB_E_INVALIDARG);
+}
+
+COptional<int32_t> CDBDirectory::ParentOfNewRow(IBPP::Statement& statement, bool writeMissing, bool& known) {
+  const CData& d = m_data;
+  COptional<int32_t> parentID;
+  known = true;
+  if (d.directory.GetLength() <= 1) return parentID;
+  // Missing parents are written first, each before its child.
+  CDBDirectory parent(m_pAccess);
+  parent.m_pPrepared = m_pPrepared;
+  parent.m_pRows = m_pRows;
+  parent.Init(detail::ParentDirectoryText(d.directory), d.directoryType, d.drive, d.volumeName, d.fileSystemName,
+              d.serial, d.location, statement);
+  if (parent.m_status >= 0 && !parent.m_data.inLibrary) {
+    if (!writeMissing) {
+      known = false;
+      return parentID;
+    }
+    parent.CommitOn(statement);
+  }
+  if (parent.m_status < 0 || parent.m_data.directoryID < 0)
+    Fail(L"CDBDirectory::Commit", L"no parent id!", OVDB_E_INVALIDARG);
+  parentID = parent.m_data.directoryID;
+  return parentID;
+}
+
+void CDBDirectory::WriteRowCall(CSqlStream& call, const COptional<int32_t>& parentID) const {
+  const CData& d = m_data;
+  call << L"EXECUTE PROCEDURE SP_GET_DIRID(";
+  WriteSqlParam(call, d.directory);
+  call << L",";
+  WriteSqlParam(call, static_cast<int32_t>(d.directoryType));
+  call << L",";
+  WriteSqlParam(call, d.volumeName);
+  call << L",";
+  WriteSqlParam(call, static_cast<int32_t>(d.serial));
+  call << L",";
+  WriteSqlParam(call, d.fileSystemName);
+  call << L",";
+  WriteSqlParam(call, static_cast<int32_t>(d.location));
+  call << L",";
+  WriteSqlParam(call, d.drive);
+  call << L",";
+  WriteOptional(call, parentID);
+  call << L") RETURNING_VALUES :DIR_ID";
+}
+
+bool CDBDirectory::WriteRowInsert(CSqlStream& call, IBPP::Statement& statement) {
+  if (!CommitIsOneStatement() || m_data.inheritedExclusion) return false;
+  CheckNewRow();
+  bool parentKnown = false;
+  const COptional<int32_t> parentID = ParentOfNewRow(statement, false, parentKnown);
+  if (!parentKnown) return false;
+  WriteRowCall(call, parentID);
+  return true;
+}
+
 void CDBDirectory::CommitOn(IBPP::Statement& statement) {
   const wchar_t* context = L"CDBDirectory::Commit";
   CData& d = m_data;
   if (d.inheritedExclusion) Fail(context, L"parent directory is excluded from DB!", OVDB_E_PARENT_EXCLUDED);
 
   if (!d.inLibrary) {
-    if (IsLocalLocation(d.location)) {
-      if (d.drive.GetLength() != 2 || d.drive[1] != L':') Fail(context, L"wrong drive!", OVDB_E_INVALIDARG);
-    } else if (d.location == ovdbLocationNetwork) {
-      int separators = 0;
-      for (int i = 0; i < d.drive.GetLength(); ++i)
-        if (d.drive[i] == L'\\') ++separators;
-      const bool ok = d.drive.GetLength() >= 6 && d.drive[0] == L'\\' && d.drive[1] == L'\\' && separators == 4 &&
-                      !d.directory.IsEmpty() && d.directory[d.directory.GetLength() - 1] == L'\\';
-      if (!ok) Fail(context, Formatted(L"wrong network drive! : %s", d.drive), OVDB_E_INVALIDARG);
-    } else {
-      Fail(context, L"wrong location!", OVDB_E_INVALIDARG);
-    }
-    if (d.directory.IsEmpty() || d.directory[0] != L'\\' || d.directory[d.directory.GetLength() - 1] != L'\\')
-      Fail(context, Formatted(L"wrong directory string! : %s", d.directory), OVDB_E_INVALIDARG);
-
-    COptional<int32_t> parentID;
-    if (d.directory.GetLength() > 1) {
-      // Missing parents are written first, each before its child.
-      CDBDirectory parent(m_pAccess);
-      parent.m_pPrepared = m_pPrepared;
-      parent.m_pRows = m_pRows;
-      parent.Init(detail::ParentDirectoryText(d.directory), d.directoryType, d.drive, d.volumeName,
-                  d.fileSystemName, d.serial, d.location, statement);
-      if (parent.m_status >= 0 && !parent.m_data.inLibrary) parent.CommitOn(statement);
-      if (parent.m_status < 0 || parent.m_data.directoryID < 0) Fail(context, L"no parent id!", OVDB_E_INVALIDARG);
-      parentID = parent.m_data.directoryID;
-    }
+    CheckNewRow();
+    bool parentKnown = false;
+    const COptional<int32_t> parentID = ParentOfNewRow(statement, true, parentKnown);
 
     // The procedure and what it gave the new row (its flags and its volume)
     // in one block: one round trip for a new folder.
     CSqlStream call;
-    call << L"EXECUTE PROCEDURE SP_GET_DIRID(";
-    WriteSqlParam(call, d.directory);
-    call << L",";
-    WriteSqlParam(call, static_cast<int32_t>(d.directoryType));
-    call << L",";
-    WriteSqlParam(call, d.volumeName);
-    call << L",";
-    WriteSqlParam(call, static_cast<int32_t>(d.serial));
-    call << L",";
-    WriteSqlParam(call, d.fileSystemName);
-    call << L",";
-    WriteSqlParam(call, static_cast<int32_t>(d.location));
-    call << L",";
-    WriteSqlParam(call, d.drive);
-    call << L",";
-    WriteOptional(call, parentID);
-    call << L") RETURNING_VALUES :DIR_ID";
+    WriteRowCall(call, parentID);
     CSqlStream row;
     row << L"SELECT C_DirectoryFlags,C_RefVolumeID FROM T_Directory WHERE C_DirectoryID=:DIR_ID "
            L"INTO :DIR_FLAGS,:VOLUME_ID";

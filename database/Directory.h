@@ -134,6 +134,14 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   // parents give it; never writes.
   void Init(const OvString& directory, DWORD directoryType, const OvString& drive, const OvString& volumeName,
             const OvString& fileSystemName, DWORD serial, DWORD location, IBPP::Statement& statement);
+  // The next Init does not read the folder's own row: the caller has just
+  // found on the same transaction that no row matches WriteRowCondition.
+  void SetKnownAbsent() { m_bKnownAbsent = true; }
+  // The WHERE condition (table alias D) of the folder's row that Init reads;
+  // false for a location Init does not read (its status is then
+  // OVDB_E_INVALIDARG).
+  static bool WriteRowCondition(CSqlStream& sql, const OvString& directory, DWORD serial, DWORD location,
+                                const OvString& drive);
   // Init and CommitOn (and the parents they visit) execute their
   // statements through these, prepared once per text, instead of preparing
   // each on the given statement; for callers that run many of them on one
@@ -150,6 +158,17 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   // Inserts the row (parents first) when needed, then writes the pending
   // changes, on the statement's transaction.
   void CommitOn(IBPP::Statement& statement);
+  // After Init of a folder the library does not have: CommitOn would write
+  // one statement only (its parent is there, nothing else is pending).
+  bool CommitIsOneStatement() const {
+    return !m_data.inLibrary && m_bParentInLibrary && m_data.setMask == 0 && m_data.clearMask == 0 &&
+           m_data.newFolderCreationTime.IsAbsent() && m_data.pendingUser == TPendingUser::none;
+  }
+  // For a caller that writes the new row inside a block of its own: the
+  // procedure call that makes it, into the block variable DIR_ID, with the
+  // checks of CommitOn; false (nothing written) when CommitOn must do more
+  // than that one statement.
+  bool WriteRowInsert(CSqlStream& call, IBPP::Statement& statement);
   // Removes the folder tree's files and folder rows on the transaction.
   void RemoveOn(IBPP::Transaction& transaction);
 
@@ -228,6 +247,12 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   };
 
   HRESULT CurrentRoot(OvString& root);
+  // The pieces of CommitOn for a new row: its checks, its parent's
+  // identifier (written first when missing and `writeMissing`; else `known`
+  // false) and the procedure call.
+  void CheckNewRow() const;
+  COptional<int32_t> ParentOfNewRow(IBPP::Statement& statement, bool writeMissing, bool& known);
+  void WriteRowCall(CSqlStream& call, const COptional<int32_t>& parentID) const;
   void WriteVolumeOfObject(CSqlStream& sql) const;
   // Executes on the statement, or through the prepared statements when
   // given; the statement to read the rows from.
@@ -238,6 +263,8 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   CDBAccess* m_pAccess;  // counted
   detail::CPreparedStatements* m_pPrepared = nullptr;
   CRowCache* m_pRows = nullptr;
+  bool m_bKnownAbsent = false;
+  bool m_bParentInLibrary = false;  // Init found the parent's row
 };
 
 // Folder rows read on one transaction, by directory text and volume. Valid

@@ -66,9 +66,12 @@ CRead::~CRead() {
   if (m_statement && m_transaction && m_bAtEnd && !m_preparedText.empty() && m_pConnection &&
       m_pConnection->IsAttached()) {
     try {
-      if (m_transaction->Started()) m_transaction->Commit();
+      // A read-committed transaction reads the last committed rows at each
+      // execution: it stays started with its statement.
+      if (m_transaction->Started() && !m_bReadCommitted) m_transaction->Commit();
       m_pConnection->ReadStatements().Give(m_pConnection->GetDatabase(), m_preparedText,
-                                           detail::CReadStatements::CEntry{m_transaction, m_statement});
+                                           detail::CReadStatements::CEntry{m_transaction, m_statement,
+                                                                           m_bReadCommitted});
       m_statement.clear();
       m_transaction.clear();
     } catch (const IBPP::Exception&) {
@@ -216,9 +219,9 @@ HRESULT CRead::Execute_intern(int kind) {
         if (!m_transaction && !m_statement) {
           // The same query of an earlier query object, still prepared.
           detail::CReadStatements::CEntry kept;
-          if (m_pConnection->ReadStatements().Take(m_pConnection->GetDatabase(), text, kept)) {
+          if (m_pConnection->ReadStatements().Take(m_pConnection->GetDatabase(), text, kept, m_bReadCommitted)) {
             try {
-              kept.transaction->Start();
+              if (!kept.transaction->Started()) kept.transaction->Start();
               sql.Params().Bind(*kept.statement.intf());
               m_bAtEnd = false;
               kept.statement->Execute();
@@ -234,7 +237,8 @@ HRESULT CRead::Execute_intern(int kind) {
         }
         m_preparedText.clear();
         if (!m_transaction) {
-          m_transaction = m_pConnection->StartReadTransaction();
+          m_transaction = m_bReadCommitted ? m_pConnection->StartReadCommittedTransaction()
+                                           : m_pConnection->StartReadTransaction();
         } else {
           if (m_transaction->Started()) m_transaction->Commit();
           m_transaction->Start();

@@ -71,6 +71,12 @@ class CRead : public IOVDBRead, public CDataSet_Base {
   HRESULT AddColumnOfInterest(const TOVDBColumnsOfInterest& columns, BOOL distinct) override;
   HRESULT SetLogin(IOVDBLirumOSLogin* login) override;
   HRESULT Execute(int unused) override;
+  // Before Execute: the query reads the rows committed when it runs, in a
+  // read-only read-committed transaction that stays started and goes back
+  // to the connection with the statement. The next such query of the same
+  // text neither starts nor commits a transaction (two round trips less);
+  // it sees what a fresh transaction would see.
+  void SetReadCommitted(bool on) { m_bReadCommitted = on; }
   HRESULT Fetch(IOVDBDataSet** row) override;
   HRESULT Count(DWORD& count) override;
   HRESULT ExecuteStatistic(IOVDBDataSet** row, int kind) override;
@@ -122,6 +128,7 @@ class CRead : public IOVDBRead, public CDataSet_Base {
   IBPP::Statement m_statement;
   std::wstring m_preparedText;  // what Execute prepared m_statement with (kept for the next query)
   bool m_bAtEnd = false;
+  bool m_bReadCommitted = false;
   struct CSortNode {
     int column;
     bool descending;

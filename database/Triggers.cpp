@@ -41,6 +41,10 @@ BEGIN
   UPDATE T_Files SET C_LastDBWriteTime=getExactTimestamp() WHERE C_RefDirectoryID=NEW.C_DirectoryID;
 END)PSQL";
 
+// Runs for every inserted file. The flag tests use the built-in BIN_AND,
+// which gives what the external "bin_and" gives for these integers without
+// the call of an external function (each such call was a good part of the
+// insert's time); the insert time is taken once for both stamps.
 const wchar_t kTR_ON_INSERT_FILE[] = LR"PSQL(BEFORE INSERT POSITION 1000 AS
 DECLARE VARIABLE LocID INTEGER;
 DECLARE VARIABLE LocDirFlags INTEGER;
@@ -48,7 +52,7 @@ DECLARE VARIABLE LocDirUser SMALLINT;
 DECLARE VARIABLE LocSourceType INTEGER;
 BEGIN
   NEW.C_LastDBWriteTime = getExactTimestamp();
-  NEW.C_DBInsertTm = getExactTimestamp();
+  NEW.C_DBInsertTm = NEW.C_LastDBWriteTime;
   EXECUTE PROCEDURE SP_GET_EXTENSIONID2(NEW.C_RefFilenameID) RETURNING_VALUES :LocID;
   NEW.C_RefExtensionID = LocID;
   LocDirFlags = NULL;
@@ -57,8 +61,8 @@ BEGIN
     INTO :LocDirFlags, :LocDirUser;
   IF (NEW.C_FileFlags IS NULL OR NEW.C_FileFlags = 0) THEN
   BEGIN
-    IF ("bin_and"(COALESCE(LocDirFlags, 0), 32) = 32) THEN EXCEPTION E_INSERT_BELOW_EXCLUSION;
-    NEW.C_FileFlags = "bin_and"(COALESCE(LocDirFlags, 0), 15);
+    IF (BIN_AND(COALESCE(LocDirFlags, 0), 32) = 32) THEN EXCEPTION E_INSERT_BELOW_EXCLUSION;
+    NEW.C_FileFlags = BIN_AND(COALESCE(LocDirFlags, 0), 15);
   END
   IF (NEW.C_RefUserID IS NULL) THEN NEW.C_RefUserID = LocDirUser;
   /* The rows without a name are looked up here, as the procedures look
@@ -86,15 +90,16 @@ BEGIN
     NEW.C_RefGenreID = LocID;
   END
   /* The album cover is set by TR_AFTER_INSERT_FILE: the cover's foreign
-     key needs the row to exist. */
-  IF (NEW.C_RefSourceID IS NULL) THEN
+     key needs the row to exist. A source comes only from one of the four
+     source flags (65536, 524288, 2097152, 4194304: 6881280 together). */
+  IF (NEW.C_RefSourceID IS NULL AND BIN_AND(COALESCE(NEW.C_FileFlags, 0), 6881280) <> 0) THEN
   BEGIN
     /* The last matching flag wins. */
     LocSourceType = NULL;
-    IF ("bin_and"(COALESCE(NEW.C_FileFlags, 0), 65536) = 65536) THEN LocSourceType = 101;
-    IF ("bin_and"(COALESCE(NEW.C_FileFlags, 0), 524288) = 524288) THEN LocSourceType = 201;
-    IF ("bin_and"(COALESCE(NEW.C_FileFlags, 0), 2097152) = 2097152) THEN LocSourceType = 102;
-    IF ("bin_and"(COALESCE(NEW.C_FileFlags, 0), 4194304) = 4194304) THEN LocSourceType = 106;
+    IF (BIN_AND(COALESCE(NEW.C_FileFlags, 0), 65536) = 65536) THEN LocSourceType = 101;
+    IF (BIN_AND(COALESCE(NEW.C_FileFlags, 0), 524288) = 524288) THEN LocSourceType = 201;
+    IF (BIN_AND(COALESCE(NEW.C_FileFlags, 0), 2097152) = 2097152) THEN LocSourceType = 102;
+    IF (BIN_AND(COALESCE(NEW.C_FileFlags, 0), 4194304) = 4194304) THEN LocSourceType = 106;
     IF (LocSourceType IS NOT NULL) THEN
     BEGIN
       SELECT result FROM SP_GET_SOURCEID(:LocSourceType, '') INTO :LocID;
@@ -103,9 +108,10 @@ BEGIN
   END
 END)PSQL";
 
+// The built-in BIN_AND, as in the insert trigger.
 const wchar_t kTR_AFTER_INSERT_FILE[] = LR"PSQL(AFTER INSERT POSITION 1000 AS
 BEGIN
-  IF ("bin_and"(NEW.C_FileFlags, 33554432) = 33554432) THEN
+  IF (BIN_AND(NEW.C_FileFlags, 33554432) = 33554432) THEN
     UPDATE t_album SET C_CoverArtID = New.C_FileID WHERE C_AlbumID=New.C_RefAlbumID AND C_CoverArtID IS NULL AND C_Album IS NOT NULL AND C_Album!='';
 END)PSQL";
 
@@ -430,11 +436,11 @@ const TriggerEntry kTriggers[] = {
     {L"TR_ON_DELETE_ARCHIVE", L"T_HardReference", 1, kTR_ON_DELETE_ARCHIVE},
     {L"TR_ON_INSERT_DIR", L"T_Directory", 8, kTR_ON_INSERT_DIR},
     {L"TR_ON_UPDATE_DIR", L"T_Directory", 4, kTR_ON_UPDATE_DIR},
-    {L"TR_ON_INSERT_FILE", L"T_Files", 10, kTR_ON_INSERT_FILE},
+    {L"TR_ON_INSERT_FILE", L"T_Files", 11, kTR_ON_INSERT_FILE},
     {L"TR_ON_UPDATE_FILE", L"T_Files", 5, kTR_ON_UPDATE_FILE},
     // Firebird checks the cover's foreign key at once, so the cover of a
     // newly inserted file is set after the insert, not before it.
-    {L"TR_AFTER_INSERT_FILE", L"T_Files", 1, kTR_AFTER_INSERT_FILE},
+    {L"TR_AFTER_INSERT_FILE", L"T_Files", 2, kTR_AFTER_INSERT_FILE},
     {L"TR_AFTER_UPDATE_FILE", L"T_Files", 3, kTR_AFTER_UPDATE_FILE},
     {L"TR_AFTER_DEL_FILE", L"T_Files", 5, kTR_AFTER_DEL_FILE},
     {L"TR_ON_INSERT_CATEGORY", L"T_Category", 2, kTR_ON_INSERT_CATEGORY},

@@ -67,6 +67,10 @@ const wchar_t CWrite::kLookupBlockReturns[] =
     L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
     L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER";
 
+// The column of the single path's lookup block after those: a folder row of
+// any directory type when the lookup found none.
+constexpr int kColumnFolderRow = 11;
+
 // ---- construction --------------------------------------------------------------
 CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
   if (m_pAccess) m_pAccess->AddRef();
@@ -273,6 +277,7 @@ void CWrite::Execute_intern() {
   m_bInsertPending = false;
   m_bPendingWhole = false;
   m_bClosingWritten = false;
+  m_bFolderPending = false;
   // Links and backups run procedures that may write folder rows.
   if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
   CreateOrFind();
@@ -320,6 +325,8 @@ void CWrite::WriteClosingStatements() {
   std::vector<const CSqlStream*> statements;
   std::deque<CSqlStream> noName;
   const bool whole = m_bInsertPending && m_bPendingWhole;
+  const bool folder = m_bInsertPending && m_bFolderPending;
+  if (folder) statements.push_back(&m_pendingFolder);
   if (whole) WriteNoNameRows(noName, statements);
   if (m_bInsertPending) statements.push_back(&m_pendingInsert);
   ApplyKnownTagIDs(v);
@@ -337,10 +344,10 @@ void CWrite::WriteClosingStatements() {
   }
   // The file's statements in one round trip, as one statement.
   CSqlStream block;
-  detail::WriteExecuteBlock(statements,
-                            whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
-                                  : (m_bInsertPending ? L"FILE_ID INTEGER" : nullptr),
-                            block);
+  std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
+                               : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
+  if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert
+  detail::WriteExecuteBlock(statements, returns.empty() ? nullptr : returns.c_str(), block);
   detail::LogStatement(4, L"CWrite :  ", block);
   IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
   if (!m_bInsertPending) return;
@@ -548,6 +555,7 @@ void CWrite::CreateOrFind() {
                          s.backupPath.IsAbsent() && s.backupTime.IsAbsent() && v.hardLinkBase.IsAbsent();
   bool row = false;
   m_bLookupFromBlock = false;
+  m_bFolderAbsent = false;
   if (speculate) {
     found = LookupAndInsert(sql);
     if (m_bClosingWritten) return;
@@ -577,7 +585,10 @@ void CWrite::CreateOrFind() {
     int column = 5;
     if (v.visualTouched) v.visualRowExists = !found->IsNull(m_bLookupFromBlock ? 5 : column++);
     if (v.streamTouched) v.streamRowExists = !found->IsNull(m_bLookupFromBlock ? 6 : column++);
-    if (m_bLookupFromBlock) found->Fetch();  // the end of the rows closes the block's cursor
+    if (m_bLookupFromBlock) {
+      m_bFolderAbsent = m_bFolderAbsent && !directoryFound && found->IsNull(kColumnFolderRow);
+      found->Fetch();  // the end of the rows closes the block's cursor
+    }
     if (directoryFound) WriteDirFlags(&directoryID, static_cast<DWORD>(flags));
     if (fileFound) {
       v.fileID = fileID;
@@ -588,17 +599,28 @@ void CWrite::CreateOrFind() {
   if (!directoryFound) {
     CDBDirectory directory(m_pAccess);
     directory.UsePrepared(&m_prepared, &m_directoryRows);
+    // The lookup's block has just asked for the folder's row as Init would.
+    if (row && m_bLookupFromBlock && m_bFolderAbsent) directory.SetKnownAbsent();
     directory.Init(s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive, s.volumeName.Get(),
                    s.fileSystemName.Get(), s.volumeSerial.Get(), location, m_statement);
     if (s.directoryFlagsSet.IsSet()) directory.AddDirectoryFlags(static_cast<DWORD>(s.directoryFlagsSet.Get()));
     if (s.directoryFlagsClear.IsSet())
       directory.RemoveDirectoryFlags(static_cast<DWORD>(s.directoryFlagsClear.Get()));
+    // A folder whose row is one statement and a file whose statements wait
+    // for the closing block: both in that block, which takes effect whole.
+    const bool folderInBlock = s.backupPath.IsAbsent() && s.backupTime.IsAbsent() && v.hardLinkBase.IsAbsent();
     if (directory.GetStatus() >= 0) {
-      EnsureSavepoint();
-      directory.CommitOn(m_statement);
+      m_pendingFolder = CSqlStream();
+      if (folderInBlock && directory.WriteRowInsert(m_pendingFolder, m_statement)) {
+        m_bFolderPending = true;
+      } else {
+        EnsureSavepoint();
+        directory.CommitOn(m_statement);
+      }
     }
     int id = -1;
-    if (directory.GetStatus() < 0 || directory.GetDirectoryID(id) < 0 || id < 0)
+    if (directory.GetStatus() < 0 ||
+        (!m_bFolderPending && (directory.GetDirectoryID(id) < 0 || id < 0)))
       Fail(L"CWrite::CreateOrFind", L"could not insert dir!", OVDB_E_INVALIDARG);
     directoryID = id;
   }
@@ -611,7 +633,7 @@ void CWrite::CreateOrFind() {
     // with the update's values when they are the same as an insert's.
     ApplyKnownTagIDs(v);
     m_bPendingWhole = CanInsertWhole(v);
-    WriteFileInsert(insert, &directoryID, m_bPendingWhole);
+    WriteFileInsert(insert, m_bFolderPending ? nullptr : &directoryID, m_bPendingWhole);
     insert << (m_bPendingWhole ? L" INTO :FILE_ID,:GENRE_ID,:ARTIST_ID,:ALBUM_ID" : L" INTO :FILE_ID");
     m_pendingInsert = std::move(insert);
     m_bInsertPending = true;
@@ -723,8 +745,24 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
     v = given;
     return IBPP::Statement();
   }
+  // Without the folder: whether it has a row of another type, as the
+  // directory object's Init would read it, so that Init need not ask again.
+  CSqlStream& folderRow = storage.emplace_back();
+  {
+    const CState& s = m_state;
+    CSqlStream condition;
+    if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
+                                        static_cast<DWORD>(s.location.Get()), LookupDrive())) {
+      folderRow << L"IF (DIR_ID IS NULL) THEN SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE "
+                << condition.Text() << L" INTO :FOLDER_ROW";
+      folderRow.Params().Append(condition.Params());
+      parts.push_back(&folderRow);
+      m_bFolderAbsent = true;
+    }
+  }
+  const std::wstring returns = std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER";
   CSqlStream block;
-  detail::WriteExecuteBlock(parts, kLookupBlockReturns, block);
+  detail::WriteExecuteBlock(parts, returns.c_str(), block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
   IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
   const bool fetched = done->Fetch();

@@ -337,6 +337,11 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   bool m_bNoNameRows = false;     // the no-name rows were asked for on the transaction
   bool m_bClosingWritten = false;   // the lookup's block inserted the file with all its rows
   bool m_bLookupFromBlock = false;  // the lookup's row came from that block (it wrote nothing)
+  bool m_bFolderAbsent = false;     // and that block found no row of the folder, of any type
+  // The new folder's row goes into the closing block, before the file's
+  // insert (which takes the block variable DIR_ID).
+  bool m_bFolderPending = false;
+  CSqlStream m_pendingFolder;
   bool m_bSavepoint = false;     // an execution is running behind its savepoint
   bool m_bExecuted = false;      // the transaction holds executions not committed yet
   CState m_state;

@@ -154,6 +154,9 @@ bool CLibraryFileInfo::PrefetchFolder(const wchar_t* folder) {
     condition.Attach(raw);
     TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
     if (!read) return false;
+    // One query per folder of a scan: no transaction of its own to start
+    // and commit each time (the rows are those committed when it runs).
+    read->SetReadCommitted(true);
     if (read->AddColumnOfInterest(RecordColumns(), FALSE) < 0 || read->Execute(0) < 0) return false;
     CFolderCache cache;
     cache.folder = FolderKey(folder);

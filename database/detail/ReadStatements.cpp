@@ -4,7 +4,8 @@
 
 namespace ovdba::detail {
 
-bool CReadStatements::Take(const IBPP::Database& database, const std::wstring& text, CEntry& out) {
+bool CReadStatements::Take(const IBPP::Database& database, const std::wstring& text, CEntry& out,
+                           bool readCommitted) {
   std::vector<CKept> dropped;  // released outside the lock
   bool found = false;
   {
@@ -16,7 +17,8 @@ bool CReadStatements::Take(const IBPP::Database& database, const std::wstring& t
         it = m_kept.erase(it);
         continue;
       }
-      if (!found && it->database == database.intf() && it->text == text) {
+      if (!found && it->database == database.intf() && it->text == text &&
+          it->entry.readCommitted == readCommitted) {
         out = std::move(it->entry);
         it = m_kept.erase(it);
         found = true;

@@ -17,11 +17,13 @@ namespace ovdba::detail {
 class CReadStatements {
  public:
   struct CEntry {
-    IBPP::Transaction transaction;  // ended
+    IBPP::Transaction transaction;  // ended; a read-committed one stays started
     IBPP::Statement statement;      // prepared, its cursor closed
+    bool readCommitted = false;     // of a query object that reads committed rows
   };
-  // An idle statement of `text` on `database`, taken out; false when none.
-  bool Take(const IBPP::Database& database, const std::wstring& text, CEntry& out);
+  // An idle statement of `text` on `database` (of the same kind of
+  // transaction), taken out; false when none.
+  bool Take(const IBPP::Database& database, const std::wstring& text, CEntry& out, bool readCommitted = false);
   // Keeps an entry for the next Take (the oldest goes when there are many).
   void Give(const IBPP::Database& database, const std::wstring& text, CEntry entry);
   void Clear();

@@ -150,7 +150,8 @@ TEST(DbSchemaTexts, ObjectStatements) {
             L"CREATE COLLATION UTF8_FILESYS_OV FOR UTF8 FROM UNICODE CASE INSENSITIVE");
   // Every procedure and trigger carries the version the library defines.
   EXPECT_EQ(design.m_procedures.FindProcedure(L"SP_COPY_ENTRY")->GetRequiredVersion(), 12);
-  EXPECT_EQ(design.m_triggers.FindTrigger(L"TR_ON_INSERT_FILE")->GetRequiredVersion(), 10);
+  EXPECT_EQ(design.m_triggers.FindTrigger(L"TR_ON_INSERT_FILE")->GetRequiredVersion(), 11);
+  EXPECT_EQ(design.m_triggers.FindTrigger(L"TR_AFTER_INSERT_FILE")->GetRequiredVersion(), 2);
   EXPECT_EQ(design.m_procedures.FindProcedure(L"SP_EXTRACT_EXTENSION")->GetRequiredVersion(), 4);
   EXPECT_EQ(design.m_procedures.FindProcedure(L"SP_GET_FILENAMEID2")->GetRequiredVersion(), 2);
   EXPECT_EQ(design.m_procedures.FindProcedure(L"SP_GET_EXTENSIONID2")->GetRequiredVersion(), 3);
