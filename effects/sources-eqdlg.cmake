@@ -1,0 +1,5 @@
+# The effects page's preset file list and the effect settings files.
+list(APPEND effects_sources
+  ${CMAKE_CURRENT_LIST_DIR}/PresetFileList.cpp)
+list(APPEND effects_tests
+  ${CMAKE_CURRENT_LIST_DIR}/tests/PresetFileListTest.cpp)
