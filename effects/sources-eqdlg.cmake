@@ -3,3 +3,7 @@ list(APPEND effects_sources
   ${CMAKE_CURRENT_LIST_DIR}/PresetFileList.cpp)
 list(APPEND effects_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/PresetFileListTest.cpp)
+list(APPEND effects_sources
+  ${CMAKE_CURRENT_LIST_DIR}/EffectSettingsFile.cpp)
+list(APPEND effects_tests
+  ${CMAKE_CURRENT_LIST_DIR}/tests/EffectSettingsFileTest.cpp)
