@@ -12,6 +12,7 @@
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "effects/MasterEffect.h"
+#include "effects/dialogs/EffectsWindowInstall.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "navigation/console/TransportConsoleState.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   // The lists' convert commands, the conversion dialog and the encoder
   // settings dialog.
   InstallConversion();
+  // The main window's equaliser toggle opens the effects page.
+  InstallEffectsWindows();
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemoveEffectsWindows();
     RemoveConversion();
     RemovePlayEngine();
     SetTransportConsoleConnector(nullptr);
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
   app.InitInstance();
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
+  RemoveEffectsWindows();
   RemoveConversion();
   RemovePlayEngine();
   SetTransportConsoleConnector(nullptr);

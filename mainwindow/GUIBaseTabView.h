@@ -59,7 +59,7 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\MainDlg.ini"; }
   void MapLayoutControls() override;
   int GetMenuFeatures() override { return 61; }
-  void ToggleEffectsWindow() override {}
+  void ToggleEffectsWindow() override;
   bool SearchText(const wchar_t*) override { return false; }
   void SetWindowTitle() override;
   CWnd* GetView(int id) override;
