@@ -6,6 +6,7 @@
 // engine's master-effect operations.
 
 #include "appgui/JorvoDialog.h"
+#include "skin/controls/ColorFrame.h"
 #include "skin/controls/ComboBox.h"
 #include "skin/controls/Fader.h"
 #include "skin/controls/Static.h"
@@ -108,7 +109,7 @@ class CMasterEQDirectxDlg : public CMasterEQDlg {
 
   COV_ComboBox m_pluginCombo;
   COV_UniButton m_btnEditPlugin;
-  COV_Static m_pluginGroup;
+  COV_ColorFrame m_pluginGroup;
   int m_nPluginSlot = 0;
 };
 
