@@ -3,6 +3,7 @@
 #include "effects/AdvancedDynamics.h"
 #include "effects/AudioEffect.h"
 #include "effects/BasicEffects.h"
+#include "effects/BrillianceEnhancer.h"
 #include "effects/EchoDelay.h"
 #include "effects/EffectChain.h"
 #include "effects/GraphicEQ.h"
@@ -91,6 +92,7 @@ CAudioEffect* NewEffectOfId(int id) {
     case 172: return new CKaraoke();
     case 192: return new CVolume(1.0f, 1.0f);
     case 237: case 400: return new VIzeReredozu(id);
+    case 239: return new CBrillianceEnhancer();
     default: return nullptr;
   }
 }

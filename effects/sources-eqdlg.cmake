@@ -7,3 +7,8 @@ list(APPEND effects_sources
   ${CMAKE_CURRENT_LIST_DIR}/EffectSettingsFile.cpp)
 list(APPEND effects_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/EffectSettingsFileTest.cpp)
+# The brilliance enhancer over the spectral frame engine of dsp/.
+list(APPEND effects_sources
+  ${CMAKE_CURRENT_LIST_DIR}/BrillianceEnhancer.cpp)
+list(APPEND effects_tests
+  ${CMAKE_CURRENT_LIST_DIR}/tests/BrillianceEnhancerTest.cpp)

@@ -80,7 +80,7 @@ TEST_F(MasterEngineTest, TheEngineGetsAMasterChainWithItsDevices) {
   EXPECT_EQ(engine.GetMasterLatency(), 0);
   AudioParamRecordSet set;
   ASSERT_EQ(GetEngineMasterParamRecords(&engine, &set), 1);
-  EXPECT_EQ(set.count, 6);
+  EXPECT_EQ(set.count, 7);
   ASSERT_EQ(SetEngineMasterParamRecords(&engine, &set), 1);
   FreeParamRecords(&set);
   EXPECT_EQ(GetEngineMasterChain(&engine), chain);
@@ -173,6 +173,6 @@ TEST_F(MasterEngineTest, ControlsReadAndSetTheMasterAsValuesAndFaderPositions) {
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), plugin);
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 0), nullptr);
   RemoveMasterDirectXEffects(&engine);
-  EXPECT_EQ(chain->GetCount(), 6);
+  EXPECT_EQ(chain->GetCount(), 7);
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
 }

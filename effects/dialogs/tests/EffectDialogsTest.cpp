@@ -155,9 +155,10 @@ TEST_F(EffectDialogsTest, PageControlsReachTheMasterChain) {
       EXPECT_EQ(GetControlPos(Engine(), control), position) << control;
     }
   }
-  // The brilliance enhancer is not in the chain: position -1, the fader at
-  // the bottom of its range.
+  // The brilliance amount (control 3) starts at 0 and follows its fader.
   EXPECT_EQ(page.GetFaderOfControl(3).GetValue(), 0);
+  Move(page.GetFaderOfControl(3), 100);
+  EXPECT_EQ(GetControlPos(Engine(), 3), 100);
   CWnd* text = page.GetDlgItem(CAudioFXPageDlg::IDC_VALUE_TXT_STEREOFX);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(WindowText(*text), L"126");
