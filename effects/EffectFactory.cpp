@@ -8,6 +8,7 @@
 #include "effects/EffectChain.h"
 #include "effects/GraphicEQ.h"
 #include "effects/Reverbs.h"
+#include "effects/RoomSimulation.h"
 #include "effects/StereoEnhancer.h"
 
 namespace {
@@ -93,6 +94,8 @@ CAudioEffect* NewEffectOfId(int id) {
     case 192: return new CVolume(1.0f, 1.0f);
     case 237: case 400: return new VIzeReredozu(id);
     case 239: return new CBrillianceEnhancer();
+    case 240: return new CConvolutionRT();
+    case 245: return new CHeadphoneSurround();
     default: return nullptr;
   }
 }

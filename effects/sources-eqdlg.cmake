@@ -12,3 +12,9 @@ list(APPEND effects_sources
   ${CMAKE_CURRENT_LIST_DIR}/BrillianceEnhancer.cpp)
 list(APPEND effects_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/BrillianceEnhancerTest.cpp)
+# The room simulation and the headphone surround over the block
+# convolution of dsp/.
+list(APPEND effects_sources
+  ${CMAKE_CURRENT_LIST_DIR}/RoomSimulation.cpp)
+list(APPEND effects_tests
+  ${CMAKE_CURRENT_LIST_DIR}/tests/RoomSimulationTest.cpp)
