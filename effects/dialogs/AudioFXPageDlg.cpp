@@ -124,6 +124,9 @@ void CAudioFXPageDlg::MapLayoutControls() {
   for (size_t i = 0; i < std::size(groups); ++i)
     RegisterControl(groups[i].name, groups[i].id, i + 1 < std::size(groups) ? static_cast<CWnd*>(&m_groups[i]) : &m_labels[3],
                     this);
+  RegisterControl(L"ENABLE3DSOUND", CSurround3DEditorWnd::kCmdEnable3D, &m_btnEnable3D, this);
+  RegisterControl(L"ROOMSIZE", CSurround3DEditorWnd::kCmdRoomSize, &m_btnRoomSize, this);
+  RegisterControl(L"ROOMSIZETEXT", CSurround3DEditorWnd::kRoomSizeTextId, &m_roomText, this);
   RegisterControl(L"IDC_STATIC_PRESETS_DYN", IDC_STATIC_VOLUME, &m_labels[0], this);
   RegisterControl(L"IDC_STATIC_PRESETS_REVERB", IDC_STATIC_PRESETS_REVERB, &m_labels[1], this);
   RegisterControl(L"IDC_STATIC_PRESETS_ECHO", IDC_STATIC_PRESETS_ECHO, &m_labels[2], this);
@@ -163,9 +166,34 @@ BOOL CAudioFXPageDlg::OnInitDialog() {
     m_volumeFader.SetValue(PositionOfVolumeDb(db), true, true);
   }
   InitReverbEchoGroups();
+  CreateSurroundEditor();
   ScanPresetFiles();
   m_nTimer = SetTimer(kTimerId, kTimerMs, nullptr);
   return TRUE;
+}
+
+void CAudioFXPageDlg::CreateSurroundEditor() {
+  if (m_editor) return;
+  CWnd* frame = GetDlgItem(IDC_GRP_HEADPHONE_SURROUND);
+  if (frame == nullptr) return;
+  RECT rect{};
+  frame->GetWindowRect(&rect);
+  ScreenToClient(&rect);
+  // Right of the texts and buttons, inside the frame.
+  RECT place{rect.left + 130, rect.top + 24, rect.right - 14, rect.bottom - 8};
+  if (place.right - place.left < 40 || place.bottom - place.top < 40) return;
+  auto editor = std::make_unique<CSurround3DEditorWnd>();
+  if (!editor->Create(this, place)) return;
+  m_editor = std::move(editor);
+  ShowSurroundState();
+}
+
+void CAudioFXPageDlg::ShowSurroundState() {
+  CPlayEngine* engine = GetEffectWindowsEngine();
+  if (engine == nullptr) return;
+  if (Exists(m_btnEnable3D)) m_btnEnable3D.SetCheck(IsHeadphoneSurroundOn(engine) ? 1 : 0, true);
+  if (Exists(m_roomText))
+    m_roomText.SetWindowText(CSurround3DEditorWnd::RoomText(static_cast<int>(GetControlValue(engine, 25))));
 }
 
 void CAudioFXPageDlg::ShowValue(COV_Static& text, int position) {
@@ -302,6 +330,25 @@ bool CAudioFXPageDlg::HandleCommand(UINT id, UINT code) {
       default:
         break;
     }
+    if (m_editor && (id == CSurround3DEditorWnd::kCmdRoomBig || id == CSurround3DEditorWnd::kCmdRoomMedium ||
+                     id == CSurround3DEditorWnd::kCmdRoomSmall)) {
+      m_editor->SetRoom(static_cast<int>(CSurround3DEditorWnd::kCmdRoomSmall - id));
+      ShowSurroundState();
+      return true;
+    }
+    if (m_editor && id == CSurround3DEditorWnd::kCmdEnable3D) {
+      m_editor->SetEnabled3D(m_btnEnable3D.GetCheck() != 0);
+      ShowSurroundState();
+      return true;
+    }
+    if (m_editor && id == CSurround3DEditorWnd::kCmdRoomSize) {
+      COV_Menu menu;
+      ApplySkinToMenu(&menu, 934, L"MAINMENU");
+      RECT rect{};
+      if (Exists(m_btnRoomSize)) m_btnRoomSize.GetWindowRect(&rect);
+      menu.TrackPopupMenu(TPM_RIGHTBUTTON, rect.left, rect.top, this);
+      return true;
+    }
     if (id >= kCmdFirstPresetFile && id <= kCmdLastPresetFile) {
       std::wstring path;
       if (m_presetFiles.GetCount() > static_cast<int>(id - m_presetFiles.GetFirstCommand()) &&
@@ -311,6 +358,11 @@ bool CAudioFXPageDlg::HandleCommand(UINT id, UINT code) {
       }
       return true;
     }
+  }
+  if (id == CSurround3DEditorWnd::kWindowId && code == 0x100) {
+    // The editor switched the 3D sound on.
+    ShowSurroundState();
+    return true;
   }
   return CMasterEQDirectxDlg::HandleCommand(id, code);
 }
@@ -385,6 +437,8 @@ bool CAudioFXPageDlg::LoadSettingsFile(const wchar_t* path) {
     ShowControlPresetName(kEchoControl, &m_echoCombo, -1);
     if (Exists(m_btnLimiter)) m_btnLimiter.SetCheck(IsLimiterOn(engine) ? 1 : 0, true);
     if (Exists(m_btnBypass)) m_btnBypass.SetCheck(IsMasterBypassed(engine) ? 1 : 0, true);
+    if (m_editor) m_editor->ReadFromEngine();
+    ShowSurroundState();
     SelectCurrentPlugin();
     done = true;
   }

@@ -5,11 +5,13 @@
 // effect settings files and the preset menu of the preset folder. Every
 // change goes through the engine's master-effect operations.
 
+#include <memory>
 #include <string>
 
 #include "appgui/LevelMeterStatic.h"
 #include "effects/PresetFileList.h"
 #include "effects/dialogs/MasterEQDlg.h"
+#include "effects/dialogs/Surround3DEditor.h"
 #include "skin/controls/ColorFrame.h"
 #include "skin/controls/PeakMeter.h"
 
@@ -110,6 +112,9 @@ class CAudioFXPageDlg : public CMasterEQDirectxDlg {
   CPresetFilelist& GetPresetFiles() { return m_presetFiles; }
   COV_Fader& GetFaderOfControl(int control);
   UINT_PTR GetTimerId() const { return m_nTimer; }
+  CSurround3DEditorWnd* GetSurroundEditor() const { return m_editor.get(); }
+  // The editor inside the headphone surround's frame, below its texts.
+  void CreateSurroundEditor();
 
  protected:
   bool HandleCommand(UINT id, UINT code) override;
@@ -142,4 +147,9 @@ class CAudioFXPageDlg : public CMasterEQDirectxDlg {
   COV_ColorFrame m_groups[9];
   COV_Static m_labels[4];
   UINT_PTR m_nTimer = static_cast<UINT_PTR>(-1);
+  std::unique_ptr<CSurround3DEditorWnd> m_editor;
+  COV_UniButton m_btnEnable3D;
+  COV_UniButton m_btnRoomSize;
+  COV_Static m_roomText;
+  void ShowSurroundState();
 };

@@ -80,6 +80,11 @@ void RegisterEffectDialogResources() {
           nullptr, RT_MENU, MAKEINTRESOURCEW(5895), 0,
           res::BuildMenuTemplate({res::Popup(
               L"Presets", {res::Item(L"Aktuelle Effekte beim Programmstart laden", 32681), res::Separator()})}));
+    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(934), RT_MENU) == nullptr)
+      sonvera::win32::RegisterResource(
+          nullptr, RT_MENU, MAKEINTRESOURCEW(934), 0,
+          res::BuildMenuTemplate({res::Popup(L"Raumgr\u00f6\u00dfe", {res::Item(L"Klein", 34178), res::Item(L"Mittel", 34177),
+                                                                     res::Item(L"Gro\u00df", 34176)})}));
     sonvera::win32::RegisterMissingStrings(nullptr, kStrings, std::size(kStrings));
   });
 }

@@ -1,6 +1,6 @@
 # The equaliser windows and the effects page over the engine's master
 # effect.
-list(APPEND effectsdialogs_sources MasterEQDlg.cpp AudioFXPageDlg.cpp)
+list(APPEND effectsdialogs_sources MasterEQDlg.cpp AudioFXPageDlg.cpp Surround3DEditor.cpp)
 list(APPEND effectsdialogs_tests tests/EffectDialogsTest.cpp)
 list(APPEND effectsdialogs_test_needs default_skin)
 list(APPEND effectsdialogs_tests ${PROJECT_SOURCE_DIR}/dsp/tests/PyJudge.cpp)

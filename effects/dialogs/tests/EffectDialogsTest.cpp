@@ -244,6 +244,59 @@ out(struct.unpack('<11I', d[i+8:i+52]))
   page.DestroyWindow();
 }
 
+TEST_F(EffectDialogsTest, TheSurroundEditorPlacesTheSourceAndChoosesTheRoom) {
+  CAudioFXPageDlg page;
+  ASSERT_TRUE(page.Create(CAudioFXPageDlg::IDD, nullptr));
+  Pump();
+  CSurround3DEditorWnd* editor = page.GetSurroundEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(::GetDlgItem(page.GetSafeHwnd(), CSurround3DEditorWnd::kWindowId), editor->GetSafeHwnd());
+  EXPECT_FALSE(IsHeadphoneSurroundOn(Engine()));
+  RECT client{};
+  editor->GetClientRect(&client);
+  const int midY = client.bottom / 2;
+  auto mouse = [&](UINT message, int x, int y) {
+    editor->SendMessage(message, message == WM_MOUSEMOVE ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+    Pump();
+  };
+  // Pressing on the room switches the 3D sound on; the far left is 100, the
+  // far right 0, the middle 50 ("eHeadSurr_LeftRightPos", control 26).
+  mouse(WM_LBUTTONDOWN, 0, midY);
+  EXPECT_TRUE(editor->IsDragging());
+  EXPECT_TRUE(IsHeadphoneSurroundOn(Engine()));
+  auto* enable = static_cast<COV_UniButton*>(page.GetDlgItem(CSurround3DEditorWnd::kCmdEnable3D));
+  ASSERT_NE(enable, nullptr);
+  EXPECT_EQ(enable->GetCheck(), 1);
+  EXPECT_NEAR(GetControlValue(Engine(), 26), 100.0f, 1e-4);
+  mouse(WM_MOUSEMOVE, client.right, midY);
+  EXPECT_NEAR(GetControlValue(Engine(), 26), 0.0f, 1e-4);
+  mouse(WM_MOUSEMOVE, client.right / 2, 0);  // the front edge
+  EXPECT_EQ(GetControlPos(Engine(), 26), 63);
+  EXPECT_NEAR(GetControlValue(Engine(), 26), 50.0f, 0.5);
+  EXPECT_NEAR(GetControlValue(Engine(), 27), 100.0f, 1e-4);
+  mouse(WM_LBUTTONUP, client.right / 2, 0);
+  EXPECT_FALSE(editor->IsDragging());
+  // A double click centres the source without telling the engine.
+  mouse(WM_LBUTTONDBLCLK, 3, 3);
+  EXPECT_EQ(editor->GetX(), 0);
+  EXPECT_EQ(editor->GetY(), 0);
+  EXPECT_NEAR(GetControlValue(Engine(), 27), 100.0f, 1e-4);
+  // "Groß": room 2, its text.
+  page.SendMessage(WM_COMMAND, CSurround3DEditorWnd::kCmdRoomBig, 0);
+  Pump();
+  EXPECT_FLOAT_EQ(GetControlValue(Engine(), 25), 2.0f);
+  CWnd* text = page.GetDlgItem(CSurround3DEditorWnd::kRoomSizeTextId);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(WindowText(*text), L"Gro\u00df");
+  // The on/off button switches it off again.
+  enable->SetCheck(0, true);
+  Click(page, CSurround3DEditorWnd::kCmdEnable3D);
+  EXPECT_FALSE(IsHeadphoneSurroundOn(Engine()));
+  EXPECT_EQ(CSurround3DEditorWnd::LeftRightPosition(0), 63);
+  EXPECT_EQ(CSurround3DEditorWnd::FrontSurroundPosition(-100), 0);
+  page.DestroyWindow();
+}
+
 TEST(EffectPageRules, RingControlsAndVolumeMapping) {
   EXPECT_EQ(CAudioFXPageDlg::RingControlId(15, 0), 16);
   EXPECT_EQ(CAudioFXPageDlg::RingControlId(15, 1), 17);
