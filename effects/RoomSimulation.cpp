@@ -326,6 +326,12 @@ bool CHeadphoneSurround::ProcessFrames(float* frames, int count) {
     BuildEarImpulse(1);
     m_built = true;
   }
+  // A room without a single impulse file would silence the output (its dry
+  // part is off): the signal passes unchanged instead.
+  bool anyImpulse = false;
+  for (const auto& ear : m_storeFloats)
+    for (int floats : ear) anyImpulse = anyImpulse || floats > 0;
+  if (!anyImpulse) return true;
   const float dry = DbGain(kDry), wet = DbGain(kWet) * DbGain(kVolOut);
   std::vector<float> out(static_cast<size_t>(count) * 2, 0.0f);
   // Ear i hears the left input through its first impulse and the right

@@ -174,6 +174,17 @@ TEST_F(ConvolutionEffects, HeadphoneSurroundsCrosstalkCorrelatesIndependentChann
   EXPECT_GT(after, 0.3) << "the surround's crosstalk did not reach the other channel (before " << before << ")";
 }
 
+TEST_F(ConvolutionEffects, HeadphoneSurroundWithoutImpulseFilesLeavesTheSignal) {
+  auto* e = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
+  ASSERT_NE(e, nullptr);
+  const std::vector<float> in = Noise(false, 0.2);
+  ASSERT_FALSE(in.empty());
+  std::vector<float> out = in;
+  Process(e, out);
+  e->Release();
+  EXPECT_EQ(out, in);
+}
+
 TEST_F(ConvolutionEffects, RoomSimulationDecorrelatesAMonoSignalAndRingsOn) {
   auto* room = static_cast<CConvolutionRT*>(CreateEffect(240, nullptr, 0));
   ASSERT_NE(room, nullptr);
