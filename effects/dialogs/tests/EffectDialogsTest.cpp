@@ -19,6 +19,8 @@
 #include "effects/tests/EngineFileTest.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
+#include "app/InitialContent.h"
+#include "config/RegistrySettings.h"
 #include "app/TextFormat.h"
 #include "playback/PlayEngine.h"
 #include "skin/controls/SkinnedControls.h"
@@ -241,6 +243,22 @@ out(struct.unpack('<11I', d[i+8:i+52]))
   CAudioFXPageDlg::SetMessageSink(nullptr);
   EXPECT_EQ(messages, std::vector<std::wstring>{L"could not load file"});
   EXPECT_EQ(GetEqBandPos(Engine(), 1), 110);
+  // A preset named "000_Reset.afx" counts as a reset.
+  fs::copy_file(file, presets_ / "000_Reset.afx");
+  fs::remove(presets_ / "broken.afx");
+  fs::remove(file);
+  page.ScanPresetFiles();
+  COV_Menu again;
+  ASSERT_EQ(page.BuildPresetMenu(again), 3);
+  const int resets = GetEffectWindowUsage(L"EffectReset");
+  page.SendMessage(WM_COMMAND, 33880, 0);
+  Pump();
+  EXPECT_EQ(GetEffectWindowUsage(L"EffectReset"), resets + 1);
+  // "Aktuelle Effekte beim Programmstart laden" flips its setting.
+  const int before = static_cast<int>(LoadRecentAudioFxSetting());
+  page.SendMessage(WM_COMMAND, CAudioFXPageDlg::kCmdLoadRecentAtStart, 0);
+  Pump();
+  EXPECT_NE(static_cast<int>(LoadRecentAudioFxSetting()) != 0, before != 0);
   page.DestroyWindow();
 }
 
