@@ -13,6 +13,7 @@
 #include "conversion/dialogs/ConversionInstall.h"
 #include "conversion/dialogs/JobQueueInstall.h"
 #include "effects/MasterEffect.h"
+#include "effects/dialogs/EffectsWindowInstall.h"
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
   InstallConversion();
   // The timed jobs of "JobList.xml" and their worker.
   InstallJobQueue();
+  // The main window's equaliser toggle opens the effects page.
+  InstallEffectsWindows();
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
     RemoveJobQueue();
+    RemoveEffectsWindows();
     RemoveConversion();
     RemovePlayEngine();
     SetTransportConsoleConnector(nullptr);
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
   const int code = app.ExitInstance();
   app.m_lpCmdLine = nullptr;
   RemoveJobQueue();
+  RemoveEffectsWindows();
   RemoveConversion();
   RemovePlayEngine();
   SetTransportConsoleConnector(nullptr);

@@ -3,10 +3,12 @@
 #include "effects/AdvancedDynamics.h"
 #include "effects/AudioEffect.h"
 #include "effects/BasicEffects.h"
+#include "effects/BrillianceEnhancer.h"
 #include "effects/EchoDelay.h"
 #include "effects/EffectChain.h"
 #include "effects/GraphicEQ.h"
 #include "effects/Reverbs.h"
+#include "effects/RoomSimulation.h"
 #include "effects/StereoEnhancer.h"
 
 namespace {
@@ -91,6 +93,9 @@ CAudioEffect* NewEffectOfId(int id) {
     case 172: return new CKaraoke();
     case 192: return new CVolume(1.0f, 1.0f);
     case 237: case 400: return new VIzeReredozu(id);
+    case 239: return new CBrillianceEnhancer();
+    case 240: return new CConvolutionRT();
+    case 245: return new CHeadphoneSurround();
     default: return nullptr;
   }
 }

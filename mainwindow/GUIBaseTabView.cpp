@@ -297,6 +297,9 @@ void CGUIBase_TabView::RunTransportCommand(int command) {
     case 6185:
       StopPlayback();
       break;
+    case 34222:  // "EQ"
+      ToggleEffectsWindow();
+      break;
     default:
       // Play or pause, previous and next title: the player's.
       if (IJorvoPlayback* playback = CJorvoMain::GetInstance()->GetPlayback())

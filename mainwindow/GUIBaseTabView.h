@@ -59,7 +59,7 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\MainDlg.ini"; }
   void MapLayoutControls() override;
   int GetMenuFeatures() override { return 61; }
-  void ToggleEffectsWindow() override {}
+  void ToggleEffectsWindow() override;
   bool SearchText(const wchar_t*) override { return false; }
   void SetWindowTitle() override;
   CWnd* GetView(int id) override;
@@ -122,7 +122,8 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   IMainWindowPane* GetConsolePane() { return m_pTransportConsole.get(); }
   // The console's commands the window carries out (notification code
   // 0x1800 with the console's control id): 6974 toggles the navigator half,
-  // 6185 stops the active deck; the others wait for their parts.
+  // 6185 stops the active deck, 34222 toggles the effects window; the
+  // others wait for their parts.
   void RunTransportCommand(int command) override;
   int GetLeftOffset() const { return m_nLeftOffset; }
   int GetRightOffset() const { return m_nRightOffset; }

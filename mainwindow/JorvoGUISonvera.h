@@ -40,6 +40,8 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
 
   BOOL OnInitDialog() override;
   int GetMenuFeatures() override { return 1405; }
+  // The audio effects page instead of the equaliser window.
+  void ToggleEffectsWindow() override;
   bool SearchText(const wchar_t* text) override;
   bool ImportCD() override { return false; }
   void TogglePane(int which) override;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/Raradado.h"
+#include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "skin/controls/Menu.h"
@@ -32,6 +33,7 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.menuFeatures = window.GetMenuFeatures();
   state.hasMainPlaylistPanel = window.GetView(CRaradaDoDlg::kViewMainPlaylist) != nullptr;
   state.topMost = window.GetTopMost();
+  state.effectsPageExists = IsEffectsWindowOpen();
   state.shortcuts = window.GetKeyboardHandler();
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) {

@@ -115,6 +115,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case kCmdSystemMonitor:
       ShowSystemMonitor(&window);
       return true;
+    case 34222:  // "E&qualizer"
+      window.ToggleEffectsWindow();
+      return true;
     case 34228:  // "&Immer im Vordergrund"
       window.ToggleTopMost();
       return true;

@@ -536,7 +536,7 @@ TEST(MasterChain, HoldsTheMasterEffectsThatExistInOrder) {
   std::vector<int> ids;
   for (int i = 0; i < chain->GetCount(); ++i)
     ids.push_back(chain->GetAt(i)->GetEffectId());
-  EXPECT_EQ(ids, (std::vector<int>{237, 171, 101, 24, 41, 400}));
+  EXPECT_EQ(ids, (std::vector<int>{237, 171, 239, 101, 24, 41, 245, 400}));
   CAudioEffect* before = m.chain;
   BuildMasterChain(&m.chain);  // releases the old one
   EXPECT_NE(m.chain, nullptr);
@@ -614,9 +614,10 @@ TEST(MasterChain, InaudibleMembersLeaveTheOutputBitExact) {
   }
   EXPECT_EQ(m.chain->GetLatency(true), 0);
   for (CAudioEffect* e = m.chain->FindFirst(0, 0); e; e = m.chain->FindNext(0, 0)) {
-    // Both dynamics members hold their "None" preset and stay off.
+    // Both dynamics members hold their "None" preset and stay off; the
+    // headphone surround keeps its own switch (off).
     const int id = e->GetEffectId();
-    EXPECT_EQ(e->IsEnabled(), id != 237 && id != 400 && e->IsAudible()) << id;
+    EXPECT_EQ(e->IsEnabled(), id != 237 && id != 400 && id != 245 && e->IsAudible()) << id;
     EXPECT_TRUE(e->GetStateWord() & EFFECT_GLOBAL_PLAYING) << e->GetEffectId();
   }
 }
@@ -776,21 +777,21 @@ TEST(ParamRecords, ValuesAreNormalisedOverTheirRange) {
   ASSERT_EQ(m.Control(1, 2, 500), 0);    // enhance above its maximum: clamped
   AudioParamRecordSet set;
   ASSERT_EQ(chain->GetParamRecords(&set), 1);
-  ASSERT_EQ(set.count, 6);
+  ASSERT_EQ(set.count, 8);
   EXPECT_EQ(set.records[0].effectId, 237);
-  EXPECT_EQ(set.records[5].effectId, 400);
+  EXPECT_EQ(set.records[7].effectId, 400);
   const AudioParamRecord& enhancer = set.records[1];
-  const AudioParamRecord& echo = set.records[4];
+  const AudioParamRecord& echo = set.records[5];
   EXPECT_EQ(enhancer.effectId, 171);
   EXPECT_EQ(echo.effectId, 41);
-  EXPECT_EQ(echo.position, 4);
+  EXPECT_EQ(echo.position, 5);
   ASSERT_EQ(echo.count, 4);
   EXPECT_EQ(echo.pairs[0], 0x10000000u);
   EXPECT_EQ(echo.pairs[1], 0u);
   EXPECT_EQ(echo.pairs[2], 0x10000001u);
   EXPECT_EQ(echo.pairs[3], 0xFFFFFFFFu);
   EXPECT_EQ(enhancer.pairs[1], 0xFFFFFFFFu);
-  EXPECT_EQ(echo.switches, chain->GetAt(4)->GetSwitches());
+  EXPECT_EQ(echo.switches, chain->GetAt(5)->GetSwitches());
   // Only into an empty set.
   const int32_t count = set.count;
   AudioParamRecord* records = set.records;
@@ -814,8 +815,8 @@ TEST(ParamRecords, ARestoredChainSoundsTheSame) {
   auto* b = static_cast<CAudioEffChain*>(CreateEffect(1, nullptr));
   ASSERT_EQ(b->SetParamRecords(&set), 1);
   FreeParamRecords(&set);
-  ASSERT_EQ(b->GetCount(), 6);
-  for (int i = 0; i < 6; ++i) {
+  ASSERT_EQ(b->GetCount(), 8);
+  for (int i = 0; i < 8; ++i) {
     CAudioEffect* x = static_cast<CAudioEffChain*>(a.chain)->GetAt(i);
     CAudioEffect* y = b->GetAt(i);
     ASSERT_EQ(x->GetEffectId(), y->GetEffectId());

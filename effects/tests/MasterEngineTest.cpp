@@ -80,7 +80,7 @@ TEST_F(MasterEngineTest, TheEngineGetsAMasterChainWithItsDevices) {
   EXPECT_EQ(engine.GetMasterLatency(), 0);
   AudioParamRecordSet set;
   ASSERT_EQ(GetEngineMasterParamRecords(&engine, &set), 1);
-  EXPECT_EQ(set.count, 6);
+  EXPECT_EQ(set.count, 8);
   ASSERT_EQ(SetEngineMasterParamRecords(&engine, &set), 1);
   FreeParamRecords(&set);
   EXPECT_EQ(GetEngineMasterChain(&engine), chain);
@@ -162,8 +162,13 @@ TEST_F(MasterEngineTest, ControlsReadAndSetTheMasterAsValuesAndFaderPositions) {
   EXPECT_TRUE(IsLimiterOn(&engine));
   SetLimiter(&engine, false);
   EXPECT_FALSE(IsLimiterOn(&engine));
-  // Effects the chain does not hold: nothing to switch or find.
+  // The headphone surround starts off and follows its switch.
   EXPECT_FALSE(IsHeadphoneSurroundOn(&engine));
+  SetHeadphoneSurroundOn(&engine, true);
+  EXPECT_TRUE(IsHeadphoneSurroundOn(&engine));
+  SetHeadphoneSurroundOn(&engine, false);
+  EXPECT_FALSE(IsHeadphoneSurroundOn(&engine));
+  // The chain holds no plug-in effect: nothing to find.
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
   // Two plug-in stand-ins (id 10) in the chain: found for slot 1, then both removed.
   auto* chain = static_cast<CAudioEffChain*>(GetEngineMasterChain(&engine));
@@ -173,6 +178,6 @@ TEST_F(MasterEngineTest, ControlsReadAndSetTheMasterAsValuesAndFaderPositions) {
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), plugin);
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 0), nullptr);
   RemoveMasterDirectXEffects(&engine);
-  EXPECT_EQ(chain->GetCount(), 6);
+  EXPECT_EQ(chain->GetCount(), 8);
   EXPECT_EQ(GetMasterDirectXEffect(&engine, 1), nullptr);
 }

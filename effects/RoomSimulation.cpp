@@ -1,0 +1,345 @@
+#include "effects/RoomSimulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "dsp/BlockConvolver.h"
+#include "effects/EffectBlockBuffer.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/files/Files.h"
+#include "platform/win32/process/Modules.h"
+
+namespace {
+
+struct ParamRow {
+  int id;
+  const wchar_t* name;
+  float minimum, maximum, room, headphone;
+  int flags;
+};
+
+// The shared parameters in their order; the headphone surround's volume
+// range reaches 30 dB.
+const ParamRow kParams[] = {
+    {7, L"vol2", -40, 20, 0, 0, 0},
+    {9, L"vol2old", -20, 20, 1, 1, 0},
+    {17, L"scrolly", 0, 1000, 0, 0, 0},
+    {18, L"scrollyfilter", 0, 1000, 714, 714, 0},
+    {16, L"scrollx", 0, 10000, 0, 0, 0},
+    {19, L"zoomx", 0, 1000, 0, 0, 0},
+    {20, L"histo", 1, 2, 1, 1, 0},
+    {21, L"hznote", 1, 2, 1, 1, 0},
+    {22, L"scalex", 1, 2, 2, 2, 0},
+    {23, L"scaley", 1, 2, 2, 2, 0},
+    {1, L"mix", 0, 40, 20, 20, 0},
+    {30, L"mixold", 0, 40, 20, 20, 0},
+    {1000, L"convrt_flagbypass", 0, 1, 0, 0, 0},
+    {1001, L"convrt_dblinlog", 1, 2, 1, 1, 0},
+    {1002, L"convrt_zoomx", 0, 10, 0, 0, 0},
+    {1003, L"convrt_scrollx", 0, 100, 0, 0, 0},
+    {1004, L"convrt_quality", 1, 2, 2, 1, 0},
+    {1005, L"convrt_earlyrefl", 0, 100, 100, 100, 0},
+    {1006, L"convrt_laterev", 0, 100, 100, 100, 0},
+    {1007, L"convrt_length", 5, 100, 100, 100, 0},
+    {1008, L"convrt_lowfreqdump", 0, 100, 100, 100, 0},
+    {1009, L"convrt_highfreqdump", 0, 100, 100, 100, 0},
+    {1010, L"convrt_dry", -120, 0, -6, -120, 0},
+    {1011, L"convrt_wet", -120, 0, -3, 0, 0},
+    {1021, L"convrt_ident", -1, 100000, -1, -1, 0},
+    {1012, L"convrt_volout", -40, 20, 0, 16, 0},
+    {1013, L"convrt_posi", 0, 100, 0, 0, 0},
+    {1014, L"convrt_flagfft", 0, 1, 0, 0, 0},
+    {1015, L"convrt_envtime", 0, 1000, 50, 50, 0},
+    {1016, L"convrt_flagsurround", -1, 1, -1, -1, 0},
+    {1017, L"convrt_flaglatency", 0, 1, 0, 0, 0},
+    {1018, L"convrt_latencyminmode", 64, 4096, 128, 128, 0},
+    {1019, L"convrt_irpartlength", 8192, 1048576, 32768, 8192, 0},
+    {1020, L"convrt_optqualityresamp", 1, 3, 1, 2, 0},
+    {1022, L"convrt_samplelen", 0, 33554428, 100000, 8192, 0},
+    {1023, L"convrt_N", 1, 8388608, 8, 8, 0},
+    {1024, L"convrt_issurround", 0, 1, 0, 0, 1},
+    {1025, L"convrt_fronthall", 0, 1, 1, 1, 1},
+    {1026, L"convrt_flagirmono", 0, 1, 0, 0, 0},
+    {1027, L"convrt_flagforcemono", 0, 1, 0, 0, 4},
+    {1028, L"convrt_flagtruestereo", 0, 1, 0, 0, 0},
+};
+
+std::wstring g_impulseFolder;
+
+std::wstring ProgramFolder() {
+  wchar_t buffer[32768] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
+  std::wstring path(buffer, length);
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+const wchar_t* const kEarParts[2] = {L"L_", L"R_"};
+const wchar_t* const kSpeakerParts[6] = {L"L", L"R", L"Ls", L"Rs", L"c", L"LFE"};
+
+}  // namespace
+
+// ---- the shared base ----------------------------------------------------------------------------
+
+CConvolutionEffectBase::CConvolutionEffectBase(bool headphone) : CAudioEffect(kSwitchOff, 0x30005) {
+  SetInfo(1, 44100);
+  const std::vector<float> filter(2048, 1.0f);
+  for (const ParamRow& row : kParams) {
+    const float maximum = headphone && row.id == 1012 ? 30.0f : row.maximum;
+    AddParameter(row.id, row.name, row.minimum, maximum, headphone ? row.headphone : row.room, row.flags);
+    if (row.id == 30) {
+      AddFloatBuffer(10, L"bufferfilter", 2048, filter.data(), 0);
+      AddByteBuffer(41, L"presetname", 25, nullptr, 8);
+    } else if (row.id == 1022) {
+      AddByteBuffer(17, L"convrt_iafilepath", headphone ? 260 : 32768, nullptr, 8);
+      AddByteBuffer(22, L"convrt_freehandenvcompressed", 10, nullptr, 0);
+    } else if (row.id == 1025) {
+      AddByteBuffer(18, L"convrt_namebank", 256, nullptr, 8);
+      AddByteBuffer(19, L"convrt_namepreset", 128, nullptr, 8);
+      AddByteBuffer(20, L"convrt_namepresetpara", 128, nullptr, 8);
+    }
+  }
+  if (headphone) {
+    AddParameter(kHeadBypass, L"headsurr_flagbypass", 0, 1, 0, 0);
+    AddParameter(kLeftRight, L"eHeadSurr_LeftRightPos", 0, 100, 50, 0);
+    AddParameter(kFrontSurround, L"eHeadSurr_FrontSurroundPos", 0, 100, 100, 0);
+    AddParameter(kRoom, L"eHeadSurr_Room", 0, 100, 0, 0);
+  }
+}
+
+CConvolutionEffectBase::~CConvolutionEffectBase() = default;
+
+float CConvolutionEffectBase::DbGain(int id) {
+  const float db = GetParamValueById(id);
+  return db <= -120.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
+}
+
+int CConvolutionEffectBase::DoCalc(void* buffer, int bytes, AudioChannelSet*) {
+  if (buffer == nullptr || bytes == 0) return -3;
+  return IsActive() ? -2 : 0;
+}
+
+int CConvolutionEffectBase::ProcessBlock(void* buffer, int bytes, const EffectRateRecord& rate,
+                                         AudioChannelSet* channels) {
+  const int checked = CheckBlockArgs(buffer, bytes, channels);
+  if (checked < 0) return checked;
+  if (!IsActive()) return 0;
+  int width = 0, count = 0;
+  GetInfo(3, &width);
+  GetInfo(2, &count);
+  if (width != 2 || count != 2 || channels != nullptr) return -2;
+  void* source = PullBlock(bytes, false, nullptr);
+  if (source == nullptr) {
+    std::memset(buffer, 0, static_cast<size_t>(bytes));
+    return -2;
+  }
+  std::memcpy(buffer, source, static_cast<size_t>(bytes));
+  (void)rate;
+  return ProcessFrames(static_cast<float*>(buffer), bytes / 8) ? 0 : -2;
+}
+
+// ---- room simulation ----------------------------------------------------------------------------
+
+CConvolutionRT::CConvolutionRT() : CConvolutionEffectBase(false) {
+  for (auto& conv : m_conv) conv = std::make_unique<BlockConvolver>();
+  Reset();
+}
+
+CConvolutionRT::~CConvolutionRT() = default;
+
+int CConvolutionRT::OnGlobalPlayStart() {
+  for (auto& conv : m_conv) conv->Clear();
+  return 0;
+}
+
+int CConvolutionRT::OnParamChanged(int id) {
+  if (id == -1 || (id >= kEarlyRefl && id <= kHighDamp) || id == kQuality) m_built = false;
+  return 1;
+}
+
+void CConvolutionRT::BuildImpulse(std::vector<float>& left, std::vector<float>& right) {
+  // The length: 5 .. 100 give 0.05 .. 1 s of late reverb (an RT60 of that
+  // time), the early reflections in the first 60 ms.
+  const double seconds = GetParamValueById(kLength) / 100.0;
+  const int frames = std::max(64, static_cast<int>(seconds * 44100.0));
+  const double early = GetParamValueById(kEarlyRefl) / 100.0;
+  const double late = GetParamValueById(kLateRev) / 100.0;
+  // Damping 100 keeps a band, 0 takes most of it away.
+  const double lowKeep = GetParamValueById(kLowDamp) / 100.0;
+  const double highKeep = GetParamValueById(kHighDamp) / 100.0;
+  std::mt19937 random(240);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  for (std::vector<float>* impulse : {&left, &right}) {
+    impulse->assign(static_cast<size_t>(frames), 0.0f);
+    const double decay = std::log(1000.0) / (seconds * 44100.0);  // -60 dB at the end
+    double lowState = 0.0, highState = 0.0;
+    for (int i = 0; i < frames; ++i) {
+      const double x = noise(random) * std::exp(-decay * i) * 0.02 * late;
+      // A one-pole split: low part below about 300 Hz, high part above 4 kHz.
+      lowState += 0.042 * (x - lowState);
+      highState += 0.43 * (x - highState);
+      const double low = lowState, high = x - highState, mid = x - low - high;
+      (*impulse)[static_cast<size_t>(i)] = static_cast<float>(low * lowKeep + mid + high * highKeep);
+    }
+    // Early reflections: a few taps of their own per side.
+    for (int tap = 0; tap < 6; ++tap) {
+      const int at = static_cast<int>((7 + tap * 9 + (impulse == &right ? 3 : 0)) * 44.1);
+      if (at < frames) (*impulse)[static_cast<size_t>(at)] += static_cast<float>(early * 0.5 / (1 + tap));
+    }
+  }
+}
+
+bool CConvolutionRT::ProcessFrames(float* frames, int count) {
+  if (frames == nullptr || count <= 0) return false;
+  if (!m_built) {
+    std::vector<float> left, right;
+    BuildImpulse(left, right);
+    m_conv[0]->SetImpulse(left.data(), static_cast<int>(left.size()));
+    m_conv[1]->SetImpulse(right.data(), static_cast<int>(right.size()));
+    m_built = true;
+  }
+  const float dry = DbGain(kDry), wet = DbGain(kWet) * DbGain(kVolOut);
+  std::vector<float> out(static_cast<size_t>(count) * 2, 0.0f);
+  // Each side's reverb of the mid signal, so that the sides decorrelate.
+  std::vector<float> mid(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) mid[static_cast<size_t>(i)] = 0.5f * (frames[2 * i] + frames[2 * i + 1]);
+  m_conv[0]->AddConvolved(mid.data(), 1, count, out.data(), 2, wet);
+  m_conv[1]->AddConvolved(mid.data(), 1, count, out.data() + 1, 2, wet);
+  for (int i = 0; i < 2 * count; ++i) frames[i] = dry * frames[i] + out[static_cast<size_t>(i)];
+  return true;
+}
+
+// ---- headphone surround -------------------------------------------------------------------------
+
+CHeadphoneSurround::CHeadphoneSurround() : CConvolutionEffectBase(true) {
+  for (auto& ear : m_conv)
+    for (auto& conv : ear) conv = std::make_unique<BlockConvolver>();
+  Reset();
+}
+
+CHeadphoneSurround::~CHeadphoneSurround() = default;
+
+bool CHeadphoneSurround::IsActive() { return (m_switches & (kSwitchOff | kSwitchBypass)) == 0; }
+
+int CHeadphoneSurround::OnGlobalPlayStart() {
+  for (auto& ear : m_conv)
+    for (auto& conv : ear) conv->Clear();
+  return 0;
+}
+
+int CHeadphoneSurround::OnParamChanged(int id) {
+  if (id == -1 || id == kLeftRight || id == kFrontSurround || id == kRoom) m_built = false;
+  return 1;
+}
+
+void CHeadphoneSurround::SetImpulseFolder(const wchar_t* folder) { g_impulseFolder = folder != nullptr ? folder : L""; }
+
+std::wstring CHeadphoneSurround::MakeImpulseFileName(int room, int ear, int speaker) {
+  std::wstring folder = !g_impulseFolder.empty() ? g_impulseFolder : ProgramFolder() + L"AudioFX";
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  wchar_t name[64];
+  std::swprintf(name, 64, L"R%d_%ls%ls.SPC", room, kEarParts[ear != 0 ? 1 : 0],
+                kSpeakerParts[std::clamp(speaker, 0, 5)]);
+  return folder + name;
+}
+
+int CHeadphoneSurround::ReadImpulseFile(float* destination, int capacity, int room, int ear, int speaker) {
+  if (destination == nullptr || capacity <= 0) return 0;
+  const std::wstring path = MakeImpulseFileName(room, ear, speaker);
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const DWORD size = ::GetFileSize(file, nullptr);
+  int result = 0;
+  if (size != INVALID_FILE_SIZE && size > 1) {
+    // The last byte of a file is never read.
+    const DWORD wanted = std::min<DWORD>(size - 1, static_cast<DWORD>(capacity) * 4);
+    std::vector<uint8_t> bytes(wanted);
+    DWORD read = 0;
+    if (::ReadFile(file, bytes.data(), wanted, &read, nullptr) && read == wanted) {
+      std::memcpy(destination, bytes.data(), read / 4 * 4);
+      result = static_cast<int>(read / 4);
+    }
+  }
+  ::CloseHandle(file);
+  return result;
+}
+
+bool CHeadphoneSurround::LoadRoomImpulses(int bytes, int room) {
+  bool any = false;
+  for (int ear = 0; ear < 2; ++ear)
+    for (int speaker = 0; speaker < 6; ++speaker) {
+      std::vector<float>& store = m_store[ear][speaker];
+      store.assign(static_cast<size_t>(bytes / 4), 0.0f);
+      any = any || !store.empty();
+      m_storeFloats[ear][speaker] =
+          ReadImpulseFile(store.data(), static_cast<int>(store.size()), room, ear, speaker);
+    }
+  m_loadedRoom = room;
+  return any;
+}
+
+int CHeadphoneSurround::GetImpulse(float* destination, int bytes, int room, int ear, int speaker) {
+  if (room != m_loadedRoom) {
+    if (!LoadRoomImpulses(kImpulseFloats * 4, room)) return 0;
+    SetParamValueById(kVolOut, 0.0f, true);
+  }
+  if (ear < 0 || ear > 1 || speaker < 0 || speaker > 5 || destination == nullptr) return 0;
+  const std::vector<float>& store = m_store[ear][speaker];
+  const size_t copy = std::min(static_cast<size_t>(bytes / 4), store.size());
+  std::memcpy(destination, store.data(), copy * 4);
+  return static_cast<int>(store.size());
+}
+
+double CHeadphoneSurround::PositionWeight(double x) { return x < 0 ? 0.7 - 0.3 * x : 0.7 * (1.0 - x); }
+
+bool CHeadphoneSurround::BuildEarImpulse(int ear) {
+  if (ear < 0 || ear > 1) return false;
+  const double lr = GetParamValueById(kLeftRight) / 100.0;
+  const double fs = GetParamValueById(kFrontSurround) / 100.0;
+  const int room = static_cast<int>(GetParamValueById(kRoom));
+  const double front = PositionWeight(1 - 2 * fs), surround = PositionWeight(2 * fs - 1);
+  const double left = PositionWeight(1 - 2 * lr), right = PositionWeight(2 * lr - 1);
+  std::vector<float> temporary(kImpulseFloats);
+  const struct {
+    int side, speaker;
+    double weight;
+  } parts[4] = {{0, 0, front * left}, {0, 2, surround * left}, {1, 1, front * right}, {1, 3, surround * right}};
+  for (auto& impulse : m_earImpulse[ear]) impulse.assign(kImpulseFloats, 0.0f);
+  for (const auto& part : parts) {
+    std::fill(temporary.begin(), temporary.end(), 0.0f);
+    const int k = std::min(kImpulseFloats, GetImpulse(temporary.data(), kImpulseFloats * 4, room, ear, part.speaker));
+    std::vector<float>& impulse = m_earImpulse[ear][part.side];
+    for (int i = 0; i < k; ++i) impulse[static_cast<size_t>(i)] += static_cast<float>(temporary[static_cast<size_t>(i)] * part.weight);
+  }
+  for (int side = 0; side < 2; ++side)
+    m_conv[ear][side]->SetImpulse(m_earImpulse[ear][side].data(), static_cast<int>(m_earImpulse[ear][side].size()));
+  return true;
+}
+
+bool CHeadphoneSurround::ProcessFrames(float* frames, int count) {
+  if (frames == nullptr || count <= 0) return false;
+  if (!m_built) {
+    BuildEarImpulse(0);
+    BuildEarImpulse(1);
+    m_built = true;
+  }
+  // A room without a single impulse file would silence the output (its dry
+  // part is off): the signal passes unchanged instead.
+  bool anyImpulse = false;
+  for (const auto& ear : m_storeFloats)
+    for (int floats : ear) anyImpulse = anyImpulse || floats > 0;
+  if (!anyImpulse) return true;
+  const float dry = DbGain(kDry), wet = DbGain(kWet) * DbGain(kVolOut);
+  std::vector<float> out(static_cast<size_t>(count) * 2, 0.0f);
+  // Ear i hears the left input through its first impulse and the right
+  // input through its second; both go into output channel i.
+  for (int ear = 0; ear < 2; ++ear) {
+    m_conv[ear][0]->AddConvolved(frames, 2, count, out.data() + ear, 2, wet);
+    m_conv[ear][1]->AddConvolved(frames + 1, 2, count, out.data() + ear, 2, wet);
+  }
+  for (int i = 0; i < 2 * count; ++i) frames[i] = dry * frames[i] + out[static_cast<size_t>(i)];
+  return true;
+}

@@ -1,0 +1,216 @@
+// The room simulation and the headphone surround: the pan law, impulse
+// files read as the files' own floats, and noise from sox through both
+// effects judged by numpy (the channels' correlation: the room's reverb
+// decorrelates a mono signal, the surround's crosstalk correlates two
+// independent channels; the room's tail lasts about its length).
+
+#include "effects/RoomSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dsp/tests/PyJudge.h"
+#include "effects/EffectChain.h"
+#include "effects/EffectFactory.h"
+#include "effects/MasterEffect.h"
+#include "effects/tests/TestEffects.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConvolutionEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(sonvera::testing::TestRoot()) / "impulses" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    CHeadphoneSurround::SetImpulseFolder(sonvera::win32::HostToMappedPath(folder_.string()).c_str());
+  }
+  void TearDown() override { CHeadphoneSurround::SetImpulseFolder(nullptr); }
+  // A file of floats, with one byte more (the reader leaves the last byte).
+  void WriteImpulse(const std::string& name, const std::vector<float>& floats) {
+    std::ofstream out(folder_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(floats.data()), static_cast<std::streamsize>(floats.size() * 4));
+    out.put('\0');
+  }
+  static std::vector<float> Delta(int at, float value, int length = 64) {
+    std::vector<float> v(static_cast<size_t>(length), 0.0f);
+    v[static_cast<size_t>(at)] = value;
+    return v;
+  }
+  fs::path folder_;
+};
+
+// Stereo float noise from sox: independent channels, or one noise on both.
+std::vector<float> Noise(bool mono, double seconds) {
+  const std::string path = sonvera::testing::TestRoot() + (mono ? "/conv-mono.f32" : "/conv-stereo.f32");
+  // One generator gives both channels the same noise; two kinds of noise
+  // are independent.
+  std::vector<std::string> args = {"sox", "-n", "-r", "44100", "-c", "2", "-e", "floating-point", "-b", "32", "-t",
+                                   "raw", path, "synth", std::to_string(seconds), "whitenoise"};
+  if (!mono) args.push_back("pinknoise");
+  args.insert(args.end(), {"gain", "-12"});
+  const auto sox = sonvera::testing::RunTool(args);
+  if (!sox.started || sox.exitCode != 0) {
+    ADD_FAILURE() << "sox failed: " << sox.err;
+    return {};
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / 4);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+  return samples;
+}
+
+// The strongest normalised cross-correlation of the channels within 40
+// samples of lag (a head's crosstalk arrives a little late).
+double LaggedCorrelation(const std::vector<float>& stereo) {
+  const std::vector<double> r = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); l = v[0::2] - v[0::2].mean(); r = v[1::2] - v[1::2].mean()
+n = len(l); c = signal.correlate(l, r, mode='full')[n - 41:n + 40] / (np.sqrt((l*l).sum() * (r*r).sum()))
+out([np.abs(c).max()])
+)", dsptest::ToText(stereo));
+  return r.empty() ? 2.0 : r[0];
+}
+
+double Correlation(const std::vector<float>& stereo) {
+  const std::vector<double> r = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); l = v[0::2]; r = v[1::2]
+out([np.corrcoef(l, r)[0, 1]])
+)", dsptest::ToText(stereo));
+  return r.empty() ? 2.0 : r[0];
+}
+
+void Process(CConvolutionEffectBase* effect, std::vector<float>& samples) {
+  for (size_t at = 0; at < samples.size() / 2; at += 1102) {
+    const int frames = static_cast<int>(std::min<size_t>(1102, samples.size() / 2 - at));
+    ASSERT_TRUE(effect->ProcessFrames(samples.data() + 2 * at, frames));
+  }
+}
+
+TEST_F(ConvolutionEffects, PanLawAndImpulseFiles) {
+  EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(0.0), 0.7);
+  EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(1.0), 0.0);
+  EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(-1.0), 1.0);
+  // 57600 bytes into 14400 floats: 14399 whole floats, the last byte unread.
+  std::vector<float> big(14400, 0.25f);
+  {
+    std::ofstream out(folder_ / "R3_L_Ls.SPC", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(big.data()), 57600);
+  }
+  std::vector<float> read(14400, -1.0f);
+  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14400, 3, 0, 2), 14399);
+  EXPECT_EQ(read[14398], 0.25f);
+  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14400, 4, 0, 2), 0);  // missing
+  const std::wstring name = CHeadphoneSurround::MakeImpulseFileName(3, 1, 5);
+  EXPECT_EQ(name.substr(name.size() - 12), L"R3_R_LFE.SPC");
+
+  // Fully front and left: ear 0's first impulse is its "L" file, its second is silent.
+  WriteImpulse("R0_L_L.SPC", Delta(5, 0.8f));
+  WriteImpulse("R0_L_R.SPC", Delta(9, 0.3f));
+  WriteImpulse("R0_L_Ls.SPC", Delta(13, 0.5f));
+  auto* e = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetName(), L"Headphone Surround");
+  EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 16.0f);
+  e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 100);
+  e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 100);
+  ASSERT_TRUE(e->BuildEarImpulse(0));
+  EXPECT_EQ(e->GetLoadedRoom(), 0);
+  // Loading the room set the output volume back to 0 dB.
+  EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 0.0f);
+  const std::vector<float>& first = e->GetEarImpulse(0, 0);
+  const std::vector<float>& second = e->GetEarImpulse(0, 1);
+  EXPECT_FLOAT_EQ(first[5], 0.8f);
+  EXPECT_FLOAT_EQ(first[13], 0.0f);
+  for (float v : second) ASSERT_EQ(v, 0.0f);
+  // The middle: every speaker weighs 0.49.
+  e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 50);
+  e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 50);
+  ASSERT_TRUE(e->BuildEarImpulse(0));
+  EXPECT_NEAR(e->GetEarImpulse(0, 0)[5], 0.8f * 0.49f, 1e-6);
+  EXPECT_NEAR(e->GetEarImpulse(0, 0)[13], 0.5f * 0.49f, 1e-6);
+  EXPECT_NEAR(e->GetEarImpulse(0, 1)[9], 0.3f * 0.49f, 1e-6);
+  e->Release();
+}
+
+TEST_F(ConvolutionEffects, HeadphoneSurroundsCrosstalkCorrelatesIndependentChannels) {
+  // A room whose far ear hears each speaker 12 samples later and weaker.
+  for (const char* ear : {"L", "R"}) {
+    const bool leftEar = ear[0] == 'L';
+    WriteImpulse(std::string("R0_") + ear + "_L.SPC", leftEar ? Delta(0, 1.0f) : Delta(12, 0.7f));
+    WriteImpulse(std::string("R0_") + ear + "_R.SPC", leftEar ? Delta(12, 0.7f) : Delta(0, 1.0f));
+  }
+  const std::vector<float> in = Noise(false, 1.0);
+  ASSERT_FALSE(in.empty());
+  const double before = LaggedCorrelation(in);
+  EXPECT_LT(before, 0.1);
+  // Switched on through the master chain's control (24), as the engine does.
+  CAudioEffect* chain = nullptr;
+  BuildMasterChain(&chain);
+  ASSERT_NE(chain, nullptr);
+  EffectControlRequest on;
+  on.chain = chain;
+  on.controlId = 24;
+  on.command = 10;
+  on.value = 1;
+  ASSERT_EQ(ControlEffect(&on), 0);
+  std::vector<float> out = in;
+  for (size_t at = 0; at < out.size() / 2; at += 1102)
+    ProcessMasterBlock(chain, out.data() + 2 * at, static_cast<int>(std::min<size_t>(1102, out.size() / 2 - at)));
+  chain->Release();
+  const double after = LaggedCorrelation(out);
+  EXPECT_GT(after, 0.3) << "the surround's crosstalk did not reach the other channel (before " << before << ")";
+}
+
+TEST_F(ConvolutionEffects, HeadphoneSurroundWithoutImpulseFilesLeavesTheSignal) {
+  auto* e = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
+  ASSERT_NE(e, nullptr);
+  const std::vector<float> in = Noise(false, 0.2);
+  ASSERT_FALSE(in.empty());
+  std::vector<float> out = in;
+  Process(e, out);
+  e->Release();
+  EXPECT_EQ(out, in);
+}
+
+TEST_F(ConvolutionEffects, RoomSimulationDecorrelatesAMonoSignalAndRingsOn) {
+  auto* room = static_cast<CConvolutionRT*>(CreateEffect(240, nullptr, 0));
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->GetName(), L"Room Simulation");
+  std::vector<float> in = Noise(true, 1.0);
+  ASSERT_FALSE(in.empty());
+  EXPECT_GT(Correlation(in), 0.99);
+  room->SetParamValueById(CConvolutionEffectBase::kDry, -120);  // the reverb alone
+  room->SetParamValueById(CConvolutionEffectBase::kWet, 0);
+  room->SetParamValueById(CConvolutionEffectBase::kLength, 50);  // half a second
+  std::vector<float> out = in;
+  out.resize(out.size() + 2 * 44100, 0.0f);  // a second of silence after it
+  Process(room, out);
+  room->Release();
+  std::vector<float> wet(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(in.size()));
+  EXPECT_LT(Correlation(wet), 0.8) << "the reverb did not decorrelate the sides";
+  // The tail after the input ends: the energy 60 dB down after about the length.
+  const std::vector<double> tail = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); l = v[0::2][44100:]
+e = [10*np.log10(np.mean(l[i:i+2205]**2) + 1e-30) for i in range(0, len(l) - 2205, 2205)]
+out([e[0], e[4], e[16]])
+)", dsptest::ToText(out));
+  ASSERT_EQ(tail.size(), 3u);
+  EXPECT_LT(tail[1], tail[0] - 6);   // 0.2 s on: lower
+  EXPECT_GT(tail[1], tail[0] - 50);  // but still ringing
+  EXPECT_LT(tail[2], tail[0] - 55);  // 0.8 s on: gone
+}
+
+}  // namespace
