@@ -14,6 +14,7 @@
 #include "config/ConfigurationManager.h"
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playlists/ITunesManager.h"
@@ -26,50 +27,9 @@ namespace {
 
 [[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
 
-std::string HostPath(const std::string& name) {
-  static const std::string folder = [] {
-    std::string f = sonvera::testing::TestRoot() + "/mainwindow-itunes-" + std::to_string(getpid());
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder + "/" + name;
-}
+using mwtest::Pump;
 
-class IniManager : public OvConfigurationManager {
- public:
-  const OvOSAL::OvPath& GetUserProgramIni() override {
-    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
-    return path;
-  }
-};
-
-class IniFactory : public OvConfigurationManagerFactory {
- public:
-  OvConfigurationManager* GetConfigurationManager() override {
-    static IniManager* manager = new IniManager;
-    return manager;
-  }
-};
-
-void Pump() {
-  MSG m;
-  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&m);
-    ::DispatchMessageW(&m);
-  }
-}
-
-CRaradaDoApp& App() {
-  static CRaradaDoApp* app = [] {
-    if (CRaradaDoApp* existing = CRaradaDoApp::Get()) return existing;
-    static IniFactory factory;
-    OvConfigurationManager::SetFactory(&factory);
-    auto* made = new CRaradaDoApp;
-    made->m_nThreadID = ::GetCurrentThreadId();
-    return made;
-  }();
-  return *app;
-}
+CRaradaDoApp& App() { return mwtest::App("itunes"); }
 
 // The first visible window of this thread over the main window, cancelled
 // and closed from a timer of the modal loop; its title kept.

@@ -18,6 +18,7 @@
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/detail/PanePlaceholder.h"
+#include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
@@ -26,49 +27,9 @@ namespace {
 
 [[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
 
-std::string HostPath(const std::string& name) {
-  static const std::string folder = [] {
-    std::string f = sonvera::testing::TestRoot() + "/mainwindow-panes-" + std::to_string(getpid());
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder + "/" + name;
-}
+using mwtest::Pump;
 
-class PanesIniManager : public OvConfigurationManager {
- public:
-  const OvOSAL::OvPath& GetUserProgramIni() override {
-    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
-    return path;
-  }
-};
-class PanesFactory : public OvConfigurationManagerFactory {
- public:
-  OvConfigurationManager* GetConfigurationManager() override {
-    static PanesIniManager* manager = new PanesIniManager;
-    return manager;
-  }
-};
-
-void Pump() {
-  MSG m;
-  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&m);
-    ::DispatchMessageW(&m);
-  }
-}
-
-CRaradaDoApp& App() {
-  static CRaradaDoApp* app = [] {
-    if (CRaradaDoApp* existing = CRaradaDoApp::Get()) return existing;
-    static PanesFactory factory;
-    OvConfigurationManager::SetFactory(&factory);
-    auto* made = new CRaradaDoApp;
-    made->m_nThreadID = ::GetCurrentThreadId();
-    return made;
-  }();
-  return *app;
-}
+CRaradaDoApp& App() { return mwtest::App("panes"); }
 
 // What the fake panes saw, by kind.
 struct PaneLog {

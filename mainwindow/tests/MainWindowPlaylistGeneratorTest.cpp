@@ -25,6 +25,7 @@
 #include "mainwindow/MainWindowPlaylistGenerator.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
@@ -35,49 +36,9 @@ namespace {
 
 [[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
 
-std::string HostPath(const std::string& name) {
-  static const std::string folder = [] {
-    std::string f = sonvera::testing::TestRoot() + "/mainwindow-plgen-" + std::to_string(getpid());
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder + "/" + name;
-}
+using mwtest::Pump;
 
-class IniManager : public OvConfigurationManager {
- public:
-  const OvOSAL::OvPath& GetUserProgramIni() override {
-    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
-    return path;
-  }
-};
-class IniFactory : public OvConfigurationManagerFactory {
- public:
-  OvConfigurationManager* GetConfigurationManager() override {
-    static IniManager* manager = new IniManager;
-    return manager;
-  }
-};
-
-void Pump() {
-  MSG m;
-  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&m);
-    ::DispatchMessageW(&m);
-  }
-}
-
-CRaradaDoApp& App() {
-  static CRaradaDoApp* app = [] {
-    if (CRaradaDoApp* existing = CRaradaDoApp::Get()) return existing;
-    static IniFactory factory;
-    OvConfigurationManager::SetFactory(&factory);
-    auto* made = new CRaradaDoApp;
-    made->m_nThreadID = ::GetCurrentThreadId();
-    return made;
-  }();
-  return *app;
-}
+CRaradaDoApp& App() { return mwtest::App("plgen"); }
 
 CFileInfo* NewRecord(const wchar_t* path, const wchar_t* artist, const wchar_t* title) {
   auto* record = new CFileInfo();

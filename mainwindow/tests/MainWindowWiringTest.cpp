@@ -39,6 +39,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "mainwindow/tests/JorvoMainFakes.h"
+#include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
@@ -48,37 +49,9 @@ namespace {
 
 [[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
 
-std::string HostPath(const std::string& name) {
-  static const std::string folder = [] {
-    std::string f = sonvera::testing::TestRoot() + "/mainwindow-wiring-" + std::to_string(getpid());
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder + "/" + name;
-}
+using mwtest::Pump;
 
-class WiringIniManager : public OvConfigurationManager {
- public:
-  const OvOSAL::OvPath& GetUserProgramIni() override {
-    static OvOSAL::OvPath path(sonvera::win32::HostToMappedPath(HostPath("user.ini")).c_str());
-    return path;
-  }
-};
-class WiringFactory : public OvConfigurationManagerFactory {
- public:
-  OvConfigurationManager* GetConfigurationManager() override {
-    static WiringIniManager* manager = new WiringIniManager;
-    return manager;
-  }
-};
-
-void Pump() {
-  MSG m;
-  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&m);
-    ::DispatchMessageW(&m);
-  }
-}
+CRaradaDoApp& App() { return mwtest::App("wiring"); }
 
 bool PumpUntil(const std::function<bool()>& condition) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -92,18 +65,6 @@ bool PumpUntil(const std::function<bool()>& condition) {
 
 // The process's application object (not started): the one another suite of
 // this program made already, or a new one with a private per-user ini.
-CRaradaDoApp& App() {
-  static CRaradaDoApp* app = [] {
-    if (CRaradaDoApp* existing = CRaradaDoApp::Get()) return existing;
-    static WiringFactory factory;
-    OvConfigurationManager::SetFactory(&factory);
-    auto* made = new CRaradaDoApp;
-    made->m_nThreadID = ::GetCurrentThreadId();
-    return made;
-  }();
-  return *app;
-}
-
 class MainWindowWiringTest : public ::testing::Test {
  protected:
   void SetUp() override {
