@@ -510,11 +510,18 @@ bool CVisibilityMask::BuildFromAlpha(HBITMAP bitmap) {
   if (GetBitmapBits(bitmap, static_cast<LONG>(pixels.size()), pixels.data()) <= 0) return false;
   if (!Allocate(info.bmWidth, info.bmHeight)) return false;
   const int step = bpp / 8;
-  for (int y = 0; y < info.bmHeight; ++y)
+  if (step <= 0) return true;
+  // Eight pixels to a mask byte, the leftmost in the high bit; a row of the
+  // mask starts on a 16-pixel boundary, so it starts on a byte.
+  const size_t maskRow = static_cast<size_t>(m_strideWidth) / 8;
+  for (int y = 0; y < info.bmHeight; ++y) {
+    const BYTE* line = pixels.data() + row * y;
+    BYTE* out = m_bits + maskRow * y;
     for (int x = 0; x < info.bmWidth; ++x) {
       const size_t at = static_cast<size_t>(x) * step + 3;
-      if (step > 0 && at < row && pixels[row * y + at] != 0) SetBit(x, y);
+      if (at < row && line[at] != 0) out[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
     }
+  }
   return true;
 }
 
