@@ -113,6 +113,14 @@ elif case == 'bad-avif-header':
 elif case == 'short-split':
     chunks = [ck('STNF', header()), ck('SPLT', split('Short', 90, size=300)), ck('SPLT', split('Next', 91))]
     open(out, 'wb').write(riff('MAKE', [lst('STUP', chunks)]))
+elif case == 'stfi-fill':
+    t = bytearray(split('Named', 90)); text(t, 304, 'C:\\Loops\\by-path.wav')
+    av = bytearray(1600); av[0:4] = b'EFFX'; av[1512:1516] = b'OVER'
+    wav = bytearray(84); put(wav, 44, 'i', 4242)
+    chunks = [ck('STNF', header()), ck('STFI', song_file('Empty Song 2', 'C:\\A\\Night Set.mak', '')),
+              ck('SPLT', bytes(t)), ck('AVII', bytes(av)), ck('WAVI', bytes(wav)),
+              ck('SPLT', split('Visual', 91)[:304] + b'Audio Visualisation')]
+    open(out, 'wb').write(riff('MAKE', [lst('STUP', chunks)]))
 elif case == 'wave':
     open(out, 'wb').write(riff('WAVE', [ck('fmt ', b'\0' * 16)]))
 elif case == 'text':
@@ -297,6 +305,26 @@ TEST_F(ArrangementFileTest, AShorterSplitIsReadAsFarAsItGoes) {
   EXPECT_EQ(TrackName(0), "Short");
   EXPECT_NE(c_->GetTrack<int32_t>(0, CSetupInfo::tType), CSetupInfo::eTypeAudio) << "beyond the chunk";
   EXPECT_EQ(TrackName(1), "Next");
+}
+
+TEST_F(ArrangementFileTest, SongRecordGapsTrackPathsAndEffectRecordsAreFilled) {
+  ASSERT_TRUE(Load(MakeFile("stfi-fill")));
+  // The empty display path comes from the path; the empty song's title
+  // from its file name.
+  EXPECT_STREQ(reinterpret_cast<const char*>(c_->Record() + CSetupInfo::kSongFile + 1008), "C:\\A\\Night Set.mak");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(c_->GetTitle())), L"Night Set");
+  // A used track that names its file only by its track path gets a file
+  // of that path; the visualisation track does not.
+  CFileInfo file;
+  ASSERT_TRUE(c_->GetSlotFileInfo(0, file));
+  EXPECT_EQ(OvOSAL::OvString(static_cast<const wchar_t*>(file.GetPath())), OvOSAL::OvString(L"C:\\Loops\\by-path.wav"));
+  EXPECT_EQ(TrackName(1), "Visual");
+  EXPECT_FALSE(c_->HasSlotFile(1));
+  // The effect record takes its 1,512 bytes and no more: the audio part
+  // after it is the WAVI chunk's.
+  EXPECT_EQ(std::memcmp(c_->Record() + CSetupInfo::TrackOffset(0, arrangement::kTrackEffectRecord), "EFFX", 4), 0);
+  EXPECT_EQ(c_->GetTrack<int32_t>(0, arrangement::kTrackAudioPart + 44), 4242);
+  EXPECT_NE(std::memcmp(c_->Record() + CSetupInfo::TrackOffset(0, arrangement::kTrackAudioPart), "OVER", 4), 0);
 }
 
 TEST_F(ArrangementFileTest, OtherFormsAndMissingFilesAreRefused) {
