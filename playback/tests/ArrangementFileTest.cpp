@@ -121,6 +121,10 @@ elif case == 'stfi-fill':
               ck('SPLT', bytes(t)), ck('AVII', bytes(av)), ck('WAVI', bytes(wav)),
               ck('SPLT', split('Visual', 91)[:304] + b'Audio Visualisation')]
     open(out, 'wb').write(riff('MAKE', [lst('STUP', chunks)]))
+elif case == 'short-trck':
+    chunks = [ck('STNF', header()), ck('MTRK', struct.pack('<8i', 9, 1, 2, 3, 4, 5, 6, 7)),
+              ck('TRCK', trck(50)[:30])]
+    open(out, 'wb').write(riff('MAKE', [lst('STUP', chunks)]))
 elif case == 'wave':
     open(out, 'wb').write(riff('WAVE', [ck('fmt ', b'\0' * 16)]))
 elif case == 'text':
@@ -325,6 +329,19 @@ TEST_F(ArrangementFileTest, SongRecordGapsTrackPathsAndEffectRecordsAreFilled) {
   EXPECT_EQ(std::memcmp(c_->Record() + CSetupInfo::TrackOffset(0, arrangement::kTrackEffectRecord), "EFFX", 4), 0);
   EXPECT_EQ(c_->GetTrack<int32_t>(0, arrangement::kTrackAudioPart + 44), 4242);
   EXPECT_NE(std::memcmp(c_->Record() + CSetupInfo::TrackOffset(0, arrangement::kTrackAudioPart), "OVER", 4), 0);
+}
+
+TEST_F(ArrangementFileTest, MidiTrackEntriesAsStoredAndFromShortOldEntries) {
+  ASSERT_TRUE(Load(MakeFile("short-trck")));
+  const int first = CSetupInfo::kMidiTable, second = CSetupInfo::kMidiTable + 32;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(c_->Get<int32_t>(first + 4 * i), i == 0 ? 9 : i) << "as stored";
+  // The old entry is the second one: its index, payload 28 (two bytes of
+  // it there), and zeros for what the payload lacks; entry 12 is kept.
+  EXPECT_EQ(c_->Get<int32_t>(second), 1);
+  EXPECT_EQ(c_->Get<int32_t>(second + 4), 50);
+  EXPECT_EQ(c_->Get<int32_t>(second + 8), 0);
+  EXPECT_EQ(c_->Get<int32_t>(second + 12), 0x4000);
+  EXPECT_EQ(c_->Get<int32_t>(second + 28), 0);
 }
 
 TEST_F(ArrangementFileTest, OtherFormsAndMissingFilesAreRefused) {
