@@ -64,6 +64,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   int GetDeck() const;
   bool LoadAudioFile(int reason, CFileInfo& file, int report);
   bool LoadTrack(int reason, int track, CFileInfo& file, DWORD kindFlags, bool quiet);
+  // Reads an arrangement file into the deck: its header, song and events
+  // fully, of its tracks first … last (ArrangementFile.cpp).
+  bool LoadArrangementFile(CFileInfo& file, int first, int last);
   int OpenTrackAudio(int reason, int track, DWORD kindFlags, bool quiet);
   void UnloadTracks(int first, int last);
   void ResetTracks(int first, int last);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "media/FileInfo.h"
 #include "platform/win32/base/Types.h"
@@ -132,6 +133,10 @@ class CSetupInfo {
   };
   TrackAudio& Audio(int n) { return m_audio[n]; }
   void FreeTrackAudio(int n);
+  // The video effect parameters an arrangement file gave a track, as read:
+  // four 32-bit header values, then the data (empty: none). The video
+  // effect code takes them from here.
+  std::vector<uint8_t>& VideoParams(int n) { return m_videoParams[n]; }
 
  private:
   uint8_t* m_pRecord = nullptr;
@@ -140,6 +145,7 @@ class CSetupInfo {
   volatile LONG m_lRefs = 0;
   CMidiSong* m_pSong = nullptr;
   TrackAudio m_audio[kTracks];
+  std::vector<uint8_t> m_videoParams[kTracks];
 };
 
 // Stops, at `position`, every engine record that plays `object`.
