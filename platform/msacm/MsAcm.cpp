@@ -330,6 +330,36 @@ MMRESULT acmDriverClose(HACMDRIVER had, DWORD flags) {
   return MMSYSERR_NOERROR;
 }
 
+namespace {
+struct AddedDriver {
+  HINSTANCE module;
+  ACMDRIVERPROC proc;
+};
+std::set<const void*> gAddedDrivers;  // under gMutex
+}  // namespace
+
+MMRESULT acmDriverAddW(LPHACMDRIVERID hadid, HINSTANCE module, LPARAM lParam, DWORD priority, DWORD flags) {
+  if (flags & ~(ACM_DRIVERADDF_TYPEMASK | ACM_DRIVERADDF_GLOBAL)) return MMSYSERR_INVALFLAG;
+  const DWORD kind = flags & ACM_DRIVERADDF_TYPEMASK;
+  if (kind == ACM_DRIVERADDF_NAME || kind == ACM_DRIVERADDF_NOTIFYHWND || (flags & ACM_DRIVERADDF_GLOBAL))
+    return MMSYSERR_NOTSUPPORTED;
+  if (kind != ACM_DRIVERADDF_FUNCTION) return MMSYSERR_INVALFLAG;
+  if (!hadid || !module || lParam == 0 || priority != 0) return MMSYSERR_INVALPARAM;
+  auto* added = new AddedDriver{module, reinterpret_cast<ACMDRIVERPROC>(lParam)};
+  std::lock_guard<std::mutex> lock(gMutex);
+  gAddedDrivers.insert(added);
+  *hadid = reinterpret_cast<HACMDRIVERID>(added);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmDriverRemove(HACMDRIVERID hadid, DWORD flags) {
+  if (flags) return MMSYSERR_INVALFLAG;
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (!gAddedDrivers.erase(hadid)) return MMSYSERR_INVALHANDLE;
+  delete reinterpret_cast<AddedDriver*>(hadid);
+  return MMSYSERR_NOERROR;
+}
+
 MMRESULT acmDriverID(HACMOBJ object, LPHACMDRIVERID hadid, DWORD flags) {
   if (!hadid) return MMSYSERR_INVALPARAM;
   if (flags) return MMSYSERR_INVALFLAG;
