@@ -3,3 +3,8 @@ list(APPEND conversion_sources
   GlowPattern.cpp)
 list(APPEND conversion_tests
   tests/GlowPatternTest.cpp)
+# The MP3 codec driver file loaded and added for the process.
+list(APPEND conversion_sources
+  L3CodecPLoader.cpp)
+list(APPEND conversion_tests
+  tests/L3CodecPLoaderTest.cpp)

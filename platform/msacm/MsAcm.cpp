@@ -1,9 +1,11 @@
 #include "platform/msacm/MsAcm.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -335,7 +337,10 @@ struct AddedDriver {
   HINSTANCE module;
   ACMDRIVERPROC proc;
 };
-std::set<const void*> gAddedDrivers;  // under gMutex
+// Ids of added drivers are odd numbers, never reused: a stale id can never
+// remove a later registration, and none equals a driver's address.
+std::map<uintptr_t, AddedDriver> gAddedDrivers;  // under gMutex
+uintptr_t gLastAddedId = 1;
 }  // namespace
 
 MMRESULT acmDriverAddW(LPHACMDRIVERID hadid, HINSTANCE module, LPARAM lParam, DWORD priority, DWORD flags) {
@@ -345,18 +350,17 @@ MMRESULT acmDriverAddW(LPHACMDRIVERID hadid, HINSTANCE module, LPARAM lParam, DW
     return MMSYSERR_NOTSUPPORTED;
   if (kind != ACM_DRIVERADDF_FUNCTION) return MMSYSERR_INVALFLAG;
   if (!hadid || !module || lParam == 0 || priority != 0) return MMSYSERR_INVALPARAM;
-  auto* added = new AddedDriver{module, reinterpret_cast<ACMDRIVERPROC>(lParam)};
   std::lock_guard<std::mutex> lock(gMutex);
-  gAddedDrivers.insert(added);
-  *hadid = reinterpret_cast<HACMDRIVERID>(added);
+  gLastAddedId += 2;
+  gAddedDrivers[gLastAddedId] = AddedDriver{module, reinterpret_cast<ACMDRIVERPROC>(lParam)};
+  *hadid = reinterpret_cast<HACMDRIVERID>(gLastAddedId);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT acmDriverRemove(HACMDRIVERID hadid, DWORD flags) {
   if (flags) return MMSYSERR_INVALFLAG;
   std::lock_guard<std::mutex> lock(gMutex);
-  if (!gAddedDrivers.erase(hadid)) return MMSYSERR_INVALHANDLE;
-  delete reinterpret_cast<AddedDriver*>(hadid);
+  if (!gAddedDrivers.erase(reinterpret_cast<uintptr_t>(hadid))) return MMSYSERR_INVALHANDLE;
   return MMSYSERR_NOERROR;
 }
 

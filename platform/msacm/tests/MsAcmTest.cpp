@@ -854,6 +854,13 @@ TEST(MsAcm, AddedFunctionDriverIsRemovedOnce) {
   EXPECT_EQ(acmDriverRemove(first, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(acmDriverRemove(first, 0), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(acmDriverRemove(second, 0), MMSYSERR_NOERROR);
+  // A removed id is never handed out again, so a stale one stays refused.
+  HACMDRIVERID third = nullptr;
+  ASSERT_EQ(acmDriverAddW(&third, module, proc, 0, ACM_DRIVERADDF_FUNCTION), MMSYSERR_NOERROR);
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, second);
+  EXPECT_EQ(acmDriverRemove(second, 0), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(acmDriverRemove(third, 0), MMSYSERR_NOERROR);
 
   struct {
     HINSTANCE module;
