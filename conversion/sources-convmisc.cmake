@@ -8,3 +8,8 @@ list(APPEND conversion_sources
   L3CodecPLoader.cpp)
 list(APPEND conversion_tests
   tests/L3CodecPLoaderTest.cpp)
+# Windows Media files copied (or a time range of them) without decoding.
+list(APPEND conversion_sources
+  WMVCopy.cpp)
+list(APPEND conversion_tests
+  tests/WMVCopyTest.cpp)
