@@ -13,3 +13,8 @@ list(APPEND conversion_sources
   WMVCopy.cpp)
 list(APPEND conversion_tests
   tests/WMVCopyTest.cpp)
+# The own video format's sound track over the video import library.
+list(APPEND conversion_sources
+  OVVAudioFile.cpp)
+list(APPEND conversion_tests
+  tests/OVVAudioFileTest.cpp)
