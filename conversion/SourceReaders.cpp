@@ -8,6 +8,7 @@
 #include "conversion/AACFile.h"
 #include "conversion/FlacDecoder.h"
 #include "conversion/MP3Fraunhofer2009Decoder.h"
+#include "conversion/OVVAudioFile.h"
 #include "conversion/OggVorbisFile.h"
 #include "conversion/WMA9File.h"
 #include "foundation/CryptFile.h"
@@ -36,6 +37,8 @@ struct FactoryTable {
     entries[eReaderFlac] = &Make<CFlacDecoder>;
     entries[eReaderOgg] = &Make<COggVorbisFile>;
     entries[eReaderWma] = &Make<CWMA9File>;
+    entries[eReaderOvv] = &Make<COVVAudioFile>;
+    entries[eReaderMov] = &Make<COVVAudioFile>;
   }
 };
 

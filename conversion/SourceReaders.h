@@ -2,7 +2,8 @@
 // The media-file readers by file type code (the codes of the file-system
 // manager's file types: 3 WAV, 4 MP3, 7 own container, 24 Ogg Vorbis,
 // 26 Windows Media, 34 AAC/MP4, 38 FLAC, ...). The readers of this library
-// (WAV, MP3, AAC, FLAC, Ogg Vorbis, Windows Media, own container) are there
+// (WAV, MP3, AAC, FLAC, Ogg Vorbis, Windows Media, own container, the own
+// video's and QuickTime's sound) are there
 // from the start; readers kept elsewhere join with RegisterReader. The file-system manager and the
 // common source reader create readers only through CreateReader.
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "conversion/detail/AsfHeader.h"
+#include "conversion/detail/AsfRemux.h"
 #include "conversion/detail/AvFileIo.h"
 #include "media/FileInfo.h"
 #include "media/TagRecord.h"
@@ -110,8 +111,11 @@ bool CopyChapters(const AVFormatContext* input, AVFormatContext* output) {
 }
 
 // Writes the new file: the input's streams, codec data, chapters and
-// packets as they are, the merged attributes in the header.
-bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, PacketMarks& marks) {
+// packets as they are, the merged attributes in the header. With a window
+// (100-ns units, length 0 = to the end) packets before its start are left
+// out and the copy ends at the first packet at or after its end.
+bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, PacketMarks& marks,
+           int64_t windowStart = 0, int64_t windowLength = 0) {
   const AVOutputFormat* format = Av().av_guess_format("asf", nullptr, nullptr);
   AVFormatContext* raw = nullptr;
   if (format == nullptr || Av().avformat_alloc_output_context2(&raw, format, nullptr, nullptr) < 0 || raw == nullptr) {
@@ -161,6 +165,21 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
       Av().av_packet_unref(packet.get());
       continue;
     }
+    if (windowStart > 0 || windowLength > 0) {
+      const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const int64_t at = time == AV_NOPTS_VALUE
+                             ? windowStart
+                             : Av().av_rescale_q(time, input->streams[index]->time_base, AVRational{1, 10000000});
+      if (windowLength > 0 && at >= windowStart + windowLength) {
+        Av().av_packet_unref(packet.get());
+        result = AVERROR_EOF;
+        break;
+      }
+      if (at < windowStart) {
+        Av().av_packet_unref(packet.get());
+        continue;
+      }
+    }
     marks[size_t(index)].push_back(MarkOf(packet.get(), input->streams[index]->time_base));
     Av().av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, output->streams[index]->time_base);
     packet->pos = -1;
@@ -181,6 +200,24 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
   output->pb = nullptr;  // the caller's
   return true;
 }
+
+}  // namespace
+
+bool conversion_detail::CopyAsfRange(AVFormatContext* input, CAvFile& target, int64_t start, int64_t length) {
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const AVStream* stream = input->streams[i];
+    const AVMediaType type = stream->codecpar->codec_type;
+    if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) ||
+        (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return false;
+    }
+  }
+  PacketMarks marks;
+  return Remux(input, target, input->metadata, marks, start, length);
+}
+
+namespace {
 
 // Reads the new file back: same streams, same codec data, same packets.
 bool Verify(const std::wstring& path, const AVFormatContext* original, const PacketMarks& expected) {

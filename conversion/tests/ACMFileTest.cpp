@@ -265,14 +265,15 @@ TEST_F(ACMFileTest, FlacOggAndWmaOpenWithoutRegistration) {
 }
 
 TEST_F(ACMFileTest, RegisteredReadersServeTheirType) {
-  // A type the library has no reader of: QuickTime.
-  ASSERT_TRUE(WriteBytes(Path("x.mov"), "moov"));
+  // A type the library has no reader of: MPEG video (18).
+  constexpr int kMpegVideo = 18;
+  ASSERT_TRUE(WriteBytes(Path("x.mpg"), "moov"));
   CACMFile before;
-  EXPECT_EQ(before.Open(-1, WinPath(Path("x.mov")).c_str()), 5);
-  conversion::RegisterReader(conversion::eReaderMov,
+  EXPECT_EQ(before.Open(-1, WinPath(Path("x.mpg")).c_str()), 5);
+  conversion::RegisterReader(kMpegVideo,
                              [](const OvOSAL::OvString& path) -> CFMFile* { return new CSilenceReader(path); });
   CACMFile f;
-  ASSERT_EQ(f.Open(-1, WinPath(Path("x.mov")).c_str()), 0);
+  ASSERT_EQ(f.Open(-1, WinPath(Path("x.mpg")).c_str()), 0);
   EXPECT_EQ(f.GetReader()->GetKind(), 77);
   EXPECT_TRUE(f.IsConverting());
   // One second at 8000 Hz becomes one second at 44100 Hz.
@@ -280,9 +281,9 @@ TEST_F(ACMFileTest, RegisteredReadersServeTheirType) {
   std::vector<int16_t> all(44100 * 2);
   ASSERT_EQ(f.ReadFrames(0, 44100, reinterpret_cast<BYTE*>(all.data())), 0);
   EXPECT_GT(Peak(all.data() + 20000, 2000), 6000);
-  conversion::RegisterReader(conversion::eReaderMov, nullptr);
+  conversion::RegisterReader(kMpegVideo, nullptr);
   CACMFile after;
-  EXPECT_EQ(after.Open(-1, WinPath(Path("x.mov")).c_str()), 5);
+  EXPECT_EQ(after.Open(-1, WinPath(Path("x.mpg")).c_str()), 5);
 }
 
 }  // namespace

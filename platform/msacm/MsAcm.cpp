@@ -1,9 +1,11 @@
 #include "platform/msacm/MsAcm.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -327,6 +329,38 @@ MMRESULT acmDriverClose(HACMDRIVER had, DWORD flags) {
   std::lock_guard<std::mutex> lock(gMutex);
   if (!gOpenDrivers.erase(had)) return MMSYSERR_INVALHANDLE;
   delete reinterpret_cast<OpenDriver*>(had);
+  return MMSYSERR_NOERROR;
+}
+
+namespace {
+struct AddedDriver {
+  HINSTANCE module;
+  ACMDRIVERPROC proc;
+};
+// Ids of added drivers are odd numbers, never reused: a stale id can never
+// remove a later registration, and none equals a driver's address.
+std::map<uintptr_t, AddedDriver> gAddedDrivers;  // under gMutex
+uintptr_t gLastAddedId = 1;
+}  // namespace
+
+MMRESULT acmDriverAddW(LPHACMDRIVERID hadid, HINSTANCE module, LPARAM lParam, DWORD priority, DWORD flags) {
+  if (flags & ~(ACM_DRIVERADDF_TYPEMASK | ACM_DRIVERADDF_GLOBAL)) return MMSYSERR_INVALFLAG;
+  const DWORD kind = flags & ACM_DRIVERADDF_TYPEMASK;
+  if (kind == ACM_DRIVERADDF_NAME || kind == ACM_DRIVERADDF_NOTIFYHWND || (flags & ACM_DRIVERADDF_GLOBAL))
+    return MMSYSERR_NOTSUPPORTED;
+  if (kind != ACM_DRIVERADDF_FUNCTION) return MMSYSERR_INVALFLAG;
+  if (!hadid || !module || lParam == 0 || priority != 0) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> lock(gMutex);
+  gLastAddedId += 2;
+  gAddedDrivers[gLastAddedId] = AddedDriver{module, reinterpret_cast<ACMDRIVERPROC>(lParam)};
+  *hadid = reinterpret_cast<HACMDRIVERID>(gLastAddedId);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmDriverRemove(HACMDRIVERID hadid, DWORD flags) {
+  if (flags) return MMSYSERR_INVALFLAG;
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (!gAddedDrivers.erase(reinterpret_cast<uintptr_t>(hadid))) return MMSYSERR_INVALHANDLE;
   return MMSYSERR_NOERROR;
 }
 

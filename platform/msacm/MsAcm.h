@@ -69,6 +69,13 @@ typedef HACMSTREAM* LPHACMSTREAM;
 #define ACM_DRIVERENUMF_NOLOCAL 0x40000000u
 #define ACM_DRIVERENUMF_DISABLED 0x80000000u
 
+#define ACM_DRIVERADDF_NAME 0x00000001u
+#define ACM_DRIVERADDF_FUNCTION 0x00000003u
+#define ACM_DRIVERADDF_NOTIFYHWND 0x00000004u
+#define ACM_DRIVERADDF_TYPEMASK 0x00000007u
+#define ACM_DRIVERADDF_LOCAL 0x00000000u
+#define ACM_DRIVERADDF_GLOBAL 0x00000008u
+
 #define ACMDRIVERDETAILS_SHORTNAME_CHARS 32
 #define ACMDRIVERDETAILS_LONGNAME_CHARS 128
 #define ACMDRIVERDETAILS_COPYRIGHT_CHARS 80
@@ -214,6 +221,21 @@ MMRESULT acmDriverDetailsW(HACMDRIVERID hadid, LPACMDRIVERDETAILSW details, DWOR
 MMRESULT acmDriverOpen(LPHACMDRIVER had, HACMDRIVERID hadid, DWORD flags);
 MMRESULT acmDriverClose(HACMDRIVER had, DWORD flags);
 MMRESULT acmDriverID(HACMOBJ object, LPHACMDRIVERID hadid, DWORD flags);
+
+// A codec driver's entry point, as a driver module exports it.
+SONVERA_DECLARE_HANDLE(HDRVR);
+typedef LRESULT(CALLBACK* ACMDRIVERPROC)(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM param1,
+                                          LPARAM param2);
+// Only ACM_DRIVERADDF_FUNCTION (local): `module` and `lParam` (the
+// ACMDRIVERPROC) non-null, priority 0, else MMSYSERR_INVALPARAM; the name and
+// window kinds answer MMSYSERR_NOTSUPPORTED, unknown flags
+// MMSYSERR_INVALFLAG. The registration lasts until acmDriverRemove; the
+// layer never calls the entry point and does not enumerate the added driver
+// (the formats stay the layer's own codecs').
+MMRESULT acmDriverAddW(LPHACMDRIVERID hadid, HINSTANCE module, LPARAM lParam, DWORD priority, DWORD flags);
+// An id acmDriverAddW gave; any other id (the layer's own drivers included)
+// is MMSYSERR_INVALHANDLE.
+MMRESULT acmDriverRemove(HACMDRIVERID hadid, DWORD flags);
 
 // had: null (every driver), an open driver or a driver id.
 MMRESULT acmFormatTagDetailsW(HACMDRIVER had, LPACMFORMATTAGDETAILSW details, DWORD flags);

@@ -831,3 +831,55 @@ TEST(MsAcm, WithoutFfmpegItsConversionsAreNotPossible) {
 }
 
 }  // namespace
+
+LRESULT CALLBACK TestDriverProc(DWORD_PTR, HDRVR, UINT, LPARAM, LPARAM) { return 0; }
+
+// A function driver added for the process stays until it is removed, once;
+// the layer's own drivers cannot be removed and the enumeration is unchanged.
+TEST(MsAcm, AddedFunctionDriverIsRemovedOnce) {
+  static int moduleImage;  // any non-null module handle will do: the layer keeps it only
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(&moduleImage);
+  const LPARAM proc = reinterpret_cast<LPARAM>(&TestDriverProc);
+  HACMDRIVERID first = nullptr, second = nullptr;
+  ASSERT_EQ(acmDriverAddW(&first, module, proc, 0, ACM_DRIVERADDF_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(acmDriverAddW(&second, module, proc, 0, ACM_DRIVERADDF_FUNCTION | ACM_DRIVERADDF_LOCAL),
+            MMSYSERR_NOERROR);
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(first, second);
+  std::vector<HACMDRIVERID> ids;
+  ASSERT_EQ(acmDriverEnum(FirstDriver, DWORD_PTR(&ids), 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_EQ(acmDriverRemove(ids[2], 0), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(acmDriverRemove(first, 1), MMSYSERR_INVALFLAG);
+  EXPECT_EQ(acmDriverRemove(first, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(acmDriverRemove(first, 0), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(acmDriverRemove(second, 0), MMSYSERR_NOERROR);
+  // A removed id is never handed out again, so a stale one stays refused.
+  HACMDRIVERID third = nullptr;
+  ASSERT_EQ(acmDriverAddW(&third, module, proc, 0, ACM_DRIVERADDF_FUNCTION), MMSYSERR_NOERROR);
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, second);
+  EXPECT_EQ(acmDriverRemove(second, 0), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(acmDriverRemove(third, 0), MMSYSERR_NOERROR);
+
+  struct {
+    HINSTANCE module;
+    LPARAM proc;
+    DWORD priority, flags;
+    MMRESULT want;
+  } refused[] = {
+      {nullptr, proc, 0, ACM_DRIVERADDF_FUNCTION, MMSYSERR_INVALPARAM},
+      {module, 0, 0, ACM_DRIVERADDF_FUNCTION, MMSYSERR_INVALPARAM},
+      {module, proc, 1, ACM_DRIVERADDF_FUNCTION, MMSYSERR_INVALPARAM},
+      {module, proc, 0, ACM_DRIVERADDF_NAME, MMSYSERR_NOTSUPPORTED},
+      {module, proc, 0, ACM_DRIVERADDF_FUNCTION | ACM_DRIVERADDF_GLOBAL, MMSYSERR_NOTSUPPORTED},
+      {module, proc, 0, 0x100, MMSYSERR_INVALFLAG},
+      {module, proc, 0, 0, MMSYSERR_INVALFLAG},
+  };
+  for (const auto& c : refused) {
+    HACMDRIVERID id = nullptr;
+    EXPECT_EQ(acmDriverAddW(&id, c.module, c.proc, c.priority, c.flags), c.want) << c.flags;
+    EXPECT_EQ(id, nullptr);
+  }
+  EXPECT_EQ(acmDriverAddW(nullptr, module, proc, 0, ACM_DRIVERADDF_FUNCTION), MMSYSERR_INVALPARAM);
+}
