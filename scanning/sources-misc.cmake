@@ -1,0 +1,7 @@
+# Small helpers of the MIDI player and the main window (positions, a
+# player's control changes, held-note lookups) and the JPEG frames of
+# picture streams, with a test program of their own.
+list(APPEND scanning_sources MidiRoutines.cpp)
+sonvera_tests(scanning_misc_tests
+  SOURCES tests/MidiRoutinesTest.cpp
+  DEPS scanning playback platform_mfc)
