@@ -1,7 +1,8 @@
 # Small helpers of the MIDI player and the main window (positions, a
 # player's control changes, held-note lookups) and the JPEG frames of
 # picture streams, with a test program of their own.
-list(APPEND scanning_sources MidiRoutines.cpp)
+list(APPEND scanning_sources MidiRoutines.cpp JpegFrame.cpp)
+list(APPEND scanning_link_deps platform_ijl video)
 sonvera_tests(scanning_misc_tests
-  SOURCES tests/MidiRoutinesTest.cpp
+  SOURCES tests/MidiRoutinesTest.cpp tests/JpegFrameTest.cpp
   DEPS scanning playback platform_mfc)
