@@ -96,6 +96,8 @@ COvVelquin::COvVelquin() {
 }
 
 COvVelquin::~COvVelquin() {
+  // Withdrawn before the lock is taken: a call that runs now takes it.
+  m_pGuiCalls.reset();
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   if (m_pExchange != nullptr) {
     m_pExchange->Detach();
@@ -317,9 +319,13 @@ void COvVelquin::HandleReceived(LONG useCase, int receiveNumber) {
 }
 
 bool COvVelquin::PostToGuiThread(std::function<void()> call) {
-  // One adapter for the process: the calls stay queued while it lives.
-  static CGUIThreadCallsAdapter* adapter = new CGUIThreadCallsAdapter(COvAPCManagerGUIThread::Instance());
-  return adapter->Post(std::move(call));
+  CGUIThreadCallsAdapter* calls = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_pGuiCalls) m_pGuiCalls = std::make_unique<CGUIThreadCallsAdapter>(COvAPCManagerGUIThread::Instance());
+    calls = m_pGuiCalls.get();
+  }
+  return calls->Post(std::move(call));
 }
 
 bool COvVelquin::QueuePathJob(const OvString& path, DWORD options) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/win32/base/Types.h"
 
 class CFileInfoArray;
+class CGUIThreadCallsAdapter;
 
 // The class id this program registers as a receiver with.
 SONVERA_GUID(CLSID_OvVelquinReceiver, 0x44C378D5, 0x0D5F, 0x4C0C, 0xAA, 0x1A, 0xC0, 0xC0, 0xE6, 0x48, 0x90, 0xEB);
@@ -103,6 +105,9 @@ class COvVelquin : public CSingleton<COvVelquin> {
   std::map<int, OvOSAL::OvStringList> m_received;
   int m_nextReceive = 0;
   CImplVelquin* m_pExchange = nullptr;
+  // The GUI-thread calls of received lists; its end withdraws those still
+  // queued, so none runs after this object.
+  std::unique_ptr<CGUIThreadCallsAdapter> m_pGuiCalls;
 };
 
 // The program's "register" (true) and "unregister" switches: the hand-over's

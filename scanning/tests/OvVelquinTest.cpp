@@ -2,9 +2,17 @@
 // configuration, receivers and sends, received lists on the GUI thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/user/Messages.h"
 
 #include "config/CRMCounterMaps.h"
 #include "config/UseCaseRegistry.h"
@@ -18,6 +26,8 @@ using OvOSAL::OvString;
 using OvOSAL::OvStringList;
 
 namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
 
 class TestVelquin : public COvVelquin {
  public:
@@ -296,6 +306,77 @@ TEST(OvVelquin, CounterNames) {
   const size_t entries = g_crmMapOvMediaUsage.GetEntryCount();
   COvVelquin::CountUseCase(18, true, L"512_App");
   EXPECT_EQ(g_crmMapOvMediaUsage.GetEntryCount(), entries);
+}
+
+// The program's own road to the GUI thread: the receive returns on the
+// calling thread, the scan jobs are queued on the thread of the GUI-thread
+// manager's window.
+class GuiVelquin : public COvVelquin {
+ public:
+  static inline std::atomic<int> handled{0};
+  // What was handled, in order (on the GUI thread only).
+  static inline std::vector<std::wstring> seen;
+  std::vector<DWORD> threads;
+
+ protected:
+  bool QueuePathJob(const OvString& path, DWORD) override {
+    threads.push_back(GetCurrentThreadId());
+    seen.emplace_back(static_cast<const wchar_t*>(path));
+    ++handled;
+    return true;
+  }
+  void ShowMessage(const OvString&) override {
+    seen.emplace_back(L"message");
+    ++handled;
+  }
+};
+
+void PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+TEST(OvVelquin, ReceivedListsAreHandledOnTheGuiThread) {
+  static const bool window = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+  ASSERT_TRUE(window);
+  GuiVelquin::handled = 0;
+  GuiVelquin::seen.clear();
+  GuiVelquin v;
+  v.Configure(L"Sonvera", L"", L"SongAddToCollection");
+  HRESULT result = E_UNEXPECTED;
+  std::thread com([&] {
+    Packed songs{L"C:\\Musik\\1.mp3", L"C:\\Musik\\2.mp3"};
+    result = v.OnReceive(SongAddToCollection, &songs.list);
+  });
+  com.join();
+  EXPECT_EQ(result, S_OK);
+  EXPECT_EQ(GuiVelquin::handled.load(), 0);
+  PumpUntil([] { return GuiVelquin::handled.load() == 2; });
+  ASSERT_EQ(GuiVelquin::handled.load(), 2);
+  for (DWORD thread : v.threads) EXPECT_EQ(thread, GetCurrentThreadId());
+
+  // A list still waiting when its receiver ends is never handled.
+  {
+    GuiVelquin gone;
+    gone.Configure(L"Sonvera", L"", L"SongAddToCollection");
+    Packed songs{L"C:\\Musik\\3.mp3"};
+    EXPECT_EQ(gone.OnReceive(SongAddToCollection, &songs.list), S_OK);
+  }
+  GuiVelquin after;
+  after.Configure(L"Sonvera", L"", L"PhotoEdit");
+  Packed photo{L"C:\\a.jpg"};
+  ASSERT_EQ(after.OnReceive(PhotoEdit, &photo.list), S_OK);
+  PumpUntil([] { return !GuiVelquin::seen.empty() && GuiVelquin::seen.back() == L"message"; });
+  // Calls run in posting order: the withdrawn list would have come first.
+  EXPECT_EQ(GuiVelquin::seen,
+            (std::vector<std::wstring>{L"C:\\Musik\\1.mp3", L"C:\\Musik\\2.mp3", L"message"}));
 }
 
 }  // namespace
