@@ -7,6 +7,7 @@
 
 #include "app/Raradado.h"
 #include "app/AutoPlay.h"
+#include "app/MediaExchangeHook.h"
 
 #include "app/RegistryHandler.h"
 #include "config/ConfigurationManager.h"
@@ -177,6 +178,7 @@ int CRaradaDoApp::ExecuteCommandLineActions() {
     GetRegistryHandler().RegisterAudioScanner(false);
     GetRegistryHandler().UnregisterFileTypes();
     GetRegistryHandler().UnregisterApplication();
+    RunUseCaseRegistration(false);
     return 1;
   }
   if (flags & CMDL_REGISTER) {
@@ -185,6 +187,7 @@ int CRaradaDoApp::ExecuteCommandLineActions() {
     GetRegistryHandler().RegisterAudioScanner(true);
     GetRegistryHandler().RegisterApplication();
     GetRegistryHandler().RegisterSelectedFileTypes();
+    RunUseCaseRegistration(true);
     return 1;
   }
   const bool another = CheckForOtherInstance();

@@ -22,6 +22,8 @@
 #include "platform/mfc/WinApp.h"
 #include "scanning/FileSystemManagerEngine.h"
 #include "scanning/ITunesImport.h"
+#include "scanning/OvVelquin.h"
+#include "app/MediaExchangeHook.h"
 #include "scanning/LibraryFileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
   // synchronisation the iTunes application access.
   SetITunesImportRunner(&ImportITunesLibrary);
   SetITunesSyncRunner(&SyncWithITunes);
+  // "register" and "unregister" enter and remove the media hand-over's receiver.
+  SetUseCaseRegistration(&RegisterMediaExchangeReceiver);
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/gdiplus/detail/Codecs.h"
+#include "platform/gdiplus/detail/JpegRead.h"
 #include "platform/win32/gdi/detail/Dib.h"
 
 using namespace Gdiplus;
@@ -109,34 +110,26 @@ void JpegFail(j_common_ptr cinfo) {
 void JpegQuiet(j_common_ptr, int) {}
 
 Status DecodeJpeg(const std::vector<uint8_t>& bytes, ImageData& out) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegQuiet;
-  std::vector<uint8_t> row;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return OutOfMemory;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
-  jpeg_start_decompress(&cinfo);
-  if (!out.Init(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), PixelFormat24bppRGB)) {
-    jpeg_destroy_decompress(&cinfo);
-    return OutOfMemory;
-  }
-  row.resize(static_cast<size_t>(cinfo.output_width) * 4);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    int y = static_cast<int>(cinfo.output_scanline);
-    JSAMPROW r = row.data();
-    jpeg_read_scanlines(&cinfo, &r, 1);
+  bool cmyk = false;
+  auto choose = [&](const sonvera::jpeg::Header& header, sonvera::jpeg::Pixels& pixels) {
+    cmyk = header.cmyk;
+    pixels = cmyk ? sonvera::jpeg::Pixels::Cmyk : sonvera::jpeg::Pixels::Bgrx;
+    if (!out.Init(header.width, header.height, PixelFormat24bppRGB)) return false;
+    if (header.jfif && header.xDensity > 0 && header.yDensity > 0) {
+      if (header.densityUnit == 1) {
+        out.dpiX = static_cast<float>(header.xDensity);
+        out.dpiY = static_cast<float>(header.yDensity);
+      } else if (header.densityUnit == 2) {
+        out.dpiX = static_cast<float>(header.xDensity * 2.54);
+        out.dpiY = static_cast<float>(header.yDensity * 2.54);
+      }
+    }
+    return true;
+  };
+  auto row = [&](int y, const uint8_t* line) {
     uint32_t* dst = out.px.data() + static_cast<size_t>(y) * out.width;
     for (int x = 0; x < out.width; ++x) {
-      const uint8_t* p = row.data() + x * 4;
+      const uint8_t* p = line + x * 4;
       if (cmyk) {
         // Adobe writes CMYK JPEGs inverted: the stored values are 255 - ink.
         uint32_t c = p[0], m = p[1], yy = p[2], k = p[3];
@@ -145,18 +138,11 @@ Status DecodeJpeg(const std::vector<uint8_t>& bytes, ImageData& out) {
         dst[x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
       }
     }
-  }
-  if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
-    if (cinfo.density_unit == 1) {
-      out.dpiX = cinfo.X_density;
-      out.dpiY = cinfo.Y_density;
-    } else if (cinfo.density_unit == 2) {
-      out.dpiX = static_cast<float>(cinfo.X_density * 2.54);
-      out.dpiY = static_cast<float>(cinfo.Y_density * 2.54);
-    }
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
+    return true;
+  };
+  // A cut or corrupt file still shows what libjpeg made of it, as GDI+ does.
+  const sonvera::jpeg::Result result = sonvera::jpeg::Decode(bytes.data(), bytes.size(), choose, row);
+  if (result != sonvera::jpeg::Result::Ok && result != sonvera::jpeg::Result::Damaged) return OutOfMemory;
   out.rawFormat = ImageFormatJPEG;
   return Ok;
 }
