@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/Fft.h"
+#include "dsp/LevelMeter.h"
 #include "platform/outside/Tarsel/Tarsel.h"
 
 void SmoothSpectrumTime(const float* values, float* out, float* state, int n, float fallAmount, float riseAmount) {
@@ -257,4 +258,61 @@ void ProcessedSpectrumMagnitude(int n, const float* ccs, float* out, int mode, c
     out[i] = re * re + im * im;
   }
   nspsbSqrt1(out, n);
+}
+
+namespace {
+
+constexpr float kMeterPeakScale = 517.7551f;
+
+void DrawMeter(HWND window, LevelMeterRecord* meter, float level, int flags) {
+  if (window == nullptr || meter == nullptr || (flags & 0x10)) return;
+  DrawLevelMeter(window, meter, level, 0, (flags & 1) ? 0 : 1);
+}
+
+float MeterLevel(double peak, int flags) {
+  return ClampedLevel(peak, 1.0f, (flags & 1) ? 0.0f : 2.0f);
+}
+
+}  // namespace
+
+bool MeterInputLevel(HWND window, LevelMeterRecord* meter, const float* buffer, int n, int flags, float scale,
+                     int channels, const float* const* channelBuffers, SpectralMeterRecord* record, float* levelDb) {
+  if (!((meter != nullptr && meter->x != 0) || (flags & 0x10))) return false;
+  const float level = PeakLevelDb(buffer, n, flags, scale, channels, channelBuffers, record);
+  if (levelDb != nullptr) *levelDb = level;
+  DrawMeter(window, meter, level, flags);
+  return true;
+}
+
+float MeterSpectrumPeak(HWND window, LevelMeterRecord* meter, const float* spectrum, int n,
+                        SpectralPeakRecord* record, int flags) {
+  if (n <= 0 || spectrum == nullptr) return -140.0f;
+  std::vector<float> work(static_cast<size_t>(4 * n + 4), 0.0f);
+  std::copy(spectrum, spectrum + 2 * n, work.begin());
+  CcsFftInverse(work.data(), 2 * n);
+  float peak = record != nullptr ? record->peak : 0.0f;
+  for (int i = 0; i < 2 * n; ++i) peak = std::max(peak, std::fabs(work[static_cast<size_t>(i)]));
+  const float level = MeterLevel(static_cast<double>(peak) * kMeterPeakScale, flags);
+  DrawMeter(window, meter, level, flags);
+  if (record != nullptr) record->peak = 0.0f;
+  return level;
+}
+
+float MeterGainedSpectrum(HWND window, LevelMeterRecord* meter, const float* spectrum, int n,
+                          SpectralPeakRecord* record, const float* power, float a, float b, float c, int flags) {
+  if (n <= 0 || spectrum == nullptr || power == nullptr) return -140.0f;
+  std::vector<float> work(static_cast<size_t>(4 * n + 4), 0.0f);
+  std::copy(spectrum, spectrum + 2 * n, work.begin());
+  for (int i = 0; i < n; ++i) {
+    const float gain = std::max(0.0f, 1.0f - a / std::sqrt(power[i])) * c + b;
+    work[2 * i] *= gain;
+    work[2 * i + 1] *= gain;
+  }
+  CcsFftInverse(work.data(), 2 * n);
+  float lowest = record != nullptr ? record->peak : 0.0f;
+  for (int i = 0; i < 2 * n; ++i) lowest = std::min(lowest, work[static_cast<size_t>(i)]);
+  const float level = MeterLevel(-static_cast<double>(lowest) * kMeterPeakScale, flags);
+  DrawMeter(window, meter, level, flags);
+  if (record != nullptr) record->peak = 0.0f;
+  return level;
 }

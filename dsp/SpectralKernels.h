@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#include "platform/win32/base/Types.h"
+
+struct LevelMeterRecord;
+
 // Per-bin smoothing over time, bins 0 .. n/2 - 1: a value below the state
 // falls with weight fall / 100 on the state, one at or above it rises with
 // weight rise / 102. Output and state both receive the result.
@@ -73,3 +77,26 @@ bool PeriodCadence(SpectralCadence* record, int* fired, int* once, float interva
 // the 2n samples and the forward transform.
 void ProcessedSpectrumMagnitude(int n, const float* ccs, float* out, int mode, const float* power,
                                 const float* profile, float a, float b, float c);
+
+// ---- meter feeds: a level in dB, drawn into the window's meter (see
+// LevelMeter.h) unless flags bit 4 (0x10) is set or there is no window. The
+// clip mark needs 0.01 dB unless flags bit 0 is set. Levels are capped at
+// 0 dB (flags bit 0) or 2 dB and floored at -140 dB. ----
+
+// The input block's peak level (PeakLevelDb). Nothing is measured (false)
+// unless the meter has a position or flags bit 4 is set.
+bool MeterInputLevel(HWND window, LevelMeterRecord* meter, const float* buffer, int n, int flags, float scale,
+                     int channels, const float* const* channelBuffers, SpectralMeterRecord* record, float* levelDb);
+
+struct SpectralPeakRecord {
+  float peak;  // running extreme sample; reset after each measurement
+};
+
+// The peak of the signal of n CCS bins (a 2n-point inverse transform of a
+// copy): the largest magnitude, starting from the record's, x 517.7551.
+float MeterSpectrumPeak(HWND window, LevelMeterRecord* meter, const float* spectrum, int n,
+                        SpectralPeakRecord* record, int flags);
+// The same after the bins are gained by max(0, 1 - a / sqrt(power[i])) x c
+// + b, from the most negative sample (starting from the record's).
+float MeterGainedSpectrum(HWND window, LevelMeterRecord* meter, const float* spectrum, int n,
+                          SpectralPeakRecord* record, const float* power, float a, float b, float c, int flags);

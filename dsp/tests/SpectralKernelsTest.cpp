@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/Fft.h"
+#include "dsp/LevelMeter.h"
 #include "dsp/SpectralKernels.h"
 #include "dsp/tests/PyJudge.h"
 
@@ -320,6 +321,60 @@ TEST(DspSpectralKernels, ProcessedSpectrumDividesByProfile) {
   ProcessedSpectrumMagnitude(n, t.ccs.data(), plain.data(), 0, nullptr, nullptr, 0, 0, 1);
   ProcessedSpectrumMagnitude(n, t.ccs.data(), divided.data(), 2, nullptr, profile.data(), 0.5f, 0, 1);
   for (int i = 0; i < n; ++i) EXPECT_NEAR(divided[i], plain[i] / 2.0f, 1e-3f * plain[20]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// n CCS bins of a 2n-point sine of amplitude `amplitude` at bin 10.
+std::vector<float> SineSpectrum(int n, float amplitude) {
+  std::vector<float> x(static_cast<size_t>(2 * n + 2), 0.0f);
+  for (int i = 0; i < 2 * n; ++i) x[i] = amplitude * std::sin(2.0f * 3.14159265f * 10.0f * i / (2 * n));
+  RealFftForward(x.data(), 2 * n);
+  return x;
+}
+
+TEST(DspSpectralKernels, SpectrumPeakMeters) {
+  const int n = 256;
+  const double unit = 20 * std::log10(517.7551 / 32767.0);  // a sample of 1
+  const std::vector<float> quiet = SineSpectrum(n, 10.0f);
+  SpectralPeakRecord rec{0.0f};
+  EXPECT_NEAR(MeterSpectrumPeak(nullptr, nullptr, quiet.data(), n, &rec, 0), unit + 20.0, 0.01);
+  EXPECT_EQ(rec.peak, 0.0f);
+  // The record's running peak counts when it is larger.
+  rec.peak = 20.0f;
+  EXPECT_NEAR(MeterSpectrumPeak(nullptr, nullptr, quiet.data(), n, &rec, 0), unit + 26.0206, 0.01);
+  const std::vector<float> loud = SineSpectrum(n, 100.0f);  // above full scale
+  EXPECT_FLOAT_EQ(MeterSpectrumPeak(nullptr, nullptr, loud.data(), n, nullptr, 0), 2.0f);
+  EXPECT_FLOAT_EQ(MeterSpectrumPeak(nullptr, nullptr, loud.data(), n, nullptr, 1), 0.0f);
+
+  // The gained path: power far below a clears every bin, b keeps a share.
+  std::vector<float> power(n, 1.0f);
+  EXPECT_NEAR(MeterGainedSpectrum(nullptr, nullptr, quiet.data(), n, &rec, power.data(), 0, 0, 1, 0), unit + 20.0,
+              0.01);
+  EXPECT_FLOAT_EQ(MeterGainedSpectrum(nullptr, nullptr, quiet.data(), n, &rec, power.data(), 5, 0, 1, 0), -140.0f);
+  EXPECT_NEAR(MeterGainedSpectrum(nullptr, nullptr, quiet.data(), n, &rec, power.data(), 5, 0.5f, 1, 0),
+              unit + 20.0 - 6.0206, 0.01);
+  rec.peak = -40.0f;  // the most negative sample so far
+  EXPECT_NEAR(MeterGainedSpectrum(nullptr, nullptr, quiet.data(), n, &rec, power.data(), 0, 0, 1, 0),
+              unit + 32.0412, 0.01);
+  EXPECT_EQ(rec.peak, 0.0f);
+}
+
+TEST(DspSpectralKernels, InputMeterNeedsAPositionOrTheNoDrawFlag) {
+  const std::vector<float> block = {100.0f, -3276.7f, 5.0f};
+  LevelMeterRecord meter{0, 0, 0.0f, 0, 0};
+  float level = 99.0f;
+  EXPECT_FALSE(MeterInputLevel(nullptr, &meter, block.data(), 3, 0, 1.0f, 0, nullptr, nullptr, &level));
+  EXPECT_EQ(level, 99.0f);
+  EXPECT_TRUE(MeterInputLevel(nullptr, &meter, block.data(), 3, 0x10, 1.0f, 0, nullptr, nullptr, &level));
+  EXPECT_NEAR(level, -20.0f, 1e-3);
+  meter.x = 40;
+  SpectralMeterRecord rec{};
+  EXPECT_TRUE(MeterInputLevel(nullptr, &meter, block.data(), 3, 0, 10.0f, 0, nullptr, &rec, &level));
+  EXPECT_NEAR(level, 0.0f, 1e-3);
+  EXPECT_NEAR(rec.level, 0.0f, 1e-3);
 }
 
 }  // namespace
