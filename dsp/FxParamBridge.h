@@ -178,5 +178,11 @@ struct DspObject {
   DspFormantState formant{};
   float spectrumRange[2] = {};
   float* spectrumBuffer = nullptr;  // the analysis set-up's spectrum
+  // The analysis display: switched on, its own spectrum buffer, and the
+  // effect whose analysis block it fills when the bound one cannot serve.
+  bool displayOn = false;
+  float* displayBuffer = nullptr;
+  int displayBufferLength = 0;
+  IFxBridgeEffect* fallbackEffect = nullptr;
   FxParamBridge* bridge;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/Fft.h"
+#include "dsp/FxParamBridge.h"
 #include "dsp/LevelMeter.h"
 #include "platform/outside/Tarsel/Tarsel.h"
 
@@ -315,4 +316,24 @@ float MeterGainedSpectrum(HWND window, LevelMeterRecord* meter, const float* spe
   DrawMeter(window, meter, level, flags);
   if (record != nullptr) record->peak = 0.0f;
   return level;
+}
+
+bool FeedAnalysisDisplay(int n, const float* s1, const float* s2, DspObject* dsp) {
+  if (dsp == nullptr) return false;
+  const int half = n / 2;
+  IFxBridgeEffect* effect = dsp->bridge->Effect();
+  if (effect == nullptr || effect == dsp->slots.owner || effect->BridgeIsRoomConvolution())
+    effect = dsp->fallbackEffect;
+  float* area = effect != nullptr ? effect->BridgeDataBlock(13, half) : nullptr;
+  int areaLength = half;
+  if (area == nullptr) {
+    area = dsp->bridge->GetAnalysisBufferById(13, half);
+    // The state's own buffers hold 2500 floats; an effect's block was grown.
+    if (area == dsp->denoise.analysebuffer || area == dsp->denoise.nbqKanal1 || area == dsp->denoise.nbqKanal2)
+      areaLength = kDenoiseBufferLength;
+  }
+  if (!dsp->displayOn || s1 == nullptr || s2 == nullptr || half <= 0) return false;
+  if (area != nullptr) std::copy(s2, s2 + std::min(half, areaLength), area);
+  if (dsp->displayBuffer != nullptr) std::copy(s1, s1 + std::min(half, dsp->displayBufferLength), dsp->displayBuffer);
+  return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/win32/base/Types.h"
 
 struct LevelMeterRecord;
+struct DspObject;
 
 // Per-bin smoothing over time, bins 0 .. n/2 - 1: a value below the state
 // falls with weight fall / 100 on the state, one at or above it rises with
@@ -100,3 +101,12 @@ float MeterSpectrumPeak(HWND window, LevelMeterRecord* meter, const float* spect
 // + b, from the most negative sample (starting from the record's).
 float MeterGainedSpectrum(HWND window, LevelMeterRecord* meter, const float* spectrum, int n,
                           SpectralPeakRecord* record, const float* power, float a, float b, float c, int flags);
+
+// Hands two spectra (n/2 floats each) to the DSP object's analysis display:
+// s2 into the analysis block (data id 13) of the bound effect (the object's
+// fall-back effect when there is none, it is the object's owner or it is
+// the room convolution; the bridge's buffer when neither has one), s1 into
+// the display's own buffer. Copies are cut to the buffers' lengths. False
+// (nothing copied) without an object, with the display off or a spectrum
+// missing.
+bool FeedAnalysisDisplay(int n, const float* s1, const float* s2, DspObject* dsp);

@@ -1,6 +1,7 @@
 // The parameter bridge against a scripted effect: key tables (ids and
 // fall-back fields), empty slots, bypass keys and ids, write-through versus
-// fall-back writes, the selection dispatch, and the analysis buffers.
+// fall-back writes, the selection dispatch, the analysis buffers and the
+// display feed.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dsp/FxParamBridge.h"
+#include "dsp/SpectralKernels.h"
 
 namespace {
 
@@ -373,6 +375,55 @@ TEST(DspFxParamBridge, AnalysisBuffersAndData) {
   b.SendParamData(40, data, sizeof data);
   EXPECT_TRUE(headphone.changed.empty());
   EXPECT_EQ(formant.changed.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DspFxParamBridge, FeedAnalysisDisplayChoosesTheBlock) {
+  const int n = 8;
+  const float s1[4] = {1, 2, 3, 4};
+  const float s2[4] = {5, 6, 7, 8};
+  EXPECT_FALSE(FeedAnalysisDisplay(n, s1, s2, nullptr));
+  DspObject dsp;
+  float display[4] = {};
+  dsp.displayBuffer = display;
+  dsp.displayBufferLength = 4;
+  EXPECT_FALSE(FeedAnalysisDisplay(n, s1, s2, &dsp));  // display off
+  EXPECT_EQ(display[0], 0.0f);
+  dsp.displayOn = true;
+  EXPECT_FALSE(FeedAnalysisDisplay(n, s1, nullptr, &dsp));
+  // No effect anywhere: the denoiser state's analysis buffer.
+  EXPECT_TRUE(FeedAnalysisDisplay(n, s1, s2, &dsp));
+  EXPECT_EQ(dsp.denoise.analysebuffer[3], 8.0f);
+  EXPECT_EQ(display[3], 4.0f);
+
+  // The bound effect's block, unless that effect is the owner: then the fall-back's.
+  FakeEffect bound, fallBack;
+  bound.blocks[13] = std::vector<float>(1, 0.0f);
+  fallBack.blocks[13] = std::vector<float>(1, 0.0f);
+  dsp.bridge->SetEffect(&bound);
+  dsp.fallbackEffect = &fallBack;
+  EXPECT_TRUE(FeedAnalysisDisplay(n, s1, s2, &dsp));
+  EXPECT_EQ(bound.blocks[13], (std::vector<float>{5, 6, 7, 8}));
+  EXPECT_EQ(fallBack.blocks[13].size(), 1u);
+  dsp.slots.owner = &bound;
+  EXPECT_TRUE(FeedAnalysisDisplay(n, s2, s1, &dsp));
+  EXPECT_EQ(fallBack.blocks[13], (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(bound.blocks[13], (std::vector<float>{5, 6, 7, 8}));
+
+  // Long spectra are cut to the state buffer and the display buffer.
+  DspObject plain;
+  plain.displayOn = true;
+  plain.displayBuffer = display;
+  plain.displayBufferLength = 2;
+  display[2] = -1.0f;
+  std::vector<float> big(3000, 9.0f);
+  EXPECT_TRUE(FeedAnalysisDisplay(6000, big.data(), big.data(), &plain));
+  EXPECT_EQ(plain.denoise.analysebuffer[kDenoiseBufferLength - 1], 9.0f);
+  EXPECT_EQ(display[1], 9.0f);
+  EXPECT_EQ(display[2], -1.0f);
 }
 
 }  // namespace
