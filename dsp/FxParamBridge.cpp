@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cwchar>
 
+#include "dsp/Multiband.h"
+
 namespace {
 
 enum class Kind { Float, Int16, Int32, None, Bypass };
@@ -424,4 +426,14 @@ void FxParamBridge::SendParamData(int id, const void* data, int length) {
   const DspEngineSlots& s = m_object->slots;
   IFxBridgeEffect* effect = s.room ? s.room : s.convolution2 ? s.convolution2 : s.headphone ? s.headphone : s.formant;
   if (effect != nullptr) effect->BridgeSendData(id, data, length);
+}
+
+DspObject* MBFXObject::Dsp() {
+  if (m_dsp == nullptr) m_dsp = new DspObject;
+  return m_dsp;
+}
+
+void MBFXObject::ReleaseDsp() {
+  delete m_dsp;
+  m_dsp = nullptr;
 }

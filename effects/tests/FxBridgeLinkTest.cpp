@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/FxParamBridge.h"
+#include "effects/AdvancedDynamics.h"
 #include "effects/EffectParameters.h"
 #include "effects/FxBridgeLink.h"
 #include "effects/tests/TestEffects.h"
@@ -99,6 +100,29 @@ TEST(FxBridgeLink, BlocksAndDataParameters) {
   b.SendParamData(13, data, sizeof data);
   EXPECT_EQ(gain.paramChanges, changes + 1);
   EXPECT_EQ(grown[0], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The dynamics effect sits in its dynamics object's dynamics slot: the
+// engine's keys read and write the effect's parameters.
+TEST(FxBridgeLink, AdvancedDynamicsBindsItsSlot) {
+  auto* fx = new VIzeReredozu(237);
+  ASSERT_NE(fx->GetDynamicsObject(), nullptr);
+  DspObject* dsp = fx->GetDynamicsObject()->Dsp();
+  ASSERT_NE(dsp, nullptr);
+  FxParamBridge& b = *dsp->bridge;
+  ASSERT_NE(b.Effect(), nullptr);
+  EXPECT_EQ(b.GetDynamicsParam(L"ratio"), fx->GetParamValueById(1));
+  EXPECT_EQ(b.GetDynamicsParam(L"attack"), 20.0f);
+  b.SetDynamicsParam(L"ratio", 4.0f, true);
+  EXPECT_EQ(fx->GetParamValueById(1), 4.0f);
+  b.SetDynamicsParam(L"bypass", 1.0f, false);
+  EXPECT_TRUE(fx->IsBypassed());
+  EXPECT_EQ(b.GetDynamicsParam(L"bypass"), 1.0f);
+  fx->Release();
 }
 
 }  // namespace
