@@ -300,8 +300,8 @@ TEST(DspSpectralKernels, ProcessedSpectrumLowersNoiseAndKeepsTone) {
   ASSERT_EQ(ref.size(), size_t(2 * n));
   const double scale = ref[toneBin];
   for (int i = 0; i < n; ++i) {
-    EXPECT_NEAR(plain[i], ref[i], 1e-3 * scale) << i;
-    EXPECT_NEAR(processed[i], ref[n + i], 1e-3 * scale) << i;
+    EXPECT_NEAR(plain[i], ref[i], 2e-5 * scale) << i;
+    EXPECT_NEAR(processed[i], ref[n + i], 2e-5 * scale) << i;
   }
   // The tone stays within 0.5 dB; the noise away from it drops by 20 dB or more.
   EXPECT_NEAR(20 * std::log10(processed[toneBin] / plain[toneBin]), 0.0, 0.5);
