@@ -120,13 +120,13 @@ TEST(DspSpectralKernels, IslandsClearedOnlyWhenQuietAndIsolated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
     std::vector<float> copy(n / 2 + 1, 0.0f);
-    std::vector<float> spec(n / 2 + 1, 5.0f);
+    std::vector<float> spectrum(n / 2 + 1, 5.0f);
     std::vector<float> ref(n / 2 + 1, c.ref);
     for (int j = 0; j < c.width; ++j) copy[static_cast<size_t>(c.at + j)] = 1.0f;
-    SuppressSpectralIslands(copy.data(), spec.data(), ref.data(), n, 0);
+    SuppressSpectralIslands(copy.data(), spectrum.data(), ref.data(), n, 0);
     for (int k = 0; k <= n / 2; ++k) {
       const bool inIsland = k >= c.at && k < c.at + c.width;
-      EXPECT_EQ(spec[k], c.cleared && inIsland ? 1e-5f : 5.0f) << k;
+      EXPECT_EQ(spectrum[k], c.cleared && inIsland ? 1e-5f : 5.0f) << k;
     }
   }
 }
