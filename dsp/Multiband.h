@@ -194,10 +194,15 @@ void RunDynamicsBlock(MBFXCore* core, int floatOutput, int restart, int frames);
 void TransferDynamicsParams(MBFXCore* core);
 
 // The dynamics object of an effect: one owned core of kind 7.
+struct DspObject;
+
 class MBFXObject {
 public:
   MBFXObject() = default;
-  ~MBFXObject() { DestroyForDynamics(); }
+  ~MBFXObject() {
+    DestroyForDynamics();
+    ReleaseDsp();
+  }
   MBFXObject(const MBFXObject&) = delete;
   MBFXObject& operator=(const MBFXObject&) = delete;
 
@@ -215,7 +220,12 @@ public:
   void DestroyForDynamics();
   MBFXCore* Core() const { return m_core; }
   bool HoldsLookAheadRing() const { return m_core && m_core->settings.holdsLookAheadRing; }
+  // The engine slots, fall-back records and parameter bridge
+  // (FxParamBridge.h); made on first use, freed with the object.
+  DspObject* Dsp();
 
 private:
+  void ReleaseDsp();
   MBFXCore* m_core = nullptr;
+  DspObject* m_dsp = nullptr;
 };

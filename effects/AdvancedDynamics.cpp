@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/FxParamBridge.h"
 #include "effects/EffectBlockBuffer.h"
 
 namespace {
@@ -84,6 +85,10 @@ bool VIzeReredozu::EnsureDynamicsObject() {
       return false;
     }
     m_dynamics = object;
+    DspObject* dsp = object->Dsp();
+    dsp->slots.owner = &m_bridgeLink;
+    dsp->slots.dynamics = &m_bridgeLink;
+    dsp->bridge->SetEffect(&m_bridgeLink);
   }
   m_dynamics->AttachDynamics(this);
   return true;

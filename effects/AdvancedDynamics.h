@@ -7,6 +7,7 @@
 
 #include "dsp/Multiband.h"
 #include "effects/AudioEffect.h"
+#include "effects/FxBridgeLink.h"
 
 class VIzeReredozu : public CAudioEffect, public IMultibandEffectLink {
 public:
@@ -48,5 +49,8 @@ private:
 
   int m_effectId;
   MBFXObject* m_dynamics = nullptr;
+  // This effect in its dynamics object's dynamics slot and as the bridge's
+  // own effect.
+  CAudioEffectBridgeLink m_bridgeLink{this};
   bool m_transferring = false;
 };
