@@ -150,6 +150,12 @@ TEST_F(PlaylistPropertiesRun, ThePassedOnArtistIsInEveryEntrysFileAfterOneQuesti
     // Only the chosen field is passed on.
     EXPECT_NE(tags.find("TALB=Erstes"), std::string::npos) << tags;
     EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetEntryFileInfo(int(i))->GetArtist())), L"Berta");
+    if (HaveTool("ffprobe")) {
+      const auto probed = RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags=artist", "-of",
+                                   "default=noprint_wrappers=1:nokey=1", files[i]});
+      EXPECT_EQ(probed.exitCode, 0u) << probed.output;
+      EXPECT_EQ(probed.output.substr(0, probed.output.find_last_not_of("\r\n") + 1), "Berta");
+    }
   }
   EXPECT_TRUE(list->IsModified());
   // The playlist took the edited record.
