@@ -9,6 +9,7 @@
 #include "media/dialogs/tests/SkinnedControls.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,27 @@ bool RecordQuestion(int count, int silentUpTo, int askedAlwaysAbove, UINT textId
   return g_answer;
 }
 void RecordInformation(UINT textId, CWnd*) { g_informed.push_back(textId); }
+
+// The program's question box: its text kept, answered yes from a timer of
+// its modal loop.
+HWND g_dialog = nullptr;
+UINT_PTR g_boxTimer = 0;
+std::vector<std::wstring> g_boxTexts;
+BOOL CALLBACK FindBox(HWND hwnd, LPARAM) {
+  if (hwnd == g_dialog || !::IsWindowVisible(hwnd) || ::GetDlgItem(hwnd, IDYES) == nullptr) return TRUE;
+  for (HWND c = ::GetWindow(hwnd, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t text[512] = {};
+    ::GetWindowTextW(c, text, 512);
+    if (std::wstring(text).find(L"Dateien") != std::wstring::npos) g_boxTexts.push_back(text);
+  }
+  ::KillTimer(nullptr, g_boxTimer);
+  g_boxTimer = 0;
+  ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+  return FALSE;
+}
+void CALLBACK AnswerBoxYes(HWND, UINT, UINT_PTR, DWORD) {
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindBox, 0);
+}
 
 struct Owner final : ISetupPlaylistOwner {
   int GetCrossfadeTime() override { return 0; }
@@ -161,6 +183,28 @@ TEST_F(PlaylistPropertiesRun, ThePassedOnArtistIsInEveryEntrysFileAfterOneQuesti
   // The playlist took the edited record.
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetOwnRecord().GetAlbum())), L"Zweites");
   EXPECT_EQ(ReadBytes(bystander), untouched);
+}
+
+TEST_F(PlaylistPropertiesRun, TheProgramsQuestionNamesTheEntryCountAndItsYesWrites) {
+  AddEntries(2);
+  mfc_dialog_test::Owner window;
+  window.Steps({[&](HWND d) {
+    SetText(d, CFileProperties::IDC_ARTIST, L"Berta");
+    Check(d, CFileProperties::IDC_CHK_ARTIST);
+    g_dialog = d;
+    g_boxTexts.clear();
+    g_boxTimer = ::SetTimer(nullptr, 0, 15, &AnswerBoxYes);
+    Click(d, IDOK);
+  }});
+  EXPECT_EQ(ShowPlaylistProperties(window.wnd(), list, PlaylistPropertiesPrompts{nullptr, &RecordInformation}),
+            EPlaylistPropertiesResult::eApplied);
+  if (g_boxTimer != 0) ::KillTimer(nullptr, g_boxTimer);
+  g_boxTimer = 0;
+  EXPECT_EQ(g_boxTexts, std::vector<std::wstring>{L"Diese Aktion betrifft 2 Dateien. Fortfahren?"});
+  for (const std::string& file : files) {
+    const std::string tags = Mutagen(file);
+    EXPECT_NE(tags.find("TPE1=Berta"), std::string::npos) << tags;
+  }
 }
 
 TEST_F(PlaylistPropertiesRun, OneEntryIsChangedWithoutAQuestion) {
