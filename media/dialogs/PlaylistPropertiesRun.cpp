@@ -67,7 +67,8 @@ EPlaylistPropertiesResult ShowPlaylistProperties(CWnd* parent, ISetupPlaylist* p
     CWriteContentInfo writer(count > 1, true);
     for (int i = 0; i < count; ++i) {
       CFileInfo* entry = list->GetEntryFileInfo(i);
-      if (entry == nullptr || entry->IsVirtual()) continue;
+      // The writer itself refuses records without a file of their own.
+      if (entry == nullptr) continue;
       for (const auto& field : passOn)
         if (field.chosen != 0) dialog.ApplyToFileInfo(entry, field.command);
       writer.WriteTags(entry);
