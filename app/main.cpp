@@ -17,6 +17,7 @@
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
+#include "media/dialogs/PlaylistPropertiesRun.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/WinApp.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
   InstallFileInfoLibrary();
   // The similarity playlist generator of the main window's generate road.
   InstallPlaylistGenerator();
+  // The main window's playlist properties: the dialog and the tag write-back.
+  InstallPlaylistProperties();
   // The main window's iTunes import runs the scan engine's; its
   // synchronisation the iTunes application access.
   SetITunesImportRunner(&ImportITunesLibrary);

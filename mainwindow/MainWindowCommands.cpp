@@ -10,6 +10,7 @@
 #include "mainwindow/ImportMusicCommand.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "platform/win32/process/ShellExecute.h"
@@ -144,6 +145,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return RunImportITunesCommand(window);
     case kCmdSyncITunes:  // "Mit iTunes-Datenbank abgleichen..."
       return RunSyncITunesCommand(window);
+    case kCmdPlaylistProperties:
+    case kCmdPlaylistPropertiesMenu:
+      return RunPlaylistPropertiesCommand(window);
     case 35122:  // "Media Center": taken, nothing to do
       return true;
     case 34235:  // "Name aus Datei-Information"
