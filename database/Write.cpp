@@ -2,6 +2,7 @@
 #include "database/detail/EngineSlots.h"
 
 #include <cmath>
+#include <cwctype>
 #include <new>
 
 #include "database/Condition.h"
@@ -455,16 +456,30 @@ void CWrite::CompleteLocation() {
         s.fileSystemName = OvString();
       } else {
         OvString driveRoot;
+        const wchar_t letter = root.IsEmpty() ? L'?' : static_cast<wchar_t>(towupper(root[0]));
         driveRoot.Format(L"%c:\\", root.IsEmpty() ? L'?' : root[0]);
         wchar_t name[261] = {}, fileSystem[261] = {};
         DWORD serial = 0;
-        if (!GetVolumeInformationW(driveRoot, name, 260, &serial, nullptr, nullptr, fileSystem, 260)) {
+        CVolumeMemo& memo = m_volumeMemo;
+        if (memo.active && memo.letter != 0 && memo.letter == letter) {
+          s.location = memo.location;
+          s.volumeSerial = memo.serial;
+          s.volumeName = memo.name;
+          s.fileSystemName = memo.fileSystem;
+        } else if (!GetVolumeInformationW(driveRoot, name, 260, &serial, nullptr, nullptr, fileSystem, 260)) {
           CLogEntry(3) << L"CWrite::Execute_intern could not get volume info for: " << driveRoot;
         } else {
           s.location = static_cast<int32_t>(GetVolumeManager().GetLocation(driveRoot));
           s.volumeSerial = static_cast<uint32_t>(serial);
           s.volumeName = OvString(name);
           s.fileSystemName = OvString(fileSystem);
+          if (memo.active && letter >= L'A' && letter <= L'Z') {
+            memo.letter = letter;
+            memo.location = s.location.Get();
+            memo.serial = s.volumeSerial.Get();
+            memo.name = s.volumeName.Get();
+            memo.fileSystem = s.fileSystemName.Get();
+          }
         }
       }
       if (find != INVALID_HANDLE_VALUE) FindClose(find);

@@ -160,3 +160,64 @@ TEST(DbLocationProbe, AVanishedFileIsMarkedWhenItsTimeIsGiven) {
   EXPECT_EQ(Scalar("SELECT bin_and(C_FileFlags,8) FROM T_Files WHERE C_FileID=" + std::to_string(id)), "8");
   EXPECT_EQ(Scalar("SELECT C_UsageCounter FROM T_Files WHERE C_FileID=" + std::to_string(id)), "0");
 }
+
+TEST(DbLocationProbe, QueuedRecordsOnTwoDrivesKeepTheirOwnVolumes) {
+  // One known folder on each drive, its first file written alone.
+  struct Volume {
+    DWORD location = 0, serial = 0;
+    std::string name;
+  };
+  auto volumeOf = [](int id) {
+    Volume v;
+    TOVDBPtr<IOVDBDataSet> row = ReadBack(id);
+    EXPECT_TRUE(row);
+    if (!row) return v;
+    EXPECT_EQ(row->GetLocation(v.location), 0);
+    EXPECT_EQ(row->GetVolumeSerial(v.serial), 0);
+    CString name;
+    EXPECT_EQ(row->GetVolumeName(name), 0);
+    v.name = Narrow(static_cast<const wchar_t*>(name));
+    return v;
+  };
+  const char drives[] = {'D', 'E'};
+  Volume alone[2];
+  TOVDBPtr<IOVDBWrite> object = NewWrite();
+  CWrite& write = static_cast<CWrite&>(*object);
+  for (int d = 0; d < 2; ++d) {
+    MakeFile(drives[d], "ProbeMix/first.mp3");
+    const std::wstring path = std::wstring(1, static_cast<wchar_t>(drives[d])) + L":\\ProbeMix\\first.mp3";
+    ASSERT_EQ(write.SetPath(path.c_str()), 0);
+    ASSERT_EQ(write.Execute(), 0) << LastError();
+    int id = 0;
+    ASSERT_EQ(write.GetFileID(id), 0);
+    ASSERT_EQ(write.Commit(), 0);
+    alone[d] = volumeOf(id);
+  }
+  ASSERT_NE(alone[0].serial, alone[1].serial);
+
+  // Records of both drives in turn, queued into one block.
+  const int records = 8;
+  for (int i = 0; i < records; ++i) {
+    const int d = i % 2;
+    const std::string name = "q" + std::to_string(i) + ".mp3";
+    MakeFile(drives[d], "ProbeMix/" + name);
+    const std::wstring path = std::wstring(1, static_cast<wchar_t>(drives[d])) + L":\\ProbeMix\\" +
+                              sonvera::win32::Utf8ToWide(name);
+    ASSERT_EQ(write.SetPath(path.c_str()), 0);
+    const LONGLONG when = 130000000000000000LL + i;
+    write.SetLastWriteTime(&when);
+    ASSERT_EQ(write.QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  ASSERT_EQ(write.ExecuteQueued(&results), 0) << LastError();
+  ASSERT_EQ(write.Commit(), 0);
+  ASSERT_EQ(results.size(), static_cast<size_t>(records));
+  for (int i = 0; i < records; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(results[i].result, 0);
+    const Volume v = volumeOf(results[i].fileID);
+    EXPECT_EQ(v.location, alone[i % 2].location);
+    EXPECT_EQ(v.serial, alone[i % 2].serial);
+    EXPECT_EQ(v.name, alone[i % 2].name);
+  }
+}
