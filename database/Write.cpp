@@ -2,6 +2,7 @@
 #include "database/detail/EngineSlots.h"
 
 #include <cmath>
+#include <cwctype>
 #include <new>
 
 #include "database/Condition.h"
@@ -45,6 +46,26 @@ void OrInto(COptional<T>& target, T bits) {
 
 int64_t FileTimeValue(const FILETIME& time) {
   return static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+
+// Whether FindFirstFileW takes `name` as a plain name, found as the path
+// resolves: no wildcard (`*`, `?` and the DOS forms `<`, `>`, `"`), no
+// character that it refuses or that no name holds raw (`:`, `|`, control
+// characters), and no trailing dot or space, which make it a pattern or are
+// trimmed. For such a name a look-up of the path's attributes finds exactly
+// what FindFirstFileW finds, without a handle and the sorted listing.
+bool IsPlainFileName(const OvString& name) {
+  const int length = name.GetLength();
+  if (length == 0) return false;
+  const wchar_t last = name[length - 1];
+  if (last == L'.' || last == L' ') return false;
+  for (int i = 0; i < length; ++i) {
+    const wchar_t c = name[i];
+    if (c < 32 || c == L'*' || c == L'?' || c == L'<' || c == L'>' || c == L'"' || c == L':' || c == L'|' ||
+        c == L'\\' || c == L'/')
+      return false;
+  }
+  return true;
 }
 
 HRESULT CreateWriteOnMap(CDBAccessMap& map, IOVDBWrite** out) {
@@ -405,8 +426,18 @@ void CWrite::CompleteLocation() {
                      !(s.location.IsSet() && (s.location.Get() < 1 || s.location.Get() > 3));
   if (probe) {
     WIN32_FIND_DATAW found{};
-    HANDLE find = FindFirstFileW(path, &found);
-    if (find == INVALID_HANDLE_VALUE) {
+    // The scan gives the time it read: then only the file's presence
+    // counts, which its attributes tell as well as a search handle.
+    const bool attributesOnly = v.lastWriteTime.IsSet() && IsPlainFileName(s.fileName.Get());
+    HANDLE find = INVALID_HANDLE_VALUE;
+    bool present = false;
+    if (attributesOnly) {
+      present = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    } else {
+      find = FindFirstFileW(path, &found);
+      present = find != INVALID_HANDLE_VALUE;
+    }
+    if (!present) {
       const DWORD error = GetLastError();
       // A record of a block: the single path probes again and marks it.
       if (m_bBatchProbe) Fail(context, L"file not found", OVDB_E_FAIL);
@@ -425,19 +456,33 @@ void CWrite::CompleteLocation() {
         s.fileSystemName = OvString();
       } else {
         OvString driveRoot;
+        const wchar_t letter = root.IsEmpty() ? L'?' : static_cast<wchar_t>(towupper(root[0]));
         driveRoot.Format(L"%c:\\", root.IsEmpty() ? L'?' : root[0]);
         wchar_t name[261] = {}, fileSystem[261] = {};
         DWORD serial = 0;
-        if (!GetVolumeInformationW(driveRoot, name, 260, &serial, nullptr, nullptr, fileSystem, 260)) {
+        CVolumeMemo& memo = m_volumeMemo;
+        if (memo.active && memo.letter != 0 && memo.letter == letter) {
+          s.location = memo.location;
+          s.volumeSerial = memo.serial;
+          s.volumeName = memo.name;
+          s.fileSystemName = memo.fileSystem;
+        } else if (!GetVolumeInformationW(driveRoot, name, 260, &serial, nullptr, nullptr, fileSystem, 260)) {
           CLogEntry(3) << L"CWrite::Execute_intern could not get volume info for: " << driveRoot;
         } else {
           s.location = static_cast<int32_t>(GetVolumeManager().GetLocation(driveRoot));
           s.volumeSerial = static_cast<uint32_t>(serial);
           s.volumeName = OvString(name);
           s.fileSystemName = OvString(fileSystem);
+          if (memo.active && letter >= L'A' && letter <= L'Z') {
+            memo.letter = letter;
+            memo.location = s.location.Get();
+            memo.serial = s.volumeSerial.Get();
+            memo.name = s.volumeName.Get();
+            memo.fileSystem = s.fileSystemName.Get();
+          }
         }
       }
-      FindClose(find);
+      if (find != INVALID_HANDLE_VALUE) FindClose(find);
     }
   }
 

@@ -350,6 +350,19 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   int m_nRecordsPerBlock = 16;
   size_t m_nWrittenByBlocks = 0;
   bool m_bBatchProbe = false;  // a probe that finds no file fails instead of marking it missing
+  // The volume of a drive letter as the records of one block asked for it:
+  // they are completed one right after the other, so the first record's
+  // answer stands for the others on the same letter. Only while a block is
+  // put together (`active`); cleared before and after each block.
+  struct CVolumeMemo {
+    bool active = false;
+    wchar_t letter = 0;  // 0: nothing kept
+    int32_t location = 0;
+    uint32_t serial = 0;
+    OvString name;
+    OvString fileSystem;
+  };
+  CVolumeMemo m_volumeMemo;
 };
 
 }  // namespace ovdba

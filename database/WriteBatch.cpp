@@ -121,11 +121,18 @@ void CWrite::RunBlocks(CBatchRound& round) {
            L"|" + Upper(s.directory.Get());
   };
   size_t next = 0;
+  struct CMemoScope {
+    CVolumeMemo& memo;
+    explicit CMemoScope(CVolumeMemo& m) : memo(m) { memo = CVolumeMemo{}; }
+    ~CMemoScope() { memo = CVolumeMemo{}; }
+  };
   while (next < round.pending.size()) {
     std::vector<CInBlock> chunk;
     std::deque<CSqlStream> storage;
     std::vector<const CSqlStream*> parts;
     std::set<std::wstring> files;  // a file twice goes into the next block: the second sees the first
+    CMemoScope volumes(m_volumeMemo);
+    m_volumeMemo.active = true;
     while (next < round.pending.size() && chunk.size() < static_cast<size_t>(m_nRecordsPerBlock)) {
       const size_t index = round.pending[next];
       const CState& given = (*round.records)[index];
@@ -177,6 +184,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
       files.insert(fileKey);
       chunk.push_back({index, m_state});
     }
+    m_volumeMemo = CVolumeMemo{};  // the block's records are complete
     if (chunk.empty()) continue;
 
     std::vector<char> answered(chunk.size(), 0);

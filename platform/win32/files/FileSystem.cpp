@@ -624,7 +624,14 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     return INVALID_FILE_ATTRIBUTES;
   }
   std::string host;
-  if (!MapToHostPath(lpFileName, MapPurpose::Existing, host)) return INVALID_FILE_ATTRIBUTES;
+  struct stat st;
+  bool found = false;
+  if (!detail::MapToHostPathStat(lpFileName, static_cast<int>(MapPurpose::Existing), host, &st, &found))
+    return INVALID_FILE_ATTRIBUTES;
+  // The mapping's lstat of a file that is no link is the file's own stat:
+  // no second look at it. Links are followed and folders looked at as
+  // before (a drive's root is stat'ed by the mapping, not lstat'ed).
+  if (found && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) return detail::AttributesOfKnown(host, st, false);
   return detail::AttributesOfPath(host);
 }
 

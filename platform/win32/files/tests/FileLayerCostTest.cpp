@@ -42,6 +42,8 @@ constexpr int kOpenReadCloseCalls = 9;
 // GetFileAttributesExW: the path's lstat, one statx for the times, the
 // attribute xattr.
 constexpr int kAttributeCalls = 3;
+// GetFileAttributesW of a file: the path's lstat and the attribute xattr.
+constexpr int kPlainAttributeCalls = 2;
 // GetVolumeInformationW and GetDriveTypeW of a drive root: for each, a stat
 // of the root and one poll of the mount table for changes.
 constexpr int kVolumeCalls = 4;
@@ -103,6 +105,7 @@ TEST(FilesCost, HostCallsPerFileDoNotGrowWithDepth) {
   auto open = CallsBetween(text, "/sonvera-mark/open-begin", "/sonvera-mark/open-end");
   auto attributes = CallsBetween(text, "/sonvera-mark/open-end", "/sonvera-mark/attributes-end");
   auto volume = CallsBetween(text, "/sonvera-mark/attributes-end", "/sonvera-mark/volume-end");
+  auto plainAttributes = CallsBetween(text, "/sonvera-mark/volume-end", "/sonvera-mark/plain-attributes-end");
   // The section holds the open and the read themselves.
   auto has = [](const std::vector<std::string>& calls, const std::string& what) {
     return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.find(what) != std::string::npos; });
@@ -112,8 +115,10 @@ TEST(FilesCost, HostCallsPerFileDoNotGrowWithDepth) {
   EXPECT_LE(open.size(), static_cast<size_t>(kOpenReadCloseCalls)) << Describe(open);
   EXPECT_LE(attributes.size(), static_cast<size_t>(kAttributeCalls)) << Describe(attributes);
   EXPECT_LE(volume.size(), static_cast<size_t>(kVolumeCalls)) << Describe(volume);
+  ASSERT_TRUE(has(plainAttributes, "Track.mp3")) << Describe(plainAttributes);
+  EXPECT_LE(plainAttributes.size(), static_cast<size_t>(kPlainAttributeCalls)) << Describe(plainAttributes);
   // Nothing of this reads the mount table, sysfs or the label folder again.
-  for (const auto* calls : {&open, &attributes, &volume})
+  for (const auto* calls : {&open, &attributes, &volume, &plainAttributes})
     for (const std::string& c : *calls) {
       EXPECT_EQ(c.find("/proc/self/mounts"), std::string::npos) << c;
       EXPECT_EQ(c.find("/sys/"), std::string::npos) << c;

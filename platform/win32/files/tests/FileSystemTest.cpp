@@ -12,6 +12,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/tests/FilesTestUtil.h"
 
 using namespace sonvera::win32;
@@ -214,6 +215,63 @@ TEST(FilesAttributes, ReadOnlyHiddenSystemNormal) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(FilesAttributes, PlainAndExtendedCallsAgree) {
+  // GetFileAttributesW takes a file's attributes from the path's own look-up;
+  // GetFileAttributesExW reads them anew: both must tell the same of every
+  // kind of item, found by its exact name or in another case.
+  std::string dir = FreshHostDir("attr-agree");
+  WriteHostFile(dir + "/plain.mp3", "x");
+  WriteHostFile(dir + "/.hidden.mp3", "x");
+  WriteHostFile(dir + "/marked.mp3", "x");
+  WriteHostFile(dir + "/readonly.mp3", "x");
+  EnsureHostDir(dir + "/folder", 0755);
+  ASSERT_EQ(symlink((dir + "/plain.mp3").c_str(), (dir + "/link.mp3").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/folder").c_str(), (dir + "/folderlink").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/nothing").c_str(), (dir + "/dangling.mp3").c_str()), 0);
+  const std::wstring base = Win(dir);
+  ASSERT_TRUE(SetFileAttributesW((base + L"\\marked.mp3").c_str(), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY));
+  ASSERT_EQ(chmod((dir + "/readonly.mp3").c_str(), 0444), 0);
+  struct Case {
+    std::wstring name;
+    DWORD expected;  // INVALID_FILE_ATTRIBUTES: not there
+  };
+  const DWORD stored = GetFileAttributesW((base + L"\\marked.mp3").c_str());
+  const std::vector<Case> cases = {
+      {L"plain.mp3", FILE_ATTRIBUTE_ARCHIVE},
+      {L"PLAIN.MP3", FILE_ATTRIBUTE_ARCHIVE},
+      {L".hidden.mp3", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+      {L"marked.mp3", stored},
+      {L"readonly.mp3", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
+      {L"link.mp3", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE},
+      {L"folder", FILE_ATTRIBUTE_DIRECTORY},
+      {L"FOLDER", FILE_ATTRIBUTE_DIRECTORY},
+      {L"folderlink", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+      {L"missing.mp3", INVALID_FILE_ATTRIBUTES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.name));
+    const std::wstring path = base + L"\\" + c.name;
+    const DWORD plain = GetFileAttributesW(path.c_str());
+    const DWORD plainError = plain == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+    EXPECT_EQ(plain, c.expected);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const BOOL extended = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    if (c.expected == INVALID_FILE_ATTRIBUTES) {
+      EXPECT_FALSE(extended);
+      EXPECT_EQ(plainError, GetLastError());
+    } else {
+      ASSERT_TRUE(extended);
+      EXPECT_EQ(plain, data.dwFileAttributes);
+    }
+  }
+  // A link whose target is gone is not there for the plain call (it follows
+  // the link), while the extended one shows the link itself.
+  EXPECT_EQ(GetFileAttributesW((base + L"\\dangling.mp3").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(stored & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY)
+      << "the file system keeps no user xattrs here";
 }
 
 TEST(FilesFolders, CreateRemoveAndErrors) {

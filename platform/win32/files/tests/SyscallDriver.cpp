@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
   Mark("/sonvera-mark/attributes-end");
   ok = ok && Volume(path);
   Mark("/sonvera-mark/volume-end");
+  ok = ok && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  Mark("/sonvera-mark/plain-attributes-end");
   std::puts(ok ? "ok" : "failed");
   return ok ? 0 : 1;
 }
