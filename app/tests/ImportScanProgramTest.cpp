@@ -32,8 +32,6 @@ namespace {
 using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
-bool HasDisplay() { return !apptest::Env(L"DISPLAY").empty(); }
-
 HANDLE Start(const std::string& home, const std::string& args = "") {
   return apptest::StartProgram(
       apptest::ProgramEnvironment(home, "ImportScanProgramTest" + std::to_string(GetCurrentProcessId())), args);
@@ -42,6 +40,7 @@ HANDLE Start(const std::string& home, const std::string& args = "") {
 DWORD Finish(HANDLE process, DWORD milliseconds = 120000) { return apptest::FinishProgram(process, milliseconds); }
 
 using apptest::CountByIsql;
+using apptest::HasDisplay;
 using apptest::LibraryRows;
 using apptest::ReadUtf16;
 using apptest::WaitForLogLine;

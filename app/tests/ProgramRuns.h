@@ -19,6 +19,9 @@ namespace apptest {
 
 namespace fs = std::filesystem;
 
+// Windows need an X server: the tests skip without one.
+inline bool HasDisplay() { return !Env(L"DISPLAY").empty(); }
+
 inline bool FindTopLevel(const std::string& name, int minWidth, sonvera::testing::XTopLevel* found) {
   for (const auto& window : sonvera::testing::XTopLevels())
     if (window.viewable && window.name == name && window.width >= minWidth) {
@@ -28,7 +31,7 @@ inline bool FindTopLevel(const std::string& name, int minWidth, sonvera::testing
   return false;
 }
 
-inline bool WaitForTopLevel(const std::string& name, bool present, int seconds, int minWidth = 0,
+inline bool WaitForTopLevel(const std::string& name, bool present, int seconds = 30, int minWidth = 0,
                             sonvera::testing::XTopLevel* found = nullptr) {
   for (int i = 0; i < seconds * 10; ++i) {
     if (FindTopLevel(name, minWidth, found) == present) return true;

@@ -22,6 +22,7 @@
 
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XScreenPixels.h"
@@ -31,10 +32,6 @@
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/Threads.h"
-
-// A top-level window of that name that is viewable (or none, with
-// `present` false) within the time.
-bool WaitForTopLevel(const std::string& name, bool present, int seconds = 30);
 
 namespace {
 
@@ -57,16 +54,8 @@ bool ServerRunsBelow(const std::string& root) {
   return false;
 }
 
-std::string ReadUtf16(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string out;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    const unsigned c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    out.push_back(c < 128 ? static_cast<char>(c) : '?');
-  }
-  return out;
-}
+using apptest::ReadUtf16;
+using apptest::WaitForTopLevel;
 
 // The program's main window on the X server: a viewable top-level named
 // "sonvera" at least as large as the skin's minimum (the splash and message
@@ -108,7 +97,7 @@ class Program : public ::testing::Test {
   bool m_ownArea = true;
   // The main window stays until it is closed: without a display nobody can
   // close it from outside.
-  static bool HasDisplay() { return !apptest::Env(L"DISPLAY").empty(); }
+  static bool HasDisplay() { return apptest::HasDisplay(); }
   std::string Home(const std::string& name) {
     const std::string home = sonvera::testing::TestRoot() + "/program-" + name;
     fs::create_directories(home);
@@ -168,6 +157,29 @@ class Program : public ::testing::Test {
     ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
     EXPECT_EQ(Finish(process), 0u);
     EXPECT_TRUE(ServerGone(home));
+  }
+  // A running program whose sound device is the WAV file "output.wav" of
+  // its home, its main window shown, to which a second start handed a
+  // two-channel 440 Hz sox tone of `seconds` ("ton.wav") to play.
+  struct Playing {
+    HANDLE process = nullptr;
+    sonvera::testing::XTopLevel window;
+    std::string output;
+  };
+  void StartPlayingATone(const std::string& home, int seconds, Playing* playing) {
+    playing->output = home + "/output.wav";
+    const std::string tone = home + "/ton.wav";
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", std::to_string(seconds),
+                       "sine", "440", "vol", "0.5"})
+                  .exitCode,
+              0);
+    m_extraEnvironment = {"SONVERA_AUDIO=file:" + playing->output};
+    playing->process = Start(home);
+    ASSERT_NE(playing->process, nullptr);
+    ASSERT_TRUE(WaitForMainWindow(&playing->window));
+    ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+    // The second start hands the file over and ends.
+    EXPECT_EQ(Run(home, tone), 0u);
   }
   // The exit code of the last RunAndClose's process, also when no window came.
   DWORD m_lastExitCode = 0;
@@ -408,17 +420,6 @@ TEST_F(Program, ProgramsOfTwoHomesRunSideBySide) {
   for (unsigned long id : mains) sonvera::testing::XRequestClose(id);
   EXPECT_EQ(Finish(a), 0u);
   EXPECT_EQ(Finish(b), 0u);
-}
-
-// A top-level window of that name that is viewable.
-bool WaitForTopLevel(const std::string& name, bool present, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    bool found = false;
-    for (const auto& window : sonvera::testing::XTopLevels()) found |= window.viewable && window.name == name;
-    if (found == present) return true;
-    Sleep(100);
-  }
-  return false;
 }
 
 // As a person drives it: the menu bar's "Datei" opens the file menu, the
@@ -1007,20 +1008,11 @@ void WaitForSoundAndASecondAfter(const std::string& output) {
 TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = Home("play");
-  const std::string output = home + "/output.wav";
-  const std::string tone = home + "/ton.wav";
-  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "2", "sine", "440", "vol",
-                     "0.5"})
-                .exitCode,
-            0);
-  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
-  HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForMainWindow(&window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-  // The second start hands the file over and ends.
-  EXPECT_EQ(Run(home, tone), 0u);
+  Playing playing;
+  ASSERT_NO_FATAL_FAILURE(StartPlayingATone(home, 2, &playing));
+  const std::string& output = playing.output;
+  HANDLE process = playing.process;
+  const sonvera::testing::XTopLevel& window = playing.window;
 
   // The device writes what it plays as it plays: wait until the tone and a
   // second of what follows it are in the file.
@@ -1123,19 +1115,11 @@ TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {
 TEST_F(Program, TheTransportConsoleFollowsAFileThatPlays) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = Home("console");
-  const std::string output = home + "/output.wav";
-  const std::string tone = home + "/ton.wav";
-  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "6", "sine", "440", "vol",
-                     "0.5"})
-                .exitCode,
-            0);
-  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
-  HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForMainWindow(&window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-  EXPECT_EQ(Run(home, tone), 0u);
+  Playing playing;
+  ASSERT_NO_FATAL_FAILURE(StartPlayingATone(home, 6, &playing));
+  const std::string& output = playing.output;
+  HANDLE process = playing.process;
+  const sonvera::testing::XTopLevel& window = playing.window;
   // Sound has reached the device: the title plays.
   auto sounding = [&] {
     const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
