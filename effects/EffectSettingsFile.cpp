@@ -1,11 +1,13 @@
 #include "effects/EffectSettingsFile.h"
 
 #include <cstdint>
+#include <mutex>
 
 #include "conversion/RiffHelpers.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
 #include "effects/ParamRecords.h"
+#include "playback/EffectSettingsStore.h"
 
 namespace {
 
@@ -95,16 +97,64 @@ bool SaveAudioFxFile(const wchar_t* path, const CAudioFxContent& content) {
                            content.states);
 }
 
-bool SaveEngineEffectsFile(CPlayEngine* engine, const wchar_t* path) {
+bool TakeEngineAudioFxContent(CPlayEngine* engine, CAudioFxContent& content) {
+  FreeAudioFxContent(content);
   if (engine == nullptr) return false;
-  CAudioFxContent content;
   content.master = new AudioParamRecordSet;
   if (GetEngineMasterParamRecords(engine, content.master) == 0 || content.master->count == 0) {
     FreeAudioFxContent(content);
     return false;
   }
   for (int i = 0; i < kAfxEqualiserBands; ++i) content.eqPositions[i] = GetEqBandPos(engine, i);
-  const bool written = SaveAudioFxFile(path, content);
+  return true;
+}
+
+bool ApplyAudioFxContent(CPlayEngine* engine, const CAudioFxContent& content) {
+  if (engine == nullptr || content.master == nullptr || SetEngineMasterParamRecords(engine, content.master) == 0)
+    return false;
+  for (int i = 0; i < kAfxEqualiserBands; ++i) SetEqBandPos(engine, i, content.eqPositions[i]);
+  return true;
+}
+
+bool SaveEngineEffectsFile(CPlayEngine* engine, const wchar_t* path) {
+  CAudioFxContent content;
+  const bool written = TakeEngineAudioFxContent(engine, content) && SaveAudioFxFile(path, content);
   FreeAudioFxContent(content);
   return written;
+}
+
+namespace {
+
+// The main controller's effect settings: one file's content kept between
+// its steps (read, apply; take, write), which may come from different threads.
+class CAudioFxSettingsStore final : public IEffectSettingsStore {
+ public:
+  ~CAudioFxSettingsStore() override { FreeAudioFxContent(m_kept); }
+  bool Read(const wchar_t* path) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return LoadAudioFxFile(path, m_kept);
+  }
+  bool Apply(CPlayEngine& engine) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return ApplyAudioFxContent(&engine, m_kept);
+  }
+  bool TakeFromEngine(CPlayEngine& engine) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return TakeEngineAudioFxContent(&engine, m_kept);
+  }
+  bool Write(const wchar_t* path) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_kept.master != nullptr && SaveAudioFxFile(path, m_kept);
+  }
+
+ private:
+  std::mutex m_lock;
+  CAudioFxContent m_kept;
+};
+
+}  // namespace
+
+IEffectSettingsStore& AudioFxSettingsStore() {
+  static CAudioFxSettingsStore* store = new CAudioFxSettingsStore;  // lives as long as the process
+  return *store;
 }

@@ -8,6 +8,7 @@
 #include "platform/win32/base/Types.h"
 
 class CPlayEngine;
+class IEffectSettingsStore;
 struct AudioParamRecordSet;
 
 constexpr int kAfxEqualiserBands = 10;
@@ -30,7 +31,15 @@ bool LoadAudioFxFile(const wchar_t* path, CAudioFxContent& content);
 // Writes the content; false when the file could not be written to its end.
 bool SaveAudioFxFile(const wchar_t* path, const CAudioFxContent& content);
 
-// The engine's master effect into a file (its records and its equaliser
-// positions): false when the engine gives no records or the file cannot be
-// written.
+// The engine's master effect (its records and its equaliser positions) into
+// the content; false when the engine gives no records.
+bool TakeEngineAudioFxContent(CPlayEngine* engine, CAudioFxContent& content);
+// The content's records and equaliser positions into the engine's master
+// effect; false without records or when the engine refuses them.
+bool ApplyAudioFxContent(CPlayEngine* engine, const CAudioFxContent& content);
+// The engine's master effect into a file: false when the engine gives no
+// records or the file cannot be written.
 bool SaveEngineEffectsFile(CPlayEngine* engine, const wchar_t* path);
+// The store of the main controller's effect settings requests over these
+// files (installed with the master effect).
+IEffectSettingsStore& AudioFxSettingsStore();

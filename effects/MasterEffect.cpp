@@ -5,9 +5,11 @@
 #include <cwchar>
 
 #include "effects/AudioEffect.h"
+#include "effects/EffectSettingsFile.h"
 #include "effects/EffectChain.h"
 #include "effects/EffectParameters.h"
 #include "effects/EffectFactory.h"
+#include "playback/EffectSettingsStore.h"
 #include "playback/AudioBuffer.h"
 #include "playback/MasterEffectHook.h"
 #include "playback/PlayEngine.h"
@@ -315,6 +317,13 @@ int SetEngineMasterParamRecords(CPlayEngine* engine, AudioParamRecordSet* set) {
   return result;
 }
 
-void InstallMasterEffect() { SetMasterEffectFactory(&NewEngineMaster); }
+void InstallMasterEffect() {
+  SetMasterEffectFactory(&NewEngineMaster);
+  // The controller's effect settings files are the master effect's.
+  SetEffectSettingsStore(&AudioFxSettingsStore());
+}
 
-void RemoveMasterEffect() { SetMasterEffectFactory(nullptr); }
+void RemoveMasterEffect() {
+  SetEffectSettingsStore(nullptr);
+  SetMasterEffectFactory(nullptr);
+}

@@ -18,3 +18,7 @@ list(APPEND effects_sources
   ${CMAKE_CURRENT_LIST_DIR}/RoomSimulation.cpp)
 list(APPEND effects_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/RoomSimulationTest.cpp)
+# The main controller's effect settings requests through the master
+# effect's store.
+list(APPEND effects_tests
+  ${CMAKE_CURRENT_LIST_DIR}/tests/EffectSettingsControllerTest.cpp)

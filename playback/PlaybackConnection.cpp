@@ -13,6 +13,7 @@
 #include "playback/PlaylistLoader.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
+#include "playback/EffectSettingsStore.h"
 #include "playback/EngineStreams.h"
 #include "playback/JorvoSetup.h"
 #include "playback/AudioBuffer.h"
@@ -254,11 +255,27 @@ class CPlaybackLink final : public IJorvoPlayback,
   }
   void SetPlaylistActiveDeck(ISetupPlaylist*, int deck) override { m_player.SetActiveDeck(deck); }
   void PreListen(CFileInfo& file, int playlistId) override { m_preview.PreviewFile(file, playlistId); }
-  bool ReadEffectSettings(const wchar_t*) override { return false; }
-  bool ApplyEffectSettings() override { return false; }
-  void TakeEffectSettings() override {}
-  bool GetEngineEffectSettings() override { return false; }
-  bool WriteEffectSettings(const wchar_t*) override { return false; }
+  bool ReadEffectSettings(const wchar_t* path) override {
+    IEffectSettingsStore* store = GetEffectSettingsStore();
+    return store != nullptr && store->Read(path);
+  }
+  bool ApplyEffectSettings() override {
+    IEffectSettingsStore* store = GetEffectSettingsStore();
+    return store != nullptr && store->Apply(m_engine);
+  }
+  // The engine holds its effects in its master chain: taking the read
+  // settings is applying them.
+  void TakeEffectSettings() override {
+    if (IEffectSettingsStore* store = GetEffectSettingsStore()) store->Apply(m_engine);
+  }
+  bool GetEngineEffectSettings() override {
+    IEffectSettingsStore* store = GetEffectSettingsStore();
+    return store != nullptr && store->TakeFromEngine(m_engine);
+  }
+  bool WriteEffectSettings(const wchar_t* path) override {
+    IEffectSettingsStore* store = GetEffectSettingsStore();
+    return store != nullptr && store->Write(path);
+  }
   bool GetStream(int index, CStreamState& out) override {
     CEngineStreamRecord* r = m_engine.GetStreamRecord(index);
     if (r == nullptr) return false;

@@ -421,13 +421,11 @@ bool CAudioFXPageDlg::LoadSettingsFile(const wchar_t* path) {
   CPlayEngine* engine = GetEffectWindowsEngine();
   if (!LoadAudioFxFile(path, content)) {
     ShowPageMessage(kMsgCannotLoad, L"could not load file");
-  } else if (engine == nullptr || SetEngineMasterParamRecords(engine, content.master) == 0) {
+  } else if (!ApplyAudioFxContent(engine, content)) {
     ShowPageMessage(kMsgCannotApply, L"could not change settings in audio engine");
   } else {
-    for (int i = 0; i < kBands; ++i) {
+    for (int i = 0; i < kBands; ++i)
       if (Exists(m_bandFaders[i])) m_bandFaders[i].SetValue(content.eqPositions[i], false, true);
-      SetEqBandPos(engine, i, content.eqPositions[i]);
-    }
     ShowControlPresetName(kEqControl, &m_presetCombo, -1);
     UpdateControlSlider(kMaximizerControl, m_maximizerFader, m_maximizerText);
     ShowControlPresetName(kMaximizerNameControl, &m_maximizerCombo, -1);
