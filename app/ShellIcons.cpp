@@ -218,6 +218,14 @@ int GetStockIconSize(int which) {
   return size;
 }
 
+HICON GetStockIconPicture(int index) {
+  CShellIcon* icon = CShellIcon::GetStockIcon(index, false);
+  if (icon == nullptr) return nullptr;
+  HICON picture = icon->GetIcon();
+  icon->Release();
+  return picture;
+}
+
 CShellIcon* CShellIcon::CreateStock(int index, bool pale) {
   if (pale) {
     CShellIcon* normal = GetStockIcon(index, false);

@@ -52,6 +52,10 @@ HICON MakePaleIcon(HICON icon);
 int GetSystemIconSize(bool large);
 // The size of stock icon 0 or 1.
 int GetStockIconSize(int which);
+// The picture of stock icon `index` (normal form) for callers that draw it
+// and keep no reference: the stock cache holds it until ReleaseCaches.
+// Null outside the stock icons.
+HICON GetStockIconPicture(int index);
 
 class CShellExtAddManually {
  public:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Raradado.h"
+#include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "conversion/dialogs/JobQueueInstall.h"
@@ -33,6 +34,7 @@
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
 #include "playlists/PLGenMainWindow.h"
+#include "playlists/views/PLVCore.h"
 
 namespace {
 
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
+  // The playlist view's folder rows draw the stock folder pictures.
+  CPLVNumberColumnCtrl::SetStockIconSource(&GetStockIconPicture);
   // The play engine's stage of the start-up; its engines run unit 0's mix
   // through the master effect chain.
   InstallMasterEffect();

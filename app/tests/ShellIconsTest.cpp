@@ -140,6 +140,16 @@ TEST_F(ShellIconsTest, AnOrdinaryFolderGetsTheStockFolderIcon) {
   drives->Release();
   stock->Release();
   EXPECT_EQ(CShellIcon::GetStockIcon(69, false), nullptr);
+  // The picture the lists draw is the cached stock icon's, and stays (the
+  // shell's network drive picture: the skin's folder pictures need a skin).
+  CShellIcon* network = CShellIcon::GetStockIcon(33, false);
+  ASSERT_NE(network, nullptr);
+  ASSERT_NE(network->GetIcon(), nullptr);
+  EXPECT_EQ(GetStockIconPicture(33), network->GetIcon());
+  network->Release();
+  EXPECT_EQ(GetStockIconPicture(33), GetStockIconPicture(33));
+  EXPECT_EQ(GetStockIconPicture(69), nullptr);
+  EXPECT_EQ(GetStockIconPicture(-1), nullptr);
 }
 
 TEST_F(ShellIconsTest, StockIconsAreMadeOnceEachInTheirNormalAndPaleForm) {
