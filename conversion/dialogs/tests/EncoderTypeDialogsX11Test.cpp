@@ -49,6 +49,18 @@ std::set<COLORREF> Colours(HWND dialog, UINT id) {
   return colours;
 }
 
+// The control's colours once it has drawn more than one (its paint may come
+// after the first pump on a loaded X server), at most five seconds.
+std::set<COLORREF> DrawnColours(HWND dialog, UINT id) {
+  std::set<COLORREF> colours = Colours(dialog, id);
+  for (int i = 0; i < 50 && colours.size() <= 1; ++i) {
+    ::Sleep(100);
+    Pump();
+    colours = Colours(dialog, id);
+  }
+  return colours;
+}
+
 TEST(EncoderTypeDialogsX11, LameAndOggDialogsAreDrawn) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
@@ -72,8 +84,8 @@ TEST(EncoderTypeDialogsX11, LameAndOggDialogsAreDrawn) {
     const std::string png = sonvera::testing::ScreenshotPath("lame-options.png");
     EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), png));
     EXPECT_GT(std::filesystem::file_size(png), 500u);
-    EXPECT_GT(Colours(dialog.GetSafeHwnd(), CLameOptionsDlg::IDC_VERSION).size(), 1u);
-    EXPECT_GT(Colours(dialog.GetSafeHwnd(), CLameOptionsDlg::IDC_BITRATE).size(), 1u);
+    EXPECT_GT(DrawnColours(dialog.GetSafeHwnd(), CLameOptionsDlg::IDC_VERSION).size(), 1u);
+    EXPECT_GT(DrawnColours(dialog.GetSafeHwnd(), CLameOptionsDlg::IDC_BITRATE).size(), 1u);
     // Constant rate: the quality slider is switched off.
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.GetSafeHwnd(), CLameOptionsDlg::IDC_QUALITY)));
     dialog.DestroyWindow();
@@ -90,7 +102,7 @@ TEST(EncoderTypeDialogsX11, LameAndOggDialogsAreDrawn) {
     const std::string png = sonvera::testing::ScreenshotPath("ogg-options.png");
     EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), png));
     EXPECT_GT(std::filesystem::file_size(png), 500u);
-    EXPECT_GT(Colours(dialog.GetSafeHwnd(), COggVorbisOptionsDlg::IDC_LEAD_BITRATE).size(), 1u);
+    EXPECT_GT(DrawnColours(dialog.GetSafeHwnd(), COggVorbisOptionsDlg::IDC_LEAD_BITRATE).size(), 1u);
     dialog.DestroyWindow();
   }
   owner.DestroyWindow();
