@@ -1,10 +1,13 @@
 #include "effects/BrillianceEnhancer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "dsp/Brilliance.h"
+#include "dsp/Engine.h"
+#include "dsp/SpectralFrames.h"
 #include "effects/EffectBlockBuffer.h"
 
 namespace {
@@ -58,6 +61,33 @@ CBrillianceEnhancer::CBrillianceEnhancer() : CAudioEffect(kSwitchOff, 5) {
   Reset();
 }
 
+// The frame engine with its stream and the queue it pulls from. The queue
+// starts at the input frame that the next output frame shows; the engine
+// reads ahead of it by its own delay and its ring's fill.
+struct BrillianceFrames : ISpectralInput {
+  SpectralFrameEngine engine;
+  SpectralStream stream;
+  int n = 2048;       // as the core is built
+  int frameMode = 3;
+  int w = 0;
+  int floatSamples = -1;
+  bool restart = true;
+  std::vector<uint8_t> queue;
+  size_t readAt = 0;  // bytes of the queue the engine has pulled
+
+  const void* PullSpectralInput(int bytes, bool) override {
+    if (bytes <= 0 || readAt + static_cast<size_t>(bytes) > queue.size()) return nullptr;
+    const void* p = queue.data() + readAt;
+    readAt += static_cast<size_t>(bytes);
+    return p;
+  }
+  void Forget() {
+    queue.clear();
+    readAt = 0;
+    restart = true;
+  }
+};
+
 CBrillianceEnhancer::~CBrillianceEnhancer() = default;
 
 int CBrillianceEnhancer::LatencyOfMode(float mode) {
@@ -73,19 +103,25 @@ int CBrillianceEnhancer::GetOwnLatency() { return LatencyOfMode(GetParamValueByI
 
 int CBrillianceEnhancer::OnGlobalPlayStart() {
   // A new stream: the frames, phases and the analysis start from nothing.
-  m_engine.reset();
+  if (m_frames) {
+    m_frames->Forget();
+    if (void* analysis = GetBufferData(kAnalyseBuffer, 2048)) std::memset(analysis, 0, 2048 * sizeof(float));
+  }
   m_primed = false;
   return 0;
 }
 int CBrillianceEnhancer::OnLocalPlayStart() { return OnGlobalPlayStart(); }
 int CBrillianceEnhancer::OnGlobalPlayStop() {
-  m_engine.reset();
+  if (m_frames) {
+    ReleaseSpectralBuffers(m_frames->engine);
+    m_frames->Forget();
+  }
   m_primed = false;
   return 0;
 }
 int CBrillianceEnhancer::OnLocalPlayStop() { return OnGlobalPlayStop(); }
 
-int CBrillianceEnhancer::OnParamChanged(int) { return m_engine ? 1 : 0; }
+int CBrillianceEnhancer::OnParamChanged(int) { return m_frames ? 1 : 0; }
 
 void CBrillianceEnhancer::ReadSettings(BrillianceSettings& settings) {
   settings.lowestFrequency = GetParamValueById(kMinFreq);
@@ -96,46 +132,77 @@ void CBrillianceEnhancer::ReadSettings(BrillianceSettings& settings) {
   settings.enhancedOnly = static_cast<int>(GetParamValueById(kEnhancedOnly));
 }
 
-SpectralFrameEngine* CBrillianceEnhancer::Engine(int channels) {
-  const int mode = static_cast<int>(GetParamValueById(kModeFftFilter) + 0.5f);
-  const int resolution = static_cast<int>(GetParamValueById(kInternResolution) + 0.5f);
-  if (!m_engine || m_engineMode != mode || m_engineResolution != resolution || m_engine->channels != channels) {
-    // A new geometry changes the latency: the stream starts over.
-    auto engine = std::make_unique<SpectralFrameEngine>();
-    if (!PrepareSpectralEngine(*engine, mode, resolution, channels, GetOwnLatency())) return nullptr;
-    m_engine = std::move(engine);
-    m_engineMode = mode;
-    m_engineResolution = resolution;
-  }
-  return m_engine.get();
-}
-
-int CBrillianceEnhancer::Run(void* buffer, int bytes) {
+int CBrillianceEnhancer::Run(void* buffer, int bytes, int extraBytes) {
   int channels = 0, width = 0;
   GetInfo(2, &channels);
   GetInfo(3, &width);
   if (width != 1 && width != kFloatFormat) return -2;
   if (channels != 1 && channels != 2) channels = 2;
-  SpectralFrameEngine* engine = Engine(channels);
-  if (engine == nullptr) return -4;
+  if (!m_frames) m_frames = std::make_unique<BrillianceFrames>();
+  BrillianceFrames& f = *m_frames;
+  const int w = channels;
+  const int isFloat = width == kFloatFormat ? 1 : 0;
+  const int frameBytes = w * (isFloat ? 4 : 2);
+  const int frames = bytes / frameBytes;
+  if (frames <= 0) return 0;
+  if (f.w != w || f.floatSamples != isFloat) {
+    f.w = w;
+    f.floatSamples = isFloat;
+    f.Forget();
+  }
   BrillianceSettings settings;
   ReadSettings(settings);
-  if (width == kFloatFormat) {
-    // The engine works at 16-bit scale.
-    auto* samples = static_cast<float*>(buffer);
-    const int count = bytes / 4;
-    for (int i = 0; i < count; ++i) samples[i] *= 32767.0f;
-    ProcessSpectralBlock(*engine, samples, count / channels, settings);
-    for (int i = 0; i < count; ++i) samples[i] /= 32767.0f;
-  } else {
-    auto* samples = static_cast<int16_t*>(buffer);
-    const int count = bytes / 2;
-    std::vector<float> work(samples, samples + count);
-    ProcessSpectralBlock(*engine, work.data(), count / channels, settings);
-    for (int i = 0; i < count; ++i)
-      samples[i] = static_cast<int16_t>(std::lround(std::fmax(-32768.0f, std::fmin(32767.0f, work[i]))));
+  int mode = f.frameMode;
+  if (SetFrameModeFromParam(static_cast<int>(GetParamValueById(kModeFftFilter) + 0.5f), &mode)) f.restart = true;
+  int n = 512;
+  SetFftLengthFromParam(static_cast<int>(GetParamValueById(kInternResolution) + 0.5f), &n);
+  // A new FFT length restarts with a pre-roll too, so that the stream
+  // keeps its alignment.
+  if (n != f.n) f.restart = true;
+  // The output ring holds the engine's largest fill beside a block.
+  const int ringLength = SpectralRingLength(w, std::max(GetEngineBlockSize(), frames));
+  if (f.stream.ringLength < ringLength) {
+    f.stream.ringLength = ringLength;
+    f.stream.ring.assign(static_cast<size_t>(ringLength), 0.0f);
+    f.restart = true;
   }
-  return 0;
+  f.stream.floatSamples = isFloat;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  f.queue.insert(f.queue.end(), in, in + extraBytes + frames * frameBytes);
+  if (f.restart) {
+    f.n = n;
+    f.frameMode = mode;
+    SpectralGeometry g;
+    if (!SpectralGeometryOf(mode, n, 0, &g)) return -2;
+    const int preRoll = GetPreRollLength(mode, n);
+    // The queue holds the latency ahead of the block put out. Where the
+    // engine reads further ahead than that (its delay and its ring's
+    // fill), the stream is delayed by the difference.
+    const int latency = GetOwnLatency();
+    const int needed = preRoll + 2000 / w + 3 * g.hopIn;
+    const int lead = latency + std::max(0, needed - latency);
+    const int held = static_cast<int>(f.queue.size()) / frameBytes - frames;
+    if (held < lead)
+      f.queue.insert(f.queue.begin(), static_cast<size_t>(lead - held) * static_cast<size_t>(frameBytes), 0);
+    else
+      f.queue.erase(f.queue.begin(), f.queue.begin() + static_cast<ptrdiff_t>(held - lead) * frameBytes);
+    f.readAt = 0;
+    // The pre-roll: the engine's own delay, its output dropped.
+    f.stream.blockSamples = w * preRoll;
+    f.stream.floatOut = nullptr;
+    f.stream.shortOut = nullptr;
+    ProcessSpectralBlock(f.engine, f.stream, n, mode, 1, w, &f, &settings);
+    f.restart = false;
+  }
+  f.stream.blockSamples = w * frames;
+  f.stream.floatOut = isFloat ? static_cast<float*>(buffer) : nullptr;
+  f.stream.shortOut = isFloat ? nullptr : static_cast<int16_t*>(buffer);
+  const int done = ProcessSpectralBlock(f.engine, f.stream, n, mode, 0, w, &f, &settings);
+  // The block's input frames have been put out: the queue moves on.
+  const size_t used = std::min(f.queue.size(), static_cast<size_t>(frames) * static_cast<size_t>(frameBytes));
+  f.queue.erase(f.queue.begin(), f.queue.begin() + static_cast<ptrdiff_t>(used));
+  f.readAt = f.readAt > used ? f.readAt - used : 0;
+  return done == 1 ? 0 : -2;
 }
 
 int CBrillianceEnhancer::DoCalc(void* buffer, int bytes, AudioChannelSet*) {
@@ -149,9 +216,9 @@ int CBrillianceEnhancer::ProcessBlock(void* buffer, int bytes, const EffectRateR
   if (checked < 0) return checked;
   if (channels != nullptr || GetBlockBuffer() == nullptr) return CAudioEffect::ProcessBlock(buffer, bytes, rate, channels);
   // The block buffer holds the latency ahead of the block put out: the
-  // engine, itself that latency late, takes the input from its newest end.
-  // The first block after a start takes everything held, so that the
-  // stream's start passes through the frames too.
+  // first block after a start hands everything held to the engine's queue
+  // (so that the stream's start passes through the frames too), later
+  // blocks the newest block.
   EffectBlockBuffer* held = GetBlockBuffer();
   if (!m_primed) {
     held->ResetRead();
@@ -162,8 +229,8 @@ int CBrillianceEnhancer::ProcessBlock(void* buffer, int bytes, const EffectRateR
     }
     std::vector<uint8_t> work(static_cast<size_t>(all));
     std::memcpy(work.data(), held->Read(all), work.size());
-    if (Run(work.data(), all) != 0) return -2;
-    std::memcpy(buffer, work.data() + (all - bytes), static_cast<size_t>(bytes));
+    if (Run(work.data(), bytes, all - bytes) != 0) return -2;
+    std::memcpy(buffer, work.data(), static_cast<size_t>(bytes));
     m_primed = true;
     return 0;
   }

@@ -2,15 +2,17 @@
 // "Brilliance Enhancer" (effect id 239): restores or adds high-frequency
 // brilliance to dull material (low-bit-rate files, tape recordings) by
 // adding an octave-up copy of an upper-middle band through the spectral
-// frame engine of dsp/. The effect keeps the parameters and presets,
-// reports its latency and hands each block to the engine.
+// frame engine of dsp/ (SpectralFrames.h). The effect keeps the parameters
+// and presets, reports its latency, and feeds the engine, which pulls its
+// input hop by hop, from a queue that holds the latency ahead of the
+// block put out.
 
 #include <memory>
 
 #include "effects/AudioEffect.h"
 
-struct SpectralFrameEngine;
 struct BrillianceSettings;
+struct BrillianceFrames;
 
 class CBrillianceEnhancer : public CAudioEffect {
 public:
@@ -51,14 +53,12 @@ protected:
   ~CBrillianceEnhancer() override;
 
 private:
-  // The engine for the current geometry (made anew when the frame mode,
-  // the resolution or the channels change); null for a bad width.
-  SpectralFrameEngine* Engine(int channels);
   void ReadSettings(BrillianceSettings& settings);
-  int Run(void* buffer, int bytes);
+  // One block in place; `extraBytes` more input than the block (the
+  // latency the chain held back) come first in `buffer` on a first block.
+  int Run(void* buffer, int bytes, int extraBytes = 0);
 
-  std::unique_ptr<SpectralFrameEngine> m_engine;
-  int m_engineMode = -1;
-  int m_engineResolution = -1;
+  // The frame engine, its stream and input queue (made on first use).
+  std::unique_ptr<BrillianceFrames> m_frames;
   bool m_primed = false;
 };
