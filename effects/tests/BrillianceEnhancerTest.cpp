@@ -131,4 +131,67 @@ TEST(BrillianceEnhancer, TheMasterChainRunsItWhenTheControlMakesItAudible) {
   EXPECT_EQ(j[4], 0) << "the chain's output is not the input its latency late";
 }
 
+// The lag of the strongest cross-correlation of `b` against `a` (left
+// channels, from frame `from` on) and the largest error of `b` against `a`
+// shifted by that lag, relative to the rms of `a`.
+std::vector<double> LagAndResidual(const std::vector<float>& a, const std::vector<float>& b, int from) {
+  return dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); start = int(v[0]); v = v[1:]
+n = len(v) // 2; a = v[:n][0::2]; b = v[n:][0::2]
+c = signal.correlate(b[start:], a[start:], mode='full', method='fft'); lag = int(np.argmax(c)) - (len(a) - start - 1)
+x = a[start:len(a) - max(lag, 0)]; y = b[start + max(lag, 0):]
+out([lag, np.max(np.abs(y - x)) / np.sqrt(np.mean(x**2))])
+)", std::to_string(from) + " " + dsptest::ToText(a) + " " + dsptest::ToText(b));
+}
+
+// Frame modes that read further ahead than their latency: the stream
+// comes out clean, delayed by what the engine reads ahead (its pre-roll,
+// a ring fill of 1000 frames and three hops), never with stale hops.
+TEST(BrillianceEnhancer, ModesReadingBeyondTheirLatencyPassACleanDelayedStream) {
+  const std::vector<float> in = DullNoise();
+  ASSERT_FALSE(in.empty());
+  const struct {
+    float mode, resolution;
+    int lag;
+  } cases[] = {{6, 1, 1020 + 1000 + 3 * 85}, {4, 3, 4092 + 1000 + 3 * 512}, {4, 1, 3051}, {8, 1, 12026}};
+  for (const auto& c : cases) {
+    CAudioEffect* e = CreateEffect(239, nullptr, 0);
+    ASSERT_EQ(effecttest::StartFloatStereo(e), 0);
+    e->SetParamValueById(CBrillianceEnhancer::kModeFftFilter, c.mode);
+    e->SetParamValueById(CBrillianceEnhancer::kInternResolution, c.resolution);
+    std::vector<float> out = in;
+    for (size_t at = 0; at < out.size() / 2; at += 1102) {
+      const size_t frames = std::min<size_t>(1102, out.size() / 2 - at);
+      ASSERT_EQ(e->DoCalc(out.data() + 2 * at, static_cast<int>(frames * 8), nullptr), 0);
+    }
+    e->Release();
+    const std::vector<double> j = LagAndResidual(in, out, 0);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0], c.lag) << c.mode << " " << c.resolution;
+    EXPECT_LT(j[1], 1e-4) << c.mode << " " << c.resolution;
+  }
+}
+
+// A new frame mode in the middle of the stream restarts the engine with
+// the new latency: after the switch the output is the input that much late.
+TEST(BrillianceEnhancer, ANewFrameModeMidStreamTakesItsLatency) {
+  const std::vector<float> in = DullNoise();
+  ASSERT_FALSE(in.empty());
+  CAudioEffect* e = CreateEffect(239, nullptr, 0);
+  ASSERT_EQ(effecttest::StartFloatStereo(e), 0);
+  std::vector<float> out = in;
+  const size_t frames = out.size() / 2;
+  for (size_t at = 0; at < frames; at += 1102) {
+    if (at >= frames / 4 && e->GetParamValueById(CBrillianceEnhancer::kModeFftFilter) != 8.0f)
+      e->SetParamValueById(CBrillianceEnhancer::kModeFftFilter, 8);
+    const size_t count = std::min<size_t>(1102, frames - at);
+    ASSERT_EQ(e->DoCalc(out.data() + 2 * at, static_cast<int>(count * 8), nullptr), 0);
+  }
+  e->Release();
+  const std::vector<double> j = LagAndResidual(in, out, static_cast<int>(frames / 2));
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0], 12026);
+  EXPECT_LT(j[1], 1e-4);
+}
+
 }  // namespace
