@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "dsp/ConvolutionSetup.h"
 #include "dsp/Engine.h"
 
 namespace {
@@ -106,11 +107,17 @@ void MBFXCore::Init(int kindValue, int channelsValue, int monoValue, int fftLeng
     dynamics = new MultibandDynamicsGroup;
     std::memset(dynamics, 0, sizeof *dynamics);
   }
+  if (kind == kMultibandRoom || kind == kMultibandHeadphone) convolution = new ConvolutionState;
   adapter = new EffectParamAdapter(this);
   InitDisplayDefaults(this);
   InitSpectralDefaults(this, fftLength);
   InitNoiseDefaults(this);
   InitStreamDefaults(this);
+  if (convolution) {
+    InitConvolutionDefaults(this);
+    // The first block derives the lengths and sizes the buffers.
+    convolution->restart = 1;
+  }
   // Start values: a first block restarts the dynamics.
   settings.dynamicsRestart = 1;
 }
@@ -120,6 +127,12 @@ void MBFXCore::Release() {
     ReleaseDynamicsBuffers(this);
     delete dynamics;
     dynamics = nullptr;
+  }
+  if (convolution) {
+    ReleaseConvolutionBuffers(this, 1);
+    FreeImpulseScratch();
+    delete convolution;
+    convolution = nullptr;
   }
   delete adapter;
   adapter = nullptr;

@@ -99,6 +99,7 @@ struct MultibandChannelTable {
   int16_t* shortOut[kMultibandMaxChannels];
   int32_t outputLength[2];
   int32_t inputLength[2];
+  int32_t halfRateLength[2];  // the convolution's half-rate rings
   int32_t lookAhead;
 };
 
@@ -125,6 +126,8 @@ struct MultibandDynamicsGroup {
   float levelHistory[64];
 };
 
+struct ConvolutionState;
+
 class MBFXCore {
 public:
   MBFXCore();
@@ -143,6 +146,14 @@ public:
   bool GatherChannels(float** floatOut, int16_t** shortOut, int channelCount, int floatFlag, void* interleaved,
                       void* const* channelSet, int setCount);
 
+  // The convolution state (kinds 10 and 14): requests a restart that
+  // re-allocates the buffers; with clearHistory the output history starts
+  // over too.
+  void RestartConvolution(bool clearHistory);
+  // Frees the impulse scratch buffer; true when none remains.
+  bool FreeImpulseScratch();
+  int GetImpulseScratchSize() const;
+
   int kind = 0;
   int channelCount = 1;
   int mono = 0;
@@ -152,6 +163,7 @@ public:
   MultibandChannelTable channels{};
   MultibandLookAhead lookAhead{};
   MultibandDynamicsGroup* dynamics = nullptr;  // kind 7
+  ConvolutionState* convolution = nullptr;     // kinds 10, 14 (ConvolutionSetup.h)
 };
 
 // Construction defaults.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "dsp/BlockConvolver.h"
+#include "dsp/ConvolutionSetup.h"
 #include "effects/EffectBlockBuffer.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/Files.h"
@@ -112,6 +113,41 @@ CConvolutionEffectBase::CConvolutionEffectBase(bool headphone) : CAudioEffect(kS
 
 CConvolutionEffectBase::~CConvolutionEffectBase() = default;
 
+bool CConvolutionEffectBase::LinkGetParam(int id, float* value) {
+  if (value == nullptr || FindParamIndex(id) < 0) return false;
+  *value = GetParamValueById(id);
+  return true;
+}
+
+bool CConvolutionEffectBase::LinkSetParam(int id, float value) {
+  if (FindParamIndex(id) < 0) return false;
+  // Without a notification: the value comes from the set-up itself.
+  SetParamValueById(id, value, false);
+  return true;
+}
+
+int CConvolutionEffectBase::LinkPullInput(int bytes, bool rewind, void** channels, int maxChannels) {
+  if (channels == nullptr || maxChannels < 1) return 0;
+  channels[0] = PullBlock(bytes, rewind, nullptr);
+  return channels[0] != nullptr ? 1 : 0;
+}
+
+void CConvolutionEffectBase::LinkLookAheadLengths(int* lookAhead, int* ringLength) {
+  if (lookAhead) *lookAhead = 0;
+  if (ringLength) *ringLength = 0;
+}
+
+int CConvolutionEffectBase::LinkSampleRate() {
+  int rate = 0;
+  GetInfo(1, &rate);
+  return rate;
+}
+
+void CConvolutionEffectBase::PrepareObjects(CFFTMBFXOBJRT_CCONVOLUTION_RT* const* objects, int count) {
+  for (int i = 0; i < count; ++i)
+    if (objects[i] != nullptr) objects[i]->PrepareBlock(this, 1, 0);
+}
+
 float CConvolutionEffectBase::DbGain(int id) {
   const float db = GetParamValueById(id);
   return db <= -120.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
@@ -145,6 +181,7 @@ int CConvolutionEffectBase::ProcessBlock(void* buffer, int bytes, const EffectRa
 
 CConvolutionRT::CConvolutionRT() : CConvolutionEffectBase(false) {
   for (auto& conv : m_conv) conv = std::make_unique<BlockConvolver>();
+  m_object = std::make_unique<CFFTMBFXOBJRT_CCONVOLUTION_RT>(10);
   Reset();
 }
 
@@ -152,6 +189,12 @@ CConvolutionRT::~CConvolutionRT() = default;
 
 int CConvolutionRT::OnGlobalPlayStart() {
   for (auto& conv : m_conv) conv->Clear();
+  m_object->PlayStart();
+  return 0;
+}
+
+int CConvolutionRT::OnGlobalPlayStop() {
+  m_object->PlayStop();
   return 0;
 }
 
@@ -194,6 +237,8 @@ void CConvolutionRT::BuildImpulse(std::vector<float>& left, std::vector<float>& 
 
 bool CConvolutionRT::ProcessFrames(float* frames, int count) {
   if (frames == nullptr || count <= 0) return false;
+  CFFTMBFXOBJRT_CCONVOLUTION_RT* object = m_object.get();
+  PrepareObjects(&object, 1);
   if (!m_built) {
     std::vector<float> left, right;
     BuildImpulse(left, right);
@@ -217,16 +262,27 @@ bool CConvolutionRT::ProcessFrames(float* frames, int count) {
 CHeadphoneSurround::CHeadphoneSurround() : CConvolutionEffectBase(true) {
   for (auto& ear : m_conv)
     for (auto& conv : ear) conv = std::make_unique<BlockConvolver>();
+  for (int ear = 0; ear < 2; ++ear) m_ears[ear] = std::make_unique<CFFTMBFXOBJRT_CHEADPHONE_SURROUND>(ear);
   Reset();
 }
 
 CHeadphoneSurround::~CHeadphoneSurround() = default;
+
+CFFTMBFXOBJRT_CCONVOLUTION_RT* CHeadphoneSurround::GetEarObject(int ear) const {
+  return ear == 0 || ear == 1 ? m_ears[ear].get() : nullptr;
+}
+
+int CHeadphoneSurround::OnGlobalPlayStop() {
+  for (auto& ear : m_ears) ear->PlayStop();
+  return 0;
+}
 
 bool CHeadphoneSurround::IsActive() { return (m_switches & (kSwitchOff | kSwitchBypass)) == 0; }
 
 int CHeadphoneSurround::OnGlobalPlayStart() {
   for (auto& ear : m_conv)
     for (auto& conv : ear) conv->Clear();
+  for (auto& ear : m_ears) ear->PlayStart();
   return 0;
 }
 
@@ -321,6 +377,8 @@ bool CHeadphoneSurround::BuildEarImpulse(int ear) {
 
 bool CHeadphoneSurround::ProcessFrames(float* frames, int count) {
   if (frames == nullptr || count <= 0) return false;
+  CFFTMBFXOBJRT_CCONVOLUTION_RT* ears[2] = {m_ears[0].get(), m_ears[1].get()};
+  PrepareObjects(ears, 2);
   if (!m_built) {
     BuildEarImpulse(0);
     BuildEarImpulse(1);

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "dsp/Multiband.h"
 #include "effects/AudioEffect.h"
 
 class BlockConvolver;
+class CFFTMBFXOBJRT_CCONVOLUTION_RT;
 
-class CConvolutionEffectBase : public CAudioEffect {
+class CConvolutionEffectBase : public CAudioEffect, public IMultibandEffectLink {
 public:
   enum : int {
     kDry = 1010,
@@ -38,10 +40,23 @@ public:
   // cannot process (no impulse yet is no failure: the wet part is silent).
   virtual bool ProcessFrames(float* frames, int count) = 0;
 
+  // What the convolution objects read of the effect (IMultibandEffectLink).
+  int LinkEffectId() override { return GetEffectId(); }
+  bool LinkGetParam(int id, float* value) override;
+  bool LinkSetParam(int id, float value) override;
+  bool LinkIsBypassed() override { return IsBypassed(); }
+  void LinkApplyPendingChanges() override { ApplyPendingChanges(); }
+  int LinkPullInput(int bytes, bool rewind, void** channels, int maxChannels) override;
+  void LinkLookAheadLengths(int* lookAhead, int* ringLength) override;
+  int LinkSampleRate() override;
+
 protected:
   CConvolutionEffectBase(bool headphone);
   ~CConvolutionEffectBase() override;
   float DbGain(int id);
+  // Each block's set-up through the effect's convolution objects (lengths
+  // and buffers at a restart); one interleaved buffer.
+  void PrepareObjects(CFFTMBFXOBJRT_CCONVOLUTION_RT* const* objects, int count);
 };
 
 class CConvolutionRT : public CConvolutionEffectBase {
@@ -51,8 +66,11 @@ public:
   int GetEffectId(int = 0) override { return 240; }
   int OnGlobalPlayStart() override;
   int OnLocalPlayStart() override { return OnGlobalPlayStart(); }
+  int OnGlobalPlayStop() override;
+  int OnLocalPlayStop() override { return OnGlobalPlayStop(); }
   int OnParamChanged(int id) override;
   bool ProcessFrames(float* frames, int count) override;
+  CFFTMBFXOBJRT_CCONVOLUTION_RT* GetConvolutionObject() const { return m_object.get(); }
   // The impulse the parameters give (per channel, the left and the right
   // one decorrelated), at 44100 Hz.
   void BuildImpulse(std::vector<float>& left, std::vector<float>& right);
@@ -62,6 +80,7 @@ protected:
 
 private:
   std::unique_ptr<BlockConvolver> m_conv[2];
+  std::unique_ptr<CFFTMBFXOBJRT_CCONVOLUTION_RT> m_object;
   bool m_built = false;
 };
 
@@ -73,8 +92,11 @@ public:
   bool IsActive() override;
   int OnGlobalPlayStart() override;
   int OnLocalPlayStart() override { return OnGlobalPlayStart(); }
+  int OnGlobalPlayStop() override;
+  int OnLocalPlayStop() override { return OnGlobalPlayStop(); }
   int OnParamChanged(int id) override;
   bool ProcessFrames(float* frames, int count) override;
+  CFFTMBFXOBJRT_CCONVOLUTION_RT* GetEarObject(int ear) const;
 
   // The full path of an impulse file (Windows form).
   static std::wstring MakeImpulseFileName(int room, int ear, int speaker);
@@ -104,5 +126,6 @@ private:
   int m_loadedRoom = -1;
   std::vector<float> m_earImpulse[2][2];
   std::unique_ptr<BlockConvolver> m_conv[2][2];
+  std::unique_ptr<CFFTMBFXOBJRT_CCONVOLUTION_RT> m_ears[2];
   bool m_built = false;
 };

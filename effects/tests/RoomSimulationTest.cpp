@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/ConvolutionSetup.h"
 #include "dsp/tests/PyJudge.h"
 #include "effects/EffectChain.h"
 #include "effects/EffectFactory.h"
@@ -211,6 +212,42 @@ out([e[0], e[4], e[16]])
   EXPECT_LT(tail[1], tail[0] - 6);   // 0.2 s on: lower
   EXPECT_GT(tail[1], tail[0] - 50);  // but still ringing
   EXPECT_LT(tail[2], tail[0] - 55);  // 0.8 s on: gone
+}
+
+// The convolution objects' set-up runs with the blocks: the first block
+// derives the lengths from the effect's parameters and writes "convrt_N"
+// back; a play start re-derives them from changed parameters.
+TEST_F(ConvolutionEffects, BlocksRunTheConvolutionSetUp) {
+  auto* room = static_cast<CConvolutionRT*>(CreateEffect(240, nullptr, 0));
+  ASSERT_NE(room, nullptr);
+  std::vector<float> block(2 * 512, 0.0f);
+  ASSERT_TRUE(room->ProcessFrames(block.data(), 512));
+  EXPECT_EQ(room->GetParamValueById(1023), 262144.0f);  // samplelen 100000 at 100 %
+  const ConvolutionState* st = room->GetConvolutionObject()->Core()->convolution;
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(st->partLength, 262144);
+  EXPECT_FALSE(room->GetConvolutionObject()->RestartPending());
+  room->SetParamValueById(1022, 8192);
+  room->SetParamValueById(CConvolutionEffectBase::kLength, 5);
+  ASSERT_EQ(room->OnGlobalPlayStart(), 0);
+  EXPECT_TRUE(room->GetConvolutionObject()->RestartPending());
+  ASSERT_TRUE(room->ProcessFrames(block.data(), 512));
+  EXPECT_EQ(room->GetParamValueById(1023), 1024.0f);
+  EXPECT_EQ(st->partLength, 1024);
+  ASSERT_EQ(room->OnGlobalPlayStop(), 0);
+  EXPECT_TRUE(st->wet[0].empty()) << "play stop kept the rings";
+  room->Release();
+
+  auto* phones = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
+  ASSERT_NE(phones, nullptr);
+  ASSERT_TRUE(phones->ProcessFrames(block.data(), 512));
+  for (int ear = 0; ear < 2; ++ear) {
+    ASSERT_NE(phones->GetEarObject(ear), nullptr);
+    EXPECT_EQ(phones->GetEarObject(ear)->Core()->kind, 14);
+    EXPECT_FALSE(phones->GetEarObject(ear)->RestartPending()) << ear;
+  }
+  EXPECT_EQ(phones->GetEarObject(2), nullptr);
+  phones->Release();
 }
 
 }  // namespace
