@@ -7,6 +7,11 @@
 // - ConvolvePartitioned (a 3 s impulse at 44.1 kHz, base block 256, largest
 //   partition 8192) beside a bare overlap-add of the same partitions with
 //   the same spectra, input history and output ring.
+// - ProcessSpectralBlock (frame mode 4, N 512 .. 2048, stereo float blocks
+//   of 512 frames, each frame through the forward and inverse transform)
+//   beside a bare FFTW3 STFT round trip: windowed frames of both channels
+//   every hop, r2c and c2r, windowed overlap-add, one hop out, as many
+//   hops per block as the engine runs on average.
 // Each figure is the median of --repeat runs of many calls. Goals: the FFTs
 // within 1.1x, the convolutions within 1.25x of the bare calls.
 // Run: build/bin/bench_dsp [--repeat N]
@@ -26,6 +31,7 @@
 
 #include "dsp/Convolution.h"
 #include "dsp/Fft.h"
+#include "dsp/SpectralFrames.h"
 #include "platform/outside/Tarsel/Tarsel.h"
 
 namespace {
@@ -259,6 +265,99 @@ void BenchPartitioned() {
   delete plan;
 }
 
+// Pulls from a long noise stream, wrapping.
+class NoiseInput : public ISpectralInput {
+public:
+  explicit NoiseInput(size_t samples) : m_data(samples) { Noise(m_data.data(), samples, 9); }
+  const void* PullSpectralInput(int bytes, bool) override {
+    const size_t n = static_cast<size_t>(bytes) / 4;
+    if (m_at + n > m_data.size()) m_at = 0;
+    const float* p = m_data.data() + m_at;
+    m_at += n;
+    return p;
+  }
+
+private:
+  std::vector<float> m_data;
+  size_t m_at = 0;
+};
+
+void RoundTrip(void*, float* frame, int n, int) {
+  RealFftForward(frame, n);
+  CcsFftInverse(frame, n);
+}
+
+void BenchSpectral() {
+  const int block = 512;
+  for (int n : {512, 1024, 2048}) {
+    SpectralFrameEngine engine;
+    SpectralStream stream;
+    stream.floatSamples = 1;
+    stream.ringLength = SpectralRingLength(2, block);
+    stream.ring.assign(static_cast<size_t>(stream.ringLength), 0.0f);
+    NoiseInput input(1 << 20);
+    std::vector<float> out(2 * block);
+    const SpectralFrameKernel kernel{RoundTrip, nullptr};
+    stream.blockSamples = 2 * GetPreRollLength(4, n);
+    ProcessSpectralBlock(engine, stream, n, 4, 1, 2, &input, nullptr, kernel);
+    stream.blockSamples = 2 * block;
+    stream.floatOut = out.data();
+    const int calls = 200;
+    const double ours = Time(calls, [&] { ProcessSpectralBlock(engine, stream, n, 4, 0, 2, &input, nullptr, kernel); });
+
+    // Bare: the same hops with FFTW3 plans of its own.
+    const int hop = n / 4, span = 4 * n;
+    FloatBuf frame(static_cast<size_t>(n + 2));
+    fftwf_plan fwd = BareR2c(n, frame.p), inv = BareC2r(n, frame.p);
+    std::vector<float> window(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) window[static_cast<size_t>(i)] = 1.0f - std::fabs(2.0f * i / n - 1.0f);
+    std::vector<float> ring[2], sum[2];
+    for (int c = 0; c < 2; ++c) {
+      ring[c].assign(static_cast<size_t>(span), 0.0f);
+      sum[c].assign(static_cast<size_t>(span), 0.0f);
+    }
+    std::vector<float> source(1 << 20);
+    Noise(source.data(), source.size(), 9);
+    size_t at = 0;
+    int write = 0, read = 0;
+    const float scale = 1.0f / static_cast<float>(n);
+    const double hopsPerBlock = static_cast<double>(block) / hop;
+    double owed = 0.0;
+    const double bare = Time(calls, [&] {
+      owed += hopsPerBlock;
+      for (; owed >= 1.0; owed -= 1.0) {
+        if (at + 2 * static_cast<size_t>(hop) > source.size()) at = 0;
+        for (int i = 0; i < hop; ++i) {
+          ring[0][static_cast<size_t>((write + i) % span)] = source[at + 2 * static_cast<size_t>(i)] * 32768.0f;
+          ring[1][static_cast<size_t>((write + i) % span)] = source[at + 2 * static_cast<size_t>(i) + 1] * 32768.0f;
+        }
+        at += 2 * static_cast<size_t>(hop);
+        write = (write + hop) % span;
+        const int start = (write - n + span) % span;
+        for (int c = 0; c < 2; ++c) {
+          for (int i = 0; i < n; ++i) frame.p[i] = ring[c][static_cast<size_t>((start + i) % span)] * window[static_cast<size_t>(i)];
+          fftwf_execute(fwd);
+          fftwf_execute(inv);
+          for (int i = 0; i < n; ++i)
+            sum[c][static_cast<size_t>((start + i) % span)] += frame.p[i] * scale * window[static_cast<size_t>(i)];
+        }
+        for (int i = 0; i < hop; ++i) {
+          const size_t k = static_cast<size_t>((read + i) % span);
+          out[static_cast<size_t>(2 * (i % block))] = sum[0][k] / 32768.0f;
+          out[static_cast<size_t>(2 * (i % block) + 1)] = sum[1][k] / 32768.0f;
+          sum[0][k] = sum[1][k] = 0.0f;
+        }
+        read = (read + hop) % span;
+      }
+    });
+    fftwf_destroy_plan(fwd);
+    fftwf_destroy_plan(inv);
+    char label[64];
+    std::snprintf(label, sizeof label, "spectral frames N=%d, 512 frames", n);
+    Row(label, ours, bare, 1.25);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,5 +368,6 @@ int main(int argc, char** argv) {
   BenchFft();
   BenchStereoBlock();
   BenchPartitioned();
+  BenchSpectral();
   return 0;
 }
