@@ -165,6 +165,42 @@ out([lag, np.max(np.abs(y[4000:] - x[4000:])), np.sqrt(np.mean(x**2))])
   }
 }
 
+// 16-bit blocks: the engine takes the samples as they are and truncates
+// its output toward zero, so a stream without spectral change comes back
+// within one step of every sample.
+TEST(SpectralEngine, SixteenBitStreamsComeBackWithinOneStep) {
+  for (int w : {2, 1}) {
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int> dist(-12000, 12000);
+    std::vector<int16_t> in(static_cast<size_t>(w) * 20000);
+    for (int16_t& x : in) x = static_cast<int16_t>(dist(gen));
+    SpectralFrameEngine engine;
+    SpectralStream stream;
+    stream.floatSamples = 0;
+    stream.ringLength = SpectralRingLength(w, 700);
+    stream.ring.assign(static_cast<size_t>(stream.ringLength), 0.0f);
+    VectorInput input(in.data(), in.size() * 2);
+    const SpectralFrameKernel kernel{Unchanged, nullptr};
+    stream.blockSamples = w * GetPreRollLength(4, 512);
+    ASSERT_EQ(ProcessSpectralBlock(engine, stream, 512, 4, 1, w, &input, nullptr, kernel), 1);
+    std::vector<int16_t> out(in.size());
+    for (size_t at = 0; at < in.size() / static_cast<size_t>(w); at += 700) {
+      const int count = static_cast<int>(std::min<size_t>(700, in.size() / static_cast<size_t>(w) - at));
+      stream.blockSamples = w * count;
+      stream.shortOut = out.data() + at * static_cast<size_t>(w);
+      ASSERT_EQ(ProcessSpectralBlock(engine, stream, 512, 4, 0, w, &input, nullptr, kernel), 1);
+    }
+    std::vector<float> a(in.begin(), in.end()), b(out.begin(), out.end());
+    const std::vector<double> j = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); h = len(v) // 2; x = v[:h]; y = v[h:]
+out([np.max(np.abs(y - x)), np.mean(np.abs(y - x))])
+)", dsptest::ToText(a) + " " + dsptest::ToText(b));
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_LE(j[0], 1.0) << w;
+    EXPECT_LT(j[1], 0.6) << w;
+  }
+}
+
 // A frame operation that multiplies each bin of the frame's spectrum by a
 // gain table: the output's spectrum (scipy's STFT) carries the table.
 struct GainTable {
