@@ -194,4 +194,49 @@ TEST(BrillianceEnhancer, ANewFrameModeMidStreamTakesItsLatency) {
   EXPECT_LT(j[1], 1e-4);
 }
 
+// Made inaudible and audible again in the middle of the stream, the
+// enhancer starts over from what the chain holds: the output is again the
+// input exactly the latency late, with the band added.
+TEST(BrillianceEnhancer, InaudibleAndAudibleAgainKeepsTheChainAligned) {
+  const std::vector<float> in = DullNoise();
+  ASSERT_FALSE(in.empty());
+  CAudioEffect* chain = nullptr;
+  BuildMasterChain(&chain);
+  ASSERT_NE(chain, nullptr);
+  auto control = [&](float value) {
+    EffectControlRequest request;
+    request.chain = chain;
+    request.controlId = 3;
+    request.command = 2;
+    request.value = value;
+    return ControlEffect(&request);
+  };
+  ASSERT_EQ(control(9.0f), 0);
+  std::vector<float> out = in;
+  const size_t frames = out.size() / 2;
+  bool off = false, on = false;
+  for (size_t at = 0; at < frames; at += 1102) {
+    if (!off && at >= frames / 4) {
+      ASSERT_EQ(control(0.0f), 0);
+      off = true;
+    }
+    if (!on && at >= frames / 2) {
+      ASSERT_EQ(control(9.0f), 0);
+      on = true;
+    }
+    const int count = static_cast<int>(std::min<size_t>(1102, frames - at));
+    ProcessMasterBlock(chain, out.data() + 2 * at, count);
+  }
+  chain->Release();
+  // From 0.2 s after the switch back on.
+  const size_t from = 2 * (frames / 2 + 8820);
+  const std::vector<float> a(in.begin() + static_cast<std::ptrdiff_t>(from) - 20000 * 2, in.end());
+  const std::vector<float> b(out.begin() + static_cast<std::ptrdiff_t>(from) - 20000 * 2, out.end());
+  const std::vector<double> j = Judge(a, b, 3051);
+  ASSERT_EQ(j.size(), 5u);
+  EXPECT_NEAR(j[2], j[0], 0.5) << "low band changed";
+  EXPECT_GT(j[3], j[1] + 6.0) << "no brilliance added after the switch back on";
+  EXPECT_EQ(j[4], 0) << "the chain's output is not the input its latency late";
+}
+
 }  // namespace
