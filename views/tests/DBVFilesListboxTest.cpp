@@ -1,0 +1,263 @@
+// The library list box in a headless window over a core of library items:
+// what a drag carries (read back as a receiver reads it: file names,
+// elements and the source), the move within the list against the library's
+// say for other data, drops handed to the library, the row picked after
+// excluding titles, and the analyse command routed to the similarity
+// column.
+#include "views/lists/DBVFilesListbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/OvDragDrop.h"
+#include "appgui/OvDropTarget.h"
+#include "media/FileInfo.h"
+#include "views/core/DBVCore.h"
+#include "views/core/DBVCoreKavrel.h"
+#include "views/core/FVCore.h"
+#include "views/lists/DBVSimilarityColumn.h"
+#include "views/lists/FVFileItem.h"
+#include "views/tests/CoreTestSupport.h"
+#include "views/tests/FilesListTestSupport.h"
+
+namespace {
+
+using views_test::PumpUntil;
+
+// Library items 1..n on a share, so that each has its full path.
+class LibraryItemsCore : public CFVCore {
+ public:
+  // libraryRows: the library core's own rows (without volume, so without
+  // full path).
+  LibraryItemsCore(int count, bool libraryRows) : m_count(count), m_libraryRows(libraryRows) {}
+  ~LibraryItemsCore() override { StopWorker(); }
+
+ protected:
+  void LoadItems(CFTFVSortingState*) override {
+    auto* volume = new CFVolumeInfo(1, CFVolumeInfo::eNetwork, L"\\\\nas\\music");
+    for (int i = 1; i <= m_count; ++i) {
+      CFVFileItem* item = m_libraryRows ? new CDBVFileItem(i, nullptr) : new CFVFileItem(volume);
+      item->SetFileId(i);
+      wchar_t name[64];
+      std::swprintf(name, 64, L"Song %05d.mp3", i);
+      item->SetTitle(m_stringPool.Intern(name));
+      item->SetDirectory(m_stringPool.Intern(L"Pop\\"));
+      item->SetFileName(m_stringPool.Intern(name));
+      IndexItem(item);
+    }
+    volume->Release();
+  }
+  int CollectChanges(CFVChangeMap&, CUpdateJob*) override { return 0; }
+
+ private:
+  int m_count;
+  bool m_libraryRows;
+};
+
+class FakeDropHandler : public IDBVLibraryDropHandler {
+ public:
+  bool CanDropOnLibrary(IDataObject*, DROPEFFECT* effect) override {
+    ++asked;
+    if (effect != nullptr) *effect = accept ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return accept;
+  }
+  bool ImportDroppedFiles(IDataObject* data) override {
+    COvDataObject reader(data);
+    imported = reader.GetFilePaths();
+    return true;
+  }
+  bool accept = false;
+  int asked = 0;
+  std::vector<std::wstring> imported;
+};
+
+class DBVFilesListboxTest : public fileslist_test::ListFixture<CDBVFilesListbox> {
+ protected:
+  void SetUp() override {
+    static bool made = false;
+    if (!made) made = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+    ListFixture::SetUp();
+    if (HasFatalFailure()) return;
+    before = SetDBVLibraryDropHandler(&drops);
+  }
+  void TearDown() override {
+    if (core != nullptr) {
+      core->DetachContentView();
+      PumpUntil([&] { return core->IsIdle(); });
+      core->Release();
+    }
+    SetDBVLibraryDropHandler(before);
+    ListFixture::TearDown();
+  }
+  void Attach(int count, bool libraryRows = false) {
+    core = new LibraryItemsCore(count, libraryRows);
+    core->AddRef();
+    core->SetSortColumn(1, false);
+    core->AttachContentView(list);
+    ASSERT_TRUE(PumpUntil([&] { return core->IsIdle() && list->GetElementCount() == count; }, 60000));
+  }
+  std::vector<CFVFileItem*> Rows() {
+    std::vector<CFVFileItem*> rows;
+    for (CFTFVItem* row = list->NextItem(nullptr); row != nullptr; row = list->NextItem(row))
+      rows.push_back(static_cast<CFVFileItem*>(row));
+    return rows;
+  }
+  void SelectRows(const std::vector<int>& indexes) {
+    const std::vector<CFVFileItem*> rows = Rows();
+    list->CJorvoBaseListbox::SelectAll(false);
+    for (int i : indexes) list->CJorvoBaseListbox::SelectItem(rows[static_cast<size_t>(i)], true, true);
+  }
+  static std::wstring PathOf(int id) {
+    wchar_t path[96];
+    std::swprintf(path, 96, L"\\\\nas\\music\\Pop\\Song %05d.mp3", id);
+    return path;
+  }
+
+  LibraryItemsCore* core = nullptr;
+  FakeDropHandler drops;
+  IDBVLibraryDropHandler* before = nullptr;
+};
+
+TEST_F(DBVFilesListboxTest, ADragOfSixThousandTitlesCarriesTheFirst4999AsFileNamesAndCountedItems) {
+  Attach(6000);
+  list->CJorvoBaseListbox::SelectAll(true);
+  COvDataObject_Jorvo* data = nullptr;
+  ASSERT_TRUE(list->GetDragDataObject(&data, 0));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(COvDataObject_Jorvo::FromDataObject(data->GetInterface()), data);
+
+  // As a receiver of the program reads the data.
+  const std::vector<CFVFileItem*> rows = Rows();
+  LONG held = 0;
+  {
+  COvDataObject reader(data->GetInterface());
+  const std::vector<std::wstring>& paths = reader.GetFilePaths();
+  ASSERT_EQ(paths.size(), 4999u);
+  EXPECT_EQ(paths.front(), PathOf(1));
+  EXPECT_EQ(paths.back(), PathOf(4999));
+  CDBVFilesListbox* source = nullptr;
+  EXPECT_TRUE(reader.GetSourceAs(&source));
+  EXPECT_EQ(source, list);
+  EXPECT_EQ(reader.GetProviderClassName(), typeid(CDBVFilesListbox).name());
+  const std::vector<COvElementPtr>& elements = reader.GetElements();
+  ASSERT_EQ(elements.size(), 4999u);
+  auto* first = elements[0]->GetValueAs<CRCPtr<CMVJorvoItem>>();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->get(), rows[0]);
+  EXPECT_EQ(elements[4998]->GetValueAs<CRCPtr<CMVJorvoItem>>()->get(), rows[4998]);
+  EXPECT_EQ(elements[0]->m_text, PathOf(1));
+  // The elements hold their items: one reference more while the data lives.
+  held = rows[0]->AddRef() - 1;
+  rows[0]->Release();
+  }
+  data->ExternalRelease();
+  const LONG after = rows[0]->AddRef() - 1;
+  rows[0]->Release();
+  EXPECT_EQ(after, held - 1);
+}
+
+TEST_F(DBVFilesListboxTest, ADragStartsFromTheFirstSelectedRowAndAnEmptySelectionDragsNothing) {
+  Attach(12);
+  COvDataObject_Jorvo* data = nullptr;
+  EXPECT_FALSE(list->GetDragDataObject(&data, 0));
+  EXPECT_EQ(data, nullptr);
+  SelectRows({7, 3, 10});
+  ASSERT_TRUE(list->GetDragDataObject(&data, 0));
+  COvDataObject reader(data->GetInterface());
+  EXPECT_EQ(reader.GetFilePaths(), (std::vector<std::wstring>{PathOf(4), PathOf(8), PathOf(11)}));
+  // A move is what the source prefers.
+  EXPECT_EQ(reader.GetPreferredDropEffect(), static_cast<DWORD>(DROPEFFECT_MOVE));
+  data->ExternalRelease();
+}
+
+TEST_F(DBVFilesListboxTest, OwnTitlesMoveWithinTheListAndOtherDataIsTheLibrarysToJudge) {
+  Attach(5);
+  SelectRows({1});
+  COvDataObject_Jorvo* own = nullptr;
+  ASSERT_TRUE(list->GetDragDataObject(&own, 0));
+  DROPEFFECT effect = DROPEFFECT_COPY;
+  EXPECT_EQ(list->GetDropEffect(own->GetInterface(), POINT{}, nullptr, 0, 0, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_MOVE));
+  EXPECT_EQ(drops.asked, 0);
+
+  // The same titles over another library list: the library decides.
+  CDBVFilesListbox other;
+  other.AddRef();
+  ASSERT_EQ(other.Create(&parent, 2974, 0, 0, 100, 100), 0);
+  effect = DROPEFFECT_MOVE;
+  EXPECT_EQ(other.GetDropEffect(own->GetInterface(), POINT{}, nullptr, 0, 0, &effect), E_FAIL);
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+  EXPECT_EQ(drops.asked, 1);
+  drops.accept = true;
+  EXPECT_EQ(other.GetDropEffect(own->GetInterface(), POINT{}, nullptr, 0, 0, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+
+  // The drop goes to the library's import.
+  EXPECT_EQ(other.OnDropData(own->GetInterface(), POINT{}, nullptr), 1);
+  EXPECT_EQ(drops.imported, std::vector<std::wstring>{PathOf(2)});
+  if (other.GetSafeHwnd()) other.DestroyWindow();
+  own->ExternalRelease();
+}
+
+TEST_F(DBVFilesListboxTest, TheRowAfterTheSelectionIsTheFirstUnselectedOneAfterItElseBeforeIt) {
+  Attach(6);
+  struct Case {
+    std::vector<int> selected;
+    int expected;  // row index, -1: none
+  } cases[] = {
+      {{1}, 2}, {{1, 2, 4}, 3}, {{3, 4, 5}, 2}, {{5}, 4}, {{0}, 1}, {{0, 1, 2, 3, 4, 5}, -1}, {{2, 5}, 3},
+  };
+  const std::vector<CFVFileItem*> rows = Rows();
+  for (const Case& c : cases) {
+    SelectRows(c.selected);
+    COV_OVTLCViewItem* picked = list->PickRowAfterSelection();
+    if (c.expected < 0)
+      EXPECT_EQ(picked, nullptr);
+    else
+      EXPECT_EQ(picked, rows[static_cast<size_t>(c.expected)]) << "first selected " << c.selected.front();
+  }
+}
+
+// The analysis as the column sees it: every start recorded.
+struct RecordingAnalysis : IDBVTitleAnalysis {
+  bool StartAnalysis(CFVFileItem* item, IDBVTitleAnalysisCallback*) override {
+    int id = 0;
+    item->GetId(id);
+    started.push_back(id);
+    return true;
+  }
+  std::vector<int> started;
+};
+
+CFileInfo* RecordForId(int id) {
+  auto* record = new CFileInfo();
+  record->SetPathText((L"/music/" + std::to_wstring(id) + L".mp3").c_str());
+  record->AddRef();
+  return record;
+}
+
+TEST_F(DBVFilesListboxTest, AnalyseGoesToTheSimilarityColumnOncePerTitle) {
+  Attach(4, true);
+  RecordingAnalysis analysis;
+  IDBVTitleAnalysis* earlier = SetDBVTitleAnalysis(&analysis);
+  CFVFileItem::SetRecordLoader(&RecordForId);
+  auto* column = new CDBVSimilarityColumn(17, nullptr);
+  list->SetColumnController(CDBVSimilarityColumn::kColumnId, column, true);
+  SelectRows({0, 2});
+  list->AnalyseSelection();
+  EXPECT_EQ(analysis.started, (std::vector<int>{1, 3}));
+  EXPECT_TRUE(column->IsScanRunning(1));
+  // Asked again while they run: nothing new starts.
+  SelectRows({0, 1, 2});
+  list->AnalyseSelection();
+  EXPECT_EQ(analysis.started, (std::vector<int>{1, 3, 2}));
+  list->RemoveColumnController(CDBVSimilarityColumn::kColumnId, true);
+  CFVFileItem::SetRecordLoader(nullptr);
+  SetDBVTitleAnalysis(earlier);
+}
+
+}  // namespace
