@@ -4,3 +4,9 @@ list(APPEND views_sources lists/DBVFilesListbox.cpp lists/DBVSimilarityColumn.cp
 sonvera_tests(views_dbviews_tests
   SOURCES tests/DBVFilesListboxTest.cpp tests/DBVSimilarityColumnTest.cpp
   DEPS views)
+# The list box over the library core in a private Firebird server: the
+# filtered rows and the album lookup's titles checked with isql-fb.
+sonvera_tests(views_dbviews_library_tests
+  SOURCES tests/DBVFilesListboxLibraryTest.cpp
+  DEPS views database database_testing
+  ONE_PROCESS TIMEOUT 600)
