@@ -1,6 +1,7 @@
 # The files view dialogs of the database pages, the library's list box (drags out of it, drops into the library, the
 # album lookup's result filter) and its similarity column.
-list(APPEND views_sources lists/DBVFilesListbox.cpp lists/DBVSimilarityColumn.cpp lists/FVFilesDlg.cpp)
+list(APPEND views_sources lists/DBVFilesListbox.cpp lists/DBVSimilarityColumn.cpp lists/FVFilesDlg.cpp
+     core/FilterRetag.cpp)
 sonvera_tests(views_dbviews_tests
   SOURCES tests/DBVFilesListboxTest.cpp tests/DBVSimilarityColumnTest.cpp
   DEPS views)

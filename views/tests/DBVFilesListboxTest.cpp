@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -16,9 +18,14 @@
 #include "appgui/OvDragDrop.h"
 #include "appgui/OvDropTarget.h"
 #include "media/FileInfo.h"
+#include "media/detail/OrvelFM.h"
 #include "views/core/DBVCore.h"
 #include "views/core/DBVCoreKavrel.h"
+#include "views/core/FTFVFilter.h"
+#include "views/core/FTFVStringPool.h"
 #include "views/core/FVCore.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "views/lists/DBVSimilarityColumn.h"
 #include "views/lists/FVFileItem.h"
 #include "views/tests/CoreTestSupport.h"
@@ -258,6 +265,137 @@ TEST_F(DBVFilesListboxTest, AnalyseGoesToTheSimilarityColumnOncePerTitle) {
   list->RemoveColumnController(CDBVSimilarityColumn::kColumnId, true);
   CFVFileItem::SetRecordLoader(nullptr);
   SetDBVTitleAnalysis(earlier);
+}
+
+// ---- retagging by a drop on a filter value ----
+
+std::string g_oggFolder;
+
+CFileInfo* OggRecordForId(int id) {
+  auto* record = new CFileInfo();
+  const std::string path = g_oggFolder + "/track" + std::to_string(id) + ".ogg";
+  // As the library hands out a file's record: read from the file.
+  if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(fileslist_test::Mapped(path).c_str()), *record,
+                                                          0, 0))
+    record->SetPathText(fileslist_test::Mapped(path).c_str());
+  record->SetUpToDate(true);
+  record->SetTitle((L"Song " + std::to_wstring(id)).c_str());
+  record->SetArtist(L"Old Artist");
+  record->AddRef();
+  return record;
+}
+
+TFTFVString* ArtistOf(CFTFVItem* item) { return static_cast<CFVFileItem*>(item)->GetArtist(); }
+
+// The tags ffprobe reads from a file: "title|artist".
+std::string ProbeTags(int id) {
+  const std::string path = g_oggFolder + "/track" + std::to_string(id) + ".ogg";
+  const sonvera::testing::ToolResult run = sonvera::testing::RunTool(
+      {"ffprobe", "-v", "error", "-show_entries", "stream_tags=title,artist:format_tags=title,artist", "-of",
+       "default=nw=1:nk=0", path});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string title, artist;
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("TAG:title=", 0) == 0 || line.rfind("TAG:TITLE=", 0) == 0) title = line.substr(10);
+    if (line.rfind("TAG:artist=", 0) == 0 || line.rfind("TAG:ARTIST=", 0) == 0) artist = line.substr(11);
+  }
+  return title + "|" + artist;
+}
+
+class FilterRetagTest : public DBVFilesListboxTest {
+ protected:
+  void SetUp() override {
+    DBVFilesListboxTest::SetUp();
+    if (HasFatalFailure()) return;
+    g_oggFolder = sonvera::testing::TestRoot() + "/retag";
+    ASSERT_EQ(std::system(("mkdir -p '" + g_oggFolder + "'").c_str()), 0);
+    for (int id = 1; id <= 3; ++id) {
+      const std::string path = g_oggFolder + "/track" + std::to_string(id) + ".ogg";
+      const sonvera::testing::ToolResult made =
+          sonvera::testing::RunTool({"sox", "-n", "-r", "22050", "-c", "1", path, "synth", "0.3", "sine", "440"});
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+    CFVFileItem::SetRecordLoader(&OggRecordForId);
+    artist = new CStringFilterDefinition(33452, 0, &ArtistOf, pool.Intern(L""), L"K\u00fcnstler", L"Ohne K\u00fcnstler",
+                                         L"Alle (%u K\u00fcnstler)");
+    value = new CFTFVStringFilterItem(pool.Intern(L"New Artist"), nullptr);
+    all = new CFTFVFilterItemAll(L"Alle (%u K\u00fcnstler)");
+  }
+  void TearDown() override {
+    delete all;
+    delete value;
+    if (artist != nullptr) artist->Release();
+    CFVFileItem::SetRecordLoader(nullptr);
+    DBVFilesListboxTest::TearDown();
+  }
+  COvDataObject_Jorvo* Drag(CDBVFilesListbox* from, const std::vector<int>& rows) {
+    std::vector<CFTFVItem*> items;
+    for (CFTFVItem* row = from->NextItem(nullptr); row != nullptr; row = from->NextItem(row)) items.push_back(row);
+    from->CJorvoBaseListbox::SelectAll(false);
+    for (int i : rows) from->CJorvoBaseListbox::SelectItem(static_cast<CFVFileItem*>(items[static_cast<size_t>(i)]), true, true);
+    COvDataObject_Jorvo* data = nullptr;
+    EXPECT_TRUE(from->GetDragDataObject(&data, 0));
+    return data;
+  }
+
+  CFTFVStringPool pool;
+  CStringFilterDefinition* artist = nullptr;
+  CFTFVStringFilterItem* value = nullptr;
+  CFTFVFilterItemAll* all = nullptr;
+};
+
+TEST_F(FilterRetagTest, TitlesOfTheLibraryListDroppedOnAnArtistTakeItIntoTheirTags) {
+  Attach(3, true);
+  COvDataObject_Jorvo* data = Drag(list, {0, 2});
+  ASSERT_NE(data, nullptr);
+  DWORD effect = DROPEFFECT_COPY;
+  EXPECT_EQ(artist->DragOverValue(nullptr, data, value, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+  // The entry that stands for every value refuses.
+  EXPECT_EQ(artist->DragOverValue(nullptr, data, all, &effect), E_FAIL);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_EQ(artist->DropOnValue(nullptr, data, all), E_FAIL);
+  EXPECT_TRUE(host.questions.empty());
+
+  // The user says no: nothing is written.
+  host.answer = false;
+  EXPECT_EQ(artist->DropOnValue(nullptr, data, value), E_FAIL);
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0], (contentview_test::Question{2, 40, 200, 62377}));
+  EXPECT_EQ(ProbeTags(1), "|");
+  host.answer = true;
+  EXPECT_EQ(artist->DropOnValue(nullptr, data, value), S_OK);
+  // ffprobe reads the new artist from the two dropped files, the third is untouched.
+  EXPECT_EQ(ProbeTags(1), "Song 1|New Artist");
+  EXPECT_EQ(ProbeTags(3), "Song 3|New Artist");
+  EXPECT_EQ(ProbeTags(2), "|");
+  data->ExternalRelease();
+}
+
+TEST_F(FilterRetagTest, TitlesOfOtherListsAreRefused) {
+  Attach(3, true);
+  CDBVFilesListbox other;
+  other.AddRef();
+  ASSERT_EQ(other.Create(&parent, 2974, 0, 0, 100, 100), 0);
+  core->DetachContentView();
+  ASSERT_TRUE(PumpUntil([&] { return core->IsIdle(); }));
+  core->AttachContentView(&other);
+  ASSERT_TRUE(PumpUntil([&] { return core->IsIdle() && other.GetElementCount() == 3; }));
+  COvDataObject_Jorvo* data = Drag(&other, {0, 1});
+  ASSERT_NE(data, nullptr);
+  DWORD effect = DROPEFFECT_COPY;
+  EXPECT_EQ(artist->DragOverValue(nullptr, data, value, &effect), E_FAIL);
+  EXPECT_EQ(artist->DropOnValue(nullptr, data, value), E_FAIL);
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(ProbeTags(1), "|");
+  data->ExternalRelease();
+  core->DetachContentView();
+  ASSERT_TRUE(PumpUntil([&] { return core->IsIdle(); }));
+  core->Release();
+  core = nullptr;
+  if (other.GetSafeHwnd()) other.DestroyWindow();
 }
 
 }  // namespace
