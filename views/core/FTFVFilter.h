@@ -223,6 +223,11 @@ class CFTFVFilterListbox : public COvBaseListbox_Jorvo {
   // The first row when it is the All entry.
   CFTFVFilterItemAll* GetAllRow();
 
+  // Drops on a value go to the column's definition (FilterRetag.cpp).
+  HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
+                        DROPEFFECT* effect) override;
+  int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
+
  protected:
   ~CFTFVFilterListbox() override;
 

@@ -139,3 +139,22 @@ bool CStringFilterDefinition::CopyValues(CStringArray& out) {
   for (CFTFVFilterItem* value : m_values) out.Add(value->GetKeyText());
   return true;
 }
+
+HRESULT CFTFVFilterListbox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewItem* item, DWORD, int,
+                                          DROPEFFECT* effect) {
+  if (effect != nullptr) *effect = DROPEFFECT_NONE;
+  COvDataObject_Jorvo* own = COvDataObject_Jorvo::FromDataObject(data);
+  auto* target = dynamic_cast<CFTFVFilterItem*>(item);
+  if (m_pDefinition == nullptr || own == nullptr || target == nullptr) return E_FAIL;
+  DWORD answer = DROPEFFECT_NONE;
+  const HRESULT hr = m_pDefinition->DragOverValue(this, own, target, &answer);
+  if (effect != nullptr) *effect = answer;
+  return hr;
+}
+
+int CFTFVFilterListbox::OnDropData(IDataObject* data, POINT, COV_OVTLCViewItem* item) {
+  COvDataObject_Jorvo* own = COvDataObject_Jorvo::FromDataObject(data);
+  auto* target = dynamic_cast<CFTFVFilterItem*>(item);
+  if (m_pDefinition == nullptr || own == nullptr || target == nullptr) return 0;
+  return m_pDefinition->DropOnValue(this, own, target) == S_OK ? 1 : 0;
+}

@@ -366,7 +366,17 @@ TEST_F(FilterRetagTest, TitlesOfTheLibraryListDroppedOnAnArtistTakeItIntoTheirTa
   EXPECT_EQ(host.questions[0], (contentview_test::Question{2, 40, 200, 62377}));
   EXPECT_EQ(ProbeTags(1), "|");
   host.answer = true;
-  EXPECT_EQ(artist->DropOnValue(nullptr, data, value), S_OK);
+  // The drop arrives at the artist column's value list, which hands it to
+  // its definition.
+  auto* values = new CFTFVFilterListbox(1);
+  values->SetDefinition(artist);
+  EXPECT_EQ(values->GetDropEffect(data->GetInterface(), POINT{}, value, 0, 0, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+  EXPECT_EQ(values->GetDropEffect(data->GetInterface(), POINT{}, nullptr, 0, 0, &effect), E_FAIL);
+  EXPECT_EQ(values->OnDropData(data->GetInterface(), POINT{}, value), 1);
+  values->SetDefinition(nullptr);
+  values->Release();
+  ASSERT_EQ(host.questions.size(), 2u);
   // ffprobe reads the new artist from the two dropped files, the third is untouched.
   EXPECT_EQ(ProbeTags(1), "Song 1|New Artist");
   EXPECT_EQ(ProbeTags(3), "Song 3|New Artist");
