@@ -88,6 +88,8 @@ class CDBVSimilarityColumn : public ILBColumnController {
   void LoadSkin(const wchar_t* folder = nullptr);
 
   void SetReference(std::uint64_t titleId) { m_nReference = titleId; }
+  // The owning core goes: clicks no longer reach it.
+  void SetNotify(IDBVSimilarityNotify* notify) { m_pNotify = notify; }
   std::uint64_t GetReference() const { return m_nReference; }
 
   // ---- column controller ----

@@ -25,6 +25,7 @@
 #include "views/core/DBVCoreKavrel.h"
 #include "views/core/FVCore.h"
 #include "views/lists/DBVFilesListbox.h"
+#include "views/lists/DBVSimilarityColumn.h"
 #include "views/lists/FVFileItem.h"
 #include "views/lists/FVFilesDlg.h"
 #include "views/tests/CoreTestSupport.h"
@@ -204,8 +205,13 @@ TEST_F(FilesViewX11, TheLibraryFormsSimilarityBarReferenceTextAndDrops) {
     ASSERT_EQ(dialog.messages.size(), 1u);
     EXPECT_EQ(dialog.messages[0], Text(CFVFilesDlgKavrel::IDS_MARK_A_TITLE));
     EXPECT_NE(dialog.messages[0].find(L"Markieren Sie einen Audotitel"), std::wstring::npos);
-    // Dropping the reference keeps the no-reference text.
+    // The similarity column shows the core's reference; dropping the
+    // reference clears it there and keeps the no-reference text.
+    ASSERT_NE(core->GetSimilarityColumn(), nullptr);
+    core->SetColumnReference(77);
+    EXPECT_EQ(core->GetSimilarityColumn()->GetReference(), 77u);
     dialog.OnRemoveReference();
+    EXPECT_EQ(core->GetSimilarityColumn()->GetReference(), 0u);
     EXPECT_EQ(dialog.GetReferenceText(), none);
 
     // Drags over the reference: the program's own titles link, pictures and
