@@ -11,6 +11,11 @@
 
 #include "config/SettingsLibrary.h"
 #include "views/core/DBVCore.h"
+#include "views/core/DBVCoreKavrel.h"
+#include "appgui/OvDropTarget.h"
+#include "views/lists/DBVSimilarityColumn.h"
+#include "views/lists/FVFilesDlg.h"
+#include "skin/drawing/GUIUtils.h"
 #include "views/core/FTFVFilter.h"
 #include "views/lists/DBVFilesListbox.h"
 #include "views/tests/DBVCoreTestSupport.h"
@@ -201,6 +206,92 @@ TEST_F(DBVFilesListboxLibraryTest, AnAlbumLookupShowsJustTheFoundTitlesAndOneTit
   ASSERT_TRUE(Idle());
   EXPECT_EQ(core->GetRequestedItemFilter(), before);
   EXPECT_EQ(ShownIds(), expected);
+}
+
+// The library page's files view over the similarity core: a title of its
+// own list dropped on the reference text becomes the reference, named as
+// isql-fb reads its title and artist; dropping the reference brings the
+// no-reference text back.
+class FilesViewReferenceTest : public LibraryFixture {};
+
+TEST_F(FilesViewReferenceTest, ATitleDroppedFromItsOwnListBecomesTheReferenceAndClearingResetsTheText) {
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  COVGUIUtils utils;  // the skinned controls the layout names
+  WriteRecords(writer, MakeRecords(0, 30));
+  MarkAudioTypes();
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 640, 420, nullptr,
+                              nullptr));
+  auto* core = new CDBVCoreKavrelSort(reader, relay.Get(), nullptr);
+  core->AddRef();
+  auto* list = new CDBVFilesListbox();
+  list->AddRef();
+  {
+    CFVFilesDlgKavrel dialog(core, 2972, list, L"Dialogs\\DBVFilesDlgKavrel.ini", &parent);
+    ASSERT_TRUE(dialog.Create(CFVFilesDlgKavrel::IDD, &parent));
+    ASSERT_NE(list->GetSafeHwnd(), nullptr) << "the layout made no list";
+    core->AttachContentView(list);
+    ASSERT_TRUE(PumpUntil([&] { return core->IsIdle() && list->GetElementCount() == core->GetItemCount(); }, 60000));
+    // The core registered its similarity column with the list.
+    ILBColumnController* column = nullptr;
+    ASSERT_TRUE(list->GetColumnController(39, &column));
+    EXPECT_EQ(column, static_cast<ILBColumnController*>(core->GetSimilarityColumn()));
+    column->Release();
+
+    const std::wstring none = dialog.GetReferenceText();
+    EXPECT_FALSE(dialog.ShowsReferenceLook());
+    // An analysed title of the list, dragged onto the reference.
+    CFVFileItem* chosen = nullptr;
+    for (CFTFVItem* row = list->NextItem(nullptr); row != nullptr && chosen == nullptr; row = list->NextItem(row)) {
+      std::uint64_t id = 0;
+      if (static_cast<CFVFileItem*>(row)->GetTitleId(id)) chosen = static_cast<CFVFileItem*>(row);
+    }
+    ASSERT_NE(chosen, nullptr);
+    int fileId = 0;
+    chosen->GetId(fileId);
+    list->CJorvoBaseListbox::SelectAll(false);
+    list->CJorvoBaseListbox::SelectItem(chosen, true, true);
+    COvDataObject_Jorvo* data = nullptr;
+    ASSERT_TRUE(list->GetDragDataObject(&data, 0));
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    EXPECT_EQ(dialog.OnDropTargetDragOver(data->GetInterface(), 0, POINT{}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_LINK));
+    effect = DROPEFFECT_MOVE;
+    EXPECT_EQ(dialog.OnDropTargetDrop(data->GetInterface(), &effect, POINT{}), S_OK);
+    EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+    data->ExternalRelease();
+    ASSERT_TRUE(PumpUntil([&] { return core->IsIdle(); }, 60000));
+
+    const std::vector<std::string> named =
+        Isql("SELECT F.C_Title || ' / ' || A.C_Artist FROM T_Files F JOIN T_Artist A ON A.C_ArtistID = "
+             "F.C_RefArtistID WHERE F.C_FileID = " + std::to_string(fileId));
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(Narrow(dialog.GetReferenceText()), named[0]);
+    EXPECT_TRUE(dialog.ShowsReferenceLook());
+    std::uint64_t titleId = 0;
+    chosen->GetTitleId(titleId);
+    EXPECT_EQ(core->GetColumnReference(), titleId);
+    EXPECT_EQ(core->GetSimilarityColumn()->GetReference(), titleId);
+    HWND text = ::GetDlgItem(dialog.GetSafeHwnd(), CFVFilesDlgKavrel::IDC_STC_TXT2);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(text));
+
+    // The remove button drops the reference.
+    ::SendMessageW(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CFVFilesDlgKavrel::IDC_DBV_SCOL_REF_REMOVE, BN_CLICKED),
+                   0);
+    EXPECT_EQ(dialog.GetReferenceText(), none);
+    EXPECT_FALSE(dialog.ShowsReferenceLook());
+    EXPECT_FALSE(::IsWindowEnabled(text));
+    EXPECT_EQ(core->GetSimilarityColumn()->GetReference(), 0u);
+
+    core->DetachContentView();
+    PumpUntil([&] { return core->IsIdle(); });
+    dialog.DestroyWindow();
+  }
+  list->Release();
+  core->Release();
+  parent.DestroyWindow();
+  CSkinImageListMgr::SetErrorReporter(nullptr);
 }
 
 }  // namespace
