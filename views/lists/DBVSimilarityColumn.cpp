@@ -262,6 +262,11 @@ bool CDBVSimilarityColumn::DrawCell(HDC dc, const RECT& cell, CMVJorvoItem* row,
   return true;
 }
 
+void CDBVSimilarityColumn::OnListReady(CJorvoBaseListbox* list) {
+  m_drawn.clear();
+  ILBColumnController::OnListReady(list);
+}
+
 // ---- mouse and analysis ----
 
 bool CDBVSimilarityColumn::OnCellClick(POINT, CMVJorvoItem* item, const RECT&, CJorvoBaseListbox*) {

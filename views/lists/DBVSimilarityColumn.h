@@ -70,7 +70,8 @@ class CDBVSimilarityColumn : public ILBColumnController {
     eMakeKavrel, eMakeKavrelPressed, eBanned, eRemoveBan, ePartCount
   };
 
-  // What one cell showed (the last draw of a row is kept for each item).
+  // What one cell showed (the last draw of each row, kept until the list's
+  // next idle pass).
   struct CDrawn {
     int state = -1;
     int part = -1;          // EPart, -1 for the percentage bar or nothing
@@ -97,6 +98,8 @@ class CDBVSimilarityColumn : public ILBColumnController {
   // The button going down on a cell: the row is remembered as pressed.
   bool OnCellClick(POINT point, CMVJorvoItem* item, const RECT& cell, CJorvoBaseListbox* list) override;
   bool OnTimer(UINT_PTR id, CJorvoBaseListbox* list) override;
+  // What the cells showed is kept until the list's next idle pass.
+  void OnListReady(CJorvoBaseListbox* list) override;
   // The button coming up on a cell of the column (never handled).
   bool OnCellReleased(CMVJorvoItem* item, CJorvoBaseListbox* list);
 
