@@ -54,7 +54,11 @@ void AddDefaultColumns(CDBVFilesListbox& list) {
   COV_OVTLCView* view = list.GetView();
   if (view == nullptr || view->GetHeaderItemCount() > 0) return;
   list.SetViewMode(CFVFilesDlg::kListViewMode);
+  // The details view brings its own first column, which shows the row's
+  // name: the title column would show the same.
+  const bool hasNameColumn = view->GetHeaderItemCount() > 0;
   for (const DefaultColumn& c : kDefaultColumns) {
+    if (c.id == 1 && hasNameColumn) continue;
     CString caption;
     CListColumnTable::Instance().GetHeaderText(caption, c.id);
     wchar_t text[64] = {};
@@ -198,6 +202,7 @@ CWnd* CFVFilesDlg::CreateLayoutControl(const std::wstring& name, const RECT& rec
       m_pList->SetViewMode(kListViewMode);
       m_pList->LoadListSettings();
       AddDefaultColumns(*m_pList);
+      if (COV_OVTLCView* view = m_pList->GetView()) view->SetDrawOption(kDrawOption);
       AddTarget(m_pList, kKeyboardPriority);
     }
     return m_pList;

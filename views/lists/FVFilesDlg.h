@@ -49,6 +49,8 @@ class CFVFilesDlg : public CJorvoDlg, public IFTFVCoreListener, public CActiveKe
   static constexpr const wchar_t* kVisionName = L"IDC_MYLIST_VISION";
   static constexpr int kListViewMode = 5;
   static constexpr int kKeyboardPriority = 20;
+  // The list view's drawing option (the content offset of its cells).
+  static constexpr int kDrawOption = 3;
 
   // core: not owned; list: the dialog takes a reference; layout: the
   // dialog-layout file ("Dialogs\\DBVFilesDlg.ini"...). The parent, when it
