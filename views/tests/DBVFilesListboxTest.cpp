@@ -27,6 +27,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "views/lists/DBVSimilarityColumn.h"
+#include "views/lists/FVFilesDlg.h"
 #include "views/lists/FVFileItem.h"
 #include "views/tests/CoreTestSupport.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -265,6 +266,30 @@ TEST_F(DBVFilesListboxTest, AnalyseGoesToTheSimilarityColumnOncePerTitle) {
   list->RemoveColumnController(CDBVSimilarityColumn::kColumnId, true);
   CFVFileItem::SetRecordLoader(nullptr);
   SetDBVTitleAnalysis(earlier);
+}
+
+TEST_F(DBVFilesListboxTest, TheCollectionViewsContainerSizesItsChildToItsClientArea) {
+  CLirumPanoramaCtrlContainer container;
+  ASSERT_TRUE(container.Create(&parent, RECT{10, 10, 210, 160}));
+  EXPECT_EQ(::GetDlgCtrlID(container.GetSafeHwnd()), CLirumPanoramaCtrlContainer::kControlId);
+  CWnd child;
+  ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0), L"3d", WS_CHILD, 0, 0, 20, 20, parent.GetSafeHwnd(), nullptr));
+  container.SetChild(&child);
+  EXPECT_EQ(::GetParent(child.GetSafeHwnd()), container.GetSafeHwnd());
+  auto size = [](HWND window) {
+    RECT r{};
+    ::GetClientRect(window, &r);
+    return std::make_pair(static_cast<int>(r.right), static_cast<int>(r.bottom));
+  };
+  EXPECT_EQ(size(child.GetSafeHwnd()), size(container.GetSafeHwnd()));
+  container.SetWindowPos(nullptr, 0, 0, 320, 90, SWP_NOZORDER | SWP_NOMOVE);
+  EXPECT_EQ(size(child.GetSafeHwnd()), std::make_pair(320, 90));
+  // A forgotten child no longer follows.
+  container.ClearChild();
+  container.SetWindowPos(nullptr, 0, 0, 100, 50, SWP_NOZORDER | SWP_NOMOVE);
+  EXPECT_EQ(size(child.GetSafeHwnd()), std::make_pair(320, 90));
+  child.DestroyWindow();
+  container.DestroyWindow();
 }
 
 // ---- retagging by a drop on a filter value ----
