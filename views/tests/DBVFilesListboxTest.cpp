@@ -292,6 +292,25 @@ TEST_F(DBVFilesListboxTest, TheCollectionViewsContainerSizesItsChildToItsClientA
   container.DestroyWindow();
 }
 
+TEST_F(DBVFilesListboxTest, ExcludingFromSimilaritySelectsAndFocusesTheRowAfterTheSelection) {
+  Attach(6, true);
+  CFVFileItem::SetRecordLoader(&RecordForId);
+  SelectRows({1, 2});
+  list->ExcludeFromSimilarity();
+  CFVFileItem::SetRecordLoader(nullptr);
+  // The titles went to the similarity exclusion.
+  ASSERT_EQ(host.handOvers.size(), 1u);
+  EXPECT_EQ(host.handOvers[0].what, EContentViewHandOver::eExcludeSimilarity);
+  EXPECT_EQ(host.handOvers[0].paths, (std::vector<std::wstring>{L"/music/2.mp3", L"/music/3.mp3"}));
+  // The row after them is selected alone and is the current row.
+  const std::vector<CFVFileItem*> rows = Rows();
+  std::vector<COV_OVTLCViewItem*> selected;
+  for (COV_OVTLCViewItem* row = list->GetFirstSelectedItem(); row != nullptr; row = list->GetNextSelectedItem(row))
+    selected.push_back(row);
+  EXPECT_EQ(selected, std::vector<COV_OVTLCViewItem*>{rows[3]});
+  EXPECT_EQ(list->GetView()->GetCurrentItem(), rows[3]);  // the focus row
+}
+
 // ---- retagging by a drop on a filter value ----
 
 std::string g_oggFolder;
