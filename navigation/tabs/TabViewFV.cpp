@@ -9,6 +9,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
+#include "views/lists/DBVFilesListbox.h"
 #include "views/lists/FVFilesListbox.h"
 
 namespace {
@@ -122,7 +123,9 @@ bool CTabViewFV::AttachCore(CFVCombinedCore* combined, CFTFVCore* core) {
 }
 
 void CTabViewFV::CreateList() {
-  auto* list = new CFVFilesListbox();
+  // The library's own list: titles dragged out of it, files dropped into
+  // the library, the album lookup's result and the similarity column.
+  auto* list = new CDBVFilesListbox();
   list->AddRef();
   if (list->Create(this, kLibraryListId, 0, 0, 10, 10) != 0) {
     list->Release();

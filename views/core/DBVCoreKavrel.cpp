@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/JorvoBaseListbox.h"
 #include "database/EngineLog.h"
 #include "foundation/EventTriggeredThread.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
+#include "views/lists/DBVSimilarityColumn.h"
 #include "platform/win32/Windows.h"
 
 namespace {
@@ -117,9 +119,34 @@ CDBVCoreKavrelSort::CDBVCoreKavrelSort(ovdba::CDBAccess* connection, COVDBChange
     ResumeThread(m_hSearchThread);
   }
   if (m_resultEvent) GetWorkerThread()->AddJob(this, static_cast<HANDLE>(m_resultEvent.get()));
+  m_pColumn = new CDBVSimilarityColumn(kColumnCellHeight, this);
+  m_pColumn->AddRef();
+  m_pColumn->LoadSkin();
+}
+
+void CDBVCoreKavrelSort::SetColumnReference(std::uint64_t titleId) {
+  m_nColumnReference = titleId;
+  if (m_pColumn != nullptr) m_pColumn->SetReference(titleId);
+}
+
+void CDBVCoreKavrelSort::AttachContentView(IFTFVContentView* view) {
+  CDBVCore::AttachContentView(view);
+  auto* list = view != nullptr ? dynamic_cast<CJorvoBaseListbox*>(view->GetListbox()) : nullptr;
+  if (list == nullptr || m_pColumn == nullptr) return;
+  ILBColumnController* present = nullptr;
+  const bool registered = list->GetColumnController(kSimilarityColumn, &present) &&
+                          dynamic_cast<CDBVSimilarityColumn*>(present) == m_pColumn;
+  if (present != nullptr) present->Release();
+  if (!registered) list->SetColumnController(kSimilarityColumn, m_pColumn, true);
 }
 
 CDBVCoreKavrelSort::~CDBVCoreKavrelSort() {
+  if (m_pColumn != nullptr) {
+    // A list may keep the column longer than the core lives.
+    m_pColumn->SetNotify(nullptr);
+    m_pColumn->Release();
+  }
+  m_pColumn = nullptr;
   m_bRunning = 0;
   if (m_requestEvent) SetEvent(static_cast<HANDLE>(m_requestEvent.get()));
   if (m_hSearchThread != nullptr) {
@@ -415,13 +442,13 @@ void CDBVCoreKavrelSort::SortBySimilarity(CFVFileItem* chosen) {
   auto* job = new CSortJob(this, state->Clone());
   SubmitJob(job);
   job->Release();
-  m_nColumnReference = titleId;
+  SetColumnReference(titleId);
   SetHeaderSortMark();
   NotifyFilterStateChanged();
 }
 
 void CDBVCoreKavrelSort::ClearReference() {
-  m_nColumnReference = 0;
+  SetColumnReference(0);
   if (auto* state = dynamic_cast<CFVSortingState*>(m_pRequestedSort)) state->SetReference(nullptr);
   if (m_pContentView != nullptr) {
     m_pContentView->BeginUpdate(4, this);
@@ -434,7 +461,7 @@ void CDBVCoreKavrelSort::RestoreBrowseInfo(CFTFVCoreBrowseInfo* info) {
   if (info != nullptr) {
     auto* stored = dynamic_cast<CFVSortingState*>(info->GetSortState());
     if (stored != nullptr && !CFTFVSortingState::AreEqual(stored, m_pRequestedSort))
-      m_nColumnReference = stored->m_nReferenceTitleId;
+      SetColumnReference(stored->m_nReferenceTitleId);
   }
   CDBVCore::RestoreBrowseInfo(info);
 }

@@ -24,6 +24,8 @@
 
 // The music-analysis service as the similarity sort uses it. Without the
 // service nothing is analysed and no similar titles are found.
+class CDBVSimilarityColumn;
+
 class IDBVSimilaritySource {
  public:
   virtual ~IDBVSimilaritySource() = default;
@@ -49,6 +51,8 @@ class CDBVCoreKavrelSort : public CDBVCore, public IDBVSimilarityNotify, public 
 
   static constexpr int kSimilarityColumn = 39;
   static constexpr int kMaximumAnswers = 10000;
+  // The similarity column centres its pictures in rows of this height.
+  static constexpr int kColumnCellHeight = 17;
 
   // What the similarity order shows now.
   enum ESimilarityState {
@@ -80,7 +84,12 @@ class CDBVCoreKavrelSort : public CDBVCore, public IDBVSimilarityNotify, public 
   bool GoToReference();
   // The reference the similarity column shows.
   std::uint64_t GetColumnReference() const { return m_nColumnReference; }
-  void SetColumnReference(std::uint64_t titleId) { m_nColumnReference = titleId; }
+  // The similarity column (column 39) shows the same reference.
+  void SetColumnReference(std::uint64_t titleId);
+  // The column controller of column 39, registered with every list that
+  // attaches (counted by the core).
+  CDBVSimilarityColumn* GetSimilarityColumn() const { return m_pColumn; }
+  void AttachContentView(IFTFVContentView* view) override;
 
   // ---- state (GUI thread, between jobs) ----
   ESimilarityState GetSimilarityState() const;
@@ -136,6 +145,7 @@ class CDBVCoreKavrelSort : public CDBVCore, public IDBVSimilarityNotify, public 
   CTuidConfidentialMap* m_pCurrentResult = nullptr;  // counted
   std::map<std::uint64_t, CTuidConfidentialMap*> m_cache;  // counted entries
   std::uint64_t m_nColumnReference = 0;
+  CDBVSimilarityColumn* m_pColumn = nullptr;  // counted
   std::uint32_t m_nAnalysed = 0;
   std::uint32_t m_nGeneration = 0;
   CRequestStack m_requests;

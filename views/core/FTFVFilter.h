@@ -183,6 +183,17 @@ class CStringFilterDefinition : public CFilterDefinitionImpl<CFTFVStringFilterIt
   using CFilterDefinitionImpl::CFilterDefinitionImpl;
   // The value texts in list order (no-value entry and unused values left out).
   bool GetValueStrings(CStringArray& out) override;
+
+  // Titles dropped on a value take it as their genre, artist or album
+  // (FilterRetag.cpp): the All entry refuses; titles of the player lists
+  // 2951 and 2972 and values of a filter list are accepted as a move.
+  HRESULT DragOverValue(CFTFVFilterListbox* list, COvDataObject_Jorvo* data, CFTFVFilterItem* target,
+                        DWORD* effect) override;
+  // Writes the value into the dropped titles' tags, after the question of
+  // string 62377 for more than 40 titles; E_FAIL when nothing was taken.
+  HRESULT DropOnValue(CFTFVFilterListbox* list, COvDataObject_Jorvo* data, CFTFVFilterItem* target) override;
+  // Copies the value list when the definition has one.
+  bool CopyValues(CStringArray& out);
 };
 
 // The list box of one filter column.
@@ -211,6 +222,11 @@ class CFTFVFilterListbox : public COvBaseListbox_Jorvo {
 
   // The first row when it is the All entry.
   CFTFVFilterItemAll* GetAllRow();
+
+  // Drops on a value go to the column's definition (FilterRetag.cpp).
+  HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
+                        DROPEFFECT* effect) override;
+  int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
 
  protected:
   ~CFTFVFilterListbox() override;
