@@ -4,9 +4,11 @@
 #include "conversion/BatchConverter.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/PlayerRendering.h"
+#include "conversion/WMAudioFormats.h"
 #include "conversion/dialogs/AACEncOptionsDlg.h"
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
+#include "conversion/dialogs/EncoderTypeDialogs.h"
 #include "media/FileInfoArray.h"
 #include "scanning/MediaScanEngine.h"
 #include "views/ContentViewFiles.h"
@@ -21,6 +23,17 @@ class CProgramConvertHost : public IConvertDlgHost {
   void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
 };
 CProgramConvertHost g_host;
+
+// The Windows Media options dialog lists the codec's formats.
+std::vector<WmaFormatEntry> WmaDialogFormats() {
+  std::vector<WmaFormatEntry> formats;
+  const CWMAudioCodecOptions options(true);
+  for (POSITION pos = options.GetHeadPosition(); pos != nullptr;) {
+    const CWMAudioCodecOption& e = options.GetNext(pos);
+    formats.push_back({int(e.m_dwBitRate), int(e.m_dwSampleRate), int(e.m_dwChannels)});
+  }
+  return formats;
+}
 
 }  // namespace
 
@@ -53,6 +66,7 @@ void InstallConversion() {
   InstallConvertDialog();
   InstallEncoderOptionsDialog();
   InstallCodecOptionsDialogs();
+  SetWmaFormatSource(&WmaDialogFormats);
   CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
 }
 
@@ -60,6 +74,7 @@ void RemoveConversion() {
   CContentViewFiles::SetSelectionConverter(nullptr);
   CConversionManager::SetOptionsDialog(nullptr);
   conversion::SetCodecOptionsDialogs(nullptr, nullptr);
+  SetWmaFormatSource(nullptr);
   RemoveConvertDialog();
   conversion::ShutdownConversion();
   CConversionManager::SetNewFilesHandler(nullptr);
