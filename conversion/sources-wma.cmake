@@ -6,3 +6,11 @@ list(APPEND conversion_sources
 list(APPEND conversion_tests
   tests/MSAudioEncoderTest.cpp)
 list(APPEND conversion_link_deps platform_wmf)
+# The player's Windows Media web-radio stream and its reception.
+list(APPEND conversion_sources
+  WebRadioStream.cpp
+  WmWebRadioStream.cpp
+  WMStream.cpp)
+list(APPEND conversion_tests
+  tests/WMStreamTest.cpp
+  ../platform/wmf/tests/StreamServer.cpp)

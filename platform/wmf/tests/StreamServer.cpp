@@ -17,7 +17,10 @@ StreamServer::StreamServer(const std::string& folder) {
   std::ofstream(script) << R"(import functools, http.server, socket, sys, threading
 class H(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *a): pass
-s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(H, directory=sys.argv[1]))
+class S(http.server.ThreadingHTTPServer):
+    # A client that stops reading (a closed or paused station) is no error here.
+    def handle_error(self, request, client_address): pass
+s = S(('127.0.0.1', 0), functools.partial(H, directory=sys.argv[1]))
 silent = socket.socket(); silent.bind(('127.0.0.1', 0)); silent.listen(8)
 threading.Timer(120, lambda: s.shutdown()).start()
 print(s.server_address[1], silent.getsockname()[1], flush=True)
