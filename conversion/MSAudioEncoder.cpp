@@ -1,5 +1,6 @@
 #include "conversion/MSAudioEncoder.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -208,6 +209,15 @@ int WmaSetBitrate(int bitRate, BYTE* settings) {
 }
 
 namespace {
+std::atomic<conversion::WmaOptionsDialog> g_dialog{nullptr};
+}  // namespace
+
+bool WmaShowOptions(CWnd* parent, BYTE* settings) {
+  conversion::WmaOptionsDialog dialog = g_dialog.load();
+  return dialog != nullptr && settings != nullptr && dialog(parent, settings);
+}
+
+namespace {
 const EncoderTypeRoutines kWma = [] {
   EncoderTypeRoutines r;
   r.initDefaults = &WmaInitDefaultSettings;
@@ -215,6 +225,7 @@ const EncoderTypeRoutines kWma = [] {
   r.bitrateByIndex = &WmaGetBitrateByIndex;
   r.bitrateEntry = &WmaGetFormatText;
   r.setBitrate = &WmaSetBitrate;
+  r.showOptionsDialog = [](CWnd* parent, BYTE* params) -> BOOL { return WmaShowOptions(parent, params) ? TRUE : FALSE; };
   r.create = []() -> CAudioEncoder* { return new (std::nothrow) CMSAudioEncoder(); };
   return r;
 }();
@@ -223,4 +234,5 @@ const EncoderTypeRoutines kWma = [] {
 namespace conversion {
 void RegisterWmaEncoder() { CAudioEncoder::RegisterType(eEncWma, &kWma); }
 void UnregisterWmaEncoder() { CAudioEncoder::RegisterType(eEncWma, nullptr); }
+void SetWmaOptionsDialog(WmaOptionsDialog dialog) { g_dialog = dialog; }
 }  // namespace conversion

@@ -58,9 +58,15 @@ int WmaGetFormatCount();
 int WmaGetBitrateByIndex(int index);
 int WmaGetFormatText(int index, CString& text);
 int WmaSetBitrate(int bitRate, BYTE* settings);
+// Shows the options dialog modally; true when the user confirmed with OK.
+// False while the program has installed no dialog.
+bool WmaShowOptions(CWnd* parent, BYTE* settings);
 
 namespace conversion {
 // Installs type 8 with the encoder dispatch (RegisterEncoders calls it).
 void RegisterWmaEncoder();
 void UnregisterWmaEncoder();
+// The options dialog of type 8 (the dialogs library installs it).
+using WmaOptionsDialog = bool (*)(CWnd* parent, BYTE* settings);
+void SetWmaOptionsDialog(WmaOptionsDialog dialog);
 }  // namespace conversion

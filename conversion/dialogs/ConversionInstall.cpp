@@ -3,6 +3,7 @@
 #include "conversion/AacAcmEncoders.h"
 #include "conversion/BatchConverter.h"
 #include "conversion/ConversionManager.h"
+#include "conversion/MSAudioEncoder.h"
 #include "conversion/PlayerRendering.h"
 #include "conversion/WMAudioFormats.h"
 #include "conversion/dialogs/AACEncOptionsDlg.h"
@@ -33,6 +34,14 @@ std::vector<WmaFormatEntry> WmaDialogFormats() {
     formats.push_back({int(e.m_dwBitRate), int(e.m_dwSampleRate), int(e.m_dwChannels)});
   }
   return formats;
+}
+
+bool ShowWmaOptions(CWnd* parent, BYTE* settings) {
+  CEncoderTypeDlg* dialog = CreateEncoderTypeDialog(eEncWma, settings, parent);
+  if (dialog == nullptr) return false;
+  const bool ok = dialog->Run();
+  delete dialog;
+  return ok;
 }
 
 }  // namespace
@@ -67,6 +76,7 @@ void InstallConversion() {
   InstallEncoderOptionsDialog();
   InstallCodecOptionsDialogs();
   SetWmaFormatSource(&WmaDialogFormats);
+  conversion::SetWmaOptionsDialog(&ShowWmaOptions);
   CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
 }
 
@@ -75,6 +85,7 @@ void RemoveConversion() {
   CConversionManager::SetOptionsDialog(nullptr);
   conversion::SetCodecOptionsDialogs(nullptr, nullptr);
   SetWmaFormatSource(nullptr);
+  conversion::SetWmaOptionsDialog(nullptr);
   RemoveConvertDialog();
   conversion::ShutdownConversion();
   CConversionManager::SetNewFilesHandler(nullptr);

@@ -461,4 +461,20 @@ TEST_F(WmaEncoder, TypeRoutinesOverTheCodecsList) {
   CEncsSetProc::Reset(eEncWma);
 }
 
+TEST_F(WmaEncoder, OptionsGoThroughTheInstalledDialog) {
+  EncoderSettings s;
+  Params(s, 64000, 44100, 2);
+  EXPECT_FALSE(CAudioEncoder::ShowOptionsDialog(nullptr, &s));  // none installed
+  conversion::SetWmaOptionsDialog([](CWnd*, BYTE* params) {
+    const int32_t rate = 32000;
+    std::memcpy(params + 4, &rate, 4);
+    return true;
+  });
+  EXPECT_TRUE(CAudioEncoder::ShowOptionsDialog(nullptr, &s));
+  EXPECT_EQ(32000, CAudioEncoder::GetBitrate(&s));
+  conversion::SetWmaOptionsDialog([](CWnd*, BYTE*) { return false; });
+  EXPECT_FALSE(CAudioEncoder::ShowOptionsDialog(nullptr, &s));
+  conversion::SetWmaOptionsDialog(nullptr);
+}
+
 }  // namespace
