@@ -5,11 +5,11 @@
 #include "conversion/ConversionManager.h"
 #include "conversion/MSAudioEncoder.h"
 #include "conversion/PlayerRendering.h"
-#include "conversion/WMAudioFormats.h"
 #include "conversion/dialogs/AACEncOptionsDlg.h"
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
 #include "conversion/dialogs/EncoderTypeDialogs.h"
+#include "conversion/dialogs/WmaFormatList.h"
 #include "media/FileInfoArray.h"
 #include "scanning/MediaScanEngine.h"
 #include "views/ContentViewFiles.h"
@@ -24,17 +24,6 @@ class CProgramConvertHost : public IConvertDlgHost {
   void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
 };
 CProgramConvertHost g_host;
-
-// The Windows Media options dialog lists the codec's formats.
-std::vector<WmaFormatEntry> WmaDialogFormats() {
-  std::vector<WmaFormatEntry> formats;
-  const CWMAudioCodecOptions options(true);
-  for (POSITION pos = options.GetHeadPosition(); pos != nullptr;) {
-    const CWMAudioCodecOption& e = options.GetNext(pos);
-    formats.push_back({int(e.m_dwBitRate), int(e.m_dwSampleRate), int(e.m_dwChannels)});
-  }
-  return formats;
-}
 
 bool ShowWmaOptions(CWnd* parent, BYTE* settings) {
   CEncoderTypeDlg* dialog = CreateEncoderTypeDialog(eEncWma, settings, parent);
@@ -75,7 +64,7 @@ void InstallConversion() {
   InstallConvertDialog();
   InstallEncoderOptionsDialog();
   InstallCodecOptionsDialogs();
-  SetWmaFormatSource(&WmaDialogFormats);
+  SetWmaFormatSource(&WmaCodecFormatEntries);
   conversion::SetWmaOptionsDialog(&ShowWmaOptions);
   CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
 }
