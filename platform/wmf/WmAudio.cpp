@@ -137,6 +137,7 @@ struct WmaWriter {
   int64_t nextPts = 0;
   int64_t lastEnd = 0;  // in the stream's time base
   std::vector<std::vector<float>> pending;  // per channel, not yet a whole frame
+  std::vector<uint8_t> carry;                // input bytes of a sample frame not yet complete
   bool begun = false, ended = false;
 
   ~WmaWriter() {
@@ -327,10 +328,22 @@ extern "C" int WmaWriterBegin(WmaWriter* w) {
 extern "C" int WmaWriterWrite(WmaWriter* w, const void* pcm, uint32_t bytes) {
   if (w == nullptr || pcm == nullptr) return WMA_INVALID_ARGUMENT;
   if (!w->begun || w->ended) return WMA_WRONG_STATE;
-  const uint32_t frameBytes = uint32_t(w->inChannels) * 2;
-  if (bytes % frameBytes != 0) return WMA_INVALID_ARGUMENT;
-  if (bytes == 0) return WMA_OK;
-  return w->Convert(static_cast<const uint8_t*>(pcm), int(bytes / frameBytes));
+  const size_t frameBytes = size_t(w->inChannels) * 2;
+  const auto* bytesIn = static_cast<const uint8_t*>(pcm);
+  // A sample frame split between two calls is put together first.
+  if (!w->carry.empty()) {
+    const size_t take = std::min(size_t(bytes), frameBytes - w->carry.size());
+    w->carry.insert(w->carry.end(), bytesIn, bytesIn + take);
+    bytesIn += take;
+    bytes -= uint32_t(take);
+    if (w->carry.size() < frameBytes) return WMA_OK;
+    const int r = w->Convert(w->carry.data(), 1);
+    w->carry.clear();
+    if (r != WMA_OK) return r;
+  }
+  const size_t whole = bytes / frameBytes;
+  w->carry.assign(bytesIn + whole * frameBytes, bytesIn + bytes);
+  return whole != 0 ? w->Convert(bytesIn, int(whole)) : WMA_OK;
 }
 
 extern "C" int WmaWriterEnd(WmaWriter* w, uint64_t* duration) {

@@ -83,7 +83,8 @@ int WmaWriterCreate(const wchar_t* path, const WmaWriterConfig* config, WmaWrite
 // attribute of that name.
 int WmaWriterSetAttribute(WmaWriter* writer, const char* name, const wchar_t* value);
 int WmaWriterBegin(WmaWriter* writer);
-// Whole sample frames of 16-bit PCM in the input format.
+// 16-bit PCM in the input format, in pieces of any size (a sample frame
+// may be split between calls; an incomplete one at the end is dropped).
 int WmaWriterWrite(WmaWriter* writer, const void* pcm, uint32_t bytes);
 // Encodes what is held, finishes the container (header, index) and closes
 // the file; `duration` (100 ns) gets the play length of what was written.

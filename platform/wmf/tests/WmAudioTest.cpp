@@ -34,12 +34,11 @@ int WriteWma(const std::string& path, const WmaWriterConfig& config, const std::
   if (r != WMA_OK) return r;
   r = WmaWriterSetAttribute(w, "title", L"Grüße");
   if (r == WMA_OK) r = WmaWriterBegin(w);
-  // Pieces of an odd size, as a converter hands them over.
-  const size_t piece = 3001 * size_t(config.inputChannels);
-  for (size_t at = 0; r == WMA_OK && at < pcm.size(); at += piece) {
-    const size_t n = std::min(piece, pcm.size() - at);
-    r = WmaWriterWrite(w, pcm.data() + at, uint32_t(n * 2));
-  }
+  // Pieces of an odd size in bytes, so sample frames are split between calls.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
+  const size_t total = pcm.size() * 2, piece = 6001;
+  for (size_t at = 0; r == WMA_OK && at < total; at += piece)
+    r = WmaWriterWrite(w, bytes + at, uint32_t(std::min(piece, total - at)));
   if (r == WMA_OK) r = WmaWriterEnd(w, duration);
   WmaWriterClose(w);
   return r;
@@ -116,7 +115,6 @@ TEST(WmAudio, WriterStepsOutOfOrderAreRefused) {
   EXPECT_EQ(WMA_WRONG_STATE, WmaWriterEnd(w, nullptr));
   ASSERT_EQ(WMA_OK, WmaWriterBegin(w));
   EXPECT_EQ(WMA_WRONG_STATE, WmaWriterSetAttribute(w, "Title", L"late"));
-  EXPECT_EQ(WMA_INVALID_ARGUMENT, WmaWriterWrite(w, frame, 3));  // half a sample frame
   EXPECT_EQ(WMA_OK, WmaWriterEnd(w, nullptr));
   WmaWriterClose(w);
 }
