@@ -208,6 +208,29 @@ int WmaSetBitrate(int bitRate, BYTE* settings) {
   return 1;
 }
 
+int WmaFindFormat(const BYTE* settings) {
+  if (settings == nullptr) return -1;
+  const int rate = Get(settings, wma_block::kBitRate) / 1000;
+  const DWORD sampleRate = DWORD(Get(settings, wma_block::kSampleRate));
+  const DWORD channels = DWORD(Get(settings, wma_block::kChannels));
+  const CWMAudioCodecOptions& list = GetWmaCodecOptions();
+  int i = 0;
+  for (POSITION pos = list.GetHeadPosition(); pos != nullptr; ++i) {
+    const CWMAudioCodecOption& e = list.GetNext(pos);
+    if (int(e.m_dwBitRate / 1000) == rate && e.m_dwSampleRate == sampleRate && e.m_dwChannels == channels) return i;
+  }
+  return -1;
+}
+
+bool WmaSelectFormat(int index, BYTE* settings) {
+  const CWMAudioCodecOption* e = GetWmaCodecOptions().At(index);
+  if (e == nullptr || settings == nullptr) return false;
+  Put(settings, wma_block::kBitRate, int32_t(e->m_dwBitRate));
+  Put(settings, wma_block::kSampleRate, int32_t(e->m_dwSampleRate));
+  Put(settings, wma_block::kChannels, int32_t(e->m_dwChannels));
+  return true;
+}
+
 namespace {
 std::atomic<conversion::WmaOptionsDialog> g_dialog{nullptr};
 }  // namespace

@@ -58,6 +58,13 @@ int WmaGetFormatCount();
 int WmaGetBitrateByIndex(int index);
 int WmaGetFormatText(int index, CString& text);
 int WmaSetBitrate(int bitRate, BYTE* settings);
+// The list entry of the settings' format (bit rate in whole kbit/s, sample
+// rate and channels), -1 when the list has none; and the entry's bit rate,
+// sample rate and channels into the settings (false outside the list).
+// Several entries share a bit rate, so a choice by bit rate alone
+// (WmaSetBitrate) cannot tell them apart.
+int WmaFindFormat(const BYTE* settings);
+bool WmaSelectFormat(int index, BYTE* settings);
 // Shows the options dialog modally; true when the user confirmed with OK.
 // False while the program has installed no dialog.
 bool WmaShowOptions(CWnd* parent, BYTE* settings);
