@@ -45,14 +45,17 @@ std::atomic<conversion::WmaFormatLister> g_lister{&EncoderFormats};
 std::atomic<conversion::WmaMissingNotice> g_notice{&TellNotInstalled};
 std::atomic<bool> g_told{false};
 
-// The codec's formats; false (and the user told, once per run) when the
-// codec is missing.
+// The user is told once per run that the codec is missing.
+void TellMissingOnce() {
+  if (g_told.exchange(true)) return;
+  conversion::WmaMissingNotice notice = g_notice.load();
+  if (notice != nullptr) notice();
+}
+
+// The codec's formats; false (and the user told) when the codec is missing.
 bool ListFormats(std::vector<WmaCodecFormat>& formats) {
   if (g_lister.load()(formats)) return true;
-  if (!g_told.exchange(true)) {
-    conversion::WmaMissingNotice notice = g_notice.load();
-    if (notice != nullptr) notice();
-  }
+  TellMissingOnce();
   return false;
 }
 
@@ -65,6 +68,12 @@ void SetWmaFormatLister(WmaFormatLister lister) {
 }
 void SetWmaMissingNotice(WmaMissingNotice notice) { g_notice = notice; }
 bool WmaCodecLoaded() {
+  // The installed encoder answers without listing its formats.
+  if (g_lister.load() == &EncoderFormats) {
+    if (WmaIsAvailable() == WMA_OK) return true;
+    TellMissingOnce();
+    return false;
+  }
   std::vector<WmaCodecFormat> formats;
   return ListFormats(formats);
 }
