@@ -14,8 +14,11 @@
 #include "conversion/Encoders.h"
 #include "conversion/MSAudioEncoder.h"
 #include "conversion/WMAudioFormats.h"
+#include "conversion/WMStream.h"
+#include "conversion/WmWebRadioStream.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "media/ContentInfo.h"
+#include "platform/ffmpeg/FFmpeg.h"
 #include "platform/wmf/WmAudio.h"
 
 namespace {
@@ -475,6 +478,51 @@ TEST_F(WmaEncoder, OptionsGoThroughTheInstalledDialog) {
   conversion::SetWmaOptionsDialog([](CWnd*, BYTE*) { return false; });
   EXPECT_FALSE(CAudioEncoder::ShowOptionsDialog(nullptr, &s));
   conversion::SetWmaOptionsDialog(nullptr);
+}
+
+// Without FFmpeg's libraries (a process of its own: the table is loaded
+// once): the list is empty, the user is told once, no profile and no file
+// are made, the type routines keep the settings, and a station's stream
+// gives "codec not found". The exit code has a bit for each failed check.
+int EncodeWithoutFfmpeg() {
+  sonvera::ffmpeg::Libraries none;
+  for (std::string& name : none.names) name = "libsonvera-no-such-library.so.0";
+  sonvera::ffmpeg::testing::SetLibraries(none);
+  static int notices = 0;
+  conversion::SetWmaMissingNotice([] { ++notices; });
+  conversion::RegisterEncoders();
+  int failed = 0;
+  const CWMAudioCodecOptions list(true);
+  if (!list.IsEmpty() || WmaGetFormatCount() != 0) failed |= 1;
+  const WMAudioProfileItem item{128000, 0x0161, 44100, 2};
+  CWMProfile* profile = reinterpret_cast<CWMProfile*>(1);
+  if (CreateCustomProfile(1, &item, 0, 0, nullptr, &profile) != S_OK || profile != nullptr) failed |= 2;
+  const std::string dir = convtest::ScratchDir("wmanoffmpeg");
+  CMSAudioEncoder encoder;
+  EncoderSettings s;
+  const WAVEFORMATEX pcm = Pcm(2, 44100);
+  if (encoder.Open(convtest::WinPath(dir + "/x.wma").c_str(), nullptr, Params(s, 128000, 44100, 2), &pcm) ||
+      std::filesystem::exists(dir + "/x.wma"))
+    failed |= 4;
+  if (WmaSetBitrate(64000, s.params) != 1 || CAudioEncoder::GetBitrate(&s) != 128000) failed |= 8;
+  CEncsSetProc::Reset(eEncWma);
+  EncoderSettings defaults;
+  std::memset(&defaults, 0xEE, sizeof defaults);
+  CAudioEncoder::InitDefaultSettings(eEncWma, &defaults);
+  if (CAudioEncoder::GetBitrate(&defaults) != 0) failed |= 16;
+  SetWebRadioStreamFactory([](const CRadioDef&) -> IWebRadioStream* { return new CWmWebRadioStream(5000); });
+  CRadioDef station;
+  station.address = "http://127.0.0.1:1/live";
+  CWMStream stream(station);
+  stream.SetOpenTimeout(10000);
+  if (stream.Connect() != CWMStream::eCodecNotFound) failed |= 32;
+  if (notices != 1) failed |= 64;
+  return failed;
+}
+
+TEST(WmaCodecMissing, WithoutFfmpegNothingIsEncodedAndTheUserIsToldOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(EncodeWithoutFfmpeg()), ::testing::ExitedWithCode(0), "FFmpeg is not available");
 }
 
 }  // namespace
