@@ -8,6 +8,7 @@
 #include "conversion/FlacEncoder.h"
 #include "conversion/GogoMP3Encoder.h"
 #include "conversion/LameMP3Encoder.h"
+#include "conversion/MSAudioEncoder.h"
 #include "conversion/OVCryptEncoder.h"
 #include "conversion/OggVorbisEncoder.h"
 
@@ -76,6 +77,7 @@ void RegisterEncoders() {
   CAudioEncoder::RegisterType(eEncOvs, &kOvs);
   RegisterOvcsCodec();
   RegisterAacAcmEncoders();
+  RegisterWmaEncoder();
   SetMp3EncoderAvailabilityTest(&Mp3EncoderAvailable);
 }
 
@@ -87,6 +89,7 @@ void UnregisterEncoders() {
   CAudioEncoder::RegisterType(eEncOvs, nullptr);
   OvcsSetCodec(nullptr);
   UnregisterAacAcmEncoders();
+  UnregisterWmaEncoder();
   SetMp3EncoderAvailabilityTest(nullptr);
 }
 

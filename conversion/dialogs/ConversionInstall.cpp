@@ -3,10 +3,13 @@
 #include "conversion/AacAcmEncoders.h"
 #include "conversion/BatchConverter.h"
 #include "conversion/ConversionManager.h"
+#include "conversion/MSAudioEncoder.h"
 #include "conversion/PlayerRendering.h"
 #include "conversion/dialogs/AACEncOptionsDlg.h"
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
+#include "conversion/dialogs/EncoderTypeDialogs.h"
+#include "conversion/dialogs/WmaFormatList.h"
 #include "media/FileInfoArray.h"
 #include "scanning/MediaScanEngine.h"
 #include "views/ContentViewFiles.h"
@@ -21,6 +24,14 @@ class CProgramConvertHost : public IConvertDlgHost {
   void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
 };
 CProgramConvertHost g_host;
+
+bool ShowWmaOptions(CWnd* parent, BYTE* settings) {
+  CEncoderTypeDlg* dialog = CreateEncoderTypeDialog(eEncWma, settings, parent);
+  if (dialog == nullptr) return false;
+  const bool ok = dialog->Run();
+  delete dialog;
+  return ok;
+}
 
 }  // namespace
 
@@ -53,6 +64,8 @@ void InstallConversion() {
   InstallConvertDialog();
   InstallEncoderOptionsDialog();
   InstallCodecOptionsDialogs();
+  SetWmaFormatSource(&WmaCodecFormatEntries);
+  conversion::SetWmaOptionsDialog(&ShowWmaOptions);
   CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
 }
 
@@ -60,6 +73,8 @@ void RemoveConversion() {
   CContentViewFiles::SetSelectionConverter(nullptr);
   CConversionManager::SetOptionsDialog(nullptr);
   conversion::SetCodecOptionsDialogs(nullptr, nullptr);
+  SetWmaFormatSource(nullptr);
+  conversion::SetWmaOptionsDialog(nullptr);
   RemoveConvertDialog();
   conversion::ShutdownConversion();
   CConversionManager::SetNewFilesHandler(nullptr);

@@ -9,6 +9,7 @@
 #include "config/SettingsEncoding.h"
 #include "conversion/EncsSetProc.h"
 #include "conversion/FolderFunctions.h"
+#include "conversion/MSAudioEncoder.h"
 #include "conversion/dialogs/EncoderTypeDialogs.h"
 #include "foundation/OvPath.h"
 #include "platform/win32/controls/Controls.h"
@@ -374,7 +375,10 @@ void CEncoderOptionsNew::RefreshEncoderControls() {
     ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     const int type = m_Settings.type;
     const int current = CAudioEncoder::GetBitrate(&m_Settings);
+    // Windows Media: the entry of the settings' whole format.
+    const int wanted = type == eEncWma ? WmaFindFormat(m_Settings.params) : -1;
     LRESULT selected = -1;
+    m_BitrateEntries.clear();
     for (int i = 0; i < CAudioEncoder::GetBitrateCount(type); ++i) {
       CString text;
       const int rate = CAudioEncoder::GetBitrateEntry(type, i, text);
@@ -383,7 +387,8 @@ void CEncoderOptionsNew::RefreshEncoderControls() {
       const LRESULT index =
           ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(text)));
       ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), rate);
-      if (rate == current && selected < 0) selected = index;
+      m_BitrateEntries.push_back(i);
+      if ((wanted >= 0 ? i == wanted : rate == current) && selected < 0) selected = index;
     }
     const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
     ::EnableWindow(combo, count != 1);
@@ -391,7 +396,8 @@ void CEncoderOptionsNew::RefreshEncoderControls() {
       ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     } else if (count > 0) {
       ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
-      CAudioEncoder::SetBitrate(static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, 0, 0)), &m_Settings);
+      if (type != eEncWma || !WmaSelectFormat(m_BitrateEntries[0], m_Settings.params))
+        CAudioEncoder::SetBitrate(static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, 0, 0)), &m_Settings);
     }
   }
   SetText(IDC_ENCODER_OPTIONS, L"Optionen...");
@@ -547,6 +553,9 @@ void CEncoderOptionsNew::OnBitRateChosen() {
   const LRESULT index = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
   if (index < 0) return;
   Commit();
+  if (m_Settings.type == eEncWma && size_t(index) < m_BitrateEntries.size() &&
+      WmaSelectFormat(m_BitrateEntries[size_t(index)], m_Settings.params))
+    return;
   CAudioEncoder::SetBitrate(static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0)),
                             &m_Settings);
 }

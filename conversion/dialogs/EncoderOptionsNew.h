@@ -5,6 +5,8 @@
 // and a few switches. Three layouts of growing detail (simplest, simple,
 // expert); the toggle button switches between simple and expert.
 
+#include <vector>
+
 #include "conversion/ConversionManager.h"
 #include "conversion/EncFileInfo.h"
 #include "appgui/JorvoDialog.h"
@@ -98,6 +100,9 @@ class CEncoderOptionsNew : public COVJorvoDialog {
   bool m_bOptionsChanged = false;
   bool m_bMaskChanged = false;
   bool m_bUpdating = false;
+  // The bit-rate list's entries by position (Windows Media entries share
+  // bit rates: a choice takes its entry's whole format).
+  std::vector<int> m_BitrateEntries;
   int m_nResult = 0;
 };
 

@@ -173,7 +173,9 @@ TEST_F(ConversionManagerTest, SelectionConvertsToFlacAndMp3WithLengthAndTags) {
   const TargetCase cases[] = {{eEncFlac, 0, ".flac", "flac", 1.0 / 44100 * 4608},
                               {eEncLame, 192000, ".mp3", "mp3", 1152.0 * 2 / 44100},
                               // The encoder's frame in front, the source's last part frame left out.
-                              {eEncAacLc, 128000, ".mp4", "aac", 1024.0 * 1.05 / 44100}};
+                              {eEncAacLc, 128000, ".mp4", "aac", 1024.0 * 1.05 / 44100},
+                              // Windows Media: whole codec frames of 2048 samples.
+                              {eEncWma, 128000, ".wma", "wmav2", 2048.0 * 1.05 / 44100}};
   for (const TargetCase& c : cases) {
     if (c.type == eEncLame) ASSERT_TRUE(CLameMP3Encoder::IsAvailable()) << "lame_enc.dll beside the tests";
     if (c.type == eEncAacLc) ASSERT_TRUE(CAACEncoder::IsAvailable(eEncAacLc)) << "FFmpeg's AAC encoder";

@@ -66,6 +66,7 @@ namespace sonvera::ffmpeg {
   X(kAvCodec, avcodec_free_context)                                                                          \
   X(kAvCodec, avcodec_open2)                                                                                 \
   X(kAvCodec, avcodec_parameters_copy)                                                                       \
+  X(kAvCodec, avcodec_parameters_from_context)                                                               \
   X(kAvCodec, avcodec_parameters_to_context)                                                                 \
   X(kAvCodec, avcodec_receive_frame)                                                                         \
   X(kAvCodec, avcodec_receive_packet)                                                                        \

@@ -23,6 +23,7 @@
 #include "conversion/dialogs/ConversionInstall.h"
 #include "conversion/dialogs/ConvertDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
+#include "conversion/dialogs/EncoderTypeDialogs.h"
 #include "config/SettingsEncoding.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -436,6 +437,55 @@ TEST(ConvertFromListX11, TheOptionsButtonOpensTheAcmCodecDialogAndItsCodecReache
   EXPECT_EQ(Probe(file, "stream=codec_name"), "adpcm_ms");
   EXPECT_EQ(Probe(file, "stream=sample_rate"), "44100");
   EXPECT_EQ(RunTool({"sox", file, "-n", "stat"}).exitCode, 0);
+}
+
+// Windows Media chosen in the settings dialog: its options dialog lists the
+// codec's formats, 64 kBit mono at 22050 Hz is chosen, and the files are
+// Windows Media Audio of that format.
+TEST(ConvertFromListX11, TheOptionsButtonOpensTheWindowsMediaDialogAndItsFormatReachesTheFiles) {
+  for (const char* tool : {"sox", "lame", "ffprobe"})
+    if (RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  ListRig rig("x11-wma", {{"sechs", 1.0}, {"sieben", 2.0}});
+  ASSERT_TRUE(rig.made);
+  bool wmaDone = false;
+  LRESULT formatsShown = 0;
+  std::wstring rateShown;
+  DialogScript settings(&IsEncoderDialog, [&](HWND dialog) { rig.ChooseTypeAndOpenOptions(dialog, eEncWma); });
+  DialogScript options(
+      [](HWND w) { return ::GetDlgItem(w, CMSAudioOptionsDlg::IDC_MSAUDIO_RATES) != nullptr; },
+      [&](HWND dialog) {
+        HWND rates = ::GetDlgItem(dialog, CMSAudioOptionsDlg::IDC_MSAUDIO_RATES);
+        formatsShown = ::SendMessageW(rates, CB_GETCOUNT, 0, 0);
+        const LRESULT index = ::SendMessageW(rates, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(L"32 kBit, 22050 Hz, mono"));
+        ASSERT_GE(index, 0);
+        ::SendMessageW(rates, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        Save(dialog, "convert-wma-options.png");
+        wmaDone = true;
+        ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+      });
+  DialogScript start(BackInTheSettings(wmaDone, L"MS Audio-/WMA-Optionen"), [&](HWND dialog) {
+    wchar_t text[64] = {};
+    ::GetWindowTextW(::GetDlgItem(dialog, CEncoderOptionsNew::IDC_BITRATE_COMBO), text, 64);
+    rateShown = text;
+    Save(dialog, "convert-wma-settings.png");
+    ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+  });
+  rig.list->ShowContextMenu(50, 50, &rig.owner, 0);
+  EXPECT_EQ(settings.runs, 1);
+  EXPECT_EQ(options.runs, 1) << "the options button opened the Windows Media dialog";
+  EXPECT_EQ(start.runs, 1);
+  EXPECT_GT(formatsShown, 10);
+  EXPECT_EQ(rateShown, L"32 kBit 22kHz mo");
+  EXPECT_TRUE(rig.WaitFor({"sechs.wma", "sieben.wma"}));
+  for (const char* name : {"sechs", "sieben"}) {
+    const std::string file = rig.out + "/" + name + ".wma";
+    EXPECT_EQ(Probe(file, "stream=codec_name"), "wmav2") << name;
+    EXPECT_EQ(Probe(file, "stream=sample_rate"), "22050") << name;
+    EXPECT_EQ(Probe(file, "stream=channels"), "1") << name;
+    EXPECT_EQ(Probe(file, "stream=bit_rate"), "32000") << name;
+  }
+  EXPECT_NEAR(std::atof(Probe(rig.out + "/sieben.wma", "format=duration").c_str()), 2.0, 0.1);
 }
 
 }  // namespace

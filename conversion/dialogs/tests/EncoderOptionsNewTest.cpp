@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,6 +223,27 @@ TEST_F(EncoderOptionsTest, ARequiredBitRateIsTheOnlyEntry) {
   EXPECT_EQ(Entries(E::IDC_BITRATE_COMBO), std::vector<std::wstring>{L"96 kBit"});
   EXPECT_FALSE(::IsWindowEnabled(Item(E::IDC_BITRATE_COMBO)));
   EXPECT_EQ(CAudioEncoder::GetBitrate(&dialog_->GetWorkingSettings()), 96000);
+}
+
+// Windows Media entries share bit rates ("32 kBit 44kHz st", "32 kBit 22kHz
+// mo"): the list shows and takes the entry of the whole format.
+TEST_F(EncoderOptionsTest, WindowsMediaEntriesKeepTheirWholeFormat) {
+  CAudioEncoder::InitDefaultSettings(eEncWma, &settings_);
+  settings_.type = eEncWma;
+  int32_t format[3] = {22050, 32000, 1};  // sample rate, bit rate, channels
+  std::memcpy(settings_.params, format, sizeof format);
+  dest_.SetDestinationFolder(convtest::WinPath(out_).c_str());
+  Open(E::IDD_SIMPLE);
+  const std::vector<std::wstring> entries = Entries(E::IDC_BITRATE_COMBO);
+  EXPECT_NE(std::find(entries.begin(), entries.end(), L"32 kBit 44kHz st"), entries.end());
+  EXPECT_EQ(Selected(E::IDC_BITRATE_COMBO), L"32 kBit 22kHz mo");
+  Choose(E::IDC_BITRATE_COMBO, L"32 kBit 32kHz st");
+  Choose(E::IDC_BITRATE_COMBO, L"32 kBit 22kHz mo");
+  Press(IDOK);
+  std::memcpy(format, settings_.params, sizeof format);
+  EXPECT_EQ(format[0], 22050);
+  EXPECT_EQ(format[1], 32000);
+  EXPECT_EQ(format[2], 1);
 }
 
 TEST_F(EncoderOptionsTest, TypingANameAndClearingItRestoresTheMode) {

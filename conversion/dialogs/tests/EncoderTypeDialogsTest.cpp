@@ -3,6 +3,7 @@
 // block, the reset of the stored block (the ini judged by python's
 // configparser), and a LAME choice reaching a file that ffprobe measures.
 #include "conversion/dialogs/EncoderTypeDialogs.h"
+#include "conversion/dialogs/WmaFormatList.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
 
 #include <gtest/gtest.h>
@@ -466,6 +467,22 @@ TEST_F(EncoderTypeDialogsTest, WindowsMediaMatchesByWholeKbitAndKeepsSettingsWit
   Press(IDOK);
   EXPECT_EQ(dialog_->GetResult(), IDOK);
   EXPECT_EQ(At(none.params, 4), 96000);
+}
+
+TEST_F(EncoderTypeDialogsTest, WindowsMediaListsTheInstalledCodecsFormats) {
+  using D = CMSAudioOptionsDlg;
+  const std::vector<WmaFormatEntry> formats = WmaCodecFormatEntries();
+  ASSERT_FALSE(formats.empty());
+  EncoderSettings s = Defaults(eEncWma);
+  Open(new D(s.params, formats, &main_));
+  EXPECT_EQ(::SendMessageW(Item(D::IDC_MSAUDIO_RATES), CB_GETCOUNT, 0, 0), LRESULT(formats.size()));
+  // The defaults: the codec's first format of 128 kbit/s.
+  EXPECT_EQ(Selected(D::IDC_MSAUDIO_RATES), L"128 kBit, 44100 Hz, stereo");
+  Choose(D::IDC_MSAUDIO_RATES, L"32 kBit, 22050 Hz, mono");
+  Press(IDOK);
+  EXPECT_EQ(At(s.params, 0), 22050);
+  EXPECT_EQ(At(s.params, 4), 32000);
+  EXPECT_EQ(At(s.params, 8), 1);
 }
 
 // ---- the dispatch --------------------------------------------------------------------------
