@@ -10,6 +10,7 @@
 #include "database/DataSet.h"
 #include "database/Errors.h"
 #include "database/Read.h"
+#include "database/Write.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 
@@ -268,6 +269,22 @@ bool CPLGenLibrary::LoadFileInfoById(int fileId, CFileInfo& record) {
     TOVDBPtr<IOVDBDataSet> row;
     if (read->Fetch(&row) != 0 || !row) return false;
     return FillFromRow(*row.Get(), record);
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CPLGenLibrary::MarkAnalysed(int fileId) {
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    if (write->SetFileID(fileId) != 0 || write->AddStreamFlags(1) != 0 || write->Execute() != 0) return false;
+    return write->Commit() == 0;
   } catch (const IBPP::Exception&) {
     return false;
   }

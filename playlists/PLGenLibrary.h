@@ -45,6 +45,10 @@ class CPLGenLibrary {
   // library's flags; analysis state 2 when the library marks it analysed.
   bool LoadFileInfoById(int fileId, CFileInfo& record);
 
+  // Marks the file analysed by the similarity technology (bit 0 of its
+  // stream flags); true when the library took it.
+  bool MarkAnalysed(int fileId);
+
   // The similarity track id of an analysed record (file id + 1); 0 when
   // the record is not analysed or not in the library.
   uint64_t GetTrackId(CFileInfo& record);

@@ -89,16 +89,23 @@ void CFeatureAccumulator::AnalyseFrame() {
     weighted += p * (k * kRate / kFrame);
     logSum += std::log(p + 1e-12);
   }
-  // The rise of the spectrum against the frame before, relative to the
-  // frame's own magnitude, so a steady tone of any level stays near 0.
-  double flux = 0, total = 0;
-  if (!m_previousMagnitude.empty())
-    for (int k = 0; k < bins; ++k) {
-      flux += std::max(0.0f, magnitude[static_cast<size_t>(k)] - m_previousMagnitude[static_cast<size_t>(k)]);
-      total += magnitude[static_cast<size_t>(k)];
-    }
-  m_flux.push_back(total > 1e-9 ? static_cast<float>(flux / total) : 0.0f);
-  m_previousMagnitude = magnitude;
+  // The rise of the octave bands' levels against the frame before, in dB,
+  // weighted by each band's share of the energy: steady sounds (tones and
+  // steady noise alike) stay near 0, a beat rises by many dB.
+  std::vector<float> bands(8, 0.0f);
+  for (int k = 0; k < bins; ++k) {
+    const double hz = k * kRate / kFrame;
+    int band = 0;
+    while (band < 7 && hz >= kBandEdges[band]) ++band;
+    bands[static_cast<size_t>(band)] += magnitude[static_cast<size_t>(k)] * magnitude[static_cast<size_t>(k)];
+  }
+  double flux = 0;
+  if (!m_previousBands.empty() && power > 0)
+    for (size_t b = 0; b < 8; ++b)
+      flux += bands[b] / power *
+              std::max(0.0, 10.0 * std::log10((bands[b] + 1e-9) / (m_previousBands[b] + 1e-9)));
+  m_flux.push_back(static_cast<float>(flux));
+  m_previousBands = bands;
   if (level < kSilenceDb || power <= 0) return;
   ++m_soundFrames;
   const double centroid = std::max(weighted / power, 20.0);
@@ -145,15 +152,15 @@ bool CFeatureAccumulator::Compute(Features& out) const {
   }
   out[kZeroCrossings] =
       m_sampleFrames > 1 ? static_cast<float>(static_cast<double>(m_crossings) / (m_sampleFrames - 1)) : 0.0f;
-  // Onsets: local peaks of the relative spectral flux above 0.1 and above
-  // its mean plus one standard deviation, at least 3 frames (70 ms) apart.
+  // Onsets: local peaks of the band flux above 2 dB and above its mean plus
+  // one standard deviation, at least 3 frames (70 ms) apart.
   if (m_flux.size() > 2) {
     double fm = 0;
     for (float f : m_flux) fm += f;
     fm /= static_cast<double>(m_flux.size());
     double fv = 0;
     for (float f : m_flux) fv += (f - fm) * (f - fm);
-    const double limit = std::max(0.1, fm + std::sqrt(fv / static_cast<double>(m_flux.size())));
+    const double limit = std::max(2.0, fm + std::sqrt(fv / static_cast<double>(m_flux.size())));
     int onsets = 0;
     size_t last = 0;
     bool any = false;
@@ -188,7 +195,7 @@ float MoodScore(const Features& f, int key) {
   const double rhythm = Clamp100(f[kOnsetRate] / 8.0 * 100.0);
   const double cheerful = 0.5 * brightness + 0.3 * rhythm + 0.2 * energy;
   switch (key) {
-    case 23: return Clamp100(0.5 * energy + 0.3 * rhythm + 0.2 * brightness);  // excited
+    case 23: return Clamp100(0.4 * energy + 0.4 * rhythm + 0.2 * brightness);  // excited
     case 24: return Clamp100(0.6 * (100.0 - energy) + 0.2 * (100.0 - rhythm) + 0.2 * (100.0 - brightness));  // quiet
     case 52:                                                                   // cheerful
     case 82: return Clamp100(cheerful);

@@ -40,7 +40,7 @@ class CFeatureAccumulator {
 
   std::vector<float> m_pending;  // mono samples not yet framed
   std::vector<float> m_window;
-  std::vector<float> m_previousMagnitude;
+  std::vector<float> m_previousBands;  // energy per octave band of the last frame
   uint64_t m_sampleFrames = 0;
   float m_lastSample = 0.0f;
   uint64_t m_crossings = 0;
