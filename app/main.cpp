@@ -34,6 +34,7 @@
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
 #include "playlists/PLGenMainWindow.h"
+#include "playlists/PLGenPlexton.h"
 #include "playlists/views/PLVCore.h"
 
 namespace {
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
   InstallFileInfoLibrary();
   // The similarity playlist generator of the main window's generate road.
   InstallPlaylistGenerator();
+  // Its similarity technology: the analysis server and the session file.
+  InstallPlextonSimilarity();
   // The main window's playlist properties: the dialog and the tag write-back.
   InstallPlaylistProperties();
   // The main window's iTunes import runs the scan engine's; its
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
     RemoveMasterEffect();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
+    RemovePlextonSimilarity();
     RemovePlaylistGenerator();
     RemoveMainWindow();
     return 1;
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
   RemoveMasterEffect();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
+  RemovePlextonSimilarity();
   RemovePlaylistGenerator();
   RemoveMainWindow();
   return code;
