@@ -109,6 +109,36 @@ bool FileExists(const OvString& path) {
   return ::GetFileAttributesW(static_cast<const wchar_t*>(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The filter callback of a query: asks its owner about each candidate.
+class CKavrelSearchCallback : public IPlextonCallback {
+ public:
+  explicit CKavrelSearchCallback(IKavrelSearchOwner* owner) : m_pOwner(owner) {
+    if (m_pOwner != nullptr) m_pOwner->AddRef();
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    if (out != nullptr) *out = nullptr;
+    return kNotImplemented;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRefs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --m_nRefs;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE OnCandidate(ULONG low, ULONG high, float* weight) override {
+    if (weight != nullptr) *weight = 1.0f;
+    if (m_pOwner == nullptr) return S_OK;
+    return m_pOwner->OnSearchCandidate(low, high, weight) ? S_OK : E_FAIL;
+  }
+
+ private:
+  ~CKavrelSearchCallback() {
+    if (m_pOwner != nullptr) m_pOwner->Release();
+  }
+  std::atomic<ULONG> m_nRefs{0};
+  IKavrelSearchOwner* m_pOwner;
+};
+
 int Ask(UINT id, const wchar_t* text, UINT style) {
   return CBaseInformationDlg<void>::ShowFromAnyThread(text, id, style, -1, nullptr, nullptr);
 }
@@ -279,6 +309,8 @@ void CKavrelPlextonImpl::Unload() {
   DropSessionCopy();
   {
     OvCriticalSectionLock hold(m_lock);
+    ReleaseAndClear(m_pEnumerator);
+    m_bEnumerating = false;
     ReleaseAndClear(m_pSession);
     ReleaseAndClear(m_pRoot);
   }
@@ -294,6 +326,8 @@ void CKavrelPlextonImpl::DiscardSession() {
   GetSessionFilePath(path);
   DropSessionCopy();
   m_pendingAdditions.clear();
+  ReleaseAndClear(m_pEnumerator);
+  m_bEnumerating = false;
   ReleaseAndClear(m_pSession);
   ReleaseAndClear(m_pRoot);
   FreeModule();
@@ -712,6 +746,90 @@ int CKavrelPlextonImpl::GetHalfTrackCount() {
   LONG count = 0;
   if (m_pSession->GetTrackCount(&count) == S_OK) return count / 2;
   return count;
+}
+
+bool CKavrelPlextonImpl::CreateSearchCallback(IKavrelSearchOwner* owner, IPlextonCallback** out) {
+  if (out == nullptr || *out != nullptr || owner == nullptr) return false;
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady()) return false;
+  FlushPendingRemovals();
+  auto* callback = new CKavrelSearchCallback(owner);
+  callback->AddRef();
+  *out = callback;
+  return true;
+}
+
+bool CKavrelPlextonImpl::IsTrackAnalysedInLibrary(ULONGLONG tuid, DWORD& fileId) {
+  if (tuid < 1 || tuid > 0x100000000ull) return false;
+  fileId = static_cast<DWORD>(tuid - 1);
+  return GetAnalysedTuid(fileId) != 0;
+}
+
+int CKavrelPlextonImpl::CollectAnalysedFiles(std::vector<DWORD>* fileIds) {
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady() || m_pSession == nullptr) return -1;
+  FlushPendingRemovals();
+  if (!m_bEnumerating) {
+    m_bEnumerating = true;
+    ReleaseAndClear(m_pEnumerator);
+    const HRESULT result = m_pSession->EnumerateTracks(&m_pEnumerator);
+    if (result != S_OK) {
+      m_bEnumerating = false;
+      return result < 0 ? -1 : 0;
+    }
+  }
+  LONG n = 0;
+  const HRESULT counted = m_pEnumerator->GetCount(&n);
+  if (counted != S_OK) return counted < 0 ? -1 : n;
+  if (n > 0 && fileIds != nullptr) {
+    fileIds->assign(static_cast<size_t>(n), 0);
+    size_t stored = 0;
+    for (LONG i = 0; i < n; ++i) {
+      ULONGLONG tuid = 0;
+      DWORD fileId = 0;
+      if (m_pEnumerator->GetAt(i, &tuid) == S_OK && IsTrackAnalysedInLibrary(tuid, fileId))
+        (*fileIds)[stored++] = fileId;
+    }
+    // A walk that missed some tracks keeps its enumerator for the next call.
+    if (stored == static_cast<size_t>(n)) {
+      ReleaseAndClear(m_pEnumerator);
+      m_bEnumerating = false;
+    }
+  }
+  return n;
+}
+
+bool CKavrelPlextonImpl::ExportProfiles(const ULONGLONG* tuids, int count, OvString& path, IPlextonCallback* filter) {
+  if (tuids == nullptr || count <= 0) return false;
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady() || m_pRoot == nullptr || m_pSession == nullptr) return false;
+  FlushPendingRemovals();
+  IPlextonTrackList* list = nullptr;
+  if (m_pRoot->CreateTrackList(&list) < 0 || list == nullptr) return false;
+  for (int i = 0; i < count; ++i) {
+    const ULONG low = static_cast<ULONG>(tuids[i]), high = static_cast<ULONG>(tuids[i] >> 32);
+    if (m_pSession->CheckTrack(low, high) != S_OK) continue;
+    if (list->Add(low, high) < 0) {
+      list->Release();
+      return false;
+    }
+  }
+  wchar_t temporary[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temporary);
+  OvString folder(temporary);
+  if (folder.GetLength() > 0 && folder[folder.GetLength() - 1] != L'\\') folder += L"\\";
+  for (int n = 0;; ++n) {
+    OvString name;
+    name.Format(L"PUs_%d.ses3", n);
+    path = folder + name;
+    if (!FileExists(path)) break;
+  }
+  const bool filtered = filter != nullptr && m_pSession->SetFilter(filter) == S_OK;
+  BStr target(static_cast<const wchar_t*>(path));
+  const bool exported = m_pSession->ExportProfiles(list, target.value) >= 0;
+  if (filtered) m_pSession->ClearFilter();
+  list->Release();
+  return exported;
 }
 
 // ---- analysis of one file ------------------------------------------------------------

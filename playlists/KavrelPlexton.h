@@ -26,11 +26,25 @@ class CKavrelRespond2;
 struct IPlextonCallback;
 struct IPlextonRoot;
 struct IPlextonSession;
+struct IPlextonTrackEnumerator;
 struct IPlextonTrackList;
 
 // Answers of a query, appended in the server's order (each with one
 // reference the list's owner releases).
 using TKavrelRespondList = std::vector<CKavrelRespond2*>;
+
+// The owner of a search callback: a counted object asked about every
+// candidate of a filtered query (true keeps it; the weight, 1.0 on entry,
+// scales its similarity).
+class IKavrelSearchOwner {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  virtual bool OnSearchCandidate(ULONG tuidLow, ULONG tuidHigh, float* weight) = 0;
+
+ protected:
+  ~IKavrelSearchOwner() = default;
+};
 
 // A restriction holder: the candidate TUIDs of a query.
 struct CKavrelRestriction {
@@ -85,6 +99,16 @@ class CKavrelPlextonImpl {
   bool FindByParameters(CKavrelParameters2& parameters, TKavrelRespondList& results, CKavrelRestriction* restriction,
                         IPlextonCallback* filter);
   int GetHalfTrackCount();
+  // A filter callback for `owner`, handed out with one reference; false
+  // when `out` is missing or set, without owner or ready instance.
+  bool CreateSearchCallback(IKavrelSearchOwner* owner, IPlextonCallback** out);
+  // The library file ids of the session's tracks that the library knows as
+  // analysed; the session's track count, or -1.
+  int CollectAnalysedFiles(std::vector<DWORD>* fileIds);
+  static bool IsTrackAnalysedInLibrary(ULONGLONG tuid, DWORD& fileId);
+  // The profiles of the tracks the session accepts into the first free
+  // "PUs_<n>.ses3" of the temporary folder, whose path `path` receives.
+  bool ExportProfiles(const ULONGLONG* tuids, int count, OvOSAL::OvString& path, IPlextonCallback* filter);
   // The library's word on a file: its TUID when the library marks it
   // analysed, else 0.
   static ULONGLONG GetAnalysedTuid(DWORD fileId);
@@ -129,6 +153,8 @@ class CKavrelPlextonImpl {
   IPlextonSession* m_pSessionCopy = nullptr;
   std::atomic<BYTE> m_bChanged{0};
   std::vector<ULONGLONG> m_pendingAdditions;
+  bool m_bEnumerating = false;
+  IPlextonTrackEnumerator* m_pEnumerator = nullptr;
 };
 
 // The scoped access: non-null Get() means a ready instance whose lock is

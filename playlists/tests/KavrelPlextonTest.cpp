@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -41,6 +42,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/plexton/Plexton.h"
 #include "playback/PlaylistFilesConnection.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/KavrelAudioChamber.h"
@@ -432,6 +434,126 @@ TEST_F(KavrelPlextonTest, AFileAnalysedAgainKeepsItsTrack) {
   EXPECT_EQ(CKavrelAudioChamber::GetLiveInstances(), 0);
 }
 
+// Keeps every candidate but the beats, and doubles the similarity of the
+// others (the owner's weight scales the answer, which stays at most 1).
+class DropBeats : public IKavrelSearchOwner {
+ public:
+  explicit DropBeats(std::function<std::string(uint64_t)> kind) : m_kind(std::move(kind)) {}
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  bool OnSearchCandidate(ULONG low, ULONG high, float* weight) override {
+    ++asked;
+    EXPECT_EQ(*weight, 1.0f);
+    *weight = 2.0f;
+    return m_kind(static_cast<uint64_t>(low) | static_cast<uint64_t>(high) << 32) != "beat";
+  }
+  ULONG refs = 1;
+  int asked = 0;
+
+ private:
+  std::function<std::string(uint64_t)> m_kind;
+};
+
+TEST_F(KavrelPlextonTest, FiltersRestrictionsThresholdsAndExports) {
+  CKavrelPlextonLock guard;
+  ASSERT_NE(guard.Get(), nullptr);
+  CFileInfo* seed = Record(1);  // a noise
+  seed->AddRef();
+  auto query = [&](float threshold, CKavrelRestriction* restriction, IPlextonCallback* filter) {
+    Parameters parameters;
+    parameters->SetCount(8);
+    parameters->SetThreshold(threshold);
+    TKavrelRespondList results;
+    guard->FindSimilar(seed, *parameters, results, restriction, 0, filter);
+    std::vector<std::pair<uint64_t, float>> out;
+    for (CKavrelRespond2* r : results) {
+      out.emplace_back(r->GetTuid(), r->GetSimilarity());
+      EXPECT_EQ(r->GetFile(), seed);  // a file query's answers name its file
+      r->Release();
+    }
+    return out;
+  };
+  const auto all = query(0.0f, nullptr, nullptr);
+  ASSERT_EQ(all.size(), 8u);
+  // An answer exactly at the threshold stays; the weaker ones go.
+  const auto strict = query(all[3].second, nullptr, nullptr);
+  ASSERT_GE(strict.size(), 4u);
+  EXPECT_EQ(strict[3], all[3]);
+  for (const auto& [tuid, similarity] : strict) EXPECT_GE(similarity, all[3].second);
+  // A restriction of fewer than ten tracks is ignored.
+  IPlextonTrackList* few = nullptr;
+  ASSERT_EQ(guard->GetRoot()->CreateTrackList(&few), S_OK);
+  few->Add(static_cast<ULONG>(Tuid(0)), 0);
+  few->Add(static_cast<ULONG>(Tuid(1)), 0);
+  CKavrelRestriction restriction;
+  restriction.m_pTrackList = few;
+  EXPECT_EQ(query(0.0f, &restriction, nullptr), all);
+  few->Release();
+  // The owner's filter: no beats, similarities doubled but held at 1.
+  DropBeats owner([](uint64_t tuid) { return KindOf(tuid); });
+  IPlextonCallback* callback = nullptr;
+  ASSERT_TRUE(guard->CreateSearchCallback(&owner, &callback));
+  EXPECT_FALSE(guard->CreateSearchCallback(&owner, &callback));  // out already set
+  const auto filtered = query(0.0f, nullptr, callback);
+  EXPECT_EQ(owner.asked, 8);
+  ASSERT_EQ(filtered.size(), 6u);
+  for (const auto& [tuid, similarity] : filtered) {
+    EXPECT_NE(KindOf(tuid), "beat");
+    EXPECT_LE(similarity, 1.0f);
+    EXPECT_GT(similarity, 0.0f);
+  }
+  // After the query the session is unfiltered again.
+  EXPECT_EQ(query(0.0f, nullptr, nullptr), all);
+  callback->Release();
+  EXPECT_EQ(owner.refs, 1u);
+  seed->Release();
+
+  // A file the library does not know as analysed gives nothing.
+  CFileInfo unknown;
+  unknown.SetFileID(987654);
+  Parameters parameters;
+  TKavrelRespondList none;
+  EXPECT_FALSE(guard->FindSimilar(&unknown, *parameters, none, nullptr, 0, nullptr));
+  EXPECT_TRUE(none.empty());
+
+  // The analysed files the library knows.
+  std::vector<DWORD> ids;
+  EXPECT_EQ(guard->CollectAnalysedFiles(&ids), 8);
+  std::vector<DWORD> expected;
+  for (const auto& [song, id] : s_ids) expected.push_back(static_cast<DWORD>(id));
+  std::sort(ids.begin(), ids.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ids, expected);
+  DWORD fileId = 0;
+  EXPECT_FALSE(CKavrelPlextonImpl::IsTrackAnalysedInLibrary(0, fileId));
+  ASSERT_TRUE(CKavrelPlextonImpl::IsTrackAnalysedInLibrary(Tuid(2), fileId));
+  EXPECT_EQ(fileId, static_cast<DWORD>(s_ids.at(2)));
+
+  // Exports go to the first free number; refused tracks leave an empty one.
+  const ULONGLONG unknownTuids[] = {0x7FFFFFF0ull, 0x7FFFFFF1ull};
+  OvOSAL::OvString first, second;
+  ASSERT_TRUE(guard->ExportProfiles(unknownTuids, 2, first, nullptr));
+  const ULONGLONG known[] = {Tuid(0), Tuid(4), 0x7FFFFFF0ull};
+  ASSERT_TRUE(guard->ExportProfiles(known, 3, second, nullptr));
+  EXPECT_FALSE(guard->ExportProfiles(known, 0, second, nullptr));
+  std::string firstHost, secondHost;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(first), sonvera::win32::MapPurpose::Existing,
+                                            firstHost));
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(second),
+                                            sonvera::win32::MapPurpose::Existing, secondHost));
+  EXPECT_NE(firstHost, secondHost);
+  EXPECT_EQ(fs::path(firstHost).parent_path(), fs::path(secondHost).parent_path());
+  const std::string firstName = fs::path(firstHost).filename().string();
+  const std::string secondName = fs::path(secondHost).filename().string();
+  EXPECT_EQ(firstName.substr(0, 4), "PUs_");
+  EXPECT_EQ(std::stoi(secondName.substr(4)), std::stoi(firstName.substr(4)) + 1);
+  // Header, no record, checksum; then one of 8 + 15 x 4 bytes per track.
+  EXPECT_EQ(fs::file_size(firstHost), 32u);
+  EXPECT_EQ(fs::file_size(secondHost), 32u + 2u * 68u);
+  fs::remove(firstHost);
+  fs::remove(secondHost);
+}
+
 TEST_F(KavrelPlextonTest, TheMainWindowsSeedGivesAPlaylistOfItsKind) {
   CPLGenPlextonSimilarity similarity(library.get());
   RegisterSkinnedControlsWithDesigner();
@@ -513,6 +635,99 @@ TEST_F(KavrelPlextonTest, ARemovalQueuedWhileAnotherThreadWorksIsDoneAfterwards)
   CKavrelPlextonLock guard;
   ASSERT_NE(guard.Get(), nullptr);
   EXPECT_TRUE(guard->IsChanged());
+}
+
+// A file sox makes, entered into the library without analysis; its file id.
+int AddUnanalysed(IBPP::Database db, CDBAccess* access, const std::string& name, int seconds,
+                  const std::vector<std::string>& synth) {
+  const std::string host = HostPath(name + ".wav");
+  std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", host, "synth", std::to_string(seconds)};
+  argv.insert(argv.end(), synth.begin(), synth.end());
+  EXPECT_EQ(RunTool(argv).exitCode, 0);
+  IOVDBWrite* raw = nullptr;
+  EXPECT_EQ(CWrite::Create(*access, &raw), 0);
+  TOVDBPtr<IOVDBWrite> write;
+  write.Attach(raw);
+  const LONGLONG written = 128835000000000000LL;
+  write->SetPath(sonvera::win32::HostToMappedPath(host).c_str());
+  write->SetLocation(ovdbvlLocalFixedHD);
+  write->SetVolumeSerial(0x5EB0A7C1u);
+  write->SetVolumeName(L"Musik");
+  write->SetFilesystemName(L"NTFS");
+  write->SetDirectoryType(0);
+  write->SetLastWriteTime(&written);
+  write->SetFilesize(9000000 + seconds);
+  write->SetTitle(sonvera::win32::Utf8ToWide(name).c_str());
+  write->SetStreamlen(seconds * 10000000LL);
+  EXPECT_EQ(write->Execute(), 0);
+  int id = 0;
+  EXPECT_EQ(write->GetFileID(id), 0);
+  EXPECT_EQ(write->Commit(), 0);
+  (void)db;
+  return id;
+}
+
+TEST_F(KavrelPlextonTest, StartSongsNotAnalysedYetAreAnalysedWhenTheUserAgrees) {
+  const int tone = AddUnanalysed(s_db, s_access, "late-tone", 12, {"sine", "494", "vol", "0.5"});
+  const int brief = AddUnanalysed(s_db, s_access, "brief-tone", 9, {"sine", "494", "vol", "0.5"});
+  ASSERT_GT(tone, 0);
+  ASSERT_GT(brief, 0);
+  const int analysedBefore = AnalysedInLibrary();
+  const LONG halfBefore = HalfTracks();
+  CPLGenPlextonSimilarity similarity(library.get());
+  auto records = [&] {
+    auto list = std::make_unique<CFileInfoArray>();
+    for (int id : {tone, brief}) {
+      auto* record = new CFileInfo();
+      EXPECT_TRUE(library->LoadFileInfoById(id, *record));
+      list->Add(record);
+    }
+    list->Add(Record(0));  // analysed already: handed back as it is
+    return list;
+  };
+  struct Answer {
+    int given;
+    int result;
+  };
+  for (const Answer& a : {Answer{IDNO, -3}, Answer{IDCANCEL, -2}}) {
+    g_answer = a.given;
+    g_shown.clear();
+    auto list = records();
+    CFileInfoArray analysed;
+    EXPECT_EQ(similarity.AnalyseFileList(*list, analysed, 13), a.result);
+    EXPECT_EQ(g_shown, std::vector<UINT>{59827});
+    EXPECT_EQ(AnalysedInLibrary(), analysedBefore);
+    EXPECT_EQ(HalfTracks(), halfBefore);
+  }
+  g_answer = IDYES;
+  auto list = records();
+  CFileInfoArray analysed;
+  ASSERT_EQ(similarity.AnalyseFileList(*list, analysed, 13), 0);
+  // The song of nine seconds is too short to analyse.
+  ASSERT_EQ(analysed.GetCount(), 2);
+  std::vector<int> ids{analysed.GetAt(0)->GetFileID(), analysed.GetAt(1)->GetFileID()};
+  std::sort(ids.begin(), ids.end());
+  std::vector<int> wanted{s_ids.at(0), tone};
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(ids, wanted);
+  EXPECT_EQ(AnalysedInLibrary(), analysedBefore + 1);
+  const auto flagged =
+      sonvera::dbtest::QueryColumn(s_db, "SELECT C_RefFileID FROM T_StreamInfo WHERE BIN_AND(C_StreamFlags, 1) = 1 "
+                                         "AND C_RefFileID = " + std::to_string(tone));
+  EXPECT_EQ(flagged.size(), 1u);
+  // The new tone is the session's now, and its neighbours are tones.
+  CFileInfo* record = new CFileInfo();
+  ASSERT_TRUE(library->LoadFileInfoById(tone, *record));
+  record->AddRef();
+  Parameters parameters;
+  parameters->SetCount(3);
+  CKavrelAnswers answers;
+  ASSERT_TRUE(similarity.FindSimilar(*record, *parameters, answers));
+  record->Release();
+  ASSERT_EQ(answers.GetCount(), 3);
+  EXPECT_EQ(answers.GetAt(0)->GetTuid(), static_cast<uint64_t>(tone) + 1);
+  EXPECT_EQ(KindOf(answers.GetAt(1)->GetTuid()), "tone");
+  EXPECT_EQ(KindOf(answers.GetAt(2)->GetTuid()), "tone");
 }
 
 TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKept) {
