@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "appgui/InformationDlg.h"
 #include "config/ProgramPath.h"
@@ -291,7 +292,10 @@ bool CKavrelPlextonImpl::OpenSession() {
     return false;
   }
   GetScanLength();
-  if (g_firstOpen) g_firstOpen = false;
+  if (g_firstOpen) {
+    g_firstOpen = false;
+    SynchronizeWithLibrary();
+  }
   if (result == kReopened) m_bChanged = 0;
   OvCriticalSectionLock copy(m_copyLock);
   m_pSession->AddRef();
@@ -781,22 +785,55 @@ int CKavrelPlextonImpl::CollectAnalysedFiles(std::vector<DWORD>* fileIds) {
   LONG n = 0;
   const HRESULT counted = m_pEnumerator->GetCount(&n);
   if (counted != S_OK) return counted < 0 ? -1 : n;
+  size_t stored = 0;
   if (n > 0 && fileIds != nullptr) {
     fileIds->assign(static_cast<size_t>(n), 0);
-    size_t stored = 0;
     for (LONG i = 0; i < n; ++i) {
       ULONGLONG tuid = 0;
       DWORD fileId = 0;
       if (m_pEnumerator->GetAt(i, &tuid) == S_OK && IsTrackAnalysedInLibrary(tuid, fileId))
         (*fileIds)[stored++] = fileId;
     }
-    // A walk that missed some tracks keeps its enumerator for the next call.
-    if (stored == static_cast<size_t>(n)) {
-      ReleaseAndClear(m_pEnumerator);
-      m_bEnumerating = false;
-    }
+  }
+  // Only a walk that missed some tracks keeps its enumerator for the next
+  // call; a count alone (or an empty session) would leave an old snapshot
+  // that every later call answered from.
+  if (n <= 0 || fileIds == nullptr || stored == static_cast<size_t>(n)) {
+    ReleaseAndClear(m_pEnumerator);
+    m_bEnumerating = false;
   }
   return n;
+}
+
+void CKavrelPlextonImpl::SynchronizeWithLibrary() {
+  if (m_pSession == nullptr) return;
+  std::set<ULONGLONG> unseen;
+  IPlextonTrackList* tracks = nullptr;
+  LONG count = 0;
+  if (m_pSession->GetTracks(&tracks) != S_OK || tracks == nullptr || tracks->GetCount(&count) != S_OK) {
+    if (tracks != nullptr) tracks->Release();
+    return;  // a failed session call skips the comparison
+  }
+  for (LONG i = 0; i < count; ++i) {
+    ULONGLONG tuid = 0;
+    if (tracks->GetAt(i, &tuid) == S_OK) unseen.insert(tuid);
+  }
+  tracks->Release();
+  CPLGenLibrary library;
+  std::vector<int> analysed;
+  // Without the library's word nothing is compared: every track of the
+  // session would look unknown and be removed.
+  if (!library.ReadAnalysedFileIds(analysed)) return;
+  for (int id : analysed) {
+    if (unseen.erase(FileIdToTuid(static_cast<DWORD>(id))) == 0) library.ClearAnalysed(id);
+  }
+  for (ULONGLONG tuid : unseen) {
+    if (m_pSession->RemoveTrack(static_cast<ULONG>(tuid), static_cast<ULONG>(tuid >> 32)) == S_OK) {
+      m_pendingAdditions.erase(std::remove(m_pendingAdditions.begin(), m_pendingAdditions.end(), tuid),
+                               m_pendingAdditions.end());
+      m_bChanged = 1;
+    }
+  }
 }
 
 bool CKavrelPlextonImpl::ExportProfiles(const ULONGLONG* tuids, int count, OvString& path, IPlextonCallback* filter) {

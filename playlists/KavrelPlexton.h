@@ -106,6 +106,10 @@ class CKavrelPlextonImpl {
   // analysed; the session's track count, or -1.
   int CollectAnalysedFiles(std::vector<DWORD>* fileIds);
   static bool IsTrackAnalysedInLibrary(ULONGLONG tuid, DWORD& fileId);
+  // After the first open of a process: library files marked analysed whose
+  // track the session lacks lose the mark; session tracks the library does
+  // not know as analysed leave the session.
+  void SynchronizeWithLibrary();
   // The profiles of the tracks the session accepts into the first free
   // "PUs_<n>.ses3" of the temporary folder, whose path `path` receives.
   bool ExportProfiles(const ULONGLONG* tuids, int count, OvOSAL::OvString& path, IPlextonCallback* filter);

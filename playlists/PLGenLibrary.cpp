@@ -290,6 +290,46 @@ bool CPLGenLibrary::MarkAnalysed(int fileId) {
   }
 }
 
+bool CPLGenLibrary::ClearAnalysed(int fileId) {
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    if (write->SetFileID(fileId) != 0 || write->RemoveStreamFlags(3) != 0 || write->Execute() != 0) return false;
+    return write->Commit() == 0;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CPLGenLibrary::ReadAnalysedFileIds(std::vector<int>& ids) {
+  ids.clear();
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  try {
+    TOVDBColumnsOfInterest columns;
+    columns.set(ovdbciStreamFlags);
+    columns.set(ovdbciFileID);
+    TOVDBPtr<CRead> read = Query(connection.Get(), Analysed(), columns);
+    if (!read || read->Execute(0) < 0) return false;
+    for (;;) {
+      TOVDBPtr<IOVDBDataSet> row;
+      if (read->Fetch(&row) != 0 || !row) break;
+      DWORD flags = 0;
+      int id = 0;
+      if (row->GetStreamFlags(flags) != 0 || (flags & 1) == 0 || row->GetFileID(id) != 0) continue;
+      ids.push_back(id);
+    }
+    return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
 uint64_t CPLGenLibrary::GetTrackId(CFileInfo& record) {
   if (!record.HasFileID()) return 0;
   int state = record.GetAnalysisState();

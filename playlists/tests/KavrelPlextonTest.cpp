@@ -323,6 +323,48 @@ TEST(KavrelAudioChamberWindow, TheWindowFollowsTheScanLength) {
   EXPECT_EQ(length, 12u * 44100);
 }
 
+// Runs first: a session file left behind holds a track the library does not
+// know, and the library marks a file analysed that the session lacks.
+TEST_F(KavrelPlextonTest, TheFirstOpenReconcilesTheSessionWithTheLibrary) {
+  ASSERT_FALSE(CKavrelPlextonImpl::IsAlive());
+  OvOSAL::OvString sessionPath;
+  CKavrelPlextonImpl::GetSessionFilePath(sessionPath);
+  {
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(PlextonDllGetClassObject(CLSID_PlextonRoot, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IPlextonRoot* root = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPlextonRoot, reinterpret_cast<void**>(&root)), S_OK);
+    factory->Release();
+    BSTR path = SysAllocString(static_cast<const wchar_t*>(sessionPath));
+    IPlextonSession* session = nullptr;
+    ASSERT_EQ(root->CreateSession(path, nullptr, 0, &session), S_OK);
+    SysFreeString(path);
+    IPlextonAnalyzer* analyzer = nullptr;
+    ASSERT_EQ(root->CreateAnalyzer(44100, 2, &analyzer), S_OK);
+    std::vector<int16_t> tone(12 * 44100 * 2, 0);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>((i / 2) % 100 < 50 ? 8000 : -8000);
+    ASSERT_EQ(analyzer->AddSamples(tone.data(), static_cast<LONG>(tone.size() / 2)), S_OK);
+    IPlextonProfile* profile = nullptr;
+    ASSERT_EQ(analyzer->GetProfile(&profile), S_OK);
+    profile->SetTrackId(0x7FFF0000u, 0);
+    profile->Release();
+    ULONGLONG stored = 0;
+    ASSERT_EQ(session->AddTrack(analyzer, &stored), S_OK);
+    analyzer->Release();
+    session->Release();
+    root->Release();
+  }
+  ASSERT_TRUE(library->MarkAnalysed(s_ids.at(7)));
+  ASSERT_EQ(AnalysedInLibrary(), 1);
+  // The first open: the stranger leaves the session, song 7 its mark.
+  EXPECT_EQ(HalfTracks(), 0);
+  CKavrelPlextonLock guard;
+  ASSERT_NE(guard.Get(), nullptr);
+  EXPECT_TRUE(guard->IsChanged());
+  EXPECT_EQ(guard->CollectAnalysedFiles(nullptr), 0);
+  EXPECT_EQ(AnalysedInLibrary(), 0);
+}
+
 TEST_F(KavrelPlextonTest, TwoThreadsShareOneInstanceAndTakeTurns) {
   std::atomic<int> inside{0};
   std::atomic<int> most{0};
