@@ -110,6 +110,20 @@ int CPLGenPlextonSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArra
   return failed ? 1 : 0;
 }
 
+bool AnalyseLibraryFile(int fileId) {
+  CPLGenLibrary library;
+  CFileInfo* record = new CFileInfo;
+  record->AddRef();
+  bool stored = false;
+  if (library.LoadFileInfoById(fileId, *record) && record->GetMediaClass() == CFileInfo::eMediaAudio &&
+      !record->IsHidden() && record->GetStreamLength() / 10000 >= kMinimumAnalysisMs) {
+    ULONGLONG tuid = 0;
+    stored = CKavrelAudioChamber::AnalyseFile(*record, tuid) >= 0 && tuid != 0 && library.MarkAnalysed(fileId);
+  }
+  record->Release();
+  return stored;
+}
+
 void InstallPlextonSimilarity() {
   if (!g_installed) g_installed = std::make_unique<CPLGenPlextonSimilarity>();
   SetPLGenSimilarity(g_installed.get());

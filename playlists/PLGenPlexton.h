@@ -29,6 +29,13 @@ class CPLGenPlextonSimilarity : public IPLGenSimilarity {
   CPLGenLibrary* m_pLibrary;
 };
 
+// The analysis of one library file (the scan engine's scan-file items): a
+// visible audio title of at least 11 seconds is analysed into the session
+// and marked analysed in the library, on the calling thread's connection;
+// one marked already keeps its track and is analysed afresh. True when
+// stored and marked.
+bool AnalyseLibraryFile(int fileId);
+
 // The questions of the analysis: by default the program's message box;
 // tests answer them. Null restores the default.
 void SetPlextonMessageBox(PLGenMessageBox box);

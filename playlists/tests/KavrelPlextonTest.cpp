@@ -772,6 +772,42 @@ TEST_F(KavrelPlextonTest, StartSongsNotAnalysedYetAreAnalysedWhenTheUserAgrees) 
   EXPECT_EQ(KindOf(answers.GetAt(2)->GetTuid()), "tone");
 }
 
+TEST_F(KavrelPlextonTest, TheScanEnginesItemsAnalyseLibraryFiles) {
+  const int beat = AddUnanalysed(s_db, s_access, "scan-beat", 12, {"whitenoise", "vol", "0.9", "tremolo", "5", "100"});
+  const int brief = AddUnanalysed(s_db, s_access, "scan-brief", 9, {"whitenoise"});
+  const int before = AnalysedInLibrary();
+  auto tracks = [] {
+    CKavrelPlextonLock guard;
+    EXPECT_NE(guard.Get(), nullptr);
+    return guard.Get() != nullptr ? guard->CollectAnalysedFiles(nullptr) : -1;
+  };
+  const int stored = tracks();
+  ASSERT_GT(stored, 0);
+  EXPECT_FALSE(AnalyseLibraryFile(brief));  // too short
+  EXPECT_FALSE(AnalyseLibraryFile(987654));  // no such file
+  EXPECT_EQ(AnalysedInLibrary(), before);
+  ASSERT_TRUE(AnalyseLibraryFile(beat));
+  EXPECT_EQ(AnalysedInLibrary(), before + 1);
+  EXPECT_EQ(tracks(), stored + 1);
+  // Its nearest neighbour is the other beat.
+  CPLGenPlextonSimilarity similarity(library.get());
+  CFileInfo* record = new CFileInfo();
+  ASSERT_TRUE(library->LoadFileInfoById(beat, *record));
+  record->AddRef();
+  Parameters parameters;
+  parameters->SetCount(2);
+  CKavrelAnswers answers;
+  ASSERT_TRUE(similarity.FindSimilar(*record, *parameters, answers));
+  record->Release();
+  ASSERT_EQ(answers.GetCount(), 2);
+  EXPECT_EQ(answers.GetAt(0)->GetTuid(), static_cast<uint64_t>(beat) + 1);
+  EXPECT_EQ(KindOf(answers.GetAt(1)->GetTuid()), "beat");
+  // Analysed again: the same track, no second one.
+  ASSERT_TRUE(AnalyseLibraryFile(beat));
+  EXPECT_EQ(tracks(), stored + 1);
+  EXPECT_EQ(AnalysedInLibrary(), before + 1);
+}
+
 TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKept) {
   const std::string session = SessionHostPath();
   ASSERT_TRUE(fs::exists(session));
