@@ -312,7 +312,27 @@ struct SessionData {
   TrackMap tracks;
   std::atomic<bool> aborted{false};
 
-  bool Save() { return WriteFileAtomically(hostPath, Serialise(tracks, identity)); }
+  bool dirty = false;
+  std::chrono::steady_clock::time_point saved = std::chrono::steady_clock::now();
+
+  bool Save() {
+    if (!WriteFileAtomically(hostPath, Serialise(tracks, identity))) return false;
+    dirty = false;
+    saved = std::chrono::steady_clock::now();
+    return true;
+  }
+  // After a change: the file is rewritten at most every two seconds (an
+  // analysis of a whole library would otherwise rewrite it once per
+  // track); the rest waits for the next change, CleanUp or the close.
+  // False when a due save failed.
+  bool Changed() {
+    dirty = true;
+    if (std::chrono::steady_clock::now() - saved < std::chrono::seconds(2)) return true;
+    return Save();
+  }
+  ~SessionData() {
+    if (dirty) Save();
+  }
 };
 
 std::mutex g_openLock;
@@ -369,7 +389,7 @@ class Session : public Counted<IPlextonSession> {
     const bool replaced = m_data->tracks.count(own->GetTrackId()) != 0;
     const TrackMap before = m_data->tracks;
     m_data->tracks[own->GetTrackId()] = f;
-    if (!m_data->Save()) {
+    if (!m_data->Changed()) {
       m_data->tracks = before;
       return E_FAIL;
     }
@@ -387,7 +407,7 @@ class Session : public Counted<IPlextonSession> {
     if (found == m_data->tracks.end()) return PLEXTON_E_NOTRACK;
     const Features old = found->second;
     found->second = f;
-    if (!m_data->Save()) {
+    if (!m_data->Changed()) {
       found->second = old;
       return E_FAIL;
     }
@@ -399,7 +419,7 @@ class Session : public Counted<IPlextonSession> {
     if (found == m_data->tracks.end()) return PLEXTON_E_NOTRACK;
     const auto kept = *found;
     m_data->tracks.erase(found);
-    if (!m_data->Save()) {
+    if (!m_data->Changed()) {
       m_data->tracks.insert(kept);
       return E_FAIL;
     }

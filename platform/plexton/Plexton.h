@@ -17,7 +17,8 @@
 // cheerful and sad companions) score each track 0 to 1 from loudness,
 // brightness and onset rate. Everything is deterministic.
 //
-// The session file (little-endian, replaced atomically after each change):
+// The session file (little-endian, replaced atomically: after a change at
+// most every two seconds, at CleanUp and when its last session closes):
 //   "SVPLXSES"  8 bytes
 //   version     u32, 1
 //   features    u32, the number of floats per track (15)

@@ -294,7 +294,9 @@ TEST_F(PlextonTest, TheSessionFileKeepsTheProfilesAcrossAnOpen) {
   Add(again.p, Noise(), 9);
   ASSERT_EQ(session->GetTrackCount(&count), S_OK);
   EXPECT_EQ(count, 3);
-  // The file's layout as documented: magic, version 1, 15 features, count.
+  // The file's layout as documented: magic, version 1, 15 features, count
+  // (CleanUp writes what the last two seconds changed).
+  ASSERT_EQ(session->CleanUp(), S_OK);
   const std::vector<char> bytes = Bytes(host);
   ASSERT_EQ(bytes.size(), 28u + 3u * (8u + 4u * 15u) + 4u);
   EXPECT_EQ(std::string(bytes.data(), 8), "SVPLXSES");
