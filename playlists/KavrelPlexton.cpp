@@ -1,6 +1,7 @@
 #include "playlists/KavrelPlexton.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -195,7 +196,16 @@ bool CKavrelPlextonImpl::Initialise() {
 bool CKavrelPlextonImpl::AcquireDatabaseAccess() {
   if (g_moduleLoaded && m_pRoot != nullptr) return true;
   if (m_hDatabaseMutex != nullptr) return true;  // held since an earlier open
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, kDatabaseMutex);
+  // One guard per session file: programs that share it (the same library)
+  // take turns, a program with a library of its own (another home, a
+  // test's private one) is not held up by this one.
+  OvString session;
+  GetSessionFilePath(session);
+  uint32_t hash = 2166136261u;
+  for (int i = 0; i < session.GetLength(); ++i) hash = (hash ^ static_cast<uint32_t>(session[i])) * 16777619u;
+  wchar_t name[160];
+  std::swprintf(name, 160, L"%ls.%08x", kDatabaseMutex, hash);
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
   if (mutex == nullptr) return false;
   bool first = true;
   for (;;) {
