@@ -24,6 +24,7 @@
 #include "platform/mfc/WinApp.h"
 #include "scanning/FileSystemManagerEngine.h"
 #include "scanning/ITunesImport.h"
+#include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
 #include "app/MediaExchangeHook.h"
 #include "scanning/LibraryFileInfo.h"
@@ -34,6 +35,7 @@
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
 #include "playlists/PLGenMainWindow.h"
+#include "playlists/PLGenPlexton.h"
 #include "playlists/views/PLVCore.h"
 
 namespace {
@@ -105,6 +107,10 @@ int main(int argc, char** argv) {
   InstallFileInfoLibrary();
   // The similarity playlist generator of the main window's generate road.
   InstallPlaylistGenerator();
+  // Its similarity technology: the analysis server and the session file;
+  // the scan engine analyses the audio files it reads with it.
+  InstallPlextonSimilarity();
+  CMediaScanEngine2::SetScanFileAnalyser(&AnalyseLibraryFile);
   // The main window's playlist properties: the dialog and the tag write-back.
   InstallPlaylistProperties();
   // The main window's iTunes import runs the scan engine's; its
@@ -127,6 +133,8 @@ int main(int argc, char** argv) {
     RemoveMasterEffect();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
+    CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+    RemovePlextonSimilarity();
     RemovePlaylistGenerator();
     RemoveMainWindow();
     return 1;
@@ -144,6 +152,8 @@ int main(int argc, char** argv) {
   RemoveMasterEffect();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
+  CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+  RemovePlextonSimilarity();
   RemovePlaylistGenerator();
   RemoveMainWindow();
   return code;

@@ -10,6 +10,7 @@
 #include "database/DataSet.h"
 #include "database/Errors.h"
 #include "database/Read.h"
+#include "database/Write.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 
@@ -268,6 +269,62 @@ bool CPLGenLibrary::LoadFileInfoById(int fileId, CFileInfo& record) {
     TOVDBPtr<IOVDBDataSet> row;
     if (read->Fetch(&row) != 0 || !row) return false;
     return FillFromRow(*row.Get(), record);
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CPLGenLibrary::MarkAnalysed(int fileId) {
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    if (write->SetFileID(fileId) != 0 || write->AddStreamFlags(1) != 0 || write->Execute() != 0) return false;
+    return write->Commit() == 0;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CPLGenLibrary::ClearAnalysed(int fileId) {
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    if (write->SetFileID(fileId) != 0 || write->RemoveStreamFlags(3) != 0 || write->Execute() != 0) return false;
+    return write->Commit() == 0;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CPLGenLibrary::ReadAnalysedFileIds(std::vector<int>& ids) {
+  ids.clear();
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  try {
+    TOVDBColumnsOfInterest columns;
+    columns.set(ovdbciStreamFlags);
+    columns.set(ovdbciFileID);
+    TOVDBPtr<CRead> read = Query(connection.Get(), Analysed(), columns);
+    if (!read || read->Execute(0) < 0) return false;
+    for (;;) {
+      TOVDBPtr<IOVDBDataSet> row;
+      if (read->Fetch(&row) != 0 || !row) break;
+      DWORD flags = 0;
+      int id = 0;
+      if (row->GetStreamFlags(flags) != 0 || (flags & 1) == 0 || row->GetFileID(id) != 0) continue;
+      ids.push_back(id);
+    }
+    return true;
   } catch (const IBPP::Exception&) {
     return false;
   }

@@ -45,6 +45,14 @@ class CPLGenLibrary {
   // library's flags; analysis state 2 when the library marks it analysed.
   bool LoadFileInfoById(int fileId, CFileInfo& record);
 
+  // Marks the file analysed by the similarity technology (bit 0 of its
+  // stream flags); true when the library took it.
+  bool MarkAnalysed(int fileId);
+  // Marks it not analysed (bits 0 and 1 of its stream flags cleared).
+  bool ClearAnalysed(int fileId);
+  // The file ids the library marks analysed; false when it cannot be read.
+  bool ReadAnalysedFileIds(std::vector<int>& ids);
+
   // The similarity track id of an analysed record (file id + 1); 0 when
   // the record is not analysed or not in the library.
   uint64_t GetTrackId(CFileInfo& record);

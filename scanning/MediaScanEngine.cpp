@@ -36,6 +36,7 @@ std::atomic<bool> g_scanAfterImport{true};
 
 // File ids whose analysis item a worker works on now.
 std::mutex g_inAnalysisLock;
+std::atomic<CMediaScanEngine2::ScanFileAnalyser> g_scanFileAnalyser{nullptr};
 std::set<int> g_inAnalysis;
 
 bool IsInAnalysis(int fileId) {
@@ -101,6 +102,7 @@ struct CMediaScanEngine2::CWorker {
 // ---- settings ----
 
 bool CMediaScanEngine2::GetScanAfterImport() { return g_scanAfterImport.load(); }
+void CMediaScanEngine2::SetScanFileAnalyser(ScanFileAnalyser analyser) { g_scanFileAnalyser = analyser; }
 void CMediaScanEngine2::SetScanAfterImport(bool value) { g_scanAfterImport = value; }
 DWORD CMediaScanEngine2::GetLastScanFlags() { return g_lastScanFlags.load(); }
 void CMediaScanEngine2::SetLastScanFlags(DWORD flags) { g_lastScanFlags = flags; }
@@ -912,8 +914,10 @@ void CMediaScanEngine2::HandleScanFile(CWorker&, CMSM_ScanFile& job) {
     std::lock_guard<std::mutex> guard(g_inAnalysisLock);
     g_inAnalysis.insert(item.fileId);
   }
-  // The similarity analysis is not part of this program: the item ends
-  // without a written result.
+  // The similarity analysis, when the program installed one; tempo and
+  // loudness have no engine here, so the item ends without a written
+  // result either way.
+  if (ScanFileAnalyser analyse = g_scanFileAnalyser.load()) analyse(item.fileId);
   ++m_nProcessed;
   NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item);
   std::lock_guard<std::mutex> guard(g_inAnalysisLock);

@@ -81,6 +81,12 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   LONG GetStoredCount() const { return m_nStored.load(); }
   LONG GetCommitCount() const { return m_nCommits.load(); }
 
+  // The similarity analysis of a scan-file item's file (the program
+  // installs its similarity technology's); without one the items end
+  // unanalysed. Called on the worker, once per item.
+  using ScanFileAnalyser = bool (*)(int fileId);
+  static void SetScanFileAnalyser(ScanFileAnalyser analyser);
+
   // ---- settings ----
   static bool GetScanAfterImport();
   static void SetScanAfterImport(bool value);

@@ -422,6 +422,47 @@ TEST(MediaScanEngine, PathJobsReportTheirOutcomeToTheirCallback) {
   for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
 }
 
+// The installed similarity analysis gets every audio file a job reads with
+// the analysis options, by its library id, on a worker; without those
+// options, or without an analyser, nothing is asked.
+std::mutex g_analysedLock;
+std::vector<int> g_analysed;
+bool RecordAnalysis(int fileId) {
+  std::lock_guard<std::mutex> hold(g_analysedLock);
+  g_analysed.push_back(fileId);
+  return true;
+}
+
+TEST(MediaScanEngine, ScanFileItemsGoToTheInstalledAnalyser) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Analyse", 1);
+  const std::string dir = Scratch("analyse");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  CMediaScanEngine2::SetScanFileAnalyser(&RecordAnalysis);
+  TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
+  ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[0].relative).c_str(), 0x00, false, false, callback.Get(), true, true,
+                                 false));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  {
+    std::lock_guard<std::mutex> hold(g_analysedLock);
+    EXPECT_TRUE(g_analysed.empty());  // read without the analysis options
+  }
+  TScanRef<CRecordingCallback> analysed(new CRecordingCallback(), false);
+  ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[1].relative).c_str(), CMediaScanMessage2::soPostProcessing, false,
+                                 false, analysed.Get(), true, true, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+  const auto events = analysed->Events();
+  auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+  ASSERT_NE(events.end(), own);
+  ASSERT_GT(own->fileId, 0);
+  std::lock_guard<std::mutex> hold(g_analysedLock);
+  EXPECT_EQ(g_analysed, std::vector<int>{own->fileId});
+}
+
 // A callback without the synchronous flag is called on the GUI thread (the
 // test's thread, which installs the call manager), not on the worker.
 TEST(MediaScanEngine, CallbacksWithoutTheSynchronousFlagRunOnTheGuiThread) {

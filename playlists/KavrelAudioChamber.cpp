@@ -1,0 +1,201 @@
+#include "playlists/KavrelAudioChamber.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "conversion/ACMFile.h"
+#include "media/FileInfo.h"
+#include "platform/plexton/Plexton.h"
+#include "playlists/KavrelPlexton.h"
+
+namespace {
+
+std::atomic<long> g_liveChambers{0};
+
+// One second of stereo at 44100 Hz, in samples.
+constexpr size_t kBlockSamples = 88200;
+
+}  // namespace
+
+CKavrelAudioChamber::CKavrelAudioChamber() { ++g_liveChambers; }
+
+CKavrelAudioChamber::~CKavrelAudioChamber() {
+  if (m_pDecoder) m_pDecoder->Close();
+  m_pDecoder.reset();
+  --g_liveChambers;
+  if (m_pFile != nullptr) m_pFile->Release();
+  if (m_pSession != nullptr) m_pSession->Release();
+  if (m_pOwner != nullptr) m_pOwner->Release();
+  if (m_pAnalyzer != nullptr) m_pAnalyzer->Release();
+}
+
+ULONG CKavrelAudioChamber::AddRef() { return ++m_nRefs; }
+ULONG CKavrelAudioChamber::Release() {
+  const ULONG left = --m_nRefs;
+  if (left == 0) delete this;
+  return left;
+}
+long CKavrelAudioChamber::GetLiveInstances() { return g_liveChambers.load(); }
+
+void CKavrelAudioChamber::ComputeWindow(DWORD scanLength, ULONGLONG rate, ULONGLONG& start, ULONGLONG& length) {
+  const ULONGLONG first = start;
+  if (scanLength != 0) {
+    const ULONGLONG window = static_cast<ULONGLONG>(scanLength) * 44100 / 1000;
+    if (length > window) {
+      const ULONGLONG rest = length - 220500;  // all but the last 5 seconds
+      const ULONGLONG wanted = (static_cast<ULONGLONG>(scanLength) + 55000) * 44100 / 1000;
+      if (rest >= wanted) {
+        start += 2425500;  // from second 55
+        length = window;
+      } else if (rest >= window) {
+        start += rest - window;  // the window that ends 5 seconds before the end
+        length = window;
+      }
+    }
+  } else {
+    if (length > rate + 39690000) length = 39690000;
+    if (length >= 882000) {
+      start += 220500;
+      length -= 441000;
+    } else if (length >= 661500) {
+      length -= 220500;
+    }
+  }
+  // Whole seconds of the stream.
+  const ULONGLONG r = rate != 0 ? start % rate : 0;
+  if (r != 0) {
+    if (start > first + r)
+      start -= r;
+    else
+      start += rate - r;
+  }
+}
+
+bool CKavrelAudioChamber::Begin(CFileInfo& file, int /*flag*/, ULONGLONG& windowLength) {
+  if (m_pFile != nullptr || file.IsStreamType() || m_pAnalyzer == nullptr || !file.HasFileID()) return false;
+  m_pFile = new CFileInfo;
+  m_pFile->AddRef();
+  m_pFile->CopyFrom(&file);
+  m_nExistingTuid = CKavrelPlextonImpl::GetAnalysedTuid(static_cast<DWORD>(file.GetFileID()));
+  // The common source reader serves every source as 16-bit stereo at
+  // 44100 Hz, so the window is counted in frames of that rate.
+  m_pDecoder = std::make_unique<CACMFile>();
+  const OvOSAL::OvString path(file.GetPath().ToString());
+  if (m_pDecoder->Open(-1, static_cast<const wchar_t*>(path), 0, nullptr, nullptr, 0, 0, 0, m_pFile) != 0) {
+    m_pDecoder.reset();
+    return false;
+  }
+  m_nRate = CACMFile::kOutputRate;
+  m_nBlock = m_nRate;
+  ULONGLONG length = m_pDecoder->GetLengthInFrames();
+  ULONGLONG start = 0;
+  ULONGLONG minimum = 441000;
+  ULONG ms = 0;
+  IPlextonRoot* root = m_pOwner != nullptr ? m_pOwner->GetRoot() : nullptr;
+  if (root != nullptr && root->GetMinimumLength(&ms) == S_OK) minimum = static_cast<ULONGLONG>(ms) * 44100 / 1000;
+  if (length < minimum) return false;
+  m_nStep = static_cast<DWORD>(std::min(m_nBlock, length));
+  m_readBuffer.assign(static_cast<size_t>(m_nStep) * 2, 0);
+  ComputeWindow(m_nScanLength, m_nRate, start, length);
+  m_nStart = start;
+  m_nLength = length;
+  m_nPosition = 0;
+  windowLength = length;
+  return true;
+}
+
+bool CKavrelAudioChamber::ReadNextBlock(const SHORT*& samples, DWORD& frames) {
+  if (!m_pDecoder || m_nPosition >= m_nLength) return false;
+  m_nStep = static_cast<DWORD>(std::min(m_nBlock, m_nLength - m_nPosition));
+  m_readBuffer.assign(static_cast<size_t>(m_nStep) * 2, 0);
+  if (m_pDecoder->ReadFrames(m_nStart + m_nPosition, m_nStep, reinterpret_cast<BYTE*>(m_readBuffer.data())) != 0)
+    return false;
+  samples = m_readBuffer.data();
+  frames = m_nStep;
+  return true;
+}
+
+HRESULT CKavrelAudioChamber::AddSamples(const SHORT* samples, DWORD frames) {
+  if (m_pAnalyzer == nullptr) return E_FAIL;
+  if (m_samples.capacity() == 0) m_samples.reserve(2 * std::max<size_t>(2 * static_cast<size_t>(frames), kBlockSamples));
+  if (samples != nullptr) m_samples.insert(m_samples.end(), samples, samples + 2 * static_cast<size_t>(frames));
+  if (m_samples.size() < kBlockSamples && samples != nullptr) return S_OK;
+  size_t at = 0;
+  HRESULT result = S_OK;
+  while (result == S_OK) {
+    const size_t left = m_samples.size() - at;
+    if (left == 0 || (left < kBlockSamples && samples != nullptr)) break;
+    const size_t n = std::min(left, kBlockSamples);
+    result = m_pAnalyzer->AddSamples(m_samples.data() + at, static_cast<LONG>(n / 2));
+    if (result != S_OK) break;
+    at += n;
+  }
+  m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<std::ptrdiff_t>(at));
+  return result;
+}
+
+bool CKavrelAudioChamber::Advance(HRESULT& code, ULONGLONG& position, ULONGLONG& tuid, bool& flag) {
+  m_nPosition += m_nStep;
+  if (m_nPosition < m_nLength && code >= 0) {
+    position = m_nPosition;
+    return true;
+  }
+  if (code < 0) return false;
+  code = AddSamples(nullptr, 0);
+  if (code < 0) return false;
+  IPlextonProfile* profile = nullptr;
+  code = m_pAnalyzer->GetProfile(&profile);
+  if (code >= 0 && profile != nullptr) {
+    const ULONGLONG own = CKavrelPlextonImpl::FileIdToTuid(static_cast<DWORD>(m_pFile->GetFileID()));
+    code = profile->SetTrackId(static_cast<ULONG>(own), static_cast<ULONG>(own >> 32));
+  }
+  if (profile != nullptr) profile->Release();
+  if (code < 0) return false;
+  if (m_nExistingTuid != 0) {
+    code = m_pSession->ReplaceTrack(static_cast<ULONG>(m_nExistingTuid), static_cast<ULONG>(m_nExistingTuid >> 32),
+                                    m_pAnalyzer);
+    if (code == S_OK) tuid = m_nExistingTuid;
+  } else {
+    ULONGLONG added = 0;
+    code = m_pSession->AddTrack(m_pAnalyzer, &added);
+    if (code >= 0) tuid = added;
+  }
+  if (code >= 0 && m_pOwner->LockIfReady()) {
+    flag = false;
+    m_pOwner->NoteTrackStored(tuid);
+    m_pOwner->UnlockIfReady(false);
+  } else {
+    code = E_FAIL;
+  }
+  return false;
+}
+
+HRESULT CKavrelAudioChamber::AnalyseFile(CFileInfo& file, ULONGLONG& tuid) {
+  tuid = 0;
+  CKavrelPlextonImpl* owner = nullptr;
+  if (!CKavrelPlextonImpl::Acquire(&owner, CKavrelPlextonImpl::kModeNormal) || owner == nullptr) return E_FAIL;
+  CKavrelAudioChamber* chamber = nullptr;
+  HRESULT code = E_FAIL;
+  ULONGLONG window = 0;
+  if (owner->CreateAudioChamber(&chamber) && chamber->Begin(file, 0, window)) {
+    code = S_OK;
+    ULONGLONG position = 0;
+    bool flag = true;
+    bool more = true;
+    while (more) {
+      const SHORT* samples = nullptr;
+      DWORD frames = 0;
+      if (!chamber->ReadNextBlock(samples, frames)) {
+        code = E_FAIL;  // a decoder error ends the analysis
+      } else {
+        code = chamber->AddSamples(samples, frames);
+      }
+      more = chamber->Advance(code, position, tuid, flag);
+    }
+    if (code < 0) tuid = 0;
+  }
+  if (chamber != nullptr) chamber->Release();
+  owner->Release();
+  return code;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// CKavrelAudioChamber: analyses one audio file with the analysis server and
+// stores the profile in the session under the file's TUID. It picks the
+// analysis window from the scan length, decodes it through the common
+// source reader (16-bit stereo at 44100 Hz) block by block and feeds the
+// analyzer in blocks of one second. A chamber belongs to one thread.
+//
+// The loop: CKavrelPlextonImpl::CreateAudioChamber, Begin; then ReadNextBlock,
+// AddSamples with that block and Advance with the code until Advance answers
+// false; a code of 0 or more then means the track is stored and the TUID is
+// valid. AnalyseFile runs that loop.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/base/Types.h"
+
+class CACMFile;
+class CFileInfo;
+class CKavrelPlextonImpl;
+struct IPlextonAnalyzer;
+struct IPlextonSession;
+
+class CKavrelAudioChamber {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+
+  // False for a second file, a stream, a record without library file id, a
+  // file the decoder cannot open or one shorter than the server's minimum.
+  bool Begin(CFileInfo& file, int flag, ULONGLONG& windowLength);
+  bool ReadNextBlock(const SHORT*& samples, DWORD& frames);
+  // Null samples flush a partial last block.
+  HRESULT AddSamples(const SHORT* samples, DWORD frames);
+  bool Advance(HRESULT& code, ULONGLONG& position, ULONGLONG& tuid, bool& flag);
+
+  IPlextonAnalyzer* GetAnalyzer() const { return m_pAnalyzer; }
+  ULONGLONG GetStart() const { return m_nStart; }
+  ULONGLONG GetLength() const { return m_nLength; }
+  ULONGLONG GetExistingTuid() const { return m_nExistingTuid; }
+
+  // The analysis window of a file of `length` frames starting at `start`
+  // (44100 Hz) for a scan length in ms (0: automatic).
+  static void ComputeWindow(DWORD scanLength, ULONGLONG rate, ULONGLONG& start, ULONGLONG& length);
+
+  // Acquires the instance and runs the whole loop for one file: 0 or more
+  // with the stored TUID, else the failing code (E_FAIL when refused).
+  static HRESULT AnalyseFile(CFileInfo& file, ULONGLONG& tuid);
+
+  static long GetLiveInstances();
+
+ private:
+  friend class CKavrelPlextonImpl;
+  CKavrelAudioChamber();
+  ~CKavrelAudioChamber();
+  CKavrelAudioChamber(const CKavrelAudioChamber&) = delete;
+  CKavrelAudioChamber& operator=(const CKavrelAudioChamber&) = delete;
+
+  std::atomic<ULONG> m_nRefs{0};
+  IPlextonAnalyzer* m_pAnalyzer = nullptr;
+  CKavrelPlextonImpl* m_pOwner = nullptr;
+  IPlextonSession* m_pSession = nullptr;
+  CFileInfo* m_pFile = nullptr;
+  ULONGLONG m_nExistingTuid = 0;
+  std::vector<SHORT> m_samples;  // buffered until a full second
+  std::unique_ptr<CACMFile> m_pDecoder;
+  ULONGLONG m_nStart = 0;
+  DWORD m_nScanLength = 0;
+  ULONGLONG m_nBlock = 0;
+  ULONGLONG m_nRate = 0;
+  ULONGLONG m_nLength = 0;
+  DWORD m_nStep = 0;
+  std::vector<SHORT> m_readBuffer;
+  ULONGLONG m_nPosition = 0;
+};

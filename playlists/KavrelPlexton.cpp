@@ -1,0 +1,907 @@
+#include "playlists/KavrelPlexton.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "appgui/InformationDlg.h"
+#include "config/ProgramPath.h"
+#include "database/DBAccessMap.h"
+#include "foundation/OVThread.h"
+#include "media/FileInfo.h"
+#include "platform/com/ComApi.h"
+#include "platform/com/OleAuto.h"
+#include "platform/plexton/Plexton.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/SpecialFolders.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/registry/Registry.h"
+#include "playlists/KavrelAudioChamber.h"
+#include "playlists/KavrelParameters.h"
+#include "playlists/PLGenLibrary.h"
+
+using OvOSAL::OvCriticalSection;
+using OvOSAL::OvCriticalSectionLock;
+using OvOSAL::OvString;
+
+namespace {
+
+// The machine-wide guard of the session against the maker's other
+// programs. The name lives in the global namespace, as the session does.
+const wchar_t kDatabaseMutex[] = L"Global\\YKGLJ_G7_{H2X0356E-1JDV-946t-H50V-4LHL1811SI61}_kvhhtscx";
+const wchar_t kSettingsKey[] = L"SOFTWARE\\Orvel\\Common\\Database\\Kavrel";
+const wchar_t kSessionName[] = L"Kavrel.ses3";
+constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001L);
+constexpr HRESULT kReopened = static_cast<HRESULT>(0x8004021DL);
+constexpr DWORD kStillActive = 259;
+
+// ---- process-wide state ------------------------------------------------------------
+
+std::atomic<long> g_liveImpl{0};
+
+// The SDK module: linked into the program, "loaded" while a root lives.
+bool g_moduleLoaded = false;
+ULONGLONG g_sdkVersion = 0;
+std::atomic<long long> g_scanLength{-1};
+OvCriticalSection& SettingsLock() {
+  static OvCriticalSection lock;
+  return lock;
+}
+OvString g_sessionPath;
+bool g_firstOpen = true;
+bool g_gaveUp = false;
+bool g_askedOnce = false;
+
+CKavrelPlextonImpl* g_instance = nullptr;
+OvCriticalSection& AcquireLock() {
+  static OvCriticalSection lock;
+  return lock;
+}
+OvCriticalSection& ThreadLock() {
+  static OvCriticalSection lock;
+  return lock;
+}
+OvCriticalSection& RemovalLock() {
+  static OvCriticalSection lock;
+  return lock;
+}
+std::vector<ULONGLONG>& PendingRemovals() {
+  static std::vector<ULONGLONG> pending;
+  return pending;
+}
+HANDLE g_hThread = nullptr;
+std::atomic<bool> g_shuttingDown{false};
+
+struct Events {
+  HANDLE quit = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE createRequest = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE createDone = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+};
+Events& TheEvents() {
+  static Events events;
+  return events;
+}
+
+struct BStr {
+  explicit BStr(const wchar_t* text) : value(::SysAllocString(text)) {}
+  ~BStr() { ::SysFreeString(value); }
+  BStr(const BStr&) = delete;
+  BStr& operator=(const BStr&) = delete;
+  BSTR value;
+};
+
+template <class I>
+void ReleaseAndClear(I*& p) {
+  if (p != nullptr) p->Release();
+  p = nullptr;
+}
+
+OvString FolderOf(const OvString& path) {
+  const int slash = path.ReverseFind(L'\\');
+  return slash >= 0 ? path.Left(slash) : OvString();
+}
+
+bool FileExists(const OvString& path) {
+  return ::GetFileAttributesW(static_cast<const wchar_t*>(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The filter callback of a query: asks its owner about each candidate.
+class CKavrelSearchCallback : public IPlextonCallback {
+ public:
+  explicit CKavrelSearchCallback(IKavrelSearchOwner* owner) : m_pOwner(owner) {
+    if (m_pOwner != nullptr) m_pOwner->AddRef();
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    if (out != nullptr) *out = nullptr;
+    return kNotImplemented;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRefs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --m_nRefs;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE OnCandidate(ULONG low, ULONG high, float* weight) override {
+    if (weight != nullptr) *weight = 1.0f;
+    if (m_pOwner == nullptr) return S_OK;
+    return m_pOwner->OnSearchCandidate(low, high, weight) ? S_OK : E_FAIL;
+  }
+
+ private:
+  ~CKavrelSearchCallback() {
+    if (m_pOwner != nullptr) m_pOwner->Release();
+  }
+  std::atomic<ULONG> m_nRefs{0};
+  IKavrelSearchOwner* m_pOwner;
+};
+
+int Ask(UINT id, const wchar_t* text, UINT style) {
+  return CBaseInformationDlg<void>::ShowFromAnyThread(text, id, style, -1, nullptr, nullptr);
+}
+
+}  // namespace
+
+// ---- counted object ------------------------------------------------------------------
+
+CKavrelPlextonImpl::CKavrelPlextonImpl() {
+  ++g_liveImpl;
+  // Every new instance reads the module's version again.
+  g_sdkVersion = 0;
+}
+
+CKavrelPlextonImpl::~CKavrelPlextonImpl() {
+  Unload();
+  if (m_hDatabaseMutex != nullptr) {
+    ::ReleaseMutex(m_hDatabaseMutex);
+    ::CloseHandle(m_hDatabaseMutex);
+    m_hDatabaseMutex = nullptr;
+  }
+  --g_liveImpl;
+}
+
+HRESULT CKavrelPlextonImpl::QueryInterface(const void*, void** out) {
+  if (out != nullptr) *out = nullptr;
+  return kNotImplemented;
+}
+ULONG CKavrelPlextonImpl::AddRef() { return ++m_nRefs; }
+ULONG CKavrelPlextonImpl::Release() {
+  const ULONG left = --m_nRefs;
+  if (left == 0) delete this;
+  return left;
+}
+long CKavrelPlextonImpl::GetLiveInstances() { return g_liveImpl.load(); }
+
+// ---- owner -------------------------------------------------------------------------
+
+bool CKavrelPlextonImpl::Initialise() {
+  OvCriticalSectionLock hold(m_lock);
+  if (IsReady()) return true;
+  if (AcquireDatabaseAccess()) {
+    if (OpenSession()) {
+      m_bReady = 1;
+      FlushPendingRemovals();
+    } else {
+      Unload();
+    }
+  }
+  return IsReady();
+}
+
+bool CKavrelPlextonImpl::AcquireDatabaseAccess() {
+  if (g_moduleLoaded && m_pRoot != nullptr) return true;
+  if (m_hDatabaseMutex != nullptr) return true;  // held since an earlier open
+  // One guard per session file: programs that share it (the same library)
+  // take turns, a program with a library of its own (another home, a
+  // test's private one) is not held up by this one.
+  OvString session;
+  GetSessionFilePath(session);
+  uint32_t hash = 2166136261u;
+  for (int i = 0; i < session.GetLength(); ++i) hash = (hash ^ static_cast<uint32_t>(session[i])) * 16777619u;
+  wchar_t name[160];
+  std::swprintf(name, 160, L"%ls.%08x", kDatabaseMutex, hash);
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return false;
+  bool first = true;
+  for (;;) {
+    const DWORD waited = ::WaitForSingleObject(mutex, first ? 1000 : 10000);
+    first = false;
+    if (waited == WAIT_OBJECT_0) {
+      g_gaveUp = false;
+      m_hDatabaseMutex = mutex;
+      return true;
+    }
+    int answer = IDCANCEL;
+    if (waited == WAIT_TIMEOUT && !g_gaveUp) {
+      if (!g_askedOnce) {
+        g_askedOnce = true;
+        answer = Ask(59817,
+                     L"Der Zugriff auf die Lirum-Datenbank ist derzeit nicht m\u00f6glich. Eine andere Anwendung "
+                     L"verwendet die Funktion. Setzen Sie den Vorgang fort, indem Sie die andere Anwendung beenden "
+                     L"und auf \"Wiederholen\" klicken.",
+                     0x15);
+        if (answer == IDRETRY) continue;
+      } else {
+        answer = Ask(59830,
+                     L"Die Lirum-Funktionen werden von einem anderen Programm verwendet. Wollen Sie auf die "
+                     L"Freigabe aus dem anderen Programm warten?",
+                     0x24);
+        if (answer == IDYES) continue;
+      }
+    }
+    g_gaveUp = true;
+    ::CloseHandle(mutex);
+    return false;
+  }
+}
+
+void CKavrelPlextonImpl::DropSessionCopy() {
+  OvCriticalSectionLock hold(m_copyLock);
+  ReleaseAndClear(m_pSessionCopy);
+}
+
+bool CKavrelPlextonImpl::OpenSession() {
+  OvCriticalSectionLock hold(m_lock);
+  DropSessionCopy();
+  m_pendingAdditions.clear();
+  ReleaseAndClear(m_pSession);
+  OvString path;
+  GetSessionFilePath(path);
+  const bool existing = FileExists(path);
+  if (!g_moduleLoaded || m_pRoot == nullptr) {
+    g_moduleLoaded = true;
+    IClassFactory* factory = nullptr;
+    if (PlextonDllGetClassObject(CLSID_PlextonRoot, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK ||
+        factory == nullptr) {
+      FreeModule();
+      return false;
+    }
+    const HRESULT made = factory->CreateInstance(nullptr, IID_IPlextonRoot, reinterpret_cast<void**>(&m_pRoot));
+    if (made != S_OK || m_pRoot == nullptr) {
+      factory->Release();
+      FreeModule();
+      return false;
+    }
+    ULONG major = 0, minor = 0, build = 0;
+    const ULONGLONG version = GetSdkVersion();
+    bool accepted = m_pRoot->GetVersion(&major, &minor, &build) == S_OK && major == 3 && minor <= 1 &&
+                    ((static_cast<ULONGLONG>(major) << 16) + minor) == (version >> 32) &&
+                    build == static_cast<ULONG>(version & 0xFFFFFFFFu);
+    if (accepted) {
+      const OvString folder = FolderOf(GetProgramFilePath()) + L"\\Plexton";
+      BStr option(static_cast<const wchar_t*>(folder));
+      accepted = m_pRoot->SetOption(1, option.value) == S_OK;
+    }
+    factory->Release();
+    if (!accepted) {
+      ReleaseAndClear(m_pRoot);
+      FreeModule();
+      return false;
+    }
+  }
+  const OvString configuration = FolderOf(GetProgramFilePath()) + L"\\cfg_session.esc";
+  BStr session(static_cast<const wchar_t*>(path));
+  BStr config(static_cast<const wchar_t*>(configuration));
+  if (session.value == nullptr || config.value == nullptr) return false;
+  HRESULT result = S_OK;
+  if (existing) {
+    // The server checks the file in place first; a file it refuses stays
+    // as it is and the technology is unavailable.
+    if (m_pRoot->ConvertSession(session.value, config.value, session.value, 0) != S_OK) return false;
+    result = m_pRoot->OpenSession(session.value, 0, &m_pSession);
+  } else {
+    result = m_pRoot->CreateSession(session.value, config.value, 0, &m_pSession);
+  }
+  if (!(result == S_OK || (existing && result == kReopened)) || m_pSession == nullptr) {
+    ReleaseAndClear(m_pSession);
+    return false;
+  }
+  GetScanLength();
+  if (g_firstOpen) {
+    g_firstOpen = false;
+    SynchronizeWithLibrary();
+  }
+  if (result == kReopened) m_bChanged = 0;
+  OvCriticalSectionLock copy(m_copyLock);
+  m_pSession->AddRef();
+  m_pSessionCopy = m_pSession;
+  return true;
+}
+
+void CKavrelPlextonImpl::FreeModule() {
+  // The server is linked into the program: there is no module to wait for
+  // and free, only the mark that the next open binds it again.
+  g_moduleLoaded = false;
+}
+
+void CKavrelPlextonImpl::Unload() {
+  DropSessionCopy();
+  {
+    OvCriticalSectionLock hold(m_lock);
+    ReleaseAndClear(m_pEnumerator);
+    m_bEnumerating = false;
+    ReleaseAndClear(m_pSession);
+    ReleaseAndClear(m_pRoot);
+  }
+  if (g_moduleLoaded) {
+    FreeModule();
+    m_pendingAdditions.clear();
+  }
+}
+
+void CKavrelPlextonImpl::DiscardSession() {
+  if (!IsReady()) return;
+  OvString path;
+  GetSessionFilePath(path);
+  DropSessionCopy();
+  m_pendingAdditions.clear();
+  ReleaseAndClear(m_pEnumerator);
+  m_bEnumerating = false;
+  ReleaseAndClear(m_pSession);
+  ReleaseAndClear(m_pRoot);
+  FreeModule();
+  if (FileExists(path)) ::DeleteFileW(static_cast<const wchar_t*>(path));
+  m_bReady = 0;
+}
+
+void CKavrelPlextonImpl::CleanUpSession() {
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady()) return;
+  FlushPendingRemovals();
+  m_pSession->CleanUp();
+}
+
+void CKavrelPlextonImpl::Abort() {
+  IPlextonSession* session = nullptr;
+  {
+    OvCriticalSectionLock hold(m_copyLock);
+    session = m_pSessionCopy;
+    if (session != nullptr) session->AddRef();
+  }
+  if (session == nullptr) return;
+  session->Abort(0);
+  session->Release();
+}
+
+void CKavrelPlextonImpl::GetSessionFilePath(OvString& path) {
+  OvCriticalSectionLock hold(SettingsLock());
+  if (g_sessionPath.IsEmpty()) {
+    // The library database's folder first.
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    OvOSAL::OvPath database;
+    if (ovdba::CDBAccessMap::GetInstance(map, false) && map && map->GetDatabasePath(database) == 0) {
+      const OvString folder = FolderOf(OvString(database.ToString()));
+      if (!folder.IsEmpty()) g_sessionPath = folder + L"\\" + kSessionName;
+    }
+  }
+  if (g_sessionPath.IsEmpty()) {
+    wchar_t appData[MAX_PATH] = {};
+    if (::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData) == S_OK && appData[0] != 0) {
+      OvString folder(appData);
+      if (folder.GetLength() > 0 && folder[folder.GetLength() - 1] == L'\\') folder = folder.Left(folder.GetLength() - 1);
+      folder += L"\\Orvel";
+      if (!FileExists(folder)) ::CreateDirectoryW(static_cast<const wchar_t*>(folder), nullptr);
+      if (FileExists(folder)) g_sessionPath = folder + L"\\" + kSessionName;
+    }
+  }
+  if (g_sessionPath.IsEmpty()) {
+    const OvString folder = FolderOf(GetProgramFilePath());
+    if (!folder.IsEmpty()) g_sessionPath = folder + L"\\" + kSessionName;
+  }
+  if (g_sessionPath.IsEmpty()) g_sessionPath = OvString(L"C:\\") + kSessionName;
+  path = g_sessionPath;
+}
+
+ULONGLONG CKavrelPlextonImpl::GetSdkVersion() {
+  // The server's version resource (it is linked into the program).
+  if (g_sdkVersion == 0) g_sdkVersion = PlextonModuleVersion();
+  return g_sdkVersion;
+}
+
+DWORD CKavrelPlextonImpl::GetScanLength() {
+  OvCriticalSectionLock hold(SettingsLock());
+  if (g_scanLength.load() < 0) {
+    DWORD value = 90000;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      DWORD read = 0, size = sizeof read, type = 0;
+      if (::RegQueryValueExW(key, L"ScanLen3", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) ==
+              ERROR_SUCCESS &&
+          size == sizeof read)
+        value = read;
+      ::RegCloseKey(key);
+    }
+    g_scanLength = value;
+  }
+  return static_cast<DWORD>(g_scanLength.load());
+}
+
+void CKavrelPlextonImpl::SetScanLength(DWORD milliseconds) {
+  OvCriticalSectionLock hold(SettingsLock());
+  g_scanLength = milliseconds;
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+    return;
+  ::RegSetValueExW(key, L"ScanLen3", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&milliseconds), sizeof milliseconds);
+  ::RegCloseKey(key);
+}
+
+// ---- thread, shared instance, scoped access ---------------------------------------
+
+UINT CKavrelPlextonImpl::ThreadProc(LPVOID) {
+  if (FAILED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+    OvCriticalSectionLock hold(ThreadLock());
+    if (g_hThread != nullptr) ::CloseHandle(g_hThread);
+    g_hThread = nullptr;
+    return 0;
+  }
+  Events& events = TheEvents();
+  const HANDLE handles[3] = {events.quit, events.release, events.createRequest};
+  for (;;) {
+    const DWORD waited = ::WaitForMultipleObjects(3, handles, FALSE, INFINITE);
+    if (waited == WAIT_OBJECT_0 + 2) {
+      ::ResetEvent(events.createRequest);
+      if (g_instance == nullptr) {
+        g_instance = new CKavrelPlextonImpl;
+        g_instance->AddRef();
+      }
+      if (!g_instance->Initialise()) {
+        CKavrelPlextonImpl* failed = g_instance;
+        g_instance = nullptr;
+        failed->Release();
+      }
+      ::SetEvent(events.createDone);
+      continue;
+    }
+    if (waited == WAIT_OBJECT_0 + 1) {
+      // Nothing raises the release request (its threshold is 0).
+      ::ResetEvent(events.release);
+      continue;
+    }
+    break;  // quit, or the wait failed
+  }
+  ::CoUninitialize();
+  return 0;
+}
+
+void CKavrelPlextonImpl::StartThread() {
+  OvCriticalSectionLock hold(ThreadLock());
+  if (g_hThread != nullptr || g_shuttingDown) return;
+  TheEvents();
+  COVJorvoThread* thread =
+      COVJorvoThread::Create(&CKavrelPlextonImpl::ThreadProc, nullptr, L"Plexton SDK HotFix", THREAD_PRIORITY_IDLE, 0,
+                             CREATE_SUSPENDED);
+  if (thread == nullptr) return;
+  HANDLE duplicate = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), static_cast<HANDLE>(*thread), ::GetCurrentProcess(), &duplicate, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
+    delete thread;
+    return;
+  }
+  g_hThread = duplicate;
+  thread->m_bAutoDelete = TRUE;
+  thread->ResumeThread();
+}
+
+bool CKavrelPlextonImpl::Acquire(CKavrelPlextonImpl** out, int mode) {
+  if (out == nullptr || *out != nullptr) return false;
+  AcquireLock().Lock();
+  if (mode == kModeExclusive && (g_instance == nullptr || !g_instance->IsReady())) {
+    OvString path;
+    GetSessionFilePath(path);
+    if (FileExists(path)) ::DeleteFileW(static_cast<const wchar_t*>(path));
+    return true;  // the acquire lock stays held for the guard
+  }
+  StartThread();
+  bool haveThread = false;
+  {
+    OvCriticalSectionLock hold(ThreadLock());
+    haveThread = g_hThread != nullptr;
+  }
+  if (!haveThread) {
+    AcquireLock().Unlock();
+    return false;
+  }
+  ::SetEvent(TheEvents().createRequest);
+  ::WaitForSingleObject(TheEvents().createDone, INFINITE);
+  bool got = false;
+  if (g_instance != nullptr) {
+    g_instance->AddRef();
+    *out = g_instance;
+    got = true;
+  }
+  AcquireLock().Unlock();
+  return got;
+}
+
+bool CKavrelPlextonImpl::LockIfReady() {
+  m_lock.Lock();
+  if (IsReady()) {
+    FlushPendingRemovals();
+    return true;
+  }
+  m_lock.Unlock();
+  return false;
+}
+
+void CKavrelPlextonImpl::UnlockIfReady(bool force) {
+  if (IsReady() || force) m_lock.Unlock();
+}
+
+bool CKavrelPlextonImpl::IsAlive() {
+  OvCriticalSectionLock hold(ThreadLock());
+  return g_instance != nullptr;
+}
+
+bool CKavrelPlextonImpl::ClearChanged() {
+  m_bChanged = 0;
+  return true;
+}
+
+void CKavrelPlextonImpl::Shutdown() {
+  g_shuttingDown = true;
+  CKavrelPlextonImpl* instance = nullptr;
+  {
+    OvCriticalSectionLock hold(ThreadLock());
+    if (g_hThread != nullptr) {
+      DWORD code = 0;
+      if (::GetExitCodeThread(g_hThread, &code) && code == kStillActive) {
+        ::SetEvent(TheEvents().quit);
+        ::WaitForSingleObject(g_hThread, INFINITE);
+      }
+      ::CloseHandle(g_hThread);
+      g_hThread = nullptr;
+    }
+    instance = g_instance;
+    g_instance = nullptr;
+  }
+  if (instance != nullptr) instance->Release();
+}
+
+void CKavrelPlextonImpl::FlushPendingRemovals() {
+  OvCriticalSectionLock hold(RemovalLock());
+  std::vector<ULONGLONG>& pending = PendingRemovals();
+  if (pending.empty()) return;
+  for (ULONGLONG tuid : pending) {
+    if (m_pSession != nullptr &&
+        m_pSession->RemoveTrack(static_cast<ULONG>(tuid), static_cast<ULONG>(tuid >> 32)) == S_OK) {
+      m_pendingAdditions.erase(std::remove(m_pendingAdditions.begin(), m_pendingAdditions.end(), tuid),
+                               m_pendingAdditions.end());
+      m_bChanged = 1;
+    }
+  }
+  // A failed removal is not retried.
+  pending.clear();
+}
+
+void CKavrelPlextonImpl::QueueTrackRemoval(ULONGLONG tuid) {
+  if (tuid == 0) return;
+  {
+    OvCriticalSectionLock hold(RemovalLock());
+    PendingRemovals().push_back(tuid);
+  }
+  // Flush now only when nobody works on the instance; never wait here.
+  if (!AcquireLock().TryLock()) return;
+  CKavrelPlextonImpl* instance = g_instance;
+  if (instance != nullptr && instance->IsReady()) {
+    instance->AddRef();
+  } else {
+    instance = nullptr;
+  }
+  AcquireLock().Unlock();
+  if (instance == nullptr) return;
+  if (instance->m_lock.TryLock()) {
+    instance->FlushPendingRemovals();
+    instance->m_lock.Unlock();
+  }
+  instance->Release();
+}
+
+void CKavrelPlextonImpl::QueueFileForAnalysis(CFileInfo& file) {
+  if (file.GetMediaClass() != CFileInfo::eMediaAudio || !file.HasFileID()) return;
+  QueueTrackRemoval(GetAnalysedTuid(static_cast<DWORD>(file.GetFileID())));
+}
+
+CKavrelPlextonLock::CKavrelPlextonLock(int mode) : m_nMode(mode) {
+  CKavrelPlextonImpl* instance = nullptr;
+  if (CKavrelPlextonImpl::Acquire(&instance, mode)) {
+    if (instance != nullptr) {
+      instance->m_lock.Lock();
+      if (instance->IsReady()) {
+        instance->FlushPendingRemovals();
+        m_bLocked = true;
+        m_pInstance = instance;
+        if (mode == CKavrelPlextonImpl::kModeExclusive) instance->DiscardSession();
+        return;
+      }
+      instance->m_lock.Unlock();
+    } else if (mode == CKavrelPlextonImpl::kModeExclusive) {
+      return;  // holds the acquire lock
+    }
+  }
+  m_nMode = CKavrelPlextonImpl::kModeNormal;
+  if (instance != nullptr) instance->Release();
+}
+
+CKavrelPlextonLock::~CKavrelPlextonLock() {
+  if (m_pInstance != nullptr) {
+    if (m_pInstance->IsReady() || m_bLocked) m_pInstance->m_lock.Unlock();
+    m_pInstance->Release();
+  } else if (m_nMode == CKavrelPlextonImpl::kModeExclusive) {
+    AcquireLock().Unlock();
+  }
+}
+
+// ---- queries -----------------------------------------------------------------------
+
+bool CKavrelPlextonImpl::TuidToFileId(ULONGLONG tuid, DWORD& fileId) {
+  if (tuid - 1 > 0xFFFFFFFFull) return false;  // also TUID 0
+  fileId = static_cast<DWORD>(tuid - 1);
+  return true;
+}
+
+ULONGLONG CKavrelPlextonImpl::FileIdToTuid(DWORD fileId) { return static_cast<ULONGLONG>(fileId) + 1; }
+
+ULONGLONG CKavrelPlextonImpl::GetAnalysedTuid(DWORD fileId) {
+  CPLGenLibrary library;
+  CFileInfo record;
+  if (!library.LoadFileInfoById(static_cast<int>(fileId), record)) return 0;
+  const int state = record.GetAnalysisState();
+  return state == 2 || state == 3 ? FileIdToTuid(fileId) : 0;
+}
+
+bool CKavrelPlextonImpl::FindSimilar(CFileInfo* source, CKavrelParameters2& parameters, TKavrelRespondList& results,
+                                     CKavrelRestriction* restriction, ULONGLONG tuid, IPlextonCallback* filter) {
+  return QueryCore(ESource::kFile, source, nullptr, parameters, results, restriction, tuid, filter);
+}
+
+bool CKavrelPlextonImpl::FindSimilarToAnalysis(CKavrelAudioChamber* source, CKavrelParameters2& parameters,
+                                               TKavrelRespondList& results, CKavrelRestriction* restriction,
+                                               IPlextonCallback* filter) {
+  if (source == nullptr) return false;
+  return QueryCore(ESource::kAnalysis, nullptr, source, parameters, results, restriction, 0, filter);
+}
+
+bool CKavrelPlextonImpl::FindByParameters(CKavrelParameters2& parameters, TKavrelRespondList& results,
+                                          CKavrelRestriction* restriction, IPlextonCallback* filter) {
+  return QueryCore(ESource::kParameters, nullptr, nullptr, parameters, results, restriction, 0, filter);
+}
+
+bool CKavrelPlextonImpl::QueryCore(ESource kind, CFileInfo* file, CKavrelAudioChamber* chamber,
+                                   CKavrelParameters2& parameters, TKavrelRespondList& results,
+                                   CKavrelRestriction* restriction, ULONGLONG tuid, IPlextonCallback* filter) {
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady() || m_pSession == nullptr) return false;
+  FlushPendingRemovals();
+  if (kind == ESource::kFile && tuid == 0) {
+    if (file == nullptr || !file->HasFileID()) return false;
+    tuid = GetAnalysedTuid(static_cast<DWORD>(file->GetFileID()));
+    if (tuid == 0) return false;
+  }
+  LONG count = parameters.GetCount();
+  const float threshold = parameters.GetThreshold();
+  if (chamber != nullptr) chamber->AddRef();
+  bool restricted = false;
+  if (restriction != nullptr && restriction->m_pTrackList != nullptr) {
+    LONG listed = 0, tracks = 0;
+    if (restriction->m_pTrackList->GetCount(&listed) == S_OK && m_pSession->GetTrackCount(&tracks) == S_OK &&
+        listed >= 10 && tracks >= 10)
+      restricted = m_pSession->SetRestriction(restriction->m_pTrackList) == S_OK;
+  }
+  bool filtered = false;
+  if (filter != nullptr) filtered = m_pSession->SetFilter(filter) == S_OK;
+  IPlextonResultList* answers = nullptr;
+  HRESULT result = E_FAIL;
+  switch (kind) {
+    case ESource::kFile:
+      result = m_pSession->FindSimilarToTrack(static_cast<ULONG>(tuid), static_cast<ULONG>(tuid >> 32), count,
+                                              parameters.GetMode(), &answers);
+      break;
+    case ESource::kAnalysis:
+      result = m_pSession->FindSimilarToAnalysis(chamber->GetAnalyzer(), count, 0, parameters.GetMode(), &answers);
+      break;
+    case ESource::kParameters: {
+      if (count < 0) {
+        LONG tracks = 0;
+        if (m_pSession->GetTrackCount(&tracks) == S_OK) count = tracks;
+      }
+      const CKavrelParameters2::TParameters& map = parameters.Parameters();
+      if (count <= 0 || map.empty()) {
+        result = E_INVALIDARG;
+        break;
+      }
+      result = m_pSession->ResetParameters(4);
+      for (const auto& [key, value] : map) {
+        if (result < 0) break;
+        result = m_pSession->SetParameter(key, value, 4);
+      }
+      if (result >= 0) {
+        result = m_pSession->FindByParameters(count, &answers);
+        m_pSession->ResetParameters(4);
+      }
+      break;
+    }
+  }
+  // The filter and restriction belong to this query only: undo both even
+  // when one was not set.
+  m_pSession->ClearFilter();
+  m_pSession->ClearRestriction();
+  (void)filtered;
+  (void)restricted;
+  bool appended = false;
+  LONG n = 0;
+  if (result == S_OK && answers != nullptr && answers->GetCount(&n) == S_OK) {
+    for (LONG i = 0; i < n; ++i) {
+      ULONGLONG answer = 0;
+      float similarity = 0;
+      if (answers->GetAt(i, &answer, &similarity) != S_OK || similarity < threshold) continue;
+      auto* respond = new CKavrelRespond2;
+      respond->AddRef();
+      respond->Set(kind == ESource::kFile ? file : nullptr, answer, std::min(similarity, 1.0f));
+      results.push_back(respond);
+      appended = true;
+    }
+  }
+  if (answers != nullptr) answers->Release();
+  if (chamber != nullptr) chamber->Release();
+  return appended;
+}
+
+int CKavrelPlextonImpl::GetHalfTrackCount() {
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady() || m_pSession == nullptr) return 0;
+  FlushPendingRemovals();
+  LONG count = 0;
+  if (m_pSession->GetTrackCount(&count) == S_OK) return count / 2;
+  return count;
+}
+
+bool CKavrelPlextonImpl::CreateSearchCallback(IKavrelSearchOwner* owner, IPlextonCallback** out) {
+  if (out == nullptr || *out != nullptr || owner == nullptr) return false;
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady()) return false;
+  FlushPendingRemovals();
+  auto* callback = new CKavrelSearchCallback(owner);
+  callback->AddRef();
+  *out = callback;
+  return true;
+}
+
+bool CKavrelPlextonImpl::IsTrackAnalysedInLibrary(ULONGLONG tuid, DWORD& fileId) {
+  if (tuid < 1 || tuid > 0x100000000ull) return false;
+  fileId = static_cast<DWORD>(tuid - 1);
+  return GetAnalysedTuid(fileId) != 0;
+}
+
+int CKavrelPlextonImpl::CollectAnalysedFiles(std::vector<DWORD>* fileIds) {
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady() || m_pSession == nullptr) return -1;
+  FlushPendingRemovals();
+  if (!m_bEnumerating) {
+    m_bEnumerating = true;
+    ReleaseAndClear(m_pEnumerator);
+    const HRESULT result = m_pSession->EnumerateTracks(&m_pEnumerator);
+    if (result != S_OK) {
+      m_bEnumerating = false;
+      return result < 0 ? -1 : 0;
+    }
+  }
+  LONG n = 0;
+  const HRESULT counted = m_pEnumerator->GetCount(&n);
+  if (counted != S_OK) return counted < 0 ? -1 : n;
+  size_t stored = 0;
+  if (n > 0 && fileIds != nullptr) {
+    fileIds->assign(static_cast<size_t>(n), 0);
+    for (LONG i = 0; i < n; ++i) {
+      ULONGLONG tuid = 0;
+      DWORD fileId = 0;
+      if (m_pEnumerator->GetAt(i, &tuid) == S_OK && IsTrackAnalysedInLibrary(tuid, fileId))
+        (*fileIds)[stored++] = fileId;
+    }
+  }
+  // Only a walk that missed some tracks keeps its enumerator for the next
+  // call; a count alone (or an empty session) would leave an old snapshot
+  // that every later call answered from.
+  if (n <= 0 || fileIds == nullptr || stored == static_cast<size_t>(n)) {
+    ReleaseAndClear(m_pEnumerator);
+    m_bEnumerating = false;
+  }
+  return n;
+}
+
+void CKavrelPlextonImpl::SynchronizeWithLibrary() {
+  if (m_pSession == nullptr) return;
+  std::set<ULONGLONG> unseen;
+  IPlextonTrackList* tracks = nullptr;
+  LONG count = 0;
+  if (m_pSession->GetTracks(&tracks) != S_OK || tracks == nullptr || tracks->GetCount(&count) != S_OK) {
+    if (tracks != nullptr) tracks->Release();
+    return;  // a failed session call skips the comparison
+  }
+  for (LONG i = 0; i < count; ++i) {
+    ULONGLONG tuid = 0;
+    if (tracks->GetAt(i, &tuid) == S_OK) unseen.insert(tuid);
+  }
+  tracks->Release();
+  CPLGenLibrary library;
+  std::vector<int> analysed;
+  // Without the library's word nothing is compared: every track of the
+  // session would look unknown and be removed.
+  if (!library.ReadAnalysedFileIds(analysed)) return;
+  for (int id : analysed) {
+    if (unseen.erase(FileIdToTuid(static_cast<DWORD>(id))) == 0) library.ClearAnalysed(id);
+  }
+  for (ULONGLONG tuid : unseen) {
+    if (m_pSession->RemoveTrack(static_cast<ULONG>(tuid), static_cast<ULONG>(tuid >> 32)) == S_OK) {
+      m_pendingAdditions.erase(std::remove(m_pendingAdditions.begin(), m_pendingAdditions.end(), tuid),
+                               m_pendingAdditions.end());
+      m_bChanged = 1;
+    }
+  }
+}
+
+bool CKavrelPlextonImpl::ExportProfiles(const ULONGLONG* tuids, int count, OvString& path, IPlextonCallback* filter) {
+  if (tuids == nullptr || count <= 0) return false;
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady() || m_pRoot == nullptr || m_pSession == nullptr) return false;
+  FlushPendingRemovals();
+  IPlextonTrackList* list = nullptr;
+  if (m_pRoot->CreateTrackList(&list) < 0 || list == nullptr) return false;
+  for (int i = 0; i < count; ++i) {
+    const ULONG low = static_cast<ULONG>(tuids[i]), high = static_cast<ULONG>(tuids[i] >> 32);
+    if (m_pSession->CheckTrack(low, high) != S_OK) continue;
+    if (list->Add(low, high) < 0) {
+      list->Release();
+      return false;
+    }
+  }
+  wchar_t temporary[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temporary);
+  OvString folder(temporary);
+  if (folder.GetLength() > 0 && folder[folder.GetLength() - 1] != L'\\') folder += L"\\";
+  for (int n = 0;; ++n) {
+    OvString name;
+    name.Format(L"PUs_%d.ses3", n);
+    path = folder + name;
+    if (!FileExists(path)) break;
+  }
+  const bool filtered = filter != nullptr && m_pSession->SetFilter(filter) == S_OK;
+  BStr target(static_cast<const wchar_t*>(path));
+  const bool exported = m_pSession->ExportProfiles(list, target.value) >= 0;
+  if (filtered) m_pSession->ClearFilter();
+  list->Release();
+  return exported;
+}
+
+// ---- analysis of one file ------------------------------------------------------------
+
+bool CKavrelPlextonImpl::CreateAudioChamber(CKavrelAudioChamber** out) {
+  if (out == nullptr || *out != nullptr) return false;
+  OvCriticalSectionLock hold(m_lock);
+  if (!IsReady() || m_pRoot == nullptr || m_pSession == nullptr) return false;
+  auto* chamber = new CKavrelAudioChamber;
+  chamber->AddRef();
+  chamber->m_nScanLength = GetScanLength();
+  if (m_pRoot->CreateAnalyzer(44100, 2, &chamber->m_pAnalyzer) != S_OK || chamber->m_pAnalyzer == nullptr) {
+    chamber->Release();
+    return false;
+  }
+  AddRef();
+  chamber->m_pOwner = this;
+  m_pSession->AddRef();
+  chamber->m_pSession = m_pSession;
+  *out = chamber;
+  return true;
+}
+
+void CKavrelPlextonImpl::NoteTrackStored(ULONGLONG tuid) {
+  if (std::find(m_pendingAdditions.begin(), m_pendingAdditions.end(), tuid) == m_pendingAdditions.end())
+    m_pendingAdditions.push_back(tuid);
+  m_bChanged = 1;
+}

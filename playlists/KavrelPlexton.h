@@ -1,0 +1,180 @@
+#pragma once
+// CKavrelPlextonImpl: the process's one owner of the music-analysis server.
+// It binds the server, checks its version, opens (or creates) the session
+// file, guards the session against other programs through a machine-wide
+// mutex and answers similarity queries over it. The instance is created,
+// initialised and dropped only on the thread "Plexton SDK HotFix"; every
+// other thread reaches it through Acquire and the scoped CKavrelPlextonLock.
+//
+// Lock order: the acquire lock, then the instance lock; the removal lock
+// only inside the instance lock (flush) or alone (queue), never the other
+// way round. The copy lock guards only the published session copy, so
+// Abort reaches the server while another thread holds the instance lock.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/OvCriticalSection.h"
+#include "foundation/OvString.h"
+#include "platform/win32/base/Types.h"
+
+class CFileInfo;
+class CKavrelAudioChamber;
+class CKavrelParameters2;
+class CKavrelRespond2;
+struct IPlextonCallback;
+struct IPlextonRoot;
+struct IPlextonSession;
+struct IPlextonTrackEnumerator;
+struct IPlextonTrackList;
+
+// Answers of a query, appended in the server's order (each with one
+// reference the list's owner releases).
+using TKavrelRespondList = std::vector<CKavrelRespond2*>;
+
+// The owner of a search callback: a counted object asked about every
+// candidate of a filtered query (true keeps it; the weight, 1.0 on entry,
+// scales its similarity).
+class IKavrelSearchOwner {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  virtual bool OnSearchCandidate(ULONG tuidLow, ULONG tuidHigh, float* weight) = 0;
+
+ protected:
+  ~IKavrelSearchOwner() = default;
+};
+
+// A restriction holder: the candidate TUIDs of a query.
+struct CKavrelRestriction {
+  IPlextonTrackList* m_pTrackList = nullptr;
+};
+
+class CKavrelPlextonImpl {
+ public:
+  enum { kModeNormal = 0, kModeExclusive = 1 };
+
+  HRESULT QueryInterface(const void* iid, void** out);
+  ULONG AddRef();
+  ULONG Release();
+
+  // ---- owner ----
+  bool Initialise();
+  bool AcquireDatabaseAccess();
+  bool OpenSession();
+  void Unload();
+  void DiscardSession();
+  void CleanUpSession();
+  void Abort();
+  static void GetSessionFilePath(OvOSAL::OvString& path);
+  static ULONGLONG GetSdkVersion();
+  static DWORD GetScanLength();
+  static void SetScanLength(DWORD milliseconds);
+  bool IsReady() const { return m_bReady != 0; }
+  bool IsChanged() const { return m_bChanged != 0; }
+
+  // ---- thread, shared instance, scoped access ----
+  // A new reference to the ready instance in `out` (true); in exclusive
+  // mode with no ready instance: true, `out` null, the acquire lock held.
+  static bool Acquire(CKavrelPlextonImpl** out, int mode);
+  bool LockIfReady();
+  void UnlockIfReady(bool force);
+  static bool IsAlive();
+  bool ClearChanged();
+  // At program exit: ends the thread and drops the instance; no thread is
+  // started again.
+  static void Shutdown();
+  void FlushPendingRemovals();
+  static void QueueTrackRemoval(ULONGLONG tuid);
+  static void QueueFileForAnalysis(CFileInfo& file);
+
+  // ---- queries ----
+  static bool TuidToFileId(ULONGLONG tuid, DWORD& fileId);
+  static ULONGLONG FileIdToTuid(DWORD fileId);
+  bool FindSimilar(CFileInfo* source, CKavrelParameters2& parameters, TKavrelRespondList& results,
+                   CKavrelRestriction* restriction, ULONGLONG tuid, IPlextonCallback* filter);
+  bool FindSimilarToAnalysis(CKavrelAudioChamber* source, CKavrelParameters2& parameters,
+                             TKavrelRespondList& results, CKavrelRestriction* restriction, IPlextonCallback* filter);
+  bool FindByParameters(CKavrelParameters2& parameters, TKavrelRespondList& results, CKavrelRestriction* restriction,
+                        IPlextonCallback* filter);
+  int GetHalfTrackCount();
+  // A filter callback for `owner`, handed out with one reference; false
+  // when `out` is missing or set, without owner or ready instance.
+  bool CreateSearchCallback(IKavrelSearchOwner* owner, IPlextonCallback** out);
+  // The library file ids of the session's tracks that the library knows as
+  // analysed; the session's track count, or -1.
+  int CollectAnalysedFiles(std::vector<DWORD>* fileIds);
+  static bool IsTrackAnalysedInLibrary(ULONGLONG tuid, DWORD& fileId);
+  // After the first open of a process: library files marked analysed whose
+  // track the session lacks lose the mark; session tracks the library does
+  // not know as analysed leave the session.
+  void SynchronizeWithLibrary();
+  // The profiles of the tracks the session accepts into the first free
+  // "PUs_<n>.ses3" of the temporary folder, whose path `path` receives.
+  bool ExportProfiles(const ULONGLONG* tuids, int count, OvOSAL::OvString& path, IPlextonCallback* filter);
+  // The library's word on a file: its TUID when the library marks it
+  // analysed, else 0.
+  static ULONGLONG GetAnalysedTuid(DWORD fileId);
+
+  // ---- analysis of one file ----
+  bool CreateAudioChamber(CKavrelAudioChamber** out);
+  // The chamber stored a track: its visualisation row is stale.
+  void NoteTrackStored(ULONGLONG tuid);
+
+  // The server's objects, for the chamber (under the rules above).
+  IPlextonRoot* GetRoot() const { return m_pRoot; }
+  IPlextonSession* GetSession() const { return m_pSession; }
+  void SetChanged() { m_bChanged = 1; }
+
+  // Live objects (the check at exit).
+  static long GetLiveInstances();
+
+ private:
+  CKavrelPlextonImpl();
+  ~CKavrelPlextonImpl();
+  CKavrelPlextonImpl(const CKavrelPlextonImpl&) = delete;
+  CKavrelPlextonImpl& operator=(const CKavrelPlextonImpl&) = delete;
+
+  enum class ESource { kFile, kAnalysis, kParameters };
+  bool QueryCore(ESource kind, CFileInfo* file, CKavrelAudioChamber* chamber, CKavrelParameters2& parameters,
+                 TKavrelRespondList& results, CKavrelRestriction* restriction, ULONGLONG tuid,
+                 IPlextonCallback* filter);
+  void DropSessionCopy();
+  void FreeModule();
+
+  static UINT ThreadProc(LPVOID);
+  static void StartThread();
+  friend class CKavrelPlextonLock;
+
+  HANDLE m_hDatabaseMutex = nullptr;
+  std::atomic<ULONG> m_nRefs{0};
+  std::atomic<BYTE> m_bReady{0};
+  OvOSAL::OvCriticalSection m_lock;  // the instance lock
+  IPlextonRoot* m_pRoot = nullptr;
+  IPlextonSession* m_pSession = nullptr;
+  OvOSAL::OvCriticalSection m_copyLock;
+  IPlextonSession* m_pSessionCopy = nullptr;
+  std::atomic<BYTE> m_bChanged{0};
+  std::vector<ULONGLONG> m_pendingAdditions;
+  bool m_bEnumerating = false;
+  IPlextonTrackEnumerator* m_pEnumerator = nullptr;
+};
+
+// The scoped access: non-null Get() means a ready instance whose lock is
+// held until the guard ends. In exclusive mode the session is discarded
+// (its file deleted) and nobody can open one until the guard ends.
+class CKavrelPlextonLock {
+ public:
+  explicit CKavrelPlextonLock(int mode = CKavrelPlextonImpl::kModeNormal);
+  ~CKavrelPlextonLock();
+  CKavrelPlextonLock(const CKavrelPlextonLock&) = delete;
+  CKavrelPlextonLock& operator=(const CKavrelPlextonLock&) = delete;
+  CKavrelPlextonImpl* Get() const { return m_pInstance; }
+  CKavrelPlextonImpl* operator->() const { return m_pInstance; }
+
+ private:
+  CKavrelPlextonImpl* m_pInstance = nullptr;
+  bool m_bLocked = false;
+  int m_nMode;
+};

@@ -1,0 +1,865 @@
+// The similarity technology over the analysis server, end to end: a library
+// of eight sox-made WAV files of three kinds (steady tones, noise, beats) in
+// the private Firebird server; the generator's technology analyses them and
+// marks them analysed in the library; queries from one of a kind find its
+// kind first; the main window's generate road (message 1411) writes a
+// playlist that python reads back. Also the server's thread: one shared
+// instance for two threads, scoped access that serialises them, the
+// exclusive mode that discards the session, removals queued while another
+// thread works, a damaged session file refused and kept, and the shutdown.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Raradado.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "database/DBAccess.h"
+#include "database/DBDesign.h"
+#include "database/Write.h"
+#include "database/testing/ServerFixture.h"
+#include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/plexton/Plexton.h"
+#include "playback/PlaylistFilesConnection.h"
+#include "playback/PlaylistFolder.h"
+#include "playlists/KavrelAudioChamber.h"
+#include "playlists/KavrelParameters.h"
+#include "playlists/KavrelPlexton.h"
+#include "playlists/PLGenEngine.h"
+#include "playlists/PLGenLibrary.h"
+#include "playlists/PLGenMainWindow.h"
+#include "playlists/PLGenPlexton.h"
+#include "skin/controls/SkinnedControls.h"
+
+using namespace ovdba;
+using sonvera::testing::RunTool;
+namespace fs = std::filesystem;
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string HostPath(const std::string& name) {
+  static const std::string folder = [] {
+    std::string f = sonvera::testing::TestRoot() + "/kavrel-" + std::to_string(getpid());
+    fs::create_directories(f);
+    return f;
+  }();
+  return folder + "/" + name;
+}
+std::wstring WinPath(const std::string& name) { return sonvera::win32::HostToMappedPath(HostPath(name)); }
+
+class IniManager : public OvConfigurationManager {
+ public:
+  const OvOSAL::OvPath& GetUserProgramIni() override {
+    static OvOSAL::OvPath path(WinPath("user.ini").c_str());
+    return path;
+  }
+};
+class IniFactory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override {
+    static IniManager* manager = new IniManager;
+    return manager;
+  }
+};
+
+CRaradaDoApp& App() {
+  static CRaradaDoApp* app = [] {
+    if (CRaradaDoApp* existing = CRaradaDoApp::Get()) return existing;
+    static IniFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    auto* made = new CRaradaDoApp;
+    made->m_nThreadID = ::GetCurrentThreadId();
+    return made;
+  }();
+  return *app;
+}
+
+void Pump() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+// The library's songs: name, kind and sox's synth words (12 seconds, 16-bit
+// stereo WAV at 44100 Hz).
+struct Song {
+  const char* name;
+  const char* kind;
+  std::vector<std::string> synth;
+};
+const std::vector<Song>& Songs() {
+  static const std::vector<Song> songs = {
+      {"tone-a", "tone", {"sine", "440", "vol", "0.5"}},
+      {"noise-a", "noise", {"whitenoise", "vol", "0.5"}},
+      {"beat-a", "beat", {"whitenoise", "vol", "0.9", "tremolo", "4", "100"}},
+      {"tone-b", "tone", {"sine", "523", "vol", "0.4"}},
+      {"noise-b", "noise", {"whitenoise", "vol", "0.3"}},
+      {"tone-c", "tone", {"sine", "660", "vol", "0.6"}},
+      {"beat-b", "beat", {"whitenoise", "vol", "0.8", "tremolo", "3", "100"}},
+      {"noise-c", "noise", {"whitenoise", "vol", "0.7"}},
+  };
+  return songs;
+}
+std::string SongFile(int i) { return HostPath(std::string(Songs()[static_cast<size_t>(i)].name) + ".wav"); }
+
+// A counted parameter set held for one scope.
+struct Parameters {
+  Parameters() : p(new CKavrelParameters2) { p->AddRef(); }
+  ~Parameters() { p->Release(); }
+  Parameters(const Parameters&) = delete;
+  Parameters& operator=(const Parameters&) = delete;
+  CKavrelParameters2* operator->() const { return p; }
+  CKavrelParameters2& operator*() const { return *p; }
+  CKavrelParameters2* p;
+};
+
+std::vector<UINT> g_shown;
+int g_answer = IDYES;
+int Collect(UINT id, const wchar_t*, UINT) {
+  g_shown.push_back(id);
+  return id == 59827 ? g_answer : IDNO;  // also "no" to searching the drives for more titles
+}
+
+void WriteSettings(const std::map<std::wstring, std::wstring>& values) {
+  std::map<std::wstring, std::wstring> all = {
+      {L"InternFlags", L"0"},        {L"MinTitleLen", L"0"},      {L"MaxTitleLen", L"0"},
+      {L"DynamicMoodOptions", L"0"}, {L"ProgressionRule", L"0"},  {L"LirumMoods", L"0,0,0,0"},
+      {L"LirumMoodRandom", L"0"},    {L"Size", L"25"},
+  };
+  for (const auto& [key, value] : values) all[key] = value;
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  for (const auto& [key, value] : all) ASSERT_TRUE(ini.WriteString(L"PlaylistGenerator", key.c_str(), value.c_str()));
+  ini.Save();
+}
+
+std::vector<char> Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string SessionHostPath() {
+  OvOSAL::OvString path;
+  CKavrelPlextonImpl::GetSessionFilePath(path);
+  std::string host;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(path), sonvera::win32::MapPurpose::Create, host);
+  return host;
+}
+
+class KavrelPlextonTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    App();
+    for (int i = 0; i < static_cast<int>(Songs().size()); ++i) {
+      std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", SongFile(i), "synth", "12"};
+      const auto& synth = Songs()[static_cast<size_t>(i)].synth;
+      argv.insert(argv.end(), synth.begin(), synth.end());
+      const auto made = RunTool(argv);
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+      // ffprobe confirms what the library is told.
+      const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,channels,duration",
+                                  "-of", "default=nw=1", SongFile(i)});
+      ASSERT_EQ(probe.exitCode, 0) << probe.err;
+      EXPECT_NE(probe.out.find("sample_rate=44100"), std::string::npos) << probe.out;
+      EXPECT_NE(probe.out.find("duration=12.0"), std::string::npos) << probe.out;
+    }
+    InstallDBDesign();
+    s_db = sonvera::dbtest::NewDatabase("kavrel");
+    CDBDesign design;
+    design.VerifyDBObjects(s_db);
+    s_access = new CDBAccess(nullptr);
+    s_access->AddRef();
+    s_access->SetDatabase(sonvera::dbtest::OtherAttachment(s_db));
+    CPLGenLibrary::SetDefaultConnection(s_access);
+    IOVDBWrite* raw = nullptr;
+    ASSERT_EQ(CWrite::Create(*s_access, &raw), 0);
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    const LONGLONG written = 128835000000000000LL;
+    for (int i = 0; i < static_cast<int>(Songs().size()); ++i) {
+      write->SetPath(sonvera::win32::HostToMappedPath(SongFile(i)).c_str());
+      write->SetLocation(ovdbvlLocalFixedHD);
+      write->SetVolumeSerial(0x5EB0A7C1u);
+      write->SetVolumeName(L"Musik");
+      write->SetFilesystemName(L"NTFS");
+      write->SetDirectoryType(0);
+      write->SetLastWriteTime(&written);
+      write->SetFilesize(4000000 + 1000 * static_cast<LONGLONG>(i));
+      write->SetTitle(sonvera::win32::Utf8ToWide(Songs()[static_cast<size_t>(i)].name).c_str());
+      write->SetArtist((L"K\u00fcnstler " + std::to_wstring(i)).c_str());
+      write->SetStreamlen(12 * 10000000LL);
+      ASSERT_EQ(write->Execute(), 0);
+    }
+    ASSERT_EQ(write->Commit(), 0);
+    sonvera::dbtest::Execute(s_db, "UPDATE T_Extension SET C_MediatypeFlags = 1 WHERE C_Extension = 'wav'");
+    for (const std::string& row :
+         sonvera::dbtest::QueryColumn(s_db, "SELECT C_FileID || '|' || C_Filesize FROM T_Files")) {
+      const size_t bar = row.find('|');
+      s_ids[(std::stoi(row.substr(bar + 1)) - 4000000) / 1000] = std::stoi(row.substr(0, bar));
+    }
+    ASSERT_EQ(s_ids.size(), Songs().size());
+  }
+  static void TearDownTestSuite() {
+    CKavrelPlextonImpl::Shutdown();
+    CPLGenLibrary::SetDefaultConnection(nullptr);
+    if (s_access != nullptr) s_access->Release();
+    s_access = nullptr;
+    s_db = IBPP::Database();
+  }
+  void SetUp() override {
+    App();
+    g_shown.clear();
+    g_answer = IDYES;
+    SetPlextonMessageBox(Collect);
+    library = std::make_unique<CPLGenLibrary>(s_access);
+  }
+  void TearDown() override { SetPlextonMessageBox(nullptr); }
+
+  static CFileInfo* Record(int song) {
+    auto* record = new CFileInfo();
+    CPLGenLibrary library(s_access);
+    EXPECT_TRUE(library.LoadFileInfoById(s_ids.at(song), *record));
+    return record;
+  }
+  static uint64_t Tuid(int song) { return static_cast<uint64_t>(s_ids.at(song)) + 1; }
+  static int SongOf(uint64_t tuid) {
+    for (const auto& [song, id] : s_ids)
+      if (static_cast<uint64_t>(id) + 1 == tuid) return song;
+    return -1;
+  }
+  static std::string KindOf(uint64_t tuid) {
+    const int song = SongOf(tuid);
+    return song < 0 ? "?" : Songs()[static_cast<size_t>(song)].kind;
+  }
+  // Analyses every song through the generator's technology.
+  void AnalyseAll() {
+    CPLGenPlextonSimilarity similarity(library.get());
+    CFileInfoArray all, analysed;
+    for (int i = 0; i < static_cast<int>(Songs().size()); ++i) all.Add(Record(i));
+    const int result = similarity.AnalyseFileList(all, analysed, 13);
+    ASSERT_GE(result, 0);
+    ASSERT_EQ(analysed.GetCount(), static_cast<int>(Songs().size()));
+  }
+  static LONG HalfTracks() {
+    CKavrelPlextonLock guard;
+    EXPECT_NE(guard.Get(), nullptr);
+    return guard.Get() != nullptr ? guard->GetHalfTrackCount() : -1;
+  }
+  static int AnalysedInLibrary() {
+    return static_cast<int>(
+        sonvera::dbtest::QueryColumn(s_db, "SELECT C_RefFileID FROM T_StreamInfo WHERE BIN_AND(C_StreamFlags, 1) = 1")
+            .size());
+  }
+
+  std::unique_ptr<CPLGenLibrary> library;
+  static IBPP::Database s_db;
+  static CDBAccess* s_access;
+  static std::map<int, int> s_ids;
+};
+
+IBPP::Database KavrelPlextonTest::s_db;
+CDBAccess* KavrelPlextonTest::s_access = nullptr;
+std::map<int, int> KavrelPlextonTest::s_ids;
+
+struct WindowCase {
+  DWORD scanLength;
+  double seconds;
+  double start;   // expected, seconds
+  double length;  // expected, seconds
+};
+
+TEST(KavrelAudioChamberWindow, TheWindowFollowsTheScanLength) {
+  const WindowCase cases[] = {
+      {90000, 240, 55, 90},    // a 4-minute song: from second 55 for 90 seconds
+      {90000, 140, 45, 90},    // the 90 seconds that end 5 seconds before the end
+      {90000, 60, 0, 60},      // whole
+      {0, 30, 5, 20},          // automatic: from second 5, 10 seconds shorter
+      {0, 18, 0, 13},          // loses its last 5 seconds
+      {0, 12, 0, 12},          // whole
+      {0, 1000, 5, 890},       // cut to 900 seconds, then from second 5
+  };
+  for (const WindowCase& c : cases) {
+    ULONGLONG start = 0;
+    ULONGLONG length = static_cast<ULONGLONG>(c.seconds * 44100);
+    CKavrelAudioChamber::ComputeWindow(c.scanLength, 44100, start, length);
+    EXPECT_EQ(start, static_cast<ULONGLONG>(c.start * 44100)) << c.scanLength << " " << c.seconds;
+    EXPECT_EQ(length, static_cast<ULONGLONG>(c.length * 44100)) << c.scanLength << " " << c.seconds;
+  }
+  // A start inside a second moves to a whole second: back when the window
+  // moved past it, else forward.
+  ULONGLONG start = 1000, length = 600 * 44100;
+  CKavrelAudioChamber::ComputeWindow(0, 44100, start, length);
+  EXPECT_EQ(start, 5u * 44100);
+  start = 1000;
+  length = 12 * 44100;
+  CKavrelAudioChamber::ComputeWindow(0, 44100, start, length);
+  EXPECT_EQ(start, 44100u);
+  EXPECT_EQ(length, 12u * 44100);
+}
+
+// Runs first: a session file left behind holds a track the library does not
+// know, and the library marks a file analysed that the session lacks.
+TEST_F(KavrelPlextonTest, TheFirstOpenReconcilesTheSessionWithTheLibrary) {
+  ASSERT_FALSE(CKavrelPlextonImpl::IsAlive());
+  OvOSAL::OvString sessionPath;
+  CKavrelPlextonImpl::GetSessionFilePath(sessionPath);
+  {
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(PlextonDllGetClassObject(CLSID_PlextonRoot, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IPlextonRoot* root = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPlextonRoot, reinterpret_cast<void**>(&root)), S_OK);
+    factory->Release();
+    BSTR path = SysAllocString(static_cast<const wchar_t*>(sessionPath));
+    IPlextonSession* session = nullptr;
+    ASSERT_EQ(root->CreateSession(path, nullptr, 0, &session), S_OK);
+    SysFreeString(path);
+    IPlextonAnalyzer* analyzer = nullptr;
+    ASSERT_EQ(root->CreateAnalyzer(44100, 2, &analyzer), S_OK);
+    std::vector<int16_t> tone(12 * 44100 * 2, 0);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>((i / 2) % 100 < 50 ? 8000 : -8000);
+    ASSERT_EQ(analyzer->AddSamples(tone.data(), static_cast<LONG>(tone.size() / 2)), S_OK);
+    IPlextonProfile* profile = nullptr;
+    ASSERT_EQ(analyzer->GetProfile(&profile), S_OK);
+    profile->SetTrackId(0x7FFF0000u, 0);
+    profile->Release();
+    ULONGLONG stored = 0;
+    ASSERT_EQ(session->AddTrack(analyzer, &stored), S_OK);
+    analyzer->Release();
+    session->Release();
+    root->Release();
+  }
+  ASSERT_TRUE(library->MarkAnalysed(s_ids.at(7)));
+  ASSERT_EQ(AnalysedInLibrary(), 1);
+  // The first open: the stranger leaves the session, song 7 its mark.
+  EXPECT_EQ(HalfTracks(), 0);
+  CKavrelPlextonLock guard;
+  ASSERT_NE(guard.Get(), nullptr);
+  EXPECT_TRUE(guard->IsChanged());
+  EXPECT_EQ(guard->CollectAnalysedFiles(nullptr), 0);
+  EXPECT_EQ(AnalysedInLibrary(), 0);
+}
+
+TEST_F(KavrelPlextonTest, TwoThreadsShareOneInstanceAndTakeTurns) {
+  std::atomic<int> inside{0};
+  std::atomic<int> most{0};
+  std::atomic<int> turns{0};
+  CKavrelPlextonImpl* seen[2] = {nullptr, nullptr};
+  auto worker = [&](int n) {
+    for (int round = 0; round < 20; ++round) {
+      CKavrelPlextonLock guard;
+      if (guard.Get() == nullptr) return;
+      seen[n] = guard.Get();
+      const int now = ++inside;
+      most = std::max(most.load(), now);
+      std::this_thread::yield();
+      guard->GetHalfTrackCount();
+      --inside;
+      ++turns;
+    }
+  };
+  std::thread a(worker, 0), b(worker, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(turns.load(), 40);
+  ASSERT_NE(seen[0], nullptr);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(most.load(), 1);  // the guard holds the instance lock
+  EXPECT_TRUE(CKavrelPlextonImpl::IsAlive());
+  EXPECT_TRUE(fs::exists(SessionHostPath()));
+  // Acquire hands out counted references to the same instance.
+  CKavrelPlextonImpl* one = nullptr;
+  ASSERT_TRUE(CKavrelPlextonImpl::Acquire(&one, CKavrelPlextonImpl::kModeNormal));
+  EXPECT_EQ(one, seen[0]);
+  EXPECT_FALSE(CKavrelPlextonImpl::Acquire(&one, CKavrelPlextonImpl::kModeNormal));  // out already set
+  one->Release();
+}
+
+TEST_F(KavrelPlextonTest, AnalysedFilesAreStoredAndMarkedAndFindTheirKind) {
+  AnalyseAll();
+  EXPECT_EQ(std::count(g_shown.begin(), g_shown.end(), 59827u), 1);  // asked once for all
+  EXPECT_EQ(HalfTracks(), 4);                                       // half of eight
+  EXPECT_EQ(AnalysedInLibrary(), 8);
+  // Every record now comes back analysed, without another question.
+  CPLGenPlextonSimilarity similarity(library.get());
+  CFileInfoArray again, analysed;
+  again.Add(Record(0));
+  g_shown.clear();
+  EXPECT_EQ(similarity.AnalyseFileList(again, analysed, 13), 1);
+  EXPECT_TRUE(g_shown.empty());
+  EXPECT_EQ(analysed.GetCount(), 1);
+
+  for (int seed = 0; seed < static_cast<int>(Songs().size()); ++seed) {
+    Parameters parameters;
+    parameters->SetCount(3);
+    CKavrelAnswers answers;
+    CFileInfo* record = Record(seed);
+    record->AddRef();
+    ASSERT_TRUE(similarity.FindSimilar(*record, *parameters, answers)) << seed;
+    record->Release();
+    ASSERT_EQ(answers.GetCount(), 3) << seed;
+    EXPECT_EQ(answers.GetAt(0)->GetTuid(), Tuid(seed));
+    EXPECT_EQ(answers.GetAt(0)->GetSimilarity(), 1.0f);
+    const std::string kind = Songs()[static_cast<size_t>(seed)].kind;
+    // The rest of the seed's kind comes before any other kind.
+    const int ofKind = kind == "beat" ? 2 : 3;
+    for (int i = 1; i < ofKind; ++i)
+      EXPECT_EQ(KindOf(answers.GetAt(i)->GetTuid()), kind) << Songs()[static_cast<size_t>(seed)].name << " #" << i;
+    for (int i = 1; i < answers.GetCount(); ++i)
+      EXPECT_LE(answers.GetAt(i)->GetSimilarity(), answers.GetAt(i - 1)->GetSimilarity());
+  }
+  // A threshold drops the weaker answers.
+  Parameters strict;
+  strict->SetCount(8);
+  strict->SetThreshold(0.999f);
+  CKavrelAnswers answers;
+  CFileInfo* record = Record(0);
+  record->AddRef();
+  ASSERT_TRUE(similarity.FindSimilar(*record, *strict, answers));
+  record->Release();
+  EXPECT_EQ(answers.GetCount(), 1);
+  // Moods: the quiet mood puts a steady tone first, excitement a beat.
+  Parameters quiet;
+  quiet->SetCount(1);
+  ASSERT_TRUE(quiet->SetParameter(24, 100));
+  CKavrelAnswers calm;
+  ASSERT_TRUE(similarity.FindByParameters(*quiet, calm));
+  ASSERT_EQ(calm.GetCount(), 1);
+  EXPECT_EQ(KindOf(calm.GetAt(0)->GetTuid()), "tone");
+  Parameters excited;
+  excited->SetCount(-1);  // as many as the session holds
+  ASSERT_TRUE(excited->SetParameter(23, 100));
+  CKavrelAnswers lively;
+  ASSERT_TRUE(similarity.FindByParameters(*excited, lively));
+  ASSERT_EQ(lively.GetCount(), 8);
+  EXPECT_EQ(KindOf(lively.GetAt(0)->GetTuid()), "beat");
+  // No mood at all: nothing is asked of the server.
+  Parameters none;
+  CKavrelAnswers nothing;
+  EXPECT_FALSE(similarity.FindByParameters(*none, nothing));
+  EXPECT_EQ(nothing.GetCount(), 0);
+}
+
+TEST_F(KavrelPlextonTest, AFileAnalysedAgainKeepsItsTrack) {
+  CFileInfo* record = Record(3);
+  record->AddRef();
+  ULONGLONG tuid = 0;
+  EXPECT_GE(CKavrelAudioChamber::AnalyseFile(*record, tuid), 0);
+  EXPECT_EQ(tuid, Tuid(3));
+  record->Release();
+  EXPECT_EQ(HalfTracks(), 4);
+  EXPECT_EQ(CKavrelAudioChamber::GetLiveInstances(), 0);
+}
+
+// Keeps every candidate but the beats, and doubles the similarity of the
+// others (the owner's weight scales the answer, which stays at most 1).
+class DropBeats : public IKavrelSearchOwner {
+ public:
+  explicit DropBeats(std::function<std::string(uint64_t)> kind) : m_kind(std::move(kind)) {}
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  bool OnSearchCandidate(ULONG low, ULONG high, float* weight) override {
+    ++asked;
+    EXPECT_EQ(*weight, 1.0f);
+    *weight = 2.0f;
+    return m_kind(static_cast<uint64_t>(low) | static_cast<uint64_t>(high) << 32) != "beat";
+  }
+  ULONG refs = 1;
+  int asked = 0;
+
+ private:
+  std::function<std::string(uint64_t)> m_kind;
+};
+
+TEST_F(KavrelPlextonTest, FiltersRestrictionsThresholdsAndExports) {
+  CKavrelPlextonLock guard;
+  ASSERT_NE(guard.Get(), nullptr);
+  CFileInfo* seed = Record(1);  // a noise
+  seed->AddRef();
+  auto query = [&](float threshold, CKavrelRestriction* restriction, IPlextonCallback* filter) {
+    Parameters parameters;
+    parameters->SetCount(8);
+    parameters->SetThreshold(threshold);
+    TKavrelRespondList results;
+    guard->FindSimilar(seed, *parameters, results, restriction, 0, filter);
+    std::vector<std::pair<uint64_t, float>> out;
+    for (CKavrelRespond2* r : results) {
+      out.emplace_back(r->GetTuid(), r->GetSimilarity());
+      EXPECT_EQ(r->GetFile(), seed);  // a file query's answers name its file
+      r->Release();
+    }
+    return out;
+  };
+  const auto all = query(0.0f, nullptr, nullptr);
+  ASSERT_EQ(all.size(), 8u);
+  // An answer exactly at the threshold stays; the weaker ones go.
+  const auto strict = query(all[3].second, nullptr, nullptr);
+  ASSERT_GE(strict.size(), 4u);
+  EXPECT_EQ(strict[3], all[3]);
+  for (const auto& [tuid, similarity] : strict) EXPECT_GE(similarity, all[3].second);
+  // A restriction of fewer than ten tracks is ignored.
+  IPlextonTrackList* few = nullptr;
+  ASSERT_EQ(guard->GetRoot()->CreateTrackList(&few), S_OK);
+  few->Add(static_cast<ULONG>(Tuid(0)), 0);
+  few->Add(static_cast<ULONG>(Tuid(1)), 0);
+  CKavrelRestriction restriction;
+  restriction.m_pTrackList = few;
+  EXPECT_EQ(query(0.0f, &restriction, nullptr), all);
+  few->Release();
+  // The owner's filter: no beats, similarities doubled but held at 1.
+  DropBeats owner([](uint64_t tuid) { return KindOf(tuid); });
+  IPlextonCallback* callback = nullptr;
+  ASSERT_TRUE(guard->CreateSearchCallback(&owner, &callback));
+  EXPECT_FALSE(guard->CreateSearchCallback(&owner, &callback));  // out already set
+  const auto filtered = query(0.0f, nullptr, callback);
+  EXPECT_EQ(owner.asked, 8);
+  ASSERT_EQ(filtered.size(), 6u);
+  for (const auto& [tuid, similarity] : filtered) {
+    EXPECT_NE(KindOf(tuid), "beat");
+    EXPECT_LE(similarity, 1.0f);
+    EXPECT_GT(similarity, 0.0f);
+  }
+  // After the query the session is unfiltered again.
+  EXPECT_EQ(query(0.0f, nullptr, nullptr), all);
+  callback->Release();
+  EXPECT_EQ(owner.refs, 1u);
+  seed->Release();
+
+  // A file the library does not know as analysed gives nothing.
+  CFileInfo unknown;
+  unknown.SetFileID(987654);
+  Parameters parameters;
+  TKavrelRespondList none;
+  EXPECT_FALSE(guard->FindSimilar(&unknown, *parameters, none, nullptr, 0, nullptr));
+  EXPECT_TRUE(none.empty());
+
+  // The analysed files the library knows.
+  std::vector<DWORD> ids;
+  EXPECT_EQ(guard->CollectAnalysedFiles(&ids), 8);
+  std::vector<DWORD> expected;
+  for (const auto& [song, id] : s_ids) expected.push_back(static_cast<DWORD>(id));
+  std::sort(ids.begin(), ids.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ids, expected);
+  DWORD fileId = 0;
+  EXPECT_FALSE(CKavrelPlextonImpl::IsTrackAnalysedInLibrary(0, fileId));
+  ASSERT_TRUE(CKavrelPlextonImpl::IsTrackAnalysedInLibrary(Tuid(2), fileId));
+  EXPECT_EQ(fileId, static_cast<DWORD>(s_ids.at(2)));
+
+  // Exports go to the first free number; refused tracks leave an empty one.
+  const ULONGLONG unknownTuids[] = {0x7FFFFFF0ull, 0x7FFFFFF1ull};
+  OvOSAL::OvString first, second;
+  ASSERT_TRUE(guard->ExportProfiles(unknownTuids, 2, first, nullptr));
+  const ULONGLONG known[] = {Tuid(0), Tuid(4), 0x7FFFFFF0ull};
+  ASSERT_TRUE(guard->ExportProfiles(known, 3, second, nullptr));
+  EXPECT_FALSE(guard->ExportProfiles(known, 0, second, nullptr));
+  std::string firstHost, secondHost;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(first), sonvera::win32::MapPurpose::Existing,
+                                            firstHost));
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(second),
+                                            sonvera::win32::MapPurpose::Existing, secondHost));
+  EXPECT_NE(firstHost, secondHost);
+  EXPECT_EQ(fs::path(firstHost).parent_path(), fs::path(secondHost).parent_path());
+  const std::string firstName = fs::path(firstHost).filename().string();
+  const std::string secondName = fs::path(secondHost).filename().string();
+  EXPECT_EQ(firstName.substr(0, 4), "PUs_");
+  EXPECT_EQ(std::stoi(secondName.substr(4)), std::stoi(firstName.substr(4)) + 1);
+  // Header, no record, checksum; then one of 8 + 15 x 4 bytes per track.
+  EXPECT_EQ(fs::file_size(firstHost), 32u);
+  EXPECT_EQ(fs::file_size(secondHost), 32u + 2u * 68u);
+  fs::remove(firstHost);
+  fs::remove(secondHost);
+}
+
+TEST_F(KavrelPlextonTest, TheMainWindowsSeedGivesAPlaylistOfItsKind) {
+  CPLGenPlextonSimilarity similarity(library.get());
+  RegisterSkinnedControlsWithDesigner();
+  SetPLGenMainWindowLibrary(library.get());
+  SetPLGenMessageBox(Collect);
+  InstallPlaylistGenerator();
+  SetPlaylistFolder(OvOSAL::OvPath(WinPath("Playlisten").c_str()));
+  CJorvoMain::GetInstance()->ConnectPlaylistFiles(InstallPlaylistFiles(nullptr));
+  auto window = std::make_unique<CJorvoGUI_Sonvera>();
+  ASSERT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  SetPLGenSimilarity(&similarity);
+  WriteSettings({{L"Size", L"3"}});
+  for (int seed : {5, 7}) {
+    auto* record = Record(seed);
+    record->AddRef();
+    ASSERT_TRUE(::PostMessageW(window->GetSafeHwnd(), CRaradaDoDlg::kMsgPlaylistFromSeed,
+                               reinterpret_cast<WPARAM>(record), static_cast<LPARAM>(-1)));
+    Pump();
+  }
+  EXPECT_FALSE(std::count(g_shown.begin(), g_shown.end(), 64622u));
+  const std::string tone = sonvera::win32::WideToUtf8(L"K\u00fcnstler 5-tone-c.ovpl");
+  const std::string noise = sonvera::win32::WideToUtf8(L"K\u00fcnstler 7-noise-c.ovpl");
+  for (const auto& [file, kind] : std::vector<std::pair<std::string, std::string>>{{tone, "tone"}, {noise, "noise"}}) {
+    const std::string path = HostPath("Playlisten/" + file);
+    ASSERT_TRUE(fs::exists(path)) << file;
+    const auto lint = RunTool({"xmllint", "--noout", path});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    const auto read = RunTool({"/usr/bin/python3", "-c",
+                               "import sys,xml.etree.ElementTree as E\n"
+                               "r=E.parse(sys.argv[1]).getroot()\n"
+                               "for t in r.iter():\n"
+                               "  if t.tag.split('}')[-1]=='location': print(t.text.split('\\\\')[-1])\n",
+                               path});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    // Three files, the seed first, all of the seed's kind.
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < read.out.size()) {
+      const size_t end = read.out.find('\n', at);
+      names.push_back(read.out.substr(at, end - at));
+      at = end == std::string::npos ? read.out.size() : end + 1;
+    }
+    ASSERT_EQ(names.size(), 3u) << read.out;
+    EXPECT_EQ(names[0], kind == "tone" ? "tone-c.wav" : "noise-c.wav");
+    for (const std::string& name : names) EXPECT_EQ(name.substr(0, kind.size()), kind) << read.out;
+  }
+  SetPLGenSimilarity(nullptr);
+  window->DestroyWindow();
+  window.reset();
+  Pump();
+  if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->ConnectPlaylistFiles(nullptr);
+  RemovePlaylistFiles();
+  RemovePlaylistGenerator();
+  SetPLGenMainWindowLibrary(nullptr);
+  SetPLGenMessageBox(nullptr);
+}
+
+TEST_F(KavrelPlextonTest, ARemovalQueuedWhileAnotherThreadWorksIsDoneAfterwards) {
+  const LONG before = HalfTracks();
+  ASSERT_GT(before, 0);
+  std::atomic<bool> holding{false}, release{false};
+  std::thread worker([&] {
+    CKavrelPlextonLock guard;
+    holding = guard.Get() != nullptr;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  for (int i = 0; i < 10000 && !holding; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(holding);
+  // Returns at once though the instance is busy; the track waits.
+  const auto started = std::chrono::steady_clock::now();
+  CKavrelPlextonImpl::QueueTrackRemoval(Tuid(6));
+  CKavrelPlextonImpl::QueueTrackRemoval(Tuid(6));  // the second removal fails and is dropped too
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  release = true;
+  worker.join();
+  // The next locked operation removes it: eight tracks become seven.
+  EXPECT_EQ(HalfTracks(), 3);
+  CKavrelPlextonLock guard;
+  ASSERT_NE(guard.Get(), nullptr);
+  EXPECT_TRUE(guard->IsChanged());
+}
+
+// A file sox makes, entered into the library without analysis; its file id.
+int AddUnanalysed(IBPP::Database db, CDBAccess* access, const std::string& name, int seconds,
+                  const std::vector<std::string>& synth) {
+  const std::string host = HostPath(name + ".wav");
+  std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", host, "synth", std::to_string(seconds)};
+  argv.insert(argv.end(), synth.begin(), synth.end());
+  EXPECT_EQ(RunTool(argv).exitCode, 0);
+  IOVDBWrite* raw = nullptr;
+  EXPECT_EQ(CWrite::Create(*access, &raw), 0);
+  TOVDBPtr<IOVDBWrite> write;
+  write.Attach(raw);
+  const LONGLONG written = 128835000000000000LL;
+  write->SetPath(sonvera::win32::HostToMappedPath(host).c_str());
+  write->SetLocation(ovdbvlLocalFixedHD);
+  write->SetVolumeSerial(0x5EB0A7C1u);
+  write->SetVolumeName(L"Musik");
+  write->SetFilesystemName(L"NTFS");
+  write->SetDirectoryType(0);
+  write->SetLastWriteTime(&written);
+  write->SetFilesize(9000000 + seconds);
+  write->SetTitle(sonvera::win32::Utf8ToWide(name).c_str());
+  write->SetStreamlen(seconds * 10000000LL);
+  EXPECT_EQ(write->Execute(), 0);
+  int id = 0;
+  EXPECT_EQ(write->GetFileID(id), 0);
+  EXPECT_EQ(write->Commit(), 0);
+  (void)db;
+  return id;
+}
+
+TEST_F(KavrelPlextonTest, StartSongsNotAnalysedYetAreAnalysedWhenTheUserAgrees) {
+  const int tone = AddUnanalysed(s_db, s_access, "late-tone", 12, {"sine", "494", "vol", "0.5"});
+  const int brief = AddUnanalysed(s_db, s_access, "brief-tone", 9, {"sine", "494", "vol", "0.5"});
+  ASSERT_GT(tone, 0);
+  ASSERT_GT(brief, 0);
+  const int analysedBefore = AnalysedInLibrary();
+  const LONG halfBefore = HalfTracks();
+  CPLGenPlextonSimilarity similarity(library.get());
+  auto records = [&] {
+    auto list = std::make_unique<CFileInfoArray>();
+    for (int id : {tone, brief}) {
+      auto* record = new CFileInfo();
+      EXPECT_TRUE(library->LoadFileInfoById(id, *record));
+      list->Add(record);
+    }
+    list->Add(Record(0));  // analysed already: handed back as it is
+    return list;
+  };
+  struct Answer {
+    int given;
+    int result;
+  };
+  for (const Answer& a : {Answer{IDNO, -3}, Answer{IDCANCEL, -2}}) {
+    g_answer = a.given;
+    g_shown.clear();
+    auto list = records();
+    CFileInfoArray analysed;
+    EXPECT_EQ(similarity.AnalyseFileList(*list, analysed, 13), a.result);
+    EXPECT_EQ(g_shown, std::vector<UINT>{59827});
+    EXPECT_EQ(AnalysedInLibrary(), analysedBefore);
+    EXPECT_EQ(HalfTracks(), halfBefore);
+  }
+  g_answer = IDYES;
+  auto list = records();
+  CFileInfoArray analysed;
+  ASSERT_EQ(similarity.AnalyseFileList(*list, analysed, 13), 0);
+  // The song of nine seconds is too short to analyse.
+  ASSERT_EQ(analysed.GetCount(), 2);
+  std::vector<int> ids{analysed.GetAt(0)->GetFileID(), analysed.GetAt(1)->GetFileID()};
+  std::sort(ids.begin(), ids.end());
+  std::vector<int> wanted{s_ids.at(0), tone};
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(ids, wanted);
+  EXPECT_EQ(AnalysedInLibrary(), analysedBefore + 1);
+  const auto flagged =
+      sonvera::dbtest::QueryColumn(s_db, "SELECT C_RefFileID FROM T_StreamInfo WHERE BIN_AND(C_StreamFlags, 1) = 1 "
+                                         "AND C_RefFileID = " + std::to_string(tone));
+  EXPECT_EQ(flagged.size(), 1u);
+  // The new tone is the session's now, and its neighbours are tones.
+  CFileInfo* record = new CFileInfo();
+  ASSERT_TRUE(library->LoadFileInfoById(tone, *record));
+  record->AddRef();
+  Parameters parameters;
+  parameters->SetCount(3);
+  CKavrelAnswers answers;
+  ASSERT_TRUE(similarity.FindSimilar(*record, *parameters, answers));
+  record->Release();
+  ASSERT_EQ(answers.GetCount(), 3);
+  EXPECT_EQ(answers.GetAt(0)->GetTuid(), static_cast<uint64_t>(tone) + 1);
+  EXPECT_EQ(KindOf(answers.GetAt(1)->GetTuid()), "tone");
+  EXPECT_EQ(KindOf(answers.GetAt(2)->GetTuid()), "tone");
+}
+
+TEST_F(KavrelPlextonTest, TheScanEnginesItemsAnalyseLibraryFiles) {
+  const int beat = AddUnanalysed(s_db, s_access, "scan-beat", 12, {"whitenoise", "vol", "0.9", "tremolo", "5", "100"});
+  const int brief = AddUnanalysed(s_db, s_access, "scan-brief", 9, {"whitenoise"});
+  const int before = AnalysedInLibrary();
+  auto tracks = [] {
+    CKavrelPlextonLock guard;
+    EXPECT_NE(guard.Get(), nullptr);
+    return guard.Get() != nullptr ? guard->CollectAnalysedFiles(nullptr) : -1;
+  };
+  const int stored = tracks();
+  ASSERT_GT(stored, 0);
+  EXPECT_FALSE(AnalyseLibraryFile(brief));  // too short
+  EXPECT_FALSE(AnalyseLibraryFile(987654));  // no such file
+  EXPECT_EQ(AnalysedInLibrary(), before);
+  ASSERT_TRUE(AnalyseLibraryFile(beat));
+  EXPECT_EQ(AnalysedInLibrary(), before + 1);
+  EXPECT_EQ(tracks(), stored + 1);
+  // Its nearest neighbour is the other beat.
+  CPLGenPlextonSimilarity similarity(library.get());
+  CFileInfo* record = new CFileInfo();
+  ASSERT_TRUE(library->LoadFileInfoById(beat, *record));
+  record->AddRef();
+  Parameters parameters;
+  parameters->SetCount(2);
+  CKavrelAnswers answers;
+  ASSERT_TRUE(similarity.FindSimilar(*record, *parameters, answers));
+  record->Release();
+  ASSERT_EQ(answers.GetCount(), 2);
+  EXPECT_EQ(answers.GetAt(0)->GetTuid(), static_cast<uint64_t>(beat) + 1);
+  EXPECT_EQ(KindOf(answers.GetAt(1)->GetTuid()), "beat");
+  // Analysed again: the same track, no second one.
+  ASSERT_TRUE(AnalyseLibraryFile(beat));
+  EXPECT_EQ(tracks(), stored + 1);
+  EXPECT_EQ(AnalysedInLibrary(), before + 1);
+}
+
+TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKept) {
+  const std::string session = SessionHostPath();
+  ASSERT_TRUE(fs::exists(session));
+  std::atomic<bool> opened{false};
+  std::thread other;
+  {
+    CKavrelPlextonLock exclusive(CKavrelPlextonImpl::kModeExclusive);
+    ASSERT_NE(exclusive.Get(), nullptr);
+    EXPECT_FALSE(exclusive->IsReady());
+    EXPECT_FALSE(fs::exists(session));
+    // Nobody opens a session meanwhile: another thread's request waits.
+    other = std::thread([&] {
+      CKavrelPlextonLock guard;
+      opened = guard.Get() != nullptr;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(fs::exists(session));
+  }
+  other.join();
+  EXPECT_TRUE(opened);  // a fresh, empty session
+  EXPECT_EQ(HalfTracks(), 0);
+
+  // Exclusive with no ready instance: a stale file goes, the lock is held.
+  {
+    CKavrelPlextonLock exclusive(CKavrelPlextonImpl::kModeExclusive);
+    ASSERT_NE(exclusive.Get(), nullptr);  // the ready instance discards its session
+  }
+  {
+    CKavrelPlextonLock exclusive(CKavrelPlextonImpl::kModeExclusive);
+    EXPECT_EQ(exclusive.Get(), nullptr);  // nothing ready any more
+    // A damaged file put in place while nobody can open one.
+    std::ofstream(session, std::ios::binary) << "SVPLXSES but nothing that checks";
+  }
+  const std::vector<char> damaged = Bytes(session);
+  CKavrelPlextonLock refused;
+  EXPECT_EQ(refused.Get(), nullptr);
+  EXPECT_EQ(Bytes(session), damaged);
+  CPLGenPlextonSimilarity similarity(library.get());
+  EXPECT_EQ(similarity.GetHalfTrackCount(), 0);
+  fs::remove(session);
+  EXPECT_EQ(HalfTracks(), 0);
+}
+
+TEST_F(KavrelPlextonTest, AfterShutdownNothingIsServed) {
+  ASSERT_EQ(HalfTracks(), 0);
+  CKavrelPlextonImpl::Shutdown();
+  EXPECT_FALSE(CKavrelPlextonImpl::IsAlive());
+  CKavrelPlextonImpl* instance = nullptr;
+  EXPECT_FALSE(CKavrelPlextonImpl::Acquire(&instance, CKavrelPlextonImpl::kModeNormal));
+  EXPECT_EQ(instance, nullptr);
+  EXPECT_EQ(CKavrelPlextonImpl::GetLiveInstances(), 0);
+}
+
+}  // namespace
