@@ -17,6 +17,7 @@
 #include "platform/win32/system/Time.h"
 #include "playback/AudioBuffer.h"
 #include "playback/DeckAudioFile.h"
+#include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
 #include "playback/SetupInfo.h"
 
@@ -71,11 +72,15 @@ CJorvoSetup::CJorvoSetup(void* mainController) : m_pMain(mainController) {
   m_pContent = new CSetupInfo();
   m_pContent->AddRef();
   m_hMutex = CreateMutexW(nullptr, FALSE, nullptr);
+  m_pMidiHost = CreateDeckMidiHost(*this);
+  m_pMidi = new CMidiProcessor(m_pContent, m_pMidiHost);
 }
 
 CJorvoSetup::~CJorvoSetup() {
   UnloadTracks(0, 23);
   if (CMidiSong* song = Song()) song->SetOwner(nullptr);
+  delete m_pMidi;
+  delete m_pMidiHost;
   m_pContent->Release();
   CloseHandle(m_hMutex);
 }
@@ -86,6 +91,7 @@ void CJorvoSetup::Init(int deck, int layoutMode) {
   m_pContent->SetDeckIndex(deck);
   m_pContent->Reset(layoutMode);
   if (CMidiSong* song = Song()) song->SetOwner(this);
+  InitNoteLists();
 }
 
 DWORD CJorvoSetup::Lock(DWORD ms) { return WaitForSingleObject(m_hMutex, ms); }
@@ -471,14 +477,15 @@ void CJorvoSetup::StartStreamTracks(int64_t byteOffset, int64_t start) {
   }
 }
 
-void CJorvoSetup::TriggerAudioTrack(CPlayEngine* engine, int64_t) {
+void CJorvoSetup::TriggerAudioTrack(CPlayEngine* engine, int64_t position) {
   CSetupInfo& c = *m_pContent;
   if (engine == nullptr || c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) != CSetupInfo::eTypeAudio ||
       c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tUsed) != 1)
     return;
   if (m_bBusy || !TryLock(0)) return;
   // The note-on at full velocity makes the silently started audio track sound.
-  engine->SetObjectVelocity(&c.Audio(kAudioTrack).object, 127);
+  const int note = c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tBaseNote) & 0x7F;
+  m_pMidi->Process({0x90u | DWORD(note) << 8 | 0x7Fu << 16, position}, engine, false);
 }
 
 void CJorvoSetup::StopStreamTracks(int64_t position, int first, int last) {
@@ -496,6 +503,7 @@ void CJorvoSetup::StopStreamTracks(int64_t position, int first, int last) {
 
 void CJorvoSetup::ReleaseAllNotes(int64_t position, int first, int last) {
   if (m_pContent->Get<int32_t>(CSetupInfo::kStreamsStarted) != 0) StopStreamTracks(position, first, last);
+  m_pMidi->ReleaseTrackNotes(first, last, position);
 }
 
 void CJorvoSetup::ReleaseSoundingNotes(int64_t engineTime) { ReleaseAllNotes(engineTime, 0, 23); }

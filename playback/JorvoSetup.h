@@ -19,6 +19,8 @@
 class CConversionInfo;
 class CFileInfo;
 class CJorvoSetup;
+class CMidiProcessor;
+class IMidiProcessorHost;
 class CPlayEngine;
 class CSetupInfo;
 
@@ -120,6 +122,16 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // deck did not play. Runs on the calling thread (DeckRender.cpp).
   bool RenderToFile(CConversionInfo& job);
   void TriggerAudioTrack(CPlayEngine* engine, int64_t position);
+
+  // ---- MIDI (DeckMidi.cpp) ----
+  // Fresh note lists: the free and active notes, held notes and pedals.
+  void InitNoteLists();
+  // The processor's filter: the message, a changed one or 0 (drop).
+  DWORD FilterMidiMessage(DWORD message);
+  // Hands the message to the processor when the deck is neither locked
+  // nor busy; otherwise it is dropped.
+  void ProcessMidiMessage(DWORD message, int64_t time, CPlayEngine* engine, bool external);
+  CMidiProcessor* GetMidiProcessor() const { return m_pMidi; }
   // The deck's gain for a stored loudness value (the gain in decibels is
   // 2 × value − 5), kept within 0.1 … 10.
   static float FileGainFor(float loudness);
@@ -128,7 +140,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // IMidiSongOwner
   void ReleaseSoundingNotes(int64_t engineTime) override;
   void PauseVoices(bool pause) override;
-  void DispatchEvent(int, DWORD, int64_t) override {}
+  void DispatchEvent(int source, DWORD message, int64_t engineTime) override;
   bool IsCountdownShown() override { return false; }
   void PostCountdown(int) override {}
 
@@ -156,4 +168,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   void* m_pMain = nullptr;
   int m_bGainFromFile = 0;
   float m_fGain = 1.0f;
+  IMidiProcessorHost* m_pMidiHost = nullptr;  // owned
+  CMidiProcessor* m_pMidi = nullptr;          // owned
 };
+
+// The processor's host over a deck and the play engine (DeckMidi.cpp).
+IMidiProcessorHost* CreateDeckMidiHost(CJorvoSetup& deck);

@@ -80,15 +80,15 @@ class CDeckLink final : public IJorvoDeck {
   void Jump(LONGLONG samples) override { Setup().SkipBy(samples); }
   void SetPosition(float percent) override { Setup().SetPositionPercent(percent); }
   void SetCrossfadeTime(int ms) override { Setup().SetPositionMs(unsigned(ms > 0 ? ms : 0)); }
-  // Without the MIDI processor the deck takes the transport messages and
-  // the cross-fader (controller 16 on channel 0), which the controller
-  // stores and hands to the engine.
+  // The transport messages work the player; channel messages go to the
+  // deck's MIDI processor (the cross-fader, controller 16, through its
+  // controller table to the main controller).
   void HandleMessage(DWORD message, LONGLONG position) override {
-    if (m_pOwn != nullptr) return;
-    if ((message & 0xFFFF) == (kControlChange | (kCrossfaderController << 8))) {
-      if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetCrossfader(int((message >> 16) & 0x7F));
+    if ((message & 0xFF) >= 0x80 && (message & 0xFF) < 0xF0) {
+      Setup().ProcessMidiMessage(message, position, GetPlayEngine(), true);
       return;
     }
+    if (m_pOwn != nullptr) return;
     switch (message & 0xFF) {
       case kMidiStart: m_player.StartDeck(0, m_deck, position, 1, 0, 0); break;
       case kMidiContinue:
@@ -100,7 +100,7 @@ class CDeckLink final : public IJorvoDeck {
   }
   bool IsFileLoaded(const CFileInfo& record) override { return Setup().IsFileLoaded(record); }
   void ClearPendingStart() override { Setup().SetStartRequest(0, 0); }
-  DWORD TranslateMidi(DWORD) override { return 0; }
+  DWORD TranslateMidi(DWORD message) override { return Setup().FilterMidiMessage(message); }
   bool DeferTagChange(CFileInfo&) override { return false; }
   void SetTempoChange(int percent) override { Setup().SetPitch(double(percent)); }
   bool LoadWithFirstLoader(CFileInfo& record, int reason) override { return Setup().LoadAudioFile(reason, record, 1); }

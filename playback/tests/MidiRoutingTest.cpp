@@ -1,0 +1,49 @@
+// MIDI input routed by the main controller reaches a deck's MIDI processor
+// in the program's connection: a note for deck 0 passes the deck's filter
+// and starts its sample track's voice in the engine; a note no track takes
+// is dropped by the filter; the note-off ends the note.
+
+#include "playback/MidiProcessor.h"
+#include "playback/tests/ProgramPlayerSupport.h"
+
+namespace {
+
+using program_player::ProgramPlayerTest;
+
+DWORD On(int ch, int note, int vel) { return DWORD(0x90 | ch) | DWORD(note) << 8 | DWORD(vel) << 16; }
+
+}  // namespace
+
+TEST_F(ProgramPlayerTest, ANoteRoutedToADeckStartsItsSampleTrackThroughTheProcessor) {
+  CJorvoSetup* deck = player_->GetSetup(0);
+  ASSERT_NE(deck, nullptr);
+  const std::string tone = MakeTone("sample.wav", 1.0, 1000, 1);
+  CFileInfo record = Record(tone);
+  ASSERT_TRUE(deck->LoadTrack(1, 0, record, 1, true));
+  CSetupInfo* c = deck->GetContent();
+  // A one-shot sample at its key.
+  c->PutTrack<int32_t>(0, CSetupInfo::tKind, CSetupInfo::eKindSample);
+  const int key = c->GetTrack<int32_t>(0, CSetupInfo::tKeyLow);
+  StartOutput();
+  const int64_t now = engine_->GetSamplePosition();
+
+  main_->RouteEvent(CJorvoMain::kRouteDeck0, On(3, key, 100), now);  // channel 3: no track listens
+  EXPECT_TRUE(deck->GetMidiProcessor()->ActiveNotes().empty());
+  EXPECT_EQ(engine_->CountActiveSlots(), 0);
+
+  main_->RouteEvent(CJorvoMain::kRouteDeck0, On(0, key, 100), now);
+  const auto notes = deck->GetMidiProcessor()->ActiveNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].track, 0);
+  EXPECT_EQ(notes[0].time, now);
+  const CEngineStreamRecord* r = engine_->GetStreamRecord(notes[0].voice);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->inUse);
+  EXPECT_EQ(r->object, &c->Audio(0).object);
+
+  main_->RouteEvent(CJorvoMain::kRouteDeck0, DWORD(0x80) | DWORD(key) << 8, now + 100);
+  EXPECT_TRUE(deck->GetMidiProcessor()->ActiveNotes().empty());
+  EXPECT_EQ(c->GetTrack<DWORD>(0, CSetupInfo::tVoiceFlags) & CSetupInfo::eVoiceStarted, 0u);
+  c->Release();
+  engine_->CloseOutput();
+}
