@@ -79,6 +79,7 @@ CJorvoSetup::CJorvoSetup(void* mainController) : m_pMain(mainController) {
 CJorvoSetup::~CJorvoSetup() {
   UnloadTracks(0, 23);
   if (CMidiSong* song = Song()) song->SetOwner(nullptr);
+  for (int n = 0; n < 24; ++n) ReleaseVideoTrack(n);
   delete m_pMidi;
   delete m_pMidiHost;
   m_pContent->Release();
@@ -326,6 +327,7 @@ void CJorvoSetup::UnloadTracks(int first, int last) {
   for (int n = std::max(first, 0); n <= std::min(last, 23); ++n) {
     const int type = c.GetTrack<int32_t>(n, CSetupInfo::tType);
     if (type == CSetupInfo::eTypeVideo) {
+      ReleaseVideoTrack(n);
       c.ResetTracks(n, n, m_nLayoutMode);
     } else if (type == CSetupInfo::eTypeAudio) {
       c.ClearTrack(n, false);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/win32/base/Types.h"
+#include "platform/win32/gdi/GdiTypes.h"
 #include "playback/MidiSong.h"
 #include "skin/drawing/ListenerAccu.h"
 
@@ -20,6 +21,7 @@ class CConversionInfo;
 class CFileInfo;
 class CJorvoSetup;
 class CMidiProcessor;
+class CVideoFrameSource;
 class IMidiProcessorHost;
 class CPlayEngine;
 class CSetupInfo;
@@ -132,6 +134,24 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // nor busy; otherwise it is dropped.
   void ProcessMidiMessage(DWORD message, int64_t time, CPlayEngine* engine, bool external);
   CMidiProcessor* GetMidiProcessor() const { return m_pMidi; }
+
+  // ---- video tracks (DeckVideo.cpp) ----
+  // Loads a video-type file; an AVI file (type 16) takes its sound from
+  // the ".wav" of the same name and shows its pictures in video track 16.
+  bool LoadFile(CFileInfo& file);
+  // Opens video track n by its kind; 0 on success.
+  int OpenVideoTrack(int n, const char* text, int openFlag);
+  int OpenAviTrack(int n, int openFlag, const char* text);
+  void ReleaseVideoTrack(int n);
+  // The main window's handlers of the processor's video note messages.
+  void OnVideoNoteOn(DWORD message, int n, int deck);
+  void OnVideoNoteOff(DWORD message, int n, int deck);
+  bool IsVideoTrackActive(int n) const;
+  bool IsVideoTrackOpen(int n);
+  // The picture of AVI track n at a song position (free it with
+  // ReleasePackedPicture), null without one; and its index.
+  BITMAPINFOHEADER* GetVideoTrackFrame(int n, int64_t songPosition);
+  int64_t GetVideoTrackFrameIndex(int n, int64_t songPosition);
   // The deck's gain for a stored loudness value (the gain in decibels is
   // 2 × value − 5), kept within 0.1 … 10.
   static float FileGainFor(float loudness);
@@ -170,6 +190,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   float m_fGain = 1.0f;
   IMidiProcessorHost* m_pMidiHost = nullptr;  // owned
   CMidiProcessor* m_pMidi = nullptr;          // owned
+  CVideoFrameSource* m_pVideo[24] = {};       // owned, under the video lock
 };
 
 // The processor's host over a deck and the play engine (DeckMidi.cpp).
