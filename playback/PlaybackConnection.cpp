@@ -101,6 +101,10 @@ class CDeckLink final : public IJorvoDeck {
   bool IsFileLoaded(const CFileInfo& record) override { return Setup().IsFileLoaded(record); }
   void ClearPendingStart() override { Setup().SetStartRequest(0, 0); }
   DWORD TranslateMidi(DWORD message) override { return Setup().FilterMidiMessage(message); }
+  void OnVideoNote(bool on, DWORD message, int track) override {
+    if (on) Setup().OnVideoNoteOn(message, track, m_deck);
+    else Setup().OnVideoNoteOff(message, track, m_deck);
+  }
   bool DeferTagChange(CFileInfo&) override { return false; }
   void SetTempoChange(int percent) override { Setup().SetPitch(double(percent)); }
   bool LoadWithFirstLoader(CFileInfo& record, int reason) override { return Setup().LoadAudioFile(reason, record, 1); }
