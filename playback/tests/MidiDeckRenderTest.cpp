@@ -185,3 +185,43 @@ TEST_F(MidiDeckRenderTest, AStopEndsTheNotesOfTheDeck) {
   EXPECT_GT(FirstLoud(), -1);
   EXPECT_LT(LastLoud(), 4410 + kChunk);
 }
+
+TEST_F(MidiDeckRenderTest, TheSongsEventsPlayTheSampleAtTheirBeats) {
+  ASSERT_TRUE(LoadSample(0, Tone("song.wav", 2.0, 1000)));
+  CSetupInfo* c = deck_->GetContent();
+  c->SetLength(88200);
+  CMidiSong* song = c->GetSong();
+  ASSERT_NE(song, nullptr);
+  ASSERT_NE(song->GetEventBuffer(), nullptr);
+  // Bar, beat, tick and the message: the note-on on beat 1, its note-off
+  // on beat 2 (22,050 samples a beat at 120 BPM).
+  auto put = [&](int index, int beat, DWORD message) {
+    uint8_t* e = song->GetEventBuffer() + index * CMidiSong::kEventBytes;
+    std::memset(e, 0, CMidiSong::kEventBytes);
+    e[2] = uint8_t(beat);
+    std::memcpy(e + 8, &message, 4);
+  };
+  put(0, 1, On(0, 36, 127));
+  put(1, 2, Off(0, 36));
+  song->SetEventCount(2);
+  ASSERT_EQ(song->EventTime(0, 1, 0), 22050);
+  c->Release();
+
+  const int64_t origin = engine_->GetSamplePosition();
+  ASSERT_TRUE(deck_->PlayFrom(origin, 0, 0));
+  // The clock's order: the deck advances (its due events dispatched at
+  // their engine times), then the engine renders the block.
+  for (int done = 0; done < 66150; done += kChunk) {
+    deck_->Tick(nullptr, engine_.get(), kChunk);
+    Render(kChunk);
+  }
+  const int64_t first = FirstLoud(), last = LastLoud();
+  EXPECT_GE(first, 22050);
+  EXPECT_LE(first, 22052);
+  EXPECT_GE(last, 44100 - 3);
+  EXPECT_LT(last, 44100);
+  const std::string sounding = Part(23000, 8820, "song-sounding");
+  EXPECT_GT(Stat(sounding, "RMS     amplitude:"), 0.1);
+  EXPECT_NEAR(Stat(sounding, "Rough   frequency:"), 1000.0, 20.0);
+  deck_->Stop(-1);
+}
