@@ -25,7 +25,7 @@ constexpr int kSubTrack = kSub + 0, kSubNote = kSub + 4, kSubVelocity = kSub + 8
               kSubFlags = kSub + 128;
 constexpr DWORD kSubAvi = 0x800, kSubEngineEffect = 0x4000, kSubEngineSource = 0x8000, kSubNoRelease = 0x2000,
                 kSubResetOnOpen = 0x40, kSubNoSource = 0x400;
-constexpr UINT kTypeAvi = 16;
+constexpr UINT kTypeOwnVideo = 16, kTypeAvi = 6, kTypeMpeg = 23;
 constexpr int kVideoTrack1 = 16, kVideoTrack2 = 17, kPreviewTrack = 22;
 
 // The video lock: releasing and using a track's video objects.
@@ -172,45 +172,67 @@ void CJorvoSetup::OnVideoNoteOff(DWORD message, int n, int deck) {
 }
 
 bool CJorvoSetup::LoadFile(CFileInfo& file) {
-  bool result = false;
+  const UINT type = file.GetFileType();
+  if (type != kTypeOwnVideo && type != kTypeAvi && type != kTypeMpeg) {
+    Notify(&IJorvoSetupListener::OnContentChanged);
+    return false;
+  }
+  if (type != kTypeOwnVideo) {
+    // The pictures must be decodable before anything is loaded.
+    std::string host;
+    CVideoFrameSource probe;
+    if (!sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(file.GetPath()), sonvera::win32::MapPurpose::Existing,
+                                       host) ||
+        !probe.Open(host)) {
+      OvOSAL::OvString text;
+      text.Format(L"Der folgende Video-Codec '%s' konnte nicht auf diesem System gefunden werden!\nDaher ist das "
+                  L"Abspielen des Videos\n'%s'\nnicht m\u00f6glich!",
+                  L"unbekannter Video-Codec", static_cast<const wchar_t*>(file.GetPath()));
+      ShowDeckMessageText(text);
+      Notify(&IJorvoSetupListener::OnContentChanged);
+      return false;
+    }
+  }
   UnloadTracks(0, CSetupInfo::kTracks - 1);
   m_pContent->ResetTracks(0, CSetupInfo::kTracks - 1, m_nLayoutMode);
-  if (file.GetFileType() == kTypeAvi) {
-    CSetupInfo& c = *m_pContent;
+  CSetupInfo& c = *m_pContent;
+  bool audio = false;
+  if (type == kTypeOwnVideo) {
     // The sound comes from the ".wav" of the same name.
     std::wstring path(static_cast<const wchar_t*>(file.GetPath()));
     const size_t dot = path.find_last_of(L'.');
     const size_t slash = path.find_last_of(L"\\/");
-    bool audio = false;
     if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
       CFileInfo sound;
       sound.SetPathText((path.substr(0, dot) + L".wav").c_str());
       sound.SetFileType(CFileInfo::eTypeWav);
       audio = sound.Exists() && LoadAudioFile(0, sound, 0);
     }
-    c.PutTrack<int32_t>(kVideoTrack1, CSetupInfo::tUsed, 1);
-    c.PutTrack<int32_t>(kVideoTrack1, CSetupInfo::tType, CSetupInfo::eTypeVideo);
-    c.Put<DWORD>(CSetupInfo::TrackOffset(kVideoTrack1, 0) + kSubFlags, kSubAvi);
-    c.SetSlotFileInfo(kVideoTrack1, file);
-    const bool video = OpenVideoTrack(kVideoTrack1, ".", 1) == 0;
-    if (!video) ReleaseVideoTrack(kVideoTrack1);
-    if (!audio) {
-      UnloadTracks(kAudioTrack, kAudioTrack);
-      int64_t length = file.GetStreamLengthSamples();
-      if (length <= 0 && video) {
-        CVideoHold hold;
-        length = int64_t(m_pVideo[kVideoTrack1]->GetLengthMs() * 44.1);
-      }
-      c.SetLength(length);
+  } else {
+    CFileInfo copy(file);
+    audio = LoadAudioFile(0, copy, 0);
+  }
+  c.PutTrack<int32_t>(kVideoTrack1, CSetupInfo::tUsed, 1);
+  c.PutTrack<int32_t>(kVideoTrack1, CSetupInfo::tType, CSetupInfo::eTypeVideo);
+  c.Put<DWORD>(CSetupInfo::TrackOffset(kVideoTrack1, 0) + kSubFlags, kSubAvi);
+  c.SetSlotFileInfo(kVideoTrack1, file);
+  const bool video = OpenVideoTrack(kVideoTrack1, ".", 1) == 0;
+  if (!video) ReleaseVideoTrack(kVideoTrack1);
+  if (!audio) {
+    UnloadTracks(kAudioTrack, kAudioTrack);
+    int64_t length = file.GetStreamLengthSamples();
+    if (length <= 0 && video) {
+      CVideoHold hold;
+      length = int64_t(m_pVideo[kVideoTrack1]->GetLengthMs() * 44.1);
     }
-    result = video || audio;
-    // The content presents the video file; its length stays the one found
-    // above (the record may not know it).
-    const int64_t length = c.GetLength();
-    file.ExportRecord(c.Record() + CSetupInfo::kSongFile);
-    c.SetFileInfo(file);
     c.SetLength(length);
   }
+  // The content presents the video file; its length stays the one found
+  // above (the record may not know it).
+  const int64_t length = c.GetLength();
+  file.ExportRecord(c.Record() + CSetupInfo::kSongFile);
+  c.SetFileInfo(file);
+  c.SetLength(length);
   Notify(&IJorvoSetupListener::OnContentChanged);
-  return result;
+  return video || audio;
 }

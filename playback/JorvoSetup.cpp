@@ -60,6 +60,8 @@ class CEngineLock {
 
 }  // namespace
 
+void ShowDeckMessageText(const wchar_t* text) { g_sink.load()(text); }
+
 DeckMessageSink SetDeckMessageSink(DeckMessageSink sink) {
   return g_sink.exchange(sink != nullptr ? sink : &ShowDeckMessage);
 }

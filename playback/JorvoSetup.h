@@ -40,6 +40,8 @@ class IJorvoSetupListener {
 // default); tests take them.
 using DeckMessageSink = void (*)(const wchar_t* text);
 DeckMessageSink SetDeckMessageSink(DeckMessageSink sink);
+// Shows a deck message through the sink.
+void ShowDeckMessageText(const wchar_t* text);
 // The file-system manager's report of a file that could not be opened or
 // read, with the error (reports nothing until it installs itself).
 using DeckFileErrorReporter = void (*)(const CFileInfo& file, int error);
@@ -136,8 +138,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   CMidiProcessor* GetMidiProcessor() const { return m_pMidi; }
 
   // ---- video tracks (DeckVideo.cpp) ----
-  // Loads a video-type file; an AVI file (type 16) takes its sound from
-  // the ".wav" of the same name and shows its pictures in video track 16.
+  // Loads a video-type file into video track 16: a video of type 16 with
+  // the sound of the ".wav" of the same name, AVI and MPEG files (types 6,
+  // 23) with their own sound when the decoder reads it.
   bool LoadFile(CFileInfo& file);
   // Opens video track n by its kind; 0 on success.
   int OpenVideoTrack(int n, const char* text, int openFlag);

@@ -108,7 +108,13 @@ class CDeckLink final : public IJorvoDeck {
   bool DeferTagChange(CFileInfo&) override { return false; }
   void SetTempoChange(int percent) override { Setup().SetPitch(double(percent)); }
   bool LoadWithFirstLoader(CFileInfo& record, int reason) override { return Setup().LoadAudioFile(reason, record, 1); }
-  bool LoadWithSecondLoader(CFileInfo& record) override { return Setup().LoadAudioFile(1, record, 1); }
+  // The video types the deck shows load through its video loading; the
+  // others of the second loader's types as sound.
+  bool LoadWithSecondLoader(CFileInfo& record) override {
+    const UINT type = record.GetFileType();
+    if (type == 6 || type == 16 || type == 23) return Setup().LoadFile(record);
+    return Setup().LoadAudioFile(1, record, 1);
+  }
   bool GetContentPictures(OvOSAL::OvString&, OvOSAL::OvString&) override { return false; }
   void SetSlotPath(int, const wchar_t*) override {}
   void SetPlaylistId(int id) override { m_nPlaylistId = id; }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -30,7 +31,12 @@ namespace {
 using sonvera::testing::RunTool;
 
 constexpr int kWidth = 32, kHeight = 24;
-constexpr UINT kTypeAvi = 16;
+constexpr UINT kTypeOwnVideo = 16, kTypeAvi = 6;
+
+std::vector<std::wstring>& Messages() {
+  static std::vector<std::wstring> m;
+  return m;
+}
 
 std::string Root(const std::string& name) { return sonvera::testing::TestRoot() + "/" + name; }
 
@@ -49,7 +55,8 @@ class DeckVideoTest : public ::testing::Test {
     g_regDSound_MasterVolumeLeft = 1.0;
     g_regDSound_MasterVolumeRight = 1.0;
     g_regDSound_IgnoreVolume = 0;
-    SetDeckMessageSink([](const wchar_t*) {});
+    Messages().clear();
+    SetDeckMessageSink([](const wchar_t* text) { Messages().push_back(text); });
     clock_ = std::make_unique<sonvera::audio::TestClock>();
     engine_ = std::make_unique<CPlayEngine>(352800);
     ASSERT_TRUE(engine_->SetPlayUnitCount(1));
@@ -88,10 +95,10 @@ class DeckVideoTest : public ::testing::Test {
               0);
     return clip;
   }
-  bool Load(const std::string& path) {
+  bool Load(const std::string& path, UINT type = kTypeOwnVideo) {
     CFileInfo file;
     file.SetPathText(sonvera::win32::HostToMappedPath(path).c_str());
-    file.SetFileType(kTypeAvi);
+    file.SetFileType(type);
     return deck_->LoadFile(file);
   }
   static int ReferenceLevel(const std::string& clip, int64_t index) {
@@ -188,4 +195,32 @@ TEST_F(DeckVideoTest, TheBaseNoteActivatesTheTrackAndItsNoteOffEndsThat) {
   EXPECT_TRUE(deck_->IsVideoTrackActive(16));
   deck_->OnVideoNoteOff(0x80u | DWORD(base) << 8, 16, 0);
   EXPECT_FALSE(deck_->IsVideoTrackActive(16));
+}
+
+TEST_F(DeckVideoTest, AnAviFileWithoutReadableSoundTakesTheClipsLength) {
+  const std::string clip = MakeClip("plain", 2);
+  std::remove(Root("plain.wav").c_str());
+  ASSERT_TRUE(Load(clip, kTypeAvi));
+  EXPECT_TRUE(deck_->IsVideoTrackOpen(16));
+  CSetupInfo* c = deck_->GetContent();
+  EXPECT_EQ(c->GetLength(), 88200);
+  EXPECT_EQ(c->GetTrack<int32_t>(CSetupInfo::kAudioTrack, CSetupInfo::tType), CSetupInfo::eTypeAudioTrack);
+  c->Release();
+  ExpectPictureOf(clip, 50000);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DeckVideoTest, AnAviFileWhosePicturesCannotBeDecodedIsRefusedWithTheCodecMessage) {
+  const std::string good = MakeClip("kept", 1);
+  ASSERT_TRUE(Load(good, kTypeAvi));
+  const std::string bad = Root("bad.avi");
+  std::ofstream(bad, std::ios::binary) << std::string(3000, '\x33');
+  EXPECT_FALSE(Load(bad, kTypeAvi));
+  ASSERT_EQ(Messages().size(), 1u);
+  const std::wstring expected = L"Der folgende Video-Codec 'unbekannter Video-Codec' konnte nicht auf diesem System "
+                                L"gefunden werden!\nDaher ist das Abspielen des Videos\n'" +
+                                sonvera::win32::HostToMappedPath(bad) + L"'\nnicht m\u00f6glich!";
+  EXPECT_EQ(Messages()[0], expected);
+  // What was loaded before stays.
+  EXPECT_TRUE(deck_->IsVideoTrackOpen(16));
 }

@@ -9,6 +9,7 @@
 namespace {
 
 using program_player::ProgramPlayerTest;
+using sonvera::testing::RunTool;
 
 DWORD On(int ch, int note, int vel) { return DWORD(0x90 | ch) | DWORD(note) << 8 | DWORD(vel) << 16; }
 
@@ -46,4 +47,27 @@ TEST_F(ProgramPlayerTest, ANoteRoutedToADeckStartsItsSampleTrackThroughTheProces
   EXPECT_EQ(c->GetTrack<DWORD>(0, CSetupInfo::tVoiceFlags) & CSetupInfo::eVoiceStarted, 0u);
   c->Release();
   engine_->CloseOutput();
+}
+
+// The main controller's load of a record takes an AVI file into the deck's
+// video track.
+TEST_F(ProgramPlayerTest, AnAviRecordLoadsIntoTheDecksVideoTrack) {
+  const std::string clip = dir_ + "/entry.avi";
+  const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=32x24:r=10:d=1", "-c:v",
+                          "mpeg4", clip});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  CFileInfo record = Record(clip, 6);
+  CDeckLoadRequest request;
+  request.reasonCode = 1;
+  request.record = &record;
+  request.setup = main_->GetSetup(0);
+  request.quiet = true;
+  ASSERT_NE(request.setup, nullptr);
+  ASSERT_TRUE(main_->LoadIntoDeck(request));
+  CJorvoSetup* deck = player_->GetSetup(0);
+  EXPECT_TRUE(deck->IsVideoTrackOpen(16));
+  EXPECT_TRUE(deck->HasVideo());
+  CSetupInfo* c = deck->GetContent();
+  EXPECT_EQ(c->GetLength(), 44100);
+  c->Release();
 }
