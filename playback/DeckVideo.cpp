@@ -6,7 +6,9 @@
 // state) sit at the start of the sub-record; its flags at offset 128.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "media/FileInfo.h"
 #include "platform/mfc/WinThread.h"
@@ -168,6 +170,60 @@ void CJorvoSetup::OnVideoNoteOff(DWORD message, int n, int deck) {
       if (CWnd* main = AfxGetMainWnd())
         main->PostMessage(CMidiProcessor::kVideoNoteOff, WPARAM(kVideoTrack2) << 16 | WPARAM(deck & 0xFFFF),
                           LPARAM(DWORD(note) << 8 | DWORD(v) << 16));
+  }
+}
+
+namespace {
+
+// The fields a track's run leaves in its record.
+void ClearRunTimeFields(CSetupInfo& c, int n) {
+  const int at = CSetupInfo::TrackOffset(n, 0);
+  c.PutTrack<DWORD>(n, CSetupInfo::tVoiceFlags, 0);
+  c.PutTrack<int32_t>(n, CSetupInfo::tVoice, -1);
+  c.Put<int32_t>(at + kSubNote, 0);
+  c.Put<int32_t>(at + kSubVelocity, 0);
+  c.Put<DWORD>(at + kSubState, 0);
+}
+
+}  // namespace
+
+int CJorvoSetup::SetTrack(int n, const uint8_t* source, const wchar_t* path) {
+  if (!ValidTrack(n) || source == nullptr) return 1;
+  UnloadTracks(n, n);
+  CSetupInfo& c = *m_pContent;
+  std::memmove(c.Record() + CSetupInfo::TrackOffset(n, 0), source, CSetupInfo::kTrackBytes);
+  CFileInfo file;
+  if (path != nullptr) file.SetPathText(path);
+  c.SetSlotFileInfo(n, file);
+  ClearRunTimeFields(c, n);
+  c.PutTrack<int32_t>(n, CSetupInfo::tTrackIndex, n);
+  c.PutTrack<int32_t>(n, CSetupInfo::tDeckIndex, c.GetDeckIndex());
+  return OpenVideoTrack(n, ".", 1);
+}
+
+void CJorvoSetup::SwapVideoTracks() {
+  CSetupInfo& c = *m_pContent;
+  std::vector<uint8_t> first(c.Record() + CSetupInfo::TrackOffset(kVideoTrack1, 0),
+                             c.Record() + CSetupInfo::TrackOffset(kVideoTrack1, 0) + CSetupInfo::kTrackBytes);
+  std::vector<uint8_t> second(c.Record() + CSetupInfo::TrackOffset(kVideoTrack2, 0),
+                              c.Record() + CSetupInfo::TrackOffset(kVideoTrack2, 0) + CSetupInfo::kTrackBytes);
+  CFileInfo file1, file2;
+  const bool has1 = c.GetSlotFileInfo(kVideoTrack1, file1), has2 = c.GetSlotFileInfo(kVideoTrack2, file2);
+  std::vector<uint8_t> params1 = c.VideoParams(kVideoTrack1), params2 = c.VideoParams(kVideoTrack2);
+  ReleaseVideoTrack(kVideoTrack1);
+  ReleaseVideoTrack(kVideoTrack2);
+  c.ReleaseSlots(kVideoTrack1, kVideoTrack2);
+  // Crosswise: each record, file and parameter list to the other track.
+  std::memcpy(c.Record() + CSetupInfo::TrackOffset(kVideoTrack1, 0), second.data(), second.size());
+  std::memcpy(c.Record() + CSetupInfo::TrackOffset(kVideoTrack2, 0), first.data(), first.size());
+  if (has2) c.SetSlotFileInfo(kVideoTrack1, file2);
+  if (has1) c.SetSlotFileInfo(kVideoTrack2, file1);
+  c.VideoParams(kVideoTrack1) = params2;
+  c.VideoParams(kVideoTrack2) = params1;
+  for (const int n : {kVideoTrack1, kVideoTrack2}) {
+    ClearRunTimeFields(c, n);
+    c.PutTrack<int32_t>(n, CSetupInfo::tTrackIndex, n);
+    OpenVideoTrack(n, ".", 1);
   }
 }
 

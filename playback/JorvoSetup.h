@@ -149,6 +149,13 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // The main window's handlers of the processor's video note messages.
   void OnVideoNoteOn(DWORD message, int n, int deck);
   void OnVideoNoteOff(DWORD message, int n, int deck);
+  // Copies a track record (CSetupInfo::kTrackBytes) over track n, gives
+  // its slot the file at `path` and opens it as a video track; 0 on
+  // success.
+  int SetTrack(int n, const uint8_t* source, const wchar_t* path);
+  // Exchanges video tracks 16 and 17 (records, files, effect parameters)
+  // and opens both again.
+  void SwapVideoTracks();
   bool IsVideoTrackActive(int n) const;
   bool IsVideoTrackOpen(int n);
   // The picture of AVI track n at a song position (free it with

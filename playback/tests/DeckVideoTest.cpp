@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -81,13 +82,13 @@ class DeckVideoTest : public ::testing::Test {
   }
   // A 10 frames-per-second clip whose picture n is grey level 8 + 9 n, and
   // beside it a tone of the same length.
-  std::string MakeClip(const std::string& stem, int seconds) {
+  std::string MakeClip(const std::string& stem, int seconds, int firstLevel = 8) {
     const std::string clip = Root(stem + ".avi");
     const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                             "color=c=black:s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                                 ":r=10:d=" + std::to_string(seconds),
-                            "-vf", "geq=lum='8+9*N':cb=128:cr=128", "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-q:v",
-                            "1", clip});
+                            "-vf", "geq=lum='" + std::to_string(firstLevel) + "+9*N':cb=128:cr=128", "-pix_fmt",
+                            "yuv420p", "-c:v", "mpeg4", "-q:v", "1", clip});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", Root(stem + ".wav"), "synth",
                        std::to_string(seconds), "sine", "440", "vol", "0.5"})
@@ -110,10 +111,10 @@ class DeckVideoTest : public ::testing::Test {
   }
   // The green of our centre pixel against ffmpeg's grey (0..255 both: full
   // range grey from limited-range luma).
-  void ExpectPictureOf(const std::string& clip, int64_t position) {
-    const int64_t index = deck_->GetVideoTrackFrameIndex(16, position);
+  void ExpectPictureOf(const std::string& clip, int64_t position, int track = 16) {
+    const int64_t index = deck_->GetVideoTrackFrameIndex(track, position);
     EXPECT_EQ(index, int64_t(std::floor(double(position) / 4410.0))) << position;
-    BITMAPINFOHEADER* picture = deck_->GetVideoTrackFrame(16, position);
+    BITMAPINFOHEADER* picture = deck_->GetVideoTrackFrame(track, position);
     ASSERT_NE(picture, nullptr) << position;
     const BYTE* row = PackedPicturePixels(picture) + size_t(kHeight - 1 - kHeight / 2) * PackedPictureStride(kWidth, 24);
     const int green = row[(kWidth / 2) * 3 + 1];
@@ -223,4 +224,39 @@ TEST_F(DeckVideoTest, AnAviFileWhosePicturesCannotBeDecodedIsRefusedWithTheCodec
   EXPECT_EQ(Messages()[0], expected);
   // What was loaded before stays.
   EXPECT_TRUE(deck_->IsVideoTrackOpen(16));
+}
+
+TEST_F(DeckVideoTest, SwappingTheVideoTracksTwiceRestoresTheirFilesAndRecords) {
+  const std::string a = MakeClip("swap-a", 1, 8), b = MakeClip("swap-b", 1, 150);
+  // A track record of an AVI track, as a visual preset holds one.
+  std::vector<uint8_t> preset(CSetupInfo::kTrackBytes);
+  CSetupInfo* c = deck_->GetContent();
+  std::memcpy(preset.data(), c->Record() + CSetupInfo::TrackOffset(17, 0), preset.size());
+  auto put = [&](int at, int32_t v) { std::memcpy(preset.data() + at, &v, 4); };
+  put(CSetupInfo::tUsed, 1);
+  put(CSetupInfo::tType, CSetupInfo::eTypeVideo);
+  put(1968 + 128, 0x800);
+  ASSERT_EQ(deck_->SetTrack(16, preset.data(), sonvera::win32::HostToMappedPath(a).c_str()), 0);
+  ASSERT_EQ(deck_->SetTrack(17, preset.data(), sonvera::win32::HostToMappedPath(b).c_str()), 0);
+  auto track = [&](int n) {
+    return std::vector<uint8_t>(c->Record() + CSetupInfo::TrackOffset(n, 0),
+                                c->Record() + CSetupInfo::TrackOffset(n, 0) + CSetupInfo::kTrackBytes);
+  };
+  const std::vector<uint8_t> first16 = track(16), first17 = track(17);
+  EXPECT_EQ(c->GetTrack<int32_t>(16, CSetupInfo::tTrackIndex), 16);
+  ExpectPictureOf(a, 0, 16);
+  ExpectPictureOf(b, 0, 17);
+  deck_->SwapVideoTracks();
+  ExpectPictureOf(b, 0, 16);
+  ExpectPictureOf(a, 0, 17);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(c->GetSlotPath(16))), sonvera::win32::HostToMappedPath(b));
+  EXPECT_EQ(c->GetTrack<int32_t>(16, CSetupInfo::tTrackIndex), 16);
+  EXPECT_EQ(c->Get<int32_t>(CSetupInfo::kAviCount), 2);
+  deck_->SwapVideoTracks();
+  ExpectPictureOf(a, 0, 16);
+  ExpectPictureOf(b, 0, 17);
+  EXPECT_TRUE(track(16) == first16);
+  EXPECT_TRUE(track(17) == first17);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(c->GetSlotPath(17))), sonvera::win32::HostToMappedPath(b));
+  c->Release();
 }
