@@ -106,6 +106,17 @@ void CJorvoSetup::ReleaseVideoTrack(int n) {
   m_pContent->VideoParams(n).clear();
 }
 
+void CJorvoSetup::ResetVideoTracks(int first, int last) {
+  CSetupInfo& c = *m_pContent;
+  for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n) {
+    if (c.GetTrack<int32_t>(n, CSetupInfo::tType) != CSetupInfo::eTypeVideo) continue;
+    ReleaseVideoTrack(n);
+    CVideoHold hold;
+    c.PutTrack<int32_t>(n, CSetupInfo::tUsed, 0);
+    std::memset(c.Record() + CSetupInfo::TrackOffset(n, 0) + kSub, 0, 1472);
+  }
+}
+
 bool CJorvoSetup::IsVideoTrackOpen(int n) {
   if (!ValidTrack(n)) return false;
   CVideoHold hold;

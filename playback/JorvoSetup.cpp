@@ -140,6 +140,8 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
     UnloadTracks(0, 23);
     c.ResetTracks(0, 23, m_nLayoutMode);
   }
+  // The pictures of a video loaded before do not stay with a sound file.
+  ResetVideoTracks(0, 23);
   if (CMidiSong* song = Song()) song->Reset(true);
   if (c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) == CSetupInfo::eTypeAudio) c.ClearTrack(kAudioTrack, false);
   if (LoadTrack(reason, kAudioTrack, copy, 0, report == 0)) {

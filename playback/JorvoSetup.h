@@ -146,6 +146,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   int OpenVideoTrack(int n, const char* text, int openFlag);
   int OpenAviTrack(int n, int openFlag, const char* text);
   void ReleaseVideoTrack(int n);
+  // Video tracks first … last become unused, their clips released and
+  // their effect sub-records emptied.
+  void ResetVideoTracks(int first, int last);
   // The main window's handlers of the processor's video note messages.
   void OnVideoNoteOn(DWORD message, int n, int deck);
   void OnVideoNoteOff(DWORD message, int n, int deck);

@@ -163,6 +163,16 @@ TEST_F(DeckVideoTest, AnAviTrackShowsThePictureOfTheSongPosition) {
   // Unloading closes the clip.
   deck_->UnloadTracks(0, 23);
   EXPECT_FALSE(deck_->IsVideoTrackOpen(16));
+  // A sound file loaded after a video shows no pictures.
+  ASSERT_TRUE(Load(clip));
+  ASSERT_TRUE(deck_->IsVideoTrackOpen(16));
+  CFileInfo sound;
+  sound.SetPathText(sonvera::win32::HostToMappedPath(Root("clip.wav")).c_str());
+  sound.SetFileType(CFileInfo::eTypeWav);
+  ASSERT_TRUE(deck_->LoadAudioFile(1, sound, 1));
+  EXPECT_FALSE(deck_->IsVideoTrackOpen(16));
+  EXPECT_FALSE(deck_->HasVideo());
+  EXPECT_EQ(deck_->GetVideoTrackFrame(16, 0), nullptr);
   c = deck_->GetContent();
   EXPECT_EQ(c->Get<int32_t>(CSetupInfo::kAviCount), 0);
   c->Release();
