@@ -249,7 +249,15 @@ void CMidiProcessor::NoteOn(int c, int n, int v, int64_t t) {
       silent |= numbers[4] == 129;
     }
     if (silent) {
-      // Kept from sounding: the node goes back.
+      // Kept from sounding: the node goes back, and with it its count and
+      // its place in the priority list.
+      if (flags & (fFirstSound | fFirstSilent))
+        PutTrack<int32_t>(i, tHeldCounter, std::max(0, Track<int32_t>(i, tHeldCounter) - 1));
+      if (flags & (fHighPriority | fLowPriority)) {
+        std::vector<int>& held = m_held[i];
+        const auto at = std::find(held.begin(), held.end(), c << 8 | n);
+        if (at != held.end()) held.erase(at);
+      }
       Activate(node);
       Free(node);
       continue;
@@ -305,7 +313,11 @@ void CMidiProcessor::NoteOn(int c, int n, int v, int64_t t) {
       if (!(vf & CSetupInfo::eVoiceStarted)) {
         node->voice = int16_t(m_pHost->StartVoice(i, node->soundingNote, node->soundingVelocity, t));
         PutTrack<int32_t>(i, CSetupInfo::tVoice, node->voice);
-        if (node->voice >= 0) vf |= CSetupInfo::eVoiceStarted | CSetupInfo::eVoiceVelocity;
+        if (node->voice >= 0) {
+          vf |= CSetupInfo::eVoiceStarted | CSetupInfo::eVoiceVelocity;
+          // A stream voice starts silent: its gain comes from the velocity.
+          m_pHost->SetStreamVelocity(i, node->soundingVelocity);
+        }
         PutTrack<DWORD>(i, CSetupInfo::tVoiceFlags, vf);
       } else if (trackFlags & 2) {
         PutTrack<DWORD>(i, CSetupInfo::tFlags, trackFlags & ~DWORD(2));

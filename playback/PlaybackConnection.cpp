@@ -100,7 +100,11 @@ class CDeckLink final : public IJorvoDeck {
   }
   bool IsFileLoaded(const CFileInfo& record) override { return Setup().IsFileLoaded(record); }
   void ClearPendingStart() override { Setup().SetStartRequest(0, 0); }
-  DWORD TranslateMidi(DWORD message) override { return Setup().FilterMidiMessage(message); }
+  // The deck's MIDI mapping is its processor's filter; the transport's
+  // system messages are the controller's own and map to nothing.
+  DWORD TranslateMidi(DWORD message) override {
+    return (message & 0xFF) >= 0xF0 ? 0 : Setup().FilterMidiMessage(message);
+  }
   void OnVideoNote(bool on, DWORD message, int track) override {
     if (on) Setup().OnVideoNoteOn(message, track, m_deck);
     else Setup().OnVideoNoteOff(message, track, m_deck);

@@ -252,7 +252,7 @@ const Case kCases[] = {
     {"AStreamTrackStartsTheDeckAndItsVoiceAtItsBaseNote",
      [](MidiProcessorTest& t) { t.Sample(2, 38, CSetupInfo::eKindStreamed); },
      {{On(0, 38, 80), 700}, {Off(0, 38), 900}},
-     {"deck @700", "start 2 n38 v80 @700", "stop 2 #0 @900"},
+     {"deck @700", "start 2 n38 v80 @700", "velocity 2 v80", "stop 2 #0 @900"},
      {}},
     {"AStreamStartedWithTheDeckTakesTheVelocityGainAtItsNote",
      [](MidiProcessorTest& t) {
@@ -324,6 +324,12 @@ TEST_F(MidiProcessorTest, TheNoteControllerIntoAValueSlotKeepsTheValue) {
   const uint8_t next = content_.Record()[CSetupInfo::TrackOffset(1, 0)];
   Send(On(0, 58, 100));
   EXPECT_EQ(content_.Record()[CSetupInfo::TrackOffset(1, 0)], next);
+  // A note kept silent this way gives its count back.
+  content_.PutTrack<DWORD>(0, CMidiProcessor::tMidiFlags,
+                           CMidiProcessor::fNoteController | CMidiProcessor::fFirstSound);
+  Send(On(0, 59, 100));
+  EXPECT_EQ(content_.GetTrack<int32_t>(0, CMidiProcessor::tHeldCounter), 0);
+  EXPECT_EQ(midi_->GetFreeCount(), CMidiProcessor::kPoolNodes);
 }
 
 TEST_F(MidiProcessorTest, WithAllFiveHundredAndTwelveNotesInUseFurtherNotesAreIgnoredUntilNodesReturn) {
