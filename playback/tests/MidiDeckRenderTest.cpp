@@ -225,3 +225,20 @@ TEST_F(MidiDeckRenderTest, TheSongsEventsPlayTheSampleAtTheirBeats) {
   EXPECT_NEAR(Stat(sounding, "Rough   frequency:"), 1000.0, 20.0);
   deck_->Stop(-1);
 }
+
+TEST_F(MidiDeckRenderTest, AStreamTracksNoteStartsItsVoiceAudibleAtTheNotesTime) {
+  // Layout mode 2: the sample tracks are tempo-synchronised streams.
+  deck_->Init(0, 2);
+  ASSERT_TRUE(LoadSample(0, Tone("stream.wav", 1.0, 1000)));
+  CSetupInfo* c = deck_->GetContent();
+  EXPECT_EQ(c->GetTrack<int32_t>(0, CSetupInfo::tKind), CSetupInfo::eKindStreamed);
+  const int key = c->GetTrack<int32_t>(0, CSetupInfo::tBaseNote);
+  c->Release();
+  const int64_t origin = engine_->GetSamplePosition();
+  deck_->ProcessMidiMessage(On(0, key, 127), origin + 1000, engine_.get(), true);
+  Render(8820);
+  const int64_t first = FirstLoud();
+  EXPECT_GE(first, 1000);
+  EXPECT_LE(first, 1002);
+  EXPECT_GT(Stat(Part(2000, 4410, "stream-sounding"), "RMS     amplitude:"), 0.1);
+}
