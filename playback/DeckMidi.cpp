@@ -67,7 +67,16 @@ class CDeckMidiHost final : public IMidiProcessorHost {
     if (engine != nullptr && c != nullptr) engine->SetObjectVelocity(&c->Audio(track).object, velocity);
     if (c != nullptr) c->Release();
   }
-  void StartDeck(int64_t time) override { m_deck.PlayFrom(time, 0, 0); }
+  // The main controller starts a player deck (as for a MIDI start); a
+  // deck without one starts itself.
+  void StartDeck(int64_t time) override {
+    const int deck = m_deck.GetDeck();
+    if (deck >= 0 && deck <= 1 && CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayback() != nullptr) {
+      CJorvoMain::GetInstance()->StartDeck(0, deck, time, 1, 0, 0);
+      return;
+    }
+    m_deck.PlayFrom(time, 0, 0);
+  }
   // No track of this system waits for a linked start: nothing sets the
   // waiting flag but an arrangement file, and its streams start with the deck.
   void StartLinkedTracks() override {}

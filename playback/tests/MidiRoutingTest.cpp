@@ -71,3 +71,25 @@ TEST_F(ProgramPlayerTest, AnAviRecordLoadsIntoTheDecksVideoTrack) {
   EXPECT_EQ(c->GetLength(), 44100);
   c->Release();
 }
+
+// A stream track's note on a deck whose streams do not run has the main
+// controller start the deck, as its MIDI start does.
+TEST_F(ProgramPlayerTest, AStreamTracksNoteStartsItsDeckThroughTheController) {
+  CJorvoSetup* deck = player_->GetSetup(0);
+  CFileInfo song = Record(MakeTone("song.wav", 2.0, 440, 1));
+  ASSERT_TRUE(deck->LoadAudioFile(1, song, 1));
+  CFileInfo pad = Record(MakeTone("pad.wav", 1.0, 1000, 2));
+  ASSERT_TRUE(deck->LoadTrack(1, 0, pad, 1, true));
+  CSetupInfo* c = deck->GetContent();
+  ASSERT_EQ(c->GetTrack<int32_t>(0, CSetupInfo::tKind), CSetupInfo::eKindStreamed);
+  const int key = c->GetTrack<int32_t>(0, CSetupInfo::tBaseNote);
+  StartOutput();
+  EXPECT_EQ(deck->GetPlayState(), CMidiSong::eStopped);
+  main_->RouteEvent(CJorvoMain::kRouteDeck0, On(0, key, 100), engine_->GetSamplePosition());
+  EXPECT_EQ(deck->GetPlayState(), CMidiSong::ePlaying);
+  EXPECT_EQ(c->Get<int32_t>(CSetupInfo::kStreamsStarted), 1);
+  EXPECT_NE(c->GetTrack<DWORD>(0, CSetupInfo::tVoiceFlags) & CSetupInfo::eVoiceStarted, 0u);
+  c->Release();
+  deck->Stop(-1);
+  engine_->CloseOutput();
+}
