@@ -81,9 +81,15 @@ class CDeckLink final : public IJorvoDeck {
   void SetPosition(float percent) override { Setup().SetPositionPercent(percent); }
   void SetCrossfadeTime(int ms) override { Setup().SetPositionMs(unsigned(ms > 0 ? ms : 0)); }
   // The transport messages work the player; channel messages go to the
-  // deck's MIDI processor (the cross-fader, controller 16, through its
-  // controller table to the main controller).
+  // deck's MIDI processor. The cross-fader (controller 16) is the
+  // controller's own fade step and goes to it at once: dropped while the
+  // deck is being loaded, a fade's last step would leave the fader where
+  // it was.
   void HandleMessage(DWORD message, LONGLONG position) override {
+    if ((message & 0xF0) == kControlChange && ((message >> 8) & 0x7F) == kCrossfaderController) {
+      if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetCrossfader(int((message >> 16) & 0x7F));
+      return;
+    }
     if ((message & 0xFF) >= 0x80 && (message & 0xFF) < 0xF0) {
       Setup().ProcessMidiMessage(message, position, GetPlayEngine(), true);
       return;

@@ -93,3 +93,20 @@ TEST_F(ProgramPlayerTest, AStreamTracksNoteStartsItsDeckThroughTheController) {
   deck->Stop(-1);
   engine_->CloseOutput();
 }
+
+// The controller's fade step moves the cross-fader also while the deck it
+// is routed to is being loaded.
+TEST_F(ProgramPlayerTest, TheCrossfaderMovesWhileItsDeckIsBusy) {
+  CJorvoSetup* deck = player_->GetSetup(1);
+  StartOutput();
+  deck->SetBusy(true);
+  main_->RouteEvent(CJorvoMain::kRouteInternal1, 0xB0u | 16u << 8 | 100u << 16, engine_->GetSamplePosition());
+  EXPECT_EQ(main_->GetCrossfader(), 100);
+  // Other controllers wait for the deck: a busy deck drops them.
+  main_->RouteEvent(CJorvoMain::kRouteInternal1, 0xB0u | 3u << 8 | 126u << 16, engine_->GetSamplePosition());
+  EXPECT_EQ(deck->GetPitch(), 0.0);
+  deck->SetBusy(false);
+  main_->RouteEvent(CJorvoMain::kRouteInternal1, 0xB0u | 3u << 8 | 126u << 16, engine_->GetSamplePosition());
+  EXPECT_NE(deck->GetPitch(), 0.0);
+  engine_->CloseOutput();
+}
