@@ -120,6 +120,8 @@ IMidiProcessorHost* CreateDeckMidiHost(CJorvoSetup& deck) { return new CDeckMidi
 
 void CJorvoSetup::InitNoteLists() { m_pMidi->InitNoteLists(); }
 
+void CJorvoSetup::SetMidiHost(IMidiProcessorHost* host) { m_pMidi->SetHost(host != nullptr ? host : m_pMidiHost); }
+
 DWORD CJorvoSetup::FilterMidiMessage(DWORD message) { return m_pMidi->Filter(message); }
 
 void CJorvoSetup::ProcessMidiMessage(DWORD message, int64_t time, CPlayEngine* engine, bool external) {

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "media/FileInfo.h"
-#include "platform/mfc/WinThread.h"
-#include "platform/mfc/Wnd.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
 #include "playback/JorvoSetup.h"
@@ -156,10 +154,9 @@ void CJorvoSetup::OnVideoNoteOn(DWORD message, int n, int deck) {
   if (n == kVideoTrack1 && k != base) {
     const int s = k - base + 11;
     const int note = c.GetTrack<int32_t>(kVideoTrack2, CSetupInfo::tBaseNote) + s - 11;
-    if (note >= 0 && note < 128)
-      if (CWnd* main = AfxGetMainWnd())
-        main->PostMessage(CMidiProcessor::kVideoNoteOn, WPARAM(kVideoTrack2) << 16 | WPARAM(deck & 0xFFFF),
-                          LPARAM(DWORD(note) << 8 | DWORD(v) << 16));
+    if (note >= 0 && note < 128 && m_pMidi->GetHost() != nullptr)
+      m_pMidi->GetHost()->PostMainWindow(CMidiProcessor::kVideoNoteOn, WPARAM(kVideoTrack2) << 16 | WPARAM(deck & 0xFFFF),
+                                         LPARAM(DWORD(note) << 8 | DWORD(v) << 16));
   }
 }
 
@@ -177,10 +174,9 @@ void CJorvoSetup::OnVideoNoteOff(DWORD message, int n, int deck) {
   if (n == kVideoTrack1 && k != base) {
     const int s = k - base + 11;
     const int note = c.GetTrack<int32_t>(kVideoTrack2, CSetupInfo::tBaseNote) + s - 11;
-    if (note >= 0 && note < 128)
-      if (CWnd* main = AfxGetMainWnd())
-        main->PostMessage(CMidiProcessor::kVideoNoteOff, WPARAM(kVideoTrack2) << 16 | WPARAM(deck & 0xFFFF),
-                          LPARAM(DWORD(note) << 8 | DWORD(v) << 16));
+    if (note >= 0 && note < 128 && m_pMidi->GetHost() != nullptr)
+      m_pMidi->GetHost()->PostMainWindow(CMidiProcessor::kVideoNoteOff, WPARAM(kVideoTrack2) << 16 | WPARAM(deck & 0xFFFF),
+                                         LPARAM(DWORD(note) << 8 | DWORD(v) << 16));
   }
 }
 

@@ -136,6 +136,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // nor busy; otherwise it is dropped.
   void ProcessMidiMessage(DWORD message, int64_t time, CPlayEngine* engine, bool external);
   CMidiProcessor* GetMidiProcessor() const { return m_pMidi; }
+  // Replaces what the processor and the video tracks act on (the engine,
+  // the main window, the deck's settings); null restores the deck's own.
+  void SetMidiHost(IMidiProcessorHost* host);
 
   // ---- video tracks (DeckVideo.cpp) ----
   // Loads a video-type file into video track 16: a video of type 16 with

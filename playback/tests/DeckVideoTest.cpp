@@ -23,6 +23,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "playback/DSDeviceManager.h"
 #include "playback/JorvoSetup.h"
+#include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
 #include "playback/SetupInfo.h"
 #include "video/PackedPicture.h"
@@ -45,6 +46,29 @@ struct DeckTicks final : IEngineDeckAdvance {
   CJorvoSetup* deck = nullptr;
   CPlayEngine* engine = nullptr;
   void AdvanceDecks(int frames) override { deck->Tick(nullptr, engine, frames); }
+};
+
+// Takes what the deck posts to the main window; the rest does nothing.
+struct PostLog final : IMidiProcessorHost {
+  std::vector<std::vector<unsigned>> posts;  // message, wParam, lParam
+  int StartVoice(int, int, int, int64_t) override { return -1; }
+  void StopVoice(int, int, int64_t) override {}
+  void SetStreamVelocity(int, int) override {}
+  void StartDeck(int64_t) override {}
+  void StartLinkedTracks() override {}
+  void PostMainWindow(UINT message, WPARAM wParam, LPARAM lParam) override {
+    posts.push_back({message, unsigned(wParam), unsigned(lParam)});
+  }
+  void MidiOut(DWORD) override {}
+  int64_t CurrentTime() override { return 0; }
+  void SetPitchFromController(int) override {}
+  void SetChannelGain(int, int) override {}
+  void SetChannelPan(int, int) override {}
+  void SetUnitVolume(double) override {}
+  void SetUnitLeftGain(int) override {}
+  void SetUnitRightGain(int) override {}
+  void SetPositionPercent(float) override {}
+  void SetCrossfader(int) override {}
 };
 
 class DeckVideoTest : public ::testing::Test {
@@ -269,4 +293,32 @@ TEST_F(DeckVideoTest, SwappingTheVideoTracksTwiceRestoresTheirFilesAndRecords) {
   EXPECT_TRUE(track(17) == first17);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(c->GetSlotPath(17))), sonvera::win32::HostToMappedPath(b));
   c->Release();
+}
+
+TEST_F(DeckVideoTest, AVideoNoteFromTheProcessorActivatesTheTrackAndNotesBelowItReachTrackSeventeen) {
+  ASSERT_TRUE(Load(MakeClip("mirror", 1)));
+  PostLog log;
+  deck_->SetMidiHost(&log);
+  CSetupInfo* c = deck_->GetContent();
+  const int base16 = c->GetTrack<int32_t>(16, CSetupInfo::tBaseNote);
+  const int base17 = c->GetTrack<int32_t>(17, CSetupInfo::tBaseNote);
+  c->Release();
+  ASSERT_EQ(base17, 83);
+  // The processor posts the base note's note-on; the window's handler
+  // activates the track with it.
+  deck_->ProcessMidiMessage(0x90u | DWORD(base16) << 8 | 100u << 16, 0, engine_.get(), true);
+  ASSERT_EQ(log.posts.size(), 1u);
+  EXPECT_EQ(log.posts[0], (std::vector<unsigned>{1232u, 16u << 16, 0x90u | unsigned(base16) << 8 | 100u << 16}));
+  deck_->OnVideoNoteOn(DWORD(log.posts[0][2]), int(log.posts[0][1] >> 16), int(log.posts[0][1] & 0xFFFF));
+  EXPECT_TRUE(deck_->IsVideoTrackActive(16));
+  // Seven semitones below track 16's base note: track 17's base note − 7.
+  log.posts.clear();
+  deck_->OnVideoNoteOn(0x90u | DWORD(base16 - 7) << 8 | 90u << 16, 16, 0);
+  deck_->OnVideoNoteOff(0x80u | DWORD(base16 - 7) << 8 | 90u << 16, 16, 0);
+  ASSERT_EQ(log.posts.size(), 2u);
+  EXPECT_EQ(log.posts[0], (std::vector<unsigned>{1232u, 17u << 16, unsigned(base17 - 7) << 8 | 90u << 16}));
+  EXPECT_EQ(log.posts[1], (std::vector<unsigned>{1233u, 17u << 16, unsigned(base17 - 7) << 8 | 90u << 16}));
+  // Notes other than its base note leave track 16 active.
+  EXPECT_TRUE(deck_->IsVideoTrackActive(16));
+  deck_->SetMidiHost(nullptr);
 }
