@@ -121,6 +121,17 @@ bool CJorvoSetup::IsVideoTrackOpen(int n) {
   return m_pVideo[n] != nullptr;
 }
 
+void CJorvoSetup::ReleaseTriggeredVideo(int first, int last) {
+  IMidiProcessorHost* host = m_pMidi->GetHost();
+  if (host == nullptr) return;
+  for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n) {
+    if (!IsVideoTrackActive(n)) continue;
+    const int base = m_pContent->GetTrack<int32_t>(n, CSetupInfo::tBaseNote) & 0x7F;
+    host->PostMainWindow(CMidiProcessor::kVideoNoteOff, WPARAM(n) << 16 | WPARAM(GetDeck() & 0xFFFF),
+                         LPARAM(DWORD(base) << 8));
+  }
+}
+
 bool CJorvoSetup::IsVideoTrackActive(int n) const {
   return ValidTrack(n) && (m_pContent->Get<DWORD>(CSetupInfo::TrackOffset(n, 0) + kSubState) & 1) != 0;
 }

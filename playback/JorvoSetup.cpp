@@ -439,7 +439,17 @@ bool CJorvoSetup::PlayFrom(int64_t start, int, int64_t skip) {
   }
   if (skip != 0) SkipBy(skip);
   TriggerAudioTrack(engine, start);
-  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(1363, 0, 1);
+  // The video tracks start with their base notes.
+  bool video = false;
+  for (int n = 0; n < 24; ++n) {
+    if (m_pContent->GetTrack<int32_t>(n, CSetupInfo::tUsed) != 1 ||
+        m_pContent->GetTrack<int32_t>(n, CSetupInfo::tType) != CSetupInfo::eTypeVideo)
+      continue;
+    const int base = m_pContent->GetTrack<int32_t>(n, CSetupInfo::tBaseNote) & 0x7F;
+    OnVideoNoteOn(0x90u | DWORD(base) << 8 | 0x7Fu << 16, n, GetDeck());
+    video = true;
+  }
+  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(1363, 0, video ? 0 : 1);
   return true;
 }
 
@@ -510,6 +520,7 @@ void CJorvoSetup::StopStreamTracks(int64_t position, int first, int last) {
 void CJorvoSetup::ReleaseAllNotes(int64_t position, int first, int last) {
   if (m_pContent->Get<int32_t>(CSetupInfo::kStreamsStarted) != 0) StopStreamTracks(position, first, last);
   m_pMidi->ReleaseTrackNotes(first, last, position);
+  ReleaseTriggeredVideo(first, last);
 }
 
 void CJorvoSetup::ReleaseSoundingNotes(int64_t engineTime) { ReleaseAllNotes(engineTime, 0, 23); }

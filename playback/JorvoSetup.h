@@ -163,6 +163,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // and opens both again.
   void SwapVideoTracks();
   bool IsVideoTrackActive(int n) const;
+  // Every triggered video track of first … last gets the note-off of its
+  // base note (posted to the main window, whose handler ends it).
+  void ReleaseTriggeredVideo(int first, int last);
   bool IsVideoTrackOpen(int n);
   // The picture of AVI track n at a song position (free it with
   // ReleasePackedPicture), null without one; and its index.

@@ -177,7 +177,10 @@ TEST_F(DeckVideoTest, AnAviTrackShowsThePictureOfTheSongPosition) {
   // Playing: the picture follows the song.
   ASSERT_TRUE(engine_->OpenOutput());
   Ticks(10);
+  EXPECT_FALSE(deck_->IsVideoTrackActive(16));
   ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  // The start triggers the video track with its base note.
+  EXPECT_TRUE(deck_->IsVideoTrackActive(16));
   Ticks(30);
   const int64_t playing = deck_->GetPlayPosition();
   EXPECT_GT(playing, 22050);
@@ -320,5 +323,13 @@ TEST_F(DeckVideoTest, AVideoNoteFromTheProcessorActivatesTheTrackAndNotesBelowIt
   EXPECT_EQ(log.posts[1], (std::vector<unsigned>{1233u, 17u << 16, unsigned(base17 - 7) << 8 | 90u << 16}));
   // Notes other than its base note leave track 16 active.
   EXPECT_TRUE(deck_->IsVideoTrackActive(16));
+  // Stopping the deck ends the triggered track through the window.
+  log.posts.clear();
+  deck_->Stop(-1);
+  ASSERT_FALSE(log.posts.empty());
+  EXPECT_EQ(log.posts.back(), (std::vector<unsigned>{1233u, 16u << 16, unsigned(base16) << 8}));
+  for (const auto& post : log.posts)
+    if (post[0] == 1233u) deck_->OnVideoNoteOff(DWORD(post[2]), int(post[1] >> 16), int(post[1] & 0xFFFF));
+  EXPECT_FALSE(deck_->IsVideoTrackActive(16));
   deck_->SetMidiHost(nullptr);
 }
