@@ -73,6 +73,9 @@ class IJorvoDeck {
   virtual void ClearPendingStart() = 0;
   // The deck's MIDI mapping; 0 when the message maps to nothing.
   virtual DWORD TranslateMidi(DWORD message) = 0;
+  // A video track's note-on (on) or note-off from the deck's MIDI
+  // processor, handled on the GUI thread.
+  virtual void OnVideoNote(bool /*on*/, DWORD /*message*/, int /*track*/) {}
   // When the deck holds the record's file: hands a tag change to its file
   // reader (written when the deck lets the file go) and answers true.
   virtual bool DeferTagChange(CFileInfo& record) = 0;

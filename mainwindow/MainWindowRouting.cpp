@@ -24,6 +24,8 @@ namespace {
 // use the same ones).
 enum : UINT {
   kMsgMidiData = 963,         // MM_MIM_DATA: wParam device, lParam short message
+  kMsgVideoNoteOn = 1232,     // wParam track << 16 | deck, lParam short message
+  kMsgVideoNoteOff = 1233,
   kMsgRefreshDisplays = 1259, // wParam 1 from lists, lParam deck or -1
   kMsgCommandText = 1283,     // heap text of another instance's command line
   kMsgEndProgram = 1284,      // another instance asks the program to end
@@ -73,6 +75,18 @@ CRaradaDoApp* App() { return CRaradaDoApp::Get(); }
 IJorvoPlayback* Playback() {
   CJorvoMain* main = CJorvoMain::GetInstance();
   return main != nullptr ? main->GetPlayback() : nullptr;
+}
+
+// A video track's note from a deck's MIDI processor reaches the deck (or
+// the deck whose arrangement the video engine follows).
+void OnVideoNoteMessage(bool on, WPARAM wParam, LPARAM lParam) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  IJorvoPlayback* playback = Playback();
+  if (main == nullptr || playback == nullptr) return;
+  int deck = int(wParam & 0xFFFF);
+  const int followed = playback->GetVideoFollowedDeck();
+  if (followed >= 0) deck = followed;
+  if (IJorvoDeck* setup = main->GetSetup(deck)) setup->OnVideoNote(on, DWORD(lParam), int((wParam >> 16) & 0xFFFF));
 }
 
 // The main window's own commands among those of a content view's menu.
@@ -384,6 +398,10 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
       return true;
     case kMsgMidiData:
       OnMidiData(static_cast<DWORD>(lParam), static_cast<DWORD>(wParam));
+      return true;
+    case kMsgVideoNoteOn:
+    case kMsgVideoNoteOff:
+      OnVideoNoteMessage(message == kMsgVideoNoteOn, wParam, lParam);
       return true;
     case kMsgCommandText: {
       std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(wParam));

@@ -390,6 +390,8 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   mmioClose(h, 0);
 
   c.Put<int32_t>(CSetupInfo::kLoaded, 1);
+  // The notes of the arrangement before are gone with it.
+  InitNoteLists();
   for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n)
     if (n == 17 && c.GetTrack<int32_t>(n, CSetupInfo::tType) == CSetupInfo::eTypeVideo) {
       c.PutTrack<int32_t>(n, CSetupInfo::tBaseNote, 83);

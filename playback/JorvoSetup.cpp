@@ -17,6 +17,7 @@
 #include "platform/win32/system/Time.h"
 #include "playback/AudioBuffer.h"
 #include "playback/DeckAudioFile.h"
+#include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
 #include "playback/SetupInfo.h"
 
@@ -59,6 +60,8 @@ class CEngineLock {
 
 }  // namespace
 
+void ShowDeckMessageText(const wchar_t* text) { g_sink.load()(text); }
+
 DeckMessageSink SetDeckMessageSink(DeckMessageSink sink) {
   return g_sink.exchange(sink != nullptr ? sink : &ShowDeckMessage);
 }
@@ -71,11 +74,16 @@ CJorvoSetup::CJorvoSetup(void* mainController) : m_pMain(mainController) {
   m_pContent = new CSetupInfo();
   m_pContent->AddRef();
   m_hMutex = CreateMutexW(nullptr, FALSE, nullptr);
+  m_pMidiHost = CreateDeckMidiHost(*this);
+  m_pMidi = new CMidiProcessor(m_pContent, m_pMidiHost);
 }
 
 CJorvoSetup::~CJorvoSetup() {
   UnloadTracks(0, 23);
   if (CMidiSong* song = Song()) song->SetOwner(nullptr);
+  for (int n = 0; n < 24; ++n) ReleaseVideoTrack(n);
+  delete m_pMidi;
+  delete m_pMidiHost;
   m_pContent->Release();
   CloseHandle(m_hMutex);
 }
@@ -86,6 +94,7 @@ void CJorvoSetup::Init(int deck, int layoutMode) {
   m_pContent->SetDeckIndex(deck);
   m_pContent->Reset(layoutMode);
   if (CMidiSong* song = Song()) song->SetOwner(this);
+  InitNoteLists();
 }
 
 DWORD CJorvoSetup::Lock(DWORD ms) { return WaitForSingleObject(m_hMutex, ms); }
@@ -131,6 +140,8 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
     UnloadTracks(0, 23);
     c.ResetTracks(0, 23, m_nLayoutMode);
   }
+  // The pictures of a video loaded before do not stay with a sound file.
+  ResetVideoTracks(0, 23);
   if (CMidiSong* song = Song()) song->Reset(true);
   if (c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) == CSetupInfo::eTypeAudio) c.ClearTrack(kAudioTrack, false);
   if (LoadTrack(reason, kAudioTrack, copy, 0, report == 0)) {
@@ -320,6 +331,7 @@ void CJorvoSetup::UnloadTracks(int first, int last) {
   for (int n = std::max(first, 0); n <= std::min(last, 23); ++n) {
     const int type = c.GetTrack<int32_t>(n, CSetupInfo::tType);
     if (type == CSetupInfo::eTypeVideo) {
+      ReleaseVideoTrack(n);
       c.ResetTracks(n, n, m_nLayoutMode);
     } else if (type == CSetupInfo::eTypeAudio) {
       c.ClearTrack(n, false);
@@ -427,7 +439,17 @@ bool CJorvoSetup::PlayFrom(int64_t start, int, int64_t skip) {
   }
   if (skip != 0) SkipBy(skip);
   TriggerAudioTrack(engine, start);
-  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(1363, 0, 1);
+  // The video tracks start with their base notes.
+  bool video = false;
+  for (int n = 0; n < 24; ++n) {
+    if (m_pContent->GetTrack<int32_t>(n, CSetupInfo::tUsed) != 1 ||
+        m_pContent->GetTrack<int32_t>(n, CSetupInfo::tType) != CSetupInfo::eTypeVideo)
+      continue;
+    const int base = m_pContent->GetTrack<int32_t>(n, CSetupInfo::tBaseNote) & 0x7F;
+    OnVideoNoteOn(0x90u | DWORD(base) << 8 | 0x7Fu << 16, n, GetDeck());
+    video = true;
+  }
+  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(1363, 0, video ? 0 : 1);
   return true;
 }
 
@@ -471,14 +493,15 @@ void CJorvoSetup::StartStreamTracks(int64_t byteOffset, int64_t start) {
   }
 }
 
-void CJorvoSetup::TriggerAudioTrack(CPlayEngine* engine, int64_t) {
+void CJorvoSetup::TriggerAudioTrack(CPlayEngine* engine, int64_t position) {
   CSetupInfo& c = *m_pContent;
   if (engine == nullptr || c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) != CSetupInfo::eTypeAudio ||
       c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tUsed) != 1)
     return;
   if (m_bBusy || !TryLock(0)) return;
   // The note-on at full velocity makes the silently started audio track sound.
-  engine->SetObjectVelocity(&c.Audio(kAudioTrack).object, 127);
+  const int note = c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tBaseNote) & 0x7F;
+  m_pMidi->Process({0x90u | DWORD(note) << 8 | 0x7Fu << 16, position}, engine, false);
 }
 
 void CJorvoSetup::StopStreamTracks(int64_t position, int first, int last) {
@@ -496,6 +519,8 @@ void CJorvoSetup::StopStreamTracks(int64_t position, int first, int last) {
 
 void CJorvoSetup::ReleaseAllNotes(int64_t position, int first, int last) {
   if (m_pContent->Get<int32_t>(CSetupInfo::kStreamsStarted) != 0) StopStreamTracks(position, first, last);
+  m_pMidi->ReleaseTrackNotes(first, last, position);
+  ReleaseTriggeredVideo(first, last);
 }
 
 void CJorvoSetup::ReleaseSoundingNotes(int64_t engineTime) { ReleaseAllNotes(engineTime, 0, 23); }

@@ -13,12 +13,16 @@
 #include <cstdint>
 
 #include "platform/win32/base/Types.h"
+#include "platform/win32/gdi/GdiTypes.h"
 #include "playback/MidiSong.h"
 #include "skin/drawing/ListenerAccu.h"
 
 class CConversionInfo;
 class CFileInfo;
 class CJorvoSetup;
+class CMidiProcessor;
+class CVideoFrameSource;
+class IMidiProcessorHost;
 class CPlayEngine;
 class CSetupInfo;
 
@@ -36,6 +40,8 @@ class IJorvoSetupListener {
 // default); tests take them.
 using DeckMessageSink = void (*)(const wchar_t* text);
 DeckMessageSink SetDeckMessageSink(DeckMessageSink sink);
+// Shows a deck message through the sink.
+void ShowDeckMessageText(const wchar_t* text);
 // The file-system manager's report of a file that could not be opened or
 // read, with the error (reports nothing until it installs itself).
 using DeckFileErrorReporter = void (*)(const CFileInfo& file, int error);
@@ -120,6 +126,51 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // deck did not play. Runs on the calling thread (DeckRender.cpp).
   bool RenderToFile(CConversionInfo& job);
   void TriggerAudioTrack(CPlayEngine* engine, int64_t position);
+
+  // ---- MIDI (DeckMidi.cpp) ----
+  // Fresh note lists: the free and active notes, held notes and pedals.
+  void InitNoteLists();
+  // The processor's filter: the message, a changed one or 0 (drop).
+  DWORD FilterMidiMessage(DWORD message);
+  // Hands the message to the processor when the deck is neither locked
+  // nor busy; otherwise it is dropped.
+  void ProcessMidiMessage(DWORD message, int64_t time, CPlayEngine* engine, bool external);
+  CMidiProcessor* GetMidiProcessor() const { return m_pMidi; }
+  // Replaces what the processor and the video tracks act on (the engine,
+  // the main window, the deck's settings); null restores the deck's own.
+  void SetMidiHost(IMidiProcessorHost* host);
+
+  // ---- video tracks (DeckVideo.cpp) ----
+  // Loads a video-type file into video track 16: a video of type 16 with
+  // the sound of the ".wav" of the same name, AVI and MPEG files (types 6,
+  // 23) with their own sound when the decoder reads it.
+  bool LoadFile(CFileInfo& file);
+  // Opens video track n by its kind; 0 on success.
+  int OpenVideoTrack(int n, const char* text, int openFlag);
+  int OpenAviTrack(int n, int openFlag, const char* text);
+  void ReleaseVideoTrack(int n);
+  // Video tracks first … last become unused, their clips released and
+  // their effect sub-records emptied.
+  void ResetVideoTracks(int first, int last);
+  // The main window's handlers of the processor's video note messages.
+  void OnVideoNoteOn(DWORD message, int n, int deck);
+  void OnVideoNoteOff(DWORD message, int n, int deck);
+  // Copies a track record (CSetupInfo::kTrackBytes) over track n, gives
+  // its slot the file at `path` and opens it as a video track; 0 on
+  // success.
+  int SetTrack(int n, const uint8_t* source, const wchar_t* path);
+  // Exchanges video tracks 16 and 17 (records, files, effect parameters)
+  // and opens both again.
+  void SwapVideoTracks();
+  bool IsVideoTrackActive(int n) const;
+  // Every triggered video track of first … last gets the note-off of its
+  // base note (posted to the main window, whose handler ends it).
+  void ReleaseTriggeredVideo(int first, int last);
+  bool IsVideoTrackOpen(int n);
+  // The picture of AVI track n at a song position (free it with
+  // ReleasePackedPicture), null without one; and its index.
+  BITMAPINFOHEADER* GetVideoTrackFrame(int n, int64_t songPosition);
+  int64_t GetVideoTrackFrameIndex(int n, int64_t songPosition);
   // The deck's gain for a stored loudness value (the gain in decibels is
   // 2 × value − 5), kept within 0.1 … 10.
   static float FileGainFor(float loudness);
@@ -128,7 +179,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // IMidiSongOwner
   void ReleaseSoundingNotes(int64_t engineTime) override;
   void PauseVoices(bool pause) override;
-  void DispatchEvent(int, DWORD, int64_t) override {}
+  void DispatchEvent(int source, DWORD message, int64_t engineTime) override;
   bool IsCountdownShown() override { return false; }
   void PostCountdown(int) override {}
 
@@ -156,4 +207,10 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   void* m_pMain = nullptr;
   int m_bGainFromFile = 0;
   float m_fGain = 1.0f;
+  IMidiProcessorHost* m_pMidiHost = nullptr;  // owned
+  CMidiProcessor* m_pMidi = nullptr;          // owned
+  CVideoFrameSource* m_pVideo[24] = {};       // owned, under the video lock
 };
+
+// The processor's host over a deck and the play engine (DeckMidi.cpp).
+IMidiProcessorHost* CreateDeckMidiHost(CJorvoSetup& deck);

@@ -80,15 +80,21 @@ class CDeckLink final : public IJorvoDeck {
   void Jump(LONGLONG samples) override { Setup().SkipBy(samples); }
   void SetPosition(float percent) override { Setup().SetPositionPercent(percent); }
   void SetCrossfadeTime(int ms) override { Setup().SetPositionMs(unsigned(ms > 0 ? ms : 0)); }
-  // Without the MIDI processor the deck takes the transport messages and
-  // the cross-fader (controller 16 on channel 0), which the controller
-  // stores and hands to the engine.
+  // The transport messages work the player; channel messages go to the
+  // deck's MIDI processor. The cross-fader (controller 16) is the
+  // controller's own fade step and goes to it at once: dropped while the
+  // deck is being loaded, a fade's last step would leave the fader where
+  // it was.
   void HandleMessage(DWORD message, LONGLONG position) override {
-    if (m_pOwn != nullptr) return;
-    if ((message & 0xFFFF) == (kControlChange | (kCrossfaderController << 8))) {
+    if ((message & 0xF0) == kControlChange && ((message >> 8) & 0x7F) == kCrossfaderController) {
       if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetCrossfader(int((message >> 16) & 0x7F));
       return;
     }
+    if ((message & 0xFF) >= 0x80 && (message & 0xFF) < 0xF0) {
+      Setup().ProcessMidiMessage(message, position, GetPlayEngine(), true);
+      return;
+    }
+    if (m_pOwn != nullptr) return;
     switch (message & 0xFF) {
       case kMidiStart: m_player.StartDeck(0, m_deck, position, 1, 0, 0); break;
       case kMidiContinue:
@@ -100,11 +106,25 @@ class CDeckLink final : public IJorvoDeck {
   }
   bool IsFileLoaded(const CFileInfo& record) override { return Setup().IsFileLoaded(record); }
   void ClearPendingStart() override { Setup().SetStartRequest(0, 0); }
-  DWORD TranslateMidi(DWORD) override { return 0; }
+  // The deck's MIDI mapping is its processor's filter; the transport's
+  // system messages are the controller's own and map to nothing.
+  DWORD TranslateMidi(DWORD message) override {
+    return (message & 0xFF) >= 0xF0 ? 0 : Setup().FilterMidiMessage(message);
+  }
+  void OnVideoNote(bool on, DWORD message, int track) override {
+    if (on) Setup().OnVideoNoteOn(message, track, m_deck);
+    else Setup().OnVideoNoteOff(message, track, m_deck);
+  }
   bool DeferTagChange(CFileInfo&) override { return false; }
   void SetTempoChange(int percent) override { Setup().SetPitch(double(percent)); }
   bool LoadWithFirstLoader(CFileInfo& record, int reason) override { return Setup().LoadAudioFile(reason, record, 1); }
-  bool LoadWithSecondLoader(CFileInfo& record) override { return Setup().LoadAudioFile(1, record, 1); }
+  // The video types the deck shows load through its video loading; the
+  // others of the second loader's types as sound.
+  bool LoadWithSecondLoader(CFileInfo& record) override {
+    const UINT type = record.GetFileType();
+    if (type == 6 || type == 16 || type == 23) return Setup().LoadFile(record);
+    return Setup().LoadAudioFile(1, record, 1);
+  }
   bool GetContentPictures(OvOSAL::OvString&, OvOSAL::OvString&) override { return false; }
   void SetSlotPath(int, const wchar_t*) override {}
   void SetPlaylistId(int id) override { m_nPlaylistId = id; }

@@ -44,6 +44,7 @@ class FakeDeck : public IJorvoDeck {
   std::vector<DWORD> handled;
   std::vector<DWORD> midiIn;  // what TranslateMidi was given
   DWORD translateTo = 0;  // 0: maps to nothing
+  std::vector<std::pair<int, DWORD>> videoNotes;  // track (negative: note-off), message
   int crossfadeTime = -1;
   float position = -1.0f;
   bool deferTags = false;
@@ -54,6 +55,7 @@ class FakeDeck : public IJorvoDeck {
   bool IsFading() override { return fading; }
   bool HoldsVideo() override { return video; }
   bool HoldsNetworkStream() override { return stream; }
+  void OnVideoNote(bool on, DWORD message, int track) override { videoNotes.push_back({on ? track : -track, message}); }
   OvOSAL::OvString GetSlotPath(int slot) override {
     auto it = slots.find(slot);
     return OvOSAL::OvString(it == slots.end() ? L"" : it->second.c_str());

@@ -1,0 +1,312 @@
+// The deck's video tracks: AVI tracks that show a file's pictures through
+// a frame source, their triggering by the MIDI processor's video note
+// messages, and loading an AVI file with the sound of its ".wav".
+//
+// The effect sub-record's words used here (track index, note, velocity,
+// state) sit at the start of the sub-record; its flags at offset 128.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/FileInfo.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/kernel/Sync.h"
+#include "playback/JorvoSetup.h"
+#include "playback/MidiProcessor.h"
+#include "playback/SetupInfo.h"
+#include "video/VideoFrames.h"
+
+namespace {
+
+constexpr int kSub = 1968;
+constexpr int kSubTrack = kSub + 0, kSubNote = kSub + 4, kSubVelocity = kSub + 8, kSubState = kSub + 12,
+              kSubFlags = kSub + 128;
+constexpr DWORD kSubAvi = 0x800, kSubEngineEffect = 0x4000, kSubEngineSource = 0x8000, kSubNoRelease = 0x2000,
+                kSubResetOnOpen = 0x40, kSubNoSource = 0x400;
+constexpr UINT kTypeOwnVideo = 16, kTypeAvi = 6, kTypeMpeg = 23;
+constexpr int kVideoTrack1 = 16, kVideoTrack2 = 17, kPreviewTrack = 22;
+
+// The video lock: releasing and using a track's video objects.
+CRITICAL_SECTION& VideoLock() {
+  static CRITICAL_SECTION* cs = [] {
+    auto* s = new CRITICAL_SECTION;  // lives as long as the process
+    InitializeCriticalSection(s);
+    return s;
+  }();
+  return *cs;
+}
+
+class CVideoHold {
+ public:
+  CVideoHold() { EnterCriticalSection(&VideoLock()); }
+  ~CVideoHold() { LeaveCriticalSection(&VideoLock()); }
+  CVideoHold(const CVideoHold&) = delete;
+  CVideoHold& operator=(const CVideoHold&) = delete;
+};
+
+bool ValidTrack(int n) { return n >= 0 && n < CSetupInfo::kTracks; }
+
+}  // namespace
+
+int CJorvoSetup::OpenVideoTrack(int n, const char* text, int openFlag) {
+  if (!ValidTrack(n) || m_pContent->GetTrack<int32_t>(n, CSetupInfo::tType) != CSetupInfo::eTypeVideo) return 1;
+  const DWORD flags = m_pContent->Get<DWORD>(CSetupInfo::TrackOffset(n, 0) + kSubFlags);
+  if (flags & kSubAvi) return OpenAviTrack(n, openFlag, text);
+  // The video engine's sources and effects are not part of this program.
+  if (flags & kSubEngineSource) return 1;
+  if (flags & kSubEngineEffect) return 0;
+  return (flags & kSubNoSource) ? 0 : 1;
+}
+
+int CJorvoSetup::OpenAviTrack(int n, int openFlag, const char*) {
+  if (!ValidTrack(n)) return 1;
+  CSetupInfo& c = *m_pContent;
+  const DWORD flags = c.Get<DWORD>(CSetupInfo::TrackOffset(n, 0) + kSubFlags);
+  if (flags & kSubResetOnOpen) {
+    ReleaseVideoTrack(n);
+    c.ResetTracks(n, n, m_nLayoutMode);
+    return 1;
+  }
+  if ((flags & kSubAvi) && openFlag == 1) {
+    ReleaseVideoTrack(n);
+    CFileInfo file;
+    std::string host;
+    if (!c.GetSlotFileInfo(n, file) || !file.Exists() ||
+        !sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(file.GetPath()), sonvera::win32::MapPurpose::Existing,
+                                       host)) {
+      c.ResetTracks(n, n, m_nLayoutMode);
+      return 1;
+    }
+    auto* source = new CVideoFrameSource();
+    if (!source->Open(host)) {
+      // The track keeps its record; it shows nothing.
+      delete source;
+      return 1;
+    }
+    CVideoHold hold;
+    m_pVideo[n] = source;
+    c.Put<int32_t>(CSetupInfo::kAviCount, c.Get<int32_t>(CSetupInfo::kAviCount) + 1);
+  }
+  return 0;
+}
+
+void CJorvoSetup::ReleaseVideoTrack(int n) {
+  if (!ValidTrack(n)) return;
+  CVideoHold hold;
+  const DWORD flags = m_pContent->Get<DWORD>(CSetupInfo::TrackOffset(n, 0) + kSubFlags);
+  if (m_pVideo[n] != nullptr && !(flags & kSubNoRelease)) {
+    delete m_pVideo[n];
+    m_pVideo[n] = nullptr;
+    m_pContent->Put<int32_t>(CSetupInfo::kAviCount, std::max(0, m_pContent->Get<int32_t>(CSetupInfo::kAviCount) - 1));
+  }
+  m_pContent->VideoParams(n).clear();
+}
+
+void CJorvoSetup::ResetVideoTracks(int first, int last) {
+  CSetupInfo& c = *m_pContent;
+  for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n) {
+    if (c.GetTrack<int32_t>(n, CSetupInfo::tType) != CSetupInfo::eTypeVideo) continue;
+    ReleaseVideoTrack(n);
+    CVideoHold hold;
+    c.PutTrack<int32_t>(n, CSetupInfo::tUsed, 0);
+    std::memset(c.Record() + CSetupInfo::TrackOffset(n, 0) + kSub, 0, 1472);
+  }
+}
+
+bool CJorvoSetup::IsVideoTrackOpen(int n) {
+  if (!ValidTrack(n)) return false;
+  CVideoHold hold;
+  return m_pVideo[n] != nullptr;
+}
+
+void CJorvoSetup::ReleaseTriggeredVideo(int first, int last) {
+  IMidiProcessorHost* host = m_pMidi->GetHost();
+  if (host == nullptr) return;
+  for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n) {
+    if (!IsVideoTrackActive(n)) continue;
+    const int base = m_pContent->GetTrack<int32_t>(n, CSetupInfo::tBaseNote) & 0x7F;
+    host->PostMainWindow(CMidiProcessor::kVideoNoteOff, WPARAM(n) << 16 | WPARAM(GetDeck() & 0xFFFF),
+                         LPARAM(DWORD(base) << 8));
+  }
+}
+
+bool CJorvoSetup::IsVideoTrackActive(int n) const {
+  return ValidTrack(n) && (m_pContent->Get<DWORD>(CSetupInfo::TrackOffset(n, 0) + kSubState) & 1) != 0;
+}
+
+int64_t CJorvoSetup::GetVideoTrackFrameIndex(int n, int64_t songPosition) {
+  if (!ValidTrack(n)) return -1;
+  CVideoHold hold;
+  return m_pVideo[n] != nullptr ? m_pVideo[n]->FrameIndexAt(double(songPosition) / 44.1) : -1;
+}
+
+BITMAPINFOHEADER* CJorvoSetup::GetVideoTrackFrame(int n, int64_t songPosition) {
+  if (!ValidTrack(n)) return nullptr;
+  CVideoHold hold;
+  return m_pVideo[n] != nullptr ? m_pVideo[n]->GetFrame(double(songPosition) / 44.1) : nullptr;
+}
+
+void CJorvoSetup::OnVideoNoteOn(DWORD message, int n, int deck) {
+  if (!ValidTrack(n)) return;
+  CSetupInfo& c = *m_pContent;
+  const int k = int((message >> 8) & 0x7F), v = int((message >> 16) & 0x7F);
+  const int base = c.GetTrack<int32_t>(n, CSetupInfo::tBaseNote);
+  const int at = CSetupInfo::TrackOffset(n, 0);
+  if (k == base) {
+    if (c.GetTrack<int32_t>(kPreviewTrack, CSetupInfo::tType) == CSetupInfo::eTypeVideo) ReleaseVideoTrack(kPreviewTrack);
+    c.Put<int32_t>(at + kSubTrack, n);
+    c.Put<int32_t>(at + kSubNote, std::clamp(k, 24, 96));
+    c.Put<int32_t>(at + kSubVelocity, v);
+    c.Put<DWORD>(at + kSubState, c.Get<DWORD>(at + kSubState) | 1u);
+  }
+  // Notes below track 16's base note also play track 17.
+  if (n == kVideoTrack1 && k != base) {
+    const int s = k - base + 11;
+    const int note = c.GetTrack<int32_t>(kVideoTrack2, CSetupInfo::tBaseNote) + s - 11;
+    if (note >= 0 && note < 128 && m_pMidi->GetHost() != nullptr)
+      m_pMidi->GetHost()->PostMainWindow(CMidiProcessor::kVideoNoteOn, WPARAM(kVideoTrack2) << 16 | WPARAM(deck & 0xFFFF),
+                                         LPARAM(DWORD(note) << 8 | DWORD(v) << 16));
+  }
+}
+
+void CJorvoSetup::OnVideoNoteOff(DWORD message, int n, int deck) {
+  if (!ValidTrack(n)) return;
+  CSetupInfo& c = *m_pContent;
+  const int k = int((message >> 8) & 0x7F), v = int((message >> 16) & 0x7F);
+  const int base = c.GetTrack<int32_t>(n, CSetupInfo::tBaseNote);
+  const int at = CSetupInfo::TrackOffset(n, 0);
+  if (k == base) {
+    c.Put<int32_t>(at + kSubNote, 0);
+    c.Put<int32_t>(at + kSubVelocity, 0);
+    c.Put<DWORD>(at + kSubState, c.Get<DWORD>(at + kSubState) & ~1u);
+  }
+  if (n == kVideoTrack1 && k != base) {
+    const int s = k - base + 11;
+    const int note = c.GetTrack<int32_t>(kVideoTrack2, CSetupInfo::tBaseNote) + s - 11;
+    if (note >= 0 && note < 128 && m_pMidi->GetHost() != nullptr)
+      m_pMidi->GetHost()->PostMainWindow(CMidiProcessor::kVideoNoteOff, WPARAM(kVideoTrack2) << 16 | WPARAM(deck & 0xFFFF),
+                                         LPARAM(DWORD(note) << 8 | DWORD(v) << 16));
+  }
+}
+
+namespace {
+
+// The fields a track's run leaves in its record.
+void ClearRunTimeFields(CSetupInfo& c, int n) {
+  const int at = CSetupInfo::TrackOffset(n, 0);
+  c.PutTrack<DWORD>(n, CSetupInfo::tVoiceFlags, 0);
+  c.PutTrack<int32_t>(n, CSetupInfo::tVoice, -1);
+  c.Put<int32_t>(at + kSubNote, 0);
+  c.Put<int32_t>(at + kSubVelocity, 0);
+  c.Put<DWORD>(at + kSubState, 0);
+}
+
+}  // namespace
+
+int CJorvoSetup::SetTrack(int n, const uint8_t* source, const wchar_t* path) {
+  if (!ValidTrack(n) || source == nullptr) return 1;
+  UnloadTracks(n, n);
+  CSetupInfo& c = *m_pContent;
+  std::memmove(c.Record() + CSetupInfo::TrackOffset(n, 0), source, CSetupInfo::kTrackBytes);
+  CFileInfo file;
+  if (path != nullptr) file.SetPathText(path);
+  c.SetSlotFileInfo(n, file);
+  ClearRunTimeFields(c, n);
+  c.PutTrack<int32_t>(n, CSetupInfo::tTrackIndex, n);
+  c.PutTrack<int32_t>(n, CSetupInfo::tDeckIndex, c.GetDeckIndex());
+  return OpenVideoTrack(n, ".", 1);
+}
+
+void CJorvoSetup::SwapVideoTracks() {
+  CSetupInfo& c = *m_pContent;
+  std::vector<uint8_t> first(c.Record() + CSetupInfo::TrackOffset(kVideoTrack1, 0),
+                             c.Record() + CSetupInfo::TrackOffset(kVideoTrack1, 0) + CSetupInfo::kTrackBytes);
+  std::vector<uint8_t> second(c.Record() + CSetupInfo::TrackOffset(kVideoTrack2, 0),
+                              c.Record() + CSetupInfo::TrackOffset(kVideoTrack2, 0) + CSetupInfo::kTrackBytes);
+  CFileInfo file1, file2;
+  const bool has1 = c.GetSlotFileInfo(kVideoTrack1, file1), has2 = c.GetSlotFileInfo(kVideoTrack2, file2);
+  std::vector<uint8_t> params1 = c.VideoParams(kVideoTrack1), params2 = c.VideoParams(kVideoTrack2);
+  ReleaseVideoTrack(kVideoTrack1);
+  ReleaseVideoTrack(kVideoTrack2);
+  c.ReleaseSlots(kVideoTrack1, kVideoTrack2);
+  // Crosswise: each record, file and parameter list to the other track.
+  std::memcpy(c.Record() + CSetupInfo::TrackOffset(kVideoTrack1, 0), second.data(), second.size());
+  std::memcpy(c.Record() + CSetupInfo::TrackOffset(kVideoTrack2, 0), first.data(), first.size());
+  if (has2) c.SetSlotFileInfo(kVideoTrack1, file2);
+  if (has1) c.SetSlotFileInfo(kVideoTrack2, file1);
+  c.VideoParams(kVideoTrack1) = params2;
+  c.VideoParams(kVideoTrack2) = params1;
+  for (const int n : {kVideoTrack1, kVideoTrack2}) {
+    ClearRunTimeFields(c, n);
+    c.PutTrack<int32_t>(n, CSetupInfo::tTrackIndex, n);
+    OpenVideoTrack(n, ".", 1);
+  }
+}
+
+bool CJorvoSetup::LoadFile(CFileInfo& file) {
+  const UINT type = file.GetFileType();
+  if (type != kTypeOwnVideo && type != kTypeAvi && type != kTypeMpeg) {
+    Notify(&IJorvoSetupListener::OnContentChanged);
+    return false;
+  }
+  if (type != kTypeOwnVideo) {
+    // The pictures must be decodable before anything is loaded.
+    std::string host;
+    CVideoFrameSource probe;
+    if (!sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(file.GetPath()), sonvera::win32::MapPurpose::Existing,
+                                       host) ||
+        !probe.Open(host)) {
+      OvOSAL::OvString text;
+      text.Format(L"Der folgende Video-Codec '%s' konnte nicht auf diesem System gefunden werden!\nDaher ist das "
+                  L"Abspielen des Videos\n'%s'\nnicht m\u00f6glich!",
+                  L"unbekannter Video-Codec", static_cast<const wchar_t*>(file.GetPath()));
+      ShowDeckMessageText(text);
+      Notify(&IJorvoSetupListener::OnContentChanged);
+      return false;
+    }
+  }
+  UnloadTracks(0, CSetupInfo::kTracks - 1);
+  m_pContent->ResetTracks(0, CSetupInfo::kTracks - 1, m_nLayoutMode);
+  CSetupInfo& c = *m_pContent;
+  bool audio = false;
+  if (type == kTypeOwnVideo) {
+    // The sound comes from the ".wav" of the same name.
+    std::wstring path(static_cast<const wchar_t*>(file.GetPath()));
+    const size_t dot = path.find_last_of(L'.');
+    const size_t slash = path.find_last_of(L"\\/");
+    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
+      CFileInfo sound;
+      sound.SetPathText((path.substr(0, dot) + L".wav").c_str());
+      sound.SetFileType(CFileInfo::eTypeWav);
+      audio = sound.Exists() && LoadAudioFile(0, sound, 0);
+    }
+  } else {
+    CFileInfo copy(file);
+    audio = LoadAudioFile(0, copy, 0);
+  }
+  c.PutTrack<int32_t>(kVideoTrack1, CSetupInfo::tUsed, 1);
+  c.PutTrack<int32_t>(kVideoTrack1, CSetupInfo::tType, CSetupInfo::eTypeVideo);
+  c.Put<DWORD>(CSetupInfo::TrackOffset(kVideoTrack1, 0) + kSubFlags, kSubAvi);
+  c.SetSlotFileInfo(kVideoTrack1, file);
+  const bool video = OpenVideoTrack(kVideoTrack1, ".", 1) == 0;
+  if (!video) ReleaseVideoTrack(kVideoTrack1);
+  if (!audio) {
+    UnloadTracks(kAudioTrack, kAudioTrack);
+    int64_t length = file.GetStreamLengthSamples();
+    if (length <= 0 && video) {
+      CVideoHold hold;
+      length = int64_t(m_pVideo[kVideoTrack1]->GetLengthMs() * 44.1);
+    }
+    c.SetLength(length);
+  }
+  // The content presents the video file; its length stays the one found
+  // above (the record may not know it).
+  const int64_t length = c.GetLength();
+  file.ExportRecord(c.Record() + CSetupInfo::kSongFile);
+  c.SetFileInfo(file);
+  c.SetLength(length);
+  Notify(&IJorvoSetupListener::OnContentChanged);
+  return video || audio;
+}
