@@ -1,0 +1,3 @@
+# The full-screen window, its sliding top bar and the bar's mover.
+list(APPEND mainwindow_sources WindowMover.cpp)
+list(APPEND mainwindow_tests tests/WindowMoverTest.cpp)
