@@ -122,6 +122,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case 34228:  // "&Immer im Vordergrund"
       window.ToggleTopMost();
       return true;
+    case 3225:  // the screen mode
+      window.ToggleScreenModeCommand();
+      return true;
     case 34226:  // "&Link Windows"
       window.ToggleWindowLink();
       return true;

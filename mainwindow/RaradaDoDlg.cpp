@@ -17,6 +17,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "foundation/ThreadPool.h"
+#include "mainwindow/FullscreenWnd.h"
 #include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowLink.h"
 #include "mainwindow/ShortcutsMainWindow.h"
@@ -479,6 +480,7 @@ void CRaradaDoDlg::RestartGUI(int mode) {
 
 void CRaradaDoDlg::ShutdownGui() {
   WaitForDelayedStartupWork();
+  CloseFullscreenAtShutdown();
   if (CRaradaDoApp* app = App()) {
     app->WriteProfileInt(L"Setup", L"Minimode", m_bMiniMode);
     app->WriteProfileInt(L"Setup", L"TopMost", m_nTopMost);
