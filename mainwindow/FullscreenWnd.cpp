@@ -68,8 +68,10 @@ void SetVideoOutputTarget(int target) { g_videoOutputTarget = target; }
 // --- the video screen ---------------------------------------------------------------
 
 BOOL CIntegratedVideoScreen::CreateScreen(CWnd* parent, const RECT& rect) {
-  return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"IntegratedVideoScreen", WS_CHILD | WS_VISIBLE, rect, parent,
-                  kId);
+  // Clipped by its siblings: the bar above it stays on the screen while the
+  // screen repaints.
+  return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"IntegratedVideoScreen",
+                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, parent, kId);
 }
 
 LRESULT CIntegratedVideoScreen::Attach(CWnd* owner, int value, void* settings) {

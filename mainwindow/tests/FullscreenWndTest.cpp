@@ -21,7 +21,9 @@
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
+#include "config/ConfigurationManager.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -239,9 +241,16 @@ TEST_F(FullscreenWndTest, TheFullscreenSettingsComeFromAndGoToTheUsersIni) {
   full->GetTopBar()->SendMessage(WM_COMMAND, 32607, 0);
   EXPECT_EQ(static_cast<int>(g_regFullscreen_UseButtonsForSelect), before != 0 ? 0 : 1);
   g_regFullscreen_UseButtonsForSelect.Store();
-  COVIniFile reread;
-  g_regFullscreen_UseButtonsForSelect.OpenIniFile(reread);
-  EXPECT_EQ(reread.GetInt(L"Fullscreen", L"UseButtonsForSelect", -1), before != 0 ? 0 : 1);
+  // python3's configparser reads the per-user ini the program wrote
+  FlushIniCache(false);
+  std::string userIni;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(
+      static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetUserProgramIni().ToString()),
+      sonvera::win32::MapPurpose::Existing, userIni));
+  bool read = false;
+  EXPECT_EQ(sonvera::testing::IniValue(userIni, "Fullscreen", "UseButtonsForSelect", &read), before != 0 ? "0" : "1");
+  EXPECT_TRUE(read) << userIni;
+  EXPECT_EQ(sonvera::testing::IniValue(userIni, "Fullscreen", "MouseTargetSize"), "9");
   g_regFullscreen_UseButtonsForSelect = before;
   g_regFullscreen_UseButtonsForSelect.Store();
   g_regFullscreen_MouseTargetSize = 2;
