@@ -10,3 +10,7 @@ sonvera_x11_tests(mainwindow_fullscreen_x11_tests TEST MainWindowX11.FullscreenU
     platform_testing_x11
   NEEDS default_skin)
 endif()
+# The drive an import from CD or DVD reads.
+list(APPEND mainwindow_sources SelectImportSource.cpp MainWindowImportCD.cpp)
+list(APPEND mainwindow_link_deps disc)
+list(APPEND mainwindow_tests tests/SelectImportSourceTest.cpp)
