@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Raradado.h"
+#include "disc/DriveManager.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/testing/TestEnv.h"
@@ -174,6 +175,13 @@ class SelectImportSourceDrives : public SelectImportSourceTest {
   void TearDown() override {
     unsetenv("SONVERA_MOUNTS_FILE");
     Write(sonvera::win32::HostConfigDir() + "/drives.ini", "[Drives]\n");
+    // The drive manager learns now, while no main window hears its notices,
+    // that the test's letters are gone (a later test of this program would
+    // get them).
+    if (CDriveManager* manager = CDriveManager::GetInstance()) {
+      manager->RefreshLogicalDrives();
+      for (int drive : {kD, kE, kF}) manager->IsDriveReady(drive);
+    }
   }
   static void Write(const std::string& path, const std::string& text) {
     std::ofstream(path + ".new") << text;
