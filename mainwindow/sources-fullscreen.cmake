@@ -14,3 +14,7 @@ endif()
 list(APPEND mainwindow_sources SelectImportSource.cpp MainWindowImportCD.cpp)
 list(APPEND mainwindow_link_deps disc)
 list(APPEND mainwindow_tests tests/SelectImportSourceTest.cpp)
+# The cover tip over the program's lists.
+list(APPEND mainwindow_sources SpeedCoverView.cpp)
+list(APPEND mainwindow_tests tests/SpeedCoverViewTest.cpp ../appgui/tests/AppGuiTestSupport.cpp
+     ../skin/drawing/tests/BitmapTestUtil.cpp)
