@@ -3,10 +3,11 @@ list(APPEND mainwindow_sources WindowMover.cpp)
 list(APPEND mainwindow_tests tests/WindowMoverTest.cpp)
 list(APPEND mainwindow_sources FullscreenWnd.cpp MainWindowFullscreen.cpp)
 list(APPEND mainwindow_tests tests/FullscreenWndTest.cpp)
-# The full-screen window on a real X server: xwininfo, xdotool and the screen's pixels.
+# The full-screen window and the cover tip on a real X server: xwininfo,
+# xdotool and the screen's pixels.
 if(TARGET platform_testing_x11)
-sonvera_x11_tests(mainwindow_fullscreen_x11_tests TEST MainWindowX11.FullscreenUnderXvfb
-  SOURCES tests/FullscreenX11Test.cpp DEPS mainwindow skin_treelist skin_controls skin_drawing foundation
+sonvera_x11_tests(mainwindow_fullscreen_x11_tests TEST MainWindowX11.FullscreenAndCoverTipUnderXvfb
+  SOURCES tests/FullscreenX11Test.cpp tests/CoverTipX11Test.cpp DEPS mainwindow skin_treelist skin_controls skin_drawing foundation
     platform_testing_x11
   NEEDS default_skin)
 endif()
