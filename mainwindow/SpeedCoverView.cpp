@@ -219,6 +219,17 @@ bool CSpeedCoverView::IsKnownWithoutCover(int itemId) {
   return m_withoutCover.count(itemId) != 0;
 }
 
+void CSpeedCoverView::DropCachedCover() {
+  CLock lock(m_lock);
+  m_pShownCover.reset();
+  m_pResultCover.reset();
+}
+
+bool CSpeedCoverView::HoldsCover() {
+  CLock lock(m_lock);
+  return m_pShownCover != nullptr || m_pResultCover != nullptr;
+}
+
 void CSpeedCoverView::ForgetItemsWithoutCover() {
   CLock lock(m_lock);
   m_withoutCover.clear();
@@ -283,6 +294,7 @@ void CSpeedCoverView::Hide() {
     ::ShowWindow(m_hWnd, SW_HIDE);
   }
   m_nShownItem = -1;
+  CLock lock(m_lock);
   m_pShownCover.reset();
 }
 
@@ -356,7 +368,10 @@ bool CSpeedCoverView::EnsureWindow(HWND list) {
 
 void CSpeedCoverView::Show(const std::shared_ptr<COV_DIB>& cover, const CSpeedCoverRecord& record, bool follows,
                            bool none) {
-  m_pShownCover = cover;
+  {
+    CLock lock(m_lock);
+    m_pShownCover = cover;
+  }
   OvString text;
   if (g_regcommon_TextInSpeedCoverTip != 0) {
     text.Format(static_cast<const wchar_t*>(LoadText(kStrFacts)), static_cast<const wchar_t*>(record.name),

@@ -70,6 +70,9 @@ class CSpeedCoverView : public CWnd, public CSingleton<CSpeedCoverView> {
   void Reset();
   // After library changes: every item may have a cover again.
   void ForgetItemsWithoutCover();
+  // A file changed: the cover the tip holds may be stale.
+  void DropCachedCover();
+  bool HoldsCover();
 
   int GetState() const { return m_nState; }
   int GetShownItem() const { return m_nShownItem; }

@@ -16,9 +16,13 @@
 #include "appgui/JorvoDialog.h"
 #include "appgui/tests/AppGuiTestSupport.h"
 #include "config/SettingsPlayer.h"
+#include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/mfc/AfxWin.h"
+#include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/DIB.h"
+#include "skin/drawing/GUIUtils.h"
 
 namespace {
 
@@ -329,6 +333,26 @@ TEST_F(SpeedCoverViewTest, WithAnimationTheTipFadesIn) {
   EXPECT_EQ(tip->GetAlpha(), 255);
   EXPECT_TRUE(tip->IsTipVisible());
   EXPECT_TRUE(rising);
+}
+
+TEST_F(SpeedCoverViewTest, AFileChangeOfTheMainWindowDropsTheTipsCover) {
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;
+  auto window = std::make_unique<CJorvoGUI_Sonvera>();
+  ASSERT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  mwtest::Pump();
+  CSpeedCoverView* shared = CSpeedCoverView::GetInstance();
+  ASSERT_NE(shared, nullptr);
+  source.items[7] = FakeSource::Item{};
+  shared->Request(7, POINT{200, 150});
+  ASSERT_TRUE(PollUntilDone(*shared, list.m_hWnd));
+  EXPECT_TRUE(shared->HoldsCover());
+  CRaradaDoDlg::SendFileChange(L"C:\\Musik\\a.mp3", L"C:\\Musik\\b.mp3", 0);
+  EXPECT_FALSE(shared->HoldsCover());
+  shared->Hide();
+  window->DestroyWindow();
+  window.reset();
+  mwtest::Pump();
 }
 
 }  // namespace
