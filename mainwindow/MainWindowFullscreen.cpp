@@ -147,6 +147,12 @@ bool CRaradaDoDlg::HandleScreenModeMessage(UINT message, WPARAM wParam, LPARAM l
     result = SetScreenMode(static_cast<int>(wParam), static_cast<int>(lParam));
     return true;
   }
+  if (message == WM_LBUTTONUP && m_bScreenMode) {
+    // A click on the main window itself ends full screen; the button's
+    // default handling still follows.
+    SetScreenMode(0, 1);
+    return false;
+  }
   if (message == kMsgPlaybackStarted) {
     if (lParam == 0 && m_bScreenModeWanted) SetScreenMode(1, 0);
     result = 0;

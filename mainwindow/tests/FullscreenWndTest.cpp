@@ -338,6 +338,15 @@ TEST_F(ScreenModeTest, TheContextMenusCloseAndAStartedDeckFollowTheWantedMode) {
   window->SetScreenMode(0, 1);  // bit 0: no longer wanted
   window->SendMessage(1363, 0, 0);
   EXPECT_FALSE(window->IsScreenModeOn());
+
+  // a click released on the main window ends full screen, and the mode is
+  // no longer wanted
+  window->SendMessage(WM_COMMAND, 3225, 0);
+  ASSERT_TRUE(window->IsScreenModeOn());
+  window->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  EXPECT_FALSE(window->IsScreenModeOn());
+  window->SendMessage(1363, 0, 0);
+  EXPECT_FALSE(window->IsScreenModeOn());
 }
 
 }  // namespace
