@@ -2,6 +2,7 @@
 // (ToggleFullscreen, SetScreenMode), the monitor toggle and the covering
 // test.
 #include "app/Raradado.h"
+#include "mainwindow/detail/VideoWindowCommands.h"
 #include "mainwindow/FullscreenWnd.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -32,6 +33,18 @@ void TellNotEnded() {
 }
 
 }  // namespace
+
+void CRaradaDoDlg::InstallVideoWindowCommands(bool install) {
+  if (install) {
+    if (!m_pVideoCommands) m_pVideoCommands = std::make_unique<CVideoWindowCommands>(*this);
+    SetMainWindowCommandHost(m_pVideoCommands.get());
+    return;
+  }
+  if (!m_pVideoCommands) return;
+  // Only this window's host goes; a newer window's stays.
+  IMainWindowCommandHost* previous = SetMainWindowCommandHost(nullptr);
+  if (previous != m_pVideoCommands.get()) SetMainWindowCommandHost(previous);
+}
 
 CFullscreenWnd* CRaradaDoDlg::GetFullscreenWindow() {
   if (!m_pFullscreen) m_pFullscreen = std::make_unique<CFullscreenWnd>();

@@ -36,6 +36,7 @@ class CMainWindowLink;
 class CMainWindowKeyboardHandler;
 class IJorvoMainWindow;
 class CFullscreenWnd;
+class CVideoWindowCommands;
 
 // Told once when the main window finished its set-up ("Init lists").
 class IRaradaDoDlg {
@@ -291,6 +292,9 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // The window's one full-screen window object (its window exists only in
   // full-screen mode).
   CFullscreenWnd* GetFullscreenWindow();
+  // The command table's video-window commands ("VideomonitorESC", the
+  // video monitor toggle) reach this window while it is installed.
+  void InstallVideoWindowCommands(bool install);
   // Messages 1363 and 1364.
   bool HandleScreenModeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // The title and value texts of a deck's display for a record.
@@ -448,6 +452,7 @@ class CRaradaDoDlg : public COVJorvoDialog,
   bool m_bScreenMode = false;
   bool m_bScreenModeWanted = false;
   std::unique_ptr<CFullscreenWnd> m_pFullscreen;
+  std::unique_ptr<CVideoWindowCommands> m_pVideoCommands;
   int m_bWindowLinked = 0;
   int m_nLastExplorerItem = -1;
   int m_nRestarting = 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "appgui/KeyboardHandlerBase.h"
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
 #include "mainwindow/JorvoGUISonvera.h"
@@ -347,6 +348,37 @@ TEST_F(ScreenModeTest, TheContextMenusCloseAndAStartedDeckFollowTheWantedMode) {
   EXPECT_FALSE(window->IsScreenModeOn());
   window->SendMessage(1363, 0, 0);
   EXPECT_FALSE(window->IsScreenModeOn());
+}
+
+TEST_F(ScreenModeTest, TheVideoWindowKeysOpenAndCloseFullScreen) {
+  // the laid-out "shortcuts.ini": "CVideoFXShortcutManager::OnToggleVideoMonitor=0x2f"
+  // (scan code 0x2f, V) and "VideomonitorESC=ESC"
+  CKeyboardHandlerBase::SetShortcutFolder(L"");
+  window->DestroyWindow();
+  window = std::make_unique<CJorvoGUI_Sonvera>();
+  ASSERT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  ASSERT_TRUE(PumpUntil([&] { return window->IsShown(); }));
+  HWND hwnd = window->GetSafeHwnd();
+  auto press = [&](UINT key, UINT scan) {
+    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
+    ::PostMessageW(hwnd, WM_KEYDOWN, key, down);
+    ::PostMessageW(hwnd, WM_KEYUP, key, down | (1u << 30) | (1u << 31));
+  };
+  press('V', 0x2f);
+  ASSERT_TRUE(PumpUntil([&] { return window->IsScreenModeOn(); }));
+  EXPECT_NE(window->GetFullscreenWindow()->GetSafeHwnd(), nullptr);
+  // V again: the video window goes
+  press('V', 0x2f);
+  ASSERT_TRUE(PumpUntil([&] { return !window->IsScreenModeOn(); }));
+  // Escape closes it; without full screen it does nothing
+  press('V', 0x2f);
+  ASSERT_TRUE(PumpUntil([&] { return window->IsScreenModeOn(); }));
+  press(VK_ESCAPE, 0x01);
+  ASSERT_TRUE(PumpUntil([&] { return !window->IsScreenModeOn(); }));
+  press(VK_ESCAPE, 0x01);
+  PumpFor(200);
+  EXPECT_FALSE(window->IsScreenModeOn());
+  EXPECT_NE(window->GetSafeHwnd(), nullptr);
 }
 
 }  // namespace
