@@ -335,6 +335,26 @@ TEST_F(SpeedCoverViewTest, WithAnimationTheTipFadesIn) {
   EXPECT_TRUE(rising);
 }
 
+TEST_F(SpeedCoverViewTest, WithTheTextOnTheTipGrowsToTheFacts) {
+  source.items[11] = FakeSource::Item{};
+  source.items[11].size = SIZE{20, 20};
+  tip->Request(11, POINT{200, 150});
+  ASSERT_TRUE(PollUntilDone(*tip, list.m_hWnd));
+  const RECT plain = TipRect();
+  EXPECT_EQ(plain.right - plain.left, 50);  // the smallest tip
+  EXPECT_EQ(plain.bottom - plain.top, 50);
+
+  g_regcommon_TextInSpeedCoverTip = TRUE;
+  tip->Hide();
+  tip->Request(11, POINT{200, 150});
+  ASSERT_TRUE(PollUntilDone(*tip, list.m_hWnd));
+  const RECT withText = TipRect();
+  // four lines of facts: wider and taller than the bare cover
+  EXPECT_GT(withText.right - withText.left, 100) << Text(withText);
+  EXPECT_GT(withText.bottom - withText.top, 50) << Text(withText);
+  g_regcommon_TextInSpeedCoverTip = FALSE;
+}
+
 TEST_F(SpeedCoverViewTest, AFileChangeOfTheMainWindowDropsTheTipsCover) {
   RegisterSkinnedControlsWithDesigner();
   COVGUIUtils utils;
