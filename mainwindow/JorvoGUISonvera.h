@@ -43,7 +43,8 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
   // The audio effects page instead of the equaliser window.
   void ToggleEffectsWindow() override;
   bool SearchText(const wchar_t* text) override;
-  bool ImportCD() override { return false; }
+  // "CD importieren..." (6827): the drive chosen in CSelectImportSource.
+  bool ImportCD() override;
   void TogglePane(int which) override;
   void OnInterfaceShown() override;
   // "&Playliste / Brennliste / Portable" (32818) is checked while both tab

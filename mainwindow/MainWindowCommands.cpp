@@ -6,6 +6,7 @@
 #include "app/TipOfTheDay.h"
 #include "app/Raradado.h"
 #include "config/SettingsPlayer.h"
+#include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/ImportMusicCommand.h"
 #include "mainwindow/JorvoMain.h"
@@ -121,6 +122,15 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case 34228:  // "&Immer im Vordergrund"
       window.ToggleTopMost();
+      return true;
+    case 6827:  // "CD importieren..."
+      if (auto* tabView = dynamic_cast<CGUIBase_TabView*>(&window)) {
+        tabView->ImportCD();
+        return true;
+      }
+      return false;
+    case 3225:  // the screen mode
+      window.ToggleScreenModeCommand();
       return true;
     case 34226:  // "&Link Windows"
       window.ToggleWindowLink();

@@ -12,6 +12,7 @@
 #include "database/FileSysChange.h"
 #include "foundation/OvLog4CPlus.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "mainwindow/SpeedCoverView.h"
 #include "media/WriteContentInfo.h"
 #include "platform/win32/base/Text.h"
 
@@ -88,6 +89,8 @@ void CRaradaDoDlg::OnFileChanged(WPARAM, CFileChangeNotice* notice) {
                                                      sonvera::win32::WideToUtf8(oldPath) + "' (" + code + ")");
     }
   }
+  // The cover tip may hold the changed file's cover.
+  if (CSpeedCoverView* tip = CSpeedCoverView::GetInstance()) tip->DropCachedCover();
 }
 
 void ConnectFileChangeNotices(bool on) {

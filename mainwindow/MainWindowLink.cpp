@@ -117,6 +117,8 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
 class CMainWindowLink::CKeyboardHost final : public IKeyboardHandlerHost {
  public:
   explicit CKeyboardHost(CRaradaDoDlg& window) : m_window(window) {}
+  // Keys still reach the handler while full screen disables the window.
+  bool IsScreenModeOn() override { return m_window.IsScreenModeOn(); }
   void RestoreIfMinimised() override {
     HWND hwnd = m_window.GetSafeHwnd();
     if (hwnd != nullptr && ::IsIconic(hwnd)) ::ShowWindow(hwnd, SW_RESTORE);

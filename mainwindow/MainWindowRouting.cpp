@@ -349,6 +349,7 @@ int CRaradaDoDlg::ViewIdAtPoint(int x, int y) {
 
 bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
+  if (HandleScreenModeMessage(message, wParam, lParam, result)) return true;
   const UINT openMessage = GetOpenMessage(), closeMessage = GetCloseMessage(), syncMessage = GetSyncMessage();
   if (openMessage != 0 && message == openMessage) {
     const HWND other = reinterpret_cast<HWND>(lParam);

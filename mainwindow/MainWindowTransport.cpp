@@ -55,16 +55,6 @@ void CRaradaDoDlg::StopPlayback() {
   StopDeck(ActiveDeck(Playback()));
 }
 
-bool CRaradaDoDlg::IsScreenShown() const {
-  // The video monitor is not part of this program yet.
-  return m_bScreenMode;
-}
-
-bool CRaradaDoDlg::IsFullscreenCovering() const {
-  // No full-screen window exists without the video engine.
-  return false;
-}
-
 void CRaradaDoDlg::UpdateBackgroundActivity() {
   CJorvoMain* main = CJorvoMain::GetInstance();
   const bool deckActive = main != nullptr && main->GetActivePlayerMask() != 0;

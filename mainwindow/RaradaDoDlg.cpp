@@ -17,10 +17,12 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "foundation/ThreadPool.h"
+#include "mainwindow/FullscreenWnd.h"
 #include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowLink.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "mainwindow/detail/MainWindowResources.h"
+#include "mainwindow/detail/VideoWindowCommands.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/gdi/Layered.h"
@@ -137,6 +139,7 @@ CRaradaDoDlg::~CRaradaDoDlg() {
   // A window that never got WM_DESTROY still lets go of the controller.
   m_pControllerLink.reset();
   m_pKeyboard.reset();
+  InstallVideoWindowCommands(false);
   DeleteActivityIndicator(m_pBackgroundActivity);
   DeleteActivityIndicator(m_pDBScanActivity);
   if (m_hOemFont != nullptr) ::DeleteObject(m_hOemFont);
@@ -344,6 +347,7 @@ void CRaradaDoDlg::InitShortcuts() {
   m_pKeyboard->SetCommandWindow(this);
   SetKeyboardHandler(m_pKeyboard.get());
   m_pControllerLink->InstallKeyboardHost();
+  InstallVideoWindowCommands(true);
 }
 
 BOOL CRaradaDoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -479,6 +483,7 @@ void CRaradaDoDlg::RestartGUI(int mode) {
 
 void CRaradaDoDlg::ShutdownGui() {
   WaitForDelayedStartupWork();
+  CloseFullscreenAtShutdown();
   if (CRaradaDoApp* app = App()) {
     app->WriteProfileInt(L"Setup", L"Minimode", m_bMiniMode);
     app->WriteProfileInt(L"Setup", L"TopMost", m_nTopMost);
@@ -496,6 +501,7 @@ void CRaradaDoDlg::OnDestroy() {
   if (m_pControllerLink) {
     m_pControllerLink->Disconnect();
     m_pControllerLink->RemoveKeyboardHost();
+    InstallVideoWindowCommands(false);
     m_pControllerLink->RemoveProgress();
   }
   SetKeyboardHandler(nullptr);

@@ -35,6 +35,8 @@ class COVIniFileReader;
 class CMainWindowLink;
 class CMainWindowKeyboardHandler;
 class IJorvoMainWindow;
+class CFullscreenWnd;
+class CVideoWindowCommands;
 
 // Told once when the main window finished its set-up ("Init lists").
 class IRaradaDoDlg {
@@ -275,6 +277,26 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // The video monitor shows, or full-screen mode is on.
   bool IsScreenShown() const;
   bool IsFullscreenCovering() const;
+  // --- screen view (MainWindowFullscreen.cpp) ----------------------------------------
+  // Opens the full-screen window, or closes it in full-screen mode.
+  virtual void ToggleFullscreen();
+  // Full-screen mode on or off (flag bit 0 clears the mode wanted by command
+  // 3225); 0 when refused (the play engine is suspended).
+  virtual int SetScreenMode(int on, int flags);
+  // Command 3225: the wanted mode flips and is set.
+  void ToggleScreenModeCommand();
+  // Shows or hides the video: with the video going nowhere or to the
+  // full-screen window this switches full-screen mode (message 1364).
+  int ShowVideoMonitor(int show, int bringToTop);
+  void HideMonitorInFullscreen();
+  // The window's one full-screen window object (its window exists only in
+  // full-screen mode).
+  CFullscreenWnd* GetFullscreenWindow();
+  // The command table's video-window commands ("VideomonitorESC", the
+  // video monitor toggle) reach this window while it is installed.
+  void InstallVideoWindowCommands(bool install);
+  // Messages 1363 and 1364.
+  bool HandleScreenModeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // The title and value texts of a deck's display for a record.
   void ShowTrackInfo(const CFileInfo* file, const CFileInfo* listFile, int deck);
   // Makes the next list (2950 to 2978, in a circle after the active one)
@@ -398,6 +420,8 @@ class CRaradaDoDlg : public COVJorvoDialog,
   void LoadChildWindowPositions();
   void SaveChildWindowPositions();
 
+  // Shut-down: a full-screen window that will not close keeps the mode on.
+  void CloseFullscreenAtShutdown();
   // Reads the skin's [About] OEM overlay (step "Init skin").
   void ReadOemOverlay();
   // The window region and the like after a size change.
@@ -426,6 +450,9 @@ class CRaradaDoDlg : public COVJorvoDialog,
   int m_nStartTicks = 0;
   UINT_PTR m_nHistoryTimer = 0;
   bool m_bScreenMode = false;
+  bool m_bScreenModeWanted = false;
+  std::unique_ptr<CFullscreenWnd> m_pFullscreen;
+  std::unique_ptr<CVideoWindowCommands> m_pVideoCommands;
   int m_bWindowLinked = 0;
   int m_nLastExplorerItem = -1;
   int m_nRestarting = 0;
