@@ -21,11 +21,14 @@ namespace {
 using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
-// The top-level windows shown besides the main window.
+// The titled top-level windows shown besides the main window. Pop-up menus
+// are untitled top-levels too: on a loaded machine the File menu may still be
+// open when the first look is taken, and it must not pass for the question.
 std::vector<sonvera::testing::XTopLevel> Others(unsigned long main) {
   std::vector<sonvera::testing::XTopLevel> others;
   for (const auto& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.id != main && window.width > 50 && window.height > 30) others.push_back(window);
+    if (window.viewable && window.id != main && !window.name.empty() && window.width > 50 && window.height > 30)
+      others.push_back(window);
   return others;
 }
 
@@ -63,10 +66,14 @@ TEST(ImportSourceProgram, TheImportCommandAsksForADiscAndCancelEndsIt) {
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("importsource-no-disc.png")});
 
   // Escape is Cancel: the question goes and no import dialog follows.
+  // Without a window manager the question takes the keyboard focus itself,
+  // a moment after it is mapped; a key sent before that goes to the disabled
+  // main window and is lost. So Escape is sent again each second until the
+  // question has gone.
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(asked.front().id)});
-  RunTool({"xdotool", "key", "Escape"});
   bool gone = false;
   for (int i = 0; i < 100 && !gone; ++i) {
+    if (i % 5 == 0) RunTool({"xdotool", "key", "Escape"});
     Sleep(200);
     gone = Others(window.id).empty();
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
@@ -110,6 +111,9 @@ class SimilarityColumnTest : public ::testing::Test {
            "Banned=100,0,105,17\nRemoveBan=105,0,120,17\n"
            "[TEXT]\nSelectTitle=22\nNoRef=12\n[COLORS]\ncolorText=0,0,0\n";
     ini.close();
+    // The list box's rating column asks for the skin's image lists, which
+    // this test has none of: without a quiet reporter that is a message box.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     earlier = SetDBVTitleAnalysis(&analysis);
     CFVFileItem::SetRecordLoader(&RecordForId);
     column = new TestColumn(17, &notify);
@@ -120,6 +124,7 @@ class SimilarityColumnTest : public ::testing::Test {
     column->Release();
     CFVFileItem::SetRecordLoader(nullptr);
     SetDBVTitleAnalysis(earlier);
+    CSkinImageListMgr::SetErrorReporter(nullptr);
   }
   // An item with a title id (0: unanalysed) and a score.
   CDBVFileItem* Item(int fileId, std::uint64_t titleId, float score) {
