@@ -6,6 +6,8 @@
 #include "appgui/ListColumnTable.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/PlaylistSource.h"
+#include "navigation/navigator/DynamicPlaylistNodes.h"
+#include "navigation/navigator/DynamicPlaylists.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "playback/SetupPlaylist.h"
@@ -128,6 +130,20 @@ void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
 }
 
 void CTabViewPlaylist::ShowNode(CNavigatorTreeNode* node) {
+  // A dynamic list: the player playlist of its library query, read anew.
+  if (auto* dynamic = dynamic_cast<CNavigatorTreeDynamicPLNode*>(node)) {
+    IPlaylistLoader* loader = GetPlaylistLoader();
+    ISetupPlaylist* loaded = loader != nullptr ? loader->LoadDynamic(dynamic->GetFilter()) : nullptr;
+    if (loaded == nullptr) return;
+    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) {
+      // The refresh inserts its new rows without telling the views one by
+      // one: the shown list is read again from the playlist.
+      if (m_pCore != nullptr && m_pList != nullptr && m_pList->GetPlaylist() == playlist) m_pCore->SetPlaylist(nullptr);
+      SetPlaylist(playlist);
+    }
+    loaded->Release();
+    return;
+  }
   // A playlist file: the player's playlist of that file (the cached one
   // when it is loaded already).
   if (auto* file = dynamic_cast<CNavigatorTreePLNode*>(node)) {

@@ -128,7 +128,12 @@ TEST_F(PlaylistFileNodes, TheSectionListsThePlaylistFilesOfTheFolderUnderMeinePl
   WritePlaylist(&owner, File(L"Lirum\\Auto.ovpl"), {L"Drei"});
 
   CNavigatorTreePlaylistToplevelNode* section = MakeSection();
-  EXPECT_EQ(Names(section), (std::vector<std::wstring>{L"Playliste", L"Meine Playlisten"}));
+  // The main playlist, the five dynamic lists in their fixed order, then
+  // the user's own files.
+  EXPECT_EQ(Names(section),
+            (std::vector<std::wstring>{L"Playliste", L"Lieblingstitel", L"Zuletzt gespielte Titel",
+                                       L"Zuletzt hinzugef\u00fcgte Titel", L"Am meisten gespielte Titel",
+                                       L"Zuletzt heruntergeladene Titel", L"Meine Playlisten"}));
   CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
   ASSERT_NE(mine, nullptr);
   // The file names without their extension, in order; other files and the
