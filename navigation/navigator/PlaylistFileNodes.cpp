@@ -17,11 +17,18 @@
 #include "media/detail/OrvelFM.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/FormatOv.h"
+#include "database/DBAccessMap.h"
+#include "scanning/MediaFileOperation.h"
 
 namespace {
 
+// The recycle-bin questions are the navigator's own texts.
+enum : UINT { kTextTrashOne = 63991, kTextTrashMany = 63992 };
+
 const sonvera::win32::StringResource kStrings[] = {
     {CNavigatorTreePLMyListsNode::kTextMyPlaylists, L"Meine Playlisten"},
+    {kTextTrashOne, L"M\u00f6chten Sie die Playliste \"%s\" in den Papierkorb verschieben?"},
+    {kTextTrashMany, L"M\u00f6chten Sie diese %d Playlisten in den Papierkorb verschieben?"},
 };
 
 void RegisterStrings() {
@@ -63,6 +70,46 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+// A file name made of the user's text (separators already replaced): not
+// empty, not "." or "..", nor only dots and blanks, no control characters.
+bool IsAcceptableName(const std::wstring& name) {
+  bool meaningful = false;
+  for (wchar_t c : name) {
+    if (c == L'\\' || c == L'/' || c < 0x20) return false;
+    if (c != L'.' && c != L' ') meaningful = true;
+  }
+  return meaningful;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether the volume of a path can be reached now: its drive root
+// ("X:\\") or its share ("\\\\server\\share\\") is there. A path of no
+// such form counts as reachable.
+bool IsVolumePresent(const std::wstring& path) {
+  std::wstring root;
+  if (path.size() >= 2 && path[1] == L':') {
+    root = path.substr(0, 2) + L"\\";
+  } else if (path.rfind(L"\\\\", 0) == 0) {
+    const size_t server = path.find(L'\\', 2);
+    if (server == std::wstring::npos) return false;
+    const size_t share = path.find(L'\\', server + 1);
+    root = share == std::wstring::npos ? path + L"\\" : path.substr(0, share + 1);
+  } else {
+    return true;
+  }
+  return IsFolder(root);
+}
+
+// The user's answer to the program's question; No without a host.
+bool Agrees(const OvOSAL::OvString& question) {
+  IMediaFileOperationHost* host = GetMediaFileOperationHost();
+  return host != nullptr && host->MessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 std::wstring PlaylistFolder() { return WithSeparator(static_cast<const wchar_t*>(GetPlaylistFolder().ToString())); }
 
 }  // namespace
@@ -102,15 +149,21 @@ void CNavigatorTreePLNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {
   menu.AppendMenu(MF_STRING, kCommandMakeM3U, L"M3U-Playliste erzeugen...");
   menu.AppendMenu(MF_STRING, kCommandMakeXSPF, L"XSPF-Playliste erzeugen...");
   menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+  menu.AppendMenu(MF_STRING, kCommandDelete, L"L\u00f6schen...");
   menu.AppendMenu(MF_STRING, kCommandRename, L"Umbenennen");
   HWND owner = tree != nullptr ? tree->GetSafeHwnd() : nullptr;
   const UINT chosen = static_cast<UINT>(
       menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y,
                           owner != nullptr ? CWnd::FromHandle(owner) : nullptr));
-  if (chosen != 0) RunCommand(tree, chosen);
+  if (chosen != 0) RunCommand(tree, chosen, ::GetKeyState(VK_SHIFT) < 0);
 }
 
-bool CNavigatorTreePLNode::RunCommand(CNavigatorTree* tree, UINT id) {
+bool CNavigatorTreePLNode::Delete(CNavigatorTree*, bool destroy) {
+  if (m_pList != nullptr) m_pList->DeleteSelected(destroy);
+  return true;
+}
+
+bool CNavigatorTreePLNode::RunCommand(CNavigatorTree* tree, UINT id, bool shift) {
   CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;
   switch (id) {
     case kCommandNew:
@@ -129,6 +182,10 @@ bool CNavigatorTreePLNode::RunCommand(CNavigatorTree* tree, UINT id) {
       return true;
     case kCommandRename:
       if (tree != nullptr) tree->EditLabel(this, 0);
+      return true;
+    case kCommandDelete:
+      // The folder node may delete this node.
+      if (m_pList != nullptr) m_pList->DeleteSelected(shift);
       return true;
     default:
       return false;
@@ -155,7 +212,11 @@ void CNavigatorTreePLNode::Rename(LPCWSTR text, int) {
   OvOSAL::OvString name(text);
   OvOSAL::OvPath::CorrectPathComponentForFileSystem(name);
   const std::wstring clean = static_cast<const wchar_t*>(name);
-  if (clean.empty()) return;
+  if (!IsAcceptableName(clean)) {
+    // Refused: the node shows the file's name again.
+    SetText(DisplayName(m_path).c_str());
+    return;
+  }
   const std::wstring target = FolderOf(m_path) + clean + OvPlaylist::CFormatOv::GetExtension(true);
   if (target == m_path) return;
   if (!::MoveFileW(m_path.c_str(), target.c_str())) {
@@ -210,6 +271,68 @@ void CNavigatorTreePLMyListsNode::Expanding(CNavigatorTree*, CNavigatorTreeNode*
 
 int CNavigatorTreePLMyListsNode::GetPlaylistCount() { return static_cast<int>(m_nodes.size()); }
 
+int CNavigatorTreePLMyListsNode::DeleteSelected(bool permanently) {
+  if (m_pTree == nullptr) return 0;
+  std::vector<std::wstring> present, gone;
+  for (auto& [key, node] : m_nodes) {
+    if (!m_pTree->IsNodeSelected(node)) continue;
+    const std::wstring& path = node->GetFilePath();
+    if (IsFile(path)) {
+      present.push_back(path);
+    } else if (IsVolumePresent(path)) {
+      // Its volume is there and the file is not: it is gone for good.
+      gone.push_back(path);
+    }
+    // Otherwise its volume cannot be reached now (an offline share, a
+    // drive not mounted): the node and the library's record stay.
+  }
+  int removed = 0;
+  for (const std::wstring& path : gone) {
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    if (ovdba::CDBAccessMap::GetInstance(map, false) && map) map->LocalFileChange(path.c_str(), nullptr, 1);
+    if (IMediaFileOperationHost* host = GetMediaFileOperationHost())
+      host->PostFileChange(path.c_str(), nullptr, 0, false);
+    if (CNavigatorTreePLNode* node = FindNodeByPath(path.c_str())) {
+      m_announced.erase(Lower(path));
+      DeleteNode(node, true);
+      ++removed;
+    }
+  }
+  if (present.empty()) return removed;
+  CMediaFileOperation operation;
+  DWORD flags = 0;
+  if (permanently) {
+    // The operation asks its own question before it deletes for good.
+    for (const std::wstring& path : present) operation.DeleteWithConfirmation(path.c_str());
+  } else {
+    // Into the recycle bin, after the program's question.
+    OvOSAL::OvString question;
+    CString format;
+    if (present.size() == 1) {
+      format.LoadString(kTextTrashOne);
+      question.Format(static_cast<const wchar_t*>(format), DisplayName(present.front()).c_str());
+    } else {
+      format.LoadString(kTextTrashMany);
+      question.Format(static_cast<const wchar_t*>(format), static_cast<int>(present.size()));
+    }
+    if (!Agrees(question)) return removed;
+    for (const std::wstring& path : present) operation.Delete(path.c_str());
+    flags |= CMediaFileOperation::fNoConfirmation;
+  }
+  operation.Execute(flags);
+  // The nodes of files that went follow at once (the main window's notice
+  // may come later, or not at all).
+  for (const std::wstring& path : present) {
+    if (IsFile(path)) continue;
+    if (CNavigatorTreePLNode* node = FindNodeByPath(path.c_str())) {
+      m_announced.erase(Lower(path));
+      DeleteNode(node, true);
+      ++removed;
+    }
+  }
+  return removed;
+}
+
 CNavigatorTreePLNode* CNavigatorTreePLMyListsNode::FindNodeByPath(const wchar_t* path) {
   if (path == nullptr || path[0] == 0) return nullptr;
   auto found = m_nodes.find(Lower(path));
@@ -258,7 +381,9 @@ bool CNavigatorTreePLMyListsNode::Refill() {
   // Announced files elsewhere stay while they exist.
   for (auto i = m_announced.begin(); i != m_announced.end();) {
     CNavigatorTreePLNode* node = FindNodeByPath(i->c_str());
-    if (node != nullptr && IsFile(node->GetFilePath())) {
+    // A file on a volume that cannot be reached now (an offline share)
+    // keeps its node until the volume is back.
+    if (node != nullptr && (IsFile(node->GetFilePath()) || !IsVolumePresent(node->GetFilePath()))) {
       node->m_keep = true;
       ++i;
     } else {

@@ -61,7 +61,11 @@ class CNavigatorTreePLNode : public CNavigatorTreeFTFVNode, public ITabPageNode 
   void Rename(LPCWSTR text, int flag) override;
 
   // What a command of the node's menu does; true when it was one of them.
-  bool RunCommand(CNavigatorTree* tree, UINT id);
+  // "Löschen..." deletes the selected playlists of the folder node, for
+  // good with Shift held (`shift`), else into the recycle bin.
+  bool RunCommand(CNavigatorTree* tree, UINT id, bool shift = false);
+  // The node protocol's delete: the selected playlists of the folder node.
+  bool Delete(CNavigatorTree* tree, bool destroy) override;
 
   // Refill bookkeeping.
   bool m_keep = true;
@@ -103,6 +107,15 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   void NodeMoved(CNavigatorTreePLNode* node, const std::wstring& path);
   // The number of playlist nodes.
   int GetPlaylistCount();
+  // Deletes the files of the selected playlist nodes after the user agreed
+  // (the program's question through the media-file operations' host; with
+  // none every question answers No): for good with `permanently`, else
+  // into the recycle bin; their nodes go. A file that is missing from a
+  // folder that is there is forgotten (the library and the main window are
+  // told, the node goes); one whose volume is not reachable (an offline
+  // share, a drive not mounted) keeps its node and its library record.
+  // The number of nodes removed.
+  int DeleteSelected(bool permanently);
 
   // ---- INavigatorTree: this node is never selected ----
   void SelectionChanging(CNavigatorTree* tree, CNavigatorTreeNode* oldNode, CNavigatorTreeNode* newNode,

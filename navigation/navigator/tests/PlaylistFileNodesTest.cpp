@@ -5,6 +5,7 @@
 // brings its playlist onto the playlist page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/base/Text.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
@@ -27,11 +30,14 @@
 #include "playlists/views/PLVCore.h"
 #include "playlists/views/PLVFilesListbox.h"
 #include "playlists/views/PlaylistBox.h"
+#include "scanning/MediaFileOperation.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace navtest;
+
+std::string Narrow(const std::wstring& text) { return sonvera::win32::WideToUtf8(text); }
 
 class TestApp : public CWinApp {
  public:
@@ -337,6 +343,170 @@ TEST_F(PlaylistFileNodes, RenamingANodeRenamesItsFileAndKeepsTheExtension) {
   // A cancelled edit changes nothing.
   node->Rename(L"", 0);
   EXPECT_EQ(node->GetFilePath(), renamed);
+}
+
+TEST_F(PlaylistFileNodes, ARenameToDotsOrBlanksIsRefusedAndTheFileStays) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* node = mine->FindNodeByPath(File(L"Sommer.ovpl").c_str());
+  ASSERT_NE(node, nullptr);
+  auto listing = [&](const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing(host);
+  const std::vector<std::string> parentBefore = listing(host + "/..");
+  for (const wchar_t* bad : {L".", L"..", L" . ", L"...", L"  ", L"\x01\x02"}) {
+    SCOPED_TRACE(Narrow(bad));
+    node->SetText(bad);  // what the edit left in the row
+    node->Rename(bad, 0);
+    EXPECT_EQ(node->GetFilePath(), File(L"Sommer.ovpl"));
+    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(node->GetText())), L"Sommer");
+    EXPECT_EQ(listing(host), before);
+    EXPECT_EQ(listing(host + "/.."), parentBefore);
+  }
+  // Separators become part of a valid name inside the folder.
+  node->Rename(L"../Oben", 0);
+  EXPECT_EQ(listing(host + "/.."), parentBefore);
+  EXPECT_EQ(node->GetFilePath().substr(0, folder.size() + 1), folder + L"\\");
+  EXPECT_EQ(node->GetFilePath().find(L'/'), std::wstring::npos);
+  EXPECT_EQ(node->GetFilePath().substr(folder.size() + 1).find(L'\\'), std::wstring::npos);
+  EXPECT_FALSE(fs::exists(host + "/Sommer.ovpl"));
+}
+
+// The media-file operations' host: records questions and answers them.
+struct AskingHost final : IMediaFileOperationHost {
+  void StopPlayersUsingPath(const wchar_t*) override {}
+  void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD, bool) override {
+    notices.push_back(std::wstring(oldPath != nullptr ? oldPath : L"") + L" -> " + (newPath != nullptr ? newPath : L""));
+  }
+  void OnPlaylistChanged(const wchar_t*, const wchar_t*) override {}
+  int MessageBox(const OvOSAL::OvString& text, UINT) override {
+    questions.push_back(static_cast<const wchar_t*>(text));
+    return answer;
+  }
+  int answer = IDNO;
+  std::vector<std::wstring> questions;
+  std::vector<std::wstring> notices;
+};
+
+class PlaylistFileDelete : public PlaylistFileNodes {
+ protected:
+  void SetUp() override {
+    PlaylistFileNodes::SetUp();
+    SetMediaFileOperationHost(&asking);
+  }
+  void TearDown() override {
+    SetMediaFileOperationHost(nullptr);
+    PlaylistFileNodes::TearDown();
+  }
+  AskingHost asking;
+};
+
+TEST_F(PlaylistFileDelete, DeletingAsksFirstAndANoKeepsFileAndNode) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"B.ovpl"), {L"Zwei"});
+  WritePlaylist(&owner, File(L"C.ovpl"), {L"Drei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* b = mine->FindNodeByPath(File(L"B.ovpl").c_str());
+  CNavigatorTreePLNode* c = mine->FindNodeByPath(File(L"C.ovpl").c_str());
+  ASSERT_TRUE(tree.SelectNode(b));
+
+  // Into the recycle bin: the user is asked, and says no.
+  asking.answer = IDNO;
+  EXPECT_TRUE(b->RunCommand(&tree, CNavigatorTreePLNode::kCommandDelete, false));
+  ASSERT_EQ(asking.questions.size(), 1u);
+  EXPECT_NE(asking.questions[0].find(L"\"B\""), std::wstring::npos) << Narrow(asking.questions[0]);
+  EXPECT_TRUE(fs::exists(host + "/B.ovpl"));
+  EXPECT_EQ(mine->FindNodeByPath(File(L"B.ovpl").c_str()), b);
+
+  // Yes: the file goes, its node goes and the next playlist is selected.
+  asking.answer = IDYES;
+  EXPECT_TRUE(b->Delete(&tree, false));
+  EXPECT_EQ(asking.questions.size(), 2u);
+  EXPECT_FALSE(fs::exists(host + "/B.ovpl"));
+  EXPECT_TRUE(fs::exists(host + "/A.ovpl"));
+  EXPECT_TRUE(fs::exists(host + "/C.ovpl"));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A", L"C"}));
+  EXPECT_EQ(tree.GetSelectedNode(), c);
+
+  // For good (Shift): the operation's own question; no keeps the file.
+  asking.answer = IDNO;
+  EXPECT_EQ(mine->DeleteSelected(true), 0);
+  EXPECT_EQ(asking.questions.size(), 3u);
+  EXPECT_TRUE(fs::exists(host + "/C.ovpl"));
+  asking.answer = IDYES;
+  EXPECT_EQ(mine->DeleteSelected(true), 1);
+  EXPECT_FALSE(fs::exists(host + "/C.ovpl"));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A"}));
+}
+
+TEST_F(PlaylistFileDelete, WithoutAHostNothingIsDeleted) {
+  SetMediaFileOperationHost(nullptr);
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(tree.SelectNode(mine->FindNodeByPath(File(L"A.ovpl").c_str())));
+  EXPECT_EQ(mine->DeleteSelected(false), 0);
+  EXPECT_EQ(mine->DeleteSelected(true), 0);
+  EXPECT_TRUE(fs::exists(host + "/A.ovpl"));
+  EXPECT_EQ(mine->GetPlaylistCount(), 1);
+}
+
+// A file missing from a volume that is there is forgotten without a
+// question; one whose volume cannot be reached (an offline share) keeps
+// its node, also through a refill, and nobody is told it is gone.
+TEST_F(PlaylistFileDelete, AMissingFileIsForgottenOnlyWhenItsVolumeIsThere) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  // The share is drive Q: of the file layer.
+  const std::string share = host + "-share";
+  fs::remove_all(share);
+  fs::create_directories(share);
+  const std::string config = sonvera::win32::HostConfigDir();
+  sonvera::win32::EnsureHostDir(config);
+  std::ofstream(config + "/drives.ini.new") << "[Drives]\nQ=" << share << "\n";
+  fs::rename(config + "/drives.ini.new", config + "/drives.ini");
+  struct Unmap {
+    std::string file;
+    ~Unmap() { fs::remove(file); }
+  } unmap{config + "/drives.ini"};
+  const std::wstring remote = L"Q:\\Fern.ovpl";
+  WritePlaylist(&owner, remote, {L"Zwei"});
+  ASSERT_TRUE(fs::exists(share + "/Fern.ovpl"));
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, remote.c_str(), 0, nullptr, nullptr, -1));
+  ASSERT_TRUE(mine->AddPlaylist(loaded, false, false));
+  loaded->ReleaseReference();
+  CNavigatorTreePLNode* fern = mine->FindNodeByPath(remote.c_str());
+  CNavigatorTreePLNode* a = mine->FindNodeByPath(File(L"A.ovpl").c_str());
+  ASSERT_NE(fern, nullptr);
+  ASSERT_NE(a, nullptr);
+
+  // The share goes offline: its root is not there.
+  fs::remove_all(share);
+  ASSERT_TRUE(tree.SelectNode(fern));
+  asking.answer = IDYES;
+  EXPECT_EQ(mine->DeleteSelected(false), 0);
+  EXPECT_EQ(mine->FindNodeByPath(remote.c_str()), fern);
+  EXPECT_TRUE(mine->Refill());
+  EXPECT_EQ(mine->FindNodeByPath(remote.c_str()), fern);
+  EXPECT_TRUE(asking.questions.empty());
+  EXPECT_TRUE(asking.notices.empty());
+
+  // The file went from the playlist folder, which is there.
+  fs::remove(host + "/A.ovpl");
+  ASSERT_TRUE(tree.SelectNode(a));
+  EXPECT_EQ(mine->DeleteSelected(false), 1);
+  EXPECT_EQ(mine->FindNodeByPath(File(L"A.ovpl").c_str()), nullptr);
+  EXPECT_TRUE(asking.questions.empty());
+  ASSERT_EQ(asking.notices.size(), 1u);
+  EXPECT_EQ(asking.notices[0], File(L"A.ovpl") + L" -> ");
 }
 
 TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage) {
