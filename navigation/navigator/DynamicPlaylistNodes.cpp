@@ -2,6 +2,7 @@
 
 #include "navigation/navigator/DynamicPlaylists.h"
 #include "navigation/navigator/NavigatorTree.h"
+#include "appgui/OvDragDrop.h"
 #include "platform/mfc/Menu.h"
 
 CNavigatorTreeDynamicPLNode::CNavigatorTreeDynamicPLNode(CDynamicListboxFilter* filter) : m_pFilter(filter) {
@@ -21,6 +22,24 @@ UINT CNavigatorTreeDynamicPLNode::GetTextId() const { return m_pFilter != nullpt
 CString CNavigatorTreeDynamicPLNode::GetIconName() {
   if (m_pFilter != nullptr && m_pFilter->GetIconKey() != nullptr) return CString(m_pFilter->GetIconKey());
   return L"PlaylistNode";
+}
+
+HRESULT CNavigatorTreeDynamicPLNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
+  effect = 0;
+  if (GetTextId() != kTextFavouriteSongs || data == nullptr) return E_FAIL;
+  COvDataObject object(data);
+  if (object.GetFilePaths().empty()) return E_FAIL;
+  effect = 4;
+  return S_OK;
+}
+
+HRESULT CNavigatorTreeDynamicPLNode::Drop(IDataObject* data, POINT) {
+  if (GetTextId() != kTextFavouriteSongs || data == nullptr) return E_FAIL;
+  COvDataObject object(data);
+  const std::vector<std::wstring> paths = object.GetFilePaths();
+  if (paths.empty()) return E_FAIL;
+  MakeLibraryFavourites(paths);
+  return S_OK;
 }
 
 void CNavigatorTreeDynamicPLNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {

@@ -30,6 +30,12 @@ class CNavigatorTreeDynamicPLNode : public CNavigatorTreeNode, public ITabPageNo
   // The list's icon key ("FavouriteSongs"), else the playlist icon.
   CString GetIconName() override;
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::ePlaylist; }
+  // Only the favourites list takes drops: files carried by their paths
+  // (link, 4); every other list refuses (E_FAIL, effect 0).
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // The dropped library titles become favourites (those that are already
+  // stay as they are); the shown list follows when it is chosen again.
+  HRESULT Drop(IDataObject* data, POINT point) override;
   // "Öffnen..." only.
   void ShowContextMenu(CNavigatorTree* tree, POINT point) override;
   // "Öffnen..." chooses the node, which shows the list on the playlist

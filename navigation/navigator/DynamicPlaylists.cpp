@@ -6,6 +6,7 @@
 #include <new>
 
 #include "database/ColumnIds.h"
+#include "database/ColumnsAndTables.h"
 #include "database/Condition.h"
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
@@ -16,6 +17,7 @@
 #include "media/detail/OrvelFM.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/resources/StringTable.h"
+#include "views/lists/LibraryFavourites.h"
 
 using namespace ovdba;
 
@@ -301,6 +303,59 @@ CLastDownloadedSongs::CLastDownloadedSongs() : CDynamicListboxFilter(kTextLastDo
 bool CLastDownloadedSongs::GetListCondition(IOVDBCondition** out) {
   // Rows whose source description has source type 1.
   return NumberColumn(ovdbciSourceType, 1, ovdbcmpEqual, out);
+}
+
+namespace {
+
+// The library file id of a path (compared as the file system compares);
+// 0 for none. With `favourite` the file must have an entry in the
+// favourites.
+int LibraryFileId(CDBAccess* connection, const std::wstring& path, bool favourite) {
+  auto* byPath = new (std::nothrow) CPathCnd();
+  TOVDBPtr<IOVDBCondition> condition(byPath);
+  if (byPath == nullptr) return 0;
+  OvOSAL::OvString collation(L" ");
+  collation += CColumnsAndTables::CollationClause(1);
+  if (!byPath->Set(path.c_str(), ovdbcmpEqual, collation)) return 0;
+  if (favourite) {
+    TOVDBPtr<IOVDBCondition> marked(new (std::nothrow) CFavouriteSongsCondition(FALSE));
+    if (!marked) return 0;
+    condition = TOVDBPtr<IOVDBCondition>(new (std::nothrow) CCombinedCondition(condition.Get(), marked.Get(), ovdbopAnd));
+    if (!condition) return 0;
+  }
+  TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection, condition.Get()));
+  if (!read) return 0;
+  TOVDBColumnsOfInterest columns;
+  columns.set(ovdbciFileID);
+  if (read->AddColumnOfInterest(columns, FALSE) < 0 || read->Execute(0) < 0) return 0;
+  IOVDBDataSet* raw = nullptr;
+  if (read->Fetch(&raw) != 0 || raw == nullptr) return 0;
+  TOVDBPtr<IOVDBDataSet> row;
+  row.Attach(raw);
+  int id = 0;
+  return row->GetFileID(id) == 0 ? id : 0;
+}
+
+}  // namespace
+
+int MakeLibraryFavourites(const std::vector<std::wstring>& paths) {
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(TakeConnection());
+  if (!connection) return 0;
+  int made = 0;
+  for (const std::wstring& path : paths) {
+    try {
+      const int id = LibraryFileId(connection.Get(), path, false);
+      if (id <= 0 || LibraryFileId(connection.Get(), path, true) != 0) continue;
+      CFileInfo record;
+      record.SetPathText(path.c_str());
+      record.SetFileID(id);
+      if (views_lists::StoreFavouriteInLibrary(connection.Get(), record, true)) ++made;
+    } catch (...) {
+      // A file the library cannot answer for stays as it is.
+    }
+  }
+  return made;
 }
 
 std::vector<CDynamicListboxFilter*> CreateDynamicFilters() {

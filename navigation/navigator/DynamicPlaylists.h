@@ -15,6 +15,7 @@
 // calling thread's connection (or the one SetConnection installed).
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "foundation/OvString.h"
@@ -109,6 +110,11 @@ class CLastDownloadedSongs : public CDynamicListboxFilter {
   CLastDownloadedSongs();
   bool GetListCondition(ovdba::IOVDBCondition** out) override;
 };
+
+// Makes the library files of the paths favourites (the favourites list's
+// drop): a file that is no library title or a favourite already (of any
+// entry flags) is left as it is. The number of files made favourites.
+int MakeLibraryFavourites(const std::vector<std::wstring>& paths);
 
 // The five filters in their fixed order (favourites, last played, last
 // added, most played, last downloaded), one reference each.

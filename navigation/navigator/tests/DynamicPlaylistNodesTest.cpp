@@ -18,6 +18,8 @@
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewPlaylist.h"
+#include "platform/mfc/AfxOle.h"
+#include "platform/win32/user/Clipboard.h"
 #include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLVCore.h"
@@ -168,6 +170,82 @@ TEST_F(DynamicPlaylistNodesTest, ChoosingADynamicListShowsItsQueryOnThePlaylistP
   ASSERT_EQ(after.size(), recent.size() + 1);
   container->SelectionChanged(&tree, played, played);
   EXPECT_EQ(WaitForRows(after), after);
+}
+
+struct DropResult {
+  HRESULT query;
+  DWORD effect;
+  HRESULT drop;
+};
+// Files dropped as another program drops them (their paths).
+DropResult DropOn(CNavigatorTreeNode* node, const std::vector<std::wstring>& paths) {
+  COleDataSource* offer = new COleDataSource;
+  offer->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+  DropResult r{};
+  r.query = node->QueryDrop(offer->GetInterface(), POINT{1, 1}, 0, r.effect);
+  r.drop = r.query == S_OK ? node->Drop(offer->GetInterface(), POINT{1, 1}) : E_FAIL;
+  offer->ExternalRelease();
+  return r;
+}
+
+// Library titles dropped on "Lieblingstitel" become favourites; existing
+// favourites (also one whose entry is flagged 8) stay as they are, files
+// the library does not know change nothing, and "Zuletzt gespielte Titel"
+// refuses drops.
+TEST_F(DynamicPlaylistNodesTest, TitlesDroppedOnTheFavouritesBecomeFavourites) {
+  WriteRecords(writer, MakeRecords(0, 12));
+  MarkAudioTypes();
+  using sonvera::dbtest::Execute;
+  Execute(db, "INSERT INTO T_FavouriteSongs (C_FavouriteID, C_FaveRefFileID, C_FaveFlags, C_FaveSetTime) "
+              "SELECT GEN_ID(G_FavouriteID, 1), C_FileID, IIF(C_FileID = 2, 8, 0), TIMESTAMP '2026-03-01 00:00:00' FROM T_Files "
+              "WHERE C_FileID IN (1, 2)");
+  auto favourites = [&] {
+    return Isql("SELECT C_FaveRefFileID || ':' || C_FaveFlags || ':' || CAST(C_FaveSetTime AS DATE) "
+                "FROM T_FavouriteSongs ORDER BY C_FaveRefFileID, C_FaveFlags");
+  };
+  const std::vector<std::string> before = favourites();
+  ASSERT_EQ(before.size(), 2u);
+  // The paths of files 1, 2 (favourites) and 3, 4 (not), as the library
+  // holds them; and one the library does not know.
+  auto pathOf = [&](int id) {
+    const std::vector<std::string> rows =
+        Isql("SELECT V.C_Drive || D.C_Directory || N.C_Filename FROM T_Files F "
+             "JOIN T_Directory D ON D.C_DirectoryID = F.C_RefDirectoryID "
+             "JOIN T_Volume V ON V.C_VolumeID = D.C_RefVolumeID "
+             "JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID WHERE F.C_FileID = " + std::to_string(id));
+    return rows.empty() ? std::wstring() : sonvera::win32::Utf8ToWide(rows.front());
+  };
+  std::vector<std::wstring> paths;
+  for (int id : {1, 2, 3, 4}) {
+    paths.push_back(pathOf(id));
+    ASSERT_FALSE(paths.back().empty()) << id;
+  }
+  paths.push_back(L"D:\\Music\\Nirgends\\fremd.mp3");
+
+  CNavigatorTreeDynamicPLNode* played = section->FindDynamicNode(kTextLastPlayedSongs);
+  ASSERT_NE(played, nullptr);
+  DropResult refused = DropOn(played, paths);
+  EXPECT_EQ(refused.query, E_FAIL);
+  EXPECT_EQ(refused.effect, 0u);
+  EXPECT_EQ(favourites(), before);
+
+  CNavigatorTreeDynamicPLNode* node = section->FindDynamicNode(kTextFavouriteSongs);
+  ASSERT_NE(node, nullptr);
+  const DropResult r = DropOn(node, paths);
+  EXPECT_EQ(r.query, S_OK);
+  EXPECT_EQ(r.effect, 4u);
+  EXPECT_EQ(r.drop, S_OK);
+  const std::vector<std::string> after = favourites();
+  ASSERT_EQ(after.size(), 4u) << ::testing::PrintToString(after);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_EQ(after[2].substr(0, 4), "3:0:");
+  EXPECT_EQ(after[3].substr(0, 4), "4:0:");
+  // A second drop changes nothing.
+  EXPECT_EQ(DropOn(node, paths).drop, S_OK);
+  EXPECT_EQ(favourites(), after);
+  // Nothing carried: refused.
+  EXPECT_EQ(DropOn(node, {}).query, E_FAIL);
 }
 
 }  // namespace

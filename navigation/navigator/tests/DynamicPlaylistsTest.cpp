@@ -47,7 +47,7 @@ class DynamicPlaylistsTest : public LibraryFixture {
     Execute(db, "UPDATE T_Files SET C_FileFlags = 1, C_UsageCounter = 90 WHERE MOD(C_FileID, 10) = 7");
     // Favourites: every fourth file; every twelfth entry carries flag 8.
     Execute(db, "INSERT INTO T_FavouriteSongs (C_FavouriteID, C_FaveRefFileID, C_FaveFlags, C_FaveSetTime) "
-                "SELECT C_FileID, C_FileID, IIF(MOD(C_FileID, 12) = 0, 8, 0), TIMESTAMP '2026-03-01 00:00:00' "
+                "SELECT GEN_ID(G_FavouriteID, 1), C_FileID, IIF(MOD(C_FileID, 12) = 0, 8, 0), TIMESTAMP '2026-03-01 00:00:00' "
                 "FROM T_Files WHERE MOD(C_FileID, 4) = 0");
     // Downloads: source type 1 on every fifth file, type 2 on others.
     Execute(db, "INSERT INTO T_SourceDesc (C_SourceID, C_SourceType, C_SourceDesc) VALUES (901, 1, 'download')");
