@@ -1,6 +1,7 @@
 # The dynamic playlists of "Playlisten" (library queries shown on the
 # playlist page) and their navigator nodes.
-list(APPEND navigation_sources navigator/DynamicPlaylists.cpp navigator/DynamicPlaylistNodes.cpp)
+list(APPEND navigation_sources navigator/DynamicPlaylists.cpp navigator/DynamicPlaylistNodes.cpp
+     navigator/detail/DroppedFiles.cpp)
 list(APPEND navigation_link_deps playback)
 
 # The lists' queries and their nodes' pages over a library in a private

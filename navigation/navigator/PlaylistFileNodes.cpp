@@ -12,12 +12,17 @@
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/mfc/Menu.h"
 #include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/Volumes.h"
 #include "platform/win32/resources/StringTable.h"
 #include "media/PlaylistSource.h"
 #include "media/detail/OrvelFM.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/FormatOv.h"
+#include "config/CRMCounterTable.h"
 #include "database/DBAccessMap.h"
+#include "media/FileInfoArray.h"
+#include "navigation/navigator/detail/DroppedFiles.h"
+#include "playback/SetupPlaylist.h"
 #include "scanning/MediaFileOperation.h"
 
 namespace {
@@ -156,6 +161,47 @@ void CNavigatorTreePLNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {
       menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y,
                           owner != nullptr ? CWnd::FromHandle(owner) : nullptr));
   if (chosen != 0) RunCommand(tree, chosen, ::GetKeyState(VK_SHIFT) < 0);
+}
+
+namespace {
+// The dropped media files (audio, video) of the data; false for none.
+bool DroppedMediaFiles(IDataObject* data, CFileInfoArray& media) {
+  CFileInfoArray records;
+  if (!navigator_detail::CollectDroppedFiles(data, records)) return false;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    CFileInfo* record = records.GetAt(i);
+    if (record != nullptr &&
+        (record->GetMediaClass() == CFileInfo::eMediaAudio || record->GetMediaClass() == CFileInfo::eMediaVideo))
+      media.Add(record);
+  }
+  return media.GetCount() > 0;
+}
+}  // namespace
+
+HRESULT CNavigatorTreePLNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
+  effect = 0;
+  CFileInfoArray media;
+  if (!DroppedMediaFiles(data, media)) return E_FAIL;
+  // Titles of a CD are copied into the playlist, others linked.
+  const std::wstring first = static_cast<const wchar_t*>(media.GetAt(0)->GetPath().ToString());
+  const bool cd = first.size() >= 2 && first[1] == L':' && ::GetDriveTypeW((first.substr(0, 2) + L"\\").c_str()) == DRIVE_CDROM;
+  effect = cd ? 1 : 4;
+  return S_OK;
+}
+
+HRESULT CNavigatorTreePLNode::Drop(IDataObject* data, POINT) {
+  CFileInfoArray media;
+  if (!DroppedMediaFiles(data, media)) return E_FAIL;
+  IPlaylistLoader* loader = GetPlaylistLoader();
+  ISetupPlaylist* loaded = loader != nullptr ? loader->LoadFromItem(*m_pRecord) : nullptr;
+  if (loaded == nullptr) return E_FAIL;
+  auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded);
+  const bool done = playlist != nullptr && playlist->AppendFiles(media, 0) && playlist->SaveToOwnPath(true);
+  loaded->Release();
+  if (!done) return E_FAIL;
+  g_crmPLAYLIST_DropInExisting += media.GetCount();
+  g_crmPLAYLIST_DropInExisting.Save();
+  return S_OK;
 }
 
 bool CNavigatorTreePLNode::Delete(CNavigatorTree*, bool destroy) {

@@ -64,6 +64,12 @@ class CNavigatorTreePLNode : public CNavigatorTreeFTFVNode, public ITabPageNode 
   // "Löschen..." deletes the selected playlists of the folder node, for
   // good with Shift held (`shift`), else into the recycle bin.
   bool RunCommand(CNavigatorTree* tree, UINT id, bool shift = false);
+  // Media files (audio or video) carried by their paths: link (4), copy
+  // (1) when the first file lies on a CD drive; anything else E_FAIL.
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // Appends the dropped media files to the playlist file (through the
+  // player's playlist of the file, which is saved).
+  HRESULT Drop(IDataObject* data, POINT point) override;
   // The node protocol's delete: the selected playlists of the folder node.
   bool Delete(CNavigatorTree* tree, bool destroy) override;
 

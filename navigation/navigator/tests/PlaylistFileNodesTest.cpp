@@ -16,7 +16,10 @@
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
+#include "platform/mfc/AfxOle.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/base/HostDirs.h"
+#include "platform/win32/user/Clipboard.h"
 #include "platform/win32/base/Text.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/navigator/PlaylistNodes.h"
@@ -507,6 +510,49 @@ TEST_F(PlaylistFileDelete, AMissingFileIsForgottenOnlyWhenItsVolumeIsThere) {
   EXPECT_TRUE(asking.questions.empty());
   ASSERT_EQ(asking.notices.size(), 1u);
   EXPECT_EQ(asking.notices[0], File(L"A.ovpl") + L" -> ");
+}
+
+// Media files dropped on a playlist node are linked (4) and appended to
+// its file, as xmllint counts the file's tracks; a drop without media
+// files is refused and leaves the file alone.
+TEST_F(PlaylistFileNodes, MediaFilesDroppedOnAPlaylistNodeAreAppendedToItsFile) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* node = mine->FindNodeByPath(File(L"Sommer.ovpl").c_str());
+  ASSERT_NE(node, nullptr);
+  for (const char* name : {"Zwei.mp3", "Drei.mp3"}) std::ofstream(host + "/" + name) << "ID3";
+  std::ofstream(host + "/Notiz.txt") << "Einkaufen: Milch, Brot\n";
+  auto tracks = [&]() {
+    const auto run = sonvera::testing::RunTool(
+        {"xmllint", "--xpath", "count(//*[local-name()='track'])", host + "/Sommer.ovpl"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string count = run.out;
+    while (!count.empty() && (count.back() == '\n' || count.back() == ' ')) count.pop_back();
+    return count;
+  };
+  ASSERT_EQ(tracks(), "1");
+  auto drop = [&](const std::vector<std::wstring>& paths, DWORD& effect) {
+    COleDataSource* offer = new COleDataSource;
+    offer->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+    effect = 99;
+    HRESULT result = node->QueryDrop(offer->GetInterface(), POINT{1, 1}, 0, effect);
+    if (result == S_OK) result = node->Drop(offer->GetInterface(), POINT{1, 1});
+    offer->ExternalRelease();
+    return result;
+  };
+  DWORD effect = 0;
+  EXPECT_EQ(drop({File(L"Notiz.txt")}, effect), E_FAIL);
+  EXPECT_EQ(effect, 0u);
+  EXPECT_EQ(tracks(), "1");
+  EXPECT_EQ(drop({File(L"Zwei.mp3"), File(L"Notiz.txt"), File(L"Drei.mp3")}, effect), S_OK);
+  EXPECT_EQ(effect, 4u);
+  EXPECT_EQ(tracks(), "3");
+  const auto names = sonvera::testing::RunTool(
+      {"xmllint", "--xpath", "//*[local-name()='track']/*[local-name()='location']/text()", host + "/Sommer.ovpl"});
+  EXPECT_NE(names.out.find("Zwei.mp3"), std::string::npos) << names.out;
+  EXPECT_NE(names.out.find("Drei.mp3"), std::string::npos) << names.out;
+  EXPECT_EQ(names.out.find("Notiz.txt"), std::string::npos) << names.out;
 }
 
 TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage) {
