@@ -32,6 +32,7 @@ enum : UINT { kTextTrashOne = 63991, kTextTrashMany = 63992 };
 
 const sonvera::win32::StringResource kStrings[] = {
     {CNavigatorTreePLMyListsNode::kTextMyPlaylists, L"Meine Playlisten"},
+    {CNavigatorTreePLLirumFolderListNode::kTextAutoPlaylists, L"Auto-Playlisten"},
     {kTextTrashOne, L"M\u00f6chten Sie die Playliste \"%s\" in den Papierkorb verschieben?"},
     {kTextTrashMany, L"M\u00f6chten Sie diese %d Playlisten in den Papierkorb verschieben?"},
 };
@@ -118,6 +119,16 @@ bool Agrees(const OvOSAL::OvString& question) {
 std::wstring PlaylistFolder() { return WithSeparator(static_cast<const wchar_t*>(GetPlaylistFolder().ToString())); }
 
 }  // namespace
+
+std::wstring AutoPlaylistFolder() {
+  const std::wstring folder = PlaylistFolder();
+  return folder.empty() ? folder : folder + L"Lirum\\";
+}
+
+bool IsInAutoPlaylistFolder(const std::wstring& path) {
+  const std::wstring folder = AutoPlaylistFolder();
+  return !folder.empty() && path.size() > folder.size() && Lower(path.substr(0, folder.size())) == Lower(folder);
+}
 
 std::set<std::wstring> ListOwnPlaylistFiles(const std::wstring& folder) {
   std::set<std::wstring> files;
@@ -285,12 +296,15 @@ std::map<CNavigatorTree*, CNavigatorTreePLMyListsNode*>& MyListsOfTrees() {
 }
 }  // namespace
 
-CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree) : m_pTree(tree) {
-  if (m_pTree != nullptr) MyListsOfTrees()[m_pTree] = this;
+CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree)
+    : CNavigatorTreePLMyListsNode(tree, true) {}
+
+CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree, bool myLists) : m_pTree(tree) {
+  if (m_pTree != nullptr && myLists) MyListsOfTrees()[m_pTree] = this;
   RegisterStrings();
-  SetTextFromResource(kTextMyPlaylists);
-  SetOrderIndex(kOrderIndex);
-  m_kind = eKindMyLists | eKindPlaylistList;
+  SetTextFromResource(myLists ? kTextMyPlaylists : CNavigatorTreePLLirumFolderListNode::kTextAutoPlaylists);
+  SetOrderIndex(myLists ? kOrderIndex : CNavigatorTreePLLirumFolderListNode::kOrderIndex);
+  m_kind = myLists ? (eKindMyLists | eKindPlaylistList) : eKindPlaylistList;
   if (m_pTree != nullptr) m_pTree->AddListener(this);
   if (CJorvoMain::IsCreated()) {
     CJorvoMain::GetInstance()->AddListener(this);
@@ -313,6 +327,36 @@ void CNavigatorTreePLMyListsNode::SelectionChanging(CNavigatorTree*, CNavigatorT
 void CNavigatorTreePLMyListsNode::Expanding(CNavigatorTree*, CNavigatorTreeNode* node, bool& allow) {
   if (!allow || node == nullptr || m_pTree == nullptr) return;
   if (node == this || node == m_pTree->GetParentItem(this)) Refill();
+}
+
+std::wstring CNavigatorTreePLMyListsNode::GetFolder() const { return PlaylistFolder(); }
+
+bool CNavigatorTreePLMyListsNode::Accepts(const std::wstring& path) const { return !IsInAutoPlaylistFolder(path); }
+
+// ---- "Auto-Playlisten" ---------------------------------------------------------------------------
+
+CNavigatorTreePLLirumFolderListNode::CNavigatorTreePLLirumFolderListNode(CNavigatorTree* tree)
+    : CNavigatorTreePLMyListsNode(tree, false) {}
+
+std::wstring CNavigatorTreePLLirumFolderListNode::GetFolder() const { return AutoPlaylistFolder(); }
+
+bool CNavigatorTreePLLirumFolderListNode::Accepts(const std::wstring& path) const {
+  return IsInAutoPlaylistFolder(path);
+}
+
+void CNavigatorTreePLLirumFolderListNode::OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) {
+  AddPlaylist(playlist, flag != 0, false);
+}
+
+CNavigatorTreePLLirumFolderListNode* AddAutoPlaylistsNode(CNavigatorTree* tree, CNavigatorTreeNode* section) {
+  if (tree == nullptr) return nullptr;
+  auto* node = new CNavigatorTreePLLirumFolderListNode(tree);
+  if (!tree->InsertItemAt(node, section, 0)) {
+    delete node;
+    return nullptr;
+  }
+  node->Refill();
+  return node;
 }
 
 int CNavigatorTreePLMyListsNode::GetPlaylistCount() { return static_cast<int>(m_nodes.size()); }
@@ -423,7 +467,7 @@ bool CNavigatorTreePLMyListsNode::RemoveUnmarked() {
 bool CNavigatorTreePLMyListsNode::Refill() {
   if (m_pTree == nullptr) return false;
   for (auto& [key, node] : m_nodes) node->m_keep = false;
-  for (const std::wstring& path : ListOwnPlaylistFiles(PlaylistFolder())) AddFileNode(path);
+  for (const std::wstring& path : ListOwnPlaylistFiles(GetFolder())) AddFileNode(path);
   // Announced files elsewhere stay while they exist.
   for (auto i = m_announced.begin(); i != m_announced.end();) {
     CNavigatorTreePLNode* node = FindNodeByPath(i->c_str());
@@ -448,7 +492,7 @@ void CNavigatorTreePLMyListsNode::NodeMoved(CNavigatorTreePLNode* node, const st
   const bool announced = m_announced.erase(old) > 0;
   node->SetFilePath(path);
   m_nodes[Lower(path)] = node;
-  if (announced || Lower(FolderOf(path)) != Lower(PlaylistFolder())) m_announced.insert(Lower(path));
+  if (announced || Lower(FolderOf(path)) != Lower(GetFolder())) m_announced.insert(Lower(path));
   if (m_pTree != nullptr) {
     m_pTree->SortChildren(this);
     m_pTree->InvalidateItem(node);
@@ -458,10 +502,10 @@ void CNavigatorTreePLMyListsNode::NodeMoved(CNavigatorTreePLNode* node, const st
 bool CNavigatorTreePLMyListsNode::AddPlaylist(ISetupPlaylist* playlist, bool select, bool edit) {
   if (m_pTree == nullptr || playlist == nullptr) return false;
   const std::wstring path = static_cast<const wchar_t*>(playlist->GetPath().ToString());
-  if (path.empty() || !HasOwnExtension(path) || !IsFile(path)) return false;
+  if (path.empty() || !HasOwnExtension(path) || !IsFile(path) || !Accepts(path)) return false;
   CNavigatorTreePLNode* node = AddFileNode(path);
   if (node == nullptr) return false;
-  if (Lower(FolderOf(path)) != Lower(PlaylistFolder())) m_announced.insert(Lower(path));
+  if (Lower(FolderOf(path)) != Lower(GetFolder())) m_announced.insert(Lower(path));
   m_pTree->SortChildren(this);
   if (select) {
     m_pTree->ExpandNode(this, true);
@@ -487,9 +531,9 @@ void CNavigatorTreePLMyListsNode::ApplyFileChange(const wchar_t* oldPath, const 
     const bool wasSelected = m_pTree->IsNodeSelected(old);
     m_announced.erase(Lower(from));
     DeleteNode(old, to.empty());
-    if (!to.empty() && HasOwnExtension(to) && IsFile(to)) {
+    if (!to.empty() && HasOwnExtension(to) && IsFile(to) && Accepts(to)) {
       CNavigatorTreePLNode* renamed = AddFileNode(to);
-      if (renamed != nullptr && Lower(FolderOf(to)) != Lower(PlaylistFolder())) m_announced.insert(Lower(to));
+      if (renamed != nullptr && Lower(FolderOf(to)) != Lower(GetFolder())) m_announced.insert(Lower(to));
       m_pTree->SortChildren(this);
       if (renamed != nullptr && wasSelected) m_pTree->SelectNode(renamed);
     }
@@ -497,7 +541,7 @@ void CNavigatorTreePLMyListsNode::ApplyFileChange(const wchar_t* oldPath, const 
   }
   // A new playlist file of the folder.
   if (!to.empty() && FindNodeByPath(to.c_str()) == nullptr && HasOwnExtension(to) &&
-      Lower(FolderOf(to)) == Lower(PlaylistFolder()) && IsFile(to)) {
+      !GetFolder().empty() && Lower(FolderOf(to)) == Lower(GetFolder()) && IsFile(to)) {
     AddFileNode(to);
     m_pTree->SortChildren(this);
   }

@@ -147,6 +147,17 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   void OnFilesImported(const wchar_t*) override {}
   void OnAutoLoudnessChanged(CJorvoMain*) override {}
 
+ protected:
+  // `myLists`: "Meine Playlisten" (the tree's list of the user's files),
+  // else "Auto-Playlisten".
+  CNavigatorTreePLMyListsNode(CNavigatorTree* tree, bool myLists);
+  // The folder whose playlist files the node lists (with a separator at
+  // its end; empty for none).
+  virtual std::wstring GetFolder() const;
+  // Whether an announced or renamed file belongs here: for "Meine
+  // Playlisten" every file outside the auto-playlist folder.
+  virtual bool Accepts(const std::wstring& path) const;
+
  private:
   CNavigatorTreePLNode* AddFileNode(const std::wstring& path);
   void DeleteNode(CNavigatorTreePLNode* node, bool moveSelection);
@@ -157,6 +168,33 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   std::map<std::wstring, CNavigatorTreePLNode*> m_nodes;  // by lower-case path; the tree owns them
   std::set<std::wstring> m_announced;                     // lower-case paths of announced files outside the folder
 };
+
+// "Auto-Playlisten": the playlists the program generates into the
+// auto-playlist folder ("Lirum" in the playlist folder); announced ones
+// are selected when the announcement's flag asks, never edited.
+class CNavigatorTreePLLirumFolderListNode : public CNavigatorTreePLMyListsNode {
+ public:
+  enum : UINT { kTextAutoPlaylists = 64701 };
+  enum : int { kOrderIndex = 6 };
+
+  explicit CNavigatorTreePLLirumFolderListNode(CNavigatorTree* tree);
+  void GetStateKey(CString& key) override { key = L"Lirum"; }
+  CString GetIconName() override { return L"LirumPlaylists"; }
+  void OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) override;
+
+ protected:
+  std::wstring GetFolder() const override;
+  bool Accepts(const std::wstring& path) const override;
+};
+
+// The auto-playlist folder (with a separator at its end); empty while the
+// playlist folder is not set.
+std::wstring AutoPlaylistFolder();
+// Whether a path lies inside the auto-playlist folder; false for every
+// path while the playlist folder is not set.
+bool IsInAutoPlaylistFolder(const std::wstring& path);
+// Makes "Auto-Playlisten" under the section and fills it.
+CNavigatorTreePLLirumFolderListNode* AddAutoPlaylistsNode(CNavigatorTree* tree, CNavigatorTreeNode* section);
 
 // Makes "Meine Playlisten" under the section and fills it; null when it
 // could not be inserted.

@@ -56,6 +56,7 @@ CNavigatorTreeDynamicPLNode* CNavigatorTreePlaylistToplevelNode::FindDynamicNode
 
 CNavigatorTreeNode* CNavigatorTreePlaylistToplevelNode::FindChildByTextId(UINT textId) {
   if (textId == 64698) return m_pMyLists;
+  if (textId == CNavigatorTreePLLirumFolderListNode::kTextAutoPlaylists) return m_pAutoLists;
   CNavigatorTree* tree = GetTree();
   if (tree == nullptr) return nullptr;
   CString text;
@@ -77,6 +78,7 @@ void CNavigatorTreePlaylistToplevelNode::Populate() {
   for (CDynamicListboxFilter* filter : m_filters) AddDynamicNode(tree, this, filter);
   // The user's playlist files follow the dynamic lists.
   m_pMyLists = AddMyPlaylistsNode(tree, this);
+  m_pAutoLists = AddAutoPlaylistsNode(tree, this);
   tree->SortChildren(this);
 }
 

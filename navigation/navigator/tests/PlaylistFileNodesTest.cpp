@@ -138,11 +138,12 @@ TEST_F(PlaylistFileNodes, TheSectionListsThePlaylistFilesOfTheFolderUnderMeinePl
 
   CNavigatorTreePlaylistToplevelNode* section = MakeSection();
   // The main playlist, the five dynamic lists in their fixed order, then
-  // the user's own files.
+  // the user's own files and the generated ones.
   EXPECT_EQ(Names(section),
             (std::vector<std::wstring>{L"Playliste", L"Lieblingstitel", L"Zuletzt gespielte Titel",
                                        L"Zuletzt hinzugef\u00fcgte Titel", L"Am meisten gespielte Titel",
-                                       L"Zuletzt heruntergeladene Titel", L"Meine Playlisten"}));
+                                       L"Zuletzt heruntergeladene Titel", L"Meine Playlisten",
+                                       L"Auto-Playlisten"}));
   CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
   ASSERT_NE(mine, nullptr);
   // The file names without their extension, in order; other files and the
@@ -553,6 +554,61 @@ TEST_F(PlaylistFileNodes, MediaFilesDroppedOnAPlaylistNodeAreAppendedToItsFile) 
   EXPECT_NE(names.out.find("Zwei.mp3"), std::string::npos) << names.out;
   EXPECT_NE(names.out.find("Drei.mp3"), std::string::npos) << names.out;
   EXPECT_EQ(names.out.find("Notiz.txt"), std::string::npos) << names.out;
+}
+
+// "Auto-Playlisten" lists the generated playlists of the "Lirum" folder;
+// an announced playlist goes to the node of its folder only, and is
+// chosen there when the announcement asks.
+TEST_F(PlaylistFileNodes, AutoPlaylistenListsTheGeneratedPlaylistsAndTakesTheirAnnouncements) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"Lirum\\Ruhig.ovpl"), {L"Zwei"});
+  WritePlaylist(&owner, File(L"Lirum\\Flott.ovpl"), {L"Drei"});
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
+  CNavigatorTreePLLirumFolderListNode* generated = section->GetAutoListsNode();
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(generated, nullptr);
+  EXPECT_EQ(section->FindChildByTextId(64701), static_cast<CNavigatorTreeNode*>(generated));
+  EXPECT_EQ(section->FindChildByTextId(64698), static_cast<CNavigatorTreeNode*>(mine));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Sommer"}));
+  EXPECT_EQ(Names(generated), (std::vector<std::wstring>{L"Flott", L"Ruhig"}));
+  CString key;
+  generated->GetStateKey(key);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(key)), L"Lirum");
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(generated->GetIconName())), L"LirumPlaylists");
+  EXPECT_FALSE(tree.SelectNode(generated));
+  EXPECT_TRUE(IsInAutoPlaylistFolder(File(L"lirum\\x.ovpl")));
+  EXPECT_FALSE(IsInAutoPlaylistFolder(File(L"x.ovpl")));
+  EXPECT_FALSE(IsInAutoPlaylistFolder(File(L"Lirumtest\\x.ovpl")));
+
+  // A new generated playlist: announced, it is listed (and chosen) under
+  // "Auto-Playlisten" only.
+  WritePlaylist(&owner, File(L"Lirum\\Neu.ovpl"), {L"Vier"});
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, File(L"Lirum\\Neu.ovpl").c_str(), 0, nullptr, nullptr, -1));
+  mine->OnPlaylistAnnounced(loaded, 1);
+  generated->OnPlaylistAnnounced(loaded, 1);
+  loaded->ReleaseReference();
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Sommer"}));
+  EXPECT_EQ(Names(generated), (std::vector<std::wstring>{L"Flott", L"Neu", L"Ruhig"}));
+  EXPECT_EQ(tree.GetSelectedNode(), generated->FindNodeByPath(File(L"Lirum\\Neu.ovpl").c_str()));
+
+  // A user's playlist announced: "Meine Playlisten" only.
+  WritePlaylist(&owner, File(L"Winter.ovpl"), {L"Fuenf"});
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, File(L"Winter.ovpl").c_str(), 0, nullptr, nullptr, -1));
+  generated->OnPlaylistAnnounced(loaded, 0);
+  mine->OnPlaylistAnnounced(loaded, 0);
+  loaded->ReleaseReference();
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Sommer", L"Winter"}));
+  EXPECT_EQ(Names(generated), (std::vector<std::wstring>{L"Flott", L"Neu", L"Ruhig"}));
+
+  // Another playlist folder: its own "Lirum" folder counts, and the files
+  // generated before are gone from the list.
+  SetPlaylistFolder(OvOSAL::OvPath((folder + L"\\nirgends").c_str()));
+  EXPECT_FALSE(IsInAutoPlaylistFolder(File(L"Lirum\\Neu.ovpl")));
+  EXPECT_TRUE(IsInAutoPlaylistFolder(folder + L"\\nirgends\\Lirum\\Neu.ovpl"));
+  EXPECT_TRUE(generated->Refill());
+  EXPECT_EQ(generated->GetPlaylistCount(), 0);
 }
 
 TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage) {
