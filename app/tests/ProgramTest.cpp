@@ -481,10 +481,16 @@ bool IsSelectionBlue(long pixel) {
   return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
 }
 
+// Where the navigator's rows are probed for their highlight band, from the
+// window's left edge.
+constexpr int kRowBandColumn = 224;
+
 // The selected row of the navigator (its highlight band in a column right
 // of the row texts): top and height on the screen; false while none shows.
 bool FindSelectedRow(const sonvera::testing::XTopLevel& window, int* top, int* height) {
-  const int x = window.x + 232;  // right of the longest row text
+  // Right of the chosen row's text, left of the tree's scroll bar (the
+  // tree scrolls once its rows outgrow it).
+  const int x = window.x + kRowBandColumn;
   int first = -1;
   for (int y = window.y + 20; y < window.y + 360; ++y) {
     if (IsSelectionBlue(sonvera::testing::ScreenPixel(x, y))) {
@@ -567,7 +573,7 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   EXPECT_GE(row, 12);
   EXPECT_LE(row, 24);
   // Above it the section's header row, drawn on the tree's background.
-  const long header = sonvera::testing::ScreenPixel(window.x + 232, top - row / 2);
+  const long header = sonvera::testing::ScreenPixel(window.x + kRowBandColumn, top - row / 2);
   EXPECT_FALSE(IsSelectionBlue(header));
   EXPECT_NE(header, 0x262B36);
   const int firstOffset = top - window.y;  // the row's place in the window
@@ -595,7 +601,7 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 600), std::to_string(window.y + 400)});
   EXPECT_TRUE(WaitForSelectedRow(window, top + 2 * row, &now, &nowRow))
       << "the chosen row is at " << now << ", not " << top + 2 * row << "; the row's pixel is " << std::hex
-      << sonvera::testing::ScreenPixel(window.x + 232, top + 2 * row + row / 2) << std::dec << " (window at "
+      << sonvera::testing::ScreenPixel(window.x + kRowBandColumn, top + 2 * row + row / 2) << std::dec << " (window at "
       << window.x << "," << window.y << ")";
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("navigator-program-clicked.png")});
 
