@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/EmbeddedEmptyDlg.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
@@ -246,6 +247,32 @@ TEST_F(DynamicPlaylistNodesTest, TitlesDroppedOnTheFavouritesBecomeFavourites) {
   EXPECT_EQ(favourites(), after);
   // Nothing carried: refused.
   EXPECT_EQ(DropOn(node, {}).query, E_FAIL);
+}
+
+// An empty "Lieblingstitel" shows the favourite-songs panel in place of
+// the list, an empty "Zuletzt gespielte Titel" the empty list; a list with
+// rows shows them.
+TEST_F(DynamicPlaylistNodesTest, AnEmptyFavouritesListShowsItsPanelTheOtherListsNone) {
+  WriteRecords(writer, MakeRecords(0, 6));
+  MarkAudioTypes();
+  CNavigatorTreeDynamicPLNode* favourites = section->FindDynamicNode(kTextFavouriteSongs);
+  CNavigatorTreeDynamicPLNode* played = section->FindDynamicNode(kTextLastPlayedSongs);
+  CNavigatorTreeDynamicPLNode* added = section->FindDynamicNode(kTextLastAddedSongs);
+  ASSERT_NE(favourites, nullptr);
+  ASSERT_NE(played, nullptr);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(Isql("SELECT COUNT(*) FROM T_FavouriteSongs").front(), "0");
+  container->SelectionChanged(&tree, nullptr, favourites);
+  auto* page = dynamic_cast<CTabViewPlaylist*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetEmptyPanelKind(), static_cast<int>(CEmbeddedEmptyDlg::kFavouriteSongs));
+  container->SelectionChanged(&tree, favourites, played);
+  EXPECT_EQ(page->GetEmptyPanelKind(), 0);
+  const std::vector<std::string> newest = Expected("", "F.C_DBInsertTm DESC", 150);
+  ASSERT_FALSE(newest.empty());
+  container->SelectionChanged(&tree, played, added);
+  EXPECT_EQ(WaitForRows(newest), newest);
+  EXPECT_EQ(page->GetEmptyPanelKind(), 0);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "playlists/views/PLVCore.h"
 #include "playlists/views/PLVFilesListbox.h"
 #include "playlists/views/PlaylistBox.h"
+#include "appgui/EmbeddedEmptyDlg.h"
 #include "scanning/MediaFileOperation.h"
 
 namespace {
@@ -680,6 +681,75 @@ TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage)
 
   container->SelectionChanged(&tree, winter, sommer);
   EXPECT_EQ(waitFor({L"Morgenrot", L"Mittagshitze"}), (std::vector<std::wstring>{L"Morgenrot", L"Mittagshitze"}));
+
+  container.reset();
+  frame.DestroyWindow();
+}
+
+// An empty playlist of the user shows the my-playlists panel in place of
+// the list; an empty generated one (in "Lirum") shows the empty list; the
+// first entry brings the list back.
+TEST_F(PlaylistFileNodes, AnEmptyPlaylistShowsItsPanelUntilItHasAnEntry) {
+  WritePlaylist(&owner, File(L"Leer.ovpl"), {});
+  WritePlaylist(&owner, File(L"Lirum\\Generiert.ovpl"), {});
+  WritePlaylist(&owner, File(L"Voll.ovpl"), {L"Eins"});
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLNode* empty = section->GetMyListsNode()->FindNodeByPath(File(L"Leer.ovpl").c_str());
+  CNavigatorTreePLNode* full = section->GetMyListsNode()->FindNodeByPath(File(L"Voll.ovpl").c_str());
+  CNavigatorTreePLNode* generated =
+      section->GetAutoListsNode()->FindNodeByPath(File(L"Lirum\\Generiert.ovpl").c_str());
+  ASSERT_NE(empty, nullptr);
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(generated, nullptr);
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_OVERLAPPEDWINDOW, 0, 0, 700, 500, nullptr,
+                             nullptr));
+  std::unique_ptr<CTabContainer> container =
+      CreateTabContainer(&frame, 6777, RECT{0, 0, 600, 360}, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
+    return std::unique_ptr<CTabView>(new CTabViewPlaylist(o, p));
+  });
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    const DWORD start = ::GetTickCount();
+    while (!done() && ::GetTickCount() - start < 20000) {
+      MSG m;
+      while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&m);
+        ::DispatchMessageW(&m);
+      }
+      ::Sleep(5);
+    }
+    return done();
+  };
+  container->SelectionChanged(&tree, nullptr, empty);
+  auto* page = dynamic_cast<CTabViewPlaylist*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetEmptyPanelKind(), static_cast<int>(CEmbeddedEmptyDlg::kMyPlaylists));
+  EXPECT_EQ(page->GetList()->GetStyle() & WS_VISIBLE, 0u);  // the frame itself stays hidden
+
+  container->SelectionChanged(&tree, empty, generated);
+  EXPECT_EQ(page->GetEmptyPanelKind(), 0);
+  EXPECT_NE(page->GetList()->GetStyle() & WS_VISIBLE, 0u);
+
+  container->SelectionChanged(&tree, generated, full);
+  EXPECT_EQ(page->GetEmptyPanelKind(), 0);
+
+  container->SelectionChanged(&tree, full, empty);
+  ASSERT_EQ(page->GetEmptyPanelKind(), static_cast<int>(CEmbeddedEmptyDlg::kMyPlaylists));
+  // The first entry: the list comes back once the page's core shows it.
+  const std::wstring song = File(L"Neu.mp3");
+  std::string songHost;
+  sonvera::win32::MapToHostPath(song, sonvera::win32::MapPurpose::Create, songHost);
+  std::ofstream(songHost) << "ID3";
+  CFileInfo record;
+  record.SetFileType(CFileInfo::eTypeMp3);
+  record.SetPathText(song.c_str());
+  record.SetTitle(L"Neu");
+  page->GetList()->GetPlaylist()->InsertRecord(-1, record, 0, 0, 0);
+  EXPECT_TRUE(pumpUntil([&] { return page->GetEmptyPanelKind() == 0; }));
+  EXPECT_NE(page->GetList()->GetStyle() & WS_VISIBLE, 0u);
 
   container.reset();
   frame.DestroyWindow();
