@@ -76,6 +76,8 @@ class ISetupPlaylist {
   virtual ~ISetupPlaylist() = default;
 };
 
+class IDynamicPlaylistSource;
+
 class IPlaylistLoader {
  public:
   virtual ~IPlaylistLoader() = default;
@@ -83,6 +85,12 @@ class IPlaylistLoader {
   // reference, or null when nothing could be loaded. Messages about the
   // load are collected and shown by the loader.
   virtual ISetupPlaylist* LoadFromItem(const CFileInfo& record) = 0;
+  // The player playlist of a library query (the cached one of the query's
+  // title when there is one), brought up to date; one reference, or null.
+  virtual ISetupPlaylist* LoadDynamic(IDynamicPlaylistSource* source) {
+    (void)source;
+    return nullptr;
+  }
 };
 
 void SetPlaylistLoader(IPlaylistLoader* loader);  // not owned; null for none

@@ -183,6 +183,14 @@ class CSetupPlaylistLoader final : public IPlaylistLoader {
       return nullptr;
     return static_cast<ISetupPlaylist*>(list);
   }
+  ISetupPlaylist* LoadDynamic(IDynamicPlaylistSource* source) override {
+    if (source == nullptr) return nullptr;
+    CSetupPlaylist* list = nullptr;
+    if (!CSetupPlaylist::GetDynamicPlaylist(list, m_pOwner, source, 0, -1) || list == nullptr) return nullptr;
+    // A cached list is read again: the library may have changed meanwhile.
+    list->RefreshDynamic(0);
+    return static_cast<ISetupPlaylist*>(list);
+  }
 
  private:
   ISetupPlaylistOwner* m_pOwner;

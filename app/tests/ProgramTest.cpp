@@ -481,10 +481,16 @@ bool IsSelectionBlue(long pixel) {
   return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
 }
 
+// Where the navigator's rows are probed for their highlight band, from the
+// window's left edge.
+constexpr int kRowBandColumn = 224;
+
 // The selected row of the navigator (its highlight band in a column right
 // of the row texts): top and height on the screen; false while none shows.
 bool FindSelectedRow(const sonvera::testing::XTopLevel& window, int* top, int* height) {
-  const int x = window.x + 232;  // right of the longest row text
+  // Right of the chosen row's text, left of the tree's scroll bar (the
+  // tree scrolls once its rows outgrow it).
+  const int x = window.x + kRowBandColumn;
   int first = -1;
   for (int y = window.y + 20; y < window.y + 360; ++y) {
     if (IsSelectionBlue(sonvera::testing::ScreenPixel(x, y))) {
@@ -567,7 +573,7 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   EXPECT_GE(row, 12);
   EXPECT_LE(row, 24);
   // Above it the section's header row, drawn on the tree's background.
-  const long header = sonvera::testing::ScreenPixel(window.x + 232, top - row / 2);
+  const long header = sonvera::testing::ScreenPixel(window.x + kRowBandColumn, top - row / 2);
   EXPECT_FALSE(IsSelectionBlue(header));
   EXPECT_NE(header, 0x262B36);
   const int firstOffset = top - window.y;  // the row's place in the window
@@ -595,7 +601,7 @@ TEST_F(Program, TheNavigatorShowsItsSectionsAndKeepsItsChoice) {
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 600), std::to_string(window.y + 400)});
   EXPECT_TRUE(WaitForSelectedRow(window, top + 2 * row, &now, &nowRow))
       << "the chosen row is at " << now << ", not " << top + 2 * row << "; the row's pixel is " << std::hex
-      << sonvera::testing::ScreenPixel(window.x + 232, top + 2 * row + row / 2) << std::dec << " (window at "
+      << sonvera::testing::ScreenPixel(window.x + kRowBandColumn, top + 2 * row + row / 2) << std::dec << " (window at "
       << window.x << "," << window.y << ")";
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("navigator-program-clicked.png")});
 
@@ -726,18 +732,13 @@ int TextRows(const ScreenPicture& picture, const ListArea& area) {
 
 }  // namespace
 
-// The library page of "Alle Titel" shows the library's titles: a first
-// start makes the library, titles are put into it with isql-fb (on the
-// program's own server folder, whose functions its triggers use), and the
-// next start lists one text row per title isql-fb counts, with the status
-// line below (`build/screenshots/library-program.png`). A click on "Meine
-// Laufwerke" then shows the music folder's entries
-// (`build/screenshots/explorer-program.png`).
-TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolder) {
-  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  const std::string home = Home("library");
-  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
-  ASSERT_TRUE(ServerGone(home));
+namespace {
+
+// Puts kTitles audio titles ("Titel Nummer 1"...) into the library of a
+// home whose first run ended (its server gone), through isql-fb; the
+// first run gave the library's extensions their media-type flags (the
+// library views select titles by them): the rows need nothing else.
+void InsertTitles(const std::string& home, int kTitles) {
   std::string database, serverFolder;
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
@@ -745,10 +746,6 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
   }
   ASSERT_FALSE(database.empty());
   ASSERT_FALSE(serverFolder.empty());
-
-  // The first run gave the library's extensions their media-type flags (the
-  // library views select titles by them): the rows below need nothing else.
-  constexpr int kTitles = 7;
   const std::string script = home + "/titles.sql";
   std::ofstream(script) << "SET TERM ^ ;\n"
                            "EXECUTE BLOCK AS\n"
@@ -780,6 +777,24 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
                             {"FIREBIRD=" + serverFolder});
   ASSERT_EQ(isql.exitCode, 0) << isql.out << isql.err;
   ASSERT_NE(isql.out.find("N=" + std::to_string(kTitles)), std::string::npos) << isql.out << isql.err;
+}
+
+}  // namespace
+
+// The library page of "Alle Titel" shows the library's titles: a first
+// start makes the library, titles are put into it with isql-fb (on the
+// program's own server folder, whose functions its triggers use), and the
+// next start lists one text row per title isql-fb counts, with the status
+// line below (`build/screenshots/library-program.png`). A click on "Meine
+// Laufwerke" then shows the music folder's entries
+// (`build/screenshots/explorer-program.png`).
+TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolder) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("library");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  constexpr int kTitles = 7;
+  ASSERT_NO_FATAL_FAILURE(InsertTitles(home, kTitles));
 
   // The user's music folder, where "Meine Laufwerke" starts: a folder, two
   // media files and a text file the explorer does not list.
@@ -837,6 +852,62 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
+}
+
+// A dynamic list of "Playlisten" chosen in the navigator brings the
+// library's titles onto the playlist page: after a first start the library
+// gets its titles through isql-fb and the navigator's state file chooses
+// "Zuletzt hinzugefügte Titel"; the next start shows one text row per
+// title (`build/screenshots/dynamic-playlist-program.png`), and the choice
+// is kept at close.
+TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlaylistPage) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("dynamic-playlist");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  constexpr int kTitles = 5;
+  ASSERT_NO_FATAL_FAILURE(InsertTitles(home, kTitles));
+
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
+  std::string text;
+  {
+    std::ifstream in(state, std::ios::binary);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Nothing else chosen; the dynamic list's element (its key is its text
+  // with "-" for blanks) chosen.
+  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
+    text.replace(at, 10, "Select=\"0\"");
+  const size_t list = text.find("<Zuletzt-hinzugef");
+  ASSERT_NE(list, std::string::npos) << "no element of the dynamic list in\n" << text;
+  const size_t select = text.find("Select=\"0\"", list);
+  ASSERT_NE(select, std::string::npos);
+  ASSERT_LT(select, text.find('>', list));
+  text.replace(select, 10, "Select=\"1\"");
+  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("dynamic-playlist-program.png");
+  ScreenPicture picture;
+  ListArea area;
+  int rows = -1;
+  for (int i = 0; i < 120 && rows != kTitles; ++i) {
+    if (i > 0) Sleep(500);
+    if (!picture.Take(png) || !FindListArea(picture, window, &area)) continue;
+    rows = TextRows(picture, area);
+  }
+  EXPECT_EQ(rows, kTitles) << "the list at " << area.left << "," << area.top << " to " << area.right << ","
+                           << area.bottom << "; see " << png;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  auto chosen = RunTool({"xmllint", "--xpath", "count(//Playlists/*[starts-with(name(), 'Zuletzt-hinzugef') and @Select='1'])", state});
+  EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "media/FileInfoArray.h"
 #include "media/PlaylistSource.h"
 #include "media/detail/OrvelFM.h"
+#include "navigation/navigator/detail/DroppedFiles.h"
 #include "platform/win32/resources/StringTable.h"
 #include "skin/controls/Menu.h"
 
@@ -20,29 +21,9 @@ const sonvera::win32::StringResource kStrings[] = {
                          L"Liste zu öffnen und zu brennen."},
 };
 
-// The records of the drop's file paths, each read from its file when it
-// can be, else typed by its name.
-bool CollectDroppedFiles(IDataObject* data, CFileInfoArray& records) {
-  if (data == nullptr) return false;
-  COvDataObject object(data);
-  for (const std::wstring& path : object.GetFilePaths()) {
-    auto* record = new CFileInfo();
-    record->AddRef();
-    if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0)) {
-      record->SetPathText(path.c_str());
-      media_detail::COrvelFM::GetInstance().UpdateFileType(*record);
-    }
-    records.Add(record);
-    record->Release();
-  }
-  return records.GetCount() > 0;
-}
+using navigator_detail::CollectDroppedFiles;
 
-bool HasClass(CFileInfoArray& records, int mediaClass) {
-  for (int i = 0; i < records.GetCount(); ++i)
-    if (records.GetAt(i) != nullptr && records.GetAt(i)->GetMediaClass() == mediaClass) return true;
-  return false;
-}
+bool HasClass(CFileInfoArray& records, int mediaClass) { return navigator_detail::HasMediaClass(records, mediaClass); }
 }  // namespace
 
 HRESULT CNavigatorTreeKelmoNode::QueryBurnDrop(IDataObject* data, DWORD& effect) {

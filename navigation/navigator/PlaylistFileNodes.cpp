@@ -12,16 +12,29 @@
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/mfc/Menu.h"
 #include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/Volumes.h"
 #include "platform/win32/resources/StringTable.h"
 #include "media/PlaylistSource.h"
 #include "media/detail/OrvelFM.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/FormatOv.h"
+#include "config/CRMCounterTable.h"
+#include "database/DBAccessMap.h"
+#include "media/FileInfoArray.h"
+#include "navigation/navigator/detail/DroppedFiles.h"
+#include "playback/SetupPlaylist.h"
+#include "scanning/MediaFileOperation.h"
 
 namespace {
 
+// The recycle-bin questions are the navigator's own texts.
+enum : UINT { kTextTrashOne = 63991, kTextTrashMany = 63992 };
+
 const sonvera::win32::StringResource kStrings[] = {
     {CNavigatorTreePLMyListsNode::kTextMyPlaylists, L"Meine Playlisten"},
+    {CNavigatorTreePLLirumFolderListNode::kTextAutoPlaylists, L"Auto-Playlisten"},
+    {kTextTrashOne, L"M\u00f6chten Sie die Playliste \"%s\" in den Papierkorb verschieben?"},
+    {kTextTrashMany, L"M\u00f6chten Sie diese %d Playlisten in den Papierkorb verschieben?"},
 };
 
 void RegisterStrings() {
@@ -63,9 +76,59 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+// A file name made of the user's text (separators already replaced): not
+// empty, not "." or "..", nor only dots and blanks, no control characters.
+bool IsAcceptableName(const std::wstring& name) {
+  bool meaningful = false;
+  for (wchar_t c : name) {
+    if (c == L'\\' || c == L'/' || c < 0x20) return false;
+    if (c != L'.' && c != L' ') meaningful = true;
+  }
+  return meaningful;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether the volume of a path can be reached now: its drive root
+// ("X:\\") or its share ("\\\\server\\share\\") is there. A path of no
+// such form counts as reachable.
+bool IsVolumePresent(const std::wstring& path) {
+  std::wstring root;
+  if (path.size() >= 2 && path[1] == L':') {
+    root = path.substr(0, 2) + L"\\";
+  } else if (path.rfind(L"\\\\", 0) == 0) {
+    const size_t server = path.find(L'\\', 2);
+    if (server == std::wstring::npos) return false;
+    const size_t share = path.find(L'\\', server + 1);
+    root = share == std::wstring::npos ? path + L"\\" : path.substr(0, share + 1);
+  } else {
+    return true;
+  }
+  return IsFolder(root);
+}
+
+// The user's answer to the program's question; No without a host.
+bool Agrees(const OvOSAL::OvString& question) {
+  IMediaFileOperationHost* host = GetMediaFileOperationHost();
+  return host != nullptr && host->MessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 std::wstring PlaylistFolder() { return WithSeparator(static_cast<const wchar_t*>(GetPlaylistFolder().ToString())); }
 
 }  // namespace
+
+std::wstring AutoPlaylistFolder() {
+  const std::wstring folder = PlaylistFolder();
+  return folder.empty() ? folder : folder + L"Lirum\\";
+}
+
+bool IsInAutoPlaylistFolder(const std::wstring& path) {
+  const std::wstring folder = AutoPlaylistFolder();
+  return !folder.empty() && path.size() > folder.size() && Lower(path.substr(0, folder.size())) == Lower(folder);
+}
 
 std::set<std::wstring> ListOwnPlaylistFiles(const std::wstring& folder) {
   std::set<std::wstring> files;
@@ -102,15 +165,62 @@ void CNavigatorTreePLNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {
   menu.AppendMenu(MF_STRING, kCommandMakeM3U, L"M3U-Playliste erzeugen...");
   menu.AppendMenu(MF_STRING, kCommandMakeXSPF, L"XSPF-Playliste erzeugen...");
   menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+  menu.AppendMenu(MF_STRING, kCommandDelete, L"L\u00f6schen...");
   menu.AppendMenu(MF_STRING, kCommandRename, L"Umbenennen");
   HWND owner = tree != nullptr ? tree->GetSafeHwnd() : nullptr;
   const UINT chosen = static_cast<UINT>(
       menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y,
                           owner != nullptr ? CWnd::FromHandle(owner) : nullptr));
-  if (chosen != 0) RunCommand(tree, chosen);
+  if (chosen != 0) RunCommand(tree, chosen, ::GetKeyState(VK_SHIFT) < 0);
 }
 
-bool CNavigatorTreePLNode::RunCommand(CNavigatorTree* tree, UINT id) {
+namespace {
+// The dropped media files (audio, video) of the data; false for none.
+bool DroppedMediaFiles(IDataObject* data, CFileInfoArray& media) {
+  CFileInfoArray records;
+  if (!navigator_detail::CollectDroppedFiles(data, records)) return false;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    CFileInfo* record = records.GetAt(i);
+    if (record != nullptr &&
+        (record->GetMediaClass() == CFileInfo::eMediaAudio || record->GetMediaClass() == CFileInfo::eMediaVideo))
+      media.Add(record);
+  }
+  return media.GetCount() > 0;
+}
+}  // namespace
+
+HRESULT CNavigatorTreePLNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
+  effect = 0;
+  CFileInfoArray media;
+  if (!DroppedMediaFiles(data, media)) return E_FAIL;
+  // Titles of a CD are copied into the playlist, others linked.
+  const std::wstring first = static_cast<const wchar_t*>(media.GetAt(0)->GetPath().ToString());
+  const bool cd = first.size() >= 2 && first[1] == L':' && ::GetDriveTypeW((first.substr(0, 2) + L"\\").c_str()) == DRIVE_CDROM;
+  effect = cd ? 1 : 4;
+  return S_OK;
+}
+
+HRESULT CNavigatorTreePLNode::Drop(IDataObject* data, POINT) {
+  CFileInfoArray media;
+  if (!DroppedMediaFiles(data, media)) return E_FAIL;
+  IPlaylistLoader* loader = GetPlaylistLoader();
+  ISetupPlaylist* loaded = loader != nullptr ? loader->LoadFromItem(*m_pRecord) : nullptr;
+  if (loaded == nullptr) return E_FAIL;
+  auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded);
+  const bool done = playlist != nullptr && playlist->AppendFiles(media, 0) && playlist->SaveToOwnPath(true);
+  loaded->Release();
+  if (!done) return E_FAIL;
+  g_crmPLAYLIST_DropInExisting += media.GetCount();
+  g_crmPLAYLIST_DropInExisting.Save();
+  return S_OK;
+}
+
+bool CNavigatorTreePLNode::Delete(CNavigatorTree*, bool destroy) {
+  if (m_pList != nullptr) m_pList->DeleteSelected(destroy);
+  return true;
+}
+
+bool CNavigatorTreePLNode::RunCommand(CNavigatorTree* tree, UINT id, bool shift) {
   CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;
   switch (id) {
     case kCommandNew:
@@ -129,6 +239,10 @@ bool CNavigatorTreePLNode::RunCommand(CNavigatorTree* tree, UINT id) {
       return true;
     case kCommandRename:
       if (tree != nullptr) tree->EditLabel(this, 0);
+      return true;
+    case kCommandDelete:
+      // The folder node may delete this node.
+      if (m_pList != nullptr) m_pList->DeleteSelected(shift);
       return true;
     default:
       return false;
@@ -155,7 +269,11 @@ void CNavigatorTreePLNode::Rename(LPCWSTR text, int) {
   OvOSAL::OvString name(text);
   OvOSAL::OvPath::CorrectPathComponentForFileSystem(name);
   const std::wstring clean = static_cast<const wchar_t*>(name);
-  if (clean.empty()) return;
+  if (!IsAcceptableName(clean)) {
+    // Refused: the node shows the file's name again.
+    SetText(DisplayName(m_path).c_str());
+    return;
+  }
   const std::wstring target = FolderOf(m_path) + clean + OvPlaylist::CFormatOv::GetExtension(true);
   if (target == m_path) return;
   if (!::MoveFileW(m_path.c_str(), target.c_str())) {
@@ -178,12 +296,15 @@ std::map<CNavigatorTree*, CNavigatorTreePLMyListsNode*>& MyListsOfTrees() {
 }
 }  // namespace
 
-CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree) : m_pTree(tree) {
-  if (m_pTree != nullptr) MyListsOfTrees()[m_pTree] = this;
+CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree)
+    : CNavigatorTreePLMyListsNode(tree, true) {}
+
+CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree, bool myLists) : m_pTree(tree) {
+  if (m_pTree != nullptr && myLists) MyListsOfTrees()[m_pTree] = this;
   RegisterStrings();
-  SetTextFromResource(kTextMyPlaylists);
-  SetOrderIndex(kOrderIndex);
-  m_kind = eKindMyLists | eKindPlaylistList;
+  SetTextFromResource(myLists ? kTextMyPlaylists : CNavigatorTreePLLirumFolderListNode::kTextAutoPlaylists);
+  SetOrderIndex(myLists ? kOrderIndex : CNavigatorTreePLLirumFolderListNode::kOrderIndex);
+  m_kind = myLists ? (eKindMyLists | eKindPlaylistList) : eKindPlaylistList;
   if (m_pTree != nullptr) m_pTree->AddListener(this);
   if (CJorvoMain::IsCreated()) {
     CJorvoMain::GetInstance()->AddListener(this);
@@ -208,7 +329,99 @@ void CNavigatorTreePLMyListsNode::Expanding(CNavigatorTree*, CNavigatorTreeNode*
   if (node == this || node == m_pTree->GetParentItem(this)) Refill();
 }
 
+std::wstring CNavigatorTreePLMyListsNode::GetFolder() const { return PlaylistFolder(); }
+
+bool CNavigatorTreePLMyListsNode::Accepts(const std::wstring& path) const { return !IsInAutoPlaylistFolder(path); }
+
+// ---- "Auto-Playlisten" ---------------------------------------------------------------------------
+
+CNavigatorTreePLLirumFolderListNode::CNavigatorTreePLLirumFolderListNode(CNavigatorTree* tree)
+    : CNavigatorTreePLMyListsNode(tree, false) {}
+
+std::wstring CNavigatorTreePLLirumFolderListNode::GetFolder() const { return AutoPlaylistFolder(); }
+
+bool CNavigatorTreePLLirumFolderListNode::Accepts(const std::wstring& path) const {
+  return IsInAutoPlaylistFolder(path);
+}
+
+void CNavigatorTreePLLirumFolderListNode::OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) {
+  AddPlaylist(playlist, flag != 0, false);
+}
+
+CNavigatorTreePLLirumFolderListNode* AddAutoPlaylistsNode(CNavigatorTree* tree, CNavigatorTreeNode* section) {
+  if (tree == nullptr) return nullptr;
+  auto* node = new CNavigatorTreePLLirumFolderListNode(tree);
+  if (!tree->InsertItemAt(node, section, 0)) {
+    delete node;
+    return nullptr;
+  }
+  node->Refill();
+  return node;
+}
+
 int CNavigatorTreePLMyListsNode::GetPlaylistCount() { return static_cast<int>(m_nodes.size()); }
+
+int CNavigatorTreePLMyListsNode::DeleteSelected(bool permanently) {
+  if (m_pTree == nullptr) return 0;
+  std::vector<std::wstring> present, gone;
+  for (auto& [key, node] : m_nodes) {
+    if (!m_pTree->IsNodeSelected(node)) continue;
+    const std::wstring& path = node->GetFilePath();
+    if (IsFile(path)) {
+      present.push_back(path);
+    } else if (IsVolumePresent(path)) {
+      // Its volume is there and the file is not: it is gone for good.
+      gone.push_back(path);
+    }
+    // Otherwise its volume cannot be reached now (an offline share, a
+    // drive not mounted): the node and the library's record stay.
+  }
+  int removed = 0;
+  for (const std::wstring& path : gone) {
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    if (ovdba::CDBAccessMap::GetInstance(map, false) && map) map->LocalFileChange(path.c_str(), nullptr, 1);
+    if (IMediaFileOperationHost* host = GetMediaFileOperationHost())
+      host->PostFileChange(path.c_str(), nullptr, 0, false);
+    if (CNavigatorTreePLNode* node = FindNodeByPath(path.c_str())) {
+      m_announced.erase(Lower(path));
+      DeleteNode(node, true);
+      ++removed;
+    }
+  }
+  if (present.empty()) return removed;
+  CMediaFileOperation operation;
+  DWORD flags = 0;
+  if (permanently) {
+    // The operation asks its own question before it deletes for good.
+    for (const std::wstring& path : present) operation.DeleteWithConfirmation(path.c_str());
+  } else {
+    // Into the recycle bin, after the program's question.
+    OvOSAL::OvString question;
+    CString format;
+    if (present.size() == 1) {
+      format.LoadString(kTextTrashOne);
+      question.Format(static_cast<const wchar_t*>(format), DisplayName(present.front()).c_str());
+    } else {
+      format.LoadString(kTextTrashMany);
+      question.Format(static_cast<const wchar_t*>(format), static_cast<int>(present.size()));
+    }
+    if (!Agrees(question)) return removed;
+    for (const std::wstring& path : present) operation.Delete(path.c_str());
+    flags |= CMediaFileOperation::fNoConfirmation;
+  }
+  operation.Execute(flags);
+  // The nodes of files that went follow at once (the main window's notice
+  // may come later, or not at all).
+  for (const std::wstring& path : present) {
+    if (IsFile(path)) continue;
+    if (CNavigatorTreePLNode* node = FindNodeByPath(path.c_str())) {
+      m_announced.erase(Lower(path));
+      DeleteNode(node, true);
+      ++removed;
+    }
+  }
+  return removed;
+}
 
 CNavigatorTreePLNode* CNavigatorTreePLMyListsNode::FindNodeByPath(const wchar_t* path) {
   if (path == nullptr || path[0] == 0) return nullptr;
@@ -254,11 +467,13 @@ bool CNavigatorTreePLMyListsNode::RemoveUnmarked() {
 bool CNavigatorTreePLMyListsNode::Refill() {
   if (m_pTree == nullptr) return false;
   for (auto& [key, node] : m_nodes) node->m_keep = false;
-  for (const std::wstring& path : ListOwnPlaylistFiles(PlaylistFolder())) AddFileNode(path);
+  for (const std::wstring& path : ListOwnPlaylistFiles(GetFolder())) AddFileNode(path);
   // Announced files elsewhere stay while they exist.
   for (auto i = m_announced.begin(); i != m_announced.end();) {
     CNavigatorTreePLNode* node = FindNodeByPath(i->c_str());
-    if (node != nullptr && IsFile(node->GetFilePath())) {
+    // A file on a volume that cannot be reached now (an offline share)
+    // keeps its node until the volume is back.
+    if (node != nullptr && (IsFile(node->GetFilePath()) || !IsVolumePresent(node->GetFilePath()))) {
       node->m_keep = true;
       ++i;
     } else {
@@ -277,7 +492,7 @@ void CNavigatorTreePLMyListsNode::NodeMoved(CNavigatorTreePLNode* node, const st
   const bool announced = m_announced.erase(old) > 0;
   node->SetFilePath(path);
   m_nodes[Lower(path)] = node;
-  if (announced || Lower(FolderOf(path)) != Lower(PlaylistFolder())) m_announced.insert(Lower(path));
+  if (announced || Lower(FolderOf(path)) != Lower(GetFolder())) m_announced.insert(Lower(path));
   if (m_pTree != nullptr) {
     m_pTree->SortChildren(this);
     m_pTree->InvalidateItem(node);
@@ -287,10 +502,10 @@ void CNavigatorTreePLMyListsNode::NodeMoved(CNavigatorTreePLNode* node, const st
 bool CNavigatorTreePLMyListsNode::AddPlaylist(ISetupPlaylist* playlist, bool select, bool edit) {
   if (m_pTree == nullptr || playlist == nullptr) return false;
   const std::wstring path = static_cast<const wchar_t*>(playlist->GetPath().ToString());
-  if (path.empty() || !HasOwnExtension(path) || !IsFile(path)) return false;
+  if (path.empty() || !HasOwnExtension(path) || !IsFile(path) || !Accepts(path)) return false;
   CNavigatorTreePLNode* node = AddFileNode(path);
   if (node == nullptr) return false;
-  if (Lower(FolderOf(path)) != Lower(PlaylistFolder())) m_announced.insert(Lower(path));
+  if (Lower(FolderOf(path)) != Lower(GetFolder())) m_announced.insert(Lower(path));
   m_pTree->SortChildren(this);
   if (select) {
     m_pTree->ExpandNode(this, true);
@@ -316,9 +531,9 @@ void CNavigatorTreePLMyListsNode::ApplyFileChange(const wchar_t* oldPath, const 
     const bool wasSelected = m_pTree->IsNodeSelected(old);
     m_announced.erase(Lower(from));
     DeleteNode(old, to.empty());
-    if (!to.empty() && HasOwnExtension(to) && IsFile(to)) {
+    if (!to.empty() && HasOwnExtension(to) && IsFile(to) && Accepts(to)) {
       CNavigatorTreePLNode* renamed = AddFileNode(to);
-      if (renamed != nullptr && Lower(FolderOf(to)) != Lower(PlaylistFolder())) m_announced.insert(Lower(to));
+      if (renamed != nullptr && Lower(FolderOf(to)) != Lower(GetFolder())) m_announced.insert(Lower(to));
       m_pTree->SortChildren(this);
       if (renamed != nullptr && wasSelected) m_pTree->SelectNode(renamed);
     }
@@ -326,7 +541,7 @@ void CNavigatorTreePLMyListsNode::ApplyFileChange(const wchar_t* oldPath, const 
   }
   // A new playlist file of the folder.
   if (!to.empty() && FindNodeByPath(to.c_str()) == nullptr && HasOwnExtension(to) &&
-      Lower(FolderOf(to)) == Lower(PlaylistFolder()) && IsFile(to)) {
+      !GetFolder().empty() && Lower(FolderOf(to)) == Lower(GetFolder()) && IsFile(to)) {
     AddFileNode(to);
     m_pTree->SortChildren(this);
   }

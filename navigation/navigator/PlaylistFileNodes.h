@@ -61,7 +61,17 @@ class CNavigatorTreePLNode : public CNavigatorTreeFTFVNode, public ITabPageNode 
   void Rename(LPCWSTR text, int flag) override;
 
   // What a command of the node's menu does; true when it was one of them.
-  bool RunCommand(CNavigatorTree* tree, UINT id);
+  // "Löschen..." deletes the selected playlists of the folder node, for
+  // good with Shift held (`shift`), else into the recycle bin.
+  bool RunCommand(CNavigatorTree* tree, UINT id, bool shift = false);
+  // Media files (audio or video) carried by their paths: link (4), copy
+  // (1) when the first file lies on a CD drive; anything else E_FAIL.
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // Appends the dropped media files to the playlist file (through the
+  // player's playlist of the file, which is saved).
+  HRESULT Drop(IDataObject* data, POINT point) override;
+  // The node protocol's delete: the selected playlists of the folder node.
+  bool Delete(CNavigatorTree* tree, bool destroy) override;
 
   // Refill bookkeeping.
   bool m_keep = true;
@@ -103,6 +113,15 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   void NodeMoved(CNavigatorTreePLNode* node, const std::wstring& path);
   // The number of playlist nodes.
   int GetPlaylistCount();
+  // Deletes the files of the selected playlist nodes after the user agreed
+  // (the program's question through the media-file operations' host; with
+  // none every question answers No): for good with `permanently`, else
+  // into the recycle bin; their nodes go. A file that is missing from a
+  // folder that is there is forgotten (the library and the main window are
+  // told, the node goes); one whose volume is not reachable (an offline
+  // share, a drive not mounted) keeps its node and its library record.
+  // The number of nodes removed.
+  int DeleteSelected(bool permanently);
 
   // ---- INavigatorTree: this node is never selected ----
   void SelectionChanging(CNavigatorTree* tree, CNavigatorTreeNode* oldNode, CNavigatorTreeNode* newNode,
@@ -128,6 +147,17 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   void OnFilesImported(const wchar_t*) override {}
   void OnAutoLoudnessChanged(CJorvoMain*) override {}
 
+ protected:
+  // `myLists`: "Meine Playlisten" (the tree's list of the user's files),
+  // else "Auto-Playlisten".
+  CNavigatorTreePLMyListsNode(CNavigatorTree* tree, bool myLists);
+  // The folder whose playlist files the node lists (with a separator at
+  // its end; empty for none).
+  virtual std::wstring GetFolder() const;
+  // Whether an announced or renamed file belongs here: for "Meine
+  // Playlisten" every file outside the auto-playlist folder.
+  virtual bool Accepts(const std::wstring& path) const;
+
  private:
   CNavigatorTreePLNode* AddFileNode(const std::wstring& path);
   void DeleteNode(CNavigatorTreePLNode* node, bool moveSelection);
@@ -138,6 +168,33 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   std::map<std::wstring, CNavigatorTreePLNode*> m_nodes;  // by lower-case path; the tree owns them
   std::set<std::wstring> m_announced;                     // lower-case paths of announced files outside the folder
 };
+
+// "Auto-Playlisten": the playlists the program generates into the
+// auto-playlist folder ("Lirum" in the playlist folder); announced ones
+// are selected when the announcement's flag asks, never edited.
+class CNavigatorTreePLLirumFolderListNode : public CNavigatorTreePLMyListsNode {
+ public:
+  enum : UINT { kTextAutoPlaylists = 64701 };
+  enum : int { kOrderIndex = 6 };
+
+  explicit CNavigatorTreePLLirumFolderListNode(CNavigatorTree* tree);
+  void GetStateKey(CString& key) override { key = L"Lirum"; }
+  CString GetIconName() override { return L"LirumPlaylists"; }
+  void OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) override;
+
+ protected:
+  std::wstring GetFolder() const override;
+  bool Accepts(const std::wstring& path) const override;
+};
+
+// The auto-playlist folder (with a separator at its end); empty while the
+// playlist folder is not set.
+std::wstring AutoPlaylistFolder();
+// Whether a path lies inside the auto-playlist folder; false for every
+// path while the playlist folder is not set.
+bool IsInAutoPlaylistFolder(const std::wstring& path);
+// Makes "Auto-Playlisten" under the section and fills it.
+CNavigatorTreePLLirumFolderListNode* AddAutoPlaylistsNode(CNavigatorTree* tree, CNavigatorTreeNode* section);
 
 // Makes "Meine Playlisten" under the section and fills it; null when it
 // could not be inserted.

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "navigation/navigator/DynamicPlaylistNodes.h"
+#include "navigation/navigator/DynamicPlaylists.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
 #include "platform/win32/resources/StringTable.h"
@@ -26,14 +28,42 @@ void RegisterStrings() {
 CNavigatorTreeMainPlaylistNode::CNavigatorTreeMainPlaylistNode() {
   RegisterStrings();
   SetTextFromResource(kTextPlaylist);
-  // First in the section, before the folders of playlist files.
-  SetOrderIndex(0);
+  // First in the section, before the dynamic lists (0 to 4) and the
+  // folders of playlist files.
+  SetOrderIndex(-2);
 }
 
 CNavigatorTreePlaylistToplevelNode::CNavigatorTreePlaylistToplevelNode(CNavigatorTree* tree)
     : CNavigatorTreeTopLevelNode(tree) {
   RegisterStrings();
   SetTextFromResource(kTextSection);
+  m_filters = CreateDynamicFilters();
+}
+
+// The nodes (the tree's) hold references of their own.
+CNavigatorTreePlaylistToplevelNode::~CNavigatorTreePlaylistToplevelNode() {
+  for (CDynamicListboxFilter* filter : m_filters) filter->Release();
+}
+
+CNavigatorTreeDynamicPLNode* CNavigatorTreePlaylistToplevelNode::FindDynamicNode(UINT textId) {
+  CNavigatorTree* tree = GetTree();
+  if (tree == nullptr) return nullptr;
+  for (COV_OVTLCViewItem* child = tree->GetChildItem(this); child != nullptr; child = tree->GetNextSiblingItem(child))
+    if (auto* node = dynamic_cast<CNavigatorTreeDynamicPLNode*>(child); node != nullptr && node->GetTextId() == textId)
+      return node;
+  return nullptr;
+}
+
+CNavigatorTreeNode* CNavigatorTreePlaylistToplevelNode::FindChildByTextId(UINT textId) {
+  if (textId == 64698) return m_pMyLists;
+  if (textId == CNavigatorTreePLLirumFolderListNode::kTextAutoPlaylists) return m_pAutoLists;
+  CNavigatorTree* tree = GetTree();
+  if (tree == nullptr) return nullptr;
+  CString text;
+  if (!text.LoadString(textId)) return nullptr;
+  for (COV_OVTLCViewItem* child = tree->GetChildItem(this); child != nullptr; child = tree->GetNextSiblingItem(child))
+    if (child->GetText() == text) return dynamic_cast<CNavigatorTreeNode*>(child);
+  return nullptr;
 }
 
 void CNavigatorTreePlaylistToplevelNode::Populate() {
@@ -45,8 +75,10 @@ void CNavigatorTreePlaylistToplevelNode::Populate() {
     return;
   }
   m_pMain = node;
-  // The user's playlist files follow "Playliste".
+  for (CDynamicListboxFilter* filter : m_filters) AddDynamicNode(tree, this, filter);
+  // The user's playlist files follow the dynamic lists.
   m_pMyLists = AddMyPlaylistsNode(tree, this);
+  m_pAutoLists = AddAutoPlaylistsNode(tree, this);
   tree->SortChildren(this);
 }
 

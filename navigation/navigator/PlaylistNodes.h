@@ -7,6 +7,11 @@
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/tabs/TabPageNode.h"
 
+#include <vector>
+
+class CDynamicListboxFilter;
+class CNavigatorTreeDynamicPLNode;
+class CNavigatorTreePLLirumFolderListNode;
 class CNavigatorTreePLMyListsNode;
 
 class CNavigatorTreeMainPlaylistNode : public CNavigatorTreeNode, public ITabPageNode {
@@ -20,19 +25,33 @@ class CNavigatorTreeMainPlaylistNode : public CNavigatorTreeNode, public ITabPag
 
 class CNavigatorTreePlaylistToplevelNode : public CNavigatorTreeTopLevelNode {
  public:
+  // Makes the five dynamic lists' filters.
   explicit CNavigatorTreePlaylistToplevelNode(CNavigatorTree* tree);
+  ~CNavigatorTreePlaylistToplevelNode() override;
   void GetStateKey(CString& key) override { key = L"Playlists"; }
-  // Makes "Playliste" (once).
+  // Makes "Playliste", the dynamic lists, "Meine Playlisten" and
+  // "Auto-Playlisten" (once).
   void Populate() override;
   void SelectionChanging(CNavigatorTree* tree, CNavigatorTreeNode* oldNode, CNavigatorTreeNode* newNode,
                          bool& allow) override;
   CNavigatorTreeMainPlaylistNode* GetMainPlaylistNode() const { return m_pMain; }
   // "Meine Playlisten" with the user's playlist files.
   CNavigatorTreePLMyListsNode* GetMyListsNode() const { return m_pMyLists; }
+  // "Auto-Playlisten" with the generated playlists.
+  CNavigatorTreePLLirumFolderListNode* GetAutoListsNode() const { return m_pAutoLists; }
+  // The filters of the dynamic lists in their fixed order.
+  const std::vector<CDynamicListboxFilter*>& GetDynamicFilters() const { return m_filters; }
+  // The dynamic list's node of a filter text id, else null.
+  CNavigatorTreeDynamicPLNode* FindDynamicNode(UINT textId);
+  // 64698 "Meine Playlisten", 64701 "Auto-Playlisten"; any other id: the first child whose text is
+  // that string.
+  CNavigatorTreeNode* FindChildByTextId(UINT textId);
 
  private:
   CNavigatorTreeMainPlaylistNode* m_pMain = nullptr;  // the tree's once inserted
   CNavigatorTreePLMyListsNode* m_pMyLists = nullptr;  // the tree's once inserted
+  CNavigatorTreePLLirumFolderListNode* m_pAutoLists = nullptr;  // the tree's once inserted
+  std::vector<CDynamicListboxFilter*> m_filters;      // one reference each
 };
 
 // Puts the section into the tree's playlist slot.

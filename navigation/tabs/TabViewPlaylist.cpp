@@ -2,10 +2,13 @@
 
 #include <cwchar>
 
+#include "appgui/EmbeddedEmptyDlg.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/PlaylistSource.h"
+#include "navigation/navigator/DynamicPlaylistNodes.h"
+#include "navigation/navigator/DynamicPlaylists.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "playback/SetupPlaylist.h"
@@ -38,6 +41,7 @@ CTabViewPlaylist::CTabViewPlaylist(IBrowseHistoryListener* owner, CWnd* parent)
 
 CTabViewPlaylist::~CTabViewPlaylist() {
   ReleaseCore();
+  delete m_pEmpty;
   if (m_pList != nullptr) {
     m_pList->SetPlaylist(nullptr);
     m_pList->Release();
@@ -48,6 +52,7 @@ CTabViewPlaylist::~CTabViewPlaylist() {
 // The core leaves the list and the playlist before either goes.
 void CTabViewPlaylist::ReleaseCore() {
   if (m_pCore == nullptr) return;
+  m_pCore->RemoveListener(&m_coreEvents);
   m_pCore->DetachContentView();
   m_pCore->SetPlaylist(nullptr);
   m_pCore->Release();
@@ -60,6 +65,13 @@ int CTabViewPlaylist::GetDialogTemplateId() const { return static_cast<int>(CTab
 BOOL CTabViewPlaylist::OnInitDialog() {
   const BOOL result = CTabView::OnInitDialog();
   CreateList();
+  m_pEmpty = new CEmbeddedEmptyDlg(this);
+  if (!m_pEmpty->Create(CEmbeddedEmptyDlg::IDD, this)) {
+    delete m_pEmpty;
+    m_pEmpty = nullptr;
+  } else {
+    m_pEmpty->ShowWindow(SW_HIDE);
+  }
   PlaceList();
   if (m_pPending != nullptr && m_pList != nullptr) {
     CSetupPlaylist* pending = m_pPending;
@@ -114,12 +126,14 @@ void CTabViewPlaylist::CreateList() {
   m_pCore = new CPLVCore();
   m_pCore->AddRef();
   m_pCore->AttachContentView(list);
+  m_pCore->AddListener(&m_coreEvents);
 }
 
 void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
   if (m_pList != nullptr) {
     m_pList->SetPlaylist(playlist);
     if (m_pCore != nullptr) m_pCore->SetPlaylist(playlist);
+    UpdateEmptyPanel();
     return;
   }
   if (playlist != nullptr) playlist->AddReference();
@@ -128,6 +142,22 @@ void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
 }
 
 void CTabViewPlaylist::ShowNode(CNavigatorTreeNode* node) {
+  // A dynamic list: the player playlist of its library query, read anew.
+  m_dynamicTextId = 0;
+  if (auto* dynamic = dynamic_cast<CNavigatorTreeDynamicPLNode*>(node)) {
+    m_dynamicTextId = dynamic->GetTextId();
+    IPlaylistLoader* loader = GetPlaylistLoader();
+    ISetupPlaylist* loaded = loader != nullptr ? loader->LoadDynamic(dynamic->GetFilter()) : nullptr;
+    if (loaded == nullptr) return;
+    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) {
+      // The refresh inserts its new rows without telling the views one by
+      // one: the shown list is read again from the playlist.
+      if (m_pCore != nullptr && m_pList != nullptr && m_pList->GetPlaylist() == playlist) m_pCore->SetPlaylist(nullptr);
+      SetPlaylist(playlist);
+    }
+    loaded->Release();
+    return;
+  }
   // A playlist file: the player's playlist of that file (the cached one
   // when it is loaded already).
   if (auto* file = dynamic_cast<CNavigatorTreePLNode*>(node)) {
@@ -152,6 +182,34 @@ IPlaylist* CTabViewPlaylist::GetPlaylist(int listId) {
 }
 
 CContentView* CTabViewPlaylist::GetContentView() { return m_pList; }
+
+void CTabViewPlaylist::UpdateEmptyPanel() {
+  CSetupPlaylist* playlist = m_pList != nullptr ? m_pList->GetPlaylist() : nullptr;
+  int kind = 0;
+  if (playlist != nullptr && playlist->GetCount() == 0) {
+    if (m_dynamicTextId == kTextFavouriteSongs) {
+      kind = CEmbeddedEmptyDlg::kFavouriteSongs;
+    } else if (m_dynamicTextId != 0) {
+      kind = 0;
+    } else {
+      const std::wstring path = static_cast<const wchar_t*>(playlist->GetPath().ToString());
+      kind = IsInAutoPlaylistFolder(path) ? 0 : CEmbeddedEmptyDlg::kMyPlaylists;
+    }
+  }
+  if (kind == m_panelKind) return;
+  m_panelKind = kind;
+  if (m_pEmpty == nullptr || m_pEmpty->GetSafeHwnd() == nullptr || m_pList == nullptr) return;
+  if (kind == 0) {
+    m_pEmpty->ShowPanel(0, 0);
+    m_pEmpty->ShowWindow(SW_HIDE);
+    if (m_pList->GetSafeHwnd() != nullptr) m_pList->ShowWindow(SW_SHOW);
+    return;
+  }
+  m_pEmpty->ShowPanel(kind, 1);
+  if (m_pList->GetSafeHwnd() != nullptr) m_pList->ShowWindow(SW_HIDE);
+  PlaceList();
+  m_pEmpty->ShowWindow(SW_SHOW);
+}
 
 void CTabViewPlaylist::OnSize(UINT type, int cx, int cy) {
   CTabView::OnSize(type, cx, cy);
@@ -184,4 +242,6 @@ void CTabViewPlaylist::PlaceList() {
   RECT client{};
   GetClientRect(&client);
   m_pList->MoveWindow(&client, TRUE);
+  // The empty-state panel covers the list's place.
+  if (m_pEmpty != nullptr && m_pEmpty->GetSafeHwnd() != nullptr) m_pEmpty->MoveWindow(&client, TRUE);
 }

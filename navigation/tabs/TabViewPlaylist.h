@@ -10,7 +10,10 @@
 
 #include "navigation/tabs/TabView.h"
 #include "skin/treelist/TreeListBaseListbox.h"
+#include "views/core/FTFVCore.h"
 
+class CEmbeddedEmptyDlg;
+class CFTFVCore;
 class CPLVCore;
 class CPLVFilesListbox;
 class CSetupPlaylist;
@@ -42,6 +45,15 @@ class CTabViewPlaylist : public CTabView {
   CPLVFilesListbox* GetList() const { return m_pList; }
   CPLVCore* GetCore() const { return m_pCore; }
 
+  // The empty-state panel over the list while the shown playlist is empty:
+  // 1 for an empty "Lieblingstitel", none for the other dynamic lists and
+  // for generated playlists (inside the auto-playlist folder), 2 for any
+  // other playlist; 0 while the playlist has entries or none is shown.
+  int GetEmptyPanelKind() const { return m_panelKind; }
+  // Applies that rule to the shown playlist now (the page does it when a
+  // playlist is shown and whenever its core shows a result).
+  void UpdateEmptyPanel();
+
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();
@@ -52,6 +64,12 @@ class CTabViewPlaylist : public CTabView {
   void PlaceList();
   void ReleaseCore();
 
+  struct CoreEvents : IFTFVCoreListener {
+    explicit CoreEvents(CTabViewPlaylist& page) : m_page(page) {}
+    void OnCoreEvent(int, CFTFVCore*) override { m_page.UpdateEmptyPanel(); }
+    CTabViewPlaylist& m_page;
+  };
+
   struct ListEvents : COV_OVTLCBaseListboxListener {
     explicit ListEvents(CTabViewPlaylist& page) : m_page(page) {}
     bool OnDoubleClick(COV_Sender& sender, COV_OVTLCViewItem* item, POINT point) override;
@@ -61,5 +79,9 @@ class CTabViewPlaylist : public CTabView {
   CPLVFilesListbox* m_pList = nullptr;  // counted
   CPLVCore* m_pCore = nullptr;          // counted
   ListEvents m_listEvents{*this};
+  CoreEvents m_coreEvents{*this};
+  CEmbeddedEmptyDlg* m_pEmpty = nullptr;  // owned; its window is the page's child
+  int m_panelKind = 0;
+  UINT m_dynamicTextId = 0;  // the text id of the shown dynamic list, 0 for a playlist
   CSetupPlaylist* m_pPending = nullptr;  // counted; shown once the list is there
 };

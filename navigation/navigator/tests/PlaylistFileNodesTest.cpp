@@ -5,6 +5,7 @@
 // brings its playlist onto the playlist page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,11 @@
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
+#include "platform/mfc/AfxOle.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/user/Clipboard.h"
+#include "platform/win32/base/Text.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
@@ -27,11 +33,15 @@
 #include "playlists/views/PLVCore.h"
 #include "playlists/views/PLVFilesListbox.h"
 #include "playlists/views/PlaylistBox.h"
+#include "appgui/EmbeddedEmptyDlg.h"
+#include "scanning/MediaFileOperation.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace navtest;
+
+std::string Narrow(const std::wstring& text) { return sonvera::win32::WideToUtf8(text); }
 
 class TestApp : public CWinApp {
  public:
@@ -128,7 +138,13 @@ TEST_F(PlaylistFileNodes, TheSectionListsThePlaylistFilesOfTheFolderUnderMeinePl
   WritePlaylist(&owner, File(L"Lirum\\Auto.ovpl"), {L"Drei"});
 
   CNavigatorTreePlaylistToplevelNode* section = MakeSection();
-  EXPECT_EQ(Names(section), (std::vector<std::wstring>{L"Playliste", L"Meine Playlisten"}));
+  // The main playlist, the five dynamic lists in their fixed order, then
+  // the user's own files and the generated ones.
+  EXPECT_EQ(Names(section),
+            (std::vector<std::wstring>{L"Playliste", L"Lieblingstitel", L"Zuletzt gespielte Titel",
+                                       L"Zuletzt hinzugef\u00fcgte Titel", L"Am meisten gespielte Titel",
+                                       L"Zuletzt heruntergeladene Titel", L"Meine Playlisten",
+                                       L"Auto-Playlisten"}));
   CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
   ASSERT_NE(mine, nullptr);
   // The file names without their extension, in order; other files and the
@@ -334,6 +350,268 @@ TEST_F(PlaylistFileNodes, RenamingANodeRenamesItsFileAndKeepsTheExtension) {
   EXPECT_EQ(node->GetFilePath(), renamed);
 }
 
+TEST_F(PlaylistFileNodes, ARenameToDotsOrBlanksIsRefusedAndTheFileStays) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* node = mine->FindNodeByPath(File(L"Sommer.ovpl").c_str());
+  ASSERT_NE(node, nullptr);
+  auto listing = [&](const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing(host);
+  const std::vector<std::string> parentBefore = listing(host + "/..");
+  for (const wchar_t* bad : {L".", L"..", L" . ", L"...", L"  ", L"\x01\x02"}) {
+    SCOPED_TRACE(Narrow(bad));
+    node->SetText(bad);  // what the edit left in the row
+    node->Rename(bad, 0);
+    EXPECT_EQ(node->GetFilePath(), File(L"Sommer.ovpl"));
+    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(node->GetText())), L"Sommer");
+    EXPECT_EQ(listing(host), before);
+    EXPECT_EQ(listing(host + "/.."), parentBefore);
+  }
+  // Separators become part of a valid name inside the folder.
+  node->Rename(L"../Oben", 0);
+  EXPECT_EQ(listing(host + "/.."), parentBefore);
+  EXPECT_EQ(node->GetFilePath().substr(0, folder.size() + 1), folder + L"\\");
+  EXPECT_EQ(node->GetFilePath().find(L'/'), std::wstring::npos);
+  EXPECT_EQ(node->GetFilePath().substr(folder.size() + 1).find(L'\\'), std::wstring::npos);
+  EXPECT_FALSE(fs::exists(host + "/Sommer.ovpl"));
+}
+
+// The media-file operations' host: records questions and answers them.
+struct AskingHost final : IMediaFileOperationHost {
+  void StopPlayersUsingPath(const wchar_t*) override {}
+  void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD, bool) override {
+    notices.push_back(std::wstring(oldPath != nullptr ? oldPath : L"") + L" -> " + (newPath != nullptr ? newPath : L""));
+  }
+  void OnPlaylistChanged(const wchar_t*, const wchar_t*) override {}
+  int MessageBox(const OvOSAL::OvString& text, UINT) override {
+    questions.push_back(static_cast<const wchar_t*>(text));
+    return answer;
+  }
+  int answer = IDNO;
+  std::vector<std::wstring> questions;
+  std::vector<std::wstring> notices;
+};
+
+class PlaylistFileDelete : public PlaylistFileNodes {
+ protected:
+  void SetUp() override {
+    PlaylistFileNodes::SetUp();
+    SetMediaFileOperationHost(&asking);
+  }
+  void TearDown() override {
+    SetMediaFileOperationHost(nullptr);
+    PlaylistFileNodes::TearDown();
+  }
+  AskingHost asking;
+};
+
+TEST_F(PlaylistFileDelete, DeletingAsksFirstAndANoKeepsFileAndNode) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"B.ovpl"), {L"Zwei"});
+  WritePlaylist(&owner, File(L"C.ovpl"), {L"Drei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* b = mine->FindNodeByPath(File(L"B.ovpl").c_str());
+  CNavigatorTreePLNode* c = mine->FindNodeByPath(File(L"C.ovpl").c_str());
+  ASSERT_TRUE(tree.SelectNode(b));
+
+  // Into the recycle bin: the user is asked, and says no.
+  asking.answer = IDNO;
+  EXPECT_TRUE(b->RunCommand(&tree, CNavigatorTreePLNode::kCommandDelete, false));
+  ASSERT_EQ(asking.questions.size(), 1u);
+  EXPECT_NE(asking.questions[0].find(L"\"B\""), std::wstring::npos) << Narrow(asking.questions[0]);
+  EXPECT_TRUE(fs::exists(host + "/B.ovpl"));
+  EXPECT_EQ(mine->FindNodeByPath(File(L"B.ovpl").c_str()), b);
+
+  // Yes: the file goes, its node goes and the next playlist is selected.
+  asking.answer = IDYES;
+  EXPECT_TRUE(b->Delete(&tree, false));
+  EXPECT_EQ(asking.questions.size(), 2u);
+  EXPECT_FALSE(fs::exists(host + "/B.ovpl"));
+  EXPECT_TRUE(fs::exists(host + "/A.ovpl"));
+  EXPECT_TRUE(fs::exists(host + "/C.ovpl"));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A", L"C"}));
+  EXPECT_EQ(tree.GetSelectedNode(), c);
+
+  // For good (Shift): the operation's own question; no keeps the file.
+  asking.answer = IDNO;
+  EXPECT_EQ(mine->DeleteSelected(true), 0);
+  EXPECT_EQ(asking.questions.size(), 3u);
+  EXPECT_TRUE(fs::exists(host + "/C.ovpl"));
+  asking.answer = IDYES;
+  EXPECT_EQ(mine->DeleteSelected(true), 1);
+  EXPECT_FALSE(fs::exists(host + "/C.ovpl"));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"A"}));
+}
+
+TEST_F(PlaylistFileDelete, WithoutAHostNothingIsDeleted) {
+  SetMediaFileOperationHost(nullptr);
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(tree.SelectNode(mine->FindNodeByPath(File(L"A.ovpl").c_str())));
+  EXPECT_EQ(mine->DeleteSelected(false), 0);
+  EXPECT_EQ(mine->DeleteSelected(true), 0);
+  EXPECT_TRUE(fs::exists(host + "/A.ovpl"));
+  EXPECT_EQ(mine->GetPlaylistCount(), 1);
+}
+
+// A file missing from a volume that is there is forgotten without a
+// question; one whose volume cannot be reached (an offline share) keeps
+// its node, also through a refill, and nobody is told it is gone.
+TEST_F(PlaylistFileDelete, AMissingFileIsForgottenOnlyWhenItsVolumeIsThere) {
+  WritePlaylist(&owner, File(L"A.ovpl"), {L"Eins"});
+  // The share is drive Q: of the file layer.
+  const std::string share = host + "-share";
+  fs::remove_all(share);
+  fs::create_directories(share);
+  const std::string config = sonvera::win32::HostConfigDir();
+  sonvera::win32::EnsureHostDir(config);
+  std::ofstream(config + "/drives.ini.new") << "[Drives]\nQ=" << share << "\n";
+  fs::rename(config + "/drives.ini.new", config + "/drives.ini");
+  struct Unmap {
+    std::string file;
+    ~Unmap() { fs::remove(file); }
+  } unmap{config + "/drives.ini"};
+  const std::wstring remote = L"Q:\\Fern.ovpl";
+  WritePlaylist(&owner, remote, {L"Zwei"});
+  ASSERT_TRUE(fs::exists(share + "/Fern.ovpl"));
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, remote.c_str(), 0, nullptr, nullptr, -1));
+  ASSERT_TRUE(mine->AddPlaylist(loaded, false, false));
+  loaded->ReleaseReference();
+  CNavigatorTreePLNode* fern = mine->FindNodeByPath(remote.c_str());
+  CNavigatorTreePLNode* a = mine->FindNodeByPath(File(L"A.ovpl").c_str());
+  ASSERT_NE(fern, nullptr);
+  ASSERT_NE(a, nullptr);
+
+  // The share goes offline: its root is not there.
+  fs::remove_all(share);
+  ASSERT_TRUE(tree.SelectNode(fern));
+  asking.answer = IDYES;
+  EXPECT_EQ(mine->DeleteSelected(false), 0);
+  EXPECT_EQ(mine->FindNodeByPath(remote.c_str()), fern);
+  EXPECT_TRUE(mine->Refill());
+  EXPECT_EQ(mine->FindNodeByPath(remote.c_str()), fern);
+  EXPECT_TRUE(asking.questions.empty());
+  EXPECT_TRUE(asking.notices.empty());
+
+  // The file went from the playlist folder, which is there.
+  fs::remove(host + "/A.ovpl");
+  ASSERT_TRUE(tree.SelectNode(a));
+  EXPECT_EQ(mine->DeleteSelected(false), 1);
+  EXPECT_EQ(mine->FindNodeByPath(File(L"A.ovpl").c_str()), nullptr);
+  EXPECT_TRUE(asking.questions.empty());
+  ASSERT_EQ(asking.notices.size(), 1u);
+  EXPECT_EQ(asking.notices[0], File(L"A.ovpl") + L" -> ");
+}
+
+// Media files dropped on a playlist node are linked (4) and appended to
+// its file, as xmllint counts the file's tracks; a drop without media
+// files is refused and leaves the file alone.
+TEST_F(PlaylistFileNodes, MediaFilesDroppedOnAPlaylistNodeAreAppendedToItsFile) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* node = mine->FindNodeByPath(File(L"Sommer.ovpl").c_str());
+  ASSERT_NE(node, nullptr);
+  for (const char* name : {"Zwei.mp3", "Drei.mp3"}) std::ofstream(host + "/" + name) << "ID3";
+  std::ofstream(host + "/Notiz.txt") << "Einkaufen: Milch, Brot\n";
+  auto tracks = [&]() {
+    const auto run = sonvera::testing::RunTool(
+        {"xmllint", "--xpath", "count(//*[local-name()='track'])", host + "/Sommer.ovpl"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string count = run.out;
+    while (!count.empty() && (count.back() == '\n' || count.back() == ' ')) count.pop_back();
+    return count;
+  };
+  ASSERT_EQ(tracks(), "1");
+  auto drop = [&](const std::vector<std::wstring>& paths, DWORD& effect) {
+    COleDataSource* offer = new COleDataSource;
+    offer->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+    effect = 99;
+    HRESULT result = node->QueryDrop(offer->GetInterface(), POINT{1, 1}, 0, effect);
+    if (result == S_OK) result = node->Drop(offer->GetInterface(), POINT{1, 1});
+    offer->ExternalRelease();
+    return result;
+  };
+  DWORD effect = 0;
+  EXPECT_EQ(drop({File(L"Notiz.txt")}, effect), E_FAIL);
+  EXPECT_EQ(effect, 0u);
+  EXPECT_EQ(tracks(), "1");
+  EXPECT_EQ(drop({File(L"Zwei.mp3"), File(L"Notiz.txt"), File(L"Drei.mp3")}, effect), S_OK);
+  EXPECT_EQ(effect, 4u);
+  EXPECT_EQ(tracks(), "3");
+  const auto names = sonvera::testing::RunTool(
+      {"xmllint", "--xpath", "//*[local-name()='track']/*[local-name()='location']/text()", host + "/Sommer.ovpl"});
+  EXPECT_NE(names.out.find("Zwei.mp3"), std::string::npos) << names.out;
+  EXPECT_NE(names.out.find("Drei.mp3"), std::string::npos) << names.out;
+  EXPECT_EQ(names.out.find("Notiz.txt"), std::string::npos) << names.out;
+}
+
+// "Auto-Playlisten" lists the generated playlists of the "Lirum" folder;
+// an announced playlist goes to the node of its folder only, and is
+// chosen there when the announcement asks.
+TEST_F(PlaylistFileNodes, AutoPlaylistenListsTheGeneratedPlaylistsAndTakesTheirAnnouncements) {
+  WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"Lirum\\Ruhig.ovpl"), {L"Zwei"});
+  WritePlaylist(&owner, File(L"Lirum\\Flott.ovpl"), {L"Drei"});
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
+  CNavigatorTreePLLirumFolderListNode* generated = section->GetAutoListsNode();
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(generated, nullptr);
+  EXPECT_EQ(section->FindChildByTextId(64701), static_cast<CNavigatorTreeNode*>(generated));
+  EXPECT_EQ(section->FindChildByTextId(64698), static_cast<CNavigatorTreeNode*>(mine));
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Sommer"}));
+  EXPECT_EQ(Names(generated), (std::vector<std::wstring>{L"Flott", L"Ruhig"}));
+  CString key;
+  generated->GetStateKey(key);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(key)), L"Lirum");
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(generated->GetIconName())), L"LirumPlaylists");
+  EXPECT_FALSE(tree.SelectNode(generated));
+  EXPECT_TRUE(IsInAutoPlaylistFolder(File(L"lirum\\x.ovpl")));
+  EXPECT_FALSE(IsInAutoPlaylistFolder(File(L"x.ovpl")));
+  EXPECT_FALSE(IsInAutoPlaylistFolder(File(L"Lirumtest\\x.ovpl")));
+
+  // A new generated playlist: announced, it is listed (and chosen) under
+  // "Auto-Playlisten" only.
+  WritePlaylist(&owner, File(L"Lirum\\Neu.ovpl"), {L"Vier"});
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, File(L"Lirum\\Neu.ovpl").c_str(), 0, nullptr, nullptr, -1));
+  mine->OnPlaylistAnnounced(loaded, 1);
+  generated->OnPlaylistAnnounced(loaded, 1);
+  loaded->ReleaseReference();
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Sommer"}));
+  EXPECT_EQ(Names(generated), (std::vector<std::wstring>{L"Flott", L"Neu", L"Ruhig"}));
+  EXPECT_EQ(tree.GetSelectedNode(), generated->FindNodeByPath(File(L"Lirum\\Neu.ovpl").c_str()));
+
+  // A user's playlist announced: "Meine Playlisten" only.
+  WritePlaylist(&owner, File(L"Winter.ovpl"), {L"Fuenf"});
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, File(L"Winter.ovpl").c_str(), 0, nullptr, nullptr, -1));
+  generated->OnPlaylistAnnounced(loaded, 0);
+  mine->OnPlaylistAnnounced(loaded, 0);
+  loaded->ReleaseReference();
+  EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Sommer", L"Winter"}));
+  EXPECT_EQ(Names(generated), (std::vector<std::wstring>{L"Flott", L"Neu", L"Ruhig"}));
+
+  // Another playlist folder: its own "Lirum" folder counts, and the files
+  // generated before are gone from the list.
+  SetPlaylistFolder(OvOSAL::OvPath((folder + L"\\nirgends").c_str()));
+  EXPECT_FALSE(IsInAutoPlaylistFolder(File(L"Lirum\\Neu.ovpl")));
+  EXPECT_TRUE(IsInAutoPlaylistFolder(folder + L"\\nirgends\\Lirum\\Neu.ovpl"));
+  EXPECT_TRUE(generated->Refill());
+  EXPECT_EQ(generated->GetPlaylistCount(), 0);
+}
+
 TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage) {
   WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Morgenrot", L"Mittagshitze"});
   WritePlaylist(&owner, File(L"Winter.ovpl"), {L"Schnee", L"Eis", L"Frost"});
@@ -403,6 +681,75 @@ TEST_F(PlaylistFileNodes, ChoosingAPlaylistNodeShowsItsEntriesOnThePlaylistPage)
 
   container->SelectionChanged(&tree, winter, sommer);
   EXPECT_EQ(waitFor({L"Morgenrot", L"Mittagshitze"}), (std::vector<std::wstring>{L"Morgenrot", L"Mittagshitze"}));
+
+  container.reset();
+  frame.DestroyWindow();
+}
+
+// An empty playlist of the user shows the my-playlists panel in place of
+// the list; an empty generated one (in "Lirum") shows the empty list; the
+// first entry brings the list back.
+TEST_F(PlaylistFileNodes, AnEmptyPlaylistShowsItsPanelUntilItHasAnEntry) {
+  WritePlaylist(&owner, File(L"Leer.ovpl"), {});
+  WritePlaylist(&owner, File(L"Lirum\\Generiert.ovpl"), {});
+  WritePlaylist(&owner, File(L"Voll.ovpl"), {L"Eins"});
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLNode* empty = section->GetMyListsNode()->FindNodeByPath(File(L"Leer.ovpl").c_str());
+  CNavigatorTreePLNode* full = section->GetMyListsNode()->FindNodeByPath(File(L"Voll.ovpl").c_str());
+  CNavigatorTreePLNode* generated =
+      section->GetAutoListsNode()->FindNodeByPath(File(L"Lirum\\Generiert.ovpl").c_str());
+  ASSERT_NE(empty, nullptr);
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(generated, nullptr);
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_OVERLAPPEDWINDOW, 0, 0, 700, 500, nullptr,
+                             nullptr));
+  std::unique_ptr<CTabContainer> container =
+      CreateTabContainer(&frame, 6777, RECT{0, 0, 600, 360}, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
+    return std::unique_ptr<CTabView>(new CTabViewPlaylist(o, p));
+  });
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    const DWORD start = ::GetTickCount();
+    while (!done() && ::GetTickCount() - start < 20000) {
+      MSG m;
+      while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&m);
+        ::DispatchMessageW(&m);
+      }
+      ::Sleep(5);
+    }
+    return done();
+  };
+  container->SelectionChanged(&tree, nullptr, empty);
+  auto* page = dynamic_cast<CTabViewPlaylist*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetEmptyPanelKind(), static_cast<int>(CEmbeddedEmptyDlg::kMyPlaylists));
+  EXPECT_EQ(page->GetList()->GetStyle() & WS_VISIBLE, 0u);  // the frame itself stays hidden
+
+  container->SelectionChanged(&tree, empty, generated);
+  EXPECT_EQ(page->GetEmptyPanelKind(), 0);
+  EXPECT_NE(page->GetList()->GetStyle() & WS_VISIBLE, 0u);
+
+  container->SelectionChanged(&tree, generated, full);
+  EXPECT_EQ(page->GetEmptyPanelKind(), 0);
+
+  container->SelectionChanged(&tree, full, empty);
+  ASSERT_EQ(page->GetEmptyPanelKind(), static_cast<int>(CEmbeddedEmptyDlg::kMyPlaylists));
+  // The first entry: the list comes back once the page's core shows it.
+  const std::wstring song = File(L"Neu.mp3");
+  std::string songHost;
+  sonvera::win32::MapToHostPath(song, sonvera::win32::MapPurpose::Create, songHost);
+  std::ofstream(songHost) << "ID3";
+  CFileInfo record;
+  record.SetFileType(CFileInfo::eTypeMp3);
+  record.SetPathText(song.c_str());
+  record.SetTitle(L"Neu");
+  page->GetList()->GetPlaylist()->InsertRecord(-1, record, 0, 0, 0);
+  EXPECT_TRUE(pumpUntil([&] { return page->GetEmptyPanelKind() == 0; }));
+  EXPECT_NE(page->GetList()->GetStyle() & WS_VISIBLE, 0u);
 
   container.reset();
   frame.DestroyWindow();

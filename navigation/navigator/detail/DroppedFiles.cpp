@@ -1,0 +1,32 @@
+#include "navigation/navigator/detail/DroppedFiles.h"
+
+#include "appgui/OvDragDrop.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/detail/OrvelFM.h"
+
+namespace navigator_detail {
+
+bool CollectDroppedFiles(IDataObject* data, CFileInfoArray& records) {
+  if (data == nullptr) return false;
+  COvDataObject object(data);
+  for (const std::wstring& path : object.GetFilePaths()) {
+    auto* record = new CFileInfo();
+    record->AddRef();
+    if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0)) {
+      record->SetPathText(path.c_str());
+      media_detail::COrvelFM::GetInstance().UpdateFileType(*record);
+    }
+    records.Add(record);
+    record->Release();
+  }
+  return records.GetCount() > 0;
+}
+
+bool HasMediaClass(CFileInfoArray& records, int mediaClass) {
+  for (int i = 0; i < records.GetCount(); ++i)
+    if (records.GetAt(i) != nullptr && records.GetAt(i)->GetMediaClass() == mediaClass) return true;
+  return false;
+}
+
+}  // namespace navigator_detail

@@ -1,0 +1,17 @@
+#pragma once
+// The files a drop on a navigator node carries: a record per file path of
+// the data, read from its file when it can be, else typed by its name.
+
+#include "platform/win32/base/Types.h"
+
+class CFileInfoArray;
+struct IDataObject;
+
+namespace navigator_detail {
+
+// False when the data carries no file path.
+bool CollectDroppedFiles(IDataObject* data, CFileInfoArray& records);
+// Whether a record of the media class (1 audio, 4 video...) is among them.
+bool HasMediaClass(CFileInfoArray& records, int mediaClass);
+
+}  // namespace navigator_detail
