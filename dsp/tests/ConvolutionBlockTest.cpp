@@ -28,6 +28,8 @@ public:
                                  {1019, 1024}, {1020, 1}, {1022, 4000}, {1010, -6}, {1011, -3},
                                  {1012, 0},  {1013, 0}};
   std::vector<std::vector<float>> streams;  // one per input buffer
+  std::vector<int16_t> shorts;              // the first stream as 16-bit samples
+  bool sixteen = false;
   size_t at = 0;                            // samples consumed per buffer
   int LinkEffectId() override { return 240; }
   bool LinkGetParam(int id, float* v) override {
@@ -43,7 +45,13 @@ public:
   bool LinkIsBypassed() override { return false; }
   void LinkApplyPendingChanges() override {}
   int LinkPullInput(int bytes, bool, void** channels, int maxChannels) override {
-    const size_t samples = static_cast<size_t>(bytes) / 4;
+    const size_t samples = static_cast<size_t>(bytes) / (sixteen ? 2 : 4);
+    if (sixteen) {
+      if (shorts.size() < at + samples) shorts.resize(at + samples, 0);
+      channels[0] = shorts.data() + at;
+      at += samples;
+      return 1;
+    }
     for (size_t b = 0; b < streams.size() && static_cast<int>(b) < maxChannels; ++b) {
       if (streams[b].size() < at + samples) streams[b].resize(at + samples, 0.0f);
       channels[b] = streams[b].data() + at;
@@ -70,13 +78,13 @@ struct Room {
     core.convolution->impulse[1] = hRight;
   }
   // The stream in blocks of `block` frames; per buffer the output samples.
-  std::vector<std::vector<float>> Run(int block, int frames, int bypass = 0) {
+  std::vector<std::vector<float>> Run(int block, int frames, int bypass = 0, bool restartFirst = true) {
     const int spc = core.mono ? 1 : 2;
     std::vector<std::vector<float>> out(link.streams.size(), std::vector<float>(static_cast<size_t>(frames * spc)));
     for (int done = 0; done < frames; done += block) {
       const int n = std::min(block, frames - done);
       for (size_t b = 0; b < out.size(); ++b) core.channels.floatOut[b] = out[b].data() + done * spc;
-      EXPECT_EQ(driver.ProcessConvolutionBlock(&core, 1, done == 0, n, 0, bypass), 1) << "block at " << done;
+      EXPECT_EQ(driver.ProcessConvolutionBlock(&core, 1, restartFirst && done == 0, n, 0, bypass), 1) << "block at " << done;
     }
     return out;
   }
@@ -152,6 +160,51 @@ TEST(ConvolutionBlock, StreamsMatchNumpyConvolve) {
               1e-5)
         << "buffers " << c.buffers << " mono " << c.mono << " block " << c.block;
   }
+}
+
+TEST(ConvolutionBlock, SixteenBitSamples) {
+  // 16-bit in and out: within a step of the float result.
+  const std::vector<float> hl = Noise(4000, 21, 300.0f), hr = Noise(4000, 22, 300.0f);
+  Room room(1, 0, hl, hr);
+  room.link.sixteen = true;
+  const std::vector<float> x = Noise(30000, 23);
+  for (float v : x) room.link.shorts.push_back(static_cast<int16_t>(std::lround(v * 3000.0f)));
+  const int frames = 8000;
+  std::vector<int16_t> out(static_cast<size_t>(2 * frames));
+  for (int done = 0; done < frames; done += 1000) {
+    room.core.channels.shortOut[0] = out.data() + 2 * done;
+    ASSERT_EQ(room.driver.ProcessConvolutionBlock(&room.core, 0, done == 0, 1000, 0, 0), 1);
+  }
+  std::vector<float> in(room.link.shorts.begin(), room.link.shorts.begin() + 2 * frames), got(out.begin(), out.end());
+  // A step is 1 of a peak near 10000.
+  EXPECT_LT(Judge(hl, hr, {in}, {got}, 1, frames, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0), 3e-4);
+}
+
+TEST(ConvolutionBlock, ImpulsePreparedOnePartitionAtATime) {
+  // Blocks of 256 frames with partitions of 512: the first two blocks run
+  // one each (the ring stays a partition ahead), then every second block;
+  // one impulse partition with each, the eighth completes it.
+  const std::vector<float> h = Noise(4000, 24, 900.0f);
+  Room room(1, 1, h, h);
+  room.link.streams.push_back(Noise(30000, 25));
+  std::vector<float> out(256);
+  room.core.channels.floatOut[0] = out.data();
+  for (int block = 0; block < 16; ++block) {
+    ASSERT_EQ(room.driver.ProcessConvolutionBlock(&room.core, 1, block == 0, 256, 0, 0), 1);
+    EXPECT_EQ(room.driver.PartitionsRun(), block == 0 ? 1 : (block + 1) / 2 + 1) << block;
+    EXPECT_EQ(room.driver.AnalysisComplete(), block >= 13) << block;
+  }
+  // A new impulse starts over without being told: the output is the
+  // convolution of what follows with the new impulse alone.
+  const std::vector<float> h2 = Noise(3000, 26, 200.0f);
+  room.core.convolution->impulse[0] = h2;
+  room.core.convolution->impulse[1] = h2;
+  const size_t from = room.link.at;
+  const auto after = room.Run(1000, 9000, 0, false);
+  // Counted from the new start: what ran is what was read plus the fill.
+  EXPECT_EQ(room.driver.PartitionsRun() * 512, 9000 + room.driver.WetFill());
+  const std::vector<float> x(room.link.streams[0].begin() + static_cast<long>(from), room.link.streams[0].end());
+  EXPECT_LT(Judge(h2, h2, {x}, after, 0, 9000, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0), 1e-5);
 }
 
 TEST(ConvolutionBlock, PositionMovesTheWetSignal) {
