@@ -138,7 +138,11 @@ int ConvolutionPartitionsToRun(int restart, int frames, int partitionLength, int
     const double k = static_cast<double>(e + v) / l;
     if (whole)
       return n / l;
-    return n < l ? static_cast<int>(k) : static_cast<int>(k + 1);
+    int count = n < l ? static_cast<int>(k) : static_cast<int>(k + 1);
+    // The first read must find the block and the extra latency written.
+    while (static_cast<int64_t>(count) * l < static_cast<int64_t>(n) + e)
+      ++count;
+    return count;
   }
   const int base = whole ? n / l : n / l + 1;
   const int target = e + std::min(n, l);
@@ -166,17 +170,35 @@ bool ConvolutionDriver::Reset(MBFXCore* core) {
   // is taken down to one, with as many partitions as then cover the span.
   const int l = PowerOfTwoBelow(std::max(1, span / p));
   const int partitions = std::min(kConvolutionMaxPartitions, (span + l - 1) / l);
+  const int rate = st.rateFactor == 2 && l >= 2 ? 2 : 1;
   m_partitionLength = l;
   m_partitions = partitions;
-  const size_t slot = static_cast<size_t>(2 * l + 2);
+  m_rate = rate;
+  m_convLength = l / rate;
+  const int lc = m_convLength;
+  if (rate == 2) {
+    // An odd count keeps the filter's phase linear with a whole-sample delay.
+    const int t = (st.resampleTaps[0] > 0 ? st.resampleTaps[0] : 32) | 1;
+    m_taps.assign(static_cast<size_t>(t), 0.0f);
+    SetupHalfBandFIR(m_taps.data(), t);
+    for (int c = 0; c < 2; ++c) {
+      m_reduceHistory[c].assign(static_cast<size_t>(t - 1), 0.0f);
+      m_restoreHistory[c].assign(static_cast<size_t>(t - 1), 0.0f);
+    }
+    m_firScratch.assign(static_cast<size_t>(t - 1 + l), 0.0f);
+    m_half.assign(static_cast<size_t>(l), 0.0f);
+  } else {
+    m_taps.clear();
+  }
+  const size_t slot = static_cast<size_t>(2 * lc + 2);
   for (int s = 0; s < 2; ++s) {
     m_irSpectra[s].assign(slot * static_cast<size_t>(partitions), 0.0f);
     m_inputSpectra[s].assign(slot * static_cast<size_t>(partitions), 0.0f);
-    m_previous[s].assign(static_cast<size_t>(l), 0.0f);
+    m_previous[s].assign(static_cast<size_t>(lc), 0.0f);
     m_partIn[s].assign(static_cast<size_t>(l), 0.0f);
   }
-  m_work.assign(slot, 0.0f);
-  PrepareFft(2 * l);
+  m_work.assign(static_cast<size_t>(2 * l + 2), 0.0f);
+  PrepareFft(2 * lc);
   m_fdlPos = 0;
   m_partitionCounter = 0;
   m_currentPartition = 0;
@@ -201,17 +223,33 @@ void ConvolutionDriver::RTAnalyseIRPartition(MBFXCore* core, int slot) {
   if (!core || !core->convolution || slot < 0 || slot >= m_partitions)
     return;
   ConvolutionState& st = *core->convolution;
-  const int l = m_partitionLength;
-  const size_t stride = static_cast<size_t>(2 * l + 2);
+  const int lc = m_convLength;
+  const size_t stride = static_cast<size_t>(2 * lc + 2);
   for (int side = 0; side < 2; ++side) {
     const std::vector<float>& h = st.impulse[side];
+    const int64_t size = static_cast<int64_t>(h.size());
     float* target = m_irSpectra[side].data() + stride * static_cast<size_t>(slot);
     std::fill(target, target + stride, 0.0f);
-    const int64_t from = static_cast<int64_t>(slot) * l;
-    const int64_t to = std::min<int64_t>(from + l, static_cast<int64_t>(h.size()));
-    for (int64_t i = from; i < to; ++i)
-      target[i - from] = h[static_cast<size_t>(i)];
-    RealFftForward(target, 2 * l);
+    const int64_t from = static_cast<int64_t>(slot) * lc;
+    if (m_rate == 1) {
+      const int64_t to = std::min<int64_t>(from + lc, size);
+      for (int64_t i = from; i < to; ++i)
+        target[i - from] = h[static_cast<size_t>(i)];
+    } else {
+      // Half-rate sample m is the filtered impulse at 2m, centred (the
+      // filter's delay taken out), times 2 for the halved sum.
+      const int t = static_cast<int>(m_taps.size()), d = t / 2;
+      for (int64_t m = from; m < from + lc; ++m) {
+        double acc = 0.0;
+        for (int k = 0; k < t; ++k) {
+          const int64_t i = 2 * m + d - k;
+          if (i >= 0 && i < size)
+            acc += static_cast<double>(m_taps[static_cast<size_t>(k)]) * h[static_cast<size_t>(i)];
+        }
+        target[m - from] = static_cast<float>(2.0 * acc);
+      }
+    }
+    RealFftForward(target, 2 * lc);
   }
   if (slot == m_partitions - 1) {
     m_analysisComplete = true;
@@ -253,16 +291,55 @@ bool ConvolutionDriver::PullPartition(MBFXCore* core, int floatSamples, bool rew
   return Continue();
 }
 
+void ConvolutionDriver::ReduceRate(int channel, const float* in, int count, float* out) {
+  const int t = static_cast<int>(m_taps.size());
+  std::vector<float>& hist = m_reduceHistory[channel];
+  float* ext = m_firScratch.data();
+  std::copy(hist.begin(), hist.end(), ext);
+  std::copy(in, in + count, ext + (t - 1));
+  for (int m = 0; 2 * m < count; ++m) {
+    // y[n] = sum taps[k] x[n - k] at n = 2m; x[n] is ext[n + t - 1].
+    double acc = 0.0;
+    const float* x = ext + 2 * m + (t - 1);
+    for (int k = 0; k < t; ++k)
+      acc += static_cast<double>(m_taps[static_cast<size_t>(k)]) * x[-k];
+    out[m] = static_cast<float>(acc);
+  }
+  std::copy(ext + count, ext + count + (t - 1), hist.begin());
+}
+
+void ConvolutionDriver::RestoreRate(int channel, const float* in, int count, float* out) {
+  const int t = static_cast<int>(m_taps.size());
+  std::vector<float>& hist = m_restoreHistory[channel];
+  float* ext = m_firScratch.data();
+  std::copy(hist.begin(), hist.end(), ext);
+  for (int i = 0; i < 2 * count; ++i)
+    ext[t - 1 + i] = (i % 2 == 0) ? in[i / 2] : 0.0f;
+  for (int n = 0; n < 2 * count; ++n) {
+    double acc = 0.0;
+    const float* x = ext + n + (t - 1);
+    for (int k = 0; k < t; ++k)
+      acc += static_cast<double>(m_taps[static_cast<size_t>(k)]) * x[-k];
+    out[n] = static_cast<float>(2.0 * acc);
+  }
+  std::copy(ext + 2 * count, ext + 2 * count + (t - 1), hist.begin());
+}
+
 void ConvolutionDriver::ConvolvePartition(int channel, int impulseSide) {
-  const int l = m_partitionLength;
-  const size_t stride = static_cast<size_t>(2 * l + 2);
+  const int lc = m_convLength;
+  const size_t stride = static_cast<size_t>(2 * lc + 2);
+  const float* in = m_partIn[channel].data();
+  if (m_rate == 2) {
+    ReduceRate(channel, in, m_partitionLength, m_half.data());
+    in = m_half.data();
+  }
   // The newest input spectrum: the last partition and this one.
   float* x = m_inputSpectra[channel].data() + stride * static_cast<size_t>(m_fdlPos);
   std::copy(m_previous[channel].begin(), m_previous[channel].end(), x);
-  std::copy(m_partIn[channel].begin(), m_partIn[channel].end(), x + l);
-  std::fill(x + 2 * l, x + stride, 0.0f);
-  m_previous[channel] = m_partIn[channel];
-  RealFftForward(x, 2 * l);
+  std::copy(in, in + lc, x + lc);
+  std::fill(x + 2 * lc, x + stride, 0.0f);
+  std::copy(in, in + lc, m_previous[channel].begin());
+  RealFftForward(x, 2 * lc);
   float* acc = m_work.data();
   std::fill(acc, acc + stride, 0.0f);
   const int prepared = m_analysisComplete ? m_partitions : m_currentPartition;
@@ -275,9 +352,12 @@ void ConvolutionDriver::ConvolvePartition(int channel, int impulseSide) {
       acc[k + 1] += xs[k] * hs[k + 1] + xs[k + 1] * hs[k];
     }
   }
-  CcsFftInverse(acc, 2 * l);
+  CcsFftInverse(acc, 2 * lc);
   // Overlap-save: the second half is this partition's linear convolution.
-  std::copy(acc + l, acc + 2 * l, m_partIn[channel].begin());
+  if (m_rate == 2)
+    RestoreRate(channel, acc + lc, lc, m_partIn[channel].data());
+  else
+    std::copy(acc + lc, acc + 2 * lc, m_partIn[channel].begin());
 }
 
 int ConvolutionDriver::ProcessConvolutionBlock(MBFXCore* core, int floatSamples, int restart, int frames,
@@ -331,7 +411,7 @@ int ConvolutionDriver::ProcessConvolutionBlock(MBFXCore* core, int floatSamples,
   // New buffers or a new impulse start over as a restart does.
   if (dryLength != m_dryLength || wetLength != m_wetLength || m_impulseSource[0] != st.impulse[0].data() ||
       m_impulseSource[1] != st.impulse[1].data() || m_impulseLength != static_cast<int>(st.impulse[0].size()) ||
-      m_partitionLength <= 0)
+      m_partitionLength <= 0 || (st.rateFactor == 2 ? 2 : 1) != m_rate)
     restart = 1;
   m_dryLength = dryLength;
   m_wetLength = wetLength;
@@ -339,8 +419,10 @@ int ConvolutionDriver::ProcessConvolutionBlock(MBFXCore* core, int floatSamples,
     return 0;
   const int l = m_partitionLength;
 
-  // Partitions to run.
-  const int extra = fastSwitch ? kFastExtraLatency : 0;
+  // Partitions to run. At half rate the wet ring is kept fuller by the
+  // filters' delay, since the wet is written back by that much.
+  const int back = 2 * FilterDelay();
+  const int extra = (fastSwitch ? kFastExtraLatency : 0) + back;
   const int count = ConvolutionPartitionsToRun(restart, frames, l, extra, WetFill());
   // The rings must hold what is not yet read, this block's partitions and
   // (the wet ring) the offset; more would overwrite unread samples.
@@ -371,10 +453,10 @@ int ConvolutionDriver::ProcessConvolutionBlock(MBFXCore* core, int floatSamples,
         for (int i = 0; i < l; ++i)
           wetOut[static_cast<size_t>(2 * i + c)] = y[static_cast<size_t>(i)];
       else
-        WriteChannelRingAt(l, y.data(), 0, offset, 0, 1, m_wet, c, wetLength);
+        WriteChannelRingAt(l, y.data(), back, offset, 0, 1, m_wet, c, wetLength);
     }
     if (interleaved)
-      WriteChannelRingAt(l, wetOut.data(), 0, offset, 0, 0, m_wet, 0, wetLength);
+      WriteChannelRingAt(l, wetOut.data(), back, offset, 0, 0, m_wet, 0, wetLength);
     ++m_partitionCounter;
   }
 

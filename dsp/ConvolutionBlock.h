@@ -67,13 +67,16 @@ public:
   // buffers are not ready, and nothing is written then.
   int ProcessConvolutionBlock(MBFXCore* core, int floatSamples, int restart, int frames, int fastSwitch,
                               int bypass);
-  // Prepares impulse partition `slot` of both sides into the spectra.
+  // Prepares impulse partition `slot` of both sides into the spectra (at
+  // half rate: filtered and decimated, the filter's delay taken out).
   void RTAnalyseIRPartition(MBFXCore* core, int slot);
 
   bool AnalysisComplete() const { return m_analysisComplete; }
   int PartitionLength() const { return m_partitionLength; }
   int PartitionCount() const { return m_partitions; }
   int PartitionsRun() const { return m_partitionCounter; }
+  int RateFactor() const { return m_rate; }
+  int HalfBandTaps() const { return static_cast<int>(m_taps.size()); }
   // The wet ring's fill (frames written minus read) of channel 0.
   int WetFill() const;
 
@@ -82,7 +85,19 @@ private:
   bool PullPartition(MBFXCore* core, int floatSamples, bool rewind, int channels);
   void ConvolvePartition(int channel, int impulseSide);
 
+  // The rate reduction: FIR and decimation by 2 of `count` full-rate
+  // frames into count / 2, and back (zero-stuffed, filtered, gain 2).
+  void ReduceRate(int channel, const float* in, int count, float* out);
+  void RestoreRate(int channel, const float* in, int count, float* out);
+  // Both half-band filters together delay by twice this.
+  int FilterDelay() const { return m_rate == 2 ? static_cast<int>(m_taps.size()) / 2 : 0; }
+
   int m_partitionLength = 0;  // L frames
+  int m_rate = 1;             // R2 the driver was started with
+  int m_convLength = 0;       // L / R2: the convolution's partition
+  std::vector<float> m_taps;
+  std::vector<float> m_reduceHistory[2], m_restoreHistory[2];  // the last T - 1 inputs
+  std::vector<float> m_firScratch, m_half;
   int m_partitions = 0;       // P
   int m_channels = 0;         // rings in use (1 or 2)
   int m_fdlPos = 0;           // newest slot of the input spectra

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsp/ConvolutionSetup.h"
+#include "dsp/LowPass.h"
 #include "dsp/Multiband.h"
 #include "dsp/tests/PyJudge.h"
 
@@ -207,6 +208,44 @@ TEST(ConvolutionBlock, ImpulsePreparedOnePartitionAtATime) {
   EXPECT_LT(Judge(h2, h2, {x}, after, 0, 9000, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0), 1e-5);
 }
 
+// Noise below a twentieth of the rate: what the half-rate path keeps whole.
+std::vector<float> LowNoise(size_t n, unsigned seed) {
+  const std::vector<float> white = Noise(n + 400, seed);
+  std::vector<float> h(401);
+  DesignLowPassFir(h.data(), 401, 0.1f);  // 0.05 of the rate
+  std::vector<float> v(n, 0.0f);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t k = 0; k < h.size(); ++k) v[i] += h[k] * white[i + 400 - k];
+  return v;
+}
+
+TEST(ConvolutionBlock, HalfRateMatchesTheFullConvolutionBelowTheBand) {
+  // "convrt_quality" 2: the convolution at half the rate; for content well
+  // below the half band the result is the full-rate one, in time with the
+  // dry signal. The half band's transition and the streams' abrupt start
+  // leave up to 2 % of the peak (a sample of misalignment gives 70 %, a
+  // wrong scale of the halved sums 50 %).
+  const std::vector<float> hl = Noise(4000, 31, 900.0f), hr = Noise(4000, 32, 500.0f);
+  for (int taps : {1, 2}) {  // "convrt_optqualityresamp": 32 or 128 taps
+    for (int mono : {0, 1}) {
+      Room room(mono ? 2 : 1, mono, hl, hr);
+      room.link.params[1004] = 2;
+      room.link.params[1020] = static_cast<float>(taps);
+      SetConvolutionLengths(&room.core);
+      AllocateConvolution(&room.core, 1);
+      ASSERT_EQ(room.core.convolution->rateFactor, 2);
+      for (int b = 0; b < (mono ? 2 : 1); ++b) room.link.streams.push_back(LowNoise(mono ? 30000 : 60000, 33 + b));
+      const auto in = room.link.streams;
+      const auto out = room.Run(1000, 12000);
+      EXPECT_EQ(room.driver.RateFactor(), 2);
+      EXPECT_EQ(room.driver.HalfBandTaps(), taps == 1 ? 33 : 129);
+      EXPECT_LT(Judge(hl, hr, in, out, mono ? 0 : 1, 12000, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0),
+                3e-2)
+          << "taps " << taps << " mono " << mono;
+    }
+  }
+}
+
 TEST(ConvolutionBlock, PositionMovesTheWetSignal) {
   // Position 50: 4400 ring samples, 2200 frames of interleaved stereo, 4400
   // frames of a mono channel; wet only at unity.
@@ -275,6 +314,7 @@ TEST(ConvolutionBlock, PartitionCounts) {
       {1, 256, 512, 0, 0, 1},       // (L) / L
       {1, 512, 512, 0, 0, 1},       // N = L
       {1, 512, 512, 6096, 0, 14},   // (int)((6096 + 1024) / 512 + 1)
+      {1, 500, 512, 32, 0, 2},      // (int)(544 / 512) = 1 would not hold 500 + 32
       {0, 1024, 512, 0, 512, 2},    // the wet ring holds no more than 512
       {0, 1024, 512, 0, 1100, 0},   // 2 - (588 / 512) - 1
       {0, 1024, 512, 0, 1100 + 512, 0},
