@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsp/ConvolutionSetup.h"
+#include "dsp/Engine.h"
 #include "dsp/LowPass.h"
 #include "dsp/Multiband.h"
 #include "dsp/tests/PyJudge.h"
@@ -99,7 +100,7 @@ std::vector<float> Noise(size_t n, unsigned seed, float decay = 0.0f) {
   return v;
 }
 
-// numpy's verdict: the largest deviation of the output from
+// numpy's (scipy's) verdict: the largest deviation of the output from
 // gw x (x * h, moved `delay` frames later) + gd x x, relative to the
 // reference's peak, over all channels. Streams are deinterleaved by the
 // layout; force-mono convolves the channels' mean with the left impulse.
@@ -127,7 +128,7 @@ for b in range(nb):
 mono = np.mean(xs, axis=0)
 err, peak = 0.0, 0.0
 for c in range(len(xs)):
-    wet = np.convolve(mono if fm else xs[c], h[0] if fm else h[c])[:n]
+    wet = signal.fftconvolve(mono if fm else xs[c], h[0] if fm else h[c])[:n]
     wet = np.concatenate([np.zeros(d), wet])[:n]
     ref = gw * wet + gd * xs[c]
     err = max(err, np.max(np.abs(ys[c] - ref))); peak = max(peak, np.max(np.abs(ref)))
@@ -244,6 +245,45 @@ TEST(ConvolutionBlock, HalfRateMatchesTheFullConvolutionBelowTheBand) {
           << "taps " << taps << " mono " << mono;
     }
   }
+}
+
+TEST(ConvolutionBlock, TheRoomsGeometryThroughItsObject) {
+  // The room's defaults through its convolution object: "convrt_samplelen"
+  // 100000 at 100 % (part length 262144), partitions of 32768 (P 8, so
+  // 16384 frames a partition), engine blocks of 1024, interleaved stereo;
+  // at full and at half rate.
+  const int savedBlock = GetEngineBlockSize();
+  SetEngineBlockSize(1024);
+  const std::vector<float> hl = Noise(100000, 41, 8000.0f), hr = Noise(100000, 42, 6000.0f);
+  for (int quality : {1, 2}) {
+    StreamLink link;
+    link.params[1004] = static_cast<float>(quality);
+    link.params[1022] = 100000;
+    link.params[1019] = 32768;
+    link.streams.push_back(LowNoise(140000, 43));
+    const auto in = link.streams;
+    CFFTMBFXOBJRT_CCONVOLUTION_RT object;
+    ConvolutionDriver driver;
+    const int frames = 50000, block = 1024;
+    std::vector<float> out(static_cast<size_t>(2 * frames));
+    for (int done = 0; done < frames; done += block) {
+      const int n = std::min(block, frames - done);
+      const bool restart = object.PrepareBlock(&link, 1, 0);
+      ASSERT_EQ(restart, done == 0);
+      if (restart) {
+        object.Core()->convolution->impulse[0] = hl;
+        object.Core()->convolution->impulse[1] = hr;
+      }
+      object.Core()->channels.floatOut[0] = out.data() + 2 * done;
+      ASSERT_EQ(driver.ProcessConvolutionBlock(object.Core(), 1, restart, n, 0, 0), 1) << "block at " << done;
+    }
+    EXPECT_EQ(driver.PartitionLength(), 16384);
+    EXPECT_EQ(driver.RateFactor(), quality);
+    EXPECT_LT(Judge(hl, hr, in, {out}, 1, frames, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0),
+              quality == 1 ? 1e-5 : 3e-2)
+        << quality;
+  }
+  SetEngineBlockSize(savedBlock);
 }
 
 TEST(ConvolutionBlock, PositionMovesTheWetSignal) {
