@@ -97,14 +97,10 @@ void MixChannelsToMono(float* const* buffers, int layout, int count, int channel
     return;
   for (int i = 0; i < count; ++i) {
     float sum = 0.0f;
-    int have = 0;
     for (int c = 0; c < channels; ++c)
-      if (buffers[c]) {
+      if (buffers[c])
         sum += buffers[c][i];
-        ++have;
-      }
     first[i] = sum / static_cast<float>(channels);
-    (void)have;
   }
 }
 
