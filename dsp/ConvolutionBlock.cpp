@@ -474,3 +474,24 @@ int ConvolutionDriver::ProcessConvolutionBlock(MBFXCore* core, int floatSamples,
   m_analysisRunning = !m_analysisComplete;
   return 1;
 }
+
+int CFFTMBFXOBJRT_CCONVOLUTION_RT::ProcessBlock(IMultibandEffectLink* effect, int channels, int mono,
+                                               int floatSamples, void* const* outputs, int frames) {
+  if (!m_core || !m_core->convolution || !outputs || frames <= 0)
+    return 0;
+  if (PrepareBlock(effect, channels, mono))
+    m_driverRestart = true;
+  if (!m_driver)
+    m_driver = new ConvolutionDriver;
+  const int buffers = std::clamp(m_core->channelCount, 1, kMultibandMaxChannels);
+  for (int b = 0; b < buffers; ++b) {
+    m_core->channels.floatOut[b] = floatSamples ? static_cast<float*>(outputs[b]) : nullptr;
+    m_core->channels.shortOut[b] = floatSamples ? nullptr : static_cast<int16_t*>(outputs[b]);
+  }
+  const bool bypass = m_core->adapter && m_core->adapter->GetParamById(1000) > 0.5f;
+  const int done = m_driver->ProcessConvolutionBlock(m_core, floatSamples, m_driverRestart ? 1 : 0, frames,
+                                                     m_core->convolution->fftMode, bypass ? 1 : 0);
+  if (done)
+    m_driverRestart = false;
+  return done;
+}

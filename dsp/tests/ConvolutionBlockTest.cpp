@@ -263,22 +263,32 @@ TEST(ConvolutionBlock, TheRoomsGeometryThroughItsObject) {
     link.streams.push_back(LowNoise(140000, 43));
     const auto in = link.streams;
     CFFTMBFXOBJRT_CCONVOLUTION_RT object;
-    ConvolutionDriver driver;
     const int frames = 50000, block = 1024;
     std::vector<float> out(static_cast<size_t>(2 * frames));
+    // The set-up's silent impulse plays; one half replaced (sides of
+    // different lengths) refuses the block without consuming anything; the
+    // whole new impulse, written into the buffers in place, starts over (the
+    // stream served again from its start, as the effect rewinds on a
+    // restart).
+    void* first[1] = {out.data()};
+    ASSERT_EQ(object.ProcessBlock(&link, 1, 0, 1, first, block), 1);
+    ConvolutionState& st = *object.Core()->convolution;
+    ASSERT_EQ(st.impulse[0].size(), hl.size());
+    std::copy(hl.begin(), hl.end(), st.impulse[0].begin());
+    st.impulse[1].assign(10, 0.0f);
+    link.at = 0;
+    ASSERT_EQ(object.ProcessBlock(&link, 1, 0, 1, first, block), 0);
+    EXPECT_EQ(link.at, 0u);
+    st.impulse[1] = hr;
+    object.ImpulseLoaded();
     for (int done = 0; done < frames; done += block) {
       const int n = std::min(block, frames - done);
-      const bool restart = object.PrepareBlock(&link, 1, 0);
-      ASSERT_EQ(restart, done == 0);
-      if (restart) {
-        object.Core()->convolution->impulse[0] = hl;
-        object.Core()->convolution->impulse[1] = hr;
-      }
-      object.Core()->channels.floatOut[0] = out.data() + 2 * done;
-      ASSERT_EQ(driver.ProcessConvolutionBlock(object.Core(), 1, restart, n, 0, 0), 1) << "block at " << done;
+      void* outputs[1] = {out.data() + 2 * done};
+      ASSERT_EQ(object.ProcessBlock(&link, 1, 0, 1, outputs, n), 1) << "block at " << done;
     }
-    EXPECT_EQ(driver.PartitionLength(), 16384);
-    EXPECT_EQ(driver.RateFactor(), quality);
+    ASSERT_NE(object.Driver(), nullptr);
+    EXPECT_EQ(object.Driver()->PartitionLength(), 16384);
+    EXPECT_EQ(object.Driver()->RateFactor(), quality);
     EXPECT_LT(Judge(hl, hr, in, {out}, 1, frames, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0),
               quality == 1 ? 1e-5 : 3e-2)
         << quality;
