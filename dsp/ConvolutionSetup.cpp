@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/ConvolutionBlock.h"
 #include "dsp/Engine.h"
 #include "dsp/Multiband.h"
 
@@ -194,6 +195,7 @@ CFFTMBFXOBJRT_CCONVOLUTION_RT::CFFTMBFXOBJRT_CCONVOLUTION_RT(int kind) : m_core(
 }
 
 CFFTMBFXOBJRT_CCONVOLUTION_RT::~CFFTMBFXOBJRT_CCONVOLUTION_RT() {
+  delete m_driver;
   if (m_core == nullptr) return;
   ReleaseConvolutionBuffers(m_core, 1);
   m_core->FreeImpulseScratch();

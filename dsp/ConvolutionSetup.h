@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class ConvolutionDriver;
 class IMultibandEffectLink;
 class MBFXCore;
 
@@ -82,6 +83,16 @@ public:
   // on a pending restart, derives the lengths and sizes the buffers.
   // True when the block restarted; false without core or state.
   bool PrepareBlock(IMultibandEffectLink* effect, int channels, int mono);
+  // A whole block: the set-up, then the block driver (ConvolutionBlock.h)
+  // into `outputs` (one pointer per channel buffer, or the one interleaved
+  // buffer). 1 when processed; a restart stays pending until a block is.
+  int ProcessBlock(IMultibandEffectLink* effect, int channels, int mono, int floatSamples, void* const* outputs,
+                   int frames);
+  ConvolutionDriver* Driver() const { return m_driver; }
+  // After new impulse samples were written into the state's impulse
+  // buffers: the driver starts over with the next block (its partition
+  // spectra were made from the old samples).
+  void ImpulseLoaded() { m_driverRestart = true; }
   void PlayStart();  // requests a convolution restart
   void PlayStop();   // releases the buffers, keeps the impulse
   MBFXCore* Core() const { return m_core; }
@@ -89,6 +100,8 @@ public:
 
 protected:
   MBFXCore* m_core = nullptr;
+  ConvolutionDriver* m_driver = nullptr;  // made with the first block
+  bool m_driverRestart = true;
 };
 
 class CFFTMBFXOBJRT_CHEADPHONE_SURROUND : public CFFTMBFXOBJRT_CCONVOLUTION_RT {

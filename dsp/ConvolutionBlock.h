@@ -1,0 +1,119 @@
+#pragma once
+// The block driver of the room simulation's and the headphone surround's
+// convolution core (kinds 10 and 14): it reads the effect's input in
+// partitions, convolves each partition with the impulse's partition
+// spectra (uniformly partitioned overlap-save), prepares those spectra one
+// partition per processed input partition from a restart on, and mixes the
+// wet signal (moved by the position offset) with the dry one.
+//
+// Sizes come from the core's ConvolutionState (ConvolutionSetup.h): the
+// partition length is part length / 2 / P, the rings are the state's dry
+// and wet buffers.
+
+#include <cstdint>
+#include <vector>
+
+struct ChannelRing;
+class MBFXCore;
+
+// Parameter ids the driver reads each block.
+enum : int {
+  kConvEarlyRefl = 1005,
+  kConvLateRev = 1006,
+  kConvLowDamp = 1008,
+  kConvHighDamp = 1009,
+  kConvDry = 1010,
+  kConvWet = 1011,
+  kConvVolOut = 1012,
+  kConvPosition = 1013,
+  kConvEnvTime = 1015,
+  kConvFlagLatency = 1017,
+  kConvFlagIrMono = 1026,
+  kConvFlagForceMono = 1027,
+};
+
+// As WriteChannelRing, but sample i lands at the write position minus the
+// back offset (doubled for interleaved stereo) plus the ahead offset (not
+// doubled), wrapped at the ring's length.
+void WriteChannelRingAt(int count, const float* source, int backOffset, int aheadOffset, int reset, int mono,
+                        ChannelRing* rings, int channel, int ringLength);
+// output = (wet x wetGain + dry x dryGain) x outputGain over `count` frames
+// from frame `start` (two samples a frame unless mono).
+void MixWetDry(float* output, const float* dry, const float* wet, int start, int count, int mono, float wetGain,
+               float dryGain, float outputGain);
+// layout 1 (one buffer per channel): the first buffer becomes the average
+// of all; layout 0 (interleaved stereo in the first buffer): the first
+// `count` values become the averages of the pairs.
+void MixChannelsToMono(float* const* buffers, int layout, int count, int channels);
+// The other way: layout 0 spreads the first `count` values to `count`
+// pairs; layout 1 copies the first buffer into every other one.
+void SpreadMonoToChannels(float* const* buffers, int layout, int count, int channels);
+// The half-band low-pass (cutoff 0.49) of the rate reduction.
+void SetupHalfBandFIR(float* taps, int count);
+// How many input partitions of `partitionLength` frames a block of
+// `frames` runs: on a restart from empty rings, else from the wet ring's
+// fill (frames written minus frames read) and the extra latency.
+int ConvolutionPartitionsToRun(int restart, int frames, int partitionLength, int extraLatency, int wetFill);
+
+class ConvolutionDriver {
+public:
+  ConvolutionDriver();
+  ~ConvolutionDriver();
+  ConvolutionDriver(const ConvolutionDriver&) = delete;
+  ConvolutionDriver& operator=(const ConvolutionDriver&) = delete;
+
+  // One block of `frames` frames into the core's output pointers (float
+  // or 16-bit by the flag). 1 when processed; 0 when the impulse or the
+  // buffers are not ready, and nothing is written then.
+  int ProcessConvolutionBlock(MBFXCore* core, int floatSamples, int restart, int frames, int fastSwitch,
+                              int bypass);
+  // Prepares impulse partition `slot` of both sides into the spectra (at
+  // half rate: filtered and decimated, the filter's delay taken out).
+  void RTAnalyseIRPartition(MBFXCore* core, int slot);
+
+  bool AnalysisComplete() const { return m_analysisComplete; }
+  int PartitionLength() const { return m_partitionLength; }
+  int PartitionCount() const { return m_partitions; }
+  int PartitionsRun() const { return m_partitionCounter; }
+  int RateFactor() const { return m_rate; }
+  int HalfBandTaps() const { return static_cast<int>(m_taps.size()); }
+  // The wet ring's fill (frames written minus read) of channel 0.
+  int WetFill() const;
+
+private:
+  bool Reset(MBFXCore* core);
+  bool PullPartition(MBFXCore* core, int floatSamples, bool rewind, int channels);
+  void ConvolvePartition(int channel, int impulseSide);
+
+  // The rate reduction: FIR and decimation by 2 of `count` full-rate
+  // frames into count / 2, and back (zero-stuffed, filtered, gain 2).
+  void ReduceRate(int channel, const float* in, int count, float* out);
+  void RestoreRate(int channel, const float* in, int count, float* out);
+  // Both half-band filters together delay by twice this.
+  int FilterDelay() const { return m_rate == 2 ? static_cast<int>(m_taps.size()) / 2 : 0; }
+
+  int m_partitionLength = 0;  // L frames
+  int m_rate = 1;             // R2 the driver was started with
+  int m_convLength = 0;       // L / R2: the convolution's partition
+  std::vector<float> m_taps;
+  std::vector<float> m_reduceHistory[2], m_restoreHistory[2];  // the last T - 1 inputs
+  std::vector<float> m_firScratch, m_half;
+  int m_partitions = 0;       // P
+  int m_channels = 0;         // rings in use (1 or 2)
+  int m_fdlPos = 0;           // newest slot of the input spectra
+  int m_partitionCounter = 0;
+  int m_currentPartition = 0;
+  bool m_analysisComplete = false;
+  bool m_analysisRunning = false;
+  const float* m_impulseSource[2] = {};
+  int m_impulseLength = 0;
+  ChannelRing* m_dry = nullptr;  // [2]
+  ChannelRing* m_wet = nullptr;  // [2]
+  int m_dryLength = 0, m_wetLength = 0;
+  std::vector<float> m_irSpectra[2];     // P x (2L + 2), per impulse side
+  std::vector<float> m_inputSpectra[2];  // P x (2L + 2), per channel, a ring of slots
+  std::vector<float> m_previous[2];      // the last L input frames per channel
+  std::vector<float> m_partIn[2];        // this partition's input per channel
+  std::vector<float> m_work;             // 2L + 2
+  std::vector<float> m_wetBuf[2], m_dryBuf[2], m_outBuf, m_wetOut;
+};
