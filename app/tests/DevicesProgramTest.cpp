@@ -1,8 +1,11 @@
 // A drive arriving and going while the program runs under Xvfb: the drive
 // letter M: of the program's drives.ini names a folder that is mounted (a
-// tmpfs, where the test may mount) or made and removed. The mount watch
-// sends the volume broadcasts to the main window, whose drive manager and
-// drive handling take them; the program stays responsive, closes as a
+// tmpfs, where the test may mount) or made and removed. The window's drive
+// handling (message 1278, from the drive manager after the mount watch's
+// volume broadcast or after its own look at the drive) refreshes the
+// explorer page's drive list, shown through the navigator's "Meine
+// Laufwerke": the list gains the drive's row (the pictures of the list
+// before and after differ). The program stays responsive, closes as a
 // window manager closes it and ends with 0 (the watch ends with it).
 
 #include <gtest/gtest.h>
@@ -28,6 +31,22 @@ namespace fs = std::filesystem;
 HANDLE Start(const std::string& home) {
   return apptest::StartProgram(
       apptest::ProgramEnvironment(home, "DevicesProgramTest" + std::to_string(GetCurrentProcessId())));
+}
+
+// The part of the screen that shows the explorer page's list, as a file.
+std::string ListPicture(const sonvera::testing::XTopLevel& window, const std::string& name) {
+  const std::string full = sonvera::testing::ScreenshotPath(name + "-screen.png");
+  const std::string part = sonvera::testing::ScreenshotPath(name + ".png");
+  RunTool({"import", "-window", "root", full});
+  RunTool({"convert", full, "-crop",
+           "420x430+" + std::to_string(window.x + 262) + "+" + std::to_string(window.y + 86), "+repage", part});
+  return part;
+}
+
+// Whether two pictures differ in any pixel (ImageMagick's compare counts them).
+bool Differ(const std::string& a, const std::string& b) {
+  const auto result = RunTool({"compare", "-metric", "AE", a, b, "null:"});
+  return result.exitCode == 1 || (result.exitCode == 0 && result.err.rfind("0", 0) != 0);
 }
 
 bool MountedAt(const std::string& folder) {
@@ -56,6 +75,28 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   if (!shown) apptest::FinishProgram(process, 1000);
   ASSERT_TRUE(shown);
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  for (const char* tool : {"xdotool", "import", "convert", "compare"})
+    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  // "Meine Laufwerke" (the navigator's sixth row) opens the explorer page
+  // in the music folder; Backspace in its list goes up to the drive list,
+  // which has no M: while the drive's folder is missing.
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 80), std::to_string(window.y + 108)});
+  RunTool({"xdotool", "click", "1"});
+  Sleep(1500);
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 298), std::to_string(window.y + 89)});
+  RunTool({"xdotool", "click", "1"});
+  for (int level = 0; level < 8; ++level) {
+    RunTool({"xdotool", "key", "BackSpace"});
+    Sleep(300);
+  }
+  // The list has settled when two looks agree.
+  std::string before = ListPicture(window, "devices-drive-list-before");
+  for (int i = 0; i < 20; ++i) {
+    Sleep(500);
+    const std::string again = ListPicture(window, "devices-drive-list-settled");
+    if (!Differ(before, again)) break;
+    before = ListPicture(window, "devices-drive-list-before");
+  }
 
   // The stick arrives: a real mount where the test may mount, else its
   // folder appears (the watch looks for that every 2 s).
@@ -63,10 +104,14 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   bool mounted = geteuid() == 0 && RunTool({"mount", "-t", "tmpfs", "sonvera-stick", stick}).exitCode == 0;
   if (mounted) ASSERT_TRUE(MountedAt(stick));
   std::ofstream(stick + "/Lied.txt") << "x";
-  // The broadcast is sent within the watch's look; the program handles it
-  // on its GUI thread (a crash or a hang there fails below).
-  Sleep(3000);
-  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("devices-arrived.png")});
+  // The broadcast is sent within the watch's look; the program's drive
+  // handling refreshes the drive list shown, which gains the drive's row.
+  bool changed = false;
+  for (int i = 0; i < 30 && !changed; ++i) {
+    Sleep(500);
+    changed = Differ(before, ListPicture(window, "devices-drive-list-after"));
+  }
+  EXPECT_TRUE(changed) << "the drive list did not change after the drive arrived";
   // ...and goes.
   if (mounted) EXPECT_EQ(0, RunTool({"umount", stick}).exitCode);
   fs::remove_all(stick);
