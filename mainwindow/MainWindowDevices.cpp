@@ -24,6 +24,8 @@
 #include "scanning/ExtMediaDataDlg.h"
 #include "scanning/OrvelFM.h"
 #include "platform/crt/Strings.h"
+#include "platform/win32/process/Modules.h"
+#include "platform/win32/system/Dbt.h"
 #include "platform/win32/files/Volumes.h"
 #include "views/lists/ExplorerListbox.h"
 
@@ -286,6 +288,54 @@ LRESULT CRaradaDoDlg::OnPortableDevice(WPARAM wParam, LPARAM lParam) {
     listener->OnPortableChanged(-1, text, removed);
   return 1;
 }
+
+namespace {
+// "User32.dll", loaded once and kept for the process; the registration's handle.
+HMODULE g_user32 = nullptr;
+void* g_deviceNotification = nullptr;
+
+HMODULE User32() {
+  if (g_user32 == nullptr) g_user32 = ::LoadLibraryW(L"User32.dll");
+  return g_user32;
+}
+
+// The device-interface broadcast filter as the narrow function takes it.
+struct CDeviceInterfaceFilter {
+  DWORD dbcc_size;
+  DWORD dbcc_devicetype;
+  DWORD dbcc_reserved;
+  GUID dbcc_classguid;
+  char dbcc_name[4];
+};
+static_assert(sizeof(CDeviceInterfaceFilter) == 32);
+}  // namespace
+
+void CRaradaDoDlg::RegisterDeviceInterfaceNotification() {
+  using Register = void* (*)(HANDLE recipient, void* filter, DWORD flags);
+  HMODULE user32 = User32();
+  if (user32 == nullptr) return;
+  auto registerNotification = reinterpret_cast<Register>(::GetProcAddress(user32, "RegisterDeviceNotificationA"));
+  if (registerNotification == nullptr) return;
+  CDeviceInterfaceFilter filter{};
+  filter.dbcc_size = 32;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  // {6AC27878-A6FA-4155-BA85-F98F491D4F33}, the portable devices' interface class.
+  filter.dbcc_classguid = GUID{0x6AC27878, 0xA6FA, 0x4155, {0xBA, 0x85, 0xF9, 0x8F, 0x49, 0x1D, 0x4F, 0x33}};
+  // A failed registration keeps the handle of an earlier one.
+  if (void* handle = registerNotification(GetSafeHwnd(), &filter, 0)) g_deviceNotification = handle;
+}
+
+void CRaradaDoDlg::UnregisterDeviceInterfaceNotification() {
+  using Unregister = BOOL (*)(void* handle);
+  if (g_deviceNotification == nullptr || User32() == nullptr) return;
+  auto unregisterNotification =
+      reinterpret_cast<Unregister>(::GetProcAddress(User32(), "UnregisterDeviceNotification"));
+  if (unregisterNotification == nullptr) return;
+  unregisterNotification(g_deviceNotification);
+  g_deviceNotification = nullptr;
+}
+
+void* CRaradaDoDlg::GetDeviceInterfaceNotification() { return g_deviceNotification; }
 
 LRESULT CRaradaDoDlg::OnAutoPlay(WPARAM wParam, LPARAM lParam) {
   constexpr LRESULT kFail = static_cast<LRESULT>(static_cast<LONG>(0x80004005));

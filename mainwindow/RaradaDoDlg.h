@@ -379,6 +379,13 @@ class CRaradaDoDlg : public COVJorvoDialog,
   LRESULT OnAutoPlay(WPARAM first, LPARAM second);
   // Tells the portable listeners (drive, empty identifier, removed); 1.
   int NotifyPortableListeners(int drive, int removed);
+  // The window's registration for portable-device interface broadcasts,
+  // through "RegisterDeviceNotificationA" of "User32.dll" found by name
+  // (nothing without it); the exit command unregisters. The handle is the
+  // process's; null while there is none.
+  void RegisterDeviceInterfaceNotification();
+  static void UnregisterDeviceInterfaceNotification();
+  static void* GetDeviceInterfaceNotification();
 
   // Whether a command text of another instance runs now (message 1283).
   static bool IsRunningOtherInstanceCommand();

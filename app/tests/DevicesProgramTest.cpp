@@ -83,19 +83,23 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 80), std::to_string(window.y + 108)});
   RunTool({"xdotool", "click", "1"});
   Sleep(1500);
+  // Up one level per Backspace (the first row clicked once, so that the
+  // list has the keyboard) until a Backspace changes nothing: the drive
+  // list, where there is no level above.
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 298), std::to_string(window.y + 89)});
   RunTool({"xdotool", "click", "1"});
-  for (int level = 0; level < 8; ++level) {
-    RunTool({"xdotool", "key", "BackSpace"});
-    Sleep(300);
-  }
-  // The list has settled when two looks agree.
+  Sleep(500);
   std::string before = ListPicture(window, "devices-drive-list-before");
-  for (int i = 0; i < 20; ++i) {
-    Sleep(500);
-    const std::string again = ListPicture(window, "devices-drive-list-settled");
-    if (!Differ(before, again)) break;
-    before = ListPicture(window, "devices-drive-list-before");
+  for (int level = 0, unchanged = 0; level < 20 && unchanged < 2; ++level) {
+    RunTool({"xdotool", "key", "BackSpace"});
+    bool moved = false;
+    for (int look = 0; look < 6 && !moved; ++look) {
+      Sleep(500);
+      const std::string now = ListPicture(window, "devices-drive-list-now");
+      moved = Differ(before, now);
+      if (moved) before = ListPicture(window, "devices-drive-list-before");
+    }
+    unchanged = moved ? 0 : unchanged + 1;
   }
 
   // The stick arrives: a real mount where the test may mount, else its

@@ -21,6 +21,7 @@
 #include "media/FileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/Volumes.h"
+#include "platform/win32/process/Modules.h"
 #include "skin/controls/SkinnedControls.h"
 #include "views/lists/ExplorerListbox.h"
 
@@ -306,4 +307,62 @@ TEST_F(MainWindowDevicesTest, AutoPlayRequests) {
   EXPECT_EQ(fail, Send(CRaradaDoDlg::kMsgAutoPlay, 0x80, reinterpret_cast<LPARAM>(L"\\\\server\\share\\")));
   EXPECT_EQ(fail, Send(CRaradaDoDlg::kMsgAutoPlay, 0, reinterpret_cast<LPARAM>(L"F:\\")));
   EXPECT_FALSE(::PeekMessageW(&posted, window->GetSafeHwnd(), 1278, 1278, PM_REMOVE));
+}
+
+namespace {
+// A "User32.dll" that has the two functions (this system's has neither):
+// they record what the window asks.
+struct RegisteredFilter {
+  HANDLE recipient = nullptr;
+  std::vector<unsigned char> filter;
+  DWORD flags = 99;
+  int calls = 0;
+};
+RegisteredFilter g_registered;
+std::vector<void*> g_unregistered;
+int g_handle = 0;
+
+void* FakeRegister(HANDLE recipient, void* filter, DWORD flags) {
+  ++g_registered.calls;
+  g_registered.recipient = recipient;
+  const auto* bytes = static_cast<const unsigned char*>(filter);
+  g_registered.filter.assign(bytes, bytes + *static_cast<const DWORD*>(filter));
+  g_registered.flags = flags;
+  return &g_handle;
+}
+BOOL FakeUnregister(void* handle) {
+  g_unregistered.push_back(handle);
+  return TRUE;
+}
+}  // namespace
+
+TEST_F(MainWindowDevicesTest, TheWindowRegistersForPortableDeviceInterfacesWhenUser32HasTheFunction) {
+  // Without the functions the window made in SetUp registered nothing.
+  EXPECT_EQ(nullptr, CRaradaDoDlg::GetDeviceInterfaceNotification());
+  CRaradaDoDlg::UnregisterDeviceInterfaceNotification();
+  static const sonvera::win32::BuiltinExport kExports[] = {
+      {"RegisterDeviceNotificationA", reinterpret_cast<FARPROC>(&FakeRegister)},
+      {"UnregisterDeviceNotification", reinterpret_cast<FARPROC>(&FakeUnregister)},
+  };
+  sonvera::win32::RegisterBuiltinModule(L"user32.dll", kExports, 2);
+  auto second = std::make_unique<DevicesWindow>();
+  ASSERT_TRUE(second->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  Pump();
+  ASSERT_EQ(1, g_registered.calls);
+  EXPECT_EQ(second->GetSafeHwnd(), g_registered.recipient);
+  EXPECT_EQ(0u, g_registered.flags);
+  // Size 32, device type 5, reserved 0, {6AC27878-A6FA-4155-BA85-F98F491D4F33}, an empty name.
+  const std::vector<unsigned char> expected = {32,   0,    0,    0,    5,    0,    0,    0,    0,    0,    0,
+                                               0,    0x78, 0x78, 0xC2, 0x6A, 0xFA, 0xA6, 0x55, 0x41, 0xBA, 0x85,
+                                               0xF9, 0x8F, 0x49, 0x1D, 0x4F, 0x33, 0,    0,    0,    0};
+  EXPECT_EQ(expected, g_registered.filter);
+  EXPECT_EQ(&g_handle, CRaradaDoDlg::GetDeviceInterfaceNotification());
+  // The exit's unregistration gives that handle back, once.
+  CRaradaDoDlg::UnregisterDeviceInterfaceNotification();
+  CRaradaDoDlg::UnregisterDeviceInterfaceNotification();
+  EXPECT_EQ(std::vector<void*>{&g_handle}, g_unregistered);
+  EXPECT_EQ(nullptr, CRaradaDoDlg::GetDeviceInterfaceNotification());
+  second->DestroyWindow();
+  if (second) second->explorer.reset();
+  Pump();
 }
