@@ -366,3 +366,27 @@ TEST_F(MainWindowDevicesTest, TheWindowRegistersForPortableDeviceInterfacesWhenU
   if (second) second->explorer.reset();
   Pump();
 }
+
+TEST_F(MainWindowDevicesTest, TheNavigatorsDriveManagerIsTheWindowsCdDrivesAndDeviceList) {
+  IDeviceDriveManager* drives = GetMainWindowDriveSeam();
+  ASSERT_NE(drives, nullptr);
+  EXPECT_EQ(1, drives->GetOpticalDriveCount());
+  CString root;
+  ASSERT_TRUE(drives->GetOpticalDrive(0, root));
+  EXPECT_EQ(std::wstring(L"D:\\"), static_cast<const wchar_t*>(root));
+  EXPECT_FALSE(drives->GetOpticalDrive(1, root));
+  tracks = 2;
+  EXPECT_TRUE(drives->HasMoreThanOneTrack(kCd));
+  EXPECT_FALSE(drives->Eject(L"D:\\"));
+  // A listener the navigator adds hears the window's medium changes; once
+  // removed it hears nothing.
+  RecordingListeners navigator;
+  drives->AddDeviceListener(&navigator);
+  MainWindowDeviceListeners().RemoveListener(&listeners);
+  ready = {kCd};
+  foreground = false;
+  Send(CRaradaDoDlg::kMsgMediumChange, kCd, 1);
+  drives->RemoveDeviceListener(&navigator);
+  Send(CRaradaDoDlg::kMsgMediumChange, kCd, 1);
+  EXPECT_EQ(g_log, (Log{L"device 3 ready"}));
+}
