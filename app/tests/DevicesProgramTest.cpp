@@ -62,8 +62,10 @@ bool MountedAt(const std::string& folder) {
 TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = fs::absolute(sonvera::testing::TestRoot() + "/program-devices").string();
-  fs::remove_all(home);
   const std::string stick = home + "/media/STICK";
+  // A mount an interrupted earlier run left behind goes first.
+  if (MountedAt(stick)) RunTool({"umount", stick});
+  fs::remove_all(home);
   fs::create_directories(home + "/.config/sonvera");
   fs::create_directories(home + "/media");
   std::ofstream(home + "/.config/sonvera/drives.ini") << "[Drives]\nM=" << stick << "\n";
@@ -106,7 +108,7 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   // folder appears (the watch looks for that every 2 s).
   fs::create_directories(stick);
   bool mounted = geteuid() == 0 && RunTool({"mount", "-t", "tmpfs", "sonvera-stick", stick}).exitCode == 0;
-  if (mounted) ASSERT_TRUE(MountedAt(stick));
+  if (mounted) EXPECT_TRUE(MountedAt(stick));
   std::ofstream(stick + "/Lied.txt") << "x";
   // The broadcast is sent within the watch's look; the program's drive
   // handling refreshes the drive list shown, which gains the drive's row.
