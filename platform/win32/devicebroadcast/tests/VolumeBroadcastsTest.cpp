@@ -126,8 +126,10 @@ class VolumeBroadcasts : public ::testing::Test {
 TEST_F(VolumeBroadcasts, AMountOnADriveFolderArrivesAndItsUnmountIsRemoved) {
   Table(Base());
   StartOnTable();
-  fs::create_directory(stick_);
+  // The mount first, then its folder (as it shows once the mount is
+  // there): one arrival, whichever the watch saw first.
   Table(Base() + Line(50, stick_, "vfat"));
+  fs::create_directory(stick_);
   ASSERT_TRUE(WaitFor(1));
   Table(Base());
   fs::remove(stick_);
