@@ -16,6 +16,7 @@
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
 #include "mainwindow/ImportITunesCommand.h"
+#include "mainwindow/MainWindowDevices.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "media/dialogs/PlaylistPropertiesRun.h"
@@ -30,6 +31,7 @@
 #include "scanning/LibraryFileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/devicebroadcast/VolumeBroadcasts.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/PlayEngineStart.h"
 #include "playlists/ITunesManager.h"
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
+  // The navigator's device section follows the main window's drive handling.
+  SetDeviceDriveManager(GetMainWindowDriveSeam());
   // The playlist view's folder rows draw the stock folder pictures.
   CPLVNumberColumnCtrl::SetStockIconSource(&GetStockIconPicture);
   // The play engine's stage of the start-up; its engines run unit 0's mix
@@ -141,8 +145,11 @@ int main(int argc, char** argv) {
   }
   const std::wstring commandLine = BuildCommandLine(argc, argv);
   app.m_lpCmdLine = const_cast<LPTSTR>(commandLine.c_str());
+  // Drives that come and go reach the windows as the system's broadcasts.
+  StartVolumeBroadcasts();
   app.InitInstance();
   const int code = app.ExitInstance();
+  StopVolumeBroadcasts();
   app.m_lpCmdLine = nullptr;
   RemoveJobQueue();
   RemoveEffectsWindows();

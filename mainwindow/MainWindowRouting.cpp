@@ -434,6 +434,18 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
     case 1366:
       OnFileChanged(wParam, reinterpret_cast<CFileChangeNotice*>(lParam));
       return true;
+    case kMsgDriveChange:
+      result = OnDriveChange(wParam, lParam);
+      return true;
+    case kMsgMediumChange:
+      result = OnMediumChange(wParam, lParam);
+      return true;
+    case kMsgPortableDevice:
+      result = OnPortableDevice(wParam, lParam);
+      return true;
+    case kMsgAutoPlay:
+      result = OnAutoPlay(wParam, lParam);
+      return true;
     case WM_INFODLG_REQUEST:
       // A message box asked for on another thread, shown here.
       result = CBaseInformationDlg<>::RunRequest(reinterpret_cast<CInfoDlgRequest*>(lParam));

@@ -205,6 +205,9 @@ BOOL CRaradaDoDlg::OnInitDialog() {
   ReportStage(L"Initiate shortcuts");
   InitShortcuts();
 
+  ReportStage(L"Register device notification");
+  RegisterDeviceInterfaceNotification();
+
   ReportStage(L"Init lists");
   EnableHelp(true);
   // The GUI thread's call manager runs its calls through a window of this
@@ -464,6 +467,7 @@ void CRaradaDoDlg::OnCmdExit() { OnExitCommand(); }
 
 void CRaradaDoDlg::OnExitCommand() {
   if (m_bGuiShutDown) return;
+  UnregisterDeviceInterfaceNotification();
   ShutdownGui();
   EndDialog(IDOK);
 }

@@ -37,6 +37,9 @@ class CMainWindowKeyboardHandler;
 class IJorvoMainWindow;
 class CFullscreenWnd;
 class CVideoWindowCommands;
+class IListenerDevice;
+class IListenerAudioCD;
+class IListenerPortable;
 
 // Told once when the main window finished its set-up ("Init lists").
 class IRaradaDoDlg {
@@ -379,6 +382,32 @@ class CRaradaDoDlg : public COVJorvoDialog,
   }
   // The content view of the page the window shows; null when there is none.
   virtual CContentView* GetCurrentContentView() { return nullptr; }
+
+  // --- drives, media and portable players (MainWindowDevices.cpp) -----------------
+  enum : UINT { kMsgDriveChange = 1278, kMsgMediumChange = 1280, kMsgPortableDevice = 1281, kMsgAutoPlay = 1380 };
+  CListenerAccu<IListenerDevice>& DeviceListeners();
+  CListenerAccu<IListenerAudioCD>& AudioCDListeners();
+  CListenerAccu<IListenerPortable>& PortableListeners();
+  // Message 1278: (drive, kind 1 arrived / 0 gone / 2 configuration changed).
+  LRESULT OnDriveChange(WPARAM drive, LPARAM kind);
+  // Message 1280, also the drive change's handling of a medium. One at a
+  // time: a change that comes while another is handled (from a dialog's
+  // loop) waits and is handled, in order, when that one ended.
+  LRESULT OnMediumChange(WPARAM drive, LPARAM kind);
+  // Message 1281: a new[] device identifier (freed here), 1 arrival, 0 removal.
+  LRESULT OnPortableDevice(WPARAM deviceId, LPARAM kind);
+  // Message 1380, sent: (AutoPlay content flags, path) or (device
+  // identifier, "DeviceArrival"/"DeviceRemoval"); always E_FAIL.
+  LRESULT OnAutoPlay(WPARAM first, LPARAM second);
+  // Tells the portable listeners (drive, empty identifier, removed); 1.
+  int NotifyPortableListeners(int drive, int removed);
+  // The window's registration for portable-device interface broadcasts,
+  // through "RegisterDeviceNotificationA" of "User32.dll" found by name
+  // (nothing without it); the exit command unregisters. The handle is the
+  // process's; null while there is none.
+  void RegisterDeviceInterfaceNotification();
+  static void UnregisterDeviceInterfaceNotification();
+  static void* GetDeviceInterfaceNotification();
 
   // Whether a command text of another instance runs now (message 1283).
   static bool IsRunningOtherInstanceCommand();
