@@ -11,6 +11,7 @@
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
+#include "views/NavigationMenus.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ class CProgramContentViewHost : public IContentViewHost {
   bool ClipboardHasBitmap() override { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }
   void AppendShortcutTexts(CKeyboardHandlerBase* handler, COV_Menu* menu) override {
     if (handler && menu) handler->AddShortcutsToMenu(menu, true);
+  }
+  // The playlists, libraries and devices sub-menus of the files context menu.
+  IContentViewNavigationMenu* CreateNavigationMenu(EContentViewNavigationMenu kind) override {
+    return CreateContentViewNavigationMenu(kind);
   }
   bool AskCopyDestination(OvOSAL::OvString& destination, bool& move) override {
     CCopyToDlg dialog(CRaradaDoDlg::GetMainDlg());
