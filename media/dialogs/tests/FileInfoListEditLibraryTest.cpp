@@ -19,6 +19,7 @@
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
 #include "media/OvID3v2Core.h"
+#include "media/ProgressDialogHost.h"
 #include "media/TagRecord.h"
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
@@ -103,6 +104,34 @@ class CTestHost : public IContentViewHost {
   int ShowMessage(UINT, UINT) override { return IDOK; }
 };
 
+// The main window's progress dialogs, as they were asked for.
+class CRecordingProgress : public IProgressDialogHost {
+ public:
+  struct Dialog : IProgressDlg {
+    explicit Dialog(CRecordingProgress& host) : owner(host) {}
+    void SetPos(int percent) override { owner.positions.push_back(percent); }
+    void PumpMessages() override {}
+    bool IsCancelled() override {
+      return owner.cancelAfter >= 0 && static_cast<int>(owner.positions.size()) >= owner.cancelAfter;
+    }
+    void SetTextId(UINT) override {}
+    CRecordingProgress& owner;
+  };
+  bool ShowProgressDlgIn(IProgressDlg** dialog, UINT templateId, UINT textId, DWORD, HWND) override {
+    shown.emplace_back(templateId, textId);
+    if (*dialog == nullptr) *dialog = new Dialog(*this);
+    return true;
+  }
+  void DestroyProgressDlg(IProgressDlg* dialog) override {
+    ++destroyed;
+    delete dialog;
+  }
+  std::vector<std::pair<UINT, UINT>> shown;
+  std::vector<int> positions;
+  int destroyed = 0;
+  int cancelAfter = -1;  // positions after which a cancel is reported
+};
+
 std::function<void(CFileInfo*)> Album(const wchar_t* album) {
   return [album](CFileInfo* r) { r->SetAlbum(album); };
 }
@@ -128,7 +157,12 @@ class FileInfoListEditLibrary : public ::testing::Test {
     CWriteContentInfo::SetId3Core(&core);
     CWriteContentInfo::SetMp3Options(false, true);
     previousHost = SetContentViewHost(&host);
-    for (int i = 0; i < 3; ++i) {
+    SetProgressDialogHost(&progress);
+    AddTitles(3);
+  }
+  // Titles up to `count` in all: file, row and record "Lied <n>".
+  void AddTitles(int count) {
+    for (int i = static_cast<int>(paths.size()); i < count; ++i) {
       const std::string name = "titel" + std::to_string(i);
       paths.push_back(MakeMp3(name, "Lied " + std::to_string(i)));
       const int id = AddRow(Mapped(paths.back()).c_str(), (L"Lied " + std::to_wstring(i)).c_str());
@@ -137,9 +171,26 @@ class FileInfoListEditLibrary : public ::testing::Test {
       records.push_back(Load(paths.back(), id));
     }
   }
+  // Every title edited while stepping, OK on the last one.
+  void EditEveryTitle() {
+    static std::vector<std::wstring> titles;
+    titles.clear();
+    for (size_t i = 0; i < records.size(); ++i) titles.push_back(L"Neu " + std::to_wstring(i));
+    dialog.steps.clear();
+    for (size_t i = 0; i < records.size(); ++i)
+      dialog.steps.push_back({Title(titles[i].c_str()), i + 1 < records.size() ? CFileInfoDlgEx::IDC_NEXT_FILE : IDOK,
+                              true});
+  }
+  std::vector<std::string> EditedRows() const {
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < records.size(); ++i)
+      rows.push_back("Neu " + std::to_string(i) + "|titel" + std::to_string(i) + ".mp3|Erstes");
+    return rows;
+  }
   void TearDown() override {
     for (CFileInfo* r : records) r->Release();
     SetContentViewHost(previousHost);
+    SetProgressDialogHost(nullptr);
     CWriteContentInfo::SetId3Core(nullptr);
     SetFileInfoLibrary(nullptr);
     delete library;
@@ -239,6 +290,7 @@ class FileInfoListEditLibrary : public ::testing::Test {
   CListNavigator navigator{records};
   CScriptedDialog dialog;
   CTestHost host;
+  CRecordingProgress progress;
   IContentViewHost* previousHost = nullptr;
 };
 
@@ -277,6 +329,41 @@ TEST_F(FileInfoListEditLibrary, CancelAfterEditingSeveralTitlesWritesNothing) {
   ASSERT_TRUE(RunEditor());
   for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(mediatest::ReadBytes(paths[i]), before[i]) << paths[i];
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Lied 0|titel0.mp3|Erstes", "Lied 1|titel1.mp3|Erstes",
+                                              "Lied 2|titel2.mp3|Erstes"}));
+}
+
+TEST_F(FileInfoListEditLibrary, TenPendingTitlesAreWrittenWithoutAProgressDialog) {
+  AddTitles(10);
+  EditEveryTitle();
+  ASSERT_TRUE(RunEditor());
+  EXPECT_TRUE(progress.shown.empty());
+  EXPECT_EQ(Rows(), EditedRows());
+}
+
+TEST_F(FileInfoListEditLibrary, ElevenPendingTitlesAreWrittenUnderTheProgressDialog) {
+  AddTitles(11);
+  EditEveryTitle();
+  ASSERT_TRUE(RunEditor());
+  EXPECT_EQ(progress.shown, (std::vector<std::pair<UINT, UINT>>{{3094u, 60130u}}));
+  EXPECT_EQ(progress.positions, (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
+  EXPECT_EQ(progress.destroyed, 1);
+  EXPECT_EQ(Rows(), EditedRows());
+  EXPECT_TRUE(Has(Mutagen(paths[10]), "TIT2=Neu 10"));
+}
+
+TEST_F(FileInfoListEditLibrary, ACancelRequestStopsTheWritesOfASelection) {
+  navigator.selected = 3;
+  progress.cancelAfter = 1;
+  dialog.steps = {{Album(L"Zweites"), IDOK, true}};
+  ASSERT_TRUE(RunEditor());
+  ASSERT_EQ(progress.shown.size(), 1u);
+  EXPECT_EQ(progress.shown[0].first, 3094u);
+  EXPECT_EQ(progress.positions, std::vector<int>{33});
+  EXPECT_EQ(progress.destroyed, 1);
+  EXPECT_TRUE(Has(Mutagen(paths[0]), "TALB=Zweites"));
+  EXPECT_TRUE(Has(Mutagen(paths[1]), "TALB=Erstes"));
+  EXPECT_TRUE(Has(Mutagen(paths[2]), "TALB=Erstes"));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Lied 0|titel0.mp3|Zweites", "Lied 1|titel1.mp3|Erstes",
                                               "Lied 2|titel2.mp3|Erstes"}));
 }
 
