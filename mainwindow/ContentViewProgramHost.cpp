@@ -4,6 +4,7 @@
 #include "appgui/KeyboardHandlerBase.h"
 #include "platform/win32/user/Clipboard.h"
 #include "skin/controls/Menu.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -25,6 +26,9 @@ class CProgramContentViewHost : public IContentViewHost {
   // The playlists, libraries and devices sub-menus of the files context menu.
   IContentViewNavigationMenu* CreateNavigationMenu(EContentViewNavigationMenu kind) override {
     return CreateContentViewNavigationMenu(kind);
+  }
+  void UpdateDeckRecords(const CFileInfo& file) override {
+    if (CJorvoMain* main = CJorvoMain::GetInstance()) main->UpdateDeckRecords(file);
   }
   bool AskCopyDestination(OvOSAL::OvString& destination, bool& move) override {
     CCopyToDlg dialog(CRaradaDoDlg::GetMainDlg());

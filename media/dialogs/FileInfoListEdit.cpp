@@ -127,6 +127,7 @@ bool CFileInfoListEditor::Run() {
   taken->Release();
   if (m_pCurrent == nullptr) return false;
   if (!GetContentViewHost().IsReachable(*m_pCurrent)) return false;
+  GetContentViewHost().UpdateDeckRecords(*m_pCurrent);
 
   const int selected = m_navigator.GetSelectedCount();
   m_bMulti = selected != 1 && selected != -1;
@@ -241,6 +242,7 @@ bool CFileInfoListEditor::StepTo(bool backwards) {
       copy->Release();
       continue;
     }
+    GetContentViewHost().UpdateDeckRecords(*copy);
     if (CFileInfo* pending = IsLibraryRecord(*copy) ? PendingCopy(copy->GetFileID()) : nullptr) {
       copy->Release();
       copy = CountedClone(*pending);

@@ -102,6 +102,10 @@ class CTestHost : public IContentViewHost {
  public:
   bool ConfirmManyFiles(int, int, int, UINT) override { return true; }
   int ShowMessage(UINT, UINT) override { return IDOK; }
+  void UpdateDeckRecords(const CFileInfo& file) override {
+    deckUpdates.push_back(std::wstring(static_cast<const wchar_t*>(file.GetTitle())));
+  }
+  std::vector<std::wstring> deckUpdates;  // the titles handed over
 };
 
 // The main window's progress dialogs, as they were asked for.
@@ -318,6 +322,8 @@ TEST_F(FileInfoListEditLibrary, OkAfterSteppingWritesEachEditedTitleOnce) {
   EXPECT_TRUE(Has(Mutagen(paths[2]), "TIT2=Drei neu"));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Eins neu|titel0.mp3|Erstes", "Lied 1|titel1.mp3|Erstes",
                                               "Drei neu|titel2.mp3|Erstes"}));
+  // Each record that became the current one went to the decks as read.
+  EXPECT_EQ(host.deckUpdates, (std::vector<std::wstring>{L"Lied 0", L"Lied 1", L"Lied 2"}));
 }
 
 TEST_F(FileInfoListEditLibrary, CancelAfterEditingSeveralTitlesWritesNothing) {
