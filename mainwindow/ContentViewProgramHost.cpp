@@ -4,6 +4,7 @@
 #include "appgui/KeyboardHandlerBase.h"
 #include "platform/win32/user/Clipboard.h"
 #include "skin/controls/Menu.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -11,6 +12,7 @@
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
+#include "views/NavigationMenus.h"
 
 namespace {
 
@@ -20,6 +22,13 @@ class CProgramContentViewHost : public IContentViewHost {
   bool ClipboardHasBitmap() override { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }
   void AppendShortcutTexts(CKeyboardHandlerBase* handler, COV_Menu* menu) override {
     if (handler && menu) handler->AddShortcutsToMenu(menu, true);
+  }
+  // The playlists, libraries and devices sub-menus of the files context menu.
+  IContentViewNavigationMenu* CreateNavigationMenu(EContentViewNavigationMenu kind) override {
+    return CreateContentViewNavigationMenu(kind);
+  }
+  void UpdateDeckRecords(const CFileInfo& file) override {
+    if (CJorvoMain* main = CJorvoMain::GetInstance()) main->UpdateDeckRecords(file);
   }
   bool AskCopyDestination(OvOSAL::OvString& destination, bool& move) override {
     CCopyToDlg dialog(CRaradaDoDlg::GetMainDlg());

@@ -155,6 +155,8 @@ class IContentViewHost {
   virtual bool IsReachable(CFileInfo& file);
   // Whether the file may be written (asking the user where needed).
   virtual bool CheckWriteAccess(const wchar_t* path, bool multipleFiles);
+  // The main controller's decks that hold the same file take the record.
+  virtual void UpdateDeckRecords(const CFileInfo& file) { (void)file; }
   // The playlist file that the main controller loaded last; empty for none.
   virtual OvOSAL::OvString GetLastLoadedPlaylist() { return OvOSAL::OvString(); }
   // Opens a folder with the shell verb "explore".

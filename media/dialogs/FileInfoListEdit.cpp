@@ -1,10 +1,12 @@
 #include "media/dialogs/FileInfoListEdit.h"
 
 #include <iterator>
+#include <memory>
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
+#include "media/ProgressDialogHost.h"
 #include "media/WriteContentInfo.h"
 #include "media/dialogs/FileInfoDlgEx.h"
 #include "platform/mfc/Wnd.h"
@@ -18,12 +20,20 @@ namespace {
 enum : UINT {
   // Our own text: the file keeps its name and gets its tags.
   IDS_RENAME_TARGET_EXISTS = 60987,
+  IDS_WRITING_BACK = 60130,
+  IDD_PROGRESS_MESSAGE = 3094,
 };
+
+// More pending library records than this are written under a progress
+// dialog.
+constexpr size_t kPendingWithoutProgress = 10;
 
 const sonvera::win32::StringResource kStrings[] = {
     {IDS_RENAME_TARGET_EXISTS,
      L"Die Datei kann nicht umbenannt werden, da bereits eine Datei mit diesem Namen existiert. Die "
      L"Metadaten werden in die Datei unter ihrem bisherigen Namen geschrieben."},
+    {IDS_WRITING_BACK,
+     L"Die ge\u00e4nderte Metadateninformation wird in die betroffenen Dateien zur\u00fcckgeschrieben."},
 };
 
 void EnsureStrings() {
@@ -52,6 +62,35 @@ void Replace(CFileInfo*& holder, CFileInfo* record) {
   if (holder != nullptr) holder->Release();
   holder = record;
 }
+
+// The main window's progress dialog over one batch of writes (none
+// without a progress host): made on construction, destroyed with the
+// object.
+class CWriteProgress {
+ public:
+  CWriteProgress(UINT textId, bool withCancel) : m_host(GetProgressDialogHost()) {
+    if (m_host == nullptr) return;
+    EnsureStrings();
+    CWnd* main = AfxGetMainWnd();
+    m_host->ShowProgressDlgIn(&m_pDialog, IDD_PROGRESS_MESSAGE, textId, withCancel ? 1 : 0,
+                              main != nullptr ? main->GetSafeHwnd() : nullptr);
+  }
+  ~CWriteProgress() {
+    if (m_host != nullptr && m_pDialog != nullptr) m_host->DestroyProgressDlg(m_pDialog);
+  }
+  CWriteProgress(const CWriteProgress&) = delete;
+  CWriteProgress& operator=(const CWriteProgress&) = delete;
+  void SetPos(int percent) {
+    if (m_pDialog == nullptr) return;
+    m_pDialog->SetPos(percent);
+    m_pDialog->PumpMessages();
+  }
+  bool IsCancelled() { return m_pDialog != nullptr && m_pDialog->IsCancelled(); }
+
+ private:
+  IProgressDialogHost* m_host;
+  IProgressDlg* m_pDialog = nullptr;
+};
 
 }  // namespace
 
@@ -88,6 +127,7 @@ bool CFileInfoListEditor::Run() {
   taken->Release();
   if (m_pCurrent == nullptr) return false;
   if (!GetContentViewHost().IsReachable(*m_pCurrent)) return false;
+  GetContentViewHost().UpdateDeckRecords(*m_pCurrent);
 
   const int selected = m_navigator.GetSelectedCount();
   m_bMulti = selected != 1 && selected != -1;
@@ -158,21 +198,28 @@ void CFileInfoListEditor::WriteSelection(int code, bool applyToSelection) {
   for (int i = 0; i < files.GetCount(); ++i)
     if (files.GetAt(i) != nullptr && !files.GetAt(i)->IsFolder()) ++count;
   if (count == 0 || !GetContentViewHost().ConfirmManyFiles(count, 5, 40, 62377)) return;
+  CWriteProgress progress(IDS_WRITING_BACK, true);
   CWriteContentInfo writer(count > 1, true);
+  int done = 0;
   for (int i = 0; i < files.GetCount(); ++i) {
     CFileInfo* file = files.GetAt(i);
-    if (file == nullptr || file->IsFolder() || file->IsVirtual()) continue;
-    if (!m_dialog.ApplyToFileInfo(file, static_cast<UINT>(code))) continue;
-    writer.WriteTags(file);
+    if (file == nullptr || file->IsFolder()) continue;
+    if (progress.IsCancelled()) break;
+    if (!file->IsVirtual() && m_dialog.ApplyToFileInfo(file, static_cast<UINT>(code))) writer.WriteTags(file);
+    progress.SetPos(++done * 100 / count);
   }
 }
 
 void CFileInfoListEditor::WritePending() {
   if (m_pending.empty()) return;
+  std::unique_ptr<CWriteProgress> progress;
+  if (m_pending.size() > kPendingWithoutProgress) progress = std::make_unique<CWriteProgress>(IDS_WRITING_BACK, false);
   CWriteContentInfo writer(m_pending.size() > 1, true);
+  int done = 0;
   for (auto& [id, record] : m_pending) {
     const auto first = m_firstPaths.find(id);
     WriteRecord(*record, first != m_firstPaths.end() ? first->second.c_str() : nullptr, writer);
+    if (progress) progress->SetPos(static_cast<int>(++done * 100 / m_pending.size()));
   }
 }
 
@@ -195,6 +242,7 @@ bool CFileInfoListEditor::StepTo(bool backwards) {
       copy->Release();
       continue;
     }
+    GetContentViewHost().UpdateDeckRecords(*copy);
     if (CFileInfo* pending = IsLibraryRecord(*copy) ? PendingCopy(copy->GetFileID()) : nullptr) {
       copy->Release();
       copy = CountedClone(*pending);
