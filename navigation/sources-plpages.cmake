@@ -2,7 +2,7 @@
 # playlist page) and their navigator nodes.
 list(APPEND navigation_sources navigator/DynamicPlaylists.cpp navigator/DynamicPlaylistNodes.cpp
      navigator/detail/DroppedFiles.cpp)
-list(APPEND navigation_link_deps playback)
+list(APPEND navigation_link_deps playback media_libraryrow)
 
 # The lists' queries and their nodes' pages over a library in a private
 # Firebird server, judged with isql-fb.

@@ -12,6 +12,7 @@
 #include "database/Read.h"
 #include "database/Write.h"
 #include "media/FileInfo.h"
+#include "media/LibraryRowRecord.h"
 #include "media/detail/OrvelFM.h"
 
 using namespace ovdba;
@@ -24,15 +25,6 @@ ovdba::CDBAccess* g_defaultConnection = nullptr;
 constexpr int kHiddenFileFlag = 4;
 // Location kind 3: local disks.
 constexpr int kLocalDisks = 3;
-
-FILETIME ToFileTime(LONGLONG value) {
-  FILETIME time;
-  time.dwLowDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(value));
-  time.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(value) >> 32);
-  return time;
-}
-
-const wchar_t* Text(const CString& text) { return static_cast<const wchar_t*>(text); }
 
 // Owns the condition a factory made; empty when it failed.
 template <class Factory>
@@ -95,44 +87,7 @@ TOVDBColumnsOfInterest RecordColumns() {
 
 // The record of a row read with RecordColumns; false without a file id.
 bool FillFromRow(IOVDBDataSet& row, CFileInfo& record) {
-  int id = 0;
-  if (row.GetFileID(id) != 0) return false;
-  record.Clear();
-  OvOSAL::OvPath path;
-  if (row.GetFullPath(path) == 0) {
-    record.SetPath(path);
-  } else {
-    // A row whose volume is not mounted: its folder and name as stored.
-    CString directory, name;
-    row.GetDirectory(directory);
-    row.GetFilename(name);
-    record.SetPathText(OvOSAL::OvString(Text(directory)) + OvOSAL::OvString(Text(name)));
-  }
-  record.SetName(record.GetPath().GetFileNameAndExt());
-  media_detail::COrvelFM::GetInstance().UpdateFileType(record);
-  record.SetFileID(id);
-  LONGLONG value = 0;
-  if (row.GetFilesize(value) == 0) record.SetFileSize(static_cast<ULONGLONG>(value));
-  if (row.GetLastWriteTime(value) == 0) record.SetModified(ToFileTime(value));
-  if (row.GetCreationTime(value) == 0 && value != 0) record.SetCreated(ToFileTime(value));
-  CString text;
-  if (row.GetTitle(text) == 0 && !text.IsEmpty()) record.SetTitle(Text(text));
-  if (row.GetArtist(text) == 0 && !text.IsEmpty()) record.SetArtist(Text(text));
-  if (row.GetAlbum(text) == 0 && !text.IsEmpty()) record.SetAlbum(Text(text));
-  if (row.GetGenre(text) == 0 && !text.IsEmpty()) record.SetGenre(Text(text));
-  if (row.GetComment(text) == 0 && !text.IsEmpty()) record.SetComment(Text(text));
-  int16_t track = 0;
-  if (row.GetTrackNr(track) == 0 && track > 0) record.SetTrackNumber(track);
-  if (row.GetStreamlen(value) == 0) record.SetStreamLength(value);
-  if (row.GetInMarker(value) == 0 && value > 0) record.SetInMarker(value);
-  if (row.GetOutMarker(value) == 0 && value > 0) record.SetOutMarker(value);
-  DWORD flags = 0;
-  if (row.GetFileFlags(flags) == 0) record.SetHidden((flags & kHiddenFileFlag) != 0);
-  flags = 0;
-  row.GetStreamFlags(flags);
-  record.SetAnalysisState((flags & 1) != 0 ? 2 : 1);
-  record.SetExists(true);
-  return true;
+  return FillFileInfoFromLibraryRow(row, record, kHiddenFileFlag);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # the generator over the library and its progress dialog; and the player
 # playlist's own-format document.
 list(APPEND playlists_sources KavrelParameters.cpp PLGenParameters.cpp PlaylistJorvo.cpp PLGenLibrary.cpp PLGenEngine.cpp PLGenEngineAsync.cpp PLGenCommand.cpp)
-list(APPEND playlists_link_deps database)
+list(APPEND playlists_link_deps database media_libraryrow)
 list(APPEND playlists_tests tests/PLGenParametersTest.cpp tests/PlaylistJorvoTest.cpp)
 # The generator over a library in the private server: one server for the
 # whole program.

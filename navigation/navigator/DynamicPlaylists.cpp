@@ -14,6 +14,7 @@
 #include "database/Errors.h"
 #include "database/Read.h"
 #include "media/FileInfo.h"
+#include "media/LibraryRowRecord.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/resources/StringTable.h"
@@ -105,13 +106,6 @@ class CLimitedRead : public CRead {
   int m_limit;
 };
 
-FILETIME ToFileTime(LONGLONG value) {
-  FILETIME time;
-  time.dwLowDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(value));
-  time.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(value) >> 32);
-  return time;
-}
-
 const wchar_t* Text(const CString& text) { return static_cast<const wchar_t*>(text); }
 
 TOVDBColumnsOfInterest RecordColumns() {
@@ -160,43 +154,7 @@ class CDynamicRows : public IDynamicPlaylistRows {
   bool GetFileID(int& id) override { return m_row && m_row->GetFileID(id) == 0; }
   bool GetChangeTime(SYSTEMTIME& time) override { return m_row && m_row->GetLastDBWriteTime(time) == 0; }
   bool FillFileInfo(CFileInfo& record) override {
-    if (!m_row) return false;
-    IOVDBDataSet& row = *m_row;
-    int id = 0;
-    if (row.GetFileID(id) != 0) return false;
-    record.Clear();
-    OvOSAL::OvPath path;
-    if (row.GetFullPath(path) == 0) {
-      record.SetPath(path);
-    } else {
-      // A row whose volume is not mounted: its folder and name as stored.
-      CString directory, name;
-      row.GetDirectory(directory);
-      row.GetFilename(name);
-      record.SetPathText(OvOSAL::OvString(Text(directory)) + OvOSAL::OvString(Text(name)));
-    }
-    record.SetName(record.GetPath().GetFileNameAndExt());
-    media_detail::COrvelFM::GetInstance().UpdateFileType(record);
-    record.SetFileID(id);
-    LONGLONG value = 0;
-    if (row.GetFilesize(value) == 0) record.SetFileSize(static_cast<ULONGLONG>(value));
-    if (row.GetLastWriteTime(value) == 0) record.SetModified(ToFileTime(value));
-    CString text;
-    if (row.GetTitle(text) == 0 && !text.IsEmpty()) record.SetTitle(Text(text));
-    if (row.GetArtist(text) == 0 && !text.IsEmpty()) record.SetArtist(Text(text));
-    if (row.GetAlbum(text) == 0 && !text.IsEmpty()) record.SetAlbum(Text(text));
-    if (row.GetGenre(text) == 0 && !text.IsEmpty()) record.SetGenre(Text(text));
-    int16_t track = 0;
-    if (row.GetTrackNr(track) == 0 && track > 0) record.SetTrackNumber(track);
-    int plays = 0;
-    if (row.GetUsageCounter(plays) == 0) record.SetPlayCount(plays);
-    BYTE rating = 0;
-    if (row.GetUserRating(rating) == 0 && rating != 0) record.GetRating().SetStars(rating / 51);
-    if (row.GetStreamlen(value) == 0) record.SetStreamLength(value);
-    DWORD flags = 0;
-    if (row.GetFileFlags(flags) == 0) record.SetHidden((flags & kHiddenFileFlags) != 0);
-    record.SetExists(true);
-    return true;
+    return m_row && FillFileInfoFromLibraryRow(*m_row, record, kHiddenFileFlags);
   }
 
  private:

@@ -1,0 +1,15 @@
+#pragma once
+// A media record filled from a row of the library's file query.
+
+#include "platform/win32/base/Types.h"
+
+class CFileInfo;
+namespace ovdba {
+class IOVDBDataSet;
+}
+
+// Fills `record` from the row's columns (those the query read; the others
+// stay as a cleared record has them). A row whose volume is not mounted
+// keeps its folder and name as stored. The record counts as hidden when the
+// row's file flags meet `hiddenFlags`. False without a file id.
+bool FillFileInfoFromLibraryRow(ovdba::IOVDBDataSet& row, CFileInfo& record, DWORD hiddenFlags);
