@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversion/detail/SettingsBytes.h"
 #include "media/ContentInfo.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
@@ -14,12 +15,8 @@
 
 namespace {
 
-int32_t Get(const BYTE* p, int offset) {
-  int32_t v;
-  std::memcpy(&v, p + offset, 4);
-  return v;
-}
-void Put(BYTE* p, int offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
+using conversion_detail::Get;
+using conversion_detail::Put;
 
 std::string Utf8(const wchar_t* text) { return sonvera::win32::WideToUtf8(text ? text : L""); }
 

@@ -4,6 +4,7 @@
 
 #include "config/ProgramPath.h"
 #include "conversion/EncsSetProc.h"
+#include "conversion/detail/SettingsBytes.h"
 #include "foundation/OvString.h"
 #include "media/detail/AudioEncoder.h"
 #include "platform/win32/base/Errors.h"
@@ -21,12 +22,8 @@ constexpr RateRow kRates[] = {{8000, 0},   {16000, 0},  {24000, 0},  {32000, 0},
 constexpr int kRateCount = static_cast<int>(sizeof kRates / sizeof kRates[0]);
 constexpr int kSampleRates[] = {16000, 22050, 24000, 32000, 44100, 48000};
 
-int32_t Get(const BYTE* p, int offset) {
-  int32_t v;
-  std::memcpy(&v, p + offset, 4);
-  return v;
-}
-void Put(BYTE* p, int offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
+using conversion_detail::Get;
+using conversion_detail::Put;
 
 }  // namespace
 

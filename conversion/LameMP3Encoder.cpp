@@ -6,6 +6,7 @@
 
 #include "config/ProgramPath.h"
 #include "conversion/EncsSetProc.h"
+#include "conversion/detail/SettingsBytes.h"
 #include "foundation/OvWString.h"
 #include "platform/lame/LameEnc.h"
 #include "platform/win32/base/Errors.h"
@@ -75,12 +76,8 @@ LameLibrary Library() {
   return g_library;
 }
 
-int32_t Get(const BYTE* p, int offset) {
-  int32_t v;
-  std::memcpy(&v, p + offset, 4);
-  return v;
-}
-void Put(BYTE* p, int offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
+using conversion_detail::Get;
+using conversion_detail::Put;
 
 struct RateRow {
   int rate, mpegClass;

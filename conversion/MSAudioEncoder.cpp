@@ -9,17 +9,14 @@
 #include "conversion/EncsSetProc.h"
 #include "conversion/WMAudioFormats.h"
 #include "conversion/detail/AvFileIo.h"
+#include "conversion/detail/SettingsBytes.h"
 #include "media/ContentInfo.h"
 #include "platform/wmf/WmAudio.h"
 
 namespace {
 
-int32_t Get(const BYTE* p, int offset) {
-  int32_t v;
-  std::memcpy(&v, p + offset, 4);
-  return v;
-}
-void Put(BYTE* p, int offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
+using conversion_detail::Get;
+using conversion_detail::Put;
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 

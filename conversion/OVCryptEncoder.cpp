@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "conversion/detail/SettingsBytes.h"
 #include "foundation/OvcsContainer.h"
 #include "platform/crypt/WinCrypt.h"
 #include "platform/msacm/MsAcm.h"
@@ -13,12 +14,8 @@
 
 namespace {
 
-int32_t Get(const BYTE* p, int offset) {
-  int32_t v;
-  std::memcpy(&v, p + offset, 4);
-  return v;
-}
-void Put(BYTE* p, int offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
+using conversion_detail::Get;
+using conversion_detail::Put;
 void Put16(BYTE* p, int offset, unsigned v) {
   p[offset] = BYTE(v & 0xFF);
   p[offset + 1] = BYTE((v >> 8) & 0xFF);

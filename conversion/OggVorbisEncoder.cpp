@@ -10,6 +10,7 @@
 #include <string>
 
 #include "conversion/EncsSetProc.h"
+#include "conversion/detail/SettingsBytes.h"
 #include "media/ContentInfo.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
@@ -18,12 +19,8 @@
 
 namespace {
 
-int32_t Get(const BYTE* p, int offset) {
-  int32_t v;
-  std::memcpy(&v, p + offset, 4);
-  return v;
-}
-void Put(BYTE* p, int offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
+using conversion_detail::Get;
+using conversion_detail::Put;
 
 constexpr int kRates[] = {64000, 80000, 96000, 128000, 160000, 192000, 256000, 360000};
 constexpr int kStepFrames = 1024;

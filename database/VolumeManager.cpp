@@ -134,16 +134,7 @@ bool CDrive::GetVolumeInfo(OvString* volumeName, DWORD* serial, DWORD* maxCompon
 
 namespace {
 
-class CLockHolder {
- public:
-  explicit CLockHolder(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
-  ~CLockHolder() { LeaveCriticalSection(&m_lock); }
-  CLockHolder(const CLockHolder&) = delete;
-  CLockHolder& operator=(const CLockHolder&) = delete;
-
- private:
-  CRITICAL_SECTION& m_lock;
-};
+using CLockHolder = CCriticalSectionHold;
 
 }  // namespace
 

@@ -34,16 +34,7 @@ const sonvera::win32::StringResource kStrings[] = {
     {kStrNoCover, L"Kein Album Cover verf\u00fcgbar."},
 };
 
-class CLock {
- public:
-  explicit CLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-  ~CLock() { LeaveCriticalSection(&m_cs); }
-  CLock(const CLock&) = delete;
-  CLock& operator=(const CLock&) = delete;
-
- private:
-  CRITICAL_SECTION& m_cs;
-};
+using CLock = CCriticalSectionHold;
 
 // "r, g, b[, a]": false without three numbers.
 bool ParseColor(const OvString& text, COLORREF& color, BYTE* alpha) {

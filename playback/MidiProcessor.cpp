@@ -11,16 +11,7 @@ namespace {
 
 // The processor lock and the note lock are process-wide: every deck's
 // processor shares them (song events, routed input and the GUI thread).
-class CProcessLock {
- public:
-  explicit CProcessLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-  ~CProcessLock() { LeaveCriticalSection(&m_cs); }
-  CProcessLock(const CProcessLock&) = delete;
-  CProcessLock& operator=(const CProcessLock&) = delete;
-
- private:
-  CRITICAL_SECTION& m_cs;
-};
+using CProcessLock = CCriticalSectionHold;
 
 CRITICAL_SECTION& MakeSection() {
   auto* cs = new CRITICAL_SECTION;  // lives as long as the process

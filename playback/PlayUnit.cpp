@@ -12,14 +12,7 @@
 
 namespace {
 
-class CUnitLock {
- public:
-  explicit CUnitLock(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
-  ~CUnitLock() { LeaveCriticalSection(&m_lock); }
-
- private:
-  CRITICAL_SECTION& m_lock;
-};
+using CUnitLock = CCriticalSectionHold;
 
 bool IsZero(const GUID& g) {
   static const GUID zero{};

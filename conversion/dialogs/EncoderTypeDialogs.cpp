@@ -10,6 +10,7 @@
 #include "conversion/GogoMP3Encoder.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/OggVorbisEncoder.h"
+#include "conversion/detail/SettingsBytes.h"
 #include "platform/lame/LameEnc.h"
 #include "platform/win32/commctrl/Trackbar.h"
 #include "platform/win32/controls/Controls.h"
@@ -22,12 +23,8 @@ namespace res = sonvera::win32::res;
 
 namespace {
 
-int32_t Get(const BYTE* p, int offset) {
-  int32_t v;
-  std::memcpy(&v, p + offset, 4);
-  return v;
-}
-void Put(BYTE* p, int offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
+using conversion_detail::Get;
+using conversion_detail::Put;
 
 constexpr DWORD kDropList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 

@@ -105,6 +105,18 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);
 
+// Holds a critical section for a scope.
+class CCriticalSectionHold {
+ public:
+  explicit CCriticalSectionHold(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
+  ~CCriticalSectionHold() { LeaveCriticalSection(&m_section); }
+  CCriticalSectionHold(const CCriticalSectionHold&) = delete;
+  CCriticalSectionHold& operator=(const CCriticalSectionHold&) = delete;
+
+ private:
+  CRITICAL_SECTION& m_section;
+};
+
 // Slim reader/writer locks (not recursive) and condition variables.
 typedef struct _RTL_SRWLOCK {
   PVOID Ptr;
