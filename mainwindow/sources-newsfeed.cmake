@@ -1,0 +1,4 @@
+# The news feed of the main window: fetch, parse, read states.
+list(APPEND mainwindow_sources NewsFeedControl.cpp)
+list(APPEND mainwindow_link_deps platform_wininet platform_msxml)
+list(APPEND mainwindow_tests tests/NewsFeedControlTest.cpp)
