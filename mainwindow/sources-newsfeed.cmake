@@ -2,5 +2,5 @@
 list(APPEND mainwindow_sources NewsFeedControl.cpp)
 list(APPEND mainwindow_link_deps platform_wininet platform_msxml)
 list(APPEND mainwindow_tests tests/NewsFeedControlTest.cpp)
-list(APPEND mainwindow_sources JorvoNewsFeedDlg.cpp)
+list(APPEND mainwindow_sources JorvoNewsFeedDlg.cpp MainWindowNewsFeed.cpp)
 list(APPEND mainwindow_tests tests/JorvoNewsFeedDlgTest.cpp)

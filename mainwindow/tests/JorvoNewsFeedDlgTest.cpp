@@ -13,11 +13,13 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
+#include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "mainwindow/tests/NewsFeedServer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "skin/controls/SkinnedControls.h"
 
 namespace {
 
@@ -303,6 +305,65 @@ TEST_F(NewsFeedDlgTest, TheViewTimerSetsThePendingActivation) {
   dlg->SendMessage(WM_TIMER, CJorvoNewsFeedDlg::kViewTimer, 0);
   EXPECT_TRUE(dlg->IsActivationPending());
   EXPECT_TRUE(dlg->GetControl()->GetViewFlag());
+}
+
+CWnd* g_mainDlg = nullptr;
+CWnd* MainDlg() { return g_mainDlg; }
+
+TEST_F(NewsFeedDlgTest, TheMainWindowMakesTheButtonAndShowsTheClosingMessages) {
+  RegisterSkinnedControlsWithDesigner();
+  FeedServer server("mainwindow");
+  ASSERT_TRUE(server.ok());
+  server.Put("news.xml",
+             "<newsfeed><item id=\"41\" kind=\"5\" title=\"Auf Wiedersehen\">Bis bald</item>"
+             "<item id=\"42\" kind=\"2\" title=\"Update\">neu</item></newsfeed>");
+  g_address = server.Url("news.xml");
+  auto window = std::make_unique<CJorvoGUI_Sonvera>();
+  g_mainDlg = window.get();
+  CJorvoNewsFeedDlg::SetMainWindowSource(&MainDlg);
+  ASSERT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  mwtest::Pump();
+  CJorvoNewsFeedDlg* news = window->GetNewsFeed();
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(news->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(::GetParent(news->GetSafeHwnd()), window->GetSafeHwnd());
+  EXPECT_NE(news->GetStyle() & WS_VISIBLE, 0u);
+  RECT place;
+  ::GetWindowRect(news->GetSafeHwnd(), &place);
+  ::MapWindowPoints(nullptr, window->GetSafeHwnd(), reinterpret_cast<POINT*>(&place), 2);
+  EXPECT_GE(place.left, 782);  // right of the activity indicator, in the caption band
+  EXPECT_LT(place.bottom, 30);
+  ASSERT_NE(news->GetControl(), nullptr);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (news->GetControl()->IsSynchronizing() && std::chrono::steady_clock::now() < until) {
+    mwtest::Pump();
+    ::Sleep(10);
+  }
+  ASSERT_EQ(news->GetControl()->Items().size(), 2u);
+
+  // Before the view delay the activation does nothing; after it, once.
+  window->ActivateNewsFeedOnce();
+  EXPECT_FALSE(news->GetControl()->IsSynchronizing());
+  news->SendMessage(WM_TIMER, CJorvoNewsFeedDlg::kViewTimer, 0);
+  window->ActivateNewsFeedOnce();
+  EXPECT_TRUE(news->GetControl()->IsSynchronizing());
+  ASSERT_TRUE(news->GetControl()->WaitAndPoll(30000));
+  window->ActivateNewsFeedOnce();
+  EXPECT_FALSE(news->GetControl()->IsSynchronizing());
+  // The activation's update was asked for: it reports the unread messages.
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(g_shown[0].id, 64409u);
+
+  g_shown.clear();
+  EXPECT_TRUE(news->HasClosingMessages());
+  window->ShowNewsFeedClosingMessages();
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(g_shown[0].text, L"Auf Wiedersehen\nBis bald");
+  window->DestroyWindow();
+  EXPECT_EQ(sonvera::testing::IniValue(CommonIni(), "NewsFeedControl", "Item_0"), "41,1");
+  EXPECT_EQ(sonvera::testing::IniValue(CommonIni(), "NewsFeedControl", "Item_1"), "42,0");
+  window.reset();
+  g_mainDlg = nullptr;
 }
 
 }  // namespace
