@@ -345,7 +345,8 @@ TEST_F(NewsFeedDlgTest, TheMainWindowMakesTheButtonAndShowsTheClosingMessages) {
   window->ActivateNewsFeedOnce();
   EXPECT_FALSE(news->GetControl()->IsSynchronizing());
   news->SendMessage(WM_TIMER, CJorvoNewsFeedDlg::kViewTimer, 0);
-  window->ActivateNewsFeedOnce();
+  // "Online-Workshops..." is one of the commands that run it.
+  window->SendMessage(WM_COMMAND, 32655, 0);
   EXPECT_TRUE(news->GetControl()->IsSynchronizing());
   ASSERT_TRUE(news->GetControl()->WaitAndPoll(30000));
   window->ActivateNewsFeedOnce();
