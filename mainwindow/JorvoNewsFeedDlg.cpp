@@ -76,14 +76,13 @@ OvCRM::CJorvoCrmInt& Counter(const wchar_t* name) {
     if (entry.first == name) return *entry.second;
   counters.emplace_back(name, std::make_unique<OvCRM::CJorvoCrmInt>(CRM::NEWS, name, L"none", CRM::eVersion0, true,
                                                                      false));
+  // Each change is added to the stored value at once (and the count starts
+  // again from 0), so nothing is added twice.
+  counters.back().second->SetWriteThrough(true);
   return *counters.back().second;
 }
 
-void Count(const wchar_t* name, int amount = 1) {
-  OvCRM::CJorvoCrmInt& counter = Counter(name);
-  counter += amount;
-  counter.Save();
-}
+void Count(const wchar_t* name, int amount = 1) { Counter(name) += amount; }
 
 CWnd* MainWindow() {
   if (g_mainWindow != nullptr) return g_mainWindow();

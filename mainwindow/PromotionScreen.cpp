@@ -147,9 +147,13 @@ BOOL CPromotionScreen::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CPromotionScreen::PlayVideo() {
   ::ShellExecuteW(GetSafeHwnd(), L"open", static_cast<LPCWSTR>(m_link.GetUrl()), nullptr, nullptr,
                   SW_SHOWMAXIMIZED);
-  static OvCRM::CJorvoCrmInt counter(CRM::HELP, L"PromoScreen_Video", L"none", CRM::eVersion0, true, false);
-  ++counter;
-  counter.Save();
+  // Written through at once: each press is added to the stored value.
+  static OvCRM::CJorvoCrmInt* counter = [] {
+    auto* made = new OvCRM::CJorvoCrmInt(CRM::HELP, L"PromoScreen_Video", L"none", CRM::eVersion0, true, false);
+    made->SetWriteThrough(true);
+    return made;
+  }();
+  ++*counter;
 }
 
 void CPromotionScreen::Show(CWnd* parent) {
