@@ -137,6 +137,7 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case 32655:  // "Online-Workshops..."
       OpenConfiguredAddress(window, L"Web", L"OnlineWorkshops");
+      window.ActivateNewsFeedOnce();
       CountGuiUsage(L"Workshops");
       return true;
     case 32838:  // the introduction video

@@ -11,6 +11,7 @@
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/PromotionScreen.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/process/Processes.h"
@@ -150,7 +151,7 @@ class CMainWindowLink::CProgressSides final : public IProgressConsoleState, publ
 class CMainWindowLink::CFirstStartActions final : public IFirstStartActions {
  public:
   explicit CFirstStartActions(CRaradaDoDlg& window) : m_window(window) {}
-  void ShowPromotionScreen() override {}
+  void ShowPromotionScreen() override;
   void ImportFromITunes() override {
     if (HWND hwnd = m_window.GetSafeHwnd()) ::PostMessageW(hwnd, WM_COMMAND, 32684, 0);
   }
@@ -165,6 +166,7 @@ class CMainWindowLink::CFirstStartActions final : public IFirstStartActions {
 
 namespace {
 CMainWindowLink::WizardRunner g_wizardRunner = nullptr;
+CMainWindowLink::PromotionRunner g_promotionRunner = nullptr;
 }  // namespace
 
 CMainWindowLink::CMainWindowLink(CRaradaDoDlg& window)
@@ -191,6 +193,11 @@ void CMainWindowLink::RemoveProgress() {
 }
 
 void CMainWindowLink::SetWizardRunner(WizardRunner run) { g_wizardRunner = run; }
+void CMainWindowLink::SetPromotionRunner(PromotionRunner run) { g_promotionRunner = run; }
+
+void CMainWindowLink::CFirstStartActions::ShowPromotionScreen() {
+  (g_promotionRunner != nullptr ? g_promotionRunner : &CPromotionScreen::Show)(&m_window);
+}
 
 void CMainWindowLink::OnFirstStart(WPARAM kind) {
   OnFirstStartMessage(kind, &m_pSeam->Window(), *m_pFirstStart, g_wizardRunner);

@@ -40,6 +40,10 @@ class CMainWindowLink {
   // Stands in for the first-start wizard (tests); null: the real one.
   using WizardRunner = bool (*)(CWnd* parent, OvOSAL::OvString& source);
   static void SetWizardRunner(WizardRunner run);
+  // Stands in for the welcome screen shown before the wizard (tests); null:
+  // the real one (CPromotionScreen).
+  using PromotionRunner = void (*)(CWnd* parent);
+  static void SetPromotionRunner(PromotionRunner run);
 
  private:
   class CSeam;

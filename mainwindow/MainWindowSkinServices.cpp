@@ -77,6 +77,7 @@ bool CRaradaDoDlg::CreateNamedControl(const std::wstring& name, const std::wstri
   CActivityCtrl** indicator = nullptr;
   UINT controlId = 0;
   const wchar_t* iniFile = nullptr;
+  if (name == L"IDD_NEWS_FEED") return CreateNewsFeed(rect, hwnd, id);
   if (name == L"IDC_BACKGROUND_ACTIVITY") {
     indicator = &m_pBackgroundActivity, controlId = kBackgroundActivityId, iniFile = L"BgActCtrl.ini";
   } else if (name == L"IDC_DBSCAN_ACTIVITY") {
@@ -97,6 +98,8 @@ void CRaradaDoDlg::ReleaseNamedControl(const std::wstring& name) {
     DeleteActivityIndicator(m_pBackgroundActivity);
   else if (name == L"IDC_DBSCAN_ACTIVITY")
     DeleteActivityIndicator(m_pDBScanActivity);
+  else if (name == L"IDD_NEWS_FEED")
+    ReleaseNewsFeed();
 }
 
 bool CRaradaDoDlg::InitActivityIndicator(CActivityCtrl*& indicator, UINT id, const wchar_t* iniFile,

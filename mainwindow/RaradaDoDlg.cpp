@@ -142,6 +142,7 @@ CRaradaDoDlg::~CRaradaDoDlg() {
   InstallVideoWindowCommands(false);
   DeleteActivityIndicator(m_pBackgroundActivity);
   DeleteActivityIndicator(m_pDBScanActivity);
+  ReleaseNewsFeed();
   if (m_hOemFont != nullptr) ::DeleteObject(m_hOemFont);
   m_browseHistory.ReleaseAll();
   m_workHistory.ReleaseAll();
@@ -462,7 +463,10 @@ void CRaradaDoDlg::OnOK() {
 // Escape never closes the main window.
 void CRaradaDoDlg::OnCancel() {}
 
-void CRaradaDoDlg::OnClose() { OnExitCommand(); }
+void CRaradaDoDlg::OnClose() {
+  ShowNewsFeedClosingMessages();
+  OnExitCommand();
+}
 void CRaradaDoDlg::OnCmdExit() { OnExitCommand(); }
 
 void CRaradaDoDlg::OnExitCommand() {

@@ -40,6 +40,7 @@ class CVideoWindowCommands;
 class IListenerDevice;
 class IListenerAudioCD;
 class IListenerPortable;
+class CJorvoNewsFeedDlg;
 
 // Told once when the main window finished its set-up ("Init lists").
 class IRaradaDoDlg {
@@ -502,6 +503,22 @@ class CRaradaDoDlg : public COVJorvoDialog,
 
   CActivityCtrl* m_pBackgroundActivity = nullptr;
   CActivityCtrl* m_pDBScanActivity = nullptr;
+
+  // The news-feed button of the layout entry "IDD_NEWS_FEED" (owned).
+  bool CreateNewsFeed(const RECT& rect, HWND* hwnd, int* id);
+  void ReleaseNewsFeed();
+  CJorvoNewsFeedDlg* m_pNewsFeed = nullptr;
+  bool m_bNewsFeedActivated = false;
+
+ public:
+  CJorvoNewsFeedDlg* GetNewsFeed() const { return m_pNewsFeed; }
+  // Once per process, after the news feed's view delay: one more update of
+  // the feed.
+  void ActivateNewsFeedOnce();
+  // WM_CLOSE: the messages the feed keeps for the program's end.
+  void ShowNewsFeedClosingMessages();
+
+ private:
   std::unique_ptr<CMainWindowLink> m_pControllerLink;
   std::unique_ptr<CMainWindowKeyboardHandler> m_pKeyboard;
 };

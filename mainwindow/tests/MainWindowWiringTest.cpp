@@ -219,6 +219,12 @@ TEST_F(MainWindowWiringTest, TheWindowIsTheProgressDisplayAndRunsThreadedProgres
 }
 
 CWnd* g_wizardParent = nullptr;
+CWnd* g_promotionParent = nullptr;
+bool g_promotionBeforeWizard = false;
+void PromotionShown(CWnd* parent) {
+  g_promotionParent = parent;
+  g_promotionBeforeWizard = g_wizardParent == nullptr && !::IsWindowEnabled(parent->GetSafeHwnd());
+}
 bool WizardChoosesITunes(CWnd* parent, OvOSAL::OvString& source) {
   g_wizardParent = parent;
   source = kFirstStartITunesSource;
@@ -227,6 +233,7 @@ bool WizardChoosesITunes(CWnd* parent, OvOSAL::OvString& source) {
 
 TEST_F(MainWindowWiringTest, TheFirstStartMessageRunsTheWizardAndItsAnswer) {
   CMainWindowLink::SetWizardRunner(&WizardChoosesITunes);
+  CMainWindowLink::SetPromotionRunner(&PromotionShown);
   CommandRecordingWindow window;
   ASSERT_TRUE(window.Create(CJorvoGUI_Sonvera::IDD, nullptr));
   Pump();
@@ -236,6 +243,10 @@ TEST_F(MainWindowWiringTest, TheFirstStartMessageRunsTheWizardAndItsAnswer) {
   EXPECT_TRUE(PumpUntil([&] { return window.Got(32684); }));
   EXPECT_EQ(g_wizardParent, &window);
   EXPECT_TRUE(::IsWindowEnabled(window.GetSafeHwnd()));
+  // The welcome screen came first, over the disabled main window.
+  EXPECT_EQ(g_promotionParent, &window);
+  EXPECT_TRUE(g_promotionBeforeWizard);
+  CMainWindowLink::SetPromotionRunner(nullptr);
   CMainWindowLink::SetWizardRunner(nullptr);
   window.DestroyWindow();
 }

@@ -1,0 +1,355 @@
+#include "mainwindow/NewsFeedControl.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cwchar>
+
+#include "config/IniFile.h"
+#include "platform/crt/Strings.h"
+#include "platform/msxml/XmlDom.h"
+#include "platform/win32/base/Text.h"
+#include "platform/wininet/WinInet.h"
+
+namespace newsfeed {
+
+namespace {
+
+constexpr const wchar_t* kSection = L"NewsFeedControl";
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+  size_t n = std::wcslen(prefix);
+  return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
+}
+
+bool ParseInt(const std::wstring& text, int* value) {
+  if (text.empty()) return false;
+  wchar_t* end = nullptr;
+  long v = std::wcstol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != L'\0' || v < INT32_MIN || v > INT32_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// Feed texts are shown as plain text: control characters other than line
+// breaks and tabs are dropped.
+std::wstring CleanText(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text)
+    if (c >= 0x20 || c == L'\n' || c == L'\t') out += c;
+  return out;
+}
+
+}  // namespace
+
+bool IsOpenableUrl(const std::wstring& url) {
+  size_t hostStart;
+  if (StartsWithNoCase(url, L"http://"))
+    hostStart = 7;
+  else if (StartsWithNoCase(url, L"https://"))
+    hostStart = 8;
+  else
+    return false;
+  if (url.size() <= hostStart || url[hostStart] == L'/') return false;
+  for (wchar_t c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool FetchFeed(const std::wstring& url, std::string* body, size_t maxBytes) {
+  if (!IsOpenableUrl(url)) return false;
+  HINTERNET session = InternetOpenW(L"sonvera", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (session == nullptr) return false;
+  DWORD timeout = 15000;
+  InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
+  InternetSetOptionW(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+  bool ok = false;
+  HINTERNET request = InternetOpenUrlW(session, url.c_str(), nullptr, 0,
+                                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  if (request != nullptr) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
+        status == 200) {
+      std::string data;
+      char buffer[8192];
+      DWORD read = 0;
+      ok = true;
+      while (true) {
+        if (!InternetReadFile(request, buffer, sizeof buffer, &read)) {
+          ok = false;
+          break;
+        }
+        if (read == 0) break;
+        if (data.size() + read > maxBytes) {
+          ok = false;
+          break;
+        }
+        data.append(buffer, read);
+      }
+      if (ok) *body = std::move(data);
+    }
+    InternetCloseHandle(request);
+  }
+  InternetCloseHandle(session);
+  return ok;
+}
+
+bool ParseFeed(const std::string& utf8, std::vector<TNewsFeedItem>* items) {
+  std::wstring text;
+  if (!sonvera::win32::Utf8ToWideStrict(utf8, text)) return false;
+  if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+  sonvera::xml::Document doc;
+  if (!doc.LoadXML(text)) return false;
+  sonvera::xml::Node root = doc.GetFirstChild();
+  while (!root.IsNull() && !root.IsElement()) root = root.GetNextSibling();
+  if (root.IsNull() || root.GetNodeName() != L"newsfeed") return false;
+  std::vector<TNewsFeedItem> parsed;
+  for (sonvera::xml::Node node = root.GetFirstChild(); !node.IsNull(); node = node.GetNextSibling()) {
+    if (!node.IsElement() || node.GetNodeName() != L"item") continue;
+    TNewsFeedItem item;
+    std::wstring value;
+    // An item without a usable id or kind cannot keep a read state: skipped.
+    if (!node.GetAttribute(L"id", &value) || !ParseInt(value, &item.id)) continue;
+    if (!node.GetAttribute(L"kind", &value) || !ParseInt(value, &item.kind)) continue;
+    if (node.GetAttribute(L"title", &value)) item.title = CleanText(value);
+    if (node.GetAttribute(L"url", &value) && IsOpenableUrl(value)) item.url = value;
+    item.text = CleanText(node.GetText());
+    parsed.push_back(std::move(item));
+  }
+  *items = std::move(parsed);
+  return true;
+}
+
+void LoadState(COVIniFile& ini, NewsFeedItemStates* states, int* lastUpdate) {
+  int count = ini.GetInt(kSection, L"ItemCount", 0);
+  *lastUpdate = ini.GetInt(kSection, L"LastUpdate", 0);
+  states->clear();
+  for (int i = 0; i < count; ++i) {
+    wchar_t key[32];
+    std::swprintf(key, 32, L"Item_%d", i);
+    std::wstring value = static_cast<const wchar_t*>(ini.GetStringOv(kSection, key, L""));
+    std::pair<int, int> state(-1, 0);
+    std::swscanf(value.c_str(), L"%d,%d", &state.first, &state.second);
+    states->push_back(state);
+  }
+}
+
+bool SaveState(COVIniFile& ini, const NewsFeedItemStates& states, int lastUpdate) {
+  const int count = static_cast<int>(states.size());
+  bool ok = ini.WriteInt(kSection, L"ItemCount", count);
+  wchar_t text[64];
+  std::swprintf(text, 64, L"%d", lastUpdate);
+  ok = ini.WriteString(kSection, L"LastUpdate", text) && ok;
+  for (int i = 0; i < count; ++i) {
+    wchar_t key[32];
+    std::swprintf(key, 32, L"Item_%d", i);
+    std::swprintf(text, 64, L"%d,%d", states[i].first, states[i].second);
+    ok = ini.WriteString(kSection, key, text) && ok;
+  }
+  // States of an earlier, longer list would stay behind the new count:
+  // "Item_N" entries from N = count on are removed; other keys stay.
+  IniStringArray keys, values;
+  ini.GetSectionEntries(kSection, keys, values);
+  for (const auto& entry : keys) {
+    std::wstring key = static_cast<const wchar_t*>(entry);
+    int index = 0;
+    if (StartsWithNoCase(key, L"Item_") && ParseInt(key.substr(5), &index) && (index >= count || index < 0))
+      ini.WriteString(kSection, key.c_str(), nullptr);
+  }
+  return ini.Save() && ok;
+}
+
+}  // namespace newsfeed
+
+// ---- the control ----
+
+struct COV_NewsFeedControl::Fetch {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  bool ok = false;
+  int flag = 0;
+  std::vector<TNewsFeedItem> items;
+};
+
+COV_NewsFeedControl::COV_NewsFeedControl() = default;
+
+COV_NewsFeedControl::~COV_NewsFeedControl() { Stop(); }
+
+void COV_NewsFeedControl::AddListener(COV_NewsFeedControlListener* listener) {
+  if (listener != nullptr) m_listeners.push_back(listener);
+}
+
+bool COV_NewsFeedControl::Init(const TNewsFeedConfig& config) {
+  if (config.anchor == nullptr || config.mainWindow == nullptr) return false;
+  m_config = config;
+  m_initialised = true;
+  if (!m_listeners.empty()) {
+    TNewsFeedPaths paths;
+    for (COV_NewsFeedControlListener* listener : m_listeners) listener->GetPaths(this, &paths);
+  }
+  return true;
+}
+
+bool COV_NewsFeedControl::IsSynchronizing() const { return m_fetch != nullptr; }
+
+bool COV_NewsFeedControl::Synchronize(int flag) {
+  if (!m_initialised || m_fetch != nullptr || m_config.feedUrl.empty()) return false;
+  if (m_thread.joinable()) m_thread.join();
+  auto fetch = std::make_shared<Fetch>();
+  fetch->flag = flag;
+  m_fetch = fetch;
+  std::wstring url = m_config.feedUrl;
+  m_thread = std::thread([fetch, url] {
+    std::string body;
+    std::vector<TNewsFeedItem> items;
+    bool ok = newsfeed::FetchFeed(url, &body) && newsfeed::ParseFeed(body, &items);
+    std::lock_guard<std::mutex> guard(fetch->lock);
+    fetch->ok = ok;
+    fetch->items = std::move(items);
+    fetch->finished = true;
+    fetch->done.notify_all();
+  });
+  return true;
+}
+
+bool COV_NewsFeedControl::IsRead(int id) const {
+  if (m_config.itemStates == nullptr) return false;
+  for (const auto& state : *m_config.itemStates)
+    if (state.first == id) return state.second != 0;
+  return false;
+}
+
+void COV_NewsFeedControl::SetRead(int id) {
+  if (m_config.itemStates == nullptr) return;
+  for (auto& state : *m_config.itemStates)
+    if (state.first == id) {
+      state.second = 1;
+      return;
+    }
+  m_config.itemStates->emplace_back(id, 1);
+}
+
+bool COV_NewsFeedControl::Poll() {
+  if (m_fetch == nullptr) return false;
+  std::shared_ptr<Fetch> fetch = m_fetch;
+  {
+    std::lock_guard<std::mutex> guard(fetch->lock);
+    if (!fetch->finished) return false;
+  }
+  m_fetch.reset();
+  if (m_thread.joinable()) m_thread.join();
+  unsigned flags = fetch->flag != 0 ? 0x4u : 0u;
+  if (fetch->ok) {
+    flags |= 0x1;
+    // The shared list now holds the states of the feed's items only:
+    // messages that left the feed take theirs with them.
+    NewsFeedItemStates states;
+    bool anyNew = false;
+    for (const TNewsFeedItem& item : fetch->items) {
+      bool read = IsRead(item.id);
+      if (!read) anyNew = true;
+      states.emplace_back(item.id, read ? 1 : 0);
+    }
+    if (m_config.itemStates != nullptr) *m_config.itemStates = states;
+    m_items = std::move(fetch->items);
+    if (anyNew) flags |= 0x2;
+    UpdateUnreadState();
+  }
+  for (COV_NewsFeedControlListener* listener : m_listeners) listener->OnUpdateResult(this, flags);
+  return true;
+}
+
+bool COV_NewsFeedControl::WaitAndPoll(int timeoutMs) {
+  if (m_fetch == nullptr) return false;
+  {
+    std::unique_lock<std::mutex> guard(m_fetch->lock);
+    Fetch* fetch = m_fetch.get();
+    fetch->done.wait_for(guard, std::chrono::milliseconds(timeoutMs), [fetch] { return fetch->finished; });
+  }
+  return Poll();
+}
+
+void COV_NewsFeedControl::Stop() {
+  // A running fetch ends on its own (bounded by the request's time-outs);
+  // its result is dropped.
+  m_fetch.reset();
+  if (m_thread.joinable()) m_thread.join();
+  m_initialised = false;
+}
+
+int COV_NewsFeedControl::CountNewMessages(int kind) const {
+  int count = 0;
+  for (const TNewsFeedItem& item : m_items)
+    if (item.kind == kind && !IsRead(item.id)) ++count;
+  return count;
+}
+
+bool COV_NewsFeedControl::HasMessages(int kind) const {
+  auto has = [this](int k) {
+    for (const TNewsFeedItem& item : m_items)
+      if (item.kind == k) return true;
+    return false;
+  };
+  if (kind == 3) return has(3);
+  if (kind == 4 || kind == 5) return has(kind) || has(3);
+  return false;
+}
+
+bool COV_NewsFeedControl::ShowMessagePopup(int kind, std::vector<TNewsFeedItem>* shown) {
+  if (!HasMessages(kind)) return false;
+  bool own = false;
+  for (const TNewsFeedItem& item : m_items)
+    if (item.kind == kind) own = true;
+  int pick = own ? kind : 3;
+  for (const TNewsFeedItem& item : m_items)
+    if (item.kind == pick) {
+      if (shown != nullptr) shown->push_back(item);
+      SetRead(item.id);
+    }
+  UpdateUnreadState();
+  return true;
+}
+
+std::vector<TNewsFeedItem> COV_NewsFeedControl::TakeUnread() {
+  std::vector<TNewsFeedItem> unread;
+  for (const TNewsFeedItem& item : m_items)
+    if (!IsRead(item.id)) {
+      unread.push_back(item);
+      SetRead(item.id);
+    }
+  UpdateUnreadState();
+  return unread;
+}
+
+void COV_NewsFeedControl::GetItemStates(NewsFeedItemStates* states) const {
+  if (m_config.itemStates == nullptr || states == m_config.itemStates) return;
+  states->insert(states->end(), m_config.itemStates->begin(), m_config.itemStates->end());
+}
+
+void COV_NewsFeedControl::UpdateUnreadState() {
+  m_allRead = true;
+  for (const TNewsFeedItem& item : m_items)
+    if (!IsRead(item.id)) m_allRead = false;
+}
+
+bool COV_NewsFeedControl::HasTooltip() const {
+  for (const TNewsFeedItem& item : m_items)
+    if (!IsRead(item.id)) return true;
+  return false;
+}
+
+bool COV_NewsFeedControl::GetTooltipText(std::wstring* text) const {
+  for (const TNewsFeedItem& item : m_items)
+    if (!IsRead(item.id)) {
+      *text = item.title.empty() ? item.text : item.title;
+      return true;
+    }
+  return false;
+}
+
+void COV_NewsFeedControl::RunItemCommand(TNewsFeedItemCommand* command) {
+  for (COV_NewsFeedControlListener* listener : m_listeners) listener->OnItemCommand(this, command);
+}

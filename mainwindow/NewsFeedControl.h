@@ -1,0 +1,154 @@
+#pragma once
+// The news feed behind the main window's "Nachrichten" button: the feed is
+// an XML document fetched over HTTP(S) from the address the installation
+// configuration names, one <item> per message:
+//
+//   <newsfeed>
+//     <item id="17" kind="3" title="..." url="https://...">text</item>
+//   </newsfeed>
+//
+// kind: 1 workshop, 2 update, 3 sale, 5 shown when the program closes.
+// Each item's state is the pair (id, read flag); the owner keeps the list
+// across runs (section "NewsFeedControl" of the all-users program ini), so
+// a message is new once and stays read afterwards.
+//
+// The feed text is outside input: titles and texts are shown as text, and
+// an address other than http:// or https:// is dropped while parsing.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class COVIniFile;
+class COV_NewsFeedControl;
+
+using NewsFeedItemStates = std::vector<std::pair<int, int>>;
+
+struct TNewsFeedItem {
+  int id = 0;
+  int kind = 0;
+  std::wstring title;
+  std::wstring text;
+  std::wstring url;  // http(s) only, else empty
+};
+
+struct TNewsFeedItemCommand {
+  int kind = 0;
+  int action = 0;
+  int result = 0;
+  std::wstring text;
+};
+
+struct TNewsFeedPaths {
+  std::wstring programFolder;
+  std::wstring configFolder;
+};
+
+class COV_NewsFeedControlListener {
+ public:
+  virtual ~COV_NewsFeedControlListener() = default;
+  virtual bool OnItemCommand(COV_NewsFeedControl* /*control*/, TNewsFeedItemCommand* /*command*/) { return true; }
+  // flags: 0x1 the synchronisation succeeded, 0x2 new messages arrived,
+  // 0x4 the user asked for it (report the result).
+  virtual bool OnUpdateResult(COV_NewsFeedControl* /*control*/, unsigned /*flags*/) { return true; }
+  virtual bool GetPaths(COV_NewsFeedControl* /*control*/, TNewsFeedPaths* /*paths*/) { return false; }
+};
+
+struct TNewsFeedConfig {
+  void* anchor = nullptr;      // the button the drop-down hangs below
+  void* mainWindow = nullptr;  // required, as the anchor
+  std::wstring feedUrl;
+  std::wstring installDate;
+  int lastUpdate = 0;
+  unsigned optionFlags = 0x44;
+  std::wstring linkText = L"Link";
+  NewsFeedItemStates* itemStates = nullptr;  // shared with the owner
+};
+
+namespace newsfeed {
+
+// Largest feed accepted; a longer reply is refused as a whole.
+constexpr size_t kMaxFeedBytes = 256 * 1024;
+
+// GET url (http or https only) into body. False for another scheme, a
+// transport failure, a status other than 200 or a body above maxBytes.
+bool FetchFeed(const std::wstring& url, std::string* body, size_t maxBytes = kMaxFeedBytes);
+
+// The items of a feed document (UTF-8). False, with items untouched, when
+// the text is no feed (not XML, another root element).
+bool ParseFeed(const std::string& utf8, std::vector<TNewsFeedItem>* items);
+
+// Whether a message's address may be opened: http:// or https:// with a
+// host, no control characters.
+bool IsOpenableUrl(const std::wstring& url);
+
+// The stored state, section "NewsFeedControl": "ItemCount", "LastUpdate"
+// and "Item_0".. as "%d,%d" (an unreadable number reads as -1 first, 0
+// second).
+void LoadState(COVIniFile& ini, NewsFeedItemStates* states, int* lastUpdate);
+// Writes the state back and removes "Item_%d" entries beyond the list, so
+// the section never carries states of messages that are gone.
+bool SaveState(COVIniFile& ini, const NewsFeedItemStates& states, int lastUpdate);
+
+}  // namespace newsfeed
+
+// The feed's items and their read states. Synchronize fetches on a thread
+// of its own; Poll (GUI thread, from the owner's timer) takes the result in
+// and tells the listeners, so they are always called on the GUI thread.
+class COV_NewsFeedControl {
+ public:
+  COV_NewsFeedControl();
+  ~COV_NewsFeedControl();
+  COV_NewsFeedControl(const COV_NewsFeedControl&) = delete;
+  COV_NewsFeedControl& operator=(const COV_NewsFeedControl&) = delete;
+
+  void AddListener(COV_NewsFeedControlListener* listener);
+  // False without anchor or main window.
+  bool Init(const TNewsFeedConfig& config);
+  // flag 1: the user asked (the result is to be reported). False when not
+  // initialised, no address is configured or a fetch is running.
+  bool Synchronize(int flag);
+  // Delivers a finished fetch; true when one was delivered.
+  bool Poll();
+  bool IsSynchronizing() const;
+  // Waits (bounded) for a running fetch and delivers it.
+  bool WaitAndPoll(int timeoutMs);
+  void Stop();
+
+  int CountNewMessages(int kind) const;
+  // Kind 3: messages of kind 3; kinds 4 and 5: of that kind, else of kind 3.
+  bool HasMessages(int kind) const;
+  // Marks the messages of the kind (as HasMessages picks them) read and
+  // hands them out; false when there are none.
+  bool ShowMessagePopup(int kind, std::vector<TNewsFeedItem>* shown = nullptr);
+  // The unread messages (all kinds), marked read: what the drop-down shows.
+  std::vector<TNewsFeedItem> TakeUnread();
+  void GetItemStates(NewsFeedItemStates* states) const;
+  bool HasTooltip() const;
+  bool GetTooltipText(std::wstring* text) const;
+  void SetViewFlag(bool flag) { m_viewFlag = flag; }
+  bool GetViewFlag() const { return m_viewFlag; }
+  void UpdateUnreadState();
+  bool AllRead() const { return m_allRead; }
+  const std::vector<TNewsFeedItem>& Items() const { return m_items; }
+  // The command of a message (kind, action, address or command text)
+  // handed to the listeners.
+  void RunItemCommand(TNewsFeedItemCommand* command);
+
+ private:
+  struct Fetch;
+  bool IsRead(int id) const;
+  void SetRead(int id);
+  std::vector<COV_NewsFeedControlListener*> m_listeners;
+  TNewsFeedConfig m_config;
+  bool m_initialised = false;
+  bool m_viewFlag = false;
+  bool m_allRead = true;
+  std::vector<TNewsFeedItem> m_items;
+  std::shared_ptr<Fetch> m_fetch;
+  std::thread m_thread;
+};

@@ -1,0 +1,16 @@
+# The news feed of the main window: fetch, parse, read states.
+list(APPEND mainwindow_sources NewsFeedControl.cpp)
+list(APPEND mainwindow_link_deps platform_wininet platform_msxml)
+list(APPEND mainwindow_tests tests/NewsFeedControlTest.cpp)
+list(APPEND mainwindow_sources JorvoNewsFeedDlg.cpp MainWindowNewsFeed.cpp)
+list(APPEND mainwindow_tests tests/JorvoNewsFeedDlgTest.cpp)
+# The welcome screen of the first start.
+list(APPEND mainwindow_sources PromotionScreen.cpp)
+list(APPEND mainwindow_tests tests/PromotionScreenTest.cpp)
+# The news-feed button and the welcome screen on a real X server.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(mainwindow_newsfeed_x11_tests TEST MainWindowX11.NewsFeedAndWelcomeUnderXvfb
+    SOURCES tests/NewsFeedX11Test.cpp
+    DEPS mainwindow skin_treelist skin_controls skin_drawing foundation platform_testing_x11
+    NEEDS default_skin)
+endif()

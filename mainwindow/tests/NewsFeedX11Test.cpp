@@ -1,0 +1,134 @@
+// The news-feed button and the welcome screen on a real X server (the test
+// command starts Xvfb): the button shows over a feed of a loopback server
+// and hands out its messages; the welcome screen appears as a top-level
+// window and ends when the window manager's close request reaches it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/SettingsPlayer.h"
+#include "mainwindow/JorvoNewsFeedDlg.h"
+#include "mainwindow/PromotionScreen.h"
+#include "mainwindow/tests/MainWindowTestApp.h"
+#include "mainwindow/tests/NewsFeedServer.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Headless.h"
+#include "skin/controls/SkinnedControls.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+bool PumpUntil(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    mwtest::Pump();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+std::vector<std::wstring> g_shown;
+void Sink(const std::wstring& text, UINT, UINT) { g_shown.push_back(text); }
+std::wstring g_address;
+std::wstring Address() { return g_address; }
+CWnd* g_main = nullptr;
+CWnd* Main() { return g_main; }
+
+TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  mwtest::App("newsfeed-x11");
+  RegisterSkinnedControlsWithDesigner();
+
+  // ---- the button over a feed ----
+  newsfeedtest::FeedServer server("x11");
+  ASSERT_TRUE(server.ok());
+  server.Put("news.xml",
+             "<newsfeed><item id=\"1\" kind=\"3\" title=\"Angebot\">Nur heute</item>"
+             "<item id=\"2\" kind=\"1\" title=\"Workshop\">Mischen lernen</item></newsfeed>");
+  g_address = server.Url("news.xml");
+  g_regNewsFeedCtrl_ShowCtrl = 1;
+  CJorvoNewsFeedDlg::SetMessageSink(&Sink);
+  CJorvoNewsFeedDlg::SetAddressSource(&Address);
+  CJorvoNewsFeedDlg::SetMainWindowSource(&Main);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, L"Static", L"newsfeed-parent", WS_POPUP | WS_VISIBLE, 50, 50, 300, 80, nullptr,
+                              nullptr));
+  g_main = &parent;
+  {
+    CJorvoNewsFeedDlg news(&parent);
+    ASSERT_TRUE(news.Create(CJorvoNewsFeedDlg::IDD, &parent));
+    news.MoveWindow(10, 10, 120, 30);
+    ASSERT_NE(news.GetControl(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !news.GetControl()->IsSynchronizing(); }));
+    ASSERT_EQ(news.GetControl()->Items().size(), 2u);
+    EXPECT_TRUE(news.IsWindowVisible());
+    HWND button = ::GetDlgItem(news.GetSafeHwnd(), CJorvoNewsFeedDlg::IDC_NEWSFEED_LED);
+    ASSERT_NE(button, nullptr);
+    wchar_t text[64] = {};
+    ::GetWindowTextW(button, text, 64);
+    EXPECT_EQ(std::wstring(text), L"Nachrichten");
+    mwtest::Pump();
+    const std::string png = sonvera::testing::ScreenshotPath("newsfeed-button-x11.png");
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(parent.GetSafeHwnd(), png));
+    // A click on the button shows the messages, once.
+    ::SendMessageW(news.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDlg::IDC_NEWSFEED_LED, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_NE(g_shown[0].find(L"Angebot\nNur heute"), std::wstring::npos);
+    EXPECT_NE(g_shown[0].find(L"Workshop\nMischen lernen"), std::wstring::npos);
+    news.DestroyWindow();
+  }
+  g_main = nullptr;
+  parent.DestroyWindow();
+  CJorvoNewsFeedDlg::SetMessageSink(nullptr);
+  CJorvoNewsFeedDlg::SetAddressSource(nullptr);
+  CJorvoNewsFeedDlg::SetMainWindowSource(nullptr);
+
+  // ---- the welcome screen ----
+  struct Watch : CPromotionScreen {
+    Watch() : CPromotionScreen(nullptr) {}
+    BOOL OnInitDialog() override {
+      BOOL result = CPromotionScreen::OnInitDialog();
+      SetTimer(77, 50, nullptr);
+      return result;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_TIMER && wParam == 77) {
+        RECT r;
+        GetWindowRect(&r);
+        for (const auto& top : sonvera::testing::XTopLevels()) {
+          if (!top.viewable || top.width != r.right - r.left || top.height != r.bottom - r.top) continue;
+          KillTimer(77);
+          seen = true;
+          shot = sonvera::gdi::testing::SaveWindowPng(GetSafeHwnd(),
+                                                      sonvera::testing::ScreenshotPath("promotion-x11.png"));
+          // As the window manager's close button does.
+          closeSent = sonvera::testing::XRequestClose(top.id);
+          break;
+        }
+        if (++ticks > 400) EndDialog(-5);  // never appeared: end the test's wait
+        return 0;
+      }
+      return CPromotionScreen::WindowProc(message, wParam, lParam);
+    }
+    bool seen = false, shot = false, closeSent = false;
+    int ticks = 0;
+  } screen;
+  EXPECT_EQ(screen.DoModal(), IDCANCEL);
+  EXPECT_TRUE(screen.seen);
+  EXPECT_TRUE(screen.shot);
+  EXPECT_TRUE(screen.closeSent);
+}
+
+}  // namespace
