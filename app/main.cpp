@@ -35,6 +35,7 @@
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
 #include "playlists/PLGenMainWindow.h"
+#include "playlists/KavrelTitleAnalysis.h"
 #include "playlists/PLGenPlexton.h"
 #include "playlists/views/PLVCore.h"
 
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   // the scan engine analyses the audio files it reads with it.
   InstallPlextonSimilarity();
   CMediaScanEngine2::SetScanFileAnalyser(&AnalyseLibraryFile);
+  // The library list's similarity column analyses titles through it.
+  InstallKavrelTitleAnalysis();
   // The main window's playlist properties: the dialog and the tag write-back.
   InstallPlaylistProperties();
   // The main window's iTunes import runs the scan engine's; its
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
     RemoveMasterEffect();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
+    RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
     RemovePlextonSimilarity();
     RemovePlaylistGenerator();
@@ -152,6 +156,7 @@ int main(int argc, char** argv) {
   RemoveMasterEffect();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
+  RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
   RemovePlextonSimilarity();
   RemovePlaylistGenerator();

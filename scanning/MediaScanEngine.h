@@ -162,6 +162,10 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // The bookkeeping of a stored record (its count, its analysis item);
   // whether it is a media file.
   bool AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk, bool urgent);
+  // The record's analysis item in `bulk` when the options ask for one and
+  // it is audio; false only when the item was refused.
+  bool AddAnalysisItem(const CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk,
+                       bool urgent);
   void RestoreUnfinishedJobs();
 
   // ---- notifications ----

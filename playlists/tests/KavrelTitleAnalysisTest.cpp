@@ -1,0 +1,293 @@
+// The library list's title analysis end to end: sox-made WAV files on drive
+// D: read into a library in the private Firebird server by the scan engine;
+// the installed column seam analyses selected titles through the engine's
+// file jobs and the similarity technology. isql-fb reads the analysed flag
+// back, a similarity query finds the titles in the session, the progress
+// arrives in order on the GUI thread, and a title whose file went away ends
+// without being marked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "database/tests/SchemaTestSupport.h"
+#include "database/tests/WriteTestSupport.h"
+#include "foundation/ThreadSynchronizer.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
+#include "platform/testing/Tool.h"
+#include "playlists/KavrelParameters.h"
+#include "playlists/KavrelPlexton.h"
+#include "playlists/KavrelTitleAnalysis.h"
+#include "playlists/PLGenEngine.h"
+#include "playlists/PLGenLibrary.h"
+#include "playlists/PLGenPlexton.h"
+#include "scanning/LibraryFileInfo.h"
+#include "scanning/MediaScanEngine.h"
+#include "skin/controls/tests/ControlTestSupport.h"
+#include "views/core/DBVCore.h"
+#include "views/lists/DBVSimilarityColumn.h"
+#include "views/lists/FVFileItem.h"
+
+namespace fs = std::filesystem;
+using namespace ovdba::writetest;
+using sonvera::testing::RunTool;
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+bool HaveTools() {
+  for (const char* tool : {"sox", "isql-fb"})
+    if (RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0) return false;
+  return true;
+}
+
+std::wstring DrivePath(const std::string& relative) {
+  std::wstring path = L"D:\\";
+  for (char c : relative) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+  return path;
+}
+
+// What the column is told, with the thread it was told on.
+class CRecordingCallback : public IDBVTitleAnalysisCallback {
+ public:
+  struct SReport {
+    int fileId, done, total;
+    DWORD thread;
+  };
+  void OnAnalysisProgress(int fileId, int done, int total) override {
+    reports.push_back({fileId, done, total, ::GetCurrentThreadId()});
+  }
+  bool Ended(int fileId) const {
+    return std::any_of(reports.begin(), reports.end(),
+                       [&](const SReport& r) { return r.fileId == fileId && r.done == r.total; });
+  }
+  std::vector<SReport> Of(int fileId) const {
+    std::vector<SReport> out;
+    for (const SReport& r : reports)
+      if (r.fileId == fileId) out.push_back(r);
+    return out;
+  }
+  std::vector<SReport> reports;  // GUI thread only
+};
+
+// The file read's event, synchronous on the worker.
+class CReadCallback : public CMediaScanEngineCallback {
+ public:
+  void OnScanEvent(const CFileInfo&, int fileId, int jobKind, int) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (jobKind == 4) id = fileId;
+  }
+  int Id() {
+    std::lock_guard<std::mutex> hold(lock);
+    return id;
+  }
+  std::mutex lock;
+  int id = -1;
+};
+
+CFileInfo* LoadRecord(int fileId) {
+  auto* record = new CFileInfo();
+  record->AddRef();
+  CPLGenLibrary library;
+  if (!library.LoadFileInfoById(fileId, *record)) {
+    record->Release();
+    return nullptr;
+  }
+  return record;
+}
+
+// The tracks of the analysis session (-1 when it cannot be had).
+int SessionTracks() {
+  CKavrelPlextonLock guard;
+  return guard.Get() != nullptr ? static_cast<int>(guard->CollectAnalysedFiles(nullptr)) : -1;
+}
+
+bool AnalysedInLibrary(int fileId) {
+  const std::string sql = "SET HEADING OFF;\nSELECT '#' || COUNT(*) || '#' FROM T_StreamInfo WHERE C_RefFileID = " +
+                          std::to_string(fileId) + " AND BIN_AND(C_StreamFlags, 1) = 1;\n";
+  const std::string out = ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(), sql);
+  return out.find("#1#") != std::string::npos;
+}
+
+class TitleAnalysisTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!HaveTools()) return;
+    Library& library = Library::Get();
+    CPLGenLibrary::SetDefaultConnection(library.access);
+    s_fileLibrary = new CLibraryFileInfo(library.access);
+    SetFileInfoLibrary(s_fileLibrary);
+    Exec("UPDATE T_Extension SET C_MediatypeFlags = 1 WHERE C_Extension = 'wav'");
+    s_manager = new COvAPCManagerGUIThread();
+    s_manager->AddRef();
+    ASSERT_TRUE(s_manager->CreateMessageWindow());
+    SetGuiCallManager(s_manager);
+    CMediaScanEngine2::SetWorkerCountForTesting(3);
+    s_jobs = HostPath('D', "titles-jobs/UnfinishedScanJobs2.ini");
+    MakeFolder('D', "titles-jobs");
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(DrivePath("titles-jobs/UnfinishedScanJobs2.ini").c_str());
+    CMediaScanEngine2::SetScanFileAnalyser(&AnalyseLibraryFile);
+    InstallKavrelTitleAnalysis();
+  }
+  static void TearDownTestSuite() {
+    if (s_manager == nullptr) return;
+    RemoveKavrelTitleAnalysis();
+    CMediaScanEngine2::Shutdown();
+    CMediaScanEngine2::ReleaseEngine();
+    CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+    CMediaScanEngine2::SetUnfinishedJobsPathForTesting(nullptr);
+    CKavrelPlextonImpl::Shutdown();
+    SetGuiCallManager(nullptr);
+    s_manager->Shutdown();
+    s_manager->Release();
+    s_manager = nullptr;
+    SetFileInfoLibrary(nullptr);
+    delete s_fileLibrary;
+    CPLGenLibrary::SetDefaultConnection(nullptr);
+  }
+  void SetUp() override {
+    if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  }
+
+  // A 12-second WAV made by sox and read into the library without analysis
+  // options; answers its file id.
+  static int Import(const std::string& name, const std::vector<std::string>& synth) {
+    MakeFolder('D', "titles");
+    const std::string host = HostPath('D', "titles/" + name + ".wav");
+    std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", host, "synth", "12"};
+    argv.insert(argv.end(), synth.begin(), synth.end());
+    EXPECT_EQ(0, RunTool(argv).exitCode);
+    CMediaScanEngine2* engine = nullptr;
+    EXPECT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+    if (engine == nullptr) return -1;
+    TScanRef<CReadCallback> read(new CReadCallback(), false);
+    EXPECT_TRUE(engine->AddPathJob(DrivePath("titles/" + name + ".wav").c_str(), 0, false, false, read.Get(), true,
+                                   true, false));
+    EXPECT_TRUE(engine->WaitUntilIdle(60000));
+    engine->Release();
+    return read->Id();
+  }
+
+  static CDBVFileItem* Item(int fileId) {
+    auto* item = new CDBVFileItem(fileId, nullptr);
+    item->AddRef();
+    return item;
+  }
+
+  static COvAPCManagerGUIThread* s_manager;
+  static CLibraryFileInfo* s_fileLibrary;
+  static std::string s_jobs;
+};
+
+COvAPCManagerGUIThread* TitleAnalysisTest::s_manager = nullptr;
+CLibraryFileInfo* TitleAnalysisTest::s_fileLibrary = nullptr;
+std::string TitleAnalysisTest::s_jobs;
+
+}  // namespace
+
+TEST_F(TitleAnalysisTest, SelectedTitlesAreAnalysedMarkedAndFoundWithProgressOnTheGuiThread) {
+  const int tone = Import("sel-tone", {"sine", "440", "vol", "0.5"});
+  const int beat = Import("sel-beat", {"whitenoise", "vol", "0.9", "tremolo", "4", "100"});
+  ASSERT_GT(tone, 0);
+  ASSERT_GT(beat, 0);
+  EXPECT_FALSE(AnalysedInLibrary(tone));
+  EXPECT_FALSE(AnalysedInLibrary(beat));
+  CFVFileItem::SetRecordLoader(&LoadRecord);
+  IDBVTitleAnalysis* analysis = GetDBVTitleAnalysis();
+  ASSERT_NE(nullptr, analysis);
+  CRecordingCallback callback;
+  CDBVFileItem* items[] = {Item(tone), Item(beat)};
+  for (CDBVFileItem* item : items) EXPECT_TRUE(analysis->StartAnalysis(item, &callback));
+  ASSERT_TRUE(skintest::PumpUntil([&] { return callback.Ended(tone) && callback.Ended(beat); }, 120000));
+  for (CDBVFileItem* item : items) item->Release();
+  CFVFileItem::SetRecordLoader(nullptr);
+
+  for (int id : {tone, beat}) {
+    const auto reports = callback.Of(id);
+    ASSERT_EQ(2u, reports.size()) << id;  // the read, then the analysis' end
+    EXPECT_EQ(1, reports[0].done);
+    EXPECT_EQ(2, reports[1].done);
+    for (const auto& r : reports) {
+      EXPECT_EQ(CKavrelTitleAnalysis::kSteps, r.total);
+      EXPECT_EQ(::GetCurrentThreadId(), r.thread);
+    }
+    EXPECT_TRUE(AnalysedInLibrary(id)) << id;
+  }
+  // Each is in the session: a similarity query from it finds itself first
+  // and the other one after it.
+  CPLGenPlextonSimilarity similarity(nullptr);
+  for (int id : {tone, beat}) {
+    CFileInfo* record = LoadRecord(id);
+    ASSERT_NE(nullptr, record);
+    CKavrelParameters2* parameters = new CKavrelParameters2;
+    parameters->AddRef();
+    parameters->SetCount(2);
+    CKavrelAnswers answers;
+    EXPECT_TRUE(similarity.FindSimilar(*record, *parameters, answers)) << id;
+    parameters->Release();
+    record->Release();
+    ASSERT_EQ(2, answers.GetCount()) << id;
+    EXPECT_EQ(static_cast<uint64_t>(id) + 1, answers.GetAt(0)->GetTuid());
+    EXPECT_EQ(static_cast<uint64_t>(id == tone ? beat : tone) + 1, answers.GetAt(1)->GetTuid());
+  }
+}
+
+TEST_F(TitleAnalysisTest, ATitleWhoseFileWentAwayEndsWithoutBeingMarked) {
+  const int gone = Import("gone-tone", {"sine", "330", "vol", "0.5"});
+  ASSERT_GT(gone, 0);
+  fs::remove(HostPath('D', "titles/gone-tone.wav"));
+  const int tracksBefore = SessionTracks();
+  ASSERT_GE(tracksBefore, 0);
+  CFVFileItem::SetRecordLoader(&LoadRecord);
+  CRecordingCallback callback;
+  CDBVFileItem* item = Item(gone);
+  EXPECT_TRUE(GetDBVTitleAnalysis()->StartAnalysis(item, &callback));
+  ASSERT_TRUE(skintest::PumpUntil([&] { return callback.Ended(gone); }, 60000));
+  item->Release();
+  CFVFileItem::SetRecordLoader(nullptr);
+  // The library's record answers for the file (its medium may be away);
+  // its analysis cannot open it and ends once, unmarked.
+  const auto reports = callback.Of(gone);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(CKavrelTitleAnalysis::kSteps, reports.back().done);
+  EXPECT_EQ(1, std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.done == r.total; }));
+  EXPECT_FALSE(AnalysedInLibrary(gone));
+  EXPECT_EQ(tracksBefore, SessionTracks());  // nothing entered the session
+}
+
+// The column itself over the installed seam: its running scan ends with the
+// analysis, which marked the title.
+TEST_F(TitleAnalysisTest, TheColumnsRunningScanEndsWithTheAnalysis) {
+  const int noise = Import("col-noise", {"whitenoise", "vol", "0.4"});
+  ASSERT_GT(noise, 0);
+  CFVFileItem::SetRecordLoader(&LoadRecord);
+  auto* column = new CDBVSimilarityColumn(17, nullptr);
+  column->AddRef();
+  CDBVFileItem* item = Item(noise);
+  column->AnalyseItem(item, nullptr);
+  EXPECT_TRUE(column->IsScanRunning(noise));
+  column->AnalyseItem(item, nullptr);  // a second click starts nothing more
+  EXPECT_EQ(1u, column->GetRunningCount());
+  ASSERT_TRUE(skintest::PumpUntil([&] { return !column->IsScanRunning(noise); }, 120000));
+  EXPECT_TRUE(AnalysedInLibrary(noise));
+  column->Release();
+  item->Release();
+  CFVFileItem::SetRecordLoader(nullptr);
+}
+
+TEST(TitleAnalysisOptions, TheJobOptionsFollowTheRecordsAnalysisState) {
+  // A title flagged for a new analysis takes the scan options' analysis
+  // bits and is stored again; every title is analysed again.
+  EXPECT_EQ(0xC8u, CKavrelTitleAnalysis::JobOptions(1, 0x09));
+  EXPECT_EQ(0xF8u, CKavrelTitleAnalysis::JobOptions(1, 0xFF));
+  EXPECT_EQ(0x80u, CKavrelTitleAnalysis::JobOptions(0, 0x09));
+  EXPECT_EQ(0x80u, CKavrelTitleAnalysis::JobOptions(2, 0x38));
+}
