@@ -40,6 +40,8 @@ std::unique_ptr<CPLGenPlextonSimilarity> g_installed;
 
 void SetPlextonMessageBox(PLGenMessageBox box) { g_box = box; }
 
+int AskPlextonQuestion(UINT id, const wchar_t* text, UINT flags) { return Ask(id, text, flags); }
+
 int CPLGenPlextonSimilarity::GetHalfTrackCount() {
   CKavrelPlextonLock guard;
   return guard.Get() != nullptr ? guard->GetHalfTrackCount() : 0;

@@ -39,6 +39,9 @@ bool AnalyseLibraryFile(int fileId);
 // The questions of the analysis: by default the program's message box;
 // tests answer them. Null restores the default.
 void SetPlextonMessageBox(PLGenMessageBox box);
+// Asks the technology's question `id` (the box set above, else the
+// program's message box from any thread).
+int AskPlextonQuestion(UINT id, const wchar_t* text, UINT flags);
 
 // The program's technology: made and set with SetPLGenSimilarity; the
 // removal unsets it and shuts the server's thread down.

@@ -20,8 +20,10 @@
 #include "database/tests/WriteTestSupport.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/testing/Tool.h"
+#include "playlists/KavrelAnalyseSelection.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/KavrelPlexton.h"
 #include "playlists/KavrelTitleAnalysis.h"
@@ -159,10 +161,10 @@ class TitleAnalysisTest : public ::testing::Test {
 
   // A 12-second WAV made by sox and read into the library without analysis
   // options; answers its file id.
-  static int Import(const std::string& name, const std::vector<std::string>& synth) {
+  static int Import(const std::string& name, const std::vector<std::string>& synth, const char* seconds = "12") {
     MakeFolder('D', "titles");
     const std::string host = HostPath('D', "titles/" + name + ".wav");
-    std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", host, "synth", "12"};
+    std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", host, "synth", seconds};
     argv.insert(argv.end(), synth.begin(), synth.end());
     EXPECT_EQ(0, RunTool(argv).exitCode);
     CMediaScanEngine2* engine = nullptr;
@@ -281,6 +283,94 @@ TEST_F(TitleAnalysisTest, TheColumnsRunningScanEndsWithTheAnalysis) {
   column->Release();
   item->Release();
   CFVFileItem::SetRecordLoader(nullptr);
+}
+
+std::vector<UINT> g_asked;
+int g_answer = IDYES;
+int Collect(UINT id, const wchar_t*, UINT) {
+  g_asked.push_back(id);
+  return g_answer;
+}
+
+std::vector<int> IdsOf(const CFileInfoArray& list) {
+  std::vector<int> ids;
+  for (int i = 0; i < list.GetCount(); ++i) ids.push_back(list.GetAt(i)->GetFileID());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The selection: a relative path is dropped, a title of 10.9 seconds is not
+// analysed but one of 11 seconds is; the user is asked once, and the call
+// returns once the engine has analysed the chosen titles. The same list
+// again asks nothing, queues nothing and hands every title back.
+TEST_F(TitleAnalysisTest, ASelectionIsAnalysedBeforeTheCallReturns) {
+  const int first = Import("list-tone", {"sine", "587", "vol", "0.5"});
+  const int second = Import("list-noise", {"whitenoise", "vol", "0.6"});
+  const int eleven = Import("list-eleven", {"sine", "700", "vol", "0.5"}, "11");
+  const int brief = Import("list-brief", {"sine", "800", "vol", "0.5"}, "10.9");
+  for (int id : {first, second, eleven, brief}) ASSERT_GT(id, 0);
+  CFileInfoArray list;
+  for (int id : {first, second, eleven, brief}) {
+    CFileInfo* record = LoadRecord(id);
+    ASSERT_NE(nullptr, record);
+    list.Add(record);
+    record->Release();
+  }
+  auto* relative = new CFileInfo();
+  relative->SetPathText(L"titles\\list-tone.wav");
+  list.Add(relative);
+  g_asked.clear();
+  g_answer = IDYES;
+  SetPlextonMessageBox(Collect);
+  CFileInfoArray out;
+  const DWORD flags = CKavrelAnalysisQueue::afAsk | CKavrelAnalysisQueue::afSkipAnalysed |
+                      CKavrelAnalysisQueue::afAudioOnly;
+  EXPECT_EQ(0, CKavrelAnalysisQueue::AnalyseFileList(list, &out, flags));
+  EXPECT_EQ(std::vector<UINT>{CKavrelAnalysisQueue::IDS_ASK_ANALYSIS}, g_asked);
+  std::vector<int> queued{first, second, eleven};
+  std::sort(queued.begin(), queued.end());
+  EXPECT_EQ(queued, IdsOf(out));
+  // Done when the call returned: nothing pumped in between.
+  for (int id : {first, second, eleven}) EXPECT_TRUE(AnalysedInLibrary(id)) << id;
+  EXPECT_FALSE(AnalysedInLibrary(brief));
+
+  g_asked.clear();
+  CFileInfoArray again;
+  EXPECT_EQ(1, CKavrelAnalysisQueue::AnalyseFileList(list, &again, flags));
+  EXPECT_TRUE(g_asked.empty());
+  std::vector<int> all{first, second, eleven, brief};
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, IdsOf(again));
+  SetPlextonMessageBox(nullptr);
+}
+
+TEST_F(TitleAnalysisTest, NoAndCancelQueueNothing) {
+  const int title = Import("ask-tone", {"sine", "622", "vol", "0.5"});
+  ASSERT_GT(title, 0);
+  CFileInfoArray list;
+  CFileInfo* record = LoadRecord(title);
+  ASSERT_NE(nullptr, record);
+  list.Add(record);
+  record->Release();
+  SetPlextonMessageBox(Collect);
+  for (const auto& [answer, result] : std::vector<std::pair<int, int>>{{IDNO, -3}, {IDCANCEL, -2}}) {
+    g_answer = answer;
+    CFileInfoArray out;
+    EXPECT_EQ(result, CKavrelAnalysisQueue::AnalyseFileList(list, &out, CKavrelAnalysisQueue::afAsk));
+    EXPECT_EQ(0, out.GetCount());
+  }
+  g_answer = IDYES;
+  SetPlextonMessageBox(nullptr);
+  CMediaScanEngine2* engine = nullptr;
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  EXPECT_TRUE(engine->WaitUntilIdle(60000));
+  engine->Release();
+  EXPECT_FALSE(AnalysedInLibrary(title));
+  // A single file by its path, without asking: analysed.
+  CFileInfo byPath;
+  byPath.SetPathText(DrivePath("titles/ask-tone.wav").c_str());
+  EXPECT_EQ(0, CKavrelAnalysisQueue::AnalyseFile(byPath, 0));
+  EXPECT_TRUE(AnalysedInLibrary(title));
 }
 
 TEST(TitleAnalysisOptions, TheJobOptionsFollowTheRecordsAnalysisState) {
