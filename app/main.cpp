@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   // the scan engine analyses the audio files it reads with it.
   InstallPlextonSimilarity();
   CMediaScanEngine2::SetScanFileAnalyser(&AnalyseLibraryFile);
+  CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
   // The library list's similarity column analyses titles through it.
   InstallKavrelTitleAnalysis();
   // The main window's playlist properties: the dialog and the tag write-back.
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     RemoveFileInfoListEditor();
     RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+    CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
     RemovePlextonSimilarity();
     RemovePlaylistGenerator();
     RemoveMainWindow();
@@ -158,6 +160,7 @@ int main(int argc, char** argv) {
   RemoveFileInfoListEditor();
   RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
   RemovePlextonSimilarity();
   RemovePlaylistGenerator();
   RemoveMainWindow();

@@ -8,6 +8,7 @@
 #include "config/SettingsPlayer.h"
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/ImportMusicCommand.h"
+#include "scanning/MediaScanEngine.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
@@ -137,6 +138,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdImportMusic:  // "Musik importieren..."
       RunImportMusicCommand(window);
+      return true;
+    case 32840:  // "Musiksammlung analysieren" / "Analyse anhalten"
+      CMediaScanEngine2::RunLibraryAnalysisCommand();
       return true;
     case kCmdWatchFolders:  // "Ordner überwachen..."
       RunWatchFoldersCommand(window);

@@ -126,6 +126,11 @@ bool AnalyseLibraryFile(int fileId) {
   return stored;
 }
 
+bool ListUnanalysedLibraryFiles(std::vector<int>& fileIds) {
+  CPLGenLibrary library;
+  return library.ReadUnanalysedAudioIds(fileIds);
+}
+
 void InstallPlextonSimilarity() {
   if (!g_installed) g_installed = std::make_unique<CPLGenPlextonSimilarity>();
   SetPLGenSimilarity(g_installed.get());

@@ -37,6 +37,7 @@ std::atomic<bool> g_scanAfterImport{true};
 // File ids whose analysis item a worker works on now.
 std::mutex g_inAnalysisLock;
 std::atomic<CMediaScanEngine2::ScanFileAnalyser> g_scanFileAnalyser{nullptr};
+std::atomic<CMediaScanEngine2::LibraryAnalysisCheck> g_libraryAnalysisCheck{nullptr};
 std::set<int> g_inAnalysis;
 
 bool IsInAnalysis(int fileId) {
@@ -103,6 +104,24 @@ struct CMediaScanEngine2::CWorker {
 
 bool CMediaScanEngine2::GetScanAfterImport() { return g_scanAfterImport.load(); }
 void CMediaScanEngine2::SetScanFileAnalyser(ScanFileAnalyser analyser) { g_scanFileAnalyser = analyser; }
+
+void CMediaScanEngine2::SetLibraryAnalysisCheck(LibraryAnalysisCheck check) { g_libraryAnalysisCheck = check; }
+
+bool CMediaScanEngine2::RunLibraryAnalysisCommand() {
+  const bool busy = IsBusy();
+  CMediaScanEngine2* engine = nullptr;
+  if (!GetEngine(&engine)) return false;
+  bool done = false;
+  if (busy) {
+    done = engine->CancelAll();
+  } else {
+    engine->m_bCancelAll = false;
+    TScanRef<CMSM_DBCheckKavrel> check(new CMSM_DBCheckKavrel(), false);
+    done = engine->AddMessage(check.Get(), true, false);
+  }
+  engine->Release();
+  return done;
+}
 void CMediaScanEngine2::SetScanAfterImport(bool value) { g_scanAfterImport = value; }
 DWORD CMediaScanEngine2::GetLastScanFlags() { return g_lastScanFlags.load(); }
 void CMediaScanEngine2::SetLastScanFlags(DWORD flags) { g_lastScanFlags = flags; }
@@ -708,6 +727,9 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
     case CMediaScanMessage2::kScanFile:
       HandleScanFile(worker, static_cast<CMSM_ScanFile&>(job));
       break;
+    case CMediaScanMessage2::kDBCheckKavrel:
+      HandleDBCheckKavrel(worker, job);
+      break;
     case CMediaScanMessage2::kITunesImport:
       HandleITunesImport(worker, static_cast<CMSM_ITunesImport&>(job));
       break;
@@ -929,6 +951,34 @@ void CMediaScanEngine2::HandleScanFile(CWorker&, CMSM_ScanFile& job) {
   NotifyCallback(3, result, item.fileId, nullptr, nullptr, nullptr, &item);
   std::lock_guard<std::mutex> guard(g_inAnalysisLock);
   g_inAnalysis.erase(item.fileId);
+}
+
+void CMediaScanEngine2::HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job) {
+  LibraryAnalysisCheck check = g_libraryAnalysisCheck.load();
+  std::vector<int> ids;
+  if (check == nullptr || !check(ids) || ids.empty()) return;
+  TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
+  int row = 0;
+  for (int id : ids) {
+    if (Aborted()) return;
+    CMSM_Bulk::CBulkItem item;
+    item.fileId = id;
+    item.flags = job.GetFlags();
+    item.options = CMediaScanMessage2::soAnalyse | job.GetOptions();
+    bulk->AddItem(item, false);
+    if (ids.size() > 1000 && ++row % 50 == 0) {
+      auto* note = new CNotification();
+      note->kind = 5;
+      wchar_t text[64];
+      std::swprintf(text, 64, L"Datenbank (%d/%d) - ", row, static_cast<int>(ids.size()));
+      note->text = text;
+      PostNotification(note);
+    }
+    YieldPoint(&worker, &job);
+  }
+  if (Aborted() || !bulk->HasWork()) return;
+  m_nQueuedForAnalysis += bulk->GetItemCount();
+  AddMessage(bulk.Get(), true, false);
 }
 
 int CMediaScanEngine2::HandleNewFilesCheck(CWorker&, CMSM_NewFilesCheck&) {

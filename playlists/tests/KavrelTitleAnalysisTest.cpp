@@ -127,7 +127,6 @@ class TitleAnalysisTest : public ::testing::Test {
     CPLGenLibrary::SetDefaultConnection(library.access);
     s_fileLibrary = new CLibraryFileInfo(library.access);
     SetFileInfoLibrary(s_fileLibrary);
-    Exec("UPDATE T_Extension SET C_MediatypeFlags = 1 WHERE C_Extension = 'wav'");
     s_manager = new COvAPCManagerGUIThread();
     s_manager->AddRef();
     ASSERT_TRUE(s_manager->CreateMessageWindow());
@@ -175,6 +174,9 @@ class TitleAnalysisTest : public ::testing::Test {
                                    true, false));
     EXPECT_TRUE(engine->WaitUntilIdle(60000));
     engine->Release();
+    // The program's start-up gives the extensions their media classes; the
+    // library made the row with the first file.
+    Exec("UPDATE T_Extension SET C_MediatypeFlags = 1 WHERE C_Extension = 'wav'");
     return read->Id();
   }
 
@@ -373,6 +375,79 @@ TEST_F(TitleAnalysisTest, NoAndCancelQueueNothing) {
   EXPECT_TRUE(AnalysedInLibrary(title));
 }
 
+// "Musiksammlung analysieren": the library check finds the audio titles not
+// analysed yet and the engine analyses them; a title too short stays
+// unmarked.
+TEST_F(TitleAnalysisTest, TheLibraryCheckAnalysesTheTitlesNotAnalysedYet) {
+  const int first = Import("check-tone", {"sine", "392", "vol", "0.5"});
+  const int second = Import("check-beat", {"whitenoise", "vol", "0.8", "tremolo", "6", "100"});
+  const int brief = Import("check-brief", {"sine", "392", "vol", "0.5"}, "10");
+  for (int id : {first, second, brief}) ASSERT_GT(id, 0);
+  for (int id : {first, second, brief}) EXPECT_FALSE(AnalysedInLibrary(id));
+  std::vector<int> listed;
+  ASSERT_TRUE(ListUnanalysedLibraryFiles(listed));
+  for (int id : {first, second, brief}) EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), id)) << id;
+  CMediaScanEngine2* engine = nullptr;
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
+  EXPECT_TRUE(CMediaScanEngine2::RunLibraryAnalysisCommand());
+  EXPECT_TRUE(engine->WaitUntilIdle(120000));
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  engine->Release();
+  EXPECT_TRUE(AnalysedInLibrary(first));
+  EXPECT_TRUE(AnalysedInLibrary(second));
+  EXPECT_FALSE(AnalysedInLibrary(brief));
+  std::vector<int> left;
+  ASSERT_TRUE(ListUnanalysedLibraryFiles(left));
+  EXPECT_EQ(left.end(), std::find(left.begin(), left.end(), first));
+  EXPECT_NE(left.end(), std::find(left.begin(), left.end(), brief));
+}
+
+// An analysis job still queued at exit is the engine's own (type 0) and is
+// not written to the unfinished-jobs file (python's configparser reads it);
+// its title stays unmarked, and the library check after the next start
+// finds and analyses it.
+TEST_F(TitleAnalysisTest, ATitleWhoseAnalysisWasLeftAtExitIsFoundAfterTheNextStart) {
+  const int title = Import("later-tone", {"sine", "466", "vol", "0.5"});
+  ASSERT_GT(title, 0);
+  CMediaScanEngine2* engine = nullptr;
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_TRUE(engine->PauseWorkers(10000));
+  TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
+  CMSM_Bulk::CBulkItem item;
+  item.fileId = title;
+  item.options = CMediaScanMessage2::soAnalyse;
+  ASSERT_TRUE(bulk->AddItem(item, false));
+  ASSERT_TRUE(engine->AddMessage(bulk.Get(), true, false));
+  engine->Release();
+  engine = nullptr;
+  CMediaScanEngine2::Shutdown();
+  CMediaScanEngine2::ReleaseEngine();
+  EXPECT_FALSE(AnalysedInLibrary(title));
+  ASSERT_TRUE(fs::exists(s_jobs));
+  const auto read = RunTool({"python3", "-c",
+                             "import configparser,sys\n"
+                             "c=configparser.ConfigParser(strict=False)\n"
+                             "c.read(sys.argv[1],encoding='utf-16')\n"
+                             "print(c['Common']['NumberOfEntries'], len(c.sections()))\n",
+                             s_jobs});
+  EXPECT_EQ(0, read.exitCode) << read.err;
+  EXPECT_EQ("0 1\n", read.out);
+
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  EXPECT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_FALSE(fs::exists(s_jobs)) << "the file goes once it was read";
+  EXPECT_FALSE(AnalysedInLibrary(title));
+  CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
+  EXPECT_TRUE(CMediaScanEngine2::RunLibraryAnalysisCommand());
+  EXPECT_TRUE(engine->WaitUntilIdle(120000));
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  engine->Release();
+  EXPECT_TRUE(AnalysedInLibrary(title));
+}
+
 TEST(TitleAnalysisOptions, TheJobOptionsFollowTheRecordsAnalysisState) {
   // A title flagged for a new analysis takes the scan options' analysis
   // bits and is stored again; every title is analysed again.
@@ -381,3 +456,4 @@ TEST(TitleAnalysisOptions, TheJobOptionsFollowTheRecordsAnalysisState) {
   EXPECT_EQ(0x80u, CKavrelTitleAnalysis::JobOptions(0, 0x09));
   EXPECT_EQ(0x80u, CKavrelTitleAnalysis::JobOptions(2, 0x38));
 }
+
