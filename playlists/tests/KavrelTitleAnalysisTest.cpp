@@ -404,6 +404,28 @@ TEST_F(TitleAnalysisTest, TheLibraryCheckAnalysesTheTitlesNotAnalysedYet) {
   EXPECT_NE(left.end(), std::find(left.begin(), left.end(), brief));
 }
 
+// While the engine is busy the command stops its work instead: the queued
+// read is dropped and nothing reaches the library.
+TEST_F(TitleAnalysisTest, TheCommandStopsABusyEngine) {
+  MakeFolder('D', "titles");
+  const std::string host = HostPath('D', "titles/busy-tone.wav");
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", host, "synth", "12", "sine", "300"}).exitCode);
+  CMediaScanEngine2* engine = nullptr;
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_TRUE(engine->PauseWorkers(10000));
+  ASSERT_TRUE(engine->AddPathJob(DrivePath("titles/busy-tone.wav").c_str(), 0, false, false, nullptr, false, false,
+                                 false));
+  EXPECT_TRUE(CMediaScanEngine2::IsBusy());
+  CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
+  EXPECT_TRUE(CMediaScanEngine2::RunLibraryAnalysisCommand());
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  EXPECT_TRUE(engine->WaitUntilIdle(60000));
+  EXPECT_FALSE(CMediaScanEngine2::IsBusy());
+  engine->Release();
+  EXPECT_EQ(0, Count("SELECT COUNT(*) FROM T_Filename WHERE C_Filename = 'busy-tone.wav'"));
+}
+
 // An analysis job still queued at exit is the engine's own (type 0) and is
 // not written to the unfinished-jobs file (python's configparser reads it);
 // its title stays unmarked, and the library check after the next start
