@@ -34,8 +34,10 @@ class CEndPoster : public CThreadSynchronizer {
       std::lock_guard<std::mutex> hold(m_lock);
       ends.swap(m_ends);
     }
-    for (const auto& [callback, fileId] : ends)
+    for (const auto& [callback, fileId] : ends) {
       callback->OnAnalysisProgress(fileId, CKavrelTitleAnalysis::kSteps, CKavrelTitleAnalysis::kSteps);
+      callback->Release();  // the reference the job handed over
+    }
   }
 
  private:
@@ -52,7 +54,10 @@ CEndPoster& EndPoster() {
 // its analysis item, delivered on the GUI thread (no synchronous flag).
 class CTitleJobCallback : public CMediaScanEngineCallback {
  public:
-  CTitleJobCallback(int fileId, IDBVTitleAnalysisCallback* callback) : m_nFileId(fileId), m_pCallback(callback) {}
+  // Made on the GUI thread; holds the column's callback until the end.
+  CTitleJobCallback(int fileId, IDBVTitleAnalysisCallback* callback) : m_nFileId(fileId), m_pCallback(callback) {
+    if (m_pCallback != nullptr) m_pCallback->AddRef();
+  }
 
   void OnScanEvent(const CFileInfo&, int, int jobKind, int result) override {
     if (m_pCallback == nullptr) return;
@@ -71,19 +76,26 @@ class CTitleJobCallback : public CMediaScanEngineCallback {
     IDBVTitleAnalysisCallback* callback = m_pCallback;
     if (done == CKavrelTitleAnalysis::kSteps) m_pCallback = nullptr;  // nothing after the end
     callback->OnAnalysisProgress(m_nFileId, done, CKavrelTitleAnalysis::kSteps);
+    if (done == CKavrelTitleAnalysis::kSteps) callback->Release();
   }
 
-  // A job the engine refused reports nothing.
-  void Disarm() { m_pCallback = nullptr; }
+  // A job the engine refused reports nothing (GUI thread).
+  void Disarm() {
+    if (m_pCallback != nullptr) m_pCallback->Release();
+    m_pCallback = nullptr;
+  }
 
   // The engine dropped its last reference: a read that gave no analysis
   // item ends the title here.
   ~CTitleJobCallback() {
     if (m_pCallback == nullptr) return;
-    if (::GetCurrentThreadId() == GetGuiCallThreadId())
+    if (::GetCurrentThreadId() == GetGuiCallThreadId()) {
       m_pCallback->OnAnalysisProgress(m_nFileId, CKavrelTitleAnalysis::kSteps, CKavrelTitleAnalysis::kSteps);
-    else
+      m_pCallback->Release();
+    } else {
+      // The reference goes with the end; it is released on the GUI thread.
       EndPoster().Post(m_pCallback, m_nFileId);
+    }
   }
 
  private:

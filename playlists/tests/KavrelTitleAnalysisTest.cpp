@@ -470,6 +470,50 @@ TEST_F(TitleAnalysisTest, ATitleWhoseAnalysisWasLeftAtExitIsFoundAfterTheNextSta
   EXPECT_TRUE(AnalysedInLibrary(title));
 }
 
+// The column may go while its analysis runs: the analysis keeps the
+// column's callback, which no longer reaches the column, and the title is
+// still analysed.
+TEST_F(TitleAnalysisTest, AColumnThatGoesWhileItsAnalysisRunsIsNotReached) {
+  const int title = Import("orphan-tone", {"sine", "554", "vol", "0.5"});
+  ASSERT_GT(title, 0);
+  CFVFileItem::SetRecordLoader(&LoadRecord);
+  auto* column = new CDBVSimilarityColumn(17, nullptr);
+  column->AddRef();
+  CDBVFileItem* item = Item(title);
+  column->AnalyseItem(item, nullptr);
+  ASSERT_TRUE(column->IsScanRunning(title));
+  column->Release();  // gone with its scan running
+  CMediaScanEngine2* engine = nullptr;
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  EXPECT_TRUE(engine->WaitUntilIdle(120000));
+  engine->Release();
+  ASSERT_TRUE(skintest::PumpUntil([&] { return AnalysedInLibrary(title); }, 60000));
+  // The engine's last events for it are delivered now.
+  skintest::PumpUntil([] { return false; }, 300);
+  item->Release();
+  CFVFileItem::SetRecordLoader(nullptr);
+}
+
+// The callback is held from the start until the end was reported.
+TEST_F(TitleAnalysisTest, TheCallbackIsHeldUntilTheEnd) {
+  const int title = Import("held-tone", {"sine", "659", "vol", "0.5"});
+  ASSERT_GT(title, 0);
+  class CCounted : public CRecordingCallback {
+   public:
+    LONG AddRef() override { return ++refs; }
+    LONG Release() override { return --refs; }
+    LONG refs = 0;
+  } callback;
+  CFVFileItem::SetRecordLoader(&LoadRecord);
+  CDBVFileItem* item = Item(title);
+  ASSERT_TRUE(GetDBVTitleAnalysis()->StartAnalysis(item, &callback));
+  EXPECT_EQ(1, callback.refs);
+  ASSERT_TRUE(skintest::PumpUntil([&] { return callback.Ended(title); }, 120000));
+  EXPECT_EQ(0, callback.refs);
+  item->Release();
+  CFVFileItem::SetRecordLoader(nullptr);
+}
+
 TEST(TitleAnalysisOptions, TheJobOptionsFollowTheRecordsAnalysisState) {
   // A title flagged for a new analysis takes the scan options' analysis
   // bits and is stored again; every title is analysed again.
