@@ -14,6 +14,8 @@
 
 namespace {
 
+SimilarityAnalysisRunner g_analysisRunner = nullptr;
+
 class CProgramContentViewHost : public IContentViewHost {
  public:
   bool IsMailAvailable() override { return ::IsMailAvailable(); }
@@ -38,6 +40,8 @@ class CProgramContentViewHost : public IContentViewHost {
       window->GeneratePlaylist(true, nullptr, &files);
       return true;
     }
+    if (what == EContentViewHandOver::eAnalyseSimilarity)
+      return g_analysisRunner != nullptr && g_analysisRunner(files) >= 0;
     if (what != EContentViewHandOver::eTransfer) return false;
     return TransferFiles(files, target, move) >= 0;
   }
@@ -75,6 +79,8 @@ IContentViewHost* g_previous = nullptr;
 bool g_installed = false;
 
 }  // namespace
+
+void SetSimilarityAnalysisRunner(SimilarityAnalysisRunner runner) { g_analysisRunner = runner; }
 
 void InstallContentViewProgramHost() {
   if (g_installed) return;

@@ -242,3 +242,8 @@ int CKavrelAnalysisQueue::AnalysePaths(const std::vector<OvOSAL::OvString>& path
   }
   return AnalyseFileList(list, out, flags);
 }
+
+int AnalyseSelectedFiles(CFileInfoArray& files) {
+  return CKavrelAnalysisQueue::AnalyseFileList(files, nullptr,
+                                              CKavrelAnalysisQueue::afSkipAnalysed | CKavrelAnalysisQueue::afAudioOnly);
+}

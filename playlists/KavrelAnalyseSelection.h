@@ -88,3 +88,7 @@ class CKavrelAnalysisQueue {
                                    DWORD flags);
   static int QueueAnalysisJobs(CFileInfoArray& chosen, CFileInfoArray* rest, CFileInfoArray* out, DWORD flags);
 };
+
+// "Aktuelle Titelauswahl analysieren" of a media list: the selection's
+// audio files not analysed yet, without a question (the user asked for it).
+int AnalyseSelectedFiles(CFileInfoArray& files);

@@ -346,6 +346,24 @@ TEST_F(TitleAnalysisTest, ASelectionIsAnalysedBeforeTheCallReturns) {
   SetPlextonMessageBox(nullptr);
 }
 
+// A media list's "Aktuelle Titelauswahl analysieren": no question, the
+// selection's titles analysed when the call returns.
+TEST_F(TitleAnalysisTest, TheSelectionCommandAnalysesWithoutAsking) {
+  const int title = Import("command-tone", {"sine", "415", "vol", "0.5"});
+  ASSERT_GT(title, 0);
+  CFileInfoArray list;
+  CFileInfo* record = LoadRecord(title);
+  ASSERT_NE(nullptr, record);
+  list.Add(record);
+  record->Release();
+  g_asked.clear();
+  SetPlextonMessageBox(Collect);
+  EXPECT_EQ(0, AnalyseSelectedFiles(list));
+  SetPlextonMessageBox(nullptr);
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_TRUE(AnalysedInLibrary(title));
+}
+
 TEST_F(TitleAnalysisTest, NoAndCancelQueueNothing) {
   const int title = Import("ask-tone", {"sine", "622", "vol", "0.5"});
   ASSERT_GT(title, 0);
@@ -488,8 +506,6 @@ TEST_F(TitleAnalysisTest, AColumnThatGoesWhileItsAnalysisRunsIsNotReached) {
   EXPECT_TRUE(engine->WaitUntilIdle(120000));
   engine->Release();
   ASSERT_TRUE(skintest::PumpUntil([&] { return AnalysedInLibrary(title); }, 60000));
-  // The engine's last events for it are delivered now.
-  skintest::PumpUntil([] { return false; }, 300);
   item->Release();
   CFVFileItem::SetRecordLoader(nullptr);
 }
