@@ -364,6 +364,45 @@ TEST_F(TitleAnalysisTest, TheSelectionCommandAnalysesWithoutAsking) {
   EXPECT_TRUE(AnalysedInLibrary(title));
 }
 
+// Audio only: a folder leaves the rest unless folders are kept, a file that
+// is no audio stays in the rest, a title is chosen.
+TEST_F(TitleAnalysisTest, AudioOnlyLeavesFoldersAndOtherFilesOut) {
+  const int title = Import("pick-tone", {"sine", "370", "vol", "0.5"});
+  ASSERT_GT(title, 0);
+  MakeFile('D', "titles/notes.txt", "Notizen");
+  CFileInfoArray source;
+  auto* folder = new CFileInfo();
+  folder->SetPathText(DrivePath("titles").c_str());
+  folder->SetFileType(25);
+  source.Add(folder);
+  auto* notes = new CFileInfo();
+  notes->SetPathText(DrivePath("titles/notes.txt").c_str());
+  source.Add(notes);
+  CFileInfo* record = LoadRecord(title);
+  ASSERT_NE(nullptr, record);
+  source.Add(record);
+  record->Release();
+  struct Case {
+    DWORD flags;
+    std::vector<std::wstring> rest;
+  };
+  const std::vector<Case> cases = {
+      {CKavrelAnalysisQueue::afAudioOnly, {DrivePath("titles/notes.txt")}},
+      {CKavrelAnalysisQueue::afAudioOnly | CKavrelAnalysisQueue::afKeepFolders,
+       {static_cast<const wchar_t*>(folder->GetPath().ToString()), DrivePath("titles/notes.txt")}},
+  };
+  for (const Case& c : cases) {
+    CFileInfoArray chosen, rest;
+    EXPECT_EQ(0, CKavrelAnalysisQueue::CollectFilesToAnalyse(source, chosen, &rest, c.flags));
+    ASSERT_EQ(1, chosen.GetCount()) << c.flags;
+    EXPECT_EQ(title, chosen.GetAt(0)->GetFileID());
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < rest.GetCount(); ++i)
+      paths.push_back(static_cast<const wchar_t*>(rest.GetAt(i)->GetPath().ToString()));
+    EXPECT_EQ(c.rest, paths) << c.flags;
+  }
+}
+
 TEST_F(TitleAnalysisTest, NoAndCancelQueueNothing) {
   const int title = Import("ask-tone", {"sine", "622", "vol", "0.5"});
   ASSERT_GT(title, 0);
