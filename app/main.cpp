@@ -15,6 +15,7 @@
 #include "conversion/dialogs/JobQueueInstall.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
+#include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/MainWindowDevices.h"
 #include "mainwindow/MainWindowInstall.h"
@@ -37,6 +38,8 @@
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
 #include "playlists/PLGenMainWindow.h"
+#include "playlists/KavrelAnalyseSelection.h"
+#include "playlists/KavrelTitleAnalysis.h"
 #include "playlists/PLGenPlexton.h"
 #include "playlists/views/PLVCore.h"
 
@@ -115,6 +118,10 @@ int main(int argc, char** argv) {
   // the scan engine analyses the audio files it reads with it.
   InstallPlextonSimilarity();
   CMediaScanEngine2::SetScanFileAnalyser(&AnalyseLibraryFile);
+  CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
+  // The library list's similarity column analyses titles through it.
+  InstallKavrelTitleAnalysis();
+  SetSimilarityAnalysisRunner(&AnalyseSelectedFiles);
   // The main window's playlist properties: the dialog and the tag write-back.
   InstallPlaylistProperties();
   // The main window's iTunes import runs the scan engine's; its
@@ -137,7 +144,10 @@ int main(int argc, char** argv) {
     RemoveMasterEffect();
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
+    SetSimilarityAnalysisRunner(nullptr);
+    RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+    CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
     RemovePlextonSimilarity();
     RemovePlaylistGenerator();
     RemoveMainWindow();
@@ -159,7 +169,10 @@ int main(int argc, char** argv) {
   RemoveMasterEffect();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
+  SetSimilarityAnalysisRunner(nullptr);
+  RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
   RemovePlextonSimilarity();
   RemovePlaylistGenerator();
   RemoveMainWindow();

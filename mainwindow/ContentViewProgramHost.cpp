@@ -16,6 +16,8 @@
 
 namespace {
 
+SimilarityAnalysisRunner g_analysisRunner = nullptr;
+
 class CProgramContentViewHost : public IContentViewHost {
  public:
   bool IsMailAvailable() override { return ::IsMailAvailable(); }
@@ -47,6 +49,8 @@ class CProgramContentViewHost : public IContentViewHost {
       window->GeneratePlaylist(true, nullptr, &files);
       return true;
     }
+    if (what == EContentViewHandOver::eAnalyseSimilarity)
+      return g_analysisRunner != nullptr && g_analysisRunner(files) >= 0;
     if (what != EContentViewHandOver::eTransfer) return false;
     return TransferFiles(files, target, move) >= 0;
   }
@@ -84,6 +88,8 @@ IContentViewHost* g_previous = nullptr;
 bool g_installed = false;
 
 }  // namespace
+
+void SetSimilarityAnalysisRunner(SimilarityAnalysisRunner runner) { g_analysisRunner = runner; }
 
 void InstallContentViewProgramHost() {
   if (g_installed) return;

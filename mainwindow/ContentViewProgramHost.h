@@ -6,3 +6,10 @@
 // Installed with the main window, removed with it.
 void InstallContentViewProgramHost();
 void RemoveContentViewProgramHost();
+
+class CFileInfoArray;
+// What "Aktuelle Titelauswahl analysieren" of a media list runs with the
+// selected files (the program installs the similarity analysis); negative
+// when it failed. Without one the hand-over is refused.
+using SimilarityAnalysisRunner = int (*)(CFileInfoArray& files);
+void SetSimilarityAnalysisRunner(SimilarityAnalysisRunner runner);

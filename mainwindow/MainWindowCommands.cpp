@@ -9,6 +9,7 @@
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/ImportMusicCommand.h"
+#include "scanning/MediaScanEngine.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
@@ -148,6 +149,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdImportMusic:  // "Musik importieren..."
       RunImportMusicCommand(window);
+      return true;
+    case 32840:  // "Musiksammlung analysieren" / "Analyse anhalten"
+      CMediaScanEngine2::RunLibraryAnalysisCommand();
       return true;
     case kCmdWatchFolders:  // "Ordner überwachen..."
       RunWatchFoldersCommand(window);

@@ -214,6 +214,32 @@ bool CPLGenLibrary::ReadRecentlyPlayed(int limit, std::vector<int>& ids) {
   }
 }
 
+bool CPLGenLibrary::ReadUnanalysedAudioIds(std::vector<int>& ids) {
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  try {
+    TOVDBColumnsOfInterest columns;
+    columns.set(ovdbciStreamFlags);
+    columns.set(ovdbciFileID);
+    TOVDBPtr<CRead> read =
+        Query(connection.Get(), And(And(Audio(), Visible()), OnLocalDisks(2)), columns);
+    if (!read || read->Execute(0) < 0) return false;
+    for (;;) {
+      TOVDBPtr<IOVDBDataSet> row;
+      if (read->Fetch(&row) != 0 || !row) break;
+      DWORD flags = 0;
+      int id = 0;
+      if (row->GetFileID(id) != 0) continue;
+      // A title without stream values has no flags and is not analysed.
+      if (row->GetStreamFlags(flags) == 0 && (flags & 1) != 0) continue;
+      ids.push_back(id);
+    }
+    return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
 bool CPLGenLibrary::LoadFileInfoById(int fileId, CFileInfo& record) {
   TOVDBPtr<CDBAccess> connection;
   connection.Attach(Connection());

@@ -50,6 +50,10 @@ class CPLGenLibrary {
   bool MarkAnalysed(int fileId);
   // Marks it not analysed (bits 0 and 1 of its stream flags cleared).
   bool ClearAnalysed(int fileId);
+  // The file ids of the visible audio titles on local disks (folders of
+  // directory type 0 or 2) that the library does not mark analysed; false
+  // when it cannot be read.
+  bool ReadUnanalysedAudioIds(std::vector<int>& ids);
   // The file ids the library marks analysed; false when it cannot be read.
   bool ReadAnalysedFileIds(std::vector<int>& ids);
 

@@ -40,6 +40,8 @@ std::unique_ptr<CPLGenPlextonSimilarity> g_installed;
 
 void SetPlextonMessageBox(PLGenMessageBox box) { g_box = box; }
 
+int AskPlextonQuestion(UINT id, const wchar_t* text, UINT flags) { return Ask(id, text, flags); }
+
 int CPLGenPlextonSimilarity::GetHalfTrackCount() {
   CKavrelPlextonLock guard;
   return guard.Get() != nullptr ? guard->GetHalfTrackCount() : 0;
@@ -122,6 +124,11 @@ bool AnalyseLibraryFile(int fileId) {
   }
   record->Release();
   return stored;
+}
+
+bool ListUnanalysedLibraryFiles(std::vector<int>& fileIds) {
+  CPLGenLibrary library;
+  return library.ReadUnanalysedAudioIds(fileIds);
 }
 
 void InstallPlextonSimilarity() {

@@ -6,6 +6,8 @@
 // the library. The program installs it at start and removes it at exit,
 // which also ends the server's thread.
 
+#include <vector>
+
 #include "playlists/PLGenEngine.h"
 
 class CPLGenLibrary;
@@ -35,10 +37,16 @@ class CPLGenPlextonSimilarity : public IPLGenSimilarity {
 // one marked already keeps its track and is analysed afresh. True when
 // stored and marked.
 bool AnalyseLibraryFile(int fileId);
+// The library's audio titles that are not analysed yet (the scan engine's
+// library check).
+bool ListUnanalysedLibraryFiles(std::vector<int>& fileIds);
 
 // The questions of the analysis: by default the program's message box;
 // tests answer them. Null restores the default.
 void SetPlextonMessageBox(PLGenMessageBox box);
+// Asks the technology's question `id` (the box set above, else the
+// program's message box from any thread).
+int AskPlextonQuestion(UINT id, const wchar_t* text, UINT flags);
 
 // The program's technology: made and set with SetPLGenSimilarity; the
 // removal unsets it and shuts the server's thread down.

@@ -37,6 +37,7 @@ std::atomic<bool> g_scanAfterImport{true};
 // File ids whose analysis item a worker works on now.
 std::mutex g_inAnalysisLock;
 std::atomic<CMediaScanEngine2::ScanFileAnalyser> g_scanFileAnalyser{nullptr};
+std::atomic<CMediaScanEngine2::LibraryAnalysisCheck> g_libraryAnalysisCheck{nullptr};
 std::set<int> g_inAnalysis;
 
 bool IsInAnalysis(int fileId) {
@@ -103,6 +104,24 @@ struct CMediaScanEngine2::CWorker {
 
 bool CMediaScanEngine2::GetScanAfterImport() { return g_scanAfterImport.load(); }
 void CMediaScanEngine2::SetScanFileAnalyser(ScanFileAnalyser analyser) { g_scanFileAnalyser = analyser; }
+
+void CMediaScanEngine2::SetLibraryAnalysisCheck(LibraryAnalysisCheck check) { g_libraryAnalysisCheck = check; }
+
+bool CMediaScanEngine2::RunLibraryAnalysisCommand() {
+  const bool busy = IsBusy();
+  CMediaScanEngine2* engine = nullptr;
+  if (!GetEngine(&engine)) return false;
+  bool done = false;
+  if (busy) {
+    done = engine->CancelAll();
+  } else {
+    engine->m_bCancelAll = false;
+    TScanRef<CMSM_DBCheckKavrel> check(new CMSM_DBCheckKavrel(), false);
+    done = engine->AddMessage(check.Get(), true, false);
+  }
+  engine->Release();
+  return done;
+}
 void CMediaScanEngine2::SetScanAfterImport(bool value) { g_scanAfterImport = value; }
 DWORD CMediaScanEngine2::GetLastScanFlags() { return g_lastScanFlags.load(); }
 void CMediaScanEngine2::SetLastScanFlags(DWORD flags) { g_lastScanFlags = flags; }
@@ -708,6 +727,9 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
     case CMediaScanMessage2::kScanFile:
       HandleScanFile(worker, static_cast<CMSM_ScanFile&>(job));
       break;
+    case CMediaScanMessage2::kDBCheckKavrel:
+      HandleDBCheckKavrel(worker, job);
+      break;
     case CMediaScanMessage2::kITunesImport:
       HandleITunesImport(worker, static_cast<CMSM_ITunesImport&>(job));
       break;
@@ -741,6 +763,11 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
     result = AfterStored(record, options, job, bulk, urgent);
   } else {
     result = record.GetFileType() > 1;
+    // A file the library holds up to date is not stored again; asked to
+    // analyse it again (a title of the library list), it still gives its
+    // analysis item.
+    if (result && (options & CMediaScanMessage2::soAnalyseAgain) && record.GetFileID() > 0)
+      AddAnalysisItem(record, options, job, bulk, urgent);
   }
   if (worker != nullptr) CommitBatchIfDue(*worker);
   return result;
@@ -748,30 +775,26 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
 
 bool CMediaScanEngine2::AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk,
                                     bool urgent) {
-  bool result = false;
-  {
-    ++m_nStored;
-    const UINT type = record.GetFileType();
-    if (type > 1) {
-      result = true;
-      if (record.GetMediaClass() == 1 && bulk != nullptr && (options & CMediaScanMessage2::soPostProcessing)) {
-        CMSM_Bulk::CBulkItem item;
-        item.fileId = record.GetFileID();
-        item.flags = job != nullptr ? job->GetFlags() : 0;
-        item.options = options;
-        if (job != nullptr && (job->GetFlags() & CMediaScanMessage2::mfInheritCallback))
-          item.callback = TScanRef<CMediaScanEngineCallback>(job->GetCallback(), true);
-        if (job != nullptr && (job->GetFlags() & CMediaScanMessage2::mfUrgent)) {
-          ++bulk->m_nUrgency;
-          bulk->SetPriority(job->GetPriority());
-        }
-        if (record.GetTitle().IsEmpty() || record.GetArtist().IsEmpty() || record.GetAlbum().IsEmpty())
-          item.flags |= 0x80;
-        result = bulk->AddItem(item, urgent);
-      }
-    }
+  ++m_nStored;
+  if (record.GetFileType() <= 1) return false;
+  return AddAnalysisItem(record, options, job, bulk, urgent);
+}
+
+bool CMediaScanEngine2::AddAnalysisItem(const CFileInfo& record, DWORD options, CMediaScanMessage2* job,
+                                        CMSM_ScanFile* bulk, bool urgent) {
+  if (record.GetMediaClass() != 1 || bulk == nullptr || !(options & CMediaScanMessage2::soPostProcessing)) return true;
+  CMSM_Bulk::CBulkItem item;
+  item.fileId = record.GetFileID();
+  item.flags = job != nullptr ? job->GetFlags() : 0;
+  item.options = options;
+  if (job != nullptr && (job->GetFlags() & CMediaScanMessage2::mfInheritCallback))
+    item.callback = TScanRef<CMediaScanEngineCallback>(job->GetCallback(), true);
+  if (job != nullptr && (job->GetFlags() & CMediaScanMessage2::mfUrgent)) {
+    ++bulk->m_nUrgency;
+    bulk->SetPriority(job->GetPriority());
   }
-  return result;
+  if (record.GetTitle().IsEmpty() || record.GetArtist().IsEmpty() || record.GetAlbum().IsEmpty()) item.flags |= 0x80;
+  return bulk->AddItem(item, urgent);
 }
 
 int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck& job) {
@@ -899,7 +922,11 @@ int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& 
   if (!read) return 4;
   fileId = record.GetFileID();
   if (bulk->HasWork()) {
-    if (GetScanAfterImport()) m_nAwaitingAnalysis += static_cast<ULONGLONG>(bulk->StripOptions(0x88, 0x30));
+    // An import's analysis waits for the library check after it; a file
+    // asked to be analysed again (a title of the library list) is analysed
+    // now.
+    const bool now = (job.GetOptions() & CMediaScanMessage2::soAnalyseAgain) != 0;
+    if (GetScanAfterImport() && !now) m_nAwaitingAnalysis += static_cast<ULONGLONG>(bulk->StripOptions(0x88, 0x30));
     bulk->SetFlags(job.GetFlags());
     if (bulk->HasWork() && AddMessage(bulk.Get(), true, urgent)) return 3;
   }
@@ -914,14 +941,44 @@ void CMediaScanEngine2::HandleScanFile(CWorker&, CMSM_ScanFile& job) {
     std::lock_guard<std::mutex> guard(g_inAnalysisLock);
     g_inAnalysis.insert(item.fileId);
   }
-  // The similarity analysis, when the program installed one; tempo and
-  // loudness have no engine here, so the item ends without a written
-  // result either way.
-  if (ScanFileAnalyser analyse = g_scanFileAnalyser.load()) analyse(item.fileId);
+  // The similarity analysis, when the program installed one (tempo and
+  // loudness have no engine here): an analysis it stored is the item's
+  // written result (5); otherwise the item ends without one (3).
+  int result = 3;
+  if (ScanFileAnalyser analyse = g_scanFileAnalyser.load())
+    if (analyse(item.fileId)) result = 5;
   ++m_nProcessed;
-  NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item);
+  NotifyCallback(3, result, item.fileId, nullptr, nullptr, nullptr, &item);
   std::lock_guard<std::mutex> guard(g_inAnalysisLock);
   g_inAnalysis.erase(item.fileId);
+}
+
+void CMediaScanEngine2::HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job) {
+  LibraryAnalysisCheck check = g_libraryAnalysisCheck.load();
+  std::vector<int> ids;
+  if (check == nullptr || !check(ids) || ids.empty()) return;
+  TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
+  int row = 0;
+  for (int id : ids) {
+    if (Aborted()) return;
+    CMSM_Bulk::CBulkItem item;
+    item.fileId = id;
+    item.flags = job.GetFlags();
+    item.options = CMediaScanMessage2::soAnalyse | job.GetOptions();
+    bulk->AddItem(item, false);
+    if (ids.size() > 1000 && ++row % 50 == 0) {
+      auto* note = new CNotification();
+      note->kind = 5;
+      wchar_t text[64];
+      std::swprintf(text, 64, L"Datenbank (%d/%d) - ", row, static_cast<int>(ids.size()));
+      note->text = text;
+      PostNotification(note);
+    }
+    YieldPoint(&worker, &job);
+  }
+  if (Aborted() || !bulk->HasWork()) return;
+  m_nQueuedForAnalysis += bulk->GetItemCount();
+  AddMessage(bulk.Get(), true, false);
 }
 
 int CMediaScanEngine2::HandleNewFilesCheck(CWorker&, CMSM_NewFilesCheck&) {

@@ -86,6 +86,15 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // unanalysed. Called on the worker, once per item.
   using ScanFileAnalyser = bool (*)(int fileId);
   static void SetScanFileAnalyser(ScanFileAnalyser analyser);
+  // The library's audio files that still need a similarity analysis (the
+  // program installs its similarity technology's); false when the library
+  // cannot be read. Without one the library check finds nothing.
+  using LibraryAnalysisCheck = bool (*)(std::vector<int>& fileIds);
+  static void SetLibraryAnalysisCheck(LibraryAnalysisCheck check);
+  // "Musiksammlung analysieren": while the engine is busy its running work
+  // is cancelled; otherwise a library check for the similarity analysis is
+  // queued. False when the engine cannot be had or refused the check.
+  static bool RunLibraryAnalysisCommand();
 
   // ---- settings ----
   static bool GetScanAfterImport();
@@ -155,6 +164,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   int HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& fileId);
   int HandleNewFilesCheck(CWorker& worker, CMSM_NewFilesCheck& job);
   void HandleScanFile(CWorker& worker, CMSM_ScanFile& job);
+  void HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job);
   // ITunesImport.cpp.
   int HandleITunesImport(CWorker& worker, CMSM_ITunesImport& job);
   bool ReadFileIntoLibrary(CWorker* worker, const OvOSAL::OvString& path, DWORD options, CMediaScanMessage2* job,
@@ -162,6 +172,10 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // The bookkeeping of a stored record (its count, its analysis item);
   // whether it is a media file.
   bool AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk, bool urgent);
+  // The record's analysis item in `bulk` when the options ask for one and
+  // it is audio; false only when the item was refused.
+  bool AddAnalysisItem(const CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk,
+                       bool urgent);
   void RestoreUnfinishedJobs();
 
   // ---- notifications ----

@@ -25,12 +25,14 @@ TEST(ContentViewProgramHost, TheListsAskTheProgramWhileItsWindowIsInstalled) {
 }  // namespace
 
 #include <filesystem>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "mainwindow/ContentViewProgramHost.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -41,6 +43,37 @@ std::string ReadAll(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::vector<int> g_analysedCounts;
+int CountFiles(CFileInfoArray& files) {
+  g_analysedCounts.push_back(files.GetCount());
+  return files.GetCount() > 1 ? 0 : -1;
+}
+
+// "Aktuelle Titelauswahl analysieren" hands the selection to the runner the
+// program installs; its failure, or no runner, refuses the hand-over.
+TEST(ContentViewProgramHost, TheSelectionsAnalysisGoesToTheInstalledRunner) {
+  InstallMainWindow();
+  CFileInfoArray files;
+  for (const wchar_t* path : {L"C:\\a.mp3", L"C:\\b.mp3"}) {
+    CFileInfo* record = new CFileInfo;
+    record->SetPathText(path);
+    files.Add(record);
+  }
+  g_analysedCounts.clear();
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eAnalyseSimilarity, files, OvOSAL::OvString(),
+                                             false, false));
+  SetSimilarityAnalysisRunner(&CountFiles);
+  EXPECT_TRUE(GetContentViewHost().HandOver(EContentViewHandOver::eAnalyseSimilarity, files, OvOSAL::OvString(),
+                                            false, false));
+  CFileInfoArray one;
+  one.Add(new CFileInfo);
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eAnalyseSimilarity, one, OvOSAL::OvString(),
+                                             false, false));
+  SetSimilarityAnalysisRunner(nullptr);
+  RemoveMainWindow();
+  EXPECT_EQ((std::vector<int>{2, 1}), g_analysedCounts);
 }
 
 // "In Ordner kopieren...": the files go into the folder, a file of the same

@@ -459,6 +459,11 @@ TEST(MediaScanEngine, ScanFileItemsGoToTheInstalledAnalyser) {
   auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
   ASSERT_NE(events.end(), own);
   ASSERT_GT(own->fileId, 0);
+  // The analysis the analyser stored is the item's written result.
+  auto item = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 3; });
+  ASSERT_NE(events.end(), item);
+  EXPECT_EQ(own->fileId, item->fileId);
+  EXPECT_EQ(5, item->result);
   std::lock_guard<std::mutex> hold(g_analysedLock);
   EXPECT_EQ(g_analysed, std::vector<int>{own->fileId});
 }

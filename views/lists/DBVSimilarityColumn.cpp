@@ -67,8 +67,8 @@ class CDBVSimilarityColumn::CCallback : public IDBVTitleAnalysisCallback {
     if (m_pColumn != nullptr) m_pColumn->OnScanProgress(fileId, done, total);
   }
   void Detach() { m_pColumn = nullptr; }
-  LONG AddRef() { return ++m_refs; }
-  LONG Release() {
+  LONG AddRef() override { return ++m_refs; }
+  LONG Release() override {
     const LONG left = --m_refs;
     if (left == 0) delete this;
     return left;

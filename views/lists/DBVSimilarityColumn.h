@@ -1,7 +1,7 @@
 #pragma once
 // The similarity column (column 39) of the library list: each row's
-// similarity state drawn from the skin's column image ("OVGUI\
-// LirumSimColumn.ini"): a percentage bar with the score, the reference
+// similarity state drawn from the skin's column image
+// ("OVGUI\LirumSimColumn.ini"): a percentage bar with the score, the reference
 // mark, an analyse button, the mark of a title excluded from similarity
 // and a blinking mark while its analysis runs. A click on an unanalysed
 // title analyses it, on another analysed title makes it the reference, on
@@ -31,6 +31,10 @@ class IDBVTitleAnalysisCallback {
   virtual ~IDBVTitleAnalysisCallback() = default;
   // `done` of `total` steps of the file's job.
   virtual void OnAnalysisProgress(int fileId, int done, int total) = 0;
+  // An analysis that reports after StartAnalysis returned holds the
+  // callback by these (GUI thread; by default it is not counted).
+  virtual LONG AddRef() { return 1; }
+  virtual LONG Release() { return 1; }
 };
 
 // The music analysis as the column uses it.
