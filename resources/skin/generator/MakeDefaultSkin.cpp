@@ -693,10 +693,12 @@ Canvas CoverTipFrame() {
 }
 
 // The full-screen top bar (skin folder: "FullscreenTop1.jpg" normal,
-// "FullscreenTop2.jpg" pressed, "FullscreenTopMO.jpg" mouse over). 800 x 40;
-// the placements of [FullscreenTopWnd] in Surface.ini name the button and
-// text rectangles in it.
-constexpr int kBarWidth = 800, kBarHeight = 40;
+// "FullscreenTop2.jpg" pressed, "FullscreenTopMO.jpg" mouse over). The bar
+// window is as wide as the screen and paints its picture 1:1, so the picture
+// is 2560 wide with every control in its first 800 columns and the plain
+// bar after them; the placements of [FullscreenTopWnd] in Surface.ini name
+// the button and text rectangles in it.
+constexpr int kBarWidth = 2560, kBarHeight = 40;
 struct BarButton {
   int x, y, w, h;
 };
