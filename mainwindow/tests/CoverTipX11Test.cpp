@@ -92,12 +92,23 @@ TEST(MainWindowX11, TheCoverTipShowsTheCoverAndGoesWithTheMouse) {
     return false;
   };
 
+  const long besideMouse = ScreenPixel(220, 240);  // where the frame's left edge is to come
   ASSERT_TRUE(showAt(POINT{200, 200}));
-  // 16 pixels right of the mouse: 216..336 by 200..280, all of it the cover
+  // The default skin's frame (JorvoTipWnd.ini) surrounds the cover: the tip's
+  // window starts 16 pixels right of the mouse, the cover fw further, its
+  // top at the mouse: 216 + fw .. 336 + fw by 200..280, all of it the cover.
+  const int fw = tip->GetFrameWidth();
+  EXPECT_GT(fw, 0) << "the default skin frames the tip";
   EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(276, 240) == 0xC81E1E; })) << std::hex << ScreenPixel(276, 240);
-  EXPECT_EQ(ScreenPixel(220, 204), 0xC81E1E);
-  EXPECT_EQ(ScreenPixel(333, 277), 0xC81E1E);
-  EXPECT_NE(ScreenPixel(340, 240), 0xC81E1E);  // beside it the owner shows
+  EXPECT_EQ(ScreenPixel(216 + fw + 4, 204), 0xC81E1E);
+  EXPECT_EQ(ScreenPixel(336 + fw - 3, 277), 0xC81E1E);
+  if (fw > 1) {
+    // the frame: neither the cover nor the owner beneath it
+    const long frame = ScreenPixel(216 + fw / 2, 240);
+    EXPECT_NE(frame, 0xC81E1E);
+    EXPECT_NE(frame, besideMouse) << std::hex << frame;
+  }
+  EXPECT_NE(ScreenPixel(336 + 2 * fw + 4, 240), 0xC81E1E);  // beside it the owner shows
   EXPECT_EQ(RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("cover-tip-x11.png")}).exitCode, 0);
 
   // the mouse onto the tip: it goes at once

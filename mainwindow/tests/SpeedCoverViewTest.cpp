@@ -142,6 +142,11 @@ class SpeedCoverViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mwtest::App("covertip");
+    // A skin without "JorvoTipWnd.ini": the tip goes without a frame (the
+    // default skin has one); the frame's own test sets its skin.
+    const std::string plain = appguitest::MakeFolder("covertip-plain-skin");
+    std::filesystem::create_directories(plain + "OVGUI");
+    SetCurrentSkinFolder(appguitest::Mapped(plain).c_str());
     SetSpeedCoverSource(&source);
     g_regcommon_SpeedCoverTip = TRUE;
     g_regcommon_TextInSpeedCoverTip = FALSE;

@@ -165,28 +165,31 @@ bool EncoderOf(const GUID& format, CLSID* out) {
   return false;
 }
 
-enum class Kind { Bmp24, Bmp32, Png };
+enum class Kind { Bmp24, Bmp32, Png, Jpeg };
 
 bool Save(const Canvas& c, const std::string& hostPath, Kind kind) {
   CLSID encoder{};
-  if (!EncoderOf(kind == Kind::Png ? Gdiplus::ImageFormatPNG : Gdiplus::ImageFormatBMP, &encoder)) return false;
+  const GUID& format = kind == Kind::Png    ? Gdiplus::ImageFormatPNG
+                       : kind == Kind::Jpeg ? Gdiplus::ImageFormatJPEG
+                                            : Gdiplus::ImageFormatBMP;
+  if (!EncoderOf(format, &encoder)) return false;
   std::vector<uint8_t> pixels;
   INT stride = 0;
-  Gdiplus::PixelFormat format;
-  if (kind == Kind::Bmp24) {
+  Gdiplus::PixelFormat pixelFormat;
+  if (kind == Kind::Bmp24 || kind == Kind::Jpeg) {
     stride = (c.width * 3 + 3) & ~3;
     pixels.assign(static_cast<size_t>(stride) * c.height, 0);
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
         std::memcpy(&pixels[static_cast<size_t>(y) * stride + x * 3], &c.bgra[(static_cast<size_t>(y) * c.width + x) * 4],
                     3);
-    format = Gdiplus::PixelFormat24bppRGB;
+    pixelFormat = Gdiplus::PixelFormat24bppRGB;
   } else {
     stride = c.width * 4;
     pixels = c.bgra;
-    format = Gdiplus::PixelFormat32bppARGB;
+    pixelFormat = Gdiplus::PixelFormat32bppARGB;
   }
-  Gdiplus::Bitmap bitmap(c.width, c.height, stride, format, pixels.data());
+  Gdiplus::Bitmap bitmap(c.width, c.height, stride, pixelFormat, pixels.data());
   if (bitmap.GetLastStatus() != Gdiplus::Ok) return false;
   const std::wstring path = sonvera::win32::HostToMappedPath(hostPath);
   return bitmap.Save(path.c_str(), &encoder) == Gdiplus::Ok;
@@ -588,8 +591,175 @@ Canvas RatingStrip() {
   return c;
 }
 
+// ---- list columns, the cover tip and the full-screen bar -------------------------------------------
+
+// The similarity column's picture ("OVGUI/LirumSimColumn.bmp"): its parts side
+// by side, 15 pixels high (the column centres them in its 17-pixel rows).
+// The x ranges must stay those of [PLACEMENTS] in LirumSimColumn.ini.
+constexpr int kSimHeight = 15;
+
+// A bar of the percentage display: light frame, filled or empty inside.
+void SimBar(Canvas& c, int x, int w, bool full, bool crossed) {
+  c.Fill(x, 0, w, kSimHeight, kPalette.fieldBack);
+  c.Fill(x, 3, w, kSimHeight - 6, kPalette.fieldEdge);
+  if (full) {
+    c.VGradient(x, 4, w, kSimHeight - 8, kPalette.accent, kPalette.accentDark);
+  } else {
+    c.Fill(x, 4, w, kSimHeight - 8, kPalette.trackBack);
+  }
+  if (crossed)
+    for (int i = 0; i < w; i += 4) c.Fill(x + i, 4 + (i / 4) % (kSimHeight - 8), 2, 1, kPalette.markDisabled);
+}
+
+// A 16-pixel mark cell: a ring of `ring`, hollow or with a disc of `core`
+// (radius `coreRadius`) inside.
+void SimMark(Canvas& c, int x, Rgb ring, Rgb core, double coreRadius) {
+  Canvas cell(16, kSimHeight, kPalette.fieldBack);
+  cell.Disc(8, 7.5, 6, ring, false);
+  cell.Disc(8, 7.5, 4.6, kPalette.fieldBack, false);
+  if (coreRadius > 0) cell.Disc(8, 7.5, coreRadius, core, false);
+  c.Blit(cell, x, 0);
+}
+
+// A cross of `colour` in the 16-pixel cell at x.
+void SimCross(Canvas& c, int x, Rgb colour) {
+  for (int i = 0; i < 7; ++i) {
+    c.Fill(x + 4 + i, 4 + i, 2, 1, colour);
+    c.Fill(x + 10 - i, 4 + i, 2, 1, colour);
+  }
+}
+
+// A button face 80 wide with a mark in its first 16 pixels (the text
+// starts at offset 20).
+void SimButton(Canvas& c, int x, int w, Rgb markColour, bool banned) {
+  c.Fill(x, 0, w, kSimHeight, kPalette.fieldBack);
+  c.VGradient(x, 0, w, kSimHeight, kPalette.buttonTop, kPalette.buttonBottom);
+  c.Bevel(x, 0, w, kSimHeight, true);
+  if (banned) {
+    SimCross(c, x + 1, markColour);
+  } else {
+    // A play triangle: the analysis starts.
+    for (int i = 0; i < 5; ++i) c.Fill(x + 6 + i, 3 + i, 1, kSimHeight - 6 - 2 * i, markColour);
+  }
+}
+
+Canvas SimilarityColumn() {
+  Canvas c(452, kSimHeight, kPalette.fieldBack);
+  SimBar(c, 0, 60, true, false);     // SimilarityFull
+  SimBar(c, 60, 60, false, false);   // SimilarityNil
+  SimBar(c, 120, 60, false, true);   // SimilarityNo
+  SimMark(c, 180, kPalette.accent, kPalette.accent, 2.2);           // SelectTitle: the reference target
+  SimMark(c, 196, kPalette.markDisabled, kPalette.fieldBack, 0);    // NoTuid: a hollow ring
+  SimButton(c, 212, 80, kPalette.accent, false);                    // NoReference: "Analysieren"
+  SimMark(c, 292, kPalette.accent, kPalette.accentDark, 3.0);       // ScanStat1
+  SimMark(c, 308, kPalette.accentDark, kPalette.accent, 3.0);       // ScanStat2
+  c.Fill(324, 0, 32, kSimHeight, kPalette.fieldBack);
+  SimCross(c, 324, kPalette.accent);                                // MakeKavrel: drop the reference
+  SimCross(c, 340, kPalette.accentDark);                            // MakeKavrelPressed
+  SimMark(c, 356, kPalette.meterHigh, kPalette.meterHigh, 0);       // Banned: a red ring...
+  SimCross(c, 356, kPalette.meterHigh);                             // ...crossed
+  SimButton(c, 372, 80, kPalette.meterHigh, true);                  // RemoveBan
+  return c;
+}
+
+// The cover tip's square frame ("OVGUI/JorvoTipFrame.png", 66 x 66: a frame
+// width of 8). Its quarters are the corners, its middle row and column the
+// edges; a soft shadow fades out over the outer pixels, transparent by alpha
+// outside the rounded corners.
+constexpr int kTipSide = 66, kTipFrame = 8;
+
+Canvas CoverTipFrame() {
+  Canvas c(kTipSide, kTipSide, kPalette.frameDark, 0);
+  const double r = 8.0, inset = 0.5;
+  for (int j = 0; j < kTipSide; ++j)
+    for (int i = 0; i < kTipSide; ++i) {
+      // Distance outside the rounded rectangle inset by 3 (negative inside).
+      const double cx = std::clamp(i + 0.5, 3 + r, kTipSide - 3 - r);
+      const double cy = std::clamp(j + 0.5, 3 + r, kTipSide - 3 - r);
+      const double d = std::hypot(i + 0.5 - cx, j + 0.5 - cy) - r;
+      if (d > 3) continue;
+      if (d > 0) {
+        c.Put(i, j, Rgb{0, 0, 0}, static_cast<uint8_t>(std::lround(110 * (1 - d / 3))));  // shadow
+      } else if (d > -1 - inset) {
+        c.Put(i, j, kPalette.frameLight, 255);  // the light edge
+      } else {
+        c.Put(i, j, Canvas::Mix(kPalette.dialogTop, kPalette.dialogBottom, j / double(kTipSide - 1)), 235);
+      }
+    }
+  // The dark line around the cover.
+  c.Frame(kTipFrame - 1, kTipFrame - 1, kTipSide - 2 * (kTipFrame - 1), kTipSide - 2 * (kTipFrame - 1),
+          kPalette.frameDark);
+  return c;
+}
+
+// The full-screen top bar (skin folder: "FullscreenTop1.jpg" normal,
+// "FullscreenTop2.jpg" pressed, "FullscreenTopMO.jpg" mouse over). The bar
+// window is as wide as the screen and paints its picture 1:1, so the picture
+// is 2560 wide with every control in its first 800 columns and the plain
+// bar after them; the placements of [FullscreenTopWnd] in Surface.ini name
+// the button and text rectangles in it.
+constexpr int kBarWidth = 2560, kBarHeight = 40;
+struct BarButton {
+  int x, y, w, h;
+};
+constexpr BarButton kBarFileMenu{8, 8, 28, 24}, kBarViewMenu{40, 8, 28, 24}, kBarHelp{696, 8, 28, 24},
+    kBarMinimize{728, 8, 28, 24}, kBarExit{764, 8, 28, 24};
+
+Canvas FullscreenBar(int state) {
+  Canvas c(kBarWidth, kBarHeight, kPalette.captionTop);
+  c.VGradient(0, 0, kBarWidth, kBarHeight, kPalette.captionTop, kPalette.captionBottom);
+  c.Fill(0, kBarHeight - 1, kBarWidth, 1, kPalette.frameDark);
+  c.Fill(0, kBarHeight - 2, kBarWidth, 1, kPalette.accentDark);
+  // The text field behind the title and the information lines.
+  c.Fill(80, 4, 600, 32, kPalette.captionBottom);
+  c.Bevel(80, 4, 600, 32, false);
+  const Face& face = kStates[state];
+  for (const BarButton& b : {kBarFileMenu, kBarViewMenu, kBarHelp, kBarMinimize, kBarExit}) {
+    c.VGradient(b.x, b.y, b.w, b.h, face.top, face.bottom);
+    c.Bevel(b.x, b.y, b.w, b.h, state != 1);
+  }
+  const Rgb ink = state == 1 ? kPalette.accent : kPalette.frameLight;
+  const Rgb glyph = Canvas::Mix(ink, Rgb{255, 255, 255}, 0.6);
+  auto at = [](const BarButton& b, int dx, int dy) { return std::pair<int, int>{b.x + dx, b.y + dy}; };
+  // File menu: three lines (a list).
+  for (int k = 0; k < 3; ++k) {
+    auto [x, y] = at(kBarFileMenu, 8, 7 + k * 4);
+    c.Fill(x, y, 12, 2, glyph);
+  }
+  // View menu: a small screen.
+  {
+    auto [x, y] = at(kBarViewMenu, 7, 6);
+    c.Frame(x, y, 14, 10, glyph);
+    c.Fill(x + 5, y + 11, 4, 2, glyph);
+  }
+  // Help: a question mark of blocks.
+  {
+    auto [x, y] = at(kBarHelp, 10, 5);
+    c.Fill(x + 1, y, 6, 2, glyph);
+    c.Fill(x, y + 1, 2, 3, glyph);
+    c.Fill(x + 6, y + 1, 2, 5, glyph);
+    c.Fill(x + 3, y + 6, 4, 2, glyph);
+    c.Fill(x + 3, y + 8, 2, 3, glyph);
+    c.Fill(x + 3, y + 12, 2, 2, glyph);
+  }
+  // Minimise: a bar at the bottom.
+  {
+    auto [x, y] = at(kBarMinimize, 8, 15);
+    c.Fill(x, y, 12, 3, glyph);
+  }
+  // Exit: a cross.
+  {
+    auto [x, y] = at(kBarExit, 8, 6);
+    for (int i = 0; i < 11; ++i) {
+      c.Fill(x + i, y + i, 2, 2, glyph);
+      c.Fill(x + 10 - i, y + i, 2, 2, glyph);
+    }
+  }
+  return c;
+}
+
 struct Picture {
-  const char* name;  // below OVGUI/Templates/Bitmaps/
+  const char* name;  // below OVGUI/Templates/Bitmaps/ (kPictures) or the skin folder (kSkinPictures)
   Kind kind;
   std::function<Canvas()> draw;
 };
@@ -636,6 +806,16 @@ const Picture kPictures[] = {
     {"Reticle.png", Kind::Png, Reticle},
     {"ColorTable.bmp", Kind::Bmp24, ColorTable},
     {"ActivityIcon.png", Kind::Png, ActivityIcon},
+};
+
+// Pictures that windows look for outside the templates folder (names below
+// the skin folder).
+const Picture kSkinPictures[] = {
+    {"OVGUI/LirumSimColumn.bmp", Kind::Bmp24, SimilarityColumn},
+    {"OVGUI/JorvoTipFrame.png", Kind::Png, CoverTipFrame},
+    {"FullscreenTop1.jpg", Kind::Jpeg, [] { return FullscreenBar(0); }},
+    {"FullscreenTop2.jpg", Kind::Jpeg, [] { return FullscreenBar(1); }},
+    {"FullscreenTopMO.jpg", Kind::Jpeg, [] { return FullscreenBar(3); }},
 };
 
 // ---- the caption font --------------------------------------------------------------------------
@@ -782,6 +962,13 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Picture& p : kPictures) {
     const std::string path = templates + "/Bitmaps/" + p.name;
+    if (!Save(p.draw(), path, p.kind)) {
+      std::fprintf(stderr, "make_default_skin: cannot write %s\n", path.c_str());
+      ++failures;
+    }
+  }
+  for (const Picture& p : kSkinPictures) {
+    const std::string path = skin + "/" + p.name;
     if (!Save(p.draw(), path, p.kind)) {
       std::fprintf(stderr, "make_default_skin: cannot write %s\n", path.c_str());
       ++failures;

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Checks the built default skin's similarity column, cover-tip frame and
+full-screen bar with public tools: configparser reads the layout files,
+ImageMagick (identify, convert) gives the pictures' sizes and pixels.
+
+    check_skin_parts.py <built skin folder>
+
+Exits 1 with one line per fault found."""
+
+import configparser
+import os
+import subprocess
+import sys
+
+faults = []
+
+
+def fault(text):
+    faults.append(text)
+
+
+def read_ini(path):
+    parser = configparser.ConfigParser(interpolation=None, strict=True)
+    parser.optionxform = str  # keys keep their case
+    with open(path, encoding="latin-1") as f:
+        parser.read_file(f)
+    return parser
+
+
+def image_size(path):
+    out = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True)
+    if out.returncode != 0:
+        fault(f"identify cannot read {path}: {out.stderr.strip()}")
+        return None
+    w, h = out.stdout.split()
+    return int(w), int(h)
+
+
+def pixel(path, x, y):
+    out = subprocess.run(["convert", path, "-alpha", "off", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True)
+    line = out.stdout.strip().splitlines()[-1]
+    rgb = line.split("(")[1].split(")")[0].split(",")
+    return tuple(int(float(v)) for v in rgb[:3])
+
+
+def numbers(text, count):
+    parts = [p.strip() for p in text.split(",")]
+    if len(parts) != count:
+        return None
+    try:
+        return [int(p) for p in parts]
+    except ValueError:
+        return None
+
+
+def colour(section, key, count):
+    value = numbers(section.get(key, ""), count)
+    if value is None or any(v < 0 or v > 255 for v in value):
+        fault(f"[{section.name}] {key}: not {count} numbers 0..255: {section.get(key)!r}")
+    return value
+
+
+def rect(section, key, size):
+    value = numbers(section.get(key, ""), 4)
+    if value is None:
+        fault(f"[{section.name}] {key}: not a rectangle: {section.get(key)!r}")
+        return None
+    l, t, r, b = value
+    if not (0 <= l < r <= size[0] and 0 <= t < b <= size[1]):
+        fault(f"[{section.name}] {key}={section.get(key)} is not a non-empty part of the {size[0]}x{size[1]} picture")
+        return None
+    return value
+
+
+def near(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def similarity_column(skin):
+    ovgui = os.path.join(skin, "OVGUI")
+    ini = read_ini(os.path.join(ovgui, "LirumSimColumn.ini"))
+    image = os.path.join(ovgui, ini["general"]["Image"])
+    size = image_size(image)
+    if size is None:
+        return
+    if size[1] > 17:
+        fault(f"similarity picture {size[1]} high: the column's rows are 17")
+    keys = ["SelectTitle", "SimilarityNil", "SimilarityFull", "SimilarityNo", "NoTuid", "NoReference",
+            "ScanStat1", "ScanStat2", "MakeKavrel", "MakeKavrelPressed", "Banned", "RemoveBan"]
+    parts = {k: rect(ini["PLACEMENTS"], k, size) for k in keys}
+    if any(v is None for v in parts.values()):
+        return
+    width = {k: v[2] - v[0] for k, v in parts.items()}
+    # The bar: the empty part is as wide as the full one (the bar is drawn
+    # from both at the same offsets), and the two look different.
+    if width["SimilarityNil"] != width["SimilarityFull"]:
+        fault("SimilarityNil and SimilarityFull differ in width")
+    full = parts["SimilarityFull"]
+    nil = parts["SimilarityNil"]
+    mid = (full[1] + full[3]) // 2
+    a = pixel(image, (full[0] + full[2]) // 2, mid)
+    b = pixel(image, (nil[0] + nil[2]) // 2, mid)
+    if near(a, b, 40):
+        fault(f"the full and the empty bar look alike: {a} {b}")
+    # Texts start right of the marks they follow and inside the buttons.
+    text = ini["TEXT"]
+    offset = {k: int(text[k]) for k in ("SelectTitle", "NoTuid", "NoRef")}
+    for mark in ("SelectTitle", "MakeKavrel"):
+        if offset["SelectTitle"] < width[mark]:
+            fault(f"[TEXT] SelectTitle={offset['SelectTitle']} overlaps the {mark} mark ({width[mark]})")
+    for button in ("NoReference", "RemoveBan"):
+        if not 0 < offset["NoRef"] < width[button]:
+            fault(f"[TEXT] NoRef={offset['NoRef']} is not inside the {button} button ({width[button]})")
+    # A mark's centre is not the picture's background: something is drawn.
+    background = pixel(image, parts["NoTuid"][0], parts["NoTuid"][1])
+    for mark in ("SelectTitle", "Banned", "MakeKavrel"):
+        l, t, r, bottom = parts[mark]
+        drawn = [pixel(image, x, (t + bottom) // 2) for x in range(l, r)]
+        if all(near(p, background, 8) for p in drawn):
+            fault(f"the {mark} mark is empty")
+    colour(ini["COLORS"], "colorText", 3)
+    colour(ini["COLORS"], "colorSelected", 3)
+    fonts = ini["FONTS"]
+    if not fonts.get("fontText.name") or int(fonts.get("fontText.height", "0")) <= 0:
+        fault("[FONTS] fontText has no name or height")
+
+
+def cover_tip(skin):
+    ovgui = os.path.join(skin, "OVGUI")
+    ini = read_ini(os.path.join(ovgui, "JorvoTipWnd.ini"))
+    section = ini["COVER_SPEED_VIEW"]
+    image = os.path.join(ovgui, section["Image"])
+    size = image_size(image)
+    if size is None:
+        return
+    w, h = size
+    # The tip takes a square frame with an even side above 50 only.
+    if w != h or w % 2 != 0 or w <= 50:
+        fault(f"the cover tip's frame is {w}x{h}: not square with an even side above 50")
+    colour(section, "ColorFrame", 4)
+    colour(section, "ColorBk", 4)
+    colour(section, "ColorText", 3)
+    # Transparent at the outer corner, opaque along the edge's middle.
+    out = subprocess.run(["convert", image, "-format", f"%[fx:p{{0,0}}.a] %[fx:p{{{w // 2},4}}.a]", "info:"],
+                         capture_output=True, text=True, check=True)
+    corner, edge = (float(v) for v in out.stdout.split())
+    if corner != 0.0 or edge < 0.9:
+        fault(f"the frame's alpha: corner {corner}, edge {edge}")
+
+
+def fullscreen_bar(skin):
+    ini = read_ini(os.path.join(skin, "Surface.ini"))
+    if not ini.has_section("FullscreenTopWnd"):
+        fault("Surface.ini has no [FullscreenTopWnd]")
+        return
+    section = ini["FullscreenTopWnd"]
+    pictures = [os.path.join(skin, n + ".jpg") for n in ("FullscreenTop1", "FullscreenTop2", "FullscreenTopMO")]
+    sizes = [image_size(p) for p in pictures]
+    if None in sizes:
+        return
+    if len(set(sizes)) != 1:
+        fault(f"the bar's three pictures differ in size: {sizes}")
+    size = sizes[0]
+    buttons = ["Exit", "Minimize", "Help", "FileMenu", "ViewMenu"]
+    texts = ["Filename", "FileInfo", "ZoomInfo"]
+    placed = {k: rect(section, k, size) for k in buttons + texts}
+    for key in texts:
+        colour(section, key + "Color", 3)
+    stretch = numbers(section.get("Top_StretchH", ""), 4)
+    if stretch is None or not 0 <= stretch[0] < stretch[1] <= size[0]:
+        fault(f"Top_StretchH is not a column range of the bar: {section.get('Top_StretchH')!r}")
+    boxes = [(k, v) for k, v in placed.items() if v is not None]
+    for i, (k1, a) in enumerate(boxes):
+        for k2, b in boxes[i + 1:]:
+            if a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]:
+                fault(f"{k1} and {k2} overlap")
+        # The stretched columns run through no control.
+        if stretch is not None and a[0] < stretch[1] and stretch[0] < a[2]:
+            fault(f"{k1} lies on the stretched columns")
+    # Each button's face differs between the normal, pressed and mouse-over
+    # pictures; the pictures agree outside the buttons.
+    for key in buttons:
+        box = placed.get(key)
+        if box is None:
+            continue
+        x, y = box[0] + 3, box[1] + 3
+        normal, pressed, hover = (pixel(p, x, y) for p in pictures)
+        if near(normal, pressed, 10) or near(normal, hover, 10):
+            fault(f"{key}: the states look alike: {normal} {pressed} {hover}")
+    if stretch is not None:
+        x = (stretch[0] + stretch[1]) // 2
+        column = [pixel(pictures[0], x, y) for y in (2, size[1] // 2)]
+        others = [pixel(p, x, y) for p in pictures[1:] for y in (2, size[1] // 2)]
+        if not all(near(o, column[i % 2], 10) for i, o in enumerate(others)):
+            fault("the bar's pictures differ outside the buttons")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    skin = sys.argv[1]
+    for check in (similarity_column, cover_tip, fullscreen_bar):
+        try:
+            check(skin)
+        except (OSError, KeyError, ValueError, configparser.Error, subprocess.CalledProcessError) as e:
+            fault(f"{check.__name__}: {type(e).__name__}: {e}")
+    for f in faults:
+        print(f)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
