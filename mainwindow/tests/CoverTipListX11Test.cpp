@@ -145,13 +145,17 @@ TEST(CoverTipListX11, TheTitleUnderThePointerShowsItsEmbeddedCover) {
   EXPECT_EQ(RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("cover-tip-list-x11.png")}).exitCode,
             0);
 
-  // the title without cover: the tip goes and none comes
-  ASSERT_TRUE(MoveMouse(pointOf(1, album)));
-  EXPECT_TRUE(PumpUntil(settledWithoutTip));
-  EXPECT_NE(ScreenPixel(onCover.x + 48, onCover.y + 32), kCoverOnScreen);
-
-  // the name column of the title with cover is not its cover
+  // The name column of the same title is not its cover: the tip goes and
+  // none comes (each check starts from a shown tip, so the move must have
+  // been seen).
   ASSERT_TRUE(MoveMouse(pointOf(0, name)));
+  EXPECT_TRUE(PumpUntil(settledWithoutTip));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(onCover.x + 48, onCover.y + 32) != kCoverOnScreen; }));
+
+  // the title without cover
+  ASSERT_TRUE(MoveMouse(onCover));
+  EXPECT_TRUE(PumpUntil([&] { return coverShownFor(onCover); }));
+  ASSERT_TRUE(MoveMouse(pointOf(1, album)));
   EXPECT_TRUE(PumpUntil(settledWithoutTip));
 
   // back on the cover, then out of the list onto the rest of its window
