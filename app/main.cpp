@@ -16,6 +16,7 @@
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
 #include "mainwindow/ContentViewProgramHost.h"
+#include "mainwindow/FileCoverTip.h"
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/MainWindowDevices.h"
 #include "mainwindow/MainWindowInstall.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
+  // The file lists' cover tip shows the picture in the hovered title's tag.
+  CFileCoverTip::Install();
   // The navigator's device section follows the main window's drive handling.
   SetDeviceDriveManager(GetMainWindowDriveSeam());
   // The playlist view's folder rows draw the stock folder pictures.

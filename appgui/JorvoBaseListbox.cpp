@@ -392,6 +392,10 @@ void CJorvoBaseListbox::DrainDeferredRepaints() {
 void CJorvoBaseListbox::OnTimer(UINT_PTR id) {
   for (auto& [kind, controller] : m_controllers)
     if (controller->OnTimer(id, this)) return;
+  if (id == eTimerCoverTip) {
+    OnCoverTipTimer();
+    return;
+  }
   if (id == eTimerSelectionNotify) {
     KillListTimer(m_selectionTimer, eTimerSelectionNotify);
     if (CWnd* notify = GetNotifyWindow())
@@ -410,6 +414,7 @@ void CJorvoBaseListbox::OnTimer(UINT_PTR id) {
 void CJorvoBaseListbox::OnDestroy() {
   KillListTimer(m_selectionTimer, eTimerSelectionNotify);
   KillListTimer(m_repaintTimer, eTimerDeferredRepaint);
+  StopCoverTip();
   if (m_pAsyncWork != nullptr) m_pAsyncWork->Detach();
   COvBaseListbox_Jorvo::OnDestroy();
 }

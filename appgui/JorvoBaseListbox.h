@@ -83,7 +83,7 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
     eModeSimpleList = 0, eModeDetailThumbs = 1, eModeThumbnails = 2, eModeThumbnailsNoText = 3,
     eModeFilmStrip = 4, eModeDetails = 5, eModeList = 6, eModeOther = 7
   };
-  enum : UINT_PTR { eTimerSelectionNotify = 1034, eTimerDeferredRepaint = 1035 };
+  enum : UINT_PTR { eTimerSelectionNotify = 1034, eTimerDeferredRepaint = 1035, eTimerCoverTip = 1995 };
 
   CJorvoBaseListbox();
   ~CJorvoBaseListbox() override;
@@ -187,6 +187,13 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   virtual void OnItemHover(COV_OVTLCViewItem* item, POINT point);
   virtual void OnEditableCellHover(int, COV_OVTLCViewItem*, const RECT&) {}
   void OnMouseMove(POINT screen) override;
+  // The cover tip: the file record whose cover the point of the view
+  // window rests on (the album column of a file item), or null.
+  virtual CFileInfo* GetCoverTipRecord(POINT client, COV_OVTLCViewItem* item);
+  void TrackCoverTip(POINT screen, POINT client, COV_OVTLCViewItem* item);
+  void OnCoverTipTimer();
+  void StopCoverTip();
+  bool IsCoverTipTimerRunning() const { return m_coverTipTimer != 0; }
   // True when the character was used: the list's own search (restarts the
   // selection notice) or Enter (the default action).
   virtual bool OnCharKey(UINT character, UINT repeat, UINT flags);
@@ -289,6 +296,10 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   COV_OVTLCViewItem* m_pEditableHoverItem = nullptr;
   UINT_PTR m_selectionTimer = 0;
   UINT_PTR m_repaintTimer = 0;
+  UINT_PTR m_coverTipTimer = 0;
+  // Compared only, never followed: the item may be gone meanwhile.
+  const COV_OVTLCViewItem* m_pCoverTipItem = nullptr;
+  POINT m_coverTipPoint{-1, -1};
   std::atomic<LONG> m_nRefCount{0};
   bool m_removalDone = false;
   CJorvoOVTLCView* m_pJorvoView = nullptr;  // owned when created here

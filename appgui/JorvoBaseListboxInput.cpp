@@ -155,6 +155,7 @@ void CJorvoBaseListbox::OnMouseMove(POINT screen) {
   COV_OVTLCViewItem* item = nullptr;
   if (m_pView != nullptr && m_pView->ScreenToClient(&client)) item = m_pView->HitTest(client.x, client.y);
   OnCellHover(client, item);
+  TrackCoverTip(screen, client, item);
   COvBaseListbox_Jorvo::OnMouseMove(screen);
   if (COV_OVTLCViewItem* hot = GetHotItem()) InvalidateItem(hot);
 }

@@ -14,6 +14,7 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ListColumnTable.h"
+#include "appgui/ListCoverTip.h"
 #include "appgui/ListItemAsyncWork.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/RatingColumnControl.h"
@@ -23,6 +24,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/IniFileReader.h"
+#include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Menu.h"
@@ -907,6 +909,143 @@ TEST_F(JorvoListTest, TheListViewKeepsItsMeasuredCells) {
   list->SetViewMode(CJorvoBaseListbox::eModeList);
   const SIZE cell = list->GetView()->GetControl()->GetIconCellSize();
   EXPECT_GT(cell.cx, 50);  // the text's width, not a cell of no width
+}
+
+// The cover tip as the list drives it: what was asked, in order.
+class RecordingCoverTip : public IListCoverTip {
+ public:
+  std::vector<std::string> calls;
+  CFileInfo* requested = nullptr;
+  POINT requestedAt{0, 0};
+  int state = eIdle;
+  bool pollAgain = false;
+  CFileInfo* shown = nullptr;
+  HWND polledList = nullptr;
+  void Request(CFileInfo* record, POINT screen) override {
+    calls.push_back("request");
+    requested = record;
+    requestedAt = screen;
+    state = eRequested;
+  }
+  int GetState() override { return state; }
+  bool HandOver() override {
+    calls.push_back("handover");
+    state = eHandedOver;
+    return true;
+  }
+  bool Poll(HWND list) override {
+    calls.push_back("poll");
+    polledList = list;
+    if (!pollAgain) {
+      shown = requested;
+      state = eIdle;
+    }
+    return pollAgain;
+  }
+  void Reset() override {
+    calls.push_back("reset");
+    state = eIdle;
+  }
+  bool HideUnlessShowing(CFileInfo* record) override {
+    if (record == shown && record != nullptr) return true;
+    calls.push_back("hide");
+    shown = nullptr;
+    return false;
+  }
+};
+
+class CoverTipListTest : public HoverTest {
+ protected:
+  void SetUp() override {
+    HoverTest::SetUp();
+    hover->GetView()->SetColumns(L"0,1,3", L"1,150,150", L"\"\",\"Name\",\"Album\"");
+    previous = SetListCoverTip(&tip);
+    g_regcommon_SpeedCoverTip = TRUE;
+  }
+  void TearDown() override {
+    SetListCoverTip(previous);
+    g_regcommon_SpeedCoverTip = TRUE;
+    HoverTest::TearDown();
+  }
+  // The mouse at a cell's point of the view: where the cursor is and what
+  // the list's mouse move sees.
+  POINT MoveTo(COV_OVTLCViewItem* item, int kind) {
+    const POINT client = CellPoint(item, kind);
+    POINT screen = client;
+    ::ClientToScreen(hover->GetViewHwnd(), &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    hover->TrackCoverTip(screen, client, item);
+    return screen;
+  }
+  RecordingCoverTip tip;
+  IListCoverTip* previous = nullptr;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(CoverTipListTest, RestingOnAFilesAlbumCellRequestsHandsOverAndPolls) {
+  CFileInfo* record = Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 10, L"Queen");
+  auto* song = new CMVFileItem(record);
+  ASSERT_TRUE(hover->AddItem(song));
+  const POINT at = MoveTo(song, eColAlbum);
+  EXPECT_EQ(tip.calls, (Calls{"hide", "request"}));
+  EXPECT_EQ(tip.requested, record);
+  EXPECT_EQ(tip.requestedAt.x, at.x);
+  EXPECT_EQ(tip.requestedAt.y, at.y);
+  EXPECT_TRUE(hover->IsCoverTipTimerRunning());
+  hover->TrackCoverTip(at, CellPoint(song, eColAlbum), song);  // the same point: nothing new
+  EXPECT_EQ(tip.calls.size(), 2u);
+
+  hover->OnTimer(CJorvoBaseListbox::eTimerCoverTip);
+  EXPECT_EQ(tip.calls.back(), "handover");
+  EXPECT_TRUE(hover->IsCoverTipTimerRunning());
+  tip.pollAgain = true;  // the cover is still on its way
+  hover->OnTimer(CJorvoBaseListbox::eTimerCoverTip);
+  EXPECT_EQ(tip.calls.back(), "poll");
+  EXPECT_EQ(tip.polledList, hover->GetViewHwnd());
+  EXPECT_TRUE(hover->IsCoverTipTimerRunning());
+  tip.pollAgain = false;
+  tip.state = IListCoverTip::eHandedOver;
+  hover->OnTimer(CJorvoBaseListbox::eTimerCoverTip);
+  EXPECT_EQ(tip.calls, (Calls{"hide", "request", "handover", "poll", "poll"}));
+  EXPECT_FALSE(hover->IsCoverTipTimerRunning());
+  EXPECT_EQ(tip.shown, record);
+
+  // another point of the shown title keeps the tip without a new request
+  tip.calls.clear();
+  const POINT client = CellPoint(song, eColAlbum);
+  hover->TrackCoverTip(POINT{at.x + 3, at.y}, POINT{client.x + 3, client.y}, song);
+  EXPECT_TRUE(tip.calls.empty());
+}
+
+TEST_F(CoverTipListTest, AMoveBeforeTheTimerOrAnotherCellDropsTheRequest) {
+  auto* song = new CMVFileItem(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 10, L"Queen"));
+  auto* other = new CMVFileItem(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3, 10, L"Abba"));
+  auto* folder = new CMVFileItem(Record(L"C:\\M\\Ordner", CFileInfo::eTypeFolder));
+  for (CMVFileItem* item : {song, other, folder}) ASSERT_TRUE(hover->AddItem(item));
+  // the cursor went elsewhere before the timer: the request goes
+  const POINT at = MoveTo(song, eColAlbum);
+  ::SetCursorPos(at.x, at.y + 40);
+  hover->OnTimer(CJorvoBaseListbox::eTimerCoverTip);
+  EXPECT_EQ(tip.calls, (Calls{"hide", "request", "reset"}));
+  EXPECT_FALSE(hover->IsCoverTipTimerRunning());
+
+  // a move to the name cell while the request waits: reset, no new request
+  tip.calls.clear();
+  MoveTo(other, eColAlbum);
+  MoveTo(other, eColName);
+  EXPECT_EQ(tip.calls, (Calls{"hide", "request", "reset", "hide"}));
+  EXPECT_FALSE(hover->IsCoverTipTimerRunning());
+
+  // a folder has no cover; nor has anything with the tips switched off
+  tip.calls.clear();
+  MoveTo(folder, eColAlbum);
+  EXPECT_EQ(tip.calls, (Calls{"hide"}));
+  g_regcommon_SpeedCoverTip = FALSE;
+  tip.calls.clear();
+  MoveTo(song, eColAlbum);
+  EXPECT_TRUE(tip.calls.empty());
+  EXPECT_FALSE(hover->IsCoverTipTimerRunning());
 }
 
 }  // namespace
