@@ -27,11 +27,11 @@ const sonvera::win32::StringResource kStrings[] = {
 void EnsureResources() {
   static std::once_flag once;
   std::call_once(once, [] {
-    // No pop-up in it: loading it takes no items, the skin gives the
-    // fonts and colours. (A template needs at least one entry to end.)
+    // An empty menu: loading it takes no items, the skin gives the fonts
+    // and colours.
     if (::FindResourceW(nullptr, MAKEINTRESOURCEW(views::IDR_MENU_NAVIGATION), RT_MENU) == nullptr)
       sonvera::win32::RegisterResource(nullptr, RT_MENU, MAKEINTRESOURCEW(views::IDR_MENU_NAVIGATION), 0,
-                                       sonvera::win32::res::BuildMenuTemplate({sonvera::win32::res::Separator()}));
+                                       sonvera::win32::res::BuildMenuTemplate({}));
     sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
   });
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <deque>
 #include <map>
@@ -18,6 +19,9 @@
 namespace sonvera::win32 {
 
 namespace detail {
+
+// The address an empty resource is loaded at.
+static BYTE g_emptyResource = 0;
 
 Registry& GetRegistry() {
   static Registry* registry = new Registry;  // used from static initialisation and at exit
@@ -187,6 +191,26 @@ void RegisterResource(HMODULE module, const ResourceKey& type, const ResourceKey
   PutEntryLocked(r, module, type, name, language, std::move(bytes));
 }
 
+bool ResourceBytesFrom(const void* data, size_t& bytes) {
+  const auto p = reinterpret_cast<uintptr_t>(data);
+  if (data == &g_emptyResource) {
+    bytes = 0;
+    return true;
+  }
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  // Entries keep their bytes for the life of the process, so an address
+  // handed out once stays inside its entry.
+  for (const auto& e : r.all) {
+    const auto begin = reinterpret_cast<uintptr_t>(e->data.data());
+    if (!e->data.empty() && p >= begin && p - begin < e->data.size()) {
+      bytes = e->data.size() - static_cast<size_t>(p - begin);
+      return true;
+    }
+  }
+  return false;
+}
+
 void UnregisterResources(HMODULE module) {
   module = NormalModule(module);
   Registry& r = GetRegistry();
@@ -303,8 +327,7 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
     return nullptr;
   }
   // An empty resource still has an address.
-  static BYTE empty = 0;
-  return e->data.empty() ? static_cast<HGLOBAL>(&empty) : static_cast<HGLOBAL>(e->data.data());
+  return e->data.empty() ? static_cast<HGLOBAL>(&sonvera::win32::detail::g_emptyResource) : static_cast<HGLOBAL>(e->data.data());
 }
 
 LPVOID LockResource(HGLOBAL data) { return data; }

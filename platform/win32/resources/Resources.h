@@ -138,6 +138,12 @@ inline bool ResourceKey::operator==(const ResourceKey& other) const {
 // up as RT_STRING blocks: the two are one table.
 void RegisterResource(HMODULE module, const ResourceKey& type, const ResourceKey& name, WORD language,
                       const void* data, size_t size);
+
+// When `data` points into the bytes of a resource (as LoadResource handed
+// them out), the count of bytes from there to its end: for readers of
+// templates that are given only the address (LoadMenuIndirectW). False for
+// any other address.
+bool ResourceBytesFrom(const void* data, size_t& bytes);
 inline void RegisterResource(HMODULE module, const ResourceKey& type, const ResourceKey& name, WORD language,
                              const std::vector<BYTE>& data) {
   RegisterResource(module, type, name, language, data.data(), data.size());

@@ -74,6 +74,10 @@ void SetBackend(Backend* backend);
 // keyboard layout gives for the press (0: none or let TranslateMessage
 // work it out from the US layout).
 void DeliverMouseMove(POINT screen, DWORD time = 0);
+// The pointer left the top-level `topLevel` for a place that is none of
+// its windows (the desktop, another program, another top-level); `screen`
+// is where it is now. A tracked leave inside that top-level is due.
+void DeliverPointerLeft(HWND topLevel, POINT screen);
 void DeliverMouseButton(UINT button, bool down, POINT screen, DWORD time = 0);
 void DeliverMouseWheel(int delta, bool horizontal, POINT screen, DWORD time = 0);
 void DeliverKey(UINT virtualKey, UINT scanCode, bool extended, bool down, WCHAR ch = 0, DWORD time = 0);

@@ -560,6 +560,22 @@ void DeliverMouseMove(POINT screen, DWORD time) {
   WakeWaiters();
 }
 
+void DeliverPointerLeft(HWND topLevel, POINT screen) {
+  {
+    Guard g(WM().Lock());
+    Window* top = WM().Find(topLevel);
+    if (!top) return;
+    WM().cursor = screen;
+    // No move comes while the pointer is outside all of the program's
+    // windows, so the leave is given here rather than by the next move.
+    Window* tracked = WM().Find(WM().trackLeave);
+    if (tracked && TopLevelOf(tracked) == top) CheckMouseLeaveLocked(nullptr);
+    Window* hover = WM().Find(WM().trackHover);
+    if (hover && TopLevelOf(hover) == top) WM().trackHover = nullptr;
+  }
+  WakeWaiters();
+}
+
 void DeliverMouseButton(UINT button, bool down, POINT screen, DWORD time) {
   if (button != VK_LBUTTON && button != VK_RBUTTON && button != VK_MBUTTON && button != VK_XBUTTON1 &&
       button != VK_XBUTTON2)

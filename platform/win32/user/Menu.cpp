@@ -5,6 +5,7 @@
 #include "platform/win32/user/Menu.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 
@@ -594,9 +595,20 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
 
 namespace {
 
+// Reads a template within [p, end): a read past the end gives zeros and
+// marks the template as broken, so a short or unterminated one is refused
+// instead of read beyond its bytes.
 struct TemplateReader {
   const BYTE* p;
+  const BYTE* end;
+  bool broken = false;
+  size_t Left() const { return static_cast<size_t>(end - p); }
   WORD Word() {
+    if (Left() < 2) {
+      broken = true;
+      p = end;
+      return 0;
+    }
     WORD w = static_cast<WORD>(p[0] | (p[1] << 8));
     p += 2;
     return w;
@@ -609,7 +621,7 @@ struct TemplateReader {
     std::wstring s;
     for (WORD w = Word(); w; w = Word()) {
       char32_t c = w;
-      if (w >= 0xD800 && w < 0xDC00) {
+      if (w >= 0xD800 && w < 0xDC00 && Left() >= 2) {
         WORD low = static_cast<WORD>(p[0] | (p[1] << 8));
         if (low >= 0xDC00 && low < 0xE000) {
           p += 2;
@@ -620,8 +632,16 @@ struct TemplateReader {
     }
     return s;
   }
+  void Skip(size_t n) {
+    if (Left() < n) {
+      broken = true;
+      p = end;
+      return;
+    }
+    p += n;
+  }
   void Align(const BYTE* base) {
-    while ((p - base) % 4) ++p;
+    while ((p - base) % 4 && p < end) ++p;
   }
 };
 
@@ -629,22 +649,27 @@ bool ReadMenuItems(TemplateReader& r, HMENU menu) {
   for (;;) {
     WORD flags = r.Word();
     Item item;
+    item.type |= flags & (MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR | MF_MENUBARBREAK | MF_MENUBREAK | MF_HELP);
+    item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
     if (flags & MF_POPUP) {
       item.text = r.String();
       item.hasText = true;
       HMENU sub = NewMenu(true);
       item.subMenu = sub;
       item.id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(sub));
-      if (!ReadMenuItems(r, sub)) return false;
-    } else {
-      item.id = r.Word();
-      item.text = r.String();
-      item.hasText = !item.text.empty();
-      // An item without text, id or flags is MENUITEM SEPARATOR.
-      if (item.text.empty() && item.id == 0 && !(flags & ~MF_END)) item.type |= MFT_SEPARATOR;
+      // In the menu before its items are read, so that a broken template
+      // takes the pop-up with the menu when it is destroyed.
+      Find(menu)->items.push_back(std::move(item));
+      if (r.broken || !ReadMenuItems(r, sub)) return false;
+      if (flags & MF_END) return true;
+      continue;
     }
-    item.type |= flags & (MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR | MF_MENUBARBREAK | MF_MENUBREAK | MF_HELP);
-    item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
+    item.id = r.Word();
+    item.text = r.String();
+    if (r.broken) return false;
+    item.hasText = !item.text.empty();
+    // An item without text, id or flags is MENUITEM SEPARATOR.
+    if (item.text.empty() && item.id == 0 && !(flags & ~MF_END)) item.type |= MFT_SEPARATOR;
     Find(menu)->items.push_back(std::move(item));
     if (flags & MF_END) return true;
   }
@@ -661,15 +686,49 @@ bool ReadMenuExItems(TemplateReader& r, const BYTE* base, HMENU menu) {
     item.text = r.String();
     item.hasText = !item.text.empty();
     r.Align(base);
+    if (r.broken) return false;
     if (resInfo & 0x01) {
       r.Dword();  // the popup's help id
       HMENU sub = NewMenu(true);
       item.subMenu = sub;
-      if (!ReadMenuExItems(r, base, sub)) return false;
+      Find(menu)->items.push_back(std::move(item));
+      if (r.broken || !ReadMenuExItems(r, base, sub)) return false;
+    } else {
+      Find(menu)->items.push_back(std::move(item));
     }
-    Find(menu)->items.push_back(std::move(item));
     if (resInfo & 0x80) return true;
   }
+}
+
+// A template of `size` bytes (SIZE_MAX: its end is not known). A template
+// that ends right after its header is an empty menu, as a MENU resource
+// without items is.
+HMENU ReadMenuTemplate(const BYTE* base, size_t size) {
+  if (size < 4) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Without a known end the reader may go as far as the address space.
+  const BYTE* end = size == SIZE_MAX ? reinterpret_cast<const BYTE*>(UINTPTR_MAX) : base + size;
+  TemplateReader r{base, end};
+  WORD version = r.Word();
+  WORD offset = r.Word();
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  HMENU menu = NewMenu(false);
+  bool ok = false;
+  if (version == 0) {
+    r.Skip(offset);
+    ok = !r.broken && (r.p == r.end || ReadMenuItems(r, menu));
+  } else if (version == 1) {
+    r.Skip(offset);
+    ok = !r.broken && (r.p == r.end || ReadMenuExItems(r, base, menu));
+  }
+  if (!ok) {
+    DestroyMenuLocked(menu);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return menu;
 }
 
 }  // namespace
@@ -679,26 +738,19 @@ HMENU LoadMenuIndirectW(const MENUTEMPLATEW* menuTemplate) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const BYTE* base = static_cast<const BYTE*>(menuTemplate);
-  TemplateReader r{base};
-  WORD version = r.Word();
-  WORD offset = r.Word();
-  std::lock_guard<std::recursive_mutex> guard(Lock());
-  HMENU menu = NewMenu(false);
-  bool ok = false;
-  if (version == 0) {
-    r.p += offset;
-    ok = ReadMenuItems(r, menu);
-  } else if (version == 1) {
-    r.p = base + 4 + offset;
-    ok = ReadMenuExItems(r, base, menu);
-  }
-  if (!ok) {
-    DestroyMenuLocked(menu);
+  // The bytes of a loaded resource have a known end; a template the caller
+  // built elsewhere is read as far as its items say.
+  size_t size = SIZE_MAX;
+  if (!ResourceBytesFrom(menuTemplate, size)) size = SIZE_MAX;
+  return ReadMenuTemplate(static_cast<const BYTE*>(menuTemplate), size);
+}
+
+HMENU sonvera::win32::LoadMenuTemplate(const void* data, size_t size) {
+  if (!data || size == SIZE_MAX) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return menu;
+  return ReadMenuTemplate(static_cast<const BYTE*>(data), size);
 }
 
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
@@ -709,7 +761,7 @@ HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
-  return LoadMenuIndirectW(LockResource(data));
+  return ReadMenuTemplate(static_cast<const BYTE*>(LockResource(data)), SizeofResource(instance, found));
 }
 
 // The menu half of user32 as a module of the layer: programs bind the

@@ -5,6 +5,8 @@
 // tables. Target platform_win32_menus (over the window manager, the drawing
 // layer and the resource loader). Values are the documented Win32 ones.
 
+#include <cstddef>
+
 #include "platform/win32/gdi/GdiTypes.h"
 #include "platform/win32/resources/ResourceBuilders.h"  // ACCEL, FVIRTKEY …
 #include "platform/win32/user/WinUser.h"
@@ -231,6 +233,14 @@ BOOL EndMenu();
 // Menu templates (MENU and MENUEX). LoadMenuW looks up RT_MENU in the module.
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
 HMENU LoadMenuIndirectW(const MENUTEMPLATEW* menuTemplate);
+
+namespace sonvera::win32 {
+// A menu template of `size` bytes, read no further than its end: one that
+// ends right after its header is an empty menu, a shorter or unterminated
+// one is refused (null, ERROR_INVALID_PARAMETER). LoadMenuW reads through
+// it, as does LoadMenuIndirectW for the bytes of a loaded resource.
+HMENU LoadMenuTemplate(const void* data, size_t size);
+}  // namespace sonvera::win32
 
 // Accelerators. TranslateAcceleratorW turns a WM_KEYDOWN/WM_SYSKEYDOWN (and
 // WM_CHAR/WM_SYSCHAR for character entries) that matches an entry into

@@ -216,8 +216,8 @@ class X11Backend : public Backend {
     std::lock_guard<std::mutex> g(xlock_);
     XSetWindowAttributes a{};
     a.background_pixel = WhitePixel(dpy_, screen_);
-    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
+                   KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
     ::Window w;
     if ((exStyle & WS_EX_LAYERED) && argbVisual_) {
       a.background_pixel = 0;  // transparent until the first picture arrives
@@ -617,6 +617,15 @@ class X11Backend : public Backend {
     switch (e.type) {
       case MotionNotify:
         DeliverMouseMove(POINT{e.xmotion.x_root, e.xmotion.y_root});
+        break;
+      case LeaveNotify:
+        // Onto an X child is no leave (the layer's children are not X
+        // windows, so this is for safety); a grab taking the pointer away is
+        // none either, the pointer is still over the window. The leave that
+        // ends a drag held outside (NotifyUngrab) is one.
+        if (e.xcrossing.detail != NotifyInferior && e.xcrossing.mode != NotifyGrab)
+          if (HWND h = HwndOf(e.xcrossing.window))
+            DeliverPointerLeft(h, POINT{e.xcrossing.x_root, e.xcrossing.y_root});
         break;
       case ButtonPress:
       case ButtonRelease: {

@@ -44,6 +44,33 @@ TEST(ResourcesFind, RoundTripsPerModuleByOrdinalAndName) {
   EXPECT_EQ(FreeResource(LoadResource(a, fa)), FALSE);
 }
 
+// A reader given only an address inside a loaded resource learns where its
+// bytes end; other addresses are not taken for resource bytes.
+TEST(ResourcesFind, BytesFromAnAddressInsideALoadedResource) {
+  HMODULE m = FakeModule(0x7D00);
+  RegisterResource(m, RT_MENU, 20, 0, "abcdefgh", 8);
+  RegisterResource(m, RT_MENU, 21, 0, "", 0);
+  HRSRC found = FindResourceW(m, MAKEINTRESOURCEW(20), RT_MENU);
+  ASSERT_NE(found, nullptr);
+  const auto* p = static_cast<const BYTE*>(LockResource(LoadResource(m, found)));
+  size_t bytes = 99;
+  ASSERT_TRUE(ResourceBytesFrom(p, bytes));
+  EXPECT_EQ(bytes, 8u);
+  ASSERT_TRUE(ResourceBytesFrom(p + 5, bytes));
+  EXPECT_EQ(bytes, 3u);
+  EXPECT_FALSE(ResourceBytesFrom(p + 8, bytes));  // one past the end
+  // A replacement keeps the old bytes where they were, with their size.
+  RegisterResource(m, RT_MENU, 20, 0, "xy", 2);
+  ASSERT_TRUE(ResourceBytesFrom(p + 1, bytes));
+  EXPECT_EQ(bytes, 7u);
+  HRSRC empty = FindResourceW(m, MAKEINTRESOURCEW(21), RT_MENU);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(ResourceBytesFrom(LockResource(LoadResource(m, empty)), bytes));
+  EXPECT_EQ(bytes, 0u);
+  const BYTE elsewhere[8] = {};
+  EXPECT_FALSE(ResourceBytesFrom(elsewhere, bytes));
+}
+
 TEST(ResourcesFind, ErrorsSayWhatIsMissing) {
   HMODULE m = FakeModule(0x7000);
   RegisterResource(m, RT_MENU, 1, 0x0407, "m", 1);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/user/Backend.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/tests/TestWindow.h"
 
@@ -487,6 +488,38 @@ TEST_F(UserInput, MouseLeaveIsPostedOnceWhenThePointerGoes) {
   headless::MouseMove(350, 150);
   Pump();
   EXPECT_EQ(Messages(a, {WM_NCHITTEST, WM_SETCURSOR}), std::vector<UINT>{WM_MOUSEMOVE});
+}
+
+// The backend tells when the pointer went out of a top-level to no window
+// of the program; no move follows then, yet the leave is due.
+TEST_F(UserInput, MouseLeaveComesWhenThePointerLeavesTheTopLevel) {
+  HWND a = Make(WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 200, 200});
+  HWND c = Make(WS_CHILD | WS_VISIBLE, a, {10, 10, 40, 40});
+  HWND b = Make(WS_POPUP | WS_VISIBLE, nullptr, {300, 100, 400, 200});
+  headless::MouseMove(120, 120);  // over the child
+  Pump();
+  TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, c, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  ClearLog();
+  // Another top-level lost the pointer: the child keeps its tracking.
+  DeliverPointerLeft(b, POINT{600, 600});
+  Pump();
+  EXPECT_EQ(Messages(c, {WM_NCHITTEST, WM_SETCURSOR}), std::vector<UINT>{});
+  TRACKMOUSEEVENT q{sizeof(q), TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  EXPECT_EQ(q.hwndTrack, c);
+  // Its own top-level lost it: one leave, and the tracking is over.
+  DeliverPointerLeft(a, POINT{600, 600});
+  DeliverPointerLeft(a, POINT{610, 600});
+  Pump();
+  EXPECT_EQ(Messages(c, {WM_NCHITTEST, WM_SETCURSOR}), std::vector<UINT>{WM_MOUSELEAVE});
+  EXPECT_EQ(Messages(a, {WM_NCHITTEST, WM_SETCURSOR}), std::vector<UINT>{});
+  q = TRACKMOUSEEVENT{sizeof(q), TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  EXPECT_EQ(q.dwFlags & TME_LEAVE, 0u);
+  POINT now{};
+  GetCursorPos(&now);
+  EXPECT_EQ(now.x, 610);
 }
 
 TEST_F(UserInput, HoverComesAfterThePointerRests) {

@@ -2,10 +2,14 @@
 // window menu bars and accelerator tables.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <functional>
 #include <iterator>
 #include <string>
+#include <cstring>
+#include <vector>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/process/Modules.h"
@@ -27,6 +31,31 @@ std::wstring Text(HMENU menu, UINT item, UINT flags) {
   int n = GetMenuStringW(menu, item, buffer, 64, flags);
   return std::wstring(buffer, static_cast<size_t>(n));
 }
+
+// Bytes that end right where an inaccessible page starts: reading one byte
+// past them faults, and the test program dies with it.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(const std::vector<BYTE>& bytes) : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    void* m = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return;
+    map_ = static_cast<BYTE*>(m);
+    if (mprotect(map_ + page_, page_, PROT_NONE) != 0) return;
+    data_ = map_ + page_ - bytes.size();
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+  }
+  ~GuardedBytes() {
+    if (map_) munmap(map_, 2 * page_);
+  }
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  const BYTE* data() const { return data_; }
+
+ private:
+  size_t page_;
+  BYTE* map_ = nullptr;
+  BYTE* data_ = nullptr;
+};
 
 }  // namespace
 
@@ -275,6 +304,79 @@ TEST(UserMenu, TemplatesFromResourcesLoadWithItemsAndStates) {
   SetLastError(0);
   EXPECT_EQ(LoadMenuW(nullptr, MAKEINTRESOURCEW(301)), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+}
+
+// A template with no items (an empty MENU or MENUEX resource) is an empty
+// menu; a template cut short anywhere is refused, and neither is read
+// beyond its last byte.
+TEST(UserMenu, TemplatesAreReadNoFurtherThanTheirEnd) {
+  for (const auto& empty : {res::BuildMenuTemplate({}), res::BuildMenuExTemplate({})}) {
+    GuardedBytes bytes(empty);
+    ASSERT_NE(bytes.data(), nullptr);
+    HMENU menu = LoadMenuTemplate(bytes.data(), empty.size());
+    ASSERT_NE(menu, nullptr) << empty.size() << " bytes";
+    EXPECT_EQ(GetMenuItemCount(menu), 0);
+    DestroyMenu(menu);
+  }
+
+  const std::vector<BYTE> full[] = {
+      res::BuildMenuTemplate({res::Popup(L"&Datei", {res::Item(L"&Neu", 1001), res::Separator()}),
+                              res::Item(L"&Hilfe", 1003)}),
+      res::BuildMenuExTemplate({res::Popup(L"x", {res::Item(L"&Liste", 2001)}), res::Item(L"&Kacheln", 2002)}),
+  };
+  for (const std::vector<BYTE>& whole : full) {
+    {
+      GuardedBytes bytes(whole);
+      HMENU menu = LoadMenuTemplate(bytes.data(), whole.size());
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(GetMenuItemCount(menu), 2);
+      EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), whole[0] == 0 ? 2 : 1);
+      DestroyMenu(menu);
+    }
+    // Shorter than its header, or items without their last one.
+    const size_t header = whole[0] == 0 ? 4u : 8u;
+    for (size_t size = 0; size < whole.size(); ++size) {
+      if (size == header) continue;  // that is the empty menu above
+      std::vector<BYTE> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+      GuardedBytes bytes(cut);
+      ASSERT_NE(bytes.data(), nullptr);
+      SetLastError(0);
+      EXPECT_EQ(LoadMenuTemplate(bytes.data(), size), nullptr) << size << " of " << whole.size() << " bytes";
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+  }
+
+  // A header whose items would start beyond the end.
+  const std::vector<BYTE> pastEnd{0, 0, 0x10, 0};
+  GuardedBytes bytes(pastEnd);
+  EXPECT_EQ(LoadMenuTemplate(bytes.data(), pastEnd.size()), nullptr);
+}
+
+// An empty MENU resource loads as an empty menu, from its name and from
+// its bytes; one too short for a header is no menu.
+TEST(UserMenu, EmptyMenuResourcesLoadAsEmptyMenus) {
+  static const ResourceRegistrar resources(
+      &resources, {{RT_MENU, 310, 0, res::BuildMenuTemplate({})},
+                   {RT_MENU, 311, 0, res::BuildMenuExTemplate({})},
+                   {RT_MENU, 312, 0, std::vector<BYTE>{0, 0}}});
+  for (int id : {310, 311}) {
+    HMENU menu = LoadMenuW(nullptr, MAKEINTRESOURCEW(id));
+    ASSERT_NE(menu, nullptr) << id;
+    EXPECT_EQ(GetMenuItemCount(menu), 0);
+    DestroyMenu(menu);
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_MENU);
+    ASSERT_NE(found, nullptr);
+    HMENU indirect =
+        LoadMenuIndirectW(static_cast<const MENUTEMPLATEW*>(LockResource(LoadResource(nullptr, found))));
+    ASSERT_NE(indirect, nullptr) << id;
+    EXPECT_EQ(GetMenuItemCount(indirect), 0);
+    DestroyMenu(indirect);
+  }
+  EXPECT_EQ(LoadMenuW(nullptr, MAKEINTRESOURCEW(312)), nullptr);
+  HRSRC shortOne = FindResourceW(nullptr, MAKEINTRESOURCEW(312), RT_MENU);
+  ASSERT_NE(shortOne, nullptr);
+  EXPECT_EQ(LoadMenuIndirectW(static_cast<const MENUTEMPLATEW*>(LockResource(LoadResource(nullptr, shortOne)))),
+            nullptr);
 }
 
 TEST(UserMenu, WindowMenuBar) {

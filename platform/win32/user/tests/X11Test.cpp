@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/win32/user/Backend.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/user/tests/TestWindow.h"
 #ifdef SONVERA_X11_TEST_WITH_GDI
 #include "platform/win32/gdi/WinGdi.h"
@@ -193,6 +194,103 @@ TEST(UserX11, OutsideSizesKeepTheTrackingLimits) {
   XResizeWindow(d, xw, 5, 5);
   XFlush(d);
   EXPECT_TRUE(sizeIs(minX, std::max(minY, 5)));
+  DestroyWindow(h);
+  XCloseDisplay(d);
+}
+
+size_t CountOf(HWND hwnd, UINT msg) {
+  size_t n = 0;
+  for (UINT m : testing_::Messages(hwnd)) n += m == msg;
+  return n;
+}
+
+// The pointer moved by xdotool, as a user's mouse moves it.
+bool MovePointer(int x, int y) {
+  return sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)})
+             .exitCode == 0;
+}
+
+// Client point (x, y) of `hwnd` on the screen.
+POINT OnScreen(HWND hwnd, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(hwnd, &p);
+  return p;
+}
+
+// The pointer into `hwnd` at client (x, y), then leave tracking for it.
+void TrackLeaveAt(HWND hwnd, int x, int y) {
+  testing_::ClearLog();
+  POINT p = OnScreen(hwnd, x, y);
+  ASSERT_TRUE(MovePointer(p.x, p.y));
+  ASSERT_TRUE(PumpUntil(hwnd, WM_MOUSEMOVE));
+  TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, hwnd, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  TRACKMOUSEEVENT q{sizeof(q), TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  ASSERT_EQ(q.hwndTrack, hwnd);
+}
+
+// The pointer leaving for the desktop ends the tracking with one leave, as
+// moving onto a child does for its parent and back out of the child does
+// for the child.
+TEST(UserX11, TrackedLeaveComesWhateverThePointerMovesTo) {
+  const std::wstring title = L"Sonvera X11 leave " + std::to_wstring(static_cast<unsigned>(getpid()));
+  HWND h = CreateWindowExW(0, testing_::RecordingClass(), title.c_str(), WS_POPUP | WS_VISIBLE, 100, 100, 300, 200,
+                           nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  HWND c = CreateWindowExW(0, testing_::RecordingClass(), L"", WS_CHILD | WS_VISIBLE, 150, 20, 100, 80, h, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  std::string name(title.begin(), title.end());
+  ::Window xw = 0;
+  XWindowAttributes attr{};
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    testing_::Pump();
+    xw = FindByName(d, DefaultRootWindow(d), name);
+    if (xw && XGetWindowAttributes(d, xw, &attr) && attr.map_state == IsViewable) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(xw, 0u);
+  ASSERT_EQ(attr.map_state, IsViewable);
+  const int outX = GetSystemMetrics(SM_CXSCREEN) - 20, outY = GetSystemMetrics(SM_CYSCREEN) - 20;
+
+  // Out to the root window: no window of the program is under the pointer.
+  TrackLeaveAt(h, 20, 20);
+  ASSERT_TRUE(MovePointer(outX, outY));
+  ASSERT_TRUE(PumpUntil(h, WM_MOUSELEAVE));
+  EXPECT_EQ(CountOf(h, WM_MOUSELEAVE), 1u);
+  TRACKMOUSEEVENT q{sizeof(q), TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  EXPECT_EQ(q.dwFlags & TME_LEAVE, 0u);
+  // Back in and out again untracked: nothing more.
+  testing_::ClearLog();
+  POINT back = OnScreen(h, 30, 30);
+  ASSERT_TRUE(MovePointer(back.x, back.y));
+  ASSERT_TRUE(PumpUntil(h, WM_MOUSEMOVE));
+  testing_::ClearLog();
+  ASSERT_TRUE(MovePointer(outX, outY));
+  ASSERT_TRUE(MovePointer(back.x + 5, back.y));
+  ASSERT_TRUE(PumpUntil(h, WM_MOUSEMOVE));
+  testing_::Pump();
+  EXPECT_EQ(CountOf(h, WM_MOUSELEAVE), 0u);
+
+  // Onto a child: the parent's client area is left.
+  TrackLeaveAt(h, 20, 20);
+  POINT child = OnScreen(c, 50, 40);
+  ASSERT_TRUE(MovePointer(child.x, child.y));
+  ASSERT_TRUE(PumpUntil(h, WM_MOUSELEAVE));
+  ASSERT_TRUE(PumpUntil(c, WM_MOUSEMOVE));
+  EXPECT_EQ(CountOf(h, WM_MOUSELEAVE), 1u);
+
+  // The child tracked, the pointer out of the program altogether.
+  TrackLeaveAt(c, 40, 40);
+  ASSERT_TRUE(MovePointer(outX, outY));
+  ASSERT_TRUE(PumpUntil(c, WM_MOUSELEAVE));
+  EXPECT_EQ(CountOf(c, WM_MOUSELEAVE), 1u);
+  EXPECT_EQ(CountOf(h, WM_MOUSELEAVE), 0u);
+
   DestroyWindow(h);
   XCloseDisplay(d);
 }
