@@ -76,12 +76,23 @@ void CNavigatorTreeView::DrawRowDialog(HDC dc, const RECT& row, CNavigatorTreeNo
     return;
   }
   const int left = row.right - width - m_dialogBorder;
-  ::SetWindowPos(dialog->GetSafeHwnd(), nullptr, left, row.top, width, row.bottom - row.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+  // Moving the dialog, or showing it again after the paint's start hid it,
+  // invalidates the control under it, which would draw this row again and
+  // start the paint over and over: a move is applied only when the place
+  // changed, and the covered rectangle is validated once it is shown.
+  POINT origin{own.left, own.top};
+  ::ScreenToClient(control, &origin);
+  const bool moved = origin.x != left || origin.y != row.top || own.bottom - own.top != row.bottom - row.top;
+  if (moved)
+    ::SetWindowPos(dialog->GetSafeHwnd(), nullptr, left, row.top, width, row.bottom - row.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
   (void)selected;  // the row dialogs of the families take the row colour themselves
-  dialog->ShowWindow(SW_SHOWNA);
-  ::RedrawWindow(dialog->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  if (moved || !::IsWindowVisible(dialog->GetSafeHwnd())) {
+    dialog->ShowWindow(SW_SHOWNA);
+    ::RedrawWindow(dialog->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
   RECT placed{left, row.top, left + width, row.bottom};
+  ::ValidateRect(control, &placed);
   if (excluded != nullptr) *excluded = ::CreateRectRgnIndirect(&placed);
   ::ExcludeClipRect(dc, placed.left, placed.top, placed.right, placed.bottom);
 }

@@ -3,6 +3,9 @@
 #include <iterator>
 #include <mutex>
 
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/RaradaDoDlg.h"
+#include "media/FileInfo.h"
 #include "navigation/navigator/DynamicPlaylistNodes.h"
 #include "navigation/navigator/DynamicPlaylists.h"
 #include "navigation/navigator/NavigatorTree.h"
@@ -78,13 +81,34 @@ void CNavigatorTreePlaylistToplevelNode::Populate() {
   for (CDynamicListboxFilter* filter : m_filters) AddDynamicNode(tree, this, filter);
   // The user's playlist files follow the dynamic lists.
   m_pMyLists = AddMyPlaylistsNode(tree, this);
+  if (m_pMyLists != nullptr) {
+    auto* dialog = new CNavigatorTreePLMyListsNodeDlg;
+    AttachNodeButtonDialog(dialog, tree, m_pMyLists);
+    dialog->AddListener(static_cast<INavigatorTreePLMyListsNodeDlg*>(this));
+  }
   m_pAutoLists = AddAutoPlaylistsNode(tree, this);
+  if (m_pAutoLists != nullptr) {
+    auto* dialog = new CNavigatorTreePLLirumFolderListNodeDlg;
+    AttachNodeButtonDialog(dialog, tree, m_pAutoLists);
+    dialog->AddListener(static_cast<INavigatorTreePLLirumFolderListNodeDlg*>(this));
+  }
   tree->SortChildren(this);
 }
 
 void CNavigatorTreePlaylistToplevelNode::SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*,
                                                            CNavigatorTreeNode* newNode, bool& allow) {
   if (newNode == this) allow = false;
+}
+
+void CNavigatorTreePlaylistToplevelNode::NewPlaylistButtonPressed() {
+  if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->NewPlaylist(nullptr);
+}
+
+void CNavigatorTreePlaylistToplevelNode::AutoPlaylistButtonPressed() {
+  CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg();
+  if (window == nullptr) return;
+  // The window hands back the start record with a reference for us.
+  if (CFileInfo* record = window->GeneratePlaylistFromView(true)) record->Release();
 }
 
 void RegisterPlaylistSection() {

@@ -5,6 +5,7 @@
 // never selected.
 
 #include "navigation/navigator/NavigatorTreeNode.h"
+#include "navigation/navigator/NavigatorTreeNodeButtons.h"
 #include "navigation/tabs/TabPageNode.h"
 
 #include <vector>
@@ -23,7 +24,9 @@ class CNavigatorTreeMainPlaylistNode : public CNavigatorTreeNode, public ITabPag
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::ePlaylist; }
 };
 
-class CNavigatorTreePlaylistToplevelNode : public CNavigatorTreeTopLevelNode {
+class CNavigatorTreePlaylistToplevelNode : public CNavigatorTreeTopLevelNode,
+                                           public INavigatorTreePLMyListsNodeDlg,
+                                           public INavigatorTreePLLirumFolderListNodeDlg {
  public:
   // Makes the five dynamic lists' filters.
   explicit CNavigatorTreePlaylistToplevelNode(CNavigatorTree* tree);
@@ -46,6 +49,13 @@ class CNavigatorTreePlaylistToplevelNode : public CNavigatorTreeTopLevelNode {
   // 64698 "Meine Playlisten", 64701 "Auto-Playlisten"; any other id: the first child whose text is
   // that string.
   CNavigatorTreeNode* FindChildByTextId(UINT textId);
+
+  // "Neue Playliste" on "Meine Playlisten": a new empty playlist through
+  // the main controller.
+  void NewPlaylistButtonPressed() override;
+  // "Auto-Playliste" on "Auto-Playlisten": the playlist generator over the
+  // file chosen in the main window's current view, its dialog first.
+  void AutoPlaylistButtonPressed() override;
 
  private:
   CNavigatorTreeMainPlaylistNode* m_pMain = nullptr;  // the tree's once inserted

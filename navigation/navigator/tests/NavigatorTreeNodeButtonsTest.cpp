@@ -1,0 +1,268 @@
+// The button dialogs of the navigator rows: each one's window with its
+// button as the template makes it, a click counted where the dialog has a
+// usage counter and told to its listeners once each, in order; the
+// playlist section hanging its two dialogs on "Meine Playlisten" and
+// "Auto-Playlisten" with itself as their listener.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/SkinImages.h"
+#include "config/CRMCounter.h"
+#include "config/CRMCounterTable.h"
+#include "navigation/navigator/NavigatorTreeNodeButtons.h"
+#include "navigation/navigator/PlaylistFileNodes.h"
+#include "navigation/navigator/PlaylistNodes.h"
+#include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "playback/PlaylistFolder.h"
+#include "skin/drawing/GUIUtils.h"
+
+using namespace navtest;
+
+namespace {
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+
+// Records the order in which the listeners of all three kinds were told.
+struct Listener final : INavigatorTreePLMyListsNodeDlg,
+                        INavigatorTreePLLirumFolderListNodeDlg,
+                        INavigatorWebradioNodeDlg {
+  explicit Listener(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+  void NewPlaylistButtonPressed() override { log->push_back(name + ":new"); }
+  void AutoPlaylistButtonPressed() override { log->push_back(name + ":auto"); }
+  void UpdateButtonPressed() override { log->push_back(name + ":update"); }
+  std::vector<std::string>* log;
+  std::string name;
+};
+
+// One dialog kind behind a common face, so that the cases run as a table.
+struct Kind {
+  const char* label;
+  UINT templateId;
+  UINT buttonId;
+  const wchar_t* caption;
+  const wchar_t* layout;
+  const char* event;                  // what a listener logs
+  OvCRM::CJorvoCrmInt* counter;       // null: the click counts nothing
+  std::function<CNavigatorTreeDlg*()> make;
+  std::function<void(CNavigatorTreeDlg*, Listener*)> listen;
+  std::function<void(CNavigatorTreeDlg*)> click;  // the handler itself, without a window
+};
+
+template <class D, class L>
+Kind MakeKind(const char* label, UINT templateId, UINT buttonId, const wchar_t* caption, const wchar_t* layout,
+              const char* event, OvCRM::CJorvoCrmInt* counter) {
+  return Kind{label, templateId, buttonId, caption, layout, event, counter, [] { return new D; },
+              [](CNavigatorTreeDlg* d, Listener* l) { static_cast<D*>(d)->AddListener(static_cast<L*>(l)); },
+              [](CNavigatorTreeDlg* d) { static_cast<D*>(d)->OnButtonClicked(); }};
+}
+
+std::vector<Kind> Kinds() {
+  return {
+      MakeKind<CNavigatorTreePLMyListsNodeDlg, INavigatorTreePLMyListsNodeDlg>(
+          "my lists", 32635, 5295, L"Neue Playliste", L"Dialogs\\NavigatorTreePLMyListsNodeDlg.ini", "new",
+          &g_crmGUI_Tree_Button_Playlist_New),
+      MakeKind<CNavigatorTreePLLirumFolderListNodeDlg, INavigatorTreePLLirumFolderListNodeDlg>(
+          "auto lists", 2230, 7037, L"Auto-Playliste", L"Dialogs\\NavigatorTreePLLirumFolderListNodeDlg.ini", "auto",
+          nullptr),
+      MakeKind<CNavigatorTreeWebradioNodeDlg, INavigatorWebradioNodeDlg>(
+          "web radio", 2013, 5774, L"Aktualisieren", L"Dialogs\\NavigatorTreeWebradioNodeDlg.ini", "update",
+          &g_crmWEBRADIO_UpdateList),
+  };
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[128] = {};
+  ::GetWindowTextW(window, text, 128);
+  return text;
+}
+
+class NodeButtons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static TestApp* app = new TestApp;
+    (void)app;
+    static bool calls = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+    (void)calls;
+    // The test has no skin images: the lists' pictures stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    ::OleInitialize(nullptr);
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 600, nullptr,
+                              nullptr));
+  }
+  void TearDown() override {
+    if (host.GetSafeHwnd()) host.DestroyWindow();
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+  }
+  COVGUIUtils utils;
+  CWnd host;
+};
+
+}  // namespace
+
+TEST_F(NodeButtons, EachDialogMakesItsButtonAndTellsItsListenersOnAClick) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.label);
+    std::unique_ptr<CNavigatorTreeDlg> dialog(kind.make());
+    EXPECT_EQ(dialog->GetDialogId(), kind.templateId);
+    EXPECT_STREQ(dialog->GetLayoutFileName(), kind.layout);
+    ASSERT_TRUE(dialog->CreateAsChild(&host));
+    EXPECT_NE(::GetWindowLongW(dialog->GetSafeHwnd(), GWL_STYLE) & WS_CHILD, 0);
+    EXPECT_EQ(::GetParent(dialog->GetSafeHwnd()), host.GetSafeHwnd());
+    HWND button = ::GetDlgItem(dialog->GetSafeHwnd(), static_cast<int>(kind.buttonId));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(WindowText(button), kind.caption);
+
+    std::vector<std::string> log;
+    Listener first(&log, "first"), second(&log, "second");
+    kind.listen(dialog.get(), &first);
+    kind.listen(dialog.get(), &second);
+    kind.listen(dialog.get(), &first);  // a second registration leaves one entry
+    const int before = kind.counter != nullptr ? kind.counter->GetValue() : 0;
+
+    // The button's own click reaches the dialog as its command.
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    const std::string event = kind.event;
+    EXPECT_EQ(log, (std::vector<std::string>{"first:" + event, "second:" + event}));
+    if (kind.counter != nullptr) EXPECT_EQ(kind.counter->GetValue(), before + 1);
+
+    // Another control's command, or another notification of the button,
+    // is no click.
+    log.clear();
+    ::SendMessageW(dialog->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(kind.buttonId + 1, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    ::SendMessageW(dialog->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(kind.buttonId, BN_SETFOCUS),
+                   reinterpret_cast<LPARAM>(button));
+    EXPECT_TRUE(log.empty());
+    if (kind.counter != nullptr) EXPECT_EQ(kind.counter->GetValue(), before + 1);
+    dialog->DestroyWindow();
+  }
+}
+
+TEST_F(NodeButtons, AClickWithoutListenersOnlyCounts) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.label);
+    std::unique_ptr<CNavigatorTreeDlg> dialog(kind.make());
+    const int before = kind.counter != nullptr ? kind.counter->GetValue() : 0;
+    kind.click(dialog.get());
+    kind.click(dialog.get());
+    if (kind.counter != nullptr) EXPECT_EQ(kind.counter->GetValue(), before + 2);
+  }
+}
+
+TEST_F(NodeButtons, OnlyTheDialogsCountedByTheirCounterCount) {
+  // The auto-playlist button counts nothing: neither of the others' counters moves.
+  const int newBefore = g_crmGUI_Tree_Button_Playlist_New.GetValue();
+  const int updateBefore = g_crmWEBRADIO_UpdateList.GetValue();
+  CNavigatorTreePLLirumFolderListNodeDlg autoLists;
+  autoLists.OnButtonClicked();
+  EXPECT_EQ(g_crmGUI_Tree_Button_Playlist_New.GetValue(), newBefore);
+  EXPECT_EQ(g_crmWEBRADIO_UpdateList.GetValue(), updateBefore);
+  CNavigatorTreeWebradioNodeDlg update;
+  update.OnButtonClicked();
+  EXPECT_EQ(g_crmGUI_Tree_Button_Playlist_New.GetValue(), newBefore);
+  EXPECT_EQ(g_crmWEBRADIO_UpdateList.GetValue(), updateBefore + 1);
+}
+
+TEST_F(NodeButtons, AttachingHandsTheDialogToItsRowHidden) {
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&host, 6776, RECT{0, 0, 260, 560}, nullptr, nullptr));
+  auto* node = new FolderNode(L"Row");
+  ASSERT_TRUE(tree.InsertItem(node, nullptr, nullptr));
+  auto* dialog = new CNavigatorTreeWebradioNodeDlg;
+  ASSERT_TRUE(AttachNodeButtonDialog(dialog, &tree, node));
+  EXPECT_EQ(node->GetDialog(), dialog);
+  ASSERT_NE(dialog->GetSafeHwnd(), nullptr);
+  EXPECT_FALSE(::IsWindowVisible(dialog->GetSafeHwnd()));
+  // The layout binds the web-radio dialog's button to its skinned member;
+  // the others' buttons are plain controls.
+  EXPECT_EQ(dialog->GetControlId(L"IDC_BTN_UPDATE"), 5774);
+  EXPECT_EQ(dialog->GetControlWindow(L"IDC_BTN_UPDATE"), &dialog->GetUpdateButton());
+  CNavigatorTreePLMyListsNodeDlg mine;
+  ASSERT_TRUE(mine.CreateAsChild(&host));
+  EXPECT_EQ(mine.GetControlId(L"IDC_BTN_NEW"), 5295);
+  EXPECT_EQ(mine.GetControlWindow(L"IDC_BTN_NEW"), nullptr);
+  mine.DestroyWindow();
+  // Without a node nothing is kept.
+  EXPECT_FALSE(AttachNodeButtonDialog(new CNavigatorTreePLMyListsNodeDlg, &tree, nullptr));
+  tree.DeleteAllItems();
+  tree.DestroyWindow();
+}
+
+TEST_F(NodeButtons, ThePlaylistSectionHangsItsButtonsOnItsTwoFolderRows) {
+  const std::string folder = sonvera::testing::TestRoot() + "/nodebtn-lists";
+  std::filesystem::create_directories(folder + "/Lirum");
+  SetPlaylistFolder(OvOSAL::OvPath(sonvera::win32::HostToMappedPath(folder).c_str()));
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&host, 6776, RECT{0, 0, 260, 560}, nullptr, nullptr));
+  auto* section = new CNavigatorTreePlaylistToplevelNode(&tree);
+  ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionPlaylists, section));
+  ASSERT_NE(section->GetMyListsNode(), nullptr);
+  ASSERT_NE(section->GetAutoListsNode(), nullptr);
+
+  auto* mine = dynamic_cast<CNavigatorTreePLMyListsNodeDlg*>(section->GetMyListsNode()->GetDialog());
+  auto* autoLists = dynamic_cast<CNavigatorTreePLLirumFolderListNodeDlg*>(section->GetAutoListsNode()->GetDialog());
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(autoLists, nullptr);
+  ASSERT_NE(mine->GetSafeHwnd(), nullptr);
+  ASSERT_NE(autoLists->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(mine->CopyListeners(),
+            (std::vector<INavigatorTreePLMyListsNodeDlg*>{static_cast<INavigatorTreePLMyListsNodeDlg*>(section)}));
+  EXPECT_EQ(autoLists->CopyListeners(), (std::vector<INavigatorTreePLLirumFolderListNodeDlg*>{
+                                            static_cast<INavigatorTreePLLirumFolderListNodeDlg*>(section)}));
+  // No other row carries a dialog.
+  for (COV_OVTLCViewItem* c = tree.GetChildItem(section); c != nullptr; c = tree.GetNextSiblingItem(c)) {
+    auto* node = dynamic_cast<CNavigatorTreeNode*>(c);
+    if (node != section->GetMyListsNode() && node != section->GetAutoListsNode())
+      EXPECT_EQ(node->GetDialog(), nullptr) << static_cast<const wchar_t*>(node->GetText());
+  }
+  // Without a main controller or main window the clicks do nothing more
+  // than count.
+  const int before = g_crmGUI_Tree_Button_Playlist_New.GetValue();
+  ::SendMessageW(::GetDlgItem(mine->GetSafeHwnd(), CNavigatorTreePLMyListsNodeDlg::IDC_BTN_NEW), BM_CLICK, 0, 0);
+  ::SendMessageW(::GetDlgItem(autoLists->GetSafeHwnd(), CNavigatorTreePLLirumFolderListNodeDlg::IDC_BTN_AUTOPLAYLIST),
+                 BM_CLICK, 0, 0);
+  EXPECT_EQ(g_crmGUI_Tree_Button_Playlist_New.GetValue(), before + 1);
+  tree.DeleteAllItems();
+  tree.DestroyWindow();
+}
+
+TEST_F(NodeButtons, APaintThatShowsARowDialogLeavesNothingToPaint) {
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&host, 6776, RECT{0, 0, 260, 560}, nullptr, nullptr));
+  // The second row: the first one touches the top and hides its dialog.
+  ASSERT_TRUE(tree.InsertItem(new LeafNode(L"Playliste"), nullptr, nullptr));
+  auto* row = new FolderNode(L"Meine Playlisten");
+  ASSERT_TRUE(tree.InsertItem(row, nullptr, nullptr));
+  auto* dialog = new CNavigatorTreePLMyListsNodeDlg;
+  ASSERT_TRUE(AttachNodeButtonDialog(dialog, &tree, row));
+  HWND control = tree.GetNavigatorView()->GetControlHwnd();
+  // The first paints lay the control out.
+  for (int i = 0; i < 3; ++i) {
+    ::InvalidateRect(control, nullptr, TRUE);
+    ::UpdateWindow(control);
+  }
+  EXPECT_TRUE(::IsWindowVisible(dialog->GetSafeHwnd()));
+  EXPECT_EQ(::GetParent(dialog->GetSafeHwnd()), control);
+  // Hiding the dialog at the paint's start and showing it on its row must
+  // not ask for the next paint, which would do the same again.
+  ::InvalidateRect(control, nullptr, TRUE);
+  ::UpdateWindow(control);
+  EXPECT_TRUE(::IsWindowVisible(dialog->GetSafeHwnd()));
+  RECT pending{0, 0, 0, 0};
+  EXPECT_FALSE(::GetUpdateRect(control, &pending, FALSE))
+      << pending.left << "," << pending.top << "," << pending.right << "," << pending.bottom;
+  tree.DeleteAllItems();
+  tree.DestroyWindow();
+}
