@@ -223,9 +223,17 @@ TEST(DbInsertTriggerBody, RowsAsWithTheReplacedBodies) {
   EXPECT_EQ(Count(now.db, "SELECT COUNT(*) FROM T_Files WHERE ABS(DATEDIFF(SECOND FROM C_DBInsertTm TO "
                           "LOCALTIMESTAMP)) > 600"),
             0);
-  EXPECT_EQ(Count(before.db, "SELECT COUNT(*) FROM T_Files WHERE ABS(DATEDIFF(SECOND FROM C_DBInsertTm TO "
-                             "C_LastDBWriteTime)) > 1"),
+  // The replaced bodies read the time once per stamp: the two may differ by
+  // a moment. Files of an album that got its cover were touched again by the
+  // album's trigger, later by however long the run took (seconds on a loaded
+  // machine), so they are left out as above.
+  EXPECT_EQ(Count(before.db, "SELECT COUNT(*) FROM T_Files f JOIN T_Album a ON a.C_AlbumID = f.C_RefAlbumID WHERE "
+                             "a.C_CoverArtID IS NULL AND ABS(DATEDIFF(SECOND FROM f.C_DBInsertTm TO "
+                             "f.C_LastDBWriteTime)) > 1"),
             0);
+  EXPECT_GT(Count(before.db, "SELECT COUNT(*) FROM T_Files f JOIN T_Album a ON a.C_AlbumID = f.C_RefAlbumID WHERE "
+                             "a.C_CoverArtID IS NULL"),
+            200);
 }
 
 // A library made with the replaced bodies gets the new ones at its next

@@ -178,6 +178,13 @@ void CDynamicListboxFilter::SetConnection(CDBAccess* connection) {
   if (old != nullptr) old->Release();
 }
 
+bool CDynamicListboxFilter::IsLibraryConnected() {
+  CDBAccess* connection = TakeConnection();
+  if (connection == nullptr) return false;
+  connection->Release();
+  return true;
+}
+
 CDynamicListboxFilter::CDynamicListboxFilter(UINT textId, int maxCount, const wchar_t* iconKey)
     : m_textId(textId), m_maxCount(maxCount), m_iconKey(iconKey) {
   RegisterStrings();

@@ -61,6 +61,9 @@ class CDynamicListboxFilter : public IDynamicPlaylistSource {
   // The connection the queries run on (counted); null: the calling
   // thread's connection of the library's access map.
   static void SetConnection(ovdba::CDBAccess* connection);
+  // Whether a library connection can be had now (the library is logged in
+  // some moments after the main window shows its pages).
+  static bool IsLibraryConnected();
 
  protected:
   CDynamicListboxFilter(UINT textId, int maxCount, const wchar_t* iconKey);

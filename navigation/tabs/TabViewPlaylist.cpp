@@ -31,6 +31,7 @@ constexpr Column kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, 
 BEGIN_MESSAGE_MAP(CTabViewPlaylist, CTabView)
   ON_WM_SIZE()
   ON_WM_DESTROY()
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CTabViewPlaylist::CTabViewPlaylist(IBrowseHistoryListener* owner, CWnd* parent)
@@ -144,8 +145,15 @@ void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
 void CTabViewPlaylist::ShowNode(CNavigatorTreeNode* node) {
   // A dynamic list: the player playlist of its library query, read anew.
   m_dynamicTextId = 0;
+  if (m_pWaitingNode != nullptr && GetSafeHwnd() != nullptr) KillTimer(kLibraryTimer);
+  m_pWaitingNode = nullptr;
   if (auto* dynamic = dynamic_cast<CNavigatorTreeDynamicPLNode*>(node)) {
     m_dynamicTextId = dynamic->GetTextId();
+    if (!CDynamicListboxFilter::IsLibraryConnected() && GetSafeHwnd() != nullptr &&
+        SetTimer(kLibraryTimer, kLibraryRetryMs, nullptr) != 0) {
+      m_pWaitingNode = node;
+      m_libraryRetries = 0;
+    }
     IPlaylistLoader* loader = GetPlaylistLoader();
     ISetupPlaylist* loaded = loader != nullptr ? loader->LoadDynamic(dynamic->GetFilter()) : nullptr;
     if (loaded == nullptr) return;
@@ -216,7 +224,30 @@ void CTabViewPlaylist::OnSize(UINT type, int cx, int cy) {
   PlaceList();
 }
 
+void CTabViewPlaylist::OnTimer(UINT_PTR id) {
+  if (id != kLibraryTimer) {
+    CTabView::OnTimer(id);
+    return;
+  }
+  if (m_pWaitingNode == nullptr) {
+    KillTimer(kLibraryTimer);
+    return;
+  }
+  if (CDynamicListboxFilter::IsLibraryConnected()) {
+    const UINT retries = m_libraryRetries;
+    ShowNode(m_pWaitingNode);
+    m_libraryRetries = retries;
+    return;
+  }
+  if (++m_libraryRetries >= kLibraryRetries) {
+    KillTimer(kLibraryTimer);
+    m_pWaitingNode = nullptr;
+  }
+}
+
 void CTabViewPlaylist::OnDestroy() {
+  if (m_pWaitingNode != nullptr) KillTimer(kLibraryTimer);
+  m_pWaitingNode = nullptr;
   // The core and the list leave the playlist before the list's window goes.
   ReleaseCore();
   if (m_pList != nullptr) {

@@ -57,6 +57,7 @@ class CTabViewPlaylist : public CTabView {
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();
+  afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -83,5 +84,12 @@ class CTabViewPlaylist : public CTabView {
   CEmbeddedEmptyDlg* m_pEmpty = nullptr;  // owned; its window is the page's child
   int m_panelKind = 0;
   UINT m_dynamicTextId = 0;  // the text id of the shown dynamic list, 0 for a playlist
+  // A dynamic list chosen before the library was logged in (its query had no
+  // connection): read again once the library can be reached.
+  enum : UINT_PTR { kLibraryTimer = 0x5170 };
+  // Looked for every half second for two minutes at most.
+  enum : UINT { kLibraryRetryMs = 500, kLibraryRetries = 240 };
+  CNavigatorTreeNode* m_pWaitingNode = nullptr;
+  UINT m_libraryRetries = 0;
   CSetupPlaylist* m_pPending = nullptr;  // counted; shown once the list is there
 };
