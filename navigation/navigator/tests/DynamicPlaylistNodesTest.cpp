@@ -173,6 +173,25 @@ TEST_F(DynamicPlaylistNodesTest, ChoosingADynamicListShowsItsQueryOnThePlaylistP
   EXPECT_EQ(WaitForRows(after), after);
 }
 
+// At start-up the navigator's choice is shown before the library is logged
+// in: the chosen list is read again as soon as the library can be reached.
+TEST_F(DynamicPlaylistNodesTest, AListChosenBeforeTheLibraryIsReachableIsReadOnceItIs) {
+  WriteRecords(writer, MakeRecords(0, 12));
+  MarkAudioTypes();
+  const std::vector<std::string> newest = Expected("", "F.C_DBInsertTm DESC", 150);
+  ASSERT_FALSE(newest.empty());
+  CDynamicListboxFilter::SetConnection(nullptr);
+  ASSERT_FALSE(CDynamicListboxFilter::IsLibraryConnected()) << "the test process has a library of its own";
+  CNavigatorTreeDynamicPLNode* added = section->FindDynamicNode(kTextLastAddedSongs);
+  ASSERT_NE(added, nullptr);
+  container->SelectionChanged(&tree, nullptr, added);
+  views_test::PumpUntil([] { return false; }, 1200);
+  EXPECT_TRUE(Rows().empty());
+  // The library logs in.
+  CDynamicListboxFilter::SetConnection(reader);
+  EXPECT_EQ(WaitForRows(newest), newest);
+}
+
 struct DropResult {
   HRESULT query;
   DWORD effect;
