@@ -128,7 +128,19 @@ class Program : public ::testing::Test {
     // it shows its content.
     if (shown) WaitForLogLine(home, "Show Dialog");
     if (shown) sonvera::testing::XRequestClose(window.id);
-    const DWORD code = Finish(process);
+    if (WaitForSingleObject(process, 120000) != WAIT_OBJECT_0) {
+      // Still running two minutes after the close request: what it shows
+      // (a question in the way?) and how far its start-up came, before the
+      // process is ended.
+      RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("run-and-close-stuck.png")});
+      std::string windows;
+      for (const auto& top : sonvera::testing::XTopLevels())
+        if (top.viewable)
+          windows += "  \"" + top.name + "\" " + std::to_string(top.width) + "x" + std::to_string(top.height) + "\n";
+      ADD_FAILURE() << "the program did not end after the close request; shown windows:\n"
+                    << windows << "start-up log:\n" << StartupLog(home);
+    }
+    const DWORD code = Finish(process, 1000);
     m_lastExitCode = code;
     return shown ? code : 1001;
   }
