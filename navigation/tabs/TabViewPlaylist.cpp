@@ -149,21 +149,24 @@ void CTabViewPlaylist::ShowNode(CNavigatorTreeNode* node) {
   m_pWaitingNode = nullptr;
   if (auto* dynamic = dynamic_cast<CNavigatorTreeDynamicPLNode*>(node)) {
     m_dynamicTextId = dynamic->GetTextId();
-    if (!CDynamicListboxFilter::IsLibraryConnected() && GetSafeHwnd() != nullptr &&
-        SetTimer(kLibraryTimer, kLibraryRetryMs, nullptr) != 0) {
-      m_pWaitingNode = node;
-      m_libraryRetries = 0;
-    }
     IPlaylistLoader* loader = GetPlaylistLoader();
     ISetupPlaylist* loaded = loader != nullptr ? loader->LoadDynamic(dynamic->GetFilter()) : nullptr;
-    if (loaded == nullptr) return;
+    bool empty = true;
     if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) {
       // The refresh inserts its new rows without telling the views one by
       // one: the shown list is read again from the playlist.
       if (m_pCore != nullptr && m_pList != nullptr && m_pList->GetPlaylist() == playlist) m_pCore->SetPlaylist(nullptr);
       SetPlaylist(playlist);
+      empty = playlist->GetCount() == 0;
     }
-    loaded->Release();
+    if (loaded != nullptr) loaded->Release();
+    // An empty answer may be the library still logging in (the navigator's
+    // choice is shown early in the start-up, and a query without a working
+    // connection answers nothing): read again for a while.
+    if (empty && GetSafeHwnd() != nullptr && SetTimer(kLibraryTimer, kLibraryRetryMs, nullptr) != 0) {
+      m_pWaitingNode = node;
+      m_libraryRetries = 0;
+    }
     return;
   }
   // A playlist file: the player's playlist of that file (the cached one
@@ -233,16 +236,15 @@ void CTabViewPlaylist::OnTimer(UINT_PTR id) {
     KillTimer(kLibraryTimer);
     return;
   }
-  if (CDynamicListboxFilter::IsLibraryConnected()) {
-    const UINT retries = m_libraryRetries;
-    ShowNode(m_pWaitingNode);
-    m_libraryRetries = retries;
-    return;
-  }
-  if (++m_libraryRetries >= kLibraryRetries) {
+  const UINT retries = m_libraryRetries + 1;
+  if (retries >= kLibraryRetries) {
     KillTimer(kLibraryTimer);
     m_pWaitingNode = nullptr;
+    return;
   }
+  if (CDynamicListboxFilter::IsLibraryConnected()) ShowNode(m_pWaitingNode);
+  // Still empty: the read again armed the timer anew; the count goes on.
+  if (m_pWaitingNode != nullptr) m_libraryRetries = retries;
 }
 
 void CTabViewPlaylist::OnDestroy() {

@@ -84,11 +84,11 @@ class CTabViewPlaylist : public CTabView {
   CEmbeddedEmptyDlg* m_pEmpty = nullptr;  // owned; its window is the page's child
   int m_panelKind = 0;
   UINT m_dynamicTextId = 0;  // the text id of the shown dynamic list, 0 for a playlist
-  // A dynamic list chosen before the library was logged in (its query had no
-  // connection): read again once the library can be reached.
+  // A dynamic list that answered nothing (it may have been chosen before the
+  // library was logged in): read again every half second, for a minute at
+  // most or until it has rows.
   enum : UINT_PTR { kLibraryTimer = 0x5170 };
-  // Looked for every half second for two minutes at most.
-  enum : UINT { kLibraryRetryMs = 500, kLibraryRetries = 240 };
+  enum : UINT { kLibraryRetryMs = 500, kLibraryRetries = 120 };
   CNavigatorTreeNode* m_pWaitingNode = nullptr;
   UINT m_libraryRetries = 0;
   CSetupPlaylist* m_pPending = nullptr;  // counted; shown once the list is there
