@@ -1,16 +1,3 @@
 # "Musik importieren..." in the running program under Xvfb: the library scan
 # page and the scan of the typed folder, checked with isql-fb.
-add_executable(app_importscan_program_tests tests/ImportScanProgramTest.cpp)
-target_include_directories(app_importscan_program_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(app_importscan_program_tests PRIVATE platform_win32 platform_testing platform_testing_x11
-                      GTest::gtest Threads::Threads)
-target_compile_definitions(app_importscan_program_tests PRIVATE SONVERA_PROGRAM_PATH="$<TARGET_FILE:sonvera>")
-add_dependencies(app_importscan_program_tests sonvera)
-find_program(SONVERA_XVFB_RUN xvfb-run)
-if(SONVERA_XVFB_RUN)
-  add_test(NAME AppProgram.MusikImportierenScansTheTypedFolder
-           COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
-                   $<TARGET_FILE:app_importscan_program_tests>)
-  set_tests_properties(AppProgram.MusikImportierenScansTheTypedFolder PROPERTIES TIMEOUT 600
-                       ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")
-endif()
+sonvera_program_test(app_importscan_program_tests AppProgram.MusikImportierenScansTheTypedFolder 600 tests/ImportScanProgramTest.cpp)

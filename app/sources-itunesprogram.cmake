@@ -1,16 +1,3 @@
 # The iTunes import in the running program under Xvfb: the menu command,
 # the dialog's OK, the titles checked with isql-fb and the playlist file.
-add_executable(app_itunes_program_tests tests/ITunesProgramTest.cpp)
-target_include_directories(app_itunes_program_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(app_itunes_program_tests PRIVATE platform_win32 platform_testing platform_testing_x11
-                      GTest::gtest Threads::Threads)
-target_compile_definitions(app_itunes_program_tests PRIVATE SONVERA_PROGRAM_PATH="$<TARGET_FILE:sonvera>")
-add_dependencies(app_itunes_program_tests sonvera)
-find_program(SONVERA_XVFB_RUN xvfb-run)
-if(SONVERA_XVFB_RUN)
-  add_test(NAME AppProgram.ITunesImportBringsTheLibraryIn
-           COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
-                   $<TARGET_FILE:app_itunes_program_tests>)
-  set_tests_properties(AppProgram.ITunesImportBringsTheLibraryIn PROPERTIES TIMEOUT 600
-                       ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;SONVERA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-endif()
+sonvera_program_test(app_itunes_program_tests AppProgram.ITunesImportBringsTheLibraryIn 600 tests/ITunesProgramTest.cpp)
