@@ -376,6 +376,19 @@ BOOL UpdateWindow(HWND hwnd) {
   // Sent straight to the procedure, not through the queue.
   if (paint) SendTo(hwnd, WM_PAINT, 0, 0);
   for (HWND k : kids) UpdateWindow(k);
+  // The display connection's thread may invalidate the window while its
+  // children paint here. The window's next paint covers them (it does not
+  // clip its children), but the children painted after that invalidation
+  // have used theirs up: they are made invalid again under the window's
+  // pending area so they paint after it.
+  if (paint) {
+    Guard g(WM().Lock());
+    Window* w = WM().Find(hwnd);
+    if (w && !(w->style & WS_CLIPCHILDREN) && !w->update.Empty()) {
+      const bool erase = w->erase;
+      for (const RECT& r : w->update.Rects()) InvalidateLocked(w, &r, erase, true, false);
+    }
+  }
   return TRUE;
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <thread>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/user/DcProvider.h"
@@ -129,6 +131,51 @@ TEST_F(UserPaint, BeginPaintClipsToUpdateRegionAndChildren) {
   dc = BeginPaint(top, &ps);
   EXPECT_EQ(Area(provider_.requests[dc].clip), 100 * 100);
   EndPaint(top, &ps);
+}
+
+// The paint order of a parent and its children while another thread (the
+// display connection's, on an expose) invalidates the parent in the middle of
+// an UpdateWindow cascade: every child must paint after the parent's last
+// paint, or the parent's background covers it for good.
+std::vector<HWND> g_paints;
+HWND g_exposeParent = nullptr;
+LRESULT CALLBACK PaintOrderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    g_paints.push_back(hwnd);
+    EndPaint(hwnd, &ps);
+    if (g_exposeParent && hwnd == GetWindow(g_exposeParent, GW_CHILD)) {
+      HWND parent = g_exposeParent;
+      g_exposeParent = nullptr;
+      std::thread([parent] { RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME); }).join();
+    }
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(UserPaint, ChildrenPaintAfterAParentInvalidatedDuringTheirCascade) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PaintOrderProc;
+  wc.lpszClassName = L"SonveraPaintOrder";
+  RegisterClassW(&wc);
+  HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300}, L"SonveraPaintOrder");
+  std::vector<HWND> kids;
+  for (int i = 0; i < 3; ++i)
+    kids.push_back(Make(WS_CHILD | WS_VISIBLE, top, {10 + 60 * i, 10, 60 + 60 * i, 60}, L"SonveraPaintOrder"));
+  Pump();
+  g_paints.clear();
+  g_exposeParent = top;
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  ASSERT_EQ(g_exposeParent, nullptr) << "the first child never painted";
+  auto last = [&](HWND h) {
+    auto it = std::find(g_paints.rbegin(), g_paints.rend(), h);
+    return it == g_paints.rend() ? -1 : static_cast<int>(g_paints.rend() - it);
+  };
+  ASSERT_GE(last(top), 0);
+  for (HWND k : kids) EXPECT_GT(last(k), last(top)) << "a child was covered by its parent's later paint";
 }
 
 TEST_F(UserPaint, SiblingsAboveClipWithClipSiblings) {
