@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -356,27 +357,91 @@ std::vector<DeviceInfo> EnumerateOutputDevices() {
   return list;
 }
 
+DeviceInfo SilentInputInfo() {
+  DeviceInfo d;
+  d.kind = DeviceKind::Null;
+  d.name = L"Silent Input";
+  d.module = L"null";
+  d.guid = GuidFromName(d.kind, L"in:" + d.name);
+  return d;
+}
+
+DeviceInfo FileInputInfo(const std::string& path) {
+  DeviceInfo d;
+  d.kind = DeviceKind::File;
+  d.name = L"WAV File Input";
+  d.module = FromUtf8(path.c_str());
+  d.path = path;
+  d.guid = GuidFromName(d.kind, L"in:" + d.name);
+  return d;
+}
+
+namespace {
+// SONVERA_AUDIO_IN: "null" or "file:PATH".
+bool InputSetting(std::string* filePath, bool* null) {
+  const char* value = std::getenv("SONVERA_AUDIO_IN");
+  *null = false;
+  if (!value) return false;
+  const std::string v = value;
+  if (v == "null") return *null = true;
+  if (v.rfind("file:", 0) == 0 && v.size() > 5) {
+    *filePath = v.substr(5);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::vector<DeviceInfo> EnumerateInputDevices(int* defaultIndex) {
   std::vector<DeviceInfo> list;
-  if (defaultIndex) *defaultIndex = -1;
-  if (!Host().ok) return list;
-  const int count = Pa().Pa_GetDeviceCount();
-  const int def = Pa().Pa_GetDefaultInputDevice();
-  for (int i = 0; i < count; ++i) {
-    const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(i);
-    if (!info || info->maxInputChannels <= 0) continue;
-    DeviceInfo d;
-    d.kind = DeviceKind::PortAudio;
-    d.name = FromUtf8(info->name);
-    const PaHostApiInfo* api = Pa().Pa_GetHostApiInfo(info->hostApi);
-    d.module = FromUtf8(api ? api->name : "");
-    d.portAudioIndex = i;
-    d.guid = GuidFromName(d.kind, L"in:" + d.name);
-    d.channels = info->maxInputChannels;
-    if (i == def && defaultIndex) *defaultIndex = int(list.size());
-    list.push_back(d);
+  int portAudioDefault = -1;
+  if (Host().ok) {
+    const int count = Pa().Pa_GetDeviceCount();
+    const int def = Pa().Pa_GetDefaultInputDevice();
+    for (int i = 0; i < count; ++i) {
+      const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(i);
+      if (!info || info->maxInputChannels <= 0) continue;
+      DeviceInfo d;
+      d.kind = DeviceKind::PortAudio;
+      d.name = FromUtf8(info->name);
+      const PaHostApiInfo* api = Pa().Pa_GetHostApiInfo(info->hostApi);
+      d.module = FromUtf8(api ? api->name : "");
+      d.portAudioIndex = i;
+      d.guid = GuidFromName(d.kind, L"in:" + d.name);
+      d.channels = info->maxInputChannels;
+      if (i == def) portAudioDefault = int(list.size());
+      list.push_back(d);
+    }
+  }
+  const int silent = int(list.size());
+  list.push_back(SilentInputInfo());
+  std::string path;
+  bool null = false;
+  const bool set = InputSetting(&path, &null);
+  if (set && !null) list.push_back(FileInputInfo(path));
+  if (defaultIndex) {
+    if (set)
+      *defaultIndex = null ? silent : silent + 1;
+    else
+      *defaultIndex = portAudioDefault >= 0 ? portAudioDefault : silent;
   }
   return list;
+}
+
+DeviceInfo DefaultInputDevice() {
+  int index = -1;
+  const auto list = EnumerateInputDevices(&index);
+  return list[size_t(index)];
+}
+
+bool FindInputDevice(const GUID& guid, DeviceInfo* out) {
+  for (const DeviceInfo& d : EnumerateInputDevices()) {
+    if (d.guid == guid) {
+      *out = d;
+      return true;
+    }
+  }
+  return false;
 }
 
 DeviceInfo DefaultOutputDevice() {
@@ -512,5 +577,268 @@ void TestClock::Advance(uint32_t frames) {
   }
   for (Device* d : devices) d->Pump(frames);
 }
+
+
+// ---- Capture devices --------------------------------------------------------
+
+namespace {
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// The longest file input read: a loop longer than this is cut (ten minutes
+// of CD-quality stereo).
+constexpr uint64_t kMaxInputFileBytes = 106u * 1024 * 1024;
+
+// What a delivering device pulls: the looped PCM of the file input, or
+// silence.
+class InputSource final : public RenderSource {
+ public:
+  void Reset(std::vector<uint8_t> pcm, uint32_t blockAlign, uint8_t silence) {
+    pcm_ = std::move(pcm);
+    block_ = blockAlign;
+    silence_ = silence;
+    pos_ = 0;
+  }
+  void Render(void* out, uint32_t frames) override {
+    uint8_t* dst = static_cast<uint8_t*>(out);
+    size_t bytes = size_t(frames) * block_;
+    if (pcm_.empty()) {
+      std::memset(dst, silence_, bytes);
+      return;
+    }
+    while (bytes > 0) {
+      const size_t n = std::min(bytes, pcm_.size() - pos_);
+      std::memcpy(dst, pcm_.data() + pos_, n);
+      dst += n;
+      bytes -= n;
+      pos_ = (pos_ + n) % pcm_.size();
+    }
+  }
+
+ private:
+  std::vector<uint8_t> pcm_;
+  size_t pos_ = 0;
+  uint32_t block_ = 4;
+  uint8_t silence_ = 0;
+};
+
+// The silent and the file input: paced like the null device, handing each
+// pass to the sink.
+class PacedInput final : public PacedDevice {
+ public:
+  PacedInput(const DeviceInfo& info, CaptureSink* sink) : PacedDevice(info), sink_(sink) {}
+  ~PacedInput() override { StopThread(); }
+
+ protected:
+  bool OpenOutput(const OutputFormat&) override { return true; }
+  bool Deliver(const void* data, uint32_t frames) override {
+    sink_->Captured(data, frames);
+    return true;
+  }
+
+ private:
+  CaptureSink* sink_;
+};
+
+class PortAudioInput final : public Device {
+ public:
+  PortAudioInput(const DeviceInfo& info, CaptureSink* sink) : Device(info), sink_(sink) {}
+  ~PortAudioInput() override {
+    StopThread();
+    CloseOutput();
+  }
+
+ protected:
+  bool OpenOutput(const OutputFormat& format) override {
+    if (!Host().ok) return false;
+    if (TestClock::Current()) return true;  // the test clock's passes deliver silence
+    PaStreamParameters in{};
+    in.device = Info().portAudioIndex;
+    in.channelCount = format.channels;
+    in.sampleFormat = format.bits == 8 ? paUInt8 : paInt16;
+    const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(in.device);
+    if (!info) return false;
+    in.suggestedLatency = info->defaultLowInputLatency;
+    return Pa().Pa_OpenStream(&stream_, &in, nullptr, format.rate, PeriodFrames(), paNoFlag, &Callback, this) ==
+           paNoError;
+  }
+  bool StartThread() override { return Pa().Pa_StartStream(stream_) == paNoError; }
+  void StopThread() override {
+    if (stream_) Pa().Pa_StopStream(stream_);
+  }
+  void CloseOutput() override {
+    if (stream_) Pa().Pa_CloseStream(stream_);
+    stream_ = nullptr;
+  }
+  bool Deliver(const void* data, uint32_t frames) override {
+    sink_->Captured(data, frames);
+    return true;
+  }
+
+ private:
+  static int Callback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                      PaStreamCallbackFlags, void* self) {
+    auto* me = static_cast<PortAudioInput*>(self);
+    // A pass without input (an overflow) is delivered as silence of the
+    // same length, so the capture position keeps time.
+    uint32_t left = uint32_t(frames);
+    if (input) {
+      me->sink_->Captured(input, left);
+      return paContinue;
+    }
+    const uint8_t silence = me->Format().bits == 8 ? 0x80 : 0;
+    std::memset(me->scratch_.data(), silence, me->scratch_.size());
+    while (left > 0) {
+      const uint32_t n = std::min(left, me->PeriodFrames());
+      me->sink_->Captured(me->scratch_.data(), n);
+      left -= n;
+    }
+    return paContinue;
+  }
+  CaptureSink* sink_;
+  PaStream* stream_ = nullptr;
+};
+
+// Forwards to the sink given at Start; the device is made before it.
+struct SinkRelay final : CaptureSink {
+  std::atomic<CaptureSink*> target{nullptr};
+  void Captured(const void* data, uint32_t frames) override {
+    if (CaptureSink* t = target.load(std::memory_order_acquire)) t->Captured(data, frames);
+  }
+};
+
+}  // namespace
+
+bool ReadWavAs(const std::string& path, const OutputFormat& format, std::vector<uint8_t>* pcm) {
+  pcm->clear();
+  if ((format.channels != 1 && format.channels != 2) || (format.bits != 8 && format.bits != 16) || format.rate == 0)
+    return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<uint8_t> file;
+  {
+    uint8_t buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        ::close(fd);
+        return false;
+      }
+      if (n == 0) break;
+      file.insert(file.end(), buf, buf + n);
+      if (file.size() > kMaxInputFileBytes + 1024 * 1024) break;
+    }
+    ::close(fd);
+  }
+  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
+    return false;
+  // Walk the chunks, each checked against the end of the file.
+  const uint8_t* fmt = nullptr;
+  const uint8_t* data = nullptr;
+  uint64_t dataBytes = 0;
+  size_t at = 12;
+  while (at + 8 <= file.size()) {
+    const uint8_t* chunk = file.data() + at;
+    const uint64_t size = Le32(chunk + 4);
+    const uint64_t room = file.size() - at - 8;
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (size < 16 || size > room) return false;
+      fmt = chunk + 8;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      data = chunk + 8;
+      dataBytes = std::min(size, room);  // a file cut short keeps what it has
+      break;
+    }
+    if (size > room) return false;
+    at += 8 + size_t(size) + (size & 1);
+  }
+  if (!fmt || !data) return false;
+  const uint32_t tag = Le16(fmt), channels = Le16(fmt + 2), rate = Le32(fmt + 4), align = Le16(fmt + 12),
+                 bits = Le16(fmt + 14);
+  if (tag != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < 100 || rate > 200000 ||
+      align != channels * (bits / 8))
+    return false;
+  dataBytes = std::min<uint64_t>(dataBytes, kMaxInputFileBytes);
+  const uint64_t frames = dataBytes / align;
+  if (frames == 0) return false;
+  auto sample = [&](uint64_t frame, uint32_t channel) -> float {
+    const uint8_t* p = data + frame * align + channel * (bits / 8);
+    return bits == 8 ? (float(p[0]) - 128.0f) / 128.0f : float(int16_t(Le16(p))) / 32768.0f;
+  };
+  auto value = [&](uint64_t frame, uint32_t outChannel) -> float {
+    if (channels == format.channels) return sample(frame, outChannel);
+    if (channels == 1) return sample(frame, 0);
+    return 0.5f * (sample(frame, 0) + sample(frame, 1));
+  };
+  const uint64_t outFrames = rate == format.rate ? frames : std::max<uint64_t>(1, frames * format.rate / rate);
+  pcm->resize(size_t(outFrames * format.BlockAlign()));
+  uint8_t* out = pcm->data();
+  const double step = double(rate) / format.rate;
+  for (uint64_t i = 0; i < outFrames; ++i) {
+    const double x = rate == format.rate ? double(i) : double(i) * step;
+    const uint64_t i0 = std::min<uint64_t>(uint64_t(x), frames - 1);
+    const uint64_t i1 = std::min<uint64_t>(i0 + 1, frames - 1);
+    const float t = float(x - double(i0));
+    for (uint32_t c = 0; c < format.channels; ++c) {
+      float v = value(i0, c) + (value(i1, c) - value(i0, c)) * t;
+      v = std::clamp(v, -1.0f, 1.0f);
+      if (format.bits == 8) {
+        *out++ = uint8_t(std::lround(std::clamp(v * 128.0f + 128.0f, 0.0f, 255.0f)));
+      } else {
+        const int16_t s16 = int16_t(std::lround(std::clamp(v * 32768.0f, -32768.0f, 32767.0f)));
+        *out++ = uint8_t(s16 & 0xFF);
+        *out++ = uint8_t((uint16_t(s16) >> 8) & 0xFF);
+      }
+    }
+  }
+  return true;
+}
+
+struct InputDevice::Impl {
+  DeviceInfo info;
+  SinkRelay relay;
+  InputSource source;
+  std::unique_ptr<Device> device;
+};
+
+InputDevice::InputDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<InputDevice> InputDevice::Open(const DeviceInfo& info) {
+  auto impl = std::make_unique<Impl>();
+  impl->info = info;
+  if (info.kind == DeviceKind::PortAudio)
+    impl->device.reset(new PortAudioInput(info, &impl->relay));
+  else
+    impl->device.reset(new PacedInput(info, &impl->relay));
+  return std::unique_ptr<InputDevice>(new InputDevice(std::move(impl)));
+}
+
+InputDevice::~InputDevice() {
+  if (impl_) Stop();
+}
+
+bool InputDevice::Start(const OutputFormat& format, CaptureSink* sink) {
+  if (!sink || impl_->device->Started()) return false;
+  if ((format.channels != 1 && format.channels != 2) || (format.bits != 8 && format.bits != 16)) return false;
+  std::vector<uint8_t> pcm;
+  if (impl_->info.kind == DeviceKind::File && !ReadWavAs(impl_->info.path, format, &pcm)) return false;
+  impl_->source.Reset(std::move(pcm), format.BlockAlign(), format.bits == 8 ? 0x80 : 0);
+  impl_->relay.target.store(sink, std::memory_order_release);
+  if (!impl_->device->Start(format, &impl_->source)) {
+    impl_->relay.target.store(nullptr, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+void InputDevice::Stop() {
+  impl_->device->Stop();
+  impl_->relay.target.store(nullptr, std::memory_order_release);
+}
+
+bool InputDevice::Started() const { return impl_->device->Started(); }
+uint32_t InputDevice::PeriodFrames() const { return impl_->device->PeriodFrames(); }
+const DeviceInfo& InputDevice::Info() const { return impl_->info; }
 
 }  // namespace sonvera::audio

@@ -68,9 +68,17 @@ void PrepareHostEnvironment();
 // when SONVERA_AUDIO2 is "file:PATH". PortAudio's probing (ALSA, JACK) is silenced.
 std::vector<DeviceInfo> EnumerateOutputDevices();
 DeviceInfo DefaultOutputDevice();
-// PortAudio's capture devices (kind PortAudio), in PortAudio's order, and
-// the index of the default one in that list (-1: none).
+// The capture devices: PortAudio's inputs (kind PortAudio) in PortAudio's
+// order, then the silent input (kind Null, "Silent Input"), then the file
+// input (kind File, "WAV File Input") when SONVERA_AUDIO_IN is "file:PATH";
+// and the index of the default one in that list. SONVERA_AUDIO_IN=null or
+// file:PATH picks the default; otherwise PortAudio's default input,
+// otherwise the silent input.
 std::vector<DeviceInfo> EnumerateInputDevices(int* defaultIndex = nullptr);
+DeviceInfo DefaultInputDevice();
+bool FindInputDevice(const GUID& guid, DeviceInfo* out);
+DeviceInfo SilentInputInfo();
+DeviceInfo FileInputInfo(const std::string& path);
 // A device from its GUID (false for an unknown one).
 bool FindOutputDevice(const GUID& guid, DeviceInfo* out);
 // The null and file devices by their own constructors (for tests and the
@@ -123,6 +131,47 @@ class Device {
   bool clocked_ = false;
   std::atomic<bool> failed_{false};
 };
+
+// Takes what a capture device delivers, on the device's thread (the same
+// rules as RenderSource: no caller's lock, no allocation, no printing).
+class CaptureSink {
+ public:
+  virtual void Captured(const void* data, uint32_t frames) = 0;
+
+ protected:
+  ~CaptureSink() = default;
+};
+
+// A capture device: PortAudio's input stream, the silent input (silence in
+// real time) or the file input (a WAV file's PCM in a loop, in real time,
+// converted to the started format when it was made in another). Under a
+// TestClock it delivers only as the clock advances; PortAudio's input then
+// delivers silence.
+class InputDevice {
+ public:
+  static std::unique_ptr<InputDevice> Open(const DeviceInfo& info);
+  ~InputDevice();
+  // False if the format is not PCM of 8/16 bits, mono or stereo, or the
+  // device cannot be opened (a file input whose file is missing, is no PCM
+  // WAV file or holds no whole frame).
+  bool Start(const OutputFormat& format, CaptureSink* sink);
+  // Returns once no delivery is running.
+  void Stop();
+  bool Started() const;
+  uint32_t PeriodFrames() const;
+  const DeviceInfo& Info() const;
+
+ private:
+  struct Impl;
+  explicit InputDevice(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// PCM of a WAV file converted to `format` (linear interpolation between
+// rates, channels mixed or doubled, 8/16 bits). False for anything but a
+// readable PCM WAV file of 8 or 16 bits, one or two channels and at least one
+// whole frame; the chunk walk stays inside the file.
+bool ReadWavAs(const std::string& path, const OutputFormat& format, std::vector<uint8_t>* pcm);
 
 class TestClock {
  public:

@@ -10,17 +10,9 @@
 #include "platform/dsound/DSound.h"
 #include "platform/dsound/detail/Mixer.h"
 
-namespace {
+namespace sonvera::dsound::detail {
 
-using sonvera::audio::Device;
-using sonvera::audio::DeviceInfo;
-using sonvera::audio::OutputFormat;
-using sonvera::dsound::detail::Mixer;
-using sonvera::dsound::detail::Voice;
-
-constexpr DWORD kPrimaryBytes = 4 * 441 * 4;  // reported size of the primary buffer
-
-// A format a secondary buffer or the primary buffer can take: checked
+// A format a buffer (secondary, primary or capture) can take: checked
 // before any field is used, then PCM of 8 or 16 bits, mono or stereo.
 HRESULT CheckPcm(LPCWAVEFORMATEX format) {
   if (!format) return DSERR_INVALIDPARAM;
@@ -33,6 +25,32 @@ HRESULT CheckPcm(LPCWAVEFORMATEX format) {
     return DSERR_BADFORMAT;
   return DS_OK;
 }
+
+HRESULT CopyFormat(const WAVEFORMATEX& have, LPWAVEFORMATEX format, DWORD size, LPDWORD written) {
+  if (!format) {
+    if (!written) return DSERR_INVALIDPARAM;
+    *written = sizeof(WAVEFORMATEX);
+    return DS_OK;
+  }
+  if (size < sizeof(WAVEFORMATEX)) return DSERR_INVALIDPARAM;
+  std::memcpy(format, &have, sizeof have);
+  if (written) *written = sizeof(WAVEFORMATEX);
+  return DS_OK;
+}
+
+}  // namespace sonvera::dsound::detail
+
+namespace {
+
+using sonvera::audio::Device;
+using sonvera::dsound::detail::CheckPcm;
+using sonvera::dsound::detail::CopyFormat;
+using sonvera::audio::DeviceInfo;
+using sonvera::audio::OutputFormat;
+using sonvera::dsound::detail::Mixer;
+using sonvera::dsound::detail::Voice;
+
+constexpr DWORD kPrimaryBytes = 4 * 441 * 4;  // reported size of the primary buffer
 
 bool DescSizeKnown(DWORD size) {
   return size == sizeof(DSBUFFERDESC) || size == DSBUFFERDESC_SIZE32 || size == sizeof(DSBUFFERDESC1) ||
@@ -263,17 +281,6 @@ class SecondaryBuffer final : public BufferBase {
   STDMETHODIMP GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override {
     return CopyFormat(format_, format, size, written);
   }
-  static HRESULT CopyFormat(const WAVEFORMATEX& have, LPWAVEFORMATEX format, DWORD size, LPDWORD written) {
-    if (!format) {
-      if (!written) return DSERR_INVALIDPARAM;
-      *written = sizeof(WAVEFORMATEX);
-      return DS_OK;
-    }
-    if (size < sizeof(WAVEFORMATEX)) return DSERR_INVALIDPARAM;
-    std::memcpy(format, &have, sizeof have);
-    if (written) *written = sizeof(WAVEFORMATEX);
-    return DS_OK;
-  }
   STDMETHODIMP GetStatus(LPDWORD status) override {
     if (!status) return DSERR_INVALIDPARAM;
     const uint32_t s = voice_.state.load(std::memory_order_acquire);
@@ -386,7 +393,7 @@ class PrimaryBuffer final : public BufferBase {
     w.wBitsPerSample = f.bits;
     w.nBlockAlign = WORD(f.BlockAlign());
     w.nAvgBytesPerSec = f.rate * f.BlockAlign();
-    return SecondaryBuffer::CopyFormat(w, format, size, written);
+    return CopyFormat(w, format, size, written);
   }
   STDMETHODIMP GetStatus(LPDWORD status) override {
     if (!status) return DSERR_INVALIDPARAM;

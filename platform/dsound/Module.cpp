@@ -2,6 +2,7 @@
 // (LoadLibrary + GetProcAddress) find the layer's entry points.
 
 #include "platform/dsound/DSound.h"
+#include "platform/dsound/DSoundCapture.h"
 #include "platform/win32/process/Modules.h"
 
 namespace {
@@ -17,6 +18,9 @@ struct RegisterAtStart {
         {"DirectSoundCreate", Export(&DirectSoundCreate)},
         {"DirectSoundCreate8", Export(&DirectSoundCreate8)},
         {"DirectSoundEnumerateW", Export(&DirectSoundEnumerateW)},
+        {"DirectSoundCaptureCreate", Export(&DirectSoundCaptureCreate)},
+        {"DirectSoundCaptureCreate8", Export(&DirectSoundCaptureCreate8)},
+        {"DirectSoundCaptureEnumerateW", Export(&DirectSoundCaptureEnumerateW)},
     };
     sonvera::win32::RegisterBuiltinModule(L"DSOUND.DLL", kExports, sizeof kExports / sizeof kExports[0]);
   }

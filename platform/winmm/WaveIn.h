@@ -1,6 +1,6 @@
 #pragma once
-// The wave-in device list of winmm: the capture devices PortAudio offers
-// (none on a machine without a sound card), named as it names them.
+// The wave-in device list of winmm: the layer's capture devices (PortAudio's
+// inputs, the silent input and the file input; see platform/dsound).
 // Recording itself (waveInOpen and the buffers) is not here yet.
 
 #include "platform/win32/base/Types.h"

@@ -330,17 +330,19 @@ TEST_F(DSTest, ADeviceThatCannotPlayFailsTheStartWithItsMessageShownLater) {
   EXPECT_EQ(g_messages[0].id, 12143u);
 }
 
-TEST_F(DSTest, CaptureDevicesNeedTheCaptureFunctionsOfTheLibrary) {
+TEST_F(DSTest, CaptureDevicesComeFromTheCaptureFunctionsOfTheLibrary) {
   CDSDeviceManager::ResetCaptureBinding();
+  setenv("SONVERA_AUDIO_IN", "null", 1);
   CDSDeviceManager manager;
   manager.EnumerateCaptures();
-  manager.EnumerateCaptures();  // bound once: the messages come once
+  manager.EnumerateCaptures();  // bound once, listed afresh
   DeliverDirectSoundMessages();
-  // The layer's DSOUND.DLL exports no capture functions.
-  ASSERT_EQ(g_messages.size(), 2u);
-  EXPECT_EQ(g_messages[0].text,
-            L"DSOUND.DLL does not implement DirectSoundEnumerate(). This application requires DirectX 5 or later.");
-  EXPECT_EQ(g_messages[1].id, 33216u);
-  EXPECT_EQ(manager.GetCaptureCount(), 0);
-  EXPECT_EQ(manager.GetCaptureName(0), L"unknown device");
+  unsetenv("SONVERA_AUDIO_IN");
+  // DSOUND.DLL has both capture functions: nothing to report.
+  EXPECT_TRUE(g_messages.empty());
+  const auto inputs = sonvera::audio::EnumerateInputDevices();
+  ASSERT_EQ(manager.GetCaptureCount(), int(inputs.size()) + 1);
+  EXPECT_EQ(manager.GetCaptureName(0), L"Primary Sound Capture Driver");
+  EXPECT_EQ(manager.GetCaptureName(int(inputs.size())), L"Silent Input");
+  EXPECT_EQ(manager.GetCaptureName(int(inputs.size()) + 1), L"unknown device");
 }

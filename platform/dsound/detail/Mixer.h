@@ -15,8 +15,15 @@
 #include <vector>
 
 #include "platform/dsound/AudioDevice.h"
+#include "platform/dsound/DSound.h"
 
 namespace sonvera::dsound::detail {
+
+// A PCM format of 8 or 16 bits, mono or stereo, 100 to 200000 Hz, checked
+// before any field is used: DS_OK or DSERR_BADFORMAT/DSERR_INVALIDPARAM.
+HRESULT CheckPcm(LPCWAVEFORMATEX format);
+// GetFormat of a buffer: the format into `format`, or its size into `written`.
+HRESULT CopyFormat(const WAVEFORMATEX& have, LPWAVEFORMATEX format, DWORD size, LPDWORD written);
 
 struct Voice {
   static constexpr uint32_t kPlaying = 1, kLooping = 2;

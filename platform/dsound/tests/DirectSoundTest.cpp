@@ -603,7 +603,9 @@ TEST(DirectSoundModule, EntryPointsAreFoundByName) {
   auto create = reinterpret_cast<HRESULT (*)(LPCGUID, LPDIRECTSOUND*, LPUNKNOWN)>(
       reinterpret_cast<void (*)()>(GetProcAddress(module, "DirectSoundCreate")));
   EXPECT_EQ(create, &DirectSoundCreate);
-  EXPECT_EQ(GetProcAddress(module, "DirectSoundCaptureCreate"), nullptr);
+  for (const char* name : {"DirectSoundCaptureCreate", "DirectSoundCaptureCreate8", "DirectSoundCaptureEnumerateW"})
+    EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+  EXPECT_EQ(GetProcAddress(module, "DirectSoundFullDuplexCreate"), nullptr);
   FreeLibrary(module);
 }
 
