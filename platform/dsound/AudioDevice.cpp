@@ -1,4 +1,5 @@
 #include "platform/dsound/AudioDevice.h"
+#include "platform/dsound/detail/WavInput.h"
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
@@ -583,13 +584,6 @@ void TestClock::Advance(uint32_t frames) {
 
 namespace {
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-
-// The longest file input read: a loop longer than this is cut (ten minutes
-// of CD-quality stereo).
-constexpr uint64_t kMaxInputFileBytes = 106u * 1024 * 1024;
-
 // What a delivering device pulls: the looped PCM of the file input, or
 // silence.
 class InputSource final : public RenderSource {
@@ -712,87 +706,24 @@ struct SinkRelay final : CaptureSink {
 
 bool ReadWavAs(const std::string& path, const OutputFormat& format, std::vector<uint8_t>* pcm) {
   pcm->clear();
-  if ((format.channels != 1 && format.channels != 2) || (format.bits != 8 && format.bits != 16) || format.rate == 0)
-    return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  // Read no more than the longest loop taken, and some room for the header.
+  const size_t cap = size_t(detail::kMaxInputFileBytes) + 1024 * 1024;
   std::vector<uint8_t> file;
-  {
-    uint8_t buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        ::close(fd);
-        return false;
-      }
-      if (n == 0) break;
-      file.insert(file.end(), buf, buf + n);
-      if (file.size() > kMaxInputFileBytes + 1024 * 1024) break;
+  uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      ::close(fd);
+      return false;
     }
-    ::close(fd);
+    if (n == 0) break;
+    file.insert(file.end(), buf, buf + n);
+    if (file.size() >= cap) break;
   }
-  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
-    return false;
-  // Walk the chunks, each checked against the end of the file.
-  const uint8_t* fmt = nullptr;
-  const uint8_t* data = nullptr;
-  uint64_t dataBytes = 0;
-  size_t at = 12;
-  while (at + 8 <= file.size()) {
-    const uint8_t* chunk = file.data() + at;
-    const uint64_t size = Le32(chunk + 4);
-    const uint64_t room = file.size() - at - 8;
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (size < 16 || size > room) return false;
-      fmt = chunk + 8;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      data = chunk + 8;
-      dataBytes = std::min(size, room);  // a file cut short keeps what it has
-      break;
-    }
-    if (size > room) return false;
-    at += 8 + size_t(size) + (size & 1);
-  }
-  if (!fmt || !data) return false;
-  const uint32_t tag = Le16(fmt), channels = Le16(fmt + 2), rate = Le32(fmt + 4), align = Le16(fmt + 12),
-                 bits = Le16(fmt + 14);
-  if (tag != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < 100 || rate > 200000 ||
-      align != channels * (bits / 8))
-    return false;
-  dataBytes = std::min<uint64_t>(dataBytes, kMaxInputFileBytes);
-  const uint64_t frames = dataBytes / align;
-  if (frames == 0) return false;
-  auto sample = [&](uint64_t frame, uint32_t channel) -> float {
-    const uint8_t* p = data + frame * align + channel * (bits / 8);
-    return bits == 8 ? (float(p[0]) - 128.0f) / 128.0f : float(int16_t(Le16(p))) / 32768.0f;
-  };
-  auto value = [&](uint64_t frame, uint32_t outChannel) -> float {
-    if (channels == format.channels) return sample(frame, outChannel);
-    if (channels == 1) return sample(frame, 0);
-    return 0.5f * (sample(frame, 0) + sample(frame, 1));
-  };
-  const uint64_t outFrames = rate == format.rate ? frames : std::max<uint64_t>(1, frames * format.rate / rate);
-  pcm->resize(size_t(outFrames * format.BlockAlign()));
-  uint8_t* out = pcm->data();
-  const double step = double(rate) / format.rate;
-  for (uint64_t i = 0; i < outFrames; ++i) {
-    const double x = rate == format.rate ? double(i) : double(i) * step;
-    const uint64_t i0 = std::min<uint64_t>(uint64_t(x), frames - 1);
-    const uint64_t i1 = std::min<uint64_t>(i0 + 1, frames - 1);
-    const float t = float(x - double(i0));
-    for (uint32_t c = 0; c < format.channels; ++c) {
-      float v = value(i0, c) + (value(i1, c) - value(i0, c)) * t;
-      v = std::clamp(v, -1.0f, 1.0f);
-      if (format.bits == 8) {
-        *out++ = uint8_t(std::lround(std::clamp(v * 128.0f + 128.0f, 0.0f, 255.0f)));
-      } else {
-        const int16_t s16 = int16_t(std::lround(std::clamp(v * 32768.0f, -32768.0f, 32767.0f)));
-        *out++ = uint8_t(s16 & 0xFF);
-        *out++ = uint8_t((uint16_t(s16) >> 8) & 0xFF);
-      }
-    }
-  }
-  return true;
+  ::close(fd);
+  return detail::WavToPcm(file.data(), file.size(), format, pcm);
 }
 
 struct InputDevice::Impl {
