@@ -7,11 +7,13 @@
 #include <random>
 
 #include "dsp/BlockConvolver.h"
+#include "dsp/ConvolutionBlock.h"
 #include "dsp/ConvolutionSetup.h"
 #include "effects/EffectBlockBuffer.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/Files.h"
 #include "platform/win32/process/Modules.h"
+#include "playback/EqSections.h"
 
 namespace {
 
@@ -70,6 +72,15 @@ const ParamRow kParams[] = {
 
 std::wstring g_impulseFolder;
 
+// The convolution driver's damping runs the playback's shelving sections.
+template <void (*Filter)(EqSection*, float*, int, int, int)>
+void RunShelf(float* section, float* samples, int frames, int channels, int stride) {
+  EqSection s;
+  std::memcpy(s.v, section, sizeof s.v);
+  Filter(&s, samples, frames, channels, stride);
+  std::memcpy(section, s.v, sizeof s.v);
+}
+
 std::wstring ProgramFolder() {
   wchar_t buffer[32768] = {};
   const DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
@@ -86,6 +97,7 @@ const wchar_t* const kSpeakerParts[6] = {L"L", L"R", L"Ls", L"Rs", L"c", L"LFE"}
 // ---- the shared base ----------------------------------------------------------------------------
 
 CConvolutionEffectBase::CConvolutionEffectBase(bool headphone) : CAudioEffect(kSwitchOff, 0x30005) {
+  SetConvolutionDampingFilters(&RunShelf<&FilterLowDamping>, &RunShelf<&FilterHighDamping>);
   SetInfo(1, 44100);
   const std::vector<float> filter(2048, 1.0f);
   for (const ParamRow& row : kParams) {
@@ -180,81 +192,185 @@ int CConvolutionEffectBase::ProcessBlock(void* buffer, int bytes, const EffectRa
 // ---- room simulation ----------------------------------------------------------------------------
 
 CConvolutionRT::CConvolutionRT() : CConvolutionEffectBase(false) {
-  for (auto& conv : m_conv) conv = std::make_unique<BlockConvolver>();
   m_object = std::make_unique<CFFTMBFXOBJRT_CCONVOLUTION_RT>(10);
   Reset();
 }
 
 CConvolutionRT::~CConvolutionRT() = default;
 
+void CConvolutionRT::ForgetStream() {
+  m_queue.clear();
+  m_cursor = 0;
+  m_primed = false;
+  m_directPrimed = false;
+  m_shortfalls = 0;
+}
+
 int CConvolutionRT::OnGlobalPlayStart() {
-  for (auto& conv : m_conv) conv->Clear();
+  ForgetStream();
   m_object->PlayStart();
   return 0;
 }
 
 int CConvolutionRT::OnGlobalPlayStop() {
   m_object->PlayStop();
+  ForgetStream();
   return 0;
 }
 
+int CConvolutionRT::GetOwnLatency() {
+  auto value = [this](int id) { return static_cast<int>(GetParamValueById(id)); };
+  // "convrt_N" holds the part length only after the first block's set-up;
+  // the latency is asked for before that, so the part length is the one
+  // the set-up will derive from the same parameters.
+  const int n = ConvolutionPartLength(value(1022), GetParamValueById(kLength));
+  return 2 * RoomLatency(value(1014), value(kQuality), value(1020), value(1017), value(1018), value(1019), n);
+}
+
 int CConvolutionRT::OnParamChanged(int id) {
-  if (id == -1 || (id >= kEarlyRefl && id <= kHighDamp) || id == kQuality) m_built = false;
+  if (id == kQuality) RequestReconfigure(0x2);
+  // The envelope and levels are read when the driver prepares the impulse;
+  // the damping too unless the latency flag runs it over the wet signal.
+  const bool latencyDamping = GetParamValueById(1017) > 0.5f;
+  if (id == -1 || id == kEarlyRefl || id == kLateRev || id == 1015 ||
+      ((id == kLowDamp || id == kHighDamp) && !latencyDamping))
+    m_reshape = true;
   return 1;
 }
 
+int CConvolutionRT::Reconfigure(int, int otherChanges) {
+  if (!(otherChanges & 0x2)) return 0;
+  if (MBFXCore* core = m_object->Core()) core->RestartConvolution(true);
+  // The base resets the block buffer's read position: the queue is taken
+  // from it again.
+  m_primed = false;
+  return 5;
+}
+
 void CConvolutionRT::BuildImpulse(std::vector<float>& left, std::vector<float>& right) {
-  // The length: 5 .. 100 give 0.05 .. 1 s of late reverb (an RT60 of that
-  // time), the early reflections in the first 60 ms.
-  const double seconds = GetParamValueById(kLength) / 100.0;
-  const int frames = std::max(64, static_cast<int>(seconds * 44100.0));
-  const double early = GetParamValueById(kEarlyRefl) / 100.0;
-  const double late = GetParamValueById(kLateRev) / 100.0;
-  // Damping 100 keeps a band, 0 takes most of it away.
-  const double lowKeep = GetParamValueById(kLowDamp) / 100.0;
-  const double highKeep = GetParamValueById(kHighDamp) / 100.0;
+  const int samples = std::min(static_cast<int>(GetParamValueById(1022)), kConvolutionMaxSampleLength);
+  const int frames = std::max(64, static_cast<int>(GetParamValueById(kLength) * static_cast<float>(samples) / 100.0f));
   std::mt19937 random(240);
   std::normal_distribution<double> noise(0.0, 1.0);
+  const double decay = std::log(1000.0) / frames;  // -60 dB at the end
   for (std::vector<float>* impulse : {&left, &right}) {
     impulse->assign(static_cast<size_t>(frames), 0.0f);
-    const double decay = std::log(1000.0) / (seconds * 44100.0);  // -60 dB at the end
-    double lowState = 0.0, highState = 0.0;
-    for (int i = 0; i < frames; ++i) {
-      const double x = noise(random) * std::exp(-decay * i) * 0.02 * late;
-      // A one-pole split: low part below about 300 Hz, high part above 4 kHz.
-      lowState += 0.042 * (x - lowState);
-      highState += 0.43 * (x - highState);
-      const double low = lowState, high = x - highState, mid = x - low - high;
-      (*impulse)[static_cast<size_t>(i)] = static_cast<float>(low * lowKeep + mid + high * highKeep);
-    }
-    // Early reflections: a few taps of their own per side.
+    for (int i = 0; i < frames; ++i)
+      (*impulse)[static_cast<size_t>(i)] = static_cast<float>(noise(random) * std::exp(-decay * i) * 0.02);
+    // Early reflections: taps of their own per side within the first 50 ms
+    // (the envelope's early part at its default time).
     for (int tap = 0; tap < 6; ++tap) {
-      const int at = static_cast<int>((7 + tap * 9 + (impulse == &right ? 3 : 0)) * 44.1);
-      if (at < frames) (*impulse)[static_cast<size_t>(at)] += static_cast<float>(early * 0.5 / (1 + tap));
+      const int at = static_cast<int>((5 + tap * 8 + (impulse == &right ? 3 : 0)) * 44.1);
+      if (at < frames) (*impulse)[static_cast<size_t>(at)] += static_cast<float>(0.5 / (1 + tap));
     }
   }
+}
+
+int CConvolutionRT::LinkPullInput(int bytes, bool rewind, void** channels, int maxChannels) {
+  if (channels == nullptr || maxChannels < 1 || bytes <= 0) return 0;
+  // A restart reads again from the next frame put out.
+  if (rewind) m_cursor = 0;
+  if (m_queue.size() < m_cursor + static_cast<size_t>(bytes)) {
+    ++m_shortfalls;
+    return 0;
+  }
+  channels[0] = m_queue.data() + m_cursor;
+  m_cursor += static_cast<size_t>(bytes);
+  return 1;
+}
+
+bool CConvolutionRT::Run(void* buffer, int frames, int floatSamples, int mono) {
+  CFFTMBFXOBJRT_CCONVOLUTION_RT* object = m_object.get();
+  if (object->PrepareBlock(this, 1, mono) || m_reshape) {
+    // A restart made new impulse buffers (zeros): the room's impulse goes
+    // into them, and the driver prepares it again.
+    ConvolutionState* st = object->Core() ? object->Core()->convolution : nullptr;
+    if (st == nullptr) return false;
+    std::vector<float> left, right;
+    BuildImpulse(left, right);
+    for (int side = 0; side < 2; ++side) {
+      const std::vector<float>& h = side == 0 ? left : right;
+      std::vector<float>& target = st->impulse[side];
+      std::fill(target.begin(), target.end(), 0.0f);
+      std::copy(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(std::min(h.size(), target.size())), target.begin());
+    }
+    object->ImpulseLoaded();
+    m_reshape = false;
+  }
+  void* outputs[1] = {buffer};
+  const int done = object->ProcessBlock(this, 1, mono, floatSamples, outputs, frames);
+  // The block's frames are put out (or lost): the queue moves on.
+  const size_t used = std::min(m_queue.size(), static_cast<size_t>(frames) * static_cast<size_t>(m_frameBytes));
+  m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(used));
+  m_cursor = m_cursor > used ? m_cursor - used : 0;
+  if (!done) {
+    // The driver's rings no longer follow the queue: it starts again from
+    // the queue's front with the next block.
+    object->ImpulseLoaded();
+    std::memset(buffer, 0, static_cast<size_t>(frames) * static_cast<size_t>(m_frameBytes));
+  }
+  return done != 0;
+}
+
+int CConvolutionRT::ProcessBlock(void* buffer, int bytes, const EffectRateRecord&, AudioChannelSet* channels) {
+  const int checked = CheckBlockArgs(buffer, bytes, channels);
+  if (checked < 0) return checked;
+  if (!IsActive()) return 0;
+  int width = 0, count = 0;
+  GetInfo(3, &width);
+  GetInfo(2, &count);
+  if ((width != 1 && width != 2) || (count != 1 && count != 2) || channels != nullptr) return -2;
+  const int floatSamples = width == 2 ? 1 : 0;
+  const int frameBytes = count * (floatSamples ? 4 : 2);
+  if (frameBytes != m_frameBytes) {
+    ForgetStream();
+    m_frameBytes = frameBytes;
+  }
+  const int frames = bytes / frameBytes;
+  EffectBlockBuffer* held = GetBlockBuffer();
+  if (held == nullptr || frames <= 0) return -2;
+  if (!m_primed) {
+    // The block buffer holds the latency ahead of this block: all of it
+    // goes into the queue, from this block's first frame on.
+    held->ResetRead();
+    const int all = held->Available();
+    const uint8_t* data = all >= bytes ? held->Read(all) : nullptr;
+    if (data == nullptr) {
+      std::memset(buffer, 0, static_cast<size_t>(bytes));
+      return -2;
+    }
+    m_queue.assign(data, data + all);
+    m_cursor = 0;
+    m_primed = true;
+    m_object->ImpulseLoaded();
+  } else {
+    const auto* data = static_cast<const uint8_t*>(PullBlock(bytes, false, nullptr));
+    if (data == nullptr) {
+      std::memset(buffer, 0, static_cast<size_t>(bytes));
+      return -2;
+    }
+    m_queue.insert(m_queue.end(), data, data + bytes);
+  }
+  return Run(buffer, frames, floatSamples, count == 1 ? 1 : 0) ? 0 : -2;
 }
 
 bool CConvolutionRT::ProcessFrames(float* frames, int count) {
   if (frames == nullptr || count <= 0) return false;
-  CFFTMBFXOBJRT_CCONVOLUTION_RT* object = m_object.get();
-  PrepareObjects(&object, 1);
-  if (!m_built) {
-    std::vector<float> left, right;
-    BuildImpulse(left, right);
-    m_conv[0]->SetImpulse(left.data(), static_cast<int>(left.size()));
-    m_conv[1]->SetImpulse(right.data(), static_cast<int>(right.size()));
-    m_built = true;
+  if (m_frameBytes != 8) {
+    ForgetStream();
+    m_frameBytes = 8;
   }
-  const float dry = DbGain(kDry), wet = DbGain(kWet) * DbGain(kVolOut);
-  std::vector<float> out(static_cast<size_t>(count) * 2, 0.0f);
-  // Each side's reverb of the mid signal, so that the sides decorrelate.
-  std::vector<float> mid(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) mid[static_cast<size_t>(i)] = 0.5f * (frames[2 * i] + frames[2 * i + 1]);
-  m_conv[0]->AddConvolved(mid.data(), 1, count, out.data(), 2, wet);
-  m_conv[1]->AddConvolved(mid.data(), 1, count, out.data() + 1, 2, wet);
-  for (int i = 0; i < 2 * count; ++i) frames[i] = dry * frames[i] + out[static_cast<size_t>(i)];
-  return true;
+  if (!m_directPrimed) {
+    // The stream starts with the latency in silence, as the chain's
+    // delayed mode starts it.
+    m_queue.assign(static_cast<size_t>(GetOwnLatency()) * 8, 0);
+    m_cursor = 0;
+    m_directPrimed = true;
+    m_object->ImpulseLoaded();
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(frames);
+  m_queue.insert(m_queue.end(), bytes, bytes + static_cast<size_t>(count) * 8);
+  return Run(frames, count, 1, 0);
 }
 
 // ---- headphone surround -------------------------------------------------------------------------

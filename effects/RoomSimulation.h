@@ -7,6 +7,7 @@
 // pan law into one impulse pair per ear and sums both ears' convolutions
 // into the two output channels. Both share one parameter set.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ protected:
   void PrepareObjects(CFFTMBFXOBJRT_CCONVOLUTION_RT* const* objects, int count);
 };
 
+// The room simulation convolves through its convolution object's block
+// driver, which reads its input a partition (and more) ahead of the block
+// it puts out: the effect reports twice `RoomLatency` of its settings as
+// its latency and keeps the input from the block put out onwards in a
+// queue of its own, so that its output (dry and wet) is its input exactly
+// that latency late.
 class CConvolutionRT : public CConvolutionEffectBase {
 public:
   CConvolutionRT();
@@ -68,20 +75,41 @@ public:
   int OnLocalPlayStart() override { return OnGlobalPlayStart(); }
   int OnGlobalPlayStop() override;
   int OnLocalPlayStop() override { return OnGlobalPlayStop(); }
+  int GetOwnLatency() override;
   int OnParamChanged(int id) override;
+  int Reconfigure(int formatChanges, int otherChanges) override;
+  int ProcessBlock(void* buffer, int bytes, const EffectRateRecord& rate, AudioChannelSet* channels) override;
+  // The direct path (interleaved float stereo): a stream whose output is
+  // its input the reported latency late, as in the chain.
   bool ProcessFrames(float* frames, int count) override;
+  int LinkPullInput(int bytes, bool rewind, void** channels, int maxChannels) override;
   CFFTMBFXOBJRT_CCONVOLUTION_RT* GetConvolutionObject() const { return m_object.get(); }
-  // The impulse the parameters give (per channel, the left and the right
-  // one decorrelated), at 44100 Hz.
+  // The room's impulse before its envelope and damping (which the block
+  // driver applies): "convrt_length" percent of "convrt_samplelen" frames
+  // of noise decaying by 60 dB, with six early reflections in its first
+  // 50 ms; the left and the right one decorrelated.
   void BuildImpulse(std::vector<float>& left, std::vector<float>& right);
+  // Input pulls the queue could not serve since the last play start (the
+  // driver got silence there); 0 while the latency covers its reads.
+  int InputShortfalls() const { return m_shortfalls; }
 
 protected:
   ~CConvolutionRT() override;
 
 private:
-  std::unique_ptr<BlockConvolver> m_conv[2];
+  // One block through the object: `frames` frames of the queue's front
+  // into `buffer`; false when the driver did not process.
+  bool Run(void* buffer, int frames, int floatSamples, int mono);
+  void ForgetStream();
+
   std::unique_ptr<CFFTMBFXOBJRT_CCONVOLUTION_RT> m_object;
-  bool m_built = false;
+  std::vector<uint8_t> m_queue;  // the input from the next frame put out on
+  size_t m_cursor = 0;           // bytes of the queue the driver has read
+  int m_frameBytes = 0;
+  bool m_primed = false;         // the chain's held input is in the queue
+  bool m_directPrimed = false;   // the direct path's latency is in the queue
+  bool m_reshape = false;        // envelope or damping changed
+  int m_shortfalls = 0;
 };
 
 class CHeadphoneSurround : public CConvolutionEffectBase {

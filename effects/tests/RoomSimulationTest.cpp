@@ -195,11 +195,17 @@ TEST_F(ConvolutionEffects, RoomSimulationDecorrelatesAMonoSignalAndRingsOn) {
   EXPECT_GT(Correlation(in), 0.99);
   room->SetParamValueById(CConvolutionEffectBase::kDry, -120);  // the reverb alone
   room->SetParamValueById(CConvolutionEffectBase::kWet, 0);
-  room->SetParamValueById(CConvolutionEffectBase::kLength, 50);  // half a second
+  room->SetParamValueById(1022, 44100);                          // a second of impulse buffer,
+  room->SetParamValueById(CConvolutionEffectBase::kLength, 50);  // half of it sounding
+  // The output is the input the reported latency late.
+  const int latency = room->GetOwnLatency();
+  ASSERT_GT(latency, 0);
   std::vector<float> out = in;
-  out.resize(out.size() + 2 * 44100, 0.0f);  // a second of silence after it
+  out.resize(out.size() + 2 * (44100 + static_cast<size_t>(latency)), 0.0f);  // a second of silence after it
   Process(room, out);
+  EXPECT_EQ(room->InputShortfalls(), 0);
   room->Release();
+  out.erase(out.begin(), out.begin() + 2 * latency);
   std::vector<float> wet(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(in.size()));
   EXPECT_LT(Correlation(wet), 0.8) << "the reverb did not decorrelate the sides";
   // The tail after the input ends: the energy 60 dB down after about the length.

@@ -1,0 +1,228 @@
+// The room simulation through its convolution object's block driver, in an
+// effect chain in the buffered mode with delay compensation: the latency it
+// reports (twice RoomLatency), its impulse response against scipy's
+// convolution of the effect's own impulse (with the envelope's early and
+// late levels, and the damping shelves designed here from their corners and
+// cuts), the dry path exactly the reported latency late, and blocks of many
+// lengths without the driver running short of input.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dsp/ConvolutionBlock.h"
+#include "dsp/ConvolutionSetup.h"
+#include "dsp/tests/PyJudge.h"
+#include "effects/EffectChain.h"
+#include "effects/EffectFactory.h"
+#include "effects/RoomSimulation.h"
+#include "effects/tests/TestEffects.h"
+
+namespace {
+
+int g_fill[4] = {};
+
+TEST(RoomSimulationDriver, LatencyIsTwiceTheDriversReadAhead) {
+  // (fft, quality, resampling, latency flag, minimum, partition, N) -> frames.
+  struct Row {
+    int fft, quality, resample, latency, minimum, partition, n, frames;
+  } rows[] = {
+      {0, 2, 1, 0, 128, 32768, 262144, 16384 + 32},   // the defaults: 8 partitions of 32768, half rate
+      {0, 1, 1, 0, 128, 32768, 262144, 16384},        // full rate: no filter delay
+      {0, 2, 2, 0, 128, 32768, 262144, 16384 + 128},  // the long half-band filter
+      {1, 1, 1, 0, 128, 32768, 262144, 16384 + 6096}, // the fast switch
+      {1, 1, 1, 1, 128, 32768, 262144, 8192},         // growing partitions: 16 of them, no fast switch
+      {0, 1, 1, 0, 128, 32768, 1024, 512},            // one partition holds the whole part
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(RoomLatency(r.fft, r.quality, r.resample, r.latency, r.minimum, r.partition, r.n), r.frames)
+        << r.fft << r.quality << r.resample << r.latency << " N " << r.n;
+  EXPECT_EQ(ConvolutionPartLength(100000, 100.0f), 262144);
+  EXPECT_EQ(ConvolutionPartLength(8192, 5.0f), 1024);
+
+  auto* room = static_cast<CConvolutionRT*>(CreateEffect(240, nullptr, 0));
+  ASSERT_NE(room, nullptr);
+  // Fresh: twice RoomLatency of the defaults (the part length the set-up
+  // derives, although "convrt_N" still holds its default).
+  EXPECT_EQ(room->GetOwnLatency(), 2 * (16384 + 32));
+  room->SetParamValueById(1022, 8192);
+  room->SetParamValueById(CConvolutionEffectBase::kLength, 5);
+  EXPECT_EQ(room->GetOwnLatency(), 2 * (512 + 32));
+  room->Release();
+}
+
+struct Case {
+  const char* what;
+  int block;
+  std::map<int, float> params;
+};
+
+// The effect in a chain (behind a unity gain), switched on, float stereo.
+struct RoomInChain {
+  CAudioEffChain* chain = static_cast<CAudioEffChain*>(CreateEffect(1, nullptr));
+  CConvolutionRT* room = static_cast<CConvolutionRT*>(CreateEffect(240, nullptr, 0));
+  explicit RoomInChain(const std::map<int, float>& params) {
+    // 8192 frames of impulse buffer, half of it sounding: a part length of
+    // 8192, one partition of 4096 frames at full rate.
+    room->SetParamValueById(1022, 8192);
+    room->SetParamValueById(CConvolutionEffectBase::kLength, 50);
+    room->SetParamValueById(CConvolutionEffectBase::kQuality, 1);
+    for (const auto& [id, value] : params) room->SetParamValueById(id, value);
+    chain->Append(new effecttest::GainEffect(1.0f, 0));
+    chain->Append(room);
+    EXPECT_EQ(effecttest::StartFloatStereo(chain), 0);
+    room->SetEnabled(true, 0, false);
+  }
+  ~RoomInChain() { chain->Release(); }
+  std::vector<float> Run(const std::vector<float>& input, int block) {
+    std::vector<float> out = input;
+    for (size_t at = 0; at < out.size(); at += static_cast<size_t>(block) * 2) {
+      EffectCalcRequest request;
+      request.buffer = out.data() + at;
+      request.bytes = static_cast<int>(std::min(static_cast<size_t>(block) * 2, out.size() - at) * 4);
+      request.fillContext = g_fill;
+      EXPECT_EQ(chain->Calc(request), request.bytes) << "block at " << at / 2;
+    }
+    return out;
+  }
+};
+
+// scipy's verdict: the largest deviation of the output from the input
+// delayed by the latency, mixed as gd x + gw x damping(x * envelope(h)),
+// relative to the reference's peak. The damping shelves are designed from
+// their corners (250 Hz, 3 kHz) and cuts (0.3 dB a step below 100) as
+// first-order shelves 1 + K (1 -+ A) / 2 over the allpass A of the corner.
+double Judge(int latency, const std::map<int, float>& params, const std::vector<float>& hl,
+             const std::vector<float>& hr, const std::vector<float>& in, const std::vector<float>& out) {
+  auto p = [&](int id, float fallback) {
+    auto it = params.find(id);
+    return it == params.end() ? fallback : it->second;
+  };
+  std::string text = std::to_string(latency) + " " + std::to_string(hl.size()) + " " + std::to_string(in.size() / 2);
+  for (float v : {p(1010, -6), p(1011, -3), p(1012, 0), p(1015, 50), p(1005, 100), p(1006, 100), p(1008, 100),
+                  p(1009, 100)})
+    text += " " + std::to_string(v);
+  text += " " + dsptest::ToText(hl) + dsptest::ToText(hr) + dsptest::ToText(in) + dsptest::ToText(out);
+  const std::vector<double> r = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data])
+lat, m, n = int(v[0]), int(v[1]), int(v[2]); dry, wet, vol, env, early, late, low, high = v[3:11]; v = v[11:]
+h = [v[:m].copy(), v[m:2 * m].copy()]; v = v[2 * m:]
+x = v[:2 * n]; y = v[2 * n:4 * n]
+split = int(env * 44100 / 1000)
+def shelf(sig, corner, value, hi):
+    if abs(value - 100) <= 1e-6: return sig
+    t = np.tan(np.pi * corner / 44100); mm = (t - 1) / (t + 1); K = 10 ** (-0.3 * (100 - value) / 20) - 1
+    b = [1 + K * (1 - mm) / 2, mm + K * (mm - 1) / 2] if hi else [1 + K * (1 + mm) / 2, mm + K * (1 + mm) / 2]
+    return signal.lfilter(b, [1, mm], sig)
+err, peak = 0.0, 0.0
+for c in range(2):
+    hc = h[c]; hc[:split] *= early / 100; hc[split:] *= late / 100
+    xc = x[c::2]
+    w = shelf(shelf(signal.fftconvolve(xc, hc)[:n], 250, low, False), 3000, high, True)
+    ref = 10 ** (vol / 20) * (10 ** (wet / 20) * w + 10 ** (dry / 20) * xc) if wet > -120 else 10 ** (vol / 20) * 10 ** (dry / 20) * xc
+    ref = np.concatenate([np.zeros(lat), ref])[:n]
+    err = max(err, np.max(np.abs(y[c::2] - ref))); peak = max(peak, np.max(np.abs(ref)))
+out([err / peak])
+)",
+                                                   text);
+  return r.size() == 1 ? r[0] : 1.0;
+}
+
+TEST(RoomSimulationDriver, ImpulseResponsesMatchScipysConvolution) {
+  const Case cases[] = {
+      {"defaults of the mix", 1024, {}},
+      {"blocks dividing nothing", 777, {}},
+      {"blocks longer than a partition", 5000, {}},
+      {"the wet alone at full level", 1500, {{1010, -120}, {1011, 0}}},
+      {"early and late levels", 1024, {{1015, 20}, {1005, 30}, {1006, 60}}},
+      {"damping in the impulse", 1024, {{1008, 40}, {1009, 20}}},
+      {"damping over the wet signal (latency flag)", 512, {{1017, 1}, {1008, 40}, {1009, 20}}},
+      {"output volume", 2048, {{1012, -10}, {1010, -3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoomInChain run(c.params);
+    const int latency = run.room->GetOwnLatency();
+    EXPECT_EQ(run.chain->GetLatency(true), latency);
+    // Impulses of both signs on the two channels, far enough apart to
+    // show each response, then the tail.
+    const int frames = latency + 4096 * 3;
+    std::vector<float> in(static_cast<size_t>(frames) * 2, 0.0f);
+    in[2 * 100] = 1000.0f;
+    in[2 * 3000 + 1] = -700.0f;
+    in[2 * 3001] = 400.0f;
+    const std::vector<float> out = run.Run(in, c.block);
+    EXPECT_EQ(run.room->InputShortfalls(), 0);
+    std::vector<float> hl, hr;
+    run.room->BuildImpulse(hl, hr);
+    ASSERT_EQ(hl.size(), 4096u);
+    EXPECT_LT(Judge(latency, c.params, hl, hr, in, out), 2e-4);
+    // The judge sees a frame of latency and the impulse's shaping.
+    EXPECT_GT(Judge(latency + 1, c.params, hl, hr, in, out), 0.05);
+    std::map<int, float> unshaped = c.params;
+    for (int id : {1005, 1006, 1008, 1009, 1015}) unshaped.erase(id);
+    if (unshaped.size() != c.params.size()) EXPECT_GT(Judge(latency, unshaped, hl, hr, in, out), 0.01);
+  }
+}
+
+// Without wet signal the output is the dry input exactly the reported
+// latency late: each sample where it belongs, nothing anywhere else.
+TEST(RoomSimulationDriver, TheDryPathIsExactlyTheReportedLatencyLate) {
+  for (int quality : {1, 2}) {
+    RoomInChain run({{1011, -120}, {1010, 0}, {CConvolutionEffectBase::kQuality, static_cast<float>(quality)}});
+    const int latency = run.room->GetOwnLatency();
+    EXPECT_EQ(latency, quality == 1 ? 8192 : 8192 + 64);
+    std::vector<float> in(static_cast<size_t>(latency + 20000) * 2);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>((i * 7919) % 2001) - 1000.0f;
+    const std::vector<float> out = run.Run(in, 1111);
+    EXPECT_EQ(run.room->InputShortfalls(), 0);
+    for (size_t i = 0; i < out.size(); ++i) {
+      const float expected = i < 2 * static_cast<size_t>(latency) ? 0.0f : in[i - 2 * static_cast<size_t>(latency)];
+      ASSERT_NEAR(out[i], expected, 2e-3) << "quality " << quality << " sample " << i;
+    }
+  }
+}
+
+// The damping's cut as its shelves say: white noise through the wet path
+// with the high damping at 50 loses 15 dB above the corner's band and keeps
+// the lows (scipy's Welch spectra of the damped and the undamped output).
+TEST(RoomSimulationDriver, HighDampingCutsTheHighsByItsShelf) {
+  std::vector<float> noise(static_cast<size_t>(44100) * 2);
+  uint32_t seed = 1;
+  for (float& v : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<float>(static_cast<int32_t>(seed) >> 16) * 0.1f;
+  }
+  std::vector<float> outs[2];
+  int latency = 0;
+  for (int damped = 0; damped < 2; ++damped) {
+    RoomInChain run({{1010, -120}, {1011, 0}, {1009, damped ? 50.0f : 100.0f}});
+    latency = run.room->GetOwnLatency();
+    std::vector<float> in = noise;
+    in.resize(in.size() + 2 * static_cast<size_t>(latency), 0.0f);
+    outs[damped] = run.Run(in, 1024);
+  }
+  std::string text = std::to_string(latency) + " " + dsptest::ToText(outs[0]) + dsptest::ToText(outs[1]);
+  const std::vector<double> r = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); lat = int(v[0]); v = v[1:]; n = len(v) // 2
+a = v[:n][2 * lat::2]; b = v[n:][2 * lat::2]
+f, pa = signal.welch(a, 44100, nperseg=4096); f, pb = signal.welch(b, 44100, nperseg=4096)
+g = 10 * np.log10(pb / pa)
+t = np.tan(np.pi * 3000 / 44100); mm = (t - 1) / (t + 1); K = 10 ** (-15 / 20) - 1
+w, hh = signal.freqz([1 + K * (1 - mm) / 2, mm + K * (mm - 1) / 2], [1, mm], worN=f, fs=44100)
+e = 20 * np.log10(np.abs(hh))
+hi = (f > 12000) & (f < 18000); lo = (f > 50) & (f < 400); mid = (f > 2500) & (f < 3500)
+out([np.median(g[hi]), np.median(e[hi]), np.median(g[lo]), np.median(e[lo]), np.median(g[mid]), np.median(e[mid])])
+)",
+                                                   text);
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_LT(r[1], -13.0) << "the shelf's own cut of the highs";
+  EXPECT_NEAR(r[0], r[1], 0.7) << "the highs";
+  EXPECT_NEAR(r[2], r[3], 0.5) << "the lows";
+  EXPECT_NEAR(r[4], r[5], 0.7) << "around the corner";
+}
+
+}  // namespace
