@@ -199,6 +199,7 @@ CConvolutionRT::CConvolutionRT() : CConvolutionEffectBase(false) {
 CConvolutionRT::~CConvolutionRT() = default;
 
 void CConvolutionRT::ForgetStream() {
+  m_streamLatency = -1;
   m_queue.clear();
   m_cursor = 0;
   m_primed = false;
@@ -341,6 +342,19 @@ int CConvolutionRT::ProcessBlock(void* buffer, int bytes, const EffectRateRecord
     }
     m_queue.assign(data, data + all);
     m_cursor = 0;
+    const int latency = GetOwnLatency();
+    if (m_streamLatency >= 0 && latency != m_streamLatency) {
+      // A reconfiguration changed the latency: the stream moves by the
+      // difference (frames skipped or silence put in), so that the output
+      // stays the input exactly the reported latency late.
+      const int64_t shift = static_cast<int64_t>(latency - m_streamLatency) * frameBytes;
+      if (shift > 0)
+        m_queue.insert(m_queue.begin(), static_cast<size_t>(shift), 0);
+      else
+        m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(
+                                                          std::min<int64_t>(-shift, all - bytes)));
+    }
+    m_streamLatency = latency;
     m_primed = true;
     m_object->ImpulseLoaded();
   } else {

@@ -110,6 +110,7 @@ private:
   bool m_directPrimed = false;   // the direct path's latency is in the queue
   bool m_reshape = false;        // envelope or damping changed
   int m_shortfalls = 0;
+  int m_streamLatency = -1;      // the latency the queue's stream runs with
 };
 
 class CHeadphoneSurround : public CConvolutionEffectBase {

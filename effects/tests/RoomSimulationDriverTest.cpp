@@ -226,3 +226,32 @@ out([np.median(g[hi]), np.median(e[hi]), np.median(g[lo]), np.median(e[lo]), np.
 }
 
 }  // namespace
+
+namespace {
+
+// A new quality mid-stream restarts the convolution and changes the
+// latency (the half-band filters' delay goes): the chain reports the new
+// one and the dry output follows it exactly.
+TEST(RoomSimulationDriver, ANewQualityMidStreamTakesItsLatency) {
+  RoomInChain run({{1011, -120}, {1010, 0}, {CConvolutionEffectBase::kQuality, 2}});
+  const int before = run.chain->GetLatency(true);
+  EXPECT_EQ(before, 8192 + 64);
+  std::vector<float> in(static_cast<size_t>(60000) * 2);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>((i * 7919) % 2001) - 1000.0f;
+  const size_t half = 30000 * 2;
+  std::vector<float> first(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(half));
+  std::vector<float> second(in.begin() + static_cast<std::ptrdiff_t>(half), in.end());
+  first = run.Run(first, 1000);
+  run.room->SetParamValueById(CConvolutionEffectBase::kQuality, 1);
+  second = run.Run(second, 1000);
+  const int after = run.chain->GetLatency(true);
+  EXPECT_EQ(after, 8192);
+  EXPECT_EQ(run.room->InputShortfalls(), 0);
+  for (size_t i = 2 * static_cast<size_t>(before); i < half; ++i)
+    ASSERT_NEAR(first[i], in[i - 2 * static_cast<size_t>(before)], 2e-3) << "before the change, sample " << i;
+  // From two blocks after the change on, the new latency.
+  for (size_t i = 2 * 2000; i < second.size(); ++i)
+    ASSERT_NEAR(second[i], in[half + i - 2 * static_cast<size_t>(after)], 2e-3) << "after the change, sample " << i;
+}
+
+}  // namespace
