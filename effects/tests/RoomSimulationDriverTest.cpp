@@ -255,3 +255,65 @@ TEST(RoomSimulationDriver, ANewQualityMidStreamTakesItsLatency) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other sample formats: mono float, 16-bit mono and stereo. The dry
+// path alone is the input the reported latency late (16-bit samples within
+// one step: the silent wet part may tip a truncation).
+TEST(RoomSimulationDriver, MonoAndSixteenBitBlocksKeepTheLatency) {
+  for (int format : {4, 5, 6}) {
+    SCOPED_TRACE(format);
+    CConvolutionRT* room = static_cast<CConvolutionRT*>(CreateEffect(240, nullptr, 0));
+    room->SetParamValueById(1022, 8192);
+    room->SetParamValueById(CConvolutionEffectBase::kLength, 50);
+    room->SetParamValueById(CConvolutionEffectBase::kQuality, 1);
+    room->SetParamValueById(1011, -120);
+    room->SetParamValueById(1010, 0);
+    AudioPlayFormat play;
+    play.mode = kPlayModeDelayed;
+    play.sampleRate = 44100;
+    ASSERT_EQ(room->GlobalPlayStart(&play), 0);
+    room->SetInfo(4, format);
+    room->SetInfo(5, format);
+    ASSERT_EQ(room->LocalPlayStart(0), 0);
+    room->SetEnabled(true, 0, false);
+    const int latency = room->GetLatency(true);
+    EXPECT_EQ(latency, 8192);
+    const int channels = (format & 2) ? 2 : 1;
+    const bool floats = (format & 1) != 0;
+    const size_t samples = static_cast<size_t>(latency + 15000) * static_cast<size_t>(channels);
+    std::vector<float> in(samples);
+    for (size_t i = 0; i < samples; ++i) in[i] = static_cast<float>((i * 7919) % 2001) - 1000.0f;
+    std::vector<float> out(samples);
+    const int block = 900;
+    const size_t step = static_cast<size_t>(block) * static_cast<size_t>(channels);
+    std::vector<int16_t> shorts(step);
+    std::vector<float> fl(step);
+    for (size_t at = 0; at < samples; at += step) {
+      const size_t n = std::min(step, samples - at);
+      EffectCalcRequest request;
+      request.fillContext = g_fill;
+      if (floats) {
+        std::copy(in.begin() + static_cast<std::ptrdiff_t>(at), in.begin() + static_cast<std::ptrdiff_t>(at + n), fl.begin());
+        request.buffer = fl.data();
+        request.bytes = static_cast<int>(n * 4);
+      } else {
+        for (size_t i = 0; i < n; ++i) shorts[i] = static_cast<int16_t>(in[at + i]);
+        request.buffer = shorts.data();
+        request.bytes = static_cast<int>(n * 2);
+      }
+      ASSERT_EQ(room->Calc(request), request.bytes) << "block at " << at;
+      for (size_t i = 0; i < n; ++i) out[at + i] = floats ? fl[i] : static_cast<float>(shorts[i]);
+    }
+    EXPECT_EQ(room->InputShortfalls(), 0);
+    room->Release();
+    const size_t shift = static_cast<size_t>(latency) * static_cast<size_t>(channels);
+    for (size_t i = 0; i < samples; ++i) {
+      const float expected = i < shift ? 0.0f : in[i - shift];
+      ASSERT_NEAR(out[i], expected, floats ? 2e-3 : 1.0) << "sample " << i;
+    }
+  }
+}
+
+}  // namespace
