@@ -320,7 +320,10 @@ int CConvolutionRT::ProcessBlock(void* buffer, int bytes, const EffectRateRecord
   int width = 0, count = 0;
   GetInfo(3, &width);
   GetInfo(2, &count);
-  if ((width != 1 && width != 2) || (count != 1 && count != 2) || channels != nullptr) return -2;
+  if ((width != 1 && width != 2) || (count != 1 && count != 2)) return -2;
+  // A channel set hands over the block as its one channel.
+  if (channels != nullptr) buffer = channels->GetChannel(0, bytes);
+  if (buffer == nullptr) return -2;
   const int floatSamples = width == 2 ? 1 : 0;
   const int frameBytes = count * (floatSamples ? 4 : 2);
   if (frameBytes != m_frameBytes) {
