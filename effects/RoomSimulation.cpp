@@ -6,7 +6,6 @@
 #include <cstring>
 #include <random>
 
-#include "dsp/BlockConvolver.h"
 #include "dsp/ConvolutionBlock.h"
 #include "dsp/ConvolutionSetup.h"
 #include "effects/EffectBlockBuffer.h"
@@ -139,9 +138,17 @@ bool CConvolutionEffectBase::LinkSetParam(int id, float value) {
 }
 
 int CConvolutionEffectBase::LinkPullInput(int bytes, bool rewind, void** channels, int maxChannels) {
-  if (channels == nullptr || maxChannels < 1) return 0;
-  channels[0] = PullBlock(bytes, rewind, nullptr);
-  return channels[0] != nullptr ? 1 : 0;
+  if (channels == nullptr || maxChannels < 1 || bytes <= 0) return 0;
+  size_t& cursor = m_cursor[m_reader != 0 ? 1 : 0];
+  // A restart reads again from the next frame put out.
+  if (rewind) cursor = 0;
+  if (m_queue.size() < cursor + static_cast<size_t>(bytes)) {
+    ++m_shortfalls;
+    return 0;
+  }
+  channels[0] = m_queue.data() + cursor;
+  cursor += static_cast<size_t>(bytes);
+  return 1;
 }
 
 void CConvolutionEffectBase::LinkLookAheadLengths(int* lookAhead, int* ringLength) {
@@ -155,11 +162,6 @@ int CConvolutionEffectBase::LinkSampleRate() {
   return rate;
 }
 
-void CConvolutionEffectBase::PrepareObjects(CFFTMBFXOBJRT_CCONVOLUTION_RT* const* objects, int count) {
-  for (int i = 0; i < count; ++i)
-    if (objects[i] != nullptr) objects[i]->PrepareBlock(this, 1, 0);
-}
-
 float CConvolutionEffectBase::DbGain(int id) {
   const float db = GetParamValueById(id);
   return db <= -120.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
@@ -170,23 +172,92 @@ int CConvolutionEffectBase::DoCalc(void* buffer, int bytes, AudioChannelSet*) {
   return IsActive() ? -2 : 0;
 }
 
-int CConvolutionEffectBase::ProcessBlock(void* buffer, int bytes, const EffectRateRecord& rate,
-                                         AudioChannelSet* channels) {
-  const int checked = CheckBlockArgs(buffer, bytes, channels);
-  if (checked < 0) return checked;
-  if (!IsActive()) return 0;
-  int width = 0, count = 0;
-  GetInfo(3, &width);
-  GetInfo(2, &count);
-  if (width != 2 || count != 2 || channels != nullptr) return -2;
-  void* source = PullBlock(bytes, false, nullptr);
-  if (source == nullptr) {
-    std::memset(buffer, 0, static_cast<size_t>(bytes));
-    return -2;
+int CConvolutionEffectBase::GetOwnLatency() {
+  auto value = [this](int id) { return static_cast<int>(GetParamValueById(id)); };
+  // "convrt_N" holds the part length only after the first block's set-up;
+  // the latency is asked for before that, so the part length is the one
+  // the set-up will derive from the same parameters.
+  const int n = ConvolutionPartLength(value(1022), GetParamValueById(kLength));
+  return 2 * RoomLatency(value(1014), value(kQuality), value(1020), value(1017), value(1018), value(1019), n);
+}
+
+void CConvolutionEffectBase::ForgetStream() {
+  m_streamLatency = -1;
+  m_queue.clear();
+  m_cursor[0] = m_cursor[1] = 0;
+  m_primed = false;
+  m_directPrimed = false;
+  m_shortfalls = 0;
+}
+
+bool CConvolutionEffectBase::FeedBlock(void* buffer, int bytes, int frameBytes) {
+  if (frameBytes != m_frameBytes) {
+    ForgetStream();
+    m_frameBytes = frameBytes;
   }
-  std::memcpy(buffer, source, static_cast<size_t>(bytes));
-  (void)rate;
-  return ProcessFrames(static_cast<float*>(buffer), bytes / 8) ? 0 : -2;
+  EffectBlockBuffer* held = GetBlockBuffer();
+  if (held == nullptr) return false;
+  if (m_primed) {
+    const auto* data = static_cast<const uint8_t*>(PullBlock(bytes, false, nullptr));
+    if (data == nullptr) {
+      std::memset(buffer, 0, static_cast<size_t>(bytes));
+      return false;
+    }
+    m_queue.insert(m_queue.end(), data, data + bytes);
+    return true;
+  }
+  // The block buffer holds the latency ahead of this block: all of it goes
+  // into the queue, from this block's first frame on.
+  held->ResetRead();
+  const int all = held->Available();
+  const uint8_t* data = all >= bytes ? held->Read(all) : nullptr;
+  if (data == nullptr) {
+    std::memset(buffer, 0, static_cast<size_t>(bytes));
+    return false;
+  }
+  m_queue.assign(data, data + all);
+  m_cursor[0] = m_cursor[1] = 0;
+  const int latency = GetOwnLatency();
+  if (m_streamLatency >= 0 && latency != m_streamLatency) {
+    // A reconfiguration changed the latency: the stream moves by the
+    // difference (frames skipped or silence put in), so that the output
+    // stays the input exactly the reported latency late.
+    const int64_t shift = static_cast<int64_t>(latency - m_streamLatency) * frameBytes;
+    if (shift > 0)
+      m_queue.insert(m_queue.begin(), static_cast<size_t>(shift), 0);
+    else
+      m_queue.erase(m_queue.begin(),
+                    m_queue.begin() + static_cast<std::ptrdiff_t>(std::min<int64_t>(-shift, all - bytes)));
+  }
+  m_streamLatency = latency;
+  m_primed = true;
+  RestartDrivers();
+  return true;
+}
+
+bool CConvolutionEffectBase::FeedDirect(const float* frames, int count) {
+  if (m_frameBytes != 8) {
+    ForgetStream();
+    m_frameBytes = 8;
+  }
+  if (!m_directPrimed) {
+    // The stream starts with the latency in silence, as the chain's
+    // delayed mode starts it.
+    m_queue.assign(static_cast<size_t>(GetOwnLatency()) * 8, 0);
+    m_cursor[0] = m_cursor[1] = 0;
+    m_directPrimed = true;
+    RestartDrivers();
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(frames);
+  m_queue.insert(m_queue.end(), bytes, bytes + static_cast<size_t>(count) * 8);
+  return true;
+}
+
+void CConvolutionEffectBase::AdvanceQueue(int frames) {
+  const size_t used =
+      std::min(m_queue.size(), static_cast<size_t>(std::max(0, frames)) * static_cast<size_t>(m_frameBytes));
+  m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(used));
+  for (size_t& cursor : m_cursor) cursor = cursor > used ? cursor - used : 0;
 }
 
 // ---- room simulation ----------------------------------------------------------------------------
@@ -198,14 +269,7 @@ CConvolutionRT::CConvolutionRT() : CConvolutionEffectBase(false) {
 
 CConvolutionRT::~CConvolutionRT() = default;
 
-void CConvolutionRT::ForgetStream() {
-  m_streamLatency = -1;
-  m_queue.clear();
-  m_cursor = 0;
-  m_primed = false;
-  m_directPrimed = false;
-  m_shortfalls = 0;
-}
+void CConvolutionRT::RestartDrivers() { m_object->ImpulseLoaded(); }
 
 int CConvolutionRT::OnGlobalPlayStart() {
   ForgetStream();
@@ -217,15 +281,6 @@ int CConvolutionRT::OnGlobalPlayStop() {
   m_object->PlayStop();
   ForgetStream();
   return 0;
-}
-
-int CConvolutionRT::GetOwnLatency() {
-  auto value = [this](int id) { return static_cast<int>(GetParamValueById(id)); };
-  // "convrt_N" holds the part length only after the first block's set-up;
-  // the latency is asked for before that, so the part length is the one
-  // the set-up will derive from the same parameters.
-  const int n = ConvolutionPartLength(value(1022), GetParamValueById(kLength));
-  return 2 * RoomLatency(value(1014), value(kQuality), value(1020), value(1017), value(1018), value(1019), n);
 }
 
 int CConvolutionRT::OnParamChanged(int id) {
@@ -267,19 +322,6 @@ void CConvolutionRT::BuildImpulse(std::vector<float>& left, std::vector<float>& 
   }
 }
 
-int CConvolutionRT::LinkPullInput(int bytes, bool rewind, void** channels, int maxChannels) {
-  if (channels == nullptr || maxChannels < 1 || bytes <= 0) return 0;
-  // A restart reads again from the next frame put out.
-  if (rewind) m_cursor = 0;
-  if (m_queue.size() < m_cursor + static_cast<size_t>(bytes)) {
-    ++m_shortfalls;
-    return 0;
-  }
-  channels[0] = m_queue.data() + m_cursor;
-  m_cursor += static_cast<size_t>(bytes);
-  return 1;
-}
-
 bool CConvolutionRT::Run(void* buffer, int frames, int floatSamples, int mono) {
   CFFTMBFXOBJRT_CCONVOLUTION_RT* object = m_object.get();
   if (object->PrepareBlock(this, 1, mono) || m_reshape) {
@@ -299,11 +341,9 @@ bool CConvolutionRT::Run(void* buffer, int frames, int floatSamples, int mono) {
     m_reshape = false;
   }
   void* outputs[1] = {buffer};
+  m_reader = 0;
   const int done = object->ProcessBlock(this, 1, mono, floatSamples, outputs, frames);
-  // The block's frames are put out (or lost): the queue moves on.
-  const size_t used = std::min(m_queue.size(), static_cast<size_t>(frames) * static_cast<size_t>(m_frameBytes));
-  m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(used));
-  m_cursor = m_cursor > used ? m_cursor - used : 0;
+  AdvanceQueue(frames);
   if (!done) {
     // The driver's rings no longer follow the queue: it starts again from
     // the queue's front with the next block.
@@ -326,75 +366,20 @@ int CConvolutionRT::ProcessBlock(void* buffer, int bytes, const EffectRateRecord
   if (buffer == nullptr) return -2;
   const int floatSamples = width == 2 ? 1 : 0;
   const int frameBytes = count * (floatSamples ? 4 : 2);
-  if (frameBytes != m_frameBytes) {
-    ForgetStream();
-    m_frameBytes = frameBytes;
-  }
   const int frames = bytes / frameBytes;
-  EffectBlockBuffer* held = GetBlockBuffer();
-  if (held == nullptr || frames <= 0) return -2;
-  if (!m_primed) {
-    // The block buffer holds the latency ahead of this block: all of it
-    // goes into the queue, from this block's first frame on.
-    held->ResetRead();
-    const int all = held->Available();
-    const uint8_t* data = all >= bytes ? held->Read(all) : nullptr;
-    if (data == nullptr) {
-      std::memset(buffer, 0, static_cast<size_t>(bytes));
-      return -2;
-    }
-    m_queue.assign(data, data + all);
-    m_cursor = 0;
-    const int latency = GetOwnLatency();
-    if (m_streamLatency >= 0 && latency != m_streamLatency) {
-      // A reconfiguration changed the latency: the stream moves by the
-      // difference (frames skipped or silence put in), so that the output
-      // stays the input exactly the reported latency late.
-      const int64_t shift = static_cast<int64_t>(latency - m_streamLatency) * frameBytes;
-      if (shift > 0)
-        m_queue.insert(m_queue.begin(), static_cast<size_t>(shift), 0);
-      else
-        m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(
-                                                          std::min<int64_t>(-shift, all - bytes)));
-    }
-    m_streamLatency = latency;
-    m_primed = true;
-    m_object->ImpulseLoaded();
-  } else {
-    const auto* data = static_cast<const uint8_t*>(PullBlock(bytes, false, nullptr));
-    if (data == nullptr) {
-      std::memset(buffer, 0, static_cast<size_t>(bytes));
-      return -2;
-    }
-    m_queue.insert(m_queue.end(), data, data + bytes);
-  }
+  if (frames <= 0 || !FeedBlock(buffer, bytes, frameBytes)) return -2;
   return Run(buffer, frames, floatSamples, count == 1 ? 1 : 0) ? 0 : -2;
 }
 
 bool CConvolutionRT::ProcessFrames(float* frames, int count) {
   if (frames == nullptr || count <= 0) return false;
-  if (m_frameBytes != 8) {
-    ForgetStream();
-    m_frameBytes = 8;
-  }
-  if (!m_directPrimed) {
-    // The stream starts with the latency in silence, as the chain's
-    // delayed mode starts it.
-    m_queue.assign(static_cast<size_t>(GetOwnLatency()) * 8, 0);
-    m_cursor = 0;
-    m_directPrimed = true;
-    m_object->ImpulseLoaded();
-  }
-  const auto* bytes = reinterpret_cast<const uint8_t*>(frames);
-  m_queue.insert(m_queue.end(), bytes, bytes + static_cast<size_t>(count) * 8);
+  FeedDirect(frames, count);
   return Run(frames, count, 1, 0);
 }
 
 // ---- headphone surround -------------------------------------------------------------------------
 
 CHeadphoneSurround::CHeadphoneSurround() : CConvolutionEffectBase(true) {
-  for (auto& ear : m_conv)
-    for (auto& conv : ear) conv = std::make_unique<BlockConvolver>();
   for (int ear = 0; ear < 2; ++ear) m_ears[ear] = std::make_unique<CFFTMBFXOBJRT_CHEADPHONE_SURROUND>(ear);
   Reset();
 }
@@ -407,21 +392,43 @@ CFFTMBFXOBJRT_CCONVOLUTION_RT* CHeadphoneSurround::GetEarObject(int ear) const {
 
 int CHeadphoneSurround::OnGlobalPlayStop() {
   for (auto& ear : m_ears) ear->PlayStop();
+  ForgetStream();
   return 0;
+}
+
+void CHeadphoneSurround::RestartDrivers() {
+  for (auto& ear : m_ears) ear->ImpulseLoaded();
 }
 
 bool CHeadphoneSurround::IsActive() { return (m_switches & (kSwitchOff | kSwitchBypass)) == 0; }
 
 int CHeadphoneSurround::OnGlobalPlayStart() {
-  for (auto& ear : m_conv)
-    for (auto& conv : ear) conv->Clear();
+  ForgetStream();
   for (auto& ear : m_ears) ear->PlayStart();
   return 0;
 }
 
 int CHeadphoneSurround::OnParamChanged(int id) {
-  if (id == -1 || id == kLeftRight || id == kFrontSurround || id == kRoom) m_built = false;
+  if (id == kQuality) RequestReconfigure(0x2);
+  if (id == kLeftRight || id == kFrontSurround || id == kRoom) RequestReconfigure(0x40);
   return 1;
+}
+
+int CHeadphoneSurround::Reconfigure(int, int otherChanges) {
+  int result = 0;
+  int channels = 0;
+  GetInfo(2, &channels);
+  for (int ear = 0; ear < 2; ++ear) {
+    if ((otherChanges & 0x40) && channels == 2) BuildEarImpulse(ear);
+    if (otherChanges & 0x2) {
+      if (MBFXCore* core = m_ears[ear]->Core()) core->RestartConvolution(true);
+      result = 5;
+    }
+  }
+  // The base resets the block buffer's read position: the queue is taken
+  // from it again.
+  if (result == 5) m_primed = false;
+  return result;
 }
 
 void CHeadphoneSurround::SetImpulseFolder(const wchar_t* folder) { g_impulseFolder = folder != nullptr ? folder : L""; }
@@ -486,51 +493,100 @@ double CHeadphoneSurround::PositionWeight(double x) { return x < 0 ? 0.7 - 0.3 *
 
 bool CHeadphoneSurround::BuildEarImpulse(int ear) {
   if (ear < 0 || ear > 1) return false;
+  ConvolutionState* st = m_ears[ear]->Core() ? m_ears[ear]->Core()->convolution : nullptr;
+  // The impulse buffers' length once the object made them; before its
+  // first block the ear impulse is only kept here.
+  const bool allocated = st != nullptr && !st->impulse[0].empty() && !st->impulse[1].empty();
+  const int n = allocated ? static_cast<int>(st->impulse[0].size()) : kImpulseFloats;
   const double lr = GetParamValueById(kLeftRight) / 100.0;
   const double fs = GetParamValueById(kFrontSurround) / 100.0;
   const int room = static_cast<int>(GetParamValueById(kRoom));
   const double front = PositionWeight(1 - 2 * fs), surround = PositionWeight(2 * fs - 1);
   const double left = PositionWeight(1 - 2 * lr), right = PositionWeight(2 * lr - 1);
-  std::vector<float> temporary(kImpulseFloats);
+  std::vector<float> temporary(static_cast<size_t>(n));
   const struct {
     int side, speaker;
     double weight;
   } parts[4] = {{0, 0, front * left}, {0, 2, surround * left}, {1, 1, front * right}, {1, 3, surround * right}};
-  for (auto& impulse : m_earImpulse[ear]) impulse.assign(kImpulseFloats, 0.0f);
+  for (auto& impulse : m_earImpulse[ear]) impulse.assign(static_cast<size_t>(n), 0.0f);
   for (const auto& part : parts) {
     std::fill(temporary.begin(), temporary.end(), 0.0f);
-    const int k = std::min(kImpulseFloats, GetImpulse(temporary.data(), kImpulseFloats * 4, room, ear, part.speaker));
+    const int k = std::min(n, GetImpulse(temporary.data(), n * 4, room, ear, part.speaker));
     std::vector<float>& impulse = m_earImpulse[ear][part.side];
-    for (int i = 0; i < k; ++i) impulse[static_cast<size_t>(i)] += static_cast<float>(temporary[static_cast<size_t>(i)] * part.weight);
+    for (int i = 0; i < k; ++i)
+      impulse[static_cast<size_t>(i)] += static_cast<float>(temporary[static_cast<size_t>(i)] * part.weight);
   }
-  for (int side = 0; side < 2; ++side)
-    m_conv[ear][side]->SetImpulse(m_earImpulse[ear][side].data(), static_cast<int>(m_earImpulse[ear][side].size()));
+  if (allocated) {
+    for (int side = 0; side < 2; ++side) st->impulse[side] = m_earImpulse[ear][side];
+    m_ears[ear]->ImpulseLoaded();
+  }
   return true;
+}
+
+bool CHeadphoneSurround::Run(float* frames, int count) {
+  for (int ear = 0; ear < 2; ++ear) {
+    // A restart made new impulse buffers (zeros): the ear's impulse goes
+    // into them.
+    if (m_ears[ear]->PrepareBlock(this, 1, 0)) BuildEarImpulse(ear);
+  }
+  // A room without a single impulse file would silence the output (its dry
+  // part is off): the input passes, the latency late, instead.
+  bool anyImpulse = false;
+  for (const auto& ear : m_storeFloats)
+    for (int floats : ear) anyImpulse = anyImpulse || floats > 0;
+  if (!anyImpulse) {
+    const size_t bytes = static_cast<size_t>(count) * 8;
+    const bool held = m_queue.size() >= bytes;
+    if (held)
+      std::memcpy(frames, m_queue.data(), bytes);
+    else
+      std::memset(frames, 0, bytes);
+    AdvanceQueue(count);
+    return held;
+  }
+  // Ear i hears the left input through its first impulse and the right
+  // input through its second; its object's two outputs go into output
+  // channel i.
+  m_work.assign(static_cast<size_t>(count) * 2, 0.0f);
+  m_sum.assign(static_cast<size_t>(count) * 2, 0.0f);
+  bool done = true;
+  for (int ear = 0; ear < 2 && done; ++ear) {
+    m_reader = ear;
+    void* outputs[1] = {m_work.data()};
+    done = m_ears[ear]->ProcessBlock(this, 1, 0, 1, outputs, count) != 0;
+    for (int i = 0; done && i < count; ++i)
+      m_sum[static_cast<size_t>(2 * i + ear)] = m_work[static_cast<size_t>(2 * i)] + m_work[static_cast<size_t>(2 * i + 1)];
+  }
+  AdvanceQueue(count);
+  if (!done) {
+    // The drivers no longer follow the queue: they start again from its
+    // front with the next block.
+    RestartDrivers();
+    std::memset(frames, 0, static_cast<size_t>(count) * 8);
+    return false;
+  }
+  std::memcpy(frames, m_sum.data(), static_cast<size_t>(count) * 8);
+  return true;
+}
+
+int CHeadphoneSurround::ProcessBlock(void* buffer, int bytes, const EffectRateRecord&, AudioChannelSet* channels) {
+  const int checked = CheckBlockArgs(buffer, bytes, channels);
+  if (checked < 0) return checked;
+  if (!IsActive()) return 0;
+  int width = 0, count = 0;
+  GetInfo(3, &width);
+  GetInfo(2, &count);
+  // Both ears' outputs are summed into interleaved float stereo.
+  if (width != 2 || count != 2) return -2;
+  if (channels != nullptr) buffer = channels->GetChannel(0, bytes);
+  if (buffer == nullptr) return -2;
+  const int frames = bytes / 8;
+  if (frames <= 0 || !FeedBlock(buffer, bytes, 8)) return -2;
+  return Run(static_cast<float*>(buffer), frames) ? 0 : -2;
 }
 
 bool CHeadphoneSurround::ProcessFrames(float* frames, int count) {
   if (frames == nullptr || count <= 0) return false;
-  CFFTMBFXOBJRT_CCONVOLUTION_RT* ears[2] = {m_ears[0].get(), m_ears[1].get()};
-  PrepareObjects(ears, 2);
-  if (!m_built) {
-    BuildEarImpulse(0);
-    BuildEarImpulse(1);
-    m_built = true;
-  }
-  // A room without a single impulse file would silence the output (its dry
-  // part is off): the signal passes unchanged instead.
-  bool anyImpulse = false;
-  for (const auto& ear : m_storeFloats)
-    for (int floats : ear) anyImpulse = anyImpulse || floats > 0;
-  if (!anyImpulse) return true;
-  const float dry = DbGain(kDry), wet = DbGain(kWet) * DbGain(kVolOut);
-  std::vector<float> out(static_cast<size_t>(count) * 2, 0.0f);
-  // Ear i hears the left input through its first impulse and the right
-  // input through its second; both go into output channel i.
-  for (int ear = 0; ear < 2; ++ear) {
-    m_conv[ear][0]->AddConvolved(frames, 2, count, out.data() + ear, 2, wet);
-    m_conv[ear][1]->AddConvolved(frames + 1, 2, count, out.data() + ear, 2, wet);
-  }
-  for (int i = 0; i < 2 * count; ++i) frames[i] = dry * frames[i] + out[static_cast<size_t>(i)];
-  return true;
+  FeedDirect(frames, count);
+  return Run(frames, count);
 }
