@@ -173,6 +173,9 @@ int CConvolutionEffectBase::DoCalc(void* buffer, int bytes, AudioChannelSet*) {
 }
 
 int CConvolutionEffectBase::GetOwnLatency() {
+  // A running stream keeps the lengths of its last restart: new lengths
+  // apply (and change the latency) only when the convolution restarts.
+  if ((m_primed || m_directPrimed) && m_streamLatency >= 0) return m_streamLatency;
   auto value = [this](int id) { return static_cast<int>(GetParamValueById(id)); };
   // "convrt_N" holds the part length only after the first block's set-up;
   // the latency is asked for before that, so the part length is the one
@@ -217,18 +220,10 @@ bool CConvolutionEffectBase::FeedBlock(void* buffer, int bytes, int frameBytes) 
   }
   m_queue.assign(data, data + all);
   m_cursor[0] = m_cursor[1] = 0;
-  const int latency = GetOwnLatency();
-  if (m_streamLatency >= 0 && latency != m_streamLatency) {
-    // A reconfiguration changed the latency: the stream moves by the
-    // difference (frames skipped or silence put in), so that the output
-    // stays the input exactly the reported latency late.
-    const int64_t shift = static_cast<int64_t>(latency - m_streamLatency) * frameBytes;
-    if (shift > 0)
-      m_queue.insert(m_queue.begin(), static_cast<size_t>(shift), 0);
-    else
-      m_queue.erase(m_queue.begin(),
-                    m_queue.begin() + static_cast<std::ptrdiff_t>(std::min<int64_t>(-shift, all - bytes)));
-  }
+  const int latency = GetOwnLatency();  // not primed: the keys' latency
+  // After a reconfiguration that changed the latency the stream moves by
+  // the difference.
+  if (m_streamLatency >= 0) ShiftQueue(latency - m_streamLatency, all - bytes);
   m_streamLatency = latency;
   m_primed = true;
   RestartDrivers();
@@ -243,7 +238,8 @@ bool CConvolutionEffectBase::FeedDirect(const float* frames, int count) {
   if (!m_directPrimed) {
     // The stream starts with the latency in silence, as the chain's
     // delayed mode starts it.
-    m_queue.assign(static_cast<size_t>(GetOwnLatency()) * 8, 0);
+    m_streamLatency = GetOwnLatency();
+    m_queue.assign(static_cast<size_t>(m_streamLatency) * 8, 0);
     m_cursor[0] = m_cursor[1] = 0;
     m_directPrimed = true;
     RestartDrivers();
@@ -251,6 +247,33 @@ bool CConvolutionEffectBase::FeedDirect(const float* frames, int count) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(frames);
   m_queue.insert(m_queue.end(), bytes, bytes + static_cast<size_t>(count) * 8);
   return true;
+}
+
+void CConvolutionEffectBase::ShiftQueue(int frames, int64_t aheadBytes) {
+  // Frames skipped or silence put in front, so that the output stays the
+  // input exactly the (new) latency late.
+  const int64_t shift = static_cast<int64_t>(frames) * m_frameBytes;
+  if (shift > 0)
+    m_queue.insert(m_queue.begin(), static_cast<size_t>(shift), 0);
+  else if (shift < 0)
+    m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(std::min<int64_t>(
+                                                         -shift, std::max<int64_t>(0, aheadBytes))));
+}
+
+void CConvolutionEffectBase::RestartStream() {
+  if (m_directPrimed && m_streamLatency >= 0) {
+    // The direct path has no block buffer to take the stream from again:
+    // its queue moves by the change of the latency at once.
+    m_directPrimed = false;
+    const int latency = GetOwnLatency();
+    m_directPrimed = true;
+    ShiftQueue(latency - m_streamLatency, static_cast<int64_t>(m_queue.size()));
+    m_streamLatency = latency;
+    m_cursor[0] = m_cursor[1] = 0;
+  }
+  // The base resets the block buffer's read position: the queue is taken
+  // from it again.
+  m_primed = false;
 }
 
 void CConvolutionEffectBase::AdvanceQueue(int frames) {
@@ -297,9 +320,7 @@ int CConvolutionRT::OnParamChanged(int id) {
 int CConvolutionRT::Reconfigure(int, int otherChanges) {
   if (!(otherChanges & 0x2)) return 0;
   if (MBFXCore* core = m_object->Core()) core->RestartConvolution(true);
-  // The base resets the block buffer's read position: the queue is taken
-  // from it again.
-  m_primed = false;
+  RestartStream();
   return 5;
 }
 
@@ -425,9 +446,7 @@ int CHeadphoneSurround::Reconfigure(int, int otherChanges) {
       result = 5;
     }
   }
-  // The base resets the block buffer's read position: the queue is taken
-  // from it again.
-  if (result == 5) m_primed = false;
+  if (result == 5) RestartStream();
   return result;
 }
 

@@ -71,6 +71,11 @@ protected:
   bool FeedDirect(const float* frames, int count);
   // The block's frames are put out: the queue moves on.
   void AdvanceQueue(int frames);
+  // Moves the stream by `frames` of latency (at most `aheadBytes` dropped).
+  void ShiftQueue(int frames, int64_t aheadBytes);
+  // A convolution restart from a reconfiguration: the stream follows the
+  // latency of the new lengths.
+  void RestartStream();
   void ForgetStream();
   // The objects' drivers start again from the queue's front.
   virtual void RestartDrivers() = 0;

@@ -317,3 +317,51 @@ TEST(RoomSimulationDriver, MonoAndSixteenBitBlocksKeepTheLatency) {
 }
 
 }  // namespace
+
+namespace {
+
+// New lengths wait for the next restart: a stream keeps its latency (and
+// the chain reports it) until a new quality restarts the convolution with
+// the new lengths and their latency. The direct path follows the same.
+TEST(RoomSimulationDriver, NewLengthsApplyAtTheNextRestart) {
+  std::vector<float> in(static_cast<size_t>(60000) * 2);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>((i * 7919) % 2001) - 1000.0f;
+  const auto piece = [&](size_t from, size_t to) {
+    return std::vector<float>(in.begin() + static_cast<std::ptrdiff_t>(2 * from),
+                              in.begin() + static_cast<std::ptrdiff_t>(2 * to));
+  };
+  const auto check = [&](const std::vector<float>& out, size_t from, int latency, size_t settle, const char* what) {
+    for (size_t i = 2 * settle; i < out.size(); ++i) {
+      const size_t at = 2 * from + i;
+      const float expected = at < 2 * static_cast<size_t>(latency) ? 0.0f : in[at - 2 * static_cast<size_t>(latency)];
+      ASSERT_NEAR(out[i], expected, 2e-3) << what << ", sample " << i;
+    }
+  };
+  for (bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct path" : "chain");
+    RoomInChain run({{1011, -120}, {1010, 0}});
+    const auto process = [&](std::vector<float> block) {
+      if (!direct) return run.Run(block, 1000);
+      for (size_t at = 0; at < block.size(); at += 2000)
+        EXPECT_TRUE(run.room->ProcessFrames(block.data() + at, static_cast<int>(std::min<size_t>(2000, block.size() - at) / 2)));
+      return block;
+    };
+    std::vector<float> out = process(piece(0, 20000));
+    EXPECT_EQ(run.room->GetOwnLatency(), 8192);
+    check(out, 0, 8192, 0, "first");
+    run.room->SetParamValueById(CConvolutionEffectBase::kLength, 25);
+    if (!direct) EXPECT_EQ(run.chain->GetLatency(true), 8192);
+    out = process(piece(20000, 40000));
+    EXPECT_EQ(run.room->GetOwnLatency(), 8192) << "the running stream kept its lengths";
+    check(out, 20000, 8192, 0, "new length, no restart");
+    run.room->SetParamValueById(CConvolutionEffectBase::kQuality, 2);
+    out = process(piece(40000, 60000));
+    const int latency = 2 * (2048 + 32);
+    EXPECT_EQ(run.room->GetOwnLatency(), latency);
+    if (!direct) EXPECT_EQ(run.chain->GetLatency(true), latency);
+    check(out, 40000, latency, 2000, "after the restart");
+    EXPECT_EQ(run.room->InputShortfalls(), 0);
+  }
+}
+
+}  // namespace
