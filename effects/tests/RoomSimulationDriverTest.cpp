@@ -365,3 +365,51 @@ TEST(RoomSimulationDriver, NewLengthsApplyAtTheNextRestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Half rate (the room's default quality): the wet signal is the full-rate
+// convolution within the half band. Noise through the chain against
+// scipy's convolution, both low-passed at 8 kHz: the output is the input
+// the reported latency late, mixed as the keys say.
+TEST(RoomSimulationDriver, HalfRateMatchesTheConvolutionBelowTheBand) {
+  RoomInChain run({{CConvolutionEffectBase::kQuality, 2}, {1010, -120}, {1011, 0}});
+  const int latency = run.room->GetOwnLatency();
+  EXPECT_EQ(latency, 2 * (4096 + 32));
+  std::vector<float> in(static_cast<size_t>(latency + 30000) * 2);
+  uint32_t seed = 7;
+  for (float& v : in) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<float>(static_cast<int32_t>(seed) >> 16) * 0.05f;
+  }
+  const std::vector<float> out = run.Run(in, 1024);
+  EXPECT_EQ(run.room->InputShortfalls(), 0);
+  std::vector<float> hl, hr;
+  run.room->BuildImpulse(hl, hr);
+  std::string text = std::to_string(latency) + " " + std::to_string(hl.size()) + " " + std::to_string(in.size() / 2) +
+                     " " + dsptest::ToText(hl) + dsptest::ToText(hr) + dsptest::ToText(in) + dsptest::ToText(out);
+  const std::vector<double> r = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); lat, m, n = int(v[0]), int(v[1]), int(v[2]); v = v[3:]
+h = [v[:m], v[m:2 * m]]; v = v[2 * m:]; x = v[:2 * n]; y = v[2 * n:]
+b, a = signal.butter(8, 8000, fs=44100, output='ba')
+res = []
+for c in range(2):
+    ref = np.concatenate([np.zeros(lat), signal.fftconvolve(x[c::2], h[c])[:n]])[:n]
+    got = y[c::2]
+    # From a partition after the start on: the filters' start-up aside.
+    fr = signal.filtfilt(b, a, ref)[lat + 4096:]; fg = signal.filtfilt(b, a, got)[lat + 4096:]
+    res.append(np.sqrt(np.mean((fr - fg) ** 2) / np.mean(fr ** 2)))
+    ref1 = np.concatenate([np.zeros(lat + 1), signal.fftconvolve(x[c::2], h[c])[:n]])[:n]
+    f1 = signal.filtfilt(b, a, ref1)[lat + 4096:]
+    res.append(np.sqrt(np.mean((f1 - fg) ** 2) / np.mean(f1 ** 2)))
+out(res)
+)",
+                                                   text);
+  ASSERT_EQ(r.size(), 4u);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_LT(r[2 * c], 0.03) << "channel " << c;
+    EXPECT_GT(r[2 * c + 1], 0.1) << "channel " << c << ": a frame late fits as well";
+  }
+}
+
+}  // namespace
