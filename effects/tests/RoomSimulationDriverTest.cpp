@@ -326,7 +326,7 @@ namespace {
 TEST(RoomSimulationDriver, NewLengthsApplyAtTheNextRestart) {
   std::vector<float> in(static_cast<size_t>(60000) * 2);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>((i * 7919) % 2001) - 1000.0f;
-  const auto piece = [&](size_t from, size_t to) {
+  const auto part = [&](size_t from, size_t to) {
     return std::vector<float>(in.begin() + static_cast<std::ptrdiff_t>(2 * from),
                               in.begin() + static_cast<std::ptrdiff_t>(2 * to));
   };
@@ -346,16 +346,16 @@ TEST(RoomSimulationDriver, NewLengthsApplyAtTheNextRestart) {
         EXPECT_TRUE(run.room->ProcessFrames(block.data() + at, static_cast<int>(std::min<size_t>(2000, block.size() - at) / 2)));
       return block;
     };
-    std::vector<float> out = process(piece(0, 20000));
+    std::vector<float> out = process(part(0, 20000));
     EXPECT_EQ(run.room->GetOwnLatency(), 8192);
     check(out, 0, 8192, 0, "first");
     run.room->SetParamValueById(CConvolutionEffectBase::kLength, 25);
     if (!direct) EXPECT_EQ(run.chain->GetLatency(true), 8192);
-    out = process(piece(20000, 40000));
+    out = process(part(20000, 40000));
     EXPECT_EQ(run.room->GetOwnLatency(), 8192) << "the running stream kept its lengths";
     check(out, 20000, 8192, 0, "new length, no restart");
     run.room->SetParamValueById(CConvolutionEffectBase::kQuality, 2);
-    out = process(piece(40000, 60000));
+    out = process(part(40000, 60000));
     const int latency = 2 * (2048 + 32);
     EXPECT_EQ(run.room->GetOwnLatency(), latency);
     if (!direct) EXPECT_EQ(run.chain->GetLatency(true), latency);
