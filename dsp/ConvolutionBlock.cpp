@@ -6,6 +6,7 @@
 #include "dsp/ConvolutionBlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -43,7 +44,43 @@ int PowerOfTwoBelow(int n) {
   return p;
 }
 
+std::atomic<ConvolutionShelfFilter> g_lowDamping{nullptr};
+std::atomic<ConvolutionShelfFilter> g_highDamping{nullptr};
+
+bool DampingOn(float value) { return std::fabs(value - 100.0f) > 1e-6f; }
+
 }  // namespace
+
+void SetConvolutionDampingFilters(ConvolutionShelfFilter low, ConvolutionShelfFilter high) {
+  g_lowDamping.store(low);
+  g_highDamping.store(high);
+}
+
+bool ConvolutionDampingConnected() { return g_lowDamping.load() != nullptr && g_highDamping.load() != nullptr; }
+
+float DampingGainDb(float value) { return -0.3f * (100.0f - std::clamp(value, 0.0f, 100.0f)); }
+
+void DesignDampingShelf(float* section, bool high, float value, int sampleRate) {
+  std::fill(section, section + 14, 0.0f);
+  const double rate = sampleRate > 0 ? sampleRate : 44100;
+  const double corner = std::min<double>(high ? kHighDampCorner : kLowDampCorner, 0.45 * rate);
+  // The first-order allpass A(z) = (m + 1/z) / (1 + m/z) turns by 90 degrees
+  // at the corner; the shelf is 1 + K (1 -+ A) / 2.
+  const double t = std::tan(M_PI * corner / rate);
+  section[0] = 1.0f;
+  section[1] = static_cast<float>((t - 1.0) / (t + 1.0));
+  section[2] = static_cast<float>(std::pow(10.0, DampingGainDb(value) / 20.0) - 1.0);
+}
+
+void ApplyConvolutionEnvelope(float* impulse, int count, const ConvolutionEnvelope& envelope, int sampleRate) {
+  if (!impulse || count <= 0)
+    return;
+  const double rate = sampleRate > 0 ? sampleRate : 44100;
+  const int64_t split = static_cast<int64_t>(std::max(0.0f, envelope.envTime) * rate / 1000.0);
+  const float early = std::max(0.0f, envelope.early) / 100.0f, late = std::max(0.0f, envelope.late) / 100.0f;
+  for (int i = 0; i < count; ++i)
+    impulse[i] *= i < split ? early : late;
+}
 
 void WriteChannelRingAt(int count, const float* source, int backOffset, int aheadOffset, int reset, int mono,
                         ChannelRing* rings, int channel, int ringLength) {
@@ -204,6 +241,9 @@ bool ConvolutionDriver::Reset(MBFXCore* core) {
   m_impulseSource[1] = st.impulse[1].data();
   m_impulseLength = static_cast<int>(st.impulse[0].size());
   st.analysisComplete = 0;
+  m_wetDampReady = false;
+  for (auto& side : m_shaped)
+    side.clear();
   // The rings start empty: what an earlier stream left ahead of the write
   // position (the wet offset writes there) must not sound again.
   for (int c = 0; c < 2; ++c) {
@@ -219,10 +259,12 @@ void ConvolutionDriver::RTAnalyseIRPartition(MBFXCore* core, int slot) {
   if (!core || !core->convolution || slot < 0 || slot >= m_partitions)
     return;
   ConvolutionState& st = *core->convolution;
+  if (slot == 0 || m_shaped[0].empty())
+    ShapeImpulse(core);
   const int lc = m_convLength;
   const size_t stride = static_cast<size_t>(2 * lc + 2);
   for (int side = 0; side < 2; ++side) {
-    const std::vector<float>& h = st.impulse[side];
+    const std::vector<float>& h = m_shaped[side];
     const int64_t size = static_cast<int64_t>(h.size());
     float* target = m_irSpectra[side].data() + stride * static_cast<size_t>(slot);
     std::fill(target, target + stride, 0.0f);
@@ -251,7 +293,78 @@ void ConvolutionDriver::RTAnalyseIRPartition(MBFXCore* core, int slot) {
     m_analysisComplete = true;
     m_analysisRunning = false;
     st.analysisComplete = 1;
+    for (auto& side : m_shaped)
+      std::vector<float>().swap(side);
   }
+}
+
+void ConvolutionDriver::ShapeImpulse(MBFXCore* core) {
+  ConvolutionState& st = *core->convolution;
+  IMultibandEffectLink* source = SourceOf(core);
+  m_envelope.envTime = Param(source, kConvEnvTime, 50.0f);
+  m_envelope.early = Param(source, kConvEarlyRefl, 100.0f);
+  m_envelope.late = Param(source, kConvLateRev, 100.0f);
+  const float low = Param(source, kConvLowDamp, 100.0f), high = Param(source, kConvHighDamp, 100.0f);
+  const bool latency = Param(source, kConvFlagLatency, 0.0f) > 0.5f;
+  // The partitions' span at full rate; the damping's tail may reach past
+  // the impulse's own end.
+  const size_t span = static_cast<size_t>(m_partitions) * static_cast<size_t>(m_convLength) *
+                      static_cast<size_t>(m_rate);
+  const ConvolutionShelfFilter filters[2] = {g_lowDamping.load(), g_highDamping.load()};
+  const float values[2] = {low, high};
+  for (int side = 0; side < 2; ++side) {
+    const std::vector<float>& h = st.impulse[side];
+    std::vector<float>& shaped = m_shaped[side];
+    shaped.assign(std::max(span, h.size()), 0.0f);
+    std::copy(h.begin(), h.end(), shaped.begin());
+    ApplyConvolutionEnvelope(shaped.data(), static_cast<int>(h.size()), m_envelope, st.sampleRate);
+    // Without the latency flag the damping is part of the impulse; with it
+    // the wet signal is filtered instead (DampWet).
+    if (latency)
+      continue;
+    for (int k = 0; k < 2; ++k) {
+      if (!filters[k] || !DampingOn(values[k]))
+        continue;
+      float section[14];
+      DesignDampingShelf(section, k == 1, values[k], st.sampleRate);
+      filters[k](section, shaped.data(), static_cast<int>(shaped.size()), 1, 1);
+    }
+  }
+}
+
+void ConvolutionDriver::DampWet(MBFXCore* core, int rings, int frames) {
+  IMultibandEffectLink* source = SourceOf(core);
+  if (!(Param(source, kConvFlagLatency, 0.0f) > 0.5f)) {
+    m_wetDampReady = false;
+    return;
+  }
+  const ConvolutionShelfFilter filters[2] = {g_lowDamping.load(), g_highDamping.load()};
+  const float values[2] = {Param(source, kConvLowDamp, 100.0f), Param(source, kConvHighDamp, 100.0f)};
+  const int rate = core->convolution->sampleRate;
+  for (int k = 0; k < 2; ++k) {
+    if (!filters[k] || !DampingOn(values[k]))
+      continue;
+    for (int r = 0; r < rings; ++r) {
+      float* section = m_wetDamp[k][r];
+      if (!m_wetDampReady || values[k] != m_wetDampValue[k]) {
+        // A new value keeps the running filter's histories: only the
+        // coefficients change.
+        float fresh[14];
+        DesignDampingShelf(fresh, k == 1, values[k], rate);
+        if (m_wetDampReady && DampingOn(m_wetDampValue[k]))
+          std::copy(fresh, fresh + 3, section);
+        else
+          std::copy(fresh, fresh + 14, section);
+      }
+      if (core->mono)
+        filters[k](section, m_wetBuf[r].data(), frames, 1, 1);
+      else
+        filters[k](section, m_wetBuf[r].data(), frames, 2, 2);
+    }
+  }
+  for (int k = 0; k < 2; ++k)
+    m_wetDampValue[k] = values[k];
+  m_wetDampReady = true;
 }
 
 bool ConvolutionDriver::PullPartition(MBFXCore* core, int floatSamples, bool rewind, int channels) {
@@ -465,6 +578,8 @@ int ConvolutionDriver::ProcessConvolutionBlock(MBFXCore* core, int floatSamples,
     ReadChannelRing(frames, m_wetBuf[r].data(), 0, core->mono, m_wet, r, wetLength);
     ReadChannelRing(frames, m_dryBuf[r].data(), 0, core->mono, m_dry, r, dryLength);
   }
+
+  DampWet(core, rings, frames);
 
   // Mix and write.
   for (int r = 0; r < rings; ++r) {

@@ -27,10 +27,38 @@ enum : int {
   kConvVolOut = 1012,
   kConvPosition = 1013,
   kConvEnvTime = 1015,
+  kConvFlagFft = 1014,
   kConvFlagLatency = 1017,
   kConvFlagIrMono = 1026,
   kConvFlagForceMono = 1027,
 };
+
+// The damping filters: first-order shelving sections of 14 floats (input
+// scale, allpass coefficient m, amount K, then the histories) run over
+// `frames` frames of `channels` interleaved channels (every `stride`-th
+// sample for one channel). The playback's equaliser sections are these
+// filters; the effects connect them, and until then no damping runs.
+using ConvolutionShelfFilter = void (*)(float* section, float* samples, int frames, int channels, int stride);
+void SetConvolutionDampingFilters(ConvolutionShelfFilter low, ConvolutionShelfFilter high);
+bool ConvolutionDampingConnected();
+// Corners of the damping shelves and their cut: a damping value v of 0 ..
+// 100 (100: off) takes the band down by 0.3 x (100 - v) dB.
+constexpr float kLowDampCorner = 250.0f;
+constexpr float kHighDampCorner = 3000.0f;
+float DampingGainDb(float value);
+// A shelf section (14 floats, histories cleared) for a damping value at a
+// sample rate; high: the band above the corner, else below it.
+void DesignDampingShelf(float* section, bool high, float value, int sampleRate);
+// The impulse's envelope: the first "convrt_envtime" milliseconds are the
+// early reflections (gain "convrt_earlyrefl" / 100), the rest the late
+// reverb ("convrt_laterev" / 100).
+struct ConvolutionEnvelope {
+  float envTime = 50.0f;
+  float early = 100.0f;
+  float late = 100.0f;
+};
+// Sample i of the impulse times its envelope gain.
+void ApplyConvolutionEnvelope(float* impulse, int count, const ConvolutionEnvelope& envelope, int sampleRate);
 
 // As WriteChannelRing, but sample i lands at the write position minus the
 // back offset (doubled for interleaved stereo) plus the ahead offset (not
@@ -84,6 +112,11 @@ private:
   bool Reset(MBFXCore* core);
   bool PullPartition(MBFXCore* core, int floatSamples, bool rewind, int channels);
   void ConvolvePartition(int channel, int impulseSide);
+  // At the first partition: the impulse with its envelope and (without the
+  // latency flag) its damping, padded to the partitions' span.
+  void ShapeImpulse(MBFXCore* core);
+  // With the latency flag the damping runs over the wet signal instead.
+  void DampWet(MBFXCore* core, int rings, int frames);
 
   // The rate reduction: FIR and decimation by 2 of `count` full-rate
   // frames into count / 2, and back (zero-stuffed, filtered, gain 2).
@@ -116,4 +149,9 @@ private:
   std::vector<float> m_partIn[2];        // this partition's input per channel
   std::vector<float> m_work;             // 2L + 2
   std::vector<float> m_wetBuf[2], m_dryBuf[2], m_outBuf, m_wetOut;
+  std::vector<float> m_shaped[2];  // the impulse prepared for the analysis
+  ConvolutionEnvelope m_envelope;
+  float m_wetDamp[2][2][14] = {};  // [low, high][ring] shelf sections
+  float m_wetDampValue[2] = {100.0f, 100.0f};
+  bool m_wetDampReady = false;
 };

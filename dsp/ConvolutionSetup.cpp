@@ -58,6 +58,46 @@ void LayoutPartitions(int latencyFlag, int minimum, int maximum, int total, Conv
   state->scheduleBase = count > 0 ? state->partitionSizes[0] : 0;
 }
 
+int ConvolutionPartLength(int sampleLength, float lengthPercent) {
+  const int s = std::min(sampleLength, kConvolutionMaxSampleLength);
+  const int part = static_cast<int>(lengthPercent * static_cast<float>(s) / 100.0f);
+  int n = 2;
+  while (n < part) {
+    if (n * 2 > kConvolutionMaxN) {
+      n = std::max(kConvolutionMaxN, part);
+      break;
+    }
+    n *= 2;
+  }
+  return 2 * n;
+}
+
+int RoomLatency(int fftFlag, int quality, int resampleQuality, int latencyFlag, int minimumLatency,
+                int partitionLength, int n) {
+  const int l = std::max(2, n);
+  // The partition count of the layout (LayoutPartitions without a state).
+  const int minimum = std::max(1, minimumLatency);
+  const int maximum = std::max(minimum, std::min(l, std::max(minimumLatency, partitionLength)));
+  int count = 0;
+  int64_t covered = 0;
+  int size = latencyFlag ? minimum : maximum;
+  while (covered < l && count < kConvolutionMaxPartitions) {
+    covered += size;
+    ++count;
+    if (latencyFlag && size <= maximum / 2) size *= 2;
+  }
+  // The driver's partition (ConvolutionDriver::Reset).
+  const int span = l / 2;
+  int partition = 1;
+  while (partition * 2 <= std::max(1, span / std::max(1, count))) partition *= 2;
+  int extra = !latencyFlag && fftFlag ? 6096 : 0;
+  if (quality == 2 && partition >= 2) {
+    const int taps = (resampleQuality == 2 ? 128 : 32) | 1;
+    extra += 2 * (taps / 2);
+  }
+  return partition + extra;
+}
+
 void SetConvolutionLengths(MBFXCore* core) {
   if (core == nullptr || core->convolution == nullptr) return;
   ConvolutionState& st = *core->convolution;
@@ -72,17 +112,7 @@ void SetConvolutionLengths(MBFXCore* core) {
     if (core->adapter) core->adapter->SetParamById(kSampleLength, static_cast<float>(s));
   }
   st.impulseLength = std::max(0, s);
-  const float percent = Param(core, kLength);
-  const int part = static_cast<int>(percent * static_cast<float>(s) / 100.0f);
-  int n = 2;
-  while (n < part) {
-    if (n * 2 > kConvolutionMaxN) {
-      n = std::max(kConvolutionMaxN, part);
-      break;
-    }
-    n *= 2;
-  }
-  const int l = 2 * n;
+  const int l = ConvolutionPartLength(s, Param(core, kLength));
   const int resample = static_cast<int>(Param(core, kResampleQuality));
   if (resample == 1) {
     st.resampleTaps[0] = 32;

@@ -56,6 +56,18 @@ struct ConvolutionState {
 // schedule base (the first partition's size).
 void LayoutPartitions(int latencyFlag, int minimum, int maximum, int total, ConvolutionState* state);
 
+// The part length L = 2N the set-up derives from "convrt_samplelen"
+// (clamped as the set-up clamps it) and "convrt_length" (percent).
+int ConvolutionPartLength(int sampleLength, float lengthPercent);
+// Frames the block driver reads ahead of the block it puts out for these
+// settings: one driver partition (part length / 2 over the partitions of
+// the layout, taken down to a power of two) plus its extra latency (6096
+// with the fast switch, both half-band filters' delay at half rate).
+// The convolution effects report twice this as their latency, which also
+// covers blocks longer than a partition.
+int RoomLatency(int fftFlag, int quality, int resampleQuality, int latencyFlag, int minimumLatency,
+                int partitionLength, int n);
+
 // The sizes from the effect's parameters (through the core's adapter):
 // sample rate, "convrt_samplelen" (clamped, also in the effect), part
 // length from "convrt_length", L = 2N (written back as "convrt_N"),

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <random>
 
-#include "dsp/BlockConvolver.h"
+#include "dsp/ConvolutionBlock.h"
 #include "dsp/ConvolutionSetup.h"
 #include "effects/EffectBlockBuffer.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/Files.h"
 #include "platform/win32/process/Modules.h"
+#include "playback/EqSections.h"
 
 namespace {
 
@@ -70,6 +71,15 @@ const ParamRow kParams[] = {
 
 std::wstring g_impulseFolder;
 
+// The convolution driver's damping runs the playback's shelving sections.
+template <void (*Filter)(EqSection*, float*, int, int, int)>
+void RunShelf(float* section, float* samples, int frames, int channels, int stride) {
+  EqSection s;
+  std::memcpy(s.v, section, sizeof s.v);
+  Filter(&s, samples, frames, channels, stride);
+  std::memcpy(section, s.v, sizeof s.v);
+}
+
 std::wstring ProgramFolder() {
   wchar_t buffer[32768] = {};
   const DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
@@ -86,6 +96,7 @@ const wchar_t* const kSpeakerParts[6] = {L"L", L"R", L"Ls", L"Rs", L"c", L"LFE"}
 // ---- the shared base ----------------------------------------------------------------------------
 
 CConvolutionEffectBase::CConvolutionEffectBase(bool headphone) : CAudioEffect(kSwitchOff, 0x30005) {
+  SetConvolutionDampingFilters(&RunShelf<&FilterLowDamping>, &RunShelf<&FilterHighDamping>);
   SetInfo(1, 44100);
   const std::vector<float> filter(2048, 1.0f);
   for (const ParamRow& row : kParams) {
@@ -127,9 +138,17 @@ bool CConvolutionEffectBase::LinkSetParam(int id, float value) {
 }
 
 int CConvolutionEffectBase::LinkPullInput(int bytes, bool rewind, void** channels, int maxChannels) {
-  if (channels == nullptr || maxChannels < 1) return 0;
-  channels[0] = PullBlock(bytes, rewind, nullptr);
-  return channels[0] != nullptr ? 1 : 0;
+  if (channels == nullptr || maxChannels < 1 || bytes <= 0) return 0;
+  size_t& cursor = m_cursor[m_reader != 0 ? 1 : 0];
+  // A restart reads again from the next frame put out.
+  if (rewind) cursor = 0;
+  if (m_queue.size() < cursor + static_cast<size_t>(bytes)) {
+    ++m_shortfalls;
+    return 0;
+  }
+  channels[0] = m_queue.data() + cursor;
+  cursor += static_cast<size_t>(bytes);
+  return 1;
 }
 
 void CConvolutionEffectBase::LinkLookAheadLengths(int* lookAhead, int* ringLength) {
@@ -143,11 +162,6 @@ int CConvolutionEffectBase::LinkSampleRate() {
   return rate;
 }
 
-void CConvolutionEffectBase::PrepareObjects(CFFTMBFXOBJRT_CCONVOLUTION_RT* const* objects, int count) {
-  for (int i = 0; i < count; ++i)
-    if (objects[i] != nullptr) objects[i]->PrepareBlock(this, 1, 0);
-}
-
 float CConvolutionEffectBase::DbGain(int id) {
   const float db = GetParamValueById(id);
   return db <= -120.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
@@ -158,110 +172,235 @@ int CConvolutionEffectBase::DoCalc(void* buffer, int bytes, AudioChannelSet*) {
   return IsActive() ? -2 : 0;
 }
 
-int CConvolutionEffectBase::ProcessBlock(void* buffer, int bytes, const EffectRateRecord& rate,
-                                         AudioChannelSet* channels) {
-  const int checked = CheckBlockArgs(buffer, bytes, channels);
-  if (checked < 0) return checked;
-  if (!IsActive()) return 0;
-  int width = 0, count = 0;
-  GetInfo(3, &width);
-  GetInfo(2, &count);
-  if (width != 2 || count != 2 || channels != nullptr) return -2;
-  void* source = PullBlock(bytes, false, nullptr);
-  if (source == nullptr) {
-    std::memset(buffer, 0, static_cast<size_t>(bytes));
-    return -2;
+int CConvolutionEffectBase::GetOwnLatency() {
+  // A running stream keeps the lengths of its last restart: new lengths
+  // apply (and change the latency) only when the convolution restarts.
+  if ((m_primed || m_directPrimed) && m_streamLatency >= 0) return m_streamLatency;
+  auto value = [this](int id) { return static_cast<int>(GetParamValueById(id)); };
+  // "convrt_N" holds the part length only after the first block's set-up;
+  // the latency is asked for before that, so the part length is the one
+  // the set-up will derive from the same parameters.
+  const int n = ConvolutionPartLength(value(1022), GetParamValueById(kLength));
+  return 2 * RoomLatency(value(1014), value(kQuality), value(1020), value(1017), value(1018), value(1019), n);
+}
+
+void CConvolutionEffectBase::ForgetStream() {
+  m_streamLatency = -1;
+  m_queue.clear();
+  m_cursor[0] = m_cursor[1] = 0;
+  m_primed = false;
+  m_directPrimed = false;
+  m_shortfalls = 0;
+}
+
+bool CConvolutionEffectBase::FeedBlock(void* buffer, int bytes, int frameBytes) {
+  if (frameBytes != m_frameBytes) {
+    ForgetStream();
+    m_frameBytes = frameBytes;
   }
-  std::memcpy(buffer, source, static_cast<size_t>(bytes));
-  (void)rate;
-  return ProcessFrames(static_cast<float*>(buffer), bytes / 8) ? 0 : -2;
+  EffectBlockBuffer* held = GetBlockBuffer();
+  if (held == nullptr) return false;
+  if (m_primed) {
+    const auto* data = static_cast<const uint8_t*>(PullBlock(bytes, false, nullptr));
+    if (data == nullptr) {
+      std::memset(buffer, 0, static_cast<size_t>(bytes));
+      return false;
+    }
+    m_queue.insert(m_queue.end(), data, data + bytes);
+    return true;
+  }
+  // The block buffer holds the latency ahead of this block: all of it goes
+  // into the queue, from this block's first frame on.
+  held->ResetRead();
+  const int all = held->Available();
+  const uint8_t* data = all >= bytes ? held->Read(all) : nullptr;
+  if (data == nullptr) {
+    std::memset(buffer, 0, static_cast<size_t>(bytes));
+    return false;
+  }
+  m_queue.assign(data, data + all);
+  m_cursor[0] = m_cursor[1] = 0;
+  const int latency = GetOwnLatency();  // not primed: the keys' latency
+  // After a reconfiguration that changed the latency the stream moves by
+  // the difference.
+  if (m_streamLatency >= 0) ShiftQueue(latency - m_streamLatency, all - bytes);
+  m_streamLatency = latency;
+  m_primed = true;
+  RestartDrivers();
+  return true;
+}
+
+bool CConvolutionEffectBase::FeedDirect(const float* frames, int count) {
+  if (m_frameBytes != 8) {
+    ForgetStream();
+    m_frameBytes = 8;
+  }
+  if (!m_directPrimed) {
+    // The stream starts with the latency in silence, as the chain's
+    // delayed mode starts it.
+    m_streamLatency = GetOwnLatency();
+    m_queue.assign(static_cast<size_t>(m_streamLatency) * 8, 0);
+    m_cursor[0] = m_cursor[1] = 0;
+    m_directPrimed = true;
+    RestartDrivers();
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(frames);
+  m_queue.insert(m_queue.end(), bytes, bytes + static_cast<size_t>(count) * 8);
+  return true;
+}
+
+void CConvolutionEffectBase::ShiftQueue(int frames, int64_t aheadBytes) {
+  // Frames skipped or silence put in front, so that the output stays the
+  // input exactly the (new) latency late.
+  const int64_t shift = static_cast<int64_t>(frames) * m_frameBytes;
+  if (shift > 0)
+    m_queue.insert(m_queue.begin(), static_cast<size_t>(shift), 0);
+  else if (shift < 0)
+    m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(std::min<int64_t>(
+                                                         -shift, std::max<int64_t>(0, aheadBytes))));
+}
+
+void CConvolutionEffectBase::RestartStream() {
+  if (m_directPrimed && m_streamLatency >= 0) {
+    // The direct path has no block buffer to take the stream from again:
+    // its queue moves by the change of the latency at once.
+    m_directPrimed = false;
+    const int latency = GetOwnLatency();
+    m_directPrimed = true;
+    ShiftQueue(latency - m_streamLatency, static_cast<int64_t>(m_queue.size()));
+    m_streamLatency = latency;
+    m_cursor[0] = m_cursor[1] = 0;
+  }
+  // The base resets the block buffer's read position: the queue is taken
+  // from it again.
+  m_primed = false;
+}
+
+void CConvolutionEffectBase::AdvanceQueue(int frames) {
+  const size_t used =
+      std::min(m_queue.size(), static_cast<size_t>(std::max(0, frames)) * static_cast<size_t>(m_frameBytes));
+  m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(used));
+  for (size_t& cursor : m_cursor) cursor = cursor > used ? cursor - used : 0;
 }
 
 // ---- room simulation ----------------------------------------------------------------------------
 
 CConvolutionRT::CConvolutionRT() : CConvolutionEffectBase(false) {
-  for (auto& conv : m_conv) conv = std::make_unique<BlockConvolver>();
   m_object = std::make_unique<CFFTMBFXOBJRT_CCONVOLUTION_RT>(10);
   Reset();
 }
 
 CConvolutionRT::~CConvolutionRT() = default;
 
+void CConvolutionRT::RestartDrivers() { m_object->ImpulseLoaded(); }
+
 int CConvolutionRT::OnGlobalPlayStart() {
-  for (auto& conv : m_conv) conv->Clear();
+  ForgetStream();
   m_object->PlayStart();
   return 0;
 }
 
 int CConvolutionRT::OnGlobalPlayStop() {
   m_object->PlayStop();
+  ForgetStream();
   return 0;
 }
 
 int CConvolutionRT::OnParamChanged(int id) {
-  if (id == -1 || (id >= kEarlyRefl && id <= kHighDamp) || id == kQuality) m_built = false;
+  if (id == kQuality) RequestReconfigure(0x2);
+  // The envelope and levels are read when the driver prepares the impulse;
+  // the damping too unless the latency flag runs it over the wet signal.
+  const bool latencyDamping = GetParamValueById(1017) > 0.5f;
+  if (id == -1 || id == kEarlyRefl || id == kLateRev || id == 1015 ||
+      ((id == kLowDamp || id == kHighDamp) && !latencyDamping))
+    m_reshape = true;
   return 1;
 }
 
+int CConvolutionRT::Reconfigure(int, int otherChanges) {
+  if (!(otherChanges & 0x2)) return 0;
+  if (MBFXCore* core = m_object->Core()) core->RestartConvolution(true);
+  RestartStream();
+  return 5;
+}
+
 void CConvolutionRT::BuildImpulse(std::vector<float>& left, std::vector<float>& right) {
-  // The length: 5 .. 100 give 0.05 .. 1 s of late reverb (an RT60 of that
-  // time), the early reflections in the first 60 ms.
-  const double seconds = GetParamValueById(kLength) / 100.0;
-  const int frames = std::max(64, static_cast<int>(seconds * 44100.0));
-  const double early = GetParamValueById(kEarlyRefl) / 100.0;
-  const double late = GetParamValueById(kLateRev) / 100.0;
-  // Damping 100 keeps a band, 0 takes most of it away.
-  const double lowKeep = GetParamValueById(kLowDamp) / 100.0;
-  const double highKeep = GetParamValueById(kHighDamp) / 100.0;
+  const int samples = std::min(static_cast<int>(GetParamValueById(1022)), kConvolutionMaxSampleLength);
+  const int frames = std::max(64, static_cast<int>(GetParamValueById(kLength) * static_cast<float>(samples) / 100.0f));
   std::mt19937 random(240);
   std::normal_distribution<double> noise(0.0, 1.0);
+  const double decay = std::log(1000.0) / frames;  // -60 dB at the end
   for (std::vector<float>* impulse : {&left, &right}) {
     impulse->assign(static_cast<size_t>(frames), 0.0f);
-    const double decay = std::log(1000.0) / (seconds * 44100.0);  // -60 dB at the end
-    double lowState = 0.0, highState = 0.0;
-    for (int i = 0; i < frames; ++i) {
-      const double x = noise(random) * std::exp(-decay * i) * 0.02 * late;
-      // A one-pole split: low part below about 300 Hz, high part above 4 kHz.
-      lowState += 0.042 * (x - lowState);
-      highState += 0.43 * (x - highState);
-      const double low = lowState, high = x - highState, mid = x - low - high;
-      (*impulse)[static_cast<size_t>(i)] = static_cast<float>(low * lowKeep + mid + high * highKeep);
-    }
-    // Early reflections: a few taps of their own per side.
+    for (int i = 0; i < frames; ++i)
+      (*impulse)[static_cast<size_t>(i)] = static_cast<float>(noise(random) * std::exp(-decay * i) * 0.02);
+    // Early reflections: taps of their own per side within the first 50 ms
+    // (the envelope's early part at its default time).
     for (int tap = 0; tap < 6; ++tap) {
-      const int at = static_cast<int>((7 + tap * 9 + (impulse == &right ? 3 : 0)) * 44.1);
-      if (at < frames) (*impulse)[static_cast<size_t>(at)] += static_cast<float>(early * 0.5 / (1 + tap));
+      const int at = static_cast<int>((5 + tap * 8 + (impulse == &right ? 3 : 0)) * 44.1);
+      if (at < frames) (*impulse)[static_cast<size_t>(at)] += static_cast<float>(0.5 / (1 + tap));
     }
   }
+}
+
+bool CConvolutionRT::Run(void* buffer, int frames, int floatSamples, int mono) {
+  CFFTMBFXOBJRT_CCONVOLUTION_RT* object = m_object.get();
+  if (object->PrepareBlock(this, 1, mono) || m_reshape) {
+    // A restart made new impulse buffers (zeros): the room's impulse goes
+    // into them, and the driver prepares it again.
+    ConvolutionState* st = object->Core() ? object->Core()->convolution : nullptr;
+    if (st == nullptr) return false;
+    std::vector<float> left, right;
+    BuildImpulse(left, right);
+    for (int side = 0; side < 2; ++side) {
+      const std::vector<float>& h = side == 0 ? left : right;
+      std::vector<float>& target = st->impulse[side];
+      std::fill(target.begin(), target.end(), 0.0f);
+      std::copy(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(std::min(h.size(), target.size())), target.begin());
+    }
+    object->ImpulseLoaded();
+    m_reshape = false;
+  }
+  void* outputs[1] = {buffer};
+  m_reader = 0;
+  const int done = object->ProcessBlock(this, 1, mono, floatSamples, outputs, frames);
+  AdvanceQueue(frames);
+  if (!done) {
+    // The driver's rings no longer follow the queue: it starts again from
+    // the queue's front with the next block.
+    object->ImpulseLoaded();
+    std::memset(buffer, 0, static_cast<size_t>(frames) * static_cast<size_t>(m_frameBytes));
+  }
+  return done != 0;
+}
+
+int CConvolutionRT::ProcessBlock(void* buffer, int bytes, const EffectRateRecord&, AudioChannelSet* channels) {
+  const int checked = CheckBlockArgs(buffer, bytes, channels);
+  if (checked < 0) return checked;
+  if (!IsActive()) return 0;
+  int width = 0, count = 0;
+  GetInfo(3, &width);
+  GetInfo(2, &count);
+  if ((width != 1 && width != 2) || (count != 1 && count != 2)) return -2;
+  // A channel set hands over the block as its one channel.
+  if (channels != nullptr) buffer = channels->GetChannel(0, bytes);
+  if (buffer == nullptr) return -2;
+  const int floatSamples = width == 2 ? 1 : 0;
+  const int frameBytes = count * (floatSamples ? 4 : 2);
+  const int frames = bytes / frameBytes;
+  if (frames <= 0 || !FeedBlock(buffer, bytes, frameBytes)) return -2;
+  return Run(buffer, frames, floatSamples, count == 1 ? 1 : 0) ? 0 : -2;
 }
 
 bool CConvolutionRT::ProcessFrames(float* frames, int count) {
   if (frames == nullptr || count <= 0) return false;
-  CFFTMBFXOBJRT_CCONVOLUTION_RT* object = m_object.get();
-  PrepareObjects(&object, 1);
-  if (!m_built) {
-    std::vector<float> left, right;
-    BuildImpulse(left, right);
-    m_conv[0]->SetImpulse(left.data(), static_cast<int>(left.size()));
-    m_conv[1]->SetImpulse(right.data(), static_cast<int>(right.size()));
-    m_built = true;
-  }
-  const float dry = DbGain(kDry), wet = DbGain(kWet) * DbGain(kVolOut);
-  std::vector<float> out(static_cast<size_t>(count) * 2, 0.0f);
-  // Each side's reverb of the mid signal, so that the sides decorrelate.
-  std::vector<float> mid(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) mid[static_cast<size_t>(i)] = 0.5f * (frames[2 * i] + frames[2 * i + 1]);
-  m_conv[0]->AddConvolved(mid.data(), 1, count, out.data(), 2, wet);
-  m_conv[1]->AddConvolved(mid.data(), 1, count, out.data() + 1, 2, wet);
-  for (int i = 0; i < 2 * count; ++i) frames[i] = dry * frames[i] + out[static_cast<size_t>(i)];
-  return true;
+  FeedDirect(frames, count);
+  return Run(frames, count, 1, 0);
 }
 
 // ---- headphone surround -------------------------------------------------------------------------
 
 CHeadphoneSurround::CHeadphoneSurround() : CConvolutionEffectBase(true) {
-  for (auto& ear : m_conv)
-    for (auto& conv : ear) conv = std::make_unique<BlockConvolver>();
   for (int ear = 0; ear < 2; ++ear) m_ears[ear] = std::make_unique<CFFTMBFXOBJRT_CHEADPHONE_SURROUND>(ear);
   Reset();
 }
@@ -274,21 +413,41 @@ CFFTMBFXOBJRT_CCONVOLUTION_RT* CHeadphoneSurround::GetEarObject(int ear) const {
 
 int CHeadphoneSurround::OnGlobalPlayStop() {
   for (auto& ear : m_ears) ear->PlayStop();
+  ForgetStream();
   return 0;
+}
+
+void CHeadphoneSurround::RestartDrivers() {
+  for (auto& ear : m_ears) ear->ImpulseLoaded();
 }
 
 bool CHeadphoneSurround::IsActive() { return (m_switches & (kSwitchOff | kSwitchBypass)) == 0; }
 
 int CHeadphoneSurround::OnGlobalPlayStart() {
-  for (auto& ear : m_conv)
-    for (auto& conv : ear) conv->Clear();
+  ForgetStream();
   for (auto& ear : m_ears) ear->PlayStart();
   return 0;
 }
 
 int CHeadphoneSurround::OnParamChanged(int id) {
-  if (id == -1 || id == kLeftRight || id == kFrontSurround || id == kRoom) m_built = false;
+  if (id == kQuality) RequestReconfigure(0x2);
+  if (id == kLeftRight || id == kFrontSurround || id == kRoom) RequestReconfigure(0x40);
   return 1;
+}
+
+int CHeadphoneSurround::Reconfigure(int, int otherChanges) {
+  int result = 0;
+  int channels = 0;
+  GetInfo(2, &channels);
+  for (int ear = 0; ear < 2; ++ear) {
+    if ((otherChanges & 0x40) && channels == 2) BuildEarImpulse(ear);
+    if (otherChanges & 0x2) {
+      if (MBFXCore* core = m_ears[ear]->Core()) core->RestartConvolution(true);
+      result = 5;
+    }
+  }
+  if (result == 5) RestartStream();
+  return result;
 }
 
 void CHeadphoneSurround::SetImpulseFolder(const wchar_t* folder) { g_impulseFolder = folder != nullptr ? folder : L""; }
@@ -353,51 +512,100 @@ double CHeadphoneSurround::PositionWeight(double x) { return x < 0 ? 0.7 - 0.3 *
 
 bool CHeadphoneSurround::BuildEarImpulse(int ear) {
   if (ear < 0 || ear > 1) return false;
+  ConvolutionState* st = m_ears[ear]->Core() ? m_ears[ear]->Core()->convolution : nullptr;
+  // The impulse buffers' length once the object made them; before its
+  // first block the ear impulse is only kept here.
+  const bool allocated = st != nullptr && !st->impulse[0].empty() && !st->impulse[1].empty();
+  const int n = allocated ? static_cast<int>(st->impulse[0].size()) : kImpulseFloats;
   const double lr = GetParamValueById(kLeftRight) / 100.0;
   const double fs = GetParamValueById(kFrontSurround) / 100.0;
   const int room = static_cast<int>(GetParamValueById(kRoom));
   const double front = PositionWeight(1 - 2 * fs), surround = PositionWeight(2 * fs - 1);
   const double left = PositionWeight(1 - 2 * lr), right = PositionWeight(2 * lr - 1);
-  std::vector<float> temporary(kImpulseFloats);
+  std::vector<float> temporary(static_cast<size_t>(n));
   const struct {
     int side, speaker;
     double weight;
   } parts[4] = {{0, 0, front * left}, {0, 2, surround * left}, {1, 1, front * right}, {1, 3, surround * right}};
-  for (auto& impulse : m_earImpulse[ear]) impulse.assign(kImpulseFloats, 0.0f);
+  for (auto& impulse : m_earImpulse[ear]) impulse.assign(static_cast<size_t>(n), 0.0f);
   for (const auto& part : parts) {
     std::fill(temporary.begin(), temporary.end(), 0.0f);
-    const int k = std::min(kImpulseFloats, GetImpulse(temporary.data(), kImpulseFloats * 4, room, ear, part.speaker));
+    const int k = std::min(n, GetImpulse(temporary.data(), n * 4, room, ear, part.speaker));
     std::vector<float>& impulse = m_earImpulse[ear][part.side];
-    for (int i = 0; i < k; ++i) impulse[static_cast<size_t>(i)] += static_cast<float>(temporary[static_cast<size_t>(i)] * part.weight);
+    for (int i = 0; i < k; ++i)
+      impulse[static_cast<size_t>(i)] += static_cast<float>(temporary[static_cast<size_t>(i)] * part.weight);
   }
-  for (int side = 0; side < 2; ++side)
-    m_conv[ear][side]->SetImpulse(m_earImpulse[ear][side].data(), static_cast<int>(m_earImpulse[ear][side].size()));
+  if (allocated) {
+    for (int side = 0; side < 2; ++side) st->impulse[side] = m_earImpulse[ear][side];
+    m_ears[ear]->ImpulseLoaded();
+  }
   return true;
+}
+
+bool CHeadphoneSurround::Run(float* frames, int count) {
+  for (int ear = 0; ear < 2; ++ear) {
+    // A restart made new impulse buffers (zeros): the ear's impulse goes
+    // into them.
+    if (m_ears[ear]->PrepareBlock(this, 1, 0)) BuildEarImpulse(ear);
+  }
+  // A room without a single impulse file would silence the output (its dry
+  // part is off): the input passes, the latency late, instead.
+  bool anyImpulse = false;
+  for (const auto& ear : m_storeFloats)
+    for (int floats : ear) anyImpulse = anyImpulse || floats > 0;
+  if (!anyImpulse) {
+    const size_t bytes = static_cast<size_t>(count) * 8;
+    const bool held = m_queue.size() >= bytes;
+    if (held)
+      std::memcpy(frames, m_queue.data(), bytes);
+    else
+      std::memset(frames, 0, bytes);
+    AdvanceQueue(count);
+    return held;
+  }
+  // Ear i hears the left input through its first impulse and the right
+  // input through its second; its object's two outputs go into output
+  // channel i.
+  m_work.assign(static_cast<size_t>(count) * 2, 0.0f);
+  m_sum.assign(static_cast<size_t>(count) * 2, 0.0f);
+  bool done = true;
+  for (int ear = 0; ear < 2 && done; ++ear) {
+    m_reader = ear;
+    void* outputs[1] = {m_work.data()};
+    done = m_ears[ear]->ProcessBlock(this, 1, 0, 1, outputs, count) != 0;
+    for (int i = 0; done && i < count; ++i)
+      m_sum[static_cast<size_t>(2 * i + ear)] = m_work[static_cast<size_t>(2 * i)] + m_work[static_cast<size_t>(2 * i + 1)];
+  }
+  AdvanceQueue(count);
+  if (!done) {
+    // The drivers no longer follow the queue: they start again from its
+    // front with the next block.
+    RestartDrivers();
+    std::memset(frames, 0, static_cast<size_t>(count) * 8);
+    return false;
+  }
+  std::memcpy(frames, m_sum.data(), static_cast<size_t>(count) * 8);
+  return true;
+}
+
+int CHeadphoneSurround::ProcessBlock(void* buffer, int bytes, const EffectRateRecord&, AudioChannelSet* channels) {
+  const int checked = CheckBlockArgs(buffer, bytes, channels);
+  if (checked < 0) return checked;
+  if (!IsActive()) return 0;
+  int width = 0, count = 0;
+  GetInfo(3, &width);
+  GetInfo(2, &count);
+  // Both ears' outputs are summed into interleaved float stereo.
+  if (width != 2 || count != 2) return -2;
+  if (channels != nullptr) buffer = channels->GetChannel(0, bytes);
+  if (buffer == nullptr) return -2;
+  const int frames = bytes / 8;
+  if (frames <= 0 || !FeedBlock(buffer, bytes, 8)) return -2;
+  return Run(static_cast<float*>(buffer), frames) ? 0 : -2;
 }
 
 bool CHeadphoneSurround::ProcessFrames(float* frames, int count) {
   if (frames == nullptr || count <= 0) return false;
-  CFFTMBFXOBJRT_CCONVOLUTION_RT* ears[2] = {m_ears[0].get(), m_ears[1].get()};
-  PrepareObjects(ears, 2);
-  if (!m_built) {
-    BuildEarImpulse(0);
-    BuildEarImpulse(1);
-    m_built = true;
-  }
-  // A room without a single impulse file would silence the output (its dry
-  // part is off): the signal passes unchanged instead.
-  bool anyImpulse = false;
-  for (const auto& ear : m_storeFloats)
-    for (int floats : ear) anyImpulse = anyImpulse || floats > 0;
-  if (!anyImpulse) return true;
-  const float dry = DbGain(kDry), wet = DbGain(kWet) * DbGain(kVolOut);
-  std::vector<float> out(static_cast<size_t>(count) * 2, 0.0f);
-  // Ear i hears the left input through its first impulse and the right
-  // input through its second; both go into output channel i.
-  for (int ear = 0; ear < 2; ++ear) {
-    m_conv[ear][0]->AddConvolved(frames, 2, count, out.data() + ear, 2, wet);
-    m_conv[ear][1]->AddConvolved(frames + 1, 2, count, out.data() + ear, 2, wet);
-  }
-  for (int i = 0; i < 2 * count; ++i) frames[i] = dry * frames[i] + out[static_cast<size_t>(i)];
-  return true;
+  FeedDirect(frames, count);
+  return Run(frames, count);
 }

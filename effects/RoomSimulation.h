@@ -7,6 +7,7 @@
 // pan law into one impulse pair per ear and sums both ears' convolutions
 // into the two output channels. Both share one parameter set.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "dsp/Multiband.h"
 #include "effects/AudioEffect.h"
 
-class BlockConvolver;
 class CFFTMBFXOBJRT_CCONVOLUTION_RT;
 
 class CConvolutionEffectBase : public CAudioEffect, public IMultibandEffectLink {
@@ -35,10 +35,15 @@ public:
     kRoom = 1303,
   };
   int DoCalc(void* buffer, int bytes, AudioChannelSet* channels) override;
-  int ProcessBlock(void* buffer, int bytes, const EffectRateRecord& rate, AudioChannelSet* channels) override;
-  // Interleaved float stereo (scale 1.0) in place; false when the effect
-  // cannot process (no impulse yet is no failure: the wet part is silent).
+  // Twice `RoomLatency` of the effect's keys: the convolution objects'
+  // block driver reads that far ahead of the block it puts out.
+  int GetOwnLatency() override;
+  // The direct path (interleaved float stereo): a stream whose output is
+  // its input the reported latency late, as in the chain.
   virtual bool ProcessFrames(float* frames, int count) = 0;
+  // Input pulls the queue could not serve since the last play start (the
+  // driver got silence there); 0 while the latency covers its reads.
+  int InputShortfalls() const { return m_shortfalls; }
 
   // What the convolution objects read of the effect (IMultibandEffectLink).
   int LinkEffectId() override { return GetEffectId(); }
@@ -46,6 +51,8 @@ public:
   bool LinkSetParam(int id, float value) override;
   bool LinkIsBypassed() override { return IsBypassed(); }
   void LinkApplyPendingChanges() override { ApplyPendingChanges(); }
+  // The convolution objects read the effect's input from its queue, each
+  // with its own read position (the object being run is `m_reader`).
   int LinkPullInput(int bytes, bool rewind, void** channels, int maxChannels) override;
   void LinkLookAheadLengths(int* lookAhead, int* ringLength) override;
   int LinkSampleRate() override;
@@ -54,11 +61,41 @@ protected:
   CConvolutionEffectBase(bool headphone);
   ~CConvolutionEffectBase() override;
   float DbGain(int id);
-  // Each block's set-up through the effect's convolution objects (lengths
-  // and buffers at a restart); one interleaved buffer.
-  void PrepareObjects(CFFTMBFXOBJRT_CCONVOLUTION_RT* const* objects, int count);
+  // The input queue: the effect's input from the next frame put out on,
+  // with the latency ahead of it. `FeedBlock` takes a chain block's input
+  // (at the first block after a start everything the block buffer holds;
+  // after a reconfiguration that changed the latency the stream moves by
+  // the difference); `FeedDirect` the direct path's frames (the latency in
+  // silence first). False when there is no input (the block is silenced).
+  bool FeedBlock(void* buffer, int bytes, int frameBytes);
+  bool FeedDirect(const float* frames, int count);
+  // The block's frames are put out: the queue moves on.
+  void AdvanceQueue(int frames);
+  // Moves the stream by `frames` of latency (at most `aheadBytes` dropped).
+  void ShiftQueue(int frames, int64_t aheadBytes);
+  // A convolution restart from a reconfiguration: the stream follows the
+  // latency of the new lengths.
+  void RestartStream();
+  void ForgetStream();
+  // The objects' drivers start again from the queue's front.
+  virtual void RestartDrivers() = 0;
+
+  std::vector<uint8_t> m_queue;
+  size_t m_cursor[2] = {};    // bytes each object has read
+  int m_reader = 0;
+  int m_frameBytes = 0;
+  bool m_primed = false;      // the chain's held input is in the queue
+  bool m_directPrimed = false;
+  int m_streamLatency = -1;   // the latency the queue's stream runs with
+  int m_shortfalls = 0;
 };
 
+// The room simulation convolves through its convolution object's block
+// driver, which reads its input a partition (and more) ahead of the block
+// it puts out: the effect reports twice `RoomLatency` of its settings as
+// its latency and keeps the input from the block put out onwards in a
+// queue of its own, so that its output (dry and wet) is its input exactly
+// that latency late.
 class CConvolutionRT : public CConvolutionEffectBase {
 public:
   CConvolutionRT();
@@ -69,19 +106,27 @@ public:
   int OnGlobalPlayStop() override;
   int OnLocalPlayStop() override { return OnGlobalPlayStop(); }
   int OnParamChanged(int id) override;
+  int Reconfigure(int formatChanges, int otherChanges) override;
+  int ProcessBlock(void* buffer, int bytes, const EffectRateRecord& rate, AudioChannelSet* channels) override;
   bool ProcessFrames(float* frames, int count) override;
   CFFTMBFXOBJRT_CCONVOLUTION_RT* GetConvolutionObject() const { return m_object.get(); }
-  // The impulse the parameters give (per channel, the left and the right
-  // one decorrelated), at 44100 Hz.
+  // The room's impulse before its envelope and damping (which the block
+  // driver applies): "convrt_length" percent of "convrt_samplelen" frames
+  // of noise decaying by 60 dB, with six early reflections in its first
+  // 50 ms; the left and the right one decorrelated.
   void BuildImpulse(std::vector<float>& left, std::vector<float>& right);
 
 protected:
   ~CConvolutionRT() override;
+  void RestartDrivers() override;
 
 private:
-  std::unique_ptr<BlockConvolver> m_conv[2];
+  // One block through the object: `frames` frames of the queue's front
+  // into `buffer`; false when the driver did not process.
+  bool Run(void* buffer, int frames, int floatSamples, int mono);
+
   std::unique_ptr<CFFTMBFXOBJRT_CCONVOLUTION_RT> m_object;
-  bool m_built = false;
+  bool m_reshape = false;  // envelope or damping changed
 };
 
 class CHeadphoneSurround : public CConvolutionEffectBase {
@@ -95,6 +140,8 @@ public:
   int OnGlobalPlayStop() override;
   int OnLocalPlayStop() override { return OnGlobalPlayStop(); }
   int OnParamChanged(int id) override;
+  int Reconfigure(int formatChanges, int otherChanges) override;
+  int ProcessBlock(void* buffer, int bytes, const EffectRateRecord& rate, AudioChannelSet* channels) override;
   bool ProcessFrames(float* frames, int count) override;
   CFFTMBFXOBJRT_CCONVOLUTION_RT* GetEarObject(int ear) const;
 
@@ -109,7 +156,9 @@ public:
   bool LoadRoomImpulses(int bytes, int room);
   int GetImpulse(float* destination, int bytes, int room, int ear, int speaker);
   // Mixes the ear's two impulses (left and right speakers) from the room's
-  // files with the position weights.
+  // files with the position weights, at the length of the ear object's
+  // impulse buffers (65536 floats before its first block), and hands them
+  // to the object.
   bool BuildEarImpulse(int ear);
   // The pan law: 0.7 - 0.3x below 0, 0.7 (1 - x) from 0 on.
   static double PositionWeight(double x);
@@ -118,14 +167,18 @@ public:
 
 protected:
   ~CHeadphoneSurround() override;
+  void RestartDrivers() override;
 
 private:
+  // Both ears over the queue's front `frames` frames into `frames`
+  // (interleaved float stereo); false when a driver did not process.
+  bool Run(float* frames, int count);
+
   static constexpr int kImpulseFloats = 65536;
   std::vector<float> m_store[2][6];
   int m_storeFloats[2][6] = {};
   int m_loadedRoom = -1;
   std::vector<float> m_earImpulse[2][2];
-  std::unique_ptr<BlockConvolver> m_conv[2][2];
   std::unique_ptr<CFFTMBFXOBJRT_CCONVOLUTION_RT> m_ears[2];
-  bool m_built = false;
+  std::vector<float> m_work, m_sum;
 };

@@ -17,7 +17,8 @@ list(APPEND effects_tests
 list(APPEND effects_sources
   ${CMAKE_CURRENT_LIST_DIR}/RoomSimulation.cpp)
 list(APPEND effects_tests
-  ${CMAKE_CURRENT_LIST_DIR}/tests/RoomSimulationTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/RoomSimulationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/RoomSimulationDriverTest.cpp)
 # The main controller's effect settings requests through the master
 # effect's store.
 list(APPEND effects_tests

@@ -440,3 +440,72 @@ out([a[0], np.min(a[w < 0.2]), np.max(a[w > 0.35])])
 }
 
 }  // namespace
+
+namespace {
+
+// The impulse analysis applies the envelope: the first "convrt_envtime" ms
+// at "convrt_earlyrefl" percent, the rest at "convrt_laterev" percent
+// (numpy convolves the impulse scaled so). Without damping filters
+// connected (nothing connects them in this library's tests) the damping
+// keys change nothing.
+TEST(ConvolutionBlock, TheEnvelopeScalesEarlyAndLatePartsOfTheImpulse) {
+  ASSERT_FALSE(ConvolutionDampingConnected());
+  const std::vector<float> hl = Noise(4000, 31, 900.0f), hr = Noise(4000, 32, 700.0f);
+  const struct {
+    float envTime, early, late, lowDamp;
+  } cases[] = {{10, 50, 25, 100}, {0, 100, 60, 100}, {90.7f, 0, 100, 100}, {50, 100, 100, 20}};
+  for (const auto& c : cases) {
+    Room room(1, 0, hl, hr);
+    room.link.params[1015] = c.envTime;
+    room.link.params[1005] = c.early;
+    room.link.params[1006] = c.late;
+    room.link.params[1008] = c.lowDamp;
+    room.link.streams.push_back(Noise(30000, 40));
+    const auto in = room.link.streams;
+    const auto out = room.Run(1000, 12000);
+    const int split = static_cast<int>(c.envTime * 44100.0f / 1000.0f);
+    std::vector<float> sl = hl, sr = hr;
+    for (int i = 0; i < 4000; ++i) {
+      const float g = (i < split ? c.early : c.late) / 100.0f;
+      sl[static_cast<size_t>(i)] *= g;
+      sr[static_cast<size_t>(i)] *= g;
+    }
+    EXPECT_LT(Judge(sl, sr, in, out, 1, 12000, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0), 1e-5)
+        << "envelope " << c.envTime << " ms, " << c.early << " / " << c.late;
+    if (c.early != 100 || c.late != 100)
+      EXPECT_GT(Judge(hl, hr, in, out, 1, 12000, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0), 1e-3)
+          << "the unscaled impulse fits as well";
+  }
+}
+
+// The damping shelves' design: 1 + K = the cut's gain at the shelf's far
+// end, the allpass coefficient turning by 90 degrees at the corner
+// (scipy's freqz of the section's b = (r, q), a = (1, m) at DC, the corner
+// and Nyquist).
+TEST(ConvolutionBlock, DampingShelvesAsDesigned) {
+  for (bool high : {false, true})
+    for (float value : {0.0f, 50.0f, 90.0f}) {
+      float s[14];
+      DesignDampingShelf(s, high, value, 44100);
+      EXPECT_FLOAT_EQ(s[0], 1.0f);
+      EXPECT_NEAR(DampingGainDb(value), -0.3 * (100 - value), 1e-5);
+      const double m = s[1], k = s[2];
+      const double r = high ? 1 + k * (1 - m) / 2 : 1 + k * (1 + m) / 2;
+      const double q = high ? m + k * (m - 1) / 2 : m + k * (1 + m) / 2;
+      const std::vector<double> g = dsptest::PyNumbers(
+          "v = [float(t) for t in data]\n"
+          "w, h = signal.freqz([v[0], v[1]], [1, v[2]], worN=[1e-3, v[3], 22049.0], fs=44100)\n"
+          "out(list(20 * np.log10(np.abs(h))))\n",
+          dsptest::ToText(std::vector<double>{r, q, m, high ? 3000.0 : 250.0}));
+      ASSERT_EQ(g.size(), 3u);
+      const double cut = -0.3 * (100 - value);
+      EXPECT_NEAR(high ? g[0] : g[2], 0.0, 0.05) << "the band it keeps";
+      EXPECT_NEAR(high ? g[2] : g[0], cut, 0.05) << "the band it cuts";
+      // At the corner the allpass turns by 90 degrees: |1 + K (1 -+ A) / 2|
+      // with A = -j there.
+      const double corner = 10 * std::log10((1 + k / 2) * (1 + k / 2) + (k / 2) * (k / 2));
+      EXPECT_NEAR(g[1], corner, 0.05) << "at the corner";
+    }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,15 +176,89 @@ TEST_F(ConvolutionEffects, HeadphoneSurroundsCrosstalkCorrelatesIndependentChann
   EXPECT_GT(after, 0.3) << "the surround's crosstalk did not reach the other channel (before " << before << ")";
 }
 
+// Both ears through their objects' block drivers in the delayed mode:
+// each output channel is the sum of its ear's two convolutions (left input
+// with the ear's first impulse, right input with its second), the reported
+// latency late, as scipy convolves the same ear impulses.
+TEST_F(ConvolutionEffects, HeadphoneSurroundEarsMatchScipysConvolution) {
+  std::mt19937 random(245);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  for (const char* name : {"R0_L_L.SPC", "R0_L_R.SPC", "R0_R_L.SPC", "R0_R_R.SPC", "R0_L_Ls.SPC"}) {
+    std::vector<float> h(3000);
+    for (size_t i = 0; i < h.size(); ++i) h[i] = noise(random) * std::exp(-static_cast<float>(i) / 500.0f) * 0.3f;
+    WriteImpulse(name, h);
+  }
+  auto* e = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
+  ASSERT_NE(e, nullptr);
+  e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 70);
+  e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 80);
+  AudioPlayFormat play;
+  play.mode = kPlayModeDelayed;
+  play.sampleRate = 44100;
+  ASSERT_EQ(e->GlobalPlayStart(&play), 0);
+  e->SetInfo(4, 7);
+  e->SetInfo(5, 7);
+  ASSERT_EQ(e->LocalPlayStart(0), 0);
+  e->SetEnabled(true, 0, false);
+  const int latency = e->GetLatency(true);
+  EXPECT_EQ(latency, 8192);
+  const int frames = latency + 12000;
+  std::vector<float> in(static_cast<size_t>(frames) * 2, 0.0f);
+  in[2 * 100] = 1.0f;
+  in[2 * 4000 + 1] = -0.8f;
+  for (int i = 7000; i < 9000; ++i) in[static_cast<size_t>(2 * i + (i % 2))] = noise(random) * 0.2f;
+  std::vector<float> out = in;
+  int fill[4] = {};
+  for (size_t at = 0; at < out.size(); at += 2 * 1000) {
+    EffectCalcRequest request;
+    request.buffer = out.data() + at;
+    request.bytes = static_cast<int>(std::min<size_t>(2 * 1000, out.size() - at) * 4);
+    request.fillContext = fill;
+    ASSERT_EQ(e->Calc(request), request.bytes);
+  }
+  EXPECT_EQ(e->InputShortfalls(), 0);
+  // The ear impulses at the objects' impulse length, loaded with room 0
+  // (which set the output volume to 0 dB).
+  EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 0.0f);
+  std::string text = std::to_string(latency) + " " + std::to_string(e->GetEarImpulse(0, 0).size()) + " " +
+                     std::to_string(frames) + " ";
+  for (int ear = 0; ear < 2; ++ear)
+    for (int side = 0; side < 2; ++side) text += dsptest::ToText(e->GetEarImpulse(ear, side));
+  text += dsptest::ToText(in) + dsptest::ToText(out);
+  e->Release();
+  const std::vector<double> r = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); lat, m, n = int(v[0]), int(v[1]), int(v[2]); v = v[3:]
+h = [v[i * m:(i + 1) * m] for i in range(4)]; v = v[4 * m:]
+x = v[:2 * n]; y = v[2 * n:]
+err, peak, energy = 0.0, 0.0, 0.0
+for ear in range(2):
+    wet = signal.fftconvolve(x[0::2], h[2 * ear])[:n] + signal.fftconvolve(x[1::2], h[2 * ear + 1])[:n]
+    ref = wet + 1e-6 * (x[0::2] + x[1::2])
+    ref = np.concatenate([np.zeros(lat), ref])[:n]
+    err = max(err, np.max(np.abs(y[ear::2] - ref))); peak = max(peak, np.max(np.abs(ref)))
+    energy += np.sum(h[2 * ear] ** 2) + np.sum(h[2 * ear + 1] ** 2)
+out([err / peak, energy])
+)", text);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_LT(r[0], 2e-4);
+  EXPECT_GT(r[1], 0.1) << "the ear impulses are silent";
+}
+
 TEST_F(ConvolutionEffects, HeadphoneSurroundWithoutImpulseFilesLeavesTheSignal) {
   auto* e = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
   ASSERT_NE(e, nullptr);
   const std::vector<float> in = Noise(false, 0.2);
   ASSERT_FALSE(in.empty());
+  // The signal passes unchanged, the reported latency late.
+  const size_t latency = static_cast<size_t>(e->GetOwnLatency());
+  EXPECT_EQ(latency, 8192u);
   std::vector<float> out = in;
+  out.resize(in.size() + 2 * latency, 0.0f);
   Process(e, out);
   e->Release();
-  EXPECT_EQ(out, in);
+  EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(2 * latency)),
+            std::vector<float>(2 * latency, 0.0f));
+  EXPECT_EQ(std::vector<float>(out.begin() + static_cast<std::ptrdiff_t>(2 * latency), out.end()), in);
 }
 
 TEST_F(ConvolutionEffects, RoomSimulationDecorrelatesAMonoSignalAndRingsOn) {
@@ -195,11 +270,17 @@ TEST_F(ConvolutionEffects, RoomSimulationDecorrelatesAMonoSignalAndRingsOn) {
   EXPECT_GT(Correlation(in), 0.99);
   room->SetParamValueById(CConvolutionEffectBase::kDry, -120);  // the reverb alone
   room->SetParamValueById(CConvolutionEffectBase::kWet, 0);
-  room->SetParamValueById(CConvolutionEffectBase::kLength, 50);  // half a second
+  room->SetParamValueById(1022, 44100);                          // a second of impulse buffer,
+  room->SetParamValueById(CConvolutionEffectBase::kLength, 50);  // half of it sounding
+  // The output is the input the reported latency late.
+  const int latency = room->GetOwnLatency();
+  ASSERT_GT(latency, 0);
   std::vector<float> out = in;
-  out.resize(out.size() + 2 * 44100, 0.0f);  // a second of silence after it
+  out.resize(out.size() + 2 * (44100 + static_cast<size_t>(latency)), 0.0f);  // a second of silence after it
   Process(room, out);
+  EXPECT_EQ(room->InputShortfalls(), 0);
   room->Release();
+  out.erase(out.begin(), out.begin() + 2 * latency);
   std::vector<float> wet(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(in.size()));
   EXPECT_LT(Correlation(wet), 0.8) << "the reverb did not decorrelate the sides";
   // The tail after the input ends: the energy 60 dB down after about the length.
