@@ -7,3 +7,6 @@ sonvera_tests(playlists_mooddlg_tests
   SOURCES tests/KavrelMoodSelectDlgTest.cpp
   DEPS playlists_mooddlg)
 add_dependencies(playlists_mooddlg_tests default_skin)
+# On a real X server with the default skin: both layouts as pictures.
+sonvera_x11_tests(playlists_mooddlg_x11_tests TEST MoodSelectX11.BothLayoutsUnderXvfb
+  SOURCES tests/KavrelMoodSelectDlgX11Test.cpp DEPS playlists_mooddlg NEEDS default_skin)
