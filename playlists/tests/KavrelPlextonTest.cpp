@@ -993,6 +993,33 @@ TEST_F(KavrelPlextonTest, TheAxisValuesAreCachedSavedBesideTheSessionAndReadBack
   EXPECT_FALSE(fs::exists(cache));
 }
 
+TEST_F(KavrelPlextonTest, ATrackAnalysedAgainKeepsItsOneRowAndARemovedOneComesBack) {
+  int rows = 0;
+  float bright = -1;
+  {
+    CKavrelPlextonLock guard;
+    ASSERT_NE(guard.Get(), nullptr);
+    rows = guard->GetVisCacheRowCount();
+    bright = guard->GetAxisValue(2750, Tuid(5));
+    ASSERT_GE(bright, 0.0f);
+    // The case before took song 3's row out of the cache (not the session).
+    EXPECT_EQ(guard->GetAxisValue(2750, Tuid(3)), -1.0f);
+  }
+  for (int song : {5, 3}) {
+    CFileInfo* record = Record(song);
+    record->AddRef();
+    ULONGLONG tuid = 0;
+    EXPECT_GE(CKavrelAudioChamber::AnalyseFile(*record, tuid), 0);
+    EXPECT_EQ(tuid, Tuid(song));
+    record->Release();
+  }
+  CKavrelPlextonLock guard;
+  ASSERT_NE(guard.Get(), nullptr);
+  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(5)), bright);  // the same sound again
+  EXPECT_GE(guard->GetAxisValue(2750, Tuid(3)), 0.0f);
+  EXPECT_EQ(guard->GetVisCacheRowCount(), rows + 1);    // song 3 again, song 5 once
+}
+
 TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKept) {
   const std::string session = SessionHostPath();
   ASSERT_TRUE(fs::exists(session));
