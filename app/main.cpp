@@ -38,6 +38,7 @@
 #include "playback/PlayEngineStart.h"
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
+#include "playlists/KavrelMoodSelectDlg.h"
 #include "playlists/PLGenMainWindow.h"
 #include "playlists/KavrelAnalyseSelection.h"
 #include "playlists/KavrelTitleAnalysis.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
   InstallFileInfoLibrary();
   // The similarity playlist generator of the main window's generate road.
   InstallPlaylistGenerator();
+  SetPLGenSettingsDialog(&RunPLGenMoodDialog);
   // Its similarity technology: the analysis server and the session file;
   // the scan engine analyses the audio files it reads with it.
   InstallPlextonSimilarity();

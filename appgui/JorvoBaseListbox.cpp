@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "appgui/JorvoDialog.h"
+#include "appgui/KavrelInfoColumnButton.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/JorvoPath.h"
 #include "appgui/ListColumnTable.h"
@@ -177,7 +178,7 @@ int CJorvoBaseListbox::OnDeferredRepaintRequest(int flag, COV_OVTLCViewItem* ite
   return 0;
 }
 
-CJorvoBaseListbox::CJorvoBaseListbox() {
+CJorvoBaseListbox::CJorvoBaseListbox() : m_pInfoColumnButton(std::make_unique<CKavrelInfoColumnButton>()) {
   m_sortColumn = eColName;
   LiveList().push_back(this);
   SetColumnController(eColRating, new CRatingColumnControl(17), true);

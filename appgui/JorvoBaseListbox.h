@@ -21,6 +21,7 @@
 
 class CJorvoBaseListbox;
 class CJorvoOVTLCView;
+class CKavrelInfoColumnButton;
 class CMVJorvoItem;
 class CFileInfo;
 class COV_Menu;
@@ -97,6 +98,8 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
 
   // ---- column controllers ----
   bool SetColumnController(UINT kind, ILBColumnController* controller, bool inFront);
+  // The similarity information column's icons, made with the list.
+  CKavrelInfoColumnButton* GetInfoColumnButton() const { return m_pInfoColumnButton.get(); }
   bool GetColumnController(UINT kind, ILBColumnController** out);
   void RemoveColumnController(UINT kind, bool first);
   bool DrawCellByController(HDC dc, const RECT& rect, int kind, COV_OVTLCViewItem* item, UINT flags = 0);
@@ -289,6 +292,7 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   int m_bigIconWidth = 100;
   int m_bigIconHeight = 100;
   std::map<UINT, ILBColumnController*> m_controllers;  // counted
+  std::unique_ptr<CKavrelInfoColumnButton> m_pInfoColumnButton;
   bool m_pendingWork = true;
   bool m_textArea = true;
   bool m_sortChildren = true;

@@ -121,9 +121,9 @@ void CSkinImageListMgr::SetErrorReporter(std::function<void(const wchar_t*)> rep
   Reporter() = reporter ? std::move(reporter) : [](const wchar_t* text) { AfxMessageBox(text, MB_OK, 0); };
 }
 
-CImageList* CSkinImageListMgr::GetImageList(int index) {
+CImageList* CSkinImageListMgr::GetImageList(int index, bool report) {
   if (index < 0 || index >= eSkinImageListCount) return nullptr;
-  if (m_lists[index] == nullptr) Load(index);
+  if (m_lists[index] == nullptr) Load(index, report);
   return m_lists[index].get();
 }
 
@@ -140,7 +140,7 @@ void CSkinImageListMgr::SetSkinFolder(const wchar_t* folder) {
   m_strSkinFolder = folder;
 }
 
-bool CSkinImageListMgr::Load(int index) {
+bool CSkinImageListMgr::Load(int index, bool report) {
   const std::wstring list = kListNames[index];
   std::wstring folder = static_cast<const wchar_t*>(m_strSkinFolder);
   if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
@@ -151,7 +151,7 @@ bool CSkinImageListMgr::Load(int index) {
   auto fail = [&] {
     OvOSAL::OvString text;
     text.Format(L"Die Bitmap: \"%s\" für die Bildliste: \"%s\" wurde nicht geladen!", file.c_str(), list.c_str());
-    Reporter()(text);
+    if (report) Reporter()(text);
     return false;
   };
   if (file.empty()) return fail();

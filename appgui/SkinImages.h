@@ -46,8 +46,9 @@ class CSkinImageListMgr : public CSingleton<CSkinImageListMgr> {
   CSkinImageListMgr();
   ~CSkinImageListMgr() override;
 
-  // The list `index` (0..21), built on first use; null when it cannot be.
-  CImageList* GetImageList(int index);
+  // The list `index` (0..21), built on first use; null when it cannot be
+  // (told through the error reporter unless `report` is false).
+  CImageList* GetImageList(int index, bool report = true);
   int GetImageCount(int index);
   void SetSkinFolder(const wchar_t* folder);
   const OvOSAL::OvString& GetSkinFolder() const { return m_strSkinFolder; }
@@ -57,7 +58,7 @@ class CSkinImageListMgr : public CSingleton<CSkinImageListMgr> {
   static void SetErrorReporter(std::function<void(const wchar_t*)> reporter);
 
  private:
-  bool Load(int index);
+  bool Load(int index, bool report = true);
 
   OvOSAL::OvString m_strSkinFolder;
   std::unique_ptr<CImageList> m_lists[eSkinImageListCount];

@@ -2,12 +2,13 @@
 # the column controllers and the list box itself.
 list(APPEND appgui_sources
   ListColumnTable.cpp JorvoOVTLCView.cpp JorvoBaseListbox.cpp JorvoBaseListboxInput.cpp
-  RatingColumnControl.cpp)
+  RatingColumnControl.cpp KavrelInfoColumnButton.cpp)
 # Shell items ask the shell's folders.
 list(APPEND appgui_link_deps platform_shell)
 list(APPEND appgui_tests
   tests/ListColumnTableTest.cpp tests/JorvoOVTLCViewTest.cpp tests/MVJorvoItemTest.cpp
-  tests/JorvoBaseListboxTest.cpp tests/RatingColumnControlTest.cpp tests/MVShellItemTest.cpp)
+  tests/JorvoBaseListboxTest.cpp tests/RatingColumnControlTest.cpp tests/MVShellItemTest.cpp
+  tests/KavrelInfoColumnButtonTest.cpp)
 
 # A list with alternating rows and rating stars on a real X server, saved as
 # a picture: a program of its own, run under Xvfb.

@@ -24,6 +24,7 @@
 #include "playlists/KavrelAudioChamber.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/PLGenLibrary.h"
+#include "playlists/detail/KavrelVisCache.h"
 
 using OvOSAL::OvCriticalSection;
 using OvOSAL::OvCriticalSectionLock;
@@ -149,7 +150,7 @@ int Ask(UINT id, const wchar_t* text, UINT style) {
 
 // ---- counted object ------------------------------------------------------------------
 
-CKavrelPlextonImpl::CKavrelPlextonImpl() {
+CKavrelPlextonImpl::CKavrelPlextonImpl() : m_pVisCache(std::make_unique<CKavrelVisCache>()) {
   ++g_liveImpl;
   // Every new instance reads the module's version again.
   g_sdkVersion = 0;
@@ -248,10 +249,12 @@ void CKavrelPlextonImpl::DropSessionCopy() {
 bool CKavrelPlextonImpl::OpenSession() {
   OvCriticalSectionLock hold(m_lock);
   DropSessionCopy();
+  ResetVisCache();
   m_pendingAdditions.clear();
   ReleaseAndClear(m_pSession);
   OvString path;
   GetSessionFilePath(path);
+  BindVisCache(path);
   const bool existing = FileExists(path);
   if (!g_moduleLoaded || m_pRoot == nullptr) {
     g_moduleLoaded = true;
@@ -306,6 +309,10 @@ bool CKavrelPlextonImpl::OpenSession() {
     g_firstOpen = false;
     SynchronizeWithLibrary();
   }
+  // The saved axis values serve while they fit the session: its file's
+  // time when bound and its track count now (the load checks both).
+  LONG tracks = 0;
+  if (m_pSession->GetTrackCount(&tracks) == S_OK && tracks > 0) MarkVisCacheForLoad(true, static_cast<int>(tracks));
   if (result == kReopened) m_bChanged = 0;
   OvCriticalSectionLock copy(m_copyLock);
   m_pSession->AddRef();
@@ -330,6 +337,10 @@ void CKavrelPlextonImpl::Unload() {
   }
   if (g_moduleLoaded) {
     FreeModule();
+    OvString path;
+    GetSessionFilePath(path);
+    SaveVisCache(path);
+    ResetVisCache();
     m_pendingAdditions.clear();
   }
 }
@@ -339,6 +350,7 @@ void CKavrelPlextonImpl::DiscardSession() {
   OvString path;
   GetSessionFilePath(path);
   DropSessionCopy();
+  ResetVisCache();
   m_pendingAdditions.clear();
   ReleaseAndClear(m_pEnumerator);
   m_bEnumerating = false;
@@ -573,6 +585,7 @@ void CKavrelPlextonImpl::FlushPendingRemovals() {
         m_pSession->RemoveTrack(static_cast<ULONG>(tuid), static_cast<ULONG>(tuid >> 32)) == S_OK) {
       m_pendingAdditions.erase(std::remove(m_pendingAdditions.begin(), m_pendingAdditions.end(), tuid),
                                m_pendingAdditions.end());
+      RemoveVisCacheRow(tuid);
       m_bChanged = 1;
     }
   }
@@ -841,6 +854,7 @@ void CKavrelPlextonImpl::SynchronizeWithLibrary() {
     if (m_pSession->RemoveTrack(static_cast<ULONG>(tuid), static_cast<ULONG>(tuid >> 32)) == S_OK) {
       m_pendingAdditions.erase(std::remove(m_pendingAdditions.begin(), m_pendingAdditions.end(), tuid),
                                m_pendingAdditions.end());
+      RemoveVisCacheRow(tuid);
       m_bChanged = 1;
     }
   }
@@ -901,7 +915,6 @@ bool CKavrelPlextonImpl::CreateAudioChamber(CKavrelAudioChamber** out) {
 }
 
 void CKavrelPlextonImpl::NoteTrackStored(ULONGLONG tuid) {
-  if (std::find(m_pendingAdditions.begin(), m_pendingAdditions.end(), tuid) == m_pendingAdditions.end())
-    m_pendingAdditions.push_back(tuid);
+  AddPendingAddition(tuid);
   m_bChanged = 1;
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/OvCriticalSection.h"
@@ -23,6 +24,8 @@ class CFileInfo;
 class CKavrelAudioChamber;
 class CKavrelParameters2;
 class CKavrelRespond2;
+struct CKavrelVisCache;
+struct IPlextonAttributeValues;
 struct IPlextonCallback;
 struct IPlextonRoot;
 struct IPlextonSession;
@@ -122,6 +125,39 @@ class CKavrelPlextonImpl {
   // The chamber stored a track: its visualisation row is stale.
   void NoteTrackStored(ULONGLONG tuid);
 
+  // ---- attribute axes and the visualisation cache ----
+  // The ten axes, ascending by id: 1010 and 1011 (genre and style, not
+  // shown), then the visual ones 2090 to 2760. The index of an id, or -1.
+  static int GetAxisIndex(int axisId);
+  // For a negative id the first axis (visual-only: the first visual one);
+  // otherwise the one after the given (visual-only: -1 when that one is not
+  // visual); -1 for an unknown or the last id.
+  static int GetNextAxisId(int axisId, bool visualOnly);
+  // The axis's name and the texts of its two ends; for an unknown id the
+  // text "AXIS <id> - the name can't be found in the resource!" and false.
+  static bool GetAxisName(int axisId, OvOSAL::OvString& name);
+  static bool GetAxisEndTexts(int axisId, OvOSAL::OvString& low, OvOSAL::OvString& high);
+  // The track's value on the axis from the cache (filled on first use:
+  // from the file when it fits the session, else from the server); -1.0
+  // for an unknown axis or track, or when the cache cannot be filled.
+  float GetAxisValue(int axisId, ULONGLONG tuid);
+  // A track analysed since the cache was filled (under the instance lock).
+  void AddPendingAddition(ULONGLONG tuid);
+  // The cache file "VisSavedCache.dat" beside the session file, when that
+  // is a full path and exists (its last-write time is kept); else none.
+  void BindVisCache(const OvOSAL::OvString& sessionPath);
+  // The file may be loaded at the next use, when it exists and `enable`.
+  void MarkVisCacheForLoad(bool enable, int expectedRows);
+  // Writes the rows and the session file's current time when they changed;
+  // a write that fails leaves no file.
+  void SaveVisCache(const OvOSAL::OvString& sessionPath);
+  void ResetVisCache();
+  void RemoveVisCacheRow(ULONGLONG tuid);
+  // Fills the cache when it is not (under the instance lock); its validity.
+  bool EnsureVisCache();
+  const OvOSAL::OvString& GetVisCachePath() const;
+  int GetVisCacheRowCount() const;
+
   // The server's objects, for the chamber (under the rules above).
   IPlextonRoot* GetRoot() const { return m_pRoot; }
   IPlextonSession* GetSession() const { return m_pSession; }
@@ -141,6 +177,9 @@ class CKavrelPlextonImpl {
                  TKavrelRespondList& results, CKavrelRestriction* restriction, ULONGLONG tuid,
                  IPlextonCallback* filter);
   void DropSessionCopy();
+  bool AppendVisRows(IPlextonTrackList* list);
+  bool FillVisAxis(IPlextonAttributeValues* values, int index);
+  bool LoadVisCacheFile();
   void FreeModule();
 
   static UINT ThreadProc(LPVOID);
@@ -157,6 +196,8 @@ class CKavrelPlextonImpl {
   IPlextonSession* m_pSessionCopy = nullptr;
   std::atomic<BYTE> m_bChanged{0};
   std::vector<ULONGLONG> m_pendingAdditions;
+  bool m_bCacheValid = false;
+  std::unique_ptr<CKavrelVisCache> m_pVisCache;
   bool m_bEnumerating = false;
   IPlextonTrackEnumerator* m_pEnumerator = nullptr;
 };

@@ -65,19 +65,19 @@ class CProgramPlaylistGenerator : public IMainWindowPlaylistGenerator {
       // The dynamic defaults may have decided for good.
       ini.Save();
     }
+    CFileInfoArray selection;
+    if (sourceList != nullptr)
+      selection.Append(*sourceList);
+    else if (source != nullptr)
+      selection.Add(source);
     if (ask && g_dialog != nullptr) {
-      if (!g_dialog(settings)) return false;
+      if (!g_dialog(settings, &selection)) return false;
       if (manager != nullptr) {
         COVIniFile ini = manager->OpenUserProgramIni();
         settings.Save(ini, kPLGenSection);
         ini.Save();
       }
     }
-    CFileInfoArray selection;
-    if (sourceList != nullptr)
-      selection.Append(*sourceList);
-    else if (source != nullptr)
-      selection.Add(source);
     CFileInfoArray made;
     CPLGenEngineAsync generator(settings, g_library);
     if (!generator.GetEngine().GenerateFromSelection(selection, made) || made.GetCount() == 0) return false;

@@ -9,14 +9,17 @@
 
 class CPLGenParameters;
 class CPLGenLibrary;
+class CFileInfoArray;
 
 void InstallPlaylistGenerator();
 void RemovePlaylistGenerator();
 
-// The dialog a run with the dialog flag shows first; true for OK (the
-// settings as edited are stored then, before the run). Without one such a
-// run uses the stored settings as they are. Null removes it.
-using PLGenSettingsDialog = bool (*)(CPLGenParameters& parameters);
+// The dialog a run with the dialog flag shows first (the program installs
+// the mood dialog); true for OK (the settings as edited are stored then,
+// before the run). `selection` holds the run's start songs (empty when
+// there are none). Without one such a run uses the stored settings as they
+// are. Null removes it.
+using PLGenSettingsDialog = bool (*)(CPLGenParameters& parameters, const CFileInfoArray* selection);
 void SetPLGenSettingsDialog(PLGenSettingsDialog dialog);
 
 // The library the installed generator reads (tests; not owned); null: the

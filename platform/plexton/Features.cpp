@@ -205,4 +205,44 @@ float MoodScore(const Features& f, int key) {
   }
 }
 
+float AxisValue(const Features& f, int axis) {
+  const double energy = Clamp100((f[kLoudness] + 40.0) / 35.0 * 100.0);
+  const double rhythm = Clamp100(f[kOnsetRate] / 8.0 * 100.0);
+  // Brightness over the whole audible range (256 Hz .. 16 kHz).
+  const double brightness = Clamp100((f[kCentroid] - 8.0) / 6.0 * 100.0);
+  const double flatness = Clamp100(f[kFlatness] * 100.0);
+  // How far the energy spreads over the octave bands: 0 for one band,
+  // 100 for all eight alike.
+  double entropy = 0;
+  for (int b = 0; b < 8; ++b) {
+    const double share = f[kBands + b];
+    if (share > 1e-9) entropy -= share * std::log2(share);
+  }
+  const double spread = Clamp100(entropy / 3.0 * 100.0);
+  const double dynamics = Clamp100(f[kLoudnessSpread] / 12.0 * 100.0);
+  switch (axis) {
+    case 1010: {
+      // The octave band that carries most energy, as a style code.
+      int top = 0;
+      for (int b = 1; b < 8; ++b)
+        if (f[kBands + b] > f[kBands + top]) top = b;
+      return static_cast<float>(top * 100.0 / 7.0);
+    }
+    case 1011: return Clamp100(f[kZeroCrossings] * 400.0);
+    // Natural sound varies in level and is neither a pure tone nor noise.
+    case 2090: return Clamp100(0.6 * dynamics + 0.4 * (100.0 - std::abs(flatness - 50.0) * 2.0));
+    case 2270: return Clamp100(rhythm);
+    case 2280: return Clamp100(0.5 * energy + 0.3 * flatness + 0.2 * rhythm);
+    case 2700: return Clamp100(0.5 * spread + 0.5 * flatness);
+    case 2730: return MoodScore(f, 52);
+    case 2740: return Clamp100(0.7 * rhythm + 0.3 * dynamics);
+    case 2750: return Clamp100(brightness);
+    case 2760:
+      // The centroid between a low male voice (100 Hz) and a high female
+      // one (400 Hz).
+      return Clamp100((f[kCentroid] - std::log2(100.0)) / 2.0 * 100.0);
+    default: return -1.0f;
+  }
+}
+
 }  // namespace sonvera::plexton

@@ -338,6 +338,76 @@ struct SessionData {
 std::mutex g_openLock;
 std::map<std::string, std::weak_ptr<SessionData>> g_open;
 
+// ---- attribute axes --------------------------------------------------------------
+
+class AttributeValues : public Counted<IPlextonAttributeValues> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetCount(LONG* count) override {
+    if (count == nullptr) return E_POINTER;
+    *count = static_cast<LONG>(m_items.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetAt(LONG index, ULONGLONG* tuid, float* value) override {
+    if (tuid == nullptr || value == nullptr) return E_POINTER;
+    if (index < 0 || static_cast<size_t>(index) >= m_items.size()) return E_INVALIDARG;
+    *tuid = m_items[static_cast<size_t>(index)].first;
+    *value = m_items[static_cast<size_t>(index)].second;
+    return S_OK;
+  }
+  std::vector<std::pair<uint64_t, float>> m_items;
+};
+
+class Attribute : public Counted<IPlextonAttribute> {
+ public:
+  Attribute(std::shared_ptr<SessionData> data, int axis) : m_data(std::move(data)), m_axis(axis) {}
+  HRESULT STDMETHODCALLTYPE GetValues(IPlextonTrackList* tracks, IPlextonAttributeValues** values) override {
+    if (values == nullptr) return E_POINTER;
+    *values = nullptr;
+    std::vector<uint64_t> wanted;
+    if (tracks != nullptr) {
+      LONG count = 0;
+      if (tracks->GetCount(&count) != S_OK) return E_FAIL;
+      for (LONG i = 0; i < count; ++i) {
+        ULONGLONG tuid = 0;
+        if (tracks->GetAt(i, &tuid) != S_OK) return E_FAIL;
+        wanted.push_back(tuid);
+      }
+      std::sort(wanted.begin(), wanted.end());
+      wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    }
+    auto* list = new AttributeValues;
+    {
+      std::lock_guard<std::mutex> hold(m_data->lock);
+      for (const auto& [tuid, features] : m_data->tracks) {
+        if (tracks != nullptr && !std::binary_search(wanted.begin(), wanted.end(), tuid)) continue;
+        list->m_items.emplace_back(tuid, sonvera::plexton::AxisValue(features, m_axis));
+      }
+    }
+    *values = list;
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<SessionData> m_data;
+  int m_axis;
+};
+
+class AttributeProvider : public Counted<IPlextonAttributeProvider> {
+ public:
+  explicit AttributeProvider(std::shared_ptr<SessionData> data) : m_data(std::move(data)) {}
+  HRESULT STDMETHODCALLTYPE GetAttribute(LONG axis, IPlextonAttribute** attribute) override {
+    if (attribute == nullptr) return E_POINTER;
+    *attribute = nullptr;
+    if (sonvera::plexton::AxisValue(Features{}, axis) < 0) return E_INVALIDARG;
+    auto* made = new Attribute(m_data, axis);
+    *attribute = made;
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<SessionData> m_data;
+};
+
 class Session : public Counted<IPlextonSession> {
  public:
   explicit Session(std::shared_ptr<SessionData> data) : m_data(std::move(data)) {}
@@ -532,9 +602,11 @@ class Session : public Counted<IPlextonSession> {
         },
         0, count, results);
   }
-  HRESULT STDMETHODCALLTYPE GetAttributeProvider(IUnknown** provider) override {
-    if (provider != nullptr) *provider = nullptr;
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE GetAttributeProvider(IPlextonAttributeProvider** provider) override {
+    if (provider == nullptr) return E_POINTER;
+    auto* made = new AttributeProvider(m_data);
+    *provider = made;
+    return S_OK;
   }
 
  private:

@@ -111,6 +111,37 @@ struct IPlextonAnalyzer : IUnknown {
   ~IPlextonAnalyzer() = default;
 };
 
+// The values of one attribute axis: (TUID, value) pairs in ascending TUID
+// order.
+struct IPlextonAttributeValues : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetCount(LONG* count) = 0;                              // 3
+  virtual HRESULT STDMETHODCALLTYPE GetAt(LONG index, ULONGLONG* tuid, float* value) = 0;  // 4
+ protected:
+  ~IPlextonAttributeValues() = default;
+};
+
+// One attribute axis of the session's tracks.
+struct IPlextonAttribute : IUnknown {
+  PLEXTON_RESERVED(3)
+  // The values of the listed tracks that the session holds (every track
+  // of the session for a null list).
+  virtual HRESULT STDMETHODCALLTYPE GetValues(IPlextonTrackList* tracks, IPlextonAttributeValues** values) = 0;  // 4
+ protected:
+  ~IPlextonAttribute() = default;
+};
+
+// The attribute axes: 1010 and 1011 (genre and style codes), 2090
+// synthetic-acoustic, 2270 slow-fast, 2280 calm-aggressive, 2700 low-high
+// sound density, 2730 sad-cheerful, 2740 percussiveness, 2750 dark-bright
+// timbre, 2760 male-female voice; each value 0 to 100 from the track's
+// feature vector. Another id answers E_INVALIDARG.
+struct IPlextonAttributeProvider : IUnknown {
+  PLEXTON_RESERVED(3)
+  virtual HRESULT STDMETHODCALLTYPE GetAttribute(LONG axis, IPlextonAttribute** attribute) = 0;  // 4
+ protected:
+  ~IPlextonAttributeProvider() = default;
+};
+
 // The callback objects the program hands to the engine: every operation
 // answers 0 unless the program's class says otherwise.
 struct IPlextonCallback : IUnknown {
@@ -187,8 +218,7 @@ struct IPlextonSession : IUnknown {
   PLEXTON_RESERVED(34)
   PLEXTON_RESERVED(35)
   PLEXTON_RESERVED(36)
-  // No attribute axes here: E_NOTIMPL.
-  virtual HRESULT STDMETHODCALLTYPE GetAttributeProvider(IUnknown** provider) = 0;                   // 37
+  virtual HRESULT STDMETHODCALLTYPE GetAttributeProvider(IPlextonAttributeProvider** provider) = 0;  // 37
  protected:
   ~IPlextonSession() = default;
 };

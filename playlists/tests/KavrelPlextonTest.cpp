@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -806,6 +807,217 @@ TEST_F(KavrelPlextonTest, TheScanEnginesItemsAnalyseLibraryFiles) {
   ASSERT_TRUE(AnalyseLibraryFile(beat));
   EXPECT_EQ(tracks(), stored + 1);
   EXPECT_EQ(AnalysedInLibrary(), before + 1);
+}
+
+// The cache file as python's struct module reads it: one line per row,
+// the TUID and the ten values (exactly, as Python floats); the last line
+// is the trailer's first eight bytes.
+std::vector<std::string> CacheRows(const std::string& file) {
+  const auto read = RunTool({"/usr/bin/python3", "-c",
+                             "import sys,struct\n"
+                             "b=open(sys.argv[1],'rb').read()\n"
+                             "assert len(b)%48==0, len(b)\n"
+                             "for i in range(len(b)//48):\n"
+                             "  r=b[i*48:i*48+48]\n"
+                             "  print(' '.join([str(struct.unpack('<Q',r[:8])[0])]+[repr(v) for v in struct.unpack('<10f',r[8:])]))\n",
+                             file});
+  EXPECT_EQ(read.exitCode, 0) << read.err;
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < read.out.size()) {
+    const size_t end = read.out.find('\n', start);
+    rows.push_back(read.out.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return rows;
+}
+
+// Changes a cache file with python: `code` works on the bytearray `b`.
+void EditCache(const std::string& from, const std::string& to, const std::string& code) {
+  const auto run = RunTool({"/usr/bin/python3", "-c",
+                            "import sys,struct\n"
+                            "b=bytearray(open(sys.argv[1],'rb').read())\n" +
+                                code +
+                                "\nopen(sys.argv[2],'wb').write(bytes(b))\n",
+                            from, to});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(KavrelPlextonTest, TheAxisValuesAreCachedSavedBesideTheSessionAndReadBackWhileTheyFit) {
+  AnalyseAll();
+  CKavrelPlextonLock guard;
+  ASSERT_NE(guard.Get(), nullptr);
+  // The axis table: ids ascending, visual from 2090 on, the names.
+  std::vector<int> all, visual;
+  for (int id = CKavrelPlextonImpl::GetNextAxisId(-1, false); id >= 0; id = CKavrelPlextonImpl::GetNextAxisId(id, false))
+    all.push_back(id);
+  for (int id = CKavrelPlextonImpl::GetNextAxisId(-1, true); id >= 0; id = CKavrelPlextonImpl::GetNextAxisId(id, true))
+    visual.push_back(id);
+  EXPECT_EQ(all, (std::vector<int>{1010, 1011, 2090, 2270, 2280, 2700, 2730, 2740, 2750, 2760}));
+  EXPECT_EQ(visual, (std::vector<int>{2090, 2270, 2280, 2700, 2730, 2740, 2750, 2760}));
+  EXPECT_EQ(CKavrelPlextonImpl::GetNextAxisId(1010, true), -1);  // the next one is not visual
+  EXPECT_EQ(CKavrelPlextonImpl::GetNextAxisId(2761, false), -1);
+  EXPECT_EQ(CKavrelPlextonImpl::GetAxisIndex(2760), 9);
+  EXPECT_EQ(CKavrelPlextonImpl::GetAxisIndex(2000), -1);
+  OvOSAL::OvString name, low, high;
+  EXPECT_TRUE(CKavrelPlextonImpl::GetAxisName(2730, name));
+  EXPECT_EQ(name, OvOSAL::OvString(L"Traurig-fr\u00f6hlich"));
+  EXPECT_TRUE(CKavrelPlextonImpl::GetAxisEndTexts(2760, low, high));
+  EXPECT_EQ(low, OvOSAL::OvString(L"m\u00e4nnlich"));
+  EXPECT_EQ(high, OvOSAL::OvString(L"weiblich"));
+  EXPECT_FALSE(CKavrelPlextonImpl::GetAxisName(42, name));
+  EXPECT_EQ(name, OvOSAL::OvString(L"AXIS 42 - the name can't be found in the resource!"));
+  EXPECT_FALSE(CKavrelPlextonImpl::GetAxisEndTexts(42, low, high));
+  EXPECT_EQ(low, name);
+  EXPECT_EQ(high, name);
+
+  // Values from the server, ordered as a listener would place the sounds.
+  // (An earlier case took a beat out of the session: it has no values.)
+  std::map<int, std::map<int, float>> value;  // song -> axis -> value
+  std::vector<int> present;
+  for (int song = 0; song < static_cast<int>(Songs().size()); ++song) {
+    if (guard->GetAxisValue(2700, Tuid(song)) < 0) continue;
+    present.push_back(song);
+    for (int axis : all) {
+      value[song][axis] = guard->GetAxisValue(axis, Tuid(song));
+      EXPECT_GE(value[song][axis], 0.0f) << song << " " << axis;
+      EXPECT_LE(value[song][axis], 100.0f) << song << " " << axis;
+    }
+  }
+  ASSERT_GE(present.size(), 7u);
+  EXPECT_EQ(guard->GetAxisValue(2000, Tuid(0)), -1.0f);
+  EXPECT_EQ(guard->GetAxisValue(2700, 0x7FFF0000ull), -1.0f);
+  for (int tone : {0, 3, 5})
+    for (int noise : {1, 4, 7}) {
+      EXPECT_LT(value[tone][2700], value[noise][2700]) << "density";
+      EXPECT_LT(value[tone][2750], value[noise][2750]) << "brightness";
+    }
+  for (int tone : {0, 3, 5})
+    for (int beat : {2, 6}) {
+      if (value.count(beat) == 0) continue;
+      EXPECT_LT(value[tone][2270], value[beat][2270]) << "pace";
+      EXPECT_LT(value[tone][2740], value[beat][2740]) << "percussion";
+    }
+  EXPECT_LT(value[0][2750], value[5][2750]);  // 440 Hz darker than 660 Hz
+  EXPECT_LT(value[4][2280], value[7][2280]);  // quieter noise calmer
+
+  // Saved beside the session: every row in TUID order, then the session
+  // file's last-write time.
+  OvOSAL::OvString session;
+  CKavrelPlextonImpl::GetSessionFilePath(session);
+  EXPECT_EQ(guard->GetVisCachePath(),
+            OvOSAL::OvString(sonvera::win32::HostToMappedPath(fs::path(SessionHostPath()).parent_path().string() +
+                                                              "/VisSavedCache.dat")
+                                 .c_str()));
+  const std::string cache = fs::path(SessionHostPath()).parent_path().string() + "/VisSavedCache.dat";
+  fs::remove(cache);
+  const int rows = guard->GetVisCacheRowCount();
+  ASSERT_GE(rows, static_cast<int>(present.size()));
+  guard->SaveVisCache(session);
+  ASSERT_TRUE(fs::exists(cache));
+  EXPECT_EQ(fs::file_size(cache), static_cast<uintmax_t>(48 * (rows + 1)));
+  const std::vector<std::string> lines = CacheRows(cache);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(rows + 1));
+  unsigned long long previous = 0;
+  std::map<unsigned long long, std::vector<double>> saved;
+  for (int i = 0; i < rows; ++i) {
+    std::istringstream in(lines[static_cast<size_t>(i)]);
+    unsigned long long tuid = 0;
+    in >> tuid;
+    EXPECT_GT(tuid, previous);
+    previous = tuid;
+    std::vector<double> v(10);
+    for (double& x : v) in >> x;
+    saved[tuid] = v;
+  }
+  for (int song : present) {
+    ASSERT_EQ(saved.count(Tuid(song)), 1u) << song;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(static_cast<float>(saved[Tuid(song)][static_cast<size_t>(i)]), value[song][all[static_cast<size_t>(i)]]);
+  }
+  // The trailer is the session file's time as a FILETIME.
+  const auto stat = RunTool({"/usr/bin/python3", "-c",
+                             "import os,sys\nprint(os.stat(sys.argv[1]).st_mtime_ns//100+116444736000000000)",
+                             SessionHostPath()});
+  ASSERT_EQ(stat.exitCode, 0) << stat.err;
+  EXPECT_EQ(lines.back().substr(0, lines.back().find(' ')), stat.out.substr(0, stat.out.find('\n')));
+  EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+
+  // Read back while it fits: a value changed in the file is what the
+  // cache then answers.
+  const std::string row0 = "i=[j for j in range(len(b)//48-1) if struct.unpack('<Q',b[j*48:j*48+8])[0]==" +
+                           std::to_string(Tuid(0)) + "][0]\nb[i*48+8+5*4:i*48+8+6*4]=struct.pack('<f',77.5)\n";
+  const std::string good = cache + ".good";
+  EditCache(cache, good, row0);
+  auto reload = [&](const std::string& file, int expected) {
+    fs::copy_file(file, cache, fs::copy_options::overwrite_existing);
+    guard->ResetVisCache();
+    guard->BindVisCache(session);
+    guard->MarkVisCacheForLoad(true, expected);
+    return guard->GetAxisValue(2700, Tuid(0));
+  };
+  EXPECT_EQ(reload(good, rows), 77.5f);
+  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(3)), value[3][2750]);
+  // Not used: a load that is not enabled, another track count, and files
+  // damaged in the ways that matter; the server's value comes back.
+  guard->ResetVisCache();
+  guard->BindVisCache(session);
+  guard->MarkVisCacheForLoad(false, rows);
+  EXPECT_EQ(guard->GetAxisValue(2700, Tuid(0)), value[0][2700]);
+  EXPECT_EQ(reload(good, rows - 1), value[0][2700]);
+  struct Damage {
+    const char* what;
+    std::string code;
+  };
+  const Damage damages[] = {
+      {"another session time", "b[-48]^=1"},
+      {"a row short", "del b[0:48]"},
+      {"not whole rows", "b+=b'12345'"},
+      {"rows out of order", "b[0:48],b[48:96]=b[48:96],b[0:48]"},
+      {"only the trailer", "b=b[-48:]"},
+  };
+  for (const Damage& damage : damages) {
+    const std::string bad = cache + ".bad";
+    EditCache(good, bad, damage.code);
+    EXPECT_EQ(reload(bad, rows), value[0][2700]) << damage.what;
+  }
+
+  // A removed track loses its row; the file saved without a session file
+  // to take the time from is not left behind.
+  guard->RemoveVisCacheRow(Tuid(3));
+  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(3)), -1.0f);
+  EXPECT_EQ(guard->GetVisCacheRowCount(), rows - 1);
+  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(5)), value[5][2750]);
+  guard->SaveVisCache(OvOSAL::OvString(sonvera::win32::HostToMappedPath(HostPath("no-such-session.ses3")).c_str()));
+  EXPECT_FALSE(fs::exists(cache));
+}
+
+TEST_F(KavrelPlextonTest, ATrackAnalysedAgainKeepsItsOneRowAndARemovedOneComesBack) {
+  int rows = 0;
+  float bright = -1;
+  {
+    CKavrelPlextonLock guard;
+    ASSERT_NE(guard.Get(), nullptr);
+    rows = guard->GetVisCacheRowCount();
+    bright = guard->GetAxisValue(2750, Tuid(5));
+    ASSERT_GE(bright, 0.0f);
+    // The case before took song 3's row out of the cache (not the session).
+    EXPECT_EQ(guard->GetAxisValue(2750, Tuid(3)), -1.0f);
+  }
+  for (int song : {5, 3}) {
+    CFileInfo* record = Record(song);
+    record->AddRef();
+    ULONGLONG tuid = 0;
+    EXPECT_GE(CKavrelAudioChamber::AnalyseFile(*record, tuid), 0);
+    EXPECT_EQ(tuid, Tuid(song));
+    record->Release();
+  }
+  CKavrelPlextonLock guard;
+  ASSERT_NE(guard.Get(), nullptr);
+  EXPECT_EQ(guard->GetAxisValue(2750, Tuid(5)), bright);  // the same sound again
+  EXPECT_GE(guard->GetAxisValue(2750, Tuid(3)), 0.0f);
+  EXPECT_EQ(guard->GetVisCacheRowCount(), rows + 1);    // song 3 again, song 5 once
 }
 
 TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKept) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "playback/PlaylistFilesConnection.h"
 #include "playback/PlaylistFolder.h"
+#include "playlists/KavrelMoodSelectDlg.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/PLGenEngine.h"
 #include "playlists/PLGenLibrary.h"
@@ -370,4 +372,101 @@ TEST_F(PLGenMainWindowTest, WhenEveryNumberedNameIsTakenNoPlaylistIsWrittenOver)
     EXPECT_EQ(text, "alt") << file;
   }
   EXPECT_TRUE(window->GetLastGeneratedPlaylist().empty());
+}
+
+namespace {
+
+// The mood dialog run modally by the generate command: a thread timer acts
+// in each dialog the run opens, once.
+std::vector<std::function<void(HWND)>> g_moodSteps;
+size_t g_moodNext = 0;
+HWND g_moodLast = nullptr;
+
+void CALLBACK DriveMoodDialog(HWND, UINT, UINT_PTR, DWORD) {
+  auto* top = dynamic_cast<CKavrelMoodSelectDlg*>(COVJorvoDialog::GetTopModalDialog());
+  if (top == nullptr || top->GetSafeHwnd() == nullptr || g_moodNext >= g_moodSteps.size()) return;
+  if (top->GetSafeHwnd() == g_moodLast && ::IsWindow(g_moodLast)) return;
+  g_moodLast = top->GetSafeHwnd();
+  g_moodSteps[g_moodNext++](g_moodLast);
+}
+
+void ClickIn(HWND dialog, UINT id) {
+  ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, static_cast<int>(id))));
+}
+
+std::string StoredSetting(const std::string& key) {
+  return sonvera::testing::IniValue(HostPath("user.ini"), "PlaylistGenerator", key);
+}
+
+class PLGenMoodDialogTest : public PLGenMainWindowTest {
+ protected:
+  void SetUp() override {
+    PLGenMainWindowTest::SetUp();
+    SetPLGenSettingsDialog(&RunPLGenMoodDialog);
+    g_moodSteps.clear();
+    g_moodNext = 0;
+    g_moodLast = nullptr;
+    timer = ::SetTimer(nullptr, 0, 20, &DriveMoodDialog);
+  }
+  void TearDown() override {
+    ::KillTimer(nullptr, timer);
+    SetPLGenSettingsDialog(nullptr);
+    PLGenMainWindowTest::TearDown();
+  }
+  void Select(int song, CFileInfoArray& selection) {
+    auto* record = new CFileInfo();
+    ASSERT_TRUE(library->LoadFileInfoById(s_ids.at(song), *record));
+    selection.Add(record);
+  }
+  UINT_PTR timer = 0;
+};
+
+}  // namespace
+
+TEST_F(PLGenMoodDialogTest, TheMoodChosenInTheDialogIsStoredAndMakesTheList) {
+  SetPLGenSimilarity(&similarity);
+  WriteSettings({{L"Size", L"2"}, {L"LirumMoods", L"0,100,0,0"}});
+  similarity.moodAnswers = {Tuid(4), Tuid(2), Tuid(0)};
+  g_moodSteps = {[](HWND d) {
+    // The selection is the reference at first; sad is chosen instead.
+    EXPECT_EQ(::IsDlgButtonChecked(d, CKavrelMoodSelectDlg::IDC_RD_REF_TITLE), static_cast<UINT>(BST_CHECKED));
+    ClickIn(d, CKavrelMoodSelectDlg::IDC_RD_SAD);
+    ClickIn(d, CKavrelMoodSelectDlg::IDC_BTN_OK);
+  }};
+  CFileInfoArray selection;
+  Select(1, selection);
+  EXPECT_TRUE(window->GeneratePlaylist(true, nullptr, &selection)) << ::testing::PrintToString(g_shown);
+  EXPECT_EQ(g_moodNext, 1u);
+  // Python's configparser reads what OK stored: only sad, by mood.
+  EXPECT_EQ(StoredSetting("LirumMoods"), "0,0,0,100");
+  EXPECT_EQ(StoredSetting("ProgressionRule"), "4");
+  EXPECT_EQ(StoredSetting("Size"), "2");
+  ASSERT_EQ(PlaylistFiles(), (std::vector<std::string>{"Traurig.ovpl"}));
+  EXPECT_EQ(Locations("Traurig.ovpl"), Expected({4, 2}));
+}
+
+TEST_F(PLGenMoodDialogTest, CancelStoresNothingAndMakesNoList) {
+  SetPLGenSimilarity(&similarity);
+  WriteSettings({{L"Size", L"2"}, {L"LirumMoods", L"0,100,0,0"}, {L"ProgressionRule", L"4"}});
+  similarity.moodAnswers = {Tuid(4), Tuid(2)};
+  g_moodSteps = {[](HWND d) {
+    ClickIn(d, CKavrelMoodSelectDlg::IDC_RD_EXCITED);
+    ::SetDlgItemInt(d, CKavrelMoodSelectDlg::IDC_EDT_COUNT, 40, FALSE);
+    ClickIn(d, CKavrelMoodSelectDlg::IDC_BTN_ADVANCE);
+  },
+                 [](HWND d) {
+                   // The advanced layout shows what the simple one applied.
+                   wchar_t text[16] = {};
+                   ::GetDlgItemTextW(d, CKavrelMoodSelectDlg::IDC_EDT_COUNT, text, 16);
+                   EXPECT_STREQ(text, L"40");
+                   ::PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                 }};
+  CFileInfoArray selection;
+  Select(3, selection);
+  EXPECT_FALSE(window->GeneratePlaylist(true, nullptr, &selection));
+  EXPECT_EQ(g_moodNext, 2u);
+  EXPECT_EQ(StoredSetting("LirumMoods"), "0,100,0,0");
+  EXPECT_EQ(StoredSetting("Size"), "2");
+  EXPECT_TRUE(PlaylistFiles().empty());
 }

@@ -59,4 +59,8 @@ float Similarity(const Features& a, const Features& b);
 // The mood score 0 .. 100 of a parameter key; -1 for a key without a mood.
 float MoodScore(const Features& f, int key);
 
+// The value 0 .. 100 of an attribute axis (see IPlextonAttributeProvider);
+// -1 for an id that names no axis.
+float AxisValue(const Features& f, int axis);
+
 }  // namespace sonvera::plexton

@@ -384,3 +384,83 @@ TEST_F(PlextonTest, TooLittleAudioMakesNoTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int16_t> LowTone() { return Sound("sine120", 12, {"sine", "120"}, {"vol", "0.5"}); }
+std::vector<int16_t> HighTone() { return Sound("sine3500", 12, {"sine", "3500"}, {"vol", "0.5"}); }
+
+// Every value of one axis, by TUID.
+std::map<uint64_t, float> AxisValues(IPlextonAttributeProvider* provider, LONG axis, IPlextonTrackList* tracks) {
+  std::map<uint64_t, float> out;
+  Ref<IPlextonAttribute> attribute;
+  EXPECT_EQ(provider->GetAttribute(axis, attribute.Out()), S_OK) << axis;
+  if (attribute.p == nullptr) return out;
+  Ref<IPlextonAttributeValues> values;
+  EXPECT_EQ(attribute->GetValues(tracks, values.Out()), S_OK);
+  LONG count = 0;
+  EXPECT_EQ(values->GetCount(&count), S_OK);
+  ULONGLONG previous = 0;
+  for (LONG i = 0; i < count; ++i) {
+    ULONGLONG tuid = 0;
+    float value = -1;
+    EXPECT_EQ(values->GetAt(i, &tuid, &value), S_OK);
+    EXPECT_GT(tuid, previous) << "ascending TUIDs";
+    previous = tuid;
+    EXPECT_GE(value, 0.0f) << axis;
+    EXPECT_LE(value, 100.0f) << axis;
+    out[tuid] = value;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PlextonTest, AttributeAxesPlaceTheSoundsAsAListenerWould) {
+  Ref<IPlextonSession> session;
+  NewSession(session);
+  enum : uint64_t { kQuiet = 1, kPulses = 2, kSine = 3, kNoise = 4, kLow = 5, kHigh = 6, kSineAgain = 7 };
+  Add(session.p, QuietSine(), kQuiet);
+  Add(session.p, Pulses(), kPulses);
+  Add(session.p, Sine440(), kSine);
+  Add(session.p, Noise(), kNoise);
+  Add(session.p, LowTone(), kLow);
+  Add(session.p, HighTone(), kHigh);
+  Add(session.p, Sine440(), kSineAgain);
+  Ref<IPlextonAttributeProvider> provider;
+  ASSERT_EQ(session->GetAttributeProvider(provider.Out()), S_OK);
+  Ref<IPlextonAttribute> none;
+  EXPECT_EQ(provider->GetAttribute(2761, none.Out()), E_INVALIDARG);
+  EXPECT_EQ(none.p, nullptr);
+  std::map<LONG, std::map<uint64_t, float>> axes;
+  for (LONG axis : {1010, 1011, 2090, 2270, 2280, 2700, 2730, 2740, 2750, 2760}) {
+    axes[axis] = AxisValues(provider.p, axis, nullptr);
+    ASSERT_EQ(axes[axis].size(), 7u) << axis;
+    // The same sound twice gets the same value.
+    EXPECT_EQ(axes[axis][kSine], axes[axis][kSineAgain]) << axis;
+  }
+  // Slow-fast and percussiveness: a steady tone below the pulses.
+  EXPECT_LT(axes[2270][kSine], axes[2270][kPulses]);
+  EXPECT_LT(axes[2740][kSine], axes[2740][kPulses]);
+  // Calm-aggressive: the quiet tone below loud noise.
+  EXPECT_LT(axes[2280][kQuiet], axes[2280][kNoise]);
+  EXPECT_LT(axes[2280][kSine], axes[2280][kNoise]);
+  // Sound density: a pure tone below noise.
+  EXPECT_LT(axes[2700][kSine], axes[2700][kNoise]);
+  // Dark-bright: 120 Hz below 440 Hz below 3500 Hz.
+  EXPECT_LT(axes[2750][kLow], axes[2750][kSine]);
+  EXPECT_LT(axes[2750][kSine], axes[2750][kHigh]);
+  // Male-female voice: the low tone below the 440 Hz one.
+  EXPECT_LT(axes[2760][kLow], axes[2760][kSine]);
+  // Sad-cheerful: the quiet dark tone below bright noise.
+  EXPECT_LT(axes[2730][kQuiet], axes[2730][kNoise]);
+
+  // A list asks only for its tracks that the session holds.
+  Ref<IPlextonTrackList> list;
+  ASSERT_EQ(root->CreateTrackList(list.Out()), S_OK);
+  ASSERT_EQ(list->Add(kNoise, 0), S_OK);
+  ASSERT_EQ(list->Add(99, 0), S_OK);
+  ASSERT_EQ(list->Add(kQuiet, 0), S_OK);
+  const auto some = AxisValues(provider.p, 2280, list.p);
+  EXPECT_EQ(some, (std::map<uint64_t, float>{{kQuiet, axes[2280][kQuiet]}, {kNoise, axes[2280][kNoise]}}));
+}

@@ -591,6 +591,38 @@ Canvas RatingStrip() {
   return c;
 }
 
+// The similarity information column's nine icons (16 x 15 each) side by
+// side on the mask colour: a hollow ring (not analysed), the two steps of a
+// running analysis, a filled disc (analysed), the reference target, a
+// ring with a small dot (queued), a crossed ring (excluded), a red ring
+// (failed) and a plain dot (unknown).
+Canvas KavrelInformationStrip() {
+  constexpr int kCell = 16, kCount = 9, kHigh = 15;
+  const Rgb mask{255, 0, 255};
+  Canvas c(kCell * kCount, kHigh, mask);
+  auto ring = [&](int n, Rgb colour, double core, Rgb coreColour) {
+    Canvas cell(kCell, kHigh, mask);
+    cell.Disc(8, 7.5, 6, colour, false);
+    cell.Disc(8, 7.5, 4.4, mask, false);
+    if (core > 0) cell.Disc(8, 7.5, core, coreColour, false);
+    c.Blit(cell, n * kCell, 0);
+  };
+  ring(0, kPalette.markDisabled, 0, mask);
+  ring(1, kPalette.accent, 2.0, kPalette.accentDark);
+  ring(2, kPalette.accentDark, 3.2, kPalette.accent);
+  ring(3, kPalette.accent, 4.4, kPalette.accent);
+  ring(4, kPalette.accent, 2.2, kPalette.accent);
+  ring(5, kPalette.markDisabled, 1.5, kPalette.accent);
+  ring(6, kPalette.markDisabled, 0, mask);
+  for (int i = 0; i < 9; ++i) {
+    c.Put(6 * kCell + 4 + i, 3 + i, kPalette.meterHigh);
+    c.Put(6 * kCell + 12 - i, 3 + i, kPalette.meterHigh);
+  }
+  ring(7, kPalette.meterHigh, 0, mask);
+  ring(8, mask, 2.5, kPalette.markDisabled);
+  return c;
+}
+
 // ---- list columns, the cover tip and the full-screen bar -------------------------------------------
 
 // The similarity column's picture ("OVGUI/LirumSimColumn.bmp"): its parts side
@@ -767,6 +799,7 @@ struct Picture {
 const Picture kPictures[] = {
     {"Button.bmp", Kind::Bmp24, [] { return ButtonStrip(80, 24); }},
     {"RatingStars.bmp", Kind::Bmp24, RatingStrip},
+    {"KavrelInformation.bmp", Kind::Bmp24, KavrelInformationStrip},
     {"CheckBox.png", Kind::Png, [] { return CheckStrip(false); }},
     {"Radio.png", Kind::Png, [] { return CheckStrip(true); }},
     {"DialogBack.bmp", Kind::Bmp24, DialogBackground},

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the built default skin's similarity column, cover-tip frame and
-full-screen bar with public tools: configparser reads the layout files,
-ImageMagick (identify, convert) gives the pictures' sizes and pixels.
+"""Checks the built default skin's similarity column, cover-tip frame,
+full-screen bar and the similarity information icons with public tools:
+configparser reads the layout files, ImageMagick (identify, convert) gives
+the pictures' sizes and pixels.
 
     check_skin_parts.py <built skin folder>
 
@@ -196,12 +197,50 @@ def fullscreen_bar(skin):
             fault("the bar's pictures differ outside the buttons")
 
 
+def information_icons(skin):
+    # The similarity information column's image list: nine cells side by
+    # side, each with something drawn on the mask colour, none a copy of
+    # another.
+    ini = read_ini(os.path.join(skin, "Surface.ini"))
+    if not ini.has_section("IMAGELIST"):
+        fault("Surface.ini has no [IMAGELIST]")
+        return
+    section = ini["IMAGELIST"]
+    if section.get("KavrelInformation_Number") != "9":
+        fault(f"KavrelInformation_Number is {section.get('KavrelInformation_Number')!r}, not 9")
+    if section.get("KavrelInformation_TransCol", "").replace(" ", "") != "255,0,255":
+        fault("KavrelInformation_TransCol is not magenta")
+    name = section.get("KavrelInformation_Name", "")
+    path = os.path.join(skin, *name.split("\\"))
+    size = image_size(path)
+    if size is None:
+        return
+    if size != (144, 15):
+        fault(f"{name}: {size}, not 144 x 15")
+        return
+    out = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "txt:-"], capture_output=True, text=True,
+                         check=True)
+    cells = [[] for _ in range(9)]
+    for line in out.stdout.splitlines()[1:]:
+        where, rest = line.split(":", 1)
+        x, y = (int(v) for v in where.split(","))
+        rgb = tuple(int(float(v)) for v in rest.split("(")[1].split(")")[0].split(",")[:3])
+        cells[x // 16].append(rgb)
+    for i, cell in enumerate(cells):
+        if all(p == (255, 0, 255) for p in cell):
+            fault(f"{name}: icon {i} is empty")
+    for i in range(9):
+        for j in range(i + 1, 9):
+            if cells[i] == cells[j]:
+                fault(f"{name}: icons {i} and {j} are alike")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
     skin = sys.argv[1]
-    for check in (similarity_column, cover_tip, fullscreen_bar):
+    for check in (similarity_column, cover_tip, fullscreen_bar, information_icons):
         try:
             check(skin)
         except (OSError, KeyError, ValueError, configparser.Error, subprocess.CalledProcessError) as e:
