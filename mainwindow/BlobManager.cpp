@@ -1,5 +1,9 @@
 #include "mainwindow/BlobManager.h"
 
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/gdi/WinGdi.h"
+#include "platform/win32/user/WinUser.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +26,14 @@
 namespace {
 
 ITourWindows* g_tourWindows = nullptr;
+
+// Hooked windows whose hook could not be taken out because another subclass
+// came on top of it: the hook procedure stays in their chain and forwards
+// to the procedure it replaced.
+std::map<HWND, WNDPROC>& OrphanProcs() {
+  static std::map<HWND, WNDPROC> procs;
+  return procs;
+}
 CWnd* g_tourMainWindow = nullptr;
 
 std::wstring Lower(std::wstring text) {
@@ -192,9 +204,17 @@ bool CBlobNode::AddBlob(int number, CBlobWindow* blob) {
 }
 
 void CBlobNode::Hook() {
-  if (m_nUse++ == 0 && m_pOldProc == nullptr && ::IsWindow(m_hWnd))
-    m_pOldProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-        m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CBlobManager::BlobHookWndProc)));
+  if (m_nUse++ == 0 && m_pOldProc == nullptr && ::IsWindow(m_hWnd)) {
+    auto orphan = OrphanProcs().find(m_hWnd);
+    if (orphan != OrphanProcs().end()) {
+      // The hook procedure is in the chain still: it serves this node.
+      m_pOldProc = orphan->second;
+      OrphanProcs().erase(orphan);
+    } else {
+      m_pOldProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+          m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CBlobManager::BlobHookWndProc)));
+    }
+  }
   if (m_pParent != nullptr) m_pParent->Hook();
 }
 
@@ -748,8 +768,12 @@ void CBlobManager::ReleaseUnusedNodes() {
     for (auto it = m_hooked.begin(); it != m_hooked.end(); ++it) {
       CBlobNode* node = it->second;
       if (node->m_nUse > 0 || !node->m_children.empty() || !node->m_blobs.empty()) continue;
-      if (node->m_pOldProc != nullptr && ::IsWindow(node->m_hWnd))
-        ::SetWindowLongPtrW(node->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(node->m_pOldProc));
+      if (node->m_pOldProc != nullptr && ::IsWindow(node->m_hWnd)) {
+        if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(node->m_hWnd, GWLP_WNDPROC)) == &BlobHookWndProc)
+          ::SetWindowLongPtrW(node->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(node->m_pOldProc));
+        else
+          OrphanProcs()[node->m_hWnd] = node->m_pOldProc;
+      }
       node->m_pOldProc = nullptr;
       m_hooked.erase(it);
       for (auto r = m_registered.begin(); r != m_registered.end();)
@@ -897,7 +921,6 @@ void CBlobManager::GetBlobContent(CBlobWindow* blob) {
     if (!useMain) page = config->subContent;
   }
   m_pSelected = blob;
-  ++g_crmHELP_Bobbel_Click;
   if (ITourWindows* windows = GetTourWindows()) windows->ShowBubble((L"file://" + page).c_str(), blob);
 }
 
@@ -1159,7 +1182,13 @@ void CBlobManager::CountTourSwitchOn() { ++g_crmHELP_Bobbels_Toggle_On; }
 LRESULT CALLBACK CBlobManager::BlobHookWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CBlobManager* manager = CBlobManager::PeekInstance();
   CBlobNode* node = manager != nullptr ? manager->FindNode(hwnd) : nullptr;
-  if (node == nullptr || node->m_pOldProc == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  if (node == nullptr || node->m_pOldProc == nullptr) {
+    auto orphan = OrphanProcs().find(hwnd);
+    if (orphan == OrphanProcs().end()) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    const WNDPROC forward = orphan->second;
+    if (message == WM_NCDESTROY) OrphanProcs().erase(orphan);
+    return ::CallWindowProcW(forward, hwnd, message, wParam, lParam);
+  }
   const WNDPROC previous = node->m_pOldProc;
   switch (message) {
     case WM_DESTROY: {
@@ -1170,7 +1199,10 @@ LRESULT CALLBACK CBlobManager::BlobHookWndProc(HWND hwnd, UINT message, WPARAM w
       // A node still in use (its blobs are there yet) keeps its hook until
       // the window is gone: it lets go of the window now.
       if (CBlobNode* still = manager->FindNode(hwnd)) {
-        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == &BlobHookWndProc)
+          ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        else
+          OrphanProcs()[hwnd] = previous;
         still->m_pOldProc = nullptr;
       }
       return ::CallWindowProcW(previous, hwnd, message, wParam, lParam);
