@@ -83,7 +83,28 @@ bool FileExists(const std::wstring& path) {
 
 // A 32-bit .bmp file as a top-down DIB section (the rows of a bottom-up
 // file are turned); null for every other depth or a damaged file.
-HBITMAP LoadBitmap32(const std::wstring& path, SIZE& size) {
+// The part of a picture whose alpha is at least half: the marker's window
+// shape, so that the picture's clear parts stay clear where no compositing
+// manager draws the alpha.
+HRGN OpaqueRegion(const unsigned char* topDown, int width, int rows) {
+  HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+  for (int y = 0; y < rows; ++y) {
+    const unsigned char* row = topDown + static_cast<size_t>(y) * width * 4;
+    for (int x = 0; x < width;) {
+      while (x < width && row[x * 4 + 3] < 128) ++x;
+      const int start = x;
+      while (x < width && row[x * 4 + 3] >= 128) ++x;
+      if (x > start) {
+        HRGN run = ::CreateRectRgn(start, y, x, y + 1);
+        ::CombineRgn(region, region, run, RGN_OR);
+        ::DeleteObject(run);
+      }
+    }
+  }
+  return region;
+}
+
+HBITMAP LoadBitmap32(const std::wstring& path, SIZE& size, HRGN& shape) {
   std::string host;
   if (!sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host)) return nullptr;
   std::ifstream in(host, std::ios::binary);
@@ -122,6 +143,7 @@ HBITMAP LoadBitmap32(const std::wstring& path, SIZE& size) {
                 stride);
   }
   size = SIZE{width, rows};
+  shape = OpaqueRegion(dst, width, rows);
   return bitmap;
 }
 
@@ -484,8 +506,7 @@ CBlobManager::~CBlobManager() {
     if (m_pMessageWnd->GetSafeHwnd() != nullptr) m_pMessageWnd->DestroyWindow();
     delete m_pMessageWnd;
   }
-  if (m_hBitmap != nullptr) ::DeleteObject(m_hBitmap);
-  if (m_hBitmapTop != nullptr) ::DeleteObject(m_hBitmapTop);
+  FreeBitmaps();
 }
 
 void CBlobManager::SetTourFolder(const wchar_t* folder) {
@@ -497,9 +518,15 @@ void CBlobManager::SetTourFolder(const wchar_t* folder) {
   m_blobConfig.clear();
   m_names.clear();
   m_general = SGeneral();
-  if (m_hBitmap != nullptr) ::DeleteObject(m_hBitmap);
-  if (m_hBitmapTop != nullptr) ::DeleteObject(m_hBitmapTop);
-  m_hBitmap = m_hBitmapTop = nullptr;
+  FreeBitmaps();
+}
+
+void CBlobManager::FreeBitmaps() {
+  for (HGDIOBJ* object : {reinterpret_cast<HGDIOBJ*>(&m_hBitmap), reinterpret_cast<HGDIOBJ*>(&m_hBitmapTop),
+                          reinterpret_cast<HGDIOBJ*>(&m_hShape), reinterpret_cast<HGDIOBJ*>(&m_hShapeTop)}) {
+    if (*object != nullptr) ::DeleteObject(*object);
+    *object = nullptr;
+  }
   m_bitmapSize = SIZE{0, 0};
 }
 
@@ -598,17 +625,14 @@ void CBlobManager::LoadBitmaps() {
   const std::wstring normal = m_folder + m_general.bmp, top = m_folder + m_general.bmpTop;
   if (m_general.bmp.empty() || m_general.bmpTop.empty() || !FileExists(normal) || !FileExists(top)) return;
   SIZE a{0, 0}, b{0, 0};
-  if (m_hBitmap == nullptr) m_hBitmap = LoadBitmap32(normal, a);
+  if (m_hBitmap == nullptr) m_hBitmap = LoadBitmap32(normal, a, m_hShape);
   if (m_hBitmap == nullptr) return;
   if (a.cx != 0) m_bitmapSize = a;
-  if (m_hBitmapTop == nullptr) m_hBitmapTop = LoadBitmap32(top, b);
+  if (m_hBitmapTop == nullptr) m_hBitmapTop = LoadBitmap32(top, b, m_hShapeTop);
   if (m_hBitmapTop != nullptr && (b.cx != m_bitmapSize.cx || b.cy != m_bitmapSize.cy)) {
     // Both pictures share one window size: a second of another size
     // leaves the first unused as well.
-    ::DeleteObject(m_hBitmap);
-    ::DeleteObject(m_hBitmapTop);
-    m_hBitmap = m_hBitmapTop = nullptr;
-    m_bitmapSize = SIZE{0, 0};
+    FreeBitmaps();
   }
 }
 
@@ -717,6 +741,11 @@ bool CBlobManager::RegisterWindow(HWND window, const wchar_t* name, int corner, 
     blob->m_nClipSides = clip & 0x0F;
     blob->m_bNoClip = (clip & 0x10) != 0;
     blob->m_bTop = config.top;
+    if (HRGN shape = config.top ? m_hShapeTop : m_hShape) {
+      HRGN own = ::CreateRectRgn(0, 0, 0, 0);
+      ::CombineRgn(own, shape, nullptr, RGN_COPY);
+      ::SetWindowRgn(blob->GetSafeHwnd(), own, FALSE);
+    }
     if (node->AddBlob(number, blob)) {
       m_blobNodes[number] = node;
       blob->UpdatePosition();

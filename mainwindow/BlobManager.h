@@ -247,6 +247,7 @@ class CBlobManager : public CListenerAccu<ITourRegistering>, public CSingleton<C
 
   bool LoadConfiguration();
   void LoadBitmaps();
+  void FreeBitmaps();
   void DestroyAllBlobs();
   void ForgetBlob(CBlobWindow* blob);
   void ResetRing();
@@ -268,6 +269,7 @@ class CBlobManager : public CListenerAccu<ITourRegistering>, public CSingleton<C
   std::map<std::wstring, int> m_names;  // lower-case element name -> number
   int m_nMinBlob = 0, m_nMaxBlob = 0;
   HBITMAP m_hBitmap = nullptr, m_hBitmapTop = nullptr;
+  HRGN m_hShape = nullptr, m_hShapeTop = nullptr;
   SIZE m_bitmapSize{0, 0};
 
   std::vector<CBlobNode*> m_topNodes;          // counted

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mainwindow/BlobManager.h"
+#include "navigation/navigator/NavigatorContainerDlg.h"
 #include "navigation/shell/BanderoleWnd.h"
 #include "navigation/shell/BobbelInfoDlg.h"
 #include "platform/win32/resources/StringTable.h"
@@ -34,6 +35,21 @@ class CTourWindows final : public ITourWindows {
 
 CTourWindows g_windows;
 
+// The navigator strip's tour switch.
+class CNavigatorTour final : public INavigatorGuidedTour {
+ public:
+  bool IsTourShown() override { return CBlobManager::GetInstance()->IsTourShown(); }
+  void ShowTour(bool show) override { CBlobManager::GetInstance()->ShowTour(show); }
+  void CountTourSwitch(bool closing) override {
+    if (closing)
+      CBlobManager::GetInstance()->CountTourSwitchOff();
+    else
+      CBlobManager::GetInstance()->CountTourSwitchOn();
+  }
+};
+
+CNavigatorTour g_navigatorTour;
+
 const sonvera::win32::StringResource kStrings[] = {
     {60163, L"Wegweiser schlie\u00dfen"},
     {60164, L"WEGWEISER\\n\u00f6ffnen"},
@@ -52,8 +68,10 @@ const sonvera::win32::StringResource kStrings[] = {
 void InstallGuidedTour() {
   sonvera::win32::RegisterMissingStrings(nullptr, kStrings, std::size(kStrings));
   SetTourWindows(&g_windows);
+  SetNavigatorGuidedTour(&g_navigatorTour);
 }
 
 void RemoveGuidedTour() {
   if (GetTourWindows() == &g_windows) SetTourWindows(nullptr);
+  if (GetNavigatorGuidedTour() == &g_navigatorTour) SetNavigatorGuidedTour(nullptr);
 }

@@ -49,7 +49,7 @@ std::wstring DecodeEntities(const std::wstring& in) {
     wchar_t value;
   };
   static const Named kNamed[] = {{L"amp", L'&'},      {L"lt", L'<'},       {L"gt", L'>'},      {L"quot", L'"'},
-                                 {L"apos", L'\''},    {L"nbsp", L' '},     {L"auml", 0xE4},    {L"ouml", 0xF6},
+                                 {L"apos", L'\''},    {L"nbsp", 0xA0},     {L"auml", 0xE4},    {L"ouml", 0xF6},
                                  {L"uuml", 0xFC},     {L"Auml", 0xC4},     {L"Ouml", 0xD6},    {L"Uuml", 0xDC},
                                  {L"szlig", 0xDF},    {L"eacute", 0xE9},   {L"copy", 0xA9},    {L"raquo", 0xBB},
                                  {L"laquo", 0xAB},    {L"hellip", 0x2026}, {L"ndash", 0x2013}, {L"bdquo", 0x201E},
@@ -153,7 +153,8 @@ CTourPageView::SPage CTourPageView::ParseHtml(const std::string& document) {
       word.clear();
     };
     for (wchar_t c : decoded) {
-      if (std::iswspace(c)) {
+      // Only the HTML white space is squeezed, not the non-breaking one.
+      if (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f') {
         if (!word.empty()) push(true);
         else if (!page.runs.empty() && !page.runs.back().lineBreak && !page.runs.back().text.empty() &&
                  page.runs.back().text.back() != L' ')
