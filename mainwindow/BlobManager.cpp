@@ -18,7 +18,10 @@
 #include "config/SettingsPlayer.h"
 #include "foundation/OvPath.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "appgui/JorvoMenu.h"
 #include "platform/mfc/Menu.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/Processes.h"
 #include "skin/drawing/UILanguage.h"
@@ -442,14 +445,20 @@ void CBlobWindow::OnOwnerChange(int kind, LPARAM value) {
 }
 
 void CBlobWindow::OpenMenu() {
+  // Menu resource 2276: the pop-up "GUIDE" with its one item.
+  constexpr UINT kMenuResource = 2276;
+  if (::FindResourceW(nullptr, MAKEINTRESOURCEW(kMenuResource), RT_MENU) == nullptr) {
+    namespace res = sonvera::win32::res;
+    sonvera::win32::RegisterResource(
+        nullptr, RT_MENU, MAKEINTRESOURCEW(kMenuResource), 0,
+        res::BuildMenuTemplate({res::Popup(L"GUIDE", {res::Item(L"Wegweiser schlie\u00dfen", 32842)})}));
+  }
   HWND main = TourMainWindow();
-  CMenu menu;
-  if (!menu.CreatePopupMenu()) return;
-  menu.AppendMenu(MF_STRING, 32842, L"Wegweiser schlie\u00dfen");
+  COV_Menu menu;
+  ApplySkinToMenu(&menu, kMenuResource, L"MAINMENU");
   RECT r;
   ::GetWindowRect(m_hWnd, &r);
   menu.TrackPopupMenu(TPM_LEFTBUTTON, r.left + 3, r.top + 3, main != nullptr ? CWnd::FromHandle(main) : this);
-  menu.DestroyMenu();
 }
 
 LRESULT CBlobWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -301,7 +301,11 @@ void CBobbelInfoDlg::OnFadeTimer() {
 }
 
 void CBobbelInfoDlg::Close(bool immediately, bool destroy) {
-  if (GetSafeHwnd() == nullptr) return;
+  if (GetSafeHwnd() == nullptr) {
+    // Gone with its owner: it points at nothing any more.
+    m_pElement = nullptr;
+    return;
+  }
   RestoreElementAlpha();
   m_pElement = nullptr;
   if (m_bFading) {
@@ -400,6 +404,9 @@ LRESULT CBobbelInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_browser.SetEvents(nullptr);
       m_bFading = 0;
       m_bShowPending = 0;
+      // The markers may go after the bubble (both are owned by the main
+      // window): it holds none of them past its window.
+      m_pElement = nullptr;
       break;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
