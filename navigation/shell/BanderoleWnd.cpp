@@ -153,7 +153,9 @@ CBanderoleWnd::CBanderoleWnd(UINT titleId, UINT secondId, const wchar_t* picture
   m_nCloseOffset = static_cast<int>(std::sqrt(53.03 * 53.03 / 2));
   if (picture != nullptr && *picture != 0 && ::GetFileAttributesW(picture) != INVALID_FILE_ATTRIBUTES) {
     m_pPicture = std::make_unique<COV_DIB>();
-    if (m_pPicture->LoadFromFile(picture, 0) && m_pPicture->GetWidth() > 0 && m_pPicture->ConvertBitDepth(32)) {
+    // 32-bit pictures blend by their alpha, 24-bit ones are opaque.
+    if (m_pPicture->LoadFromFile(picture, 0) && m_pPicture->GetWidth() > 0 &&
+        (m_pPicture->GetBitCount() == 32 || m_pPicture->GetBitCount() == 24)) {
       m_pictureMargins = margins;
       if (m_pictureMargins.top < 0) m_pictureMargins.top = m_pPicture->GetHeight() - margins.bottom;
       m_bPictureValid = m_pictureMargins.top > 0;
@@ -349,6 +351,7 @@ HBITMAP CBanderoleWnd::RenderRotated(HDC dc, const std::list<TLine>& lines, int 
     // The picture blended over the canvas below the text area.
     const int pw = m_pPicture->GetWidth(), ph = m_pPicture->GetHeight();
     const int px = (kSize - pw) / 2, py = base + m_rcText.bottom / 2;
+    const int bytes = m_pPicture->GetBitCount() / 8;
     for (int row = 0; row < ph; ++row) {
       const BYTE* src = ovdib::GetDIBRow(m_pPicture->GetHeader(), m_pPicture->GetBits(), row,
                                          m_pPicture->GetHeader()->bmiHeader.biHeight);
@@ -356,11 +359,12 @@ HBITMAP CBanderoleWnd::RenderRotated(HDC dc, const std::list<TLine>& lines, int 
       for (int col = 0; col < pw; ++col) {
         if (px + col < 0 || px + col >= kSize) continue;
         uint32_t& d = flat[(py + row) * kSize + px + col];
-        const int a = src[col * 4 + 3];
-        auto mix = [&](int s, int dv) { return (s * a + dv * (255 - a)) / 255; };
-        const int b = mix(src[col * 4], static_cast<int>(d & 0xFF));
-        const int g = mix(src[col * 4 + 1], static_cast<int>((d >> 8) & 0xFF));
-        const int rr = mix(src[col * 4 + 2], static_cast<int>((d >> 16) & 0xFF));
+        const BYTE* s = src + col * bytes;
+        const int a = bytes == 4 ? s[3] : 255;
+        auto mix = [&](int sv, int dv) { return (sv * a + dv * (255 - a)) / 255; };
+        const int b = mix(s[0], static_cast<int>(d & 0xFF));
+        const int g = mix(s[1], static_cast<int>((d >> 8) & 0xFF));
+        const int rr = mix(s[2], static_cast<int>((d >> 16) & 0xFF));
         d = 0xFF000000u | static_cast<uint32_t>(rr) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
       }
     }

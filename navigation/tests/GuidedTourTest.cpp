@@ -18,6 +18,7 @@
 #include "navigation/shell/TourPageView.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace {
@@ -364,6 +365,40 @@ TEST_F(GuidedTourTest, TheRibbonStepsTheTourAndItsCloseButtonAsksFirst) {
   ASSERT_TRUE(PumpUntil([&] { return !m_manager->IsTourShown() && !m_manager->IsFading(); }));
   EXPECT_EQ(CBanderoleWnd::GetRibbon(), nullptr);
   EXPECT_EQ(g_regFirstStart_InfoTour, 0);
+}
+
+
+TEST_F(GuidedTourTest, ARibbonWithTheButtonsPictureSplitsItIntoBackCloseAndForward) {
+  // A 150 x 20 picture with alpha, made by ImageMagick; 40 pixels on each
+  // side are the back and forward buttons.
+  const std::string picture = m_folder + "/Buttons.png";
+  ASSERT_EQ(0, sonvera::testing::RunTool({"convert", "-size", "150x20", "xc:#c03030c0", "PNG32:" + picture}).exitCode);
+  ASSERT_TRUE(CBanderoleWnd::ShowRibbon(0, m_top, 60234, 60235, sonvera::win32::HostToMappedPath(picture).c_str(),
+                                        RECT{40, -1, 40, 0}, RGB(40, 90, 160), RGB(255, 255, 255)));
+  CBanderoleWnd* ribbon = CBanderoleWnd::GetRibbon();
+  ASSERT_NE(ribbon, nullptr);
+  EXPECT_TRUE(ribbon->HasPicture());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(ribbon->GetTitle())), L"Programm-Guide");
+  ASSERT_EQ(ribbon->GetTitleLines().size(), 1u) << "one line beside a picture";
+  // The parts' centres turned with the text (corner 0: rising to the right).
+  struct Case {
+    POINT point;
+    CBanderoleWnd::ERegion region;
+  } cases[] = {{{24, 102}, CBanderoleWnd::eBack},
+               {{63, 63}, CBanderoleWnd::eClose},
+               {{102, 24}, CBanderoleWnd::eForward},
+               {{100, 45}, CBanderoleWnd::eBand},
+               {{10, 10}, CBanderoleWnd::eNone}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ribbon->HitTest(c.point), c.region) << c.point.x << "," << c.point.y;
+  // Without a picture file the ribbon has the close button alone.
+  CBanderoleWnd::DestroyRibbon();
+  ASSERT_TRUE(CBanderoleWnd::ShowRibbon(0, m_top, 60234, 60235, L"Z:\\nowhere\\Buttons.png", RECT{40, -1, 40, 0},
+                                        RGB(40, 90, 160), RGB(255, 255, 255)));
+  ribbon = CBanderoleWnd::GetRibbon();
+  EXPECT_FALSE(ribbon->HasPicture());
+  EXPECT_EQ(ribbon->HitTest(CBanderoleWnd::ClosePosition(0)), CBanderoleWnd::eClose);
+  EXPECT_EQ(ribbon->HitTest(POINT{24, 102}), CBanderoleWnd::eBand);
 }
 
 }  // namespace
