@@ -784,12 +784,9 @@ void CBlobManager::ForgetBlob(CBlobWindow* blob) {
       node->Unhook();
     }
   }
-  const bool selected = m_pSelected == blob;
-  if (selected) m_pSelected = nullptr;
+  if (m_pSelected == blob) m_pSelected = nullptr;
   ResetRing();
-  // The bubble lets go of the marker it points at.
-  if (ITourWindows* windows = GetTourWindows(); windows != nullptr && (selected || windows->GetBubbleElement() == blob))
-    windows->CloseBubble(false, false);
+  CloseBubble(false, false);
 }
 
 void CBlobManager::DestroyAllBlobs() {
