@@ -24,6 +24,7 @@
 #include "media/dialogs/PlaylistPropertiesRun.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/NavigationPanes.h"
+#include "navigation/shell/GuidedTour.h"
 #include "platform/mfc/WinApp.h"
 #include "scanning/FileSystemManagerEngine.h"
 #include "scanning/ITunesImport.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
+  // The guided tour's bubble and ribbon for the main window's tour manager.
+  InstallGuidedTour();
   // The file lists' cover tip shows the picture in the hovered title's tag.
   CFileCoverTip::Install();
   // The navigator's device section follows the main window's drive handling.

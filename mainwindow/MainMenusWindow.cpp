@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/Raradado.h"
+#include "mainwindow/BlobManager.h"
 #include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/RaradaDoDlg.h"
@@ -36,6 +37,10 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.effectsPageExists = IsEffectsWindowOpen();
   state.shortcuts = window.GetKeyboardHandler();
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };
+  if (CBlobManager* tour = CBlobManager::PeekInstance()) {
+    state.tourShown = tour->IsTourShown();
+    state.tourButtonsBitmap = !tour->GetGeneral().banderoleButtons.empty();
+  }
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
     state.programText = static_cast<const wchar_t*>(app->GetProgramText());
     const CString term = app->GetPlaylistTerm(false);

@@ -6,6 +6,7 @@
 #include "app/TipOfTheDay.h"
 #include "app/Raradado.h"
 #include "config/SettingsPlayer.h"
+#include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/ImportMusicCommand.h"
@@ -141,6 +142,16 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       window.ActivateNewsFeedOnce();
       CountGuiUsage(L"Workshops");
       return true;
+    case 32842: {  // "Wegweiser öffnen..." / "Wegweiser schließen"
+      CBlobManager* tour = CBlobManager::GetInstance();
+      const bool shown = tour->IsTourShown();
+      if (shown)
+        tour->CountTourSwitchOff();
+      else
+        tour->CountTourSwitchOn();
+      tour->ShowTour(!shown);
+      return true;
+    }
     case 32838:  // the introduction video
       OpenConfiguredAddress(window, L"Web", L"StartWizardVideo");
       return true;

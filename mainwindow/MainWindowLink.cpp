@@ -8,6 +8,7 @@
 #include "appgui/ProgressDlg.h"
 #include "appgui/ProgressManager.h"
 #include "media/ProgressDialogHost.h"
+#include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -157,7 +158,7 @@ class CMainWindowLink::CFirstStartActions final : public IFirstStartActions {
   }
   // The library scan of a chosen folder has no job to run in yet.
   void ScanFolder(const OvOSAL::OvString&, DWORD) override {}
-  void StartGuidedTour() override {}
+  void StartGuidedTour() override { CBlobManager::GetInstance()->ShowTour(true); }
   DWORD GetImportOptions() override { return 0; }
 
  private:

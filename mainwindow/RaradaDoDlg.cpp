@@ -17,6 +17,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "foundation/ThreadPool.h"
+#include "mainwindow/BlobManager.h"
 #include "mainwindow/FullscreenWnd.h"
 #include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowLink.h"
@@ -60,6 +61,9 @@ COVIniFile UserProgramIni() {
   OvConfigurationManager* config = OvConfigurationManager::GetInstance();
   return config != nullptr ? config->OpenUserProgramIni() : COVIniFile();
 }
+
+// Set once the first start's screens were asked for in this process.
+bool g_firstStartPlayed = false;
 
 CRaradaDoApp* App() { return CRaradaDoApp::Get(); }
 
@@ -332,6 +336,9 @@ void CRaradaDoDlg::RunStartupActions() {
   }
   // The start actions count as done: the top four bits of the start flags.
   app->MarkCommandLineHandled();
+  // The guided tour comes back as it was left, unless the first start's
+  // screens run (they switch it on after the music folder was chosen).
+  if (!g_firstStartPlayed) CBlobManager::GetInstance()->StartTourIfEnabled();
 }
 
 void CRaradaDoDlg::OnInterfaceShown() {
@@ -366,6 +373,8 @@ LRESULT CRaradaDoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // Threaded progress dialogs run their calls here, on the GUI thread.
   if (message == kMsgThreadedProgress) return HandleThreadedProgressMessage(wParam, lParam);
   if (message == kMsgFirstStart) {
+    // The first start's screens switch the tour on themselves.
+    if (wParam == 0) g_firstStartPlayed = true;
     if (m_pControllerLink) m_pControllerLink->OnFirstStart(wParam);
     return 0;
   }

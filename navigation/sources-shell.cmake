@@ -10,3 +10,14 @@ if(SONVERA_TRAYER)
     DEPS navigation platform_testing_x11
     TIMEOUT 180)
 endif()
+# The guided tour's bubble (with its page view) and ribbon, connected to the
+# main window's tour manager.
+list(APPEND navigation_sources shell/TourPageView.cpp shell/BobbelInfoDlg.cpp shell/BanderoleWnd.cpp
+  shell/GuidedTour.cpp)
+list(APPEND navigation_tests tests/GuidedTourTest.cpp)
+# The tour on a real X server with the built tour folder: markers, ribbon,
+# bubble and its links under real clicks, judged from screenshots.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(navigation_tour_x11_tests TEST NavigationTourX11.BubbleAndRibbonUnderXvfb TIMEOUT 180
+    SOURCES tests/GuidedTourX11Test.cpp DEPS navigation platform_testing_x11 NEEDS info_tour default_skin)
+endif()

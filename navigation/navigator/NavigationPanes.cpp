@@ -5,6 +5,7 @@
 
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
+#include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowPanes.h"
 #include "navigation/console/TransportConsoleDlg.h"
@@ -91,6 +92,35 @@ void DisconnectTabContainer() {
 
 std::atomic<PlaylistFileNodeSelector> g_playlistFileSelector{nullptr};
 
+// A pane's part in the guided tour: its window under one element name, at
+// the place the tour file gives.
+class CTourPart : public ITourRegistering {
+ public:
+  CTourPart(const wchar_t* name, CWnd& window) : m_name(name), m_window(window) {}
+  ~CTourPart() { Leave(); }
+  void Join() {
+    if (m_joined) return;
+    m_joined = true;
+    CBlobManager* tour = CBlobManager::GetInstance();
+    tour->AddListener(this);
+    // A tour that is on already takes the new window in.
+    if (tour->IsTourShown()) RegisterForTour();
+  }
+  void Leave() {
+    if (!m_joined) return;
+    m_joined = false;
+    if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->RemoveListener(this);
+  }
+  void RegisterForTour() override {
+    if (m_window.GetSafeHwnd() != nullptr) CBlobManager::GetInstance()->RegisterWindow(&m_window, m_name);
+  }
+
+ private:
+  const wchar_t* m_name;
+  CWnd& m_window;
+  bool m_joined = false;
+};
+
 class NavigatorPane : public IMainWindowPane {
  public:
   bool SelectPlaylistFile(const wchar_t* path) override {
@@ -99,6 +129,7 @@ class NavigatorPane : public IMainWindowPane {
   }
   NavigatorPane() : m_container(nullptr) {}
   ~NavigatorPane() override {
+    m_tour.Leave();
     Leave();
     // The container's window takes the tree's window with it; the tree's
     // nodes go while the tree object is still whole.
@@ -129,9 +160,11 @@ class NavigatorPane : public IMainWindowPane {
       g_navigator = &m_tree;
       ConnectTabContainer();
     }
+    m_tour.Join();
     return true;
   }
   void OnOwnerDestroy() override {
+    m_tour.Leave();
     Leave();
     if (m_saved || m_tree.GetSafeHwnd() == nullptr) return;
     m_saved = true;
@@ -149,6 +182,7 @@ class NavigatorPane : public IMainWindowPane {
   CNavigatorTreeContainer m_container;
   CNavigatorTree m_tree;
   bool m_saved = false;
+  CTourPart m_tour{L"OpenTree", m_container};
 };
 
 // The library is open once the application's "VerifyInitDB" has logged in
@@ -168,6 +202,7 @@ LibraryOpenTest g_libraryOpen = &ApplicationLibraryIsOpen;
 class TabContainerPane : public IMainWindowPane {
  public:
   ~TabContainerPane() override {
+    if (m_tour) m_tour->Leave();
     Leave();
     if (m_container && m_container->GetSafeHwnd() != nullptr) m_container->DestroyWindow();
     // The pages go before the core they show.
@@ -201,9 +236,14 @@ class TabContainerPane : public IMainWindowPane {
     });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
+    m_tour = std::make_unique<CTourPart>(L"MainView", *m_container);
+    m_tour->Join();
     return true;
   }
-  void OnOwnerDestroy() override { Leave(); }
+  void OnOwnerDestroy() override {
+    if (m_tour) m_tour->Leave();
+    Leave();
+  }
 
  private:
   void Leave() {
@@ -221,6 +261,7 @@ class TabContainerPane : public IMainWindowPane {
   std::unique_ptr<CFVCombinedCore> m_core;
   std::unique_ptr<CTabContainer> m_container;
   CWnd m_empty;
+  std::unique_ptr<CTourPart> m_tour;
 };
 
 // The console pane: the console dialog, and the main window's listener of
@@ -230,6 +271,7 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
  public:
   explicit ConsolePane(CGUIBase_TabView& owner) : m_owner(owner), m_console(nullptr) {}
   ~ConsolePane() override {
+    m_tour.Leave();
     Leave();
     if (m_console.GetSafeHwnd() != nullptr) m_console.DestroyWindow();
   }
@@ -246,9 +288,13 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
         state->AddListener(this);
         m_listening = true;
       }
+    m_tour.Join();
     return true;
   }
-  void OnOwnerDestroy() override { Leave(); }
+  void OnOwnerDestroy() override {
+    m_tour.Leave();
+    Leave();
+  }
 
   // ---- the commands ----
   void OnPlay(ITransportConsoleDlg*) override { Post(6186); }
@@ -281,6 +327,7 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
   CGUIBase_TabView& m_owner;
   CTransportConsoleDlg m_console;
   bool m_listening = false;
+  CTourPart m_tour{L"TraCo_General", m_console};
 };
 
 std::unique_ptr<IMainWindowPane> MakeNavigatorPane(CGUIBase_TabView&) { return std::make_unique<NavigatorPane>(); }

@@ -1,0 +1,157 @@
+// The guided tour in the running program under Xvfb: the help menu's
+// "Wegweiser öffnen..." lays the ribbon over the main window's top right
+// corner and the markers over the panes; a tour left on comes back at the
+// next start; the ribbon's close button asks first and Yes ends the tour.
+// The screen is judged from screenshots (ImageMagick's import and convert).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+namespace fs = std::filesystem;
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+Rgb PixelOf(const std::string& png, int x, int y) {
+  const auto out =
+      RunTool({"convert", png, "-crop", "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
+  Rgb c;
+  const size_t open = out.out.rfind('(');
+  if (open != std::string::npos) std::sscanf(out.out.c_str() + open + 1, "%d,%d,%d", &c.r, &c.g, &c.b);
+  return c;
+}
+
+// The ribbon's band ("Banderole_bk" 132,173,214 of the tour file) near the
+// right edge of the main window, below the menu bar.
+bool RibbonShown(const sonvera::testing::XTopLevel& window, const std::string& name) {
+  const std::string png = sonvera::testing::ScreenshotPath(name);
+  RunTool({"import", "-window", "root", png});
+  const Rgb c = PixelOf(png, window.x + window.width - 5, window.y + 115);
+  return std::abs(c.r - 132) < 20 && std::abs(c.g - 173) < 20 && std::abs(c.b - 214) < 20;
+}
+
+bool WaitForRibbon(const sonvera::testing::XTopLevel& window, bool shown, const std::string& name) {
+  for (int i = 0; i < 40; ++i) {
+    if (RibbonShown(window, name) == shown) return true;
+    Sleep(500);
+  }
+  return false;
+}
+
+// The titled top-level windows besides the main window.
+std::vector<sonvera::testing::XTopLevel> Others(unsigned long main) {
+  std::vector<sonvera::testing::XTopLevel> others;
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.id != main && !window.name.empty() && window.width > 50 && window.height > 30)
+      others.push_back(window);
+  return others;
+}
+
+// The per-user ini's "InfoTour" value in section "FirstStart" (the file is
+// UTF-16); -1 without.
+int InfoTourSetting(const std::string& home) {
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename() != "sonvera.ini") continue;
+    std::istringstream in(apptest::ReadUtf16(entry.path().string()));
+    std::string line;
+    bool section = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '[') section = line == "[FirstStart]";
+      if (section && line.rfind("InfoTour=", 0) == 0) return std::atoi(line.c_str() + 9);
+    }
+  }
+  return -1;
+}
+
+TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRibbonClosesIt) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool && command -v import"}).exitCode);
+  const std::string home = sonvera::testing::TestRoot() + "/program-guidedtour";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::wstring environment =
+      apptest::ProgramEnvironment(home, "GuidedTourProgramTest" + std::to_string(GetCurrentProcessId()));
+
+  // First run: the help menu's third item opens the tour.
+  {
+    HANDLE process = apptest::StartProgram(environment);
+    ASSERT_NE(process, nullptr);
+    sonvera::testing::XTopLevel window;
+    ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+    ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+    EXPECT_FALSE(RibbonShown(window, "guidedtour-before.png")) << "the tour is off at a first run";
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+      // "&Hilfe" is the menu bar's sixth button.
+      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 19)});
+      RunTool({"xdotool", "click", "1"});
+      Sleep(700);
+      if (attempt == 0) RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("guidedtour-menu.png")});
+      RunTool({"xdotool", "key", "Down", "Down", "Down", "Return"});
+      shown = WaitForRibbon(window, true, "guidedtour-open.png");
+      if (!shown) RunTool({"xdotool", "key", "Escape"});
+    }
+    ASSERT_TRUE(shown) << "no ribbon after the help menu's tour item";
+    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+    EXPECT_EQ(0u, apptest::FinishProgram(process));
+    EXPECT_EQ(InfoTourSetting(home), 1) << "the tour's state is kept";
+  }
+
+  // Second run: the tour is on from the start; the close button asks, and
+  // Yes ends it.
+  {
+    HANDLE process = apptest::StartProgram(environment);
+    ASSERT_NE(process, nullptr);
+    sonvera::testing::XTopLevel window;
+    ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+    ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+    ASSERT_TRUE(WaitForRibbon(window, true, "guidedtour-start.png")) << "the tour did not come back at the start";
+    // The close button: 37 pixels into the 150-pixel ribbon from its left
+    // edge, 18 down (the ribbon's top right corner is the window's).
+    std::vector<sonvera::testing::XTopLevel> asked;
+    for (int attempt = 0; attempt < 3 && asked.empty(); ++attempt) {
+      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 150 + 37),
+               std::to_string(window.y + 18)});
+      RunTool({"xdotool", "click", "1"});
+      for (int i = 0; i < 50 && asked.empty(); ++i) {
+        Sleep(200);
+        asked = Others(window.id);
+      }
+    }
+    ASSERT_FALSE(asked.empty()) << "the close button asked nothing";
+    RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("guidedtour-question.png")});
+    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(asked.front().id)});
+    // "Ja" is the question's first button and its default.
+    bool gone = false;
+    for (int i = 0; i < 60 && !gone; ++i) {
+      if (i % 5 == 0 && !Others(window.id).empty()) RunTool({"xdotool", "key", "Return"});
+      Sleep(200);
+      gone = Others(window.id).empty();
+    }
+    EXPECT_TRUE(gone) << "the question stayed";
+    EXPECT_TRUE(WaitForRibbon(window, false, "guidedtour-closed.png")) << "the ribbon stayed after Yes";
+    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+    EXPECT_EQ(0u, apptest::FinishProgram(process));
+    EXPECT_EQ(InfoTourSetting(home), 0);
+  }
+}
+
+}  // namespace
