@@ -12,6 +12,7 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/system/Time.h"
 #include "scanning/ITunesImport.h"
@@ -39,6 +40,17 @@ std::mutex g_inAnalysisLock;
 std::atomic<CMediaScanEngine2::ScanFileAnalyser> g_scanFileAnalyser{nullptr};
 std::atomic<CMediaScanEngine2::LibraryAnalysisCheck> g_libraryAnalysisCheck{nullptr};
 std::set<int> g_inAnalysis;
+
+// The cancel events of the loudness measurements running now: an abort, a
+// cancel-all and the engine's end set them, so that a long file does not
+// hold its worker.
+std::mutex g_measureLock;
+std::set<HANDLE> g_measures;
+
+void CancelMeasurements() {
+  std::lock_guard<std::mutex> guard(g_measureLock);
+  for (HANDLE event : g_measures) SetEvent(event);
+}
 
 bool IsInAnalysis(int fileId) {
   std::lock_guard<std::mutex> guard(g_inAnalysisLock);
@@ -279,6 +291,7 @@ bool CMediaScanEngine2::Start() {
 
 CMediaScanEngine2::~CMediaScanEngine2() {
   m_bStopping = true;
+  CancelMeasurements();
   {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     m_bShutdown = true;
@@ -532,6 +545,7 @@ void CMediaScanEngine2::Abort() {
   if (!m_bRunning) return;
   m_bAbort1 = true;
   m_bAbort2 = true;
+  CancelMeasurements();
   DiscardQueue();
   m_wakeCv.notify_all();
 }
@@ -542,6 +556,7 @@ bool CMediaScanEngine2::CancelAll() {
     if (!m_bRunning) return false;
     m_bCancelAll = true;
     m_bPaused = false;
+    CancelMeasurements();
     DiscardQueue();
     m_running.clear();
     for (auto& worker : m_workers) {
@@ -934,23 +949,60 @@ int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& 
   return 3;
 }
 
-void CMediaScanEngine2::HandleScanFile(CWorker&, CMSM_ScanFile& job) {
+void CMediaScanEngine2::HandleScanFile(CWorker& worker, CMSM_ScanFile& job) {
   CMSM_Bulk::CBulkItem item;
   if (!job.TakeItem(item)) return;
   {
     std::lock_guard<std::mutex> guard(g_inAnalysisLock);
     g_inAnalysis.insert(item.fileId);
   }
-  // The similarity analysis, when the program installed one (tempo and
-  // loudness have no engine here): an analysis it stored is the item's
-  // written result (5); otherwise the item ends without one (3).
+  // The similarity analysis, when the program installed one (tempo has no
+  // engine here): an analysis it stored is the item's written result (5);
+  // otherwise the item ends without one (3).
   int result = 3;
   if (ScanFileAnalyser analyse = g_scanFileAnalyser.load())
     if (analyse(item.fileId)) result = 5;
+  // Then the loudness, when the item asks for it; a cancel skips it.
+  if ((item.options & CMediaScanMessage2::soLoudness) != 0 && !Aborted()) {
+    YieldPoint(&worker, &job);
+    if (!Aborted()) MeasureItemLoudness(item.fileId);
+  }
   ++m_nProcessed;
   NotifyCallback(3, result, item.fileId, nullptr, nullptr, nullptr, &item);
   std::lock_guard<std::mutex> guard(g_inAnalysisLock);
   g_inAnalysis.erase(item.fileId);
+}
+
+bool CMediaScanEngine2::MeasureItemLoudness(int fileId) {
+  COrvelFM* manager = COrvelFM::GetInstance();
+  auto* library = manager != nullptr ? dynamic_cast<CLibraryFileInfo*>(manager->GetLibrary()) : nullptr;
+  if (library == nullptr) return false;
+  auto* record = new CFileInfo;
+  record->AddRef();
+  bool stored = false;
+  // Audio files of local disks whose row has no loudness yet.
+  if (library->ReadFileInfoById(fileId, *record) && record->GetMediaClass() == CFileInfo::eMediaAudio &&
+      !record->IsNetwork() && !record->HasLoudness()) {
+    HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (cancel != nullptr) {
+      {
+        std::lock_guard<std::mutex> guard(g_measureLock);
+        g_measures.insert(cancel);
+      }
+      // Set meanwhile: the measurement does not start.
+      if (Aborted()) SetEvent(cancel);
+      const bool measured = manager->MeasureLoudness(record, cancel, nullptr);
+      {
+        std::lock_guard<std::mutex> guard(g_measureLock);
+        g_measures.erase(cancel);
+      }
+      CloseHandle(cancel);
+      if (measured && record->HasLoudness()) stored = library->StoreLoudness(fileId, record->GetLoudness());
+    }
+  }
+  record->Release();
+  if (stored) ++m_nLoudnessStored;
+  return stored;
 }
 
 void CMediaScanEngine2::HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job) {
@@ -1035,6 +1087,7 @@ bool CMediaScanEngine2::SaveUnfinishedJobs() {
   if (!m_bRunning || m_bShutdown) return false;
   m_bShutdown = true;
   m_bStopping = true;
+  CancelMeasurements();
   m_bPaused = false;
   m_wakeCv.notify_all();
   m_workerCv.notify_all();

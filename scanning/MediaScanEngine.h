@@ -80,6 +80,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Records stored, commits made, files read since start (tests, bench).
   LONG GetStoredCount() const { return m_nStored.load(); }
   LONG GetCommitCount() const { return m_nCommits.load(); }
+  // Loudness values measured and stored for scan-file items since start.
+  LONG GetLoudnessStoredCount() const { return m_nLoudnessStored.load(); }
 
   // The similarity analysis of a scan-file item's file (the program
   // installs its similarity technology's); without one the items end
@@ -165,6 +167,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   int HandleNewFilesCheck(CWorker& worker, CMSM_NewFilesCheck& job);
   void HandleScanFile(CWorker& worker, CMSM_ScanFile& job);
   void HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job);
+  // The file's automatic loudness (the file-system manager's measure) into
+  // its library row; false when nothing was stored.
+  bool MeasureItemLoudness(int fileId);
   // ITunesImport.cpp.
   int HandleITunesImport(CWorker& worker, CMSM_ITunesImport& job);
   bool ReadFileIntoLibrary(CWorker* worker, const OvOSAL::OvString& path, DWORD options, CMediaScanMessage2* job,
@@ -217,6 +222,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<bool> m_bStopping{false};
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};
+  std::atomic<LONG> m_nLoudnessStored{0};
   std::atomic<ULONGLONG> m_nAwaitingAnalysis{0};
   std::atomic<LONG> m_nQueuedForAnalysis{0};
   std::atomic<LONG> m_nProcessed{0};

@@ -470,6 +470,82 @@ TEST(MediaScanEngine, ScanFileItemsGoToTheInstalledAnalyser) {
 
 // A callback without the synchronous flag is called on the GUI thread (the
 // test's thread, which installs the call manager), not on the worker.
+// The stored loudness of a file's stream row, read by isql-fb ("" for none).
+std::string IsqlLoudness(int fileId) {
+  const std::string sql = "SET HEADING OFF;\nSELECT '#' || COALESCE(CAST(C_AutoLoudness AS VARCHAR(30)), 'null') || '#'"
+                          " FROM T_StreamInfo WHERE C_RefFileID = " + std::to_string(fileId) + ";\n";
+  const std::string out = ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(), sql);
+  const size_t at = out.find('#');
+  const size_t end = at == std::string::npos ? at : out.find('#', at + 1);
+  return end == std::string::npos ? std::string() : out.substr(at + 1, end - at - 1);
+}
+
+// ffmpeg's EBU R128 meter: the integrated loudness in LUFS.
+double FfmpegIntegrated(const std::string& host) {
+  const auto r = RunTool({"ffmpeg", "-hide_banner", "-nostats", "-i", host, "-af", "ebur128", "-f", "null", "-"});
+  const size_t summary = r.err.rfind("Integrated loudness:");
+  const size_t at = summary == std::string::npos ? summary : r.err.find("I:", summary);
+  return at == std::string::npos ? 0.0 : std::stod(r.err.substr(at + 2));
+}
+
+// A scan-file item with the loudness option has its file measured through
+// the file-system manager and the value stored in its stream row (the
+// program's scale of ffmpeg's integrated loudness); a file whose row has a
+// loudness is not measured again, and without the option nothing is.
+TEST(MediaScanEngine, ScanFileItemsMeasureAndStoreTheLoudness) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  MakeFolder('D', "Laut");
+  const struct {
+    const char* name;
+    const char* gain;
+  } files[] = {{"Laut/leise.flac", "0.1"}, {"Laut/laut.flac", "0.7"}, {"Laut/ohne.flac", "0.4"}};
+  for (const auto& f : files) {
+    const std::string wav = HostPath('D', std::string(f.name) + ".wav");
+    RunOk({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "4", "pinknoise", "vol", f.gain});
+    RunOk({"flac", "--silent", "-f", "-o", HostPath('D', f.name), wav});
+    fs::remove(wav);
+  }
+  const std::string dir = Scratch("loudness");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  auto scan = [&](const char* name, DWORD options) {
+    TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
+    EXPECT_TRUE(engine->AddPathJob(DrivePath(name).c_str(), options, false, false, callback.Get(), true, true, false));
+    EXPECT_TRUE(engine->WaitUntilIdle(120000));
+    const auto events = callback->Events();
+    auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+    return own == events.end() ? -1 : own->fileId;
+  };
+  const LONG before = engine->GetLoudnessStoredCount();
+  std::vector<int> ids;
+  for (int i = 0; i < 2; ++i) {
+    const int id = scan(files[i].name, CMediaScanMessage2::soLoudness);
+    ASSERT_GT(id, 0) << files[i].name;
+    ids.push_back(id);
+    const std::string stored = IsqlLoudness(id);
+    ASSERT_FALSE(stored.empty() || stored == "null") << files[i].name << ": " << stored;
+    const double expected = (-10.0 - FfmpegIntegrated(HostPath('D', files[i].name))) * 0.5;
+    EXPECT_NEAR(std::stod(stored), expected, 0.5) << files[i].name;
+  }
+  EXPECT_EQ(engine->GetLoudnessStoredCount(), before + 2);
+  // The louder file has the smaller value (the gain that brings it down).
+  EXPECT_LT(std::stod(IsqlLoudness(ids[1])), std::stod(IsqlLoudness(ids[0])) - 5);
+  // Asked again: its row has a loudness, nothing is measured.
+  TScanRef<CRecordingCallback> again(new CRecordingCallback(), false);
+  ASSERT_TRUE(engine->AddPathJob(DrivePath(files[0].name).c_str(),
+                                 CMediaScanMessage2::soLoudness | CMediaScanMessage2::soStoreAgain, false, false,
+                                 again.Get(), true, true, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(engine->GetLoudnessStoredCount(), before + 2);
+  // Without the option the row gets no loudness.
+  const int plain = scan(files[2].name, 0);
+  ASSERT_GT(plain, 0);
+  EXPECT_EQ(IsqlLoudness(plain), "null");
+  EXPECT_EQ(engine->GetLoudnessStoredCount(), before + 2);
+}
+
 TEST(MediaScanEngine, CallbacksWithoutTheSynchronousFlagRunOnTheGuiThread) {
   if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
   const std::vector<CorpusFile> corpus = MakeCorpus("Gui", 1);
