@@ -30,6 +30,7 @@
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
 #include "app/MediaExchangeHook.h"
+#include "app/ObsoleteAnalyses.h"
 #include "scanning/LibraryFileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   InstallPlextonSimilarity();
   CMediaScanEngine2::SetScanFileAnalyser(&AnalyseLibraryFile);
   CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
+  CMediaScanEngine2::SetObsoleteAnalysisList(&CountObsoleteAnalyses);
   // The library list's similarity column analyses titles through it.
   InstallKavrelTitleAnalysis();
   SetSimilarityAnalysisRunner(&AnalyseSelectedFiles);
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
     RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
     CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+    CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
     RemovePlextonSimilarity();
     RemovePlaylistGenerator();
     RemoveMainWindow();
@@ -176,6 +179,7 @@ int main(int argc, char** argv) {
   RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
   CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
   RemovePlextonSimilarity();
   RemovePlaylistGenerator();
   RemoveMainWindow();

@@ -421,6 +421,24 @@ bool CLibraryFileInfo::StoreLoudness(int fileId, float loudness) {
   }
 }
 
+bool CLibraryFileInfo::ClearAnalysisMark(int fileId) {
+  if (fileId <= 0) return false;
+  std::lock_guard<std::mutex> hold(m_writeLock);
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    if (write->SetFileID(fileId) != 0 || write->RemoveStreamFlags(3) != 0 || write->Execute() != 0) return false;
+    return write->Commit() == 0;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
 bool CLibraryFileInfo::StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMessages* messages) {
   (void)prompt;
   (void)messages;

@@ -113,6 +113,9 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // The file's automatic loudness into its row's stream values; false when
   // nothing was written.
   bool StoreLoudness(int fileId, float loudness);
+  // The file's analysis marks (analysed, tempo known) taken away: the next
+  // library check finds it unanalysed. False when nothing was written.
+  bool ClearAnalysisMark(int fileId);
 
   // Reads the records of one folder in one query, for the calling thread:
   // until ClearFolderCache, ReadFileInfo answers the folder's files from

@@ -39,6 +39,7 @@ std::atomic<bool> g_scanAfterImport{true};
 std::mutex g_inAnalysisLock;
 std::atomic<CMediaScanEngine2::ScanFileAnalyser> g_scanFileAnalyser{nullptr};
 std::atomic<CMediaScanEngine2::LibraryAnalysisCheck> g_libraryAnalysisCheck{nullptr};
+std::atomic<CMediaScanEngine2::ObsoleteAnalysisList> g_obsoleteAnalysisList{nullptr};
 std::set<int> g_inAnalysis;
 
 // The cancel events of the loudness measurements running now: an abort, a
@@ -118,6 +119,8 @@ bool CMediaScanEngine2::GetScanAfterImport() { return g_scanAfterImport.load(); 
 void CMediaScanEngine2::SetScanFileAnalyser(ScanFileAnalyser analyser) { g_scanFileAnalyser = analyser; }
 
 void CMediaScanEngine2::SetLibraryAnalysisCheck(LibraryAnalysisCheck check) { g_libraryAnalysisCheck = check; }
+
+void CMediaScanEngine2::SetObsoleteAnalysisList(ObsoleteAnalysisList list) { g_obsoleteAnalysisList = list; }
 
 bool CMediaScanEngine2::RunLibraryAnalysisCommand() {
   const bool busy = IsBusy();
@@ -745,11 +748,14 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
     case CMediaScanMessage2::kDBCheckKavrel:
       HandleDBCheckKavrel(worker, job);
       break;
+    case CMediaScanMessage2::kObsoleteKavrel:
+      HandleObsoleteKavrel(worker, job);
+      break;
     case CMediaScanMessage2::kITunesImport:
       HandleITunesImport(worker, static_cast<CMSM_ITunesImport&>(job));
       break;
     default:
-      // No handler: the job is dropped (a download, the analysis checks).
+      // No handler: the job is dropped (a download).
       break;
   }
 }
@@ -1006,6 +1012,15 @@ bool CMediaScanEngine2::MeasureItemLoudness(int fileId) {
 }
 
 void CMediaScanEngine2::HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job) {
+  // The first check of a run: obsolete analyses go first; their job queues
+  // this check again when it changed anything.
+  if (m_bObsoleteCheckPending.exchange(false)) {
+    ObsoleteAnalysisList list = g_obsoleteAnalysisList.load();
+    if (list != nullptr && list(nullptr) > 0) {
+      TScanRef<CMSM_ObsoleteKavrel> obsolete(new CMSM_ObsoleteKavrel(), false);
+      if (AddMessage(obsolete.Get(), true, false)) return;
+    }
+  }
   LibraryAnalysisCheck check = g_libraryAnalysisCheck.load();
   std::vector<int> ids;
   if (check == nullptr || !check(ids) || ids.empty()) return;
@@ -1031,6 +1046,24 @@ void CMediaScanEngine2::HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2&
   if (Aborted() || !bulk->HasWork()) return;
   m_nQueuedForAnalysis += bulk->GetItemCount();
   AddMessage(bulk.Get(), true, false);
+}
+
+void CMediaScanEngine2::HandleObsoleteKavrel(CWorker& worker, CMediaScanMessage2& job) {
+  ObsoleteAnalysisList list = g_obsoleteAnalysisList.load();
+  std::vector<int> ids;
+  if (list == nullptr || list(&ids) <= 0 || ids.empty()) return;
+  COrvelFM* manager = COrvelFM::GetInstance();
+  auto* library = manager != nullptr ? dynamic_cast<CLibraryFileInfo*>(manager->GetLibrary()) : nullptr;
+  if (library == nullptr) return;
+  bool changed = false;
+  for (int id : ids) {
+    if (Aborted()) return;
+    if (library->ClearAnalysisMark(id)) changed = true;
+    YieldPoint(&worker, &job);
+  }
+  if (Aborted() || !changed) return;
+  TScanRef<CMSM_DBCheckKavrel> check(new CMSM_DBCheckKavrel(), false);
+  AddMessage(check.Get(), true, false);
 }
 
 int CMediaScanEngine2::HandleNewFilesCheck(CWorker&, CMSM_NewFilesCheck&) {

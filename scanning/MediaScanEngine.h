@@ -93,6 +93,13 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // cannot be read. Without one the library check finds nothing.
   using LibraryAnalysisCheck = bool (*)(std::vector<int>& fileIds);
   static void SetLibraryAnalysisCheck(LibraryAnalysisCheck check);
+  // The analysis service's obsolete analyses: their count (-1 without a
+  // service) and, when `fileIds` is given, the library ids of their files.
+  // Without one installed there are none. The first library check of a run
+  // asks it first; files it names lose their analysis mark
+  // (`CLibraryFileInfo::ClearAnalysisMark`) and a new check follows.
+  using ObsoleteAnalysisList = int (*)(std::vector<int>* fileIds);
+  static void SetObsoleteAnalysisList(ObsoleteAnalysisList list);
   // "Musiksammlung analysieren": while the engine is busy its running work
   // is cancelled; otherwise a library check for the similarity analysis is
   // queued. False when the engine cannot be had or refused the check.
@@ -167,6 +174,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   int HandleNewFilesCheck(CWorker& worker, CMSM_NewFilesCheck& job);
   void HandleScanFile(CWorker& worker, CMSM_ScanFile& job);
   void HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job);
+  void HandleObsoleteKavrel(CWorker& worker, CMediaScanMessage2& job);
   // The file's automatic loudness (the file-system manager's measure) into
   // its library row; false when nothing was stored.
   bool MeasureItemLoudness(int fileId);
@@ -223,6 +231,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};
   std::atomic<LONG> m_nLoudnessStored{0};
+  // The first library check of a run asks for obsolete analyses first.
+  std::atomic<bool> m_bObsoleteCheckPending{true};
   std::atomic<ULONGLONG> m_nAwaitingAnalysis{0};
   std::atomic<LONG> m_nQueuedForAnalysis{0};
   std::atomic<LONG> m_nProcessed{0};
