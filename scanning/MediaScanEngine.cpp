@@ -137,6 +137,24 @@ bool CMediaScanEngine2::RunLibraryAnalysisCommand() {
   engine->Release();
   return done;
 }
+
+bool CMediaScanEngine2::QueueLibraryAnalysisCheck() {
+  CMediaScanEngine2* engine = nullptr;
+  if (!GetEngine(&engine)) return false;
+  TScanRef<CMSM_DBCheckKavrel> check(new CMSM_DBCheckKavrel(), false);
+  const bool queued = engine->AddMessage(check.Get(), true, false);
+  engine->Release();
+  return queued;
+}
+
+bool CMediaScanEngine2::IsLibraryAnalysisPending() {
+  std::vector<int> ids;
+  if (LibraryAnalysisCheck check = g_libraryAnalysisCheck.load(); check != nullptr && check(ids) && !ids.empty())
+    return true;
+  if (GetScanAfterImport()) return false;
+  ObsoleteAnalysisList list = g_obsoleteAnalysisList.load();
+  return list != nullptr && list(nullptr) > 0;
+}
 void CMediaScanEngine2::SetScanAfterImport(bool value) { g_scanAfterImport = value; }
 DWORD CMediaScanEngine2::GetLastScanFlags() { return g_lastScanFlags.load(); }
 void CMediaScanEngine2::SetLastScanFlags(DWORD flags) { g_lastScanFlags = flags; }

@@ -104,6 +104,12 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // is cancelled; otherwise a library check for the similarity analysis is
   // queued. False when the engine cannot be had or refused the check.
   static bool RunLibraryAnalysisCommand();
+  // Queues a library check for the similarity analysis (no cancel).
+  static bool QueueLibraryAnalysisCheck();
+  // Whether the library still needs its analysis: the installed check finds
+  // files, or (without the analysis after imports) the analysis service
+  // has obsolete analyses.
+  static bool IsLibraryAnalysisPending();
 
   // ---- settings ----
   static bool GetScanAfterImport();
