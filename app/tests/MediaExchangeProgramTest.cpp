@@ -33,17 +33,25 @@ HANDLE Start(const std::string& home) {
 
 // Packs its own block and prints the answer word as a signed number.
 const char kPeer[] = R"(
-import socket, struct, sys
+import os, socket, struct, sys
 path, use_case = sys.argv[1], int(sys.argv[2])
 names = b''.join(n.encode('utf-16-le') + b'\0\0' for n in sys.argv[3:])
 block = struct.pack('<iIII', use_case, 16, 0, len(names)) + names
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.settimeout(30)
-s.connect(path)
-s.sendall(struct.pack('<I', len(block)) + block)
+# Through the folder's handle: a socket path may be longer than an address holds.
+folder, name = os.path.split(path)
+s.connect('/proc/self/fd/%d/%s' % (os.open(folder, os.O_PATH), name))
+try:
+    s.sendall(struct.pack('<I', len(block)) + block)
+except OSError:
+    pass  # a refusing server answers at once and closes: its answer is still read
 data = b''
 while len(data) < 4:
-    chunk = s.recv(4 - len(data))
+    try:
+        chunk = s.recv(4 - len(data))
+    except OSError:
+        break
     if not chunk:
         break
     data += chunk

@@ -557,11 +557,19 @@ if uid >= 0:
     os.setgid(uid); os.setuid(uid)
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.settimeout(20)
-s.connect(path)
-s.sendall(struct.pack('<I', len(block)) + block)
+# Through the folder's handle: a socket path may be longer than an address holds.
+folder, name = os.path.split(path)
+s.connect('/proc/self/fd/%d/%s' % (os.open(folder, os.O_PATH), name))
+try:
+    s.sendall(struct.pack('<I', len(block)) + block)
+except OSError:
+    pass  # a refusing server answers at once and closes: its answer is still read
 data = b''
 while len(data) < 4:
-    chunk = s.recv(4 - len(data))
+    try:
+        chunk = s.recv(4 - len(data))
+    except OSError:
+        break
     if not chunk:
         break
     data += chunk

@@ -22,14 +22,38 @@ namespace {
 constexpr int32_t kAccessDenied = static_cast<int32_t>(0x80070005u);
 constexpr int32_t kInvalidArg = static_cast<int32_t>(0x80070057u);
 
-bool MakeAddress(const std::string& path, sockaddr_un& address) {
+// A socket's address; a path too long for one is reached through its
+// folder opened as a handle ("/proc/self/fd/<n>/<name>"), which `folder`
+// then holds until the address was used (-1 otherwise).
+bool MakeAddress(const std::string& path, sockaddr_un& address, int& folder) {
+  folder = -1;
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
+  if (path.empty()) return false;
+  std::string used = path;
   // The address holds the path with its terminating zero.
-  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.data(), path.size());
+  if (path.size() >= sizeof address.sun_path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= path.size()) return false;
+    folder = ::open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    used = "/proc/self/fd/" + std::to_string(folder) + path.substr(slash);
+    if (used.size() >= sizeof address.sun_path) {
+      ::close(folder);
+      folder = -1;
+      return false;
+    }
+  }
+  std::memcpy(address.sun_path, used.data(), used.size());
   return true;
 }
+
+struct CFolderHandle {
+  int fd = -1;
+  ~CFolderHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -96,7 +120,8 @@ bool Answer(int fd, int32_t result, int64_t deadline) {
 // Whether something answers at the socket path.
 bool SomeoneListens(const std::string& path) {
   sockaddr_un address;
-  if (!MakeAddress(path, address)) return false;
+  CFolderHandle folder;
+  if (!MakeAddress(path, address, folder.fd)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
@@ -186,7 +211,8 @@ CLocalMessageServer::~CLocalMessageServer() { Stop(); }
 bool CLocalMessageServer::Start(const std::string& hostPath, size_t maxMessageBytes, Handler handler) {
   if (m_state->running) return false;
   sockaddr_un address;
-  if (!MakeAddress(hostPath, address)) return false;
+  CFolderHandle folder;
+  if (!MakeAddress(hostPath, address, folder.fd)) return false;
   struct stat existing{};
   if (::lstat(hostPath.c_str(), &existing) == 0) {
     // Only a socket whose server has ended gives up its place.
@@ -244,7 +270,8 @@ long CLocalMessageServer::GetRefusedMessages() const { return m_state->refusedMe
 bool SendLocalMessage(const std::string& hostPath, const std::vector<uint8_t>& message, int32_t& answer,
                       int timeoutMs) {
   sockaddr_un address;
-  if (!MakeAddress(hostPath, address) || message.size() > 0xFFFFFFFFu) return false;
+  CFolderHandle folder;
+  if (!MakeAddress(hostPath, address, folder.fd) || message.size() > 0xFFFFFFFFu) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   const int64_t deadline = NowMs() + timeoutMs;

@@ -33,8 +33,8 @@ class CLocalMessageServer {
 
   // Listens at `hostPath`. A socket left there by an ended server is
   // replaced; a server that still answers there, or anything that is not a
-  // socket, keeps its place and Start fails. So does a path too long for a
-  // socket address.
+  // socket, keeps its place and Start fails. A path too long for a socket
+  // address is reached through its folder's handle (/proc/self/fd).
   bool Start(const std::string& hostPath, size_t maxMessageBytes, Handler handler);
   // Ends the thread and removes the socket (when it is still this one).
   void Stop();

@@ -161,7 +161,26 @@ TEST(LocalServer, APlaceIsTakenOnlyFromAnEndedServer) {
   CLocalMessageServer c;
   EXPECT_FALSE(c.Start(plain, 16, second.Handler(3)));
   EXPECT_TRUE(std::filesystem::is_regular_file(plain));
-  // A path longer than a socket address holds.
+  // A path longer than a socket address holds is reached through its
+  // folder; a peer reaches it the same way.
+  const std::string deep = SocketPath("") + std::string(90, 'd') + "/" + std::string(40, 'e');
+  std::filesystem::create_directories(std::filesystem::path(deep).parent_path());
+  ASSERT_GT(deep.size(), 108u);
+  ASSERT_TRUE(c.Start(deep, 16, second.Handler(3)));
+  EXPECT_TRUE(std::filesystem::is_socket(deep));
+  int32_t answer = 0;
+  ASSERT_TRUE(SendLocalMessage(deep, {1, 2}, answer));
+  EXPECT_EQ(answer, 3);
+  const auto viaFolder = RunTool({"python3", "-c",
+                                  "import os,socket,struct,sys\n"
+                                  "d,n=os.path.split(sys.argv[1]); f=os.open(d,os.O_PATH)\n"
+                                  "s=socket.socket(socket.AF_UNIX); s.connect('/proc/self/fd/%d/%s'%(f,n))\n"
+                                  "s.sendall(struct.pack('<I',1)+b'x'); print(struct.unpack('<i',s.recv(4))[0])",
+                                  deep});
+  EXPECT_EQ(viaFolder.out, "3\n") << viaFolder.err;
+  c.Stop();
+  EXPECT_FALSE(std::filesystem::exists(deep));
+  // A name too long even then is refused.
   EXPECT_FALSE(c.Start(SocketPath(std::string(120, 'x').c_str()), 16, second.Handler(3)));
 }
 
