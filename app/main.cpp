@@ -31,6 +31,7 @@
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
 #include "app/MediaExchangeHook.h"
+#include "app/ObsoleteAnalyses.h"
 #include "scanning/LibraryFileInfo.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   InstallPlextonSimilarity();
   CMediaScanEngine2::SetScanFileAnalyser(&AnalyseLibraryFile);
   CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
+  CMediaScanEngine2::SetObsoleteAnalysisList(&CountObsoleteAnalyses);
   // The library list's similarity column analyses titles through it.
   InstallKavrelTitleAnalysis();
   SetSimilarityAnalysisRunner(&AnalyseSelectedFiles);
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
     RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
     CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+    CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
     RemovePlextonSimilarity();
     RemovePlaylistGenerator();
     RemoveMainWindow();
@@ -181,6 +184,7 @@ int main(int argc, char** argv) {
   RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
   CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
   RemovePlextonSimilarity();
   RemovePlaylistGenerator();
   RemoveMainWindow();

@@ -1,13 +1,26 @@
 #include "scanning/DelayedInit.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
+#include "app/RegistryHandler.h"
+#include "app/UpdateClient.h"
+#include "appgui/GUIThreadCallsAdapter.h"
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "config/CRMDataManager.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "config/ProgramPath.h"
 #include "foundation/OVThread.h"
 #include "foundation/PortionedTodo.h"
+#include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Threads.h"
+#include "scanning/MediaScanEngine.h"
+#include "scanning/OrvelFM.h"
 #include "scanning/WatchFolders.h"
 
 namespace {
@@ -21,6 +34,12 @@ struct SState {
   HANDLE stop = nullptr;
   std::atomic<DWORD> delay{5000};
   std::atomic<long> completed{0};
+  std::mutex lock;  // guards the fields below
+  SDelayedInitFindings last;
+  OvOSAL::OvString demoFolder;  // empty: the program's
+  // The GUI-thread calls of the runs; made once and kept for the process,
+  // since a run's step may still be queued when static objects go.
+  CGUIThreadCallsAdapter* gui = nullptr;
 };
 
 SState& State() {
@@ -36,14 +55,72 @@ SState& State() {
   return *state;
 }
 
+// The update check runs once per program run.
+std::atomic<bool> g_updateAsked{false};
+
+// "ScanDemoContent" of "FirstStart": the demo content's first start. A
+// missing folder still marks it as done.
+void TakeDemoContent(SDelayedInitFindings& findings) {
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  if (ini.GetInt(L"FirstStart", L"ScanDemoContent", 0) != 0) return;
+  const OvOSAL::OvString folder = CDelayedInitialization::GetDemoContentFolder();
+  const DWORD attributes = GetFileAttributesW(folder);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CFileInfo record;
+    if (COrvelFM* manager = COrvelFM::GetInstance();
+        manager != nullptr && manager->ReadFileInfoFromPath(folder, record, 0) != 0)
+      findings.demoFolder = folder;
+  }
+  ini.WriteInt(L"FirstStart", L"ScanDemoContent", 1);
+  ini.Save();
+  findings.firstStart = true;
+}
+
+// The first start registers the program's chosen file types for the user
+// (once: "RegisteredFiletypesPerUser"); the others ask for the automatic
+// update check.
+void RegisterOrCheck(SDelayedInitFindings& findings) {
+  if (findings.firstStart) {
+    COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    if (ini.GetInt(L"FirstStart", L"RegisteredFiletypesPerUser", 0) != 1) {
+      CRegistryHandler().RegisterSelectedFileTypes();
+      ini.WriteInt(L"FirstStart", L"RegisteredFiletypesPerUser", 1);
+      ini.Save();
+      findings.fileTypesRegistered = true;
+    }
+    return;
+  }
+  if (CAutoUpdate::IsEnabled() && !g_updateAsked.exchange(true)) {
+    if (CAutoUpdate* update = CAutoUpdate::GetInstance()) {
+      update->CheckForUpdate();
+      findings.updateCheckAsked = true;
+    }
+  }
+}
+
 UINT Run(LPVOID) {
   SState& s = State();
   // Another run holds the work: nothing else happens here.
   if (WaitForSingleObject(s.mutex, 0) != WAIT_OBJECT_0) return 0;
   if (WaitForSingleObject(s.stop, s.delay.load()) != WAIT_OBJECT_0) {
-    // The library first: the watched folders are its rows.
+    SDelayedInitFindings findings;
+    if (CCRMDataManager* statistics = CCRMDataManager::GetInstance()) statistics->StartSession();
+    // The library first: the watched folders and the analysis check are its rows.
     IFileInfoLibrary* library = GetFileInfoLibrary();
-    if (library != nullptr && library->EnsureOpen()) CWatchFolderMonitor::GetInstance().Start(true);
+    const bool open = library != nullptr && library->EnsureOpen();
+    TakeDemoContent(findings);
+    if (open) {
+      CWatchFolderMonitor::GetInstance().Start(true);
+      findings.analysisPending = CMediaScanEngine2::IsLibraryAnalysisPending();
+    }
+    RegisterOrCheck(findings);
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      s.last = findings;
+      if (s.gui == nullptr) s.gui = new CGUIThreadCallsAdapter(COvAPCManagerGUIThread::Instance());
+      // A program without its GUI loop (gone already) drops the step.
+      s.gui->Post([findings] { CDelayedInitialization::RunGuiStep(findings); });
+    }
     ++s.completed;
   }
   ReleaseMutex(s.mutex);
@@ -74,6 +151,44 @@ bool CDelayedInitialization::Start(DWORD delayMs) {
 bool CDelayedInitialization::IsRunning() { return WaitForSingleObject(State().idle, 0) != WAIT_OBJECT_0; }
 
 long CDelayedInitialization::GetCompletedRuns() { return State().completed.load(); }
+
+SDelayedInitFindings CDelayedInitialization::GetLastFindings() {
+  SState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.last;
+}
+
+int CDelayedInitialization::RunGuiStep(const SDelayedInitFindings& findings) {
+  int queued = 0;
+  if (findings.analysisPending && !CMediaScanEngine2::GetScanAfterImport() &&
+      CMediaScanEngine2::QueueLibraryAnalysisCheck())
+    ++queued;
+  if (!findings.demoFolder.IsEmpty()) {
+    CMediaScanEngine2* engine = nullptr;
+    if (CMediaScanEngine2::GetEngine(&engine)) {
+      if (engine->AddPathJob(findings.demoFolder, CMediaScanEngine2::ImportOptions(), false, false, nullptr, false,
+                             false, false))
+        ++queued;
+      engine->Release();
+    }
+  }
+  return queued;
+}
+
+OvOSAL::OvString CDelayedInitialization::GetDemoContentFolder() {
+  SState& s = State();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.demoFolder.IsEmpty()) return s.demoFolder;
+  }
+  return GetFilePathInProgramFolder(L"My Music\\MP3s");
+}
+
+void CDelayedInitialization::SetDemoContentFolderForTesting(const wchar_t* folder) {
+  SState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.demoFolder = folder != nullptr ? folder : L"";
+}
 
 bool CDelayedInitialization::WaitForDelayedInit(DWORD timeoutMs) {
   SState& s = State();

@@ -14,6 +14,7 @@
 #include "scanning/LibraryScanStart.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
+#include "scanning/OvVelquin.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ class CFileSystemManagerEngine : public IAppEngine {
     ApplyScanSettingsToEngine();
     CMediaScanEngine2* engine = nullptr;
     if (CMediaScanEngine2::GetEngine(&engine)) engine->Release();
+    // Other programs of the user hand their files over from now on; they
+    // reach the scan engine.
+    StartMediaExchangeListener();
     return TRUE;
   }
   // The manager stays alive (threads that end late may still hold it) and
@@ -69,7 +73,9 @@ class CFileSystemManagerEngine : public IAppEngine {
   // is stopped here, while the kernel objects it waits on still work.
   void Stop(CRaradaDoApp&) override {
     // Queued scan jobs go to the unfinished-jobs file; the workers end
-    // (committing what they stored) before the manager goes.
+    // (committing what they stored) before the manager goes. No hand-over
+    // arrives any more before that.
+    StopMediaExchangeListener();
     CMediaScanEngine2::Shutdown();
     CMediaScanEngine2::ReleaseEngine();
     SetDeckAudioFileFactory(nullptr);

@@ -1,5 +1,7 @@
 #include "scanning/LibraryFileInfo.h"
 
+#include "media/LibraryRowRecord.h"
+
 #include <map>
 #include <new>
 
@@ -366,6 +368,72 @@ bool CLibraryFileInfo::FlushFileInfo(CFileInfo& record) {
     record.SetPlayCount(record.GetStoredPlayCount() + pending);
     record.SetPendingPlayCount(0);
     return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CLibraryFileInfo::ReadFileInfoById(int fileId, CFileInfo& record) {
+  if (fileId <= 0) return false;
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBCondition* raw = nullptr;
+    if (IOVDBCondition::ConstructNumberColumn(&raw, ovdbciFileID, fileId, ovdbcmpEqual) != 0 || raw == nullptr)
+      return false;
+    TOVDBPtr<IOVDBCondition> condition;
+    condition.Attach(raw);
+    TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
+    if (!read) return false;
+    TOVDBColumnsOfInterest columns;
+    for (int column : {ovdbciFileID, ovdbciFilename, ovdbciDirectory, ovdbciDrive, ovdbciFilesize,
+                       ovdbciLastWriteTime, ovdbciTitle, ovdbciArtist, ovdbciAlbum, ovdbciStreamlen, ovdbciFileFlags,
+                       ovdbciStreamFlags, ovdbciAutoLoudness})
+      columns.set(static_cast<size_t>(column));
+    if (read->AddColumnOfInterest(columns, FALSE) < 0 || read->Execute(0) < 0) return false;
+    TOVDBPtr<IOVDBDataSet> row;
+    if (read->Fetch(&row) != 0 || !row) return false;
+    if (!FillFileInfoFromLibraryRow(*row.Get(), record, 0)) return false;
+    float loudness = 0;
+    if (row->GetAutoLoudness(loudness) == 0) record.SetLoudness(loudness);
+    return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CLibraryFileInfo::StoreLoudness(int fileId, float loudness) {
+  if (fileId <= 0) return false;
+  std::lock_guard<std::mutex> hold(m_writeLock);
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    if (write->SetFileID(fileId) != 0 || write->SetAutoLoudness(loudness) != 0 || write->Execute() != 0) return false;
+    return write->Commit() == 0;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+bool CLibraryFileInfo::ClearAnalysisMark(int fileId) {
+  if (fileId <= 0) return false;
+  std::lock_guard<std::mutex> hold(m_writeLock);
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    if (write->SetFileID(fileId) != 0 || write->RemoveStreamFlags(3) != 0 || write->Execute() != 0) return false;
+    return write->Commit() == 0;
   } catch (const IBPP::Exception&) {
     return false;
   }

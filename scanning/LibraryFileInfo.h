@@ -106,6 +106,16 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // The row of a library record whose file was moved follows it (the
   // engine's file-change operation on the row's volume).
   bool RenameFile(CFileInfo& record, const wchar_t* oldPath) override;
+  // The record of the library's file `fileId` (its path from the row's
+  // drive, folder and name, its stream values and file flags); false when
+  // the library is not open or has no such row.
+  bool ReadFileInfoById(int fileId, CFileInfo& record);
+  // The file's automatic loudness into its row's stream values; false when
+  // nothing was written.
+  bool StoreLoudness(int fileId, float loudness);
+  // The file's analysis marks (analysed, tempo known) taken away: the next
+  // library check finds it unanalysed. False when nothing was written.
+  bool ClearAnalysisMark(int fileId);
 
   // Reads the records of one folder in one query, for the calling thread:
   // until ClearFolderCache, ReadFileInfo answers the folder's files from

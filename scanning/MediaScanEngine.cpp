@@ -12,6 +12,7 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/system/Time.h"
 #include "scanning/ITunesImport.h"
@@ -38,7 +39,19 @@ std::atomic<bool> g_scanAfterImport{true};
 std::mutex g_inAnalysisLock;
 std::atomic<CMediaScanEngine2::ScanFileAnalyser> g_scanFileAnalyser{nullptr};
 std::atomic<CMediaScanEngine2::LibraryAnalysisCheck> g_libraryAnalysisCheck{nullptr};
+std::atomic<CMediaScanEngine2::ObsoleteAnalysisList> g_obsoleteAnalysisList{nullptr};
 std::set<int> g_inAnalysis;
+
+// The cancel events of the loudness measurements running now: an abort, a
+// cancel-all and the engine's end set them, so that a long file does not
+// hold its worker.
+std::mutex g_measureLock;
+std::set<HANDLE> g_measures;
+
+void CancelMeasurements() {
+  std::lock_guard<std::mutex> guard(g_measureLock);
+  for (HANDLE event : g_measures) SetEvent(event);
+}
 
 bool IsInAnalysis(int fileId) {
   std::lock_guard<std::mutex> guard(g_inAnalysisLock);
@@ -107,6 +120,8 @@ void CMediaScanEngine2::SetScanFileAnalyser(ScanFileAnalyser analyser) { g_scanF
 
 void CMediaScanEngine2::SetLibraryAnalysisCheck(LibraryAnalysisCheck check) { g_libraryAnalysisCheck = check; }
 
+void CMediaScanEngine2::SetObsoleteAnalysisList(ObsoleteAnalysisList list) { g_obsoleteAnalysisList = list; }
+
 bool CMediaScanEngine2::RunLibraryAnalysisCommand() {
   const bool busy = IsBusy();
   CMediaScanEngine2* engine = nullptr;
@@ -121,6 +136,24 @@ bool CMediaScanEngine2::RunLibraryAnalysisCommand() {
   }
   engine->Release();
   return done;
+}
+
+bool CMediaScanEngine2::QueueLibraryAnalysisCheck() {
+  CMediaScanEngine2* engine = nullptr;
+  if (!GetEngine(&engine)) return false;
+  TScanRef<CMSM_DBCheckKavrel> check(new CMSM_DBCheckKavrel(), false);
+  const bool queued = engine->AddMessage(check.Get(), true, false);
+  engine->Release();
+  return queued;
+}
+
+bool CMediaScanEngine2::IsLibraryAnalysisPending() {
+  std::vector<int> ids;
+  if (LibraryAnalysisCheck check = g_libraryAnalysisCheck.load(); check != nullptr && check(ids) && !ids.empty())
+    return true;
+  if (GetScanAfterImport()) return false;
+  ObsoleteAnalysisList list = g_obsoleteAnalysisList.load();
+  return list != nullptr && list(nullptr) > 0;
 }
 void CMediaScanEngine2::SetScanAfterImport(bool value) { g_scanAfterImport = value; }
 DWORD CMediaScanEngine2::GetLastScanFlags() { return g_lastScanFlags.load(); }
@@ -279,6 +312,7 @@ bool CMediaScanEngine2::Start() {
 
 CMediaScanEngine2::~CMediaScanEngine2() {
   m_bStopping = true;
+  CancelMeasurements();
   {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     m_bShutdown = true;
@@ -532,6 +566,7 @@ void CMediaScanEngine2::Abort() {
   if (!m_bRunning) return;
   m_bAbort1 = true;
   m_bAbort2 = true;
+  CancelMeasurements();
   DiscardQueue();
   m_wakeCv.notify_all();
 }
@@ -542,6 +577,7 @@ bool CMediaScanEngine2::CancelAll() {
     if (!m_bRunning) return false;
     m_bCancelAll = true;
     m_bPaused = false;
+    CancelMeasurements();
     DiscardQueue();
     m_running.clear();
     for (auto& worker : m_workers) {
@@ -730,11 +766,14 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
     case CMediaScanMessage2::kDBCheckKavrel:
       HandleDBCheckKavrel(worker, job);
       break;
+    case CMediaScanMessage2::kObsoleteKavrel:
+      HandleObsoleteKavrel(worker, job);
+      break;
     case CMediaScanMessage2::kITunesImport:
       HandleITunesImport(worker, static_cast<CMSM_ITunesImport&>(job));
       break;
     default:
-      // No handler: the job is dropped (a download, the analysis checks).
+      // No handler: the job is dropped (a download).
       break;
   }
 }
@@ -934,26 +973,72 @@ int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& 
   return 3;
 }
 
-void CMediaScanEngine2::HandleScanFile(CWorker&, CMSM_ScanFile& job) {
+void CMediaScanEngine2::HandleScanFile(CWorker& worker, CMSM_ScanFile& job) {
   CMSM_Bulk::CBulkItem item;
   if (!job.TakeItem(item)) return;
   {
     std::lock_guard<std::mutex> guard(g_inAnalysisLock);
     g_inAnalysis.insert(item.fileId);
   }
-  // The similarity analysis, when the program installed one (tempo and
-  // loudness have no engine here): an analysis it stored is the item's
-  // written result (5); otherwise the item ends without one (3).
+  // The similarity analysis, when the program installed one (tempo has no
+  // engine here): an analysis it stored is the item's written result (5);
+  // otherwise the item ends without one (3).
   int result = 3;
   if (ScanFileAnalyser analyse = g_scanFileAnalyser.load())
     if (analyse(item.fileId)) result = 5;
+  // Then the loudness, when the item asks for it; a cancel skips it.
+  if ((item.options & CMediaScanMessage2::soLoudness) != 0 && !Aborted()) {
+    YieldPoint(&worker, &job);
+    if (!Aborted()) MeasureItemLoudness(item.fileId);
+  }
   ++m_nProcessed;
   NotifyCallback(3, result, item.fileId, nullptr, nullptr, nullptr, &item);
   std::lock_guard<std::mutex> guard(g_inAnalysisLock);
   g_inAnalysis.erase(item.fileId);
 }
 
+bool CMediaScanEngine2::MeasureItemLoudness(int fileId) {
+  COrvelFM* manager = COrvelFM::GetInstance();
+  auto* library = manager != nullptr ? dynamic_cast<CLibraryFileInfo*>(manager->GetLibrary()) : nullptr;
+  if (library == nullptr) return false;
+  auto* record = new CFileInfo;
+  record->AddRef();
+  bool stored = false;
+  // Audio files of local disks whose row has no loudness yet.
+  if (library->ReadFileInfoById(fileId, *record) && record->GetMediaClass() == CFileInfo::eMediaAudio &&
+      !record->IsNetwork() && !record->HasLoudness()) {
+    HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (cancel != nullptr) {
+      {
+        std::lock_guard<std::mutex> guard(g_measureLock);
+        g_measures.insert(cancel);
+      }
+      // Set meanwhile: the measurement does not start.
+      if (Aborted()) SetEvent(cancel);
+      const bool measured = manager->MeasureLoudness(record, cancel, nullptr);
+      {
+        std::lock_guard<std::mutex> guard(g_measureLock);
+        g_measures.erase(cancel);
+      }
+      CloseHandle(cancel);
+      if (measured && record->HasLoudness()) stored = library->StoreLoudness(fileId, record->GetLoudness());
+    }
+  }
+  record->Release();
+  if (stored) ++m_nLoudnessStored;
+  return stored;
+}
+
 void CMediaScanEngine2::HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job) {
+  // The first check of a run: obsolete analyses go first; their job queues
+  // this check again when it changed anything.
+  if (m_bObsoleteCheckPending.exchange(false)) {
+    ObsoleteAnalysisList list = g_obsoleteAnalysisList.load();
+    if (list != nullptr && list(nullptr) > 0) {
+      TScanRef<CMSM_ObsoleteKavrel> obsolete(new CMSM_ObsoleteKavrel(), false);
+      if (AddMessage(obsolete.Get(), true, false)) return;
+    }
+  }
   LibraryAnalysisCheck check = g_libraryAnalysisCheck.load();
   std::vector<int> ids;
   if (check == nullptr || !check(ids) || ids.empty()) return;
@@ -979,6 +1064,24 @@ void CMediaScanEngine2::HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2&
   if (Aborted() || !bulk->HasWork()) return;
   m_nQueuedForAnalysis += bulk->GetItemCount();
   AddMessage(bulk.Get(), true, false);
+}
+
+void CMediaScanEngine2::HandleObsoleteKavrel(CWorker& worker, CMediaScanMessage2& job) {
+  ObsoleteAnalysisList list = g_obsoleteAnalysisList.load();
+  std::vector<int> ids;
+  if (list == nullptr || list(&ids) <= 0 || ids.empty()) return;
+  COrvelFM* manager = COrvelFM::GetInstance();
+  auto* library = manager != nullptr ? dynamic_cast<CLibraryFileInfo*>(manager->GetLibrary()) : nullptr;
+  if (library == nullptr) return;
+  bool changed = false;
+  for (int id : ids) {
+    if (Aborted()) return;
+    if (library->ClearAnalysisMark(id)) changed = true;
+    YieldPoint(&worker, &job);
+  }
+  if (Aborted() || !changed) return;
+  TScanRef<CMSM_DBCheckKavrel> check(new CMSM_DBCheckKavrel(), false);
+  AddMessage(check.Get(), true, false);
 }
 
 int CMediaScanEngine2::HandleNewFilesCheck(CWorker&, CMSM_NewFilesCheck&) {
@@ -1035,6 +1138,7 @@ bool CMediaScanEngine2::SaveUnfinishedJobs() {
   if (!m_bRunning || m_bShutdown) return false;
   m_bShutdown = true;
   m_bStopping = true;
+  CancelMeasurements();
   m_bPaused = false;
   m_wakeCv.notify_all();
   m_workerCv.notify_all();

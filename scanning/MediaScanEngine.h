@@ -80,6 +80,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Records stored, commits made, files read since start (tests, bench).
   LONG GetStoredCount() const { return m_nStored.load(); }
   LONG GetCommitCount() const { return m_nCommits.load(); }
+  // Loudness values measured and stored for scan-file items since start.
+  LONG GetLoudnessStoredCount() const { return m_nLoudnessStored.load(); }
 
   // The similarity analysis of a scan-file item's file (the program
   // installs its similarity technology's); without one the items end
@@ -91,10 +93,23 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // cannot be read. Without one the library check finds nothing.
   using LibraryAnalysisCheck = bool (*)(std::vector<int>& fileIds);
   static void SetLibraryAnalysisCheck(LibraryAnalysisCheck check);
+  // The analysis service's obsolete analyses: their count (-1 without a
+  // service) and, when `fileIds` is given, the library ids of their files.
+  // Without one installed there are none. The first library check of a run
+  // asks it first; files it names lose their analysis mark
+  // (`CLibraryFileInfo::ClearAnalysisMark`) and a new check follows.
+  using ObsoleteAnalysisList = int (*)(std::vector<int>* fileIds);
+  static void SetObsoleteAnalysisList(ObsoleteAnalysisList list);
   // "Musiksammlung analysieren": while the engine is busy its running work
   // is cancelled; otherwise a library check for the similarity analysis is
   // queued. False when the engine cannot be had or refused the check.
   static bool RunLibraryAnalysisCommand();
+  // Queues a library check for the similarity analysis (no cancel).
+  static bool QueueLibraryAnalysisCheck();
+  // Whether the library still needs its analysis: the installed check finds
+  // files, or (without the analysis after imports) the analysis service
+  // has obsolete analyses.
+  static bool IsLibraryAnalysisPending();
 
   // ---- settings ----
   static bool GetScanAfterImport();
@@ -165,6 +180,10 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   int HandleNewFilesCheck(CWorker& worker, CMSM_NewFilesCheck& job);
   void HandleScanFile(CWorker& worker, CMSM_ScanFile& job);
   void HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2& job);
+  void HandleObsoleteKavrel(CWorker& worker, CMediaScanMessage2& job);
+  // The file's automatic loudness (the file-system manager's measure) into
+  // its library row; false when nothing was stored.
+  bool MeasureItemLoudness(int fileId);
   // ITunesImport.cpp.
   int HandleITunesImport(CWorker& worker, CMSM_ITunesImport& job);
   bool ReadFileIntoLibrary(CWorker* worker, const OvOSAL::OvString& path, DWORD options, CMediaScanMessage2* job,
@@ -217,6 +236,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<bool> m_bStopping{false};
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};
+  std::atomic<LONG> m_nLoudnessStored{0};
+  // The first library check of a run asks for obsolete analyses first.
+  std::atomic<bool> m_bObsoleteCheckPending{true};
   std::atomic<ULONGLONG> m_nAwaitingAnalysis{0};
   std::atomic<LONG> m_nQueuedForAnalysis{0};
   std::atomic<LONG> m_nProcessed{0};

@@ -13,6 +13,11 @@
 #include "media/FileInfoArray.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/localserver/LocalServer.h"
+#include "scanning/MediaExchangeBlock.h"
 #include "scanning/MediaScanEngine.h"
 
 using OvOSAL::OvString;
@@ -96,6 +101,8 @@ COvVelquin::COvVelquin() {
 }
 
 COvVelquin::~COvVelquin() {
+  // No block arrives from now on.
+  StopListening();
   // Withdrawn before the lock is taken: a call that runs now takes it.
   m_pGuiCalls.reset();
   std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -276,10 +283,12 @@ HRESULT COvVelquin::OnReceive(LONG useCase, UseCaseNameList* list) {
     if (!IsReceiverUseCase(useCase)) return E_NOTIMPL;
     OvStringList unpacked;
     if (FAILED(OvUseCases::UnpackNameList(*list, unpacked))) return E_FAIL;
+    if (unpacked.size() > kMaxMediaExchangeFiles) return E_FAIL;
     OvStringList paths;
     std::set<std::wstring> seen;
     for (const OvString& path : unpacked)
-      if (seen.insert(std::wstring(static_cast<const wchar_t*>(path))).second) paths.push_back(path);
+      if (IsAcceptablePath(path) && seen.insert(std::wstring(static_cast<const wchar_t*>(path))).second)
+        paths.push_back(path);
     if (paths.empty()) return E_FAIL;
     receive = m_nextReceive++;
     m_received[receive] = std::move(paths);
@@ -343,6 +352,100 @@ IOVMediaExchange* COvVelquin::GetExchange() {
   if (m_pExchange == nullptr) m_pExchange = new CImplVelquin(this);
   m_pExchange->AddRef();
   return m_pExchange;
+}
+
+bool COvVelquin::IsAcceptablePath(const OvString& path) {
+  const std::wstring text(static_cast<const wchar_t*>(path), static_cast<size_t>(path.GetLength()));
+  if (text.size() < 3 || text.size() > kMaxMediaExchangePathChars) return false;
+  const wchar_t drive = text[0];
+  if (!((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) || text[1] != L':' || text[2] != L'\\')
+    return false;
+  if (text.size() == 3) return true;  // the drive's root
+  size_t start = 3;
+  while (start <= text.size()) {
+    size_t end = text.find(L'\\', start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring level = text.substr(start, end - start);
+    // A trailing separator (a folder) leaves one empty level at the end.
+    if (level.empty() && end != text.size()) return false;
+    if (level == L"." || level == L"..") return false;
+    for (wchar_t c : level)
+      if (c < 0x20 || c == 0x7F || c == L'/' || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' ||
+          c == L'>' || c == L'|')
+        return false;
+    // Windows drops trailing dots and blanks: such a level names another.
+    if (!level.empty() && (level.back() == L'.' || level.back() == L' ')) return false;
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string COvVelquin::GetDefaultSocketPath() { return sonvera::win32::HostConfigDir() + "/MediaExchange.socket"; }
+
+bool COvVelquin::StartListening(const std::string& hostPath) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (m_receivers.empty()) return false;
+  if (m_pServer && m_pServer->IsRunning()) return true;
+  const std::string path = hostPath.empty() ? GetDefaultSocketPath() : hostPath;
+  // The socket's folder is its user's only.
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (!folder.empty() && !sonvera::win32::EnsureHostDir(folder)) return false;
+  auto server = std::make_unique<sonvera::win32::CLocalMessageServer>();
+  if (!server->Start(path, kMaxMediaExchangeBlockBytes,
+                     [this](const std::vector<uint8_t>& block) { return static_cast<int32_t>(OnReceiveBlock(block)); }))
+    return false;
+  m_pServer = std::move(server);
+  return true;
+}
+
+void COvVelquin::StopListening() {
+  std::unique_ptr<sonvera::win32::CLocalMessageServer> server;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    server = std::move(m_pServer);
+  }
+  // Outside the lock: a block being handled takes it.
+  if (server) server->Stop();
+}
+
+bool COvVelquin::IsListening() const {
+  std::lock_guard<std::recursive_mutex> guard(const_cast<std::recursive_mutex&>(m_lock));
+  return m_pServer && m_pServer->IsRunning();
+}
+
+HRESULT COvVelquin::OnReceiveBlock(const std::vector<uint8_t>& block) {
+  LONG useCase = -1;
+  OvStringList names;
+  if (FAILED(ReadMediaExchangeBlock(block.data(), block.size(), useCase, names))) return E_INVALIDARG;
+  OvStringList paths;
+  for (const OvString& name : names) {
+    if (name.GetLength() > 0 && name[0] == L'/') {
+      // A host path: its Windows form, when it is a plain absolute path.
+      const std::string host = sonvera::win32::WideToUtf8(static_cast<const wchar_t*>(name));
+      if (host.find("/./") != std::string::npos || host.find("/../") != std::string::npos ||
+          host.find("//") != std::string::npos || host.ends_with("/.") || host.ends_with("/.."))
+        continue;
+      const std::wstring mapped = sonvera::win32::HostToMappedPath(host);
+      if (!mapped.empty()) paths.push_back(OvString(mapped.c_str()));
+      continue;
+    }
+    paths.push_back(name);
+  }
+  if (paths.empty()) return E_FAIL;
+  UseCaseNameList list{};
+  OvUseCases::PackNameList(paths, list);
+  const HRESULT hr = OnReceive(useCase, &list);
+  OvUseCases::FreeNameList(list);
+  return hr;
+}
+
+void StartMediaExchangeListener() {
+  if (COvVelquin* exchange = COvVelquin::GetInstance()) exchange->StartListening();
+}
+
+void StopMediaExchangeListener() {
+  if (COvVelquin* exchange = COvVelquin::PeekInstance()) exchange->StopListening();
 }
 
 void RegisterMediaExchangeReceiver(bool registering) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@
 
 class CFileInfoArray;
 class CGUIThreadCallsAdapter;
+namespace sonvera::win32 {
+class CLocalMessageServer;
+}
 
 // The class id this program registers as a receiver with.
 SONVERA_GUID(CLSID_OvVelquinReceiver, 0x44C378D5, 0x0D5F, 0x4C0C, 0xAA, 0x1A, 0xC0, 0xC0, 0xE6, 0x48, 0x90, 0xEB);
@@ -70,8 +74,28 @@ class COvVelquin : public CSingleton<COvVelquin> {
   static void CountUseCase(LONG number, bool sending, const wchar_t* suffix);
   // The counter name CountUseCase adds to; empty for a number outside the table.
   static OvOSAL::OvString UseCaseCounterName(LONG number, bool sending, const wchar_t* suffix);
-  // A file list from another program (on its COM thread).
+  // A file list from another program (on its COM thread). Only paths of
+  // the program's own form are taken (`IsAcceptablePath`); a list of more
+  // than kMaxMediaExchangeFiles names is refused whole.
   HRESULT OnReceive(LONG useCase, UseCaseNameList* list);
+  // A full path ("C:\Musik\a.mp3") of no more than
+  // kMaxMediaExchangePathChars characters, without "." or ".." levels,
+  // empty levels, control characters or wildcards.
+  static bool IsAcceptablePath(const OvOSAL::OvString& path);
+
+  // The local server other programs of the same user hand their blocks to
+  // (MediaExchangeBlock.h) in place of a COM local server; a name given as
+  // a host path ("/home/a/b.mp3") is taken in its Windows form. Started
+  // only when the program receives any use case; false when it was not
+  // started (another instance serves the path, or the path cannot be a
+  // socket). An empty path is the user's configuration folder's
+  // "MediaExchange.socket".
+  bool StartListening(const std::string& hostPath = {});
+  void StopListening();
+  bool IsListening() const;
+  // The answer to one block, as the peer receives it.
+  HRESULT OnReceiveBlock(const std::vector<uint8_t>& block);
+  static std::string GetDefaultSocketPath();
   // The exchange object handed out for IOVMediaExchange, with a reference
   // for the caller.
   IOVMediaExchange* GetExchange();
@@ -108,8 +132,13 @@ class COvVelquin : public CSingleton<COvVelquin> {
   // The GUI-thread calls of received lists; its end withdraws those still
   // queued, so none runs after this object.
   std::unique_ptr<CGUIThreadCallsAdapter> m_pGuiCalls;
+  // Ended first: its calls reach OnReceive.
+  std::unique_ptr<sonvera::win32::CLocalMessageServer> m_pServer;
 };
 
 // The program's "register" (true) and "unregister" switches: the hand-over's
 // receiver use cases are entered or removed.
 void RegisterMediaExchangeReceiver(bool registering);
+// The program's start-up and shut-down of the hand-over's local server.
+void StartMediaExchangeListener();
+void StopMediaExchangeListener();

@@ -324,6 +324,16 @@ class CMSM_DBCheckKavrel : public CMediaScanMessage2 {
   EKind GetKind() const override { return kDBCheckKavrel; }
 };
 
+// Asks the analysis service for analyses that have become obsolete and
+// takes their marks away in the library, so that the next library check
+// analyses the files again.
+class CMSM_ObsoleteKavrel : public CMediaScanMessage2 {
+ public:
+  CMSM_ObsoleteKavrel() : CMediaScanMessage2(0, 4, true) { SetFlags(0x10); }
+  int GetWorkClass() const override { return 1; }
+  EKind GetKind() const override { return kObsoleteKavrel; }
+};
+
 // The results of analyses, written to the library in one batch.
 class CMSM_WriteDB : public CMediaScanMessage2 {
  public:

@@ -1,8 +1,8 @@
 # Small helpers of the MIDI player and the main window (positions, a
 # player's control changes, held-note lookups) and the JPEG frames of
 # picture streams, with a test program of their own.
-list(APPEND scanning_sources MidiRoutines.cpp JpegFrame.cpp OvVelquin.cpp)
-list(APPEND scanning_link_deps platform_ijl video)
+list(APPEND scanning_sources MidiRoutines.cpp JpegFrame.cpp OvVelquin.cpp MediaExchangeBlock.cpp)
+list(APPEND scanning_link_deps platform_ijl video platform_win32_localserver)
 sonvera_tests(scanning_misc_tests
   SOURCES tests/MidiRoutinesTest.cpp tests/JpegFrameTest.cpp tests/OvVelquinTest.cpp
   DEPS scanning playback platform_mfc)
@@ -11,3 +11,16 @@ sonvera_tests(scanning_misc_tests
 sonvera_tests(scanning_exchange_tests
   SOURCES tests/OvVelquinProgramTest.cpp
   DEPS scanning app)
+# A bounded fuzz run of the hand-over block under AddressSanitizer and UBSan
+# (the block's reader is compiled into the driver so that it is
+# instrumented too).
+add_executable(media_exchange_fuzz tests/MediaExchangeFuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MediaExchangeBlock.cpp)
+target_include_directories(media_exchange_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(media_exchange_fuzz PRIVATE foundation platform_win32_base)
+target_compile_options(media_exchange_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+  -fno-omit-frame-pointer)
+target_link_options(media_exchange_fuzz PRIVATE -fsanitize=address,undefined)
+cmake_language(DEFER CALL add_dependencies scanning_misc_tests media_exchange_fuzz)
+add_test(NAME MediaExchangeFuzz COMMAND media_exchange_fuzz 20000)
+set_tests_properties(MediaExchangeFuzz PROPERTIES TIMEOUT 240
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;HOME=${CMAKE_BINARY_DIR}/testroot/media_exchange_fuzz")

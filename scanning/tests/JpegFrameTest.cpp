@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,66 @@ TEST(JpegFrame, RefusedFrames) {
   // The whole frame still decodes after all of that.
   ASSERT_EQ(d.Decode(good, &out), 1);
   ExpectPictureOf(out, good, 24, 16);
+}
+
+// Frames of other makers and layouts: ffmpeg's motion-JPEG encoder (4:2:0,
+// odd sizes), progressive and greyscale pictures of ImageMagick.
+TEST(JpegFrame, FramesOfOtherMakersAndLayouts) {
+  auto ffmpeg = RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=33x17:rate=1", "-frames:v", "1",
+                         "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-f", "image2pipe", "-"});
+  ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
+  const struct {
+    const char* what;
+    std::string jpeg;
+    int width, height;
+  } frames[] = {
+      {"ffmpeg 4:2:0", ffmpeg.out, 33, 17},
+      {"progressive", MakeJpeg({"-seed", "7", "-size", "41x29", "plasma:fractal", "-interlace", "Plane"}), 41, 29},
+      {"greyscale", MakeJpeg({"-seed", "9", "-size", "20x12", "plasma:fractal", "-colorspace", "Gray"}), 20, 12},
+  };
+  Decoder d;
+  for (const auto& f : frames) {
+    BITMAPINFOHEADER* out = nullptr;
+    ASSERT_EQ(d.Decode(f.jpeg, &out), 1) << f.what;
+    ExpectPictureOf(out, f.jpeg, f.width, f.height);
+  }
+}
+
+// Damaged frames (bytes changed, cut, grown): refused, or decoded into a
+// picture of the size their header gives; never a crash.
+TEST(JpegFrame, DamagedFramesAreRefusedWithoutHarm) {
+  const std::string good = MakeJpeg({"-seed", "11", "-size", "32x24", "plasma:fractal"});
+  std::mt19937 random(20261228u);
+  Decoder d;
+  int refused = 0;
+  for (int i = 0; i < 600; ++i) {
+    std::string bad = good;
+    const int changes = 1 + static_cast<int>(random() % 8);
+    for (int k = 0; k < changes; ++k) {
+      const size_t at = random() % bad.size();
+      switch (random() % 3) {
+        case 0: bad[at] = static_cast<char>(random()); break;
+        case 1: bad.erase(at, 1 + random() % 16); break;
+        default: bad.insert(at, std::string(1 + random() % 16, static_cast<char>(random())));
+      }
+      if (bad.empty()) bad = "x";
+    }
+    BITMAPINFOHEADER* out = nullptr;
+    if (d.Decode(bad, &out) == 0) {
+      EXPECT_EQ(out, nullptr);
+      ++refused;
+      continue;
+    }
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out, d.state.picture);
+    EXPECT_GT(out->biWidth, 0);
+    EXPECT_GT(out->biHeight, 0);
+  }
+  // Most of them are damaged beyond a decode.
+  EXPECT_GT(refused, 300);
+  BITMAPINFOHEADER* out = nullptr;
+  ASSERT_EQ(d.Decode(good, &out), 1);
+  ExpectPictureOf(out, good, 32, 24);
 }
 
 TEST(JpegFrame, ReleaseFreesEveryMemberOnce) {

@@ -470,6 +470,177 @@ TEST(MediaScanEngine, ScanFileItemsGoToTheInstalledAnalyser) {
 
 // A callback without the synchronous flag is called on the GUI thread (the
 // test's thread, which installs the call manager), not on the worker.
+// The stored loudness of a file's stream row, read by isql-fb ("" for none).
+std::string IsqlLoudness(int fileId) {
+  const std::string sql = "SET HEADING OFF;\nSELECT '#' || COALESCE(CAST(C_AutoLoudness AS VARCHAR(30)), 'null') || '#'"
+                          " FROM T_StreamInfo WHERE C_RefFileID = " + std::to_string(fileId) + ";\n";
+  const std::string out = ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(), sql);
+  const size_t at = out.find('#');
+  const size_t end = at == std::string::npos ? at : out.find('#', at + 1);
+  return end == std::string::npos ? std::string() : out.substr(at + 1, end - at - 1);
+}
+
+// ffmpeg's EBU R128 meter: the integrated loudness in LUFS.
+double FfmpegIntegrated(const std::string& host) {
+  const auto r = RunTool({"ffmpeg", "-hide_banner", "-nostats", "-i", host, "-af", "ebur128", "-f", "null", "-"});
+  const size_t summary = r.err.rfind("Integrated loudness:");
+  const size_t at = summary == std::string::npos ? summary : r.err.find("I:", summary);
+  return at == std::string::npos ? 0.0 : std::stod(r.err.substr(at + 2));
+}
+
+// A scan-file item with the loudness option has its file measured through
+// the file-system manager and the value stored in its stream row (the
+// program's scale of ffmpeg's integrated loudness); a file whose row has a
+// loudness is not measured again, and without the option nothing is.
+TEST(MediaScanEngine, ScanFileItemsMeasureAndStoreTheLoudness) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  MakeFolder('D', "Laut");
+  const struct {
+    const char* name;
+    const char* gain;
+  } files[] = {{"Laut/leise.flac", "0.1"}, {"Laut/laut.flac", "0.7"}, {"Laut/ohne.flac", "0.4"}};
+  for (const auto& f : files) {
+    const std::string wav = HostPath('D', std::string(f.name) + ".wav");
+    RunOk({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "4", "pinknoise", "vol", f.gain});
+    RunOk({"flac", "--silent", "-f", "-o", HostPath('D', f.name), wav});
+    fs::remove(wav);
+  }
+  const std::string dir = Scratch("loudness");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  auto scan = [&](const char* name, DWORD options) {
+    TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
+    EXPECT_TRUE(engine->AddPathJob(DrivePath(name).c_str(), options, false, false, callback.Get(), true, true, false));
+    EXPECT_TRUE(engine->WaitUntilIdle(120000));
+    const auto events = callback->Events();
+    auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+    return own == events.end() ? -1 : own->fileId;
+  };
+  const LONG before = engine->GetLoudnessStoredCount();
+  std::vector<int> ids;
+  for (int i = 0; i < 2; ++i) {
+    const int id = scan(files[i].name, CMediaScanMessage2::soLoudness);
+    ASSERT_GT(id, 0) << files[i].name;
+    ids.push_back(id);
+    const std::string stored = IsqlLoudness(id);
+    ASSERT_FALSE(stored.empty() || stored == "null") << files[i].name << ": " << stored;
+    const double expected = (-10.0 - FfmpegIntegrated(HostPath('D', files[i].name))) * 0.5;
+    EXPECT_NEAR(std::stod(stored), expected, 0.5) << files[i].name;
+  }
+  EXPECT_EQ(engine->GetLoudnessStoredCount(), before + 2);
+  // The louder file has the smaller value (the gain that brings it down).
+  EXPECT_LT(std::stod(IsqlLoudness(ids[1])), std::stod(IsqlLoudness(ids[0])) - 5);
+  // Asked again: its row has a loudness, nothing is measured.
+  TScanRef<CRecordingCallback> again(new CRecordingCallback(), false);
+  ASSERT_TRUE(engine->AddPathJob(DrivePath(files[0].name).c_str(),
+                                 CMediaScanMessage2::soLoudness | CMediaScanMessage2::soStoreAgain, false, false,
+                                 again.Get(), true, true, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(engine->GetLoudnessStoredCount(), before + 2);
+  // Without the option the row gets no loudness.
+  const int plain = scan(files[2].name, 0);
+  ASSERT_GT(plain, 0);
+  EXPECT_EQ(IsqlLoudness(plain), "null");
+  EXPECT_EQ(engine->GetLoudnessStoredCount(), before + 2);
+}
+
+// The analysis service's obsolete analyses as the test sets them, and the
+// library checks that ran.
+std::mutex g_obsoleteLock;
+std::vector<int> g_obsoleteIds;
+int g_obsoleteAsked = 0;
+int g_checksRun = 0;
+int ListObsolete(std::vector<int>* ids) {
+  std::lock_guard<std::mutex> hold(g_obsoleteLock);
+  ++g_obsoleteAsked;
+  if (ids != nullptr) *ids = g_obsoleteIds;
+  return static_cast<int>(g_obsoleteIds.size());
+}
+bool CountCheck(std::vector<int>&) {
+  std::lock_guard<std::mutex> hold(g_obsoleteLock);
+  ++g_checksRun;
+  return true;
+}
+
+// The stream flags of the rows, by file id, read by isql-fb.
+std::map<int, int> IsqlStreamFlags(const std::vector<int>& ids) {
+  std::string list;
+  for (int id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  const std::string out = ovdba::schematest::RunIsql(
+      Library::Get().db->DatabaseName(),
+      "SET HEADING OFF;\nSELECT '#' || C_RefFileID || '|' || C_StreamFlags || '#' FROM T_StreamInfo WHERE C_RefFileID "
+      "IN (" + list + ");\n");
+  std::map<int, int> flags;
+  for (size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at)) {
+    const size_t end = out.find('#', at + 1);
+    if (end == std::string::npos) break;
+    const std::string row = out.substr(at + 1, end - at - 1);
+    const size_t bar = row.find('|');
+    if (bar != std::string::npos) flags[std::stoi(row.substr(0, bar))] = std::stoi(row.substr(bar + 1));
+    at = end + 1;
+  }
+  return flags;
+}
+
+// The first library check of a run asks the analysis service for obsolete
+// analyses: their files lose their analysis marks, and the check runs
+// after that; later checks of the run do not ask again.
+TEST(MediaScanEngine, TheFirstLibraryCheckTakesObsoleteAnalysesAwayFirst) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Veraltet", 1);
+  const std::string dir = Scratch("obsolete");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  std::vector<int> ids;
+  for (const CorpusFile& file : corpus) {
+    TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(file.relative).c_str(), 0, false, false, callback.Get(), true, true, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    const auto events = callback->Events();
+    auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+    ASSERT_NE(events.end(), own);
+    ids.push_back(own->fileId);
+  }
+  std::string list;
+  for (int id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(),
+                             "UPDATE T_StreamInfo SET C_StreamFlags = 3 WHERE C_RefFileID IN (" + list + ");\nCOMMIT;\n");
+  ASSERT_EQ(IsqlStreamFlags(ids).size(), ids.size());
+  for (const auto& [id, flags] : IsqlStreamFlags(ids)) ASSERT_EQ(flags, 3) << id;
+  {
+    std::lock_guard<std::mutex> hold(g_obsoleteLock);
+    g_obsoleteIds = {ids[0], ids[2]};
+    g_obsoleteAsked = 0;
+    g_checksRun = 0;
+  }
+  CMediaScanEngine2::SetObsoleteAnalysisList(&ListObsolete);
+  CMediaScanEngine2::SetLibraryAnalysisCheck(&CountCheck);
+  ASSERT_TRUE(CMediaScanEngine2::RunLibraryAnalysisCommand());
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  const std::map<int, int> after = IsqlStreamFlags(ids);
+  EXPECT_EQ(after.at(ids[0]), 0);
+  EXPECT_EQ(after.at(ids[1]), 3);
+  EXPECT_EQ(after.at(ids[2]), 0);
+  EXPECT_EQ(after.at(ids[3]), 3);
+  {
+    std::lock_guard<std::mutex> hold(g_obsoleteLock);
+    // Asked for the count, then for the list; the check ran once, after it.
+    EXPECT_EQ(g_obsoleteAsked, 2);
+    EXPECT_EQ(g_checksRun, 1);
+  }
+  ASSERT_TRUE(CMediaScanEngine2::RunLibraryAnalysisCommand());
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  std::lock_guard<std::mutex> hold(g_obsoleteLock);
+  EXPECT_EQ(g_obsoleteAsked, 2);
+  EXPECT_EQ(g_checksRun, 2);
+}
+
 TEST(MediaScanEngine, CallbacksWithoutTheSynchronousFlagRunOnTheGuiThread) {
   if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
   const std::vector<CorpusFile> corpus = MakeCorpus("Gui", 1);

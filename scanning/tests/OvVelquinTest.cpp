@@ -21,6 +21,17 @@
 #include "platform/win32/registry/Registry.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
+#include "scanning/MediaExchangeBlock.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
 using OvOSAL::OvString;
 using OvOSAL::OvStringList;
@@ -377,6 +388,272 @@ TEST(OvVelquin, ReceivedListsAreHandledOnTheGuiThread) {
   // Calls run in posting order: the withdrawn list would have come first.
   EXPECT_EQ(GuiVelquin::seen,
             (std::vector<std::wstring>{L"C:\\Musik\\1.mp3", L"C:\\Musik\\2.mp3", L"message"}));
+}
+
+
+TEST(OvVelquin, AcceptablePaths) {
+  const struct {
+    const wchar_t* path;
+    bool accepted;
+  } cases[] = {
+      {L"C:\\Musik\\a.mp3", true},
+      {L"d:\\Bilder\\Urlaub 2024\\b.jpg", true},
+      {L"C:\\Musik\\", true},
+      {L"Z:\\", true},
+      {L"C:\\M\u00fcsik\\\U0001F3B5.flac", true},
+      {L"", false},
+      {L"a.mp3", false},
+      {L"Musik\\a.mp3", false},
+      {L"C:Musik\\a.mp3", false},
+      {L"C:/Musik/a.mp3", false},
+      {L"\\\\server\\share\\a.mp3", false},
+      {L"\\\\?\\C:\\a.mp3", false},
+      {L"1:\\a.mp3", false},
+      {L"C:\\Musik\\..\\..\\Windows\\a.mp3", false},
+      {L"C:\\Musik\\.\\a.mp3", false},
+      {L"C:\\Musik\\\\a.mp3", false},
+      {L"C:\\Musik\\*.mp3", false},
+      {L"C:\\Musik\\a?.mp3", false},
+      {L"C:\\Musik\\a.mp3:stream", false},
+      {L"C:\\Musik\\a\nb.mp3", false},
+      {L"C:\\Musik.\\a.mp3", false},
+      {L"C:\\Musik \\a.mp3", false},
+      {L"C:\\Musik\\a|b.mp3", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(COvVelquin::IsAcceptablePath(OvString(c.path)), c.accepted) << c.path;
+  std::wstring longPath = L"C:\\";
+  longPath.append(kMaxMediaExchangePathChars - 3, L'a');
+  EXPECT_TRUE(COvVelquin::IsAcceptablePath(OvString(longPath.c_str())));
+  longPath += L'a';
+  EXPECT_FALSE(COvVelquin::IsAcceptablePath(OvString(longPath.c_str())));
+}
+
+TEST(OvVelquin, ReceivedListsKeepOnlyAcceptablePathsAndAreBounded) {
+  TestVelquin v;
+  v.Configure(L"Sonvera", L"", L"SongAddToCollection");
+  Packed mixed{L"C:\\Musik\\a.mp3", L"..\\..\\etc\\passwd", L"C:\\Musik\\..\\b.mp3", L"C:\\Musik\\c.mp3"};
+  ASSERT_EQ(v.OnReceive(SongAddToCollection, &mixed.list), S_OK);
+  v.RunPosted();
+  ASSERT_EQ(v.jobs.size(), 2u);
+  EXPECT_EQ(v.jobs[0].first, L"C:\\Musik\\a.mp3");
+  EXPECT_EQ(v.jobs[1].first, L"C:\\Musik\\c.mp3");
+  Packed none{L"relative.mp3", L"C:\\a\\*"};
+  EXPECT_EQ(v.OnReceive(SongAddToCollection, &none.list), E_FAIL);
+  // One name more than the bound refuses the whole list.
+  OvStringList many;
+  for (size_t i = 0; i <= kMaxMediaExchangeFiles; ++i) many.push_back(OvString((L"C:\\M\\" + std::to_wstring(i) + L".mp3").c_str()));
+  UseCaseNameList list{};
+  OvUseCases::PackNameList(many, list);
+  EXPECT_EQ(v.OnReceive(SongAddToCollection, &list), E_FAIL);
+  many.pop_back();
+  OvUseCases::FreeNameList(list);
+  OvUseCases::PackNameList(many, list);
+  EXPECT_EQ(v.OnReceive(SongAddToCollection, &list), S_OK);
+  OvUseCases::FreeNameList(list);
+  v.jobs.clear();
+  v.RunPosted();
+  EXPECT_EQ(v.jobs.size(), kMaxMediaExchangeFiles);
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
+  std::vector<uint8_t> out;
+  for (int v : values) out.push_back(static_cast<uint8_t>(v));
+  return out;
+}
+
+TEST(MediaExchangeBlock, ReadsOnlyWellFormedBlocks) {
+  // Use case 11, kind 16, zero, 8 bytes: "a" and "b", each ended.
+  const std::vector<uint8_t> good = Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 0, 0, 'b', 0, 0, 0});
+  LONG useCase = -1;
+  OvStringList names;
+  ASSERT_EQ(ReadMediaExchangeBlock(good.data(), good.size(), useCase, names), S_OK);
+  EXPECT_EQ(useCase, 11);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_STREQ(names.front(), L"a");
+  EXPECT_STREQ(names.back(), L"b");
+  OvStringList two;
+  two.push_back(OvString(L"a"));
+  two.push_back(OvString(L"b"));
+  EXPECT_EQ(WriteMediaExchangeBlock(11, two), good);
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> block;
+  } bad[] = {
+      {"empty", {}},
+      {"header only", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {"other kind", Bytes({11, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 'a', 0, 0, 0})},
+      {"second word set", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 'a', 0, 0, 0})},
+      {"size beyond the block", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 'a', 0, 0, 0})},
+      {"size short of the block", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 0, 0})},
+      {"huge size", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 'a', 0, 0, 0})},
+      {"odd size", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 0})},
+      {"last name not ended", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 'a', 0, 'b', 0})},
+      {"empty name", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 'a', 0, 0, 0, 0, 0})},
+      {"lone high surrogate", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x00, 0xD8, 0, 0})},
+      {"lone low surrogate", Bytes({11, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 'a', 0, 0x00, 0xDC, 0, 0})},
+  };
+  for (const auto& b : bad) {
+    OvStringList out;
+    out.push_back(OvString(L"kept"));
+    EXPECT_EQ(ReadMediaExchangeBlock(b.block.empty() ? nullptr : b.block.data(), b.block.size(), useCase, out),
+              E_INVALIDARG)
+        << b.what;
+    EXPECT_EQ(out.size(), 1u) << b.what;
+  }
+  // The bounds: names and their length.
+  OvStringList many;
+  for (size_t i = 0; i < kMaxMediaExchangeFiles; ++i) many.push_back(OvString(L"x"));
+  std::vector<uint8_t> block = WriteMediaExchangeBlock(1, many);
+  EXPECT_EQ(ReadMediaExchangeBlock(block.data(), block.size(), useCase, names), S_OK);
+  many.push_back(OvString(L"x"));
+  block = WriteMediaExchangeBlock(1, many);
+  EXPECT_EQ(ReadMediaExchangeBlock(block.data(), block.size(), useCase, names), E_INVALIDARG);
+  OvStringList longName;
+  longName.push_back(OvString(std::wstring(kMaxMediaExchangePathChars, L'y').c_str()));
+  block = WriteMediaExchangeBlock(1, longName);
+  EXPECT_EQ(ReadMediaExchangeBlock(block.data(), block.size(), useCase, names), S_OK);
+  longName.front() += L"y";
+  block = WriteMediaExchangeBlock(1, longName);
+  EXPECT_EQ(ReadMediaExchangeBlock(block.data(), block.size(), useCase, names), E_INVALIDARG);
+}
+
+// The receiver of the socket tests: blocks arrive on the server's thread.
+class SocketVelquin : public TestVelquin {
+ public:
+  std::mutex lock;
+  size_t PostedCount() {
+    std::lock_guard<std::mutex> guard(lock);
+    return posted.size();
+  }
+  void RunPostedLocked() {
+    std::vector<std::function<void()>> calls;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      calls = std::move(posted);
+      posted.clear();
+    }
+    for (auto& call : calls) call();
+  }
+
+ protected:
+  bool PostToGuiThread(std::function<void()> call) override {
+    std::lock_guard<std::mutex> guard(lock);
+    posted.push_back(std::move(call));
+    return true;
+  }
+};
+
+// Another program of the user: packs its own block (not through our writer)
+// and prints the answer word as a signed number. The block's kind, a size
+// correction and the number of names can be spoiled; a uid >= 0 connects as
+// that user.
+const char kPeer[] = R"(
+import os, socket, struct, sys
+path, use_case, kind, uid = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+names = b''.join(n.encode('utf-16-le') + b'\0\0' for n in sys.argv[5:])
+block = struct.pack('<iIII', use_case, kind, 0, len(names)) + names
+if uid >= 0:
+    os.setgid(uid); os.setuid(uid)
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.settimeout(20)
+# Through the folder's handle: a socket path may be longer than an address holds.
+folder, name = os.path.split(path)
+s.connect('/proc/self/fd/%d/%s' % (os.open(folder, os.O_PATH), name))
+try:
+    s.sendall(struct.pack('<I', len(block)) + block)
+except OSError:
+    pass  # a refusing server answers at once and closes: its answer is still read
+data = b''
+while len(data) < 4:
+    try:
+        chunk = s.recv(4 - len(data))
+    except OSError:
+        break
+    if not chunk:
+        break
+    data += chunk
+print(struct.unpack('<i', data)[0] if len(data) == 4 else 'none')
+)";
+
+std::string Peer(const std::string& path, LONG useCase, const std::vector<std::string>& names, int kind = 16,
+                 int uid = -1) {
+  std::vector<std::string> argv{"python3", "-c", kPeer, path, std::to_string(useCase), std::to_string(kind),
+                                std::to_string(uid)};
+  argv.insert(argv.end(), names.begin(), names.end());
+  const auto result = sonvera::testing::RunTool(argv);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::string out = result.out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string Hr(HRESULT hr) { return std::to_string(static_cast<int32_t>(hr)); }
+
+TEST(OvVelquin, BlocksOfAnotherProgramReachTheScanEngine) {
+  const std::string folder = sonvera::testing::TestRoot() + "/exchange";
+  const std::string path = folder + "/MediaExchange.socket";
+  {
+    // Without receiver use cases nothing listens.
+    SocketVelquin none;
+    none.Configure(L"Sonvera", L"SongEdit", L"");
+    EXPECT_FALSE(none.StartListening(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  SocketVelquin v;
+  v.Configure(L"Sonvera", L"", L"SongAddToCollection, PhotoEdit");
+  ASSERT_TRUE(v.StartListening(path));
+  EXPECT_TRUE(v.IsListening());
+  struct stat st{};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A second instance finds the place taken.
+  SocketVelquin second;
+  second.Configure(L"Sonvera", L"", L"SongAddToCollection");
+  EXPECT_FALSE(second.StartListening(path));
+
+  // A real file given as a host path arrives in its Windows form.
+  const std::string host = sonvera::testing::TestRoot() + "/Musik/Lied 1.mp3";
+  std::filesystem::create_directories(sonvera::testing::TestRoot() + "/Musik");
+  std::ofstream(host) << "x";
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(host);
+  ASSERT_FALSE(mapped.empty());
+  EXPECT_EQ(Peer(path, SongAddToCollection,
+                 {host, "C:\\Musik\\b.mp3", "C:\\Musik\\..\\..\\x.mp3", "relative.mp3",
+                  sonvera::testing::TestRoot() + "/Musik/../Musik/Lied 1.mp3", "C:\\Musik\\b.mp3"}),
+            "0");
+  ASSERT_EQ(v.PostedCount(), 1u);
+  v.RunPostedLocked();
+  ASSERT_EQ(v.jobs.size(), 2u);
+  EXPECT_EQ(v.jobs[0].first, mapped);
+  EXPECT_EQ(v.jobs[1].first, L"C:\\Musik\\b.mp3");
+
+  // The answers other programs learn.
+  EXPECT_EQ(Peer(path, SongBurnAudioCD, {"C:\\Musik\\b.mp3"}), Hr(E_NOTIMPL));
+  EXPECT_EQ(Peer(path, SongAddToCollection, {"C:\\Musik\\..\\b.mp3"}), Hr(E_FAIL));
+  EXPECT_EQ(Peer(path, SongAddToCollection, {"C:\\Musik\\b.mp3"}, 15), Hr(E_INVALIDARG));
+  EXPECT_EQ(Peer(path, SongAddToCollection, {}), Hr(E_INVALIDARG));
+  std::vector<std::string> many(kMaxMediaExchangeFiles + 1, "C:\\M\\a.mp3");
+  EXPECT_EQ(Peer(path, SongAddToCollection, many), Hr(E_INVALIDARG));
+  EXPECT_EQ(v.PostedCount(), 0u);
+  if (::geteuid() == 0) {
+    // Another user reaches the socket only when its folder lets it; the
+    // peer check refuses it even then.
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(sonvera::testing::TestRoot().c_str(), 0755);
+    ::chmod(path.c_str(), 0666);
+    EXPECT_EQ(Peer(path, SongAddToCollection, {"C:\\Musik\\b.mp3"}, 16, 65534), Hr(E_ACCESSDENIED));
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(v.PostedCount(), 0u);
+  }
+  // Other use cases are shown.
+  EXPECT_EQ(Peer(path, PhotoEdit, {"C:\\Bilder\\a.jpg"}), "0");
+  v.RunPostedLocked();
+  ASSERT_EQ(v.messages.size(), 1u);
+  EXPECT_NE(v.messages[0].find(L"C:\\Bilder\\a.jpg\n"), std::wstring::npos);
+  v.StopListening();
+  EXPECT_FALSE(v.IsListening());
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -22,6 +22,15 @@
 #include "scanning/MediaScanEngine.h"
 #include "scanning/WatchFolderDlg.h"
 #include "scanning/WatchFolders.h"
+#include "app/UpdateClient.h"
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Messages.h"
+
+#include <atomic>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace ovdba::writetest;
@@ -205,6 +214,117 @@ TEST(WatchFolders, TheDelayedStartupWorkWalksTheWatchedFoldersOnce) {
   EXPECT_TRUE(WaitForRow("danach.wav", std::chrono::seconds(60)));
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   ASSERT_EQ(0, CWatchFolderMonitor::GetInstance().MarkWatched(L"D:\\Verzoegert\\", false));
+}
+
+namespace {
+
+std::atomic<int> g_delayedChecks{0};
+std::atomic<bool> g_delayedUnanalysed{true};
+bool DelayedAnalysisCheck(std::vector<int>& ids) {
+  ++g_delayedChecks;
+  if (g_delayedUnanalysed) ids.push_back(1);
+  return true;
+}
+
+void PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string HostOf(const OvOSAL::OvString& windowsPath) {
+  std::string host;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(windowsPath), sonvera::win32::MapPurpose::Existing, host);
+  return host;
+}
+
+}  // namespace
+
+// The first start: the demo content's folder is read into the library with
+// the import options, the file types are registered once, both marks land in
+// the user's program ini (judged by configparser), the statistics record the
+// session; a library that still needs its analysis gets it queued on the GUI
+// thread. The next start takes no demo content again and asks for the update
+// check instead.
+TEST(WatchFolders, TheDelayedStartupWorkTakesTheFirstStartAndStartsThePendingAnalysis) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  static const bool window = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+  ASSERT_TRUE(window);
+  const std::string scratch = Scratch("firststart");
+  MakeFolder('D', "Demo/MP3s");
+  fs::copy_file(Tone(scratch, "demo-titel.wav", "500"), HostPath('D', "Demo/MP3s/demo-titel.wav"));
+  Scope scope(scratch + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  CDelayedInitialization::SetDemoContentFolderForTesting(L"D:\\Demo\\MP3s");
+  {
+    COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    ini.WriteInt(L"FirstStart", L"ScanDemoContent", 0);
+    ini.WriteInt(L"FirstStart", L"RegisteredFiletypesPerUser", 0);
+    ASSERT_TRUE(ini.Save());
+  }
+  const std::string userIni = HostOf(OvConfigurationManager::GetInstance()->GetUserProgramIni().ToString());
+  ASSERT_FALSE(userIni.empty());
+  CMediaScanEngine2::SetLibraryAnalysisCheck(&DelayedAnalysisCheck);
+  CMediaScanEngine2::SetScanAfterImport(false);
+  g_delayedUnanalysed = true;
+  g_delayedChecks = 0;
+
+  const long runs = CDelayedInitialization::GetCompletedRuns();
+  ASSERT_TRUE(CDelayedInitialization::Start(50));
+  PumpUntil([&] { return CDelayedInitialization::GetCompletedRuns() > runs && RowsOf("demo-titel.wav") > 0; },
+            std::chrono::seconds(60));
+  EXPECT_TRUE(CDelayedInitialization::WaitForDelayedInit(30000));
+  SDelayedInitFindings first = CDelayedInitialization::GetLastFindings();
+  EXPECT_TRUE(first.firstStart);
+  EXPECT_EQ(std::wstring(first.demoFolder), L"D:\\Demo\\MP3s");
+  EXPECT_TRUE(first.analysisPending);
+  EXPECT_TRUE(first.fileTypesRegistered);
+  EXPECT_FALSE(first.updateCheckAsked);
+  // The GUI step read the demo content and queued the library check, which
+  // asked the installed check once more.
+  EXPECT_EQ(1, RowsOf("demo-titel.wav"));
+  PumpUntil([] { return g_delayedChecks.load() >= 2; }, std::chrono::seconds(30));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  EXPECT_GE(g_delayedChecks.load(), 2);
+  EXPECT_EQ("1", sonvera::testing::IniValue(userIni, "FirstStart", "ScanDemoContent"));
+  EXPECT_EQ("1", sonvera::testing::IniValue(userIni, "FirstStart", "RegisteredFiletypesPerUser"));
+  const std::string statistics = HostOf(OvConfigurationManager::GetInstance()->GetCommonFilePath(L"crm.ini", 0).ToString());
+  EXPECT_NE("<missing>", sonvera::testing::IniValue(statistics, "SESSIONS", "StartSession")) << statistics;
+
+  // The next start: nothing of the first start again; the update check is
+  // asked (its library does not exist here: the request fails as one that
+  // cannot load); a library without pending analysis starts none.
+  g_delayedUnanalysed = false;
+  CMediaScanEngine2::SetScanAfterImport(true);
+  const int requests = CAutoUpdate::IsEnabled() ? CAutoUpdate::GetInstance()->GetRequestCount() : 0;
+  const int checks = g_delayedChecks.load();
+  ASSERT_TRUE(CDelayedInitialization::Start(50));
+  PumpUntil([&] { return CDelayedInitialization::GetCompletedRuns() > runs + 1; }, std::chrono::seconds(60));
+  EXPECT_TRUE(CDelayedInitialization::WaitForDelayedInit(30000));
+  const SDelayedInitFindings second = CDelayedInitialization::GetLastFindings();
+  EXPECT_FALSE(second.firstStart);
+  EXPECT_TRUE(second.demoFolder.IsEmpty());
+  EXPECT_FALSE(second.analysisPending);
+  EXPECT_FALSE(second.fileTypesRegistered);
+  EXPECT_EQ(second.updateCheckAsked, CAutoUpdate::IsEnabled());
+  if (CAutoUpdate::IsEnabled()) EXPECT_EQ(CAutoUpdate::GetInstance()->GetRequestCount(), requests + 1);
+  // Its GUI step queues nothing: the check was asked once, by the worker.
+  PumpUntil([] { return false; }, std::chrono::seconds(1));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  EXPECT_EQ(g_delayedChecks.load(), checks + 1);
+  // Pending, but left to the question after imports: the GUI step starts nothing.
+  first.demoFolder.Empty();
+  EXPECT_EQ(0, CDelayedInitialization::RunGuiStep(first));
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  CDelayedInitialization::SetDemoContentFolderForTesting(nullptr);
 }
 
 namespace {
