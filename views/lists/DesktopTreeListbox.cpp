@@ -410,13 +410,13 @@ bool CDesktopTreeListBox::SelectPathInTree(const std::wstring& path, COV_OVTLCVi
       SelectTreeItem(child);
       return true;
     }
+    if (SamePath(own, path) && dynamic_cast<CMVTheDesktopItem*>(child) == nullptr) {
+      SelectTreeItem(child);
+      return true;
+    }
     if (IsDriveListPath(own.c_str())) {
       drives = child;
       continue;
-    }
-    if (SamePath(own, path)) {
-      SelectTreeItem(child);
-      return true;
     }
     if (!GetRelativeName(child, path).empty()) {
       CMVJorvoItem* folder = AsJorvoItem(child);
