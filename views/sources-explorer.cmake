@@ -16,3 +16,7 @@ sonvera_tests(views_explorer_library_tests
 sonvera_tests(views_desktoptree_tests
   SOURCES tests/DesktopTreeTest.cpp
   DEPS views)
+# The desktop tree in its dialog under Xvfb: expand marks read back from the
+# X server, a picture saved.
+sonvera_x11_tests(views_desktoptree_x11_tests TEST DesktopTreeX11.ExpandMarksUnderXvfb SCREEN 640x480
+  SOURCES tests/DesktopTreeX11Test.cpp DEPS views platform_testing_x11)
