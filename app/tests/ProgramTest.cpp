@@ -860,6 +860,22 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
     rows = TextRows(picture, list);
   }
   EXPECT_EQ(rows, entries) << found.out << "see " << explorerPng;
+  // Left of the list the desktop tree stands on the music folder: a chosen
+  // row with the folder's name in light text, rows of text above and below.
+  int treeChosen = -1, treeRows = 0;
+  bool inTreeRow = false;
+  for (int y = list.top; y < list.bottom; ++y) {
+    bool chosenHere = false, dark = false;
+    for (int x = list.left - 130; x < list.left - 8; ++x) {
+      chosenHere = chosenHere || IsSelectionBlue(picture.At(x, y));
+      dark = dark || IsTextDark(picture.At(x, y));
+    }
+    if (chosenHere && treeChosen < 0) treeChosen = y;
+    if ((dark || chosenHere) && !inTreeRow) ++treeRows;
+    inTreeRow = dark || chosenHere;
+  }
+  EXPECT_GE(treeChosen, 0) << "no chosen row in the desktop tree left of the list; see " << explorerPng;
+  EXPECT_GE(treeRows, 3) << "the desktop tree shows no folders; see " << explorerPng;
 
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);

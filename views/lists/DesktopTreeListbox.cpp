@@ -853,8 +853,10 @@ bool CDesktopTreeDlg::CreateAndPlaceNamedControl(const wchar_t* name, const RECT
   if (!IsTreeName(name) || m_pTree == nullptr) return false;
   if (m_pTree->Create(this, CDesktopTreeListBox::kListId, rect.left, rect.top, rect.right, rect.bottom) != 0)
     return false;
-  m_pTree->SetStateIcons(false);
   if (COV_OVTLCView* view = m_pTree->GetView()) {
+    // No state icons (the list base's switch would look up the skin's
+    // check-box list first, which a skin may not have).
+    view->SetStateIcon(0, nullptr, 0, 0, 0, 0);
     view->SetViewStyle(1);
     view->HideHeader(TRUE);
     // Every level, the root included, keeps a slot for the expand mark.
