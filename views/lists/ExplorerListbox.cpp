@@ -953,6 +953,14 @@ bool CExplorerListBox::ShowInExplorer() {
 
 void CExplorerListBox::OnDeviceChange(const wchar_t* drivePath, bool arrived) {
   if (drivePath == nullptr || *drivePath == 0) return;
+  if (!m_bTreeMode) {
+    // The trees beside the lists follow the drives too (the main window
+    // tells the list it shows).
+    for (CJorvoBaseListbox* other : GetLiveListboxes()) {
+      auto* tree = dynamic_cast<CExplorerListBox*>(other);
+      if (tree != nullptr && tree != this && tree->m_bTreeMode) tree->OnDeviceChange(drivePath, arrived);
+    }
+  }
   if (IsShowingDriveList()) {
     RefreshKeepingSelection();
     return;

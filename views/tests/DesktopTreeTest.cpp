@@ -378,6 +378,16 @@ TEST_F(DesktopTreeTest, ADriveWithANewMediumLosesItsFoldersAGoneOneItsItem) {
   // Arriving again: back below "Arbeitsplatz".
   tree->OnDriveChange(drive.c_str(), 1);
   EXPECT_NE(tree->FindPathItem(drive), nullptr);
+  // What the main window tells the explorer list reaches the tree too.
+  auto* list = new CExplorerListBox;
+  list->AddRef();
+  ASSERT_EQ(list->Create(&parent, CExplorerListBox::kListId, 0, 0, 100, 100), 0);
+  list->OnDeviceChange(drive.c_str(), false);
+  EXPECT_EQ(tree->FindPathItem(drive), nullptr);
+  list->OnDeviceChange(drive.c_str(), true);
+  EXPECT_NE(tree->FindPathItem(drive), nullptr);
+  list->DestroyWindow();
+  list->Release();
   CDesktopTreeListBox::DriveReadyTest() = saved;
 }
 
