@@ -897,8 +897,10 @@ void CDesktopTreeDlg::OnDestroy() {
 }
 
 BOOL CDesktopTreeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  // The tree's notices (Space, Enter) and its commands go on to the page.
-  if (LOWORD(wParam) == CDesktopTreeListBox::kListId || HIWORD(wParam) == 0) {
+  // The tree's notices (Space, Enter) and its menu commands go on to the
+  // page; the dialog's own OK and Cancel stay here.
+  const UINT id = LOWORD(wParam);
+  if (id == CDesktopTreeListBox::kListId || (HIWORD(wParam) == 0 && id >= 0x8000)) {
     if (CWnd* parent = GetParent()) {
       ::PostMessageW(parent->GetSafeHwnd(), WM_COMMAND, wParam, lParam);
       return TRUE;

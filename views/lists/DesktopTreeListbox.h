@@ -170,6 +170,10 @@ class CDesktopTreeDlg : public COVJorvoDialog {
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\DesktopTreeDlg.ini"; }
   void MapLayoutControls() override {}
   BOOL OnInitDialog() override;
+  // Enter and Escape in the tree end nothing: the dialog is a part of the
+  // page.
+  void OnOK() override {}
+  void OnCancel() override {}
 
   // The layout's three callbacks for the tree (other names: false).
   bool ConstructNamedControl(const wchar_t* name);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <string>
 
 #include "appgui/JorvoOVTLCView.h"
@@ -14,6 +15,7 @@
 #include "appgui/SkinImages.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/testing/XScreenPixels.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/gdi/Testing.h"
@@ -56,7 +58,7 @@ TEST(DesktopTreeX11, FoldersShowTheirExpandMarksUntilTheyProveEmptyUnderXvfb) {
   start += L'\\';
   CExplorerListBox::SetStartFolder(start.c_str());
 
-  CWnd owner;
+  fileslist_test::CommandParent owner;
   ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"Baum", WS_POPUP | WS_VISIBLE, 20, 20, 360, 460, nullptr,
                              nullptr));
   auto* dialog = new CDesktopTreeDlg(&owner);
@@ -127,6 +129,27 @@ TEST(DesktopTreeX11, FoldersShowTheirExpandMarksUntilTheyProveEmptyUnderXvfb) {
   CMVJorvoItem* musicItem = tree->FindPathItem(music);
   ASSERT_NE(musicItem, nullptr);
   EXPECT_EQ(depthOf(singles), depthOf(musicItem) + 1);
+
+  // A click on the folder not yet opened lists it: it has no folders, so
+  // its mark goes; Enter then tells the dialog's parent, and the dialog
+  // stays (Enter ends nothing there).
+  RECT singlesRow{};
+  ASSERT_TRUE(tree->GetItemRectInView(singles, &singlesRow));
+  POINT click{singlesRow.left + (depthOf(singles) + 2) * indent + 12, (singlesRow.top + singlesRow.bottom) / 2};
+  ::ClientToScreen(control, &click);
+  const auto clicked = sonvera::testing::RunTool(
+      {"xdotool", "mousemove", std::to_string(click.x), std::to_string(click.y), "click", "1"});
+  ASSERT_TRUE(clicked.started && clicked.exitCode == 0) << "xdotool is missing";
+  EXPECT_TRUE(PumpUntil([&] { return !tree->HasExpandMark(singles); }, 10000)) << "the click did not list the folder";
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(tree->GetCurrentPath())), music + L"Singles\\");
+  owner.commands.clear();
+  sonvera::testing::RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(PumpUntil([&] { return std::count(owner.commands.begin(), owner.commands.end(), 2957u) > 0; }, 10000))
+      << "Enter in the tree did not reach the dialog's parent";
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(findMark(albums, frame));
+  EXPECT_FALSE(findMark(singles, none)) << "the listed empty folder still shows its mark";
 
   const std::string png = sonvera::testing::ScreenshotPath("desktop-tree.png");
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(owner.GetSafeHwnd(), png));
