@@ -7,6 +7,7 @@
 #include "database/ColumnIds.h"
 #include "database/Condition.h"
 #include "database/DataSet.h"
+#include "database/Read.h"
 #include "platform/crt/Strings.h"
 #include "views/core/FTFVStringPool.h"
 #include "views/lists/FVFileItem.h"
@@ -227,6 +228,21 @@ int CDBVCoreRegions::CollectChanges(CFVChangeMap& map, CUpdateJob* job) {
     if (CDBVFileItemWithRegions* host = AsHost(item); host != nullptr && HostKeyOf(host, hostKey))
       m_hosts.emplace(hostKey, host);
   }
+  // A file that came in with its regions, or got them, brings them along:
+  // their rows may be older than this update.
+  std::vector<CDBVFileItemWithRegions*> newHosts;
+  for (auto& [key, change] : map) {
+    CDBVFileItemWithRegions* host = AsHost(change.m_pExisting != nullptr ? change.m_pExisting : change.m_pNew);
+    if (host == nullptr || key != host) continue;
+    if (!GetRegionsOf(host).empty()) continue;
+    newHosts.push_back(host);
+  }
+  int loaded = 0;
+  for (CDBVFileItemWithRegions* host : newHosts) loaded += LoadRegionsOf(host, BuildFilterMask(-1), map);
+  if (loaded > 0) {
+    SortItems();
+    job->m_nNewItems += loaded;
+  }
   // Regions whose host is not (or no longer) in the view leave it.
   const CFTFVFilterMask mask = BuildFilterMask(-1);
   for (CFTFVItem* item : m_items) {
@@ -249,6 +265,54 @@ int CDBVCoreRegions::CollectChanges(CFVChangeMap& map, CUpdateJob* job) {
                                }),
                 m_items.end());
   return result;
+}
+
+int CDBVCoreRegions::LoadRegionsOf(CDBVFileItemWithRegions* host, const CFTFVFilterMask& mask, CFVChangeMap& map) {
+  CDBAccess* access = GetConnection();
+  if (access == nullptr || host == nullptr || host->GetDirectory() == nullptr || host->GetFileNameText() == nullptr)
+    return 0;
+  // The regions' directory is the file's full path.
+  OvOSAL::OvString folder(host->GetDirectory()->GetText());
+  if (!folder.IsEmpty() && folder.Right(1) != L"\\" && folder.Right(1) != L"/") folder += L"\\";
+  folder += host->GetFileNameText()->GetText();
+  folder += L"\\";
+  std::vector<CDBVFileItem*> made;
+  try {
+    IOVDBCondition* raw = nullptr;
+    if (FAILED(IOVDBCondition::ConstructDirectoryOnVolume(&raw, folder, host->GetVolumeId())) || raw == nullptr)
+      return 0;
+    TOVDBPtr<IOVDBCondition> condition;
+    condition.Attach(raw);
+    TOVDBPtr<CRead> read(new (std::nothrow) CRead(access, condition));
+    if (!read) return 0;
+    std::bitset<83> fields;
+    CFVCore::GetQueryFields(fields);
+    TOVDBColumnsOfInterest columns;
+    for (size_t i = 0; i < fields.size() && i < columns.size(); ++i)
+      if (fields.test(i)) columns.set(i);
+    for (int column : {ovdbciFileID, ovdbciRefVolumeID, ovdbciFileFlags, ovdbciLastDBWriteTime})
+      columns.set(static_cast<size_t>(column));
+    if (read->AddColumnOfInterest(columns, FALSE) < 0 || read->Execute(0) < 0) return 0;
+    for (;;) {
+      TOVDBPtr<IOVDBDataSet> row;
+      if (read->Fetch(&row) != 0) break;
+      if (CDBVFileItem* item = CreateItem(row)) made.push_back(item);
+    }
+  } catch (...) {
+    for (CDBVFileItem* item : made) item->Release();
+    return 0;
+  }
+  int added = 0;
+  for (CDBVFileItem* item : made) {
+    int id = 0;
+    if (!IsRegion(item) || !ResolveHost(item) || !item->GetId(id) || FindItem(id) != nullptr) {
+      item->Release();
+      continue;
+    }
+    CFVCore::AddItem(item, mask, map);
+    ++added;
+  }
+  return added;
 }
 
 bool CDBVCoreRegions::SameSortPosition(CFTFVItem* a, CFTFVItem* b) {

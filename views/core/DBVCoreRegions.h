@@ -21,12 +21,16 @@
 class CDBVFileItemWithRegions : public CDBVFileItem {
  public:
   CDBVFileItemWithRegions(int fileId, CDBVVolumeInfo* volume, bool hasRegions)
-      : CDBVFileItem(fileId, volume), m_bHasRegions(hasRegions) {}
+      : CDBVFileItem(fileId, volume), m_bHasRegions(hasRegions),
+        m_nVolumeId(volume != nullptr ? static_cast<int>(volume->GetVolumeId()) : 0) {}
   bool HasRegions() const { return m_bHasRegions; }
   void SetHasRegions(bool on) { m_bHasRegions = on; }
+  // The library's id of the file's volume.
+  int GetVolumeId() const { return m_nVolumeId; }
 
  private:
   bool m_bHasRegions;
+  int m_nVolumeId;
 };
 
 // A region of a recorded file; it never has regions itself.
@@ -88,6 +92,10 @@ class CDBVCoreRegions : public CDBVCore {
   static bool HostKeyOf(const CFVFileItem* item, HostKey& key);
   // Takes the regions whose host cannot be resolved out of the item list.
   void DropUnresolvedRegions();
+  // Worker: reads the regions of a file that came into the view with its
+  // regions (or got them) and adds those that find it; the count added. A
+  // failing read adds none.
+  int LoadRegionsOf(CDBVFileItemWithRegions* host, const CFTFVFilterMask& mask, CFVChangeMap& map);
 
   std::map<HostKey, CDBVFileItemWithRegions*> m_hosts;
 };

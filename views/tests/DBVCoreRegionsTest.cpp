@@ -216,3 +216,27 @@ TEST_F(DBVCoreRegionsTest, DeletingAFileTakesItsRegionsAlongInTheSameUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBVCoreRegionsTest, AFileThatGetsItsRegionsLaterBringsTheOlderRegionRowsAlong) {
+  Write({
+      {L"D:\\Aufnahmen\\Spaeter.mp3", 104, 0, 0, L"Spaeter"},
+      {L"D:\\Aufnahmen\\Spaeter.mp3\\Stueck 1.mp3", 104, 2, 0, L"S eins"},
+      {L"D:\\Aufnahmen\\Spaeter.mp3\\Stueck 2.mp3", 104, 2, 0, L"S zwei"},
+  });
+  MarkAudioTypes();
+  MakeCore();
+  // Without the file's flag its regions have no host: they are not shown.
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Spaeter"}));
+  IBPP::Database other = sonvera::dbtest::OtherAttachment(db);
+  sonvera::dbtest::Execute(other, "UPDATE T_Files SET C_FileFlags = bin_or(C_FileFlags, 1048576) WHERE C_Title = 'Spaeter'");
+  const std::vector<std::string> expected{"Spaeter", "Spaeter/S eins", "Spaeter/S zwei"};
+  EXPECT_TRUE(Followed([&] { return Tree() == expected; })) << ::testing::PrintToString(Tree());
+  const std::set<std::string> byIsql = ExpectedByIsql();
+  EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()), byIsql);
+  EXPECT_EQ(core->GetHostCount(), 1u);
+  other->Disconnect();
+}
+
+}  // namespace
