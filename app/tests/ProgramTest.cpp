@@ -1315,11 +1315,10 @@ void InsertRecordings(const std::string& home) {
 }  // namespace
 
 // "Webradio-Aufnahmen" chosen in the navigator shows the recordings page
-// over the regions view: the two web-radio recordings as rows of their
-// own, the regions below their file (not as rows of their own, as the file
-// is not opened), neither the scanned song nor the region of it
+// over the regions view: the two web-radio recordings, the two regions
+// below their file (opened), neither the scanned song nor the region of it
 // (`build/screenshots/recordings-program.png`).
-TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithoutTheirRegionsAsRowsOfTheirOwn) {
+TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = Home("recordings");
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
@@ -1351,17 +1350,38 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithoutTheirRegionsAsRowsOfTh
   ScreenPicture picture;
   ListArea list;
   int rows = -1;
-  for (int i = 0; i < 120 && rows != 2; ++i) {
+  for (int i = 0; i < 120 && rows != 4; ++i) {
     if (i > 0) Sleep(500);
     if (!picture.Take(png) || !FindListArea(picture, window, &list)) continue;
     rows = TextRows(picture, list);
   }
-  EXPECT_EQ(rows, 2) << "see " << png;
-  // Nothing more comes (the regions and the scanned song stay out).
+  EXPECT_EQ(rows, 4) << "see " << png;
+  // Nothing more comes (the scanned song and its region stay out).
   Sleep(1500);
   ASSERT_TRUE(picture.Take(png));
   ASSERT_TRUE(FindListArea(picture, window, &list));
-  EXPECT_EQ(TextRows(picture, list), 2) << "see " << png;
+  EXPECT_EQ(TextRows(picture, list), 4) << "see " << png;
+  // The regions' rows start further right than the files' rows: the first
+  // dark pixel of each row.
+  std::vector<int> starts;
+  bool inRow = false;
+  int start = -1;
+  for (int y = list.top; y < list.bottom; ++y) {
+    int first = -1;
+    for (int x = list.left + 2; x < list.left + 160 && first < 0; ++x)
+      if (IsTextDark(picture.At(x, y)) || IsSelectionBlue(picture.At(x, y))) first = x;
+    if (first >= 0 && (start < 0 || first < start)) start = first;
+    if (first < 0 && inRow) {
+      starts.push_back(start);
+      start = -1;
+    }
+    inRow = first >= 0;
+  }
+  ASSERT_EQ(starts.size(), 4u) << "see " << png;
+  const int fileStart = std::min(starts[0], starts[1]);
+  int indented = 0;
+  for (int s : starts) indented += s > fileStart + 6 ? 1 : 0;
+  EXPECT_EQ(indented, 2) << "two rows below a file; see " << png;
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));

@@ -9,6 +9,8 @@
 #include "database/DataSet.h"
 #include "database/Read.h"
 #include "platform/crt/Strings.h"
+#include "skin/treelist/TreeListBaseListbox.h"
+#include "skin/treelist/TreeListView.h"
 #include "views/core/FTFVStringPool.h"
 #include "views/lists/FVFileItem.h"
 
@@ -376,12 +378,20 @@ int CDBVCoreRegions::InsertItems(size_t first, size_t last, CAsyncJob*) {
     m_pContentView->ShowItem(item, item->IsVisible());
   }
   // Each region below its file, in the regions' order.
+  std::vector<CDBVFileItemWithRegions*> hosts;
   for (size_t i = first; i < last; ++i) {
     auto* region = dynamic_cast<CDBVFileItemRegion*>(m_items[i]);
     if (region == nullptr || region->GetHost() == nullptr) continue;
     m_pContentView->InsertItem(region, region->GetHost(), nullptr);
     m_pContentView->ShowItem(region, region->IsVisible());
+    if (hosts.empty() || hosts.back() != region->GetHost()) hosts.push_back(region->GetHost());
   }
+  // The file lists have no expand buttons: the files show their regions
+  // opened.
+  COV_OVTLCBaseListbox* list = m_pContentView->GetListbox();
+  if (list != nullptr && list->GetView() != nullptr)
+    for (CDBVFileItemWithRegions* host : hosts)
+      if (host->m_hElement != nullptr) list->GetView()->ExpandItem(host, true, false);
   return m_nVisibleCount;
 }
 
