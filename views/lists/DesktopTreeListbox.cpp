@@ -22,6 +22,7 @@
 #include "skin/treelist/TreeListView.h"
 #include "views/ContentViewHost.h"
 #include "views/ContextMenuResources.h"
+#include "views/lists/FilesListboxServices.h"
 
 using OvOSAL::OvString;
 using media_detail::COrvelFM;
@@ -585,11 +586,7 @@ void CDesktopTreeListBox::OnFileChange(const wchar_t* oldText, const wchar_t* ne
   const std::wstring oldPath = oldText != nullptr ? oldText : L"";
   const std::wstring newPath = newText != nullptr ? newText : L"";
   if (flags == 1) {
-    // Everything again: the tree is built anew and goes back to the
-    // selected place.
-    const std::wstring place = static_cast<const wchar_t*>(GetCurrentPath());
-    DeleteAllItems();
-    Navigate(place.empty() ? kDriveList : place.c_str(), m_dwFlags != 0 ? m_dwFlags : kTreeFlags);
+    RefreshKeepingSelection();
     return;
   }
   bool ran = false;
@@ -659,6 +656,42 @@ void CDesktopTreeListBox::OnDriveChange(const wchar_t* drivePath, int kind) {
     DeleteItemAndObject(item);
     if (wasSelected && computer != nullptr) SelectTreeItem(computer);
   }
+}
+
+void CDesktopTreeListBox::RefreshKeepingSelection() {
+  // Everything again: the tree is built anew and goes back to the selected
+  // place (the list form would list the place in place of the tree).
+  const std::wstring place = static_cast<const wchar_t*>(GetCurrentPath());
+  DeleteAllItems();
+  Navigate(place.empty() ? kDriveList : place.c_str(), m_dwFlags != 0 ? m_dwFlags : kTreeFlags);
+}
+
+bool CDesktopTreeListBox::NewFolder() {
+  const std::wstring parent = RecordPath(GetFirstSelectedItem());
+  if (parent.empty() || !IsFileSystemPath(parent.c_str()) || !IsFolderOnDisk(parent)) return false;
+  wchar_t proposal[401] = {};
+  if (::LoadStringW(nullptr, 1099, proposal, 400) <= 0) wcscpy(proposal, L"Neuer Ordner");
+  OvString name;
+  int mode = 1;
+  if (!GetContentViewHost().AskNewFileName(OvString(proposal), OvString(), name, mode)) return false;
+  // One component inside the selected folder: separators and drive colons
+  // become harmless characters, and "." or ".." name no new folder.
+  OvOSAL::OvPath::CorrectPathComponentForFileSystem(name);
+  std::wstring component = static_cast<const wchar_t*>(name);
+  while (!component.empty() && (component.back() == L' ' || component.back() == L'.')) component.pop_back();
+  if (component.empty()) return false;
+  const std::wstring folder = WithSeparator(WithSeparator(parent) + component);
+  if (!::CreateDirectoryW(WithoutSeparator(folder).c_str(), nullptr)) return false;
+  CMVJorvoItem* parentItem = FindPathItem(WithSeparator(parent));
+  if (parentItem != nullptr && GetChildItem(parentItem) == nullptr) {
+    // Listing the folder brings the new one along.
+    ListItem(parentItem);
+    if (CMVJorvoItem* made = FindPathItem(folder, parentItem)) SelectTreeItem(made);
+  } else {
+    AddPathToTree(folder, true, parentItem);
+  }
+  GetFilesListboxServices().PostFileChange(L"", folder.c_str(), 4);
+  return true;
 }
 
 // ---- input ----------------------------------------------------------------------------------
@@ -775,10 +808,11 @@ int CDesktopTreeListBox::OnCommand(UINT id) {
       return 1;
     case ID_TREE_DELETE: {
       CMVJorvoItem* selected = AsJorvoItem(GetFirstSelectedItem());
-      if (selected == nullptr || IsDriveRoot(RecordPath(selected).c_str()) ||
-          !IsFileSystemPath(RecordPath(selected).c_str()))
-        return 1;
+      const std::wstring path = RecordPath(selected);
+      if (selected == nullptr || IsDriveRoot(path.c_str()) || !IsFileSystemPath(path.c_str())) return 1;
       DeleteSelection(true);
+      // The deleted folder leaves the tree (its notice goes to the library).
+      if (!IsFolderOnDisk(path)) RemovePathFromTree(WithSeparator(path), nullptr);
       return 1;
     }
     case ID_TREE_RENAME: {
@@ -790,13 +824,7 @@ int CDesktopTreeListBox::OnCommand(UINT id) {
       return 1;
     }
     case ID_SELECT_ALL: CJorvoBaseListbox::SelectAll(false); return 1;
-    case ID_TREE_NEW_FOLDER: {
-      // The new folder goes into the selected folder.
-      const std::wstring folder = RecordPath(GetFirstSelectedItem());
-      if (folder.empty() || !IsFileSystemPath(folder.c_str())) return 1;
-      SetCurrentPathText(WithSeparator(folder).c_str());
-      return CExplorerListBox::OnCommand(id);
-    }
+    case ID_TREE_NEW_FOLDER: NewFolder(); return 1;
     default: break;
   }
   if (CExplorerListBox::OnCommand(id) != 0) return 1;

@@ -129,6 +129,12 @@ class CDesktopTreeListBox : public CExplorerListBox {
   void BuildContextMenu(COV_Menu* menu, COV_Menu* holders, int x, int y, int flags) override;
   void ShowContextMenu(int x, int y, CWnd* parent, int flags) override;
   int OnCommand(UINT id) override;
+  // A new folder in the selected folder, named in the file-name dialog (the
+  // typed name made one valid component); it is selected in the tree.
+  // False when cancelled or not made.
+  bool NewFolder() override;
+  // The tree built anew, back on the selected place.
+  void RefreshKeepingSelection() override;
   // The id of the menu BuildContextMenu would make for the selection.
   UINT GetTreeMenuId();
   // Posts WM_COMMAND to the main window (the program connects it; until

@@ -414,4 +414,26 @@ TEST_F(DesktopTreeTest, TheFolderMenuGraysDeleteAndRenameOnADriveRootAndNeverOff
   }
 }
 
+TEST_F(DesktopTreeTest, ANewFolderGoesIntoTheSelectedFolderAndIsSelected) {
+  ASSERT_TRUE(tree->Navigate(Mapped(root + "Z").c_str(), CDesktopTreeListBox::kTreeFlags));
+  // A typed name with a separator becomes one component of the folder.
+  host.typedName = L"Neu\\drin";
+  EXPECT_EQ(tree->OnCommand(35039), 1);
+  std::set<std::string> made = FoldersBelow(root + "Z");
+  ASSERT_EQ(made.size(), 1u) << "find sees no new folder";
+  const std::string folderMade = *made.begin();
+  EXPECT_EQ(folderMade.find(root + "Z/Neu"), 0u) << folderMade;
+  EXPECT_EQ(Host(Selected()), folderMade);
+  EXPECT_EQ(ChildFolders(Item(root + "Z/")), made);
+  // The rest of the tree stays (no new root was built).
+  EXPECT_NE(Item(root + "A/"), nullptr);
+  ASSERT_EQ(services.changes.size(), 1u);
+  // A second one next to it, the parent listed already.
+  ASSERT_TRUE(tree->Navigate(Mapped(root + "Z").c_str(), CDesktopTreeListBox::kTreeFlags));
+  host.typedName = L"Zweiter";
+  EXPECT_EQ(tree->OnCommand(35039), 1);
+  EXPECT_EQ(ChildFolders(Item(root + "Z/")), FoldersBelow(root + "Z"));
+  EXPECT_EQ(Host(Selected()), root + "Z/Zweiter/");
+}
+
 }  // namespace
