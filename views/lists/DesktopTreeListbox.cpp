@@ -801,10 +801,11 @@ int CDesktopTreeListBox::OnCommand(UINT id) {
       if (auto* folder = dynamic_cast<CMVHiddenFilesFolder*>(GetFirstSelectedItem())) folder->UnhideAll();
       return 1;
     case ID_SHOW_HIDDEN:
+      // The main window's switch: the window the tree sits in.
       if (MainWindowCommand())
         MainWindowCommand()(id);
-      else if (CWnd* target = CommandTarget())
-        ::PostMessageW(target->GetSafeHwnd(), WM_COMMAND, id, 0);
+      else if (CWnd* top = GetTopLevelParent())
+        ::PostMessageW(top->GetSafeHwnd(), WM_COMMAND, id, 0);
       return 1;
     case ID_TREE_DELETE: {
       CMVJorvoItem* selected = AsJorvoItem(GetFirstSelectedItem());
@@ -928,7 +929,7 @@ BOOL CDesktopTreeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   // The tree's notices (Space, Enter) and its menu commands go on to the
   // page; the dialog's own OK and Cancel stay here.
   const UINT id = LOWORD(wParam);
-  if (id == CDesktopTreeListBox::kListId || (HIWORD(wParam) == 0 && id >= 0x8000)) {
+  if (id == CDesktopTreeListBox::kListId || (HIWORD(wParam) == 0 && id >= 1000)) {
     if (CWnd* parent = GetParent()) {
       ::PostMessageW(parent->GetSafeHwnd(), WM_COMMAND, wParam, lParam);
       return TRUE;

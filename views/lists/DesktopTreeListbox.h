@@ -137,8 +137,8 @@ class CDesktopTreeListBox : public CExplorerListBox {
   void RefreshKeepingSelection() override;
   // The id of the menu BuildContextMenu would make for the selection.
   UINT GetTreeMenuId();
-  // Posts WM_COMMAND to the main window (the program connects it; until
-  // then the command goes to the tree's parent window).
+  // How a command reaches the main window; without one it is posted to
+  // the top-level window the tree sits in.
   static std::function<void(UINT)>& MainWindowCommand();
 
  protected:

@@ -271,6 +271,22 @@ TEST_F(DesktopTreeTest, RecordsTheUserHidGoIntoTheHiddenFilesFolder) {
   EXPECT_EQ(hidden->GetHiddenCount(), 1);
   tree->CJorvoBaseListbox::SelectItem(hidden, true, false);
   EXPECT_EQ(tree->GetTreeMenuId(), 1147u);
+  // Its menu: "Einblenden" and the main window's switch, checked while on.
+  for (bool on : {false, true}) {
+    host.showingHidden = on;
+    COV_Menu menu;
+    tree->BuildContextMenu(&menu, nullptr, 0, 0, 0);
+    ASSERT_NE(::GetMenuState(menu.GetSafeHmenu(), 32594, MF_BYCOMMAND), UINT(-1));
+    const UINT state = ::GetMenuState(menu.GetSafeHmenu(), 32734, MF_BYCOMMAND);
+    ASSERT_NE(state, UINT(-1));
+    EXPECT_EQ((state & MF_CHECKED) != 0, on);
+  }
+  host.showingHidden = false;
+  // The switch goes to the window the tree sits in.
+  parent.commands.clear();
+  EXPECT_EQ(tree->OnCommand(32734), 1);
+  Pump();
+  EXPECT_EQ(std::count(parent.commands.begin(), parent.commands.end(), 32734u), 1);
   // Shown while the switch is on.
   host.showingHidden = true;
   EXPECT_NE(tree->AddItem(record, a, true), nullptr);
