@@ -1,5 +1,5 @@
 # The file-view tab page and the library page over the shared library core.
-list(APPEND navigation_sources tabs/TabViewFV.cpp tabs/TabViewDB.cpp)
+list(APPEND navigation_sources tabs/TabViewFV.cpp tabs/TabViewDB.cpp tabs/TabViewDBRecorded.cpp)
 
 # Headless page over a library in a private Firebird server, checked with isql-fb.
 sonvera_tests(navigation_fvpage_tests

@@ -86,9 +86,10 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   RunTool({"xdotool", "click", "1"});
   Sleep(1500);
   // Up one level per Backspace (the first row clicked once, so that the
-  // list has the keyboard) until a Backspace changes nothing: the drive
-  // list, where there is no level above.
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 298), std::to_string(window.y + 89)});
+  // list has the keyboard; the desktop tree stands left of it) until a
+  // Backspace changes nothing: the drive list, where there is no level
+  // above.
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 470), std::to_string(window.y + 89)});
   RunTool({"xdotool", "click", "1"});
   Sleep(500);
   std::string before = ListPicture(window, "devices-drive-list-before");

@@ -860,6 +860,22 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
     rows = TextRows(picture, list);
   }
   EXPECT_EQ(rows, entries) << found.out << "see " << explorerPng;
+  // Left of the list the desktop tree stands on the music folder: a chosen
+  // row with the folder's name in light text, rows of text above and below.
+  int treeChosen = -1, treeRows = 0;
+  bool inTreeRow = false;
+  for (int y = list.top; y < list.bottom; ++y) {
+    bool chosenHere = false, dark = false;
+    for (int x = list.left - 130; x < list.left - 8; ++x) {
+      chosenHere = chosenHere || IsSelectionBlue(picture.At(x, y));
+      dark = dark || IsTextDark(picture.At(x, y));
+    }
+    if (chosenHere && treeChosen < 0) treeChosen = y;
+    if ((dark || chosenHere) && !inTreeRow) ++treeRows;
+    inTreeRow = dark || chosenHere;
+  }
+  EXPECT_GE(treeChosen, 0) << "no chosen row in the desktop tree left of the list; see " << explorerPng;
+  EXPECT_GE(treeRows, 3) << "the desktop tree shows no folders; see " << explorerPng;
 
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
@@ -1239,6 +1255,133 @@ TEST_F(Program, TheTransportConsoleFollowsAFileThatPlays) {
     return r.err.empty() ? -1.0 : std::atof(r.err.c_str());
   };
   EXPECT_GT(differing(early, later), 0.0) << "the console's time stood still";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+}
+
+namespace {
+
+// Puts two web-radio recordings (one with two regions), a region of a
+// scanned song and the scanned song itself into the library of a home
+// whose first run ended, through isql-fb. A file with regions carries file
+// flag 0x100000; its regions lie in a directory of type 2 named after the
+// file's full path.
+void InsertRecordings(const std::string& home) {
+  std::string database, serverFolder;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
+    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
+  }
+  ASSERT_FALSE(database.empty());
+  ASSERT_FALSE(serverFolder.empty());
+  const std::string script = home + "/recordings.sql";
+  std::ofstream(script) << "SET TERM ^ ;\n"
+                           "CREATE PROCEDURE TEST_PUT (inDir VARCHAR(400), inType INTEGER, inName VARCHAR(200),\n"
+                           "  inTitle VARCHAR(200), inSource INTEGER, inFlags INTEGER) AS\n"
+                           "  DECLARE dir INTEGER;\n"
+                           "  DECLARE fn INTEGER;\n"
+                           "  DECLARE ext INTEGER;\n"
+                           "  DECLARE src INTEGER;\n"
+                           "BEGIN\n"
+                           "  EXECUTE PROCEDURE SP_GET_DIRID(:inDir, :inType, 'Musik', 4711, 'NTFS', 1, 'X:', NULL)\n"
+                           "    RETURNING_VALUES :dir;\n"
+                           "  EXECUTE PROCEDURE SP_GET_EXTENSIONID('mp3') RETURNING_VALUES :ext;\n"
+                           "  EXECUTE PROCEDURE SP_GET_FILENAMEID(:inName) RETURNING_VALUES :fn;\n"
+                           "  SELECT result FROM SP_GET_SOURCEID(:inSource, 'Test') INTO :src;\n"
+                           "  INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_RefExtensionID,\n"
+                           "                       C_LastWriteTime, C_Filesize, C_FileFlags, C_Title, C_RefSourceID)\n"
+                           "    VALUES (GEN_ID(G_PrimFileID, 1), :fn, :dir, :ext, 128835000000000000, 1000, :inFlags,\n"
+                           "            :inTitle, :src);\n"
+                           "END^\n"
+                           "SET TERM ; ^\n"
+                           "COMMIT;\n"
+                           "EXECUTE PROCEDURE TEST_PUT('\\Aufnahmen\\', 0, 'Sendung.mp3', 'Sendung mit Teilen', 104, 1048576);\n"
+                           "EXECUTE PROCEDURE TEST_PUT('\\Aufnahmen\\Sendung.mp3\\', 2, 'Teil 1.mp3', 'Erster Teil', 104, 0);\n"
+                           "EXECUTE PROCEDURE TEST_PUT('\\Aufnahmen\\Sendung.mp3\\', 2, 'Teil 2.mp3', 'Zweiter Teil', 104, 0);\n"
+                           "EXECUTE PROCEDURE TEST_PUT('\\Aufnahmen\\', 0, 'Ganz.mp3', 'Sendung ohne Teile', 104, 0);\n"
+                           "EXECUTE PROCEDURE TEST_PUT('\\Lieder\\', 0, 'Lied.mp3', 'Gescanntes Lied', 103, 1048576);\n"
+                           "EXECUTE PROCEDURE TEST_PUT('\\Lieder\\Lied.mp3\\', 2, 'Waise.mp3', 'Waise', 104, 0);\n"
+                           "DROP PROCEDURE TEST_PUT;\n"
+                           "COMMIT;\n"
+                           "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_SourceDesc S ON S.C_SourceID = F.C_RefSourceID "
+                           "WHERE S.C_SourceType = 104;\n";
+  const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "",
+                            {"FIREBIRD=" + serverFolder});
+  ASSERT_EQ(isql.exitCode, 0) << isql.out << isql.err;
+  ASSERT_NE(isql.out.find("N=5"), std::string::npos) << isql.out << isql.err;
+}
+
+}  // namespace
+
+// "Webradio-Aufnahmen" chosen in the navigator shows the recordings page
+// over the regions view: the two web-radio recordings, the two regions
+// below their file (opened), neither the scanned song nor the region of it
+// (`build/screenshots/recordings-program.png`).
+TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("recordings");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  ASSERT_NO_FATAL_FAILURE(InsertRecordings(home));
+
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
+  std::string text;
+  {
+    std::ifstream in(state, std::ios::binary);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
+    text.replace(at, 10, "Select=\"0\"");
+  const size_t node = text.find("<DBNodeWebradioRecorded");
+  ASSERT_NE(node, std::string::npos) << text;
+  const size_t select = text.find("Select=\"0\"", node);
+  ASSERT_NE(select, std::string::npos);
+  text.replace(select, 10, "Select=\"1\"");
+  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("recordings-program.png");
+  ScreenPicture picture;
+  ListArea list;
+  int rows = -1;
+  for (int i = 0; i < 120 && rows != 4; ++i) {
+    if (i > 0) Sleep(500);
+    if (!picture.Take(png) || !FindListArea(picture, window, &list)) continue;
+    rows = TextRows(picture, list);
+  }
+  EXPECT_EQ(rows, 4) << "see " << png;
+  // Nothing more comes (the scanned song and its region stay out).
+  Sleep(1500);
+  ASSERT_TRUE(picture.Take(png));
+  ASSERT_TRUE(FindListArea(picture, window, &list));
+  EXPECT_EQ(TextRows(picture, list), 4) << "see " << png;
+  // The regions' rows start further right than the files' rows: the first
+  // dark pixel of each row.
+  std::vector<int> starts;
+  bool inRow = false;
+  int start = -1;
+  for (int y = list.top; y < list.bottom; ++y) {
+    int first = -1;
+    for (int x = list.left + 2; x < list.left + 160 && first < 0; ++x)
+      if (IsTextDark(picture.At(x, y)) || IsSelectionBlue(picture.At(x, y))) first = x;
+    if (first >= 0 && (start < 0 || first < start)) start = first;
+    if (first < 0 && inRow) {
+      starts.push_back(start);
+      start = -1;
+    }
+    inRow = first >= 0;
+  }
+  ASSERT_EQ(starts.size(), 4u) << "see " << png;
+  const int fileStart = std::min(starts[0], starts[1]);
+  int indented = 0;
+  for (int s : starts) indented += s > fileStart + 6 ? 1 : 0;
+  EXPECT_EQ(indented, 2) << "two rows below a file; see " << png;
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));

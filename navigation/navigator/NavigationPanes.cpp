@@ -23,6 +23,7 @@
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewDB.h"
+#include "navigation/tabs/TabViewDBRecorded.h"
 #include "navigation/tabs/TabViewExplorer.h"
 #include "navigation/tabs/TabViewPlaylist.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
@@ -224,6 +225,10 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::eLibrary, [this](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(
           new CTabViewDB([this] { return CombinedCore(); }, owner, container));
+    });
+    m_container->SetPageFactory(ETabPage::eRecordings, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewDBRecorded(
+          [] { return g_libraryOpen != nullptr && g_libraryOpen(); }, owner, container));
     });
     m_container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, container));

@@ -14,6 +14,7 @@
 #include "config/IniFile.h"
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/resources/StringTable.h"
+#include "views/lists/DesktopTreeListbox.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ BEGIN_MESSAGE_MAP(CTabViewExplorer, CTabView)
   ON_COMMAND_RANGE(CTabViewExplorer::IDC_BTN_VIEWCOVER, CTabViewExplorer::IDC_BTN_VIEWCOVER, OnViewButton)
   ON_COMMAND_RANGE(CTabViewExplorer::IDC_BTN_VIEWDETAILS, CTabViewExplorer::IDC_BTN_VIEWDETAILS, OnViewButton)
   ON_MESSAGE(CTabViewExplorer::WM_OPEN_FOLDER, OnOpenFolder)
+  ON_MESSAGE(CTabViewExplorer::WM_SHOW_TREE_FOLDER, OnShowTreeFolder)
 END_MESSAGE_MAP()
 
 CTabViewExplorer::CTabViewExplorer(IBrowseHistoryListener* owner, CWnd* parent) : CTabView(owner, IDD, parent) {
@@ -73,6 +75,12 @@ CTabViewExplorer::CTabViewExplorer(IBrowseHistoryListener* owner, CWnd* parent) 
 }
 
 CTabViewExplorer::~CTabViewExplorer() {
+  if (m_pTreeDlg != nullptr) {
+    if (CDesktopTreeListBox* tree = m_pTreeDlg->GetTree()) tree->RemoveListener(static_cast<COV_Listener*>(&m_treeEvents));
+    if (m_pTreeDlg->GetSafeHwnd() != nullptr) m_pTreeDlg->DestroyWindow();
+    delete m_pTreeDlg;
+    m_pTreeDlg = nullptr;
+  }
   if (m_pList != nullptr) {
     m_pList->RemoveExplorerListener(this);
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
@@ -92,6 +100,7 @@ BOOL CTabViewExplorer::OnInitDialog() {
   m_btnDetails.Create(L"Details", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWDETAILS);
   m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
   CreateList();
+  CreateTree();
   // The base reads the stored settings at its end.
   const BOOL result = CTabView::OnInitDialog();
   CheckViewButtons();
@@ -135,6 +144,56 @@ void CTabViewExplorer::CreateList() {
   m_pList = list;
 }
 
+void CTabViewExplorer::CreateTree() {
+  auto* dialog = new CDesktopTreeDlg(this);
+  if (!dialog->Create(CDesktopTreeDlg::IDD, this) || dialog->GetTree() == nullptr) {
+    if (dialog->GetSafeHwnd() != nullptr) dialog->DestroyWindow();
+    delete dialog;
+    return;
+  }
+  m_pTreeDlg = dialog;
+  dialog->GetTree()->AddListener(static_cast<COV_Listener*>(&m_treeEvents));
+  dialog->ShowWindow(SW_SHOW);
+}
+
+CDesktopTreeListBox* CTabViewExplorer::GetDesktopTree() const {
+  return m_pTreeDlg != nullptr ? m_pTreeDlg->GetTree() : nullptr;
+}
+
+void CTabViewExplorer::OnTreeSelectionChanged() {
+  if (GetSafeHwnd() != nullptr) PostMessage(WM_SHOW_TREE_FOLDER, 0, 0);
+}
+
+LRESULT CTabViewExplorer::OnShowTreeFolder(WPARAM, LPARAM) {
+  ShowTreeSelection();
+  return 0;
+}
+
+void CTabViewExplorer::ShowTreeSelection() {
+  CDesktopTreeListBox* tree = GetDesktopTree();
+  if (tree == nullptr || m_pList == nullptr) return;
+  CBrowseFileInfo* state = tree->GetSelectedBrowseState();
+  auto* simple = dynamic_cast<CBFISimple*>(state);
+  if (simple != nullptr) {
+    const OvOSAL::OvString path = simple->GetPath();
+    if (m_pList->GetCurrentPathText().CompareNoCase(path) != 0) {
+      m_bFollowingTree = true;
+      m_pList->Navigate(path, 0);
+      m_bFollowingTree = false;
+    }
+  }
+  if (state != nullptr) state->Release();
+}
+
+BOOL CTabViewExplorer::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // Space or Enter in the tree.
+  if (LOWORD(wParam) == CDesktopTreeListBox::kListId && HIWORD(wParam) == 1) {
+    ShowTreeSelection();
+    return TRUE;
+  }
+  return CTabView::OnCommand(wParam, lParam);
+}
+
 bool CTabViewExplorer::LoadSettings() {
   OvConfigurationManager* config = OvConfigurationManager::GetInstance();
   if (config == nullptr) return false;
@@ -155,6 +214,7 @@ bool CTabViewExplorer::SaveSettings() {
 }
 
 void CTabViewExplorer::OnDestroy() {
+  if (CDesktopTreeListBox* tree = GetDesktopTree()) tree->RemoveListener(static_cast<COV_Listener*>(&m_treeEvents));
   if (m_pList != nullptr) {
     m_pList->RemoveExplorerListener(this);
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
@@ -183,8 +243,12 @@ void CTabViewExplorer::PlaceControls() {
     x += 72 + kMargin;
   }
   m_status.MoveWindow(kMargin, height - kStatusHeight, std::max(0, width - 2 * kMargin), kStatusHeight);
+  const int listHeight = std::max(0, height - kBarHeight - kStatusHeight);
+  const int treeWidth = m_pTreeDlg != nullptr ? std::min(kTreeWidth, width / 3) : 0;
+  if (m_pTreeDlg != nullptr && m_pTreeDlg->GetSafeHwnd() != nullptr)
+    m_pTreeDlg->MoveWindow(0, kBarHeight, treeWidth, listHeight);
   if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr)
-    m_pList->MoveWindow(0, kBarHeight, width, std::max(0, height - kBarHeight - kStatusHeight));
+    m_pList->MoveWindow(treeWidth, kBarHeight, std::max(0, width - treeWidth), listHeight);
 }
 
 void CTabViewExplorer::CheckViewButtons() {
@@ -194,7 +258,10 @@ void CTabViewExplorer::CheckViewButtons() {
   m_btnDetails.SetCheck(m_nViewMode == eViewDetails ? 1 : 0);
 }
 
-CJorvoBaseListbox* CTabViewExplorer::GetListbox(int listId) { return listId == kListId ? m_pList : nullptr; }
+CJorvoBaseListbox* CTabViewExplorer::GetListbox(int listId) {
+  if (listId == CDesktopTreeListBox::kListId) return GetDesktopTree();
+  return listId == kListId ? m_pList : nullptr;
+}
 
 IPlaylist* CTabViewExplorer::GetPlaylist(int listId) {
   return listId == kListId && m_pList != nullptr ? static_cast<IPlaylist*>(m_pList) : nullptr;
@@ -291,6 +358,9 @@ void CTabViewExplorer::OnDirectoryChanged(CExplorerListBox* list) {
   const OvOSAL::OvString folder = list->GetCurrentPathText();
   if (!m_bRestoring) AddPathToHistory(folder);
   CExplorerListBox::SetStartFolder(folder);
+  // The tree follows the list (a move the tree asked for is where it is).
+  if (CDesktopTreeListBox* tree = GetDesktopTree(); tree != nullptr && !m_bFollowingTree)
+    tree->GoToBrowseState(list->GetBrowseState());
   UpdateStatusText();
 }
 

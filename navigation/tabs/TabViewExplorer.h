@@ -1,8 +1,10 @@
 #pragma once
 // CTabViewExplorer: the tab page that shows the file system through the
 // explorer list (list id 2950): the start folder when a node opens the
-// page, a parent-folder button, three view forms (list, cover, details)
-// and a status line with the folder and its counts. Every folder the list
+// page, the desktop tree (list id 2957) on the left, a parent-folder
+// button, three view forms (list, cover, details) and a status line with
+// the folder and its counts. The folder chosen in the tree is shown in the
+// list, and the tree follows every folder the list moves to. Every folder the list
 // moves to is recorded in the main window's history as a
 // CBFITabViewExplorer and becomes the list's start folder.
 //
@@ -16,6 +18,9 @@
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "views/core/BFITabView.h"
 #include "views/lists/ExplorerListbox.h"
+
+class CDesktopTreeDlg;
+class CDesktopTreeListBox;
 
 // A folder of the explorer page in the history.
 class CBFITabViewExplorer : public CBFITabView {
@@ -92,11 +97,17 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
   // ---- IExplorerListboxListener ----
   void OnDirectoryChanged(CExplorerListBox* list) override;
 
+  CDesktopTreeListBox* GetDesktopTree() const;
+  // The tree's selection is shown in the list (once the tree's event is
+  // over); nothing when the list shows it already.
+  void ShowTreeSelection();
+  static constexpr int kTreeWidth = 240;
+
   // A double click or Enter on a row of the list: a folder is opened once
   // the list's event is over (opening refills the list, which deletes the
   // row the event is about).
   void OnListItemActivated(COV_OVTLCViewItem* item);
-  enum : UINT { WM_OPEN_FOLDER = WM_APP + 0x2950 };
+  enum : UINT { WM_OPEN_FOLDER = WM_APP + 0x2950, WM_SHOW_TREE_FOLDER = WM_APP + 0x2957 };
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
@@ -104,6 +115,8 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
   afx_msg void OnParentButton() { GoToParent(); }
   afx_msg void OnViewButton(UINT id);
   afx_msg LRESULT OnOpenFolder(WPARAM, LPARAM);
+  afx_msg LRESULT OnShowTreeFolder(WPARAM, LPARAM);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -121,6 +134,21 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
     CTabViewExplorer& m_page;
   };
 
+  // The tree's selection as the page takes it.
+  class TreeEvents : public COV_OVTLCBaseListboxListener {
+   public:
+    explicit TreeEvents(CTabViewExplorer& page) : m_page(page) {}
+    bool OnSelectionChanged(COV_Sender&, int) override {
+      m_page.OnTreeSelectionChanged();
+      return false;
+    }
+
+   private:
+    CTabViewExplorer& m_page;
+  };
+
+  void OnTreeSelectionChanged();
+  void CreateTree();
   void CreateList();
   void PlaceControls();
   void CheckViewButtons();
@@ -137,6 +165,10 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
   // The list moves because the page restores an entry: nothing is recorded.
   bool m_bRestoring = false;
   ListEvents m_listEvents{*this};
+  TreeEvents m_treeEvents{*this};
+  CDesktopTreeDlg* m_pTreeDlg = nullptr;  // owned
+  // The list moves because the tree asked: the tree is not moved back.
+  bool m_bFollowingTree = false;
   // The folder a double click asked for, opened by the posted message.
   std::wstring m_folderToOpen;
 };

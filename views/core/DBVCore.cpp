@@ -234,7 +234,7 @@ void CDBVCore::FillFromDatabase() {
   CDBAccess* access = GetConnection();
   if (access != nullptr) JoinProcessRelay();
   TOVDBPtr<IOVDBCondition> condition;
-  if (access == nullptr || !BuildCondition(&condition)) return;
+  if (access == nullptr || !BuildViewCondition(&condition)) return;
   DWORD count = 0;
   TOVDBPtr<CRead> read;
   try {
@@ -402,7 +402,7 @@ int CDBVCore::CollectChanges(CFVChangeMap& map, CUpdateJob* job) {
     while (deleted->Fetch(id, nullptr, nullptr) == 0) deletedIds.push_back(id);
 
     TOVDBPtr<IOVDBCondition> base;
-    if (!BuildCondition(&base)) return 0;
+    if (!BuildViewCondition(&base)) return 0;
     auto* written = new (std::nothrow) CColumnCnd();
     if (written == nullptr) return 0;
     TOVDBPtr<IOVDBCondition> writtenCondition(written);

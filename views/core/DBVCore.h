@@ -129,6 +129,8 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
   bool UpdateItem(CFVFileItem* fresh, CFVFileItem* existing, const CFTFVFilterMask& mask, CFVChangeMap& map) override;
 
   virtual void FillFromDatabase();
+  // The condition of the rows this view shows; the base condition here.
+  virtual bool BuildViewCondition(ovdba::IOVDBCondition** out) { return BuildCondition(out); }
   // The cached volume info (the cache keeps one reference; not counted for
   // the caller), or null when the library's volume row does not give one.
   virtual CDBVVolumeInfo* GetVolumeInfo(LONG volumeId);

@@ -346,6 +346,9 @@ bool CExplorerListBox::ChangeDirectory(const wchar_t* pathText, DWORD flags, COV
       AddFilesInList(path, flags, parent);
     } else if (parent != nullptr && !driveList) {
       SortChildren(parent);
+    } else if (m_bTreeMode && parent == nullptr) {
+      AddTreeRoot();
+      m_currentPath = kDriveList;
     } else {
       AddDriveList(parent);
       m_currentPath = kDriveList;
@@ -375,7 +378,7 @@ bool CExplorerListBox::ChangeDirectory(const wchar_t* pathText, DWORD flags, COV
 
   g_changeInProgress = false;
   KickAsyncWork();
-  CBFISimple* state = new CBFISimple(kListId, m_currentPath.c_str());
+  CBFISimple* state = new CBFISimple(GetBrowseListId(), m_currentPath.c_str());
   SwitchBrowseState(state);
   {
     CListenerAccu<IExplorerListboxListener>::CGuardedWalk walk(m_listeners);
@@ -395,17 +398,23 @@ bool CExplorerListBox::AddDirs(const std::wstring& path, COV_OVTLCViewItem* pare
     if (error == ERROR_FILE_NOT_FOUND) return true;
     return false;
   }
+  // The tree lists folders only below an item; without one the search
+  // above only proved that the folder can be read.
+  if (m_bTreeMode && parent == nullptr) {
+    ::FindClose(find);
+    return true;
+  }
   const std::wstring wanted = target != nullptr ? std::wstring(target) : std::wstring();
-  std::vector<std::wstring> folders;
+  std::vector<std::pair<std::wstring, DWORD>> folders;
   do {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    folders.push_back(path + name);
+    folders.emplace_back(path + name, data.dwFileAttributes);
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
 
-  for (const std::wstring& folder : folders) {
+  for (const auto& [folder, attributes] : folders) {
     if (!wanted.empty() && !m_bTreeMode) {
       // Only the folder on the way to the target.
       const std::wstring below = WithSeparator(folder);
@@ -414,7 +423,7 @@ bool CExplorerListBox::AddDirs(const std::wstring& path, COV_OVTLCViewItem* pare
     CFileInfo* record = new CFileInfo;
     record->AddRef();
     if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(folder.c_str()), *record, 0, 0))
-      AddItem(record, parent, false);
+      AddListedFolder(record, parent, attributes);
     record->Release();
     if (!wanted.empty() && !m_bTreeMode) break;
   }
@@ -500,6 +509,15 @@ CMVJorvoItem* CExplorerListBox::AddItem(CFileInfo* record, COV_OVTLCViewItem* pa
   }
   if (sorted) SortChildren(parent);
   return item;
+}
+
+CMVJorvoItem* CExplorerListBox::AddListedFolder(CFileInfo* record, COV_OVTLCViewItem* parent, DWORD) {
+  return AddItem(record, parent, false);
+}
+
+int CExplorerListBox::GetBrowseListId() const {
+  const int id = GetControlId();
+  return id != 0 ? id : kListId;
 }
 
 // ---- navigation -----------------------------------------------------------------------------
@@ -935,6 +953,14 @@ bool CExplorerListBox::ShowInExplorer() {
 
 void CExplorerListBox::OnDeviceChange(const wchar_t* drivePath, bool arrived) {
   if (drivePath == nullptr || *drivePath == 0) return;
+  if (!m_bTreeMode) {
+    // The trees beside the lists follow the drives too (the main window
+    // tells the list it shows).
+    for (CJorvoBaseListbox* other : GetLiveListboxes()) {
+      auto* tree = dynamic_cast<CExplorerListBox*>(other);
+      if (tree != nullptr && tree != this && tree->m_bTreeMode) tree->OnDeviceChange(drivePath, arrived);
+    }
+  }
   if (IsShowingDriveList()) {
     RefreshKeepingSelection();
     return;

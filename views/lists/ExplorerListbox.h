@@ -206,6 +206,14 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   CMVJorvoItem* AddShareItem(const CUNCServerConnection& share, COV_OVTLCViewItem* parent);
   // A folder's item from its record on disk, sorted below `parent`.
   CMVJorvoItem* AddFolderItem(const wchar_t* folderPath, COV_OVTLCViewItem* parent);
+  // A sub-folder that AddDirs found, with the attributes of its directory
+  // entry (a linked folder carries FILE_ATTRIBUTE_REPARSE_POINT).
+  virtual CMVJorvoItem* AddListedFolder(CFileInfo* record, COV_OVTLCViewItem* parent, DWORD attributes);
+  // Tree mode: the tree's root items (the desktop, the work history and
+  // the drives), built when a folders-only change has no parent item.
+  virtual void AddTreeRoot() {}
+  // The list id the browse states of this list carry.
+  int GetBrowseListId() const;
   // Replaces the browse state and tells the listeners.
   void SwitchBrowseState(CBrowseFileInfo* state);
   void SetParentState(CBrowseFileInfo* state);

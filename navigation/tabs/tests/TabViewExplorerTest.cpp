@@ -19,6 +19,7 @@
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewExplorer.h"
+#include "views/lists/DesktopTreeListbox.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -197,7 +198,8 @@ TEST_F(ExplorerSectionTest, ThePageShowsTheStartFolderAndRecordsEveryMove) {
   CExplorerListBox* list = page->GetExplorerList();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(page->GetListbox(2950), static_cast<CJorvoBaseListbox*>(list));
-  EXPECT_EQ(page->GetListbox(2957), nullptr);
+  ASSERT_NE(page->GetDesktopTree(), nullptr);
+  EXPECT_EQ(page->GetListbox(2957), static_cast<CJorvoBaseListbox*>(page->GetDesktopTree()));
   EXPECT_NE(page->GetPlaylist(2950), nullptr);
   EXPECT_NE(list->GetStyle() & WS_VISIBLE, 0u);
 
@@ -268,6 +270,68 @@ TEST_F(ExplorerSectionTest, ThePageShowsTheStartFolderAndRecordsEveryMove) {
   auto* drives = dynamic_cast<CBFITabViewExplorer*>(history.list.GetAt(history.list.GetCount() - 1));
   ASSERT_NE(drives, nullptr);
   EXPECT_EQ(Narrow(drives->GetDisplayName()), "Arbeitsplatz");
+}
+
+TEST_F(ExplorerSectionTest, TheDesktopTreeBesideTheListShowsItsFolderThereAndFollowsTheList) {
+  CExplorerListBox::SetStartFolder(folder.c_str());
+  CTabViewExplorer* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  navtest_pump();
+  CExplorerListBox* list = page->GetExplorerList();
+  CDesktopTreeListBox* desktopTree = page->GetDesktopTree();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(desktopTree, nullptr);
+  EXPECT_NE(desktopTree->GetStyle() & WS_VISIBLE, 0u);
+  // Left of the list, side by side.
+  RECT treeRect{}, listRect{};
+  desktopTree->GetWindowRect(&treeRect);
+  list->GetWindowRect(&listRect);
+  EXPECT_LE(treeRect.right, listRect.left);
+  EXPECT_GT(treeRect.right - treeRect.left, 50);
+  // The tree stands on the start folder.
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(desktopTree->GetCurrentPath())), folder);
+
+  // The list moves: the tree follows, with the folder's parent listed as
+  // find sees it.
+  const std::wstring albums = folder + L"Alben\\";
+  ASSERT_TRUE(list->Navigate(albums.c_str(), 0));
+  navtest_pump();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(desktopTree->GetCurrentPath())), albums);
+  std::set<std::string> treeFolders;
+  CMVJorvoItem* start = desktopTree->FindPathItem(folder);
+  ASSERT_NE(start, nullptr);
+  for (COV_OVTLCViewItem* it = desktopTree->GetChildItem(start); it != nullptr; it = desktopTree->GetNextSiblingItem(it)) {
+    auto* item = dynamic_cast<CMVJorvoItem*>(it);
+    std::wstring path = static_cast<const wchar_t*>(item->CMVJorvoItem::GetFileInfo()->GetPath().ToString());
+    path.pop_back();
+    std::string host;
+    ASSERT_TRUE(sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host));
+    treeFolders.insert(host + "/");
+  }
+  std::set<std::string> found;
+  for (const std::string& d : FindLines({"find", root.substr(0, root.size() - 1), "-mindepth", "1", "-maxdepth", "1", "-type", "d"}))
+    found.insert(d + "/");
+  EXPECT_EQ(treeFolders, found);
+
+  // A folder chosen in the tree: the list shows it once the tree's event is
+  // over, and it is recorded like any other move.
+  CMVJorvoItem* deeper = desktopTree->FindPathItem(albums + L"Tiefer\\");
+  if (deeper == nullptr) {
+    ASSERT_TRUE(desktopTree->OpenFolderItem(desktopTree->FindPathItem(albums)));
+    deeper = desktopTree->FindPathItem(albums + L"Tiefer\\");
+  }
+  ASSERT_NE(deeper, nullptr);
+  desktopTree->CJorvoBaseListbox::SelectItem(deeper, true, false);
+  navtest_pump();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), albums + L"Tiefer\\");
+  EXPECT_EQ(history.Paths().back(), albums + L"Tiefer\\");
+  // Enter in the tree on another folder.
+  ASSERT_TRUE(desktopTree->Navigate(folder.c_str(), CDesktopTreeListBox::kTreeFlags));
+  TLCKEYINFO enter{sizeof(TLCKEYINFO), 1, VK_RETURN, 1, 0};
+  desktopTree->OnKeyNotify(&enter);
+  navtest_pump();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), folder);
+  EXPECT_EQ(Listed(list), FoundBelow(root.substr(0, root.size() - 1)));
 }
 
 TEST_F(ExplorerSectionTest, TheViewFormsAreCountedAndTheLastOneIsStored) {
