@@ -818,3 +818,22 @@ TEST(Mixer, CallbackWindowHearsOfControlChanges) {
   EXPECT_EQ(mixerClose(f.mixer), MMSYSERR_NOERROR);
   DestroyWindow(window);
 }
+
+TEST(Mixer, HandleOfAVanishedDeviceAnswersNoDriver) {
+  UseLines(nullptr);
+  UseFileInput();
+  const UINT file = SilentWaveIn() + 1;
+  HMIXER h = nullptr;
+  ASSERT_EQ(mixerOpen(&h, file, 0, 0, MIXER_OBJECTF_WAVEIN), MMSYSERR_NOERROR);
+  MIXERLINEW line{};
+  line.cbStruct = sizeof line;
+  ASSERT_EQ(mixerGetLineInfoW(Obj(h), &line, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
+  EXPECT_EQ(line.Target.dwDeviceID, file);
+  // The file input is gone once SONVERA_AUDIO_IN no longer names a file.
+  unsetenv("SONVERA_AUDIO_IN");
+  EXPECT_EQ(mixerGetLineInfoW(Obj(h), &line, MIXER_OBJECTF_HMIXER), MMSYSERR_NODRIVER);
+  UINT id = 0;
+  EXPECT_EQ(mixerGetID(Obj(h), &id, MIXER_OBJECTF_HMIXER), MMSYSERR_NODRIVER);
+  EXPECT_EQ(id, UINT(-1));
+  EXPECT_EQ(mixerClose(h), MMSYSERR_NOERROR);
+}
