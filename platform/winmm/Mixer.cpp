@@ -331,8 +331,9 @@ void FillControl(const MixerState& s, const ControlRef& c, MIXERCONTROLW* out) {
   *out = x;
 }
 
-// The checks shared by reading and writing a control's details; `channels`
-// gets the number of channels the caller gives.
+// The checks shared by reading and writing a control's details: the control,
+// one channel or all of the line's, the item count of a multiple-item
+// control, and room for each item.
 MMRESULT CheckDetails(const MixerDevice& m, const MixerState& s, const MIXERCONTROLDETAILS* d, bool listText,
                       ControlRef* c) {
   if (!ControlOfId(s, d->dwControlID, c)) return MIXERR_INVALCONTROL;
