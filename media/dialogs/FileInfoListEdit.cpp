@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 
+#include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
@@ -152,6 +153,9 @@ bool CFileInfoListEditor::Run() {
     const bool changed = m_dialog.IsChanged();
     if (m_bMulti) shown->Release();
 
+    // Every end of the dialog but an apply-to-selection button counts as
+    // one use of the information dialog.
+    if (!IsReplaceCommand(code)) ++g_crmID3_ID3InfoDlgOpen;
     if (code == IDCANCEL) break;
     if (code == IDOK || code == CFileInfoDlgEx::IDC_PREV_FILE || code == CFileInfoDlgEx::IDC_NEXT_FILE) {
       if (changed) TakeChange(code, applyToSelection);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
@@ -343,6 +344,27 @@ TEST_F(FileInfoListEdit, OkWithoutChangesInASelectionWritesNothing) {
   dialog.steps = {{nullptr, IDOK, false}};
   ASSERT_TRUE(RunEditor());
   for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadBytes(paths[i]), before[i]) << paths[i];
+}
+
+TEST_F(FileInfoListEdit, EveryEndButAnApplyToSelectionButtonCountsOneUse) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int uses;
+  } cases[] = {
+      {"cancel at once", {{nullptr, IDCANCEL, false}}, 1},
+      {"next, previous, then OK", {{nullptr, 4510, false}, {nullptr, 4509, false}, {nullptr, IDOK, false}}, 3},
+      {"an edit stepped past, then cancel", {{Title(L"Gezaehlt"), 4510, true}, {nullptr, IDCANCEL, false}}, 2},
+      {"a replace button, then cancel", {{Album(L"Zweites"), 4563, true}, {nullptr, IDCANCEL, false}}, 1},
+  };
+  for (Case& c : cases) {
+    navigator.current = 0;
+    dialog.steps = c.steps;
+    dialog.next = 0;
+    const int before = g_crmID3_ID3InfoDlgOpen.GetValue();
+    ASSERT_TRUE(RunEditor()) << c.name;
+    EXPECT_EQ(g_crmID3_ID3InfoDlgOpen.GetValue() - before, c.uses) << c.name;
+  }
 }
 
 TEST(FileInfoListPlacement, BesideTheListAndInsideTheWorkArea) {
