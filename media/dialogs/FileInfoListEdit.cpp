@@ -15,6 +15,7 @@
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "views/ContentViewHost.h"
+#include "views/lists/FTFVItem.h"
 
 namespace {
 
@@ -299,6 +300,23 @@ class CDialogAdapter : public IFileInfoEditDialog {
   CWnd* m_pOwner;
 };
 
+// The counted record of a list item. A library title whose row keeps less
+// than a full read of its file fails the list's up-to-date check, and the
+// list hands out no record for it: the library's own record is then shown
+// and edited (its file is checked for reachability before it is shown).
+CFileInfo* TakeListRecord(CContentViewFiles& view, void* item) {
+  if (CFileInfo* record = view.TakeItemRecord(item)) return record;
+  auto* listItem = dynamic_cast<CFTFVItem*>(static_cast<COV_OVTLCViewItem*>(item));
+  if (listItem == nullptr) return nullptr;
+  CFileInfo* record = listItem->GetFileInfo(true);
+  if (record != nullptr && record->GetFileID() <= 0) {
+    // Outside the library only a record the list checked is taken.
+    record->Release();
+    return nullptr;
+  }
+  return record;
+}
+
 }  // namespace
 
 POINT PlaceBesideList(const RECT& list, SIZE dialog, const RECT& workArea) {
@@ -332,7 +350,7 @@ bool EditFileInfoOverList(CContentViewFiles& view) {
   ::SetWindowPos(dialog.GetSafeHwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   CDialogAdapter adapter(dialog, owner);
   CFileInfoListEditor editor(
-      *navigator, [&view](void* item) { return view.TakeItemRecord(item); },
+      *navigator, [&view](void* item) { return TakeListRecord(view, item); },
       [&view](CFileInfoArray& files, void* from, int flags, int withSubItems, int append) {
         return view.CollectSelectedFiles(files, from, flags, withSubItems, append);
       },
