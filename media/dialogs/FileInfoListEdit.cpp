@@ -10,6 +10,7 @@
 #include "media/ProgressDialogHost.h"
 #include "media/WriteContentInfo.h"
 #include "media/dialogs/FileInfoDlgEx.h"
+#include "foundation/OvFileSystemItem.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/resources/StringTable.h"
@@ -300,21 +301,42 @@ class CDialogAdapter : public IFileInfoEditDialog {
   CWnd* m_pOwner;
 };
 
-// The counted record of a list item. A library title whose row keeps less
-// than a full read of its file fails the list's up-to-date check, and the
-// list hands out no record for it: the library's own record is then shown
-// and edited (its file is checked for reachability before it is shown).
+ULONGLONG TimeValue(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Whether the file is as the library's row knows it: not written since the
+// row's time, and of the row's size.
+bool RowMatchesFile(const CFileInfo& record) {
+  const OvOSAL::OvFileSystemItem file{OvOSAL::OvPath(record.GetItemPath())};
+  if (!file.IsValid() || file.IsDirectory()) return false;
+  if (TimeValue(record.GetModified()) < TimeValue(file.GetLastWriteTime())) return false;
+  return !record.HasFileSize() || record.GetFileSize() == file.GetFileSize();
+}
+
+// The counted record of a list item. A library row's record does not carry
+// the marks of a full read of its file, so the list hands out none for it;
+// the row was read from the file when the library took it in, so while the
+// file is unchanged since then (time and size), that record is the file's
+// and is shown and edited as one read from it. A changed file is left to
+// the list (no record).
 CFileInfo* TakeListRecord(CContentViewFiles& view, void* item) {
   if (CFileInfo* record = view.TakeItemRecord(item)) return record;
   auto* listItem = dynamic_cast<CFTFVItem*>(static_cast<COV_OVTLCViewItem*>(item));
   if (listItem == nullptr) return nullptr;
   CFileInfo* record = listItem->GetFileInfo(true);
-  if (record != nullptr && record->GetFileID() <= 0) {
-    // Outside the library only a record the list checked is taken.
+  if (record == nullptr) return nullptr;
+  if (record->GetFileID() <= 0 || !RowMatchesFile(*record)) {
     record->Release();
     return nullptr;
   }
-  return record;
+  // A copy is marked, not the list's own record.
+  CFileInfo* copy = record->Clone();
+  record->Release();
+  if (copy == nullptr) return nullptr;
+  copy->AddRef();
+  copy->SetUpToDate(true);
+  return copy;
 }
 
 }  // namespace
