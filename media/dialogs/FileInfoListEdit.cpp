@@ -6,6 +6,7 @@
 #include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FileInfoEx.h"
 #include "media/FileInfoLibrary.h"
 #include "media/ProgressDialogHost.h"
 #include "media/WriteContentInfo.h"
@@ -53,9 +54,11 @@ bool SameNoCase(const wchar_t* a, const wchar_t* b) { return OvOSAL::OvString(a)
 
 bool IsLibraryRecord(const CFileInfo& record) { return record.GetFileID() > 0; }
 
-// A counted clone of the record.
+// A counted extended copy of the record (with picture and extra tag
+// fields when the record has them): the pages edit a record's picture and
+// its extra frames only in an extended record.
 CFileInfo* CountedClone(const CFileInfo& record) {
-  CFileInfo* copy = record.Clone();
+  CFileInfo* copy = CFileInfoEx::CreateExtended(&record);
   if (copy != nullptr) copy->AddRef();
   return copy;
 }
@@ -208,10 +211,14 @@ void CFileInfoListEditor::WriteSelection(int code, bool applyToSelection) {
   CWriteContentInfo writer(count > 1, true);
   int done = 0;
   for (int i = 0; i < files.GetCount(); ++i) {
-    CFileInfo* file = files.GetAt(i);
-    if (file == nullptr || file->IsFolder()) continue;
+    CFileInfo* listed = files.GetAt(i);
+    if (listed == nullptr || listed->IsFolder()) continue;
     if (progress.IsCancelled()) break;
-    if (!file->IsVirtual() && m_dialog.ApplyToFileInfo(file, static_cast<UINT>(code))) writer.WriteTags(file);
+    if (!listed->IsVirtual()) {
+      CFileInfo* file = CountedClone(*listed);
+      if (file != nullptr && m_dialog.ApplyToFileInfo(file, static_cast<UINT>(code))) writer.WriteTags(file);
+      if (file != nullptr) file->Release();
+    }
     progress.SetPos(++done * 100 / count);
   }
 }
