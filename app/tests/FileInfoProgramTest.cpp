@@ -5,7 +5,8 @@
 // For each row the list's item menu opens "Eigenschaften von ...", a new
 // title is typed and OK pressed: mutagen and ffprobe read the new title,
 // ffmpeg's md5 of the audio stream is the one before, and isql-fb finds the
-// titles in the library after the program ended.
+// titles in the library after the program ended. The MP3 edited a second
+// time (its file now newer than its row) is read again from the file.
 
 #include <gtest/gtest.h>
 
@@ -181,11 +182,30 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
     EXPECT_NE(Lower(probe.out).find("artist=anna"), std::string::npos) << "the other tags are kept";
     EXPECT_EQ(AudioMd5(path), audio[row]) << "the audio is unchanged";
   }
+  // The MP3 once more: its file changed after its row was stored, so the
+  // dialog shows it read again from the file.
+  {
+    const std::string path = folder + "/lied.mp3";
+    XTopLevel dialog;
+    ASSERT_TRUE(OpenDialog(window, 2, &dialog)) << "the changed file's row opens the dialog";
+    Click(dialog.x + kTitleFieldX, dialog.y + kTitleFieldY);
+    RunTool({"xdotool", "key", "End", "shift+Home"});
+    RunTool({"xdotool", "type", "--delay", "30", "Zweimal MP3"});
+    Sleep(300);
+    Shot("file-info-program-mp3-again.png");
+    Click(dialog.x + kOkX, dialog.y + kOkY);
+    ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
+    EXPECT_TRUE(MutagenShows(path, "Zweimal MP3")) << RunTool({"mutagen-inspect", path}).out;
+    const std::string shown = RunTool({"mutagen-inspect", path}).out;
+    EXPECT_NE(shown.find("TPE1=Anna"), std::string::npos) << "the file's other tags are kept\n" << shown;
+    EXPECT_NE(shown.find("TALB=Erstes"), std::string::npos) << shown;
+    EXPECT_EQ(AudioMd5(path), audio[2]);
+  }
   Sleep(2000);
   Shot("file-info-program-list-after.png");
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 
   EXPECT_EQ(4, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title IN ('Neu FLAC', "
-                                          "'Neu M4A', 'Neu MP3', 'Neu Ogg');\n"));
+                                          "'Neu M4A', 'Zweimal MP3', 'Neu Ogg');\n"));
 }

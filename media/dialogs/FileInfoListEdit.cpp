@@ -9,7 +9,9 @@
 #include "media/FileInfoEx.h"
 #include "media/FileInfoLibrary.h"
 #include "media/ProgressDialogHost.h"
+#include "media/TagRecord.h"
 #include "media/WriteContentInfo.h"
+#include "media/detail/OrvelFM.h"
 #include "media/dialogs/FileInfoDlgEx.h"
 #include "foundation/OvFileSystemItem.h"
 #include "platform/mfc/Wnd.h"
@@ -215,7 +217,10 @@ void CFileInfoListEditor::WriteSelection(int code, bool applyToSelection) {
     if (listed == nullptr || listed->IsFolder()) continue;
     if (progress.IsCancelled()) break;
     if (!listed->IsVirtual()) {
-      CFileInfo* file = CountedClone(*listed);
+      // A library title the list hands out unchecked is written from its
+      // file's state, so that its row follows; another record as it is.
+      CFileInfo* file = listed->GetFileID() > 0 ? TakeAsFileRecord(*listed) : nullptr;
+      if (file == nullptr) file = CountedClone(*listed);
       if (file != nullptr && m_dialog.ApplyToFileInfo(file, static_cast<UINT>(code))) writer.WriteTags(file);
       if (file != nullptr) file->Release();
     }
@@ -321,29 +326,63 @@ bool RowMatchesFile(const CFileInfo& record) {
   return !record.HasFileSize() || record.GetFileSize() == file.GetFileSize();
 }
 
-// The counted record of a list item. A library row's record does not carry
-// the marks of a full read of its file, so the list hands out none for it;
-// the row was read from the file when the library took it in, so while the
-// file is unchanged since then (time and size), that record is the file's
-// and is shown and edited as one read from it. A changed file is left to
-// the list (no record).
+}  // namespace
+
+CFileInfo* TakeAsFileRecord(const CFileInfo& listed) {
+  CFileInfo* copy = CFileInfoEx::CreateExtended(&listed);
+  if (copy == nullptr) return nullptr;
+  copy->AddRef();
+  if (copy->CheckUpToDate()) return copy;
+  if (copy->GetFileID() <= 0) {
+    copy->Release();
+    return nullptr;
+  }
+  if (RowMatchesFile(*copy)) {
+    // The row was read from the file when the library took it in, and the
+    // file has not changed since: the row's values are the file's.
+    copy->SetUpToDate(true);
+    return copy;
+  }
+  // The file changed after its row was stored: read again from the file,
+  // keeping what only the library knows (its id, rating and plays).
+  CFileInfo* fresh = new CFileInfoEx;
+  fresh->AddRef();
+  bool read = media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(copy->GetItemPath()), *fresh, 0, 0);
+  if (read) {
+    switch (fresh->GetFileType()) {
+      case CFileInfo::eTypeMp3: read = ReadMp3Tags(fresh); break;
+      case CFileInfo::eTypeOgg: read = ReadOggTags(fresh); break;
+      case CFileInfo::eTypeAac: read = ReadAacTags(fresh); break;
+      default: read = false; break;  // no tag reader of this layer
+    }
+  }
+  if (read) {
+    fresh->SetFileID(copy->GetFileID());
+    fresh->SetPlayCount(copy->GetPlayCount() - copy->GetPendingPlayCount());
+    if (copy->GetRating().IsValid()) fresh->GetRating() = copy->GetRating();
+    fresh->SetUpToDate(true);
+  }
+  copy->Release();
+  if (!read) {
+    fresh->Release();
+    return nullptr;
+  }
+  return fresh;
+}
+
+namespace {
+
+// The counted record of a list item: the list's own when it checked it,
+// else the item's library record taken as the file's (TakeAsFileRecord).
 CFileInfo* TakeListRecord(CContentViewFiles& view, void* item) {
   if (CFileInfo* record = view.TakeItemRecord(item)) return record;
   auto* listItem = dynamic_cast<CFTFVItem*>(static_cast<COV_OVTLCViewItem*>(item));
   if (listItem == nullptr) return nullptr;
   CFileInfo* record = listItem->GetFileInfo(true);
   if (record == nullptr) return nullptr;
-  if (record->GetFileID() <= 0 || !RowMatchesFile(*record)) {
-    record->Release();
-    return nullptr;
-  }
-  // A copy is marked, not the list's own record.
-  CFileInfo* copy = record->Clone();
+  CFileInfo* taken = record->GetFileID() > 0 ? TakeAsFileRecord(*record) : nullptr;
   record->Release();
-  if (copy == nullptr) return nullptr;
-  copy->AddRef();
-  copy->SetUpToDate(true);
-  return copy;
+  return taken;
 }
 
 }  // namespace
