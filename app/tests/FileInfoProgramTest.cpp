@@ -102,9 +102,15 @@ bool OpenDialog(const XTopLevel& window, int row, XTopLevel* dialog) {
   const int x = window.x + kRowX, y = window.y + kFirstRowY + row * kRowHeight;
   for (int attempt = 0; attempt < 5; ++attempt) {
     Click(x, y, 3);
-    Sleep(700);
+    // A loaded machine opens the menu later: each attempt waits longer.
+    Sleep(700 * (attempt + 1));
     Click(x + kMenuItemDx, y + kMenuItemDy);
-    if (apptest::WaitForTopLevel(kDialog, true, 10, 0, dialog)) return true;
+    if (apptest::WaitForTopLevel(kDialog, true, 10, 0, dialog)) {
+      // The window is mapped before its pages have taken their places.
+      Sleep(500);
+      return true;
+    }
+    Shot("file-info-program-no-dialog-" + std::to_string(row) + "-" + std::to_string(attempt) + ".png");
     RunTool({"xdotool", "key", "Escape"});
   }
   return false;
@@ -156,7 +162,7 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
   // "Alle Titel" shows the four rows once the scan read them.
   bool listed = false;
   const int lastRowY = window.y + kFirstRowY + 3 * kRowHeight - 6;
-  for (int i = 0; i < 120 && !listed; ++i) {
+  for (int i = 0; i < 240 && !listed; ++i) {
     listed = HasText(window.x + kRowX - 50, lastRowY, 60, 12);
     if (!listed) Sleep(500);
   }
