@@ -6,7 +6,9 @@
 // title is typed and OK pressed: mutagen and ffprobe read the new title,
 // ffmpeg's md5 of the audio stream is the one before, and isql-fb finds the
 // titles in the library after the program ended. The MP3 edited a second
-// time (its file now newer than its row) is read again from the file.
+// time (its file now newer than its row) is read again from the file; then
+// all four rows are selected and an artist typed on the multi-file page
+// goes into every file.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,7 @@ const std::vector<Title> kTitles = {{"lied.flac", "FLAC"}, {"lied.m4a", "M4A"}, 
 constexpr int kRowX = 300, kFirstRowY = 89, kRowHeight = 17;
 constexpr int kMenuItemDx = 109, kMenuItemDy = 413;  // "Eigenschaften (Titel-Info) bearbeiten..."
 constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
+constexpr int kArtistFieldX = 207, kArtistFieldY = 181;  // on the multi-file page
 const char kDialog[] = "Eigenschaften von ...";
 
 std::string AudioMd5(const std::string& file) {
@@ -207,6 +210,34 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
     EXPECT_NE(shown.find("TALB=Erstes"), std::string::npos) << shown;
     EXPECT_EQ(AudioMd5(path), audio[2]);
   }
+  // All four rows selected (a click on the first, shift and a click on
+  // the last): the item menu shows the multi-file page, and an artist typed
+  // there goes into every file; each keeps its own title.
+  {
+    const int x = window.x + kRowX, first = window.y + kFirstRowY;
+    Click(x, first);
+    RunTool({"xdotool", "keydown", "shift"});
+    Click(x, first + 3 * kRowHeight);
+    RunTool({"xdotool", "keyup", "shift"});
+    Sleep(300);
+    XTopLevel dialog;
+    ASSERT_TRUE(OpenDialog(window, 2, &dialog)) << "the selection's item menu opens the dialog";
+    Click(dialog.x + kArtistFieldX, dialog.y + kArtistFieldY);
+    RunTool({"xdotool", "key", "End", "shift+Home"});
+    RunTool({"xdotool", "type", "--delay", "30", "Berta"});
+    Sleep(300);
+    Shot("file-info-program-selection.png");
+    Click(dialog.x + kOkX, dialog.y + kOkY);
+    ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
+    const char* titles[] = {"Neu FLAC", "Neu M4A", "Zweimal MP3", "Neu Ogg"};
+    for (size_t row = 0; row < kTitles.size(); ++row) {
+      const std::string path = folder + "/" + kTitles[row].file;
+      EXPECT_TRUE(MutagenShows(path, "Berta")) << RunTool({"mutagen-inspect", path}).out;
+      EXPECT_NE(RunTool({"mutagen-inspect", path}).out.find(std::string("=") + titles[row]), std::string::npos)
+          << path << " keeps its title";
+      EXPECT_EQ(AudioMd5(path), audio[row]) << path;
+    }
+  }
   Sleep(2000);
   Shot("file-info-program-list-after.png");
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
@@ -214,4 +245,10 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
 
   EXPECT_EQ(4, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title IN ('Neu FLAC', "
                                           "'Neu M4A', 'Zweimal MP3', 'Neu Ogg');\n"));
+  // The selection's artist in the rows of the files read again for it (this
+  // layer reads MP3, Ogg Vorbis and MP4 tags).
+  EXPECT_EQ(3, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Artist A ON A.C_ArtistID = "
+                                          "F.C_RefArtistID JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
+                                          "WHERE A.C_Artist = 'Berta' AND N.C_Filename IN ('lied.mp3', 'lied.ogg', "
+                                          "'lied.m4a');\n"));
 }
