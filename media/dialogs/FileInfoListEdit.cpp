@@ -3,17 +3,23 @@
 #include <iterator>
 #include <memory>
 
+#include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FileInfoEx.h"
 #include "media/FileInfoLibrary.h"
 #include "media/ProgressDialogHost.h"
+#include "media/TagRecord.h"
 #include "media/WriteContentInfo.h"
+#include "media/detail/OrvelFM.h"
 #include "media/dialogs/FileInfoDlgEx.h"
+#include "foundation/OvFileSystemItem.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "views/ContentViewHost.h"
+#include "views/lists/FTFVItem.h"
 
 namespace {
 
@@ -50,9 +56,11 @@ bool SameNoCase(const wchar_t* a, const wchar_t* b) { return OvOSAL::OvString(a)
 
 bool IsLibraryRecord(const CFileInfo& record) { return record.GetFileID() > 0; }
 
-// A counted clone of the record.
+// A counted extended copy of the record (with picture and extra tag
+// fields when the record has them): the pages edit a record's picture and
+// its extra frames only in an extended record.
 CFileInfo* CountedClone(const CFileInfo& record) {
-  CFileInfo* copy = record.Clone();
+  CFileInfo* copy = CFileInfoEx::CreateExtended(&record);
   if (copy != nullptr) copy->AddRef();
   return copy;
 }
@@ -152,6 +160,9 @@ bool CFileInfoListEditor::Run() {
     const bool changed = m_dialog.IsChanged();
     if (m_bMulti) shown->Release();
 
+    // Every end of the dialog but an apply-to-selection button counts as
+    // one use of the information dialog.
+    if (!IsReplaceCommand(code)) ++g_crmID3_ID3InfoDlgOpen;
     if (code == IDCANCEL) break;
     if (code == IDOK || code == CFileInfoDlgEx::IDC_PREV_FILE || code == CFileInfoDlgEx::IDC_NEXT_FILE) {
       if (changed) TakeChange(code, applyToSelection);
@@ -202,10 +213,17 @@ void CFileInfoListEditor::WriteSelection(int code, bool applyToSelection) {
   CWriteContentInfo writer(count > 1, true);
   int done = 0;
   for (int i = 0; i < files.GetCount(); ++i) {
-    CFileInfo* file = files.GetAt(i);
-    if (file == nullptr || file->IsFolder()) continue;
+    CFileInfo* listed = files.GetAt(i);
+    if (listed == nullptr || listed->IsFolder()) continue;
     if (progress.IsCancelled()) break;
-    if (!file->IsVirtual() && m_dialog.ApplyToFileInfo(file, static_cast<UINT>(code))) writer.WriteTags(file);
+    if (!listed->IsVirtual()) {
+      // A library title the list hands out unchecked is written from its
+      // file's state, so that its row follows; another record as it is.
+      CFileInfo* file = listed->GetFileID() > 0 ? TakeAsFileRecord(*listed) : nullptr;
+      if (file == nullptr) file = CountedClone(*listed);
+      if (file != nullptr && m_dialog.ApplyToFileInfo(file, static_cast<UINT>(code))) writer.WriteTags(file);
+      if (file != nullptr) file->Release();
+    }
     progress.SetPos(++done * 100 / count);
   }
 }
@@ -295,6 +313,78 @@ class CDialogAdapter : public IFileInfoEditDialog {
   CWnd* m_pOwner;
 };
 
+ULONGLONG TimeValue(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Whether the file is as the library's row knows it: not written since the
+// row's time, and of the row's size.
+bool RowMatchesFile(const CFileInfo& record) {
+  const OvOSAL::OvFileSystemItem file{OvOSAL::OvPath(record.GetItemPath())};
+  if (!file.IsValid() || file.IsDirectory()) return false;
+  if (TimeValue(record.GetModified()) < TimeValue(file.GetLastWriteTime())) return false;
+  return !record.HasFileSize() || record.GetFileSize() == file.GetFileSize();
+}
+
+}  // namespace
+
+CFileInfo* TakeAsFileRecord(const CFileInfo& listed) {
+  CFileInfo* copy = CFileInfoEx::CreateExtended(&listed);
+  if (copy == nullptr) return nullptr;
+  copy->AddRef();
+  if (copy->CheckUpToDate()) return copy;
+  if (copy->GetFileID() <= 0) {
+    copy->Release();
+    return nullptr;
+  }
+  if (RowMatchesFile(*copy)) {
+    // The row was read from the file when the library took it in, and the
+    // file has not changed since: the row's values are the file's.
+    copy->SetUpToDate(true);
+    return copy;
+  }
+  // The file changed after its row was stored: read again from the file,
+  // keeping what only the library knows (its id, rating and plays).
+  CFileInfo* fresh = new CFileInfoEx;
+  fresh->AddRef();
+  bool read = media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(copy->GetItemPath()), *fresh, 0, 0);
+  if (read) {
+    switch (fresh->GetFileType()) {
+      case CFileInfo::eTypeMp3: read = ReadMp3Tags(fresh); break;
+      case CFileInfo::eTypeOgg: read = ReadOggTags(fresh); break;
+      case CFileInfo::eTypeAac: read = ReadAacTags(fresh); break;
+      default: read = false; break;  // no tag reader of this layer
+    }
+  }
+  if (read) {
+    fresh->SetFileID(copy->GetFileID());
+    fresh->SetPlayCount(copy->GetPlayCount() - copy->GetPendingPlayCount());
+    if (copy->GetRating().IsValid()) fresh->GetRating() = copy->GetRating();
+    fresh->SetUpToDate(true);
+  }
+  copy->Release();
+  if (!read) {
+    fresh->Release();
+    return nullptr;
+  }
+  return fresh;
+}
+
+namespace {
+
+// The counted record of a list item: the list's own when it checked it,
+// else the item's library record taken as the file's (TakeAsFileRecord).
+CFileInfo* TakeListRecord(CContentViewFiles& view, void* item) {
+  if (CFileInfo* record = view.TakeItemRecord(item)) return record;
+  auto* listItem = dynamic_cast<CFTFVItem*>(static_cast<COV_OVTLCViewItem*>(item));
+  if (listItem == nullptr) return nullptr;
+  CFileInfo* record = listItem->GetFileInfo(true);
+  if (record == nullptr) return nullptr;
+  CFileInfo* taken = record->GetFileID() > 0 ? TakeAsFileRecord(*record) : nullptr;
+  record->Release();
+  return taken;
+}
+
 }  // namespace
 
 POINT PlaceBesideList(const RECT& list, SIZE dialog, const RECT& workArea) {
@@ -328,7 +418,7 @@ bool EditFileInfoOverList(CContentViewFiles& view) {
   ::SetWindowPos(dialog.GetSafeHwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   CDialogAdapter adapter(dialog, owner);
   CFileInfoListEditor editor(
-      *navigator, [&view](void* item) { return view.TakeItemRecord(item); },
+      *navigator, [&view](void* item) { return TakeListRecord(view, item); },
       [&view](CFileInfoArray& files, void* from, int flags, int withSubItems, int append) {
         return view.CollectSelectedFiles(files, from, flags, withSubItems, append);
       },

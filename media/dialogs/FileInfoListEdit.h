@@ -82,6 +82,13 @@ class CFileInfoListEditor {
   std::wstring m_shownPath;
 };
 
+// A counted extended copy of a listed record that holds its file's state:
+// the copy itself when it passes the up-to-date check; for a library record
+// that does not, its row's values while the file is unchanged since the
+// row's time and of its size, else the file read again (MP3, Ogg Vorbis,
+// MP4) with the library's id, rating and plays. Null when neither can be.
+CFileInfo* TakeAsFileRecord(const CFileInfo& listed);
+
 // Where the dialog goes: its left edge on the list's right edge, its top
 // on the list's top, shifted back so that its right and bottom edges stay
 // inside the work area and its left and top edges are not negative.

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FileInfoEx.h"
 #include "media/FileInfoLibrary.h"
 #include "media/OvID3v2Core.h"
 #include "media/TagRecord.h"
@@ -20,6 +22,7 @@
 #include "media/tests/TagTestUtil.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/process/Threads.h"
 #include "views/ContentViewHost.h"
 
 namespace {
@@ -343,6 +346,99 @@ TEST_F(FileInfoListEdit, OkWithoutChangesInASelectionWritesNothing) {
   dialog.steps = {{nullptr, IDOK, false}};
   ASSERT_TRUE(RunEditor());
   for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadBytes(paths[i]), before[i]) << paths[i];
+}
+
+TEST_F(FileInfoListEdit, EveryEndButAnApplyToSelectionButtonCountsOneUse) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int uses;
+  } cases[] = {
+      {"cancel at once", {{nullptr, IDCANCEL, false}}, 1},
+      {"next, previous, then OK", {{nullptr, 4510, false}, {nullptr, 4509, false}, {nullptr, IDOK, false}}, 3},
+      {"an edit stepped past, then cancel", {{Title(L"Gezaehlt"), 4510, true}, {nullptr, IDCANCEL, false}}, 2},
+      {"a replace button, then cancel", {{Album(L"Zweites"), 4563, true}, {nullptr, IDCANCEL, false}}, 1},
+  };
+  for (Case& c : cases) {
+    navigator.current = 0;
+    dialog.steps = c.steps;
+    dialog.next = 0;
+    const int before = g_crmID3_ID3InfoDlgOpen.GetValue();
+    ASSERT_TRUE(RunEditor()) << c.name;
+    EXPECT_EQ(g_crmID3_ID3InfoDlgOpen.GetValue() - before, c.uses) << c.name;
+  }
+}
+
+TEST_F(FileInfoListEdit, AListedRecordIsTakenWithItsFilesState) {
+  if (!HaveTool("oggenc")) GTEST_SKIP() << "oggenc is needed";
+  // A row's record as the library hands it out: its values, time and size,
+  // but none of the marks of a full read of the file.
+  auto rowOf = [](const std::string& file, const wchar_t* title, int id) {
+    CFileInfo disk;
+    EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(file).c_str()), disk, 0, 0));
+    auto* row = new CFileInfo;
+    row->AddRef();
+    row->SetPathText(Mapped(file).c_str());
+    media_detail::COrvelFM::GetInstance().UpdateFileType(*row);
+    row->SetFileID(id);
+    row->SetTitle(title);
+    row->SetModified(disk.GetModified());
+    row->SetFileSize(disk.GetFileSize());
+    row->GetRating().SetStars(4);
+    return row;
+  };
+  auto titleOf = [](CFileInfo* r) { return std::wstring(static_cast<const wchar_t*>(r->GetTitle())); };
+
+  // Checked already: an extended copy of it.
+  CFileInfo* taken = TakeAsFileRecord(*records[0]);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_NE(dynamic_cast<CFileInfoEx*>(taken), nullptr);
+  EXPECT_EQ(titleOf(taken), L"Lied 0");
+  taken->Release();
+
+  // A library row of an unchanged file: its own values, taken as the file's.
+  CFileInfo* row = rowOf(paths[1], L"Aus der Bibliothek", 21);
+  taken = TakeAsFileRecord(*row);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(titleOf(taken), L"Aus der Bibliothek");
+  EXPECT_TRUE(taken->CheckUpToDate());
+  taken->Release();
+
+  row->Release();
+
+  // The file written after the row was stored: read again from the file,
+  // with the library's id and rating (an Ogg Vorbis file from oggenc).
+  const std::string wavSource = dir + "/quelle.wav", ogg = dir + "/lied.ogg";
+  ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wavSource, "synth", "0.5", "sine",
+                         "440"}).exitCode);
+  ASSERT_EQ(0u, RunTool({"oggenc", "-Q", "-t", "Erst", "-a", "Anna", "-o", ogg, wavSource}).exitCode);
+  row = rowOf(ogg, L"Erst", 21);
+  ::Sleep(1100);
+  ASSERT_EQ(0u, RunTool({"oggenc", "-Q", "-t", "Neuer von aussen", "-a", "Anna", "-o", ogg, wavSource}).exitCode);
+  taken = TakeAsFileRecord(*row);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(titleOf(taken), L"Neuer von aussen");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(taken->GetArtist())), L"Anna");
+  EXPECT_EQ(taken->GetFileID(), 21);
+  EXPECT_EQ(taken->GetRating().GetStars(), 4);
+  EXPECT_TRUE(taken->CheckUpToDate());
+  taken->Release();
+  row->Release();
+
+  // Outside the library an unchecked record is not taken; nor a changed
+  // file without a tag reader here.
+  CFileInfo* outside = rowOf(paths[2], L"Draussen", -1);
+  EXPECT_EQ(TakeAsFileRecord(*outside), nullptr);
+  outside->Release();
+  const std::string wav = dir + "/ton.wav";
+  ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.2", "sine", "440"})
+                    .exitCode);
+  CFileInfo* wavRow = rowOf(wav, L"Wave", 22);
+  ::Sleep(1100);
+  ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.3", "sine", "440"})
+                    .exitCode);
+  EXPECT_EQ(TakeAsFileRecord(*wavRow), nullptr);
+  wavRow->Release();
 }
 
 TEST(FileInfoListPlacement, BesideTheListAndInsideTheWorkArea) {

@@ -25,6 +25,7 @@
 #include "media/TagRecord.h"
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
+#include "media/dialogs/EasyViewStatic.h"
 #include "media/dialogs/FileInfoDlgEx.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "media/dialogs/MultiInfoPage.h"
@@ -187,6 +188,51 @@ class COneFileList : public CWnd, public CContentViewFiles {
   CNavigator m_navigator;
 };
 
+// A list whose records are all selected: the dialog shows the selection
+// (the first record current) and the selection's writes take them all.
+class CSelectionList : public CWnd, public CContentViewFiles {
+ public:
+  explicit CSelectionList(std::vector<CFileInfo*> records) : m_records(std::move(records)), m_navigator(*this) {}
+  int CollectSelectedFiles(CFileInfoArray& files, void*, int, int, int append) override {
+    if (append == 0) files.RemoveAll();
+    for (CFileInfo* record : m_records) files.Add(record->Clone());
+    return 1;
+  }
+  bool GetFirstSelectedFile(CFileInfo& record) override {
+    record = *m_records.front();
+    return true;
+  }
+  IListboxNavigatorEngine* GetNavigator() override { return &m_navigator; }
+  CFileInfo* TakeItemRecord(void* item) override {
+    if (item != this) return nullptr;
+    m_records.front()->AddRef();
+    return m_records.front();
+  }
+  UINT TrackContextMenu(COV_Menu* menu, int, int, CWnd*) override {
+    const UINT state = menu->GetMenuState(32889, MF_BYCOMMAND);
+    return state != 0xFFFFFFFFu && (state & (MF_GRAYED | MF_DISABLED)) == 0 ? 32889 : 0;
+  }
+
+ private:
+  class CNavigator : public IListboxNavigatorEngine {
+   public:
+    explicit CNavigator(CSelectionList& list) : m_list(list) {}
+    bool CanNavigate() override { return false; }
+    int GetSelectedCount() override { return static_cast<int>(m_list.m_records.size()); }
+    void* GetCurrentItem() override { return &m_list; }
+    bool IsListLarge() override { return false; }
+    void* FindItemByFileId(int) override { return nullptr; }
+    void* GetAdjacentItem(int, int, int) override { return nullptr; }
+    void SelectItem(void*, int, int) override {}
+    void SelectAll(int) override {}
+
+   private:
+    CSelectionList& m_list;
+  };
+  std::vector<CFileInfo*> m_records;
+  CNavigator m_navigator;
+};
+
 // A second of a tone with title "Lied", artist "Anna", album "Erstes".
 std::string MakeAudio(const std::string& dir, const std::string& name, const std::string& ext) {
   const std::string wav = dir + "/" + name + ".wav", file = dir + "/" + name + "." + ext;
@@ -213,6 +259,16 @@ HWND TitleField(HWND dialog) {
     if (::IsWindowVisible(page)) {
       HWND field = ::GetDlgItem(page, CMultiInfoPage::IDC_SONGTITLE);
       if (field != nullptr && ::IsWindowVisible(field)) return field;
+    }
+  return nullptr;
+}
+
+// A control of the page shown.
+HWND PageControl(HWND dialog, int id) {
+  for (HWND page = ::GetWindow(dialog, GW_CHILD); page != nullptr; page = ::GetWindow(page, GW_HWNDNEXT))
+    if (::IsWindowVisible(page)) {
+      HWND control = ::GetDlgItem(page, id);
+      if (control != nullptr && ::IsWindowVisible(control)) return control;
     }
   return nullptr;
 }
@@ -384,6 +440,193 @@ TEST(FileInfoListEditX11, TheItemMenuOpensTheDialogAndOkWritesTheTypedTitle) {
 
   RemoveFileInfoListEditor();
   CWriteContentInfo::UnregisterPrompt(&prompt);
+  CWriteContentInfo::SetId3Core(nullptr);
+  owner.DestroyWindow();
+}
+
+
+// Three MP3 files (lame) with different artists over one dialog, then one
+// of them alone for its picture; mutagen reads what reached the files.
+TEST(FileInfoListEditX11, ASelectionIsEditedThroughTheMultiFilePage) {
+  for (const char* tool : {"sox", "lame", "mutagen-inspect", "ffmpeg"})
+    if (sonvera::testing::RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  COvID3v2Core core(sonvera::win32::HostToMappedPath(std::string(MEDIA_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
+  ASSERT_TRUE(core.IsAvailable());
+  CWriteContentInfo::SetId3Core(&core);
+  CWriteContentInfo::SetMp3Options(false, true);
+  InstallFileInfoListEditor();
+
+  const std::string dir = sonvera::testing::TestRoot() + "/x11-listedit-multi";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const char* artists[] = {"Anna", "Bert", "Carl"};
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string wav = dir + "/t.wav", mp3 = dir + "/lied" + std::to_string(i) + ".mp3";
+    ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"})
+                     .exitCode);
+    ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Lied " + std::to_string(i),
+                          "--ta", artists[i], "--tl", "Erstes", wav, mp3}).exitCode);
+    files.push_back(mp3);
+  }
+  std::vector<std::string> audio;
+  for (const std::string& f : files) audio.push_back(AudioMd5(f));
+
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"Liste", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 500,
+                             nullptr, nullptr));
+  auto load = [&](const std::string& path) {
+    auto* record = new CFileInfo;
+    record->AddRef();
+    EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+        OvOSAL::OvPath(sonvera::win32::HostToMappedPath(path).c_str()), *record, 0, 0));
+    EXPECT_TRUE(ReadMp3Tags(record, &core));
+    record->SetUpToDate(true);
+    return record;
+  };
+  // The selection read again from the files, the dialog opened over it from
+  // the item menu; `step` runs in the dialog, `again` (if any) when it shows
+  // once more after an apply-to-selection button.
+  auto runSelection = [&](const std::vector<std::string>& paths, const std::function<void(HWND)>& step,
+                          const std::function<void(HWND)>& again = nullptr) {
+    std::vector<CFileInfo*> records;
+    for (const std::string& path : paths) records.push_back(load(path));
+    CSelectionList list(records);
+    EXPECT_TRUE(list.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, 0, 0, 380, 460,
+                              owner.GetSafeHwnd(), nullptr));
+    DWORD firstDone = 0;
+    // A step that failed leaves the dialog open: it is cancelled then.
+    auto cancelOnFailure = [](HWND dialog) {
+      if (::testing::Test::HasFatalFailure()) ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    };
+    DialogScript first(&IsFileInfoDialog, [&](HWND dialog) {
+      step(dialog);
+      cancelOnFailure(dialog);
+      firstDone = ::GetTickCount();
+    });
+    // The dialog shown again is the same window: taken only once the first
+    // step is well over.
+    DialogScript second(
+        [&](HWND w) { return again && firstDone != 0 && ::GetTickCount() - firstDone > 1500 && IsFileInfoDialog(w); },
+        [&](HWND dialog) {
+          again(dialog);
+          cancelOnFailure(dialog);
+        });
+    list.ShowContextMenu(50, 50, &owner, 0);
+    EXPECT_EQ(first.runs, 1);
+    if (again) EXPECT_EQ(second.runs, 1);
+    list.DestroyWindow();
+    for (CFileInfo* record : records) record->Release();
+  };
+  auto tags = [&](const std::string& file) { return Output({"mutagen-inspect", file}); };
+  auto has = [](const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; };
+
+  // Different artists: the page shows none, the common album; OK leaves
+  // every file as it was.
+  {
+    std::vector<std::vector<char>> before;
+    for (const std::string& f : files) before.push_back(Bytes(f));
+    runSelection(files, [&](HWND dialog) {
+      HWND artist = PageControl(dialog, CMultiInfoPage::IDC_ARTIST);
+      HWND album = PageControl(dialog, CMultiInfoPage::IDC_ALBUM);
+      ASSERT_NE(artist, nullptr) << "the multi-file page is shown";
+      ASSERT_NE(album, nullptr);
+      EXPECT_EQ(PageControl(dialog, CMultiInfoPage::IDC_SONGTITLE), nullptr) << "no title on the multi-file page";
+      EXPECT_EQ(TextOf(artist), L"");
+      EXPECT_EQ(TextOf(album), L"Erstes");
+      Save(dialog, "file-info-multi.png");
+      ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+    });
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(Bytes(files[i]), before[i]) << files[i];
+  }
+  // A typed artist goes into all three; their titles stay their own.
+  runSelection(files, [&](HWND dialog) {
+    HWND artist = PageControl(dialog, CMultiInfoPage::IDC_ARTIST);
+    ASSERT_NE(artist, nullptr);
+    ASSERT_TRUE(TypeInto(artist, "Dora"));
+    ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+  });
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string shown = tags(files[i]);
+    EXPECT_TRUE(has(shown, "TPE1=Dora")) << shown;
+    EXPECT_TRUE(has(shown, "TIT2=Lied " + std::to_string(i))) << shown;
+    EXPECT_EQ(AudioMd5(files[i]), audio[i]);
+  }
+  // "Ersetzen" beside the album writes the album only, though an artist
+  // was typed too; the dialog then shows again and is cancelled.
+  runSelection(
+      files,
+      [&](HWND dialog) {
+        HWND artist = PageControl(dialog, CMultiInfoPage::IDC_ARTIST);
+        HWND album = PageControl(dialog, CMultiInfoPage::IDC_ALBUM);
+        ASSERT_NE(artist, nullptr);
+        ASSERT_NE(album, nullptr);
+        ASSERT_TRUE(TypeInto(artist, "Egon"));
+        ASSERT_TRUE(TypeInto(album, "Zweites"));
+        HWND replace = PageControl(dialog, CMultiInfoPage::IDC_ALL_ALBUM);
+        ASSERT_NE(replace, nullptr);
+        ASSERT_TRUE(ClickButton(replace));
+      },
+      [&](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  for (const std::string& f : files) {
+    const std::string shown = tags(f);
+    EXPECT_TRUE(has(shown, "TALB=Zweites")) << shown;
+    EXPECT_TRUE(has(shown, "TPE1=Dora")) << "the artist is not replaced\n" << shown;
+  }
+  // A star click and OK: every file has the rating (three stars, 153 of
+  // 255, in the popularimeter).
+  runSelection(files, [&](HWND dialog) {
+    HWND star = PageControl(dialog, 5797);
+    ASSERT_NE(star, nullptr);
+    ASSERT_TRUE(ClickButton(star));
+    Pump(300);
+    Save(dialog, "file-info-multi-rating.png");
+    ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+  });
+  for (const std::string& f : files) {
+    const std::string shown = tags(f);
+    const size_t popm = shown.find("POPM");
+    ASSERT_NE(popm, std::string::npos) << shown;
+    EXPECT_NE(shown.find("153", popm), std::string::npos) << shown;
+  }
+
+  // One file alone: a dropped GIF is refused with the message, a dropped
+  // PNG becomes its front cover.
+  const std::string gif = dir + "/bild.gif", png = dir + "/bild.png";
+  ASSERT_EQ(0, RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x64", "-frames:v", "1",
+                        gif}).exitCode);
+  ASSERT_EQ(0, RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x64", "-frames:v", "1",
+                        png}).exitCode);
+  std::wstring refusal;
+  DialogScript answer(
+      [](HWND w) { return !IsFileInfoDialog(w) && ::GetDlgItem(w, IDOK) != nullptr && ::GetParent(w) == nullptr &&
+                          ::GetDlgItem(w, IDCANCEL) == nullptr; },
+      [&](HWND box) {
+        for (HWND c = ::GetWindow(box, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT))
+          if (TextOf(c).find(L"Bilddatei") != std::wstring::npos) refusal = TextOf(c);
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      });
+  runSelection({files[0]}, [&](HWND dialog) {
+    HWND view = PageControl(dialog, CMultiInfoPage::IDC_SONG_PICTURE);
+    ASSERT_NE(view, nullptr) << "the tag page shows the picture view";
+    auto* picture = dynamic_cast<CEasyViewStatic*>(CWnd::FromHandle(view));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->DropFiles({sonvera::win32::HostToMappedPath(gif)}));
+    EXPECT_TRUE(picture->DropFiles({sonvera::win32::HostToMappedPath(png)}));
+    Pump(300);
+    Save(dialog, "file-info-dropped-cover.png");
+    ASSERT_TRUE(ClickButton(::GetDlgItem(dialog, IDOK)));
+  });
+  EXPECT_EQ(answer.runs, 1) << "the GIF was refused with a message";
+  EXPECT_NE(refusal.find(L"JPG oder PNG"), std::wstring::npos);
+  // mutagen names the picture type and its format.
+  const std::string withCover = tags(files[0]);
+  const size_t apic = withCover.find("APIC=cover front");
+  ASSERT_NE(apic, std::string::npos) << withCover;
+  EXPECT_NE(withCover.find("(image/png", apic), std::string::npos) << withCover;
+  EXPECT_EQ(AudioMd5(files[0]), audio[0]);
+
+  RemoveFileInfoListEditor();
   CWriteContentInfo::SetId3Core(nullptr);
   owner.DestroyWindow();
 }
