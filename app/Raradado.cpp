@@ -211,6 +211,8 @@ BOOL CRaradaDoApp::InitInstance() {
   InstallFoundationSeams();
   SetGuiThreadId(GetCurrentThreadId());
   SetMainThreadId(GetCurrentThreadId());
+  // A signal that asks the program to end reaches this thread from here on.
+  CreateEndRequestWindow();
   BOOL result = FALSE;
   // An exception that escapes the start-up or the main loop goes to the
   // crash guard, which writes its report; the start-up then counts as failed.
@@ -552,10 +554,19 @@ void CRaradaDoApp::RunMainLoop() {
   // The player clock ticks for the main controller, which comes with the
   // main window; it starts with the play engine's output then.
   while (m_nextGuiMode != 0) {
+    // Asked to end (a signal) before a window of the next mode came: none
+    // is made, and the shut-down runs as after the last window.
+    if (m_endRequestSignal != 0) {
+      if (m_currentGuiMode == 0) m_currentGuiMode = m_nextGuiMode;
+      m_nextGuiMode = 0;
+      break;
+    }
     m_currentGuiMode = m_nextGuiMode;
     m_nextGuiMode = 0;
     if (!CreateMainWindow(m_currentGuiMode)) continue;
-    m_pMainDialog->DoModal();
+    // The window is made by DoModal; a request that came while the object
+    // was built finds no window to close.
+    if (m_endRequestSignal == 0) m_pMainDialog->DoModal();
     // The framework ends the thread's message loop when its main window goes
     // (a quit message); here the loop of GUI modes decides that, so the quit
     // must not end the next mode's window at once.
@@ -563,6 +574,7 @@ void CRaradaDoApp::RunMainLoop() {
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     DestroyMainWindow();
+    if (m_endRequestSignal != 0) m_nextGuiMode = 0;
   }
   DestroyMainWindow();
   WriteProfileInt(L"Main", L"StartupMode", m_currentGuiMode);
@@ -672,6 +684,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
   FlushIniCache(false);
   // Last of all: a finished job may have asked to end the session or the machine.
   ShutDownWindows();
+  DestroyEndRequestWindow();
   SetGuiThreadId(0);
   SetMainThreadId(0);
   RemoveFoundationSeams();
