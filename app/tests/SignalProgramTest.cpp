@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,4 +173,34 @@ TEST(SignalProgram, ASecondSignalDuringTheShutDownEndsAtOnceAndTheLibraryStaysCl
   EXPECT_EQ(apptest::FinishProgram(next), 0u);
   EXPECT_TRUE(ServerGone(home));
   EXPECT_EQ(LibraryProblems(home), "");
+}
+
+// A run the test kills leaves its private server and the service's monitor;
+// the tests' helper stops them, so that nothing of the run outlives the test
+// (ps no longer lists them).
+TEST(SignalProgram, WhatAKilledRunLeftIsStoppedByTheTestsHelper) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = FreshHome("killed");
+  HANDLE process = StartToMainWindow(home);
+  ASSERT_NE(process, nullptr);
+  // The library's server runs once the start-up logged in.
+  apptest::HomeProcesses left;
+  for (int i = 0; i < 300 && (left = apptest::ProcessesOfHome(home)).servers.empty(); ++i) Sleep(100);
+  ASSERT_FALSE(left.servers.empty()) << "no private server below " << home;
+  // The server and the monitor: every process of the home but the run.
+  const std::string run = std::to_string(GetProcessId(process));
+  std::string pids;
+  for (const auto& list : {left.servers, left.programs})
+    for (const std::string& pid : list)
+      if (pid != run) pids += (pids.empty() ? "" : ",") + pid;
+  EXPECT_NE(pids.find(','), std::string::npos) << "no monitor beside the server: " << pids;
+  apptest::KillProgram(process);
+  const auto ps = RunTool({"ps", "-p", pids, "-o", "stat=,pid=,args="});
+  ASSERT_TRUE(ps.started) << "ps is missing";
+  // An ended monitor may stay a zombie until whoever adopted it reaps it.
+  std::string running;
+  std::istringstream lines(ps.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != 'Z') running += line + "\n";
+  EXPECT_EQ(running, "") << "still running after the kill and the helper's stop";
 }
