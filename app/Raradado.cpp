@@ -38,6 +38,7 @@
 #include "media/WriteContentInfo.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "foundation/ThreadSynchronizer.h"
+#include "foundation/TimeFuncThread.h"
 #include "media/GuiThreadCalls.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -155,6 +156,7 @@ constexpr const wchar_t* kWindowClassName = L"JorvoClass";
 constexpr DWORD kVideoReadyWaitMs = 10000;
 constexpr DWORD kVideoRetryWaitMs = 1000;
 constexpr DWORD kDatabaseThreadWaitMs = 100000;
+constexpr DWORD kClockTickWaitMs = 10000;
 
 // The one scope the stages write into while the start-up runs.
 UTLogScope* g_startupScope = nullptr;
@@ -623,6 +625,12 @@ void CRaradaDoApp::StopEngine(int which) {
 void CRaradaDoApp::Shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
+  // The player clock ends before the engine lock is taken: its tick renders
+  // under that lock, and a tick that waited for it here would keep the
+  // clock's end (with the play engine's, below) from ever coming.
+  bool ticksEnded = true;
+  DetachPlayerClockTickSink(kClockTickWaitMs, &ticksEnded);
+  if (!ticksEnded) StartupLog(L"%s", L"A player clock tick did not end");
   {
     CRITICAL_SECTION* lock = GetEngineLock();
     if (lock != nullptr) EnterCriticalSection(lock);
