@@ -5,6 +5,7 @@
 // the close button).
 
 #include <cwchar>
+#include <cstring>
 
 #include "app/Raradado.h"
 #include "platform/mfc/AfxWin.h"
@@ -15,13 +16,31 @@ namespace {
 
 constexpr const wchar_t* kEndRequestClass = L"SonveraEndRequest";
 constexpr UINT kEndRequestMessage = WM_APP + 0x2E5;
+// While the main window waits for dialogs above it to end.
+constexpr UINT_PTR kCloseDialogsTimer = 1;
+constexpr UINT kCloseDialogsMs = 1000;
 
 LRESULT CALLBACK EndRequestProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kEndRequestMessage) {
     if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->OnHostEndRequest(static_cast<int>(wParam));
     return 0;
   }
+  if (message == WM_TIMER && wParam == kCloseDialogsTimer) {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    if (app == nullptr || !app->CloseDialogsForEnd()) KillTimer(hwnd, kCloseDialogsTimer);
+    return 0;
+  }
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A dialog of the GUI thread that takes input (the one on top of a stack of
+// modal dialogs) gets its close button's command: it ends as cancelled.
+BOOL CALLBACK CloseOpenDialog(HWND hwnd, LPARAM mainWindow) {
+  if (hwnd == reinterpret_cast<HWND>(mainWindow) || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) return TRUE;
+  wchar_t windowClass[16] = {};
+  if (GetClassNameW(hwnd, windowClass, 16) > 0 && std::wcscmp(windowClass, L"#32770") == 0)
+    PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return TRUE;
 }
 
 }  // namespace
@@ -43,6 +62,7 @@ void CRaradaDoApp::CreateEndRequestWindow() {
 void CRaradaDoApp::DestroyEndRequestWindow() {
   if (m_endRequestWindow == nullptr) return;
   sonvera::win32::SetHostEndTarget(nullptr, 0);
+  KillTimer(m_endRequestWindow, kCloseDialogsTimer);
   DestroyWindow(m_endRequestWindow);
   m_endRequestWindow = nullptr;
 }
@@ -59,5 +79,24 @@ void CRaradaDoApp::OnHostEndRequest(int signalNumber) {
   EnterCriticalSection(&m_mainWindowLock);
   if (m_pMainDialog != nullptr) main = m_pMainDialog->GetSafeHwnd();
   LeaveCriticalSection(&m_mainWindowLock);
-  if (main != nullptr && IsWindow(main)) PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (main != nullptr && IsWindow(main)) {
+    PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // A modal dialog open above it would keep its loop going: the dialogs
+    // are closed as their close buttons close them, now and once a second
+    // until the main window is gone.
+    CloseDialogsForEnd();
+    if (m_endRequestWindow != nullptr) SetTimer(m_endRequestWindow, kCloseDialogsTimer, kCloseDialogsMs, nullptr);
+  }
+}
+
+bool CRaradaDoApp::CloseDialogsForEnd() {
+  // Once the main window has gone, the shut-down's own waiting dialogs are
+  // left alone.
+  HWND main = nullptr;
+  EnterCriticalSection(&m_mainWindowLock);
+  if (m_pMainDialog != nullptr) main = m_pMainDialog->GetSafeHwnd();
+  LeaveCriticalSection(&m_mainWindowLock);
+  if (main == nullptr || !IsWindow(main)) return false;
+  EnumThreadWindows(GetCurrentThreadId(), &CloseOpenDialog, reinterpret_cast<LPARAM>(main));
+  return true;
 }

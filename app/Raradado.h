@@ -112,9 +112,13 @@ class CRaradaDoApp : public CWinApp {
   void CreateEndRequestWindow();
   void DestroyEndRequestWindow();
   // The first request: the main window is closed as a close button closes
-  // it; without a main window the main loop makes none and ends. Later
-  // requests change nothing (the process ends on the host's second signal).
+  // it (and the dialogs open above it as theirs close them); without a main
+  // window the main loop makes none and ends. Later requests change nothing
+  // (the process ends on the host's second signal).
   void OnHostEndRequest(int signalNumber);
+  // After such a request: the dialog that takes input above the main window
+  // gets its close button's command; false once the main window is gone.
+  bool CloseDialogsForEnd();
   // The signal that asked the program to end, 0 when none did.
   int GetEndRequestSignal() const { return m_endRequestSignal; }
 
