@@ -38,6 +38,7 @@
 #include "media/WriteContentInfo.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "foundation/ThreadSynchronizer.h"
+#include "foundation/TimeFuncThread.h"
 #include "media/GuiThreadCalls.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -155,6 +156,7 @@ constexpr const wchar_t* kWindowClassName = L"JorvoClass";
 constexpr DWORD kVideoReadyWaitMs = 10000;
 constexpr DWORD kVideoRetryWaitMs = 1000;
 constexpr DWORD kDatabaseThreadWaitMs = 100000;
+constexpr DWORD kClockTickWaitMs = 10000;
 
 // The one scope the stages write into while the start-up runs.
 UTLogScope* g_startupScope = nullptr;
@@ -211,6 +213,8 @@ BOOL CRaradaDoApp::InitInstance() {
   InstallFoundationSeams();
   SetGuiThreadId(GetCurrentThreadId());
   SetMainThreadId(GetCurrentThreadId());
+  // A signal that asks the program to end reaches this thread from here on.
+  CreateEndRequestWindow();
   BOOL result = FALSE;
   // An exception that escapes the start-up or the main loop goes to the
   // crash guard, which writes its report; the start-up then counts as failed.
@@ -552,10 +556,19 @@ void CRaradaDoApp::RunMainLoop() {
   // The player clock ticks for the main controller, which comes with the
   // main window; it starts with the play engine's output then.
   while (m_nextGuiMode != 0) {
+    // Asked to end (a signal) before a window of the next mode came: none
+    // is made, and the shut-down runs as after the last window.
+    if (m_endRequestSignal != 0) {
+      if (m_currentGuiMode == 0) m_currentGuiMode = m_nextGuiMode;
+      m_nextGuiMode = 0;
+      break;
+    }
     m_currentGuiMode = m_nextGuiMode;
     m_nextGuiMode = 0;
     if (!CreateMainWindow(m_currentGuiMode)) continue;
-    m_pMainDialog->DoModal();
+    // The window is made by DoModal; a request that came while the object
+    // was built finds no window to close.
+    if (m_endRequestSignal == 0) m_pMainDialog->DoModal();
     // The framework ends the thread's message loop when its main window goes
     // (a quit message); here the loop of GUI modes decides that, so the quit
     // must not end the next mode's window at once.
@@ -563,6 +576,7 @@ void CRaradaDoApp::RunMainLoop() {
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     DestroyMainWindow();
+    if (m_endRequestSignal != 0) m_nextGuiMode = 0;
   }
   DestroyMainWindow();
   WriteProfileInt(L"Main", L"StartupMode", m_currentGuiMode);
@@ -611,6 +625,12 @@ void CRaradaDoApp::StopEngine(int which) {
 void CRaradaDoApp::Shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
+  // The player clock ends before the engine lock is taken: its tick renders
+  // under that lock, and a tick that waited for it here would keep the
+  // clock's end (with the play engine's, below) from ever coming.
+  bool ticksEnded = true;
+  DetachPlayerClockTickSink(kClockTickWaitMs, &ticksEnded);
+  if (!ticksEnded) StartupLog(L"%s", L"A player clock tick did not end");
   {
     CRITICAL_SECTION* lock = GetEngineLock();
     if (lock != nullptr) EnterCriticalSection(lock);
@@ -672,6 +692,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
   FlushIniCache(false);
   // Last of all: a finished job may have asked to end the session or the machine.
   ShutDownWindows();
+  DestroyEndRequestWindow();
   SetGuiThreadId(0);
   SetMainThreadId(0);
   RemoveFoundationSeams();

@@ -105,6 +105,23 @@ class CRaradaDoApp : public CWinApp {
   CRITICAL_SECTION* GetMainWindowLock() { return &m_mainWindowLock; }
   void Shutdown();
 
+  // ---- the host's request to end the program (EndRequest.cpp) ----
+  // The message window that takes a signal's request on the GUI thread
+  // (platform/win32/user's HostEndSignals posts to it); made by
+  // InitInstance, destroyed by ShutdownSubsystems.
+  void CreateEndRequestWindow();
+  void DestroyEndRequestWindow();
+  // The first request: the main window is closed as a close button closes
+  // it (and the dialogs open above it as theirs close them); without a main
+  // window the main loop makes none and ends. Later requests change nothing
+  // (the process ends on the host's second signal).
+  void OnHostEndRequest(int signalNumber);
+  // After such a request: the dialog that takes input above the main window
+  // gets its close button's command; false once the main window is gone.
+  bool CloseDialogsForEnd();
+  // The signal that asked the program to end, 0 when none did.
+  int GetEndRequestSignal() const { return m_endRequestSignal; }
+
   // ---- start-up services ----
   // A line for the splash and the start-up log; also kept for the program's
   // own diagnostics (GetStageTexts).
@@ -367,6 +384,8 @@ class CRaradaDoApp : public CWinApp {
   HANDLE m_instanceLock = INVALID_HANDLE_VALUE;
   bool m_shutDown = false;
   int m_exitCode = 0;
+  HWND m_endRequestWindow = nullptr;
+  int m_endRequestSignal = 0;
 
   CAppSettings m_settings;
   CJorvoConfigIni* m_pInstallConfig = nullptr;

@@ -12,6 +12,7 @@
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
+#include "database/EntryPoints.h"
 #include "conversion/dialogs/JobQueueInstall.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
@@ -37,6 +38,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/devicebroadcast/VolumeBroadcasts.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/HostEndSignals.h"
 #include "playback/PlayEngineStart.h"
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
@@ -81,8 +83,15 @@ int main(int argc, char** argv) {
     }
   }
   using namespace sonvera::win32;
+  // SIGTERM, SIGINT and SIGHUP end the program as its close button does; a
+  // second one ends it at once. Installed before the database client is
+  // loaded, whose own handling then leaves them to the program; and the
+  // client is told not to shut the library's connections down on them.
+  if (!InstallHostEndSignals()) std::fprintf(stderr, "sonvera: signals cannot end the program in order\n");
+  ovdba::OVDBKeepConnectionsOnSignals();
   if (!EnsureHostDir(HostConfigDir()) || !EnsureHostDir(HostSystemDriveDir())) {
     std::fprintf(stderr, "sonvera: cannot create its folders under %s\n", HostDataDir().c_str());
+    RemoveHostEndSignals();
     return 1;
   }
   // The player's configuration manager before anything asks for one.
@@ -162,6 +171,7 @@ int main(int argc, char** argv) {
     RemovePlextonSimilarity();
     RemovePlaylistGenerator();
     RemoveMainWindow();
+    RemoveHostEndSignals();
     return 1;
   }
   const std::wstring commandLine = BuildCommandLine(argc, argv);
@@ -170,6 +180,8 @@ int main(int argc, char** argv) {
   StartVolumeBroadcasts();
   app.InitInstance();
   const int code = app.ExitInstance();
+  // From here a signal ends the process at once: nothing is left to save.
+  RemoveHostEndSignals();
   StopVolumeBroadcasts();
   app.m_lpCmdLine = nullptr;
   RemoveJobQueue();

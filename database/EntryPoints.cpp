@@ -96,6 +96,8 @@ HRESULT OVDBLogin(int logLevel, const wchar_t* logFile, bool append) {
   return WithMap([&](CDBAccessMap& map) { return map.Login(logLevel, logFile, append); });
 }
 
+void OVDBKeepConnectionsOnSignals() { IBPP::RefuseSignalShutdown(); }
+
 HRESULT OVDBRestoreBackup(const wchar_t* backupFile, int logLevel, const wchar_t* logFile, bool append) {
   if (backupFile == nullptr || backupFile[0] == 0) return OVDB_E_INVALIDARG;
   return WithMap([&](CDBAccessMap& map) {

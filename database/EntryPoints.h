@@ -35,6 +35,11 @@ class IOVDBProgress : public IOVDBABase {
 };
 
 HRESULT OVDBLogin(int logLevel, const wchar_t* logFile, bool append);
+// For a program that ends on SIGINT and SIGTERM through its own shut-down:
+// the database client does not shut the library's connections down by
+// itself when such a signal comes, so the shut-down still finds them usable
+// (it closes them). Called once before the first log-in.
+void OVDBKeepConnectionsOnSignals();
 HRESULT OVDBRestoreBackup(const wchar_t* backupFile, int logLevel, const wchar_t* logFile, bool append);
 // 0/1 the background service (absent here), 2 stop it.
 HRESULT OVDBStartRAVU(int option);

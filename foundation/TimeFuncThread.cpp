@@ -11,6 +11,8 @@
 
 namespace {
 std::atomic<IPlayerClockTick*> g_sink{nullptr};
+// Ticks between taking the sink and returning from it (all clock threads).
+std::atomic<int> g_ticking{0};
 std::atomic<IPlayerClockSource*> g_source{nullptr};
 std::atomic<DWORD> g_startBound{0};
 std::atomic<DWORD> g_stopBound{0};
@@ -86,6 +88,16 @@ struct CTimeFuncThread::CShared {
 };
 
 IPlayerClockTick* SetPlayerClockTickSink(IPlayerClockTick* sink) { return g_sink.exchange(sink); }
+
+IPlayerClockTick* DetachPlayerClockTickSink(DWORD milliseconds, bool* drained) {
+  // A tick counts itself before it reads the sink: once the sink is null
+  // and the count is 0, no tick is in it and none will enter it.
+  IPlayerClockTick* previous = g_sink.exchange(nullptr);
+  const DWORD start = GetTickCount();
+  while (g_ticking.load() != 0 && GetTickCount() - start < milliseconds) Sleep(1);
+  if (drained != nullptr) *drained = g_ticking.load() == 0;
+  return previous;
+}
 IPlayerClockSource* GetSystemPlayerClockSource() { return &g_systemSource; }
 
 void CTimeFuncThread::SetClockSource(IPlayerClockSource* source) { g_source = source; }
@@ -163,7 +175,9 @@ UINT TimeFuncThreadProc(LPVOID startRecord) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 
   auto tick = [](double elapsed) {
+    g_ticking.fetch_add(1);
     if (IPlayerClockTick* sink = g_sink.load()) sink->OnPlayerClockTick(elapsed);
+    g_ticking.fetch_sub(1);
   };
 
   if (counterMode) {

@@ -27,6 +27,13 @@ class IPlayerClockTick {
 // Installed by the playback engine; without it the ticks reach nobody, as
 // when no play engine exists.
 IPlayerClockTick* SetPlayerClockTickSink(IPlayerClockTick* sink);
+// Takes the sink away and returns once no tick runs in it any more (one
+// that had begun ends first), at most after `milliseconds`; the previous
+// sink. For a shut-down that then takes a lock a tick takes (the engine
+// lock): a tick that waited for it would keep the clock from ending. Must
+// not be called while holding such a lock. False in `drained` (when given)
+// when a tick still ran after the time.
+IPlayerClockTick* DetachPlayerClockTickSink(DWORD milliseconds, bool* drained = nullptr);
 
 // Where the clock reads time and how it waits. The default is the system:
 // QueryPerformanceFrequency/Counter, timeGetTime, Sleep and the waitable

@@ -4,10 +4,16 @@
 // SONVERA_PROGRAM_PATH is the program's host path (a compile definition of
 // the test program).
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/tests/AppTestSupport.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
@@ -40,6 +46,87 @@ inline std::wstring ProgramEnvironment(const std::string& home, const std::strin
   return block;
 }
 
+// The processes of a program run's home: its private Firebird server (its
+// FIREBIRD variable names a folder below the home) and the service's monitor
+// (a copy of the program with that HOME, which ends with the server).
+struct HomeProcesses {
+  std::vector<std::string> servers, programs;
+};
+inline HomeProcesses ProcessesOfHome(const std::string& home) {
+  HomeProcesses found;
+  std::error_code ec;
+  const std::string program = std::filesystem::weakly_canonical(SONVERA_PROGRAM_PATH, ec).string();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    bool server = false, ofHome = false;
+    while (std::getline(in, variable, '\0')) {
+      server |= variable.rfind("FIREBIRD=" + home + "/", 0) == 0;
+      ofHome |= variable == "HOME=" + home;
+    }
+    std::error_code linkError;
+    const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", linkError).string();
+    if (server) found.servers.push_back(pid);
+    else if (ofHome && !linkError && exe == program) found.programs.push_back(pid);
+  }
+  return found;
+}
+
+// Stops what a run that did not end by itself (killed, or ended by a test's
+// deadline) left of the home: its private server as the service manager
+// stops it (SIGTERM, SIGKILL after 20 s), after which its monitor ends; a
+// monitor that stays is killed. Only for a home whose programs have ended.
+inline void StopLeftServer(const std::string& home) {
+  using sonvera::testing::RunTool;
+  HomeProcesses left = ProcessesOfHome(home);
+  if (left.servers.empty() && left.programs.empty()) return;
+  for (const std::string& pid : left.servers) RunTool({"kill", "-TERM", pid});
+  for (int i = 0; i < 250 && !ProcessesOfHome(home).servers.empty(); ++i) Sleep(100);
+  for (const std::string& pid : ProcessesOfHome(home).servers) RunTool({"kill", "-KILL", pid});
+  for (int i = 0; i < 100 && !ProcessesOfHome(home).programs.empty(); ++i) Sleep(100);
+  for (const std::string& pid : ProcessesOfHome(home).programs) RunTool({"kill", "-KILL", pid});
+}
+
+// The homes of the programs a test program started, by process handle, and
+// at the test program's end whatever they left running: a run that an
+// assertion gave up on is ended, and the servers of all these homes are
+// stopped.
+struct StartedPrograms {
+  std::map<HANDLE, std::string> homes;
+  std::vector<std::string> allHomes;
+  ~StartedPrograms() {
+    for (auto& [process, home] : homes)
+      if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 10000);
+      }
+    for (const std::string& home : allHomes) StopLeftServer(home);
+  }
+};
+inline StartedPrograms& Started() {
+  static StartedPrograms started;
+  return started;
+}
+// True while a run of the home that this test program started still runs
+// (it owns the home's server then).
+inline bool HomeStillRuns(const std::string& home) {
+  for (const auto& [process, ofHome] : Started().homes)
+    if (ofHome == home && WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return true;
+  return false;
+}
+inline std::string HomeOfEnvironment(const std::wstring& environment) {
+  for (size_t at = 0; at < environment.size() && environment[at] != L'\0';) {
+    const size_t end = environment.find(L'\0', at);
+    const std::wstring entry = environment.substr(at, end - at);
+    if (entry.rfind(L"HOME=", 0) == 0) return sonvera::win32::WideToUtf8(entry.substr(5));
+    if (end == std::wstring::npos) break;
+    at = end + 1;
+  }
+  return {};
+}
+
 // Starts the program with the arguments in that environment; its process
 // handle, or null.
 inline HANDLE StartProgram(std::wstring environment, const std::string& args = "") {
@@ -52,19 +139,52 @@ inline HANDLE StartProgram(std::wstring environment, const std::string& args = "
                       environment.data(), nullptr, &startup, &info))
     return nullptr;
   CloseHandle(info.hThread);
+  const std::string home = HomeOfEnvironment(environment);
+  if (!home.empty()) {
+    Started().homes[info.hProcess] = home;
+    auto& homes = Started().allHomes;
+    if (std::find(homes.begin(), homes.end(), home) == homes.end()) homes.push_back(home);
+  }
   return info.hProcess;
 }
 
 // Waits for the process to end (terminated after the time) and closes its
 // handle; its exit code, 999 when none could be read.
+// A run ended here leaves its private server and the service's monitor:
+// they are stopped as well.
 inline DWORD FinishProgram(HANDLE process, DWORD milliseconds = 120000) {
+  bool ended = false;
   if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
     TerminateProcess(process, 99);
     WaitForSingleObject(process, 10000);
+    ended = true;
   }
   DWORD code = 999;
   GetExitCodeProcess(process, &code);
+  std::string home;
+  if (auto it = Started().homes.find(process); it != Started().homes.end()) {
+    home = it->second;
+    Started().homes.erase(it);
+  }
   CloseHandle(process);
+  if (ended && !home.empty() && !HomeStillRuns(home)) StopLeftServer(home);
+  return code;
+}
+
+// Kills the run (as a crash or the system would) and stops what it left,
+// so that nothing of it outlives the test; its exit code.
+inline DWORD KillProgram(HANDLE process) {
+  TerminateProcess(process, 9);
+  WaitForSingleObject(process, 10000);
+  DWORD code = 999;
+  GetExitCodeProcess(process, &code);
+  std::string home;
+  if (auto it = Started().homes.find(process); it != Started().homes.end()) {
+    home = it->second;
+    Started().homes.erase(it);
+  }
+  CloseHandle(process);
+  if (!home.empty() && !HomeStillRuns(home)) StopLeftServer(home);
   return code;
 }
 

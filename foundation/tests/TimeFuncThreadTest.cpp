@@ -227,4 +227,92 @@ TEST_F(CTimeFuncThreadTest, StopThatTimesOutKeepsTheThreadObject) {
   CloseHandle(block);
 }
 
+
+// A tick that renders under the engine lock, after `gate` lets it on.
+struct LockingSink : IPlayerClockTick {
+  CRITICAL_SECTION* lock = nullptr;
+  HANDLE gate = nullptr;
+  std::atomic<int> entered{0}, done{0};
+  void OnPlayerClockTick(double) override {
+    ++entered;
+    if (gate) WaitForSingleObject(gate, INFINITE);
+    EnterCriticalSection(lock);
+    LeaveCriticalSection(lock);
+    ++done;
+  }
+};
+
+TEST_F(CTimeFuncThreadTest, AShutDownThatDetachesTheSinkFirstEndsTheClockUnderTheLockItsTickTakes) {
+  FakeClock clock;
+  CRITICAL_SECTION engine;
+  InitializeCriticalSection(&engine);
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  LockingSink sink;
+  sink.lock = &engine;
+  sink.gate = gate;
+  SetPlayerClockTickSink(&sink);
+  CTimeFuncThread::SetClockSource(&clock);
+  CTimeFuncThread::SetWaitBoundsForTesting(0, 20000);
+  CTimeFuncThread clockThread;
+  ASSERT_TRUE(clockThread.Start());
+  // A tick is on its way into the engine.
+  ASSERT_TRUE(Eventually([&] { return sink.entered.load() == 1; }));
+  std::atomic<bool> detached{false};
+  bool drained = false;
+  IPlayerClockTick* previous = nullptr;
+  std::thread shutDown([&] {
+    previous = DetachPlayerClockTickSink(20000, &drained);
+    detached = true;
+  });
+  // The detach waits for the tick that had begun.
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(detached.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  SetEvent(gate);
+  shutDown.join();
+  EXPECT_TRUE(drained);
+  EXPECT_EQ(previous, &sink);
+  EXPECT_EQ(sink.done.load(), 1);
+  // Under the lock the clock now ends at once; no tick reaches the sink.
+  EnterCriticalSection(&engine);
+  EXPECT_TRUE(clockThread.Stop());
+  EXPECT_EQ(clockThread.GetThread(), nullptr);
+  LeaveCriticalSection(&engine);
+  EXPECT_EQ(sink.entered.load(), 1);
+  CloseHandle(gate);
+  DeleteCriticalSection(&engine);
+}
+
+TEST_F(CTimeFuncThreadTest, ATickWaitingForTheLockTheStopHoldsKeepsTheClockFromEnding) {
+  // The order the detach exists for: stopped under the lock while a tick
+  // waits for it, the clock cannot end within its bound.
+  FakeClock clock;
+  CRITICAL_SECTION engine;
+  InitializeCriticalSection(&engine);
+  LockingSink sink;
+  sink.lock = &engine;
+  SetPlayerClockTickSink(&sink);
+  CTimeFuncThread::SetClockSource(&clock);
+  CTimeFuncThread::SetWaitBoundsForTesting(0, 200);
+  CTimeFuncThread clockThread;
+  ASSERT_TRUE(clockThread.Start());
+  ASSERT_TRUE(Eventually([&] { return sink.done.load() >= 1; }));
+  EnterCriticalSection(&engine);
+  const int before = sink.entered.load();
+  ASSERT_TRUE(Eventually([&] { return sink.entered.load() > before; }));
+  EXPECT_TRUE(clockThread.Stop());
+  COVJorvoThread* stuck = clockThread.GetThread();
+  EXPECT_NE(stuck, nullptr);
+  // A detach bounded in time gives up on that tick and says so.
+  bool drained = true;
+  DetachPlayerClockTickSink(100, &drained);
+  EXPECT_FALSE(drained);
+  LeaveCriticalSection(&engine);
+  if (stuck != nullptr) ASSERT_EQ(WaitForSingleObject(stuck->m_hThread, 20000), WAIT_OBJECT_0);
+  EXPECT_TRUE(clockThread.Stop());
+  EXPECT_EQ(clockThread.GetThread(), nullptr);
+  DeleteCriticalSection(&engine);
+}
+
 }  // namespace

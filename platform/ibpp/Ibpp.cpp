@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -61,6 +62,37 @@ struct FbLoad {
   std::string error;
 };
 
+// The client's shut-down callback (fb_shutdown_callback, optional: looked
+// up on its own so that a client without it still loads).
+using FbShutdownCallback = int (*)(const int reason, const int mask, void* arg);
+using FbShutdownRegister = ISC_STATUS (*)(ISC_STATUS* status, FbShutdownCallback callback, const int mask, void* arg);
+std::atomic<bool> g_refuseSignalShutdown{false};
+std::atomic<int> g_refusedSignalShutdowns{0};
+std::atomic<bool> g_shutdownCallbackRegistered{false};
+std::atomic<void*> g_fbLibrary{nullptr};
+
+int OnClientShutdown(const int reason, const int mask, void*) {
+  // A non-zero answer to the confirmation cancels that shut-down.
+  if (mask == fb_shut_confirmation && reason == fb_shutrsn_signal && g_refuseSignalShutdown.load()) {
+    g_refusedSignalShutdowns.fetch_add(1);
+    return 1;
+  }
+  return 0;
+}
+
+void RegisterShutdownCallback() {
+  void* library = g_fbLibrary.load();
+  if (library == nullptr || !g_refuseSignalShutdown.load() || g_shutdownCallbackRegistered.exchange(true)) return;
+  std::string error;
+  auto add = reinterpret_cast<FbShutdownRegister>(
+      sonvera::dynlib::Function(library, g_fbclient, "fb_shutdown_callback", error));
+  ISC_STATUS status[20] = {};
+  if (add == nullptr || add(status, &OnClientShutdown, fb_shut_confirmation, nullptr) != 0) {
+    std::fprintf(stderr, "sonvera: the Firebird client's signal shut-down could not be refused: %s\n",
+                 add == nullptr ? error.c_str() : "the client refused the callback");
+  }
+}
+
 const FbLoad& LoadFb() {
   static FbLoad load;
   static std::once_flag once;
@@ -75,6 +107,10 @@ const FbLoad& LoadFb() {
 #undef SONVERA_FBCLIENT_RESOLVE
     load.loaded = ok;
     if (!ok) sonvera::dynlib::ReportMissing("The Firebird client", load.error, "no database can be reached");
+    if (ok) {
+      g_fbLibrary.store(library);
+      RegisterShutdownCallback();
+    }
   });
   return load;
 }
@@ -1700,6 +1736,14 @@ Events EventsFactory(Database db) {
 Service ServiceFactory(const std::string& serverName, const std::string& userName, const std::string& userPassword) {
   return Service(new ServiceImpl(serverName, userName, userPassword));
 }
+
+void RefuseSignalShutdown() {
+  g_refuseSignalShutdown.store(true);
+  // Loaded already: registered now; otherwise the loading does it.
+  RegisterShutdownCallback();
+}
+
+int RefusedSignalShutdowns() { return g_refusedSignalShutdowns.load(); }
 
 }  // namespace IBPP
 

@@ -382,6 +382,18 @@ Blob BlobFactory(Database db, Transaction tr);
 Events EventsFactory(Database db);
 Service ServiceFactory(const std::string& serverName, const std::string& userName, const std::string& userPassword);
 
+// ---- the client's own reaction to SIGINT and SIGTERM ---------------------
+// On these signals the Firebird client shuts every connection of the
+// process down and returns, so a program that goes on has only dead
+// connections. A program that ends on these signals itself calls this: the
+// client's shut-down for a signal is refused from then on (registered as
+// soon as the client is loaded, or at once when it is), so the connections
+// stay usable until the program's own shut-down closes them. Other
+// shut-downs of the client (at exit, when it is unloaded) are not touched.
+void RefuseSignalShutdown();
+// How many signal shut-downs the client asked for and was refused.
+int RefusedSignalShutdowns();
+
 }  // namespace IBPP
 
 namespace sonvera::ibpp::testing {

@@ -775,3 +775,24 @@ TEST(IbppPrivateServer, CommittedRowsSurviveAKilledServerAndTheClientReattaches)
 }
 
 }  // namespace
+
+// Last in this program: the refusal stays for the rest of the process. The
+// client, loaded by then, handles SIGTERM itself: it would shut every
+// connection of the process down.
+TEST(IbppClientSignals, TheClientsShutDownOnSigtermIsRefusedAndTheConnectionStaysUsable) {
+  IBPP::Database db = NewDatabase(Unique("signal"));
+  Exec(db, "CREATE TABLE T (ID INTEGER)");
+  IBPP::RefuseSignalShutdown();
+  const int before = IBPP::RefusedSignalShutdowns();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  // The client's shut-down runs on a thread of its own, which asks first.
+  for (int i = 0; i < 200 && IBPP::RefusedSignalShutdowns() == before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(IBPP::RefusedSignalShutdowns(), before + 1);
+  Exec(db, "INSERT INTO T VALUES (1)");
+  EXPECT_EQ(Count(db, "T"), 1);
+  IBPP::Database other = IBPP::DatabaseFactory(g_server->ServerName(), db->DatabaseName(), "SYSDBA",
+                                               g_server->Password());
+  other->Connect();
+  EXPECT_EQ(Count(other, "T"), 1);
+}

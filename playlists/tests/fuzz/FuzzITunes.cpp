@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "database/DBAccessMap.h"
+#include "database/Errors.h"
 #include "media/tests/FuzzMain.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
@@ -18,8 +20,27 @@
 
 namespace {
 
+// A saved playlist names the library it belongs to, so the first save logs
+// into the library and starts its private server. The run stops it again,
+// as the program does at its end: nothing of a run may outlive it.
+bool g_libraryReached = false;
+
+void StopLibraryServer() {
+  // The lookup's connection may have been logged out with its thread (the
+  // map goes with the last one); the server runs on until it is stopped.
+  ovdba::CDBAccessMap::LogoutGlobalMap();
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+  if (ovdba::CDBAccessMap::GetInstance(map, true)) {
+    ovdba::CErrorStatus status;
+    map->ShutdownServer(status);
+  }
+  map.Clear();
+  ovdba::CDBAccessMap::LogoutGlobalMap();
+}
+
 void Fail(const char* what, const std::wstring& text) {
   std::fprintf(stderr, "%s: %s\n", what, sonvera::win32::WideToUtf8(text).c_str());
+  if (g_libraryReached) StopLibraryServer();
   std::abort();
 }
 
@@ -103,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     Sink sink;
     reader.ReportItems(&sink);
     reader.SavePlaylists();
+    // Registered once the library's objects exist, so that it runs before
+    // they are destroyed at the end of the run.
+    static const bool stopAtEnd = std::atexit(&StopLibraryServer) == 0;
+    g_libraryReached = stopAtEnd;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(lists))
       if (entry.path().parent_path() != std::filesystem::path(lists))
         Fail("a playlist outside the folder", sonvera::win32::Utf8ToWide(entry.path().string()));
