@@ -1051,6 +1051,14 @@ TEST_F(Program, TheGenerateCommandOfAFileListReachesTheGeneratorWhichSaysItFound
     if (!gone) Sleep(100);
   }
   EXPECT_TRUE(gone) << "Escape did not end the question";
+  // The generator's mood dialog; its default button starts the run.
+  sonvera::testing::XTopLevel moods;
+  ASSERT_TRUE(WaitForTopLevel("Playliste automatisch erstellen", true, 30, 0, &moods)) << "no mood dialog";
+  Sleep(300);
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("plgen-moods.png")});
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(moods.id)});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForTopLevel("Playliste automatisch erstellen", false)) << "Return did not end the mood dialog";
   ASSERT_TRUE(WaitForMessageBox(true, &told)) << "the generator told nothing";
   EXPECT_LT(told.height, question.height);
   Sleep(300);
