@@ -312,8 +312,9 @@ DeviceInfo FileDeviceInfo(const std::string& path) {
 }
 
 namespace {
-bool AudioSetting(std::string* filePath, bool* null) {
-  const char* value = std::getenv("SONVERA_AUDIO");
+// SONVERA_AUDIO / SONVERA_AUDIO_IN: "null" or "file:PATH".
+bool DeviceSetting(const char* variable, std::string* filePath, bool* null) {
+  const char* value = std::getenv(variable);
   *null = false;
   if (!value) return false;
   const std::string v = value;
@@ -324,25 +325,39 @@ bool AudioSetting(std::string* filePath, bool* null) {
   }
   return false;
 }
+
+bool AudioSetting(std::string* filePath, bool* null) { return DeviceSetting("SONVERA_AUDIO", filePath, null); }
+
+// PortAudio's outputs or inputs in its order; an input's GUID comes from
+// "in:" and its name. `defaultIndex` gets the place of PortAudio's default
+// in the list (-1: none).
+std::vector<DeviceInfo> PortAudioDevices(bool input, int* defaultIndex) {
+  std::vector<DeviceInfo> list;
+  *defaultIndex = -1;
+  if (!Host().ok) return list;
+  const int count = Pa().Pa_GetDeviceCount();
+  const int def = input ? Pa().Pa_GetDefaultInputDevice() : Pa().Pa_GetDefaultOutputDevice();
+  for (int i = 0; i < count; ++i) {
+    const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(i);
+    if (!info || (input ? info->maxInputChannels : info->maxOutputChannels) <= 0) continue;
+    DeviceInfo d;
+    d.kind = DeviceKind::PortAudio;
+    d.name = FromUtf8(info->name);
+    const PaHostApiInfo* api = Pa().Pa_GetHostApiInfo(info->hostApi);
+    d.module = FromUtf8(api ? api->name : "");
+    d.portAudioIndex = i;
+    d.guid = GuidFromName(d.kind, input ? L"in:" + d.name : d.name);
+    if (input) d.channels = info->maxInputChannels;
+    if (i == def) *defaultIndex = int(list.size());
+    list.push_back(d);
+  }
+  return list;
+}
 }  // namespace
 
 std::vector<DeviceInfo> EnumerateOutputDevices() {
-  std::vector<DeviceInfo> list;
-  if (Host().ok) {
-    const int count = Pa().Pa_GetDeviceCount();
-    for (int i = 0; i < count; ++i) {
-      const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(i);
-      if (!info || info->maxOutputChannels <= 0) continue;
-      DeviceInfo d;
-      d.kind = DeviceKind::PortAudio;
-      d.name = FromUtf8(info->name);
-      const PaHostApiInfo* api = Pa().Pa_GetHostApiInfo(info->hostApi);
-      d.module = FromUtf8(api ? api->name : "");
-      d.portAudioIndex = i;
-      d.guid = GuidFromName(d.kind, d.name);
-      list.push_back(d);
-    }
-  }
+  int portAudioDefault = -1;
+  std::vector<DeviceInfo> list = PortAudioDevices(false, &portAudioDefault);
   list.push_back(NullDeviceInfo());
   std::string path;
   bool null = false;
@@ -377,48 +392,14 @@ DeviceInfo FileInputInfo(const std::string& path) {
   return d;
 }
 
-namespace {
-// SONVERA_AUDIO_IN: "null" or "file:PATH".
-bool InputSetting(std::string* filePath, bool* null) {
-  const char* value = std::getenv("SONVERA_AUDIO_IN");
-  *null = false;
-  if (!value) return false;
-  const std::string v = value;
-  if (v == "null") return *null = true;
-  if (v.rfind("file:", 0) == 0 && v.size() > 5) {
-    *filePath = v.substr(5);
-    return true;
-  }
-  return false;
-}
-}  // namespace
-
 std::vector<DeviceInfo> EnumerateInputDevices(int* defaultIndex) {
-  std::vector<DeviceInfo> list;
   int portAudioDefault = -1;
-  if (Host().ok) {
-    const int count = Pa().Pa_GetDeviceCount();
-    const int def = Pa().Pa_GetDefaultInputDevice();
-    for (int i = 0; i < count; ++i) {
-      const PaDeviceInfo* info = Pa().Pa_GetDeviceInfo(i);
-      if (!info || info->maxInputChannels <= 0) continue;
-      DeviceInfo d;
-      d.kind = DeviceKind::PortAudio;
-      d.name = FromUtf8(info->name);
-      const PaHostApiInfo* api = Pa().Pa_GetHostApiInfo(info->hostApi);
-      d.module = FromUtf8(api ? api->name : "");
-      d.portAudioIndex = i;
-      d.guid = GuidFromName(d.kind, L"in:" + d.name);
-      d.channels = info->maxInputChannels;
-      if (i == def) portAudioDefault = int(list.size());
-      list.push_back(d);
-    }
-  }
+  std::vector<DeviceInfo> list = PortAudioDevices(true, &portAudioDefault);
   const int silent = int(list.size());
   list.push_back(SilentInputInfo());
   std::string path;
   bool null = false;
-  const bool set = InputSetting(&path, &null);
+  const bool set = DeviceSetting("SONVERA_AUDIO_IN", &path, &null);
   if (set && !null) list.push_back(FileInputInfo(path));
   if (defaultIndex) {
     if (set)

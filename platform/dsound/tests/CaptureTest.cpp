@@ -18,9 +18,13 @@
 #include <vector>
 
 #include "platform/dsound/AudioDevice.h"
+#include "platform/dsound/tests/SoundTestSupport.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 
+using soundtest::Pcm;
+using soundtest::ReadFile;
+using soundtest::StatValue;
 using sonvera::testing::RunTool;
 
 namespace {
@@ -28,22 +32,6 @@ namespace {
 constexpr DWORD kRate = 44100;
 constexpr DWORD kBlock = 4;
 constexpr DWORD kPass = 441 * kBlock;  // one 10 ms delivery
-
-WAVEFORMATEX Pcm(WORD channels = 2, DWORD rate = kRate, WORD bits = 16) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = bits;
-  f.nBlockAlign = WORD(channels * bits / 8);
-  f.nAvgBytesPerSec = rate * f.nBlockAlign;
-  return f;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -53,13 +41,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::string Path(const std::string& name) {
   return sonvera::testing::TestRoot() + "/capture-" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
-}
-
-double StatValue(const std::string& stat, const std::string& name) {
-  const std::regex re(name + R"(:\s*(-?[0-9.]+))");
-  std::smatch m;
-  if (!std::regex_search(stat, m, re)) return NAN;
-  return std::stod(m[1]);
 }
 
 struct EnvGuard {

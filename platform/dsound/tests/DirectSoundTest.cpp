@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dsound/AudioDevice.h"
+#include "platform/dsound/tests/SoundTestSupport.h"
 #include "platform/dsound/detail/Mixer.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -35,6 +36,9 @@ void* operator new(size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
+using soundtest::Pcm;
+using soundtest::ReadFile;
+using soundtest::StatValue;
 using sonvera::testing::RunTool;
 
 namespace {
@@ -43,34 +47,11 @@ constexpr DWORD kRate = 44100;
 constexpr DWORD kBlock = 4;
 constexpr DWORD kLead = 441 * kBlock;  // one 10 ms pass
 
-WAVEFORMATEX Pcm(WORD channels = 2, DWORD rate = kRate, WORD bits = 16) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = bits;
-  f.nBlockAlign = WORD(channels * bits / 8);
-  f.nAvgBytesPerSec = rate * f.nBlockAlign;
-  return f;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<int16_t> Samples(const std::string& path) {
   const std::string bytes = ReadFile(path);
   std::vector<int16_t> s(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
   if (!s.empty()) std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
   return s;
-}
-
-double StatValue(const std::string& stat, const std::string& name) {
-  const std::regex re(name + R"(:\s*(-?[0-9.]+))");
-  std::smatch m;
-  if (!std::regex_search(stat, m, re)) return NAN;
-  return std::stod(m[1]);
 }
 
 // Every test plays into its own WAV file under a test clock.
