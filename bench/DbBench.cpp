@@ -29,11 +29,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "database/Condition.h"
 #include "database/DBAccess.h"
@@ -92,6 +96,34 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU seconds of this process and of the server's process (user and system
+// time from /proc), to tell the client's work per record from the server's.
+double ClientCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+double ProcessCpuSeconds(long pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return 0;
+  char buffer[1024] = {};
+  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  buffer[n] = 0;
+  // The fields after the command's closing parenthesis: state is field 3,
+  // utime and stime fields 14 and 15.
+  const char* p = std::strrchr(buffer, ')');
+  if (!p) return 0;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Client and server CPU microseconds per record of one insert run.
+struct CpuPerRecord {
+  double client = 0, server = 0;
+};
 
 std::string Narrow(const wchar_t* text) { return sonvera::win32::WideToUtf8(text); }
 
@@ -669,14 +701,36 @@ int main(int argc, char** argv) {
       ok = false;
       break;
     }
-    const double newEngine = InsertThroughUpdateObject(engine, firsts, options.batch, kVolumeSerial, false);
-    const double newServer = InsertThroughServerLoop(block, firsts, options.batch, kVolumeSerial, "BENCH_NEW");
-    const double viaEngine = InsertThroughUpdateObject(engine, records, options.batch, kVolumeSerial, true);
-    const double viaServer = InsertThroughServerLoop(block, records, options.batch, kVolumeSerial, "BENCH_ROWS");
-    const double newQueued =
-        InsertThroughUpdateObject(queued, firsts, options.batch, kVolumeSerial, false, options.queue);
-    const double viaQueued =
-        InsertThroughUpdateObject(queued, records, options.batch, kVolumeSerial, false, options.queue);
+    const long serverPid = static_cast<long>(server.server->Pid());
+    CpuPerRecord cpu[6];
+    int run = 0;
+    // The rate of one run; its CPU per record into cpu[run].
+    auto measured = [&](size_t count, const std::function<double()>& insert) {
+      const double client0 = ClientCpuSeconds(), server0 = ProcessCpuSeconds(serverPid);
+      const double rate = insert();
+      cpu[run].client = (ClientCpuSeconds() - client0) * 1e6 / static_cast<double>(count);
+      cpu[run].server = (ProcessCpuSeconds(serverPid) - server0) * 1e6 / static_cast<double>(count);
+      ++run;
+      return rate;
+    };
+    const double newEngine = measured(firsts.size(), [&] {
+      return InsertThroughUpdateObject(engine, firsts, options.batch, kVolumeSerial, false);
+    });
+    const double newServer = measured(firsts.size(), [&] {
+      return InsertThroughServerLoop(block, firsts, options.batch, kVolumeSerial, "BENCH_NEW");
+    });
+    const double viaEngine = measured(records.size(), [&] {
+      return InsertThroughUpdateObject(engine, records, options.batch, kVolumeSerial, true);
+    });
+    const double viaServer = measured(records.size(), [&] {
+      return InsertThroughServerLoop(block, records, options.batch, kVolumeSerial, "BENCH_ROWS");
+    });
+    const double newQueued = measured(firsts.size(), [&] {
+      return InsertThroughUpdateObject(queued, firsts, options.batch, kVolumeSerial, false, options.queue);
+    });
+    const double viaQueued = measured(records.size(), [&] {
+      return InsertThroughUpdateObject(queued, records, options.batch, kVolumeSerial, false, options.queue);
+    });
     if (viaEngine <= 0 || viaServer <= 0 || newEngine <= 0 || newServer <= 0 || viaQueued <= 0 || newQueued <= 0)
       ok = false;
     // Ratios: the server loop's rate over the update object's, single and queued.
@@ -684,6 +738,11 @@ int main(int argc, char** argv) {
     std::printf("%8d | %11.0f %11.0f %11.0f %6.2f %6.2f | %11.0f %11.0f %11.0f %6.2f %6.2f\n", folders, viaEngine,
                 viaQueued, viaServer, ratio(viaServer, viaEngine), ratio(viaServer, viaQueued), newEngine, newQueued,
                 newServer, ratio(newServer, newEngine), ratio(newServer, newQueued));
+    // The server loop's client time is the filling of its table (untimed).
+    std::printf("%8s | cpu us/rec client+server: update obj %.0f+%.0f, queued %.0f+%.0f, loop server %.0f | "
+                "update obj %.0f+%.0f, queued %.0f+%.0f, loop server %.0f\n",
+                "", cpu[2].client, cpu[2].server, cpu[5].client, cpu[5].server, cpu[3].server, cpu[0].client,
+                cpu[0].server, cpu[4].client, cpu[4].server, cpu[1].server);
     const char* rows = "SELECT COUNT(*) FROM T_Files JOIN T_StreamInfo ON C_RefFileID=C_FileID";
     const char* dirs = "SELECT COUNT(*) FROM T_Directory";
     const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);
