@@ -21,7 +21,7 @@
 // (QueueExecution, ExecuteQueued every --queue records and before each
 // commit) into a library of their own.
 //
-// Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N]
+// Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N] [--folders 300|10000]
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +65,7 @@ struct Options {
   int repeat = 20;
   int queue = 16;    // records per ExecuteQueued of the queued runs
   int writers = 0;  // > 0: also the update object on 1..writers connections at once
+  int folders = 0;  // > 0: only the libraries of this folder count (one of kFolderCounts)
   std::string trace;  // engine log at level 4 (every statement) into this file
 };
 
@@ -77,12 +78,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--repeat") target = &options.repeat;
     if (arg == "--writers") target = &options.writers;
     if (arg == "--queue") target = &options.queue;
+    if (arg == "--folders") target = &options.folders;
     if (arg == "--trace" && i + 1 < argc) {
       options.trace = argv[++i];
       continue;
     }
     if (target == nullptr || i + 1 >= argc) {
-      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--trace FILE]\n",
+      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--folders N] [--trace FILE]\n",
                    argv[0]);
       return false;
     }
@@ -456,6 +458,35 @@ double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records,
   }
 }
 
+// The least a statement per record costs: a block that only returns one
+// row, executed and fetched as the update object's blocks are, `count`
+// times in one transaction. The rate, and the CPU per execution into `cpu`.
+double EmptyRoundTrips(Library& lib, int count, long serverPid, CpuPerRecord& cpu) {
+  try {
+    IBPP::Transaction tr = IBPP::TransactionFactory(lib.db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(lib.db, tr);
+    st->Prepare("EXECUTE BLOCK (A INTEGER = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END");
+    const double client0 = ClientCpuSeconds(), server0 = ProcessCpuSeconds(serverPid);
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      st->Set(1, static_cast<int32_t>(i));
+      st->Execute();
+      int32_t x = -1;
+      if (!st->Fetch() || (st->Get(1, x), x != i)) return 0;
+      st->Fetch();
+    }
+    const double seconds = Seconds(Clock::now() - start);
+    cpu.client = (ClientCpuSeconds() - client0) * 1e6 / count;
+    cpu.server = (ProcessCpuSeconds(serverPid) - server0) * 1e6 / count;
+    tr->Commit();
+    return count / seconds;
+  } catch (std::exception& e) {
+    std::fprintf(stderr, "empty round trips failed: %s\n", e.what());
+    return 0;
+  }
+}
+
 // Rows of a library, to check that both ways wrote the same.
 long CountRows(Library& lib, const char* sql) {
   try {
@@ -691,6 +722,7 @@ int main(int argc, char** argv) {
   std::printf("%8s | %11s %11s %11s %6s %6s | %11s %11s %11s %6s %6s\n", "folders", "update obj", "queued",
               "server loop", "ratio", "queued", "update obj", "queued", "server loop", "ratio", "queued");
   for (int folders : kFolderCounts) {
+    if (options.folders > 0 && folders != options.folders) continue;
     const std::vector<Record> firsts = MakeRecords(folders, folders, L"new ");
     const std::vector<Record> records = MakeRecords(options.records, folders);
     Library engine, block, queued;
@@ -753,6 +785,12 @@ int main(int argc, char** argv) {
       std::printf("  the libraries differ: %ld/%ld/%ld files, %ld/%ld/%ld folders\n", engineRows, queuedRows,
                   blockRows, engineDirs, queuedDirs, blockDirs);
       ok = false;
+    }
+    if (folders == kFolderCounts[0]) {
+      CpuPerRecord trip;
+      const double trips = EmptyRoundTrips(block, 5000, serverPid, trip);
+      std::printf("%8s | a block that only returns its parameter, executed and fetched: %.0f/s, cpu us %.0f+%.0f\n", "",
+                  trips, trip.client, trip.server);
     }
     queued.Close();
     std::fflush(stdout);

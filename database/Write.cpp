@@ -139,9 +139,9 @@ void CWrite::EnsureTransaction() {
   }
 }
 
-IBPP::Statement CWrite::Run(const CSqlStream& sql) { return Run(sql.Text(), sql.Params()); }
+IBPP::Statement CWrite::Run(const CSqlStream& sql) { return Run(sql.TextView(), sql.Params()); }
 
-IBPP::Statement CWrite::Run(const std::wstring& text, const CSqlParameters& params) {
+IBPP::Statement CWrite::Run(std::wstring_view text, const CSqlParameters& params) {
   // The statements of the update object: prepared once per text on the
   // object's transaction, then only bound and executed again. Everything
   // but a SELECT may write: the execution's savepoint comes first.
@@ -703,7 +703,7 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, boo
   CSqlStream columns, values;
   if (whole) WriteWholeInsertItems(s.values, columns, values);
   insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags"
-         << columns.Text()
+         << columns.TextView()
          << L") VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
   WriteSqlParam(insert, s.fileName.Get());
   insert << L")),";
@@ -720,7 +720,7 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, boo
   // A new row's field-change flags are written whole.
   insert << L",";
   WriteSqlParam(insert, static_cast<int32_t>(s.values.facFlagsSet & ~s.values.facFlagsClear));
-  insert << L",null" << values.Text() << L") RETURNING C_FileID,C_RefGenreID,C_RefArtistID,C_RefAlbumID";
+  insert << L",null" << values.TextView() << L") RETURNING C_FileID,C_RefGenreID,C_RefArtistID,C_RefAlbumID";
   insert.Params().Append(values.Params());
 }
 
@@ -742,8 +742,7 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSql
   v.fileIDInBlock = true;
   try {
     CSqlStream& into = storage.emplace_back();
-    const std::wstring text = lookup.Text();
-    into << L"SELECT FIRST 1 " << text.substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
+    into << L"SELECT FIRST 1 " << lookup.TextView().substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
     if (v.visualTouched) into << L",:VISUAL_ROW";
     if (v.streamTouched) into << L",:STREAM_ROW";
     into.Params().Append(lookup.Params());
@@ -799,7 +798,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
     if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
                                         static_cast<DWORD>(s.location.Get()), LookupDrive())) {
       folderRow << L"IF (DIR_ID IS NULL) THEN SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE "
-                << condition.Text() << L" INTO :FOLDER_ROW";
+                << condition.TextView() << L" INTO :FOLDER_ROW";
       folderRow.Params().Append(condition.Params());
       parts.push_back(&folderRow);
       m_bFolderAbsent = true;

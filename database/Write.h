@@ -264,7 +264,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // Binds and executes a statement of the update object, prepared once per
   // text and transaction; the statement is returned for its rows.
   IBPP::Statement Run(const CSqlStream& sql);
-  IBPP::Statement Run(const std::wstring& text, const CSqlParameters& params);
+  IBPP::Statement Run(std::wstring_view text, const CSqlParameters& params);
   void DropPrepared();
   // Before the first write of an execution that is not its last statement.
   void EnsureSavepoint();
