@@ -344,7 +344,7 @@ void CWrite::WriteClosingStatements() {
   if (m_bClosingWritten) return;  // the lookup's block wrote the new file whole
   CSqlStream update, visual, stream, link;
   std::vector<const CSqlStream*> statements;
-  std::deque<CSqlStream> noName;
+  detail::CStreamStore noName;
   const bool whole = m_bInsertPending && m_bPendingWhole;
   const bool folder = m_bInsertPending && m_bFolderPending;
   if (folder) statements.push_back(&m_pendingFolder);
@@ -724,15 +724,15 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, boo
   insert.Params().Append(values.Params());
 }
 
-void CWrite::WriteNoNameRows(std::deque<CSqlStream>& storage, std::vector<const CSqlStream*>& parts) const {
+void CWrite::WriteNoNameRows(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts) const {
   if (m_bNoNameRows) return;
-  CSqlStream& sql = storage.emplace_back();
+  CSqlStream& sql = storage.Next();
   sql << L"SELECT (SELECT result FROM SP_GET_GENREID(NULL)),(SELECT result FROM SP_GET_ARTISTID(NULL)),"
          L"(SELECT result FROM SP_GET_ALBUMID(NULL)) FROM RDB$DATABASE INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
   parts.push_back(&sql);
 }
 
-bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSqlStream>& storage,
+bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStreamStore& storage,
                                        std::vector<const CSqlStream*>& parts) {
   CWriteValues& v = m_state.values;
   // The file's statements as for a new row.
@@ -741,7 +741,7 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSql
   v.streamRowExists = false;
   v.fileIDInBlock = true;
   try {
-    CSqlStream& into = storage.emplace_back();
+    CSqlStream& into = storage.Next();
     into << L"SELECT FIRST 1 " << lookup.TextView().substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
     if (v.visualTouched) into << L",:VISUAL_ROW";
     if (v.streamTouched) into << L",:STREAM_ROW";
@@ -749,31 +749,31 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSql
     parts.push_back(&into);
     // Written only into a folder that is there and not excluded, for a file
     // that is not.
-    CSqlStream& condition = storage.emplace_back();
+    CSqlStream& condition = storage.Next();
     condition << L"IF (DIR_ID IS NOT NULL AND FOUND_FILE IS NULL AND BIN_AND(COALESCE(DIR_FLAGS, 0), "
               << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN";
     parts.push_back(&condition);
     ApplyKnownTagIDs(v);
     const bool whole = CanInsertWhole(v);
     if (whole) WriteNoNameRows(storage, parts);
-    CSqlStream& insert = storage.emplace_back();
+    CSqlStream& insert = storage.Next();
     WriteFileInsert(insert, nullptr, whole);
     insert << (whole ? L" INTO :FILE_ID,:GENRE_ID,:ARTIST_ID,:ALBUM_ID" : L" INTO :FILE_ID");
     parts.push_back(&insert);
-    CSqlStream& update = storage.emplace_back();
+    CSqlStream& update = storage.Next();
     if (!whole && WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
       // The identifiers the procedures give come back with the block's row.
       update << L" RETURNING C_RefGenreID,C_RefArtistID,C_RefAlbumID INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
       parts.push_back(&update);
     }
-    CSqlStream& visual = storage.emplace_back();
+    CSqlStream& visual = storage.Next();
     if (WriteVisualInfoStatement(v, visual)) parts.push_back(&visual);
-    CSqlStream& stream = storage.emplace_back();
+    CSqlStream& stream = storage.Next();
     if (WriteStreamInfoStatement(v, stream)) parts.push_back(&stream);
   } catch (const IBPP::Exception&) {
     return false;
   }
-  CSqlStream& close = storage.emplace_back();
+  CSqlStream& close = storage.Next();
   close << L"END";
   parts.push_back(&close);
   return true;
@@ -782,7 +782,8 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSql
 IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   CWriteValues& v = m_state.values;
   const CWriteValues given = v;
-  std::deque<CSqlStream> storage;
+  detail::CStreamStore& storage = m_blockParts;
+  storage.Clear();
   std::vector<const CSqlStream*> parts;
   if (!WriteLookupAndInsertParts(lookup, storage, parts)) {
     // A value the statements refuse: the plain path reports it in its place.
@@ -791,7 +792,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   }
   // Without the folder: whether it has a row of another type, as the
   // directory object's Init would read it, so that Init need not ask again.
-  CSqlStream& folderRow = storage.emplace_back();
+  CSqlStream& folderRow = storage.Next();
   {
     const CState& s = m_state;
     CSqlStream condition;

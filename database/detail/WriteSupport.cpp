@@ -58,6 +58,29 @@ void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const Ov
   sql.Params().Append(volumeSql.Params());
 }
 
+CSqlStream& CStreamStore::Next() {
+  if (m_nUsed == m_streams.size()) {
+    ++m_nUsed;
+    return m_streams.emplace_back();
+  }
+  CSqlStream& stream = m_streams[m_nUsed++];
+  stream.Reset();
+  return stream;
+}
+
+size_t CPreparedStatements::CTextHash::operator()(std::wstring_view text) const {
+  // The length, every eighth character and the last 64 whole: the texts of
+  // one object differ in their length or over long stretches, and a match
+  // is compared whole anyway. A hash over every character of a block's
+  // kilobytes cost more than the rest of its look-up.
+  uint64_t hash = 14695981039346656037ull ^ text.size();
+  const auto mix = [&hash](wchar_t c) { hash = (hash ^ static_cast<uint32_t>(c)) * 1099511628211ull; };
+  const size_t tail = text.size() > 64 ? text.size() - 64 : 0;
+  for (size_t i = 0; i < tail; i += 8) mix(text[i]);
+  for (size_t i = tail; i < text.size(); ++i) mix(text[i]);
+  return static_cast<size_t>(hash);
+}
+
 IBPP::Statement CPreparedStatements::Run(IBPP::Database database, IBPP::Transaction transaction,
                                          std::wstring_view text, const CSqlParameters& params) {
   auto it = m_statements.find(text);
@@ -128,13 +151,16 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
     const auto& values = statement->Params().Values();
     size_t next = 0;
     bool quoted = false;
-    body.reserve(body.size() + text.size() + 16);
+    body.reserve(body.size() + text.size() + 8 * values.size() + 16);
     body += L"  ";
     size_t copied = 0;  // the text before this position is in the body
-    for (size_t i = 0; i < text.size(); ++i) {
-      const wchar_t c = text[i];
-      if (c == L'\'') quoted = !quoted;
-      if (c != L'?' || quoted) continue;
+    // From one question mark to the next (a library search, much faster
+    // than a test of every character); the apostrophes before it tell
+    // whether it stands inside a quoted text.
+    size_t quote = text.find(L'\'');
+    for (size_t i = text.find(L'?'); i != std::wstring_view::npos; i = text.find(L'?', i + 1)) {
+      for (; quote < i; quote = text.find(L'\'', quote + 1)) quoted = !quoted;
+      if (quoted) continue;
       if (next >= values.size())
         ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
       body.append(text, copied, i - copied);

@@ -5,6 +5,7 @@
 // and the trace-log form of a statement with its parameters.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,9 +73,23 @@ class CPreparedStatements {
   // Looked up by a view of the text (a block's text is some kilobytes).
   struct CTextHash {
     using is_transparent = void;
-    size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
+    size_t operator()(std::wstring_view text) const;
   };
   std::unordered_map<std::wstring, IBPP::Statement, CTextHash, std::equal_to<>> m_statements;
+};
+
+// Statement streams for the parts of blocks, kept by their owner and used
+// again: a new stream costs more (its locale's facets are looked up) than
+// most parts written into it. Next gives an empty stream that stays where it
+// is until Clear, after which the streams are given out again.
+class CStreamStore {
+ public:
+  CSqlStream& Next();
+  void Clear() { m_nUsed = 0; }
+
+ private:
+  std::deque<CSqlStream> m_streams;
+  size_t m_nUsed = 0;
 };
 
 // The statements, in their order, as one EXECUTE BLOCK: each parameter
