@@ -342,9 +342,15 @@ void CWrite::PrepareValues() {
 void CWrite::WriteClosingStatements() {
   CWriteValues& v = m_state.values;
   if (m_bClosingWritten) return;  // the lookup's block wrote the new file whole
-  CSqlStream update, visual, stream, link;
+  // The lookup's block is done: its streams are used again.
+  detail::CStreamStore& storage = m_blockParts;
+  storage.Clear();
+  CSqlStream& update = storage.Next();
+  CSqlStream& visual = storage.Next();
+  CSqlStream& stream = storage.Next();
+  CSqlStream& link = storage.Next();
   std::vector<const CSqlStream*> statements;
-  detail::CStreamStore noName;
+  detail::CStreamStore& noName = storage;
   const bool whole = m_bInsertPending && m_bPendingWhole;
   const bool folder = m_bInsertPending && m_bFolderPending;
   if (folder) statements.push_back(&m_pendingFolder);
@@ -364,7 +370,7 @@ void CWrite::WriteClosingStatements() {
     return;
   }
   // The file's statements in one round trip, as one statement.
-  CSqlStream block;
+  CSqlStream& block = storage.Next();
   std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
                                : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
   if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert

@@ -326,8 +326,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   IBPP::Transaction m_transaction;
   IBPP::Statement m_statement;  // for the directory objects, which prepare their own texts
   detail::CPreparedStatements m_prepared;
-  // The parts of the single path's lookup block and of the queued records'
-  // blocks (each cleared before it is put together).
+  // The parts of the single path's blocks (the lookup's, then the closing
+  // one) and of the queued records' blocks, each store cleared before a
+  // block is put together.
   detail::CStreamStore m_blockParts, m_batchParts;
   CDBDirectory::CRowCache m_directoryRows;  // folder rows read on the transaction
   // Genre, artist and album identifiers by exact name, as the procedures
