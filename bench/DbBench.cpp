@@ -21,7 +21,7 @@
 // (QueueExecution, ExecuteQueued every --queue records and before each
 // commit) into a library of their own.
 //
-// Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N]
+// Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N] [--folders 300|10000]
 
 #include <algorithm>
 #include <chrono>
@@ -29,11 +29,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "database/Condition.h"
 #include "database/DBAccess.h"
@@ -61,6 +65,7 @@ struct Options {
   int repeat = 20;
   int queue = 16;    // records per ExecuteQueued of the queued runs
   int writers = 0;  // > 0: also the update object on 1..writers connections at once
+  int folders = 0;  // > 0: only the libraries of this folder count (one of kFolderCounts)
   std::string trace;  // engine log at level 4 (every statement) into this file
 };
 
@@ -73,12 +78,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--repeat") target = &options.repeat;
     if (arg == "--writers") target = &options.writers;
     if (arg == "--queue") target = &options.queue;
+    if (arg == "--folders") target = &options.folders;
     if (arg == "--trace" && i + 1 < argc) {
       options.trace = argv[++i];
       continue;
     }
     if (target == nullptr || i + 1 >= argc) {
-      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--trace FILE]\n",
+      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--folders N] [--trace FILE]\n",
                    argv[0]);
       return false;
     }
@@ -92,6 +98,34 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU seconds of this process and of the server's process (user and system
+// time from /proc), to tell the client's work per record from the server's.
+double ClientCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+double ProcessCpuSeconds(long pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return 0;
+  char buffer[1024] = {};
+  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  buffer[n] = 0;
+  // The fields after the command's closing parenthesis: state is field 3,
+  // utime and stime fields 14 and 15.
+  const char* p = std::strrchr(buffer, ')');
+  if (!p) return 0;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Client and server CPU microseconds per record of one insert run.
+struct CpuPerRecord {
+  double client = 0, server = 0;
+};
 
 std::string Narrow(const wchar_t* text) { return sonvera::win32::WideToUtf8(text); }
 
@@ -424,6 +458,35 @@ double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records,
   }
 }
 
+// The least a statement per record costs: a block that only returns one
+// row, executed and fetched as the update object's blocks are, `count`
+// times in one transaction. The rate, and the CPU per execution into `cpu`.
+double EmptyRoundTrips(Library& lib, int count, long serverPid, CpuPerRecord& cpu) {
+  try {
+    IBPP::Transaction tr = IBPP::TransactionFactory(lib.db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(lib.db, tr);
+    st->Prepare("EXECUTE BLOCK (A INTEGER = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END");
+    const double client0 = ClientCpuSeconds(), server0 = ProcessCpuSeconds(serverPid);
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      st->Set(1, static_cast<int32_t>(i));
+      st->Execute();
+      int32_t x = -1;
+      if (!st->Fetch() || (st->Get(1, x), x != i)) return 0;
+      st->Fetch();
+    }
+    const double seconds = Seconds(Clock::now() - start);
+    cpu.client = (ClientCpuSeconds() - client0) * 1e6 / count;
+    cpu.server = (ProcessCpuSeconds(serverPid) - server0) * 1e6 / count;
+    tr->Commit();
+    return count / seconds;
+  } catch (std::exception& e) {
+    std::fprintf(stderr, "empty round trips failed: %s\n", e.what());
+    return 0;
+  }
+}
+
 // Rows of a library, to check that both ways wrote the same.
 long CountRows(Library& lib, const char* sql) {
   try {
@@ -659,6 +722,7 @@ int main(int argc, char** argv) {
   std::printf("%8s | %11s %11s %11s %6s %6s | %11s %11s %11s %6s %6s\n", "folders", "update obj", "queued",
               "server loop", "ratio", "queued", "update obj", "queued", "server loop", "ratio", "queued");
   for (int folders : kFolderCounts) {
+    if (options.folders > 0 && folders != options.folders) continue;
     const std::vector<Record> firsts = MakeRecords(folders, folders, L"new ");
     const std::vector<Record> records = MakeRecords(options.records, folders);
     Library engine, block, queued;
@@ -669,14 +733,36 @@ int main(int argc, char** argv) {
       ok = false;
       break;
     }
-    const double newEngine = InsertThroughUpdateObject(engine, firsts, options.batch, kVolumeSerial, false);
-    const double newServer = InsertThroughServerLoop(block, firsts, options.batch, kVolumeSerial, "BENCH_NEW");
-    const double viaEngine = InsertThroughUpdateObject(engine, records, options.batch, kVolumeSerial, true);
-    const double viaServer = InsertThroughServerLoop(block, records, options.batch, kVolumeSerial, "BENCH_ROWS");
-    const double newQueued =
-        InsertThroughUpdateObject(queued, firsts, options.batch, kVolumeSerial, false, options.queue);
-    const double viaQueued =
-        InsertThroughUpdateObject(queued, records, options.batch, kVolumeSerial, false, options.queue);
+    const long serverPid = static_cast<long>(server.server->Pid());
+    CpuPerRecord cpu[6];
+    int run = 0;
+    // The rate of one run; its CPU per record into cpu[run].
+    auto measured = [&](size_t count, const std::function<double()>& insert) {
+      const double client0 = ClientCpuSeconds(), server0 = ProcessCpuSeconds(serverPid);
+      const double rate = insert();
+      cpu[run].client = (ClientCpuSeconds() - client0) * 1e6 / static_cast<double>(count);
+      cpu[run].server = (ProcessCpuSeconds(serverPid) - server0) * 1e6 / static_cast<double>(count);
+      ++run;
+      return rate;
+    };
+    const double newEngine = measured(firsts.size(), [&] {
+      return InsertThroughUpdateObject(engine, firsts, options.batch, kVolumeSerial, false);
+    });
+    const double newServer = measured(firsts.size(), [&] {
+      return InsertThroughServerLoop(block, firsts, options.batch, kVolumeSerial, "BENCH_NEW");
+    });
+    const double viaEngine = measured(records.size(), [&] {
+      return InsertThroughUpdateObject(engine, records, options.batch, kVolumeSerial, true);
+    });
+    const double viaServer = measured(records.size(), [&] {
+      return InsertThroughServerLoop(block, records, options.batch, kVolumeSerial, "BENCH_ROWS");
+    });
+    const double newQueued = measured(firsts.size(), [&] {
+      return InsertThroughUpdateObject(queued, firsts, options.batch, kVolumeSerial, false, options.queue);
+    });
+    const double viaQueued = measured(records.size(), [&] {
+      return InsertThroughUpdateObject(queued, records, options.batch, kVolumeSerial, false, options.queue);
+    });
     if (viaEngine <= 0 || viaServer <= 0 || newEngine <= 0 || newServer <= 0 || viaQueued <= 0 || newQueued <= 0)
       ok = false;
     // Ratios: the server loop's rate over the update object's, single and queued.
@@ -684,6 +770,11 @@ int main(int argc, char** argv) {
     std::printf("%8d | %11.0f %11.0f %11.0f %6.2f %6.2f | %11.0f %11.0f %11.0f %6.2f %6.2f\n", folders, viaEngine,
                 viaQueued, viaServer, ratio(viaServer, viaEngine), ratio(viaServer, viaQueued), newEngine, newQueued,
                 newServer, ratio(newServer, newEngine), ratio(newServer, newQueued));
+    // The server loop's client time is the filling of its table (untimed).
+    std::printf("%8s | cpu us/rec client+server: update obj %.0f+%.0f, queued %.0f+%.0f, loop server %.0f | "
+                "update obj %.0f+%.0f, queued %.0f+%.0f, loop server %.0f\n",
+                "", cpu[2].client, cpu[2].server, cpu[5].client, cpu[5].server, cpu[3].server, cpu[0].client,
+                cpu[0].server, cpu[4].client, cpu[4].server, cpu[1].server);
     const char* rows = "SELECT COUNT(*) FROM T_Files JOIN T_StreamInfo ON C_RefFileID=C_FileID";
     const char* dirs = "SELECT COUNT(*) FROM T_Directory";
     const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);
@@ -694,6 +785,12 @@ int main(int argc, char** argv) {
       std::printf("  the libraries differ: %ld/%ld/%ld files, %ld/%ld/%ld folders\n", engineRows, queuedRows,
                   blockRows, engineDirs, queuedDirs, blockDirs);
       ok = false;
+    }
+    if (folders == kFolderCounts[0]) {
+      CpuPerRecord trip;
+      const double trips = EmptyRoundTrips(block, 5000, serverPid, trip);
+      std::printf("%8s | a block that only returns its parameter, executed and fetched: %.0f/s, cpu us %.0f+%.0f\n", "",
+                  trips, trip.client, trip.server);
     }
     queued.Close();
     std::fflush(stdout);

@@ -194,7 +194,13 @@ std::wstring CSqlParameters::Describe() const {
   return out.str();
 }
 
-CSqlStream::CSqlStream() { imbue(std::locale::classic()); }
+CSqlStream::CSqlStream() {
+  // Numbers go into statement texts in the C locale. A new stream has the
+  // global locale, which is the classic one unless the program chose
+  // another; imbuing caches every facet a second time, a good part of the
+  // cost of a stream, of which the update object makes several per file.
+  if (getloc() != std::locale::classic()) imbue(std::locale::classic());
+}
 
 std::string CSqlStream::Utf8() const { return sonvera::win32::WideToUtf8(str()); }
 

@@ -282,6 +282,8 @@ class CSqlStream : public std::wostringstream {
   CSqlParameters& Params() { return m_params; }
   const CSqlParameters& Params() const { return m_params; }
   std::wstring Text() const { return str(); }
+  // The text without a copy; valid until the stream is written again.
+  std::wstring_view TextView() const { return view(); }
   std::string Utf8() const;
   void Reset();
 

@@ -139,9 +139,9 @@ void CWrite::EnsureTransaction() {
   }
 }
 
-IBPP::Statement CWrite::Run(const CSqlStream& sql) { return Run(sql.Text(), sql.Params()); }
+IBPP::Statement CWrite::Run(const CSqlStream& sql) { return Run(sql.TextView(), sql.Params()); }
 
-IBPP::Statement CWrite::Run(const std::wstring& text, const CSqlParameters& params) {
+IBPP::Statement CWrite::Run(std::wstring_view text, const CSqlParameters& params) {
   // The statements of the update object: prepared once per text on the
   // object's transaction, then only bound and executed again. Everything
   // but a SELECT may write: the execution's savepoint comes first.
@@ -342,9 +342,15 @@ void CWrite::PrepareValues() {
 void CWrite::WriteClosingStatements() {
   CWriteValues& v = m_state.values;
   if (m_bClosingWritten) return;  // the lookup's block wrote the new file whole
-  CSqlStream update, visual, stream, link;
+  // The lookup's block is done: its streams are used again.
+  detail::CStreamStore& storage = m_blockParts;
+  storage.Clear();
+  CSqlStream& update = storage.Next();
+  CSqlStream& visual = storage.Next();
+  CSqlStream& stream = storage.Next();
+  CSqlStream& link = storage.Next();
   std::vector<const CSqlStream*> statements;
-  std::deque<CSqlStream> noName;
+  detail::CStreamStore& noName = storage;
   const bool whole = m_bInsertPending && m_bPendingWhole;
   const bool folder = m_bInsertPending && m_bFolderPending;
   if (folder) statements.push_back(&m_pendingFolder);
@@ -364,7 +370,7 @@ void CWrite::WriteClosingStatements() {
     return;
   }
   // The file's statements in one round trip, as one statement.
-  CSqlStream block;
+  CSqlStream& block = storage.Next();
   std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
                                : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
   if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert
@@ -703,7 +709,7 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, boo
   CSqlStream columns, values;
   if (whole) WriteWholeInsertItems(s.values, columns, values);
   insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags"
-         << columns.Text()
+         << columns.TextView()
          << L") VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
   WriteSqlParam(insert, s.fileName.Get());
   insert << L")),";
@@ -720,19 +726,19 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, boo
   // A new row's field-change flags are written whole.
   insert << L",";
   WriteSqlParam(insert, static_cast<int32_t>(s.values.facFlagsSet & ~s.values.facFlagsClear));
-  insert << L",null" << values.Text() << L") RETURNING C_FileID,C_RefGenreID,C_RefArtistID,C_RefAlbumID";
+  insert << L",null" << values.TextView() << L") RETURNING C_FileID,C_RefGenreID,C_RefArtistID,C_RefAlbumID";
   insert.Params().Append(values.Params());
 }
 
-void CWrite::WriteNoNameRows(std::deque<CSqlStream>& storage, std::vector<const CSqlStream*>& parts) const {
+void CWrite::WriteNoNameRows(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts) const {
   if (m_bNoNameRows) return;
-  CSqlStream& sql = storage.emplace_back();
+  CSqlStream& sql = storage.Next();
   sql << L"SELECT (SELECT result FROM SP_GET_GENREID(NULL)),(SELECT result FROM SP_GET_ARTISTID(NULL)),"
          L"(SELECT result FROM SP_GET_ALBUMID(NULL)) FROM RDB$DATABASE INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
   parts.push_back(&sql);
 }
 
-bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSqlStream>& storage,
+bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStreamStore& storage,
                                        std::vector<const CSqlStream*>& parts) {
   CWriteValues& v = m_state.values;
   // The file's statements as for a new row.
@@ -741,40 +747,39 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSql
   v.streamRowExists = false;
   v.fileIDInBlock = true;
   try {
-    CSqlStream& into = storage.emplace_back();
-    const std::wstring text = lookup.Text();
-    into << L"SELECT FIRST 1 " << text.substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
+    CSqlStream& into = storage.Next();
+    into << L"SELECT FIRST 1 " << lookup.TextView().substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
     if (v.visualTouched) into << L",:VISUAL_ROW";
     if (v.streamTouched) into << L",:STREAM_ROW";
     into.Params().Append(lookup.Params());
     parts.push_back(&into);
     // Written only into a folder that is there and not excluded, for a file
     // that is not.
-    CSqlStream& condition = storage.emplace_back();
+    CSqlStream& condition = storage.Next();
     condition << L"IF (DIR_ID IS NOT NULL AND FOUND_FILE IS NULL AND BIN_AND(COALESCE(DIR_FLAGS, 0), "
               << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN";
     parts.push_back(&condition);
     ApplyKnownTagIDs(v);
     const bool whole = CanInsertWhole(v);
     if (whole) WriteNoNameRows(storage, parts);
-    CSqlStream& insert = storage.emplace_back();
+    CSqlStream& insert = storage.Next();
     WriteFileInsert(insert, nullptr, whole);
     insert << (whole ? L" INTO :FILE_ID,:GENRE_ID,:ARTIST_ID,:ALBUM_ID" : L" INTO :FILE_ID");
     parts.push_back(&insert);
-    CSqlStream& update = storage.emplace_back();
+    CSqlStream& update = storage.Next();
     if (!whole && WriteFilesUpdate(v, update, [this]() { return CurrentUser(); })) {
       // The identifiers the procedures give come back with the block's row.
       update << L" RETURNING C_RefGenreID,C_RefArtistID,C_RefAlbumID INTO :GENRE_ID,:ARTIST_ID,:ALBUM_ID";
       parts.push_back(&update);
     }
-    CSqlStream& visual = storage.emplace_back();
+    CSqlStream& visual = storage.Next();
     if (WriteVisualInfoStatement(v, visual)) parts.push_back(&visual);
-    CSqlStream& stream = storage.emplace_back();
+    CSqlStream& stream = storage.Next();
     if (WriteStreamInfoStatement(v, stream)) parts.push_back(&stream);
   } catch (const IBPP::Exception&) {
     return false;
   }
-  CSqlStream& close = storage.emplace_back();
+  CSqlStream& close = storage.Next();
   close << L"END";
   parts.push_back(&close);
   return true;
@@ -783,7 +788,8 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSql
 IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   CWriteValues& v = m_state.values;
   const CWriteValues given = v;
-  std::deque<CSqlStream> storage;
+  detail::CStreamStore& storage = m_blockParts;
+  storage.Clear();
   std::vector<const CSqlStream*> parts;
   if (!WriteLookupAndInsertParts(lookup, storage, parts)) {
     // A value the statements refuse: the plain path reports it in its place.
@@ -792,14 +798,14 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   }
   // Without the folder: whether it has a row of another type, as the
   // directory object's Init would read it, so that Init need not ask again.
-  CSqlStream& folderRow = storage.emplace_back();
+  CSqlStream& folderRow = storage.Next();
   {
     const CState& s = m_state;
     CSqlStream condition;
     if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
                                         static_cast<DWORD>(s.location.Get()), LookupDrive())) {
       folderRow << L"IF (DIR_ID IS NULL) THEN SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE "
-                << condition.Text() << L" INTO :FOLDER_ROW";
+                << condition.TextView() << L" INTO :FOLDER_ROW";
       folderRow.Params().Append(condition.Params());
       parts.push_back(&folderRow);
       m_bFolderAbsent = true;

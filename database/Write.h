@@ -264,7 +264,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // Binds and executes a statement of the update object, prepared once per
   // text and transaction; the statement is returned for its rows.
   IBPP::Statement Run(const CSqlStream& sql);
-  IBPP::Statement Run(const std::wstring& text, const CSqlParameters& params);
+  IBPP::Statement Run(std::wstring_view text, const CSqlParameters& params);
   void DropPrepared();
   // Before the first write of an execution that is not its last statement.
   void EnsureSavepoint();
@@ -284,7 +284,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // library has, the file's insert, update and information rows, as parts
   // of a block (kept in `storage`). Changes the values as for a new row;
   // false (values changed) when a value is refused.
-  bool WriteLookupAndInsertParts(const CSqlStream& lookup, std::deque<CSqlStream>& storage,
+  bool WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStreamStore& storage,
                                  std::vector<const CSqlStream*>& parts);
   // Whether the queued record can go into a block at all.
   static bool BlockCanCarry(const CState& s);
@@ -304,7 +304,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // Before the first whole insert of a transaction: the rows that stand for
   // no genre, artist and album, which the insert trigger's calls make when
   // the update follows (the whole insert gives it no reason to).
-  void WriteNoNameRows(std::deque<CSqlStream>& storage, std::vector<const CSqlStream*>& parts) const;
+  void WriteNoNameRows(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts) const;
   // The lookup and, for a new file in a folder the library has, the file's
   // insert and other statements as one block. Null when it could not run
   // (the plain lookup follows) or found no row.
@@ -326,6 +326,10 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   IBPP::Transaction m_transaction;
   IBPP::Statement m_statement;  // for the directory objects, which prepare their own texts
   detail::CPreparedStatements m_prepared;
+  // The parts of the single path's blocks (the lookup's, then the closing
+  // one) and of the queued records' blocks, each store cleared before a
+  // block is put together.
+  detail::CStreamStore m_blockParts, m_batchParts;
   CDBDirectory::CRowCache m_directoryRows;  // folder rows read on the transaction
   // Genre, artist and album identifiers by exact name, as the procedures
   // gave them on the transaction (a rollback may take rows they made away,

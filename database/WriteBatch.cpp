@@ -128,7 +128,8 @@ void CWrite::RunBlocks(CBatchRound& round) {
   };
   while (next < round.pending.size()) {
     std::vector<CInBlock> chunk;
-    std::deque<CSqlStream> storage;
+    detail::CStreamStore& storage = m_batchParts;
+    storage.Clear();
     std::vector<const CSqlStream*> parts;
     std::set<std::wstring> files;  // a file twice goes into the next block: the second sees the first
     CMemoScope volumes(m_volumeMemo);
@@ -155,10 +156,10 @@ void CWrite::RunBlocks(CBatchRound& round) {
         if (files.count(fileKey) != 0) break;  // the chunk ends before it
         CSqlStream lookup;
         WriteLookup(lookup);
-        CSqlStream& start = storage.emplace_back();
+        CSqlStream& start = storage.Next();
         start << kRecordStart << static_cast<int32_t>(chunk.size());
         parts.push_back(&start);
-        CSqlStream& begin = storage.emplace_back();
+        CSqlStream& begin = storage.Next();
         begin << L"BEGIN";
         parts.push_back(&begin);
         carried = WriteLookupAndInsertParts(lookup, storage, parts);
@@ -172,13 +173,13 @@ void CWrite::RunBlocks(CBatchRound& round) {
         round.single.push_back(index);
         continue;
       }
-      CSqlStream& handler = storage.emplace_back();
+      CSqlStream& handler = storage.Next();
       handler << kRecordHandler;
       parts.push_back(&handler);
-      CSqlStream& end = storage.emplace_back();
+      CSqlStream& end = storage.Next();
       end << L"END";
       parts.push_back(&end);
-      CSqlStream& suspend = storage.emplace_back();
+      CSqlStream& suspend = storage.Next();
       suspend << L"SUSPEND;";  // ends in "END" otherwise
       parts.push_back(&suspend);
       files.insert(fileKey);

@@ -54,12 +54,35 @@ void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const Ov
   WriteUpperPathParam(sql, directory);
   // "+0": the volume's foreign key index would add every folder of the
   // volume to the search.
-  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) AND " << prefix << L"C_RefVolumeID+0=" << volumeSql.Text();
+  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) AND " << prefix << L"C_RefVolumeID+0=" << volumeSql.TextView();
   sql.Params().Append(volumeSql.Params());
 }
 
+CSqlStream& CStreamStore::Next() {
+  if (m_nUsed == m_streams.size()) {
+    ++m_nUsed;
+    return m_streams.emplace_back();
+  }
+  CSqlStream& stream = m_streams[m_nUsed++];
+  stream.Reset();
+  return stream;
+}
+
+size_t CPreparedStatements::CTextHash::operator()(std::wstring_view text) const {
+  // The length, every eighth character and the last 64 whole: the texts of
+  // one object differ in their length or over long stretches, and a match
+  // is compared whole anyway. A hash over every character of a block's
+  // kilobytes cost more than the rest of its look-up.
+  uint64_t hash = 14695981039346656037ull ^ text.size();
+  const auto mix = [&hash](wchar_t c) { hash = (hash ^ static_cast<uint32_t>(c)) * 1099511628211ull; };
+  const size_t tail = text.size() > 64 ? text.size() - 64 : 0;
+  for (size_t i = 0; i < tail; i += 8) mix(text[i]);
+  for (size_t i = tail; i < text.size(); ++i) mix(text[i]);
+  return static_cast<size_t>(hash);
+}
+
 IBPP::Statement CPreparedStatements::Run(IBPP::Database database, IBPP::Transaction transaction,
-                                         const std::wstring& text, const CSqlParameters& params) {
+                                         std::wstring_view text, const CSqlParameters& params) {
   auto it = m_statements.find(text);
   if (it != m_statements.end() && it->second->TransactionPtr().intf() != transaction.intf()) {
     m_statements.erase(it);
@@ -69,8 +92,9 @@ IBPP::Statement CPreparedStatements::Run(IBPP::Database database, IBPP::Transact
     if (m_statements.size() >= kMaxTexts) m_statements.clear();
     IBPP::Statement statement = CreateStatement(database, transaction);
     if (!statement) OVDB_THROW_OUT_OF_MEMORY(L"Source\\WriteStatement");
-    statement->Prepare(sonvera::win32::WideToUtf8(text));
-    it = m_statements.emplace(text, statement).first;
+    const std::wstring owned(text);
+    statement->Prepare(sonvera::win32::WideToUtf8(owned));
+    it = m_statements.emplace(owned, statement).first;
   }
   IBPP::Statement statement = it->second;
   params.Bind(*statement.intf());
@@ -99,6 +123,22 @@ struct BlockParameterType {
 };
 }  // namespace
 
+namespace {
+// "P" and the decimal number (std::to_wstring goes through swprintf).
+size_t ParameterName(int number, wchar_t (&name)[16]) {
+  wchar_t digits[12];
+  size_t count = 0;
+  unsigned value = static_cast<unsigned>(number);
+  do {
+    digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  name[0] = L'P';
+  for (size_t i = 0; i < count; ++i) name[1 + i] = digits[count - 1 - i];
+  return count + 1;
+}
+}  // namespace
+
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
                        bool suspendAtEnd) {
   // Written into plain strings: the stream's per-character insertion cost
@@ -107,27 +147,31 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
   std::wstring inputs;
   int parameter = 0;
   for (const CSqlStream* statement : statements) {
-    const std::wstring text = statement->Text();
+    const std::wstring_view text = statement->TextView();
     const auto& values = statement->Params().Values();
     size_t next = 0;
     bool quoted = false;
-    body.reserve(body.size() + text.size() + 16);
+    body.reserve(body.size() + text.size() + 8 * values.size() + 16);
     body += L"  ";
     size_t copied = 0;  // the text before this position is in the body
-    for (size_t i = 0; i < text.size(); ++i) {
-      const wchar_t c = text[i];
-      if (c == L'\'') quoted = !quoted;
-      if (c != L'?' || quoted) continue;
+    // From one question mark to the next (a library search, much faster
+    // than a test of every character); the apostrophes before it tell
+    // whether it stands inside a quoted text.
+    size_t quote = text.find(L'\'');
+    for (size_t i = text.find(L'?'); i != std::wstring_view::npos; i = text.find(L'?', i + 1)) {
+      for (; quote < i; quote = text.find(L'\'', quote + 1)) quoted = !quoted;
+      if (quoted) continue;
       if (next >= values.size())
         ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
       body.append(text, copied, i - copied);
       copied = i + 1;
       ++parameter;
-      const std::wstring name = L"P" + std::to_wstring(parameter);
-      body += L":";
-      body += name;
+      wchar_t name[16];
+      const size_t length = ParameterName(parameter, name);
+      body += L':';
+      body.append(name, length);
       if (parameter > 1) inputs += L", ";
-      inputs += name;
+      inputs.append(name, length);
       inputs += L" ";
       inputs += std::visit(BlockParameterType{}, values[next]);
       inputs += L" = ?";

@@ -5,7 +5,9 @@
 // and the trace-log form of a statement with its parameters.
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -58,17 +60,36 @@ extern const wchar_t kDirectoryKeyExpression[];
 class CPreparedStatements {
  public:
   // Binds the parameters and executes; the statement is returned for its rows.
-  IBPP::Statement Run(IBPP::Database database, IBPP::Transaction transaction, const std::wstring& text,
+  IBPP::Statement Run(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
                       const CSqlParameters& params);
   IBPP::Statement Run(IBPP::Database database, IBPP::Transaction transaction, const CSqlStream& sql) {
-    return Run(database, transaction, sql.Text(), sql.Params());
+    return Run(database, transaction, sql.TextView(), sql.Params());
   }
   void Clear() { m_statements.clear(); }
 
  private:
   // Distinct texts kept (they differ by which values a statement carries).
   static constexpr size_t kMaxTexts = 96;
-  std::unordered_map<std::wstring, IBPP::Statement> m_statements;
+  // Looked up by a view of the text (a block's text is some kilobytes).
+  struct CTextHash {
+    using is_transparent = void;
+    size_t operator()(std::wstring_view text) const;
+  };
+  std::unordered_map<std::wstring, IBPP::Statement, CTextHash, std::equal_to<>> m_statements;
+};
+
+// Statement streams for the parts of blocks, kept by their owner and used
+// again: a new stream costs more (its locale's facets are looked up) than
+// most parts written into it. Next gives an empty stream that stays where it
+// is until Clear, after which the streams are given out again.
+class CStreamStore {
+ public:
+  CSqlStream& Next();
+  void Clear() { m_nUsed = 0; }
+
+ private:
+  std::deque<CSqlStream> m_streams;
+  size_t m_nUsed = 0;
 };
 
 // The statements, in their order, as one EXECUTE BLOCK: each parameter

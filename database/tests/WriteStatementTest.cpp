@@ -334,10 +334,66 @@ TEST(WriteStatement, ExecuteBlockCarriesEveryValueAsAnInputParameter) {
   EXPECT_EQ(single.Text(), L"EXECUTE BLOCK (P1 VARCHAR(8191) CHARACTER SET UTF8 = ?) AS\nBEGIN\n"
                            L"  UPDATE T_Files SET C_Comment=:P1 WHERE C_FileID=1;\nEND");
 
+  // Question marks inside quoted texts (doubled apostrophes included) stay
+  // as they are; each one outside becomes the next parameter, in order.
+  struct QuotedCase {
+    const wchar_t* text;
+    int values;
+    const wchar_t* body;
+  };
+  const QuotedCase quotedCases[] = {
+      {L"SELECT ? FROM T_Files WHERE C_Title='?' AND C_Comment=?", 2,
+       L"SELECT :P1 FROM T_Files WHERE C_Title='?' AND C_Comment=:P2"},
+      {L"UPDATE T_Files SET C_Title='It''s ?'||? WHERE C_FileID=?", 2,
+       L"UPDATE T_Files SET C_Title='It''s ?'||:P1 WHERE C_FileID=:P2"},
+      {L"UPDATE T_Files SET C_Title='''?'''||'?'||?", 1, L"UPDATE T_Files SET C_Title='''?'''||'?'||:P1"},
+      {L"SELECT '?' FROM RDB$DATABASE", 0, L"SELECT '?' FROM RDB$DATABASE"},
+      {L"SELECT ?,?,?,?,?,?,?,?,?,?,? FROM RDB$DATABASE", 11,
+       L"SELECT :P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,:P11 FROM RDB$DATABASE"},
+  };
+  for (const QuotedCase& c : quotedCases) {
+    CSqlStream part;
+    part << c.text;
+    for (int i = 0; i < c.values; ++i) part.Params().Add(static_cast<int32_t>(i));
+    CSqlStream quotedBlock;
+    detail::WriteExecuteBlock({&part}, nullptr, quotedBlock);
+    const std::wstring text = quotedBlock.Text();
+    EXPECT_NE(text.find(std::wstring(L"BEGIN\n  ") + c.body + L";\nEND"), std::wstring::npos) << text;
+    EXPECT_EQ(quotedBlock.Params().Values().size(), static_cast<size_t>(c.values)) << text;
+    if (c.values > 0)
+      EXPECT_NE(text.find(L"P" + std::to_wstring(c.values) + L" INTEGER = ?)"), std::wstring::npos) << text;
+  }
+
   // A text whose placeholders and values differ is refused.
   CSqlStream broken;
   broken << L"UPDATE T_Files SET C_Title=? WHERE C_FileID=?";
   broken.Params().Add(L"one");
   CSqlStream out;
   EXPECT_THROW(detail::WriteExecuteBlock({&broken}, nullptr, out), CIBPPExtensionException);
+}
+
+// The streams of a block's parts are used again: after Clear each one comes
+// back empty, without the parameters of its last use, and the streams given
+// out before Clear keep their texts while more are given out.
+TEST(WriteStatement, StreamStoreGivesEmptyStreamsAgain) {
+  detail::CStreamStore store;
+  std::vector<CSqlStream*> first;
+  for (int i = 0; i < 20; ++i) {
+    CSqlStream& s = store.Next();
+    s << L"SELECT " << i << L" FROM RDB$DATABASE WHERE 1=";
+    WriteSqlParam(s, static_cast<int32_t>(i));
+    first.push_back(&s);
+  }
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(first[static_cast<size_t>(i)]->Text(), L"SELECT " + std::to_wstring(i) + L" FROM RDB$DATABASE WHERE 1=?");
+    EXPECT_EQ(first[static_cast<size_t>(i)]->Params().Values().size(), 1u);
+  }
+  store.Clear();
+  for (int i = 0; i < 25; ++i) {
+    CSqlStream& s = store.Next();
+    EXPECT_TRUE(s.Text().empty()) << i;
+    EXPECT_TRUE(s.Params().Empty()) << i;
+    s << 1234567 << L" " << 0.5;
+    EXPECT_EQ(s.Text(), L"1234567 0.5") << i;  // C locale: no grouping, a decimal point
+  }
 }
