@@ -1394,4 +1394,18 @@ HRESULT CWrite::SetSource(int type, const wchar_t* description) {
   return 0;
 }
 
+bool WriteFileRow(CDBAccess& access, int fileId, const std::function<bool(IOVDBWrite&)>& fill) {
+  try {
+    IOVDBWrite* raw = nullptr;
+    if (CWrite::Create(access, &raw) != 0 || raw == nullptr) return false;
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    if (fileId > 0 && write->SetFileID(fileId) != 0) return false;
+    if (!fill(*write.Get()) || write->Execute() != 0) return false;
+    return write->Commit() == 0;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
 }  // namespace ovdba

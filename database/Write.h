@@ -139,6 +139,12 @@ class IOVDBWrite : public IOVDBABase {
   static HRESULT Construct(IOVDBWrite** out);
 };
 
+// One change of one file's row through a write object of its own: the row
+// is chosen by `fileId` (when above 0), `fill` puts the fields on (false:
+// nothing is written), then the row is written and committed. False on any
+// failure, a database exception included.
+bool WriteFileRow(CDBAccess& access, int fileId, const std::function<bool(IOVDBWrite&)>& fill);
+
 class CWrite : public TOVDBRefCounted<IOVDBWrite> {
  public:
   explicit CWrite(CDBAccess* access);

@@ -259,32 +259,14 @@ bool CPLGenLibrary::MarkAnalysed(int fileId) {
   TOVDBPtr<CDBAccess> connection;
   connection.Attach(Connection());
   if (!connection) return false;
-  try {
-    IOVDBWrite* raw = nullptr;
-    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
-    TOVDBPtr<IOVDBWrite> write;
-    write.Attach(raw);
-    if (write->SetFileID(fileId) != 0 || write->AddStreamFlags(1) != 0 || write->Execute() != 0) return false;
-    return write->Commit() == 0;
-  } catch (const IBPP::Exception&) {
-    return false;
-  }
+  return WriteFileRow(*connection.Get(), fileId, [](IOVDBWrite& write) { return write.AddStreamFlags(1) == 0; });
 }
 
 bool CPLGenLibrary::ClearAnalysed(int fileId) {
   TOVDBPtr<CDBAccess> connection;
   connection.Attach(Connection());
   if (!connection) return false;
-  try {
-    IOVDBWrite* raw = nullptr;
-    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
-    TOVDBPtr<IOVDBWrite> write;
-    write.Attach(raw);
-    if (write->SetFileID(fileId) != 0 || write->RemoveStreamFlags(3) != 0 || write->Execute() != 0) return false;
-    return write->Commit() == 0;
-  } catch (const IBPP::Exception&) {
-    return false;
-  }
+  return WriteFileRow(*connection.Get(), fileId, [](IOVDBWrite& write) { return write.RemoveStreamFlags(3) == 0; });
 }
 
 bool CPLGenLibrary::ReadAnalysedFileIds(std::vector<int>& ids) {

@@ -409,16 +409,7 @@ bool CLibraryFileInfo::StoreLoudness(int fileId, float loudness) {
   TOVDBPtr<CDBAccess> connection;
   connection.Attach(Connection());
   if (!connection) return false;
-  try {
-    IOVDBWrite* raw = nullptr;
-    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
-    TOVDBPtr<IOVDBWrite> write;
-    write.Attach(raw);
-    if (write->SetFileID(fileId) != 0 || write->SetAutoLoudness(loudness) != 0 || write->Execute() != 0) return false;
-    return write->Commit() == 0;
-  } catch (const IBPP::Exception&) {
-    return false;
-  }
+  return WriteFileRow(*connection.Get(), fileId, [&](IOVDBWrite& write) { return write.SetAutoLoudness(loudness) == 0; });
 }
 
 bool CLibraryFileInfo::ClearAnalysisMark(int fileId) {
@@ -427,16 +418,7 @@ bool CLibraryFileInfo::ClearAnalysisMark(int fileId) {
   TOVDBPtr<CDBAccess> connection;
   connection.Attach(Connection());
   if (!connection) return false;
-  try {
-    IOVDBWrite* raw = nullptr;
-    if (CWrite::Create(*connection.Get(), &raw) != 0 || raw == nullptr) return false;
-    TOVDBPtr<IOVDBWrite> write;
-    write.Attach(raw);
-    if (write->SetFileID(fileId) != 0 || write->RemoveStreamFlags(3) != 0 || write->Execute() != 0) return false;
-    return write->Commit() == 0;
-  } catch (const IBPP::Exception&) {
-    return false;
-  }
+  return WriteFileRow(*connection.Get(), fileId, [](IOVDBWrite& write) { return write.RemoveStreamFlags(3) == 0; });
 }
 
 bool CLibraryFileInfo::StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMessages* messages) {
