@@ -746,11 +746,11 @@ int TextRows(const ScreenPicture& picture, const ListArea& area) {
 
 namespace {
 
-// Puts kTitles audio titles ("Titel Nummer 1"...) into the library of a
-// home whose first run ended (its server gone), through isql-fb; the
-// first run gave the library's extensions their media-type flags (the
-// library views select titles by them): the rows need nothing else.
-void InsertTitles(const std::string& home, int kTitles) {
+// Runs `sql` with isql-fb on the library of a home whose run ended (its
+// server gone) through the program's own server folder; the output must
+// hold `expect`.
+void RunLibraryScript(const std::string& home, const std::string& name, const std::string& sql,
+                      const std::string& expect) {
   std::string database, serverFolder;
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
@@ -758,8 +758,21 @@ void InsertTitles(const std::string& home, int kTitles) {
   }
   ASSERT_FALSE(database.empty());
   ASSERT_FALSE(serverFolder.empty());
-  const std::string script = home + "/titles.sql";
-  std::ofstream(script) << "SET TERM ^ ;\n"
+  const std::string script = home + "/" + name;
+  std::ofstream(script) << sql;
+  const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "",
+                            {"FIREBIRD=" + serverFolder});
+  ASSERT_EQ(isql.exitCode, 0) << isql.out << isql.err;
+  ASSERT_NE(isql.out.find(expect), std::string::npos) << isql.out << isql.err;
+}
+
+// Puts kTitles audio titles ("Titel Nummer 1"...) into the library of a
+// home whose first run ended (its server gone), through isql-fb; the
+// first run gave the library's extensions their media-type flags (the
+// library views select titles by them): the rows need nothing else.
+void InsertTitles(const std::string& home, int kTitles) {
+  RunLibraryScript(home, "titles.sql",
+                   std::string() + "SET TERM ^ ;\n"
                            "EXECUTE BLOCK AS\n"
                            "  DECLARE dir INTEGER;\n"
                            "  DECLARE fn INTEGER;\n"
@@ -770,7 +783,7 @@ void InsertTitles(const std::string& home, int kTitles) {
                            "  EXECUTE PROCEDURE SP_GET_DIRID('\\Musik\\', 0, 'Musik', 4711, 'NTFS', 1, 'X:', NULL)\n"
                            "    RETURNING_VALUES :dir;\n"
                            "  EXECUTE PROCEDURE SP_GET_EXTENSIONID('mp3') RETURNING_VALUES :ext;\n"
-                           "  WHILE (:i <= " << kTitles << ") DO\n"
+                           "  WHILE (:i <= " + std::to_string(kTitles) + ") DO\n"
                            "  BEGIN\n"
                            "    EXECUTE PROCEDURE SP_GET_FILENAMEID('Lied ' || :i || '.mp3') RETURNING_VALUES :fn;\n"
                            "    SELECT result FROM SP_GET_ARTISTID('Kuenstler ' || :i) INTO :art;\n"
@@ -784,11 +797,8 @@ void InsertTitles(const std::string& home, int kTitles) {
                            "SET TERM ; ^\n"
                            "COMMIT;\n"
                            "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Extension E ON E.C_ExtensionID = "
-                           "F.C_RefExtensionID WHERE E.C_MediatypeFlags = 1 AND F.C_FileFlags = 0;\n";
-  const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "",
-                            {"FIREBIRD=" + serverFolder});
-  ASSERT_EQ(isql.exitCode, 0) << isql.out << isql.err;
-  ASSERT_NE(isql.out.find("N=" + std::to_string(kTitles)), std::string::npos) << isql.out << isql.err;
+                           "F.C_RefExtensionID WHERE E.C_MediatypeFlags = 1 AND F.C_FileFlags = 0;\n",
+                   "N=" + std::to_string(kTitles));
 }
 
 }  // namespace
@@ -1276,15 +1286,8 @@ namespace {
 // flag 0x100000; its regions lie in a directory of type 2 named after the
 // file's full path.
 void InsertRecordings(const std::string& home) {
-  std::string database, serverFolder;
-  for (const auto& entry : fs::recursive_directory_iterator(home)) {
-    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
-    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
-  }
-  ASSERT_FALSE(database.empty());
-  ASSERT_FALSE(serverFolder.empty());
-  const std::string script = home + "/recordings.sql";
-  std::ofstream(script) << "SET TERM ^ ;\n"
+  RunLibraryScript(home, "recordings.sql",
+                   std::string() + "SET TERM ^ ;\n"
                            "CREATE PROCEDURE TEST_PUT (inDir VARCHAR(400), inType INTEGER, inName VARCHAR(200),\n"
                            "  inTitle VARCHAR(200), inSource INTEGER, inFlags INTEGER) AS\n"
                            "  DECLARE dir INTEGER;\n"
@@ -1313,11 +1316,8 @@ void InsertRecordings(const std::string& home) {
                            "DROP PROCEDURE TEST_PUT;\n"
                            "COMMIT;\n"
                            "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_SourceDesc S ON S.C_SourceID = F.C_RefSourceID "
-                           "WHERE S.C_SourceType = 104;\n";
-  const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "",
-                            {"FIREBIRD=" + serverFolder});
-  ASSERT_EQ(isql.exitCode, 0) << isql.out << isql.err;
-  ASSERT_NE(isql.out.find("N=5"), std::string::npos) << isql.out << isql.err;
+                           "WHERE S.C_SourceType = 104;\n",
+                   "N=5");
 }
 
 }  // namespace
