@@ -46,9 +46,13 @@ bool CopyFileTime(std::uint64_t value, wchar_t* buffer, int size) {
 // Appends with one separator between the parts.
 void AppendPart(OvString& path, const wchar_t* part) {
   if (part == nullptr || *part == 0) return;
+  auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
   if (!path.IsEmpty()) {
-    const wchar_t last = path[path.GetLength() - 1];
-    if (last != L'\\' && last != L'/' && part[0] != L'\\' && part[0] != L'/') path += OvOSAL::OvPath::PathSeparator;
+    const bool endsWithOne = separator(path[path.GetLength() - 1]);
+    // One separator between the parts: a drive root before a folder that
+    // starts with one would give two.
+    if (endsWithOne && separator(part[0])) ++part;
+    else if (!endsWithOne && !separator(part[0])) path += OvOSAL::OvPath::PathSeparator;
   }
   path += part;
 }

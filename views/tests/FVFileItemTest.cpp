@@ -112,6 +112,15 @@ TEST_F(FVFileItemTest, PooledTextsByColumnAndThePathOnTheVolumeRoot) {
   remote->SetFileName(pool.Intern(L"a.ogg"));
   EXPECT_EQ(std::wstring(remote->GetFullPath()).substr(0, 14), L"//server/share");
   remote->Release();
+  // A root that ends with a separator and a folder that starts with one
+  // are joined by one.
+  auto* rooted = new CFVolumeInfo(3, CFVolumeInfo::eNetwork, L"//server/share/");
+  CFVFileItem* joined = new CFVFileItem(rooted);
+  rooted->Release();
+  joined->SetDirectory(pool.Intern(L"\\rock\\"));
+  joined->SetFileName(pool.Intern(L"a.ogg"));
+  EXPECT_EQ(std::wstring(joined->GetFullPath()), L"//server/share/rock\\a.ogg");
+  joined->Release();
 }
 
 TEST_F(FVFileItemTest, ExistenceIsTestedOnceAndKept) {
