@@ -90,18 +90,27 @@ Picture ShowSplash(unsigned long* filesRead) {
       auto d = splash.GetDialog();
       return d && d->IsReady() && splash.IsDialogVisible();
     }));
-    splash.SetStatusText(L"Validate skin");
     auto dialog = std::dynamic_pointer_cast<COV_SplashScreenDialog>(splash.GetDialog());
     EXPECT_NE(dialog, nullptr);
     if (dialog) {
       const HWND window = dialog->GetSplashWindow();
-      Picture last;
+      // Settled with its first status line, then with the one set: the new
+      // line is drawn on the splash's own thread, so the picture is taken
+      // only once it has changed and holds still.
+      Picture first, last;
       EXPECT_TRUE(WaitFor([&] {
         Picture now = Grab(window);
-        const bool same = now == last && WhitePixels(now, RECT{32, 58, 360, 130}) > 1500;
-        last = std::move(now);
+        const bool same = now == first && WhitePixels(now, RECT{32, 58, 360, 130}) > 1500;
+        first = std::move(now);
         return same;
       }));
+      splash.SetStatusText(L"Validate skin");
+      EXPECT_TRUE(WaitFor([&] {
+        Picture now = Grab(window);
+        const bool same = now == last && !(now == first);
+        last = std::move(now);
+        return same;
+      })) << "the status line set did not show";
       settled = last;
     }
     EXPECT_TRUE(splash.Close(nullptr));
