@@ -152,6 +152,21 @@ inline HANDLE StartProgram(std::wstring environment, const std::string& args = "
 // handle; its exit code, 999 when none could be read.
 // A run ended here leaves its private server and the service's monitor:
 // they are stopped as well.
+// The exit code of an ended run; its handle is closed and, when it was
+// ended from outside (`stopLeft`), the server it left is stopped.
+inline DWORD ReleaseProgram(HANDLE process, bool stopLeft) {
+  DWORD code = 999;
+  GetExitCodeProcess(process, &code);
+  std::string home;
+  if (auto it = Started().homes.find(process); it != Started().homes.end()) {
+    home = it->second;
+    Started().homes.erase(it);
+  }
+  CloseHandle(process);
+  if (stopLeft && !home.empty() && !HomeStillRuns(home)) StopLeftServer(home);
+  return code;
+}
+
 inline DWORD FinishProgram(HANDLE process, DWORD milliseconds = 120000) {
   bool ended = false;
   if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
@@ -159,16 +174,7 @@ inline DWORD FinishProgram(HANDLE process, DWORD milliseconds = 120000) {
     WaitForSingleObject(process, 10000);
     ended = true;
   }
-  DWORD code = 999;
-  GetExitCodeProcess(process, &code);
-  std::string home;
-  if (auto it = Started().homes.find(process); it != Started().homes.end()) {
-    home = it->second;
-    Started().homes.erase(it);
-  }
-  CloseHandle(process);
-  if (ended && !home.empty() && !HomeStillRuns(home)) StopLeftServer(home);
-  return code;
+  return ReleaseProgram(process, ended);
 }
 
 // Kills the run (as a crash or the system would) and stops what it left,
@@ -176,16 +182,7 @@ inline DWORD FinishProgram(HANDLE process, DWORD milliseconds = 120000) {
 inline DWORD KillProgram(HANDLE process) {
   TerminateProcess(process, 9);
   WaitForSingleObject(process, 10000);
-  DWORD code = 999;
-  GetExitCodeProcess(process, &code);
-  std::string home;
-  if (auto it = Started().homes.find(process); it != Started().homes.end()) {
-    home = it->second;
-    Started().homes.erase(it);
-  }
-  CloseHandle(process);
-  if (!home.empty() && !HomeStillRuns(home)) StopLeftServer(home);
-  return code;
+  return ReleaseProgram(process, true);
 }
 
 }  // namespace apptest

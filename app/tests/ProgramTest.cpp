@@ -746,6 +746,18 @@ int TextRows(const ScreenPicture& picture, const ListArea& area) {
 
 namespace {
 
+// Makes the navigator state file `state` (its text `text`) choose the node
+// whose element starts with `element` at the next start.
+void ChooseNode(const std::string& state, std::string text, const std::string& element) {
+  const size_t node = text.find(element);
+  ASSERT_NE(node, std::string::npos) << "no element " << element << " in\n" << text;
+  const size_t select = text.find("Select=\"0\"", node);
+  ASSERT_NE(select, std::string::npos);
+  ASSERT_LT(select, text.find('>', node));
+  text.replace(select, 10, "Select=\"1\"");
+  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+}
+
 // Runs `sql` with isql-fb on the library of a home whose run ended (its
 // server gone) through the program's own server folder; the output must
 // hold `expect`.
@@ -917,13 +929,7 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
   // with "-" for blanks) chosen.
   for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
     text.replace(at, 10, "Select=\"0\"");
-  const size_t list = text.find("<Zuletzt-hinzugef");
-  ASSERT_NE(list, std::string::npos) << "no element of the dynamic list in\n" << text;
-  const size_t select = text.find("Select=\"0\"", list);
-  ASSERT_NE(select, std::string::npos);
-  ASSERT_LT(select, text.find('>', list));
-  text.replace(select, 10, "Select=\"1\"");
-  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(state, text, "<Zuletzt-hinzugef"));
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
@@ -1342,12 +1348,7 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
   }
   for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
     text.replace(at, 10, "Select=\"0\"");
-  const size_t node = text.find("<DBNodeWebradioRecorded");
-  ASSERT_NE(node, std::string::npos) << text;
-  const size_t select = text.find("Select=\"0\"", node);
-  ASSERT_NE(select, std::string::npos);
-  text.replace(select, 10, "Select=\"1\"");
-  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(state, text, "<DBNodeWebradioRecorded"));
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
