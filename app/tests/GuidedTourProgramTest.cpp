@@ -55,15 +55,6 @@ bool WaitForRibbon(const sonvera::testing::XTopLevel& window, bool shown, const 
   return false;
 }
 
-// The titled top-level windows besides the main window.
-std::vector<sonvera::testing::XTopLevel> Others(unsigned long main) {
-  std::vector<sonvera::testing::XTopLevel> others;
-  for (const auto& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.id != main && !window.name.empty() && window.width > 50 && window.height > 30)
-      others.push_back(window);
-  return others;
-}
-
 // The per-user ini's "InfoTour" value in section "FirstStart" (the file is
 // UTF-16); -1 without.
 int InfoTourSetting(const std::string& home) {
@@ -133,7 +124,7 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
       RunTool({"xdotool", "click", "1"});
       for (int i = 0; i < 50 && asked.empty(); ++i) {
         Sleep(200);
-        asked = Others(window.id);
+        asked = apptest::OtherTitledWindows(window.id);
       }
     }
     ASSERT_FALSE(asked.empty()) << "the close button asked nothing";
@@ -142,9 +133,9 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
     // "Ja" is the question's first button and its default.
     bool gone = false;
     for (int i = 0; i < 60 && !gone; ++i) {
-      if (i % 5 == 0 && !Others(window.id).empty()) RunTool({"xdotool", "key", "Return"});
+      if (i % 5 == 0 && !apptest::OtherTitledWindows(window.id).empty()) RunTool({"xdotool", "key", "Return"});
       Sleep(200);
-      gone = Others(window.id).empty();
+      gone = apptest::OtherTitledWindows(window.id).empty();
     }
     EXPECT_TRUE(gone) << "the question stayed";
     EXPECT_TRUE(WaitForRibbon(window, false, "guidedtour-closed.png")) << "the ribbon stayed after Yes";

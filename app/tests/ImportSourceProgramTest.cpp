@@ -21,17 +21,6 @@ namespace {
 using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
-// The titled top-level windows shown besides the main window. Pop-up menus
-// are untitled top-levels too: on a loaded machine the File menu may still be
-// open when the first look is taken, and it must not pass for the question.
-std::vector<sonvera::testing::XTopLevel> Others(unsigned long main) {
-  std::vector<sonvera::testing::XTopLevel> others;
-  for (const auto& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.id != main && !window.name.empty() && window.width > 50 && window.height > 30)
-      others.push_back(window);
-  return others;
-}
-
 }  // namespace
 
 TEST(ImportSourceProgram, TheImportCommandAsksForADiscAndCancelEndsIt) {
@@ -58,7 +47,7 @@ TEST(ImportSourceProgram, TheImportCommandAsksForADiscAndCancelEndsIt) {
     RunTool({"xdotool", "key", "Down", "Down", "Down", "Return"});
     for (int i = 0; i < 50 && asked.empty(); ++i) {
       Sleep(200);
-      asked = Others(window.id);
+      asked = apptest::OtherTitledWindows(window.id);
     }
     if (asked.empty()) RunTool({"xdotool", "key", "Escape"});
   }
@@ -75,7 +64,7 @@ TEST(ImportSourceProgram, TheImportCommandAsksForADiscAndCancelEndsIt) {
   for (int i = 0; i < 100 && !gone; ++i) {
     if (i % 5 == 0) RunTool({"xdotool", "key", "Escape"});
     Sleep(200);
-    gone = Others(window.id).empty();
+    gone = apptest::OtherTitledWindows(window.id).empty();
   }
   EXPECT_TRUE(gone) << "the question or a dialog stayed after Cancel";
 

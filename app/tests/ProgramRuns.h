@@ -22,6 +22,17 @@ namespace fs = std::filesystem;
 // Windows need an X server: the tests skip without one.
 inline bool HasDisplay() { return !Env(L"DISPLAY").empty(); }
 
+// The titled top-level windows shown besides the main window `main`. Pop-up
+// menus are untitled top-levels too: on a loaded machine a menu may still be
+// open when the first look is taken, and it must not pass for a question.
+inline std::vector<sonvera::testing::XTopLevel> OtherTitledWindows(unsigned long main) {
+  std::vector<sonvera::testing::XTopLevel> others;
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.id != main && !window.name.empty() && window.width > 50 && window.height > 30)
+      others.push_back(window);
+  return others;
+}
+
 inline bool FindTopLevel(const std::string& name, int minWidth, sonvera::testing::XTopLevel* found) {
   for (const auto& window : sonvera::testing::XTopLevels())
     if (window.viewable && window.name == name && window.width >= minWidth) {

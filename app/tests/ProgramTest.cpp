@@ -746,9 +746,18 @@ int TextRows(const ScreenPicture& picture, const ListArea& area) {
 
 namespace {
 
-// Makes the navigator state file `state` (its text `text`) choose the node
-// whose element starts with `element` at the next start.
-void ChooseNode(const std::string& state, std::string text, const std::string& element) {
+// Makes the navigator state file of `home` choose, at the next start, the
+// node whose element starts with `element` and no other.
+void ChooseNode(const std::string& home, const std::string& element) {
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
+  std::string text;
+  {
+    std::ifstream in(state, std::ios::binary);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
+    text.replace(at, 10, "Select=\"0\"");
   const size_t node = text.find(element);
   ASSERT_NE(node, std::string::npos) << "no element " << element << " in\n" << text;
   const size_t select = text.find("Select=\"0\"", node);
@@ -756,6 +765,20 @@ void ChooseNode(const std::string& state, std::string text, const std::string& e
   ASSERT_LT(select, text.find('>', node));
   text.replace(select, 10, "Select=\"1\"");
   std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The number of text rows the list of the main window `window` shows once
+// it shows `want` (or after a minute), on the screenshot `png`; `area` gets
+// where the list was found.
+int WaitForListRows(const sonvera::testing::XTopLevel& window, const std::string& png, int want, ListArea* area) {
+  ScreenPicture picture;
+  int rows = -1;
+  for (int i = 0; i < 120 && rows != want; ++i) {
+    if (i > 0) Sleep(500);
+    if (!picture.Take(png) || !FindListArea(picture, window, area)) continue;
+    rows = TextRows(picture, *area);
+  }
+  return rows;
 }
 
 // Runs `sql` with isql-fb on the library of a home whose run ended (its
@@ -918,18 +941,9 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
   constexpr int kTitles = 5;
   ASSERT_NO_FATAL_FAILURE(InsertTitles(home, kTitles));
 
+  // The dynamic list's element (its key is its text with "-" for blanks).
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<Zuletzt-hinzugef"));
   const std::string state = NavigatorStateFile(home);
-  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
-  std::string text;
-  {
-    std::ifstream in(state, std::ios::binary);
-    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  // Nothing else chosen; the dynamic list's element (its key is its text
-  // with "-" for blanks) chosen.
-  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
-    text.replace(at, 10, "Select=\"0\"");
-  ASSERT_NO_FATAL_FAILURE(ChooseNode(state, text, "<Zuletzt-hinzugef"));
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
@@ -937,14 +951,8 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
   ASSERT_TRUE(WaitForMainWindow(&window));
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   const std::string png = sonvera::testing::ScreenshotPath("dynamic-playlist-program.png");
-  ScreenPicture picture;
   ListArea area;
-  int rows = -1;
-  for (int i = 0; i < 120 && rows != kTitles; ++i) {
-    if (i > 0) Sleep(500);
-    if (!picture.Take(png) || !FindListArea(picture, window, &area)) continue;
-    rows = TextRows(picture, area);
-  }
+  const int rows = WaitForListRows(window, png, kTitles, &area);
   EXPECT_EQ(rows, kTitles) << "the list at " << area.left << "," << area.top << " to " << area.right << ","
                            << area.bottom << "; see " << png;
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
@@ -1339,16 +1347,7 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
   ASSERT_TRUE(ServerGone(home));
   ASSERT_NO_FATAL_FAILURE(InsertRecordings(home));
 
-  const std::string state = NavigatorStateFile(home);
-  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
-  std::string text;
-  {
-    std::ifstream in(state, std::ios::binary);
-    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
-    text.replace(at, 10, "Select=\"0\"");
-  ASSERT_NO_FATAL_FAILURE(ChooseNode(state, text, "<DBNodeWebradioRecorded"));
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<DBNodeWebradioRecorded"));
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
@@ -1356,14 +1355,9 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
   ASSERT_TRUE(WaitForMainWindow(&window));
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   const std::string png = sonvera::testing::ScreenshotPath("recordings-program.png");
-  ScreenPicture picture;
   ListArea list;
-  int rows = -1;
-  for (int i = 0; i < 120 && rows != 4; ++i) {
-    if (i > 0) Sleep(500);
-    if (!picture.Take(png) || !FindListArea(picture, window, &list)) continue;
-    rows = TextRows(picture, list);
-  }
+  const int rows = WaitForListRows(window, png, 4, &list);
+  ScreenPicture picture;
   EXPECT_EQ(rows, 4) << "see " << png;
   // Nothing more comes (the scanned song and its region stay out).
   Sleep(1500);
