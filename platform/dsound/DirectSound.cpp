@@ -38,6 +38,28 @@ HRESULT CopyFormat(const WAVEFORMATEX& have, LPWAVEFORMATEX format, DWORD size, 
   return DS_OK;
 }
 
+HRESULT LockRing(uint8_t* data, DWORD size, DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD bytes1, LPVOID* part2,
+                 LPDWORD bytes2) {
+  if (!part1 || !bytes1) return DSERR_INVALIDPARAM;
+  if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
+  const DWORD first = std::min(bytes, size - offset);
+  if (first < bytes && (!part2 || !bytes2)) return DSERR_INVALIDPARAM;
+  *part1 = data + offset;
+  *bytes1 = first;
+  if (part2) *part2 = first < bytes ? data : nullptr;
+  if (bytes2) *bytes2 = bytes - first;
+  return DS_OK;
+}
+
+HRESULT UnlockRing(const uint8_t* data, DWORD size, LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2) {
+  auto inside = [&](LPVOID p, DWORD n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return b != nullptr && b >= data && b <= data + size && n <= size_t(data + size - b);
+  };
+  if (!inside(part1, bytes1) || (part2 && !inside(part2, bytes2)) || (!part2 && bytes2)) return DSERR_INVALIDPARAM;
+  return DS_OK;
+}
+
 }  // namespace sonvera::dsound::detail
 
 namespace {
@@ -294,22 +316,13 @@ class SecondaryBuffer final : public BufferBase {
   }
   STDMETHODIMP Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD bytes1, LPVOID* part2, LPDWORD bytes2,
                     DWORD flags) override {
-    const DWORD size = Bytes();
     if (!part1 || !bytes1) return DSERR_INVALIDPARAM;
     if (flags & DSBLOCK_FROMWRITECURSOR) GetCurrentPosition(nullptr, &offset);
-    if (flags & DSBLOCK_ENTIREBUFFER) bytes = size;
-    if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
-    const DWORD first = std::min(bytes, size - offset);
-    if (first < bytes && (!part2 || !bytes2)) return DSERR_INVALIDPARAM;
-    *part1 = data_->data() + offset;
-    *bytes1 = first;
-    if (part2) *part2 = first < bytes ? data_->data() : nullptr;
-    if (bytes2) *bytes2 = bytes - first;
-    return DS_OK;
+    if (flags & DSBLOCK_ENTIREBUFFER) bytes = Bytes();
+    return sonvera::dsound::detail::LockRing(data_->data(), Bytes(), offset, bytes, part1, bytes1, part2, bytes2);
   }
   STDMETHODIMP Unlock(LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2) override {
-    if (!Inside(part1, bytes1) || (part2 && !Inside(part2, bytes2)) || (!part2 && bytes2)) return DSERR_INVALIDPARAM;
-    return DS_OK;
+    return sonvera::dsound::detail::UnlockRing(data_->data(), Bytes(), part1, bytes1, part2, bytes2);
   }
   STDMETHODIMP Play(DWORD reserved, DWORD priority, DWORD flags) override {
     if (reserved != 0) return DSERR_INVALIDPARAM;
@@ -353,11 +366,6 @@ class SecondaryBuffer final : public BufferBase {
     const Mixer& m = owner_->GetMixer();
     const uint64_t frames = (uint64_t(m.PassFrames()) * voice_.rate + m.Format().rate - 1) / m.Format().rate;
     return DWORD(frames * format_.nBlockAlign);
-  }
-  bool Inside(LPVOID p, DWORD bytes) const {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    const uint8_t* begin = data_->data();
-    return b >= begin && b <= begin + data_->size() && bytes <= size_t(begin + data_->size() - b);
   }
   WAVEFORMATEX format_;
   std::shared_ptr<std::vector<uint8_t>> data_;

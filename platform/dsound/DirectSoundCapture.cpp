@@ -91,23 +91,13 @@ class CaptureBuffer final : public IDirectSoundCaptureBuffer8, public CaptureSin
   STDMETHODIMP Initialize(IDirectSoundCapture*, LPCDSCBUFFERDESC) override { return DSERR_ALREADYINITIALIZED; }
   STDMETHODIMP Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD bytes1, LPVOID* part2, LPDWORD bytes2,
                     DWORD flags) override {
-    const DWORD size = Bytes();
-    if (!part1 || !bytes1) return DSERR_INVALIDPARAM;
-    if (flags & DSCBLOCK_ENTIREBUFFER) bytes = size;
-    if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
-    const DWORD first = std::min(bytes, size - offset);
-    if (first < bytes && (!part2 || !bytes2)) return DSERR_INVALIDPARAM;
-    *part1 = ring_.data() + offset;
-    *bytes1 = first;
-    if (part2) *part2 = first < bytes ? ring_.data() : nullptr;
-    if (bytes2) *bytes2 = bytes - first;
-    return DS_OK;
+    if (flags & DSCBLOCK_ENTIREBUFFER) bytes = Bytes();
+    return sonvera::dsound::detail::LockRing(ring_.data(), Bytes(), offset, bytes, part1, bytes1, part2, bytes2);
   }
   STDMETHODIMP Start(DWORD flags) override;
   STDMETHODIMP Stop() override;
   STDMETHODIMP Unlock(LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2) override {
-    if (!Inside(part1, bytes1) || (part2 && !Inside(part2, bytes2)) || (!part2 && bytes2)) return DSERR_INVALIDPARAM;
-    return DS_OK;
+    return sonvera::dsound::detail::UnlockRing(ring_.data(), Bytes(), part1, bytes1, part2, bytes2);
   }
   STDMETHODIMP GetObjectInPath(REFGUID, DWORD, REFGUID, LPVOID* out) override {
     if (out) *out = nullptr;
@@ -140,10 +130,6 @@ class CaptureBuffer final : public IDirectSoundCaptureBuffer8, public CaptureSin
  private:
   static constexpr uint32_t kCapturing = 1, kLooping = 2;
   DWORD Bytes() const { return DWORD(ring_.size()); }
-  bool Inside(const void* p, DWORD n) const {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    return b && b >= ring_.data() && n <= ring_.size() && size_t(b - ring_.data()) <= ring_.size() - n;
-  }
 
   CaptureObject* owner_;
   std::atomic<ULONG> refs_{1};
@@ -155,25 +141,9 @@ class CaptureBuffer final : public IDirectSoundCaptureBuffer8, public CaptureSin
   std::atomic<uint32_t> state_{0};
 };
 
-class CaptureObject final : public IDirectSoundCapture {
+class CaptureObject final : public sonvera::com::SingleInterfaceObject<IDirectSoundCapture, IID_IDirectSoundCapture> {
  public:
   explicit CaptureObject(const DeviceInfo& info) : info_(info), device_(InputDevice::Open(info)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirectSoundCapture) {
-      *out = static_cast<IDirectSoundCapture*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   STDMETHODIMP CreateCaptureBuffer(LPCDSCBUFFERDESC desc, IDirectSoundCaptureBuffer** buffer, LPUNKNOWN outer) override {
     if (!buffer) return DSERR_INVALIDPARAM;
     *buffer = nullptr;
@@ -214,10 +184,9 @@ class CaptureObject final : public IDirectSoundCapture {
   }
 
  private:
-  ~CaptureObject() = default;
+  ~CaptureObject() override = default;
   DeviceInfo info_;
   std::unique_ptr<InputDevice> device_;
-  std::atomic<ULONG> refs_{1};
   std::mutex lock_;
   bool hasBuffer_ = false;
 };

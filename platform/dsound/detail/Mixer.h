@@ -24,6 +24,12 @@ namespace sonvera::dsound::detail {
 HRESULT CheckPcm(LPCWAVEFORMATEX format);
 // GetFormat of a buffer: the format into `format`, or its size into `written`.
 HRESULT CopyFormat(const WAVEFORMATEX& have, LPWAVEFORMATEX format, DWORD size, LPDWORD written);
+// Lock of `bytes` at `offset` of a ring of `size` bytes at `data`: one part,
+// or two when the range passes the end (the second at the start).
+HRESULT LockRing(uint8_t* data, DWORD size, DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD bytes1, LPVOID* part2,
+                 LPDWORD bytes2);
+// Unlock: both parts must lie inside the ring.
+HRESULT UnlockRing(const uint8_t* data, DWORD size, LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2);
 
 struct Voice {
   static constexpr uint32_t kPlaying = 1, kLooping = 2;
