@@ -1,5 +1,7 @@
 #include "app/ObsoleteAnalyses.h"
 
+#include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "platform/plexton/Plexton.h"
 #include "playlists/KavrelPlexton.h"
 #include "playlists/PLGenLibrary.h"
@@ -21,4 +23,12 @@ int CountObsoleteAnalyses(std::vector<int>* fileIds) {
     if (fileIds != nullptr) fileIds->push_back(id);
   }
   return count;
+}
+
+void ForgetRemovedFileAnalysis(const wchar_t* path) {
+  IFileInfoLibrary* library = GetFileInfoLibrary();
+  if (path == nullptr || *path == 0 || library == nullptr || !library->IsOpen()) return;
+  CFileInfo record;
+  if (!library->ReadFileInfo(path, record)) return;
+  CKavrelPlextonImpl::QueueFileForAnalysis(record);
 }

@@ -19,6 +19,7 @@
 #include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/FileCoverTip.h"
 #include "mainwindow/ImportITunesCommand.h"
+#include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/MainWindowDevices.h"
 #include "mainwindow/MainWindowInstall.h"
 #include "media/dialogs/FileInfoListEdit.h"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
   CMediaScanEngine2::SetScanFileAnalyser(&AnalyseLibraryFile);
   CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
   CMediaScanEngine2::SetObsoleteAnalysisList(&CountObsoleteAnalyses);
+  // Files that went away leave the analysis with their library record.
+  RemovedFileAnalysisHook() = &ForgetRemovedFileAnalysis;
   // The library list's similarity column analyses titles through it.
   InstallKavrelTitleAnalysis();
   SetSimilarityAnalysisRunner(&AnalyseSelectedFiles);

@@ -77,6 +77,17 @@ std::vector<CJorvoBaseListbox*>& LiveList() {
   return list;
 }
 
+// A list may go away while it handles a notice: walk a copy and skip lists
+// that left meanwhile.
+template <typename Call>
+void ForEachLiveList(Call call) {
+  const std::vector<CJorvoBaseListbox*> lists = LiveList();
+  for (CJorvoBaseListbox* list : lists) {
+    const auto& live = LiveList();
+    if (std::find(live.begin(), live.end(), list) != live.end()) call(list);
+  }
+}
+
 COLORREF g_mainListBackground = static_cast<COLORREF>(-1);
 
 // View mode -> view type (modes above 6 set none).
@@ -659,13 +670,16 @@ int CJorvoBaseListbox::OnItemRenamed(const wchar_t* oldKey, const wchar_t* newKe
 }
 
 void CJorvoBaseListbox::BroadcastItemRenamed(const wchar_t* oldKey, const wchar_t* newKey, int flags) {
-  // A list may go away while it handles the notice: walk a copy and skip
-  // lists that left meanwhile.
-  const std::vector<CJorvoBaseListbox*> lists = LiveList();
-  for (CJorvoBaseListbox* list : lists) {
-    const auto& live = LiveList();
-    if (std::find(live.begin(), live.end(), list) != live.end()) list->OnItemRenamed(oldKey, newKey, flags);
-  }
+  ForEachLiveList([&](CJorvoBaseListbox* list) { list->OnItemRenamed(oldKey, newKey, flags); });
+}
+
+void CJorvoBaseListbox::OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+  if (flags == 1 || oldPath == nullptr || oldPath[0] == 0) return;
+  OnItemRenamed(oldPath, newPath != nullptr ? newPath : L"", 0);
+}
+
+void CJorvoBaseListbox::NotifyFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+  ForEachLiveList([&](CJorvoBaseListbox* list) { list->OnFileChange(oldPath, newPath, flags); });
 }
 
 // ---- sorting ----

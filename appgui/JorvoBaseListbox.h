@@ -132,6 +132,11 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   void AddAcceptedId(UINT id) { m_acceptedIds.push_back(id); }
   // Calls OnItemRenamed on every live list box, in creation order.
   static void BroadcastItemRenamed(const wchar_t* oldKey, const wchar_t* newKey, int flags);
+  // A file or folder got a new name or place (both paths), changed in place
+  // (equal paths) or went away (no new path); flag 1 asks for a refresh, 4
+  // marks folders. Every live list box hears it through OnFileChange, in
+  // creation order; lists that go away meanwhile are skipped.
+  static void NotifyFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags);
   static const std::vector<CJorvoBaseListbox*>& GetLiveListboxes();
 
   // ---- sorting and view ----
@@ -249,6 +254,10 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   virtual CMVJorvoItem* FindItemByFileId(int id, COV_OVTLCViewItem* start = nullptr);
   virtual CMVJorvoItem* FindItemInTree(const wchar_t* key, DWORD volumeId, COV_OVTLCViewItem* start = nullptr);
   virtual int OnItemRenamed(const wchar_t* oldKey, const wchar_t* newKey, int flags);
+  // A list's own answer to a file change: the item of the old path follows
+  // as OnItemRenamed has it (refreshed in place, else it leaves the list);
+  // a refresh request changes nothing here.
+  virtual void OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags);
   virtual int OnCellDrawn(HDC, const RECT&, int, COV_OVTLCViewItem*) { return 1; }
   virtual void RemoveMissingItemsAndNotify();
   virtual void StartDeferredWork();

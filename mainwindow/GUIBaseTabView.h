@@ -95,6 +95,9 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   // Chooses the navigator's node of the playlist file; whether it found one.
   virtual bool SelectPlaylistFile(const wchar_t* path);
   void OnPlaylistGenerated(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters) override;
+  // The panes hear the notice first (the navigator's playlist nodes, the
+  // console's title), then the window's own handling.
+  void OnFileChanged(WPARAM wParam, CFileChangeNotice* notice) override;
   // The path SaveGeneratedPlaylist wrote last (tests and the log).
   const std::wstring& GetLastGeneratedPlaylist() const { return m_lastGeneratedPlaylist; }
 

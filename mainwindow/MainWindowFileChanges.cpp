@@ -4,21 +4,32 @@
 
 #include <log4cplus/logger.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/Raradado.h"
+#include "appgui/JorvoBaseListbox.h"
 #include "appgui/MVJorvoItem.h"
 #include "database/FileSysChange.h"
 #include "foundation/OvLog4CPlus.h"
+#include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/SpeedCoverView.h"
+#include "media/PlaylistSource.h"
 #include "media/WriteContentInfo.h"
 #include "platform/win32/base/Text.h"
 
 namespace {
 
 constexpr UINT kMsgFileChanged = 1366;
+// The view ids whose playlists hear file changes.
+constexpr int kFirstViewPlaylistId = 2950;
+constexpr int kLastViewPlaylistId = 2978;
 
 CFileChangeNotice* MakeNotice(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
   auto* notice = new CFileChangeNotice;
@@ -70,11 +81,21 @@ void CRaradaDoDlg::SendFileChange(const wchar_t* oldPath, const wchar_t* newPath
   ::SendMessageW(window, kMsgFileChanged, 0, reinterpret_cast<LPARAM>(MakeNotice(oldPath, newPath, flags)));
 }
 
+std::function<void(const wchar_t* path)>& RemovedFileAnalysisHook() {
+  static std::function<void(const wchar_t*)> hook;
+  return hook;
+}
+
 void CRaradaDoDlg::OnFileChanged(WPARAM, CFileChangeNotice* notice) {
   std::unique_ptr<CFileChangeNotice> owned(notice);
   if (!owned) return;
   const wchar_t* oldPath = static_cast<const wchar_t*>(owned->oldPath);
   const wchar_t* newPath = static_cast<const wchar_t*>(owned->newPath);
+  const DWORD flags = static_cast<DWORD>(owned->flags);
+  // A file that went away leaves the similarity analysis while the library
+  // still knows its record.
+  if (owned->oldPath.GetLength() > 0 && owned->newPath.GetLength() == 0 && RemovedFileAnalysisHook())
+    RemovedFileAnalysisHook()(oldPath);
   if (owned->oldPath.GetLength() > 0) {
     // A copy keeps the old entry; everything else moves it (or, without a
     // new path, removes the title whose file has gone).
@@ -89,8 +110,34 @@ void CRaradaDoDlg::OnFileChanged(WPARAM, CFileChangeNotice* notice) {
                                                      sonvera::win32::WideToUtf8(oldPath) + "' (" + code + ")");
     }
   }
+  // The controller's playlists of the views (each one once: several views
+  // share the main playlist).
+  if (CJorvoMain::IsCreated()) {
+    CJorvoMain* main = CJorvoMain::GetInstance();
+    std::vector<ISetupPlaylist*> told;
+    for (int id = kFirstViewPlaylistId; id <= kLastViewPlaylistId; ++id) {
+      ISetupPlaylist* playlist = main->GetSetupPlaylist(id);
+      if (playlist == nullptr || std::find(told.begin(), told.end(), playlist) != told.end()) continue;
+      told.push_back(playlist);
+      playlist->OnFileChange(oldPath, newPath, flags);
+    }
+  }
+  // Every list box of the program: explorer lists and the desktop tree
+  // follow the file system, the others their items.
+  CJorvoBaseListbox::NotifyFileChange(oldPath, newPath, flags);
   // The cover tip may hold the changed file's cover.
   if (CSpeedCoverView* tip = CSpeedCoverView::GetInstance()) tip->DropCachedCover();
+}
+
+void CGUIBase_TabView::OnFileChanged(WPARAM wParam, CFileChangeNotice* notice) {
+  if (notice != nullptr) {
+    const wchar_t* oldPath = static_cast<const wchar_t*>(notice->oldPath);
+    const wchar_t* newPath = static_cast<const wchar_t*>(notice->newPath);
+    const DWORD flags = static_cast<DWORD>(notice->flags);
+    for (IMainWindowPane* pane : {m_pNavigatorTreeContainer.get(), m_pTabContainer.get(), m_pTransportConsole.get()})
+      if (pane != nullptr) pane->OnFileChanged(oldPath, newPath, flags);
+  }
+  CRaradaDoDlg::OnFileChanged(wParam, notice);
 }
 
 void ConnectFileChangeNotices(bool on) {

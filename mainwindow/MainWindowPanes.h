@@ -36,6 +36,13 @@ class IMainWindowPane {
     (void)path;
     return false;
   }
+  // A file-change notice of the main window (before the window's own
+  // handling): the panes follow what they show of it.
+  virtual void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+    (void)oldPath;
+    (void)newPath;
+    (void)flags;
+  }
 };
 
 // Called while the owner is being constructed: the factory may keep the

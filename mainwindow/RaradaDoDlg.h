@@ -11,6 +11,7 @@
 // the application's main-window lock before deleting it. Other threads use
 // the window only through CMainDlgAccess, which holds that lock.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -539,6 +540,10 @@ bool DrawFaderBackground(HDC dc, const RECT& rect);
 // Connects (or disconnects) the tag writer's and the list items' file
 // notices to the main window.
 void ConnectFileChangeNotices(bool on);
+// What the program lets the similarity analysis forget of a file that went
+// away (its library record is still there when it is called); empty by
+// default.
+std::function<void(const wchar_t* path)>& RemovedFileAnalysisHook();
 
 // Holds the application's main-window lock for one use of the main window
 // from any thread; the pointer is null when there is no main window.

@@ -44,6 +44,14 @@ class ISetupPlaylist {
     (void)mode;
     return false;
   }
+  // A file or folder (trailing separator) of the entries got a new name or
+  // place, changed in place (equal paths) or went away (no new path); flag 2
+  // (a copy) changes nothing.
+  virtual void OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+    (void)oldPath;
+    (void)newPath;
+    (void)flags;
+  }
 
   // What the own-format playlist document needs (the defaults refuse).
   // The owner tag the playlist's new entries carry.

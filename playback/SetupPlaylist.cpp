@@ -707,6 +707,12 @@ void CSetupPlaylist::UpdatePaths(const wchar_t* oldPath, const wchar_t* newPath,
   const std::wstring from = oldPath;
   const std::wstring to = newPath ? newPath : L"";
   Hold hold(m_lock);
+  // The playlist's own file got the new name: the title follows it.
+  if (!to.empty()) {
+    const OvOSAL::OvPath own = m_pOwnRecord->GetPath();
+    if (!own.IsEmpty() && Lower(static_cast<const wchar_t*>(own.ToString())) == Lower(to.c_str()))
+      m_sTitle = OvOSAL::OvPath(to.c_str()).GetFileName();
+  }
   for (int i = 0; i < int(m_entries.size());) {
     CPlaylistEntry* entry = m_entries[size_t(i)];
     CFileInfo* record = entry->GetFileInfo(true);
@@ -729,8 +735,20 @@ void CSetupPlaylist::UpdatePaths(const wchar_t* oldPath, const wchar_t* newPath,
       record->SetPathText(moved.c_str());
       entry->Unlock();
       m_bModified = 1;
-      m_pViews->FireEntryChanged(entry, i, 0);
+      m_pViews->FireEntryChanged(entry, i, 1);
+    } else {
+      // Changed in place: the entry's record is read from the file again
+      // when it is next asked for (the disk layer alone would drop its tags
+      // and what the library added to it).
+      entry->Lock();
+      record->SetUpToDate(false);
+      entry->Unlock();
+      m_pViews->FireEntryChanged(entry, i, 1);
     }
     ++i;
   }
+}
+
+void CSetupPlaylist::OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+  UpdatePaths(oldPath, newPath, static_cast<int>(flags));
 }

@@ -172,6 +172,7 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // A file or folder (trailing separator) was renamed, moved (kind 0) or
   // removed (empty new path).
   void UpdatePaths(const wchar_t* oldPath, const wchar_t* newPath, int kind);
+  void OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) override;
 
   // ---- loading (PlaylistLoading.cpp) ----
   // Counts of entries added, or 0 / -1 as each reader answers.

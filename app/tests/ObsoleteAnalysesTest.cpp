@@ -132,6 +132,13 @@ TEST(ObsoleteAnalyses, AMarkWithoutItsProfileIsObsoleteAndAnalysedAgain) {
   EXPECT_TRUE(ids.empty());
   EXPECT_NE(CKavrelPlextonImpl::GetAnalysedTuid(static_cast<DWORD>(lost)), 0u);
 
+  // A file that went away takes its profile along (the library's mark is
+  // the library's to drop): it counts as obsolete now, the other does not.
+  ForgetRemovedFileAnalysis(DrivePath("obsolete/mit-profil.wav").c_str());
+  ForgetRemovedFileAnalysis(DrivePath("obsolete/nie-gesehen.wav").c_str());
+  EXPECT_EQ(CountObsoleteAnalyses(&ids), 1);
+  EXPECT_EQ(ids, std::vector<int>{kept});
+
   CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
   CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
   CMediaScanEngine2::Shutdown();

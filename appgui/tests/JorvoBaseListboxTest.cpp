@@ -426,6 +426,54 @@ TEST_F(JorvoListTest, BroadcastReachesEveryLiveList) {
   EXPECT_EQ(std::find(live.begin(), live.end(), other), live.end());
 }
 
+// A list with its own answer to file changes records what it heard.
+class FileChangeRecordingList : public CJorvoBaseListbox {
+ public:
+  std::vector<std::wstring> heard;
+  void OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) override {
+    heard.push_back(std::wstring(oldPath ? oldPath : L"") + L">" + (newPath ? newPath : L"") + L"/" +
+                    std::to_wstring(flags));
+  }
+};
+
+class RefreshCountingItem : public CMVFileItem {
+ public:
+  using CMVFileItem::CMVFileItem;
+  int refreshes = 0;
+  void Refresh(int flag) override {
+    ++refreshes;
+    CMVFileItem::Refresh(flag);
+  }
+};
+
+TEST_F(JorvoListTest, FileChangesReachEveryLiveListThroughItsOwnHandling) {
+  auto* other = new FileChangeRecordingList();
+  other->AddRef();
+  ASSERT_EQ(other->Create(&parent, 4713, 0, 0, 300, 200), 0);
+  auto* a = new RefreshCountingItem(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  list->AddItem(a);
+  Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));
+  Add(Record(L"C:\\M\\c.mp3", CFileInfo::eTypeMp3));
+  // Changed in place: the item stays and reads its record again.
+  CJorvoBaseListbox::NotifyFileChange(L"c:\\m\\A.mp3", L"C:\\M\\a.mp3", 0);
+  EXPECT_EQ(RootTexts(), (Texts{L"a.mp3", L"b.mp3", L"c.mp3"}));
+  EXPECT_EQ(a->refreshes, 1);
+  // A refresh request leaves the base's items alone.
+  CJorvoBaseListbox::NotifyFileChange(L"C:\\M\\b.mp3", L"", 1);
+  EXPECT_EQ(RootTexts(), (Texts{L"a.mp3", L"b.mp3", L"c.mp3"}));
+  // Gone, and moved elsewhere: the items leave the list.
+  CJorvoBaseListbox::NotifyFileChange(L"C:\\M\\b.mp3", L"", 0);
+  CJorvoBaseListbox::NotifyFileChange(L"C:\\M\\c.mp3", L"D:\\c.mp3", 0);
+  EXPECT_EQ(RootTexts(), (Texts{L"a.mp3"}));
+  // Without an old path (a new file) the base has nothing to follow.
+  CJorvoBaseListbox::NotifyFileChange(L"", L"C:\\M\\n.mp3", 0);
+  EXPECT_EQ(RootTexts(), (Texts{L"a.mp3"}));
+  EXPECT_EQ(other->heard, (std::vector<std::wstring>{L"c:\\m\\A.mp3>C:\\M\\a.mp3/0", L"C:\\M\\b.mp3>/1",
+                                                      L"C:\\M\\b.mp3>/0", L"C:\\M\\c.mp3>D:\\c.mp3/0",
+                                                      L">C:\\M\\n.mp3/0"}));
+  other->Release();
+}
+
 TEST_F(JorvoListTest, MissingItemsLeaveAndLookupsFindByPathAndFileId) {
   auto* a = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
   auto* b = Add(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));

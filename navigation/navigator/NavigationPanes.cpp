@@ -29,6 +29,7 @@
 #include "navigation/tabs/TabViewWebradioJobs.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
+#include "platform/crt/Strings.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -92,6 +93,7 @@ void DisconnectTabContainer() {
 }
 
 std::atomic<PlaylistFileNodeSelector> g_playlistFileSelector{nullptr};
+std::atomic<PlaylistFileChangeFollower> g_playlistFileFollower{nullptr};
 
 // A pane's part in the guided tour: its window under one element name, at
 // the place the tour file gives.
@@ -127,6 +129,10 @@ class NavigatorPane : public IMainWindowPane {
   bool SelectPlaylistFile(const wchar_t* path) override {
     PlaylistFileNodeSelector selector = g_playlistFileSelector.load();
     return selector != nullptr && m_tree.GetSafeHwnd() != nullptr && selector(m_tree, path);
+  }
+  void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
+    PlaylistFileChangeFollower follower = g_playlistFileFollower.load();
+    if (follower != nullptr && m_tree.GetSafeHwnd() != nullptr) follower(m_tree, oldPath, newPath);
   }
   NavigatorPane() : m_container(nullptr) {}
   ~NavigatorPane() override {
@@ -281,6 +287,11 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
     if (m_console.GetSafeHwnd() != nullptr) m_console.DestroyWindow();
   }
   CWnd* GetWnd() override { return &m_console; }
+  // A file changed in place: the consoles show its title anew.
+  void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
+    if (oldPath == nullptr || newPath == nullptr || *oldPath == 0 || _wcsicmp(oldPath, newPath) != 0) return;
+    if (CTransportConsoleState* state = CTransportConsoleState::GetInstance()) state->FileChanged(newPath);
+  }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
     if (m_console.GetSafeHwnd() == nullptr) {
       if (!m_console.Create(CTransportConsoleDlg::IDD, parent)) return false;
@@ -384,6 +395,7 @@ void InstallNavigationPanes() {
   // A playlist the main window saved (a generated one) is chosen under
   // "Meine Playlisten".
   SetPlaylistFileNodeSelector(&SelectPlaylistFileNode);
+  SetPlaylistFileChangeFollower(&FollowPlaylistFileChange);
   // The explorer list is the file-list dialog's list and names the copy-to
   // dialog's start folder.
   CExplorerListBox::Connect();
@@ -405,4 +417,8 @@ void InstallNavigationPanes() {
 
 PlaylistFileNodeSelector SetPlaylistFileNodeSelector(PlaylistFileNodeSelector selector) {
   return g_playlistFileSelector.exchange(selector);
+}
+
+PlaylistFileChangeFollower SetPlaylistFileChangeFollower(PlaylistFileChangeFollower follower) {
+  return g_playlistFileFollower.exchange(follower);
 }

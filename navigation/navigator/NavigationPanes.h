@@ -22,3 +22,7 @@ class CNavigatorTree;
 // one before (null removes it).
 using PlaylistFileNodeSelector = bool (*)(CNavigatorTree& tree, const wchar_t* path);
 PlaylistFileNodeSelector SetPlaylistFileNodeSelector(PlaylistFileNodeSelector selector);
+// How the navigator's playlist nodes follow the main window's file-change
+// notices; installed with the "Playlisten" section, null removes it.
+using PlaylistFileChangeFollower = void (*)(CNavigatorTree& tree, const wchar_t* oldPath, const wchar_t* newPath);
+PlaylistFileChangeFollower SetPlaylistFileChangeFollower(PlaylistFileChangeFollower follower);

@@ -558,6 +558,11 @@ CNavigatorTreePLMyListsNode* AddMyPlaylistsNode(CNavigatorTree* tree, CNavigator
   return node;
 }
 
+void FollowPlaylistFileChange(CNavigatorTree& tree, const wchar_t* oldPath, const wchar_t* newPath) {
+  auto it = MyListsOfTrees().find(&tree);
+  if (it != MyListsOfTrees().end() && it->second != nullptr) it->second->ApplyFileChange(oldPath, newPath);
+}
+
 bool SelectPlaylistFileNode(CNavigatorTree& tree, const wchar_t* path) {
   if (path == nullptr || *path == 0) return false;
   auto it = MyListsOfTrees().find(&tree);

@@ -204,5 +204,8 @@ CNavigatorTreePLMyListsNode* AddMyPlaylistsNode(CNavigatorTree* tree, CNavigator
 // Playlisten" of that tree is selected; false when the tree has no such
 // list or the file is not one of its playlists.
 bool SelectPlaylistFileNode(CNavigatorTree& tree, const wchar_t* path);
+// The tree's "Meine Playlisten" node follows a file change (renamed, moved,
+// deleted or new playlist files); nothing for a tree without that node.
+void FollowPlaylistFileChange(CNavigatorTree& tree, const wchar_t* oldPath, const wchar_t* newPath);
 // The program's own playlist files of a folder, sorted by path.
 std::set<std::wstring> ListOwnPlaylistFiles(const std::wstring& folder);

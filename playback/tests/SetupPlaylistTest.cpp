@@ -319,6 +319,38 @@ TEST_F(SetupPlaylistTest, RenamedFoldersMoveTheirEntriesAndRemovedOnesTakeThem) 
   EXPECT_STREQ(static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath()), L"C:\\Older\\b.mp3");
 }
 
+TEST_F(SetupPlaylistTest, FileChangeNoticesRenameTheListAndMarkChangedEntries) {
+  CFileInfo own;
+  own.SetPathText(L"C:\\Lists\\Alt.ovpl");
+  list_->SetOwnRecord(own);
+  list_->SetTitle(L"Alt");
+  CFileInfo a, b;
+  a.SetPathText(L"C:\\M\\a.mp3");
+  b.SetPathText(L"C:\\M\\b.mp3");
+  list_->InsertFileAt(-1, a);
+  list_->InsertFileAt(-1, b);
+  ISetupPlaylist& playlist = *list_;
+  // The list's own file got a new name: the title follows the new name.
+  CFileInfo renamed;
+  renamed.SetPathText(L"C:\\Lists\\Neu.ovpl");
+  list_->SetOwnRecord(renamed);
+  playlist.OnFileChange(L"C:\\Lists\\Alt.ovpl", L"c:\\lists\\NEU.ovpl", 0);
+  EXPECT_STREQ(static_cast<const wchar_t*>(list_->GetName()), L"NEU");
+  // Changed in place: the entry stays and its record is to be read again.
+  list_->GetEntryFileInfo(0)->SetUpToDate(true);
+  list_->GetEntryFileInfo(1)->SetUpToDate(true);
+  playlist.OnFileChange(L"C:\\M\\A.MP3", L"C:\\M\\a.mp3", 0);
+  ASSERT_EQ(list_->GetCount(), 2);
+  EXPECT_EQ(list_->GetEntryFileInfo(0)->GetStateFlags() & CFileInfo::eStateUpToDate, 0);
+  EXPECT_NE(list_->GetEntryFileInfo(1)->GetStateFlags() & CFileInfo::eStateUpToDate, 0);
+  // A copy (flag 2) changes nothing; a deletion takes the entry.
+  playlist.OnFileChange(L"C:\\M\\b.mp3", L"", 2);
+  EXPECT_EQ(list_->GetCount(), 2);
+  playlist.OnFileChange(L"C:\\M\\b.mp3", L"", 0);
+  ASSERT_EQ(list_->GetCount(), 1);
+  EXPECT_STREQ(static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath()), L"C:\\M\\a.mp3");
+}
+
 TEST_F(SetupPlaylistTest, TemporaryFilesGoWithTheirEntriesOnlyInsideTheTemporaryFolder) {
   const std::string temp = dir_ + "/temp", outside = dir_ + "/temp2";
   std::filesystem::create_directories(temp);

@@ -610,6 +610,7 @@ void CDesktopTreeListBox::OnFileChange(const wchar_t* oldText, const wchar_t* ne
     ran = true;
   }
   if (COV_OVTLCViewItem* selected = GetFirstSelectedItem()) EnsureItemVisible(selected);
+  CJorvoBaseListbox::OnFileChange(oldText, newText, flags);
   if (ran) KickAsyncWork();
 }
 

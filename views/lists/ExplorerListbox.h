@@ -188,7 +188,7 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   // ---- file changes ----
   // A file or folder changed on disk: `oldPath` empty for a new one,
   // `newPath` empty for a removed one; flags 1 refreshes everything.
-  virtual void OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags);
+  void OnFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) override;
   LONG AddRef() override { return CFilesListboxPlayable::AddRef(); }
   LONG Release() override { return CFilesListboxPlayable::Release(); }
 

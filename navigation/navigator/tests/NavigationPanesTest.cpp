@@ -313,6 +313,76 @@ TEST_F(NavigationPanesTest, MyDrivesShowTheFilesOfTheStartFolder) {
   Pump();
 }
 
+std::set<std::wstring> ListedNames(CExplorerListBox* list) {
+  std::set<std::wstring> names;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it))
+    if (auto* item = dynamic_cast<CMVJorvoItem*>(it))
+      if (CFileInfo* record = item->CMVJorvoItem::GetFileInfo())
+        names.insert(static_cast<const wchar_t*>(record->GetName()));
+  return names;
+}
+
+std::vector<std::wstring> g_followed;
+void RecordFollowedChange(CNavigatorTree&, const wchar_t* oldPath, const wchar_t* newPath) {
+  g_followed.push_back(std::wstring(oldPath ? oldPath : L"") + L">" + (newPath ? newPath : L""));
+}
+
+// The main window's file-change notices reach the explorer page's list (new,
+// renamed and deleted files of the shown folder), the navigator's playlist
+// nodes, and the similarity analysis for files that went away.
+TEST_F(NavigationPanesTest, FileChangeNoticesReachTheExplorerPageAndTheNavigator) {
+  std::filesystem::remove(StateFile());
+  const std::string folder = HostFolder() + "/Wechsel";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"eins.mp3", "zwei.ogg"}) std::ofstream(folder + "/" + name) << "x";
+  auto mapped = [&](const char* name) { return sonvera::win32::HostToMappedPath(folder + "/" + name); };
+  CExplorerListBox::SetStartFolder(sonvera::win32::HostToMappedPath(folder).c_str());
+  std::vector<std::wstring> forgotten;
+  RemovedFileAnalysisHook() = [&](const wchar_t* path) { forgotten.push_back(path); };
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* navigator = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(navigator, nullptr);
+  CNavigatorTree* tree = navigator->GetPane(0);
+  ASSERT_NE(tree, nullptr);
+  CNavigatorTreeExplorerToplevelNode* section = nullptr;
+  for (COV_OVTLCViewItem* c = tree->GetChildItem(nullptr); c != nullptr && section == nullptr;
+       c = tree->GetNextSiblingItem(c))
+    section = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c);
+  ASSERT_NE(section, nullptr);
+  ASSERT_TRUE(tree->SelectNode(section->GetExplorerNode()));
+  Pump();
+  auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  ASSERT_NE(container, nullptr);
+  auto* page = dynamic_cast<CTabViewExplorer*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CExplorerListBox* list = page->GetExplorerList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(ListedNames(list), (std::set<std::wstring>{L"eins.mp3", L"zwei.ogg"}));
+  EXPECT_EQ(SetPlaylistFileChangeFollower(&RecordFollowedChange), &FollowPlaylistFileChange);
+  g_followed.clear();
+
+  // A new file, a renamed one and a deleted one, as the program's own file
+  // operations announce them.
+  std::ofstream(folder + "/drei.mp3") << "x";
+  CRaradaDoDlg::PostFileChange(L"", mapped("drei.mp3").c_str(), 0);
+  std::filesystem::rename(folder + "/zwei.ogg", folder + "/vier.ogg");
+  CRaradaDoDlg::PostFileChange(mapped("zwei.ogg").c_str(), mapped("vier.ogg").c_str(), 0);
+  std::filesystem::remove(folder + "/eins.mp3");
+  CRaradaDoDlg::PostFileChange(mapped("eins.mp3").c_str(), L"", 0);
+  Pump();
+  EXPECT_EQ(ListedNames(list), (std::set<std::wstring>{L"drei.mp3", L"vier.ogg"}));
+  EXPECT_EQ(g_followed, (std::vector<std::wstring>{L">" + mapped("drei.mp3"),
+                                                    mapped("zwei.ogg") + L">" + mapped("vier.ogg"),
+                                                    mapped("eins.mp3") + L">"}));
+  EXPECT_EQ(forgotten, (std::vector<std::wstring>{mapped("eins.mp3")}));
+  EXPECT_EQ(SetPlaylistFileChangeFollower(&FollowPlaylistFileChange), &RecordFollowedChange);
+  RemovedFileAnalysisHook() = nullptr;
+  window->DestroyWindow();
+  Pump();
+}
+
 }  // namespace
 
 namespace {
