@@ -6,12 +6,15 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/WinThread.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/winmm/Midi.h"
 #include "playback/JorvoSetup.h"
 #include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
 #include "playback/SetupInfo.h"
 
 namespace {
+
+HMIDIOUT g_midiOut = nullptr;
 
 class CEngineHold {
  public:
@@ -83,8 +86,9 @@ class CDeckMidiHost final : public IMidiProcessorHost {
   void PostMainWindow(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (CWnd* main = AfxGetMainWnd()) main->PostMessage(message, wParam, lParam);
   }
-  // No MIDI output device is ever opened: the messages reach nothing.
-  void MidiOut(DWORD) override {}
+  // The process's MIDI output: no device is ever opened, so the handle
+  // stays empty and the messages reach nothing.
+  void MidiOut(DWORD message) override { midiOutShortMsg(g_midiOut, message); }
   int64_t CurrentTime() override {
     CPlayEngine* engine = GetPlayEngine();
     return engine != nullptr ? engine->GetSamplePosition() : 0;

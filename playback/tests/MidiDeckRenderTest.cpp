@@ -20,6 +20,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/winmm/Midi.h"
 #include "playback/AudioBuffer.h"
 #include "playback/DSDeviceManager.h"
 #include "playback/JorvoSetup.h"
@@ -172,6 +173,26 @@ TEST_F(MidiDeckRenderTest, ABusyDeckDropsTheMessage) {
   Render(4410);
   EXPECT_EQ(FirstLoud(), -1);
   EXPECT_TRUE(deck_->GetMidiProcessor()->ActiveNotes().empty());
+}
+
+TEST_F(MidiDeckRenderTest, AMidiOutputTracksNotesGoToTheEmptyMidiOutputAndSoundNothing) {
+  std::vector<std::pair<HMIDIOUT, DWORD>> sent;
+  sonvera::winmm::SetMidiOutObserver([&](HMIDIOUT handle, DWORD message) { sent.emplace_back(handle, message); });
+  CSetupInfo* c = deck_->GetContent();
+  ASSERT_NE(c, nullptr);
+  c->PutTrack<int32_t>(21, CSetupInfo::tUsed, 1);  // a MIDI-output track over all keys
+  c->PutTrack<int32_t>(21, CSetupInfo::tOutChannel, 2);
+  c->Release();
+  const int64_t origin = engine_->GetSamplePosition();
+  deck_->ProcessMidiMessage(On(0, 60, 100), origin, engine_.get(), true);
+  Render(4410);
+  deck_->ProcessMidiMessage(Off(0, 60), engine_->GetSamplePosition(), engine_.get(), true);
+  sonvera::winmm::SetMidiOutObserver(nullptr);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].first, nullptr);
+  EXPECT_EQ(sent[0].second, On(2, 60, 100));
+  EXPECT_EQ(sent[1].second & 0xFFFFu, Off(2, 60) & 0xFFFFu);
+  EXPECT_EQ(FirstLoud(), -1);
 }
 
 TEST_F(MidiDeckRenderTest, AStopEndsTheNotesOfTheDeck) {
