@@ -15,6 +15,9 @@ IContainerGuidedTour* g_tour = nullptr;
 
 void SetContainerGuidedTour(IContainerGuidedTour* tour) { g_tour = tour; }
 IContainerGuidedTour* GetContainerGuidedTour() { return g_tour; }
+void RefreshGuidedTourBubbles(int force) {
+  if (IContainerGuidedTour* tour = GetContainerGuidedTour()) tour->RefreshBubbles(force);
+}
 
 // The container's own answers to the designer's two events about "unknown"
 // layout entries. It is registered first and only for those two events, so
@@ -80,7 +83,7 @@ bool CContainerDlg::PlaceChild(const std::wstring& name, HWND* hwnd, DWORD* valu
         ::SetParent(entry->window->GetSafeHwnd(), GetSafeHwnd());
     }
   }
-  if (IContainerGuidedTour* tour = GetContainerGuidedTour()) tour->RefreshBubbles(1);
+  RefreshGuidedTourBubbles(1);
   return entry != nullptr;
 }
 

@@ -11,18 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "appgui/GuidedTourRefresh.h"
 #include "appgui/JorvoDialog.h"
 
-// The guided-tour manager's bubbles: told to refresh (force 1) whenever the
-// container places an embedded window, because the layout changed. Without
-// a connected manager nothing is refreshed.
-class IContainerGuidedTour {
- public:
-  virtual ~IContainerGuidedTour() = default;
-  virtual void RefreshBubbles(int force) = 0;
-};
-void SetContainerGuidedTour(IContainerGuidedTour* tour);
-IContainerGuidedTour* GetContainerGuidedTour();
 
 class CContainerDlg : public COVJorvoDialog {
  public:

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "appgui/GuidedTourRefresh.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "config/IniFile.h"
 #include "config/IniFileReader.h"
@@ -181,6 +182,8 @@ void COvSplitter::SetPanes(CWnd* first, CWnd* second) {
   Attach(m_pSecond, true);
   if (m_nHiddenPane == 0 && m_pFirst != nullptr) m_pFirst->ShowWindow(SW_HIDE);
   if (m_nHiddenPane == 1 && m_pSecond != nullptr) m_pSecond->ShowWindow(SW_HIDE);
+  // The tour's markers sit on windows that just moved.
+  RefreshGuidedTourBubbles(1);
   Relayout();
 }
 

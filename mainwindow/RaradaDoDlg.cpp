@@ -10,6 +10,7 @@
 #include "app/FeatureDefinition.h"
 #include "app/Raradado.h"
 #include "app/SleepTimer.h"
+#include "appgui/GuidedTourRefresh.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/ProgressDlg.h"
 #include "appgui/SkinImages.h"
@@ -342,6 +343,8 @@ void CRaradaDoDlg::RunStartupActions() {
 }
 
 void CRaradaDoDlg::OnInterfaceShown() {
+  // The tour's markers find the windows where the shown layout put them.
+  RefreshGuidedTourBubbles(1);
   if (m_pKeyboard) m_pKeyboard->LoadShortcuts(L"Global");
   // The start-up work that must not delay the window: the library and the
   // watch folders' walks, at idle priority a few seconds from now.
@@ -499,6 +502,8 @@ void CRaradaDoDlg::RestartGUI(int mode) {
 }
 
 void CRaradaDoDlg::ShutdownGui() {
+  // The tour's markers go before the windows they sit on.
+  RefreshGuidedTourBubbles(0);
   WaitForDelayedStartupWork();
   CloseFullscreenAtShutdown();
   if (CRaradaDoApp* app = App()) {

@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "appgui/GuidedTourRefresh.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/tests/AppGuiTestSupport.h"
 #include "config/IniFile.h"
@@ -250,3 +252,19 @@ TEST(DeferredWindowPos, UnchangedWindowsAreSkippedUnlessTheirVisibilityChanges) 
 }
 
 }  // namespace
+
+class CountingTour : public IContainerGuidedTour {
+ public:
+  std::vector<int> forces;
+  void RefreshBubbles(int force) override { forces.push_back(force); }
+};
+
+TEST_F(SplitterTest, NewPanesRefreshTheGuidedTour) {
+  CountingTour tour;
+  SetContainerGuidedTour(&tour);
+  Make(L"");
+  splitter->SetPanes(&second, &first);
+  SetContainerGuidedTour(nullptr);
+  splitter->SetPanes(&first, &second);
+  EXPECT_EQ(tour.forces, (std::vector<int>{1, 1}));
+}

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "appgui/GuidedTourRefresh.h"
 #include "mainwindow/BlobManager.h"
 #include "navigation/navigator/NavigatorContainerDlg.h"
 #include "navigation/shell/BanderoleWnd.h"
@@ -50,6 +51,14 @@ class CNavigatorTour final : public INavigatorGuidedTour {
 
 CNavigatorTour g_navigatorTour;
 
+// Layout changes of containers and splitters rebuild the tour's markers.
+class CLayoutTour final : public IContainerGuidedTour {
+ public:
+  void RefreshBubbles(int force) override { CBlobManager::GetInstance()->Refresh(force != 0); }
+};
+
+CLayoutTour g_layoutTour;
+
 const sonvera::win32::StringResource kStrings[] = {
     {60163, L"Wegweiser schlie\u00dfen"},
     {60164, L"WEGWEISER\\n\u00f6ffnen"},
@@ -69,9 +78,11 @@ void InstallGuidedTour() {
   sonvera::win32::RegisterMissingStrings(nullptr, kStrings, std::size(kStrings));
   SetTourWindows(&g_windows);
   SetNavigatorGuidedTour(&g_navigatorTour);
+  SetContainerGuidedTour(&g_layoutTour);
 }
 
 void RemoveGuidedTour() {
   if (GetTourWindows() == &g_windows) SetTourWindows(nullptr);
   if (GetNavigatorGuidedTour() == &g_navigatorTour) SetNavigatorGuidedTour(nullptr);
+  if (GetContainerGuidedTour() == &g_layoutTour) SetContainerGuidedTour(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/SettingsPlayer.h"
+#include "appgui/GuidedTourRefresh.h"
 #include "mainwindow/BlobManager.h"
 #include "navigation/shell/BanderoleWnd.h"
 #include "navigation/shell/BobbelInfoDlg.h"
@@ -402,3 +403,24 @@ TEST_F(GuidedTourTest, ARibbonWithTheButtonsPictureSplitsItIntoBackCloseAndForwa
 }
 
 }  // namespace
+
+// Layout changes (containers, splitters, the shown window, its shut-down)
+// reach the manager through the seam the tour installs: a shown tour is
+// suspended and comes back with its markers on the windows again.
+TEST_F(GuidedTourTest, LayoutChangesSuspendAndRebuildAShownTour) {
+  InstallGuidedTour();
+  ASSERT_NE(GetContainerGuidedTour(), nullptr);
+  StartTour();
+  ASSERT_TRUE(m_manager->IsTourShown());
+  RefreshGuidedTourBubbles(0);
+  EXPECT_FALSE(m_manager->IsTourShown());
+  RefreshGuidedTourBubbles(1);
+  EXPECT_TRUE(m_manager->IsTourShown());
+  // A splitter taking its panes rebuilds it as well; a hidden tour stays hidden.
+  m_manager->ShowTour(false);
+  ASSERT_TRUE(PumpUntil([&] { return !m_manager->IsFading(); }));
+  RefreshGuidedTourBubbles(1);
+  EXPECT_FALSE(m_manager->IsTourShown());
+  RemoveGuidedTour();
+  EXPECT_EQ(GetContainerGuidedTour(), nullptr);
+}

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "appgui/ActiveKeyboardTarget.h"
+#include "appgui/GuidedTourRefresh.h"
 #include "appgui/InformationDlg.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
@@ -83,7 +84,7 @@ void IFVCombinedCoreHost::ShowMessage(UINT textId) {
   CBaseInformationDlg<>::ShowFromAnyThread(message, 0, MB_OK, -1, nullptr, nullptr);
 }
 
-void IFVCombinedCoreHost::RefreshTourBubbles(int) {}
+void IFVCombinedCoreHost::RefreshTourBubbles(int force) { RefreshGuidedTourBubbles(force); }
 
 // ---- the manager ----
 
