@@ -11,6 +11,7 @@ namespace {
 
 constexpr const wchar_t kMainArea[] = L"IDC_MAIN_AREA";
 constexpr size_t kMainAreaLength = 13;
+constexpr int kMainAreaBottomMargin = 28;
 
 bool IsMainArea(const std::wstring& name) { return name.compare(0, kMainAreaLength, kMainArea) == 0; }
 
@@ -182,12 +183,29 @@ bool CTabViewTouch::BorrowFilesDialog(const RECT& place, HWND* hwnd, int* id) {
   if (m_hPreviousParent != nullptr)
     ::MapWindowPoints(nullptr, m_hPreviousParent, reinterpret_cast<POINT*>(&m_previousPlace), 2);
   ::SetParent(files->GetSafeHwnd(), GetSafeHwnd());
-  if (place.right > place.left && place.bottom > place.top)
-    ::MoveWindow(files->GetSafeHwnd(), place.left, place.top, place.right - place.left, place.bottom - place.top,
-                 TRUE);
+  if (place.right > place.left && place.bottom > place.top) m_mainPlace = place;
+  PlaceMainArea();
   ::ShowWindow(files->GetSafeHwnd(), SW_SHOW);
   if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->Refresh(true);
   return true;
+}
+
+void CTabViewTouch::PlaceMainArea() {
+  if (m_pFilesDialog == nullptr || m_pFilesDialog->GetSafeHwnd() == nullptr || GetSafeHwnd() == nullptr) return;
+  // The main area keeps the layout's top and fills the page's width down to
+  // the status line.
+  RECT client{};
+  ::GetClientRect(GetSafeHwnd(), &client);
+  int bottom = client.bottom - kMainAreaBottomMargin;
+  if (HWND status = ::GetDlgItem(GetSafeHwnd(), IDC_STC_STATUS_BAR)) {
+    RECT line{};
+    ::GetWindowRect(status, &line);
+    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&line), 2);
+    if (line.top > m_mainPlace.top) bottom = line.top - 4;
+  }
+  const int top = m_mainPlace.top;
+  ::MoveWindow(m_pFilesDialog->GetSafeHwnd(), client.left, top, client.right - client.left,
+               bottom > top ? bottom - top : 0, TRUE);
 }
 
 void CTabViewTouch::GiveBackFilesDialog() {
@@ -318,6 +336,7 @@ void CTabViewTouch::OnIntermissionBack() {
 
 void CTabViewTouch::OnSizePage(UINT type, int cx, int cy) {
   COVJorvoDialog::OnSize(type, cx, cy);
+  PlaceMainArea();
   if (m_pIntermission) m_pIntermission->OnSize(type, cx, cy);
   if (type == SIZE_RESTORED && m_search.GetSafeHwnd() != nullptr) {
     Repaint(m_search);

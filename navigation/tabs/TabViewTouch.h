@@ -126,6 +126,7 @@ class CTabViewTouch : public COVJorvoDialog,
   // The designer reached the main area: the host's files window moves in.
   bool BorrowFilesDialog(const RECT& place, HWND* hwnd, int* id);
   void GiveBackFilesDialog();
+  void PlaceMainArea();
   void SetHostModeAndEnd(int mode);
   void EndAll(int code);
   void RegisterTourElements();
@@ -136,6 +137,8 @@ class CTabViewTouch : public COVJorvoDialog,
   HWND m_hPreviousParent = nullptr;
   CWnd* m_pFilesDialog = nullptr;
   RECT m_previousPlace{0, 0, 0, 0};
+  // The main area's place in the layout.
+  RECT m_mainPlace{0, 70, 1024, 672};
   COV_Edit m_search;
   COV_Static m_status;
   BYTE m_bSuppressEcho = 0;

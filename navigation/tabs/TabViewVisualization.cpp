@@ -110,10 +110,18 @@ BOOL CTabViewVisualization::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
   m_btnPanorama.Create(L"Panorama", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWVISION);
   m_btnTouch.Create(L"Touch", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWTOUCH);
-  // The area the 3D view is shown in: where the list is, hidden until the
+  // The list (its box and its view are two windows) moves into the files
+  // area; the area the 3D view is shown in lies over it, hidden until the
   // combined core shows the 3D view there.
-  m_contentHost.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, GetSafeHwnd(),
-                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_CONTENT_HOST)));
+  if (m_filesArea.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                           GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_FILES_AREA)))) {
+    if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr) {
+      if (HWND view = m_pList->GetViewHwnd()) ::SetParent(view, m_filesArea.GetSafeHwnd());
+      ::SetParent(m_pList->GetSafeHwnd(), m_filesArea.GetSafeHwnd());
+    }
+    m_contentHost.CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                           m_filesArea.GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_CONTENT_HOST)));
+  }
   CheckModeButtons();
   PlaceControls();
   return 1;
@@ -147,13 +155,57 @@ void CTabViewVisualization::PlaceControls() {
   m_btnPanorama.MoveWindow(x, bar.top, kModeButtonWidth, height);
   x += kModeButtonWidth + kModeButtonGap;
   m_btnTouch.MoveWindow(x, bar.top, kModeButtonWidth, height);
-  if (m_contentHost.GetSafeHwnd() != nullptr && m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr &&
-      ::GetParent(m_pList->GetSafeHwnd()) == GetSafeHwnd()) {
-    RECT list{};
-    ::GetWindowRect(m_pList->GetSafeHwnd(), &list);
-    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&list), 2);
-    m_contentHost.MoveWindow(list.left, list.top, list.right - list.left, list.bottom - list.top);
+  if (m_filesArea.GetSafeHwnd() == nullptr) return;
+  // The files area fills the page between the bar (or the filter pane) and
+  // the status line, unless the touch page has borrowed it.
+  if (::GetParent(m_filesArea.GetSafeHwnd()) == GetSafeHwnd()) {
+    RECT client{};
+    GetClientRect(&client);
+    int top = bar.bottom + 3;
+    if (IsFilterPaneShown() && m_filterPane.GetSafeHwnd() != nullptr) {
+      RECT filter{};
+      ::GetWindowRect(m_filterPane.GetSafeHwnd(), &filter);
+      ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&filter), 2);
+      top = filter.bottom;
+    }
+    int bottom = client.bottom;
+    if (m_status.GetSafeHwnd() != nullptr) {
+      RECT line{};
+      ::GetWindowRect(m_status.GetSafeHwnd(), &line);
+      ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&line), 2);
+      bottom = line.top;
+    }
+    m_filesArea.MoveWindow(0, top, client.right - client.left, bottom > top ? bottom - top : 0);
   }
+  LayOutFilesArea();
+}
+
+void CTabViewVisualization::LayOutFilesArea() {
+  if (m_filesArea.GetSafeHwnd() == nullptr) return;
+  RECT area{};
+  m_filesArea.GetClientRect(&area);
+  if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr) m_pList->MoveWindow(0, 0, area.right, area.bottom);
+  if (m_contentHost.GetSafeHwnd() != nullptr) m_contentHost.MoveWindow(0, 0, area.right, area.bottom);
+}
+
+LRESULT CTabViewVisualization::FilesArea::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      m_page.LayOutFilesArea();
+      break;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CONTEXTMENU:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      if (m_page.GetSafeHwnd() != nullptr) return ::SendMessageW(m_page.GetSafeHwnd(), message, wParam, lParam);
+      break;
+    default:
+      if (message >= WM_USER && message < 0xC000 && m_page.GetSafeHwnd() != nullptr)
+        return ::SendMessageW(m_page.GetSafeHwnd(), message, wParam, lParam);
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CTabViewVisualization::CheckModeButtons() {
@@ -379,7 +431,9 @@ CWnd* CTabViewVisualization::GetContentHost() {
   return m_contentHost.GetSafeHwnd() != nullptr ? &m_contentHost : nullptr;
 }
 
-CWnd* CTabViewVisualization::GetFilesDialog() { return m_pList; }
+CWnd* CTabViewVisualization::GetFilesDialog() {
+  return m_filesArea.GetSafeHwnd() != nullptr ? static_cast<CWnd*>(&m_filesArea) : nullptr;
+}
 
 void CTabViewVisualization::AddPanoramaDataListener(IPanoramaDataExchange* listener) {
   if (IPanoramaView* view = PanoramaView()) view->AddDataListener(listener);

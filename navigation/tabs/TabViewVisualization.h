@@ -69,6 +69,7 @@ class CTabViewVisualization : public CTabViewFV,
     IDC_STC_VISION = 6672,
     IDC_STC_TOUCH = 6674,
     IDC_CONTENT_HOST = 6619,
+    IDC_FILES_AREA = 6620,
     IDS_PANORAMA_ERROR = 59068,
   };
 
@@ -127,6 +128,8 @@ class CTabViewVisualization : public CTabViewFV,
   // Text 59068 with OK (tests replace it).
   virtual void ShowPanoramaError();
   void PlaceControls() override;
+  // The list and the 3D view's area fill the files area.
+  void LayOutFilesArea();
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();
   afx_msg void OnViewPanoramaMsg() { OnViewPanorama(); }
@@ -144,8 +147,23 @@ class CTabViewVisualization : public CTabViewFV,
   // The mode buttons show the mode in force.
   void CheckModeButtons();
 
+  // The window that holds the list and the 3D view's area: the page's
+  // part that the touch page borrows. What the list sends to its parent
+  // (commands of its menu, notices) goes on to the page.
+  class FilesArea : public CWnd {
+   public:
+    explicit FilesArea(CTabViewVisualization& page) : m_page(page) {}
+
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+   private:
+    CTabViewVisualization& m_page;
+  };
+
   CButton m_btnPanorama;
   CButton m_btnTouch;
+  FilesArea m_filesArea{*this};
   CWnd m_contentHost;
   std::unique_ptr<ITabViewIntermission> m_pIntermission;
   CListenerAccu<IPanoramaTabToTouchTab> m_touchListeners;

@@ -493,9 +493,12 @@ TEST_F(TouchTest, TheTouchPageBorrowsThePagesListAndGivesItBack) {
   CMediaScanEngine2::SetScanAfterImport(false);
   MakePage(std::make_unique<FakePanorama>());
   HWND list = page->GetFilesListbox()->GetSafeHwnd();
+  HWND files = page->GetFilesDialog()->GetSafeHwnd();
+  ASSERT_EQ(::GetParent(list), files);
+  ASSERT_EQ(::GetParent(page->GetFilesListbox()->GetViewHwnd()), files) << "the list's view goes with it";
   OpenTouch();
-  EXPECT_EQ(::GetParent(list), touch->GetSafeHwnd());
-  EXPECT_EQ(touch->GetBorrowedFilesDialog(), page->GetFilesListbox());
+  EXPECT_EQ(::GetParent(files), touch->GetSafeHwnd());
+  EXPECT_EQ(touch->GetBorrowedFilesDialog(), page->GetFilesDialog());
   RECT area{};
   ::GetWindowRect(list, &area);
   EXPECT_GT(area.bottom - area.top, 300) << "the list fills the main area of the layout";
@@ -508,7 +511,7 @@ TEST_F(TouchTest, TheTouchPageBorrowsThePagesListAndGivesItBack) {
   EXPECT_EQ(touch->GetHiddenControlIds().size(), 19u);
 
   touch->DestroyWindow();
-  EXPECT_EQ(::GetParent(list), page->GetSafeHwnd());
+  EXPECT_EQ(::GetParent(files), page->GetSafeHwnd());
   touch->Release();
   touch = nullptr;
   EXPECT_EQ(page->GetTouchListenerCount(), 0u);
@@ -516,7 +519,7 @@ TEST_F(TouchTest, TheTouchPageBorrowsThePagesListAndGivesItBack) {
   // Back in the page, the list is placed by the page again.
   page->MoveWindow(0, 0, 800, 500);
   RECT placed{};
-  ::GetWindowRect(list, &placed);
+  ::GetWindowRect(files, &placed);
   ::MapWindowPoints(nullptr, page->GetSafeHwnd(), reinterpret_cast<POINT*>(&placed), 2);
   EXPECT_EQ(placed.right - placed.left, 800);
 }
