@@ -1,5 +1,6 @@
 #include "navigation/tabs/TabViewVisualization.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <mutex>
@@ -13,8 +14,14 @@
 
 namespace {
 
-constexpr int kModeButtonWidth = 84;
-constexpr int kModeButtonGap = 6;
+constexpr int kModeButtonWidth = 76;
+constexpr int kTouchButtonWidth = 56;
+constexpr int kModeButtonGap = 4;
+constexpr int kBarMargin = 6;
+constexpr int kSearchGap = 2;
+constexpr int kClearGap = 8;
+constexpr int kMinSearchWidth = 60;
+constexpr int kMaxSearchWidth = 240;
 
 std::atomic<TabViewIntermissionFactory> g_intermissionFactory{nullptr};
 
@@ -146,15 +153,33 @@ void CTabViewVisualization::OnSize(UINT type, int cx, int cy) {
 void CTabViewVisualization::PlaceControls() {
   CTabViewFV::PlaceControls();
   if (m_btnPanorama.GetSafeHwnd() == nullptr) return;
-  // The two 3D buttons follow the bar's last button.
+  // The bar again with the two 3D buttons: the buttons keep their widths,
+  // the search field takes what is left (the page is narrow in the main
+  // window).
+  RECT client{};
+  GetClientRect(&client);
   RECT bar{};
-  ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), IDC_BTN_FILTER), &bar);
+  ::GetWindowRect(m_search.GetSafeHwnd(), &bar);
   ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&bar), 2);
-  int x = bar.right + kModeButtonGap;
   const int height = bar.bottom - bar.top;
-  m_btnPanorama.MoveWindow(x, bar.top, kModeButtonWidth, height);
-  x += kModeButtonWidth + kModeButtonGap;
-  m_btnTouch.MoveWindow(x, bar.top, kModeButtonWidth, height);
+  struct Slot {
+    CWnd* window;
+    int width;
+  };
+  const Slot buttons[] = {{&m_btnList, 52}, {&m_btnCover, 56}, {&m_btnFilter, 52},
+                          {&m_btnPanorama, kModeButtonWidth}, {&m_btnTouch, kTouchButtonWidth}};
+  int fixed = kBarMargin + kSearchGap + height + kClearGap + kBarMargin;
+  for (const Slot& b : buttons) fixed += b.width + kModeButtonGap;
+  const int searchWidth = std::clamp(static_cast<int>(client.right) - fixed, kMinSearchWidth, kMaxSearchWidth);
+  int x = kBarMargin;
+  m_search.MoveWindow(x, bar.top, searchWidth, height);
+  x += searchWidth + kSearchGap;
+  m_btnClear.MoveWindow(x, bar.top, height, height);
+  x += height + kClearGap;
+  for (const Slot& b : buttons) {
+    b.window->MoveWindow(x, bar.top, b.width, height);
+    x += b.width + kModeButtonGap;
+  }
   if (m_filesArea.GetSafeHwnd() == nullptr) return;
   // The files area fills the page between the bar (or the filter pane) and
   // the status line, unless the touch page has borrowed it.
