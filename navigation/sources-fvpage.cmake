@@ -1,5 +1,5 @@
 # The file-view tab page and the library page over the shared library core.
-list(APPEND navigation_sources tabs/TabViewFV.cpp tabs/TabViewDB.cpp tabs/TabViewDBRecorded.cpp)
+list(APPEND navigation_sources tabs/TabViewFV.cpp tabs/TabViewVisualization.cpp tabs/TabViewTouch.cpp tabs/TabViewDB.cpp tabs/TabViewDBRecorded.cpp)
 
 # Headless page over a library in a private Firebird server, checked with isql-fb.
 sonvera_tests(navigation_fvpage_tests
@@ -13,5 +13,20 @@ add_dependencies(navigation_fvpage_tests default_skin)
 if(TARGET platform_testing_x11)
   sonvera_x11_tests(navigation_fvpage_x11_tests TEST NavigationX11.LibraryPageUnderXvfb TIMEOUT 600
     SOURCES tabs/tests/TabViewDBX11Test.cpp DEPS navigation views database database_testing platform_testing_x11
+    NEEDS default_skin)
+endif()
+
+# The library page's 3D modes and the touch page, headless with the default
+# skin, over a core of the test's own and a 3D view that the test drives.
+sonvera_tests(navigation_vistouch_tests
+  SOURCES tabs/tests/TabViewVisualizationTest.cpp
+  DEPS navigation views)
+add_dependencies(navigation_vistouch_tests default_skin)
+
+# The 3D buttons and the touch page on a real X server, clicked with
+# xdotool and judged on ImageMagick's screenshots.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(navigation_vistouch_x11_tests TEST NavigationX11.VisualizationAndTouchPagesUnderXvfb TIMEOUT 300
+    SOURCES tabs/tests/TabViewVisualizationX11Test.cpp DEPS navigation views platform_testing_x11
     NEEDS default_skin)
 endif()

@@ -999,6 +999,81 @@ size_t PlaylistFileCount(const std::string& home) {
 // program has no similarity technology it then tells that it found too
 // few titles (`build/screenshots/plgen-*.png`). No playlist file is
 // written, and the program goes on and ends with 0.
+// "Panorama" on the library page of the running program: the program's 3D
+// view cannot start, so a click on the button brings the message box
+// (text 59068), and once it is closed the list shows the library's titles
+// again (`build/screenshots/panorama-program*.png`).
+TEST_F(Program, PanoramaOnTheLibraryPageSaysTheThreeDViewFailedAndKeepsTheList) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("panorama");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  constexpr int kTitles = 4;
+  ASSERT_NO_FATAL_FAILURE(InsertTitles(home, kTitles));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("panorama-program.png");
+  ScreenPicture picture;
+  ListArea list;
+  int rows = -1;
+  for (int i = 0; i < 120 && rows != kTitles; ++i) {
+    if (i > 0) Sleep(500);
+    if (!picture.Take(png) || !FindListArea(picture, window, &list)) continue;
+    rows = TextRows(picture, list);
+  }
+  ASSERT_EQ(rows, kTitles) << "see " << png;
+  ASSERT_FALSE(WaitForMessageBox(true, nullptr, 1)) << "a box before the click";
+
+  // The bar above the list: the search field, "x", "Liste", "Cover",
+  // "Filter", "Panorama" and "Touch" are seven light fields on the dark bar
+  // in a row of pixels above their captions; "Panorama" is the sixth.
+  int x = -1, y = -1;
+  for (int row = list.top - 70; row < list.top && x < 0; ++row) {
+    std::vector<std::pair<int, int>> fields;
+    int start = -1;
+    for (int column = list.left - 2; column <= list.right + 2; ++column) {
+      const long c = picture.At(column, row);
+      const bool light = c >= 0 && ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180;
+      if (light && start < 0) start = column;
+      if (!light && start >= 0) {
+        if (column - start >= 10) fields.emplace_back(start, column);
+        start = -1;
+      }
+    }
+    if (fields.size() == 7) {
+      x = (fields[5].first + fields[5].second) / 2;
+      y = row + 6;
+    }
+  }
+  ASSERT_GT(x, 0) << "no bar of seven fields above the list; see " << png;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  RunTool({"xdotool", "click", "1"});
+  sonvera::testing::XTopLevel box;
+  ASSERT_TRUE(WaitForMessageBox(true, &box)) << "the click brought no message";
+  const std::string boxPng = sonvera::testing::ScreenshotPath("panorama-program-message.png");
+  EXPECT_TRUE(picture.Take(boxPng));
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForMessageBox(false)) << "the box stayed open";
+
+  // The list is shown again with its titles.
+  const std::string after = sonvera::testing::ScreenshotPath("panorama-program-after.png");
+  rows = -1;
+  for (int i = 0; i < 40 && rows != kTitles; ++i) {
+    if (i > 0) Sleep(250);
+    if (!picture.Take(after) || !FindListArea(picture, window, &list)) continue;
+    rows = TextRows(picture, list);
+  }
+  EXPECT_EQ(rows, kTitles) << "see " << after;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+}
+
 TEST_F(Program, TheGenerateCommandOfAFileListReachesTheGeneratorWhichSaysItFoundTooFewTitles) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";

@@ -228,13 +228,17 @@ class TabContainerPane : public IMainWindowPane {
     }
     m_container = CreateTabContainer(parent, id, rect, nullptr, nullptr);
     if (!m_container) return false;
+    // The main window has no start-up display to wait for: the 3D modes of
+    // the library pages may be asked for at once.
+    m_container->AllowPanorama();
     m_container->SetPageFactory(ETabPage::eLibrary, [this](IBrowseHistoryListener* owner, CTabContainer* container) {
-      return std::unique_ptr<CTabView>(
-          new CTabViewDB([this] { return CombinedCore(); }, owner, container));
+      return std::unique_ptr<CTabView>(new CTabViewDB([this] { return CombinedCore(); }, owner, container, nullptr,
+                                                      container->IsPanoramaAllowed()));
     });
     m_container->SetPageFactory(ETabPage::eRecordings, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewDBRecorded(
-          [] { return g_libraryOpen != nullptr && g_libraryOpen(); }, owner, container));
+          [] { return g_libraryOpen != nullptr && g_libraryOpen(); }, owner, container, nullptr,
+          container->IsPanoramaAllowed()));
     });
     m_container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, container));

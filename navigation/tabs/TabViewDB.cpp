@@ -3,20 +3,21 @@
 #include "navigation/tabs/TabContainer.h"
 #include "views/core/DBVCoreKavrel.h"
 
-BEGIN_MESSAGE_MAP(CTabViewDB, CTabViewFV)
+BEGIN_MESSAGE_MAP(CTabViewDB, CTabViewVisualization)
   ON_WM_TIMER()
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CTabViewDB::CTabViewDB(CFVCombinedCore* combined, CFTFVCore* core, IBrowseHistoryListener* owner, CWnd* parent,
-                       CNavigatorTreeNode* node)
-    : CTabViewFV(combined, core, owner, parent, node, CTabContainer::IDD) {
+                       CNavigatorTreeNode* node, bool panoramaAllowed)
+    : CTabViewVisualization(combined, core, owner, parent, node, CTabContainer::IDD, panoramaAllowed) {
   CTabContainer::RegisterResources();
   SetPageName(L"CTabViewDB");
 }
 
-CTabViewDB::CTabViewDB(CoreSource source, IBrowseHistoryListener* owner, CWnd* parent, CNavigatorTreeNode* node)
-    : CTabViewDB(nullptr, nullptr, owner, parent, node) {
+CTabViewDB::CTabViewDB(CoreSource source, IBrowseHistoryListener* owner, CWnd* parent, CNavigatorTreeNode* node,
+                       bool panoramaAllowed)
+    : CTabViewDB(nullptr, nullptr, owner, parent, node, panoramaAllowed) {
   m_source = std::move(source);
 }
 
@@ -24,7 +25,7 @@ CTabViewDB::CTabViewDB(CoreSource source, IBrowseHistoryListener* owner, CWnd* p
 int CTabViewDB::GetDialogTemplateId() const { return static_cast<int>(CTabContainer::IDD); }
 
 BOOL CTabViewDB::OnInitDialog() {
-  const BOOL result = CTabViewFV::OnInitDialog();
+  const BOOL result = CTabViewVisualization::OnInitDialog();
   if (m_source && !TakeCoreFromSource()) m_bTimer = SetTimer(kCoreTimer, kCoreRetryMs, nullptr) != 0;
   return result;
 }
@@ -45,11 +46,11 @@ void CTabViewDB::OnTimer(UINT_PTR id) {
     TakeCoreFromSource();
     return;
   }
-  CTabViewFV::OnTimer(id);
+  CTabViewVisualization::OnTimer(id);
 }
 
 void CTabViewDB::OnDestroy() {
   if (m_bTimer) KillTimer(kCoreTimer);
   m_bTimer = false;
-  CTabViewFV::OnDestroy();
+  CTabViewVisualization::OnDestroy();
 }

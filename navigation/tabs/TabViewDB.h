@@ -12,9 +12,9 @@
 
 #include <functional>
 
-#include "navigation/tabs/TabViewFV.h"
+#include "navigation/tabs/TabViewVisualization.h"
 
-class CTabViewDB : public CTabViewFV {
+class CTabViewDB : public CTabViewVisualization {
  public:
   static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewDB.ini";
   // The combined core once the library can be read, else null.
@@ -22,10 +22,12 @@ class CTabViewDB : public CTabViewFV {
   enum : UINT_PTR { kCoreTimer = 0x5DB };
   static constexpr UINT kCoreRetryMs = 250;
 
+  // `panoramaAllowed`: the tab container's state (the 3D modes wait until it is set).
   CTabViewDB(CFVCombinedCore* combined, CFTFVCore* core, IBrowseHistoryListener* owner, CWnd* parent,
-             CNavigatorTreeNode* node = nullptr);
+             CNavigatorTreeNode* node = nullptr, bool panoramaAllowed = false);
   // A page without core yet that takes it from `source`.
-  CTabViewDB(CoreSource source, IBrowseHistoryListener* owner, CWnd* parent, CNavigatorTreeNode* node = nullptr);
+  CTabViewDB(CoreSource source, IBrowseHistoryListener* owner, CWnd* parent, CNavigatorTreeNode* node = nullptr,
+             bool panoramaAllowed = false);
 
   BOOL OnInitDialog() override;
   int GetDialogTemplateId() const override;

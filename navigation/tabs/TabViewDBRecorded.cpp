@@ -8,8 +8,8 @@ BEGIN_MESSAGE_MAP(CTabViewDBRecorded, CTabViewDB)
 END_MESSAGE_MAP()
 
 CTabViewDBRecorded::CTabViewDBRecorded(LibraryTest libraryOpen, IBrowseHistoryListener* owner, CWnd* parent,
-                                       CNavigatorTreeNode* node)
-    : CTabViewDB(nullptr, nullptr, owner, parent, node), m_libraryOpen(std::move(libraryOpen)) {
+                                       CNavigatorTreeNode* node, bool panoramaAllowed)
+    : CTabViewDB(nullptr, nullptr, owner, parent, node, panoramaAllowed), m_libraryOpen(std::move(libraryOpen)) {
   SetPageName(L"CTabViewDBRecorded");
 }
 

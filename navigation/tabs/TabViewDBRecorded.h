@@ -18,7 +18,7 @@ class CTabViewDBRecorded : public CTabViewDB {
   enum : UINT_PTR { kRegionsCoreTimer = 0x5DC };
 
   CTabViewDBRecorded(LibraryTest libraryOpen, IBrowseHistoryListener* owner, CWnd* parent,
-                     CNavigatorTreeNode* node = nullptr);
+                     CNavigatorTreeNode* node = nullptr, bool panoramaAllowed = false);
   ~CTabViewDBRecorded() override;
 
   BOOL OnInitDialog() override;

@@ -195,7 +195,9 @@ void CTabViewFV::PlaceControls() {
     m_filterPane.MoveWindow(0, top, width, filterHeight);
     top += filterHeight;
   }
-  if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr)
+  // A list that another window borrowed (the touch form) is placed there.
+  if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr &&
+      ::GetParent(m_pList->GetSafeHwnd()) == GetSafeHwnd())
     m_pList->MoveWindow(0, top, width, std::max(0, bottom - top));
 }
 
@@ -342,6 +344,19 @@ void CTabViewFV::ApplyViewMode() {
     return;
   }
   if (m_nViewMode > eViewCover || m_pList == nullptr) return;
+  // Back from the 3D view: the list shows the core again, once the 3D view
+  // has let go of it.
+  if (m_nPreviousViewMode == eViewPanorama || m_nPreviousViewMode == eViewTouch) {
+    if (m_bPanoramaBusy) {
+      m_bListReattachPending = true;
+    } else if (m_pCore != nullptr) {
+      // A core the 3D view never took still fills the list.
+      const bool taken = (m_pCombined != nullptr && m_pCombined->GetManagedCore() == m_pCore) ||
+                         m_pCore->GetContentView() != static_cast<IFTFVContentView*>(m_pList);
+      if (taken && m_pCombined != nullptr) m_pCombined->ShowInList(m_pCore, &m_managed, nullptr);
+      m_managed.ShowList(true);
+    }
+  }
   m_pList->SetCoverMode(m_nViewMode == eViewCover);
 }
 

@@ -39,7 +39,7 @@ class CTabViewFV : public CTabView,
     IDC_BTN_CLEAR_SEARCH = 6791,
   };
   static constexpr int kLibraryListId = 2972;
-  enum EViewMode { eViewList = 0, eViewCover = 1 };
+  enum EViewMode { eViewList = 0, eViewCover = 1, eViewPanorama = 2, eViewTouch = 3 };
 
   // `combined` and `core` are not owned; either may be null (the page then
   // shows an empty list). `node` is the navigator node the page is made for.
@@ -77,14 +77,14 @@ class CTabViewFV : public CTabView,
   // core that shows it): the list, the filter pane and the status follow
   // it from now on, and the node shown last is shown again with it. False
   // when the page has a core already or `core` is null.
-  bool AttachCore(CFVCombinedCore* combined, CFTFVCore* core);
+  virtual bool AttachCore(CFVCombinedCore* combined, CFTFVCore* core);
 
   void ToggleFilterPane();
   bool IsFilterPaneShown() const { return m_bFilterShown; }
   // The text becomes the search text and goes to the core.
   int SearchFor(const wchar_t* text);
   void SetStatusText(const wchar_t* text);
-  void SetViewMode(int mode);
+  virtual void SetViewMode(int mode);
 
   int GetViewMode() const { return m_nViewMode; }
   const OvOSAL::OvString& GetSearchText() const { return m_strSearch; }
@@ -112,7 +112,7 @@ class CTabViewFV : public CTabView,
   afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
- private:
+ protected:
   // The page's list as the combined core sees it (its content view names
   // clash with the page's own).
   class ManagedList : public IFVManagedList {
@@ -139,10 +139,11 @@ class CTabViewFV : public CTabView,
   };
 
   void CreateList();
+  // Places the bar, the filter pane, the list and the status line.
+  virtual void PlaceControls();
   // The core's part of the page's set-up: the filter pane's kinds, the
   // list shown through the combined core, the view mode.
   void ConnectCore();
-  void PlaceControls();
   void UpdateStatus();
   void AttachFilterList();
 
@@ -169,4 +170,8 @@ class CTabViewFV : public CTabView,
   int m_nSidePaneState = 0;
   bool m_bInitialising = false;
   bool m_bSetting = false;
+  // The 3D view takes the core (from its busy notice until it is shown).
+  bool m_bPanoramaBusy = false;
+  // The list gets the core back once the 3D view is no longer busy.
+  bool m_bListReattachPending = false;
 };

@@ -98,6 +98,9 @@ class CFVAttachAndPanoramaManager : public CListenerAccu<IFVListActivationListen
   // ---- the list's context menu ----
   int OnContentViewCommand(UINT id, CContentView* view) override;
 
+  // The host's message box of a string resource (OK button).
+  void ShowHostMessage(UINT textId) { Host()->ShowMessage(textId); }
+
   // ---- state ----
   CFTFVCore* GetManagedCore() const { return m_pCore; }
   bool IsPanoramaShown() const { return m_bPanoramaShown; }

@@ -17,20 +17,31 @@ class CWnd;
 class IDBVSimilarityNotify;
 class IFTFVContentView;
 
-// The 3D view's notifications (slot order of the 3D view's interface; only
-// the state change and the release are answered by the file views).
+// The 3D view's notifications (slot order of the 3D view's interface). The
+// manager answers the state change and the release; a visualisation page
+// follows the state change, the busy phase, the showing and the closing.
 class IPanoramaNotify {
  public:
   virtual ~IPanoramaNotify() = default;
   virtual void OnPanoramaEvent1() {}
   // The 3D view's state changed; flag 0 marks an error report.
   virtual void OnPanoramaStateChanged(int flag) = 0;
-  virtual void OnPanoramaEvent3() {}
-  virtual void OnPanoramaEvent4() {}
+  // The 3D view starts to take the core.
+  virtual void OnPanoramaBusy() {}
+  // The 3D view is shown; flag 0 ends the busy phase.
+  virtual void OnPanoramaShown(int /*flag*/) {}
   virtual void OnPanoramaEvent5() {}
   // The 3D view gives up the core's content.
-  virtual void OnPanoramaReleased() = 0;
-  virtual void OnPanoramaEvent7() {}
+  virtual void OnPanoramaReleased() {}
+  // The 3D view was closed.
+  virtual void OnPanoramaClosed() {}
+};
+
+// Text that comes from the 3D view (its own search field).
+class IPanoramaDataExchange {
+ public:
+  virtual ~IPanoramaDataExchange() = default;
+  virtual void SetSearchText(const wchar_t* text, bool refresh) = 0;
 };
 
 // What the user does with the titles in the 3D view.
@@ -65,6 +76,20 @@ class IPanoramaView {
   virtual void SetContainer(CWnd* container) = 0;
   // Sizes the dialog to its container's client area.
   virtual void LayOut() = 0;
+
+  // What the pages use besides the manager; a view without them ignores them.
+  // Further listeners of the 3D view's notifications (the pages that show it).
+  virtual void AddNotifyListener(IPanoramaNotify* /*listener*/) {}
+  virtual void RemoveNotifyListener(IPanoramaNotify* /*listener*/) {}
+  // Listeners of the text the 3D view hands out.
+  virtual void AddDataListener(IPanoramaDataExchange* /*listener*/) {}
+  virtual void RemoveDataListener(IPanoramaDataExchange* /*listener*/) {}
+  // Touch mode: the view is driven by the touch form.
+  virtual void SetTouchMode(bool /*on*/) {}
+  // Drops a guided-tour hint the view was about to show.
+  virtual void CancelTourHint() {}
+  // The view takes the core's search text again.
+  virtual void RefreshSearch() {}
 };
 
 // Makes the program's 3D view (the default makes one that cannot start).

@@ -1,0 +1,270 @@
+// The library page's 3D buttons and the touch page on a real X server (the
+// test command starts Xvfb), driven with xdotool and judged on ImageMagick's
+// screenshots of the screen: the "Panorama" button is drawn beside the
+// view buttons, a click on it with the program's 3D view (which cannot
+// start) brings the error text and leaves the list shown; the touch page
+// shows the page's own list in its main area with its bar above, a click on
+// its "Cover" button sets the page's cover form, ends the touch dialog
+// with 1, and the list goes back into the page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/SkinImages.h"
+#include "media/FileInfo.h"
+#include "navigation/tabs/TabViewDB.h"
+#include "navigation/tabs/TabViewTouch.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/user/Headless.h"
+#include "scanning/MediaScanEngine.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "views/core/FTFVCore.h"
+#include "views/lists/FVFileItem.h"
+#include "views/lists/FVFilesListbox.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+using sonvera::testing::RunTool;
+
+class X11App : public CWinApp {
+ public:
+  X11App() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+
+void Pump() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+void Settle(HWND window) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpUntil([] { return false; }, 400);
+}
+
+class TitleCore : public CFTFVCore {
+ public:
+  void LoadItems(CFTFVSortingState*) override {
+    for (const wchar_t* title : {L"Erster Titel", L"Zweiter Titel", L"Dritter Titel", L"Vierter Titel"}) {
+      auto* item = new CFVFileItem();
+      item->SetTitle(m_stringPool.Intern(title));
+      item->SetArtist(m_stringPool.Intern(L"Die Band"));
+      item->SetFileName(m_stringPool.Intern((std::wstring(title) + L".mp3").c_str()));
+      item->SetFileInfo(new CFileInfo());
+      m_items.push_back(item);
+    }
+  }
+};
+
+struct RecordingHost : IFVCombinedCoreHost {
+  void PostToMainWindow(UINT, WPARAM, LPARAM) override {}
+  void ShowMessage(UINT id) override { messages.push_back(id); }
+  void RefreshTourBubbles(int) override {}
+  std::vector<UINT> messages;
+};
+
+struct ReadyPanorama : IPanoramaView {
+  bool Create(CWnd*) override { return created = true; }
+  bool IsCreated() const override { return created; }
+  int GetState() const override { return eReady; }
+  void Start() override {}
+  void AddListeners(ISongSelectionFTFV*, IPanoramaNotify*) override {}
+  void RemoveListeners(ISongSelectionFTFV*, IPanoramaNotify*) override {}
+  IFTFVContentView* GetContentView() override { return nullptr; }
+  CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
+  void Show(bool) override {}
+  void SetContainer(CWnd*) override {}
+  void LayOut() override {}
+  bool created = false;
+};
+
+struct TouchDialog : ITouch2TabViewCommunication {
+  void EndTouchDialog(int code) override { ends.push_back(code); }
+  void MinimizeTouchDialog() override {}
+  std::vector<int> ends;
+};
+
+// A screenshot of the whole screen by ImageMagick, and the number of
+// colours in a part of it.
+class Shot {
+ public:
+  explicit Shot(const std::string& name) : m_path(sonvera::testing::ScreenshotPath(name)) {
+    m_ok = RunTool({"import", "-window", "root", m_path}).exitCode == 0;
+  }
+  bool ok() const { return m_ok; }
+  int Colours(const RECT& r) const {
+    const std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                                 std::to_string(r.left) + "+" + std::to_string(r.top);
+    const auto out = RunTool({"convert", m_path, "-crop", geometry, "+repage", "-format", "%k", "info:"});
+    return out.exitCode == 0 ? std::atoi(out.out.c_str()) : -1;
+  }
+
+ private:
+  std::string m_path;
+  bool m_ok = false;
+};
+
+RECT ScreenRect(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return r;
+}
+
+void ClickAt(const RECT& r) {
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  RunTool({"xdotool", "click", "1"});
+}
+
+class VisualizationX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+    const auto probe = RunTool({"xdotool", "--version"});
+    ASSERT_TRUE(probe.started && probe.exitCode == 0) << "xdotool is missing (scripts/install-deps)";
+    static X11App* app = new X11App;
+    (void)app;
+    static bool made = false;
+    if (!made) made = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+    RegisterSkinnedControlsWithDesigner();
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    CMediaScanEngine2::SetScanAfterImport(false);
+    core = std::make_unique<TitleCore>();
+    ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Sonvera library", WS_POPUP | WS_VISIBLE, 20, 20, 900,
+                               560, nullptr, nullptr));
+  }
+  void TearDown() override {
+    if (page && page->GetSafeHwnd() != nullptr) page->DestroyWindow();
+    Pump();
+    if (core) PumpUntil([&] { return core->IsIdle(); });
+    page.reset();
+    if (core) core->DetachContentView();
+    combined.reset();
+    core.reset();
+    if (frame.GetSafeHwnd() != nullptr) frame.DestroyWindow();
+    Pump();
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+  }
+  void MakePage(std::unique_ptr<IPanoramaView> view) {
+    combined = std::make_unique<CFVCombinedCore>(&host, std::move(view));
+    page = std::make_unique<CTabViewDB>(combined.get(), core.get(), nullptr, &frame, nullptr, true);
+    ASSERT_TRUE(page->CreatePage(&frame));
+    page->MoveWindow(0, 0, 900, 560);
+    page->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] {
+      return core->IsIdle() && core->GetContentView() == static_cast<IFTFVContentView*>(page->GetFilesListbox());
+    }));
+    Settle(frame.GetSafeHwnd());
+  }
+  HWND Item(CWnd& dialog, UINT id) { return ::GetDlgItem(dialog.GetSafeHwnd(), static_cast<int>(id)); }
+
+  RecordingHost host;
+  std::unique_ptr<TitleCore> core;
+  std::unique_ptr<CFVCombinedCore> combined;
+  std::unique_ptr<CTabViewDB> page;
+  CWnd frame;
+  COVGUIUtils utils;
+};
+
+TEST_F(VisualizationX11, APanoramaClickWithTheProgramsThreeDViewBringsTheErrorText) {
+  MakePage(nullptr);
+  HWND panorama = Item(*page, CTabViewVisualization::IDC_BTN_VIEWVISION);
+  HWND touch = Item(*page, CTabViewVisualization::IDC_BTN_VIEWTOUCH);
+  HWND filter = Item(*page, CTabViewFV::IDC_BTN_FILTER);
+  ASSERT_NE(panorama, nullptr);
+  ASSERT_NE(touch, nullptr);
+  const RECT panoramaRect = ScreenRect(panorama), touchRect = ScreenRect(touch), filterRect = ScreenRect(filter);
+  // Beside the bar's other buttons, in one row.
+  EXPECT_GT(panoramaRect.left, filterRect.right - 1);
+  EXPECT_GT(touchRect.left, panoramaRect.right - 1);
+  EXPECT_EQ(panoramaRect.top, filterRect.top);
+  {
+    Shot shot("library-page-3d-buttons.png");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_GT(shot.Colours(panoramaRect), 1) << "the button and its caption are drawn";
+    EXPECT_GT(shot.Colours(ScreenRect(page->GetFilesListbox()->GetSafeHwnd())), 2) << "the list's rows are drawn";
+  }
+  ClickAt(panoramaRect);
+  EXPECT_TRUE(PumpUntil([&] { return !host.messages.empty(); }, 5000));
+  EXPECT_EQ(host.messages, std::vector<UINT>{CTabViewVisualization::IDS_PANORAMA_ERROR});
+  EXPECT_EQ(page->GetViewMode(), CTabViewFV::eViewList);
+  EXPECT_TRUE(::IsWindowVisible(page->GetFilesListbox()->GetSafeHwnd()));
+  EXPECT_EQ(::SendMessageW(panorama, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(::SendMessageW(Item(*page, CTabViewFV::IDC_BTN_VIEWLIST), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+TEST_F(VisualizationX11, TheTouchPageShowsThePagesListAndItsCoverButtonEndsIt) {
+  MakePage(std::make_unique<ReadyPanorama>());
+  HWND list = page->GetFilesListbox()->GetSafeHwnd();
+  page->SetViewMode(CTabViewFV::eViewTouch);
+  ASSERT_EQ(page->GetViewMode(), CTabViewFV::eViewTouch);
+
+  CWnd touchFrame;
+  ASSERT_TRUE(touchFrame.CreateEx(0, AfxRegisterWndClass(0), L"Sonvera touch", WS_POPUP | WS_VISIBLE, 0, 0, 1024,
+                                  700, nullptr, nullptr));
+  auto* touch = new CTabViewTouch(&touchFrame, page.get(), false);
+  touch->AddRef();
+  TouchDialog dialog;
+  touch->AddListener(&dialog);
+  ASSERT_TRUE(touch->Create(CTabViewTouch::IDD, &touchFrame));
+  touch->MoveWindow(0, 0, 1024, 700);
+  touch->ShowWindow(SW_SHOW);
+  Settle(touchFrame.GetSafeHwnd());
+  HWND files = page->GetFilesDialog()->GetSafeHwnd();
+  ASSERT_EQ(::GetParent(files), touch->GetSafeHwnd());
+
+  const RECT listRect = ScreenRect(list);
+  const RECT cover = ScreenRect(Item(*touch, CTabViewTouch::IDC_BTN_VIEWCOVER));
+  const RECT exit = ScreenRect(Item(*touch, CTabViewTouch::IDC_BTN_EXIT));
+  EXPECT_GT(listRect.top, cover.bottom) << "the bar is above the main area";
+  EXPECT_GT(listRect.bottom - listRect.top, 400);
+  EXPECT_GT(exit.left, cover.right);
+  {
+    Shot shot("touch-page.png");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_GT(shot.Colours(listRect), 2) << "the page's rows are drawn in the touch page";
+    EXPECT_GT(shot.Colours(cover), 1) << "the cover button is drawn";
+  }
+  ClickAt(cover);
+  EXPECT_TRUE(PumpUntil([&] { return !dialog.ends.empty(); }, 5000));
+  EXPECT_EQ(dialog.ends, std::vector<int>{CTabViewTouch::kEndViewMode});
+  EXPECT_EQ(page->GetViewMode(), CTabViewFV::eViewCover);
+
+  touch->DestroyWindow();
+  touch->Release();
+  touchFrame.DestroyWindow();
+  EXPECT_EQ(::GetParent(files), page->GetSafeHwnd());
+  Settle(frame.GetSafeHwnd());
+  Shot back("touch-page-closed.png");
+  ASSERT_TRUE(back.ok());
+  EXPECT_GT(back.Colours(ScreenRect(list)), 2) << "the list is drawn in its page again";
+}
+
+}  // namespace
