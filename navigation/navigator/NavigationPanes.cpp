@@ -25,6 +25,7 @@
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewDBRecorded.h"
 #include "navigation/tabs/TabViewExplorer.h"
+#include "navigation/tabs/TabViewOnline.h"
 #include "navigation/tabs/TabViewPlaylist.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
 #include "views/core/FVCombinedCore.h"
@@ -196,6 +197,15 @@ bool ApplicationLibraryIsOpen() {
 }
 LibraryOpenTest g_libraryOpen = &ApplicationLibraryIsOpen;
 
+// The online page made active with the address.
+void OpenOnlineUrl(const wchar_t* url) {
+  if (g_tabContainer == nullptr) return;
+  auto* page = dynamic_cast<CTabViewOnline*>(g_tabContainer->GetOnlinePage());
+  if (page == nullptr) return;
+  g_tabContainer->SetActiveView(page);
+  page->Navigate(url);
+}
+
 // The tab container pane: the pages of the navigator's nodes. The library
 // page is made at once and takes the main window's combined core once the
 // library is open; pages whose kind is not built show that the view is not
@@ -239,6 +249,11 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::eWebradioJobs, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewWebradioJobs(owner, container));
     });
+    m_container->SetPageFactory(ETabPage::eOnline, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewOnline(owner, container));
+    });
+    // An address the online section has no node for opens on the online page.
+    CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = &OpenOnlineUrl;
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     m_tour = std::make_unique<CTourPart>(L"MainView", *m_container);
@@ -254,6 +269,8 @@ class TabContainerPane : public IMainWindowPane {
   void Leave() {
     if (!m_container || g_tabContainer != m_container.get()) return;
     DisconnectTabContainer();
+    if (CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() == &OpenOnlineUrl)
+      CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = nullptr;
     g_tabContainer = nullptr;
   }
   // Made on the first question after the library opened: its library core
