@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kBarHeight = 30;
+constexpr int kRowHeight = 28;
+constexpr int kBarHeight = 2 * kRowHeight + 2;
 constexpr int kStatusHeight = 18;
 constexpr int kMargin = 4;
 constexpr int kButtonWidth = 78;
@@ -165,6 +166,9 @@ void CTabViewOnline::CreatePanes() {
   m_linkList.Create(this, kLinkPaneId, RECT{0, 0, 10, 10});
   if (!m_splitter.LoadSkinSettings(IDC_EXPLORER, this, area, kSplitterName, nullptr)) return;
   m_splitter.SetVertical(true);
+  // The browser takes the growth; the bar has the skin's panel colour.
+  m_splitter.SetSizeGain(1.0f);
+  m_splitter.SetCenterColor(RGB(0x32, 0x38, 0x46));
   COvSplitterPaneGeometry& geometry = m_splitter.Geometry(1);
   geometry.minSecond = CWebLinkListDlg::kCaptionHeight;
   geometry.second = 160.0f;
@@ -209,16 +213,19 @@ void CTabViewOnline::PlaceControls() {
   GetClientRect(&client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
+  // First row: the buttons, as wide as fit; second row: the address.
+  const int buttonWidth = std::clamp((width - 7 * kMargin) / 6, 40, kButtonWidth);
   int x = kMargin;
   for (CButton* button : {&m_btnBack, &m_btnForward, &m_btnReload, &m_btnStop, &m_btnHome, &m_btnAdd}) {
-    button->MoveWindow(x, 3, kButtonWidth, kBarHeight - 6);
-    x += kButtonWidth + kMargin;
+    button->MoveWindow(x, 3, buttonWidth, kRowHeight - 6);
+    x += buttonWidth + kMargin;
   }
-  m_stcUrl.MoveWindow(x, 8, 30, kBarHeight - 12);
-  x += 30;
+  const int row = kRowHeight + 2;
+  m_stcUrl.MoveWindow(kMargin, row + 5, 30, kRowHeight - 10);
+  x = kMargin + 34;
   const int activityWidth = 60;
-  m_urlBox.MoveWindow(x, 4, std::max(40, width - x - activityWidth - 2 * kMargin), 200);
-  m_activity.MoveWindow(width - activityWidth - kMargin, 8, activityWidth, kBarHeight - 12);
+  m_urlBox.MoveWindow(x, row + 2, std::max(40, width - x - activityWidth - 2 * kMargin), 200);
+  m_activity.MoveWindow(width - activityWidth - kMargin, row + 5, activityWidth, kRowHeight - 10);
   m_status.MoveWindow(kMargin, height - kStatusHeight, std::max(0, width - 2 * kMargin), kStatusHeight);
   if (m_splitter.GetSafeHwnd() != nullptr)
     m_splitter.MoveWindow(0, kBarHeight, width, std::max(0, height - kBarHeight - kStatusHeight));
