@@ -402,6 +402,7 @@ void CTabViewOnline::DocumentComplete(const wchar_t* url, const wchar_t* frameNa
   }
   SetActivity(false);
   if (frameName == nullptr || *frameName == 0) {
+    m_linkList.PageComplete();
     m_urlBox.SetWindowText(address);
     if (!Contains(address, L"lirumPlayerReload.html") && !Contains(address, L"NoConnection.html")) RecordUrl(address);
   }

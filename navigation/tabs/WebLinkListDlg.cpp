@@ -42,6 +42,11 @@ void CWebLinkListDlg::EmptyList() {
   if (m_list.GetSafeHwnd() != nullptr) m_list.ResetContent();
 }
 
+void CWebLinkListDlg::PageComplete() {
+  // The page view finds no titles to play on a page: it shows text and links.
+  if (GetItemCount() == 0) SetText(L"Keine Titel auf dieser Seite");
+}
+
 int CWebLinkListDlg::GetItemCount() const { return m_list.GetSafeHwnd() != nullptr ? m_list.GetCount() : 0; }
 
 IPlaylist* CWebLinkListDlg::GetPlaylist(int) { return nullptr; }

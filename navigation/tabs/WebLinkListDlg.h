@@ -43,6 +43,8 @@ class CWebLinkListDlg : public CWnd {
   OvOSAL::OvString GetText() const { return m_strText; }
   // Empties the list of found titles.
   void EmptyList();
+  // A page was shown completely: the caption tells what the list found.
+  void PageComplete();
   int GetItemCount() const;
   // The playlist of the found titles for list id 2978; none here.
   IPlaylist* GetPlaylist(int listId);

@@ -431,6 +431,8 @@ TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
   EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"");
   page->Navigate(L"https://x.example/");
   EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"Seite wird geladen");
+  Pump();
+  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"Keine Titel auf dieser Seite");
   EXPECT_EQ(page->GetLinkListDlg().GetItemCount(), 0);
 }
 
