@@ -3,7 +3,9 @@
 // section's start page; the next start, on a machine without a route to
 // the internet (an empty route table), shows the offline page the build
 // laid out beside the program in the page's browser pane, with the status
-// line below, and keeps that choice at close (judged with xmllint). The
+// line below, and keeps that choice at close (judged with xmllint); the
+// favourites file is read at start and written at close, a damaged one is
+// replaced by a sound one. The
 // screen is judged from ImageMagick screenshots
 // (`build/screenshots/online-page-program.png`).
 #include <gtest/gtest.h>
@@ -208,8 +210,15 @@ TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
   const std::string state = StateFile(home);
   ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
 
-  // The next start chooses "Startseite" of "Musik online entdecken".
+  // The next start chooses "Startseite" of "Musik online entdecken", and
+  // finds one favourite in the favourites file beside the state file.
   ASSERT_NO_FATAL_FAILURE(Choose(state, "<OnlineHome"));
+  const std::string favourites = fs::path(state).parent_path().string() + "/WebFavourites.xml";
+  std::ofstream(favourites)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><WebLinkList>"
+         "<WebLink URL=\"https://lieblings.example/seite?a=1&amp;b=2\" Titel=\"Lieblingsseite\" "
+         "Guid=\"{0F8FAD5B-D9CB-469F-A165-70867728950E}\" DownloadLocation=\"\" MimeType=\"\"/>"
+         "<WebLink URL=\"javascript:alert(1)\" Titel=\"Skript\"/></WebLinkList></document>\n";
   HANDLE process = apptest::StartProgram(environment);
   ASSERT_NE(process, nullptr);
   sonvera::testing::XTopLevel window;
@@ -257,4 +266,22 @@ TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
   const auto kept =
       RunTool({"xmllint", "--xpath", "count(//*[starts-with(name(), 'OnlineHome') and @Select='1'])", state});
   EXPECT_EQ(kept.out.substr(0, 1), "1") << kept.out << kept.err;
+  // The favourite had its node in the navigator, and is written back at
+  // close; the script link was left out.
+  const auto node = RunTool({"xmllint", "--xpath", "count(//Favorites/Favorites_01)", state});
+  EXPECT_EQ(node.out.substr(0, 1), "1") << node.out << node.err;
+  EXPECT_EQ(RunTool({"xmllint", "--noout", favourites}).exitCode, 0);
+  const auto links = RunTool({"xmllint", "--xpath", "count(//WebLinkList/WebLink)", favourites});
+  EXPECT_EQ(links.out.substr(0, 1), "1") << links.out << links.err;
+  const auto url = RunTool({"xmllint", "--xpath", "string(//WebLink/@URL)", favourites});
+  EXPECT_EQ(url.out.substr(0, url.out.find_last_not_of('\n') + 1), "https://lieblings.example/seite?a=1&b=2")
+      << url.err;
+
+  // A damaged favourites file is left aside: the program starts and ends as
+  // usual and writes a sound file at close.
+  std::ofstream(favourites, std::ios::trunc) << "<document><WebLinkList><WebLink URL=\"https://x";
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
+  EXPECT_EQ(RunTool({"xmllint", "--noout", favourites}).exitCode, 0);
+  const auto none = RunTool({"xmllint", "--xpath", "count(//WebLinkList/WebLink)", favourites});
+  EXPECT_EQ(none.out.substr(0, 1), "0") << none.out << none.err;
 }

@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kNavigatorTreeId = 6776;
 constexpr const wchar_t* kStateFileName = L"NavigatorTree2.xml";
+constexpr const wchar_t* kFavouritesFileName = L"WebFavourites.xml";
 
 // The sections whose families are not in the program yet: plain headers
 // with their names and state keys.
@@ -62,14 +63,19 @@ void RegisterSectionStrings() {
   sonvera::win32::RegisterMissingStrings(nullptr, strings, std::size(strings));
 }
 
-std::wstring StateFilePath() {
+std::wstring UserConfigFile(const wchar_t* name) {
   OvConfigurationManager* config = OvConfigurationManager::GetInstance();
   if (config == nullptr) return {};
   std::wstring path = static_cast<const wchar_t*>(config->GetUserConfigDir().ToString());
   if (path.empty()) return {};
   if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
-  return path + kStateFileName;
+  return path + name;
 }
+
+std::wstring StateFilePath() { return UserConfigFile(kStateFileName); }
+// The online section's favourites, a link list read at start (a damaged
+// one is logged and left out) and written when the navigator goes.
+std::wstring FavouritesFilePath() { return UserConfigFile(kFavouritesFileName); }
 
 void SetControlId(CWnd& window, UINT id) {
   if (window.GetSafeHwnd() != nullptr) ::SetWindowLongPtrW(window.GetSafeHwnd(), GWLP_ID, static_cast<LONG_PTR>(id));
@@ -154,6 +160,8 @@ class NavigatorPane : public IMainWindowPane {
     host->GetClientRect(&client);
     if (m_tree.CreateFromLayout(host, kNavigatorTreeId, client, nullptr, nullptr)) {
       m_container.SetPane(0, &m_tree);
+      if (const std::wstring favourites = FavouritesFilePath(); !favourites.empty())
+        CWebBrowserStatus::GetInstance()->LoadFavourites(favourites.c_str());
       m_tree.BuildSections();
       m_tree.ExpandSections(true);
       const std::wstring path = StateFilePath();
@@ -172,6 +180,8 @@ class NavigatorPane : public IMainWindowPane {
     m_saved = true;
     const std::wstring path = StateFilePath();
     if (!path.empty()) m_tree.SaveState(path.c_str());
+    if (const std::wstring favourites = FavouritesFilePath(); !favourites.empty())
+      if (CWebBrowserStatus* status = CWebBrowserStatus::PeekInstance()) status->SaveFavourites(favourites.c_str());
   }
 
  private:
