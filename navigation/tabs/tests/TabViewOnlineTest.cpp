@@ -20,6 +20,8 @@
 
 #include "appgui/BrowseHistoryList.h"
 #include "config/CRMCounterTable.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "config/ProgramPath.h"
 #include "config/RegistrySettings.h"
 #include "appgui/OvAPCManagerGUIThread.h"
@@ -27,6 +29,7 @@
 #include "navigation/tabs/TabViewInterfaces.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Menu.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Messages.h"
@@ -351,6 +354,42 @@ TEST_F(TabViewOnlineTest, CollapsingTheLinkListAndExpandingItAgainRestoresItsHei
   EXPECT_EQ(page->IsSidePaneShown(), 0);
   page->ShowSidePane(1);
   EXPECT_EQ(page->IsSidePaneShown(), 1);
+}
+
+// The splitter's state goes to the user's program ini when the page's
+// window goes (read back with python3's configparser) and the next page
+// expands its list to the height kept there.
+TEST_F(TabViewOnlineTest, TheLinkListsHeightIsKeptInTheUsersProgramIni) {
+  page->GetLinkListDlg().SetExpanded(true);
+  page->GetSplitter().SetSplitPos(true, 210);
+  page->RemoveListener(&listener);
+  page->DestroyWindow();
+  page.reset();
+  FlushIniCache(true);
+  std::string ini;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(
+      static_cast<const wchar_t*>(OvConfigurationManager::GetInstance()->GetUserProgramIni().ToString()),
+      sonvera::win32::MapPurpose::Existing, ini));
+  const auto read = sonvera::testing::RunTool(
+      {"python3", "-c",
+       "import configparser,sys\n"
+       "c=configparser.ConfigParser(strict=False)\n"
+       "d=open(sys.argv[1],'rb').read()\n"
+       "c.read_string(d.decode('utf-16' if d[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else 'utf-8-sig'))\n"
+       "s=c['TabViewOnlineSplitter']\n"
+       "print(round(float(s['VSecond'])), s['HiddenView'], s['Type'])\n",
+       ini});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(read.out, "210 -1 1\n");
+
+  page = std::make_unique<CTabViewOnline>(&owner, &frame);
+  ASSERT_TRUE(page->CreatePage(&frame));
+  page->MoveWindow(0, 0, 900, 700);
+  Pump();
+  EXPECT_EQ(page->GetSplitter().GetPaneSize(true), page->GetSplitter().GetMinSize(true));
+  page->GetLinkListDlg().SetExpanded(true);
+  EXPECT_EQ(page->GetSplitter().GetPaneSize(true), 210);
+  page->AddListener(&listener);
 }
 
 TEST_F(TabViewOnlineTest, TheButtonsAndTheAddressBoxCountTheirUse) {
