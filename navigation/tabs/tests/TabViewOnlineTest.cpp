@@ -224,6 +224,10 @@ TEST_F(TabViewOnlineTest, TheOfflinePageOfTheInterfaceLanguage) {
 
 TEST_F(TabViewOnlineTest, ACompletedPageIsRecordedOnceAndBecomesTheCurrentPage) {
   page->Navigate(L"https://musik.example/charts");
+  // While it loads, a progress element names it and the indicator runs.
+  ASSERT_NE(Progress(), nullptr);
+  EXPECT_EQ(std::wstring(Progress()->GetText()), L"Lade Seite \"https://musik.example/charts\"");
+  EXPECT_TRUE(page->GetActivityIndicator().IsWindowVisible());
   Pump();
   // The pane shows no web page: its notice names the address as its title.
   EXPECT_EQ(WindowText(page->GetStatusLine()), L"https://musik.example/charts");
@@ -459,6 +463,21 @@ TEST_F(TabViewOnlineTest, TheBrowserMenuAddsAFavouriteOrReloads) {
   EXPECT_TRUE(page->GetBrowserDlg().IsLoading());
   Pump();
   EXPECT_FALSE(page->GetBrowserDlg().IsLoading());
+}
+
+TEST_F(TabViewOnlineTest, TheSidePaneIsTheLinkListAndTheKeysAreTheBoxsWhileThePageShows) {
+  EXPECT_EQ(std::wstring(page->GetSidePaneButtonCaption()), L"Titelliste");
+  EXPECT_EQ(std::wstring(page->GetSidePaneMenuCaption()), L"Titelliste...");
+  EXPECT_TRUE(page->HasSidePane());
+  EXPECT_TRUE(page->IsEnabled());
+  page->ShowWindow(SW_HIDE);
+  EXPECT_FALSE(page->IsEnabled());
+  page->ShowWindow(SW_SHOW);
+  EXPECT_TRUE(page->IsEnabled());
+  // The search field stays hidden but takes the focus when asked.
+  EXPECT_FALSE(page->GetSearchField().IsWindowVisible());
+  EXPECT_TRUE(page->FocusSearch());
+  EXPECT_EQ(::GetFocus(), page->GetSearchField().GetSafeHwnd());
 }
 
 TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
