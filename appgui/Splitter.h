@@ -100,6 +100,7 @@ class COvSplitter : public CWnd, public CListenerAccu<IOvSplitterListener> {
   void SetSizeGain(float gain) { m_fSizeGain = gain; }
   COvSplitterPaneGeometry& Geometry(int index) { return m_geometry[index & 1]; }
   COLORREF GetCenterColor() const { return m_centerColor; }
+  void SetCenterColor(COLORREF colour) { m_centerColor = colour; }
   int GetHoverIndex() const { return m_nHover; }
   bool IsDragging() const { return m_bDragging; }
   int GetLayoutCount() const { return m_nLayouts; }

@@ -25,6 +25,7 @@
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewDBRecorded.h"
 #include "navigation/tabs/TabViewExplorer.h"
+#include "navigation/tabs/TabViewOnline.h"
 #include "navigation/tabs/TabViewPlaylist.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
 #include "views/core/FVCombinedCore.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int kNavigatorTreeId = 6776;
 constexpr const wchar_t* kStateFileName = L"NavigatorTree2.xml";
+constexpr const wchar_t* kFavouritesFileName = L"WebFavourites.xml";
 
 // The sections whose families are not in the program yet: plain headers
 // with their names and state keys.
@@ -62,14 +64,19 @@ void RegisterSectionStrings() {
   sonvera::win32::RegisterMissingStrings(nullptr, strings, std::size(strings));
 }
 
-std::wstring StateFilePath() {
+std::wstring UserConfigFile(const wchar_t* name) {
   OvConfigurationManager* config = OvConfigurationManager::GetInstance();
   if (config == nullptr) return {};
   std::wstring path = static_cast<const wchar_t*>(config->GetUserConfigDir().ToString());
   if (path.empty()) return {};
   if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
-  return path + kStateFileName;
+  return path + name;
 }
+
+std::wstring StateFilePath() { return UserConfigFile(kStateFileName); }
+// The online section's favourites, a link list read at start (a damaged
+// one is logged and left out) and written when the navigator goes.
+std::wstring FavouritesFilePath() { return UserConfigFile(kFavouritesFileName); }
 
 void SetControlId(CWnd& window, UINT id) {
   if (window.GetSafeHwnd() != nullptr) ::SetWindowLongPtrW(window.GetSafeHwnd(), GWLP_ID, static_cast<LONG_PTR>(id));
@@ -159,6 +166,8 @@ class NavigatorPane : public IMainWindowPane {
     host->GetClientRect(&client);
     if (m_tree.CreateFromLayout(host, kNavigatorTreeId, client, nullptr, nullptr)) {
       m_container.SetPane(0, &m_tree);
+      if (const std::wstring favourites = FavouritesFilePath(); !favourites.empty())
+        CWebBrowserStatus::GetInstance()->LoadFavourites(favourites.c_str());
       m_tree.BuildSections();
       m_tree.ExpandSections(true);
       const std::wstring path = StateFilePath();
@@ -177,6 +186,8 @@ class NavigatorPane : public IMainWindowPane {
     m_saved = true;
     const std::wstring path = StateFilePath();
     if (!path.empty()) m_tree.SaveState(path.c_str());
+    if (const std::wstring favourites = FavouritesFilePath(); !favourites.empty())
+      if (CWebBrowserStatus* status = CWebBrowserStatus::PeekInstance()) status->SaveFavourites(favourites.c_str());
   }
 
  private:
@@ -201,6 +212,15 @@ bool ApplicationLibraryIsOpen() {
   return app != nullptr && app->GetDatabaseResult() == S_OK && app->WaitForDatabase(0);
 }
 LibraryOpenTest g_libraryOpen = &ApplicationLibraryIsOpen;
+
+// The online page made active with the address.
+void OpenOnlineUrl(const wchar_t* url) {
+  if (g_tabContainer == nullptr) return;
+  auto* page = dynamic_cast<CTabViewOnline*>(g_tabContainer->GetOnlinePage());
+  if (page == nullptr) return;
+  g_tabContainer->SetActiveView(page);
+  page->Navigate(url);
+}
 
 // The tab container pane: the pages of the navigator's nodes. The library
 // page is made at once and takes the main window's combined core once the
@@ -249,6 +269,11 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::eWebradioJobs, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewWebradioJobs(owner, container));
     });
+    m_container->SetPageFactory(ETabPage::eOnline, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewOnline(owner, container));
+    });
+    // An address the online section has no node for opens on the online page.
+    CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = &OpenOnlineUrl;
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     m_tour = std::make_unique<CTourPart>(L"MainView", *m_container);
@@ -264,6 +289,8 @@ class TabContainerPane : public IMainWindowPane {
   void Leave() {
     if (!m_container || g_tabContainer != m_container.get()) return;
     DisconnectTabContainer();
+    if (CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() == &OpenOnlineUrl)
+      CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = nullptr;
     g_tabContainer = nullptr;
   }
   // Made on the first question after the library opened: its library core

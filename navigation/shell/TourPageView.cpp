@@ -274,12 +274,25 @@ void CTourPageView::Navigate(const wchar_t* url) {
     }
     if (data.empty()) data = "<p>Die Seite wurde nicht gefunden.</p>";
     page = ParseHtml(data);
+  } else if (lower == L"about:blank") {
+    // The empty page.
   } else {
     // Web pages are not shown here (no browser); the bubble hands them on.
     page = ParseHtml("<p>Diese Seite kann hier nicht angezeigt werden.</p>");
   }
   m_page = page;
   m_location = address;
+  m_bLaidOut = false;
+  m_nHot = -1;
+  if (GetSafeHwnd() != nullptr) {
+    Invalidate(FALSE);
+    PostMessage(kMsgComplete, 0, 0);
+  }
+}
+
+void CTourPageView::ShowDocument(const wchar_t* location, const std::string& html) {
+  m_page = ParseHtml(html);
+  m_location = location != nullptr ? location : L"";
   m_bLaidOut = false;
   m_nHot = -1;
   if (GetSafeHwnd() != nullptr) {
@@ -399,6 +412,13 @@ LRESULT CTourPageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_nHot = hot;
         Invalidate(FALSE);
       }
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      if (m_pEvents == nullptr) break;
+      POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ::ClientToScreen(m_hWnd, &p);
+      m_pEvents->OnContextMenu(p.x, p.y, m_location.c_str(), m_page.title.c_str());
       return 0;
     }
     case WM_LBUTTONUP: {

@@ -12,12 +12,21 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/gdi/GdiTypes.h"
 
-// The browser events the bubble listens to.
+// The browser events, in the order a browser raises them. The bubble
+// listens to document-complete and before-navigate; the online page's
+// browser dialog raises all of them.
 class IWebBrowserEvents {
  public:
+  virtual void OnQuit() {}
+  virtual void OnDownloadBegin() {}
+  virtual void OnDownloadComplete() {}
   virtual void OnDocumentComplete(const wchar_t* url) = 0;
   // Set cancel to keep the view from following the address.
   virtual void OnBeforeNavigate(const wchar_t* url, bool& cancel) = 0;
+  // The load's percentage (0 to 100); `finished` once it ended.
+  virtual void OnProgressChange(float /*percent*/, bool /*finished*/) {}
+  // A right click at the screen point on a page with that address and title.
+  virtual void OnContextMenu(int /*x*/, int /*y*/, const wchar_t* /*url*/, const wchar_t* /*title*/) {}
 
  protected:
   ~IWebBrowserEvents() = default;
@@ -45,6 +54,9 @@ class CTourPageView : public CWnd {
   // Asks the listener first; a page it lets through is loaded and its
   // document-complete event follows from the message queue.
   void Navigate(const wchar_t* url);
+  // Shows an HTML document the program made itself under that address (no
+  // listener is asked, no file is read); document-complete follows.
+  void ShowDocument(const wchar_t* location, const std::string& html);
   void SetOffline(bool offline) { m_bOffline = offline; }
   bool IsOffline() const { return m_bOffline; }
   // Script and error dialogs: the view has none; kept for the bubble's set-up.

@@ -5,13 +5,19 @@
 // browser status into the online section of a headless navigator (added,
 // shown, removed, reloaded, the removed nodes deleted on the GUI thread);
 // the favourites folder must hold one node per favourite and the state must
-// write. Run as `navigation_online_fuzz list|nodes [iterations] [seed]`;
+// write. "pane": the links' addresses and titles as the online page's
+// browser pane takes them: the notice page for an address must parse back
+// to that one address as its link and title, no web address and no path
+// with "." or ".." steps or outside the program's folder may count as a
+// page of the program's folder, and any text parses as HTML.
+// Run as `navigation_online_fuzz list|nodes|pane [iterations] [seed]`;
 // exits non-zero on a broken invariant (a sanitizer report ends the run by
 // itself).
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <random>
 #include <string>
 
@@ -20,6 +26,10 @@
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/WebLink.h"
 #include "navigation/navigator/detail/StateFile.h"
+#include "navigation/shell/TourPageView.h"
+#include "navigation/tabs/WebBrowserDlg.h"
+#include "config/ProgramPath.h"
+#include "platform/win32/base/Text.h"
 #include "platform/com/Ole.h"
 #include "platform/mfc/AfxWin.h"
 
@@ -96,6 +106,7 @@ const std::string kSeed =
     "<WebLink URL=\"http://b.example/\" Titel=\"\xc3\x9c\"/>"
     "<WebLink URL=\"javascript:alert(1)\" Titel=\"js\"/>"
     "<WebLink URL=\"http://c.example/&#10;\"/>"
+    "<WebLink URL=\"https://d.example/a&quot;b&lt;c&gt;&apos;d\" Titel=\"&lt;b&gt;fett&lt;/b&gt;\"/>"
     "</WebLinkList></document>";
 const char* kAlphabet = "<>/=\"'&;#x:!-?[] \t\r\nWebLinkURLTitelhttps:/\x01\x7f\xc3\xa4\xff";
 
@@ -198,12 +209,71 @@ int FuzzNodes(long iterations, std::mt19937& rng) {
   return rc;
 }
 
+// One address through the pane's rules; non-zero on a broken invariant.
+int CheckAddress(const std::wstring& address, const std::wstring& folder) {
+  if (weblink::IsWebUrl(address.c_str())) {
+    const CTourPageView::SPage notice = CTourPageView::ParseHtml(CWebBrowserDlg::NoticePage(address.c_str()));
+    if (notice.links.size() != 1 || notice.links[0] != address || notice.title != address) {
+      std::fprintf(stderr, "the notice page of %s does not name it\n", sonvera::win32::WideToUtf8(address).c_str());
+      return 1;
+    }
+    if (CWebBrowserDlg::IsProgramPage(address.c_str(), nullptr)) {
+      std::fprintf(stderr, "the web address %s counts as a program page\n", sonvera::win32::WideToUtf8(address).c_str());
+      return 1;
+    }
+  }
+  std::wstring path;
+  if (CWebBrowserDlg::IsProgramPage(address.c_str(), &path)) {
+    std::wstring lower = path, prefix = folder;
+    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+    for (wchar_t& c : prefix) c = static_cast<wchar_t>(std::towlower(c));
+    const bool dotStep = (L"\\" + path + L"\\").find(L"\\..\\") != std::wstring::npos ||
+                         (L"\\" + path + L"\\").find(L"\\.\\") != std::wstring::npos;
+    if (lower.compare(0, prefix.size(), prefix) != 0 || path.size() <= folder.size() || dotStep) {
+      std::fprintf(stderr, "%s leaves the program's folder\n", sonvera::win32::WideToUtf8(address).c_str());
+      return 1;
+    }
+  }
+  CTourPageView::ParseHtml(sonvera::win32::WideToUtf8(address));
+  return 0;
+}
+
+int FuzzPane(long iterations, std::mt19937& rng) {
+  const std::wstring folder = static_cast<const wchar_t*>(GetFilePathInProgramFolder(L""));
+  const std::string local = sonvera::win32::WideToUtf8(folder) + "Offline\\NoConnection.html";
+  const char* kPathAlphabet = "\\/.:Offline_ab%&<>\"' \x01\xc3\xa4";
+  std::string current = kSeed;
+  std::string currentPath = local;
+  for (long i = 0; i < iterations; ++i) {
+    const std::string text = Mutate(rng() % 4 == 0 ? kSeed : current, rng, kAlphabet);
+    CWebBrowserLinkList list;
+    if (ReadList(text, list))
+      for (const CWebBrowserLink& link : list.Links())
+        for (const CString* field : {&link.GetURL(), &link.GetTitle()})
+          if (const int rc = CheckAddress(static_cast<LPCWSTR>(*field), folder)) {
+            std::fprintf(stderr, "iteration %ld\n", i);
+            return rc;
+          }
+    if (text.size() < 64 * 1024) current = text;
+    // Paths near the program's own pages.
+    const std::string path = Mutate(rng() % 4 == 0 ? local : currentPath, rng, kPathAlphabet);
+    for (const std::string& candidate : {path, "file://" + path, "file:///" + path})
+      if (const int rc = CheckAddress(sonvera::win32::Utf8ToWide(candidate), folder)) {
+        std::fprintf(stderr, "iteration %ld\n", i);
+        return rc;
+      }
+    if (path.size() < 4096) currentPath = path;
+  }
+  std::printf("pane: %ld link lists and paths through the pane's rules\n", iterations);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("SONVERA_HEADLESS", "1", 0);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s list|nodes [iterations] [seed]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s list|nodes|pane [iterations] [seed]\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -212,6 +282,7 @@ int main(int argc, char** argv) {
   std::mt19937 rng(seed);
   if (mode == "list") return FuzzList(iterations, rng);
   if (mode == "nodes") return FuzzNodes(iterations, rng);
+  if (mode == "pane") return FuzzPane(iterations, rng);
   std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
   return 2;
 }

@@ -1,0 +1,287 @@
+// The online page in the running program under Xvfb: a first start writes
+// the navigator's state file, which is then made to choose the online
+// section's start page; the next start, on a machine without a route to
+// the internet (an empty route table), shows the offline page the build
+// laid out beside the program in the page's browser pane, with the status
+// line below, and keeps that choice at close (judged with xmllint); the
+// favourites file is read at start and written at close, a damaged one is
+// replaced by a sound one. The
+// screen is judged from ImageMagick screenshots
+// (`build/screenshots/online-page-program.png`).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+namespace fs = std::filesystem;
+
+// A screen picture as import takes it, read back from its PPM form.
+class Picture {
+ public:
+  bool Take(const std::string& png) {
+    if (RunTool({"import", "-window", "root", png}).exitCode != 0) return false;
+    const std::string ppm = png + ".ppm";
+    if (RunTool({"convert", png, "ppm:" + ppm}).exitCode != 0) return false;
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> m_width >> m_height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || m_width <= 0 || m_height <= 0) return false;
+    m_pixels.resize(static_cast<size_t>(m_width) * m_height * 3);
+    in.read(reinterpret_cast<char*>(m_pixels.data()), static_cast<std::streamsize>(m_pixels.size()));
+    fs::remove(ppm);
+    return static_cast<bool>(in);
+  }
+  long At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return -1;
+    const size_t i = (static_cast<size_t>(y) * m_width + x) * 3;
+    return (static_cast<long>(m_pixels[i]) << 16) | (m_pixels[i + 1] << 8) | m_pixels[i + 2];
+  }
+
+ private:
+  int m_width = 0, m_height = 0;
+  std::vector<unsigned char> m_pixels;
+};
+
+bool IsDark(long pixel) {
+  return pixel >= 0 && ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80;
+}
+
+struct Area {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The browser pane: the widest run of white on a line a third down the
+// window, right of the navigator, and how far the white reaches up and
+// down at its left part.
+bool FindPane(const Picture& picture, const sonvera::testing::XTopLevel& window, Area* area) {
+  const int line = window.y + window.height / 3;
+  int bestLeft = -1, bestRight = -1, start = -1;
+  const int end = window.x + window.width * 3 / 4;
+  for (int x = window.x + window.width / 4; x <= end; ++x) {
+    const bool white = picture.At(x, line) == 0xFFFFFF;
+    if (white && start < 0) start = x;
+    if ((!white || x == end) && start >= 0) {
+      if (x - start > bestRight - bestLeft) {
+        bestLeft = start;
+        bestRight = x;
+      }
+      start = -1;
+    }
+  }
+  if (bestRight - bestLeft < 200) return false;
+  // The pane's text starts at its left edge: find the top and bottom along
+  // a column right of the text.
+  const int column = bestRight - 4;
+  int top = line, bottom = line;
+  while (picture.At(column, top - 1) == 0xFFFFFF) --top;
+  while (picture.At(column, bottom + 1) == 0xFFFFFF) ++bottom;
+  *area = Area{bestLeft, bestRight, top, bottom};
+  return bottom - top > 150;
+}
+
+// Bands of lines with dark text pixels in the pane's left part.
+int TextRows(const Picture& picture, const Area& area) {
+  int rows = 0;
+  bool inRow = false;
+  for (int y = area.top; y < area.bottom; ++y) {
+    bool dark = false;
+    for (int x = area.left + 2; x < area.right - 8 && !dark; ++x) dark = IsDark(picture.At(x, y));
+    if (dark && !inRow) ++rows;
+    inRow = dark;
+  }
+  return rows;
+}
+
+// The selection colour of the navigator's chosen row (also its lighter
+// shades under the pointer or with the focus).
+bool IsSelectionBlue(long pixel) {
+  const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
+}
+
+// The chosen row of the navigator: its band right of the row texts, found
+// the same in two looks 100 ms apart.
+bool FindChosenRow(const sonvera::testing::XTopLevel& window, int* top, int* height) {
+  int lastTop = -1, lastHeight = -1;
+  for (int i = 0; i < 100; ++i) {
+    Picture picture;
+    int first = -1, foundTop = -1, foundHeight = -1;
+    if (picture.Take(sonvera::testing::ScreenshotPath("online-navigator.png")))
+      for (int y = window.y + 20; y < window.y + 400 && foundTop < 0; ++y) {
+        if (IsSelectionBlue(picture.At(window.x + 224, y))) {
+          if (first < 0) first = y;
+        } else {
+          if (first >= 0 && y - first >= 12) {
+            foundTop = first;
+            foundHeight = y - first;
+          }
+          first = -1;
+        }
+      }
+    if (foundTop >= 0 && foundTop == lastTop && foundHeight == lastHeight) {
+      *top = foundTop;
+      *height = foundHeight;
+      return true;
+    }
+    lastTop = foundTop;
+    lastHeight = foundHeight;
+    Sleep(100);
+  }
+  return false;
+}
+
+// The text rows of the browser pane's place once `done` says they fit (or
+// after half a minute); -1 when no pane was found.
+template <class Done>
+int WaitForPaneRows(const sonvera::testing::XTopLevel& window, const std::string& png, Done done, Area* pane) {
+  Picture picture;
+  int rows = -1;
+  for (int i = 0; i < 60 && (rows < 0 || !done(rows)); ++i) {
+    if (i > 0) Sleep(500);
+    rows = -1;
+    if (!picture.Take(png) || !FindPane(picture, window, pane)) continue;
+    rows = TextRows(picture, *pane);
+  }
+  return rows;
+}
+
+void ClickAt(int x, int y) {
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  RunTool({"xdotool", "click", "1"});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x + 600), std::to_string(y + 200)});
+}
+
+std::string StateFile(const std::string& home) {
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().filename() == "NavigatorTree2.xml") return entry.path().string();
+  return {};
+}
+
+// Makes the state file choose the node whose element starts with `element`.
+void Choose(const std::string& state, const std::string& element) {
+  std::string text;
+  {
+    std::ifstream in(state, std::ios::binary);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
+    text.replace(at, 10, "Select=\"0\"");
+  const size_t node = text.find(element);
+  ASSERT_NE(node, std::string::npos) << "no element " << element << " in\n" << text;
+  const size_t select = text.find("Select=\"0\"", node);
+  ASSERT_NE(select, std::string::npos);
+  ASSERT_LT(select, text.find('>', node));
+  text.replace(select, 10, "Select=\"1\"");
+  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace
+
+TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v import && command -v convert && command -v xmllint && command -v xdotool"}).exitCode);
+  const std::string home = sonvera::testing::TestRoot() + "/program-online";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  // No route at all: the network list finds no internet connection.
+  const std::string routes = home + "/no-routes";
+  std::ofstream(routes) << "";
+  const std::wstring environment =
+      apptest::ProgramEnvironment(home, "OnlineProgramTest" + std::to_string(GetCurrentProcessId()),
+                                  {"SONVERA_ROUTE_FILE=" + routes, "SONVERA_ROUTE6_FILE=" + routes,
+                                   "SONVERA_AUDIO=null"});
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
+  const std::string state = StateFile(home);
+  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
+
+  // The next start chooses "Startseite" of "Musik online entdecken", and
+  // finds one favourite in the favourites file beside the state file.
+  ASSERT_NO_FATAL_FAILURE(Choose(state, "<OnlineHome"));
+  const std::string favourites = fs::path(state).parent_path().string() + "/WebFavourites.xml";
+  std::ofstream(favourites)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><WebLinkList>"
+         "<WebLink URL=\"https://lieblings.example/seite?a=1&amp;b=2\" Titel=\"Lieblingsseite\" "
+         "Guid=\"{0F8FAD5B-D9CB-469F-A165-70867728950E}\" DownloadLocation=\"\" MimeType=\"\"/>"
+         "<WebLink URL=\"javascript:alert(1)\" Titel=\"Skript\"/></WebLinkList></document>\n";
+  HANDLE process = apptest::StartProgram(environment);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("online-page-program.png");
+  Picture picture;
+  Area pane;
+  int rows = -1;
+  for (int i = 0; i < 60 && rows < 5; ++i) {
+    if (i > 0) Sleep(500);
+    if (!picture.Take(png) || !FindPane(picture, window, &pane)) continue;
+    rows = TextRows(picture, pane);
+  }
+  // The heading and three paragraphs of "Offline\NoConnection.html", wrapped
+  // to the pane: more lines than any page the program makes itself.
+  EXPECT_GE(rows, 5) << "the pane at " << pane.left << "," << pane.top << " to " << pane.right << "," << pane.bottom
+                     << "; see " << png;
+  // The status line below the pane carries text ("Keine Verbindung zum Internet.").
+  bool statusText = false;
+  for (int y = pane.bottom + 1; y < pane.bottom + 80 && !statusText; ++y)
+    for (int x = pane.left; x < pane.left + 120 && !statusText; ++x) statusText = IsDark(picture.At(x, y));
+  EXPECT_TRUE(statusText) << "no status text below the pane; see " << png;
+
+  // Clicks in the navigator: "Alle Titel" (nine rows above "Startseite")
+  // shows the library page, whose empty list has no text rows; "Startseite"
+  // brings the offline page back.
+  int top = 0, height = 0;
+  ASSERT_TRUE(FindChosenRow(window, &top, &height)) << "no chosen row in the navigator";
+  ClickAt(window.x + 80, top - 9 * height + height / 2);
+  int chosen = 0, chosenHeight = 0;
+  EXPECT_TRUE(FindChosenRow(window, &chosen, &chosenHeight));
+  EXPECT_EQ(chosen, top - 9 * height) << "\"Alle Titel\" is not chosen";
+  const std::string libraryPng = sonvera::testing::ScreenshotPath("online-page-program-library.png");
+  Area library;
+  EXPECT_EQ(WaitForPaneRows(window, libraryPng, [](int n) { return n == 0; }, &library), 0) << "see " << libraryPng;
+  ClickAt(window.x + 80, top + height / 2);
+  EXPECT_TRUE(FindChosenRow(window, &chosen, &chosenHeight));
+  EXPECT_EQ(chosen, top) << "\"Startseite\" is not chosen again";
+  const std::string againPng = sonvera::testing::ScreenshotPath("online-page-program-again.png");
+  EXPECT_GE(WaitForPaneRows(window, againPng, [](int n) { return n >= 5; }, &pane), 5) << "see " << againPng;
+
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+  const auto kept =
+      RunTool({"xmllint", "--xpath", "count(//*[starts-with(name(), 'OnlineHome') and @Select='1'])", state});
+  EXPECT_EQ(kept.out.substr(0, 1), "1") << kept.out << kept.err;
+  // The favourite had its node in the navigator, and is written back at
+  // close; the script link was left out.
+  const auto node = RunTool({"xmllint", "--xpath", "count(//Favorites/Favorites_01)", state});
+  EXPECT_EQ(node.out.substr(0, 1), "1") << node.out << node.err;
+  EXPECT_EQ(RunTool({"xmllint", "--noout", favourites}).exitCode, 0);
+  const auto links = RunTool({"xmllint", "--xpath", "count(//WebLinkList/WebLink)", favourites});
+  EXPECT_EQ(links.out.substr(0, 1), "1") << links.out << links.err;
+  const auto url = RunTool({"xmllint", "--xpath", "string(//WebLink/@URL)", favourites});
+  EXPECT_EQ(url.out.substr(0, url.out.find_last_not_of('\n') + 1), "https://lieblings.example/seite?a=1&b=2")
+      << url.err;
+
+  // A damaged favourites file is left aside: the program starts and ends as
+  // usual and writes a sound file at close.
+  std::ofstream(favourites, std::ios::trunc) << "<document><WebLinkList><WebLink URL=\"https://x";
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
+  EXPECT_EQ(RunTool({"xmllint", "--noout", favourites}).exitCode, 0);
+  const auto none = RunTool({"xmllint", "--xpath", "count(//WebLinkList/WebLink)", favourites});
+  EXPECT_EQ(none.out.substr(0, 1), "0") << none.out << none.err;
+}
