@@ -245,10 +245,11 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
 
   EXPECT_EQ(4, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title IN ('Neu FLAC', "
                                           "'Neu M4A', 'Zweimal MP3', 'Neu Ogg');\n"));
-  // The selection's artist in the rows of the files read again for it (this
-  // layer reads MP3, Ogg Vorbis and MP4 tags).
-  EXPECT_EQ(3, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Artist A ON A.C_ArtistID = "
+  // The selection's artist in the rows of the files read again for it
+  // (MP3, Ogg Vorbis and MP4 tags by the media layer, FLAC through the
+  // conversion layer's editor).
+  EXPECT_EQ(4, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Artist A ON A.C_ArtistID = "
                                           "F.C_RefArtistID JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
                                           "WHERE A.C_Artist = 'Berta' AND N.C_Filename IN ('lied.mp3', 'lied.ogg', "
-                                          "'lied.m4a');\n"));
+                                          "'lied.m4a', 'lied.flac');\n"));
 }

@@ -353,6 +353,9 @@ CFileInfo* TakeAsFileRecord(const CFileInfo& listed) {
       case CFileInfo::eTypeMp3: read = ReadMp3Tags(fresh); break;
       case CFileInfo::eTypeOgg: read = ReadOggTags(fresh); break;
       case CFileInfo::eTypeAac: read = ReadAacTags(fresh); break;
+      // FLAC through the editors registered above this layer; Windows
+      // Media has no reader.
+      case CFileInfo::eTypeFlac: read = CWriteContentInfo::ReadWithTagEditors(*fresh); break;
       default: read = false; break;  // no tag reader of this layer
     }
   }
