@@ -12,6 +12,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "media/UNCShareFileInfo.h"
 #include "database/DBAccess.h"
 #include "media/detail/OrvelFM.h"
@@ -446,13 +447,22 @@ void CExplorerListBox::AddFilesInList(const std::wstring& path, DWORD flags, COV
       files.push_back(path + data.cFileName);
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
+    // The library's entries of the folder in one query: a file the library
+    // knows is listed with its id, plays, rating and, while unchanged since
+    // its entry, the entry's tags (then it is not read again).
+    IFileInfoLibrary* library = GetFileInfoLibrary();
+    const bool readAhead = library != nullptr && library->IsOpen() && !files.empty() &&
+                           library->BeginFolderRead(path.c_str());
     for (const std::wstring& file : files) {
       CFileInfo* record = new CFileInfo;
       record->AddRef();
-      if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(file.c_str()), *record, 0, 0))
+      if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(file.c_str()), *record, 0, 0)) {
+        TakeLibraryParts(*record);
         AddItem(record, parent, false);
+      }
       record->Release();
     }
+    if (readAhead) library->EndFolderRead();
   }
   SortChildren(parent);
 }
@@ -827,8 +837,10 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
       CFileInfo* record = new CFileInfo;
       record->AddRef();
       if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(newPath.c_str()), *record, 0, 0) &&
-          COrvelFM::GetInstance().UpdateFileType(*record))
+          COrvelFM::GetInstance().UpdateFileType(*record)) {
+        TakeLibraryParts(*record);
         made = AddItem(record, nullptr, true);
+      }
       record->Release();
     }
     removeStale(oldPath);
