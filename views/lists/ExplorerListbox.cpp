@@ -826,6 +826,10 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
     if (existing == nullptr && !newIsFolder) existing = FindItem(WithoutSeparator(newPath).c_str());
     if (existing != nullptr) {
       existing->Refresh(0);
+      // Read again now (with what the library keeps of the file), so that
+      // the row does not show the values from before the change until the
+      // background work comes to it.
+      if (CFileInfo* record = existing->CMVJorvoItem::GetFileInfo(FALSE)) existing->SetFileInfoText(record);
       InvalidateItem(existing);
       KickAsyncWork();
       return;
