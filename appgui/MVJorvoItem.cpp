@@ -241,7 +241,8 @@ CFileInfo* CMVJorvoItem::GetFileInfo(BOOL refresh) {
   IFileInfoLibrary* library = GetFileInfoLibrary();
   if (library != nullptr && library->EnsureOpen()) library->FlushFileInfo(*record);
   const OvOSAL::OvPath path(record->GetPath());
-  media_detail::COrvelFM::GetInstance().GetFileInfo(path, *record, 1, 0);
+  // Read again from the disk, with what the library keeps of the file.
+  if (media_detail::COrvelFM::GetInstance().GetFileInfo(path, *record, 1, 0)) TakeLibraryParts(*record);
   if (length > 0) record->SetStreamLength(length);
   return record;
 }
@@ -631,7 +632,7 @@ int CMVFileItem::RunUpdate(DWORD flags, int) {
   if ((flags & 0x1000) == 0 || m_pFileInfo == nullptr) return 0;
   if (!m_pFileInfo->CheckUpToDate()) {
     const OvOSAL::OvPath path(m_pFileInfo->GetPath());
-    media_detail::COrvelFM::GetInstance().GetFileInfo(path, *m_pFileInfo, 1, 0);
+    if (media_detail::COrvelFM::GetInstance().GetFileInfo(path, *m_pFileInfo, 1, 0)) TakeLibraryParts(*m_pFileInfo);
   }
   UpdateInfoText();
   return 1;

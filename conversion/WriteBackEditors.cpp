@@ -37,6 +37,12 @@ class CConversionTagEditors : public IWriteBackTagEditors {
     return CAudioFileRegionHandler::UpdateRegionFromRecord(record);
   }
   bool AreRegionHandlersOpen() override { return CAudioFileRegionHandler::GetOpenCount() > 0; }
+  // FLAC only: the Windows Media editor writes and has no reader.
+  bool ReadTags(CFileInfo& record) override {
+    if (record.GetFileType() == CFileInfo::eTypeFlac) return ReadFlacTags(&record);
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
 };
 
 }  // namespace

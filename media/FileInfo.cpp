@@ -34,6 +34,24 @@ void SetBit(BYTE& flags, BYTE bit, bool on) {
 void SetFileInfoLibrary(IFileInfoLibrary* library) { g_pFileInfoLibrary = library; }
 IFileInfoLibrary* GetFileInfoLibrary() { return g_pFileInfoLibrary; }
 
+bool TakeLibraryParts(CFileInfo& record) {
+  IFileInfoLibrary* library = g_pFileInfoLibrary;
+  if (library == nullptr || !library->IsOpen() || record.IsFolder() || record.GetPath().IsEmpty()) return false;
+  CFileInfo entry;
+  if (!library->ReadFileInfo(static_cast<const wchar_t*>(record.GetPath()), entry) || !entry.HasFileID()) return false;
+  const bool sameFile = entry.HasFileSize() && record.HasFileSize() && entry.GetFileSize() == record.GetFileSize() &&
+                        CompareFileTime(&entry.GetModified(), &record.GetModified()) == 0;
+  if (sameFile) {
+    record.CopyContent(&entry);
+    static_cast<CStreamInfo&>(record).CopyFrom(entry);
+    record.SetFilledFieldMask(entry.GetFilledFieldMask());
+  }
+  record.MergeLibraryState(&entry);
+  record.SetPlayCount(entry.GetStoredPlayCount());
+  record.GetRating() = entry.GetRating();
+  return true;
+}
+
 // ---- construction ----------------------------------------------------------
 
 CFileInfo::CFileInfo() { Clear(); }

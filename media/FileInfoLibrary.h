@@ -58,6 +58,14 @@ class IFileInfoLibrary {
     (void)storeMode;
     return false;
   }
+  // Reads the entries of one folder ahead for the calling thread: until
+  // EndFolderRead, ReadFileInfo answers the folder's files from them. False
+  // when nothing was read ahead (ReadFileInfo then asks for each file).
+  virtual bool BeginFolderRead(const wchar_t* folder) {
+    (void)folder;
+    return false;
+  }
+  virtual void EndFolderRead() {}
   // The record's file was moved from `oldPath` to the record's path: its
   // library row follows. By default there is no row to follow.
   virtual bool RenameFile(CFileInfo& record, const wchar_t* oldPath) {
@@ -70,3 +78,12 @@ class IFileInfoLibrary {
 // The library the records flush into (not owned); null for none.
 void SetFileInfoLibrary(IFileInfoLibrary* library);
 IFileInfoLibrary* GetFileInfoLibrary();
+
+// Brings the registered library's entry for the record's path into a record
+// read from the disk: the entry's id, library state, stored plays and rating
+// always; its tags, stream values and filled field groups too when the file
+// is as the entry knows it (the same size and last-write time), so that the
+// record then stands for its file without reading it. The record's own
+// path, file data and volume stay. False when the library is not open (it
+// is not opened here) or has no entry for the path.
+bool TakeLibraryParts(CFileInfo& record);

@@ -49,7 +49,7 @@ bool FillFileInfoFromLibraryRow(ovdba::IOVDBDataSet& row, CFileInfo& record, DWO
   int plays = 0;
   if (row.GetUsageCounter(plays) == 0) record.SetPlayCount(plays);
   BYTE rating = 0;
-  if (row.GetUserRating(rating) == 0 && rating != 0) record.GetRating().SetStars(rating / 51);
+  if (row.GetUserRating(rating) == 0 && rating != 0) record.GetRating().SetStars((rating + 50) / 51);  // 1..51 one star
   if (row.GetStreamlen(value) == 0) record.SetStreamLength(value);
   if (row.GetInMarker(value) == 0 && value > 0) record.SetInMarker(value);
   if (row.GetOutMarker(value) == 0 && value > 0) record.SetOutMarker(value);

@@ -187,6 +187,11 @@ void CWriteContentInfo::UnregisterPrompt(IWriteProtHandlerUI* ui) {
 }
 IWriteProtHandlerUI* CWriteContentInfo::GetRegisteredPrompt() { return g_prompt.load(); }
 void CWriteContentInfo::SetTagEditors(IWriteBackTagEditors* editors) { g_editors.store(editors); }
+
+bool CWriteContentInfo::ReadWithTagEditors(CFileInfo& record) {
+  IWriteBackTagEditors* editors = g_editors.load();
+  return editors != nullptr && editors->ReadTags(record);
+}
 void CWriteContentInfo::SetPlayers(IWriteBackPlayers* players) { g_players.store(players); }
 void CWriteContentInfo::SetNotices(IWriteBackNotices* notices) { g_notices.store(notices); }
 void CWriteContentInfo::SetMessagesFactory(MessagesFactory factory) { g_messagesFactory.store(factory); }

@@ -45,6 +45,13 @@ class IWriteBackTagEditors {
   virtual bool WriteRegionData(CFileInfo& record) = 0;
   // Whether audio-file region handlers are open at the moment.
   virtual bool AreRegionHandlersOpen() = 0;
+  // The tags of a FLAC (38) record's file read into the record (content
+  // fields the file lacks stay as they were); false when the file cannot
+  // be read or the type has no reader here.
+  virtual bool ReadTags(CFileInfo& record) {
+    (void)record;
+    return false;
+  }
 
  protected:
   ~IWriteBackTagEditors() = default;
@@ -112,6 +119,9 @@ class CWriteContentInfo : public CWriteProtHandler {
   // The format dispatch: the tag writer of the record's type. Types with no
   // writer give false.
   static bool WriteByType(CFileInfo& record);
+  // The tag reader of the registered editors for the record's type (FLAC);
+  // false without editors or without a reader for the type.
+  static bool ReadWithTagEditors(CFileInfo& record);
 
   // ---- program-wide registrations (not owned; null for none) ----
   // The prompt object: the most recent registration wins. Unregister

@@ -86,15 +86,34 @@ TOVDBColumnsOfInterest RecordColumns() {
   TOVDBColumnsOfInterest columns;
   for (int column : {ovdbciFileID, ovdbciFilesize, ovdbciLastWriteTime, ovdbciCreationTime, ovdbciTitle, ovdbciArtist,
                      ovdbciAlbum, ovdbciGenre, ovdbciComment, ovdbciTrackNr, ovdbciUsageCounter, ovdbciUserRating,
-                     ovdbciStreamlen, ovdbciBitrate, ovdbciBitrateType, ovdbciFileFlags, ovdbciFilename})
+                     ovdbciStreamlen, ovdbciBitrate, ovdbciBitrateType, ovdbciFileFlags, ovdbciFACFlags,
+                     ovdbciMediaCreationTm, ovdbciTempo, ovdbciFilename})
     columns.set(static_cast<size_t>(column));
   return columns;
 }
 
-// The record of one row for `path`; false without a file id.
+// The groups of the filled-field mask whose values a record read here does
+// not carry (stream start and end, picture size and aspect, loudness,
+// instrument, style): a row's mask claims them for the record only through
+// these values, so they are taken out and a type that needs them reads its
+// file again.
+constexpr DWORD kGroupsNotRead = 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x200000 | 0x400000 | 0x800000;
+// The groups of the texts, the date and the tempo.
+constexpr DWORD kTitleGroup = 0x1, kGenreGroup = 0x2, kArtistGroup = 0x4, kAlbumGroup = 0x8, kCommentGroup = 0x10,
+                kDateGroup = 0x20, kTempoGroup = 0x200;
+
+// The stars of a library rating byte: 1 to 51 one star, ... 205 to 255
+// five; 0 none.
+int StarsOfRating(BYTE rating) { return (rating + 50) / 51; }
+
+// The record of one row for `path`; false without a file id or without the
+// row's filled-field mask (without it the record could not tell whether it
+// holds what a read of its file gives).
 bool FillFromRow(IOVDBDataSet& row, const wchar_t* path, CFileInfo& record) {
   int id = 0;
   if (row.GetFileID(id) != 0) return false;
+  DWORD filled = 0;
+  if (row.GetFACFlags(filled) != 0) return false;
   record.Clear();
   record.SetPathText(path);
   COrvelFM::GetInstance()->UpdateFileType(record);
@@ -115,12 +134,20 @@ bool FillFromRow(IOVDBDataSet& row, const wchar_t* path, CFileInfo& record) {
   int plays = 0;
   if (row.GetUsageCounter(plays) == 0) record.SetPlayCount(plays);
   BYTE rating = 0;
-  if (row.GetUserRating(rating) == 0 && rating != 0) record.GetRating().SetStars(rating / 51);
+  if (row.GetUserRating(rating) == 0 && rating != 0) record.GetRating().SetStars(StarsOfRating(rating));
   if (row.GetStreamlen(value) == 0) record.SetStreamLength(value);
   float bitrate = 0;
   if (row.GetBitrate(bitrate) == 0 && bitrate > 0) record.SetBitrate(bitrate);
   int bitrateType = 0;
   if (row.GetBitrateType(bitrateType) == 0) record.SetBitrateType(bitrateType);
+  SYSTEMTIME date{};
+  if (row.GetMediaCreationTime(date) == 0) record.SetDate(date);
+  float tempo = 0;
+  if (row.GetTempo(tempo) == 0 && tempo > 0) record.SetTempo(tempo);
+  filled &= ~kGroupsNotRead;
+  // Last, as the setters above may touch it: the groups of fields the
+  // read that stored the row filled.
+  record.SetFilledFieldMask(filled);
   record.SetExists(true);
   return true;
 }
@@ -230,6 +257,23 @@ bool CLibraryFileInfo::WriteScanned(IOVDBWrite& write, CFileInfo& record, int& i
   return write.GetFileID(id) == 0;
 }
 
+namespace {
+
+// The record's date and tempo; a date or tempo the read filled without
+// finding one is stored as none.
+void StoreDateAndTempo(IOVDBWrite& write, const CFileInfo& record, DWORD filled) {
+  const bool dateStored = record.HasDate() && write.SetMediaCreationTime(&record.GetDate()) == 0;
+  if (!dateStored && (filled & kDateGroup) != 0) write.SetMediaCreationTime(nullptr);
+  if (record.HasTempo() && record.GetTempo() > 0) {
+    const float tempo = record.GetTempo();
+    write.SetTempo(&tempo);
+  } else if ((filled & kTempoGroup) != 0) {
+    write.SetTempo(nullptr);
+  }
+}
+
+}  // namespace
+
 bool CLibraryFileInfo::SetScannedValues(IOVDBWrite& write, CFileInfo& record) {
   const OvOSAL::OvString path = record.GetPath().ToString();
   if (write.SetPath(path) != 0) return false;
@@ -238,17 +282,27 @@ bool CLibraryFileInfo::SetScannedValues(IOVDBWrite& write, CFileInfo& record) {
   write.SetLastWriteTime(&modified);
   const LONGLONG created = ToValue(record.GetCreated());
   if (created != 0) write.SetCreationTime(&created);
-  if (!record.GetTitle().IsEmpty()) write.SetTitle(record.GetTitle());
-  if (!record.GetArtist().IsEmpty()) write.SetArtist(record.GetArtist());
-  if (!record.GetAlbum().IsEmpty()) write.SetAlbum(record.GetAlbum());
-  if (!record.GetGenre().IsEmpty()) write.SetGenre(record.GetGenre());
-  if (!record.GetComment().IsEmpty()) write.SetComment(record.GetComment());
+  // A text the read filled is stored even when empty: the row then says
+  // that the file has none (a re-read file may have lost one).
+  const DWORD filled = record.GetFilledFieldMask();
+  auto text = [&](const OvOSAL::OvString& value, DWORD group, HRESULT (IOVDBWrite::*set)(const wchar_t*)) {
+    if (!value.IsEmpty() || (filled & group) != 0) (write.*set)(value);
+  };
+  text(record.GetTitle(), kTitleGroup, &IOVDBWrite::SetTitle);
+  text(record.GetArtist(), kArtistGroup, &IOVDBWrite::SetArtist);
+  text(record.GetAlbum(), kAlbumGroup, &IOVDBWrite::SetAlbum);
+  text(record.GetGenre(), kGenreGroup, &IOVDBWrite::SetGenre);
+  text(record.GetComment(), kCommentGroup, &IOVDBWrite::SetComment);
   if (record.GetTrackNumber() > 0) write.SetTrackNr(record.GetTrackNumber());
+  StoreDateAndTempo(write, record, filled);
   if (record.GetStreamLength() > 0) write.SetStreamlen(record.GetStreamLength());
   if (record.GetBitrate() > 0) {
     write.SetBitrate(record.GetBitrate());
     write.SetBitrateType(record.GetBitrateType());
   }
+  // The groups of fields the read filled, so that the record read back
+  // from the row counts as complete for its type.
+  if (record.GetFilledFieldMask() != 0) write.AddFACFlags(record.GetFilledFieldMask());
   return true;
 }
 
@@ -445,7 +499,14 @@ bool CLibraryFileInfo::StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMe
     write->SetGenre(content.GetGenre());
     write->SetComment(content.GetComment());
     if (content.HasTrackNumber()) write->SetTrackNr(content.GetTrackNumber());
+    StoreDateAndTempo(*write.Get(), record, record.GetFilledFieldMask() | kDateGroup);
     if (record.HasFileSize()) write->SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));
+    // The file's time after the write: the row stands for the file as it
+    // is now, and a later scan does not take it for changed. A row whose
+    // time changes gets the filled-field mask as a whole.
+    const LONGLONG modified = ToValue(record.GetModified());
+    if (modified != 0) write->SetLastWriteTime(&modified);
+    write->AddFACFlags(record.GetFilledFieldMask());
     return write->Execute() == 0 && write->Commit() == 0;
   } catch (const IBPP::Exception&) {
     return false;

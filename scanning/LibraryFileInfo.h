@@ -124,6 +124,9 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // read (ReadFileInfo then asks as before).
   bool PrefetchFolder(const wchar_t* folder);
   static void ClearFolderCache();
+  // The same for the media records' users (the lists).
+  bool BeginFolderRead(const wchar_t* folder) override { return PrefetchFolder(folder); }
+  void EndFolderRead() override { ClearFolderCache(); }
 
  private:
   friend class CLibraryStoreBatch;

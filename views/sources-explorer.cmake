@@ -5,11 +5,11 @@ list(APPEND views_sources lists/ExplorerListbox.cpp lists/ExplorerListboxLibrary
 sonvera_tests(views_explorer_tests
   SOURCES tests/ExplorerListboxTest.cpp
   DEPS views)
-# The library view over a library in a private Firebird server, checked
-# with isql-fb.
+# The library view, and the library's entries of a listed folder, over a
+# library in a private Firebird server, checked with isql-fb.
 sonvera_tests(views_explorer_library_tests
   SOURCES tests/ExplorerListboxLibraryTest.cpp
-  DEPS views database database_testing
+  DEPS views database database_testing scanning
   ONE_PROCESS TIMEOUT 600)
 # The desktop tree: the explorer list in tree mode over a folder tree the
 # test makes, checked against find.

@@ -6,7 +6,7 @@
 // title is typed and OK pressed: mutagen and ffprobe read the new title,
 // ffmpeg's md5 of the audio stream is the one before, and isql-fb finds the
 // titles in the library after the program ended. The MP3 edited a second
-// time (its file now newer than its row) is read again from the file; then
+// time (its row followed the first write) keeps its other tags; then
 // all four rows are selected and an artist typed on the multi-file page
 // goes into every file.
 
@@ -191,8 +191,8 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
     EXPECT_NE(Lower(probe.out).find("artist=anna"), std::string::npos) << "the other tags are kept";
     EXPECT_EQ(AudioMd5(path), audio[row]) << "the audio is unchanged";
   }
-  // The MP3 once more: its file changed after its row was stored, so the
-  // dialog shows it read again from the file.
+  // The MP3 once more, after its file and row changed: the dialog shows the
+  // file's state and a second title keeps the other tags.
   {
     const std::string path = folder + "/lied.mp3";
     XTopLevel dialog;
@@ -245,10 +245,11 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
 
   EXPECT_EQ(4, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title IN ('Neu FLAC', "
                                           "'Neu M4A', 'Zweimal MP3', 'Neu Ogg');\n"));
-  // The selection's artist in the rows of the files read again for it (this
-  // layer reads MP3, Ogg Vorbis and MP4 tags).
-  EXPECT_EQ(3, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Artist A ON A.C_ArtistID = "
+  // The selection's artist in every row: each record stands for its file
+  // (from its row, or read again: MP3, Ogg Vorbis and MP4 tags by the media
+  // layer, FLAC through the conversion layer's editor).
+  EXPECT_EQ(4, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Artist A ON A.C_ArtistID = "
                                           "F.C_RefArtistID JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
                                           "WHERE A.C_Artist = 'Berta' AND N.C_Filename IN ('lied.mp3', 'lied.ogg', "
-                                          "'lied.m4a');\n"));
+                                          "'lied.m4a', 'lied.flac');\n"));
 }

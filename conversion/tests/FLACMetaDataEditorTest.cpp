@@ -221,6 +221,42 @@ TEST_F(FLACMetaDataEditorTest, WriteBackOfTheMediaModelUsesTheRegisteredEditor) 
   CWriteContentInfo::SetTagEditors(nullptr);
 }
 
+// The media model reads a changed FLAC file through the registered
+// editors: the file's comments into the record, the fields it lacks left as
+// they were; Windows Media and files that are not FLAC give nothing.
+TEST_F(FLACMetaDataEditorTest, TheMediaModelReadsThroughTheRegisteredEditor) {
+  const std::string path = MakeFlac("read.flac", 512, {"TITLE=Vom Datentraeger", "ARTIST=Anna", "ALBUM=Erstes",
+                                                       "TRACKNUMBER=3"});
+  CFileInfo record;
+  record.SetPathText(WinPath(path).c_str());
+  record.SetFileType(CFileInfo::eTypeFlac);
+  record.SetTitle(L"Aus der Bibliothek");
+  record.SetComment(L"bleibt");
+  CWriteContentInfo::SetTagEditors(nullptr);
+  EXPECT_FALSE(CWriteContentInfo::ReadWithTagEditors(record)) << "no editor: nothing read";
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Aus der Bibliothek");
+  conversion::RegisterWriteBackTagEditors();
+  ASSERT_TRUE(CWriteContentInfo::ReadWithTagEditors(record));
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Vom Datentraeger");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetArtist())), L"Anna");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetAlbum())), L"Erstes");
+  EXPECT_EQ(record.GetTrackNumber(), 3);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetComment())), L"bleibt");
+  EXPECT_NEAR(record.GetStreamLength() / 1e7, 1.0, 0.01) << "the length from STREAMINFO";
+
+  CFileInfo wma;
+  wma.SetPathText(WinPath(path).c_str());
+  wma.SetFileType(CFileInfo::eTypeWma);
+  EXPECT_FALSE(CWriteContentInfo::ReadWithTagEditors(wma)) << "Windows Media has no reader";
+  const std::string other = dir + "/kein.flac";
+  ASSERT_TRUE(WriteBytes(other, "not a flac file at all"));
+  CFileInfo broken;
+  broken.SetPathText(WinPath(other).c_str());
+  broken.SetFileType(CFileInfo::eTypeFlac);
+  EXPECT_FALSE(CWriteContentInfo::ReadWithTagEditors(broken));
+  CWriteContentInfo::SetTagEditors(nullptr);
+}
+
 TEST_F(FLACMetaDataEditorTest, FailuresLeaveTheFileAsItWas) {
   const std::string good = MakeFlac("good.flac", -1);
   const std::string flacBytes = ReadBytes(good);

@@ -326,6 +326,38 @@ bool RowMatchesFile(const CFileInfo& record) {
   return !record.HasFileSize() || record.GetFileSize() == file.GetFileSize();
 }
 
+// A counted record of the listed record's file read again with its tags
+// (MP3, Ogg Vorbis, MP4, FLAC), keeping what only the library knows of a
+// library record (its id, rating and plays); null when the file cannot be
+// read or its type has no tag reader here.
+CFileInfo* ReadAsFileRecord(const CFileInfo& listed) {
+  CFileInfo* fresh = new CFileInfoEx;
+  fresh->AddRef();
+  bool read = media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(listed.GetItemPath()), *fresh, 0, 0);
+  if (read) {
+    switch (fresh->GetFileType()) {
+      case CFileInfo::eTypeMp3: read = ReadMp3Tags(fresh); break;
+      case CFileInfo::eTypeOgg: read = ReadOggTags(fresh); break;
+      case CFileInfo::eTypeAac: read = ReadAacTags(fresh); break;
+      // FLAC through the editors registered above this layer; Windows
+      // Media has no reader.
+      case CFileInfo::eTypeFlac: read = CWriteContentInfo::ReadWithTagEditors(*fresh); break;
+      default: read = false; break;  // no tag reader of this layer
+    }
+  }
+  if (read) {
+    if (listed.GetFileID() > 0) {
+      fresh->SetFileID(listed.GetFileID());
+      fresh->SetPlayCount(listed.GetPlayCount() - listed.GetPendingPlayCount());
+      if (listed.GetRating().IsValid()) fresh->GetRating() = listed.GetRating();
+    }
+    fresh->SetUpToDate(true);
+    return fresh;
+  }
+  fresh->Release();
+  return nullptr;
+}
+
 }  // namespace
 
 CFileInfo* TakeAsFileRecord(const CFileInfo& listed) {
@@ -345,37 +377,25 @@ CFileInfo* TakeAsFileRecord(const CFileInfo& listed) {
   }
   // The file changed after its row was stored: read again from the file,
   // keeping what only the library knows (its id, rating and plays).
-  CFileInfo* fresh = new CFileInfoEx;
-  fresh->AddRef();
-  bool read = media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(copy->GetItemPath()), *fresh, 0, 0);
-  if (read) {
-    switch (fresh->GetFileType()) {
-      case CFileInfo::eTypeMp3: read = ReadMp3Tags(fresh); break;
-      case CFileInfo::eTypeOgg: read = ReadOggTags(fresh); break;
-      case CFileInfo::eTypeAac: read = ReadAacTags(fresh); break;
-      default: read = false; break;  // no tag reader of this layer
-    }
-  }
-  if (read) {
-    fresh->SetFileID(copy->GetFileID());
-    fresh->SetPlayCount(copy->GetPlayCount() - copy->GetPendingPlayCount());
-    if (copy->GetRating().IsValid()) fresh->GetRating() = copy->GetRating();
-    fresh->SetUpToDate(true);
-  }
+  CFileInfo* fresh = ReadAsFileRecord(*copy);
   copy->Release();
-  if (!read) {
-    fresh->Release();
-    return nullptr;
-  }
   return fresh;
 }
 
 namespace {
 
-// The counted record of a list item: the list's own when it checked it,
-// else the item's library record taken as the file's (TakeAsFileRecord).
+// The counted record of a list item: the list's own when it checked it
+// (a record that does not stand for its file, such as one the explorer read
+// from the disk without tags, read again from its file with its tags), else
+// the item's library record taken as the file's (TakeAsFileRecord).
 CFileInfo* TakeListRecord(CContentViewFiles& view, void* item) {
-  if (CFileInfo* record = view.TakeItemRecord(item)) return record;
+  if (CFileInfo* record = view.TakeItemRecord(item)) {
+    if (record->IsFolder() || record->IsVirtual() || record->IsRegion() || record->CheckUpToDate()) return record;
+    CFileInfo* file = ReadAsFileRecord(*record);
+    if (file == nullptr) return record;
+    record->Release();
+    return file;
+  }
   auto* listItem = dynamic_cast<CFTFVItem*>(static_cast<COV_OVTLCViewItem*>(item));
   if (listItem == nullptr) return nullptr;
   CFileInfo* record = listItem->GetFileInfo(true);

@@ -86,7 +86,8 @@ class CFileInfoListEditor {
 // the copy itself when it passes the up-to-date check; for a library record
 // that does not, its row's values while the file is unchanged since the
 // row's time and of its size, else the file read again (MP3, Ogg Vorbis,
-// MP4) with the library's id, rating and plays. Null when neither can be.
+// MP4, and FLAC through the registered tag editors) with the library's id,
+// rating and plays. Null when neither can be.
 CFileInfo* TakeAsFileRecord(const CFileInfo& listed);
 
 // Where the dialog goes: its left edge on the list's right edge, its top

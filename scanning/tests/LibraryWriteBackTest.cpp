@@ -213,4 +213,113 @@ TEST_F(LibraryWriteBackTest, TheRowChangesOnlyAfterTheFileWasWritten) {
   b->Release();
 }
 
+
+// A file's time as the library keeps it (100-ns units since 1601).
+std::string FileTimeText(const std::string& hostPath) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  EXPECT_TRUE(::GetFileAttributesExW(sonvera::win32::HostToMappedPath(hostPath).c_str(), GetFileExInfoStandard, &data));
+  return std::to_string(static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                        data.ftLastWriteTime.dwLowDateTime);
+}
+
+// A scanned file's row keeps the groups of fields the read filled: the
+// record read back from it is complete and up to date, so a tag write
+// through it updates the row, which then has the file's new time and still
+// the filled groups; the year the row kept goes back into the file.
+TEST_F(LibraryWriteBackTest, ARowGivesACompleteRecordAndAWriteKeepsTheFilesTimeAndFields) {
+  for (const char* tool : {"sox", "lame", "mutagen-inspect"})
+    if (sonvera::testing::RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
+  COvID3v2Core core(sonvera::win32::HostToMappedPath(std::string(SCANNING_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
+  ASSERT_TRUE(core.IsAvailable());
+  CWriteContentInfo::SetId3Core(&core);
+  CWriteContentInfo::SetMp3Options(false, true);
+  const std::string dir = sonvera::testing::TestRoot() + "/fileinfolib-fields";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string wav = dir + "/ton.wav", mp3 = dir + "/voll.mp3";
+  ASSERT_EQ(0, sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.5",
+                                          "sine", "440"}).exitCode);
+  ASSERT_EQ(0, sonvera::testing::RunTool({"lame", "--quiet", "--id3v2-only", "--tt", "Lied", "--ta", "Anna", "--tl",
+                                          "Erstes", "--ty", "1999", wav, mp3}).exitCode);
+  const std::wstring path = sonvera::win32::HostToMappedPath(mp3);
+  CLibraryFileInfo library(access);
+  ASSERT_TRUE(library.EnsureOpen());
+
+  // Read as the scan reads it, and stored.
+  CFileInfo scanned;
+  ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), scanned, 0, 0));
+  ASSERT_TRUE(ReadMp3Tags(&scanned, &core));
+  scanned.SetUpToDate(true);
+  ASSERT_TRUE(scanned.HasDate());
+  const DWORD required = scanned.GetRequiredFieldMask();
+  ASSERT_NE(required, 0u);
+  ASSERT_TRUE(library.StoreScannedFileInfo(scanned, nullptr, 1));
+  const std::string id = std::to_string(scanned.GetFileID());
+  EXPECT_EQ(Isql("SELECT C_LastWriteTime || '|' || bin_and(C_FACFlags, " + std::to_string(required) +
+                 ") FROM T_Files WHERE C_FileID=" + id),
+            (std::vector<std::string>{FileTimeText(mp3) + "|" + std::to_string(required)}));
+
+  // Read back from the row alone: complete, up to date, with the year.
+  CFileInfo* back = new CFileInfo;
+  back->AddRef();
+  ASSERT_TRUE(library.ReadFileInfo(path.c_str(), *back));
+  EXPECT_EQ(back->GetFileID(), scanned.GetFileID());
+  EXPECT_EQ(back->GetFilledFieldMask() & required, required);
+  EXPECT_TRUE(back->CheckUpToDate()) << "the row's record stands for the unchanged file";
+  EXPECT_TRUE(back->HasDate());
+  EXPECT_EQ(back->GetDate().wYear, 1999);
+
+  // A new title written through it: the file changes, then its row.
+  SetFileInfoLibrary(&library);
+  {
+    CContentInfo& content = *back;
+    content.SetTitle(L"Neuer Titel");
+    CWriteContentInfo writer(false, false);
+    EXPECT_TRUE(writer.WriteTags(back));
+  }
+  SetFileInfoLibrary(nullptr);
+  CWriteContentInfo::SetId3Core(nullptr);
+  const auto tags = sonvera::testing::RunTool({"mutagen-inspect", mp3});
+  EXPECT_NE(tags.out.find("TIT2=Neuer Titel"), std::string::npos) << tags.out;
+  EXPECT_NE(tags.out.find("TPE1=Anna"), std::string::npos) << tags.out;
+  EXPECT_NE(tags.out.find("1999"), std::string::npos) << "the year is kept\n" << tags.out;
+  const DWORD kept = required & ~0x8000u;
+  EXPECT_EQ(Isql("SELECT C_Title || '|' || C_LastWriteTime || '|' || bin_and(C_FACFlags, " + std::to_string(kept) +
+                 ") FROM T_Files WHERE C_FileID=" + id),
+            (std::vector<std::string>{"Neuer Titel|" + FileTimeText(mp3) + "|" + std::to_string(kept)}));
+  // The row still gives a complete record of the written file.
+  CFileInfo again;
+  ASSERT_TRUE(library.ReadFileInfo(path.c_str(), again));
+  EXPECT_TRUE(again.CheckUpToDate());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(again.GetTitle())), L"Neuer Titel");
+  back->Release();
+}
+
+// Rating bytes of other programs: 1 to 51 is one star, up to 205 to 255
+// for five.
+TEST_F(LibraryWriteBackTest, RatingBytesGiveTheirStars) {
+  const std::string dir = sonvera::testing::TestRoot() + "/fileinfolib-stars";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  CLibraryFileInfo library(access);
+  const struct {
+    int byte, stars;
+  } cases[] = {{1, 1}, {51, 1}, {52, 2}, {128, 3}, {153, 3}, {196, 4}, {205, 5}, {255, 5}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byte);
+    const std::string file = dir + "/s" + std::to_string(n++) + ".mp3";
+    std::ofstream(file, std::ios::binary) << std::string(1000, 'x');
+    const std::wstring path = sonvera::win32::HostToMappedPath(file);
+    CFileInfo record;
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), record, 0, 0));
+    ASSERT_TRUE(library.StoreScannedFileInfo(record, nullptr, 1));
+    Isql("UPDATE T_Files SET C_UserRating=" + std::to_string(c.byte) + " WHERE C_FileID=" +
+         std::to_string(record.GetFileID()) + ";\nCOMMIT");
+    CFileInfo back;
+    ASSERT_TRUE(library.ReadFileInfo(path.c_str(), back));
+    EXPECT_EQ(back.GetRating().GetStars(), c.stars);
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
 #include "media/UNCShareFileInfo.h"
 #include "database/DBAccess.h"
 #include "media/detail/OrvelFM.h"
@@ -446,13 +447,22 @@ void CExplorerListBox::AddFilesInList(const std::wstring& path, DWORD flags, COV
       files.push_back(path + data.cFileName);
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
+    // The library's entries of the folder in one query: a file the library
+    // knows is listed with its id, plays, rating and, while unchanged since
+    // its entry, the entry's tags (then it is not read again).
+    IFileInfoLibrary* library = GetFileInfoLibrary();
+    const bool readAhead = library != nullptr && library->IsOpen() && !files.empty() &&
+                           library->BeginFolderRead(path.c_str());
     for (const std::wstring& file : files) {
       CFileInfo* record = new CFileInfo;
       record->AddRef();
-      if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(file.c_str()), *record, 0, 0))
+      if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(file.c_str()), *record, 0, 0)) {
+        TakeLibraryParts(*record);
         AddItem(record, parent, false);
+      }
       record->Release();
     }
+    if (readAhead) library->EndFolderRead();
   }
   SortChildren(parent);
 }
@@ -816,6 +826,10 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
     if (existing == nullptr && !newIsFolder) existing = FindItem(WithoutSeparator(newPath).c_str());
     if (existing != nullptr) {
       existing->Refresh(0);
+      // Read again now (with what the library keeps of the file), so that
+      // the row does not show the values from before the change until the
+      // background work comes to it.
+      if (CFileInfo* record = existing->CMVJorvoItem::GetFileInfo(FALSE)) existing->SetFileInfoText(record);
       InvalidateItem(existing);
       KickAsyncWork();
       return;
@@ -827,8 +841,10 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
       CFileInfo* record = new CFileInfo;
       record->AddRef();
       if (COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(newPath.c_str()), *record, 0, 0) &&
-          COrvelFM::GetInstance().UpdateFileType(*record))
+          COrvelFM::GetInstance().UpdateFileType(*record)) {
+        TakeLibraryParts(*record);
         made = AddItem(record, nullptr, true);
+      }
       record->Release();
     }
     removeStale(oldPath);

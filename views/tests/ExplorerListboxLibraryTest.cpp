@@ -4,6 +4,10 @@
 // text, the row limit and the incremental refill.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +16,9 @@
 #include "appgui/MVJorvoItem.h"
 #include "database/Write.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoLibrary.h"
+#include "media/detail/OrvelFM.h"
+#include "scanning/LibraryFileInfo.h"
 #include "views/lists/ExplorerListbox.h"
 #include "views/tests/DBVCoreTestSupport.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -173,6 +180,88 @@ TEST_F(ExplorerLibraryTest, GoingUpAndAFileNoticeStayInTheLibraryView) {
   list->OnFileChange(L"", L"\\\\nas\\Musik\\Rock\\drei.mp3", 0);
   EXPECT_EQ(Shown(), FolderByIsql("\\Rock\\"));
   EXPECT_EQ(Count(), 2);
+}
+
+
+// A folder the explorer lists: the files the library knows come with their
+// library entries (one query for the folder), as isql-fb reads the rows: id,
+// stored plays and rating always, the entry's tags while the file is as the
+// entry knows it (then the record needs no read of the file, also when the
+// list hands it out); a file that changed after its entry keeps the disk's
+// state; a file the library does not know has no id.
+TEST_F(ExplorerLibraryTest, ListedFilesComeWithTheirLibraryEntries) {
+  namespace fs = std::filesystem;
+  const std::string dir = sonvera::testing::TestRoot() + "/explorer-entries";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* name : {"bekannt.mp3", "geaendert.mp3", "fremd.mp3"})
+    std::ofstream(dir + "/" + name) << "audio of " << name;
+  std::wstring folder = sonvera::win32::HostToMappedPath(dir);
+  if (folder.back() != L'\\') folder += L'\\';
+  CLibraryFileInfo library(writer);
+  SetFileInfoLibrary(&library);
+  struct Restore {
+    ~Restore() { SetFileInfoLibrary(nullptr); }
+  } restore;
+  auto store = [&](const wchar_t* name, const wchar_t* title) {
+    CFileInfo record;
+    EXPECT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath((folder + name).c_str()), record, 0, 0));
+    record.SetTitle(title);
+    record.SetUpToDate(true);
+    EXPECT_TRUE(library.StoreScannedFileInfo(record, nullptr, 1));
+    return record.GetFileID();
+  };
+  const int known = store(L"bekannt.mp3", L"Aus der Bibliothek"), changed = store(L"geaendert.mp3", L"Alt");
+  ASSERT_GT(known, 0);
+  ASSERT_GT(changed, 0);
+  sonvera::dbtest::Execute(db, "UPDATE T_Files SET C_UserRating = 153, C_UsageCounter = 7 WHERE C_FileID = " +
+                                   std::to_string(known));
+  sonvera::dbtest::Execute(db, "UPDATE T_Files SET C_UserRating = 255, C_UsageCounter = 2 WHERE C_FileID = " +
+                                   std::to_string(changed));
+  const std::string changedHost = dir + "/geaendert.mp3";
+  fs::last_write_time(changedHost, fs::last_write_time(changedHost) + std::chrono::seconds(10));
+
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  std::map<std::string, CMVJorvoItem*> items;
+  for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it)) {
+    auto* item = dynamic_cast<CMVJorvoItem*>(it);
+    CFileInfo* record = item != nullptr ? item->CMVJorvoItem::GetFileInfo() : nullptr;
+    if (record != nullptr) items[Narrow(static_cast<const wchar_t*>(record->GetName()))] = item;
+  }
+  ASSERT_EQ(items.size(), 3u);
+  // "id|title|plays|rating" of the rows, by file name.
+  const std::vector<std::string> rows =
+      Isql("SELECT N.C_Filename || '|' || F.C_FileID || '|' || COALESCE(F.C_Title, '') || '|' || F.C_UsageCounter || "
+           "'|' || F.C_UserRating FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID ORDER BY "
+           "N.C_Filename");
+  EXPECT_EQ(rows, (std::vector<std::string>{"bekannt.mp3|" + std::to_string(known) + "|Aus der Bibliothek|7|153",
+                                            "geaendert.mp3|" + std::to_string(changed) + "|Alt|2|255"}));
+  auto shown = [&](const char* name) {
+    CFileInfo* r = items.at(name)->CMVJorvoItem::GetFileInfo();
+    return std::to_string(r->HasFileID() ? r->GetFileID() : -1) + "|" + Narrow(static_cast<const wchar_t*>(r->GetTitle())) +
+           "|" + std::to_string(r->GetStoredPlayCount()) + "|" + std::to_string(r->GetRating().GetStars());
+  };
+  EXPECT_EQ(shown("bekannt.mp3"), std::to_string(known) + "|Aus der Bibliothek|7|3");
+  EXPECT_EQ(shown("geaendert.mp3"), std::to_string(changed) + "||2|5");
+  EXPECT_EQ(shown("fremd.mp3"), "-1||0|0");
+  EXPECT_TRUE(items.at("bekannt.mp3")->CMVJorvoItem::GetFileInfo()->CheckUpToDate());
+  EXPECT_FALSE(items.at("geaendert.mp3")->CMVJorvoItem::GetFileInfo()->CheckUpToDate());
+
+  // Handed out (the file-information command takes them so): the unchanged
+  // file as listed, the changed one read again with its entry's id.
+  for (const char* name : {"bekannt.mp3", "geaendert.mp3"}) {
+    SCOPED_TRACE(name);
+    CFileInfo* taken = list->TakeItemRecord(items.at(name));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->GetFileID(), std::string(name) == "bekannt.mp3" ? known : changed);
+    EXPECT_EQ(taken->GetStoredPlayCount(), std::string(name) == "bekannt.mp3" ? 7 : 2);
+    taken->Release();
+  }
+  CFileInfo* taken = list->TakeItemRecord(items.at("bekannt.mp3"));
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(Narrow(static_cast<const wchar_t*>(taken->GetTitle())), "Aus der Bibliothek");
+  taken->Release();
+  list->DeleteAllItems();
 }
 
 }  // namespace

@@ -181,6 +181,30 @@ void FillSong(CFileInfo& r) {
 
 HWND Item(CWnd& dialog, UINT id) { return ::GetDlgItem(dialog.GetSafeHwnd(), static_cast<int>(id)); }
 
+// How many pixels of the check-mark boxes (12 x 14 inside the 16 x 16 cell
+// at the buttons' top left corners, clear of the text beside them) of two
+// buttons differ in a picture saved of their window,
+// as ImageMagick's compare counts them; -1 when the tools failed.
+int DifferingCheckPixels(const std::string& picture, HWND a, HWND b, const std::string& name) {
+  RECT top{}, ra{}, rb{};
+  ::GetWindowRect(::GetAncestor(a, GA_ROOT), &top);
+  ::GetWindowRect(a, &ra);
+  ::GetWindowRect(b, &rb);
+  auto crop = [&](const RECT& r, const std::string& out) {
+    const std::string geometry =
+        "12x14+" + std::to_string(r.left - top.left + 1) + "+" + std::to_string(r.top - top.top + 1);
+    return sonvera::testing::RunTool({"convert", picture, "-crop", geometry, "+repage", out}).exitCode == 0;
+  };
+  const std::string first = sonvera::testing::ScreenshotPath(name + "-a.png");
+  const std::string second = sonvera::testing::ScreenshotPath(name + "-b.png");
+  if (!crop(ra, first) || !crop(rb, second)) return -1;
+  // compare answers 0 (same) or 1 (different) and writes the count.
+  const auto compared = sonvera::testing::RunTool({"compare", "-metric", "AE", first, second, "null:"});
+  if (compared.exitCode > 1) return -1;
+  const std::string& text = compared.err.empty() ? compared.out : compared.err;
+  return std::atoi(text.c_str());
+}
+
 TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
@@ -322,6 +346,18 @@ TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
     for (UINT id = CImageInfoPage::IDC_STAR_FIRST; id <= CImageInfoPage::IDC_STAR_LAST; ++id)
       EXPECT_EQ(page.GetUniButtonCheck(id), id <= CImageInfoPage::IDC_STAR_FIRST + 3 ? 1 : 0) << id;
     Save(frame.GetSafeHwnd(), "image-page.png");
+    // The stars as drawn: a checked star differs from an unchecked one,
+    // two checked ones (away from the pointer) are alike.
+    if (sonvera::testing::RunTool({"sh", "-c", "command -v convert && command -v compare"}).exitCode == 0) {
+      const std::string shot = sonvera::testing::ScreenshotPath("image-page.png");
+      const HWND first = Item(page, CImageInfoPage::IDC_STAR_FIRST), second = Item(page, CImageInfoPage::IDC_STAR_FIRST + 1),
+                 last = Item(page, CImageInfoPage::IDC_STAR_LAST);
+      EXPECT_GT(DifferingCheckPixels(shot, first, last, "star-checked-unchecked"), 8)
+          << "a checked star is drawn as an unchecked one";
+      EXPECT_EQ(DifferingCheckPixels(shot, first, second, "star-checked-checked"), 0);
+    } else {
+      ADD_FAILURE() << "ImageMagick's convert and compare are needed";
+    }
     ASSERT_TRUE(page.UpdateData(TRUE));
     EXPECT_EQ(page.ApplyToFileInfo(&record, IDOK), 1);
     EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record.GetTitle())), L"Meer");

@@ -247,6 +247,20 @@ Canvas CheckStrip(bool radio) {
   return c;
 }
 
+// One cell of the check-mark strip (state 0 normal, 1 pressed, 2 disabled,
+// 3 mouse over): the check boxes take each state's picture from a file of
+// its own, since a button cuts all its state pictures at one placement.
+Canvas CheckCell(bool radio, int state, bool checked) {
+  const int n = 16;
+  const Canvas strip = CheckStrip(radio);
+  Canvas cell(n, n, kPalette.key, 0);
+  const int left = (state * 2 + (checked ? 1 : 0)) * n;
+  for (int y = 0; y < n; ++y)
+    std::memcpy(&cell.bgra[static_cast<size_t>(y) * n * 4],
+                &strip.bgra[(static_cast<size_t>(y) * strip.width + left) * 4], static_cast<size_t>(n) * 4);
+  return cell;
+}
+
 Canvas DialogBackground() {
   Canvas c(128, 128, kPalette.dialogTop);
   c.VGradient(0, 0, 128, 128, kPalette.dialogTop, kPalette.dialogBottom);
@@ -802,6 +816,16 @@ const Picture kPictures[] = {
     {"KavrelInformation.bmp", Kind::Bmp24, KavrelInformationStrip},
     {"CheckBox.png", Kind::Png, [] { return CheckStrip(false); }},
     {"Radio.png", Kind::Png, [] { return CheckStrip(true); }},
+    {"CheckBoxChecked.png", Kind::Png, [] { return CheckCell(false, 0, true); }},
+    {"CheckBoxHover.png", Kind::Png, [] { return CheckCell(false, 3, false); }},
+    {"CheckBoxHoverChecked.png", Kind::Png, [] { return CheckCell(false, 3, true); }},
+    {"CheckBoxDisabled.png", Kind::Png, [] { return CheckCell(false, 2, false); }},
+    {"CheckBoxDisabledChecked.png", Kind::Png, [] { return CheckCell(false, 2, true); }},
+    {"RadioChecked.png", Kind::Png, [] { return CheckCell(true, 0, true); }},
+    {"RadioHover.png", Kind::Png, [] { return CheckCell(true, 3, false); }},
+    {"RadioHoverChecked.png", Kind::Png, [] { return CheckCell(true, 3, true); }},
+    {"RadioDisabled.png", Kind::Png, [] { return CheckCell(true, 2, false); }},
+    {"RadioDisabledChecked.png", Kind::Png, [] { return CheckCell(true, 2, true); }},
     {"DialogBack.bmp", Kind::Bmp24, DialogBackground},
     {"Caption.bmp", Kind::Bmp24, CaptionBar},
     {"SplashBack.png", Kind::Png, SplashBackground},

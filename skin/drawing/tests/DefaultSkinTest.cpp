@@ -80,13 +80,21 @@ const ClassCase kClasses[] = {
     {L"Button.ini", L"COV_UniButton", L"DefaultButton",
      [](const COVTemplateFilePtr& f) -> std::vector<Need> {
        std::vector<Need> needs;
-       for (const wchar_t* name : {L"DefaultButton", L"DefaultCheckBox", L"DefaultRadio"}) {
+       const auto* button = Record<COVButtonTemplate>(f, L"DefaultButton");
+       if (!button) return {};
+       // Push buttons: four states in one strip.
+       for (const COV_DIB* dib : {button->standard, button->pressed, button->disabled, button->hilite})
+         needs.push_back({"button state strip", dib, button->placement, 4});
+       for (const wchar_t* name : {L"DefaultCheckBox", L"DefaultRadio"}) {
          const auto* r = Record<COVButtonTemplate>(f, name);
          if (!r) return {};
-         // Push buttons: four states; check marks: unchecked + checked per state.
-         const int cells = std::wstring(name) == L"DefaultButton" ? 4 : 8;
-         for (const COV_DIB* dib : {r->standard, r->pressed, r->disabled, r->hilite})
-           needs.push_back({"button state strip", dib, r->placement, cells});
+         // Check marks: the strip (unchecked + checked per state) for the
+         // normal state, one cell of its own for each other state.
+         needs.push_back({"check mark strip", r->standard, r->placement, 8});
+         for (const COV_DIB* dib : {r->pressed, r->disabled, r->hilite})
+           needs.push_back({"check mark state", dib, r->placement, 1});
+         needs.push_back({"check mark checked under the mouse", r->second, r->secondPlacement, 1});
+         needs.push_back({"check mark checked and disabled", r->third, r->thirdPlacement, 1});
        }
        return needs;
      }},
@@ -375,6 +383,45 @@ TEST_F(DefaultSkin, PicturesCarryTheirKeyColourAndAlpha) {
   EXPECT_EQ(indicator.GetBitCount(), 32);
   EXPECT_EQ(indicator.GetWidth(), 4);
   EXPECT_EQ(indicator.GetHeight(), 8);
+}
+
+// A check mark's checked states draw other pixels than its unchecked ones,
+// and the button takes them: the checked picture while checked, the second
+// under the mouse, the third when disabled.
+TEST_F(DefaultSkin, CheckMarksShowTheirCheckedStates) {
+  const COVTemplateFilePtr file = Open(L"Button.ini");
+  ASSERT_TRUE(file);
+  auto differing = [](const COV_DIB* a, const COV_DIB* b, const RECT& cell) {
+    int count = 0;
+    for (int y = cell.top; y < cell.bottom; ++y)
+      for (int x = cell.left; x < cell.right; ++x)
+        if (std::memcmp(a->Row(y) + x * 4, b->Row(y) + x * 4, 4) != 0) ++count;
+    return count;
+  };
+  for (const wchar_t* name : {L"DefaultCheckBox", L"DefaultRadio"}) {
+    SCOPED_TRACE(Narrow(name));
+    const auto* r = Record<COVButtonTemplate>(file, name);
+    ASSERT_NE(r, nullptr);
+    const COV_DIB* pictures[] = {r->standard, r->pressed, r->hilite, r->second, r->disabled, r->third};
+    for (const COV_DIB* p : pictures) {
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(p->GetBitCount(), 32);
+    }
+    const RECT cell = r->placement;
+    // Unchecked against checked, in the normal, hover and disabled state.
+    EXPECT_GT(differing(r->standard, r->pressed, cell), 8);
+    EXPECT_GT(differing(r->hilite, r->second, cell), 8);
+    EXPECT_GT(differing(r->disabled, r->third, cell), 8);
+    // The options that make the button use the second and third pictures.
+    EXPECT_NE(r->options & 0x4000u, 0u) << "second picture";
+    EXPECT_NE(r->options & 0x8000u, 0u) << "third picture";
+    EXPECT_NE(r->options & 0x80000000u, 0u) << "hover indexes";
+    EXPECT_NE(r->options & 0x100000u, 0u) << "disabled indexes";
+    EXPECT_EQ(r->hoverIndex, 7);
+    EXPECT_EQ(r->hoverCheckedIndex, 1);
+    EXPECT_EQ(r->disabledIndex, 6);
+    EXPECT_EQ(r->disabledCheckedIndex, 2);
+  }
 }
 
 TEST_F(DefaultSkin, SurfaceIniAnswersTheSkinnedWindowsKeys) {

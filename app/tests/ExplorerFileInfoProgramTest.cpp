@@ -1,0 +1,218 @@
+// The file-information dialog opened from the explorer page as a person
+// opens it in the running program under Xvfb: an MP3 of the music folder
+// (lame, from a sox tone) is read into the library through "Musik
+// importieren...", and isql-fb gives its row a rating and a play count
+// while the program is closed. "Meine Laufwerke" opens the explorer page in
+// the music folder; the file's item menu opens "Eigenschaften von ...", a
+// new title is typed and OK pressed. The explorer's record is the
+// library's: mutagen reads the new title and the file's other tags, and the
+// library row (isql-fb after the program ended) has the new title with its
+// rating and plays. A file that came later is read from the disk with its
+// tags, which a typed title leaves in the file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+namespace fs = std::filesystem;
+
+HANDLE Start(const std::string& home, const std::string& args = "") {
+  return apptest::StartProgram(
+      apptest::ProgramEnvironment(home, "ExplorerFileInfoProgramTest" + std::to_string(GetCurrentProcessId()),
+                                  {"SONVERA_AUDIO=null"}),
+      args);
+}
+
+void Click(int x, int y, int button = 1) {
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  Sleep(150);
+  RunTool({"xdotool", "click", std::to_string(button)});
+}
+
+void Shot(const std::string& name) {
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath(name)});
+}
+
+// Whether the screen shows anything darker than the list's white ground in
+// the rectangle (a row's text).
+bool HasText(int x, int y, int width, int height) {
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const auto shown = RunTool({"sh", "-c", "import -window root -crop " + crop + " png:- | convert png:- -format "
+                                          "'%[fx:minima]' info:"});
+  return shown.exitCode == 0 && !shown.out.empty() && std::atof(shown.out.c_str()) < 0.5;
+}
+
+bool MutagenShows(const std::string& file, const std::string& text) {
+  for (int i = 0; i < 300; ++i) {
+    const auto shown = RunTool({"mutagen-inspect", file});
+    if (shown.exitCode == 0 && shown.out.find(text) != std::string::npos) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// Where things are in the default skin, from the main window's and the
+// dialog's top left corners.
+constexpr int kLibraryRowX = 300, kFirstRowY = 89, kRowHeight = 17;
+constexpr int kMyDrivesX = 80, kMyDrivesY = 108;           // "Meine Laufwerke" in the navigator
+constexpr int kExplorerRowX = 440;                        // the explorer page's file list
+constexpr int kMenuItemDx = 110, kMenuItemDy = 440;       // "Eigenschaften (Titel-Info) bearbeiten..."
+constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
+const char kDialog[] = "Eigenschaften von ...";
+
+// The explorer row's item menu opens the dialog; retried while the list is
+// still being read.
+bool OpenDialog(int x, int y, XTopLevel* dialog) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Click(x, y, 3);
+    Sleep(700 * (attempt + 1));
+    Click(x + kMenuItemDx, y + kMenuItemDy);
+    if (apptest::WaitForTopLevel(kDialog, true, 10, 0, dialog)) {
+      Sleep(500);
+      return true;
+    }
+    Shot("explorer-file-info-no-dialog-" + std::to_string(attempt) + ".png");
+    RunTool({"xdotool", "key", "Escape"});
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  for (const char* tool : {"xdotool", "sox", "lame", "mutagen-inspect", "isql-fb", "import", "convert"})
+    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  const std::string home = sonvera::testing::TestRoot() + "/program-explorer-fileinfo";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
+
+  // The explorer page opens in the music folder.
+  const std::string folder = home + "/Music";
+  // The program keeps its playlists there: the folder's row comes first.
+  fs::create_directories(folder + "/Playlisten");
+  const std::string wav = home + "/ton.wav", mp3 = folder + "/lied.mp3";
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
+                   .exitCode);
+  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Alt", "--ta", "Anna", "--tl",
+                        "Erstes", wav, mp3}).exitCode);
+
+  // Into the library through the import page; "Alle Titel" shows its row.
+  {
+    HANDLE process = Start(home);
+    ASSERT_NE(process, nullptr);
+    XTopLevel window;
+    ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+    ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+    EXPECT_EQ(0u, apptest::FinishProgram(Start(home, "-mediascan"), 60000));
+    XTopLevel scan;
+    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &scan));
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(scan.x + scan.width / 2),
+             std::to_string(scan.y + scan.height / 2)});
+    RunTool({"xdotool", "type", "--delay", "20",
+             sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+    RunTool({"xdotool", "key", "Return"});
+    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+    bool listed = false;
+    for (int i = 0; i < 240 && !listed; ++i) {
+      listed = HasText(window.x + kLibraryRowX - 50, window.y + kFirstRowY - 6, 60, 12);
+      if (!listed) Sleep(500);
+    }
+    Shot("explorer-file-info-library.png");
+    ASSERT_TRUE(listed) << "the library list did not show the row; see explorer-file-info-library.png";
+    Sleep(1000);
+    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+    EXPECT_EQ(0u, apptest::FinishProgram(process));
+  }
+  // A file that came after the import: the explorer reads it from the disk.
+  const std::string later = folder + "/spaeter.mp3";
+  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Spaet", "--ta", "Berta", "--tl",
+                        "Zweites", wav, later}).exitCode);
+  // What only the library knows of the title: four stars, five plays.
+  ASSERT_EQ(1, apptest::CountByIsql(home, "UPDATE T_Files SET C_UserRating = 204, C_UsageCounter = 5 WHERE "
+                                          "C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE C_Filename "
+                                          "= 'lied.mp3');\nCOMMIT;\nSELECT 'N=' || COUNT(*) FROM T_Files WHERE "
+                                          "C_UserRating = 204;\n"));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  XTopLevel window;
+  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Click(window.x + kMyDrivesX, window.y + kMyDrivesY);
+  // The music folder: the folder "Playlisten" first, then the file.
+  const int rowX = window.x + kExplorerRowX, rowY = window.y + kFirstRowY + kRowHeight;
+  bool listed = false;
+  for (int i = 0; i < 60 && !listed; ++i) {
+    listed = HasText(rowX - 20, rowY - 6, 60, 12);
+    if (!listed) Sleep(500);
+  }
+  Shot("explorer-file-info-explorer.png");
+  ASSERT_TRUE(listed) << "the explorer did not list the file; see explorer-file-info-explorer.png";
+  XTopLevel dialog;
+  ASSERT_TRUE(OpenDialog(rowX, rowY, &dialog));
+  // The dialog shows the library's title, artist and four stars.
+  Shot("explorer-file-info-dialog.png");
+  Click(dialog.x + kTitleFieldX, dialog.y + kTitleFieldY);
+  RunTool({"xdotool", "key", "End", "shift+Home"});
+  RunTool({"xdotool", "type", "--delay", "30", "Aus dem Explorer"});
+  Sleep(300);
+  Shot("explorer-file-info-typed.png");
+  Click(dialog.x + kOkX, dialog.y + kOkY);
+  ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
+  EXPECT_TRUE(MutagenShows(mp3, "TIT2=Aus dem Explorer")) << RunTool({"mutagen-inspect", mp3}).out;
+  const std::string tags = RunTool({"mutagen-inspect", mp3}).out;
+  EXPECT_NE(tags.find("TPE1=Anna"), std::string::npos) << "the file's other tags are kept\n" << tags;
+  EXPECT_NE(tags.find("TALB=Erstes"), std::string::npos) << tags;
+  // The list after the edit, with the selection moved off the row, for a
+  // person to look at.
+  Sleep(1500);
+  Click(rowX, rowY - kRowHeight);
+  Sleep(1500);
+  Shot("explorer-file-info-after.png");
+  // The later file (the list's third row): its dialog has the file's
+  // tags, and a typed title leaves the others in the file.
+  {
+    XTopLevel later_dialog;
+    ASSERT_TRUE(OpenDialog(rowX, rowY + kRowHeight, &later_dialog));
+    Shot("explorer-file-info-later.png");
+    Click(later_dialog.x + kTitleFieldX, later_dialog.y + kTitleFieldY);
+    RunTool({"xdotool", "key", "End", "shift+Home"});
+    RunTool({"xdotool", "type", "--delay", "30", "Neu im Ordner"});
+    Sleep(300);
+    Click(later_dialog.x + kOkX, later_dialog.y + kOkY);
+    ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
+    EXPECT_TRUE(MutagenShows(later, "TIT2=Neu im Ordner")) << RunTool({"mutagen-inspect", later}).out;
+    const std::string kept = RunTool({"mutagen-inspect", later}).out;
+    EXPECT_NE(kept.find("TPE1=Berta"), std::string::npos) << "the file's other tags are kept\n" << kept;
+    EXPECT_NE(kept.find("TALB=Zweites"), std::string::npos) << kept;
+  }
+  Sleep(2000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+
+  // The row followed the file, keeping what only the library knew.
+  EXPECT_EQ(1, apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON "
+                                          "N.C_FilenameID = F.C_RefFilenameID WHERE N.C_Filename = 'lied.mp3' AND "
+                                          "F.C_Title = 'Aus dem Explorer' AND F.C_UserRating = 204 AND "
+                                          "F.C_UsageCounter = 5;\n"));
+  EXPECT_EQ(1, apptest::LibraryRows(home, {"lied.mp3"})) << "one row, not a second one";
+}
