@@ -22,6 +22,9 @@
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewBrimset.h"
+#include "navigation/tabs/TabViewCD.h"
+#include "navigation/tabs/TabViewKelmo.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewDBRecorded.h"
 #include "navigation/tabs/TabViewExplorer.h"
@@ -238,6 +241,16 @@ class TabContainerPane : public IMainWindowPane {
     });
     m_container->SetPageFactory(ETabPage::eWebradioJobs, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewWebradioJobs(owner, container));
+    });
+    // The burn list ("Brenner"), the optical drives and the song scan.
+    m_container->SetPageFactory(ETabPage::eBurn, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewKelmo(owner, container));
+    });
+    m_container->SetPageFactory(ETabPage::eCD, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewCD(owner, container, container));
+    });
+    m_container->SetPageFactory(ETabPage::eBrimset, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewBrimset(owner, container));
     });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
