@@ -10,3 +10,8 @@ sonvera_tests(navigation_burncd_tests
   SOURCES tabs/tests/TabViewBurnCDTest.cpp
   DEPS navigation playlist_views)
 add_dependencies(navigation_burncd_tests default_skin)
+
+# The three pages on a real X server with the default skin, saved as
+# pictures and judged with ImageMagick.
+sonvera_x11_tests(navigation_burncd_x11_tests TEST NavigationX11.BurnCDAndSongScanPagesUnderXvfb
+  SOURCES tabs/tests/TabViewBurnCDX11Test.cpp DEPS navigation playlist_views platform_testing_x11 NEEDS default_skin TIMEOUT 180)

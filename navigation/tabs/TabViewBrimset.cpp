@@ -8,6 +8,7 @@
 #include "appgui/ContainerDlg.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "config/IniFileReader.h"
 #include "platform/win32/resources/StringTable.h"
 
 namespace {
@@ -67,6 +68,7 @@ BOOL CBrimsetPane::OnEraseBkgnd(CDC* dc) {
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(0, 0, client.Width(), client.Height(), ::GetSysColor(COLOR_BTNFACE));
+  if (client.Width() > 16) dc->FillSolidRect(8, 30, client.Width() - 16, 2, kRule);
   return TRUE;
 }
 
@@ -101,9 +103,13 @@ BOOL CTabViewBrimset::OnInitDialog() {
   m_settings.Create(this, IDD_BRIMSET);
   m_result.Create(this, IDD_BRIMSET_RESULT);
   RECT place{0, 0, 100, 100};
-  if (m_splitter.LoadSkinSettings(IDC_SPLITTER, this, place, L"", nullptr)) {
-    // Without a skin template the panes share the width equally.
-    m_splitter.SetSizeGain(0.5f);
+  // The splitter's look when the skin's layout does not make it: side by
+  // side, sharing the width equally, the navigator's bar colour.
+  COVIniFileReader look;
+  look.LoadFromText(
+      L"[TabViewBrimset]\nflags=OVSP_NO_FLAGS\nfFirstWndSizeGain=0.5\nCenterColor=4601906\n"
+      L"HminFirst=150\nHminSecond=150\nsplitterWidth=5\n");
+  if (m_splitter.LoadSkinSettings(IDC_SPLITTER, this, place, kSplitterName, &look)) {
     if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
       COVIniFile ini = config->OpenUserProgramIni();
       if (ini.IsLoaded()) m_splitter.LoadState(&ini, kSplitterName, -1);

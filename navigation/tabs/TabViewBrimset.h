@@ -34,6 +34,8 @@ class CBFITabViewBrimset : public CBFITabView {
 // not available.
 class CBrimsetPane : public CWnd {
  public:
+  // The rule under the title.
+  static constexpr COLORREF kRule = RGB(0x4a, 0x6e, 0x9c);
   CBrimsetPane(const wchar_t* title, const wchar_t* text) : m_strTitle(title), m_strText(text) {}
   bool Create(CWnd* parent, UINT id);
   CStatic& GetTitle() { return m_title; }

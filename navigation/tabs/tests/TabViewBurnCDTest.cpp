@@ -274,7 +274,7 @@ class BurnCDPages : public navtest::NavigatorFixture {
     section = new CNavigatorTreeDeviceToplevelNode(&tree);
     ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDevices, section));
     tree.ExpandNode(section, true);
-    section->RebuildDrives();
+    ASSERT_TRUE(section->AddDriveNode(L"D:\\"));
 
     container = CreateTabContainer(&parent, 1617, RECT{270, 0, 990, 560}, &history, nullptr);
     ASSERT_NE(container, nullptr);
