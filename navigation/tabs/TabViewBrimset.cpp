@@ -108,7 +108,7 @@ BOOL CTabViewBrimset::OnInitDialog() {
   COVIniFileReader look;
   look.LoadFromText(
       L"[TabViewBrimset]\nflags=OVSP_NO_FLAGS\nfFirstWndSizeGain=0.5\nCenterColor=4601906\n"
-      L"HminFirst=150\nHminSecond=150\nsplitterWidth=5\n");
+      L"HminFirst=150\nHminSecond=150\nHFirst=300\nHSecond=300\nsplitterWidth=5\n");
   if (m_splitter.LoadSkinSettings(IDC_SPLITTER, this, place, kSplitterName, &look)) {
     if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
       COVIniFile ini = config->OpenUserProgramIni();
