@@ -104,8 +104,8 @@ std::string Rgb(COLORREF c) {
 
 // ImageMagick's count of the pixels of one colour in a picture.
 long CountColour(const std::string& png, COLORREF c) {
-  const auto run = RunTool({"convert", png, "-fill", "white", "-opaque", "rgb(" + Rgb(c) + ")", "-fill", "black",
-                            "+opaque", "white", "-format", "%[fx:int(mean*w*h+0.5)]", "info:"});
+  const auto run = RunTool({"convert", png, "-fill", "black", "+opaque", "rgb(" + Rgb(c) + ")", "-fill", "white",
+                            "-opaque", "rgb(" + Rgb(c) + ")", "-format", "%[fx:int(mean*w*h+0.5)]", "info:"});
   return std::atol(run.out.c_str());
 }
 
