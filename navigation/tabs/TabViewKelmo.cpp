@@ -18,6 +18,7 @@
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLVCore.h"
 #include "playlists/views/PLVFilesListbox.h"
+#include "playlists/views/PlaylistBox.h"
 #include "skin/controls/HeadCtrlEx.h"
 
 namespace {
@@ -206,6 +207,7 @@ void CTabViewKelmo::CreateList() {
     view->InsertColumn(view->GetHeaderItemCount(), &column);
   }
   list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 1);
+  list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   list->ShowWindow(SW_SHOW);
   m_pList = list;
   m_pCore = new CPLVCore();
@@ -320,8 +322,20 @@ void CTabViewKelmo::OnSize(UINT type, int cx, int cy) {
 
 void CTabViewKelmo::OnDestroy() {
   ReleaseCore();
-  if (m_pList != nullptr) m_pList->SetPlaylist(nullptr);
+  if (m_pList != nullptr) {
+    m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
+    m_pList->SetPlaylist(nullptr);
+  }
   CTabView::OnDestroy();
+}
+
+bool CTabViewKelmo::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
+  CPLVFilesListbox* list = m_page.m_pList;
+  if (item == nullptr || list == nullptr || list->GetPlaylist() == nullptr) return false;
+  list->SetCurrentItem(item);
+  CPlaylistBox::PlayRequest& request = CPlaylistBox::PlayFocusedRequest();
+  if (request) request(static_cast<IPlaylist*>(list->GetPlaylist()), 0);
+  return false;
 }
 
 void CTabViewKelmo::PlaceControls() {

@@ -13,6 +13,7 @@
 #include "foundation/OvString.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 #include "views/core/BFITabView.h"
 #include "views/core/FTFVCore.h"
 
@@ -145,6 +146,13 @@ class CTabViewKelmo : public CTabView {
     void OnCoreEvent(int, CFTFVCore*) override { m_page.UpdateSpaceDisplay(); }
     CTabViewKelmo& m_page;
   };
+  // A double click plays the row through the burn list, as on the
+  // playlist page.
+  struct ListEvents : COV_OVTLCBaseListboxListener {
+    explicit ListEvents(CTabViewKelmo& page) : m_page(page) {}
+    bool OnDoubleClick(COV_Sender& sender, COV_OVTLCViewItem* item, POINT point) override;
+    CTabViewKelmo& m_page;
+  };
 
   void CreateList();
   void ShowBurnList();
@@ -161,5 +169,6 @@ class CTabViewKelmo : public CTabView {
   CPLVFilesListbox* m_pList = nullptr;  // counted
   CPLVCore* m_pCore = nullptr;          // counted
   CoreEvents m_coreEvents{*this};
+  ListEvents m_listEvents{*this};
   int m_modeRefreshes = 0;
 };

@@ -42,6 +42,7 @@
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLVCore.h"
 #include "playlists/views/PLVFilesListbox.h"
+#include "playlists/views/PlaylistBox.h"
 #include "views/tests/FilesListTestSupport.h"
 
 namespace {
@@ -383,6 +384,20 @@ TEST_F(BurnCDPages, BrennerShowsTheBurnListWithItsFillAndOneHistoryEntry) {
   // Another node (not the burn list) records nothing.
   page->ShowNode(nullptr);
   EXPECT_EQ(history.list.GetCount(), 1);
+
+  // A double click plays the clicked row through the burn list.
+  IPlaylist* played = nullptr;
+  int focus = -1;
+  CPlaylistBox::PlayRequest before = CPlaylistBox::PlayFocusedRequest();
+  CPlaylistBox::PlayFocusedRequest() = [&](IPlaylist* list, int) {
+    played = list;
+    return page->GetCore()->GetFocusPosition(focus);
+  };
+  CPLVFilesListbox* list = page->GetList();
+  list->OnItemDblClick(list->GetNextItem(list->GetChildItem(nullptr)), POINT{5, 5});
+  CPlaylistBox::PlayFocusedRequest() = before;
+  EXPECT_EQ(played, static_cast<IPlaylist*>(burn));
+  EXPECT_EQ(focus, 1);
 }
 
 TEST_F(BurnCDPages, TheMediumChoosesTheBurnModeAndRefreshesTheListOnlyWhenItChanges) {
@@ -566,6 +581,39 @@ TEST_F(BurnCDPages, AudioTracksWithoutNamesAskForOneLookupPerDisc) {
   ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
   page->CheckForDiscLookup();
   EXPECT_EQ(lookups, 2);
+}
+
+// What the device section asks of the page: a changed medium in the shown
+// drive shows it again (another drive changes nothing), a refresh shows the
+// path, and the playing title is found by its file name and focused.
+TEST_F(BurnCDPages, TheSectionsRequestsReachThePage) {
+  ASSERT_TRUE(tree.SelectNode(CdNode()));
+  auto* page = dynamic_cast<CTabViewCD*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CTabViewCDList* list = page->GetCDList();
+  ASSERT_TRUE(list->Navigate(L"D:\\Bonus\\", 0));
+  EXPECT_EQ(std::wstring(list->GetCurrentPathText()), L"D:\\Bonus\\");
+  auto tell = [&](auto&& call) {
+    CListenerAccu<IListenerDeviceAction>::CGuardedWalk walk(*section);
+    for (IListenerDeviceAction* listener : walk) call(listener);
+  };
+  tell([](IListenerDeviceAction* l) { l->DriveChanged(4); });
+  EXPECT_EQ(std::wstring(list->GetCurrentPathText()), L"D:\\Bonus\\");
+  tell([](IListenerDeviceAction* l) { l->DriveChanged(3); });
+  EXPECT_EQ(std::wstring(list->GetCurrentPathText()), L"D:\\");
+  ASSERT_TRUE(list->Navigate(L"D:\\Bonus\\", 0));
+  tell([](IListenerDeviceAction* l) { l->RefreshRequested(L"D:\\"); });
+  EXPECT_EQ(std::wstring(list->GetCurrentPathText()), L"D:\\");
+  CFileInfo playing;
+  playing.SetFileType(CFileInfo::eTypeOgg);
+  playing.SetPathText(L"D:\\anderswo\\02 ZWISCHENSPIEL.ogg");
+  list->SelectAll(false);
+  tell([&](IListenerDeviceAction* l) { l->ShowFileRequested(playing); });
+  auto* focused = dynamic_cast<CMVJorvoItem*>(list->GetCurrentItem());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(fileslist_test::PathOf(*focused->GetFileInfo()), L"D:\\02 Zwischenspiel.ogg");
+  EXPECT_EQ(list->GetFirstSelectedItem(), focused);
+  EXPECT_EQ(list->GetNextSelectedItem(focused), nullptr);
 }
 
 TEST_F(BurnCDPages, ACdPageWithoutDriveSaysSo) {
