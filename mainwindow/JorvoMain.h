@@ -141,6 +141,10 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   int GetPlayingFileInfo(CFileInfo& out);
   ISetupPlaylist* GetSetupPlaylist(int id);
   ISetupPlaylist* GetSecondPlaylist();
+  // How the burn list (the second playlist) is to be burned: 0 as an audio
+  // CD, 1 as a data disc.
+  int GetDataDiscFlag() const { return m_nDataDisc.load(); }
+  void SetDataDiscFlag(int flag) { m_nDataDisc.store(flag != 0 ? 1 : 0); }
   int GetLoopMode();
   BOOL GetShuffle();
 
@@ -346,6 +350,7 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   ISetupPlaylist* m_pMainPlaylist = nullptr;
   int m_nScanState[2] = {0, 0};
   ISetupPlaylist* m_pSecondPlaylist = nullptr;
+  std::atomic<int> m_nDataDisc{0};
   int m_nFirstWindow = 1;
   std::atomic<int> m_nActiveMask{0};
   BYTE m_bWizard = 0;

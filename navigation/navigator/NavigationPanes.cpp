@@ -22,9 +22,13 @@
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewBrimset.h"
+#include "navigation/tabs/TabViewCD.h"
+#include "navigation/tabs/TabViewKelmo.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewDBRecorded.h"
 #include "navigation/tabs/TabViewExplorer.h"
+#include "navigation/tabs/TabViewIntermission.h"
 #include "navigation/tabs/TabViewOnline.h"
 #include "navigation/tabs/TabViewPlaylist.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
@@ -274,6 +278,16 @@ class TabContainerPane : public IMainWindowPane {
     });
     // An address the online section has no node for opens on the online page.
     CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = &OpenOnlineUrl;
+    // The burn list ("Brenner"), the optical drives and the song scan.
+    m_container->SetPageFactory(ETabPage::eBurn, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewKelmo(owner, container));
+    });
+    m_container->SetPageFactory(ETabPage::eCD, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewCD(owner, container, container));
+    });
+    m_container->SetPageFactory(ETabPage::eBrimset, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewBrimset(owner, container));
+    });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     m_tour = std::make_unique<CTourPart>(L"MainView", *m_container);
@@ -409,6 +423,8 @@ LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test) {
 }
 
 void InstallNavigationPanes() {
+  // The overlay the visualisation and touch pages cover their list with.
+  SetTabViewIntermissionFactory(&MakeTabViewIntermissionOverlay);
   RegisterSectionStrings();
   InstallDatabaseNodes();
   for (const PlainSection& section : kPlainSections) {

@@ -1,0 +1,142 @@
+// The burn list's page and the song scan's page in the running program
+// under Xvfb: after a first start the navigator's state file chooses
+// "Brenner" (key "Kelmo"), and the next start shows the burn page, whose
+// fill bar is empty for the empty burn list (ImageMagick counts the bar's
+// colours on the screen's picture, build/screenshots/burn-program.png);
+// then "Brimset" (key "WebradioBrimsetNode") shows the song scan's two
+// panes with their title rules (brimset-program.png). Each choice is kept
+// at close (xmllint on the state file), and each run ends with 0.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/process/Threads.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+namespace fs = std::filesystem;
+
+// The page's colours (navigation/tabs/TabViewKelmo.h, TabViewBrimset.h).
+const char* const kFillBackground = "rgb(48,48,48)";
+const char* const kFill = "rgb(60,180,60)";
+const char* const kRule = "rgb(74,110,156)";
+
+HANDLE Start(const std::string& home) {
+  return apptest::StartProgram(
+      apptest::ProgramEnvironment(home, "BurnPagesProgramTest" + std::to_string(GetCurrentProcessId())));
+}
+
+std::string StateFile(const std::string& home) {
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().filename() == "NavigatorTree2.xml") return entry.path().string();
+  return {};
+}
+
+// The state file chooses, at the next start, the node whose element starts
+// with `element` and no other.
+void ChooseNode(const std::string& home, const std::string& element) {
+  const std::string state = StateFile(home);
+  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
+  std::string text;
+  {
+    std::ifstream in(state, std::ios::binary);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
+    text.replace(at, 10, "Select=\"0\"");
+  const size_t node = text.find(element);
+  ASSERT_NE(node, std::string::npos) << "no element " << element << " in\n" << text;
+  const size_t select = text.find("Select=\"0\"", node);
+  ASSERT_NE(select, std::string::npos);
+  ASSERT_LT(select, text.find('>', node));
+  text.replace(select, 10, "Select=\"1\"");
+  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The main window's part of the screen as a picture.
+std::string WindowPicture(const sonvera::testing::XTopLevel& window, const std::string& name) {
+  const std::string full = sonvera::testing::ScreenshotPath(name + "-screen.png");
+  const std::string part = sonvera::testing::ScreenshotPath(name + ".png");
+  RunTool({"import", "-window", "root", full});
+  RunTool({"convert", full, "-crop",
+           std::to_string(window.width) + "x" + std::to_string(window.height) + "+" + std::to_string(window.x) + "+" +
+               std::to_string(window.y),
+           "+repage", part});
+  return part;
+}
+
+// ImageMagick's count of the pixels of one colour.
+long CountColour(const std::string& png, const std::string& colour) {
+  const auto run = RunTool({"convert", png, "-fill", "black", "+opaque", colour, "-fill", "white", "-opaque", colour,
+                            "-format", "%[fx:int(mean*w*h+0.5)]", "info:"});
+  return std::atol(run.out.c_str());
+}
+
+// Starts the program with the choice made, waits for `ready` on its
+// picture (a minute at most), closes it; the last picture's path.
+template <class Ready>
+std::string RunShowing(const std::string& home, const std::string& name, Ready ready, bool* seen) {
+  HANDLE process = Start(home);
+  EXPECT_NE(process, nullptr);
+  if (process == nullptr) return {};
+  sonvera::testing::XTopLevel window;
+  const bool shown = apptest::WaitForTopLevel("sonvera", true, 90, 700, &window);
+  if (!shown) {
+    apptest::FinishProgram(process, 1000);
+    ADD_FAILURE() << "no main window";
+    return {};
+  }
+  EXPECT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  std::string png;
+  *seen = false;
+  for (int i = 0; i < 60 && !*seen; ++i) {
+    if (i > 0) Sleep(1000);
+    apptest::FindTopLevel("sonvera", 700, &window);
+    png = WindowPicture(window, name);
+    *seen = ready(png);
+  }
+  sonvera::testing::XRequestClose(window.id);
+  EXPECT_EQ(apptest::FinishProgram(process, 120000), 0u);
+  return png;
+}
+
+}  // namespace
+
+TEST(BurnPagesProgram, BrennerAndBrimsetChosenInTheNavigatorShowTheirPages) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  for (const char* tool : {"import", "convert", "xmllint"})
+    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  const std::string home = fs::absolute(sonvera::testing::TestRoot() + "/program-burn-pages").string();
+  fs::remove_all(home);
+  fs::create_directories(home);
+  ASSERT_EQ(apptest::RunAndClose(Start(home), home), 0u);
+
+  // "Brenner": the burn page's fill bar, empty (no fill colour at all).
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<Kelmo"));
+  bool seen = false;
+  std::string png = RunShowing(
+      home, "burn-program", [](const std::string& p) { return CountColour(p, kFillBackground) > 1000; }, &seen);
+  EXPECT_TRUE(seen) << "no empty fill bar on " << png;
+  EXPECT_EQ(CountColour(png, kFill), 0) << png;
+  auto chosen = RunTool({"xmllint", "--xpath", "count(//Kelmo[@Select='1'])", StateFile(home)});
+  EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
+
+  // "Brimset": two panes, each with its title's rule.
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioBrimsetNode"));
+  png = RunShowing(home, "brimset-program", [](const std::string& p) { return CountColour(p, kRule) > 600; }, &seen);
+  EXPECT_TRUE(seen) << "no song-scan panes on " << png;
+  EXPECT_EQ(CountColour(png, kFillBackground) > 1000, false) << "the burn page is still shown on " << png;
+  chosen = RunTool({"xmllint", "--xpath", "count(//WebradioBrimsetNode[@Select='1'])", StateFile(home)});
+  EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// CTabViewBrimset: the page of the web-radio song scan ("Brimset"): the
+// scan's settings pane and its result pane side by side under a splitter
+// (state "TabViewBrimset" of the user's program ini), and a status line.
+//
+// The song scan itself (its settings, the stations it records from and its
+// result list) belongs to the web-radio part, which this program does not
+// have yet: both panes say so, the page has no list (GetListbox and
+// GetPlaylist answer null) and nothing is scanned. GUI thread only.
+
+#include "appgui/Splitter.h"
+#include "navigation/tabs/TabView.h"
+#include "platform/mfc/Controls.h"
+#include "views/core/BFITabView.h"
+
+// The song scan's page in the history.
+class CBFITabViewBrimset : public CBFITabView {
+ public:
+  CBFITabViewBrimset(CTabView* owner, int listId, const wchar_t* text, CNavigatorTreeNode* node);
+  int GetKind() const override { return m_listId; }
+  OvOSAL::OvString GetDisplayName() const override { return m_strText; }
+  void SetDisplayName(const wchar_t* name) override { m_strText = name != nullptr ? name : L""; }
+  // The same page and node.
+  bool IsSameAs(const CBrowseFileInfo* other) const override;
+  CNavigatorTreeNode* GetNode() const { return m_pNode; }
+
+ private:
+  int m_listId;
+  OvOSAL::OvString m_strText;
+  CNavigatorTreeNode* m_pNode;  // not owned; compared only
+};
+
+// One of the page's two panes: a title and the text that the song scan is
+// not available.
+class CBrimsetPane : public CWnd {
+ public:
+  // The rule under the title.
+  static constexpr COLORREF kRule = RGB(0x4a, 0x6e, 0x9c);
+  CBrimsetPane(const wchar_t* title, const wchar_t* text) : m_strTitle(title), m_strText(text) {}
+  bool Create(CWnd* parent, UINT id);
+  CStatic& GetTitle() { return m_title; }
+  CStatic& GetText() { return m_text; }
+
+ protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  OvOSAL::OvString m_strTitle;
+  OvOSAL::OvString m_strText;
+  CStatic m_title;
+  CStatic m_text;
+};
+
+class CTabViewBrimset : public CTabView {
+ public:
+  enum : UINT {
+    IDD = 32642,
+    IDC_SPLITTER = 6845,
+    IDC_STC_STATUS_BAR = 6998,
+    IDD_BRIMSET = 6846,
+    IDD_BRIMSET_RESULT = 6847,
+  };
+  enum : UINT { IDS_BRIMSET = 64788, IDS_NOT_AVAILABLE = 64789 };
+  static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewBrimset.ini";
+  static constexpr const wchar_t* kSplitterName = L"TabViewBrimset";
+
+  CTabViewBrimset(IBrowseHistoryListener* owner, CWnd* parent);
+  ~CTabViewBrimset() override;
+
+  static void RegisterResources();
+
+  BOOL OnInitDialog() override;
+  int GetDialogTemplateId() const override { return static_cast<int>(IDD); }
+  OvOSAL::OvString GetLayoutFile() const override { return OvOSAL::OvString(kLayoutFile); }
+
+  // ---- CTabView ----
+  // Only the result list's id would answer; there is no result list.
+  CJorvoBaseListbox* GetListbox(int) override { return nullptr; }
+  IPlaylist* GetPlaylist(int) override { return nullptr; }
+  CContentView* GetContentView() override { return nullptr; }
+  // Records the page in the history ("Brimset").
+  void ShowNode(CNavigatorTreeNode* node) override;
+  // The page's entries change nothing.
+  void RestoreBrowseInfo(CBFITabView*) override {}
+  int GetListId() override { return 0; }
+
+  // The result list's id (0: none).
+  int GetResultListId() const { return 0; }
+  COvSplitter& GetSplitter() { return m_splitter; }
+  CBrimsetPane& GetSettingsPane() { return m_settings; }
+  CBrimsetPane& GetResultPane() { return m_result; }
+  CStatic& GetStatusLine() { return m_status; }
+
+ protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void PlaceControls();
+
+  COvSplitter m_splitter{kSplitterName};
+  CBrimsetPane m_settings;
+  CBrimsetPane m_result;
+  CStatic m_status;
+};

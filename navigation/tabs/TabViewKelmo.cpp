@@ -1,0 +1,355 @@
+#include "navigation/tabs/TabViewKelmo.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "app/TextFormat.h"
+#include "appgui/ContainerDlg.h"
+#include "appgui/JorvoOVTLCView.h"
+#include "appgui/ListColumnTable.h"
+#include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
+#include "media/PlaylistSource.h"
+#include "navigation/navigator/DriveNodes.h"
+#include "platform/win32/resources/StringTable.h"
+#include "playback/SetupPlaylist.h"
+#include "playlists/views/PLVCore.h"
+#include "playlists/views/PLVFilesListbox.h"
+#include "playlists/views/PlaylistBox.h"
+#include "skin/controls/HeadCtrlEx.h"
+
+namespace {
+
+const sonvera::win32::StringResource kStrings[] = {
+    {CTabViewKelmo::IDS_BURN, L"Brenner"},
+    {CTabViewKelmo::IDS_FILL, L"%d Titel / %s"},
+    {CTabViewKelmo::IDS_TIME_LEFT, L"%d Minuten %d Sekunden frei..."},
+    {CTabViewKelmo::IDS_TIME_OVER, L"%d Minuten %d Sekunden zu lang..."},
+};
+
+OvOSAL::OvString KelmoText(UINT id) {
+  CTabViewKelmo::RegisterResources();
+  const wchar_t* text = nullptr;
+  const int length = ::LoadStringW(nullptr, id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return OvOSAL::OvString();
+  return OvOSAL::OvString(std::wstring(text, static_cast<size_t>(length)).c_str());
+}
+
+// The remaining-time part always counts against 74 minutes.
+constexpr LONGLONG kAudioCdMs = 4440LL * 1000;
+
+constexpr int kBarHeight = 30;
+constexpr int kStatusHeight = 18;
+constexpr int kMargin = 4;
+
+struct Column {
+  int id;
+  int width;
+};
+// "Nr.", title, artist, length.
+constexpr Column kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
+
+}  // namespace
+
+BurnSpaceDisplay ComputeBurnSpace(const CMediaOptical& media, unsigned count, ULONGLONG totalMs, ULONGLONG totalBytes,
+                                  bool compact) {
+  BurnSpaceDisplay display;
+  const OvOSAL::OvString format = KelmoText(CTabViewKelmo::IDS_FILL);
+  if (const int seconds = media.GetCapacitySeconds(); seconds > 0) {
+    display.level = static_cast<int>(totalMs / 10 / static_cast<ULONGLONG>(seconds));
+    const OvOSAL::OvString length = FormatDuration(totalMs, 6, 1);
+    display.text.Format(static_cast<const wchar_t*>(format), static_cast<int>(count),
+                        static_cast<const wchar_t*>(length));
+    if (!compact) {
+      const LONGLONG rest = (kAudioCdMs - static_cast<LONGLONG>(totalMs)) / 1000;
+      const LONGLONG minutes = rest / 60 < 0 ? -(rest / 60) : rest / 60;
+      const LONGLONG secs = rest % 60 < 0 ? -(rest % 60) : rest % 60;
+      OvOSAL::OvString part;
+      part.Format(static_cast<const wchar_t*>(KelmoText(rest >= 0 ? CTabViewKelmo::IDS_TIME_LEFT
+                                                             : CTabViewKelmo::IDS_TIME_OVER)),
+                  static_cast<int>(minutes), static_cast<int>(secs));
+      display.text += L" / ";
+      display.text += part;
+    }
+    return display;
+  }
+  if (const LONGLONG bytes = media.GetCapacityBytes(); bytes > 0) {
+    display.level = static_cast<int>(totalBytes * 100 / static_cast<ULONGLONG>(bytes));
+    const OvOSAL::OvString size = FormatByteSize(totalBytes, 0, 4, -1);
+    display.text.Format(static_cast<const wchar_t*>(format), static_cast<int>(count),
+                        static_cast<const wchar_t*>(size));
+  }
+  return display;
+}
+
+// ---- browse entry ----
+
+CBFITabViewKelmo::CBFITabViewKelmo(CTabView* owner) : CBFITabView(owner), m_strText(KelmoText(CTabViewKelmo::IDS_BURN)) {}
+
+bool CBFITabViewKelmo::IsSameAs(const CBrowseFileInfo* other) const {
+  const auto* entry = dynamic_cast<const CBFITabViewKelmo*>(other);
+  return entry != nullptr && entry->GetOwner() == GetOwner();
+}
+
+// ---- fill bar ----
+
+BEGIN_MESSAGE_MAP(CBurnFillBar, CWnd)
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+bool CBurnFillBar::Create(CWnd* parent, UINT id) {
+  const RECT none{0, 0, 0, 0};
+  return CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, none, parent, id) != FALSE;
+}
+
+void CBurnFillBar::SetLevel(int level) {
+  if (level == m_level) return;
+  m_level = level;
+  if (GetSafeHwnd() != nullptr) Invalidate(FALSE);
+}
+
+void CBurnFillBar::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(0, 0, client.Width(), client.Height(), kBackground);
+  const int level = std::max(0, m_level);
+  const int width = level > 100 ? client.Width() : client.Width() * level / 100;
+  if (width > 0) dc.FillSolidRect(0, 0, width, client.Height(), level > 100 ? kOver : kFill);
+}
+
+// ---- the page ----
+
+BEGIN_MESSAGE_MAP(CTabViewKelmo, CTabView)
+  ON_WM_SIZE()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+void CTabViewKelmo::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+}
+
+CTabViewKelmo::CTabViewKelmo(IBrowseHistoryListener* owner, CWnd* parent) : CTabView(owner, IDD, parent) {
+  RegisterResources();
+  CContainerDlg::RegisterEmptyTemplate(IDD);
+  SetPageName(L"CTabViewKelmo");
+}
+
+CTabViewKelmo::~CTabViewKelmo() {
+  ReleaseCore();
+  if (m_pList != nullptr) {
+    m_pList->SetPlaylist(nullptr);
+    if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
+    m_pList->Release();
+    m_pList = nullptr;
+  }
+}
+
+void CTabViewKelmo::ReleaseCore() {
+  if (m_pCore == nullptr) return;
+  m_pCore->RemoveListener(&m_coreEvents);
+  m_pCore->DetachContentView();
+  m_pCore->SetPlaylist(nullptr);
+  m_pCore->Release();
+  m_pCore = nullptr;
+}
+
+BOOL CTabViewKelmo::OnInitDialog() {
+  const RECT none{0, 0, 0, 0};
+  m_burnText.Create(KelmoText(IDS_BURN), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_BURN);
+  m_mediaText.Create(L"Medium:", WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_NOPREFIX, none, this, IDC_TXT_MEDIA);
+  m_media.CComboBox::Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, RECT{0, 0, 10, 200}, this, IDC_COMBO_MEDIA);
+  m_fill.Create(this, IDC_PROGRESS_SPACE_LEFT_ON_DEVICE);
+  m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
+  CreateList();
+  const BOOL result = CTabView::OnInitDialog();
+  if (m_media.GetSafeHwnd() != nullptr) m_media.Fill();
+  PlaceControls();
+  ShowBurnList();
+  UpdateSpaceDisplay();
+  return result;
+}
+
+void CTabViewKelmo::CreateList() {
+  auto* list = new CPLVFilesListbox();
+  list->AddRef();
+  if (list->Create(this, kListId, 0, 0, 10, 10) != 0) {
+    list->Release();
+    return;
+  }
+  list->SetViewType(2);
+  COV_OVTLCView* view = list->GetView();
+  if (CJorvoOVTLCView* jorvo = list->GetJorvoView()) jorvo->SetFlatColumns(true);
+  while (view->GetHeaderItemCount() > 1) view->DeleteColumn(view->GetHeaderItemCount() - 1);
+  if (view->GetHeaderItemCount() == 1) {
+    if (CHeadCtrlEx* header = view->GetHeader()) header->SetColumnWidthLimits(0, 0, 0);
+    HDITEMW first{};
+    first.mask = HDI_WIDTH;
+    first.cxy = 0;
+    view->SetHeaderItem(0, &first);
+  }
+  for (const Column& c : kColumns) {
+    CString caption;
+    CListColumnTable::Instance().GetHeaderText(caption, c.id);
+    wchar_t text[64] = {};
+    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
+    HDITEMW column{};
+    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
+    column.cxy = c.width;
+    column.pszText = text;
+    column.cchTextMax = 64;
+    column.lParam = c.id;
+    view->InsertColumn(view->GetHeaderItemCount(), &column);
+  }
+  list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 1);
+  list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
+  list->ShowWindow(SW_SHOW);
+  m_pList = list;
+  m_pCore = new CPLVCore();
+  m_pCore->AddRef();
+  m_pCore->AttachContentView(list);
+  m_pCore->AddListener(&m_coreEvents);
+}
+
+CSetupPlaylist* CTabViewKelmo::GetBurnList() {
+  const CNavigatorTreeKelmoNode::BurnListSource& source = CNavigatorTreeKelmoNode::BurnList();
+  return source ? dynamic_cast<CSetupPlaylist*>(source()) : nullptr;
+}
+
+void CTabViewKelmo::ShowBurnList() {
+  CSetupPlaylist* burn = GetBurnList();
+  if (m_pList == nullptr || m_pList->GetPlaylist() == burn) return;
+  m_pList->SetPlaylist(burn);
+  if (m_pCore != nullptr) m_pCore->SetPlaylist(burn);
+}
+
+void CTabViewKelmo::ShowNode(CNavigatorTreeNode* node) {
+  ShowBurnList();
+  UpdateSpaceDisplay();
+  if (dynamic_cast<CNavigatorTreeKelmoNode*>(node) == nullptr) return;
+  auto* entry = new CBFITabViewKelmo(this);
+  AddToHistory(entry);
+  entry->Release();
+}
+
+CJorvoBaseListbox* CTabViewKelmo::GetListbox(int listId) {
+  return listId == kListId || listId == 0 ? m_pList : nullptr;
+}
+
+IPlaylist* CTabViewKelmo::GetPlaylist(int listId) {
+  if (listId != kListId && listId != 0) return nullptr;
+  return GetBurnList();
+}
+
+CContentView* CTabViewKelmo::GetContentView() { return m_pList; }
+
+bool CTabViewKelmo::IsCompact() {
+  if (GetSafeHwnd() == nullptr) return false;
+  HWND forward = ::GetDlgItem(GetSafeHwnd(), IDC_BTN_FORWARD);
+  return forward != nullptr && !::IsWindowVisible(forward);
+}
+
+void CTabViewKelmo::UpdateSpaceDisplay() {
+  CSetupPlaylist* burn = GetBurnList();
+  CMediaOptical media;
+  if (m_pList == nullptr || burn == nullptr || m_media.GetSafeHwnd() == nullptr || !m_media.GetSelectedMedia(media))
+    return;
+  const int count = burn->GetEntryCount();
+  ULONGLONG totalMs = 0;
+  ULONGLONG totalBytes = 0;
+  for (int i = 0; i < count; ++i) {
+    const CFileInfo* record = burn->GetEntryFileInfo(i);
+    if (record == nullptr) continue;
+    const LONGLONG ms = record->GetPlayLengthMs();
+    if (ms > 0) totalMs += static_cast<ULONGLONG>(ms);
+    totalBytes += record->GetFileSize();
+  }
+  const BurnSpaceDisplay display =
+      ComputeBurnSpace(media, count > 0 ? static_cast<unsigned>(count) : 0u, totalMs, totalBytes, IsCompact());
+  m_fill.SetLevel(display.level);
+  if (m_status.GetSafeHwnd() != nullptr) m_status.SetWindowText(display.text);
+}
+
+void CTabViewKelmo::OnMediaChanged() {
+  UpdateSpaceDisplay();
+  CMediaOptical media;
+  if (m_media.GetSafeHwnd() == nullptr || !m_media.GetSelectedMedia(media)) return;
+  // Media without a time capacity are burned as data discs.
+  const int data = media.GetCapacitySeconds() > 0 ? 0 : 1;
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  if (main->GetDataDiscFlag() == data) return;
+  main->SetDataDiscFlag(data);
+  // The list box shows the list anew for the new burn mode.
+  ++m_modeRefreshes;
+  if (m_pCore != nullptr && m_pList != nullptr) {
+    CSetupPlaylist* shown = m_pList->GetPlaylist();
+    m_pCore->SetPlaylist(nullptr);
+    m_pCore->SetPlaylist(shown);
+  }
+}
+
+bool CTabViewKelmo::SelectMedium(int index) {
+  if (m_media.GetSafeHwnd() == nullptr || index < 0 || index >= m_media.GetCount()) return false;
+  m_media.SetCurSel(index);
+  OnMediaChanged();
+  return true;
+}
+
+OvOSAL::OvString CTabViewKelmo::GetStatusText() const {
+  if (m_status.GetSafeHwnd() == nullptr) return OvOSAL::OvString();
+  CString text;
+  m_status.GetWindowText(text);
+  return OvOSAL::OvString(static_cast<const wchar_t*>(text));
+}
+
+BOOL CTabViewKelmo::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_COMBO_MEDIA && HIWORD(wParam) == CBN_SELCHANGE) {
+    OnMediaChanged();
+    return TRUE;
+  }
+  return CTabView::OnCommand(wParam, lParam);
+}
+
+void CTabViewKelmo::OnSize(UINT type, int cx, int cy) {
+  CTabView::OnSize(type, cx, cy);
+  PlaceControls();
+}
+
+void CTabViewKelmo::OnDestroy() {
+  ReleaseCore();
+  if (m_pList != nullptr) {
+    m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
+    m_pList->SetPlaylist(nullptr);
+  }
+  CTabView::OnDestroy();
+}
+
+bool CTabViewKelmo::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
+  CPLVFilesListbox* list = m_page.m_pList;
+  if (item == nullptr || list == nullptr || list->GetPlaylist() == nullptr) return false;
+  list->SetCurrentItem(item);
+  CPlaylistBox::PlayRequest& request = CPlaylistBox::PlayFocusedRequest();
+  if (request) request(static_cast<IPlaylist*>(list->GetPlaylist()), 0);
+  return false;
+}
+
+void CTabViewKelmo::PlaceControls() {
+  if (m_status.GetSafeHwnd() == nullptr) return;
+  RECT client{};
+  GetClientRect(&client);
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  m_burnText.MoveWindow(kMargin, 7, 90, 18);
+  m_mediaText.MoveWindow(kMargin + 94, 7, 60, 18);
+  m_media.MoveWindow(kMargin + 158, 3, 130, 200);
+  const int barLeft = kMargin + 296;
+  m_fill.MoveWindow(barLeft, 7, std::max(0, width - barLeft - kMargin), 16);
+  m_status.MoveWindow(kMargin, std::max(0, height - kStatusHeight), std::max(0, width - 2 * kMargin), kStatusHeight);
+  if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr)
+    m_pList->MoveWindow(0, kBarHeight, width, std::max(0, height - kBarHeight - kStatusHeight));
+}
