@@ -8,3 +8,8 @@ sonvera_tests(navigation_portable_tests
   SOURCES navigator/tests/PortableNodesTest.cpp tabs/tests/TabViewPortableTest.cpp
   DEPS navigation)
 add_dependencies(navigation_portable_tests default_skin)
+
+# The page on a real X server with the default skin, saved as pictures and
+# judged with ImageMagick.
+sonvera_x11_tests(navigation_portable_x11_tests TEST NavigationX11.PortablePageUnderXvfb
+  SOURCES tabs/tests/TabViewPortableX11Test.cpp DEPS navigation NEEDS default_skin)

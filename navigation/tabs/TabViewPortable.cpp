@@ -144,6 +144,9 @@ void CTabViewPortable::CreateList() {
     m_pList->GetView()->InsertColumn(m_pList->GetView()->GetHeaderItemCount(), &column);
   }
   m_pList->LoadListSettings(kSettingsSection);
+  // The page has one form, the details view: one row per object with its
+  // columns (the stored sort and column settings stay).
+  m_pList->SetViewType(2);
   m_pList->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList->ShowWindow(SW_SHOW);
 }
