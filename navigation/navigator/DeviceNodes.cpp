@@ -256,7 +256,6 @@ CNavigatorTreeDeviceNodeKontextMenu::FolderNameAsker& CNavigatorTreeDeviceNodeKo
 
 bool CNavigatorTreeDeviceNodeKontextMenu::CreateDeviceFolder(IPortableDevice* device, const wchar_t* folderPath,
                                                              CNavigatorTreeDeviceToplevelNode* section) {
-  (void)section;
   bool made = false;
   CString name = Loaded(kNewFolderTextId);
   if (device != nullptr && AskFolderName() && AskFolderName()(name)) {
@@ -266,9 +265,12 @@ bool CNavigatorTreeDeviceNodeKontextMenu::CreateDeviceFolder(IPortableDevice* de
       const CString parent = folderPath != nullptr ? folderPath : L"";
       made = device->CreateDirectory(parent, clean);
       if (made) {
+        // The folder's node appears at once below the node whose menu asked.
+        if (section != nullptr) section->FolderAdded(parent, clean, 0, nullptr);
         CString shown = parent;
         shown.TrimLeft(L'\\');
         device->ShowPath(shown);
+        if (section != nullptr) section->ChildShown(parent, false);
       }
     } else {
       LOG4CPLUS_INFO(DeviceLogger(), "folder name refused: " << sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(name)));

@@ -372,6 +372,7 @@ void CNavigatorTreePortableNode::PrepareMenu(COV_Menu* menu) {
 void CNavigatorTreePortableNode::OnNewFolder() {
   if (m_pDevice == nullptr) return;
   m_pDevice->AddRef();  // CreateDeviceFolder releases it
+  if (m_pSection != nullptr) m_pSection->SetCurrentDeviceNode(this);
   CreateDeviceFolder(m_pDevice, m_path, m_pSection);
 }
 
@@ -687,6 +688,7 @@ void CNavigatorTreeNodeFolderPortable::OnNewFolder() {
   device->AddRef();  // CreateDeviceFolder releases it
   CString path = m_path;
   if (path.IsEmpty() || path[0] != L'\\') path = L"\\" + path;
+  if (m_pSection != nullptr) m_pSection->SetCurrentDeviceNode(this);
   CreateDeviceFolder(device, path, m_pSection);
 }
 

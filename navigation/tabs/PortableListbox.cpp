@@ -7,6 +7,7 @@
 #include "appgui/MVJorvoItem.h"
 #include "foundation/OvLog4CPlus.h"
 #include "media/FileInfo.h"
+#include "media/GuiThreadCalls.h"
 #include "media/detail/OrvelFM.h"
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/tabs/TabView.h"
@@ -67,10 +68,41 @@ bool CBFITabViewPortable::IsSameAs(const CBrowseFileInfo* other) const {
 
 // ---- the list ----
 
-CPortableListbox::CPortableListbox(CTabView* owner, int key) : m_pOwner(owner), m_key(key) {}
+class CPortableListbox::CFolderRelay : public IPDACreateDirectoryListener,
+                                       public std::enable_shared_from_this<CFolderRelay> {
+ public:
+  explicit CFolderRelay(CPortableListbox* list) : m_list(list), m_gui(std::this_thread::get_id()) {}
+  void Detach() { m_list = nullptr; }  // GUI thread
+  void DirectoryCreated(bool error, const wchar_t* parentPath, const wchar_t*) override {
+    if (error) return;
+    const CString parent = parentPath != nullptr ? parentPath : L"";
+    if (std::this_thread::get_id() == m_gui) {
+      if (m_list != nullptr) m_list->OnFolderCreated(parent);
+      return;
+    }
+    IGuiThreadCalls* gui = GetGuiThreadCalls();
+    if (gui == nullptr) return;  // never the list on the device's thread
+    gui->Post([self = shared_from_this(), parent] {
+      if (self->m_list != nullptr) self->m_list->OnFolderCreated(parent);
+    });
+  }
+
+ private:
+  CPortableListbox* m_list;
+  const std::thread::id m_gui;
+};
+
+CPortableListbox::CPortableListbox(CTabView* owner, int key)
+    : m_pOwner(owner), m_key(key), m_relay(std::make_shared<CFolderRelay>(this)) {}
 
 CPortableListbox::~CPortableListbox() {
+  m_relay->Detach();
   if (m_pDevice != nullptr) m_pDevice->Release();
+}
+
+void CPortableListbox::OnFolderCreated(const wchar_t* parent) {
+  if (m_pDevice != nullptr && !m_folder.IsEmpty() && NormalDevicePath(parent).CompareNoCase(m_folder) == 0)
+    BrowseTo(m_folder, false, true);
 }
 
 void CPortableListbox::SetDevice(IPortableDevice* device) {
@@ -160,9 +192,7 @@ bool CPortableListbox::NewFolder() {
   const CString clean = CleanDeviceFolderName(name);
   if (clean.IsEmpty()) return false;
   const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
-  if (!m_pDevice->CreateDirectory(parent, clean)) return false;
-  BrowseTo(parent, false, true);
-  return true;
+  return m_pDevice->QueueAction(std::make_unique<CPDACreateDirectory>(parent, clean, m_relay));
 }
 
 bool CPortableListbox::OpenItem(COV_OVTLCViewItem* item) {

@@ -9,6 +9,9 @@
 //
 // GUI thread only.
 
+#include <memory>
+#include <thread>
+
 #include "appgui/JorvoBaseListbox.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "skin/drawing/ListenerAccu.h"
@@ -73,9 +76,11 @@ class CPortableListbox : public CJorvoBaseListbox {
   // One level up; false at the root or without a device.
   bool ParentFolder();
   // Asks for a name (separators, "." and ".." make no folder) and queues
-  // the folder on the device; the folder is read again. False when nothing
-  // was queued.
+  // the folder on the device; once the device made it, the folder shown is
+  // read again. False when nothing was queued.
   bool NewFolder();
+  // The device made a folder in `parent` (GUI thread).
+  void OnFolderCreated(const wchar_t* parent);
   // Opens the folder of a row (a file row does nothing); false when no
   // folder was opened.
   bool OpenItem(COV_OVTLCViewItem* item);
@@ -98,8 +103,11 @@ class CPortableListbox : public CJorvoBaseListbox {
   void Fill(const CString& path, const std::vector<CPortableObject>& objects);
   void TellStatus();
 
+  class CFolderRelay;
   CTabView* m_pOwner;
   int m_key;
+  // Carries the device's "folder made" to the GUI thread while the list is there.
+  std::shared_ptr<CFolderRelay> m_relay;
   IPortableDevice* m_pDevice = nullptr;
   CString m_folder;
   CListenerAccu<IPortableListboxListener> m_listboxListeners;

@@ -527,6 +527,10 @@ TEST_F(PortableNodes, ANewFolderOnTheDeviceLosesSeparatorsAndDotNamesMakeNone) {
   size_t folders = 0;
   for (const auto& e : fs::directory_iterator(storage)) folders += e.is_directory() ? 1 : 0;
   EXPECT_EQ(folders, 3u);  // Musik, Hörbücher, abc
+  // The made folders stand below the player, nothing for the refused names.
+  std::vector<std::wstring> children = ChildTexts(player);
+  std::sort(children.begin(), children.end());
+  EXPECT_EQ(children, (std::vector<std::wstring>{L"Hörbücher", L"abc"}));
 }
 
 TEST_F(PortableNodes, TheBusyAnimationCyclesAllButTheLastImage) {

@@ -209,6 +209,12 @@ TEST_F(PortablePage, ANewFolderFromThePageIsMadeOnTheDevice) {
   ASSERT_TRUE(device->WaitIdle());
   EXPECT_TRUE(fs::is_directory(storage / "..Neu"));
   EXPECT_FALSE(fs::exists(storage.parent_path() / "Neu"));
+  // The device told it from its thread; here the list reads its folder
+  // again and shows the new one.
+  EXPECT_EQ(Rows(page).count(L"..Neu"), 0u);
+  gui.RunPosted();
+  EXPECT_EQ(Rows(page), FindNames(storage));
+  EXPECT_EQ(Rows(page).count(L"..Neu"), 1u);
 }
 
 TEST_F(PortablePage, RemovingTheShownDeviceEmptiesThePageAndAnotherDeviceChangesNothing) {
