@@ -371,6 +371,10 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
       CNavigatorTreeDeviceToplevelNode* section, CNavigatorTreeDeviceNode* owner, const wchar_t* path)>;
   static FolderNodeFactory& FolderNodes();
 
+  // False once the section has gone: lists that tell a section about their
+  // folders hold it and look first (a list may outlive the navigator).
+  std::shared_ptr<const std::atomic<bool>> GetLifeToken() const { return m_alive; }
+
   // ---- IListenerDeviceContent ----
   void FolderAdded(const wchar_t* path, const wchar_t* name, int expand, CNavigatorTreeNode* node) override;
   void FolderRemoved(const wchar_t* path, CNavigatorTreeNode* node) override;

@@ -90,7 +90,8 @@ CTabViewPortable::~CTabViewPortable() {
   LeaveListeners();
   if (m_pList != nullptr) {
     m_pList->GetListboxListeners().RemoveListener(this);
-    if (m_pContentListener != nullptr) m_pList->GetContentListeners().RemoveListener(m_pContentListener);
+    if (m_bContentJoined) m_pList->GetContentListeners().RemoveListener(&m_sectionContent);
+    m_bContentJoined = false;
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
     if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
     m_pList->SetDevice(nullptr);
@@ -179,8 +180,8 @@ void CTabViewPortable::OnDestroy() {
   if (m_pList != nullptr) {
     if (m_pList->GetSafeHwnd() != nullptr) m_pList->SaveListSettings(kSettingsSection);
     m_pList->GetListboxListeners().RemoveListener(this);
-    if (m_pContentListener != nullptr) m_pList->GetContentListeners().RemoveListener(m_pContentListener);
-    m_pContentListener = nullptr;
+    if (m_bContentJoined) m_pList->GetContentListeners().RemoveListener(&m_sectionContent);
+    m_bContentJoined = false;
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
   }
   LeaveListeners();
@@ -221,9 +222,10 @@ void CTabViewPortable::ShowDeviceNode(CNavigatorTreeNode* node) {
   if (deviceNode == nullptr || m_pList == nullptr) return;
   if (IPortableDeviceManager* manager = GetPortableDeviceManager()) m_nDeviceCount = manager->GetDeviceCount();
   // The section mirrors the list's folders into the navigator.
-  if (m_pContentListener == nullptr && deviceNode->GetSection() != nullptr) {
-    m_pContentListener = deviceNode->GetSection();
-    m_pList->GetContentListeners().AddListener(m_pContentListener);
+  if (deviceNode->GetSection() != nullptr) {
+    m_sectionContent.Set(deviceNode->GetSection());
+    if (!m_bContentJoined) m_pList->GetContentListeners().AddListener(&m_sectionContent);
+    m_bContentJoined = true;
   }
   IPortableDevice* device = nullptr;
   CString path;
@@ -335,4 +337,32 @@ LRESULT CTabViewPortable::OnOpenRow(WPARAM, LPARAM) {
   m_folderToOpen.Empty();
   if (!path.IsEmpty() && m_pList != nullptr) m_pList->BrowseTo(path, true, true);
   return 0;
+}
+
+// ---- the section's share of the list's folders ----
+
+void CTabViewPortable::SectionContent::Set(CNavigatorTreeDeviceToplevelNode* section) {
+  m_pSection = section;
+  m_alive = section != nullptr ? section->GetLifeToken() : nullptr;
+}
+
+CNavigatorTreeDeviceToplevelNode* CTabViewPortable::SectionContent::Get() const {
+  return m_pSection != nullptr && m_alive != nullptr && m_alive->load() ? m_pSection : nullptr;
+}
+
+void CTabViewPortable::SectionContent::FolderAdded(const wchar_t* path, const wchar_t* name, int expand,
+                                                   CNavigatorTreeNode* node) {
+  if (CNavigatorTreeDeviceToplevelNode* section = Get()) section->FolderAdded(path, name, expand, node);
+}
+void CTabViewPortable::SectionContent::FolderRemoved(const wchar_t* path, CNavigatorTreeNode* node) {
+  if (CNavigatorTreeDeviceToplevelNode* section = Get()) section->FolderRemoved(path, node);
+}
+void CTabViewPortable::SectionContent::FolderShown(const wchar_t* path) {
+  if (CNavigatorTreeDeviceToplevelNode* section = Get()) section->FolderShown(path);
+}
+void CTabViewPortable::SectionContent::ChildShown(const wchar_t* path, bool flag) {
+  if (CNavigatorTreeDeviceToplevelNode* section = Get()) section->ChildShown(path, flag);
+}
+void CTabViewPortable::SectionContent::FolderCleared(bool flag) {
+  if (CNavigatorTreeDeviceToplevelNode* section = Get()) section->FolderCleared(flag);
 }

@@ -121,6 +121,23 @@ class CTabViewPortable : public CTabView,
   int m_nDeviceCount = 0;
   bool m_bListening = false;
   ListEvents m_listEvents{*this};
-  IListenerDeviceContent* m_pContentListener = nullptr;  // the section that joined the list
+  // Hands the list's folders on to the navigator's device section while
+  // the section is there (the navigator may go before the page).
+  class SectionContent : public IListenerDeviceContent {
+   public:
+    void Set(CNavigatorTreeDeviceToplevelNode* section);
+    CNavigatorTreeDeviceToplevelNode* Get() const;
+    void FolderAdded(const wchar_t* path, const wchar_t* name, int expand, CNavigatorTreeNode* node) override;
+    void FolderRemoved(const wchar_t* path, CNavigatorTreeNode* node) override;
+    void FolderShown(const wchar_t* path) override;
+    void ChildShown(const wchar_t* path, bool flag) override;
+    void FolderCleared(bool flag) override;
+
+   private:
+    CNavigatorTreeDeviceToplevelNode* m_pSection = nullptr;
+    std::shared_ptr<const std::atomic<bool>> m_alive;
+  };
+  SectionContent m_sectionContent;
+  bool m_bContentJoined = false;
   CString m_folderToOpen;  // the row's folder a double click asked for
 };

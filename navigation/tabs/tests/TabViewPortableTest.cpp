@@ -245,3 +245,22 @@ TEST_F(PortablePage, RemovingTheShownDeviceEmptiesThePageAndAnotherDeviceChanges
   notify(6, L"", 1);
   EXPECT_EQ(page->GetDevice(), nullptr);
 }
+
+TEST_F(PortablePage, ThePageOutlivesTheNavigatorsDeviceSection) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  std::shared_ptr<const std::atomic<bool>> life = section->GetLifeToken();
+  ASSERT_TRUE(life->load());
+  tree.RemoveListener(container.get());
+  tree.DeleteAllItems();  // the section and its nodes go; the page stays
+  EXPECT_FALSE(life->load());
+  section = nullptr;
+  player = nullptr;
+  // The list still moves through the device; nobody is told in the navigator.
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->BrowseTo(L"\\Alben", true, true));
+  list->Release();
+  EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+}

@@ -3,10 +3,14 @@
 // saved as pictures for a person to look at (the page, and the whole
 // screen taken with ImageMagick's import), and judged with ImageMagick:
 // the list's rows are drawn in its upper part, its lower part is one flat
-// background, and the status line shows text.
+// background, and the status line shows text; a real double click
+// (xdotool) on a folder row opens the folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,6 +52,16 @@ void Pump() {
     ::TranslateMessage(&m);
     ::DispatchMessageW(&m);
   }
+}
+
+bool PumpUntil(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
 }
 
 // The number of colours ImageMagick counts in a part of a picture.
@@ -141,6 +155,23 @@ TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
   const auto shot = sonvera::testing::RunTool({"import", "-display", display, "-window", "root", screen});
   EXPECT_EQ(shot.exitCode, 0) << shot.err;
   EXPECT_GT(ColoursIn(screen, 20, 20, 900, 480), 8);
+
+  // A real double click on the first row ("Alben") opens that folder.
+  COV_OVTLCViewItem* first = list->GetChildItem(nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(first->GetText())), L"Alben");
+  RECT row{};
+  ASSERT_TRUE(list->GetView()->GetItemRect(first, &row));
+  POINT at{row.left + 20, (row.top + row.bottom) / 2};
+  ::ClientToScreen(list->GetView()->GetControlHwnd(), &at);
+  const auto click = sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x),
+                                                std::to_string(at.y), "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_EQ(click.exitCode, 0) << click.err;
+  EXPECT_TRUE(PumpUntil([&] { return list->GetCurrentFolder() == L"\\Alben"; }))
+      << static_cast<LPCWSTR>(list->GetCurrentFolder());
+  EXPECT_TRUE(list->GetRowNames().empty());  // an empty folder on the player
+  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(page->GetStatusText())).find(L"\\Alben  /  0 Titel"),
+            std::wstring::npos);
 
   list->Release();
   tree.RemoveListener(container.get());
