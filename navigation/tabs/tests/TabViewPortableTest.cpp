@@ -3,7 +3,8 @@
 // the list against find, the status text (no duration, the free space),
 // the buttons without a device, a folder that is shown already not read
 // again, the history entries, and the main window's removal notices by
-// drive and by device id.
+// drive and by device id, and the list's settings section (read back with
+// python3's configparser).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -263,4 +264,14 @@ TEST_F(PortablePage, ThePageOutlivesTheNavigatorsDeviceSection) {
   EXPECT_TRUE(list->BrowseTo(L"\\Alben", true, true));
   list->Release();
   EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+}
+
+TEST_F(PortablePage, TheListKeepsItsSettingsInItsOwnSection) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  ASSERT_NE(Page(), nullptr);
+  container->DestroyWindow();
+  // Read back with python3's configparser: the details view (5).
+  bool ok = false;
+  EXPECT_EQ(sonvera::testing::IniValue(fileslist_test::UserIni(), "TabViewPortable", "Viewmode", &ok), "5");
+  EXPECT_TRUE(ok);
 }
