@@ -256,7 +256,6 @@ CNavigatorTreeDeviceNodeKontextMenu::FolderNameAsker& CNavigatorTreeDeviceNodeKo
 
 bool CNavigatorTreeDeviceNodeKontextMenu::CreateDeviceFolder(IPortableDevice* device, const wchar_t* folderPath,
                                                              CNavigatorTreeDeviceToplevelNode* section) {
-  (void)section;
   bool made = false;
   CString name = Loaded(kNewFolderTextId);
   if (device != nullptr && AskFolderName() && AskFolderName()(name)) {
@@ -266,9 +265,12 @@ bool CNavigatorTreeDeviceNodeKontextMenu::CreateDeviceFolder(IPortableDevice* de
       const CString parent = folderPath != nullptr ? folderPath : L"";
       made = device->CreateDirectory(parent, clean);
       if (made) {
+        // The folder's node appears at once below the node whose menu asked.
+        if (section != nullptr) section->FolderAdded(parent, clean, 0, nullptr);
         CString shown = parent;
         shown.TrimLeft(L'\\');
         device->ShowPath(shown);
+        if (section != nullptr) section->ChildShown(parent, false);
       }
     } else {
       LOG4CPLUS_INFO(DeviceLogger(), "folder name refused: " << sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(name)));
@@ -325,34 +327,7 @@ void CNavigatorTreePortableTopLevelNode::OnScanFinished() {
   if (m_pSection != nullptr) m_pSection->RepaintNode(this);
 }
 
-CNavigatorTreePortableNode::CNavigatorTreePortableNode(CNavigatorTreeDeviceToplevelNode* section,
-                                                       IPortableDevice* device)
-    : CNavigatorTreeDeviceNode(1638, section, L"\\") {
-  m_kind = eKindPortable;
-  SetDevice(device);
-}
-
-CNavigatorTreePortableNode::~CNavigatorTreePortableNode() {
-  if (m_pDevice != nullptr) m_pDevice->Release();
-}
-
-void CNavigatorTreePortableNode::SetDevice(IPortableDevice* device) {
-  if (device == m_pDevice) return;
-  if (device != nullptr) {
-    device->AddRef();
-    m_identity = device->GetIdentity();
-  }
-  if (m_pDevice != nullptr) m_pDevice->Release();
-  m_pDevice = device;
-}
-
-bool CNavigatorTreePortableNode::MayShowMenu() { return m_pDevice == nullptr || !m_pDevice->IsIPod(); }
-
-void CNavigatorTreePortableNode::OnNewFolder() {
-  if (m_pDevice == nullptr) return;
-  m_pDevice->AddRef();  // CreateDeviceFolder releases it
-  CreateDeviceFolder(m_pDevice, m_path, m_pSection);
-}
+// The player node itself is in PortableNodes.cpp.
 
 // ---- section ----
 
@@ -604,10 +579,12 @@ void CNavigatorTreeDeviceToplevelNode::OnDevicesChangedGui() {
       auto* node = new CNavigatorTreePortableNode(this, device);
       node->SetText(PortableDisplayName(device->GetName()));
       node->SetOrderIndex(order);
-      if (m_pTree->InsertItem(node, m_pPortables, nullptr))
+      if (m_pTree->InsertItem(node, m_pPortables, nullptr)) {
+        node->AttachDeviceListener();
         ++created;
-      else
+      } else {
         delete node;
+      }
     }
     ++order;
   }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
@@ -25,6 +26,7 @@ class COV_Menu;
 class CNavigatorTreeKelmoNode;
 class CNavigatorTreePortableNode;
 class CNavigatorTreePortableTopLevelNode;
+class CFileInfoArray;
 
 // What the device section tells the CD and portable pages.
 class IListenerDeviceAction {
@@ -184,7 +186,20 @@ class CNavigatorTreePortableTopLevelNode : public CNavigatorTreeNode,
   bool m_busy = false;
 };
 
-// One portable player; it holds a reference to its device.
+class CNavigatorTreePortableNode;
+class IProgressElement;
+
+namespace portable_detail {
+// Carries a device's and its actions' events to the GUI thread for a node
+// that may be gone by the time they arrive: the node detaches it when it
+// goes (on the GUI thread), and every queued call looks first.
+class CNodeRelay;
+}  // namespace portable_detail
+
+// One portable player; it holds a reference to its device. Files, player
+// playlists and playlist files dropped or pasted on it are copied to the
+// device's root; its row shows a busy animation while the device works
+// and its transfers appear in the program's progress display.
 class CNavigatorTreePortableNode : public CNavigatorTreeDeviceNode {
  public:
   // Takes a reference of its own.
@@ -192,19 +207,99 @@ class CNavigatorTreePortableNode : public CNavigatorTreeDeviceNode {
   ~CNavigatorTreePortableNode() override;
 
   bool MayHaveChildren() override { return true; }
+  bool HasIndependentExpander() override { return true; }
+  void GetStateKey(CString& key) override { key = L"Portable"; }
   CString GetIconName() override { return L"Portable"; }
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::ePortable; }
   bool MayShowMenu() override;
+  // After the default greying only "Einstellungen..." and "Gerät sicher
+  // entfernen" stay.
+  void PrepareMenu(COV_Menu* menu) override;
   void OnNewFolder() override;
+  void OnPaste() override;
+  void OnSettings() override;
+  void OnSafelyRemove() override;
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // The real outcome: S_OK once something was queued, E_FAIL otherwise.
+  HRESULT Drop(IDataObject* data, POINT point) override;
+  bool DrawStateIcon(HDC dc, const RECT& row, RECT& icon) override;
 
   IPortableDevice* GetDevice() const { return m_pDevice; }
-  // Takes the new device object (the same player, reported anew).
+  // Takes the new device object (the same player, reported anew); the
+  // device listener moves with it.
   void SetDevice(IPortableDevice* device);
   const CPortableIdentity& GetIdentity() const { return m_identity; }
+  // Registers the node's device listener (the section calls it after
+  // inserting the node); nothing without a device.
+  void AttachDeviceListener();
+  // "X:\" of a device that is a drive; false for others.
+  bool GetDriveRoot(CString& root);
+
+  // ---- the device's and its actions' events, on the GUI thread ----
+  void OnBusyStarted();
+  void OnBusyEnded();
+  void OnProgress(double fraction, int pending);
+  void OnStatusText(const wchar_t* text);
+  // The progress display's abort: the device drops its pending actions.
+  void OnProgressCancelled();
+  // A folder action ended; `expand` is passed on to the section.
+  // `origin` is the node whose action it was (this node or one of its
+  // folders).
+  void OnDirectoryCreated(bool error, const wchar_t* parentPath, const wchar_t* name, CNavigatorTreeNode* origin,
+                          int expand);
+  // The device's recorder for a playlist file was found.
+  void OnRecordPlaylist(const wchar_t* file, const wchar_t* target, bool mtp);
+
+  bool IsBusy() const { return m_busy != 0; }
+  bool IsProgressShown() const { return m_progressShown != 0; }
+  IProgressElement* GetProgressElement() const { return m_pProgress; }
+  uint16_t GetAnimationFrame() const { return m_frame; }
+  // The listener actions of this node and its folders carry.
+  std::shared_ptr<portable_detail::CNodeRelay> GetRelay() const { return m_relay; }
+
+  // ---- what the node and its folders share ----
+  // Builds and queues the copies of a drop or paste into `target` (a
+  // device folder). False when nothing was queued; the user is told why.
+  // `relay` tells the created playlist folders to their node (this node's
+  // own when null).
+  bool CopyToDevice(CFileInfoArray& records, const wchar_t* target, bool folderNode,
+                    std::shared_ptr<portable_detail::CNodeRelay> relay = nullptr);
+  // Free bytes of the device (total minus used): the capacity is asked
+  // again, a bounded number of times, while the device reports neither a
+  // total nor a used value; false when it reports none at all.
+  bool QueryFreeSpace(ULONGLONG& free);
+  enum : int { kCapacityPolls = 5, kCapacityPollMs = 100 };
+
+  // The icon strip of the busy animation (the skin's image list 19 by
+  // default): its image count, and a new icon of an image (the caller
+  // destroys it) or null.
+  struct BusyIcons {
+    std::function<int()> count;
+    std::function<HICON(int index)> icon;
+  };
+  static BusyIcons& AnimationIcons();
+  // Whether dropped files need the device preparation step, and the step
+  // itself (files in, prepared files out; false when cancelled). Without a
+  // step such files are not copied.
+  using PreparationStep = std::function<bool(CFileInfoArray& in, CFileInfoArray& out)>;
+  static PreparationStep& Preparation();
+  // How the row's timer is run while the device is busy (200 ms, each tick
+  // redraws the row); the default uses a timer of the tree's window.
+  using TickTimer = std::function<void(CNavigatorTreePortableNode* node, bool start)>;
+  static TickTimer& AnimationTimer();
+  // The playing file's path (the console state's record by default).
+  static std::function<CString()>& PlayingFile();
 
  private:
+  void RedrawRow();
+
   IPortableDevice* m_pDevice = nullptr;
   CPortableIdentity m_identity;
+  std::shared_ptr<portable_detail::CNodeRelay> m_relay;
+  uint8_t m_busy = 0;
+  uint8_t m_progressShown = 0;
+  uint16_t m_frame = 0;
+  IProgressElement* m_pProgress = nullptr;  // counted
 };
 
 // The section "Geräte".
@@ -275,6 +370,10 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   using FolderNodeFactory = std::function<CNavigatorTreeDeviceNode*(
       CNavigatorTreeDeviceToplevelNode* section, CNavigatorTreeDeviceNode* owner, const wchar_t* path)>;
   static FolderNodeFactory& FolderNodes();
+
+  // False once the section has gone: lists that tell a section about their
+  // folders hold it and look first (a list may outlive the navigator).
+  std::shared_ptr<const std::atomic<bool>> GetLifeToken() const { return m_alive; }
 
   // ---- IListenerDeviceContent ----
   void FolderAdded(const wchar_t* path, const wchar_t* name, int expand, CNavigatorTreeNode* node) override;

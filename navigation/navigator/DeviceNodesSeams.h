@@ -7,6 +7,7 @@
 // section carries them over to the GUI thread before it touches a node.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/mfc/AfxWin.h"
@@ -42,7 +43,36 @@ struct CPortableIdentity {
   bool operator==(const CPortableIdentity&) const = default;
 };
 
-// One portable player, counted.
+// One object of a device folder as the device lists it.
+struct CPortableObject {
+  enum : UINT { kFolder = 25 };
+  CString name;
+  UINT kind = 0;  // kFolder for a folder, else the file's type code (0 unknown)
+  ULONGLONG size = 0;
+  bool IsFolder() const { return kind == kFolder; }
+};
+
+// What a device tells about its work. Raised on the device's own thread:
+// a listener that touches windows hands the event to the GUI thread.
+class IPortableDeviceListener {
+ public:
+  virtual void BusyStarted() {}
+  virtual void BusyEnded() {}
+  // `fraction` 0 when a run of actions starts, 1 with none pending at its end.
+  virtual void ProgressChanged(double fraction, int pending) {
+    (void)fraction;
+    (void)pending;
+  }
+  virtual void StatusText(const wchar_t* text) { (void)text; }
+
+ protected:
+  ~IPortableDeviceListener() = default;
+};
+
+class CPortableDeviceAction;
+
+// One portable player, counted. Device paths start at the device's root
+// ("\" the root itself, "\Music\Rock" a folder) and use backslashes.
 class IPortableDevice {
  public:
   virtual void AddRef() = 0;
@@ -56,6 +86,34 @@ class IPortableDevice {
   virtual void ShowPath(const wchar_t*) {}
   // An iPod: its device id contains "ipod" (any case).
   bool IsIPod();
+
+  // Queues an action for the device's own thread; the device owns it from
+  // now on, also when it refuses it (false: not queued). By default
+  // nothing is queued.
+  virtual bool QueueAction(std::unique_ptr<CPortableDeviceAction> action);
+  // Total and used bytes; false when the device cannot tell.
+  virtual bool GetCapacity(ULONGLONG& total, ULONGLONG& used) {
+    total = used = 0;
+    return false;
+  }
+  // After RemoveDeviceListener returns no event reaches the listener.
+  virtual void AddDeviceListener(IPortableDeviceListener*) {}
+  virtual void RemoveDeviceListener(IPortableDeviceListener*) {}
+  // The drive number (0 for A) of a device that is a drive, else -1.
+  virtual int GetDriveNumber() { return -1; }
+  virtual void CancelPendingActions() {}
+  // Playlists cannot be transferred (an iPod).
+  virtual bool RefusesPlaylists() { return IsIPod(); }
+  // The share of the running actions done, 0 to 1 (0 when idle).
+  virtual double GetProgress() { return 0.0; }
+  // Reads its folders and files anew.
+  virtual void Refresh() {}
+  // The objects of a device folder; false when it cannot be read.
+  virtual bool ListDirectory(const wchar_t* path, std::vector<CPortableObject>& objects) {
+    (void)path;
+    objects.clear();
+    return false;
+  }
 
  protected:
   virtual ~IPortableDevice() = default;
@@ -79,6 +137,18 @@ class IPortableDeviceManager {
   virtual void EnumerateDevices(std::vector<IPortableDevice*>& devices) = 0;
   // Asks the manager to look for devices again.
   virtual void SearchForDevices() = 0;
+  virtual int GetDeviceCount() {
+    std::vector<IPortableDevice*> devices;
+    EnumerateDevices(devices);
+    for (IPortableDevice* d : devices)
+      if (d != nullptr) d->Release();
+    return static_cast<int>(devices.size());
+  }
+  // Prepares the device to be unplugged; false when it cannot be removed.
+  virtual bool RemoveDevice(IPortableDevice* device) {
+    (void)device;
+    return false;
+  }
 };
 
 // Not owned; null for none. Install before the navigator builds its sections.

@@ -32,6 +32,8 @@ void RegisterFolderNodes() {
   CNavigatorTreeDeviceToplevelNode::FolderNodes() =
       [](CNavigatorTreeDeviceToplevelNode* section, CNavigatorTreeDeviceNode* owner,
          const wchar_t* path) -> CNavigatorTreeDeviceNode* {
+    if (dynamic_cast<CNavigatorTreePortableNode*>(owner) != nullptr)
+      return new CNavigatorTreeNodeFolderPortable(section, owner, path);
     if (dynamic_cast<CNavigatorTreeCDNode*>(owner) == nullptr) return nullptr;
     return new CNavigatorTreeNodeFolderCD(section, owner, path);
   };

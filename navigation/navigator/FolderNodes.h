@@ -42,7 +42,49 @@ class CNavigatorTreeNodeFolderCD : public CNavigatorTreeNodeFolder {
   void PrepareMenu(COV_Menu* menu) override;
 };
 
+// A folder on a portable player (its path is the device path, "\\Music").
+// Files and playlists dropped or pasted on it are copied into it; it can be
+// renamed and deleted on the device, and a folder can be made in it.
+class CNavigatorTreeNodeFolderPortable : public CNavigatorTreeNodeFolder {
+ public:
+  CNavigatorTreeNodeFolderPortable(CNavigatorTreeDeviceToplevelNode* section, CNavigatorTreeDeviceNode* device,
+                                   const wchar_t* path);
+  ~CNavigatorTreeNodeFolderPortable() override;
+  ETabPageNode GetTabPageNode() const override { return ETabPageNode::eFolderPortable; }
+  bool HasIndependentExpander() override { return true; }
+  // The folder's entries, without "Kopieren" and "Ausschneiden".
+  void PrepareMenu(COV_Menu* menu) override;
+  bool MayShowMenu() override;
+
+  void OnNewFolder() override;
+  void OnPaste() override;
+  // Asks for the new name; the typed name loses separators, and "." and
+  // ".." are no names. True when a rename was queued.
+  void OnRename() override { RenameFolder(); }
+  void OnDelete() override { DeleteFolder(); }
+  bool RenameFolder();
+  bool DeleteFolder();
+  // The tree's Delete key: the same as "Löschen", its real outcome.
+  bool Delete(CNavigatorTree* tree, bool destroy) override;
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // S_OK once something was queued, E_FAIL otherwise.
+  HRESULT Drop(IDataObject* data, POINT point) override;
+
+  // The player node the folder lies on, or null.
+  CNavigatorTreePortableNode* GetPortableNode() const;
+  // The device's folder object of this node (its name in the parent folder,
+  // case ignored); false when the device lists no such folder.
+  bool FindFolderObject(CPortableObject& object, CString& parentPath);
+
+  // How the delete question is asked (text in, true for Yes); by default
+  // the program's message box with Yes and No.
+  static std::function<bool(const wchar_t* text)>& AskQuestion();
+
+ private:
+  // Carries the folder actions' events (created folders open this node).
+  std::shared_ptr<portable_detail::CNodeRelay> m_relay;
+};
+
 // Installs the device section's folder maker: a CD folder for folders on a
-// drive; folders of players are their family's (none is made until it is
-// there).
+// drive or a CD folder, a portable folder for folders on a player.
 void RegisterFolderNodes();

@@ -31,6 +31,7 @@
 #include "navigation/tabs/TabViewIntermission.h"
 #include "navigation/tabs/TabViewOnline.h"
 #include "navigation/tabs/TabViewPlaylist.h"
+#include "navigation/tabs/TabViewPortable.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
@@ -270,6 +271,11 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewPlaylist(owner, container));
     });
+    // A player's files; without a portable-device manager no player node
+    // is there to open it.
+    m_container->SetPageFactory(ETabPage::ePortable, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewPortable(owner, container));
+    });
     m_container->SetPageFactory(ETabPage::eWebradioJobs, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewWebradioJobs(owner, container));
     });
@@ -454,7 +460,7 @@ void InstallNavigationPanes() {
   RegisterOnlineSection();
   // The device section: the burn list, drives and portable players.
   CNavigatorTreeDeviceToplevelNode::Register();
-  // The folders of a drive's disc as nodes below the drive.
+  // The folders of a drive's disc and of a player as nodes below them.
   RegisterFolderNodes();
   CFVolumeInfo::SetRootResolver(&StoredRootWhileThere);
   SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);

@@ -1,5 +1,5 @@
 // The device section's folder nodes: the maker gives a CD folder for a
-// folder on a drive and nothing for a player's folder, the folders' fixed
+// folder on a drive (a player's folders are tested with the players), the folders' fixed
 // values, and their menus as the popup reaches the tracker: a folder keeps
 // six entries ("Einfügen" grey with nothing to paste), a CD's folder none.
 #include <gtest/gtest.h>

@@ -1,0 +1,127 @@
+#pragma once
+// The actions the portable nodes and the portable page queue on a device
+// (IPortableDevice::QueueAction). The device runs them in order on its own
+// thread; the nodes only build them. A listener an action carries is held
+// shared, so that it outlives the node that queued the action: the node
+// detaches it when it goes, and the device may still call it.
+
+#include <memory>
+#include <vector>
+
+#include "navigation/navigator/DeviceNodesSeams.h"
+
+class ISetupPlaylist;
+
+// Told when a folder action ended (on the device's thread).
+class IPDACreateDirectoryListener {
+ public:
+  virtual ~IPDACreateDirectoryListener() = default;
+  virtual void DirectoryCreated(bool error, const wchar_t* parentPath, const wchar_t* name) = 0;
+};
+
+// Told when the device found its playlist recorder for a playlist file.
+class IPDAGetPlaylistRecorderListener {
+ public:
+  virtual ~IPDAGetPlaylistRecorderListener() = default;
+  virtual void RecordPlaylist(const wchar_t* file, const wchar_t* target, bool mtp) = 0;
+};
+
+class CPortableDeviceAction {
+ public:
+  enum EKind { eCreateDirectory, eCopyFiles, eTransferPlaylist, eCreateMTPPlaylist, eDeleteObject, eRenameObject };
+  virtual ~CPortableDeviceAction() = default;
+  virtual EKind GetKind() const = 0;
+};
+
+// Makes the folder `name` in `parent`.
+class CPDACreateDirectory : public CPortableDeviceAction {
+ public:
+  CPDACreateDirectory(const wchar_t* parent, const wchar_t* name,
+                      std::shared_ptr<IPDACreateDirectoryListener> listener = nullptr)
+      : m_parent(parent), m_name(name), m_listener(std::move(listener)) {}
+  EKind GetKind() const override { return eCreateDirectory; }
+  const CString& GetParent() const { return m_parent; }
+  const CString& GetName() const { return m_name; }
+  const std::shared_ptr<IPDACreateDirectoryListener>& GetListener() const { return m_listener; }
+
+ private:
+  CString m_parent, m_name;
+  std::shared_ptr<IPDACreateDirectoryListener> m_listener;
+};
+
+// The action list's copy: host files into a device folder.
+class CPDACopyFiles : public CPortableDeviceAction {
+ public:
+  CPDACopyFiles(std::vector<CString> files, const wchar_t* target) : m_files(std::move(files)), m_target(target) {}
+  EKind GetKind() const override { return eCopyFiles; }
+  const std::vector<CString>& GetFiles() const { return m_files; }
+  const CString& GetTarget() const { return m_target; }
+
+ private:
+  std::vector<CString> m_files;
+  CString m_target;
+};
+
+// A player playlist's entries into a device folder; holds a reference.
+class CPDATransferPlaylist : public CPortableDeviceAction {
+ public:
+  CPDATransferPlaylist(ISetupPlaylist* playlist, const wchar_t* target);
+  ~CPDATransferPlaylist() override;
+  CPDATransferPlaylist(const CPDATransferPlaylist&) = delete;
+  CPDATransferPlaylist& operator=(const CPDATransferPlaylist&) = delete;
+  EKind GetKind() const override { return eTransferPlaylist; }
+  ISetupPlaylist* GetPlaylist() const { return m_playlist; }
+  const CString& GetTarget() const { return m_target; }
+
+ private:
+  ISetupPlaylist* m_playlist;
+  CString m_target;
+};
+
+// One entry of a playlist the device records itself (MTP): the first
+// entry starts it, the last one closes it.
+class CPDACreateMTPPlaylist : public CPortableDeviceAction {
+ public:
+  CPDACreateMTPPlaylist(const wchar_t* entry, const wchar_t* target, bool flag, bool start, bool last)
+      : m_entry(entry), m_target(target), m_flag(flag), m_start(start), m_last(last) {}
+  EKind GetKind() const override { return eCreateMTPPlaylist; }
+  const CString& GetEntry() const { return m_entry; }
+  const CString& GetTarget() const { return m_target; }
+  bool GetFlag() const { return m_flag; }
+  bool IsStart() const { return m_start; }
+  bool IsLast() const { return m_last; }
+
+ private:
+  CString m_entry, m_target;
+  bool m_flag, m_start, m_last;
+};
+
+class CPDADeleteObject : public CPortableDeviceAction {
+ public:
+  CPDADeleteObject(CPortableObject object, const wchar_t* parent) : m_object(std::move(object)), m_parent(parent) {}
+  EKind GetKind() const override { return eDeleteObject; }
+  const CPortableObject& GetObject() const { return m_object; }
+  const CString& GetParent() const { return m_parent; }
+
+ private:
+  CPortableObject m_object;
+  CString m_parent;
+};
+
+class CPDARenameObject : public CPortableDeviceAction {
+ public:
+  CPDARenameObject(CPortableObject object, const wchar_t* parent, const wchar_t* newName)
+      : m_object(std::move(object)), m_parent(parent), m_newName(newName) {}
+  EKind GetKind() const override { return eRenameObject; }
+  const CPortableObject& GetObject() const { return m_object; }
+  const CString& GetParent() const { return m_parent; }
+  const CString& GetNewName() const { return m_newName; }
+
+ private:
+  CPortableObject m_object;
+  CString m_parent, m_newName;
+};
+
+// The device settings dialog. The device subsystem that owns the dialog is
+// not part of this program: the user is told that there are no settings.
+void RunPortableDeviceSettings(IPortableDevice* device);

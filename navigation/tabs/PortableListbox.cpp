@@ -1,0 +1,227 @@
+#include "navigation/tabs/PortableListbox.h"
+
+#include <algorithm>
+
+#include <log4cplus/loggingmacros.h>
+
+#include "appgui/MVJorvoItem.h"
+#include "foundation/OvLog4CPlus.h"
+#include "media/FileInfo.h"
+#include "media/GuiThreadCalls.h"
+#include "media/detail/OrvelFM.h"
+#include "navigation/navigator/PortableActions.h"
+#include "navigation/tabs/TabView.h"
+#include "platform/win32/base/Text.h"
+
+namespace {
+
+log4cplus::Logger ListLogger() { return ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.PortableList"); }
+
+// Device paths: "\\" the root, "\\A\\B" below it; no separator at the end.
+CString NormalDevicePath(const wchar_t* path) {
+  CString p = path != nullptr ? path : L"";
+  p.Replace(L'/', L'\\');
+  while (p.GetLength() > 1 && p[p.GetLength() - 1] == L'\\') p = p.Left(p.GetLength() - 1);
+  if (p.IsEmpty() || p[0] != L'\\') p = L"\\" + p;
+  return p;
+}
+
+CString JoinDevicePath(const CString& folder, const CString& name) {
+  return folder == L"\\" ? L"\\" + name : folder + L"\\" + name;
+}
+
+// A row of the list: the device object as a media record.
+class CPortableItem : public CMVJorvoItem {
+ public:
+  CPortableItem(CFileInfo* record, const CString& devicePath, bool folder)
+      : CMVJorvoItem(record), m_devicePath(devicePath), m_folder(folder) {}
+  bool IsFolder() override { return m_folder; }
+  bool IsParentEntry() override { return false; }
+  const CString& GetDevicePath() const { return m_devicePath; }
+
+ private:
+  CString m_devicePath;
+  bool m_folder;
+};
+
+}  // namespace
+
+// ---- the history entry ----
+
+CBFITabViewPortable::CBFITabViewPortable(CTabView* owner, int key) : CBFITabView(owner), m_key(key) {}
+
+CBFITabViewPortable::~CBFITabViewPortable() {
+  if (m_pDevice != nullptr) m_pDevice->Release();
+}
+
+void CBFITabViewPortable::SetDevice(IPortableDevice* device) {
+  if (device != nullptr) device->AddRef();
+  if (m_pDevice != nullptr) m_pDevice->Release();
+  m_pDevice = device;
+}
+
+bool CBFITabViewPortable::IsSameAs(const CBrowseFileInfo* other) const {
+  const auto* entry = dynamic_cast<const CBFITabViewPortable*>(other);
+  return entry != nullptr && entry->GetOwner() == GetOwner() && entry->m_pDevice == m_pDevice &&
+         m_path.CompareNoCase(entry->m_path) == 0;
+}
+
+// ---- the list ----
+
+class CPortableListbox::CFolderRelay : public IPDACreateDirectoryListener,
+                                       public std::enable_shared_from_this<CFolderRelay> {
+ public:
+  explicit CFolderRelay(CPortableListbox* list) : m_list(list), m_gui(std::this_thread::get_id()) {}
+  void Detach() { m_list = nullptr; }  // GUI thread
+  void DirectoryCreated(bool error, const wchar_t* parentPath, const wchar_t*) override {
+    if (error) return;
+    const CString parent = parentPath != nullptr ? parentPath : L"";
+    if (std::this_thread::get_id() == m_gui) {
+      if (m_list != nullptr) m_list->OnFolderCreated(parent);
+      return;
+    }
+    IGuiThreadCalls* gui = GetGuiThreadCalls();
+    if (gui == nullptr) return;  // never the list on the device's thread
+    gui->Post([self = shared_from_this(), parent] {
+      if (self->m_list != nullptr) self->m_list->OnFolderCreated(parent);
+    });
+  }
+
+ private:
+  CPortableListbox* m_list;
+  const std::thread::id m_gui;
+};
+
+CPortableListbox::CPortableListbox(CTabView* owner, int key)
+    : m_pOwner(owner), m_key(key), m_relay(std::make_shared<CFolderRelay>(this)) {}
+
+CPortableListbox::~CPortableListbox() {
+  m_relay->Detach();
+  if (m_pDevice != nullptr) m_pDevice->Release();
+}
+
+void CPortableListbox::OnFolderCreated(const wchar_t* parent) {
+  if (m_pDevice != nullptr && !m_folder.IsEmpty() && NormalDevicePath(parent).CompareNoCase(m_folder) == 0)
+    BrowseTo(m_folder, false, true);
+}
+
+void CPortableListbox::SetDevice(IPortableDevice* device) {
+  if (device == m_pDevice) return;
+  if (device != nullptr) device->AddRef();
+  if (m_pDevice != nullptr) m_pDevice->Release();
+  m_pDevice = device;
+  m_folder.Empty();
+  if (GetView() != nullptr) DeleteAllItems();
+  TellStatus();
+}
+
+bool CPortableListbox::BrowseTo(const wchar_t* path, bool newEntry, bool refresh) {
+  if (m_pDevice == nullptr) return false;
+  const CString folder = NormalDevicePath(path);
+  if (!refresh && folder.CompareNoCase(m_folder) == 0 && !m_folder.IsEmpty()) return true;
+  std::vector<CPortableObject> objects;
+  if (!m_pDevice->ListDirectory(folder, objects)) {
+    LOG4CPLUS_INFO(ListLogger(), "device folder not listed: " << sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(folder)));
+    return false;
+  }
+  Fill(folder, objects);
+  m_pDevice->ShowPath(folder);
+  // The navigator shows the folder's sub-folders below the folder's node.
+  {
+    CListenerAccu<IListenerDeviceContent>::CGuardedWalk walk(m_contentListeners);
+    for (IListenerDeviceContent* listener : walk) {
+      for (const CPortableObject& o : objects)
+        if (o.IsFolder()) listener->FolderAdded(folder, o.name, 0, nullptr);
+      listener->FolderShown(folder);
+    }
+  }
+  if (newEntry && m_pOwner != nullptr) {
+    auto* entry = new CBFITabViewPortable(m_pOwner, m_key);
+    entry->SetPath(folder);
+    entry->SetDevice(m_pDevice);
+    entry->SetDisplayName(folder);
+    m_pOwner->AddToHistory(entry);
+    entry->Release();
+  }
+  TellStatus();
+  return true;
+}
+
+void CPortableListbox::Fill(const CString& path, const std::vector<CPortableObject>& objects) {
+  m_folder = path;
+  if (GetView() == nullptr) return;
+  DeleteAllItems();
+  std::vector<const CPortableObject*> order;
+  for (const CPortableObject& o : objects) order.push_back(&o);
+  // Folders first, each group by name (case ignored).
+  std::stable_sort(order.begin(), order.end(), [](const CPortableObject* a, const CPortableObject* b) {
+    if (a->IsFolder() != b->IsFolder()) return a->IsFolder();
+    return a->name.CompareNoCase(b->name) < 0;
+  });
+  for (const CPortableObject* o : order) {
+    const CString devicePath = JoinDevicePath(path, o->name);
+    auto* record = new CFileInfo;
+    record->AddRef();
+    record->SetPathText(devicePath);
+    record->SetName(o->name);
+    if (o->IsFolder()) {
+      record->SetFileType(CFileInfo::eTypeFolder);
+    } else {
+      media_detail::COrvelFM::GetInstance().UpdateFileType(*record);
+      record->SetFileSize(o->size);
+    }
+    auto* item = new CPortableItem(record, devicePath, o->IsFolder());
+    record->Release();
+    item->SetText(o->name);
+    if (!InsertItem(item, nullptr, nullptr)) item->Release();
+  }
+}
+
+bool CPortableListbox::ParentFolder() {
+  if (m_pDevice == nullptr || m_folder.IsEmpty() || m_folder == L"\\") return false;
+  const int cut = m_folder.ReverseFind(L'\\');
+  const CString parent = cut <= 0 ? CString(L"\\") : m_folder.Left(cut);
+  return BrowseTo(parent, true, true);
+}
+
+bool CPortableListbox::NewFolder() {
+  if (m_pDevice == nullptr) return false;
+  CString name = L"Neuer Ordner";
+  auto& ask = CNavigatorTreeDeviceNodeKontextMenu::AskFolderName();
+  if (!ask || !ask(name)) return false;
+  const CString clean = CleanDeviceFolderName(name);
+  if (clean.IsEmpty()) return false;
+  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  return m_pDevice->QueueAction(std::make_unique<CPDACreateDirectory>(parent, clean, m_relay));
+}
+
+bool CPortableListbox::OpenItem(COV_OVTLCViewItem* item) {
+  auto* row = dynamic_cast<CPortableItem*>(item);
+  if (row == nullptr || !row->IsFolder()) return false;
+  const CString path = row->GetDevicePath();  // the row goes with the refill
+  return BrowseTo(path, true, true);
+}
+
+CString CPortableListbox::GetFolderPathOf(COV_OVTLCViewItem* item) {
+  auto* row = dynamic_cast<CPortableItem*>(item);
+  return row != nullptr && row->IsFolder() ? row->GetDevicePath() : CString();
+}
+
+ULONGLONG CPortableListbox::GetFreeSpace() {
+  ULONGLONG total = 0, used = 0;
+  if (m_pDevice == nullptr || !m_pDevice->GetCapacity(total, used)) return 0;
+  return total > used ? total - used : 0;
+}
+
+std::vector<CString> CPortableListbox::GetRowNames() {
+  std::vector<CString> names;
+  if (GetView() == nullptr) return names;
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c))
+    names.push_back(c->GetText());
+  return names;
+}
+
+void CPortableListbox::TellStatus() {
+  CListenerAccu<IPortableListboxListener>::CGuardedWalk walk(m_listboxListeners);
+  for (IPortableListboxListener* listener : walk) listener->UpdateStatusText();
+}

@@ -1,0 +1,115 @@
+#pragma once
+// CPortableListbox: the list of one folder of a portable player (list id
+// 2971): its sub-folders first, then its files with their sizes, as the
+// device lists them. Moving to a folder records a CBFITabViewPortable in
+// the owner page's history and mirrors the folder's sub-folders into the
+// navigator through the IListenerDeviceContent listeners (the device
+// section). The device does the work: a new folder is queued on it, and
+// the list reads the folder again.
+//
+// GUI thread only.
+
+#include <memory>
+#include <thread>
+
+#include "appgui/JorvoBaseListbox.h"
+#include "navigation/navigator/DeviceNodes.h"
+#include "skin/drawing/ListenerAccu.h"
+#include "views/core/BFITabView.h"
+
+class CTabView;
+
+// What the list tells its page: its folder or its rows changed.
+class IPortableListboxListener {
+ public:
+  virtual ~IPortableListboxListener() = default;
+  virtual void UpdateStatusText() = 0;
+};
+
+// A folder of a player in the page's history.
+class CBFITabViewPortable : public CBFITabView {
+ public:
+  static constexpr int kBrowseKind = 2971;
+  CBFITabViewPortable(CTabView* owner, int key);
+  ~CBFITabViewPortable() override;
+  CBFITabViewPortable(const CBFITabViewPortable&) = delete;
+  CBFITabViewPortable& operator=(const CBFITabViewPortable&) = delete;
+
+  int GetKind() const override { return kBrowseKind; }
+  OvOSAL::OvString GetDisplayName() const override { return m_text; }
+  void SetDisplayName(const wchar_t* name) override { m_text = name != nullptr ? name : L""; }
+  // The same device and folder (case ignored).
+  bool IsSameAs(const CBrowseFileInfo* other) const override;
+
+  int GetKey() const { return m_key; }
+  void SetPath(const wchar_t* path) { m_path = path != nullptr ? path : L""; }
+  const OvOSAL::OvString& GetPath() const { return m_path; }
+  // Adds a reference to the new device and releases the old one.
+  void SetDevice(IPortableDevice* device);
+  IPortableDevice* GetDevice() const { return m_pDevice; }
+
+ private:
+  int m_key;
+  OvOSAL::OvString m_path;
+  OvOSAL::OvString m_text;
+  IPortableDevice* m_pDevice = nullptr;
+};
+
+class CPortableListbox : public CJorvoBaseListbox {
+ public:
+  enum : int { kListId = 2971 };
+
+  // The owner page (not owned) takes the history entries.
+  CPortableListbox(CTabView* owner, int key);
+  ~CPortableListbox() override;
+
+  // Adds a reference to the new device and releases the old one; the list
+  // is emptied when the device changes (null: no device).
+  void SetDevice(IPortableDevice* device);
+  IPortableDevice* GetDevice() const { return m_pDevice; }
+  // Shows the device folder (`path` "\\" for the root). With `newEntry` the
+  // folder goes into the owner's history; without `refresh` a folder that
+  // is shown already is not read again. False without a device or when
+  // the device cannot list the folder (the list then stays as it was).
+  bool BrowseTo(const wchar_t* path, bool newEntry, bool refresh);
+  const CString& GetCurrentFolder() const { return m_folder; }
+  // One level up; false at the root or without a device.
+  bool ParentFolder();
+  // Asks for a name (separators, "." and ".." make no folder) and queues
+  // the folder on the device; once the device made it, the folder shown is
+  // read again. False when nothing was queued.
+  bool NewFolder();
+  // The device made a folder in `parent` (GUI thread).
+  void OnFolderCreated(const wchar_t* parent);
+  // Opens the folder of a row (a file row does nothing); false when no
+  // folder was opened.
+  bool OpenItem(COV_OVTLCViewItem* item);
+  // The device path of a folder row; empty for a file row or none.
+  CString GetFolderPathOf(COV_OVTLCViewItem* item);
+  // Total minus used bytes of the device (0 without a device or when it
+  // cannot tell).
+  ULONGLONG GetFreeSpace();
+  // The device names of the rows, in their order (for the page's tests and
+  // status).
+  std::vector<CString> GetRowNames();
+
+  CListenerAccu<IPortableListboxListener>& GetListboxListeners() { return m_listboxListeners; }
+  CListenerAccu<IListenerDeviceContent>& GetContentListeners() { return m_contentListeners; }
+
+  LONG AddRef() override { return CJorvoBaseListbox::AddRef(); }
+  LONG Release() override { return CJorvoBaseListbox::Release(); }
+
+ private:
+  void Fill(const CString& path, const std::vector<CPortableObject>& objects);
+  void TellStatus();
+
+  class CFolderRelay;
+  CTabView* m_pOwner;
+  int m_key;
+  // Carries the device's "folder made" to the GUI thread while the list is there.
+  std::shared_ptr<CFolderRelay> m_relay;
+  IPortableDevice* m_pDevice = nullptr;
+  CString m_folder;
+  CListenerAccu<IPortableListboxListener> m_listboxListeners;
+  CListenerAccu<IListenerDeviceContent> m_contentListeners;
+};

@@ -1,0 +1,277 @@
+// The portable page in the tab container, opened from a player node of a
+// headless navigator over a fake player whose storage is a host folder:
+// the list against find, the status text (no duration, the free space),
+// the buttons without a device, a folder that is shown already not read
+// again, the history entries, and the main window's removal notices by
+// drive and by device id, and the list's settings section (read back with
+// python3's configparser).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "appgui/BrowseHistoryList.h"
+#include "config/CRMCounterTable.h"
+#include "navigation/navigator/DeviceNodes.h"
+#include "navigation/navigator/FolderNodes.h"
+#include "navigation/navigator/tests/FolderPortableDevice.h"
+#include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewPortable.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/base/Text.h"
+#include "views/tests/FilesListTestSupport.h"
+
+using namespace navtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PortableHistory : public IBrowseHistoryListener {
+ public:
+  PortableHistory() { list.SetMaxCount(20); }
+  void Browse(CBrowseFileInfo* entry) override { browsed.push_back(entry); }
+  CBrowseHistoryList* GetHistory() override { return &list; }
+  std::vector<std::wstring> Paths() const {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      auto* entry = dynamic_cast<CBFITabViewPortable*>(list.GetAt(i));
+      out.push_back(entry != nullptr ? static_cast<const wchar_t*>(entry->GetPath()) : L"?");
+    }
+    return out;
+  }
+  CBrowseHistoryList list;
+  std::vector<CBrowseFileInfo*> browsed;
+};
+
+std::set<std::wstring> FindNames(const fs::path& folder) {
+  std::set<std::wstring> out;
+  const auto run = sonvera::testing::RunTool({"find", folder.string(), "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\\n"});
+  std::string line;
+  for (char c : run.out) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (!line.empty()) out.insert(sonvera::win32::Utf8ToWide(line));
+    line.clear();
+  }
+  return out;
+}
+
+}  // namespace
+
+class PortablePage : public NavigatorFixture {
+ protected:
+  void SetUp() override {
+    static fileslist_test::IniFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    SetGuiThreadCalls(&gui);
+    SetPortableDeviceManager(&manager);
+    CNavigatorTreeDeviceToplevelNode::Register();
+    RegisterFolderNodes();
+    savedMessage = CNavigatorTreeDeviceToplevelNode::UserMessage();
+    CNavigatorTreeDeviceToplevelNode::UserMessage() = [this](const wchar_t* t) { messages.push_back(t); };
+    NavigatorFixture::SetUp();
+    parent.MoveWindow(0, 0, 1000, 600, TRUE);
+    section = new CNavigatorTreeDeviceToplevelNode(&tree);
+    ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDevices, section));
+    tree.ExpandNode(section, true);
+    storage = fs::path(HostFile("page-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    fs::remove_all(storage);
+    fs::create_directories(storage / "Alben" / "Tiefer");
+    fs::create_directories(storage / "Hörbücher");
+    for (const char* name : {"eins.mp3", "zwei.mp3", "Alben/drei.mp3"}) std::ofstream(storage / name) << "0123456789";
+    device = std::make_unique<FolderPortableDevice>(storage, L"WPD: Walkman", L"USB\\VID_054C&PID_0001&MI_00",
+                                                    CPortableIdentity{0x054c, 1, 7});
+    device->capacity = 3 * 1024 * 1024 / 2;  // 1.5 MB in all
+    manager.Report({device.get()});
+    player = section->FindPortableNode(nullptr, CPortableIdentity{0x054c, 1, 7});
+    ASSERT_NE(player, nullptr);
+    container = CreateTabContainer(&parent, 1617, RECT{270, 0, 990, 560}, &history, nullptr);
+    ASSERT_TRUE(container);
+    container->SetPageFactory(ETabPage::ePortable, [](IBrowseHistoryListener* owner, CTabContainer* c) {
+      return std::unique_ptr<CTabView>(new CTabViewPortable(owner, c));
+    });
+    tree.AddListener(container.get());
+  }
+  void TearDown() override {
+    if (device) device->WaitIdle();
+    gui.RunPosted();
+    if (container) {
+      tree.RemoveListener(container.get());
+      container->DestroyWindow();
+      container.reset();
+    }
+    NavigatorFixture::TearDown();
+    history.list.ReleaseAll();
+    CNavigatorTreeDeviceToplevelNode::UserMessage() = savedMessage;
+    SetPortableDeviceManager(nullptr);
+    SetGuiThreadCalls(nullptr);
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+    device.reset();
+  }
+  CTabViewPortable* Page() { return dynamic_cast<CTabViewPortable*>(container->FindPage(ETabPage::ePortable)); }
+  CNavigatorTreeNodeFolderPortable* Folder(CNavigatorTreeNode* parentNode, const wchar_t* name) {
+    for (COV_OVTLCViewItem* c = tree.GetChildItem(parentNode); c != nullptr; c = tree.GetNextSiblingItem(c))
+      if (c->GetText() == name) return dynamic_cast<CNavigatorTreeNodeFolderPortable*>(c);
+    return nullptr;
+  }
+  std::set<std::wstring> Rows(CTabViewPortable* page) {
+    CPortableListbox* list = page->GetPortableListbox();
+    std::set<std::wstring> out;
+    if (list == nullptr) return out;
+    for (const CString& n : list->GetRowNames()) out.insert(static_cast<LPCWSTR>(n));
+    list->Release();
+    return out;
+  }
+
+  PostedCalls gui;
+  FolderPortableManager manager;
+  CNavigatorTreeDeviceToplevelNode* section = nullptr;
+  CNavigatorTreePortableNode* player = nullptr;
+  fs::path storage;
+  std::unique_ptr<FolderPortableDevice> device;
+  PortableHistory history;
+  std::unique_ptr<CTabContainer> container;
+  std::vector<std::wstring> messages;
+  std::function<void(const wchar_t*)> savedMessage;
+};
+
+TEST_F(PortablePage, ThePlayerNodeOpensThePageOnTheDevicesRoot) {
+  const int picks = g_crmGUI_Tree_Item_Portable.GetValue();
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(container->GetActiveView(), page);
+  EXPECT_EQ(g_crmGUI_Tree_Item_Portable.GetValue(), picks + 1);
+  EXPECT_EQ(page->GetListId(), 2971);
+  EXPECT_EQ(page->GetDevice(), device.get());
+  EXPECT_EQ(Rows(page), FindNames(storage));
+  // Its folders appear below the player in the navigator.
+  EXPECT_NE(Folder(player, L"Alben"), nullptr);
+  EXPECT_NE(Folder(player, L"Hörbücher"), nullptr);
+  // Folders, two titles of 10 bytes and the free space; never a duration.
+  const std::wstring status = static_cast<const wchar_t*>(page->GetStatusText());
+  EXPECT_EQ(status.rfind(L"Portable Player  /  \\  /  2 Titel  /  ", 0), 0u) << status;
+  EXPECT_TRUE(status.ends_with(L"  /  20 Bytes  /  1.5 MB frei")) << status;
+  EXPECT_EQ(status.find(L":"), std::wstring::npos) << status;
+  EXPECT_EQ(history.Paths(), (std::vector<std::wstring>{L"\\"}));
+}
+
+TEST_F(PortablePage, TheButtonsWithoutADeviceSaySoAndDoNothingElse) {
+  CTabViewPortable* page = static_cast<CTabViewPortable*>(container->GetPortablePage());
+  ASSERT_NE(page, nullptr);
+  for (UINT id : {CTabViewPortable::IDC_BTN_NEW_FOLDER, CTabViewPortable::IDC_PARENT_FOLDER,
+                  CTabViewPortable::IDC_PORTABLE_SETTINGS})
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  EXPECT_EQ(messages, std::vector<std::wstring>(3, L"Es wurde noch kein portables Gerät ausgewählt!"));
+  EXPECT_TRUE(device->Kinds().empty());
+}
+
+TEST_F(PortablePage, AFolderOfTheShownDeviceThatIsShownAlreadyIsNotReadAgain) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CNavigatorTreeNodeFolderPortable* alben = Folder(player, L"Alben");
+  ASSERT_NE(alben, nullptr);
+  ASSERT_TRUE(tree.SelectNode(alben));
+  EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+  const int listings = device->listings.load();
+  // The same folder again: the device is not asked.
+  page->ShowDeviceNode(alben);
+  EXPECT_EQ(device->listings.load(), listings);
+  // "Aufwärts" goes back to the root, recorded in the history (the older
+  // entry of the root gives way).
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewPortable::IDC_PARENT_FOLDER, BN_CLICKED), 0);
+  EXPECT_EQ(Rows(page), FindNames(storage));
+  EXPECT_EQ(history.Paths(), (std::vector<std::wstring>{L"\\Alben", L"\\"}));
+  // A history entry brings its folder back.
+  auto* entry = dynamic_cast<CBFITabViewPortable*>(history.list.GetAt(0));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->GetDevice(), device.get());
+  container->BrowseTo(entry);
+  EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+}
+
+TEST_F(PortablePage, ANewFolderFromThePageIsMadeOnTheDevice) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  auto saved = CNavigatorTreeDeviceNodeKontextMenu::AskFolderName();
+  CNavigatorTreeDeviceNodeKontextMenu::AskFolderName() = [](CString& name) {
+    name = L"../Neu";
+    return true;
+  };
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewPortable::IDC_BTN_NEW_FOLDER, BN_CLICKED), 0);
+  CNavigatorTreeDeviceNodeKontextMenu::AskFolderName() = saved;
+  ASSERT_TRUE(device->WaitIdle());
+  EXPECT_TRUE(fs::is_directory(storage / "..Neu"));
+  EXPECT_FALSE(fs::exists(storage.parent_path() / "Neu"));
+  // The device told it from its thread; here the list reads its folder
+  // again and shows the new one.
+  EXPECT_EQ(Rows(page).count(L"..Neu"), 0u);
+  gui.RunPosted();
+  EXPECT_EQ(Rows(page), FindNames(storage));
+  EXPECT_EQ(Rows(page).count(L"..Neu"), 1u);
+}
+
+TEST_F(PortablePage, RemovingTheShownDeviceEmptiesThePageAndAnotherDeviceChangesNothing) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  device->drive = 6;  // G:
+  auto notify = [](int drive, const wchar_t* id, int removed) {
+    for (IListenerPortable* l : CListenerAccu<IListenerPortable>::CGuardedWalk(MainWindowPortableListeners()))
+      l->OnPortableChanged(drive, id, removed);
+  };
+  notify(5, L"", 1);                                 // another drive
+  notify(-1, L"usb\\vid_054c&pid_0001", 1);        // an id that only starts like the device's
+  notify(-1, L"USB\\VID_054C&PID_0001&MI_00X", 1);  // one that is longer
+  notify(6, L"", 0);                                 // the drive arrived, nothing went
+  EXPECT_EQ(page->GetDevice(), device.get());
+  EXPECT_FALSE(Rows(page).empty());
+  // The same id in other case is the device.
+  notify(-1, L"usb\\vid_054c&pid_0001&mi_00", 1);
+  EXPECT_EQ(page->GetDevice(), nullptr);
+  EXPECT_TRUE(Rows(page).empty());
+  const std::wstring status = static_cast<const wchar_t*>(page->GetStatusText());
+  EXPECT_EQ(status.rfind(L"Portable Player  /  0 Titel  /  ", 0), 0u) << status;
+
+  // By drive letter as well.
+  ASSERT_TRUE(tree.SelectNode(Folder(player, L"Alben")));
+  EXPECT_EQ(page->GetDevice(), device.get());
+  notify(6, L"", 1);
+  EXPECT_EQ(page->GetDevice(), nullptr);
+}
+
+TEST_F(PortablePage, ThePageOutlivesTheNavigatorsDeviceSection) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  std::shared_ptr<const std::atomic<bool>> life = section->GetLifeToken();
+  ASSERT_TRUE(life->load());
+  tree.RemoveListener(container.get());
+  tree.DeleteAllItems();  // the section and its nodes go; the page stays
+  EXPECT_FALSE(life->load());
+  section = nullptr;
+  player = nullptr;
+  // The list still moves through the device; nobody is told in the navigator.
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->BrowseTo(L"\\Alben", true, true));
+  list->Release();
+  EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+}
+
+TEST_F(PortablePage, TheListKeepsItsSettingsInItsOwnSection) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  ASSERT_NE(Page(), nullptr);
+  container->DestroyWindow();
+  // Read back with python3's configparser: the details view (5).
+  bool ok = false;
+  EXPECT_EQ(sonvera::testing::IniValue(fileslist_test::UserIni(), "TabViewPortable", "Viewmode", &ok), "5");
+  EXPECT_TRUE(ok);
+}

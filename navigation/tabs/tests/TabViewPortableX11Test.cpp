@@ -1,0 +1,191 @@
+// The portable page on a real X server with the default skin, opened from
+// the navigator's player node of a fake player whose storage is a folder:
+// saved as pictures for a person to look at (the page, and the whole
+// screen taken with ImageMagick's import), and judged with ImageMagick:
+// the list's rows are drawn in its upper part, its lower part is one flat
+// background, and the status line shows text; a real double click
+// (xdotool) on a folder row opens the folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "appgui/SkinImages.h"
+#include "navigation/navigator/DeviceNodes.h"
+#include "navigation/navigator/FolderNodes.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/tests/FolderPortableDevice.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewPortable.h"
+#include "navigation/tests/TabViewTestSupport.h"
+#include "platform/com/Ole.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Headless.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListView.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+class X11App : public CWinApp {
+ public:
+  X11App() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+
+void Pump() {
+  MSG m;
+  for (int i = 0; i < 500 && ::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+bool PumpUntil(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// The number of colours ImageMagick counts in a part of a picture.
+int ColoursIn(const std::string& png, int x, int y, int w, int h) {
+  const auto run = sonvera::testing::RunTool(
+      {"convert", png, "-crop", std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                                    std::to_string(y),
+       "+repage", "-format", "%k", "info:"});
+  return run.exitCode == 0 ? std::atoi(run.out.c_str()) : -1;
+}
+
+TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  static X11App* app = new X11App;
+  (void)app;
+  ::OleInitialize(nullptr);
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  const std::string skin = tabview_test::MakeSkin();
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+
+  navtest::PostedCalls gui;
+  SetGuiThreadCalls(&gui);
+  navtest::FolderPortableManager manager;
+  SetPortableDeviceManager(&manager);
+  CNavigatorTreeDeviceToplevelNode::Register();
+  RegisterFolderNodes();
+
+  const std::filesystem::path storage = sonvera::testing::TestRoot() + "/portable-x11/player";
+  std::filesystem::remove_all(storage);
+  std::filesystem::create_directories(storage / "Alben");
+  std::filesystem::create_directories(storage / "Podcasts");
+  for (const char* name : {"Abendlied.mp3", "Morgenrot.mp3", "Zugabe.ogg"}) {
+    std::ofstream out(storage / name);
+    out << std::string(4096, 'x');
+  }
+  auto device = std::make_unique<navtest::FolderPortableDevice>(storage, L"WPD: Walkman", L"usb\\walkman",
+                                                                CPortableIdentity{1, 2, 3});
+  device->capacity = 2ull * 1024 * 1024 * 1024;
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 960, 520,
+                             nullptr, nullptr));
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&frame, 6776, RECT{0, 0, 260, 480}, nullptr, nullptr));
+  auto* section = new CNavigatorTreeDeviceToplevelNode(&tree);
+  ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDevices, section));
+  tree.ExpandNode(section, true);
+  manager.Report({device.get()});
+  CNavigatorTreePortableNode* player = section->FindPortableNode(nullptr, CPortableIdentity{1, 2, 3});
+  ASSERT_NE(player, nullptr);
+
+  std::unique_ptr<CTabContainer> container = CreateTabContainer(&frame, 6777, RECT{262, 0, 940, 480}, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::ePortable, [](IBrowseHistoryListener* owner, CTabContainer* c) {
+    return std::unique_ptr<CTabView>(new CTabViewPortable(owner, c));
+  });
+  tree.AddListener(container.get());
+  ASSERT_TRUE(tree.SelectNode(player));
+  auto* page = dynamic_cast<CTabViewPortable*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetRowNames().size(), 5u);
+  ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+
+  const std::string png = sonvera::testing::ScreenshotPath("portable-page.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(page->GetSafeHwnd(), png));
+  // The picture is the frame's whole surface.
+  RECT pageRect{}, listRect{};
+  ::GetWindowRect(frame.GetSafeHwnd(), &pageRect);
+  ::GetWindowRect(list->GetSafeHwnd(), &listRect);
+  const int lx = listRect.left - pageRect.left, ly = listRect.top - pageRect.top;
+  const int lw = listRect.right - listRect.left, lh = listRect.bottom - listRect.top;
+  ASSERT_GT(lh, 200);
+  // The rows below the header: text in several colours.
+  EXPECT_GT(ColoursIn(png, lx + 4, ly + 22, lw - 30, 80), 2);
+  // Below them the list is one background.
+  EXPECT_EQ(ColoursIn(png, lx + 4, ly + lh / 2 + 40, lw - 30, lh / 2 - 60), 1);
+  // The status line below the list carries its text.
+  EXPECT_GT(ColoursIn(png, lx + 4, ly + lh + 3, 300, 14), 1);
+  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(page->GetStatusText())).find(L"3 Titel"), std::wstring::npos);
+
+  // The whole screen as the X server shows it, navigator and page.
+  const std::string screen = sonvera::testing::ScreenshotPath("portable-page-screen.png");
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  const auto shot = sonvera::testing::RunTool({"import", "-display", display, "-window", "root", screen});
+  EXPECT_EQ(shot.exitCode, 0) << shot.err;
+  EXPECT_GT(ColoursIn(screen, 20, 20, 900, 480), 8);
+
+  // A real double click on the first row ("Alben") opens that folder.
+  COV_OVTLCViewItem* first = list->GetChildItem(nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(first->GetText())), L"Alben");
+  RECT row{};
+  ASSERT_TRUE(list->GetView()->GetItemRect(first, &row));
+  POINT at{row.left + 20, (row.top + row.bottom) / 2};
+  ::ClientToScreen(list->GetView()->GetControlHwnd(), &at);
+  const auto click = sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x),
+                                                std::to_string(at.y), "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_EQ(click.exitCode, 0) << click.err;
+  EXPECT_TRUE(PumpUntil([&] { return list->GetCurrentFolder() == L"\\Alben"; }))
+      << static_cast<LPCWSTR>(list->GetCurrentFolder());
+  EXPECT_TRUE(list->GetRowNames().empty());  // an empty folder on the player
+  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(page->GetStatusText())).find(L"\\Alben  /  0 Titel"),
+            std::wstring::npos);
+
+  list->Release();
+  tree.RemoveListener(container.get());
+  container.reset();
+  tree.DeleteAllItems();
+  tree.DestroyWindow();
+  frame.DestroyWindow();
+  gui.RunPosted();
+  SetPortableDeviceManager(nullptr);
+  SetGuiThreadCalls(nullptr);
+  SetCurrentSkinFolder(nullptr);
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+  device.reset();
+  std::filesystem::remove_all(skin);
+}
+
+}  // namespace
