@@ -182,8 +182,15 @@ bool CProvideMenu::Build() {
   // brings a new one, and the menu is built again around it.
   if (m_bBuilt && host.GetOnlineMenu() != m_pOnlineMenu) Reset();
   if (m_bBuilt) return true;
-  if (!host.MainWindowExists()) return false;
+  if (m_bBuilding || !host.MainWindowExists()) return false;
   provide_menu::EnsureResources();
+  // The menu object tells its observer that it was made: that is this
+  // build, not a reason for another.
+  m_bBuilding = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{m_bBuilding};
 
   m_pMenu = std::make_unique<COVJorvoMenu>(0, this);
   ApplySkinToMenu(m_pMenu.get(), kMenuResource, L"MAINMENU");
@@ -206,7 +213,8 @@ bool CProvideMenu::Build() {
         m_pMenu->InsertPopupMenu(static_cast<UINT>(position), MF_BYPOSITION, m_pOnlineMenu, title, false);
       } else {
         // Without the window's online menu the entry stays, greyed.
-        m_pMenu->InsertItem(static_cast<UINT>(position), MF_BYPOSITION | MF_STRING | MF_GRAYED, 0, title);
+        m_pMenu->InsertItem(static_cast<UINT>(position), MF_BYPOSITION | MF_STRING | MF_GRAYED, kIdOnlineUnavailable,
+                            title);
       }
     }
   }
@@ -294,8 +302,9 @@ bool CProvideMenu::PrepareFile(int useCase, int kind, CFileInfo& file, int posit
 
   // 2., 3. The target folder and path.
   if (!EnsureTargetFolder(mediaClass)) return false;
+  // A region's name and extension are those of its recording.
   OvPath target = GetTargetFolder(mediaClass);
-  target.SetFileNameAndExt(file.GetPath().GetFileNameAndExt());
+  target.SetFileNameAndExt(OvPath(file.GetItemPath()).GetFileNameAndExt());
 
   // 4. Video and pictures are handed over from where they are.
   if (mediaClass != CFileInfo::eMediaAudio) return true;
@@ -304,14 +313,17 @@ bool CProvideMenu::PrepareFile(int useCase, int kind, CFileInfo& file, int posit
                         (useCase != 1 && useCase != 3 && type == CFileInfo::eTypeMp3);
   if (accepted) {
     if (file.IsRegion()) {
+      // The region becomes a file of its own: "<recording>.<region>.<ext>".
       OvString name;
       name.Format(L"%s.%s", static_cast<const wchar_t*>(target.GetFileName()),
                   static_cast<const wchar_t*>(file.GetName()));
       target.SetFileName(name);
       const OvString unique = UniqueTarget(host, target);
-      if (unique.IsEmpty()) return false;
-      copies.emplace_back(file.GetItemPath(), unique);
-      file.SetPath(OvPath(unique));
+      if (unique.IsEmpty() || !host.WriteRegion(file, unique)) return false;
+      CFileInfo own(&file);
+      own.SetKindFlags(static_cast<BYTE>(own.GetKindFlags() & ~CFileInfo::eKindRegion));
+      own.SetPath(OvPath(unique));
+      file.CopyFrom(&own);
     }
     return true;
   }

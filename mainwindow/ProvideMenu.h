@@ -96,6 +96,8 @@ class IProvideMenuHost {
                                   CFileInfo& converted) = 0;
   // Copies a file (replacing the target); false with the system's error.
   virtual bool CopyFile(const OvOSAL::OvString& from, const OvOSAL::OvString& to, DWORD& error) = 0;
+  // Writes a region of a larger recording as a file of its own.
+  virtual bool WriteRegion(const CFileInfo& region, const OvOSAL::OvString& to) = 0;
   virtual void DeleteFile(const OvOSAL::OvString& path) = 0;
   virtual OvOSAL::OvString ErrorText(DWORD error) = 0;
   // Copies the queued (source, target) pairs in one file operation; false
@@ -110,6 +112,7 @@ class CProvideMenu : public CSingleton<CProvideMenu>, public IOVJorvoMenuListene
     kSectionResource = 2279,
     kButtonId = 6825,
     kIdFallback = 32917,
+    kIdOnlineUnavailable = 32918,  // the greyed entry without the window's online menu
     kIdSectionPlaceholder = 32919,
     kIdFirstUseCase = 32920,
     kIdLastUseCase = 32939,
@@ -170,8 +173,8 @@ class CProvideMenu : public CSingleton<CProvideMenu>, public IOVJorvoMenuListene
   OvOSAL::OvPath GetTargetFolder(int mediaClass) const;
 
   // Prepares one file for use case `useCase` of kind `kind`; the copies
-  // the file operation is to make are appended. False when the file is to
-  // be left out.
+  // the file operation is to make are appended (a region is written as a
+  // file of its own at once). False when the file is to be left out.
   bool PrepareFile(int useCase, int kind, CFileInfo& file, int position, int count,
                    std::vector<std::pair<OvOSAL::OvString, OvOSAL::OvString>>& copies);
 
@@ -200,6 +203,7 @@ class CProvideMenu : public CSingleton<CProvideMenu>, public IOVJorvoMenuListene
   OvOSAL::OvString m_fallbackUrl;
   COV_Menu* m_pOnlineMenu = nullptr;
   bool m_bBuilt = false;
+  bool m_bBuilding = false;
 };
 
 // The menu resources of the provider and the texts it shows, registered on

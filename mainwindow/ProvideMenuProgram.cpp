@@ -13,6 +13,7 @@
 #include "mainwindow/ProvideMenu.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
+#include "media/detail/OrvelFM.h"
 #include "media/FileInfoArray.h"
 #include "media/FilesAccumulation.h"
 #include "media/PlaylistSource.h"
@@ -206,6 +207,13 @@ class CProgramHost : public IProvideMenuHost {
   bool CopyFile(const OvString& from, const OvString& to, DWORD& error) override {
     if (::CopyFileW(from, to, FALSE)) return true;
     error = ::GetLastError();
+    return false;
+  }
+  bool WriteRegion(const CFileInfo& region, const OvString& to) override {
+    media_detail::COrvelFM& fm = media_detail::COrvelFM::GetInstance();
+    const OvPath target(to);
+    if (region.GetFileType() == CFileInfo::eTypeMp3) return fm.WriteMp3Region(region, target) && FileExists(to);
+    if (region.GetFileType() == CFileInfo::eTypeWma) return fm.WriteWmaRegion(region, target) && FileExists(to);
     return false;
   }
   void DeleteFile(const OvString& path) override { ::DeleteFileW(path); }
