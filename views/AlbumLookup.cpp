@@ -9,6 +9,7 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/outside/ViRozoVE/Cddb.h"
+#include "platform/outside/ViRozoVE/ViRozoVE.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "views/ContentViewHost.h"
 #include "views/ContextMenuResources.h"
@@ -35,7 +36,13 @@ class CUnconnectedAlbumLookup : public IAlbumLookupService {
   bool IsCDDrive(int) override { return false; }
   bool IsNetworkFolder(const CFileInfo& folder) override { return folder.GetPath().IsNetwork(); }
   bool GetDriveDiscQuery(int, std::string&) override { return false; }
-  bool LookUpDisc(const std::string&, SAlbumLookupResult&) override { return false; }
+  // Reached only with a connection: the disc-lookup client asks the public
+  // server.
+  bool LookUpDisc(const std::string& query, SAlbumLookupResult& result) override {
+    album_lookup::SDiscLookupServer server;
+    server.host = kViRozoVEDefaultServer;
+    return album_lookup::LookUpDiscThroughClient(server, query, result);
+  }
   bool QueryLibraryAlbum(const CFileInfo&, CFileInfoArray&) override { return false; }
   bool ConfirmAudioCount(int count) override {
     return GetContentViewHost().ConfirmManyFiles(count, album_lookup::kConfirmSilent, album_lookup::kConfirmAlways,
@@ -112,6 +119,56 @@ void WriteFilesIni(IAlbumLookupService& service, const CFileInfo& record) {
   ini.WriteString(section, L"ArtistName", record.GetArtist());
   ini.Save();
 }
+
+// The settings the disc-lookup client asks for; it submits nothing here.
+class CLookupClientSettings final : public IViRozoVE_Callback {
+ public:
+  explicit CLookupClientSettings(const album_lookup::SDiscLookupServer& server) : m_server(server) {}
+  STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --m_refs; }
+  STDMETHODIMP GetClientName(BSTR* name) override {
+    *name = SysAllocString(m_server.clientName.c_str());
+    return S_OK;
+  }
+  STDMETHODIMP GetServer(BSTR* host, LONG* port, LONG* timeoutMs) override {
+    *host = SysAllocString(m_server.host.c_str());
+    *port = m_server.port;
+    *timeoutMs = m_server.timeoutMs;
+    return S_OK;
+  }
+  STDMETHODIMP GetUserInfo(BSTR* host, BSTR* email, BSTR* user) override {
+    *host = SysAllocString(L"localhost");
+    *email = SysAllocString(L"");
+    *user = SysAllocString(L"sonvera");
+    return S_OK;
+  }
+  STDMETHODIMP OnProgress(LONG, LONG, LONG) override { return S_OK; }
+  STDMETHODIMP GetDiscData(LPCWSTR, BSTR*, BSTR*, BSTR*, BSTR*, LONG*, LONG*, LPCWSTR, LPCWSTR*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetTrackData(LPCWSTR, LONG, BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
+
+ private:
+  album_lookup::SDiscLookupServer m_server;
+  ULONG m_refs = 1;
+};
+
+// Takes a BSTR the client handed over.
+OvString TakeText(BSTR text) {
+  OvString out = text != nullptr ? OvString(text, static_cast<int>(SysStringLen(text))) : OvString();
+  SysFreeString(text);
+  return out;
+}
+
+// Releases a COM object of the client when it goes.
+template <class T>
+struct Held {
+  T* object = nullptr;
+  ~Held() {
+    if (object != nullptr) object->Release();
+  }
+};
 
 }  // namespace
 
@@ -317,6 +374,42 @@ bool PrepareTitles(IAlbumLookupService& service, IAlbumLookupList& list, CFileIn
 
   if (titles.GetCount() >= 2 && OrderTitles(titles)) return true;
   return tooFew();
+}
+
+bool LookUpDiscThroughClient(const SDiscLookupServer& server, const std::string& query, SAlbumLookupResult& result) {
+  CLookupClientSettings settings(server);
+  Held<IViRozoVE_Manager> manager;
+  if (ViRozoVECreateManager(&settings, &manager.object) != S_OK || manager.object == nullptr) return false;
+  Held<IViRozoVE_Results> results;
+  if (manager.object->Search(query.c_str(), &results.object) != S_OK || results.object == nullptr) return false;
+  LONG count = 0;
+  Held<IViRozoVE_Disk> disk;
+  if (results.object->GetCount(&count) != S_OK || count < 1 || results.object->GetDisk(0, &disk.object) != S_OK ||
+      disk.object == nullptr)
+    return false;
+  SAlbumLookupResult answer;
+  BSTR text = nullptr;
+  if (disk.object->GetArtist(&text) == S_OK) answer.artist = TakeText(text);
+  text = nullptr;
+  if (disk.object->GetTitle(&text) == S_OK) answer.album = TakeText(text);
+  text = nullptr;
+  if (disk.object->GetGenre(&text) == S_OK) answer.extra = TakeText(text);
+  LONG tracks = 0;
+  disk.object->GetTrackCount(&tracks);
+  for (LONG i = 0; i < tracks && i < 99; ++i) {
+    Held<IViRozoVE_Track> track;
+    if (disk.object->GetTrack(i, &track.object) != S_OK || track.object == nullptr) break;
+    SAlbumLookupTrack entry;
+    text = nullptr;
+    if (track.object->GetTitle(&text) == S_OK) entry.title = TakeText(text);
+    text = nullptr;
+    if (track.object->GetArtist(&text) == S_OK) entry.artist = TakeText(text);
+    text = nullptr;
+    if (track.object->GetExtendedData(&text) == S_OK) entry.extendedData = TakeText(text);
+    answer.tracks.push_back(entry);
+  }
+  result = answer;
+  return true;
 }
 
 bool RunLookup(IAlbumLookupService& service, IAlbumLookupList& list, std::vector<int>& fileIds) {

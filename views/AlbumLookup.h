@@ -138,6 +138,19 @@ int NumberOfName(const OvOSAL::OvString& name, bool trailing);
 // succeeds.
 bool OrderTitles(CFileInfoArray& titles);
 
+// Where the disc-lookup client asks: a host (or a full "http://" /
+// "https://" address of cddb.cgi), its port and the connection time-out.
+struct SDiscLookupServer {
+  std::wstring host;
+  LONG port = 80;
+  LONG timeoutMs = 10000;
+  std::wstring clientName = L"sonvera";
+};
+// Runs `query` through the disc-lookup client library (CDDB over HTTP, with
+// its cache): the first disc of the answer. False when the server could not
+// be asked or knows no such disc.
+bool LookUpDiscThroughClient(const SDiscLookupServer& server, const std::string& query, SAlbumLookupResult& result);
+
 // The whole lookup on a list (the counter of one lookup at a time is the
 // caller's). `fileIds` receives the library ids of the titles used.
 bool RunLookup(IAlbumLookupService& service, IAlbumLookupList& list, std::vector<int>& fileIds);

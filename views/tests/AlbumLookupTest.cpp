@@ -1,20 +1,25 @@
 // The online album lookup of a file list: ordering of the titles, the table
 // of contents of an imagined CD (its disc id judged by python), the whole
-// lookup over a list and a service standing in for the program, and
-// "Files.ini" read back by python's configparser.
+// lookup over a list and a service standing in for the program, "Files.ini"
+// read back by python's configparser, and the lookup through the disc-lookup
+// client against a CDDB server on 127.0.0.1.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/outside/ViRozoVE/ViRozoVE.h"
 #include "platform/testing/Tool.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 #include "platform/win32/files/PathMapping.h"
 #include "views/AlbumLookup.h"
 #include "views/ContentViewFiles.h"
@@ -435,6 +440,97 @@ TEST(AlbumLookup, TheProgramWithoutDiscDatabaseSaysThereIsNoConnection) {
   EXPECT_EQ(std::wstring(views::LoadViewString(62142)), L"Keine Verbindung zum Internet.");
   EXPECT_EQ(std::wstring(views::LoadViewString(60183)),
             L"Es wurde nicht genug Audiotitel f\u00fcr die freeDB-Abfrage ermittelt.");
+}
+
+}  // namespace
+
+// ---- through the disc-lookup client ------------------------------------------------------------
+
+namespace {
+
+using sonvera::inet::testing::LoopbackServer;
+
+std::string UrlDecode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') out += ' ';
+    else if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else out += s[i];
+  }
+  return out;
+}
+
+// A CDDB server on 127.0.0.1 answering "cmd" from a table.
+struct CddbServer {
+  std::mutex mutex;
+  std::map<std::string, std::string> replies;
+  std::vector<std::string> commands;
+  LoopbackServer server{[this](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    std::string command;
+    const std::string path = r.Path();
+    const size_t at = path.find("cmd=");
+    if (at != std::string::npos) command = UrlDecode(path.substr(at + 4, path.find('&', at) - at - 4));
+    std::string reply;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      commands.push_back(command);
+      auto found = replies.find(command);
+      reply = found == replies.end() ? "500 Command syntax error.\r\n" : found->second;
+    }
+    LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                 std::to_string(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
+  }};
+};
+
+class ClientService : public FakeService {
+ public:
+  explicit ClientService(LONG port) {
+    server.host = L"127.0.0.1", server.port = port, server.timeoutMs = 5000;
+    // Every test asks the server: the client's cache of earlier answers goes.
+    IViRozoVE_Manager* manager = nullptr;
+    if (ViRozoVECreateManager(nullptr, &manager) == S_OK && manager != nullptr) {
+      manager->ClearCache();
+      manager->Release();
+    }
+  }
+  bool LookUpDisc(const std::string& query, SAlbumLookupResult& result) override {
+    queries.push_back(query);
+    return album_lookup::LookUpDiscThroughClient(server, query, result);
+  }
+  album_lookup::SDiscLookupServer server;
+};
+
+TEST(AlbumLookup, TheFilesTableOfContentsFindsItsAlbumThroughTheDiscLookupClient) {
+  CddbServer cddb;
+  // Two titles of 4 and 3 minutes: the query python computes for them.
+  const std::string query = PythonDiscId({150, 18150, 31650});
+  const std::string id = query.substr(0, 8);
+  cddb.replies["cddb query " + query] = "200 rock " + id + " Die Band / Das Album\r\n";
+  cddb.replies["cddb read rock " + id] = "210 rock " + id + " CD database entry follows\r\n"
+                                         "DISCID=" + id + "\r\nDTITLE=Die Band / Das Album\r\n"
+                                         "DGENRE=Rock\r\nTTITLE0=Anfang\r\nTTITLE1=Gast / Ende\r\n.\r\n";
+  FakeList list({{L"C:\\A\\2 b.mp3", CFileInfo::eTypeMp3, 180000}, {L"C:\\A\\1 a.mp3", CFileInfo::eTypeMp3, 240000}});
+  ClientService service(cddb.server.Port());
+  std::vector<int> ids;
+  ASSERT_TRUE(album_lookup::RunLookup(service, list, ids));
+  EXPECT_EQ(service.written, (std::vector<std::wstring>{L"1 a.mp3=Anfang|Die Band|Das Album",
+                                                        L"2 b.mp3=Ende|Gast|Das Album"}));
+  EXPECT_EQ(service.albumText, L"[Die Band] Das Album");
+  std::lock_guard<std::mutex> lock(cddb.mutex);
+  ASSERT_FALSE(cddb.commands.empty());
+  EXPECT_EQ(cddb.commands.front(), "cddb query " + query);
+}
+
+TEST(AlbumLookup, AnUnknownDiscIsAFailedLookup) {
+  CddbServer cddb;
+  cddb.replies["cddb query " + PythonDiscId({150, 18150, 31650})] = "202 No match found.\r\n";
+  FakeList list({{L"C:\\A\\1.mp3", CFileInfo::eTypeMp3, 240000}, {L"C:\\A\\2.mp3", CFileInfo::eTypeMp3, 180000}});
+  ClientService service(cddb.server.Port());
+  std::vector<int> ids;
+  EXPECT_FALSE(album_lookup::RunLookup(service, list, ids));
+  EXPECT_TRUE(service.written.empty());
 }
 
 }  // namespace
