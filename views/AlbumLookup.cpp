@@ -64,7 +64,7 @@ bool HasTocLength(const CFileInfo& record) {
   return length > 0 && length < CStreamInfo::kEndlessLength / 10000 && !record.IsStreamType();
 }
 
-// The title's part of a table of contents: a lookup type with a length.
+// Whether a title goes into a table of contents: a lookup type with a length.
 bool TakesPartInToc(const CFileInfo& record) {
   return album_lookup::IsTocFileType(record.GetFileType()) && HasTocLength(record);
 }

@@ -72,7 +72,7 @@ class IAlbumLookupService {
   // The lookup key ("%08x n off1 ... offn seconds") of the disc in a drive.
   virtual bool GetDriveDiscQuery(int driveNumber, std::string& query) = 0;
   // Runs the online lookup of one query; false when it failed (the
-  // service has told the user why, where that was its part).
+  // service has told the user why where that was its task).
   virtual bool LookUpDisc(const std::string& query, SAlbumLookupResult& result) = 0;
   // Gives `record` the track's title and the album's artist and album and
   // writes its tags; false when the tags could not be written.
@@ -110,7 +110,7 @@ constexpr int kFirstOffset = 150;  // the lead-in in frames
 constexpr int kConfirmSilent = 25;
 constexpr int kConfirmAlways = 100;
 
-// The file types whose titles take part in a table of contents.
+// The file types whose titles go into a table of contents.
 bool IsTocFileType(UINT fileType);
 
 // Frames (75 per second) of a play length in milliseconds.
