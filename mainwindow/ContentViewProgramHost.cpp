@@ -1,6 +1,14 @@
 #include "mainwindow/ContentViewProgramHost.h"
 
+#include "app/AppSettings.h"
 #include "app/MailSender.h"
+#include "app/Raradado.h"
+#include "media/PlaylistSource.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/process/CommandLine.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/base/Handles.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "platform/win32/user/Clipboard.h"
 #include "skin/controls/Menu.h"
@@ -21,6 +29,7 @@ SimilarityAnalysisRunner g_analysisRunner = nullptr;
 class CProgramContentViewHost : public IContentViewHost {
  public:
   bool IsMailAvailable() override { return ::IsMailAvailable(); }
+  bool IsExternalEditorAvailable() override { return !ConfiguredWaveEditor().empty(); }
   bool ClipboardHasBitmap() override { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }
   void AppendShortcutTexts(CKeyboardHandlerBase* handler, COV_Menu* menu) override {
     if (handler && menu) handler->AddShortcutsToMenu(menu, true);
@@ -49,6 +58,11 @@ class CProgramContentViewHost : public IContentViewHost {
       window->GeneratePlaylist(true, nullptr, &files);
       return true;
     }
+    if (what == EContentViewHandOver::eExternalEditor) {
+      const std::wstring editor = ConfiguredWaveEditor();
+      return !editor.empty() && StartWaveEditor(editor, files) > 0;
+    }
+    if (what == EContentViewHandOver::eBurnList) return AppendToBurnList(files);
     if (what == EContentViewHandOver::eAnalyseSimilarity)
       return g_analysisRunner != nullptr && g_analysisRunner(files) >= 0;
     if (what != EContentViewHandOver::eTransfer) return false;
@@ -88,6 +102,47 @@ IContentViewHost* g_previous = nullptr;
 bool g_installed = false;
 
 }  // namespace
+
+std::wstring ConfiguredWaveEditor() {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return std::wstring();
+  const std::wstring editor = app->Settings().externalProgramName;
+  if (editor.empty()) return editor;
+  const DWORD attributes = ::GetFileAttributesW(editor.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::wstring();
+  return editor;
+}
+
+int StartWaveEditor(const std::wstring& editor, CFileInfoArray& files) {
+  int started = 0;
+  for (int i = 0; i < files.GetCount(); ++i) {
+    const CFileInfo* record = files.GetAt(i);
+    if (record == nullptr || record->IsFolder() || record->IsStreamType()) continue;
+    std::string host;
+    const OvOSAL::OvString path = record->GetItemPath();
+    if (!sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(path), sonvera::win32::MapPurpose::Existing, host))
+      continue;
+    // The file is one argument as it stands: a name with blanks or quotes
+    // cannot become options or further files of the editor.
+    std::wstring commandLine = sonvera::win32::JoinCommandLine({editor, sonvera::win32::Utf8ToWide(host)});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(editor.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+      continue;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    ++started;
+  }
+  return started;
+}
+
+bool AppendToBurnList(CFileInfoArray& files) {
+  if (!CJorvoMain::IsCreated()) return false;
+  ISetupPlaylist* burnList = CJorvoMain::GetInstance()->GetSetupPlaylist(CJorvoMain::kSecondPlaylist);
+  return burnList != nullptr && burnList->AppendFiles(files, 64);
+}
 
 void SetSimilarityAnalysisRunner(SimilarityAnalysisRunner runner) { g_analysisRunner = runner; }
 

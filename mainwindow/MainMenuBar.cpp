@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "mainwindow/ProvideMenu.h"
 #include "skin/controls/UniButton.h"
 
 const CJorvoMainMenu::SButton CJorvoMainMenu::kButtons[8] = {
@@ -18,7 +19,10 @@ const CJorvoMainMenu::SButton CJorvoMainMenu::kButtons[8] = {
 CJorvoMainMenu::CJorvoMainMenu(int buttonMask, CWnd* parent)
     : COV_MainMenu(kDialogId, parent), m_nButtonMask(buttonMask), m_menu(0, nullptr) {}
 
-CJorvoMainMenu::~CJorvoMainMenu() = default;
+CJorvoMainMenu::~CJorvoMainMenu() {
+  if (m_pProvider != nullptr && CProvideMenu::PeekInstance() == m_pProvider)
+    CListenerAccu<IOV_MainMenu>::RemoveListener(m_pProvider);
+}
 
 const wchar_t* CJorvoMainMenu::GetLayoutFolder() const {
   m_skinFolder = GetSkinSubPath(L"OVGUI\\");
@@ -34,6 +38,10 @@ BOOL CJorvoMainMenu::OnInitDialog() {
   for (const SButton& b : kButtons)
     if (CWnd* button = GetDlgItem(static_cast<int>(b.id)))
       button->ShowWindow((m_nButtonMask & b.bit) != 0 ? SW_SHOW : SW_HIDE);
+  // The provider supplies the menu of "B&ereitstellen" and carries out its
+  // commands.
+  m_pProvider = CProvideMenu::GetInstance();
+  if (m_pProvider != nullptr) CListenerAccu<IOV_MainMenu>::AddListener(m_pProvider);
   return TRUE;
 }
 

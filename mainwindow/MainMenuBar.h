@@ -6,6 +6,8 @@
 
 #include "appgui/MainMenu.h"
 
+class CProvideMenu;
+
 class CJorvoMainMenu : public COV_MainMenu {
  public:
   enum : UINT { kDialogId = 1495, kAskOnline = 32696, kExit = 1469, kSkinFirst = 3780, kSkinLast = 3799 };
@@ -35,4 +37,5 @@ class CJorvoMainMenu : public COV_MainMenu {
   int m_nButtonMask;
   mutable OvOSAL::OvString m_skinFolder;
   COVJorvoMenu m_menu;
+  CProvideMenu* m_pProvider = nullptr;
 };

@@ -60,3 +60,5 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
 void CRaradaDoDlg::BuildMenuBarPopup(UINT buttonId, COV_Menu* menu) {
   MainMenusOf(this).FillMenuBarPopup(buttonId, menu, MainMenuStateOf(*this));
 }
+
+COV_Menu* CRaradaDoDlg::GetOnlineMenu() { return MainMenusOf(this).GetInternetMenu(MainMenuStateOf(*this)); }

@@ -426,7 +426,8 @@ void CRaradaDoDlg::OnMenuCommand(COV_MainMenu*, UINT buttonId, UINT commandId) {
     OnEditMenuCommand(commandId);
     return;
   }
-  if (commandId == 6825 || GetSafeHwnd() == nullptr) return;
+  // The commands of the "B&ereitstellen" menu are the menu provider's.
+  if (buttonId == 6825 || commandId == 6825 || GetSafeHwnd() == nullptr) return;
   ::PostMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(commandId, 0), reinterpret_cast<LPARAM>(GetSafeHwnd()));
 }
 

@@ -215,6 +215,8 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // current content view.
   void OnMenuCommand(COV_MainMenu* bar, UINT buttonId, UINT commandId) override;
   virtual void BuildMenuBarPopup(UINT buttonId, COV_Menu* menu);
+  // The window's online (Internet) menu, built once for its life.
+  COV_Menu* GetOnlineMenu();
   // The window menu's check marks and removals before it opens: here the
   // "&Immer im Vordergrund" entry (34228) follows the topmost flag.
   virtual void UpdateViewMenu(COV_Menu* menu);

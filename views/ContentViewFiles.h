@@ -9,6 +9,8 @@
 // (CollectSelectedFiles); everything the commands hand over to other
 // subsystems goes through the content-view host (ContentViewHost.h).
 
+#include <vector>
+
 #include "foundation/OvString.h"
 #include "views/ContentView.h"
 #include "views/ContentViewHost.h"
@@ -17,6 +19,7 @@ class CFileInfo;
 class CFileInfoArray;
 class CFileInfoArrayEx;
 class IFilesAccumulation;
+class IAlbumLookupList;
 
 // Command ids of the context menu "Files" the view handles or edits.
 enum : UINT {
@@ -106,7 +109,10 @@ class CContentViewFiles : public CContentView {
   virtual IListboxNavigatorEngine* GetNavigator() { return nullptr; }
   virtual CFileInfo* TakeItemRecord(void* item) { (void)item; return nullptr; }
   virtual void CutTrack();
-  virtual bool LookUpAlbumOnline(const void* trackIds, void* list);
+  // The online album lookup of `list`'s titles (AlbumLookup.h), one at a
+  // time in the process; `trackIds` (may be null) receives the library ids
+  // of the titles used. Nothing happens without a list.
+  virtual bool LookUpAlbumOnline(std::vector<int>* trackIds, IAlbumLookupList* list);
   virtual void ExcludeFromSimilarity();
   virtual void AnalyseSelection();
   virtual void TagsFromFileNames();

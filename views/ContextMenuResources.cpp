@@ -157,6 +157,9 @@ const sonvera::win32::StringResource kStrings[] = {
     {IDS_SYNC_TITLE, L"ID3-TAGs werden abgeglichen:"},
     {IDS_SYNC_FAILED, L"Einige Dateien konnten nicht abgeglichen werden:\n"},
     {IDS_MORE_COVERS, L"M\u00f6chten Sie f\u00fcr die verbleibenden Alben die Cover abrufen?"},
+    {IDS_NO_INTERNET, L"Keine Verbindung zum Internet."},
+    {IDS_TOO_FEW_ALBUM_TITLES, L"Es wurde nicht genug Audiotitel f\u00fcr die freeDB-Abfrage ermittelt."},
+    {IDS_CD_WITHOUT_AUDIO_TRACKS, L"Die eingelegte CD hat keine Audiotracks."},
 };
 
 }  // namespace

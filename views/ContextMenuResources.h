@@ -43,6 +43,9 @@ enum : UINT {
   IDS_SYNC_TITLE = 59747,
   IDS_SYNC_FAILED = 60159,
   IDS_MORE_COVERS = 10318,
+  IDS_NO_INTERNET = 62142,              // the album lookup's three messages
+  IDS_TOO_FEW_ALBUM_TITLES = 60183,
+  IDS_CD_WITHOUT_AUDIO_TRACKS = 64399,
 };
 
 void EnsureContextMenuResources();

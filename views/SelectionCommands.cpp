@@ -15,6 +15,7 @@
 #include "media/FilesAccumulation.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/user/Cursor.h"
+#include "views/AlbumLookup.h"
 #include "views/ContentViewFiles.h"
 #include "views/ContextMenuResources.h"
 #include "views/detail/SelectionHolder.h"
@@ -70,15 +71,14 @@ CContentViewFiles::CHotFix_NoFreeDBSimultaneously::~CHotFix_NoFreeDBSimultaneous
 
 int CContentViewFiles::GetAlbumLookupCounter() { return g_albumLookupCounter; }
 
-bool CContentViewFiles::LookUpAlbumOnline(const void*, void*) {
+bool CContentViewFiles::LookUpAlbumOnline(std::vector<int>* trackIds, IAlbumLookupList* list) {
   // At most one lookup in the process: a second request while one runs
   // ends at once, without a message.
   ++g_albumLookupCounter;
   CHotFix_NoFreeDBSimultaneously guard;
-  if (g_albumLookupCounter != 0) return false;
-  // The online lookup itself belongs to the disc-lookup subsystem; without
-  // it there is nothing to look up.
-  return false;
+  if (g_albumLookupCounter != 0 || list == nullptr) return false;
+  std::vector<int> local;
+  return album_lookup::RunLookup(GetAlbumLookupService(), *list, trackIds != nullptr ? *trackIds : local);
 }
 
 // ---- helpers ---------------------------------------------------------------------------------

@@ -116,3 +116,49 @@ TEST(ContentViewProgramHost, TransfersCopyOrMoveIntoAFolderWithoutOverwriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wave editor gets each file as one argument, whatever its name holds:
+// a script standing in for the editor writes its arguments to a file.
+TEST(ContentViewProgramHost, TheWaveEditorGetsEachFileAsOneArgument) {
+  const std::string dir = sonvera::testing::TestRoot() + "/waveeditor";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string script = dir + "/editor.sh";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << dir << "/args.txt'\n";
+  }
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string odd = dir + "/Lied \"eins\" -x $HOME; zwei.wav";
+  { std::ofstream(odd) << "RIFF"; }
+  CFileInfoArray files;
+  auto* record = new CFileInfo();
+  record->SetPathText(sonvera::win32::HostToMappedPath(odd).c_str());
+  record->SetFileType(CFileInfo::eTypeWav);
+  files.Add(record);
+  auto* missing = new CFileInfo();
+  missing->SetPathText(sonvera::win32::HostToMappedPath(dir + "/fehlt.wav").c_str());
+  missing->SetFileType(CFileInfo::eTypeWav);
+  files.Add(missing);
+  EXPECT_EQ(StartWaveEditor(sonvera::win32::HostToMappedPath(script), files), 1);
+  std::string text;
+  for (int i = 0; i < 200 && text.size() < odd.size(); ++i) {
+    std::ifstream in(dir + "/args.txt");
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    if (text.size() < odd.size()) usleep(20000);
+  }
+  EXPECT_EQ(text, "1\n" + odd + "\n");
+}
+
+TEST(ContentViewProgramHost, WithoutAnExistingEditorTheListsOfferNone) {
+  EXPECT_TRUE(ConfiguredWaveEditor().empty());
+  InstallMainWindow();
+  EXPECT_FALSE(GetContentViewHost().IsExternalEditorAvailable());
+  RemoveMainWindow();
+}
+
+}  // namespace

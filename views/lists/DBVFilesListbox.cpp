@@ -122,7 +122,7 @@ bool CDBVFilesListbox::GetDragDataObject(COvDataObject_Jorvo** data, int) {
   return true;
 }
 
-bool CDBVFilesListbox::RunAlbumLookup(std::vector<int>*) { return CFVFilesListbox::LookUpAlbumOnline(); }
+bool CDBVFilesListbox::RunAlbumLookup(std::vector<int>* fileIds) { return LookUpAlbumOnList(fileIds); }
 
 bool CDBVFilesListbox::LookUpAlbumOnline() {
   std::vector<int> ids;

@@ -103,6 +103,7 @@ class CDBVFilesListbox : public CFVFilesListbox {
   // The album lookup; with [LIRUM] "FreeDBResultNode" and more than one
   // title found, the view shows just those titles.
   bool LookUpAlbumOnline() override;
+  bool IsLibraryList() const override { return true; }
   // Picks the row to select afterwards, lets the base exclude the titles,
   // then selects and focuses that row.
   void ExcludeFromSimilarity() override;

@@ -82,6 +82,8 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   // Opens the current place again, keeping the selected rows and the focus
   // row where their files are still there.
   virtual void RefreshKeepingSelection();
+  bool IsExplorerList() const override { return true; }
+  void RefreshAfterAlbumLookup() override { RefreshKeepingSelection(); }
   // Opens a folder item (the parent item "[..]" included).
   virtual bool OpenFolderItem(CMVJorvoItem* item);
   // Goes to the record's path with the stored flags.

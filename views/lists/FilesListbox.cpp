@@ -16,6 +16,7 @@
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxOle.h"
 #include "platform/win32/resources/StringTable.h"
+#include "views/AlbumLookup.h"
 #include "views/ContentViewHost.h"
 #include "views/detail/SelectionHolder.h"
 #include "views/lists/FTFVItem.h"
@@ -141,7 +142,49 @@ bool CFilesListbox::GetCurrentFileInfo(CFileInfo& out, bool withoutVerification,
   return ok;
 }
 
-bool CFilesListbox::LookUpAlbumOnline() { return GetFilesListboxServices().LookUpAlbumOnline(*this); }
+namespace {
+
+// The album lookup's view of a files list: its items in screen order.
+class CListAlbumLookup : public IAlbumLookupList {
+ public:
+  explicit CListAlbumLookup(CFilesListbox& list) : m_list(list) {
+    for (COV_OVTLCViewItem* i = list.GetChildItem(nullptr); i != nullptr; i = list.GetNextItem(i))
+      if (auto* item = dynamic_cast<CMVJorvoItem*>(i); item != nullptr && !item->IsParentEntry()) m_items.push_back(i);
+  }
+  int GetItemCount() override { return static_cast<int>(m_items.size()); }
+  bool GetItemRecord(int index, CFileInfo& out) override {
+    CFileInfo* record = CFilesListbox::TakeRecord(dynamic_cast<CMVJorvoItem*>(m_items.at(index)), true);
+    if (record == nullptr) return false;
+    out = *record;
+    record->Release();
+    return true;
+  }
+  bool IsItemSelected(int index) override {
+    return m_list.GetView() != nullptr && m_list.GetView()->IsItemSelected(m_items.at(index));
+  }
+  int GetSelectedCount() override { return m_list.GetNavigatorEngine().GetSelectedCount(); }
+  void ClearSelection() override { m_list.GetNavigatorEngine().SelectAll(0); }
+  void SelectItem(int index) override { m_list.CJorvoBaseListbox::SelectItem(m_items.at(index), true, true); }
+  void CollectFiles(CFileInfoArray& files, bool wholeList) override {
+    m_list.CollectFiles(files, CFilesListbox::eCollectNoCheck | (wholeList ? CFilesListbox::eCollectAllItems : 0));
+  }
+  bool IsLibraryView() override { return m_list.IsLibraryList(); }
+  bool IsExplorerList() override { return m_list.IsExplorerList(); }
+  void Refresh() override { m_list.RefreshAfterAlbumLookup(); }
+
+ private:
+  CFilesListbox& m_list;
+  std::vector<COV_OVTLCViewItem*> m_items;
+};
+
+}  // namespace
+
+bool CFilesListbox::LookUpAlbumOnline() { return LookUpAlbumOnList(nullptr); }
+
+bool CFilesListbox::LookUpAlbumOnList(std::vector<int>* fileIds) {
+  CListAlbumLookup adapter(*this);
+  return CContentViewFiles::LookUpAlbumOnline(fileIds, &adapter);
+}
 
 void CFilesListbox::SubmitDiscInfo() {
   views_detail::SelectionHolder selection;

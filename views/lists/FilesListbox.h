@@ -12,6 +12,7 @@
 // content-view host.
 
 #include <memory>
+#include <vector>
 
 #include "appgui/JorvoBaseListbox.h"
 #include "views/ContentViewFiles.h"
@@ -64,6 +65,14 @@ class CFilesListbox : public CJorvoBaseListbox, public CContentViewFiles {
   virtual bool GetCurrentFileInfo(CFileInfo& out, bool withoutVerification, bool mustBeAvailable);
   virtual void SubmitDiscInfo();
   virtual bool LookUpAlbumOnline();
+  // The content view's album lookup over this list's items; `fileIds` (may
+  // be null) receives the library ids of the titles used.
+  bool LookUpAlbumOnList(std::vector<int>* fileIds);
+  // What the album lookup asks of a list: a library view collects the
+  // titles' file ids, the explorer list is refreshed afterwards.
+  virtual bool IsLibraryList() const { return false; }
+  virtual bool IsExplorerList() const { return false; }
+  virtual void RefreshAfterAlbumLookup() { Invalidate(FALSE); }
   virtual void SetSelectedHidden(bool hidden);
   virtual void SetSelectedLockedForOthers(bool locked);
   virtual void ReservedListOperation() {}

@@ -12,6 +12,7 @@
 
 #include "platform/testing/Tool.h"
 #include "skin/controls/Menu.h"
+#include "views/AlbumLookup.h"
 #include "views/tests/FilesListTestSupport.h"
 #include "views/tests/FilesListboxClipboardProbe.h"
 
@@ -469,3 +470,65 @@ TEST_F(FilesListboxTest, ShowRatingDlgGoesWithTheListSettings) {
 }
 
 }  // namespace
+
+// ---- the album lookup over the list --------------------------------------------------------
+
+namespace {
+
+// Answers one album for every lookup and records what reached it.
+class RecordingAlbumService : public IAlbumLookupService {
+ public:
+  RecordingAlbumService() { m_before = SetAlbumLookupService(this); }
+  ~RecordingAlbumService() override { SetAlbumLookupService(m_before); }
+  bool HasFileSystemManager() override { return true; }
+  bool IsConnectedToInternet() override { return true; }
+  bool IsCDDrive(int) override { return false; }
+  bool IsNetworkFolder(const CFileInfo&) override { return false; }
+  bool GetDriveDiscQuery(int, std::string&) override { return false; }
+  bool LookUpDisc(const std::string& query, SAlbumLookupResult& result) override {
+    queries.push_back(query);
+    result.artist = L"K";
+    result.album = L"A";
+    for (int i = 0; i < 5; ++i) result.tracks.push_back({OvOSAL::OvString(L"T"), {}, {}});
+    return true;
+  }
+  bool QueryLibraryAlbum(const CFileInfo&, CFileInfoArray&) override { return false; }
+  bool ConfirmAudioCount(int) override { return true; }
+  void ShowError(UINT id) override { errors.push_back(id); }
+  void ShowAlbumText(const OvOSAL::OvString&) override {}
+  OvOSAL::OvString GetFilesIniPath() override { return OvOSAL::OvString(); }
+  bool WriteTags(CFileInfo& record) override {
+    written.emplace_back(static_cast<const wchar_t*>(record.GetPath().ToString()));
+    return true;
+  }
+  std::vector<std::string> queries;
+  std::vector<UINT> errors;
+  std::vector<std::wstring> written;
+
+ private:
+  IAlbumLookupService* m_before = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FilesListboxTest, TheAlbumLookupCommandLooksUpTheSelectedTitlesOfTheList) {
+  RecordingAlbumService service;
+  AddSongs(4);
+  for (int i = 0; i < 4; ++i) RecordOf(i)->SetStreamLength(LONGLONG{60000} * 10000);
+  Select({2, 0, 3});
+  EXPECT_EQ(list->OnCommand(ID_FILES_LOOKUP_ALBUM), 1);
+  EXPECT_TRUE(service.errors.empty());
+  ASSERT_EQ(service.queries.size(), 1u);
+  // Three selected titles of a minute each: 150, 4650, 9150, 13650.
+  EXPECT_EQ(service.queries[0].substr(8), " 3 150 4650 9150 182");
+  EXPECT_EQ(service.written, (std::vector<std::wstring>{Song(0), Song(2), Song(3)}));
+}
+
+TEST_F(FilesListboxTest, TheAlbumLookupOfOneSelectedTitleTakesTheWholeList) {
+  RecordingAlbumService service;
+  AddSongs(2);
+  for (int i = 0; i < 2; ++i) RecordOf(i)->SetStreamLength(LONGLONG{60000} * 10000);
+  Select({1});
+  EXPECT_EQ(list->OnCommand(ID_FILES_LOOKUP_ALBUM), 1);
+  EXPECT_EQ(service.written, (std::vector<std::wstring>{Song(0), Song(1)}));
+}
