@@ -27,6 +27,8 @@
 #include "navigation/tabs/TabViewExplorer.h"
 #include "navigation/tabs/TabViewPlaylist.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
+#include "navigation/tabs/TabViewWebradioStations.h"
+#include "webradio/StationManager.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
 #include "platform/win32/resources/StringTable.h"
@@ -35,6 +37,7 @@ namespace {
 
 constexpr int kNavigatorTreeId = 6776;
 constexpr const wchar_t* kStateFileName = L"NavigatorTree2.xml";
+constexpr const wchar_t* kStationListFileName = L"WebradioStations.xml";
 
 // The sections whose families are not in the program yet: plain headers
 // with their names and state keys.
@@ -68,6 +71,23 @@ std::wstring StateFilePath() {
   if (path.empty()) return {};
   if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
   return path + kStateFileName;
+}
+
+// The station lists live in the user's configuration folder; the first
+// page that shows them reads the file (when there is one).
+void LoadStationListOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  OvConfigurationManager* config = OvConfigurationManager::GetInstance();
+  if (config == nullptr) return;
+  std::wstring path = static_cast<const wchar_t*>(config->GetUserConfigDir().ToString());
+  if (path.empty()) return;
+  if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  path += kStationListFileName;
+  CStationManager* manager = CStationManager::GetInstance();
+  manager->SetListFilePath(path);
+  manager->LoadStationList(path, true);
 }
 
 void SetControlId(CWnd& window, UINT id) {
@@ -239,6 +259,13 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::eWebradioJobs, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewWebradioJobs(owner, container));
     });
+    m_container->SetPageFactory(ETabPage::eWebradioStations,
+                                [](IBrowseHistoryListener* owner, CTabContainer* container) {
+                                  LoadStationListOnce();
+                                  auto page = std::make_unique<CTabViewWebradioStations>(owner, container);
+                                  page->RegisterWithStationManager();
+                                  return std::unique_ptr<CTabView>(page.release());
+                                });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     m_tour = std::make_unique<CTourPart>(L"MainView", *m_container);

@@ -3,8 +3,11 @@
 #include <iterator>
 #include <mutex>
 
+#include "config/CRMCounterTable.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/win32/resources/StringTable.h"
+#include "platform/win32/user/Messages.h"
+#include "webradio/WebradioServices.h"
 
 namespace {
 
@@ -60,6 +63,40 @@ CNavigatorTreeWebradioToplevelNode::CNavigatorTreeWebradioToplevelNode(CNavigato
   SetTourName(L"MyWebradioNode");
 }
 
+CNavigatorTreeWebradioToplevelNode::~CNavigatorTreeWebradioToplevelNode() {
+  if (m_listening && CStationManager::Exists()) CStationManager::GetInstance()->RemoveListener(this);
+}
+
+void CNavigatorTreeWebradioToplevelNode::UpdateButtonPressed() {
+  CStationManager* manager = CStationManager::GetInstance();
+  if (!m_listening) {
+    manager->AddListener(this);
+    m_listening = true;
+  }
+  // A download that runs already keeps running; the button starts none.
+  if (manager->UpdateStationList(true, 0)) m_waitingForUpdate = true;
+}
+
+void CNavigatorTreeWebradioToplevelNode::OnStationManagerText(const wchar_t* text) {
+  {
+    std::lock_guard<std::mutex> hold(m_textLock);
+    m_text = text != nullptr ? text : L"";
+  }
+  if (GetGuiCallThreadId() == ::GetCurrentThreadId()) OnSynchronize(0);
+  else InvokeInGUIThread(0);
+}
+
+void CNavigatorTreeWebradioToplevelNode::OnSynchronize(DWORD) {
+  if (!m_waitingForUpdate) return;
+  m_waitingForUpdate = false;
+  std::wstring text;
+  {
+    std::lock_guard<std::mutex> hold(m_textLock);
+    text = m_text;
+  }
+  if (!text.empty()) WebradioMessage(text.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
 void CNavigatorTreeWebradioToplevelNode::Populate() {
   CNavigatorTree* tree = GetTree();
   if (tree == nullptr || m_pJobs != nullptr) return;
@@ -67,6 +104,13 @@ void CNavigatorTreeWebradioToplevelNode::Populate() {
   m_pBrimset = InsertChild<CNavigatorTreeBrimsetNode>(tree, this);
   m_pJobs = InsertChild<CNavigatorTreeWebradioJobsNode>(tree, this);
   m_pStations = InsertChild<CNavigatorTreeWebradioStationsNode>(tree, this);
+  if (m_pDialog == nullptr) {
+    auto* dialog = new CNavigatorTreeWebradioNodeDlg;
+    if (AttachNodeButtonDialog(dialog, tree, this)) {
+      m_pDialog = dialog;
+      dialog->AddListener(static_cast<INavigatorWebradioNodeDlg*>(this));
+    }
+  }
 }
 
 void CNavigatorTreeWebradioToplevelNode::SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*,
