@@ -1,5 +1,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 
+#include "mainwindow/MainWindowWebradio.h"
+
 #include <cwchar>
 #include <cwctype>
 #include <atomic>
@@ -364,6 +366,12 @@ void CRaradaDoDlg::InitShortcuts() {
 BOOL CRaradaDoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   // Menu, button and shortcut commands only (notification code 0 or 1).
   if (HIWORD(wParam) <= 1 && RunMainWindowCommand(*this, LOWORD(wParam))) return TRUE;
+  {
+    // The web-radio commands act on the lists the window has now.
+    CMainWindowWebradio webradio(this, [this](int id) { return GetView(id); });
+    if (HIWORD(wParam) <= 1 && webradio.Run(LOWORD(wParam))) return TRUE;
+    if (webradio.OnListNotify(LOWORD(wParam), HIWORD(wParam))) return TRUE;
+  }
   return COVJorvoDialog::OnCommand(wParam, lParam);
 }
 

@@ -229,3 +229,20 @@ void CWebRadioExplorerListbox::OnItemDblClick(COV_OVTLCViewItem* item, POINT poi
   }
   CJorvoBaseListbox::OnItemDblClick(item, point);
 }
+
+bool CWebRadioExplorerListbox::NewFolder() {
+  CStationManager* manager = CStationManager::GetInstance();
+  std::vector<CRadioDef> siblings = manager->GetEntries(m_folder);
+  std::wstring name = L"Neuer Ordner";
+  for (int n = 2; std::any_of(siblings.begin(), siblings.end(), [&](const CRadioDef& e) { return e.name == name; });
+       ++n)
+    name = L"Neuer Ordner (" + std::to_wstring(n) + L")";
+  CRadioDef folder;
+  folder.guid = CStationManager::NewGuid();
+  folder.kind = CRadioDef::eKindFolder;
+  folder.parent = m_folder;
+  folder.name = name;
+  if (!manager->AddEntry(folder)) return false;
+  Fill(folder.guid);
+  return true;
+}

@@ -68,6 +68,9 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox {
   int DeleteSelectedStations();
   // Copies the focused station into the favourites folder.
   bool AddToFavourites();
+  // A new folder "Neuer Ordner" (numbered when the name is taken) in the
+  // shown folder, selected; false when it could not be made.
+  bool NewFolder();
 
   void AddListboxListener(IWebRadioExplorerListbox* listener);
   void RemoveListboxListener(IWebRadioExplorerListbox* listener);

@@ -62,3 +62,16 @@ CJob* MakeWebradioJob(EWebradioJobKind kind, const CRadioDef* station) {
 }
 
 bool CanMakeWebradioJobs() { return g_factory.load() != nullptr; }
+
+namespace {
+std::atomic<WebradioJobStationReader> g_stationReader{nullptr};
+}
+
+WebradioJobStationReader SetWebradioJobStationReader(WebradioJobStationReader reader) {
+  return g_stationReader.exchange(reader);
+}
+
+bool GetWebradioJobStation(CJob* job, CRadioDef* station) {
+  WebradioJobStationReader reader = g_stationReader.load();
+  return job != nullptr && job->JobType == 0 && reader != nullptr && reader(job, station);
+}

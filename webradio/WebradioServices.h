@@ -37,5 +37,9 @@ using WebradioJobFactory = CJob* (*)(EWebradioJobKind kind, const CRadioDef* sta
 WebradioJobFactory SetWebradioJobFactory(WebradioJobFactory factory);
 CJob* MakeWebradioJob(EWebradioJobKind kind, const CRadioDef* station);
 bool CanMakeWebradioJobs();
+// The station of a web-radio job (job type 0), as the job kind knows it.
+using WebradioJobStationReader = bool (*)(CJob* job, CRadioDef* station);
+WebradioJobStationReader SetWebradioJobStationReader(WebradioJobStationReader reader);
+bool GetWebradioJobStation(CJob* job, CRadioDef* station);
 
 extern const wchar_t* const kWebradioRecordingNotAvailable;

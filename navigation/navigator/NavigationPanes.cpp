@@ -235,6 +235,7 @@ class TabContainerPane : public IMainWindowPane {
     CTabView* page = m_container ? m_container->GetActiveView() : nullptr;
     return page != nullptr ? page->GetContentView() : nullptr;
   }
+  CWnd* GetListView(int listId) override { return m_container ? m_container->GetListbox(listId) : nullptr; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
     if (m_container && m_container->GetSafeHwnd() != nullptr) {
       m_container->MoveWindow(&rect, TRUE);
