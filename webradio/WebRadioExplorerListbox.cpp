@@ -62,9 +62,10 @@ int CWebRadioExplorerListbox::Create(CWnd* parent, int id, int left, int top, in
     int width;
     const wchar_t* text;
   };
-  static const Column kColumns[] = {{CWebRadioExplorerListboxItem::eColName, 260, L"Sender"},
-                                    {CWebRadioExplorerListboxItem::eColFormat, 80, L"Format"},
-                                    {CWebRadioExplorerListboxItem::eColAddress, 300, L"Adresse"}};
+  // Narrow enough for the tab area beside the playlist pane.
+  static const Column kColumns[] = {{CWebRadioExplorerListboxItem::eColName, 200, L"Sender"},
+                                    {CWebRadioExplorerListboxItem::eColFormat, 60, L"Format"},
+                                    {CWebRadioExplorerListboxItem::eColAddress, 150, L"Adresse"}};
   if (COV_OVTLCView* view = GetView()) {
     for (const Column& c : kColumns) {
       wchar_t text[64] = {};
@@ -106,10 +107,6 @@ void CWebRadioExplorerListbox::ShowFolder(const GUID& folder) {
                         (CStationManager::GetInstance()->FindEntry(folder, &entry) && entry.kind == CRadioDef::eKindFolder);
   m_folder = isFolder ? folder : GUID{};
   Fill(GUID{});
-  if (COV_OVTLCViewItem* first = GetChildItem(nullptr)) {
-    SelectItem(first, true, false);
-    SetCurrentItem(first);
-  }
   const GUID shown = m_folder;
   for (IWebRadioExplorerListbox* listener : std::vector<IWebRadioExplorerListbox*>(m_listeners))
     listener->OnFolderShown(shown);

@@ -167,6 +167,7 @@ TEST_F(MainWindowWebradioTest, DeletingStationsAsksAndNoKeepsThem) {
   ASSERT_TRUE(Commands().Run(kCmdAddToFavourites));
   list->ShowFolder(CStationManager::FavouritesFolder());
   ASSERT_EQ(Rows(), (std::vector<std::wstring>{L"Ohne Seite"}));
+  list->SelectItem(list->GetChildItem(nullptr), true, false);
   g_messages.clear();
   g_answer = IDNO;
   Commands().Run(kCmdDeleteStations);
