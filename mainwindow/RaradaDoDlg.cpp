@@ -1,7 +1,5 @@
 #include "mainwindow/RaradaDoDlg.h"
 
-#include "mainwindow/MainWindowWebradio.h"
-
 #include <cwchar>
 #include <cwctype>
 #include <atomic>
@@ -23,6 +21,7 @@
 #include "mainwindow/FullscreenWnd.h"
 #include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowLink.h"
+#include "mainwindow/MainWindowWebradio.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "mainwindow/detail/MainWindowResources.h"
 #include "mainwindow/detail/VideoWindowCommands.h"

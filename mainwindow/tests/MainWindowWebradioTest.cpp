@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/MainWindowWebradio.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -252,6 +254,30 @@ TEST_F(MainWindowWebradioTest, WithoutTheListsTheCommandsDoNothing) {
   EXPECT_EQ(CStationManager::GetInstance()->GetEntries(GUID{}).size(), 6u);
   EXPECT_FALSE(Commands(false).Run(12345));
   EXPECT_FALSE(Commands(false).OnListNotify(2962, 1));
+}
+
+TEST_F(MainWindowWebradioTest, ADoubleClickedStationPlaysInDeckZeroAndAFolderDoesNot) {
+  jorvo_test::FakePlayback playback;
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  playback.main = main;
+  main->ConnectPlayback(&playback);
+  Focus(L"{20000000-0000-0000-0000-000000000002}");
+  EXPECT_TRUE(Commands().OnListNotify(2962, 2));
+  EXPECT_EQ(main->GetActivePlaylistId(), 2962);
+  ASSERT_EQ(playback.loads.size(), 1u);
+  EXPECT_EQ(playback.loads[0].path, L"http://b.example/s");
+  EXPECT_EQ(playback.loads[0].deck, 0);
+  // The player's playlist was let go first.
+  ASSERT_FALSE(playback.attached.empty());
+  EXPECT_EQ(playback.attached.back(), nullptr);
+  // A folder: the list is active, nothing plays.
+  list->ShowRootFolder();
+  list->SelectItem(list->GetChildItem(nullptr), true, false);
+  list->SetCurrentItem(list->GetChildItem(nullptr));
+  EXPECT_TRUE(Commands().OnListNotify(2962, 2));
+  EXPECT_EQ(playback.loads.size(), 1u);
+  EXPECT_FALSE(Commands().PlayFocusedStation());
+  main->ConnectPlayback(nullptr);
 }
 
 }  // namespace

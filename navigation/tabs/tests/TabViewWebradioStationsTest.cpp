@@ -17,6 +17,8 @@
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "conversion/JobList.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
@@ -344,6 +346,33 @@ TEST_F(WebradioStationsPageTest, PlayAndRecordWithoutAStationOrRecordingPartRefu
   EXPECT_EQ(g_messages[0], kWebradioRecordingNotAvailable);
   EXPECT_FALSE(page->IsRecording());
   EXPECT_FALSE(page->StopRecording());
+}
+
+TEST_F(WebradioStationsPageTest, PlayFirstTogglesAPlayingDeckThenStartsTheFocusedStation) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  jorvo_test::FakePlayback playback;
+  jorvo_test::FakeWindow window;
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  playback.main = main;
+  main->ConnectPlayback(&playback);
+  main->ConnectMainWindow(&window);
+  ASSERT_TRUE(page->GetStationList()->SelectStation(G(L"{20000000-0000-0000-0000-000000000002}")));
+  const struct {
+    int deckState;
+    std::vector<int> pauses;
+    size_t loads;
+  } cases[] = {{1, {0}, 0}, {3, {0, 0}, 0}, {7, {0, 0, 0}, 0}, {0, {0, 0, 0}, 1}};
+  for (const auto& c : cases) {
+    playback.decks[0].playState = c.deckState;
+    EXPECT_TRUE(page->HandlePlay()) << c.deckState;
+    EXPECT_EQ(playback.pauses, c.pauses) << c.deckState;
+    EXPECT_EQ(playback.loads.size(), c.loads) << c.deckState;
+  }
+  ASSERT_EQ(playback.loads.size(), 1u);
+  EXPECT_EQ(playback.loads[0].path, L"http://k.example/ogg");
+  main->ConnectMainWindow(nullptr);
+  main->ConnectPlayback(nullptr);
 }
 
 class BlockingSource : public IStationListSource {
