@@ -243,3 +243,51 @@ bool CWebRadioExplorerListbox::NewFolder() {
   Fill(folder.guid);
   return true;
 }
+
+COvDataSource* CWebRadioExplorerListbox::MakeDragSource() {
+  std::vector<CWebRadioExplorerListboxItem*> rows;
+  for (CWebRadioExplorerListboxItem* row : GetSelectedEntries())
+    if (!row->IsFolder()) rows.push_back(row);
+  if (rows.empty()) return nullptr;
+  auto* source = new COvDataSource(this, L"Sender");
+  int index = 0;
+  for (CWebRadioExplorerListboxItem* row : rows)
+    source->AddObjectElement(new CRadioDef(row->GetDefinition()), row->GetDefinition().name, index++);
+  source->SetPreferredDropEffect(DROPEFFECT_LINK);
+  source->CacheFormats();
+  return source;
+}
+
+namespace {
+
+// The drag's data object: renders the live source's formats on demand and
+// keeps the source alive as long as the drag holds it.
+class CStationDragData : public COvDataObject_Jorvo {
+ public:
+  explicit CStationDragData(COvDataSource* source) : m_pSource(source) {
+    IEnumFORMATETC* formats = nullptr;
+    if (SUCCEEDED(m_pSource->GetInterface()->EnumFormatEtc(DATADIR_GET, &formats)) && formats != nullptr) {
+      FORMATETC format{};
+      while (formats->Next(1, &format, nullptr) == S_OK) DelayRenderData(format.cfFormat, &format);
+      formats->Release();
+    }
+  }
+  ~CStationDragData() override { m_pSource->ExternalRelease(); }
+  BOOL OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) override {
+    return SUCCEEDED(m_pSource->GetInterface()->GetData(format, medium)) ? TRUE : FALSE;
+  }
+
+ private:
+  COvDataSource* m_pSource;
+};
+
+}  // namespace
+
+bool CWebRadioExplorerListbox::GetDragDataObject(COvDataObject_Jorvo** data, int) {
+  if (data == nullptr) return false;
+  *data = nullptr;
+  COvDataSource* source = MakeDragSource();
+  if (source == nullptr) return false;
+  *data = new CStationDragData(source);
+  return true;
+}

@@ -10,6 +10,8 @@
 
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/OvDragDrop.h"
+#include "appgui/OvDropTarget.h"
 #include "conversion/WebRadioStream.h"
 
 class CWebRadioExplorerListboxItem : public CMVJorvoItem {
@@ -71,6 +73,13 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox {
   // A new folder "Neuer Ordner" (numbered when the name is taken) in the
   // shown folder, selected; false when it could not be made.
   bool NewFolder();
+
+  // The drag of the selected stations (folders stay): the program's data
+  // source with this list as provider and a copy of each station's
+  // definition as element; null without a station. The caller releases it
+  // (ExternalRelease).
+  COvDataSource* MakeDragSource();
+  bool GetDragDataObject(COvDataObject_Jorvo** data, int argument) override;
 
   void AddListboxListener(IWebRadioExplorerListbox* listener);
   void RemoveListboxListener(IWebRadioExplorerListbox* listener);

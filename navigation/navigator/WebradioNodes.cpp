@@ -3,7 +3,10 @@
 #include <iterator>
 #include <mutex>
 
+#include "appgui/OvDragDrop.h"
 #include "config/CRMCounterTable.h"
+#include "conversion/JobList.h"
+#include "webradio/WebRadioExplorerListbox.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/Messages.h"
@@ -47,6 +50,52 @@ CNavigatorTreeWebradioJobsNode::CNavigatorTreeWebradioJobsNode() {
   RegisterStrings();
   SetTextFromResource(kTextJobs);
   SetOrderIndex(2);
+}
+
+namespace {
+
+// The first station of a drag from the station list; false for any other
+// drag.
+bool DraggedStation(IDataObject* data, CRadioDef* station) {
+  if (data == nullptr) return false;
+  COvDataObject object(data);
+  CWebRadioExplorerListbox* list = nullptr;
+  if (!object.IsFromThisProcess() || !object.GetSourceAs(&list) || list == nullptr) return false;
+  if (list->GetControlId() != CWebRadioExplorerListbox::kListId) return false;
+  const std::vector<COvElementPtr>& elements = object.GetElements();
+  if (elements.empty()) return false;
+  const CRadioDef* first = elements.front()->GetValueAs<CRadioDef>();
+  if (first == nullptr || first->kind == CRadioDef::eKindFolder) return false;
+  if (station != nullptr) *station = *first;
+  return true;
+}
+
+}  // namespace
+
+HRESULT CNavigatorTreeWebradioJobsNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
+  effect = DraggedStation(data, nullptr) ? DROPEFFECT_LINK : DROPEFFECT_NONE;
+  return effect != DROPEFFECT_NONE ? S_OK : E_FAIL;
+}
+
+HRESULT CNavigatorTreeWebradioJobsNode::Drop(IDataObject* data, POINT) {
+  CRadioDef station;
+  if (!DraggedStation(data, &station)) return E_FAIL;
+  if (!CanMakeWebradioJobs()) {
+    WebradioMessage(kWebradioRecordingNotAvailable, MB_OK | MB_ICONINFORMATION);
+    return E_FAIL;
+  }
+  CJob* job = MakeWebradioJob(EWebradioJobKind::eTimer, &station);
+  if (job == nullptr) return E_FAIL;
+  HRESULT result = E_FAIL;
+  if (job->EditProperties(nullptr)) {
+    CJobList* jobs = CJobList::GetInstance();
+    jobs->Lock(INFINITE);
+    jobs->AddTail(job);
+    jobs->Unlock();
+    result = S_OK;
+  }
+  job->Release();
+  return result;
 }
 
 CNavigatorTreeBrimsetNode::CNavigatorTreeBrimsetNode() {

@@ -31,6 +31,13 @@ class CNavigatorTreeWebradioJobsNode : public CNavigatorTreeNode, public ITabPag
   bool HasTabView() override { return true; }
   void GetStateKey(CString& key) override { key = L"WebradioJobsNode"; }
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::eWebradioJobs; }
+  // Stations dragged from the station list (list 2962) are linked (effect
+  // 4); anything else is refused.
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // The first dropped station becomes a timer recording: its job dialog
+  // first, the job list gets it only when the user confirms. Without the
+  // recording part the drop is refused with its message.
+  HRESULT Drop(IDataObject* data, POINT point) override;
 };
 
 class CNavigatorTreeBrimsetNode : public CNavigatorTreeNode, public ITabPageNode {

@@ -16,7 +16,10 @@
 
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/OvDragDrop.h"
+#include "appgui/OvDropTarget.h"
 #include "conversion/JobList.h"
+#include "conversion/tests/JobTestKind.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/tests/JorvoMainFakes.h"
 #include "navigation/navigator/WebradioNodes.h"
@@ -373,6 +376,80 @@ TEST_F(WebradioStationsPageTest, PlayFirstTogglesAPlayingDeckThenStartsTheFocuse
   EXPECT_EQ(playback.loads[0].path, L"http://k.example/ogg");
   main->ConnectMainWindow(nullptr);
   main->ConnectPlayback(nullptr);
+}
+
+bool g_confirm = false;
+CJob* MakeTestJob(EWebradioJobKind, const CRadioDef* station) {
+  auto* job = new jobtest::CTestJob();
+  job->Station = station != nullptr ? station->name.c_str() : L"";
+  job->confirm = g_confirm;
+  job->AddRef();
+  return job;
+}
+
+// The program's data object of a drag from `source` (its live source's formats).
+COvDataObject_Jorvo* Offer(COvDataSource* source) {
+  auto* offer = new COvDataObject_Jorvo;
+  for (UINT format : {GetOvSourceDescFormat(), GetOvDataElementFormat()}) {
+    COleDataObject copy;
+    copy.Attach(source->GetInterface(), FALSE);
+    if (HGLOBAL block = copy.GetGlobalData(static_cast<CLIPFORMAT>(format)))
+      offer->CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+  }
+  return offer;
+}
+
+class OtherList : public COvDataSourceProvider {};
+
+TEST_F(WebradioStationsPageTest, AStationDroppedOnThePlannedRecordingsBecomesAJobOnlyWhenConfirmed) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  CWebRadioExplorerListbox* list = page->GetStationList();
+  CJobList::GetInstance()->LoadIfPending();
+  CNavigatorTreeWebradioJobsNode* jobs = section->GetJobsNode();
+  // A folder is no station: no drag.
+  list->ShowRootFolder();
+  list->SelectItem(list->GetChildItem(nullptr), true, false);
+  EXPECT_EQ(list->MakeDragSource(), nullptr);
+  ASSERT_TRUE(list->SelectStation(G(L"{20000000-0000-0000-0000-000000000002}")));
+  COvDataSource* source = list->MakeDragSource();
+  ASSERT_NE(source, nullptr);
+  COvDataObject_Jorvo* offer = Offer(source);
+  DWORD effect = 99;
+  EXPECT_EQ(jobs->QueryDrop(offer->GetInterface(), POINT{1, 1}, 0, effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_LINK));
+  // Without the recording part: refused, with its message.
+  EXPECT_EQ(jobs->Drop(offer->GetInterface(), POINT{1, 1}), E_FAIL);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], kWebradioRecordingNotAvailable);
+  SetWebradioJobFactory(&MakeTestJob);
+  g_confirm = false;
+  EXPECT_EQ(jobs->Drop(offer->GetInterface(), POINT{1, 1}), E_FAIL) << "the job dialog was cancelled";
+  EXPECT_EQ(CJobList::GetInstance()->GetCount(), 0u);
+  g_confirm = true;
+  EXPECT_EQ(jobs->Drop(offer->GetInterface(), POINT{1, 1}), S_OK);
+  std::vector<CJob*> all = CJobList::GetInstance()->GetJobs();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(static_cast<jobtest::CTestJob*>(all[0])->Station)), L"Klassik Welle");
+  CJobList::ReleaseJobs(all);
+  offer->ExternalRelease();
+  source->ExternalRelease();
+  // The same station from another list of the program is refused.
+  OtherList other;
+  auto* foreign = new COvDataSource(&other, L"Liste");
+  CRadioDef station;
+  CStationManager::GetInstance()->FindEntry(G(L"{20000000-0000-0000-0000-000000000002}"), &station);
+  foreign->AddObjectElement(new CRadioDef(station), station.name, 0);
+  foreign->CacheFormats();
+  COvDataObject_Jorvo* foreignOffer = Offer(foreign);
+  effect = 99;
+  EXPECT_EQ(jobs->QueryDrop(foreignOffer->GetInterface(), POINT{1, 1}, 0, effect), E_FAIL);
+  EXPECT_EQ(effect, 0u);
+  EXPECT_EQ(jobs->Drop(foreignOffer->GetInterface(), POINT{1, 1}), E_FAIL);
+  EXPECT_EQ(CJobList::GetInstance()->GetCount(), 1u);
+  foreignOffer->ExternalRelease();
+  foreign->ExternalRelease();
+  SetWebradioJobFactory(nullptr);
 }
 
 class BlockingSource : public IStationListSource {
