@@ -100,6 +100,10 @@ CTabViewWebradioStations::CTabViewWebradioStations(IBrowseHistoryListener* owner
 }
 
 CTabViewWebradioStations::~CTabViewWebradioStations() {
+  if (m_inTour) {
+    if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->RemoveListener(this);
+    m_inTour = false;
+  }
   if (m_registered != 0) CStationManager::GetInstance()->RemoveListener(this);
   m_registered = 0;
   if (m_pRecordingJob != nullptr) ReleaseRecordingJob();
@@ -142,10 +146,26 @@ BOOL CTabViewWebradioStations::OnInitDialog() {
     RestoreLastStation();
   }
   RegisterWithStationManager();
+  CBlobManager* tour = CBlobManager::GetInstance();
+  tour->AddListener(this);
+  m_inTour = true;
+  if (tour->IsTourShown()) RegisterForTour();
   return result;
 }
 
+void CTabViewWebradioStations::RegisterForTour() {
+  CBlobManager* tour = CBlobManager::GetInstance();
+  tour->RegisterWindow(&m_status, L"WebradioTab_View", -1, 0, 0, 15);
+  tour->RegisterWindow(&m_buttons[0], L"WebradioTab_New", -1, 0, 0, 15);
+  tour->RegisterWindow(&m_buttons[1], L"WebradioTab_Timer", -1, 0, 0, 15);
+  tour->RegisterWindow(&m_search, L"WebradioTab_Search", -1, 0, 0, 15);
+}
+
 void CTabViewWebradioStations::OnDestroy() {
+  if (m_inTour) {
+    if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->RemoveListener(this);
+    m_inTour = false;
+  }
   if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr) m_pList->SaveListSettings();
   KeepSelection();
   CTabView::OnDestroy();

@@ -16,6 +16,7 @@
 
 #include "conversion/Job.h"
 #include "foundation/ThreadSynchronizer.h"
+#include "mainwindow/BlobManager.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 #include "webradio/StationManager.h"
@@ -25,7 +26,8 @@ class CTabViewWebradioStations : public CTabView,
                                  public IStationManager,
                                  public CThreadSynchronizer,
                                  public IWebRadioExplorerListbox,
-                                 public CJobListener {
+                                 public CJobListener,
+                                 public ITourRegistering {
  public:
   enum : UINT {
     IDD = 32640,
@@ -91,6 +93,9 @@ class CTabViewWebradioStations : public CTabView,
   void OnJobStopped() override;
   void OnJobStarted() override;
 
+  // ---- guided tour: the status line, "Neu", "Timer" and the search field ----
+  void RegisterForTour() override;
+
   // How a station is looked for (the automatic station search): the
   // station found for the text; false when none. The station manager's
   // search unless tests install another.
@@ -127,4 +132,5 @@ class CTabViewWebradioStations : public CTabView,
   int m_registered = 0;
   CJob* m_pRecordingJob = nullptr;  // counted
   int m_optionsOpen = 0;
+  bool m_inTour = false;
 };
