@@ -23,6 +23,15 @@
 // texts the stream reports.
 class CRadioDef {
  public:
+  // Entry kinds of the station lists: 0 WM, 1 MP3, 2 OGG, 3 folder.
+  enum : int { eKindWM = 0, eKindMP3 = 1, eKindOGG = 2, eKindFolder = 3 };
+  // The entry's identity in the station lists, the folder it is in (null
+  // for the root), and for a link entry the station it stands for.
+  GUID guid{};
+  GUID parent{};
+  GUID link{};
+  int kind = eKindMP3;
+  std::wstring webPage;
   std::wstring name;
   std::string address;
   std::wstring format = L"WM";

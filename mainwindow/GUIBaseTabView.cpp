@@ -169,7 +169,9 @@ void CGUIBase_TabView::SetWindowTitle() {
 }
 
 CWnd* CGUIBase_TabView::GetView(int id) {
-  (void)id;  // the tab views answer for their lists once they exist
+  // The current page's lists are the window's.
+  if (m_pTabContainer)
+    if (CWnd* view = m_pTabContainer->GetListView(id)) return view;
   return CRaradaDoDlg::GetView(id);
 }
 

@@ -12,6 +12,7 @@
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/MainWindowWebradio.h"
 #include "mainwindow/PromotionScreen.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -102,6 +103,11 @@ class CMainWindowLink::CSeam final : public IJorvoMainWindow {
   bool IsCtrlHeld() override { return ::GetKeyState(VK_CONTROL) < 0; }
   // The player plays the deck's current title of its playlist.
   bool PlayDeck(int deck, int, int) override {
+    // With the station list active, play starts its focused station.
+    if (CJorvoMain::GetInstance()->GetActivePlaylistId() == CJorvoMain::kWebRadioList) {
+      CMainWindowWebradio webradio(&m_window, [this](int id) { return m_window.GetView(id); });
+      if (webradio.PlayFocusedStation()) return true;
+    }
     IJorvoPlayback* playback = CJorvoMain::GetInstance()->GetPlayback();
     if (playback == nullptr) return false;
     playback->PlayFrom(deck, 0);

@@ -30,6 +30,12 @@ class IMainWindowPane {
   // The tab container's pane: the content view of its current page; null
   // without one (and for the other panes).
   virtual CContentView* GetCurrentContentView() { return nullptr; }
+  // The tab container's pane: its current page's list of that id (the
+  // window's GetView); null without one (and for the other panes).
+  virtual CWnd* GetListView(int listId) {
+    (void)listId;
+    return nullptr;
+  }
   // The navigator's pane chooses the node of a playlist file (a full path);
   // false when it has none. Other panes have no such nodes.
   virtual bool SelectPlaylistFile(const wchar_t* path) {

@@ -22,6 +22,7 @@
 #include "mainwindow/FullscreenWnd.h"
 #include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowLink.h"
+#include "mainwindow/MainWindowWebradio.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "mainwindow/detail/MainWindowResources.h"
 #include "mainwindow/detail/VideoWindowCommands.h"
@@ -367,6 +368,12 @@ void CRaradaDoDlg::InitShortcuts() {
 BOOL CRaradaDoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   // Menu, button and shortcut commands only (notification code 0 or 1).
   if (HIWORD(wParam) <= 1 && RunMainWindowCommand(*this, LOWORD(wParam))) return TRUE;
+  {
+    // The web-radio commands act on the lists the window has now.
+    CMainWindowWebradio webradio(this, [this](int id) { return GetView(id); });
+    if (HIWORD(wParam) <= 1 && webradio.Run(LOWORD(wParam))) return TRUE;
+    if (webradio.OnListNotify(LOWORD(wParam), HIWORD(wParam))) return TRUE;
+  }
   return COVJorvoDialog::OnCommand(wParam, lParam);
 }
 

@@ -2,5 +2,6 @@
 # before dispatch, the messages of threads, windows and other instances,
 # the deferred timers and the video monitor's stored place.
 list(APPEND mainwindow_sources MainWindowRouting.cpp MainWindowFileChanges.cpp MainWindowTransport.cpp MainSplitterFrame.cpp
-  MainWindowSkinServices.cpp)
-list(APPEND mainwindow_link_deps database media)
+  MainWindowSkinServices.cpp MainWindowWebradio.cpp)
+list(APPEND mainwindow_link_deps database media webradio)
+list(APPEND mainwindow_tests tests/MainWindowWebradioTest.cpp)

@@ -1,9 +1,10 @@
-# The "Webradio" section of the navigator and the page of the planned
-# timer recordings (the job list's view).
-list(APPEND navigation_sources navigator/WebradioNodes.cpp tabs/TabViewWebradioJobs.cpp)
-list(APPEND navigation_link_deps conversiondialogs)
+# The "Webradio" section of the navigator, the station lists' page and the
+# page of the planned timer recordings (the job list's view).
+list(APPEND navigation_sources navigator/WebradioNodes.cpp tabs/TabViewWebradioJobs.cpp
+     tabs/TabViewWebradioStations.cpp tabs/WebradioBrowseInfo.cpp)
+list(APPEND navigation_link_deps conversiondialogs webradio)
 sonvera_tests(navigation_webradio_tests
-  SOURCES tabs/tests/TabViewWebradioJobsTest.cpp
+  SOURCES tabs/tests/TabViewWebradioJobsTest.cpp tabs/tests/TabViewWebradioStationsTest.cpp
   DEPS navigation)
 add_dependencies(navigation_webradio_tests default_skin)
 # The page on a real X server with the default skin, saved as a picture.

@@ -1464,3 +1464,40 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
 }
+
+// "Alle Sender" chosen in the navigator of the running program shows the
+// stations page with the station list the user's configuration folder holds
+// ("WebradioStations.xml"): one text row for the favourites folder and one
+// for each of the three stations (`build/screenshots/webradio-stations-program.png`).
+// The program ends with 0 and the navigator keeps the node chosen.
+TEST_F(Program, AllStationsChosenInTheNavigatorShowsTheStationListOnItsPage) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("webradio-stations");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000001}\" name=\"Klassik Welle\" address=\"http://127.0.0.1:9/k\" kind=\"1\"/>\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000002}\" name=\"Jazz Funk\" address=\"http://127.0.0.1:9/j\" kind=\"2\"/>\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000003}\" name=\"Nachtradio\" address=\"http://127.0.0.1:9/n\" kind=\"1\"/>\n"
+         "</document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-stations-program.png");
+  ListArea area;
+  const int rows = WaitForListRows(window, png, 4, &area);
+  EXPECT_EQ(rows, 4) << "the list at " << area.left << "," << area.top << " to " << area.right << "," << area.bottom
+                     << "; see " << png;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  auto chosen = RunTool({"xmllint", "--xpath", "count(//WebradioNode[@Select='1'])", state});
+  EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
+}

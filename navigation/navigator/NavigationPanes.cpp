@@ -33,6 +33,8 @@
 #include "navigation/tabs/TabViewPlaylist.h"
 #include "navigation/tabs/TabViewPortable.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
+#include "navigation/tabs/TabViewWebradioStations.h"
+#include "webradio/StationManager.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
 #include "platform/crt/Strings.h"
@@ -43,6 +45,7 @@ namespace {
 constexpr int kNavigatorTreeId = 6776;
 constexpr const wchar_t* kStateFileName = L"NavigatorTree2.xml";
 constexpr const wchar_t* kFavouritesFileName = L"WebFavourites.xml";
+constexpr const wchar_t* kStationListFileName = L"WebradioStations.xml";
 
 // The sections whose families are not in the program yet: plain headers
 // with their names and state keys.
@@ -82,6 +85,18 @@ std::wstring StateFilePath() { return UserConfigFile(kStateFileName); }
 // The online section's favourites, a link list read at start (a damaged
 // one is logged and left out) and written when the navigator goes.
 std::wstring FavouritesFilePath() { return UserConfigFile(kFavouritesFileName); }
+// The station lists live in the user's configuration folder; the first
+// page that shows them reads the file (when there is one).
+void LoadStationListOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const std::wstring path = UserConfigFile(kStationListFileName);
+  if (path.empty()) return;
+  CStationManager* manager = CStationManager::GetInstance();
+  manager->SetListFilePath(path);
+  manager->LoadStationList(path, true);
+}
 
 void SetControlId(CWnd& window, UINT id) {
   if (window.GetSafeHwnd() != nullptr) ::SetWindowLongPtrW(window.GetSafeHwnd(), GWLP_ID, static_cast<LONG_PTR>(id));
@@ -246,6 +261,7 @@ class TabContainerPane : public IMainWindowPane {
     CTabView* page = m_container ? m_container->GetActiveView() : nullptr;
     return page != nullptr ? page->GetContentView() : nullptr;
   }
+  CWnd* GetListView(int listId) override { return m_container ? m_container->GetListbox(listId) : nullptr; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
     if (m_container && m_container->GetSafeHwnd() != nullptr) {
       m_container->MoveWindow(&rect, TRUE);
@@ -294,6 +310,13 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::eBrimset, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewBrimset(owner, container));
     });
+    m_container->SetPageFactory(ETabPage::eWebradioStations,
+                                [](IBrowseHistoryListener* owner, CTabContainer* container) {
+                                  LoadStationListOnce();
+                                  auto page = std::make_unique<CTabViewWebradioStations>(owner, container);
+                                  page->RegisterWithStationManager();
+                                  return std::unique_ptr<CTabView>(page.release());
+                                });
     g_tabContainer = m_container.get();
     ConnectTabContainer();
     m_tour = std::make_unique<CTourPart>(L"MainView", *m_container);

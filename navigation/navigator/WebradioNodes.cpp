@@ -3,8 +3,14 @@
 #include <iterator>
 #include <mutex>
 
+#include "appgui/OvDragDrop.h"
+#include "config/CRMCounterTable.h"
+#include "conversion/JobList.h"
+#include "webradio/WebRadioExplorerListbox.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/win32/resources/StringTable.h"
+#include "platform/win32/user/Messages.h"
+#include "webradio/WebradioServices.h"
 
 namespace {
 
@@ -46,6 +52,52 @@ CNavigatorTreeWebradioJobsNode::CNavigatorTreeWebradioJobsNode() {
   SetOrderIndex(2);
 }
 
+namespace {
+
+// The first station of a drag from the station list; false for any other
+// drag.
+bool DraggedStation(IDataObject* data, CRadioDef* station) {
+  if (data == nullptr) return false;
+  COvDataObject object(data);
+  CWebRadioExplorerListbox* list = nullptr;
+  if (!object.IsFromThisProcess() || !object.GetSourceAs(&list) || list == nullptr) return false;
+  if (list->GetControlId() != CWebRadioExplorerListbox::kListId) return false;
+  const std::vector<COvElementPtr>& elements = object.GetElements();
+  if (elements.empty()) return false;
+  const CRadioDef* first = elements.front()->GetValueAs<CRadioDef>();
+  if (first == nullptr || first->kind == CRadioDef::eKindFolder) return false;
+  if (station != nullptr) *station = *first;
+  return true;
+}
+
+}  // namespace
+
+HRESULT CNavigatorTreeWebradioJobsNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
+  effect = DraggedStation(data, nullptr) ? DROPEFFECT_LINK : DROPEFFECT_NONE;
+  return effect != DROPEFFECT_NONE ? S_OK : E_FAIL;
+}
+
+HRESULT CNavigatorTreeWebradioJobsNode::Drop(IDataObject* data, POINT) {
+  CRadioDef station;
+  if (!DraggedStation(data, &station)) return E_FAIL;
+  if (!CanMakeWebradioJobs()) {
+    WebradioMessage(kWebradioRecordingNotAvailable, MB_OK | MB_ICONINFORMATION);
+    return E_FAIL;
+  }
+  CJob* job = MakeWebradioJob(EWebradioJobKind::eTimer, &station);
+  if (job == nullptr) return E_FAIL;
+  HRESULT result = E_FAIL;
+  if (job->EditProperties(nullptr)) {
+    CJobList* jobs = CJobList::GetInstance();
+    jobs->Lock(INFINITE);
+    jobs->AddTail(job);
+    jobs->Unlock();
+    result = S_OK;
+  }
+  job->Release();
+  return result;
+}
+
 CNavigatorTreeBrimsetNode::CNavigatorTreeBrimsetNode() {
   RegisterStrings();
   SetTextFromResource(kTextBrimset);
@@ -60,6 +112,40 @@ CNavigatorTreeWebradioToplevelNode::CNavigatorTreeWebradioToplevelNode(CNavigato
   SetTourName(L"MyWebradioNode");
 }
 
+CNavigatorTreeWebradioToplevelNode::~CNavigatorTreeWebradioToplevelNode() {
+  if (m_listening && CStationManager::Exists()) CStationManager::GetInstance()->RemoveListener(this);
+}
+
+void CNavigatorTreeWebradioToplevelNode::UpdateButtonPressed() {
+  CStationManager* manager = CStationManager::GetInstance();
+  if (!m_listening) {
+    manager->AddListener(this);
+    m_listening = true;
+  }
+  // A download that runs already keeps running; the button starts none.
+  if (manager->UpdateStationList(true, 0)) m_waitingForUpdate = true;
+}
+
+void CNavigatorTreeWebradioToplevelNode::OnStationManagerText(const wchar_t* text) {
+  {
+    std::lock_guard<std::mutex> hold(m_textLock);
+    m_text = text != nullptr ? text : L"";
+  }
+  if (GetGuiCallThreadId() == ::GetCurrentThreadId()) OnSynchronize(0);
+  else InvokeInGUIThread(0);
+}
+
+void CNavigatorTreeWebradioToplevelNode::OnSynchronize(DWORD) {
+  if (!m_waitingForUpdate) return;
+  m_waitingForUpdate = false;
+  std::wstring text;
+  {
+    std::lock_guard<std::mutex> hold(m_textLock);
+    text = m_text;
+  }
+  if (!text.empty()) WebradioMessage(text.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
 void CNavigatorTreeWebradioToplevelNode::Populate() {
   CNavigatorTree* tree = GetTree();
   if (tree == nullptr || m_pJobs != nullptr) return;
@@ -67,6 +153,13 @@ void CNavigatorTreeWebradioToplevelNode::Populate() {
   m_pBrimset = InsertChild<CNavigatorTreeBrimsetNode>(tree, this);
   m_pJobs = InsertChild<CNavigatorTreeWebradioJobsNode>(tree, this);
   m_pStations = InsertChild<CNavigatorTreeWebradioStationsNode>(tree, this);
+  if (m_pDialog == nullptr) {
+    auto* dialog = new CNavigatorTreeWebradioNodeDlg;
+    if (AttachNodeButtonDialog(dialog, tree, this)) {
+      m_pDialog = dialog;
+      dialog->AddListener(static_cast<INavigatorWebradioNodeDlg*>(this));
+    }
+  }
 }
 
 void CNavigatorTreeWebradioToplevelNode::SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*,

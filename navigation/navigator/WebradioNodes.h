@@ -1,10 +1,18 @@
 #pragma once
 // The "Webradio" branch of the navigator: the section with "Alle Sender",
 // "Geplante Timer-Aufnahmen" and "Brimset". Choosing a child shows its
-// web-radio page; the planned recordings open the job list's page.
+// web-radio page; the planned recordings open the job list's page. The
+// section's row carries "Aktualisieren", which reloads the station list on
+// the station manager's worker and tells the user how it ended.
 
+#include <mutex>
+#include <string>
+
+#include "foundation/ThreadSynchronizer.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
+#include "navigation/navigator/NavigatorTreeNodeButtons.h"
 #include "navigation/tabs/TabPageNode.h"
+#include "webradio/StationManager.h"
 
 class CNavigatorTreeWebradioStationsNode : public CNavigatorTreeNode, public ITabPageNode {
  public:
@@ -23,6 +31,13 @@ class CNavigatorTreeWebradioJobsNode : public CNavigatorTreeNode, public ITabPag
   bool HasTabView() override { return true; }
   void GetStateKey(CString& key) override { key = L"WebradioJobsNode"; }
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::eWebradioJobs; }
+  // Stations dragged from the station list (list 2962) are linked (effect
+  // 4); anything else is refused.
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // The first dropped station becomes a timer recording: its job dialog
+  // first, the job list gets it only when the user confirms. Without the
+  // recording part the drop is refused with its message.
+  HRESULT Drop(IDataObject* data, POINT point) override;
 };
 
 class CNavigatorTreeBrimsetNode : public CNavigatorTreeNode, public ITabPageNode {
@@ -35,9 +50,13 @@ class CNavigatorTreeBrimsetNode : public CNavigatorTreeNode, public ITabPageNode
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::eBrimset; }
 };
 
-class CNavigatorTreeWebradioToplevelNode : public CNavigatorTreeTopLevelNode {
+class CNavigatorTreeWebradioToplevelNode : public CNavigatorTreeTopLevelNode,
+                                           public INavigatorWebradioNodeDlg,
+                                           public IStationManager,
+                                           public CThreadSynchronizer {
  public:
   explicit CNavigatorTreeWebradioToplevelNode(CNavigatorTree* tree);
+  ~CNavigatorTreeWebradioToplevelNode() override;
   void GetStateKey(CString& key) override { key = L"WebradioNodes"; }
   // Makes the three children (once).
   void Populate() override;
@@ -46,8 +65,25 @@ class CNavigatorTreeWebradioToplevelNode : public CNavigatorTreeTopLevelNode {
                          bool& allow) override;
 
   CNavigatorTreeWebradioJobsNode* GetJobsNode() const { return m_pJobs; }
+  CNavigatorTreeWebradioStationsNode* GetStationsNode() const { return m_pStations; }
+  CNavigatorTreeBrimsetNode* GetBrimsetNode() const { return m_pBrimset; }
+  CNavigatorTreeWebradioNodeDlg* GetButtonDialog() const { return m_pDialog; }
+
+  // "Aktualisieren": the station list is downloaded on the station
+  // manager's worker; the tree stays usable meanwhile.
+  void UpdateButtonPressed() override;
+  // The end of a download the button started, shown on the GUI thread.
+  void OnStationManagerText(const wchar_t* text) override;
+
+ protected:
+  void OnSynchronize(DWORD argument) override;
 
  private:
+  CNavigatorTreeWebradioNodeDlg* m_pDialog = nullptr;  // the row's, owned by the node
+  std::mutex m_textLock;
+  std::wstring m_text;
+  bool m_waitingForUpdate = false;  // GUI thread only
+  bool m_listening = false;
   CNavigatorTreeWebradioStationsNode* m_pStations = nullptr;  // the tree's once inserted
   CNavigatorTreeWebradioJobsNode* m_pJobs = nullptr;
   CNavigatorTreeBrimsetNode* m_pBrimset = nullptr;

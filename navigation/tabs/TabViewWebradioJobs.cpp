@@ -4,6 +4,9 @@
 
 #include "appgui/ContainerDlg.h"
 #include "conversion/dialogs/JobListBox.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/JorvoMainSeams.h"
+#include "navigation/tabs/WebradioBrowseInfo.h"
 #include "platform/win32/user/Messages.h"
 
 namespace {
@@ -64,8 +67,26 @@ BOOL CTabViewWebradioJobs::OnInitDialog() {
 
 CJorvoBaseListbox* CTabViewWebradioJobs::GetListbox(int listId) { return listId == kListId ? m_pList : nullptr; }
 
+bool CTabViewWebradioJobs::HandlePlay() {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  IJorvoPlayback* playback = main != nullptr ? main->GetPlayback() : nullptr;
+  if (playback == nullptr) return false;
+  for (int deck = 0; deck < 2; ++deck) {
+    IJorvoDeck* setup = main->GetSetup(deck);
+    const int state = setup != nullptr ? setup->GetPlayState() : 0;
+    if (state == 1 || state == 3 || state == 7) {
+      playback->Pause(deck);
+      return true;
+    }
+  }
+  return false;
+}
+
 void CTabViewWebradioJobs::ShowNode(CNavigatorTreeNode* node) {
   m_pNode = node;
+  auto* entry = new CWebTabBrowserInfo(this, kListId, L"Geplante Timer-Aufnahmen", node);
+  AddToHistory(entry);
+  entry->Release();
   // Showing the page reads the job list now if the worker has not yet.
   CJobList::GetInstance()->LoadIfPending();
   if (m_pList != nullptr) m_pList->Refill();

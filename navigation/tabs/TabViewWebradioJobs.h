@@ -30,6 +30,8 @@ class CTabViewWebradioJobs : public CTabView {
   OvOSAL::OvString GetLayoutFile() const override { return OvOSAL::OvString(kLayoutFile); }
   CJorvoBaseListbox* GetListbox(int listId) override;
   void ShowNode(CNavigatorTreeNode* node) override;
+  // A deck that plays, is paused or busy toggles its pause; false without.
+  bool HandlePlay() override;
   void RestoreBrowseInfo(CBFITabView*) override {}
   int GetListId() override { return kListId; }
 

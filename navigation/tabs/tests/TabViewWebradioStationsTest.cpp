@@ -1,0 +1,488 @@
+// The page of "Alle Sender" in a headless tab container: the station lists'
+// folders and the folder path, the parent button, the station chosen last
+// coming back after a restart (the ini judged by python's configparser),
+// the update offers' questions, the search, notices of worker threads, the
+// transport hooks without a recording part, and "Aktualisieren" on the
+// section's row downloading on a worker.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appgui/BrowseHistoryList.h"
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/OvDragDrop.h"
+#include "appgui/OvDropTarget.h"
+#include "conversion/JobList.h"
+#include "conversion/tests/JobTestKind.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
+#include "navigation/navigator/WebradioNodes.h"
+#include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewWebradioStations.h"
+#include "platform/testing/Tool.h"
+#include "views/tests/FilesListTestSupport.h"
+#include "webradio/StationManager.h"
+#include "webradio/WebradioServices.h"
+
+namespace {
+
+const char* const kList = R"(<document versionMajor="2" versionMinor="5">
+  <Folder guid="{10000000-0000-0000-0000-000000000001}" name="Rock">
+    <Folder guid="{10000000-0000-0000-0000-000000000002}" name="Klassik-Rock">
+      <Folder guid="{10000000-0000-0000-0000-000000000003}" name="Siebziger">
+        <Station guid="{20000000-0000-0000-0000-000000000004}" name="Radio 1975" address="http://r.example/75" kind="1"/>
+        <Station guid="{20000000-0000-0000-0000-000000000005}" name="Radio 1977" address="http://r.example/77" kind="1"/>
+      </Folder>
+    </Folder>
+    <Station guid="{20000000-0000-0000-0000-000000000001}" name="Rock Antenne" address="http://rock.example/s" kind="1"/>
+  </Folder>
+  <Station guid="{20000000-0000-0000-0000-000000000002}" name="Klassik Welle" address="http://k.example/ogg" kind="2"/>
+</document>)";
+
+void Pump() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+template <class Done>
+bool PumpUntil(Done done, int ms = 3000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    Pump();
+    if (done()) return true;
+    ::Sleep(5);
+  }
+  return done();
+}
+
+class History : public IBrowseHistoryListener {
+ public:
+  History() { list.SetMaxCount(20); }
+  void Browse(CBrowseFileInfo*) override {}
+  CBrowseHistoryList* GetHistory() override { return &list; }
+  CBrowseHistoryList list;
+};
+
+std::vector<std::wstring> g_messages;
+int g_answer = IDNO;
+int Answer(const wchar_t* text, UINT) {
+  g_messages.push_back(text != nullptr ? text : L"");
+  return g_answer;
+}
+
+std::vector<std::wstring> g_searches;
+bool RecordingSearch(const std::wstring& text, CRadioDef* found) {
+  g_searches.push_back(text);
+  return CStationManager::GetInstance()->SearchStation(text, found);
+}
+
+GUID G(const wchar_t* text) {
+  GUID g{};
+  CStationManager::TextToGuid(text, &g);
+  return g;
+}
+
+std::wstring Text(COV_OVTLCViewItem* item) { return std::wstring(static_cast<LPCWSTR>(item->GetText())); }
+
+std::vector<std::wstring> Rows(CWebRadioExplorerListbox* list) {
+  std::vector<std::wstring> rows;
+  for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+    rows.push_back(Text(c));
+  return rows;
+}
+
+class WebradioStationsPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::OleInitialize(nullptr);
+    static fileslist_test::IniFactory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    std::remove(fileslist_test::UserIni().c_str());
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    manager = new COvAPCManagerGUIThread();
+    manager->AddRef();
+    ASSERT_TRUE(manager->CreateMessageWindow());
+    SetGuiCallManager(manager);
+    g_messages.clear();
+    g_searches.clear();
+    g_answer = IDNO;
+    SetWebradioMessageHandler(&Answer);
+    CTabViewWebradioStations::SetStationSearch(&RecordingSearch);
+    CStationManager::DestroyInstance();
+    CStationManager::SetStationListSource(nullptr);
+    ASSERT_TRUE(CStationManager::GetInstance()->LoadStationListXml(kList, false));
+    CJobList::DestroyInstance();
+    RegisterWebradioSection();
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 600, nullptr,
+                                nullptr));
+    ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 260, 560}, nullptr, nullptr));
+    tree.BuildSections();
+    tree.ExpandSections(true);
+    for (COV_OVTLCViewItem* c = tree.GetChildItem(nullptr); c != nullptr; c = tree.GetNextSiblingItem(c))
+      if (auto* s = dynamic_cast<CNavigatorTreeWebradioToplevelNode*>(c)) section = s;
+    ASSERT_NE(section, nullptr);
+  }
+  void TearDown() override {
+    CloseContainer();
+    tree.DeleteAllItems();
+    if (tree.GetSafeHwnd()) tree.DestroyWindow();
+    if (parent.GetSafeHwnd()) parent.DestroyWindow();
+    Pump();
+    CStationManager::GetInstance()->WaitForUpdate(5000);
+    CStationManager::SetStationListSource(nullptr);
+    CStationManager::DestroyInstance();
+    CJobList::DestroyInstance();
+    SetWebradioMessageHandler(nullptr);
+    CTabViewWebradioStations::SetStationSearch(nullptr);
+    SetGuiCallManager(nullptr);
+    manager->Shutdown();
+    manager->Release();
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+  }
+  CTabViewWebradioStations* OpenPage() {
+    container = CreateTabContainer(&parent, 1617, RECT{270, 0, 990, 560}, &history, nullptr);
+    if (!container) return nullptr;
+    container->SetPageFactory(ETabPage::eWebradioStations, [](IBrowseHistoryListener* owner, CTabContainer* c) {
+      auto page = std::make_unique<CTabViewWebradioStations>(owner, c);
+      page->RegisterWithStationManager();
+      return std::unique_ptr<CTabView>(page.release());
+    });
+    tree.AddListener(container.get());
+    if (!tree.SelectNode(section->GetStationsNode())) return nullptr;
+    return dynamic_cast<CTabViewWebradioStations*>(container->GetActiveView());
+  }
+  void CloseContainer() {
+    if (!container) return;
+    tree.RemoveListener(container.get());
+    container->DestroyWindow();
+    container.reset();
+    Pump();
+  }
+
+  COvAPCManagerGUIThread* manager = nullptr;
+  CWnd parent;
+  CNavigatorTree tree;
+  CNavigatorTreeWebradioToplevelNode* section = nullptr;
+  History history;
+  std::unique_ptr<CTabContainer> container;
+};
+
+TEST_F(WebradioStationsPageTest, AllStationsShowsTheRootAndAFolderShowsItsPath) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetListId(), 2962);
+  CWebRadioExplorerListbox* list = page->GetStationList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(page->GetListbox(2962), list);
+  EXPECT_EQ(page->GetListbox(2961), nullptr);
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"");
+  list->ShowFolder(G(L"{10000000-0000-0000-0000-000000000003}"));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Radio 1975", L"Radio 1977"}));
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"Rock >> Klassik-Rock >> Siebziger");
+  // "Aufwärts" goes one level up with the folder it came from chosen; at
+  // the root it stays there.
+  const HWND up = ::GetDlgItem(page->GetSafeHwnd(), CTabViewWebradioStations::IDC_BTN_PARENT);
+  ::SendMessageW(up, BM_CLICK, 0, 0);
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Siebziger"}));
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"Rock >> Klassik-Rock");
+  ::SendMessageW(up, BM_CLICK, 0, 0);
+  ::SendMessageW(up, BM_CLICK, 0, 0);
+  ::SendMessageW(up, BM_CLICK, 0, 0);
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
+  // A double click on a folder opens it.
+  ASSERT_NE(list->GetNextSiblingItem(list->GetChildItem(nullptr)), nullptr);
+  list->SelectAll(false);
+  COV_OVTLCViewItem* rock = list->GetNextSiblingItem(list->GetChildItem(nullptr));
+  list->SelectItem(rock, true, false);
+  list->SetCurrentItem(rock);
+  list->RunDefaultAction();
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+}
+
+TEST_F(WebradioStationsPageTest, TheStationChosenLastComesBackInsideItsFolder) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  CWebRadioExplorerListbox* list = page->GetStationList();
+  ASSERT_TRUE(list->SelectStation(G(L"{20000000-0000-0000-0000-000000000005}")));
+  // The station manager asks for the selection before it saves.
+  page->OnStationSelectionWanted();
+  bool ok = false;
+  EXPECT_EQ(sonvera::testing::IniValue(fileslist_test::UserIni(), "WAVELIST", "WebRadioListPath", &ok),
+            "{20000000-0000-0000-0000-000000000005}");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(sonvera::testing::IniValue(fileslist_test::UserIni(), "WAVELIST", "WebRadioListPathParent"),
+            "{10000000-0000-0000-0000-000000000003}");
+  CloseContainer();
+  page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  list = page->GetStationList();
+  CWebRadioExplorerListboxItem* focused = list->GetFocusedEntry();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->GetDefinition().name, L"Radio 1977");
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"Rock >> Klassik-Rock >> Siebziger");
+}
+
+TEST_F(WebradioStationsPageTest, AnUnknownRememberedStationLeavesTheRootShown) {
+  {
+    COVIniFile ini(fileslist_test::Mapped(fileslist_test::UserIni()).c_str());
+    ini.WriteString(L"WAVELIST", L"WebRadioListPath", L"{99999999-0000-0000-0000-000000000000}");
+    ini.WriteString(L"WAVELIST", L"WebRadioListPathParent", L"not a guid");
+    ini.Save();
+  }
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Rows(page->GetStationList()), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
+}
+
+TEST_F(WebradioStationsPageTest, UpdateOffersAskOrDownloadAsTheirVersionsSay) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  // The current list is 2 - 5.
+  const struct {
+    int main, sub;
+    bool automatic;
+    int answer;
+    const wchar_t* question;  // the start of the question, null for none
+    bool downloads;
+  } cases[] = {
+      {3, 9, false, IDYES, nullptr, false},                      // another main version: ignored
+      {2, 6, true, IDNO, L"Es ist ein neues Update", false},     // asked, declined
+      {2, 6, true, IDYES, L"Es ist ein neues Update", true},     // asked, accepted
+      {2, 6, false, IDNO, nullptr, true},                        // asked for by the user: at once
+      {2, 5, true, IDYES, nullptr, false},                       // up to date, automatic: nothing
+      {2, 5, false, IDNO, L"Die Sender sind auf dem aktuellsten", false},
+      {2, 4, false, IDYES, L"Die Sender sind auf dem aktuellsten", true},
+  };
+  struct Downloads : IStationManager {
+    void OnStationManagerText(const wchar_t*) override { ++ended; }
+    std::atomic<int> ended{0};
+  } downloads;
+  CStationManager* stations = CStationManager::GetInstance();
+  stations->AddListener(&downloads);
+  for (const auto& c : cases) {
+    g_messages.clear();
+    g_answer = c.answer;
+    const int before = downloads.ended;
+    // The offer comes from the update check's thread.
+    std::thread check([&] { stations->OfferListUpdate(c.main, c.sub, c.automatic); });
+    check.join();
+    PumpUntil([&] { return !g_messages.empty() || downloads.ended != before; }, c.question || c.downloads ? 3000 : 100);
+    if (c.downloads) ASSERT_TRUE(stations->WaitForUpdate(5000));
+    Pump();
+    if (c.question == nullptr) {
+      EXPECT_TRUE(g_messages.empty()) << c.main << "-" << c.sub;
+    } else {
+      ASSERT_EQ(g_messages.size(), 1u) << c.main << "-" << c.sub;
+      EXPECT_EQ(g_messages[0].rfind(c.question, 0), 0u) << std::string(g_messages[0].begin(), g_messages[0].end());
+    }
+    EXPECT_EQ(downloads.ended - before, c.downloads ? 1 : 0) << c.main << "-" << c.sub << " " << c.automatic;
+    if (c.downloads) EXPECT_EQ(stations->GetLastUpdateMessage(), kStationListsNotAvailable);
+  }
+  stations->RemoveListener(&downloads);
+}
+
+TEST_F(WebradioStationsPageTest, EnterSearchesOnlyWithATextAndTheButtonAlways) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  CWebRadioExplorerListbox* list = page->GetStationList();
+  const HWND edit = ::GetDlgItem(page->GetSafeHwnd(), CTabViewWebradioStations::IDC_SEARCH_PATH);
+  ASSERT_NE(edit, nullptr);
+  page->OnSearchEnter();
+  EXPECT_TRUE(g_searches.empty());
+  EXPECT_TRUE(g_messages.empty());
+  ::SendMessageW(::GetDlgItem(page->GetSafeHwnd(), CTabViewWebradioStations::IDC_BTN_SEARCH), BM_CLICK, 0, 0);
+  EXPECT_EQ(g_messages.size(), 1u) << "the button searches with an empty text too";
+  ::SetWindowTextW(edit, L"1977");
+  MSG enter{edit, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  EXPECT_TRUE(page->PreTranslateMessage(&enter));
+  ASSERT_EQ(g_searches.size(), 1u);
+  EXPECT_EQ(g_searches[0], L"1977");
+  CWebRadioExplorerListboxItem* focused = list->GetFocusedEntry();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->GetDefinition().name, L"Radio 1977");
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(page->GetStatusText())), L"Rock >> Klassik-Rock >> Siebziger");
+  wchar_t left[16] = {1};
+  ::GetWindowTextW(edit, left, 16);
+  EXPECT_EQ(std::wstring(left), L"") << "the field is emptied after a search";
+}
+
+TEST_F(WebradioStationsPageTest, NoticesOfOtherThreadsReachTheListOnTheGuiThreadWithoutWaitingForIt) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  CWebRadioExplorerListbox* list = page->GetStationList();
+  list->ShowFolder(G(L"{10000000-0000-0000-0000-000000000003}"));
+  // A new list arrives on a worker: the worker goes on at once (the GUI
+  // thread is not pumping), the list shows the root once the GUI runs.
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    CStationManager::GetInstance()->LoadStationListXml(
+        R"(<document versionMajor="2" versionMinor="6"><Station guid="{30000000-0000-0000-0000-000000000001}" name="Neu" address="http://n" kind="1"/></document>)");
+    returned = true;
+  });
+  for (int i = 0; i < 60 && !returned; ++i) ::Sleep(5);
+  EXPECT_TRUE(returned) << "the worker waited for the GUI thread";
+  worker.join();
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Radio 1975", L"Radio 1977"})) << "touched off the GUI thread";
+  ASSERT_TRUE(PumpUntil([&] { return Rows(list) == std::vector<std::wstring>{L"Favoriten", L"Neu"}; }));
+}
+
+TEST_F(WebradioStationsPageTest, PlayAndRecordWithoutAStationOrRecordingPartRefuse) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  // A folder is focused at the root: play is left to the main window.
+  CWebRadioExplorerListbox* list = page->GetStationList();
+  list->ShowRootFolder();
+  EXPECT_FALSE(page->HandlePlay());
+  // No recording part: record says so and holds no job.
+  EXPECT_TRUE(page->HandleRecord());
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], kWebradioRecordingNotAvailable);
+  EXPECT_FALSE(page->IsRecording());
+  EXPECT_FALSE(page->StopRecording());
+}
+
+TEST_F(WebradioStationsPageTest, PlayFirstTogglesAPlayingDeckThenStartsTheFocusedStation) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  jorvo_test::FakePlayback playback;
+  jorvo_test::FakeWindow window;
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  playback.main = main;
+  main->ConnectPlayback(&playback);
+  main->ConnectMainWindow(&window);
+  ASSERT_TRUE(page->GetStationList()->SelectStation(G(L"{20000000-0000-0000-0000-000000000002}")));
+  const struct {
+    int deckState;
+    std::vector<int> pauses;
+    size_t loads;
+  } cases[] = {{1, {0}, 0}, {3, {0, 0}, 0}, {7, {0, 0, 0}, 0}, {0, {0, 0, 0}, 1}};
+  for (const auto& c : cases) {
+    playback.decks[0].playState = c.deckState;
+    EXPECT_TRUE(page->HandlePlay()) << c.deckState;
+    EXPECT_EQ(playback.pauses, c.pauses) << c.deckState;
+    EXPECT_EQ(playback.loads.size(), c.loads) << c.deckState;
+  }
+  ASSERT_EQ(playback.loads.size(), 1u);
+  EXPECT_EQ(playback.loads[0].path, L"http://k.example/ogg");
+  main->ConnectMainWindow(nullptr);
+  main->ConnectPlayback(nullptr);
+}
+
+bool g_confirm = false;
+CJob* MakeTestJob(EWebradioJobKind, const CRadioDef* station) {
+  auto* job = new jobtest::CTestJob();
+  job->Station = station != nullptr ? station->name.c_str() : L"";
+  job->confirm = g_confirm;
+  job->AddRef();
+  return job;
+}
+
+// The program's data object of a drag from `source` (its live source's formats).
+COvDataObject_Jorvo* Offer(COvDataSource* source) {
+  auto* offer = new COvDataObject_Jorvo;
+  for (UINT format : {GetOvSourceDescFormat(), GetOvDataElementFormat()}) {
+    COleDataObject copy;
+    copy.Attach(source->GetInterface(), FALSE);
+    if (HGLOBAL block = copy.GetGlobalData(static_cast<CLIPFORMAT>(format)))
+      offer->CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+  }
+  return offer;
+}
+
+class OtherList : public COvDataSourceProvider {};
+
+TEST_F(WebradioStationsPageTest, AStationDroppedOnThePlannedRecordingsBecomesAJobOnlyWhenConfirmed) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  CWebRadioExplorerListbox* list = page->GetStationList();
+  CJobList::GetInstance()->LoadIfPending();
+  CNavigatorTreeWebradioJobsNode* jobs = section->GetJobsNode();
+  // A folder is no station: no drag.
+  list->ShowRootFolder();
+  list->SelectItem(list->GetChildItem(nullptr), true, false);
+  EXPECT_EQ(list->MakeDragSource(), nullptr);
+  ASSERT_TRUE(list->SelectStation(G(L"{20000000-0000-0000-0000-000000000002}")));
+  COvDataSource* source = list->MakeDragSource();
+  ASSERT_NE(source, nullptr);
+  COvDataObject_Jorvo* offer = Offer(source);
+  DWORD effect = 99;
+  EXPECT_EQ(jobs->QueryDrop(offer->GetInterface(), POINT{1, 1}, 0, effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_LINK));
+  // Without the recording part: refused, with its message.
+  EXPECT_EQ(jobs->Drop(offer->GetInterface(), POINT{1, 1}), E_FAIL);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], kWebradioRecordingNotAvailable);
+  SetWebradioJobFactory(&MakeTestJob);
+  g_confirm = false;
+  EXPECT_EQ(jobs->Drop(offer->GetInterface(), POINT{1, 1}), E_FAIL) << "the job dialog was cancelled";
+  EXPECT_EQ(CJobList::GetInstance()->GetCount(), 0u);
+  g_confirm = true;
+  EXPECT_EQ(jobs->Drop(offer->GetInterface(), POINT{1, 1}), S_OK);
+  std::vector<CJob*> all = CJobList::GetInstance()->GetJobs();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(static_cast<jobtest::CTestJob*>(all[0])->Station)), L"Klassik Welle");
+  CJobList::ReleaseJobs(all);
+  offer->ExternalRelease();
+  source->ExternalRelease();
+  // The same station from another list of the program is refused.
+  OtherList other;
+  auto* foreign = new COvDataSource(&other, L"Liste");
+  CRadioDef station;
+  CStationManager::GetInstance()->FindEntry(G(L"{20000000-0000-0000-0000-000000000002}"), &station);
+  foreign->AddObjectElement(new CRadioDef(station), station.name, 0);
+  foreign->CacheFormats();
+  COvDataObject_Jorvo* foreignOffer = Offer(foreign);
+  effect = 99;
+  EXPECT_EQ(jobs->QueryDrop(foreignOffer->GetInterface(), POINT{1, 1}, 0, effect), E_FAIL);
+  EXPECT_EQ(effect, 0u);
+  EXPECT_EQ(jobs->Drop(foreignOffer->GetInterface(), POINT{1, 1}), E_FAIL);
+  EXPECT_EQ(CJobList::GetInstance()->GetCount(), 1u);
+  foreignOffer->ExternalRelease();
+  foreign->ExternalRelease();
+  SetWebradioJobFactory(nullptr);
+}
+
+class BlockingSource : public IStationListSource {
+ public:
+  bool Fetch(const std::atomic<bool>& cancel, std::string&, std::wstring&) override {
+    started = true;
+    while (!cancel.load() && !release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return false;
+  }
+  std::atomic<bool> started{false}, release{false};
+};
+
+TEST_F(WebradioStationsPageTest, UpdateOnTheSectionRowDownloadsOnAWorkerAndTellsTheResultOnce) {
+  CNavigatorTreeWebradioNodeDlg* dialog = section->GetButtonDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto source = std::make_shared<BlockingSource>();
+  CStationManager::SetStationListSource(source);
+  const auto begin = std::chrono::steady_clock::now();
+  dialog->OnButtonClicked();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500)) << "the GUI thread waited";
+  ASSERT_TRUE(PumpUntil([&] { return source->started.load(); }));
+  EXPECT_TRUE(CStationManager::GetInstance()->IsUpdating());
+  EXPECT_TRUE(g_messages.empty());
+  source->release = true;
+  ASSERT_TRUE(PumpUntil([&] { return !g_messages.empty(); }));
+  Pump();
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], kStationListsNotAvailable);
+  // A download the button did not start shows nothing here.
+  CStationManager::GetInstance()->UpdateStationList(true, 0);
+  CStationManager::GetInstance()->WaitForUpdate(5000);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(g_messages.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,529 @@
+#include "webradio/StationManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
+#include <cwctype>
+#include <set>
+
+#include "appgui/SerializerDocument.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/system/Uuid.h"
+
+const wchar_t* const kStationListsNotAvailable =
+    L"Die Senderlisten sind nicht verf\u00fcgbar: es besteht keine Verbindung zum Senderdienst.";
+const wchar_t* const kStationListUpdated = L"Die Senderliste wurde aktualisiert.";
+const wchar_t* const kStationListUpdateCancelled = L"Die Aktualisierung der Senderliste wurde abgebrochen.";
+
+namespace {
+
+std::mutex g_instanceLock;
+CStationManager* g_instance = nullptr;
+
+std::mutex g_sourceLock;
+std::shared_ptr<IStationListSource> g_source;
+
+// {5D3C0F5E-6A1B-4C7D-9E21-46AF0B7E1001}
+const GUID kFavourites = {0x5d3c0f5e, 0x6a1b, 0x4c7d, {0x9e, 0x21, 0x46, 0xaf, 0x0b, 0x7e, 0x10, 0x01}};
+
+bool SameGuid(const GUID& a, const GUID& b) {
+  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+         std::equal(std::begin(a.Data4), std::end(a.Data4), std::begin(b.Data4));
+}
+
+std::wstring Attribute(const sonvera::xml::Node& node, const wchar_t* name) {
+  std::wstring value;
+  node.GetAttribute(name, &value);
+  return value;
+}
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+// Reads a folder element's children into `entries` below `parent`.
+void ReadChildren(const sonvera::xml::Node& element, const GUID& parent, std::vector<CRadioDef>& entries,
+                  std::set<std::wstring>& seen) {
+  for (sonvera::xml::Node child = element.GetFirstChild(); !child.IsNull(); child = child.GetNextSibling()) {
+    if (!child.IsElement()) continue;
+    const std::wstring name = child.GetNodeName();
+    const bool folder = name == L"Folder";
+    if (!folder && name != L"Station") continue;
+    CRadioDef entry;
+    const std::wstring guidText = Attribute(child, L"guid");
+    // Entries without a readable identity, or a second one of the same, are
+    // left out: selections and jobs find stations by it.
+    if (!CStationManager::TextToGuid(guidText, &entry.guid) || CStationManager::IsNullGuid(entry.guid)) continue;
+    const std::wstring key = Lower(CStationManager::GuidToText(entry.guid));
+    if (!seen.insert(key).second) continue;
+    entry.parent = parent;
+    entry.name = Attribute(child, L"name");
+    if (folder) {
+      entry.kind = CRadioDef::eKindFolder;
+    } else {
+      entry.address = sonvera::win32::WideToUtf8(Attribute(child, L"address"));
+      const std::wstring kind = Attribute(child, L"kind");
+      const int value = kind.empty() ? CRadioDef::eKindMP3 : static_cast<int>(std::wcstol(kind.c_str(), nullptr, 10));
+      entry.kind = value >= CRadioDef::eKindWM && value <= CRadioDef::eKindOGG ? value : CRadioDef::eKindMP3;
+      entry.format = entry.kind == CRadioDef::eKindWM ? L"WM" : entry.kind == CRadioDef::eKindOGG ? L"OGG" : L"MP3";
+      entry.webPage = Attribute(child, L"web");
+      CStationManager::TextToGuid(Attribute(child, L"link"), &entry.link);
+    }
+    entries.push_back(entry);
+    if (folder) ReadChildren(child, entry.guid, entries, seen);
+  }
+}
+
+void WriteChildren(sonvera::xml::Document& document, const sonvera::xml::Node& element, const GUID& parent,
+                   const std::vector<CRadioDef>& entries) {
+  for (const CRadioDef& entry : entries) {
+    if (!SameGuid(entry.parent, parent)) continue;
+    const bool folder = entry.kind == CRadioDef::eKindFolder;
+    sonvera::xml::Node node = document.CreateElement(folder ? L"Folder" : L"Station");
+    node.SetAttribute(L"guid", CStationManager::GuidToText(entry.guid));
+    node.SetAttribute(L"name", entry.name);
+    if (!folder) {
+      node.SetAttribute(L"address", sonvera::win32::Utf8ToWide(entry.address));
+      node.SetAttribute(L"kind", std::to_wstring(entry.kind));
+      if (!entry.webPage.empty()) node.SetAttribute(L"web", entry.webPage);
+      if (!CStationManager::IsNullGuid(entry.link)) node.SetAttribute(L"link", CStationManager::GuidToText(entry.link));
+    }
+    element.AppendChild(node);
+    if (folder) WriteChildren(document, node, entry.guid, entries);
+  }
+}
+
+}  // namespace
+
+CStationManager* CStationManager::GetInstance() {
+  std::lock_guard<std::mutex> hold(g_instanceLock);
+  if (g_instance == nullptr) g_instance = new CStationManager();
+  return g_instance;
+}
+
+bool CStationManager::Exists() {
+  std::lock_guard<std::mutex> hold(g_instanceLock);
+  return g_instance != nullptr;
+}
+
+void CStationManager::DestroyInstance() {
+  CStationManager* gone = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_instanceLock);
+    gone = g_instance;
+    g_instance = nullptr;
+  }
+  delete gone;
+}
+
+const GUID& CStationManager::FavouritesFolder() { return kFavourites; }
+
+std::wstring CStationManager::GuidToText(const GUID& guid) {
+  wchar_t buffer[40] = {};
+  ::StringFromGUID2(guid, buffer, 40);
+  return buffer;
+}
+
+bool CStationManager::TextToGuid(const std::wstring& text, GUID* guid) {
+  if (text.size() != 38 || text.front() != L'{' || text.back() != L'}') return false;
+  GUID value{};
+  if (::CLSIDFromString(text.c_str(), &value) != 0) return false;
+  if (guid != nullptr) *guid = value;
+  return true;
+}
+
+bool CStationManager::IsNullGuid(const GUID& guid) { return SameGuid(guid, GUID{}); }
+
+GUID CStationManager::NewGuid() {
+  GUID guid{};
+  ::CoCreateGuid(&guid);
+  return guid;
+}
+
+CStationManager::CStationManager() { EnsureFavourites(m_entries); }
+
+CStationManager::~CStationManager() {
+  CancelUpdate();
+  std::lock_guard<std::mutex> hold(m_workerLock);
+  if (m_worker.joinable()) m_worker.join();
+}
+
+void CStationManager::AddListener(IStationManager* listener) {
+  std::lock_guard<std::mutex> hold(m_listenerLock);
+  if (listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+    m_listeners.push_back(listener);
+}
+
+void CStationManager::RemoveListener(IStationManager* listener) {
+  std::lock_guard<std::mutex> hold(m_listenerLock);
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void CStationManager::Notify(const std::function<void(IStationManager*)>& call) {
+  // Told under the listener lock, so that a listener that leaves waits for
+  // a notice under way.
+  std::lock_guard<std::mutex> hold(m_listenerLock);
+  for (IStationManager* listener : m_listeners) call(listener);
+}
+
+void CStationManager::GetListVersion(int& main, int& sub) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  main = m_main;
+  sub = m_sub;
+}
+
+std::wstring CStationManager::GetListFilePath() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_filePath;
+}
+
+void CStationManager::SetListFilePath(const std::wstring& path) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_filePath = path;
+}
+
+void CStationManager::EnsureFavourites(std::vector<CRadioDef>& entries) {
+  for (CRadioDef& entry : entries) {
+    if (SameGuid(entry.guid, kFavourites)) {
+      entry.kind = CRadioDef::eKindFolder;
+      entry.parent = GUID{};
+      return;
+    }
+  }
+  CRadioDef favourites;
+  favourites.guid = kFavourites;
+  favourites.kind = CRadioDef::eKindFolder;
+  favourites.name = L"Favoriten";
+  entries.insert(entries.begin(), favourites);
+}
+
+bool CStationManager::ParseInto(const std::string& xml, std::vector<CRadioDef>& entries, int& main, int& sub) {
+  CSerializerDocument document;
+  if (!document.LoadXml(sonvera::win32::Utf8ToWide(xml).c_str())) return false;
+  std::set<std::wstring> seen;
+  ReadChildren(document.root, GUID{}, entries, seen);
+  main = document.versionMajor;
+  sub = document.versionMinor;
+  EnsureFavourites(entries);
+  return true;
+}
+
+bool CStationManager::LoadStationListXml(const std::string& xml, bool notify) {
+  std::vector<CRadioDef> entries;
+  int main = 0, sub = 0;
+  if (!ParseInto(xml, entries, main, sub)) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_entries = std::move(entries);
+    m_main = main;
+    m_sub = sub;
+  }
+  if (notify) Notify([](IStationManager* l) { l->OnStationListLoaded(); });
+  return true;
+}
+
+bool CStationManager::LoadStationList(const std::wstring& path, bool notify) {
+  CSerializerDocument document;
+  if (!document.Load(path.c_str(), false)) return false;
+  const std::string xml = document.GetXml();
+  if (!LoadStationListXml(xml, notify)) return false;
+  SetListFilePath(path);
+  return true;
+}
+
+bool CStationManager::HasEntry(const GUID& guid) {
+  return std::any_of(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) { return SameGuid(e.guid, guid); });
+}
+
+bool CStationManager::AddStationList(const std::wstring& path, bool stationFile) {
+  (void)stationFile;  // both kinds of file are read in the one format
+  CSerializerDocument document;
+  if (!document.Load(path.c_str(), false)) return false;
+  std::vector<CRadioDef> entries;
+  int main = 0, sub = 0;
+  if (!ParseInto(document.GetXml(), entries, main, sub)) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const CRadioDef& entry : entries)
+      if (!HasEntry(entry.guid) && (IsNullGuid(entry.parent) || HasEntry(entry.parent))) m_entries.push_back(entry);
+  }
+  Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return true;
+}
+
+std::string CStationManager::GetXml() {
+  CSerializerDocument document;
+  std::lock_guard<std::mutex> hold(m_lock);
+  document.versionMajor = m_main;
+  document.versionMinor = m_sub;
+  if (!document.CreateDocument()) return {};
+  WriteChildren(*document.document, document.root, GUID{}, m_entries);
+  return document.GetXml();
+}
+
+bool CStationManager::SaveStationList(const std::wstring& path, bool notify) {
+  if (notify) Notify([](IStationManager* l) { l->OnStationSelectionWanted(); });
+  CSerializerDocument document;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    document.versionMajor = m_main;
+    document.versionMinor = m_sub;
+    if (!document.CreateDocument()) return false;
+    WriteChildren(*document.document, document.root, GUID{}, m_entries);
+  }
+  return !path.empty() && document.Save(path.c_str(), false);
+}
+
+std::vector<CRadioDef> CStationManager::GetEntries(const GUID& folder) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  std::vector<CRadioDef> folders, stations;
+  for (const CRadioDef& entry : m_entries) {
+    if (!SameGuid(entry.parent, folder)) continue;
+    (entry.kind == CRadioDef::eKindFolder ? folders : stations).push_back(entry);
+  }
+  folders.insert(folders.end(), stations.begin(), stations.end());
+  return folders;
+}
+
+bool CStationManager::FindEntry(const GUID& guid, CRadioDef* out) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  for (const CRadioDef& entry : m_entries) {
+    if (!SameGuid(entry.guid, guid)) continue;
+    if (out != nullptr) *out = entry;
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::wstring> CStationManager::GetFolderPath(const GUID& folder) {
+  std::vector<std::wstring> names;
+  GUID current = folder;
+  std::lock_guard<std::mutex> hold(m_lock);
+  // Bounded by the entry count, so a damaged parent chain cannot loop.
+  for (size_t step = 0; step <= m_entries.size() && !IsNullGuid(current); ++step) {
+    auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                           [&](const CRadioDef& e) { return SameGuid(e.guid, current); });
+    if (it == m_entries.end()) break;
+    if (!it->name.empty()) names.insert(names.begin(), it->name);
+    current = it->parent;
+  }
+  return names;
+}
+
+bool CStationManager::IsInFavourites(const GUID& guid) {
+  GUID current = guid;
+  std::lock_guard<std::mutex> hold(m_lock);
+  for (size_t step = 0; step <= m_entries.size() && !IsNullGuid(current); ++step) {
+    if (SameGuid(current, kFavourites)) return true;
+    auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                           [&](const CRadioDef& e) { return SameGuid(e.guid, current); });
+    if (it == m_entries.end()) break;
+    current = it->parent;
+  }
+  return false;
+}
+
+bool CStationManager::FindStation(const std::wstring& name, const GUID& guid, CRadioDef* out) {
+  CRadioDef found;
+  bool have = false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto matches = [&](const CRadioDef& e) {
+      return e.kind != CRadioDef::eKindFolder && SameGuid(e.guid, guid) && (name.empty() || e.name == name);
+    };
+    for (const CRadioDef& entry : m_entries)
+      if (matches(entry)) {
+        found = entry;
+        have = true;
+        break;
+      }
+  }
+  if (!have) {
+    // By name alone: the favourites first, then the global list.
+    for (int pass = 0; pass < 2 && !have && !name.empty(); ++pass) {
+      std::vector<CRadioDef> all;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        all = m_entries;
+      }
+      for (const CRadioDef& entry : all) {
+        if (entry.kind == CRadioDef::eKindFolder || entry.name != name) continue;
+        if ((pass == 0) != IsInFavourites(entry.guid)) continue;
+        found = entry;
+        have = true;
+        break;
+      }
+    }
+  }
+  if (have && out != nullptr) *out = found;
+  return have;
+}
+
+bool CStationManager::SearchStation(const std::wstring& text, CRadioDef* out) {
+  const std::wstring wanted = Lower(text);
+  std::vector<CRadioDef> all;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    all = m_entries;
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const CRadioDef& entry : all) {
+      if (entry.kind == CRadioDef::eKindFolder || (pass == 0) != IsInFavourites(entry.guid)) continue;
+      if (Lower(entry.name).find(wanted) == std::wstring::npos) continue;
+      if (out != nullptr) *out = entry;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CStationManager::AddEntry(CRadioDef entry) {
+  if (IsNullGuid(entry.guid)) entry.guid = NewGuid();
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (HasEntry(entry.guid)) return false;
+    if (!IsNullGuid(entry.parent)) {
+      auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                             [&](const CRadioDef& e) { return SameGuid(e.guid, entry.parent); });
+      if (it == m_entries.end() || it->kind != CRadioDef::eKindFolder) return false;
+    }
+    m_entries.push_back(entry);
+  }
+  Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return true;
+}
+
+int CStationManager::DeleteEntries(const std::vector<GUID>& guids) {
+  int deleted = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<GUID> pending;
+    for (const GUID& g : guids)
+      if (!SameGuid(g, kFavourites)) pending.push_back(g);
+    // Folders go with everything inside them.
+    while (!pending.empty()) {
+      const GUID g = pending.back();
+      pending.pop_back();
+      auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CRadioDef& e) { return SameGuid(e.guid, g); });
+      if (it == m_entries.end()) continue;
+      m_entries.erase(it);
+      ++deleted;
+      for (const CRadioDef& e : m_entries)
+        if (SameGuid(e.parent, g)) pending.push_back(e.guid);
+    }
+  }
+  if (deleted > 0) Notify([](IStationManager* l) { l->OnStationListChanged(); });
+  return deleted;
+}
+
+void CStationManager::SetStationListSource(std::shared_ptr<IStationListSource> source) {
+  std::lock_guard<std::mutex> hold(g_sourceLock);
+  g_source = std::move(source);
+}
+
+bool CStationManager::UpdateStationList(bool background, int value) {
+  (void)background;  // a download never blocks the caller, whatever it asked
+  (void)value;
+  std::lock_guard<std::mutex> hold(m_workerLock);
+  if (m_updating.load()) return false;
+  if (m_worker.joinable()) m_worker.join();
+  m_cancel = false;
+  m_updating = true;
+  m_worker = std::thread([this] { RunUpdate(); });
+  return true;
+}
+
+void CStationManager::RunUpdate() {
+  std::shared_ptr<IStationListSource> source;
+  {
+    std::lock_guard<std::mutex> hold(g_sourceLock);
+    source = g_source;
+  }
+  std::wstring message;
+  std::string xml;
+  std::wstring error;
+  if (!source) {
+    message = kStationListsNotAvailable;
+  } else if (!source->Fetch(m_cancel, xml, error)) {
+    message = m_cancel.load() ? std::wstring(kStationListUpdateCancelled)
+                              : (error.empty() ? std::wstring(kStationListsNotAvailable) : error);
+  } else if (m_cancel.load()) {
+    message = kStationListUpdateCancelled;
+  } else {
+    std::vector<CRadioDef> entries;
+    int main = 0, sub = 0;
+    if (!ParseInto(xml, entries, main, sub)) {
+      message = L"Die geladene Senderliste ist besch\u00e4digt; die bisherige Liste bleibt erhalten.";
+    } else {
+      // The user's favourites stay as they were.
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<CRadioDef> kept;
+        for (const CRadioDef& e : m_entries) {
+          if (SameGuid(e.guid, kFavourites)) continue;
+          GUID current = e.parent;
+          bool inFavourites = false;
+          for (size_t step = 0; step <= m_entries.size() && !IsNullGuid(current); ++step) {
+            if (SameGuid(current, kFavourites)) {
+              inFavourites = true;
+              break;
+            }
+            auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                   [&](const CRadioDef& x) { return SameGuid(x.guid, current); });
+            if (it == m_entries.end()) break;
+            current = it->parent;
+          }
+          if (inFavourites) kept.push_back(e);
+        }
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const CRadioDef& e) {
+                                       return !SameGuid(e.guid, kFavourites) && SameGuid(e.parent, kFavourites);
+                                     }),
+                      entries.end());
+        for (const CRadioDef& e : kept)
+          if (std::none_of(entries.begin(), entries.end(), [&](const CRadioDef& x) { return SameGuid(x.guid, e.guid); }))
+            entries.push_back(e);
+        m_entries = std::move(entries);
+        m_main = main;
+        m_sub = sub;
+      }
+      const std::wstring path = GetListFilePath();
+      if (!path.empty()) SaveStationList(path, false);
+      Notify([](IStationManager* l) { l->OnStationListReset(); });
+      Notify([](IStationManager* l) { l->OnStationListLoaded(); });
+      message = kStationListUpdated;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_workerLock);
+    m_lastMessage = message;
+  }
+  Notify([&](IStationManager* l) { l->OnStationManagerText(message.c_str()); });
+  m_updating = false;
+}
+
+void CStationManager::CancelUpdate() { m_cancel = true; }
+
+bool CStationManager::IsUpdating() { return m_updating.load(); }
+
+bool CStationManager::WaitForUpdate(DWORD timeoutMs) {
+  const auto start = std::chrono::steady_clock::now();
+  while (m_updating.load()) {
+    if (timeoutMs != INFINITE && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::lock_guard<std::mutex> hold(m_workerLock);
+  if (m_worker.joinable()) m_worker.join();
+  return true;
+}
+
+std::wstring CStationManager::GetLastUpdateMessage() {
+  std::lock_guard<std::mutex> hold(m_workerLock);
+  return m_lastMessage;
+}
+
+void CStationManager::OfferListUpdate(int main, int sub, bool automatic) {
+  Notify([&](IStationManager* l) { l->OnStationListUpdateOffered(main, sub, automatic); });
+}

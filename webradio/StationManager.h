@@ -1,0 +1,162 @@
+#pragma once
+// CStationManager: the process's station lists. It keeps the folders and
+// stations of the global station list and the user's favourites folder
+// ("Favoriten"), reads and writes them as an XML station-list file, finds
+// stations, and downloads a new station list on a worker thread that can
+// be cancelled. Views follow it through IStationManager; its calls arrive
+// on the thread that changed the list (a worker or the GUI thread).
+//
+// The station-list service is a source the program installs
+// (SetStationListSource); without one a download ends at once with the
+// message that the station lists are not available.
+//
+// File format:
+//   <document versionMajor="1" versionMinor="4">   (the list's version)
+//     <Folder guid="{...}" name="Rock">
+//       <Station guid="{...}" name="..." address="http://..." kind="1" web="http://..."/>
+//     </Folder>
+//   </document>
+// Link entries carry link="{guid of the station}".
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/WebRadioStream.h"
+
+class IStationManager {
+ public:
+  virtual ~IStationManager() = default;
+  // A text about the station lists for the user (a download's result).
+  virtual void OnStationManagerText(const wchar_t* text) { (void)text; }
+  // The selection should be kept (the manager is about to save).
+  virtual void OnStationSelectionWanted() {}
+  // The lists were replaced; views show the root folder again.
+  virtual void OnStationListReset() {}
+  // A station-list update is offered: its version, and whether the check
+  // ran by itself (true) or the user asked for it (false).
+  virtual void OnStationListUpdateOffered(int main, int sub, bool automatic) {
+    (void)main;
+    (void)sub;
+    (void)automatic;
+  }
+  // Entries were added, changed or deleted.
+  virtual void OnStationListChanged() {}
+  // A new list was read (load or download).
+  virtual void OnStationListLoaded() {}
+};
+
+// Where station lists come from (the station service). Fetch runs on the
+// manager's worker; it returns false with a message when it has no list
+// and must give up soon once `cancel` is set.
+class IStationListSource {
+ public:
+  virtual ~IStationListSource() = default;
+  virtual bool Fetch(const std::atomic<bool>& cancel, std::string& xml, std::wstring& error) = 0;
+};
+
+class CStationManager {
+ public:
+  static CStationManager* GetInstance();
+  static bool Exists();
+  static void DestroyInstance();
+
+  static const GUID& FavouritesFolder();
+  static std::wstring GuidToText(const GUID& guid);
+  // False for a text that is no GUID ("{...}" form).
+  static bool TextToGuid(const std::wstring& text, GUID* guid);
+  static bool IsNullGuid(const GUID& guid);
+  static GUID NewGuid();
+
+  CStationManager();
+  ~CStationManager();
+  CStationManager(const CStationManager&) = delete;
+  CStationManager& operator=(const CStationManager&) = delete;
+
+  void AddListener(IStationManager* listener);
+  void RemoveListener(IStationManager* listener);
+
+  void GetListVersion(int& main, int& sub);
+  // The file the list was read from and is saved to.
+  std::wstring GetListFilePath();
+  void SetListFilePath(const std::wstring& path);
+
+  // Replaces the lists by a file's; false (lists unchanged) for a missing,
+  // unreadable or malformed file. The favourites folder is always there.
+  bool LoadStationList(const std::wstring& path, bool notify = true);
+  bool LoadStationListXml(const std::string& xml, bool notify = true);
+  // Adds a file's folders and stations to the lists; entries whose GUID is
+  // there already are left out.
+  bool AddStationList(const std::wstring& path, bool stationFile);
+  // Written beside the old file and moved over it; false on failure.
+  bool SaveStationList(const std::wstring& path, bool notify = true);
+  std::string GetXml();
+
+  // The entries directly inside a folder (GUID_NULL for the root), folders
+  // first, each group in list order.
+  std::vector<CRadioDef> GetEntries(const GUID& folder);
+  bool FindEntry(const GUID& guid, CRadioDef* out);
+  // The folder names from the root down to `folder` (empty names left out).
+  std::vector<std::wstring> GetFolderPath(const GUID& folder);
+  // The station of that name and identifier: first in the favourites
+  // folder, then in the global list.
+  bool FindStation(const std::wstring& name, const GUID& guid, CRadioDef* out);
+  // The first station whose name contains the text (case ignored), the
+  // favourites first.
+  bool SearchStation(const std::wstring& text, CRadioDef* out);
+  // True for the favourites folder and anything below it.
+  bool IsInFavourites(const GUID& guid);
+
+  // A new entry (a GUID is made when it has none); false when its folder
+  // does not exist.
+  bool AddEntry(CRadioDef entry);
+  // Deletes the entries with their contents; the favourites folder itself
+  // stays. The count deleted.
+  int DeleteEntries(const std::vector<GUID>& guids);
+
+  // Starts a download of the station list on the worker (a running one is
+  // kept). `background` only tells the caller's intent: the download
+  // never runs on the calling thread. False when one runs already.
+  bool UpdateStationList(bool background, int value);
+  void CancelUpdate();
+  bool IsUpdating();
+  // Waits for the worker to end; false on time-out.
+  bool WaitForUpdate(DWORD timeoutMs);
+  // The message of the last download ("" before one ended).
+  std::wstring GetLastUpdateMessage();
+
+  // The update check's offer of a list version, told to the listeners.
+  void OfferListUpdate(int main, int sub, bool automatic);
+
+  static void SetStationListSource(std::shared_ptr<IStationListSource> source);
+
+ private:
+  bool ParseInto(const std::string& xml, std::vector<CRadioDef>& entries, int& main, int& sub);
+  void EnsureFavourites(std::vector<CRadioDef>& entries);
+  void Notify(const std::function<void(IStationManager*)>& call);
+  void RunUpdate();
+  bool HasEntry(const GUID& guid);  // under m_lock
+
+  std::mutex m_lock;
+  std::vector<CRadioDef> m_entries;
+  int m_main = 0, m_sub = 0;
+  std::wstring m_filePath;
+
+  std::mutex m_listenerLock;
+  std::vector<IStationManager*> m_listeners;
+
+  std::mutex m_workerLock;
+  std::thread m_worker;
+  std::atomic<bool> m_updating{false};
+  std::atomic<bool> m_cancel{false};
+  std::wstring m_lastMessage;
+};
+
+// The texts the manager reports.
+extern const wchar_t* const kStationListsNotAvailable;
+extern const wchar_t* const kStationListUpdated;
+extern const wchar_t* const kStationListUpdateCancelled;

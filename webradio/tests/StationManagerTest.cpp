@@ -1,0 +1,290 @@
+// The station manager: station-list files read and written (judged with
+// xmllint), damaged files refused, folders and favourites, searches, and
+// the station-list download on its worker: not available without a
+// service, cancelled while it runs, the favourites kept by a new list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "webradio/StationManager.h"
+
+namespace {
+
+const char* const kList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<document versionMajor="2" versionMinor="5">
+  <Folder guid="{10000000-0000-0000-0000-000000000001}" name="Rock">
+    <Folder guid="{10000000-0000-0000-0000-000000000002}" name="Klassik-Rock">
+      <Folder guid="{10000000-0000-0000-0000-000000000003}" name="Siebziger">
+        <Station guid="{20000000-0000-0000-0000-000000000004}" name="Radio 1975" address="http://r.example/75" kind="1"/>
+      </Folder>
+    </Folder>
+    <Station guid="{20000000-0000-0000-0000-000000000001}" name="Rock Antenne" address="http://rock.example/s" kind="1" web="https://rock.example"/>
+  </Folder>
+  <Station guid="{20000000-0000-0000-0000-000000000002}" name="Klassik &amp; mehr" address="http://k.example/ogg" kind="2"/>
+  <Station guid="{20000000-0000-0000-0000-000000000002}" name="twice" address="http://x" kind="1"/>
+  <Station name="no identity" address="http://y" kind="1"/>
+  <Folder guid="{10000000-0000-0000-0000-000000000009}" name="Jazz"/>
+</document>
+)";
+
+std::string HostFile(const std::string& name) {
+  const std::string folder = sonvera::testing::TestRoot() + "/stations";
+  ::mkdir(folder.c_str(), 0700);
+  return folder + "/" + name;
+}
+std::wstring WinFile(const std::string& name) { return sonvera::win32::HostToMappedPath(HostFile(name)); }
+void Write(const std::string& host, const std::string& text) { std::ofstream(host, std::ios::binary) << text; }
+
+GUID G(const wchar_t* text) {
+  GUID g{};
+  EXPECT_TRUE(CStationManager::TextToGuid(text, &g)) << "bad test GUID";
+  return g;
+}
+
+std::vector<std::wstring> Names(const std::vector<CRadioDef>& entries) {
+  std::vector<std::wstring> names;
+  for (const CRadioDef& e : entries) names.push_back(e.name);
+  return names;
+}
+
+std::string XPath(const std::string& host, const std::string& expression) {
+  const auto run = sonvera::testing::RunTool({"xmllint", "--nonet", "--xpath", expression, host});
+  return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+}
+
+class Recorder : public IStationManager {
+ public:
+  void OnStationManagerText(const wchar_t* text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    texts.push_back(text);
+    threads.push_back(std::this_thread::get_id());
+  }
+  void OnStationListLoaded() override { ++loaded; }
+  void OnStationListReset() override { ++resets; }
+  void OnStationListUpdateOffered(int m, int s, bool a) override {
+    main = m;
+    sub = s;
+    automatic = a;
+  }
+  std::mutex lock;
+  std::vector<std::wstring> texts;
+  std::vector<std::thread::id> threads;
+  std::atomic<int> loaded{0}, resets{0};
+  int main = -1, sub = -1;
+  bool automatic = false;
+};
+
+class StationManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CStationManager::DestroyInstance();
+    CStationManager::SetStationListSource(nullptr);
+    manager = CStationManager::GetInstance();
+    manager->AddListener(&recorder);
+  }
+  void TearDown() override {
+    manager->RemoveListener(&recorder);
+    CStationManager::SetStationListSource(nullptr);
+    CStationManager::DestroyInstance();
+  }
+  void LoadSample() {
+    Write(HostFile("list.xml"), kList);
+    ASSERT_TRUE(manager->LoadStationList(WinFile("list.xml")));
+  }
+  CStationManager* manager = nullptr;
+  Recorder recorder;
+};
+
+TEST_F(StationManagerTest, AFileGivesItsFoldersAndStationsWithTheFavouritesFirst) {
+  LoadSample();
+  int main = 0, sub = 0;
+  manager->GetListVersion(main, sub);
+  EXPECT_EQ(main, 2);
+  EXPECT_EQ(sub, 5);
+  EXPECT_EQ(recorder.loaded, 1);
+  // Folders before stations; the station without identity and the second
+  // one with the same GUID are left out.
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})),
+            (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Jazz", L"Klassik & mehr"}));
+  const auto rock = manager->GetEntries(G(L"{10000000-0000-0000-0000-000000000001}"));
+  EXPECT_EQ(Names(rock), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+  ASSERT_EQ(rock.size(), 2u);
+  EXPECT_EQ(rock[1].address, "http://rock.example/s");
+  EXPECT_EQ(rock[1].webPage, L"https://rock.example");
+  EXPECT_EQ(rock[1].kind, CRadioDef::eKindMP3);
+  CRadioDef classic;
+  ASSERT_TRUE(manager->FindEntry(G(L"{20000000-0000-0000-0000-000000000002}"), &classic));
+  EXPECT_EQ(classic.kind, CRadioDef::eKindOGG);
+  EXPECT_EQ(classic.format, L"OGG");
+  EXPECT_EQ(manager->GetFolderPath(G(L"{10000000-0000-0000-0000-000000000003}")),
+            (std::vector<std::wstring>{L"Rock", L"Klassik-Rock", L"Siebziger"}));
+}
+
+TEST_F(StationManagerTest, DamagedOrMissingFilesLeaveTheListsAsTheyWere) {
+  LoadSample();
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {{"broken.xml", "<document><Folder guid=\"{10000000-0000-0000-0000-000000000001}\""},
+               {"empty.xml", ""},
+               {"other-root.xml", "<stations/>"}};
+  for (const auto& c : cases) {
+    Write(HostFile(c.name), c.text);
+    EXPECT_FALSE(manager->LoadStationList(WinFile(c.name))) << c.name;
+    EXPECT_EQ(manager->GetEntries(GUID{}).size(), 4u) << c.name;
+  }
+  EXPECT_FALSE(manager->LoadStationList(WinFile("missing.xml")));
+  EXPECT_EQ(manager->GetListFilePath(), WinFile("list.xml"));
+}
+
+TEST_F(StationManagerTest, ASavedListIsWellFormedAndReadsBackTheSame) {
+  LoadSample();
+  CRadioDef mine;
+  mine.name = L"Mein \"Sender\" <1>";
+  mine.address = "https://mine.example/a?b=1&c=2";
+  mine.parent = CStationManager::FavouritesFolder();
+  ASSERT_TRUE(manager->AddEntry(mine));
+  const std::string host = HostFile("saved.xml");
+  ASSERT_TRUE(manager->SaveStationList(WinFile("saved.xml")));
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", host});
+  ASSERT_TRUE(lint.started) << "xmllint is missing";
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  EXPECT_EQ(XPath(host, "count(//Station)"), "4");
+  EXPECT_EQ(XPath(host, "count(/document/Folder)"), "3");
+  EXPECT_EQ(XPath(host, "string(/document/@versionMinor)"), "5");
+  EXPECT_EQ(XPath(host, "string(//Folder[@name='Favoriten']/Station/@address)"), "https://mine.example/a?b=1&c=2");
+  // Read back by a fresh manager: the same tree.
+  CStationManager::DestroyInstance();
+  manager = CStationManager::GetInstance();
+  ASSERT_TRUE(manager->LoadStationList(WinFile("saved.xml"), false));
+  const auto favourites = manager->GetEntries(CStationManager::FavouritesFolder());
+  ASSERT_EQ(favourites.size(), 1u);
+  EXPECT_EQ(favourites[0].name, L"Mein \"Sender\" <1>");
+  EXPECT_EQ(manager->GetFolderPath(G(L"{10000000-0000-0000-0000-000000000003}")).size(), 3u);
+}
+
+TEST_F(StationManagerTest, DeletingAFolderTakesItsContentsButNeverTheFavourites) {
+  LoadSample();
+  const int deleted = manager->DeleteEntries({G(L"{10000000-0000-0000-0000-000000000001}"),
+                                              CStationManager::FavouritesFolder()});
+  EXPECT_EQ(deleted, 5);  // Rock, Klassik-Rock, Siebziger, Radio 1975, Rock Antenne
+  EXPECT_FALSE(manager->FindEntry(G(L"{20000000-0000-0000-0000-000000000004}"), nullptr));
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})), (std::vector<std::wstring>{L"Favoriten", L"Jazz", L"Klassik & mehr"}));
+}
+
+TEST_F(StationManagerTest, StationsAreFoundInTheFavouritesFirst) {
+  LoadSample();
+  CRadioDef copy;
+  copy.name = L"Rock Antenne";
+  copy.address = "http://fav.example/rock";
+  copy.parent = CStationManager::FavouritesFolder();
+  ASSERT_TRUE(manager->AddEntry(copy));
+  CRadioDef found;
+  ASSERT_TRUE(manager->FindStation(L"Rock Antenne", GUID{}, &found));
+  EXPECT_EQ(found.address, "http://fav.example/rock");
+  ASSERT_TRUE(manager->FindStation(L"Rock Antenne", G(L"{20000000-0000-0000-0000-000000000001}"), &found));
+  EXPECT_EQ(found.address, "http://rock.example/s");
+  ASSERT_TRUE(manager->SearchStation(L"1975", &found));
+  EXPECT_EQ(found.name, L"Radio 1975");
+  EXPECT_FALSE(manager->SearchStation(L"Polka", &found));
+  // A new entry needs an existing folder.
+  CRadioDef orphan;
+  orphan.name = L"lost";
+  orphan.parent = G(L"{10000000-0000-0000-0000-0000000000ff}");
+  EXPECT_FALSE(manager->AddEntry(orphan));
+}
+
+TEST_F(StationManagerTest, WithoutAServiceTheDownloadSaysNotAvailableFromItsWorker) {
+  LoadSample();
+  const auto caller = std::this_thread::get_id();
+  ASSERT_TRUE(manager->UpdateStationList(false, 0));
+  ASSERT_TRUE(manager->WaitForUpdate(5000));
+  EXPECT_EQ(manager->GetLastUpdateMessage(), kStationListsNotAvailable);
+  std::lock_guard<std::mutex> hold(recorder.lock);
+  ASSERT_EQ(recorder.texts.size(), 1u);
+  EXPECT_EQ(recorder.texts[0], kStationListsNotAvailable);
+  EXPECT_NE(recorder.threads[0], caller);
+  EXPECT_EQ(manager->GetEntries(GUID{}).size(), 4u);
+}
+
+class BlockingSource : public IStationListSource {
+ public:
+  bool Fetch(const std::atomic<bool>& cancel, std::string&, std::wstring&) override {
+    started = true;
+    while (!cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return false;
+  }
+  std::atomic<bool> started{false};
+};
+
+TEST_F(StationManagerTest, ARunningDownloadIsCancelledAndTheCallerNeverWaitsForIt) {
+  LoadSample();
+  auto source = std::make_shared<BlockingSource>();
+  CStationManager::SetStationListSource(source);
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(manager->UpdateStationList(false, 0));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+  for (int i = 0; i < 1000 && !source->started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(source->started);
+  EXPECT_TRUE(manager->IsUpdating());
+  EXPECT_FALSE(manager->UpdateStationList(true, 0)) << "a second download while one runs";
+  manager->CancelUpdate();
+  ASSERT_TRUE(manager->WaitForUpdate(5000));
+  EXPECT_EQ(manager->GetLastUpdateMessage(), kStationListUpdateCancelled);
+  EXPECT_EQ(manager->GetEntries(GUID{}).size(), 4u);
+  EXPECT_EQ(recorder.loaded, 1);
+}
+
+class FixedSource : public IStationListSource {
+ public:
+  explicit FixedSource(std::string xml) : m_xml(std::move(xml)) {}
+  bool Fetch(const std::atomic<bool>&, std::string& xml, std::wstring&) override {
+    xml = m_xml;
+    return true;
+  }
+  std::string m_xml;
+};
+
+TEST_F(StationManagerTest, ADownloadedListReplacesTheGlobalOneAndKeepsTheFavourites) {
+  LoadSample();
+  CRadioDef mine;
+  mine.name = L"Meiner";
+  mine.address = "http://mine.example";
+  mine.parent = CStationManager::FavouritesFolder();
+  ASSERT_TRUE(manager->AddEntry(mine));
+  CStationManager::SetStationListSource(std::make_shared<FixedSource>(
+      R"(<document versionMajor="2" versionMinor="6"><Station guid="{30000000-0000-0000-0000-000000000001}" name="Neu" address="http://n" kind="1"/></document>)"));
+  ASSERT_TRUE(manager->UpdateStationList(false, 0));
+  ASSERT_TRUE(manager->WaitForUpdate(5000));
+  EXPECT_EQ(manager->GetLastUpdateMessage(), kStationListUpdated);
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})), (std::vector<std::wstring>{L"Favoriten", L"Neu"}));
+  EXPECT_EQ(Names(manager->GetEntries(CStationManager::FavouritesFolder())), (std::vector<std::wstring>{L"Meiner"}));
+  EXPECT_EQ(recorder.resets, 1);
+  // The new list is written to the list's file.
+  EXPECT_EQ(XPath(HostFile("list.xml"), "string(/document/@versionMinor)"), "6");
+  // A damaged download keeps the list.
+  CStationManager::SetStationListSource(std::make_shared<FixedSource>("<document><Station"));
+  ASSERT_TRUE(manager->UpdateStationList(false, 0));
+  ASSERT_TRUE(manager->WaitForUpdate(5000));
+  EXPECT_NE(manager->GetLastUpdateMessage(), kStationListUpdated);
+  EXPECT_EQ(manager->GetEntries(GUID{}).size(), 2u);
+}
+
+TEST_F(StationManagerTest, AnUpdateOfferReachesTheListeners) {
+  manager->OfferListUpdate(3, 7, true);
+  EXPECT_EQ(recorder.main, 3);
+  EXPECT_EQ(recorder.sub, 7);
+  EXPECT_TRUE(recorder.automatic);
+}
+
+}  // namespace
