@@ -1,5 +1,6 @@
 #include "navigation/tabs/TabView.h"
 
+#include <cwchar>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -8,9 +9,12 @@
 #include "appgui/BrowseFileInfo.h"
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/JorvoBaseListbox.h"
+#include "appgui/JorvoOVTLCView.h"
+#include "appgui/ListColumnTable.h"
 #include "config/CRMCounterMaps.h"
 #include "mainwindow/JorvoMain.h"
 #include "platform/win32/resources/StringTable.h"
+#include "skin/controls/HeadCtrlEx.h"
 
 namespace {
 
@@ -169,4 +173,39 @@ OvOSAL::OvString CTabView::FormatStatusText(unsigned count, ULONGLONG totalSize,
     text += FormatByteSize(totalSize, 0, 3, -1);
   }
   return text;
+}
+
+// ---- list columns ----
+
+void CTabView::AddListColumns(CJorvoBaseListbox* list, const ListColumn* columns, size_t count) {
+  if (list == nullptr || list->GetView() == nullptr) return;
+  COV_OVTLCView* view = list->GetView();
+  for (size_t i = 0; i < count; ++i) {
+    const ListColumn& c = columns[i];
+    CString caption;
+    if ((!CListColumnTable::Instance().GetHeaderText(caption, c.kind) || caption.IsEmpty()) && c.fallback != nullptr)
+      caption = c.fallback;
+    wchar_t text[64] = {};
+    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
+    HDITEMW column{};
+    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
+    column.cxy = c.width;
+    column.pszText = text;
+    column.cchTextMax = 64;
+    column.lParam = c.kind;
+    view->InsertColumn(view->GetHeaderItemCount(), &column);
+  }
+}
+
+void CTabView::UseFlatColumns(CJorvoBaseListbox* list) {
+  if (list == nullptr || list->GetView() == nullptr) return;
+  COV_OVTLCView* view = list->GetView();
+  if (CJorvoOVTLCView* jorvo = list->GetJorvoView()) jorvo->SetFlatColumns(true);
+  while (view->GetHeaderItemCount() > 1) view->DeleteColumn(view->GetHeaderItemCount() - 1);
+  if (view->GetHeaderItemCount() != 1) return;
+  if (CHeadCtrlEx* header = view->GetHeader()) header->SetColumnWidthLimits(0, 0, 0);
+  HDITEMW first{};
+  first.mask = HDI_WIDTH;
+  first.cxy = 0;
+  view->SetHeaderItem(0, &first);
 }

@@ -120,6 +120,25 @@ class CTabView : public CMasterTab, public CListenerAccu<ITabView>, public IList
   OvOSAL::OvString BuildStatusText(CJorvoBaseListbox* list);
   static OvOSAL::OvString FormatStatusText(unsigned count, ULONGLONG totalSize, ULONGLONG totalDuration);
 
+  // One header column of a page's list: the column kind (also the item's
+  // lParam), its width, and the caption used when the column table has
+  // none for the kind (null: the table's answer, empty or not).
+  struct ListColumn {
+    int kind;
+    int width;
+    const wchar_t* fallback = nullptr;
+  };
+  // Appends the columns to the list's header, in order.
+  static void AddListColumns(CJorvoBaseListbox* list, const ListColumn* columns, size_t count);
+  template <size_t N>
+  static void AddListColumns(CJorvoBaseListbox* list, const ListColumn (&columns)[N]) {
+    AddListColumns(list, columns, N);
+  }
+  // Every header column becomes a cell of the row: the list's own first
+  // column stays, hidden at width 0, and the others of its base layout go
+  // (an item's label of its own would be drawn over the first cell).
+  static void UseFlatColumns(CJorvoBaseListbox* list);
+
   IBrowseHistoryListener* GetOwner() const { return m_pOwner; }
   const OvOSAL::OvString& GetSidePaneButtonCaption() const { return m_strSidePaneButton; }
   const OvOSAL::OvString& GetSidePaneMenuCaption() const { return m_strSidePaneMenu; }

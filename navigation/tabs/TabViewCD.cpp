@@ -238,25 +238,8 @@ BOOL CTabViewCD::OnInitDialog() {
 void CTabViewCD::CreateList() {
   if (m_pList == nullptr || m_pList->GetSafeHwnd() != nullptr) return;
   if (m_pList->Create(this, kListId, 0, 0, 10, 10) != 0) return;  // the page stays without list window
-  struct Column {
-    int kind;
-    int width;
-    const wchar_t* text;
-  };
-  static const Column kColumns[] = {{1, 260, L"Name"}, {10, 90, L"Größe"}, {12, 90, L"Typ"}, {11, 140, L"Geändert"}};
-  for (const Column& c : kColumns) {
-    CString caption;
-    if (!CListColumnTable::Instance().GetHeaderText(caption, c.kind) || caption.IsEmpty()) caption = c.text;
-    wchar_t text[64] = {};
-    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
-    HDITEMW column{};
-    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
-    column.cxy = c.width;
-    column.pszText = text;
-    column.cchTextMax = 64;
-    column.lParam = c.kind;
-    m_pList->GetView()->InsertColumn(m_pList->GetView()->GetHeaderItemCount(), &column);
-  }
+  static const ListColumn kColumns[] = {{1, 260, L"Name"}, {10, 90, L"Größe"}, {12, 90, L"Typ"}, {11, 140, L"Geändert"}};
+  AddListColumns(m_pList, kColumns);
   m_pList->LoadListSettings(CTabViewCDList::kSettingsName);
   m_pList->AddExplorerListener(this);
   m_pList->COV_ListenerAccu::AddListener(static_cast<COV_Listener*>(&m_listEvents));

@@ -119,25 +119,8 @@ void CTabViewExplorer::CreateList() {
     return;
   }
   // The columns: name, size, type, changed.
-  struct Column {
-    int kind;
-    int width;
-    const wchar_t* text;
-  };
-  static const Column kColumns[] = {{1, 260, L"Name"}, {10, 90, L"Größe"}, {12, 90, L"Typ"}, {11, 140, L"Geändert"}};
-  for (const Column& c : kColumns) {
-    CString caption;
-    if (!CListColumnTable::Instance().GetHeaderText(caption, c.kind) || caption.IsEmpty()) caption = c.text;
-    wchar_t text[64] = {};
-    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
-    HDITEMW column{};
-    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
-    column.cxy = c.width;
-    column.pszText = text;
-    column.cchTextMax = 64;
-    column.lParam = c.kind;
-    list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
-  }
+  static const ListColumn kColumns[] = {{1, 260, L"Name"}, {10, 90, L"Größe"}, {12, 90, L"Typ"}, {11, 140, L"Geändert"}};
+  AddListColumns(list, kColumns);
   list->AddExplorerListener(this);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   list->ShowWindow(SW_SHOW);

@@ -15,11 +15,7 @@
 namespace {
 
 // The list's columns: id and width (title, artist, album, genre, size).
-struct Column {
-  int id;
-  int width;
-};
-constexpr Column kColumns[] = {{1, 220}, {0, 160}, {3, 160}, {6, 90}, {10, 80}};
+constexpr CTabView::ListColumn kColumns[] = {{1, 220}, {0, 160}, {3, 160}, {6, 90}, {10, 80}};
 
 constexpr int kBarHeight = 28;
 constexpr int kStatusHeight = 22;
@@ -132,20 +128,8 @@ void CTabViewFV::CreateList() {
     return;
   }
   list->SetViewType(CFVFilesListbox::kDetailsView);
-  for (const Column& c : kColumns) {
-    // The header shows the column kind's text.
-    CString caption;
-    CListColumnTable::Instance().GetHeaderText(caption, c.id);
-    wchar_t text[64] = {};
-    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
-    HDITEMW column{};
-    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
-    column.cxy = c.width;
-    column.pszText = text;
-    column.cchTextMax = 64;
-    column.lParam = c.id;
-    list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
-  }
+  // The header shows the column kinds' texts.
+  AddListColumns(list, kColumns);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList = list;
 }

@@ -45,12 +45,8 @@ constexpr int kBarHeight = 30;
 constexpr int kStatusHeight = 18;
 constexpr int kMargin = 4;
 
-struct Column {
-  int id;
-  int width;
-};
 // "Nr.", title, artist, length.
-constexpr Column kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
+constexpr CTabView::ListColumn kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
 
 }  // namespace
 
@@ -183,29 +179,8 @@ void CTabViewKelmo::CreateList() {
     return;
   }
   list->SetViewType(2);
-  COV_OVTLCView* view = list->GetView();
-  if (CJorvoOVTLCView* jorvo = list->GetJorvoView()) jorvo->SetFlatColumns(true);
-  while (view->GetHeaderItemCount() > 1) view->DeleteColumn(view->GetHeaderItemCount() - 1);
-  if (view->GetHeaderItemCount() == 1) {
-    if (CHeadCtrlEx* header = view->GetHeader()) header->SetColumnWidthLimits(0, 0, 0);
-    HDITEMW first{};
-    first.mask = HDI_WIDTH;
-    first.cxy = 0;
-    view->SetHeaderItem(0, &first);
-  }
-  for (const Column& c : kColumns) {
-    CString caption;
-    CListColumnTable::Instance().GetHeaderText(caption, c.id);
-    wchar_t text[64] = {};
-    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
-    HDITEMW column{};
-    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
-    column.cxy = c.width;
-    column.pszText = text;
-    column.cchTextMax = 64;
-    column.lParam = c.id;
-    view->InsertColumn(view->GetHeaderItemCount(), &column);
-  }
+  UseFlatColumns(list);
+  AddListColumns(list, kColumns);
   list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 1);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   list->ShowWindow(SW_SHOW);

@@ -19,12 +19,8 @@
 
 namespace {
 
-struct Column {
-  int id;
-  int width;
-};
 // "Nr.", title, artist, length.
-constexpr Column kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
+constexpr CTabView::ListColumn kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
 
 }  // namespace
 
@@ -92,33 +88,10 @@ void CTabViewPlaylist::CreateList() {
     return;
   }
   list->SetViewType(2);  // the details view: one row per entry with its columns
-  // Every header column is a cell of the row. The list's own first column
-  // stays, hidden at width 0; the item's own text column of the base layout
-  // goes: in this list the title is a cell like the others, and a label of
-  // its own would be drawn over the "Nr." cell of the focused row.
-  COV_OVTLCView* view = list->GetView();
-  if (CJorvoOVTLCView* jorvo = list->GetJorvoView()) jorvo->SetFlatColumns(true);
-  while (view->GetHeaderItemCount() > 1) view->DeleteColumn(view->GetHeaderItemCount() - 1);
-  if (view->GetHeaderItemCount() == 1) {
-    if (CHeadCtrlEx* header = view->GetHeader()) header->SetColumnWidthLimits(0, 0, 0);
-    HDITEMW first{};
-    first.mask = HDI_WIDTH;
-    first.cxy = 0;
-    view->SetHeaderItem(0, &first);
-  }
-  for (const Column& c : kColumns) {
-    CString caption;
-    CListColumnTable::Instance().GetHeaderText(caption, c.id);
-    wchar_t text[64] = {};
-    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
-    HDITEMW column{};
-    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
-    column.cxy = c.width;
-    column.pszText = text;
-    column.cchTextMax = 64;
-    column.lParam = c.id;
-    list->GetView()->InsertColumn(list->GetView()->GetHeaderItemCount(), &column);
-  }
+  // In this list the title is a cell like the others: a label of its own
+  // would be drawn over the "Nr." cell of the focused row.
+  UseFlatColumns(list);
+  AddListColumns(list, kColumns);
   // The playlist's own order is marked in the header.
   list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 1);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));

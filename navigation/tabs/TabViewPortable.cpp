@@ -125,25 +125,8 @@ BOOL CTabViewPortable::OnInitDialog() {
 void CTabViewPortable::CreateList() {
   if (m_pList == nullptr || m_pList->GetSafeHwnd() != nullptr) return;
   if (m_pList->Create(this, kListId, 0, 0, 10, 10) != 0) return;
-  struct Column {
-    int kind;
-    int width;
-    const wchar_t* text;
-  };
-  static const Column kColumns[] = {{1, 320, L"Name"}, {10, 100, L"Größe"}};
-  for (const Column& c : kColumns) {
-    CString caption;
-    if (!CListColumnTable::Instance().GetHeaderText(caption, c.kind) || caption.IsEmpty()) caption = c.text;
-    wchar_t text[64] = {};
-    wcsncpy(text, static_cast<const wchar_t*>(caption), 63);
-    HDITEMW column{};
-    column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
-    column.cxy = c.width;
-    column.pszText = text;
-    column.cchTextMax = 64;
-    column.lParam = c.kind;
-    m_pList->GetView()->InsertColumn(m_pList->GetView()->GetHeaderItemCount(), &column);
-  }
+  static const ListColumn kColumns[] = {{1, 320, L"Name"}, {10, 100, L"Größe"}};
+  AddListColumns(m_pList, kColumns);
   m_pList->LoadListSettings(kSettingsSection);
   // The page has one form, the details view: one row per object with its
   // columns (the stored sort and column settings stay).
