@@ -73,15 +73,16 @@ TEST(ProvideMenuProgram, TheProvideButtonOpensTheProvidersMenuAndItsSection) {
   EXPECT_GT(popup.y, window.y + 10);
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("providemenu-program.png")});
 
-  // Its first entry is the burn list's section: a sub-menu of its own.
-  // The menu takes the keys once it has the keyboard: Down selects the
-  // first entry, Right opens it (a key too early would move to the next
-  // button instead).
-  Sleep(700);
-  RunTool({"xdotool", "key", "Down"});
-  Sleep(500);
-  RunTool({"xdotool", "key", "Right"});
-  const std::vector<XTopLevel> both = WaitForPopups(window.id, before + 2);
+  // Its first entry is the burn list's section: a sub-menu of its own,
+  // which opens when the pointer rests on the entry (its first line, a few
+  // pixels below the menu's top edge). Moving there is repeated, a pixel
+  // aside each time, until the sub-menu shows: a busy machine may take the
+  // first move before the menu follows the pointer.
+  std::vector<XTopLevel> both;
+  for (int attempt = 0; attempt < 4 && both.size() < before + 2; ++attempt) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(popup.x + 40 + attempt), std::to_string(popup.y + 7)});
+    both = WaitForPopups(window.id, before + 2);
+  }
   EXPECT_EQ(both.size(), before + 2) << "the first entry opened no sub-menu";
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("providemenu-program-section.png")});
 
