@@ -209,13 +209,16 @@ void CTabViewPlaylist::OnTimer(UINT_PTR id) {
     KillTimer(kLibraryTimer);
     return;
   }
+  // The library opens at idle priority after the window shows: on a busy
+  // machine that may take long, and only the reads after it count.
+  if (!CDynamicListboxFilter::IsLibraryConnected()) return;
   const UINT retries = m_libraryRetries + 1;
   if (retries >= kLibraryRetries) {
     KillTimer(kLibraryTimer);
     m_pWaitingNode = nullptr;
     return;
   }
-  if (CDynamicListboxFilter::IsLibraryConnected()) ShowNode(m_pWaitingNode);
+  ShowNode(m_pWaitingNode);
   // Still empty: the read again armed the timer anew; the count goes on.
   if (m_pWaitingNode != nullptr) m_libraryRetries = retries;
 }
