@@ -61,10 +61,18 @@ struct OwnedMutex {
   uint32_t generation = 0;
 };
 
+// Set once the thread's list is gone. The main thread's thread-locals are
+// destroyed when the process exits, before the exit handlers run, and those
+// may still take and release mutexes (settings written at exit): they are
+// then not remembered, since the thread no longer ends after them. A plain
+// flag stays readable through all of that.
+thread_local bool t_ownershipGone = false;
+
 struct ThreadOwnership {
   std::vector<OwnedMutex> mutexes;
   uint32_t tid = CurrentTid();
   ~ThreadOwnership() {
+    t_ownershipGone = true;
     if (mutexes.empty()) return;
     Me me{CurrentPid(), tid, CurrentProcessStartTime()};
     std::lock_guard<std::mutex> hub(WaitHubMutex());
@@ -95,6 +103,7 @@ bool SameMutex(const OwnedMutex& owned, SyncObject* object) {
 }
 
 void RememberOwned(SyncObject* object) {
+  if (t_ownershipGone) return;
   OwnedMutex owned;
   if (auto* shared = dynamic_cast<SharedSyncObject*>(object)) {
     owned.ns = shared->Shared();
@@ -107,6 +116,7 @@ void RememberOwned(SyncObject* object) {
 }
 
 void ForgetOwned(SyncObject* object) {
+  if (t_ownershipGone) return;
   auto& list = t_ownership.mutexes;
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const OwnedMutex& owned) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <chrono>
@@ -439,4 +440,49 @@ TEST(KernelWait, ForeignWaitablesSignalThroughTheHub) {
 TEST(KernelWait, PseudoHandlesNeverSignal) {
   HANDLE self = sonvera::win32::CurrentThreadPseudoHandle();
   EXPECT_EQ(WaitForSingleObject(self, 10), WAIT_TIMEOUT);
+}
+
+namespace {
+
+HANDLE g_exitMutexes[2] = {nullptr, nullptr};
+int g_exitTakes = 0;
+
+// Runs after the exiting thread's thread-locals are gone: settings written at
+// exit take and release mutexes, nested, many times. Blocks of the freed
+// list's size are taken first with a pattern: the allocator hands the freed
+// blocks out again, so a write through the gone list shows in one of them.
+void TakeMutexesAtExit() {
+  std::vector<unsigned char*> blocks;
+  for (int i = 0; i < 64; ++i) {
+    auto* block = static_cast<unsigned char*>(std::malloc(32));
+    std::memset(block, 0xA5, 32);
+    blocks.push_back(block);
+  }
+  for (int round = 0; round < 64; ++round) {
+    if (WaitForSingleObject(g_exitMutexes[0], 0) != WAIT_OBJECT_0) std::_Exit(3);
+    if (WaitForSingleObject(g_exitMutexes[1], 0) != WAIT_OBJECT_0) std::_Exit(4);
+    ++g_exitTakes;
+    if (!ReleaseMutex(g_exitMutexes[1]) || !ReleaseMutex(g_exitMutexes[0])) std::_Exit(5);
+  }
+  for (unsigned char* block : blocks)
+    for (int i = 0; i < 32; ++i)
+      if (block[i] != 0xA5) std::_Exit(8);
+  std::_Exit(g_exitTakes == 64 ? 0 : 6);
+}
+
+}  // namespace
+
+TEST(KernelMutexes, MutexesTakenInExitHandlersAfterTheThreadsLocalsWent) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        g_exitMutexes[0] = CreateMutexW(nullptr, FALSE, nullptr);
+        g_exitMutexes[1] = CreateMutexW(nullptr, FALSE, L"KernelMutexesAtExit");
+        // The thread's list of owned mutexes exists and has room before exit.
+        WaitForSingleObject(g_exitMutexes[0], 0);
+        ReleaseMutex(g_exitMutexes[0]);
+        std::atexit(&TakeMutexesAtExit);
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
