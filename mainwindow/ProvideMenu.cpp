@@ -290,8 +290,7 @@ bool CProvideMenu::EnsureTargetFolder(int mediaClass) {
   return true;
 }
 
-bool CProvideMenu::PrepareFile(int useCase, int kind, CFileInfo& file, int position, int count,
-                               std::vector<std::pair<OvString, OvString>>& copies) {
+bool CProvideMenu::PrepareFile(int useCase, int kind, CFileInfo& file, int position, int count) {
   IProvideMenuHost& host = Host();
   const int mediaClass = file.GetMediaClass();
   if (kind != 5 && kind != mediaClass) return false;
@@ -377,15 +376,13 @@ void CProvideMenu::HandOverToUseCase(UINT id) {
   }
 
   host.ShowProgress(IDS_CONVERTING);
-  std::vector<std::pair<OvString, OvString>> copies;
   const int count = files.GetCount();
   for (int i = count - 1; i >= 0; --i) {
-    if (!PrepareFile(item.useCase, kind, *files.GetAt(i), i, count, copies)) files.RemoveAt(i);
+    if (!PrepareFile(item.useCase, kind, *files.GetAt(i), i, count)) files.RemoveAt(i);
   }
   host.CloseProgress();
 
   if (files.GetCount() == 0) return;
-  if (!copies.empty() && !host.ExecuteCopies(copies)) return;
   if (!handOver.HandOver(item.useCase, item.command, files))
     host.ShowMessage(provide_menu::LoadString(IDS_HANDOVER_FAILED), MB_OK | MB_ICONERROR);
 }

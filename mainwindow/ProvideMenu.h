@@ -100,9 +100,6 @@ class IProvideMenuHost {
   virtual bool WriteRegion(const CFileInfo& region, const OvOSAL::OvString& to) = 0;
   virtual void DeleteFile(const OvOSAL::OvString& path) = 0;
   virtual OvOSAL::OvString ErrorText(DWORD error) = 0;
-  // Copies the queued (source, target) pairs in one file operation; false
-  // when it failed.
-  virtual bool ExecuteCopies(const std::vector<std::pair<OvOSAL::OvString, OvOSAL::OvString>>& copies) = 0;
 };
 
 class CProvideMenu : public CSingleton<CProvideMenu>, public IOVJorvoMenuListener, public IOV_MainMenu {
@@ -172,11 +169,9 @@ class CProvideMenu : public CSingleton<CProvideMenu>, public IOVJorvoMenuListene
   // empty for others.
   OvOSAL::OvPath GetTargetFolder(int mediaClass) const;
 
-  // Prepares one file for use case `useCase` of kind `kind`; the copies
-  // the file operation is to make are appended (a region is written as a
-  // file of its own at once). False when the file is to be left out.
-  bool PrepareFile(int useCase, int kind, CFileInfo& file, int position, int count,
-                   std::vector<std::pair<OvOSAL::OvString, OvOSAL::OvString>>& copies);
+  // Prepares one file for use case `useCase` of kind `kind` (copies and
+  // regions are written at once). False when the file is to be left out.
+  bool PrepareFile(int useCase, int kind, CFileInfo& file, int position, int count);
 
   // ---- IOVJorvoMenuListener ----
   void OnMenuCreated(COVJorvoMenu* menu) override;

@@ -25,7 +25,6 @@
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/process/ShellExecute.h"
-#include "scanning/MediaFileOperation.h"
 #include "scanning/OvVelquin.h"
 #include "views/ContentViewFiles.h"
 #include "views/lists/DBVFilesListbox.h"
@@ -225,13 +224,6 @@ class CProgramHost : public IProvideMenuHost {
     OvString out = length > 0 && text != nullptr ? OvString(text, static_cast<int>(length)) : OvString();
     if (text != nullptr) ::LocalFree(text);
     return out;
-  }
-
-  bool ExecuteCopies(const std::vector<std::pair<OvString, OvString>>& copies) override {
-    CMediaFileOperation operation;
-    for (const auto& [from, to] : copies)
-      if (operation.Copy(from, to, FALSE) == 0) return false;
-    return operation.Execute(4) != 0;
   }
 
  private:

@@ -24,6 +24,8 @@
 
 namespace {
 
+using apptest::ChooseNode;
+using apptest::NavigatorStateFile;
 using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
@@ -35,33 +37,6 @@ const char* const kRule = "rgb(74,110,156)";
 HANDLE Start(const std::string& home) {
   return apptest::StartProgram(
       apptest::ProgramEnvironment(home, "BurnPagesProgramTest" + std::to_string(GetCurrentProcessId())));
-}
-
-std::string StateFile(const std::string& home) {
-  for (const auto& entry : fs::recursive_directory_iterator(home))
-    if (entry.is_regular_file() && entry.path().filename() == "NavigatorTree2.xml") return entry.path().string();
-  return {};
-}
-
-// The state file chooses, at the next start, the node whose element starts
-// with `element` and no other.
-void ChooseNode(const std::string& home, const std::string& element) {
-  const std::string state = StateFile(home);
-  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
-  std::string text;
-  {
-    std::ifstream in(state, std::ios::binary);
-    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
-    text.replace(at, 10, "Select=\"0\"");
-  const size_t node = text.find(element);
-  ASSERT_NE(node, std::string::npos) << "no element " << element << " in\n" << text;
-  const size_t select = text.find("Select=\"0\"", node);
-  ASSERT_NE(select, std::string::npos);
-  ASSERT_LT(select, text.find('>', node));
-  text.replace(select, 10, "Select=\"1\"");
-  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
 }
 
 // The main window's part of the screen as a picture.
@@ -129,7 +104,7 @@ TEST(BurnPagesProgram, BrennerAndBrimsetChosenInTheNavigatorShowTheirPages) {
       home, "burn-program", [](const std::string& p) { return CountColour(p, kFillBackground) > 1000; }, &seen);
   EXPECT_TRUE(seen) << "no empty fill bar on " << png;
   EXPECT_EQ(CountColour(png, kFill), 0) << png;
-  auto chosen = RunTool({"xmllint", "--xpath", "count(//Kelmo[@Select='1'])", StateFile(home)});
+  auto chosen = RunTool({"xmllint", "--xpath", "count(//Kelmo[@Select='1'])", NavigatorStateFile(home)});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 
   // "Brimset": two panes, each with its title's rule.
@@ -137,6 +112,6 @@ TEST(BurnPagesProgram, BrennerAndBrimsetChosenInTheNavigatorShowTheirPages) {
   png = RunShowing(home, "brimset-program", [](const std::string& p) { return CountColour(p, kRule) > 600; }, &seen);
   EXPECT_TRUE(seen) << "no song-scan panes on " << png;
   EXPECT_EQ(CountColour(png, kFillBackground) > 1000, false) << "the burn page is still shown on " << png;
-  chosen = RunTool({"xmllint", "--xpath", "count(//WebradioBrimsetNode[@Select='1'])", StateFile(home)});
+  chosen = RunTool({"xmllint", "--xpath", "count(//WebradioBrimsetNode[@Select='1'])", NavigatorStateFile(home)});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 }

@@ -30,6 +30,10 @@ namespace {
 
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
+using apptest::Click;
+using apptest::HasText;
+using apptest::MutagenShows;
+using apptest::Shot;
 namespace fs = std::filesystem;
 
 HANDLE Start(const std::string& home, const std::string& args = "") {
@@ -37,35 +41,6 @@ HANDLE Start(const std::string& home, const std::string& args = "") {
       apptest::ProgramEnvironment(home, "ExplorerFileInfoProgramTest" + std::to_string(GetCurrentProcessId()),
                                   {"SONVERA_AUDIO=null"}),
       args);
-}
-
-void Click(int x, int y, int button = 1) {
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-  Sleep(150);
-  RunTool({"xdotool", "click", std::to_string(button)});
-}
-
-void Shot(const std::string& name) {
-  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath(name)});
-}
-
-// Whether the screen shows anything darker than the list's white ground in
-// the rectangle (a row's text).
-bool HasText(int x, int y, int width, int height) {
-  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const auto shown = RunTool({"sh", "-c", "import -window root -crop " + crop + " png:- | convert png:- -format "
-                                          "'%[fx:minima]' info:"});
-  return shown.exitCode == 0 && !shown.out.empty() && std::atof(shown.out.c_str()) < 0.5;
-}
-
-bool MutagenShows(const std::string& file, const std::string& text) {
-  for (int i = 0; i < 300; ++i) {
-    const auto shown = RunTool({"mutagen-inspect", file});
-    if (shown.exitCode == 0 && shown.out.find(text) != std::string::npos) return true;
-    Sleep(100);
-  }
-  return false;
 }
 
 // Where things are in the default skin, from the main window's and the

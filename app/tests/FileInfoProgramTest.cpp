@@ -34,6 +34,10 @@ namespace {
 
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
+using apptest::Click;
+using apptest::HasText;
+using apptest::MutagenShows;
+using apptest::Shot;
 namespace fs = std::filesystem;
 
 HANDLE Start(const std::string& home, const std::string& args = "") {
@@ -46,26 +50,6 @@ HANDLE Start(const std::string& home, const std::string& args = "") {
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
-}
-
-void Click(int x, int y, int button = 1) {
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-  Sleep(150);
-  RunTool({"xdotool", "click", std::to_string(button)});
-}
-
-void Shot(const std::string& name) {
-  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath(name)});
-}
-
-// Whether the screen shows anything darker than the list's white ground in
-// the rectangle (a row's text).
-bool HasText(int x, int y, int width, int height) {
-  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const auto shown = RunTool({"sh", "-c", "import -window root -crop " + crop + " png:- | convert png:- -format "
-                                          "'%[fx:minima]' info:"});
-  return shown.exitCode == 0 && !shown.out.empty() && std::atof(shown.out.c_str()) < 0.5;
 }
 
 struct Title {
@@ -88,15 +72,6 @@ std::string AudioMd5(const std::string& file) {
   const auto md5 = RunTool({"ffmpeg", "-v", "error", "-i", file, "-map", "0:a", "-c", "copy", "-f", "md5", "-"});
   EXPECT_EQ(0, md5.exitCode) << md5.err;
   return md5.out;
-}
-
-bool MutagenShows(const std::string& file, const std::string& title) {
-  for (int i = 0; i < 300; ++i) {
-    const auto shown = RunTool({"mutagen-inspect", file});
-    if (shown.exitCode == 0 && shown.out.find("=" + title) != std::string::npos) return true;
-    Sleep(100);
-  }
-  return false;
 }
 
 // The item menu of the row opens the dialog; retried while the list is
@@ -185,7 +160,7 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
     Shot("file-info-program-" + Lower(title.kind) + ".png");
     Click(dialog.x + kOkX, dialog.y + kOkY);
     ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
-    EXPECT_TRUE(MutagenShows(path, typed)) << RunTool({"mutagen-inspect", path}).out;
+    EXPECT_TRUE(MutagenShows(path, "=" + typed)) << RunTool({"mutagen-inspect", path}).out;
     const auto probe = RunTool({"ffprobe", "-v", "error", "-show_format", "-show_streams", path});
     EXPECT_NE(Lower(probe.out).find("title=" + Lower(typed)), std::string::npos) << probe.out;
     EXPECT_NE(Lower(probe.out).find("artist=anna"), std::string::npos) << "the other tags are kept";
@@ -204,7 +179,7 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
     Shot("file-info-program-mp3-again.png");
     Click(dialog.x + kOkX, dialog.y + kOkY);
     ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
-    EXPECT_TRUE(MutagenShows(path, "Zweimal MP3")) << RunTool({"mutagen-inspect", path}).out;
+    EXPECT_TRUE(MutagenShows(path, "=Zweimal MP3")) << RunTool({"mutagen-inspect", path}).out;
     const std::string shown = RunTool({"mutagen-inspect", path}).out;
     EXPECT_NE(shown.find("TPE1=Anna"), std::string::npos) << "the file's other tags are kept\n" << shown;
     EXPECT_NE(shown.find("TALB=Erstes"), std::string::npos) << shown;
@@ -232,7 +207,7 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
     const char* titles[] = {"Neu FLAC", "Neu M4A", "Zweimal MP3", "Neu Ogg"};
     for (size_t row = 0; row < kTitles.size(); ++row) {
       const std::string path = folder + "/" + kTitles[row].file;
-      EXPECT_TRUE(MutagenShows(path, "Berta")) << RunTool({"mutagen-inspect", path}).out;
+      EXPECT_TRUE(MutagenShows(path, "=Berta")) << RunTool({"mutagen-inspect", path}).out;
       EXPECT_NE(RunTool({"mutagen-inspect", path}).out.find(std::string("=") + titles[row]), std::string::npos)
           << path << " keeps its title";
       EXPECT_EQ(AudioMd5(path), audio[row]) << path;

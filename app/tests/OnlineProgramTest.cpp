@@ -139,30 +139,6 @@ void ClickAt(int x, int y) {
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(x + 600), std::to_string(y + 200)});
 }
 
-std::string StateFile(const std::string& home) {
-  for (const auto& entry : fs::recursive_directory_iterator(home))
-    if (entry.is_regular_file() && entry.path().filename() == "NavigatorTree2.xml") return entry.path().string();
-  return {};
-}
-
-// Makes the state file choose the node whose element starts with `element`.
-void Choose(const std::string& state, const std::string& element) {
-  std::string text;
-  {
-    std::ifstream in(state, std::ios::binary);
-    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
-    text.replace(at, 10, "Select=\"0\"");
-  const size_t node = text.find(element);
-  ASSERT_NE(node, std::string::npos) << "no element " << element << " in\n" << text;
-  const size_t select = text.find("Select=\"0\"", node);
-  ASSERT_NE(select, std::string::npos);
-  ASSERT_LT(select, text.find('>', node));
-  text.replace(select, 10, "Select=\"1\"");
-  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
-}
-
 }  // namespace
 
 TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
@@ -179,12 +155,12 @@ TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
                                   {"SONVERA_ROUTE_FILE=" + routes, "SONVERA_ROUTE6_FILE=" + routes,
                                    "SONVERA_AUDIO=null"});
   ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
-  const std::string state = StateFile(home);
+  const std::string state = apptest::NavigatorStateFile(home);
   ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
 
   // The next start chooses "Startseite" of "Musik online entdecken", and
   // finds one favourite in the favourites file beside the state file.
-  ASSERT_NO_FATAL_FAILURE(Choose(state, "<OnlineHome"));
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<OnlineHome"));
   const std::string favourites = fs::path(state).parent_path().string() + "/WebFavourites.xml";
   std::ofstream(favourites)
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><WebLinkList>"

@@ -3,6 +3,8 @@
 // windows on the X server, its start-up log, a run to the shown main window,
 // and the library's rows as isql-fb counts them once its server ended.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/ProgramProcess.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
 #include "platform/win32/kernel/Sync.h"
@@ -112,6 +115,68 @@ inline int LibraryRows(const std::string& home, const std::vector<std::string>& 
   for (const std::string& name : names) list += (list.empty() ? "'" : ",'") + name + "'";
   return CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
                            "F.C_RefFilenameID WHERE N.C_Filename IN (" + list + ");\n");
+}
+
+// The pointer to (x, y) of the screen and a click of the button there.
+inline void Click(int x, int y, int button = 1) {
+  sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  Sleep(150);
+  sonvera::testing::RunTool({"xdotool", "click", std::to_string(button)});
+}
+
+// A picture of the whole screen into the screenshot folder.
+inline void Shot(const std::string& name) {
+  sonvera::testing::RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath(name)});
+}
+
+// Whether the screen shows anything darker than the list's white ground in
+// the rectangle (a row's text).
+inline bool HasText(int x, int y, int width, int height) {
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const auto shown = sonvera::testing::RunTool(
+      {"sh", "-c", "import -window root -crop " + crop + " png:- | convert png:- -format '%[fx:minima]' info:"});
+  return shown.exitCode == 0 && !shown.out.empty() && std::atof(shown.out.c_str()) < 0.5;
+}
+
+// Whether mutagen's listing of the file comes to contain the text (within
+// 30 s: the program writes the tags after its dialog closed).
+inline bool MutagenShows(const std::string& file, const std::string& text) {
+  for (int i = 0; i < 300; ++i) {
+    const auto shown = sonvera::testing::RunTool({"mutagen-inspect", file});
+    if (shown.exitCode == 0 && shown.out.find(text) != std::string::npos) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// The navigator's state file of a run ("NavigatorTree2.xml" below its
+// home); empty before the first run wrote it.
+inline std::string NavigatorStateFile(const std::string& home) {
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().filename() == "NavigatorTree2.xml") return entry.path().string();
+  return {};
+}
+
+// Makes the navigator state file of `home` choose, at the next start, the
+// node whose element starts with `element` and no other.
+inline void ChooseNode(const std::string& home, const std::string& element) {
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
+  std::string text;
+  {
+    std::ifstream in(state, std::ios::binary);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
+    text.replace(at, 10, "Select=\"0\"");
+  const size_t node = text.find(element);
+  ASSERT_NE(node, std::string::npos) << "no element " << element << " in\n" << text;
+  const size_t select = text.find("Select=\"0\"", node);
+  ASSERT_NE(select, std::string::npos);
+  ASSERT_LT(select, text.find('>', node));
+  text.replace(select, 10, "Select=\"1\"");
+  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
 }
 
 }  // namespace apptest

@@ -55,6 +55,8 @@ bool ServerRunsBelow(const std::string& root) {
   return false;
 }
 
+using apptest::ChooseNode;
+using apptest::NavigatorStateFile;
 using apptest::ReadUtf16;
 using apptest::WaitForTopLevel;
 
@@ -480,13 +482,6 @@ TEST_F(Program, MenuItemsAndShortcutKeysReachTheirCommands) {
 
 namespace {
 
-// The navigator's state file of a run ("NavigatorTree2.xml" below its home).
-std::string NavigatorStateFile(const std::string& home) {
-  for (const auto& entry : fs::recursive_directory_iterator(home))
-    if (entry.is_regular_file() && entry.path().filename() == "NavigatorTree2.xml") return entry.path().string();
-  return {};
-}
-
 // The selection colour, also in its lighter shade under the pointer or
 // with the focus (51,153,255 and 163,209,255 on the default skin).
 bool IsSelectionBlue(long pixel) {
@@ -716,27 +711,6 @@ int TextRows(const ScreenPicture& picture, const ListArea& area) {
 }  // namespace
 
 namespace {
-
-// Makes the navigator state file of `home` choose, at the next start, the
-// node whose element starts with `element` and no other.
-void ChooseNode(const std::string& home, const std::string& element) {
-  const std::string state = NavigatorStateFile(home);
-  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
-  std::string text;
-  {
-    std::ifstream in(state, std::ios::binary);
-    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
-    text.replace(at, 10, "Select=\"0\"");
-  const size_t node = text.find(element);
-  ASSERT_NE(node, std::string::npos) << "no element " << element << " in\n" << text;
-  const size_t select = text.find("Select=\"0\"", node);
-  ASSERT_NE(select, std::string::npos);
-  ASSERT_LT(select, text.find('>', node));
-  text.replace(select, 10, "Select=\"1\"");
-  std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
-}
 
 // The number of text rows the list of the main window `window` shows once
 // it shows `want` (or after a minute), on the screenshot `png`; `area` gets

@@ -29,7 +29,6 @@ namespace {
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
-using Copies = std::vector<std::pair<OvString, OvString>>;
 
 std::wstring W(const OvString& s) { return static_cast<const wchar_t*>(s); }
 
@@ -178,10 +177,6 @@ class FakeHost : public IProvideMenuHost {
     if (real != nullptr) real->DeleteFile(path);
   }
   OvString ErrorText(DWORD error) override { return OvString((L"Fehler " + std::to_wstring(error)).c_str()); }
-  bool ExecuteCopies(const Copies& copies) override {
-    for (const auto& [from, to] : copies) operationCopies.push_back(W(from) + L" -> " + W(to));
-    return true;
-  }
 
   IProvideMenuHost* real = nullptr;
   bool window = true, editor = false, burner = false, filesView = true, library = false;
@@ -190,7 +185,7 @@ class FakeHost : public IProvideMenuHost {
   std::map<std::wstring, std::wstring> settings;
   std::vector<CFileInfo*> selection;
   std::set<std::wstring> folders, existing;
-  std::vector<std::wstring> opened, stopped, created, fileCopies, deleted, operationCopies, regions;
+  std::vector<std::wstring> opened, stopped, created, fileCopies, deleted, regions;
   std::vector<UINT> posted, viewCommands;
   std::vector<std::pair<int, int>> burned;
   std::vector<std::pair<std::wstring, UINT>> messages;
@@ -426,11 +421,9 @@ TEST_F(ProvideMenuTest, EachFileIsPreparedForItsUseCase) {
       file->SetKindFlags(static_cast<BYTE>(file->GetKindFlags() | CFileInfo::eKindRegion));
       file->SetName(L"Zugabe");
     }
-    Copies copies;
-    EXPECT_EQ(menu.PrepareFile(c.useCase, c.kind, *file, 0, 1, copies), c.ok);
+    EXPECT_EQ(menu.PrepareFile(c.useCase, c.kind, *file, 0, 1), c.ok);
     EXPECT_EQ(W(file->GetPath().ToString()), c.handedPath);
     EXPECT_EQ(host.encoders, c.encoders);
-    EXPECT_TRUE(copies.empty());
     EXPECT_EQ(host.regions, c.operationCopies);
     EXPECT_FALSE(file->IsRegion());
     // A converted file's temporary copy is always deleted.
@@ -452,14 +445,13 @@ TEST_F(ProvideMenuTest, TheTargetFolderIsMadeOnceAndAnExistingFileIsNotReplaced)
   EXPECT_EQ(W(menu.GetTargetFolder(1).ToString()), L"D:\\Medien\\Meine Mediendateien\\");
   EXPECT_EQ(W(menu.GetTargetFolder(2).ToString()), L"D:\\Medien\\Meine Videodateien\\");
   EXPECT_EQ(W(menu.GetTargetFolder(3).ToString()), L"D:\\Medien\\Meine Bilddateien\\");
-  Copies copies;
   CFileInfo a, b;
   a.SetPathText(L"C:\\M\\a.ogg");
   a.SetFileType(CFileInfo::eTypeOgg);
   b.SetPathText(L"C:\\N\\b.ogg");
   b.SetFileType(CFileInfo::eTypeOgg);
-  EXPECT_TRUE(menu.PrepareFile(0, 1, a, 0, 2, copies));
-  EXPECT_TRUE(menu.PrepareFile(0, 1, b, 1, 2, copies));
+  EXPECT_TRUE(menu.PrepareFile(0, 1, a, 0, 2));
+  EXPECT_TRUE(menu.PrepareFile(0, 1, b, 1, 2));
   EXPECT_EQ(host_.created, (std::vector<std::wstring>{L"D:\\Medien\\Meine Mediendateien\\"}));
   // The user's own a.mp3 in the target folder stays; the copy takes a new name.
   EXPECT_EQ(W(a.GetPath().ToString()), L"D:\\Medien\\Meine Mediendateien\\a (2).mp3");
@@ -475,18 +467,17 @@ TEST_F(ProvideMenuTest, TheTargetFolderIsMadeOnceAndAnExistingFileIsNotReplaced)
 TEST_F(ProvideMenuTest, FailedConversionOrCopyLeavesTheFileOut) {
   CProvideMenu menu;
   ASSERT_TRUE(menu.Build());
-  Copies copies;
   CFileInfo file;
   file.SetPathText(L"C:\\M\\s.ogg");
   file.SetFileType(CFileInfo::eTypeOgg);
   host_.convertible = false;
-  EXPECT_FALSE(menu.PrepareFile(0, 1, file, 0, 1, copies));
+  EXPECT_FALSE(menu.PrepareFile(0, 1, file, 0, 1));
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].first,
             L"F\u00fcr die ausgew\u00e4hlte Bitrate ist kein Audio Codec auf Ihrem System installiert.");
   host_.convertible = true;
   host_.copyWorks = false;
-  EXPECT_FALSE(menu.PrepareFile(0, 1, file, 0, 1, copies));
+  EXPECT_FALSE(menu.PrepareFile(0, 1, file, 0, 1));
   ASSERT_EQ(host_.messages.size(), 2u);
   EXPECT_EQ(host_.messages[1].first, L"s_OvMEtemp.mp3\n\t>>\ns.mp3\n\nFehler 5");
   EXPECT_EQ(host_.deleted, (std::vector<std::wstring>{L"C:\\Temp\\s_OvMEtemp.mp3"}));
@@ -513,8 +504,7 @@ TEST_F(ProvideMenuTest, AnOggFileForTheEditorBecomesARealWaveCopy) {
   CFileInfo file;
   file.SetPathText(sonvera::win32::HostToMappedPath(ogg).c_str());
   file.SetFileType(CFileInfo::eTypeOgg);
-  Copies copies;
-  ASSERT_TRUE(menu.PrepareFile(3, 1, file, 0, 1, copies)) << (host_.messages.empty() ? "" : "message shown");
+  ASSERT_TRUE(menu.PrepareFile(3, 1, file, 0, 1)) << (host_.messages.empty() ? "" : "message shown");
   std::string target;
   ASSERT_TRUE(sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(file.GetPath().ToString()),
                                             sonvera::win32::MapPurpose::Existing, target));

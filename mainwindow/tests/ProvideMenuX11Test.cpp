@@ -91,7 +91,6 @@ class Host : public IProvideMenuHost {
   bool WriteRegion(const CFileInfo&, const OvString&) override { return false; }
   void DeleteFile(const OvString&) override {}
   OvString ErrorText(DWORD) override { return OvString(); }
-  bool ExecuteCopies(const std::vector<std::pair<OvString, OvString>>&) override { return false; }
 
   std::vector<std::wstring> opened;
   std::vector<UINT> posted;

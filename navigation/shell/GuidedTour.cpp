@@ -54,7 +54,9 @@ CNavigatorTour g_navigatorTour;
 // Layout changes of containers and splitters rebuild the tour's markers.
 class CLayoutTour final : public IContainerGuidedTour {
  public:
-  void RefreshBubbles(int force) override { CBlobManager::GetInstance()->Refresh(force != 0); }
+  void RefreshBubbles(int force) override {
+    if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->Refresh(force != 0);
+  }
 };
 
 CLayoutTour g_layoutTour;

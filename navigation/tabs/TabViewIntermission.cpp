@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "appgui/GuidedTourRefresh.h"
 #include "config/CRMCounterTable.h"
-#include "mainwindow/BlobManager.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/system/Time.h"
 
@@ -136,7 +136,7 @@ const wchar_t* CTabViewIntermissionDialog::FirstBuildCounterName(DWORD seconds) 
 }
 
 void CTabViewIntermissionDialog::RefreshTourBubbles() {
-  if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->Refresh(true);
+  RefreshGuidedTourBubbles(1);
 }
 
 void CTabViewIntermissionDialog::Show(CWnd* covered, CDialog* content, UINT templateId) {
@@ -288,6 +288,8 @@ void CTabViewIntermissionDialog::OnSize(UINT type, int width, int height) {
 
 namespace {
 
+std::atomic<TabViewIntermissionFactory> g_intermissionFactory{nullptr};
+
 class CIntermissionOverlay final : public ITabViewIntermission {
  public:
   ~CIntermissionOverlay() override {
@@ -308,4 +310,11 @@ class CIntermissionOverlay final : public ITabViewIntermission {
 
 std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay() {
   return std::make_unique<CIntermissionOverlay>();
+}
+
+void SetTabViewIntermissionFactory(TabViewIntermissionFactory factory) { g_intermissionFactory = factory; }
+
+std::unique_ptr<ITabViewIntermission> CreateTabViewIntermission() {
+  TabViewIntermissionFactory factory = g_intermissionFactory.load();
+  return factory != nullptr ? factory() : nullptr;
 }

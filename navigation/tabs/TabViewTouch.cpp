@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "appgui/GuidedTourRefresh.h"
 #include "appgui/AutoComplete.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -186,7 +187,7 @@ bool CTabViewTouch::BorrowFilesDialog(const RECT& place, HWND* hwnd, int* id) {
   if (place.right > place.left && place.bottom > place.top) m_mainPlace = place;
   PlaceMainArea();
   ::ShowWindow(files->GetSafeHwnd(), SW_SHOW);
-  if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->Refresh(true);
+  RefreshGuidedTourBubbles(1);
   return true;
 }
 
@@ -215,7 +216,7 @@ void CTabViewTouch::GiveBackFilesDialog() {
     ::SetParent(files, m_hPreviousParent);
     ::MoveWindow(files, m_previousPlace.left, m_previousPlace.top, m_previousPlace.right - m_previousPlace.left,
                  m_previousPlace.bottom - m_previousPlace.top, TRUE);
-    if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->Refresh(true);
+    RefreshGuidedTourBubbles(1);
   }
   m_pFilesDialog = nullptr;
   m_hPreviousParent = nullptr;

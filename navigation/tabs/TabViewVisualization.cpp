@@ -23,7 +23,6 @@ constexpr int kClearGap = 8;
 constexpr int kMinSearchWidth = 60;
 constexpr int kMaxSearchWidth = 240;
 
-std::atomic<TabViewIntermissionFactory> g_intermissionFactory{nullptr};
 
 int NoWelcome(CWnd*) { return -1; }
 std::atomic<PanoramaWelcomeQuestion> g_welcome{&NoWelcome};
@@ -50,13 +49,6 @@ void EnsureStrings() {
 bool Is3DMode(int mode) { return mode == CTabViewFV::eViewPanorama || mode == CTabViewFV::eViewTouch; }
 
 }  // namespace
-
-void SetTabViewIntermissionFactory(TabViewIntermissionFactory factory) { g_intermissionFactory = factory; }
-
-std::unique_ptr<ITabViewIntermission> CreateTabViewIntermission() {
-  TabViewIntermissionFactory factory = g_intermissionFactory.load();
-  return factory != nullptr ? factory() : nullptr;
-}
 
 void SetPanoramaWelcomeQuestion(PanoramaWelcomeQuestion question) {
   g_welcome = question != nullptr ? question : &NoWelcome;
