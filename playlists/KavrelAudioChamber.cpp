@@ -171,8 +171,15 @@ bool CKavrelAudioChamber::Advance(HRESULT& code, ULONGLONG& position, ULONGLONG&
   return false;
 }
 
-HRESULT CKavrelAudioChamber::AnalyseFile(CFileInfo& file, ULONGLONG& tuid) {
+float CKavrelAudioChamber::GetTempo() const {
+  float bpm = 0.0f;
+  if (m_pAnalyzer == nullptr || m_pAnalyzer->GetTempo(&bpm) != S_OK) return 0.0f;
+  return bpm;
+}
+
+HRESULT CKavrelAudioChamber::AnalyseFile(CFileInfo& file, ULONGLONG& tuid, float* tempo) {
   tuid = 0;
+  if (tempo != nullptr) *tempo = 0.0f;
   CKavrelPlextonImpl* owner = nullptr;
   if (!CKavrelPlextonImpl::Acquire(&owner, CKavrelPlextonImpl::kModeNormal) || owner == nullptr) return E_FAIL;
   CKavrelAudioChamber* chamber = nullptr;
@@ -194,6 +201,7 @@ HRESULT CKavrelAudioChamber::AnalyseFile(CFileInfo& file, ULONGLONG& tuid) {
       more = chamber->Advance(code, position, tuid, flag);
     }
     if (code < 0) tuid = 0;
+    if (code >= 0 && tempo != nullptr) *tempo = chamber->GetTempo();
   }
   if (chamber != nullptr) chamber->Release();
   owner->Release();

@@ -37,6 +37,9 @@ class CKavrelAudioChamber {
   bool Advance(HRESULT& code, ULONGLONG& position, ULONGLONG& tuid, bool& flag);
 
   IPlextonAnalyzer* GetAnalyzer() const { return m_pAnalyzer; }
+  // The tempo the analyzer found in the samples added so far, in beats per
+  // minute; 0 when it found no steady beat.
+  float GetTempo() const;
   ULONGLONG GetStart() const { return m_nStart; }
   ULONGLONG GetLength() const { return m_nLength; }
   ULONGLONG GetExistingTuid() const { return m_nExistingTuid; }
@@ -47,7 +50,8 @@ class CKavrelAudioChamber {
 
   // Acquires the instance and runs the whole loop for one file: 0 or more
   // with the stored TUID, else the failing code (E_FAIL when refused).
-  static HRESULT AnalyseFile(CFileInfo& file, ULONGLONG& tuid);
+  // `tempo`, when given, receives the window's tempo (0 without a beat).
+  static HRESULT AnalyseFile(CFileInfo& file, ULONGLONG& tuid, float* tempo = nullptr);
 
   static long GetLiveInstances();
 

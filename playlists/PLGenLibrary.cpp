@@ -255,11 +255,37 @@ bool CPLGenLibrary::LoadFileInfoById(int fileId, CFileInfo& record) {
   }
 }
 
-bool CPLGenLibrary::MarkAnalysed(int fileId) {
+bool CPLGenLibrary::MarkAnalysed(int fileId, float tempo) {
+  float stored = 0.0f;
+  const bool keepTempo = !(tempo > 0.0f) || ReadTempo(fileId, stored);
   TOVDBPtr<CDBAccess> connection;
   connection.Attach(Connection());
   if (!connection) return false;
-  return WriteFileRow(*connection.Get(), fileId, [](IOVDBWrite& write) { return write.AddStreamFlags(1) == 0; });
+  return WriteFileRow(*connection.Get(), fileId, [&](IOVDBWrite& write) {
+    if (write.AddStreamFlags(1) != 0) return false;
+    return keepTempo || write.SetTempo(&tempo) == 0;
+  });
+}
+
+bool CPLGenLibrary::ReadTempo(int fileId, float& bpm) {
+  bpm = 0.0f;
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  try {
+    TOVDBColumnsOfInterest columns;
+    columns.set(ovdbciFileID);
+    columns.set(ovdbciTempo);
+    TOVDBPtr<CRead> read = Query(connection.Get(), NumberColumn(ovdbciFileID, fileId, ovdbcmpEqual), columns);
+    if (!read || read->Execute(0) < 0) return false;
+    TOVDBPtr<IOVDBDataSet> row;
+    if (read->Fetch(&row) != 0 || !row) return false;
+    float value = 0.0f;
+    if (row->GetTempo(value) != 0 || !(value > 0.0f)) return false;
+    bpm = value;
+    return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
 }
 
 bool CPLGenLibrary::ClearAnalysed(int fileId) {

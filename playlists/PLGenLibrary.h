@@ -46,8 +46,12 @@ class CPLGenLibrary {
   bool LoadFileInfoById(int fileId, CFileInfo& record);
 
   // Marks the file analysed by the similarity technology (bit 0 of its
-  // stream flags); true when the library took it.
-  bool MarkAnalysed(int fileId);
+  // stream flags); true when the library took it. A tempo above 0 (beats
+  // per minute, from the analysis) is stored with it unless the library
+  // holds one already (from the file's tags or the user).
+  bool MarkAnalysed(int fileId, float tempo = 0.0f);
+  // The tempo the library holds for the file; false when it holds none.
+  bool ReadTempo(int fileId, float& bpm);
   // Marks it not analysed (bits 0 and 1 of its stream flags cleared).
   bool ClearAnalysed(int fileId);
   // The file ids of the visible audio titles on local disks (folders of

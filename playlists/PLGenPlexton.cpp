@@ -102,7 +102,9 @@ int CPLGenPlextonSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArra
     CFileInfo* record = chosen.GetAt(i);
     record->SetAnalysisState(0);
     ULONGLONG tuid = 0;
-    if (CKavrelAudioChamber::AnalyseFile(*record, tuid) < 0 || tuid == 0 || !library->MarkAnalysed(record->GetFileID())) {
+    float tempo = 0.0f;
+    if (CKavrelAudioChamber::AnalyseFile(*record, tuid, &tempo) < 0 || tuid == 0 ||
+        !library->MarkAnalysed(record->GetFileID(), tempo)) {
       failed = true;
       continue;
     }
@@ -120,7 +122,9 @@ bool AnalyseLibraryFile(int fileId) {
   if (library.LoadFileInfoById(fileId, *record) && record->GetMediaClass() == CFileInfo::eMediaAudio &&
       !record->IsHidden() && record->GetStreamLength() / 10000 >= kMinimumAnalysisMs) {
     ULONGLONG tuid = 0;
-    stored = CKavrelAudioChamber::AnalyseFile(*record, tuid) >= 0 && tuid != 0 && library.MarkAnalysed(fileId);
+    float tempo = 0.0f;
+    stored = CKavrelAudioChamber::AnalyseFile(*record, tuid, &tempo) >= 0 && tuid != 0 &&
+             library.MarkAnalysed(fileId, tempo);
   }
   record->Release();
   return stored;

@@ -8,7 +8,7 @@ sonvera_library(playlists_plexton
 # The owner, the analysis and the generator end to end over a library in
 # the private server (one server for the whole program) and files sox makes.
 sonvera_tests(playlists_plexton_tests
-  SOURCES tests/KavrelPlextonTest.cpp
+  SOURCES tests/KavrelPlextonTest.cpp ${PROJECT_SOURCE_DIR}/database/tests/SchemaTestSupport.cpp
   DEPS playlists_plexton plgen_mainwindow playback database database_testing
   ONE_PROCESS TIMEOUT 600)
 add_dependencies(playlists_plexton_tests default_skin)

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+
+#include "platform/outside/Tarsel/Tarsel.h"
 
 namespace sonvera::plexton {
 
@@ -59,6 +62,8 @@ void CFeatureAccumulator::AddStereo(const int16_t* samples, long frames) {
     m_lastSample = mono;
     ++m_sampleFrames;
     m_pending.push_back(mono);
+    m_hop.push_back(mono);
+    if (m_hop.size() == static_cast<size_t>(kTempoHop)) AddTempoHop();
     if (m_pending.size() == static_cast<size_t>(kFrame)) {
       AnalyseFrame();
       m_pending.erase(m_pending.begin(), m_pending.begin() + kHop);
@@ -130,6 +135,126 @@ void CFeatureAccumulator::AnalyseFrame() {
     const double m = magnitude[static_cast<size_t>(k)];
     m_bandEnergy[static_cast<size_t>(band)] += m * m / power;
   }
+}
+
+// The onset envelope: per hop the rise of the level and of the level of the
+// first difference (which stresses the attack of a beat over a steady bass),
+// each in dB and only when it rises.
+void CFeatureAccumulator::AddTempoHop() {
+  double energy = 0, edge = 0;
+  float previous = m_lastHopSample;
+  for (float s : m_hop) {
+    energy += static_cast<double>(s) * s;
+    const double d = static_cast<double>(s) - previous;
+    edge += d * d;
+    previous = s;
+  }
+  m_lastHopSample = previous;
+  m_hop.clear();
+  // About 80 dB below full scale counts as silence.
+  constexpr double kFloor = 1e-8 * kTempoHop;
+  const double db = 10.0 * std::log10(energy + kFloor);
+  const double edgeDb = 10.0 * std::log10(edge + kFloor);
+  // An envelope of 2^17 hops covers 25 minutes; later audio adds nothing.
+  constexpr size_t kMaxHops = size_t{1} << 17;
+  if (m_onset.size() < kMaxHops) {
+    const bool first = m_sampleFrames <= static_cast<uint64_t>(kTempoHop);
+    const double rise = first ? 0.0 : std::max(0.0, db - m_lastHopDb) + std::max(0.0, edgeDb - m_lastEdgeDb);
+    m_onset.push_back(static_cast<float>(rise));
+  }
+  m_lastHopDb = db;
+  m_lastEdgeDb = edgeDb;
+}
+
+float CFeatureAccumulator::ComputeTempo() const { return EstimateTempo(m_onset, kRate / kTempoHop); }
+
+namespace {
+
+// The peak position of r around k from the parabola through its neighbours.
+double RefinePeak(const std::vector<float>& r, size_t k) {
+  if (k == 0 || k + 1 >= r.size()) return static_cast<double>(k);
+  const double a = r[k - 1], b = r[k], c = r[k + 1];
+  const double denominator = a - 2.0 * b + c;
+  if (denominator >= 0.0) return static_cast<double>(k);
+  return static_cast<double>(k) + std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5);
+}
+
+}  // namespace
+
+float EstimateTempo(const std::vector<float>& onset, double rate) {
+  const size_t n = onset.size();
+  if (rate <= 0 || static_cast<double>(n) < 8.0 * rate) return 0.0f;
+  double mean = 0;
+  for (float v : onset) mean += v;
+  mean /= static_cast<double>(n);
+  double variance = 0;
+  for (float v : onset) variance += (v - mean) * (v - mean);
+  variance /= static_cast<double>(n);
+  // Rises of less than half a dB are the ripple of a steady sound.
+  if (std::sqrt(variance) < 0.5) return 0.0f;
+  // The autocorrelation through the transform of the zero-padded envelope.
+  int order = 1;
+  while ((size_t{1} << order) < 2 * n) ++order;
+  const size_t size = size_t{1} << order;
+  std::vector<float> buffer(size + 2, 0.0f);
+  for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<float>(onset[i] - mean);
+  nspsRealFft(buffer.data(), order, tarsel::kForward);
+  for (size_t k = 0; k <= size / 2; ++k) {
+    const float re = buffer[2 * k], im = buffer[2 * k + 1];
+    buffer[2 * k] = re * re + im * im;
+    buffer[2 * k + 1] = 0.0f;
+  }
+  nspsCcsFft(buffer.data(), order, tarsel::kInverse);
+  // Onsets fall on the hop grid, so a period of a fractional number of hops
+  // spreads its peak over two lags; a triangular smoothing over five lags
+  // gives each peak its whole height.
+  const size_t lags = n / 2;
+  if (lags < 8 || buffer[0] <= 0.0f) return 0.0f;
+  std::vector<float> r(lags, 0.0f);
+  static constexpr float kSmooth[5] = {1.0f / 9, 2.0f / 9, 3.0f / 9, 2.0f / 9, 1.0f / 9};
+  for (size_t k = 0; k < lags; ++k) {
+    float sum = 0.0f;
+    for (int j = -2; j <= 2; ++j) {
+      // The autocorrelation is even: lag -j is lag j.
+      const long at = std::labs(static_cast<long>(k) + j);
+      sum += kSmooth[j + 2] * buffer[static_cast<size_t>(at)];
+    }
+    r[k] = sum;
+  }
+  if (r[0] <= 0.0f) return 0.0f;
+  const size_t minLag = std::max<size_t>(2, static_cast<size_t>(std::floor(rate * 60.0 / 240.0)));
+  const size_t maxLag = std::min(r.size() - 2, static_cast<size_t>(std::ceil(rate * 60.0 / 40.0)));
+  size_t best = 0;
+  double bestScore = 0;
+  for (size_t k = minLag; k <= maxLag; ++k) {
+    if (!(r[k] > r[k - 1] && r[k] >= r[k + 1])) continue;
+    const double octaves = std::log2(rate * 60.0 / static_cast<double>(k) / 120.0);
+    const double score = r[k] / r[0] * std::exp(-0.5 * octaves * octaves);
+    if (score > bestScore) {
+      bestScore = score;
+      best = k;
+    }
+  }
+  // Weaker than this the envelope's periods are chance.
+  if (best == 0 || r[best] / r[0] < 0.1f) return 0.0f;
+  // The multiples of the period pin it down more finely: a least-squares
+  // fit of the peak positions m x period over the strong ones.
+  const double period = RefinePeak(r, best);
+  double sumMP = period, sumMM = 1.0;
+  for (int m = 2; m <= 8; ++m) {
+    const double expected = m * period;
+    const size_t low = static_cast<size_t>(std::max(1.0, std::floor(expected - 2)));
+    const size_t high = static_cast<size_t>(std::ceil(expected + 2));
+    if (high + 1 >= r.size()) break;
+    size_t peak = low;
+    for (size_t k = low; k <= high; ++k)
+      if (r[k] > r[peak]) peak = k;
+    if (peak == low || peak == high || r[peak] < 0.5f * r[best]) continue;
+    sumMP += m * RefinePeak(r, peak);
+    sumMM += static_cast<double>(m) * m;
+  }
+  const double bpm = rate * 60.0 / (sumMP / sumMM);
+  return static_cast<float>(std::clamp(bpm, 40.0, 240.0));
 }
 
 bool CFeatureAccumulator::Compute(Features& out) const {

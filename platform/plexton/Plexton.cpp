@@ -280,6 +280,13 @@ class Analyzer : public Counted<IPlextonAnalyzer> {
     m_accumulator.AddStereo(samples, frames);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE GetTempo(float* bpm) override {
+    if (bpm == nullptr) return E_POINTER;
+    *bpm = 0.0f;
+    if (m_accumulator.GetSampleFrames() < static_cast<uint64_t>(kMinimumMs) * 44100 / 1000) return PLEXTON_E_TOOSHORT;
+    *bpm = m_accumulator.ComputeTempo();
+    return *bpm > 0.0f ? S_OK : S_FALSE;
+  }
   HRESULT STDMETHODCALLTYPE GetProfile(IPlextonProfile** profile) override {
     if (profile == nullptr) return E_POINTER;
     m_profile->AddRef();

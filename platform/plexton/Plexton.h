@@ -11,7 +11,8 @@
 // What the engine computes: per track a feature vector from 16-bit stereo
 // audio at 44100 Hz (loudness and its spread, spectral centroid, rolloff
 // and flatness, zero-crossing rate, onset rate, the energy in eight
-// octave-wide bands); the similarity of two tracks is 1 / (1 + d) with d
+// octave-wide bands), and apart from it the tempo (the autocorrelation of
+// an onset envelope, see GetTempo); the similarity of two tracks is 1 / (1 + d) with d
 // the scaled distance of their vectors (1 for equal vectors). Mood
 // parameters (23 excited, 24 quiet, 52 cheerful, 53 sad, 82 and 83 their
 // cheerful and sad companions) score each track 0 to 1 from loudness,
@@ -105,7 +106,10 @@ struct IPlextonAnalyzer : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SaveFingerprint(BSTR path) = 0;                   // 4
   // 16-bit interleaved stereo frames.
   virtual HRESULT STDMETHODCALLTYPE AddSamples(const SHORT* samples, LONG frames) = 0;  // 5
-  PLEXTON_RESERVED(6)
+  // The tempo of the samples added in beats per minute: S_OK with 40 to
+  // 240, S_FALSE with 0 when no steady beat shows, PLEXTON_E_TOOSHORT with
+  // less audio than the minimum length.
+  virtual HRESULT STDMETHODCALLTYPE GetTempo(float* bpm) = 0;                          // 6
   virtual HRESULT STDMETHODCALLTYPE GetProfile(IPlextonProfile** profile) = 0;         // 7
  protected:
   ~IPlextonAnalyzer() = default;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "database/DBDesign.h"
 #include "database/Write.h"
 #include "database/testing/ServerFixture.h"
+#include "database/tests/SchemaTestSupport.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
@@ -681,12 +683,10 @@ TEST_F(KavrelPlextonTest, ARemovalQueuedWhileAnotherThreadWorksIsDoneAfterwards)
 }
 
 // A file sox makes, entered into the library without analysis; its file id.
-int AddUnanalysed(IBPP::Database db, CDBAccess* access, const std::string& name, int seconds,
-                  const std::vector<std::string>& synth) {
+// A made file `name`.wav of `seconds` entered into the library, not
+// analysed; with a tempo above 0 the library holds that tempo for it.
+int AddUnanalysedFile(CDBAccess* access, const std::string& name, int seconds, float tempo = 0.0f) {
   const std::string host = HostPath(name + ".wav");
-  std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", host, "synth", std::to_string(seconds)};
-  argv.insert(argv.end(), synth.begin(), synth.end());
-  EXPECT_EQ(RunTool(argv).exitCode, 0);
   IOVDBWrite* raw = nullptr;
   EXPECT_EQ(CWrite::Create(*access, &raw), 0);
   TOVDBPtr<IOVDBWrite> write;
@@ -702,12 +702,88 @@ int AddUnanalysed(IBPP::Database db, CDBAccess* access, const std::string& name,
   write->SetFilesize(9000000 + seconds);
   write->SetTitle(sonvera::win32::Utf8ToWide(name).c_str());
   write->SetStreamlen(seconds * 10000000LL);
+  if (tempo > 0.0f) write->SetTempo(&tempo);
   EXPECT_EQ(write->Execute(), 0);
   int id = 0;
   EXPECT_EQ(write->GetFileID(id), 0);
   EXPECT_EQ(write->Commit(), 0);
-  (void)db;
   return id;
+}
+
+int AddUnanalysed(IBPP::Database db, CDBAccess* access, const std::string& name, int seconds,
+                  const std::vector<std::string>& synth) {
+  const std::string host = HostPath(name + ".wav");
+  std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", host, "synth", std::to_string(seconds)};
+  argv.insert(argv.end(), synth.begin(), synth.end());
+  EXPECT_EQ(RunTool(argv).exitCode, 0);
+  (void)db;
+  return AddUnanalysedFile(access, name, seconds);
+}
+
+// A click track of sox at 44100 Hz: a 10 ms beep of 1 kHz every 60 / bpm
+// seconds (whole samples) for `seconds`; the rate stands before "-n" so
+// that the effects run at the file's rate and a pad in samples is one of
+// the file's.
+std::string MakeClicks(const std::string& file, double bpm, int seconds) {
+  const long period = std::lround(44100.0 * 60.0 / bpm);
+  const long beats = seconds * 44100L / period;
+  const auto run = RunTool({"sox", "-r", "44100", "-c", "2", "-n", "-b", "16", file, "synth", "441s", "sine", "1000",
+                            "vol", "0.8", "pad", "0", std::to_string(period - 441) + "s", "repeat",
+                            std::to_string(beats - 1)});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return file;
+}
+
+// The library's tempo of a file as isql-fb reads it, in hundredths of a
+// beat per minute; "NULL" when it holds none.
+std::string LibraryTempo(IBPP::Database db, int fileId) {
+  const std::string sql =
+      "SET HEADING OFF;\nSELECT '#' || COALESCE(CAST(CAST(C_Tempo * 100 AS INTEGER) AS VARCHAR(20)), 'NULL') || '#' "
+      "FROM T_StreamInfo WHERE C_RefFileID = " +
+      std::to_string(fileId) + ";\n";
+  const std::string out = ovdba::schematest::RunIsql(db->DatabaseName(), sql);
+  const size_t open = out.find('#');
+  const size_t close = open == std::string::npos ? open : out.find('#', open + 1);
+  return close == std::string::npos ? "?" + out : out.substr(open + 1, close - open - 1);
+}
+
+TEST_F(KavrelPlextonTest, TheAnalysisStoresTheWindowsTempoInTheLibrary) {
+  // 50 seconds at 140 beats per minute, then 100 seconds at 100: the
+  // window of the default scan length (from second 55 for 90 seconds) has
+  // only the second part.
+  const std::string first = MakeClicks(HostPath("tempo-first.wav"), 140, 50);
+  const std::string second = MakeClicks(HostPath("tempo-second.wav"), 100, 100);
+  const auto joined = RunTool({"sox", first, second, HostPath("tempo-changing.wav")});
+  ASSERT_EQ(joined.exitCode, 0) << joined.err;
+  const auto probe = RunTool({"soxi", "-D", HostPath("tempo-changing.wav")});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_NEAR(std::stod(probe.out), 150.0, 1.0);  // whole beats of each part
+  const int changing = AddUnanalysedFile(s_access, "tempo-changing", 150);
+  // Twelve seconds at 90, analysed whole; the same with a tempo the
+  // library holds already (from its tags), which stays.
+  MakeClicks(HostPath("tempo-short.wav"), 90, 12);
+  fs::copy_file(HostPath("tempo-short.wav"), HostPath("tempo-tagged.wav"), fs::copy_options::overwrite_existing);
+  const int brief = AddUnanalysedFile(s_access, "tempo-short", 12);
+  const int tagged = AddUnanalysedFile(s_access, "tempo-tagged", 12, 123.5f);
+  // A steady tone has no beat: no tempo is stored.
+  const int tone = AddUnanalysed(s_db, s_access, "tempo-tone", 12, {"sine", "330", "vol", "0.5"});
+  EXPECT_EQ(LibraryTempo(s_db, changing), "NULL");
+  EXPECT_EQ(LibraryTempo(s_db, tagged), "12350");
+  for (int id : {changing, brief, tagged, tone}) ASSERT_TRUE(AnalyseLibraryFile(id)) << id;
+  const auto near = [](const std::string& hundredths, double bpm) {
+    EXPECT_NE(hundredths, "NULL");
+    if (hundredths == "NULL" || hundredths.empty() || hundredths[0] == '?') return;
+    EXPECT_NEAR(std::stod(hundredths) / 100.0, bpm, 0.5) << hundredths;
+  };
+  near(LibraryTempo(s_db, changing), 100.0);
+  near(LibraryTempo(s_db, brief), 90.0);
+  EXPECT_EQ(LibraryTempo(s_db, tagged), "12350");
+  EXPECT_EQ(LibraryTempo(s_db, tone), "NULL");
+  // The library gives it back (the library list shows it in its tempo column).
+  float bpm = 0.0f;
+  ASSERT_TRUE(library->ReadTempo(brief, bpm));
+  EXPECT_NEAR(bpm, 90.0f, 0.5f);
+  EXPECT_FALSE(library->ReadTempo(tone, bpm));
 }
 
 TEST_F(KavrelPlextonTest, StartSongsNotAnalysedYetAreAnalysedWhenTheUserAgrees) {

@@ -34,6 +34,9 @@ class CFeatureAccumulator {
   // The vector of everything added; false when not one analysis frame was
   // complete.
   bool Compute(Features& out) const;
+  // The tempo of everything added in beats per minute (40 to 240), 0 when
+  // no steady beat shows.
+  float ComputeTempo() const;
 
  private:
   void AnalyseFrame();
@@ -51,7 +54,23 @@ class CFeatureAccumulator {
   double m_centroidSum = 0, m_rolloffSum = 0, m_flatnessSum = 0;
   int m_soundFrames = 0;
   std::array<double, 8> m_bandEnergy{};
+  // Tempo: the rise of the level per hop of kTempoHop samples, in dB.
+  void AddTempoHop();
+  std::vector<float> m_onset;
+  std::vector<float> m_hop;  // mono samples of the hop being filled
+  double m_lastHopDb = 0, m_lastEdgeDb = 0;
+  float m_lastHopSample = 0.0f;
 };
+
+// Samples per step of the onset envelope the tempo is taken from.
+constexpr int kTempoHop = 512;
+
+// The tempo in beats per minute of an onset envelope sampled `rate` times a
+// second: the lag of the strongest peak of its autocorrelation between 40
+// and 240 beats per minute, weighted towards 120 by one octave's spread,
+// refined over its multiples; 0 for an envelope without a steady beat
+// (shorter than 8 seconds, hardly varying, or too weakly periodic).
+float EstimateTempo(const std::vector<float>& onset, double rate);
 
 // 1 / (1 + d), d the scaled Euclidean distance; 1 for equal vectors.
 float Similarity(const Features& a, const Features& b);

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -463,4 +464,96 @@ TEST_F(PlextonTest, AttributeAxesPlaceTheSoundsAsAListenerWould) {
   ASSERT_EQ(list->Add(kQuiet, 0), S_OK);
   const auto some = AxisValues(provider.p, 2280, list.p);
   EXPECT_EQ(some, (std::map<uint64_t, float>{{kQuiet, axes[2280][kQuiet]}, {kNoise, axes[2280][kNoise]}}));
+}
+
+// A click track of sox: `seconds` of one beat (the sound `click`, sox's
+// synth words over `clickSeconds`) every 60 / bpm seconds, rounded to whole
+// samples; with `under`, a steady sound (synth words) mixed below it.
+std::vector<int16_t> Clicks(const std::string& name, double bpm, int seconds, double clickSeconds,
+                            const std::vector<std::string>& click, const std::vector<std::string>& under = {}) {
+  const long period = std::lround(44100.0 * 60.0 / bpm);
+  const long beats = static_cast<long>(seconds * 44100L / period);
+  const std::string beatsFile = Folder() + "/" + name + "-beats.wav";
+  // The rate stands before "-n": the effects then run at 44100 Hz, so a
+  // pad in samples is one of the file's.
+  std::vector<std::string> argv{"sox", "-r", "44100", "-c", "2", "-n", "-b", "16", beatsFile, "synth",
+                                std::to_string(clickSeconds)};
+  argv.insert(argv.end(), click.begin(), click.end());
+  const long clickSamples = std::lround(clickSeconds * 44100.0);
+  for (const std::string& w : {std::string("pad"), std::string("0"), std::to_string(period - clickSamples) + "s",
+                               std::string("repeat"), std::to_string(beats - 1)})
+    argv.push_back(w);
+  auto run = RunTool(argv);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string source = beatsFile;
+  if (!under.empty()) {
+    const std::string underFile = Folder() + "/" + name + "-under.wav";
+    std::vector<std::string> u{"sox", "-r", "44100", "-c", "2", "-n", "-b", "16", underFile, "synth",
+                               std::to_string(static_cast<double>(beats * period) / 44100.0)};
+    u.insert(u.end(), under.begin(), under.end());
+    run = RunTool(u);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    source = Folder() + "/" + name + "-mixed.wav";
+    run = RunTool({"sox", "-m", beatsFile, underFile, source});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+  }
+  const std::string raw = Folder() + "/" + name + ".raw";
+  run = RunTool({"sox", source, "-b", "16", "-e", "signed", "-t", "raw", raw});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  EXPECT_EQ(samples.size(), static_cast<size_t>(beats * period) * 2) << name;
+  return samples;
+}
+
+float Tempo(IPlextonRoot* root, const std::vector<int16_t>& samples, HRESULT& code) {
+  Ref<IPlextonAnalyzer> analyzer;
+  EXPECT_EQ(root->CreateAnalyzer(44100, 2, analyzer.Out()), S_OK);
+  for (size_t at = 0; at < samples.size(); at += 88200) {
+    const size_t n = std::min<size_t>(88200, samples.size() - at);
+    EXPECT_EQ(analyzer->AddSamples(samples.data() + at, static_cast<LONG>(n / 2)), S_OK);
+  }
+  float bpm = -1;
+  code = analyzer->GetTempo(&bpm);
+  return bpm;
+}
+
+TEST_F(PlextonTest, TheTempoOfClickTracksIsTheirBeat) {
+  struct Case {
+    const char* name;
+    double bpm;
+    double clickSeconds;
+    std::vector<std::string> click;
+    std::vector<std::string> under;
+  };
+  const std::vector<Case> cases = {
+      {"click72", 72, 0.01, {"sine", "1000"}, {}},
+      {"click100", 100, 0.01, {"sine", "1000"}, {}},
+      {"kick128", 128, 0.06, {"sine", "60", "fade", "0", "0.06", "0.05"}, {}},
+      {"hat150", 150, 0.015, {"whitenoise", "vol", "0.8"}, {}},
+      // A steady chord under the beat does not hide it.
+      {"click90tone", 90, 0.02, {"sine", "2000", "vol", "0.9"}, {"sine", "220", "sine", "330", "vol", "0.3"}},
+  };
+  for (const Case& c : cases) {
+    HRESULT code = E_FAIL;
+    const float bpm = Tempo(root.p, Clicks(c.name, c.bpm, 30, c.clickSeconds, c.click, c.under), code);
+    EXPECT_EQ(code, S_OK) << c.name;
+    EXPECT_NEAR(bpm, c.bpm, 0.25) << c.name;
+  }
+  // Steady sounds have no beat.
+  for (const auto& steady : {Sine440(), Noise(), QuietSine()}) {
+    HRESULT code = E_FAIL;
+    EXPECT_EQ(Tempo(root.p, steady, code), 0.0f);
+    EXPECT_EQ(code, S_FALSE);
+  }
+  // Too little audio for a profile has no tempo either.
+  const std::vector<int16_t> clicks = Clicks("click100short", 100, 30, 0.01, {"sine", "1000"});
+  HRESULT code = E_FAIL;
+  EXPECT_EQ(Tempo(root.p, std::vector<int16_t>(clicks.begin(), clicks.begin() + 2 * 44100 * 9), code), 0.0f);
+  EXPECT_EQ(code, PLEXTON_E_TOOSHORT);
+  Ref<IPlextonAnalyzer> analyzer;
+  ASSERT_EQ(root->CreateAnalyzer(44100, 2, analyzer.Out()), S_OK);
+  EXPECT_EQ(analyzer->GetTempo(nullptr), E_POINTER);
 }
