@@ -8,6 +8,7 @@
 #include "config/SettingsEncoding.h"
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPlayer.h"
+#include "platform/mfc/WinApp.h"
 
 namespace {
 
@@ -118,8 +119,20 @@ CPropPage_Database::CPropPage_Database() : CJorvoPropertyPage(IDD) {
   SetHelpTopic(OvOSAL::OvString(L"PropertyPage_Database"));
 }
 
+namespace {
+CPropPage_Database::SimilarityAnalysis g_similarity;
+bool g_hasSimilarity = false;
+}  // namespace
+
+void CPropPage_Database::SetSimilarityAnalysis(const SimilarityAnalysis* analysis) {
+  g_hasSimilarity = analysis != nullptr && analysis->getScanLength != nullptr && analysis->setScanLength != nullptr &&
+                    analysis->resetAllAnalyses != nullptr;
+  g_similarity = g_hasSimilarity ? *analysis : SimilarityAnalysis{};
+}
+
 void CPropPage_Database::LoadFrom(const CAppSettings& settings) {
   m_syncLibrary = settings.autoUpdateOVDB != 0;
+  m_excerpt = g_hasSimilarity && g_similarity.getScanLength() != 0;
   COVIniFile common = OvConfigurationManager::GetInstance()->OpenCommonProgramIni();
   m_similarityTooltip = common.GetUInt(L"COMMON", L"EnableKavrelTooltip", 0) != 0;
   m_profileDownload = g_regLIRUM_ProfileDownload != 0;
@@ -137,6 +150,17 @@ void CPropPage_Database::StoreTo(CAppSettings& settings) const {
     common.WriteUInt(L"COMMON", L"EnableKavrelTooltip", m_similarityTooltip != 0 ? 1u : 0u);
     common.Save();
   }
+  // A new scan length makes the analyses of the old one a different kind:
+  // the user may have them all made again.
+  if (g_hasSimilarity && (m_excerpt != 0) != (g_similarity.getScanLength() != 0)) {
+    g_similarity.setScanLength(m_excerpt != 0 ? 90000 : 0);
+    CString question;
+    question.LoadString(kStrResetQuestion);
+    const UINT type = MB_YESNO | MB_ICONQUESTION;
+    const int answer = g_similarity.ask != nullptr ? g_similarity.ask(kStrResetQuestion, question.GetString(), type)
+                                                   : AfxMessageBox(question.GetString(), type, kStrResetQuestion);
+    if (answer == IDYES) g_similarity.resetAllAnalyses();
+  }
   g_regLIRUM_SortWithoutPlay = m_sortUnplayableLast != 0;
   g_regLirum_ScanAfterImport = m_analyseAfterImport == 0;
   g_regLIRUM_FreeDBResultNode = m_separateFreedbView != 0;
@@ -146,7 +170,7 @@ BOOL CPropPage_Database::OnInitDialog() {
   CJorvoPropertyPage::OnInitDialog();
   HideItems(this, {IDC_SYNC_LIBRARY, IDC_KEEP_STATES, IDC_PROFILE_DOWNLOAD, IDC_SORT_UNPLAYABLE, IDC_SIM_TOOLTIP});
   // The scan length belongs to the similarity analysis.
-  EnableItem(this, IDC_EXCERPT, false);
+  EnableItem(this, IDC_EXCERPT, g_hasSimilarity);
   return TRUE;
 }
 

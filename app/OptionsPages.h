@@ -295,6 +295,20 @@ class CPropPage_Database : public CJorvoPropertyPage {
   void LoadFrom(const CAppSettings& settings);
   void StoreTo(CAppSettings& settings) const;
 
+  // The similarity analysis as the page reaches it (the program's main sets
+  // the technology's; without one the excerpt box stays disabled and
+  // nothing of the analysis changes): the scan length in milliseconds (0
+  // the whole title), its change, the reset of every analysis, and the
+  // question asked before that reset (by default the program's message box).
+  struct SimilarityAnalysis {
+    DWORD (*getScanLength)() = nullptr;
+    void (*setScanLength)(DWORD milliseconds) = nullptr;
+    bool (*resetAllAnalyses)() = nullptr;
+    int (*ask)(UINT id, const wchar_t* text, UINT type) = nullptr;
+  };
+  static void SetSimilarityAnalysis(const SimilarityAnalysis* analysis);
+  static constexpr UINT kStrResetQuestion = 59829;
+
   int m_syncLibrary = 0, m_keepOldStates = 0, m_excerpt = 0, m_similarityTooltip = 0, m_profileDownload = 0,
       m_sortUnplayableLast = 0, m_separateFreedbView = 0, m_analyseAfterImport = 0;
 

@@ -32,6 +32,8 @@ const sonvera::win32::StringResource kStrings[] = {
     {CPropPage_Intel::kStrAutomatic, L"<automatisch>"},
     {59380, L"Dieses Produkt unterst\u00fctzt keinen Video-Input."},
     {CPropPage_Database::kStrCaption, L"Datenbank"},
+    {CPropPage_Database::kStrResetQuestion,
+     L"Wollen Sie nun alle ermittelten \u00c4hnlichkeitsinformationen aus der Datenbank l\u00f6schen?"},
 };
 
 constexpr DWORD kHidden = 0;  // ChildControl without WS_VISIBLE

@@ -43,7 +43,9 @@
 #include "playback/PlayEngineStart.h"
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
+#include "app/OptionsPages.h"
 #include "playlists/KavrelMoodSelectDlg.h"
+#include "playlists/KavrelPlexton.h"
 #include "playlists/PLGenMainWindow.h"
 #include "playlists/KavrelAnalyseSelection.h"
 #include "playlists/KavrelTitleAnalysis.h"
@@ -144,6 +146,12 @@ int main(int argc, char** argv) {
   // The library list's similarity column analyses titles through it.
   InstallKavrelTitleAnalysis();
   SetSimilarityAnalysisRunner(&AnalyseSelectedFiles);
+  // The database options change its scan length and reset its analyses.
+  static CPropPage_Database::SimilarityAnalysis similarityOptions;
+  similarityOptions.getScanLength = &CKavrelPlextonImpl::GetScanLength;
+  similarityOptions.setScanLength = &CKavrelPlextonImpl::SetScanLength;
+  similarityOptions.resetAllAnalyses = &ResetAllSimilarityAnalyses;
+  CPropPage_Database::SetSimilarityAnalysis(&similarityOptions);
   // The main window's playlist properties: the dialog and the tag write-back.
   InstallPlaylistProperties();
   // The main window's iTunes import runs the scan engine's; its
@@ -167,6 +175,7 @@ int main(int argc, char** argv) {
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
     SetSimilarityAnalysisRunner(nullptr);
+    CPropPage_Database::SetSimilarityAnalysis(nullptr);
     RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
     CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
@@ -196,6 +205,7 @@ int main(int argc, char** argv) {
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
   SetSimilarityAnalysisRunner(nullptr);
+  CPropPage_Database::SetSimilarityAnalysis(nullptr);
   RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
   CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);

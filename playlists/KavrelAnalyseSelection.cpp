@@ -1,10 +1,13 @@
 #include "playlists/KavrelAnalyseSelection.h"
 
 #include <chrono>
+#include <mutex>
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/user/Cursor.h"
 #include "platform/win32/files/Volumes.h"
 #include "playlists/KavrelPlexton.h"
 #include "playlists/PLGenPlexton.h"
@@ -246,4 +249,21 @@ int CKavrelAnalysisQueue::AnalysePaths(const std::vector<OvOSAL::OvString>& path
 int AnalyseSelectedFiles(CFileInfoArray& files) {
   return CKavrelAnalysisQueue::AnalyseFileList(files, nullptr,
                                               CKavrelAnalysisQueue::afSkipAnalysed | CKavrelAnalysisQueue::afAudioOnly);
+}
+
+bool ResetAllSimilarityAnalyses() {
+  const HCURSOR before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  bool reset = false;
+  {
+    std::lock_guard<std::recursive_mutex> scan(CMediaScanEngine2::GetGlobalLock());
+    CMediaScanEngine2* engine = nullptr;
+    if (CMediaScanEngine2::GetEngine(&engine) && engine != nullptr) engine->CancelAll();
+    reset = CKavrelPlextonImpl::ResetAllAnalyses();
+    if (engine != nullptr) {
+      if (!CMediaScanEngine2::GetScanAfterImport()) CMediaScanEngine2::QueueLibraryAnalysisCheck();
+      engine->Release();
+    }
+  }
+  ::SetCursor(before);
+  return reset;
 }

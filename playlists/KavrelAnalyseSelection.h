@@ -92,3 +92,12 @@ class CKavrelAnalysisQueue {
 // "Aktuelle Titelauswahl analysieren" of a media list: the selection's
 // audio files not analysed yet, without a question (the user asked for it).
 int AnalyseSelectedFiles(CFileInfoArray& files);
+
+// The reset of every similarity analysis (the database options after the
+// scan length changed and the user agreed): with the wait cursor and under
+// the scan engine's global lock its jobs are stopped, the technology forgets
+// its session and the library its marks
+// (`CKavrelPlextonImpl::ResetAllAnalyses`), and, unless the files are
+// scanned after an import anyway, a library check is queued that analyses
+// them again. Answers the technology's result.
+bool ResetAllSimilarityAnalyses();

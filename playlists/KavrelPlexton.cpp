@@ -433,6 +433,16 @@ DWORD CKavrelPlextonImpl::GetScanLength() {
   return static_cast<DWORD>(g_scanLength.load());
 }
 
+bool CKavrelPlextonImpl::ResetAllAnalyses() {
+  CKavrelPlextonLock guard(kModeExclusive);
+  CPLGenLibrary library;
+  std::vector<int> analysed;
+  if (!library.ReadAnalysedFileIds(analysed)) return false;
+  bool all = true;
+  for (int id : analysed) all = library.ClearAnalysed(id) && all;
+  return all;
+}
+
 void CKavrelPlextonImpl::SetScanLength(DWORD milliseconds) {
   OvCriticalSectionLock hold(SettingsLock());
   g_scanLength = milliseconds;

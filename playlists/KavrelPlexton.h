@@ -74,6 +74,13 @@ class CKavrelPlextonImpl {
   static ULONGLONG GetSdkVersion();
   static DWORD GetScanLength();
   static void SetScanLength(DWORD milliseconds);
+  // Forgets every analysis: under the exclusive guard the session is
+  // discarded and its file deleted, then every file the library marks
+  // analysed loses the mark (bits 0 and 1 of its stream flags). False when
+  // the library could not be read or a mark stayed. The scan engine's part
+  // (its jobs stopped first, a library check queued after) is
+  // ResetAllSimilarityAnalyses's (KavrelAnalyseSelection.h).
+  static bool ResetAllAnalyses();
   bool IsReady() const { return m_bReady != 0; }
   bool IsChanged() const { return m_bChanged != 0; }
 

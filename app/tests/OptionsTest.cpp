@@ -675,3 +675,92 @@ TEST_F(Options, AnInvalidFolderKeepsTheSheetOnThePathsPageUntilItIsCorrected) {
 }
 
 }  // namespace
+
+// The database page's excerpt box and the similarity analysis behind it: a
+// recording stand-in of the technology.
+namespace similarity_fake {
+DWORD scanLength = 90000;
+std::vector<DWORD> lengthsSet;
+std::vector<UINT> asked;
+std::wstring askedText;
+UINT askedType = 0;
+int answer = IDYES;
+int resets = 0;
+DWORD Get() { return scanLength; }
+void Set(DWORD ms) {
+  lengthsSet.push_back(ms);
+  scanLength = ms;
+}
+bool Reset() {
+  ++resets;
+  return true;
+}
+int Ask(UINT id, const wchar_t* text, UINT type) {
+  asked.push_back(id);
+  askedText = text != nullptr ? text : L"";
+  askedType = type;
+  return answer;
+}
+}  // namespace similarity_fake
+
+TEST(OptionsDatabase, TheExcerptBoxSetsTheScanLengthAndAYesResetsEveryAnalysis) {
+  namespace f = similarity_fake;
+  CPropPage_Database::SimilarityAnalysis analysis;
+  analysis.getScanLength = &f::Get;
+  analysis.setScanLength = &f::Set;
+  analysis.resetAllAnalyses = &f::Reset;
+  analysis.ask = &f::Ask;
+  CPropPage_Database::SetSimilarityAnalysis(&analysis);
+  struct Case {
+    DWORD before;
+    int excerpt;  // the box after the user
+    int answer;
+    std::vector<DWORD> set;
+    bool asked;
+    int resets;
+  };
+  const Case cases[] = {
+      {90000, 1, IDYES, {}, false, 0},      // unchanged: nothing asked
+      {0, 0, IDYES, {}, false, 0},          // unchanged, whole titles
+      {90000, 0, IDYES, {0}, true, 1},      // off: whole titles, reset on yes
+      {0, 1, IDYES, {90000}, true, 1},      // on: the 90 seconds
+      {90000, 0, IDNO, {0}, true, 0},       // no keeps the analyses, the length applies
+      {12345, 1, IDYES, {}, false, 0},      // any length but 0 counts as the excerpt
+  };
+  for (const Case& c : cases) {
+    f::scanLength = c.before;
+    f::lengthsSet.clear();
+    f::asked.clear();
+    f::answer = c.answer;
+    f::resets = 0;
+    CAppSettings settings;
+    CPropPage_Database page;
+    page.LoadFrom(settings);
+    EXPECT_EQ(page.m_excerpt, c.before != 0 ? 1 : 0) << c.before;
+    page.m_excerpt = c.excerpt;
+    page.StoreTo(settings);
+    EXPECT_EQ(f::lengthsSet, c.set) << c.before << " " << c.excerpt;
+    EXPECT_EQ(!f::asked.empty(), c.asked) << c.before << " " << c.excerpt;
+    EXPECT_EQ(f::resets, c.resets) << c.before << " " << c.excerpt;
+    if (c.asked) {
+      EXPECT_EQ(f::asked, std::vector<UINT>{59829});
+      EXPECT_EQ(f::askedText,
+                L"Wollen Sie nun alle ermittelten \u00c4hnlichkeitsinformationen aus der Datenbank l\u00f6schen?");
+      EXPECT_EQ(f::askedType, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+    }
+  }
+  // Without the technology the box changes nothing.
+  CPropPage_Database::SetSimilarityAnalysis(nullptr);
+  f::lengthsSet.clear();
+  f::asked.clear();
+  f::resets = 0;
+  CAppSettings settings;
+  CPropPage_Database page;
+  page.LoadFrom(settings);
+  EXPECT_EQ(page.m_excerpt, 0);
+  page.m_excerpt = 1;
+  page.StoreTo(settings);
+  EXPECT_TRUE(f::lengthsSet.empty());
+  EXPECT_TRUE(f::asked.empty());
+  EXPECT_EQ(f::resets, 0);
+}

@@ -578,3 +578,60 @@ TEST(TitleAnalysisOptions, TheJobOptionsFollowTheRecordsAnalysisState) {
   EXPECT_EQ(0x80u, CKavrelTitleAnalysis::JobOptions(2, 0x38));
 }
 
+
+namespace {
+
+int AnalysedCountInLibrary() {
+  const std::string out = ovdba::schematest::RunIsql(
+      Library::Get().db->DatabaseName(),
+      "SET HEADING OFF;\nSELECT '#' || COUNT(*) || '#' FROM T_StreamInfo WHERE BIN_AND(C_StreamFlags, 1) = 1;\n");
+  const size_t open = out.find('#');
+  const size_t close = open == std::string::npos ? open : out.find('#', open + 1);
+  return close == std::string::npos ? -1 : std::stoi(out.substr(open + 1, close - open - 1));
+}
+
+}  // namespace
+
+// The database options' reset: every analysis goes (the library's marks as
+// isql-fb reads them, the session's tracks); unless the files are scanned
+// after an import anyway, the queued library check analyses them again.
+TEST_F(TitleAnalysisTest, TheResetForgetsEveryAnalysisAndTheQueuedCheckMakesThemAgain) {
+  const int tone = Import("reset-tone", {"sine", "587", "vol", "0.5"});
+  const int beat = Import("reset-beat", {"whitenoise", "vol", "0.8", "tremolo", "5", "100"});
+  for (int id : {tone, beat}) ASSERT_GT(id, 0);
+  CMediaScanEngine2* engine = nullptr;
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
+  const bool scanAfterImport = CMediaScanEngine2::GetScanAfterImport();
+  auto analyseAll = [&] {
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    EXPECT_TRUE(CMediaScanEngine2::RunLibraryAnalysisCommand());
+    EXPECT_TRUE(engine->WaitUntilIdle(120000));
+    EXPECT_TRUE(AnalysedInLibrary(tone));
+    EXPECT_TRUE(AnalysedInLibrary(beat));
+  };
+  analyseAll();
+  const int analysed = AnalysedCountInLibrary();
+  EXPECT_GE(analysed, 2);
+  EXPECT_EQ(SessionTracks(), analysed);
+
+  // Scanned after an import anyway: nothing is queued, all stays forgotten.
+  CMediaScanEngine2::SetScanAfterImport(true);
+  EXPECT_TRUE(ResetAllSimilarityAnalyses());
+  EXPECT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(AnalysedCountInLibrary(), 0);
+  EXPECT_EQ(SessionTracks(), 0);
+
+  // Otherwise the check that follows analyses the library again.
+  analyseAll();
+  CMediaScanEngine2::SetScanAfterImport(false);
+  EXPECT_TRUE(ResetAllSimilarityAnalyses());
+  EXPECT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_TRUE(AnalysedInLibrary(tone));
+  EXPECT_TRUE(AnalysedInLibrary(beat));
+  EXPECT_EQ(SessionTracks(), AnalysedCountInLibrary());
+
+  CMediaScanEngine2::SetScanAfterImport(scanAfterImport);
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  engine->Release();
+}
