@@ -45,6 +45,7 @@
 #include "playback/TransportConsolePlayer.h"
 #include "app/OptionsPages.h"
 #include "playlists/KavrelMoodSelectDlg.h"
+#include "playlists/KavrelAudioChamber.h"
 #include "playlists/KavrelPlexton.h"
 #include "playlists/PLGenMainWindow.h"
 #include "playlists/KavrelAnalyseSelection.h"
@@ -152,6 +153,13 @@ int main(int argc, char** argv) {
   similarityOptions.setScanLength = &CKavrelPlextonImpl::SetScanLength;
   similarityOptions.resetAllAnalyses = &ResetAllSimilarityAnalyses;
   CPropPage_Database::SetSimilarityAnalysis(&similarityOptions);
+  // With the automatic scan length each analysis also leaves a fingerprint
+  // file in the configured folder.
+  CKavrelAudioChamber::SetFingerprintFolderSource([]() -> OvOSAL::OvString {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    if (app == nullptr) return OvOSAL::OvString();
+    return OvOSAL::OvString(app->GetConfigString(L"LIRUM", L"SaveFPPath", L"").GetString());
+  });
   // The main window's playlist properties: the dialog and the tag write-back.
   InstallPlaylistProperties();
   // The main window's iTunes import runs the scan engine's; its
@@ -176,6 +184,7 @@ int main(int argc, char** argv) {
     RemoveFileInfoListEditor();
     SetSimilarityAnalysisRunner(nullptr);
     CPropPage_Database::SetSimilarityAnalysis(nullptr);
+    CKavrelAudioChamber::SetFingerprintFolderSource(nullptr);
     RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
     CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
@@ -206,6 +215,7 @@ int main(int argc, char** argv) {
   RemoveFileInfoListEditor();
   SetSimilarityAnalysisRunner(nullptr);
   CPropPage_Database::SetSimilarityAnalysis(nullptr);
+  CKavrelAudioChamber::SetFingerprintFolderSource(nullptr);
   RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
   CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);

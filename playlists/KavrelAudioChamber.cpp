@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "conversion/ACMFile.h"
+#include "foundation/Crc32.h"
 #include "media/FileInfo.h"
 #include "platform/plexton/Plexton.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/files/FileSystem.h"
 #include "playlists/KavrelPlexton.h"
 
 namespace {
@@ -164,11 +169,121 @@ bool CKavrelAudioChamber::Advance(HRESULT& code, ULONGLONG& position, ULONGLONG&
   if (code >= 0 && m_pOwner->LockIfReady()) {
     flag = false;
     m_pOwner->NoteTrackStored(tuid);
+    SaveFingerprint(tuid);
     m_pOwner->UnlockIfReady(false);
   } else {
     code = E_FAIL;
   }
   return false;
+}
+
+namespace {
+
+std::atomic<CKavrelAudioChamber::FingerprintFolderSource> g_fingerprintFolder{nullptr};
+
+struct ScopedBstr {
+  explicit ScopedBstr(const wchar_t* text) : value(::SysAllocString(text != nullptr ? text : L"")) {}
+  ~ScopedBstr() { ::SysFreeString(value); }
+  ScopedBstr(const ScopedBstr&) = delete;
+  ScopedBstr& operator=(const ScopedBstr&) = delete;
+  BSTR value;
+};
+
+bool IsFolder(const OvOSAL::OvString& path) {
+  const DWORD attributes = ::GetFileAttributesW(static_cast<const wchar_t*>(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The CRC-32 of a text's UTF-16 code units (little-endian), as the name of
+// a fingerprint file uses it.
+ULONG Utf16Crc(const wchar_t* text, size_t length) {
+  std::vector<unsigned char> bytes;
+  auto unit = [&](uint32_t u) {
+    bytes.push_back(static_cast<unsigned char>(u & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(u >> 8));
+  };
+  for (size_t i = 0; i < length; ++i) {
+    const uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return OvOSAL::CCrc32().Update(bytes.data(), static_cast<ULONG>(bytes.size()));
+}
+
+void WriteFailure(const OvOSAL::OvString& fingerprint, HRESULT code) {
+  OvOSAL::OvString path = fingerprint;
+  const int dot = path.ReverseFind(L'.');
+  if (dot >= 0) path = path.Left(dot);
+  path += L".err";
+  wchar_t text[64];
+  std::swprintf(text, 64, L"Save() failed, error code = 0x%08X", static_cast<unsigned>(code));
+  std::vector<unsigned char> bytes;
+  for (const wchar_t* p = text; *p != 0; ++p) {
+    bytes.push_back(static_cast<unsigned char>(*p & 0xFF));
+    bytes.push_back(static_cast<unsigned char>((*p >> 8) & 0xFF));
+  }
+  HANDLE file = ::CreateFileW(static_cast<const wchar_t*>(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(file);
+}
+
+}  // namespace
+
+void CKavrelAudioChamber::SetFingerprintFolderSource(FingerprintFolderSource source) { g_fingerprintFolder = source; }
+
+void CKavrelAudioChamber::SaveFingerprint(ULONGLONG tuid) {
+  const FingerprintFolderSource source = g_fingerprintFolder.load();
+  if (m_nScanLength != 0 || source == nullptr || m_pAnalyzer == nullptr || m_pFile == nullptr) return;
+  OvOSAL::OvString folder = source();
+  while (folder.GetLength() > 0 && folder[folder.GetLength() - 1] == L'\\') folder = folder.Left(folder.GetLength() - 1);
+  if (folder.GetLength() == 0 || !IsFolder(folder)) return;
+  IPlextonProfile* profile = nullptr;
+  if (m_pAnalyzer->GetProfile(&profile) != S_OK || profile == nullptr) return;
+  const CFileInfo& file = *m_pFile;
+  auto set = [&](HRESULT (STDMETHODCALLTYPE IPlextonProfile::*setter)(BSTR), const OvOSAL::OvString& text) {
+    ScopedBstr value(static_cast<const wchar_t*>(text));
+    (profile->*setter)(value.value);
+  };
+  auto tag = [&](const wchar_t* key, const OvOSAL::OvString& text) {
+    ScopedBstr k(key), v(static_cast<const wchar_t*>(text));
+    profile->SetTag(k.value, v.value);
+  };
+  if (file.HasTitle()) set(&IPlextonProfile::SetTitle, file.GetTitle());
+  if (file.HasArtist()) set(&IPlextonProfile::SetArtist, file.GetArtist());
+  if (file.HasAlbum()) set(&IPlextonProfile::SetAlbum, file.GetAlbum());
+  profile->SetLength(static_cast<LONG>(file.GetStreamLengthMs()));
+  if (file.HasComment()) tag(L"COMM", file.GetComment());
+  if (file.HasTrackNumber()) tag(L"TRCK", file.GetTrackNumberText());
+  if (file.HasGenre()) tag(L"TCON", file.GetGenre());
+  if (file.GetYear() != 0) {
+    wchar_t year[16];
+    std::swprintf(year, 16, L"%d", static_cast<int>(file.GetYear()));
+    tag(L"TYER", OvOSAL::OvString(year));
+  }
+  set(&IPlextonProfile::SetFilePath, OvOSAL::OvString(file.GetPath().ToString()));
+  profile->Release();
+  ULONG crc = 0;
+  BSTR identity = nullptr;
+  if (m_pSession != nullptr && m_pSession->GetIdentity(&identity) == S_OK && identity != nullptr)
+    crc = Utf16Crc(identity, ::SysStringLen(identity));
+  else
+    crc = static_cast<ULONG>(std::rand());
+  ::SysFreeString(identity);
+  wchar_t name[64];
+  std::swprintf(name, 64, L"\\%u_%016llX_OvFPv2.afp", static_cast<unsigned>(crc), static_cast<unsigned long long>(tuid));
+  OvOSAL::OvString path = folder;
+  path += name;
+  ::DeleteFileW(static_cast<const wchar_t*>(path));
+  ScopedBstr target(static_cast<const wchar_t*>(path));
+  const HRESULT code = m_pAnalyzer->SaveFingerprint(target.value);
+  if (code != S_OK) WriteFailure(path, code);
 }
 
 float CKavrelAudioChamber::GetTempo() const {

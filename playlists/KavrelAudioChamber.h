@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"
 
 class CACMFile;
@@ -54,6 +55,18 @@ class CKavrelAudioChamber {
   static HRESULT AnalyseFile(CFileInfo& file, ULONGLONG& tuid, float* tempo = nullptr);
 
   static long GetLiveInstances();
+
+  // Fingerprint files: with the automatic scan length (0) every stored
+  // analysis also writes the analyzer's profile with the file's tags into
+  // the folder this source names ("LIRUM" "SaveFPPath" of the program's
+  // configuration, which the program's main installs), as
+  // "<crc>_<TUID, 16 hex digits>_OvFPv2.afp"; <crc> is the CRC-32 of the
+  // session's identity in UTF-16. An empty or missing folder writes nothing;
+  // a failed write leaves "<same name>.err" with the code. Never affects
+  // the analysis.
+  using FingerprintFolderSource = OvOSAL::OvString (*)();
+  static void SetFingerprintFolderSource(FingerprintFolderSource source);
+  void SaveFingerprint(ULONGLONG tuid);
 
  private:
   friend class CKavrelPlextonImpl;

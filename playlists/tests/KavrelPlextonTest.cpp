@@ -1096,6 +1096,77 @@ TEST_F(KavrelPlextonTest, ATrackAnalysedAgainKeepsItsOneRowAndARemovedOneComesBa
   EXPECT_EQ(guard->GetVisCacheRowCount(), rows + 1);    // song 3 again, song 5 once
 }
 
+namespace {
+std::wstring g_fingerprintFolder;
+OvOSAL::OvString FingerprintFolder() { return OvOSAL::OvString(g_fingerprintFolder.c_str()); }
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+// With the automatic scan length an analysis leaves a fingerprint file in
+// the configured folder: its name from the session's identity and the
+// TUID, its content a profile python reads; a name that cannot be written
+// leaves the ".err" text; with the 90-second excerpt nothing is written.
+TEST_F(KavrelPlextonTest, TheAutomaticScanLengthLeavesFingerprintFiles) {
+  const std::string folder = HostPath("fingerprints");
+  fs::create_directories(folder);
+  g_fingerprintFolder = WinPath("fingerprints") + L"\\";  // the trailing back slash is dropped
+  CKavrelAudioChamber::SetFingerprintFolderSource(&FingerprintFolder);
+  const DWORD scanLength = CKavrelPlextonImpl::GetScanLength();
+  CKavrelPlextonImpl::SetScanLength(0);
+  const int tone = AddUnanalysed(s_db, s_access, "fp-tone", 12, {"sine", "370", "vol", "0.5"});
+  ASSERT_TRUE(AnalyseLibraryFile(tone));
+  std::vector<std::string> names = FolderNames(folder);
+  ASSERT_EQ(names.size(), 1u);
+  // python: the name's CRC-32 is that of the session identity (as 16 hex
+  // digits in UTF-16 LE), the TUID follows; the file holds that one track.
+  const auto check = RunTool(
+      {"/usr/bin/python3", "-c",
+       "import sys,struct,zlib,re\n"
+       "name,session,tuid=sys.argv[1],sys.argv[2],int(sys.argv[3])\n"
+       "s=open(session,'rb').read()\n"
+       "identity='%016X'%struct.unpack('<Q',s[20:28])[0]\n"
+       "m=re.fullmatch(r'(\\d+)_([0-9A-F]{16})_OvFPv2\\.afp',name)\n"
+       "assert m, name\n"
+       "assert int(m.group(1))==zlib.crc32(identity.encode('utf-16-le')), (m.group(1), identity)\n"
+       "assert int(m.group(2),16)==tuid, m.group(2)\n"
+       "b=open(sys.argv[4],'rb').read()\n"
+       "assert b[:8]==b'SVPLXSES' and struct.unpack('<I',b[16:20])[0]==1, b[:20]\n"
+       "assert struct.unpack('<Q',b[28:36])[0]==tuid\n"
+       "print('ok')\n",
+       names[0], SessionHostPath(), std::to_string(static_cast<uint64_t>(tone) + 1),
+       folder + "/" + names[0]});
+  EXPECT_EQ(check.exitCode, 0) << check.err << check.out;
+  EXPECT_EQ(check.out, "ok\n");
+  // A folder in the way of the next name: the analysis stands, the ".err"
+  // file tells the code.
+  const int blocked = AddUnanalysed(s_db, s_access, "fp-blocked", 12, {"sine", "415", "vol", "0.5"});
+  const std::string crc = names[0].substr(0, names[0].find('_'));
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(blocked) + 1);
+  const std::string blockedName = crc + "_" + hex + "_OvFPv2";
+  fs::create_directories(folder + "/" + blockedName + ".afp");
+  ASSERT_TRUE(AnalyseLibraryFile(blocked));
+  const auto err = RunTool({"/usr/bin/python3", "-c",
+                            "import sys\nprint(open(sys.argv[1],'rb').read().decode('utf-16-le'))\n",
+                            folder + "/" + blockedName + ".err"});
+  EXPECT_EQ(err.exitCode, 0) << err.err;
+  EXPECT_EQ(err.out.rfind("Save() failed, error code = 0x", 0), 0u) << err.out;
+  // With the excerpt no fingerprint is made.
+  CKavrelPlextonImpl::SetScanLength(90000);
+  names = FolderNames(folder);
+  const int excerpt = AddUnanalysed(s_db, s_access, "fp-excerpt", 12, {"sine", "466", "vol", "0.5"});
+  ASSERT_TRUE(AnalyseLibraryFile(excerpt));
+  EXPECT_EQ(FolderNames(folder), names);
+  CKavrelPlextonImpl::SetScanLength(scanLength);
+  CKavrelAudioChamber::SetFingerprintFolderSource(nullptr);
+}
+
 TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKept) {
   const std::string session = SessionHostPath();
   ASSERT_TRUE(fs::exists(session));
