@@ -19,8 +19,16 @@ namespace {
 // The new files join the library through the media scan engine.
 void LoadIntoLibrary(const std::vector<OvOSAL::OvString>& paths) { CMediaScanEngine2::LoadFiles(paths); }
 
+ConversionProgramHooks g_hooks;
+
 class CProgramConvertHost : public IConvertDlgHost {
  public:
+  void OnFileCreated(const wchar_t* path) override {
+    if (g_hooks.fileCreated != nullptr) g_hooks.fileCreated(path);
+  }
+  bool AppendToPlaylist(int playlistId, const wchar_t* path) override {
+    return playlistId > 0 && g_hooks.appendToPlaylist != nullptr && g_hooks.appendToPlaylist(playlistId, path);
+  }
   void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
 };
 CProgramConvertHost g_host;
@@ -34,6 +42,8 @@ bool ShowWmaOptions(CWnd* parent, BYTE* settings) {
 }
 
 }  // namespace
+
+void SetConversionProgramHooks(const ConversionProgramHooks& hooks) { g_hooks = hooks; }
 
 bool ConvertSelectedFiles(CFileInfoArray& files) {
   if (files.GetCount() == 0) return false;
