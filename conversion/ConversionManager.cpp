@@ -572,6 +572,23 @@ int ConvertFileNow(const CFileInfo& record, const EncoderSettings& settings, CEn
 namespace conversion {
 
 namespace {
+std::atomic<PlaylistConverterFn> g_playlistConverter{nullptr};
+}  // namespace
+
+void SetPlaylistConverter(PlaylistConverterFn converter) { g_playlistConverter.store(converter); }
+
+int ConvertPlayerPlaylist(ISetupPlaylist* playlist) {
+  if (playlist == nullptr || playlist->GetEntryCount() <= 0) {
+    CConversionManager::ShowMessage(L"F\u00fcr diese Aufgabe brauchen Sie zuerst eine Playliste!\nZiehen Sie Dateien "
+                                    L"in die Playliste oder laden Sie eine fertige Playliste.",
+                                    MB_ICONINFORMATION);
+    return 0;
+  }
+  const PlaylistConverterFn converter = g_playlistConverter.load();
+  return converter != nullptr ? converter(*playlist) : 0;
+}
+
+namespace {
 std::mutex g_threadLock;
 CConvertThread* g_thread = nullptr;
 CConversionManager* g_manager = nullptr;

@@ -166,4 +166,11 @@ CConversionManager* GetConversionManager();
 int QueueConversion(CConversionInfo* job, HANDLE stopEvent, int* jobNumber, int noticeMode, void* target);
 // Stops the thread and lets go of the manager (at program end).
 void ShutdownConversion();
+// The main window's "convert the playlist" command: a missing or empty
+// playlist gets the task hint; else the installed converter (the options
+// step, then queued or converted at once) runs on it. Its result; 0
+// without a converter.
+int ConvertPlayerPlaylist(ISetupPlaylist* playlist);
+using PlaylistConverterFn = int (*)(ISetupPlaylist& playlist);
+void SetPlaylistConverter(PlaylistConverterFn converter);  // null for none
 }  // namespace conversion

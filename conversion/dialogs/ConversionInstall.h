@@ -23,3 +23,10 @@ void SetConversionProgramHooks(const ConversionProgramHooks& hooks);
 // The file lists' convert command: the selection is exported into the
 // conversion folder with its audio converted; false when nothing was done.
 bool ConvertSelectedFiles(CFileInfoArray& files);
+
+class ISetupPlaylist;
+// The playlist command: the encoder settings dialog for the playlist's
+// audio entries, then every entry queued to the conversion dialog (direct
+// conversions) or converted at once through the player (effects or
+// loudness) into the conversion folder. 1 when something was started.
+int ConvertPlaylistEntries(ISetupPlaylist& playlist);
