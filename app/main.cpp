@@ -19,9 +19,13 @@
 #include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/FileCoverTip.h"
 #include "mainwindow/ImportITunesCommand.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/MainWindowDevices.h"
 #include "mainwindow/MainWindowInstall.h"
+#include "media/FileInfo.h"
+#include "media/PlaylistSource.h"
+#include "media/detail/OrvelFM.h"
 #include "media/dialogs/FileInfoListEdit.h"
 #include "media/dialogs/PlaylistPropertiesRun.h"
 #include "navigation/console/TransportConsoleState.h"
@@ -72,6 +76,20 @@ std::wstring BuildCommandLine(int argc, char** argv) {
     }
   }
   return line;
+}
+
+// The conversion dialog's finished files: the main window hears of each,
+// and a job made for a player playlist appends its file at that list's end.
+void ConversionFileCreated(const wchar_t* path) { CRaradaDoDlg::PostFileChange(nullptr, path, 0); }
+bool ConversionAppendToPlaylist(int playlistId, const wchar_t* path) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  ISetupPlaylist* playlist = main != nullptr ? main->GetSetupPlaylist(playlistId) : nullptr;
+  if (playlist == nullptr || path == nullptr) return false;
+  CFileInfo record;
+  if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path), record, 0, 0)) return false;
+  // Checked, after the last entry, not marked as changed by the user.
+  constexpr DWORD kAppendFlags = 0x803;
+  return playlist->InsertRecord(playlist->GetEntryCount(), record, kAppendFlags, 0, 0) > 0;
 }
 
 }  // namespace
@@ -126,6 +144,12 @@ int main(int argc, char** argv) {
   // The lists' convert commands, the conversion dialog and the encoder
   // settings dialog.
   InstallConversion();
+  {
+    ConversionProgramHooks hooks;
+    hooks.fileCreated = &ConversionFileCreated;
+    hooks.appendToPlaylist = &ConversionAppendToPlaylist;
+    SetConversionProgramHooks(hooks);
+  }
   // The timed jobs of "JobList.xml" and their worker.
   InstallJobQueue();
   // The main window's equaliser toggle opens the effects page.

@@ -1,5 +1,6 @@
 #include "conversion/BatchConverter.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "conversion/EncFileInfo.h"
@@ -7,7 +8,10 @@
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
+#include "media/WriteContentInfo.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
 
 using OvOSAL::OvPath;
@@ -22,7 +26,29 @@ OvString Joined(const OvString& folder, const OvString& name) {
   return path;
 }
 
+CBatchConverter::RenameEngineFn g_renameEngine = nullptr;
+CBatchConverter::PlaylistSaverFn g_playlistSaver = nullptr;
+CBatchConverter::TagWriterFn g_tagWriter = nullptr;
+
+constexpr const wchar_t* kEnterFileName = L"Bitte geben Sie den Dateinamen ein.";
+constexpr const wchar_t* kRenameFailed = L"Das Umbenennen ist fehlgeschlagen.";
+
+// A name that is one file name in the folder: no separators, not "." or
+// "..", not empty before its extension.
+bool IsPlainFileName(const OvString& name) {
+  if (name.IsEmpty() || name == L"." || name == L"..") return false;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    const wchar_t c = name[i];
+    if (c == L'\\' || c == L'/' || c == L':' || c < 32) return false;
+  }
+  return OvPath(name).GetFileName().GetLength() > 0;
+}
+
 }  // namespace
+
+void CBatchConverter::SetRenameEngine(RenameEngineFn engine) { g_renameEngine = engine; }
+void CBatchConverter::SetPlaylistSaver(PlaylistSaverFn saver) { g_playlistSaver = saver; }
+void CBatchConverter::SetTagWriter(TagWriterFn writer) { g_tagWriter = writer; }
 
 int PrepareConvertOptions(CEncFileInfo& templ, const CFileInfoArray& selection, CBatchConverterParamsAudio& params) {
   CConversionManager* manager = conversion::GetConversionManager();
@@ -149,7 +175,126 @@ int CBatchConverter::ExportSelection(const OvString& target, const CFileInfoArra
     OvString chosen = target;
     if (!ConvertSelection(chosen, selection, out, params, sink)) return 0;
   }
+  if (params.rename != 0 && !RenameExported(out, params)) return 0;
+  if (params.discTitles != 0) WriteDiscTitles(out, params);
   return 1;
+}
+
+int CBatchConverter::RenameExported(CFileInfoArray& out, const CBatchConverterParams& params) {
+  std::vector<OvString> names;
+  bool ok = g_renameEngine != nullptr && g_renameEngine(out, params.renameMask, names) &&
+            names.size() == static_cast<size_t>(out.GetCount());
+  OvString lastNew, lastOld;
+  // Every name is checked before the first file moves.
+  for (size_t i = 0; ok && i < names.size(); ++i) {
+    const CFileInfo* record = out.GetAt(static_cast<int>(i));
+    if (record == nullptr || record->IsFolder() || record->GetFileType() == CFileInfo::eTypePlaylist) continue;
+    lastNew = names[i];
+    lastOld = record->GetPath().GetFileNameAndExt();
+    if (!IsPlainFileName(names[i])) ok = false;
+  }
+  for (size_t i = 0; ok && i < names.size(); ++i) {
+    CFileInfo* record = out.GetAt(static_cast<int>(i));
+    if (record == nullptr || record->IsFolder() || record->GetFileType() == CFileInfo::eTypePlaylist) continue;
+    const OvString from = record->GetPath().ToString();
+    const OvString to = Joined(record->GetPath().GetRootAndDir(), names[i]);
+    if (from.CompareNoCase(to) == 0) continue;
+    // Never over an existing file.
+    if (!::MoveFileExW(from, to, 0)) {
+      lastNew = names[i];
+      lastOld = record->GetPath().GetFileNameAndExt();
+      ok = false;
+      break;
+    }
+    record->SetPathText(to);
+  }
+  if (ok) return 1;
+  const bool nameless = !lastOld.IsEmpty() && OvPath(lastNew).GetFileName().IsEmpty();
+  CConversionManager::ShowMessage(nameless ? kEnterFileName : kRenameFailed, MB_ICONEXCLAMATION);
+  return 0;
+}
+
+void CBatchConverter::WriteDiscTitles(CFileInfoArray& out, const CBatchConverterParams& params) {
+  CWriteContentInfo writer(out.GetCount() > 1, false);
+  for (int i = 0; i < out.GetCount(); ++i) {
+    CFileInfo* record = out.GetAt(i);
+    if (record == nullptr || record->IsFolder()) continue;
+    OvString title;
+    title.Format(L"Disc%.2d %s", static_cast<int>(params.discNumber),
+                 static_cast<const wchar_t*>(record->GetTitle()));
+    record->SetTitle(title);
+    if (g_tagWriter != nullptr)
+      g_tagWriter(*record);
+    else
+      writer.WriteTags(record, true, true, true);
+  }
+}
+
+int CBatchConverter::ExportPlaylist(const OvString& targetPath, ISetupPlaylist& playlist,
+                                    ISetupPlaylist* targetPlaylist, CBatchConverterParams& params,
+                                    CProgressMessageUI* sink) {
+  if (targetPlaylist != nullptr) targetPlaylist->AddRef();
+  struct Release {
+    ISetupPlaylist* list;
+    ~Release() {
+      if (list != nullptr) list->Release();
+    }
+  } release{targetPlaylist};
+  const int count = playlist.GetEntryCount();
+  if (count <= 0) return 0;
+  // The entries up to the first one without a record.
+  CFileInfoArray records;
+  for (int i = 0; i < count; ++i) {
+    const CFileInfo* record = playlist.GetEntryFileInfo(i);
+    if (record == nullptr) break;
+    records.Add(new CFileInfo(*record));
+  }
+  if (records.GetCount() == 0) return 0;
+  if (sink != nullptr) {
+    OvString caption;
+    caption.Format(L"%s exportiert %s!", L"Sonvera", static_cast<const wchar_t*>(GetSelectionCaption(records)));
+    sink->ShowText(caption);
+  }
+  // The playlist file's name: the target's when it has an extension, else
+  // the playlist's own.
+  OvString folder = targetPath;
+  OvString fileName = playlist.GetPath().GetFileNameAndExt();
+  const OvPath target(targetPath);
+  if (target.GetExt() != nullptr && *target.GetExt() != 0) {
+    fileName = target.GetFileNameAndExt();
+    folder = target.GetRootAndDir();
+  }
+  if (fileName.IsEmpty()) fileName = MakeSafePathComponent(playlist.GetName()) + L".m3u";
+  if (!IsPlainFileName(fileName)) return 0;
+  // The files are exported first and renamed and titled once each entry
+  // has found its file (by the source's name).
+  CBatchConverterParams plain = params;
+  plain.rename = 0;
+  plain.discTitles = 0;
+  CFileInfoArray out;
+  if (!ExportSelection(folder, records, out, plain, sink)) return 0;
+  std::vector<int> matched;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    const OvString name = records.GetAt(i)->GetPath().GetFileName();
+    int found = -1;
+    for (int j = 0; j < out.GetCount() && found < 0; ++j) {
+      const CFileInfo* made = out.GetAt(j);
+      if (made != nullptr && !made->IsFolder() && made->GetPath().GetFileName().CompareNoCase(name) == 0 &&
+          std::find(matched.begin(), matched.end(), j) == matched.end())
+        found = j;
+    }
+    if (found < 0) break;
+    matched.push_back(found);
+  }
+  if (params.rename != 0 && !RenameExported(out, params)) return 0;
+  if (params.discTitles != 0) WriteDiscTitles(out, params);
+  CFileInfoArray exported;
+  for (int index : matched) exported.Add(new CFileInfo(*out.GetAt(index)));
+  if (targetPlaylist != nullptr)
+    for (int i = 0; i < exported.GetCount(); ++i)
+      targetPlaylist->InsertRecord(targetPlaylist->GetEntryCount(), *exported.GetAt(i), 0x802, 0, 0);
+  if (g_playlistSaver == nullptr || exported.GetCount() == 0) return 0;
+  return g_playlistSaver(playlist, exported, Joined(folder, fileName), params.copyOption) ? 1 : 0;
 }
 
 OvString CBatchConverter::GetSelectionCaption(const CFileInfoArray& selection) {

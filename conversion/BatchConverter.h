@@ -4,12 +4,15 @@
 // at once), other files are copied, folders are recreated with their
 // contents. PrepareConvertOptions is the options step before a batch.
 
+#include <vector>
+
 #include "conversion/ConversionManager.h"
 #include "foundation/OvString.h"
 
 class CEncFileInfo;
 class CFileInfoArray;
 class CProgressMessageUI;
+class ISetupPlaylist;
 
 struct CEncoderOptionDlgParamsAudio {
   CEncoderOptionDlgParamsAudio() { options.words[EncoderDialogOptions::eShowBrowse] = 1; }
@@ -73,6 +76,36 @@ class CBatchConverter : public CBatchConverterAudio {
   }
   int ExportSelection(const OvOSAL::OvString& target, const CFileInfoArray& selection, CFileInfoArray& out,
                       CBatchConverterParams& params, CProgressMessageUI* sink);
+  // Exports the playlist's entries into the target folder (a target path
+  // with an extension also names the new playlist file, else the
+  // playlist's own file name is kept) and saves a playlist of the exported
+  // files there, in entry order, up to the first entry without an exported
+  // file. With a target playlist the exported files are also inserted into
+  // it. 1 when the new playlist was saved.
+  int ExportPlaylist(const OvOSAL::OvString& targetPath, ISetupPlaylist& playlist, ISetupPlaylist* targetPlaylist,
+                     CBatchConverterParams& params, CProgressMessageUI* sink);
   // The words of the progress caption ("Audiodateien", "Foto", ...).
   static OvOSAL::OvString GetSelectionCaption(const CFileInfoArray& selection);
+
+  // The rename engine of the export's rename step: the new file names
+  // (name and extension, no folder) of the records in order from the mask,
+  // numbered where the mask does not give distinct names; false when it
+  // cannot name them. Without one the rename step fails with its message.
+  using RenameEngineFn = bool (*)(const CFileInfoArray& records, const wchar_t* mask,
+                                  std::vector<OvOSAL::OvString>& names);
+  static void SetRenameEngine(RenameEngineFn engine);
+  // Saves a new player playlist made like `source` of the records at the
+  // path (the copy option as the export's params give it); installed by the
+  // player side. Without one no playlist is exported.
+  using PlaylistSaverFn = bool (*)(ISetupPlaylist& source, const CFileInfoArray& records, const wchar_t* path,
+                                   int copyOption);
+  static void SetPlaylistSaver(PlaylistSaverFn saver);
+  // Where the tag writes of the disc titles go (tests): null for the media
+  // model's writer.
+  using TagWriterFn = bool (*)(CFileInfo& record);
+  static void SetTagWriter(TagWriterFn writer);
+
+ private:
+  int RenameExported(CFileInfoArray& out, const CBatchConverterParams& params);
+  void WriteDiscTitles(CFileInfoArray& out, const CBatchConverterParams& params);
 };

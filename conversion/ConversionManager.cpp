@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "appgui/InformationDlg.h"
+#include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/SettingsEncoding.h"
@@ -18,6 +19,7 @@
 #include "media/CRMIntMapFileExtensionTemplate.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -235,26 +237,72 @@ int CConversionManager::CheckConvertible(CEncFileInfo& templ, const CFileInfoArr
   return 1;
 }
 
+namespace {
+
+constexpr const wchar_t* kNoWmvText = L"Das Konvertieren von *.wmv (Windows Media Video) ist nicht m\u00f6glich.";
+constexpr UINT kTypeWindowsMediaVideo = 17;
+// How new files go into a target playlist: checked, the list not marked
+// as changed by the user.
+constexpr DWORD kTargetInsertFlags = 0x802;
+
+// The new records into the target playlist from `position` on, in order.
+void InsertIntoTarget(ISetupPlaylist* target, int position, const CFileInfoArray& made) {
+  if (target == nullptr) return;
+  for (int i = 0; i < made.GetCount(); ++i) {
+    const CFileInfo* record = made.GetAt(i);
+    if (record != nullptr) target->InsertRecord(position + i, *record, kTargetInsertFlags, 0, 0);
+  }
+}
+
+void AppendCopies(CFileInfoArray* to, const CFileInfoArray& from) {
+  if (to == nullptr) return;
+  for (int i = 0; i < from.GetCount(); ++i)
+    if (const CFileInfo* record = from.GetAt(i)) to->Add(NewRecord(*record));
+}
+
+}  // namespace
+
 int CConversionManager::ConvertItem(CFileInfo& record, EncoderSettings& settings, CEncFileInfo& templ,
                                     int playlistId, bool queue, CProgressMessageUI* sink,
-                                    CFileInfoArray* converted) {
+                                    CFileInfoArray* converted, ISetupPlaylist* target, int position) {
   const UINT type = record.GetFileType();
+  if (record.IsFolder() && record.GetPath().GetFileName() == L"[..]") return 0;
+  // A playlist file becomes a player playlist through the program's loader.
+  if (type == CFileInfo::eTypePlaylist && GetPlaylistLoader() != nullptr) {
+    ISetupPlaylist* list = GetPlaylistLoader()->LoadFromItem(record);
+    if (list == nullptr) return 0;
+    int result = 0;
+    if (list->GetEntryCount() > 0) {
+      if (queue) {
+        result = QueuePlaylist(*list, settings, templ, playlistId);
+      } else {
+        CFileInfoArray made;
+        result = ConvertPlaylistNow(*list, settings, templ, sink, &made);
+        InsertIntoTarget(target, position, made);
+        AppendCopies(converted, made);
+      }
+    }
+    list->Release();
+    return result;
+  }
   if (record.IsFolder() || type == CFileInfo::eTypePlaylist) {
-    if (record.IsFolder() && record.GetPath().GetFileName() == L"[..]") return 0;
     CFileInfoArray files;
     if (record.IsFolder())
       files.AddFolder(record.GetPath(), 0, sink);
     else
       files.AddPlaylistFile(&record);
     int result = 0;
+    CFileInfoArray made;
     for (int i = 0; i < files.GetCount(); ++i) {
       CFileInfo* file = files.GetAt(i);
       if (file == nullptr || file->GetMediaClass() != CFileInfo::eMediaAudio) continue;
       templ.SetBatchPosition(static_cast<UINT>(i + 1), files.GetCount());
-      const int one = ConvertItem(*file, settings, templ, playlistId, queue, sink, converted);
-      if (one == 0 && result == 0) return 0;
+      const int one = ConvertItem(*file, settings, templ, playlistId, queue, sink, &made);
+      if (one == 0 && result == 0) break;
       if (one != 0) result = 1;
     }
+    InsertIntoTarget(target, position, made);
+    AppendCopies(converted, made);
     return result;
   }
   if (!IsAudioFileType(type)) return 0;
@@ -263,8 +311,84 @@ int CConversionManager::ConvertItem(CFileInfo& record, EncoderSettings& settings
   const int result = ConvertOne(record, settings, templ, &created, 2, sink);
   if (result != 0 && !created.GetPath().IsEmpty()) {
     if (converted != nullptr) converted->Add(NewRecord(created));
+    if (target != nullptr) target->InsertRecord(position, created, kTargetInsertFlags, 0, 0);
     if (g_newFilesHandler != nullptr) g_newFilesHandler({created.GetPath().ToString()});
   }
+  return result;
+}
+
+int CConversionManager::QueuePlaylist(ISetupPlaylist& playlist, const EncoderSettings& settings,
+                                      CEncFileInfo& templ, int playlistId) {
+  int result = 0;
+  const int count = playlist.GetEntryCount();
+  for (int i = 0; i < count; ++i) {
+    const CFileInfo* record = playlist.GetEntryFileInfo(i);
+    // Entries that are neither audio nor video are passed over, also
+    // before the first queued one.
+    if (record == nullptr || record->IsFolder()) continue;
+    const int mediaClass = record->GetMediaClass();
+    if (mediaClass != CFileInfo::eMediaAudio && mediaClass != CFileInfo::eMediaVideo) continue;
+    if (record->GetFileType() == kTypeWindowsMediaVideo) {
+      ShowMessage(kNoWmvText, MB_ICONEXCLAMATION);
+      return 0;
+    }
+    templ.SetBatchPosition(static_cast<UINT>(i + 1), count);
+    result = QueueConversion(*record, settings, templ, playlistId);
+    if (result == 0) return 0;
+  }
+  return result;
+}
+
+int CConversionManager::ConvertPlaylistNow(ISetupPlaylist& playlist, const EncoderSettings& settings,
+                                           CEncFileInfo& templ, CProgressMessageUI* sink,
+                                           CFileInfoArray* converted) {
+  const int count = playlist.GetEntryCount();
+  int result = 0;
+  std::vector<OvString> newFiles;
+  for (int i = 0; i < count; ++i) {
+    const CFileInfo* entry = playlist.GetEntryFileInfo(i);
+    if (entry != nullptr && !entry->IsFolder()) {
+      const UINT type = entry->GetFileType();
+      const bool picture = type == CFileInfo::eTypePicture;
+      if (settings.type == eEncReserved12 && !picture) {
+        result = 1;  // copies are made by the caller
+      } else if (type == kTypeWindowsMediaVideo) {
+        ShowMessage(kNoWmvText, MB_ICONEXCLAMATION);
+        result = 1;
+      } else if (picture) {
+        // The player renders no pictures: with the copy encoder that ends
+        // the walk, else pictures are passed over.
+        if (settings.type == eEncReserved12) {
+          result = 0;
+          break;
+        }
+        result = 1;
+      } else {
+        std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+        perFile->SetBatchPosition(static_cast<UINT>(i + 1), count);
+        CFileInfo created;
+        const int one = perFile->IsDirectConversion()
+                            ? ConvertFileNow(*entry, settings, *perFile, &created, sink)
+                            : ConvertViaPlayer(*entry, settings, *perFile, &created, 2, sink);
+        if (one == 0 || created.GetPath().IsEmpty()) {
+          result = 0;
+          break;
+        }
+        result = 1;
+        CountConversion(created);
+        newFiles.push_back(created.GetPath().ToString());
+        if (converted != nullptr) converted->Add(NewRecord(created));
+      }
+    }
+    if (sink != nullptr) {
+      sink->SetPosition((i + 1) * 100 / count);
+      if (!sink->GoOn()) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  if (!newFiles.empty() && g_newFilesHandler != nullptr) g_newFilesHandler(newFiles);
   return result;
 }
 
@@ -328,6 +452,7 @@ int CConversionManager::ConvertViaPlayer(const CFileInfo& record, const EncoderS
       player->LoadIntoFirstDeck(source, (renderFlags & 0x8) != 0) &&
       player->RenderFirstDeck(*job, bypassEffects, autoLoudness)) {
     result = 1;
+    CountRenderOptions(templ);
     if (out != nullptr) {
       const OvPath path(job->GetDestinationPathText());
       if (!media_detail::COrvelFM::GetInstance().GetFileInfo(path, *out, 0, 0)) {
@@ -397,6 +522,11 @@ int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSetti
 
 void CConversionManager::CountConversion(const CFileInfo& record) { g_crmMapExportFormat.CountFileType(&record); }
 
+void CConversionManager::CountRenderOptions(const CEncFileInfo& templ) {
+  if ((templ.GetFlags() & CEncFileInfo::eFlagAutoLoudness) != 0) ++g_crmAUDIOFX_RenderAutoLoudness;
+  if ((templ.GetFlags() & CEncFileInfo::eFlagBypassFx) == 0) ++g_crmAUDIOFX_RenderEffect;
+}
+
 void CConversionManager::SetJobSink(IConversionJobSink* sink) { g_jobSink = sink; }
 void CConversionManager::SetOptionsDialog(OptionsDialogFn dialog) { g_optionsDialog = dialog; }
 void CConversionManager::SetMessageHandler(MessageFn handler) { g_messageHandler = handler; }
@@ -440,6 +570,23 @@ int ConvertFileNow(const CFileInfo& record, const EncoderSettings& settings, CEn
 // ---- the program's manager and conversion thread -------------------------------------------
 
 namespace conversion {
+
+namespace {
+std::atomic<PlaylistConverterFn> g_playlistConverter{nullptr};
+}  // namespace
+
+void SetPlaylistConverter(PlaylistConverterFn converter) { g_playlistConverter.store(converter); }
+
+int ConvertPlayerPlaylist(ISetupPlaylist* playlist) {
+  if (playlist == nullptr || playlist->GetEntryCount() <= 0) {
+    CConversionManager::ShowMessage(L"F\u00fcr diese Aufgabe brauchen Sie zuerst eine Playliste!\nZiehen Sie Dateien "
+                                    L"in die Playliste oder laden Sie eine fertige Playliste.",
+                                    MB_ICONINFORMATION);
+    return 0;
+  }
+  const PlaylistConverterFn converter = g_playlistConverter.load();
+  return converter != nullptr ? converter(*playlist) : 0;
+}
 
 namespace {
 std::mutex g_threadLock;

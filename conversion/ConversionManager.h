@@ -19,6 +19,7 @@ class CFileInfo;
 class CFileInfoArray;
 class CProgressMessageUI;
 class CWnd;
+class ISetupPlaylist;
 
 // The twelve words the caller hands to the encoder options dialog (see
 // EncoderOptionsNew.h for their meaning); carried back after OK.
@@ -83,14 +84,31 @@ class CConversionManager {
   // 1 when the selection holds audio (the template then takes its tags).
   int CheckConvertible(CEncFileInfo& templ, const CFileInfoArray& records);
 
-  // One item of any kind; folders and playlist files are walked. With
-  // `queue` the files go to the conversion dialog, else they are converted
-  // here (`converted` collects the new records, may be null).
+  // One item of any kind; folders and playlist files are walked (a
+  // playlist file through the program's playlist loader into a player
+  // playlist). With `queue` the files go to the conversion dialog, else they
+  // are converted here (`converted` collects the new records, may be null)
+  // and, with a `target` playlist, the new files are inserted into it from
+  // `position` on in the order they were made.
   int ConvertItem(CFileInfo& record, EncoderSettings& settings, CEncFileInfo& templ, int playlistId, bool queue,
-                  CProgressMessageUI* sink, CFileInfoArray* converted = nullptr);
+                  CProgressMessageUI* sink, CFileInfoArray* converted = nullptr, ISetupPlaylist* target = nullptr,
+                  int position = 0);
   // One audio file to the conversion dialog and its thread.
   int QueueConversion(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ,
                       int playlistId);
+  // Every audio or video entry of a player playlist to the conversion
+  // dialog, in order, each with the playlist id. A failed entry ends the
+  // walk with 0; so does a Windows Media video (after its message). 0 for
+  // a playlist without such entries.
+  int QueuePlaylist(ISetupPlaylist& playlist, const EncoderSettings& settings, CEncFileInfo& templ, int playlistId);
+  // Every entry of a player playlist converted at once (direct conversions
+  // straight from the decoder, the others through the player). A failed
+  // entry or the sink's cancel ends the walk with 0. The new records go to
+  // `converted` (may be null) in entry order and, together, to the
+  // library's scan; the playlist itself is not changed. With the copy
+  // encoder (type 12) files count as done without being written.
+  int ConvertPlaylistNow(ISetupPlaylist& playlist, const EncoderSettings& settings, CEncFileInfo& templ,
+                         CProgressMessageUI* sink, CFileInfoArray* converted = nullptr);
   // Direct conversion or the player's road by the template.
   int ConvertOne(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ, CFileInfo* out,
                  int renderFlags, CProgressMessageUI* sink);
@@ -107,6 +125,9 @@ class CConversionManager {
 
   // Counts one finished conversion in the usage statistics by its kind.
   static void CountConversion(const CFileInfo& record);
+  // Counts a finished conversion made with automatic loudness and one made
+  // with the effects (the template's flags).
+  static void CountRenderOptions(const CEncFileInfo& templ);
 
   // The conversion dialog (not owned; null: nothing can be queued).
   static void SetJobSink(IConversionJobSink* sink);
@@ -145,4 +166,11 @@ CConversionManager* GetConversionManager();
 int QueueConversion(CConversionInfo* job, HANDLE stopEvent, int* jobNumber, int noticeMode, void* target);
 // Stops the thread and lets go of the manager (at program end).
 void ShutdownConversion();
+// The main window's "convert the playlist" command: a missing or empty
+// playlist gets the task hint; else the installed converter (the options
+// step, then queued or converted at once) runs on it. Its result; 0
+// without a converter.
+int ConvertPlayerPlaylist(ISetupPlaylist* playlist);
+using PlaylistConverterFn = int (*)(ISetupPlaylist& playlist);
+void SetPlaylistConverter(PlaylistConverterFn converter);  // null for none
 }  // namespace conversion

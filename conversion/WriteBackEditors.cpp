@@ -2,6 +2,7 @@
 
 #include "conversion/FLACMetaDataEditor.h"
 #include "conversion/RegionHandler.h"
+#include "conversion/WMA9File.h"
 #include "conversion/WMMetaDataEditor.h"
 #include "media/FileInfo.h"
 #include "media/WriteContentInfo.h"
@@ -37,11 +38,16 @@ class CConversionTagEditors : public IWriteBackTagEditors {
     return CAudioFileRegionHandler::UpdateRegionFromRecord(record);
   }
   bool AreRegionHandlersOpen() override { return CAudioFileRegionHandler::GetOpenCount() > 0; }
-  // FLAC only: the Windows Media editor writes and has no reader.
+  // FLAC through its comment reader, Windows Media through the reader's
+  // attributes (FFmpeg's ASF demuxer), with play length and bit rate.
   bool ReadTags(CFileInfo& record) override {
-    if (record.GetFileType() == CFileInfo::eTypeFlac) return ReadFlacTags(&record);
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return false;
+    switch (record.GetFileType()) {
+      case CFileInfo::eTypeFlac: return ReadFlacTags(&record);
+      case CFileInfo::eTypeWma: return ReadWmaTags(&record);
+      default:
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
   }
 };
 

@@ -6,6 +6,7 @@
 #include "app/TipOfTheDay.h"
 #include "app/Raradado.h"
 #include "config/SettingsPlayer.h"
+#include "conversion/ConversionManager.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/ImportITunesCommand.h"
@@ -80,6 +81,10 @@ bool RunControllerCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case 32801:  // "M3U-Playliste erzeugen..."
       main->ExportPlaylist(0, nullptr);
+      return true;
+    case 34093:  // "Playliste konvertieren..."
+    case 2708:   // the console's playlist convert button
+      conversion::ConvertPlayerPlaylist(main->GetMainPlaylist());
       return true;
     case 57634:  // "Kopieren"
       main->CopyOrCut(false);

@@ -45,9 +45,10 @@ class IWriteBackTagEditors {
   virtual bool WriteRegionData(CFileInfo& record) = 0;
   // Whether audio-file region handlers are open at the moment.
   virtual bool AreRegionHandlersOpen() = 0;
-  // The tags of a FLAC (38) record's file read into the record (content
-  // fields the file lacks stay as they were); false when the file cannot
-  // be read or the type has no reader here.
+  // The tags of a FLAC (38) or Windows Media (26) record's file read into
+  // the record with its play length (content fields the file lacks stay as
+  // they were); false when the file cannot be read or the type has no
+  // reader here.
   virtual bool ReadTags(CFileInfo& record) {
     (void)record;
     return false;
@@ -119,8 +120,8 @@ class CWriteContentInfo : public CWriteProtHandler {
   // The format dispatch: the tag writer of the record's type. Types with no
   // writer give false.
   static bool WriteByType(CFileInfo& record);
-  // The tag reader of the registered editors for the record's type (FLAC);
-  // false without editors or without a reader for the type.
+  // The tag reader of the registered editors for the record's type (FLAC,
+  // Windows Media); false without editors or without a reader for the type.
   static bool ReadWithTagEditors(CFileInfo& record);
 
   // ---- program-wide registrations (not owned; null for none) ----

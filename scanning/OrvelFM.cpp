@@ -7,6 +7,7 @@
 #include "config/ProgramPath.h"
 #include "disc/DriveManager.h"
 #include "conversion/FLACMetaDataEditor.h"
+#include "conversion/WMA9File.h"
 #include "foundation/OvFileSystemItem.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
@@ -522,8 +523,11 @@ void COrvelFM::Examine(CFileInfo& record) {
     case 38:
       ReadFlacTags(&record);
       return;
+    case 26:
+      ReadWmaTags(&record);
+      return;
     default:
-      // Windows Media, MPEG, AVI, QuickTime and the own formats are read by
+      // MPEG, AVI, QuickTime and the own formats are read by
       // the decoders of the conversion side; without them the record keeps
       // what the file system knows.
       return;

@@ -10,6 +10,9 @@
 #include "conversion/dialogs/EncoderOptionsNew.h"
 #include "conversion/dialogs/EncoderTypeDialogs.h"
 #include "conversion/dialogs/WmaFormatList.h"
+#include "conversion/EncFileInfo.h"
+#include "media/FileInfo.h"
+#include "media/PlaylistSource.h"
 #include "media/FileInfoArray.h"
 #include "scanning/MediaScanEngine.h"
 #include "views/ContentViewFiles.h"
@@ -19,8 +22,16 @@ namespace {
 // The new files join the library through the media scan engine.
 void LoadIntoLibrary(const std::vector<OvOSAL::OvString>& paths) { CMediaScanEngine2::LoadFiles(paths); }
 
+ConversionProgramHooks g_hooks;
+
 class CProgramConvertHost : public IConvertDlgHost {
  public:
+  void OnFileCreated(const wchar_t* path) override {
+    if (g_hooks.fileCreated != nullptr) g_hooks.fileCreated(path);
+  }
+  bool AppendToPlaylist(int playlistId, const wchar_t* path) override {
+    return playlistId > 0 && g_hooks.appendToPlaylist != nullptr && g_hooks.appendToPlaylist(playlistId, path);
+  }
   void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
 };
 CProgramConvertHost g_host;
@@ -35,9 +46,12 @@ bool ShowWmaOptions(CWnd* parent, BYTE* settings) {
 
 }  // namespace
 
-bool ConvertSelectedFiles(CFileInfoArray& files) {
-  if (files.GetCount() == 0) return false;
-  CBatchConverterParams params;
+void SetConversionProgramHooks(const ConversionProgramHooks& hooks) { g_hooks = hooks; }
+
+namespace {
+
+// The options of the file lists' and the playlist's convert commands.
+void SetCommandOptions(CBatchConverterParamsAudio& params) {
   params.convertAudio = 1;
   params.queueDirect = 1;
   int32_t* w = params.options.words;
@@ -52,6 +66,39 @@ bool ConvertSelectedFiles(CFileInfoArray& files) {
   const bool player = conversion::GetPlayerRendering() != nullptr;
   w[EncoderDialogOptions::eShowFx] = player ? 1 : 0;
   w[EncoderDialogOptions::eShowAutoLoudness] = player ? 1 : 0;
+}
+
+}  // namespace
+
+int ConvertPlaylistEntries(ISetupPlaylist& playlist) {
+  CFileInfoArray entries;
+  const CFileInfo* first = nullptr;
+  for (int i = 0; i < playlist.GetEntryCount(); ++i) {
+    const CFileInfo* record = playlist.GetEntryFileInfo(i);
+    if (record == nullptr) continue;
+    entries.Add(new CFileInfo(*record));
+    if (first == nullptr && record->GetMediaClass() == CFileInfo::eMediaAudio) first = record;
+  }
+  if (first == nullptr) {
+    CConversionManager::ShowMessage(L"Keine Audiodateien!", MB_ICONINFORMATION);
+    return 0;
+  }
+  CEncFileInfo templ(*first);
+  templ.SetDestinationFolder(CConversionManager::GetConversionPath());
+  templ.SetSubFolder(L"");
+  templ.Prepare(entries, 5);
+  CBatchConverterParamsAudio params;
+  SetCommandOptions(params);
+  if (!PrepareConvertOptions(templ, entries, params)) return 0;
+  CConversionManager* manager = conversion::GetConversionManager();
+  if (templ.IsDirectConversion()) return manager->QueuePlaylist(playlist, manager->GetSettings(), templ, -1);
+  return manager->ConvertPlaylistNow(playlist, manager->GetSettings(), templ, nullptr);
+}
+
+bool ConvertSelectedFiles(CFileInfoArray& files) {
+  if (files.GetCount() == 0) return false;
+  CBatchConverterParams params;
+  SetCommandOptions(params);
   params.baseFolderMode = 5;
   CBatchConverter converter;
   CFileInfoArray out;
@@ -67,10 +114,12 @@ void InstallConversion() {
   SetWmaFormatSource(&WmaCodecFormatEntries);
   conversion::SetWmaOptionsDialog(&ShowWmaOptions);
   CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
+  conversion::SetPlaylistConverter(&ConvertPlaylistEntries);
 }
 
 void RemoveConversion() {
   CContentViewFiles::SetSelectionConverter(nullptr);
+  conversion::SetPlaylistConverter(nullptr);
   CConversionManager::SetOptionsDialog(nullptr);
   conversion::SetCodecOptionsDialogs(nullptr, nullptr);
   SetWmaFormatSource(nullptr);

@@ -219,6 +219,7 @@ void CConvertDlg::OnFinished(int number) {
       CFileInfo created;
       created.SetPathText(path);
       CConversionManager::CountConversion(created);
+      if (destination != nullptr) CConversionManager::CountRenderOptions(*destination);
     }
     m_dFinishedShare += ShareOf(job);
     m_finishedPaths.push_back(path);

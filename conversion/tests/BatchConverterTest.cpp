@@ -10,10 +10,12 @@
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
 #include "conversion/tests/ConversionTestUtil.h"
+#include "conversion/tests/FakePlaylist.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/PathMapping.h"
 
 using namespace convtest;
 using OvOSAL::OvPath;
@@ -112,6 +114,162 @@ TEST_F(BatchConverterTest, ExistingCopiesAreNotOverwrittenAndQueuedConversionsGo
   CConversionManager::SetJobSink(nullptr);
   EXPECT_EQ(ReadBytes(out_ + "/a.jpg"), "alt");
   EXPECT_EQ(sink.jobs, 1);  // one direct conversion, queued
+}
+
+std::string HostOf(const wchar_t* winPath) {
+  std::string host;
+  sonvera::win32::MapToHostPath(winPath, sonvera::win32::MapPurpose::Existing, host);
+  return host;
+}
+
+// What the export handed to the playlist saver.
+struct SavedPlaylist {
+  int calls = 0;
+  std::string path;
+  std::vector<std::string> files;
+  int copyOption = -1;
+};
+SavedPlaylist g_saved;
+bool SavePlaylist(ISetupPlaylist&, const CFileInfoArray& records, const wchar_t* path, int copyOption) {
+  ++g_saved.calls;
+  g_saved.path = HostOf(path);
+  g_saved.files.clear();
+  for (int i = 0; i < records.GetCount(); ++i) g_saved.files.push_back(HostOf(records.GetAt(i)->GetPath().ToString()));
+  g_saved.copyOption = copyOption;
+  return true;
+}
+
+std::vector<std::wstring> g_batchMessages;
+int RecordMessage(const wchar_t* text, UINT) {
+  g_batchMessages.push_back(text);
+  return IDOK;
+}
+
+// The rename engine's answer for the records, in their order.
+std::vector<std::wstring> g_names;
+int g_engineCalls = 0;
+bool NameFiles(const CFileInfoArray& records, const wchar_t*, std::vector<OvString>& names) {
+  ++g_engineCalls;
+  if (g_names.size() != static_cast<size_t>(records.GetCount())) return false;
+  for (const std::wstring& name : g_names) names.emplace_back(name.c_str());
+  return true;
+}
+
+std::vector<std::wstring> g_titles;
+bool RecordTitle(CFileInfo& record) {
+  g_titles.emplace_back(static_cast<const wchar_t*>(record.GetTitle()));
+  return true;
+}
+
+class BatchExportPlaylistTest : public BatchConverterTest {
+ protected:
+  void SetUp() override {
+    BatchConverterTest::SetUp();
+    if (IsSkipped()) return;
+    g_saved = SavedPlaylist{};
+    g_batchMessages.clear();
+    g_names.clear();
+    g_engineCalls = 0;
+    g_titles.clear();
+    CBatchConverter::SetPlaylistSaver(&SavePlaylist);
+    CConversionManager::SetMessageHandler(&RecordMessage);
+    params.convertAudio = 1;
+    params.queueDirect = 0;
+    params.options.words[EncoderDialogOptions::eSkipDialog] = 1;
+    list.Add(Record(dir_ + "/Urlaub/lied.wav", CFileInfo::eTypeWav));
+    CFileInfo* picture = Record(dir_ + "/Urlaub/a.jpg", CFileInfo::eTypePicture);
+    picture->SetTitle(L"Intro");
+    list.Add(picture);
+  }
+  void TearDown() override {
+    CBatchConverter::SetPlaylistSaver(nullptr);
+    CBatchConverter::SetRenameEngine(nullptr);
+    CBatchConverter::SetTagWriter(nullptr);
+    BatchConverterTest::TearDown();
+  }
+  CListPlaylist list;
+  CBatchConverterParams params;
+  CBatchConverter converter;
+};
+
+TEST_F(BatchExportPlaylistTest, TheEntriesAreExportedAndTheirPlaylistSavedBesideThem) {
+  CListPlaylist target;
+  ASSERT_EQ(converter.ExportPlaylist(OvString(WinPath(out_).c_str()), list, &target, params, nullptr), 1);
+  EXPECT_EQ(Tree(out_), (std::vector<std::string>{"a.jpg", "lied.flac"}));
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                     out_ + "/lied.flac"}).out, "flac\n");
+  EXPECT_EQ(ReadBytes(out_ + "/a.jpg"), ReadBytes(dir_ + "/Urlaub/a.jpg"));
+  // The playlist's own name, its entries' new files in entry order.
+  EXPECT_EQ(g_saved.calls, 1);
+  EXPECT_EQ(g_saved.path, out_ + "/Liste.m3u");
+  EXPECT_EQ(g_saved.files, (std::vector<std::string>{out_ + "/lied.flac", out_ + "/a.jpg"}));
+  EXPECT_EQ(g_saved.copyOption, 1);
+  ASSERT_EQ(target.inserted.size(), 2u);
+  EXPECT_EQ(HostOf(target.inserted[0].second.c_str()), out_ + "/lied.flac");
+  EXPECT_EQ(target.refs, 1) << "the target playlist is held only for the call";
+
+  // A target path with an extension names the playlist file.
+  const std::string other = ScratchDir("batch_out_named");
+  ASSERT_EQ(converter.ExportPlaylist(OvString(WinPath(other + "/Neu.xspf").c_str()), list, nullptr, params, nullptr),
+            1);
+  EXPECT_EQ(g_saved.path, other + "/Neu.xspf");
+  // An empty playlist exports nothing; without a saver nothing is saved.
+  CListPlaylist empty;
+  EXPECT_EQ(converter.ExportPlaylist(OvString(WinPath(other).c_str()), empty, nullptr, params, nullptr), 0);
+  CBatchConverter::SetPlaylistSaver(nullptr);
+  EXPECT_EQ(converter.ExportPlaylist(OvString(WinPath(ScratchDir("batch_out_nosaver")).c_str()), list, nullptr,
+                                     params, nullptr),
+            0);
+}
+
+TEST_F(BatchExportPlaylistTest, TheRenameStepNamesTheExportedFilesAndNeverOverwrites) {
+  CBatchConverter::SetRenameEngine(&NameFiles);
+  params.rename = 1;
+  params.SetRenameMask(L"%n %t");
+  // The export's list holds the copied picture first, then the new file.
+  g_names = {L"02 Bild.jpg", L"01 Lied.flac"};
+  ASSERT_EQ(converter.ExportPlaylist(OvString(WinPath(out_).c_str()), list, nullptr, params, nullptr), 1);
+  EXPECT_EQ(Tree(out_), (std::vector<std::string>{"01 Lied.flac", "02 Bild.jpg"}));
+  EXPECT_EQ(g_saved.files, (std::vector<std::string>{out_ + "/01 Lied.flac", out_ + "/02 Bild.jpg"}));
+  EXPECT_TRUE(g_batchMessages.empty());
+
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> names;
+    bool engine;
+    const wchar_t* message;
+  } cases[] = {
+      {"onto an existing file", {L"da.jpg", L"neu.flac"}, true, L"Das Umbenennen ist fehlgeschlagen."},
+      {"a name with a folder", {L"..\\weg.jpg", L"neu.flac"}, true, L"Das Umbenennen ist fehlgeschlagen."},
+      {"nothing before the extension", {L"a.jpg", L".flac"}, true, L"Bitte geben Sie den Dateinamen ein."},
+      {"no rename engine", {L"x.jpg", L"y.flac"}, false, L"Das Umbenennen ist fehlgeschlagen."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = ScratchDir(std::string("batch_rename_") + std::to_string(&c - cases));
+    WriteBytes(folder + "/da.jpg", "schon da");
+    g_names = c.names;
+    g_batchMessages.clear();
+    g_saved.calls = 0;
+    CBatchConverter::SetRenameEngine(c.engine ? &NameFiles : nullptr);
+    EXPECT_EQ(converter.ExportPlaylist(OvString(WinPath(folder).c_str()), list, nullptr, params, nullptr), 0);
+    EXPECT_EQ(g_saved.calls, 0);
+    EXPECT_EQ(ReadBytes(folder + "/da.jpg"), "schon da");
+    ASSERT_EQ(g_batchMessages.size(), 1u);
+    EXPECT_EQ(g_batchMessages[0], c.message);
+    // The exported files keep their names.
+    EXPECT_EQ(Tree(folder), (std::vector<std::string>{"a.jpg", "da.jpg", "lied.flac"}));
+  }
+}
+
+TEST_F(BatchExportPlaylistTest, DiscTitlesPrefixEveryExportedTitle) {
+  CBatchConverter::SetTagWriter(&RecordTitle);
+  params.discTitles = 1;
+  params.discNumber = 2;
+  ASSERT_EQ(converter.ExportPlaylist(OvString(WinPath(out_).c_str()), list, nullptr, params, nullptr), 1);
+  ASSERT_EQ(g_titles.size(), 2u);
+  EXPECT_EQ(g_titles[0], L"Disc02 Intro");
+  EXPECT_EQ(g_titles[1].rfind(L"Disc02 ", 0), 0u) << std::string(g_titles[1].begin(), g_titles[1].end());
 }
 
 TEST(BatchConverterCaption, WordsByMediaClass) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "conversion/Encoders.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/tests/ConversionTestUtil.h"
+#include "conversion/tests/FakePlaylist.h"
 #include "foundation/MsgQueue.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/OvID3v2Core.h"
+#include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/TagRecord.h"
 #include "media/WriteContentInfo.h"
@@ -451,6 +454,195 @@ TEST_F(ConversionManagerTest, FilesConvertedAtOnceGoToTheLibrarysScanInOneGo) {
   ASSERT_EQ(g_handedOver.size(), 2u);
   EXPECT_EQ(HostOf(g_handedOver[1][0].c_str()), out_ + "/one.wav");
   CConversionManager::SetNewFilesHandler(nullptr);
+}
+
+// A dialog that keeps nothing: which jobs came, with which playlist id.
+class RecordingSink : public IConversionJobSink {
+ public:
+  bool AddJob(CConversionInfo* job, bool) override {
+    sources.push_back(Narrow(job->GetSource()->GetPath().ToString()));
+    ids.push_back(job->GetPlaylistId());
+    return true;
+  }
+  std::vector<std::string> sources;
+  std::vector<int> ids;
+};
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CFileInfo* Typed(const wchar_t* path, UINT type) {
+  auto* record = new CFileInfo();
+  record->SetPathText(path);
+  record->SetFileType(type);
+  return record;
+}
+
+TEST_F(ConversionManagerTest, APlaylistIsQueuedEntryByEntryWithItsId) {
+  RecordingSink sink;
+  CConversionManager::SetJobSink(&sink);
+  CEncFileInfo templ;
+  Direct(templ);
+  const EncoderSettings flac = Settings(eEncFlac);
+  {
+    // A picture before the first audio entry is passed over.
+    CListPlaylist list;
+    list.Add(Typed(L"C:\\Bilder\\a.jpg", CFileInfo::eTypePicture));
+    list.Add(Record(dir_ + "/one.wav"));
+    list.Add(Record(dir_ + "/two.mp3"));
+    EXPECT_EQ(manager_->QueuePlaylist(list, flac, templ, 2970), 1);
+    ASSERT_EQ(sink.sources.size(), 2u);
+    EXPECT_EQ(BaseName(sink.sources[0]), "one.wav");
+    EXPECT_EQ(BaseName(sink.sources[1]), "two.mp3");
+    EXPECT_EQ(sink.ids, (std::vector<int>{2970, 2970}));
+    EXPECT_TRUE(g_messages.empty());
+  }
+  {
+    // A Windows Media video ends the walk with its message.
+    sink.sources.clear();
+    CListPlaylist list;
+    list.Add(Record(dir_ + "/one.wav"));
+    list.Add(Typed(L"C:\\Filme\\film.wmv", 17));
+    list.Add(Record(dir_ + "/two.mp3"));
+    EXPECT_EQ(manager_->QueuePlaylist(list, flac, templ, 2951), 0);
+    EXPECT_EQ(sink.sources.size(), 1u);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], L"Das Konvertieren von *.wmv (Windows Media Video) ist nicht m\u00f6glich.");
+  }
+  {
+    // Nothing to queue, and no dialog to queue to.
+    CListPlaylist empty;
+    EXPECT_EQ(manager_->QueuePlaylist(empty, flac, templ, 2951), 0);
+    CConversionManager::SetJobSink(nullptr);
+    CListPlaylist list;
+    list.Add(Record(dir_ + "/one.wav"));
+    EXPECT_EQ(manager_->QueuePlaylist(list, flac, templ, 2951), 0);
+  }
+}
+
+TEST_F(ConversionManagerTest, APlaylistConvertedAtOnceGivesItsNewFilesInOrderAndStopsAtAFailure) {
+  g_handedOver.clear();
+  CConversionManager::SetNewFilesHandler(&RecordNewFiles);
+  CEncFileInfo templ;
+  Direct(templ);
+  const EncoderSettings flac = Settings(eEncFlac);
+  {
+    CListPlaylist list;
+    list.Add(Record(dir_ + "/two.mp3"));
+    list.Add(Typed(L"C:\\Bilder\\a.jpg", CFileInfo::eTypePicture));
+    list.Add(Record(dir_ + "/one.wav"));
+    CFileInfoArray made;
+    EXPECT_EQ(manager_->ConvertPlaylistNow(list, flac, templ, nullptr, &made), 1);
+    ASSERT_EQ(made.GetCount(), 2);
+    EXPECT_EQ(HostOf(made.GetAt(0)->GetPath().ToString()), out_ + "/two.flac");
+    EXPECT_EQ(HostOf(made.GetAt(1)->GetPath().ToString()), out_ + "/one.flac");
+    EXPECT_EQ(Probe(out_ + "/two.flac", "stream=codec_name"), "flac");
+    EXPECT_NEAR(Duration(out_ + "/two.flac"), Duration(dir_ + "/two.mp3"), 0.05);
+    EXPECT_EQ(Probe(out_ + "/two.flac", "format_tags=title"), "Zweiter Titel");
+    EXPECT_EQ(Probe(out_ + "/one.flac", "stream=codec_name"), "flac");
+    EXPECT_NEAR(Duration(out_ + "/one.flac"), 2.0, 0.01);
+    // The playlist keeps its entries; the new files reach the scan together.
+    EXPECT_EQ(BaseName(Narrow(list.records[0]->GetPath().ToString())), "two.mp3");
+    ASSERT_EQ(g_handedOver.size(), 1u);
+    EXPECT_EQ(g_handedOver[0].size(), 2u);
+  }
+  {
+    // A file that cannot be decoded ends the walk: the entry after it is
+    // not converted.
+    out_ = ScratchDir("convmanager_playlist_fail");
+    Direct(templ);
+    WriteBytes(dir_ + "/kaputt.wav", std::string(4000, 'x'));
+    CListPlaylist list;
+    list.Add(Record(dir_ + "/one.wav"));
+    CFileInfo* broken = Record(dir_ + "/kaputt.wav");
+    broken->SetFileType(CFileInfo::eTypeWav);
+    list.Add(broken);
+    list.Add(Record(dir_ + "/two.mp3"));
+    EXPECT_EQ(manager_->ConvertPlaylistNow(list, flac, templ, nullptr), 0);
+    EXPECT_EQ(ListDir(out_), (std::vector<std::string>{"one.flac"}));
+  }
+  {
+    // Cancelled after the first entry.
+    out_ = ScratchDir("convmanager_playlist_cancel");
+    Direct(templ);
+    CListPlaylist list;
+    list.Add(Record(dir_ + "/one.wav"));
+    list.Add(Record(dir_ + "/two.mp3"));
+    // Cancel is pressed once the first entry's file is there.
+    struct CancelAfterFirst : CProgressMessageUI {
+      explicit CancelAfterFirst(std::string file) : CProgressMessageUI(nullptr), first(std::move(file)) {}
+      void SetPosition(int position) override { shown = position; }
+      bool GoOn() override { return !std::filesystem::exists(first); }
+      std::string first;
+      int shown = 0;
+    } cancel(out_ + "/one.flac");
+    EXPECT_EQ(manager_->ConvertPlaylistNow(list, flac, templ, &cancel), 0);
+    EXPECT_EQ(cancel.shown, 50) << "the walk's progress after the first of two entries";
+    EXPECT_EQ(ListDir(out_), (std::vector<std::string>{"one.flac"}));
+  }
+  CConversionManager::SetNewFilesHandler(nullptr);
+}
+
+// The program's loader of playlist files, here a list of the test's.
+class ListLoader : public IPlaylistLoader {
+ public:
+  ISetupPlaylist* LoadFromItem(const CFileInfo&) override {
+    ++loads;
+    if (list == nullptr) return nullptr;
+    list->AddRef();
+    return list;
+  }
+  CListPlaylist* list = nullptr;
+  int loads = 0;
+};
+
+TEST_F(ConversionManagerTest, APlaylistFileIsConvertedIntoTheTargetPlaylistOrQueued) {
+  ListLoader loader;
+  CListPlaylist source;
+  source.Add(Record(dir_ + "/one.wav"));
+  source.Add(Record(dir_ + "/two.mp3"));
+  loader.list = &source;
+  SetPlaylistLoader(&loader);
+  CFileInfo* playlistFile = Typed(L"C:\\Listen\\Liste.m3u", CFileInfo::eTypePlaylist);
+  CEncFileInfo templ;
+  Direct(templ);
+  EncoderSettings flac = Settings(eEncFlac);
+  CListPlaylist target;
+  CFileInfoArray converted;
+  EXPECT_EQ(manager_->ConvertItem(*playlistFile, flac, templ, -1, false, nullptr, &converted, &target, 4), 1);
+  EXPECT_EQ(loader.loads, 1);
+  EXPECT_EQ(source.refs, 1) << "the loaded list is let go";
+  ASSERT_EQ(target.inserted.size(), 2u);
+  EXPECT_EQ(target.inserted[0].first, 4);
+  EXPECT_EQ(HostOf(target.inserted[0].second.c_str()), out_ + "/one.flac");
+  EXPECT_EQ(target.inserted[1].first, 5);
+  EXPECT_EQ(HostOf(target.inserted[1].second.c_str()), out_ + "/two.flac");
+  EXPECT_EQ(converted.GetCount(), 2);
+  EXPECT_EQ(Probe(out_ + "/two.flac", "stream=codec_name"), "flac");
+
+  // One file converted at once goes in at the position.
+  out_ = ScratchDir("convmanager_target_one");
+  Direct(templ);
+  CFileInfo* one = Record(dir_ + "/one.wav");
+  CListPlaylist single;
+  EXPECT_EQ(manager_->ConvertItem(*one, flac, templ, -1, false, nullptr, nullptr, &single, 2), 1);
+  ASSERT_EQ(single.inserted.size(), 1u);
+  EXPECT_EQ(single.inserted[0].first, 2);
+  EXPECT_EQ(HostOf(single.inserted[0].second.c_str()), out_ + "/one.flac");
+  delete one;
+
+  // With the queue flag the entries go to the dialog with the id.
+  RecordingSink sink;
+  CConversionManager::SetJobSink(&sink);
+  EXPECT_EQ(manager_->ConvertItem(*playlistFile, flac, templ, 2970, true, nullptr), 1);
+  EXPECT_EQ(sink.ids, (std::vector<int>{2970, 2970}));
+  // A playlist the loader cannot read converts nothing.
+  loader.list = nullptr;
+  EXPECT_EQ(manager_->ConvertItem(*playlistFile, flac, templ, 2970, true, nullptr), 0);
+  SetPlaylistLoader(nullptr);
+  delete playlistFile;
 }
 
 TEST(EncTypeRestriction, SharedBitsAndFixedRate) {

@@ -223,7 +223,8 @@ TEST_F(FLACMetaDataEditorTest, WriteBackOfTheMediaModelUsesTheRegisteredEditor) 
 
 // The media model reads a changed FLAC file through the registered
 // editors: the file's comments into the record, the fields it lacks left as
-// they were; Windows Media and files that are not FLAC give nothing.
+// they were; a FLAC file taken as Windows Media and files that are not FLAC
+// give nothing.
 TEST_F(FLACMetaDataEditorTest, TheMediaModelReadsThroughTheRegisteredEditor) {
   const std::string path = MakeFlac("read.flac", 512, {"TITLE=Vom Datentraeger", "ARTIST=Anna", "ALBUM=Erstes",
                                                        "TRACKNUMBER=3"});
@@ -247,7 +248,7 @@ TEST_F(FLACMetaDataEditorTest, TheMediaModelReadsThroughTheRegisteredEditor) {
   CFileInfo wma;
   wma.SetPathText(WinPath(path).c_str());
   wma.SetFileType(CFileInfo::eTypeWma);
-  EXPECT_FALSE(CWriteContentInfo::ReadWithTagEditors(wma)) << "Windows Media has no reader";
+  EXPECT_FALSE(CWriteContentInfo::ReadWithTagEditors(wma)) << "a FLAC file is no Windows Media file";
   const std::string other = dir + "/kein.flac";
   ASSERT_TRUE(WriteBytes(other, "not a flac file at all"));
   CFileInfo broken;

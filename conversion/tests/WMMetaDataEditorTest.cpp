@@ -4,15 +4,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "conversion/WMA9File.h"
+#include "conversion/WriteBackEditors.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
+#include "media/WriteContentInfo.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Text.h"
 
 using namespace convtest;
 
@@ -158,6 +162,93 @@ TEST_F(WMMetaDataEditorTest, RecordFormsWriteAndRead) {
   EXPECT_EQ(9, read.GetTrackNumber());
   EXPECT_NEAR(3.0, double(read.GetStreamLength()) / 1e7, 0.1);
   EXPECT_EQ(128000.0f, read.GetBitrate());
+}
+
+// The media model reads a Windows Media file through the registered
+// editors: the attributes ffmpeg wrote (as ffprobe reads them) into the
+// record, the play length and the stream's bit rate; fields the file lacks
+// stay as the record had them; a file that is not ASF gives nothing.
+TEST_F(WMMetaDataEditorTest, TheMediaModelReadsThroughTheRegisteredEditors) {
+  struct SCase {
+    const char* name;
+    const char* codec;
+    int rate, channels;
+    const char* bitRate;
+  };
+  const std::vector<std::string> metadata = {"title=Alter Titel \xc3\xa4", "artist=Anna", "album=Erstes",
+                                             "track=3", "genre=Jazz", "WM/Year=2004"};
+  for (const SCase& c : {SCase{"v2.wma", "wmav2", 44100, 2, "96k"}, SCase{"v1.wma", "wmav1", 22050, 1, "32k"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string wav = dir + "/" + c.name + ".wav", path = dir + "/" + c.name;
+    ASSERT_TRUE(MakeWav(wav, 2.0));
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", c.codec,
+                                     "-ar", std::to_string(c.rate), "-ac", std::to_string(c.channels),
+                                     "-b:a", c.bitRate};
+    for (const std::string& m : metadata) args.insert(args.end(), {"-metadata", m});
+    args.push_back(path);
+    ToolResult made = RunTool(args);
+    ASSERT_EQ(0, made.exitCode) << made.err;
+    const std::map<std::string, std::string> tags = Probe(path);
+    ToolResult stream = RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                 "stream=duration,bit_rate", "-of", "default=nw=1", path});
+    ASSERT_EQ(0, stream.exitCode) << stream.err;
+    std::map<std::string, double> values;
+    for (const std::string& line : Lines(stream.out)) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) values[line.substr(0, eq)] = std::stod(line.substr(eq + 1));
+    }
+    ASSERT_EQ(2u, values.size()) << stream.out;
+
+    CFileInfo record;
+    record.SetPathText(WinPath(path).c_str());
+    record.SetFileType(CFileInfo::eTypeWma);
+    record.SetComment(L"aus der Bibliothek");
+    CWriteContentInfo::SetTagEditors(nullptr);
+    EXPECT_FALSE(CWriteContentInfo::ReadWithTagEditors(record)) << "no editors: nothing read";
+    conversion::RegisterWriteBackTagEditors();
+    ASSERT_TRUE(CWriteContentInfo::ReadWithTagEditors(record)) << GetLastError();
+    auto text = [](const auto& value) {
+      return sonvera::win32::WideToUtf8(static_cast<const wchar_t*>(value));
+    };
+    EXPECT_EQ(tags.at("title"), text(record.GetTitle()));
+    EXPECT_EQ(tags.at("artist"), text(record.GetArtist()));
+    EXPECT_EQ(tags.at("album"), text(record.GetAlbum()));
+    EXPECT_EQ(tags.at("genre"), text(record.GetGenre()));
+    EXPECT_EQ(std::stoi(tags.at("track")), record.GetTrackNumber());
+    EXPECT_EQ(std::stoi(tags.at("WM_Year")), record.GetYear());  // flat output writes '/' as '_'
+    EXPECT_EQ(std::wstring(L"aus der Bibliothek"), static_cast<const wchar_t*>(record.GetComment()))
+        << "the file has no description: the record's stays";
+    EXPECT_EQ(2, record.GetMetaDataSource());
+    EXPECT_NEAR(values["bit_rate"], double(record.GetBitrate()), 1.0) << "the stream's bit rate";
+    EXPECT_NEAR(values["duration"], double(record.GetStreamLength()) / 1e7, 0.005) << "the play length";
+
+    // A title written by the editor is what the next read gives.
+    record.SetTitle(L"Neu geschrieben");
+    CWMMetaDataEditor editor;
+    ASSERT_TRUE(editor.WriteTags(&record)) << GetLastError();
+    EXPECT_EQ("Neu geschrieben", Probe(path).at("title"));
+    CFileInfo again;
+    again.SetPathText(WinPath(path).c_str());
+    again.SetFileType(CFileInfo::eTypeWma);
+    ASSERT_TRUE(CWriteContentInfo::ReadWithTagEditors(again));
+    EXPECT_EQ(std::wstring(L"Neu geschrieben"), static_cast<const wchar_t*>(again.GetTitle()));
+    EXPECT_EQ(tags.at("artist"), text(again.GetArtist()));
+  }
+  // Not a Windows Media file, and a missing one.
+  const std::string other = dir + "/kein.wma";
+  {
+    std::ofstream out(other, std::ios::binary);
+    out << "RIFF but not at all an ASF header";
+  }
+  for (const std::string& path : {other, dir + "/fehlt.wma"}) {
+    CFileInfo broken;
+    broken.SetPathText(WinPath(path).c_str());
+    broken.SetFileType(CFileInfo::eTypeWma);
+    broken.SetTitle(L"bleibt");
+    EXPECT_FALSE(CWriteContentInfo::ReadWithTagEditors(broken)) << path;
+    EXPECT_EQ(std::wstring(L"bleibt"), static_cast<const wchar_t*>(broken.GetTitle()));
+  }
+  CWriteContentInfo::SetTagEditors(nullptr);
 }
 
 TEST(WMMetaDataEditorAttributes, BuiltFromTheValues) {

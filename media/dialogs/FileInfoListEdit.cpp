@@ -327,7 +327,7 @@ bool RowMatchesFile(const CFileInfo& record) {
 }
 
 // A counted record of the listed record's file read again with its tags
-// (MP3, Ogg Vorbis, MP4, FLAC), keeping what only the library knows of a
+// (MP3, Ogg Vorbis, MP4, FLAC, Windows Media), keeping what only the library knows of a
 // library record (its id, rating and plays); null when the file cannot be
 // read or its type has no tag reader here.
 CFileInfo* ReadAsFileRecord(const CFileInfo& listed) {
@@ -339,9 +339,10 @@ CFileInfo* ReadAsFileRecord(const CFileInfo& listed) {
       case CFileInfo::eTypeMp3: read = ReadMp3Tags(fresh); break;
       case CFileInfo::eTypeOgg: read = ReadOggTags(fresh); break;
       case CFileInfo::eTypeAac: read = ReadAacTags(fresh); break;
-      // FLAC through the editors registered above this layer; Windows
-      // Media has no reader.
-      case CFileInfo::eTypeFlac: read = CWriteContentInfo::ReadWithTagEditors(*fresh); break;
+      // FLAC and Windows Media through the readers registered above this
+      // layer.
+      case CFileInfo::eTypeFlac:
+      case CFileInfo::eTypeWma: read = CWriteContentInfo::ReadWithTagEditors(*fresh); break;
       default: read = false; break;  // no tag reader of this layer
     }
   }

@@ -9,6 +9,7 @@
 #include "appgui/MVJorvoItem.h"
 #include "appgui/OvDropTarget.h"
 #include "appgui/PlaylistEntry.h"
+#include "conversion/ConversionManager.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "media/FileInfo.h"
@@ -61,7 +62,9 @@ void EnsurePlaylistMenu() {
                                                     res::Item(L"Playliste importieren ...",
                                                               CPlaylistBox::kCommandImportPlaylist),
                                                     res::Item(L"M3U-Playliste erzeugen...",
-                                                              CPlaylistBox::kCommandMakeM3U)})}));
+                                                              CPlaylistBox::kCommandMakeM3U),
+                                                    res::Item(L"Playliste konvertieren...",
+                                                              CPlaylistBox::kCommandConvertPlaylist)})}));
   });
 }
 
@@ -424,6 +427,9 @@ int CPlaylistBox::OnCommand(UINT id) {
         return 1;
       case kCommandMakeM3U:
         if (main != nullptr) main->ExportPlaylist(0, m_pPlaylist);
+        return 1;
+      case kCommandConvertPlaylist:
+        conversion::ConvertPlayerPlaylist(m_pPlaylist);
         return 1;
       default:
         break;

@@ -39,6 +39,7 @@ class CPlaylistBox : public CFilesListboxPlayable, public IPlaylistView {
     kCommandNewPlaylist = 35235,
     kCommandImportPlaylist = 32800,
     kCommandMakeM3U = 32801,
+    kCommandConvertPlaylist = 34093,
     kCommandNewSubmenu = 32645,    // "Neu" of the file lists' menu
   };
 

@@ -15,9 +15,11 @@
 #include "conversion/PlayerRendering.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "conversion/tests/ConversionTestUtil.h"
+#include "conversion/tests/FakePlaylist.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace {
@@ -30,6 +32,7 @@ struct Offered {
   int fx = -1;
   int loudness = -1;
   bool accept = false;
+  bool effects = true;  // OK switches the effects on (else off)
 };
 Offered g_offered;
 int FakeDialog(EncoderSettings&, CEncFileInfo& templ, const CEncTypeRestriction*, EncoderDialogOptions& options,
@@ -37,7 +40,7 @@ int FakeDialog(EncoderSettings&, CEncFileInfo& templ, const CEncTypeRestriction*
   g_offered.fx = options.words[EncoderDialogOptions::eShowFx];
   g_offered.loudness = options.words[EncoderDialogOptions::eShowAutoLoudness];
   if (!g_offered.accept) return 2;
-  templ.SetBypassFx(false);
+  templ.SetBypassFx(!g_offered.effects);
   return 1;
 }
 
@@ -158,4 +161,74 @@ TEST_F(ConvertCommandTest, PicturesAndFoldersAreNotHandedToThePlayerAndBit3Loads
                                 sonvera::win32::MapPurpose::Existing, host);
   EXPECT_EQ(host, player.destinations.back());
   manager->Release();
+}
+
+namespace {
+
+std::vector<std::wstring> g_shown;
+int RecordShown(const wchar_t* text, UINT) {
+  g_shown.emplace_back(text);
+  return IDOK;
+}
+
+struct JobRecorder : IConversionJobSink {
+  bool AddJob(CConversionInfo* job, bool) override {
+    sources.emplace_back(static_cast<const wchar_t*>(job->GetSource()->GetPath().ToString()));
+    return true;
+  }
+  std::vector<std::wstring> sources;
+};
+
+}  // namespace
+
+TEST_F(ConvertCommandTest, ThePlaylistCommandConvertsTheEntriesOrTellsThatThereIsNoPlaylist) {
+  g_shown.clear();
+  CConversionManager::SetMessageHandler(&RecordShown);
+  conversion::SetPlaylistConverter(&ConvertPlaylistEntries);
+  const std::wstring hint =
+      L"F\u00fcr diese Aufgabe brauchen Sie zuerst eine Playliste!\nZiehen Sie Dateien in die Playliste oder laden "
+      L"Sie eine fertige Playliste.";
+  // No playlist, an empty one: the hint, no dialog.
+  EXPECT_EQ(conversion::ConvertPlayerPlaylist(nullptr), 0);
+  convtest::CListPlaylist empty;
+  EXPECT_EQ(conversion::ConvertPlayerPlaylist(&empty), 0);
+  EXPECT_EQ(g_shown, (std::vector<std::wstring>{hint, hint}));
+  EXPECT_EQ(g_offered.fx, -1) << "the dialog was not shown";
+
+  convtest::CListPlaylist list;
+  auto* song = new CFileInfo();
+  song->SetPathText(sonvera::win32::HostToMappedPath(source_).c_str());
+  song->SetFileType(CFileInfo::eTypeWav);
+  list.Add(song);
+  auto* picture = new CFileInfo();
+  picture->SetPathText(L"C:\\Bilder\\a.jpg");
+  picture->SetFileType(CFileInfo::eTypePicture);
+  list.Add(picture);
+
+  // Cancelled in the dialog: nothing happens.
+  JobRecorder jobs;
+  CConversionManager::SetJobSink(&jobs);
+  EXPECT_EQ(conversion::ConvertPlayerPlaylist(&list), 0);
+  EXPECT_EQ(g_offered.fx, 0);
+  EXPECT_TRUE(jobs.sources.empty());
+  // A direct conversion queues the audio entry to the conversion dialog.
+  g_offered.accept = true;
+  g_offered.effects = false;
+  EXPECT_EQ(conversion::ConvertPlayerPlaylist(&list), 1);
+  EXPECT_EQ(jobs.sources, (std::vector<std::wstring>{sonvera::win32::HostToMappedPath(source_)}));
+  // With the effects the entries are rendered at once by the player.
+  FakePlayer player;
+  conversion::SetPlayerRendering(&player);
+  g_offered.effects = true;
+  EXPECT_EQ(conversion::ConvertPlayerPlaylist(&list), 1);
+  EXPECT_EQ(jobs.sources.size(), 1u) << "nothing more was queued";
+  ASSERT_EQ(player.loaded.size(), 1u) << "the picture is not rendered";
+  ASSERT_EQ(player.destinations.size(), 1u);
+  EXPECT_EQ(player.destinations[0].rfind(dir_ + "/out/", 0), 0u) << player.destinations[0];
+  EXPECT_EQ(RunTool({"soxi", "-s", player.destinations[0]}).exitCode, 0);
+  // Without a converter the command does nothing.
+  conversion::SetPlaylistConverter(nullptr);
+  EXPECT_EQ(conversion::ConvertPlayerPlaylist(&list), 0);
+  CConversionManager::SetJobSink(nullptr);
+  CConversionManager::SetMessageHandler(nullptr);
 }

@@ -12,11 +12,13 @@
 
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "config/CRMCounterTable.h"
 #include "config/SettingsEncoding.h"
 #include "conversion/ConversionInfo.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
 #include "conversion/LameMP3Encoder.h"
+#include "conversion/dialogs/ConversionInstall.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
@@ -243,6 +245,57 @@ TEST_F(ConvertDlgTest, TheManagerQueuesToTheProgramsDialog) {
   ASSERT_EQ(manager->QueueConversion(record, settings, templ, -1), 1);
   ASSERT_TRUE(PumpUntil([&] { return ListDir(out_) == std::vector<std::string>{"b.flac"} && !host_.loaded.empty(); }));
   RemoveConvertDialog();
+}
+
+// What the program's hooks heard of the finished files.
+std::vector<std::wstring> g_created;
+std::vector<std::pair<int, std::wstring>> g_appended;
+void HookCreated(const wchar_t* path) { g_created.emplace_back(path); }
+bool HookAppend(int id, const wchar_t* path) {
+  g_appended.emplace_back(id, path);
+  return true;
+}
+
+TEST_F(ConvertDlgTest, TheProgramsHostTellsTheMainWindowAndAppendsToTheJobsPlaylist) {
+  InstallConversion();
+  ConversionProgramHooks hooks;
+  hooks.fileCreated = &HookCreated;
+  hooks.appendToPlaylist = &HookAppend;
+  SetConversionProgramHooks(hooks);
+  g_created.clear();
+  g_appended.clear();
+  const int loudness = g_crmAUDIOFX_RenderAutoLoudness.GetValue();
+  const int effects = g_crmAUDIOFX_RenderEffect.GetValue();
+  CConvertDlg* dialog = CConvertDlg::GetInstance(&main_);
+  ASSERT_NE(dialog, nullptr);
+  HWND window = dialog->GetSafeHwnd();
+  // A job for the main playlist made with automatic loudness and effects,
+  // and one for no playlist.
+  CConversionInfo* job = Job("a.wav");
+  {
+    CEncFileInfo templ(*job->GetDestinationRecord());
+    templ.SetAutoLoudness(true);
+    templ.SetBypassFx(false);
+    job->SetDestinationRecord(&templ);
+  }
+  ASSERT_TRUE(dialog->AddJob(job, false));
+  job->Release();
+  CConversionInfo* other = Job("b.wav");
+  other->SetPlaylistId(0);
+  ASSERT_TRUE(dialog->AddJob(other, false));
+  other->Release();
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(window); }));
+  ASSERT_EQ(g_created.size(), 2u);
+  EXPECT_EQ(g_created[0], WinPath(out_ + "/a.flac"));
+  EXPECT_EQ(g_created[1], WinPath(out_ + "/b.flac"));
+  ASSERT_EQ(g_appended.size(), 1u) << "a job without a playlist appends nothing";
+  EXPECT_EQ(g_appended[0].first, 2951);
+  EXPECT_EQ(g_appended[0].second, WinPath(out_ + "/a.flac"));
+  EXPECT_EQ(g_crmAUDIOFX_RenderAutoLoudness.GetValue(), loudness + 1);
+  EXPECT_EQ(g_crmAUDIOFX_RenderEffect.GetValue(), effects + 1);
+  SetConversionProgramHooks(ConversionProgramHooks{});
+  RemoveConversion();
+  CConvertDlg::SetHost(&host_);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "appgui/MVJorvoItem.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/PlaylistEntry.h"
+#include "conversion/ConversionManager.h"
 #include "media/FileInfo.h"
 #include "playback/SetupPlaylist.h"
 #include "skin/controls/Menu.h"
@@ -339,9 +340,20 @@ TEST_F(PlaylistBoxTest, WithAPlaylistTheMenuStartsWithThePlaylistPopupInsteadOfN
   EXPECT_EQ(lines[1], L"  Neue Playliste... 35235");
   EXPECT_EQ(lines[2], L"  Playliste importieren ... 32800");
   EXPECT_EQ(lines[3], L"  M3U-Playliste erzeugen... 32801");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[4], L"  Playliste konvertieren... 34093");
   EXPECT_FALSE(Mentions(lines, L" 32645"));
-  // The list runs the pop-up's commands itself.
+  // The list runs the pop-up's commands itself; the convert command hands
+  // its own playlist to the conversion side.
   EXPECT_EQ(list->OnCommand(CPlaylistBox::kCommandMakeM3U), 1);
+  static ISetupPlaylist* converted = nullptr;
+  conversion::SetPlaylistConverter([](ISetupPlaylist& playlist) {
+    converted = &playlist;
+    return 1;
+  });
+  EXPECT_EQ(list->OnCommand(CPlaylistBox::kCommandConvertPlaylist), 1);
+  conversion::SetPlaylistConverter(nullptr);
+  EXPECT_EQ(converted, static_cast<ISetupPlaylist*>(list->GetPlaylist()));
 
   // Without a playlist the file list's menu stays as it is.
   list->SetPlaylist(nullptr);
