@@ -31,6 +31,7 @@
 #include "navigation/tabs/TabViewIntermission.h"
 #include "navigation/tabs/TabViewOnline.h"
 #include "navigation/tabs/TabViewPlaylist.h"
+#include "navigation/tabs/TabViewPlaylistDB.h"
 #include "navigation/tabs/TabViewPortable.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
 #include "navigation/tabs/TabViewWebradioStations.h"
@@ -285,7 +286,7 @@ class TabContainerPane : public IMainWindowPane {
       return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, container));
     });
     m_container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* owner, CTabContainer* container) {
-      return std::unique_ptr<CTabView>(new CTabViewPlaylist(owner, container));
+      return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(owner, container));
     });
     // A player's files; without a portable-device manager no player node
     // is there to open it.
