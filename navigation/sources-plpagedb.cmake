@@ -7,3 +7,7 @@ sonvera_tests(navigation_plpagedb_tests
   SOURCES tabs/tests/TabViewPlaylistDBTest.cpp
   DEPS navigation playlist_views)
 add_dependencies(navigation_plpagedb_tests default_skin)
+# The page on a real X server: typed search, a clicked burn button and a
+# picture ImageMagick reads.
+sonvera_x11_tests(navigation_plpagedb_x11_tests TEST NavigationX11.PlaylistDBPageUnderXvfb SCREEN 1000x700
+  SOURCES tabs/tests/TabViewPlaylistDBX11Test.cpp DEPS navigation playlist_views platform_testing_x11 NEEDS default_skin)
