@@ -7,7 +7,9 @@
 #include "config/ConfigurationManager.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowPanes.h"
+#include "navigation/console/MiniModeDlg.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodes.h"
@@ -482,6 +484,8 @@ void InstallNavigationPanes() {
   // The online section has its nodes (start page, current page, history,
   // favourites); it takes the plain header's slot.
   RegisterOnlineSection();
+  // The main window's "Mini-Modus" runs the mini player.
+  SetMiniModeRunner(&RunMiniMode);
   // The device section: the burn list, drives and portable players.
   CNavigatorTreeDeviceToplevelNode::Register();
   // The folders of a drive's disc and of a player as nodes below them.
