@@ -456,6 +456,20 @@ void CTabViewPlaylistDB::OnBurn() {
   copy->ReleaseReference();
 }
 
+BOOL CTabViewPlaylistDB::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == kListId && HIWORD(wParam) == 1) {
+    NotifyListActivated();
+    return TRUE;
+  }
+  return CTabViewVisualization::OnCommand(wParam, lParam);
+}
+
+void CTabViewPlaylistDB::NotifyListActivated() {
+  if (m_pList == nullptr || m_pOwn == nullptr) return;
+  CListenerAccu<ITabView>::CGuardedWalk walk(*this);
+  for (ITabView* listener : walk) listener->OnListActivated(m_pList, m_pOwn);
+}
+
 void CTabViewPlaylistDB::ActivateListItem(COV_OVTLCViewItem* item) {
   // The shown playlist becomes the player's and plays the row (the
   // playlist asks its views, the core among them, for the row).

@@ -121,6 +121,10 @@ class CTabViewPlaylistDB : public CTabViewVisualization, public ITourRegistering
   void SetUpList(CFVFilesListbox* list) override;
   void ActivateListItem(COV_OVTLCViewItem* item) override;
   void PlaceControls() override;
+  // The list's activation notice (its id, code 1) tells the page's
+  // listeners the list and the shown playlist.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void NotifyListActivated();
   afx_msg void OnBurnMsg() { OnBurn(); }
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();

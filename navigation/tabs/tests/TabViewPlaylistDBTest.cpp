@@ -282,6 +282,35 @@ TEST_F(PlaylistDBPage, TheStatusLineNamesThePlaylistAndCountsWhatTheCoreShows) {
   EXPECT_EQ(page->GetPlaylist(2970), nullptr);
 }
 
+TEST_F(PlaylistDBPage, TheListsActivationTellsTheListenersTheListAndThePlaylist) {
+  struct Listener : ITabView {
+    void OnSplitterCheckClicked(bool) override {}
+    void OnListActivated(CJorvoBaseListbox* l, IPlaylist* p) override {
+      list = l;
+      playlist = p;
+      ++calls;
+    }
+    void OnTouchViewRequested(int, int) override {}
+    CJorvoBaseListbox* list = nullptr;
+    IPlaylist* playlist = nullptr;
+    int calls = 0;
+  } listener;
+  CSetupPlaylist* shown = NewPlaylist(L"Aktiv");
+  page->SetPlaylist(shown);
+  page->AddListener(static_cast<ITabView*>(&listener));
+  // As the list sends it to its parent (the files area passes it on).
+  CWnd* area = page->GetDlgItem(CTabViewVisualization::IDC_FILES_AREA);
+  ASSERT_NE(area, nullptr);
+  area->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewPlaylistDB::kListId, 1), 0);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(listener.list, static_cast<CJorvoBaseListbox*>(page->GetFilesListbox()));
+  EXPECT_EQ(listener.playlist, static_cast<IPlaylist*>(shown));
+  // Another code of the list is no activation.
+  area->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewPlaylistDB::kListId, 2), 0);
+  EXPECT_EQ(listener.calls, 1);
+  page->RemoveListener(static_cast<ITabView*>(&listener));
+}
+
 TEST_F(PlaylistDBPage, TheSearchNarrowsThePlaylistsRows) {
   CSetupPlaylist* list = NewPlaylist(L"Tag");
   for (const wchar_t* name : {L"Morgenrot", L"Mittagshitze", L"Abendstille"}) AddTitle(list, name, 1000, 100);
