@@ -22,7 +22,7 @@ enum : UINT { kCmdMiniMode = 1399 };  // "&Mini-Modus"
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId);
 
 // The mini player, run modally over the (hidden) main window: IDOK brings
-// the main window back, IDCANCEL ends the program. The navigation part
+// the main window back, IDCANCEL ends the program. The navigation library
 // installs it; without one the mini-mode command is not taken.
 using MiniModeRunner = INT_PTR (*)(bool topmost, CWnd* parent);
 MiniModeRunner SetMiniModeRunner(MiniModeRunner runner);
