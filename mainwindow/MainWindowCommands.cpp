@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindowCommands.h"
 
+#include <atomic>
+
 #include "app/AboutDlg.h"
 #include "app/OptionsSheet.h"
 #include "app/SystemInfo.h"
@@ -110,8 +112,35 @@ bool RunControllerCommand(CRaradaDoDlg& window, UINT commandId) {
 
 }  // namespace
 
+namespace {
+std::atomic<MiniModeRunner> g_miniModeRunner{nullptr};
+}  // namespace
+
+MiniModeRunner SetMiniModeRunner(MiniModeRunner runner) { return g_miniModeRunner.exchange(runner); }
+
+bool RunMiniModeCommand(CRaradaDoDlg& window) {
+  const MiniModeRunner runner = g_miniModeRunner.load();
+  if (runner == nullptr || window.GetMiniMode() != 0 || window.GetSafeHwnd() == nullptr) return false;
+  window.SetMiniMode(1);
+  const bool maximised = ::IsZoomed(window.GetSafeHwnd()) != FALSE;
+  window.ShowWindow(SW_HIDE);
+  const INT_PTR result = runner(window.GetTopMost() != 0, &window);
+  if (result == IDOK) {
+    window.SetMiniMode(0);
+    window.ShowWindow(maximised ? SW_SHOWMAXIMIZED : SW_SHOW);
+    ::SetForegroundWindow(window.GetSafeHwnd());
+    return true;
+  }
+  // "Close": the program ends; the mark stays so that the mini mode is
+  // written as the start mode when the window shuts down.
+  window.PostMessage(WM_COMMAND, MAKEWPARAM(CRaradaDoDlg::kCmdExit, 0), 0);
+  return true;
+}
+
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
   switch (commandId) {
+    case kCmdMiniMode:
+      return RunMiniModeCommand(window);
     case kCmdOptions:
       ShowOptions(&window, 0);
       return true;

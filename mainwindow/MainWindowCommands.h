@@ -14,5 +14,20 @@ enum : UINT {
   kCmdSystemMonitor = 34239,
 };
 
+class CWnd;
+
+enum : UINT { kCmdMiniMode = 1399 };  // "&Mini-Modus"
+
 // Runs the command when it is one of these; false otherwise.
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId);
+
+// The mini player, run modally over the (hidden) main window: IDOK brings
+// the main window back, IDCANCEL ends the program. The navigation library
+// installs it; without one the mini-mode command is not taken.
+using MiniModeRunner = INT_PTR (*)(bool topmost, CWnd* parent);
+MiniModeRunner SetMiniModeRunner(MiniModeRunner runner);
+// "&Mini-Modus": hides the main window, runs the mini player and then shows
+// the main window again as it was or leaves the program through the exit
+// command (the mini mode kept as the start mode). False without runner or
+// while the mini player runs already.
+bool RunMiniModeCommand(CRaradaDoDlg& window);

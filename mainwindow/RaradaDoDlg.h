@@ -250,6 +250,8 @@ class CRaradaDoDlg : public COVJorvoDialog,
   bool IsStartLayered() const { return m_bStartLayered; }
   int GetShowTicks() const { return m_nStartTicks; }
   BYTE GetMiniMode() const { return m_bMiniMode; }
+  // Set while the mini player stands in for the window.
+  void SetMiniMode(BYTE on) { m_bMiniMode = on != 0 ? 1 : 0; }
   int GetTopMost() const { return m_nTopMost; }
   // "&Immer im Vordergrund": the flag flips, the window goes above (or
   // below) the topmost windows and is shown and activated.

@@ -7,7 +7,9 @@
 #include "config/ConfigurationManager.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowPanes.h"
+#include "navigation/console/MiniModeDlg.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodes.h"
@@ -31,6 +33,7 @@
 #include "navigation/tabs/TabViewIntermission.h"
 #include "navigation/tabs/TabViewOnline.h"
 #include "navigation/tabs/TabViewPlaylist.h"
+#include "navigation/tabs/TabViewPlaylistDB.h"
 #include "navigation/tabs/TabViewPortable.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
 #include "navigation/tabs/TabViewWebradioStations.h"
@@ -285,7 +288,7 @@ class TabContainerPane : public IMainWindowPane {
       return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, container));
     });
     m_container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* owner, CTabContainer* container) {
-      return std::unique_ptr<CTabView>(new CTabViewPlaylist(owner, container));
+      return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(owner, container));
     });
     // A player's files; without a portable-device manager no player node
     // is there to open it.
@@ -481,6 +484,8 @@ void InstallNavigationPanes() {
   // The online section has its nodes (start page, current page, history,
   // favourites); it takes the plain header's slot.
   RegisterOnlineSection();
+  // The main window's "Mini-Modus" runs the mini player.
+  SetMiniModeRunner(&RunMiniMode);
   // The device section: the burn list, drives and portable players.
   CNavigatorTreeDeviceToplevelNode::Register();
   // The folders of a drive's disc and of a player as nodes below them.

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "appgui/ConfirmationDlg.h"
 #include "config/RegistrySettings.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/mfc/Menu.h"
@@ -323,14 +324,43 @@ void CNavigatorTreeOnlineNodeLirum::ShowContextMenu(CNavigatorTree* tree, POINT 
   CMenu menu;
   if (!menu.CreatePopupMenu()) return;
   menu.AppendMenu(MF_STRING, 32796, L"Startseite anzeigen");
-  menu.AppendMenu(MF_STRING | MF_GRAYED, 32797, L"Startseite ändern");
+  menu.AppendMenu(MF_STRING, 32797, L"Startseite ändern");
   if (ContextMenuRunner() == nullptr) return;
   if (const UINT chosen = ContextMenuRunner()(menu, tree, point)) OnHomeMenuCommand(chosen);
 }
 
 bool CNavigatorTreeOnlineNodeLirum::OnHomeMenuCommand(UINT id) {
   if (id == 32796) return m_pTree != nullptr && m_pTree->SelectNode(this);
+  if (id == 32797) return EditHomePage();
   return false;
+}
+
+namespace {
+
+// The start page as the bookmark dialog reads it.
+class HomePageFields : public IOnlineHomePage {
+ public:
+  OvOSAL::OvString GetName() const override {
+    return OvOSAL::OvString(static_cast<const wchar_t*>(CNavigatorTreeOnlineHomePage::GetInstance()->GetName()));
+  }
+  OvOSAL::OvString GetDefaultName() const override { return OvOSAL::OvString(L"Startseite"); }
+  OvOSAL::OvString GetAddress() const override {
+    return OvOSAL::OvString(static_cast<const wchar_t*>(CNavigatorTreeOnlineHomePage::GetInstance()->GetURL()));
+  }
+  // The dialog's values are taken through ChangeHomePage, which checks them.
+  void SetName(const wchar_t*) override {}
+  void SetAddress(const wchar_t*) override {}
+};
+
+}  // namespace
+
+bool CNavigatorTreeOnlineNodeLirum::EditHomePage() {
+  CBookmarkDlg dialog(nullptr);
+  HomePageFields fields;
+  dialog.SetFromBookmark(fields);
+  if (dialog.DoModal() != IDOK) return false;
+  // An empty address leaves the start page as it is.
+  return ChangeHomePage(dialog.GetName(), dialog.GetAddress());
 }
 
 bool CNavigatorTreeOnlineNodeLirum::ChangeHomePage(const wchar_t* name, const wchar_t* url) {

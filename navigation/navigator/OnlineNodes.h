@@ -163,12 +163,14 @@ class CNavigatorTreeOnlineNodeLirum : public CNavigatorTreeOnlineNode {
   explicit CNavigatorTreeOnlineNodeLirum(CNavigatorTree* tree);
   CString GetURL() override;
   CString GetIconName() override { return L"OnlineHome"; }
-  // "Startseite anzeigen" and "Startseite ändern" (the latter grayed until
-  // the bookmark dialog is there).
+  // "Startseite anzeigen" and "Startseite ändern".
   void ShowContextMenu(CNavigatorTree* tree, POINT point) override;
-  // 32796 shows the start page (selects the node); 32797, changing it,
-  // waits for the bookmark dialog and does nothing yet.
+  // 32796 shows the start page (selects the node); 32797 changes it
+  // through the bookmark dialog.
   bool OnHomeMenuCommand(UINT id);
+  // The bookmark dialog (no parent) with the start page's name and address;
+  // its values are taken after OK (an empty address changes nothing).
+  bool EditHomePage();
   // Takes a new name and address as the bookmark dialog hands them over;
   // false when neither was taken.
   bool ChangeHomePage(const wchar_t* name, const wchar_t* url);

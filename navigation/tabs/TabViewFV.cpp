@@ -118,28 +118,38 @@ bool CTabViewFV::AttachCore(CFVCombinedCore* combined, CFTFVCore* core) {
   return true;
 }
 
-void CTabViewFV::CreateList() {
-  // The library's own list: titles dragged out of it, files dropped into
-  // the library, the album lookup's result and the similarity column.
-  auto* list = new CDBVFilesListbox();
-  list->AddRef();
-  if (list->Create(this, kLibraryListId, 0, 0, 10, 10) != 0) {
-    list->Release();
-    return;
-  }
+// The library's own list: titles dragged out of it, files dropped into
+// the library, the album lookup's result and the similarity column.
+CFVFilesListbox* CTabViewFV::NewList() { return new CDBVFilesListbox(); }
+
+void CTabViewFV::SetUpList(CFVFilesListbox* list) {
   list->SetViewType(CFVFilesListbox::kDetailsView);
   // The header shows the column kinds' texts.
   AddListColumns(list, kColumns);
+}
+
+void CTabViewFV::CreateList() {
+  CFVFilesListbox* list = NewList();
+  if (list == nullptr) return;
+  list->AddRef();
+  if (list->Create(this, GetListId(), 0, 0, 10, 10) != 0) {
+    list->Release();
+    return;
+  }
+  SetUpList(list);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList = list;
 }
 
-bool CTabViewFV::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
-  CFVFilesListbox* list = m_page.m_pList;
+void CTabViewFV::ActivateListItem(COV_OVTLCViewItem* item) {
   IJorvoPlayback* playback = CJorvoMain::GetInstance()->GetPlayback();
-  if (item == nullptr || list == nullptr || playback == nullptr) return false;
-  list->SetCurrentItem(item);
-  playback->PlayFocusedTitle(static_cast<IPlaylist*>(list), 0);
+  if (item == nullptr || m_pList == nullptr || playback == nullptr) return;
+  m_pList->SetCurrentItem(item);
+  playback->PlayFocusedTitle(static_cast<IPlaylist*>(m_pList), 0);
+}
+
+bool CTabViewFV::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
+  m_page.ActivateListItem(item);
   return false;
 }
 
@@ -186,7 +196,7 @@ void CTabViewFV::PlaceControls() {
 }
 
 CJorvoBaseListbox* CTabViewFV::GetListbox(int listId) {
-  return m_pList != nullptr && listId == kLibraryListId ? m_pList : nullptr;
+  return m_pList != nullptr && listId == GetListId() ? m_pList : nullptr;
 }
 
 CContentView* CTabViewFV::GetContentView() {

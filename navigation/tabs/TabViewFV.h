@@ -139,6 +139,13 @@ class CTabViewFV : public CTabView,
   };
 
   void CreateList();
+  // The page's list object and its columns (the library's list by
+  // default); CreateList makes its window with the page's list id.
+  virtual CFVFilesListbox* NewList();
+  virtual void SetUpList(CFVFilesListbox* list);
+  // A double click or Enter on a row: the library page plays the title
+  // with the list as the player's playlist.
+  virtual void ActivateListItem(COV_OVTLCViewItem* item);
   // Places the bar, the filter pane, the list and the status line.
   virtual void PlaceControls();
   // The core's part of the page's set-up: the filter pane's kinds, the

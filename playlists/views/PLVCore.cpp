@@ -247,6 +247,11 @@ CPLVFileItem* CPLVCore::CreateItem(CPlaylistEntry* entry, int index) {
     const float rate = record->GetBitrate();
     item->SetBitRate(&rate);
   }
+  // The size counts towards the page's totals and fills the size column.
+  if (record->HasFileSize()) {
+    const std::uint64_t bytes = record->GetFileSize();
+    item->SetFileSize(&bytes);
+  }
   const FILETIME& modified = record->GetModified();
   item->SetModified((static_cast<std::uint64_t>(modified.dwHighDateTime) << 32) | modified.dwLowDateTime);
   item->SetAdded(FileTimeOf(record->GetInsertionTime()));

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "config/RegistrySettings.h"
+#include "appgui/ConfirmationDlg.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "config/CRMCounterTable.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "platform/mfc/Menu.h"
@@ -342,6 +344,86 @@ TEST_F(OnlineSection, TheStartPageTakesOnlyWebAddressesAndCleanNames) {
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(stored)), L"NeueStartSeite");
 }
 
+namespace {
+
+// What the timer does to the bookmark dialog once it runs: the fields it
+// showed, then the typed values and the button that ends it.
+struct BookmarkScript {
+  std::wstring name, address;
+  UINT button = IDOK;
+  std::wstring shownName, shownAddress;
+  bool seen = false;
+};
+BookmarkScript* g_bookmark = nullptr;
+
+BOOL CALLBACK FindBookmark(HWND window, LPARAM out) {
+  if (auto* dlg = dynamic_cast<CBookmarkDlg*>(CWnd::FromHandlePermanent(window))) {
+    *reinterpret_cast<CBookmarkDlg**>(out) = dlg;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK DriveBookmark(HWND owner, UINT, UINT_PTR id, DWORD) {
+  CBookmarkDlg* dialog = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindBookmark, reinterpret_cast<LPARAM>(&dialog));
+  if (dialog == nullptr || g_bookmark == nullptr || !::IsWindowVisible(dialog->GetSafeHwnd())) return;
+  ::KillTimer(owner, id);
+  g_bookmark->seen = true;
+  CString name, address;
+  dialog->GetNameField().GetText(name);
+  dialog->GetAddressField().GetText(address);
+  g_bookmark->shownName = static_cast<const wchar_t*>(name);
+  g_bookmark->shownAddress = static_cast<const wchar_t*>(address);
+  dialog->GetNameField().SetText(g_bookmark->name.c_str());
+  dialog->GetAddressField().SetText(g_bookmark->address.c_str());
+  ::PostMessageW(dialog->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(g_bookmark->button, BN_CLICKED), 0);
+}
+
+}  // namespace
+
+TEST_F(OnlineSection, TheStartPagesMenuChangesItThroughTheBookmarkDialog) {
+  CNavigatorTreeOnlineNodeLirum* home = section->GetHomeNode();
+  CNavigatorTreeOnlineNode::MenuRunner tracking = CNavigatorTreeOnlineNode::ContextMenuRunner();
+  CNavigatorTreeOnlineNode::ContextMenuRunner() = [](CMenu&, CNavigatorTree*, POINT) -> UINT { return 32797; };
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* address;
+    UINT button;
+    const wchar_t* wantName;
+    const wchar_t* wantAddress;
+  } cases[] = {
+      // Taken, the name cleaned of separators.
+      {L"Meine/Seite", L"https://neu.example/", IDOK, L"MeineSeite", L"https://neu.example/"},
+      // An empty address, another scheme or Cancel change nothing.
+      {L"Leer", L"", IDOK, L"MeineSeite", L"https://neu.example/"},
+      {L"Skript", L"javascript:alert(1)", IDOK, L"MeineSeite", L"https://neu.example/"},
+      {L"Abgebrochen", L"https://anders.example/", IDCANCEL, L"MeineSeite", L"https://neu.example/"},
+  };
+  std::wstring expectedShownName = L"Lirum Start", expectedShownAddress = L"https://start.example/";
+  const int opened = g_crmONLINE_Homepage_Change_Open.GetValue();
+  for (const Case& c : cases) {
+    BookmarkScript script{c.name, c.address, c.button};
+    g_bookmark = &script;
+    ASSERT_NE(::SetTimer(parent.GetSafeHwnd(), 0x5B0, 30, &DriveBookmark), 0u);
+    home->ShowContextMenu(&tree, POINT{10, 10});
+    g_bookmark = nullptr;
+    ASSERT_TRUE(script.seen) << "the dialog did not open";
+    // The dialog showed the start page as it stood.
+    EXPECT_EQ(script.shownName, expectedShownName);
+    EXPECT_EQ(script.shownAddress, expectedShownAddress);
+    EXPECT_EQ(std::wstring(home->GetText()), c.wantName);
+    EXPECT_EQ(std::wstring(home->GetURL()), c.wantAddress);
+    CRegString stored(L"ONLINE", L"HOME_URL", L"", CJorvoDRBase::ePerUser);
+    stored.Load();
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(stored)), c.wantAddress);
+    expectedShownName = c.wantName;
+    expectedShownAddress = c.wantAddress;
+  }
+  EXPECT_EQ(g_crmONLINE_Homepage_Change_Open.GetValue(), opened + 4);
+  CNavigatorTreeOnlineNode::ContextMenuRunner() = tracking;
+}
+
 TEST(OnlineHomePage, WithoutANameTheStartPageIsCalledStartseite) {
   ResetSingletons();
   SetSetting(L"HOME_NAME", L"");
@@ -386,7 +468,7 @@ TEST_F(OnlineSection, OnlyFavouritesAndTheStartPageHaveMenusAndTheirCommandsAct)
   section->GetHomeNode()->ShowContextMenu(&tree, POINT{10, 10});
   ASSERT_EQ(g_menus.size(), 3u);
   EXPECT_EQ(g_menus[2], (std::vector<MenuItem>{{32796, L"Startseite anzeigen", false},
-                                               {32797, L"Startseite ändern", true}}));
+                                               {32797, L"Startseite ändern", false}}));
   EXPECT_EQ(tree.GetSelectedNode(), section->GetHomeNode());
   CNavigatorTreeOnlineNode::ContextMenuRunner() = tracking;
 }

@@ -1,0 +1,178 @@
+// The playlist page on a real X server with the default skin: the rows of
+// its playlist, typed search text (xdotool) narrowing them, a click on the
+// burn button reaching the page (no burner here: the refusal's text), the
+// page saved as a picture whose size ImageMagick reads back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/SkinImages.h"
+#include "media/FileInfo.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/PlaylistNodes.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewPlaylistDB.h"
+#include "navigation/tests/TabViewTestSupport.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Headless.h"
+#include "playback/SetupPlaylist.h"
+#include "playlists/views/PLVCore.h"
+#include "playlists/views/PLVFilesListbox.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+class X11App : public CWinApp {
+ public:
+  X11App() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+
+struct Owner final : ISetupPlaylistOwner {
+  int GetCrossfadeTime() override { return 0; }
+  bool IsDeckPlaying(int) override { return false; }
+};
+
+void Pump() {
+  MSG m;
+  for (int i = 0; i < 500 && ::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+template <class Done>
+bool PumpUntil(Done done, DWORD ms = 20000) {
+  const DWORD start = ::GetTickCount();
+  while (!done()) {
+    if (::GetTickCount() - start > ms) return false;
+    Pump();
+    ::Sleep(5);
+  }
+  return true;
+}
+
+void Xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  const auto run = sonvera::testing::RunTool(args);
+  EXPECT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// The middle of a window in screen coordinates, as xdotool takes them.
+std::vector<std::string> Middle(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return {std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2)};
+}
+
+TEST(TabViewPlaylistDBX11, RowsSearchAndBurnButtonOnAnXServer) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  static X11App* app = new X11App;
+  (void)app;
+  COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+  RegisterSkinnedControlsWithDesigner();
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  COVGUIUtils utils;
+  const std::string skin = tabview_test::MakeSkin();
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+
+  Owner owner;
+  auto* playlist = new CSetupPlaylist(&owner, CTabViewPlaylistDB::kListId);
+  playlist->AddReference();
+  playlist->SetTitle(L"Tageslauf");
+  for (const wchar_t* name : {L"Morgenrot", L"Mittagshitze", L"Abendstille"}) {
+    CFileInfo record;
+    record.SetFileType(CFileInfo::eTypeMp3);
+    record.SetPathText((std::wstring(L"C:\\Musik\\") + name + L".mp3").c_str());
+    record.SetTitle(name);
+    record.SetStreamLength(3LL * 60 * 1000 * 10000);
+    playlist->InsertFileAt(-1, record);
+  }
+  std::vector<std::wstring> messages;
+  SetPlaylistBurnMessage([&](const std::wstring& text) { messages.push_back(text); });
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 560, nullptr,
+                             nullptr));
+  std::unique_ptr<CTabContainer> container =
+      CreateTabContainer(&frame, 6777, RECT{0, 0, 900, 560}, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
+    return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(o, p));
+  });
+  CNavigatorTree tree;
+  CNavigatorTreeMainPlaylistNode node;
+  container->SelectionChanged(&tree, nullptr, &node);
+  auto* page = dynamic_cast<CTabViewPlaylistDB*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  page->SetPlaylist(playlist);
+  CFVFilesListbox* list = page->GetFilesListbox();
+  ASSERT_NE(list, nullptr);
+  auto shown = [&] {
+    std::vector<std::wstring> out;
+    for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i))
+      if (auto* item = dynamic_cast<CPLVFileItem*>(i))
+        if (list->IsItemShown(item)) out.push_back(item->GetName());
+    return out;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return shown().size() == 3 && page->GetPlaylistCore()->IsIdle(); }));
+  EXPECT_EQ(shown(), (std::vector<std::wstring>{L"Morgenrot", L"Mittagshitze", L"Abendstille"}));
+  ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  const std::string png = sonvera::testing::ScreenshotPath("playlist-db-page.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(page->GetSafeHwnd(), png));
+  RECT client{};
+  page->GetClientRect(&client);
+  const auto size = sonvera::testing::RunTool({"identify", "-format", "%wx%h", png});
+  ASSERT_EQ(size.exitCode, 0) << size.err;
+  EXPECT_EQ(size.out, std::to_string(client.right) + "x" + std::to_string(client.bottom));
+
+  // Typed into the search field, the text narrows the rows.
+  CWnd* search = page->GetDlgItem(CTabViewFV::IDC_SEARCH_PATH);
+  ASSERT_NE(search, nullptr);
+  std::vector<std::string> click = {"mousemove", "--sync"};
+  for (const std::string& v : Middle(search->GetSafeHwnd())) click.push_back(v);
+  click.insert(click.end(), {"click", "1"});
+  Xdotool(click);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == search->GetSafeHwnd(); }));
+  Xdotool({"type", "--delay", "30", "Abend"});
+  EXPECT_TRUE(PumpUntil([&] { return shown() == std::vector<std::wstring>{L"Abendstille"}; }));
+  EXPECT_EQ(std::wstring(page->GetSearchText()), L"Abend");
+
+  // A click on the burn button: nobody burns here, the page says so.
+  CWnd* burn = page->GetDlgItem(CTabViewPlaylistDB::IDC_BURN);
+  ASSERT_NE(burn, nullptr);
+  ASSERT_TRUE(burn->IsWindowVisible());
+  click = {"mousemove", "--sync"};
+  for (const std::string& v : Middle(burn->GetSafeHwnd())) click.push_back(v);
+  click.insert(click.end(), {"click", "1"});
+  Xdotool(click);
+  EXPECT_TRUE(PumpUntil([&] { return !messages.empty(); }));
+  EXPECT_EQ(messages, std::vector<std::wstring>{CTabViewPlaylistDB::kNoBurnerText});
+  EXPECT_EQ(playlist->GetCount(), 3);
+
+  SetPlaylistBurnMessage(nullptr);
+  container.reset();
+  frame.DestroyWindow();
+  playlist->ReleaseReference();
+  SetCurrentSkinFolder(nullptr);
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+  std::filesystem::remove_all(skin);
+}
+
+}  // namespace
