@@ -67,6 +67,68 @@ void CInternetSession::Close() {
   m_hSession = nullptr;
 }
 
+// ---- URLs ----
+
+BOOL AfxParseURLEx(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port,
+                   CString& userName, CString& password, DWORD flags) {
+  serviceType = AFX_INET_SERVICE_UNK;
+  server.Empty();
+  object.Empty();
+  userName.Empty();
+  password.Empty();
+  port = INTERNET_INVALID_PORT_NUMBER;
+  if (!url) return FALSE;
+  std::wstring text(url);
+  const wchar_t* blanks = L" \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::wstring::npos) return FALSE;
+  text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+
+  // Every part fits in a buffer as long as the whole text.
+  const DWORD size = static_cast<DWORD>(text.size() + 1);
+  std::wstring scheme(size, L'\0'), host(size, L'\0'), user(size, L'\0'), pass(size, L'\0'), path(size, L'\0'),
+      extra(size, L'\0');
+  URL_COMPONENTSW uc{};
+  uc.dwStructSize = sizeof uc;
+  uc.lpszScheme = scheme.data();
+  uc.dwSchemeLength = size;
+  uc.lpszHostName = host.data();
+  uc.dwHostNameLength = size;
+  uc.lpszUserName = user.data();
+  uc.dwUserNameLength = size;
+  uc.lpszPassword = pass.data();
+  uc.dwPasswordLength = size;
+  uc.lpszUrlPath = path.data();
+  uc.dwUrlPathLength = size;
+  uc.lpszExtraInfo = extra.data();
+  uc.dwExtraInfoLength = size;
+  if (!InternetCrackUrlW(text.c_str(), static_cast<DWORD>(text.size()), flags & (ICU_DECODE | ICU_ESCAPE), &uc))
+    return FALSE;
+  switch (uc.nScheme) {
+    case INTERNET_SCHEME_FTP: serviceType = AFX_INET_SERVICE_FTP; break;
+    case INTERNET_SCHEME_GOPHER: serviceType = AFX_INET_SERVICE_GOPHER; break;
+    case INTERNET_SCHEME_HTTP: serviceType = AFX_INET_SERVICE_HTTP; break;
+    case INTERNET_SCHEME_HTTPS: serviceType = AFX_INET_SERVICE_HTTPS; break;
+    case INTERNET_SCHEME_FILE: serviceType = AFX_INET_SERVICE_FILE; break;
+    case INTERNET_SCHEME_MAILTO: serviceType = AFX_INET_SERVICE_MAILTO; break;
+    case INTERNET_SCHEME_NEWS: serviceType = AFX_INET_SERVICE_NEWS; break;
+    default: return FALSE;
+  }
+  server = host.c_str();
+  userName = user.c_str();
+  password = pass.c_str();
+  std::wstring obj = std::wstring(path.c_str()) + extra.c_str();
+  if (obj.empty()) obj = L"/";
+  object = obj.c_str();
+  port = uc.nPort;
+  return TRUE;
+}
+
+BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port) {
+  CString user, password;
+  return AfxParseURLEx(url, serviceType, server, object, port, user, password, 0);
+}
+
 CStdioFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags, LPCWSTR headers,
                                       DWORD headersLength) {
   if (headers != nullptr && headersLength == 0) headersLength = static_cast<DWORD>(-1);

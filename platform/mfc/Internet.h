@@ -8,7 +8,14 @@
 #include "platform/mfc/String.h"
 #include "platform/wininet/WinInet.h"
 
+#define AFX_INET_SERVICE_FTP 1
+#define AFX_INET_SERVICE_GOPHER 2
 #define AFX_INET_SERVICE_HTTP 3
+#define AFX_INET_SERVICE_UNK 0x1000
+#define AFX_INET_SERVICE_FILE (AFX_INET_SERVICE_UNK + 1)
+#define AFX_INET_SERVICE_MAILTO (AFX_INET_SERVICE_UNK + 2)
+#define AFX_INET_SERVICE_NEWS (AFX_INET_SERVICE_UNK + 5)
+#define AFX_INET_SERVICE_HTTPS (AFX_INET_SERVICE_UNK + 11)
 #define HTTP_VERB_POST 0
 #define HTTP_VERB_GET 1
 #define HTTP_VERB_HEAD 2
@@ -31,6 +38,16 @@ class CInternetException : public CException {
 };
 
 [[noreturn]] void AfxThrowInternetException(DWORD_PTR context, DWORD error = 0);
+
+// Splits a URL into its service, server, object (path and extra
+// information, "/" when both are empty) and port (the scheme's default
+// when none is given). Leading and trailing blanks are ignored. FALSE, with
+// the service AFX_INET_SERVICE_UNK, for an empty text, one that is not a
+// URL, or a scheme that is not a known service. flags go to
+// InternetCrackUrlW (ICU_DECODE unescapes the parts).
+BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port);
+BOOL AfxParseURLEx(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port,
+                   CString& userName, CString& password, DWORD flags = 0);
 
 class CHttpFile;
 class CHttpConnection;
