@@ -5,5 +5,5 @@ sonvera_library(platform_mfc_sockets
   DEPS platform_mfc platform_win32_winsock platform_win32_winsock_async platform_win32_user)
 
 sonvera_tests(platform_mfc_sockets_tests
-  SOURCES tests/SocketTest.cpp tests/AsyncSocketTest.cpp
+  SOURCES tests/SocketTest.cpp tests/AsyncSocketTest.cpp tests/SmtpSinkTest.cpp
   DEPS platform_mfc_sockets)
