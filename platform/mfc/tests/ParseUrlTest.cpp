@@ -1,9 +1,12 @@
 // AfxParseURL and AfxParseURLEx: service, server, object and port of a URL.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/mfc/Internet.h"
+#include "platform/win32/base/Text.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 
 namespace {
 
@@ -62,6 +65,42 @@ TEST(MfcParseUrl, TheLongFormGivesUserAndPasswordAndDecodesOnRequest) {
                             password, ICU_DECODE));
   EXPECT_EQ(W(password), L"s@cret");
   EXPECT_EQ(W(object), L"/a b?q=A");
+}
+
+// A settings refresh as a program makes it: the address split by
+// AfxParseURL, a connection to its server and port, a POST without a body,
+// the status, and the answer read line by line.
+TEST(MfcParseUrl, AParsedAddressDrivesAPostAndALineByLineRead) {
+  using sonvera::inet::testing::LoopbackServer;
+  std::string seen;
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    seen = r.head.substr(0, r.head.find("\r\n"));
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n[WEB]\r\nHome=http://a/\r\nx=1");
+  });
+  const std::wstring url = sonvera::win32::Utf8ToWide(server.Url("/redirects/redirect.php"));
+  DWORD service = 0;
+  CString host, object;
+  INTERNET_PORT port = 0;
+  ASSERT_TRUE(AfxParseURL(url.c_str(), service, host, object, port));
+  ASSERT_EQ(service, static_cast<DWORD>(AFX_INET_SERVICE_HTTP));
+  CInternetSession session(nullptr, 1, INTERNET_OPEN_TYPE_PRECONFIG);
+  std::unique_ptr<CHttpConnection> connection(session.GetHttpConnection(host, port));
+  ASSERT_NE(connection, nullptr);
+  std::unique_ptr<CHttpFile> file(
+      connection->OpenRequest(HTTP_VERB_POST, object, nullptr, 1, nullptr, nullptr, INTERNET_FLAG_EXISTING_CONNECT));
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->SendRequest());
+  DWORD status = 0;
+  ASSERT_TRUE(file->QueryInfoStatusCode(status));
+  EXPECT_EQ(status, 200u);
+  std::wstring text;
+  CString line;
+  while (file->ReadString(line)) text += std::wstring(line.GetString()) + L"\n";
+  EXPECT_EQ(text, L"[WEB]\nHome=http://a/\nx=1\n");
+  EXPECT_EQ(seen, "POST /redirects/redirect.php HTTP/1.1");
+  file->Close();
+  connection->Close();
+  session.Close();
 }
 
 }  // namespace
