@@ -12,6 +12,7 @@
 #include "platform/win32/nls/CodePage.h"
 #include "platform/win32/process/HostProgram.h"
 #include "platform/win32/process/Modules.h"
+#include "platform/win32/profile/Profile.h"
 
 namespace {
 
@@ -108,6 +109,13 @@ struct RegisterAtStart {
         {"MAPISendMail", Export(&MAPISendMail)},
     };
     sonvera::win32::RegisterBuiltinModule(L"MAPI32.DLL", kExports, sizeof kExports / sizeof kExports[0]);
+    // win.ini's [Mail] MAPI=1 tells programs that a mail program takes
+    // Simple MAPI; here that is so while xdg-email can be started.
+    sonvera::win32::RegisterWinIniDefault(L"Mail", L"MAPI", [](std::wstring& value) {
+      if (!sonvera::mapi::ComposerAvailable()) return false;
+      value = L"1";
+      return true;
+    });
   }
 } g_register;
 

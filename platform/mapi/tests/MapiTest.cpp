@@ -15,6 +15,8 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/nls/CodePage.h"
 #include "platform/win32/process/Modules.h"
+#include "platform/win32/profile/Profile.h"
+#include "platform/win32/system/SystemInfo.h"
 #include "platform/win32/system/Environment.h"
 
 namespace {
@@ -151,10 +153,33 @@ TEST_F(Mapi, ResultsAndRefusals) {
   EXPECT_EQ(MAPISendMail(0, 0, nullptr, MAPI_DIALOG, 0), MAPI_E_INVALID_MESSAGE);
 }
 
+// A program's availability check: win.ini's [Mail] MAPI and the module on
+// the search path.
+bool MailAvailable() {
+  wchar_t found[MAX_PATH];
+  return GetProfileIntW(L"MAIL", L"MAPI", 0) != 0 && SearchPathW(nullptr, L"MAPI32.DLL", nullptr, MAX_PATH, found, nullptr) > 0;
+}
+
 TEST_F(Mapi, WithoutXdgEmailNothingIsAvailable) {
   EXPECT_TRUE(sonvera::mapi::ComposerAvailable());
+  EXPECT_TRUE(MailAvailable());
+  wchar_t found[MAX_PATH], system[MAX_PATH];
+  LPWSTR name = nullptr;
+  ASSERT_GT(SearchPathW(nullptr, L"mapi32", L".dll", MAX_PATH, found, &name), 0u);
+  GetSystemDirectoryW(system, MAX_PATH);
+  EXPECT_EQ(std::wstring(found), std::wstring(system) + L"\\mapi32.dll") << "the built-in module lies in the system folder";
+  EXPECT_EQ(std::wstring(name), L"mapi32.dll");
   SetEnvironmentVariableW(L"PATH", L"/nonexistent");
   EXPECT_FALSE(sonvera::mapi::ComposerAvailable());
+  EXPECT_FALSE(MailAvailable());
+  EXPECT_EQ(GetProfileIntW(L"Mail", L"MAPI", 7), 7u) << "nothing provided: the caller's default";
+  // What win.ini holds itself wins.
+  ASSERT_TRUE(WriteProfileStringW(L"Mail", L"MAPI", L"0"));
+  SetEnvironmentVariableW(L"PATH", (sonvera::win32::Utf8ToWide(root_) + L"/bin:" + oldPath_).c_str());
+  EXPECT_EQ(GetProfileIntW(L"Mail", L"MAPI", 7), 0u);
+  ASSERT_TRUE(WriteProfileStringW(L"Mail", L"MAPI", nullptr));
+  EXPECT_EQ(GetProfileIntW(L"Mail", L"MAPI", 7), 1u);
+  SetEnvironmentVariableW(L"PATH", L"/nonexistent");
   MapiMessage m{};
   EXPECT_EQ(MAPISendMail(0, 0, &m, MAPI_DIALOG, 0), MAPI_E_FAILURE);
 }
