@@ -74,13 +74,34 @@ class CInternetSession : public CObject {
   BOOL SetOption(DWORD option, DWORD value, DWORD flags = 0);
   BOOL QueryOption(DWORD option, DWORD& value) const;
   DWORD_PTR GetContext() const { return m_dwContext; }
+  // Routes WinINet's status notifications of this session and of the
+  // connections and files opened through it to OnStatusCallback. Enable it
+  // before opening them. FALSE when the session is closed.
+  BOOL EnableStatusCallback(BOOL enable = TRUE);
   virtual void Close();
   operator HINTERNET() const { return m_hSession; }
+
+  // Called on the thread whose call made the progress, with the context of
+  // the handle the status is about and WinINet's status code and data.
+  virtual void OnStatusCallback(DWORD_PTR context, DWORD internetStatus, LPVOID statusInformation,
+                                DWORD statusInformationLength);
 
  protected:
   HINTERNET m_hSession = nullptr;
   DWORD_PTR m_dwContext;
+  BOOL m_bCallbackEnabled = FALSE;
+
+ private:
+  friend class CHttpConnection;
+  friend class CInternetFile;
 };
+
+namespace sonvera::mfc::detail {
+// Which session a handle opened through the classes belongs to, for the
+// status notifications; Forget when the handle is closed.
+void AttachToSession(HINTERNET handle, CInternetSession* session);
+void ForgetHandle(HINTERNET handle);
+}  // namespace sonvera::mfc::detail
 
 class CHttpConnection : public CObject {
  public:
