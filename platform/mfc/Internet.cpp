@@ -151,7 +151,7 @@ BOOL AfxParseURLEx(LPCWSTR url, DWORD& serviceType, CString& server, CString& ob
   if (first == std::wstring::npos) return FALSE;
   text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
 
-  // Every part fits in a buffer as long as the whole text.
+  // Every component fits in a buffer as long as the whole text.
   const DWORD size = static_cast<DWORD>(text.size() + 1);
   std::wstring scheme(size, L'\0'), host(size, L'\0'), user(size, L'\0'), pass(size, L'\0'), path(size, L'\0'),
       extra(size, L'\0');

@@ -34,8 +34,8 @@ BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR fil
 BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR strings, LPCWSTR file);
 
 // The same on win.ini. A key win.ini does not hold may be answered by the
-// part of the layer that knows what the desktop offers (see
-// RegisterWinIniDefault below).
+// layer code that knows what the desktop offers (see RegisterWinIniDefault
+// below).
 DWORD GetProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD nSize);
 UINT GetProfileIntW(LPCWSTR app, LPCWSTR key, INT def);
 BOOL WriteProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value);
