@@ -14,6 +14,7 @@
 #include "platform/opengl/tests/GlDrawing.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XScreenPixels.h"
+#include "platform/testing/XWindows.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/WinUser.h"
 
@@ -33,6 +34,20 @@ const wchar_t* PlainClass() {
     wc.lpszClassName = L"WglX11Plain";
     RegisterClassW(&wc);
     return L"WglX11Plain";
+  }();
+  return name;
+}
+
+// As OpenGL windows are registered: no background brush, so a paint that
+// comes late never erases a frame.
+const wchar_t* GlClass() {
+  static const wchar_t* name = [] {
+    WNDCLASSW wc{};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = L"WglX11Gl";
+    RegisterClassW(&wc);
+    return L"WglX11Gl";
   }();
   return name;
 }
@@ -87,18 +102,15 @@ TEST(OpenGLX11, DepthTestedFrameInATopLevelReachesTheServer) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no EGL display with Mesa";
-  HWND top = CreateWindowExW(0, PlainClass(), L"GL", WS_POPUP | WS_VISIBLE, 100, 120, 240, 180, nullptr, nullptr,
+  HWND top = CreateWindowExW(0, GlClass(), L"GL", WS_POPUP | WS_VISIBLE, 100, 120, 240, 180, nullptr, nullptr,
                              nullptr, nullptr);
   ASSERT_NE(top, nullptr);
-  const long window = static_cast<long>(GetSysColor(COLOR_WINDOW));
-  const long windowRgb = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
   POINT centre = OnScreen(top, 120, 90), corner = OnScreen(top, 3, 3);
-  ASSERT_TRUE(PumpUntil([&] { return sonvera::testing::ScreenPixel(centre.x, centre.y) == windowRgb; }))
-      << "the window is mapped and painted";
-  // Paints that follow the mapping erase the client area with the class
-  // brush; the frame comes after them.
-  const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  PumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& w : sonvera::testing::XTopLevels())
+      if (w.viewable && w.x == 100 && w.y == 120 && w.width == 240) return true;
+    return false;
+  })) << "the window is mapped";
 
   HGLRC rc = Ready(top);
   DrawDepthScene(240, 180);
