@@ -1,6 +1,8 @@
 #include "platform/mfc/Internet.h"
 
 #include <cwchar>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/win32/base/Text.h"
@@ -62,17 +64,151 @@ CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD acces
 
 CInternetSession::~CInternetSession() { Close(); }
 
+// ---- status notifications ----
+
+namespace {
+
+std::mutex& SessionLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<HINTERNET, CInternetSession*>& SessionOf() {
+  static auto* map = new std::map<HINTERNET, CInternetSession*>;
+  return *map;
+}
+// The session whose OpenURL runs on this thread: its file's handle is not
+// known yet while the first notifications come.
+thread_local CInternetSession* t_opening = nullptr;
+
+void SessionStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  CInternetSession* session = nullptr;
+  {
+    std::lock_guard<std::mutex> g(SessionLock());
+    auto it = SessionOf().find(handle);
+    if (it != SessionOf().end()) session = it->second;
+  }
+  if (!session) session = t_opening;
+  if (session) session->OnStatusCallback(context, status, info, length);
+}
+
+void ForgetSession(CInternetSession* session) {
+  std::lock_guard<std::mutex> g(SessionLock());
+  for (auto it = SessionOf().begin(); it != SessionOf().end();)
+    it = it->second == session ? SessionOf().erase(it) : std::next(it);
+}
+
+}  // namespace
+
+namespace sonvera::mfc::detail {
+void AttachToSession(HINTERNET handle, CInternetSession* session) {
+  if (!handle || !session) return;
+  std::lock_guard<std::mutex> g(SessionLock());
+  SessionOf()[handle] = session;
+}
+void ForgetHandle(HINTERNET handle) {
+  if (!handle) return;
+  std::lock_guard<std::mutex> g(SessionLock());
+  SessionOf().erase(handle);
+}
+}  // namespace sonvera::mfc::detail
+
+BOOL CInternetSession::EnableStatusCallback(BOOL enable) {
+  if (m_hSession == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (InternetSetStatusCallbackW(m_hSession, enable ? &SessionStatus : nullptr) == INTERNET_INVALID_STATUS_CALLBACK)
+    return FALSE;
+  m_bCallbackEnabled = enable;
+  if (enable) sonvera::mfc::detail::AttachToSession(m_hSession, this);
+  else ForgetSession(this);
+  return TRUE;
+}
+
+void CInternetSession::OnStatusCallback(DWORD_PTR, DWORD, LPVOID, DWORD) {}
+
 void CInternetSession::Close() {
+  ForgetSession(this);
   if (m_hSession != nullptr) InternetCloseHandle(m_hSession);
   m_hSession = nullptr;
+  m_bCallbackEnabled = FALSE;
+}
+
+// ---- URLs ----
+
+BOOL AfxParseURLEx(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port,
+                   CString& userName, CString& password, DWORD flags) {
+  serviceType = AFX_INET_SERVICE_UNK;
+  server.Empty();
+  object.Empty();
+  userName.Empty();
+  password.Empty();
+  port = INTERNET_INVALID_PORT_NUMBER;
+  if (!url) return FALSE;
+  std::wstring text(url);
+  const wchar_t* blanks = L" \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::wstring::npos) return FALSE;
+  text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+
+  // Every component fits in a buffer as long as the whole text.
+  const DWORD size = static_cast<DWORD>(text.size() + 1);
+  std::wstring scheme(size, L'\0'), host(size, L'\0'), user(size, L'\0'), pass(size, L'\0'), path(size, L'\0'),
+      extra(size, L'\0');
+  URL_COMPONENTSW uc{};
+  uc.dwStructSize = sizeof uc;
+  uc.lpszScheme = scheme.data();
+  uc.dwSchemeLength = size;
+  uc.lpszHostName = host.data();
+  uc.dwHostNameLength = size;
+  uc.lpszUserName = user.data();
+  uc.dwUserNameLength = size;
+  uc.lpszPassword = pass.data();
+  uc.dwPasswordLength = size;
+  uc.lpszUrlPath = path.data();
+  uc.dwUrlPathLength = size;
+  uc.lpszExtraInfo = extra.data();
+  uc.dwExtraInfoLength = size;
+  if (!InternetCrackUrlW(text.c_str(), static_cast<DWORD>(text.size()), flags & (ICU_DECODE | ICU_ESCAPE), &uc))
+    return FALSE;
+  switch (uc.nScheme) {
+    case INTERNET_SCHEME_FTP: serviceType = AFX_INET_SERVICE_FTP; break;
+    case INTERNET_SCHEME_GOPHER: serviceType = AFX_INET_SERVICE_GOPHER; break;
+    case INTERNET_SCHEME_HTTP: serviceType = AFX_INET_SERVICE_HTTP; break;
+    case INTERNET_SCHEME_HTTPS: serviceType = AFX_INET_SERVICE_HTTPS; break;
+    case INTERNET_SCHEME_FILE: serviceType = AFX_INET_SERVICE_FILE; break;
+    case INTERNET_SCHEME_MAILTO: serviceType = AFX_INET_SERVICE_MAILTO; break;
+    case INTERNET_SCHEME_NEWS: serviceType = AFX_INET_SERVICE_NEWS; break;
+    default: return FALSE;
+  }
+  server = host.c_str();
+  userName = user.c_str();
+  password = pass.c_str();
+  std::wstring obj = std::wstring(path.c_str()) + extra.c_str();
+  if (obj.empty()) obj = L"/";
+  object = obj.c_str();
+  port = uc.nPort;
+  return TRUE;
+}
+
+BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port) {
+  CString user, password;
+  return AfxParseURLEx(url, serviceType, server, object, port, user, password, 0);
 }
 
 CStdioFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags, LPCWSTR headers,
                                       DWORD headersLength) {
   if (headers != nullptr && headersLength == 0) headersLength = static_cast<DWORD>(-1);
+  // Notifications come before the file's handle is known.
+  struct Opening {
+    explicit Opening(CInternetSession* s) : previous(t_opening) { t_opening = s->m_bCallbackEnabled ? s : nullptr; }
+    ~Opening() { t_opening = previous; }
+    CInternetSession* previous;
+  } opening(this);
   HINTERNET h = InternetOpenUrlW(m_hSession, url, headers, headersLength,
                                  flags & ~(INTERNET_FLAG_TRANSFER_ASCII | INTERNET_FLAG_TRANSFER_BINARY), context);
   if (h == nullptr) ThrowLast(context);
+  if (m_bCallbackEnabled) sonvera::mfc::detail::AttachToSession(h, this);
   return new CHttpFile(h, context);
 }
 
@@ -85,6 +221,7 @@ CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, DWORD flags
                                                      LPCWSTR userName, LPCWSTR password) {
   HINTERNET h = InternetConnectW(m_hSession, server, port, userName, password, INTERNET_SERVICE_HTTP, 0, m_dwContext);
   if (h == nullptr) ThrowLast(m_dwContext);
+  if (m_bCallbackEnabled) sonvera::mfc::detail::AttachToSession(h, this);
   return new CHttpConnection(this, h, flags, m_dwContext);
 }
 
@@ -103,6 +240,7 @@ CHttpConnection::CHttpConnection(CInternetSession* session, HINTERNET connection
 CHttpConnection::~CHttpConnection() { Close(); }
 
 void CHttpConnection::Close() {
+  sonvera::mfc::detail::ForgetHandle(m_hConnection);
   if (m_hConnection != nullptr) InternetCloseHandle(m_hConnection);
   m_hConnection = nullptr;
 }
@@ -112,6 +250,7 @@ CHttpFile* CHttpConnection::OpenRequest(LPCWSTR verb, LPCWSTR objectName, LPCWST
   HINTERNET h = HttpOpenRequestW(m_hConnection, verb, objectName, version, referer, acceptTypes,
                                  flags | (m_dwFlags & INTERNET_FLAG_SECURE), context);
   if (h == nullptr) ThrowLast(context);
+  if (m_pSession && m_pSession->m_bCallbackEnabled) sonvera::mfc::detail::AttachToSession(h, m_pSession);
   return new CHttpFile(h, context);
 }
 
@@ -201,6 +340,7 @@ ULONGLONG CInternetFile::GetLength() const {
 void CInternetFile::Close() { Abort(); }
 
 void CInternetFile::Abort() {
+  sonvera::mfc::detail::ForgetHandle(m_hFile2);
   if (m_hFile2 != nullptr) InternetCloseHandle(m_hFile2);
   m_hFile2 = nullptr;
 }

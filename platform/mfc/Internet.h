@@ -8,7 +8,14 @@
 #include "platform/mfc/String.h"
 #include "platform/wininet/WinInet.h"
 
+#define AFX_INET_SERVICE_FTP 1
+#define AFX_INET_SERVICE_GOPHER 2
 #define AFX_INET_SERVICE_HTTP 3
+#define AFX_INET_SERVICE_UNK 0x1000
+#define AFX_INET_SERVICE_FILE (AFX_INET_SERVICE_UNK + 1)
+#define AFX_INET_SERVICE_MAILTO (AFX_INET_SERVICE_UNK + 2)
+#define AFX_INET_SERVICE_NEWS (AFX_INET_SERVICE_UNK + 5)
+#define AFX_INET_SERVICE_HTTPS (AFX_INET_SERVICE_UNK + 11)
 #define HTTP_VERB_POST 0
 #define HTTP_VERB_GET 1
 #define HTTP_VERB_HEAD 2
@@ -31,6 +38,16 @@ class CInternetException : public CException {
 };
 
 [[noreturn]] void AfxThrowInternetException(DWORD_PTR context, DWORD error = 0);
+
+// Splits a URL into its service, server, object (path and extra
+// information, "/" when both are empty) and port (the scheme's default
+// when none is given). Leading and trailing blanks are ignored. FALSE, with
+// the service AFX_INET_SERVICE_UNK, for an empty text, one that is not a
+// URL, or a scheme that is not a known service. flags go to
+// InternetCrackUrlW (ICU_DECODE unescapes the parts).
+BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port);
+BOOL AfxParseURLEx(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port,
+                   CString& userName, CString& password, DWORD flags = 0);
 
 class CHttpFile;
 class CHttpConnection;
@@ -57,13 +74,34 @@ class CInternetSession : public CObject {
   BOOL SetOption(DWORD option, DWORD value, DWORD flags = 0);
   BOOL QueryOption(DWORD option, DWORD& value) const;
   DWORD_PTR GetContext() const { return m_dwContext; }
+  // Routes WinINet's status notifications of this session and of the
+  // connections and files opened through it to OnStatusCallback. Enable it
+  // before opening them. FALSE when the session is closed.
+  BOOL EnableStatusCallback(BOOL enable = TRUE);
   virtual void Close();
   operator HINTERNET() const { return m_hSession; }
+
+  // Called on the thread whose call made the progress, with the context of
+  // the handle the status is about and WinINet's status code and data.
+  virtual void OnStatusCallback(DWORD_PTR context, DWORD internetStatus, LPVOID statusInformation,
+                                DWORD statusInformationLength);
 
  protected:
   HINTERNET m_hSession = nullptr;
   DWORD_PTR m_dwContext;
+  BOOL m_bCallbackEnabled = FALSE;
+
+ private:
+  friend class CHttpConnection;
+  friend class CInternetFile;
 };
+
+namespace sonvera::mfc::detail {
+// Which session a handle opened through the classes belongs to, for the
+// status notifications; Forget when the handle is closed.
+void AttachToSession(HINTERNET handle, CInternetSession* session);
+void ForgetHandle(HINTERNET handle);
+}  // namespace sonvera::mfc::detail
 
 class CHttpConnection : public CObject {
  public:

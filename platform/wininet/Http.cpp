@@ -228,6 +228,10 @@ struct Request : Object {
   bool socketOpened = false;
   DWORD status = 0;
   std::string redirectTo;
+  // Credentials are sent only after the server asked for them: the
+  // scheme its challenge named (CURLAUTH_*), 0 before any challenge.
+  long authScheme = 0;
+  bool authRetry = false;  // this reply is a challenge to answer
   bool transferDone = false;
   CURLcode result = CURLE_OK;
   DWORD failure = 0;  // sticky error once the transfer failed
@@ -385,6 +389,26 @@ void HeadersEnded(Request* r) {
   if ((s == 301 || s == 302 || s == 303 || s == 307 || s == 308) && !(r->flags & INTERNET_FLAG_NO_AUTO_REDIRECT)) {
     if (const std::string* loc = FindHeader(r, "Location")) r->redirectTo = HeaderValue(*loc);
   }
+  // A challenge is answered once, with the caller's credentials, in the
+  // strongest scheme it offers that is known here.
+  if (s == 401 && !r->user.empty() && r->authScheme == 0) {
+    long scheme = 0;
+    for (const std::string& line : r->lines) {
+      const size_t colon = line.find(':');
+      if (colon == std::string::npos || !IEquals(line.substr(0, colon), "WWW-Authenticate")) continue;
+      std::string value = HeaderValue(line);
+      std::string word = value.substr(0, value.find(' '));
+      if (IEquals(word, "Digest")) scheme |= CURLAUTH_DIGEST;
+      else if (IEquals(word, "Basic")) scheme |= CURLAUTH_BASIC;
+      else if (IEquals(word, "NTLM")) scheme |= CURLAUTH_NTLM;
+    }
+    if (scheme & CURLAUTH_DIGEST) scheme = CURLAUTH_DIGEST;
+    else if (scheme & CURLAUTH_NTLM) scheme = CURLAUTH_NTLM;
+    if (scheme) {
+      r->authScheme = scheme;
+      r->authRetry = true;
+    }
+  }
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -417,7 +441,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Request*>(user);
   const size_t n = size * count;
-  if (!r->redirectTo.empty()) return n;  // the body of a redirect is not wanted
+  if (!r->redirectTo.empty() || r->authRetry) return n;  // the body of a redirect or challenge is not wanted
   if (r->Buffered() >= kBufferHigh) {
     r->paused = true;
     return CURL_WRITEFUNC_PAUSE;
@@ -522,6 +546,7 @@ void ResetReply(Request* r) {
   r->socketOpened = false;
   r->status = 0;
   r->redirectTo.clear();
+  r->authRetry = false;
   r->transferDone = false;
   r->result = CURLE_OK;
   r->failure = 0;
@@ -596,9 +621,12 @@ DWORD StartTransfer(Request* r) {
     if (!session->agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, session->agent.c_str());
     ApplyCurlProxyOptions(e, session->proxy);
   }
-  if (!r->user.empty()) {
+  // Credentials go only to a server that asked for them (a 401 challenge),
+  // never unasked with the first request.
+  if (!r->user.empty() && r->authScheme != 0) {
     curl_easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
     curl_easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPAUTH, r->authScheme);
   }
   curl_slist_free_all(r->headerList);
   r->headerList = curl_slist_append(nullptr, "Expect:");
@@ -683,6 +711,15 @@ DWORD Pump(Request* r, Want want) {
     if (r->easy == nullptr) return r->failure;  // closed from the callback
     if (r->headersDone && !r->redirectTo.empty()) {
       const DWORD err = FollowRedirect(r);
+      Dispatch(r);
+      if (err != 0) return err;
+      waitStart = Clock::now();
+      continue;
+    }
+    if (r->headersDone && r->authRetry) {
+      r->authRetry = false;
+      Trace("answering the server's challenge");
+      const DWORD err = StartTransfer(r);
       Dispatch(r);
       if (err != 0) return err;
       waitStart = Clock::now();

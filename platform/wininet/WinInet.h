@@ -27,6 +27,19 @@ typedef HINTERNET* LPHINTERNET;
 #define INTERNET_FLAG_RAW_DATA 0x40000000u
 #define INTERNET_FLAG_EXISTING_CONNECT 0x20000000u
 #define INTERNET_FLAG_NO_CACHE_WRITE 0x04000000u
+
+// InternetGetConnectedState's flags and InternetAutodial's options.
+#define INTERNET_CONNECTION_MODEM 0x01u
+#define INTERNET_CONNECTION_LAN 0x02u
+#define INTERNET_CONNECTION_PROXY 0x04u
+#define INTERNET_CONNECTION_MODEM_BUSY 0x08u
+#define INTERNET_RAS_INSTALLED 0x10u
+#define INTERNET_CONNECTION_OFFLINE 0x20u
+#define INTERNET_CONNECTION_CONFIGURED 0x40u
+#define INTERNET_AUTODIAL_FORCE_ONLINE 1u
+#define INTERNET_AUTODIAL_FORCE_UNATTENDED 2u
+#define INTERNET_AUTODIAL_FAILIFSECURITYCHECK 4u
+#define INTERNET_AUTODIAL_OVERRIDE_NET_PRESENT 8u
 #define INTERNET_FLAG_DONT_CACHE INTERNET_FLAG_NO_CACHE_WRITE
 #define INTERNET_FLAG_MAKE_PERSISTENT 0x02000000u
 #define INTERNET_FLAG_SECURE 0x00800000u
@@ -162,6 +175,9 @@ typedef HINTERNET* LPHINTERNET;
 #define ERROR_INTERNET_NOT_PROXY_REQUEST 12020u
 #define ERROR_INTERNET_ITEM_NOT_FOUND 12028u
 #define ERROR_INTERNET_CANNOT_CONNECT 12029u
+#ifndef ERROR_INTERNET_DISCONNECTED
+#define ERROR_INTERNET_DISCONNECTED 12163u
+#endif
 #define ERROR_INTERNET_CONNECTION_ABORTED 12030u
 #define ERROR_INTERNET_CONNECTION_RESET 12031u
 #define ERROR_INTERNET_FORCE_RETRY 12032u
@@ -245,6 +261,19 @@ HINTERNET InternetOpenUrlW(HINTERNET hInternet, LPCWSTR lpszUrl, LPCWSTR lpszHea
 // changes the defaults of sessions opened later.
 BOOL InternetSetOptionW(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength);
 BOOL InternetQueryOptionW(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, LPDWORD lpdwBufferLength);
+// The machine's connection as the network list sees it (platform/mpr): a
+// default route through an interface other than loopback is a LAN
+// connection to the internet (INTERNET_CONNECTION_LAN |
+// INTERNET_CONNECTION_CONFIGURED, plus INTERNET_CONNECTION_PROXY when the
+// environment names a proxy). Without one: FALSE, and flags 0, or
+// INTERNET_CONNECTION_CONFIGURED when some local network exists.
+BOOL InternetGetConnectedState(LPDWORD lpdwFlags, DWORD dwReserved);
+// There are no dial-up connections here: TRUE when the machine is connected
+// already, otherwise FALSE with ERROR_INTERNET_DISCONNECTED (nothing is
+// dialled, no window is shown).
+BOOL InternetAutodial(DWORD dwFlags, HWND hwndParent);
+BOOL InternetAutodialHangup(DWORD dwReserved);
+
 // Closing a handle closes the handles below it.
 BOOL InternetCloseHandle(HINTERNET hInternet);
 // Set on a session, connection or request; handles created below inherit

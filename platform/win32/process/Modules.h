@@ -67,6 +67,17 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 // Thread notifications are never sent, so there is nothing to switch off.
 BOOL DisableThreadLibraryCalls(HMODULE module);
 
+// Looks for a file as Windows does: in the folders of path (';'-separated)
+// when given, else in the program's folder, the current folder, the system
+// folder, the Windows folder and the folders of PATH. extension (".dll") is
+// added to a name without one. A name with a folder is only looked up
+// there. The layer's built-in modules count as present in the system
+// folder. Answers the length of the full path without its NUL (with
+// filePart set to its name), the size needed with the NUL when the buffer is
+// too small, 0 with ERROR_FILE_NOT_FOUND when there is no such file.
+DWORD SearchPathW(LPCWSTR path, LPCWSTR fileName, LPCWSTR extension, DWORD bufferLength, LPWSTR buffer,
+                  LPWSTR* filePart);
+
 namespace sonvera::win32 {
 
 struct BuiltinExport {

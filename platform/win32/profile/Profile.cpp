@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 #include <fstream>
 #include <map>
@@ -447,10 +448,76 @@ BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR strings, LPCWSTR file) {
   return Store(file, p) ? TRUE : FALSE;
 }
 
+namespace {
+
+struct WinIniEntry {
+  std::wstring section, key;
+  sonvera::win32::WinIniDefault provide;
+};
+
+std::mutex& WinIniLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<WinIniEntry>& WinIniDefaults() {
+  static auto* table = new std::vector<WinIniEntry>;
+  return *table;
+}
+
+bool SameWord(const std::wstring& a, LPCWSTR b) {
+  if (!b) return false;
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return i == a.size() && b[i] == 0;
+}
+
+// The provided value for an entry win.ini lacks; false when there is none.
+bool WinIniDefaultFor(LPCWSTR app, LPCWSTR key, std::wstring& value) {
+  if (!app || !key) return false;
+  sonvera::win32::WinIniDefault provide = nullptr;
+  {
+    std::lock_guard<std::mutex> g(WinIniLock());
+    for (const WinIniEntry& e : WinIniDefaults())
+      if (SameWord(e.section, app) && SameWord(e.key, key)) provide = e.provide;
+  }
+  if (!provide) return false;
+  // Only where the file itself has nothing.
+  static const wchar_t kAbsent[] = L"<absent:9f1c7d>";
+  wchar_t probe[32];
+  GetPrivateProfileStringW(app, key, kAbsent, probe, 32, L"win.ini");
+  if (std::wcscmp(probe, kAbsent) != 0) return false;
+  return provide(value);
+}
+
+}  // namespace
+
+namespace sonvera::win32 {
+void RegisterWinIniDefault(const wchar_t* section, const wchar_t* key, WinIniDefault provide) {
+  std::lock_guard<std::mutex> g(WinIniLock());
+  WinIniDefaults().push_back(WinIniEntry{section, key, provide});
+}
+}  // namespace sonvera::win32
+
 DWORD GetProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD nSize) {
+  std::wstring provided;
+  if (WinIniDefaultFor(app, key, provided)) return GetPrivateProfileStringW(app, key, provided.c_str(), buffer, nSize, L"win.ini");
   return GetPrivateProfileStringW(app, key, def, buffer, nSize, L"win.ini");
 }
-UINT GetProfileIntW(LPCWSTR app, LPCWSTR key, INT def) { return GetPrivateProfileIntW(app, key, def, L"win.ini"); }
+UINT GetProfileIntW(LPCWSTR app, LPCWSTR key, INT def) {
+  std::wstring provided;
+  if (WinIniDefaultFor(app, key, provided)) {
+    // The leading decimal number, as GetPrivateProfileIntW reads a value.
+    const wchar_t* p = provided.c_str();
+    while (*p == L' ' || *p == L'\t') ++p;
+    bool negative = *p == L'-';
+    if (*p == L'-' || *p == L'+') ++p;
+    UINT n = 0;
+    while (*p >= L'0' && *p <= L'9') n = n * 10 + static_cast<UINT>(*p++ - L'0');
+    return negative ? static_cast<UINT>(-static_cast<INT>(n)) : n;
+  }
+  return GetPrivateProfileIntW(app, key, def, L"win.ini");
+}
 BOOL WriteProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value) {
   return WritePrivateProfileStringW(app, key, value, L"win.ini");
 }

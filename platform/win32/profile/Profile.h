@@ -33,7 +33,21 @@ BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR fil
 // Replaces a section with the NUL-separated "key=value" strings given.
 BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR strings, LPCWSTR file);
 
-// The same on win.ini.
+// The same on win.ini. A key win.ini does not hold may be answered by the
+// layer code that knows what the desktop offers (see RegisterWinIniDefault
+// below).
 DWORD GetProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD nSize);
 UINT GetProfileIntW(LPCWSTR app, LPCWSTR key, INT def);
 BOOL WriteProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value);
+
+#include <string>
+
+namespace sonvera::win32 {
+// Answers (section, key) of win.ini while the file has no such entry, as a
+// Windows installation's win.ini carries the entries its programs wrote
+// there (the mail support: [Mail] MAPI). provide gives the value, or false
+// for none (the caller's default then). Sections and keys compare without
+// case. The table must outlive its callers; call before the first read.
+using WinIniDefault = bool (*)(std::wstring& value);
+void RegisterWinIniDefault(const wchar_t* section, const wchar_t* key, WinIniDefault provide);
+}  // namespace sonvera::win32

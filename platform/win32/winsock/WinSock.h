@@ -1,7 +1,8 @@
 #pragma once
 // The Windows Sockets calls the program makes outside the socket classes:
 // start-up and clean-up, the last socket error, and the host name.
-// Sockets themselves are the framework's CSocket (platform/mfc/AfxSock.h).
+// Sockets themselves are the framework's CAsyncSocket and CSocket
+// (platform/mfc/AfxSock.h); WSAAsyncSelect is in AsyncSelect.h.
 
 #include "platform/win32/base/Types.h"
 
@@ -21,6 +22,10 @@ typedef UINT_PTR SOCKET;
 #define FD_ACCEPT 0x08
 #define FD_CONNECT 0x10
 #define FD_CLOSE 0x20
+
+// Socket addresses keep the same layout on Linux and Windows.
+struct sockaddr;
+typedef struct sockaddr SOCKADDR;
 
 #define WSADESCRIPTION_LEN 256
 #define WSASYS_STATUS_LEN 128
