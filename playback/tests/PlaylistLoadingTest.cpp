@@ -16,6 +16,7 @@
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/DynamicPlaylist.h"
 #include "mainwindow/JorvoMainPlaylists.h"
@@ -196,7 +197,9 @@ TEST_F(PlaylistLoadingTest, WithoutTheLibraryTheLineReadersTakeNothing) {
   EXPECT_EQ(list_->GetCount(), 0);
 }
 
-TEST_F(PlaylistLoadingTest, AReadOnlyOwnFormatFileIsWritableAfterItsLoad) {
+// Loading reads the file and changes nothing about it: a read-only list
+// loads and stays read-only.
+TEST_F(PlaylistLoadingTest, AReadOnlyOwnFormatFileLoadsAndStaysReadOnly) {
   CSetupPlaylist* source = NewList();
   source->InsertFileAt(-1, Record(Touch("a.wav")));
   CPlaylistJorvo writer;
@@ -205,8 +208,11 @@ TEST_F(PlaylistLoadingTest, AReadOnlyOwnFormatFileIsWritableAfterItsLoad) {
   const std::string host = dir_ + "/ro.ovpl";
   std::filesystem::permissions(host, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
   EXPECT_EQ(list_->LoadPath(Mapped("ro.ovpl").c_str(), 0, nullptr, nullptr), 1);
-  EXPECT_NE(std::filesystem::status(host).permissions() & std::filesystem::perms::owner_write,
+  EXPECT_EQ(list_->GetCount(), 1);
+  EXPECT_EQ(std::filesystem::status(host).permissions() & std::filesystem::perms::owner_write,
             std::filesystem::perms::none);
+  EXPECT_NE(::GetFileAttributesW(Mapped("ro.ovpl").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  std::filesystem::permissions(host, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 TEST_F(PlaylistLoadingTest, AnM3UInsertedIntoAFilledListGoesAfterThePositionAndTheListKeepsItsName) {
