@@ -467,9 +467,10 @@ int CHeadphoneSurround::ReadImpulseFile(float* destination, int capacity, int ro
   if (file == INVALID_HANDLE_VALUE) return 0;
   const DWORD size = ::GetFileSize(file, nullptr);
   int result = 0;
-  if (size != INVALID_FILE_SIZE && size > 1) {
-    // The last byte of a file is never read.
-    const DWORD wanted = std::min<DWORD>(size - 1, static_cast<DWORD>(capacity) * 4);
+  if (size != INVALID_FILE_SIZE && size >= 4) {
+    // The whole file, as far as the destination holds it: leaving out its
+    // last byte cost a file of whole floats its last sample.
+    const DWORD wanted = static_cast<DWORD>(std::min<uint64_t>(size, static_cast<uint64_t>(capacity) * 4));
     std::vector<uint8_t> bytes(wanted);
     DWORD read = 0;
     if (::ReadFile(file, bytes.data(), wanted, &read, nullptr) && read == wanted) {
@@ -496,10 +497,9 @@ bool CHeadphoneSurround::LoadRoomImpulses(int bytes, int room) {
 }
 
 int CHeadphoneSurround::GetImpulse(float* destination, int bytes, int room, int ear, int speaker) {
-  if (room != m_loadedRoom) {
-    if (!LoadRoomImpulses(kImpulseFloats * 4, room)) return 0;
-    SetParamValueById(kVolOut, 0.0f, true);
-  }
+  // A new room keeps the output volume the user set ("convrt_volout"):
+  // setting it back to 0 dB at every load undid that choice.
+  if (room != m_loadedRoom && !LoadRoomImpulses(kImpulseFloats * 4, room)) return 0;
   if (ear < 0 || ear > 1 || speaker < 0 || speaker > 5 || destination == nullptr) return 0;
   const std::vector<float>& store = m_store[ear][speaker];
   const size_t copy = std::min(static_cast<size_t>(bytes / 4), store.size());

@@ -150,8 +150,8 @@ public:
   // The folder of the impulse files, or another (tests; null: beside the
   // program again).
   static void SetImpulseFolder(const wchar_t* folder);
-  // Floats read into the destination (the file's size - 1 bytes at most,
-  // whole floats); 0 for a missing file.
+  // Whole floats of the file read into the destination (at most
+  // `capacity`); 0 for a missing file or one shorter than a float.
   static int ReadImpulseFile(float* destination, int capacity, int room, int ear, int speaker);
   bool LoadRoomImpulses(int bytes, int room);
   int GetImpulse(float* destination, int bytes, int room, int ear, int speaker);

@@ -40,7 +40,7 @@ class ConvolutionEffects : public ::testing::Test {
     CHeadphoneSurround::SetImpulseFolder(sonvera::win32::HostToMappedPath(folder_.string()).c_str());
   }
   void TearDown() override { CHeadphoneSurround::SetImpulseFolder(nullptr); }
-  // A file of floats, with one byte more (the reader leaves the last byte).
+  // A file of floats with a stray byte more (no float: the reader leaves it).
   void WriteImpulse(const std::string& name, const std::vector<float>& floats) {
     std::ofstream out(folder_ / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(floats.data()), static_cast<std::streamsize>(floats.size() * 4));
@@ -105,15 +105,26 @@ TEST_F(ConvolutionEffects, PanLawAndImpulseFiles) {
   EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(0.0), 0.7);
   EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(1.0), 0.0);
   EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(-1.0), 1.0);
-  // 57600 bytes into 14400 floats: 14399 whole floats, the last byte unread.
+  // 57600 bytes into 14400 floats: the whole file, its last float too; a
+  // smaller destination takes what it holds, a stray byte at the end is no
+  // float.
   std::vector<float> big(14400, 0.25f);
   {
     std::ofstream out(folder_ / "R3_L_Ls.SPC", std::ios::binary);
     out.write(reinterpret_cast<const char*>(big.data()), 57600);
   }
   std::vector<float> read(14400, -1.0f);
-  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14400, 3, 0, 2), 14399);
-  EXPECT_EQ(read[14398], 0.25f);
+  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14400, 3, 0, 2), 14400);
+  EXPECT_EQ(read[14399], 0.25f);
+  std::fill(read.begin(), read.end(), -1.0f);
+  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 1000, 3, 0, 2), 1000);
+  EXPECT_EQ(read[999], 0.25f);
+  EXPECT_EQ(read[1000], -1.0f);
+  {
+    std::ofstream out(folder_ / "R3_L_Ls.SPC", std::ios::binary | std::ios::app);
+    out.put('\0');
+  }
+  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14401, 3, 0, 2), 14400);
   EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14400, 4, 0, 2), 0);  // missing
   const std::wstring name = CHeadphoneSurround::MakeImpulseFileName(3, 1, 5);
   EXPECT_EQ(name.substr(name.size() - 12), L"R3_R_LFE.SPC");
@@ -128,10 +139,11 @@ TEST_F(ConvolutionEffects, PanLawAndImpulseFiles) {
   EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 16.0f);
   e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 100);
   e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 100);
+  e->SetParamValueById(CConvolutionEffectBase::kVolOut, 9.0f);
   ASSERT_TRUE(e->BuildEarImpulse(0));
   EXPECT_EQ(e->GetLoadedRoom(), 0);
-  // Loading the room set the output volume back to 0 dB.
-  EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 0.0f);
+  // Loading the room keeps the output volume that was set.
+  EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 9.0f);
   const std::vector<float>& first = e->GetEarImpulse(0, 0);
   const std::vector<float>& second = e->GetEarImpulse(0, 1);
   EXPECT_FLOAT_EQ(first[5], 0.8f);
@@ -192,6 +204,7 @@ TEST_F(ConvolutionEffects, HeadphoneSurroundEarsMatchScipysConvolution) {
   ASSERT_NE(e, nullptr);
   e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 70);
   e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 80);
+  e->SetParamValueById(CConvolutionEffectBase::kVolOut, 0.0f);
   AudioPlayFormat play;
   play.mode = kPlayModeDelayed;
   play.sampleRate = 44100;
@@ -218,7 +231,7 @@ TEST_F(ConvolutionEffects, HeadphoneSurroundEarsMatchScipysConvolution) {
   }
   EXPECT_EQ(e->InputShortfalls(), 0);
   // The ear impulses at the objects' impulse length, loaded with room 0
-  // (which set the output volume to 0 dB).
+  // (which kept the output volume of 0 dB set above).
   EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 0.0f);
   std::string text = std::to_string(latency) + " " + std::to_string(e->GetEarImpulse(0, 0).size()) + " " +
                      std::to_string(frames) + " ";
@@ -302,6 +315,7 @@ TEST_F(ConvolutionEffects, HeadphoneSurroundOfMonoAndSixteenBitBlocksMatchesScip
     ASSERT_NE(e, nullptr);
     e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 70);
     e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 80);
+    e->SetParamValueById(CConvolutionEffectBase::kVolOut, 0.0f);
     const int latency = StartSurround(e, format);
     EXPECT_EQ(latency, 8192);
     const int frames = latency + 10000;
@@ -351,7 +365,9 @@ TEST_F(ConvolutionEffects, HeadphoneSurroundSaturatesSixteenBitSums) {
   WriteImpulse("R0_R_R.SPC", Delta(0, -1.0f));
   auto* e = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
   ASSERT_NE(e, nullptr);
-  // Fully front, in the middle: each speaker weighs 0.7.
+  // Fully front, in the middle: each speaker weighs 0.7; at 0 dB each
+  // half stays below full scale.
+  e->SetParamValueById(CConvolutionEffectBase::kVolOut, 0.0f);
   const int latency = StartSurround(e, 6);
   std::vector<float> out(static_cast<size_t>(latency + 3000) * 2, 30000.0f);
   ASSERT_NO_FATAL_FAILURE(CalcSamples(e, out, 2, false));

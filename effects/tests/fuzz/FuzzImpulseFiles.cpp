@@ -3,7 +3,8 @@
 // room's files (the second from the input's second half) and the room is
 // loaded and mixed into both ears' impulses at a position the input gives.
 // Reads must stay inside the impulse buffers whatever the file's length
-// (the sanitizers watch), and never yield more floats than fit.
+// (the sanitizers watch), and yield the file's whole floats, never more
+// than fit.
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (floats != bytes / 4) std::abort();
   for (int ear = 0; ear < 2; ++ear)
     if (!surround->BuildEarImpulse(ear)) std::abort();
-  // Whole floats of the file less its last byte, at most the store.
-  const int expected = size > 1 ? int(std::min<size_t>((size - 1) / 4, size_t(bytes / 4))) : 0;
+  // Whole floats of the file, at most the store.
+  const int expected = int(std::min<size_t>(size / 4, size_t(bytes / 4)));
   if (CHeadphoneSurround::ReadImpulseFile(out.data(), bytes / 4, room, 0, 0) != expected) std::abort();
   return 0;
 }
