@@ -441,11 +441,12 @@ TEST_F(PlaylistSavingTest, PicturesAreSkippedWithOneNoticeAndAnEmptyListWritesNo
   EXPECT_EQ(list_->ExportM3U(Mapped("pictures.m3u").c_str(), false, nullptr), 1);
   EXPECT_EQ(notices.size(), 1u);
   CSetupPlaylist::SetNoticeHandler(nullptr);
-  // A path that cannot be made: no file, and the list is unmodified.
+  // A path that cannot be made: no file, the export fails and the list
+  // keeps its changes.
   list_->SetModified(true);
-  EXPECT_EQ(list_->ExportM3U(Mapped("no/such/folder/x.m3u").c_str(), false, nullptr), 1);
+  EXPECT_EQ(list_->ExportM3U(Mapped("no/such/folder/x.m3u").c_str(), false, nullptr), 0);
   EXPECT_FALSE(Exists("no/such/folder/x.m3u"));
-  EXPECT_FALSE(list_->IsModified());
+  EXPECT_TRUE(list_->IsModified());
 }
 
 TEST_F(PlaylistSavingTest, SavingWritesListOrderAndXmllintAcceptsBothFormats) {
