@@ -138,7 +138,7 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // 0 present, 1 missing, 2 removed. Mode 1 is the check before playing.
   int CheckEntry(int index, int mode);
   int CountNonPictureEntries();
-  // The draw of the shuffle: an index in 0 .. n (one past the end wraps).
+  // The draw of the shuffle: each index of 0 .. n alike.
   static int RandomIndex(int n);
   // Tests replace the draw (null: the program's).
   static void SetRandomSource(std::function<int()> source);
