@@ -1,11 +1,18 @@
 // The audio page of the options: output devices of the master and the
 // headphone output, and the play engine's three buffer sizes.
+#include <atomic>
 #include <cstring>
 
 #include "app/OptionsPages.h"
 #include "app/OptionsSheet.h"
 #include "platform/mfc/CommonControls.h"
 #include "platform/mfc/WinApp.h"
+
+namespace {
+std::atomic<DSDeviceDetailsOpener> g_detailsOpener{nullptr};
+}  // namespace
+
+void SetDSDeviceDetailsOpener(DSDeviceDetailsOpener opener) { g_detailsOpener.store(opener); }
 
 BEGIN_MESSAGE_MAP(CPropPage_DS, CJorvoPropertyPage)
   ON_WM_HSCROLL()
@@ -167,7 +174,9 @@ BOOL CPropPage_DS::OnCommand(WPARAM wParam, LPARAM lParam) {
       }
       case IDC_DETAILS_MASTER:
       case IDC_DETAILS_HEADPHONE:
-        // The device description needs the play engine's units.
+        // The properties of the unit's device, while the engine runs.
+        if (DSDeviceDetailsOpener opener = g_detailsOpener.load())
+          opener(LOWORD(wParam) == IDC_DETAILS_MASTER ? 0 : 1, this);
         return TRUE;
       default: break;
     }

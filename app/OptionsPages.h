@@ -187,6 +187,12 @@ class IAudioOptionsEngine {
   virtual std::vector<Device> GetOutputDevices() = 0;
 };
 
+// What the "Details" buttons of the audio page open for play unit 0 or 1:
+// the play engine's stage sets it while the engine runs (null: nothing
+// opens).
+using DSDeviceDetailsOpener = void (*)(int unit, CWnd* parent);
+void SetDSDeviceDetailsOpener(DSDeviceDetailsOpener opener);
+
 class CPropPage_DS : public CJorvoPropertyPage {
  public:
   enum : UINT { IDD = 274, kStrNoDriver = 12110 };

@@ -12,6 +12,7 @@
 
 #include "dsp/ConvolutionSetup.h"
 #include "dsp/Fft.h"
+#include "dsp/LevelMeter.h"
 #include "dsp/LowPass.h"
 #include "dsp/Multiband.h"
 #include "dsp/SampleUtils.h"
@@ -581,10 +582,35 @@ int ConvolutionDriver::ProcessConvolutionBlock(MBFXCore* core, int floatSamples,
 
   DampWet(core, rings, frames);
 
-  // Mix and write.
+  // Mix and write; the levels of a display (the loudest of the channel
+  // buffers).
+  const bool roomLevels = m_levels.output == nullptr &&
+                          (m_levels.roomDry != nullptr || m_levels.roomWet != nullptr || m_levels.roomOutput != nullptr);
+  const int levelFlags = floatSamples ? 0 : 1;
+  const int levelSamples = static_cast<int>(samples);
+  float outputDb = -140.0f, dryDb = -140.0f, wetDb = -140.0f;
   for (int r = 0; r < rings; ++r) {
     MixWetDry(m_outBuf.data(), m_dryBuf[r].data(), m_wetBuf[r].data(), 0, frames, core->mono, gw, gd, go);
     WriteChannelOutput(core, m_outBuf.data(), frames, floatSamples, core->mono, r);
+    BlockLevelRecord level;
+    if (m_levels.output != nullptr || (roomLevels && m_levels.roomOutput != nullptr))
+      outputDb = std::max(outputDb, MeasureBlockLevel(&level, m_outBuf.data(), levelSamples, levelFlags, 1.0f));
+    if (roomLevels && m_levels.roomDry != nullptr)
+      dryDb = std::max(dryDb, MeasureBlockLevel(&level, m_dryBuf[r].data(), levelSamples, levelFlags, 1.0f));
+    if (roomLevels && m_levels.roomWet != nullptr)
+      wetDb = std::max(wetDb, MeasureBlockLevel(&level, m_wetBuf[r].data(), levelSamples, levelFlags, gw));
+  }
+  auto store = [](BlockLevelRecord* record, float db) {
+    if (record == nullptr) return;
+    record->levelDb = db;
+    ++record->blocks;
+  };
+  if (m_levels.output != nullptr) {
+    store(m_levels.output, outputDb);
+  } else if (roomLevels) {
+    store(m_levels.roomDry, dryDb);
+    store(m_levels.roomWet, wetDb);
+    store(m_levels.roomOutput, outputDb);
   }
   m_analysisRunning = !m_analysisComplete;
   return 1;
@@ -604,6 +630,7 @@ int CFFTMBFXOBJRT_CCONVOLUTION_RT::ProcessBlock(IMultibandEffectLink* effect, in
     m_core->channels.shortOut[b] = floatSamples ? nullptr : static_cast<int16_t*>(outputs[b]);
   }
   const bool bypass = m_core->adapter && m_core->adapter->GetParamById(1000) > 0.5f;
+  m_driver->SetLevelRecords(m_levels);
   const int done = m_driver->ProcessConvolutionBlock(m_core, floatSamples, m_driverRestart ? 1 : 0, frames,
                                                      m_core->convolution->fftMode, bypass ? 1 : 0);
   if (done)

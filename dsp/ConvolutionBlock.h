@@ -13,8 +13,20 @@
 #include <cstdint>
 #include <vector>
 
+struct BlockLevelRecord;
 struct ChannelRing;
 class MBFXCore;
+
+// The level displays of a convolution (LevelMeter.h), owned by the
+// display: the effect's one level display (the output), else the room
+// display's dry, wet (at the wet gain, 0 when bypassed) and output levels.
+// Null records are not measured.
+struct ConvolutionLevelRecords {
+  BlockLevelRecord* output = nullptr;
+  BlockLevelRecord* roomDry = nullptr;
+  BlockLevelRecord* roomWet = nullptr;
+  BlockLevelRecord* roomOutput = nullptr;
+};
 
 // Parameter ids the driver reads each block.
 enum : int {
@@ -95,6 +107,8 @@ public:
   // buffers are not ready, and nothing is written then.
   int ProcessConvolutionBlock(MBFXCore* core, int floatSamples, int restart, int frames, int fastSwitch,
                               int bypass);
+  // The level displays measured at the end of every processed block.
+  void SetLevelRecords(const ConvolutionLevelRecords& records) { m_levels = records; }
   // Prepares impulse partition `slot` of both sides into the spectra (at
   // half rate: filtered and decimated, the filter's delay taken out).
   void RTAnalyseIRPartition(MBFXCore* core, int slot);
@@ -154,4 +168,5 @@ private:
   float m_wetDamp[2][2][14] = {};  // [low, high][ring] shelf sections
   float m_wetDampValue[2] = {100.0f, 100.0f};
   bool m_wetDampReady = false;
+  ConvolutionLevelRecords m_levels;
 };

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/ConvolutionBlock.h"
+
 class ConvolutionDriver;
 class IMultibandEffectLink;
 class MBFXCore;
@@ -109,11 +111,15 @@ public:
   void PlayStop();   // releases the buffers, keeps the impulse
   MBFXCore* Core() const { return m_core; }
   bool RestartPending() const;
+  // The level displays the driver measures into after every processed
+  // block (null records: none).
+  void SetLevelRecords(const ConvolutionLevelRecords& records) { m_levels = records; }
 
 protected:
   MBFXCore* m_core = nullptr;
   ConvolutionDriver* m_driver = nullptr;  // made with the first block
   bool m_driverRestart = true;
+  ConvolutionLevelRecords m_levels;
 };
 
 class CFFTMBFXOBJRT_CHEADPHONE_SURROUND : public CFFTMBFXOBJRT_CCONVOLUTION_RT {

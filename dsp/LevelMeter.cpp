@@ -6,6 +6,18 @@
 #include "platform/win32/gdi/WinGdi.h"
 #include "platform/win32/user/WinUser.h"
 
+float MeasureBlockLevel(BlockLevelRecord* record, const float* samples, int count, int flags, float scale) {
+  if (record == nullptr) return -140.0f;
+  float peak = 0.0f;
+  for (int i = 0; samples != nullptr && i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
+  const double level = static_cast<double>(peak) * std::fabs(static_cast<double>(scale)) / 32767.0;
+  const double db = level > 0.0 ? 20.0 * std::log10(level) : -140.0;
+  const float value = static_cast<float>(std::clamp(db, -140.0, (flags & 1) ? 0.0 : 2.0));
+  record->levelDb = value;
+  ++record->blocks;
+  return value;
+}
+
 namespace {
 
 // The meter's colours are palette-relative on an 8-bit screen; on the

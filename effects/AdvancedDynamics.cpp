@@ -66,8 +66,18 @@ VIzeReredozu::VIzeReredozu(int effectId)
     AddParameter(p.id, p.name, p.minimum, p.maximum, p.defaultValue, 0);
   const uint8_t noName[25] = {};
   AddByteBuffer(41, L"presetname", 25, noName, 8);
-  for (const PresetRow& p : kPresets)
-    AddPreset(p.name, p.values, kPresetIds, 17);
+  // Each preset value within its parameter's range: "Leveler - Soft" named
+  // a "soft" of 0, below the knee's smallest width of 1, which the
+  // dynamics were then run with.
+  for (const PresetRow& p : kPresets) {
+    float values[17];
+    for (int j = 0; j < 17; ++j) {
+      values[j] = p.values[j];
+      for (const ParamRow& row : kParams)
+        if (row.id == kPresetIds[j]) values[j] = std::clamp(values[j], row.minimum, row.maximum);
+    }
+    AddPreset(p.name, values, kPresetIds, 17);
+  }
   Reset();
   EnsureDynamicsObject();
 }

@@ -1,7 +1,5 @@
 #include "effects/PresetFileList.h"
 
-#include <stdexcept>
-
 #include "dsp/PresetNames.h"
 #include "foundation/OvFileFind.h"
 #include "foundation/OvFileSystemItem.h"
@@ -43,7 +41,8 @@ int CPresetFilelist::AppendToMenu(COV_Menu& menu, unsigned first, unsigned last)
 int CPresetFilelist::GetPathForCommand(unsigned command, std::wstring& path) const {
   const long long index = static_cast<long long>(command) - static_cast<long long>(m_firstCommand);
   if (index < 0) return 0;
-  if (index >= static_cast<long long>(m_entries.size())) throw std::out_of_range("preset command past the list");
+  // A command of a menu built before the list shrank names no file.
+  if (index >= static_cast<long long>(m_entries.size())) return 0;
   const CPathInfo* entry = m_entries[static_cast<size_t>(index)].get();
   if (entry == nullptr) return 0;
   path = entry->fullPath;

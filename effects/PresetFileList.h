@@ -30,8 +30,8 @@ class CPresetFilelist {
   // the menu's item count afterwards.
   int AppendToMenu(COV_Menu& menu, unsigned first, unsigned last);
   // 1 with the entry's path for a command of the last menu built, 0 for a
-  // command below it or a missing entry; a command past the entries throws
-  // std::out_of_range.
+  // command below it, a missing entry or a command past the entries (a
+  // menu built before the list shrank).
   int GetPathForCommand(unsigned command, std::wstring& path) const;
 
   int GetCount() const { return static_cast<int>(m_entries.size()); }

@@ -437,10 +437,9 @@ int CHeadphoneSurround::OnParamChanged(int id) {
 
 int CHeadphoneSurround::Reconfigure(int, int otherChanges) {
   int result = 0;
-  int channels = 0;
-  GetInfo(2, &channels);
   for (int ear = 0; ear < 2; ++ear) {
-    if ((otherChanges & 0x40) && channels == 2) BuildEarImpulse(ear);
+    // A mono output hears the first ear's impulse: it is rebuilt as well.
+    if (otherChanges & 0x40) BuildEarImpulse(ear);
     if (otherChanges & 0x2) {
       if (MBFXCore* core = m_ears[ear]->Core()) core->RestartConvolution(true);
       result = 5;
@@ -468,9 +467,10 @@ int CHeadphoneSurround::ReadImpulseFile(float* destination, int capacity, int ro
   if (file == INVALID_HANDLE_VALUE) return 0;
   const DWORD size = ::GetFileSize(file, nullptr);
   int result = 0;
-  if (size != INVALID_FILE_SIZE && size > 1) {
-    // The last byte of a file is never read.
-    const DWORD wanted = std::min<DWORD>(size - 1, static_cast<DWORD>(capacity) * 4);
+  if (size != INVALID_FILE_SIZE && size >= 4) {
+    // The whole file, as far as the destination holds it: leaving out its
+    // last byte cost a file of whole floats its last sample.
+    const DWORD wanted = static_cast<DWORD>(std::min<uint64_t>(size, static_cast<uint64_t>(capacity) * 4));
     std::vector<uint8_t> bytes(wanted);
     DWORD read = 0;
     if (::ReadFile(file, bytes.data(), wanted, &read, nullptr) && read == wanted) {
@@ -497,10 +497,9 @@ bool CHeadphoneSurround::LoadRoomImpulses(int bytes, int room) {
 }
 
 int CHeadphoneSurround::GetImpulse(float* destination, int bytes, int room, int ear, int speaker) {
-  if (room != m_loadedRoom) {
-    if (!LoadRoomImpulses(kImpulseFloats * 4, room)) return 0;
-    SetParamValueById(kVolOut, 0.0f, true);
-  }
+  // A new room keeps the output volume the user set ("convrt_volout"):
+  // setting it back to 0 dB at every load undid that choice.
+  if (room != m_loadedRoom && !LoadRoomImpulses(kImpulseFloats * 4, room)) return 0;
   if (ear < 0 || ear > 1 || speaker < 0 || speaker > 5 || destination == nullptr) return 0;
   const std::vector<float>& store = m_store[ear][speaker];
   const size_t copy = std::min(static_cast<size_t>(bytes / 4), store.size());
@@ -542,49 +541,74 @@ bool CHeadphoneSurround::BuildEarImpulse(int ear) {
   return true;
 }
 
-bool CHeadphoneSurround::Run(float* frames, int count) {
+bool CHeadphoneSurround::Run(void* buffer, int count, int floatSamples, int mono) {
   for (int ear = 0; ear < 2; ++ear) {
     // A restart made new impulse buffers (zeros): the ear's impulse goes
-    // into them.
-    if (m_ears[ear]->PrepareBlock(this, 1, 0)) BuildEarImpulse(ear);
+    // into them (for a mono output too: left empty, the ear would put out
+    // nothing but the dry part at its -120 dB).
+    if (m_ears[ear]->PrepareBlock(this, 1, mono)) BuildEarImpulse(ear);
   }
+  const size_t blockBytes = static_cast<size_t>(count) * static_cast<size_t>(m_frameBytes);
   // A room without a single impulse file would silence the output (its dry
   // part is off): the input passes, the latency late, instead.
   bool anyImpulse = false;
   for (const auto& ear : m_storeFloats)
     for (int floats : ear) anyImpulse = anyImpulse || floats > 0;
   if (!anyImpulse) {
-    const size_t bytes = static_cast<size_t>(count) * 8;
-    const bool held = m_queue.size() >= bytes;
+    const bool held = m_queue.size() >= blockBytes;
     if (held)
-      std::memcpy(frames, m_queue.data(), bytes);
+      std::memcpy(buffer, m_queue.data(), blockBytes);
     else
-      std::memset(frames, 0, bytes);
+      std::memset(buffer, 0, blockBytes);
     AdvanceQueue(count);
     return held;
   }
-  // Ear i hears the left input through its first impulse and the right
-  // input through its second; its object's two outputs go into output
-  // channel i.
-  m_work.assign(static_cast<size_t>(count) * 2, 0.0f);
-  m_sum.assign(static_cast<size_t>(count) * 2, 0.0f);
   bool done = true;
-  for (int ear = 0; ear < 2 && done; ++ear) {
-    m_reader = ear;
-    void* outputs[1] = {m_work.data()};
-    done = m_ears[ear]->ProcessBlock(this, 1, 0, 1, outputs, count) != 0;
-    for (int i = 0; done && i < count; ++i)
-      m_sum[static_cast<size_t>(2 * i + ear)] = m_work[static_cast<size_t>(2 * i)] + m_work[static_cast<size_t>(2 * i + 1)];
+  if (mono) {
+    // A mono output is what the first ear hears: its object convolves the
+    // one channel with the ear's impulse of the left speakers.
+    m_reader = 0;
+    void* outputs[1] = {buffer};
+    done = m_ears[0]->ProcessBlock(this, 1, 1, floatSamples, outputs, count) != 0;
+  } else if (floatSamples) {
+    // Ear i hears the left input through its first impulse and the right
+    // input through its second; its object's two outputs go into output
+    // channel i.
+    m_work.assign(static_cast<size_t>(count) * 2, 0.0f);
+    m_sum.assign(static_cast<size_t>(count) * 2, 0.0f);
+    for (int ear = 0; ear < 2 && done; ++ear) {
+      m_reader = ear;
+      void* outputs[1] = {m_work.data()};
+      done = m_ears[ear]->ProcessBlock(this, 1, 0, 1, outputs, count) != 0;
+      for (int i = 0; done && i < count; ++i)
+        m_sum[static_cast<size_t>(2 * i + ear)] =
+            m_work[static_cast<size_t>(2 * i)] + m_work[static_cast<size_t>(2 * i + 1)];
+    }
+    if (done) std::memcpy(buffer, m_sum.data(), blockBytes);
+  } else {
+    // The same over 16-bit samples; the two outputs of an ear are added
+    // with saturation (a wrapped sum would flip the sign of a loud peak).
+    m_work16.assign(static_cast<size_t>(count) * 2, 0);
+    m_sum16.assign(static_cast<size_t>(count) * 2, 0);
+    for (int ear = 0; ear < 2 && done; ++ear) {
+      m_reader = ear;
+      void* outputs[1] = {m_work16.data()};
+      done = m_ears[ear]->ProcessBlock(this, 1, 0, 0, outputs, count) != 0;
+      for (int i = 0; done && i < count; ++i) {
+        const int sum = m_work16[static_cast<size_t>(2 * i)] + m_work16[static_cast<size_t>(2 * i + 1)];
+        m_sum16[static_cast<size_t>(2 * i + ear)] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+      }
+    }
+    if (done) std::memcpy(buffer, m_sum16.data(), blockBytes);
   }
   AdvanceQueue(count);
   if (!done) {
     // The drivers no longer follow the queue: they start again from its
     // front with the next block.
     RestartDrivers();
-    std::memset(frames, 0, static_cast<size_t>(count) * 8);
+    std::memset(buffer, 0, blockBytes);
     return false;
   }
-  std::memcpy(frames, m_sum.data(), static_cast<size_t>(count) * 8);
   return true;
 }
 
@@ -595,17 +619,19 @@ int CHeadphoneSurround::ProcessBlock(void* buffer, int bytes, const EffectRateRe
   int width = 0, count = 0;
   GetInfo(3, &width);
   GetInfo(2, &count);
-  // Both ears' outputs are summed into interleaved float stereo.
-  if (width != 2 || count != 2) return -2;
+  if ((width != 1 && width != 2) || (count != 1 && count != 2)) return -2;
+  // A channel set hands over the block as its one channel.
   if (channels != nullptr) buffer = channels->GetChannel(0, bytes);
   if (buffer == nullptr) return -2;
-  const int frames = bytes / 8;
-  if (frames <= 0 || !FeedBlock(buffer, bytes, 8)) return -2;
-  return Run(static_cast<float*>(buffer), frames) ? 0 : -2;
+  const int floatSamples = width == 2 ? 1 : 0;
+  const int frameBytes = count * (floatSamples ? 4 : 2);
+  const int frames = bytes / frameBytes;
+  if (frames <= 0 || !FeedBlock(buffer, bytes, frameBytes)) return -2;
+  return Run(buffer, frames, floatSamples, count == 1 ? 1 : 0) ? 0 : -2;
 }
 
 bool CHeadphoneSurround::ProcessFrames(float* frames, int count) {
   if (frames == nullptr || count <= 0) return false;
   FeedDirect(frames, count);
-  return Run(frames, count);
+  return Run(frames, count, 1, 0);
 }

@@ -150,8 +150,8 @@ public:
   // The folder of the impulse files, or another (tests; null: beside the
   // program again).
   static void SetImpulseFolder(const wchar_t* folder);
-  // Floats read into the destination (the file's size - 1 bytes at most,
-  // whole floats); 0 for a missing file.
+  // Whole floats of the file read into the destination (at most
+  // `capacity`); 0 for a missing file or one shorter than a float.
   static int ReadImpulseFile(float* destination, int capacity, int room, int ear, int speaker);
   bool LoadRoomImpulses(int bytes, int room);
   int GetImpulse(float* destination, int bytes, int room, int ear, int speaker);
@@ -170,9 +170,10 @@ protected:
   void RestartDrivers() override;
 
 private:
-  // Both ears over the queue's front `frames` frames into `frames`
-  // (interleaved float stereo); false when a driver did not process.
-  bool Run(float* frames, int count);
+  // Both ears over the queue's front `count` frames into `buffer`
+  // (interleaved stereo: ear i into channel i; mono: the first ear), float
+  // or 16-bit samples; false when a driver did not process.
+  bool Run(void* buffer, int count, int floatSamples, int mono);
 
   static constexpr int kImpulseFloats = 65536;
   std::vector<float> m_store[2][6];
@@ -181,4 +182,5 @@ private:
   std::vector<float> m_earImpulse[2][2];
   std::unique_ptr<CFFTMBFXOBJRT_CCONVOLUTION_RT> m_ears[2];
   std::vector<float> m_work, m_sum;
+  std::vector<int16_t> m_work16, m_sum16;
 };

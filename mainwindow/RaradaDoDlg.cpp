@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "app/FeatureDefinition.h"
+#include "app/InitialContent.h"
 #include "app/Raradado.h"
 #include "app/SleepTimer.h"
 #include "appgui/GuidedTourRefresh.h"
@@ -17,9 +18,11 @@
 #include "config/CRMCounter.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "config/RegistrySettings.h"
 #include "foundation/ThreadPool.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/FullscreenWnd.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowLink.h"
 #include "mainwindow/MainWindowWebradio.h"
@@ -51,6 +54,22 @@ std::map<std::wstring, std::unique_ptr<OvCRM::CJorvoCrmInt>>& Counters() {
   static std::map<std::wstring, std::unique_ptr<OvCRM::CJorvoCrmInt>> counters;
   return counters;
 }
+
+// The recent effect settings ("Recent.afx") go through the main
+// controller's effect settings files. The recent song is not this host's
+// part: it answers that no player holds content and starts nothing.
+class CRecentEffectsHost final : public IRecentContentHost {
+ public:
+  bool GetPlayerContent(int, std::wstring&, LONGLONG&) override { return false; }
+  void HandleCommandLine(const wchar_t*) override {}
+  bool PlayFile(int, const wchar_t*, LONGLONG) override { return false; }
+  bool LoadAudioFxFile(const wchar_t* path) override {
+    return CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->LoadEffectSettings(path, true);
+  }
+  bool SaveAudioFxFile(const wchar_t* path) override {
+    return CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->SaveEffectSettings(path);
+  }
+};
 
 OvCRM::CJorvoCrmInt& Counter(const wchar_t* name) {
   std::lock_guard<std::mutex> guard(CounterLock());
@@ -231,6 +250,13 @@ BOOL CRaradaDoDlg::OnInitDialog() {
   // this window.
   if (!m_pControllerLink) m_pControllerLink = std::make_unique<CMainWindowLink>(*this);
   m_pControllerLink->Connect();
+  // The effect settings of the last run, once the controller can show its
+  // message about a file it cannot read or apply.
+  ReportStage(L"Load audio effects");
+  if (static_cast<int>(LoadRecentAudioFxSetting()) != 0) {
+    CRecentEffectsHost recent;
+    LoadRecentAudioFx(recent);
+  }
   ConnectFileChangeNotices(true);
   m_pControllerLink->InstallProgress();
   m_nStartTicks = 0;
@@ -514,6 +540,12 @@ void CRaradaDoDlg::ShutdownGui() {
   RefreshGuidedTourBubbles(0);
   WaitForDelayedStartupWork();
   CloseFullscreenAtShutdown();
+  {
+    // Kept for the next start, or an earlier run's file removed when the
+    // user does not want them back.
+    CRecentEffectsHost recent;
+    SaveRecentAudioFx(recent);
+  }
   if (CRaradaDoApp* app = App()) {
     app->WriteProfileInt(L"Setup", L"Minimode", m_bMiniMode);
     app->WriteProfileInt(L"Setup", L"TopMost", m_nTopMost);

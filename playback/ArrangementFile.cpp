@@ -352,6 +352,42 @@ bool WriteFile(LPCWSTR path, CSetupInfo& content) {
 
 // ---- the deck's reader -------------------------------------------------------
 
+namespace arrangement {
+
+bool ResolveTrackPath(const std::wstring& folder, const std::wstring& path, std::wstring& out) {
+  out.clear();
+  auto separator = [](wchar_t ch) { return ch == L'\\' || ch == L'/'; };
+  const bool drive = path.size() >= 2 && path[1] == L':';
+  if (path.empty() || drive || separator(path[0])) {
+    out = path;
+    return true;
+  }
+  // The folder's own components stay; the path's steps may not go above them.
+  std::wstring base = folder;
+  while (!base.empty() && separator(base.back())) base.pop_back();
+  std::vector<std::wstring> steps;
+  std::wstring part;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || separator(path[i])) {
+      if (part == L"..") {
+        if (steps.empty()) return false;
+        steps.pop_back();
+      } else if (!part.empty() && part != L".") {
+        steps.push_back(part);
+      }
+      part.clear();
+    } else {
+      part.push_back(path[i]);
+    }
+  }
+  if (steps.empty()) return false;
+  out = base;
+  for (const std::wstring& step : steps) out += L"\\" + step;
+  return true;
+}
+
+}  // namespace arrangement
+
 bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   using namespace arrangement;
   CSetupInfo& c = *m_pContent;
@@ -388,6 +424,23 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   }
   if (mmioAscend(h, &form, 0) != MMSYSERR_NOERROR) ShowMessage(L"Ascend");
   mmioClose(h, 0);
+
+  // The files the tracks name come from outside: a relative path is the
+  // arrangement's own folder's, and one that climbs out of it names no file.
+  const size_t cut = path.find_last_of(L"\\/");
+  const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+  for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n) {
+    CFileInfo slot;
+    if (!c.GetSlotFileInfo(n, slot)) continue;
+    const std::wstring named(static_cast<const wchar_t*>(slot.GetPath()));
+    std::wstring resolved;
+    if (!arrangement::ResolveTrackPath(folder, named, resolved)) {
+      c.ReleaseSlots(n, n);
+    } else if (resolved != named) {
+      slot.SetPathText(resolved.c_str());
+      c.SetSlotFileInfo(n, slot);
+    }
+  }
 
   c.Put<int32_t>(CSetupInfo::kLoaded, 1);
   // The notes of the arrangement before are gone with it.

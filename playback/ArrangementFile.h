@@ -7,6 +7,7 @@
 // and the writer below are its parts.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/base/Types.h"
 #include "platform/winmm/Mmio.h"
@@ -54,5 +55,12 @@ bool ReadList(HMMIO handle, MMCKINFO* list, CSetupInfo& content, bool fullRead, 
 // (MTRK). The header carries the exact-length flag. True when the whole
 // file was written; a failed write removes what was written.
 bool WriteFile(LPCWSTR path, CSetupInfo& content);
+
+// A track's file path as the arrangement file names it, resolved for the
+// file in `folder` (the arrangement's own folder, with or without a
+// trailing separator): a path with a drive or a root stays as it is; a
+// relative one is joined to the folder with its "." and ".." steps taken.
+// False (and `out` empty) when a relative path would leave the folder.
+bool ResolveTrackPath(const std::wstring& folder, const std::wstring& path, std::wstring& out);
 
 }  // namespace arrangement

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/AppServices.h"
+#include "dsp/Loudness.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/kernel/Sync.h"
@@ -205,6 +206,18 @@ int CAudioBuffer::GetPeak(int start, int count) {
   }
   UnlockSelf();
   return peak;
+}
+
+int CAudioBuffer::AnalyseLoudness(int start, int count, LoudnessMeter* analyser) {
+  if (analyser == nullptr || count <= 0 || start < 0) return 0;
+  if (m_nFormat != eFormat16 && m_nFormat != eFormatFloat) return 0;
+  if (!LockSelf()) return 0;
+  int result = 0;
+  // Frames past the end would be read from beyond the memory.
+  if (HasFrames() && uint64_t(start) + uint64_t(count) <= m_nFrames)
+    result = LoudnessAddFrames(analyser, GetFramePointer(start), count, m_nFormat == eFormatFloat ? 1 : 0);
+  UnlockSelf();
+  return result;
 }
 
 void CAudioBuffer::MixFrom(CAudioBuffer* src, int srcStart, int dstStart, int count, int gain, int balance,

@@ -11,6 +11,7 @@
 
 #include "platform/win32/base/Types.h"
 
+struct LoudnessMeter;
 struct ResamplerState;
 
 class CAudioBuffer {
@@ -75,6 +76,11 @@ class CAudioBuffer {
   int ResampleFrom(CAudioBuffer* src, int srcStart, int dstStart, int count, double ratio);
   // Source frames that `count` frames at `ratio` would consume, plus one.
   int GetResampleSourceFrames(int count, double ratio);
+  // `count` frames from `start` into the loudness meter (dsp/Loudness.h),
+  // as integers for 16-bit and as floats for float buffers; the meter's
+  // answer (1 taken, 2 a block completed), 0 for the one-byte format, a
+  // missing meter or frames outside the buffer.
+  int AnalyseLoudness(int start, int count, LoudnessMeter* analyser);
 
  private:
   bool LockSelf() const;

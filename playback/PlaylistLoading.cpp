@@ -454,10 +454,8 @@ int CSetupPlaylist::ReadXspf(const CFileInfo& record, int, DWORD flags, CMultiRe
 
 bool CSetupPlaylist::LoadDocument(const CFileInfo& record, DWORD flags, CMultiReq* collector,
                                   CProgressMessageUI* progress, int kind, bool clearFirst) {
-  const OvOSAL::OvString path = record.GetPath().ToString();
-  const DWORD attributes = ::GetFileAttributesW(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    ::SetFileAttributesW(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  // Reading a playlist leaves its file's attributes as the user set them
+  // (a read-only list stays read-only; saving over it then fails).
   if (clearFirst) {
     {
       Hold hold(m_lock);

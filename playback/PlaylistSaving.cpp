@@ -63,8 +63,11 @@ int CSetupPlaylist::ExportM3U(const wchar_t* path, bool namesOnly, CMultiReq* co
     for (CPlaylistEntry* e : m_entries)
       if (CFileInfo* r = e->GetFileInfo(false)) records.Add(new CFileInfo(*r));
     std::vector<UINT> notices;
-    CPlaylistM3U::Write(path, records, namesOnly, &notices);
+    const bool written = CPlaylistM3U::Write(path, records, namesOnly, &notices);
     for (UINT id : notices) ShowNotice(id, collector);
+    // A file that could not be written whole is no export: the list keeps
+    // its changes and the caller hears of the failure.
+    if (!written) return 0;
   }
   m_bModified = 0;
   return 1;

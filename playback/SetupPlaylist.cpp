@@ -111,9 +111,22 @@ void CSetupPlaylist::SetRandomSource(std::function<int()> source) {
 // entries would divide by 0: they draw over the whole list instead.
 int CSetupPlaylist::RandomIndex(int n) {
   if (n <= 0) return 0;
-  const int r = Draw15();
-  if (n > 32767) return int((int64_t(r) * n) / 32768);
-  return r / (32767 / n);
+  // Each of 0 .. n alike: dividing the draw by 32767 / n made n itself
+  // nearly never drawn and sent the draws above n past the end, where they
+  // all fell to the first playable entry. The draw is taken over the
+  // largest multiple of n + 1 below its range (15 bits, or 30 for long
+  // lists), so that every index has as many draws; a draw above it is
+  // drawn again (a few times at most: a replaced source may repeat itself).
+  const int64_t m = int64_t(n) + 1;
+  const bool wide = m > 32768;
+  const int64_t range = wide ? (int64_t(1) << 30) : 32768;
+  const int64_t limit = m >= range ? range : range - range % m;
+  int64_t r = 0;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    r = wide ? (int64_t(Draw15()) << 15) | Draw15() : Draw15();
+    if (r < limit) return int(r * m / limit);
+  }
+  return int(std::min<int64_t>(r * m / range, n));
 }
 
 // ---- records and slots -------------------------------------------------------

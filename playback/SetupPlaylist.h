@@ -138,7 +138,7 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // 0 present, 1 missing, 2 removed. Mode 1 is the check before playing.
   int CheckEntry(int index, int mode);
   int CountNonPictureEntries();
-  // The draw of the shuffle: an index in 0 .. n (one past the end wraps).
+  // The draw of the shuffle: each index of 0 .. n alike.
   static int RandomIndex(int n);
   // Tests replace the draw (null: the program's).
   static void SetRandomSource(std::function<int()> source);
@@ -229,7 +229,9 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
 
   // ---- saving (PlaylistSaving.cpp) ----
   // Writes the extended M3U list (no file for an empty list); the skipped
-  // kinds are told once per collector. Clears the modified flag; always 1.
+  // kinds are told once per collector. 1 (and the modified flag cleared)
+  // when the file was written whole or the list is empty; 0 when the file
+  // could not be written, and the list stays modified.
   int ExportM3U(const wchar_t* path, bool namesOnly, CMultiReq* collector);
   // Writes a copy in list order in the document kind (1 own format, 2
   // XSPF, 3 debug dump); on success the path is the playlist's own.

@@ -620,6 +620,32 @@ TEST_F(Options, TheAudioPageChoosesDevicesByTheirGuidAndTakesTheEnginesSizes) {
   EXPECT_FALSE(target.hasMasterDevice);
 }
 
+std::vector<int> g_detailsOpened;
+void RecordDetails(int unit, CWnd* parent) { g_detailsOpened.push_back(parent != nullptr ? unit : -1); }
+
+// The "Details" buttons open the properties of their unit's device through
+// the opener the play engine sets; without one they do nothing.
+TEST_F(Options, TheDetailsButtonsOpenTheirUnitsDevice) {
+  FakeAudio audio;
+  audio.devices = {{L"Standardger\u00e4t", false, {}}};
+  target.audio = &audio;
+  g_detailsOpened.clear();
+  SetDSDeviceDetailsOpener(&RecordDetails);
+  main.Script({[&](HWND sheet) {
+                 HWND page = CurrentPage(sheet);
+                 ClickItem(page, CPropPage_DS::IDC_DETAILS_HEADPHONE);
+                 ClickItem(page, CPropPage_DS::IDC_DETAILS_MASTER);
+               },
+               [&](HWND sheet) {
+                 SetDSDeviceDetailsOpener(nullptr);
+                 ClickItem(CurrentPage(sheet), CPropPage_DS::IDC_DETAILS_MASTER);
+               },
+               [&](HWND sheet) { Press(sheet, IDCANCEL); }});
+  EXPECT_EQ(RunOptionsSheet(target, CPropPage_DS::IDD), IDCANCEL);
+  SetDSDeviceDetailsOpener(nullptr);
+  EXPECT_EQ(g_detailsOpened, (std::vector<int>{1, 0}));
+}
+
 TEST_F(Options, AnEngineWithoutOutputDevicesEndsTheSheetAsCancelled) {
   FakeAudio audio;
   target.audio = &audio;

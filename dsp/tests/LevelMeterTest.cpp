@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "dsp/LevelMeter.h"
 #include "platform/win32/gdi/Testing.h"
@@ -137,6 +138,41 @@ TEST(DspClipSegment, Table) {
       EXPECT_EQ(b.y, c.b.y);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The block level as a table: peak x scale against 16-bit full scale, the
+// floor and the two ceilings.
+TEST(DspBlockLevel, PeakInDecibelsOfFullScaleWithItsLimits) {
+  struct Row {
+    std::vector<float> samples;
+    int flags;
+    float scale, db;
+  } rows[] = {
+      {{0.0f, 32767.0f, -10.0f}, 1, 1.0f, 0.0f},       // full scale
+      {{3276.7f, -100.0f}, 1, 1.0f, -20.0f},           // a tenth
+      {{-3276.7f}, 0, 0.5f, -26.0206f},                // the peak of |x|, scaled
+      {{65534.0f}, 1, 1.0f, 0.0f},                     // 16-bit blocks end at 0 dB
+      {{65534.0f}, 0, 1.0f, 2.0f},                     // float blocks at 2 dB
+      {{40000.0f}, 0, 1.0f, 1.7325f},                  // below that they are measured
+      {{0.0f, 0.0f}, 0, 1.0f, -140.0f},                // silence
+      {{1e-6f}, 0, 1.0f, -140.0f},                     // the floor
+      {{32767.0f}, 0, 0.0f, -140.0f},                  // a scale of 0 (a wet part bypassed)
+      {{}, 0, 1.0f, -140.0f},                          // no samples
+  };
+  for (const Row& row : rows) {
+    BlockLevelRecord record;
+    const float db = MeasureBlockLevel(&record, row.samples.data(), static_cast<int>(row.samples.size()), row.flags,
+                                       row.scale);
+    EXPECT_NEAR(db, row.db, 1e-3) << row.samples.size() << " samples, flags " << row.flags;
+    EXPECT_EQ(record.levelDb, db);
+    EXPECT_EQ(record.blocks, 1u);
+  }
+  const float one = 32767.0f;
+  EXPECT_EQ(MeasureBlockLevel(nullptr, &one, 1, 0, 1.0f), -140.0f);
 }
 
 }  // namespace

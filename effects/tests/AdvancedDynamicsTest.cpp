@@ -159,12 +159,15 @@ TEST(AdvancedDynamics, LookAheadFollowsTimesModesRateAndBound) {
   }
 }
 
-TEST(AdvancedDynamics, PresetsApplyWithoutClamping) {
+// A preset sets every value within its parameter's range ("Leveler - Soft"
+// names a "soft" of 0, below the smallest knee of 1) and is still found as
+// the matching preset afterwards.
+TEST(AdvancedDynamics, PresetsApplyWithinTheParameterRanges) {
   CAudioEffect* fx = CreateEffect(237, nullptr, 0);
   const int soft = PresetIndex(fx, L"Leveler - Soft");
   ASSERT_GE(soft, 0);
   fx->ApplyPreset(soft);
-  EXPECT_FLOAT_EQ(fx->GetParamValueById(9), 0);
+  EXPECT_FLOAT_EQ(fx->GetParamValueById(9), 1);
   EXPECT_FLOAT_EQ(fx->GetParamValueById(4), 10000);
   int matched = -1;
   EXPECT_NE(fx->FindMatchingPreset(&matched), nullptr);

@@ -83,8 +83,11 @@ TEST_F(PresetFileListTest, MenuStopsAtTheLastCommandAndCommandsMapBack) {
   std::wstring untouched = L"kept";
   EXPECT_EQ(list.GetPathForCommand(33879, untouched), 0);
   EXPECT_EQ(untouched, L"kept");
-  // Past the entries: the range check of the entry array.
-  EXPECT_THROW(list.GetPathForCommand(33880 + 25, untouched), std::out_of_range);
+  // Past the entries (a menu built before the folder lost files): no path
+  // either, and no exception into the window's command handling.
+  EXPECT_EQ(list.GetPathForCommand(33880 + 25, untouched), 0);
+  EXPECT_EQ(list.GetPathForCommand(0xFFFFFFFFu, untouched), 0);
+  EXPECT_EQ(untouched, L"kept");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "dsp/ConvolutionBlock.h"
 #include "dsp/ConvolutionSetup.h"
+#include "dsp/LevelMeter.h"
 #include "dsp/tests/PyJudge.h"
 #include "effects/EffectChain.h"
 #include "effects/EffectFactory.h"
@@ -409,6 +410,102 @@ out(res)
   for (int c = 0; c < 2; ++c) {
     EXPECT_LT(r[2 * c], 0.03) << "channel " << c;
     EXPECT_GT(r[2 * c + 1], 0.1) << "channel " << c << ": a frame late fits as well";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The level displays of the room: after every block the dry, wet and output
+// records hold the block's peaks in dB of 16-bit full scale (the wet part at
+// its gain), as numpy finds them in the chain's input and output (the dry
+// part is the input the latency late, the wet part the rest of the output).
+// With the effect's one level display
+// only the output is measured and the room's records stay as they were.
+TEST(RoomSimulationDriver, LevelDisplaysFollowEveryBlock) {
+  {
+    RoomInChain run({{1010, 0.0f}, {1011, -6.0f}, {1012, 0.0f}});
+    BlockLevelRecord dry, wet, output;
+    ConvolutionLevelRecords records;
+    records.roomDry = &dry;
+    records.roomWet = &wet;
+    records.roomOutput = &output;
+    run.room->GetConvolutionObject()->SetLevelRecords(records);
+    const int latency = run.chain->GetLatency(true);
+    const int block = 1000;
+    const int blocks = (latency + 12000) / block;
+    std::vector<float> in(static_cast<size_t>(blocks) * block * 2, 0.0f);
+    for (size_t i = 0; i < in.size(); ++i)
+      in[i] = 0.4f * std::sin(0.001f * static_cast<float>(i)) * std::sin(0.031f * static_cast<float>(i));
+    std::vector<float> out = in;
+    std::vector<float> levels;
+    // The chain holds the latency before the effect's first block; from
+    // then on every block is measured once.
+    int measured = 0;
+    for (int b = 0; b < blocks; ++b) {
+      EffectCalcRequest request;
+      request.buffer = out.data() + static_cast<size_t>(b) * block * 2;
+      request.bytes = block * 8;
+      request.fillContext = g_fill;
+      ASSERT_EQ(run.chain->Calc(request), request.bytes) << "block " << b;
+      if (output.blocks > 0) ++measured;
+      ASSERT_EQ(output.blocks, static_cast<uint32_t>(measured)) << "block " << b;
+      ASSERT_EQ(dry.blocks, output.blocks);
+      ASSERT_EQ(wet.blocks, output.blocks);
+      // An unmeasured block is marked by a level no record holds.
+      if (output.blocks == 0)
+        levels.insert(levels.end(), {-1000.0f, -1000.0f, -1000.0f});
+      else
+        levels.insert(levels.end(), {dry.levelDb, wet.levelDb, output.levelDb});
+    }
+    EXPECT_GE(measured, blocks - latency / block - 1) << "blocks went unmeasured";
+    const std::string text = std::to_string(latency) + " " + std::to_string(block) + " " + std::to_string(blocks) +
+                             " " + dsptest::ToText(in) + dsptest::ToText(out) + dsptest::ToText(levels);
+    const std::vector<double> r = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); lat, b, k = int(v[0]), int(v[1]), int(v[2]); v = v[3:]
+n = 2 * b * k; x = v[:n]; y = v[n:2 * n]; lv = v[2 * n:].reshape(k, 3)
+d = np.concatenate([np.zeros(2 * lat), x])[:n]
+def db(s):
+    p = np.max(np.abs(s)) * 32768 / 32767
+    return min(2.0, max(-140.0, 20 * np.log10(p) if p > 0 else -140.0))
+err = 0.0
+for i in range(k):
+    if lv[i, 2] < -999: continue
+    s = slice(2 * b * i, 2 * b * (i + 1))
+    want = [db(d[s]), db(y[s] - d[s]), db(y[s])]
+    for j in range(3):
+        if want[j] > -100 or lv[i, j] > -100:
+            err = max(err, abs(want[j] - lv[i, j]))
+out([err, lv[:, 0].max(), lv[:, 1].max(), lv[:, 2].max()])
+)", text);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_LT(r[0], 0.01);
+    EXPECT_GT(r[1], -12.0) << "the dry level never rose";
+    EXPECT_GT(r[2], -40.0) << "the wet level never rose";
+    EXPECT_GT(r[3], -12.0);
+
+    // The effect's one level display instead: only the output is measured.
+    BlockLevelRecord display;
+    ConvolutionLevelRecords single;
+    single.output = &display;
+    single.roomDry = &dry;
+    single.roomWet = &wet;
+    single.roomOutput = &output;
+    run.room->GetConvolutionObject()->SetLevelRecords(single);
+    const uint32_t before = output.blocks;
+    EffectCalcRequest request;
+    std::vector<float> more(in.begin(), in.begin() + block * 2);
+    request.buffer = more.data();
+    request.bytes = block * 8;
+    request.fillContext = g_fill;
+    ASSERT_EQ(run.chain->Calc(request), request.bytes);
+    EXPECT_EQ(display.blocks, 1u);
+    EXPECT_EQ(output.blocks, before);
+    EXPECT_EQ(dry.blocks, before);
+    float peak = 0.0f;
+    for (float s : more) peak = std::max(peak, std::fabs(s));
+    EXPECT_NEAR(display.levelDb, 20.0 * std::log10(peak * 32768.0 / 32767.0), 0.01);
   }
 }
 

@@ -40,7 +40,7 @@ class ConvolutionEffects : public ::testing::Test {
     CHeadphoneSurround::SetImpulseFolder(sonvera::win32::HostToMappedPath(folder_.string()).c_str());
   }
   void TearDown() override { CHeadphoneSurround::SetImpulseFolder(nullptr); }
-  // A file of floats, with one byte more (the reader leaves the last byte).
+  // A file of floats with a stray byte more (no float: the reader leaves it).
   void WriteImpulse(const std::string& name, const std::vector<float>& floats) {
     std::ofstream out(folder_ / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(floats.data()), static_cast<std::streamsize>(floats.size() * 4));
@@ -105,15 +105,26 @@ TEST_F(ConvolutionEffects, PanLawAndImpulseFiles) {
   EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(0.0), 0.7);
   EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(1.0), 0.0);
   EXPECT_DOUBLE_EQ(CHeadphoneSurround::PositionWeight(-1.0), 1.0);
-  // 57600 bytes into 14400 floats: 14399 whole floats, the last byte unread.
+  // 57600 bytes into 14400 floats: the whole file, its last float too; a
+  // smaller destination takes what it holds, a stray byte at the end is no
+  // float.
   std::vector<float> big(14400, 0.25f);
   {
     std::ofstream out(folder_ / "R3_L_Ls.SPC", std::ios::binary);
     out.write(reinterpret_cast<const char*>(big.data()), 57600);
   }
   std::vector<float> read(14400, -1.0f);
-  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14400, 3, 0, 2), 14399);
-  EXPECT_EQ(read[14398], 0.25f);
+  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14400, 3, 0, 2), 14400);
+  EXPECT_EQ(read[14399], 0.25f);
+  std::fill(read.begin(), read.end(), -1.0f);
+  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 1000, 3, 0, 2), 1000);
+  EXPECT_EQ(read[999], 0.25f);
+  EXPECT_EQ(read[1000], -1.0f);
+  {
+    std::ofstream out(folder_ / "R3_L_Ls.SPC", std::ios::binary | std::ios::app);
+    out.put('\0');
+  }
+  EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14401, 3, 0, 2), 14400);
   EXPECT_EQ(CHeadphoneSurround::ReadImpulseFile(read.data(), 14400, 4, 0, 2), 0);  // missing
   const std::wstring name = CHeadphoneSurround::MakeImpulseFileName(3, 1, 5);
   EXPECT_EQ(name.substr(name.size() - 12), L"R3_R_LFE.SPC");
@@ -128,10 +139,11 @@ TEST_F(ConvolutionEffects, PanLawAndImpulseFiles) {
   EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 16.0f);
   e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 100);
   e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 100);
+  e->SetParamValueById(CConvolutionEffectBase::kVolOut, 9.0f);
   ASSERT_TRUE(e->BuildEarImpulse(0));
   EXPECT_EQ(e->GetLoadedRoom(), 0);
-  // Loading the room set the output volume back to 0 dB.
-  EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 0.0f);
+  // Loading the room keeps the output volume that was set.
+  EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 9.0f);
   const std::vector<float>& first = e->GetEarImpulse(0, 0);
   const std::vector<float>& second = e->GetEarImpulse(0, 1);
   EXPECT_FLOAT_EQ(first[5], 0.8f);
@@ -192,6 +204,7 @@ TEST_F(ConvolutionEffects, HeadphoneSurroundEarsMatchScipysConvolution) {
   ASSERT_NE(e, nullptr);
   e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 70);
   e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 80);
+  e->SetParamValueById(CConvolutionEffectBase::kVolOut, 0.0f);
   AudioPlayFormat play;
   play.mode = kPlayModeDelayed;
   play.sampleRate = 44100;
@@ -218,7 +231,7 @@ TEST_F(ConvolutionEffects, HeadphoneSurroundEarsMatchScipysConvolution) {
   }
   EXPECT_EQ(e->InputShortfalls(), 0);
   // The ear impulses at the objects' impulse length, loaded with room 0
-  // (which set the output volume to 0 dB).
+  // (which kept the output volume of 0 dB set above).
   EXPECT_FLOAT_EQ(e->GetParamValueById(CConvolutionEffectBase::kVolOut), 0.0f);
   std::string text = std::to_string(latency) + " " + std::to_string(e->GetEarImpulse(0, 0).size()) + " " +
                      std::to_string(frames) + " ";
@@ -242,6 +255,127 @@ out([err / peak, energy])
   ASSERT_EQ(r.size(), 2u);
   EXPECT_LT(r[0], 2e-4);
   EXPECT_GT(r[1], 0.1) << "the ear impulses are silent";
+}
+
+// The surround started in the chain's delayed mode on blocks of a given
+// format (SetInfo 4/5: 4 + 2 for stereo + 1 for floats); the latency.
+int StartSurround(CHeadphoneSurround* e, int format) {
+  AudioPlayFormat play;
+  play.mode = kPlayModeDelayed;
+  play.sampleRate = 44100;
+  EXPECT_EQ(e->GlobalPlayStart(&play), 0);
+  e->SetInfo(4, format);
+  e->SetInfo(5, format);
+  EXPECT_EQ(e->LocalPlayStart(0), 0);
+  e->SetEnabled(true, 0, false);
+  return e->GetLatency(true);
+}
+
+// Samples (floats, or 16-bit values held as floats) through the effect in
+// blocks of 1000 frames of `channels`.
+void CalcSamples(CHeadphoneSurround* e, std::vector<float>& samples, int channels, bool floats) {
+  int fill[4] = {};
+  const size_t step = 1000 * static_cast<size_t>(channels);
+  std::vector<int16_t> shorts(step);
+  for (size_t at = 0; at < samples.size(); at += step) {
+    const size_t n = std::min(step, samples.size() - at);
+    EffectCalcRequest request;
+    request.fillContext = fill;
+    if (floats) {
+      request.buffer = samples.data() + at;
+      request.bytes = static_cast<int>(n * 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) shorts[i] = static_cast<int16_t>(samples[at + i]);
+      request.buffer = shorts.data();
+      request.bytes = static_cast<int>(n * 2);
+    }
+    ASSERT_EQ(e->Calc(request), request.bytes) << "block at " << at;
+    if (!floats)
+      for (size_t i = 0; i < n; ++i) samples[at + i] = shorts[i];
+  }
+}
+
+// Mono blocks (float and 16-bit) hear the first ear: the one channel
+// through that ear's impulse of the left speakers, the latency late; 16-bit
+// stereo blocks put both ears' sums into their channels as float blocks do.
+// scipy's convolutions of the ear impulses judge them.
+TEST_F(ConvolutionEffects, HeadphoneSurroundOfMonoAndSixteenBitBlocksMatchesScipy) {
+  std::mt19937 random(2450);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  for (const char* name : {"R0_L_L.SPC", "R0_L_R.SPC", "R0_R_L.SPC", "R0_R_R.SPC", "R0_L_Ls.SPC"}) {
+    std::vector<float> h(3000);
+    for (size_t i = 0; i < h.size(); ++i) h[i] = noise(random) * std::exp(-static_cast<float>(i) / 300.0f) * 0.1f;
+    WriteImpulse(name, h);
+  }
+  for (int format : {4, 5, 6}) {
+    SCOPED_TRACE(format);
+    const int channels = (format & 2) ? 2 : 1;
+    const bool floats = (format & 1) != 0;
+    auto* e = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
+    ASSERT_NE(e, nullptr);
+    e->SetParamValueById(CConvolutionEffectBase::kLeftRight, 70);
+    e->SetParamValueById(CConvolutionEffectBase::kFrontSurround, 80);
+    e->SetParamValueById(CConvolutionEffectBase::kVolOut, 0.0f);
+    const int latency = StartSurround(e, format);
+    EXPECT_EQ(latency, 8192);
+    const int frames = latency + 10000;
+    const float scale = floats ? 1.0f : 4000.0f;
+    std::vector<float> in(static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
+    in[static_cast<size_t>(channels) * 100] = scale;
+    in[static_cast<size_t>(channels) * 3000 + static_cast<size_t>(channels - 1)] = -0.8f * scale;
+    for (int i = 6000; i < 8000; ++i)
+      in[static_cast<size_t>(channels * i + (i % channels))] = std::round(noise(random) * 0.2f * scale);
+    std::vector<float> out = in;
+    ASSERT_NO_FATAL_FAILURE(CalcSamples(e, out, channels, floats));
+    EXPECT_EQ(e->InputShortfalls(), 0);
+    std::string text = std::to_string(latency) + " " + std::to_string(e->GetEarImpulse(0, 0).size()) + " " +
+                       std::to_string(frames) + " " + std::to_string(channels) + " ";
+    for (int ear = 0; ear < 2; ++ear)
+      for (int side = 0; side < 2; ++side) text += dsptest::ToText(e->GetEarImpulse(ear, side));
+    text += dsptest::ToText(in) + dsptest::ToText(out);
+    e->Release();
+    const std::vector<double> r = dsptest::PyNumbers(R"(
+v = np.array([float(t) for t in data]); lat, m, n, c = int(v[0]), int(v[1]), int(v[2]), int(v[3]); v = v[4:]
+h = [v[i * m:(i + 1) * m] for i in range(4)]; v = v[4 * m:]
+x = v[:c * n]; y = v[c * n:]
+err, peak = 0.0, 0.0
+for ear in range(c):
+    if c == 1:
+        ref = signal.fftconvolve(x, h[0])[:n] + 1e-6 * x
+    else:
+        ref = signal.fftconvolve(x[0::2], h[2 * ear])[:n] + signal.fftconvolve(x[1::2], h[2 * ear + 1])[:n]
+        ref += 1e-6 * (x[0::2] + x[1::2])
+    ref = np.concatenate([np.zeros(lat), ref])[:n]
+    err = max(err, np.max(np.abs(y[ear::c] - ref))); peak = max(peak, np.max(np.abs(ref)))
+out([err, peak])
+)", text);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_GT(r[1], 0.05 * scale) << "the output is silent";
+    // 16-bit: each of the ear's outputs is rounded once.
+    EXPECT_LT(r[0], floats ? 2e-4 * r[1] : 2.5);
+  }
+}
+
+// Two loud halves of an ear add up beyond full scale: a 16-bit sum holds
+// at full scale instead of wrapping to the other sign.
+TEST_F(ConvolutionEffects, HeadphoneSurroundSaturatesSixteenBitSums) {
+  WriteImpulse("R0_L_L.SPC", Delta(0, 1.0f));
+  WriteImpulse("R0_L_R.SPC", Delta(0, 1.0f));
+  WriteImpulse("R0_R_L.SPC", Delta(0, -1.0f));
+  WriteImpulse("R0_R_R.SPC", Delta(0, -1.0f));
+  auto* e = static_cast<CHeadphoneSurround*>(CreateEffect(245, nullptr, 0));
+  ASSERT_NE(e, nullptr);
+  // Fully front, in the middle: each speaker weighs 0.7; at 0 dB each
+  // half stays below full scale.
+  e->SetParamValueById(CConvolutionEffectBase::kVolOut, 0.0f);
+  const int latency = StartSurround(e, 6);
+  std::vector<float> out(static_cast<size_t>(latency + 3000) * 2, 30000.0f);
+  ASSERT_NO_FATAL_FAILURE(CalcSamples(e, out, 2, false));
+  e->Release();
+  for (int frame = latency + 10; frame < latency + 3000; ++frame) {
+    ASSERT_EQ(out[static_cast<size_t>(2 * frame)], 32767.0f) << "frame " << frame;
+    ASSERT_EQ(out[static_cast<size_t>(2 * frame + 1)], -32768.0f) << "frame " << frame;
+  }
 }
 
 TEST_F(ConvolutionEffects, HeadphoneSurroundWithoutImpulseFilesLeavesTheSignal) {

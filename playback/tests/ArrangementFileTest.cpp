@@ -125,6 +125,13 @@ elif case == 'short-trck':
     chunks = [ck('STNF', header()), ck('MTRK', struct.pack('<8i', 9, 1, 2, 3, 4, 5, 6, 7)),
               ck('TRCK', trck(50)[:30])]
     open(out, 'wb').write(riff('MAKE', [lst('STUP', chunks)]))
+elif case == 'relative':
+    chunks = [ck('STNF', header())]
+    for i, path in enumerate(['Loops\\kick.wav', '.\\a\\..\\snare.wav', '..\\..\\Windows\\win.ini',
+                              'C:\\Abs\\x.wav', '\\Rooted\\y.wav', 'a/../../up.wav']):
+        fm = bytearray(1328); text(fm, 260, path); text(fm, 1008, path); put(fm, 1320, 'q', 100 + i)
+        chunks += [ck('SPLT', split('T%d' % i, 90)), ck('FMFI', bytes(fm))]
+    open(out, 'wb').write(riff('MAKE', [lst('STUP', chunks)]))
 elif case == 'wave':
     open(out, 'wb').write(riff('WAVE', [ck('fmt ', b'\0' * 16)]))
 elif case == 'text':
@@ -329,6 +336,48 @@ TEST_F(ArrangementFileTest, SongRecordGapsTrackPathsAndEffectRecordsAreFilled) {
   EXPECT_EQ(std::memcmp(c_->Record() + CSetupInfo::TrackOffset(0, arrangement::kTrackEffectRecord), "EFFX", 4), 0);
   EXPECT_EQ(c_->GetTrack<int32_t>(0, arrangement::kTrackAudioPart + 44), 4242);
   EXPECT_NE(std::memcmp(c_->Record() + CSetupInfo::TrackOffset(0, arrangement::kTrackAudioPart), "OVER", 4), 0);
+}
+
+// The files an arrangement names come from outside: a relative path is
+// its own folder's, with its "." and ".." steps taken, and one that climbs
+// out of that folder names no file; paths with a drive or a root stay.
+TEST_F(ArrangementFileTest, RelativeTrackPathsStayInsideTheArrangementsFolder) {
+  const struct {
+    const wchar_t* path;
+    bool ok;
+    const wchar_t* resolved;
+  } cases[] = {
+      {L"Loops\\kick.wav", true, L"D:\\Sets\\Loops\\kick.wav"},
+      {L".\\a\\..\\snare.wav", true, L"D:\\Sets\\snare.wav"},
+      {L"a/b/../c.wav", true, L"D:\\Sets\\a\\c.wav"},
+      {L"..\\x.wav", false, L""},
+      {L"a\\..\\..\\x.wav", false, L""},
+      {L"..", false, L""},
+      {L".", false, L""},
+      {L"C:\\Abs\\x.wav", true, L"C:\\Abs\\x.wav"},
+      {L"\\Rooted\\y.wav", true, L"\\Rooted\\y.wav"},
+      {L"", true, L""},
+  };
+  for (const auto& k : cases) {
+    std::wstring out = L"stale";
+    EXPECT_EQ(arrangement::ResolveTrackPath(L"D:\\Sets\\", k.path, out), k.ok) << k.path;
+    EXPECT_EQ(out, k.resolved) << k.path;
+  }
+
+  const std::string host = MakeFile("relative");
+  ASSERT_TRUE(Load(host));
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(host);
+  const std::wstring folder = mapped.substr(0, mapped.find_last_of(L"\\/"));
+  auto slot = [&](int n) { return std::wstring(static_cast<const wchar_t*>(c_->GetSlotPath(n))); };
+  EXPECT_EQ(slot(0), folder + L"\\Loops\\kick.wav");
+  EXPECT_EQ(slot(1), folder + L"\\snare.wav");
+  EXPECT_FALSE(c_->HasSlotFile(2)) << "a path out of the folder";
+  EXPECT_EQ(slot(3), L"C:\\Abs\\x.wav");
+  EXPECT_EQ(slot(4), L"\\Rooted\\y.wav");
+  EXPECT_FALSE(c_->HasSlotFile(5));
+  // The tracks themselves are read as the file holds them.
+  EXPECT_EQ(TrackName(2), "T2");
+  EXPECT_EQ(TrackName(5), "T5");
 }
 
 TEST_F(ArrangementFileTest, MidiTrackEntriesAsStoredAndFromShortOldEntries) {

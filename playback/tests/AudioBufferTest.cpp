@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "dsp/Loudness.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/kernel/Sync.h"
 #include "playback/Resampler.h"
 
@@ -275,6 +282,65 @@ TEST(AudioBuffer, LockedOperationsWaitForAHolderOfTheMutex) {
   ASSERT_EQ(peak.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(peak.get(), 4321);
   holder.get();
+}
+
+// ffmpeg's EBU R128 meter: the integrated loudness of a file in LUFS.
+double FfmpegIntegrated(const std::string& path) {
+  const auto r = sonvera::testing::RunTool(
+      {"ffmpeg", "-hide_banner", "-nostats", "-i", path, "-af", "ebur128", "-f", "null", "-"});
+  const size_t summary = r.err.rfind("Integrated loudness:");
+  const size_t at = summary == std::string::npos ? summary : r.err.find("I:", summary);
+  return at == std::string::npos ? 0.0 : std::stod(r.err.substr(at + 2));
+}
+
+// A stereo signal from sox (a tone and, 3 s later, a louder noise on one
+// side) handed to the loudness meter block by block from a 16-bit and from
+// a float buffer: the integrated loudness is ffmpeg's of the same file.
+TEST(AudioBuffer, LoudnessOfBothFormatsIsWhatFfmpegMeasures) {
+  const std::string raw = sonvera::testing::TestRoot() + "/loudness.raw";
+  const std::string wav = sonvera::testing::TestRoot() + "/loudness.wav";
+  const std::string root = sonvera::testing::TestRoot();
+  const std::string script = "sox -n -r 44100 -c 2 -b 16 '" + root + "/tone.wav' synth 6 sine 440 vol 0.2 && " +
+                             "sox -n -r 44100 -c 2 -b 16 '" + root + "/noise.wav' synth 4 whitenoise remix 1 0 " +
+                             "vol 0.5 && sox '" + root + "/tone.wav' '" + root + "/noise.wav' '" + wav + "' && " +
+                             "sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'";
+  const auto sox = sonvera::testing::RunTool({"sh", "-c", script});
+  ASSERT_EQ(sox.exitCode, 0) << sox.err;
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int frames = static_cast<int>(bytes.size() / 4);
+  ASSERT_EQ(frames, 10 * 44100);
+  const double expected = FfmpegIntegrated(wav);
+  ASSERT_LT(expected, -5.0) << "ffmpeg gave no loudness";
+  for (int format : {0, 1}) {
+    SCOPED_TRACE(format);
+    CAudioBuffer b;
+    ASSERT_EQ(b.Allocate(static_cast<uint32_t>(frames), format), 1);
+    for (int f = 0; f < frames; f += 1000) {
+      const int n = std::min(1000, frames - f);
+      b.Write16(reinterpret_cast<const int16_t*>(bytes.data()) + 2 * f, f, n);
+    }
+    LoudnessMeter meter{};
+    ASSERT_NE(LoudnessInit(&meter, 2, format == 0 ? 16 : 32, 44100, 3), 0);
+    int completed = 0;
+    for (int f = 0; f < frames; f += 4410) {
+      const int result = b.AnalyseLoudness(f, std::min(4410, frames - f), &meter);
+      ASSERT_GE(result, 1) << "frame " << f;
+      completed += result == 2 ? 1 : 0;
+    }
+    EXPECT_GT(completed, 50);
+    EXPECT_NEAR(LoudnessIntegrated(&meter), expected, 0.2);
+    // Frames beyond the buffer and a missing meter are refused.
+    EXPECT_EQ(b.AnalyseLoudness(frames - 10, 11, &meter), 0);
+    EXPECT_EQ(b.AnalyseLoudness(0, 100, nullptr), 0);
+    LoudnessFree(&meter);
+  }
+  CAudioBuffer bytesOnly;
+  ASSERT_EQ(bytesOnly.Allocate(1000, 7), 1);
+  LoudnessMeter meter{};
+  ASSERT_NE(LoudnessInit(&meter, 2, 16, 44100, 3), 0);
+  EXPECT_EQ(bytesOnly.AnalyseLoudness(0, 1000, &meter), 0);
+  LoudnessFree(&meter);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/DynamicPlaylist.h"
 #include "mainwindow/JorvoMainPlaylists.h"
@@ -196,7 +197,9 @@ TEST_F(PlaylistLoadingTest, WithoutTheLibraryTheLineReadersTakeNothing) {
   EXPECT_EQ(list_->GetCount(), 0);
 }
 
-TEST_F(PlaylistLoadingTest, AReadOnlyOwnFormatFileIsWritableAfterItsLoad) {
+// Loading reads the file and changes nothing about it: a read-only list
+// loads and stays read-only.
+TEST_F(PlaylistLoadingTest, AReadOnlyOwnFormatFileLoadsAndStaysReadOnly) {
   CSetupPlaylist* source = NewList();
   source->InsertFileAt(-1, Record(Touch("a.wav")));
   CPlaylistJorvo writer;
@@ -205,8 +208,11 @@ TEST_F(PlaylistLoadingTest, AReadOnlyOwnFormatFileIsWritableAfterItsLoad) {
   const std::string host = dir_ + "/ro.ovpl";
   std::filesystem::permissions(host, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
   EXPECT_EQ(list_->LoadPath(Mapped("ro.ovpl").c_str(), 0, nullptr, nullptr), 1);
-  EXPECT_NE(std::filesystem::status(host).permissions() & std::filesystem::perms::owner_write,
+  EXPECT_EQ(list_->GetCount(), 1);
+  EXPECT_EQ(std::filesystem::status(host).permissions() & std::filesystem::perms::owner_write,
             std::filesystem::perms::none);
+  EXPECT_NE(::GetFileAttributesW(Mapped("ro.ovpl").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  std::filesystem::permissions(host, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 TEST_F(PlaylistLoadingTest, AnM3UInsertedIntoAFilledListGoesAfterThePositionAndTheListKeepsItsName) {
@@ -435,11 +441,12 @@ TEST_F(PlaylistSavingTest, PicturesAreSkippedWithOneNoticeAndAnEmptyListWritesNo
   EXPECT_EQ(list_->ExportM3U(Mapped("pictures.m3u").c_str(), false, nullptr), 1);
   EXPECT_EQ(notices.size(), 1u);
   CSetupPlaylist::SetNoticeHandler(nullptr);
-  // A path that cannot be made: no file, and the list is unmodified.
+  // A path that cannot be made: no file, the export fails and the list
+  // keeps its changes.
   list_->SetModified(true);
-  EXPECT_EQ(list_->ExportM3U(Mapped("no/such/folder/x.m3u").c_str(), false, nullptr), 1);
+  EXPECT_EQ(list_->ExportM3U(Mapped("no/such/folder/x.m3u").c_str(), false, nullptr), 0);
   EXPECT_FALSE(Exists("no/such/folder/x.m3u"));
-  EXPECT_FALSE(list_->IsModified());
+  EXPECT_TRUE(list_->IsModified());
 }
 
 TEST_F(PlaylistSavingTest, SavingWritesListOrderAndXmllintAcceptsBothFormats) {

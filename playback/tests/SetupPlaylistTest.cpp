@@ -13,6 +13,7 @@
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/SetupPlaylist.h"
 
@@ -174,16 +175,42 @@ TEST_F(SetupPlaylistTest, ShuffleDrawsUnplayedAudioAndStartsOverOnlyWhenRepeatin
   EXPECT_EQ(list_->GetDeckIndex(1), 0);
 }
 
-TEST_F(SetupPlaylistTest, AShuffleDrawPastTheEndTakesTheFirstPlayableEntry) {
+// The largest draw names the last entry, never one past the end.
+TEST_F(SetupPlaylistTest, TheLargestShuffleDrawTakesTheLastEntry) {
   std::vector<Kind> kinds(1001, A);
   kinds[0] = M;
   Fill(kinds);
   list_->SetShuffle(1);
   Decks(5, 7);
   CSetupPlaylist::SetRandomSource([] { return 32767; });
-  EXPECT_EQ(CSetupPlaylist::RandomIndex(1000), 1023);
+  EXPECT_EQ(CSetupPlaylist::RandomIndex(1000), 1000);
   ASSERT_TRUE(list_->SelectNextForDeck(0));
-  EXPECT_EQ(list_->GetDeckIndex(0), 1);
+  EXPECT_EQ(list_->GetDeckIndex(0), 1000);
+}
+
+// The program's own draws over 0 .. n are uniform by scipy's chi-square
+// test, for short and long lists alike.
+TEST_F(SetupPlaylistTest, ShuffleDrawsAreUniformByScipysChiSquare) {
+  CSetupPlaylist::SetRandomSource(nullptr);
+  for (int n : {1, 2, 9, 99, 999}) {
+    std::vector<int> counts(static_cast<size_t>(n) + 1, 0);
+    const int draws = 2000 * (n + 1);
+    for (int i = 0; i < draws; ++i) {
+      const int r = CSetupPlaylist::RandomIndex(n);
+      ASSERT_GE(r, 0);
+      ASSERT_LE(r, n);
+      ++counts[static_cast<size_t>(r)];
+    }
+    std::string text;
+    for (int c : counts) text += std::to_string(c) + " ";
+    const auto r = sonvera::testing::RunTool(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom scipy.stats import chisquare\n"
+         "c = [int(t) for t in sys.stdin.read().split()]\nprint(chisquare(c).pvalue)\n"},
+        text);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GT(std::stod(r.out), 1e-4) << "n " << n << ": " << text.substr(0, 200);
+  }
 }
 
 TEST_F(SetupPlaylistTest, AShuffleWhoseOnlyUnplayedTitleIsTheOtherDecksEndsWithoutHanging) {
