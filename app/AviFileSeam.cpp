@@ -1,0 +1,21 @@
+#include "app/AviFileSeam.h"
+
+#include "foundation/ThreadEnvironment.h"
+#include "platform/vfw/Vfw.h"
+
+namespace {
+
+class CAviFileLibrary final : public IAviFileLibrary {
+ public:
+  void AVIFileInit() override { ::AVIFileInit(); }
+  void AVIFileExit() override { ::AVIFileExit(); }
+};
+
+}  // namespace
+
+void InstallAviFileLibrary() {
+  // One object for the life of the process: threads may still end after
+  // main has returned.
+  static CAviFileLibrary library;
+  SetAviFileLibrary(&library);
+}
