@@ -1,6 +1,7 @@
-#include "app/AviFileSeam.h"
+#include "app/VideoLayer.h"
 
 #include "foundation/ThreadEnvironment.h"
+#include "platform/dshow/DShow.h"
 #include "platform/vfw/Vfw.h"
 
 namespace {
@@ -19,3 +20,5 @@ void InstallAviFileLibrary() {
   static CAviFileLibrary library;
   SetAviFileLibrary(&library);
 }
+
+void InstallFilterGraph() { sonvera::dshow::RegisterFilterGraph(); }
