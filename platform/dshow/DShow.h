@@ -303,9 +303,29 @@ struct IBasicVideo2 : IBasicVideo {
   ~IBasicVideo2() = default;
 };
 
+// ---- the system device enumerator ------------------------------------------
+// No filter, codec or device is registered as a DirectShow filter here (the
+// graph plays files without filters of its own): every category is empty,
+// which CreateClassEnumerator answers with S_FALSE and no enumerator, as
+// Windows does for an empty category.
+SONVERA_GUID(CLSID_SystemDeviceEnum, 0x62BE5D10, 0x60EB, 0x11D0, 0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+SONVERA_GUID(IID_ICreateDevEnum, 0x29840822, 0x5B84, 0x11D0, 0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+SONVERA_GUID(CLSID_LegacyAmFilterCategory, 0x083863F1, 0x70DE, 0x11D0, 0xBD, 0x40, 0x00, 0xA0, 0xC9, 0x11, 0xCE,
+             0x86);
+SONVERA_GUID(CLSID_AudioRendererCategory, 0xE0F158E1, 0xCB04, 0x11D0, 0xBD, 0x4E, 0x00, 0xA0, 0xC9, 0x11, 0xCE,
+             0x86);
+struct IEnumMoniker;
+struct ICreateDevEnum : IUnknown {
+  STDMETHOD(CreateClassEnumerator)(REFCLSID category, IEnumMoniker** out, DWORD flags) PURE;
+
+ protected:
+  ~ICreateDevEnum() = default;
+};
+
 namespace sonvera::dshow {
-// Registers the filter graph as a class the layer serves, so
-// CoCreateInstance (CLSID_FilterGraph) makes one. Called once by the
-// program at start (and by tests); calling again does no harm.
+// Registers the filter graph and the system device enumerator as classes
+// the layer serves, so CoCreateInstance (CLSID_FilterGraph,
+// CLSID_SystemDeviceEnum) makes them. Called once by the program at start
+// (and by tests); calling again does no harm.
 void RegisterFilterGraph();
 }  // namespace sonvera::dshow

@@ -667,6 +667,7 @@ class FilterGraph final : public IGraphBuilder,
   std::mutex m_frameMutex;       // the picture shown
   std::vector<uint8_t> m_frame;  // top-down BGRA rows of the picture
   bool m_hasFrame = false;
+  int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1;  // what the player's converter is made for
   // Events.
   std::mutex m_eventMutex;
   std::condition_variable m_eventChanged;
@@ -994,9 +995,17 @@ void FilterGraph::ShowFrame(const AVFrame* frame, SwsContext*& sws) {
   const auto* s = sonvera::vfw::detail::SwScale();
   if (!s) return;
   const int w = m_media.width, h = m_media.height;
-  if (!sws)
+  // A stream may change its picture size or format on the way: the
+  // converter is made for the picture at hand, never reads past it.
+  if (sws && (frame->width != m_swsWidth || frame->height != m_swsHeight || frame->format != m_swsFormat)) {
+    s->sws_freeContext(sws);
+    sws = nullptr;
+  }
+  if (!sws) {
     sws = s->sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
                             SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_swsWidth = frame->width, m_swsHeight = frame->height, m_swsFormat = frame->format;
+  }
   if (!sws) return;
   {
     std::lock_guard<std::mutex> lock(m_frameMutex);
@@ -1099,28 +1108,16 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
       c = nullptr;
     }
   };
-  if (av->avformat_open_input(&ctx, m_media.host.c_str(), nullptr, nullptr) < 0 ||
-      av->avformat_find_stream_info(ctx, nullptr) < 0) {
+  if (av->avformat_open_input(&ctx, m_media.host.c_str(), nullptr, nullptr) < 0) {
     ctx = nullptr;
+    failed = true;
+  } else if (av->avformat_find_stream_info(ctx, nullptr) < 0) {
+    av->avformat_close_input(&ctx);
     failed = true;
   } else {
     if (audioIndex >= 0) openCodec(audioIndex, audioCodec);
     if (videoIndex >= 0) openCodec(videoIndex, videoCodec);
     if (start > 0) av->av_seek_frame(ctx, -1, start / (kUnits / AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
-    if (audioCodec) {
-      AVChannelLayout out{};
-      av->av_channel_layout_default(&out, 2);
-      // Faster or slower play: the sound is made for a rate that the output,
-      // playing 44.1 kHz, turns into that speed (its pitch moves with it).
-      int outRate = int(std::lround(kOutRate / rate));
-      if (av->swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, outRate, &audioCodec->ch_layout,
-                                  audioCodec->sample_fmt, audioCodec->sample_rate, 0, nullptr) < 0 ||
-          av->swr_init(swr) < 0) {
-        av->swr_free(&swr);
-        swr = nullptr;
-      }
-      av->av_channel_layout_uninit(&out);
-    }
   }
   const AVRational audioBase = audioCodec ? ctx->streams[audioIndex]->time_base : AVRational{1, 1};
   const AVRational videoBase = videoCodec ? ctx->streams[videoIndex]->time_base : AVRational{1, 1};
@@ -1131,7 +1128,34 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   DWORD ringWrite = 0, lastPlay = 0;
   LONGLONG written = 0, played = 0, soundEnd = 0;  // bytes; soundEnd: bytes of real sound
   bool bufferStarted = false;
-  const bool sound = audioCodec && swr && m_buffer;
+  const bool sound = audioCodec && m_buffer;
+  int swrFormat = -1, swrRate = 0, swrChannels = 0;
+  // The converter to the output's format, made for the sound frame at hand
+  // (a decoder may tell its format only with its first frame, and a stream
+  // may change it).
+  auto converterFor = [&](const AVFrame* f) -> bool {
+    if (swr && f->format == swrFormat && f->sample_rate == swrRate && f->ch_layout.nb_channels == swrChannels)
+      return true;
+    if (swr) av->swr_free(&swr);
+    swr = nullptr;
+    AVChannelLayout out{};
+    av->av_channel_layout_default(&out, 2);
+    // Faster or slower play: the sound is made for a rate that the output,
+    // playing 44.1 kHz, turns into that speed (its pitch moves with it).
+    int outRate = int(std::lround(kOutRate / rate));
+    bool ok = f->sample_rate > 0 && f->ch_layout.nb_channels > 0 &&
+              av->swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, outRate, const_cast<AVChannelLayout*>(&f->ch_layout),
+                                      AVSampleFormat(f->format), f->sample_rate, 0, nullptr) >= 0 &&
+              av->swr_init(swr) >= 0;
+    av->av_channel_layout_uninit(&out);
+    if (!ok) {
+      if (swr) av->swr_free(&swr);
+      swr = nullptr;
+      return false;
+    }
+    swrFormat = f->format, swrRate = f->sample_rate, swrChannels = f->ch_layout.nb_channels;
+    return true;
+  };
   if (sound) {
     // Start from silence so stale data of an earlier run is never heard.
     void *p1 = nullptr, *p2 = nullptr;
@@ -1147,6 +1171,7 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   bool demuxEnd = !ctx, audioEnd = !sound, videoEnd = !videoCodec;
 
   auto takeAudio = [&](AVFrame* f) {
+    if (!converterFor(f)) return;
     LONGLONG pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
     int outCount = av->swr_get_out_samples(swr, f->nb_samples);
     if (outCount <= 0) return;
@@ -1345,10 +1370,57 @@ class GraphFactory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
+// The system device enumerator: one object for the process, every
+// category empty.
+class DeviceEnumerator final : public ICreateDevEnum {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ICreateDevEnum) {
+      *out = static_cast<ICreateDevEnum*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateClassEnumerator(REFCLSID, IEnumMoniker** out, DWORD) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return S_FALSE;
+  }
+};
+
+class DeviceEnumFactory final : public IClassFactory {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    static DeviceEnumerator enumerator;
+    return enumerator.QueryInterface(riid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
 HRESULT STDMETHODCALLTYPE GetGraphClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
   static GraphFactory factory;
+  static DeviceEnumFactory devices;
   if (!out) return E_POINTER;
   *out = nullptr;
+  if (clsid == CLSID_SystemDeviceEnum) return devices.QueryInterface(riid, out);
   if (clsid != CLSID_FilterGraph && clsid != CLSID_FilterGraphNoThread) return CLASS_E_CLASSNOTAVAILABLE;
   return factory.QueryInterface(riid, out);
 }
@@ -1361,6 +1433,7 @@ void RegisterFilterGraph() {
   static const wchar_t* const progIds[] = {nullptr};
   sonvera::com::RegisterBuiltinClass(CLSID_FilterGraph, &GetGraphClassObject, progIds);
   sonvera::com::RegisterBuiltinClass(CLSID_FilterGraphNoThread, &GetGraphClassObject, progIds);
+  sonvera::com::RegisterBuiltinClass(CLSID_SystemDeviceEnum, &GetGraphClassObject, progIds);
 }
 
 }  // namespace sonvera::dshow

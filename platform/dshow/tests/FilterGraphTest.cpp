@@ -365,4 +365,30 @@ TEST_F(FilterGraph, VolumeAndRateReachTheOutput) {
   EXPECT_NEAR(sound.rms, 0.03125, 0.004);
 }
 
+TEST_F(FilterGraph, DeviceCategoriesAreEmptyAndGraphsAreMadeByClass) {
+  ICreateDevEnum* devices = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                             reinterpret_cast<void**>(&devices)),
+            S_OK);
+  for (const GUID& category : {CLSID_LegacyAmFilterCategory, CLSID_AudioRendererCategory}) {
+    IEnumMoniker* list = reinterpret_cast<IEnumMoniker*>(1);
+    EXPECT_EQ(devices->CreateClassEnumerator(category, &list, 0), S_FALSE);
+    EXPECT_EQ(list, nullptr);
+  }
+  devices->Release();
+  // The graph answers its interfaces and no others; an empty graph runs
+  // without doing anything and knows no duration.
+  IGraphBuilder* graph = NewGraph();
+  ASSERT_NE(graph, nullptr);
+  void* p = nullptr;
+  EXPECT_EQ(graph->QueryInterface(IID_IClassFactory, &p), E_NOINTERFACE);
+  EXPECT_EQ(p, nullptr);
+  auto* seeking = Query<IMediaSeeking>(graph, IID_IMediaSeeking);
+  LONGLONG d = 0;
+  EXPECT_EQ(seeking->GetDuration(&d), E_NOTIMPL);
+  EXPECT_EQ(graph->AddFilter(nullptr, L"x"), E_NOTIMPL);
+  seeking->Release();
+  graph->Release();
+}
+
 }  // namespace
