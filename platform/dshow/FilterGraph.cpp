@@ -23,6 +23,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dsound/DSound.h"
+#include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/vfw/detail/SwScale.h"
@@ -1117,7 +1118,11 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   } else {
     if (audioIndex >= 0) openCodec(audioIndex, audioCodec);
     if (videoIndex >= 0) openCodec(videoIndex, videoCodec);
-    if (start > 0) av->av_seek_frame(ctx, -1, start / (kUnits / AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+    // A fifth of a second early, so transformed sound (AAC, MP3) decodes
+    // right from the start position on; what lies before it is cut.
+    if (start > 0)
+      av->av_seek_frame(ctx, -1, std::max<LONGLONG>(0, start - kUnits / 5) / (kUnits / AV_TIME_BASE),
+                        AVSEEK_FLAG_BACKWARD);
   }
   const AVRational audioBase = audioCodec ? ctx->streams[audioIndex]->time_base : AVRational{1, 1};
   const AVRational videoBase = videoCodec ? ctx->streams[videoIndex]->time_base : AVRational{1, 1};
@@ -1434,6 +1439,7 @@ void RegisterFilterGraph() {
   sonvera::com::RegisterBuiltinClass(CLSID_FilterGraph, &GetGraphClassObject, progIds);
   sonvera::com::RegisterBuiltinClass(CLSID_FilterGraphNoThread, &GetGraphClassObject, progIds);
   sonvera::com::RegisterBuiltinClass(CLSID_SystemDeviceEnum, &GetGraphClassObject, progIds);
+  RegisterMultiMediaStreams();
 }
 
 }  // namespace sonvera::dshow
