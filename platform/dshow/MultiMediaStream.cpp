@@ -122,7 +122,7 @@ class SoundDecoder {
     bytes -= bytes % format_.nBlockAlign;
     while (pcm_.size() - read_ < bytes && !drained_) Decode();
     DWORD n = DWORD(std::min<size_t>(bytes, pcm_.size() - read_));
-    std::memcpy(out, pcm_.data() + read_, n);
+    if (n) std::memcpy(out, pcm_.data() + read_, n);
     read_ += n;
     bytesSinceSeek_ += n;
     if (read_ > (1u << 20)) {

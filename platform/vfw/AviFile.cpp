@@ -623,7 +623,8 @@ HRESULT STDMETHODCALLTYPE FileStream::Read(LONG start, LONG samples, LPVOID buff
           break;
         }
       }
-      std::memcpy(out + doneBytes, chunk_.data() + (sampleSize ? offsetSamples * sampleSize : 0), takeBytes);
+      if (takeBytes > 0)
+        std::memcpy(out + doneBytes, chunk_.data() + (sampleSize ? offsetSamples * sampleSize : 0), takeBytes);
     }
     doneSamples += take;
     doneBytes += takeBytes;
