@@ -139,6 +139,8 @@ HRESULT Describe(const Api* av, const std::string& hostPath, bool wave, FileDesc
       bih.biBitCount = static_cast<WORD>(par->bits_per_coded_sample > 0 ? par->bits_per_coded_sample : 24);
       bih.biCompression = par->codec_id == AV_CODEC_ID_RAWVIDEO ? BI_RGB : par->codec_tag;
       bih.biSizeImage = ToDword(((int64_t(par->width) * bih.biBitCount + 31) / 32) * 4 * par->height);
+      if (bih.biBitCount <= 8 && par->extradata_size >= 4)  // the colour table behind the header
+        bih.biClrUsed = DWORD(std::min(par->extradata_size / 4, 1 << bih.biBitCount));
       s.format.resize(sizeof(bih));
       std::memcpy(s.format.data(), &bih, sizeof(bih));
       if (par->extradata && par->extradata_size > 0)
@@ -276,6 +278,17 @@ class FrameReader final : public Counted<IGetFrame> {
     frame_ = av_->av_frame_alloc();
     spare_ = av_->av_frame_alloc();
     if (!frame_ || !spare_) return false;
+    // A paletted stream keeps its colours behind its format; the demuxer
+    // hands them to the decoder only with the file's first packet, which a
+    // seek passes by.
+    if (par->bits_per_coded_sample > 0 && par->bits_per_coded_sample <= 8 && par->extradata) {
+      const int entries = 1 << par->bits_per_coded_sample;
+      const int bytes = std::min(entries * 4, par->extradata_size) / 4 * 4;
+      const uint8_t* src = par->extradata + par->extradata_size - bytes;
+      palette_.assign(256, 0xFF000000u);
+      for (int i = 0; i < bytes / 4; ++i)
+        palette_[i] = 0xFF000000u | (uint32_t(src[4 * i + 2]) << 16) | (uint32_t(src[4 * i + 1]) << 8) | src[4 * i];
+    }
     BITMAPINFOHEADER w{};
     return Wanted(wanted, w) && SetFormat(w);
   }
@@ -352,6 +365,16 @@ class FrameReader final : public Counted<IGetFrame> {
     return true;
   }
 
+  // A paletted picture decoded without colours (after a seek) takes the
+  // stream's own.
+  void UsePalette(AVFrame* f) const {
+    if (palette_.empty() || f->format != AV_PIX_FMT_PAL8 || !f->data[1]) return;
+    const auto* colours = reinterpret_cast<const uint32_t*>(f->data[1]);
+    for (int i = 0; i < 256; ++i)
+      if (colours[i] != 0) return;
+    std::memcpy(f->data[1], palette_.data(), 256 * 4);
+  }
+
   // The last key frame at or before `pos` by the demuxer's index (-1 unknown).
   int64_t KeyFrameBefore(int64_t pos) const {
     AVStream* st = demux_.ctx->streams[desc_.index];
@@ -399,6 +422,7 @@ class FrameReader final : public Counted<IGetFrame> {
           drained_ = true;
           return true;
         }
+        UsePalette(spare_);
         std::swap(frame_, spare_);
         decodedPos_ = t;
         if (t >= pos) return true;
@@ -439,6 +463,7 @@ class FrameReader final : public Counted<IGetFrame> {
   int64_t shownPos_ = -1;
   Converter converter_;
   std::vector<uint8_t> picture_;
+  std::vector<uint32_t> palette_;  // ARGB, from the stream's format
 };
 
 // ---- a stream of a file --------------------------------------------------------

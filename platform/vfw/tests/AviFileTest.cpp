@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-#include <filesystem>
 
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -85,14 +84,14 @@ void MakeFixtures() {
   made = true;
   std::filesystem::create_directories(Root());
   std::atexit([] { std::filesystem::remove_all(Root()); });
-    // Key frames every 12 pictures, so requests seek and decode forward.
+  // Key frames every 12 pictures, so requests seek and decode forward.
   Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
-      "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4", "-q:v", "2", "-g", "12",
-      "-c:a", "pcm_s16le", Clip()});
+          "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4", "-q:v", "2", "-g", "12",
+          "-c:a", "pcm_s16le", Clip()});
   Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
-      "sine=frequency=440:duration=1", "-c:v", "libx264", "-c:a", "aac", Root() + "/clip.mp4"});
-  auto r = RunTool({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", Root() + "/tone.wav", "synth", "0.5", "sine",
-            "1000"});
+          "sine=frequency=440:duration=1", "-c:v", "libx264", "-c:a", "aac", Root() + "/clip.mp4"});
+  auto r = RunTool(
+      {"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", Root() + "/tone.wav", "synth", "0.5", "sine", "1000"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::ofstream(Root() + "/text.avi") << "RIFF this is not a video file at all";
   auto clip = ReadAll(Clip());
@@ -189,10 +188,14 @@ TEST_F(AviFile, StreamsByTypeAndNumber) {
     HRESULT result;
     DWORD gotType;
   } cases[] = {
-      {streamtypeVIDEO, 0, 0, streamtypeVIDEO}, {streamtypeVIDEO, 1, AVIERR_NODATA, 0},
-      {streamtypeAUDIO, 0, 0, streamtypeAUDIO}, {0, 0, 0, streamtypeVIDEO},
-      {0, 1, 0, streamtypeAUDIO},               {0, 2, AVIERR_NODATA, 0},
-      {streamtypeTEXT, 0, AVIERR_NODATA, 0},    {streamtypeVIDEO, -1, AVIERR_NODATA, 0},
+      {streamtypeVIDEO, 0, 0, streamtypeVIDEO},
+      {streamtypeVIDEO, 1, AVIERR_NODATA, 0},
+      {streamtypeAUDIO, 0, 0, streamtypeAUDIO},
+      {0, 0, 0, streamtypeVIDEO},
+      {0, 1, 0, streamtypeAUDIO},
+      {0, 2, AVIERR_NODATA, 0},
+      {streamtypeTEXT, 0, AVIERR_NODATA, 0},
+      {streamtypeVIDEO, -1, AVIERR_NODATA, 0},
   };
   for (const auto& c : cases) {
     PAVISTREAM s = reinterpret_cast<PAVISTREAM>(1);
@@ -231,6 +234,35 @@ TEST_F(AviFile, FramesMatchFfmpegForwardAndBack) {
   EXPECT_EQ(AVIStreamGetFrame(frames, -1), nullptr);
   EXPECT_EQ(AVIStreamGetFrameClose(frames), 0);
   AVIStreamRelease(video);
+}
+
+// Other kinds of stored pictures: uncompressed rows (bottom-up in the
+// file), paletted rows and motion JPEG.
+TEST(AviFrames, StoredPictureKindsMatchFfmpeg) {
+  MakeFixtures();
+  for (const std::vector<std::string>& codec : {std::vector<std::string>{"-c:v", "rawvideo", "-pix_fmt", "bgr24"},
+                                                {"-c:v", "rawvideo", "-pix_fmt", "pal8"},
+                                                {"-c:v", "mjpeg", "-q:v", "2"}}) {
+    const std::string file = Root() + "/kind-" + codec[1] + codec[3] + ".avi";
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back(file);
+    Ffmpeg(args);
+    PAVIFILE f = nullptr;
+    ASSERT_EQ(AVIFileOpenW(&f, Win(file).c_str(), OF_READ, nullptr), 0) << file;
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), 0);
+    PGETFRAME frames = AVIStreamGetFrameOpen(s, nullptr);
+    ASSERT_NE(frames, nullptr) << file;
+    for (int n : {0, 4, 9, 2}) {
+      auto* dib = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(frames, n));
+      ASSERT_NE(dib, nullptr) << file << " " << n;
+      EXPECT_LT(MeanDiff(dib, FfmpegFrame(file, n)), 2.0) << file << " frame " << n;
+    }
+    AVIStreamGetFrameClose(frames);
+    AVIStreamRelease(s);
+    AVIFileRelease(f);
+  }
 }
 
 TEST_F(AviFile, FrameReaderFormats) {
@@ -293,21 +325,20 @@ TEST_F(AviFile, SoundReadsMatchFfmpegPcm) {
     HRESULT result;
     LONG gotSamples;
   } cases[] = {
-      {0, 100, 400, 0, 100},           // the beginning
-      {1000, 3000, 12000, 0, 3000},    // across stored chunks
-      {50000, 10, 10000, 0, 10},       // after a seek forward
-      {20, 10, 40, 0, 10},             // back again
-      {500, 100, 41, 0, 10},           // only whole samples that fit
+      {0, 100, 400, 0, 100},         // the beginning
+      {1000, 3000, 12000, 0, 3000},  // across stored chunks
+      {50000, 10, 10000, 0, 10},     // after a seek forward
+      {20, 10, 40, 0, 10},           // back again
+      {500, 100, 41, 0, 10},         // only whole samples that fit
       {500, 100, 3, AVIERR_BUFFERTOOSMALL, 0},
-      {88190, 100, 4000, 0, 10},       // the end cuts the read
-      {88200, 10, 40, 0, 0},           // at the end
+      {88190, 100, 4000, 0, 10},  // the end cuts the read
+      {88200, 10, 40, 0, 0},      // at the end
       {-1, 10, 40, AVIERR_BADPARAM, 0},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> buffer(c.buffer + 16, 0xEE);
     LONG bytes = -1, samples = -1;
-    EXPECT_EQ(AVIStreamRead(audio, c.start, c.samples, buffer.data(), c.buffer, &bytes, &samples), c.result)
-        << c.start;
+    EXPECT_EQ(AVIStreamRead(audio, c.start, c.samples, buffer.data(), c.buffer, &bytes, &samples), c.result) << c.start;
     EXPECT_EQ(samples, c.gotSamples) << c.start;
     if (c.result != 0) continue;
     EXPECT_EQ(bytes, c.gotSamples * 4);
@@ -404,10 +435,8 @@ TEST(AviFileOpen, Errors) {
     UINT mode;
     HRESULT result;
   } cases[] = {
-      {Root() + "/missing.avi", OF_READ, AVIERR_FILEOPEN},
-      {Root() + "/text.avi", OF_READ, AVIERR_BADFORMAT},
-      {Root() + "/clip.mp4", OF_SHARE_DENY_WRITE, AVIERR_BADFORMAT},
-      {Root() + "/clip.avi", OF_WRITE, AVIERR_READONLY},
+      {Root() + "/missing.avi", OF_READ, AVIERR_FILEOPEN},           {Root() + "/text.avi", OF_READ, AVIERR_BADFORMAT},
+      {Root() + "/clip.mp4", OF_SHARE_DENY_WRITE, AVIERR_BADFORMAT}, {Root() + "/clip.avi", OF_WRITE, AVIERR_READONLY},
       {Root() + "/clip.avi", OF_CREATE | OF_WRITE, AVIERR_READONLY},
   };
   for (const auto& c : cases) {
