@@ -1,5 +1,5 @@
-// Editable streams: a list of pieces, each a run of samples of a file
-// stream. Cutting, copying and pasting only rearrange pieces; reads and
+// Editable streams: a list of segments, each a run of samples of a file
+// stream. Cutting, copying and pasting only rearrange segments; reads and
 // frames go to the file streams behind them.
 
 #include <algorithm>
@@ -19,20 +19,20 @@ using sonvera::vfw::detail::IID_SonveraAviStream;
 using sonvera::vfw::detail::ImplOf;
 using sonvera::vfw::detail::StreamImpl;
 
-struct Piece {
+struct Segment {
   StreamImpl* source;  // a file stream, one reference held by the list
   LONG first;          // in the source's own sample numbers
   LONG count;
 };
 
-class Pieces {
+class Segments {
  public:
-  Pieces() = default;
-  Pieces(const Pieces& other) : list_(other.list_) {
+  Segments() = default;
+  Segments(const Segments& other) : list_(other.list_) {
     for (auto& p : list_) p.source->AddRef();
   }
-  Pieces& operator=(const Pieces&) = delete;
-  ~Pieces() { Clear(); }
+  Segments& operator=(const Segments&) = delete;
+  ~Segments() { Clear(); }
   void Clear() {
     for (auto& p : list_) p.source->Release();
     list_.clear();
@@ -42,11 +42,11 @@ class Pieces {
     for (auto& p : list_) n += p.count;
     return n;
   }
-  // The piece holding offset `at` (0-based in this list) and the offset in it.
-  const Piece* Find(LONG at, LONG& inPiece) const {
+  // The segment holding offset `at` (0-based in this list) and the offset in it.
+  const Segment* Find(LONG at, LONG& inSegment) const {
     for (auto& p : list_) {
       if (at < p.count) {
-        inPiece = at;
+        inSegment = at;
         return &p;
       }
       at -= p.count;
@@ -62,8 +62,8 @@ class Pieces {
     source->AddRef();
     list_.push_back({source, first, count});
   }
-  // The pieces of offsets [from, from + count) of this list.
-  void CopyRange(LONG from, LONG count, Pieces& out) const {
+  // The segments of offsets [from, from + count) of this list.
+  void CopyRange(LONG from, LONG count, Segments& out) const {
     LONG at = 0;
     for (auto& p : list_) {
       LONG lo = std::max(from, at), hi = std::min(from + count, at + p.count);
@@ -72,15 +72,15 @@ class Pieces {
     }
   }
   void Remove(LONG from, LONG count) {
-    Pieces before, after;
+    Segments before, after;
     CopyRange(0, from, before);
     CopyRange(from + count, Length() - from - count, after);
     Clear();
     Splice(before);
     Splice(after);
   }
-  void Insert(LONG at, const Pieces& what) {
-    Pieces before, after;
+  void Insert(LONG at, const Segments& what) {
+    Segments before, after;
     CopyRange(0, at, before);
     CopyRange(at, Length() - at, after);
     Clear();
@@ -88,13 +88,13 @@ class Pieces {
     Splice(what);
     Splice(after);
   }
-  const std::vector<Piece>& List() const { return list_; }
+  const std::vector<Segment>& List() const { return list_; }
 
  private:
-  void Splice(const Pieces& other) {
+  void Splice(const Segments& other) {
     for (auto& p : other.list_) Append(p.source, p.first, p.count);
   }
-  std::vector<Piece> list_;
+  std::vector<Segment> list_;
 };
 
 class EditStream;
@@ -103,8 +103,8 @@ EditStream* AsEdit(StreamImpl* impl);
 // Frames of an edited stream: one reader per file stream behind it.
 class EditFrames final : public IGetFrame {
  public:
-  EditFrames(const Pieces& pieces, LONG start, const BITMAPINFOHEADER* wanted)
-      : pieces_(pieces), start_(start), hasWanted_(wanted != nullptr) {
+  EditFrames(const Segments& segments, LONG start, const BITMAPINFOHEADER* wanted)
+      : segments_(segments), start_(start), hasWanted_(wanted != nullptr) {
     if (wanted) wanted_ = *wanted;
   }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -125,7 +125,7 @@ class EditFrames final : public IGetFrame {
   }
   // False when a file stream behind the list cannot give frames.
   bool Open() {
-    for (auto& p : pieces_.List()) {
+    for (auto& p : segments_.List()) {
       if (readers_.count(p.source)) continue;
       PGETFRAME r = p.source->OpenFrames(hasWanted_ ? &wanted_ : nullptr);
       if (!r) return false;
@@ -136,7 +136,7 @@ class EditFrames final : public IGetFrame {
   LPVOID STDMETHODCALLTYPE GetFrame(LONG pos) override {
     std::lock_guard<std::mutex> lock(mutex_);
     LONG in = 0;
-    const Piece* p = pos >= start_ ? pieces_.Find(pos - start_, in) : nullptr;
+    const Segment* p = pos >= start_ ? segments_.Find(pos - start_, in) : nullptr;
     if (!p) return nullptr;
     auto it = readers_.find(p->source);
     return it == readers_.end() ? nullptr : it->second->GetFrame(p->first + in);
@@ -159,7 +159,7 @@ class EditFrames final : public IGetFrame {
   }
   std::atomic<ULONG> refs_{1};
   std::mutex mutex_;
-  Pieces pieces_;
+  Segments segments_;
   LONG start_;
   bool hasWanted_;
   BITMAPINFOHEADER wanted_{};
@@ -168,12 +168,12 @@ class EditFrames final : public IGetFrame {
 
 class EditStream final : public StreamImpl, public IAVIEditStream {
  public:
-  // A stream over `pieces`, described as `info` says (its length follows
-  // the pieces).
-  EditStream(const AVISTREAMINFOW& info, const Pieces& pieces, StreamImpl* formatSource)
-      : info_(info), pieces_(pieces), formatSource_(formatSource) {
+  // A stream over `segments`, described as `info` says (its length follows
+  // the segments).
+  EditStream(const AVISTREAMINFOW& info, const Segments& segments, StreamImpl* formatSource)
+      : info_(info), segments_(segments), formatSource_(formatSource) {
     formatSource_->AddRef();
-    info_.dwLength = static_cast<DWORD>(pieces_.Length());
+    info_.dwLength = static_cast<DWORD>(segments_.Length());
   }
 
   // IUnknown, shared by both faces.
@@ -208,12 +208,12 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
   LONG STDMETHODCALLTYPE FindSample(LONG pos, LONG flags) override {
     std::lock_guard<std::mutex> lock(mutex_);
     LONG in = 0;
-    const Piece* p = pos >= Start() ? pieces_.Find(pos - Start(), in) : nullptr;
+    const Segment* p = pos >= Start() ? segments_.Find(pos - Start(), in) : nullptr;
     if (!p) return -1;
     LONG found = p->source->FindSample(p->first + in, flags);
     if ((flags & FIND_RET) == FIND_LENGTH || found < 0) return found;
-    // Back into this stream's numbering; a key frame outside the piece
-    // counts as the piece's edge (the reader decodes up to it).
+    // Back into this stream's numbering; a key frame outside the segment
+    // counts as the segment's edge (the reader decodes up to it).
     found = std::clamp(found, p->first, p->first + p->count - 1);
     return pos - in + (found - p->first);
   }
@@ -228,12 +228,12 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
     if (samplesRead) *samplesRead = 0;
     if (start < Start()) return AVIERR_BADPARAM;
     LONG done = 0, doneBytes = 0;
-    LONG end = Start() + pieces_.Length();
+    LONG end = Start() + segments_.Length();
     LONG want = samples == AVISTREAMREAD_CONVENIENT ? end - start : samples;
     if (want < 0 || bufferSize < 0) return AVIERR_BADPARAM;
     while (done < want && start + done < end) {
       LONG in = 0;
-      const Piece* p = pieces_.Find(start + done - Start(), in);
+      const Segment* p = segments_.Find(start + done - Start(), in);
       if (!p) break;
       LONG n = std::min(want - done, p->count - in);
       LONG b = 0, s = 0;
@@ -282,7 +282,7 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
     HRESULT hr = Copy(start, length, result);
     if (FAILED(hr)) return hr;
     std::lock_guard<std::mutex> lock(mutex_);
-    pieces_.Remove(*start - Start(), *length);
+    segments_.Remove(*start - Start(), *length);
     Changed();
     return AVIERR_OK;
   }
@@ -290,13 +290,13 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
     if (result) *result = nullptr;
     if (!start || !length) return AVIERR_BADPARAM;
     std::lock_guard<std::mutex> lock(mutex_);
-    LONG len = pieces_.Length();
+    LONG len = segments_.Length();
     LONG from = *start - Start();
     if (from < 0 || from >= len || *length <= 0) return AVIERR_BADPARAM;
     *length = std::min(*length, len - from);
     if (result) {
-      Pieces part;
-      pieces_.CopyRange(from, *length, part);
+      Segments part;
+      segments_.CopyRange(from, *length, part);
       AVISTREAMINFOW info = info_;
       info.dwEditCount = 0;
       auto* copy = new (std::nothrow) EditStream(info, part, formatSource_);
@@ -311,7 +311,7 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
     if (!impl) return AVIERR_BADHANDLE;
     AVISTREAMINFOW theirs{};
     if (FAILED(impl->Info(&theirs, sizeof(theirs)))) return AVIERR_BADHANDLE;
-    // Pieces of one stream share one format: sound must match byte for
+    // Segments of one stream share one format: sound must match byte for
     // byte; pictures of any size can follow each other (frames are made to
     // the reader's size).
     if (theirs.fccType != info_.fccType) return AVIERR_UNSUPPORTED;
@@ -319,20 +319,20 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
     LONG theirEnd = static_cast<LONG>(theirs.dwStart + theirs.dwLength);
     if (count < 0) count = theirEnd - start;
     if (start < static_cast<LONG>(theirs.dwStart) || count <= 0 || start + count > theirEnd) return AVIERR_BADPARAM;
-    Pieces add;
+    Segments add;
     if (EditStream* edit = AsEdit(impl)) {
       if (edit == this) {
         std::lock_guard<std::mutex> lock(mutex_);
-        pieces_.CopyRange(start - Start(), count, add);
+        segments_.CopyRange(start - Start(), count, add);
       } else {
-        edit->CopyPieces(start, count, add);
+        edit->CopySegments(start, count, add);
       }
     } else {
       add.Append(impl, start, count);
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    LONG at = std::clamp(*pos - Start(), 0, pieces_.Length());
-    pieces_.Insert(at, add);
+    LONG at = std::clamp(*pos - Start(), 0, segments_.Length());
+    segments_.Insert(at, add);
     *pos = at + Start();
     *length = add.Length();
     Changed();
@@ -341,7 +341,7 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
   HRESULT STDMETHODCALLTYPE Clone(PAVISTREAM* result) override {
     if (!result) return AVIERR_BADPARAM;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto* copy = new (std::nothrow) EditStream(info_, pieces_, formatSource_);
+    auto* copy = new (std::nothrow) EditStream(info_, segments_, formatSource_);
     *result = copy ? static_cast<StreamImpl*>(copy) : nullptr;
     return copy ? AVIERR_OK : AVIERR_MEMORY;
   }
@@ -350,8 +350,8 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
   PGETFRAME OpenFrames(const BITMAPINFOHEADER* wanted) override {
     if (info_.fccType != streamtypeVIDEO) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pieces_.List().empty()) return nullptr;
-    auto* frames = new (std::nothrow) EditFrames(pieces_, Start(), wanted);
+    if (segments_.List().empty()) return nullptr;
+    auto* frames = new (std::nothrow) EditFrames(segments_, Start(), wanted);
     if (!frames) return nullptr;
     if (!frames->Open()) {
       frames->Release();
@@ -362,23 +362,23 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
   StreamImpl* Resolve(LONG pos, LONG& sourcePos) override {
     std::lock_guard<std::mutex> lock(mutex_);
     LONG in = 0;
-    const Piece* p = pos >= Start() ? pieces_.Find(pos - Start(), in) : nullptr;
+    const Segment* p = pos >= Start() ? segments_.Find(pos - Start(), in) : nullptr;
     if (!p) return nullptr;
     sourcePos = p->first + in;
     return p->source;
   }
   bool IsFileStream() const override { return false; }
 
-  void CopyPieces(LONG start, LONG count, Pieces& out) {
+  void CopySegments(LONG start, LONG count, Segments& out) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pieces_.CopyRange(start - Start(), count, out);
+    segments_.CopyRange(start - Start(), count, out);
   }
 
  private:
   ~EditStream() { formatSource_->Release(); }
   LONG Start() const { return static_cast<LONG>(info_.dwStart); }
   void Changed() {
-    info_.dwLength = static_cast<DWORD>(pieces_.Length());
+    info_.dwLength = static_cast<DWORD>(segments_.Length());
     ++info_.dwEditCount;
   }
   bool SameFormat(StreamImpl* other) {
@@ -392,9 +392,9 @@ class EditStream final : public StreamImpl, public IAVIEditStream {
   }
 
   std::atomic<ULONG> refs_{1};
-  std::mutex mutex_;  // guards info_ and pieces_
+  std::mutex mutex_;  // guards info_ and segments_
   AVISTREAMINFOW info_;
-  Pieces pieces_;
+  Segments segments_;
   StreamImpl* formatSource_;
 };
 
@@ -418,9 +418,9 @@ HRESULT CreateEditableStream(PAVISTREAM* editable, PAVISTREAM source) {
   AVISTREAMINFOW info{};
   HRESULT hr = impl->Info(&info, sizeof(info));
   if (FAILED(hr)) return hr;
-  Pieces pieces;
-  pieces.Append(impl, static_cast<LONG>(info.dwStart), static_cast<LONG>(info.dwLength));
-  auto* stream = new (std::nothrow) EditStream(info, pieces, impl);
+  Segments segments;
+  segments.Append(impl, static_cast<LONG>(info.dwStart), static_cast<LONG>(info.dwLength));
+  auto* stream = new (std::nothrow) EditStream(info, segments, impl);
   if (!stream) return AVIERR_MEMORY;
   *editable = static_cast<StreamImpl*>(stream);
   return AVIERR_OK;
