@@ -378,7 +378,7 @@ TEST_F(AviFile, EditableStreamsCutPasteAndOutliveTheFile) {
   EXPECT_EQ(AVIStreamGetFrame(frames, kFrames - 10), nullptr);
   AVIStreamGetFrameClose(frames);
 
-  // Paste the cut piece at the front: frame 0 is the file's frame 10 and
+  // Paste the cut part at the front: frame 0 is the file's frame 10 and
   // frame 10 the file's frame 0.
   LONG pos = 0, pasted = 0;
   ASSERT_EQ(EditStreamPaste(edit, &pos, &pasted, cut, 0, -1), 0);
