@@ -36,6 +36,7 @@
 #include "scanning/ITunesImport.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
+#include "app/VideoLayer.h"
 #include "app/MediaExchangeHook.h"
 #include "app/ObsoleteAnalyses.h"
 #include "scanning/LibraryFileInfo.h"
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
   }
   // The player's configuration manager before anything asks for one.
   InstallJorvoConfigurationManagerFactory();
+  // The AVI file library for the threads' start and end, and the filter
+  // graph for the video streams.
+  InstallAviFileLibrary();
+  InstallFilterGraph();
   // The main window of the GUI modes and the start-up splash live above the
   // application library; the program connects them before the start-up.
   InstallMainWindow();

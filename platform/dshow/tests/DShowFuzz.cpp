@@ -1,0 +1,157 @@
+// A bounded fuzz run of the file readers behind the graph and the
+// multimedia streams: clips made by ffmpeg, damaged at random (bytes
+// changed, the file cut short), are read through a multimedia stream into
+// buffers of exactly the size given, with seeks, and every eighth one is
+// played by a graph for a moment. AddressSanitizer sees any read or write
+// past a buffer. Arguments: work folder, iterations, seed.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/com/ComApi.h"
+#include "platform/dshow/AmStream.h"
+#include "platform/dshow/DShow.h"
+#include "platform/win32/files/PathMapping.h"
+
+namespace {
+
+bool Run(const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<unsigned char> ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void ReadSound(const std::wstring& path, std::mt19937& rng) {
+  IAMMultiMediaStream* mms = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER, IID_IAMMultiMediaStream,
+                              reinterpret_cast<void**>(&mms))))
+    std::abort();
+  IMediaStream* ms = nullptr;
+  IAudioMediaStream* audio = nullptr;
+  IAudioData* data = nullptr;
+  IAudioStreamSample* sample = nullptr;
+  WAVEFORMATEX format{};
+  if (SUCCEEDED(mms->Initialize(STREAMTYPE_READ, 0, nullptr)) &&
+      SUCCEEDED(mms->AddMediaStream(nullptr, &MSPID_PrimaryAudio, 0, nullptr)) &&
+      SUCCEEDED(mms->OpenFile(path.c_str(), 0)) && SUCCEEDED(mms->SetState(STREAMSTATE_RUN)) &&
+      SUCCEEDED(mms->GetMediaStream(MSPID_PrimaryAudio, &ms)) &&
+      SUCCEEDED(ms->QueryInterface(IID_IAudioMediaStream, reinterpret_cast<void**>(&audio))) &&
+      SUCCEEDED(audio->GetFormat(&format)) &&
+      SUCCEEDED(CoCreateInstance(CLSID_AMAudioData, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioData,
+                                 reinterpret_cast<void**>(&data))) &&
+      SUCCEEDED(data->SetFormat(&format)) && SUCCEEDED(audio->CreateSample(data, 0, &sample))) {
+    STREAM_TIME duration = 0;
+    mms->GetDuration(&duration);
+    for (int i = 0; i < 40; ++i) {
+      if (rng() % 8 == 0) mms->Seek(duration > 0 ? LONGLONG(rng() % uint64_t(duration + 1)) : 0);
+      DWORD size = 1 + rng() % 20000;
+      auto* buffer = static_cast<BYTE*>(std::malloc(size));
+      data->SetBuffer(size, buffer, 0);
+      HRESULT hr = sample->Update(0, nullptr, nullptr, 0);
+      DWORD actual = 0;
+      data->GetInfo(nullptr, nullptr, &actual);
+      if (actual > size) {
+        std::fprintf(stderr, "dshow_fuzz: %lu bytes claimed in a buffer of %lu\n", (unsigned long)actual,
+                     (unsigned long)size);
+        std::abort();
+      }
+      std::free(buffer);
+      if (hr == MS_S_ENDOFSTREAM && rng() % 2) break;
+    }
+  }
+  if (sample) sample->Release();
+  if (data) data->Release();
+  if (audio) audio->Release();
+  if (ms) ms->Release();
+  mms->Release();
+}
+
+void Play(const std::wstring& path) {
+  IGraphBuilder* graph = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              reinterpret_cast<void**>(&graph))))
+    std::abort();
+  if (SUCCEEDED(graph->RenderFile(path.c_str(), nullptr))) {
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    IMediaSeeking* seeking = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+    graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+    LONGLONG start = 2000000, stop = 3500000;
+    seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+    control->Run();
+    long code = 0;
+    events->WaitForCompletion(2000, &code);
+    control->Stop();
+    seeking->Release();
+    events->Release();
+    control->Release();
+  }
+  graph->Release();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: dshow_fuzz <folder> <iterations> <seed>\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const unsigned iterations = unsigned(std::strtoul(argv[2], nullptr, 10));
+  std::mt19937 rng(unsigned(std::strtoul(argv[3], nullptr, 10)));
+  std::filesystem::create_directories(folder);
+  const std::string clips[] = {folder + "/seed.mp4", folder + "/seed.avi"};
+  const char* audioCodec[] = {"aac", "libmp3lame"};
+  for (int i = 0; i < 2; ++i) {
+    if (!Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-f",
+              "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-c:v", "mpeg4", "-c:a",
+              audioCodec[i], clips[i]})) {
+      std::fprintf(stderr, "dshow_fuzz: ffmpeg could not make the clips\n");
+      return 1;
+    }
+  }
+  sonvera::dshow::RegisterFilterGraph();
+  CoInitialize(nullptr);
+  const std::string damaged[] = {folder + "/damaged.mp4", folder + "/damaged.avi"};
+  for (unsigned i = 0; i < iterations; ++i) {
+    const int which = int(rng() % 2);
+    auto bytes = ReadAll(clips[which]);
+    if (rng() % 3 == 0) {
+      bytes.resize(16 + rng() % (bytes.size() - 16));
+    } else {
+      for (unsigned n = rng() % 24 + 1; n > 0; --n) bytes[rng() % bytes.size()] = static_cast<unsigned char>(rng());
+    }
+    std::ofstream(damaged[which], std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::wstring path = sonvera::win32::HostToMappedPath(damaged[which]);
+    ReadSound(path, rng);
+    if (i % 8 == 0) Play(path);
+  }
+  CoUninitialize();
+  std::printf("dshow_fuzz: %u damaged files read\n", iterations);
+  return 0;
+}
