@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/DelayedStartupHooks.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
   SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
   // The file-system manager of the start-up.
   InstallFileSystemManager();
+  // The delayed start-up work's questions, drive refreshes and watcher.
+  InstallDelayedStartupHooks();
   // The lists' file-information command opens the dialog of the media
   // dialogs, which live above the views.
   InstallFileInfoListEditor();
@@ -150,6 +153,7 @@ int main(int argc, char** argv) {
   // synchronisation the iTunes application access.
   SetITunesImportRunner(&ImportITunesLibrary);
   SetITunesSyncRunner(&SyncWithITunes);
+  SetITunesHandOver(&HandFilesToITunes);
   // "register" and "unregister" enter and remove the media hand-over's receiver.
   SetUseCaseRegistration(&RegisterMediaExchangeReceiver);
   // Runs that must not meet the user's running program (a test's private
@@ -158,6 +162,7 @@ int main(int argc, char** argv) {
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemoveDelayedStartupHooks();
     RemoveJobQueue();
     RemoveEffectsWindows();
     RemoveConversion();
@@ -167,6 +172,7 @@ int main(int argc, char** argv) {
     RemoveFileInfoLibrary();
     RemoveFileInfoListEditor();
     SetSimilarityAnalysisRunner(nullptr);
+    SetITunesHandOver(nullptr);
     RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
     CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
@@ -187,6 +193,7 @@ int main(int argc, char** argv) {
   RemoveHostEndSignals();
   StopVolumeBroadcasts();
   app.m_lpCmdLine = nullptr;
+  RemoveDelayedStartupHooks();
   RemoveJobQueue();
   RemoveEffectsWindows();
   RemoveConversion();
@@ -196,6 +203,7 @@ int main(int argc, char** argv) {
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
   SetSimilarityAnalysisRunner(nullptr);
+  SetITunesHandOver(nullptr);
   RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
   CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);

@@ -25,6 +25,7 @@
 namespace {
 
 SimilarityAnalysisRunner g_analysisRunner = nullptr;
+ITunesHandOver g_iTunesHandOver = nullptr;
 
 class CProgramContentViewHost : public IContentViewHost {
  public:
@@ -65,6 +66,8 @@ class CProgramContentViewHost : public IContentViewHost {
     if (what == EContentViewHandOver::eBurnList) return AppendToBurnList(files);
     if (what == EContentViewHandOver::eAnalyseSimilarity)
       return g_analysisRunner != nullptr && g_analysisRunner(files) >= 0;
+    if (what == EContentViewHandOver::eITunes || what == EContentViewHandOver::eITunesRingtone)
+      return g_iTunesHandOver != nullptr && g_iTunesHandOver(files, what == EContentViewHandOver::eITunesRingtone);
     if (what != EContentViewHandOver::eTransfer) return false;
     return TransferFiles(files, target, move) >= 0;
   }
@@ -145,6 +148,8 @@ bool AppendToBurnList(CFileInfoArray& files) {
 }
 
 void SetSimilarityAnalysisRunner(SimilarityAnalysisRunner runner) { g_analysisRunner = runner; }
+
+void SetITunesHandOver(ITunesHandOver handOver) { g_iTunesHandOver = handOver; }
 
 void InstallContentViewProgramHost() {
   if (g_installed) return;

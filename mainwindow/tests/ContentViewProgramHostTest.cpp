@@ -162,3 +162,39 @@ TEST(ContentViewProgramHost, WithoutAnExistingEditorTheListsOfferNone) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<int, bool>> g_iTunesCalls;  // file count, ringtones
+bool g_iTunesAnswer = true;
+bool RecordITunes(CFileInfoArray& files, bool ringtones) {
+  g_iTunesCalls.emplace_back(files.GetCount(), ringtones);
+  return g_iTunesAnswer;
+}
+
+// "Markierte Titel an iTunes senden..." and "... als Klingelton ...": the
+// selection goes to the iTunes access the program installs, with which of
+// the two it is; its answer is the hand-over's. Without one it is refused.
+TEST(ContentViewProgramHost, TheITunesCommandsGoToTheInstalledAccess) {
+  InstallMainWindow();
+  CFileInfoArray files;
+  for (const wchar_t* path : {L"C:\\a.mp3", L"C:\\b.mp3", L"C:\\c.mp3"}) {
+    CFileInfo* record = new CFileInfo;
+    record->SetPathText(path);
+    files.Add(record);
+  }
+  g_iTunesCalls.clear();
+  const OvOSAL::OvString none;
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eITunes, files, none, false, false));
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eITunesRingtone, files, none, false, false));
+  SetITunesHandOver(&RecordITunes);
+  g_iTunesAnswer = true;
+  EXPECT_TRUE(GetContentViewHost().HandOver(EContentViewHandOver::eITunes, files, none, false, false));
+  g_iTunesAnswer = false;
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eITunesRingtone, files, none, false, false));
+  SetITunesHandOver(nullptr);
+  RemoveMainWindow();
+  EXPECT_EQ(g_iTunesCalls, (std::vector<std::pair<int, bool>>{{3, false}, {3, true}}));
+}
+
+}  // namespace
