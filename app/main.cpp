@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/DelayedStartupHooks.h"
+#include "app/MediaFileOperationHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
   InstallFileSystemManager();
   // The delayed start-up work's questions, drive refreshes and watcher.
   InstallDelayedStartupHooks();
+  // Copies, moves and deletes of media files through the program's windows.
+  InstallMediaFileOperationHost();
   // The lists' file-information command opens the dialog of the media
   // dialogs, which live above the views.
   InstallFileInfoListEditor();
@@ -163,6 +166,7 @@ int main(int argc, char** argv) {
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
     RemoveDelayedStartupHooks();
+    RemoveMediaFileOperationHost();
     RemoveJobQueue();
     RemoveEffectsWindows();
     RemoveConversion();
@@ -194,6 +198,7 @@ int main(int argc, char** argv) {
   StopVolumeBroadcasts();
   app.m_lpCmdLine = nullptr;
   RemoveDelayedStartupHooks();
+  RemoveMediaFileOperationHost();
   RemoveJobQueue();
   RemoveEffectsWindows();
   RemoveConversion();
