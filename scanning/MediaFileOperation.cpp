@@ -56,6 +56,7 @@ const sonvera::win32::StringResource kStrings[] = {
 
 constexpr int kPictureType = 27;
 constexpr int kMp3Type = 4;
+constexpr int kWmaType = 26;
 constexpr DWORD kExportBlock = 16384;
 constexpr int kPlaylistType = 8;
 constexpr int kFolderType = 25;
@@ -510,8 +511,11 @@ bool CMediaFileOperation::RunRegionOperations(DWORD flags) {
     }
     if (cancelled) break;  // this region stays as it is
     bool exported = false;
-    if (COrvelFM::GetFileTypeOfName(operation.region.GetItemPath()) == kMp3Type)
+    const int recordingType = COrvelFM::GetFileTypeOfName(operation.region.GetItemPath());
+    if (recordingType == kMp3Type)
       exported = ExportMp3Region(operation.region, operation.target);
+    else if (recordingType == kWmaType)
+      ShowExportError(operation.target, ERROR_NOT_SUPPORTED);  // no Windows Media copier here
     // A moved region leaves its recording only once its own file is there.
     if (exported && m_dwOperation == eMove && Exists(W(operation.target))) HideRegion(operation.region);
     m_regions.pop_back();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "conversion/RegionHandler.h"
+#include "media/FileInfo.h"
 #include "media/OvID3v2Core.h"
 #include "media/WriteContentInfo.h"
 #include "conversion/WriteBackEditors.h"
@@ -510,6 +511,19 @@ TEST_F(MediaFileRegionTest, DeletesHideAndAFailedExportHidesNothing) {
   EXPECT_FALSE(Hidden(0));
   ASSERT_EQ(1u, host.boxes.size());
   EXPECT_EQ(host.boxes[0].rfind(L"Es ist ein Fehler beim Exportieren der Datei", 0), 0u);
+
+  // A Windows Media recording's title cannot be copied out here: refused
+  // with the export message, nothing written.
+  CFileInfo wma;
+  wma.SetPathText((Win("aufnahmen/sendung.wma") + L"\\region000.wma").c_str());
+  wma.SetKindFlags(static_cast<BYTE>(wma.GetKindFlags() | CFileInfo::eKindRegion));
+  host.boxes.clear();
+  CMediaFileOperation wmaMove;
+  ASSERT_EQ(1, wmaMove.MoveRecord(wma, Win("ziel").c_str(), TRUE));
+  EXPECT_EQ(1, wmaMove.Execute(0));
+  ASSERT_EQ(1u, host.boxes.size());
+  EXPECT_EQ(host.boxes[0].rfind(L"Es ist ein Fehler beim Exportieren der Datei", 0), 0u);
+  EXPECT_FALSE(There("ziel/region000.wma"));
 
   // A region is not renamed, and a batch keeps one kind.
   CMediaFileOperation batch;
