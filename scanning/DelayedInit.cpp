@@ -1,6 +1,10 @@
 #include "scanning/DelayedInit.h"
 
 #include <atomic>
+#include <cwctype>
+#include <string>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -78,11 +82,44 @@ std::vector<std::wstring> OpticalDrives() {
   return roots;
 }
 
+constexpr wchar_t kUserDirectories[] = L"UserDirectories";
+
+std::wstring FolderKey(const OvOSAL::OvString& path) {
+  std::wstring key = static_cast<const wchar_t*>(path);
+  for (wchar_t& c : key) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+  while (!key.empty() && key.back() == L'\\') key.pop_back();
+  return key;
+}
+
+// Runs `work` on the "UserDirectories" entries without those of the folders
+// in use now (the user's program ini lives in the current user's per-user
+// folder also while multi-user support is off): they are taken out for the
+// call and put back afterwards, so neither their size counts nor are they
+// deleted.
+template <class Work>
+auto WithoutFoldersInUse(OvConfigurationManager& config, Work work) {
+  COVIniFile ini = config.OpenCommonProgramIni();
+  IniStringArray keys, values;
+  std::vector<std::pair<OvOSAL::OvString, OvOSAL::OvString>> inUse;
+  if (ini.GetSectionEntries(kUserDirectories, keys, values)) {
+    const std::wstring userFolder = FolderKey(config.GetUserProgramIni().GetRootAndDir());
+    const std::wstring configFolder = FolderKey(config.GetUserConfigDir().ToString());
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+      const std::wstring folder = FolderKey(values[i]);
+      if (folder == userFolder || folder == configFolder) inUse.emplace_back(keys[i], values[i]);
+    }
+  }
+  for (const auto& entry : inUse) ini.WriteString(kUserDirectories, entry.first, nullptr);
+  auto result = work();
+  for (const auto& entry : inUse) ini.WriteString(kUserDirectories, entry.first, entry.second);
+  return result;
+}
+
 // Per-user settings folders left after multi-user support was switched off.
 ULONGLONG ObsoleteUserSettings() {
   OvConfigurationManager* config = OvConfigurationManager::GetInstance();
   if (config == nullptr || config->UsesUserProfiles()) return 0;
-  return config->GetUserDirectoriesSize();
+  return WithoutFoldersInUse(*config, [config] { return config->GetUserDirectoriesSize(); });
 }
 
 // The update check runs once per program run.
@@ -233,7 +270,10 @@ void OfferUserSettingsRemoval(const SDelayedInitHooks& hooks, ULONGLONG bytes) {
   if (bytes == 0 || !hooks.askRemoveUserSettings) return;
   if (hooks.silentStart && hooks.silentStart()) return;
   if (!hooks.askRemoveUserSettings(bytes)) return;
-  if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) config->RemoveUserDirectories(true);
+  OvConfigurationManager* config = OvConfigurationManager::GetInstance();
+  if (config == nullptr || config->UsesUserProfiles()) return;
+  WithoutFoldersInUse(*config, [config] { return config->RemoveUserDirectories(true); });
+  config->OpenCommonProgramIni().Save();
 }
 
 }  // namespace

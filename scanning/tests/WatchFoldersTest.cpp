@@ -461,8 +461,6 @@ TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWa
   // Settings of a user from the time of per-user settings, 123 bytes.
   OvConfigurationManager* config = OvConfigurationManager::GetInstance();
   ASSERT_FALSE(config->UsesUserProfiles()) << "the tests run with shared settings";
-  // Entries that earlier runs left count as well.
-  const ULONGLONG earlier = config->GetUserDirectoriesSize();
   OvOSAL::OvString oldWindows = config->GetCommonConfigDir().ToString();
   if (oldWindows.IsEmpty() || oldWindows[oldWindows.GetLength() - 1] != L'\\') oldWindows += L"\\";
   oldWindows += L"FruehererBenutzer\\";
@@ -472,9 +470,12 @@ TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWa
   fs::create_directories(oldHost + "/tiefer");
   { std::ofstream(oldHost + "/eins.ini") << std::string(100, 'x'); }
   { std::ofstream(oldHost + "/tiefer/zwei.ini") << std::string(23, 'y'); }
+  // The folder of the user's own program ini is listed too: it is in use.
+  const OvOSAL::OvString inUse = config->GetUserProgramIni().GetRootAndDir();
   {
     COVIniFile ini = config->OpenCommonProgramIni();
     ini.WriteString(L"UserDirectories", L"frueher", oldWindows);
+    ini.WriteString(L"UserDirectories", L"jetzt", inUse);
     ASSERT_TRUE(ini.Save());
   }
   const std::string commonIni = HostOf(config->GetCommonProgramIni().ToString());
@@ -519,18 +520,21 @@ TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWa
   EXPECT_TRUE(CDelayedInitialization::WaitForDelayedInit(30000));
   ASSERT_EQ(runs + 1, CDelayedInitialization::GetCompletedRuns());
   const SDelayedInitFindings found = CDelayedInitialization::GetLastFindings();
-  EXPECT_EQ(found.obsoleteUserSettings, earlier + 123u);
+  EXPECT_EQ(found.obsoleteUserSettings, 123u);
   EXPECT_TRUE(found.portableSearchStarted);
   EXPECT_EQ(1, seen->portableStarts);
   EXPECT_FALSE(found.backupServiceStarted) << "the backup service is not installed here";
   EXPECT_EQ(found.refreshedDrives, (std::vector<std::wstring>{L"X:\\", L"Y:\\"}));
   EXPECT_EQ(seen->refreshed, (std::vector<std::wstring>{L"X:\\", L"Y:\\"}));
   ASSERT_TRUE(CDelayedInitialization::HasChangeWatcher());
-  EXPECT_EQ(seen->asked, (std::vector<ULONGLONG>{earlier + 123u}));
+  EXPECT_EQ(seen->asked, (std::vector<ULONGLONG>{123u}));
   EXPECT_FALSE(seen->offGuiThread);
   EXPECT_FALSE(fs::exists(oldHost)) << "the answer yes deletes the old settings";
+  // The folder of the user's program ini is in use: never counted, never deleted.
+  EXPECT_TRUE(fs::exists(HostOf(config->GetUserProgramIni().ToString()))) << "the settings in use went";
   FlushIniCache(true);
   EXPECT_EQ("<missing>", sonvera::testing::IniValue(commonIni, "UserDirectories", "frueher"));
+  EXPECT_NE("<missing>", sonvera::testing::IniValue(commonIni, "UserDirectories", "jetzt"));
 
   // The server's file-changed event: the watcher's notice reaches the
   // window, the new-files check restores the job left for the folder.
@@ -568,7 +572,10 @@ TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWa
   CDelayedInitialization::ClearHooks();
   {
     COVIniFile ini = config->OpenCommonProgramIni();
-    config->RemoveUserDirectories(true);
+    ini.WriteString(L"UserDirectories", L"frueher", nullptr);
+    ini.WriteString(L"UserDirectories", L"jetzt", nullptr);
+    ini.Save();
   }
+  fs::remove_all(oldHost);
   DestroyWindow(window);
 }
