@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/DelayedStartupHooks.h"
+#include "app/MediaFileOperationHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
@@ -143,6 +145,10 @@ int main(int argc, char** argv) {
   SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
   // The file-system manager of the start-up.
   InstallFileSystemManager();
+  // The delayed start-up work's questions, drive refreshes and watcher.
+  InstallDelayedStartupHooks();
+  // Copies, moves and deletes of media files through the program's windows.
+  InstallMediaFileOperationHost();
   // The lists' file-information command opens the dialog of the media
   // dialogs, which live above the views.
   InstallFileInfoListEditor();
@@ -195,6 +201,7 @@ int main(int argc, char** argv) {
   // synchronisation the iTunes application access.
   SetITunesImportRunner(&ImportITunesLibrary);
   SetITunesSyncRunner(&SyncWithITunes);
+  SetITunesHandOver(&HandFilesToITunes);
   // "register" and "unregister" enter and remove the media hand-over's receiver.
   SetUseCaseRegistration(&RegisterMediaExchangeReceiver);
   // Runs that must not meet the user's running program (a test's private
@@ -203,6 +210,8 @@ int main(int argc, char** argv) {
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
+    RemoveDelayedStartupHooks();
+    RemoveMediaFileOperationHost();
     RemoveJobQueue();
     RemoveEffectsWindows();
     RemoveConversion();
@@ -214,6 +223,7 @@ int main(int argc, char** argv) {
     SetSimilarityAnalysisRunner(nullptr);
     CPropPage_Database::SetSimilarityAnalysis(nullptr);
     CKavrelAudioChamber::SetFingerprintFolderSource(nullptr);
+    SetITunesHandOver(nullptr);
     RemoveKavrelTitleAnalysis();
     CMediaScanEngine2::SetScanFileAnalyser(nullptr);
     CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
@@ -234,6 +244,8 @@ int main(int argc, char** argv) {
   RemoveHostEndSignals();
   StopVolumeBroadcasts();
   app.m_lpCmdLine = nullptr;
+  RemoveDelayedStartupHooks();
+  RemoveMediaFileOperationHost();
   RemoveJobQueue();
   RemoveEffectsWindows();
   RemoveConversion();
@@ -245,6 +257,7 @@ int main(int argc, char** argv) {
   SetSimilarityAnalysisRunner(nullptr);
   CPropPage_Database::SetSimilarityAnalysis(nullptr);
   CKavrelAudioChamber::SetFingerprintFolderSource(nullptr);
+  SetITunesHandOver(nullptr);
   RemoveKavrelTitleAnalysis();
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
   CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);

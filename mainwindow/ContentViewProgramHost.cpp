@@ -16,7 +16,9 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/WriteContentInfo.h"
 #include "platform/win32/files/FileApi.h"
+#include "scanning/MediaFileOperation.h"
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
@@ -25,6 +27,7 @@
 namespace {
 
 SimilarityAnalysisRunner g_analysisRunner = nullptr;
+ITunesHandOver g_iTunesHandOver = nullptr;
 
 class CProgramContentViewHost : public IContentViewHost {
  public:
@@ -65,8 +68,36 @@ class CProgramContentViewHost : public IContentViewHost {
     if (what == EContentViewHandOver::eBurnList) return AppendToBurnList(files);
     if (what == EContentViewHandOver::eAnalyseSimilarity)
       return g_analysisRunner != nullptr && g_analysisRunner(files) >= 0;
+    if (what == EContentViewHandOver::eDelete) return DeleteFiles(files, move);
+    if (what == EContentViewHandOver::eHide) return HideFiles(files);
+    if (what == EContentViewHandOver::eITunes || what == EContentViewHandOver::eITunesRingtone)
+      return g_iTunesHandOver != nullptr && g_iTunesHandOver(files, what == EContentViewHandOver::eITunesRingtone);
     if (what != EContentViewHandOver::eTransfer) return false;
     return TransferFiles(files, target, move) >= 0;
+  }
+
+  // One media-file operation for the files: into the recycle bin, or
+  // (`permanently`) after the operation's own question; titles inside a
+  // recording are hidden there instead.
+  static bool DeleteFiles(CFileInfoArray& files, bool permanently) {
+    CMediaFileOperation operation;
+    int queued = 0;
+    for (int i = 0; i < files.GetCount(); ++i) {
+      const CFileInfo* file = files.GetAt(i);
+      if (file == nullptr) continue;
+      queued += permanently ? operation.DeleteRecordWithConfirmation(*file) : operation.DeleteRecord(*file);
+    }
+    return queued > 0 && operation.Execute(0) != 0;
+  }
+
+  // The records (marked hidden by the list) are written back: a title
+  // inside a recording is hidden in its recording's list and the library.
+  static bool HideFiles(CFileInfoArray& files) {
+    CWriteContentInfo writer(files.GetCount() > 1, true);
+    bool all = files.GetCount() > 0;
+    for (int i = 0; i < files.GetCount(); ++i)
+      if (CFileInfo* file = files.GetAt(i)) all = writer.WriteTags(file, true, true, true) && all;
+    return all;
   }
 
   // Copies (or moves) the files into the folder; a file of the same name
@@ -145,6 +176,8 @@ bool AppendToBurnList(CFileInfoArray& files) {
 }
 
 void SetSimilarityAnalysisRunner(SimilarityAnalysisRunner runner) { g_analysisRunner = runner; }
+
+void SetITunesHandOver(ITunesHandOver handOver) { g_iTunesHandOver = handOver; }
 
 void InstallContentViewProgramHost() {
   if (g_installed) return;

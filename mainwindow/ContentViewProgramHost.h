@@ -15,6 +15,11 @@ class CFileInfoArray;
 // when it failed. Without one the hand-over is refused.
 using SimilarityAnalysisRunner = int (*)(CFileInfoArray& files);
 void SetSimilarityAnalysisRunner(SimilarityAnalysisRunner runner);
+// Sends the selected files to iTunes (`ringtones`: makes ringtones of them);
+// the program installs the iTunes access. Without one the hand-over is
+// refused.
+using ITunesHandOver = bool (*)(CFileInfoArray& files, bool ringtones);
+void SetITunesHandOver(ITunesHandOver handOver);
 
 // The external wave editor the user configured ([Path] "ExternalProgramName"),
 // when that file exists; empty otherwise.

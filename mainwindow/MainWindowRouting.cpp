@@ -17,6 +17,7 @@
 #include "platform/crt/Strings.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/ShellExecute.h"
+#include "scanning/DelayedInit.h"
 
 namespace {
 
@@ -445,6 +446,10 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
       return true;
     case kMsgAutoPlay:
       result = OnAutoPlay(wParam, lParam);
+      return true;
+    case CDelayedInitialization::kMsgLibraryChanged:
+      // The library change watcher of the delayed start-up work.
+      CDelayedInitialization::OnLibraryChanged();
       return true;
     case WM_INFODLG_REQUEST:
       // A message box asked for on another thread, shown here.

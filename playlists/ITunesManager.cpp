@@ -150,6 +150,15 @@ bool CITunesManager::SendPlaylist(ISetupPlaylist& playlist, bool disconnect) {
   return added;
 }
 
+bool CITunesManager::SendRingtones(const CFileInfoArray& files) {
+  const int count = files.GetCount();
+  if (count <= 0 || !Ask(count, kRingtonesLower, kRingtonesUpper)) return false;
+  if (!Connect()) return false;
+  // Nothing reaches the application: it would get no ringtone file.
+  Disconnect();
+  return false;
+}
+
 bool CITunesManager::SyncLibrary() {
   if (!Connect()) return false;
   CFileInfoArray titles;
@@ -165,3 +174,12 @@ bool CITunesManager::SyncLibrary() {
 }
 
 bool SyncWithITunes(CWnd*) { return CITunesManager::GetInstance().SyncLibrary(); }
+
+bool HandFilesToITunes(CFileInfoArray& files, bool ringtones) {
+  CITunesManager& manager = CITunesManager::GetInstance();
+  if (ringtones) return manager.SendRingtones(files);
+  manager.SendFiles(files, false);
+  const bool reached = manager.IsConnected();
+  manager.Disconnect();
+  return reached;
+}

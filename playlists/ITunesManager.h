@@ -44,6 +44,7 @@ class CITunesManager {
   // Asking before large actions: up to `lower` no question, up to `upper`
   // one whose answer may be remembered, above it always asked.
   static constexpr int kFilesLower = 40, kFilesUpper = 200;
+  static constexpr int kRingtonesLower = 5, kRingtonesUpper = 50;
 
   CITunesManager();
   ~CITunesManager();
@@ -67,6 +68,11 @@ class CITunesManager {
   // A user playlist named after the player playlist with its entries; true
   // when at least one file was added. Nothing for an empty playlist.
   bool SendPlaylist(ISetupPlaylist& playlist, bool disconnect);
+  // Ringtones of the files, after the question for their number: without
+  // the application (message 11101) none is made. A ringtone is an AAC
+  // file, which no encoder of this program writes: with a connection each
+  // file is refused as well and the answer is false.
+  bool SendRingtones(const CFileInfoArray& files);
   // "Mit iTunes-Datenbank abgleichen...": every audio title of the library
   // goes to the application (here: the connection fails and nothing is
   // sent); the AND of the single results.
@@ -94,3 +100,8 @@ class CITunesManager {
 // The main window's "Mit iTunes-Datenbank abgleichen..." (the process's
 // manager).
 bool SyncWithITunes(class CWnd* parent);
+// The file lists' "Markierte Titel an iTunes senden..." (`ringtones`
+// false: the files go to the library, true when the application was
+// reached) and "... als Klingelton an iTunes senden..." (true only when
+// every ringtone was made).
+bool HandFilesToITunes(CFileInfoArray& files, bool ringtones);

@@ -1,6 +1,10 @@
 #include "scanning/DelayedInit.h"
 
 #include <atomic>
+#include <cwctype>
+#include <string>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -12,15 +16,20 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/ProgramPath.h"
+#include "database/EntryPoints.h"
+#include "database/FileChangeWatcher.h"
+#include "disc/DriveManager.h"
 #include "foundation/OVThread.h"
 #include "foundation/PortionedTodo.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/Volumes.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Threads.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
+#include "scanning/ScanMessages.h"
 #include "scanning/WatchFolders.h"
 
 namespace {
@@ -40,6 +49,9 @@ struct SState {
   // The GUI-thread calls of the runs; made once and kept for the process,
   // since a run's step may still be queued when static objects go.
   CGUIThreadCallsAdapter* gui = nullptr;
+  SDelayedInitHooks hooks;
+  // The library change watcher of the last GUI step (one reference).
+  ovdba::IOVDBFileWatcher* watcher = nullptr;
 };
 
 SState& State() {
@@ -53,6 +65,61 @@ SState& State() {
     return s;
   }();
   return *state;
+}
+
+SDelayedInitHooks Hooks() {
+  SState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.hooks;
+}
+
+// The optical drives the drive manager knows, in drive order.
+std::vector<std::wstring> OpticalDrives() {
+  std::vector<std::wstring> roots;
+  for (int drive = 0; drive < 26; ++drive)
+    if (CDriveManager::GetDriveType(drive) == DRIVE_CDROM)
+      roots.push_back(std::wstring{static_cast<wchar_t>(L'A' + drive), L':', L'\\'});
+  return roots;
+}
+
+constexpr wchar_t kUserDirectories[] = L"UserDirectories";
+
+std::wstring FolderKey(const OvOSAL::OvString& path) {
+  std::wstring key = static_cast<const wchar_t*>(path);
+  for (wchar_t& c : key) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+  while (!key.empty() && key.back() == L'\\') key.pop_back();
+  return key;
+}
+
+// Runs `work` on the "UserDirectories" entries without those of the folders
+// in use now (the user's program ini lives in the current user's per-user
+// folder also while multi-user support is off): they are taken out for the
+// call and put back afterwards, so neither their size counts nor are they
+// deleted.
+template <class Work>
+auto WithoutFoldersInUse(OvConfigurationManager& config, Work work) {
+  COVIniFile ini = config.OpenCommonProgramIni();
+  IniStringArray keys, values;
+  std::vector<std::pair<OvOSAL::OvString, OvOSAL::OvString>> inUse;
+  if (ini.GetSectionEntries(kUserDirectories, keys, values)) {
+    const std::wstring userFolder = FolderKey(config.GetUserProgramIni().GetRootAndDir());
+    const std::wstring configFolder = FolderKey(config.GetUserConfigDir().ToString());
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+      const std::wstring folder = FolderKey(values[i]);
+      if (folder == userFolder || folder == configFolder) inUse.emplace_back(keys[i], values[i]);
+    }
+  }
+  for (const auto& entry : inUse) ini.WriteString(kUserDirectories, entry.first, nullptr);
+  auto result = work();
+  for (const auto& entry : inUse) ini.WriteString(kUserDirectories, entry.first, entry.second);
+  return result;
+}
+
+// Per-user settings folders left after multi-user support was switched off.
+ULONGLONG ObsoleteUserSettings() {
+  OvConfigurationManager* config = OvConfigurationManager::GetInstance();
+  if (config == nullptr || config->UsesUserProfiles()) return 0;
+  return WithoutFoldersInUse(*config, [config] { return config->GetUserDirectoriesSize(); });
 }
 
 // The update check runs once per program run.
@@ -104,20 +171,34 @@ UINT Run(LPVOID) {
   if (WaitForSingleObject(s.mutex, 0) != WAIT_OBJECT_0) return 0;
   if (WaitForSingleObject(s.stop, s.delay.load()) != WAIT_OBJECT_0) {
     SDelayedInitFindings findings;
+    const SDelayedInitHooks hooks = Hooks();
     if (CCRMDataManager* statistics = CCRMDataManager::GetInstance()) statistics->StartSession();
+    findings.obsoleteUserSettings = ObsoleteUserSettings();
     // The library first: the watched folders and the analysis check are its rows.
     IFileInfoLibrary* library = GetFileInfoLibrary();
     const bool open = library != nullptr && library->EnsureOpen();
     TakeDemoContent(findings);
+    if (hooks.startPortableDevices) findings.portableSearchStarted = hooks.startPortableDevices();
     if (open) {
       CWatchFolderMonitor::GetInstance().Start(true);
       findings.analysisPending = CMediaScanEngine2::IsLibraryAnalysisPending();
+      // The service is its maker's own program; where it is not installed
+      // its start fails and nothing else depends on it.
+      findings.backupServiceStarted = ovdba::OVDBStartRAVU(0) == 0;
+    }
+    const std::vector<std::wstring> drives = hooks.cdDrives ? hooks.cdDrives() : OpticalDrives();
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      if (s.gui == nullptr) s.gui = new CGUIThreadCallsAdapter(COvAPCManagerGUIThread::Instance());
+      if (hooks.refreshDrive)
+        for (const std::wstring& root : drives)
+          if (s.gui->Post([refresh = hooks.refreshDrive, root] { refresh(root); }))
+            findings.refreshedDrives.push_back(root);
     }
     RegisterOrCheck(findings);
     {
       std::lock_guard<std::mutex> guard(s.lock);
       s.last = findings;
-      if (s.gui == nullptr) s.gui = new CGUIThreadCallsAdapter(COvAPCManagerGUIThread::Instance());
       // A program without its GUI loop (gone already) drops the step.
       s.gui->Post([findings] { CDelayedInitialization::RunGuiStep(findings); });
     }
@@ -158,7 +239,49 @@ SDelayedInitFindings CDelayedInitialization::GetLastFindings() {
   return s.last;
 }
 
+namespace {
+
+// GUI thread: the watcher of the library's changes for the main window; a
+// watcher made before is let go.
+void MakeChangeWatcher(const SDelayedInitHooks& hooks) {
+  const HWND window = hooks.mainWindow ? hooks.mainWindow() : nullptr;
+  if (window == nullptr) return;
+  ovdba::IOVDBFileWatcher* made = nullptr;
+  const HRESULT hr = hooks.makeChangeWatcher
+                         ? hooks.makeChangeWatcher(window, CDelayedInitialization::kMsgLibraryChanged, &made)
+                         : ovdba::IOVDBFileWatcher::Construct(window, CDelayedInitialization::kMsgLibraryChanged, &made);
+  if (hr != 0) {
+    if (made != nullptr) made->Release();
+    return;
+  }
+  ovdba::IOVDBFileWatcher* previous = nullptr;
+  {
+    SState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    previous = s.watcher;
+    s.watcher = made;
+  }
+  if (previous != nullptr) previous->Release();
+}
+
+// GUI thread: the left-over per-user settings go when the user says yes;
+// a silent start asks nothing and keeps them.
+void OfferUserSettingsRemoval(const SDelayedInitHooks& hooks, ULONGLONG bytes) {
+  if (bytes == 0 || !hooks.askRemoveUserSettings) return;
+  if (hooks.silentStart && hooks.silentStart()) return;
+  if (!hooks.askRemoveUserSettings(bytes)) return;
+  OvConfigurationManager* config = OvConfigurationManager::GetInstance();
+  if (config == nullptr || config->UsesUserProfiles()) return;
+  WithoutFoldersInUse(*config, [config] { return config->RemoveUserDirectories(true); });
+  config->OpenCommonProgramIni().Save();
+}
+
+}  // namespace
+
 int CDelayedInitialization::RunGuiStep(const SDelayedInitFindings& findings) {
+  const SDelayedInitHooks hooks = Hooks();
+  MakeChangeWatcher(hooks);
+  OfferUserSettingsRemoval(hooks, findings.obsoleteUserSettings);
   int queued = 0;
   if (findings.analysisPending && !CMediaScanEngine2::GetScanAfterImport() &&
       CMediaScanEngine2::QueueLibraryAnalysisCheck())
@@ -174,6 +297,43 @@ int CDelayedInitialization::RunGuiStep(const SDelayedInitFindings& findings) {
   }
   return queued;
 }
+
+bool CDelayedInitialization::OnLibraryChanged() {
+  CMediaScanEngine2* engine = nullptr;
+  if (!CMediaScanEngine2::GetEngine(&engine)) return false;
+  auto* check = new CMSM_NewFilesCheck();
+  check->SetOptions(CMediaScanEngine2::GetLastScanFlags() & (CMediaScanEngine2::GetScanAfterImport() ? 0x30u : 0x38u));
+  check->SetPriority(1);
+  const bool queued = engine->AddMessage(check, true, false);
+  check->Release();
+  engine->Release();
+  return queued;
+}
+
+bool CDelayedInitialization::HasChangeWatcher() {
+  SState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.watcher != nullptr;
+}
+
+void CDelayedInitialization::ReleaseChangeWatcher() {
+  ovdba::IOVDBFileWatcher* watcher = nullptr;
+  {
+    SState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    watcher = s.watcher;
+    s.watcher = nullptr;
+  }
+  if (watcher != nullptr) watcher->Release();
+}
+
+void CDelayedInitialization::SetHooks(SDelayedInitHooks hooks) {
+  SState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.hooks = std::move(hooks);
+}
+
+void CDelayedInitialization::ClearHooks() { SetHooks(SDelayedInitHooks{}); }
 
 OvOSAL::OvString CDelayedInitialization::GetDemoContentFolder() {
   SState& s = State();
@@ -200,4 +360,7 @@ bool CDelayedInitialization::WaitForDelayedInit(DWORD timeoutMs) {
   return !IsRunning();
 }
 
-void WaitForDelayedStartupWork() { CDelayedInitialization::WaitForDelayedInit(); }
+void WaitForDelayedStartupWork() {
+  CDelayedInitialization::WaitForDelayedInit();
+  CDelayedInitialization::ReleaseChangeWatcher();
+}

@@ -1,11 +1,16 @@
 #include "scanning/MediaFileOperation.h"
 
 #include <atomic>
+#include <cwchar>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "config/WriteProtHandler.h"
+#include "conversion/MP3Fraunhofer2009Decoder.h"
+#include "conversion/RegionHandler.h"
+#include "media/FileInfo.h"
 #include "foundation/BkgActivityController.h"
 #include "media/WriteContentInfo.h"
 #include "platform/shell/FileOperations.h"
@@ -29,6 +34,8 @@ enum : UINT {
   kStrDeleteFolder = 62374,
   kStrNoSpace = 64519,
   kStrCannotDelete = 64542,
+  kStrRegionHidden = 64152,
+  kStrExportFailed = 62757,
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -40,12 +47,19 @@ const sonvera::win32::StringResource kStrings[] = {
      L"Soll der Ordner \"%s\" wirklich gel\u00f6scht und sein gesamter Inhalt endg\u00fcltig gel\u00f6scht werden?"},
     {kStrNoSpace, L"Es ist nicht gen\u00fcgend Platz auf dem Datentr\u00e4ger (%s)!"},
     {kStrCannotDelete, L"Konnte %s nicht l\u00f6schen."},
+    {kStrRegionHidden,
+     L"Der Titel, den Sie l\u00f6schen m\u00f6chten, ist Teil einer gr\u00f6\u00dferen Webradioaufnahme. Der Titel wird "
+     L"ausgeblendet, aber nicht gel\u00f6scht. Es ist nur m\u00f6glich, die gesamte Aufnahme zu l\u00f6schen."},
+    {kStrExportFailed,
+     L"Es ist ein Fehler beim Exportieren der Datei '%s' aufgetreten!\nDie Fehlermeldung ist: %s"},
 };
 
 constexpr int kPictureType = 27;
+constexpr int kMp3Type = 4;
+constexpr int kWmaType = 26;
+constexpr DWORD kExportBlock = 16384;
 constexpr int kPlaylistType = 8;
 constexpr int kFolderType = 25;
-constexpr size_t kMaxShellPath = 262;
 
 std::atomic<IMediaFileOperationHost*> g_host{nullptr};
 
@@ -116,7 +130,8 @@ bool UniqueCopyName(const std::wstring& folder, const std::wstring& name, const 
 std::wstring DoubleZero(const std::vector<std::wstring>& paths) {
   std::wstring list;
   for (const std::wstring& p : paths) {
-    list += p.substr(0, kMaxShellPath);
+    // Whole paths: one cut short would name another file or folder.
+    list += p;
     list += L'\0';
   }
   list += L'\0';
@@ -259,6 +274,17 @@ bool CMediaFileOperation::AdjustDestination(DWORD code, const OvString& sourceTe
 
 int CMediaFileOperation::Add(DWORD code, const wchar_t* source, const wchar_t* destination, BOOL confirm) {
   if (source == nullptr || *source == 0) return 0;
+  // A region named by its path: its record from its recording's list.
+  if (IsRegionPath(source) && !Exists(source)) {
+    const OvString recording = CAudioFileRegionHandler::GetRecordingPath(source);
+    CAudioFileRegionHandler* handler = CAudioFileRegionHandler::GetRegionHandler(recording);
+    // The recording's own record first: the last region ends with its length.
+    CFileInfo region;
+    if (COrvelFM* manager = COrvelFM::GetInstance()) manager->ReadFileInfoFromPath(recording, region, 0);
+    const bool found = handler != nullptr && handler->FillRegionRecord(CAudioFileRegionHandler::GetRegionNumber(source), region);
+    if (handler != nullptr) handler->Release();
+    return found ? AddRegion(code, region, destination, confirm) : 0;
+  }
   // One kind per batch; a refused add leaves the batch as it was.
   if (m_dwOperation != 0 && m_dwOperation != code) return 0;
   const bool deleting = code == eDelete || code == eDeleteOwn;
@@ -277,6 +303,226 @@ int CMediaFileOperation::Add(DWORD code, const wchar_t* source, const wchar_t* d
   return 1;
 }
 
+// ---- regions of recordings ----
+
+struct CMediaFileOperation::SRegionOperation {
+  CFileInfo region;
+  OvString target;  // empty for deletions
+};
+
+namespace {
+
+bool IsDeleteCode(DWORD code) { return code == CMediaFileOperation::eDelete || code == CMediaFileOperation::eDeleteOwn; }
+
+std::wstring ValidFileName(std::wstring name) {
+  for (wchar_t& c : name)
+    if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) c = L'_';
+  while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
+  return name;
+}
+
+// The system's text of an error, for the export message.
+OvString SystemText(DWORD error) {
+  wchar_t message[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, message, 512, nullptr);
+  OvString text(message);
+  if (text.IsEmpty()) text.Format(L"(%u)", static_cast<unsigned>(error));
+  return text;
+}
+
+void ShowExportError(const OvString& target, DWORD error) {
+  IMediaFileOperationHost* host = g_host.load();
+  if (host == nullptr) return;
+  OvString text;
+  text.Format(Text(kStrExportFailed), static_cast<const wchar_t*>(target), static_cast<const wchar_t*>(SystemText(error)));
+  host->MessageBox(text, MB_OK | MB_ICONERROR);
+}
+
+// The region's title is hidden in its recording and its library entry
+// (the recording keeps the audio).
+bool HideRegion(CFileInfo& region) {
+  region.SetHidden(true);
+  CWriteContentInfo writer(false, false);
+  return writer.WriteTags(&region, true, false, true);
+}
+
+}  // namespace
+
+bool CMediaFileOperation::IsRegionPath(const wchar_t* path) {
+  const SParts parts = Split(W(path));
+  if (parts.name.size() < 9 || OvString(parts.name.substr(0, 6).c_str()).CompareNoCase(L"region") != 0) return false;
+  for (size_t i = 6; i < parts.name.size(); ++i)
+    if (parts.name[i] < L'0' || parts.name[i] > L'9') return false;
+  return true;
+}
+
+OvString CMediaFileOperation::RegionTarget(const CFileInfo& region, const OvString& destination) {
+  const std::wstring target = W(destination);
+  if (target.empty() || !IsFolder(target)) return destination;
+  std::wstring name;
+  if (region.HasTitle() && !region.GetTitle().IsEmpty()) {
+    name = static_cast<const wchar_t*>(region.GetTitle());
+  } else {
+    name = Split(W(region.GetPath().ToString())).name;
+  }
+  if (region.HasArtist() && !region.GetArtist().IsEmpty())
+    name += L" - " + std::wstring(static_cast<const wchar_t*>(region.GetArtist()));
+  name = ValidFileName(name);
+  if (name.empty()) name = L"_";
+  const std::wstring extension = Split(W(region.GetItemPath())).extension;
+  return OvString((WithTrailingSeparator(target) + name + extension).c_str());
+}
+
+bool CMediaFileOperation::ExportMp3Region(const CFileInfo& region, const OvString& target) {
+  const OvString recording = region.GetItemPath();
+  CMP3Fraunhofer2009Decoder decoder(recording);
+  if (decoder.OpenFile(0, FALSE) != CMP3Decoder::eOk) {
+    ShowExportError(target, ERROR_READ_FAULT);
+    return false;
+  }
+  const ULONGLONG audioStart = decoder.GetAudioStart(), audioEnd = decoder.GetAudioEnd();
+  const LONGLONG in = region.GetInMarker() > 0 ? region.GetInMarker() : 0;
+  ULONGLONG first = audioStart + decoder.GetBytePositionOfSample(
+                                      static_cast<ULONGLONG>(CAudioFileRegionHandler::TimeToFrames(in)));
+  ULONGLONG last = audioEnd;
+  if (region.HasOutMarker() && region.GetOutMarker() > in)
+    last = audioStart + decoder.GetBytePositionOfSample(
+                            static_cast<ULONGLONG>(CAudioFileRegionHandler::TimeToFrames(region.GetOutMarker())));
+  if (last > audioEnd) last = audioEnd;
+  decoder.Close();
+  if (first >= last) {
+    ShowExportError(target, ERROR_HANDLE_EOF);
+    return false;
+  }
+  HANDLE source = CreateFileW(recording, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (source == INVALID_HANDLE_VALUE) {
+    ShowExportError(target, GetLastError());
+    return false;
+  }
+  HANDLE out = CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    CloseHandle(source);
+    ShowExportError(target, error);
+    return false;
+  }
+  DWORD error = 0;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(first);
+  if (!SetFilePointerEx(source, at, nullptr, FILE_BEGIN)) error = GetLastError();
+  std::vector<BYTE> block(kExportBlock);
+  for (ULONGLONG left = last - first; error == 0 && left > 0;) {
+    const DWORD want = static_cast<DWORD>(left < kExportBlock ? left : kExportBlock);
+    DWORD got = 0, written = 0;
+    if (!ReadFile(source, block.data(), want, &got, nullptr) || got == 0) {
+      error = got == 0 ? ERROR_HANDLE_EOF : GetLastError();
+    } else if (!WriteFile(out, block.data(), got, &written, nullptr) || written != got) {
+      error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    } else {
+      left -= got;
+    }
+  }
+  CloseHandle(out);
+  CloseHandle(source);
+  if (error != 0) {
+    // Half a title is no export: nothing stays behind.
+    DeleteFileW(target);
+    ShowExportError(target, error);
+    return false;
+  }
+  // The new file's record: the region's tags, a file of its own.
+  CFileInfo made(region);
+  made.SetPathText(target);
+  made.SetKindFlags(static_cast<BYTE>(made.GetKindFlags() & ~(CFileInfo::eKindRegion | CFileInfo::eKindHasRegions)));
+  made.SetStreamLength((region.HasOutMarker() && region.GetOutMarker() > in ? region.GetOutMarker()
+                                                                            : region.GetStreamLength()) - in);
+  CWriteContentInfo writer(false, false);
+  writer.WriteTags(&made, false, false, true);
+  if (IMediaFileOperationHost* host = g_host.load())
+    host->PostFileChange(region.GetPath().ToString(), target, 2, false);
+  return true;
+}
+
+int CMediaFileOperation::AddRegion(DWORD code, const CFileInfo& region, const wchar_t* destination, BOOL confirm) {
+  if (m_dwOperation != 0 && m_dwOperation != code) return 0;
+  const bool deleting = IsDeleteCode(code);
+  if (!deleting && (code != eCopy && code != eMove)) return 0;  // a region is not renamed as a file
+  if (!deleting && (destination == nullptr || *destination == 0)) return 0;
+  auto operation = std::make_shared<SRegionOperation>();
+  operation->region = region;
+  // The tag writer knows a region by its recording's type.
+  if (operation->region.GetFileType() == 0)
+    operation->region.SetFileType(static_cast<UINT>(COrvelFM::GetFileTypeOfName(region.GetItemPath())));
+  if (!deleting) operation->target = RegionTarget(region, destination);
+  m_dwOperation = code;
+  m_bConfirm = confirm;
+  m_regions.push_back(std::move(operation));
+  return 1;
+}
+
+int CMediaFileOperation::AddRecord(DWORD code, const CFileInfo& record, const wchar_t* destination, BOOL confirm) {
+  if (record.IsRegion()) return AddRegion(code, record, destination, confirm);
+  return Add(code, record.GetPath().ToString(), destination, confirm);
+}
+
+int CMediaFileOperation::CopyRecord(const CFileInfo& record, const wchar_t* destination, BOOL confirm) {
+  return AddRecord(eCopy, record, destination, confirm);
+}
+int CMediaFileOperation::MoveRecord(const CFileInfo& record, const wchar_t* destination, BOOL confirm) {
+  return AddRecord(eMove, record, destination, confirm);
+}
+int CMediaFileOperation::DeleteRecord(const CFileInfo& record) { return AddRecord(eDelete, record, nullptr, TRUE); }
+int CMediaFileOperation::DeleteRecordWithConfirmation(const CFileInfo& record) {
+  return AddRecord(eDeleteOwn, record, nullptr, TRUE);
+}
+
+bool CMediaFileOperation::RunRegionOperations(DWORD flags) {
+  if (m_regions.empty()) return true;
+  IMediaFileOperationHost* host = g_host.load();
+  const bool deleting = IsDeleteCode(m_dwOperation);
+  if (deleting && (flags & fNoConfirmation) == 0 && host != nullptr)
+    host->MessageBox(Text(kStrRegionHidden), MB_OK | MB_ICONINFORMATION);
+  const bool several = m_regions.size() > 1;
+  bool overwriteAll = false, cancelled = false;
+  while (!m_regions.empty() && !cancelled) {
+    SRegionOperation& operation = *m_regions.back();
+    if (deleting) {
+      HideRegion(operation.region);
+      m_regions.pop_back();
+      continue;
+    }
+    // The overwrite question while the target is there.
+    while (!overwriteAll && Exists(W(operation.target))) {
+      const SParts parts = Split(W(operation.target));
+      OvString newName;
+      const int answer = host != nullptr ? host->AskOverwrite(OvString((parts.name + parts.extension).c_str()), several, newName)
+                                         : IMediaFileOperationHost::eCancelExport;
+      if (answer == IMediaFileOperationHost::eOverwrite) break;
+      if (answer == IMediaFileOperationHost::eOverwriteAll) {
+        overwriteAll = true;
+        break;
+      }
+      if (answer == IMediaFileOperationHost::eRenameTarget && !newName.IsEmpty()) {
+        operation.target = (parts.folder + ValidFileName(static_cast<const wchar_t*>(newName)) + parts.extension).c_str();
+        continue;
+      }
+      cancelled = true;
+      break;
+    }
+    if (cancelled) break;  // this region stays as it is
+    bool exported = false;
+    const int recordingType = COrvelFM::GetFileTypeOfName(operation.region.GetItemPath());
+    if (recordingType == kMp3Type)
+      exported = ExportMp3Region(operation.region, operation.target);
+    else if (recordingType == kWmaType)
+      ShowExportError(operation.target, ERROR_NOT_SUPPORTED);  // no Windows Media copier here
+    // A moved region leaves its recording only once its own file is there.
+    if (exported && m_dwOperation == eMove && Exists(W(operation.target))) HideRegion(operation.region);
+    m_regions.pop_back();
+  }
+  return !cancelled;
+}
+
 int CMediaFileOperation::Copy(const wchar_t* source, const wchar_t* destination, BOOL confirm) {
   return Add(eCopy, source, destination, confirm);
 }
@@ -291,7 +537,8 @@ int CMediaFileOperation::Delete(const wchar_t* path) { return Add(eDelete, path,
 int CMediaFileOperation::DeleteWithConfirmation(const wchar_t* path) { return Add(eDeleteOwn, path, nullptr, TRUE); }
 
 int CMediaFileOperation::Execute(DWORD flags, ProgressCallback progress, void* context) {
-  if (m_sources.empty()) return 1;
+  const bool regions = RunRegionOperations(flags);
+  if (m_sources.empty()) return regions ? 1 : 0;
   const bool deleting = m_dwOperation == eDelete || m_dwOperation == eDeleteOwn;
   if (!deleting && m_destinations.size() != m_sources.size()) return 0;
   CBkgActivityController* controller = CBkgActivityController::GetInstance();
@@ -345,7 +592,7 @@ int CMediaFileOperation::Execute(DWORD flags, ProgressCallback progress, void* c
     }
     if (progress != nullptr) progress(destination.c_str(), context);
   }
-  return failed ? 0 : 1;
+  return failed || !regions ? 0 : 1;
 }
 
 int CMediaFileOperation::RenameFile(const wchar_t* oldPath, const wchar_t* newPath) {
@@ -451,8 +698,10 @@ bool DeleteTree(const std::wstring& folderPath, bool showErrors) {
       const std::wstring name = found.cFileName;
       if (name == L"." || name == L"..") continue;
       const std::wstring child = folder + name;
-      ok = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? DeleteTree(child, showErrors)
-                                                               : DeleteOneFile(child, showErrors);
+      // A link goes itself; what it leads to is not part of the tree.
+      const bool folderInside = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+      ok = folderInside ? DeleteTree(child, showErrors) : DeleteOneFile(child, showErrors);
     } while (ok && FindNextFileW(find, &found));
     FindClose(find);
     if (!ok) return false;
@@ -481,6 +730,8 @@ bool CMediaFileOperation::DeleteMediaFile(const wchar_t* pathText, bool showErro
     }
     return false;
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return DeleteTree(path, showErrors);
-  return DeleteOneFile(path, showErrors);
+  // A link to a folder is deleted as the link, never through it.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return DeleteTree(path, showErrors);
+  return DeleteOneFile(WithoutTrailingSeparators(path), showErrors);
 }

@@ -10,6 +10,7 @@
 // succeeded, and a companion whose own operation fails stays where it was:
 // nothing is lost when one of the two cannot be moved.
 
+#include <memory>
 #include <vector>
 
 #include "foundation/OvString.h"
@@ -28,12 +29,22 @@ class IMediaFileOperationHost {
   virtual void OnPlaylistChanged(const wchar_t* oldPath, const wchar_t* newPath) = 0;
   // The program's message box: IDYES/IDNO/IDOK...
   virtual int MessageBox(const OvOSAL::OvString& text, UINT flags) = 0;
+  // A region's export target exists ("Die Datei %s existiert schon."):
+  // eOverwrite, eOverwriteAll (offered with several regions), eRename with
+  // the new file name (without extension) in `newName`, or eCancel.
+  enum EOverwrite { eOverwrite = 0, eOverwriteAll = 1, eRenameTarget = 2, eCancelExport = 3 };
+  virtual int AskOverwrite(const OvOSAL::OvString& fileName, bool offerAll, OvOSAL::OvString& newName) {
+    (void)fileName, (void)offerAll, (void)newName;
+    return eCancelExport;
+  }
 
  protected:
   ~IMediaFileOperationHost() = default;
 };
 void SetMediaFileOperationHost(IMediaFileOperationHost* host);
 IMediaFileOperationHost* GetMediaFileOperationHost();
+
+class CFileInfo;
 
 class CMediaFileOperation {
  public:
@@ -65,6 +76,17 @@ class CMediaFileOperation {
   int Rename(const wchar_t* oldPath, const wchar_t* newPath);
   int Delete(const wchar_t* path);
   int DeleteWithConfirmation(const wchar_t* path);
+  // Records: a region (a title inside a longer web-radio recording) is no
+  // file of its own and becomes a region operation: a copy or move exports
+  // it into a file of its own (MP3 recordings), a delete hides it in its
+  // recording, which keeps the audio. Other records are added by path. A
+  // path that names a region ("<recording>\region<nnn><ext>") is taken as
+  // its region.
+  int CopyRecord(const CFileInfo& record, const wchar_t* destination, BOOL confirm);
+  int MoveRecord(const CFileInfo& record, const wchar_t* destination, BOOL confirm);
+  int DeleteRecord(const CFileInfo& record);
+  int DeleteRecordWithConfirmation(const CFileInfo& record);
+  size_t GetRegionCount() const { return m_regions.size(); }
 
   // Carries the batch out. 1 when it took place, 0 when the file operation
   // failed or the user said no.
@@ -89,12 +111,29 @@ class CMediaFileOperation {
   static bool AdjustDestination(DWORD code, const OvOSAL::OvString& source, OvOSAL::OvString& destination);
   // The companion of a path that has one (a picture's ".jpx"), else empty.
   static OvOSAL::OvString CompanionOf(const OvOSAL::OvString& path);
+  // Where a region goes: into a folder as "<title>[ - <artist>]" (the name
+  // without extension when it has no title), made valid for the file
+  // system, with the recording's extension; a file path as it stands.
+  static OvOSAL::OvString RegionTarget(const CFileInfo& region, const OvOSAL::OvString& destination);
+  // Whether the path names a region of a recording ("region" and at least
+  // three digits as its file name).
+  static bool IsRegionPath(const wchar_t* path);
+  // Copies the region's bytes out of its MP3 recording into `target`
+  // (replaced); false (message 62757) when it cannot be read or written.
+  static bool ExportMp3Region(const CFileInfo& region, const OvOSAL::OvString& target);
+
+  struct SRegionOperation;
 
  private:
   int Add(DWORD code, const wchar_t* source, const wchar_t* destination, BOOL confirm);
+  int AddRegion(DWORD code, const CFileInfo& region, const wchar_t* destination, BOOL confirm);
+  int AddRecord(DWORD code, const CFileInfo& record, const wchar_t* destination, BOOL confirm);
+  bool RunRegionOperations(DWORD flags);
 
   CFileArray m_sources;
   CFileArray m_destinations;
   BOOL m_bConfirm = TRUE;
   DWORD m_dwOperation = 0;
+  // Carried out from the back, the last added first.
+  std::vector<std::shared_ptr<SRegionOperation>> m_regions;
 };

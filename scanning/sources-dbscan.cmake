@@ -15,3 +15,8 @@ sonvera_tests(scanning_dbscan_tests ONE_PROCESS TIMEOUT 600
 list(APPEND scanning_sources MediaFileOperation.cpp)
 list(APPEND scanning_link_deps platform_shell platform_shlwapi)
 list(APPEND scanning_tests tests/MediaFileOperationTest.cpp)
+# The region exports' tags are written by the real tag server of the
+# program folder.
+list(APPEND scanning_test_needs OvID3v2)
+set_source_files_properties(tests/MediaFileOperationTest.cpp PROPERTIES
+  COMPILE_DEFINITIONS "SCANNING_PROGRAM_DIR=\"${SONVERA_PROGRAM_DIR}\"")

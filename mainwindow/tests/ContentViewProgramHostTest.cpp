@@ -33,6 +33,8 @@ TEST(ContentViewProgramHost, TheListsAskTheProgramWhileItsWindowIsInstalled) {
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "mainwindow/ContentViewProgramHost.h"
+#include "scanning/MediaFileOperation.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -159,6 +161,91 @@ TEST(ContentViewProgramHost, WithoutAnExistingEditorTheListsOfferNone) {
   InstallMainWindow();
   EXPECT_FALSE(GetContentViewHost().IsExternalEditorAvailable());
   RemoveMainWindow();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<int, bool>> g_iTunesCalls;  // file count, ringtones
+bool g_iTunesAnswer = true;
+bool RecordITunes(CFileInfoArray& files, bool ringtones) {
+  g_iTunesCalls.emplace_back(files.GetCount(), ringtones);
+  return g_iTunesAnswer;
+}
+
+// "Markierte Titel an iTunes senden..." and "... als Klingelton ...": the
+// selection goes to the iTunes access the program installs, with which of
+// the two it is; its answer is the hand-over's. Without one it is refused.
+TEST(ContentViewProgramHost, TheITunesCommandsGoToTheInstalledAccess) {
+  InstallMainWindow();
+  CFileInfoArray files;
+  for (const wchar_t* path : {L"C:\\a.mp3", L"C:\\b.mp3", L"C:\\c.mp3"}) {
+    CFileInfo* record = new CFileInfo;
+    record->SetPathText(path);
+    files.Add(record);
+  }
+  g_iTunesCalls.clear();
+  const OvOSAL::OvString none;
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eITunes, files, none, false, false));
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eITunesRingtone, files, none, false, false));
+  SetITunesHandOver(&RecordITunes);
+  g_iTunesAnswer = true;
+  EXPECT_TRUE(GetContentViewHost().HandOver(EContentViewHandOver::eITunes, files, none, false, false));
+  g_iTunesAnswer = false;
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eITunesRingtone, files, none, false, false));
+  SetITunesHandOver(nullptr);
+  RemoveMainWindow();
+  EXPECT_EQ(g_iTunesCalls, (std::vector<std::pair<int, bool>>{{3, false}, {3, true}}));
+}
+
+}  // namespace
+
+namespace {
+
+class CAnsweringHost : public IMediaFileOperationHost {
+ public:
+  void StopPlayersUsingPath(const wchar_t*) override {}
+  void PostFileChange(const wchar_t* oldPath, const wchar_t*, DWORD, bool) override { changed.push_back(oldPath); }
+  void OnPlaylistChanged(const wchar_t*, const wchar_t*) override {}
+  int MessageBox(const OvOSAL::OvString& text, UINT) override {
+    questions.push_back(static_cast<const wchar_t*>(text));
+    return answer;
+  }
+  std::vector<std::wstring> questions, changed;
+  int answer = IDNO;
+};
+
+// "Löschen" of the lists: the program's own delete asks its question and
+// deletes only on yes, through one media-file operation that tells the
+// main window of every file gone.
+TEST(ContentViewProgramHost, DeletesGoThroughTheMediaFileOperation) {
+  const std::string root = sonvera::testing::TestRoot() + "/cvhost-delete-" + std::to_string(getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  for (const char* name : {"eins.mp3", "zwei.mp3"}) std::ofstream(root + "/" + name) << name;
+  CFileInfoArray files;
+  for (const char* name : {"eins.mp3", "zwei.mp3"}) {
+    CFileInfo* record = new CFileInfo;
+    record->SetPathText(sonvera::win32::HostToMappedPath(root + "/" + name).c_str());
+    files.Add(record);
+  }
+  CAnsweringHost host;
+  SetMediaFileOperationHost(&host);
+  InstallMainWindow();
+  const OvOSAL::OvString none;
+  EXPECT_FALSE(GetContentViewHost().HandOver(EContentViewHandOver::eDelete, files, none, true, true));
+  ASSERT_EQ(1u, host.questions.size());
+  EXPECT_EQ(host.questions[0], L"Sollen diese 2 Elemente wirklich gel\u00f6scht werden?");
+  EXPECT_TRUE(std::filesystem::exists(root + "/eins.mp3"));
+  host.answer = IDYES;
+  EXPECT_TRUE(GetContentViewHost().HandOver(EContentViewHandOver::eDelete, files, none, true, true));
+  EXPECT_FALSE(std::filesystem::exists(root + "/eins.mp3"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/zwei.mp3"));
+  EXPECT_EQ(2u, host.changed.size());
+  RemoveMainWindow();
+  SetMediaFileOperationHost(nullptr);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

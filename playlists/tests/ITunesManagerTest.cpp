@@ -240,3 +240,57 @@ TEST_F(ITunesManagerTest, TheSynchronisationSendsTheAudioTitles) {
 }
 
 }  // namespace
+
+namespace {
+
+CFileInfoArray Titles(int count) {
+  CFileInfoArray files;
+  for (int i = 0; i < count; ++i) {
+    auto* record = new CFileInfo();
+    record->SetPathText((L"C:\\Klingel\\" + std::to_wstring(i) + L".mp3").c_str());
+    files.Add(record);
+  }
+  return files;
+}
+
+}  // namespace
+
+// The file lists' two iTunes commands: ringtones are asked for with their
+// own limits; without the application the user is told and nothing is made;
+// with it no ringtone can be made here (no AAC encoder), so nothing reaches
+// it and the answer is no success. The plain send reaches the library.
+TEST_F(ITunesManagerTest, RingtonesAreAskedForWithTheirLimitsAndNoneIsClaimed) {
+  CFileInfoArray three = Titles(3);
+  EXPECT_FALSE(HandFilesToITunes(three, true));
+  EXPECT_EQ(g_limits, (std::vector<std::pair<int, int>>{{5, 50}}));
+  EXPECT_EQ(g_asked, std::vector<int>{3});
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].first, CITunesManager::kStrCannotStart);
+  g_messages.clear();
+  EXPECT_FALSE(HandFilesToITunes(three, false)) << "the application was not reached";
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].first, CITunesManager::kStrCannotStart);
+
+  CITunesManager::SetApplicationFactory(MakeFake);
+  g_messages.clear();
+  g_limits.clear();
+  EXPECT_FALSE(HandFilesToITunes(three, true));
+  EXPECT_EQ(g_limits, (std::vector<std::pair<int, int>>{{5, 50}}));
+  EXPECT_TRUE(g_app.library.empty());
+  EXPECT_EQ(g_app.made, g_app.gone) << "the connection ends";
+  // No: no connection at all.
+  g_answer = false;
+  const int made = g_app.made;
+  EXPECT_FALSE(HandFilesToITunes(three, true));
+  EXPECT_EQ(g_app.made, made);
+  // An empty selection asks nothing.
+  g_answer = true;
+  g_asked.clear();
+  CFileInfoArray none;
+  EXPECT_FALSE(HandFilesToITunes(none, true));
+  EXPECT_TRUE(g_asked.empty());
+
+  EXPECT_TRUE(HandFilesToITunes(three, false));
+  EXPECT_EQ(g_app.library, (std::vector<std::wstring>{L"C:\\Klingel\\0.mp3", L"C:\\Klingel\\1.mp3", L"C:\\Klingel\\2.mp3"}));
+  EXPECT_EQ(g_app.made, g_app.gone);
+}

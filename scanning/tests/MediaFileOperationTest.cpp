@@ -9,11 +9,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "conversion/RegionHandler.h"
+#include "media/FileInfo.h"
+#include "media/OvID3v2Core.h"
+#include "media/WriteContentInfo.h"
+#include "conversion/WriteBackEditors.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/PathMapping.h"
 #include "scanning/MediaFileOperation.h"
@@ -51,6 +60,14 @@ class CRecordingHost : public IMediaFileOperationHost {
     boxes.push_back(static_cast<const wchar_t*>(text));
     return answer;
   }
+  int AskOverwrite(const OvOSAL::OvString& fileName, bool offerAll, OvOSAL::OvString& newName) override {
+    overwriteQuestions.push_back({static_cast<const wchar_t*>(fileName), offerAll});
+    newName = renameTo.c_str();
+    return overwriteAnswer;
+  }
+  std::vector<std::pair<std::wstring, bool>> overwriteQuestions;
+  int overwriteAnswer = eCancelExport;
+  std::wstring renameTo;
   struct SNotice {
     std::wstring from, to;
     DWORD flags;
@@ -275,4 +292,245 @@ TEST_F(MediaFileOperationTest, SingleFileOperationsVerifyAndTellTheirChange) {
   EXPECT_NE(1, CMediaFileOperation::RenameFile(Win("b/neu.m3u").c_str(), Win("b/da.m3u").c_str()));
   EXPECT_EQ("alt", Read("b/da.m3u"));
   EXPECT_TRUE(There("b/neu.m3u"));
+}
+
+// The own delete of a folder takes links inside it (and a link given
+// itself) as links: what they lead to stays, however the link is reached.
+TEST_F(MediaFileOperationTest, TheOwnDeleteNeverFollowsLinks) {
+  Put("aussen/wichtig.mp3", "bleibt");
+  Put("weg/lied.mp3", "geht");
+  fs::create_directory_symlink(Host("aussen"), Host("weg/verweis"));
+  fs::create_symlink(Host("aussen/wichtig.mp3"), Host("weg/datei-verweis.mp3"));
+  EXPECT_TRUE(CMediaFileOperation::DeleteMediaFile(Win("weg").c_str(), false));
+  EXPECT_FALSE(There("weg"));
+  EXPECT_EQ(Read("aussen/wichtig.mp3"), "bleibt");
+
+  // A link to a folder given to the delete: the link goes, with or without
+  // a trailing separator.
+  for (const char* suffix : {"", "\\"}) {
+    fs::create_directory_symlink(Host("aussen"), Host("verweis"));
+    CMediaFileOperation batch;
+    ASSERT_EQ(1, batch.DeleteWithConfirmation((Win("verweis") + sonvera::win32::Utf8ToWide(suffix)).c_str()));
+    EXPECT_EQ(1, batch.Execute(CMediaFileOperation::fNoConfirmation)) << suffix;
+    EXPECT_FALSE(fs::is_symlink(Host("verweis"))) << suffix;
+    EXPECT_EQ(Read("aussen/wichtig.mp3"), "bleibt") << suffix;
+  }
+}
+
+// Paths longer than the old 262-character lists are taken whole: a copy
+// lands at its own destination, not at one cut short.
+TEST_F(MediaFileOperationTest, LongPathsAreNeverCut) {
+  std::string deep = "lang";
+  while (Win(deep).size() < 300) deep += "/ordner-mit-einem-langen-namen";
+  Put(deep + "/quelle.mp3", "inhalt");
+  fs::create_directories(Host(deep + "/ziel"));
+  CMediaFileOperation batch;
+  ASSERT_EQ(1, batch.Copy(Win(deep + "/quelle.mp3").c_str(), Win(deep + "/ziel").c_str(), FALSE));
+  ASSERT_GT(batch.GetDestinations().at(0).GetLength(), 300);
+  EXPECT_EQ(1, batch.Execute(CMediaFileOperation::fNoConfirmation));
+  EXPECT_EQ(Read(deep + "/ziel/quelle.mp3"), "inhalt");
+  EXPECT_EQ(Read(deep + "/quelle.mp3"), "inhalt");
+}
+
+// ---- titles inside a longer recording ----
+
+namespace {
+
+// The recordings' region lists, kept in memory.
+class CMemoryRegionStore : public IRegionListStore {
+ public:
+  bool Load(const wchar_t* recordingPath, std::vector<SRegionEntry>& regions) override {
+    auto found = lists.find(recordingPath);
+    if (found == lists.end()) return false;
+    regions = found->second;
+    return true;
+  }
+  bool Save(const wchar_t* recordingPath, const std::vector<SRegionEntry>& regions) override {
+    lists[recordingPath] = regions;
+    ++saves;
+    return true;
+  }
+  std::map<std::wstring, std::vector<SRegionEntry>> lists;
+  int saves = 0;
+};
+
+bool HaveRegionTools() {
+  for (const char* tool : {"sox", "lame", "ffprobe", "mutagen-inspect"})
+    if (sonvera::testing::RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0) return false;
+  return true;
+}
+
+double Seconds(const std::string& host) {
+  const auto r = sonvera::testing::RunTool(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", host});
+  return r.exitCode == 0 ? std::atof(r.out.c_str()) : -1.0;
+}
+
+class MediaFileRegionTest : public MediaFileOperationTest {
+ protected:
+  void SetUp() override {
+    MediaFileOperationTest::SetUp();
+    if (!HaveRegionTools()) GTEST_SKIP() << "sox, lame, ffprobe or mutagen-inspect missing";
+    conversion::RegisterWriteBackTagEditors();
+    ASSERT_TRUE(id3.IsAvailable());
+    CWriteContentInfo::SetId3Core(&id3);
+    CWriteContentInfo::SetMp3Options(false, true);
+    CAudioFileRegionHandler::SetStore(&store);
+    // A recording of 6 s, constant bit rate: two titles of 3 s each.
+    fs::create_directories(Host("aufnahmen"));
+    const std::string wav = Host("aufnahmen/ton.wav");
+    ASSERT_EQ(0, sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "6",
+                                             "sine", "440"}).exitCode);
+    ASSERT_EQ(0, sonvera::testing::RunTool({"lame", "--quiet", "-b", "128", wav, Host("aufnahmen/sendung.mp3")}).exitCode);
+    fs::remove(wav);
+    recording = Win("aufnahmen/sendung.mp3");
+    SRegionEntry first;
+    first.title = L"Erster Titel";
+    first.artist = L"Die Band";
+    first.startFrame = 0;
+    SRegionEntry second;
+    second.title = L"Zweiter: Titel?";
+    second.startFrame = 3 * 44100;
+    store.lists[recording] = {first, second};
+    recordingBytes = Read("aufnahmen/sendung.mp3");
+    fs::create_directories(Host("ziel"));
+  }
+  void TearDown() override {
+    CAudioFileRegionHandler::SetStore(nullptr);
+    CWriteContentInfo::SetId3Core(nullptr);
+    MediaFileOperationTest::TearDown();
+  }
+  std::wstring Region(int number) { return static_cast<const wchar_t*>(CAudioFileRegionHandler::MakeRegionPath(recording.c_str(), number)); }
+  bool Hidden(int number) { return store.lists[recording].at(static_cast<size_t>(number)).skip; }
+
+  COvID3v2Core id3{sonvera::win32::HostToMappedPath(std::string(SCANNING_PROGRAM_DIR) + "/OvID3v2.dll").c_str()};
+  CMemoryRegionStore store;
+  std::wstring recording;
+  std::string recordingBytes;
+};
+
+}  // namespace
+
+// A copy exports the title's part of the recording into a file of its own,
+// named after title and artist; the recording and its list stay as they
+// were. A move hides the title in its recording once its file is there.
+TEST_F(MediaFileRegionTest, CopyAndMoveExportTheTitleIntoAFileOfItsOwn) {
+  CMediaFileOperation copy;
+  ASSERT_EQ(1, copy.Copy(Region(0).c_str(), Win("ziel").c_str(), TRUE));
+  EXPECT_EQ(1u, copy.GetRegionCount());
+  EXPECT_TRUE(copy.GetSources().empty()) << "a region is no file of the shell's";
+  EXPECT_EQ(1, copy.Execute(0));
+  const std::string exported = Host("ziel/Erster Titel - Die Band.mp3");
+  ASSERT_TRUE(fs::exists(exported));
+  EXPECT_NEAR(Seconds(exported), 3.0, 0.15);
+  // The new file carries the title's tags (as mutagen reads them).
+  const auto tags = sonvera::testing::RunTool({"mutagen-inspect", exported});
+  EXPECT_NE(tags.out.find("TIT2=Erster Titel"), std::string::npos) << tags.out;
+  EXPECT_NE(tags.out.find("TPE1=Die Band"), std::string::npos) << tags.out;
+  EXPECT_EQ(Read("aufnahmen/sendung.mp3"), recordingBytes);
+  EXPECT_FALSE(Hidden(0));
+  ASSERT_EQ(1u, host.notices.size());
+  EXPECT_EQ(host.notices[0].to, Win("ziel/Erster Titel - Die Band.mp3"));
+  EXPECT_EQ(host.notices[0].flags, 2u);
+
+  // The second title runs to the recording's end; its name is made valid.
+  CMediaFileOperation move;
+  ASSERT_EQ(1, move.Move(Region(1).c_str(), Win("ziel").c_str(), TRUE));
+  EXPECT_EQ(1, move.Execute(0));
+  const std::string second = Host("ziel/Zweiter_ Titel_.mp3");
+  ASSERT_TRUE(fs::exists(second));
+  EXPECT_NEAR(Seconds(second), 3.0, 0.15);
+  EXPECT_TRUE(Hidden(1));
+  EXPECT_FALSE(Hidden(0));
+  EXPECT_EQ(Read("aufnahmen/sendung.mp3"), recordingBytes) << "the recording keeps the audio";
+}
+
+// A title that is there already: cancel leaves everything (a move keeps the
+// title in its recording), rename exports under the new name, overwrite
+// replaces the file.
+TEST_F(MediaFileRegionTest, AnExistingTargetIsAskedFor) {
+  Put("ziel/Erster Titel - Die Band.mp3", "schon da");
+  struct Case {
+    int answer;
+    std::wstring renameTo;
+    int result;
+    const char* written;  // the file exported, or null
+  } cases[] = {
+      {IMediaFileOperationHost::eCancelExport, L"", 0, nullptr},
+      {IMediaFileOperationHost::eRenameTarget, L"Neuer Name", 1, "ziel/Neuer Name.mp3"},
+      {IMediaFileOperationHost::eOverwrite, L"", 1, "ziel/Erster Titel - Die Band.mp3"},
+  };
+  for (const Case& c : cases) {
+    host.overwriteQuestions.clear();
+    host.overwriteAnswer = c.answer;
+    host.renameTo = c.renameTo;
+    CMediaFileOperation move;
+    ASSERT_EQ(1, move.Move(Region(0).c_str(), Win("ziel").c_str(), TRUE));
+    EXPECT_EQ(c.result, move.Execute(0)) << c.answer;
+    ASSERT_EQ(1u, host.overwriteQuestions.size()) << c.answer;
+    EXPECT_EQ(host.overwriteQuestions[0].first, L"Erster Titel - Die Band.mp3");
+    EXPECT_FALSE(host.overwriteQuestions[0].second) << "one region offers no \"all\"";
+    if (c.written == nullptr) {
+      EXPECT_EQ(Read("ziel/Erster Titel - Die Band.mp3"), "schon da");
+      EXPECT_FALSE(Hidden(0));
+    } else {
+      EXPECT_NEAR(Seconds(Host(c.written)), 3.0, 0.15) << c.written;
+      EXPECT_TRUE(Hidden(0));
+    }
+    store.lists[recording][0].skip = false;
+  }
+}
+
+// Deleting a title hides it (after the message that the recording stays);
+// nothing is deleted. A move whose export cannot be written keeps the title.
+TEST_F(MediaFileRegionTest, DeletesHideAndAFailedExportHidesNothing) {
+  CMediaFileOperation remove;
+  ASSERT_EQ(1, remove.DeleteWithConfirmation(Region(1).c_str()));
+  EXPECT_EQ(1, remove.Execute(0));
+  ASSERT_EQ(1u, host.boxes.size());
+  EXPECT_EQ(host.boxes[0].rfind(L"Der Titel, den Sie l\u00f6schen m\u00f6chten, ist Teil einer gr\u00f6\u00dferen "
+                                L"Webradioaufnahme.", 0), 0u);
+  EXPECT_TRUE(Hidden(1));
+  EXPECT_EQ(Read("aufnahmen/sendung.mp3"), recordingBytes);
+  // Without asking, no message.
+  host.boxes.clear();
+  CMediaFileOperation quiet;
+  ASSERT_EQ(1, quiet.Delete(Region(0).c_str()));
+  EXPECT_EQ(1, quiet.Execute(CMediaFileOperation::fNoConfirmation));
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_TRUE(Hidden(0));
+
+  // A target in a folder that is not there: the export fails with its
+  // message and the title stays in its recording.
+  store.lists[recording][0].skip = false;
+  host.boxes.clear();
+  CMediaFileOperation move;
+  ASSERT_EQ(1, move.Move(Region(0).c_str(), Win("fehlt/titel.mp3").c_str(), TRUE));
+  EXPECT_EQ(1, move.Execute(0));
+  EXPECT_FALSE(There("fehlt/titel.mp3"));
+  EXPECT_FALSE(Hidden(0));
+  ASSERT_EQ(1u, host.boxes.size());
+  EXPECT_EQ(host.boxes[0].rfind(L"Es ist ein Fehler beim Exportieren der Datei", 0), 0u);
+
+  // A Windows Media recording's title cannot be copied out here: refused
+  // with the export message, nothing written.
+  CFileInfo wma;
+  wma.SetPathText((Win("aufnahmen/sendung.wma") + L"\\region000.wma").c_str());
+  wma.SetKindFlags(static_cast<BYTE>(wma.GetKindFlags() | CFileInfo::eKindRegion));
+  host.boxes.clear();
+  CMediaFileOperation wmaMove;
+  ASSERT_EQ(1, wmaMove.MoveRecord(wma, Win("ziel").c_str(), TRUE));
+  EXPECT_EQ(1, wmaMove.Execute(0));
+  ASSERT_EQ(1u, host.boxes.size());
+  EXPECT_EQ(host.boxes[0].rfind(L"Es ist ein Fehler beim Exportieren der Datei", 0), 0u);
+  EXPECT_FALSE(There("ziel/region000.wma"));
+
+  // A region is not renamed, and a batch keeps one kind.
+  CMediaFileOperation batch;
+  EXPECT_EQ(0, batch.Rename(Region(0).c_str(), Win("ziel/x.mp3").c_str()));
+  ASSERT_EQ(1, batch.Delete(Region(0).c_str()));
+  EXPECT_EQ(0, batch.Copy(Region(1).c_str(), Win("ziel").c_str(), TRUE));
+  // A region number the list does not have is refused.
+  CMediaFileOperation unknown;
+  EXPECT_EQ(0, unknown.Delete(Region(7).c_str()));
 }

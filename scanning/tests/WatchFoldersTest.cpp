@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "database/FileChangeWatcher.h"
 #include "database/tests/WriteTestSupport.h"
 #include "disc/FSNotificationMgr.h"
 #include "media/FileInfoLibrary.h"
@@ -238,6 +241,12 @@ void PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
   }
 }
 
+// The GUI thread's call window of the test process, made once.
+bool GuiCallWindow() {
+  static const bool made = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+  return made;
+}
+
 std::string HostOf(const OvOSAL::OvString& windowsPath) {
   std::string host;
   sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(windowsPath), sonvera::win32::MapPurpose::Existing, host);
@@ -254,8 +263,7 @@ std::string HostOf(const OvOSAL::OvString& windowsPath) {
 // check instead.
 TEST(WatchFolders, TheDelayedStartupWorkTakesTheFirstStartAndStartsThePendingAnalysis) {
   if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
-  static const bool window = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
-  ASSERT_TRUE(window);
+  ASSERT_TRUE(GuiCallWindow());
   const std::string scratch = Scratch("firststart");
   MakeFolder('D', "Demo/MP3s");
   fs::copy_file(Tone(scratch, "demo-titel.wav", "500"), HostPath('D', "Demo/MP3s/demo-titel.wav"));
@@ -400,4 +408,174 @@ TEST(WatchFolders, TheListAddsOnlyUncoveredFoldersOnFixedDisksAndOkAppliesTheCha
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   for (const wchar_t* folder : {L"D:\\Liste\\Andere", L"D:\\Liste\\Eltern", L"D:\\Liste\\Eltern\\Kind"})
     ASSERT_EQ(0, monitor.MarkWatched(folder, false));
+}
+
+namespace {
+
+std::atomic<int> g_libraryNotices{0};
+LRESULT CALLBACK NoticeWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == CDelayedInitialization::kMsgLibraryChanged) {
+    ++g_libraryNotices;
+    CDelayedInitialization::OnLibraryChanged();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Stands for the main window: the library change watcher's notice queues
+// the new-files check, as the main window does.
+HWND NoticeWindow() {
+  static const ATOM atom = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &NoticeWindowProc;
+    wc.lpszClassName = L"DelayedInitNoticeSink";
+    return RegisterClassW(&wc);
+  }();
+  EXPECT_NE(atom, 0);
+  return CreateWindowExW(0, L"DelayedInitNoticeSink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// The rest of the delayed start-up work: the per-user settings left over
+// from a switched-off multi-user support are measured and, asked on the GUI
+// thread and answered yes, deleted (the common ini, judged by configparser,
+// forgets them); the portable-device search starts; every CD drive is
+// refreshed on the GUI thread; the backup service, absent here, does not
+// count as started; the GUI step makes the library change watcher, whose
+// notice (the server's file-changed event) queues a new-files check that
+// brings back a job left in the unfinished-jobs file: its folder's file
+// reaches the library.
+TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWatchesTheLibrary) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  ASSERT_TRUE(GuiCallWindow());
+  const std::string scratch = Scratch("laterwork");
+  MakeFolder('D', "Gemeldet");
+  fs::copy_file(Tone(scratch, "gemeldet.wav", "640"), HostPath('D', "Gemeldet/gemeldet.wav"));
+  const std::string jobsFile = scratch + "/UnfinishedScanJobs2.ini";
+  Scope scope(jobsFile);
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+
+  // Settings of a user from the time of per-user settings, 123 bytes.
+  OvConfigurationManager* config = OvConfigurationManager::GetInstance();
+  ASSERT_FALSE(config->UsesUserProfiles()) << "the tests run with shared settings";
+  OvOSAL::OvString oldWindows = config->GetCommonConfigDir().ToString();
+  if (oldWindows.IsEmpty() || oldWindows[oldWindows.GetLength() - 1] != L'\\') oldWindows += L"\\";
+  oldWindows += L"FruehererBenutzer\\";
+  std::string commonHost = HostOf(config->GetCommonConfigDir().ToString());
+  ASSERT_FALSE(commonHost.empty());
+  const std::string oldHost = commonHost + "/FruehererBenutzer";
+  fs::create_directories(oldHost + "/tiefer");
+  { std::ofstream(oldHost + "/eins.ini") << std::string(100, 'x'); }
+  { std::ofstream(oldHost + "/tiefer/zwei.ini") << std::string(23, 'y'); }
+  // The folder of the user's own program ini is listed too: it is in use.
+  const OvOSAL::OvString inUse = config->GetUserProgramIni().GetRootAndDir();
+  {
+    COVIniFile ini = config->OpenCommonProgramIni();
+    ini.WriteString(L"UserDirectories", L"frueher", oldWindows);
+    ini.WriteString(L"UserDirectories", L"jetzt", inUse);
+    ASSERT_TRUE(ini.Save());
+  }
+  const std::string commonIni = HostOf(config->GetCommonProgramIni().ToString());
+
+  const HWND window = NoticeWindow();
+  ASSERT_NE(window, nullptr);
+  struct Seen {
+    std::vector<std::wstring> refreshed;
+    std::vector<ULONGLONG> asked;
+    int portableStarts = 0;
+    bool offGuiThread = false;
+  };
+  auto seen = std::make_shared<Seen>();
+  const DWORD guiThread = GetCurrentThreadId();
+  SDelayedInitHooks hooks;
+  hooks.startPortableDevices = [seen] {
+    ++seen->portableStarts;
+    return true;
+  };
+  hooks.cdDrives = [] { return std::vector<std::wstring>{L"X:\\", L"Y:\\"}; };
+  hooks.refreshDrive = [seen, guiThread](const std::wstring& root) {
+    if (GetCurrentThreadId() != guiThread) seen->offGuiThread = true;
+    seen->refreshed.push_back(root);
+  };
+  hooks.askRemoveUserSettings = [seen, guiThread](ULONGLONG bytes) {
+    if (GetCurrentThreadId() != guiThread) seen->offGuiThread = true;
+    seen->asked.push_back(bytes);
+    return true;
+  };
+  hooks.silentStart = [] { return false; };
+  hooks.mainWindow = [window] { return window; };
+  hooks.makeChangeWatcher = [](HWND target, UINT message, ovdba::IOVDBFileWatcher** out) {
+    return ovdba::CFileChangeWatcher::Construct(*Library::Get().access, target, message, out);
+  };
+  CDelayedInitialization::SetHooks(hooks);
+  CDelayedInitialization::ReleaseChangeWatcher();
+
+  const long runs = CDelayedInitialization::GetCompletedRuns();
+  ASSERT_TRUE(CDelayedInitialization::Start(50));
+  PumpUntil([&] { return CDelayedInitialization::HasChangeWatcher() && seen->refreshed.size() >= 2; },
+            std::chrono::seconds(60));
+  EXPECT_TRUE(CDelayedInitialization::WaitForDelayedInit(30000));
+  ASSERT_EQ(runs + 1, CDelayedInitialization::GetCompletedRuns());
+  const SDelayedInitFindings found = CDelayedInitialization::GetLastFindings();
+  EXPECT_EQ(found.obsoleteUserSettings, 123u);
+  EXPECT_TRUE(found.portableSearchStarted);
+  EXPECT_EQ(1, seen->portableStarts);
+  EXPECT_FALSE(found.backupServiceStarted) << "the backup service is not installed here";
+  EXPECT_EQ(found.refreshedDrives, (std::vector<std::wstring>{L"X:\\", L"Y:\\"}));
+  EXPECT_EQ(seen->refreshed, (std::vector<std::wstring>{L"X:\\", L"Y:\\"}));
+  ASSERT_TRUE(CDelayedInitialization::HasChangeWatcher());
+  EXPECT_EQ(seen->asked, (std::vector<ULONGLONG>{123u}));
+  EXPECT_FALSE(seen->offGuiThread);
+  EXPECT_FALSE(fs::exists(oldHost)) << "the answer yes deletes the old settings";
+  // The folder of the user's program ini is in use: never counted, never deleted.
+  EXPECT_TRUE(fs::exists(HostOf(config->GetUserProgramIni().ToString()))) << "the settings in use went";
+  FlushIniCache(true);
+  EXPECT_EQ("<missing>", sonvera::testing::IniValue(commonIni, "UserDirectories", "frueher"));
+  EXPECT_NE("<missing>", sonvera::testing::IniValue(commonIni, "UserDirectories", "jetzt"));
+
+  // The server's file-changed event: the watcher's notice reaches the
+  // window, the new-files check restores the job left for the folder.
+  { std::ofstream(jobsFile) << "[Common]\nNumberOfEntries=1\n[Msg_0]\nType=1\nFlags=0\nOptions=9\nPath=D:\\Gemeldet\n"; }
+  FlushIniCache(true);
+  EXPECT_EQ(0, RowsOf("gemeldet.wav"));
+  g_libraryNotices = 0;
+  Exec("EXECUTE PROCEDURE SP_POST_FILE_CHANGED");
+  PumpUntil([&] {
+    Library::Get().access->GetDatabase()->DispatchEvents();
+    return g_libraryNotices.load() > 0 && RowsOf("gemeldet.wav") > 0;
+  }, std::chrono::seconds(60));
+  EXPECT_GE(g_libraryNotices.load(), 1);
+  EXPECT_EQ(1, RowsOf("gemeldet.wav"));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+
+  // A silent start asks nothing and keeps the settings.
+  fs::create_directories(oldHost);
+  { std::ofstream(oldHost + "/drei.ini") << std::string(7, 'z'); }
+  {
+    COVIniFile ini = config->OpenCommonProgramIni();
+    ini.WriteString(L"UserDirectories", L"frueher", oldWindows);
+    ASSERT_TRUE(ini.Save());
+  }
+  hooks.silentStart = [] { return true; };
+  CDelayedInitialization::SetHooks(hooks);
+  SDelayedInitFindings silent;
+  silent.obsoleteUserSettings = 7;
+  EXPECT_EQ(0, CDelayedInitialization::RunGuiStep(silent));
+  EXPECT_EQ(1u, seen->asked.size());
+  EXPECT_TRUE(fs::exists(oldHost + "/drei.ini"));
+
+  CDelayedInitialization::ReleaseChangeWatcher();
+  EXPECT_FALSE(CDelayedInitialization::HasChangeWatcher());
+  CDelayedInitialization::ClearHooks();
+  {
+    COVIniFile ini = config->OpenCommonProgramIni();
+    ini.WriteString(L"UserDirectories", L"frueher", nullptr);
+    ini.WriteString(L"UserDirectories", L"jetzt", nullptr);
+    ini.Save();
+  }
+  fs::remove_all(oldHost);
+  DestroyWindow(window);
 }

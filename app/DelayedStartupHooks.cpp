@@ -1,0 +1,102 @@
+#include "app/DelayedStartupHooks.h"
+
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "app/Raradado.h"
+#include "app/TextFormat.h"
+#include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/RaradaDoDlg.h"
+#include "navigation/navigator/DeviceNodes.h"
+#include "navigation/navigator/DeviceNodesSeams.h"
+#include "navigation/navigator/NavigatorTree.h"
+#include "navigation/navigator/NavigatorTreeContainer.h"
+#include "platform/win32/resources/StringTable.h"
+#include "platform/crt/Strings.h"
+#include "scanning/DelayedInit.h"
+
+namespace {
+
+constexpr UINT kStrObsoleteUserSettings = 64453;
+
+const sonvera::win32::StringResource kStrings[] = {
+    {kStrObsoleteUserSettings,
+     L"Von einer fr\u00fcheren Mehrbenutzer-Einstellung sind noch Einstellungen einzelner Benutzer "
+     L"vorhanden (%s), die nicht mehr verwendet werden.\nM\u00f6chten Sie diese Einstellungen l\u00f6schen?"},
+};
+
+void RegisterStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+}
+
+// Start flags of a start for a task: no questions then.
+constexpr DWORD kSilentFlags = 0x1 | 0x200 | 0x1000 | 0x20000;
+
+bool SilentStart() {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  return app != nullptr && (app->GetCommandLineFlags() & kSilentFlags) != 0;
+}
+
+bool AskRemoveUserSettings(ULONGLONG bytes) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return false;
+  RegisterStrings();
+  OvOSAL::OvString format;
+  format.LoadStringW(kStrObsoleteUserSettings);
+  OvOSAL::OvString text;
+  text.Format(static_cast<const wchar_t*>(format), static_cast<const wchar_t*>(FormatByteSize(bytes, 0, 3)));
+  return app->DoMessageBox(static_cast<const wchar_t*>(text), MB_YESNO | MB_ICONQUESTION, kStrObsoleteUserSettings) ==
+         IDYES;
+}
+
+bool StartPortableDevices() {
+  IPortableDeviceManager* manager = GetPortableDeviceManager();
+  if (manager == nullptr) return false;
+  manager->SearchForDevices();
+  return true;
+}
+
+// Both navigator trees of the tab-view window: the drive node of the root
+// loses its children and the section's listeners are told.
+void RefreshDrive(const std::wstring& root) {
+  auto* window = dynamic_cast<CGUIBase_TabView*>(CRaradaDoDlg::GetMainDlg());
+  if (window == nullptr) return;
+  auto* container = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  if (container == nullptr) return;
+  for (int pane = 0; pane < 2; ++pane) {
+    CNavigatorTree* tree = container->GetPane(pane);
+    if (tree == nullptr) continue;
+    auto* section = dynamic_cast<CNavigatorTreeDeviceToplevelNode*>(tree->GetDeviceSection());
+    if (section == nullptr) continue;
+    CNavigatorTreeNode* node = nullptr;
+    for (COV_OVTLCViewItem* c = tree->GetChildItem(section); c != nullptr; c = tree->GetNextSiblingItem(c)) {
+      auto* drive = dynamic_cast<CNavigatorTreeDeviceNode*>(c);
+      if (drive != nullptr && _wcsicmp(drive->GetPath(), root.c_str()) == 0) {
+        node = drive;
+        break;
+      }
+    }
+    section->RefreshDrive(root.c_str(), node);
+  }
+}
+
+HWND MainWindow() {
+  CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg();
+  return window != nullptr ? window->GetSafeHwnd() : nullptr;
+}
+
+}  // namespace
+
+void InstallDelayedStartupHooks() {
+  SDelayedInitHooks hooks;
+  hooks.startPortableDevices = &StartPortableDevices;
+  hooks.refreshDrive = &RefreshDrive;
+  hooks.askRemoveUserSettings = &AskRemoveUserSettings;
+  hooks.silentStart = &SilentStart;
+  hooks.mainWindow = &MainWindow;
+  CDelayedInitialization::SetHooks(std::move(hooks));
+}
+
+void RemoveDelayedStartupHooks() { CDelayedInitialization::ClearHooks(); }
