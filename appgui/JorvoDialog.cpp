@@ -10,6 +10,7 @@
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/RoutableCmd.h"
+#include "appgui/ShortcutText.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/RegistrySettings.h"
@@ -531,6 +532,15 @@ bool COVJorvoDialog::HandleKeyMessage(const MSG* msg) {
       const UINT flags = HIWORD(msg->lParam);
       if (msg->message == WM_KEYDOWN && handler->OnKeyDown(key, repeat, flags)) return true;
       if (msg->message == WM_KEYUP && handler->OnKeyUp(key, repeat, flags)) return true;
+      // An Alt combination (a system key) stays the windows' own (mnemonics,
+      // the menu bar) unless the handler's map binds a command to it, as
+      // "PlayListMenue" (right Alt and M) is.
+      if (msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSKEYUP) {
+        CKeyToCommandMap* map = handler->GetKeyToCommandMap();
+        if (map != nullptr && map->GetCommandForKey(ComposeKeyCode(flags)) != nullptr)
+          return msg->message == WM_SYSKEYDOWN ? handler->OnKeyDown(key, repeat, flags)
+                                               : handler->OnKeyUp(key, repeat, flags);
+      }
     }
   }
   return msg->wParam == VK_ESCAPE && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && !CanCloseOnEscape();

@@ -119,6 +119,58 @@ bool CMainMenus::FillMenuBarPopup(UINT buttonId, COV_Menu* menu, const CMainMenu
   }
 }
 
+bool CMainMenus::IsMenuCommand(UINT commandId) {
+  switch (commandId) {
+    case kCmdFileMenu:
+    case kCmdWindowMenu:
+    case kCmdInternetMenu:
+    case kCmdHelpMenu:
+    case kCmdPlaylistMenu:
+    case kCmdCrossfadeModeMenu:
+    case kCmdCrossfadeTimeMenu:
+      return true;
+    default:
+      return false;
+  }
+}
+
+CMainMenus::SCommandMenu CMainMenus::BuildCommandMenu(UINT commandId, COV_Menu* own, const CMainMenuState& state) {
+  SCommandMenu out;
+  if (own == nullptr) return out;
+  switch (commandId) {
+    case kCmdFileMenu:
+      BuildFileMenu(own, state);
+      break;
+    case kCmdWindowMenu:
+      BuildWindowMenu(own, state);
+      break;
+    case kCmdHelpMenu:
+      BuildHelpMenu(own, state);
+      break;
+    case kCmdInternetMenu:
+      out.menu = GetInternetMenu(state);
+      return out;
+    case kCmdPlaylistMenu:
+      BuildPlaylistMenu(own, state);
+      if (state.shortcuts != nullptr) state.shortcuts->AddShortcutsToMenu(own, false);
+      out.atWindow = true;
+      break;
+    case kCmdCrossfadeModeMenu:
+      BuildCrossfadeMenu(own);
+      if (state.shortcuts != nullptr) state.shortcuts->AddShortcutsToMenu(own, false);
+      out.atWindow = true;
+      break;
+    case kCmdCrossfadeTimeMenu:
+      BuildCrossfadeTimeMenu(own, state);
+      if (state.shortcuts != nullptr) state.shortcuts->AddShortcutsToMenu(own, false);
+      break;
+    default:
+      return out;
+  }
+  out.menu = own;
+  return out;
+}
+
 void CMainMenus::BuildFileMenu(COV_Menu* menu, const CMainMenuState& state) {
   LoadSkinnedMenu(menu, mainmenus::IDR_MENU_FILE);
   ReplacePlaceholder(menu, 35021, NewSkinnedMenu(mainmenus::IDR_MENU_BURNER).release(), nullptr, true,

@@ -67,6 +67,30 @@ class CMainMenus {
   // The popup of a menu-bar button; false for a button without one here.
   bool FillMenuBarPopup(UINT buttonId, COV_Menu* menu, const CMainMenuState& state);
 
+  // The commands of the window's buttons and keys that open a menu rather
+  // than act: the File (2701), Window (2714), Internet (2762) and Help (2824)
+  // menus, the playlist menu (4000) and the crossfade mode (2313) and time
+  // (6265) menus.
+  enum : UINT {
+    kCmdFileMenu = 2701,
+    kCmdWindowMenu = 2714,
+    kCmdInternetMenu = 2762,
+    kCmdHelpMenu = 2824,
+    kCmdPlaylistMenu = 4000,
+    kCmdCrossfadeModeMenu = 2313,
+    kCmdCrossfadeTimeMenu = 6265,
+  };
+  struct SCommandMenu {
+    COV_Menu* menu = nullptr;  // the menu to show (`own` or the kept Internet menu)
+    bool atWindow = false;     // shown at the main window's own rectangle
+  };
+  static bool IsMenuCommand(UINT commandId);
+  // Builds the menu of such a command into `own` (the Internet menu is the
+  // kept one and `own` stays empty); the result's menu is null for any
+  // other command. The menus that their builders leave without shortcut
+  // texts get them here.
+  SCommandMenu BuildCommandMenu(UINT commandId, COV_Menu* own, const CMainMenuState& state);
+
   void BuildFileMenu(COV_Menu* menu, const CMainMenuState& state);
   void BuildLibraryMenu(COV_Menu* menu, const CMainMenuState& state);
   void BuildHelpMenu(COV_Menu* menu, const CMainMenuState& state);

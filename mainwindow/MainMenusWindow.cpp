@@ -6,9 +6,12 @@
 #include "app/Raradado.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/EffectsWindowSeam.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "scanning/MediaScanEngine.h"
 #include "skin/controls/Menu.h"
+#include "skin/controls/UniButton.h"
 
 namespace {
 
@@ -37,6 +40,11 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.effectsPageExists = IsEffectsWindowOpen();
   state.shortcuts = window.GetKeyboardHandler();
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };
+  state.mediaScanBusy = CMediaScanEngine2::IsBusy();
+  if (CJorvoMain* main = CJorvoMain::GetInstance()) {
+    state.crossfadeMs = main->GetCrossfadeTime();
+    state.activeListHasPlayerPlaylist = main->GetSetupPlaylist(main->GetActivePlaylistId()) != nullptr;
+  }
   if (CBlobManager* tour = CBlobManager::PeekInstance()) {
     state.tourShown = tour->IsTourShown();
     state.tourButtonsBitmap = !tour->GetGeneral().banderoleButtons.empty();
@@ -62,3 +70,24 @@ void CRaradaDoDlg::BuildMenuBarPopup(UINT buttonId, COV_Menu* menu) {
 }
 
 COV_Menu* CRaradaDoDlg::GetOnlineMenu() { return MainMenusOf(this).GetInternetMenu(MainMenuStateOf(*this)); }
+
+bool CRaradaDoDlg::OpenCommandMenu(UINT commandId, HWND source) {
+  if (!CMainMenus::IsMenuCommand(commandId) || GetSafeHwnd() == nullptr) return false;
+  CMainMenus& menus = MainMenusOf(this);
+  COV_Menu own(nullptr, 1);
+  const CMainMenus::SCommandMenu built = menus.BuildCommandMenu(commandId, &own, MainMenuStateOf(*this));
+  if (built.menu == nullptr || built.menu->GetSafeHmenu() == nullptr) return true;
+  // A button of the window's own (a console button) shows pressed while its
+  // menu is open; a key's command has none and opens at the window.
+  HWND at = built.atWindow || source == nullptr || !::IsWindow(source) ? GetSafeHwnd() : source;
+  auto* button = dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(source));
+  RECT r = {0, 0, 0, 0};
+  ::GetWindowRect(at, &r);
+  if (button != nullptr) button->SetCheck(1, true);
+  const UINT chosen =
+      static_cast<UINT>(built.menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY, r.left, r.bottom, this));
+  if (button != nullptr && button->GetSafeHwnd() != nullptr) button->SetCheck(0, true);
+  if (chosen != 0 && GetSafeHwnd() != nullptr)
+    ::PostMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(chosen, 0), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+  return true;
+}

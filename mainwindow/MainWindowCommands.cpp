@@ -20,6 +20,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "platform/win32/process/ShellExecute.h"
+#include "views/ContentViewFiles.h"
 
 namespace {
 
@@ -208,6 +209,12 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case kCmdPlaylistProperties:
     case kCmdPlaylistPropertiesMenu:
       return RunPlaylistPropertiesCommand(window);
+    case 35043:  // the playlist menu's list for the audio editor: the shown list's own command
+      if (auto* view = dynamic_cast<CContentViewFiles*>(window.GetCurrentContentView())) {
+        view->OnCommand(35043);
+        return true;
+      }
+      return false;
     case 35122:  // "Media Center": taken, nothing to do
       return true;
     case 34235:  // "Name aus Datei-Information"

@@ -393,6 +393,7 @@ void CRaradaDoDlg::InitShortcuts() {
 
 BOOL CRaradaDoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   // Menu, button and shortcut commands only (notification code 0 or 1).
+  if (HIWORD(wParam) <= 1 && OpenCommandMenu(LOWORD(wParam), reinterpret_cast<HWND>(lParam))) return TRUE;
   if (HIWORD(wParam) <= 1 && RunMainWindowCommand(*this, LOWORD(wParam))) return TRUE;
   {
     // The web-radio commands act on the lists the window has now.

@@ -215,6 +215,11 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // current content view.
   void OnMenuCommand(COV_MainMenu* bar, UINT buttonId, UINT commandId) override;
   virtual void BuildMenuBarPopup(UINT buttonId, COV_Menu* menu);
+  // The commands that open one of the window's menus (a console button or
+  // its key, e.g. 4000 the playlist menu): the menu shows below the button
+  // `source` or at the window's lower left corner, and its choice is posted
+  // to the window as WM_COMMAND. False for any other command.
+  bool OpenCommandMenu(UINT commandId, HWND source);
   // The window's online (Internet) menu, built once for its life.
   COV_Menu* GetOnlineMenu();
   // The window menu's check marks and removals before it opens: here the

@@ -9,6 +9,8 @@
 
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/KeyboardHandlerBase.h"
+#include "appgui/RoutableCmd.h"
+#include "appgui/ShortcutText.h"
 #include "appgui/tests/AppGuiTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -68,6 +70,7 @@ void NoCommands(CKeyToCommandMap&) {}
 class RecordingHandler : public CKeyboardHandlerBase {
  public:
   RecordingHandler() : map(&NoCommands) {}
+  explicit RecordingHandler(void (*fill)(CKeyToCommandMap&)) : map(fill) {}
   bool OnKeyDown(UINT key, UINT, UINT) override {
     downs.push_back(key);
     return take;
@@ -362,6 +365,43 @@ TEST_F(JorvoDialogBaseTest, KeysGoToTheHandlerUnlessAnEditHasTheFocusAndEscapeFo
   ::SetFocus(button);
   dialog.HandleKeyMessage(&sys);
   EXPECT_EQ(std::count(handler.downs.begin(), handler.downs.end(), 'C'), 0);
+  dialog.DestroyWindow();
+}
+
+void RightAltCommands(CKeyToCommandMap& map) {
+  map.Add(new CActionRoutableBtn(L"PlayListMenue", L"0x32-RAlt", 6, 4000, 0, false, 0));
+}
+SHORT RightAltHeld(int virtualKey) {
+  return virtualKey == VK_RMENU || virtualKey == VK_MENU ? static_cast<SHORT>(0x8000) : 0;
+}
+
+TEST_F(JorvoDialogBaseTest, AnAltCombinationGoesToTheHandlerOnlyWhenItsMapBindsIt) {
+  const std::vector<BYTE> bytes = Template(WS_POPUP | WS_VISIBLE, true);
+  RecordingHandler handler(&RightAltCommands);
+  COVIniFile none;
+  ASSERT_TRUE(handler.map.Load(none, L"Test", true, false));
+  handler.take = true;
+  TestDialog dialog;
+  dialog.SetKeyboardHandler(&handler);
+  ASSERT_TRUE(Open(dialog, bytes));
+  HWND button = ::GetDlgItem(dialog.GetSafeHwnd(), kButtonId);
+  ::SetFocus(button);
+  const ShortcutKeyStateQuery previous = SetShortcutKeyStateQuery(&RightAltHeld);
+  struct Case {
+    UINT message, key, scan;
+    bool routed;
+  };
+  for (const Case c : {Case{WM_SYSKEYDOWN, 'M', 0x32, true}, Case{WM_SYSKEYUP, 'M', 0x32, true},
+                       Case{WM_SYSKEYDOWN, 'C', 0x2E, false}, Case{WM_SYSKEYUP, 'C', 0x2E, false}}) {
+    handler.downs.clear();
+    handler.ups.clear();
+    MSG key = KeyMsg(button, c.message, c.key);
+    key.lParam = static_cast<LPARAM>(1 | (c.scan << 16) | (1u << 29));
+    EXPECT_EQ(dialog.HandleKeyMessage(&key), c.routed) << c.key << " " << c.message;
+    const std::vector<UINT>& seen = c.message == WM_SYSKEYDOWN ? handler.downs : handler.ups;
+    EXPECT_EQ(seen.size(), c.routed ? 1u : 0u) << c.key << " " << c.message;
+  }
+  SetShortcutKeyStateQuery(previous);
   dialog.DestroyWindow();
 }
 

@@ -57,7 +57,7 @@ std::vector<MenuResource> Menus() {
        {Item(L"Neue %s...", 4106), Item(L"%s \u00f6ffnen...", 34213), Item(L"%s speichern...", 34214),
         Item(L"%s speichern als...", 34234), Item(L"Playliste komplett speichern nach...", 32685), Separator(),
         Item(L"Playliste importieren...", 32800), Item(L"M3U-Playliste erzeugen...", 32801),
-        Item(L"Playliste konvertieren...", 34093), Item(L"Playliste-Eigenschaften...", 35043), Separator(),
+        Item(L"Playliste konvertieren...", 34093), Item(L"Playliste im Audio-Editor bearbeiten...", 35043), Separator(),
         Item(L"Auto DJ", 35171)}},
       {IDR_MENU_WINDOW,
        L"Window",

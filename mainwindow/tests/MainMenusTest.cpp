@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/MainMenuBar.h"
@@ -246,6 +247,71 @@ TEST(MainMenus, TheWindowAndPlaylistMenus) {
   EXPECT_EQ(Text(playlist, 34213), L"Wiedergabeliste \u00f6ffnen...");
   EXPECT_EQ(Text(playlist, 34234), L"Wiedergabeliste speichern als...");
   EXPECT_FALSE(Present(playlist, 35171));
+}
+
+TEST(MainMenus, TheCommandsOfButtonsAndKeysOpenTheirMenus) {
+  struct Case {
+    UINT command;
+    UINT item;       // an item the menu must hold
+    bool atWindow;   // shown at the main window rather than below a button
+  };
+  const Case cases[] = {
+      {CMainMenus::kCmdFileMenu, 1469, false},          {CMainMenus::kCmdWindowMenu, 34228, false},
+      {CMainMenus::kCmdHelpMenu, 57664, false},         {CMainMenus::kCmdPlaylistMenu, 34093, true},
+      {CMainMenus::kCmdCrossfadeModeMenu, 32910, true}, {CMainMenus::kCmdCrossfadeTimeMenu, 33995, false},
+  };
+  for (const Case& c : cases) {
+    CMainMenus menus;
+    CMainMenuState state;
+    state.crossfadeMs = 5000;
+    COV_Menu own(nullptr, 1);
+    ASSERT_TRUE(CMainMenus::IsMenuCommand(c.command));
+    const CMainMenus::SCommandMenu built = menus.BuildCommandMenu(c.command, &own, state);
+    ASSERT_EQ(built.menu, &own) << c.command;
+    EXPECT_TRUE(Present(own, c.item)) << c.command;
+    EXPECT_EQ(built.atWindow, c.atWindow) << c.command;
+  }
+
+  // The playlist menu: its items in order, the playlist word in the first
+  // four, "Auto DJ" gone and no separator left at the end.
+  CMainMenus menus;
+  CMainMenuState state;
+  COV_Menu playlist(nullptr, 1);
+  ASSERT_EQ(menus.BuildCommandMenu(CMainMenus::kCmdPlaylistMenu, &playlist, state).menu, &playlist);
+  EXPECT_EQ(Ids(playlist.GetSafeHmenu()),
+            (std::vector<UINT>{4106, 34213, 34214, 34234, 32685, 0, 32800, 32801, 34093, 35043}));
+  const std::pair<UINT, const wchar_t*> texts[] = {
+      {4106, L"Neue Playliste..."},
+      {34213, L"Playliste \u00f6ffnen..."},
+      {34214, L"Playliste speichern..."},
+      {34234, L"Playliste speichern als..."},
+      {32685, L"Playliste komplett speichern nach..."},
+      {32800, L"Playliste importieren..."},
+      {32801, L"M3U-Playliste erzeugen..."},
+      {34093, L"Playliste konvertieren..."},
+      {35043, L"Playliste im Audio-Editor bearbeiten..."},
+  };
+  for (const auto& [id, text] : texts) {
+    EXPECT_EQ(Text(playlist, id), text) << id;
+    EXPECT_FALSE(Greyed(playlist, id)) << id;
+  }
+  // Building it also builds the window's Internet menu once.
+  EXPECT_TRUE(menus.IsInternetMenuBuilt());
+
+  // The Internet menu is the kept one; the menu handed in stays empty.
+  COV_Menu unused(nullptr, 1);
+  const CMainMenus::SCommandMenu internet = menus.BuildCommandMenu(CMainMenus::kCmdInternetMenu, &unused, state);
+  EXPECT_EQ(internet.menu, menus.GetInternetMenu(state));
+  EXPECT_TRUE(Present(*internet.menu, 35095));
+  EXPECT_EQ(unused.GetSafeHmenu() == nullptr ? 0 : ::GetMenuItemCount(unused.GetSafeHmenu()), 0);
+  EXPECT_EQ(menus.GetWaitCursorCount(), 1);
+
+  // Commands that open no menu here.
+  for (UINT other : {2712u, 34093u, 6426u, 0u}) {
+    EXPECT_FALSE(CMainMenus::IsMenuCommand(other)) << other;
+    COV_Menu none(nullptr, 1);
+    EXPECT_EQ(menus.BuildCommandMenu(other, &none, state).menu, nullptr) << other;
+  }
 }
 
 TEST(MainMenus, APlaceholderIsReplacedBeforeItselfAndAMissingOneTakesNothing) {
