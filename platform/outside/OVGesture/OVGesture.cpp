@@ -27,6 +27,13 @@ std::map<HWND, Gesture*>& Served() {
   return *m;
 }
 
+// Windows whose gesture went while another procedure was set over ours:
+// the procedure ours replaced.
+std::map<HWND, WNDPROC>& PassedOn() {
+  static auto* m = new std::map<HWND, WNDPROC>;
+  return *m;
+}
+
 Gesture* GestureOf(HWND hwnd) {
   std::lock_guard<std::mutex> g(g_lock);
   auto it = Served().find(hwnd);
@@ -51,7 +58,6 @@ LRESULT CALLBACK GestureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 class Gesture final : public IOVGesture {
  public:
   explicit Gesture(HWND hwnd) : hwnd_(hwnd) {
-    previous_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GestureProc)));
     std::lock_guard<std::mutex> g(g_lock);
     Served()[hwnd] = this;
   }
@@ -79,7 +85,14 @@ class Gesture final : public IOVGesture {
     if (on == enabled_) return S_OK;
     if (on ? !RegisterTouchWindow(hwnd_, 0) : !UnregisterTouchWindow(hwnd_)) return E_FAIL;
     enabled_ = on;
-    if (!on) EndContact(nullptr);
+    // The window's procedure is ours only while the pan is on: a window
+    // without it pays nothing per message.
+    if (on)
+      Hook();
+    else {
+      EndContact(nullptr);
+      Unhook();
+    }
     return S_OK;
   }
   BOOL IsGestureEnabled(int kind) override { return kind == OVGESTURE_PAN && enabled_; }
@@ -116,27 +129,44 @@ class Gesture final : public IOVGesture {
         return 0;
       }
     }
-    if (msg == WM_NCDESTROY) Detach();
-    return CallWindowProcW(previous, hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) Detach(true);
+    return previous != nullptr ? CallWindowProcW(previous, hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
   }
 
  private:
   ~Gesture() override = default;
 
+  void Hook() {
+    if (previous_ != nullptr || hwnd_ == nullptr) return;
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GestureProc)));
+  }
+
+  // The procedure goes back when it is still ours; a window subclassed
+  // again since keeps us in its chain (passing everything on).
+  void Unhook() {
+    if (previous_ == nullptr || hwnd_ == nullptr || !IsWindow(hwnd_)) return;
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd_, GWLP_WNDPROC)) != GestureProc) return;
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    previous_ = nullptr;
+  }
+
   // The window goes (or the object): its procedure is given back when it
   // is still ours.
-  void Detach() {
+  void Detach(bool windowGoing = false) {
     if (hwnd_ == nullptr) return;
     HWND hwnd = hwnd_;
+    if (IsWindow(hwnd)) {
+      Unhook();
+      if (enabled_) UnregisterTouchWindow(hwnd);
+    }
     {
       std::lock_guard<std::mutex> g(g_lock);
       Served().erase(hwnd);
+      // Still in a chain: the procedure passes on to the one we replaced.
+      if (previous_ != nullptr && !windowGoing && IsWindow(hwnd)) PassedOn()[hwnd] = previous_;
     }
-    if (IsWindow(hwnd)) {
-      if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == GestureProc)
-        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
-      if (enabled_) UnregisterTouchWindow(hwnd);
-    }
+    previous_ = nullptr;
     enabled_ = false;
     hwnd_ = nullptr;
     callbacks_.clear();
@@ -215,7 +245,16 @@ class Gesture final : public IOVGesture {
 
 LRESULT CALLBACK GestureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (Gesture* g = GestureOf(hwnd)) return g->Handle(hwnd, msg, wp, lp);
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  WNDPROC next = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    auto it = PassedOn().find(hwnd);
+    if (it != PassedOn().end()) {
+      next = it->second;
+      if (msg == WM_NCDESTROY) PassedOn().erase(it);
+    }
+  }
+  return next != nullptr ? CallWindowProcW(next, hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 class Manager final : public IOVGestureManager {

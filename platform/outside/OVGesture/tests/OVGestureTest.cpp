@@ -194,4 +194,43 @@ TEST_F(OVGestureTest, ReleaseGivesTheWindowBackAndUnregisters) {
   EXPECT_EQ(gesture->GetWindow(), nullptr);
 }
 
+WNDPROC g_over = nullptr;
+size_t g_overCalls = 0;
+LRESULT CALLBACK OverProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  ++g_overCalls;
+  return CallWindowProcW(g_over, h, m, w, l);
+}
+
+TEST_F(OVGestureTest, SwitchedOffOrReleasedUnderAnotherSubclassTheChainStaysWhole) {
+  Make();
+  // Someone subclasses the window over the gesture's procedure.
+  g_over = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverProc)));
+  EXPECT_EQ(gesture->EnableGesture(OVGESTURE_PAN, FALSE), S_OK);
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(OverProc));
+  gesture->Release();
+  gesture = nullptr;
+  g_messages.clear();
+  g_overCalls = 0;
+  SendMessageW(hwnd, WM_USER + 5, 0, 0);
+  EXPECT_EQ(g_overCalls, 1u);
+  EXPECT_EQ(Count(WM_USER + 5), 1u);  // through the released gesture's place to the window's own
+}
+
+TEST_F(OVGestureTest, WithThePanOffTheWindowKeepsItsOwnProcedure) {
+  const LONG_PTR own = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
+  Make();
+  EXPECT_NE(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), own);
+  EXPECT_EQ(gesture->EnableGesture(OVGESTURE_PAN, FALSE), S_OK);
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), own);
+  EXPECT_EQ(gesture->EnableGesture(OVGESTURE_PAN, TRUE), S_OK);
+  DeliverTouch(1, TouchPhase::Begin, At(50, 50));
+  DeliverTouch(1, TouchPhase::Update, At(50, 150));
+  DeliverTouch(1, TouchPhase::End, At(50, 150));
+  Pump();
+  // The move past the start distance begins the pan; the lift ends it.
+  ASSERT_EQ(callback.pans.size(), 2u);
+  EXPECT_EQ(callback.pans[0].phase, 0);
+  EXPECT_EQ(callback.pans[1].phase, 2);
+}
+
 }  // namespace
