@@ -30,10 +30,11 @@ class CContainerDlg::DesignerAnswers : public COV_BeautyDialogDesignerListener {
   }
   void OnApplyUnknownControl(COV_Sender*, UnknownControlRecord* record, COVIniFileReader*) override {
     if (record == nullptr) return;
-    DWORD value = 0;
     HWND placed = record->hwnd != nullptr ? *record->hwnd : nullptr;
+    DWORD value = record->value != nullptr ? *record->value : 0;
     m_owner.PlaceChild(record->name, &placed, &value);
     if (record->hwnd != nullptr) *record->hwnd = placed;
+    if (record->value != nullptr) *record->value = value;
   }
 
  private:

@@ -2,9 +2,35 @@
 
 #include "appgui/PlayerBitmapWnd.h"
 #include "platform/mfc/AfxWin.h"
+#include "skin/controls/detail/WindowInput.h"
 #include "skin/drawing/DIB.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 namespace {
+
+// Where each place of a stretched axis takes its pixel from: before the
+// span [a, b) as it is, inside it scaled to the span's new length, after it
+// moved by the stretch d.
+std::vector<int> AxisMap(int length, int a, int b, int d) {
+  a = std::clamp(a, 0, length);
+  b = std::clamp(b, a, length);
+  d = std::max(d, a - b);  // the span shrinks at most to nothing
+  const int span = b - a, stretched = span + d;
+  std::vector<int> map(static_cast<size_t>(length + d));
+  for (int x = 0; x < length + d; ++x) {
+    if (x < a)
+      map[x] = x;
+    else if (x < a + stretched)
+      map[x] = a + static_cast<int>(static_cast<long long>(x - a) * span / stretched);
+    else
+      map[x] = x - d;
+  }
+  return map;
+}
 
 struct CSectionReader {
   CJorvoBitmapWnd* window;
@@ -58,8 +84,53 @@ void CJorvoBitmapWnd::SetZoom(const RECT& zoomArea, const RECT& interior, const 
 void CJorvoBitmapWnd::StepZoom(int dx, int dy) {
   if (m_zoom.cursor == IDC_SIZEWE) dy = 0;
   if (m_zoom.cursor == IDC_SIZENS) dx = 0;
+  const bool changed = m_zoom.stretch.cx != dx || m_zoom.stretch.cy != dy;
   m_zoom.stretch = SIZE{dx, dy};
   m_zoom.sizePending = false;
+  if (changed && m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+const COV_DIB* CJorvoBitmapWnd::GetZoomedBitmap() {
+  const COV_DIB* source = GetNormalBitmap();
+  if (source == nullptr || source->IsEmpty()) return source;
+  const int bits = source->GetBitCount();
+  SIZE by = m_zoom.stretch;
+  if (m_zoom.cursor == IDC_SIZEWE) by.cy = 0;
+  if (m_zoom.cursor == IDC_SIZENS) by.cx = 0;
+  if (!m_zoom.configured || (by.cx == 0 && by.cy == 0) || (bits != 24 && bits != 32)) return source;
+  const RECT& in = m_zoom.interior;
+  if (m_zoomedFrom == source && m_zoomedBy.cx == by.cx && m_zoomedBy.cy == by.cy &&
+      ::EqualRect(&m_zoomedInterior, &in) && !m_zoomed.IsEmpty())
+    return &m_zoomed;
+  const int w = source->GetWidth(), h = source->GetHeight();
+  const std::vector<int> xs = AxisMap(w, in.left, in.right, by.cx);
+  const std::vector<int> ys = AxisMap(h, in.top, in.bottom, by.cy);
+  if (xs.empty() || ys.empty() || !m_zoomed.Create(static_cast<int>(xs.size()), static_cast<int>(ys.size()), bits, 0))
+    return source;
+  const int bytes = bits / 8;
+  for (size_t y = 0; y < ys.size(); ++y) {
+    const BYTE* from = source->Row(ys[y]);
+    BYTE* to = m_zoomed.Row(static_cast<LONG>(y));
+    if (from == nullptr || to == nullptr) continue;
+    for (size_t x = 0; x < xs.size(); ++x) std::memcpy(to + x * bytes, from + xs[x] * bytes, static_cast<size_t>(bytes));
+  }
+  if (source->IsPremultiplied()) m_zoomed.SetFlags(source->GetFlags());
+  m_zoomedFrom = source;
+  m_zoomedBy = by;
+  m_zoomedInterior = in;
+  return &m_zoomed;
+}
+
+void CJorvoBitmapWnd::PaintZoomed(const COV_DIB& picture) {
+  PAINTSTRUCT ps{};
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (dc == nullptr) return;
+  // As the plain background: the picture's outer pixels are the frame.
+  const int bx = ovcontrols::detail::MetricOr(SM_CXBORDER, 1), by = ovcontrols::detail::MetricOr(SM_CYBORDER, 1);
+  const RECT& r = ps.rcPaint;
+  const_cast<COV_DIB&>(picture).Draw(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left + bx, r.top + by,
+                                     255);
+  ::EndPaint(m_hWnd, &ps);
 }
 
 bool CJorvoBitmapWnd::ReadZoomAreas(const wchar_t* section) {
@@ -86,5 +157,12 @@ LRESULT CJorvoBitmapWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     return target != nullptr && target != m_hWnd ? ::SendMessageW(target, message, wParam, lParam) : 0;
   }
   if (message == WM_MENUCHAR) return 0x10000;
+  if (message == WM_PAINT && !IsIconic()) {
+    const COV_DIB* zoomed = GetZoomedBitmap();
+    if (zoomed != nullptr && zoomed == &m_zoomed) {
+      PaintZoomed(*zoomed);
+      return 0;
+    }
+  }
   return COV_BitmapWnd::WindowProc(message, wParam, lParam);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/win32/user/Cursor.h"
 #include "skin/controls/BitmapWnd.h"
+#include "skin/drawing/DIB.h"
 
 struct CJorvoZoom {
   LPCWSTR cursor = IDC_ARROW;  // IDC_SIZEWE: stretches sideways; IDC_SIZENS: up and down
@@ -47,6 +48,15 @@ class CJorvoBitmapWnd : public COV_BitmapWnd {
 
   CJorvoZoom& GetZoom() { return m_zoom; }
 
+  // The background as the window shows it: the bitmap with the zoom's
+  // interior stretched by the last step along the axes the cursor allows
+  // (IDC_SIZEWE sideways, IDC_SIZENS up and down, any other both); what
+  // lies before the interior stays in place, what lies after it moves by
+  // the stretch. A window smaller than the bitmap shrinks the interior, at
+  // most to nothing. The background itself without a configured zoom or a
+  // stretch, and for bitmaps of other than 24 or 32 bits.
+  const COV_DIB* GetZoomedBitmap();
+
   // The zoom areas of a skin section with the mode they allow
   // (PlayerBitmapWnd.h); the mode becomes the zoom's cursor. False when the
   // section allows no zooming.
@@ -58,4 +68,12 @@ class CJorvoBitmapWnd : public COV_BitmapWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CJorvoZoom m_zoom;
+
+ private:
+  void PaintZoomed(const COV_DIB& picture);
+
+  COV_DIB m_zoomed;  // the stretched background, made again when its source or stretch changes
+  const COV_DIB* m_zoomedFrom = nullptr;
+  SIZE m_zoomedBy{0, 0};
+  RECT m_zoomedInterior{0, 0, 0, 0};
 };

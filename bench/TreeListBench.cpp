@@ -1,7 +1,8 @@
 // The tree-list list box against the platform layer's list view
 // (SysListView32), both in report view with the same rows: inserting the
 // rows, sorting them by a column, one page of scrolling with its repaint,
-// and painting one page, each at 1 000 and 100 000 rows.
+// and painting one page (the whole window, and the tree list's rows area
+// alone), each at 1 000 and 100 000 rows.
 // Run: build/bin/bench_treelist
 // Read the TreeList_* rows against the ListView_* rows of the same size, and
 // the per-page rows of both sizes against each other.
@@ -208,6 +209,25 @@ void TreeList_PaintPage(benchmark::State& state) {
     InvalidateRect(list.Window(), nullptr, FALSE);
     UpdateWindow(list.Window());
   }
+  // What a page holds, to read the two against each other.
+  state.counters["rows"] = list.view->GetControl()->GetVisibleCount();
+  state.counters["rowHeight"] = list.view->GetControl()->GetItemHeight();
+}
+
+// The rows' area only, as the control invalidates it itself when rows or
+// the scroll position change: the whole window also repaints the control's
+// child scroll bar, which the list view keeps in its frame.
+void TreeList_PaintRows(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TreeList list;
+  list.Fill(n);
+  list.view->EnsureItemVisible(list.box->GetItemByIndex(n / 2));
+  RECT items{};
+  list.view->GetControl()->GetAreaRect(TLCA_ITEMS, &items);
+  for (auto _ : state) {
+    InvalidateRect(list.Window(), &items, FALSE);
+    UpdateWindow(list.Window());
+  }
 }
 
 void ListView_PaintPage(benchmark::State& state) {
@@ -219,6 +239,11 @@ void ListView_PaintPage(benchmark::State& state) {
     InvalidateRect(list.h, nullptr, FALSE);
     UpdateWindow(list.h);
   }
+  state.counters["rows"] = static_cast<double>(ListView_GetCountPerPage(list.h));
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(list.h, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  state.counters["rowHeight"] = row.bottom - row.top;
 }
 
 // A whole pass from the top to the end, page by page (the rows' count of pages).
@@ -262,6 +287,7 @@ BENCHMARK(ListView_Sort)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeList_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListView_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeList_PaintPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeList_PaintRows)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListView_PaintPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeList_ScrollToEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ListView_ScrollToEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -185,9 +185,11 @@ TEST_F(ContainerDlgTest, TheLayoutDesignerGetsRegisteredWindowsAndNothingForUnkn
   ASSERT_GE(dlg.FindControlEntry(L"IDC_NAVTREE", &entry), 0);
   EXPECT_EQ(entry.window, tree);
   EXPECT_EQ(entry.hwnd, tree->GetSafeHwnd());
+  EXPECT_EQ(entry.value, 8u);  // the registered value reaches the designer's record
   ASSERT_GE(dlg.FindControlEntry(L"IDC_NOT_THERE", &entry), 0);
   EXPECT_EQ(entry.window, nullptr);
   EXPECT_EQ(entry.hwnd, nullptr);
+  EXPECT_EQ(entry.value, 0u);
   // Both entries were placed, found or not.
   EXPECT_EQ(tour.forces, (std::vector<int>{1, 1}));
 

@@ -6,6 +6,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "appgui/tests/AppGuiTestSupport.h"
+#include "platform/win32/gdi/Testing.h"
 
 namespace {
 
@@ -161,6 +162,56 @@ TEST_F(EmbeddedBitmapWndTest, SizingStretchesAlongTheAllowedAxisUnlessMinimised)
   bar->SendMessage(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(100, 30));
   EXPECT_EQ(bar->GetZoom().stretch.cx, 0);
   EXPECT_EQ(bar->GetZoom().stretch.cy, 10);
+}
+
+TEST_F(EmbeddedBitmapWndTest, TheStretchedInteriorIsWhatTheWindowShows) {
+  ASSERT_TRUE(bar->LoadSkin(L"Top", true));
+  bar->SetupStretch(L"FullscreenTopWnd", L"SideH");  // columns 5 to 40 stretch
+  // Before any stretch the window shows the background itself.
+  EXPECT_EQ(bar->GetZoomedBitmap(), bar->GetBackgroundBitmap());
+  // Sizes the window so that its client area is cx x cy.
+  auto sizeClient = [&](int cx, int cy) {
+    RECT w{}, c{};
+    bar->GetWindowRect(&w);
+    bar->GetClientRect(&c);
+    const int fx = (w.right - w.left) - c.right, fy = (w.bottom - w.top) - c.bottom;
+    bar->SetWindowPos(nullptr, 0, 0, cx + fx, cy + fy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  sizeClient(90, 20);
+  ASSERT_EQ(bar->GetZoom().stretch.cx, 30);
+  const COV_DIB* zoomed = bar->GetZoomedBitmap();
+  ASSERT_NE(zoomed, bar->GetBackgroundBitmap());
+  ASSERT_EQ(zoomed->GetWidth(), 90);
+  ASSERT_EQ(zoomed->GetHeight(), 20);
+  // Column x of the background is red x * 4.
+  auto redAt = [&](int x) { return static_cast<int>(GetRValue(zoomed->GetPixel(POINT{x, 10}))); };
+  struct Case {
+    int x, sourceX;
+  } const cases[] = {{0, 0}, {4, 4}, {5, 5}, {38, 5 + 33 * 35 / 65}, {69, 5 + 64 * 35 / 65}, {70, 40}, {89, 59}};
+  for (const Case& c : cases) EXPECT_EQ(redAt(c.x), c.sourceX * 4) << c.x;
+  // The window paints it: its pixels follow the picture one frame pixel in.
+  ::RedrawWindow(bar->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  for (int x : {3, 20, 60, 80}) {
+    const COLORREF shown = sonvera::gdi::testing::ClientPixel(bar->m_hWnd, x, 10);
+    EXPECT_EQ(static_cast<int>(GetRValue(shown)), redAt(x + 1)) << x;
+  }
+  // Narrower than the bitmap the interior shrinks, at most to nothing.
+  sizeClient(50, 20);
+  zoomed = bar->GetZoomedBitmap();
+  ASSERT_EQ(zoomed->GetWidth(), 50);
+  EXPECT_EQ(redAt(4), 16);
+  EXPECT_EQ(redAt(49), 59 * 4);
+  sizeClient(10, 20);
+  zoomed = bar->GetZoomedBitmap();
+  ASSERT_EQ(zoomed->GetWidth(), 25);  // 60 - 35: the outer parts stay whole
+  EXPECT_EQ(redAt(5), 40 * 4);
+  // Up and down only: rows 4 to 12 stretch, the width stays the bitmap's.
+  bar->SetupStretch(L"FullscreenTopWnd", L"SideV");
+  sizeClient(80, 40);
+  zoomed = bar->GetZoomedBitmap();
+  EXPECT_EQ(zoomed->GetWidth(), 60);
+  EXPECT_EQ(zoomed->GetHeight(), 40);
+  EXPECT_EQ(redAt(59), 59 * 4);
 }
 
 TEST_F(EmbeddedBitmapWndTest, CommandsScrollsAndThePrivateMessageReachTheOwner) {

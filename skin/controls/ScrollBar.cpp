@@ -88,6 +88,26 @@ BOOL COV_ScrollBar::CreateFromTemplate(CWnd* parent, int id, const COVScrollBarT
   return TRUE;
 }
 
+BOOL COV_ScrollBar::ApplyTemplate(CWnd* parent, int id, const COVScrollBarTemplate* record) {
+  if (parent == nullptr || record == nullptr || m_hWnd == nullptr) return FALSE;
+  if (::GetParent(m_hWnd) != parent->GetSafeHwnd() || ::GetDlgCtrlID(m_hWnd) != id) return FALSE;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  CScrollBar::GetScrollInfo(&si, SIF_ALL);
+  const bool visible = ::IsWindowVisible(m_hWnd) != FALSE || (IsSkinned() && m_bVisible);
+  const bool vertical = IsVertical();
+  COVScrollBarTemplate copy = *record;
+  copy.options &= ~(OVSB_OPT_SUBCLASS | OVSB_OPT_CREATE | OVSB_OPT_MOVEWINDOW);
+  // The bar keeps the direction it was made with.
+  copy.flags &= ~(OVSB_FLAG_HORIZONTAL | OVSB_FLAG_VERTICAL);
+  copy.flags |= vertical ? OVSB_FLAG_VERTICAL : OVSB_FLAG_HORIZONTAL;
+  const RECT r = BarRect();
+  if (!CreateFromTemplate(parent, id, &copy, 0, r)) return FALSE;
+  SetScrollInfo(&si, FALSE);
+  if (IsSkinned()) ShowWindow(visible ? SW_SHOW : SW_HIDE);
+  return TRUE;
+}
+
 void COV_ScrollBar::SetFlags(unsigned flags) {
   COV_ControlBase::SetFlags(flags);
   if (m_hWnd != nullptr) {

@@ -83,6 +83,12 @@ class COV_ScrollBar : public CScrollBar,
   // Creation from a template: the bar's own window from `style`/`rect`, the
   // parts from the record's entries (their templates resolved by the reader).
   BOOL CreateFromTemplate(CWnd* parent, int id, const COVScrollBarTemplate* record, DWORD style, const RECT& rect);
+  // A named scroll-bar template for a bar that exists already (the child
+  // `id` of `parent`, as the tree-list control makes its two): the bar is
+  // neither made nor moved again; the template's flags and parts skin it,
+  // and its scroll state carries over to the parts. FALSE for another
+  // window or without record.
+  BOOL ApplyTemplate(CWnd* parent, int id, const COVScrollBarTemplate* record);
   void SetFlags(unsigned flags) override;
   void CreatePart(int part, int id, const COVTemplateRecord* partTemplate, const RECT* offset,
                   const COVScrollBarPartRecord* record = nullptr);

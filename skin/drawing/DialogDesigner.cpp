@@ -914,7 +914,7 @@ bool COV_BeautyDialogDesigner::ApplyControlTemplate(size_t index) {
         ::SetWindowPos(item, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     }
     COV_BeautyDialogDesignerListener::UnknownControlRecord record{e.name, e.templateName, e.position, e.create,
-                                                                   &m_controls[index].hwnd};
+                                                                   &m_controls[index].hwnd, &m_controls[index].value};
     COVIniFileReader* templateReader = GetTemplateReader(e.templateName);
     FireVoid(OVBDD_N_APPLY_UNKNOWN, [&](COV_BeautyDialogDesignerListener* l) {
       l->OnApplyUnknownControl(&sender, &record, templateReader);

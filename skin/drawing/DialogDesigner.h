@@ -60,6 +60,7 @@ struct COVDesignerControlEntry {
   BYTE fromGeneral = 0;
   HWND hwnd = nullptr;
   int reserved = 0;
+  DWORD value = 0;  // an unknown entry: the value its placer answered with the window
 };
 
 struct COVDesignerDialogInfo {
@@ -130,6 +131,7 @@ class COV_BeautyDialogDesignerListener : public COV_Listener {
     RECT position;
     BYTE create;
     HWND* hwnd;
+    DWORD* value;  // the entry's value slot, beside its window handle
   };
   virtual void OnReservedValue(COV_Sender*, DWORD) {}
   virtual void OnReserved(COV_Sender*) {}

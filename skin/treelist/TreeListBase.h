@@ -6,6 +6,7 @@
 // the interface and must not change.
 
 #include "platform/mfc/AfxWin.h"
+#include "platform/outside/OVGesture/OVGesture.h"
 #include "skin/treelist/TreeListDefs.h"
 
 class CHeadCtrlEx;
@@ -13,33 +14,6 @@ class CImageList;
 class CFont;
 class COV_ScrollBar;
 class COV_LabelDlg;
-
-// The pan delta of a gesture: the fourth word is the vertical distance, the
-// fifth the horizontal one.
-struct OVGesturePanDelta {
-  int reserved[3];
-  int dy;
-  int dx;
-};
-
-// The callback a gesture source calls; the control implements it and keeps
-// its reference count here.
-class IOVGestureCallback {
- public:
-  virtual HRESULT QueryInterface(const void* iid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-  // phase 0 begin, 2 end, anything else a move.
-  virtual void OnPan(int unused1, int unused2, const OVGesturePanDelta* delta, int phase) = 0;
-  virtual void OnGestureReserved1(int, int, int, int, int, int) = 0;
-  virtual void OnGestureReserved2(int, int, int, int, int, int) = 0;
-  virtual void OnGestureReserved3(int) = 0;
-  virtual void OnGestureReserved4(int) = 0;
-  virtual void OnGestureReserved5(int, int) = 0;
-
- protected:
-  virtual ~IOVGestureCallback() = default;
-};
 
 class COVTreeListBase : public CWnd {
  public:

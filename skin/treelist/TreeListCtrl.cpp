@@ -149,6 +149,7 @@ COVTreeListCtrl::~COVTreeListCtrl() {
     *bar = nullptr;
   }
   delete m_pFont;
+  if (m_gesture != nullptr) m_gesture->Release();
 }
 
 BOOL COVTreeListCtrl::CreateCtrl(CWnd* parent, const RECT& rect, UINT id) {
@@ -769,23 +770,36 @@ void COVTreeListCtrl::SetStyle2(DWORD style) {
   const DWORD previous = m_style2;
   if (previous == style) return;
   m_style2 = style;
-  if (!m_gestureSupport) CreateGestureSupport();
+  if (m_gesture == nullptr) CreateGestureSupport();
+  if (m_gesture != nullptr) m_gesture->EnableGesture(OVGESTURE_PAN, (style & TLCS2_GESTURES) != 0);
   Repaint(true);
 }
 
 void COVTreeListCtrl::CreateGestureSupport() {
-  // The gesture source of this build is the control's own pan entry (OnPan):
-  // nothing outside has to be created, so the support always exists.
-  m_gestureSupport = true;
+  if (m_gesture != nullptr || GetSafeHwnd() == nullptr) return;
+  IOVGestureManager* manager = nullptr;
+  if (!OvGestureCreateManager(&manager) || manager == nullptr) return;
+  int state = 0;
+  IOVGesture* gesture = nullptr;
+  if (manager->Initialize(&state) && manager->CreateGesture(GetSafeHwnd(), &gesture, 1) == 0 && gesture != nullptr) {
+    gesture->SetContacts(1, 0);
+    gesture->SetPanOptions(1, 0, 0);
+    gesture->EnableGesture(OVGESTURE_PAN, TRUE);
+    IOVGestureRegistration* registration = nullptr;
+    gesture->RegisterCallback(0, this, -1, &registration);
+    if (registration != nullptr) registration->Release();
+    m_gesture = gesture;
+  }
+  manager->Release();
 }
 
 void COVTreeListCtrl::OnPan(int, int, const OVGesturePanDelta* delta, int phase) {
-  if (!m_gestureSupport || (m_style2 & TLCS2_GESTURES) == 0) return;
-  if (phase == 0) {
+  if ((m_style2 & TLCS2_GESTURES) == 0) return;
+  if (phase == OVGESTURE_PHASE_BEGIN) {
     m_gestureStartY = m_target.y;
     return;
   }
-  if (phase == 2 || delta == nullptr) return;
+  if (phase == OVGESTURE_PHASE_END || delta == nullptr) return;
   EnsureLayout();
   const int x = m_target.x - delta->dx;
   SetScrollY(m_gestureStartY - delta->dy, TRUE);

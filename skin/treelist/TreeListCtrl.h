@@ -412,7 +412,7 @@ class COVTreeListCtrl : public COVTreeListBaseV1_19,
   HCURSOR m_dropCursor = nullptr;    // a valid drop position
   HCURSOR m_noDropCursor = nullptr;  // an invalid one
   tagsTLCNBaseMessageData m_notifyData;
-  bool m_gestureSupport = false;
+  IOVGesture* m_gesture = nullptr;  // the window's gesture source, once made
   int m_gestureStartY = 0;
   bool m_hoverEnabled = false;
   int m_hoverDelayTicks = 0;

@@ -9,6 +9,7 @@
 #include "platform/mfc/ImageList.h"
 #include "platform/win32/profile/Profile.h"
 #include "skin/controls/HeadCtrlEx.h"
+#include "skin/controls/ScrollBar.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/GenericBlt.h"
 #include "skin/drawing/UILanguage.h"
@@ -466,6 +467,15 @@ int COV_OVTLCView::ApplyTemplate(const OVTLCVIEWTEMPLATE* t) {
     h->SetDrawTextFormat(t->headerTextFlags);
     if (t->headerMouseOverState >= 0) h->SetHotState(t->headerMouseOverState);
     if (t->headerPressedState >= 0) h->SetPressedState(t->headerPressedState);
+  }
+  if (t->flags & 0x800) {
+    // The control's own bars (TLCS_WINSCROLLBARS); 1 the vertical one.
+    const COVScrollBarTemplate* bars[2] = {t->hScrollTemplate, t->vScrollTemplate};
+    for (int which = 0; which < 2; ++which) {
+      COV_ScrollBar* bar = m_pCtrl->GetScrollBarCtrl(which);
+      if (bar == nullptr || bars[which] == nullptr || bar->GetSafeHwnd() == nullptr) continue;
+      bar->ApplyTemplate(bar->GetParent(), bar->GetDlgCtrlID(), bars[which]);
+    }
   }
   if (t->flags & 0x2000) m_pCtrl->SetRoundCorners(t->foregroundCorners);
   if (t->flags & 0x4000) SetIconCellSize(t->bigIconSize.cx, t->bigIconSize.cy);

@@ -20,6 +20,7 @@ class COVIniFile;
 class COV_DIB;
 class CImageList;
 struct tagsOVGUIGenericOptions;
+struct COVScrollBarTemplate;
 class ITreeListCtrlFactory;
 class COV_OVTLCBaseListbox;
 
@@ -76,6 +77,10 @@ struct OVTLCVIEWTEMPLATE {
   int headerStates = 1;
   int headerMouseOverState = -1;
   int headerPressedState = -1;
+  // The named scroll-bar templates ("DynamicVScroll.template",
+  // "DynamicHScroll.template"), the reader's.                0x800
+  const COVScrollBarTemplate* vScrollTemplate = nullptr;
+  const COVScrollBarTemplate* hScrollTemplate = nullptr;
   OVTLCVIEWTEMPLATE();
 };
 

@@ -12,6 +12,7 @@ list(APPEND skin_treelist_sources
 sonvera_tests(skin_treelist_tlview_tests
   SOURCES tests/TreeListViewTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../drawing/tests/BitmapTestUtil.cpp
   DEPS skin_treelist skin_controls skin_drawing config)
+add_dependencies(skin_treelist_tlview_tests default_skin)
 
 # The list box on a real X server, read back from the server's screen and
 # saved as a picture: its own program, run under Xvfb.

@@ -9,6 +9,7 @@
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Paint.h"
 #include "platform/win32/user/SystemMetrics.h"
+#include "platform/win32/user/Touch.h"
 #include "platform/win32/user/detail/MenuBarHooks.h"
 #include "platform/win32/user/detail/ScrollBarHooks.h"
 #include "platform/win32/user/detail/WindowManager.h"
@@ -151,6 +152,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hook(hwnd, msg, wParam, lParam, &result)) return result;
   }
   switch (msg) {
+    case WM_TOUCH:
+      // Contacts the window did not take: their records go.
+      CloseTouchInputHandle(reinterpret_cast<HTOUCHINPUT>(lParam));
+      return 0;
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
       Guard g(WM().Lock());

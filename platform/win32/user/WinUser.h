@@ -7,5 +7,6 @@
 #include "platform/win32/user/Paint.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "platform/win32/user/Timers.h"
+#include "platform/win32/user/Touch.h"
 #include "platform/win32/user/UserTypes.h"
 #include "platform/win32/user/Window.h"

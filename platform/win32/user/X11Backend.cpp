@@ -7,6 +7,7 @@
 
 #include "platform/win32/user/detail/X11Backend.h"
 #include "platform/win32/user/detail/SelectionX11.h"
+#include "platform/win32/user/detail/TouchX11.h"
 
 #ifdef SONVERA_HAVE_X11
 
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -175,6 +177,10 @@ class X11Backend : public Backend {
 #endif
     // The clipboard and drops from other programs share the connection.
     selections_ = MakeX11Selections(dpy_, xlock_);
+#ifdef SONVERA_HAVE_XI2
+    // Touch screens: contacts as XInput 2.2 touch events.
+    xiOpcode_ = X11TouchSetup(dpy_);
+#endif
     std::thread([this] { EventLoop(); }).detach();
   }
 
@@ -244,6 +250,9 @@ class X11Backend : public Backend {
     XSetWMNormalHints(dpy_, w, &hints);
     if (cursor_) XDefineCursor(dpy_, w, cursor_);
     if (selections_) X11SelectionsAdoptLocked(*selections_, w);
+#ifdef SONVERA_HAVE_XI2
+    if (xiOpcode_ >= 0) X11TouchSelect(dpy_, w);
+#endif
     windows_[hwnd] = w;
     byX_[w] = hwnd;
     NoteRequestedSizeLocked(hwnd, r);
@@ -594,19 +603,48 @@ class X11Backend : public Backend {
     return false;
   }
 
+  struct TouchRecord {
+    DWORD id;
+    TouchPhase phase;
+    POINT screen;
+  };
+
+  std::optional<TouchRecord> TakeTouchLocked(XEvent& e) {
+#ifdef SONVERA_HAVE_XI2
+    if (e.type != GenericEvent || xiOpcode_ < 0 || e.xcookie.extension != xiOpcode_) return std::nullopt;
+    if (!XGetEventData(dpy_, &e.xcookie)) return std::nullopt;
+    std::optional<TouchRecord> out;
+    X11TouchContact c;
+    if (X11TranslateTouch(*static_cast<const XIDeviceEvent*>(e.xcookie.data), c))
+      out = TouchRecord{c.id, c.phase, c.screen};
+    XFreeEventData(dpy_, &e.xcookie);
+    return out;
+#else
+    (void)e;
+    return std::nullopt;
+#endif
+  }
+
   void EventLoop() {
     int fd = ConnectionNumber(dpy_);
     for (;;) {
-      std::vector<XEvent> events;
+      // A touch event's data lives only until the next XNextEvent: it is
+      // translated at once, in its place among the other events.
+      std::vector<std::pair<XEvent, std::optional<TouchRecord>>> events;
       {
         std::lock_guard<std::mutex> g(xlock_);
         while (XPending(dpy_)) {
           XEvent e;
           XNextEvent(dpy_, &e);
-          events.push_back(e);
+          events.emplace_back(e, TakeTouchLocked(e));
         }
       }
-      for (XEvent& e : events) Handle(e);
+      for (auto& [e, touch] : events) {
+        if (touch)
+          DeliverTouch(touch->id, touch->phase, touch->screen);
+        else
+          Handle(e);
+      }
       pollfd p{fd, POLLIN, 0};
       poll(&p, 1, 50);
     }
@@ -700,6 +738,7 @@ class X11Backend : public Backend {
   std::map<::Window, HWND> byX_;
   std::map<HWND, std::deque<std::pair<int, int>>> requested_;
   X11Selections* selections_ = nullptr;  // lives as long as the connection
+  int xiOpcode_ = -1;                     // XInput 2.2's opcode, -1 without touch events
   Atom wmDelete_, wmProtocols_, netWmName_, utf8_, netWmState_, stateAbove_, stateSkipTaskbar_, windowType_,
       typeNormal_, typeUtility_, motifHints_, workArea_;
 };

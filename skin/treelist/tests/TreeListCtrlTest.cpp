@@ -852,6 +852,47 @@ TEST_F(TreeListCtrlTest, PanGesturesFollowTheFingerOnlyWhenEnabled) {
   EXPECT_EQ(ctrl->GetScrollPosition().y, 200);
 }
 
+TEST_F(TreeListCtrlTest, TouchDragOnTheWindowPansItAndATapSelects) {
+  PlainArea(200, 120);
+  for (int i = 0; i < 100; ++i) ctrl->InsertItem(L"row", TLI_ROOT, TLI_LAST);
+  ctrl->SetStyle2(TLCS2_NOVSNAP | TLCS2_NOHSNAP | TLCS2_GESTURES);
+  ctrl->SetScrollPosition(POINT{0, 300}, FALSE);
+  auto at = [&](int x, int y) {
+    POINT p{x, y};
+    ::ClientToScreen(ctrl->GetSafeHwnd(), &p);
+    return p;
+  };
+  using sonvera::win32::user::DeliverTouch;
+  using sonvera::win32::user::TouchPhase;
+  const int drag = ::GetSystemMetrics(SM_CYDRAG);
+  // A finger moving up by 50 beyond the start distance: the content follows it.
+  DeliverTouch(21, TouchPhase::Begin, at(100, 100));
+  DeliverTouch(21, TouchPhase::Update, at(100, 99 - drag));
+  DeliverTouch(21, TouchPhase::Update, at(100, 49 - drag));
+  EXPECT_TRUE(skintest::PumpUntil([&] { return ctrl->GetScrollPosition().y == 350; }))
+      << ctrl->GetScrollPosition().y;
+  DeliverTouch(21, TouchPhase::Update, at(100, 79 - drag));
+  DeliverTouch(21, TouchPhase::End, at(100, 79 - drag));
+  EXPECT_TRUE(skintest::PumpUntil([&] { return ctrl->GetScrollPosition().y == 320; }))
+      << ctrl->GetScrollPosition().y;
+  // A tap is a click: the row under it becomes the selected one.
+  ctrl->SetScrollPosition(POINT{0, 0}, FALSE);
+  for (int i = 0; i < 200 && ctrl->GetDisplayedScroll().y != 0; ++i) ctrl->GlideStep(0.03);
+  HTLITEM under = ctrl->HitTest(50, 30);
+  ASSERT_NE(under, nullptr);
+  DeliverTouch(22, TouchPhase::Begin, at(50, 30));
+  DeliverTouch(22, TouchPhase::End, at(50, 30));
+  EXPECT_TRUE(skintest::PumpUntil([&] { return ctrl->GetSelectedItem() == under; }));
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 0);
+  // Switched off, a drag pans nothing.
+  ctrl->SetStyle2(TLCS2_NOVSNAP | TLCS2_NOHSNAP);
+  DeliverTouch(23, TouchPhase::Begin, at(100, 100));
+  DeliverTouch(23, TouchPhase::Update, at(100, 20));
+  DeliverTouch(23, TouchPhase::End, at(100, 20));
+  skintest::PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(ctrl->GetScrollPosition().y, 0);
+}
+
 TEST_F(TreeListCtrlTest, AutoHidingScrollBarGivesItsPlaceToTheItems) {
   ctrl->SetStyle((ctrl->GetStyle() & ~TLCS_HEADER) | TLCS_WINSCROLLBARS | TLCS_AUTOHIDESCROLL);
   RECT control{0, 0, 200, 120}, items{0, 0, 180, 100}, vbar{180, 0, 200, 100}, hbar{0, 100, 180, 120};

@@ -12,6 +12,11 @@
 #include "platform/mfc/Menu.h"
 #include "platform/testing/Tool.h"
 #include "skin/controls/HeadCtrlEx.h"
+#include "platform/win32/gdi/Testing.h"
+#include "skin/controls/ScrollBar.h"
+#include "skin/drawing/ControlTemplates.h"
+#include "skin/drawing/SkinServices.h"
+#include "skin/drawing/StringAndIntTable.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/GenericBlt.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
@@ -924,6 +929,89 @@ TEST_F(ListboxTest, ATemplateWithBitmapGroupsSetsBackgroundsExpandButtonsAndHead
 
   EXPECT_EQ(header->GetStateCount(), 3);
   EXPECT_EQ(header->GetDrawTextFormat(), 0x25u);
+}
+
+TEST_F(ListboxTest, ATemplateWithScrollBarTemplatesSkinsTheControlsBars) {
+  COVStringAndIntTable table;
+  COVStringAndIntTable::SetInstance(&table);
+  {
+    COVTemplateFilePtr file;
+    ASSERT_TRUE(GetTemplateFileCache(&file, skintest::TemplateFolder().c_str(), L"ScrollBar.ini", true, {}));
+    ASSERT_TRUE(file);
+    const auto* v = file->FindRecord<COVScrollBarTemplate>(L"DefaultScrollBarV");
+    const auto* h = file->FindRecord<COVScrollBarTemplate>(L"DefaultScrollBarH");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(h, nullptr);
+    COVTreeListCtrl* ctrl = dynamic_cast<COVTreeListCtrl*>(view->GetControl());
+    ASSERT_NE(ctrl, nullptr);
+    ctrl->SetStyle(ctrl->GetStyle() | TLCS_WINSCROLLBARS);
+    for (int i = 0; i < 60; ++i) Add(L"row");
+    COV_ScrollBar* vbar = view->GetControl()->GetScrollBarCtrl(1);
+    COV_ScrollBar* hbar = view->GetControl()->GetScrollBarCtrl(0);
+    ASSERT_NE(vbar, nullptr);
+    ASSERT_NE(hbar, nullptr);
+
+    // What the control's window shows down the vertical bar's middle.
+    auto barColumn = [&] {
+      ::RedrawWindow(ctrl->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      PumpAll();
+      RECT r{};
+      ctrl->GetAreaRect(TLCA_VSCROLL, &r);
+      std::vector<COLORREF> out;
+      for (int y = r.top; y < r.bottom; y += 2) out.push_back(sonvera::gdi::testing::ClientPixel(ctrl->GetSafeHwnd(), (r.left + r.right) / 2, y));
+      return out;
+    };
+    const std::vector<COLORREF> plain = barColumn();
+    ASSERT_FALSE(plain.empty());
+    // Without the group's flag the bars stay plain.
+    OVTLCVIEWTEMPLATE t;
+    t.vScrollTemplate = v;
+    t.hScrollTemplate = h;
+    ASSERT_EQ(view->ApplyTemplate(&t), 0);
+    EXPECT_FALSE(vbar->IsSkinned());
+    EXPECT_FALSE(hbar->IsSkinned());
+
+    t.flags = 0x800;
+    ASSERT_EQ(view->ApplyTemplate(&t), 0);
+    PumpAll();
+    ASSERT_TRUE(vbar->IsSkinned());
+    ASSERT_TRUE(hbar->IsSkinned());
+    EXPECT_TRUE(vbar->IsVertical());
+    EXPECT_FALSE(hbar->IsVertical());
+    for (COV_ScrollBar* bar : {vbar, hbar}) {
+      ASSERT_NE(bar->GetFader(), nullptr);
+      ASSERT_NE(bar->GetButton(true), nullptr);
+      ASSERT_NE(bar->GetButton(false), nullptr);
+      // The parts sit in the control, inside the bar's place.
+      EXPECT_EQ(::GetParent(bar->GetFader()->GetSafeHwnd()), ctrl->GetSafeHwnd());
+    }
+    RECT barRect{}, faderRect{};
+    ctrl->GetAreaRect(TLCA_VSCROLL, &barRect);
+    ::GetWindowRect(vbar->GetFader()->GetSafeHwnd(), &faderRect);
+    ::MapWindowPoints(nullptr, ctrl->GetSafeHwnd(), reinterpret_cast<POINT*>(&faderRect), 2);
+    EXPECT_GE(faderRect.top, barRect.top);
+    EXPECT_LE(faderRect.bottom, barRect.bottom);
+    EXPECT_GT(faderRect.bottom - faderRect.top, 0);
+    // The skin's parts are painted where the plain bar was.
+    EXPECT_NE(barColumn(), plain);
+    // The scroll state reaches the fader: a thumb moved to the end scrolls the
+    // rows to the end.
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    vbar->GetScrollInfo(&si, SIF_ALL);
+    EXPECT_GT(si.nMax, 0);
+    EXPECT_EQ(vbar->GetFader()->GetMinimum(), si.nMin);
+    ctrl->SetScrollPosition(POINT{0, 0}, FALSE);
+    ::SendMessageW(ctrl->GetSafeHwnd(), WM_VSCROLL, SB_BOTTOM, reinterpret_cast<LPARAM>(vbar->GetSafeHwnd()));
+    PumpAll();
+    EXPECT_GT(ctrl->GetScrollPosition().y, 0);
+    // A bar of another window is refused.
+    EXPECT_FALSE(vbar->ApplyTemplate(&parent, vbar->GetDlgCtrlID(), v));
+    EXPECT_FALSE(vbar->ApplyTemplate(vbar->GetParent(), vbar->GetDlgCtrlID(), nullptr));
+  }
+  ReleaseUnusedTemplateFiles();
+  ClearSharedIniReaders();
+  COVStringAndIntTable::SetInstance(nullptr);
 }
 
 TEST_F(ListboxTest, AnItemWithoutTextGetsAZeroWidthTextRectangle) {

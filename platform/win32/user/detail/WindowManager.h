@@ -87,6 +87,9 @@ struct Window {
   // SetWindowRgn: where the window exists, in window coordinates.
   bool hasWindowRgn = false;
   Region windowRgn;
+  // RegisterTouchWindow: contacts come as WM_TOUCH.
+  bool touchWindow = false;
+  ULONG touchFlags = 0;
 };
 
 struct SentRecord {
