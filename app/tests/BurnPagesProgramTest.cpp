@@ -104,14 +104,17 @@ TEST(BurnPagesProgram, BrennerAndBrimsetChosenInTheNavigatorShowTheirPages) {
       home, "burn-program", [](const std::string& p) { return CountColour(p, kFillBackground) > 1000; }, &seen);
   EXPECT_TRUE(seen) << "no empty fill bar on " << png;
   EXPECT_EQ(CountColour(png, kFill), 0) << png;
-  auto chosen = RunTool({"xmllint", "--xpath", "count(//Kelmo[@Select='1'])", NavigatorStateFile(home)});
+  // The burn list is a node of tree 1, whose state file keeps it.
+  auto chosen = RunTool({"xmllint", "--xpath", "count(//Kelmo[@Select='1'])", NavigatorStateFile(home, 1)});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 
-  // "Brimset": two panes, each with its title's rule.
+  // "Brimset": two panes, each with its title's rule. It opens in the first
+  // tab container; the second one, where the burn page stays, is hidden.
   ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioBrimsetNode"));
+  ASSERT_NO_FATAL_FAILURE(apptest::SetSecondTabContainerShown(home, false));
   png = RunShowing(home, "brimset-program", [](const std::string& p) { return CountColour(p, kRule) > 600; }, &seen);
   EXPECT_TRUE(seen) << "no song-scan panes on " << png;
   EXPECT_EQ(CountColour(png, kFillBackground) > 1000, false) << "the burn page is still shown on " << png;
-  chosen = RunTool({"xmllint", "--xpath", "count(//WebradioBrimsetNode[@Select='1'])", NavigatorStateFile(home)});
+  chosen = RunTool({"xmllint", "--xpath", "count(//WebradioBrimsetNode[@Select='1'])", NavigatorStateFile(home, 0)});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 }
