@@ -90,15 +90,20 @@ std::string RunShowing(const std::string& home, const std::string& name, Ready r
 
 TEST(BurnPagesProgram, BrennerAndBrimsetChosenInTheNavigatorShowTheirPages) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"import", "convert", "xmllint"})
+  for (const char* tool : {"import", "convert", "xmllint", "python3"})
     ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
   const std::string home = fs::absolute(sonvera::testing::TestRoot() + "/program-burn-pages").string();
   fs::remove_all(home);
   fs::create_directories(home);
   ASSERT_EQ(apptest::RunAndClose(Start(home), home), 0u);
 
-  // "Brenner": the burn page's fill bar, empty (no fill colour at all).
+  // "Brenner": the burn page's fill bar, empty (no fill colour at all). The
+  // burn list is a node of tree 1: its page opens in the second tab
+  // container, beside the first, whose share the second splitter's kept
+  // state makes small, so that the page has room for the bar right of its
+  // medium box.
   ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<Kelmo"));
+  ASSERT_NO_FATAL_FAILURE(apptest::SetUserIniValue(home, "MainSplitterSecond", "HFirst", "300"));
   bool seen = false;
   std::string png = RunShowing(
       home, "burn-program", [](const std::string& p) { return CountColour(p, kFillBackground) > 1000; }, &seen);

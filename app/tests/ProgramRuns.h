@@ -192,27 +192,33 @@ inline std::string UserProgramIniOf(const std::string& home) {
   return {};
 }
 
-// Makes the second tab container show (or stay hidden) at the next start:
-// the second splitter's kept state hides no pane (or its second). Only that
-// one line of the ini is changed, in the encoding the file has (UTF-16 with
-// its mark, or the narrow code page).
-inline void SetSecondTabContainerShown(const std::string& home, bool shown) {
+// Changes the value of one key of a section in the per-user program ini of
+// `home`, in the encoding the file has (UTF-16 with its mark, or the narrow
+// code page); only that line changes. A missing key fails.
+inline void SetUserIniValue(const std::string& home, const std::string& section, const std::string& key,
+                            const std::string& value) {
   const std::string ini = UserProgramIniOf(home);
   ASSERT_FALSE(ini.empty()) << "no program ini with the splitters below " << home;
   const std::string script =
       "import re, sys\n"
-      "raw = open(sys.argv[1], 'rb').read()\n"
+      "path, section, key, value = sys.argv[1:5]\n"
+      "raw = open(path, 'rb').read()\n"
       "wide = raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff')\n"
       "text = raw.decode('utf-16') if wide else raw.decode('cp1252')\n"
-      "m = re.search(r'(?ms)^\\[MainSplitterSecond\\][^\\n]*\\n(.*?)(?=^\\[|\\Z)', text)\n"
-      "if m:\n"
-      "    block, n = re.subn(r'(?m)^(\\s*HiddenView\\s*=)[^\\r\\n]*', r'\\g<1>' + sys.argv[2], m.group(1))\n"
-      "    if n != 1: sys.exit('no HiddenView in [MainSplitterSecond]')\n"
-      "    text = text[:m.start(1)] + block + text[m.end(1):]\n"
-      "elif sys.argv[2] != '-1': sys.exit('no [MainSplitterSecond]')\n"
-      "open(sys.argv[1], 'wb').write(text.encode('utf-16') if wide else text.encode('cp1252'))\n";
-  const auto python = sonvera::testing::RunTool({"python3", "-c", script, ini, shown ? "-1" : "1"});
+      "m = re.search(r'(?ms)^\\[' + re.escape(section) + r'\\][^\\n]*\\n(.*?)(?=^\\[|\\Z)', text)\n"
+      "if not m: sys.exit('no section ' + section)\n"
+      "block, n = re.subn(r'(?m)^(\\s*' + re.escape(key) + r'\\s*=)[^\\r\\n]*', lambda k: k.group(1) + value, m.group(1))\n"
+      "if n != 1: sys.exit('no key ' + key + ' in ' + section)\n"
+      "text = text[:m.start(1)] + block + text[m.end(1):]\n"
+      "open(path, 'wb').write(text.encode('utf-16') if wide else text.encode('cp1252'))\n";
+  const auto python = sonvera::testing::RunTool({"python3", "-c", script, ini, section, key, value});
   ASSERT_EQ(python.exitCode, 0) << python.err;
+}
+
+// Makes the second tab container show (or stay hidden) at the next start:
+// the second splitter's kept state hides no pane (or its second).
+inline void SetSecondTabContainerShown(const std::string& home, bool shown) {
+  SetUserIniValue(home, "MainSplitterSecond", "HiddenView", shown ? "-1" : "1");
 }
 
 // Makes the navigator state of `home` choose, at the next start, the node

@@ -394,12 +394,14 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
                         &secondHidden, &coverFirst, &w, &h, &state),
             8)
       << python.out;
-  // The navigator half keeps its share of the wider window; no pane hidden.
+  // The navigator half keeps its share of the wider window and shows. A
+  // first start shows the first tab container alone: the second splitter
+  // keeps its second pane hidden.
   EXPECT_GE(mainFirst, 160);
   EXPECT_LT(mainFirst, 1100 / 2);
   EXPECT_EQ(mainHidden, -1);
   EXPECT_GE(secondFirst, 200);
-  EXPECT_EQ(secondHidden, -1);
+  EXPECT_EQ(secondHidden, 1);
   EXPECT_GE(coverFirst, 120);
   // The window's last size and its normal state.
   EXPECT_EQ(w, 1100);
@@ -668,13 +670,14 @@ bool IsTextDark(long pixel) { return sonvera::testing::IsDarkPixel(pixel); }
 struct ListArea {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
-// The widest white band across the middle of the window's content, or with
-// `rightmost` the last band of at least 150 pixels up to the right edge (the
-// list of the second tab container).
+// The widest white band across the middle of the window's content (up to
+// its right edge: the first tab container fills the content half while the
+// second is hidden), or with `rightmost` the last band of at least 150
+// pixels (the list of the second tab container).
 bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLevel& window, ListArea* area,
                   bool rightmost = false) {
   const int middle = window.y + window.height / 2;
-  const int last = rightmost ? window.x + window.width - 8 : window.x + window.width * 3 / 4;
+  const int last = window.x + window.width - 8;
   const int least = rightmost ? 150 : 200;
   int bestLeft = -1, bestRight = -1, start = -1;
   for (int x = window.x + window.width / 4; x <= last; ++x) {
