@@ -14,7 +14,12 @@ class CGUIBase_TabView;
 
 // SecondTabContainer: the concrete window's tab container beside the first,
 // which follows the navigator's second tree.
-enum class EMainWindowPane { NavigatorTreeContainer = 0, TransportConsole = 1, TabContainer = 2, SecondTabContainer = 3 };
+enum class EMainWindowPane {
+  NavigatorTreeContainer = 0,
+  TransportConsole = 1,
+  TabContainer = 2,
+  SecondTabContainer = 3,
+};
 constexpr int kMainWindowPaneKinds = 4;
 
 class IMainWindowPane {

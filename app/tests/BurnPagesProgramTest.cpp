@@ -103,7 +103,7 @@ TEST(BurnPagesProgram, BrennerAndBrimsetChosenInTheNavigatorShowTheirPages) {
   // state makes small, so that the page has room for the bar right of its
   // medium box.
   ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<Kelmo"));
-  ASSERT_NO_FATAL_FAILURE(apptest::SetUserIniValue(home, "MainSplitterSecond", "HFirst", "300"));
+  ASSERT_NO_FATAL_FAILURE(apptest::SetUserIniValue(home, "MainSplitterSecond", "HFirst", "200"));
   bool seen = false;
   std::string png = RunShowing(
       home, "burn-program", [](const std::string& p) { return CountColour(p, kFillBackground) > 1000; }, &seen);

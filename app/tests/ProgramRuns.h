@@ -207,7 +207,8 @@ inline void SetUserIniValue(const std::string& home, const std::string& section,
       "text = raw.decode('utf-16') if wide else raw.decode('cp1252')\n"
       "m = re.search(r'(?ms)^\\[' + re.escape(section) + r'\\][^\\n]*\\n(.*?)(?=^\\[|\\Z)', text)\n"
       "if not m: sys.exit('no section ' + section)\n"
-      "block, n = re.subn(r'(?m)^(\\s*' + re.escape(key) + r'\\s*=)[^\\r\\n]*', lambda k: k.group(1) + value, m.group(1))\n"
+      "pattern = r'(?m)^(\\s*' + re.escape(key) + r'\\s*=)[^\\r\\n]*'\n"
+      "block, n = re.subn(pattern, lambda k: k.group(1) + value, m.group(1))\n"
       "if n != 1: sys.exit('no key ' + key + ' in ' + section)\n"
       "text = text[:m.start(1)] + block + text[m.end(1):]\n"
       "open(path, 'wb').write(text.encode('utf-16') if wide else text.encode('cp1252'))\n";

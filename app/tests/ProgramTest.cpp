@@ -670,14 +670,13 @@ bool IsTextDark(long pixel) { return sonvera::testing::IsDarkPixel(pixel); }
 struct ListArea {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
-// The widest white band across the middle of the window's content (up to
-// its right edge: the first tab container fills the content half while the
-// second is hidden), or with `rightmost` the last band of at least 150
-// pixels (the list of the second tab container).
+// The widest white band across the middle of the window's content (its
+// middle half), or with `rightmost` the last band of at least 150 pixels up
+// to the window's right edge (the list of the second tab container).
 bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLevel& window, ListArea* area,
                   bool rightmost = false) {
   const int middle = window.y + window.height / 2;
-  const int last = window.x + window.width - 8;
+  const int last = rightmost ? window.x + window.width - 8 : window.x + window.width * 3 / 4;
   const int least = rightmost ? 150 : 200;
   int bestLeft = -1, bestRight = -1, start = -1;
   for (int x = window.x + window.width / 4; x <= last; ++x) {
@@ -994,7 +993,9 @@ TEST_F(Program, PanoramaOnTheLibraryPageSaysTheThreeDViewFailedAndKeepsTheList) 
   for (int row = list.top - 70; row < list.top && x < 0; ++row) {
     std::vector<std::pair<int, int>> fields;
     int start = -1;
-    for (int column = list.left - 2; column <= list.right + 2; ++column) {
+    // Up to the window's right edge: the list found may be cut at the
+    // window's middle half while the bar reaches further.
+    for (int column = list.left - 2; column <= window.x + window.width - 8; ++column) {
       const long c = picture.At(column, row);
       const bool light = c >= 0 && ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180;
       if (light && start < 0) start = column;

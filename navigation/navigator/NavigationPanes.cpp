@@ -214,13 +214,15 @@ class NavigatorPane : public IMainWindowPane {
   }
   void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
     PlaylistFileChangeFollower follower = g_playlistFileFollower.load();
-    if (CNavigatorTree* tree = PlaylistTree(); follower != nullptr && tree != nullptr) follower(*tree, oldPath, newPath);
+    CNavigatorTree* tree = PlaylistTree();
+    if (follower != nullptr && tree != nullptr) follower(*tree, oldPath, newPath);
   }
   int GetTreeOfWindow(HWND window) override {
     if (window == nullptr) return -1;
-    for (int i = 0; i < 2; ++i)
-      if (m_trees[i].GetSafeHwnd() != nullptr && (window == m_trees[i].GetSafeHwnd() || window == m_trees[i].GetViewHwnd()))
-        return i;
+    for (int i = 0; i < 2; ++i) {
+      if (m_trees[i].GetSafeHwnd() == nullptr) continue;
+      if (window == m_trees[i].GetSafeHwnd() || window == m_trees[i].GetViewHwnd()) return i;
+    }
     return -1;
   }
   void LoadSecondTreeState() override {

@@ -243,9 +243,10 @@ TEST_F(NavigationPanesTest, TheNavigatorAndTheConsoleFillTheirPanes) {
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out;
   const auto names = [](const std::string& file) {
     return sonvera::testing::RunTool(
-               {"xmllint", "--xpath", "concat(count(/document/NavigatorTree/*), ':', "
-                                      "count(/document/NavigatorTree/Devices), count(/document/NavigatorTree/Playlists), "
-                                      "count(/document/NavigatorTree/DBNodes))", file})
+               {"xmllint", "--xpath",
+                "concat(count(/document/NavigatorTree/*), ':', count(/document/NavigatorTree/Devices), "
+                "count(/document/NavigatorTree/Playlists), count(/document/NavigatorTree/DBNodes))",
+                file})
         .out;
   };
   EXPECT_EQ(names(StateFile(0)).substr(0, 5), "4:001");
@@ -587,7 +588,8 @@ TEST_F(NavigationPanesTest, AnOlderSingleStateFileStillGivesTreeZeroItsState) {
   ASSERT_NE(zeroEnd, std::string::npos) << zero;
   ASSERT_NE(oneBegin, std::string::npos) << one;
   ASSERT_NE(oneEnd, std::string::npos);
-  std::string older = zero.substr(0, zeroEnd) + one.substr(oneBegin + 15, oneEnd - oneBegin - 15) + zero.substr(zeroEnd);
+  const size_t inner = oneBegin + std::string("<NavigatorTree>").size();
+  std::string older = zero.substr(0, zeroEnd) + one.substr(inner, oneEnd - inner) + zero.substr(zeroEnd);
   for (size_t at = older.find("Select=\"1\""); at != std::string::npos; at = older.find("Select=\"1\"", at))
     older.replace(at, 10, "Select=\"0\"");
   const size_t node = older.find("<DBNodeWebradioRecorded");
