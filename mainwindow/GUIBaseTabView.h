@@ -94,6 +94,9 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   CContentView* GetCurrentContentView() override;
   // Chooses the navigator's node of the playlist file; whether it found one.
   virtual bool SelectPlaylistFile(const wchar_t* path);
+  // The navigator's tree 0 or 1 moved its selection (the navigator's pane
+  // tells); nothing in this layer.
+  virtual void OnNavigatorSelectionChanged(int tree) { (void)tree; }
   void OnPlaylistGenerated(CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters) override;
   // The panes hear the notice first (the navigator's playlist nodes, the
   // console's title), then the window's own handling.

@@ -2,10 +2,8 @@
 
 #include <atomic>
 
-#include "mainwindow/detail/PanePlaceholder.h"
+#include "mainwindow/MainWindowPanes.h"
 #include "skin/controls/Menu.h"
-
-using mainwindow_detail::CPanePlaceholder;
 
 namespace {
 std::atomic<LibrarySearchRunner> g_searchRunner{nullptr};
@@ -14,11 +12,15 @@ std::atomic<LibrarySearchRunner> g_searchRunner{nullptr};
 LibrarySearchRunner SetLibrarySearchRunner(LibrarySearchRunner runner) { return g_searchRunner.exchange(runner); }
 
 CJorvoGUI_Sonvera::CJorvoGUI_Sonvera()
-    : CGUIBase_TabView(IDD, nullptr), m_pSecondTabContainer(std::make_unique<CPanePlaceholder>(L"Playliste")) {}
+    : CGUIBase_TabView(IDD, nullptr),
+      m_pSecondTabContainer(MakeMainWindowPane(EMainWindowPane::SecondTabContainer, *this, L"Playliste")) {}
 
-CJorvoGUI_Sonvera::~CJorvoGUI_Sonvera() = default;
+CJorvoGUI_Sonvera::~CJorvoGUI_Sonvera() {
+  // The second tab container's window goes before the splitter that holds it.
+  m_pSecondTabContainer.reset();
+}
 
-CWnd* CJorvoGUI_Sonvera::GetSecondTabContainer() { return m_pSecondTabContainer.get(); }
+CWnd* CJorvoGUI_Sonvera::GetSecondTabContainer() { return m_pSecondTabContainer->GetWnd(); }
 
 BOOL CJorvoGUI_Sonvera::OnInitDialog() {
   const BOOL answer = CGUIBase_TabView::OnInitDialog();
@@ -42,14 +44,51 @@ BOOL CJorvoGUI_Sonvera::OnInitDialog() {
     LoadSplitterState(m_splitterFrame, L"MainSplitter");
     m_splitterFrame.SetPanes(&navigator, &content);
   }
+  // The second tab container, which follows tree 1 from now on.
   RECT empty = {0, 0, 100, 100};
   m_pSecondTabContainer->Make(this, kIdSecondTabContainer, empty);
   if (m_secondSplitter.GetSafeHwnd() != nullptr) {
     LoadSplitterState(m_secondSplitter, L"MainSplitterSecond");
-    m_secondSplitter.SetPanes(GetTabContainer(), m_pSecondTabContainer.get());
+    m_secondSplitter.SetPanes(GetTabContainer(), GetSecondTabContainer());
   }
+  // Tree 1's state: a node it chooses shows the second tab container, but
+  // the pane the splitter kept hidden stays hidden.
+  IMainWindowPane* trees = GetNavigatorPane();
+  const int hidden = m_secondSplitter.GetHiddenPane();
+  if (trees != nullptr) trees->LoadSecondTreeState();
+  if (m_secondSplitter.GetSafeHwnd() != nullptr) m_secondSplitter.SetHiddenPane(hidden);
+  // Without a chosen node tree 1 takes its initial one, and the console's
+  // playlist toggle runs once (so a first start shows one tab container).
+  if (trees != nullptr && trees->SelectSecondTreeDefault()) TogglePane(0);
   ApplyWindowRegion();
   return answer;
+}
+
+void CJorvoGUI_Sonvera::OnNavigatorSelectionChanged(int tree) {
+  if (tree != 1 || m_secondSplitter.GetSafeHwnd() == nullptr || m_secondSplitter.GetHiddenPane() == -1) return;
+  m_bQuietToggle = true;
+  TogglePane(0);
+  m_bQuietToggle = false;
+}
+
+CWnd* CJorvoGUI_Sonvera::GetView(int id) {
+  if (CWnd* view = CGUIBase_TabView::GetView(id)) return view;
+  return m_pSecondTabContainer != nullptr ? m_pSecondTabContainer->GetListView(id) : nullptr;
+}
+
+CContentView* CJorvoGUI_Sonvera::GetCurrentContentView() {
+  // A hidden second tab container has no current view.
+  if (m_secondSplitter.GetSafeHwnd() == nullptr || m_secondSplitter.GetHiddenPane() == 1)
+    return CGUIBase_TabView::GetCurrentContentView();
+  HWND second = GetSecondTabContainer()->GetSafeHwnd();
+  IMainWindowPane* trees = GetNavigatorPane();
+  for (HWND at = ::GetFocus(); at != nullptr && at != GetSafeHwnd(); at = ::GetParent(at)) {
+    if (second != nullptr && at == second) return m_pSecondTabContainer->GetCurrentContentView();
+    const int tree = trees != nullptr ? trees->GetTreeOfWindow(at) : -1;
+    if (tree == 1) return m_pSecondTabContainer->GetCurrentContentView();
+    if (tree == 0) break;
+  }
+  return CGUIBase_TabView::GetCurrentContentView();
 }
 
 void CJorvoGUI_Sonvera::UpdateViewMenu(COV_Menu* menu) {
@@ -103,6 +142,8 @@ bool CJorvoGUI_Sonvera::SearchText(const wchar_t* text) {
 }
 
 void CJorvoGUI_Sonvera::OnDestroy() {
+  // The second tab container keeps its state while its window still exists.
+  if (m_pSecondTabContainer->GetWnd()->GetSafeHwnd() != nullptr) m_pSecondTabContainer->OnOwnerDestroy();
   SaveSplitterState(m_secondSplitter, L"MainSplitterSecond");
   CGUIBase_TabView::OnDestroy();
 }

@@ -3,15 +3,16 @@
 // modes 2 and 5 (dialog template 32620). Over the tab-view layer it splits
 // the content half once more: the second splitter ("MainSplitterSecond")
 // divides the first tab container from a second one, which the console's
-// playlist toggle shows and hides.
+// playlist toggle shows and hides. The navigator holds two trees: tree 0
+// with the library, explorer, web radio and online ("NavigatorTree.xml"),
+// tree 1 with the devices and playlists ("NavigatorTree2.xml"); the second
+// tab container shows the pages of tree 1's nodes.
 
 #include <memory>
 
 #include "mainwindow/GUIBaseTabView.h"
 
-namespace mainwindow_detail {
-class CPanePlaceholder;
-}
+class IMainWindowPane;
 
 // What a library search asks of the database: the text compared with one
 // text column, the value bound to the statement and never spliced into it.
@@ -50,6 +51,14 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
   // "&Playliste / Brennliste / Portable" (32818) is checked while both tab
   // containers show.
   void UpdateViewMenu(COV_Menu* menu) override;
+  // Working in the second tree brings the second tab container back.
+  void OnNavigatorSelectionChanged(int tree) override;
+  // The lists of the first tab container's page, then the second's.
+  CWnd* GetView(int id) override;
+  // The content view of the tab container that the keyboard focus belongs
+  // to (the focus in tree 1 or in the second tab container: the second's);
+  // without one the first tab container's.
+  CContentView* GetCurrentContentView() override;
 
   CWnd* GetNamedControl(const std::wstring& name) override;
   bool CreateNamedControl(const std::wstring& name, const std::wstring& templateName, const RECT& rect, BYTE flags,
@@ -58,6 +67,8 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
 
   COvSplitter& GetSecondSplitter() { return m_secondSplitter; }
   CWnd* GetSecondTabContainer();
+  IMainWindowPane* GetSecondTabContainerPane() { return m_pSecondTabContainer.get(); }
+  bool IsQuietToggle() const { return m_bQuietToggle; }
   // While set, TogglePane(0) counts no usage.
   void SetQuietToggle(bool quiet) { m_bQuietToggle = quiet; }
 
@@ -67,5 +78,5 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
  private:
   bool m_bQuietToggle = false;
   CMainSplitterFrame m_secondSplitter{L"MAINSPLITTER_SECOND"};
-  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pSecondTabContainer;
+  std::unique_ptr<IMainWindowPane> m_pSecondTabContainer;
 };

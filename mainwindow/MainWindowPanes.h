@@ -12,8 +12,15 @@
 class CContentView;
 class CGUIBase_TabView;
 
-enum class EMainWindowPane { NavigatorTreeContainer = 0, TransportConsole = 1, TabContainer = 2 };
-constexpr int kMainWindowPaneKinds = 3;
+// SecondTabContainer: the concrete window's tab container beside the first,
+// which follows the navigator's second tree.
+enum class EMainWindowPane {
+  NavigatorTreeContainer = 0,
+  TransportConsole = 1,
+  TabContainer = 2,
+  SecondTabContainer = 3,
+};
+constexpr int kMainWindowPaneKinds = 4;
 
 class IMainWindowPane {
  public:
@@ -42,6 +49,18 @@ class IMainWindowPane {
     (void)path;
     return false;
   }
+  // The navigator's pane: which of its trees the window is or lies in (0 or
+  // 1); -1 for a window of neither (and for the other panes).
+  virtual int GetTreeOfWindow(HWND window) {
+    (void)window;
+    return -1;
+  }
+  // The navigator's pane: its second tree reads its state file. Other panes
+  // have no second tree.
+  virtual void LoadSecondTreeState() {}
+  // The navigator's pane: the second tree chooses its initial node unless
+  // it has one; true when it chose one.
+  virtual bool SelectSecondTreeDefault() { return false; }
   // A file-change notice of the main window (before the window's own
   // handling): the panes follow what they show of it.
   virtual void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {

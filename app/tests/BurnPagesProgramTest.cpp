@@ -90,28 +90,36 @@ std::string RunShowing(const std::string& home, const std::string& name, Ready r
 
 TEST(BurnPagesProgram, BrennerAndBrimsetChosenInTheNavigatorShowTheirPages) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"import", "convert", "xmllint"})
+  for (const char* tool : {"import", "convert", "xmllint", "python3"})
     ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
   const std::string home = fs::absolute(sonvera::testing::TestRoot() + "/program-burn-pages").string();
   fs::remove_all(home);
   fs::create_directories(home);
   ASSERT_EQ(apptest::RunAndClose(Start(home), home), 0u);
 
-  // "Brenner": the burn page's fill bar, empty (no fill colour at all).
+  // "Brenner": the burn page's fill bar, empty (no fill colour at all). The
+  // burn list is a node of tree 1: its page opens in the second tab
+  // container, beside the first, whose share the second splitter's kept
+  // state makes small, so that the page has room for the bar right of its
+  // medium box.
   ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<Kelmo"));
+  ASSERT_NO_FATAL_FAILURE(apptest::SetUserIniValue(home, "MainSplitterSecond", "HFirst", "200"));
   bool seen = false;
   std::string png = RunShowing(
       home, "burn-program", [](const std::string& p) { return CountColour(p, kFillBackground) > 1000; }, &seen);
   EXPECT_TRUE(seen) << "no empty fill bar on " << png;
   EXPECT_EQ(CountColour(png, kFill), 0) << png;
-  auto chosen = RunTool({"xmllint", "--xpath", "count(//Kelmo[@Select='1'])", NavigatorStateFile(home)});
+  // The burn list is a node of tree 1, whose state file keeps it.
+  auto chosen = RunTool({"xmllint", "--xpath", "count(//Kelmo[@Select='1'])", NavigatorStateFile(home, 1)});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 
-  // "Brimset": two panes, each with its title's rule.
+  // "Brimset": two panes, each with its title's rule. It opens in the first
+  // tab container; the second one, where the burn page stays, is hidden.
   ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioBrimsetNode"));
+  ASSERT_NO_FATAL_FAILURE(apptest::SetSecondTabContainerShown(home, false));
   png = RunShowing(home, "brimset-program", [](const std::string& p) { return CountColour(p, kRule) > 600; }, &seen);
   EXPECT_TRUE(seen) << "no song-scan panes on " << png;
   EXPECT_EQ(CountColour(png, kFillBackground) > 1000, false) << "the burn page is still shown on " << png;
-  chosen = RunTool({"xmllint", "--xpath", "count(//WebradioBrimsetNode[@Select='1'])", NavigatorStateFile(home)});
+  chosen = RunTool({"xmllint", "--xpath", "count(//WebradioBrimsetNode[@Select='1'])", NavigatorStateFile(home, 0)});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 }

@@ -47,7 +47,7 @@ HANDLE Start(const std::string& home, const std::string& args = "") {
 // dialog's top left corners.
 constexpr int kLibraryRowX = 300, kFirstRowY = 89, kRowHeight = 17;
 constexpr int kMyDrivesX = 80, kMyDrivesY = 108;           // "Meine Laufwerke" in the navigator
-constexpr int kExplorerRowX = 440;                        // the explorer page's file list
+constexpr int kExplorerRowX = 530;  // the explorer page's file list (the first tab container alone)
 constexpr int kMenuItemDx = 110, kMenuItemDy = 440;       // "Eigenschaften (Titel-Info) bearbeiten..."
 constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
 const char kDialog[] = "Eigenschaften von ...";

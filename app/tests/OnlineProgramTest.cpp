@@ -44,7 +44,9 @@ struct Area {
 bool FindPane(const Picture& picture, const sonvera::testing::XTopLevel& window, Area* area) {
   const int line = window.y + window.height / 3;
   int bestLeft = -1, bestRight = -1, start = -1;
-  const int end = window.x + window.width * 3 / 4;
+  // Up to the window's right edge: the pane's right part is white beside
+  // its text however wide the tab container is.
+  const int end = window.x + window.width - 8;
   for (int x = window.x + window.width / 4; x <= end; ++x) {
     const bool white = picture.At(x, line) == 0xFFFFFF;
     if (white && start < 0) start = x;

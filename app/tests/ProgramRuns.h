@@ -150,24 +150,88 @@ inline bool MutagenShows(const std::string& file, const std::string& text) {
   return false;
 }
 
-// The navigator's state file of a run ("NavigatorTree2.xml" below its
-// home); empty before the first run wrote it.
-inline std::string NavigatorStateFile(const std::string& home) {
+// The navigator's state files of a run, below its home: tree 0's
+// ("NavigatorTree.xml": library, explorer, web radio, online) or tree 1's
+// ("NavigatorTree2.xml": devices, playlists); empty before a run wrote it.
+inline std::string NavigatorStateFile(const std::string& home, int tree = 0) {
+  const char* name = tree == 0 ? "NavigatorTree.xml" : "NavigatorTree2.xml";
   for (const auto& entry : fs::recursive_directory_iterator(home))
-    if (entry.is_regular_file() && entry.path().filename() == "NavigatorTree2.xml") return entry.path().string();
+    if (entry.is_regular_file() && entry.path().filename() == name) return entry.path().string();
   return {};
 }
 
-// Makes the navigator state file of `home` choose, at the next start, the
-// node whose element starts with `element` and no other.
-inline void ChooseNode(const std::string& home, const std::string& element) {
-  const std::string state = NavigatorStateFile(home);
-  ASSERT_FALSE(state.empty()) << "no NavigatorTree2.xml below " << home;
-  std::string text;
-  {
-    std::ifstream in(state, std::ios::binary);
-    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+inline std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The state file of the tree that holds an element starting with
+// `element`, and that tree; empty (and -1) when neither does.
+inline std::string NavigatorStateFileWith(const std::string& home, const std::string& element, int* tree = nullptr) {
+  for (int t = 0; t < 2; ++t) {
+    const std::string file = NavigatorStateFile(home, t);
+    if (!file.empty() && ReadWhole(file).find(element) != std::string::npos) {
+      if (tree != nullptr) *tree = t;
+      return file;
+    }
   }
+  if (tree != nullptr) *tree = -1;
+  return {};
+}
+
+// The per-user program ini of a run: the file below its home that holds
+// the main window's splitters.
+inline std::string UserProgramIniOf(const std::string& home) {
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".ini") continue;
+    std::string narrow;
+    for (char c : ReadWhole(entry.path().string()))
+      if (c != 0) narrow.push_back(c);
+    if (narrow.find("[MainSplitter]") != std::string::npos) return entry.path().string();
+  }
+  return {};
+}
+
+// Changes the value of one key of a section in the per-user program ini of
+// `home`, in the encoding the file has (UTF-16 with its mark, or the narrow
+// code page); only that line changes. A missing key fails.
+inline void SetUserIniValue(const std::string& home, const std::string& section, const std::string& key,
+                            const std::string& value) {
+  const std::string ini = UserProgramIniOf(home);
+  ASSERT_FALSE(ini.empty()) << "no program ini with the splitters below " << home;
+  const std::string script =
+      "import re, sys\n"
+      "path, section, key, value = sys.argv[1:5]\n"
+      "raw = open(path, 'rb').read()\n"
+      "wide = raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff')\n"
+      "text = raw.decode('utf-16') if wide else raw.decode('cp1252')\n"
+      "m = re.search(r'(?ms)^\\[' + re.escape(section) + r'\\][^\\n]*\\n(.*?)(?=^\\[|\\Z)', text)\n"
+      "if not m: sys.exit('no section ' + section)\n"
+      "pattern = r'(?m)^(\\s*' + re.escape(key) + r'\\s*=)[^\\r\\n]*'\n"
+      "block, n = re.subn(pattern, lambda k: k.group(1) + value, m.group(1))\n"
+      "if n != 1: sys.exit('no key ' + key + ' in ' + section)\n"
+      "text = text[:m.start(1)] + block + text[m.end(1):]\n"
+      "open(path, 'wb').write(text.encode('utf-16') if wide else text.encode('cp1252'))\n";
+  const auto python = sonvera::testing::RunTool({"python3", "-c", script, ini, section, key, value});
+  ASSERT_EQ(python.exitCode, 0) << python.err;
+}
+
+// Makes the second tab container show (or stay hidden) at the next start:
+// the second splitter's kept state hides no pane (or its second).
+inline void SetSecondTabContainerShown(const std::string& home, bool shown) {
+  SetUserIniValue(home, "MainSplitterSecond", "HiddenView", shown ? "-1" : "1");
+}
+
+// Makes the navigator state of `home` choose, at the next start, the node
+// whose element starts with `element` and no other node of its tree. A node
+// of tree 1 opens in the second tab container, which is made to show.
+inline void ChooseNode(const std::string& home, const std::string& element) {
+  int tree = -1;
+  const std::string state = NavigatorStateFileWith(home, element, &tree);
+  ASSERT_FALSE(state.empty()) << "no element " << element << " in the navigator state files below " << home << ":\n"
+                              << ReadWhole(NavigatorStateFile(home, 0)) << "\n"
+                              << ReadWhole(NavigatorStateFile(home, 1));
+  std::string text = ReadWhole(state);
   for (size_t at = text.find("Select=\"1\""); at != std::string::npos; at = text.find("Select=\"1\"", at))
     text.replace(at, 10, "Select=\"0\"");
   const size_t node = text.find(element);
@@ -177,6 +241,7 @@ inline void ChooseNode(const std::string& home, const std::string& element) {
   ASSERT_LT(select, text.find('>', node));
   text.replace(select, 10, "Select=\"1\"");
   std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+  if (tree == 1) SetSecondTabContainerShown(home, true);
 }
 
 }  // namespace apptest

@@ -394,12 +394,14 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
                         &secondHidden, &coverFirst, &w, &h, &state),
             8)
       << python.out;
-  // The navigator half keeps its share of the wider window; no pane hidden.
+  // The navigator half keeps its share of the wider window and shows. A
+  // first start shows the first tab container alone: the second splitter
+  // keeps its second pane hidden.
   EXPECT_GE(mainFirst, 160);
   EXPECT_LT(mainFirst, 1100 / 2);
   EXPECT_EQ(mainHidden, -1);
   EXPECT_GE(secondFirst, 200);
-  EXPECT_EQ(secondHidden, -1);
+  EXPECT_EQ(secondHidden, 1);
   EXPECT_GE(coverFirst, 120);
   // The window's last size and its normal state.
   EXPECT_EQ(w, 1100);
@@ -668,21 +670,27 @@ bool IsTextDark(long pixel) { return sonvera::testing::IsDarkPixel(pixel); }
 struct ListArea {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
-bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLevel& window, ListArea* area) {
+// The widest white band across the middle of the window's content (its
+// middle half), or with `rightmost` the last band of at least 150 pixels up
+// to the window's right edge (the list of the second tab container).
+bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLevel& window, ListArea* area,
+                  bool rightmost = false) {
   const int middle = window.y + window.height / 2;
+  const int last = rightmost ? window.x + window.width - 8 : window.x + window.width * 3 / 4;
+  const int least = rightmost ? 150 : 200;
   int bestLeft = -1, bestRight = -1, start = -1;
-  for (int x = window.x + window.width / 4; x <= window.x + window.width * 3 / 4; ++x) {
+  for (int x = window.x + window.width / 4; x <= last; ++x) {
     const bool white = picture.At(x, middle) == 0xFFFFFF;
     if (white && start < 0) start = x;
-    if ((!white || x == window.x + window.width * 3 / 4) && start >= 0) {
-      if (x - start > bestRight - bestLeft) {
+    if ((!white || x == last) && start >= 0) {
+      if (rightmost ? x - start >= least : x - start > bestRight - bestLeft) {
         bestLeft = start;
         bestRight = x;
       }
       start = -1;
     }
   }
-  if (bestRight - bestLeft < 200) return false;
+  if (bestRight - bestLeft < least) return false;
   const int edge = bestRight - 4;
   int top = middle, bottom = middle;
   while (picture.At(edge, top - 1) == 0xFFFFFF) --top;
@@ -715,12 +723,13 @@ namespace {
 // The number of text rows the list of the main window `window` shows once
 // it shows `want` (or after a minute), on the screenshot `png`; `area` gets
 // where the list was found.
-int WaitForListRows(const sonvera::testing::XTopLevel& window, const std::string& png, int want, ListArea* area) {
+int WaitForListRows(const sonvera::testing::XTopLevel& window, const std::string& png, int want, ListArea* area,
+                    bool rightmost = false) {
   ScreenPicture picture;
   int rows = -1;
   for (int i = 0; i < 120 && rows != want; ++i) {
     if (i > 0) Sleep(500);
-    if (!picture.Take(png) || !FindListArea(picture, window, area)) continue;
+    if (!picture.Take(png) || !FindListArea(picture, window, area, rightmost)) continue;
     rows = TextRows(picture, *area);
   }
   return rows;
@@ -875,9 +884,10 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
 // A dynamic list of "Playlisten" chosen in the navigator brings the
 // library's titles onto the playlist page: after a first start the library
 // gets its titles through isql-fb and the navigator's state file chooses
-// "Zuletzt hinzugefügte Titel"; the next start shows one text row per
-// title (`build/screenshots/dynamic-playlist-program.png`), and the choice
-// is kept at close.
+// "Zuletzt hinzugefügte Titel" (a node of tree 1); the next start shows
+// one text row per title in the second tab container, right of the first
+// (`build/screenshots/dynamic-playlist-program.png`), and the choice is
+// kept at close in tree 1's state file.
 TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlaylistPage) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = Home("dynamic-playlist");
@@ -888,7 +898,7 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
 
   // The dynamic list's element (its key is its text with "-" for blanks).
   ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<Zuletzt-hinzugef"));
-  const std::string state = NavigatorStateFile(home);
+  const std::string state = NavigatorStateFile(home, 1);
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
@@ -897,9 +907,11 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   const std::string png = sonvera::testing::ScreenshotPath("dynamic-playlist-program.png");
   ListArea area;
-  const int rows = WaitForListRows(window, png, kTitles, &area);
+  const int rows = WaitForListRows(window, png, kTitles, &area, true);
   EXPECT_EQ(rows, kTitles) << "the list at " << area.left << "," << area.top << " to " << area.right << ","
                            << area.bottom << "; see " << png;
+  // Not the first container's library list: the second one's, right of it.
+  EXPECT_GT(area.left, window.x + window.width / 2) << "see " << png;
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
@@ -981,7 +993,9 @@ TEST_F(Program, PanoramaOnTheLibraryPageSaysTheThreeDViewFailedAndKeepsTheList) 
   for (int row = list.top - 70; row < list.top && x < 0; ++row) {
     std::vector<std::pair<int, int>> fields;
     int start = -1;
-    for (int column = list.left - 2; column <= list.right + 2; ++column) {
+    // Up to the window's right edge: the list found may be cut at the
+    // window's middle half while the bar reaches further.
+    for (int column = list.left - 2; column <= window.x + window.width - 8; ++column) {
       const long c = picture.At(column, row);
       const bool light = c >= 0 && ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180;
       if (light && start < 0) start = column;

@@ -77,6 +77,9 @@ std::unique_ptr<IMainWindowPane> MakeFakeConsole(CGUIBase_TabView& owner) {
 std::unique_ptr<IMainWindowPane> MakeFakeTabContainer(CGUIBase_TabView& owner) {
   return std::make_unique<FakePane>(2, owner);
 }
+std::unique_ptr<IMainWindowPane> MakeFakeSecondTabContainer(CGUIBase_TabView& owner) {
+  return std::make_unique<FakePane>(3, owner);
+}
 std::unique_ptr<IMainWindowPane> MakeNothing(CGUIBase_TabView&) { return nullptr; }
 
 class MainWindowPanesTest : public ::testing::Test {
@@ -90,6 +93,7 @@ class MainWindowPanesTest : public ::testing::Test {
     SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, nullptr);
     SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, nullptr);
     SetMainWindowPaneFactory(EMainWindowPane::TabContainer, nullptr);
+    SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, nullptr);
     Pump();
   }
   std::unique_ptr<CJorvoGUI_Sonvera> Open() {
@@ -120,6 +124,7 @@ TEST_F(MainWindowPanesTest, TheFactoriesWindowsTakeTheEntriesAndAreToldBeforeThe
   EXPECT_EQ(SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeFakeNavigator), nullptr);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeFakeConsole);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
+  SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeFakeSecondTabContainer);
   EXPECT_EQ(GetMainWindowPaneFactory(EMainWindowPane::TransportConsole), &MakeFakeConsole);
   {
     auto window = Open();
@@ -128,6 +133,13 @@ TEST_F(MainWindowPanesTest, TheFactoriesWindowsTakeTheEntriesAndAreToldBeforeThe
     EXPECT_EQ(g_logs[0].id, 1613u);
     EXPECT_EQ(g_logs[1].id, 1616u);
     EXPECT_EQ(g_logs[2].id, 1617u);
+    EXPECT_EQ(g_logs[3].id, 1621u);
+    // The two tab containers are the second splitter's panes.
+    CWnd* secondTabs = window->GetSecondTabContainer();
+    ASSERT_NE(secondTabs->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dynamic_cast<mainwindow_detail::CPanePlaceholder*>(secondTabs), nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(secondTabs->GetSafeHwnd()), 1621);
+    EXPECT_EQ(::GetParent(secondTabs->GetSafeHwnd()), window->GetSecondSplitter().GetSafeHwnd());
     // The tab container is the factory's window (the concrete window puts
     // it into its second splitter).
     CWnd* tabs = window->GetTabContainer();

@@ -555,6 +555,27 @@ TEST_F(MainWindowTest, TogglingTheSecondPaneTwiceRestoresItAndCountsBothWays) {
   window->DestroyWindow();
 }
 
+// Working in tree 1 brings a hidden second tab container back without a
+// usage count; tree 0, or tree 1 while the container shows, changes nothing.
+TEST_F(MainWindowTest, ASelectionInTreeOneShowsTheSecondTabContainerQuietly) {
+  auto window = Open();
+  COvSplitter& second = window->GetSecondSplitter();
+  ASSERT_NE(second.GetSafeHwnd(), nullptr);
+  if (second.GetHiddenPane() == -1) window->TogglePane(0);
+  ASSERT_EQ(second.GetHiddenPane(), 1);
+  const int opens = GetGuiUsageCount(L"Playlist_Open"), closes = GetGuiUsageCount(L"Playlist_Close");
+  window->OnNavigatorSelectionChanged(0);
+  EXPECT_EQ(second.GetHiddenPane(), 1);
+  window->OnNavigatorSelectionChanged(1);
+  EXPECT_EQ(second.GetHiddenPane(), -1);
+  EXPECT_FALSE(window->IsQuietToggle());
+  window->OnNavigatorSelectionChanged(1);
+  EXPECT_EQ(second.GetHiddenPane(), -1);
+  EXPECT_EQ(GetGuiUsageCount(L"Playlist_Open"), opens);
+  EXPECT_EQ(GetGuiUsageCount(L"Playlist_Close"), closes);
+  window->DestroyWindow();
+}
+
 // A control that records the characters it gets.
 class CharRecorder : public CWnd {
  public:

@@ -46,7 +46,18 @@
 namespace {
 
 constexpr int kNavigatorTreeId = 6776;
-constexpr const wchar_t* kStateFileName = L"NavigatorTree2.xml";
+constexpr int kSecondNavigatorTreeId = 6973;
+// Tree 0 (library, explorer, web radio, online) and tree 1 (devices,
+// playlists) keep their states apart. Before the navigator was split the
+// one tree kept all six sections in the second name.
+constexpr const wchar_t* kStateFileNames[2] = {L"NavigatorTree.xml", L"NavigatorTree2.xml"};
+constexpr unsigned kTreeSections[2] = {
+    CNavigatorTree::SectionBit(CNavigatorTree::eSectionDatabase) |
+        CNavigatorTree::SectionBit(CNavigatorTree::eSectionExplorer) |
+        CNavigatorTree::SectionBit(CNavigatorTree::eSectionWebradio) |
+        CNavigatorTree::SectionBit(CNavigatorTree::eSectionOnline),
+    CNavigatorTree::SectionBit(CNavigatorTree::eSectionDevices) |
+        CNavigatorTree::SectionBit(CNavigatorTree::eSectionPlaylists)};
 constexpr const wchar_t* kFavouritesFileName = L"WebFavourites.xml";
 constexpr const wchar_t* kStationListFileName = L"WebradioStations.xml";
 
@@ -84,7 +95,9 @@ std::wstring UserConfigFile(const wchar_t* name) {
   return path + name;
 }
 
-std::wstring StateFilePath() { return UserConfigFile(kStateFileName); }
+std::wstring StateFilePath(int tree) { return UserConfigFile(kStateFileNames[tree]); }
+
+bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 // The online section's favourites, a link list read at start (a damaged
 // one is logged and left out) and written when the navigator goes.
 std::wstring FavouritesFilePath() { return UserConfigFile(kFavouritesFileName); }
@@ -105,21 +118,23 @@ void SetControlId(CWnd& window, UINT id) {
   if (window.GetSafeHwnd() != nullptr) ::SetWindowLongPtrW(window.GetSafeHwnd(), GWLP_ID, static_cast<LONG_PTR>(id));
 }
 
-// The tab container follows the navigator of the same main window: both
-// panes meet here (the navigator's pane is made first, by the layout).
-CNavigatorTree* g_navigator = nullptr;
-CTabContainer* g_tabContainer = nullptr;
+// Each tab container follows one navigator tree of the same main window:
+// the first tree 0, the concrete window's second tree 1. Tree and container
+// meet here (the navigator's pane is made first, by the layout).
+CNavigatorTree* g_navigator[2] = {nullptr, nullptr};
+CTabContainer* g_tabContainer[2] = {nullptr, nullptr};
 
-void ConnectTabContainer() {
-  if (g_navigator == nullptr || g_tabContainer == nullptr) return;
-  g_navigator->AddListener(g_tabContainer);
+void ConnectTabContainer(int index) {
+  if (g_navigator[index] == nullptr || g_tabContainer[index] == nullptr) return;
+  g_navigator[index]->AddListener(g_tabContainer[index]);
   // The navigator chose its default node before the container listened.
-  if (CNavigatorTreeNode* selected = g_navigator->GetSelectedNode())
-    g_tabContainer->OnNodeSelected(g_navigator, selected);
+  if (CNavigatorTreeNode* selected = g_navigator[index]->GetSelectedNode())
+    g_tabContainer[index]->OnNodeSelected(g_navigator[index], selected);
 }
 
-void DisconnectTabContainer() {
-  if (g_navigator != nullptr && g_tabContainer != nullptr) g_navigator->RemoveListener(g_tabContainer);
+void DisconnectTabContainer(int index) {
+  if (g_navigator[index] != nullptr && g_tabContainer[index] != nullptr)
+    g_navigator[index]->RemoveListener(g_tabContainer[index]);
 }
 
 std::atomic<PlaylistFileNodeSelector> g_playlistFileSelector{nullptr};
@@ -154,24 +169,73 @@ class CTourPart : public ITourRegistering {
   bool m_joined = false;
 };
 
+// Tells the main window that a tree's selection moved (the window brings
+// back the tab container that shows the tree's pages).
+class CSelectionRelay : public INavigatorTree {
+ public:
+  CSelectionRelay(CGUIBase_TabView& owner, int tree) : m_owner(owner), m_tree(tree) {}
+  void SelectionChanging(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode*, bool&) override {}
+  void SelectionChanged(CNavigatorTree*, CNavigatorTreeNode*, CNavigatorTreeNode*) override {
+    m_owner.OnNavigatorSelectionChanged(m_tree);
+  }
+  void Expanding(CNavigatorTree*, CNavigatorTreeNode*, bool&) override {}
+  void Expanded(CNavigatorTree*, CNavigatorTreeNode*) override {}
+  void Collapsing(CNavigatorTree*, CNavigatorTreeNode*, bool&) override {}
+  void Collapsed(CNavigatorTree*, CNavigatorTreeNode*) override {}
+  void LeftButtonDown(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void RightButtonDown(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void LeftButtonUp(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void RightButtonUp(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void DoubleClick(CNavigatorTree*, CNavigatorTreeNode*, POINT) override {}
+  void NodeNotify(CNavigatorTree*, CNavigatorTreeNode*, int) override {}
+
+ private:
+  CGUIBase_TabView& m_owner;
+  int m_tree;
+};
+
+// The navigator tree container with tree 0 above tree 1. Tree 0 is built,
+// reads its state and takes its initial node as the layout makes the
+// container; tree 1 is built then too, but reads its state and takes its
+// initial node when the window asks (after its second tab container
+// listens).
 class NavigatorPane : public IMainWindowPane {
  public:
-  bool SelectPlaylistFile(const wchar_t* path) override {
-    PlaylistFileNodeSelector selector = g_playlistFileSelector.load();
-    return selector != nullptr && m_tree.GetSafeHwnd() != nullptr && selector(m_tree, path);
-  }
-  void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
-    PlaylistFileChangeFollower follower = g_playlistFileFollower.load();
-    if (follower != nullptr && m_tree.GetSafeHwnd() != nullptr) follower(m_tree, oldPath, newPath);
-  }
-  NavigatorPane() : m_container(nullptr) {}
+  explicit NavigatorPane(CGUIBase_TabView& owner) : m_container(nullptr), m_relay(owner, 1) {}
   ~NavigatorPane() override {
     m_tour.Leave();
     Leave();
-    // The container's window takes the tree's window with it; the tree's
-    // nodes go while the tree object is still whole.
+    // The container's window takes the trees' windows with it; the trees'
+    // nodes go while the tree objects are still whole.
     if (m_container.GetSafeHwnd() != nullptr) m_container.DestroyWindow();
   }
+  bool SelectPlaylistFile(const wchar_t* path) override {
+    PlaylistFileNodeSelector selector = g_playlistFileSelector.load();
+    if (selector == nullptr) return false;
+    CNavigatorTree* tree = PlaylistTree();
+    return tree != nullptr && selector(*tree, path);
+  }
+  void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
+    PlaylistFileChangeFollower follower = g_playlistFileFollower.load();
+    CNavigatorTree* tree = PlaylistTree();
+    if (follower != nullptr && tree != nullptr) follower(*tree, oldPath, newPath);
+  }
+  int GetTreeOfWindow(HWND window) override {
+    if (window == nullptr) return -1;
+    for (int i = 0; i < 2; ++i) {
+      if (m_trees[i].GetSafeHwnd() == nullptr) continue;
+      if (window == m_trees[i].GetSafeHwnd() || window == m_trees[i].GetViewHwnd()) return i;
+    }
+    return -1;
+  }
+  void LoadSecondTreeState() override {
+    CNavigatorTree& tree = m_trees[1];
+    if (tree.GetSafeHwnd() == nullptr || m_secondLoaded) return;
+    m_secondLoaded = true;
+    const std::wstring path = StateFilePath(1);
+    if (!path.empty()) tree.LoadState(path.c_str());
+  }
+  bool SelectSecondTreeDefault() override { return m_trees[1].GetSafeHwnd() != nullptr && m_trees[1].SelectDefault(); }
   CWnd* GetWnd() override { return &m_container; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
     if (m_container.GetSafeHwnd() != nullptr) {
@@ -181,23 +245,35 @@ class NavigatorPane : public IMainWindowPane {
     if (!m_container.Create(CNavigatorTreeContainer::IDD, parent)) return false;
     SetControlId(m_container, id);
     m_container.MoveWindow(&rect, FALSE);
-    // The list box and its view are two windows side by side: both are
-    // made inside the container's splitter, whose pane the tree becomes
-    // (the splitter only moves the list box's own window into itself).
+    // A list box and its view are two windows side by side: both are made
+    // inside the container's splitter, whose panes the trees become (the
+    // splitter only moves the list box's own window into itself).
     CWnd* host = m_container.GetSplitterWindow() != nullptr ? m_container.GetSplitterWindow() : &m_container;
     RECT client;
     host->GetClientRect(&client);
-    if (m_tree.CreateFromLayout(host, kNavigatorTreeId, client, nullptr, nullptr)) {
-      m_container.SetPane(0, &m_tree);
+    const int ids[2] = {kNavigatorTreeId, kSecondNavigatorTreeId};
+    bool made[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+      made[i] = m_trees[i].CreateFromLayout(host, ids[i], client, nullptr, nullptr);
+      if (made[i]) m_container.SetPane(i, &m_trees[i]);
+    }
+    if (made[0] || made[1])
       if (const std::wstring favourites = FavouritesFilePath(); !favourites.empty())
         CWebBrowserStatus::GetInstance()->LoadFavourites(favourites.c_str());
-      m_tree.BuildSections();
-      m_tree.ExpandSections(true);
-      const std::wstring path = StateFilePath();
-      if (!path.empty()) m_tree.LoadState(path.c_str());
-      m_tree.SelectDefault();
-      g_navigator = &m_tree;
-      ConnectTabContainer();
+    for (int i = 0; i < 2; ++i) {
+      if (!made[i]) continue;
+      m_trees[i].BuildSections(kTreeSections[i]);
+      m_trees[i].ExpandSections(true);
+    }
+    if (made[1]) m_trees[1].AddListener(&m_relay);
+    if (made[0]) {
+      LoadFirstTreeState();
+      m_trees[0].SelectDefault();
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (!made[i]) continue;
+      g_navigator[i] = &m_trees[i];
+      ConnectTabContainer(i);
     }
     m_tour.Join();
     return true;
@@ -205,24 +281,51 @@ class NavigatorPane : public IMainWindowPane {
   void OnOwnerDestroy() override {
     m_tour.Leave();
     Leave();
-    if (m_saved || m_tree.GetSafeHwnd() == nullptr) return;
+    if (m_saved) return;
     m_saved = true;
-    const std::wstring path = StateFilePath();
-    if (!path.empty()) m_tree.SaveState(path.c_str());
+    for (int i = 0; i < 2; ++i) {
+      if (m_trees[i].GetSafeHwnd() == nullptr) continue;
+      const std::wstring path = StateFilePath(i);
+      if (!path.empty()) m_trees[i].SaveState(path.c_str());
+    }
     if (const std::wstring favourites = FavouritesFilePath(); !favourites.empty())
       if (CWebBrowserStatus* status = CWebBrowserStatus::PeekInstance()) status->SaveFavourites(favourites.c_str());
   }
 
  private:
+  // Tree 0's own file; without one the file of the undivided navigator
+  // (the second name, all six sections) still gives tree 0 its share once.
+  // At close tree 0 writes its own file.
+  void LoadFirstTreeState() {
+    const std::wstring path = StateFilePath(0);
+    if (path.empty()) return;
+    if (FileExists(path)) {
+      m_trees[0].LoadState(path.c_str());
+      return;
+    }
+    const std::wstring older = StateFilePath(1);
+    if (!older.empty() && FileExists(older)) m_trees[0].LoadState(older.c_str());
+  }
+  // The tree with the "Playlisten" section (tree 1 in the concrete window).
+  CNavigatorTree* PlaylistTree() {
+    for (CNavigatorTree* tree : {&m_trees[1], &m_trees[0]})
+      if (tree->GetSafeHwnd() != nullptr && tree->GetPlaylistSection() != nullptr) return tree;
+    return nullptr;
+  }
   void Leave() {
-    if (g_navigator != &m_tree) return;
-    DisconnectTabContainer();
-    g_navigator = nullptr;
+    m_trees[1].RemoveListener(&m_relay);
+    for (int i = 0; i < 2; ++i) {
+      if (g_navigator[i] != &m_trees[i]) continue;
+      DisconnectTabContainer(i);
+      g_navigator[i] = nullptr;
+    }
   }
 
   CNavigatorTreeContainer m_container;
-  CNavigatorTree m_tree;
+  CNavigatorTree m_trees[2];
+  CSelectionRelay m_relay;
   bool m_saved = false;
+  bool m_secondLoaded = false;
   CTourPart m_tour{L"OpenTree", m_container};
 };
 
@@ -238,19 +341,23 @@ LibraryOpenTest g_libraryOpen = &ApplicationLibraryIsOpen;
 
 // The online page made active with the address.
 void OpenOnlineUrl(const wchar_t* url) {
-  if (g_tabContainer == nullptr) return;
-  auto* page = dynamic_cast<CTabViewOnline*>(g_tabContainer->GetOnlinePage());
+  CTabContainer* container = g_tabContainer[0];
+  if (container == nullptr) return;
+  auto* page = dynamic_cast<CTabViewOnline*>(container->GetOnlinePage());
   if (page == nullptr) return;
-  g_tabContainer->SetActiveView(page);
+  container->SetActiveView(page);
   page->Navigate(url);
 }
 
 // The tab container pane: the pages of the navigator's nodes. The library
 // page is made at once and takes the main window's combined core once the
 // library is open; pages whose kind is not built show that the view is not
-// available yet.
+// available yet. The first pane (index 0) follows tree 0; the second (index
+// 1, the concrete window's second tab container) follows tree 1 and makes
+// the pages of its nodes: playlists, the burn list, drives and players.
 class TabContainerPane : public IMainWindowPane {
  public:
+  explicit TabContainerPane(int index) : m_index(index) {}
   ~TabContainerPane() override {
     if (m_tour) m_tour->Leave();
     Leave();
@@ -272,6 +379,12 @@ class TabContainerPane : public IMainWindowPane {
     }
     m_container = CreateTabContainer(parent, id, rect, nullptr, nullptr);
     if (!m_container) return false;
+    if (m_index == 1) {
+      InstallSecondTreePages();
+      g_tabContainer[1] = m_container.get();
+      ConnectTabContainer(1);
+      return true;
+    }
     // The main window has no start-up display to wait for: the 3D modes of
     // the library pages may be asked for at once.
     m_container->AllowPanorama();
@@ -287,14 +400,6 @@ class TabContainerPane : public IMainWindowPane {
     m_container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, container));
     });
-    m_container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* owner, CTabContainer* container) {
-      return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(owner, container));
-    });
-    // A player's files; without a portable-device manager no player node
-    // is there to open it.
-    m_container->SetPageFactory(ETabPage::ePortable, [](IBrowseHistoryListener* owner, CTabContainer* container) {
-      return std::unique_ptr<CTabView>(new CTabViewPortable(owner, container));
-    });
     m_container->SetPageFactory(ETabPage::eWebradioJobs, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewWebradioJobs(owner, container));
     });
@@ -303,13 +408,7 @@ class TabContainerPane : public IMainWindowPane {
     });
     // An address the online section has no node for opens on the online page.
     CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = &OpenOnlineUrl;
-    // The burn list ("Brenner"), the optical drives and the song scan.
-    m_container->SetPageFactory(ETabPage::eBurn, [](IBrowseHistoryListener* owner, CTabContainer* container) {
-      return std::unique_ptr<CTabView>(new CTabViewKelmo(owner, container));
-    });
-    m_container->SetPageFactory(ETabPage::eCD, [](IBrowseHistoryListener* owner, CTabContainer* container) {
-      return std::unique_ptr<CTabView>(new CTabViewCD(owner, container, container));
-    });
+    // The song scan.
     m_container->SetPageFactory(ETabPage::eBrimset, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewBrimset(owner, container));
     });
@@ -320,8 +419,9 @@ class TabContainerPane : public IMainWindowPane {
                                   page->RegisterWithStationManager();
                                   return std::unique_ptr<CTabView>(page.release());
                                 });
-    g_tabContainer = m_container.get();
-    ConnectTabContainer();
+    InstallSecondTreePages();
+    g_tabContainer[0] = m_container.get();
+    ConnectTabContainer(0);
     m_tour = std::make_unique<CTourPart>(L"MainView", *m_container);
     m_tour->Join();
     return true;
@@ -332,12 +432,31 @@ class TabContainerPane : public IMainWindowPane {
   }
 
  private:
+  // The pages of tree 1's nodes. The first container can make them too:
+  // a page asked for by its kind (a history entry) opens where it is asked.
+  void InstallSecondTreePages() {
+    m_container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(owner, container));
+    });
+    // A player's files; without a portable-device manager no player node
+    // is there to open it.
+    m_container->SetPageFactory(ETabPage::ePortable, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewPortable(owner, container));
+    });
+    // The burn list ("Brenner") and the optical drives.
+    m_container->SetPageFactory(ETabPage::eBurn, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewKelmo(owner, container));
+    });
+    m_container->SetPageFactory(ETabPage::eCD, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      return std::unique_ptr<CTabView>(new CTabViewCD(owner, container, container));
+    });
+  }
   void Leave() {
-    if (!m_container || g_tabContainer != m_container.get()) return;
-    DisconnectTabContainer();
-    if (CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() == &OpenOnlineUrl)
+    if (!m_container || g_tabContainer[m_index] != m_container.get()) return;
+    DisconnectTabContainer(m_index);
+    if (m_index == 0 && CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() == &OpenOnlineUrl)
       CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = nullptr;
-    g_tabContainer = nullptr;
+    g_tabContainer[m_index] = nullptr;
   }
   // Made on the first question after the library opened: its library core
   // reads the library on "DBVCoreThread", never here.
@@ -346,6 +465,7 @@ class TabContainerPane : public IMainWindowPane {
     return m_core.get();
   }
 
+  int m_index;
   std::unique_ptr<CFVCombinedCore> m_core;
   std::unique_ptr<CTabContainer> m_container;
   CWnd m_empty;
@@ -423,9 +543,14 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
   CTourPart m_tour{L"TraCo_General", m_console};
 };
 
-std::unique_ptr<IMainWindowPane> MakeNavigatorPane(CGUIBase_TabView&) { return std::make_unique<NavigatorPane>(); }
+std::unique_ptr<IMainWindowPane> MakeNavigatorPane(CGUIBase_TabView& owner) {
+  return std::make_unique<NavigatorPane>(owner);
+}
 std::unique_ptr<IMainWindowPane> MakeTabContainerPane(CGUIBase_TabView&) {
-  return std::make_unique<TabContainerPane>();
+  return std::make_unique<TabContainerPane>(0);
+}
+std::unique_ptr<IMainWindowPane> MakeSecondTabContainerPane(CGUIBase_TabView&) {
+  return std::make_unique<TabContainerPane>(1);
 }
 std::unique_ptr<IMainWindowPane> MakeConsolePane(CGUIBase_TabView& owner) {
   return std::make_unique<ConsolePane>(owner);
@@ -494,6 +619,7 @@ void InstallNavigationPanes() {
   SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeNavigatorPane);
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);
+  SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeSecondTabContainerPane);
 }
 
 PlaylistFileNodeSelector SetPlaylistFileNodeSelector(PlaylistFileNodeSelector selector) {

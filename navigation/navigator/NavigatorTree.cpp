@@ -157,12 +157,14 @@ void CNavigatorTree::ReadLayoutKeys(COVIniFile* layout, const wchar_t* section) 
   view->m_arrows = layout->GetInt(section, L"EnableDnDArrow", 0) != 0;
 }
 
-void CNavigatorTree::BuildSections() {
+void CNavigatorTree::BuildSections() { BuildSections(~0u); }
+
+void CNavigatorTree::BuildSections(unsigned slots) {
   // Display order: database, explorer, web radio, online, devices, playlists.
   static const int kCreationOrder[eSectionCount] = {eSectionDatabase, eSectionExplorer, eSectionWebradio,
                                                     eSectionOnline,   eSectionDevices,  eSectionPlaylists};
   for (int slot : kCreationOrder) {
-    if (m_sections[slot] != nullptr || !g_sectionFactories[slot]) continue;
+    if ((slots & SectionBit(slot)) == 0 || m_sections[slot] != nullptr || !g_sectionFactories[slot]) continue;
     if (CNavigatorTreeTopLevelNode* node = g_sectionFactories[slot](this)) AddSection(slot, node);
   }
 }
@@ -668,16 +670,16 @@ bool CNavigatorTree::LoadState(const wchar_t* path) {
   return RestoreStateFrom(document);
 }
 
-void CNavigatorTree::SelectDefault() {
-  if (GetFocusedNode() != nullptr) return;
+bool CNavigatorTree::SelectDefault() {
+  if (GetFocusedNode() != nullptr) return false;
   if (CNavigatorTreeTopLevelNode* database = GetDatabaseSection()) {
     ExpandNode(database, true);
     CNavigatorTreeNode* all = AllTitlesFinder() ? AllTitlesFinder()(this) : NodeOf(GetChildItem(database));
     if (all != nullptr && !IsNodeSelected(all)) {
       MakeVisible(all);
-      SelectNode(all, true, false);
+      return SelectNode(all, true, false);
     }
-    return;
+    return false;
   }
   if (CNavigatorTreeTopLevelNode* playlists = GetPlaylistSection()) {
     ExpandNode(playlists, true);
@@ -686,10 +688,10 @@ void CNavigatorTree::SelectDefault() {
       CNavigatorTreeNode* node = NodeOf(c);
       if (node == nullptr || node->GetText() != wanted) continue;
       MakeVisible(node);
-      if (!IsNodeSelected(node)) SelectNode(node, true, false);
-      break;
+      return !IsNodeSelected(node) && SelectNode(node, true, false);
     }
   }
+  return false;
 }
 
 bool CNavigatorTree::GetDragDataObject(COvDataObject_Jorvo**, int) {

@@ -94,6 +94,10 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
   // Creates the six sections in display order through the factories,
   // inserts each at the root with its order index and populates it.
   void BuildSections();
+  // The same for the sections whose slot bit (1 << slot) is set in `slots`;
+  // a navigator split over two trees gives each tree its share.
+  void BuildSections(unsigned slots);
+  static constexpr unsigned SectionBit(int slot) { return 1u << static_cast<unsigned>(slot); }
   // Puts a section node into its slot and at the root (replacing nothing:
   // a filled slot answers false) and populates it.
   bool AddSection(int slot, CNavigatorTreeTopLevelNode* node);
@@ -135,7 +139,8 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
   bool RestoreStateFrom(sonvera::xml::Document& document);
   // The state as the document that SaveState writes.
   bool WriteState(sonvera::xml::Document& document);
-  void SelectDefault();
+  // True when it chose a node (none was focused).
+  bool SelectDefault();
   // The text of the playlist node SelectDefault falls back to (string 64689).
   static CString RecentlyAddedText();
   // How the default selection finds the database's "Alle Titel" node (the

@@ -111,11 +111,18 @@ class NavigationPanesTest : public ::testing::Test {
     Pump();
     return window;
   }
-  static std::string StateFile() { return HostFolder() + "/config/NavigatorTree2.xml"; }
+  // Tree 0's state file, or tree 1's.
+  static std::string StateFile(int tree = 0) {
+    return HostFolder() + (tree == 0 ? "/config/NavigatorTree.xml" : "/config/NavigatorTree2.xml");
+  }
+  static void RemoveStateFiles() {
+    std::filesystem::remove(StateFile(0));
+    std::filesystem::remove(StateFile(1));
+  }
 };
 
 TEST_F(NavigationPanesTest, TheNavigatorAndTheConsoleFillTheirPanes) {
-  std::filesystem::remove(StateFile());
+  RemoveStateFiles();
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
   auto* container = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
@@ -125,12 +132,27 @@ TEST_F(NavigationPanesTest, TheNavigatorAndTheConsoleFillTheirPanes) {
   CNavigatorTree* tree = container->GetPane(0);
   ASSERT_NE(tree, nullptr);
   ASSERT_NE(tree->GetSafeHwnd(), nullptr);
-  // The six sections in display order, the database's nodes below it.
-  std::vector<std::wstring> sections;
-  for (COV_OVTLCViewItem* c = tree->GetChildItem(nullptr); c != nullptr; c = tree->GetNextSiblingItem(c))
-    sections.emplace_back(static_cast<LPCWSTR>(c->GetText()));
-  EXPECT_EQ(sections, (std::vector<std::wstring>{L"Meine Musik", L"Mein Computer", L"Webradio",
-                                                 L"Musik online entdecken", L"Geräte", L"Playlisten"}));
+  EXPECT_EQ(::GetDlgCtrlID(tree->GetSafeHwnd()), 6776);
+  CNavigatorTree* second = container->GetPane(1);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(second->GetSafeHwnd()), 6973);
+  EXPECT_TRUE(::IsChild(container->GetSafeHwnd(), second->GetSafeHwnd()));
+  // The sections in display order: four in tree 0, the database's nodes
+  // below it; the devices and playlists in tree 1.
+  auto sectionsOf = [](CNavigatorTree* t) {
+    std::vector<std::wstring> sections;
+    for (COV_OVTLCViewItem* c = t->GetChildItem(nullptr); c != nullptr; c = t->GetNextSiblingItem(c))
+      sections.emplace_back(static_cast<LPCWSTR>(c->GetText()));
+    return sections;
+  };
+  EXPECT_EQ(sectionsOf(tree),
+            (std::vector<std::wstring>{L"Meine Musik", L"Mein Computer", L"Webradio", L"Musik online entdecken"}));
+  EXPECT_EQ(sectionsOf(second), (std::vector<std::wstring>{L"Geräte", L"Playlisten"}));
+  EXPECT_EQ(tree->GetDeviceSection(), nullptr);
+  EXPECT_EQ(tree->GetPlaylistSection(), nullptr);
+  EXPECT_EQ(second->GetDatabaseSection(), nullptr);
+  EXPECT_EQ(container->GetDevicePane(1), second);
   auto* database = dynamic_cast<CNavigatorTreeDBToplevelNode*>(tree->GetDatabaseSection());
   ASSERT_NE(database, nullptr);
   EXPECT_EQ(tree->GetSelectedNode(), database->GetAllTitles());
@@ -208,14 +230,27 @@ TEST_F(NavigationPanesTest, TheNavigatorAndTheConsoleFillTheirPanes) {
 
   window->DestroyWindow();
   Pump();
-  // The state file was written as the window went.
-  ASSERT_TRUE(std::filesystem::exists(StateFile()));
-  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", StateFile()});
-  ASSERT_TRUE(lint.started) << "xmllint is missing";
-  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  // Both state files were written as the window went, each with its
+  // tree's sections only.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(std::filesystem::exists(StateFile(i))) << StateFile(i);
+    const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", StateFile(i)});
+    ASSERT_TRUE(lint.started) << "xmllint is missing";
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  }
   const auto chosen =
-      sonvera::testing::RunTool({"xmllint", "--xpath", "string(//DBNodeWebradioRecorded/@Select)", StateFile()});
+      sonvera::testing::RunTool({"xmllint", "--xpath", "string(//DBNodeWebradioRecorded/@Select)", StateFile(0)});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out;
+  const auto names = [](const std::string& file) {
+    return sonvera::testing::RunTool(
+               {"xmllint", "--xpath",
+                "concat(count(/document/NavigatorTree/*), ':', count(/document/NavigatorTree/Devices), "
+                "count(/document/NavigatorTree/Playlists), count(/document/NavigatorTree/DBNodes))",
+                file})
+        .out;
+  };
+  EXPECT_EQ(names(StateFile(0)).substr(0, 5), "4:001");
+  EXPECT_EQ(names(StateFile(1)).substr(0, 5), "2:110");
 }
 
 // The library page is made for "Alle Titel" at once, but the application
@@ -230,7 +265,7 @@ bool LibraryNotOpenYet() {
 
 TEST_F(NavigationPanesTest, TheLibraryPageWaitsForTheLibraryWithoutOpeningIt) {
   // A first start: "Alle Titel" is chosen.
-  std::filesystem::remove(StateFile());
+  RemoveStateFiles();
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
   auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
@@ -275,7 +310,7 @@ TEST_F(NavigationPanesTest, TheLibraryPageWaitsForTheLibraryWithoutOpeningIt) {
 // "Meine Laufwerke" under "Mein Computer" opens the explorer page, which
 // lists the media files and folders of the start folder.
 TEST_F(NavigationPanesTest, MyDrivesShowTheFilesOfTheStartFolder) {
-  std::filesystem::remove(StateFile());
+  RemoveStateFiles();
   const std::string folder = HostFolder() + "/Musik";
   std::filesystem::create_directories(folder + "/Alben");
   for (const char* name : {"eins.mp3", "zwei.ogg", "notiz.txt"}) std::ofstream(folder + "/" + name) << "x";
@@ -331,7 +366,7 @@ void RecordFollowedChange(CNavigatorTree&, const wchar_t* oldPath, const wchar_t
 // renamed and deleted files of the shown folder), the navigator's playlist
 // nodes, and the similarity analysis for files that went away.
 TEST_F(NavigationPanesTest, FileChangeNoticesReachTheExplorerPageAndTheNavigator) {
-  std::filesystem::remove(StateFile());
+  RemoveStateFiles();
   const std::string folder = HostFolder() + "/Wechsel";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -420,17 +455,167 @@ TEST_F(NavigationPanesTest, ASavedPlaylistFileIsChosenThroughTheInstalledSelecto
   window->DestroyWindow();
 }
 
-// The window's current content view is the tab container's current page's:
-// at the first start the library page of "Alle Titel" with its files list.
+// The window's current content view is that of the tab container the
+// keyboard focus belongs to: with the focus in tree 0 the first container's
+// page (the library page of "Alle Titel" with its files list), with the
+// focus in tree 1 the second container's page, even though the first
+// container's differs.
 TEST_F(NavigationPanesTest, TheCurrentContentViewIsThatOfTheShownPage) {
+  RemoveStateFiles();
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  window->ShowWindow(SW_SHOW);
   auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  auto* second = dynamic_cast<CTabContainer*>(window->GetSecondTabContainer());
+  auto* trees = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
   ASSERT_NE(container, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(trees, nullptr);
   CTabView* page = container->GetActiveView();
   ASSERT_NE(page, nullptr);
   EXPECT_NE(page->GetContentView(), nullptr);
+  ::SetFocus(trees->GetPane(0)->GetViewHwnd());
   EXPECT_EQ(window->GetCurrentContentView(), page->GetContentView());
   EXPECT_NE(dynamic_cast<CContentViewFiles*>(window->GetCurrentContentView()), nullptr);
+
+  // Tree 1 took its initial node ("Zuletzt hinzugefügte Titel"), whose
+  // playlist page the second container shows once it is back.
+  CTabView* listPage = second->GetActiveView();
+  ASSERT_NE(listPage, nullptr);
+  ASSERT_NE(listPage->GetContentView(), nullptr);
+  ASSERT_NE(listPage->GetContentView(), page->GetContentView());
+  if (window->GetSecondSplitter().GetHiddenPane() != -1) window->TogglePane(0);
+  ::SetFocus(trees->GetPane(1)->GetViewHwnd());
+  EXPECT_EQ(window->GetCurrentContentView(), listPage->GetContentView());
   window->DestroyWindow();
+}
+
+// A first start: tree 1 takes its initial node and the console's playlist
+// toggle runs once, so only the first tab container shows; choosing a node
+// of tree 1 brings the second one back without counting a toggle. Tree 1's
+// pages open in the second container, tree 0's in the first.
+TEST_F(NavigationPanesTest, TreeOneChoosesThePagesOfTheSecondTabContainer) {
+  RemoveStateFiles();
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* first = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  auto* second = dynamic_cast<CTabContainer*>(window->GetSecondTabContainer());
+  auto* trees = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(trees, nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(second->GetSafeHwnd()), 1621);
+  EXPECT_EQ(::GetParent(second->GetSafeHwnd()), window->GetSecondSplitter().GetSafeHwnd());
+  EXPECT_EQ(window->GetSecondSplitter().GetHiddenPane(), 1);
+  CNavigatorTree* tree1 = trees->GetPane(1);
+  ASSERT_NE(tree1, nullptr);
+  CNavigatorTreeNode* chosen = tree1->GetSelectedNode();
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->GetText(), CNavigatorTree::RecentlyAddedText());
+  ASSERT_NE(second->GetActiveView(), nullptr);
+  EXPECT_NE(second->FindPage(ETabPage::ePlaylist), nullptr);
+  EXPECT_EQ(first->FindPage(ETabPage::ePlaylist), nullptr);
+  EXPECT_NE(dynamic_cast<CTabViewDB*>(first->GetActiveView()), nullptr);
+
+  // Another node of tree 1: the burn list, which opens in the second
+  // container and shows it again.
+  CNavigatorTreeTopLevelNode* devices = tree1->GetDeviceSection();
+  ASSERT_NE(devices, nullptr);
+  CNavigatorTreeNode* burn = nullptr;
+  for (COV_OVTLCViewItem* c = tree1->GetChildItem(devices); c != nullptr && burn == nullptr;
+       c = tree1->GetNextSiblingItem(c)) {
+    auto* node = dynamic_cast<CNavigatorTreeNode*>(c);
+    CString key;
+    if (node != nullptr) node->GetStateKey(key);
+    if (key == L"Kelmo") burn = node;
+  }
+  ASSERT_NE(burn, nullptr);
+  ASSERT_TRUE(tree1->SelectNode(burn));
+  Pump();
+  EXPECT_EQ(window->GetSecondSplitter().GetHiddenPane(), -1);
+  EXPECT_FALSE(window->IsQuietToggle());
+  EXPECT_EQ(second->GetActiveView(), second->FindPage(ETabPage::eBurn));
+  EXPECT_EQ(first->FindPage(ETabPage::eBurn), nullptr);
+
+  // The console's toggle hides and shows the second container again.
+  window->TogglePane(0);
+  EXPECT_EQ(window->GetSecondSplitter().GetHiddenPane(), 1);
+  window->TogglePane(0);
+  EXPECT_EQ(window->GetSecondSplitter().GetHiddenPane(), -1);
+  window->DestroyWindow();
+  Pump();
+
+  // The next start takes the burn list from tree 1's state file and keeps
+  // the second container shown; the initial node is not chosen again.
+  auto again = Open();
+  auto* trees2 = dynamic_cast<CNavigatorTreeContainer*>(again->GetNavigatorTreeContainer());
+  ASSERT_NE(trees2, nullptr);
+  CNavigatorTreeNode* back = trees2->GetPane(1)->GetSelectedNode();
+  ASSERT_NE(back, nullptr);
+  CString key;
+  back->GetStateKey(key);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(key)), L"Kelmo");
+  EXPECT_EQ(again->GetSecondSplitter().GetHiddenPane(), -1);
+  auto* second2 = dynamic_cast<CTabContainer*>(again->GetSecondTabContainer());
+  ASSERT_NE(second2, nullptr);
+  EXPECT_EQ(second2->GetActiveView(), second2->FindPage(ETabPage::eBurn));
+  again->DestroyWindow();
+  Pump();
+}
+
+// A navigator state written before the navigator was split (one file in
+// the second name with all six sections) gives tree 0 its share when tree
+// 0's own file is missing: "Andere Aufnahmen" chosen there is chosen again;
+// at close tree 0 writes its own file.
+TEST_F(NavigationPanesTest, AnOlderSingleStateFileStillGivesTreeZeroItsState) {
+  RemoveStateFiles();
+  {
+    auto window = Open();
+    window->DestroyWindow();
+    Pump();
+  }
+  // The older file: both files' sections under one root, "Andere
+  // Aufnahmen" chosen.
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::string zero = read(StateFile(0));
+  const std::string one = read(StateFile(1));
+  const size_t zeroEnd = zero.rfind("</NavigatorTree>");
+  const size_t oneBegin = one.find("<NavigatorTree>");
+  const size_t oneEnd = one.rfind("</NavigatorTree>");
+  ASSERT_NE(zeroEnd, std::string::npos) << zero;
+  ASSERT_NE(oneBegin, std::string::npos) << one;
+  ASSERT_NE(oneEnd, std::string::npos);
+  const size_t inner = oneBegin + std::string("<NavigatorTree>").size();
+  std::string older = zero.substr(0, zeroEnd) + one.substr(inner, oneEnd - inner) + zero.substr(zeroEnd);
+  for (size_t at = older.find("Select=\"1\""); at != std::string::npos; at = older.find("Select=\"1\"", at))
+    older.replace(at, 10, "Select=\"0\"");
+  const size_t node = older.find("<DBNodeWebradioRecorded");
+  ASSERT_NE(node, std::string::npos) << older;
+  const size_t select = older.find("Select=\"0\"", node);
+  ASSERT_NE(select, std::string::npos);
+  older.replace(select, 10, "Select=\"1\"");
+  RemoveStateFiles();
+  std::ofstream(StateFile(1), std::ios::binary) << older;
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", StateFile(1)});
+  ASSERT_EQ(lint.exitCode, 0) << lint.err << older;
+
+  auto window = Open();
+  auto* trees = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(trees, nullptr);
+  auto* database = dynamic_cast<CNavigatorTreeDBToplevelNode*>(trees->GetPane(0)->GetDatabaseSection());
+  ASSERT_NE(database, nullptr);
+  EXPECT_EQ(trees->GetPane(0)->GetSelectedNode(), database->GetWebradioRecordings());
+  window->DestroyWindow();
+  Pump();
+  ASSERT_TRUE(std::filesystem::exists(StateFile(0)));
+  const auto chosen =
+      sonvera::testing::RunTool({"xmllint", "--xpath", "string(//DBNodeWebradioRecorded/@Select)", StateFile(0)});
+  EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out;
+  // Tree 1's file holds its own sections again.
+  const auto sections = sonvera::testing::RunTool(
+      {"xmllint", "--xpath", "count(/document/NavigatorTree/DBNodes)", StateFile(1)});
+  EXPECT_EQ(sections.out.substr(0, 1), "0") << sections.out;
 }
