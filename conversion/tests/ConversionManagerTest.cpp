@@ -175,6 +175,8 @@ struct TargetCase {
 TEST_F(ConversionManagerTest, SelectionConvertsToFlacAndMp3WithLengthAndTags) {
   const TargetCase cases[] = {{eEncFlac, 0, ".flac", "flac", 1.0 / 44100 * 4608},
                               {eEncLame, 192000, ".mp3", "mp3", 1152.0 * 2 / 44100},
+                              // The Fraunhofer kit: no Info frame, the encoder's delay and padding.
+                              {eEncFraunhofer, 192000, ".mp3", "mp3", 1152.0 * 2 / 44100},
                               // The encoder's frame in front, the source's last part frame left out.
                               {eEncAacLc, 128000, ".mp4", "aac", 1024.0 * 1.05 / 44100},
                               // Windows Media: whole codec frames of 2048 samples.
@@ -313,7 +315,9 @@ TEST_F(ConversionManagerTest, SettingsComeFromTheConvertSection) {
   EXPECT_TRUE(type == CConversionManager::kDefaultEncoderType ||
               (type == eEncLame && CLameMP3Encoder::IsAvailable()))
       << type;
-  if (type == eEncLame) EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 192000);
+  // The Fraunhofer kit encodes here, so the default type stays.
+  EXPECT_EQ(type, CConversionManager::kDefaultEncoderType);
+  EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 192000);
   ini.WriteInt(L"Convert", L"EncSet", eEncFlac);
   manager_->LoadSettings();
   EXPECT_EQ(manager_->GetSettings().type, eEncFlac);
