@@ -91,6 +91,24 @@ bool ConversionAppendToPlaylist(int playlistId, const wchar_t* path) {
   constexpr DWORD kAppendFlags = 0x803;
   return playlist->InsertRecord(playlist->GetEntryCount(), record, kAppendFlags, 0, 0) > 0;
 }
+int ConversionPlaylistEntryCount(int playlistId) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  ISetupPlaylist* playlist = main != nullptr ? main->GetSetupPlaylist(playlistId) : nullptr;
+  return playlist != nullptr ? playlist->GetEntryCount() : -1;
+}
+// The first converted file of a batch that asked for it: played from its
+// playlist when nothing plays and the main window is there.
+bool ConversionStartPlayback(int playlistId, int index) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  if (main == nullptr || main->GetMainWindow() == nullptr || !main->IsNothingPlaying()) return false;
+  ISetupPlaylist* playlist = main->GetSetupPlaylist(playlistId);
+  if (playlist == nullptr || index < 0 || index >= playlist->GetEntryCount()) return false;
+  const CFileInfo* entry = playlist->GetEntryFileInfo(index);
+  if (entry == nullptr) return false;
+  CFileInfo record(*entry);
+  main->OpenFileInPlaylist(playlist, record);
+  return true;
+}
 
 }  // namespace
 
@@ -148,6 +166,8 @@ int main(int argc, char** argv) {
     ConversionProgramHooks hooks;
     hooks.fileCreated = &ConversionFileCreated;
     hooks.appendToPlaylist = &ConversionAppendToPlaylist;
+    hooks.playlistEntryCount = &ConversionPlaylistEntryCount;
+    hooks.startPlayback = &ConversionStartPlayback;
     SetConversionProgramHooks(hooks);
   }
   // The timed jobs of "JobList.xml" and their worker.

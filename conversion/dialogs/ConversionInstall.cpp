@@ -33,6 +33,12 @@ class CProgramConvertHost : public IConvertDlgHost {
   bool AppendToPlaylist(int playlistId, const wchar_t* path) override {
     return playlistId > 0 && g_hooks.appendToPlaylist != nullptr && g_hooks.appendToPlaylist(playlistId, path);
   }
+  int GetPlaylistEntryCount(int playlistId) override {
+    return playlistId > 0 && g_hooks.playlistEntryCount != nullptr ? g_hooks.playlistEntryCount(playlistId) : -1;
+  }
+  bool StartPlayback(int playlistId, int index) override {
+    return g_hooks.startPlayback != nullptr && g_hooks.startPlayback(playlistId, index);
+  }
   void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
 };
 CProgramConvertHost g_host;
