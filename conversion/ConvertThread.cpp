@@ -17,6 +17,8 @@
 #include "media/FileInfo.h"
 #include "media/ProgressDialogHost.h"
 #include "media/WriteContentInfo.h"
+#include "media/FileInfoEx.h"
+#include "conversion/CoverCarry.h"
 #include "media/detail/AudioEncoder.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/mfc/String.h"
@@ -353,13 +355,18 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
           reason = eFailEncoding;
         } else {
           written = true;
-          CFileInfo created;
+          CFileInfoEx created;
           const OvPath newPath(job->GetDestinationPathText());
           // Just read from the new file: the record stands for it, and the
           // tag write below may store it in the library.
           if (media_detail::COrvelFM::GetInstance().GetFileInfo(newPath, created, 0, 0)) created.SetUpToDate(true);
           created.CopyContent(source);
           if (CEncFileInfo* record = job->GetDestinationRecord()) record->ApplyTagOverrides(created);
+          // The source's cover goes along where the new file's tags keep one.
+          if (conversion::FileTypeTakesCover(created.GetFileType())) {
+            CEasyPicViewer cover;
+            if (conversion::ReadSourceCover(*source, cover)) created.SetPicture(&cover);
+          }
           CWriteContentInfo writer(false, false);
           writer.WriteTags(&created, true, true, true);
         }
