@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ConversionProgramHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
   // The lists' convert commands, the conversion dialog and the encoder
   // settings dialog.
   InstallConversion();
+  // Around the conversions at once: the players, the main window, the
+  // library mark of queued sources.
+  InstallConversionProgramHost();
   {
     ConversionProgramHooks hooks;
     hooks.fileCreated = &ConversionFileCreated;
@@ -220,6 +224,7 @@ int main(int argc, char** argv) {
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
     RemoveJobQueue();
     RemoveEffectsWindows();
+    RemoveConversionProgramHost();
     RemoveConversion();
     RemovePlayEngine();
     SetTransportConsoleConnector(nullptr);
@@ -251,6 +256,7 @@ int main(int argc, char** argv) {
   app.m_lpCmdLine = nullptr;
   RemoveJobQueue();
   RemoveEffectsWindows();
+  RemoveConversionProgramHost();
   RemoveConversion();
   RemovePlayEngine();
   SetTransportConsoleConnector(nullptr);

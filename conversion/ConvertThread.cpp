@@ -265,7 +265,11 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
     }
     if (!tempPath.IsEmpty()) {
       CACMFile decoder;
-      CFileInfo copy(source);
+      // A record of the plain file layer carries no tags: the new file gets
+      // those of the source file.
+      CFileInfo described(*source);
+      conversion::ReadSourceTags(described);
+      CFileInfo copy(described);
       const int status = decoder.Open(-1, source->GetPath(), 0, nullptr, nullptr, 0, 0, 0, &copy);
       // The tags the encoder writes into the new file: the source's with the
       // destination's overrides. Formats whose tags only the encoder writes
@@ -360,7 +364,7 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
           // Just read from the new file: the record stands for it, and the
           // tag write below may store it in the library.
           if (media_detail::COrvelFM::GetInstance().GetFileInfo(newPath, created, 0, 0)) created.SetUpToDate(true);
-          created.CopyContent(source);
+          created.CopyContent(&described);
           if (CEncFileInfo* record = job->GetDestinationRecord()) record->ApplyTagOverrides(created);
           // The source's cover goes along where the new file's tags keep one.
           if (conversion::FileTypeTakesCover(created.GetFileType())) {

@@ -63,6 +63,18 @@ bool FileTypeTakesCover(int fileType) {
   return fileType == CFileInfo::eTypeMp3 || fileType == CFileInfo::eTypeAac || fileType == CFileInfo::eTypeFlac;
 }
 
+bool ReadSourceTags(CFileInfo& record) {
+  if (!record.GetTitle().IsEmpty() || !record.GetArtist().IsEmpty() || !record.GetAlbum().IsEmpty()) return false;
+  switch (record.GetFileType()) {
+    case CFileInfo::eTypeMp3: return ReadMp3Tags(&record, &CWriteContentInfo::GetId3Core());
+    case CFileInfo::eTypeAac: return ReadAacTags(&record);
+    case CFileInfo::eTypeOgg: return ReadOggTags(&record);
+    case CFileInfo::eTypeFlac:
+    case CFileInfo::eTypeWma: return CWriteContentInfo::ReadWithTagEditors(record);
+    default: return false;
+  }
+}
+
 bool ReadSourceCover(const CFileInfo& source, CEasyPicViewer& cover) {
   const wchar_t* path = static_cast<const wchar_t*>(source.GetPath());
   if (path == nullptr || *path == 0) return false;

@@ -335,6 +335,30 @@ TEST_F(ConversionManagerTest, TheSourcesCoverGoesIntoTheNewFile) {
   CWriteContentInfo::SetTagEditors(nullptr);
 }
 
+// A record of the plain file layer (no tags read, as a file list of the
+// disk gives it): the new file gets the tags of the source file.
+TEST_F(ConversionManagerTest, ASourceRecordWithoutTagsGivesTheFilesTags) {
+  conversion::RegisterWriteBackTagEditors();
+  for (int type : {eEncFraunhofer, eEncFlac}) {
+    SCOPED_TRACE(type);
+    out_ = ScratchDir("convmanager_plainrecord");
+    auto* record = new CFileInfo();
+    media_detail::COrvelFM::GetInstance().GetFileInfo(OvPath(WinPath(dir_ + "/two.mp3").c_str()), *record, 0, 0);
+    ASSERT_TRUE(record->GetTitle().IsEmpty());
+    CFileInfoArray files;
+    files.Add(record);
+    CEncFileInfo templ;
+    Direct(templ);
+    CFileInfoArray converted;
+    ASSERT_EQ(manager_->ConvertArray(files, Settings(type, 192000), templ, false, nullptr, &converted), 1);
+    const std::string result = out_ + (type == eEncFlac ? "/two.flac" : "/two.mp3");
+    EXPECT_EQ(Probe(result, "format_tags=title"), "Zweiter Titel");
+    EXPECT_EQ(Probe(result, "format_tags=artist"), "Kuenstler");
+    EXPECT_EQ(Probe(result, "format_tags=album"), "Album");
+  }
+  CWriteContentInfo::SetTagEditors(nullptr);
+}
+
 TEST_F(ConversionManagerTest, CancellingLeavesNoPartialAndNoTemporaryFile) {
   CEncFileInfo templ;
   Direct(templ);
