@@ -214,7 +214,10 @@ bool PutFrontCover(FLAC::Metadata::Chain& chain, const CTagValues& values) {
   const char* mime = values.pictureFormat == CEasyPicViewer::ePng    ? "image/png"
                      : values.pictureFormat == CEasyPicViewer::eJpeg ? "image/jpeg"
                                                                      : nullptr;
-  if (mime == nullptr || values.picture.empty() || values.picture.size() > 0xFFFFFF) {
+  // Other formats are not written as picture blocks here (as the ID3v2
+  // writer keeps only JPEG and PNG): the file keeps the pictures it has.
+  if (mime == nullptr) return true;
+  if (values.picture.empty() || values.picture.size() > 0xFFFFFF) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return false;
   }

@@ -8,7 +8,7 @@
 // appended when there is none); a field the record lacks removes every
 // entry of that name. A changed JPEG or PNG picture of the values
 // replaces the front-cover picture blocks (one is added when there is
-// none). Every other comment, the vendor string and every other metadata
+// none); pictures of other formats are not written. Every other comment, the vendor string and every other metadata
 // block (other pictures, seek tables, cue sheets, application blocks) are
 // kept as they are.
 //

@@ -344,11 +344,14 @@ TEST_F(FLACMetaDataEditorTest, AChangedPictureReplacesTheFrontCoverOnly) {
   ExpectDecodes(flac);
   EXPECT_EQ(before.substr(AudioOffset(before)), ReadBytes(flac).substr(AudioOffset(ReadBytes(flac))));
 
-  // A bitmap: not a format the picture block is written with here.
+  // A bitmap: not a format the picture block is written with here; the
+  // tags are written and the pictures stay as they are.
   values.pictureFormat = 0;
-  const std::string now = ReadBytes(flac);
-  EXPECT_FALSE(editor.Write(WinPath(flac).c_str(), values));
-  EXPECT_EQ(ReadBytes(flac), now);
+  values.SetTitle(L"Bitmap");
+  ASSERT_TRUE(editor.Write(WinPath(flac).c_str(), values));
+  EXPECT_EQ(RunTool({"metaflac", "--list", "--block-type=PICTURE", flac}).out, listed.out);
+  const std::vector<std::string> tags = Tags(flac);
+  EXPECT_NE(std::find(tags.begin(), tags.end(), "TITLE=Bitmap"), tags.end()) << ::testing::PrintToString(tags);
 }
 
 }  // namespace
