@@ -10,6 +10,7 @@
 
 #include "app/DelayedStartupHooks.h"
 #include "app/MediaFileOperationHost.h"
+#include "app/ConversionProgramHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
@@ -94,6 +95,24 @@ bool ConversionAppendToPlaylist(int playlistId, const wchar_t* path) {
   constexpr DWORD kAppendFlags = 0x803;
   return playlist->InsertRecord(playlist->GetEntryCount(), record, kAppendFlags, 0, 0) > 0;
 }
+int ConversionPlaylistEntryCount(int playlistId) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  ISetupPlaylist* playlist = main != nullptr ? main->GetSetupPlaylist(playlistId) : nullptr;
+  return playlist != nullptr ? playlist->GetEntryCount() : -1;
+}
+// The first converted file of a batch that asked for it: played from its
+// playlist when nothing plays and the main window is there.
+bool ConversionStartPlayback(int playlistId, int index) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  if (main == nullptr || main->GetMainWindow() == nullptr || !main->IsNothingPlaying()) return false;
+  ISetupPlaylist* playlist = main->GetSetupPlaylist(playlistId);
+  if (playlist == nullptr || index < 0 || index >= playlist->GetEntryCount()) return false;
+  const CFileInfo* entry = playlist->GetEntryFileInfo(index);
+  if (entry == nullptr) return false;
+  CFileInfo record(*entry);
+  main->OpenFileInPlaylist(playlist, record);
+  return true;
+}
 
 }  // namespace
 
@@ -155,10 +174,15 @@ int main(int argc, char** argv) {
   // The lists' convert commands, the conversion dialog and the encoder
   // settings dialog.
   InstallConversion();
+  // Around the conversions at once: the players, the main window, the
+  // library mark of queued sources.
+  InstallConversionProgramHost();
   {
     ConversionProgramHooks hooks;
     hooks.fileCreated = &ConversionFileCreated;
     hooks.appendToPlaylist = &ConversionAppendToPlaylist;
+    hooks.playlistEntryCount = &ConversionPlaylistEntryCount;
+    hooks.startPlayback = &ConversionStartPlayback;
     SetConversionProgramHooks(hooks);
   }
   // The timed jobs of "JobList.xml" and their worker.
@@ -214,6 +238,7 @@ int main(int argc, char** argv) {
     RemoveMediaFileOperationHost();
     RemoveJobQueue();
     RemoveEffectsWindows();
+    RemoveConversionProgramHost();
     RemoveConversion();
     RemovePlayEngine();
     SetTransportConsoleConnector(nullptr);
@@ -248,6 +273,7 @@ int main(int argc, char** argv) {
   RemoveMediaFileOperationHost();
   RemoveJobQueue();
   RemoveEffectsWindows();
+  RemoveConversionProgramHost();
   RemoveConversion();
   RemovePlayEngine();
   SetTransportConsoleConnector(nullptr);

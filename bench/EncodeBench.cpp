@@ -2,6 +2,8 @@
 // on one generated 44.1 kHz stereo 16-bit WAV:
 //   mp3   LAME (type 5, its defaults: 192 kbit/s, stereo, CRC) against
 //         `lame -b 192 -m s -p`;
+//   mp3fh the Fraunhofer type (19, its defaults: 160 kbit/s joint stereo,
+//         careful search, no Info frame) against `lame -b 160 -m j -q 2 -t`;
 //   flac  FLAC (type 18, level 5) against `flac -5`;
 //   ogg   Ogg Vorbis (type 9, its defaults: 128 kbit/s managed) against
 //         `oggenc --managed -b 128`;
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     double ours = 1e9, bare = 1e9;
   } cases[] = {
       {"mp3", 5, {"lame", "--silent", "-b", "192", "-m", "s", "-p", wav, dir + "/cli.mp3"}},
+      {"mp3fh", 19, {"lame", "--silent", "-b", "160", "-m", "j", "-q", "2", "-t", wav, dir + "/cli.mp3fh"}},
       {"flac", 18, {"flac", "-s", "-f", "-5", "-o", dir + "/cli.flac", wav}},
       {"ogg", 9, {"oggenc", "-Q", "--managed", "-b", "128", "-o", dir + "/cli.ogg", wav}},
       {"m4a", 15, {"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "96k", dir + "/cli.m4a"}},

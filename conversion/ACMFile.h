@@ -80,6 +80,13 @@ class CACMFile {
   // memory runs out.
   int ReadFrames(ULONGLONG first, DWORD count, BYTE* destination);
   ULONGLONG GetLengthInFrames() const { return m_nLength / kFrameBytes; }
+  // The whole source into the player's audio buffer (CAudioBuffer, which
+  // lives above this library: any buffer with its Free, Allocate,
+  // GetFramePointer and GetFrameCount), emptied first and allocated for
+  // every frame in the 16-bit format: 1 when nothing is open or the
+  // length is 0, 5 when the buffer cannot hold it, else what the read gave.
+  template <class AudioBuffer>
+  int ReadAll(AudioBuffer& buffer);
 
   // Tags edited while the file is open for playback: kept until the file
   // closes, then written into it by its type (MP3, Ogg Vorbis, Windows
@@ -124,3 +131,17 @@ class CACMFile {
   bool m_bStream = false;
   std::unique_ptr<CFileInfoEx> m_pPending;
 };
+
+template <class AudioBuffer>
+int CACMFile::ReadAll(AudioBuffer& buffer) {
+  buffer.Free();
+  const ULONGLONG frames = GetLengthInFrames();
+  if (m_pReader == nullptr || frames == 0) return 1;
+  // The buffer counts its frames in 32 bits: a longer source is refused
+  // rather than cut.
+  if (frames > 0x7FFFFFFFull || buffer.Allocate(uint32_t(frames), 0) != 1 || buffer.GetFrameCount() != frames)
+    return 5;
+  BYTE* data = static_cast<BYTE*>(buffer.GetFramePointer(0));
+  if (data == nullptr) return 5;
+  return ReadFrames(0, DWORD(frames), data);
+}

@@ -1,4 +1,5 @@
 #include "conversion/BatchConverter.h"
+#include "conversion/ConversionProgram.h"
 
 #include <algorithm>
 #include <memory>
@@ -103,7 +104,7 @@ int CBatchConverterAudio::ConvertSelection(OvString& target, const CFileInfoArra
   return result;
 }
 
-int CBatchConverterAudio::QueueEach(const CFileInfoArray& selection, CBatchConverterParams&,
+int CBatchConverterAudio::QueueEach(const CFileInfoArray& selection, CBatchConverterParams& params,
                                     CProgressMessageUI* sink) {
   CConversionManager* manager = conversion::GetConversionManager();
   int result = 0;
@@ -116,6 +117,11 @@ int CBatchConverterAudio::QueueEach(const CFileInfoArray& selection, CBatchConve
     m_pTemplate->SetBatchPosition(static_cast<UINT>(i + 1), count);
     result = manager->ConvertItem(*record, manager->GetSettings(), *m_pTemplate, -1, true, sink);
     if (result == 0) break;
+    // The queued source's library record gets the batch's mark.
+    if (params.libraryMark != 0) {
+      if (IConversionProgram* program = conversion::GetConversionProgram())
+        program->MarkLibraryRecord(static_cast<const wchar_t*>(record->GetPath()), params.libraryMark);
+    }
   }
   return result;
 }
@@ -134,7 +140,12 @@ int CBatchConverterAudio::ConvertAllNow(const CFileInfoArray& selection, CFileIn
     sink->ShowText(caption);
   }
   CFileInfoArray converted;
-  const int result = manager->ConvertArray(copy, manager->GetSettings(), *m_pTemplate, true, sink, &converted);
+  int result;
+  {
+    // The video engine and the main window rest while the files are made.
+    const conversion::CExportPause pause;
+    result = manager->ConvertArray(copy, manager->GetSettings(), *m_pTemplate, true, sink, &converted);
+  }
   if (result == 1) out.Append(converted);
   return result;
 }

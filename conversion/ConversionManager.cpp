@@ -1,4 +1,5 @@
 #include "conversion/ConversionManager.h"
+#include "conversion/ConversionProgram.h"
 
 #include <memory>
 #include <mutex>
@@ -345,6 +346,8 @@ int CConversionManager::ConvertPlaylistNow(ISetupPlaylist& playlist, const Encod
   const int count = playlist.GetEntryCount();
   int result = 0;
   std::vector<OvString> newFiles;
+  // The players stay prepared from the first entry to the last.
+  const conversion::CPreparedPlayers prepared((templ.GetFlags() & CEncFileInfo::eFlagBypassFx) != 0);
   for (int i = 0; i < count; ++i) {
     const CFileInfo* entry = playlist.GetEntryFileInfo(i);
     if (entry != nullptr && !entry->IsFolder()) {
@@ -477,6 +480,8 @@ int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSetti
   if (count == 0) return 0;
   int result = 0;
   std::vector<OvString> newFiles;
+  // The players stay prepared from the first record to the last.
+  const conversion::CPreparedPlayers prepared((templ.GetFlags() & CEncFileInfo::eFlagBypassFx) != 0);
   for (int i = 0; i < count; ++i) {
     CFileInfo* record = records.GetAt(i);
     if (record == nullptr || record->IsFolder()) continue;

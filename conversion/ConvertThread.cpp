@@ -17,6 +17,8 @@
 #include "media/FileInfo.h"
 #include "media/ProgressDialogHost.h"
 #include "media/WriteContentInfo.h"
+#include "media/FileInfoEx.h"
+#include "conversion/CoverCarry.h"
 #include "media/detail/AudioEncoder.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/mfc/String.h"
@@ -263,7 +265,11 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
     }
     if (!tempPath.IsEmpty()) {
       CACMFile decoder;
-      CFileInfo copy(source);
+      // A record of the plain file layer carries no tags: the new file gets
+      // those of the source file.
+      CFileInfo described(*source);
+      conversion::ReadSourceTags(described);
+      CFileInfo copy(described);
       const int status = decoder.Open(-1, source->GetPath(), 0, nullptr, nullptr, 0, 0, 0, &copy);
       // The tags the encoder writes into the new file: the source's with the
       // destination's overrides. Formats whose tags only the encoder writes
@@ -353,13 +359,18 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
           reason = eFailEncoding;
         } else {
           written = true;
-          CFileInfo created;
+          CFileInfoEx created;
           const OvPath newPath(job->GetDestinationPathText());
           // Just read from the new file: the record stands for it, and the
           // tag write below may store it in the library.
           if (media_detail::COrvelFM::GetInstance().GetFileInfo(newPath, created, 0, 0)) created.SetUpToDate(true);
-          created.CopyContent(source);
+          created.CopyContent(&described);
           if (CEncFileInfo* record = job->GetDestinationRecord()) record->ApplyTagOverrides(created);
+          // The source's cover goes along where the new file's tags keep one.
+          if (conversion::FileTypeTakesCover(created.GetFileType())) {
+            CEasyPicViewer cover;
+            if (conversion::ReadSourceCover(*source, cover)) created.SetPicture(&cover);
+          }
           CWriteContentInfo writer(false, false);
           writer.WriteTags(&created, true, true, true);
         }

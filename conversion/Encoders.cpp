@@ -6,6 +6,7 @@
 #include "foundation/OvcsContainer.h"
 #include "conversion/AacAcmEncoders.h"
 #include "conversion/FlacEncoder.h"
+#include "conversion/Fraunhofer2009Encoder.h"
 #include "conversion/GogoMP3Encoder.h"
 #include "conversion/LameMP3Encoder.h"
 #include "conversion/MSAudioEncoder.h"
@@ -78,6 +79,7 @@ void RegisterEncoders() {
   RegisterOvcsCodec();
   RegisterAacAcmEncoders();
   RegisterWmaEncoder();
+  RegisterFraunhoferEncoder();
   SetMp3EncoderAvailabilityTest(&Mp3EncoderAvailable);
 }
 
@@ -90,6 +92,7 @@ void UnregisterEncoders() {
   OvcsSetCodec(nullptr);
   UnregisterAacAcmEncoders();
   UnregisterWmaEncoder();
+  UnregisterFraunhoferEncoder();
   SetMp3EncoderAvailabilityTest(nullptr);
 }
 

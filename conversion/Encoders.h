@@ -1,7 +1,7 @@
 #pragma once
 // The encoders of this folder offered to the encoder-type dispatch of
 // CAudioEncoder: LAME MP3 (type 5), Ogg Vorbis (9), the own container
-// ".ovs" (11), FLAC (18), and through AacAcmEncoders.h AAC (15, 17) and
+// ".ovs" (11), FLAC (18), the Fraunhofer MP3 kit (19), and through AacAcmEncoders.h AAC (15, 17) and
 // the ACM encoder (13). The
 // program registers them once at start-up; the survey's MP3-encoder answer
 // comes from the LAME library's availability.

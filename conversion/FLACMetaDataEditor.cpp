@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "media/EasyPicViewer.h"
 #include "media/FileInfo.h"
 #include "media/TagRecord.h"
 #include "media/detail/TagFileIo.h"
@@ -171,6 +172,94 @@ std::unique_ptr<FLAC::Metadata::VorbisComment> FindComments(FLAC::Metadata::Chai
   return nullptr;
 }
 
+// Width, height and bits per pixel of a PNG (IHDR) or baseline or
+// progressive JPEG (SOF) picture; zeros when the bytes do not tell.
+void PictureDimensions(const std::vector<BYTE>& data, uint32_t& width, uint32_t& height, uint32_t& depth) {
+  width = height = depth = 0;
+  auto be32 = [&](size_t at) {
+    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+  };
+  if (data.size() >= 26 && data[0] == 0x89 && data[1] == 'P' && data[12] == 'I' && data[13] == 'H') {
+    width = be32(16);
+    height = be32(20);
+    const uint32_t bits = data[24], colour = data[25];
+    const uint32_t samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    depth = bits * samples;
+    return;
+  }
+  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return;
+  size_t at = 2;
+  while (at + 9 < data.size()) {
+    if (data[at] != 0xFF) return;
+    const BYTE marker = data[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+    if (length < 2) return;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      height = uint32_t(data[at + 5]) << 8 | data[at + 6];
+      width = uint32_t(data[at + 7]) << 8 | data[at + 8];
+      depth = uint32_t(data[at + 4]) * data[at + 9];
+      return;
+    }
+    at += 2 + length;
+  }
+}
+
+// Replaces the front-cover blocks of the chain by a new one with the
+// values' picture; true when the chain holds it.
+bool PutFrontCover(FLAC::Metadata::Chain& chain, const CTagValues& values) {
+  const char* mime = values.pictureFormat == CEasyPicViewer::ePng    ? "image/png"
+                     : values.pictureFormat == CEasyPicViewer::eJpeg ? "image/jpeg"
+                                                                     : nullptr;
+  // Other formats are not written as picture blocks here (as the ID3v2
+  // writer keeps only JPEG and PNG): the file keeps the pictures it has.
+  if (mime == nullptr) return true;
+  if (values.picture.empty() || values.picture.size() > 0xFFFFFF) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  FLAC::Metadata::Iterator iterator;
+  iterator.init(chain);
+  bool more = iterator.is_valid();
+  while (more) {
+    if (iterator.get_block_type() == FLAC__METADATA_TYPE_PICTURE) {
+      std::unique_ptr<FLAC::Metadata::Prototype> block(iterator.get_block());
+      auto* picture = dynamic_cast<FLAC::Metadata::Picture*>(block.get());
+      if (picture != nullptr && picture->get_type() == FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER) {
+        // Deleting moves the iterator to the block before.
+        if (!iterator.delete_block(false)) return false;
+      }
+    }
+    more = iterator.next();
+  }
+  auto picture = std::make_unique<FLAC::Metadata::Picture>();
+  uint32_t width, height, depth;
+  PictureDimensions(values.picture, width, height, depth);
+  const FLAC__byte empty[1] = {0};
+  if (!picture->is_valid() || !picture->set_mime_type(mime) || !picture->set_description(empty) ||
+      !picture->set_data(const_cast<FLAC__byte*>(values.picture.data()), FLAC__uint32(values.picture.size()))) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  picture->set_type(FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER);
+  picture->set_width(width);
+  picture->set_height(height);
+  picture->set_depth(depth);
+  picture->set_colors(0);
+  iterator.init(chain);
+  while (iterator.next()) {
+  }
+  if (!iterator.insert_block_after(picture.get())) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  picture.release();  // the chain owns it now
+  return true;
+}
+
 bool ReadChain(const std::wstring& path, CTagFile::EMode mode, CTagFile& file, FLAC::Metadata::Chain& chain) {
   if (!file.Open(path, mode)) return false;  // the last error as CreateFileW set it
   if (!chain.is_valid() || !chain.read(&file, kCallbacks)) {
@@ -258,6 +347,7 @@ bool CFLACMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
     }
     block.release();  // the chain owns it now
   }
+  if (values.pictureChanged && !values.picture.empty() && !PutFrontCover(chain, values)) return false;
 
   const bool usePadding = true;
   if (!chain.check_if_tempfile_needed(usePadding)) {
@@ -394,4 +484,35 @@ bool ReadFlacTags(CFileInfo* record) {
   if (!ReadFlacTags(static_cast<const wchar_t*>(record->GetPath()), values)) return false;
   ApplyReadValues(*record, values);
   return true;
+}
+
+bool ReadFlacCover(LPCWSTR path, CEasyPicViewer& cover) {
+  if (path == nullptr || *path == 0) return false;
+  CTagFile file;
+  if (!file.Open(path, CTagFile::eRead)) return false;
+  CTagReadCache cache(file, 0);
+  FLAC::Metadata::Chain chain;
+  if (!chain.is_valid() || !chain.read(&cache, kCacheCallbacks)) return false;
+  FLAC::Metadata::Iterator iterator;
+  iterator.init(chain);
+  if (!iterator.is_valid()) return false;
+  std::unique_ptr<FLAC::Metadata::Picture> chosen;
+  do {
+    if (iterator.get_block_type() != FLAC__METADATA_TYPE_PICTURE) continue;
+    std::unique_ptr<FLAC::Metadata::Prototype> block(iterator.get_block());
+    auto* picture = dynamic_cast<FLAC::Metadata::Picture*>(block.get());
+    if (picture == nullptr || picture->get_data_length() == 0) continue;
+    const bool front = picture->get_type() == FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
+    if (chosen == nullptr || front) {
+      block.release();
+      chosen.reset(picture);
+      if (front) break;
+    }
+  } while (iterator.next());
+  if (chosen == nullptr) return false;
+  const std::wstring mime = sonvera::win32::Utf8ToWide(chosen->get_mime_type());
+  const std::wstring description =
+      sonvera::win32::Utf8ToWide(reinterpret_cast<const char*>(chosen->get_description()));
+  return cover.SetFromTagData(BYTE(chosen->get_type()), description.c_str(), mime.c_str(), chosen->get_data(),
+                              DWORD(chosen->get_data_length()));
 }

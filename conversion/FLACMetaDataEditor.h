@@ -6,9 +6,11 @@
 // and TRACKNUMBER (names compared without regard to case). A field the
 // record has replaces the value of every entry of that name (one entry is
 // appended when there is none); a field the record lacks removes every
-// entry of that name. Every other comment, the vendor string and every
-// other metadata block (pictures, seek tables, cue sheets, application
-// blocks) are kept as they are.
+// entry of that name. A changed JPEG or PNG picture of the values
+// replaces the front-cover picture blocks (one is added when there is
+// none); pictures of other formats are not written. Every other comment, the vendor string and every other metadata
+// block (other pictures, seek tables, cue sheets, application blocks) are
+// kept as they are.
 //
 // When the last padding block absorbs the size change, libFLAC rewrites
 // only the metadata blocks in place (same total length, the audio frames
@@ -24,6 +26,7 @@
 #include "platform/win32/base/Types.h"
 
 class CFileInfo;
+class CEasyPicViewer;
 
 class CFLACMetaDataEditor : public IMetaDataEditor {
  public:
@@ -65,3 +68,7 @@ bool ReadFlacTags(LPCWSTR path, CTagValues& values);
 // The same into a record's content part and stream length (one open of
 // the file); the content fields the file lacks are left as they were.
 bool ReadFlacTags(CFileInfo* record);
+
+// The file's front cover (picture type 3), else its first picture block,
+// into the holder; false when the file has none or cannot be read.
+bool ReadFlacCover(LPCWSTR path, CEasyPicViewer& cover);

@@ -7,7 +7,8 @@ list(APPEND conversion_tests
 list(APPEND conversion_link_deps appgui)
 list(APPEND conversion_sources
   ConversionInfo.cpp
-  ConvertThread.cpp)
+  ConvertThread.cpp
+  CoverCarry.cpp)
 list(APPEND conversion_tests
   tests/ConvertThreadTest.cpp)
 list(APPEND conversion_sources

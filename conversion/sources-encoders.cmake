@@ -4,6 +4,7 @@
 list(APPEND conversion_sources
   EncsSetProc.cpp
   LameMP3Encoder.cpp
+  Fraunhofer2009Encoder.cpp
   FlacEncoder.cpp
   OggVorbisEncoder.cpp
   OVCryptEncoder.cpp
@@ -11,6 +12,7 @@ list(APPEND conversion_sources
 list(APPEND conversion_tests
   tests/EncsSetProcTest.cpp
   tests/EncodersTest.cpp
+  tests/Fraunhofer2009EncoderTest.cpp
   tests/OVCryptEncoderTest.cpp)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CONVERSION_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc ogg)

@@ -1,7 +1,8 @@
 # The conversion manager: settings, the options step, conversion of items
 # and selections (queued or at once) and the program's conversion thread.
 list(APPEND conversion_sources
-  ConversionManager.cpp)
+  ConversionManager.cpp
+  ConversionProgram.cpp)
 list(APPEND conversion_tests
   tests/ConversionManagerTest.cpp)
 # MP3 results get their tags through the ID3 tag library of the program

@@ -47,3 +47,8 @@ list(APPEND conversion_sources
   Mp3FHDecoder.cpp)
 list(APPEND conversion_tests
   tests/Mp3FHDecoderTest.cpp)
+# The whole source into the player's audio buffer and its encoding: the
+# test fills the playback library's real buffer.
+list(APPEND conversion_tests
+  tests/AudioBufferReadEncodeTest.cpp)
+list(APPEND conversion_test_deps playback)

@@ -200,6 +200,7 @@ void CWriteContentInfo::SetMp3Options(bool writeTrailer, bool writeId3v2) {
   g_writeId3v2.store(writeId3v2);
 }
 void CWriteContentInfo::SetId3Core(COvID3v2Core* core) { g_id3Core.store(core); }
+COvID3v2Core& CWriteContentInfo::GetId3Core() { return Id3Core(); }
 void CWriteContentInfo::SetThreadPool(AsyncWorking::CThreadPool* pool) { g_pool.store(pool); }
 
 // ------------------------------------------------------------- the writer

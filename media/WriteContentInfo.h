@@ -143,6 +143,8 @@ class CWriteContentInfo : public CWriteProtHandler {
   // process's client of the tag server).
   static void SetMp3Options(bool writeTrailer, bool writeId3v2);
   static void SetId3Core(COvID3v2Core* core);
+  // The client the ID3v2 writes go through (readers of the same tags use it).
+  static COvID3v2Core& GetId3Core();
   // The queue the writes go to (null: the process's pool).
   static void SetThreadPool(AsyncWorking::CThreadPool* pool);
 

@@ -11,6 +11,7 @@
 #include "conversion/dialogs/EncoderTypeDialogs.h"
 #include "conversion/dialogs/WmaFormatList.h"
 #include "conversion/EncFileInfo.h"
+#include "conversion/Fraunhofer2009Encoder.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "media/FileInfoArray.h"
@@ -32,6 +33,12 @@ class CProgramConvertHost : public IConvertDlgHost {
   bool AppendToPlaylist(int playlistId, const wchar_t* path) override {
     return playlistId > 0 && g_hooks.appendToPlaylist != nullptr && g_hooks.appendToPlaylist(playlistId, path);
   }
+  int GetPlaylistEntryCount(int playlistId) override {
+    return playlistId > 0 && g_hooks.playlistEntryCount != nullptr ? g_hooks.playlistEntryCount(playlistId) : -1;
+  }
+  bool StartPlayback(int playlistId, int index) override {
+    return g_hooks.startPlayback != nullptr && g_hooks.startPlayback(playlistId, index);
+  }
   void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override { LoadIntoLibrary(paths); }
 };
 CProgramConvertHost g_host;
@@ -42,6 +49,15 @@ bool ShowWmaOptions(CWnd* parent, BYTE* settings) {
   const bool ok = dialog->Run();
   delete dialog;
   return ok;
+}
+
+// The Fraunhofer type's rate modes, for CAudioEncoder::ShowOptionsDialog.
+bool ShowFraunhoferOptions(CWnd* parent, int* rateMode) {
+  if (rateMode == nullptr) return false;
+  CFraunhofer2009EncOptionsDlg dialog(*rateMode, parent);
+  if (!dialog.Run()) return false;
+  *rateMode = dialog.GetMode();
+  return true;
 }
 
 }  // namespace
@@ -113,6 +129,7 @@ void InstallConversion() {
   InstallCodecOptionsDialogs();
   SetWmaFormatSource(&WmaCodecFormatEntries);
   conversion::SetWmaOptionsDialog(&ShowWmaOptions);
+  CFraunhofer2009Encoder::SetOptionsDialog(&ShowFraunhoferOptions);
   CContentViewFiles::SetSelectionConverter(&ConvertSelectedFiles);
   conversion::SetPlaylistConverter(&ConvertPlaylistEntries);
 }
@@ -124,6 +141,7 @@ void RemoveConversion() {
   conversion::SetCodecOptionsDialogs(nullptr, nullptr);
   SetWmaFormatSource(nullptr);
   conversion::SetWmaOptionsDialog(nullptr);
+  CFraunhofer2009Encoder::SetOptionsDialog(nullptr);
   RemoveConvertDialog();
   conversion::ShutdownConversion();
   CConversionManager::SetNewFilesHandler(nullptr);

@@ -11,12 +11,16 @@ void InstallConversion();
 void RemoveConversion();
 
 // What the program's main window does around a file the conversion dialog
-// finished: told of the new file, and the file appended to the player
-// playlist of the job's id (false when there is no such playlist). Either
-// may be null; the main window installs them once it exists.
+// finished: told of the new file, the file appended to the player
+// playlist of the job's id (false when there is no such playlist), and
+// the first file of a batch that asked for it played. Any may be null; the main window installs them once it exists.
 struct ConversionProgramHooks {
   void (*fileCreated)(const wchar_t* path) = nullptr;
   bool (*appendToPlaylist)(int playlistId, const wchar_t* path) = nullptr;
+  // The entries of the player playlist of the id (-1: none), and the start
+  // of playback of one of them when nothing plays (false: not started).
+  int (*playlistEntryCount)(int playlistId) = nullptr;
+  bool (*startPlayback)(int playlistId, int index) = nullptr;
 };
 void SetConversionProgramHooks(const ConversionProgramHooks& hooks);
 

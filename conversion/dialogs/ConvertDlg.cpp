@@ -19,6 +19,8 @@ namespace {
 
 CConvertDlg* g_instance = nullptr;
 IConvertDlgHost* g_host = nullptr;
+// The player's main playlist.
+constexpr int kMainPlaylistId = 2951;
 
 OvString MinutesSeconds(DWORD ms) {
   OvString text;
@@ -74,6 +76,7 @@ BOOL CConvertDlg::OnInitDialog() {
   CProgressMessageDlg::OnInitDialog();
   if (m_hStop == nullptr) m_hStop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_dwCurrentFrames = 1;
+  m_nMainEntriesAtOpen = g_host != nullptr ? g_host->GetPlaylistEntryCount(kMainPlaylistId) : -1;
   SetTimeRemainText(L"");
   SetTimeUsedText(L"");
   SetEncoderSpeedText(L"");
@@ -215,11 +218,19 @@ void CConvertDlg::OnFinished(int number) {
     CEncFileInfo* destination = job.GetDestinationRecord();
     if (destination != nullptr && destination->GetPostProcess() != nullptr) {
       destination->GetPostProcess()->Process(path, nullptr);
-    } else if (g_host != nullptr && g_host->AppendToPlaylist(job.GetPlaylistId(), path)) {
-      CFileInfo created;
-      created.SetPathText(path);
-      CConversionManager::CountConversion(created);
-      if (destination != nullptr) CConversionManager::CountRenderOptions(*destination);
+    } else if (g_host != nullptr) {
+      const int playlistId = job.GetPlaylistId();
+      const int before = g_host->GetPlaylistEntryCount(playlistId);
+      if (g_host->AppendToPlaylist(playlistId, path)) {
+        CFileInfo created;
+        created.SetPathText(path);
+        CConversionManager::CountConversion(created);
+        if (destination != nullptr) CConversionManager::CountRenderOptions(*destination);
+        // The first file that reached the main playlist since the dialog
+        // opened starts playing when the batch asked for it.
+        if (m_bAutoStart && playlistId == kMainPlaylistId && before >= 0 && before == m_nMainEntriesAtOpen)
+          g_host->StartPlayback(kMainPlaylistId, before);
+      }
     }
     m_dFinishedShare += ShareOf(job);
     m_finishedPaths.push_back(path);

@@ -28,6 +28,18 @@ class IConvertDlgHost {
     (void)path;
     return false;
   }
+  // The entries of the player playlist of the id, -1 when there is none.
+  virtual int GetPlaylistEntryCount(int playlistId) {
+    (void)playlistId;
+    return -1;
+  }
+  // Plays entry `index` of the player playlist of the id when nothing
+  // plays and the main window exists; false when it did not start.
+  virtual bool StartPlayback(int playlistId, int index) {
+    (void)playlistId;
+    (void)index;
+    return false;
+  }
   // The finished batch's files for the library's scan.
   virtual void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) { (void)paths; }
 };
@@ -58,6 +70,7 @@ class CConvertDlg : public CProgressMessageDlg, public IConversionJobSink {
   double GetFinishedShare() const { return m_dFinishedShare; }
   double GetOverall() const { return m_dOverall; }
   HANDLE GetStopEvent() const { return m_hStop; }
+  int GetMainEntriesAtOpen() const { return m_nMainEntriesAtOpen; }
   // The text the last batch's errors were shown with (empty for none).
   const OvOSAL::OvString& GetLastErrorText() const { return m_sLastErrors; }
 
@@ -95,6 +108,7 @@ class CConvertDlg : public CProgressMessageDlg, public IConversionJobSink {
   bool m_bDragging = false;
   POINT m_dragStart{};
   bool m_bAutoStart = false;
+  int m_nMainEntriesAtOpen = -1;  // the main playlist's entries when the dialog opened
   DWORD m_dwStart = 0;
   DWORD m_dwCurrentFrames = 1;
   LONGLONG m_llCurrentMs = 0;

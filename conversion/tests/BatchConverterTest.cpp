@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/ConversionInfo.h"
+#include "conversion/ConversionProgram.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
 #include "conversion/tests/ConversionTestUtil.h"
@@ -114,6 +115,119 @@ TEST_F(BatchConverterTest, ExistingCopiesAreNotOverwrittenAndQueuedConversionsGo
   CConversionManager::SetJobSink(nullptr);
   EXPECT_EQ(ReadBytes(out_ + "/a.jpg"), "alt");
   EXPECT_EQ(sink.jobs, 1);  // one direct conversion, queued
+}
+
+// The program around the walks: what was asked, in order, with the number
+// of files in the output folder at that moment.
+struct RecordingProgram : IConversionProgram {
+  std::string folder;
+  std::vector<std::string> events;
+  std::vector<std::pair<std::wstring, int32_t>> marks;
+  size_t Files() const {
+    if (!std::filesystem::exists(folder)) return 0;
+    size_t n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  }
+  void Note(const std::string& what) { events.push_back(what + "@" + std::to_string(Files())); }
+  void PreparePlayers(bool bypass) override { Note(bypass ? "prepare(bypass)" : "prepare(effects)"); }
+  void RestorePlayers() override { Note("restore"); }
+  void BeginExport() override { Note("begin-export"); }
+  void EndExport() override { Note("end-export"); }
+  bool MarkLibraryRecord(const wchar_t* path, int32_t mark) override {
+    marks.emplace_back(path, mark);
+    return true;
+  }
+};
+
+TEST_F(BatchConverterTest, AnExportAtOnceRestsTheProgramAndPreparesThePlayersAroundTheWholeWalk) {
+  ASSERT_TRUE(MakeWav(dir_ + "/Urlaub/zwei.wav", 1.0));
+  RecordingProgram program;
+  program.folder = out_;
+  conversion::SetConversionProgram(&program);
+  CFileInfoArray selection;
+  selection.Add(Record(dir_ + "/Urlaub/lied.wav", CFileInfo::eTypeWav));
+  selection.Add(Record(dir_ + "/Urlaub/zwei.wav", CFileInfo::eTypeWav));
+  CBatchConverterParams params;
+  params.convertAudio = 1;
+  params.queueDirect = 0;
+  params.options.words[EncoderDialogOptions::eSkipDialog] = 1;
+  CBatchConverter converter;
+  CFileInfoArray out;
+  ASSERT_EQ(converter.Convert(OvString(WinPath(out_).c_str()), selection, out, params, nullptr), 1);
+  // Both files are made between the preparation and the restore, inside
+  // the export's rest.
+  EXPECT_EQ(program.events, (std::vector<std::string>{"begin-export@0", "prepare(bypass)@0", "restore@2",
+                                                      "end-export@2"}));
+
+  // A walk that ends at its first failure restores as well.
+  program.events.clear();
+  CFileInfoArray broken;
+  WriteBytes(dir_ + "/kaputt.wav", std::string(100, 'x'));
+  broken.Add(Record(dir_ + "/kaputt.wav", CFileInfo::eTypeWav));
+  broken.Add(Record(dir_ + "/Urlaub/lied.wav", CFileInfo::eTypeWav));
+  CEncFileInfo templ;
+  templ.SetDestinationFolder(WinPath(out_ + "/b").c_str());
+  templ.SetUseSubFolder(false);
+  templ.SetBypassFx(true);
+  CConversionManager* manager = conversion::GetConversionManager();
+  EXPECT_EQ(manager->ConvertArray(broken, manager->GetSettings(), templ, false, nullptr, nullptr), 0);
+  EXPECT_EQ(program.events, (std::vector<std::string>{"prepare(bypass)@2", "restore@2"}));
+
+  // A playlist converted at once: one preparation for all its entries.
+  program.events.clear();
+  convtest::CListPlaylist playlist;
+  playlist.Add(Record(dir_ + "/Urlaub/lied.wav", CFileInfo::eTypeWav));
+  playlist.Add(Record(dir_ + "/Urlaub/zwei.wav", CFileInfo::eTypeWav));
+  templ.SetDestinationFolder(WinPath(out_ + "/c").c_str());
+  EXPECT_EQ(manager->ConvertPlaylistNow(playlist, manager->GetSettings(), templ, nullptr, nullptr), 1);
+  EXPECT_EQ(program.events, (std::vector<std::string>{"prepare(bypass)@2", "restore@4"}));
+  // Nothing to walk: nothing asked.
+  program.events.clear();
+  CFileInfoArray none;
+  EXPECT_EQ(manager->ConvertArray(none, manager->GetSettings(), templ, false, nullptr, nullptr), 0);
+  EXPECT_TRUE(program.events.empty());
+  EXPECT_TRUE(program.marks.empty());
+  conversion::SetConversionProgram(nullptr);
+}
+
+TEST_F(BatchConverterTest, QueuedSourcesGetTheBatchsLibraryMark) {
+  ASSERT_TRUE(MakeWav(dir_ + "/Urlaub/zwei.wav", 1.0));
+  RecordingProgram program;
+  program.folder = out_;
+  conversion::SetConversionProgram(&program);
+  struct Sink : IConversionJobSink {
+    int jobs = 0;
+    bool AddJob(CConversionInfo*, bool) override { return ++jobs > 0; }
+  } sink;
+  CConversionManager::SetJobSink(&sink);
+  struct Case {
+    int32_t mark;
+    size_t marks;
+  } cases[] = {{0, 0}, {77, 2}};
+  for (const Case& c : cases) {
+    program.marks.clear();
+    CFileInfoArray selection;
+    selection.Add(Record(dir_ + "/Urlaub/lied.wav", CFileInfo::eTypeWav));
+    selection.Add(Record(dir_ + "/Urlaub/a.jpg", CFileInfo::eTypePicture));
+    selection.Add(Record(dir_ + "/Urlaub/zwei.wav", CFileInfo::eTypeWav));
+    CBatchConverterParams params;
+    params.convertAudio = 1;
+    params.libraryMark = c.mark;
+    params.options.words[EncoderDialogOptions::eSkipDialog] = 1;
+    CBatchConverter converter;
+    CFileInfoArray out;
+    EXPECT_EQ(converter.Convert(OvString(WinPath(out_).c_str()), selection, out, params, nullptr), 1);
+    ASSERT_EQ(program.marks.size(), c.marks) << c.mark;
+    if (c.marks == 2) {
+      EXPECT_EQ(program.marks[0], std::make_pair(WinPath(dir_ + "/Urlaub/lied.wav"), int32_t(77)));
+      EXPECT_EQ(program.marks[1], std::make_pair(WinPath(dir_ + "/Urlaub/zwei.wav"), int32_t(77)));
+    }
+    // Queued conversions do not walk the players.
+    EXPECT_TRUE(program.events.empty());
+  }
+  CConversionManager::SetJobSink(nullptr);
+  conversion::SetConversionProgram(nullptr);
 }
 
 std::string HostOf(const wchar_t* winPath) {

@@ -16,6 +16,7 @@
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
 #include "conversion/LameMP3Encoder.h"
+#include "conversion/WriteBackEditors.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "conversion/tests/FakePlaylist.h"
 #include "foundation/MsgQueue.h"
@@ -175,6 +176,8 @@ struct TargetCase {
 TEST_F(ConversionManagerTest, SelectionConvertsToFlacAndMp3WithLengthAndTags) {
   const TargetCase cases[] = {{eEncFlac, 0, ".flac", "flac", 1.0 / 44100 * 4608},
                               {eEncLame, 192000, ".mp3", "mp3", 1152.0 * 2 / 44100},
+                              // The Fraunhofer kit: no Info frame, the encoder's delay and padding.
+                              {eEncFraunhofer, 192000, ".mp3", "mp3", 1152.0 * 2 / 44100},
                               // The encoder's frame in front, the source's last part frame left out.
                               {eEncAacLc, 128000, ".mp4", "aac", 1024.0 * 1.05 / 44100},
                               // Windows Media: whole codec frames of 2048 samples.
@@ -207,6 +210,153 @@ TEST_F(ConversionManagerTest, SelectionConvertsToFlacAndMp3WithLengthAndTags) {
     EXPECT_EQ(HostOf(converted.GetAt(0)->GetPath().ToString()), one);
     EXPECT_TRUE(Leftovers().empty());
   }
+}
+
+// mutagen's view of a file's cover: "<mime> <sha1 of the bytes>", or
+// "none"; the script also puts a cover into a file ("put").
+const char* kCoverScript = R"PY(
+import sys, hashlib, mutagen
+from mutagen.id3 import APIC
+from mutagen.flac import Picture
+from mutagen.mp4 import MP4Cover
+what, path = sys.argv[1], sys.argv[2]
+f = mutagen.File(path)
+if what == 'put':
+    data = open(sys.argv[3], 'rb').read()
+    if path.endswith('.mp3'):
+        f.tags.add(APIC(encoding=3, mime='image/png', type=3, desc='', data=data))
+    elif path.endswith('.flac'):
+        p = Picture(); p.type = 3; p.mime = 'image/png'; p.data = data
+        f.add_picture(p)
+    else:
+        if f.tags is None: f.add_tags()
+        f.tags['covr'] = [MP4Cover(data, imageformat=MP4Cover.FORMAT_PNG)]
+    f.save()
+    sys.exit(0)
+found = []
+if path.endswith('.mp3'):
+    found = [(a.mime, a.data) for a in (f.tags or {}).getall('APIC') if a.type == 3]
+elif path.endswith('.flac'):
+    found = [(p.mime, p.data) for p in f.pictures if p.type == 3]
+elif path.endswith('.mp4') or path.endswith('.m4a'):
+    found = [('image/png' if c.imageformat == MP4Cover.FORMAT_PNG else 'image/jpeg', bytes(c))
+             for c in (f.tags or {}).get('covr', [])]
+print('%d %s' % (len(found), ' '.join('%s %s' % (m, hashlib.sha1(d).hexdigest()) for m, d in found)) if found else 'none')
+)PY";
+
+std::string CoverOf(const std::string& path) {
+  ToolResult r = RunTool({"/usr/bin/python3", "-c", kCoverScript, "get", path});
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return r.exitCode == 0 ? out : "<mutagen failed: " + r.err + ">";
+}
+
+// A 12 x 8 red PNG written by python's zlib; its sha1.
+std::string MakePng(const std::string& path) {
+  const char* script = R"PY(
+import sys, zlib, struct, hashlib
+w, h = 12, 8
+raw = b''.join(b'\x00' + b'\xff\x00\x00' * w for _ in range(h))
+def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
+open(sys.argv[1], 'wb').write(png)
+print(hashlib.sha1(png).hexdigest())
+)PY";
+  ToolResult r = RunTool({"/usr/bin/python3", "-c", script, path});
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return r.exitCode == 0 ? out : std::string();
+}
+
+// The source's cover travels into MP3, MP4 and FLAC results, judged by
+// mutagen; a WAV result has none and still converts.
+TEST_F(ConversionManagerTest, TheSourcesCoverGoesIntoTheNewFile) {
+  const std::string src = ScratchDir("convmanager_coversrc");
+  const std::string png = src + "/cover.png";
+  const std::string sha = MakePng(png);
+  ASSERT_FALSE(sha.empty());
+  ASSERT_EQ(RunTool({"cp", dir_ + "/two.mp3", src + "/withcover.mp3"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"flac", "-s", "-f", "-o", src + "/withcover.flac", dir_ + "/tone.wav"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", dir_ + "/tone.wav", "-c:a", "aac", "-b:a", "96k",
+                     src + "/withcover.m4a"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"cp", dir_ + "/two.mp3", src + "/plain.mp3"}).exitCode, 0);
+  for (const char* name : {"withcover.mp3", "withcover.flac", "withcover.m4a"}) {
+    ToolResult put = RunTool({"/usr/bin/python3", "-c", kCoverScript, "put", src + "/" + name, png});
+    ASSERT_EQ(put.exitCode, 0) << name << ": " << put.err;
+    ASSERT_EQ(CoverOf(src + "/" + name), "1 image/png " + sha) << name;
+  }
+  const std::string expected = "1 image/png " + sha;
+  // FLAC files get their tags through the program's write-back editors.
+  conversion::RegisterWriteBackTagEditors();
+  struct Case {
+    const char* source;
+    int type;
+    int bitRate;
+    const char* result;
+    std::string cover;
+  } cases[] = {
+      {"withcover.mp3", eEncFlac, 0, "withcover.flac", expected},
+      {"withcover.mp3", eEncAacLc, 128000, "withcover.mp4", expected},
+      {"withcover.flac", eEncLame, 192000, "withcover.mp3", expected},
+      {"withcover.m4a", eEncFraunhofer, 192000, "withcover.mp3", expected},
+      {"withcover.m4a", eEncFlac, 0, "withcover.flac", expected},
+      {"plain.mp3", eEncFlac, 0, "plain.flac", "none"},
+      {"withcover.mp3", eEncWave, 0, "withcover.wav", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.result);
+    out_ = ScratchDir("convmanager_cover");
+    CFileInfoArray files;
+    files.Add(Record(src + "/" + c.source));
+    CEncFileInfo templ;
+    Direct(templ);
+    CFileInfoArray converted;
+    ASSERT_EQ(manager_->ConvertArray(files, Settings(c.type, c.bitRate), templ, false, nullptr, &converted), 1);
+    const std::string result = out_ + "/" + c.result;
+    ASSERT_TRUE(std::filesystem::exists(result)) << ::testing::PrintToString(ListDir(out_));
+    if (!c.cover.empty()) EXPECT_EQ(CoverOf(result), c.cover);
+    // The tags came along with it.
+    if (std::string(c.source).find("mp3") != std::string::npos && c.type != eEncWave)
+      EXPECT_EQ(Probe(result, "format_tags=title"), "Zweiter Titel");
+    EXPECT_TRUE(Leftovers().empty());
+    if (std::string(c.result).ends_with(".flac")) {
+      EXPECT_EQ(RunTool({"flac", "-s", "-t", result}).exitCode, 0);
+      if (c.cover != "none") {
+        // The picture block names the picture's size.
+        ToolResult list = RunTool({"metaflac", "--list", "--block-type=PICTURE", result});
+        EXPECT_NE(list.out.find("width: 12"), std::string::npos) << list.out;
+        EXPECT_NE(list.out.find("height: 8"), std::string::npos) << list.out;
+        EXPECT_NE(list.out.find("depth: 24"), std::string::npos) << list.out;
+      }
+    }
+  }
+  CWriteContentInfo::SetTagEditors(nullptr);
+}
+
+// A record of the plain file layer (no tags read, as a file list of the
+// disk gives it): the new file gets the tags of the source file.
+TEST_F(ConversionManagerTest, ASourceRecordWithoutTagsGivesTheFilesTags) {
+  conversion::RegisterWriteBackTagEditors();
+  for (int type : {eEncFraunhofer, eEncFlac}) {
+    SCOPED_TRACE(type);
+    out_ = ScratchDir("convmanager_plainrecord");
+    auto* record = new CFileInfo();
+    media_detail::COrvelFM::GetInstance().GetFileInfo(OvPath(WinPath(dir_ + "/two.mp3").c_str()), *record, 0, 0);
+    ASSERT_TRUE(record->GetTitle().IsEmpty());
+    CFileInfoArray files;
+    files.Add(record);
+    CEncFileInfo templ;
+    Direct(templ);
+    CFileInfoArray converted;
+    ASSERT_EQ(manager_->ConvertArray(files, Settings(type, 192000), templ, false, nullptr, &converted), 1);
+    const std::string result = out_ + (type == eEncFlac ? "/two.flac" : "/two.mp3");
+    EXPECT_EQ(Probe(result, "format_tags=title"), "Zweiter Titel");
+    EXPECT_EQ(Probe(result, "format_tags=artist"), "Kuenstler");
+    EXPECT_EQ(Probe(result, "format_tags=album"), "Album");
+  }
+  CWriteContentInfo::SetTagEditors(nullptr);
 }
 
 TEST_F(ConversionManagerTest, CancellingLeavesNoPartialAndNoTemporaryFile) {
@@ -313,7 +463,9 @@ TEST_F(ConversionManagerTest, SettingsComeFromTheConvertSection) {
   EXPECT_TRUE(type == CConversionManager::kDefaultEncoderType ||
               (type == eEncLame && CLameMP3Encoder::IsAvailable()))
       << type;
-  if (type == eEncLame) EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 192000);
+  // The Fraunhofer kit encodes here, so the default type stays.
+  EXPECT_EQ(type, CConversionManager::kDefaultEncoderType);
+  EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 192000);
   ini.WriteInt(L"Convert", L"EncSet", eEncFlac);
   manager_->LoadSettings();
   EXPECT_EQ(manager_->GetSettings().type, eEncFlac);

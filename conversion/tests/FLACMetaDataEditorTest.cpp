@@ -294,3 +294,64 @@ TEST_F(FLACMetaDataEditorTest, FailuresLeaveTheFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A changed JPEG or PNG picture replaces the front cover only; other
+// pictures and the audio stay; a picture of another format is refused.
+TEST_F(FLACMetaDataEditorTest, AChangedPictureReplacesTheFrontCoverOnly) {
+  const std::string flac = MakeFlac("picture.flac", 64);
+  // A second picture of another type (back cover).
+  ASSERT_TRUE(WriteBytes(dir + "/back.png", std::string("\x89PNG\r\n\x1a\n", 8) + "back side"));
+  ASSERT_EQ(0, RunTool({"metaflac", "--import-picture-from=4|image/png|back|2x2x24|" + dir + "/back.png", flac})
+                   .exitCode);
+  const std::string before = ReadBytes(flac);
+  // A 3 x 5 PNG header (IHDR: 8 bits, RGBA) and some bytes.
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x03\0\0\0\x05\x08\x06\0\0\0", 29);
+  png += "rest of the picture";
+  CTagValues values;
+  values.SetTitle(L"With Cover");
+  values.picture.assign(png.begin(), png.end());
+  values.pictureFormat = 6;  // PNG
+  values.pictureChanged = true;
+  CFLACMetaDataEditor editor;
+  ASSERT_TRUE(editor.Write(WinPath(flac).c_str(), values));
+  ToolResult listed = RunTool({"metaflac", "--list", "--block-type=PICTURE", flac});
+  ASSERT_EQ(0, listed.exitCode);
+  // One front cover (the new one) and the back cover.
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = listed.out.find(text); at != std::string::npos; at = listed.out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("type: 3 (Cover (front))"), 1u) << listed.out;
+  EXPECT_EQ(count("type: 4 (Cover (back))"), 1u) << listed.out;
+  EXPECT_NE(listed.out.find("width: 3"), std::string::npos);
+  EXPECT_NE(listed.out.find("height: 5"), std::string::npos);
+  EXPECT_NE(listed.out.find("depth: 32"), std::string::npos);
+  ToolResult front = RunTool({"/usr/bin/python3", "-c",
+                              "import sys, mutagen.flac\n"
+                              "f = mutagen.flac.FLAC(sys.argv[1])\n"
+                              "print(' '.join('%d:%s:%s' % (p.type, p.mime, p.data.hex()) for p in f.pictures))\n",
+                              flac});
+  std::string hex;
+  for (unsigned char ch : png) {
+    const char* digits = "0123456789abcdef";
+    hex += digits[ch >> 4];
+    hex += digits[ch & 15];
+  }
+  EXPECT_NE(front.out.find("3:image/png:" + hex), std::string::npos) << front.out << front.err;
+  ExpectDecodes(flac);
+  EXPECT_EQ(before.substr(AudioOffset(before)), ReadBytes(flac).substr(AudioOffset(ReadBytes(flac))));
+
+  // A bitmap: not a format the picture block is written with here; the
+  // tags are written and the pictures stay as they are.
+  values.pictureFormat = 0;
+  values.SetTitle(L"Bitmap");
+  ASSERT_TRUE(editor.Write(WinPath(flac).c_str(), values));
+  EXPECT_EQ(RunTool({"metaflac", "--list", "--block-type=PICTURE", flac}).out, listed.out);
+  const std::vector<std::string> tags = Tags(flac);
+  EXPECT_NE(std::find(tags.begin(), tags.end(), "TITLE=Bitmap"), tags.end()) << ::testing::PrintToString(tags);
+}
+
+}  // namespace

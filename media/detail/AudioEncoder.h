@@ -81,6 +81,25 @@ class CAudioEncoder {
   virtual BOOL Encode(const BYTE* bytes, DWORD count) = 0;
   virtual int GetType() = 0;
 
+  // The first `frames` frames of the player's audio buffer (CAudioBuffer,
+  // which lives above this library: any buffer with its GetChannels,
+  // GetBytesPerSample, GetFormat and GetFramePointer): 16-bit buffers go
+  // to Encode, float buffers to EncodeFloat; another format, a missing
+  // encoder or a buffer without memory give FALSE.
+  template <class AudioBuffer>
+  static BOOL EncodeBuffer(CAudioEncoder* encoder, const AudioBuffer& buffer, DWORD frames) {
+    if (encoder == nullptr) return FALSE;
+    const uint64_t bytes = uint64_t(buffer.GetChannels()) * uint64_t(buffer.GetBytesPerSample()) * frames;
+    if (bytes > 0xFFFFFFFFull) return FALSE;
+    const void* data = buffer.GetFramePointer(0);
+    if (data == nullptr && bytes != 0) return FALSE;
+    switch (buffer.GetFormat()) {
+      case 0: return encoder->Encode(static_cast<const BYTE*>(data), DWORD(bytes));
+      case 1: return encoder->EncodeFloat(static_cast<const float*>(data), DWORD(bytes));
+      default: return FALSE;
+    }
+  }
+
   // The source's record, copied.
   void SetFileInfo(const CFileInfo& source) { m_fileInfo = source; }
   const CFileInfo& GetFileInfo() const { return m_fileInfo; }

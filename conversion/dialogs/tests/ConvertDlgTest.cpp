@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,22 @@ struct Host : IConvertDlgHost {
   }
   bool AppendToPlaylist(int id, const wchar_t*) override {
     playlists.push_back(id);
+    ++entries[id];
+    return true;
+  }
+  // Player playlists by id with their entry counts; the main one holds
+  // three titles to begin with.
+  std::map<int, int> entries{{2951, 3}, {2970, 3}};
+  std::vector<std::pair<int, int>> started;
+  bool nothingPlaying = true;
+  int GetPlaylistEntryCount(int id) override {
+    auto it = entries.find(id);
+    return it != entries.end() ? it->second : -1;
+  }
+  bool StartPlayback(int id, int index) override {
+    if (!nothingPlaying) return false;
+    started.emplace_back(id, index);
+    nothingPlaying = false;
     return true;
   }
   void QueueLoadFiles(const std::vector<OvOSAL::OvString>& paths) override {
@@ -137,9 +155,11 @@ class ConvertDlgTest : public ::testing::Test {
     EXPECT_TRUE(job->MakeDestinationPath(templ));
     return job;
   }
-  bool Queue(CConvertDlg& dialog, const std::string& name, int type = eEncFlac) {
+  bool Queue(CConvertDlg& dialog, const std::string& name, int type = eEncFlac, bool autoStart = false,
+             int playlistId = 2951) {
     CConversionInfo* job = Job(name, type);
-    const bool queued = dialog.AddJob(job, false);
+    job->SetPlaylistId(playlistId);
+    const bool queued = dialog.AddJob(job, autoStart);
     job->Release();
     return queued;
   }
@@ -247,6 +267,41 @@ TEST_F(ConvertDlgTest, TheManagerQueuesToTheProgramsDialog) {
   RemoveConvertDialog();
 }
 
+// The first file that reaches the main playlist starts playing when the
+// batch asked for it and nothing plays; later files and other cases do not.
+TEST_F(ConvertDlgTest, TheFirstFileInTheMainPlaylistStartsPlaybackWhenAsked) {
+  struct Case {
+    const char* what;
+    bool autoStart;
+    int playlistId;
+    bool playing;
+    int addedMeanwhile;  // entries the user added to the main playlist after the dialog opened
+    std::vector<std::pair<int, int>> started;
+  } cases[] = {
+      {"asked", true, 2951, false, 0, {{2951, 3}}},
+      {"not asked", false, 2951, false, 0, {}},
+      {"something plays", true, 2951, true, 0, {}},
+      {"another playlist", true, 2970, false, 0, {}},
+      {"main playlist changed meanwhile", true, 2951, false, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_ = Host();
+    host_.nothingPlaying = !c.playing;
+    CConvertDlg* dialog = CConvertDlg::GetInstance(&main_);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetMainEntriesAtOpen(), 3);
+    HWND window = dialog->GetSafeHwnd();
+    host_.entries[2951] += c.addedMeanwhile;
+    for (const char* name : {"a.wav", "b.wav"}) ASSERT_TRUE(Queue(*dialog, name, eEncFlac, c.autoStart, c.playlistId));
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(window); }));
+    EXPECT_EQ(host_.playlists, (std::vector<int>{c.playlistId, c.playlistId}));
+    EXPECT_EQ(host_.started, c.started);
+    CConvertDlg::DestroyInstance();
+    for (const std::string& name : ListDir(out_)) std::remove((out_ + "/" + name).c_str());
+  }
+}
+
 // What the program's hooks heard of the finished files.
 std::vector<std::wstring> g_created;
 std::vector<std::pair<int, std::wstring>> g_appended;
@@ -255,15 +310,24 @@ bool HookAppend(int id, const wchar_t* path) {
   g_appended.emplace_back(id, path);
   return true;
 }
+std::vector<std::pair<int, int>> g_playbackStarts;
+int HookEntryCount(int id) { return id == 2951 ? int(g_appended.size()) : -1; }
+bool HookStart(int id, int index) {
+  g_playbackStarts.emplace_back(id, index);
+  return true;
+}
 
 TEST_F(ConvertDlgTest, TheProgramsHostTellsTheMainWindowAndAppendsToTheJobsPlaylist) {
   InstallConversion();
   ConversionProgramHooks hooks;
   hooks.fileCreated = &HookCreated;
   hooks.appendToPlaylist = &HookAppend;
+  hooks.playlistEntryCount = &HookEntryCount;
+  hooks.startPlayback = &HookStart;
   SetConversionProgramHooks(hooks);
   g_created.clear();
   g_appended.clear();
+  g_playbackStarts.clear();
   const int loudness = g_crmAUDIOFX_RenderAutoLoudness.GetValue();
   const int effects = g_crmAUDIOFX_RenderEffect.GetValue();
   CConvertDlg* dialog = CConvertDlg::GetInstance(&main_);
@@ -278,11 +342,11 @@ TEST_F(ConvertDlgTest, TheProgramsHostTellsTheMainWindowAndAppendsToTheJobsPlayl
     templ.SetBypassFx(false);
     job->SetDestinationRecord(&templ);
   }
-  ASSERT_TRUE(dialog->AddJob(job, false));
+  ASSERT_TRUE(dialog->AddJob(job, true));
   job->Release();
   CConversionInfo* other = Job("b.wav");
   other->SetPlaylistId(0);
-  ASSERT_TRUE(dialog->AddJob(other, false));
+  ASSERT_TRUE(dialog->AddJob(other, true));
   other->Release();
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(window); }));
   ASSERT_EQ(g_created.size(), 2u);
@@ -293,6 +357,9 @@ TEST_F(ConvertDlgTest, TheProgramsHostTellsTheMainWindowAndAppendsToTheJobsPlayl
   EXPECT_EQ(g_appended[0].second, WinPath(out_ + "/a.flac"));
   EXPECT_EQ(g_crmAUDIOFX_RenderAutoLoudness.GetValue(), loudness + 1);
   EXPECT_EQ(g_crmAUDIOFX_RenderEffect.GetValue(), effects + 1);
+  // The batch asked for playback: the first file of the main playlist,
+  // through the program's hook.
+  EXPECT_EQ(g_playbackStarts, (std::vector<std::pair<int, int>>{{2951, 0}}));
   SetConversionProgramHooks(ConversionProgramHooks{});
   RemoveConversion();
   CConvertDlg::SetHost(&host_);
