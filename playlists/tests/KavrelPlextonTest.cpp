@@ -49,6 +49,7 @@
 #include "playback/PlaylistFilesConnection.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/KavrelAudioChamber.h"
+#include "playlists/KavrelMigration.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/KavrelPlexton.h"
 #include "playlists/PLGenEngine.h"
@@ -1209,6 +1210,148 @@ TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKep
   EXPECT_EQ(similarity.GetHalfTrackCount(), 0);
   fs::remove(session);
   EXPECT_EQ(HalfTracks(), 0);
+}
+
+// ---- sessions of the older format ---------------------------------------------------
+
+std::vector<UINT> g_notices;
+void CollectNotice(UINT id, const wchar_t*, UINT) { g_notices.push_back(id); }
+
+// The file ids isql-fb reads as analysed (bit 0 of the stream flags),
+// ascending, as "a,b,c".
+std::string AnalysedIds(IBPP::Database db) {
+  const std::string out = ovdba::schematest::RunIsql(
+      db->DatabaseName(),
+      "SET HEADING OFF;\nSELECT '#' || C_RefFileID || '#' FROM T_StreamInfo WHERE BIN_AND(C_StreamFlags, 1) = 1 "
+      "ORDER BY C_RefFileID;\n");
+  std::string ids;
+  for (size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at)) {
+    const size_t end = out.find('#', at + 1);
+    if (end == std::string::npos) break;
+    ids += (ids.empty() ? "" : ",") + out.substr(at + 1, end - at - 1);
+    at = end + 1;
+  }
+  return ids;
+}
+
+// Leaves no session open and none on the disk, then puts `older` bytes
+// beside the session path as the older format's file (none when empty).
+void NoSessionBut(const std::string& older) {
+  { CKavrelPlextonLock discard(CKavrelPlextonImpl::kModeExclusive); }
+  CKavrelPlextonLock exclusive(CKavrelPlextonImpl::kModeExclusive);
+  ASSERT_EQ(exclusive.Get(), nullptr);
+  const std::string session = SessionHostPath();
+  fs::remove(session);
+  const std::string old = session.substr(0, session.size() - 5) + ".ses2";
+  fs::remove(old);
+  if (!older.empty()) std::ofstream(old, std::ios::binary) << older;
+}
+
+TEST_F(KavrelPlextonTest, TheMigrationCallbackMapsOldIdsAndMarksTheFilesOnlyWhenTheConversionSucceeded) {
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = NULL, C_StreamFlags = BIN_AND(C_StreamFlags, -4)");
+  ASSERT_EQ(AnalysedIds(s_db), "");
+  // Without old ids in the library no conversion of ids is possible.
+  CKavrelMigrationCallback* none = CKavrelMigrationCallback::Create(library.get());
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->HasEntries());
+  ULONGLONG tuid = 77;
+  EXPECT_EQ(none->MapOldId(5, 1, &tuid), E_FAIL);
+  EXPECT_EQ(tuid, 0u);
+  none->SetDone();
+  none->Release();
+
+  // Songs 1 and 2 knew old ids beyond 32 bits; song 3 a small one.
+  const auto oldId = [](int song) { return (int64_t{1} << 32) + 1000 + song; };
+  for (int song : {1, 2})
+    sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = " + std::to_string(oldId(song)) +
+                                       " WHERE C_RefFileID = " + std::to_string(s_ids.at(song)));
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = 7 WHERE C_RefFileID = " +
+                                     std::to_string(s_ids.at(3)));
+  struct MapCase {
+    int64_t old;
+    ULONGLONG tuid;  // expected
+  };
+  const std::vector<MapCase> cases = {
+      {oldId(1), Tuid(1)}, {oldId(2), Tuid(2)}, {7, Tuid(3)}, {oldId(4), 0}, {(int64_t{2} << 32) + 7, 0}};
+  for (bool done : {false, true}) {
+    CKavrelMigrationCallback* callback = CKavrelMigrationCallback::Create(library.get());
+    ASSERT_TRUE(callback->HasEntries());
+    for (const MapCase& c : cases) {
+      tuid = 99;
+      EXPECT_EQ(callback->MapOldId(static_cast<ULONG>(c.old), static_cast<ULONG>(c.old >> 32), &tuid), S_OK);
+      EXPECT_EQ(tuid, c.tuid) << c.old;
+    }
+    EXPECT_EQ(callback->GetConvertedFiles(), (std::vector<int>{s_ids.at(1), s_ids.at(2), s_ids.at(3)}));
+    if (done) callback->SetDone();
+    callback->Release();
+    // Only a conversion that succeeded marks its files analysed.
+    std::vector<int> marked = {s_ids.at(1), s_ids.at(2), s_ids.at(3)};
+    std::sort(marked.begin(), marked.end());
+    const std::string expected = std::to_string(marked[0]) + "," + std::to_string(marked[1]) + "," +
+                                 std::to_string(marked[2]);
+    EXPECT_EQ(AnalysedIds(s_db), done ? expected : "") << (done ? "done" : "not done");
+  }
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = NULL, C_StreamFlags = BIN_AND(C_StreamFlags, -4)");
+}
+
+TEST_F(KavrelPlextonTest, AnOlderSessionIsReportedAndAFreshSessionStarts) {
+  g_notices.clear();
+  SetKavrelNoticeSink(CollectNotice);
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_StreamFlags = BIN_AND(C_StreamFlags, -4)");
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = 4242 WHERE C_RefFileID = " +
+                                     std::to_string(s_ids.at(0)));
+  const std::string older = "older session of another format, which this program cannot read";
+  NoSessionBut(older);
+  const std::string session = SessionHostPath();
+  const std::string oldPath = session.substr(0, session.size() - 5) + ".ses2";
+
+  // The server cannot take the older session over: the user is told, and
+  // a fresh, empty session opens; the older file stays as it was and no
+  // library file is marked analysed.
+  EXPECT_EQ(HalfTracks(), 0);
+  EXPECT_EQ(g_notices, (std::vector<UINT>{60134}));
+  ASSERT_TRUE(fs::exists(session));
+  const auto header = RunTool({"/usr/bin/python3", "-c",
+                               "import sys,struct\n"
+                               "b=open(sys.argv[1],'rb').read()\n"
+                               "print(b[:8].decode(), *struct.unpack_from('<III',b,8))\n",
+                               session});
+  ASSERT_EQ(header.exitCode, 0) << header.err;
+  EXPECT_EQ(header.out, "SVPLXSES 1 15 0\n");
+  const std::vector<char> kept = Bytes(oldPath);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), older);
+  EXPECT_EQ(AnalysedIds(s_db), "");
+  // The fresh session is the one from now on: no second notice.
+  EXPECT_EQ(HalfTracks(), 0);
+  EXPECT_EQ(g_notices.size(), 1u);
+
+  // While an older program holds its session's guard, it is said so and a
+  // fresh session opens without trying the older one.
+  g_notices.clear();
+  NoSessionBut(older);
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    HANDLE guard = ::CreateMutexW(nullptr, TRUE,
+                                  L"Global\\LIRUM_V2_{5D502F76-946F-45f6-B314-8312DBC1E194}_dbaccess");
+    stage = guard != nullptr ? 1 : -1;
+    while (stage == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (guard != nullptr) {
+      ::ReleaseMutex(guard);
+      ::CloseHandle(guard);
+    }
+  });
+  while (stage == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(stage, 1);
+  EXPECT_EQ(HalfTracks(), 0);
+  stage = 2;
+  holder.join();
+  EXPECT_EQ(g_notices, (std::vector<UINT>{60058}));
+  EXPECT_TRUE(fs::exists(session));
+  EXPECT_EQ(Bytes(oldPath), kept);
+
+  SetKavrelNoticeSink(nullptr);
+  fs::remove(oldPath);
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = NULL");
 }
 
 TEST_F(KavrelPlextonTest, AfterShutdownNothingIsServed) {
