@@ -3,7 +3,8 @@
 # and the generator's technology over them. A library of its own above the
 # playlist library and the conversion road's source reader.
 sonvera_library(playlists_plexton
-  SOURCES KavrelPlexton.cpp KavrelVisCache.cpp KavrelAudioChamber.cpp KavrelMigration.cpp PLGenPlexton.cpp
+  SOURCES KavrelPlexton.cpp KavrelVisCache.cpp KavrelAudioChamber.cpp KavrelMigration.cpp KavrelPlayedAudio.cpp
+          PLGenPlexton.cpp
   DEPS playlists conversion playback database appgui platform_plexton)
 # The owner, the analysis and the generator end to end over a library in
 # the private server (one server for the whole program) and files sox makes.
