@@ -156,13 +156,13 @@ HRESULT CKavrelAudioChamber::AddAudioBuffer(CAudioBuffer* buffer, DWORD frames, 
       return AddSamples(static_cast<const SHORT*>(start), static_cast<DWORD>(bytes / 4));
     }
     case CAudioBuffer::eFormatFloat: {
-      constexpr DWORD kPiece = 5000;
-      SHORT converted[2 * kPiece];
+      constexpr DWORD kChunk = 5000;
+      SHORT converted[2 * kChunk];
       const float* in = static_cast<const float*>(start);
       frames = static_cast<DWORD>(std::min<uint64_t>(frames, held / 8));
       HRESULT result = S_OK;
       for (DWORD done = 0; done < frames && result == S_OK;) {
-        const DWORD n = std::min(kPiece, frames - done);
+        const DWORD n = std::min(kChunk, frames - done);
         for (DWORD i = 0; i < 2 * n; ++i) {
           double v = static_cast<double>(in[2 * static_cast<size_t>(done) + i]) * 32767.0;
           if (!(v >= -32768.0)) v = -32768.0;  // also a NaN
