@@ -40,7 +40,7 @@ class CKavrelAudioChamber {
   // `first`. A 16-bit buffer goes to the analyzer as it is (its bytes taken
   // as 16-bit stereo frames); a float buffer is read as interleaved stereo,
   // each sample x 32767 held to -32768 .. 32767 and cut toward zero, in
-  // pieces of 5000 frames. E_FAIL for any other format or no buffer; frames
+  // runs of 5000 frames. E_FAIL for any other format or no buffer; frames
   // past the buffer's end are not read.
   HRESULT AddAudioBuffer(CAudioBuffer* buffer, DWORD frames, DWORD first);
   bool Advance(HRESULT& code, ULONGLONG& position, ULONGLONG& tuid, bool& flag);
