@@ -9,6 +9,7 @@
 #include "conversion/ACMFile.h"
 #include "foundation/Crc32.h"
 #include "media/FileInfo.h"
+#include "playback/AudioBuffer.h"
 #include "platform/plexton/Plexton.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileSystem.h"
@@ -140,6 +141,53 @@ HRESULT CKavrelAudioChamber::AddSamples(const SHORT* samples, DWORD frames) {
   return result;
 }
 
+HRESULT CKavrelAudioChamber::AddAudioBuffer(CAudioBuffer* buffer, DWORD frames, DWORD first) {
+  if (buffer == nullptr) return E_FAIL;
+  const uint32_t available = buffer->GetFrameCount();
+  if (first >= available) return frames == 0 ? S_OK : E_FAIL;
+  const void* start = buffer->GetFramePointer(static_cast<int>(first));
+  if (start == nullptr) return E_FAIL;
+  // What the buffer holds from the first frame on, whatever its channels.
+  const uint64_t held = buffer->BytesOf(available - first);
+  switch (buffer->GetFormat()) {
+    case CAudioBuffer::eFormat16: {
+      uint64_t bytes = static_cast<uint64_t>(buffer->GetChannels()) * buffer->GetBytesPerSample() * frames;
+      bytes = std::min(bytes, held);
+      return AddSamples(static_cast<const SHORT*>(start), static_cast<DWORD>(bytes / 4));
+    }
+    case CAudioBuffer::eFormatFloat: {
+      constexpr DWORD kChunk = 5000;
+      SHORT converted[2 * kChunk];
+      const float* in = static_cast<const float*>(start);
+      frames = static_cast<DWORD>(std::min<uint64_t>(frames, held / 8));
+      HRESULT result = S_OK;
+      for (DWORD done = 0; done < frames && result == S_OK;) {
+        const DWORD n = std::min(kChunk, frames - done);
+        for (DWORD i = 0; i < 2 * n; ++i) {
+          double v = static_cast<double>(in[2 * static_cast<size_t>(done) + i]) * 32767.0;
+          if (!(v >= -32768.0)) v = -32768.0;  // also a NaN
+          if (v > 32767.0) v = 32767.0;
+          converted[i] = static_cast<SHORT>(v);  // toward zero
+        }
+        result = AddSamples(converted, n);
+        done += n;
+      }
+      return result;
+    }
+    default:
+      return E_FAIL;
+  }
+}
+
+CKavrelAudioChamber* CKavrelAudioChamber::CreateForAnalyzer(IPlextonAnalyzer* analyzer) {
+  if (analyzer == nullptr) return nullptr;
+  CKavrelAudioChamber* chamber = new CKavrelAudioChamber;
+  analyzer->AddRef();
+  chamber->m_pAnalyzer = analyzer;
+  chamber->AddRef();
+  return chamber;
+}
+
 bool CKavrelAudioChamber::Advance(HRESULT& code, ULONGLONG& position, ULONGLONG& tuid, bool& flag) {
   m_nPosition += m_nStep;
   if (m_nPosition < m_nLength && code >= 0) {
@@ -149,6 +197,7 @@ bool CKavrelAudioChamber::Advance(HRESULT& code, ULONGLONG& position, ULONGLONG&
   if (code < 0) return false;
   code = AddSamples(nullptr, 0);
   if (code < 0) return false;
+  if (m_pSession == nullptr || m_pOwner == nullptr || m_pFile == nullptr) return false;  // a query analysis
   IPlextonProfile* profile = nullptr;
   code = m_pAnalyzer->GetProfile(&profile);
   if (code >= 0 && profile != nullptr) {

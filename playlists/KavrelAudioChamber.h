@@ -19,6 +19,7 @@
 #include "platform/win32/base/Types.h"
 
 class CACMFile;
+class CAudioBuffer;
 class CFileInfo;
 class CKavrelPlextonImpl;
 struct IPlextonAnalyzer;
@@ -35,6 +36,13 @@ class CKavrelAudioChamber {
   bool ReadNextBlock(const SHORT*& samples, DWORD& frames);
   // Null samples flush a partial last block.
   HRESULT AddSamples(const SHORT* samples, DWORD frames);
+  // The play engine's way in: `frames` frames of `buffer` from frame
+  // `first`. A 16-bit buffer goes to the analyzer as it is (its bytes taken
+  // as 16-bit stereo frames); a float buffer is read as interleaved stereo,
+  // each sample x 32767 held to -32768 .. 32767 and cut toward zero, in
+  // runs of 5000 frames. E_FAIL for any other format or no buffer; frames
+  // past the buffer's end are not read.
+  HRESULT AddAudioBuffer(CAudioBuffer* buffer, DWORD frames, DWORD first);
   bool Advance(HRESULT& code, ULONGLONG& position, ULONGLONG& tuid, bool& flag);
 
   IPlextonAnalyzer* GetAnalyzer() const { return m_pAnalyzer; }
@@ -55,6 +63,11 @@ class CKavrelAudioChamber {
   static HRESULT AnalyseFile(CFileInfo& file, ULONGLONG& tuid, float* tempo = nullptr);
 
   static long GetLiveInstances();
+
+  // A chamber over an analyzer of the caller's, bound to no owner and no
+  // session: an analysis that only serves queries (Advance flushes it and
+  // stores nothing). Handed out with one reference; null without analyzer.
+  static CKavrelAudioChamber* CreateForAnalyzer(IPlextonAnalyzer* analyzer);
 
   // Fingerprint files: with the automatic scan length (0) every stored
   // analysis also writes the analyzer's profile with the file's tags into

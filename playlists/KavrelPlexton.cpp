@@ -6,6 +6,7 @@
 #include <set>
 
 #include "appgui/InformationDlg.h"
+#include "appgui/ProgressDlg.h"
 #include "config/ProgramPath.h"
 #include "database/DBAccessMap.h"
 #include "foundation/OVThread.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/registry/Registry.h"
 #include "playlists/KavrelAudioChamber.h"
+#include "playlists/KavrelMigration.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/PLGenLibrary.h"
 #include "playlists/detail/KavrelVisCache.h"
@@ -35,6 +37,16 @@ namespace {
 // The machine-wide guard of the session against the maker's other
 // programs. The name lives in the global namespace, as the session does.
 const wchar_t kDatabaseMutex[] = L"Global\\YKGLJ_G7_{H2X0356E-1JDV-946t-H50V-4LHL1811SI61}_kvhhtscx";
+// The older programs' guard of their session (the older format).
+const wchar_t kOlderDatabaseMutex[] = L"Global\\LIRUM_V2_{5D502F76-946F-45f6-B314-8312DBC1E194}_dbaccess";
+constexpr UINT kOlderProgramBusy = 60058;
+const wchar_t kOlderProgramBusyText[] = L"Eine \u00e4ltere Applikation verhindert den Zugriff auf Lirum-Funktionalit\u00e4t.";
+constexpr UINT kOlderSessionNotTaken = 60134;
+const wchar_t kOlderSessionNotTakenText[] =
+    L"Die \u00c4hnlichkeitsinformation einer \u00e4lteren Programmversion kann nicht \u00fcbernommen werden. "
+    L"Die Titel werden neu analysiert.";
+constexpr UINT kConversionTemplate = 3091;
+const wchar_t kConversionText[] = L"Bitte warten Sie. \u00c4hnlichkeitsinformation wird \u00fcbernommen...";
 const wchar_t kSettingsKey[] = L"SOFTWARE\\Orvel\\Common\\Database\\Kavrel";
 const wchar_t kSessionName[] = L"Kavrel.ses3";
 constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001L);
@@ -142,11 +154,23 @@ class CKavrelSearchCallback : public IPlextonCallback {
   IKavrelSearchOwner* m_pOwner;
 };
 
+std::atomic<KavrelNoticeSink> g_noticeSink{nullptr};
+
+void Notice(UINT id, const wchar_t* text, UINT flags) {
+  if (KavrelNoticeSink sink = g_noticeSink.load()) {
+    sink(id, text, flags);
+    return;
+  }
+  CBaseInformationDlg<void>::PostFromAnyThread(text, id, flags, nullptr, nullptr);
+}
+
 int Ask(UINT id, const wchar_t* text, UINT style) {
   return CBaseInformationDlg<void>::ShowFromAnyThread(text, id, style, -1, nullptr, nullptr);
 }
 
 }  // namespace
+
+void SetKavrelNoticeSink(KavrelNoticeSink sink) { g_noticeSink = sink; }
 
 // ---- counted object ------------------------------------------------------------------
 
@@ -256,6 +280,16 @@ bool CKavrelPlextonImpl::OpenSession() {
   GetSessionFilePath(path);
   BindVisCache(path);
   const bool existing = FileExists(path);
+  // Without a session, one of the older format beside it is taken over.
+  OvString older;
+  if (!existing) {
+    const int dot = path.ReverseFind(L'.');
+    const int slash = path.ReverseFind(L'\\');
+    if (dot > slash) {
+      older = path.Left(dot) + L".ses2";
+      if (!FileExists(older)) older = OvString();
+    }
+  }
   if (!g_moduleLoaded || m_pRoot == nullptr) {
     g_moduleLoaded = true;
     IClassFactory* factory = nullptr;
@@ -297,6 +331,8 @@ bool CKavrelPlextonImpl::OpenSession() {
     // as it is and the technology is unavailable.
     if (m_pRoot->ConvertSession(session.value, config.value, session.value, 0) != S_OK) return false;
     result = m_pRoot->OpenSession(session.value, 0, &m_pSession);
+  } else if (older.GetLength() > 0 && ConvertOlderSession(older, path, session.value, config.value)) {
+    result = S_OK;
   } else {
     result = m_pRoot->CreateSession(session.value, config.value, 0, &m_pSession);
   }
@@ -318,6 +354,48 @@ bool CKavrelPlextonImpl::OpenSession() {
   m_pSession->AddRef();
   m_pSessionCopy = m_pSession;
   return true;
+}
+
+bool CKavrelPlextonImpl::ConvertOlderSession(const OvString& older, const OvString& path, BSTR session,
+                                             BSTR configuration) {
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, kOlderDatabaseMutex);
+  if (mutex == nullptr) return false;
+  const DWORD waited = ::WaitForSingleObject(mutex, 1000);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    Notice(kOlderProgramBusy, kOlderProgramBusyText, MB_ICONEXCLAMATION);
+    ::CloseHandle(mutex);
+    return false;
+  }
+  CThreadedProgressDlg* progress = CThreadedProgressDlg::CreateInstance();
+  progress->AddRef();
+  progress->Create(kConversionTemplate, nullptr);
+  progress->SetText1(kConversionText);
+  CKavrelMigrationCallback* callback = CKavrelMigrationCallback::Create();
+  bool converted = false;
+  if (callback == nullptr || m_pRoot->BeginConversion(callback) != S_OK) {
+    ::DeleteFileW(static_cast<const wchar_t*>(path));
+  } else {
+    BStr source(static_cast<const wchar_t*>(older));
+    if (source.value != nullptr && m_pRoot->ConvertSession(source.value, configuration, session, 1) == S_OK &&
+        m_pRoot->OpenSession(session, 0, &m_pSession) == S_OK && m_pSession != nullptr) {
+      converted = true;
+      callback->SetDone();
+    }
+    m_pRoot->EndConversion();
+    if (!converted) {
+      ReleaseAndClear(m_pSession);
+      ::DeleteFileW(static_cast<const wchar_t*>(path));
+    }
+  }
+  ::ReleaseMutex(mutex);
+  progress->DestroyAsync();
+  progress->Release();
+  if (callback != nullptr) callback->Release();
+  ::CloseHandle(mutex);
+  // The older file stays as it is; the user learns why the titles are
+  // analysed again.
+  if (!converted) Notice(kOlderSessionNotTaken, kOlderSessionNotTakenText, MB_ICONINFORMATION);
+  return converted;
 }
 
 void CKavrelPlextonImpl::FreeModule() {

@@ -54,6 +54,13 @@ struct CKavrelRestriction {
   IPlextonTrackList* m_pTrackList = nullptr;
 };
 
+// Notices the owner posts without waiting for an answer: 60058 when an
+// older program holds the older session, 60134 when an older session could
+// not be taken over and a fresh one was started. By default the program's
+// information box, posted from any thread; null restores that.
+using KavrelNoticeSink = void (*)(UINT id, const wchar_t* text, UINT flags);
+void SetKavrelNoticeSink(KavrelNoticeSink sink);
+
 class CKavrelPlextonImpl {
  public:
   enum { kModeNormal = 0, kModeExclusive = 1 };
@@ -184,6 +191,11 @@ class CKavrelPlextonImpl {
                  TKavrelRespondList& results, CKavrelRestriction* restriction, ULONGLONG tuid,
                  IPlextonCallback* filter);
   void DropSessionCopy();
+  // An older session beside the session path: converted under the older
+  // programs' mutex with the migration callback, opened into m_pSession;
+  // false (and no session, the half-written file deleted) otherwise.
+  bool ConvertOlderSession(const OvOSAL::OvString& older, const OvOSAL::OvString& path, BSTR session,
+                           BSTR configuration);
   bool AppendVisRows(IPlextonTrackList* list);
   bool FillVisAxis(IPlextonAttributeValues* values, int index);
   bool LoadVisCacheFile();

@@ -319,6 +319,32 @@ bool CPLGenLibrary::ReadAnalysedFileIds(std::vector<int>& ids) {
   }
 }
 
+bool CPLGenLibrary::ReadOldAnalysisIds(std::vector<std::pair<int64_t, int>>& ids) {
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  try {
+    TOVDBPtr<CColumnCnd> condition(new (std::nothrow) CColumnCnd());
+    if (!condition) return false;
+    condition->Set(ovdbciLocZerezAV2, static_cast<const LONGLONG*>(nullptr), ovdbcmpNotEqual);
+    TOVDBColumnsOfInterest columns;
+    columns.set(ovdbciLocZerezAV2);
+    columns.set(ovdbciFileID);
+    TOVDBPtr<CRead> read = Query(connection.Get(), TOVDBPtr<IOVDBCondition>(condition.Get()), columns);
+    if (!read || read->Execute(0) < 0) return false;
+    for (;;) {
+      TOVDBPtr<IOVDBDataSet> row;
+      if (read->Fetch(&row) != 0 || !row) break;
+      LONGLONG old = 0;
+      int id = 0;
+      if (row->GetZerezAV2(old, nullptr, nullptr) != 0 || row->GetFileID(id) != 0) continue;
+      ids.emplace_back(old, id);
+    }
+    return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
 uint64_t CPLGenLibrary::GetTrackId(CFileInfo& record) {
   if (!record.HasFileID()) return 0;
   int state = record.GetAnalysisState();

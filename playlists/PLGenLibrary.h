@@ -5,6 +5,7 @@
 // value reaches the engine as a bound parameter.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ovdba {
@@ -60,6 +61,10 @@ class CPLGenLibrary {
   bool ReadUnanalysedAudioIds(std::vector<int>& ids);
   // The file ids the library marks analysed; false when it cannot be read.
   bool ReadAnalysedFileIds(std::vector<int>& ids);
+  // The analysis ids of the older session format (C_LocZerezAV2) with their
+  // file ids, of every file that has one; false when the library cannot be
+  // read (what was read stays in `ids`).
+  bool ReadOldAnalysisIds(std::vector<std::pair<int64_t, int>>& ids);
 
   // The similarity track id of an analysed record (file id + 1); 0 when
   // the record is not analysed or not in the library.

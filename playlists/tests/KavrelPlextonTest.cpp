@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -46,9 +47,17 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/plexton/Plexton.h"
+#include "config/SettingsPlayer.h"
+#include "platform/dsound/AudioDevice.h"
+#include "playback/AudioBuffer.h"
+#include "playback/DSDeviceManager.h"
+#include "playback/EngineStreams.h"
+#include "playback/PlayEngine.h"
 #include "playback/PlaylistFilesConnection.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/KavrelAudioChamber.h"
+#include "playlists/KavrelMigration.h"
+#include "playlists/KavrelPlayedAudio.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/KavrelPlexton.h"
 #include "playlists/PLGenEngine.h"
@@ -1209,6 +1218,294 @@ TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKep
   EXPECT_EQ(similarity.GetHalfTrackCount(), 0);
   fs::remove(session);
   EXPECT_EQ(HalfTracks(), 0);
+}
+
+// ---- a played song analysed from the engine's audio ---------------------------------
+
+std::vector<std::pair<WPARAM, LPARAM>> g_seeds;
+LRESULT SeedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == CKavrelPlayedAudioAnalysis::kMsgPlaylistFromSeed) {
+    g_seeds.emplace_back(w, l);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+// The stored profile of a track as python reads it from an export: its
+// features, one per line.
+std::string ExportedFeatures(ULONGLONG tuid) {
+  CKavrelPlextonLock guard;
+  EXPECT_NE(guard.Get(), nullptr);
+  if (guard.Get() == nullptr) return {};
+  OvOSAL::OvString path;
+  EXPECT_TRUE(guard->ExportProfiles(&tuid, 1, path, nullptr));
+  std::string host;
+  EXPECT_TRUE(sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(path), sonvera::win32::MapPurpose::Existing,
+                                            host));
+  const auto read = RunTool({"/usr/bin/python3", "-c",
+                             "import sys,struct\n"
+                             "b=open(sys.argv[1],'rb').read()\n"
+                             "n,count=struct.unpack_from('<II',b,12)\n"
+                             "assert count==1\n"
+                             "tuid=struct.unpack_from('<Q',b,28)[0]\n"
+                             "print(tuid)\n"
+                             "print(' '.join(repr(x) for x in struct.unpack_from('<%df'%n,b,36)))\n",
+                             host});
+  EXPECT_EQ(read.exitCode, 0) << read.err;
+  fs::remove(host);
+  return read.out;
+}
+
+TEST_F(KavrelPlextonTest, APlayedSongIsAnalysedFromTheEnginesAudioAndSeedsAPlaylist) {
+  // A fresh session with every song analysed by decoding.
+  { CKavrelPlextonLock discard(CKavrelPlextonImpl::kModeExclusive); }
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_StreamFlags = BIN_AND(C_StreamFlags, -4)");
+  AnalyseAll();
+  const int song = 2;  // beat-a
+  const std::string decoded = ExportedFeatures(Tuid(song));
+  ASSERT_EQ(decoded.substr(0, decoded.find('\n')), std::to_string(Tuid(song)));
+  // The song's samples as sox decodes them play as the engine's stream.
+  const std::string raw = HostPath("played.raw");
+  const auto made = RunTool({"sox", SongFile(song), "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", "-r",
+                             "44100", raw});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::vector<char> bytes = Bytes(raw);
+  const int frames = static_cast<int>(bytes.size() / 4);
+  ASSERT_EQ(frames, 12 * 44100);
+  CAudioBuffer audio;
+  ASSERT_EQ(audio.Allocate(static_cast<uint32_t>(frames), CAudioBuffer::eFormat16), 1);
+  std::memcpy(audio.GetFramePointer(0), bytes.data(), bytes.size());
+  CEngineAudioObject object;
+  object.audio = &audio;
+  object.length = frames;
+
+  setenv("SONVERA_AUDIO", "null", 1);
+  SetDSMessageSink([](UINT, const wchar_t*) {});
+  GetDSDeviceTable() = CDSDeviceTable{};
+  g_regDSound_MasterVolumeLeft = 1.0;
+  g_regDSound_MasterVolumeRight = 1.0;
+  g_regDSound_IgnoreVolume = 0;
+  sonvera::audio::TestClock clock;
+  CPlayEngine engine(352800);
+  engine.SetPlayUnitCount(1);
+  ASSERT_TRUE(engine.OpenDevices());
+  ASSERT_TRUE(engine.OpenOutput());
+  engine.SetOfflineMode(true);
+  engine.RenderOffline(4, false);
+
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = SeedProc;
+    wc.lpszClassName = L"KavrelSeedTest";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND window = CreateWindowExW(0, L"KavrelSeedTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  g_seeds.clear();
+  CFileInfo* record = Record(song);
+  std::unique_ptr<CKavrelPlayedAudioAnalysis> analysis(CKavrelPlayedAudioAnalysis::Start(*record, window, &engine));
+  ASSERT_NE(analysis, nullptr);
+  EXPECT_EQ(analysis->GetWindowLength(), static_cast<uint64_t>(frames)) << "a 12-second song is analysed whole";
+  int index = -1;
+  ASSERT_TRUE(engine.StartStream(&object, &index, 60, 127, engine.GetSamplePosition()));
+  // The engine renders in steps of 0.1 s; the analysis takes each before
+  // the next (the ring holds half a second).
+  int rendered = 0;
+  while (!analysis->IsDone() && rendered < frames + 44100) {
+    engine.RenderOffline(4410 * 4, false);
+    rendered += 4410;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!analysis->IsDone() && analysis->GetFramesHeard() < static_cast<uint64_t>(rendered) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ULONGLONG tuid = 0;
+  EXPECT_GE(analysis->Wait(tuid), 0);
+  EXPECT_EQ(tuid, Tuid(song)) << "the analysed song keeps its track";
+  EXPECT_EQ(analysis->GetFramesHeard(), static_cast<uint64_t>(frames));
+  // Message 1411 seeds a playlist with the record.
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  ASSERT_EQ(g_seeds.size(), 1u);
+  auto* seed = reinterpret_cast<CFileInfo*>(g_seeds[0].first);
+  EXPECT_EQ(g_seeds[0].second, static_cast<LPARAM>(-1));
+  EXPECT_EQ(seed->GetFileID(), s_ids.at(song));
+  seed->Release();
+
+  // What was heard gives the profile the decoded file gave (the engine's
+  // mix may move a sample by one step); another beat's is farther off.
+  const std::string played = ExportedFeatures(Tuid(song));
+  const std::string other = ExportedFeatures(Tuid(6));
+  const auto judge = RunTool({"/usr/bin/python3", "-c",
+                              "import sys,numpy as np\n"
+                              "f=[np.array(a.split('\\n')[1].split(),dtype=float) for a in sys.argv[1:4]]\n"
+                              "print(int(np.allclose(f[0],f[1],rtol=1e-3,atol=1e-4)),"
+                              " int(np.allclose(f[0],f[2],rtol=1e-3,atol=1e-4)), len(f[0]))\n",
+                              decoded, played, other});
+  ASSERT_EQ(judge.exitCode, 0) << judge.err;
+  EXPECT_EQ(judge.out, "1 0 15\n") << decoded << played << other;
+
+  // Cancelled, nothing is stored or posted.
+  std::unique_ptr<CKavrelPlayedAudioAnalysis> cancelled(CKavrelPlayedAudioAnalysis::Start(*record, window, &engine));
+  ASSERT_NE(cancelled, nullptr);
+  engine.RenderOffline(4410 * 4, false);
+  cancelled->Cancel();
+  EXPECT_EQ(cancelled->Wait(tuid), E_ABORT);
+  EXPECT_EQ(tuid, 0u);
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(g_seeds.size(), 1u);
+  // No engine, or one whose devices are not open: no analysis.
+  EXPECT_EQ(CKavrelPlayedAudioAnalysis::Start(*record, window, nullptr), nullptr);
+  CPlayEngine closed(352800);
+  EXPECT_EQ(CKavrelPlayedAudioAnalysis::Start(*record, window, &closed), nullptr);
+  record->Release();
+  DestroyWindow(window);
+  unsetenv("SONVERA_AUDIO");
+  DeliverDirectSoundMessages();
+  SetDSMessageSink(nullptr);
+}
+
+// ---- sessions of the older format ---------------------------------------------------
+
+std::vector<UINT> g_notices;
+void CollectNotice(UINT id, const wchar_t*, UINT) { g_notices.push_back(id); }
+
+// The file ids isql-fb reads as analysed (bit 0 of the stream flags),
+// ascending, as "a,b,c".
+std::string AnalysedIds(IBPP::Database db) {
+  const std::string out = ovdba::schematest::RunIsql(
+      db->DatabaseName(),
+      "SET HEADING OFF;\nSELECT '#' || C_RefFileID || '#' FROM T_StreamInfo WHERE BIN_AND(C_StreamFlags, 1) = 1 "
+      "ORDER BY C_RefFileID;\n");
+  std::string ids;
+  for (size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at)) {
+    const size_t end = out.find('#', at + 1);
+    if (end == std::string::npos) break;
+    ids += (ids.empty() ? "" : ",") + out.substr(at + 1, end - at - 1);
+    at = end + 1;
+  }
+  return ids;
+}
+
+// Leaves no session open and none on the disk, then puts `older` bytes
+// beside the session path as the older format's file (none when empty).
+void NoSessionBut(const std::string& older) {
+  { CKavrelPlextonLock discard(CKavrelPlextonImpl::kModeExclusive); }
+  CKavrelPlextonLock exclusive(CKavrelPlextonImpl::kModeExclusive);
+  ASSERT_EQ(exclusive.Get(), nullptr);
+  const std::string session = SessionHostPath();
+  fs::remove(session);
+  const std::string old = session.substr(0, session.size() - 5) + ".ses2";
+  fs::remove(old);
+  if (!older.empty()) std::ofstream(old, std::ios::binary) << older;
+}
+
+TEST_F(KavrelPlextonTest, TheMigrationCallbackMapsOldIdsAndMarksTheFilesOnlyWhenTheConversionSucceeded) {
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = NULL, C_StreamFlags = BIN_AND(C_StreamFlags, -4)");
+  ASSERT_EQ(AnalysedIds(s_db), "");
+  // Without old ids in the library no conversion of ids is possible.
+  CKavrelMigrationCallback* none = CKavrelMigrationCallback::Create(library.get());
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->HasEntries());
+  ULONGLONG tuid = 77;
+  EXPECT_EQ(none->MapOldId(5, 1, &tuid), E_FAIL);
+  EXPECT_EQ(tuid, 0u);
+  none->SetDone();
+  none->Release();
+
+  // Songs 1 and 2 knew old ids beyond 32 bits; song 3 a small one.
+  const auto oldId = [](int song) { return (int64_t{1} << 32) + 1000 + song; };
+  for (int song : {1, 2})
+    sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = " + std::to_string(oldId(song)) +
+                                       " WHERE C_RefFileID = " + std::to_string(s_ids.at(song)));
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = 7 WHERE C_RefFileID = " +
+                                     std::to_string(s_ids.at(3)));
+  struct MapCase {
+    int64_t old;
+    ULONGLONG tuid;  // expected
+  };
+  const std::vector<MapCase> cases = {
+      {oldId(1), Tuid(1)}, {oldId(2), Tuid(2)}, {7, Tuid(3)}, {oldId(4), 0}, {(int64_t{2} << 32) + 7, 0}};
+  for (bool done : {false, true}) {
+    CKavrelMigrationCallback* callback = CKavrelMigrationCallback::Create(library.get());
+    ASSERT_TRUE(callback->HasEntries());
+    for (const MapCase& c : cases) {
+      tuid = 99;
+      EXPECT_EQ(callback->MapOldId(static_cast<ULONG>(c.old), static_cast<ULONG>(c.old >> 32), &tuid), S_OK);
+      EXPECT_EQ(tuid, c.tuid) << c.old;
+    }
+    EXPECT_EQ(callback->GetConvertedFiles(), (std::vector<int>{s_ids.at(1), s_ids.at(2), s_ids.at(3)}));
+    if (done) callback->SetDone();
+    callback->Release();
+    // Only a conversion that succeeded marks its files analysed.
+    std::vector<int> marked = {s_ids.at(1), s_ids.at(2), s_ids.at(3)};
+    std::sort(marked.begin(), marked.end());
+    const std::string expected = std::to_string(marked[0]) + "," + std::to_string(marked[1]) + "," +
+                                 std::to_string(marked[2]);
+    EXPECT_EQ(AnalysedIds(s_db), done ? expected : "") << (done ? "done" : "not done");
+  }
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = NULL, C_StreamFlags = BIN_AND(C_StreamFlags, -4)");
+}
+
+TEST_F(KavrelPlextonTest, AnOlderSessionIsReportedAndAFreshSessionStarts) {
+  g_notices.clear();
+  SetKavrelNoticeSink(CollectNotice);
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_StreamFlags = BIN_AND(C_StreamFlags, -4)");
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = 4242 WHERE C_RefFileID = " +
+                                     std::to_string(s_ids.at(0)));
+  const std::string older = "older session of another format, which this program cannot read";
+  NoSessionBut(older);
+  const std::string session = SessionHostPath();
+  const std::string oldPath = session.substr(0, session.size() - 5) + ".ses2";
+
+  // The server cannot take the older session over: the user is told, and
+  // a fresh, empty session opens; the older file stays as it was and no
+  // library file is marked analysed.
+  EXPECT_EQ(HalfTracks(), 0);
+  EXPECT_EQ(g_notices, (std::vector<UINT>{60134}));
+  ASSERT_TRUE(fs::exists(session));
+  const auto header = RunTool({"/usr/bin/python3", "-c",
+                               "import sys,struct\n"
+                               "b=open(sys.argv[1],'rb').read()\n"
+                               "print(b[:8].decode(), *struct.unpack_from('<III',b,8))\n",
+                               session});
+  ASSERT_EQ(header.exitCode, 0) << header.err;
+  EXPECT_EQ(header.out, "SVPLXSES 1 15 0\n");
+  const std::vector<char> kept = Bytes(oldPath);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), older);
+  EXPECT_EQ(AnalysedIds(s_db), "");
+  // The fresh session is the one from now on: no second notice.
+  EXPECT_EQ(HalfTracks(), 0);
+  EXPECT_EQ(g_notices.size(), 1u);
+
+  // While an older program holds its session's guard, it is said so and a
+  // fresh session opens without trying the older one.
+  g_notices.clear();
+  NoSessionBut(older);
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    HANDLE guard = ::CreateMutexW(nullptr, TRUE,
+                                  L"Global\\LIRUM_V2_{5D502F76-946F-45f6-B314-8312DBC1E194}_dbaccess");
+    stage = guard != nullptr ? 1 : -1;
+    while (stage == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (guard != nullptr) {
+      ::ReleaseMutex(guard);
+      ::CloseHandle(guard);
+    }
+  });
+  while (stage == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(stage, 1);
+  EXPECT_EQ(HalfTracks(), 0);
+  stage = 2;
+  holder.join();
+  EXPECT_EQ(g_notices, (std::vector<UINT>{60058}));
+  EXPECT_TRUE(fs::exists(session));
+  EXPECT_EQ(Bytes(oldPath), kept);
+
+  SetKavrelNoticeSink(nullptr);
+  fs::remove(oldPath);
+  sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = NULL");
 }
 
 TEST_F(KavrelPlextonTest, AfterShutdownNothingIsServed) {
