@@ -40,7 +40,7 @@ HANDLE Start(const std::string& home) {
 // the item menu.
 constexpr int kFirstRowY = 89, kRowHeight = 17;
 constexpr int kMyDrivesX = 80, kMyDrivesY = 108;  // "Meine Laufwerke" in the navigator
-constexpr int kExplorerRowX = 440;               // the explorer page's file list
+constexpr int kExplorerRowX = 530;                   // the explorer page's file list (the first tab container alone)
 constexpr int kConvertDx = 48, kConvertDy = 218;  // "Konvertieren"
 constexpr int kSelectedDx = 347;                 // its "Markierte konvertieren..."
 constexpr int kApplyX = 350, kApplyY = 298;       // "Übernehmen"
@@ -109,11 +109,7 @@ TEST(ConvertProgram, ConvertFromTheExplorerKeepsTagsAndCover) {
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   Click(window.x + kMyDrivesX, window.y + kMyDrivesY);
   const int rowX = window.x + kExplorerRowX, rowY = window.y + kFirstRowY + kRowHeight;
-  bool listed = false;
-  for (int i = 0; i < 60 && !listed; ++i) {
-    listed = HasText(rowX - 20, rowY - 6, 60, 12);
-    if (!listed) Sleep(500);
-  }
+  const bool listed = apptest::WaitForText(rowX - 20, rowY - 6, 60, 12, 60);
   Shot("convert-program-explorer.png");
   ASSERT_TRUE(listed) << "the explorer did not list the file; see convert-program-explorer.png";
 

@@ -55,18 +55,7 @@ const char kDialog[] = "Eigenschaften von ...";
 // The explorer row's item menu opens the dialog; retried while the list is
 // still being read.
 bool OpenDialog(int x, int y, XTopLevel* dialog) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    Click(x, y, 3);
-    Sleep(700 * (attempt + 1));
-    Click(x + kMenuItemDx, y + kMenuItemDy);
-    if (apptest::WaitForTopLevel(kDialog, true, 10, 0, dialog)) {
-      Sleep(500);
-      return true;
-    }
-    Shot("explorer-file-info-no-dialog-" + std::to_string(attempt) + ".png");
-    RunTool({"xdotool", "key", "Escape"});
-  }
-  return false;
+  return apptest::OpenFromItemMenu(x, y, kMenuItemDx, kMenuItemDy, kDialog, "explorer-file-info-no-dialog", dialog);
 }
 
 }  // namespace
@@ -97,20 +86,8 @@ TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
     XTopLevel window;
     ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
     ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-    EXPECT_EQ(0u, apptest::FinishProgram(Start(home, "-mediascan"), 60000));
-    XTopLevel scan;
-    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &scan));
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(scan.x + scan.width / 2),
-             std::to_string(scan.y + scan.height / 2)});
-    RunTool({"xdotool", "type", "--delay", "20",
-             sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
-    RunTool({"xdotool", "key", "Return"});
-    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
-    bool listed = false;
-    for (int i = 0; i < 240 && !listed; ++i) {
-      listed = HasText(window.x + kLibraryRowX - 50, window.y + kFirstRowY - 6, 60, 12);
-      if (!listed) Sleep(500);
-    }
+    ASSERT_NO_FATAL_FAILURE(apptest::ImportThroughThePage(Start(home, "-mediascan"), folder));
+    const bool listed = apptest::WaitForText(window.x + kLibraryRowX - 50, window.y + kFirstRowY - 6, 60, 12, 240);
     Shot("explorer-file-info-library.png");
     ASSERT_TRUE(listed) << "the library list did not show the row; see explorer-file-info-library.png";
     Sleep(1000);
@@ -135,11 +112,7 @@ TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
   Click(window.x + kMyDrivesX, window.y + kMyDrivesY);
   // The music folder: the folder "Playlisten" first, then the file.
   const int rowX = window.x + kExplorerRowX, rowY = window.y + kFirstRowY + kRowHeight;
-  bool listed = false;
-  for (int i = 0; i < 60 && !listed; ++i) {
-    listed = HasText(rowX - 20, rowY - 6, 60, 12);
-    if (!listed) Sleep(500);
-  }
+  const bool listed = apptest::WaitForText(rowX - 20, rowY - 6, 60, 12, 60);
   Shot("explorer-file-info-explorer.png");
   ASSERT_TRUE(listed) << "the explorer did not list the file; see explorer-file-info-explorer.png";
   XTopLevel dialog;

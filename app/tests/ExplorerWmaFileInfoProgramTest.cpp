@@ -45,7 +45,7 @@ HANDLE Start(const std::string& home, const std::string& args = "") {
 // dialog's top left corners.
 constexpr int kLibraryRowX = 300, kFirstRowY = 89, kRowHeight = 17;
 constexpr int kMyDrivesX = 80, kMyDrivesY = 108;      // "Meine Laufwerke" in the navigator
-constexpr int kExplorerRowX = 440;                   // the explorer page's file list
+constexpr int kExplorerRowX = 530;                   // the explorer page's file list (the first tab container alone)
 constexpr int kMenuItemDx = 110, kMenuItemDy = 440;  // "Eigenschaften (Titel-Info) bearbeiten..."
 constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
 const char kDialog[] = "Eigenschaften von ...";
@@ -88,18 +88,7 @@ std::string AudioSums(const std::string& path) {
 // The explorer row's item menu opens the dialog; retried while the list is
 // still being read.
 bool OpenDialog(int x, int y, XTopLevel* dialog) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    Click(x, y, 3);
-    Sleep(700 * (attempt + 1));
-    Click(x + kMenuItemDx, y + kMenuItemDy);
-    if (apptest::WaitForTopLevel(kDialog, true, 10, 0, dialog)) {
-      Sleep(500);
-      return true;
-    }
-    Shot("explorer-wma-no-dialog-" + std::to_string(attempt) + ".png");
-    RunTool({"xdotool", "key", "Escape"});
-  }
-  return false;
+  return apptest::OpenFromItemMenu(x, y, kMenuItemDx, kMenuItemDy, kDialog, "explorer-wma-no-dialog", dialog);
 }
 
 }  // namespace
@@ -131,20 +120,8 @@ TEST(ExplorerWmaFileInfoProgram, AChangedWindowsMediaFileIsReadAgainAndWritten) 
     XTopLevel window;
     ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
     ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-    EXPECT_EQ(0u, apptest::FinishProgram(Start(home, "-mediascan"), 60000));
-    XTopLevel scan;
-    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &scan));
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(scan.x + scan.width / 2),
-             std::to_string(scan.y + scan.height / 2)});
-    RunTool({"xdotool", "type", "--delay", "20",
-             sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
-    RunTool({"xdotool", "key", "Return"});
-    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
-    bool listed = false;
-    for (int i = 0; i < 240 && !listed; ++i) {
-      listed = HasText(window.x + kLibraryRowX - 50, window.y + kFirstRowY - 6, 60, 12);
-      if (!listed) Sleep(500);
-    }
+    ASSERT_NO_FATAL_FAILURE(apptest::ImportThroughThePage(Start(home, "-mediascan"), folder));
+    const bool listed = apptest::WaitForText(window.x + kLibraryRowX - 50, window.y + kFirstRowY - 6, 60, 12, 240);
     Shot("explorer-wma-library.png");
     ASSERT_TRUE(listed) << "the library list did not show the row; see explorer-wma-library.png";
     Sleep(1000);
@@ -177,11 +154,7 @@ TEST(ExplorerWmaFileInfoProgram, AChangedWindowsMediaFileIsReadAgainAndWritten) 
   Click(window.x + kMyDrivesX, window.y + kMyDrivesY);
   // The music folder: the folder "Playlisten" first, then the file.
   const int rowX = window.x + kExplorerRowX, rowY = window.y + kFirstRowY + kRowHeight;
-  bool listed = false;
-  for (int i = 0; i < 60 && !listed; ++i) {
-    listed = HasText(rowX - 20, rowY - 6, 60, 12);
-    if (!listed) Sleep(500);
-  }
+  const bool listed = apptest::WaitForText(rowX - 20, rowY - 6, 60, 12, 60);
   Shot("explorer-wma-explorer.png");
   ASSERT_TRUE(listed) << "the explorer did not list the file; see explorer-wma-explorer.png";
   XTopLevel dialog;

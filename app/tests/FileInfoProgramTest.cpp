@@ -128,22 +128,10 @@ TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
   XTopLevel window;
   ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  EXPECT_EQ(0u, apptest::FinishProgram(Start(home, "-mediascan"), 60000));
-  XTopLevel scan;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &scan));
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(scan.x + scan.width / 2),
-           std::to_string(scan.y + scan.height / 2)});
-  RunTool({"xdotool", "type", "--delay", "20",
-           sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
-  RunTool({"xdotool", "key", "Return"});
-  ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  ASSERT_NO_FATAL_FAILURE(apptest::ImportThroughThePage(Start(home, "-mediascan"), folder));
   // "Alle Titel" shows the four rows once the scan read them.
-  bool listed = false;
   const int lastRowY = window.y + kFirstRowY + 3 * kRowHeight - 6;
-  for (int i = 0; i < 240 && !listed; ++i) {
-    listed = HasText(window.x + kRowX - 50, lastRowY, 60, 12);
-    if (!listed) Sleep(500);
-  }
+  const bool listed = apptest::WaitForText(window.x + kRowX - 50, lastRowY, 60, 12, 240);
   Shot("file-info-program-list-before.png");
   ASSERT_TRUE(listed) << "the list did not show four rows; see file-info-program-list-before.png";
 

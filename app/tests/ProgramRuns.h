@@ -16,6 +16,8 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
 
 namespace apptest {
@@ -137,6 +139,52 @@ inline bool HasText(int x, int y, int width, int height) {
   const auto shown = sonvera::testing::RunTool(
       {"sh", "-c", "import -window root -crop " + crop + " png:- | convert png:- -format '%[fx:minima]' info:"});
   return shown.exitCode == 0 && !shown.out.empty() && std::atof(shown.out.c_str()) < 0.5;
+}
+
+// Whether the rectangle comes to show text, looked at every half second
+// `tries` times (a list still being read).
+inline bool WaitForText(int x, int y, int width, int height, int tries) {
+  for (int i = 0; i < tries; ++i) {
+    if (HasText(x, y, width, height)) return true;
+    Sleep(500);
+  }
+  return false;
+}
+
+// Imports `folder` into the library of the shown main window through
+// "Musik importieren...": `mediaScan` is a second start of the program
+// with "-mediascan", which hands the request over and ends; the page
+// takes the typed folder and ends with Return.
+inline void ImportThroughThePage(HANDLE mediaScan, const std::string& folder) {
+  EXPECT_EQ(0u, FinishProgram(mediaScan, 60000));
+  sonvera::testing::XTopLevel scan;
+  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &scan));
+  sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(scan.x + scan.width / 2),
+                             std::to_string(scan.y + scan.height / 2)});
+  sonvera::testing::RunTool({"xdotool", "type", "--delay", "20",
+                             sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+  sonvera::testing::RunTool({"xdotool", "key", "Return"});
+  ASSERT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+}
+
+// A right click on a list row at (x, y) and a click on the item menu's
+// entry (dx, dy) from there, until the dialog `title` shows (the list may
+// still be being read): tried five times, a screenshot `shotPrefix`-N.png
+// of each miss.
+inline bool OpenFromItemMenu(int x, int y, int dx, int dy, const std::string& title, const std::string& shotPrefix,
+                             sonvera::testing::XTopLevel* dialog) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Click(x, y, 3);
+    Sleep(700 * (attempt + 1));
+    Click(x + dx, y + dy);
+    if (WaitForTopLevel(title, true, 10, 0, dialog)) {
+      Sleep(500);
+      return true;
+    }
+    Shot(shotPrefix + "-" + std::to_string(attempt) + ".png");
+    sonvera::testing::RunTool({"xdotool", "key", "Escape"});
+  }
+  return false;
 }
 
 // Whether mutagen's listing of the file comes to contain the text (within

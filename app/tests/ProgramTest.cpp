@@ -691,10 +691,16 @@ bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLeve
     }
   }
   if (bestRight - bestLeft < least) return false;
-  const int edge = bestRight - 4;
+  // Up and down the list's left margin, which rows leave white (or blue
+  // for a chosen row), to the header and the bottom edge.
+  const int edge = bestLeft + 2;
+  auto inList = [&](int y) {
+    const long pixel = picture.At(edge, y);
+    return pixel == 0xFFFFFF || IsSelectionBlue(pixel);
+  };
   int top = middle, bottom = middle;
-  while (picture.At(edge, top - 1) == 0xFFFFFF) --top;
-  while (picture.At(edge, bottom + 1) == 0xFFFFFF) ++bottom;
+  while (inList(top - 1)) --top;
+  while (inList(bottom + 1)) ++bottom;
   *area = ListArea{bestLeft, bestRight, top, bottom};
   return bottom - top > 100;
 }
