@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CFileInfo;
+class IVoiceReader;
 
 class IDeckAudioFile {
  public:
@@ -17,6 +18,9 @@ class IDeckAudioFile {
   virtual int64_t GetLengthInFrames() = 0;
   // `count` frames from `first` into `destination`: 0, or an error.
   virtual int ReadFrames(int64_t first, int count, void* destination) = 0;
+  // The reader's fill worker for a streamed track (block reads in the
+  // background); null when the file can only be read whole.
+  virtual IVoiceReader* GetVoiceReader() { return nullptr; }
 };
 
 using DeckAudioFileFactory = IDeckAudioFile* (*)();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
@@ -16,6 +19,8 @@
 #include "platform/win32/kernel/Wait.h"
 #include "platform/win32/system/Time.h"
 #include "playback/AudioBuffer.h"
+#include "playback/AudioFileInfo.h"
+#include "playback/AudioVoiceInfo.h"
 #include "playback/DeckAudioFile.h"
 #include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
@@ -30,6 +35,26 @@ std::atomic<DeckFileErrorReporter> g_fileErrors{&NoFileErrorReport};
 
 constexpr int kBytesPerFrame = 4;
 constexpr int kReadChunk = 44100;
+// Frames the resampler may take from a streamed track in one go.
+constexpr int kStreamScratchFrames = 32768;
+
+// Read-ahead buffers of a streamed track: the engine's write size in
+// frames, at least the read-ahead's default.
+uint32_t ReadAheadFrames() {
+  CPlayEngine* engine = GetPlayEngine();
+  const int fromEngine = engine != nullptr ? engine->GetMaxWrite() / kBytesPerFrame : 0;
+  return std::max<uint32_t>(CAudioFileInfo::kDefaultFrames, uint32_t(std::max(fromEngine, 0)));
+}
+
+// A file worth streaming: its decoder has a fill worker and the file is
+// longer than the read-ahead would hold. "SONVERA_DECK_READ_WHOLE=1" keeps
+// every file whole in memory.
+bool StreamingWanted(IDeckAudioFile* decoder, int64_t fileFrames) {
+  if (decoder == nullptr || decoder->GetVoiceReader() == nullptr) return false;
+  const char* whole = std::getenv("SONVERA_DECK_READ_WHOLE");
+  if (whole != nullptr && std::strcmp(whole, "1") == 0) return false;
+  return fileFrames > 3 * int64_t(ReadAheadFrames());
+}
 
 // The deck's lock guard over its mutex.
 class CDeckLock {
@@ -221,6 +246,8 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
     delete a.buffer;
     a.buffer = nullptr;
   }
+  // The read-ahead of the last file stops before its decoder closes.
+  c.FreeTrackStream(n);
   DWORD flags = c.GetTrack<DWORD>(n, CSetupInfo::tFlags);
   if (kindFlags & 0x10) {
     c.PutTrack<int32_t>(n, CSetupInfo::tKind, CSetupInfo::eKindStreamed);
@@ -281,8 +308,15 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
       c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
       c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(fileFrames, INT32_MAX)));
     }
-    auto* buffer = new CAudioBuffer();
-    if (frames <= 0 || first < 0 || frames > INT32_MAX / kBytesPerFrame ||
+    // The audio track of a long file streams through the read-ahead when
+    // the decoder has a fill worker: three buffers instead of the whole
+    // file; should that fail the file is still read whole.
+    const bool streamed = read && n == kAudioTrack && !(flags & CSetupInfo::eFlagBeatLoop) &&
+                          StreamingWanted(a.decoder, fileFrames) && OpenTrackStream(n, fileFrames);
+    auto* buffer = streamed ? nullptr : new CAudioBuffer();
+    if (streamed) {
+      // The engine plays the track from its read-ahead.
+    } else if (frames <= 0 || first < 0 || frames > INT32_MAX / kBytesPerFrame ||
         !buffer->Allocate(int(frames), CAudioBuffer::eFormat16)) {
       delete buffer;
       error = frames <= 0 ? eLoadRead : eLoadMemory;
@@ -323,6 +357,32 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   if (c.GetTrack<int32_t>(n, CSetupInfo::tType) == CSetupInfo::eTypeAudio) c.ClearTrack(n, false);
   c.FreeTrackAudio(n);
   return error;
+}
+
+bool CJorvoSetup::OpenTrackStream(int n, int64_t fileFrames) {
+  CSetupInfo& c = *m_pContent;
+  CSetupInfo::TrackAudio& a = c.Audio(n);
+  auto stream = std::make_unique<CAudioFileInfo>();
+  if (!stream->Load(a.decoder, ReadAheadFrames(), c.GetDeckIndex())) return false;
+  auto scratch = std::make_unique<CAudioBuffer>();
+  if (scratch->Allocate(kStreamScratchFrames, CAudioBuffer::eFormat16) == 0) return false;
+  scratch->ClearAll();
+  c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
+  c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(fileFrames, INT32_MAX)));
+  CEngineLock hold(GetPlayEngine());
+  a.buffer = scratch.release();
+  a.stream = stream.release();
+  a.object = CEngineAudioObject{};
+  a.object.kind = CSetupInfo::eKindStreamed;
+  a.object.flags = CEngineAudioObject::eStreamed;
+  a.object.audio = a.buffer;
+  a.object.readAhead = a.stream->GetVoice();
+  a.object.length = fileFrames;
+  a.object.setup = c.GetDeckIndex();
+  a.object.track = c.GetDeckIndex() * 16 + 8;
+  a.object.rootKey = c.GetTrack<int32_t>(n, CSetupInfo::tBaseNote);
+  a.object.tempo = c.GetTrack<float>(n, CSetupInfo::tTempo) > 0 ? c.GetTrack<float>(n, CSetupInfo::tTempo) : 120.0;
+  return true;
 }
 
 void CJorvoSetup::UnloadTracks(int first, int last) {

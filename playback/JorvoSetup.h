@@ -74,6 +74,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // fully, of its tracks first … last (ArrangementFile.cpp).
   bool LoadArrangementFile(CFileInfo& file, int first, int last);
   int OpenTrackAudio(int reason, int track, DWORD kindFlags, bool quiet);
+  // Sets the track up to play its decoder's file through the read-ahead;
+  // false (nothing changed) when the read-ahead cannot start.
+  bool OpenTrackStream(int track, int64_t fileFrames);
   void UnloadTracks(int first, int last);
   void ResetTracks(int first, int last);
   void SetLayoutMode(int mode) { m_nLayoutMode = mode; }

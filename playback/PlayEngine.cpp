@@ -12,6 +12,8 @@
 #include "playback/MidiSong.h"
 
 namespace {
+// How long an offline rendering waits for a streamed track's next buffer.
+constexpr int kOfflineReadWaitMs = 10000;
 
 std::atomic<CPlayEngine*> g_engine{nullptr};
 std::atomic<DWORD> g_timeBase{2};
@@ -929,9 +931,24 @@ int CPlayEngine::ReadAhead(CEngineStreamRecord& r, CAudioBuffer& target, int off
   if (voice == nullptr || voice->GetCurrent() == nullptr || voice->GetNext() == nullptr) return 0;
   // Offline the rendering waits for the fill thread; in real time it never
   // waits and plays silence instead.
-  const auto nextReady = [&] { return m_bOffline ? voice->WaitNextLoaded(-1) : voice->IsNextLoaded(); };
+  // Offline the wait is bounded too: a worker that never answers costs
+  // silence, not a hung rendering.
+  const auto nextReady = [&] { return m_bOffline ? voice->WaitNextLoaded(kOfflineReadWaitMs) : voice->IsNextLoaded(); };
   int done = 0;
   while (done < count) {
+    // After a seek outside the buffers the old buffer holds the wrong place
+    // of the file: silence until the sought buffer is in, then the flip.
+    // The frames skipped meanwhile count as overrun, so the position stays
+    // in step with the time that passed.
+    if (voice->GetFlags() & CAudioVoiceInfo::eFlipPending) {
+      if (!nextReady()) {
+        target.ClearRange(offset + done, count - done);
+        voice->Skip(count - done);
+        return count;
+      }
+      voice->Flip();
+      continue;
+    }
     CFlipBuffer* current = voice->GetCurrent();
     const int64_t usable = current->GetUsableFrames();
     const int64_t position = current->GetPosition();

@@ -6,6 +6,7 @@
 #include "app/AppServices.h"
 #include "platform/win32/kernel/Interlocked.h"
 #include "playback/AudioBuffer.h"
+#include "playback/AudioFileInfo.h"
 #include "playback/DeckAudioFile.h"
 #include "playback/MidiSong.h"
 #include "playback/PlayEngine.h"
@@ -276,15 +277,35 @@ void CSetupInfo::FreeTrackAudio(int n) {
   if (engine != nullptr) EnterCriticalSection(engine->GetEngineLock());
   if (engine != nullptr) StopObjectVoices(*engine, a.object, 0);
   a.object.audio = nullptr;
+  a.object.readAhead = nullptr;
+  a.object.flags &= ~DWORD(CEngineAudioObject::eStreamed);
   a.object.recordIndex = -1;
   delete a.buffer;
   a.buffer = nullptr;
+  CAudioFileInfo* stream = a.stream;
+  a.stream = nullptr;
   if (engine != nullptr) LeaveCriticalSection(engine->GetEngineLock());
+  // Outside the engine lock: stopping the read-ahead waits for its reads.
+  delete stream;
   if (a.decoder != nullptr) {
     a.decoder->Close();
     delete a.decoder;
     a.decoder = nullptr;
   }
+}
+
+void CSetupInfo::FreeTrackStream(int n) {
+  if (n < 0 || n >= kTracks) return;
+  TrackAudio& a = m_audio[n];
+  CPlayEngine* engine = GetPlayEngine();
+  if (engine != nullptr) EnterCriticalSection(engine->GetEngineLock());
+  if (engine != nullptr && a.object.readAhead != nullptr) StopObjectVoices(*engine, a.object, 0);
+  a.object.readAhead = nullptr;
+  a.object.flags &= ~DWORD(CEngineAudioObject::eStreamed);
+  CAudioFileInfo* stream = a.stream;
+  a.stream = nullptr;
+  if (engine != nullptr) LeaveCriticalSection(engine->GetEngineLock());
+  delete stream;
 }
 
 void CSetupInfo::ClearTrack(int n, bool resetAudio) {

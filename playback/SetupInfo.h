@@ -17,6 +17,7 @@
 #include "playback/EngineStreams.h"
 
 class CAudioBuffer;
+class CAudioFileInfo;
 class CMidiSong;
 class CPlayEngine;
 class IDeckAudioFile;
@@ -128,11 +129,15 @@ class CSetupInfo {
   struct TrackAudio {
     CAudioBuffer* buffer = nullptr;        // owned
     IDeckAudioFile* decoder = nullptr;     // owned
+    CAudioFileInfo* stream = nullptr;      // owned: the read-ahead of a streamed track
     CEngineAudioObject object;             // what the engine plays
     int voice = -1;                        // engine record, -1 none
   };
   TrackAudio& Audio(int n) { return m_audio[n]; }
   void FreeTrackAudio(int n);
+  // Takes the track's read-ahead away from the engine (under its lock) and
+  // stops it; the decoder stays open.
+  void FreeTrackStream(int n);
   // The video effect parameters an arrangement file gave a track, as read:
   // four 32-bit header values, then the data (empty: none). The video
   // effect code takes them from here.

@@ -3,6 +3,7 @@
 #include "conversion/ACMFile.h"
 #include "media/FileInfo.h"
 #include "playback/DeckAudioFile.h"
+#include "scanning/AudioFileReader.h"
 #include "scanning/OrvelFM.h"
 
 namespace scanning {
@@ -34,8 +35,12 @@ class CManagerDeckFile final : public IDeckAudioFile {
   int ReadFrames(int64_t first, int count, void* destination) override {
     if (count <= 0) return 0;
     if (m_pReader == nullptr) return COrvelFM::eOpenBadArgument;
+    // Through the reader's own lock: its fill worker may be reading blocks.
+    if (auto* file = dynamic_cast<CFMAudioFile*>(m_pReader))
+      return file->FillRead(uint64_t(first), DWORD(count), static_cast<BYTE*>(destination));
     return m_pReader->ReadFrames(ULONGLONG(first), DWORD(count), static_cast<BYTE*>(destination));
   }
+  IVoiceReader* GetVoiceReader() override { return dynamic_cast<CFMAudioFile*>(m_pReader); }
 
  private:
   CACMFile* m_pReader = nullptr;

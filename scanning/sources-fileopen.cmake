@@ -4,4 +4,4 @@
 list(APPEND scanning_sources FillThread.cpp AudioFileReader.cpp FileOpen.cpp FileServices.cpp LoudnessThread.cpp
   DeckFileReader.cpp)
 list(APPEND scanning_link_deps playback dsp appgui)
-list(APPEND scanning_tests tests/FillThreadTest.cpp tests/FileOpenTest.cpp)
+list(APPEND scanning_tests tests/FillThreadTest.cpp tests/FileOpenTest.cpp tests/DeckStreamTest.cpp)
