@@ -37,6 +37,7 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.menuFeatures = window.GetMenuFeatures();
   state.hasMainPlaylistPanel = window.GetView(CRaradaDoDlg::kViewMainPlaylist) != nullptr;
   state.topMost = window.GetTopMost();
+  state.viewMenuFlags = window.GetViewMenuFlags();
   state.effectsPageExists = IsEffectsWindowOpen();
   state.shortcuts = window.GetKeyboardHandler();
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };

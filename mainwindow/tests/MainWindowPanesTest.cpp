@@ -41,10 +41,12 @@ struct PaneLog {
   bool destroyed = false;
 };
 PaneLog g_logs[kMainWindowPaneKinds];
+// The list a fake tab container's current page shows (0: none), by kind.
+int g_pageList[kMainWindowPaneKinds] = {};
 
 class FakePane : public IMainWindowPane {
  public:
-  FakePane(int kind, CGUIBase_TabView& owner) : m_log(g_logs[kind]) { m_log.owner = &owner; }
+  FakePane(int kind, CGUIBase_TabView& owner) : m_log(g_logs[kind]), m_kind(kind) { m_log.owner = &owner; }
   ~FakePane() override { m_log.destroyed = true; }
   CWnd* GetWnd() override { return &m_window; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
@@ -58,6 +60,9 @@ class FakePane : public IMainWindowPane {
                              rect.right - rect.left, rect.bottom - rect.top, parent->GetSafeHwnd(),
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))) != FALSE;
   }
+  CWnd* GetListView(int listId) override {
+    return listId != 0 && listId == g_pageList[m_kind] ? &m_window : nullptr;
+  }
   void OnOwnerDestroy() override {
     ++m_log.ownerDestroys;
     m_log.windowAtOwnerDestroy = m_window.GetSafeHwnd() != nullptr;
@@ -65,6 +70,7 @@ class FakePane : public IMainWindowPane {
 
  private:
   PaneLog& m_log;
+  int m_kind;
   CWnd m_window;
 };
 
@@ -88,6 +94,7 @@ class MainWindowPanesTest : public ::testing::Test {
     App();
     RegisterSkinnedControlsWithDesigner();
     for (PaneLog& log : g_logs) log = PaneLog{};
+    for (int& list : g_pageList) list = 0;
   }
   void TearDown() override {
     SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, nullptr);
@@ -188,6 +195,43 @@ TEST_F(MainWindowPanesTest, TheConsolesSplitterCommandTogglesTheNavigatorHalf) {
     }
   }
   EXPECT_EQ(main.GetHiddenPane(), before == -1 ? 0 : -1);
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowPanesTest, TheWindowMenuKeepsTheExplorerAndPlaylistEntriesOfTheShownLists) {
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
+  SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeFakeSecondTabContainer);
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto present = [](COV_Menu& menu, UINT id) { return menu.GetMenuState(id, MF_BYCOMMAND) != 0xFFFFFFFFu; };
+  struct Case {
+    int first, second;  // the lists the two containers' pages show
+    bool explorer, playlist;
+  };
+  const Case cases[] = {
+      {0, 0, false, false},       {2950, 0, true, false},    {0, 2951, false, true},
+      {2950, 2951, true, true},   {2951, 2950, true, true},  {2960, 2962, false, false},
+      {0, 2950, true, false},
+  };
+  for (const Case& c : cases) {
+    g_pageList[2] = c.first;
+    g_pageList[3] = c.second;
+    COV_Menu view(nullptr, 1);
+    window->FillMenu(nullptr, 5327, &view, nullptr);
+    EXPECT_EQ(present(view, 34221), c.explorer) << c.first << " " << c.second;
+    EXPECT_EQ(present(view, 34220), c.playlist) << c.first << " " << c.second;
+    // The other entries of the view rules are as before.
+    EXPECT_TRUE(present(view, 32818));
+    EXPECT_FALSE(present(view, 34224));
+  }
+  // A hidden second container shows no list: its playlist entry goes.
+  g_pageList[2] = 0;
+  g_pageList[3] = 2951;
+  window->TogglePane(0);
+  COV_Menu hidden(nullptr, 1);
+  window->FillMenu(nullptr, 5327, &hidden, nullptr);
+  EXPECT_FALSE(present(hidden, 34220));
+  window->TogglePane(0);
   window->DestroyWindow();
 }
 
