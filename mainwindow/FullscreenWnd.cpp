@@ -397,7 +397,9 @@ void CFullscreenWnd::OnTimer(UINT_PTR id) {
     if (Inside(InnerArea(), m_lastMouse)) return;
     ShowBars();
     m_bShownByHover = 1;
+    return;
   }
+  OnContextTimer(id, m_hWnd);
 }
 
 void CFullscreenWnd::FitScreen() {
@@ -457,15 +459,30 @@ void CFullscreenWnd::OnScreenMouseMove(UINT flags, POINT point) {
 }
 
 void CFullscreenWnd::OnScreenLeftButton(UINT message, UINT flags, POINT point) {
-  (void)message;
   (void)flags;
-  TrackMouse(point, false);
+  // The picture's buttons; a click in the bar's strip only shows the bar.
+  if (m_hWnd != nullptr && Inside(InnerArea(), point)) {
+    if (message == WM_LBUTTONDOWN)
+      IAnimateWndContextMenu::OnLButtonDown(point.x, point.y, m_hWnd);
+    else
+      IAnimateWndContextMenu::OnLButtonUp(point.x, point.y, m_hWnd);
+  }
+  if (m_hWnd != nullptr) TrackMouse(point, false);
 }
 
 void CFullscreenWnd::OnScreenRightButton(UINT message, UINT flags, POINT point) {
-  (void)message;
   (void)flags;
-  (void)point;
+  if (message == WM_RBUTTONDOWN)
+    IAnimateWndContextMenu::OnRButtonDown(point.x, point.y);
+  else
+    IAnimateWndContextMenu::OnRButtonUp(point.x, point.y);
+}
+
+void CFullscreenWnd::ShowContextMenu(int x, int y, HWND window) {
+  if (m_pScreen) m_pScreen->RestoreCursor();
+  BeginMenu();
+  IAnimateWndContextMenu::ShowContextMenu(x, y, window);
+  EndMenu();
 }
 
 LRESULT CFullscreenWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

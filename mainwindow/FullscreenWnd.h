@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "appgui/EmbeddedBitmapWnd.h"
+#include "mainwindow/AnimateWndContextMenu.h"
 #include "mainwindow/WindowMover.h"
 #include "platform/mfc/Wnd.h"
 #include "skin/controls/Static.h"
@@ -104,7 +105,7 @@ class CFullscreenTopWnd : public CEmbeddedBitmapWnd {
   int m_nHeight = 0;
 };
 
-class CFullscreenWnd : public CWnd, public IWindowMoverListener {
+class CFullscreenWnd : public CWnd, public IWindowMoverListener, public IAnimateWndContextMenu {
  public:
   static constexpr UINT kTimerActivity = 172;
   static constexpr UINT kTimerWait = 173;
@@ -152,6 +153,10 @@ class CFullscreenWnd : public CWnd, public IWindowMoverListener {
 
   void OnWindowShown() override;
   void OnWindowHidden() override;
+
+  // The context menu of the video screen: the screen shows its cursor again
+  // and the bar stays while the menu is open.
+  void ShowContextMenu(int x, int y, HWND window) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

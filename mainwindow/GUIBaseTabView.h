@@ -126,6 +126,7 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   CWnd* GetTransportConsole();
   IMainWindowPane* GetNavigatorPane() { return m_pNavigatorTreeContainer.get(); }
   IMainWindowPane* GetConsolePane() { return m_pTransportConsole.get(); }
+  IMainWindowPane* GetTabContainerPane() { return m_pTabContainer.get(); }
   // The console's commands the window carries out (notification code
   // 0x1800 with the console's control id): 6974 toggles the navigator half,
   // 6185 stops the active deck, 34222 toggles the effects window; the

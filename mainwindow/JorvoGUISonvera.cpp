@@ -91,6 +91,19 @@ CContentView* CJorvoGUI_Sonvera::GetCurrentContentView() {
   return CGUIBase_TabView::GetCurrentContentView();
 }
 
+int CJorvoGUI_Sonvera::GetViewMenuFlags() {
+  int flags = 0;
+  auto add = [&flags](IMainWindowPane* pane) {
+    if (pane == nullptr) return;
+    if (pane->GetListView(kViewExplorer) != nullptr) flags |= kViewMenuExplorer;
+    if (pane->GetListView(kViewMainPlaylist) != nullptr) flags |= kViewMenuPlaylist;
+  };
+  add(GetTabContainerPane());
+  if (m_secondSplitter.GetSafeHwnd() == nullptr || m_secondSplitter.GetHiddenPane() != 1)
+    add(m_pSecondTabContainer.get());
+  return flags;
+}
+
 void CJorvoGUI_Sonvera::UpdateViewMenu(COV_Menu* menu) {
   if (menu == nullptr) return;
   menu->CheckMenuItem(kCmdSecondPane,

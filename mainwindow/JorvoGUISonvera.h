@@ -55,6 +55,8 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
   void OnNavigatorSelectionChanged(int tree) override;
   // The lists of the first tab container's page, then the second's.
   CWnd* GetView(int id) override;
+  // A hidden second tab container keeps no entry of its page's list.
+  int GetViewMenuFlags() override;
   // The content view of the tab container that the keyboard focus belongs
   // to (the focus in tree 1 or in the second tab container: the second's);
   // without one the first tab container's.

@@ -128,6 +128,7 @@ bool CMainMenus::IsMenuCommand(UINT commandId) {
     case kCmdPlaylistMenu:
     case kCmdCrossfadeModeMenu:
     case kCmdCrossfadeTimeMenu:
+    case kCmdWebradioMenu:
       return true;
     default:
       return false;
@@ -162,6 +163,14 @@ CMainMenus::SCommandMenu CMainMenus::BuildCommandMenu(UINT commandId, COV_Menu* 
       break;
     case kCmdCrossfadeTimeMenu:
       BuildCrossfadeTimeMenu(own, state);
+      if (state.shortcuts != nullptr) state.shortcuts->AddShortcutsToMenu(own, false);
+      break;
+    case kCmdWebradioMenu:
+      if (!state.hasStationList) {
+        out.contentViewMenu = true;
+        return out;
+      }
+      LoadSkinnedMenu(own, mainmenus::IDR_MENU_WEBRADIO);
       if (state.shortcuts != nullptr) state.shortcuts->AddShortcutsToMenu(own, false);
       break;
     default:

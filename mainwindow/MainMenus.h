@@ -25,6 +25,8 @@ struct CMainMenuIntroduction {
 struct CMainMenuState {
   int menuFeatures = 0;
   bool hasMainPlaylistPanel = false;
+  // The web-radio station list (2962) is one of the window's views.
+  bool hasStationList = false;
   bool printDesignerAvailable = false;
   bool activeListHasPlayerPlaylist = false;
   bool mediaScanBusy = false;
@@ -70,7 +72,7 @@ class CMainMenus {
   // The commands of the window's buttons and keys that open a menu rather
   // than act: the File (2701), Window (2714), Internet (2762) and Help (2824)
   // menus, the playlist menu (4000) and the crossfade mode (2313) and time
-  // (6265) menus.
+  // (6265) menus, and the web-radio menu (2712).
   enum : UINT {
     kCmdFileMenu = 2701,
     kCmdWindowMenu = 2714,
@@ -79,10 +81,14 @@ class CMainMenus {
     kCmdPlaylistMenu = 4000,
     kCmdCrossfadeModeMenu = 2313,
     kCmdCrossfadeTimeMenu = 6265,
+    kCmdWebradioMenu = 2712,
   };
   struct SCommandMenu {
     COV_Menu* menu = nullptr;  // the menu to show (`own` or the kept Internet menu)
     bool atWindow = false;     // shown at the main window's own rectangle
+    // 2712 without a station list: the active content view shows its own
+    // context menu instead (menu stays null).
+    bool contentViewMenu = false;
   };
   static bool IsMenuCommand(UINT commandId);
   // Builds the menu of such a command into `own` (the Internet menu is the

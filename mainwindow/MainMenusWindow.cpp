@@ -12,6 +12,7 @@
 #include "scanning/MediaScanEngine.h"
 #include "skin/controls/Menu.h"
 #include "skin/controls/UniButton.h"
+#include "views/ContentView.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.menuFeatures = window.GetMenuFeatures();
   state.hasMainPlaylistPanel = window.GetView(CRaradaDoDlg::kViewMainPlaylist) != nullptr;
   state.topMost = window.GetTopMost();
+  state.viewMenuFlags = window.GetViewMenuFlags();
+  state.hasStationList = window.GetView(2962) != nullptr;
   state.effectsPageExists = IsEffectsWindowOpen();
   state.shortcuts = window.GetKeyboardHandler();
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };
@@ -76,6 +79,19 @@ bool CRaradaDoDlg::OpenCommandMenu(UINT commandId, HWND source) {
   CMainMenus& menus = MainMenusOf(this);
   COV_Menu own(nullptr, 1);
   const CMainMenus::SCommandMenu built = menus.BuildCommandMenu(commandId, &own, MainMenuStateOf(*this));
+  if (built.contentViewMenu) {
+    // The active content view's own context menu, below the button.
+    CContentView* view = GetCurrentContentView();
+    if (view == nullptr) return true;
+    HWND at = source != nullptr && ::IsWindow(source) ? source : GetSafeHwnd();
+    auto* button = dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(source));
+    RECT r = {0, 0, 0, 0};
+    ::GetWindowRect(at, &r);
+    if (button != nullptr) button->SetCheck(1, true);
+    view->ShowContextMenu(r.left, r.bottom, this, 0);
+    if (button != nullptr && button->GetSafeHwnd() != nullptr) button->SetCheck(0, true);
+    return true;
+  }
   if (built.menu == nullptr || built.menu->GetSafeHmenu() == nullptr) return true;
   // A button of the window's own (a console button) shows pressed while its
   // menu is open; a key's command has none and opens at the window.

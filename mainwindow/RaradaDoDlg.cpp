@@ -426,6 +426,13 @@ void CRaradaDoDlg::UpdateViewMenu(COV_Menu* menu) {
   menu->CheckMenuItem(34228, MF_BYCOMMAND | (m_nTopMost != 0 ? MF_CHECKED : MF_UNCHECKED));
 }
 
+int CRaradaDoDlg::GetViewMenuFlags() {
+  int flags = 0;
+  if (GetView(kViewExplorer) != nullptr) flags |= kViewMenuExplorer;
+  if (GetView(kViewMainPlaylist) != nullptr) flags |= kViewMenuPlaylist;
+  return flags;
+}
+
 void CRaradaDoDlg::ResetControllerSurface() {
   struct Change {
     int channel, controller, value, device;

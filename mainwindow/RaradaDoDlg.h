@@ -225,6 +225,11 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // The window menu's check marks and removals before it opens: here the
   // "&Immer im Vordergrund" entry (34228) follows the topmost flag.
   virtual void UpdateViewMenu(COV_Menu* menu);
+  // Which list entries the Window menu keeps: kViewMenuExplorer while a tab
+  // container's current page is the explorer list, kViewMenuPlaylist while
+  // one shows the main playlist (the window's GetView of either id).
+  enum : int { kViewMenuExplorer = 2, kViewMenuPlaylist = 2048 };
+  virtual int GetViewMenuFlags();
   virtual void OnEditMenuCommand(UINT commandId) { (void)commandId; }
 
   // --- closing and GUI restart ------------------------------------------------------

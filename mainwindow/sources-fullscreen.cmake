@@ -1,7 +1,7 @@
 # The full-screen window, its sliding top bar and the bar's mover.
 list(APPEND mainwindow_sources WindowMover.cpp)
 list(APPEND mainwindow_tests tests/WindowMoverTest.cpp)
-list(APPEND mainwindow_sources FullscreenWnd.cpp MainWindowFullscreen.cpp)
+list(APPEND mainwindow_sources FullscreenWnd.cpp MainWindowFullscreen.cpp AnimateWndContextMenu.cpp)
 list(APPEND mainwindow_tests tests/FullscreenWndTest.cpp)
 # The full-screen window and the cover tip on a real X server: xwininfo,
 # xdotool and the screen's pixels.

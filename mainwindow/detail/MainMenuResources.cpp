@@ -97,6 +97,14 @@ std::vector<MenuResource> Menus() {
       {IDR_MENU_CROSSFADE_MODE,
        L"Crossfader",
        {Item(L"Auto DJ Modus", 35176), Item(L"Crossfade Video", 32910, MF_CHECKED)}},
+      {IDR_MENU_WEBRADIO,
+       L"Webradio",
+       {Item(L"Eigenschaften...", 35194), Item(L"Zu Favoriten hinzuf\u00fcgen", 35203), Item(L"Webseite aufrufen", 32606),
+        Separator(), Item(L"Neue Station...", 35195), Item(L"Neuer Ordner...", 35197), Item(L"L\u00f6schen...", 35196),
+        Separator(), Item(L"Senderliste laden...", 35199), Item(L"Senderliste speichern...", 35198),
+        Item(L"Senderliste speichern als...", 35200), Separator(), Item(L"Update Senderliste...", 5774),
+        Item(L"Suche...", 35201)}},
+      {IDR_MENU_VIDEO_CONTEXT, L"Fullscreen_Kontext_Menu", {Item(L"Videomonitor schlie\u00dfen", 35230), Separator()}},
   };
 }
 

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "appgui/KeyboardHandlerBase.h"
 #include "config/IniFile.h"
@@ -26,6 +28,7 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "skin/controls/Menu.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -380,5 +383,135 @@ TEST_F(ScreenModeTest, TheVideoWindowKeysOpenAndCloseFullScreen) {
   EXPECT_FALSE(window->IsScreenModeOn());
   EXPECT_NE(window->GetSafeHwnd(), nullptr);
 }
+
+
+// The full-screen window with the menu's tracking and the selection steps
+// recorded instead of shown and posted.
+class RecordingFullscreen : public CFullscreenWnd {
+ public:
+  struct Tracked {
+    POINT at;
+    std::vector<std::pair<UINT, std::wstring>> items;  // id (0 separator), text up to a tab
+    bool buttonsSelectChecked;
+    LONG openMenus;
+  };
+  std::vector<Tracked> tracked;
+  std::vector<int> steps;
+  bool playing = false;
+
+ protected:
+  void TrackContextMenu(COV_Menu& menu, POINT screen, HWND window) override {
+    EXPECT_EQ(window, GetSafeHwnd());
+    const UINT select = menu.GetMenuState(32607, MF_BYCOMMAND);
+    Tracked t{screen, {}, select != 0xFFFFFFFFu && (select & MF_CHECKED) != 0, GetOpenMenus()};
+    for (int i = 0; i < ::GetMenuItemCount(menu.GetSafeHmenu()); ++i) {
+      const UINT id = ::GetMenuItemID(menu.GetSafeHmenu(), i);
+      CString text;
+      menu.GetItemText(id, text, MF_BYCOMMAND);
+      std::wstring s = static_cast<const wchar_t*>(text);
+      t.items.emplace_back(id, s.substr(0, s.find(L'\t')));
+    }
+    tracked.push_back(t);
+  }
+  void SendSelectStep(int direction) override { steps.push_back(direction); }
+  bool IsAnyPlayerActive() const override { return playing; }
+};
+
+class FullscreenContextMenuTest : public FullscreenWndTest {
+ protected:
+  void SetUp() override {
+    FullscreenWndTest::SetUp();
+    select = g_regFullscreen_UseButtonsForSelect;
+    rec = std::make_unique<RecordingFullscreen>();
+    ASSERT_TRUE(rec->CreateEx(0, AfxRegisterWndClass(0), L"Fullscreen", WS_POPUP | WS_VISIBLE, 30, 20, 640, 480,
+                              nullptr, nullptr));
+    rec->Activate();
+    ASSERT_TRUE(rec->IsActive());
+  }
+  void TearDown() override {
+    rec.reset();
+    g_regFullscreen_UseButtonsForSelect = select;
+    FullscreenWndTest::TearDown();
+  }
+  void Press(UINT message, int x, int y) { rec->SendMessage(message, 0, MAKELPARAM(x, y)); }
+  void Click(int x, int y) {
+    Press(WM_LBUTTONDOWN, x, y);
+    Press(WM_LBUTTONUP, x, y);
+  }
+  std::unique_ptr<RecordingFullscreen> rec;
+  BOOL select = FALSE;
+};
+
+TEST_F(FullscreenContextMenuTest, OutsideSelectModeALeftClickOnThePictureOpensTheMenu) {
+  g_regFullscreen_UseButtonsForSelect = FALSE;
+  Click(300, 250);
+  ASSERT_EQ(rec->tracked.size(), 1u);
+  const auto& menu = rec->tracked[0];
+  // At the click in screen coordinates; the bar counts the open menu.
+  EXPECT_EQ(menu.at.x, 330);
+  EXPECT_EQ(menu.at.y, 270);
+  EXPECT_EQ(menu.openMenus, 1);
+  EXPECT_EQ(rec->GetOpenMenus(), 0);
+  // One entry; the trailing separator of the resource is tidied away.
+  ASSERT_EQ(menu.items.size(), 1u);
+  EXPECT_EQ(menu.items[0].first, 35230u);
+  EXPECT_EQ(menu.items[0].second, L"Videomonitor schlie\u00dfen");
+  EXPECT_FALSE(menu.buttonsSelectChecked);
+  EXPECT_TRUE(rec->steps.empty());
+  // Right clicks do nothing outside select mode; a click in the bar's strip
+  // at the top only shows the bar.
+  Press(WM_RBUTTONDOWN, 300, 250);
+  Press(WM_RBUTTONUP, 300, 250);
+  Click(300, 1);
+  EXPECT_EQ(rec->tracked.size(), 1u);
+  EXPECT_TRUE(rec->steps.empty());
+}
+
+TEST_F(FullscreenContextMenuTest, InSelectModeClicksStepAndAHeldPressOpensTheMenu) {
+  g_regFullscreen_UseButtonsForSelect = TRUE;
+  // A short left click steps back, no menu.
+  Click(300, 250);
+  EXPECT_TRUE(rec->tracked.empty());
+  EXPECT_EQ(rec->steps, std::vector<int>{1});
+  // Held: the long-press timer opens the menu above and left of the press
+  // point; the release then does nothing more.
+  Press(WM_LBUTTONDOWN, 200, 300);
+  EXPECT_TRUE(rec->IsLongPressArmed());
+  ASSERT_TRUE(PumpUntil([&] { return !rec->tracked.empty(); }, 3));
+  ASSERT_EQ(rec->tracked.size(), 1u);
+  EXPECT_EQ(rec->tracked[0].at.x, 30 + 200 - 5);
+  EXPECT_EQ(rec->tracked[0].at.y, 20 + 300 - 48);
+  EXPECT_EQ(rec->tracked[0].items.size(), 1u);
+  Press(WM_LBUTTONUP, 200, 300);
+  EXPECT_EQ(rec->steps, std::vector<int>{1});
+  EXPECT_FALSE(rec->IsLongPressArmed());
+  // A short click leaves no timer behind that would open the menu later.
+  Click(100, 200);
+  PumpFor(700);
+  EXPECT_EQ(rec->tracked.size(), 1u);
+  EXPECT_EQ((std::vector<int>{1, 1}), rec->steps);
+}
+
+TEST_F(FullscreenContextMenuTest, InSelectModeARightClickStepsOnWhereItWasPressedOrWhileADeckPlays) {
+  g_regFullscreen_UseButtonsForSelect = TRUE;
+  struct Case {
+    POINT down, up;
+    bool playing;
+    bool steps;
+  } cases[] = {
+      {{300, 250}, {300, 250}, false, true},
+      {{300, 250}, {310, 250}, false, false},
+      {{300, 250}, {310, 260}, true, true},
+  };
+  for (const Case& c : cases) {
+    rec->steps.clear();
+    rec->playing = c.playing;
+    Press(WM_RBUTTONDOWN, c.down.x, c.down.y);
+    Press(WM_RBUTTONUP, c.up.x, c.up.y);
+    EXPECT_EQ(rec->steps, c.steps ? std::vector<int>{0} : std::vector<int>{}) << c.up.x << " " << c.playing;
+  }
+  EXPECT_TRUE(rec->tracked.empty());
+}
+
 
 }  // namespace

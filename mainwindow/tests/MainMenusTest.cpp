@@ -307,11 +307,40 @@ TEST(MainMenus, TheCommandsOfButtonsAndKeysOpenTheirMenus) {
   EXPECT_EQ(menus.GetWaitCursorCount(), 1);
 
   // Commands that open no menu here.
-  for (UINT other : {2712u, 34093u, 6426u, 0u}) {
+  for (UINT other : {2711u, 34093u, 6426u, 0u}) {
     EXPECT_FALSE(CMainMenus::IsMenuCommand(other)) << other;
     COV_Menu none(nullptr, 1);
     EXPECT_EQ(menus.BuildCommandMenu(other, &none, state).menu, nullptr) << other;
   }
+}
+
+TEST(MainMenus, TheWebradioButtonOpensTheStationMenuOrTheContentViewsMenu) {
+  ASSERT_TRUE(CMainMenus::IsMenuCommand(CMainMenus::kCmdWebradioMenu));
+  CMainMenus menus;
+  CMainMenuState state;
+  // With the station list: the web-radio menu in its order with its texts.
+  state.hasStationList = true;
+  COV_Menu radio(nullptr, 1);
+  const CMainMenus::SCommandMenu built = menus.BuildCommandMenu(CMainMenus::kCmdWebradioMenu, &radio, state);
+  ASSERT_EQ(built.menu, &radio);
+  EXPECT_FALSE(built.contentViewMenu);
+  EXPECT_FALSE(built.atWindow);
+  EXPECT_EQ(Ids(radio.GetSafeHmenu()),
+            (std::vector<UINT>{35194, 35203, 32606, 0, 35195, 35197, 35196, 0, 35199, 35198, 35200, 0, 5774, 35201}));
+  const std::pair<UINT, const wchar_t*> texts[] = {
+      {35194, L"Eigenschaften..."},     {35203, L"Zu Favoriten hinzuf\u00fcgen"},
+      {32606, L"Webseite aufrufen"},    {35196, L"L\u00f6schen..."},
+      {35200, L"Senderliste speichern als..."}, {5774, L"Update Senderliste..."},
+      {35201, L"Suche..."},
+  };
+  for (const auto& [id, text] : texts) EXPECT_EQ(Text(radio, id), text) << id;
+  // Without it the active content view shows its own menu: nothing is built.
+  state.hasStationList = false;
+  COV_Menu none(nullptr, 1);
+  const CMainMenus::SCommandMenu other = menus.BuildCommandMenu(CMainMenus::kCmdWebradioMenu, &none, state);
+  EXPECT_EQ(other.menu, nullptr);
+  EXPECT_TRUE(other.contentViewMenu);
+  EXPECT_EQ(none.GetSafeHmenu() == nullptr ? 0 : ::GetMenuItemCount(none.GetSafeHmenu()), 0);
 }
 
 TEST(MainMenus, APlaceholderIsReplacedBeforeItselfAndAMissingOneTakesNothing) {

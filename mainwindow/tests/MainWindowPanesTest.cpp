@@ -11,17 +11,20 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/detail/PanePlaceholder.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
+#include "views/ContentView.h"
 
 namespace {
 
@@ -41,10 +44,28 @@ struct PaneLog {
   bool destroyed = false;
 };
 PaneLog g_logs[kMainWindowPaneKinds];
+// The list a fake tab container's current page shows (0: none), by kind.
+int g_pageList[kMainWindowPaneKinds] = {};
+
+// A content view that records where its context menu was asked for.
+class RecordingView : public CContentView {
+ public:
+  void ShowContextMenu(int x, int y, CWnd* parent, int flags) override {
+    shown.push_back({x, y, flags});
+    parentSeen = parent;
+  }
+  struct Shown {
+    int x, y, flags;
+  };
+  std::vector<Shown> shown;
+  CWnd* parentSeen = nullptr;
+};
+// The first tab container's page view (null: none).
+RecordingView* g_pageView = nullptr;
 
 class FakePane : public IMainWindowPane {
  public:
-  FakePane(int kind, CGUIBase_TabView& owner) : m_log(g_logs[kind]) { m_log.owner = &owner; }
+  FakePane(int kind, CGUIBase_TabView& owner) : m_log(g_logs[kind]), m_kind(kind) { m_log.owner = &owner; }
   ~FakePane() override { m_log.destroyed = true; }
   CWnd* GetWnd() override { return &m_window; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
@@ -58,6 +79,10 @@ class FakePane : public IMainWindowPane {
                              rect.right - rect.left, rect.bottom - rect.top, parent->GetSafeHwnd(),
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))) != FALSE;
   }
+  CContentView* GetCurrentContentView() override { return m_kind == 2 ? g_pageView : nullptr; }
+  CWnd* GetListView(int listId) override {
+    return listId != 0 && listId == g_pageList[m_kind] ? &m_window : nullptr;
+  }
   void OnOwnerDestroy() override {
     ++m_log.ownerDestroys;
     m_log.windowAtOwnerDestroy = m_window.GetSafeHwnd() != nullptr;
@@ -65,6 +90,7 @@ class FakePane : public IMainWindowPane {
 
  private:
   PaneLog& m_log;
+  int m_kind;
   CWnd m_window;
 };
 
@@ -88,6 +114,8 @@ class MainWindowPanesTest : public ::testing::Test {
     App();
     RegisterSkinnedControlsWithDesigner();
     for (PaneLog& log : g_logs) log = PaneLog{};
+    for (int& list : g_pageList) list = 0;
+    g_pageView = nullptr;
   }
   void TearDown() override {
     SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, nullptr);
@@ -188,6 +216,74 @@ TEST_F(MainWindowPanesTest, TheConsolesSplitterCommandTogglesTheNavigatorHalf) {
     }
   }
   EXPECT_EQ(main.GetHiddenPane(), before == -1 ? 0 : -1);
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowPanesTest, TheWindowMenuKeepsTheExplorerAndPlaylistEntriesOfTheShownLists) {
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
+  SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeFakeSecondTabContainer);
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto present = [](COV_Menu& menu, UINT id) { return menu.GetMenuState(id, MF_BYCOMMAND) != 0xFFFFFFFFu; };
+  struct Case {
+    int first, second;  // the lists the two containers' pages show
+    bool explorer, playlist;
+  };
+  const Case cases[] = {
+      {0, 0, false, false},       {2950, 0, true, false},    {0, 2951, false, true},
+      {2950, 2951, true, true},   {2951, 2950, true, true},  {2960, 2962, false, false},
+      {0, 2950, true, false},
+  };
+  for (const Case& c : cases) {
+    g_pageList[2] = c.first;
+    g_pageList[3] = c.second;
+    COV_Menu view(nullptr, 1);
+    window->FillMenu(nullptr, 5327, &view, nullptr);
+    EXPECT_EQ(present(view, 34221), c.explorer) << c.first << " " << c.second;
+    EXPECT_EQ(present(view, 34220), c.playlist) << c.first << " " << c.second;
+    // The other entries of the view rules are as before.
+    EXPECT_TRUE(present(view, 32818));
+    EXPECT_FALSE(present(view, 34224));
+  }
+  // A hidden second container shows no list: its playlist entry goes.
+  g_pageList[2] = 0;
+  g_pageList[3] = 2951;
+  window->TogglePane(0);
+  COV_Menu hidden(nullptr, 1);
+  window->FillMenu(nullptr, 5327, &hidden, nullptr);
+  EXPECT_FALSE(present(hidden, 34220));
+  window->TogglePane(0);
+  window->DestroyWindow();
+}
+
+TEST_F(MainWindowPanesTest, TheWebradioButtonWithoutAStationListShowsThePagesContextMenu) {
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  // No content view: the command is taken and nothing opens.
+  EXPECT_TRUE(window->OpenCommandMenu(CMainMenus::kCmdWebradioMenu, nullptr));
+  RecordingView view;
+  g_pageView = &view;
+  EXPECT_TRUE(window->OpenCommandMenu(CMainMenus::kCmdWebradioMenu, nullptr));
+  ASSERT_EQ(view.shown.size(), 1u);
+  // Below the window (no button handed in), in screen coordinates.
+  RECT r{};
+  window->GetWindowRect(&r);
+  EXPECT_EQ(view.shown[0].x, r.left);
+  EXPECT_EQ(view.shown[0].y, r.bottom);
+  EXPECT_EQ(view.parentSeen, window.get());
+  // Below a button of the window when it sent the command.
+  CWnd button;
+  ASSERT_TRUE(button.CreateEx(0, AfxRegisterWndClass(0), L"radio", WS_CHILD | WS_VISIBLE, 20, 30, 50, 16,
+                              window->GetSafeHwnd(), nullptr));
+  RECT b{};
+  button.GetWindowRect(&b);
+  EXPECT_TRUE(window->OpenCommandMenu(CMainMenus::kCmdWebradioMenu, button.GetSafeHwnd()));
+  ASSERT_EQ(view.shown.size(), 2u);
+  EXPECT_EQ(view.shown[1].x, b.left);
+  EXPECT_EQ(view.shown[1].y, b.bottom);
+  g_pageView = nullptr;
+  button.DestroyWindow();
   window->DestroyWindow();
 }
 
