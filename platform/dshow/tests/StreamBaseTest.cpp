@@ -4,11 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/StreamBase.h"
+#include "platform/dsound/AudioDevice.h"
+#include "platform/dsound/DSound.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 
 namespace {
 
@@ -446,6 +456,145 @@ TEST(StreamBaseTypes, PersistenceRoundTripAndNewerVersionRefused) {
   same->NonDelegatingRelease();
   older->NonDelegatingRelease();
   stream->Release();
+}
+
+// A renderer of 16-bit stereo PCM at 44.1 kHz into a looping DirectSound
+// buffer of the sound layer's default device. Each received block is written
+// ahead of the play cursor and then played out by advancing the test clock
+// by exactly its length.
+class SoundSinkPin : public CRenderedInputPin {
+ public:
+  SoundSinkPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr)
+      : CRenderedInputPin(L"sound pin", filter, lock, hr, L"Input") {}
+  ~SoundSinkPin() override { Close(); }
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    if (*type->Type() != MEDIATYPE_Audio || *type->Subtype() != MEDIASUBTYPE_PCM ||
+        *type->FormatType() != FORMAT_WaveFormatEx || type->FormatLength() < sizeof(WAVEFORMATEX))
+      return E_INVALIDARG;
+    auto* wf = reinterpret_cast<const WAVEFORMATEX*>(type->Format());
+    return wf->nChannels == 2 && wf->nSamplesPerSec == 44100 && wf->wBitsPerSample == 16 ? S_OK : E_INVALIDARG;
+  }
+  HRESULT Active() override {
+    HRESULT hr = CRenderedInputPin::Active();
+    if (FAILED(hr)) return hr;
+    if (DirectSoundCreate8(nullptr, &m_ds, nullptr) != DS_OK) return E_FAIL;
+    m_ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
+    auto* wf = reinterpret_cast<WAVEFORMATEX*>(m_mt.Format());
+    DSBUFFERDESC desc{sizeof desc, DSBCAPS_GETCURRENTPOSITION2, kBufferBytes, 0, wf, {}};
+    if (m_ds->CreateSoundBuffer(&desc, &m_buffer, nullptr) != DS_OK) return E_FAIL;
+    m_offset = 0;
+    m_playing = false;
+    return S_OK;
+  }
+  HRESULT Inactive() override {
+    Close();
+    return CRenderedInputPin::Inactive();
+  }
+  HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK) return hr;
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    DWORD bytes = static_cast<DWORD>(sample->GetActualDataLength());
+    if (bytes % 4 || bytes > kBufferBytes / 2) return E_INVALIDARG;
+    void *p1, *p2;
+    DWORD n1, n2;
+    if (m_buffer->Lock(m_offset, bytes, &p1, &n1, &p2, &n2, 0) != DS_OK) return E_FAIL;
+    std::memcpy(p1, data, n1);
+    if (p2) std::memcpy(p2, data + n1, n2);
+    m_buffer->Unlock(p1, n1, p2, n2);
+    m_offset = (m_offset + bytes) % kBufferBytes;
+    if (!m_playing && m_buffer->Play(0, 0, DSBPLAY_LOOPING) != DS_OK) return E_FAIL;
+    m_playing = true;
+    sonvera::audio::TestClock::Current()->Advance(bytes / 4);
+    return S_OK;
+  }
+
+ private:
+  static constexpr DWORD kBufferBytes = 44100 * 4;  // one second
+  void Close() {
+    if (m_buffer) {
+      m_buffer->Stop();
+      m_buffer->Release();
+      m_buffer = nullptr;
+    }
+    if (m_ds) {
+      m_ds->Release();
+      m_ds = nullptr;
+    }
+  }
+  IDirectSound8* m_ds = nullptr;
+  IDirectSoundBuffer* m_buffer = nullptr;
+  DWORD m_offset = 0;
+  bool m_playing = false;
+};
+
+class SoundSink : public CBaseFilter {
+ public:
+  SoundSink() : CBaseFilter(L"sound sink", nullptr, &m_lock, CLSID_TestSink) {
+    HRESULT hr = S_OK;
+    m_pin = new SoundSinkPin(this, &m_lock, &hr);
+  }
+  ~SoundSink() override { delete m_pin; }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int index) override { return index == 0 ? m_pin : nullptr; }
+  SoundSinkPin* Pin() { return m_pin; }
+
+ private:
+  CCritSec m_lock;
+  SoundSinkPin* m_pin;
+};
+
+double SoxStat(const std::string& stat, const std::string& name) {
+  const std::regex re(name + R"(:\s*(-?[0-9.]+))");
+  std::smatch m;
+  return std::regex_search(stat, m, re) ? std::stod(m[1]) : NAN;
+}
+
+TEST_F(StreamBase, PcmBlocksPushedThroughTheGraphAreHeardInTheRecording) {
+  using sonvera::testing::RunTool;
+  const std::string wav = sonvera::testing::TestRoot() + "/streambase-pcm-" + std::to_string(getpid()) + ".wav";
+  std::filesystem::create_directories(sonvera::testing::TestRoot());
+  setenv("SONVERA_AUDIO", ("file:" + wav).c_str(), 1);
+  {
+    sonvera::audio::TestClock clock;
+    constexpr int kBlockFrames = 4410;  // a tenth of a second
+    CMediaType pcm = PcmType();
+    pcm.SetSampleSize(kBlockFrames * 4);
+    auto* source = new SourceFilter(pcm);
+    auto* sink = new SoundSink();
+    Add(source, sink);
+    ASSERT_EQ(graph->Connect(source->Pin(), sink->Pin()), S_OK);
+    ASSERT_EQ(control->Run(), S_OK);
+    // One second of a 440 Hz tone at half scale, left and right alike.
+    long frame = 0;
+    for (int block = 0; block < 10; ++block) {
+      std::vector<BYTE> data(kBlockFrames * 4);
+      auto* s = reinterpret_cast<int16_t*>(data.data());
+      for (int i = 0; i < kBlockFrames; ++i, ++frame)
+        s[2 * i] = s[2 * i + 1] = int16_t(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 440 * frame / 44100.0)));
+      REFERENCE_TIME start = block * 1000000LL, end = (block + 1) * 1000000LL;
+      ASSERT_EQ(source->Pin()->Push(data, start, end), S_OK) << block;
+    }
+    control->Stop();  // the sink lets the device go: the file is complete
+  }
+  unsetenv("SONVERA_AUDIO");
+
+  const auto info = RunTool({"sox", "--i", wav});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("Sample Rate    : 44100"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Channels       : 2"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Precision      : 16-bit"), std::string::npos) << info.out;
+  const auto samples = RunTool({"sox", "--i", "-s", wav});
+  ASSERT_EQ(samples.exitCode, 0);
+  EXPECT_NEAR(std::stod(samples.out), 44100, 4410);
+  const auto stat = RunTool({"sox", wav, "-n", "remix", "1", "trim", "0.05", "0.8", "stat"});
+  ASSERT_EQ(stat.exitCode, 0) << stat.err;
+  EXPECT_NEAR(SoxStat(stat.err, "Rough   frequency"), 440, 10) << stat.err;
+  EXPECT_NEAR(SoxStat(stat.err, "RMS     amplitude"), 0.5 / std::sqrt(2.0), 0.01) << stat.err;
+  // The right channel is the same tone: the difference of the two is silence.
+  const auto diff = RunTool({"sox", wav, "-n", "remix", "1,2v-1", "stat"});
+  EXPECT_LT(SoxStat(diff.err, "Maximum amplitude"), 0.001) << diff.err;
 }
 
 }  // namespace
