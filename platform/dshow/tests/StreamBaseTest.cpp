@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -595,6 +596,61 @@ TEST_F(StreamBase, PcmBlocksPushedThroughTheGraphAreHeardInTheRecording) {
   // The right channel is the same tone: the difference of the two is silence.
   const auto diff = RunTool({"sox", wav, "-n", "remix", "1,2v-1", "stat"});
   EXPECT_LT(SoxStat(diff.err, "Maximum amplitude"), 0.001) << diff.err;
+}
+
+// The record keeps Windows' layout: the aspect ratio words sit where a
+// caller reading a connection's format block expects them.
+static_assert(sizeof(VIDEOINFOHEADER) == 88);
+static_assert(sizeof(VIDEOINFOHEADER2) == 112);
+static_assert(offsetof(VIDEOINFOHEADER2, dwPictAspectRatioX) == 56);
+static_assert(offsetof(VIDEOINFOHEADER2, bmiHeader) == 72);
+
+TEST_F(StreamBase, AspectRatioOfAVideoInfo2ConnectionIsFoundByWalkingTheGraph) {
+  CMediaType wide(&MEDIATYPE_Video);
+  wide.SetSubtype(&MEDIASUBTYPE_RGB24);
+  wide.SetFormatType(&FORMAT_VideoInfo2);
+  wide.SetSampleSize(kFrameBytes);
+  auto* info = reinterpret_cast<VIDEOINFOHEADER2*>(wide.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
+  info->dwPictAspectRatioX = 16;
+  info->dwPictAspectRatioY = 9;
+  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info->bmiHeader.biWidth = kWidth;
+  info->bmiHeader.biHeight = kHeight;
+  info->bmiHeader.biBitCount = 24;
+  auto* source = new SourceFilter(wide);
+  auto* sink = new SinkFilter(MEDIASUBTYPE_RGB24);
+  Add(source, sink);
+  ASSERT_EQ(graph->Connect(source->Pin(), sink->Pin()), S_OK);
+
+  DWORD x = 0, y = 0;
+  int pinsSeen = 0;
+  IEnumFilters* filters = nullptr;
+  ASSERT_EQ(graph->EnumFilters(&filters), S_OK);
+  IBaseFilter* f = nullptr;
+  while (filters->Next(1, &f, nullptr) == S_OK) {
+    IEnumPins* pins = nullptr;
+    ASSERT_EQ(f->EnumPins(&pins), S_OK);
+    IPin* pin = nullptr;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+      ++pinsSeen;
+      AM_MEDIA_TYPE type{};
+      if (pin->ConnectionMediaType(&type) == S_OK) {
+        if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+          auto* v2 = reinterpret_cast<VIDEOINFOHEADER2*>(type.pbFormat);
+          x = v2->dwPictAspectRatioX;
+          y = v2->dwPictAspectRatioY;
+        }
+        FreeMediaType(type);
+      }
+      pin->Release();
+    }
+    pins->Release();
+    f->Release();
+  }
+  filters->Release();
+  EXPECT_EQ(pinsSeen, 2);
+  EXPECT_EQ(x, 16u);
+  EXPECT_EQ(y, 9u);
 }
 
 }  // namespace
