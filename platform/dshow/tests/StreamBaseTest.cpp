@@ -20,6 +20,7 @@
 #include "platform/dsound/DSound.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/Windows.h"
 
 namespace {
 
@@ -651,6 +652,25 @@ TEST_F(StreamBase, AspectRatioOfAVideoInfo2ConnectionIsFoundByWalkingTheGraph) {
   EXPECT_EQ(pinsSeen, 2);
   EXPECT_EQ(x, 16u);
   EXPECT_EQ(y, 9u);
+}
+
+// No DirectDraw, DirectInput or Direct3D 8 exists here, so a caller's
+// DirectX version check, which starts by loading "DDRAW.DLL", finds none.
+TEST(StreamBaseDirectX, TheDirectXModulesAreAbsent) {
+  for (const wchar_t* name : {L"DDRAW.DLL", L"ddraw.dll", L"DINPUT.DLL", L"D3D8.DLL"}) {
+    SetLastError(0);
+    HMODULE module = LoadLibraryW(name);
+    EXPECT_EQ(module, nullptr) << name;
+    if (module) FreeLibrary(module);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND)) << name;
+  }
+  // The sound half of DirectX is there.
+  HMODULE dsound = LoadLibraryW(L"DSOUND.DLL");
+  EXPECT_NE(dsound, nullptr);
+  if (dsound) {
+    EXPECT_NE(GetProcAddress(dsound, "DirectSoundCreate"), nullptr);
+    FreeLibrary(dsound);
+  }
 }
 
 }  // namespace
