@@ -421,13 +421,13 @@ HRESULT CBaseAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERE
   next->Reset();
   next->m_cRef = 1;
   *sample = next;
+  lock.unlock();
+  NonDelegatingAddRef();  // an outstanding sample keeps its allocator
   return S_OK;
 }
 
 HRESULT CBaseAllocator::ReleaseBuffer(IMediaSample* sample) {
   if (!sample) return E_POINTER;
-  // Keeps the allocator alive while the sample comes back.
-  NonDelegatingAddRef();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_free.push_back(static_cast<CMediaSample*>(sample));
@@ -437,7 +437,7 @@ HRESULT CBaseAllocator::ReleaseBuffer(IMediaSample* sample) {
       Free();
     }
   }
-  NonDelegatingRelease();
+  NonDelegatingRelease();  // the count the sample held since GetBuffer
   return S_OK;
 }
 

@@ -276,7 +276,16 @@ TEST_F(StreamBase, AHeldSampleLeavesThePoolEmptyUntilReleased) {
   EXPECT_EQ(source->Pin()->Push(Frame(0), 0, 1), VFW_E_TIMEOUT);
   held->Release();
   EXPECT_EQ(source->Pin()->Push(Frame(0), 0, 1), S_OK);
+  // A sample still out when the pins let the allocator go keeps it alive
+  // until the sample comes back.
+  ASSERT_EQ(source->Pin()->GetDeliveryBuffer(&held, nullptr, nullptr, 0), S_OK);
   control->Stop();
+  ASSERT_EQ(graph->Disconnect(sink->Pin()), S_OK);
+  ASSERT_EQ(graph->Disconnect(source->Pin()), S_OK);
+  BYTE* p = nullptr;
+  EXPECT_EQ(held->GetPointer(&p), S_OK);
+  std::memset(p, 0x5A, kFrameBytes);
+  held->Release();
 }
 
 TEST_F(StreamBase, ConnectionsThatCannotBeMade) {
