@@ -4,12 +4,14 @@
 // sound goes to the sound layer's default output (a DirectSound buffer, so
 // SONVERA_AUDIO=file:PATH captures it), the pictures to a video window of
 // the window layer. The graph answers the control, event, seeking, audio
-// and video-window interfaces. Building graphs from filters of one's own
-// (AddFilter, Connect, pins, enumerators) is not offered: those calls
-// answer E_NOTIMPL.
+// and video-window interfaces. Filters of one's own (StreamBase.h) are
+// added, connected pin to pin, enumerated and started and stopped with the
+// graph; the graph has no filters of its own to put between them.
 
 #include "platform/com/OleAuto.h"
+#include "platform/com/Stream.h"
 #include "platform/com/Unknown.h"
+#include "platform/win32/gdi/GdiTypes.h"
 #include "platform/win32/base/Types.h"
 
 // ---- automation base ----------------------------------------------------
@@ -301,6 +303,286 @@ struct IBasicVideo2 : IBasicVideo {
 
  protected:
   ~IBasicVideo2() = default;
+};
+
+// ---- filters, pins and samples ----------------------------------------------
+// The interfaces through which a graph and filters of one's own (see
+// StreamBase.h for the classes to build them on) are connected and pass
+// samples to one another.
+SONVERA_GUID(IID_IPersist, 0x0000010C, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+SONVERA_GUID(IID_IPersistStream, 0x00000109, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+SONVERA_GUID(IID_IPin, 0x56A86891, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IEnumPins, 0x56A86892, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IEnumFilters, 0x56A86893, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IBaseFilter, 0x56A86895, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IMediaFilter, 0x56A86899, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IMediaSample, 0x56A8689A, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IMemAllocator, 0x56A8689C, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IMemInputPin, 0x56A8689D, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IMediaEventSink, 0x56A868A2, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IFileSourceFilter, 0x56A868A6, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IEnumMediaTypes, 0x89C31040, 0x846B, 0x11CE, 0x97, 0xD3, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A);
+// The system's file source filter (the graph's own reader is not a filter
+// here, so no graph holds one).
+SONVERA_GUID(CLSID_AsyncReader, 0xE436EBB5, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+
+SONVERA_GUID(MEDIATYPE_Video, 0x73646976, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
+SONVERA_GUID(MEDIATYPE_Audio, 0x73647561, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
+SONVERA_GUID(MEDIATYPE_Stream, 0xE436EB83, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(MEDIASUBTYPE_RGB24, 0xE436EB7D, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(MEDIASUBTYPE_RGB32, 0xE436EB7E, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(MEDIASUBTYPE_PCM, 0x00000001, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
+SONVERA_GUID(MEDIASUBTYPE_IEEE_FLOAT, 0x00000003, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
+SONVERA_GUID(FORMAT_None, 0x0F6417D6, 0xC318, 0x11D0, 0xA4, 0x3F, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96);
+SONVERA_GUID(FORMAT_VideoInfo, 0x05589F80, 0xC356, 0x11CE, 0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A);
+SONVERA_GUID(FORMAT_WaveFormatEx, 0x05589F81, 0xC356, 0x11CE, 0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A);
+SONVERA_GUID(FORMAT_VideoInfo2, 0xF72A76A0, 0xEB0A, 0x11D0, 0xAC, 0xE4, 0x00, 0x00, 0xC0, 0xCC, 0x16, 0xBA);
+SONVERA_GUID(FORMAT_MPEG2Video, 0xE06D80E3, 0xDB46, 0x11CF, 0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA);
+
+#define VFW_S_NO_MORE_ITEMS static_cast<HRESULT>(0x00040103)
+#define VFW_E_INVALIDMEDIATYPE static_cast<HRESULT>(0x80040200)
+#define VFW_E_ALREADY_CONNECTED static_cast<HRESULT>(0x80040204)
+#define VFW_E_NO_ACCEPTABLE_TYPES static_cast<HRESULT>(0x80040207)
+#define VFW_E_INVALID_DIRECTION static_cast<HRESULT>(0x80040208)
+#define VFW_E_NO_ALLOCATOR static_cast<HRESULT>(0x8004020A)
+#define VFW_E_RUNTIME_ERROR static_cast<HRESULT>(0x8004020B)
+#define VFW_E_BUFFER_NOTSET static_cast<HRESULT>(0x8004020C)
+#define VFW_E_BUFFER_OVERFLOW static_cast<HRESULT>(0x8004020D)
+#define VFW_E_BADALIGN static_cast<HRESULT>(0x8004020E)
+#define VFW_E_ALREADY_COMMITTED static_cast<HRESULT>(0x8004020F)
+#define VFW_E_BUFFERS_OUTSTANDING static_cast<HRESULT>(0x80040210)
+#define VFW_E_NOT_COMMITTED static_cast<HRESULT>(0x80040211)
+#define VFW_E_SIZENOTSET static_cast<HRESULT>(0x80040212)
+#define VFW_E_CANNOT_CONNECT static_cast<HRESULT>(0x80040217)
+#define VFW_E_NOT_STOPPED static_cast<HRESULT>(0x80040224)
+#define VFW_E_TYPE_NOT_ACCEPTED static_cast<HRESULT>(0x8004022A)
+#define VFW_E_DUPLICATE_NAME static_cast<HRESULT>(0x8004023B)
+#define VFW_S_DUPLICATE_NAME static_cast<HRESULT>(0x0004022D)
+#define VFW_E_TIMEOUT static_cast<HRESULT>(0x8004022E)
+#define VFW_E_NOT_IN_GRAPH static_cast<HRESULT>(0x8004025F)
+#define VFW_E_SAMPLE_TIME_NOT_SET static_cast<HRESULT>(0x80040249)
+#define VFW_E_MEDIA_TIME_NOT_SET static_cast<HRESULT>(0x80040251)
+#define VFW_S_NO_STOP_TIME static_cast<HRESULT>(0x00040270)
+
+#define MAX_FILTER_NAME 128
+#define MAX_PIN_NAME 128
+#define AM_GBF_NOWAIT 4
+
+typedef enum _FilterState FILTER_STATE;
+typedef enum _PinDirection { PINDIR_INPUT = 0, PINDIR_OUTPUT = 1 } PIN_DIRECTION;
+
+struct _AMMediaType {
+  GUID majortype;
+  GUID subtype;
+  BOOL bFixedSizeSamples;
+  BOOL bTemporalCompression;
+  ULONG lSampleSize;
+  GUID formattype;
+  IUnknown* pUnk;
+  ULONG cbFormat;
+  BYTE* pbFormat;
+};
+
+typedef struct _AllocatorProperties {
+  long cBuffers;
+  long cbBuffer;
+  long cbAlign;
+  long cbPrefix;
+} ALLOCATOR_PROPERTIES;
+
+typedef struct _FilterInfo {
+  WCHAR achName[MAX_FILTER_NAME];
+  IFilterGraph* pGraph;  // AddRef'd for the caller, or null
+} FILTER_INFO;
+
+typedef struct _PinInfo {
+  IBaseFilter* pFilter;  // AddRef'd for the caller
+  PIN_DIRECTION dir;
+  WCHAR achName[MAX_PIN_NAME];
+} PIN_INFO;
+
+// Picture formats: the rectangles, rates and the DIB header of a stream.
+typedef struct tagVIDEOINFOHEADER {
+  RECT rcSource;
+  RECT rcTarget;
+  DWORD dwBitRate;
+  DWORD dwBitErrorRate;
+  REFERENCE_TIME AvgTimePerFrame;
+  BITMAPINFOHEADER bmiHeader;
+} VIDEOINFOHEADER;
+
+typedef struct tagVIDEOINFOHEADER2 {
+  RECT rcSource;
+  RECT rcTarget;
+  DWORD dwBitRate;
+  DWORD dwBitErrorRate;
+  REFERENCE_TIME AvgTimePerFrame;
+  DWORD dwInterlaceFlags;
+  DWORD dwCopyProtectFlags;
+  DWORD dwPictAspectRatioX;  // the picture's aspect ratio x:y, 0 when unknown
+  DWORD dwPictAspectRatioY;
+  DWORD dwControlFlags;
+  DWORD dwReserved2;
+  BITMAPINFOHEADER bmiHeader;
+} VIDEOINFOHEADER2;
+
+struct IReferenceClock;
+struct IEnumMediaTypes;
+
+struct IPersist : IUnknown {
+  STDMETHOD(GetClassID)(CLSID* clsid) PURE;
+
+ protected:
+  ~IPersist() = default;
+};
+
+struct IPersistStream : IPersist {
+  STDMETHOD(IsDirty)() PURE;
+  STDMETHOD(Load)(IStream* stream) PURE;
+  STDMETHOD(Save)(IStream* stream, BOOL clearDirty) PURE;
+  STDMETHOD(GetSizeMax)(ULARGE_INTEGER* size) PURE;
+
+ protected:
+  ~IPersistStream() = default;
+};
+
+struct IMediaFilter : IPersist {
+  STDMETHOD(Stop)() PURE;
+  STDMETHOD(Pause)() PURE;
+  STDMETHOD(Run)(REFERENCE_TIME start) PURE;
+  STDMETHOD(GetState)(DWORD msTimeout, FILTER_STATE* state) PURE;
+  STDMETHOD(SetSyncSource)(IReferenceClock* clock) PURE;
+  STDMETHOD(GetSyncSource)(IReferenceClock** clock) PURE;
+
+ protected:
+  ~IMediaFilter() = default;
+};
+
+struct IEnumPins : IUnknown {
+  STDMETHOD(Next)(ULONG count, IPin** pins, ULONG* fetched) PURE;
+  STDMETHOD(Skip)(ULONG count) PURE;
+  STDMETHOD(Reset)() PURE;
+  STDMETHOD(Clone)(IEnumPins** out) PURE;
+
+ protected:
+  ~IEnumPins() = default;
+};
+
+struct IEnumFilters : IUnknown {
+  STDMETHOD(Next)(ULONG count, IBaseFilter** filters, ULONG* fetched) PURE;
+  STDMETHOD(Skip)(ULONG count) PURE;
+  STDMETHOD(Reset)() PURE;
+  STDMETHOD(Clone)(IEnumFilters** out) PURE;
+
+ protected:
+  ~IEnumFilters() = default;
+};
+
+struct IEnumMediaTypes : IUnknown {
+  // Each type comes from CoTaskMemAlloc with its format block; free it with
+  // DeleteMediaType (StreamBase.h).
+  STDMETHOD(Next)(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) PURE;
+  STDMETHOD(Skip)(ULONG count) PURE;
+  STDMETHOD(Reset)() PURE;
+  STDMETHOD(Clone)(IEnumMediaTypes** out) PURE;
+
+ protected:
+  ~IEnumMediaTypes() = default;
+};
+
+struct IBaseFilter : IMediaFilter {
+  STDMETHOD(EnumPins)(IEnumPins** out) PURE;
+  STDMETHOD(FindPin)(LPCWSTR id, IPin** out) PURE;
+  STDMETHOD(QueryFilterInfo)(FILTER_INFO* info) PURE;
+  STDMETHOD(JoinFilterGraph)(IFilterGraph* graph, LPCWSTR name) PURE;
+  STDMETHOD(QueryVendorInfo)(LPWSTR* info) PURE;
+
+ protected:
+  ~IBaseFilter() = default;
+};
+
+struct IPin : IUnknown {
+  STDMETHOD(Connect)(IPin* receiver, const AM_MEDIA_TYPE* type) PURE;
+  STDMETHOD(ReceiveConnection)(IPin* connector, const AM_MEDIA_TYPE* type) PURE;
+  STDMETHOD(Disconnect)() PURE;
+  STDMETHOD(ConnectedTo)(IPin** pin) PURE;
+  STDMETHOD(ConnectionMediaType)(AM_MEDIA_TYPE* type) PURE;
+  STDMETHOD(QueryPinInfo)(PIN_INFO* info) PURE;
+  STDMETHOD(QueryDirection)(PIN_DIRECTION* direction) PURE;
+  STDMETHOD(QueryId)(LPWSTR* id) PURE;
+  STDMETHOD(QueryAccept)(const AM_MEDIA_TYPE* type) PURE;
+  STDMETHOD(EnumMediaTypes)(IEnumMediaTypes** out) PURE;
+  STDMETHOD(QueryInternalConnections)(IPin** pins, ULONG* count) PURE;
+  STDMETHOD(EndOfStream)() PURE;
+  STDMETHOD(BeginFlush)() PURE;
+  STDMETHOD(EndFlush)() PURE;
+  STDMETHOD(NewSegment)(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) PURE;
+
+ protected:
+  ~IPin() = default;
+};
+
+struct IMediaSample : IUnknown {
+  STDMETHOD(GetPointer)(BYTE** buffer) PURE;
+  STDMETHOD_(long, GetSize)() PURE;
+  STDMETHOD(GetTime)(REFERENCE_TIME* start, REFERENCE_TIME* end) PURE;
+  STDMETHOD(SetTime)(REFERENCE_TIME* start, REFERENCE_TIME* end) PURE;
+  STDMETHOD(IsSyncPoint)() PURE;
+  STDMETHOD(SetSyncPoint)(BOOL sync) PURE;
+  STDMETHOD(IsPreroll)() PURE;
+  STDMETHOD(SetPreroll)(BOOL preroll) PURE;
+  STDMETHOD_(long, GetActualDataLength)() PURE;
+  STDMETHOD(SetActualDataLength)(long length) PURE;
+  STDMETHOD(GetMediaType)(AM_MEDIA_TYPE** type) PURE;
+  STDMETHOD(SetMediaType)(AM_MEDIA_TYPE* type) PURE;
+  STDMETHOD(IsDiscontinuity)() PURE;
+  STDMETHOD(SetDiscontinuity)(BOOL discontinuity) PURE;
+  STDMETHOD(GetMediaTime)(LONGLONG* start, LONGLONG* end) PURE;
+  STDMETHOD(SetMediaTime)(LONGLONG* start, LONGLONG* end) PURE;
+
+ protected:
+  ~IMediaSample() = default;
+};
+
+struct IMemAllocator : IUnknown {
+  STDMETHOD(SetProperties)(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) PURE;
+  STDMETHOD(GetProperties)(ALLOCATOR_PROPERTIES* props) PURE;
+  STDMETHOD(Commit)() PURE;
+  STDMETHOD(Decommit)() PURE;
+  STDMETHOD(GetBuffer)(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end, DWORD flags) PURE;
+  STDMETHOD(ReleaseBuffer)(IMediaSample* sample) PURE;
+
+ protected:
+  ~IMemAllocator() = default;
+};
+
+struct IMemInputPin : IUnknown {
+  STDMETHOD(GetAllocator)(IMemAllocator** allocator) PURE;
+  STDMETHOD(NotifyAllocator)(IMemAllocator* allocator, BOOL readOnly) PURE;
+  STDMETHOD(GetAllocatorRequirements)(ALLOCATOR_PROPERTIES* props) PURE;
+  STDMETHOD(Receive)(IMediaSample* sample) PURE;
+  STDMETHOD(ReceiveMultiple)(IMediaSample** samples, long count, long* processed) PURE;
+  STDMETHOD(ReceiveCanBlock)() PURE;
+
+ protected:
+  ~IMemInputPin() = default;
+};
+
+// What a filter tells its graph (EC_COMPLETE and the like); the graph
+// queues it for IMediaEvent.
+struct IMediaEventSink : IUnknown {
+  STDMETHOD(Notify)(long code, LONG_PTR param1, LONG_PTR param2) PURE;
+
+ protected:
+  ~IMediaEventSink() = default;
+};
+
+struct IFileSourceFilter : IUnknown {
+  STDMETHOD(Load)(LPCOLESTR file, const AM_MEDIA_TYPE* type) PURE;
+  STDMETHOD(GetCurFile)(LPOLESTR* file, AM_MEDIA_TYPE* type) PURE;
+
+ protected:
+  ~IFileSourceFilter() = default;
 };
 
 // ---- the system device enumerator ------------------------------------------

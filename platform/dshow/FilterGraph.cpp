@@ -56,7 +56,72 @@ struct MediaInfo {
   LONGLONG duration = 0;  // 100-ns units
 };
 
+// An enumerator over a snapshot of the graph's filters, each counted.
+class FilterEnumerator final : public IEnumFilters {
+ public:
+  FilterEnumerator(std::vector<IBaseFilter*> filters, size_t position)
+      : m_filters(std::move(filters)), m_position(position) {
+    for (IBaseFilter* f : m_filters) f->AddRef();
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IEnumFilters) {
+      *out = static_cast<IEnumFilters*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --m_refs;
+    if (left == 0) {
+      for (IBaseFilter* f : m_filters) f->Release();
+      delete this;
+    }
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, IBaseFilter** filters, ULONG* fetched) override {
+    if (!filters) return E_POINTER;
+    if (count > 1 && !fetched) return E_INVALIDARG;
+    ULONG got = 0;
+    while (got < count && m_position < m_filters.size()) {
+      filters[got] = m_filters[m_position++];
+      filters[got]->AddRef();
+      ++got;
+    }
+    if (fetched) *fetched = got;
+    return got == count ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+    if (m_position + count > m_filters.size()) {
+      m_position = m_filters.size();
+      return S_FALSE;
+    }
+    m_position += count;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    m_position = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumFilters** out) override {
+    if (!out) return E_POINTER;
+    *out = new FilterEnumerator(m_filters, m_position);
+    (*out)->AddRef();
+    return S_OK;
+  }
+
+ private:
+  ~FilterEnumerator() = default;
+  std::vector<IBaseFilter*> m_filters;
+  size_t m_position;
+  std::atomic<ULONG> m_refs{0};
+};
+
 class FilterGraph final : public IGraphBuilder,
+                          public IMediaEventSink,
                           public IMediaControl,
                           public IMediaEventEx,
                           public IMediaSeeking,
@@ -83,6 +148,8 @@ class FilterGraph final : public IGraphBuilder,
       *out = static_cast<IVideoWindow*>(this);
     else if (riid == IID_IBasicVideo || riid == IID_IBasicVideo2)
       *out = static_cast<IBasicVideo2*>(this);
+    else if (riid == IID_IMediaEventSink)
+      *out = static_cast<IMediaEventSink*>(this);
     else {
       *out = nullptr;
       return E_NOINTERFACE;
@@ -108,23 +175,36 @@ class FilterGraph final : public IGraphBuilder,
     return E_NOTIMPL;
   }
 
-  // ---- IFilterGraph / IGraphBuilder: only whole files
-  HRESULT STDMETHODCALLTYPE AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
+  // ---- IFilterGraph / IGraphBuilder: filters of one's own beside the file
+  HRESULT STDMETHODCALLTYPE AddFilter(IBaseFilter* filter, LPCWSTR name) override;
+  HRESULT STDMETHODCALLTYPE RemoveFilter(IBaseFilter* filter) override;
   HRESULT STDMETHODCALLTYPE EnumFilters(IEnumFilters** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
+    if (!out) return E_POINTER;
+    *out = new FilterEnumerator(FilterSnapshot(), 0);
+    (*out)->AddRef();
+    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR, IBaseFilter** out) override {
-    if (out) *out = nullptr;
-    return VFW_E_NOT_FOUND;
+  HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR name, IBaseFilter** out) override;
+  HRESULT STDMETHODCALLTYPE ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE Reconnect(IPin* pin) override;
+  HRESULT STDMETHODCALLTYPE Disconnect(IPin* pin) override {
+    if (!pin) return E_POINTER;
+    return pin->Disconnect();
   }
-  HRESULT STDMETHODCALLTYPE ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reconnect(IPin*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Disconnect(IPin*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetDefaultSyncSource() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Connect(IPin*, IPin*) override { return E_NOTIMPL; }
+  // No filter of the graph's own can go between the two: a direct
+  // connection with any type both pins agree on.
+  HRESULT STDMETHODCALLTYPE Connect(IPin* out, IPin* in) override {
+    HRESULT hr = ConnectDirect(out, in, nullptr);
+    if (SUCCEEDED(hr) || hr == E_POINTER || hr == VFW_E_NOT_IN_GRAPH || hr == VFW_E_ALREADY_CONNECTED ||
+        hr == VFW_E_NOT_STOPPED || hr == VFW_E_INVALID_DIRECTION)
+      return hr;
+    return VFW_E_CANNOT_CONNECT;
+  }
   HRESULT STDMETHODCALLTYPE Render(IPin*) override { return E_NOTIMPL; }
+
+  // ---- IMediaEventSink: events of the added filters
+  HRESULT STDMETHODCALLTYPE Notify(long code, LONG_PTR p1, LONG_PTR p2) override;
   HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR playList) override;
   HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** out) override {
     if (out) *out = nullptr;
@@ -564,6 +644,14 @@ class FilterGraph final : public IGraphBuilder,
                                  AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
   ~FilterGraph() {
+    // Connections hold counts on the peers: all are undone before any
+    // filter is let go.
+    for (auto& entry : m_filters) entry.filter->Stop();
+    for (auto& entry : m_filters) DisconnectAll(entry.filter);
+    for (auto& entry : m_filters) {
+      entry.filter->JoinFilterGraph(nullptr, nullptr);
+      entry.filter->Release();
+    }
     StopPlayer();
     if (m_buffer) m_buffer->Release();
     if (m_sound) m_sound->Release();
@@ -634,6 +722,25 @@ class FilterGraph final : public IGraphBuilder,
   }
 
   void PostEvent(long code, LONG_PTR p1, LONG_PTR p2);
+
+  struct AddedFilter {
+    IBaseFilter* filter;
+    std::wstring name;
+  };
+  std::vector<IBaseFilter*> FilterSnapshot() {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    std::vector<IBaseFilter*> list;
+    for (auto& entry : m_filters) list.push_back(entry.filter);
+    return list;
+  }
+  bool InGraph(IPin* pin);
+  static void DisconnectAll(IBaseFilter* filter);
+  // Moves every added filter to `state` (renderers first: the later added
+  // come first); the first failure is returned.
+  HRESULT ChangeFilterStates(OAFilterState state);
+  std::mutex m_filterMutex;
+  std::vector<AddedFilter> m_filters;
+  int m_renderers = 0, m_renderersComplete = 0;  // of the added filters, in this run
   void StartPlayer();  // m_mutex held
   void StopPlayer();   // m_mutex held (or in the destructor)
   void PlayerMain(LONGLONG start, LONGLONG stop, double rate);
@@ -795,8 +902,17 @@ bool FilterGraph::OpenSound() {
 // ---- control -------------------------------------------------------------------
 
 HRESULT FilterGraph::Run() {
+  HRESULT filters = ChangeFilterStates(State_Running);
+  if (FAILED(filters)) return filters;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_rendered) return S_OK;  // an empty graph runs without doing anything
+  if (!m_rendered) {  // without a file only the added filters run
+    if (m_state != State_Running) {
+      std::lock_guard<std::mutex> events(m_eventMutex);
+      m_complete = false;
+    }
+    m_state = FilterSnapshot().empty() ? m_state : State_Running;
+    return S_OK;
+  }
   if (m_state == State_Running) return S_OK;
   {
     std::lock_guard<std::mutex> events(m_eventMutex);
@@ -809,8 +925,13 @@ HRESULT FilterGraph::Run() {
 }
 
 HRESULT FilterGraph::Pause() {
+  HRESULT filters = ChangeFilterStates(State_Paused);
+  if (FAILED(filters)) return filters;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_rendered) return S_OK;
+  if (!m_rendered) {
+    if (!FilterSnapshot().empty()) m_state = State_Paused;
+    return S_OK;
+  }
   if (m_state == State_Running) {
     m_position = CurrentUnits();
     StopPlayer();
@@ -821,8 +942,9 @@ HRESULT FilterGraph::Pause() {
 }
 
 HRESULT FilterGraph::Stop() {
+  ChangeFilterStates(State_Stopped);
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_state == State_Running) m_position = CurrentUnits();
+  if (m_state == State_Running && m_rendered) m_position = CurrentUnits();
   StopPlayer();
   m_state = State_Stopped;
   return S_OK;
@@ -911,6 +1033,188 @@ void FilterGraph::StopPlayer() {
   }
   m_playing = false;
   if (m_buffer) m_buffer->Stop();
+}
+
+// ---- filters of one's own --------------------------------------------------------
+
+HRESULT FilterGraph::AddFilter(IBaseFilter* filter, LPCWSTR name) {
+  if (!filter) return E_POINTER;
+  std::wstring chosen;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    for (auto& entry : m_filters)
+      if (entry.filter == filter) return E_INVALIDARG;  // already a member
+    auto taken = [this](const std::wstring& n) {
+      for (auto& entry : m_filters)
+        if (entry.name == n) return true;
+      return false;
+    };
+    // A name already taken, or none, gets a number appended.
+    std::wstring base = name ? name : L"";
+    chosen = base;
+    for (int i = 1; chosen.empty() || taken(chosen); ++i)
+      chosen = base.empty() ? L"Filter " + std::to_wstring(i) : base + L" " + std::to_wstring(i);
+    filter->AddRef();
+    m_filters.push_back({filter, chosen});
+  }
+  HRESULT hr = filter->JoinFilterGraph(static_cast<IGraphBuilder*>(this), chosen.c_str());
+  if (FAILED(hr)) {
+    {
+      std::lock_guard<std::mutex> lock(m_filterMutex);
+      m_filters.pop_back();
+    }
+    filter->Release();
+    return hr;
+  }
+  return name && chosen != name ? VFW_S_DUPLICATE_NAME : S_OK;
+}
+
+HRESULT FilterGraph::RemoveFilter(IBaseFilter* filter) {
+  if (!filter) return E_POINTER;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    auto it = std::find_if(m_filters.begin(), m_filters.end(),
+                           [filter](const AddedFilter& entry) { return entry.filter == filter; });
+    if (it == m_filters.end()) return VFW_E_NOT_FOUND;
+    m_filters.erase(it);
+  }
+  // The filter leaves connected to nothing and stopped.
+  filter->Stop();
+  DisconnectAll(filter);
+  filter->JoinFilterGraph(nullptr, nullptr);
+  filter->Release();
+  return S_OK;
+}
+
+void FilterGraph::DisconnectAll(IBaseFilter* filter) {
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins)) || !pins) return;
+  IPin* pin = nullptr;
+  while (pins->Next(1, &pin, nullptr) == S_OK) {
+    IPin* peer = nullptr;
+    if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) {
+      peer->Disconnect();
+      pin->Disconnect();
+      peer->Release();
+    }
+    pin->Release();
+  }
+  pins->Release();
+}
+
+HRESULT FilterGraph::FindFilterByName(LPCWSTR name, IBaseFilter** out) {
+  if (!name || !out) return E_POINTER;
+  std::lock_guard<std::mutex> lock(m_filterMutex);
+  for (auto& entry : m_filters)
+    if (entry.name == name) {
+      *out = entry.filter;
+      entry.filter->AddRef();
+      return S_OK;
+    }
+  *out = nullptr;
+  return VFW_E_NOT_FOUND;
+}
+
+bool FilterGraph::InGraph(IPin* pin) {
+  PIN_INFO info{};
+  if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter) return false;
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    for (auto& entry : m_filters)
+      if (entry.filter == info.pFilter) found = true;
+  }
+  info.pFilter->Release();
+  return found;
+}
+
+HRESULT FilterGraph::ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* type) {
+  if (!out || !in) return E_POINTER;
+  if (!InGraph(out) || !InGraph(in)) return VFW_E_NOT_IN_GRAPH;
+  PIN_DIRECTION outDir, inDir;
+  if (FAILED(out->QueryDirection(&outDir)) || FAILED(in->QueryDirection(&inDir))) return E_FAIL;
+  if (outDir != PINDIR_OUTPUT || inDir != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+  }
+  return out->Connect(in, type);
+}
+
+HRESULT FilterGraph::Reconnect(IPin* pin) {
+  if (!pin) return E_POINTER;
+  IPin* peer = nullptr;
+  HRESULT hr = pin->ConnectedTo(&peer);
+  if (FAILED(hr) || !peer) return VFW_E_NOT_CONNECTED;
+  PIN_DIRECTION dir;
+  pin->QueryDirection(&dir);
+  IPin* out = dir == PINDIR_OUTPUT ? pin : peer;
+  IPin* in = dir == PINDIR_OUTPUT ? peer : pin;
+  AM_MEDIA_TYPE type{};
+  hr = out->ConnectionMediaType(&type);
+  if (SUCCEEDED(hr)) {
+    out->Disconnect();
+    in->Disconnect();
+    hr = ConnectDirect(out, in, &type);
+    if (type.pbFormat) CoTaskMemFree(type.pbFormat);
+    if (type.pUnk) type.pUnk->Release();
+  }
+  peer->Release();
+  return hr;
+}
+
+HRESULT FilterGraph::ChangeFilterStates(OAFilterState state) {
+  std::vector<IBaseFilter*> filters = FilterSnapshot();
+  for (IBaseFilter* f : filters) f->AddRef();
+  if (state == State_Running) {
+    // Each filter with an input pin and no output pin is a renderer whose
+    // end of stream counts towards the graph's completion.
+    int renderers = 0;
+    for (IBaseFilter* f : filters) {
+      bool input = false, output = false;
+      IEnumPins* pins = nullptr;
+      if (SUCCEEDED(f->EnumPins(&pins)) && pins) {
+        IPin* pin = nullptr;
+        while (pins->Next(1, &pin, nullptr) == S_OK) {
+          PIN_DIRECTION dir;
+          if (SUCCEEDED(pin->QueryDirection(&dir))) (dir == PINDIR_INPUT ? input : output) = true;
+          pin->Release();
+        }
+        pins->Release();
+      }
+      if (input && !output) ++renderers;
+    }
+    OAFilterState now;
+    {
+      std::lock_guard<std::mutex> graph(m_mutex);
+      now = m_state;
+    }
+    std::lock_guard<std::mutex> lock(m_eventMutex);
+    if (now != State_Running) {
+      m_renderers = renderers;
+      m_renderersComplete = 0;
+    }
+  }
+  HRESULT result = S_OK;
+  for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+    HRESULT hr = state == State_Running ? (*it)->Run(0) : state == State_Paused ? (*it)->Pause() : (*it)->Stop();
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  for (IBaseFilter* f : filters) f->Release();
+  return result;
+}
+
+HRESULT FilterGraph::Notify(long code, LONG_PTR p1, LONG_PTR p2) {
+  if (code == EC_COMPLETE) {
+    // Completion is told once every renderer has finished.
+    std::unique_lock<std::mutex> lock(m_eventMutex);
+    if (++m_renderersComplete < m_renderers) return S_OK;
+    lock.unlock();
+    PostEvent(EC_COMPLETE, p1, 0);
+    return S_OK;
+  }
+  PostEvent(code, p1, p2);
+  return S_OK;
 }
 
 // ---- events ----------------------------------------------------------------------

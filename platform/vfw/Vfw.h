@@ -285,3 +285,10 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC dc, int xDst, int yDst, int dxDst, int dyDst,
 BOOL DrawDibBegin(HDRAWDIB hdd, HDC dc, int dxDst, int dyDst, LPBITMAPINFOHEADER header, int dxSrc, int dySrc,
                   UINT flags);
 BOOL DrawDibEnd(HDRAWDIB hdd);
+
+// ---- the open dialog for video files --------------------------------------
+// The common file open dialog, taking the same record and giving the same
+// results. The preview pane of the first frame is not drawn here: the
+// dialog shows the file list alone.
+#include "platform/win32/commdlg/CommDlg.h"
+BOOL GetOpenFileNamePreviewW(LPOPENFILENAMEW ofn);

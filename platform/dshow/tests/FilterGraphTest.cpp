@@ -386,7 +386,12 @@ TEST_F(FilterGraph, DeviceCategoriesAreEmptyAndGraphsAreMadeByClass) {
   auto* seeking = Query<IMediaSeeking>(graph, IID_IMediaSeeking);
   LONGLONG d = 0;
   EXPECT_EQ(seeking->GetDuration(&d), E_NOTIMPL);
-  EXPECT_EQ(graph->AddFilter(nullptr, L"x"), E_NOTIMPL);
+  EXPECT_EQ(graph->AddFilter(nullptr, L"x"), E_POINTER);
+  IEnumFilters* filters = nullptr;
+  ASSERT_EQ(graph->EnumFilters(&filters), S_OK);
+  IBaseFilter* none = nullptr;
+  EXPECT_EQ(filters->Next(1, &none, nullptr), S_FALSE);  // the file's reader is not a filter here
+  filters->Release();
   seeking->Release();
   graph->Release();
 }
