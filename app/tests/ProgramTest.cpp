@@ -691,16 +691,22 @@ bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLeve
     }
   }
   if (bestRight - bestLeft < least) return false;
-  // Up and down the list's left margin, which rows leave white (or blue
-  // for a chosen row), to the header and the bottom edge.
-  const int edge = bestLeft + 2;
-  auto inList = [&](int y) {
-    const long pixel = picture.At(edge, y);
-    return pixel == 0xFFFFFF || IsSelectionBlue(pixel);
-  };
+  const int edge = bestRight - 4;
   int top = middle, bottom = middle;
-  while (inList(top - 1)) --top;
-  while (inList(bottom + 1)) ++bottom;
+  if (rightmost) {
+    // A narrow list's last column reaches its right edge: the rows' text
+    // there is passed on the way up to the header, then the header's
+    // lower border is left out again.
+    auto inList = [&](int y) {
+      const long pixel = picture.At(edge, y);
+      return pixel == 0xFFFFFF || IsTextDark(pixel) || IsSelectionBlue(pixel);
+    };
+    while (inList(top - 1)) --top;
+    while (top < middle && picture.At(edge, top) != 0xFFFFFF) ++top;
+  } else {
+    while (picture.At(edge, top - 1) == 0xFFFFFF) --top;
+  }
+  while (picture.At(edge, bottom + 1) == 0xFFFFFF) ++bottom;
   *area = ListArea{bestLeft, bestRight, top, bottom};
   return bottom - top > 100;
 }
