@@ -14,7 +14,9 @@ namespace {
 
 // The panel texts in the textblock markup. White space between elements
 // would be shown, so each text is one line of markup; runs of blanks indent
-// the online drive's lines and leave room where its two links sit.
+// the online drive's lines and leave room where its two links sit. The
+// markup shows every "&" as it stands (it is escaped before parsing), so
+// the texts carry plain ampersands and no character references.
 #define SONVERA_CORPORATE_FACE L"Arial"
 const sonvera::win32::StringResource kStrings[] = {
     {CEmptyDlgFavouriteSongs::IDS_HEADLINE,
@@ -30,7 +32,7 @@ const sonvera::win32::StringResource kStrings[] = {
     {CEmptyDlgMyPlaylists::IDS_TEXT,
      L"<textblock><textblock fontsize=\"14\" foreground=\"#808080\"><linebreak/></textblock>"
      L"<textblock fontfamily=\"" SONVERA_CORPORATE_FACE L"\" fontsize=\"15\" foreground=\"#465050\">Erstellen Sie "
-     L"hier per Drag &amp; Drop aus Ihrer Musiksammlung eine individuelle Zusammenstellung.</textblock>"
+     L"hier per Drag & Drop aus Ihrer Musiksammlung eine individuelle Zusammenstellung.</textblock>"
      L"</textblock>"},
     {CEmptyDlgLirumDrive::IDS_TEXT,
      L"<textblock><textblock foreground=\"#808080\" fontsize=\"14\"><linebreak/></textblock>"
