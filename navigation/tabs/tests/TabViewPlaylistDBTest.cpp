@@ -441,3 +441,69 @@ TEST_F(PlaylistDBPage, TheHistoryHoldsOneEntryPerPlaylistAndStepsBackToIt) {
   ASSERT_TRUE(Settled(1));
   EXPECT_EQ(Titles(), std::vector<std::wstring>{L"Alpha"});
 }
+
+// ---- the search bar in a narrow container ----
+
+TEST(PlaylistPageSearchBar, TheBarsWidthsFitThePageAsATable) {
+  constexpr int kHeight = 22;
+  int natural = 0;
+  for (int w : CTabViewVisualization::kBarButtonWidths) natural += w;
+  struct Case {
+    int page;
+    bool natural;  // the buttons keep their own widths
+  };
+  const Case cases[] = {{1200, true}, {900, true}, {420, true}, {400, false}, {300, false}, {120, false}, {40, false},
+                        {0, false}, {-5, false}};
+  for (const Case& c : cases) {
+    const auto widths = CTabViewVisualization::FitSearchBar(c.page, kHeight);
+    // The bar as the page lays it out: margin, field, gap, clear button,
+    // gap, then each button and its gap, then the margin.
+    int end = 6 + widths.search + 2 + kHeight + 8;
+    int buttons = 0;
+    for (int w : widths.buttons) {
+      EXPECT_GE(w, 0) << c.page;
+      end += w + 4;
+      buttons += w;
+    }
+    end += 6;
+    EXPECT_GE(widths.search, 0) << c.page;
+    EXPECT_LE(widths.search, 240) << c.page;
+    if (c.page >= 6 + 2 + kHeight + 8 + 5 * 4 + 6) EXPECT_LE(end, c.page) << c.page;
+    EXPECT_EQ(buttons == natural, c.natural) << c.page;
+    if (c.natural) EXPECT_GE(widths.search, 60) << c.page;
+  }
+  // Wide pages give the field its greatest width, a page just wide enough
+  // its least.
+  EXPECT_EQ(CTabViewVisualization::FitSearchBar(1200, kHeight).search, 240);
+  EXPECT_EQ(CTabViewVisualization::FitSearchBar(6 + 2 + kHeight + 8 + 20 + 6 + natural + 60, kHeight).search, 60);
+}
+
+TEST_F(PlaylistDBPage, InANarrowContainerTheBarAndTheBurnButtonStayInsideThePage) {
+  for (const int width : {900, 330, 250}) {
+    container->MoveWindow(0, 0, width, 500);
+    PumpUntil([] { return false; }, 50);
+    RECT client{};
+    page->GetClientRect(&client);
+    ASSERT_GT(client.right, 0) << width;
+    ASSERT_LE(client.right, width) << width;
+    int previousRight = 0;
+    for (const UINT id : std::initializer_list<UINT>{CTabViewFV::IDC_SEARCH_PATH, CTabViewFV::IDC_BTN_CLEAR_SEARCH, CTabViewFV::IDC_BTN_VIEWLIST,
+                          CTabViewFV::IDC_BTN_VIEWCOVER, CTabViewFV::IDC_BTN_FILTER,
+                          CTabViewVisualization::IDC_BTN_VIEWVISION, CTabViewVisualization::IDC_BTN_VIEWTOUCH,
+                          CTabViewPlaylistDB::IDC_BURN}) {
+      HWND control = ::GetDlgItem(page->GetSafeHwnd(), static_cast<int>(id));
+      ASSERT_NE(control, nullptr) << id;
+      RECT r{};
+      ::GetWindowRect(control, &r);
+      ::MapWindowPoints(nullptr, page->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_GE(r.left, 0) << width << " " << id;
+      EXPECT_LE(r.right, client.right) << width << " " << id;
+      EXPECT_GT(r.right - r.left, 0) << width << " " << id;
+      // The bar's controls one after the other, none over the next.
+      if (id != CTabViewPlaylistDB::IDC_BURN) {
+        EXPECT_GE(r.left, previousRight) << width << " " << id;
+        previousRight = r.right;
+      }
+    }
+  }
+}
