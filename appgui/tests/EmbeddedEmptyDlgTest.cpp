@@ -152,6 +152,47 @@ TEST_F(EmbeddedEmptyDlgTest, TheCurrentPanelStaysCentredAfterAResize) {
   EXPECT_EQ(::GetWindow(frame, GW_HWNDNEXT), panel->GetSafeHwnd());
 }
 
+TEST_F(EmbeddedEmptyDlgTest, InANarrowContainerThePanelAndItsTextsFitItsWidth) {
+  dlg->ShowPanel(2, 1);
+  CEmptyDlgMyPlaylists* panel = dlg->GetMyPlaylistsPanel();
+  ASSERT_NE(panel, nullptr);
+  CRect natural;
+  panel->GetWindowRect(&natural);
+  ASSERT_GT(natural.Width(), 300);
+  const auto inPanel = [&](CMarkupStatic& control) {
+    RECT r{};
+    ::GetWindowRect(control.GetSafeHwnd(), &r);
+    ::MapWindowPoints(nullptr, panel->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT headline = inPanel(panel->Headline());
+  for (const int width : {280, 200, natural.Width() + 100}) {
+    dlg->SetWindowPos(nullptr, 0, 0, width, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    dlg->GetClientRect(&client);
+    RECT r{};
+    ::GetWindowRect(panel->GetSafeHwnd(), &r);
+    ::MapWindowPoints(nullptr, dlg->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    // The panel lies inside the container, centred; never wider than made.
+    EXPECT_GE(r.left, 0) << width;
+    EXPECT_LE(r.right, client.right) << width;
+    EXPECT_LE(r.right - r.left, natural.Width()) << width;
+    EXPECT_LE(std::abs((r.left - client.left) - (client.right - r.right)), 1) << width;
+    // The headline and the text end inside the panel, the headline at
+    // its own place and height.
+    for (CMarkupStatic* control : {&panel->Headline(), &panel->Text()}) {
+      const RECT c = inPanel(*control);
+      EXPECT_GE(c.left, 0) << width;
+      EXPECT_LE(c.right, r.right - r.left) << width;
+      EXPECT_GT(c.right - c.left, 0) << width;
+    }
+    const RECT h = inPanel(panel->Headline());
+    EXPECT_EQ(h.left, headline.left) << width;
+    EXPECT_EQ(h.bottom - h.top, headline.bottom - headline.top) << width;
+    if (width > natural.Width()) EXPECT_EQ(h.right, headline.right);
+  }
+}
+
 TEST_F(EmbeddedEmptyDlgTest, PanelTextsAreWellFormedMarkupAndParsed) {
   dlg->ShowPanel(1, 1);
   CEmptyDlgFavouriteSongs* fav = dlg->GetFavouriteSongsPanel();
