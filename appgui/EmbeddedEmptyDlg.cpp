@@ -1,5 +1,6 @@
 #include "appgui/EmbeddedEmptyDlg.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 
@@ -14,7 +15,9 @@ namespace {
 
 // The panel texts in the textblock markup. White space between elements
 // would be shown, so each text is one line of markup; runs of blanks indent
-// the online drive's lines and leave room where its two links sit.
+// the online drive's lines and leave room where its two links sit. The
+// markup shows every "&" as it stands (it is escaped before parsing), so
+// the texts carry plain ampersands and no character references.
 #define SONVERA_CORPORATE_FACE L"Arial"
 const sonvera::win32::StringResource kStrings[] = {
     {CEmptyDlgFavouriteSongs::IDS_HEADLINE,
@@ -30,7 +33,7 @@ const sonvera::win32::StringResource kStrings[] = {
     {CEmptyDlgMyPlaylists::IDS_TEXT,
      L"<textblock><textblock fontsize=\"14\" foreground=\"#808080\"><linebreak/></textblock>"
      L"<textblock fontfamily=\"" SONVERA_CORPORATE_FACE L"\" fontsize=\"15\" foreground=\"#465050\">Erstellen Sie "
-     L"hier per Drag &amp; Drop aus Ihrer Musiksammlung eine individuelle Zusammenstellung.</textblock>"
+     L"hier per Drag & Drop aus Ihrer Musiksammlung eine individuelle Zusammenstellung.</textblock>"
      L"</textblock>"},
     {CEmptyDlgLirumDrive::IDS_TEXT,
      L"<textblock><textblock foreground=\"#808080\" fontsize=\"14\"><linebreak/></textblock>"
@@ -283,14 +286,37 @@ CWnd* CEmbeddedEmptyDlg::CurrentPanel() const {
 void CEmbeddedEmptyDlg::CenterPanel() {
   CWnd* panel = CurrentPanel();
   if (panel == nullptr || panel->GetSafeHwnd() == nullptr || GetSafeHwnd() == nullptr) return;
+  const HWND window = panel->GetSafeHwnd();
+  if (m_natural.panel != window) {
+    // First placement of this panel: its size and its controls as made.
+    m_natural = NaturalLayout{};
+    m_natural.panel = window;
+    CRect rect;
+    panel->GetWindowRect(&rect);
+    m_natural.size = SIZE{rect.Width(), rect.Height()};
+    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      RECT r{};
+      ::GetWindowRect(child, &r);
+      ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+      m_natural.controls.emplace_back(child, r);
+    }
+  }
   CRect client;
   GetClientRect(&client);
-  CRect rect;
-  panel->GetWindowRect(&rect);
-  const int left = client.left + (client.Width() - rect.Width()) / 2;
-  const int top = client.top + (client.Height() - rect.Height()) / 2;
+  // Centred at its own size; in a narrower container the panel takes the
+  // container's width and its controls keep their left margin on the right
+  // as well, so that the headline and the text stay whole (the text wraps).
+  const int width = std::min(static_cast<int>(m_natural.size.cx), std::max(0, client.Width()));
+  const int height = static_cast<int>(m_natural.size.cy);
+  for (const auto& [child, r] : m_natural.controls) {
+    const int right = std::min(static_cast<int>(r.right), width - static_cast<int>(r.left));
+    ::SetWindowPos(child, nullptr, r.left, r.top, std::max(0, right - static_cast<int>(r.left)), r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const int left = client.left + std::max(0, (client.Width() - width) / 2);
+  const int top = client.top + (client.Height() - height) / 2;
   const HWND after = m_frame.GetSafeHwnd() != nullptr ? m_frame.GetSafeHwnd() : HWND_TOP;
-  ::SetWindowPos(panel->GetSafeHwnd(), after, left, top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  ::SetWindowPos(window, after, left, top, width, height, SWP_NOACTIVATE);
 }
 
 void CEmbeddedEmptyDlg::OnSize(UINT type, int cx, int cy) {

@@ -6,6 +6,9 @@
 // container takes the player's own drags and hands them to the list it
 // stands for.
 
+#include <utility>
+#include <vector>
+
 #include "appgui/JorvoDialog.h"
 #include "appgui/MarkupStatic.h"
 #include "appgui/OvDropTarget.h"
@@ -127,4 +130,13 @@ class CEmbeddedEmptyDlg : public CJorvoDlg, public COvDropTarget_Jorvo {
   COV_ColorFrame m_frame;
   int m_kind = kNone;
   IJorvoListDropHandler* m_dropHandler = nullptr;
+  // The shown panel's own size and its controls' places (panel client
+  // coordinates) as the template made them: a container narrower than the
+  // panel narrows the panel and its controls from these.
+  struct NaturalLayout {
+    HWND panel = nullptr;
+    SIZE size{0, 0};
+    std::vector<std::pair<HWND, RECT>> controls;
+  };
+  NaturalLayout m_natural;
 };

@@ -11,9 +11,19 @@ int CMarkupStatic::SetMarkup(const std::wstring& markup) {
   if (m_document->Parse(markup) != 0) return 1;
   m_markup = markup;
   if (GetSafeHwnd() != nullptr) {
+    // The window text is the markup's plain text, read as the drawing reads
+    // it: every "&" stands for itself.
+    std::wstring literal;
+    literal.reserve(markup.size());
+    for (wchar_t c : markup) {
+      if (c == L'&')
+        literal += L"&amp;";
+      else
+        literal += c;
+    }
     sonvera::xml::Document doc;
     std::wstring plain;
-    if (doc.LoadXML(markup)) plain = doc.GetFirstChild().GetText();
+    if (doc.LoadXML(literal)) plain = doc.GetFirstChild().GetText();
     COV_Static::SetText(CString(plain.c_str()), true);
   }
   return 0;

@@ -14,6 +14,7 @@
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
+#include "skin/treelist/GraphicalEntities.h"
 #include "skin/treelist/MarkupText.h"
 
 using namespace infodlg_test;
@@ -151,6 +152,47 @@ TEST_F(EmbeddedEmptyDlgTest, TheCurrentPanelStaysCentredAfterAResize) {
   EXPECT_EQ(::GetWindow(frame, GW_HWNDNEXT), panel->GetSafeHwnd());
 }
 
+TEST_F(EmbeddedEmptyDlgTest, InANarrowContainerThePanelAndItsTextsFitItsWidth) {
+  dlg->ShowPanel(2, 1);
+  CEmptyDlgMyPlaylists* panel = dlg->GetMyPlaylistsPanel();
+  ASSERT_NE(panel, nullptr);
+  CRect natural;
+  panel->GetWindowRect(&natural);
+  ASSERT_GT(natural.Width(), 300);
+  const auto inPanel = [&](CMarkupStatic& control) {
+    RECT r{};
+    ::GetWindowRect(control.GetSafeHwnd(), &r);
+    ::MapWindowPoints(nullptr, panel->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT headline = inPanel(panel->Headline());
+  for (const int width : {280, 200, natural.Width() + 100}) {
+    dlg->SetWindowPos(nullptr, 0, 0, width, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    dlg->GetClientRect(&client);
+    RECT r{};
+    ::GetWindowRect(panel->GetSafeHwnd(), &r);
+    ::MapWindowPoints(nullptr, dlg->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    // The panel lies inside the container, centred; never wider than made.
+    EXPECT_GE(r.left, 0) << width;
+    EXPECT_LE(r.right, client.right) << width;
+    EXPECT_LE(r.right - r.left, natural.Width()) << width;
+    EXPECT_LE(std::abs((r.left - client.left) - (client.right - r.right)), 1) << width;
+    // The headline and the text end inside the panel, the headline at
+    // its own place and height.
+    for (CMarkupStatic* control : {&panel->Headline(), &panel->Text()}) {
+      const RECT c = inPanel(*control);
+      EXPECT_GE(c.left, 0) << width;
+      EXPECT_LE(c.right, r.right - r.left) << width;
+      EXPECT_GT(c.right - c.left, 0) << width;
+    }
+    const RECT h = inPanel(panel->Headline());
+    EXPECT_EQ(h.left, headline.left) << width;
+    EXPECT_EQ(h.bottom - h.top, headline.bottom - headline.top) << width;
+    if (width > natural.Width()) EXPECT_EQ(h.right, headline.right);
+  }
+}
+
 TEST_F(EmbeddedEmptyDlgTest, PanelTextsAreWellFormedMarkupAndParsed) {
   dlg->ShowPanel(1, 1);
   CEmptyDlgFavouriteSongs* fav = dlg->GetFavouriteSongsPanel();
@@ -168,7 +210,11 @@ TEST_F(EmbeddedEmptyDlgTest, PanelTextsAreWellFormedMarkupAndParsed) {
   for (const std::wstring& text : texts) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.rfind(L"<textblock", 0), 0u);
-    const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "-"}, sonvera::win32::WideToUtf8(text));
+    // The markup is read with every "&" escaped first, so that is the XML
+    // xmllint judges.
+    std::wstring asRead;
+    for (wchar_t c : text) asRead += c == L'&' ? std::wstring(L"&amp;") : std::wstring(1, c);
+    const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "-"}, sonvera::win32::WideToUtf8(asRead));
     ASSERT_TRUE(lint.started);
     EXPECT_EQ(lint.exitCode, 0) << lint.err;
   }
@@ -177,6 +223,51 @@ TEST_F(EmbeddedEmptyDlgTest, PanelTextsAreWellFormedMarkupAndParsed) {
   EXPECT_NE(std::wstring(text.GetString()).find(L"DEINE SONGS"), std::wstring::npos);
   ASSERT_NE(dlg->GetLirumDrivePanel()->Text().GetDocument(), nullptr);
   EXPECT_NE(dlg->GetLirumDrivePanel()->Text().GetDocument()->GetRun(), nullptr);
+}
+
+// Every string of a parsed markup run, in order.
+void CollectRunText(const ::markup::GraphicalEntityPtr& entity, std::wstring& out) {
+  if (!entity) return;
+  if (auto s = std::dynamic_pointer_cast<::markup::SimpleString>(entity)) out += s->GetText();
+  for (int i = 0; i < entity->GetChildCount(); ++i) CollectRunText(entity->GetChild(i), out);
+}
+
+TEST_F(EmbeddedEmptyDlgTest, ThePlaylistPanelShowsItsAmpersandAsAPlainCharacter) {
+  dlg->ShowPanel(2, 1);
+  CEmptyDlgMyPlaylists* panel = dlg->GetMyPlaylistsPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(panel->Text().GetDocument(), nullptr);
+  std::wstring drawn;
+  CollectRunText(panel->Text().GetDocument()->GetRun(), drawn);
+  EXPECT_NE(drawn.find(L"Drag & Drop"), std::wstring::npos) << sonvera::win32::WideToUtf8(drawn);
+  EXPECT_EQ(drawn.find(L"&amp;"), std::wstring::npos) << sonvera::win32::WideToUtf8(drawn);
+  // The window text is the same plain text.
+  CString plain;
+  panel->Text().GetWindowText(plain);
+  const std::wstring window(plain.GetString());
+  EXPECT_NE(window.find(L"Erstellen Sie hier per Drag & Drop aus Ihrer Musiksammlung"), std::wstring::npos)
+      << sonvera::win32::WideToUtf8(window);
+  // No panel text carries a character reference, which would be shown
+  // as written (each panel is read while it is the one shown).
+  std::vector<std::wstring> shown;
+  const auto read = [&shown](CMarkupStatic& control) {
+    shown.emplace_back();
+    CollectRunText(control.GetDocument() ? control.GetDocument()->GetRun() : nullptr, shown.back());
+  };
+  read(panel->Headline());
+  read(panel->Text());
+  dlg->ShowPanel(1, 1);
+  ASSERT_NE(dlg->GetFavouriteSongsPanel(), nullptr);
+  read(dlg->GetFavouriteSongsPanel()->Headline());
+  read(dlg->GetFavouriteSongsPanel()->Text());
+  dlg->ShowPanel(3, 1);
+  ASSERT_NE(dlg->GetLirumDrivePanel(), nullptr);
+  read(dlg->GetLirumDrivePanel()->Text());
+  for (const std::wstring& text : shown) {
+    EXPECT_FALSE(text.empty());
+    for (const wchar_t* reference : {L"&amp;", L"&lt;", L"&gt;", L"&quot;", L"&#"})
+      EXPECT_EQ(text.find(reference), std::wstring::npos) << sonvera::win32::WideToUtf8(text);
+  }
 }
 
 // Pixels of the static's own drawing in exactly the colour.

@@ -369,6 +369,11 @@ LPCWSTR CNavigatorTreeDeviceToplevelNode::GetColumnTextPtr(int column) {
 void CNavigatorTreeDeviceToplevelNode::Populate() {
   auto* burn = new CNavigatorTreeKelmoNode(this);
   if (!m_pTree->InsertItem(burn, this, nullptr)) delete burn;
+  // The row's "Aktualisieren" button, owned by the section's row.
+  if (GetDialog() == nullptr) {
+    auto* dialog = new CNavigatorTreeDeviceNodeDlg;
+    if (AttachNodeButtonDialog(dialog, m_pTree, this)) dialog->AddListener(static_cast<IListenerDevicePortableUpdate*>(this));
+  }
   m_pDriveManager = GetDeviceDriveManager();
   if (m_pDriveManager != nullptr)
     m_pDriveManager->AddDeviceListener(this);

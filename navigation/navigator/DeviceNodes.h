@@ -17,6 +17,7 @@
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
+#include "navigation/navigator/NavigatorTreeNodeButtons.h"
 #include "navigation/tabs/TabPageNode.h"
 #include "skin/drawing/ListenerAccu.h"
 
@@ -309,7 +310,8 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
                                          public IListenerDevice,
                                          public IListenerDeviceContent,
                                          public ITransportConsoleDlg,
-                                         public IPortableManagerListener {
+                                         public IPortableManagerListener,
+                                         public IListenerDevicePortableUpdate {
  public:
   explicit CNavigatorTreeDeviceToplevelNode(CNavigatorTree* tree);
   ~CNavigatorTreeDeviceToplevelNode() override;
@@ -331,8 +333,9 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   // Menu "Aktualisieren": every child goes, the drives are rebuilt and the
   // players searched for again.
   void OnRefresh() override;
-  // The players' node's children go and the manager searches again.
-  void UpdateRequested();
+  // The players' node's children go and the manager searches again (also
+  // the "Aktualisieren" button of the section's row).
+  void UpdateRequested() override;
   // "Aktualisieren" of a drive node: its children go, the listeners are told.
   void RefreshDrive(const wchar_t* path, CNavigatorTreeNode* node);
   // Ejects the drive's medium; false without a drive manager or a drive.

@@ -37,6 +37,16 @@ void RegisterTemplates() {
                            14);
     RegisterButtonTemplate(CNavigatorTreeWebradioNodeDlg::IDD, CNavigatorTreeWebradioNodeDlg::IDC_BTN_UPDATE,
                            L"Aktualisieren", 0, 0, 31, 14);
+    RegisterButtonTemplate(CNavigatorTreeDeviceNodeDlg::IDD, CNavigatorTreeDeviceNodeDlg::IDC_BTN_UPDATE,
+                           L"Aktualisieren", 0, 0, 31, 14);
+    // The players' dialog has no controls.
+    res::Dialog empty;
+    empty.style = WS_CHILD | DS_CONTROL;
+    empty.cx = 11;
+    empty.cy = 14;
+    empty.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CNavigatorTreeDeviceNodePortableDlg::IDD), 0,
+                                     res::BuildDialogTemplate(empty));
   });
 }
 
@@ -108,6 +118,79 @@ CNavigatorTreeWebradioNodeDlg::CNavigatorTreeWebradioNodeDlg(CWnd* parent)
     : CNavigatorTreeButtonDlg(IDD, parent, L"Dialogs\\NavigatorTreeWebradioNodeDlg.ini", L"IDC_BTN_UPDATE",
                               IDC_BTN_UPDATE, &g_crmWEBRADIO_UpdateList, &m_btnUpdate,
                               &INavigatorWebradioNodeDlg::UpdateButtonPressed) {}
+
+// ---- the device rows' dialogs -------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CNavigatorTreeDeviceNodePortableDlg, CNavigatorTreeDlg)
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CNavigatorTreeDeviceNodePortableDlg::CNavigatorTreeDeviceNodePortableDlg(CWnd* parent)
+    : CNavigatorTreeDeviceNodePortableDlg(IDD, parent, L"Dialogs\\NavigatorTreeDeviceNodePortableDlg.ini") {
+  SetHelpTopicName(L"NavigatorTreeDeviceNodePortableDlg");
+}
+
+CNavigatorTreeDeviceNodePortableDlg::CNavigatorTreeDeviceNodePortableDlg(UINT templateId, CWnd* parent,
+                                                                         const wchar_t* layout)
+    : CNavigatorTreeDlg(templateId, parent), m_layout(layout) {}
+
+CNavigatorTreeDeviceNodePortableDlg::~CNavigatorTreeDeviceNodePortableDlg() {
+  CListenerAccu<IListenerNodePortableDlg>::RemoveAll();
+}
+
+void CNavigatorTreeDeviceNodePortableDlg::StartAnimation() {
+  if (m_animating || GetSafeHwnd() == nullptr) return;
+  m_animating = SetTimer(kAnimationTimer, kAnimationMs, nullptr) != 0;
+}
+
+void CNavigatorTreeDeviceNodePortableDlg::StopAnimation() {
+  if (!m_animating) return;
+  if (GetSafeHwnd() != nullptr) KillTimer(kAnimationTimer);
+  m_animating = false;
+}
+
+void CNavigatorTreeDeviceNodePortableDlg::OnTick() {
+  CListenerAccu<IListenerNodePortableDlg>::CGuardedWalk walk(*this);
+  for (IListenerNodePortableDlg* listener : walk) listener->Tick();
+}
+
+void CNavigatorTreeDeviceNodePortableDlg::OnTimer(UINT_PTR id) {
+  if (id == kAnimationTimer) OnTick();
+  CNavigatorTreeDlg::OnTimer(id);
+}
+
+void CNavigatorTreeDeviceNodePortableDlg::OnDestroy() {
+  StopAnimation();
+  CNavigatorTreeDlg::OnDestroy();
+}
+
+CNavigatorTreeDeviceNodeDlg::CNavigatorTreeDeviceNodeDlg(CWnd* parent)
+    : CNavigatorTreeDeviceNodePortableDlg(IDD, parent, L"Dialogs\\NavigatorTreeDeviceNodeDlg.ini") {
+  SetHelpTopicName(L"NavigatorTreeDeviceNodeDlg");
+}
+
+CNavigatorTreeDeviceNodeDlg::~CNavigatorTreeDeviceNodeDlg() {
+  CListenerAccu<IListenerDevicePortableUpdate>::RemoveAll();
+}
+
+void CNavigatorTreeDeviceNodeDlg::MapLayoutControls() {
+  RegisterControl(L"IDC_BTN_UPDATE", static_cast<int>(IDC_BTN_UPDATE), &m_btnUpdate, this);
+}
+
+void CNavigatorTreeDeviceNodeDlg::OnUpdateClicked() {
+  ++g_crmGUI_Tree_Button_Portable_Update;
+  CListenerAccu<IListenerDevicePortableUpdate>::CGuardedWalk walk(*this);
+  for (IListenerDevicePortableUpdate* listener : walk) listener->UpdateRequested();
+}
+
+BOOL CNavigatorTreeDeviceNodeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_BTN_UPDATE && HIWORD(wParam) == BN_CLICKED) {
+    OnUpdateClicked();
+    return TRUE;
+  }
+  return CNavigatorTreeDeviceNodePortableDlg::OnCommand(wParam, lParam);
+}
 
 bool AttachNodeButtonDialog(CNavigatorTreeDlg* dialog, CNavigatorTree* tree, CNavigatorTreeNode* node) {
   if (dialog == nullptr) return false;

@@ -100,6 +100,79 @@ class CNavigatorTreeWebradioNodeDlg : public CNavigatorTreeButtonDlg<INavigatorW
   COV_UniButton m_btnUpdate;
 };
 
+// The device rows' dialogs: the players' dialog ticks while a search
+// runs (its node animates its icon); the section's dialog adds the
+// "Aktualisieren" button, which asks the section to search again.
+class IListenerNodePortableDlg {
+ public:
+  virtual ~IListenerNodePortableDlg() = default;
+  virtual void Tick() = 0;
+};
+
+class IListenerDevicePortableUpdate {
+ public:
+  virtual ~IListenerDevicePortableUpdate() = default;
+  virtual void UpdateRequested() = 0;
+};
+
+class CNavigatorTreeDeviceNodePortableDlg : public CNavigatorTreeDlg, public CListenerAccu<IListenerNodePortableDlg> {
+ public:
+  enum : UINT { IDD = 1650 };
+  enum : UINT_PTR { kAnimationTimer = 1 };
+  enum : UINT { kAnimationMs = 200 };
+  explicit CNavigatorTreeDeviceNodePortableDlg(CWnd* parent = nullptr);
+  ~CNavigatorTreeDeviceNodePortableDlg() override;
+  const wchar_t* GetLayoutFileName() const override { return m_layout; }
+
+  void AddListener(IListenerNodePortableDlg* listener) { CListenerAccu<IListenerNodePortableDlg>::AddListener(listener); }
+  void RemoveListener(IListenerNodePortableDlg* listener) {
+    CListenerAccu<IListenerNodePortableDlg>::RemoveListener(listener);
+  }
+  // Timer 1 every 200 ms while started (only with a window); each tick
+  // tells the listeners.
+  void StartAnimation();
+  void StopAnimation();
+  bool IsAnimating() const { return m_animating; }
+  void OnTick();
+
+ protected:
+  CNavigatorTreeDeviceNodePortableDlg(UINT templateId, CWnd* parent, const wchar_t* layout);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  const wchar_t* m_layout;
+  bool m_animating = false;
+};
+
+class CNavigatorTreeDeviceNodeDlg : public CNavigatorTreeDeviceNodePortableDlg,
+                                    public CListenerAccu<IListenerDevicePortableUpdate> {
+ public:
+  enum : UINT { IDD = 1632, IDC_BTN_UPDATE = 6794 };
+  explicit CNavigatorTreeDeviceNodeDlg(CWnd* parent = nullptr);
+  ~CNavigatorTreeDeviceNodeDlg() override;
+  void MapLayoutControls() override;
+
+  using CNavigatorTreeDeviceNodePortableDlg::AddListener;
+  using CNavigatorTreeDeviceNodePortableDlg::RemoveListener;
+  void AddListener(IListenerDevicePortableUpdate* listener) {
+    CListenerAccu<IListenerDevicePortableUpdate>::AddListener(listener);
+  }
+  void RemoveListener(IListenerDevicePortableUpdate* listener) {
+    CListenerAccu<IListenerDevicePortableUpdate>::RemoveListener(listener);
+  }
+  COV_UniButton& GetUpdateButton() { return m_btnUpdate; }
+  // "Aktualisieren": one use counted, then every listener asked to update.
+  void OnUpdateClicked();
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  COV_UniButton m_btnUpdate;
+};
+
 class CNavigatorTree;
 class CNavigatorTreeNode;
 // Hands a new button dialog to its row's node (which owns it from then

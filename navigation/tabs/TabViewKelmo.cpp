@@ -44,6 +44,8 @@ constexpr LONGLONG kAudioCdMs = 4440LL * 1000;
 constexpr int kBarHeight = 30;
 constexpr int kStatusHeight = 18;
 constexpr int kMargin = 4;
+// The least width of the fill bar beside the medium chooser.
+constexpr int kMinFillWidth = 120;
 
 // "Nr.", title, artist, length.
 constexpr CTabView::ListColumn kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
@@ -319,12 +321,27 @@ void CTabViewKelmo::PlaceControls() {
   GetClientRect(&client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
-  m_burnText.MoveWindow(kMargin, 7, 90, 18);
-  m_mediaText.MoveWindow(kMargin + 94, 7, 60, 18);
-  m_media.MoveWindow(kMargin + 158, 3, 130, 200);
+  // The caption, the medium's label and chooser keep their widths while the
+  // page has room for them; the fill bar takes the rest of the row. A page
+  // too narrow for a readable bar beside the chooser (the second tab
+  // container) gives the bar a row of its own below it, across the page;
+  // a page narrower still narrows the caption, the label and the chooser
+  // alike so that the row ends inside the page.
+  constexpr int kRowWidth = 288;
+  const int row = std::clamp(width - 2 * kMargin, 0, kRowWidth);
+  const auto scaled = [row](int value) { return value * row / kRowWidth; };
+  m_burnText.MoveWindow(kMargin, 7, scaled(90), 18);
+  m_mediaText.MoveWindow(kMargin + scaled(94), 7, scaled(60), 18);
+  m_media.MoveWindow(kMargin + scaled(158), 3, scaled(130), 200);
   const int barLeft = kMargin + 296;
-  m_fill.MoveWindow(barLeft, 7, std::max(0, width - barLeft - kMargin), 16);
+  int top = kBarHeight;
+  if (width - barLeft - kMargin >= kMinFillWidth) {
+    m_fill.MoveWindow(barLeft, 7, width - barLeft - kMargin, 16);
+  } else {
+    m_fill.MoveWindow(kMargin, kBarHeight, std::max(0, width - 2 * kMargin), 16);
+    top = kBarHeight + 16 + 6;
+  }
   m_status.MoveWindow(kMargin, std::max(0, height - kStatusHeight), std::max(0, width - 2 * kMargin), kStatusHeight);
   if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr)
-    m_pList->MoveWindow(0, kBarHeight, width, std::max(0, height - kBarHeight - kStatusHeight));
+    m_pList->MoveWindow(0, top, width, std::max(0, height - top - kStatusHeight));
 }

@@ -1,10 +1,12 @@
 #include "navigation/tabs/TabViewPlaylistDB.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <mutex>
 
 #include "appgui/EmbeddedEmptyDlg.h"
+#include "appgui/OvDropTarget.h"
 #include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
 #include "mainwindow/JorvoMain.h"
@@ -69,6 +71,39 @@ CSetupPlaylist* NewOwnPlaylist() {
   playlist->AddReference();
   return playlist;
 }
+
+// What the empty-state panel is given to take its drops: the page's list,
+// counted, which takes them as drops on no particular row (files are added
+// at the end of the shown playlist).
+class PanelDropsToList final : public IJorvoListDropHandler {
+ public:
+  explicit PanelDropsToList(CPLVFilesListbox* list) : m_list(list) { m_list->AddRef(); }
+  LONG AddRef() override { return ++m_refs; }
+  LONG Release() override {
+    const LONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT OnDragOverData(COvDataObject_Jorvo* data, DWORD keyState, POINT pt, DROPEFFECT* effect) override {
+    if (data == nullptr) return E_FAIL;
+    return m_list->GetDropEffect(data->GetInterface(), pt, nullptr, keyState, 0, effect);
+  }
+  HRESULT OnDropData(COvDataObject_Jorvo* data, DROPEFFECT, POINT pt) override {
+    if (data == nullptr) return E_FAIL;
+    // The list's own answer tells whether the drop is taken; the list still
+    // sees a refused one (a dynamic list says why it takes nothing).
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    const bool taken =
+        SUCCEEDED(m_list->GetDropEffect(data->GetInterface(), pt, nullptr, 0, 0, &effect)) && effect != DROPEFFECT_NONE;
+    m_list->OnDropData(data->GetInterface(), pt, nullptr);
+    return taken ? S_OK : E_FAIL;
+  }
+
+ private:
+  ~PanelDropsToList() override { m_list->Release(); }
+  std::atomic<LONG> m_refs{1};
+  CPLVFilesListbox* m_list;
+};
 
 }  // namespace
 
@@ -180,6 +215,12 @@ BOOL CTabViewPlaylistDB::OnInitDialog() {
     m_pEmpty = nullptr;
   } else {
     m_pEmpty->ShowWindow(SW_HIDE);
+    // Drops on the panel reach the playlist as drops on the list do.
+    if (auto* list = dynamic_cast<CPLVFilesListbox*>(m_pList)) {
+      auto* drops = new PanelDropsToList(list);
+      m_pEmpty->SetDropHandler(drops);
+      drops->Release();
+    }
   }
   PlaceControls();
   if (CBlobManager* tour = CBlobManager::GetInstance()) {
@@ -211,6 +252,7 @@ void CTabViewPlaylistDB::SetShownFilter(CDynamicListboxFilter* filter) {
 }
 
 void CTabViewPlaylistDB::SetPlaylist(CSetupPlaylist* playlist) {
+  const bool given = playlist != nullptr;
   if (playlist == nullptr) {
     // An empty list of the page's own in place of the one shown.
     playlist = NewOwnPlaylist();
@@ -226,6 +268,10 @@ void CTabViewPlaylistDB::SetPlaylist(CSetupPlaylist* playlist) {
     if (old == playlist) m_pPLVCore->SetPlaylist(nullptr);
     m_pPLVCore->SetPlaylist(playlist);
   }
+  // A playlist newly shown becomes the main controller's main playlist (it
+  // takes over the player's values of the one before); the page's own blank
+  // stand-in does not.
+  if (given && playlist != old && CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetMainPlaylist(playlist);
   if (old != nullptr) old->ReleaseReference();
   UpdateEmptyPanel();
   UpdateStatusLine();
@@ -513,5 +559,6 @@ void CTabViewPlaylistDB::OnDestroy() {
     m_pPLVCore->SetPlaylist(nullptr);
   }
   if (auto* list = dynamic_cast<CPLVFilesListbox*>(m_pList)) list->SetPlaylist(nullptr);
+  if (m_pEmpty != nullptr) m_pEmpty->SetDropHandler(nullptr);
   CTabViewVisualization::OnDestroy();
 }

@@ -108,6 +108,8 @@ class CTabViewPlaylistDB : public CTabViewVisualization, public ITourRegistering
   // The empty-state panel in force: 0 none, 1 favourite songs, 2 my playlists.
   int GetEmptyPanelKind() const { return m_panelKind; }
   bool IsPanelShown() const { return m_bPanelShown; }
+  // The empty-state panel's container (null before the page's window).
+  CEmbeddedEmptyDlg* GetEmptyPanel() const { return m_pEmpty; }
   void UpdateEmptyPanel();
   // The dynamic list shown (null for a playlist).
   CDynamicListboxFilter* GetShownFilter() const { return m_pFilter; }

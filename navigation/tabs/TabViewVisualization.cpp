@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kModeButtonWidth = 76;
-constexpr int kTouchButtonWidth = 56;
 constexpr int kModeButtonGap = 4;
 constexpr int kBarMargin = 6;
 constexpr int kSearchGap = 2;
@@ -142,6 +140,29 @@ void CTabViewVisualization::OnSize(UINT type, int cx, int cy) {
   if (m_pIntermission) m_pIntermission->OnSize(type, cx, cy);
 }
 
+CTabViewVisualization::BarWidths CTabViewVisualization::FitSearchBar(int clientWidth, int height) {
+  // The buttons keep their widths and the search field takes what is left
+  // (between its least and its greatest width). A page too narrow even for
+  // that (the second tab container) narrows the field and the buttons alike,
+  // so that the bar ends inside the page.
+  BarWidths widths;
+  int natural = 0;
+  for (size_t i = 0; i < kBarButtons; ++i) natural += kBarButtonWidths[i];
+  const int gaps =
+      kBarMargin + kSearchGap + std::max(0, height) + kClearGap + static_cast<int>(kBarButtons) * kModeButtonGap +
+      kBarMargin;
+  const int room = std::max(0, clientWidth - gaps);
+  if (room >= natural + kMinSearchWidth) {
+    widths.search = std::min(room - natural, kMaxSearchWidth);
+    for (size_t i = 0; i < kBarButtons; ++i) widths.buttons[i] = kBarButtonWidths[i];
+    return widths;
+  }
+  const int whole = natural + kMinSearchWidth;
+  widths.search = kMinSearchWidth * room / whole;
+  for (size_t i = 0; i < kBarButtons; ++i) widths.buttons[i] = kBarButtonWidths[i] * room / whole;
+  return widths;
+}
+
 void CTabViewVisualization::PlaceControls() {
   CTabViewFV::PlaceControls();
   if (m_btnPanorama.GetSafeHwnd() == nullptr) return;
@@ -154,23 +175,16 @@ void CTabViewVisualization::PlaceControls() {
   ::GetWindowRect(m_search.GetSafeHwnd(), &bar);
   ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&bar), 2);
   const int height = bar.bottom - bar.top;
-  struct Slot {
-    CWnd* window;
-    int width;
-  };
-  const Slot buttons[] = {{&m_btnList, 52}, {&m_btnCover, 56}, {&m_btnFilter, 52},
-                          {&m_btnPanorama, kModeButtonWidth}, {&m_btnTouch, kTouchButtonWidth}};
-  int fixed = kBarMargin + kSearchGap + height + kClearGap + kBarMargin;
-  for (const Slot& b : buttons) fixed += b.width + kModeButtonGap;
-  const int searchWidth = std::clamp(static_cast<int>(client.right) - fixed, kMinSearchWidth, kMaxSearchWidth);
+  CWnd* const buttons[] = {&m_btnList, &m_btnCover, &m_btnFilter, &m_btnPanorama, &m_btnTouch};
+  const BarWidths widths = FitSearchBar(static_cast<int>(client.right), height);
   int x = kBarMargin;
-  m_search.MoveWindow(x, bar.top, searchWidth, height);
-  x += searchWidth + kSearchGap;
+  m_search.MoveWindow(x, bar.top, widths.search, height);
+  x += widths.search + kSearchGap;
   m_btnClear.MoveWindow(x, bar.top, height, height);
   x += height + kClearGap;
-  for (const Slot& b : buttons) {
-    b.window->MoveWindow(x, bar.top, b.width, height);
-    x += b.width + kModeButtonGap;
+  for (size_t i = 0; i < std::size(buttons); ++i) {
+    buttons[i]->MoveWindow(x, bar.top, widths.buttons[i], height);
+    x += widths.buttons[i] + kModeButtonGap;
   }
   if (m_filesArea.GetSafeHwnd() == nullptr) return;
   // The files area fills the page between the bar (or the filter pane) and

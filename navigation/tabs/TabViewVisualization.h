@@ -108,6 +108,16 @@ class CTabViewVisualization : public CTabViewFV,
   int GetPreviousViewMode() const { return m_nPreviousViewMode; }
   ITabViewIntermission* GetIntermission() const { return m_pIntermission.get(); }
 
+  // The search bar's widths for a page of the width: the search field, then
+  // "Liste", "Cover", the filter button, the 3D and the touch button.
+  static constexpr size_t kBarButtons = 5;
+  static constexpr int kBarButtonWidths[kBarButtons] = {52, 56, 52, 76, 56};
+  struct BarWidths {
+    int search = 0;
+    int buttons[kBarButtons] = {};
+  };
+  static BarWidths FitSearchBar(int clientWidth, int height);
+
   // ---- IPanoramaNotify ----
   void OnPanoramaStateChanged(int flag) override;
   void OnPanoramaBusy() override;

@@ -791,6 +791,13 @@ TEST_F(DeviceSection, SearchingAgainAndTheEndOfASearch) {
   EXPECT_EQ(section->CountPlayerIdentities(), 0);
   portables.Report({&stick});
   EXPECT_EQ(Children(section->GetPortablesNode()), (std::vector<std::wstring>{L"Stick"}));
+  // The section's row carries the "Aktualisieren" button, whose click does
+  // the same.
+  auto* row = dynamic_cast<CNavigatorTreeDeviceNodeDlg*>(section->GetDialog());
+  ASSERT_NE(row, nullptr);
+  row->OnUpdateClicked();
+  EXPECT_EQ(portables.searches, 2);
+  EXPECT_TRUE(Players().empty());
 }
 
 TEST_F(DeviceSection, ThePlayingTitleOnADriveIsShown) {

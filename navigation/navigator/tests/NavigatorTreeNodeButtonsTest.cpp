@@ -37,11 +37,15 @@ class TestApp : public CWinApp {
 // Records the order in which the listeners of all three kinds were told.
 struct Listener final : INavigatorTreePLMyListsNodeDlg,
                         INavigatorTreePLLirumFolderListNodeDlg,
-                        INavigatorWebradioNodeDlg {
+                        INavigatorWebradioNodeDlg,
+                        IListenerDevicePortableUpdate,
+                        IListenerNodePortableDlg {
   explicit Listener(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
   void NewPlaylistButtonPressed() override { log->push_back(name + ":new"); }
   void AutoPlaylistButtonPressed() override { log->push_back(name + ":auto"); }
   void UpdateButtonPressed() override { log->push_back(name + ":update"); }
+  void UpdateRequested() override { log->push_back(name + ":devices"); }
+  void Tick() override { log->push_back(name + ":tick"); }
   std::vector<std::string>* log;
   std::string name;
 };
@@ -79,6 +83,12 @@ std::vector<Kind> Kinds() {
       MakeKind<CNavigatorTreeWebradioNodeDlg, INavigatorWebradioNodeDlg>(
           "web radio", 2013, 5774, L"Aktualisieren", L"Dialogs\\NavigatorTreeWebradioNodeDlg.ini", "update",
           &g_crmWEBRADIO_UpdateList),
+      Kind{"devices", 1632, 6794, L"Aktualisieren", L"Dialogs\\NavigatorTreeDeviceNodeDlg.ini", "devices",
+           &g_crmGUI_Tree_Button_Portable_Update, [] { return new CNavigatorTreeDeviceNodeDlg; },
+           [](CNavigatorTreeDlg* d, Listener* l) {
+             static_cast<CNavigatorTreeDeviceNodeDlg*>(d)->AddListener(static_cast<IListenerDevicePortableUpdate*>(l));
+           },
+           [](CNavigatorTreeDlg* d) { static_cast<CNavigatorTreeDeviceNodeDlg*>(d)->OnUpdateClicked(); }},
   };
 }
 
@@ -265,4 +275,47 @@ TEST_F(NodeButtons, APaintThatShowsARowDialogLeavesNothingToPaint) {
       << pending.left << "," << pending.top << "," << pending.right << "," << pending.bottom;
   tree.DeleteAllItems();
   tree.DestroyWindow();
+}
+
+TEST_F(NodeButtons, ThePlayersDialogTicksEveryFifthOfASecondWhileItsAnimationRuns) {
+  for (const bool withButton : {false, true}) {
+    SCOPED_TRACE(withButton ? "section's dialog" : "players' dialog");
+    std::unique_ptr<CNavigatorTreeDeviceNodePortableDlg> dialog(
+        withButton ? new CNavigatorTreeDeviceNodeDlg : new CNavigatorTreeDeviceNodePortableDlg);
+    EXPECT_EQ(dialog->GetDialogId(), withButton ? 1632u : 1650u);
+    if (!withButton) {
+      EXPECT_STREQ(dialog->GetLayoutFileName(), L"Dialogs\\NavigatorTreeDeviceNodePortableDlg.ini");
+    }
+    std::vector<std::string> log;
+    Listener node(&log, "node");
+    dialog->AddListener(static_cast<IListenerNodePortableDlg*>(&node));
+    // Without a window nothing starts.
+    dialog->StartAnimation();
+    EXPECT_FALSE(dialog->IsAnimating());
+    ASSERT_TRUE(dialog->CreateAsChild(&host));
+    if (!withButton) EXPECT_EQ(::GetWindow(dialog->GetSafeHwnd(), GW_CHILD), nullptr);  // no controls
+    dialog->StartAnimation();
+    dialog->StartAnimation();  // once started, a second start changes nothing
+    EXPECT_TRUE(dialog->IsAnimating());
+    const DWORD start = ::GetTickCount();
+    MSG msg;
+    while (::GetTickCount() - start < 1100) {
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+      ::Sleep(10);
+    }
+    // About five ticks in a second, each told once.
+    EXPECT_GE(log.size(), 3u);
+    EXPECT_LE(log.size(), 7u);
+    for (const std::string& entry : log) EXPECT_EQ(entry, "node:tick");
+    dialog->StopAnimation();
+    EXPECT_FALSE(dialog->IsAnimating());
+    const size_t stopped = log.size();
+    const DWORD after = ::GetTickCount();
+    while (::GetTickCount() - after < 500) {
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+      ::Sleep(10);
+    }
+    EXPECT_EQ(log.size(), stopped);
+    dialog->DestroyWindow();
+  }
 }

@@ -400,6 +400,49 @@ TEST_F(BurnCDPages, BrennerShowsTheBurnListWithItsFillAndOneHistoryEntry) {
   EXPECT_EQ(focus, 1);
 }
 
+// The page's child window `control` in the page's coordinates.
+RECT InPage(CWnd& page, HWND control) {
+  RECT r{};
+  ::GetWindowRect(control, &r);
+  ::MapWindowPoints(nullptr, page.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(BurnCDPages, TheFillBarFitsTheWidthOfANarrowContainer) {
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    int width;
+    bool ownRow;  // the bar below the chooser
+  };
+  for (const Case c : {Case{720, false}, Case{440, false}, Case{380, true}, Case{260, true}, Case{150, true}}) {
+    container->MoveWindow(270, 0, c.width, 560);
+    PumpUntil([] { return false; }, 50);
+    RECT client{};
+    page->GetClientRect(&client);
+    ASSERT_GT(client.right, 0) << c.width;
+    const RECT bar = InPage(*page, page->GetFillBar().GetSafeHwnd());
+    const RECT chooser = InPage(*page, page->GetMediaChooser().GetSafeHwnd());
+    const RECT list = InPage(*page, page->GetList()->GetSafeHwnd());
+    // The bar is inside the page, wide enough to read, right-aligned with
+    // a margin, and never under the chooser or the list.
+    EXPECT_GE(bar.left, 0) << c.width;
+    EXPECT_EQ(bar.right, client.right - 4) << c.width;
+    EXPECT_GE(bar.right - bar.left, std::min<int>(120, client.right - 8)) << c.width;
+    EXPECT_GT(bar.bottom - bar.top, 0) << c.width;
+    EXPECT_LE(chooser.right, client.right) << c.width;
+    EXPECT_LE(bar.bottom, list.top) << c.width;
+    if (c.ownRow) {
+      EXPECT_EQ(bar.left, 4) << c.width;
+      EXPECT_GE(bar.top, 26) << c.width;
+    } else {
+      EXPECT_GE(bar.left, chooser.right) << c.width;
+      EXPECT_LT(bar.top, 26) << c.width;
+    }
+  }
+}
+
 TEST_F(BurnCDPages, TheMediumChoosesTheBurnModeAndRefreshesTheListOnlyWhenItChanges) {
   AddTitle(L"Vorspiel", 1000, 1175093248ULL);
   AddTitle(L"Nachspiel", 1000, 1175093248ULL);

@@ -15,6 +15,10 @@
 
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/EmbeddedEmptyDlg.h"
+#include "appgui/OvDropTarget.h"
+#include "mainwindow/JorvoMain.h"
+#include "playback/PlaylistFilesConnection.h"
+#include "platform/win32/user/Clipboard.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "config/CRMCounterTable.h"
@@ -440,4 +444,153 @@ TEST_F(PlaylistDBPage, TheHistoryHoldsOneEntryPerPlaylistAndStepsBackToIt) {
   EXPECT_EQ(page->GetOwnPlaylist(), first);
   ASSERT_TRUE(Settled(1));
   EXPECT_EQ(Titles(), std::vector<std::wstring>{L"Alpha"});
+}
+
+// ---- the search bar in a narrow container ----
+
+TEST(PlaylistPageSearchBar, TheBarsWidthsFitThePageAsATable) {
+  constexpr int kHeight = 22;
+  int natural = 0;
+  for (int w : CTabViewVisualization::kBarButtonWidths) natural += w;
+  struct Case {
+    int page;
+    bool natural;  // the buttons keep their own widths
+  };
+  const Case cases[] = {{1200, true}, {900, true}, {420, true}, {400, false}, {300, false}, {120, false}, {40, false},
+                        {0, false}, {-5, false}};
+  for (const Case& c : cases) {
+    const auto widths = CTabViewVisualization::FitSearchBar(c.page, kHeight);
+    // The bar as the page lays it out: margin, field, gap, clear button,
+    // gap, then each button and its gap, then the margin.
+    int end = 6 + widths.search + 2 + kHeight + 8;
+    int buttons = 0;
+    for (int w : widths.buttons) {
+      EXPECT_GE(w, 0) << c.page;
+      end += w + 4;
+      buttons += w;
+    }
+    end += 6;
+    EXPECT_GE(widths.search, 0) << c.page;
+    EXPECT_LE(widths.search, 240) << c.page;
+    if (c.page >= 6 + 2 + kHeight + 8 + 5 * 4 + 6) EXPECT_LE(end, c.page) << c.page;
+    EXPECT_EQ(buttons == natural, c.natural) << c.page;
+    if (c.natural) EXPECT_GE(widths.search, 60) << c.page;
+  }
+  // Wide pages give the field its greatest width, a page just wide enough
+  // its least.
+  EXPECT_EQ(CTabViewVisualization::FitSearchBar(1200, kHeight).search, 240);
+  EXPECT_EQ(CTabViewVisualization::FitSearchBar(6 + 2 + kHeight + 8 + 20 + 6 + natural + 60, kHeight).search, 60);
+}
+
+TEST_F(PlaylistDBPage, InANarrowContainerTheBarAndTheBurnButtonStayInsideThePage) {
+  for (const int width : {900, 330, 250}) {
+    container->MoveWindow(0, 0, width, 500);
+    PumpUntil([] { return false; }, 50);
+    RECT client{};
+    page->GetClientRect(&client);
+    ASSERT_GT(client.right, 0) << width;
+    ASSERT_LE(client.right, width) << width;
+    int previousRight = 0;
+    for (const UINT id : std::initializer_list<UINT>{CTabViewFV::IDC_SEARCH_PATH, CTabViewFV::IDC_BTN_CLEAR_SEARCH, CTabViewFV::IDC_BTN_VIEWLIST,
+                          CTabViewFV::IDC_BTN_VIEWCOVER, CTabViewFV::IDC_BTN_FILTER,
+                          CTabViewVisualization::IDC_BTN_VIEWVISION, CTabViewVisualization::IDC_BTN_VIEWTOUCH,
+                          CTabViewPlaylistDB::IDC_BURN}) {
+      HWND control = ::GetDlgItem(page->GetSafeHwnd(), static_cast<int>(id));
+      ASSERT_NE(control, nullptr) << id;
+      RECT r{};
+      ::GetWindowRect(control, &r);
+      ::MapWindowPoints(nullptr, page->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_GE(r.left, 0) << width << " " << id;
+      EXPECT_LE(r.right, client.right) << width << " " << id;
+      EXPECT_GT(r.right - r.left, 0) << width << " " << id;
+      // The bar's controls one after the other, none over the next.
+      if (id != CTabViewPlaylistDB::IDC_BURN) {
+        EXPECT_GE(r.left, previousRight) << width << " " << id;
+        previousRight = r.right;
+      }
+    }
+  }
+}
+
+// ---- drops on the empty-state panel ----
+
+// Offers files as a data object of the player (own) or of another program
+// to the page's empty-state panel: a drag over it, then a drop.
+struct PanelDrop {
+  HRESULT over = E_FAIL, drop = E_FAIL;
+  DROPEFFECT overEffect = DROPEFFECT_NONE;
+};
+PanelDrop DropOnPanel(CEmbeddedEmptyDlg& panel, const std::vector<std::wstring>& paths, bool own) {
+  COleDataSource* offer = own ? new COvDataObject_Jorvo : new COleDataSource;
+  offer->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+  PanelDrop result;
+  result.over = panel.OnDropTargetDragOver(offer->GetInterface(), 0, POINT{5, 5}, &result.overEffect);
+  DROPEFFECT effect = DROPEFFECT_LINK;
+  result.drop = panel.OnDropTargetDrop(offer->GetInterface(), &effect, POINT{5, 5});
+  offer->ExternalRelease();
+  return result;
+}
+
+TEST_F(PlaylistDBPage, FilesDroppedOnTheEmptyPanelGoIntoTheShownPlaylist) {
+  CSetupPlaylist* mine = FilePlaylist(folder / "Eigene", "Leer.pls");
+  page->SetPlaylist(mine);
+  ASSERT_TRUE(page->IsPanelShown());
+  CEmbeddedEmptyDlg* panel = page->GetEmptyPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(panel->GetDropHandler(), nullptr);
+  fs::create_directories(folder / "Musik");
+  std::vector<std::wstring> paths;
+  for (const char* name : {"Eins.mp3", "Zwei.mp3", "Notiz.txt"}) {
+    std::ofstream(folder / "Musik" / name) << "x";
+    paths.push_back(sonvera::win32::HostToMappedPath((folder / "Musik" / name).string()));
+  }
+  // Another program's data: neither offered nor taken.
+  const PanelDrop foreign = DropOnPanel(*panel, paths, false);
+  EXPECT_EQ(foreign.over, E_FAIL);
+  EXPECT_EQ(foreign.drop, E_FAIL);
+  EXPECT_EQ(mine->GetCount(), 0);
+  // Only a text file: refused, nothing added.
+  const PanelDrop text = DropOnPanel(*panel, {paths[2]}, true);
+  EXPECT_EQ(text.over, E_FAIL);
+  EXPECT_EQ(text.drop, E_FAIL);
+  EXPECT_EQ(mine->GetCount(), 0);
+  EXPECT_TRUE(page->IsPanelShown());
+  // The player's own data: the two media files are linked in, in order,
+  // and the list comes back in place of the panel.
+  const PanelDrop taken = DropOnPanel(*panel, paths, true);
+  EXPECT_EQ(taken.over, S_OK);
+  EXPECT_EQ(taken.overEffect, static_cast<DROPEFFECT>(DROPEFFECT_LINK));
+  EXPECT_EQ(taken.drop, S_OK);
+  ASSERT_EQ(mine->GetCount(), 2);
+  ASSERT_TRUE(PumpUntil([&] { return !page->IsPanelShown() && Titles().size() == 2; }));
+  EXPECT_TRUE(IsShown(page->GetDlgItem(CTabViewVisualization::IDC_FILES_AREA)));
+}
+
+TEST_F(PlaylistDBPage, AShownPlaylistBecomesTheMainPlaylist) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  main->ConnectPlaylistFiles(InstallPlaylistFiles(nullptr));
+  ISetupPlaylist* before = main->GetMainPlaylist();
+  if (before != nullptr) before->AddRef();
+  CSetupPlaylist* first = FilePlaylist(folder, "Erste.pls");
+  AddTitle(first, L"Alpha", 1000, 10);
+  CSetupPlaylist* second = FilePlaylist(folder, "Zweite.pls");
+  page->SetPlaylist(first);
+  EXPECT_EQ(main->GetMainPlaylist(), static_cast<ISetupPlaylist*>(first));
+  page->SetPlaylist(second);
+  EXPECT_EQ(main->GetMainPlaylist(), static_cast<ISetupPlaylist*>(second));
+  // The page's blank stand-in (no playlist given) leaves the main playlist.
+  page->SetPlaylist(nullptr);
+  EXPECT_EQ(main->GetMainPlaylist(), static_cast<ISetupPlaylist*>(second));
+  EXPECT_NE(page->GetOwnPlaylist(), second);
+  // The main playlist of the process again (a blank one when there was
+  // none), so that none of the test's playlists stays there.
+  CSetupPlaylist* blank = nullptr;
+  if (before == nullptr) {
+    blank = new CSetupPlaylist(nullptr, CTabViewPlaylistDB::kListId);
+    blank->AddReference();
+  }
+  main->SetMainPlaylist(before != nullptr ? before : blank);
+  if (before != nullptr) before->Release();
+  if (blank != nullptr) blank->ReleaseReference();
+  main->ConnectPlaylistFiles(nullptr);
 }
