@@ -8,6 +8,7 @@
 // (AddFilter, Connect, pins, enumerators) is not offered: those calls
 // answer E_NOTIMPL.
 
+#include "platform/com/Dispatch.h"
 #include "platform/com/OleAuto.h"
 #include "platform/com/Unknown.h"
 #include "platform/win32/base/Types.h"
@@ -15,23 +16,6 @@
 // ---- automation base ----------------------------------------------------
 // The graph's interfaces derive from IDispatch, as they do on Windows; the
 // graph offers no type information (the IDispatch calls answer E_NOTIMPL).
-#ifndef SONVERA_IDISPATCH_DEFINED
-#define SONVERA_IDISPATCH_DEFINED
-struct ITypeInfo;
-typedef LONG DISPID;
-struct DISPPARAMS;
-struct EXCEPINFO;
-struct IDispatch : IUnknown {
-  STDMETHOD(GetTypeInfoCount)(UINT* count) PURE;
-  STDMETHOD(GetTypeInfo)(UINT index, LCID lcid, ITypeInfo** info) PURE;
-  STDMETHOD(GetIDsOfNames)(REFIID riid, OLECHAR** names, UINT count, LCID lcid, DISPID* ids) PURE;
-  STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                    EXCEPINFO* exception, UINT* argError) PURE;
-
- protected:
-  ~IDispatch() = default;
-};
-#endif
 
 typedef double REFTIME;
 typedef LONGLONG REFERENCE_TIME;
