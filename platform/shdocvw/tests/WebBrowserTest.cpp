@@ -428,3 +428,48 @@ TEST_F(WebBrowser, DispatchIdsReachNavigationAndProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+bool IsLinkBlue(COLORREF c) { return GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) > 150; }
+bool IsDark(COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; }
+
+TEST_F(WebBrowser, WindowDrawsTextAndLinksAndFollowsAClickedLink) {
+  setenv("SONVERA_HEADLESS", "1", 1);
+  LoopbackServer site(SiteHandler);
+  RECT rect{0, 0, 480, 240};
+  HWND view = sonvera::shdocvw::CreateBrowserWindow(browser_, nullptr, rect, 0);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(Go(site.Url("/index.html")), S_OK);
+  UpdateWindow(view);
+  HDC dc = GetDC(view);
+  ASSERT_NE(dc, nullptr);
+  int blue = 0, dark = 0, white = 0;
+  POINT firstBlue{-1, -1};
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 480; ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      if (IsLinkBlue(c)) {
+        if (blue++ == 0) firstBlue = POINT{x, y};
+      } else if (IsDark(c)) {
+        ++dark;
+      } else if (c == RGB(255, 255, 255)) {
+        ++white;
+      }
+    }
+  ReleaseDC(view, dc);
+  EXPECT_GT(blue, 20) << "links are drawn blue";
+  EXPECT_GT(dark, 100) << "body text is drawn dark";
+  EXPECT_GT(white, 480 * 240 / 2) << "on a white page";
+  ASSERT_GE(firstBlue.x, 0);
+
+  // The first link on the page is "zweite Seite"; the script link is not drawn as a link.
+  sink_.events.clear();
+  SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(firstBlue.x, firstBlue.y));
+  ASSERT_FALSE(sink_.events.empty());
+  EXPECT_EQ(sink_.events.front(), "BeforeNavigate2 " + site.Url("/second.html"));
+  EXPECT_EQ(Location(), site.Url("/second.html"));
+  DestroyWindow(view);
+}
+
+}  // namespace
