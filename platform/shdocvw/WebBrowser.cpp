@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,7 +100,7 @@ bool LocalWindowsPath(const std::wstring& url, std::wstring& out) {
     if (cut != std::wstring::npos) rest.resize(cut);
     std::string bytes;
     for (size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == L'%' && i + 2 < rest.size() + 0 && i + 2 <= rest.size() - 1 && HexValue(rest[i + 1]) >= 0 &&
+      if (rest[i] == L'%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
           HexValue(rest[i + 2]) >= 0) {
         bytes.push_back(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
         i += 2;
@@ -710,7 +711,13 @@ class Browser final : public IWebBrowser2, public IConnectionPointContainer, pub
   }
 
   HRESULT Load(const std::wstring& url, const std::wstring& frame, int historyTarget) {
-    if (loading_) return E_FAIL;  // a sink navigating from inside an event: not while a load runs
+    if (loading_) {
+      // A sink navigating from inside an event: the new address replaces
+      // the running navigation (when asked from BeforeNavigate2) or
+      // follows it.
+      pending_ = std::make_pair(url, frame);
+      return S_OK;
+    }
     std::string host;
     AddressKind kind = Classify(url, &host);
     if (kind == AddressKind::Refused) return E_ACCESSDENIED;
@@ -730,9 +737,9 @@ class Browser final : public IWebBrowser2, public IConnectionPointContainer, pub
     VariantClear(&frameV);
     VariantClear(&postV);
     VariantClear(&headersV);
-    if (cancel != VARIANT_FALSE) {
+    if (cancel != VARIANT_FALSE || pending_) {
       loading_ = false;
-      return S_OK;  // as on Windows: the call succeeded, the sink stopped it
+      return RunPending();  // as on Windows: the call succeeded, the sink stopped or replaced it
     }
     busy_ = true;
     readyState_ = READYSTATE_LOADING;
@@ -766,7 +773,7 @@ class Browser final : public IWebBrowser2, public IConnectionPointContainer, pub
       busy_ = false;
       readyState_ = document_ ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
       loading_ = false;
-      return S_OK;
+      return RunPending();
     }
 
     std::wstring address = kind == AddressKind::Local && Lower(url).rfind(L"file:", 0) != 0
@@ -800,7 +807,20 @@ class Browser final : public IWebBrowser2, public IConnectionPointContainer, pub
     Fire(DISPID_DOCUMENTCOMPLETE, {Ref(&u1), Self()});
     VariantClear(&u1);
     loading_ = false;
-    return S_OK;
+    return RunPending();
+  }
+
+  // Runs a navigation a sink asked for during the last one; a chain of
+  // sinks that keep redirecting ends after a few steps.
+  HRESULT RunPending() {
+    if (!pending_) return S_OK;
+    auto next = std::move(*pending_);
+    pending_.reset();
+    if (redirects_ >= 8) return S_OK;
+    ++redirects_;
+    HRESULT hr = Load(next.first, next.second, -1);
+    --redirects_;
+    return hr;
   }
 
   static std::wstring ReplaceBackslashes(std::wstring s) {
@@ -848,6 +868,8 @@ class Browser final : public IWebBrowser2, public IConnectionPointContainer, pub
   Document* document_ = nullptr;
   std::vector<std::wstring> history_;
   int historyIndex_ = -1;
+  std::optional<std::pair<std::wstring, std::wstring>> pending_;
+  int redirects_ = 0;
   bool busy_ = false, offline_ = false, silent_ = false, loading_ = false;
   READYSTATE readyState_ = READYSTATE_UNINITIALIZED;
 

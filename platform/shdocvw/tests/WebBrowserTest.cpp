@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +47,8 @@ class Sink final : public IDispatch {
  public:
   std::vector<std::string> events;
   std::string cancelWhen;
+  std::string redirectFrom, redirectTo;
+  IWebBrowser2* browser = nullptr;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_DWebBrowserEvents2) {
       *out = static_cast<IDispatch*>(this);
@@ -74,6 +77,12 @@ class Sink final : public IDispatch {
         std::string u = url(1);
         events.push_back("BeforeNavigate2 " + u);
         if (!cancelWhen.empty() && u.find(cancelWhen) != std::string::npos) *p->rgvarg[0].pboolVal = VARIANT_TRUE;
+        if (browser && !redirectFrom.empty() && u.find(redirectFrom) != std::string::npos) {
+          BSTR to = SysAllocString(std::wstring(redirectTo.begin(), redirectTo.end()).c_str());
+          *p->rgvarg[0].pboolVal = VARIANT_TRUE;
+          EXPECT_EQ(browser->Navigate(to, nullptr, nullptr, nullptr, nullptr), S_OK);
+          SysFreeString(to);
+        }
         break;
       }
       case DISPID_NAVIGATECOMPLETE2: events.push_back("NavigateComplete2 " + url(1)); break;
@@ -306,6 +315,20 @@ TEST_F(WebBrowser, CancelledBeforeNavigateLeavesThePageAsItWas) {
   EXPECT_EQ(sink_.events, std::vector<std::string>{"BeforeNavigate2 " + site.Url("/second.html")});
   EXPECT_EQ(Location(), site.Url("/index.html"));
   EXPECT_EQ(browser_->GoBack(), E_FAIL);  // the cancelled address never entered the history
+}
+
+TEST_F(WebBrowser, NavigationStartedFromBeforeNavigateReplacesTheRunningOne) {
+  LoopbackServer site(SiteHandler);
+  sink_.browser = browser_;
+  sink_.redirectFrom = "gone";
+  sink_.redirectTo = site.Url("/second.html");
+  ASSERT_EQ(Go(site.Url("/gone.html")), S_OK);
+  ASSERT_GE(sink_.events.size(), 2u);
+  EXPECT_EQ(sink_.events[0], "BeforeNavigate2 " + site.Url("/gone.html"));
+  EXPECT_EQ(sink_.events[1], "BeforeNavigate2 " + site.Url("/second.html"));
+  EXPECT_EQ(sink_.events.back(), "DocumentComplete " + site.Url("/second.html"));
+  EXPECT_EQ(std::count(sink_.events.begin(), sink_.events.end(), "DownloadBegin"), 1);
+  EXPECT_EQ(Location(), site.Url("/second.html"));
 }
 
 TEST_F(WebBrowser, MissingPageRaisesNavigateErrorAndKeepsThePreviousPage) {
