@@ -120,6 +120,17 @@ ULONG SendModally(LPMAPISENDMAIL send, MapiMessage& message) {
 }  // namespace
 
 UINT SendFilesByMail(ISetupPlaylist* list, const wchar_t* subject, const wchar_t* note) {
+  CFileInfoArray files;
+  if (list) {
+    const int count = list->GetEntryCount();
+    for (int i = 0; i < count; ++i)
+      if (CFileInfo* record = list->GetEntryFileInfo(i)) files.Add(record);
+  }
+  return SendFileArrayByMail(list ? &files : nullptr, subject, note, nullptr);
+}
+
+UINT SendFileArrayByMail(CFileInfoArray* files, const wchar_t* subject, const wchar_t* note, bool* sent) {
+  if (sent) *sent = false;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   struct RestoreCursor {
     HCURSOR cursor;
@@ -133,34 +144,34 @@ UINT SendFilesByMail(ISetupPlaylist* list, const wchar_t* subject, const wchar_t
   }
   auto send = reinterpret_cast<LPMAPISENDMAIL>(reinterpret_cast<void (*)()>(GetProcAddress(module, "MAPISendMail")));
   if (!send) return Report(kMsgInvalidMailSystem);
-  if (list == nullptr) return 0;
+  if (files == nullptr) return 0;
   std::vector<std::string> paths;
-  const int count = list->GetEntryCount();
-  for (int i = 0; i < count; ++i) {
-    CFileInfo* record = list->GetEntryFileInfo(i);
+  for (int i = 0; i < files->GetCount(); ++i) {
+    const CFileInfo* record = files->GetAt(i);
     if (record == nullptr || record->IsFolder() || record->IsStreamType()) continue;
     const OvOSAL::OvString path = record->GetPath().ToString();
     paths.push_back(ToAnsi(static_cast<const wchar_t*>(path)));
   }
   if (paths.empty()) return 0;
-  std::vector<MapiFileDesc> files(paths.size());
+  std::vector<MapiFileDesc> descriptors(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    files[i].ulReserved = 0;
-    files[i].flFlags = 0;
-    files[i].nPosition = 0xFFFFFFFFu;  // not placed in the note text
-    files[i].lpszPathName = paths[i].data();
-    files[i].lpszFileName = nullptr;
-    files[i].lpFileType = nullptr;
+    descriptors[i].ulReserved = 0;
+    descriptors[i].flFlags = 0;
+    descriptors[i].nPosition = 0xFFFFFFFFu;  // not placed in the note text
+    descriptors[i].lpszPathName = paths[i].data();
+    descriptors[i].lpszFileName = nullptr;
+    descriptors[i].lpFileType = nullptr;
   }
   std::string subjectText = ToAnsi(subject ? subject : L""), noteText = ToAnsi(note ? note : L"");
   MapiMessage message{};
   message.lpszSubject = subjectText.data();
   message.lpszNoteText = noteText.data();
-  message.nFileCount = static_cast<ULONG>(files.size());
-  message.lpFiles = files.data();
+  message.nFileCount = static_cast<ULONG>(descriptors.size());
+  message.lpFiles = descriptors.data();
   const ULONG result = SendModally(send, message);
   if (result != SUCCESS_SUCCESS && result != MAPI_USER_ABORT && result != MAPI_E_LOGIN_FAILURE)
     return Report(kMsgSendFailed);
+  if (sent) *sent = result == SUCCESS_SUCCESS;
   return 0;
 }
 
