@@ -1,27 +1,30 @@
 #pragma once
-// Sending media files by mail: the desktop's mail-compose helper
-// ("xdg-email") opens its compose window with the files attached; the user
-// chooses the recipients and sends. Every path is its own argument (no
-// shell, no re-splitting). The files go through the main controller's
-// MailSelection, the program's one mail sender.
+// Sending media files by mail through Simple MAPI: the mail program opens
+// its compose window with the files attached; the user chooses the
+// recipients and sends. The main controller's MailSelection goes through
+// here as well.
 
 #include "platform/win32/base/Types.h"
 
 class ISetupPlaylist;
 class CFileInfoArray;
 
-// Sends the files of the list's entries in list order. Returns the message
-// it showed: 0 none (sent, or nothing to send), 61840 when the mail helper
-// is missing, 61842 when it could not be started. The note is not handed on
-// (the helper is given the subject and the attachments only).
+// Sends the files of the list's entries in list order through Simple MAPI
+// ("MAPI32.DLL", loaded on first use): MAPISendMail with the compose dialog,
+// the main window disabled during the call. Returns the message it showed:
+// 0 none (sent, cancelled, nothing to send), 61840 when the module does not
+// load, 61841 when it lacks MAPISendMail, 61842 for any other failure.
 UINT SendFilesByMail(ISetupPlaylist* list, const wchar_t* subject, const wchar_t* note);
+// The same for a list of records (null: nothing to send); `sent` (when
+// given) tells whether the mail program took the message.
+UINT SendFileArrayByMail(CFileInfoArray* files, const wchar_t* subject, const wchar_t* note, bool* sent);
 // The one starter of the mail program: `program` (a name looked up on PATH)
 // with "--subject" and one "--attach" argument per file that lies on disk
 // (folders and streams are left out), as an argument vector. False when no
 // file could be attached or the program did not start.
 bool LaunchMailProgram(const wchar_t* program, const wchar_t* subject, CFileInfoArray& files);
-// Whether "xdg-email" is found on the search path; asked once, then
-// remembered for the run.
+// Whether win.ini's [MAIL] MAPI is set and "MAPI32.DLL" is found on the
+// search path; asked once, then remembered for the run.
 bool IsMailAvailable();
 // Forgets the remembered answer (after PATH changed).
 void ResetMailAvailability();

@@ -387,7 +387,10 @@ bool CJorvoMain::MailSelection(CFileInfoArray& files, void* target) {
     program = g_mailProgram;
     subject = g_displayName;
   }
-  if (LaunchMailProgram(program.c_str(), subject.c_str(), files)) return true;
+  (void)program;
+  bool sent = false;
+  SendFileArrayByMail(&files, subject.c_str(), L"", &sent);
+  if (sent) return true;
   LogNotAvailable(L"Sending mail");
   return false;
 }

@@ -253,10 +253,12 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   // then the playlist is saved to its own path. False when the playlist
   // could not be loaded.
   bool AddFilesToPlaylistFile(CFileInfoArray& files, const CFileInfo& playlist, int position);
-  // Mails the files (xdg-email with the files attached); false when there
-  // is nothing to send or no mail program could be started.
+  // Mails the files through SendFileArrayByMail (Simple MAPI, the mail
+  // program's compose window); false when there is nothing to send or the
+  // mail program did not take the message.
   bool MailSelection(CFileInfoArray& files, void* target);
-  // The mail program (tests use a fake; default "xdg-email").
+  // Kept for callers that named a mail program; sending goes through
+  // Simple MAPI, which starts the desktop's composer itself.
   static void SetMailProgram(const wchar_t* program);
   // Collects the playlist's pictures for the photo print layout; message
   // 17101 when it has none.

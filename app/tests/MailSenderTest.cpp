@@ -115,7 +115,9 @@ TEST_F(MailSenderTest, AttachmentsWithBlanksAndQuotesArriveIntact) {
   FakeMailHelper(folder);
   ASSERT_TRUE(IsMailAvailable());
   const std::string one = folder + "/song one.mp3";
-  const std::string two = folder + "/it's \"quoted\"; $(x) `y`.mp3";
+  // Names travel in the ANSI code page, so this one keeps to characters
+  // Windows names may hold; the shell's specials must still arrive intact.
+  const std::string two = folder + "/it's 'quoted'; $(x) `y` & \xC3\xA4.mp3";
   std::ofstream(one) << "x";
   std::ofstream(two) << "x";
 
@@ -124,8 +126,17 @@ TEST_F(MailSenderTest, AttachmentsWithBlanksAndQuotesArriveIntact) {
   list.Add(Mapped(folder), CFileInfo::eTypeFolder);  // folders are not attached
   list.Add(Mapped(two), CFileInfo::eTypeMp3);
   EXPECT_EQ(SendFilesByMail(&list, L"sonvera \"Test\"", L""), 0u);
-  EXPECT_EQ(RecordedArguments(), (std::vector<std::string>{"--subject", "sonvera \"Test\"", "--attach", one,
-                                                           "--attach", two}));
+  EXPECT_EQ(RecordedArguments(), (std::vector<std::string>{"--utf8", "--subject", "sonvera \"Test\"", "--attach",
+                                                           one, "--attach", two}));
+  EXPECT_TRUE(g_boxes.empty());
+
+  // The note goes along as the body.
+  std::filesystem::remove(record);
+  FakePlaylist single;
+  single.Add(Mapped(one), CFileInfo::eTypeMp3);
+  EXPECT_EQ(SendFilesByMail(&single, L"sonvera", L"Hallo"), 0u);
+  EXPECT_EQ(RecordedArguments(),
+            (std::vector<std::string>{"--utf8", "--subject", "sonvera", "--body", "Hallo", "--attach", one}));
 
   // Nothing to send: no message and no mail.
   std::filesystem::remove(record);
@@ -152,9 +163,36 @@ TEST_F(MailSenderTest, WithoutTheHelperMailIsNotAvailable) {
   FakePlaylist list;
   std::ofstream(folder + "/a.mp3") << "x";
   list.Add(Mapped(folder + "/a.mp3"), CFileInfo::eTypeMp3);
-  EXPECT_EQ(SendFilesByMail(&list, L"sonvera", L""), 61840u);
-  EXPECT_EQ(g_boxes, std::vector<UINT>{61840u});
+  // The module is there, but its composer cannot be started: the call fails
+  // and the failure is shown.
+  EXPECT_EQ(SendFilesByMail(&list, L"sonvera", L""), 61842u);
+  EXPECT_EQ(g_boxes, std::vector<UINT>{61842u});
   EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+TEST_F(MailSenderTest, ComposerFailuresShowTheSendMessage) {
+  const std::string folder = Folder("failing");
+  const std::string bin = folder + "/bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(folder + "/a.mp3") << "x";
+  FakePlaylist list;
+  list.Add(Mapped(folder + "/a.mp3"), CFileInfo::eTypeMp3);
+  {
+    std::ofstream script(bin + "/xdg-email");
+    script << "#!/bin/sh\nexit 3\n";
+  }
+  std::filesystem::permissions(bin + "/xdg-email", std::filesystem::perms::owner_all);
+  SetPath(bin + ":" + savedPath);
+  EXPECT_EQ(SendFilesByMail(&list, L"sonvera", L""), 61842u);
+  EXPECT_EQ(g_boxes, std::vector<UINT>{61842u});
+
+  // A file that is gone cannot be attached: the send fails visibly.
+  g_boxes.clear();
+  FakeMailHelper(folder);
+  FakePlaylist gone;
+  gone.Add(Mapped(folder + "/missing.mp3"), CFileInfo::eTypeMp3);
+  EXPECT_EQ(SendFilesByMail(&gone, L"sonvera", L""), 61842u);
+  EXPECT_EQ(g_boxes, std::vector<UINT>{61842u});
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/MailSender.h"
+#include "platform/win32/system/Environment.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/tests/JorvoMainFakes.h"
 #include "config/CRMCounterTable.h"
@@ -635,9 +637,14 @@ TEST(JorvoMainCommandsTest, FilesGoIntoAPlaylistFile) {
 
 // ---- mail ----------------------------------------------------------------------
 
+std::vector<UINT> g_mailBoxes;
+void CollectMailBox(UINT id) { g_mailBoxes.push_back(id); }
+
 TEST(JorvoMainCommandsTest, MailSelectionHandsEveryFileAsItsOwnArgument) {
   const std::string folder = Folder("mail");
-  const std::string script = folder + "/fake-email";
+  const std::string bin = folder + "/bin";
+  std::filesystem::create_directories(bin);
+  const std::string script = bin + "/xdg-email";
   const std::string out = folder + "/args.txt";
   {
     std::ofstream file(script);
@@ -645,15 +652,20 @@ TEST(JorvoMainCommandsTest, MailSelectionHandsEveryFileAsItsOwnArgument) {
          << ".tmp\" \"" << out << "\"\n";
   }
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  std::vector<wchar_t> saved(32768);
+  GetEnvironmentVariableW(L"PATH", saved.data(), static_cast<DWORD>(saved.size()));
+  const std::wstring savedPath = saved.data();
+  SetEnvironmentVariableW(L"PATH", (std::wstring(bin.begin(), bin.end()) + L":" + savedPath).c_str());
+  MailMessageBox previousBox = SetMailMessageBox(&CollectMailBox);
+  g_mailBoxes.clear();
   Touch(folder + "/song one.mp3");
-  Touch(folder + "/it's \"quoted\"; $(x).mp3");
-  CJorvoMain::SetMailProgram(Mapped(script).c_str());
+  Touch(folder + "/it's 'quoted'; $(x).mp3");
   CJorvoMain::SetDisplayName(L"sonvera");
 
   CJorvoMain main;
   CFileInfoArray files;
   Record(files, Mapped(folder + "/song one.mp3").c_str(), CFileInfo::eTypeMp3);
-  Record(files, Mapped(folder + "/it's \"quoted\"; $(x).mp3").c_str(), CFileInfo::eTypeMp3);
+  Record(files, Mapped(folder + "/it's 'quoted'; $(x).mp3").c_str(), CFileInfo::eTypeMp3);
   Record(files, Mapped(folder).c_str(), CFileInfo::eTypeFolder);  // not attached
   int target = 0;
   EXPECT_FALSE(main.MailSelection(files, &target));  // with a target nothing is mailed
@@ -663,15 +675,18 @@ TEST(JorvoMainCommandsTest, MailSelectionHandsEveryFileAsItsOwnArgument) {
   std::ifstream in(out);
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);) args.push_back(line);
-  EXPECT_EQ(args, (std::vector<std::string>{"--subject", "sonvera", "--attach", folder + "/song one.mp3", "--attach",
-                                            folder + "/it's \"quoted\"; $(x).mp3"}));
+  EXPECT_EQ(args, (std::vector<std::string>{"--utf8", "--subject", "sonvera", "--attach", folder + "/song one.mp3",
+                                            "--attach", folder + "/it's 'quoted'; $(x).mp3"}));
+  EXPECT_TRUE(g_mailBoxes.empty());
 
-  // Nothing to attach, or no mail program: no success.
+  // Nothing to attach, or no mail program: no success; the failed send is shown.
   CFileInfoArray none;
   EXPECT_FALSE(main.MailSelection(none, nullptr));
-  CJorvoMain::SetMailProgram(Mapped(folder + "/no-such-program").c_str());
+  SetEnvironmentVariableW(L"PATH", std::wstring(folder.begin(), folder.end()).append(L"/empty").c_str());
   EXPECT_FALSE(main.MailSelection(files, nullptr));
-  CJorvoMain::SetMailProgram(nullptr);
+  EXPECT_EQ(g_mailBoxes, std::vector<UINT>{61842u});
+  SetEnvironmentVariableW(L"PATH", savedPath.c_str());
+  SetMailMessageBox(previousBox);
 }
 
 // ---- opening a file from a player list --------------------------------------------

@@ -82,7 +82,14 @@ void VariantInit(VARIANTARG* variant) {
 
 namespace {
 bool KnownType(VARTYPE vt) {
+  // By-reference forms of the plain types and of VARIANT itself; their
+  // targets belong to the caller, so clearing and copying leave them alone.
+  if (vt & VT_BYREF) {
+    VARTYPE base = static_cast<VARTYPE>(vt & ~VT_BYREF);
+    return base == VT_VARIANT || (base != VT_EMPTY && base != VT_NULL && KnownType(base));
+  }
   switch (vt) {
+    case VT_DISPATCH:
     case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_BSTR:
     case VT_ERROR: case VT_BOOL: case VT_UNKNOWN: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4:
     case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
@@ -97,7 +104,7 @@ HRESULT VariantClear(VARIANTARG* variant) {
   if (!variant) return E_INVALIDARG;
   if (!KnownType(variant->vt)) return DISP_E_BADVARTYPE;
   if (variant->vt == VT_BSTR) SysFreeString(variant->bstrVal);
-  if (variant->vt == VT_UNKNOWN && variant->punkVal) variant->punkVal->Release();
+  if ((variant->vt == VT_UNKNOWN || variant->vt == VT_DISPATCH) && variant->punkVal) variant->punkVal->Release();
   VariantInit(variant);
   return S_OK;
 }
@@ -111,7 +118,7 @@ HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source) {
     copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source->bstrVal), SysStringByteLen(source->bstrVal));
     if (!copy.bstrVal) return E_OUTOFMEMORY;
   }
-  if (source->vt == VT_UNKNOWN && source->punkVal) source->punkVal->AddRef();
+  if ((source->vt == VT_UNKNOWN || source->vt == VT_DISPATCH) && source->punkVal) source->punkVal->AddRef();
   HRESULT hr = VariantClear(target);
   if (FAILED(hr)) {
     VARIANT undo = copy;

@@ -40,8 +40,10 @@ enum VARENUM : VARTYPE {
   VT_R4 = 4,
   VT_R8 = 5,
   VT_BSTR = 8,
+  VT_DISPATCH = 9,
   VT_ERROR = 10,
   VT_BOOL = 11,
+  VT_VARIANT = 12,
   VT_UNKNOWN = 13,
   VT_I1 = 16,
   VT_UI1 = 17,
@@ -51,6 +53,7 @@ enum VARENUM : VARTYPE {
   VT_UI8 = 21,
   VT_INT = 22,
   VT_UINT = 23,
+  VT_BYREF = 0x4000,
 };
 
 typedef struct tagVARIANT {
@@ -75,6 +78,11 @@ typedef struct tagVARIANT {
     HRESULT scode;
     BSTR bstrVal;
     IUnknown* punkVal;
+    struct IDispatch* pdispVal;
+    // VT_BYREF forms: the caller owns what they point at.
+    VARIANT_BOOL* pboolVal;
+    struct tagVARIANT* pvarVal;
+    LONG* plVal;
   };
 } VARIANT, VARIANTARG;
 static_assert(sizeof(VARIANT) == 16 || sizeof(VARIANT) == 24, "VARIANT layout");

@@ -8,6 +8,7 @@
 // added, connected pin to pin, enumerated and started and stopped with the
 // graph; the graph has no filters of its own to put between them.
 
+#include "platform/com/Dispatch.h"
 #include "platform/com/OleAuto.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Unknown.h"
@@ -17,23 +18,6 @@
 // ---- automation base ----------------------------------------------------
 // The graph's interfaces derive from IDispatch, as they do on Windows; the
 // graph offers no type information (the IDispatch calls answer E_NOTIMPL).
-#ifndef SONVERA_IDISPATCH_DEFINED
-#define SONVERA_IDISPATCH_DEFINED
-struct ITypeInfo;
-typedef LONG DISPID;
-struct DISPPARAMS;
-struct EXCEPINFO;
-struct IDispatch : IUnknown {
-  STDMETHOD(GetTypeInfoCount)(UINT* count) PURE;
-  STDMETHOD(GetTypeInfo)(UINT index, LCID lcid, ITypeInfo** info) PURE;
-  STDMETHOD(GetIDsOfNames)(REFIID riid, OLECHAR** names, UINT count, LCID lcid, DISPID* ids) PURE;
-  STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                    EXCEPINFO* exception, UINT* argError) PURE;
-
- protected:
-  ~IDispatch() = default;
-};
-#endif
 
 typedef double REFTIME;
 typedef LONGLONG REFERENCE_TIME;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/com/Com.h"
+#include "platform/com/Dispatch.h"
 
 namespace {
 
@@ -68,6 +70,69 @@ TEST(ComVariant, CopyAndClear) {
   bad.vt = 0x7777;
   EXPECT_EQ(VariantClear(&bad), DISP_E_BADVARTYPE);
   EXPECT_EQ(VariantCopy(&target, &bad), DISP_E_BADVARTYPE);
+}
+
+// Counts its references; answers nothing else.
+struct CountedDispatch final : IDispatch {
+  ULONG refs = 1;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+};
+
+TEST(ComVariant, DispatchIsCountedAndByReferenceTargetsAreLeftAlone) {
+  CountedDispatch object;
+  VARIANT a, b;
+  VariantInit(&a);
+  VariantInit(&b);
+  a.vt = VT_DISPATCH;
+  a.pdispVal = &object;
+  ASSERT_EQ(VariantCopy(&b, &a), S_OK);
+  EXPECT_EQ(object.refs, 2u);
+  EXPECT_EQ(VariantClear(&b), S_OK);
+  EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(VariantClear(&a), S_OK);
+  EXPECT_EQ(object.refs, 0u);
+
+  // By reference: the BSTR the inner VARIANT holds stays the caller's.
+  VARIANT inner;
+  VariantInit(&inner);
+  inner.vt = VT_BSTR;
+  inner.bstrVal = SysAllocString(L"bleibt");
+  VARIANT ref, copy;
+  VariantInit(&ref);
+  VariantInit(&copy);
+  ref.vt = VT_BYREF | VT_VARIANT;
+  ref.pvarVal = &inner;
+  ASSERT_EQ(VariantCopy(&copy, &ref), S_OK);
+  EXPECT_EQ(copy.pvarVal, &inner);
+  EXPECT_EQ(VariantClear(&ref), S_OK);
+  EXPECT_EQ(VariantClear(&copy), S_OK);
+  EXPECT_EQ(inner.vt, VT_BSTR);
+  EXPECT_EQ(std::wstring(inner.bstrVal), L"bleibt");
+  VariantClear(&inner);
+
+  VARIANT_BOOL flag = VARIANT_TRUE;
+  VARIANT boolRef;
+  VariantInit(&boolRef);
+  boolRef.vt = VT_BYREF | VT_BOOL;
+  boolRef.pboolVal = &flag;
+  EXPECT_EQ(VariantClear(&boolRef), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+
+  VARIANT bad;
+  VariantInit(&bad);
+  bad.vt = VT_BYREF | VT_EMPTY;
+  EXPECT_EQ(VariantClear(&bad), DISP_E_BADVARTYPE);
 }
 
 TEST(ComGuid, TextFormsOfTheLayerIds) {
