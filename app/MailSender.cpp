@@ -174,31 +174,3 @@ UINT SendFileArrayByMail(CFileInfoArray* files, const wchar_t* subject, const wc
   if (sent) *sent = result == SUCCESS_SUCCESS;
   return 0;
 }
-
-bool LaunchMailProgram(const wchar_t* program, const wchar_t* subject, CFileInfoArray& files) {
-  std::vector<std::wstring> argv = {program ? program : L"xdg-email", L"--subject", subject ? subject : L""};
-  int attached = 0;
-  for (int i = 0; i < files.GetCount(); ++i) {
-    const CFileInfo* record = files.GetAt(i);
-    if (record->IsFolder() || record->IsStreamType()) continue;
-    std::string host;
-    const OvOSAL::OvString path = record->GetPath().ToString();
-    if (!sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(path), sonvera::win32::MapPurpose::Existing, host))
-      continue;
-    // Each file is its own argument: names with blanks or quotes reach the
-    // mail program as they are.
-    argv.push_back(L"--attach");
-    argv.push_back(sonvera::win32::Utf8ToWide(host));
-    ++attached;
-  }
-  if (attached == 0) return false;
-  std::wstring commandLine = sonvera::win32::JoinCommandLine(argv);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}

@@ -18,11 +18,6 @@ UINT SendFilesByMail(ISetupPlaylist* list, const wchar_t* subject, const wchar_t
 // The same for a list of records (null: nothing to send); `sent` (when
 // given) tells whether the mail program took the message.
 UINT SendFileArrayByMail(CFileInfoArray* files, const wchar_t* subject, const wchar_t* note, bool* sent);
-// The one starter of the mail program: `program` (a name looked up on PATH)
-// with "--subject" and one "--attach" argument per file that lies on disk
-// (folders and streams are left out), as an argument vector. False when no
-// file could be attached or the program did not start.
-bool LaunchMailProgram(const wchar_t* program, const wchar_t* subject, CFileInfoArray& files);
 // Whether win.ini's [MAIL] MAPI is set and "MAPI32.DLL" is found on the
 // search path; asked once, then remembered for the run.
 bool IsMailAvailable();

@@ -33,7 +33,6 @@ namespace {
 std::atomic<bool> g_cdImportBusy{false};
 
 std::mutex g_mailLock;
-std::wstring g_mailProgram = L"xdg-email";
 std::wstring g_displayName = L"sonvera";
 
 constexpr UINT kMsgOnlyMp3AndWma = 62750;
@@ -369,11 +368,6 @@ void CJorvoMain::StopDecksHoldingStreams() {
 
 // ---- mail ----------------------------------------------------------------------
 
-void CJorvoMain::SetMailProgram(const wchar_t* program) {
-  std::lock_guard<std::mutex> hold(g_mailLock);
-  g_mailProgram = (program && *program) ? program : L"xdg-email";
-}
-
 void CJorvoMain::SetDisplayName(const wchar_t* name) {
   std::lock_guard<std::mutex> hold(g_mailLock);
   g_displayName = name ? name : L"";
@@ -381,13 +375,11 @@ void CJorvoMain::SetDisplayName(const wchar_t* name) {
 
 bool CJorvoMain::MailSelection(CFileInfoArray& files, void* target) {
   if (target) return false;
-  std::wstring program, subject;
+  std::wstring subject;
   {
     std::lock_guard<std::mutex> hold(g_mailLock);
-    program = g_mailProgram;
     subject = g_displayName;
   }
-  (void)program;
   bool sent = false;
   SendFileArrayByMail(&files, subject.c_str(), L"", &sent);
   if (sent) return true;

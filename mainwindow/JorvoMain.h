@@ -257,9 +257,6 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   // program's compose window); false when there is nothing to send or the
   // mail program did not take the message.
   bool MailSelection(CFileInfoArray& files, void* target);
-  // Kept for callers that named a mail program; sending goes through
-  // Simple MAPI, which starts the desktop's composer itself.
-  static void SetMailProgram(const wchar_t* program);
   // Collects the playlist's pictures for the photo print layout; message
   // 17101 when it has none.
   void PrintPlaylistPhotos(ISetupPlaylist& playlist);
