@@ -90,8 +90,7 @@ std::string RunShowing(const std::string& home, const std::string& name, Ready r
 
 TEST(BurnPagesProgram, BrennerAndBrimsetChosenInTheNavigatorShowTheirPages) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"import", "convert", "xmllint", "python3"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"import", "convert", "xmllint", "python3"}));
   const std::string home = fs::absolute(sonvera::testing::TestRoot() + "/program-burn-pages").string();
   fs::remove_all(home);
   fs::create_directories(home);

@@ -38,9 +38,8 @@ HANDLE Start(const std::string& home) {
 // Where things are in the default skin, from the main window's and the
 // dialog's top left corners; the menu entries from the click that opened
 // the item menu.
-constexpr int kFirstRowY = 89, kRowHeight = 17;
-constexpr int kMyDrivesX = 80, kMyDrivesY = 108;  // "Meine Laufwerke" in the navigator
-constexpr int kExplorerRowX = 530;                   // the explorer page's file list (the first tab container alone)
+using apptest::kFirstRowY;
+using apptest::kRowHeight;
 constexpr int kConvertDx = 48, kConvertDy = 218;  // "Konvertieren"
 constexpr int kSelectedDx = 347;                 // its "Markierte konvertieren..."
 constexpr int kApplyX = 350, kApplyY = 298;       // "Übernehmen"
@@ -83,11 +82,8 @@ std::string Probe(const std::string& path, const std::string& entry) {
 
 TEST(ConvertProgram, ConvertFromTheExplorerKeepsTagsAndCover) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "sox", "lame", "ffprobe", "import", "convert"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-convert";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "lame", "ffprobe", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-convert");
   ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
 
   const std::string folder = home + "/Music";
@@ -107,9 +103,8 @@ TEST(ConvertProgram, ConvertFromTheExplorerKeepsTagsAndCover) {
   XTopLevel window;
   ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  Click(window.x + kMyDrivesX, window.y + kMyDrivesY);
-  const int rowX = window.x + kExplorerRowX, rowY = window.y + kFirstRowY + kRowHeight;
-  const bool listed = apptest::WaitForText(rowX - 20, rowY - 6, 60, 12, 60);
+  int rowX = 0, rowY = 0;
+  const bool listed = apptest::ExplorerShowsItsSecondRow(window, &rowX, &rowY);
   Shot("convert-program-explorer.png");
   ASSERT_TRUE(listed) << "the explorer did not list the file; see convert-program-explorer.png";
 

@@ -126,11 +126,8 @@ std::string SectionKeys(const std::string& path, const std::string& section) {
 
 TEST(AppProgram, TheDelayedStartupWorkOnAFirstAndALaterStart) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "python3", "import"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-delayedstartup";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "python3", "import"}));
+  const std::string home = apptest::FreshHome("program-delayedstartup");
   const std::wstring environment = apptest::ProgramEnvironment(
       home, "DelayedStartupProgramTest" + std::to_string(GetCurrentProcessId()));
 

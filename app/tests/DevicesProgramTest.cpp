@@ -77,8 +77,7 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   if (!shown) apptest::FinishProgram(process, 1000);
   ASSERT_TRUE(shown);
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  for (const char* tool : {"xdotool", "import", "convert", "compare"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "import", "convert", "compare"}));
   // "Meine Laufwerke" (the navigator's sixth row) opens the explorer page
   // in the music folder; Backspace in its list goes up to the drive list,
   // which has no M: while the drive's folder is missing.

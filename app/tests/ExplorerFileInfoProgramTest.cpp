@@ -37,17 +37,14 @@ using apptest::Shot;
 namespace fs = std::filesystem;
 
 HANDLE Start(const std::string& home, const std::string& args = "") {
-  return apptest::StartProgram(
-      apptest::ProgramEnvironment(home, "ExplorerFileInfoProgramTest" + std::to_string(GetCurrentProcessId()),
-                                  {"SONVERA_AUDIO=null"}),
-      args);
+  return apptest::StartWithoutSound(home, "ExplorerFileInfoProgramTest", args);
 }
 
 // Where things are in the default skin, from the main window's and the
 // dialog's top left corners.
-constexpr int kLibraryRowX = 300, kFirstRowY = 89, kRowHeight = 17;
-constexpr int kMyDrivesX = 80, kMyDrivesY = 108;           // "Meine Laufwerke" in the navigator
-constexpr int kExplorerRowX = 530;  // the explorer page's file list (the first tab container alone)
+constexpr int kLibraryRowX = 300;
+using apptest::kFirstRowY;
+using apptest::kRowHeight;
 constexpr int kMenuItemDx = 110, kMenuItemDy = 440;       // "Eigenschaften (Titel-Info) bearbeiten..."
 constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
 const char kDialog[] = "Eigenschaften von ...";
@@ -62,11 +59,8 @@ bool OpenDialog(int x, int y, XTopLevel* dialog) {
 
 TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "sox", "lame", "mutagen-inspect", "isql-fb", "import", "convert"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-explorer-fileinfo";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "lame", "mutagen-inspect", "isql-fb", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-explorer-fileinfo");
   ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
 
   // The explorer page opens in the music folder.
@@ -109,10 +103,8 @@ TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
   XTopLevel window;
   ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  Click(window.x + kMyDrivesX, window.y + kMyDrivesY);
-  // The music folder: the folder "Playlisten" first, then the file.
-  const int rowX = window.x + kExplorerRowX, rowY = window.y + kFirstRowY + kRowHeight;
-  const bool listed = apptest::WaitForText(rowX - 20, rowY - 6, 60, 12, 60);
+  int rowX = 0, rowY = 0;
+  const bool listed = apptest::ExplorerShowsItsSecondRow(window, &rowX, &rowY);
   Shot("explorer-file-info-explorer.png");
   ASSERT_TRUE(listed) << "the explorer did not list the file; see explorer-file-info-explorer.png";
   XTopLevel dialog;

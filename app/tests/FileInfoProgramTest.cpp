@@ -41,10 +41,7 @@ using apptest::Shot;
 namespace fs = std::filesystem;
 
 HANDLE Start(const std::string& home, const std::string& args = "") {
-  return apptest::StartProgram(
-      apptest::ProgramEnvironment(home, "FileInfoProgramTest" + std::to_string(GetCurrentProcessId()),
-                                  {"SONVERA_AUDIO=null"}),
-      args);
+  return apptest::StartWithoutSound(home, "FileInfoProgramTest", args);
 }
 
 std::string Lower(std::string text) {
@@ -62,7 +59,9 @@ const std::vector<Title> kTitles = {{"lied.flac", "FLAC"}, {"lied.m4a", "M4A"}, 
 
 // Where things are in the default skin, from the main window's and the
 // dialog's top left corners.
-constexpr int kRowX = 300, kFirstRowY = 89, kRowHeight = 17;
+constexpr int kRowX = 300;
+using apptest::kFirstRowY;
+using apptest::kRowHeight;
 constexpr int kMenuItemDx = 109, kMenuItemDy = 413;  // "Eigenschaften (Titel-Info) bearbeiten..."
 constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
 constexpr int kArtistFieldX = 207, kArtistFieldY = 181;  // on the multi-file page
@@ -98,12 +97,9 @@ bool OpenDialog(const XTopLevel& window, int row, XTopLevel* dialog) {
 
 TEST(FileInfoProgram, TheItemMenuWritesATypedTitleIntoEachFormat) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "sox", "lame", "oggenc", "ffmpeg", "ffprobe", "flac", "mutagen-inspect",
-                           "isql-fb", "import", "convert"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-fileinfo";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "lame", "oggenc", "ffmpeg", "ffprobe", "flac", "mutagen-inspect",
+                           "isql-fb", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-fileinfo");
   ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
 
   const std::string folder = home + "/Titel";

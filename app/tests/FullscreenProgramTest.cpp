@@ -54,11 +54,8 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 20) {
 
 TEST(FullscreenProgram, TheVideoKeyOpensFullScreenAndEscapeEndsIt) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "xwininfo"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-fullscreen";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "xwininfo"}));
+  const std::string home = apptest::FreshHome("program-fullscreen");
   HANDLE process = apptest::StartProgram(
       apptest::ProgramEnvironment(home, "FullscreenProgramTest" + std::to_string(GetCurrentProcessId())));
   ASSERT_NE(process, nullptr);

@@ -75,9 +75,7 @@ int InfoTourSetting(const std::string& home) {
 TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRibbonClosesIt) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool && command -v import"}).exitCode);
-  const std::string home = sonvera::testing::TestRoot() + "/program-guidedtour";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  const std::string home = apptest::FreshHome("program-guidedtour");
   const std::wstring environment =
       apptest::ProgramEnvironment(home, "GuidedTourProgramTest" + std::to_string(GetCurrentProcessId()));
 

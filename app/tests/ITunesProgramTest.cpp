@@ -52,11 +52,8 @@ DWORD RunAndClose(const std::string& home) { return apptest::RunAndClose(Start(h
 
 TEST(ITunesProgram, TheImportCommandBringsTheLibraryAndItsPlaylistIn) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "sox", "isql-fb", "python3"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-itunes";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb", "python3"}));
+  const std::string home = apptest::FreshHome("program-itunes");
   ASSERT_EQ(0u, RunAndClose(home));
 
   // The titles, and the library file where iTunes keeps it.

@@ -52,11 +52,8 @@ DWORD RunAndClose(const std::string& home) { return apptest::RunAndClose(Start(h
 
 TEST(ImportScanProgram, MusikImportierenScansTheTypedFolderIntoTheLibrary) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "sox", "isql-fb"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-importscan";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb"}));
+  const std::string home = apptest::FreshHome("program-importscan");
   // The first start makes the library.
   ASSERT_EQ(0u, RunAndClose(home));
 
@@ -111,11 +108,8 @@ TEST(ImportScanProgram, MusikImportierenScansTheTypedFolderIntoTheLibrary) {
 // start of the scan.
 TEST(ImportScanProgram, AWatchedFolderTakesInAFileCopiedWhileTheProgramRuns) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "sox", "isql-fb"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-watchfolder";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb"}));
+  const std::string home = apptest::FreshHome("program-watchfolder");
   ASSERT_EQ(0u, RunAndClose(home));
   const std::string folder = home + "/Beobachtet";
   fs::create_directories(folder);

@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 TEST(ImportSourceProgram, TheImportCommandAsksForADiscAndCancelEndsIt) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool"}).exitCode) << "xdotool is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-importsource";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  const std::string home = apptest::FreshHome("program-importsource");
   HANDLE process = apptest::StartProgram(
       apptest::ProgramEnvironment(home, "ImportSourceProgramTest" + std::to_string(GetCurrentProcessId())));
   ASSERT_NE(process, nullptr);

@@ -84,11 +84,8 @@ bool WriteInstallation(const std::string& path, const std::string& text) {
 
 TEST(MediaExchangeProgram, AHandedOverFileReachesTheLibrary) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"python3", "sox", "isql-fb"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-exchange";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "sox", "isql-fb"}));
+  const std::string home = apptest::FreshHome("program-exchange");
   // The first start makes the library and the installation's configuration file.
   ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
   std::string installation;

@@ -51,9 +51,7 @@ void Key(unsigned long window, const char* key) {
 TEST(MiniModeProgram, CtrlMSwitchesToTheMiniPlayerAndBackAndAltF4EndsTheProgram) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool"}).exitCode) << "xdotool is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-minimode";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  const std::string home = apptest::FreshHome("program-minimode");
   HANDLE process = apptest::StartProgram(
       apptest::ProgramEnvironment(home, "MiniModeProgramTest" + std::to_string(GetCurrentProcessId())));
   ASSERT_NE(process, nullptr);

@@ -120,8 +120,7 @@ int HeadingPixels(const ScreenPicture& picture, const sonvera::testing::XTopLeve
 
 TEST(NavigatorTreesProgram, BothTreesAndTheSecondTabContainerShowTheirChoiceAndKeepIt) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"import", "convert", "xmllint", "python3"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"import", "convert", "xmllint", "python3"}));
   const std::string home = fs::absolute(sonvera::testing::TestRoot() + "/program-navigator-trees").string();
   fs::remove_all(home);
   fs::create_directories(home);

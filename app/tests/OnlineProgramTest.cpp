@@ -146,9 +146,7 @@ void ClickAt(int x, int y) {
 TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(0, RunTool({"sh", "-c", "command -v import && command -v convert && command -v xmllint && command -v xdotool"}).exitCode);
-  const std::string home = sonvera::testing::TestRoot() + "/program-online";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  const std::string home = apptest::FreshHome("program-online");
   // No route at all: the network list finds no internet connection.
   const std::string routes = home + "/no-routes";
   std::ofstream(routes) << "";

@@ -99,11 +99,8 @@ bool WaitForNewTitled(unsigned long main, const std::vector<XTopLevel>& known, X
 
 TEST(PlaylistMenuProgram, TheKeyOpensThePlaylistMenuAndItsConvertEntryGivesTheHint) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "import", "convert"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-playlistmenu";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-playlistmenu");
   HANDLE process = apptest::StartProgram(
       apptest::ProgramEnvironment(home, "PlaylistMenuProgramTest" + std::to_string(GetCurrentProcessId())));
   ASSERT_NE(process, nullptr);

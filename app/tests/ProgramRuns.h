@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -150,6 +151,47 @@ inline bool WaitForText(int x, int y, int width, int height, int tries) {
   }
   return false;
 }
+
+// Fails the test when one of the tools is not on the PATH.
+inline void RequireTools(std::initializer_list<const char*> tools) {
+  for (const char* tool : tools)
+    ASSERT_EQ(0, sonvera::testing::RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode)
+        << tool << " is missing";
+}
+
+// An empty home folder `name` under the test root.
+inline std::string FreshHome(const std::string& name) {
+  const std::string home = sonvera::testing::TestRoot() + "/" + name;
+  fs::remove_all(home);
+  fs::create_directories(home);
+  return home;
+}
+
+// Where the main window's lists are in the default skin, from the window's
+// top left corner: the first row of a page's list, a row's height,
+// "Meine Laufwerke" in the navigator, and the explorer page's file list
+// while the first tab container stands alone.
+constexpr int kFirstRowY = 89, kRowHeight = 17;
+constexpr int kMyDrivesX = 80, kMyDrivesY = 108;
+constexpr int kExplorerRowX = 530;
+
+// A run of the program in `home` that plays into the null sound device,
+// in an instance area of its own named after the test program `name`.
+inline HANDLE StartWithoutSound(const std::string& home, const std::string& name, const std::string& args = "") {
+  return StartProgram(ProgramEnvironment(home, name + std::to_string(GetCurrentProcessId()), {"SONVERA_AUDIO=null"}),
+                      args);
+}
+
+// "Meine Laufwerke" opens the explorer page on the music folder (the
+// folder "Playlisten" first, then the files); true once its second row
+// shows text, with that row's point in *rowX, *rowY.
+inline bool ExplorerShowsItsSecondRow(const sonvera::testing::XTopLevel& window, int* rowX, int* rowY) {
+  Click(window.x + kMyDrivesX, window.y + kMyDrivesY);
+  *rowX = window.x + kExplorerRowX;
+  *rowY = window.y + kFirstRowY + kRowHeight;
+  return WaitForText(*rowX - 20, *rowY - 6, 60, 12, 60);
+}
+
 
 // Imports `folder` into the library of the shown main window through
 // "Musik importieren...": `mediaScan` is a second start of the program

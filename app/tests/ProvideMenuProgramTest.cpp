@@ -47,9 +47,7 @@ std::vector<XTopLevel> WaitForPopups(unsigned long main, size_t count) {
 TEST(ProvideMenuProgram, TheProvideButtonOpensTheProvidersMenuAndItsSection) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool"}).exitCode) << "xdotool is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-providemenu";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  const std::string home = apptest::FreshHome("program-providemenu");
   HANDLE process = apptest::StartProgram(
       apptest::ProgramEnvironment(home, "ProvideMenuProgramTest" + std::to_string(GetCurrentProcessId())));
   ASSERT_NE(process, nullptr);

@@ -71,9 +71,7 @@ DWORD RunAndCloseIn(const std::string& home) {
 
 TEST(RecentEffectsProgram, TheEffectSettingsOfTheLastRunComeBack) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  const std::string home = sonvera::testing::TestRoot() + "/program-recentfx";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  const std::string home = apptest::FreshHome("program-recentfx");
 
   // A first run leaves the engine's settings behind: every band in the
   // middle, a main chain with members.

@@ -113,11 +113,8 @@ size_t WindowMenuLines(const std::string& home, const std::string& shot) {
 
 TEST(WindowMenuProgram, ThePlaylistEntryShowsWhileTheSecondContainerShowsTheMainPlaylist) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  for (const char* tool : {"xdotool", "import", "convert"})
-    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
-  const std::string home = sonvera::testing::TestRoot() + "/program-windowmenu";
-  fs::remove_all(home);
-  fs::create_directories(home);
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-windowmenu");
 
   // First start: the library list above, the second container hidden.
   const size_t first = WindowMenuLines(home, "windowmenu-program-first.png");
