@@ -114,6 +114,33 @@ bool ConversionStartPlayback(int playlistId, int index) {
   return true;
 }
 
+// What the start-up connected, taken apart again at the end (the main
+// window last).
+void RemoveProgramConnections() {
+  RemoveDelayedStartupHooks();
+  RemoveMediaFileOperationHost();
+  RemoveJobQueue();
+  RemoveEffectsWindows();
+  RemoveConversionProgramHost();
+  RemoveConversion();
+  RemovePlayEngine();
+  SetTransportConsoleConnector(nullptr);
+  RemoveMasterEffect();
+  RemoveFileInfoLibrary();
+  RemoveFileInfoListEditor();
+  SetSimilarityAnalysisRunner(nullptr);
+  CPropPage_Database::SetSimilarityAnalysis(nullptr);
+  CKavrelAudioChamber::SetFingerprintFolderSource(nullptr);
+  SetITunesHandOver(nullptr);
+  RemoveKavrelTitleAnalysis();
+  CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
+  CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
+  RemovePlextonSimilarity();
+  RemovePlaylistGenerator();
+  RemoveMainWindow();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,28 +261,7 @@ int main(int argc, char** argv) {
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
-    RemoveDelayedStartupHooks();
-    RemoveMediaFileOperationHost();
-    RemoveJobQueue();
-    RemoveEffectsWindows();
-    RemoveConversionProgramHost();
-    RemoveConversion();
-    RemovePlayEngine();
-    SetTransportConsoleConnector(nullptr);
-    RemoveMasterEffect();
-    RemoveFileInfoLibrary();
-    RemoveFileInfoListEditor();
-    SetSimilarityAnalysisRunner(nullptr);
-    CPropPage_Database::SetSimilarityAnalysis(nullptr);
-    CKavrelAudioChamber::SetFingerprintFolderSource(nullptr);
-    SetITunesHandOver(nullptr);
-    RemoveKavrelTitleAnalysis();
-    CMediaScanEngine2::SetScanFileAnalyser(nullptr);
-    CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
-    CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
-    RemovePlextonSimilarity();
-    RemovePlaylistGenerator();
-    RemoveMainWindow();
+    RemoveProgramConnections();
     RemoveHostEndSignals();
     return 1;
   }
@@ -269,27 +275,6 @@ int main(int argc, char** argv) {
   RemoveHostEndSignals();
   StopVolumeBroadcasts();
   app.m_lpCmdLine = nullptr;
-  RemoveDelayedStartupHooks();
-  RemoveMediaFileOperationHost();
-  RemoveJobQueue();
-  RemoveEffectsWindows();
-  RemoveConversionProgramHost();
-  RemoveConversion();
-  RemovePlayEngine();
-  SetTransportConsoleConnector(nullptr);
-  RemoveMasterEffect();
-  RemoveFileInfoLibrary();
-  RemoveFileInfoListEditor();
-  SetSimilarityAnalysisRunner(nullptr);
-  CPropPage_Database::SetSimilarityAnalysis(nullptr);
-  CKavrelAudioChamber::SetFingerprintFolderSource(nullptr);
-  SetITunesHandOver(nullptr);
-  RemoveKavrelTitleAnalysis();
-  CMediaScanEngine2::SetScanFileAnalyser(nullptr);
-  CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
-  CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
-  RemovePlextonSimilarity();
-  RemovePlaylistGenerator();
-  RemoveMainWindow();
+  RemoveProgramConnections();
   return code;
 }

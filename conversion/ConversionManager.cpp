@@ -487,8 +487,8 @@ int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSetti
     if (record == nullptr || record->IsFolder()) continue;
     if (settings.type == eEncNone && result == 0) break;
     const UINT type = record->GetFileType();
-    if (type == 17) {
-      ShowMessage(L"Das Konvertieren von *.wmv (Windows Media Video) ist nicht m\u00f6glich.", MB_ICONEXCLAMATION);
+    if (type == kTypeWindowsMediaVideo) {
+      ShowMessage(kNoWmvText, MB_ICONEXCLAMATION);
       result = 1;
     } else if (type == CFileInfo::eTypePicture) {
       result = 1;

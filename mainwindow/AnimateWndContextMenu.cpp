@@ -28,7 +28,6 @@ void IAnimateWndContextMenu::OnLButtonDown(int x, int y, HWND window) {
   m_bLongPressFired = false;
   if (window != nullptr) ::SetTimer(window, kTimerLongPress, kLongPressMs, nullptr);
   m_press = POINT{x, y};
-  m_bHasPress = true;
   m_bLeftArmed = true;
 }
 
@@ -50,7 +49,6 @@ void IAnimateWndContextMenu::OnLButtonUp(int x, int y, HWND window) {
       return;
     }
     if (window != nullptr) ::KillTimer(window, kTimerLongPress);
-    m_bHasPress = false;
     SendSelectStep(1);
   } else {
     OpenContextMenu(x, y, window);

@@ -60,7 +60,6 @@ class IAnimateWndContextMenu {
 
   bool m_bLongPressFired = false;
   bool m_bLeftArmed = false;
-  bool m_bHasPress = false;
   POINT m_press{0, 0};
   bool m_bHasRightPress = false;
   POINT m_rightPress{0, 0};

@@ -464,13 +464,6 @@ std::vector<WinIniEntry>& WinIniDefaults() {
   return *table;
 }
 
-bool SameWord(const std::wstring& a, LPCWSTR b) {
-  if (!b) return false;
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return i == a.size() && b[i] == 0;
-}
 
 // The provided value for an entry win.ini lacks; false when there is none.
 bool WinIniDefaultFor(LPCWSTR app, LPCWSTR key, std::wstring& value) {
@@ -479,7 +472,7 @@ bool WinIniDefaultFor(LPCWSTR app, LPCWSTR key, std::wstring& value) {
   {
     std::lock_guard<std::mutex> g(WinIniLock());
     for (const WinIniEntry& e : WinIniDefaults())
-      if (SameWord(e.section, app) && SameWord(e.key, key)) provide = e.provide;
+      if (app && key && SameName(e.section, app) && SameName(e.key, key)) provide = e.provide;
   }
   if (!provide) return false;
   // Only where the file itself has nothing.
