@@ -226,6 +226,11 @@ bool CAudioVoiceInfo::Free() {
 }
 
 bool CAudioVoiceInfo::Start(IVoiceFile* file) {
+  return StartFrom(file, file != nullptr ? file->GetHeadBuffer() : nullptr,
+                   file != nullptr ? file->GetHeadFilePosition() : 0);
+}
+
+bool CAudioVoiceInfo::StartFrom(IVoiceFile* file, CAudioBuffer* first, int64_t filePosition) {
   if (m_pFile != nullptr) {
     m_pFile = nullptr;
     m_nBlockFrames = 0;
@@ -244,16 +249,23 @@ bool CAudioVoiceInfo::Start(IVoiceFile* file) {
   m_pNext->SetOwnerKey(file->GetOwnerKey());
   const bool current = m_pCurrent->SetupBlocks(m_nBlockFrames);
   const bool next = m_pNext->SetupBlocks(m_nBlockFrames);
-  CAudioBuffer* head = file->GetHeadBuffer();
-  const bool copied =
-      head != nullptr && m_pCurrent->GetBuffer().CopyFrom(0, head, 0, int(m_pCurrent->GetUsableFrames()));
-  m_pCurrent->SetFilePosition(file->GetHeadFilePosition());
+  // The source buffer must hold the whole playing buffer: the copy reads
+  // that many frames.
+  const bool copied = first != nullptr && first->GetFrameCount() >= m_pCurrent->GetUsableFrames() &&
+                      m_pCurrent->GetBuffer().CopyFrom(0, first, 0, int(m_pCurrent->GetUsableFrames()));
+  m_pCurrent->SetFilePosition(filePosition);
   m_pNext->SetFilePosition(m_pCurrent->GetFilePosition() + m_pCurrent->GetUsableFrames());
   m_pNext->SetPosition(0);
   SetPosition(0);
   m_nSeekOffset = 0;
   m_nOverrun = 0;
   return current && next && copied;
+}
+
+int64_t CAudioVoiceInfo::GetFilePlayPosition() const {
+  if (m_pCurrent == nullptr || m_pNext == nullptr) return 0;
+  if (m_nFlags & eFlipPending) return m_pNext->GetFilePosition() + int64_t(m_nSeekOffset) + int64_t(m_nOverrun);
+  return m_pCurrent->GetFilePosition() + m_pCurrent->GetPosition();
 }
 
 bool CAudioVoiceInfo::IsCurrentLoaded() {

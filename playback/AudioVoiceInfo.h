@@ -83,6 +83,9 @@ class CAudioVoiceInfo {
   // which case the memory of a buffer with reads outstanding is left to them.
   bool Free();
   bool Start(IVoiceFile* file);
+  // As Start, with the playing buffer taken from `first` (at least a
+  // buffer-full) as the frames from file frame `filePosition` on.
+  bool StartFrom(IVoiceFile* file, CAudioBuffer* first, int64_t filePosition);
   bool IsCurrentLoaded();
   bool IsNextLoaded();
   // limit in ms, or -1 for no limit.
@@ -101,6 +104,9 @@ class CAudioVoiceInfo {
   uint32_t GetSeekOffset() const { return m_nSeekOffset; }
   uint32_t GetOverrun() const { return m_nOverrun; }
   uint32_t GetFlags() const { return m_nFlags; }
+  // The file frame the engine reads next: after a seek that waits for its
+  // buffer, the sought frame and the frames skipped since.
+  int64_t GetFilePlayPosition() const;
 
  private:
   void ClearFields();

@@ -38,12 +38,11 @@ constexpr int kReadChunk = 44100;
 // Frames the resampler may take from a streamed track in one go.
 constexpr int kStreamScratchFrames = 32768;
 
-// Read-ahead buffers of a streamed track: the engine's write size in
-// frames, at least the read-ahead's default.
+// Read-ahead buffers of a streamed track: the engine's (its write size in
+// frames, at least the read-ahead's default).
 uint32_t ReadAheadFrames() {
   CPlayEngine* engine = GetPlayEngine();
-  const int fromEngine = engine != nullptr ? engine->GetMaxWrite() / kBytesPerFrame : 0;
-  return std::max<uint32_t>(CAudioFileInfo::kDefaultFrames, uint32_t(std::max(fromEngine, 0)));
+  return engine != nullptr ? engine->GetReadAheadFrames() : CAudioFileInfo::kDefaultFrames;
 }
 
 // A file worth streaming: its decoder has a fill worker and the file is
@@ -239,15 +238,8 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   if (n < 0 || n > 23) return eLoadIndex;
   CSetupInfo& c = *m_pContent;
   CSetupInfo::TrackAudio& a = c.Audio(n);
-  {
-    CEngineLock hold(GetPlayEngine());
-    if (GetPlayEngine() != nullptr) StopObjectVoices(*GetPlayEngine(), a.object, 0);
-    a.object.audio = nullptr;
-    delete a.buffer;
-    a.buffer = nullptr;
-  }
-  // The read-ahead of the last file stops before its decoder closes.
-  c.FreeTrackStream(n);
+  // The last file's audio goes; its decoder is used again below.
+  c.FreeTrackAudio(n, false);
   DWORD flags = c.GetTrack<DWORD>(n, CSetupInfo::tFlags);
   if (kindFlags & 0x10) {
     c.PutTrack<int32_t>(n, CSetupInfo::tKind, CSetupInfo::eKindStreamed);
@@ -362,16 +354,23 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
 bool CJorvoSetup::OpenTrackStream(int n, int64_t fileFrames) {
   CSetupInfo& c = *m_pContent;
   CSetupInfo::TrackAudio& a = c.Audio(n);
-  auto stream = std::make_unique<CAudioFileInfo>();
-  if (!stream->Load(a.decoder, ReadAheadFrames(), c.GetDeckIndex())) return false;
+  CPlayEngine* engine = GetPlayEngine();
+  if (engine == nullptr) return false;
+  // The engine makes the file with its read-ahead size and knows it, so
+  // that a new size reaches the loaded track.
+  CAudioFileInfo* stream = engine->CreateFileInfo();
   auto scratch = std::make_unique<CAudioBuffer>();
-  if (scratch->Allocate(kStreamScratchFrames, CAudioBuffer::eFormat16) == 0) return false;
+  if (!stream->Load(a.decoder, c.GetDeckIndex()) ||
+      scratch->Allocate(kStreamScratchFrames, CAudioBuffer::eFormat16) == 0) {
+    engine->DeleteFileInfo(stream);
+    return false;
+  }
   scratch->ClearAll();
   c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
   c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(fileFrames, INT32_MAX)));
-  CEngineLock hold(GetPlayEngine());
+  CEngineLock hold(engine);
   a.buffer = scratch.release();
-  a.stream = stream.release();
+  a.stream = stream;
   a.object = CEngineAudioObject{};
   a.object.kind = CSetupInfo::eKindStreamed;
   a.object.flags = CEngineAudioObject::eStreamed;

@@ -7,6 +7,7 @@
 #include "appgui/LevelMeter.h"
 #include "platform/win32/system/Time.h"
 #include "playback/AudioBuffer.h"
+#include "playback/AudioFileInfo.h"
 #include "playback/AudioVoiceInfo.h"
 #include "playback/MasterEffectHook.h"
 #include "playback/MidiSong.h"
@@ -106,6 +107,39 @@ bool CPlayEngine::SetWriteLength(int bytes) {
 void CPlayEngine::SetFileBufferSize(int bytes) {
   const int rounded = bytes & ~0x7FFF;
   if (rounded > 0x7FFF) m_nMaxWrite = rounded;
+}
+
+void CPlayEngine::SetMaxWrite(int bytes) {
+  const int rounded = bytes & ~0x7FFF;
+  if (rounded <= 0x7FFF) return;
+  // Under the engine lock: the renderer reads the voices being rebuilt.
+  CLock hold(*this);
+  m_nMaxWrite = rounded;
+  const uint32_t frames = GetReadAheadFrames();
+  for (CAudioFileInfo* info : m_fileInfos) info->SetReadAheadFrames(frames);
+}
+
+uint32_t CPlayEngine::GetReadAheadFrames() const {
+  return std::max<uint32_t>(CAudioFileInfo::kDefaultFrames, uint32_t(std::max(m_nMaxWrite, 0)) / 4);
+}
+
+CAudioFileInfo* CPlayEngine::CreateFileInfo() {
+  auto* info = new CAudioFileInfo();
+  CLock hold(*this);
+  info->SetReadAheadFrames(GetReadAheadFrames());
+  m_fileInfos.push_back(info);
+  return info;
+}
+
+void CPlayEngine::DeleteFileInfo(CAudioFileInfo*& holder) {
+  CAudioFileInfo* info = nullptr;
+  {
+    CLock hold(*this);
+    info = holder;
+    holder = nullptr;
+    m_fileInfos.erase(std::remove(m_fileInfos.begin(), m_fileInfos.end(), info), m_fileInfos.end());
+  }
+  delete info;
 }
 
 void CPlayEngine::FreeBuffers() {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/TimeFuncThread.h"
 #include "media/RenderInfo.h"
@@ -20,6 +21,7 @@
 #include "playback/PlayUnit.h"
 
 class CAudioBuffer;
+class CAudioFileInfo;
 class CMidiSong;
 class CPeakmeterData;
 class IEngineMasterEffect;
@@ -114,6 +116,19 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   int GetPlayUnitCount() const { return m_nUnits; }
   bool SetWriteLength(int bytes);
   void SetFileBufferSize(int bytes);
+  // As SetFileBufferSize; every streamed track's file then re-creates its
+  // read-ahead at the new size (GetReadAheadFrames) and plays on from where
+  // it was.
+  void SetMaxWrite(int bytes);
+  // The frames of each read-ahead buffer of a streamed track: max write / 4,
+  // never below the read-ahead's default.
+  uint32_t GetReadAheadFrames() const;
+  // The read-ahead file of a streamed track, made with the read-ahead size;
+  // the engine knows it until DeleteFileInfo, which deletes it outside the
+  // engine lock (stopping its read-ahead waits for reads) and clears the
+  // holder. The holder's audio object must no longer point at its voice.
+  CAudioFileInfo* CreateFileInfo();
+  void DeleteFileInfo(CAudioFileInfo*& holder);
   bool OpenDevices();
   bool OpenOutput();
   bool StartUnits();
@@ -295,6 +310,9 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   IEngineDeckAdvance* m_pDecks = nullptr;
   CMidiSong* m_pSongs[kTables] = {nullptr, nullptr, nullptr};
   CEngineStreamRecord m_records[kRecords];
+  // What CreateFileInfo made and DeleteFileInfo has not yet taken back
+  // (under the engine lock; not owned: each belongs to its track).
+  std::vector<CAudioFileInfo*> m_fileInfos;
   double m_setupPitch[kTables] = {0, 0, 0};
   double m_setupTempo[kTables] = {120, 120, 120};
 };

@@ -269,7 +269,7 @@ void StopObjectVoices(CPlayEngine& engine, CEngineAudioObject& object, int64_t p
   }
 }
 
-void CSetupInfo::FreeTrackAudio(int n) {
+void CSetupInfo::FreeTrackAudio(int n, bool closeDecoder) {
   if (n < 0 || n >= kTracks) return;
   TrackAudio& a = m_audio[n];
   CPlayEngine* engine = GetPlayEngine();
@@ -282,30 +282,20 @@ void CSetupInfo::FreeTrackAudio(int n) {
   a.object.recordIndex = -1;
   delete a.buffer;
   a.buffer = nullptr;
-  CAudioFileInfo* stream = a.stream;
-  a.stream = nullptr;
   if (engine != nullptr) LeaveCriticalSection(engine->GetEngineLock());
   // Outside the engine lock: stopping the read-ahead waits for its reads.
-  delete stream;
-  if (a.decoder != nullptr) {
+  // It stops before its decoder closes.
+  if (engine != nullptr) {
+    engine->DeleteFileInfo(a.stream);
+  } else {
+    delete a.stream;
+    a.stream = nullptr;
+  }
+  if (closeDecoder && a.decoder != nullptr) {
     a.decoder->Close();
     delete a.decoder;
     a.decoder = nullptr;
   }
-}
-
-void CSetupInfo::FreeTrackStream(int n) {
-  if (n < 0 || n >= kTracks) return;
-  TrackAudio& a = m_audio[n];
-  CPlayEngine* engine = GetPlayEngine();
-  if (engine != nullptr) EnterCriticalSection(engine->GetEngineLock());
-  if (engine != nullptr && a.object.readAhead != nullptr) StopObjectVoices(*engine, a.object, 0);
-  a.object.readAhead = nullptr;
-  a.object.flags &= ~DWORD(CEngineAudioObject::eStreamed);
-  CAudioFileInfo* stream = a.stream;
-  a.stream = nullptr;
-  if (engine != nullptr) LeaveCriticalSection(engine->GetEngineLock());
-  delete stream;
 }
 
 void CSetupInfo::ClearTrack(int n, bool resetAudio) {

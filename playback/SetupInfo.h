@@ -134,10 +134,10 @@ class CSetupInfo {
     int voice = -1;                        // engine record, -1 none
   };
   TrackAudio& Audio(int n) { return m_audio[n]; }
-  void FreeTrackAudio(int n);
-  // Takes the track's read-ahead away from the engine (under its lock) and
-  // stops it; the decoder stays open.
-  void FreeTrackStream(int n);
+  // Takes the track's audio away from the engine (under its lock) and stops
+  // its read-ahead; `closeDecoder` false keeps the decoder open for the
+  // track's next file.
+  void FreeTrackAudio(int n, bool closeDecoder = true);
   // The video effect parameters an arrangement file gave a track, as read:
   // four 32-bit header values, then the data (empty: none). The video
   // effect code takes them from here.

@@ -3,7 +3,8 @@
 // WAV-file device: sox judges the written file (length, frequency, samples
 // against a sox trim of the source after a seek), and the process's peak
 // resident memory stays far below the decoded size of the file, where the
-// whole-file read goes above it.
+// whole-file read goes above it. A new read-ahead size given to the engine
+// while the deck plays re-creates the track's buffers without a gap.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "playback/AudioBuffer.h"
+#include "playback/AudioFileInfo.h"
+#include "playback/AudioVoiceInfo.h"
 #include "playback/DSDeviceManager.h"
 #include "playback/DeckAudioFile.h"
 #include "playback/JorvoSetup.h"
@@ -302,4 +305,76 @@ TEST_F(DeckStreamTest, ASeekOutsideTheBuffersLandsWhereAskedAndTheEndIsExact) {
     worst = std::max(worst, d);
   }
   EXPECT_LE(worst, 2) << "the output leaves the source " << firstBad << " frames into the sound";
+}
+
+TEST_F(DeckStreamTest, ANewReadAheadSizeReachesThePlayingTrackWhichPlaysOnSampleForSample) {
+  // 30 s of noise, played from its start; the engine's read-ahead size
+  // changes three times while it plays: inside the head (larger), far past
+  // it (larger still) and later back to the default (smaller).
+  const std::string src = Root("resize-noise.wav");
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", "30", "whitenoise", "vol",
+                     "0.3"}).exitCode, 0);
+  const int64_t total = 30 * 44100;
+
+  ASSERT_TRUE(Load(src));
+  ASSERT_TRUE(Streamed());
+  CSetupInfo* content = deck_->GetContent();
+  CSetupInfo::TrackAudio& track = content->Audio(CSetupInfo::kAudioTrack);
+  CAudioVoiceInfo* const voice = track.object.readAhead;
+  EXPECT_EQ(track.stream->GetBufferFrames(), 65536u);
+  ASSERT_TRUE(engine_->OpenOutput());
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  struct Change {
+    int ticks;  // played before the change
+    int bytes;
+    uint32_t frames;
+  };
+  for (const Change& change : {Change{20, 0x60000, 98304}, Change{180, 0x80000, 131072}, Change{200, 0x40000, 65536}}) {
+    Ticks(change.ticks);
+    engine_->SetMaxWrite(change.bytes);
+    EXPECT_EQ(engine_->GetMaxWrite(), change.bytes);
+    EXPECT_EQ(track.stream->GetBufferFrames(), change.frames) << "after " << change.ticks << " ticks";
+    EXPECT_EQ(voice->GetCurrent()->GetFrames(), change.frames);
+    // The engine still plays the same voice.
+    EXPECT_EQ(track.object.readAhead, voice);
+  }
+  content->Release();
+  PlayToEnd(30 * 40 + 400);
+  EXPECT_EQ(engine_->GetMoveBufferFailed(), 0);
+  EXPECT_EQ(engine_->GetRefillReadyFailed(), 0);
+
+  // The whole output against sox's reading of the source, sample by sample.
+  const std::vector<int16_t> left = LeftSamples(out_);
+  const std::vector<int16_t> source = LeftSamples(src);
+  ASSERT_EQ(int64_t(source.size()), total);
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_EQ(span.gaps, 0);
+  const int64_t skip = 2000;  // past the start ramp
+  int64_t at = -1;  // the source frame at the sound's first frame
+  long bestError = -1;
+  for (int64_t k = 0; k <= 200; ++k) {
+    long error = 0;
+    for (int64_t i = skip; i < skip + 2000; ++i)
+      error += std::abs(int(left[size_t(span.first + i)]) - int(source[size_t(k + i)]));
+    if (bestError < 0 || error < bestError) {
+      bestError = error;
+      at = k;
+    }
+  }
+  ASSERT_LT(bestError, 2000 * 2) << "no place of the source matches the output";
+  EXPECT_NEAR(double(at + span.last - span.first + 1), double(total), 60);
+  int worst = 0;
+  int64_t firstBad = -1;
+  for (int64_t i = skip; at + i < total - 200; ++i) {
+    const int64_t o = span.first + i;
+    if (o >= int64_t(left.size())) {
+      ADD_FAILURE() << "the output ends early";
+      break;
+    }
+    const int d = std::abs(int(left[size_t(o)]) - int(source[size_t(at + i)]));
+    if (d > 2 && firstBad < 0) firstBad = at + i;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LE(worst, 2) << "the output leaves the source at its frame " << firstBad;
 }
