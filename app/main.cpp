@@ -49,6 +49,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/HostEndSignals.h"
 #include "playback/PlayEngineStart.h"
+#include "playback/dialogs/DSDeviceDescDlg.h"
 #include "playlists/ITunesManager.h"
 #include "playback/TransportConsolePlayer.h"
 #include "app/OptionsPages.h"
@@ -124,6 +125,7 @@ void RemoveProgramConnections() {
   RemoveConversionProgramHost();
   RemoveConversion();
   RemovePlayEngine();
+  SetDSDeviceDetailsOpener(nullptr);
   SetTransportConsoleConnector(nullptr);
   RemoveMasterEffect();
   RemoveFileInfoLibrary();
@@ -187,6 +189,8 @@ int main(int argc, char** argv) {
   // through the master effect chain.
   InstallMasterEffect();
   InstallPlayEngine();
+  // The audio options' "Details" buttons open the running engine's unit.
+  SetDSDeviceDetailsOpener(&OpenDSDeviceDetails);
   // The transport consoles show what the engine's player plays.
   SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
   // The file-system manager of the start-up.

@@ -5,7 +5,6 @@
 
 #include "app/AppSeams.h"
 #include "app/AppSettings.h"
-#include "app/OptionsPages.h"
 #include "app/Raradado.h"
 #include "foundation/TimeFuncThread.h"
 #include "media/RenderInfo.h"
@@ -13,7 +12,6 @@
 #include "playback/DSDeviceManager.h"
 #include "playback/PlaybackConnection.h"
 #include "playback/PlayEngine.h"
-#include "playback/dialogs/DSDeviceDescDlg.h"
 
 namespace {
 
@@ -30,9 +28,6 @@ class CClockForward final : public IPlayerClockTick {
   }
 };
 CClockForward g_clock;
-
-// The audio page's "Details": the properties of the running engine's unit.
-void OpenDeviceDetails(int unit, CWnd* parent) { ShowDSDeviceDescription(GetPlayEngine(), unit, parent); }
 
 }  // namespace
 
@@ -76,7 +71,6 @@ class CPlayEngineStage final : public IAppEngine {
     }
     g_devices.store(devices);
     SetPlayEngine(engine);
-    SetDSDeviceDetailsOpener(&OpenDeviceDetails);
     SetPlayEngineLatency(engine);
     // Another owner of the clock (a test's) stays.
     if (IPlayerClockTick* previous = SetPlayerClockTickSink(&g_clock); previous != nullptr && previous != &g_clock)
@@ -94,7 +88,6 @@ class CPlayEngineStage final : public IAppEngine {
     if (engine != nullptr && app.GetTroubleShooting() != 0 && !app.GetLogFilePath().empty())
       WritePlayEngineLog(app.GetLogFilePath(), *engine);
     SetPlayEngineLatency(nullptr);
-    SetDSDeviceDetailsOpener(nullptr);
     SetPlayEngine(nullptr);
     delete engine;
     delete g_devices.exchange(nullptr);  // stores the device choice

@@ -97,3 +97,5 @@ int ShowDSDeviceDescription(CPlayEngine* engine, int unit, CWnd* parent) {
   CDSDeviceDescDlg window(playUnit, parent);
   return static_cast<int>(window.DoModal());
 }
+
+void OpenDSDeviceDetails(int unit, CWnd* parent) { ShowDSDeviceDescription(GetPlayEngine(), unit, parent); }

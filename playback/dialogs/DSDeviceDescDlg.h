@@ -34,3 +34,7 @@ class CDSDeviceDescDlg : public CJorvoDlg {
 // Opens the window modally for play unit `unit` of the engine; -1 (nothing
 // opens) when the engine has no such unit in use, else the window's result.
 int ShowDSDeviceDescription(CPlayEngine* engine, int unit, CWnd* parent);
+// The options page's "Details" for play unit `unit` (the program installs
+// it with SetDSDeviceDetailsOpener): the window of the running engine's
+// unit; nothing opens while no engine runs.
+void OpenDSDeviceDetails(int unit, CWnd* parent);

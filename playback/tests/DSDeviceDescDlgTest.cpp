@@ -2,7 +2,8 @@
 // window that reads its controls while it waits (WM_ENTERIDLE) and then
 // presses a button: the name, the sound layer's software figures and the
 // unit's underruns after a stall of the device's clock; a unit the engine
-// does not use opens nothing.
+// does not use opens nothing; the opener the program installs for the
+// options page opens the running engine's unit.
 
 #include "playback/dialogs/DSDeviceDescDlg.h"
 
@@ -140,3 +141,30 @@ TEST_F(DSDeviceDescTest, OnlyAUnitInUseOpensTheWindow) {
 }
 
 }  // namespace
+
+// What the program gives the options page's "Details" buttons: the window
+// of the running engine's unit, nothing while no engine runs or for a unit
+// it does not use.
+TEST_F(DSDeviceDescTest, TheProgramsDetailsOpenerShowsTheRunningEnginesUnit) {
+  CPlayEngine engine(kBuffer);
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  ASSERT_TRUE(engine.OpenDevices());
+  std::wstring title, name;
+  host_.look = [&](HWND box) {
+    wchar_t text[128] = {};
+    ::GetWindowTextW(box, text, 128);
+    title = text;
+    name = Text(box, CDSDeviceDescDlg::IDC_DEVICE_NAME);
+  };
+  SetPlayEngine(nullptr);
+  OpenDSDeviceDetails(0, &host_);
+  EXPECT_EQ(host_.looked, 0) << "no engine runs";
+  SetPlayEngine(&engine);
+  OpenDSDeviceDetails(1, &host_);
+  EXPECT_EQ(host_.looked, 0) << "unit 1 is not in use";
+  OpenDSDeviceDetails(0, &host_);
+  SetPlayEngine(nullptr);
+  EXPECT_EQ(host_.looked, 1);
+  EXPECT_EQ(title, L"DirectSound Hardware");
+  EXPECT_EQ(name, engine.GetPlayUnit(0)->GetDeviceName());
+}
