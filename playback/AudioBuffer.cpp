@@ -91,8 +91,7 @@ void CAudioBuffer::ReadFloat(float* dst, int start, int count) const {
   if (m_nFormat == eFormatFloat) {
     FastMemCopy(dst, GetFramePointer(start), size_t(BytesOf(uint64_t(count))));
   } else if (m_nFormat == eFormat16) {
-    const int16_t* src = static_cast<const int16_t*>(GetFramePointer(start));
-    for (int i = 0; i < count * 2; ++i) dst[i] = Int16ToFloat(src[i]);
+    Int16sToFloat(dst, static_cast<const int16_t*>(GetFramePointer(start)), count * 2);
   }
 }
 
@@ -101,8 +100,7 @@ void CAudioBuffer::Read16(int16_t* dst, int start, int count) const {
   if (m_nFormat == eFormat16) {
     FastMemCopy(dst, GetFramePointer(start), size_t(BytesOf(uint64_t(count))));
   } else if (m_nFormat == eFormatFloat) {
-    const float* src = static_cast<const float*>(GetFramePointer(start));
-    for (int i = 0; i < count * 2; ++i) dst[i] = FloatTo16(src[i]);
+    FloatsTo16(dst, static_cast<const float*>(GetFramePointer(start)), count * 2);
   }
 }
 
@@ -111,8 +109,7 @@ void CAudioBuffer::Write16(const int16_t* src, int start, int count) {
   if (m_nFormat == eFormat16) {
     FastMemCopy(GetFramePointer(start), src, size_t(BytesOf(uint64_t(count))));
   } else if (m_nFormat == eFormatFloat) {
-    float* dst = static_cast<float*>(GetFramePointer(start));
-    for (int i = 0; i < count * 2; ++i) dst[i] = Int16ToFloat(src[i]);
+    Int16sToFloat(static_cast<float*>(GetFramePointer(start)), src, count * 2);
   }
 }
 

@@ -5,12 +5,68 @@
 
 #include "playback/FastMem.h"
 
+// The block loops below run four or eight samples per step on SSE2 with the
+// very operations of their one-sample forms (IEEE single and double), so
+// their results are bit for bit those of the plain loops, which do the tails.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SONVERA_SAMPLES_SSE2 1
+#endif
+
 int16_t FloatTo16(float value) {
   const float scaled = value * 32767.0f;
   if (scaled <= -32768.0f) return -32768;
   if (scaled >= 32767.0f) return 32767;
   if (std::isnan(scaled)) return 0;
   return static_cast<int16_t>(scaled);  // toward zero
+}
+
+namespace {
+
+#ifdef SONVERA_SAMPLES_SSE2
+// Four samples x 32767, clamped to [-32768, 32767], NaN to 0, truncated.
+inline __m128i FourTo16(__m128 v) {
+  const __m128 scaled = _mm_mul_ps(v, _mm_set1_ps(32767.0f));
+  const __m128 clamped = _mm_min_ps(_mm_max_ps(scaled, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+  return _mm_cvttps_epi32(_mm_and_ps(clamped, _mm_cmpord_ps(scaled, scaled)));
+}
+// Four 32-bit integers / 32767.0 in double, each rounded to float.
+inline __m128 FourToFloat(__m128i v) {
+  const __m128d k = _mm_set1_pd(32767.0);
+  const __m128d lo = _mm_div_pd(_mm_cvtepi32_pd(v), k);
+  const __m128d hi = _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))), k);
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+// Four 16-bit samples, sign-extended and shifted right.
+inline __m128i FourInts(const int16_t* src, int shift) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+  return _mm_sra_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), _mm_cvtsi32_si128(shift));
+}
+inline void PutFour(float* dst, __m128 v, int overwrite) {
+  _mm_storeu_ps(dst, overwrite ? v : _mm_add_ps(_mm_loadu_ps(dst), v));
+}
+#endif
+
+}  // namespace
+
+void FloatsTo16(int16_t* dst, const float* src, int n) {
+  int i = 0;
+#ifdef SONVERA_SAMPLES_SSE2
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = FourTo16(_mm_loadu_ps(src + i));
+    const __m128i b = FourTo16(_mm_loadu_ps(src + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(a, b));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = FloatTo16(src[i]);
+}
+
+void Int16sToFloat(float* dst, const int16_t* src, int n) {
+  int i = 0;
+#ifdef SONVERA_SAMPLES_SSE2
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(dst + i, FourToFloat(FourInts(src + i, 0)));
+#endif
+  for (; i < n; ++i) dst[i] = Int16ToFloat(src[i]);
 }
 
 int16_t SaturatedAdd16(int16_t a, int16_t b) {
@@ -78,7 +134,18 @@ void TwoGainFrames16(int16_t* dst, const int16_t* src, int frames, int32_t gL, i
 }
 
 void TwoGainFramesFloat(float* dst, const float* src, int frames, int32_t gL, int32_t gR, int overwrite) {
-  for (int i = 0; i < frames; ++i, dst += 2, src += 2) {
+  int i = 0;
+#ifdef SONVERA_SAMPLES_SSE2
+  const __m128d gains = _mm_set_pd(double(gR), double(gL));
+  const __m128d k = _mm_set1_pd(32767.0);
+  for (; i + 2 <= frames; i += 2, dst += 4, src += 4) {
+    const __m128 v = _mm_loadu_ps(src);
+    const __m128d first = _mm_div_pd(_mm_mul_pd(gains, _mm_cvtps_pd(v)), k);
+    const __m128d second = _mm_div_pd(_mm_mul_pd(gains, _mm_cvtps_pd(_mm_movehl_ps(v, v))), k);
+    PutFour(dst, _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second)), overwrite);
+  }
+#endif
+  for (; i < frames; ++i, dst += 2, src += 2) {
     PutFloat(dst + 0, static_cast<float>(gL * double(src[0]) / 32767.0), overwrite);
     PutFloat(dst + 1, static_cast<float>(gR * double(src[1]) / 32767.0), overwrite);
   }
@@ -118,9 +185,14 @@ void MixSamplesFloat(float* dst, const float* src, int n, int gain, int balance,
   if (frames < 1) return;
   const Gains g = Derive(gain, balance);
   switch (g.kind) {
-    case Gains::ePlain:
-      for (int i = 0; i < frames * 2; ++i) PutFloat(dst + i, src[i], overwrite);
+    case Gains::ePlain: {
+      int i = 0;
+#ifdef SONVERA_SAMPLES_SSE2
+      for (; i + 4 <= frames * 2; i += 4) PutFour(dst + i, _mm_loadu_ps(src + i), overwrite);
+#endif
+      for (; i < frames * 2; ++i) PutFloat(dst + i, src[i], overwrite);
       return;
+    }
     case Gains::eScaleLeft:
     case Gains::eScaleRight: {
       const int scaled = g.kind == Gains::eScaleLeft ? 0 : 1;
@@ -142,6 +214,10 @@ void MixFloatInto16(int16_t* dst, const float* src, int n, int, int balance, int
   if (frames < 1) return;
   const Gains g = BalanceOnly(balance);
   if (g.kind == Gains::ePlain) {
+    if (overwrite) {
+      FloatsTo16(dst, src, frames * 2);
+      return;
+    }
     for (int i = 0; i < frames * 2; ++i) Put16(dst + i, FloatTo16(src[i]), overwrite);
     return;
   }
@@ -159,7 +235,12 @@ void Mix16IntoFloat(float* dst, const int16_t* src, int n, int, int balance, int
   if (frames < 1) return;
   const Gains g = BalanceOnly(balance);
   if (g.kind == Gains::ePlain) {
-    for (int i = 0; i < frames * 2; ++i) PutFloat(dst + i, static_cast<float>((src[i] >> shift) / 32767.0), overwrite);
+    int i = 0;
+#ifdef SONVERA_SAMPLES_SSE2
+    if (shift >= 0 && shift < 16)
+      for (; i + 4 <= frames * 2; i += 4) PutFour(dst + i, FourToFloat(FourInts(src + i, shift)), overwrite);
+#endif
+    for (; i < frames * 2; ++i) PutFloat(dst + i, static_cast<float>((src[i] >> shift) / 32767.0), overwrite);
     return;
   }
   const int scaled = g.kind == Gains::eScaleLeft ? 0 : 1;

@@ -18,6 +18,9 @@ int16_t FloatTo16(float value);
 inline float Int16ToFloat(int16_t value) { return static_cast<float>(value / 32767.0); }
 // 16-bit sum with saturation.
 int16_t SaturatedAdd16(int16_t a, int16_t b);
+// n samples at once, each as FloatTo16 and Int16ToFloat give it.
+void FloatsTo16(int16_t* dst, const float* src, int n);
+void Int16sToFloat(float* dst, const int16_t* src, int n);
 
 void MixSamples16(int16_t* dst, const int16_t* src, int n, int gain, int balance, int shift, int overwrite);
 void MixSamplesFloat(float* dst, const float* src, int n, int gain, int balance, int shift, int overwrite);

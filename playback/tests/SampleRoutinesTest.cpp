@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -177,3 +178,87 @@ TEST(SampleRoutines, ConstantAndChannelGains) {
 }
 
 }  // namespace
+
+// The block loops run several samples per step; every result must be bit
+// for bit what the one-sample formulas give, at every length (the tails)
+// and alignment, with NaN, infinities, clamps and halves among the values.
+namespace {
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+VF MixedFloats(size_t n) {
+  VF v = {NAN, -NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000306f,
+          32767.5f / 32767.0f, 0.5f / 32767.0f, -0.5f / 32767.0f, 1e-30f, -3.0f, 0.99999f};
+  uint32_t state = 12345;
+  while (v.size() < n) {
+    state = state * 1664525u + 1013904223u;
+    v.push_back(float(int32_t(state)) / 1.5e9f);
+  }
+  v.resize(n);
+  return v;
+}
+
+}  // namespace
+
+TEST(SampleRoutines, BlockLoopsGiveTheOneSampleResultsBitForBit) {
+  const VF floats = MixedFloats(64);
+  V16 ints(64);
+  for (size_t i = 0; i < ints.size(); ++i) ints[i] = int16_t(i * 2731 + (i % 3 == 0 ? 32768 : 0));
+  ints[0] = -32768;
+  ints[1] = 32767;
+  for (int offset = 0; offset < 3; ++offset) {
+    for (int n = 0; n <= 37; ++n) {
+      const float* fs = floats.data() + offset + (n % 5);
+      const int16_t* is = ints.data() + offset;
+      V16 to16(size_t(n) + 1, 77);
+      FloatsTo16(to16.data(), fs, n);
+      VF toFloat(size_t(n) + 1, 7.0f);
+      Int16sToFloat(toFloat.data(), is, n);
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(to16[size_t(i)], FloatTo16(fs[i])) << "n " << n << " sample " << i << " of " << fs[i];
+        ASSERT_EQ(Bits(toFloat[size_t(i)]), Bits(Int16ToFloat(is[i]))) << "n " << n << " sample " << i;
+      }
+      EXPECT_EQ(to16[size_t(n)], 77) << "past the block";
+      EXPECT_EQ(toFloat[size_t(n)], 7.0f) << "past the block";
+
+      for (int overwrite = 0; overwrite < 2; ++overwrite) {
+        const int frames = n / 2;
+        const VF before = MixedFloats(size_t(n) + 2);
+        // Unity gain and centre: plain copy or sum.
+        VF plain = before;
+        MixSamplesFloat(plain.data(), fs, n, 0x7FFF, 0, 0, overwrite);
+        // Two gains.
+        VF two = before;
+        MixSamplesFloat(two.data(), fs, n, 20001, -1234, 0, overwrite);
+        const int32_t gR = int32_t((int64_t(20001) * (-1234 + 32768)) >> 15);
+        // 16-bit into float, with a shift.
+        VF shifted = before;
+        Mix16IntoFloat(shifted.data(), is, n, 0x7FFF, 0, 2, overwrite);
+        // Float into 16-bit.
+        V16 into16(size_t(n) + 2, 5);
+        MixFloatInto16(into16.data(), fs, n, 0x7FFF, 0, 0, overwrite);
+        for (int i = 0; i < frames * 2; ++i) {
+          const size_t k = size_t(i);
+          const float p = overwrite ? fs[i] : before[k] + fs[i];
+          ASSERT_EQ(Bits(plain[k]), Bits(p)) << "plain, n " << n << " sample " << i;
+          const float g = float((i % 2 == 0 ? 20001 : gR) * double(fs[i]) / 32767.0);
+          ASSERT_EQ(Bits(two[k]), Bits(overwrite ? g : before[k] + g)) << "two gains, n " << n << " sample " << i;
+          const float f = float((is[i] >> 2) / 32767.0);
+          ASSERT_EQ(Bits(shifted[k]), Bits(overwrite ? f : before[k] + f)) << "16-bit, n " << n << " sample " << i;
+          const int16_t s = FloatTo16(fs[i]);
+          ASSERT_EQ(into16[k], overwrite ? s : SaturatedAdd16(5, s)) << "into 16-bit, n " << n << " sample " << i;
+        }
+        for (size_t k = size_t(frames) * 2; k < before.size(); ++k) {
+          EXPECT_EQ(Bits(plain[k]), Bits(before[k])) << "past the frames";
+          EXPECT_EQ(Bits(two[k]), Bits(before[k])) << "past the frames";
+          EXPECT_EQ(Bits(shifted[k]), Bits(before[k])) << "past the frames";
+          EXPECT_EQ(into16[k], 5) << "past the frames";
+        }
+      }
+    }
+  }
+}
