@@ -474,6 +474,8 @@ void CEncoderOptionsNew::FillMasks() {
 }
 
 void CEncoderOptionsNew::ShowNamePreview() {
+  // Layouts without the mask list still name files by the record's preset.
+  ReadPresets();
   OvString text;
   const int mode = m_pDest->GetNamingMode();
   if (m_bOneClick) {
