@@ -213,8 +213,14 @@ bool CEncFileInfo::LoadRenameMask(const wchar_t* mask) {
         for (CRenameCB* item : m_pRenameEngine->GetItems())
           if (CFileInfo* record = item->GetFileInfo(); record != nullptr && record->GetMediaClass() == eMediaAudio)
             conversion::ReadSourceTags(*record);
-      m_bPresetLoaded = m_pRenameEngine->SetMask(mask);
-      m_pRenameEngine->PrepareNames();
+      // Every per-file copy loads the mask of the shared engine again: the
+      // names are prepared once per mask.
+      if (m_pRenameEngine->GetMask() == mask) {
+        m_bPresetLoaded = true;
+      } else {
+        m_bPresetLoaded = m_pRenameEngine->SetMask(mask);
+        m_pRenameEngine->PrepareNames();
+      }
     }
   } else {
     m_bPresetLoaded = false;
