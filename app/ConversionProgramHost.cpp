@@ -1,5 +1,11 @@
 #include "app/ConversionProgramHost.h"
 
+#include "conversion/dialogs/ConversionInstall.h"
+#include "media/FileInfo.h"
+#include "media/PlaylistSource.h"
+#include "media/detail/OrvelFM.h"
+#include "mainwindow/RaradaDoDlg.h"
+
 #include "conversion/ConversionProgram.h"
 #include "conversion/PlayerRendering.h"
 #include "database/Write.h"
@@ -53,9 +59,50 @@ class CProgramConversionHost : public IConversionProgram {
 
 CProgramConversionHost g_host;
 
+// The conversion dialog's finished files: the main window hears of each,
+// and a job made for a player playlist appends its file at that list's end.
+void ConversionFileCreated(const wchar_t* path) { CRaradaDoDlg::PostFileChange(nullptr, path, 0); }
+bool ConversionAppendToPlaylist(int playlistId, const wchar_t* path) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  ISetupPlaylist* playlist = main != nullptr ? main->GetSetupPlaylist(playlistId) : nullptr;
+  if (playlist == nullptr || path == nullptr) return false;
+  CFileInfo record;
+  if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path), record, 0, 0)) return false;
+  // Checked, after the last entry, not marked as changed by the user.
+  constexpr DWORD kAppendFlags = 0x803;
+  return playlist->InsertRecord(playlist->GetEntryCount(), record, kAppendFlags, 0, 0) > 0;
+}
+int ConversionPlaylistEntryCount(int playlistId) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  ISetupPlaylist* playlist = main != nullptr ? main->GetSetupPlaylist(playlistId) : nullptr;
+  return playlist != nullptr ? playlist->GetEntryCount() : -1;
+}
+// The first converted file of a batch that asked for it: played from its
+// playlist when nothing plays and the main window is there.
+bool ConversionStartPlayback(int playlistId, int index) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  if (main == nullptr || main->GetMainWindow() == nullptr || !main->IsNothingPlaying()) return false;
+  ISetupPlaylist* playlist = main->GetSetupPlaylist(playlistId);
+  if (playlist == nullptr || index < 0 || index >= playlist->GetEntryCount()) return false;
+  const CFileInfo* entry = playlist->GetEntryFileInfo(index);
+  if (entry == nullptr) return false;
+  CFileInfo record(*entry);
+  main->OpenFileInPlaylist(playlist, record);
+  return true;
+}
+
 }  // namespace
 
-void InstallConversionProgramHost() { conversion::SetConversionProgram(&g_host); }
+void InstallConversionProgramHost() {
+  conversion::SetConversionProgram(&g_host);
+  ConversionProgramHooks hooks;
+  hooks.fileCreated = &ConversionFileCreated;
+  hooks.appendToPlaylist = &ConversionAppendToPlaylist;
+  hooks.playlistEntryCount = &ConversionPlaylistEntryCount;
+  hooks.startPlayback = &ConversionStartPlayback;
+  SetConversionProgramHooks(hooks);
+}
 void RemoveConversionProgramHost() {
+  SetConversionProgramHooks(ConversionProgramHooks{});
   if (conversion::GetConversionProgram() == &g_host) conversion::SetConversionProgram(nullptr);
 }

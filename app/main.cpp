@@ -83,38 +83,6 @@ std::wstring BuildCommandLine(int argc, char** argv) {
   return line;
 }
 
-// The conversion dialog's finished files: the main window hears of each,
-// and a job made for a player playlist appends its file at that list's end.
-void ConversionFileCreated(const wchar_t* path) { CRaradaDoDlg::PostFileChange(nullptr, path, 0); }
-bool ConversionAppendToPlaylist(int playlistId, const wchar_t* path) {
-  CJorvoMain* main = CJorvoMain::GetInstance();
-  ISetupPlaylist* playlist = main != nullptr ? main->GetSetupPlaylist(playlistId) : nullptr;
-  if (playlist == nullptr || path == nullptr) return false;
-  CFileInfo record;
-  if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path), record, 0, 0)) return false;
-  // Checked, after the last entry, not marked as changed by the user.
-  constexpr DWORD kAppendFlags = 0x803;
-  return playlist->InsertRecord(playlist->GetEntryCount(), record, kAppendFlags, 0, 0) > 0;
-}
-int ConversionPlaylistEntryCount(int playlistId) {
-  CJorvoMain* main = CJorvoMain::GetInstance();
-  ISetupPlaylist* playlist = main != nullptr ? main->GetSetupPlaylist(playlistId) : nullptr;
-  return playlist != nullptr ? playlist->GetEntryCount() : -1;
-}
-// The first converted file of a batch that asked for it: played from its
-// playlist when nothing plays and the main window is there.
-bool ConversionStartPlayback(int playlistId, int index) {
-  CJorvoMain* main = CJorvoMain::GetInstance();
-  if (main == nullptr || main->GetMainWindow() == nullptr || !main->IsNothingPlaying()) return false;
-  ISetupPlaylist* playlist = main->GetSetupPlaylist(playlistId);
-  if (playlist == nullptr || index < 0 || index >= playlist->GetEntryCount()) return false;
-  const CFileInfo* entry = playlist->GetEntryFileInfo(index);
-  if (entry == nullptr) return false;
-  CFileInfo record(*entry);
-  main->OpenFileInPlaylist(playlist, record);
-  return true;
-}
-
 // What the start-up connected, taken apart again at the end (the main
 // window last).
 void RemoveProgramConnections() {
@@ -205,17 +173,9 @@ int main(int argc, char** argv) {
   // The lists' convert commands, the conversion dialog and the encoder
   // settings dialog.
   InstallConversion();
-  // Around the conversions at once: the players, the main window, the
-  // library mark of queued sources.
+  // Around the conversions: the players, the main window, the library mark
+  // of queued sources, and where the conversion dialog's finished files go.
   InstallConversionProgramHost();
-  {
-    ConversionProgramHooks hooks;
-    hooks.fileCreated = &ConversionFileCreated;
-    hooks.appendToPlaylist = &ConversionAppendToPlaylist;
-    hooks.playlistEntryCount = &ConversionPlaylistEntryCount;
-    hooks.startPlayback = &ConversionStartPlayback;
-    SetConversionProgramHooks(hooks);
-  }
   // The timed jobs of "JobList.xml" and their worker.
   InstallJobQueue();
   // The main window's equaliser toggle opens the effects page.

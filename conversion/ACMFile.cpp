@@ -13,6 +13,11 @@
 #include "media/WriteContentInfo.h"
 
 namespace {
+// Samples of one Windows Media audio frame.
+constexpr ULONGLONG kWmaFrameSamples = 2048;
+}  // namespace
+
+namespace {
 
 constexpr DWORD kWorkStep = 128 * 1024;
 constexpr DWORD kGroupedBlock = 8192;
@@ -161,6 +166,7 @@ void CACMFile::Close() {
   m_nSourcePosition = 0;
   m_nBlockSize = m_nDecodedBlockSize = m_nFrameBytes = 0;
   m_nDecodedEnd = 0;
+  m_nEndSlack = 0;
   m_nCachePosition = -1;
   m_nStartFrame = 0;
   m_bStream = false;
@@ -230,6 +236,7 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
   if (m_pDecompression) size = m_pDecompression->SourceToDecoded(size);
   size -= size % m_nFrameBytes;
   m_nDecodedEnd = size;
+  m_nEndSlack = type == conversion::eReaderWma ? ULONGLONG(kWmaFrameSamples) * m_nFrameBytes : 0;
   m_nLength = m_pConverter ? m_pConverter->OutputLength(size / m_nFrameBytes) * kFrameBytes : size;
   m_nStartFrame = startFrame > 0 ? startFrame : 0;
   m_nConverterPosition = 0;
@@ -278,7 +285,8 @@ int CACMFile::ReadDecoded(ULONGLONG pos, DWORD n, BYTE* dst) {
   auto isCut = [&](ULONGLONG from, DWORD got, ULONGLONG want) {
     const ULONGLONG reached = from + got;
     if (got >= want) return false;
-    return !(m_pDecompression && reached + d >= end);
+    if (m_pDecompression && reached + d >= end) return false;
+    return !(m_nEndSlack != 0 && reached + m_nEndSlack >= end);
   };
   while (done < valid) {
     const ULONGLONG at = pos + done;

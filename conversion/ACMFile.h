@@ -125,6 +125,10 @@ class CACMFile {
   DWORD m_nDecodedBlockSize = 0;
   DWORD m_nFrameBytes = 0;
   ULONGLONG m_nDecodedEnd = 0;
+  // How far before its stated end a decoded source may stop without being
+  // taken for a cut file: a Windows Media header's play duration counts one
+  // codec frame (2048 samples) more than the stream gives.
+  ULONGLONG m_nEndSlack = 0;
   std::vector<BYTE> m_cache;
   LONGLONG m_nCachePosition = -1;
   LONGLONG m_nStartFrame = 0;

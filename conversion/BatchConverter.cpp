@@ -14,6 +14,7 @@
 #include "media/WriteContentInfo.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
+#include "tagtools/RenameEx.h"
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
@@ -27,12 +28,24 @@ OvString Joined(const OvString& folder, const OvString& name) {
   return path;
 }
 
-CBatchConverter::RenameEngineFn g_renameEngine = nullptr;
 CBatchConverter::PlaylistSaverFn g_playlistSaver = nullptr;
 CBatchConverter::TagWriterFn g_tagWriter = nullptr;
 
 constexpr const wchar_t* kEnterFileName = L"Bitte geben Sie den Dateinamen ein.";
 constexpr const wchar_t* kRenameFailed = L"Das Umbenennen ist fehlgeschlagen.";
+
+// A new name made one file name in the folder: separators, leading dots
+// and what the file system does not take are removed from its stem and its
+// extension; empty when nothing is left before the extension.
+OvString InFolderName(const OvString& built) {
+  const int dot = built.ReverseFind(L'.');
+  OvString stem = dot >= 0 ? built.Left(dot) : built;
+  OvString ext = dot >= 0 ? built.Mid(dot + 1) : OvString();
+  stem = MakeSafePathComponent(stem, L"");
+  if (stem.IsEmpty()) return OvString();
+  if (!ext.IsEmpty()) ext = MakeSafePathComponent(ext, L"");
+  return ext.IsEmpty() ? stem : stem + L"." + ext;
+}
 
 // A name that is one file name in the folder: no separators, not "." or
 // "..", not empty before its extension.
@@ -47,7 +60,6 @@ bool IsPlainFileName(const OvString& name) {
 
 }  // namespace
 
-void CBatchConverter::SetRenameEngine(RenameEngineFn engine) { g_renameEngine = engine; }
 void CBatchConverter::SetPlaylistSaver(PlaylistSaverFn saver) { g_playlistSaver = saver; }
 void CBatchConverter::SetTagWriter(TagWriterFn writer) { g_tagWriter = writer; }
 
@@ -79,7 +91,9 @@ int CBatchConverterAudio::PrepareTemplate(const OvString& target, const CFileInf
     if (record != nullptr && record->GetMediaClass() != CFileInfo::eMediaOther) first = record;
   }
   if (first == nullptr) return 0;
-  m_pTemplate = new CEncFileInfo(*first);
+  // The rename engine over the selection names the files of a rename
+  // preset.
+  m_pTemplate = new CEncFileInfo(*first, std::make_shared<CRenameEx>(selection));
   m_pTemplate->SetDestinationFolder(target);
   m_pTemplate->SetSubFolder(L"");
   m_pTemplate->Prepare(selection, params.baseFolderMode);
@@ -192,18 +206,31 @@ int CBatchConverter::ExportSelection(const OvString& target, const CFileInfoArra
 }
 
 int CBatchConverter::RenameExported(CFileInfoArray& out, const CBatchConverterParams& params) {
+  // The engine names the files in order, numbered from 1 when the mask
+  // does not give every file a name of its own.
+  CRenameEx engine(out);
+  engine.SetMask(params.renameMask);
+  const bool distinct = engine.PrepareNames();
+  engine.ResetIteration();
   std::vector<OvString> names;
-  bool ok = g_renameEngine != nullptr && g_renameEngine(out, params.renameMask, names) &&
-            names.size() == static_cast<size_t>(out.GetCount());
+  OvString built;
+  int code;
+  while ((code = engine.NextName(nullptr, built, distinct ? 0 : static_cast<int>(names.size()) + 1)) ==
+         CRenameEx::eNameBuilt)
+    names.push_back(built);
+  bool ok = code == CRenameEx::eNoFurtherItem && names.size() == static_cast<size_t>(out.GetCount());
   OvString lastNew, lastOld;
-  // Every name is checked before the first file moves.
-  for (size_t i = 0; ok && i < names.size(); ++i) {
+  // Every name is checked before the first file moves; a name never leaves
+  // the file's folder.
+  for (size_t i = 0; i < names.size(); ++i) {
     const CFileInfo* record = out.GetAt(static_cast<int>(i));
     if (record == nullptr || record->IsFolder() || record->GetFileType() == CFileInfo::eTypePlaylist) continue;
-    lastNew = names[i];
     lastOld = record->GetPath().GetFileNameAndExt();
+    lastNew = names[i];
+    names[i] = InFolderName(names[i]);
     if (!IsPlainFileName(names[i])) ok = false;
   }
+  if (!ok && code != CRenameEx::eNoFurtherItem) lastNew = built;
   for (size_t i = 0; ok && i < names.size(); ++i) {
     CFileInfo* record = out.GetAt(static_cast<int>(i));
     if (record == nullptr || record->IsFolder() || record->GetFileType() == CFileInfo::eTypePlaylist) continue;
@@ -218,9 +245,11 @@ int CBatchConverter::RenameExported(CFileInfoArray& out, const CBatchConverterPa
       break;
     }
     record->SetPathText(to);
+    record->SetName(names[i]);
   }
   if (ok) return 1;
-  const bool nameless = !lastOld.IsEmpty() && OvPath(lastNew).GetFileName().IsEmpty();
+  const int dot = lastNew.ReverseFind(L'.');
+  const bool nameless = !lastOld.IsEmpty() && (lastNew.IsEmpty() || dot == 0 || InFolderName(lastNew).IsEmpty());
   CConversionManager::ShowMessage(nameless ? kEnterFileName : kRenameFailed, MB_ICONEXCLAMATION);
   return 0;
 }

@@ -87,13 +87,6 @@ class CBatchConverter : public CBatchConverterAudio {
   // The words of the progress caption ("Audiodateien", "Foto", ...).
   static OvOSAL::OvString GetSelectionCaption(const CFileInfoArray& selection);
 
-  // The rename engine of the export's rename step: the new file names
-  // (name and extension, no folder) of the records in order from the mask,
-  // numbered where the mask does not give distinct names; false when it
-  // cannot name them. Without one the rename step fails with its message.
-  using RenameEngineFn = bool (*)(const CFileInfoArray& records, const wchar_t* mask,
-                                  std::vector<OvOSAL::OvString>& names);
-  static void SetRenameEngine(RenameEngineFn engine);
   // Saves a new player playlist made like `source` of the records at the
   // path (the copy option as the export's params give it); installed by the
   // player side. Without one no playlist is exported.

@@ -1,6 +1,7 @@
 #include "conversion/ConversionManager.h"
 #include "conversion/ConversionProgram.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,7 @@
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/SpecialFolders.h"
+#include "tagtools/RenamePresets.h"
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
@@ -144,6 +146,18 @@ void CConversionManager::SetConversionPath(const wchar_t* text) {
   CEncFileInfo::SetConversionPath(text);
 }
 
+namespace {
+
+// The mask of a rename preset of the presets file.
+bool FindRenamePreset(const wchar_t* name, OvString& mask) {
+  if (name == nullptr || *name == 0) return false;
+  CRenamePresetList presets;
+  presets.SetNoSave(true);
+  return presets.LookupPreset(name, mask);
+}
+
+}  // namespace
+
 int CConversionManager::ShowConvertOptions(EncoderSettings& settings, CEncFileInfo& templ,
                                            EncoderDialogOptions& options, const CEncTypeRestriction* restriction,
                                            const wchar_t* section) {
@@ -171,8 +185,11 @@ int CConversionManager::ShowConvertOptions(EncoderSettings& settings, CEncFileIn
       ShowMessage(text, MB_ICONEXCLAMATION);
       return 0;
     }
-    if (templ.GetNamingMode() == CEncFileInfo::eNameByRenamePreset) {
-      // No rename presets are kept by this program: the preset is gone.
+    OvString mask;
+    if (templ.GetNamingMode() == CEncFileInfo::eNameByRenamePreset && FindRenamePreset(templ.GetPresetName(), mask)) {
+      templ.SetFileName(mask);
+    } else if (templ.GetNamingMode() == CEncFileInfo::eNameByRenamePreset) {
+      // The preset is gone.
       const int answer = ShowMessage(
           L"Der ausgew\u00e4hlte Umbenennungsfilter existiert nicht mehr oder wurde vor Kurzem gel\u00f6scht. "
           L"Wollen Sie die Umbenennungsmethode wieder auf Standardwert umstellen?",
@@ -343,56 +360,9 @@ int CConversionManager::QueuePlaylist(ISetupPlaylist& playlist, const EncoderSet
 int CConversionManager::ConvertPlaylistNow(ISetupPlaylist& playlist, const EncoderSettings& settings,
                                            CEncFileInfo& templ, CProgressMessageUI* sink,
                                            CFileInfoArray* converted) {
-  const int count = playlist.GetEntryCount();
-  int result = 0;
-  std::vector<OvString> newFiles;
-  // The players stay prepared from the first entry to the last.
-  const conversion::CPreparedPlayers prepared((templ.GetFlags() & CEncFileInfo::eFlagBypassFx) != 0);
-  for (int i = 0; i < count; ++i) {
-    const CFileInfo* entry = playlist.GetEntryFileInfo(i);
-    if (entry != nullptr && !entry->IsFolder()) {
-      const UINT type = entry->GetFileType();
-      const bool picture = type == CFileInfo::eTypePicture;
-      if (settings.type == eEncReserved12 && !picture) {
-        result = 1;  // copies are made by the caller
-      } else if (type == kTypeWindowsMediaVideo) {
-        ShowMessage(kNoWmvText, MB_ICONEXCLAMATION);
-        result = 1;
-      } else if (picture) {
-        // The player renders no pictures: with the copy encoder that ends
-        // the walk, else pictures are passed over.
-        if (settings.type == eEncReserved12) {
-          result = 0;
-          break;
-        }
-        result = 1;
-      } else {
-        std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
-        perFile->SetBatchPosition(static_cast<UINT>(i + 1), count);
-        CFileInfo created;
-        const int one = perFile->IsDirectConversion()
-                            ? ConvertFileNow(*entry, settings, *perFile, &created, sink)
-                            : ConvertViaPlayer(*entry, settings, *perFile, &created, 2, sink);
-        if (one == 0 || created.GetPath().IsEmpty()) {
-          result = 0;
-          break;
-        }
-        result = 1;
-        CountConversion(created);
-        newFiles.push_back(created.GetPath().ToString());
-        if (converted != nullptr) converted->Add(NewRecord(created));
-      }
-    }
-    if (sink != nullptr) {
-      sink->SetPosition((i + 1) * 100 / count);
-      if (!sink->GoOn()) {
-        result = 0;
-        break;
-      }
-    }
-  }
-  if (!newFiles.empty() && g_newFilesHandler != nullptr) g_newFilesHandler(newFiles);
-  return result;
+  return ConvertRecords(
+      playlist.GetEntryCount(), [&playlist](int i) { return playlist.GetEntryFileInfo(i); }, settings, templ, sink,
+      converted, nullptr, true);
 }
 
 int CConversionManager::QueueConversion(const CFileInfo& record, const EncoderSettings& settings,
@@ -476,40 +446,64 @@ int CConversionManager::ConvertViaPlayer(const CFileInfo& record, const EncoderS
 
 int CConversionManager::ConvertArray(CFileInfoArray& records, const EncoderSettings& settings, CEncFileInfo& templ,
                                      bool replace, CProgressMessageUI* sink, CFileInfoArray* converted) {
-  const int count = records.GetCount();
-  if (count == 0) return 0;
+  if (records.GetCount() == 0) return 0;
+  // With `replace` a written file's record takes the source's place.
+  const std::function<void(int, const CFileInfo&)> replaceSource = [&records](int i, const CFileInfo& created) {
+    records.GetAt(i)->CopyFrom(&created);
+  };
+  return ConvertRecords(
+      records.GetCount(), [&records](int i) -> const CFileInfo* { return records.GetAt(i); }, settings, templ, sink,
+      converted, replace ? &replaceSource : nullptr, false);
+}
+
+int CConversionManager::ConvertRecords(int count, const std::function<const CFileInfo*(int)>& recordAt,
+                                       const EncoderSettings& settings, CEncFileInfo& templ,
+                                       CProgressMessageUI* sink, CFileInfoArray* converted,
+                                       const std::function<void(int, const CFileInfo&)>* written, bool playlist) {
   int result = 0;
   std::vector<OvString> newFiles;
   // The players stay prepared from the first record to the last.
   const conversion::CPreparedPlayers prepared((templ.GetFlags() & CEncFileInfo::eFlagBypassFx) != 0);
   for (int i = 0; i < count; ++i) {
-    CFileInfo* record = records.GetAt(i);
-    if (record == nullptr || record->IsFolder()) continue;
-    if (settings.type == eEncNone && result == 0) break;
-    const UINT type = record->GetFileType();
-    if (type == kTypeWindowsMediaVideo) {
-      ShowMessage(kNoWmvText, MB_ICONEXCLAMATION);
-      result = 1;
-    } else if (type == CFileInfo::eTypePicture) {
-      result = 1;
-    } else {
-      std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
-      perFile->SetBatchPosition(static_cast<UINT>(i + 1), count);
-      CFileInfo created;
-      const int one = perFile->IsDirectConversion()
-                          ? ConvertFileNow(*record, settings, *perFile, &created, sink)
-                          : ConvertViaPlayer(*record, settings, *perFile, &created, 2, sink);
-      // A file that was not written has no record of its own: it is left
-      // out of the new files and the array keeps its source.
-      const bool written = one != 0 && !created.GetPath().IsEmpty();
-      if (written) {
+    const CFileInfo* record = recordAt(i);
+    if (record != nullptr && !record->IsFolder()) {
+      if (!playlist && settings.type == eEncNone && result == 0) break;
+      const UINT type = record->GetFileType();
+      const bool picture = type == CFileInfo::eTypePicture;
+      if (playlist && settings.type == eEncReserved12 && !picture) {
+        result = 1;  // a playlist's copies are made by the caller
+      } else if (type == kTypeWindowsMediaVideo) {
+        ShowMessage(kNoWmvText, MB_ICONEXCLAMATION);
         result = 1;
-        CountConversion(created);
-        newFiles.push_back(created.GetPath().ToString());
-        if (converted != nullptr) converted->Add(NewRecord(created));
-        if (replace) record->CopyFrom(&created);
-      } else if (result == 0) {
-        break;
+      } else if (picture) {
+        // The player renders no pictures: with the copy encoder that ends
+        // a playlist's walk, else pictures are passed over.
+        if (playlist && settings.type == eEncReserved12) {
+          result = 0;
+          break;
+        }
+        result = 1;
+      } else {
+        std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+        perFile->SetBatchPosition(static_cast<UINT>(i + 1), count);
+        CFileInfo created;
+        const int one = perFile->IsDirectConversion()
+                            ? ConvertFileNow(*record, settings, *perFile, &created, sink)
+                            : ConvertViaPlayer(*record, settings, *perFile, &created, 2, sink);
+        // A file that was not written has no record of its own: it is left
+        // out of the new files (and a selection keeps its source).
+        if (one != 0 && !created.GetPath().IsEmpty()) {
+          result = 1;
+          CountConversion(created);
+          newFiles.push_back(created.GetPath().ToString());
+          if (converted != nullptr) converted->Add(NewRecord(created));
+          if (written != nullptr) (*written)(i, created);
+        } else if (playlist || result == 0) {
+          // A playlist ends at its first failure, a selection only when
+          // nothing was written before.
+          result = 0;
+          break;
+        }
       }
     }
     if (sink != nullptr) {

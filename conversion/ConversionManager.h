@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/OvString.h"
@@ -149,6 +150,17 @@ class CConversionManager {
   virtual ~CConversionManager();
 
  private:
+  // The walk of ConvertArray and ConvertPlaylistNow over `count` records
+  // (null or folder records are passed over): each written file is counted,
+  // collected, handed to `written` and, all together, to the library's
+  // scan. A playlist's walk ends at its first failure and takes the copy
+  // encoder's files as the caller's; a selection's ends at a failure only
+  // when nothing was written yet.
+  int ConvertRecords(int count, const std::function<const CFileInfo*(int)>& recordAt,
+                     const EncoderSettings& settings, CEncFileInfo& templ, CProgressMessageUI* sink,
+                     CFileInfoArray* converted, const std::function<void(int, const CFileInfo&)>* written,
+                     bool playlist);
+
   EncoderSettings m_Settings{};
   std::atomic<LONG> m_nRefs{1};
 };

@@ -373,6 +373,13 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
           }
           CWriteContentInfo writer(false, false);
           writer.WriteTags(&created, true, true, true);
+          // Windows Media files take it as an attribute of their header,
+          // after the tags (whose writer keeps no picture).
+          if (created.GetFileType() == CFileInfo::eTypeWma) {
+            CEasyPicViewer cover;
+            if (conversion::ReadSourceCover(*source, cover))
+              conversion::WriteWmaCover(static_cast<const wchar_t*>(job->GetDestinationPathText()), cover);
+          }
         }
       }
     }

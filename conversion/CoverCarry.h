@@ -1,8 +1,15 @@
 #pragma once
 // What a converted file takes over from its source's own tags: the cover
 // picture (ID3v2 pictures of MP3 files, the MP4 "covr" item, FLAC picture
-// blocks), and the texts of a source whose record was not read from its
-// tags (a record of the plain file layer).
+// blocks, Ogg Vorbis "METADATA_BLOCK_PICTURE" comments, the Windows Media
+// "WM/Picture" attribute), and the texts of a source whose record was not
+// read from its tags (a record of the plain file layer).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32/base/Types.h"
 
 class CFileInfo;
 class CEasyPicViewer;
@@ -18,6 +25,24 @@ bool ReadSourceCover(const CFileInfo& source, CEasyPicViewer& cover);
 // read or the record had tags already.
 bool ReadSourceTags(CFileInfo& record);
 // Whether the tag writer of the file type stores a cover (MP3, MP4, FLAC).
+// Ogg Vorbis files get theirs from the encoder (OggCoverComment).
 bool FileTypeTakesCover(int fileType);
+
+// Width, height and bits per pixel of a PNG (IHDR) or baseline or
+// progressive JPEG (SOF) picture; zeros when the bytes do not tell.
+void PictureDimensions(const std::vector<BYTE>& data, uint32_t& width, uint32_t& height, uint32_t& depth);
+// The FLAC picture block of a JPEG or PNG cover (type, MIME type,
+// description, dimensions, data), as picture blocks and Vorbis comments
+// carry it; empty for other formats.
+std::vector<BYTE> PictureBlock(const CEasyPicViewer& cover);
+// The cover of a picture block; false when the block is damaged.
+bool CoverFromPictureBlock(const BYTE* block, size_t size, CEasyPicViewer& cover);
+// The value of an Ogg Vorbis "METADATA_BLOCK_PICTURE" comment for the
+// cover (the Base64 text of its picture block); empty when it has none.
+std::string OggCoverComment(const CEasyPicViewer& cover);
+// Puts a JPEG or PNG cover into a Windows Media file as its "WM/Picture"
+// attribute (pictures of up to about 64 KiB, which the header's extended
+// content description holds); false when it was not written.
+bool WriteWmaCover(const wchar_t* path, const CEasyPicViewer& cover);
 
 }  // namespace conversion

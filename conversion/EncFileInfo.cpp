@@ -1,16 +1,19 @@
 #include "conversion/EncFileInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
 
 #include "appgui/JorvoPath.h"
+#include "conversion/CoverCarry.h"
 #include "media/FileInfoArray.h"
 #include "media/FileMonitor.h"
 #include "media/detail/AudioEncoder.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/profile/Profile.h"
+#include "tagtools/RenameEx.h"
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
@@ -140,9 +143,10 @@ void CEncFileInfo::FillCDArtist(CFileInfo& record) {
   record.SetArtist(artist);
 }
 
-CEncFileInfo::CEncFileInfo() { Reset(); }
+CEncFileInfo::CEncFileInfo(std::shared_ptr<CRenameEx> engine) : m_pRenameEngine(std::move(engine)) { Reset(); }
 
-CEncFileInfo::CEncFileInfo(const CFileInfo& source) : CFileInfo(&source) {
+CEncFileInfo::CEncFileInfo(const CFileInfo& source, std::shared_ptr<CRenameEx> engine)
+    : CFileInfo(&source), m_pRenameEngine(std::move(engine)) {
   Reset();
   m_SubFolder = FolderText(kNewPlaylist);
 }
@@ -150,7 +154,8 @@ CEncFileInfo::CEncFileInfo(const CFileInfo& source) : CFileInfo(&source) {
 CEncFileInfo::CEncFileInfo(const CEncFileInfo& other) : CEncFileInfo(other, false) {}
 
 CEncFileInfo::CEncFileInfo(const CEncFileInfo& templ, bool perFile)
-    : CFileInfo(static_cast<const CFileInfo*>(&templ)), CSubDirProcessor(templ) {
+    : CFileInfo(static_cast<const CFileInfo*>(&templ)), CSubDirProcessor(templ),
+      m_pRenameEngine(templ.m_pRenameEngine) {
   Reset();
   if (perFile) {
     OvString name(templ.m_FileName.ToString());
@@ -189,8 +194,38 @@ void CEncFileInfo::Reset() {
   m_nBatchSize = 0;
   m_nReserved = 12;
   m_dwFlags = (m_dwFlags & ~kResetClearMask) | kResetSetMask;
+  if (m_pRenameEngine != nullptr && m_pRenameEngine->GetFileCount() > 0) {
+    m_pRenameEngine->SetCounterStart(1);
+    m_pRenameEngine->SetCounterDigits(
+        std::max(2, static_cast<int>(std::log10(static_cast<double>(m_pRenameEngine->GetFileCount())))));
+  }
   m_bPresetLoaded = false;
   m_szPresetName[0] = 0;
+}
+
+bool CEncFileInfo::LoadRenameMask(const wchar_t* mask) {
+  if (m_pRenameEngine == nullptr || m_pRenameEngine->GetFileCount() == 0) return m_bPresetLoaded;
+  if (mask != nullptr && *mask != 0) {
+    if (!m_bPresetLoaded) {
+      // Records of a file list may come without their tags (the plain file
+      // layer's): the mask reads them, once per engine.
+      if (m_pRenameEngine->GetMask().IsEmpty())
+        for (CRenameCB* item : m_pRenameEngine->GetItems())
+          if (CFileInfo* record = item->GetFileInfo(); record != nullptr && record->GetMediaClass() == eMediaAudio)
+            conversion::ReadSourceTags(*record);
+      // Every per-file copy loads the mask of the shared engine again: the
+      // names are prepared once per mask.
+      if (m_pRenameEngine->GetMask() == mask) {
+        m_bPresetLoaded = true;
+      } else {
+        m_bPresetLoaded = m_pRenameEngine->SetMask(mask);
+        m_pRenameEngine->PrepareNames();
+      }
+    }
+  } else {
+    m_bPresetLoaded = false;
+  }
+  return m_bPresetLoaded;
 }
 
 void CEncFileInfo::SetDestinationFolder(const wchar_t* text) {
@@ -333,11 +368,38 @@ bool CEncFileInfo::BuildDestinationPath(OvPath& out, const CFileInfo& source, co
   int mode = m_nNamingMode;
   OvString name;
   if (mode == eNameByRenamePreset) {
-    // No rename engine is held by this record: the preset falls back to the
-    // source's name.
-    mode = eNameBySource;
+    // The rename engine builds the name from the mask in the file-name
+    // field; anything that fails names the file after its source.
+    OvString built;
+    CRenameCB* item = nullptr;
+    if (m_pRenameEngine != nullptr && m_pRenameEngine->GetFileCount() > 0 && !m_FileName.IsEmpty() &&
+        LoadRenameMask(m_FileName.GetFileNameAndExt()))
+      item = m_pRenameEngine->FindItem(&source);
+    if (item != nullptr) {
+      const WORD track = static_cast<WORD>(copy.GetTrackNumber());
+      const bool plain = track == kNoRunningNumber || m_nBatchSize == 1 || m_pRenameEngine->HasDistinctNames();
+      if (m_pRenameEngine->BuildNumberedName(item, built, plain ? -1 : track) == CRenameEx::eNameBuilt) {
+        const int dot = built.ReverseFind(L'.');
+        if (dot >= 0) built = built.Left(dot);
+      } else {
+        built.Empty();
+      }
+    }
+    if (!built.IsEmpty()) {
+      // The name stays one file name in the target folder.
+      name = built;
+      ok = true;
+      name = MakeSafePathComponent(name);
+      name += L".wav";
+      target.SetFileNameAndExt(name);
+      mode = -1;
+    } else {
+      mode = eNameBySource;
+    }
   }
-  if (mode == eNameBySource || mode == eNameFixed) {
+  if (mode == -1) {
+    // Named by the rename engine above.
+  } else if (mode == eNameBySource || mode == eNameFixed) {
     if (mode == eNameBySource) {
       if (GetFileType() == eTypeCDTrack || source.IsRegion()) {
         name = !copy.GetTitle().IsEmpty() ? OvString(copy.GetTitle()) : OvString(sourcePath.GetFileName());

@@ -5,6 +5,8 @@
 // number and option flags follow. Naming (BuildDestinationPath) turns the
 // record, a source and the encoder settings into a destination path.
 
+#include <memory>
+
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
 #include "media/FileInfo.h"
@@ -13,6 +15,7 @@
 
 struct EncoderSettings;
 class CFileInfoArray;
+class CRenameEx;
 
 class IFilePostProcess;  // media/FileMonitor.h
 
@@ -31,11 +34,12 @@ class CEncFileInfo : public CFileInfo, public CSubDirProcessor {
   static constexpr WORD kNoRunningNumber = 0xFFFF;
   enum : int { eNameBySource = 0, eNameFixed = 1, eNameByRenamePreset = 4096 };
 
-  // Empty: the reset's defaults.
-  CEncFileInfo();
+  // Empty: the reset's defaults. A rename engine, shared by the record and
+  // all its copies, names the files of naming mode 4096.
+  explicit CEncFileInfo(std::shared_ptr<CRenameEx> engine = nullptr);
   // From a source record: the source's parts, the conversion path as the
   // destination folder and "Neue Playliste" as the sub-folder.
-  explicit CEncFileInfo(const CFileInfo& source);
+  explicit CEncFileInfo(const CFileInfo& source, std::shared_ptr<CRenameEx> engine = nullptr);
   // Full copy: every member, preset name and text included.
   CEncFileInfo(const CEncFileInfo& other);
   // Per-file copy of a template: everything but the preset name and the
@@ -62,6 +66,11 @@ class CEncFileInfo : public CFileInfo, public CSubDirProcessor {
   void SetPresetName(const wchar_t* text);
   const wchar_t* GetPresetName() const { return m_szPresetName; }
   bool IsPresetLoaded() const { return m_bPresetLoaded; }
+  const std::shared_ptr<CRenameEx>& GetRenameEngine() const { return m_pRenameEngine; }
+  // Whether the rename engine holds a loaded mask: with an engine that
+  // holds files, a given mask is set and the names prepared once; no mask
+  // unloads it. Without an engine the stored flag.
+  bool LoadRenameMask(const wchar_t* mask);
   void SetPostProcess(IFilePostProcess* hook);
   IFilePostProcess* GetPostProcess() const { return m_pPostProcess; }
   const OvOSAL::OvString& GetText() const { return m_sText; }
@@ -121,6 +130,7 @@ class CEncFileInfo : public CFileInfo, public CSubDirProcessor {
   CEncFileInfo(const CEncFileInfo& templ, bool perFile);
   void SetFlag(DWORD bit, bool on) { m_dwFlags = on ? (m_dwFlags | bit) : (m_dwFlags & ~bit); }
 
+  std::shared_ptr<CRenameEx> m_pRenameEngine;
   bool m_bPresetLoaded = false;
   wchar_t m_szPresetName[260] = {};
   DWORD m_dwFlags = 0;

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "conversion/CoverCarry.h"
 #include "media/EasyPicViewer.h"
 #include "media/FileInfo.h"
 #include "media/TagRecord.h"
@@ -172,42 +173,6 @@ std::unique_ptr<FLAC::Metadata::VorbisComment> FindComments(FLAC::Metadata::Chai
   return nullptr;
 }
 
-// Width, height and bits per pixel of a PNG (IHDR) or baseline or
-// progressive JPEG (SOF) picture; zeros when the bytes do not tell.
-void PictureDimensions(const std::vector<BYTE>& data, uint32_t& width, uint32_t& height, uint32_t& depth) {
-  width = height = depth = 0;
-  auto be32 = [&](size_t at) {
-    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
-  };
-  if (data.size() >= 26 && data[0] == 0x89 && data[1] == 'P' && data[12] == 'I' && data[13] == 'H') {
-    width = be32(16);
-    height = be32(20);
-    const uint32_t bits = data[24], colour = data[25];
-    const uint32_t samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-    depth = bits * samples;
-    return;
-  }
-  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return;
-  size_t at = 2;
-  while (at + 9 < data.size()) {
-    if (data[at] != 0xFF) return;
-    const BYTE marker = data[at + 1];
-    if (marker == 0xFF) {
-      ++at;
-      continue;
-    }
-    const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
-    if (length < 2) return;
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-      height = uint32_t(data[at + 5]) << 8 | data[at + 6];
-      width = uint32_t(data[at + 7]) << 8 | data[at + 8];
-      depth = uint32_t(data[at + 4]) * data[at + 9];
-      return;
-    }
-    at += 2 + length;
-  }
-}
-
 // Replaces the front-cover blocks of the chain by a new one with the
 // values' picture; true when the chain holds it.
 bool PutFrontCover(FLAC::Metadata::Chain& chain, const CTagValues& values) {
@@ -237,7 +202,7 @@ bool PutFrontCover(FLAC::Metadata::Chain& chain, const CTagValues& values) {
   }
   auto picture = std::make_unique<FLAC::Metadata::Picture>();
   uint32_t width, height, depth;
-  PictureDimensions(values.picture, width, height, depth);
+  conversion::PictureDimensions(values.picture, width, height, depth);
   const FLAC__byte empty[1] = {0};
   if (!picture->is_valid() || !picture->set_mime_type(mime) || !picture->set_description(empty) ||
       !picture->set_data(const_cast<FLAC__byte*>(values.picture.data()), FLAC__uint32(values.picture.size()))) {

@@ -9,6 +9,9 @@
 #include <random>
 #include <string>
 
+#include "conversion/CoverCarry.h"
+#include "media/EasyPicViewer.h"
+#include "media/FileInfo.h"
 #include "conversion/EncsSetProc.h"
 #include "conversion/detail/SettingsBytes.h"
 #include "media/ContentInfo.h"
@@ -128,6 +131,15 @@ BOOL COggVorbisEncoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* p
     if (tags->HasTrackNumber()) {
       std::snprintf(number, sizeof number, "%i", int(tags->GetTrackNumber()));
       add("TRACKNUMBER", number);
+    }
+    // The source's cover, when the tags are a record of the source; the tag
+    // writer keeps the comment afterwards.
+    if (const auto* record = dynamic_cast<const CFileInfo*>(tags)) {
+      CEasyPicViewer cover;
+      if (conversion::ReadSourceCover(*record, cover)) {
+        const std::string picture = conversion::OggCoverComment(cover);
+        if (!picture.empty()) add("METADATA_BLOCK_PICTURE", picture);
+      }
     }
   }
 

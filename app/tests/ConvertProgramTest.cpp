@@ -5,12 +5,17 @@
 // "Encoder-Einstellungen", which offers the program's default MP3 type at
 // 192 kBit; "Übernehmen" converts it beside the source. ffprobe judges the
 // new MP3 (codec, constant rate, length), mutagen its tags and cover.
+// With a rename preset chosen as the naming ("ENCODE"/"FNameMask" 4096 and
+// "FNRenamerMask" naming a preset of "RenPresets.svd"), the new file is
+// named by the preset's mask from the source's tags.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
@@ -147,6 +152,119 @@ TEST(ConvertProgram, ConvertFromTheExplorerKeepsTagsAndCover) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2);
+
+  Sleep(1000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
+
+namespace {
+
+// Sets entries of the per-user program ini (UTF-16, as the program writes
+// it) through configparser.
+bool SetUserIniEntries(const std::string& path, const std::vector<std::string>& sectionKeyValue) {
+  std::vector<std::string> args = {"/usr/bin/python3", "-c",
+                                   "import configparser, io, sys\n"
+                                   "path = sys.argv[1]\n"
+                                   "c = configparser.ConfigParser(strict=False, interpolation=None)\n"
+                                   "c.optionxform = str\n"
+                                   "raw = open(path, 'rb').read()\n"
+                                   "c.read_string(raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff')"
+                                   " else raw.decode('cp1252'))\n"
+                                   "v = sys.argv[2:]\n"
+                                   "for i in range(0, len(v), 3):\n"
+                                   "    if not c.has_section(v[i]): c.add_section(v[i])\n"
+                                   "    c[v[i]][v[i + 1]] = v[i + 2]\n"
+                                   "out = io.StringIO()\n"
+                                   "c.write(out, space_around_delimiters=False)\n"
+                                   "open(path, 'wb').write(out.getvalue().replace('\\n', '\\r\\n').encode('utf-16'))\n",
+                                   path};
+  args.insert(args.end(), sectionKeyValue.begin(), sectionKeyValue.end());
+  return RunTool(args).exitCode == 0;
+}
+
+// "title|artist|track" of an MP3 as mutagen reads it.
+const char kReadTexts[] = R"PY(
+import sys
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+print('|'.join(str(t.get(k)) for k in ('TIT2', 'TPE1', 'TRCK')))
+)PY";
+
+}  // namespace
+
+TEST(ConvertProgram, ARenamePresetNamesTheConvertedFile) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "lame", "ffprobe", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-convert-preset");
+  ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
+
+  const std::string folder = home + "/Music";
+  fs::create_directories(folder + "/Playlisten");
+  const std::string wav = home + "/ton.wav", mp3 = folder + "/lied.mp3";
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
+                   .exitCode);
+  // Tags whose texts would lead out of the folder as they stand.
+  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "../Alt", "--ta", "Anna/Berta",
+                        "--tn", "3", wav, mp3})
+                   .exitCode);
+  // The preset beside the user's program ini, and the naming it is chosen
+  // by.
+  const std::string ini = apptest::UserProgramIniOf(home);
+  ASSERT_FALSE(ini.empty()) << "no program ini below " << home;
+  {
+    const std::string text = "Kurz\r\n[A] - [T] [R0]\r\n";
+    std::string bytes;
+    for (char c : text) bytes += std::string{c, '\0'};
+    std::ofstream(fs::path(ini).parent_path() / "RenPresets.svd", std::ios::binary) << bytes;
+  }
+  ASSERT_TRUE(SetUserIniEntries(ini, {"ENCODE", "FNameMask", "4096", "ENCODE", "FNRenamerMask", "Kurz"}));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  XTopLevel window;
+  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  int rowX = 0, rowY = 0;
+  const bool listed = apptest::ExplorerShowsItsSecondRow(window, &rowX, &rowY);
+  Shot("convert-preset-explorer.png");
+  ASSERT_TRUE(listed) << "the explorer did not list the file; see convert-preset-explorer.png";
+  XTopLevel dialog;
+  bool opened = false;
+  for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+    Click(rowX, rowY, 3);
+    Sleep(700 * (attempt + 1));
+    Click(rowX + kConvertDx, rowY + kConvertDy);
+    Sleep(700);
+    Click(rowX + kSelectedDx, rowY + kConvertDy);
+    opened = apptest::WaitForTopLevel(kDialog, true, 10, 0, &dialog);
+    if (!opened) RunTool({"xdotool", "key", "Escape", "Escape"});
+  }
+  ASSERT_TRUE(opened) << "the convert command did not open the encoder settings";
+  Sleep(800);
+  Shot("convert-preset-settings.png");
+  Click(dialog.x + kApplyX, dialog.y + kApplyY);
+  ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "\"Übernehmen\" did not end the dialog";
+
+  // "[A] - [T] [R0]" of the tags, the separators made harmless.
+  std::string result;
+  for (int i = 0; i < 120 && result.empty(); ++i) {
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.is_regular_file() && entry.path().filename() != "lied.mp3" &&
+          Probe(entry.path().string(), "stream=codec_name") == "mp3")
+        result = entry.path().string();
+    if (result.empty()) Sleep(500);
+  }
+  Shot("convert-preset-after.png");
+  ASSERT_FALSE(result.empty()) << "no converted file; see convert-preset-after.png";
+  EXPECT_EQ(fs::path(result).filename().string(), "Anna-Berta - ..-Alt 03.mp3");
+  EXPECT_EQ(fs::path(result).parent_path(), fs::path(folder));
+  EXPECT_EQ(Trimmed(RunTool({"/usr/bin/python3", "-c", kReadTexts, result}).out), "../Alt|Anna/Berta|3");
+  const double seconds = std::atof(Probe(result, "format=duration").c_str());
+  EXPECT_NEAR(seconds, std::atof(Probe(mp3, "format=duration").c_str()), 2 * 1152.0 / 44100);
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(home + "/Music")) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2) << "nothing else was made below the music folder";
 
   Sleep(1000);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));

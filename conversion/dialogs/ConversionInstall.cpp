@@ -17,6 +17,7 @@
 #include "media/FileInfoArray.h"
 #include "scanning/MediaScanEngine.h"
 #include "views/ContentViewFiles.h"
+#include "tagtools/RenameEx.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ int ConvertPlaylistEntries(ISetupPlaylist& playlist) {
     CConversionManager::ShowMessage(L"Keine Audiodateien!", MB_ICONINFORMATION);
     return 0;
   }
-  CEncFileInfo templ(*first);
+  // The rename engine over the entries names the files of a rename preset.
+  CEncFileInfo templ(*first, std::make_shared<CRenameEx>(entries));
   templ.SetDestinationFolder(CConversionManager::GetConversionPath());
   templ.SetSubFolder(L"");
   templ.Prepare(entries, 5);

@@ -17,6 +17,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Messages.h"
+#include "tagtools/RenamePresets.h"
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
@@ -42,6 +43,9 @@ constexpr CNamingMode kModes[] = {
     {7, L"K\u00fcnstler-Titel"},
 };
 constexpr const wchar_t* kAutomatic = L"<automatisch>";
+// The mask list's item data of the rename presets: this base plus the
+// preset's place.
+constexpr LRESULT kPresetEntry = 0x10000;
 constexpr const wchar_t* kNewPlaylist = L"Neue Playliste";
 
 // The order in which the types are offered; 19 always follows.
@@ -404,6 +408,35 @@ void CEncoderOptionsNew::RefreshEncoderControls() {
   if (HWND options = Item(IDC_ENCODER_OPTIONS)) ::EnableWindow(options, m_Settings.type != eEncWave);
 }
 
+void CEncoderOptionsNew::ReadPresets() {
+  if (m_bPresetsRead) return;
+  m_bPresetsRead = true;
+  CRenamePresetList presets;
+  presets.SetNoSave(true);
+  m_Presets = presets.Entries();
+}
+
+int CEncoderOptionsNew::FindPreset(const wchar_t* name) const {
+  for (size_t i = 0; name != nullptr && i < m_Presets.size(); ++i)
+    if (m_Presets[i].first == name) return static_cast<int>(i);
+  return -1;
+}
+
+void CEncoderOptionsNew::SelectMaskOfRecord() {
+  HWND combo = Item(IDC_FNAME_MASK);
+  if (combo == nullptr || m_bOneClick) return;
+  LRESULT wanted = m_pDest->GetNamingMode();
+  if (wanted == CEncFileInfo::eNameByRenamePreset) {
+    const int preset = FindPreset(m_pDest->GetPresetName());
+    if (preset < 0) return;
+    wanted = kPresetEntry + preset;
+  }
+  const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i)
+    if (::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == wanted)
+      ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+}
+
 void CEncoderOptionsNew::FillMasks() {
   HWND combo = Item(IDC_FNAME_MASK);
   if (combo == nullptr) return;
@@ -414,15 +447,26 @@ void CEncoderOptionsNew::FillMasks() {
     ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
     return;
   }
+  ReadPresets();
   LRESULT selected = -1;
   for (const CNamingMode& m : kModes) {
     const LRESULT index = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m.text));
     ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), m.mode);
     if (m.mode == m_pDest->GetNamingMode()) selected = index;
   }
-  // No rename presets are kept: a preset mode falls back to the source's
-  // name.
-  if (selected < 0) {
+  const bool presetMode = m_pDest->GetNamingMode() == CEncFileInfo::eNameByRenamePreset;
+  for (size_t i = 0; i < m_Presets.size(); ++i) {
+    const LRESULT index =
+        ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(m_Presets[i].first)));
+    ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), kPresetEntry + static_cast<LRESULT>(i));
+    if (presetMode && m_Presets[i].first == m_pDest->GetPresetName()) selected = index;
+  }
+  if (selected < 0 && !m_Presets.empty()) {
+    // Nothing matches: the first preset, and its entry is shown.
+    m_pDest->SetNamingMode(CEncFileInfo::eNameByRenamePreset);
+    m_pDest->SetPresetName(m_Presets[0].first);
+    selected = static_cast<LRESULT>(std::size(kModes));
+  } else if (selected < 0) {
     m_pDest->SetNamingMode(0);
     selected = 0;
   }
@@ -430,6 +474,8 @@ void CEncoderOptionsNew::FillMasks() {
 }
 
 void CEncoderOptionsNew::ShowNamePreview() {
+  // Layouts without the mask list still name files by the record's preset.
+  ReadPresets();
   OvString text;
   const int mode = m_pDest->GetNamingMode();
   if (m_bOneClick) {
@@ -438,6 +484,9 @@ void CEncoderOptionsNew::ShowNamePreview() {
     g_regENCODE_LastUserFName.Load();
     text = static_cast<const wchar_t*>(g_regENCODE_LastUserFName);
     if (text.IsEmpty()) text = L"Titel";
+  } else if (mode == CEncFileInfo::eNameByRenamePreset && FindPreset(m_pDest->GetPresetName()) >= 0) {
+    // The preset's mask names the files.
+    text = m_Presets[static_cast<size_t>(FindPreset(m_pDest->GetPresetName()))].second;
   } else {
     if (mode == CEncFileInfo::eNameByRenamePreset) m_pDest->SetNamingMode(0);
     text.Format(L"(%s)", ModeText(m_pDest->GetNamingMode()));
@@ -460,12 +509,7 @@ void CEncoderOptionsNew::ShowRecord() {
   SetText(IDC_SUBPATH, m_pDest->GetSubFolderText());
   SetText(IDC_ALBUM, m_pDest->GetAlbum());
   SetText(IDC_ARTIST, m_pDest->GetArtist());
-  if (HWND combo = Item(IDC_FNAME_MASK)) {
-    const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i)
-      if (::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == m_pDest->GetNamingMode())
-        ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-  }
+  SelectMaskOfRecord();
 }
 
 void CEncoderOptionsNew::Commit() {
@@ -495,8 +539,13 @@ void CEncoderOptionsNew::Commit() {
   }
   if (HWND combo = Item(IDC_FNAME_MASK)) {
     const LRESULT index = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (index >= 0)
-      m_pDest->SetNamingMode(static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0)));
+    const LRESULT data = index >= 0 ? ::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0) : -1;
+    if (data >= kPresetEntry && static_cast<size_t>(data - kPresetEntry) < m_Presets.size()) {
+      m_pDest->SetNamingMode(CEncFileInfo::eNameByRenamePreset);
+      m_pDest->SetPresetName(m_Presets[static_cast<size_t>(data - kPresetEntry)].first);
+    } else if (data >= 0) {
+      m_pDest->SetNamingMode(static_cast<int>(data));
+    }
   }
 }
 
@@ -591,12 +640,7 @@ void CEncoderOptionsNew::OnNameEdited() {
     ShowNamePreview();
     if (HWND name = Item(IDC_DESTNAME_EDIT)) ::SendMessageW(name, EM_SETSEL, 0, -1);
   }
-  if (HWND combo = Item(IDC_FNAME_MASK)) {
-    const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i)
-      if (::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == m_pDest->GetNamingMode())
-        ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-  }
+  SelectMaskOfRecord();
 }
 
 BOOL CEncoderOptionsNew::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -705,6 +749,11 @@ void CEncoderOptionsNew::OnOK() {
     m_pCallerDest->SetBypassFx((flags & CEncFileInfo::eFlagBypassFx) != 0);
     m_pCallerDest->SetAutoLoudness((flags & CEncFileInfo::eFlagAutoLoudness) != 0);
     m_pCallerDest->SetDestinationFolder(m_pDest->GetDestinationFolderText());
+    if (m_pDest->GetNamingMode() == CEncFileInfo::eNameByRenamePreset) {
+      m_pCallerDest->SetFileName(fileName);
+      m_pCallerDest->SetPresetName(m_pDest->GetPresetName());
+      m_pCallerDest->SetNamingMode(CEncFileInfo::eNameByRenamePreset);
+    }
   } else {
     AssignDestination(*m_pCallerDest, *m_pDest);
   }

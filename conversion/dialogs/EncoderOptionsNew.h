@@ -5,6 +5,7 @@
 // and a few switches. Three layouts of growing detail (simplest, simple,
 // expert); the toggle button switches between simple and expert.
 
+#include <utility>
 #include <vector>
 
 #include "conversion/ConversionManager.h"
@@ -82,6 +83,11 @@ class CEncoderOptionsNew : public COVJorvoDialog {
   void OnMaskChosen();
   void OnBrowse();
   void OnNameEdited();
+  void ReadPresets();
+  // The preset of a name in m_Presets; -1 when there is none.
+  int FindPreset(const wchar_t* name) const;
+  // Selects the mask entry of the working record's mode (and preset).
+  void SelectMaskOfRecord();
 
   UINT m_nLayout;
   EncoderSettings m_Settings{};
@@ -103,6 +109,9 @@ class CEncoderOptionsNew : public COVJorvoDialog {
   // The bit-rate list's entries by position (Windows Media entries share
   // bit rates: a choice takes its entry's whole format).
   std::vector<int> m_BitrateEntries;
+  // The rename presets (name, mask) of the presets file, read once.
+  std::vector<std::pair<OvOSAL::OvString, OvOSAL::OvString>> m_Presets;
+  bool m_bPresetsRead = false;
   int m_nResult = 0;
 };
 

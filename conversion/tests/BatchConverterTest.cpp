@@ -260,14 +260,6 @@ int RecordMessage(const wchar_t* text, UINT) {
 }
 
 // The rename engine's answer for the records, in their order.
-std::vector<std::wstring> g_names;
-int g_engineCalls = 0;
-bool NameFiles(const CFileInfoArray& records, const wchar_t*, std::vector<OvString>& names) {
-  ++g_engineCalls;
-  if (g_names.size() != static_cast<size_t>(records.GetCount())) return false;
-  for (const std::wstring& name : g_names) names.emplace_back(name.c_str());
-  return true;
-}
 
 std::vector<std::wstring> g_titles;
 bool RecordTitle(CFileInfo& record) {
@@ -282,8 +274,6 @@ class BatchExportPlaylistTest : public BatchConverterTest {
     if (IsSkipped()) return;
     g_saved = SavedPlaylist{};
     g_batchMessages.clear();
-    g_names.clear();
-    g_engineCalls = 0;
     g_titles.clear();
     CBatchConverter::SetPlaylistSaver(&SavePlaylist);
     CConversionManager::SetMessageHandler(&RecordMessage);
@@ -297,7 +287,6 @@ class BatchExportPlaylistTest : public BatchConverterTest {
   }
   void TearDown() override {
     CBatchConverter::SetPlaylistSaver(nullptr);
-    CBatchConverter::SetRenameEngine(nullptr);
     CBatchConverter::SetTagWriter(nullptr);
     BatchConverterTest::TearDown();
   }
@@ -337,35 +326,47 @@ TEST_F(BatchExportPlaylistTest, TheEntriesAreExportedAndTheirPlaylistSavedBeside
 }
 
 TEST_F(BatchExportPlaylistTest, TheRenameStepNamesTheExportedFilesAndNeverOverwrites) {
-  CBatchConverter::SetRenameEngine(&NameFiles);
   params.rename = 1;
-  params.SetRenameMask(L"%n %t");
-  // The export's list holds the copied picture first, then the new file.
-  g_names = {L"02 Bild.jpg", L"01 Lied.flac"};
+  // The mask names every exported file after itself and its title (the
+  // untitled one loses the blank at its end).
+  params.SetRenameMask(L"[N] [T]");
   ASSERT_EQ(converter.ExportPlaylist(OvString(WinPath(out_).c_str()), list, nullptr, params, nullptr), 1);
-  EXPECT_EQ(Tree(out_), (std::vector<std::string>{"01 Lied.flac", "02 Bild.jpg"}));
-  EXPECT_EQ(g_saved.files, (std::vector<std::string>{out_ + "/01 Lied.flac", out_ + "/02 Bild.jpg"}));
+  EXPECT_EQ(Tree(out_), (std::vector<std::string>{"a Intro.jpg", "lied.flac"}));
+  EXPECT_EQ(g_saved.files, (std::vector<std::string>{out_ + "/lied.flac", out_ + "/a Intro.jpg"}));
   EXPECT_TRUE(g_batchMessages.empty());
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                     out_ + "/lied.flac"}).out, "flac\n");
+
+  // A mask that would lead out of the folder names files inside it.
+  const std::string outside = ScratchDir("batch_rename_inside"), inside = outside + "/ziel";
+  params.SetRenameMask(L"..\\..\\weg [N]");
+  ASSERT_EQ(converter.ExportPlaylist(OvString(WinPath(inside).c_str()), list, nullptr, params, nullptr), 1);
+  const std::vector<std::string> made = Tree(inside);
+  ASSERT_EQ(made.size(), 2u);
+  for (const std::string& name : made) {
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    EXPECT_NE(name.find("weg "), std::string::npos) << name;
+    EXPECT_NE(name[0], '.') << name;
+  }
+  EXPECT_EQ(Tree(outside).size(), 2u) << "nothing beside the target folder";
 
   struct Case {
     const char* name;
-    std::vector<std::wstring> names;
-    bool engine;
+    const wchar_t* mask;
     const wchar_t* message;
   } cases[] = {
-      {"onto an existing file", {L"da.jpg", L"neu.flac"}, true, L"Das Umbenennen ist fehlgeschlagen."},
-      {"a name with a folder", {L"..\\weg.jpg", L"neu.flac"}, true, L"Das Umbenennen ist fehlgeschlagen."},
-      {"nothing before the extension", {L"a.jpg", L".flac"}, true, L"Bitte geben Sie den Dateinamen ein."},
-      {"no rename engine", {L"x.jpg", L"y.flac"}, false, L"Das Umbenennen ist fehlgeschlagen."},
+      {"onto an existing file", L"da", L"Das Umbenennen ist fehlgeschlagen."},
+      {"nothing before the extension", L"", L"Bitte geben Sie den Dateinamen ein."},
+      {"a mask with a syntax error", L"[N", L"Das Umbenennen ist fehlgeschlagen."},
+      {"an unknown placeholder", L"[X]", L"Das Umbenennen ist fehlgeschlagen."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = ScratchDir(std::string("batch_rename_") + std::to_string(&c - cases));
     WriteBytes(folder + "/da.jpg", "schon da");
-    g_names = c.names;
+    params.SetRenameMask(c.mask);
     g_batchMessages.clear();
     g_saved.calls = 0;
-    CBatchConverter::SetRenameEngine(c.engine ? &NameFiles : nullptr);
     EXPECT_EQ(converter.ExportPlaylist(OvString(WinPath(folder).c_str()), list, nullptr, params, nullptr), 0);
     EXPECT_EQ(g_saved.calls, 0);
     EXPECT_EQ(ReadBytes(folder + "/da.jpg"), "schon da");

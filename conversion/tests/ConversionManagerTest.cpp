@@ -215,12 +215,24 @@ TEST_F(ConversionManagerTest, SelectionConvertsToFlacAndMp3WithLengthAndTags) {
 // mutagen's view of a file's cover: "<mime> <sha1 of the bytes>", or
 // "none"; the script also puts a cover into a file ("put").
 const char* kCoverScript = R"PY(
-import sys, hashlib, mutagen
+import sys, hashlib, mutagen, base64, struct
 from mutagen.id3 import APIC
 from mutagen.flac import Picture
 from mutagen.mp4 import MP4Cover
+from mutagen.asf import ASFByteArrayAttribute
 what, path = sys.argv[1], sys.argv[2]
 f = mutagen.File(path)
+def wm_picture(data):
+    return struct.pack('<BI', 3, len(data)) + 'image/png\0'.encode('utf-16-le') + '\0'.encode('utf-16-le') + data
+def from_wm_picture(value):
+    kind, size = struct.unpack('<BI', value[:5])
+    rest = value[5:]
+    texts = []
+    for _ in range(2):
+        end = next(i for i in range(0, len(rest), 2) if rest[i:i + 2] == b'\0\0')
+        texts.append(rest[:end].decode('utf-16-le'))
+        rest = rest[end + 2:]
+    return kind, texts[0], rest[:size]
 if what == 'put':
     data = open(sys.argv[3], 'rb').read()
     if path.endswith('.mp3'):
@@ -228,6 +240,11 @@ if what == 'put':
     elif path.endswith('.flac'):
         p = Picture(); p.type = 3; p.mime = 'image/png'; p.data = data
         f.add_picture(p)
+    elif path.endswith('.ogg'):
+        p = Picture(); p.type = 3; p.mime = 'image/png'; p.data = data
+        f['metadata_block_picture'] = [base64.b64encode(p.write()).decode('ascii')]
+    elif path.endswith('.wma'):
+        f.tags['WM/Picture'] = [ASFByteArrayAttribute(wm_picture(data))]
     else:
         if f.tags is None: f.add_tags()
         f.tags['covr'] = [MP4Cover(data, imageformat=MP4Cover.FORMAT_PNG)]
@@ -238,6 +255,12 @@ if path.endswith('.mp3'):
     found = [(a.mime, a.data) for a in (f.tags or {}).getall('APIC') if a.type == 3]
 elif path.endswith('.flac'):
     found = [(p.mime, p.data) for p in f.pictures if p.type == 3]
+elif path.endswith('.ogg'):
+    pictures = [Picture(base64.b64decode(v)) for v in (f.tags or {}).get('metadata_block_picture', [])]
+    found = [(p.mime, p.data) for p in pictures if p.type == 3]
+elif path.endswith('.wma'):
+    pictures = [from_wm_picture(a.value) for a in (f.tags or {}).get('WM/Picture', [])]
+    found = [(m, d) for k, m, d in pictures if k == 3]
 elif path.endswith('.mp4') or path.endswith('.m4a'):
     found = [('image/png' if c.imageformat == MP4Cover.FORMAT_PNG else 'image/jpeg', bytes(c))
              for c in (f.tags or {}).get('covr', [])]
@@ -281,8 +304,9 @@ TEST_F(ConversionManagerTest, TheSourcesCoverGoesIntoTheNewFile) {
                      src + "/withcover.m4a"})
                 .exitCode,
             0);
+  ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", src + "/withcover.ogg", dir_ + "/tone.wav"}).exitCode, 0);
   ASSERT_EQ(RunTool({"cp", dir_ + "/two.mp3", src + "/plain.mp3"}).exitCode, 0);
-  for (const char* name : {"withcover.mp3", "withcover.flac", "withcover.m4a"}) {
+  for (const char* name : {"withcover.mp3", "withcover.flac", "withcover.m4a", "withcover.ogg"}) {
     ToolResult put = RunTool({"/usr/bin/python3", "-c", kCoverScript, "put", src + "/" + name, png});
     ASSERT_EQ(put.exitCode, 0) << name << ": " << put.err;
     ASSERT_EQ(CoverOf(src + "/" + name), "1 image/png " + sha) << name;
@@ -302,6 +326,15 @@ TEST_F(ConversionManagerTest, TheSourcesCoverGoesIntoTheNewFile) {
       {"withcover.flac", eEncLame, 192000, "withcover.mp3", expected},
       {"withcover.m4a", eEncFraunhofer, 192000, "withcover.mp3", expected},
       {"withcover.m4a", eEncFlac, 0, "withcover.flac", expected},
+      // Ogg Vorbis results carry it in a picture comment, and Ogg Vorbis
+      // sources give theirs.
+      {"withcover.mp3", eEncOggVorbis, 128000, "withcover.ogg", expected},
+      {"withcover.ogg", eEncFlac, 0, "withcover.flac", expected},
+      // Windows Media results carry it in their header's "WM/Picture"; such
+      // a file (kept as ours.wma) gives it on.
+      {"withcover.mp3", eEncWma, 128000, "withcover.wma", expected},
+      {"ours.wma", eEncFlac, 0, "ours.flac", expected},
+      {"ours.wma", eEncLame, 192000, "ours.mp3", expected},
       {"plain.mp3", eEncFlac, 0, "plain.flac", "none"},
       {"withcover.mp3", eEncWave, 0, "withcover.wav", ""},
   };
@@ -319,7 +352,19 @@ TEST_F(ConversionManagerTest, TheSourcesCoverGoesIntoTheNewFile) {
     if (!c.cover.empty()) EXPECT_EQ(CoverOf(result), c.cover);
     // The tags came along with it.
     if (std::string(c.source).find("mp3") != std::string::npos && c.type != eEncWave)
-      EXPECT_EQ(Probe(result, "format_tags=title"), "Zweiter Titel");
+      EXPECT_EQ(Probe(result, c.type == eEncOggVorbis ? "stream_tags=title" : "format_tags=title"), "Zweiter Titel");
+    if (c.type == eEncOggVorbis) EXPECT_EQ(RunTool({"ogginfo", "-q", result}).exitCode, 0);
+    if (c.type == eEncWma) {
+      // The picture stands beside the sound, which still plays to its end.
+      const ToolResult probe = RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                        "stream=codec_name:format=duration", "-of", "default=nw=1:nk=1", result});
+      EXPECT_EQ(probe.out.substr(0, 6), "wmav2\n") << probe.out << probe.err;
+      EXPECT_NEAR(std::atof(probe.out.substr(6).c_str()), 1.0, 0.1) << probe.out;
+      const ToolResult decode = RunTool({"ffmpeg", "-v", "error", "-i", result, "-f", "null", "-"});
+      EXPECT_EQ(decode.exitCode, 0) << decode.err;
+      EXPECT_TRUE(decode.err.empty()) << decode.err;
+      std::filesystem::copy_file(result, src + "/ours.wma", std::filesystem::copy_options::overwrite_existing);
+    }
     EXPECT_TRUE(Leftovers().empty());
     if (std::string(c.result).ends_with(".flac")) {
       EXPECT_EQ(RunTool({"flac", "-s", "-t", result}).exitCode, 0);

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion/tests/ConversionTestUtil.h"
+#include "media/FileInfoArray.h"
 #include "media/FileMonitor.h"
 #include "media/detail/AudioEncoder.h"
+#include "tagtools/RenameEx.h"
 
 using namespace convtest;
 using OvOSAL::OvPath;
@@ -344,3 +347,82 @@ TEST_F(EncNamingTest, MirroredSourceFoldersAreRepeatedAndMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records for a rename engine: path, title, artist, track.
+CFileInfo* Tagged(const wchar_t* path, const wchar_t* title, const wchar_t* artist, int track) {
+  auto* record = new CFileInfo();
+  record->SetPathText(path);
+  if (title) record->SetTitle(title);
+  if (artist) record->SetArtist(artist);
+  if (track >= 0) record->SetTrackNumber(static_cast<SHORT>(track));
+  return record;
+}
+
+}  // namespace
+
+TEST(EncRenamePresetNaming, TheEngineNamesEachFileByTheMaskInTheTargetFolder) {
+  const std::string dir = ScratchDir("encnaming_preset");
+  CFileInfoArray records;
+  records.Add(Tagged(L"C:\\Music\\a.mp3", L"Erster", L"Anna", 1));
+  records.Add(Tagged(L"C:\\Music\\b.mp3", L"..\\..\\Weg", L"x/y", 2));
+  records.Add(Tagged(L"C:\\Music\\c.mp3", L"Erster", L"Anna", 3));
+  auto engine = std::make_shared<CRenameEx>(records);
+  CEncFileInfo templ(*records.GetAt(0), engine);
+  templ.SetDestinationFolder(WinPath(dir).c_str());
+  templ.SetSubFolder(L"");
+  templ.SetNamingMode(CEncFileInfo::eNameByRenamePreset);
+  templ.SetFileName(L"[A] - [T]");
+  const std::wstring folder = WinPath(dir) + L"\\";
+  struct Case {
+    int index;
+    const wchar_t* name;
+  } cases[] = {
+      // Names that are not distinct are numbered by the track number (one
+      // digit for fewer than ten files).
+      {0, L"Anna - Erster_1.flac"},
+      // Separators and dots of the tags never lead out of the folder.
+      {1, L"Weg_2.flac"},
+      {2, L"Anna - Erster_3.flac"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+    perFile->SetBatchPosition(static_cast<UINT>(c.index + 1), 3);
+    OvPath out;
+    ASSERT_TRUE(perFile->BuildDestinationPath(out, *records.GetAt(c.index), Settings(18))) << c.index;
+    OvPath canonical(out);
+    canonical.Canonicalize();
+    EXPECT_EQ(W(canonical.GetRootAndDir()), folder) << c.index;
+    const std::wstring name = W(out.GetFileNameAndExt());
+    EXPECT_EQ(name.substr(name.size() - std::wcslen(c.name)), c.name) << c.index;
+    EXPECT_EQ(name.find(L'\\'), std::wstring::npos);
+    if (c.index != 1) {
+      EXPECT_EQ(name, c.name);
+    }
+  }
+  // Distinct names carry no number.
+  templ.SetFileName(L"[R0] [T]");
+  std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+  perFile->SetBatchPosition(1, 3);
+  OvPath out;
+  ASSERT_TRUE(perFile->BuildDestinationPath(out, *records.GetAt(0), Settings(18)));
+  EXPECT_EQ(W(out.GetFileNameAndExt()), L"01 Erster.flac");
+  EXPECT_TRUE(engine->HasDistinctNames());
+  // A source the engine does not hold, a mask that builds nothing and a
+  // record without an engine are named after the source.
+  CFileInfo stranger = Source(L"C:\\Music\\fremd.mp3");
+  ASSERT_TRUE(perFile->BuildDestinationPath(out, stranger, Settings(18)));
+  EXPECT_EQ(W(out.GetFileNameAndExt()), L"fremd.flac");
+  templ.SetFileName(L"[X]");
+  std::unique_ptr<CEncFileInfo> broken(CEncFileInfo::CopyForFile(templ));
+  ASSERT_TRUE(broken->BuildDestinationPath(out, *records.GetAt(1), Settings(18)));
+  EXPECT_EQ(W(out.GetFileNameAndExt()), L"b.flac");
+  CEncFileInfo alone(*records.GetAt(0));
+  alone.SetDestinationFolder(WinPath(dir).c_str());
+  alone.SetSubFolder(L"");
+  alone.SetNamingMode(CEncFileInfo::eNameByRenamePreset);
+  alone.SetFileName(L"[A] - [T]");
+  ASSERT_TRUE(alone.BuildDestinationPath(out, *records.GetAt(0), Settings(18)));
+  EXPECT_EQ(W(out.GetFileNameAndExt()), L"a.flac");
+}

@@ -161,3 +161,33 @@ TEST(WmaReader, AudioAfterVideoAndProtectedFiles) {
   EXPECT_EQ(DWORD(ERROR_NOT_SUPPORTED), GetLastError());
   EXPECT_EQ(nullptr, protectedFile.GetFormat());
 }
+
+// A cover in the header ("WM/Picture", put there by mutagen) is a picture
+// stream before the sound: the reader decodes the sound.
+TEST(WmaReader, AFileWithACoverDecodes) {
+  if (!HaveWmaTools()) GTEST_SKIP() << "ffmpeg and sox are needed";
+  const std::string dir = ScratchDir("wma-cover");
+  const std::string wma = MakeWma(dir, "cover", "wmav2", 44100, 2, 1.5);
+  ASSERT_FALSE(wma.empty());
+  const ToolResult put = RunTool(
+      {"/usr/bin/python3", "-c",
+       "import sys, struct, zlib, mutagen\n"
+       "from mutagen.asf import ASFByteArrayAttribute\n"
+       "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+       "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 4, 8, 2, 0, 0, 0)) + "
+       "chunk(b'IDAT', zlib.compress(b'\\x00' + b'\\xff\\x00\\x00' * 4 * 4)) + chunk(b'IEND', b'')\n"
+       "f = mutagen.File(sys.argv[1])\n"
+       "v = struct.pack('<BI', 3, len(png)) + 'image/png\\0'.encode('utf-16-le') + '\\0'.encode('utf-16-le') + png\n"
+       "f.tags['WM/Picture'] = [ASFByteArrayAttribute(v)]\n"
+       "f.save()\n",
+       wma});
+  ASSERT_EQ(0, put.exitCode) << put.err;
+  const std::string expected = FfmpegPcm(wma);
+  CWMA9File file(WinPath(wma).c_str());
+  ASSERT_EQ(0, file.Open(0, FALSE, 0)) << GetLastError();
+  EXPECT_EQ(1, file.GetOutputNumber());
+  const std::string got = ReadAll(file, 10000);
+  ASSERT_GT(got.size(), 100000u);
+  ASSERT_GE(expected.size(), got.size());
+  EXPECT_LE(MaxSampleDifference(got, expected.substr(0, got.size())), 2);
+}

@@ -25,6 +25,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
+#include "tagtools/RenamePresets.h"
 
 namespace {
 
@@ -335,3 +336,68 @@ TEST_F(EncoderOptionsTest, TheToggleOpensTheExpertLayoutWithTheChoicesKeptAndRem
 }
 
 }  // namespace
+
+namespace {
+
+// Rename presets in the user's presets file, for one test.
+class PresetFile {
+ public:
+  using Presets = std::vector<std::pair<const wchar_t*, const wchar_t*>>;
+  explicit PresetFile(const Presets& presets) {
+    CRenamePresetList list;
+    list.RemoveAll();
+    for (const auto& p : presets) list.SetAt(p.first, p.second);
+  }
+  ~PresetFile() {
+    CRenamePresetList list;
+    list.RemoveAll();
+  }
+};
+
+}  // namespace
+
+TEST_F(EncoderOptionsTest, RenamePresetsFollowTheModesAndNameTheFilesByTheirMask) {
+  const PresetFile presets(PresetFile::Presets{{L"Kurz", L"[A] - [T]"}});
+  CAudioEncoder::InitDefaultSettings(eEncFlac, &settings_);
+  settings_.type = eEncFlac;
+  dest_.SetDestinationFolder(convtest::WinPath(out_).c_str());
+  dest_.SetNamingMode(2);
+  E& dialog = Open(E::IDD_EXPERT);
+  const std::vector<std::wstring> entries = Entries(E::IDC_FNAME_MASK);
+  ASSERT_EQ(entries.size(), 9u);
+  EXPECT_EQ(entries[7], L"K\u00fcnstler-Titel");
+  EXPECT_EQ(entries[8], L"Kurz");
+  Choose(E::IDC_FNAME_MASK, L"Kurz");
+  EXPECT_EQ(Text(E::IDC_DESTNAME_EDIT), L"[A] - [T]");
+  Press(IDOK);
+  EXPECT_EQ(dialog.GetResult(), IDOK);
+  EXPECT_EQ(dest_.GetNamingMode(), CEncFileInfo::eNameByRenamePreset);
+  EXPECT_EQ(Narrow(dest_.GetPresetName()), "Kurz");
+  EXPECT_EQ(Narrow(static_cast<const wchar_t*>(dest_.GetFileNameText())), "[A] - [T]");
+}
+
+TEST_F(EncoderOptionsTest, ARecordsPresetIsShownAndAVanishedOneGoesBackToTheSourceName) {
+  const PresetFile presets(PresetFile::Presets{{L"Kurz", L"[A] - [T]"}, {L"Lang", L"[A] - [B] - [R0] - [T]"}});
+  CAudioEncoder::InitDefaultSettings(eEncFlac, &settings_);
+  settings_.type = eEncFlac;
+  dest_.SetDestinationFolder(convtest::WinPath(out_).c_str());
+  dest_.SetNamingMode(CEncFileInfo::eNameByRenamePreset);
+  dest_.SetPresetName(L"Lang");
+  Open(E::IDD_EXPERT);
+  EXPECT_EQ(Selected(E::IDC_FNAME_MASK), L"Lang");
+  EXPECT_EQ(Text(E::IDC_DESTNAME_EDIT), L"[A] - [B] - [R0] - [T]");
+  delete dialog_;
+  dialog_ = nullptr;
+  // Without the preset in the file: the first preset is taken.
+  dest_.SetPresetName(L"Weg");
+  Open(E::IDD_EXPERT);
+  EXPECT_EQ(dest_.GetNamingMode(), CEncFileInfo::eNameByRenamePreset);
+  OvOSAL::OvString firstName, firstMask;
+  {
+    CRenamePresetList list;
+    list.SetNoSave(true);
+    ASSERT_TRUE(list.GetFirst(firstName, firstMask));
+  }
+  EXPECT_EQ(Selected(E::IDC_FNAME_MASK), std::wstring(static_cast<const wchar_t*>(firstName)));
+  EXPECT_EQ(Text(E::IDC_DESTNAME_EDIT), std::wstring(static_cast<const wchar_t*>(firstMask)));
+}
