@@ -1,5 +1,8 @@
 #include "app/UpdateClient.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <cwchar>
 
@@ -18,17 +21,30 @@
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/system/Time.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/gdi/Icons.h"
+#include "platform/win32/process/Modules.h"
 
 namespace {
 
 constexpr UINT kStrLoadNewVersion = 10146;
+constexpr UINT kStrBalloonTitle = 10292;
+constexpr UINT kStrBalloonText = 10293;
+constexpr UINT kStrTrayTip = 10294;
+constexpr UINT kStrInstallQuestion = 10295;
 constexpr UINT kStrNoUpdate = 10304;
 constexpr UINT kNoUpdateBoxFlags = 0x20000000;
+constexpr UINT kInstallQuestionFlags = 0x43;  // Yes, No, Cancel; the information icon
 constexpr DWORD kErrorNotSupported = 50;
 
 const sonvera::win32::StringResource kStrings[] = {
     {kStrLoadNewVersion, L"Neue Programmversion laden..."},
+    {kStrBalloonTitle, L"Neue Version von %s"},
+    {kStrBalloonText, L"Klicken Sie hier, um die neue Version zu laden."},
+    {kStrTrayTip, L"Eine neue Version ist verf\u00fcgbar."},
+    {kStrInstallQuestion,
+     L"Software Update\n\nSoll die neue Version von %s jetzt installiert werden?\nF\u00fcr die Aktualisierung ist "
+     L"ein Programm-Neustart notwendig."},
     {kStrNoUpdate, L"Es ist keine Aktualisierung verf\u00fcgbar."},
 };
 
@@ -46,6 +62,26 @@ std::atomic<CAutoUpdate::NoUpdateNotice> g_noUpdateNotice{&ShowNoUpdateBox};
 
 void ShowNoUpdateBox(const wchar_t* text) {
   CBaseInformationDlg<void>::ShowFromAnyThread(text, 0, kNoUpdateBoxFlags, 0, nullptr, nullptr);
+}
+
+int AskInstallBox(const wchar_t* text) {
+  return CBaseInformationDlg<void>::ShowFromAnyThread(text, 0, kInstallQuestionFlags, 0, nullptr, nullptr);
+}
+std::atomic<CAutoUpdate::InstallQuestion> g_installQuestion{&AskInstallBox};
+std::atomic<IUpdateTrayArea*> g_trayArea{nullptr};
+
+// "%s" of a text resource filled with one text.
+std::wstring FormatWith(UINT id, const std::wstring& value) {
+  std::wstring text = static_cast<const wchar_t*>(app_detail::LoadAppString(id));
+  const size_t at = text.find(L"%s");
+  if (at != std::wstring::npos) text.replace(at, 2, value);
+  return text;
+}
+
+// The test answer of the check (see the header).
+bool TestSaysUpdateAvailable() {
+  const char* value = std::getenv("SONVERA_TEST_UPDATE_AVAILABLE");
+  return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 bool IsGuiThread() {
@@ -78,7 +114,6 @@ const wchar_t* CUpdateConfiguration2::GetStatisticsUrl() {
 }
 
 CAutoUpdateLoader::CAutoUpdateLoader(CUpdateConfiguration2* configuration, int action) {
-  (void)action;
   if (configuration == nullptr) {
     m_result = eNoConfiguration;
     return;
@@ -89,6 +124,12 @@ CAutoUpdateLoader::CAutoUpdateLoader(CUpdateConfiguration2* configuration, int a
   swprintf(line, 1024, L"OvAutoUpdate::CAutoUpdateLoader::CAutoUpdateLoader(): Try loading %ls.",
            static_cast<const wchar_t*>(library));
   configuration->Log(line);
+  if (action == eCheck && TestSaysUpdateAvailable()) {
+    configuration->Log(L"OvAutoUpdate::CAutoUpdateLoader::CAutoUpdateLoader(): test answer 1 "
+                       L"(SONVERA_TEST_UPDATE_AVAILABLE).");
+    m_result = eUpdateAvailable;
+    return;
+  }
   // No library of the maker exists for this system, and a file of that name
   // beside the program is nobody's word that its code may run: nothing is
   // loaded, the request ends as an unloadable library does.
@@ -102,7 +143,11 @@ CAutoUpdateLoader::CAutoUpdateLoader(CUpdateConfiguration2* configuration, int a
 
 CAutoUpdate::CAutoUpdate() { EnsureStrings(); }
 
-CAutoUpdate::~CAutoUpdate() = default;
+CAutoUpdate::~CAutoUpdate() {
+  JoinDownload();
+  if (m_trayListener)
+    if (IUpdateTrayArea* tray = g_trayArea.load()) tray->RemoveListener(this);
+}
 
 bool CAutoUpdate::IsEnabled() { return static_cast<int>(g_regUPDATE_Enabled) == 1; }
 
@@ -144,7 +189,9 @@ void CAutoUpdate::CheckForUpdate() {
   if (WizardOpenQuery wizard = g_wizardOpen.load(); wizard != nullptr && wizard()) return;
   if (!owner) return;
   if (RunCheck()) {
-    InvokeInGUIThread(eCallInstall);
+    // The start-up worker's find is offered in the notification area; the
+    // user's own check from the menu installs at once.
+    InvokeInGUIThread(IsGuiThread() ? eCallInstall : eCallShowBalloon);
   } else if (IsGuiThread()) {
     EnsureStrings();
     g_noUpdateNotice.load()(static_cast<const wchar_t*>(app_detail::LoadAppString(kStrNoUpdate)));
@@ -192,17 +239,108 @@ void CAutoUpdate::OnSynchronizedCall(int kind) {
       }
       InstallUpdate();
       break;
-    case eCallDownloadEnded:
+    case eCallShowBalloon:
+      ShowTrayBalloon();
+      break;
     case eCallBalloonClicked:
+      if (IUpdateTrayArea* tray = g_trayArea.load()) tray->RemoveIcon();
+      break;
     case eCallAskInstall:
+      AskInstall();
+      break;
+    case eCallDownloadEnded:
+      JoinDownload();
+      break;
     default:
-      // The background download is never armed (no tray balloon is shown
-      // for it), so nothing posts these.
       break;
   }
 }
 
+CAutoUpdate::InstallQuestion CAutoUpdate::SetInstallQuestion(InstallQuestion question) {
+  return g_installQuestion.exchange(question ? question : &AskInstallBox);
+}
+
+IUpdateTrayArea* CAutoUpdate::SetTrayArea(IUpdateTrayArea* area) { return g_trayArea.exchange(area); }
+IUpdateTrayArea* CAutoUpdate::GetTrayArea() { return g_trayArea.load(); }
+
+void CAutoUpdate::ShowTrayBalloon() {
+  IUpdateTrayArea* tray = g_trayArea.load();
+  if (tray == nullptr) {
+    Log(L"CAutoUpdate::ShowTrayBalloon(): no notification area.");
+    return;
+  }
+  // Once per tray (the list keeps a listener once).
+  tray->AddListener(this);
+  m_trayListener = true;
+  EnsureStrings();
+  const std::wstring title = FormatWith(kStrBalloonTitle, GetProgramDisplayName());
+  const OvOSAL::OvString text = app_detail::LoadAppString(kStrBalloonText);
+  if (tray->IsCreated()) {
+    tray->ShowIcon();
+    tray->ShowBalloon(static_cast<const wchar_t*>(text), title.c_str(), NIIF_INFO, kBalloonSeconds);
+    return;
+  }
+  const OvOSAL::OvString tip = app_detail::LoadAppString(kStrTrayTip);
+  HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayIconResource));
+  if (!tray->Create(kTrayCallbackMessage, static_cast<const wchar_t*>(tip), icon, kTrayIconId,
+                    static_cast<const wchar_t*>(text), title.c_str(), NIIF_INFO, kBalloonSeconds))
+    Log(L"CAutoUpdate::ShowTrayBalloon(): the icon was not added.");
+}
+
+void CAutoUpdate::OnTrayEvent(int code) {
+  if (code == ISystemTray::eBalloonClicked) {
+    InvokeInGUIThread(eCallBalloonClicked);
+    StartDownload();
+  } else if (code == ISystemTray::eLeftButtonUp) {
+    IUpdateTrayArea* tray = g_trayArea.load();
+    if (tray == nullptr || !tray->IsBalloonShown()) ShowTrayBalloon();
+  }
+}
+
+void CAutoUpdate::StartDownload() {
+  if (m_downloadRunning.load()) return;
+  // A download that ended but was not yet forgotten.
+  JoinDownload();
+  m_downloadRunning = true;
+  m_download = std::thread([this] {
+    sonvera::win32::SetThreadNameAnsi(GetCurrentThreadId(), "DownloadPatch");
+    if (RunAction(OvAutoUpdate::CAutoUpdateLoader::eDownload) == OvAutoUpdate::CAutoUpdateLoader::eUpdateAvailable)
+      InvokeInGUIThread(eCallAskInstall);
+    m_downloadRunning = false;
+    InvokeInGUIThread(eCallDownloadEnded);
+  });
+}
+
+void CAutoUpdate::JoinDownload() {
+  if (m_download.joinable() && m_download.get_id() != std::this_thread::get_id()) m_download.join();
+}
+
+bool CAutoUpdate::WaitForDownload(DWORD timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (m_downloadRunning.load()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    Sleep(10);
+  }
+  JoinDownload();
+  return true;
+}
+
+void CAutoUpdate::AskInstall() {
+  EnsureStrings();
+  const std::wstring question = FormatWith(kStrInstallQuestion, GetProgramDisplayName());
+  if (g_installQuestion.load()(question.c_str()) == IDYES) {
+    // The restart launcher would start what the download left; nothing
+    // vouched for those files, so none is started.
+    Log(L"CAutoUpdate::AskInstall(): restart refused.");
+  }
+  std::lock_guard<std::mutex> hold(m_busyLock);
+  m_checkBusy = false;
+}
+
 void CAutoUpdate::OnApplicationClosing() {
+  // A running download ends before the client goes (the request answers at
+  // once here).
+  JoinDownload();
   if (m_runAtExit && m_files.size() == 1) {
     // A downloaded program is never started: no library vouched for it.
     Log(L"CAutoUpdate::OnApplicationClosing(): downloaded file not opened.");

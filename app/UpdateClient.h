@@ -7,14 +7,27 @@
 // On this system no update library is ever loaded and no downloaded code is
 // started: every request answers 5 ("library not loadable") with its log
 // lines, so a check reports that no update exists.
+//
+// A check of the start-up worker that finds a new version tells the user in
+// the notification area: the tray icon with its balloon "Klicken Sie hier,
+// um die neue Version zu laden."; a click on the balloon starts the
+// download in the background (thread "DownloadPatch"), a click on the icon
+// shows the balloon again. The menu's check installs at once.
+//
+// For tests of the running program, SONVERA_TEST_UPDATE_AVAILABLE=1 in the
+// environment makes the check (action 3, and only it) answer 1 without
+// loading anything; downloads and installations still refuse.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Singleton.h"
 #include "foundation/ThreadSynchronizer.h"
+#include "navigation/shell/SystemTray.h"
 
 namespace OvAutoUpdate {
 
@@ -69,12 +82,44 @@ class CAutoUpdateLoader {
 
 }  // namespace OvAutoUpdate
 
+class CAutoUpdate;
+
+// The notification area the client shows its icon in: the program installs
+// the tray icon's (CSystemTray); without one no icon is shown.
+class IUpdateTrayArea {
+ public:
+  virtual bool IsCreated() = 0;
+  // No target window: the icon's own window takes its notifications.
+  virtual bool Create(UINT callbackMessage, const wchar_t* tip, HICON icon, UINT iconId, const wchar_t* balloonText,
+                      const wchar_t* balloonTitle, DWORD balloonFlags, UINT balloonSeconds) = 0;
+  virtual bool ShowIcon() = 0;
+  virtual bool ShowBalloon(const wchar_t* text, const wchar_t* title, DWORD flags, UINT seconds) = 0;
+  virtual bool RemoveIcon() = 0;
+  virtual bool IsBalloonShown() = 0;
+  // The client as listener of the icon's events (once however often asked).
+  virtual void AddListener(ISystemTray* listener) = 0;
+  virtual void RemoveListener(ISystemTray* listener) = 0;
+
+ protected:
+  ~IUpdateTrayArea() = default;
+};
+
 class CAutoUpdate : public CSingleton<CAutoUpdate>,
+                    public ISystemTray,
                     public OvAutoUpdate::CUpdateConfiguration2,
                     public CThreadSynchronizer {
  public:
   // Call records handed to the GUI thread (the kind is the record).
-  enum ECallKind { eCallInstall = 3, eCallBalloonClicked = 4, eCallAskInstall = 5, eCallDownloadEnded = 6 };
+  // eCallShowBalloon: a check of the start-up worker found a new version.
+  enum ECallKind {
+    eCallInstall = 3,
+    eCallBalloonClicked = 4,
+    eCallAskInstall = 5,
+    eCallDownloadEnded = 6,
+    eCallShowBalloon = 7
+  };
+  // The tray icon's values.
+  enum : UINT { kTrayCallbackMessage = 32769, kTrayIconId = 0, kTrayIconResource = 110, kBalloonSeconds = 30 };
 
   CAutoUpdate();
   ~CAutoUpdate() override;
@@ -93,6 +138,28 @@ class CAutoUpdate : public CSingleton<CAutoUpdate>,
   void OnSynchronizedCall(int kind);
   void OnApplicationClosing() override;
   void OnDownloadProgress(std::uint64_t bytes);
+
+  // GUI thread: the tray icon with the new-version balloon (the icon made
+  // on the first call, shown again with its balloon on later ones); the
+  // client listens to the icon from the first call on.
+  void ShowTrayBalloon();
+  // ---- ISystemTray ----
+  // 3 (the balloon clicked): the icon goes and the download starts unless
+  // one runs; 5 (the icon clicked): the balloon again unless one shows.
+  void OnTrayEvent(int code) override;
+  void CustomizeMenu(CMenu*) override {}
+  bool IsTrayListener() const { return m_trayListener; }
+  bool IsDownloadRunning() const { return m_downloadRunning.load(); }
+  // Waits for a running download to end (GUI thread; true when none runs).
+  bool WaitForDownload(DWORD timeoutMs);
+
+  // The installation question after a download (tests replace it): the
+  // text, the answer IDYES, IDNO or IDCANCEL.
+  using InstallQuestion = int (*)(const wchar_t* text);
+  static InstallQuestion SetInstallQuestion(InstallQuestion question);
+  // The notification area (null: none); returns the previous one.
+  static IUpdateTrayArea* SetTrayArea(IUpdateTrayArea* area);
+  static IUpdateTrayArea* GetTrayArea();
 
   // Whether the first-start wizard is open (the wizard installs the query;
   // without one it is closed). Returns the previous query.
@@ -137,15 +204,21 @@ class CAutoUpdate : public CSingleton<CAutoUpdate>,
 
  private:
   int RunAction(int action);
+  void StartDownload();
+  void JoinDownload();
+  void AskInstall();
 
   std::mutex m_busyLock;
   bool m_checkBusy = false;
   bool m_runAtExit = false;
-  int m_lastResult = 0;
-  int m_requests = 0;
+  std::atomic<int> m_lastResult{0};
+  std::atomic<int> m_requests{0};
   std::vector<std::wstring> m_files;
   std::uint64_t m_downloadSize = 0;
   std::wstring m_newVersion;
+  bool m_trayListener = false;
+  std::thread m_download;
+  std::atomic<bool> m_downloadRunning{false};
   std::wstring m_skinFolder, m_downloadFolder, m_statisticsFile, m_programName, m_displayName, m_updateUrl,
       m_language, m_version;
 };

@@ -32,6 +32,7 @@
 #include "media/dialogs/FileInfoListEdit.h"
 #include "media/dialogs/PlaylistPropertiesRun.h"
 #include "navigation/console/TransportConsoleState.h"
+#include "navigation/shell/UpdateTray.h"
 #include "navigation/navigator/NavigationPanes.h"
 #include "navigation/shell/GuidedTour.h"
 #include "platform/mfc/WinApp.h"
@@ -86,6 +87,7 @@ std::wstring BuildCommandLine(int argc, char** argv) {
 // What the start-up connected, taken apart again at the end (the main
 // window last).
 void RemoveProgramConnections() {
+  RemoveUpdateTray();
   RemoveDelayedStartupHooks();
   RemoveMediaFileOperationHost();
   RemoveJobQueue();
@@ -147,6 +149,8 @@ int main(int argc, char** argv) {
   InstallNavigationPanes();
   // The guided tour's bubble and ribbon for the main window's tour manager.
   InstallGuidedTour();
+  // The update client's icon and balloon in the notification area.
+  InstallUpdateTray();
   // The file lists' cover tip shows the picture in the hovered title's tag.
   CFileCoverTip::Install();
   // The navigator's device section follows the main window's drive handling.

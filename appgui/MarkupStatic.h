@@ -1,7 +1,8 @@
 #pragma once
 // A skinned static that shows a text in the textblock markup: the markup is
 // parsed once into a markup document, which the static draws in place of
-// its plain text. The window text is the markup's plain text.
+// its plain text. The window text is the markup's plain text. The lines
+// break at the static's width, laid out again whenever that changes.
 
 #include <memory>
 #include <string>
@@ -27,4 +28,7 @@ class CMarkupStatic : public COV_Static {
  private:
   std::unique_ptr<COVMarkupTextDocument> m_document;
   std::wstring m_markup;
+  // The size the document was last laid out for: the document keeps its
+  // layout whatever bounds it is drawn in, so a new size parses it anew.
+  SIZE m_laidOutFor{-1, -1};
 };

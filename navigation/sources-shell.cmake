@@ -1,7 +1,10 @@
 # The tray icon.
-list(APPEND navigation_sources shell/SystemTray.cpp)
+list(APPEND navigation_sources shell/SystemTray.cpp shell/UpdateTray.cpp)
 list(APPEND navigation_link_deps platform_shell)
 list(APPEND navigation_tests tests/SystemTrayTest.cpp)
+# The update client's icon and balloon over the tray icon, the shell call
+# recorded.
+sonvera_tests(navigation_updatetray_tests SOURCES tests/UpdateTrayTest.cpp DEPS navigation)
 # The icon with a real tray manager (trayer, started by the test) under Xvfb.
 find_program(SONVERA_TRAYER trayer)
 if(SONVERA_TRAYER)

@@ -5,9 +5,6 @@
 #include "appgui/EmbeddedEmptyDlg.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
-#include "mainwindow/JorvoMain.h"
-#include "media/PlaylistSource.h"
-#include "navigation/navigator/DynamicPlaylistNodes.h"
 #include "navigation/navigator/DynamicPlaylists.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
 #include "navigation/tabs/TabContainer.h"
@@ -24,14 +21,13 @@ constexpr CTabView::ListColumn kColumns[] = {{CPLVFilesListbox::kNumberColumn, 4
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CTabViewPlaylist, CTabView)
+BEGIN_MESSAGE_MAP(CTabViewPlaylist, CTabViewPlaylistBase<CTabView>)
   ON_WM_SIZE()
   ON_WM_DESTROY()
-  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CTabViewPlaylist::CTabViewPlaylist(IBrowseHistoryListener* owner, CWnd* parent)
-    : CTabView(owner, CTabContainer::IDD, parent) {
+    : CTabViewPlaylistBase<CTabView>(owner, CTabContainer::IDD, parent) {
   CTabContainer::RegisterResources();
   SetPageName(L"CTabViewPlaylist");
 }
@@ -115,55 +111,20 @@ void CTabViewPlaylist::SetPlaylist(CSetupPlaylist* playlist) {
   m_pPending = playlist;
 }
 
-void CTabViewPlaylist::ShowNode(CNavigatorTreeNode* node) {
-  // A dynamic list: the player playlist of its library query, read anew.
-  m_dynamicTextId = 0;
-  if (m_pWaitingNode != nullptr && GetSafeHwnd() != nullptr) KillTimer(kLibraryTimer);
-  m_pWaitingNode = nullptr;
-  if (auto* dynamic = dynamic_cast<CNavigatorTreeDynamicPLNode*>(node)) {
-    m_dynamicTextId = dynamic->GetTextId();
-    IPlaylistLoader* loader = GetPlaylistLoader();
-    ISetupPlaylist* loaded = loader != nullptr ? loader->LoadDynamic(dynamic->GetFilter()) : nullptr;
-    bool empty = true;
-    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) {
-      // The refresh inserts its new rows without telling the views one by
-      // one: the shown list is read again from the playlist.
-      if (m_pCore != nullptr && m_pList != nullptr && m_pList->GetPlaylist() == playlist) m_pCore->SetPlaylist(nullptr);
-      SetPlaylist(playlist);
-      empty = playlist->GetCount() == 0;
-    }
-    if (loaded != nullptr) loaded->Release();
-    // An empty answer may be the library still logging in (the navigator's
-    // choice is shown early in the start-up, and a query without a working
-    // connection answers nothing): read again for a while.
-    if (empty && GetSafeHwnd() != nullptr && SetTimer(kLibraryTimer, kLibraryRetryMs, nullptr) != 0) {
-      m_pWaitingNode = node;
-      m_libraryRetries = 0;
-    }
-    return;
-  }
-  // A playlist file: the player's playlist of that file (the cached one
-  // when it is loaded already).
-  if (auto* file = dynamic_cast<CNavigatorTreePLNode*>(node)) {
-    IPlaylistLoader* loader = GetPlaylistLoader();
-    ISetupPlaylist* loaded = loader != nullptr ? loader->LoadFromItem(file->GetFileInfo()) : nullptr;
-    if (loaded == nullptr) return;
-    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) SetPlaylist(playlist);
-    loaded->Release();
-    return;
-  }
-  if (!CJorvoMain::IsCreated()) return;
-  if (auto* main = dynamic_cast<CSetupPlaylist*>(CJorvoMain::GetInstance()->GetMainPlaylist())) SetPlaylist(main);
+void CTabViewPlaylist::ShowNodePlaylist(CSetupPlaylist* playlist) {
+  // A dynamic list that gave no playlist keeps the one shown.
+  if (playlist == nullptr) return;
+  // The same playlist again (a dynamic list read anew inserts its rows
+  // without telling the views one by one): read it again from the start.
+  if (m_pCore != nullptr && m_pList != nullptr && m_pList->GetPlaylist() == playlist) m_pCore->SetPlaylist(nullptr);
+  SetPlaylist(playlist);
 }
 
 CJorvoBaseListbox* CTabViewPlaylist::GetListbox(int listId) {
   return listId == kListId || listId == 0 ? m_pList : nullptr;
 }
 
-IPlaylist* CTabViewPlaylist::GetPlaylist(int listId) {
-  if (m_pList == nullptr || (listId != kListId && listId != 0)) return nullptr;
-  return m_pList->GetPlaylist();
-}
+CSetupPlaylist* CTabViewPlaylist::GetSetupPlaylist() { return m_pList != nullptr ? m_pList->GetPlaylist() : nullptr; }
 
 CContentView* CTabViewPlaylist::GetContentView() { return m_pList; }
 
@@ -200,32 +161,8 @@ void CTabViewPlaylist::OnSize(UINT type, int cx, int cy) {
   PlaceList();
 }
 
-void CTabViewPlaylist::OnTimer(UINT_PTR id) {
-  if (id != kLibraryTimer) {
-    CTabView::OnTimer(id);
-    return;
-  }
-  if (m_pWaitingNode == nullptr) {
-    KillTimer(kLibraryTimer);
-    return;
-  }
-  // The library opens at idle priority after the window shows: on a busy
-  // machine that may take long, and only the reads after it count.
-  if (!CDynamicListboxFilter::IsLibraryConnected()) return;
-  const UINT retries = m_libraryRetries + 1;
-  if (retries >= kLibraryRetries) {
-    KillTimer(kLibraryTimer);
-    m_pWaitingNode = nullptr;
-    return;
-  }
-  ShowNode(m_pWaitingNode);
-  // Still empty: the read again armed the timer anew; the count goes on.
-  if (m_pWaitingNode != nullptr) m_libraryRetries = retries;
-}
-
 void CTabViewPlaylist::OnDestroy() {
-  if (m_pWaitingNode != nullptr) KillTimer(kLibraryTimer);
-  m_pWaitingNode = nullptr;
+  StopLibraryWait();
   // The core and the list leave the playlist before the list's window goes.
   ReleaseCore();
   if (m_pList != nullptr) {

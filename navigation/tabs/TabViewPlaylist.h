@@ -9,6 +9,7 @@
 // no part in the browse history. GUI thread only.
 
 #include "navigation/tabs/TabView.h"
+#include "navigation/tabs/TabViewPlaylistBase.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "views/core/FTFVCore.h"
 
@@ -18,7 +19,7 @@ class CPLVCore;
 class CPLVFilesListbox;
 class CSetupPlaylist;
 
-class CTabViewPlaylist : public CTabView {
+class CTabViewPlaylist : public CTabViewPlaylistBase<CTabView> {
  public:
   enum : int { kListId = 2951 };
   static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewPlaylist.ini";
@@ -32,11 +33,10 @@ class CTabViewPlaylist : public CTabView {
 
   // ---- CTabView ----
   CJorvoBaseListbox* GetListbox(int listId) override;
-  IPlaylist* GetPlaylist(int listId) override;
   CContentView* GetContentView() override;
-  // A playlist file node shows its playlist (loaded through the player's
-  // playlist loader); any other node the main controller's main playlist.
-  void ShowNode(CNavigatorTreeNode* node) override;
+  // The playlist the node chooses (see CTabViewPlaylistBase).
+  void ShowNode(CNavigatorTreeNode* node) override { ShowPlaylistOfNode(node); }
+  CSetupPlaylist* GetSetupPlaylist() override;
   void RestoreBrowseInfo(CBFITabView*) override {}
   int GetListId() override { return kListId; }
 
@@ -57,8 +57,11 @@ class CTabViewPlaylist : public CTabView {
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();
-  afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
+
+  // ---- CTabViewPlaylistBase ----
+  void ShowNodePlaylist(CSetupPlaylist* playlist) override;
+  void OnDynamicListChosen(CDynamicListboxFilter*, UINT textId) override { m_dynamicTextId = textId; }
 
  private:
   void CreateList();
@@ -84,12 +87,5 @@ class CTabViewPlaylist : public CTabView {
   CEmbeddedEmptyDlg* m_pEmpty = nullptr;  // owned; its window is the page's child
   int m_panelKind = 0;
   UINT m_dynamicTextId = 0;  // the text id of the shown dynamic list, 0 for a playlist
-  // A dynamic list that answered nothing (it may have been chosen before the
-  // library was logged in): read again every half second, for a minute at
-  // most or until it has rows.
-  enum : UINT_PTR { kLibraryTimer = 0x5170 };
-  enum : UINT { kLibraryRetryMs = 500, kLibraryRetries = 120 };
-  CNavigatorTreeNode* m_pWaitingNode = nullptr;
-  UINT m_libraryRetries = 0;
   CSetupPlaylist* m_pPending = nullptr;  // counted; shown once the list is there
 };

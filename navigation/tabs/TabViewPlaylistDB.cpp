@@ -153,15 +153,14 @@ bool CBFITabViewPlaylist::IsSame(const CBrowseFileInfo* other) const {
 
 // ---- CTabViewPlaylistDB ----
 
-BEGIN_MESSAGE_MAP(CTabViewPlaylistDB, CTabViewVisualization)
+BEGIN_MESSAGE_MAP(CTabViewPlaylistDB, CTabViewPlaylistBase<CTabViewVisualization>)
   ON_BN_CLICKED(CTabViewPlaylistDB::IDC_BURN, OnBurnMsg)
   ON_WM_SIZE()
   ON_WM_DESTROY()
-  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CTabViewPlaylistDB::CTabViewPlaylistDB(IBrowseHistoryListener* owner, CWnd* parent, CNavigatorTreeNode* node)
-    : CTabViewVisualization(nullptr, nullptr, owner, parent, node, CTabContainer::IDD, false) {
+    : CTabViewPlaylistBase<CTabViewVisualization>(nullptr, nullptr, owner, parent, node, CTabContainer::IDD, false) {
   CTabContainer::RegisterResources();
   SetPageName(L"CTabViewPlaylistDB");
   m_pPLVCore = new CPLVCore();
@@ -240,11 +239,6 @@ void CTabViewPlaylistDB::RegisterTourElements() {
   if (GetViewMode() < eViewPanorama) tour->RegisterWindow(this, L"MainViewPlaylist", -1, 0, 0, 15);
 }
 
-IPlaylist* CTabViewPlaylistDB::GetPlaylist(int listId) {
-  if (listId != kListId && listId != 0) return nullptr;
-  return m_pOwn;
-}
-
 void CTabViewPlaylistDB::SetShownFilter(CDynamicListboxFilter* filter) {
   if (filter != nullptr) filter->AddRef();
   if (m_pFilter != nullptr) m_pFilter->Release();
@@ -275,44 +269,6 @@ void CTabViewPlaylistDB::SetPlaylist(CSetupPlaylist* playlist) {
   if (old != nullptr) old->ReleaseReference();
   UpdateEmptyPanel();
   UpdateStatusLine();
-}
-
-void CTabViewPlaylistDB::ShowPlaylistOfNode(CNavigatorTreeNode* node) {
-  if (m_pWaitingNode != nullptr && GetSafeHwnd() != nullptr) KillTimer(kLibraryTimer);
-  m_pWaitingNode = nullptr;
-  // A dynamic list: the player playlist of its library query, read anew.
-  if (auto* dynamic = dynamic_cast<CNavigatorTreeDynamicPLNode*>(node)) {
-    SetShownFilter(dynamic->GetFilter());
-    IPlaylistLoader* loader = GetPlaylistLoader();
-    ISetupPlaylist* loaded = loader != nullptr ? loader->LoadDynamic(dynamic->GetFilter()) : nullptr;
-    bool empty = true;
-    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) {
-      SetPlaylist(playlist);
-      empty = playlist->GetCount() == 0;
-    } else {
-      SetPlaylist(nullptr);
-    }
-    if (loaded != nullptr) loaded->Release();
-    // An empty answer may be the library still logging in: read again for a while.
-    if (empty && GetSafeHwnd() != nullptr && SetTimer(kLibraryTimer, kLibraryRetryMs, nullptr) != 0) {
-      m_pWaitingNode = node;
-      m_libraryRetries = 0;
-    }
-    return;
-  }
-  SetShownFilter(nullptr);
-  // A playlist file: the player's playlist of that file (the cached one
-  // when it is loaded already).
-  if (auto* file = dynamic_cast<CNavigatorTreePLNode*>(node)) {
-    IPlaylistLoader* loader = GetPlaylistLoader();
-    ISetupPlaylist* loaded = loader != nullptr ? loader->LoadFromItem(file->GetFileInfo()) : nullptr;
-    if (loaded == nullptr) return;
-    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) SetPlaylist(playlist);
-    loaded->Release();
-    return;
-  }
-  if (!CJorvoMain::IsCreated()) return;
-  if (auto* main = dynamic_cast<CSetupPlaylist*>(CJorvoMain::GetInstance()->GetMainPlaylist())) SetPlaylist(main);
 }
 
 void CTabViewPlaylistDB::ShowNode(CNavigatorTreeNode* node) {
@@ -525,30 +481,8 @@ void CTabViewPlaylistDB::ActivateListItem(COV_OVTLCViewItem* item) {
   if (request) request(static_cast<IPlaylist*>(m_pOwn), 0);
 }
 
-void CTabViewPlaylistDB::OnTimer(UINT_PTR id) {
-  if (id != kLibraryTimer) {
-    CTabViewVisualization::OnTimer(id);
-    return;
-  }
-  if (m_pWaitingNode == nullptr) {
-    KillTimer(kLibraryTimer);
-    return;
-  }
-  // Only the reads after the library opened count.
-  if (!CDynamicListboxFilter::IsLibraryConnected()) return;
-  const UINT retries = m_libraryRetries + 1;
-  if (retries >= kLibraryRetries) {
-    KillTimer(kLibraryTimer);
-    m_pWaitingNode = nullptr;
-    return;
-  }
-  ShowPlaylistOfNode(m_pWaitingNode);
-  if (m_pWaitingNode != nullptr) m_libraryRetries = retries;
-}
-
 void CTabViewPlaylistDB::OnDestroy() {
-  if (m_pWaitingNode != nullptr) KillTimer(kLibraryTimer);
-  m_pWaitingNode = nullptr;
+  StopLibraryWait();
   if (m_bTourJoined) {
     if (CBlobManager* tour = CBlobManager::PeekInstance()) tour->RemoveListener(this);
     m_bTourJoined = false;

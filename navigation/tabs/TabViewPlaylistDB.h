@@ -16,6 +16,7 @@
 
 #include "foundation/OvPath.h"
 #include "mainwindow/BlobManager.h"
+#include "navigation/tabs/TabViewPlaylistBase.h"
 #include "navigation/tabs/TabViewVisualization.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
 
@@ -67,7 +68,7 @@ PlaylistBurner SetPlaylistBurner(PlaylistBurner burner);
 using PlaylistBurnMessage = std::function<void(const std::wstring& text)>;
 PlaylistBurnMessage SetPlaylistBurnMessage(PlaylistBurnMessage sink);
 
-class CTabViewPlaylistDB : public CTabViewVisualization, public ITourRegistering {
+class CTabViewPlaylistDB : public CTabViewPlaylistBase<CTabViewVisualization>, public ITourRegistering {
  public:
   enum : int { kListId = 2951, kBurnSourceKind = 12 };
   enum : UINT { IDD_PLAYLIST_DB = 32713, IDC_BURN = 5084, IDC_STC_BURN = 6782 };
@@ -83,7 +84,7 @@ class CTabViewPlaylistDB : public CTabViewVisualization, public ITourRegistering
 
   // ---- CTabView ----
   int GetListId() override { return kListId; }
-  IPlaylist* GetPlaylist(int listId) override;
+  CSetupPlaylist* GetSetupPlaylist() override { return m_pOwn; }
   // A playlist file node shows its playlist, a dynamic list its query's
   // playlist, any other node the main controller's main playlist; then the
   // page's state is recorded as a history entry.
@@ -130,11 +131,14 @@ class CTabViewPlaylistDB : public CTabViewVisualization, public ITourRegistering
   afx_msg void OnBurnMsg() { OnBurn(); }
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();
-  afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
 
+  // ---- CTabViewPlaylistBase ----
+  // A dynamic list without playlist shows an empty one of the page's own.
+  void ShowNodePlaylist(CSetupPlaylist* playlist) override { SetPlaylist(playlist); }
+  void OnDynamicListChosen(CDynamicListboxFilter* filter, UINT) override { SetShownFilter(filter); }
+
  private:
-  void ShowPlaylistOfNode(CNavigatorTreeNode* node);
   void SetShownFilter(CDynamicListboxFilter* filter);
   void UpdateStatusLine();
   void PositionEmptyPanel();
@@ -148,11 +152,4 @@ class CTabViewPlaylistDB : public CTabViewVisualization, public ITourRegistering
   int m_panelKind = 0;
   bool m_bPanelShown = false;
   bool m_bTourJoined = false;
-  // A dynamic list that answered nothing while the library was still
-  // opening: read again every half second until it has rows or a minute of
-  // reads after the library opened has passed.
-  enum : UINT_PTR { kLibraryTimer = 0x5171 };
-  enum : UINT { kLibraryRetryMs = 500, kLibraryRetries = 120 };
-  CNavigatorTreeNode* m_pWaitingNode = nullptr;
-  UINT m_libraryRetries = 0;
 };

@@ -1,14 +1,17 @@
 // The playlist page on a real X server with the default skin: the rows of
 // its playlist, typed search text (xdotool) narrowing them, a click on the
 // burn button reaching the page (no burner here: the refusal's text), the
-// page saved as a picture whose size ImageMagick reads back.
+// page saved as a picture whose size ImageMagick reads back; the empty
+// panel's text in a wide and a narrow page, its box measured by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "appgui/EmbeddedEmptyDlg.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
@@ -72,6 +75,11 @@ void Xdotool(std::vector<std::string> args) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+X11App& App() {
+  static X11App* app = new X11App;
+  return *app;
+}
+
 // The middle of a window in screen coordinates, as xdotool takes them.
 std::vector<std::string> Middle(HWND window) {
   RECT r{};
@@ -82,8 +90,7 @@ std::vector<std::string> Middle(HWND window) {
 TEST(TabViewPlaylistDBX11, RowsSearchAndBurnButtonOnAnXServer) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
-  static X11App* app = new X11App;
-  (void)app;
+  App();
   COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
   RegisterSkinnedControlsWithDesigner();
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
@@ -170,6 +177,113 @@ TEST(TabViewPlaylistDBX11, RowsSearchAndBurnButtonOnAnXServer) {
   container.reset();
   frame.DestroyWindow();
   playlist->ReleaseReference();
+  SetCurrentSkinFolder(nullptr);
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+  std::filesystem::remove_all(skin);
+}
+
+// The box (ImageMagick's trim geometry) of the pixels in the panel text's
+// colour #465050 inside `area` of a picture, relative to the area; false
+// when there are none.
+bool TextBox(const std::string& png, const RECT& area, int* width, int* height, int* left) {
+  const std::string crop = std::to_string(area.right - area.left) + "x" + std::to_string(area.bottom - area.top) +
+                           "+" + std::to_string(area.left) + "+" + std::to_string(area.top);
+  const auto run = sonvera::testing::RunTool({"convert", png, "-crop", crop, "+repage", "-fuzz", "4%", "-fill",
+                                             "black", "-opaque", "#465050", "-fill", "white", "+opaque", "black",
+                                             "-trim", "-format", "%w %h %X", "info:"});
+  if (run.exitCode != 0) return false;
+  return std::sscanf(run.out.c_str(), "%d %d %d", width, height, left) == 3 && *width > 1;
+}
+
+TEST(TabViewPlaylistDBX11, TheEmptyPanelsTextWrapsAtTheWidthOfANarrowPage) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  App();
+  COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+  RegisterSkinnedControlsWithDesigner();
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  COVGUIUtils utils;
+  const std::string skin = tabview_test::MakeSkin();
+  // The empty-state panels' layouts of the default skin.
+  {
+    const std::filesystem::path dialogs =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default" / "OVGUI" / "Dialogs";
+    for (const char* name : {"EmbeddedEmptyDlg.ini", "EmptyMyPlaylist.ini"})
+      std::filesystem::copy_file(dialogs / name, std::filesystem::path(skin) / "OVGUI" / "Dialogs" / name,
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 560, nullptr,
+                             nullptr));
+  std::unique_ptr<CTabContainer> container =
+      CreateTabContainer(&frame, 6777, RECT{0, 0, 900, 560}, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
+    return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(o, p));
+  });
+  CNavigatorTree tree;
+  CNavigatorTreeMainPlaylistNode node;
+  container->SelectionChanged(&tree, nullptr, &node);
+  auto* page = dynamic_cast<CTabViewPlaylistDB*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  // An empty playlist of no folder: the my-playlists panel.
+  page->SetPlaylist(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsPanelShown(); }));
+  ASSERT_EQ(page->GetEmptyPanelKind(), 2);
+  CEmbeddedEmptyDlg* panel = page->GetEmptyPanel();
+  ASSERT_NE(panel, nullptr);
+
+  CEmptyDlgMyPlaylists* texts = panel->GetMyPlaylistsPanel();
+  ASSERT_NE(texts, nullptr);
+  struct Seen {
+    int width = 0, height = 0, left = 0, panelWidth = 0;
+    RECT text{};  // the text's static in the panel
+  };
+  auto shoot = [&](int pageWidth, const char* name) {
+    Seen seen;
+    frame.SetWindowPos(nullptr, 0, 0, pageWidth, 560, SWP_NOZORDER | SWP_NOACTIVATE);
+    container->MoveWindow(0, 0, pageWidth, 560);
+    Pump();
+    ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    const std::string png = sonvera::testing::ScreenshotPath(name);
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(panel->GetSafeHwnd(), png));
+    RECT r{};
+    panel->GetClientRect(&r);
+    seen.panelWidth = r.right;
+    ::GetWindowRect(texts->Text().GetSafeHwnd(), &seen.text);
+    // The picture is the frame's, which stands at the screen's origin.
+    EXPECT_TRUE(TextBox(png, seen.text, &seen.width, &seen.height, &seen.left)) << "no panel text in " << png;
+    ::MapWindowPoints(nullptr, panel->GetSafeHwnd(), reinterpret_cast<POINT*>(&seen.text), 2);
+    return seen;
+  };
+  const Seen wide = shoot(900, "playlist-db-empty-wide.png");
+  const Seen narrow = shoot(300, "playlist-db-empty-narrow.png");
+  // Wide: the text in a few long lines. Narrow: it ends inside the panel,
+  // in more and shorter lines.
+  ASSERT_GT(wide.width, 0);
+  ASSERT_GT(narrow.width, 0);
+  EXPECT_LE(narrow.panelWidth, 300);
+  ASSERT_GT(narrow.text.right, narrow.text.left) << "the panel has no text";
+  const int textWidth = narrow.text.right - narrow.text.left;
+  EXPECT_LE(narrow.text.right, narrow.panelWidth) << "the static passes the panel's right edge";
+  EXPECT_LT(narrow.left + narrow.width, textWidth - 1) << "the text is cut at its static's right edge";
+  EXPECT_LT(narrow.width, wide.width);
+  EXPECT_GE(narrow.height, wide.height + 12) << "the text did not break into more lines";
+  // The lines fill the static's width: not a word a line, and no more
+  // than twice the lines of the wide page for less than half its width.
+  EXPECT_GT(narrow.width * 10, textWidth * 6) << narrow.width << " of " << textWidth;
+  EXPECT_LT(narrow.height, wide.height * 4) << narrow.height << " against " << wide.height;
+  // Wide again: the lines are as long as before.
+  const Seen again = shoot(900, "playlist-db-empty-wide-again.png");
+  EXPECT_EQ(again.width, wide.width);
+  EXPECT_EQ(again.height, wide.height);
+
+  container.reset();
+  frame.DestroyWindow();
   SetCurrentSkinFolder(nullptr);
   CSkinImageListMgr::SetErrorReporter(nullptr);
   std::filesystem::remove_all(skin);
