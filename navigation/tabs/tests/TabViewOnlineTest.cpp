@@ -670,3 +670,34 @@ TEST_F(TabViewOnlineTest, OfflineAClickedLinkIsKeptAndLoadedByReloadOnceOnline) 
   EXPECT_EQ(WindowText(page->GetStatusLine()), L"/anderes");
   EXPECT_EQ(std::wstring(page->GetCurrentUrl()), Url("/anderes"));
 }
+
+// The pane by itself: its browser fills it after every resize, a null
+// listener is not added, and Enter is the page's.
+TEST_F(TabViewOnlineTest, TheBrowserPaneFillsItsAreaAndTakesEnter) {
+  CWebBrowserDlg pane;
+  EXPECT_FALSE(pane.HasBrowserWindow());
+  pane.AddBrowserListener(nullptr);
+  EXPECT_TRUE(pane.GetBrowser().IsEmpty());
+  ASSERT_TRUE(pane.Create(&frame, 4711, RECT{0, 0, 300, 200}));
+  ASSERT_TRUE(pane.HasBrowserWindow());
+  EXPECT_EQ(pane.GetBrowser().GetDlgCtrlID(), 592);
+  EXPECT_TRUE(pane.GetBrowser().IsConnected());
+  pane.MoveWindow(0, 0, 420, 260);
+  RECT browser{}, view{};
+  pane.GetBrowser().GetClientRect(&browser);
+  ::GetClientRect(pane.GetBrowser().GetViewWindow(), &view);
+  EXPECT_EQ(browser.right, 420);
+  EXPECT_EQ(browser.bottom, 260);
+  EXPECT_EQ(view.right, 420);
+  EXPECT_EQ(view.bottom, 260);
+  pane.AddBrowserListener(nullptr);
+  EXPECT_TRUE(pane.GetBrowser().IsEmpty());
+  MSG enter{};
+  enter.hwnd = pane.GetBrowser().GetViewWindow();
+  enter.message = WM_KEYDOWN;
+  enter.wParam = VK_RETURN;
+  EXPECT_TRUE(pane.PreTranslateMessage(&enter));
+  MSG other = enter;
+  other.wParam = 'A';
+  EXPECT_FALSE(pane.PreTranslateMessage(&other));
+}
