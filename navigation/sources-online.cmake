@@ -6,16 +6,16 @@ sonvera_tests(navigation_online_tests
   DEPS navigation)
 
 # Bounded fuzz runs of the link list reader, of the section fed with its
-# links and of the online page's browser pane taking them, under
+# links and of the online page's browser taking them, under
 # AddressSanitizer and UBSan: the sources built instrumented.
 set(online_fuzz_sources navigator/OnlineNodes.cpp navigator/WebLink.cpp navigator/NavigatorTreeNode.cpp
     navigator/NavigatorTree.cpp navigator/NavigatorTreeView.cpp navigator/NavigatorTreeDrag.cpp
-    navigator/detail/StateFile.cpp shell/TourPageView.cpp tabs/WebBrowserDlg.cpp)
+    navigator/detail/StateFile.cpp shell/TourPageView.cpp)
 list(TRANSFORM online_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_executable(navigation_online_fuzz navigator/tests/WebLinkFuzz.cpp ${online_fuzz_sources})
 target_include_directories(navigation_online_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(navigation_online_fuzz PRIVATE views appgui skin_treelist skin_controls skin_drawing
-                      config foundation platform_mfc platform_win32)
+                      config foundation platform_mfc platform_win32 platform_shdocvw)
 target_compile_options(navigation_online_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                        -fno-omit-frame-pointer)
 target_link_options(navigation_online_fuzz PRIVATE -fsanitize=address,undefined)

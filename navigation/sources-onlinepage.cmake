@@ -1,8 +1,9 @@
 # The online section's tab page: address box and its history, the browser
-# pane over the tour's page view (local pages only, the offline page when
-# there is no connection), the link list below it, browse entries and the
-# download progress.
+# pane over the web-browser control (the browser window of online/, the
+# offline page when there is no connection), the link list below it, browse
+# entries and the download progress.
 list(APPEND navigation_sources tabs/TabViewOnline.cpp tabs/WebBrowserDlg.cpp tabs/WebLinkListDlg.cpp)
+list(APPEND navigation_link_deps online)
 sonvera_tests(navigation_onlinepage_tests
   SOURCES tabs/tests/TabViewOnlineTest.cpp
   DEPS navigation)

@@ -7,7 +7,10 @@
 // favourites file is read at start and written at close, a damaged one is
 // replaced by a sound one. The
 // screen is judged from ImageMagick screenshots
-// (`build/screenshots/online-page-program.png`).
+// (`build/screenshots/online-page-program.png`). A second run clicks the
+// offline page's link: offline it is stopped and the page stays; once the
+// machine has a route to the internet again the same click loads the start
+// page the offline page stood in for, from a loopback server.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include "platform/testing/XWindows.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/Threads.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 
 namespace {
 
@@ -135,6 +139,49 @@ int WaitForPaneRows(const sonvera::testing::XTopLevel& window, const std::string
   return rows;
 }
 
+// The first link-blue pixel inside the pane, from the top.
+bool FindLinkInPane(const Picture& picture, const Area& pane, int* x, int* y) {
+  for (int row = pane.top; row < pane.bottom; ++row)
+    for (int column = pane.left; column < pane.right; ++column) {
+      const long p = picture.At(column, row);
+      const long r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (r < 90 && g < 90 && b > 150) {
+        *x = column + 3;
+        *y = row + 3;
+        return true;
+      }
+    }
+  return false;
+}
+
+// Sets (or adds) one key of the per-user program ini, in its encoding.
+void SetOrAddUserIniValue(const std::string& home, const std::string& section, const std::string& key,
+                          const std::string& value) {
+  const std::string ini = apptest::UserProgramIniOf(home);
+  ASSERT_FALSE(ini.empty()) << "no program ini below " << home;
+  const std::string script =
+      "import configparser, sys\n"
+      "path, section, key, value = sys.argv[1:5]\n"
+      "raw = open(path, 'rb').read()\n"
+      "wide = raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff')\n"
+      "text = raw.decode('utf-16') if wide else raw.decode('cp1252')\n"
+      "lines = text.splitlines()\n"
+      "head = '[' + section + ']'\n"
+      "if head not in [l.strip() for l in lines]: lines += [head]\n"
+      "at = [l.strip() for l in lines].index(head)\n"
+      "end = at + 1\n"
+      "while end < len(lines) and not lines[end].startswith('['): end += 1\n"
+      "body = [l for l in lines[at + 1:end] if l.split('=')[0].strip() != key]\n"
+      "lines[at + 1:end] = [key + '=' + value] + body\n"
+      "text = '\\r\\n'.join(lines) + '\\r\\n'\n"
+      "open(path, 'wb').write(text.encode('utf-16') if wide else text.encode('cp1252'))\n"
+      "c = configparser.ConfigParser(strict=False, interpolation=None)\n"
+      "c.read_string(text)\n"
+      "assert c[section][key] == value\n";
+  const auto python = RunTool({"python3", "-c", script, ini, section, key, value});
+  ASSERT_EQ(python.exitCode, 0) << python.err;
+}
+
 void ClickAt(int x, int y) {
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
   RunTool({"xdotool", "click", "1"});
@@ -232,4 +279,69 @@ TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
   EXPECT_EQ(RunTool({"xmllint", "--noout", favourites}).exitCode, 0);
   const auto none = RunTool({"xmllint", "--xpath", "count(//WebLinkList/WebLink)", favourites});
   EXPECT_EQ(none.out.substr(0, 1), "0") << none.out << none.err;
+}
+
+TEST(OnlineProgram, TheOfflinePagesLinkStaysOfflineAndLoadsTheStartPageOnceOnline) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v import && command -v convert && command -v xdotool"}).exitCode);
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer site([](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    const std::string body = r.Path() == "/start.html"
+                                 ? "<html><head><title>Teststart</title></head><body><h1>Start</h1></body></html>"
+                                 : "<html><head><title>fehlt</title></head><body></body></html>";
+    LoopbackServer::Send(fd, "HTTP/1.1 " + std::string(r.Path() == "/start.html" ? "200 OK" : "404 Not Found") +
+                                 "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + body);
+  });
+  const std::string home = apptest::FreshHome("program-online-link");
+  const std::string routes = home + "/routes";
+  std::ofstream(routes) << "";
+  const std::wstring environment =
+      apptest::ProgramEnvironment(home, "OnlineLinkTest" + std::to_string(GetCurrentProcessId()),
+                                  {"SONVERA_ROUTE_FILE=" + routes, "SONVERA_ROUTE6_FILE=" + routes,
+                                   "SONVERA_AUDIO=null", "no_proxy=127.0.0.1", "NO_PROXY=127.0.0.1"});
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<OnlineHome"));
+  ASSERT_NO_FATAL_FAILURE(SetOrAddUserIniValue(home, "ONLINE", "HOME_URL", site.Url("/start.html")));
+
+  HANDLE process = apptest::StartProgram(environment);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("online-link-offline.png");
+  Area pane;
+  const int offlineRows = WaitForPaneRows(window, png, [](int n) { return n >= 5; }, &pane);
+  // The offline page's heading and paragraphs in dark text, its link blue.
+  ASSERT_GE(offlineRows, 5) << "see " << png;
+  Picture picture;
+  ASSERT_TRUE(picture.Take(png));
+  int linkX = 0, linkY = 0;
+  ASSERT_TRUE(FindLinkInPane(picture, pane, &linkX, &linkY)) << "no link on the offline page; see " << png;
+
+  // Offline the click is stopped: nothing is fetched, the page stays.
+  ClickAt(linkX, linkY);
+  Sleep(1500);
+  const std::string stayed = sonvera::testing::ScreenshotPath("online-link-offline-clicked.png");
+  Area after;
+  EXPECT_EQ(WaitForPaneRows(window, stayed, [&](int n) { return n == offlineRows; }, &after), offlineRows)
+      << "see " << stayed;
+  EXPECT_TRUE(site.Requests().empty()) << "a request went out while offline";
+
+  // A default route: the machine is online; the same link now loads the
+  // start page the offline page stood in for.
+  std::ofstream(routes, std::ios::trunc)
+      << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+         "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+  ClickAt(linkX, linkY);
+  const std::string online = sonvera::testing::ScreenshotPath("online-link-online.png");
+  const int onlineRows = WaitForPaneRows(window, online, [](int n) { return n >= 1 && n <= 2; }, &after);
+  EXPECT_GE(onlineRows, 1) << "see " << online;
+  EXPECT_LE(onlineRows, 2) << "see " << online;
+  const auto requests = site.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Path(), "/start.html");
+
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
 }

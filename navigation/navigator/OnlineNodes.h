@@ -73,8 +73,9 @@ class CWebBrowserStatus : public CSingleton<CWebBrowserStatus> {
   bool LoadFavourites(const wchar_t* path);
   bool SaveFavourites(const wchar_t* path);
 
-  // The embedded browser is not available in this program.
-  static bool IsBrowserAvailable() { return false; }
+  // The online page's browser (the web-browser control of the platform
+  // layer) is always built in.
+  static bool IsBrowserAvailable() { return true; }
 
  private:
   template <class F>

@@ -14,7 +14,7 @@
 
 class CBlobWindow;
 
-class CBobbelInfoDlg : public CWnd, public CSingleton<CBobbelInfoDlg>, public IWebBrowserEvents {
+class CBobbelInfoDlg : public CWnd, public CSingleton<CBobbelInfoDlg>, public ITourPageEvents {
  public:
   enum { kHostId = 5316, kBrowserId = 592, kFadeTimer = 1, kFrame = 22, kArrow = 20 };
 
@@ -50,7 +50,7 @@ class CBobbelInfoDlg : public CWnd, public CSingleton<CBobbelInfoDlg>, public IW
   // One fade step (timer 1).
   void OnFadeTimer();
 
-  // IWebBrowserEvents
+  // ITourPageEvents
   void OnDocumentComplete(const wchar_t* url) override;
   void OnBeforeNavigate(const wchar_t* url, bool& cancel) override;
 

@@ -12,10 +12,9 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/gdi/GdiTypes.h"
 
-// The browser events, in the order a browser raises them. The bubble
-// listens to document-complete and before-navigate; the online page's
-// browser dialog raises all of them.
-class IWebBrowserEvents {
+// The view's events, in the order a browser raises them. The bubble
+// listens to document-complete and before-navigate.
+class ITourPageEvents {
  public:
   virtual void OnQuit() {}
   virtual void OnDownloadBegin() {}
@@ -29,7 +28,7 @@ class IWebBrowserEvents {
   virtual void OnContextMenu(int /*x*/, int /*y*/, const wchar_t* /*url*/, const wchar_t* /*title*/) {}
 
  protected:
-  ~IWebBrowserEvents() = default;
+  ~ITourPageEvents() = default;
 };
 
 class CTourPageView : public CWnd {
@@ -50,7 +49,7 @@ class CTourPageView : public CWnd {
   ~CTourPageView() override;
 
   bool Create(CWnd* parent, UINT id, const RECT& rect);
-  void SetEvents(IWebBrowserEvents* events) { m_pEvents = events; }
+  void SetEvents(ITourPageEvents* events) { m_pEvents = events; }
   // Asks the listener first; a page it lets through is loaded and its
   // document-complete event follows from the message queue.
   void Navigate(const wchar_t* url);
@@ -89,7 +88,7 @@ class CTourPageView : public CWnd {
   void Paint(HDC dc);
   HFONT FontOf(int style);
 
-  IWebBrowserEvents* m_pEvents = nullptr;
+  ITourPageEvents* m_pEvents = nullptr;
   SPage m_page;
   std::wstring m_location;
   std::vector<SPlaced> m_placed;

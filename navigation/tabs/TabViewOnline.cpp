@@ -56,8 +56,6 @@ int Clamp(unsigned long long value) {
   return value > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(value);
 }
 
-bool RealConnectionTest() { return CNetworks::IsConnectedToInternet(); }
-
 }  // namespace
 
 // ---- the browse entry ----------------------------------------------------------------------------
@@ -80,11 +78,6 @@ void CTabViewOnline::RegisterResources() {
   std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
 }
 
-CTabViewOnline::ConnectionTest& CTabViewOnline::InternetConnectionTest() {
-  static ConnectionTest test = &RealConnectionTest;
-  return test;
-}
-
 CTabViewOnline::MenuRunner& CTabViewOnline::ContextMenuRunner() {
   static MenuRunner runner = [](CMenu& menu, CWnd* owner, int x, int y) -> UINT {
     return static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y,
@@ -93,11 +86,7 @@ CTabViewOnline::MenuRunner& CTabViewOnline::ContextMenuRunner() {
   return runner;
 }
 
-std::wstring CTabViewOnline::OfflinePagePath() {
-  std::wstring path = static_cast<const wchar_t*>(GetFilePathInProgramFolder(kOfflinePage));
-  FindLocalizedFile(&path, GetUILanguage());
-  return path;
-}
+std::wstring CTabViewOnline::OfflinePagePath() { return CWebBrowser2::OfflinePagePath(); }
 
 CTabViewOnline::CTabViewOnline(IBrowseHistoryListener* owner, CWnd* parent)
     : CTabView(owner, IDD, parent), CKeyListener(false), m_splitter(kSplitterName) {
@@ -110,7 +99,7 @@ CTabViewOnline::CTabViewOnline(IBrowseHistoryListener* owner, CWnd* parent)
 
 CTabViewOnline::~CTabViewOnline() {
   m_linkList.RemoveListener(this);
-  m_browserDlg.RemoveListener(this);
+  m_browserDlg.RemoveBrowserListener(this);
   m_splitter.RemoveListener(this);
   if (CWebBrowserStatus* status = CWebBrowserStatus::PeekInstance()) status->RemoveListener(this);
   ReleaseProgress();
@@ -162,7 +151,7 @@ void CTabViewOnline::CreatePanes() {
   RECT area{0, kBarHeight, 600, 400};
   // The browser pane listens first, then the link list and the splitter
   // around both.
-  if (m_browserDlg.Create(this, kBrowserPaneId, RECT{0, 0, 10, 10})) m_browserDlg.AddListener(this);
+  if (m_browserDlg.Create(this, kBrowserPaneId, RECT{0, 0, 10, 10})) m_browserDlg.AddBrowserListener(this);
   m_linkList.Create(this, kLinkPaneId, RECT{0, 0, 10, 10});
   if (!m_splitter.LoadSkinSettings(IDC_EXPLORER, this, area, kSplitterName, nullptr)) return;
   m_splitter.SetVertical(true);
@@ -336,10 +325,10 @@ void CTabViewOnline::Navigate(const wchar_t* url) {
   std::wstring text = url != nullptr && *url != 0 ? url : L"about:blank";
   if (!connected) {
     m_status.SetWindowText(PageText(IDS_NO_CONNECTION));
-    m_browserDlg.RememberUrl(text.c_str());
+    m_browserDlg.SetReloadAddress(text.c_str());
     text = OfflinePagePath();
   }
-  m_browserDlg.Navigate(text.c_str());
+  m_browserDlg.NavigateTo(text.c_str());
   AddToUrlHistory(text.c_str());
 }
 
@@ -404,7 +393,9 @@ void CTabViewOnline::DocumentComplete(const wchar_t* url, const wchar_t* frameNa
   if (frameName == nullptr || *frameName == 0) {
     m_linkList.PageComplete();
     m_urlBox.SetWindowText(address);
-    if (!Contains(address, L"lirumPlayerReload.html") && !Contains(address, L"NoConnection.html")) RecordUrl(address);
+    if (!Contains(address, L"lirumPlayerReload.html") && !Contains(address, L"NoConnection.html") &&
+        !CWebBrowser2::IsOfflinePageAddress(address))
+      RecordUrl(address);
   }
   CWebBrowserLink link;
   link.SetURL(address);
@@ -419,14 +410,19 @@ void CTabViewOnline::SetActivity(bool running) {
   if (m_activity.GetSafeHwnd() != nullptr) m_activity.ShowWindow(running ? SW_SHOW : SW_HIDE);
 }
 
-void CTabViewOnline::OnDownloadBegin() { SetActivity(true); }
+void CTabViewOnline::OnDownloadBegin(CWebBrowser2*) { SetActivity(true); }
 
-void CTabViewOnline::OnDownloadComplete() { SetActivity(false); }
+void CTabViewOnline::OnDownloadEnd(CWebBrowser2*) { SetActivity(false); }
 
-void CTabViewOnline::OnDocumentComplete(const wchar_t* url) {
-  // The pane's view has no frames: its completions are top-level ones.
-  const OvOSAL::OvString title = m_browserDlg.GetDocumentTitle();
-  DocumentComplete(url, L"", title);
+void CTabViewOnline::OnDocumentComplete(CWebBrowser2*, const OvOSAL::OvURL& url, const OvOSAL::OvString& frameName,
+                                        IHTMLDocument2* document) {
+  OvOSAL::OvString title;
+  if (document != nullptr) {
+    BSTR text = nullptr;
+    if (document->get_title(&text) == S_OK && text != nullptr) title = text;
+    SysFreeString(text);
+  }
+  DocumentComplete(url, frameName, title);
 }
 
 void CTabViewOnline::ObtainProgress() {
@@ -440,8 +436,9 @@ void CTabViewOnline::ReleaseProgress() {
   element->Release();
 }
 
-void CTabViewOnline::OnBeforeNavigate(const wchar_t* url, bool& cancel) {
-  if (cancel || Contains(url, L"NoConnection.html")) return;
+void CTabViewOnline::OnBeforeNavigate(CWebBrowser2*, const OvOSAL::OvURL& address, bool& cancel) {
+  const wchar_t* url = address;
+  if (cancel || Contains(url, L"NoConnection.html") || CWebBrowser2::IsOfflinePageAddress(url)) return;
   ObtainProgress();
   if (m_pProgress == nullptr) return;
   CString text;
@@ -449,7 +446,7 @@ void CTabViewOnline::OnBeforeNavigate(const wchar_t* url, bool& cancel) {
   m_pProgress->SetText(OvOSAL::OvString(static_cast<LPCWSTR>(text)));
 }
 
-void CTabViewOnline::OnProgressChange(float percent, bool finished) {
+void CTabViewOnline::OnProgressChange(CWebBrowser2*, float percent, bool finished) {
   if (m_pProgress == nullptr) return;
   if (finished)
     ReleaseProgress();
@@ -457,7 +454,7 @@ void CTabViewOnline::OnProgressChange(float percent, bool finished) {
     m_pProgress->SetPercent(percent);
 }
 
-void CTabViewOnline::OnContextMenu(int x, int y, const wchar_t* url, const wchar_t* title) {
+void CTabViewOnline::ShowBrowserMenu(int x, int y, const wchar_t* url, const wchar_t* title) {
   CMenu menu;
   if (!menu.CreatePopupMenu()) return;
   menu.AppendMenu(MF_STRING, ID_ADD_FAVOURITE, L"Akt. Seite zu Favoriten hinzuf\u00fcgen");
@@ -479,6 +476,13 @@ void CTabViewOnline::OnContextMenu(int x, int y, const wchar_t* url, const wchar
     m_browserDlg.Refresh();
     ++g_crmGUI_Online_Reload;
   }
+}
+
+void CTabViewOnline::OnContextMenu(CWebBrowser2* browser, int x, int y, IHTMLElement*, IDispatch*) {
+  if (browser == nullptr) return;
+  const OvOSAL::OvString url = browser->GetLocationURL();
+  const OvOSAL::OvString title = browser->GetDocumentTitle();
+  ShowBrowserMenu(x, y, url, title);
 }
 
 // ---- download events (any thread) ----------------------------------------------------------------

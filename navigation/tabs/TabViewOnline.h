@@ -10,9 +10,11 @@
 //
 // Without an internet connection every address shows the program's offline
 // page ("Offline\NoConnection.html" in the interface language's variant)
-// and the status line says "Keine Verbindung zum Internet.". The browser
-// pane shows pages of the program's folder only; web addresses are never
-// fetched (see CWebBrowserDlg).
+// and the status line says "Keine Verbindung zum Internet."; the browser
+// keeps the address asked for and a link clicked meanwhile, and loads it
+// when the offline page is asked for again once the connection is back.
+// The browser pane fetches http and https only and runs no script (see
+// CWebBrowserDlg).
 //
 // Threads: everything runs on the GUI thread except the browser status's
 // download events, which may come from any thread. They touch only the three
@@ -30,7 +32,6 @@
 #include "foundation/ThreadSynchronizer.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/WebLink.h"
-#include "navigation/shell/TourPageView.h"
 #include "navigation/tabs/TabView.h"
 #include "navigation/tabs/WebBrowserDlg.h"
 #include "navigation/tabs/WebLinkListDlg.h"
@@ -136,13 +137,18 @@ class CTabViewOnline : public CTabView,
   // ---- CKeyListener ----
   bool OnKey(UINT virtualKey, UINT repeat, UINT keyFlags, bool down) override;
 
-  // ---- IWebBrowserEvents (from the browser pane) ----
-  void OnDownloadBegin() override;
-  void OnDownloadComplete() override;
-  void OnDocumentComplete(const wchar_t* url) override;
-  void OnBeforeNavigate(const wchar_t* url, bool& cancel) override;
-  void OnProgressChange(float percent, bool finished) override;
-  void OnContextMenu(int x, int y, const wchar_t* url, const wchar_t* title) override;
+  // ---- IWebBrowserEvents (from the browser pane's browser) ----
+  void OnDownloadBegin(CWebBrowser2* browser) override;
+  void OnDownloadEnd(CWebBrowser2* browser) override;
+  void OnDocumentComplete(CWebBrowser2* browser, const OvOSAL::OvURL& url, const OvOSAL::OvString& frameName,
+                          IHTMLDocument2* document) override;
+  void OnBeforeNavigate(CWebBrowser2* browser, const OvOSAL::OvURL& url, bool& cancel) override;
+  void OnProgressChange(CWebBrowser2* browser, float percent, bool finished) override;
+  // The browser's popup menu at a screen point, for a page with that
+  // address and title.
+  void ShowBrowserMenu(int x, int y, const wchar_t* url, const wchar_t* title);
+  // A right click on the browser's page, should the browser report one.
+  void OnContextMenu(CWebBrowser2* browser, int x, int y, IHTMLElement* element, IDispatch* reserved) override;
 
   // ---- IWebBrowserStatus: the download events, from any thread ----
   void OnDownloadAdded(const CWebBrowserLink& link) override;
@@ -163,8 +169,9 @@ class CTabViewOnline : public CTabView,
   using MenuRunner = UINT (*)(CMenu& menu, CWnd* owner, int x, int y);
   static MenuRunner& ContextMenuRunner();
   // Whether the computer is connected to the internet (tests replace it).
-  using ConnectionTest = bool (*)();
-  static ConnectionTest& InternetConnectionTest();
+  // The same question the browser asks.
+  using ConnectionTest = CWebBrowser2::ConnectionTest;
+  static ConnectionTest& InternetConnectionTest() { return CWebBrowser2::InternetConnectionTest(); }
   // The offline page of the interface language: the program's folder and
   // "Offline\NoConnection.html", or its language variant when there is one.
   static std::wstring OfflinePagePath();

@@ -1,86 +1,51 @@
 #pragma once
-// CWebBrowserDlg: the browser pane of the online page. The system has no
-// web engine: the pane shows local HTML pages of the program's folder (the
-// offline page among them) in the tour's page view, as text with links,
-// and raises the browser events to its listeners in a browser's order
-// (before-navigate, download begin, progress, download complete, document
-// complete). A web address is not loaded: the pane says so and offers the
-// address as a link, which hands it to the desktop's browser.
+// CWebBrowserDlg: the browser pane of the online page. It holds one
+// CWebBrowser2 (the web-browser control in a window, id 592) and fills its
+// client area with it; the online page drives the browser through the
+// pane's operations and listens to the browser itself.
 //
-// What it never does: fetch anything from the network, run scripts, show
-// files outside the program's folder, or open a link of another scheme
-// than http and https outside the pane. GUI thread only.
+// The control fetches http and https pages only (certificates verified),
+// shows local pages only from the program's and the user's folders, refuses
+// "javascript:" and every other scheme, and runs no script. GUI thread only.
 
-#include <string>
-#include <vector>
-
-#include "foundation/OvString.h"
-#include "navigation/shell/TourPageView.h"
+#include "online/WebBrowser2.h"
 #include "platform/mfc/Wnd.h"
 
-class CWebBrowserDlg : public CWnd, public IWebBrowserEvents {
+class CWebBrowserDlg : public CWnd {
  public:
   enum : UINT { IDC_BROWSER = 592 };
 
-  CWebBrowserDlg();
+  CWebBrowserDlg() = default;
   ~CWebBrowserDlg() override;
 
-  // The pane as a child of the parent; its view fills it.
+  // The pane as a child of the parent, and in it the browser (connected to
+  // its events, silent). False when the pane's window cannot be made; a
+  // pane whose browser could not be made says so in HasBrowserWindow.
   bool Create(CWnd* parent, UINT id, const RECT& rect);
-  bool HasBrowserWindow() const { return m_view.GetSafeHwnd() != nullptr; }
+  bool HasBrowserWindow() const { return m_browser.GetSafeHwnd() != nullptr; }
 
-  // Listeners are told in the order they were added; each one once.
-  void AddListener(IWebBrowserEvents* listener);
-  void RemoveListener(IWebBrowserEvents* listener);
+  // Listeners of the browser; a null one is not added.
+  void AddBrowserListener(IWebBrowserEvents* listener);
+  void RemoveBrowserListener(IWebBrowserEvents* listener);
 
-  // Keeps the address asked for while the offline page stands in for it;
-  // the offline page and the reload page themselves are not kept.
-  void RememberUrl(const wchar_t* url);
-  const OvOSAL::OvString& GetRememberedUrl() const { return m_strRemembered; }
+  void SetReloadAddress(const wchar_t* address) { m_browser.SetReloadAddress(address); }
+  const OvOSAL::OvURL& GetReloadAddress() const { return m_browser.GetReloadAddress(); }
+  // A navigation of the program's own: it passes the browser's offline check.
+  void NavigateTo(const wchar_t* address);
+  void Refresh() { m_browser.Refresh(); }
+  void Stop() { m_browser.Stop(); }
 
-  // Shows an address: "about:blank", a page of the program's folder (a path
-  // or a "file://" address), or, for a web address, the notice that it
-  // cannot be shown here. Anything else shows a refusal. The listeners may
-  // cancel the navigation in their before-navigate event.
-  void Navigate(const wchar_t* address);
-  // Shows the current address again.
-  void Refresh();
-  // Ends the activity of a load that has not completed yet.
-  void Stop();
+  CWebBrowser2& GetBrowser() { return m_browser; }
+  OvOSAL::OvString GetDocumentTitle() { return m_browser.GetDocumentTitle(); }
+  OvOSAL::OvString GetLocationURL() { return m_browser.GetLocationURL(); }
+  bool IsLoading() { return m_browser.IsBusy(); }
 
-  // The shown document's title and address.
-  OvOSAL::OvString GetDocumentTitle() const;
-  const OvOSAL::OvString& GetLocationURL() const { return m_strLocation; }
-  CTourPageView& GetView() { return m_view; }
-  bool IsLoading() const { return m_bLoading; }
-
-  // How a web address chosen on a page is handed to the desktop's browser
-  // (tests replace it); the previous one is returned.
-  using LinkOpener = void (*)(const wchar_t* url);
-  static LinkOpener SetLinkOpener(LinkOpener opener);
-
-  // True for a path (or "file://" address) of a file below the program's
-  // folder, without "." or ".." steps; `path` gets the file's path.
-  static bool IsProgramPage(const wchar_t* address, std::wstring* path);
-  // The notice page for a web address (its text escaped).
-  static std::string NoticePage(const wchar_t* url);
-
-  // ---- IWebBrowserEvents, from the view ----
-  void OnDocumentComplete(const wchar_t* url) override;
-  void OnBeforeNavigate(const wchar_t* url, bool& cancel) override;
-  void OnContextMenu(int x, int y, const wchar_t* url, const wchar_t* title) override;
+  // Enter reaches the page (its links and fields) at once.
+  BOOL PreTranslateMessage(MSG* message) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  template <class F>
-  void Fire(F&& call);
-
-  CTourPageView m_view;
-  std::vector<IWebBrowserEvents*> m_listeners;
-  OvOSAL::OvString m_strLocation;
-  OvOSAL::OvString m_strRemembered;
-  bool m_bOwnNavigation = false;
-  bool m_bLoading = false;
+  CWebBrowser2 m_browser;
 };

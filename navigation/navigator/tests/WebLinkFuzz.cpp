@@ -6,14 +6,14 @@
 // shown, removed, reloaded, the removed nodes deleted on the GUI thread);
 // the favourites folder must hold one node per favourite and the state must
 // write. "pane": the links' addresses and titles as the online page's
-// browser pane takes them: the notice page for an address must parse back
-// to that one address as its link and title, no web address and no path
-// with "." or ".." steps or outside the program's folder may count as a
-// page of the program's folder, and any text parses as HTML.
+// browser takes them: web addresses are allowed, script addresses never, a
+// local page only by its resolved path (no "." or ".." steps, no symbolic
+// link), and any text parses as HTML.
 // Run as `navigation_online_fuzz list|nodes|pane [iterations] [seed]`;
 // exits non-zero on a broken invariant (a sanitizer report ends the run by
 // itself).
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +21,15 @@
 #include <random>
 #include <string>
 
+#include <stdlib.h>
+
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/WebLink.h"
 #include "navigation/navigator/detail/StateFile.h"
 #include "navigation/shell/TourPageView.h"
-#include "navigation/tabs/WebBrowserDlg.h"
+#include "platform/shdocvw/ShDocVw.h"
 #include "config/ProgramPath.h"
 #include "platform/win32/base/Text.h"
 #include "platform/com/Ole.h"
@@ -209,28 +211,29 @@ int FuzzNodes(long iterations, std::mt19937& rng) {
   return rc;
 }
 
-// One address through the pane's rules; non-zero on a broken invariant.
-int CheckAddress(const std::wstring& address, const std::wstring& folder) {
-  if (weblink::IsWebUrl(address.c_str())) {
-    const CTourPageView::SPage notice = CTourPageView::ParseHtml(CWebBrowserDlg::NoticePage(address.c_str()));
-    if (notice.links.size() != 1 || notice.links[0] != address || notice.title != address) {
-      std::fprintf(stderr, "the notice page of %s does not name it\n", sonvera::win32::WideToUtf8(address).c_str());
-      return 1;
-    }
-    if (CWebBrowserDlg::IsProgramPage(address.c_str(), nullptr)) {
-      std::fprintf(stderr, "the web address %s counts as a program page\n", sonvera::win32::WideToUtf8(address).c_str());
-      return 1;
-    }
+// One address through the browser's rules; non-zero on a broken invariant.
+int CheckAddress(const std::wstring& address, const std::wstring&) {
+  std::string host;
+  const bool allowed = sonvera::shdocvw::IsAllowedAddress(address, &host);
+  std::wstring compact;
+  for (wchar_t c : address)
+    if (!std::iswspace(c) && c >= 32) compact.push_back(static_cast<wchar_t>(std::towlower(c)));
+  if (allowed && (compact.rfind(L"javascript:", 0) == 0 || compact.rfind(L"vbscript:", 0) == 0 ||
+                  compact.rfind(L"data:", 0) == 0)) {
+    std::fprintf(stderr, "the script address %s is allowed\n", sonvera::win32::WideToUtf8(address).c_str());
+    return 1;
   }
-  std::wstring path;
-  if (CWebBrowserDlg::IsProgramPage(address.c_str(), &path)) {
-    std::wstring lower = path, prefix = folder;
-    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
-    for (wchar_t& c : prefix) c = static_cast<wchar_t>(std::towlower(c));
-    const bool dotStep = (L"\\" + path + L"\\").find(L"\\..\\") != std::wstring::npos ||
-                         (L"\\" + path + L"\\").find(L"\\.\\") != std::wstring::npos;
-    if (lower.compare(0, prefix.size(), prefix) != 0 || path.size() <= folder.size() || dotStep) {
-      std::fprintf(stderr, "%s leaves the program's folder\n", sonvera::win32::WideToUtf8(address).c_str());
+  if (weblink::IsWebUrl(address.c_str()) && !allowed) {
+    std::fprintf(stderr, "the web address %s is refused\n", sonvera::win32::WideToUtf8(address).c_str());
+    return 1;
+  }
+  if (allowed && !host.empty()) {
+    // A local page is named by its resolved path: no "." or ".." steps,
+    // no link left to follow.
+    char real[PATH_MAX];
+    if ((host + "/").find("/../") != std::string::npos || (host + "/").find("/./") != std::string::npos ||
+        ::realpath(host.c_str(), real) == nullptr || host != real) {
+      std::fprintf(stderr, "%s reads %s\n", sonvera::win32::WideToUtf8(address).c_str(), host.c_str());
       return 1;
     }
   }

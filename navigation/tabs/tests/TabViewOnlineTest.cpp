@@ -3,8 +3,8 @@
 // variant), completed pages in the browse history and as the browser
 // status's current page, frames, the download progress from another
 // thread, the link list's height, the buttons, keys and menu with their
-// counters, and what the browser pane does with links (web addresses to the
-// desktop's opener as one argument, nothing else followed).
+// counters, and what the browser pane does with links (web pages loaded in
+// the pane from a loopback server, scripts and outside files never).
 #include "navigation/tabs/TabViewOnline.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +29,13 @@
 #include "navigation/tabs/TabViewInterfaces.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Menu.h"
+#include "platform/com/ComApi.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/WinGdi.h"
 #include "platform/win32/user/Messages.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 #include "skin/drawing/UILanguage.h"
 
 namespace {
@@ -87,8 +90,30 @@ UINT RecordMenu(CMenu& menu, CWnd*, int, int) {
   return g_menuChoice;
 }
 
-std::vector<std::wstring> g_opened;
-void RecordOpen(const wchar_t* url) { g_opened.emplace_back(url); }
+using sonvera::inet::testing::LoopbackServer;
+
+// Every path is a page titled by its path; "/links" has a web link, a
+// script link and a link to a file outside the allowed folders.
+void Site(LoopbackServer& server, int fd, const LoopbackServer::Request& r) {
+  const std::string path = r.Path();
+  std::string body = "<html><head><title>" + path + "</title></head><body><p>Seite " + path + "</p>";
+  if (path == "/links")
+    body += "<p><a href=\"" + server.Url("/lied?a=1&amp;b=2") +
+            "\">Lied</a></p><p><a href=\"javascript:alert(1)\">Skript</a></p>"
+            "<p><a href=\"file:///etc/passwd\">Datei</a></p>";
+  body += "</body></html>";
+  LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
+std::wstring W(const std::string& s) { return sonvera::win32::Utf8ToWide(s); }
+
+// The offline page as the browser reports it: a "file:" address.
+std::wstring AsFileAddress(std::wstring path) {
+  for (wchar_t& c : path)
+    if (c == L'\\') c = L'/';
+  return L"file:///" + path;
+}
 
 CWebBrowserLink Link(const wchar_t* url) {
   CWebBrowserLink link;
@@ -104,11 +129,10 @@ class TabViewOnlineTest : public ::testing::Test {
     calls->AddRef();
     ASSERT_TRUE(calls->CreateMessageWindow());
     SetGuiCallManager(calls);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     g_connected = true;
     CTabViewOnline::InternetConnectionTest() = &Connected;
     CTabViewOnline::ContextMenuRunner() = &RecordMenu;
-    g_opened.clear();
-    oldOpener = CWebBrowserDlg::SetLinkOpener(&RecordOpen);
     ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"frame", WS_POPUP | WS_VISIBLE, 0, 0, 900, 700, nullptr,
                                nullptr));
     page = std::make_unique<CTabViewOnline>(&owner, &frame);
@@ -125,13 +149,15 @@ class TabViewOnlineTest : public ::testing::Test {
       page.reset();
     }
     if (frame.GetSafeHwnd() != nullptr) frame.DestroyWindow();
-    CWebBrowserDlg::SetLinkOpener(oldOpener);
     CTabViewOnline::InternetConnectionTest() = nullptr;
     Pump();
     SetGuiCallManager(nullptr);
     calls->Shutdown();
     calls->Release();
+    CoUninitialize();
   }
+  std::wstring Url(const std::string& path) { return W(site.Url(path)); }
+  std::wstring Location() { return static_cast<const wchar_t*>(page->GetBrowserDlg().GetLocationURL()); }
   static void Pump() {
     MSG msg;
     for (int round = 0; round < 3; ++round)
@@ -140,6 +166,15 @@ class TabViewOnlineTest : public ::testing::Test {
         ::DispatchMessageW(&msg);
       }
   }
+  // Messages for a while: the splitter lays its panes out on a timer.
+  static void PumpFor(int milliseconds) {
+    const DWORD end = ::GetTickCount() + static_cast<DWORD>(milliseconds);
+    while (static_cast<int>(end - ::GetTickCount()) > 0) {
+      Pump();
+      ::Sleep(10);
+    }
+    Pump();
+  }
   // The page's address history, newest first.
   std::vector<std::wstring> History() { return page->GetUrlHistory(); }
   CProgressManager::CProgressElement* Progress() {
@@ -147,7 +182,7 @@ class TabViewOnlineTest : public ::testing::Test {
   }
 
   COvAPCManagerGUIThread* calls = nullptr;
-  CWebBrowserDlg::LinkOpener oldOpener = nullptr;
+  LoopbackServer site{&Site};
   CWnd frame;
   Owner owner;
   PageListener listener;
@@ -159,29 +194,29 @@ std::wstring ProgramFolder() { return static_cast<const wchar_t*>(GetFilePathInP
 }  // namespace
 
 TEST_F(TabViewOnlineTest, TheAddressHistoryKeepsFiftyEntriesNewestFirstEachOnce) {
-  page->Navigate(L"https://a.example/");
-  page->Navigate(L"https://b.example/");
-  page->Navigate(L"https://a.example/");
-  EXPECT_EQ(History(), (std::vector<std::wstring>{L"https://a.example/", L"https://b.example/"}));
-  EXPECT_EQ(WindowText(page->GetUrlBox()), L"https://a.example/");
+  page->Navigate(Url("/a").c_str());
+  page->Navigate(Url("/b").c_str());
+  page->Navigate(Url("/a").c_str());
+  EXPECT_EQ(History(), (std::vector<std::wstring>{Url("/a"), Url("/b")}));
+  EXPECT_EQ(WindowText(page->GetUrlBox()), Url("/a"));
   // A case difference makes another entry.
-  page->Navigate(L"https://A.example/");
+  page->Navigate(Url("/A").c_str());
   EXPECT_EQ(History().size(), 3u);
-  EXPECT_EQ(History()[0], L"https://A.example/");
+  EXPECT_EQ(History()[0], Url("/A"));
 
-  for (int i = 0; i < 60; ++i) page->Navigate((L"https://site" + std::to_wstring(i) + L".example/").c_str());
+  for (int i = 0; i < 60; ++i) page->Navigate(Url("/site" + std::to_string(i)).c_str());
   const auto history = History();
   ASSERT_EQ(history.size(), 50u);
-  EXPECT_EQ(history.front(), L"https://site59.example/");
-  EXPECT_EQ(history.back(), L"https://site10.example/");
+  EXPECT_EQ(history.front(), Url("/site59"));
+  EXPECT_EQ(history.back(), Url("/site10"));
 }
 
 TEST_F(TabViewOnlineTest, AnEmptyAddressShowsTheEmptyPage) {
   page->Navigate(L"");
   EXPECT_EQ(History().front(), L"about:blank");
-  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetLocationURL()), L"about:blank");
+  EXPECT_EQ(Location(), L"about:blank");
   Pump();
-  EXPECT_TRUE(page->GetBrowserDlg().GetView().GetPage().runs.empty());
+  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetDocumentTitle()), L"");
 }
 
 TEST_F(TabViewOnlineTest, OfflineEveryAddressShowsTheLaidOutOfflinePage) {
@@ -194,17 +229,20 @@ TEST_F(TabViewOnlineTest, OfflineEveryAddressShowsTheLaidOutOfflinePage) {
     EXPECT_EQ(History().front(), offline);
     Pump();
     // The page itself is the file the build laid out beside the program.
-    EXPECT_EQ(page->GetBrowserDlg().GetView().GetPage().title, L"Keine Verbindung zum Internet");
-    EXPECT_FALSE(page->GetBrowserDlg().GetView().GetPage().runs.empty());
-    // Still offline after the load; the box shows the offline page's path.
+    EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetDocumentTitle()), L"Keine Verbindung zum Internet");
+    EXPECT_EQ(Location(), AsFileAddress(offline));
+    // Still offline after the load.
     EXPECT_EQ(WindowText(page->GetStatusLine()), L"Keine Verbindung zum Internet.");
+    // The box shows the offline page's path: the address history sets it
+    // after the load.
     EXPECT_EQ(WindowText(page->GetUrlBox()), offline);
     // The requested address is kept for when the connection is back.
-    EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetRememberedUrl()), *address != 0 ? address : L"about:blank");
+    EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetReloadAddress()), *address != 0 ? address : L"about:blank");
   }
   // The offline page is no history entry and no current page.
   EXPECT_EQ(History().size(), 1u);
   EXPECT_EQ(owner.history.GetCount(), 0);
+  EXPECT_TRUE(site.Requests().empty()) << "nothing is fetched offline";
   EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentPage().GetURL()).find(L"NoConnection"),
             std::wstring::npos);
   std::string host;
@@ -219,27 +257,42 @@ TEST_F(TabViewOnlineTest, TheOfflinePageOfTheInterfaceLanguage) {
   Pump();
   SetUILanguage(before);
   EXPECT_EQ(History().front(), ProgramFolder() + L"Offline\\NoConnection_en.html");
-  EXPECT_EQ(page->GetBrowserDlg().GetView().GetPage().title, L"No connection to the internet");
+  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetDocumentTitle()), L"No connection to the internet");
 }
 
 TEST_F(TabViewOnlineTest, ACompletedPageIsRecordedOnceAndBecomesTheCurrentPage) {
-  page->Navigate(L"https://musik.example/charts");
-  // While it loads, a progress element names it and the indicator runs.
-  ASSERT_NE(Progress(), nullptr);
-  EXPECT_EQ(std::wstring(Progress()->GetText()), L"Lade Seite \"https://musik.example/charts\"");
-  EXPECT_TRUE(page->GetActivityIndicator().IsWindowVisible());
+  // While it loads, a progress element names it (the loopback page is
+  // loaded before Navigate returns: a listener after the page sees it).
+  class Watch : public IWebBrowserEvents {
+   public:
+    explicit Watch(CTabViewOnline* p) : page(p) {}
+    void OnDownloadBegin(CWebBrowser2*) override {
+      auto* progress = dynamic_cast<CProgressManager::CProgressElement*>(page->GetProgressElement());
+      text = progress != nullptr ? std::wstring(progress->GetText()) : L"(none)";
+      indicator = page->GetActivityIndicator().IsWindowVisible() != FALSE;
+    }
+    CTabViewOnline* page;
+    std::wstring text;
+    bool indicator = false;
+  } watch(page.get());
+  page->GetBrowserDlg().AddBrowserListener(&watch);
+  const std::wstring charts = Url("/charts");
+  page->Navigate(charts.c_str());
+  page->GetBrowserDlg().RemoveBrowserListener(&watch);
+  EXPECT_EQ(watch.text, L"Lade Seite \"" + charts + L"\"");
+  EXPECT_TRUE(watch.indicator);
   Pump();
-  // The pane shows no web page: its notice names the address as its title.
-  EXPECT_EQ(WindowText(page->GetStatusLine()), L"https://musik.example/charts");
-  EXPECT_EQ(WindowText(page->GetUrlBox()), L"https://musik.example/charts");
+  // The status line shows the page's title.
+  EXPECT_EQ(WindowText(page->GetStatusLine()), L"/charts");
+  EXPECT_EQ(WindowText(page->GetUrlBox()), charts);
   ASSERT_EQ(owner.history.GetCount(), 1);
-  EXPECT_EQ(std::wstring(page->GetCurrentUrl()), L"https://musik.example/charts");
-  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentPage().GetURL()), L"https://musik.example/charts");
+  EXPECT_EQ(std::wstring(page->GetCurrentUrl()), charts);
+  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetCurrentPage().GetURL()), charts);
   // The same page again adds nothing; another one does.
-  page->Navigate(L"https://musik.example/charts");
+  page->Navigate(charts.c_str());
   Pump();
   EXPECT_EQ(owner.history.GetCount(), 1);
-  page->Navigate(L"https://musik.example/neu");
+  page->Navigate(Url("/neu").c_str());
   Pump();
   EXPECT_EQ(owner.history.GetCount(), 2);
   // The progress element of the load is gone with its completion.
@@ -250,7 +303,7 @@ TEST_F(TabViewOnlineTest, ACompletedPageIsRecordedOnceAndBecomesTheCurrentPage) 
 TEST_F(TabViewOnlineTest, TheBrowseEntryNamesThePageAndItsAddress) {
   CBFITabViewOnline entry(page.get(), L"https://x.example/");
   CBFITabViewOnline same(page.get(), L"HTTPS://X.EXAMPLE/");
-  CBFITabViewOnline other(page.get(), L"https://y.example/");
+  CBFITabViewOnline other(page.get(), Url("/y").c_str());
   CBFITabViewOnline orphan(nullptr, L"https://x.example/");
   EXPECT_EQ(entry.GetKind(), 32627);
   EXPECT_EQ(orphan.GetKind(), 0);
@@ -259,7 +312,7 @@ TEST_F(TabViewOnlineTest, TheBrowseEntryNamesThePageAndItsAddress) {
   EXPECT_FALSE(entry.IsSameAs(&orphan));
   // Restoring it shows its address.
   page->RestoreBrowseInfo(&other);
-  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetLocationURL()), L"https://y.example/");
+  EXPECT_EQ(Location(), Url("/y"));
 }
 
 TEST_F(TabViewOnlineTest, FramesSetTheStatusAndCurrentPageButOnlyTheTopDocumentTheBoxAndHistory) {
@@ -399,29 +452,31 @@ TEST_F(TabViewOnlineTest, TheLinkListsHeightIsKeptInTheUsersProgramIni) {
 TEST_F(TabViewOnlineTest, TheButtonsAndTheAddressBoxCountTheirUse) {
   CRegString homeUrl(L"ONLINE", L"HOME_URL", L"", CJorvoDRBase::ePerUser);
   homeUrl.Load();
-  homeUrl = L"https://start.example/";
+  homeUrl = Url("/start").c_str();
   homeUrl.Store();
   const int home = g_crmGUI_Online_Home, reload = g_crmGUI_Online_Reload, stop = g_crmGUI_Online_Stop,
             typed = g_crmGUI_Online_URL;
   page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewOnline::IDC_BTN_HOME, BN_CLICKED), 0);
-  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetLocationURL()), L"https://start.example/");
+  EXPECT_EQ(Location(), Url("/start"));
   EXPECT_EQ(g_crmGUI_Online_Home.GetValue(), home + 1);
   page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewOnline::IDC_BTN_STOP, BN_CLICKED), 0);
   EXPECT_EQ(g_crmGUI_Online_Stop.GetValue(), stop + 1);
   EXPECT_FALSE(page->GetBrowserDlg().IsLoading());
+  const size_t requests = site.Requests().size();
   page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewOnline::IDC_BTN_RELOAD, BN_CLICKED), 0);
   EXPECT_EQ(g_crmGUI_Online_Reload.GetValue(), reload + 1);
+  EXPECT_EQ(site.Requests().size(), requests + 1) << "the page is fetched again";
   Pump();
 
   // Enter (its key-up) in the address box loads what was typed.
-  page->GetUrlBox().SetWindowText(L"https://getippt.example/");
+  page->GetUrlBox().SetWindowText(Url("/getippt").c_str());
   page->GetUrlBox().SetFocus();
   MSG enter{};
   enter.hwnd = ::GetFocus();
   enter.message = WM_KEYUP;
   enter.wParam = VK_RETURN;
   EXPECT_TRUE(page->PreTranslateMessage(&enter));
-  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetLocationURL()), L"https://getippt.example/");
+  EXPECT_EQ(Location(), Url("/getippt"));
   EXPECT_EQ(g_crmGUI_Online_URL.GetValue(), typed + 1);
   // Keys typed there are the box's, not the program's shortcuts.
   EXPECT_TRUE(page->OnKey('P', 1, 0, true));
@@ -432,7 +487,7 @@ TEST_F(TabViewOnlineTest, TheButtonsAndTheAddressBoxCountTheirUse) {
   page->GetUrlBox().SetCurSel(1);
   page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewOnline::IDC_COMBO_URL, CBN_SELENDOK),
                     reinterpret_cast<LPARAM>(page->GetUrlBox().GetSafeHwnd()));
-  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetLocationURL()), L"https://start.example/");
+  EXPECT_EQ(Location(), Url("/start"));
   EXPECT_EQ(g_crmGUI_Online_URL.GetValue(), typed + 2);
 
   // "Add" makes the current page a favourite.
@@ -441,27 +496,26 @@ TEST_F(TabViewOnlineTest, TheButtonsAndTheAddressBoxCountTheirUse) {
   page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewOnline::IDC_BTN_BOOKMARK_ADD, BN_CLICKED), 0);
   ASSERT_EQ(CWebBrowserStatus::GetInstance()->GetFavourites().Links().size(), favourites + 1);
   EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavourites().Links().back().GetURL()),
-            L"https://start.example/");
+            Url("/start"));
 }
 
 TEST_F(TabViewOnlineTest, TheBrowserMenuAddsAFavouriteOrReloads) {
-  page->Navigate(L"https://menu.example/");
+  page->Navigate(Url("/menu").c_str());
   Pump();
   const size_t favourites = CWebBrowserStatus::GetInstance()->GetFavourites().Links().size();
   g_menuChoice = CTabViewOnline::ID_ADD_FAVOURITE;
-  page->OnContextMenu(10, 10, L"https://menu.example/", L"");
+  page->ShowBrowserMenu(10, 10, L"https://menu.example/", L"");
   EXPECT_EQ(g_menuItems,
             (std::vector<std::wstring>{L"30:Akt. Seite zu Favoriten hinzuf\u00fcgen", L"0:", L"31:Neu laden"}));
   ASSERT_EQ(CWebBrowserStatus::GetInstance()->GetFavourites().Links().size(), favourites + 1);
   // Without a title of its own the document's title names it.
-  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavourites().Links().back().GetTitle()),
-            L"https://menu.example/");
+  EXPECT_EQ(std::wstring(CWebBrowserStatus::GetInstance()->GetFavourites().Links().back().GetTitle()), L"/menu");
   const int reload = g_crmGUI_Online_Reload;
+  const size_t requests = site.Requests().size();
   g_menuChoice = CTabViewOnline::ID_RELOAD;
-  page->OnContextMenu(10, 10, L"https://menu.example/", L"Seite");
+  page->ShowBrowserMenu(10, 10, L"https://menu.example/", L"Seite");
   EXPECT_EQ(g_crmGUI_Online_Reload.GetValue(), reload + 1);
-  EXPECT_TRUE(page->GetBrowserDlg().IsLoading());
-  Pump();
+  EXPECT_EQ(site.Requests().size(), requests + 1);
   EXPECT_FALSE(page->GetBrowserDlg().IsLoading());
 }
 
@@ -487,8 +541,18 @@ TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
   EXPECT_FALSE(page->HandlePlay());
   EXPECT_EQ(page->GetListId(), 0);
   EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"");
-  page->Navigate(L"https://x.example/");
-  EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"Seite wird geladen");
+  // The text is set before the load; a listener after the page sees it.
+  class Watch : public IWebBrowserEvents {
+   public:
+    explicit Watch(CTabViewOnline* p) : page(p) {}
+    void OnDownloadBegin(CWebBrowser2*) override { text = page->GetLinkListDlg().GetText(); }
+    CTabViewOnline* page;
+    std::wstring text;
+  } watch(page.get());
+  page->GetBrowserDlg().AddBrowserListener(&watch);
+  page->Navigate(Url("/x").c_str());
+  page->GetBrowserDlg().RemoveBrowserListener(&watch);
+  EXPECT_EQ(watch.text, L"Seite wird geladen");
   Pump();
   EXPECT_EQ(std::wstring(page->GetLinkListDlg().GetText()), L"Keine Titel auf dieser Seite");
   EXPECT_EQ(page->GetLinkListDlg().GetItemCount(), 0);
@@ -496,86 +560,144 @@ TEST_F(TabViewOnlineTest, TheLinkListsActivationReachesThePagesListeners) {
 
 TEST_F(TabViewOnlineTest, AnOnlineNodeShowsItsAddress) {
   CNavigatorTreeOnlineNode node(nullptr, L"Online", 1, false);
-  node.SetLink(Link(L"https://knoten.example/"));
+  node.SetLink(Link(Url("/knoten").c_str()));
   page->ShowNode(&node);
-  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetLocationURL()), L"https://knoten.example/");
+  EXPECT_EQ(Location(), Url("/knoten"));
   // Other nodes change nothing.
   CNavigatorTreeSectionNode other(nullptr, L"Other");
   page->ShowNode(&other);
-  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetLocationURL()), L"https://knoten.example/");
+  EXPECT_EQ(Location(), Url("/knoten"));
 }
 
-// What the pane shows for an address, and where a link on a page goes.
-TEST_F(TabViewOnlineTest, ThePaneShowsProgramPagesAndNeverFollowsOtherLinks) {
-  const std::wstring folder = ProgramFolder();
-  struct Case {
-    std::wstring address;
-    bool programPage;
-  };
-  const Case cases[] = {
-      {folder + L"Offline\\NoConnection.html", true},
-      {L"file://" + folder + L"Offline\\NoConnection.html", true},
-      {folder + L"Offline\\..\\..\\secret.html", false},
-      {folder + L".\\Offline\\NoConnection.html", false},
-      {L"Z:\\etc\\passwd", false},
-      {L"file:///etc/passwd", false},
-      {L"https://example.org/", false},
-      {L"", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(sonvera::win32::WideToUtf8(c.address));
-    EXPECT_EQ(CWebBrowserDlg::IsProgramPage(c.address.c_str(), nullptr), c.programPage);
-  }
-  // A file outside the program's folder is not read.
-  page->GetBrowserDlg().Navigate(L"file:///etc/passwd");
-  Pump();
-  bool shown = false;
-  for (const auto& run : page->GetBrowserDlg().GetView().GetPage().runs) shown = shown || run.text.find(L"root") == 0;
-  EXPECT_FALSE(shown);
+// Where a link on a page goes: a web link is loaded in the pane itself
+// (through the page's events, into its history), a script link is no link
+// and a file outside the allowed folders is never read.
+TEST_F(TabViewOnlineTest, AWebLinkLoadsInThePaneScriptsAndOutsideFilesNever) {
+  page->Navigate(L"file:///etc/passwd");
+  EXPECT_EQ(Location(), L"");
+  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetDocumentTitle()), L"");
+  page->Navigate(L"javascript:alert(1)");
+  EXPECT_EQ(Location(), L"");
 
-  // Links on a page: web addresses go to the desktop's browser, the others
-  // (scripts, files) nowhere; the pane itself follows none.
-  page->GetBrowserDlg().Navigate(L"https://example.org/");
-  Pump();
-  for (const wchar_t* link : {L"https://example.org/lied?a=1&b=2", L"javascript:alert(1)", L"file:///etc/passwd",
-                              L"mailto:a@example.org"}) {
-    bool cancel = false;
-    page->GetBrowserDlg().OnBeforeNavigate(link, cancel);
-    EXPECT_TRUE(cancel) << sonvera::win32::WideToUtf8(link);
+  page->Navigate(Url("/links").c_str());
+  ASSERT_EQ(Location(), Url("/links"));
+  // The links are drawn blue, one row each: the first is the web link, the
+  // script and file links below it.
+  PumpFor(150);
+  HWND view = page->GetBrowserDlg().GetBrowser().GetViewWindow();
+  ASSERT_NE(view, nullptr);
+  ::UpdateWindow(view);
+  RECT rc{};
+  ::GetClientRect(view, &rc);
+  HDC dc = ::GetDC(view);
+  std::vector<POINT> rows;  // the first blue pixel of each band of blue rows
+  int lastBlueRow = -10;
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x) {
+      const COLORREF c = ::GetPixel(dc, x, y);
+      if (GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) > 150) {
+        if (y > lastBlueRow + 1) rows.push_back(POINT{x + 2, y + 2});
+        lastBlueRow = y;
+        break;
+      }
+    }
+  ::ReleaseDC(view, dc);
+  ASSERT_GE(rows.size(), 1u);
+  const size_t requests = site.Requests().size();
+  // The file link (the last blue row when it is drawn as a link) reads nothing.
+  if (rows.size() > 1) {
+    ::SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(rows.back().x, rows.back().y));
+    EXPECT_EQ(Location(), Url("/links"));
   }
-  EXPECT_EQ(g_opened, (std::vector<std::wstring>{L"https://example.org/lied?a=1&b=2"}));
-  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetLocationURL()), L"https://example.org/");
+  ::SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(rows.front().x, rows.front().y));
+  Pump();
+  EXPECT_EQ(Location(), Url("/lied?a=1&b=2"));
+  ASSERT_EQ(site.Requests().size(), requests + 1);
+  EXPECT_EQ(site.Requests().back().Path(), "/lied?a=1&b=2");
+  EXPECT_EQ(WindowText(page->GetUrlBox()), Url("/lied?a=1&b=2"));
+  EXPECT_EQ(std::wstring(page->GetCurrentUrl()), Url("/lied?a=1&b=2"));
 }
 
-TEST_F(TabViewOnlineTest, AWebLinkReachesTheDesktopsOpenerAsOneArgument) {
-  CWebBrowserDlg::SetLinkOpener(oldOpener);
-  // A fake xdg-open in PATH records its arguments one per line.
+// An address with shell characters travels as the request's path; nothing
+// on this machine runs it.
+TEST_F(TabViewOnlineTest, AnAddressWithShellCharactersIsOnlyFetched) {
   const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp";
-  const std::string bin = home + "/online-opener-bin";
-  ::mkdir(bin.c_str(), 0700);
-  const std::string log = home + "/online-opener.log";
   const std::string marker = home + "/online-pwned";
-  {
-    std::ofstream script(bin + "/xdg-open");
-    script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log << "'; done\n";
-  }
-  ::chmod((bin + "/xdg-open").c_str(), 0700);
-  std::remove(log.c_str());
   std::remove(marker.c_str());
-  const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
-  const std::string url = "https://example.org/a b;$(touch " + marker + ")'q'";
-  bool cancel = false;
-  page->GetBrowserDlg().OnBeforeNavigate(sonvera::win32::Utf8ToWide(url).c_str(), cancel);
-  setenv("PATH", savedPath.c_str(), 1);
-  EXPECT_TRUE(cancel);
-  std::string line;
-  for (int i = 0; i < 300 && line.empty(); ++i) {  // the opener runs on its own
-    std::ifstream in(log);
-    std::getline(in, line);
-    if (line.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(line, url);
+  const std::string path = "/a%20b;$(touch%20" + marker + ")'q'";
+  page->Navigate(Url(path).c_str());
+  Pump();
+  ASSERT_FALSE(site.Requests().empty());
+  EXPECT_EQ(site.Requests().back().Path(), path);
   struct stat st{};
   EXPECT_NE(::stat(marker.c_str(), &st), 0);
+}
+
+// Offline, a link clicked on a page is stopped and kept; the "Laden" button
+// on the offline page loads it once the connection is back.
+TEST_F(TabViewOnlineTest, OfflineAClickedLinkIsKeptAndLoadedByReloadOnceOnline) {
+  page->Navigate(Url("/links").c_str());
+  g_connected = false;
+  PumpFor(150);
+  HWND view = page->GetBrowserDlg().GetBrowser().GetViewWindow();
+  ::UpdateWindow(view);
+  RECT rc{};
+  ::GetClientRect(view, &rc);
+  HDC dc = ::GetDC(view);
+  POINT link{-1, -1};
+  for (int y = 0; y < rc.bottom && link.x < 0; ++y)
+    for (int x = 0; x < rc.right && link.x < 0; ++x) {
+      const COLORREF c = ::GetPixel(dc, x, y);
+      if (GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) > 150) link = POINT{x + 2, y + 2};
+    }
+  ::ReleaseDC(view, dc);
+  ASSERT_GE(link.x, 0);
+  const size_t requests = site.Requests().size();
+  ::SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(link.x, link.y));
+  EXPECT_EQ(Location(), Url("/links"));
+  EXPECT_EQ(site.Requests().size(), requests);
+  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetReloadAddress()), Url("/lied?a=1&b=2"));
+  // The program's offline page stands in; a reload while still offline keeps it.
+  page->Navigate(Url("/anderes").c_str());
+  EXPECT_NE(Location().find(L"NoConnection.html"), std::wstring::npos);
+  EXPECT_EQ(std::wstring(page->GetBrowserDlg().GetReloadAddress()), Url("/anderes"));
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewOnline::IDC_BTN_RELOAD, BN_CLICKED), 0);
+  EXPECT_NE(Location().find(L"NoConnection.html"), std::wstring::npos);
+  g_connected = true;
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewOnline::IDC_BTN_RELOAD, BN_CLICKED), 0);
+  Pump();
+  EXPECT_EQ(Location(), Url("/anderes"));
+  EXPECT_EQ(WindowText(page->GetStatusLine()), L"/anderes");
+  EXPECT_EQ(std::wstring(page->GetCurrentUrl()), Url("/anderes"));
+}
+
+// The pane by itself: its browser fills it after every resize, a null
+// listener is not added, and Enter is the page's.
+TEST_F(TabViewOnlineTest, TheBrowserPaneFillsItsAreaAndTakesEnter) {
+  CWebBrowserDlg pane;
+  EXPECT_FALSE(pane.HasBrowserWindow());
+  pane.AddBrowserListener(nullptr);
+  EXPECT_TRUE(pane.GetBrowser().IsEmpty());
+  ASSERT_TRUE(pane.Create(&frame, 4711, RECT{0, 0, 300, 200}));
+  ASSERT_TRUE(pane.HasBrowserWindow());
+  EXPECT_EQ(pane.GetBrowser().GetDlgCtrlID(), 592);
+  EXPECT_TRUE(pane.GetBrowser().IsConnected());
+  pane.MoveWindow(0, 0, 420, 260);
+  RECT browser{}, view{};
+  pane.GetBrowser().GetClientRect(&browser);
+  ::GetClientRect(pane.GetBrowser().GetViewWindow(), &view);
+  EXPECT_EQ(browser.right, 420);
+  EXPECT_EQ(browser.bottom, 260);
+  EXPECT_EQ(view.right, 420);
+  EXPECT_EQ(view.bottom, 260);
+  pane.AddBrowserListener(nullptr);
+  EXPECT_TRUE(pane.GetBrowser().IsEmpty());
+  MSG enter{};
+  enter.hwnd = pane.GetBrowser().GetViewWindow();
+  enter.message = WM_KEYDOWN;
+  enter.wParam = VK_RETURN;
+  EXPECT_TRUE(pane.PreTranslateMessage(&enter));
+  MSG other = enter;
+  other.wParam = 'A';
+  EXPECT_FALSE(pane.PreTranslateMessage(&other));
 }
