@@ -1,5 +1,6 @@
 #include "mainwindow/NewsFeedDropdownDlg.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 
@@ -109,7 +110,16 @@ bool CJorvoNewsFeedDropdownDlg::Open(const RECT& anchor) {
       break;
     }
   Show(first);
-  SetWindowPos(&CWnd::wndTop, anchor.left, anchor.bottom, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  // Below the anchor, kept on the screen: moved left at its right edge, and
+  // above the anchor when there is no room below.
+  RECT own{};
+  GetWindowRect(&own);
+  const int width = own.right - own.left, height = own.bottom - own.top;
+  const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+  int x = anchor.left, y = anchor.bottom;
+  if (screenWidth > 0 && x + width > screenWidth) x = std::max(0, screenWidth - width);
+  if (screenHeight > 0 && y + height > screenHeight && anchor.top - height >= 0) y = anchor.top - height;
+  SetWindowPos(&CWnd::wndTop, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(SW_SHOW);
   return true;
 }

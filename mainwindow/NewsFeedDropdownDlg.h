@@ -46,8 +46,8 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
   void OnCancel() override;
 
   // Shows the drop-down with its top-left corner at the anchor's lower-left
-  // corner (screen coordinates), on the first unread message (else the
-  // first one). False when there is no window.
+  // corner (screen coordinates; moved to stay on the screen), on the first
+  // unread message (else the first one). False when there is no window.
   bool Open(const RECT& anchor);
   void Close();
   bool IsOpen() const;
