@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <filesystem>
+#include <cwchar>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -423,6 +427,58 @@ TEST_F(NewsFeedDlgTest, TheViewTimerSetsThePendingActivation) {
 
 CWnd* g_mainDlg = nullptr;
 CWnd* MainDlg() { return g_mainDlg; }
+
+// Message 1407 (a message's address, as the News Center's "Weiter" posts
+// it): the main window hands web pages to the desktop's opener (a stand-in
+// xdg-open first in PATH notes its arguments) and drops other texts.
+TEST_F(NewsFeedDlgTest, TheMainWindowOpensOnlyWebPagesOfMessages) {
+  const std::string bin = sonvera::testing::TestRoot() + "/newsfeed-opener";
+  std::filesystem::create_directories(bin);
+  const std::string log = bin + "/opened.log";
+  std::filesystem::remove(log);
+  {
+    std::ofstream script(bin + "/xdg-open");
+    script << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+  }
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  const char* oldPathText = std::getenv("PATH");
+  const std::string oldPath = oldPathText != nullptr ? oldPathText : "";
+  auto setPath = [](const std::string& path) {
+    setenv("PATH", path.c_str(), 1);
+    SetEnvironmentVariableW(L"PATH", sonvera::win32::Utf8ToWide(path).c_str());
+  };
+  setPath(bin + ":" + oldPath);
+  RegisterSkinnedControlsWithDesigner();
+  g_address = L"";
+  auto window = std::make_unique<CJorvoGUI_Sonvera>();
+  ASSERT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  mwtest::Pump();
+  for (const wchar_t* text : {L"file:///etc/passwd", L"javascript:alert(1)", L"https://example.org/n?a=1"}) {
+    const size_t length = std::wcslen(text);
+    auto* copy = new wchar_t[length + 1];
+    std::wmemcpy(copy, text, length + 1);
+    ASSERT_TRUE(window->PostMessage(1407, 0, reinterpret_cast<LPARAM>(copy)));
+  }
+  mwtest::Pump();
+  // The opener runs on its own; the web page is the only line, once.
+  std::vector<std::string> lines;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (lines.empty() && std::chrono::steady_clock::now() < until) {
+    ::Sleep(20);
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  ::Sleep(300);
+  lines.clear();
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"https://example.org/n?a=1"}));
+  window->DestroyWindow();
+  mwtest::Pump();
+  setPath(oldPath);
+}
 
 TEST_F(NewsFeedDlgTest, TheMainWindowMakesTheButtonAndShowsTheClosingMessages) {
   RegisterSkinnedControlsWithDesigner();
