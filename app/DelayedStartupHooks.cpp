@@ -8,10 +8,8 @@
 #include "app/TextFormat.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/RaradaDoDlg.h"
-#include "navigation/navigator/DeviceNodes.h"
+#include "mainwindow/MainWindowPanes.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
-#include "navigation/navigator/NavigatorTree.h"
-#include "navigation/navigator/NavigatorTreeContainer.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/crt/Strings.h"
 #include "scanning/DelayedInit.h"
@@ -58,28 +56,12 @@ bool StartPortableDevices() {
   return true;
 }
 
-// Both navigator trees of the tab-view window: the drive node of the root
-// loses its children and the section's listeners are told.
+// The tab-view window's navigator: in each tree's device section the drive
+// node of the root loses its children and the section's listeners are told.
 void RefreshDrive(const std::wstring& root) {
   auto* window = dynamic_cast<CGUIBase_TabView*>(CRaradaDoDlg::GetMainDlg());
   if (window == nullptr) return;
-  auto* container = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
-  if (container == nullptr) return;
-  for (int pane = 0; pane < 2; ++pane) {
-    CNavigatorTree* tree = container->GetPane(pane);
-    if (tree == nullptr) continue;
-    auto* section = dynamic_cast<CNavigatorTreeDeviceToplevelNode*>(tree->GetDeviceSection());
-    if (section == nullptr) continue;
-    CNavigatorTreeNode* node = nullptr;
-    for (COV_OVTLCViewItem* c = tree->GetChildItem(section); c != nullptr; c = tree->GetNextSiblingItem(c)) {
-      auto* drive = dynamic_cast<CNavigatorTreeDeviceNode*>(c);
-      if (drive != nullptr && _wcsicmp(drive->GetPath(), root.c_str()) == 0) {
-        node = drive;
-        break;
-      }
-    }
-    section->RefreshDrive(root.c_str(), node);
-  }
+  if (IMainWindowPane* navigator = window->GetNavigatorPane()) navigator->RefreshDriveNode(root.c_str());
 }
 
 HWND MainWindow() {

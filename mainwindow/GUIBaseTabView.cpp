@@ -8,11 +8,13 @@
 #include "config/IniFile.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/MainWindowPanes.h"
+#include "mainwindow/detail/DeviceTip.h"
 #include "mainwindow/detail/PanePlaceholder.h"
 #include "platform/win32/gdi/Regions.h"
 #include "platform/win32/user/Paint.h"
 #include "skin/controls/Menu.h"
 #include "skin/drawing/DialogDesigner.h"
+#include "views/core/BFITabView.h"
 
 using mainwindow_detail::CPanePlaceholder;
 
@@ -82,7 +84,11 @@ CGUIBase_TabView::CGUIBase_TabView(UINT templateId, CWnd* parent)
   SetHelpTopicName(L"CGUIBase_TabView");
 }
 
-CGUIBase_TabView::~CGUIBase_TabView() { COV_BeautyDialogDesigner::RemoveListener(m_pCallbacks.get()); }
+CGUIBase_TabView::~CGUIBase_TabView() {
+  AudioCDListeners().RemoveListener(this);
+  PortableListeners().RemoveListener(this);
+  COV_BeautyDialogDesigner::RemoveListener(m_pCallbacks.get());
+}
 
 CWnd* CGUIBase_TabView::GetTabContainer() { return m_pTabContainer->GetWnd(); }
 CWnd* CGUIBase_TabView::GetNavigatorTreeContainer() { return m_pNavigatorTreeContainer->GetWnd(); }
@@ -130,6 +136,9 @@ BOOL CGUIBase_TabView::OnInitDialog() {
   m_pTransportConsole->Make(this, kIdTransportConsole, empty);
   m_splitterFrame.AddListener(static_cast<IOvSplitterListener*>(this));
   ApplyWindowRegion();
+  // The window hears what the drive handling tells about audio CDs and players.
+  AudioCDListeners().AddListener(this);
+  PortableListeners().AddListener(this);
 
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
     m_productText = StripMakerName(static_cast<const wchar_t*>(app->GetProgramText()));
@@ -310,6 +319,12 @@ void CGUIBase_TabView::RunTransportCommand(int command) {
   }
 }
 
+bool CGUIBase_TabView::RestoreHistoryItem(CBrowseFileInfo* entry) {
+  if (dynamic_cast<CBFITabView*>(entry) == nullptr) return false;
+  if (!m_pNavigatorTreeContainer->TakeHistoryItem(0, entry)) return false;
+  return m_pTabContainer->BrowseTo(entry);
+}
+
 void CGUIBase_TabView::OnDestroy() {
   // The panes keep their state while their windows still exist (the
   // designer releases the navigator's entry only after WM_DESTROY).
@@ -317,5 +332,9 @@ void CGUIBase_TabView::OnDestroy() {
     if (pane->GetWnd()->GetSafeHwnd() != nullptr) pane->OnOwnerDestroy();
   SaveSplitterState(m_coverSplitter, L"TabViewCoverSplitter");
   m_splitterFrame.RemoveListener(static_cast<IOvSplitterListener*>(this));
+  AudioCDListeners().RemoveListener(this);
+  PortableListeners().RemoveListener(this);
+  if (m_pDeviceTip && m_pDeviceTip->GetSafeHwnd() != nullptr) m_pDeviceTip->DestroyWindow();
+  m_pDeviceTip.reset();
   CRaradaDoDlg::OnDestroy();
 }

@@ -18,13 +18,17 @@
 #include <string>
 
 #include "appgui/ContainerDlg.h"
+#include "mainwindow/MainWindowDevices.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "navigation/tabs/TabViewInterfaces.h"
 
 class COVIniFileReader;
+class COV_ToolTip;
 class CJorvoMainMenu;
 class IMainWindowPane;
 namespace mainwindow_detail {
 class CPanePlaceholder;
+class CDeviceTip;
 }
 
 // The eight points of the window region: (0,0), (0,H), (X1,H), (X1,Y),
@@ -35,7 +39,11 @@ void BuildNotchPolygon(int width, int height, int firstPane, int leftOffset, int
 // The product text without the maker's name: every "Orvel " is removed.
 std::wstring StripMakerName(const std::wstring& text);
 
-class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
+class CGUIBase_TabView : public CRaradaDoDlg,
+                         public IOvSplitterListener,
+                         public IListenerAudioCD,
+                         public IListenerPortable,
+                         public IBrowseHistoryListener {
  public:
   // Control and dialog ids of the arrangement.
   enum : UINT {
@@ -117,6 +125,34 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   void ApplyWindowRegion();
   void OnSplitterLayout(COvSplitter* splitter) override;
 
+  // --- the browse history of the tab pages ----------------------------------------
+  // The pages' back and forward: the entry is restored (RestoreHistoryItem).
+  void Browse(CBrowseFileInfo* entry) override { RestoreHistoryItem(entry); }
+  CBrowseHistoryList* GetHistory() override { return &GetBrowseHistory(); }
+  // An entry of a tab page: when tree 0 takes its part, the tab container
+  // brings its page back. True when a page restored it.
+  virtual bool RestoreHistoryItem(CBrowseFileInfo* entry);
+
+  // --- drives and players (MainWindowDeviceTips.cpp) ----------------------------------
+  // "Anzeigen" for an audio CD: the navigator's device section chooses the
+  // drive's node (its page follows the choice).
+  void OnAudioCD(int drive) override;
+  // A player or a removable drive came or went: the manager's count, a new
+  // search, then the tip beside the device section.
+  void OnPortableChanged(int drive, const wchar_t* deviceId, int removed) override;
+  // "Portables Gerät jetzt verfügbar" beside the device section for 3 s;
+  // nothing for a drive that is not removable, without a section, or while
+  // the window is hidden or the navigator half is. True when it shows.
+  virtual bool ShowDeviceArrivedTip(int drive, const wchar_t* deviceId, int count);
+  // "Portables Gerät wurde entfernt" when the section showed a player on the
+  // drive (any player for -1), then the section's players follow the
+  // manager. True when the tip shows.
+  virtual bool ShowDeviceRemovedTip(int drive, const wchar_t* deviceId, int count);
+  // The tip on screen, or null (one at a time: a new one replaces it).
+  COV_ToolTip* GetDeviceTip() const;
+  const std::wstring& GetDeviceTipText() const { return m_deviceTipText; }
+  static constexpr UINT kDeviceTipTime = 3000;
+
   // --- for the layers and tests -------------------------------------------------------
   COvSplitter& GetCoverSplitter() { return m_coverSplitter; }
   CContainerDlg& GetNavigatorContainerDlg() { return m_navigatorContainer; }
@@ -169,4 +205,8 @@ class CGUIBase_TabView : public CRaradaDoDlg, public IOvSplitterListener {
   POINT m_regionPoints[8] = {};
   std::wstring m_productText;
   std::wstring m_lastGeneratedPlaylist;
+  // The device tip, made anew for each device event that shows one.
+  bool ShowDeviceTip(UINT textId);
+  std::unique_ptr<mainwindow_detail::CDeviceTip> m_pDeviceTip;
+  std::wstring m_deviceTipText;
 };

@@ -4,6 +4,7 @@
 
 #include "mainwindow/MainWindowPanes.h"
 #include "skin/controls/Menu.h"
+#include "views/core/BFITabView.h"
 
 namespace {
 std::atomic<LibrarySearchRunner> g_searchRunner{nullptr};
@@ -69,6 +70,20 @@ void CJorvoGUI_Sonvera::OnNavigatorSelectionChanged(int tree) {
   m_bQuietToggle = true;
   TogglePane(0);
   m_bQuietToggle = false;
+}
+
+bool CJorvoGUI_Sonvera::RestoreHistoryItem(CBrowseFileInfo* entry) {
+  if (dynamic_cast<CBFITabView*>(entry) == nullptr) return false;
+  IMainWindowPane* trees = GetNavigatorPane();
+  if (trees == nullptr || m_pSecondTabContainer == nullptr || !trees->TakeHistoryItem(1, entry))
+    return CGUIBase_TabView::RestoreHistoryItem(entry);
+  const bool restored = m_pSecondTabContainer->BrowseTo(entry);
+  if (m_secondSplitter.GetSafeHwnd() != nullptr && m_secondSplitter.GetHiddenPane() != -1) {
+    m_bQuietToggle = true;
+    TogglePane(0);
+    m_bQuietToggle = false;
+  }
+  return restored;
 }
 
 CWnd* CJorvoGUI_Sonvera::GetView(int id) {

@@ -51,6 +51,9 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
   // "&Playliste / Brennliste / Portable" (32818) is checked while both tab
   // containers show.
   void UpdateViewMenu(COV_Menu* menu) override;
+  // An entry tree 1 takes goes to the second tab container, which is shown
+  // again (quietly) when hidden; other entries as the layer restores them.
+  bool RestoreHistoryItem(CBrowseFileInfo* entry) override;
   // Working in the second tree brings the second tab container back.
   void OnNavigatorSelectionChanged(int tree) override;
   // The lists of the first tab container's page, then the second's.

@@ -119,8 +119,11 @@ CJorvoNewsFeedDlg::CJorvoNewsFeedDlg(CWnd* parent) : COVJorvoDialog(IDD, parent)
 
 CJorvoNewsFeedDlg::~CJorvoNewsFeedDlg() {
   if (m_bListening) g_regNewsFeedCtrl_ShowCtrl.RemoveListener(this);
+  CloseDropdown();
   m_pControl.reset();
 }
+
+void CJorvoNewsFeedDlg::CloseDropdown() { m_pDropdown.reset(); }
 
 void CJorvoNewsFeedDlg::MapLayoutControls() { RegisterControl(L"IDC_NEWSFEED_LED", IDC_NEWSFEED_LED, &m_led, this); }
 
@@ -146,6 +149,7 @@ bool CJorvoNewsFeedDlg::StartNewsFeed() {
     address = static_cast<const wchar_t*>(app->GetConfigString(L"WEB", L"NewsFeedURL", L""));
     installDate = static_cast<const wchar_t*>(app->GetConfigString(L"Install", L"installdate", L""));
   }
+  CloseDropdown();
   m_pControl = std::make_unique<COV_NewsFeedControl>();
   TNewsFeedConfig config;
   config.anchor = &m_led;
@@ -188,6 +192,7 @@ void CJorvoNewsFeedDlg::OnSettingChanged(CJorvoDRBase* /*setting*/) {
     StartNewsFeed();
     return;
   }
+  CloseDropdown();
   if (m_pControl != nullptr) {
     m_pControl->Stop();
     m_pControl.reset();
@@ -230,20 +235,24 @@ void CJorvoNewsFeedDlg::ShowClosingMessages() {
 bool CJorvoNewsFeedDlg::HasClosingMessages() { return m_pControl != nullptr && m_pControl->HasMessages(5); }
 
 void CJorvoNewsFeedDlg::ShowNews() {
-  if (m_pControl == nullptr) return;
-  std::vector<TNewsFeedItem> unread = m_pControl->TakeUnread();
-  std::wstring text;
-  for (const TNewsFeedItem& item : unread) {
-    if (!text.empty()) text += L"\n\n";
-    text += item.title;
-    if (!item.text.empty()) text += (item.title.empty() ? L"" : L"\n") + item.text;
-    if (!item.url.empty()) text += L"\n" + item.url;
+  if (m_pControl == nullptr || GetSafeHwnd() == nullptr) return;
+  if (m_pDropdown != nullptr && m_pDropdown->IsOpen()) {
+    m_pDropdown->Close();
+    return;
   }
-  if (text.empty()) text = LoadText(kStrNoNews);
-  if (g_sink != nullptr)
-    g_sink(text, MB_OK | MB_ICONINFORMATION, 0);
-  else if (CRaradaDoApp* app = CRaradaDoApp::Get())
-    app->DoMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION, 0);
+  if (m_pDropdown == nullptr) {
+    m_pDropdown = std::make_unique<CJorvoNewsFeedDropdownDlg>(*m_pControl, this);
+    if (!m_pDropdown->Create(CJorvoNewsFeedDropdownDlg::IDD, this)) {
+      m_pDropdown.reset();
+      return;
+    }
+  }
+  // Below the button (the dialog's own rectangle while the button has no window).
+  RECT anchor{};
+  HWND button = m_led.GetSafeHwnd() != nullptr ? m_led.GetSafeHwnd() : ::GetDlgItem(GetSafeHwnd(), IDC_NEWSFEED_LED);
+  if (button == nullptr || !::GetWindowRect(button, &anchor)) GetWindowRect(&anchor);
+  m_pDropdown->Open(anchor);
+  m_pControl->UpdateUnreadState();
 }
 
 LRESULT CJorvoNewsFeedDlg::ShowNewsTooltip(UINT /*id*/, void* /*record*/, LRESULT* /*result*/) {
@@ -322,7 +331,10 @@ bool CJorvoNewsFeedDlg::OnUpdateResult(COV_NewsFeedControl* control, unsigned fl
       Message(kStrNothingNew, 0x20000040);
     }
   }
-  if ((flags & 0x1) != 0) m_lastUpdate = static_cast<int>(std::time(nullptr));
+  if ((flags & 0x1) != 0) {
+    m_lastUpdate = static_cast<int>(std::time(nullptr));
+    if (m_pDropdown != nullptr) m_pDropdown->Reload();
+  }
   return true;
 }
 
@@ -343,6 +355,7 @@ LRESULT CJorvoNewsFeedDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       OnTimer(static_cast<UINT_PTR>(wParam));
       break;
     case WM_DESTROY:
+      CloseDropdown();
       if (!m_bSaved) {
         m_bSaved = true;
         SaveState();

@@ -4,7 +4,8 @@
 // the "ShowCtrl" setting is on, keeps the read states and the time of the
 // last update in section "NewsFeedControl" of the all-users program ini,
 // carries out the commands of messages and reports an update the user
-// asked for. A click on the button shows the unread messages as text.
+// asked for. A click on the button opens the "News Center" drop-down below
+// it (and closes it again).
 
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "appgui/JorvoDialog.h"
 #include "config/RegistrySettings.h"
 #include "mainwindow/NewsFeedControl.h"
+#include "mainwindow/NewsFeedDropdownDlg.h"
 #include "skin/controls/UniButton.h"
 
 class CJorvoNewsFeedDlg : public COVJorvoDialog, public COV_NewsFeedControlListener, public IRegistryListener {
@@ -44,8 +46,11 @@ class CJorvoNewsFeedDlg : public COVJorvoDialog, public COV_NewsFeedControlListe
   bool OnUpdateResult(COV_NewsFeedControl* control, unsigned flags) override;
   bool GetPaths(COV_NewsFeedControl* control, TNewsFeedPaths* paths) override;
 
-  // The button: the unread messages, shown once.
+  // The button: opens the News Center below the button, or closes it when
+  // it is open. Nothing while the feed is off.
   void ShowNews();
+  // The News Center once the button opened it, else null.
+  CJorvoNewsFeedDropdownDlg* GetDropdown() const { return m_pDropdown.get(); }
 
   COV_NewsFeedControl* GetControl() const { return m_pControl.get(); }
   bool IsActivationPending() const { return m_bActivationPending; }
@@ -76,8 +81,11 @@ class CJorvoNewsFeedDlg : public COVJorvoDialog, public COV_NewsFeedControlListe
 
  private:
   void Message(UINT id, UINT type);
+  // The News Center goes before the control it shows.
+  void CloseDropdown();
   COV_UniButton m_led;
   std::unique_ptr<COV_NewsFeedControl> m_pControl;
+  std::unique_ptr<CJorvoNewsFeedDropdownDlg> m_pDropdown;
   NewsFeedItemStates m_itemStates;
   bool m_bActivationPending = false;
   bool m_bListening = false;

@@ -9,6 +9,7 @@
 
 #include "platform/mfc/AfxWin.h"
 
+class CBrowseFileInfo;
 class CContentView;
 class CGUIBase_TabView;
 
@@ -61,6 +62,56 @@ class IMainWindowPane {
   // The navigator's pane: the second tree chooses its initial node unless
   // it has one; true when it chose one.
   virtual bool SelectSecondTreeDefault() { return false; }
+  // The navigator's pane, its device section ("Geräte", tree 1 before tree
+  // 0): the drive node of a root ("D:\\") is chosen and scrolled into view;
+  // false without a section or such a node. Other panes have none.
+  virtual bool SelectDriveNode(const wchar_t* root) {
+    (void)root;
+    return false;
+  }
+  // The navigator's pane: in every tree's device section the drive node of
+  // the root (when there is one) drops its children and the section's
+  // listeners are told to read the drive again; false without a section.
+  virtual bool RefreshDriveNode(const wchar_t* root) {
+    (void)root;
+    return false;
+  }
+  // The navigator's pane: the device section's row in screen coordinates
+  // and the tree's window; false without a section or while the row has no
+  // place in the view.
+  virtual bool GetDeviceSectionRect(RECT* screen, CWnd** tree) {
+    (void)screen;
+    (void)tree;
+    return false;
+  }
+  // The navigator's pane: whether the device section shows a player on the
+  // drive (0-25), or any player for -1; false for other numbers.
+  virtual bool HasPlayerNodeOfDrive(int drive) {
+    (void)drive;
+    return false;
+  }
+  // The navigator's pane: the device section brings its player nodes up
+  // to date with the portable-device manager.
+  virtual void UpdateDeviceEntries() {}
+  // The navigator's pane: the portable-device manager's device count, after
+  // which the manager is asked to look for devices again; -1 without a
+  // manager (and for the other panes).
+  virtual int RefreshPortableDevices() { return -1; }
+  // The navigator's pane: tree 0 or 1 takes its part of a browse-history
+  // entry of a tab page (a library view's entry chooses its node quietly;
+  // an entry of a page of the tab container that follows the tree is the
+  // tree's as it stands); false when the entry is not the tree's.
+  virtual bool TakeHistoryItem(int tree, CBrowseFileInfo* entry) {
+    (void)tree;
+    (void)entry;
+    return false;
+  }
+  // A tab container's pane: brings back the page of a browse-history entry
+  // and has it restore the entry; false when the page is not one of its.
+  virtual bool BrowseTo(CBrowseFileInfo* entry) {
+    (void)entry;
+    return false;
+  }
   // A file-change notice of the main window (before the window's own
   // handling): the panes follow what they show of it.
   virtual void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {

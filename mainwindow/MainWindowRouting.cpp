@@ -12,6 +12,7 @@
 #include "appgui/KeyboardHandlerBase.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/NewsFeedControl.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "platform/crt/Strings.h"
@@ -460,7 +461,9 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
       return true;
     case kMsgOpenAddress: {
       std::unique_ptr<wchar_t[]> address(reinterpret_cast<wchar_t*>(lParam));
-      if (address) ::ShellExecuteW(GetSafeHwnd(), L"open", address.get(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+      // Only web pages go to the desktop's opener, whoever posted the text.
+      if (address && newsfeed::IsOpenableUrl(address.get()))
+        ::ShellExecuteW(GetSafeHwnd(), L"open", address.get(), nullptr, nullptr, SW_SHOWMAXIMIZED);
       return true;
     }
     case kMsgPlainMessage: {

@@ -215,21 +215,48 @@ bool COV_NewsFeedControl::Synchronize(int flag) {
   return true;
 }
 
-bool COV_NewsFeedControl::IsRead(int id) const {
-  if (m_config.itemStates == nullptr) return false;
+int COV_NewsFeedControl::StateOf(int id) const {
+  if (m_config.itemStates == nullptr) return 0;
   for (const auto& state : *m_config.itemStates)
-    if (state.first == id) return state.second != 0;
-  return false;
+    if (state.first == id) return state.second;
+  return 0;
 }
 
-void COV_NewsFeedControl::SetRead(int id) {
+bool COV_NewsFeedControl::IsRead(int id) const { return StateOf(id) != 0; }
+
+bool COV_NewsFeedControl::IsDeleted(int id) const { return StateOf(id) == 2; }
+
+void COV_NewsFeedControl::SetState(int id, int value) {
   if (m_config.itemStates == nullptr) return;
   for (auto& state : *m_config.itemStates)
     if (state.first == id) {
-      state.second = 1;
+      state.second = value;
       return;
     }
-  m_config.itemStates->emplace_back(id, 1);
+  m_config.itemStates->emplace_back(id, value);
+}
+
+// A deleted message stays deleted when it is shown once more (a closing
+// message).
+void COV_NewsFeedControl::SetRead(int id) {
+  if (!IsDeleted(id)) SetState(id, 1);
+}
+
+void COV_NewsFeedControl::MarkRead(int id) {
+  SetRead(id);
+  UpdateUnreadState();
+}
+
+void COV_NewsFeedControl::DeleteMessage(int id) {
+  SetState(id, 2);
+  UpdateUnreadState();
+}
+
+std::vector<TNewsFeedItem> COV_NewsFeedControl::GetMessages() const {
+  std::vector<TNewsFeedItem> shown;
+  for (const TNewsFeedItem& item : m_items)
+    if (!IsDeleted(item.id)) shown.push_back(item);
+  return shown;
 }
 
 bool COV_NewsFeedControl::Poll() {
@@ -249,9 +276,9 @@ bool COV_NewsFeedControl::Poll() {
     NewsFeedItemStates states;
     bool anyNew = false;
     for (const TNewsFeedItem& item : fetch->items) {
-      bool read = IsRead(item.id);
-      if (!read) anyNew = true;
-      states.emplace_back(item.id, read ? 1 : 0);
+      const int state = StateOf(item.id);
+      if (state == 0) anyNew = true;
+      states.emplace_back(item.id, state == 2 ? 2 : (state != 0 ? 1 : 0));
     }
     if (m_config.itemStates != nullptr) *m_config.itemStates = states;
     m_items = std::move(fetch->items);
@@ -290,7 +317,7 @@ int COV_NewsFeedControl::CountNewMessages(int kind) const {
 bool COV_NewsFeedControl::HasMessages(int kind) const {
   auto has = [this](int k) {
     for (const TNewsFeedItem& item : m_items)
-      if (item.kind == k) return true;
+      if (item.kind == k && !IsDeleted(item.id)) return true;
     return false;
   };
   if (kind == 3) return has(3);
@@ -302,10 +329,10 @@ bool COV_NewsFeedControl::ShowMessagePopup(int kind, std::vector<TNewsFeedItem>*
   if (!HasMessages(kind)) return false;
   bool own = false;
   for (const TNewsFeedItem& item : m_items)
-    if (item.kind == kind) own = true;
+    if (item.kind == kind && !IsDeleted(item.id)) own = true;
   int pick = own ? kind : 3;
   for (const TNewsFeedItem& item : m_items)
-    if (item.kind == pick) {
+    if (item.kind == pick && !IsDeleted(item.id)) {
       if (shown != nullptr) shown->push_back(item);
       SetRead(item.id);
     }

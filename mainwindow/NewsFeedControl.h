@@ -8,7 +8,8 @@
 //   </newsfeed>
 //
 // kind: 1 workshop, 2 update, 3 sale, 5 shown when the program closes.
-// Each item's state is the pair (id, read flag); the owner keeps the list
+// Each item's state is the pair (id, state: 0 new, 1 read, 2 deleted by the
+// user); the owner keeps the list
 // across runs (section "NewsFeedControl" of the all-users program ini), so
 // a message is new once and stays read afterwards.
 //
@@ -125,8 +126,19 @@ class COV_NewsFeedControl {
   // Marks the messages of the kind (as HasMessages picks them) read and
   // hands them out; false when there are none.
   bool ShowMessagePopup(int kind, std::vector<TNewsFeedItem>* shown = nullptr);
-  // The unread messages (all kinds), marked read: what the drop-down shows.
+  // The unread messages (all kinds), marked read.
   std::vector<TNewsFeedItem> TakeUnread();
+  // The messages the News Center lists: the feed's items in feed order,
+  // without those the user deleted.
+  std::vector<TNewsFeedItem> GetMessages() const;
+  // A message was shown: it is read from now on.
+  void MarkRead(int id);
+  // "Löschen": the message stays out of the News Center and the closing
+  // messages, also after the next updates (its state is kept as 2).
+  void DeleteMessage(int id);
+  bool IsDeleted(int id) const;
+  bool IsMessageRead(int id) const { return IsRead(id); }
+  const std::wstring& GetLinkText() const { return m_config.linkText; }
   void GetItemStates(NewsFeedItemStates* states) const;
   bool HasTooltip() const;
   bool GetTooltipText(std::wstring* text) const;
@@ -142,7 +154,9 @@ class COV_NewsFeedControl {
  private:
   struct Fetch;
   bool IsRead(int id) const;
+  int StateOf(int id) const;
   void SetRead(int id);
+  void SetState(int id, int state);
   std::vector<COV_NewsFeedControlListener*> m_listeners;
   TNewsFeedConfig m_config;
   bool m_initialised = false;

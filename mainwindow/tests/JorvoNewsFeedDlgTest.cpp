@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <filesystem>
+#include <cwchar>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,15 +143,42 @@ TEST_F(NewsFeedDlgTest, TheFeedIsShownOnceAndItsStatesStored) {
   dlg->ShowNewsTooltip(0, nullptr, &result);
   EXPECT_EQ(dlg->GetTooltipText(), L"Sommerangebot");
 
+  // The button opens the News Center on the first message.
   Click();
-  ASSERT_EQ(g_shown.size(), 1u);
-  // Shown as text: the markup of the feed stays as it stands.
-  EXPECT_NE(g_shown[0].text.find(L"Sommerangebot\nAlles billiger\nhttps://example.org/s"), std::wstring::npos)
-      << sonvera::win32::WideToUtf8(g_shown[0].text);
-  EXPECT_NE(g_shown[0].text.find(L"Workshop <b>Mix</b>"), std::wstring::npos);
+  EXPECT_TRUE(g_shown.empty());
+  CJorvoNewsFeedDropdownDlg* center = dlg->GetDropdown();
+  ASSERT_NE(center, nullptr);
+  EXPECT_TRUE(center->IsOpen());
+  ASSERT_EQ(center->GetMessages().size(), 2u);
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_TITLE), L"News Center");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Angebot 1/2");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), L"Sommerangebot\r\n\r\nAlles billiger");
+  EXPECT_TRUE(center->IsControlShown(CJorvoNewsFeedDropdownDlg::IDC_LINK));
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_LINK), L"Weiter");
+  EXPECT_FALSE(center->IsControlEnabled(CJorvoNewsFeedDropdownDlg::IDC_PREVIOUS));
+  EXPECT_TRUE(center->IsControlEnabled(CJorvoNewsFeedDropdownDlg::IDC_NEXT));
+  // Below the button.
+  RECT led{}, below{};
+  ASSERT_TRUE(::GetWindowRect(::GetDlgItem(dlg->GetSafeHwnd(), CJorvoNewsFeedDlg::IDC_NEWSFEED_LED), &led));
+  EXPECT_GT(led.bottom, led.top);
+  center->GetWindowRect(&below);
+  EXPECT_EQ(below.left, led.left);
+  EXPECT_EQ(below.top, led.bottom);
+  // The first message was read; the second is the tip now.
+  dlg->ShowNewsTooltip(0, nullptr, &result);
+  EXPECT_EQ(dlg->GetTooltipText(), L"Workshop <b>Mix</b>");
+  // ">": the workshop, its markup shown as it stands, no link.
+  center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_NEXT, BN_CLICKED), 0);
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 2/2");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE),
+            L"Workshop <b>Mix</b>\r\n\r\nMischen lernen");
+  EXPECT_FALSE(center->IsControlShown(CJorvoNewsFeedDropdownDlg::IDC_LINK));
+  EXPECT_TRUE(center->IsControlEnabled(CJorvoNewsFeedDropdownDlg::IDC_PREVIOUS));
+  EXPECT_FALSE(center->IsControlEnabled(CJorvoNewsFeedDropdownDlg::IDC_NEXT));
+  // The button again closes it.
   Click();
-  ASSERT_EQ(g_shown.size(), 2u);
-  EXPECT_EQ(g_shown[1].text, L"Es sind keine neuen Nachrichten vorhanden.");
+  EXPECT_FALSE(center->IsOpen());
+  EXPECT_TRUE(g_shown.empty());
   dlg->ShowNewsTooltip(0, nullptr, &result);
   EXPECT_EQ(dlg->GetTooltipText(), L"Es sind keine neuen Nachrichten vorhanden.");
 
@@ -161,13 +192,100 @@ TEST_F(NewsFeedDlgTest, TheFeedIsShownOnceAndItsStatesStored) {
   EXPECT_EQ(sonvera::testing::IniValue(ini, "NewsFeedControl", "Item_1"), "32,1");
   EXPECT_EQ(sonvera::testing::IniValue(ini, "NewsFeedControl", "LastUpdate"), std::to_string(last));
 
-  // The next start: nothing new, the button says so.
+  // The next start: nothing new; the News Center still lists both.
   g_shown.clear();
   Open();
   ASSERT_TRUE(WaitForSync());
+  dlg->ShowNewsTooltip(0, nullptr, &result);
+  EXPECT_EQ(dlg->GetTooltipText(), L"Es sind keine neuen Nachrichten vorhanden.");
   Click();
+  EXPECT_TRUE(g_shown.empty());
+  ASSERT_NE(dlg->GetDropdown(), nullptr);
+  EXPECT_EQ(dlg->GetDropdown()->GetMessages().size(), 2u);
+  EXPECT_EQ(dlg->GetDropdown()->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Angebot 1/2");
+}
+
+// The News Center's buttons: "Weiter" hands the message's address to the
+// main window, "Löschen" removes a message for good (also from the closing
+// messages and after the next update and start), "News aktualisieren"
+// fetches again and reports the result, and an empty feed gives the hint.
+TEST_F(NewsFeedDlgTest, TheNewsCenterFollowsDeletesAndUpdates) {
+  FeedServer server("center");
+  ASSERT_TRUE(server.ok());
+  server.Put("news.xml", kFeed);
+  g_address = server.Url("news.xml");
+  Open();
+  ASSERT_TRUE(WaitForSync());
+  Click();
+  CJorvoNewsFeedDropdownDlg* center = dlg->GetDropdown();
+  ASSERT_NE(center, nullptr);
+  ASSERT_TRUE(center->IsOpen());
+
+  center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_LINK, BN_CLICKED), 0);
+  mwtest::Pump();
+  EXPECT_EQ(main->opened, (std::vector<std::wstring>{L"https://example.org/s"}));
+
+  // The offer goes: the workshop is the only message, also as closing
+  // message (the offer was the one a close would have shown).
+  EXPECT_TRUE(dlg->HasClosingMessages());
+  center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_DELETE, BN_CLICKED), 0);
+  ASSERT_EQ(center->GetMessages().size(), 1u);
+  EXPECT_EQ(center->GetMessages()[0].id, 32);
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 1/1");
+  EXPECT_FALSE(dlg->HasClosingMessages());
+
+  // "News aktualisieren": a new offer arrives, the deleted one stays away.
+  server.Put("news.xml",
+             "<newsfeed>"
+             "<item id=\"31\" kind=\"3\" title=\"Sommerangebot\" url=\"https://example.org/s\">Alles billiger</item>"
+             "<item id=\"32\" kind=\"1\" title=\"Workshop\">Mischen lernen</item>"
+             "<item id=\"33\" kind=\"2\" title=\"Neue Version\">Jetzt laden</item>"
+             "</newsfeed>");
+  center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_UPDATE, BN_CLICKED), 0);
+  ASSERT_NE(dlg->GetControl(), nullptr);
+  EXPECT_TRUE(dlg->GetControl()->IsSynchronizing());
+  ASSERT_TRUE(WaitForSync());
   ASSERT_EQ(g_shown.size(), 1u);
-  EXPECT_EQ(g_shown[0].text, L"Es sind keine neuen Nachrichten vorhanden.");
+  EXPECT_EQ(g_shown[0].id, 64409u);
+  ASSERT_EQ(center->GetMessages().size(), 2u);
+  EXPECT_EQ(center->GetMessages()[0].id, 32);
+  EXPECT_EQ(center->GetMessages()[1].id, 33);
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 1/2");
+  center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_NEXT, BN_CLICKED), 0);
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Support 2/2");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), L"Neue Version\r\n\r\nJetzt laden");
+
+  // Stored: the deleted message as 2.
+  dlg->DestroyWindow();
+  const std::string ini = CommonIni();
+  EXPECT_EQ(sonvera::testing::IniValue(ini, "NewsFeedControl", "ItemCount"), "3");
+  EXPECT_EQ(sonvera::testing::IniValue(ini, "NewsFeedControl", "Item_0"), "31,2");
+  EXPECT_EQ(sonvera::testing::IniValue(ini, "NewsFeedControl", "Item_1"), "32,1");
+  EXPECT_EQ(sonvera::testing::IniValue(ini, "NewsFeedControl", "Item_2"), "33,1");
+
+  // The next start keeps it away; an emptied feed gives the hint.
+  Open();
+  ASSERT_TRUE(WaitForSync());
+  Click();
+  ASSERT_NE(dlg->GetDropdown(), nullptr);
+  EXPECT_EQ(dlg->GetDropdown()->GetMessages().size(), 2u);
+  Click();
+  server.Put("news.xml", "<newsfeed></newsfeed>");
+  ASSERT_TRUE(dlg->GetControl()->Synchronize(0));
+  ASSERT_TRUE(dlg->GetControl()->WaitAndPoll(30000));
+  Click();
+  center = dlg->GetDropdown();
+  ASSERT_TRUE(center->IsOpen());
+  EXPECT_EQ(center->GetIndex(), -1);
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE),
+            L"Klicken Sie auf News aktualisieren, um neue Nachrichten zu erhalten oder nutzen Sie die Hilfe f\u00fcr "
+            L"weitere Informationen.");
+  for (UINT id : {CJorvoNewsFeedDropdownDlg::IDC_PREVIOUS, CJorvoNewsFeedDropdownDlg::IDC_NEXT,
+                  CJorvoNewsFeedDropdownDlg::IDC_DELETE})
+    EXPECT_FALSE(center->IsControlEnabled(id)) << id;
+  EXPECT_FALSE(center->IsControlShown(CJorvoNewsFeedDropdownDlg::IDC_LINK));
+  EXPECT_TRUE(center->IsControlEnabled(CJorvoNewsFeedDropdownDlg::IDC_UPDATE));
 }
 
 TEST_F(NewsFeedDlgTest, AServerThatIsDownShowsNothing) {
@@ -309,6 +427,58 @@ TEST_F(NewsFeedDlgTest, TheViewTimerSetsThePendingActivation) {
 
 CWnd* g_mainDlg = nullptr;
 CWnd* MainDlg() { return g_mainDlg; }
+
+// Message 1407 (a message's address, as the News Center's "Weiter" posts
+// it): the main window hands web pages to the desktop's opener (a stand-in
+// xdg-open first in PATH notes its arguments) and drops other texts.
+TEST_F(NewsFeedDlgTest, TheMainWindowOpensOnlyWebPagesOfMessages) {
+  const std::string bin = sonvera::testing::TestRoot() + "/newsfeed-opener";
+  std::filesystem::create_directories(bin);
+  const std::string log = bin + "/opened.log";
+  std::filesystem::remove(log);
+  {
+    std::ofstream script(bin + "/xdg-open");
+    script << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+  }
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  const char* oldPathText = std::getenv("PATH");
+  const std::string oldPath = oldPathText != nullptr ? oldPathText : "";
+  auto setPath = [](const std::string& path) {
+    setenv("PATH", path.c_str(), 1);
+    SetEnvironmentVariableW(L"PATH", sonvera::win32::Utf8ToWide(path).c_str());
+  };
+  setPath(bin + ":" + oldPath);
+  RegisterSkinnedControlsWithDesigner();
+  g_address = L"";
+  auto window = std::make_unique<CJorvoGUI_Sonvera>();
+  ASSERT_TRUE(window->Create(CJorvoGUI_Sonvera::IDD, nullptr));
+  mwtest::Pump();
+  for (const wchar_t* text : {L"file:///etc/passwd", L"javascript:alert(1)", L"https://example.org/n?a=1"}) {
+    const size_t length = std::wcslen(text);
+    auto* copy = new wchar_t[length + 1];
+    std::wmemcpy(copy, text, length + 1);
+    ASSERT_TRUE(window->PostMessage(1407, 0, reinterpret_cast<LPARAM>(copy)));
+  }
+  mwtest::Pump();
+  // The opener runs on its own; the web page is the only line, once.
+  std::vector<std::string> lines;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (lines.empty() && std::chrono::steady_clock::now() < until) {
+    ::Sleep(20);
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  ::Sleep(300);
+  lines.clear();
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"https://example.org/n?a=1"}));
+  window->DestroyWindow();
+  mwtest::Pump();
+  setPath(oldPath);
+}
 
 TEST_F(NewsFeedDlgTest, TheMainWindowMakesTheButtonAndShowsTheClosingMessages) {
   RegisterSkinnedControlsWithDesigner();

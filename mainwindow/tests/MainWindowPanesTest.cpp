@@ -18,7 +18,11 @@
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/MainMenus.h"
+#include "mainwindow/MainWindowDevices.h"
 #include "mainwindow/MainWindowPanes.h"
+#include "skin/controls/ToolTip.h"
+#include "views/core/BFITabView.h"
+#include "appgui/BrowseFileInfo.h"
 #include "mainwindow/detail/PanePlaceholder.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/testing/TestEnv.h"
@@ -284,6 +288,161 @@ TEST_F(MainWindowPanesTest, TheWebradioButtonWithoutAStationListShowsThePagesCon
   EXPECT_EQ(view.shown[1].y, b.bottom);
   g_pageView = nullptr;
   button.DestroyWindow();
+  window->DestroyWindow();
+}
+
+// A navigator pane with a device section at a fixed place and history
+// answers by tree; a tab container pane that brings back any entry. Each
+// records what the window asked, in order.
+std::vector<std::wstring> g_asked;
+bool g_takes[2] = {false, false};
+
+class DeviceNavigatorPane : public FakePane {
+ public:
+  using FakePane::FakePane;
+  bool SelectDriveNode(const wchar_t* root) override {
+    g_asked.push_back(std::wstring(L"select ") + root);
+    return true;
+  }
+  bool GetDeviceSectionRect(RECT* screen, CWnd** tree) override {
+    *screen = RECT{100, 300, 260, 318};
+    *tree = GetWnd();
+    return true;
+  }
+  bool HasPlayerNodeOfDrive(int drive) override {
+    g_asked.push_back(L"player " + std::to_wstring(drive));
+    return drive == 5 || drive == -1;
+  }
+  void UpdateDeviceEntries() override { g_asked.push_back(L"update"); }
+  int RefreshPortableDevices() override {
+    g_asked.push_back(L"count");
+    return 1;
+  }
+  bool TakeHistoryItem(int tree, CBrowseFileInfo*) override {
+    g_asked.push_back(L"take " + std::to_wstring(tree));
+    return g_takes[tree];
+  }
+};
+class HistoryTabsPane : public FakePane {
+ public:
+  HistoryTabsPane(int kind, CGUIBase_TabView& owner) : FakePane(kind, owner), m_kind(kind) {}
+  bool BrowseTo(CBrowseFileInfo*) override {
+    g_asked.push_back(L"browse " + std::to_wstring(m_kind));
+    return true;
+  }
+
+ private:
+  int m_kind;
+};
+// A tab page's entry of no page.
+class PageEntry : public CBFITabView {
+ public:
+  PageEntry() : CBFITabView(nullptr) {}
+  int GetKind() const override { return 1; }
+  OvOSAL::OvString GetDisplayName() const override { return OvOSAL::OvString(L"Seite"); }
+  void SetDisplayName(const wchar_t*) override {}
+};
+std::unique_ptr<IMainWindowPane> MakeDeviceNavigator(CGUIBase_TabView& owner) {
+  return std::make_unique<DeviceNavigatorPane>(0, owner);
+}
+std::unique_ptr<IMainWindowPane> MakeHistoryTabs(CGUIBase_TabView& owner) {
+  return std::make_unique<HistoryTabsPane>(2, owner);
+}
+std::unique_ptr<IMainWindowPane> MakeHistorySecondTabs(CGUIBase_TabView& owner) {
+  return std::make_unique<HistoryTabsPane>(3, owner);
+}
+
+// The drive handling's audio-CD and player events reach the navigator's
+// pane: the drive's node, the manager's count before the tip, the player's
+// node looked for before the section follows the manager; tips only for
+// removable drives and known players, and only while the window and its
+// navigator half show.
+TEST_F(MainWindowPanesTest, DeviceEventsGoThroughTheNavigatorsPane) {
+  SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeDeviceNavigator);
+  CMainWindowDeviceServices& services = MainWindowDeviceServices();
+  services.driveType = [](int drive) -> UINT { return drive == 5 ? 2u : 3u; };
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  window->ShowWindow(SW_SHOW);
+  Pump();
+  ASSERT_TRUE(window->IsWindowVisible());
+  // An earlier window may have kept its navigator half hidden.
+  window->GetMainSplitter().SetHiddenPane(-1);
+  g_asked.clear();
+  for (IListenerAudioCD* l : CListenerAccu<IListenerAudioCD>::CGuardedWalk(window->AudioCDListeners())) l->OnAudioCD(4);
+  for (IListenerAudioCD* l : CListenerAccu<IListenerAudioCD>::CGuardedWalk(window->AudioCDListeners())) l->OnAudioCD(26);
+  EXPECT_EQ(g_asked, (std::vector<std::wstring>{L"select E:\\"}));
+
+  struct Case {
+    int drive;
+    int removed;
+    std::vector<std::wstring> asked;
+    bool tip;
+  } cases[] = {
+      {5, 0, {L"count"}, true},                           // a stick: removable
+      {3, 0, {L"count"}, false},                          // a fixed drive
+      {-1, 0, {L"count"}, true},                          // a player without a drive letter
+      {5, 1, {L"count", L"player 5", L"update"}, true},   // the stick goes
+      {7, 1, {L"count", L"player 7", L"update"}, false},  // no player there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drive << "/" << c.removed);
+    g_asked.clear();
+    const HWND before = window->GetDeviceTip() != nullptr ? window->GetDeviceTip()->GetSafeHwnd() : nullptr;
+    window->NotifyPortableListeners(c.drive, c.removed);
+    EXPECT_EQ(g_asked, c.asked);
+    const HWND after = window->GetDeviceTip() != nullptr ? window->GetDeviceTip()->GetSafeHwnd() : nullptr;
+    EXPECT_EQ(after != nullptr && after != before, c.tip);
+  }
+  window->GetMainSplitter().SetHiddenPane(0);
+  EXPECT_FALSE(window->ShowDeviceArrivedTip(5, L"", 1));
+  window->GetMainSplitter().SetHiddenPane(-1);
+  window->ShowWindow(SW_HIDE);
+  EXPECT_FALSE(window->ShowDeviceArrivedTip(5, L"", 1));
+  window->DestroyWindow();
+  Pump();
+  // The window left the lists with its window.
+  g_asked.clear();
+  for (IListenerPortable* l : CListenerAccu<IListenerPortable>::CGuardedWalk(MainWindowPortableListeners()))
+    l->OnPortableChanged(5, L"", 0);
+  EXPECT_TRUE(g_asked.empty());
+  ResetMainWindowDeviceServices();
+}
+
+// A history entry: tree 1 first (then the second tab container), else
+// tree 0 and the first tab container; an entry no tree takes is not
+// restored.
+TEST_F(MainWindowPanesTest, HistoryEntriesGoToTheTabContainerOfTheTreeThatTakesThem) {
+  SetMainWindowPaneFactory(EMainWindowPane::NavigatorTreeContainer, &MakeDeviceNavigator);
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeHistoryTabs);
+  SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeHistorySecondTabs);
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(window->GetHistory(), &window->GetBrowseHistory());
+  auto* entry = new PageEntry;
+  struct Case {
+    bool takes0, takes1;
+    std::vector<std::wstring> asked;
+    bool restored;
+  } cases[] = {
+      {false, true, {L"take 1", L"browse 3"}, true},
+      {true, false, {L"take 1", L"take 0", L"browse 2"}, true},
+      {false, false, {L"take 1", L"take 0"}, false},
+  };
+  for (const Case& c : cases) {
+    g_takes[0] = c.takes0;
+    g_takes[1] = c.takes1;
+    g_asked.clear();
+    EXPECT_EQ(window->RestoreHistoryItem(entry), c.restored);
+    EXPECT_EQ(g_asked, c.asked);
+  }
+  // Not an entry of a tab page: nobody is asked.
+  CBFISimple plain(0, L"C:\\Musik");
+  g_asked.clear();
+  window->Browse(&plain);
+  EXPECT_TRUE(g_asked.empty());
+  entry->Release();
+  g_takes[0] = g_takes[1] = false;
   window->DestroyWindow();
 }
 

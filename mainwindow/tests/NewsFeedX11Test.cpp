@@ -1,7 +1,8 @@
 // The news-feed button and the welcome screen on a real X server (the test
 // command starts Xvfb): the button shows over a feed of a loopback server
 // and hands out its messages; the welcome screen appears as a top-level
-// window and ends when the window manager's close request reaches it.
+// window and ends when the window manager's close request reaches it. A
+// click on the button drops the News Center down.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "mainwindow/tests/NewsFeedServer.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
@@ -35,6 +37,13 @@ bool PumpUntil(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return condition();
+}
+
+using sonvera::testing::RunTool;
+
+bool Click(POINT at) {
+  const auto result = RunTool({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+  return result.started && result.exitCode == 0;
 }
 
 std::vector<std::wstring> g_shown;
@@ -81,12 +90,55 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
     mwtest::Pump();
     const std::string png = sonvera::testing::ScreenshotPath("newsfeed-button-x11.png");
     EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(parent.GetSafeHwnd(), png));
-    // A click on the button shows the messages, once.
-    ::SendMessageW(news.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDlg::IDC_NEWSFEED_LED, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(button));
-    ASSERT_EQ(g_shown.size(), 1u);
-    EXPECT_NE(g_shown[0].find(L"Angebot\nNur heute"), std::wstring::npos);
-    EXPECT_NE(g_shown[0].find(L"Workshop\nMischen lernen"), std::wstring::npos);
+    // A click on the button (xdotool) drops the News Center down below
+    // it, a top-level window of the X server; no message box.
+    RECT led{};
+    ::GetWindowRect(button, &led);
+    ASSERT_TRUE(Click(POINT{(led.left + led.right) / 2, (led.top + led.bottom) / 2}));
+    ASSERT_TRUE(PumpUntil([&] { return news.GetDropdown() != nullptr && news.GetDropdown()->IsOpen(); }));
+    EXPECT_TRUE(g_shown.empty());
+    CJorvoNewsFeedDropdownDlg* center = news.GetDropdown();
+    RECT placed{};
+    center->GetWindowRect(&placed);
+    EXPECT_EQ(placed.left, led.left);
+    EXPECT_EQ(placed.top, led.bottom);
+    const int width = placed.right - placed.left, height = placed.bottom - placed.top;
+    EXPECT_TRUE(PumpUntil([&] {
+      for (const auto& top : sonvera::testing::XTopLevels())
+        if (top.viewable && std::abs(top.width - width) <= 2 && std::abs(top.height - height) <= 2 &&
+            std::abs(top.x - placed.left) <= 2 && std::abs(top.y - placed.top) <= 2)
+          return true;
+      return false;
+    })) << "no viewable X window of " << width << "x" << height;
+    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Angebot 1/2");
+    // ">" clicked on the screen steps to the workshop.
+    RECT next{};
+    ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_NEXT), &next);
+    ASSERT_TRUE(Click(POINT{(next.left + next.right) / 2, (next.top + next.bottom) / 2}));
+    EXPECT_TRUE(PumpUntil([&] { return center->GetIndex() == 1; }));
+    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 2/2");
+    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), L"Workshop\r\n\r\nMischen lernen");
+    mwtest::Pump();
+    // What the X server shows there: the message area holds drawn text
+    // (ImageMagick counts its colours), for a person to look at.
+    const std::string shot = sonvera::testing::ScreenshotPath("newsfeed-center-x11.png");
+    const auto imported = RunTool({"import", "-window", "root", "-crop",
+                                   std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                       std::to_string(placed.left) + "+" + std::to_string(placed.top),
+                                   "+repage", shot});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    RECT area{};
+    ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), &area);
+    const auto colours = RunTool({"convert", shot, "-crop",
+                                  std::to_string(area.right - area.left) + "x" + std::to_string(40) + "+" +
+                                      std::to_string(area.left - placed.left) + "+" +
+                                      std::to_string(area.top - placed.top),
+                                  "+repage", "-format", "%k", "info:"});
+    ASSERT_EQ(colours.exitCode, 0) << colours.err;
+    EXPECT_GT(std::stoi(colours.out), 1) << "the message area shows no text";
+    // The button again closes it.
+    ASSERT_TRUE(Click(POINT{(led.left + led.right) / 2, (led.top + led.bottom) / 2}));
+    EXPECT_TRUE(PumpUntil([&] { return !center->IsOpen(); }));
     news.DestroyWindow();
   }
   g_main = nullptr;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
@@ -13,6 +14,8 @@
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodes.h"
+#include "navigation/navigator/DriveNodes.h"
+#include "skin/treelist/TreeListView.h"
 #include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/FolderNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
@@ -38,6 +41,8 @@
 #include "navigation/tabs/TabViewWebradioJobs.h"
 #include "navigation/tabs/TabViewWebradioStations.h"
 #include "webradio/StationManager.h"
+#include "views/core/BFITabView.h"
+#include "views/core/FTFVCoreBrowseInfo.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
 #include "platform/crt/Strings.h"
@@ -220,6 +225,67 @@ class NavigatorPane : public IMainWindowPane {
     CNavigatorTree* tree = PlaylistTree();
     if (follower != nullptr && tree != nullptr) follower(*tree, oldPath, newPath);
   }
+  // ---- the device section, for the window's drive and player events ----
+  bool SelectDriveNode(const wchar_t* root) override {
+    if (root == nullptr || DriveNumberOfPath(root) < 0) return false;
+    for (CNavigatorTree* tree : DeviceTrees()) {
+      auto* section = static_cast<CNavigatorTreeDeviceToplevelNode*>(tree->GetDeviceSection());
+      auto* drive = dynamic_cast<CNavigatorTreeCDNode*>(section->FindDeviceNodeByPath(nullptr, root));
+      if (drive == nullptr) continue;
+      tree->MakeVisible(drive);
+      return tree->SelectNode(drive);
+    }
+    return false;
+  }
+  bool RefreshDriveNode(const wchar_t* root) override {
+    if (root == nullptr || *root == 0) return false;
+    bool any = false;
+    for (CNavigatorTree* tree : DeviceTrees()) {
+      auto* section = static_cast<CNavigatorTreeDeviceToplevelNode*>(tree->GetDeviceSection());
+      section->RefreshDrive(root, section->FindDeviceNodeByPath(nullptr, root));
+      any = true;
+    }
+    return any;
+  }
+  bool GetDeviceSectionRect(RECT* screen, CWnd** owner) override {
+    std::vector<CNavigatorTree*> trees = DeviceTrees();
+    if (trees.empty() || screen == nullptr) return false;
+    CNavigatorTree* tree = trees.front();
+    COV_OVTLCView* treeView = tree->GetView();
+    RECT row{};
+    if (treeView == nullptr || !treeView->GetItemRect(tree->GetDeviceSection(), &row)) return false;
+    if (!treeView->ClientToScreenRect(&row)) return false;
+    *screen = row;
+    if (owner != nullptr) *owner = tree;
+    return true;
+  }
+  bool HasPlayerNodeOfDrive(int drive) override {
+    if (drive != -1 && (drive < 0 || drive > 25)) return false;
+    for (CNavigatorTree* tree : DeviceTrees())
+      if (HasPlayerBelow(*tree, tree->GetDeviceSection(), drive)) return true;
+    return false;
+  }
+  void UpdateDeviceEntries() override {
+    for (CNavigatorTree* tree : DeviceTrees())
+      static_cast<CNavigatorTreeDeviceToplevelNode*>(tree->GetDeviceSection())->DevicesChanged();
+  }
+  int RefreshPortableDevices() override {
+    IPortableDeviceManager* manager = GetPortableDeviceManager();
+    if (manager == nullptr) return -1;
+    const int count = manager->GetDeviceCount();
+    manager->SearchForDevices();
+    return count;
+  }
+  bool TakeHistoryItem(int tree, CBrowseFileInfo* entry) override {
+    auto* item = dynamic_cast<CBFITabView*>(entry);
+    if (item == nullptr || tree < 0 || tree > 1 || m_trees[tree].GetSafeHwnd() == nullptr) return false;
+    // A library view's entry: its node, chosen quietly.
+    if (auto* info = dynamic_cast<CFTFVCoreBrowseInfo*>(item))
+      if (m_trees[tree].ShowBrowseInfo(info)) return true;
+    // The sections without a node for the entry: the pages of the tab
+    // container that follows this tree are the tree's.
+    return g_tabContainer[tree] != nullptr && g_tabContainer[tree]->OwnsPage(item->GetOwner());
+  }
   int GetTreeOfWindow(HWND window) override {
     if (window == nullptr) return -1;
     for (int i = 0; i < 2; ++i) {
@@ -306,6 +372,28 @@ class NavigatorPane : public IMainWindowPane {
     const std::wstring older = StateFilePath(1);
     if (!older.empty() && FileExists(older)) m_trees[0].LoadState(older.c_str());
   }
+  // The trees with a device section, tree 1 (the concrete window's) first.
+  std::vector<CNavigatorTree*> DeviceTrees() {
+    std::vector<CNavigatorTree*> trees;
+    for (CNavigatorTree* tree : {&m_trees[1], &m_trees[0]})
+      if (tree->GetSafeHwnd() != nullptr &&
+          dynamic_cast<CNavigatorTreeDeviceToplevelNode*>(tree->GetDeviceSection()) != nullptr)
+        trees.push_back(tree);
+    return trees;
+  }
+  // A player node below `start` on the drive (any player for -1).
+  static bool HasPlayerBelow(CNavigatorTree& tree, COV_OVTLCViewItem* start, int drive) {
+    for (COV_OVTLCViewItem* c = tree.GetChildItem(start); c != nullptr; c = tree.GetNextSiblingItem(c)) {
+      if (auto* player = dynamic_cast<CNavigatorTreePortableNode*>(c)) {
+        if (drive == -1) return true;
+        CString root;
+        const wchar_t own[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
+        if (player->GetDriveRoot(root) && _wcsicmp(static_cast<const wchar_t*>(root), own) == 0) return true;
+      }
+      if (HasPlayerBelow(tree, c, drive)) return true;
+    }
+    return false;
+  }
   // The tree with the "Playlisten" section (tree 1 in the concrete window).
   CNavigatorTree* PlaylistTree() {
     for (CNavigatorTree* tree : {&m_trees[1], &m_trees[0]})
@@ -357,7 +445,7 @@ void OpenOnlineUrl(const wchar_t* url) {
 // the pages of its nodes: playlists, the burn list, drives and players.
 class TabContainerPane : public IMainWindowPane {
  public:
-  explicit TabContainerPane(int index) : m_index(index) {}
+  TabContainerPane(int index, IBrowseHistoryListener* history) : m_index(index), m_history(history) {}
   ~TabContainerPane() override {
     if (m_tour) m_tour->Leave();
     Leave();
@@ -372,12 +460,18 @@ class TabContainerPane : public IMainWindowPane {
     return page != nullptr ? page->GetContentView() : nullptr;
   }
   CWnd* GetListView(int listId) override { return m_container ? m_container->GetListbox(listId) : nullptr; }
+  bool BrowseTo(CBrowseFileInfo* entry) override {
+    auto* item = dynamic_cast<CBFITabView*>(entry);
+    if (!m_container || item == nullptr || !m_container->OwnsPage(item->GetOwner())) return false;
+    m_container->BrowseTo(entry);
+    return m_container->GetActiveView() == item->GetOwner();
+  }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
     if (m_container && m_container->GetSafeHwnd() != nullptr) {
       m_container->MoveWindow(&rect, TRUE);
       return true;
     }
-    m_container = CreateTabContainer(parent, id, rect, nullptr, nullptr);
+    m_container = CreateTabContainer(parent, id, rect, m_history, nullptr);
     if (!m_container) return false;
     if (m_index == 1) {
       InstallSecondTreePages();
@@ -466,6 +560,8 @@ class TabContainerPane : public IMainWindowPane {
   }
 
   int m_index;
+  // The window's browse history, which the pages add to and step through.
+  IBrowseHistoryListener* m_history;
   std::unique_ptr<CFVCombinedCore> m_core;
   std::unique_ptr<CTabContainer> m_container;
   CWnd m_empty;
@@ -546,11 +642,11 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
 std::unique_ptr<IMainWindowPane> MakeNavigatorPane(CGUIBase_TabView& owner) {
   return std::make_unique<NavigatorPane>(owner);
 }
-std::unique_ptr<IMainWindowPane> MakeTabContainerPane(CGUIBase_TabView&) {
-  return std::make_unique<TabContainerPane>(0);
+std::unique_ptr<IMainWindowPane> MakeTabContainerPane(CGUIBase_TabView& owner) {
+  return std::make_unique<TabContainerPane>(0, &owner);
 }
-std::unique_ptr<IMainWindowPane> MakeSecondTabContainerPane(CGUIBase_TabView&) {
-  return std::make_unique<TabContainerPane>(1);
+std::unique_ptr<IMainWindowPane> MakeSecondTabContainerPane(CGUIBase_TabView& owner) {
+  return std::make_unique<TabContainerPane>(1, &owner);
 }
 std::unique_ptr<IMainWindowPane> MakeConsolePane(CGUIBase_TabView& owner) {
   return std::make_unique<ConsolePane>(owner);

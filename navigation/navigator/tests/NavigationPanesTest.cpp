@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,11 @@
 #include "config/ConfigurationManager.h"
 #include "database/DBAccessMap.h"
 #include "mainwindow/JorvoGUISonvera.h"
+#include "mainwindow/MainWindowDevices.h"
+#include "mainwindow/MainWindowPanes.h"
+#include "navigation/navigator/DeviceNodes.h"
+#include "skin/controls/ToolTip.h"
+#include "skin/treelist/TreeListView.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/NavigationPanes.h"
@@ -33,10 +39,14 @@
 #include "views/ContentViewFiles.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "navigation/tabs/TabViewExplorer.h"
+#include "navigation/tabs/TabViewKelmo.h"
+#include "appgui/BrowseHistoryList.h"
+#include "appgui/SkinImages.h"
 #include "platform/com/Ole.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/files/Volumes.h"
 #include "platform/win32/user/Backend.h"
 #include "appgui/MVJorvoItem.h"
 #include "media/FileInfo.h"
@@ -618,4 +628,309 @@ TEST_F(NavigationPanesTest, AnOlderSingleStateFileStillGivesTreeZeroItsState) {
   const auto sections = sonvera::testing::RunTool(
       {"xmllint", "--xpath", "count(/document/NavigatorTree/DBNodes)", StateFile(1)});
   EXPECT_EQ(sections.out.substr(0, 1), "0") << sections.out;
+}
+
+namespace {
+
+// A player on a drive letter (or none, -1) for the device section.
+class DrivePlayer : public IPortableDevice {
+ public:
+  DrivePlayer(const wchar_t* name, int drive) : m_name(name), m_drive(drive) {}
+  void AddRef() override { ++refs; }
+  void Release() override { --refs; }
+  CString GetName() override { return m_name; }
+  CString GetDeviceId() override { return CString(L"usb-") + m_name; }
+  CPortableIdentity GetIdentity() override { return CPortableIdentity{1, 2, static_cast<uint16_t>(m_drive + 10)}; }
+  bool CreateDirectory(const wchar_t*, const wchar_t*) override { return false; }
+  int GetDriveNumber() override { return m_drive; }
+  std::atomic<int> refs{1};
+
+ private:
+  CString m_name;
+  int m_drive;
+};
+
+class PlayerManager : public IPortableDeviceManager {
+ public:
+  void AddListener(IPortableManagerListener* l) override { listener = l; }
+  void RemoveListener(IPortableManagerListener* l) override {
+    if (listener == l) listener = nullptr;
+  }
+  void EnumerateDevices(std::vector<IPortableDevice*>& out) override {
+    for (DrivePlayer* d : devices) {
+      d->AddRef();
+      out.push_back(d);
+    }
+  }
+  void SearchForDevices() override { ++searches; }
+  void Report(std::vector<DrivePlayer*> now) {
+    devices = std::move(now);
+    if (listener != nullptr) listener->DevicesChanged();
+  }
+  std::vector<DrivePlayer*> devices;
+  IPortableManagerListener* listener = nullptr;
+  int searches = 0;
+};
+
+class OpticalDrives : public IDeviceDriveManager {
+ public:
+  int GetOpticalDriveCount() override { return 2; }
+  bool GetOpticalDrive(int index, CString& root) override {
+    if (index < 0 || index > 1) return false;
+    root = index == 0 ? L"D:\\" : L"E:\\";
+    return true;
+  }
+  bool HasMoreThanOneTrack(int) override { return true; }
+  bool Eject(const wchar_t*) override { return false; }
+  void AddDeviceListener(IListenerDevice*) override {}
+  void RemoveDeviceListener(IListenerDevice*) override {}
+};
+
+// What the device section told its pages.
+class DeviceActions : public IListenerDeviceAction {
+ public:
+  void RefreshRequested(const wchar_t* path) override { refreshed.push_back(path); }
+  std::vector<std::wstring> refreshed;
+};
+
+std::vector<CNavigatorTreePortableNode*> PlayerNodes(CNavigatorTree& tree, COV_OVTLCViewItem* start) {
+  std::vector<CNavigatorTreePortableNode*> out;
+  for (COV_OVTLCViewItem* c = tree.GetChildItem(start); c != nullptr; c = tree.GetNextSiblingItem(c)) {
+    if (auto* player = dynamic_cast<CNavigatorTreePortableNode*>(c)) out.push_back(player);
+    for (CNavigatorTreePortableNode* below : PlayerNodes(tree, c)) out.push_back(below);
+  }
+  return out;
+}
+
+std::wstring TipText(COV_ToolTip* tip) {
+  if (tip == nullptr) return L"";
+  TipTool* tool = tip->FindTool(0);
+  return tool != nullptr ? tool->text : L"";
+}
+
+// The drive handling's services for one removable drive F: (5) and the
+// optical drives D: and E:, all ready; the user answers "Anzeigen".
+void UseTestDrives(bool* ready) {
+  CMainWindowDeviceServices& services = MainWindowDeviceServices();
+  services.driveType = [](int drive) -> UINT {
+    if (drive == 3 || drive == 4) return DRIVE_CDROM;
+    return drive == 5 ? DRIVE_REMOVABLE : DRIVE_FIXED;
+  };
+  services.isDriveReady = [ready](int drive) { return drive == 5 ? *ready : true; };
+  services.isForeground = [] { return true; };
+  services.trackCount = [](int) { return 12; };
+  services.readTrackInfo = [](int, int) { return true; };
+  services.askExternalMedia = [] { return 1; };
+  services.canMakeCurrent = [ready](int drive) { return drive == 5 ? *ready : true; };
+}
+
+}  // namespace
+
+// The drive handling reaches the navigator's device section in tree 1: an
+// audio CD the user wants shown chooses its drive's node (and the second
+// tab container its page), a removable player announces itself beside the
+// section once and for 3 s, a second arrival replaces the first tip, and
+// a player that goes is announced only when the section showed it; its
+// node then goes. A drive's refresh reaches the section's pages.
+TEST_F(NavigationPanesTest, AudioCdsAndPlayersReachTheDeviceSectionOfTreeOne) {
+  RemoveStateFiles();
+  OpticalDrives drives;
+  PlayerManager players;
+  SetDeviceDriveManager(&drives);
+  SetPortableDeviceManager(&players);
+  bool ready = true;
+  UseTestDrives(&ready);
+  // The default skin has no "ActivityCtrlTransp" list for the players' busy
+  // animation: its report would stand as a box over the test.
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  window->ShowWindow(SW_SHOW);
+  Pump();
+  auto* trees = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(trees, nullptr);
+  CNavigatorTree* tree1 = trees->GetPane(1);
+  ASSERT_NE(tree1, nullptr);
+  auto* section = dynamic_cast<CNavigatorTreeDeviceToplevelNode*>(tree1->GetDeviceSection());
+  ASSERT_NE(section, nullptr);
+  section->OnRefresh();
+  Pump();
+  const int searched = players.searches;
+  CNavigatorTreeDeviceNode* e = section->FindDeviceNodeByPath(nullptr, L"E:\\");
+  ASSERT_NE(e, nullptr);
+  auto* second = dynamic_cast<CTabContainer*>(window->GetSecondTabContainer());
+  ASSERT_NE(second, nullptr);
+
+  // A disc in E: (4), "Anzeigen".
+  window->SendMessage(CRaradaDoDlg::kMsgMediumChange, 4, 1);
+  Pump();
+  EXPECT_EQ(tree1->GetSelectedNode(), e);
+  EXPECT_EQ(second->GetActiveView(), second->FindPage(ETabPage::eCD));
+  EXPECT_NE(second->GetActiveView(), nullptr);
+  EXPECT_EQ(window->GetSecondSplitter().GetHiddenPane(), -1);
+
+  // A player on F: arrives: the manager is asked again and the tip shows
+  // beside the section's row.
+  window->SendMessage(CRaradaDoDlg::kMsgDriveChange, 5, 1);
+  Pump();
+  EXPECT_EQ(players.searches, searched + 1);
+  COV_ToolTip* tip = window->GetDeviceTip();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_NE(tip->GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(tip->IsWindowVisible());
+  EXPECT_EQ(TipText(tip), L"Portables Ger\u00e4t jetzt verf\u00fcgbar");
+  EXPECT_EQ(window->GetDeviceTipText(), L"Portables Ger\u00e4t jetzt verf\u00fcgbar</TT_STYLE INI=\"NSK\">");
+  RECT row{};
+  ASSERT_TRUE(tree1->GetView()->GetItemRect(section, &row));
+  ASSERT_TRUE(tree1->GetView()->ClientToScreenRect(&row));
+  RECT placed{};
+  tip->GetWindowRect(&placed);
+  EXPECT_NEAR(placed.left, row.left - 40 + 2, 2);
+  EXPECT_NEAR(placed.top, row.top - 20 + 18, 2);
+
+  // A second arrival leaves one tip: the new one.
+  const HWND firstTip = tip->GetSafeHwnd();
+  window->SendMessage(CRaradaDoDlg::kMsgDriveChange, 5, 1);
+  Pump();
+  EXPECT_FALSE(::IsWindow(firstTip));
+  ASSERT_NE(window->GetDeviceTip(), nullptr);
+  EXPECT_TRUE(window->GetDeviceTip()->IsWindowVisible());
+  EXPECT_EQ(players.searches, searched + 2);
+
+  // Not for a fixed drive, nor while the window or the navigator half is hidden.
+  EXPECT_FALSE(window->ShowDeviceArrivedTip(2, L"", 1));
+  EXPECT_TRUE(window->ShowDeviceArrivedTip(-1, L"", 1));
+  window->ShowWindow(SW_HIDE);
+  EXPECT_FALSE(window->ShowDeviceArrivedTip(-1, L"", 1));
+  window->ShowWindow(SW_SHOW);
+  window->GetMainSplitter().SetHiddenPane(0);
+  EXPECT_FALSE(window->ShowDeviceArrivedTip(-1, L"", 1));
+  window->GetMainSplitter().SetHiddenPane(-1);
+  Pump();
+
+  // The tip goes after its display time.
+  const auto shownAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(window->ShowDeviceArrivedTip(5, L"", 1));
+  while (window->GetDeviceTip()->IsWindowVisible() &&
+         std::chrono::steady_clock::now() - shownAt < std::chrono::seconds(6)) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto shownFor = std::chrono::steady_clock::now() - shownAt;
+  EXPECT_FALSE(window->GetDeviceTip()->IsWindowVisible());
+  EXPECT_GE(shownFor, std::chrono::milliseconds(2900));
+
+  // The player is listed; then it goes (F: no longer ready): the tip says
+  // so and the section drops its node.
+  DrivePlayer stick(L"Stick", 5);
+  players.Report({&stick});
+  Pump();
+  ASSERT_EQ(PlayerNodes(*tree1, section).size(), 1u);
+  players.devices.clear();
+  ready = false;
+  window->NotifyPortableListeners(5, 1);
+  Pump();
+  EXPECT_EQ(TipText(window->GetDeviceTip()), L"Portables Ger\u00e4t wurde entfernt");
+  EXPECT_TRUE(window->GetDeviceTip()->IsWindowVisible());
+  EXPECT_TRUE(PlayerNodes(*tree1, section).empty());
+  // Nothing shown for a drive without a player node, nor for numbers
+  // outside the drive letters.
+  DrivePlayer other(L"Other", 6);
+  players.Report({&other});
+  Pump();
+  EXPECT_FALSE(window->ShowDeviceRemovedTip(7, L"", 1));
+  EXPECT_FALSE(window->ShowDeviceRemovedTip(40, L"", 1));
+  EXPECT_TRUE(window->ShowDeviceRemovedTip(-1, L"", 1));
+
+  // The start-up's drive refresh goes through the navigator's pane.
+  DeviceActions actions;
+  static_cast<CListenerAccu<IListenerDeviceAction>*>(section)->AddListener(&actions);
+  ASSERT_NE(window->GetNavigatorPane(), nullptr);
+  EXPECT_TRUE(window->GetNavigatorPane()->RefreshDriveNode(L"D:\\"));
+  EXPECT_EQ(actions.refreshed, (std::vector<std::wstring>{L"D:\\"}));
+  static_cast<CListenerAccu<IListenerDeviceAction>*>(section)->RemoveListener(&actions);
+
+  window->DestroyWindow();
+  Pump();
+  players.devices.clear();
+  SetPortableDeviceManager(nullptr);
+  SetDeviceDriveManager(nullptr);
+  ResetMainWindowDeviceServices();
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+}
+
+// Both tab containers' pages write to the window's browse history: a step
+// back from the explorer page (first container) to the burn list (second
+// container, hidden meanwhile) brings the burn page back in the second
+// container and shows that container again; forward returns to the
+// explorer. An entry of no page restores nothing.
+TEST_F(NavigationPanesTest, TheBrowseHistoryRunsThroughBothTabContainers) {
+  RemoveStateFiles();
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* first = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  auto* second = dynamic_cast<CTabContainer*>(window->GetSecondTabContainer());
+  auto* trees = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(trees, nullptr);
+  EXPECT_EQ(first->GetOwner(), static_cast<IBrowseHistoryListener*>(window.get()));
+  EXPECT_EQ(second->GetOwner(), static_cast<IBrowseHistoryListener*>(window.get()));
+  CBrowseHistoryList& history = window->GetBrowseHistory();
+  history.ReleaseAll();
+
+  // The burn list in tree 1, then "Mein Computer" in tree 0.
+  CNavigatorTree* tree1 = trees->GetPane(1);
+  CNavigatorTreeTopLevelNode* devices = tree1->GetDeviceSection();
+  ASSERT_NE(devices, nullptr);
+  CNavigatorTreeNode* burn = nullptr;
+  for (COV_OVTLCViewItem* c = tree1->GetChildItem(devices); c != nullptr && burn == nullptr;
+       c = tree1->GetNextSiblingItem(c)) {
+    auto* node = dynamic_cast<CNavigatorTreeNode*>(c);
+    CString key;
+    if (node != nullptr) node->GetStateKey(key);
+    if (key == L"Kelmo") burn = node;
+  }
+  ASSERT_NE(burn, nullptr);
+  ASSERT_TRUE(tree1->SelectNode(burn));
+  Pump();
+  CTabView* burnPage = second->FindPage(ETabPage::eBurn);
+  ASSERT_NE(burnPage, nullptr);
+  const int afterBurn = history.GetCount();
+  EXPECT_GE(afterBurn, 1);
+  CNavigatorTree* tree0 = trees->GetPane(0);
+  CNavigatorTreeExplorerToplevelNode* explorer = nullptr;
+  for (COV_OVTLCViewItem* c = tree0->GetChildItem(nullptr); c != nullptr && explorer == nullptr;
+       c = tree0->GetNextSiblingItem(c))
+    explorer = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c);
+  ASSERT_NE(explorer, nullptr);
+  ASSERT_TRUE(tree0->SelectNode(explorer->GetExplorerNode()));
+  Pump();
+  auto* explorerPage = dynamic_cast<CTabViewExplorer*>(first->GetActiveView());
+  ASSERT_NE(explorerPage, nullptr);
+  EXPECT_GT(history.GetCount(), afterBurn);
+
+  // The second container goes out of sight; back from the explorer.
+  window->TogglePane(0);
+  ASSERT_EQ(window->GetSecondSplitter().GetHiddenPane(), 1);
+  CTabView* otherPage = second->FindPage(ETabPage::ePlaylist);
+  if (otherPage != nullptr) second->SetActiveView(otherPage);
+  while (history.GetCurrentIndex() > afterBurn - 1 && explorerPage->GoBack() != 0) Pump();
+  Pump();
+  EXPECT_EQ(second->GetActiveView(), burnPage);
+  EXPECT_EQ(window->GetSecondSplitter().GetHiddenPane(), -1);
+  EXPECT_FALSE(window->IsQuietToggle());
+  EXPECT_EQ(first->GetActiveView(), explorerPage);
+
+  // Forward again: the explorer page's entry, in the first container.
+  EXPECT_EQ(burnPage->GoForward(), 1);
+  Pump();
+  EXPECT_EQ(first->GetActiveView(), explorerPage);
+
+  // An entry of no page.
+  auto* stray = new CBFITabViewKelmo(nullptr);
+  EXPECT_FALSE(window->RestoreHistoryItem(stray));
+  stray->Release();
+  window->DestroyWindow();
+  Pump();
 }

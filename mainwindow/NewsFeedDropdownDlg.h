@@ -1,0 +1,88 @@
+#pragma once
+// CJorvoNewsFeedDropdownDlg: the "News Center" that drops down below the
+// news-feed button. It shows the feed's messages one at a time: the kind's
+// caption with the message's place ("Angebot 1/3"), title and text as plain
+// text, a "Weiter" button for a message with a web address, "<" and ">" to
+// step, "Löschen" to remove the message for good, "News aktualisieren" and
+// "Hilfe". A message counts as read once it was shown. Without messages the
+// message area gives the hint to update.
+//
+// The buttons' actions go through the control's item commands (address,
+// help, update), so the news-feed dialog carries them out as for any
+// message. GUI thread only.
+
+#include <string>
+#include <vector>
+
+#include "appgui/JorvoDialog.h"
+#include "mainwindow/NewsFeedControl.h"
+
+class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
+ public:
+  enum : UINT {
+    IDD = 1412,
+    IDC_HELP_BUTTON = 6177,
+    IDC_TITLE = 6179,
+    IDC_CAPTION = 6180,
+    IDC_UPDATE = 6182,
+    IDC_PREVIOUS = 6380,
+    IDC_NEXT = 6381,
+    IDC_DELETE = 6382,
+    IDC_MESSAGE = 6383,
+    // The message's link; the feed control's link text labels it.
+    IDC_LINK = 6384,
+  };
+
+  // The control outlives the drop-down (its owner closes the drop-down first).
+  CJorvoNewsFeedDropdownDlg(COV_NewsFeedControl& control, CWnd* parent);
+  ~CJorvoNewsFeedDropdownDlg() override;
+
+  UINT GetDialogId() const override { return IDD; }
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\NewsFeedDropdownDlg.ini"; }
+  void MapLayoutControls() override {}
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  // Escape closes the drop-down (it is hidden, not destroyed).
+  void OnCancel() override;
+
+  // Shows the drop-down with its top-left corner at the anchor's lower-left
+  // corner (screen coordinates; moved to stay on the screen), on the first
+  // unread message (else the first one). False when there is no window.
+  bool Open(const RECT& anchor);
+  void Close();
+  bool IsOpen() const;
+  // The messages were updated: the list is read again, the shown message
+  // kept where it still is.
+  void Reload();
+
+  // ---- the buttons ----
+  void ShowPrevious();
+  void ShowNext();
+  void DeleteCurrent();
+  void FollowLink();
+  void Update();
+  void Help();
+
+  // ---- what it shows ----
+  const std::vector<TNewsFeedItem>& GetMessages() const { return m_messages; }
+  // -1 without messages.
+  int GetIndex() const { return m_index; }
+  std::wstring GetControlText(UINT id) const;
+  bool IsControlEnabled(UINT id) const;
+  bool IsControlShown(UINT id) const;
+
+  static void RegisterResources();
+  // The caption of a message kind: 3 "Angebot", 2 "Support", 1 "Tipps",
+  // others "Nachrichten".
+  static std::wstring KindCaption(int kind);
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void Show(int index);
+  void RunCommand(int action, const std::wstring& text, int kind);
+  COV_NewsFeedControl& m_control;
+  std::vector<TNewsFeedItem> m_messages;
+  int m_index = -1;
+};
