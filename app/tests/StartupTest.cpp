@@ -348,4 +348,42 @@ TEST_F(AppStartup, TheFoundationsWindowSeamsLiveFromTheFirstStageToTheShutDown) 
   EXPECT_EQ(GetGuiThreadId(), 0u);
 }
 
+// Once the host asked the program to end, a question is answered without
+// a person: its Cancel, else its No (never a Yes nobody gave), else its
+// OK; the box is not shown. Before the request it is shown as always.
+TEST(AppEndRequest, QuestionsAfterTheHostsEndRequestAreAnsweredWithoutBeingShown) {
+  struct CountingBox final : IAppMessageBox {
+    int Show(const wchar_t*, UINT, UINT) override {
+      ++shown;
+      return IDYES;
+    }
+    int shown = 0;
+  } box;
+  IAppMessageBox* previous = SetAppMessageBox(&box);
+  {
+    CRaradaDoApp app;
+    EXPECT_EQ(app.DoMessageBox(L"Einstellungen l\u00f6schen?", MB_YESNO | MB_ICONQUESTION, 64453), IDYES);
+    EXPECT_EQ(box.shown, 1);
+    app.OnHostEndRequest(15);
+    EXPECT_EQ(app.GetEndRequestSignal(), 15);
+    struct Case {
+      UINT type;
+      int answer;
+    };
+    constexpr UINT kYesAllNoAll = 12;
+    for (const Case c : {Case{MB_OK, IDOK}, Case{MB_OKCANCEL, IDCANCEL}, Case{MB_YESNO | MB_ICONQUESTION, IDNO},
+                         Case{MB_YESNO | MB_DEFBUTTON1, IDNO}, Case{MB_YESNOCANCEL, IDCANCEL},
+                         Case{MB_RETRYCANCEL, IDCANCEL}, Case{MB_ABORTRETRYIGNORE, IDCANCEL},
+                         Case{kYesAllNoAll, IDNO}}) {
+      SCOPED_TRACE(c.type);
+      EXPECT_EQ(app.DoMessageBox(L"?", c.type, 0), c.answer);
+    }
+    EXPECT_EQ(box.shown, 1);
+    // A later request changes nothing.
+    app.OnHostEndRequest(2);
+    EXPECT_EQ(app.GetEndRequestSignal(), 15);
+  }
+  SetAppMessageBox(previous);
+}
+
 }  // namespace
