@@ -386,4 +386,38 @@ TEST(AppEndRequest, QuestionsAfterTheHostsEndRequestAreAnsweredWithoutBeingShown
   SetAppMessageBox(previous);
 }
 
+// A Yes/No message box of the system's kind ignores its close button; one
+// open when the host asks the program to end (before any main window here)
+// gets its "No" clicked, and the request's window ends it in its own loop.
+// Should it stay, a click on "Ja" after 5 s ends the box with the answer a
+// person was never asked for.
+TEST(AppEndRequest, AYesNoBoxOpenAtTheHostsEndRequestIsAnsweredNo) {
+  CRaradaDoApp app;
+  ASSERT_TRUE(AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
+  app.CreateEndRequestWindow();
+  static CRaradaDoApp* asked = nullptr;
+  asked = &app;
+  const UINT_PTR request = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    asked->OnHostEndRequest(15);
+  });
+  const UINT_PTR yes = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND box, LPARAM) -> BOOL {
+          if (HWND button = GetDlgItem(box, IDYES)) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                                                                 reinterpret_cast<LPARAM>(button));
+          return TRUE;
+        },
+        0);
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, L"Einstellungen l\u00f6schen?", L"sonvera", MB_YESNO | MB_ICONQUESTION), IDNO);
+  KillTimer(nullptr, request);
+  KillTimer(nullptr, yes);
+  EXPECT_EQ(app.GetEndRequestSignal(), 15);
+  app.DestroyEndRequestWindow();
+  asked = nullptr;
+}
+
 }  // namespace
