@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/tests/AppTestSupport.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
@@ -168,11 +169,13 @@ inline DWORD ReleaseProgram(HANDLE process, bool stopLeft) {
   return code;
 }
 
-// What a run that did not end in time was showing and doing, kept beside
-// its home for a person to look at: a picture of the screen (ImageMagick's
-// import), the window tree (xwininfo) and the stacks of its threads (gdb);
-// the files are "<home>-stuck-<pid>.png", "-windows.txt" and "-threads.txt".
-// The paths of those that were written; none without a home.
+// What a run that did not end in time was showing and doing, kept for a
+// person to look at: a picture of the screen (ImageMagick's import), the
+// window tree (xwininfo) and the stacks of its threads (gdb). The files are
+// named after the run's home, "<home>-stuck-<pid>.png", "-windows.txt" and
+// "-threads.txt", in the screenshot folder: the test root with the homes
+// goes when the test program ends. The paths of those that were written;
+// none without a home.
 inline std::vector<std::string> RecordStuckRun(HANDLE process) {
   using sonvera::testing::RunTool;
   std::vector<std::string> written;
@@ -181,7 +184,8 @@ inline std::vector<std::string> RecordStuckRun(HANDLE process) {
   std::string home = it->second;
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   const std::string pid = std::to_string(GetProcessId(process));
-  const std::string stem = home + "-stuck-" + pid;
+  const std::string stem =
+      sonvera::testing::ScreenshotPath(std::filesystem::path(home).filename().string() + "-stuck-" + pid);
   auto keep = [&](const std::string& path, const sonvera::testing::ToolResult& tool, bool output) {
     if (output && tool.started && !tool.out.empty()) std::ofstream(path, std::ios::binary) << tool.out << tool.err;
     std::error_code ec;

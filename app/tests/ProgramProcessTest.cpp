@@ -1,7 +1,8 @@
 // The program tests' end of a run: one that does not end in time is
 // recorded before it is ended (a picture of the screen, the window tree and
-// its threads' stacks beside its home, judged by ImageMagick's identify and
-// by what xwininfo and gdb print); one that ends leaves nothing of the kind.
+// its threads' stacks, named after its home in the screenshot folder, judged
+// by ImageMagick's identify and by what xwininfo and gdb print); one that
+// ends leaves nothing of the kind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,11 +35,11 @@ HANDLE StartAsRunOf(const std::string& home, const std::string& program, const s
   return info.hProcess;
 }
 
-// The files of stuck runs beside the home.
+// The files of the home's stuck runs in the screenshot folder.
 std::vector<std::string> StuckFiles(const std::string& home) {
   std::vector<std::string> files;
   const std::string prefix = fs::path(home).filename().string() + "-stuck-";
-  for (const auto& entry : fs::directory_iterator(fs::path(home).parent_path()))
+  for (const auto& entry : fs::directory_iterator(fs::path(sonvera::testing::ScreenshotPath(prefix)).parent_path()))
     if (entry.path().filename().string().rfind(prefix, 0) == 0) files.push_back(entry.path().string());
   return files;
 }
@@ -49,14 +50,15 @@ void RemoveStuckFiles(const std::string& home) {
 
 }  // namespace
 
-TEST(ProgramProcess, ARunThatDoesNotEndInTimeIsRecordedBesideItsHome) {
+TEST(ProgramProcess, ARunThatDoesNotEndInTimeIsRecordedUnderItsHomesName) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   apptest::RequireTools({"import", "identify", "xwininfo", "gdb"});
   const std::string home = apptest::FreshHome("process-stuck");
   RemoveStuckFiles(home);
   HANDLE process = StartAsRunOf(home, "/bin/sleep", "120");
   ASSERT_NE(process, nullptr);
-  const std::string stem = home + "-stuck-" + std::to_string(GetProcessId(process));
+  const std::string stem =
+      sonvera::testing::ScreenshotPath("process-stuck-stuck-" + std::to_string(GetProcessId(process)));
   EXPECT_EQ(apptest::FinishProgram(process, 300), 99u);
 
   const auto picture = RunTool({"identify", "-format", "%m %w %h", stem + ".png"});
