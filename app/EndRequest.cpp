@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/Raradado.h"
+#include "appgui/InformationDlg.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/user/HostEndSignals.h"
@@ -33,13 +34,26 @@ LRESULT CALLBACK EndRequestProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// A button of the dialog that a person could click now.
+HWND ClickableButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  return button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button) ? button : nullptr;
+}
+
 // A dialog of the GUI thread that takes input (the one on top of a stack of
-// modal dialogs) gets its close button's command: it ends as cancelled.
+// modal dialogs) gets its close button's command: it ends as cancelled. A
+// question without a Cancel button ignores its close button (as a Yes/No
+// message box does); it gets a click on its "No".
 BOOL CALLBACK CloseOpenDialog(HWND hwnd, LPARAM mainWindow) {
   if (hwnd == reinterpret_cast<HWND>(mainWindow) || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) return TRUE;
   wchar_t windowClass[16] = {};
-  if (GetClassNameW(hwnd, windowClass, 16) > 0 && std::wcscmp(windowClass, L"#32770") == 0)
-    PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (GetClassNameW(hwnd, windowClass, 16) == 0 || std::wcscmp(windowClass, L"#32770") != 0) return TRUE;
+  if (ClickableButton(hwnd, IDCANCEL) == nullptr)
+    if (HWND no = ClickableButton(hwnd, IDNO)) {
+      PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), reinterpret_cast<LPARAM>(no));
+      return TRUE;
+    }
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
 
@@ -68,35 +82,46 @@ void CRaradaDoApp::DestroyEndRequestWindow() {
 }
 
 void CRaradaDoApp::OnHostEndRequest(int signalNumber) {
-  if (m_endRequestSignal != 0 || signalNumber <= 0) return;
+  if (m_endRequestSignal.load() != 0 || signalNumber <= 0) return;
+  // From here on a question that comes is answered without being shown.
   m_endRequestSignal = signalNumber;
   wchar_t line[96];
   std::swprintf(line, 96, L"Signal %d: the program ends", signalNumber);
   LogStartup(line);
+  // A modal dialog open above the main window would keep its loop going
+  // (and a question nobody answers would keep it for ever): the dialogs are
+  // answered first, now and once a second while they keep coming, so that
+  // the main window's close runs in its own loop, not in theirs.
+  if (!CloseDialogsForEnd()) return;
+  if (m_endRequestWindow != nullptr) SetTimer(m_endRequestWindow, kCloseDialogsTimer, kCloseDialogsMs, nullptr);
   // The close button's way (a window manager's close request is the same
   // system command); a main window that is not there yet is never made.
   HWND main = nullptr;
   EnterCriticalSection(&m_mainWindowLock);
   if (m_pMainDialog != nullptr) main = m_pMainDialog->GetSafeHwnd();
   LeaveCriticalSection(&m_mainWindowLock);
-  if (main != nullptr && IsWindow(main)) {
-    PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-    // A modal dialog open above it would keep its loop going: the dialogs
-    // are closed as their close buttons close them, now and once a second
-    // until the main window is gone.
-    CloseDialogsForEnd();
-    if (m_endRequestWindow != nullptr) SetTimer(m_endRequestWindow, kCloseDialogsTimer, kCloseDialogsMs, nullptr);
-  }
+  if (main != nullptr && IsWindow(main)) PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 bool CRaradaDoApp::CloseDialogsForEnd() {
   // Once the main window has gone, the shut-down's own waiting dialogs are
-  // left alone.
+  // left alone; before the main loop, what the start-up asks is answered.
   HWND main = nullptr;
   EnterCriticalSection(&m_mainWindowLock);
   if (m_pMainDialog != nullptr) main = m_pMainDialog->GetSafeHwnd();
   LeaveCriticalSection(&m_mainWindowLock);
-  if (main == nullptr || !IsWindow(main)) return false;
+  if ((main == nullptr || !IsWindow(main)) && m_mainLoopEntered) return false;
   EnumThreadWindows(GetCurrentThreadId(), &CloseOpenDialog, reinterpret_cast<LPARAM>(main));
   return true;
+}
+
+int CRaradaDoApp::SessionEndAnswer(UINT type) {
+  int buttons[4] = {};
+  CBaseInformationDlg<>::GetButtonSet(type, buttons);
+  int answer = buttons[0] != 0 ? buttons[0] : IDOK;
+  for (int button : buttons) {
+    if (button == IDCANCEL) return IDCANCEL;
+    if (button == IDNO) answer = IDNO;
+  }
+  return answer;
 }

@@ -552,6 +552,7 @@ bool CRaradaDoApp::IsLastInstance() {
 // ---- main loop ----
 
 void CRaradaDoApp::RunMainLoop() {
+  m_mainLoopEntered = true;
   m_nextGuiMode = GetStartupMode();
   // The player clock ticks for the main controller, which comes with the
   // main window; it starts with the play engine's output then.

@@ -117,10 +117,16 @@ class CRaradaDoApp : public CWinApp {
   // (the process ends on the host's second signal).
   void OnHostEndRequest(int signalNumber);
   // After such a request: the dialog that takes input above the main window
-  // gets its close button's command; false once the main window is gone.
+  // (or, before the main loop, above nothing) gets its close button's
+  // command, a question without a Cancel button its "No"; false once the
+  // main window is gone.
   bool CloseDialogsForEnd();
   // The signal that asked the program to end, 0 when none did.
-  int GetEndRequestSignal() const { return m_endRequestSignal; }
+  int GetEndRequestSignal() const { return m_endRequestSignal.load(); }
+  // What a message box of the type answers once the host asked the program
+  // to end, without being shown: its Cancel, else its No, else its first
+  // button (OK). A Yes is never given for a person who was not asked.
+  static int SessionEndAnswer(UINT type);
 
   // ---- start-up services ----
   // A line for the splash and the start-up log; also kept for the program's
@@ -385,7 +391,11 @@ class CRaradaDoApp : public CWinApp {
   bool m_shutDown = false;
   int m_exitCode = 0;
   HWND m_endRequestWindow = nullptr;
-  int m_endRequestSignal = 0;
+  // Read by DoMessageBox on any thread.
+  std::atomic<int> m_endRequestSignal{0};
+  // Set as the main loop begins: before it, the start-up's questions are
+  // answered for an end request as well.
+  bool m_mainLoopEntered = false;
 
   CAppSettings m_settings;
   CJorvoConfigIni* m_pInstallConfig = nullptr;

@@ -215,6 +215,8 @@ bool CRaradaDoApp::OnIpcMessage(OvIPC::IMsg* message) {
 int CRaradaDoApp::DoMessageBox(const wchar_t* prompt, UINT type, UINT promptId) {
   // After the end of the program's run nothing is shown any more.
   if (m_pMainDialog == nullptr && m_running.load() == 0) return IDCANCEL;
+  // The host asked the program to end: nobody is there to answer.
+  if (m_endRequestSignal.load() != 0) return SessionEndAnswer(type);
   CloseSplash();
   if (g_messageBox != nullptr) return g_messageBox->Show(prompt, type, promptId);
   const int answer = CBaseInformationDlg<>::ShowFromAnyThread(prompt, promptId, type, -1, m_pMainDialog, nullptr);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/tests/AppTestSupport.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
@@ -167,9 +169,42 @@ inline DWORD ReleaseProgram(HANDLE process, bool stopLeft) {
   return code;
 }
 
+// What a run that did not end in time was showing and doing, kept for a
+// person to look at: a picture of the screen (ImageMagick's import), the
+// window tree (xwininfo) and the stacks of its threads (gdb). The files are
+// named after the run's home, "<home>-stuck-<pid>.png", "-windows.txt" and
+// "-threads.txt", in the screenshot folder: the test root with the homes
+// goes when the test program ends. The paths of those that were written;
+// none without a home.
+inline std::vector<std::string> RecordStuckRun(HANDLE process) {
+  using sonvera::testing::RunTool;
+  std::vector<std::string> written;
+  auto it = Started().homes.find(process);
+  if (it == Started().homes.end()) return written;
+  std::string home = it->second;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  const std::string pid = std::to_string(GetProcessId(process));
+  const std::string stem =
+      sonvera::testing::ScreenshotPath(std::filesystem::path(home).filename().string() + "-stuck-" + pid);
+  auto keep = [&](const std::string& path, const sonvera::testing::ToolResult& tool, bool output) {
+    if (output && tool.started && !tool.out.empty()) std::ofstream(path, std::ios::binary) << tool.out << tool.err;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0) written.push_back(path);
+  };
+  keep(stem + ".png", RunTool({"import", "-window", "root", stem + ".png"}), false);
+  keep(stem + "-windows.txt", RunTool({"xwininfo", "-root", "-tree"}), true);
+  keep(stem + "-threads.txt",
+       RunTool({"timeout", "60", "gdb", "-p", pid, "-batch", "-nx", "-ex", "thread apply all bt"}), true);
+  std::fprintf(stderr, "The run of %s (process %s) did not end in time; what it showed and did:\n", home.c_str(),
+               pid.c_str());
+  for (const std::string& path : written) std::fprintf(stderr, "  %s\n", path.c_str());
+  return written;
+}
+
 inline DWORD FinishProgram(HANDLE process, DWORD milliseconds = 120000) {
   bool ended = false;
   if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
+    RecordStuckRun(process);
     TerminateProcess(process, 99);
     WaitForSingleObject(process, 10000);
     ended = true;

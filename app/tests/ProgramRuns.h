@@ -334,4 +334,44 @@ inline void ChooseNode(const std::string& home, const std::string& element) {
   if (tree == 1) SetSecondTabContainerShown(home, true);
 }
 
+// Sets entries (section, key, value, ...) of an ini the program reads, in
+// UTF-16 as it writes them, through python's configparser; false when
+// python failed.
+inline bool SetIniValues(const std::string& path, const std::vector<std::string>& sectionKeyValue) {
+  std::vector<std::string> args = {"python3", "-c",
+                                   "import configparser, os, sys\n"
+                                   "path = sys.argv[1]\n"
+                                   "c = configparser.ConfigParser(strict=False, interpolation=None)\n"
+                                   "c.optionxform = str\n"
+                                   "if os.path.exists(path):\n"
+                                   "    raw = open(path, 'rb').read()\n"
+                                   "    c.read_string(raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff')"
+                                   " else raw.decode('cp1252'))\n"
+                                   "v = sys.argv[2:]\n"
+                                   "for i in range(0, len(v), 3):\n"
+                                   "    if not c.has_section(v[i]): c.add_section(v[i])\n"
+                                   "    c[v[i]][v[i + 1]] = v[i + 2]\n"
+                                   "import io\n"
+                                   "out = io.StringIO()\n"
+                                   "c.write(out, space_around_delimiters=False)\n"
+                                   "open(path, 'wb').write(out.getvalue().replace('\\n', '\\r\\n').encode('utf-16'))\n",
+                                   path};
+  args.insert(args.end(), sectionKeyValue.begin(), sectionKeyValue.end());
+  return sonvera::testing::RunTool(args).exitCode == 0;
+}
+
+// The keys of a section of an ini as configparser reads them, one a line.
+inline std::string SectionKeys(const std::string& path, const std::string& section) {
+  return sonvera::testing::RunTool({"python3", "-c",
+                                    "import configparser, sys\n"
+                                    "raw = open(sys.argv[1], 'rb').read()\n"
+                                    "c = configparser.ConfigParser(strict=False, interpolation=None)\n"
+                                    "c.optionxform = str\n"
+                                    "c.read_string(raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else "
+                                    "raw.decode('cp1252'))\n"
+                                    "print('\\n'.join(c[sys.argv[2]].keys()) if c.has_section(sys.argv[2]) else '')\n",
+                                    path, section})
+      .out;
+}
+
 }  // namespace apptest

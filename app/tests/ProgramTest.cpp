@@ -914,8 +914,30 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
+  // The titles above have no files. When the library is already connected
+  // as the main window is made (a loaded machine), the restored list's
+  // first title goes into a deck at once and the program reports its file
+  // missing in a box, while the main window is being made (before or just
+  // after it shows); the box waits for a person, who answers it
+  // (`build/screenshots/dynamic-playlist-missing.png`).
+  auto answerMissingFile = [] {
+    for (const auto& box : sonvera::testing::XTopLevels())
+      if (box.viewable && box.name == "sonvera" && box.width < 700 && box.height < 300) {
+        apptest::Shot("dynamic-playlist-missing.png");
+        RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
+        RunTool({"xdotool", "key", "Return"});
+        Sleep(1000);
+        for (const auto& still : sonvera::testing::XTopLevels())
+          if (still.id == box.id && still.viewable) apptest::Click(box.x + box.width / 2, box.y + box.height - 25);
+      }
+  };
   sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForMainWindow(&window));
+  bool shown = false;
+  for (int i = 0; i < 900 && !(shown = FindMainWindow(&window)); ++i) {
+    answerMissingFile();
+    Sleep(100);
+  }
+  ASSERT_TRUE(shown) << "no main window; start-up log:\n" << StartupLog(home);
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   const std::string png = sonvera::testing::ScreenshotPath("dynamic-playlist-program.png");
   ListArea area;
@@ -924,7 +946,10 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
                            << area.bottom << "; see " << png;
   // Not the first container's library list: the second one's, right of it.
   EXPECT_GT(area.left, window.x + window.width / 2) << "see " << png;
+  answerMissingFile();
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  // A report that came after the window showed still waits for its answer.
+  for (int i = 0; i < 120 && WaitForSingleObject(process, 1000) != WAIT_OBJECT_0; ++i) answerMissingFile();
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
   auto chosen = RunTool({"xmllint", "--xpath", "count(//Playlists/*[starts-with(name(), 'Zuletzt-hinzugef') and @Select='1'])", state});

@@ -4,7 +4,8 @@
 // (configparser reads them), its private server stopped and the library
 // clean for gfix's full validation. A second signal during the shut-down
 // ends it at once (128 + the signal's number), the library stays clean,
-// and the next start runs to its window and ends normally.
+// and the next start runs to its window and ends normally. A dialog or a
+// Yes/No question open above the main window does not keep it running.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -223,3 +224,66 @@ TEST(SignalProgram, ADialogOpenAboveTheMainWindowDoesNotKeepTheProgramRunning) {
   EXPECT_TRUE(ServerGone(home));
   EXPECT_EQ(LibraryProblems(home), "");
 }
+
+// A question that cannot be closed by its close button stands over the main
+// window when the host asks the program to end: the delayed start-up work
+// asks whether per-user settings left from an earlier multi-user setting
+// go (a Yes/No question, text 64453). The program ends on the one signal as
+// at a session's end: the question gets its "No" without a person (the
+// left-over settings stay, configparser still finds them listed), the
+// settings in use are written, the server is stopped and the library is
+// clean. Screenshot of the question: `signal-question.png`.
+TEST(SignalProgram, AQuestionStandingOverTheMainWindowIsAnsweredNoAndTheProgramEnds) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "import", "gfix", "isql-fb"}));
+  const std::string home = FreshHome("question");
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(Environment(home)), home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+
+  // Multi-user support switched off, with the settings of an earlier user
+  // left in a folder of the program's configuration.
+  std::string installation;
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.path().filename() == "Installation.ini") installation = entry.path().string();
+  ASSERT_FALSE(installation.empty());
+  const std::string commonFolder = fs::path(installation).parent_path().string();
+  const std::string commonIni = commonFolder + "/sonvera.ini";
+  const std::string oldSettings = commonFolder + "/FruehererBenutzer";
+  fs::create_directories(oldSettings);
+  { std::ofstream(oldSettings + "/sonvera.ini") << std::string(1500, 'x'); }
+  ASSERT_TRUE(apptest::SetIniValues(
+      commonIni, {"UserProfiles", "UseUserProfiles", "4", "UserDirectories", "frueher",
+                  sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(oldSettings)) + "\\"}));
+
+  HANDLE process = StartToMainWindow(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 30, 700, &window));
+  // The question, once it stayed for a few looks (the splash comes and goes).
+  int seen = 0;
+  for (int i = 0; i < 240 && seen < 4; ++i) {
+    Sleep(500);
+    seen = apptest::OtherTitledWindows(window.id).empty() ? 0 : seen + 1;
+  }
+  ASSERT_EQ(seen, 4) << "the left-over settings were not asked about";
+  apptest::Shot("signal-question.png");
+  ASSERT_TRUE(SendSignal(process, "TERM"));
+  const bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(ended) << "still running 60 s after SIGTERM with the question open";
+  EXPECT_EQ(apptest::FinishProgram(process, 1000), 0u);
+  if (!ended) return;
+  EXPECT_NE(StartupLog(home).find("Signal 15: the program ends"), std::string::npos) << StartupLog(home);
+  // Nobody said yes: what the question was about is still there.
+  EXPECT_TRUE(fs::exists(oldSettings + "/sonvera.ini"));
+  EXPECT_NE(apptest::SectionKeys(commonIni, "UserDirectories").find("frueher"), std::string::npos)
+      << apptest::SectionKeys(commonIni, "UserDirectories");
+  // What the end of a session keeps.
+  const std::string ini = UserIni(home);
+  ASSERT_FALSE(ini.empty()) << "no settings file";
+  EXPECT_EQ(sonvera::testing::IniValue(ini, "Main", "StartupMode"), "5");
+  EXPECT_NE(sonvera::testing::IniValue(ini, "MainSplitter", "HFirst"), "<missing>");
+  EXPECT_TRUE(ServerGone(home));
+  EXPECT_TRUE(apptest::ProcessesOfHome(home).programs.empty());
+  EXPECT_EQ(LibraryProblems(home), "");
+}
+

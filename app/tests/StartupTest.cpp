@@ -348,4 +348,76 @@ TEST_F(AppStartup, TheFoundationsWindowSeamsLiveFromTheFirstStageToTheShutDown) 
   EXPECT_EQ(GetGuiThreadId(), 0u);
 }
 
+// Once the host asked the program to end, a question is answered without
+// a person: its Cancel, else its No (never a Yes nobody gave), else its
+// OK; the box is not shown. Before the request it is shown as always.
+TEST(AppEndRequest, QuestionsAfterTheHostsEndRequestAreAnsweredWithoutBeingShown) {
+  struct CountingBox final : IAppMessageBox {
+    int Show(const wchar_t*, UINT, UINT) override {
+      ++shown;
+      return IDYES;
+    }
+    int shown = 0;
+  } box;
+  IAppMessageBox* previous = SetAppMessageBox(&box);
+  {
+    CRaradaDoApp app;
+    EXPECT_EQ(app.DoMessageBox(L"Einstellungen l\u00f6schen?", MB_YESNO | MB_ICONQUESTION, 64453), IDYES);
+    EXPECT_EQ(box.shown, 1);
+    app.OnHostEndRequest(15);
+    EXPECT_EQ(app.GetEndRequestSignal(), 15);
+    struct Case {
+      UINT type;
+      int answer;
+    };
+    constexpr UINT kYesAllNoAll = 12;
+    for (const Case c : {Case{MB_OK, IDOK}, Case{MB_OKCANCEL, IDCANCEL}, Case{MB_YESNO | MB_ICONQUESTION, IDNO},
+                         Case{MB_YESNO | MB_DEFBUTTON1, IDNO}, Case{MB_YESNOCANCEL, IDCANCEL},
+                         Case{MB_RETRYCANCEL, IDCANCEL}, Case{MB_ABORTRETRYIGNORE, IDCANCEL},
+                         Case{kYesAllNoAll, IDNO}}) {
+      SCOPED_TRACE(c.type);
+      EXPECT_EQ(app.DoMessageBox(L"?", c.type, 0), c.answer);
+    }
+    EXPECT_EQ(box.shown, 1);
+    // A later request changes nothing.
+    app.OnHostEndRequest(2);
+    EXPECT_EQ(app.GetEndRequestSignal(), 15);
+  }
+  SetAppMessageBox(previous);
+}
+
+// A Yes/No message box of the system's kind ignores its close button; one
+// open when the host asks the program to end (before any main window here)
+// gets its "No" clicked, and the request's window ends it in its own loop.
+// Should it stay, a click on "Ja" after 5 s ends the box with the answer a
+// person was never asked for.
+TEST(AppEndRequest, AYesNoBoxOpenAtTheHostsEndRequestIsAnsweredNo) {
+  CRaradaDoApp app;
+  ASSERT_TRUE(AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
+  app.CreateEndRequestWindow();
+  static CRaradaDoApp* asked = nullptr;
+  asked = &app;
+  const UINT_PTR request = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    asked->OnHostEndRequest(15);
+  });
+  const UINT_PTR yes = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND box, LPARAM) -> BOOL {
+          if (HWND button = GetDlgItem(box, IDYES)) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                                                                 reinterpret_cast<LPARAM>(button));
+          return TRUE;
+        },
+        0);
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, L"Einstellungen l\u00f6schen?", L"sonvera", MB_YESNO | MB_ICONQUESTION), IDNO);
+  KillTimer(nullptr, request);
+  KillTimer(nullptr, yes);
+  EXPECT_EQ(app.GetEndRequestSignal(), 15);
+  app.DestroyEndRequestWindow();
+  asked = nullptr;
+}
+
 }  // namespace
