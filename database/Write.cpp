@@ -374,14 +374,19 @@ void CWrite::WriteClosingStatements() {
   std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
                                : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
   if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert
-  detail::WriteExecuteBlock(statements, returns.empty() ? nullptr : returns.c_str(), block);
+  m_blockTexts.Write(statements, returns.empty() ? nullptr : returns.c_str(), block);
   detail::LogStatement(4, L"CWrite :  ", block);
-  IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
-  if (!m_bInsertPending) return;
+  if (!m_bInsertPending) {
+    m_prepared.Run(database, m_transaction, block);
+    return;
+  }
+  // The block's one row comes with its execution.
+  bool row = false;
+  IBPP::Statement done = m_prepared.RunOneRow(database, m_transaction, block, row);
   m_bInsertPending = false;
   v.fileIDInBlock = false;
   int32_t fileID = 0;
-  if (!done->Fetch() || detail::GetInt32(done, 1, fileID)) {
+  if (!row || detail::GetInt32(done, 1, fileID)) {
     CLogEntry(3) << L"CWrite::CreateOrFind no FileID: " << detail::Describe(m_pendingInsert);
     v.fileID.Reset();
     Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
@@ -391,7 +396,6 @@ void CWrite::WriteClosingStatements() {
     NoteTagIDs(v, done, 2);
     m_bNoNameRows = true;
   }
-  done->Fetch();  // the end of the rows closes the block's cursor
 }
 
 void CWrite::CompleteLocation() {
@@ -636,10 +640,8 @@ void CWrite::CreateOrFind() {
     int column = 5;
     if (v.visualTouched) v.visualRowExists = !found->IsNull(m_bLookupFromBlock ? 5 : column++);
     if (v.streamTouched) v.streamRowExists = !found->IsNull(m_bLookupFromBlock ? 6 : column++);
-    if (m_bLookupFromBlock) {
+    if (m_bLookupFromBlock)
       m_bFolderAbsent = m_bFolderAbsent && !directoryFound && found->IsNull(kColumnFolderRow);
-      found->Fetch();  // the end of the rows closes the block's cursor
-    }
     if (directoryFound) WriteDirFlags(&directoryID, static_cast<DWORD>(flags));
     if (fileFound) {
       v.fileID = fileID;
@@ -813,15 +815,15 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   }
   const std::wstring returns = std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER";
   CSqlStream block;
-  detail::WriteExecuteBlock(parts, returns.c_str(), block);
+  m_blockTexts.Write(parts, returns.c_str(), block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
-  IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
-  const bool fetched = done->Fetch();
+  // The block suspends once at its end: its row comes with its execution.
+  bool fetched = false;
+  IBPP::Statement done = m_prepared.RunOneRow(m_pAccess->GetDatabase(), m_transaction, block, fetched);
   int32_t fileID = 0;
   if (fetched && !detail::GetInt32(done, 7, fileID)) {
     NoteTagIDs(v, done, 8);
     if (CanInsertWhole(v)) m_bNoNameRows = true;
-    done->Fetch();  // the end of the rows closes the block's cursor
     v.fileIDInBlock = false;
     v.fileID = fileID;
     m_bClosingWritten = true;
