@@ -95,6 +95,7 @@ constexpr int kColumnFolderRow = 11;
 // ---- construction --------------------------------------------------------------
 CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
   if (m_pAccess) m_pAccess->AddRef();
+  m_volumeColumn << L"C_VolumeID";
 }
 
 CWrite::~CWrite() {
@@ -549,9 +550,7 @@ void CWrite::WriteLookup(CSqlStream& sql) const {
   sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
   WriteOptional(sql, s.directory);
   sql << L" AND ";
-  CSqlStream volumeID;
-  volumeID << L"C_VolumeID";
-  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), volumeID);
+  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), m_volumeColumn);
   sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
          L"T_Filename WHERE C_Filename=";
   WriteOptional(sql, s.fileName);
@@ -600,7 +599,8 @@ void CWrite::CreateOrFind() {
 
   const DWORD location = static_cast<DWORD>(s.location.Get());
   const OvString drive = LookupDrive();
-  CSqlStream sql;
+  CSqlStream& sql = m_lookup;
+  sql.Reset();
   WriteLookup(sql);
   detail::LogStatement(4, log, sql);
   // A new file in a folder the library has: the lookup and all of the
@@ -708,7 +708,10 @@ void CWrite::CreateOrFind() {
 
 void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, bool whole) const {
   const CState& s = m_state;
-  CSqlStream columns, values;
+  CSqlStream& columns = m_insertColumns;
+  CSqlStream& values = m_insertValues;
+  columns.Reset();
+  values.Reset();
   if (whole) WriteWholeInsertItems(s.values, columns, values);
   insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags"
          << columns.TextView()
@@ -803,7 +806,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   CSqlStream& folderRow = storage.Next();
   {
     const CState& s = m_state;
-    CSqlStream condition;
+    CSqlStream& condition = storage.Next();
     if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
                                         static_cast<DWORD>(s.location.Get()), LookupDrive())) {
       folderRow << L"IF (DIR_ID IS NULL) THEN SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE "
@@ -814,7 +817,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
     }
   }
   const std::wstring returns = std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER";
-  CSqlStream block;
+  CSqlStream& block = storage.Next();
   m_blockTexts.Write(parts, returns.c_str(), block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
   // The block suspends once at its end: its row comes with its execution.
