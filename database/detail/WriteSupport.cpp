@@ -219,6 +219,19 @@ unsigned char BlockParameterKind(const CSqlParameters::Value& value) {
 }
 }  // namespace
 
+namespace {
+// The text after what the stream holds; an empty stream takes it whole,
+// without the growth of its buffer a character run at a time.
+void PutText(CSqlStream& stream, const std::wstring& text) {
+  if (stream.TextView().empty()) {
+    stream.str(text);
+    stream.seekp(0, std::ios_base::end);
+  } else {
+    stream << text;
+  }
+}
+}  // namespace
+
 void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
                         bool suspendAtEnd) {
   m_types.clear();
@@ -233,7 +246,7 @@ void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const 
     bool same = true;
     for (size_t i = 0; same && i < statements.size(); ++i) same = entry.parts[i] == statements[i]->TextView();
     if (!same) continue;
-    block << entry.text;
+    PutText(block, entry.text);
     for (const CSqlStream* statement : statements) block.Params().Append(statement->Params());
     if (it != m_entries.begin()) {
       CEntry used = std::move(*it);
@@ -252,7 +265,7 @@ void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const 
   entry.hasReturns = returns != nullptr;
   entry.suspendAtEnd = suspendAtEnd;
   entry.text = std::wstring(written.TextView());
-  block << entry.text;
+  PutText(block, entry.text);
   block.Params().Append(written.Params());
   if (m_entries.size() >= kMaxEntries) m_entries.pop_back();
   m_entries.push_front(std::move(entry));

@@ -427,6 +427,9 @@ TEST(WriteStatement, KeptBlockTextsAreTheBlocksWrittenAgain) {
       CSqlStream expected, block;
       detail::WriteExecuteBlock(parts, c.returns, expected, c.suspendAtEnd);
       kept.Write(parts, c.returns, block, c.suspendAtEnd);
+      // What is written afterwards follows the block's text.
+      expected << L" -- after";
+      block << L" -- after";
       EXPECT_EQ(block.Text(), expected.Text()) << c.name << ", round " << round;
       EXPECT_EQ(block.Params().Describe(), expected.Params().Describe()) << c.name << ", round " << round;
     }
