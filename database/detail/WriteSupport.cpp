@@ -1,5 +1,6 @@
 #include "database/detail/WriteSupport.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -234,9 +235,15 @@ void PutText(CSqlStream& stream, const std::wstring& text) {
 
 void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
                         bool suspendAtEnd) {
+  // Per part its number of values, then the kinds of its values: a part's
+  // values stay its own (a text whose placeholders and values differ is
+  // refused by WriteExecuteBlock, kept or not).
   m_types.clear();
-  for (const CSqlStream* statement : statements)
-    for (const auto& value : statement->Params().Values()) m_types.push_back(BlockParameterKind(value));
+  for (const CSqlStream* statement : statements) {
+    const auto& values = statement->Params().Values();
+    m_types.push_back(static_cast<unsigned char>(std::min<size_t>(values.size(), 255)));
+    for (const auto& value : values) m_types.push_back(BlockParameterKind(value));
+  }
   const std::wstring_view outputs = returns ? std::wstring_view(returns) : std::wstring_view();
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
     const CEntry& entry = *it;

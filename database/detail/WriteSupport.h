@@ -126,7 +126,7 @@ class CBlockTexts {
  private:
   struct CEntry {
     std::vector<std::wstring> parts;
-    std::vector<unsigned char> types;  // of the parameters, in their order
+    std::vector<unsigned char> types;  // per part its values' count and kinds
     std::wstring returns;
     bool hasReturns = false;
     bool suspendAtEnd = true;

@@ -442,6 +442,22 @@ TEST(WriteStatement, KeptBlockTextsAreTheBlocksWrittenAgain) {
   broken.Params().Add(L"one");
   CSqlStream out;
   EXPECT_THROW(kept.Write({&broken}, nullptr, out), CIBPPExtensionException);
+  // Texts kept with their values in the right parts, then the same texts
+  // with a value moved to the other part.
+  CSqlStream first, second;
+  first << L"UPDATE T_Files SET C_Title=? WHERE C_FileID=1";
+  first.Params().Add(L"title");
+  second << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
+  second.Params().Add(L"comment");
+  CSqlStream good;
+  kept.Write({&first, &second}, nullptr, good);
+  CSqlStream firstTwice, secondNone;
+  firstTwice << L"UPDATE T_Files SET C_Title=? WHERE C_FileID=1";
+  firstTwice.Params().Add(L"title");
+  firstTwice.Params().Add(L"comment");
+  secondNone << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
+  CSqlStream moved;
+  EXPECT_THROW(kept.Write({&firstTwice, &secondNone}, nullptr, moved), CIBPPExtensionException);
 }
 
 // The streams of a block's parts are used again: after Clear each one comes
