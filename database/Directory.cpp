@@ -442,15 +442,24 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     CSqlStream sql;
     detail::WriteExecuteBlock({&call, &row}, L"DIR_ID INTEGER, DIR_FLAGS INTEGER, VOLUME_ID INTEGER", sql);
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
-    IBPP::Statement made = Execute(statement, sql);
+    // The block suspends once: through the prepared statements its row
+    // comes with its execution.
+    IBPP::Statement made;
+    bool madeRow = false;
+    if (m_pPrepared) {
+      made = m_pPrepared->RunOneRow(statement->DatabasePtr(), statement->TransactionPtr(), sql, madeRow);
+    } else {
+      made = Execute(statement, sql);
+      madeRow = made->Fetch();
+    }
     int32_t id = 0;
-    if (!made->Fetch() || detail::GetInt32(made, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
+    if (!madeRow || detail::GetInt32(made, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
     d.directoryID = id;
     d.inLibrary = true;
     int32_t value = 0;
     if (!detail::GetInt32(made, 2, value)) d.flags = static_cast<DWORD>(value);
     if (!detail::GetInt32(made, 3, value)) d.volumeID = value;
-    made->Fetch();  // the end of the rows closes the block's cursor
+    if (!m_pPrepared) made->Fetch();  // the end of the rows closes the block's cursor
   }
 
   CSqlStream items;

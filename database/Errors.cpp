@@ -9,7 +9,14 @@
 
 namespace ovdba {
 
-std::string ToUtf8(const wchar_t* text) { return text ? sonvera::win32::WideToUtf8(text) : std::string(); }
+std::string ToUtf8(const wchar_t* text) {
+  if (!text) return std::string();
+  // Most values of a statement are ASCII, which is its own UTF-8.
+  const wchar_t* end = text;
+  while (*end != 0 && static_cast<uint32_t>(*end) < 0x80) ++end;
+  if (*end == 0) return std::string(text, end);
+  return sonvera::win32::WideToUtf8(text);
+}
 std::string ToUtf8(const OvString& text) { return sonvera::win32::WideToUtf8(static_cast<const wchar_t*>(text)); }
 OvString FromUtf8(const std::string& text) { return OvString(sonvera::win32::Utf8ToWide(text).c_str()); }
 

@@ -95,6 +95,7 @@ constexpr int kColumnFolderRow = 11;
 // ---- construction --------------------------------------------------------------
 CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
   if (m_pAccess) m_pAccess->AddRef();
+  m_volumeColumn << L"C_VolumeID";
 }
 
 CWrite::~CWrite() {
@@ -374,14 +375,19 @@ void CWrite::WriteClosingStatements() {
   std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
                                : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
   if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert
-  detail::WriteExecuteBlock(statements, returns.empty() ? nullptr : returns.c_str(), block);
+  m_blockTexts.Write(statements, returns.empty() ? nullptr : returns.c_str(), block);
   detail::LogStatement(4, L"CWrite :  ", block);
-  IBPP::Statement done = m_prepared.Run(database, m_transaction, block);
-  if (!m_bInsertPending) return;
+  if (!m_bInsertPending) {
+    m_prepared.Run(database, m_transaction, block);
+    return;
+  }
+  // The block's one row comes with its execution.
+  bool row = false;
+  IBPP::Statement done = m_prepared.RunOneRow(database, m_transaction, block, row);
   m_bInsertPending = false;
   v.fileIDInBlock = false;
   int32_t fileID = 0;
-  if (!done->Fetch() || detail::GetInt32(done, 1, fileID)) {
+  if (!row || detail::GetInt32(done, 1, fileID)) {
     CLogEntry(3) << L"CWrite::CreateOrFind no FileID: " << detail::Describe(m_pendingInsert);
     v.fileID.Reset();
     Fail(L"CWrite::CreateOrFind", L"no FileID after insertion!", OVDB_E_INVALIDARG);
@@ -391,7 +397,6 @@ void CWrite::WriteClosingStatements() {
     NoteTagIDs(v, done, 2);
     m_bNoNameRows = true;
   }
-  done->Fetch();  // the end of the rows closes the block's cursor
 }
 
 void CWrite::CompleteLocation() {
@@ -545,9 +550,7 @@ void CWrite::WriteLookup(CSqlStream& sql) const {
   sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
   WriteOptional(sql, s.directory);
   sql << L" AND ";
-  CSqlStream volumeID;
-  volumeID << L"C_VolumeID";
-  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), volumeID);
+  detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), m_volumeColumn);
   sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
          L"T_Filename WHERE C_Filename=";
   WriteOptional(sql, s.fileName);
@@ -596,7 +599,8 @@ void CWrite::CreateOrFind() {
 
   const DWORD location = static_cast<DWORD>(s.location.Get());
   const OvString drive = LookupDrive();
-  CSqlStream sql;
+  CSqlStream& sql = m_lookup;
+  sql.Reset();
   WriteLookup(sql);
   detail::LogStatement(4, log, sql);
   // A new file in a folder the library has: the lookup and all of the
@@ -636,10 +640,8 @@ void CWrite::CreateOrFind() {
     int column = 5;
     if (v.visualTouched) v.visualRowExists = !found->IsNull(m_bLookupFromBlock ? 5 : column++);
     if (v.streamTouched) v.streamRowExists = !found->IsNull(m_bLookupFromBlock ? 6 : column++);
-    if (m_bLookupFromBlock) {
+    if (m_bLookupFromBlock)
       m_bFolderAbsent = m_bFolderAbsent && !directoryFound && found->IsNull(kColumnFolderRow);
-      found->Fetch();  // the end of the rows closes the block's cursor
-    }
     if (directoryFound) WriteDirFlags(&directoryID, static_cast<DWORD>(flags));
     if (fileFound) {
       v.fileID = fileID;
@@ -706,7 +708,10 @@ void CWrite::CreateOrFind() {
 
 void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, bool whole) const {
   const CState& s = m_state;
-  CSqlStream columns, values;
+  CSqlStream& columns = m_insertColumns;
+  CSqlStream& values = m_insertValues;
+  columns.Reset();
+  values.Reset();
   if (whole) WriteWholeInsertItems(s.values, columns, values);
   insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags"
          << columns.TextView()
@@ -801,7 +806,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   CSqlStream& folderRow = storage.Next();
   {
     const CState& s = m_state;
-    CSqlStream condition;
+    CSqlStream& condition = storage.Next();
     if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
                                         static_cast<DWORD>(s.location.Get()), LookupDrive())) {
       folderRow << L"IF (DIR_ID IS NULL) THEN SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE "
@@ -812,16 +817,16 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
     }
   }
   const std::wstring returns = std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER";
-  CSqlStream block;
-  detail::WriteExecuteBlock(parts, returns.c_str(), block);
+  CSqlStream& block = storage.Next();
+  m_blockTexts.Write(parts, returns.c_str(), block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
-  IBPP::Statement done = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
-  const bool fetched = done->Fetch();
+  // The block suspends once at its end: its row comes with its execution.
+  bool fetched = false;
+  IBPP::Statement done = m_prepared.RunOneRow(m_pAccess->GetDatabase(), m_transaction, block, fetched);
   int32_t fileID = 0;
   if (fetched && !detail::GetInt32(done, 7, fileID)) {
     NoteTagIDs(v, done, 8);
     if (CanInsertWhole(v)) m_bNoNameRows = true;
-    done->Fetch();  // the end of the rows closes the block's cursor
     v.fileIDInBlock = false;
     v.fileID = fileID;
     m_bClosingWritten = true;

@@ -336,6 +336,15 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // one) and of the queued records' blocks, each store cleared before a
   // block is put together.
   detail::CStreamStore m_blockParts, m_batchParts;
+  // The texts of the blocks written from those parts, used again for the
+  // next record of the same kind.
+  detail::CBlockTexts m_blockTexts;
+  // Streams of one execution written again for the next (a new stream costs
+  // more than most texts written into it): the lookup, the file insert's
+  // columns and values, and the volume column of the folder key.
+  CSqlStream m_lookup;
+  mutable CSqlStream m_insertColumns, m_insertValues;
+  CSqlStream m_volumeColumn;
   CDBDirectory::CRowCache m_directoryRows;  // folder rows read on the transaction
   // Genre, artist and album identifiers by exact name, as the procedures
   // gave them on the transaction (a rollback may take rows they made away,

@@ -191,7 +191,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     std::vector<char> answered(chunk.size(), 0);
     try {
       CSqlStream block;
-      detail::WriteExecuteBlock(parts, returns.c_str(), block, false);
+      m_blockTexts.Write(parts, returns.c_str(), block, false);
       detail::LogStatement(4, L"CWrite::ExecuteQueued  ", block);
       EnsureTransaction();
       IBPP::Statement st = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);

@@ -1,5 +1,6 @@
 #include "database/detail/WriteSupport.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -83,6 +84,20 @@ size_t CPreparedStatements::CTextHash::operator()(std::wstring_view text) const 
 
 IBPP::Statement CPreparedStatements::Run(IBPP::Database database, IBPP::Transaction transaction,
                                          std::wstring_view text, const CSqlParameters& params) {
+  IBPP::Statement statement = Bound(database, transaction, text, params);
+  statement->Execute();
+  return statement;
+}
+
+IBPP::Statement CPreparedStatements::RunOneRow(IBPP::Database database, IBPP::Transaction transaction,
+                                               const CSqlStream& sql, bool& row) {
+  IBPP::Statement statement = Bound(database, transaction, sql.TextView(), sql.Params());
+  row = statement->ExecuteOneRow();
+  return statement;
+}
+
+IBPP::Statement CPreparedStatements::Bound(IBPP::Database database, IBPP::Transaction transaction,
+                                           std::wstring_view text, const CSqlParameters& params) {
   auto it = m_statements.find(text);
   if (it != m_statements.end() && it->second->TransactionPtr().intf() != transaction.intf()) {
     m_statements.erase(it);
@@ -98,7 +113,6 @@ IBPP::Statement CPreparedStatements::Run(IBPP::Database database, IBPP::Transact
   }
   IBPP::Statement statement = it->second;
   params.Bind(*statement.intf());
-  statement->Execute();
   return statement;
 }
 
@@ -194,6 +208,74 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
   if (parameter > 0) block << L" (" << inputs << L")";
   if (returns) block << L" RETURNS (" << returns << L")";
   block << L" AS\nBEGIN\n" << body << (returns && suspendAtEnd ? L"  SUSPEND;\n" : L"") << L"END";
+}
+
+namespace {
+// What decides a parameter's declared type in a block: the kind of its
+// value and, for texts, whether it fits the shorter type.
+unsigned char BlockParameterKind(const CSqlParameters::Value& value) {
+  const unsigned char kind = static_cast<unsigned char>(value.index() * 2);
+  const wchar_t* type = std::visit(BlockParameterType{}, value);
+  return static_cast<unsigned char>(kind + (std::wcsncmp(type, L"VARCHAR(8191)", 13) == 0 ? 1 : 0));
+}
+}  // namespace
+
+namespace {
+// The text after what the stream holds; an empty stream takes it whole,
+// without the growth of its buffer a character run at a time.
+void PutText(CSqlStream& stream, const std::wstring& text) {
+  if (stream.TextView().empty()) {
+    stream.str(text);
+    stream.seekp(0, std::ios_base::end);
+  } else {
+    stream << text;
+  }
+}
+}  // namespace
+
+void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
+                        bool suspendAtEnd) {
+  // Per part its number of values, then the kinds of its values: a part's
+  // values stay its own (a text whose placeholders and values differ is
+  // refused by WriteExecuteBlock, kept or not).
+  m_types.clear();
+  for (const CSqlStream* statement : statements) {
+    const auto& values = statement->Params().Values();
+    m_types.push_back(static_cast<unsigned char>(std::min<size_t>(values.size(), 255)));
+    for (const auto& value : values) m_types.push_back(BlockParameterKind(value));
+  }
+  const std::wstring_view outputs = returns ? std::wstring_view(returns) : std::wstring_view();
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    const CEntry& entry = *it;
+    if (entry.parts.size() != statements.size() || entry.types != m_types || entry.hasReturns != (returns != nullptr) ||
+        entry.suspendAtEnd != suspendAtEnd || entry.returns != outputs)
+      continue;
+    bool same = true;
+    for (size_t i = 0; same && i < statements.size(); ++i) same = entry.parts[i] == statements[i]->TextView();
+    if (!same) continue;
+    PutText(block, entry.text);
+    for (const CSqlStream* statement : statements) block.Params().Append(statement->Params());
+    if (it != m_entries.begin()) {
+      CEntry used = std::move(*it);
+      m_entries.erase(it);
+      m_entries.push_front(std::move(used));
+    }
+    return;
+  }
+  CSqlStream written;
+  WriteExecuteBlock(statements, returns, written, suspendAtEnd);
+  CEntry entry;
+  entry.parts.reserve(statements.size());
+  for (const CSqlStream* statement : statements) entry.parts.emplace_back(statement->TextView());
+  entry.types = m_types;
+  entry.returns = std::wstring(outputs);
+  entry.hasReturns = returns != nullptr;
+  entry.suspendAtEnd = suspendAtEnd;
+  entry.text = std::wstring(written.TextView());
+  PutText(block, entry.text);
+  block.Params().Append(written.Params());
+  if (m_entries.size() >= kMaxEntries) m_entries.pop_back();
+  m_entries.push_front(std::move(entry));
 }
 
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText) {

@@ -65,9 +65,18 @@ class CPreparedStatements {
   IBPP::Statement Run(IBPP::Database database, IBPP::Transaction transaction, const CSqlStream& sql) {
     return Run(database, transaction, sql.TextView(), sql.Params());
   }
+  // For a statement of at most one row (a block that suspends once): binds,
+  // executes and fetches the row in the same round trip; `row` tells
+  // whether there was one. No cursor stays open.
+  IBPP::Statement RunOneRow(IBPP::Database database, IBPP::Transaction transaction, const CSqlStream& sql,
+                            bool& row);
   void Clear() { m_statements.clear(); }
 
  private:
+  // The statement prepared for the text on the transaction (prepared now
+  // when there is none), its parameters bound.
+  IBPP::Statement Bound(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
+                        const CSqlParameters& params);
   // Distinct texts kept (they differ by which values a statement carries).
   static constexpr size_t kMaxTexts = 96;
   // Looked up by a view of the text (a block's text is some kilobytes).
@@ -103,6 +112,30 @@ class CStreamStore {
 // give their rows themselves (SUSPEND parts).
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
                        bool suspendAtEnd = true);
+
+// Blocks written by WriteExecuteBlock before, kept by their owner: a block
+// of the same parts (the same texts, parameters of the same declared types,
+// the same outputs) is given its kept text and the parts' parameters,
+// instead of being written again. The most recent few are kept.
+class CBlockTexts {
+ public:
+  void Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
+             bool suspendAtEnd = true);
+  size_t Size() const { return m_entries.size(); }
+
+ private:
+  struct CEntry {
+    std::vector<std::wstring> parts;
+    std::vector<unsigned char> types;  // per part its values' count and kinds
+    std::wstring returns;
+    bool hasReturns = false;
+    bool suspendAtEnd = true;
+    std::wstring text;
+  };
+  static constexpr size_t kMaxEntries = 8;
+  std::deque<CEntry> m_entries;  // the most recently used first
+  std::vector<unsigned char> m_types;  // the current parts' types, reused
+};
 
 // The statement's text followed by its parameters, for level-4 log lines.
 std::wstring Describe(const CSqlStream& sql);

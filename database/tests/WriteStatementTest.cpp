@@ -372,6 +372,94 @@ TEST(WriteStatement, ExecuteBlockCarriesEveryValueAsAnInputParameter) {
   EXPECT_THROW(detail::WriteExecuteBlock({&broken}, nullptr, out), CIBPPExtensionException);
 }
 
+// Kept block texts: every block comes out exactly as WriteExecuteBlock
+// writes it, with the parameters of the parts given now, whether its text
+// was kept or not; a change of a part's text, of a parameter's declared
+// type (an integer for a null, a text too long for the shorter type) or of
+// the outputs gives the block of its own.
+TEST(WriteStatement, KeptBlockTextsAreTheBlocksWrittenAgain) {
+  struct PartCase {
+    const wchar_t* name;
+    const wchar_t* text;
+    std::vector<CSqlParameters::Value> values;
+    const wchar_t* returns;
+    bool suspendAtEnd;
+  };
+  const std::string longText(1100, 'x');
+  const PartCase cases[] = {
+      {L"first", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int32_t(5), std::string("one")}, L"FILE_ID INTEGER", true},
+      {L"same texts, other values", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int32_t(6), std::string("two")}, L"FILE_ID INTEGER", true},
+      {L"a null title", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int32_t(7), CSqlParameters::Null{}}, L"FILE_ID INTEGER", true},
+      {L"a 64-bit identifier", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int64_t(8), std::string("three")}, L"FILE_ID INTEGER", true},
+      {L"a long title", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int32_t(9), longText}, L"FILE_ID INTEGER", true},
+      {L"other outputs", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int32_t(10), std::string("four")}, L"FILE_ID BIGINT", true},
+      {L"rows of its own", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int32_t(11), std::string("five")}, L"FILE_ID INTEGER", false},
+      {L"no outputs", L"UPDATE T_Files SET C_Title=? WHERE C_FileID=?", {std::string("six"), int32_t(12)}, nullptr,
+       true},
+      {L"another text", L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=?", {std::string("seven"), int32_t(13)},
+       nullptr, true},
+      {L"the first again", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int32_t(14), std::string("eight")}, L"FILE_ID INTEGER", true},
+  };
+  detail::CBlockTexts kept;
+  for (int round = 0; round < 2; ++round) {
+    for (const PartCase& c : cases) {
+      CSqlStream open, part, close;
+      open << L"IF (1 = 1) THEN BEGIN";
+      part << c.text;
+      for (const auto& value : c.values) {
+        CSqlParameters one;
+        if (std::holds_alternative<int32_t>(value)) one.Add(std::get<int32_t>(value));
+        if (std::holds_alternative<int64_t>(value)) one.Add(std::get<int64_t>(value));
+        if (std::holds_alternative<std::string>(value)) one.AddUtf8(std::get<std::string>(value));
+        if (std::holds_alternative<CSqlParameters::Null>(value)) one.AddNull();
+        part.Params().Append(one);
+      }
+      close << L"END";
+      const std::vector<const CSqlStream*> parts = {&open, &part, &close};
+      CSqlStream expected, block;
+      detail::WriteExecuteBlock(parts, c.returns, expected, c.suspendAtEnd);
+      kept.Write(parts, c.returns, block, c.suspendAtEnd);
+      // What is written afterwards follows the block's text.
+      expected << L" -- after";
+      block << L" -- after";
+      EXPECT_EQ(block.Text(), expected.Text()) << c.name << ", round " << round;
+      EXPECT_EQ(block.Params().Describe(), expected.Params().Describe()) << c.name << ", round " << round;
+    }
+  }
+  EXPECT_LE(kept.Size(), 8u);
+
+  // A block whose placeholders and values differ is refused, kept or not.
+  CSqlStream broken;
+  broken << L"UPDATE T_Files SET C_Title=? WHERE C_FileID=?";
+  broken.Params().Add(L"one");
+  CSqlStream out;
+  EXPECT_THROW(kept.Write({&broken}, nullptr, out), CIBPPExtensionException);
+  // Texts kept with their values in the right parts, then the same texts
+  // with a value moved to the other part.
+  CSqlStream first, second;
+  first << L"UPDATE T_Files SET C_Title=? WHERE C_FileID=1";
+  first.Params().Add(L"title");
+  second << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
+  second.Params().Add(L"comment");
+  CSqlStream good;
+  kept.Write({&first, &second}, nullptr, good);
+  CSqlStream firstTwice, secondNone;
+  firstTwice << L"UPDATE T_Files SET C_Title=? WHERE C_FileID=1";
+  firstTwice.Params().Add(L"title");
+  firstTwice.Params().Add(L"comment");
+  secondNone << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
+  CSqlStream moved;
+  EXPECT_THROW(kept.Write({&firstTwice, &secondNone}, nullptr, moved), CIBPPExtensionException);
+}
+
 // The streams of a block's parts are used again: after Clear each one comes
 // back empty, without the parameters of its last use, and the streams given
 // out before Clear keep their texts while more are given out.

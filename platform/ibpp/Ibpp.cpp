@@ -1051,6 +1051,25 @@ class StatementImpl : public Counted<IStatement> {
       rowFetched_ = false;
     }
   }
+  bool ExecuteOneRow() override {
+    if (!prepared_) throw LogicException("Statement::ExecuteOneRow", "No statement prepared");
+    if (out_.da->sqld == 0) throw LogicException("Statement::ExecuteOneRow", "The statement gives no columns");
+    isc_tr_handle* tr = Tr("Statement::ExecuteOneRow");
+    for (size_t i = 0; i < inSlots_.size(); ++i)
+      if (!inSlots_[i].set)
+        throw LogicException("Statement::ExecuteOneRow", "Parameter " + std::to_string(i + 1) + " was not set");
+    CloseCursor();
+    rowFetched_ = false;
+    Status st;
+    XSQLDA* in = in_.da->sqld ? in_.da : nullptr;
+    // For a select the server fetches the row and checks that no second
+    // one follows; no row is the end-of-stream status (100).
+    const ISC_STATUS r = Fb().isc_dsql_execute2(st.v, tr, &handle_, 1, in, out_.da);
+    if (r == 100 || (r != 0 && st.v[1] == isc_stream_eof)) return false;
+    Check(st, "Statement::ExecuteOneRow");
+    rowFetched_ = true;
+    return true;
+  }
   void ExecuteImmediate(const std::string& sql) override {
     isc_tr_handle* tr = Tr("Statement::ExecuteImmediate");
     Status st;

@@ -317,6 +317,13 @@ class IStatement {
   virtual Database DatabasePtr() = 0;
   virtual Transaction TransactionPtr() = 0;
 
+  // A statement that gives at most one row (a singleton SELECT, a block
+  // that suspends once, EXECUTE PROCEDURE, INSERT ... RETURNING): executed
+  // and its row fetched in one round trip, no cursor left open. True with
+  // the row's columns readable; false when there is no row. More than one
+  // row raises SQLException (isc_sing_select_err).
+  virtual bool ExecuteOneRow() = 0;
+
  protected:
   virtual ~IStatement() = default;
 };

@@ -313,6 +313,63 @@ TEST(IbppStatement, UniqueViolationCarriesEngineCode) {
   tr->Rollback();
 }
 
+// One row with its execution: a block that suspends once gives its row,
+// a select without rows gives none, a second row or an error after the row
+// is raised, the statement runs again with new values, and no cursor stays
+// open (a Fetch afterwards is a misuse).
+TEST(IbppStatement, ExecuteOneRowGivesTheRowWithItsExecution) {
+  IBPP::Database db = NewDatabase(Unique("onerow"));
+  Exec(db, kTable);
+  IBPP::Transaction tr = IBPP::TransactionFactory(db);
+  tr->Start();
+  IBPP::Statement st = IBPP::StatementFactory(db, tr);
+  st->Prepare(
+      "EXECUTE BLOCK (A INTEGER = ?, T VARCHAR(200) CHARACTER SET UTF8 = ?) RETURNS (ID INTEGER, N INTEGER) AS "
+      "BEGIN INSERT INTO SONGS (ID, TITLE) VALUES (:A, :T) RETURNING ID INTO :ID; "
+      "SELECT COUNT(*) FROM SONGS INTO :N; SUSPEND; END");
+  for (int32_t id : {3, 4}) {
+    st->Set(1, id);
+    st->Set(2, std::string("Song ") + std::to_string(id));
+    ASSERT_TRUE(st->ExecuteOneRow());
+    int32_t got = 0, rows = 0;
+    EXPECT_FALSE(st->Get(1, got));
+    EXPECT_FALSE(st->Get(2, rows));
+    EXPECT_EQ(got, id);
+    EXPECT_EQ(rows, id - 2);
+    EXPECT_THROW(st->Fetch(), IBPP::LogicException);
+  }
+  struct Case {
+    const char* sql;
+    int outcome;  // 1 a row, 0 none, -1 SQLException
+  };
+  const Case cases[] = {
+      {"SELECT TITLE FROM SONGS WHERE ID = 3", 1},
+      {"SELECT TITLE FROM SONGS WHERE ID = 99", 0},
+      {"EXECUTE BLOCK RETURNS (X INTEGER) AS BEGIN X = 1; END", 0},
+      {"SELECT TITLE FROM SONGS", -1},
+      {"EXECUTE BLOCK RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; X = 1 / 0; END", -1},
+      {"INSERT INTO SONGS (ID) VALUES (3) RETURNING ID", -1},
+      {"INSERT INTO SONGS (ID) VALUES (5) RETURNING ID", 1},
+  };
+  for (const Case& c : cases) {
+    st->Prepare(c.sql);
+    if (c.outcome < 0) {
+      EXPECT_THROW(st->ExecuteOneRow(), IBPP::SQLException) << c.sql;
+    } else {
+      EXPECT_EQ(st->ExecuteOneRow(), c.outcome == 1) << c.sql;
+    }
+  }
+  std::string title;
+  st->Prepare("SELECT TITLE FROM SONGS WHERE ID = 4");
+  ASSERT_TRUE(st->ExecuteOneRow());
+  st->Get(1, title);
+  EXPECT_EQ(title, "Song 4");
+  st->Prepare("DELETE FROM SONGS WHERE ID = 5");
+  EXPECT_THROW(st->ExecuteOneRow(), IBPP::LogicException);  // no columns
+  tr->Commit();
+  EXPECT_EQ(Count(db, "SONGS"), 3);
+}
+
 TEST(IbppTransaction, RollbackDiscardsAndCommitKeeps) {
   IBPP::Database db = NewDatabase(Unique("tx"));
   Exec(db, kTable);
