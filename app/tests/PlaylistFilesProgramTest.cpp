@@ -1,0 +1,220 @@
+// Playlist files handed to the running program under Xvfb: an M3U, a PLS,
+// an XSPF and a cue sheet handed by a second start (as a file manager's
+// "open with" or a drop on the program does it) are loaded as the main
+// playlist and kept as playlists of the program's own in the playlist
+// folder; the playlist page shows their entries. xmllint judges every
+// written ".ovpl", python's ElementTree reads its tracks back, and the
+// fixtures are written by python, not by the program's writers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/ScreenPicture.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+namespace fs = std::filesystem;
+
+std::set<std::string> OwnPlaylists(const std::string& home) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().extension() == ".ovpl") found.insert(entry.path().string());
+  return found;
+}
+
+// The first ".ovpl" below the home that is not in `before`, within 30 s.
+std::string WaitForNewPlaylist(const std::string& home, const std::set<std::string>& before) {
+  for (int i = 0; i < 300; ++i) {
+    for (const std::string& path : OwnPlaylists(home))
+      if (!before.count(path)) {
+        Sleep(500);  // written through a temporary file; let the rename settle
+        return path;
+      }
+    Sleep(100);
+  }
+  return {};
+}
+
+// The file names of the tracks of an own playlist as ElementTree reads them.
+std::vector<std::string> TrackNames(const std::string& path) {
+  const auto read = RunTool({"/usr/bin/python3", "-c",
+                             "import sys,re,xml.etree.ElementTree as E\n"
+                             "r=E.parse(sys.argv[1]).getroot()\n"
+                             "for t in r.iter():\n"
+                             "  if t.tag.split('}')[-1]=='location' and t.text:\n"
+                             "    print(re.split(r'[\\\\/]', t.text)[-1])\n",
+                             path});
+  EXPECT_EQ(read.exitCode, 0) << read.err;
+  std::vector<std::string> names;
+  std::istringstream lines(read.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
+}
+
+// The playlist page's list: the last wide white band across the middle of
+// the main window (the second tab container's list), its text rows counted
+// in its first 160 pixels.
+int PlaylistPageRows(const XTopLevel& window, const std::string& png) {
+  sonvera::testing::ScreenPicture picture;
+  if (!picture.Take(png)) return -1;
+  const int middle = window.y + window.height / 2;
+  const int last = window.x + window.width - 8;
+  int left = -1, right = -1, start = -1;
+  for (int x = window.x + window.width / 4; x <= last; ++x) {
+    const bool white = picture.At(x, middle) == 0xFFFFFF;
+    if (white && start < 0) start = x;
+    if ((!white || x == last) && start >= 0) {
+      if (x - start >= 150) {
+        left = start;
+        right = x;
+      }
+      start = -1;
+    }
+  }
+  if (left < 0) return -1;
+  const int edge = right - 4;
+  auto inList = [&](int y) {
+    const long pixel = picture.At(edge, y);
+    return pixel == 0xFFFFFF || sonvera::testing::IsDarkPixel(pixel);
+  };
+  int top = middle, bottom = middle;
+  while (top > window.y && inList(top - 1)) --top;
+  while (top < middle && picture.At(edge, top) != 0xFFFFFF) ++top;
+  while (bottom < window.y + window.height && picture.At(edge, bottom + 1) == 0xFFFFFF) ++bottom;
+  int rows = 0;
+  bool inRow = false;
+  for (int y = top; y < bottom; ++y) {
+    bool dark = false;
+    for (int x = left + 2; x < left + 160 && !dark; ++x) dark = sonvera::testing::IsDarkPixel(picture.At(x, y));
+    if (dark && !inRow) ++rows;
+    inRow = dark;
+  }
+  return rows;
+}
+
+int WaitForPlaylistPageRows(const XTopLevel& window, const std::string& png, int want) {
+  int rows = -1;
+  for (int i = 0; i < 60 && rows != want; ++i) {
+    if (i > 0) Sleep(500);
+    rows = PlaylistPageRows(window, png);
+  }
+  return rows;
+}
+
+struct Handed {
+  const char* file;
+  const char* python;  // writes the fixture: argv[1] the path, argv[2] the music folder
+  std::vector<std::string> tracks;
+};
+
+}  // namespace
+
+TEST(PlaylistFilesProgram, HandedM3uPlsXspfAndCueSheetsBecomeOwnPlaylistsOnThePlaylistPage) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "xmllint", "python3", "import"}));
+  const std::string home = apptest::FreshHome("program-playlistfiles");
+  const std::string music = home + "/Lieder";
+  fs::create_directories(music);
+  for (const auto& [name, freq] : std::vector<std::pair<std::string, std::string>>{
+           {"eins.wav", "440"}, {"zwei.wav", "550"}, {"drei.wav", "660"}, {"album.wav", "330"}})
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music + "/" + name, "synth",
+                       name == "album.wav" ? "4" : "2", "sine", freq, "vol", "0.3"})
+                  .exitCode,
+              0);
+
+  // The fixtures: argv[1] the file, argv[2] the music folder as this
+  // machine names it, argv[3] as the program names it (a drive path).
+  const std::vector<Handed> cases = {
+      {"mix.m3u",
+       "import sys\nm=sys.argv[2]\n"
+       "open(sys.argv[1],'w').write('#EXTM3U\\n#EXTINF:2,Eins\\n'+m+'/eins.wav\\n#EXTINF:2,Drei\\n'+m+'/drei.wav\\n')\n",
+       {"eins.wav", "drei.wav"}},
+      // Mixed-case keys, a number left out and a missing file, which drops
+      // only itself.
+      {"radio.pls",
+       "import sys\nm=sys.argv[3]+'\\\\'\n"
+       "open(sys.argv[1],'w').write('[playlist]\\nnumberofentries=3\\nFile1='+m+'zwei.wav\\nTitle1=Zwei\\n'"
+       "'file3='+m+'fehlt.wav\\nFILE4='+m+'eins.wav\\nLength4=2\\nVersion=2\\n')\n",
+       {"zwei.wav", "eins.wav"}},
+      {"auswahl.xspf",
+       "import sys,urllib.request,xml.etree.ElementTree as E\nm=sys.argv[2]\n"
+       "ns='http://xspf.org/ns/0/'\nr=E.Element('{%s}playlist'%ns,version='1')\n"
+       "l=E.SubElement(r,'{%s}trackList'%ns)\n"
+       "for n in ('drei.wav','zwei.wav','eins.wav'):\n"
+       "  t=E.SubElement(l,'{%s}track'%ns)\n"
+       "  E.SubElement(t,'{%s}location'%ns).text='file://'+urllib.request.pathname2url(m+'/'+n)\n"
+       "E.register_namespace('',ns)\nE.ElementTree(r).write(sys.argv[1],encoding='UTF-8',xml_declaration=True)\n",
+       {"drei.wav", "zwei.wav", "eins.wav"}},
+      // A sheet beside its audio file: two tracks of the one file.
+      {"Lieder/album.cue",
+       "import sys\n"
+       "open(sys.argv[1],'w').write('FILE \"album.wav\" WAVE\\n  TRACK 01 AUDIO\\n    TITLE \"Erster\"\\n'"
+       "'    INDEX 01 00:00:00\\n  TRACK 02 AUDIO\\n    TITLE \"Zweiter\"\\n    INDEX 01 00:02:00\\n')\n",
+       {"region000.wav", "region001.wav"}},
+  };
+  const std::string mappedMusic = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(music));
+
+  HANDLE process = apptest::StartWithoutSound(home, "PlaylistFilesProgramTest");
+  ASSERT_NE(process, nullptr);
+  XTopLevel window;
+  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  const std::wstring environment =
+      apptest::ProgramEnvironment(home, "PlaylistFilesProgramTest" + std::to_string(GetCurrentProcessId()),
+                                  {"SONVERA_AUDIO=null"});
+
+  std::string threeTracks;  // the own playlist made from the XSPF
+  for (const Handed& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string fixture = home + "/" + c.file;
+    const auto written = RunTool({"/usr/bin/python3", "-c", c.python, fixture, music, mappedMusic});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    const std::set<std::string> before = OwnPlaylists(home);
+    // The second start hands the file over and ends.
+    HANDLE second = apptest::StartProgram(environment, fixture);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(apptest::FinishProgram(second), 0u);
+    const std::string own = WaitForNewPlaylist(home, before);
+    ASSERT_FALSE(own.empty()) << "no playlist of the program's own was written";
+    EXPECT_EQ(fs::path(own).stem().string(), fs::path(c.file).stem().string());
+    const auto lint = RunTool({"xmllint", "--noout", own});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(TrackNames(own), c.tracks);
+    const std::string png = sonvera::testing::ScreenshotPath("playlistfiles-" + fs::path(c.file).filename().string() + ".png");
+    EXPECT_EQ(WaitForPlaylistPageRows(window, png, int(c.tracks.size())), int(c.tracks.size())) << "see " << png;
+    if (c.tracks.size() == 3) threeTracks = own;
+  }
+
+  // A playlist of the program's own is loaded as it is: no new file.
+  ASSERT_FALSE(threeTracks.empty());
+  const std::string own = home + "/eigen.ovpl";
+  fs::copy_file(threeTracks, own);
+  const std::set<std::string> before = OwnPlaylists(home);
+  HANDLE second = apptest::StartProgram(environment, own);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(apptest::FinishProgram(second), 0u);
+  const std::string png = sonvera::testing::ScreenshotPath("playlistfiles-eigen.ovpl.png");
+  EXPECT_EQ(WaitForPlaylistPageRows(window, png, 3), 3) << "see " << png;
+  EXPECT_EQ(OwnPlaylists(home), before);
+
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+}
