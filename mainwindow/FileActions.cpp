@@ -335,14 +335,15 @@ void CJorvoMain::StopPlayersUsingPath(const wchar_t* path) {
     if (!uses) continue;
     if (window) {
       window->StopDeck(deck);
-      window->ResetDeck(deck);
     } else if (playback) {
-      // Without a window nobody resets the deck, but the file must still be
-      // let go before it is moved or written.
       EnterCriticalSection(m_pPlayerLock);
       playback->Stop(deck, -1);
       LeaveCriticalSection(m_pPlayerLock);
     }
+    // Stopped, the deck still holds its track's file open and shares it for
+    // reading only: a tag write or a move of the file would fail on it.
+    setup->LetGoOfFiles();
+    if (window) window->ResetDeck(deck);
   }
 }
 

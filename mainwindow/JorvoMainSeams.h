@@ -79,6 +79,10 @@ class IJorvoDeck {
   // When the deck holds the record's file: hands a tag change to its file
   // reader (written when the deck lets the file go) and answers true.
   virtual bool DeferTagChange(CFileInfo& record) = 0;
+  // Closes the files of the deck's tracks and empties it. A stopped deck
+  // keeps its track and the track's file open (read, shared for reading
+  // only), so nothing can write or move that file until this is done.
+  virtual void LetGoOfFiles() {}
 
   // ---- loading (the load step of CJorvoMain::LoadIntoDeck) ----
   virtual void SetTempoChange(int percent) = 0;

@@ -116,6 +116,7 @@ class CDeckLink final : public IJorvoDeck {
     else Setup().OnVideoNoteOff(message, track, m_deck);
   }
   bool DeferTagChange(CFileInfo&) override { return false; }
+  void LetGoOfFiles() override { Setup().UnloadTracks(0, CSetupInfo::kTracks - 1); }
   void SetTempoChange(int percent) override { Setup().SetPitch(double(percent)); }
   bool LoadWithFirstLoader(CFileInfo& record, int reason) override { return Setup().LoadAudioFile(reason, record, 1); }
   // The video types the deck shows load through its video loading; the

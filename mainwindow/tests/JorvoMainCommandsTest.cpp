@@ -495,13 +495,19 @@ TEST(JorvoMainCommandsTest, StopPlayersUsingPathComparesWholeComponents) {
     rig.main.StopPlayersUsingPath(c.path);
     EXPECT_EQ(rig.window.stopped, c.stops ? std::vector<int>{1} : std::vector<int>{});
     EXPECT_EQ(rig.window.reset, c.stops ? std::vector<int>{1} : std::vector<int>{});
+    // A stopped deck still holds its file open: it lets it go, the other
+    // deck keeps its own.
+    EXPECT_EQ(rig.playback.decks[1].filesLetGo, c.stops ? 1 : 0);
+    EXPECT_EQ(rig.playback.decks[0].filesLetGo, 0);
   }
 
-  // Without a window the deck is stopped by the player.
+  // Without a window the deck is stopped by the player and lets the file go
+  // all the same.
   Rig rig(false);
   rig.playback.decks[0].slots[20] = L"C:\\Music\\a.mp3";
   rig.main.StopPlayersUsingPath(L"C:\\Music");
   EXPECT_EQ(rig.playback.stops, (std::vector<std::pair<int, LONGLONG>>{{0, -1}}));
+  EXPECT_EQ(rig.playback.decks[0].filesLetGo, 1);
 }
 
 TEST(JorvoMainCommandsTest, StopForPlaylistAndStreams) {

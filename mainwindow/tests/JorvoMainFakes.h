@@ -48,6 +48,7 @@ class FakeDeck : public IJorvoDeck {
   int crossfadeTime = -1;
   float position = -1.0f;
   bool deferTags = false;
+  int filesLetGo = 0;  // LetGoOfFiles calls
 
   int GetPlayState() override { return playState; }
   bool HasContent() override { return content; }
@@ -81,6 +82,7 @@ class FakeDeck : public IJorvoDeck {
     return translateTo;
   }
   bool DeferTagChange(CFileInfo&) override { return deferTags; }
+  void LetGoOfFiles() override { ++filesLetGo; }
   bool IsFileLoaded(const CFileInfo& record) override {
     auto it = slots.find(20);
     return it != slots.end() && W(record.GetPath().ToString()) == it->second;

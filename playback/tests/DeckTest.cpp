@@ -25,6 +25,7 @@
 #include "platform/dsound/AudioDevice.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/AudioBuffer.h"
 #include "playback/DSDeviceManager.h"
@@ -397,6 +398,31 @@ TEST_F(DeckTest, AStopEndsTheSoundAtTheEngineTime) {
   // It sounded from the start time to where the engine stood at the stop,
   // well before the file's end.
   EXPECT_NEAR(double(span.last - span.first), double(at - start), 20);
+}
+
+// A stopped deck keeps its track's file open and shares it for reading
+// only, so a tag write cannot open it; unloading the tracks (what the deck
+// does before its file is written or moved) lets the file go.
+TEST_F(DeckTest, AStoppedDeckHoldsItsFileUntilItsTracksAreUnloaded) {
+  const std::string path = Tone("held.wav", 1.0, 440);
+  ASSERT_TRUE(Load(path));
+  ASSERT_TRUE(engine_->OpenOutput());
+  Ticks(4);
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition() + 4410, 0, 0));
+  Ticks(8);
+  EXPECT_EQ(deck_->Stop(-1), 1);
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(path);
+  auto openForWriting = [&mapped] {
+    HANDLE h = ::CreateFileW(mapped.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    return error;
+  };
+  EXPECT_EQ(openForWriting(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "the stopped deck holds its file";
+  deck_->UnloadTracks(0, CSetupInfo::kTracks - 1);
+  EXPECT_EQ(openForWriting(), 0u) << "the unloaded deck let its file go";
+  Finish();
 }
 
 TEST_F(DeckTest, AMissingOrBrokenFileFailsTheLoadAndTellsTheListeners) {
