@@ -25,6 +25,7 @@
 #include "platform/dsound/DSound.h"
 #include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
+#include "platform/dshow/FileSource.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/ffmpeg/Media.h"
 #include "platform/win32/Windows.h"
@@ -206,9 +207,25 @@ class FilterGraph final : public IGraphBuilder,
   // ---- IMediaEventSink: events of the added filters
   HRESULT STDMETHODCALLTYPE Notify(long code, LONG_PTR p1, LONG_PTR p2) override;
   HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR playList) override;
-  HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
+  // A file source of the file's first video stream, added under `name`
+  // (the file's name without one).
+  HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!file) return E_POINTER;
+    std::string host;
+    if (!sonvera::win32::MapToHostPath(file, sonvera::win32::MapPurpose::Existing, host))
+      return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND);
+    IBaseFilter* source = nullptr;
+    HRESULT hr = sonvera::dshow::CreateFileSource(host, file, &source);
+    if (FAILED(hr)) return hr;
+    hr = AddFilter(source, name ? name : file);
+    if (FAILED(hr)) {
+      source->Release();
+      return hr;
+    }
+    *out = source;
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE SetLogFile(DWORD_PTR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Abort() override { return S_OK; }
@@ -283,6 +300,8 @@ class FilterGraph final : public IGraphBuilder,
     return *caps == asked ? S_OK : *caps ? S_FALSE : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->IsFormatSupported(format); })) return forwarded;
     if (!format) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     return Supported(*format) ? S_OK : S_FALSE;
@@ -293,17 +312,23 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTimeFormat(GUID* format) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetTimeFormat(format); })) return forwarded;
     if (!format) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     *format = m_timeFormat;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE IsUsingTimeFormat(const GUID* format) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->IsUsingTimeFormat(format); })) return forwarded;
     if (!format) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     return *format == m_timeFormat ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE SetTimeFormat(const GUID* format) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->SetTimeFormat(format); })) return forwarded;
     if (!format) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_state != State_Stopped) return VFW_E_WRONG_STATE;
@@ -312,6 +337,8 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetDuration(duration); })) return forwarded;
     if (!duration) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_rendered) return E_NOTIMPL;
@@ -319,6 +346,8 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetStopPosition(stop); })) return forwarded;
     if (!stop) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_rendered) return E_NOTIMPL;
@@ -326,6 +355,8 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetCurrentPosition(current); })) return forwarded;
     if (!current) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_rendered) return E_NOTIMPL;
@@ -334,6 +365,8 @@ class FilterGraph final : public IGraphBuilder,
   }
   HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
                                               const GUID* sourceFormat) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->ConvertTimeFormat(target, targetFormat, source, sourceFormat); })) return forwarded;
     if (!target) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     GUID from = sourceFormat ? *sourceFormat : m_timeFormat;
@@ -346,6 +379,8 @@ class FilterGraph final : public IGraphBuilder,
   HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                                          DWORD stopFlags) override;
   HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetPositions(current, stop); })) return forwarded;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_rendered) return E_NOTIMPL;
     if (current) *current = ToFormat(CurrentUnits());
@@ -353,6 +388,8 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG* earliest, LONGLONG* latest) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetAvailable(earliest, latest); })) return forwarded;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (earliest) *earliest = 0;
     if (latest) *latest = ToFormat(m_media.duration);
@@ -727,6 +764,23 @@ class FilterGraph final : public IGraphBuilder,
     IBaseFilter* filter;
     std::wstring name;
   };
+  // Without a file of its own the graph seeks through the first added
+  // filter that seeks (a file source); true when it did, with its result.
+  template <class Call>
+  bool ForwardSeeking(HRESULT& result, Call call) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_rendered) return false;
+    }
+    for (IBaseFilter* filter : FilterSnapshot()) {
+      IMediaSeeking* seeking = nullptr;
+      if (FAILED(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) || !seeking) continue;
+      result = call(seeking);
+      seeking->Release();
+      return true;
+    }
+    return false;
+  }
   std::vector<IBaseFilter*> FilterSnapshot() {
     std::lock_guard<std::mutex> lock(m_filterMutex);
     std::vector<IBaseFilter*> list;
@@ -946,6 +1000,9 @@ HRESULT FilterGraph::Stop() {
 }
 
 HRESULT FilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) {
+  HRESULT forwarded;
+  if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->SetPositions(current, currentFlags, stop, stopFlags); }))
+    return forwarded;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_rendered) return E_NOTIMPL;
   LONGLONG now = CurrentUnits();
