@@ -954,11 +954,7 @@ HRESULT FilterGraph::Run() {
   HRESULT filters = ChangeFilterStates(State_Running);
   if (FAILED(filters)) return filters;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_rendered) {  // without a file only the added filters run
-    if (m_state != State_Running) {
-      std::lock_guard<std::mutex> events(m_eventMutex);
-      m_complete = false;
-    }
+  if (!m_rendered) {  // without a file only the added filters run (their completion was reset before)
     m_state = FilterSnapshot().empty() ? m_state : State_Running;
     return S_OK;
   }
@@ -1243,6 +1239,9 @@ HRESULT FilterGraph::ChangeFilterStates(OAFilterState state) {
     }
     std::lock_guard<std::mutex> lock(m_eventMutex);
     if (now != State_Running) {
+      // Reset before the filters move: a source may reach its end (and its
+      // renderer tell so) before the graph's Run returns.
+      m_complete = false;
       m_renderers = renderers;
       m_renderersComplete = 0;
     }

@@ -128,6 +128,102 @@ class FrameSink : public CBaseFilter {
   FramePin* pin_;
 };
 
+
+// A sink that hands out one picture per request, as a reader that pulls
+// frames does: Receive waits until the picture is asked for (or a flush).
+class PullPin : public CRenderedInputPin {
+ public:
+  PullPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr) : CRenderedInputPin(L"pull pin", filter, lock, hr, L"In") {}
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    return *type->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK) return hr;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (flushing || stopped) return S_FALSE;
+    LONGLONG end = 0;
+    sample->GetMediaTime(&offered, &end);
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    picture.assign(p, p + sample->GetActualDataLength());
+    changed.notify_all();
+    changed.wait(lock, [&] { return taken || flushing || stopped; });
+    const bool took = taken;
+    taken = false;
+    offered = -1;
+    return took ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE BeginFlush() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      flushing = true;
+      changed.notify_all();
+    }
+    return CRenderedInputPin::BeginFlush();
+  }
+  HRESULT STDMETHODCALLTYPE EndFlush() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      flushing = false;
+    }
+    return CRenderedInputPin::EndFlush();
+  }
+  // A stop lets a waiting delivery go, as a renderer must.
+  HRESULT Active() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = false;
+    }
+    return CRenderedInputPin::Active();
+  }
+  HRESULT Inactive() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = true;
+      changed.notify_all();
+    }
+    return CRenderedInputPin::Inactive();
+  }
+  // The number of the next picture, its pixels in `out`; -1 after 10 s.
+  LONGLONG Next(std::vector<BYTE>& out) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return offered >= 0 && !taken; })) return -1;
+    const LONGLONG n = offered;
+    out = picture;
+    taken = true;
+    changed.notify_all();
+    return n;
+  }
+  // The number of the picture on offer, not taking it; -1 after 10 s.
+  LONGLONG Offered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return offered >= 0 && !taken; })) return -1;
+    return offered;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  LONGLONG offered = -1;
+  bool taken = false, flushing = false, stopped = false;
+  std::vector<BYTE> picture;
+};
+
+class PullSink : public CBaseFilter {
+ public:
+  PullSink() : CBaseFilter(L"pull", nullptr, &lock_, CLSID_FrameSink) {
+    HRESULT hr = S_OK;
+    pin_ = new PullPin(this, &lock_, &hr);
+  }
+  ~PullSink() override { delete pin_; }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
+  PullPin* Pin() { return pin_; }
+
+ private:
+  CCritSec lock_;
+  PullPin* pin_;
+};
+
 class FileSource : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -237,6 +333,40 @@ TEST_F(FileSource, TheGraphSeeksThroughItInFramesAndStopsAtTheStopPosition) {
   EXPECT_TRUE(frames[4].discontinuity);
   EXPECT_LE(Difference(frames[4].data, 0), 3);
   EXPECT_LE(Difference(frames.back().data, kFrames - 1), 3);
+}
+
+TEST_F(FileSource, APullingReaderGetsPicturesInTurnAndAfterASeekBack) {
+  ASSERT_EQ(graph->AddSourceFilter(Win(Clip()).c_str(), L"Clip", &source), S_OK);
+  auto* sink = new PullSink();
+  ASSERT_EQ(graph->AddFilter(sink, L"Pull"), S_OK);
+  IPin* out = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &out), S_OK);
+  ASSERT_EQ(graph->Connect(out, sink->Pin()), S_OK);
+  out->Release();
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  OAFilterState state = State_Stopped;
+  EXPECT_EQ(control->GetState(1000, &state), S_OK);
+  EXPECT_EQ(state, State_Running);
+  std::vector<BYTE> picture;
+  for (LONGLONG n = 0; n < 6; ++n) {
+    ASSERT_EQ(sink->Pin()->Next(picture), n);
+    EXPECT_LE(Difference(picture, int(n)), 3) << "picture " << n;
+  }
+  // The source waits on the reader while it is not asked: the position is
+  // the picture on offer.
+  ASSERT_EQ(sink->Pin()->Offered(), 6);
+  LONGLONG current = -1;
+  EXPECT_EQ(seeking->GetCurrentPosition(&current), S_OK);
+  EXPECT_EQ(current, 6);
+  // Back to picture 2 while the source waits inside the sink.
+  LONGLONG two = 2;
+  ASSERT_EQ(seeking->SetPositions(&two, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+  for (LONGLONG n = 2; n < 5; ++n) {
+    ASSERT_EQ(sink->Pin()->Next(picture), n);
+    EXPECT_LE(Difference(picture, int(n)), 3) << "picture " << n;
+  }
+  EXPECT_EQ(control->Stop(), S_OK);  // ends while the source waits
 }
 
 TEST_F(FileSource, ASinkThatTakesNoRgb24IsNotConnected) {
