@@ -105,6 +105,13 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   int Width() const { return width_; }
   int Height() const { return height_; }
   LONGLONG FrameUnits() const { return LONGLONG(kUnits) * rate_.den / rate_.num; }
+  // The picture a time falls in, and a picture's start, by the exact rate
+  // (29.97 frames per second has no whole frame length); a time a unit
+  // short of a picture's start (rounded there) still counts as that picture.
+  LONGLONG FrameAt(LONGLONG units) const {
+    return units < 0 ? 0 : (units + 1) * rate_.num / (LONGLONG(kUnits) * rate_.den);
+  }
+  LONGLONG FrameStart(LONGLONG frame) const { return frame * LONGLONG(kUnits) * rate_.den / rate_.num; }
   long FrameBytes() const { return long(((width_ * 3 + 3) & ~3) * height_); }
 
   // The streaming thread, from the current position on.
@@ -201,8 +208,8 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
     std::lock_guard<std::mutex> lock(mutex_);
     const GUID from = sourceFormat ? *sourceFormat : format_, to = targetFormat ? *targetFormat : format_;
     if (!Supported(from) || !Supported(to)) return E_INVALIDARG;
-    const LONGLONG units = from == TIME_FORMAT_FRAME ? source * FrameUnits() : source;
-    *target = to == TIME_FORMAT_FRAME ? units / FrameUnits() : units;
+    const LONGLONG units = from == TIME_FORMAT_FRAME ? FrameStart(source) : source;
+    *target = to == TIME_FORMAT_FRAME ? FrameAt(units) : units;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
@@ -273,8 +280,8 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
                                  AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
                                  AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
   static bool Supported(const GUID& f) { return f == TIME_FORMAT_MEDIA_TIME || f == TIME_FORMAT_FRAME; }
-  LONGLONG ToFormat(LONGLONG units) const { return format_ == TIME_FORMAT_FRAME ? units / FrameUnits() : units; }
-  LONGLONG FromFormat(LONGLONG value) const { return format_ == TIME_FORMAT_FRAME ? value * FrameUnits() : value; }
+  LONGLONG ToFormat(LONGLONG units) const { return format_ == TIME_FORMAT_FRAME ? FrameAt(units) : units; }
+  LONGLONG FromFormat(LONGLONG value) const { return format_ == TIME_FORMAT_FRAME ? FrameStart(value) : value; }
   bool Apply(const LONGLONG* value, DWORD flags, LONGLONG base, LONGLONG& out) const {
     switch (flags & AM_SEEKING_PositioningBitsMask) {
       case AM_SEEKING_NoPositioning:
@@ -348,7 +355,7 @@ void FileSource::Stream(LONGLONG start, LONGLONG stop) {
     // Times from the segment's start; media times are the frame numbers.
     REFERENCE_TIME s = t - start, e = s + frameUnits;
     sample->SetTime(&s, &e);
-    LONGLONG n = (t + frameUnits / 2) / frameUnits, n1 = n + 1;
+    LONGLONG n = FrameAt(t + frameUnits / 2), n1 = n + 1;
     sample->SetMediaTime(&n, &n1);
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(first_sample ? TRUE : FALSE);

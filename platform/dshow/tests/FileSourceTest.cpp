@@ -35,31 +35,32 @@ std::wstring Win(const std::string& host) { return sonvera::win32::HostToMappedP
 
 // Two seconds at 10 frames per second, lossless: picture n grows darker
 // downwards from grey 8 + 9 n, with a bar that moves right.
+std::string MakeClip(const std::string& name, const std::string& rate, const std::string& seconds) {
+  const std::string p = Root(name);
+  const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "color=c=black:s=64x48:r=" + rate + ":d=" + seconds, "-vf", "geq=lum='if(lt(abs(X-3*mod(N,20)),4),240,8+9*mod(N,20)+Y)':cb=128:cr=128",
+                          "-pix_fmt", "yuv420p", "-c:v", "ffv1", p});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return p;
+}
+
 const std::string& Clip() {
-  static const std::string path = [] {
-    const std::string p = Root("bars.avi");
-    const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=10:d=2",
-                            "-vf", "geq=lum='if(lt(abs(X-3*N),4),240,8+9*N+Y)':cb=128:cr=128", "-pix_fmt", "yuv420p",
-                            "-c:v", "ffv1", p});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return p;
-  }();
+  static const std::string path = MakeClip("bars.avi", "10", "2");
   return path;
 }
 
-// ffmpeg's own pictures, top-down bgr24.
-const std::string& Reference() {
-  static const std::string out = [] {
-    const auto r = RunTool({"ffmpeg", "-v", "error", "-i", Clip(), "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-  }();
-  return out;
+// ffmpeg's own pictures of `clip`, top-down bgr24.
+std::string Reference(const std::string& clip) {
+  const auto r = RunTool({"ffmpeg", "-v", "error", "-i", clip, "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.out;
 }
 
-// The largest difference of a bottom-up picture from ffmpeg's picture n.
-int Difference(const std::vector<BYTE>& picture, int n) {
-  const std::string& ref = Reference();
+// The largest difference of a bottom-up picture from ffmpeg's picture n
+// (of the clip made first, unless another clip's pictures are given).
+int Difference(const std::vector<BYTE>& picture, int n, const std::string* pictures = nullptr) {
+  static const std::string first = Reference(Clip());
+  const std::string& ref = pictures ? *pictures : first;
   if (picture.size() != size_t(kStride) * kH || ref.size() < size_t(kStride) * kH * (n + 1)) return 999;
   int worst = 0;
   for (int y = 0; y < kH; ++y)
@@ -367,6 +368,39 @@ TEST_F(FileSource, APullingReaderGetsPicturesInTurnAndAfterASeekBack) {
     EXPECT_LE(Difference(picture, int(n)), 3) << "picture " << n;
   }
   EXPECT_EQ(control->Stop(), S_OK);  // ends while the source waits
+}
+
+TEST_F(FileSource, FramesAtARateWithoutAWholeFrameLengthAreFoundExactly) {
+  // 29.97 frames per second: a frame lasts 333 666.67 units.
+  const std::string clip = MakeClip("ntsc.avi", "30000/1001", "4");
+  const std::string pictures = Reference(clip);
+  ASSERT_EQ(graph->AddSourceFilter(Win(clip).c_str(), L"Clip", &source), S_OK);
+  auto* sink = new FrameSink();
+  ASSERT_EQ(graph->AddFilter(sink, L"Frames"), S_OK);
+  IPin* out = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &out), S_OK);
+  ASSERT_EQ(graph->Connect(out, sink->Pin()), S_OK);
+  out->Release();
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  LONGLONG frames = 0;
+  EXPECT_EQ(seeking->GetDuration(&frames), S_OK);
+  EXPECT_EQ(frames, LONGLONG(pictures.size() / (size_t(kStride) * kH)));
+  LONGLONG from = 101, to = 104;
+  ASSERT_EQ(seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  std::lock_guard<std::mutex> lock(sink->Pin()->mutex);
+  ASSERT_EQ(sink->Pin()->frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sink->Pin()->frames[i].mediaStart, 101 + i);
+    EXPECT_LE(Difference(sink->Pin()->frames[i].data, 101 + i, &pictures), 3) << "picture " << 101 + i;
+  }
+  LONGLONG current = -1, units = -1;
+  EXPECT_EQ(seeking->GetCurrentPosition(&current), S_OK);
+  EXPECT_EQ(current, 103);
+  EXPECT_EQ(seeking->ConvertTimeFormat(&units, &TIME_FORMAT_MEDIA_TIME, 103, &TIME_FORMAT_FRAME), S_OK);
+  EXPECT_EQ(units, 103LL * 10010000 / 30);  // 34 367 666
 }
 
 TEST_F(FileSource, ASinkThatTakesNoRgb24IsNotConnected) {
