@@ -681,9 +681,10 @@ class FilterGraph final : public IGraphBuilder,
                                  AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
   ~FilterGraph() {
-    // Connections hold counts on the peers: all are undone before any
-    // filter is let go.
-    for (auto& entry : m_filters) entry.filter->Stop();
+    // Renderers first, as Stop does: a source waiting inside a renderer's
+    // Receive is let go before it is stopped. Connections hold counts on
+    // the peers: all are undone before any filter is let go.
+    for (auto it = m_filters.rbegin(); it != m_filters.rend(); ++it) it->filter->Stop();
     for (auto& entry : m_filters) DisconnectAll(entry.filter);
     for (auto& entry : m_filters) {
       entry.filter->JoinFilterGraph(nullptr, nullptr);

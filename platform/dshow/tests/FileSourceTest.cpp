@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/com/ComApi.h"
@@ -401,6 +403,37 @@ TEST_F(FileSource, FramesAtARateWithoutAWholeFrameLengthAreFoundExactly) {
   EXPECT_EQ(current, 103);
   EXPECT_EQ(seeking->ConvertTimeFormat(&units, &TIME_FORMAT_MEDIA_TIME, 103, &TIME_FORMAT_FRAME), S_OK);
   EXPECT_EQ(units, 103LL * 10010000 / 30);  // 34 367 666
+}
+
+TEST_F(FileSource, AGraphLetGoWhileItsSourceWaitsInsideTheSinkEnds) {
+  ASSERT_EQ(graph->AddSourceFilter(Win(Clip()).c_str(), L"Clip", &source), S_OK);
+  auto* sink = new PullSink();
+  ASSERT_EQ(graph->AddFilter(sink, L"Pull"), S_OK);
+  IPin* out = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &out), S_OK);
+  ASSERT_EQ(graph->Connect(out, sink->Pin()), S_OK);
+  out->Release();
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_EQ(sink->Pin()->Offered(), 0);  // the source waits in the sink
+  // Released while running: the graph stops the sink before the source.
+  for (IUnknown** u : {reinterpret_cast<IUnknown**>(&events), reinterpret_cast<IUnknown**>(&seeking),
+                       reinterpret_cast<IUnknown**>(&control), reinterpret_cast<IUnknown**>(&source)}) {
+    (*u)->Release();
+    *u = nullptr;
+  }
+  std::atomic<bool> ended{false};
+  std::thread release([&] {
+    graph->Release();
+    ended = true;
+  });
+  for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended) << "the graph's release waits on its source";
+  if (!ended) {
+    release.detach();  // the process ends with the failure
+    std::_Exit(1);
+  }
+  release.join();
+  graph = nullptr;
 }
 
 TEST_F(FileSource, ASinkThatTakesNoRgb24IsNotConnected) {
