@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ffmpeg/FFmpeg.h"
+#include "platform/ffmpeg/Media.h"
 #include "video/PackedPicture.h"
 
 struct CVideoFrameSource::State {
@@ -151,14 +152,7 @@ bool CVideoFrameSource::Open(const std::string& hostPath) {
   s.av = sonvera::ffmpeg::Av();
   if (s.av == nullptr) return false;
   const sonvera::ffmpeg::Api& av = *s.av;
-  if (av.avformat_open_input(&s.format, hostPath.c_str(), nullptr, nullptr) < 0) {
-    s.format = nullptr;
-    return false;
-  }
-  if (av.avformat_find_stream_info(s.format, nullptr) < 0) {
-    s.Free();
-    return false;
-  }
+  if ((s.format = sonvera::ffmpeg::OpenInput(av, hostPath)) == nullptr) return false;
   for (unsigned i = 0; i < s.format->nb_streams; ++i) {
     const AVStream* st = s.format->streams[i];
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
@@ -171,10 +165,7 @@ bool CVideoFrameSource::Open(const std::string& hostPath) {
     return false;
   }
   AVStream* st = s.format->streams[s.stream];
-  const AVCodec* decoder = av.avcodec_find_decoder(st->codecpar->codec_id);
-  s.codec = decoder != nullptr ? av.avcodec_alloc_context3(decoder) : nullptr;
-  if (s.codec == nullptr || av.avcodec_parameters_to_context(s.codec, st->codecpar) < 0 ||
-      av.avcodec_open2(s.codec, decoder, nullptr) < 0) {
+  if ((s.codec = sonvera::ffmpeg::OpenDecoder(av, st)) == nullptr) {
     s.Free();
     return false;
   }

@@ -25,8 +25,9 @@
 #include "platform/dsound/DSound.h"
 #include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
+#include "platform/dshow/FileSource.h"
 #include "platform/ffmpeg/FFmpeg.h"
-#include "platform/vfw/detail/SwScale.h"
+#include "platform/ffmpeg/Media.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/gdi/WinGdi.h"
 #include "platform/win32/user/WinUser.h"
@@ -206,9 +207,25 @@ class FilterGraph final : public IGraphBuilder,
   // ---- IMediaEventSink: events of the added filters
   HRESULT STDMETHODCALLTYPE Notify(long code, LONG_PTR p1, LONG_PTR p2) override;
   HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR playList) override;
-  HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
+  // A file source of the file's first video stream, added under `name`
+  // (the file's name without one).
+  HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!file) return E_POINTER;
+    std::string host;
+    if (!sonvera::win32::MapToHostPath(file, sonvera::win32::MapPurpose::Existing, host))
+      return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND);
+    IBaseFilter* source = nullptr;
+    HRESULT hr = sonvera::dshow::CreateFileSource(host, file, &source);
+    if (FAILED(hr)) return hr;
+    hr = AddFilter(source, name ? name : file);
+    if (FAILED(hr)) {
+      source->Release();
+      return hr;
+    }
+    *out = source;
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE SetLogFile(DWORD_PTR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Abort() override { return S_OK; }
@@ -283,6 +300,8 @@ class FilterGraph final : public IGraphBuilder,
     return *caps == asked ? S_OK : *caps ? S_FALSE : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->IsFormatSupported(format); })) return forwarded;
     if (!format) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     return Supported(*format) ? S_OK : S_FALSE;
@@ -293,17 +312,23 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTimeFormat(GUID* format) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetTimeFormat(format); })) return forwarded;
     if (!format) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     *format = m_timeFormat;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE IsUsingTimeFormat(const GUID* format) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->IsUsingTimeFormat(format); })) return forwarded;
     if (!format) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     return *format == m_timeFormat ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE SetTimeFormat(const GUID* format) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->SetTimeFormat(format); })) return forwarded;
     if (!format) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_state != State_Stopped) return VFW_E_WRONG_STATE;
@@ -312,6 +337,8 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetDuration(duration); })) return forwarded;
     if (!duration) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_rendered) return E_NOTIMPL;
@@ -319,6 +346,8 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetStopPosition(stop); })) return forwarded;
     if (!stop) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_rendered) return E_NOTIMPL;
@@ -326,6 +355,8 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetCurrentPosition(current); })) return forwarded;
     if (!current) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_rendered) return E_NOTIMPL;
@@ -334,6 +365,8 @@ class FilterGraph final : public IGraphBuilder,
   }
   HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
                                               const GUID* sourceFormat) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->ConvertTimeFormat(target, targetFormat, source, sourceFormat); })) return forwarded;
     if (!target) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     GUID from = sourceFormat ? *sourceFormat : m_timeFormat;
@@ -346,6 +379,8 @@ class FilterGraph final : public IGraphBuilder,
   HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                                          DWORD stopFlags) override;
   HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetPositions(current, stop); })) return forwarded;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_rendered) return E_NOTIMPL;
     if (current) *current = ToFormat(CurrentUnits());
@@ -353,6 +388,8 @@ class FilterGraph final : public IGraphBuilder,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG* earliest, LONGLONG* latest) override {
+    HRESULT forwarded;
+    if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->GetAvailable(earliest, latest); })) return forwarded;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (earliest) *earliest = 0;
     if (latest) *latest = ToFormat(m_media.duration);
@@ -644,9 +681,10 @@ class FilterGraph final : public IGraphBuilder,
                                  AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
   ~FilterGraph() {
-    // Connections hold counts on the peers: all are undone before any
-    // filter is let go.
-    for (auto& entry : m_filters) entry.filter->Stop();
+    // Renderers first, as Stop does: a source waiting inside a renderer's
+    // Receive is let go before it is stopped. Connections hold counts on
+    // the peers: all are undone before any filter is let go.
+    for (auto it = m_filters.rbegin(); it != m_filters.rend(); ++it) it->filter->Stop();
     for (auto& entry : m_filters) DisconnectAll(entry.filter);
     for (auto& entry : m_filters) {
       entry.filter->JoinFilterGraph(nullptr, nullptr);
@@ -727,6 +765,23 @@ class FilterGraph final : public IGraphBuilder,
     IBaseFilter* filter;
     std::wstring name;
   };
+  // Without a file of its own the graph seeks through the first added
+  // filter that seeks (a file source); true when it did, with its result.
+  template <class Call>
+  bool ForwardSeeking(HRESULT& result, Call call) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_rendered) return false;
+    }
+    for (IBaseFilter* filter : FilterSnapshot()) {
+      IMediaSeeking* seeking = nullptr;
+      if (FAILED(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) || !seeking) continue;
+      result = call(seeking);
+      seeking->Release();
+      return true;
+    }
+    return false;
+  }
   std::vector<IBaseFilter*> FilterSnapshot() {
     std::lock_guard<std::mutex> lock(m_filterMutex);
     std::vector<IBaseFilter*> list;
@@ -744,7 +799,7 @@ class FilterGraph final : public IGraphBuilder,
   void StartPlayer();  // m_mutex held
   void StopPlayer();   // m_mutex held (or in the destructor)
   void PlayerMain(LONGLONG start, LONGLONG stop, double rate);
-  void ShowFrame(const AVFrame* frame, struct SwsContext*& sws);
+  void ShowFrame(const AVFrame* frame, sonvera::ffmpeg::Scaler& scaler);
   bool OpenSound();
 
   std::atomic<ULONG> m_refs{1};
@@ -775,7 +830,6 @@ class FilterGraph final : public IGraphBuilder,
   std::mutex m_frameMutex;       // the picture shown
   std::vector<uint8_t> m_frame;  // top-down BGRA rows of the picture
   bool m_hasFrame = false;
-  int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1;  // what the player's converter is made for
   // Events.
   std::mutex m_eventMutex;
   std::condition_variable m_eventChanged;
@@ -806,12 +860,8 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR) {
   if (!av) return VFW_E_UNKNOWN_FILE_TYPE;
   static std::once_flag quiet;
   std::call_once(quiet, [av] { av->av_log_set_level(AV_LOG_QUIET); });
-  AVFormatContext* ctx = nullptr;
-  if (av->avformat_open_input(&ctx, host.c_str(), nullptr, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
-  if (av->avformat_find_stream_info(ctx, nullptr) < 0) {
-    av->avformat_close_input(&ctx);
-    return VFW_E_UNKNOWN_FILE_TYPE;
-  }
+  AVFormatContext* ctx = sonvera::ffmpeg::OpenInput(*av, host);
+  if (!ctx) return VFW_E_UNKNOWN_FILE_TYPE;
   MediaInfo m;
   m.host = host;
   bool audioMissed = false, videoMissed = false, otherMissed = false;
@@ -905,11 +955,7 @@ HRESULT FilterGraph::Run() {
   HRESULT filters = ChangeFilterStates(State_Running);
   if (FAILED(filters)) return filters;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_rendered) {  // without a file only the added filters run
-    if (m_state != State_Running) {
-      std::lock_guard<std::mutex> events(m_eventMutex);
-      m_complete = false;
-    }
+  if (!m_rendered) {  // without a file only the added filters run (their completion was reset before)
     m_state = FilterSnapshot().empty() ? m_state : State_Running;
     return S_OK;
   }
@@ -951,6 +997,9 @@ HRESULT FilterGraph::Stop() {
 }
 
 HRESULT FilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) {
+  HRESULT forwarded;
+  if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->SetPositions(current, currentFlags, stop, stopFlags); }))
+    return forwarded;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_rendered) return E_NOTIMPL;
   LONGLONG now = CurrentUnits();
@@ -1191,6 +1240,9 @@ HRESULT FilterGraph::ChangeFilterStates(OAFilterState state) {
     }
     std::lock_guard<std::mutex> lock(m_eventMutex);
     if (now != State_Running) {
+      // Reset before the filters move: a source may reach its end (and its
+      // renderer tell so) before the graph's Run returns.
+      m_complete = false;
       m_renderers = renderers;
       m_renderersComplete = 0;
     }
@@ -1296,28 +1348,15 @@ HRESULT FilterGraph::GetCurrentImage(long* size, long* image) {
   return S_OK;
 }
 
-void FilterGraph::ShowFrame(const AVFrame* frame, SwsContext*& sws) {
-  const auto* s = sonvera::vfw::detail::SwScale();
-  if (!s) return;
+void FilterGraph::ShowFrame(const AVFrame* frame, sonvera::ffmpeg::Scaler& scaler) {
   const int w = m_media.width, h = m_media.height;
   // A stream may change its picture size or format on the way: the
   // converter is made for the picture at hand, never reads past it.
-  if (sws && (frame->width != m_swsWidth || frame->height != m_swsHeight || frame->format != m_swsFormat)) {
-    s->sws_freeContext(sws);
-    sws = nullptr;
-  }
-  if (!sws) {
-    sws = s->sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
-                            SWS_BILINEAR, nullptr, nullptr, nullptr);
-    m_swsWidth = frame->width, m_swsHeight = frame->height, m_swsFormat = frame->format;
-  }
-  if (!sws) return;
+  if (!scaler.Prepare(*sonvera::ffmpeg::Av(), frame, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR)) return;
   {
     std::lock_guard<std::mutex> lock(m_frameMutex);
     m_frame.resize(size_t(w) * h * 4);
-    uint8_t* planes[4] = {m_frame.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {w * 4, 0, 0, 0};
-    s->sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    scaler.Scale(frame, m_frame.data(), w * 4);
     m_hasFrame = true;
   }
   if (m_window) PostMessageW(m_window, kFrameMessage, 0, 0);
@@ -1388,8 +1427,8 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   AVFormatContext* ctx = nullptr;
   AVCodecContext* audioCodec = nullptr;
   AVCodecContext* videoCodec = nullptr;
-  SwrContext* swr = nullptr;
-  SwsContext* sws = nullptr;
+  sonvera::ffmpeg::Resampler resampler;
+  sonvera::ffmpeg::Scaler scaler;
   AVPacket* pkt = av->av_packet_alloc();
   AVFrame* frame = av->av_frame_alloc();
   // Decoded pictures waiting for their time, oldest first, with their times.
@@ -1404,24 +1443,11 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   const int audioIndex = m_media.audio, videoIndex = m_media.video;
   bool failed = false;
 
-  auto openCodec = [&](int index, AVCodecContext*& c) {
-    AVCodecParameters* par = ctx->streams[index]->codecpar;
-    const AVCodec* dec = av->avcodec_find_decoder(par->codec_id);
-    c = dec ? av->avcodec_alloc_context3(dec) : nullptr;
-    if (!c || av->avcodec_parameters_to_context(c, par) < 0 || av->avcodec_open2(c, dec, nullptr) < 0) {
-      if (c) av->avcodec_free_context(&c);
-      c = nullptr;
-    }
-  };
-  if (av->avformat_open_input(&ctx, m_media.host.c_str(), nullptr, nullptr) < 0) {
-    ctx = nullptr;
-    failed = true;
-  } else if (av->avformat_find_stream_info(ctx, nullptr) < 0) {
-    av->avformat_close_input(&ctx);
+  if ((ctx = sonvera::ffmpeg::OpenInput(*av, m_media.host)) == nullptr) {
     failed = true;
   } else {
-    if (audioIndex >= 0) openCodec(audioIndex, audioCodec);
-    if (videoIndex >= 0) openCodec(videoIndex, videoCodec);
+    if (audioIndex >= 0) audioCodec = sonvera::ffmpeg::OpenDecoder(*av, ctx->streams[audioIndex]);
+    if (videoIndex >= 0) videoCodec = sonvera::ffmpeg::OpenDecoder(*av, ctx->streams[videoIndex]);
     // A fifth of a second early, so transformed sound (AAC, MP3) decodes
     // right from the start position on; what lies before it is cut.
     if (start > 0)
@@ -1438,33 +1464,11 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   LONGLONG written = 0, played = 0, soundEnd = 0;  // bytes; soundEnd: bytes of real sound
   bool bufferStarted = false;
   const bool sound = audioCodec && m_buffer;
-  int swrFormat = -1, swrRate = 0, swrChannels = 0;
-  // The converter to the output's format, made for the sound frame at hand
-  // (a decoder may tell its format only with its first frame, and a stream
-  // may change it).
-  auto converterFor = [&](const AVFrame* f) -> bool {
-    if (swr && f->format == swrFormat && f->sample_rate == swrRate && f->ch_layout.nb_channels == swrChannels)
-      return true;
-    if (swr) av->swr_free(&swr);
-    swr = nullptr;
-    AVChannelLayout out{};
-    av->av_channel_layout_default(&out, 2);
-    // Faster or slower play: the sound is made for a rate that the output,
-    // playing 44.1 kHz, turns into that speed (its pitch moves with it).
-    int outRate = int(std::lround(kOutRate / rate));
-    bool ok = f->sample_rate > 0 && f->ch_layout.nb_channels > 0 &&
-              av->swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, outRate, const_cast<AVChannelLayout*>(&f->ch_layout),
-                                      AVSampleFormat(f->format), f->sample_rate, 0, nullptr) >= 0 &&
-              av->swr_init(swr) >= 0;
-    av->av_channel_layout_uninit(&out);
-    if (!ok) {
-      if (swr) av->swr_free(&swr);
-      swr = nullptr;
-      return false;
-    }
-    swrFormat = f->format, swrRate = f->sample_rate, swrChannels = f->ch_layout.nb_channels;
-    return true;
-  };
+  // Faster or slower play: the sound is made for a rate that the output,
+  // playing 44.1 kHz, turns into that speed (its pitch moves with it). The
+  // converter follows the sound frame at hand (a decoder may tell its
+  // format only with its first frame, and a stream may change it).
+  const int outRate = int(std::lround(kOutRate / rate));
   if (sound) {
     // Start from silence so stale data of an earlier run is never heard.
     void *p1 = nullptr, *p2 = nullptr;
@@ -1480,7 +1484,8 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   bool demuxEnd = !ctx, audioEnd = !sound, videoEnd = !videoCodec;
 
   auto takeAudio = [&](AVFrame* f) {
-    if (!converterFor(f)) return;
+    if (!resampler.Prepare(*av, f, 2, outRate)) return;
+    SwrContext* swr = resampler.Get();
     LONGLONG pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
     int outCount = av->swr_get_out_samples(swr, f->nb_samples);
     if (outCount <= 0) return;
@@ -1544,7 +1549,7 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
         pictures.pop_front();
       }
       if (due) {
-        ShowFrame(due, sws);
+        ShowFrame(due, scaler);
         av->av_frame_free(&due);
       }
     }
@@ -1641,8 +1646,6 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   // Past the end the ring would repeat its old sound: the output stops
   // (the graph itself stays running, as after the end of a file).
   if (sound && bufferStarted) m_buffer->Stop();
-  if (sws) sonvera::vfw::detail::SwScale()->sws_freeContext(sws);
-  if (swr) av->swr_free(&swr);
   if (audioCodec) av->avcodec_free_context(&audioCodec);
   if (videoCodec) av->avcodec_free_context(&videoCodec);
   av->av_frame_free(&frame);

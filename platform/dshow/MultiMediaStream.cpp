@@ -15,6 +15,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/AmStream.h"
 #include "platform/ffmpeg/FFmpeg.h"
+#include "platform/ffmpeg/Media.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -51,22 +52,11 @@ class SoundDecoder {
     std::lock_guard<std::mutex> lock(mutex_);
     av_ = sonvera::ffmpeg::Av();
     if (!av_) return VFW_E_UNKNOWN_FILE_TYPE;
-    if (av_->avformat_open_input(&ctx_, host.c_str(), nullptr, nullptr) < 0) {
-      ctx_ = nullptr;
-      return VFW_E_UNKNOWN_FILE_TYPE;
-    }
-    if (av_->avformat_find_stream_info(ctx_, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
+    if ((ctx_ = sonvera::ffmpeg::OpenInput(*av_, host)) == nullptr) return VFW_E_UNKNOWN_FILE_TYPE;
     for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
       AVCodecParameters* par = ctx_->streams[i]->codecpar;
       if (par->codec_type != AVMEDIA_TYPE_AUDIO || par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0) continue;
-      const AVCodec* dec = av_->avcodec_find_decoder(par->codec_id);
-      if (!dec) continue;
-      codec_ = av_->avcodec_alloc_context3(dec);
-      if (!codec_ || av_->avcodec_parameters_to_context(codec_, par) < 0 || av_->avcodec_open2(codec_, dec, nullptr) < 0) {
-        if (codec_) av_->avcodec_free_context(&codec_);
-        codec_ = nullptr;
-        continue;
-      }
+      if ((codec_ = sonvera::ffmpeg::OpenDecoder(*av_, ctx_->streams[i])) == nullptr) continue;
       index_ = int(i);
       break;
     }
@@ -134,7 +124,7 @@ class SoundDecoder {
 
  private:
   void Close() {
-    if (swr_) av_->swr_free(&swr_);
+    resampler_.Reset();
     if (codec_) av_->avcodec_free_context(&codec_);
     if (frame_) av_->av_frame_free(&frame_);
     if (packet_) av_->av_packet_free(&packet_);
@@ -168,28 +158,13 @@ class SoundDecoder {
   }
 
   void Convert(AVFrame* f) {
-    if (!swr_ || f->format != swrFormat_ || f->sample_rate != swrRate_ || f->ch_layout.nb_channels != swrChannels_) {
-      if (swr_) av_->swr_free(&swr_);
-      swr_ = nullptr;
-      AVChannelLayout out{};
-      av_->av_channel_layout_default(&out, format_.nChannels);
-      bool ok = f->sample_rate > 0 && f->ch_layout.nb_channels > 0 &&
-                av_->swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, int(format_.nSamplesPerSec), &f->ch_layout,
-                                         AVSampleFormat(f->format), f->sample_rate, 0, nullptr) >= 0 &&
-                av_->swr_init(swr_) >= 0;
-      av_->av_channel_layout_uninit(&out);
-      if (!ok) {
-        if (swr_) av_->swr_free(&swr_);
-        swr_ = nullptr;
-        return;
-      }
-      swrFormat_ = f->format, swrRate_ = f->sample_rate, swrChannels_ = f->ch_layout.nb_channels;
-    }
-    int room = av_->swr_get_out_samples(swr_, f->nb_samples);
+    if (!resampler_.Prepare(*av_, f, format_.nChannels, int(format_.nSamplesPerSec))) return;
+    SwrContext* swr = resampler_.Get();
+    int room = av_->swr_get_out_samples(swr, f->nb_samples);
     if (room <= 0) return;
     std::vector<BYTE> out(size_t(room) * format_.nBlockAlign);
     uint8_t* planes[1] = {out.data()};
-    int got = av_->swr_convert(swr_, planes, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    int got = av_->swr_convert(swr, planes, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got <= 0) return;
     size_t skip = 0;
     LONGLONG pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -212,8 +187,7 @@ class SoundDecoder {
   const Api* av_ = nullptr;
   AVFormatContext* ctx_ = nullptr;
   AVCodecContext* codec_ = nullptr;
-  SwrContext* swr_ = nullptr;
-  int swrFormat_ = -1, swrRate_ = 0, swrChannels_ = 0;
+  sonvera::ffmpeg::Resampler resampler_;
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
   int index_ = -1;

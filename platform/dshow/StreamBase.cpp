@@ -19,13 +19,12 @@ HRESULT GetInterface(IUnknown* unknown, void** out) {
 }
 
 CUnknown::CUnknown(LPCWSTR, IUnknown* outer, HRESULT*)
-    : m_owner(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))) {}
+    : m_owner(outer ? outer : &m_inner) {}
 
 HRESULT CUnknown::NonDelegatingQueryInterface(REFIID riid, void** out) {
   if (!out) return E_POINTER;
   if (riid == IID_IUnknown) {
-    // The non-delegating IUnknown has the same slots as IUnknown.
-    *out = reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this));
+    *out = &m_inner;  // the non-delegating one
     NonDelegatingAddRef();
     return S_OK;
   }

@@ -73,6 +73,18 @@ class CUnknown : public INonDelegatingUnknown {
   std::atomic<long> m_cRef{0};
 
  private:
+  // The object's own (non-delegating) IUnknown as a real IUnknown, so no
+  // call goes through a pointer of another type.
+  struct Inner final : IUnknown {
+    explicit Inner(CUnknown* object) : self(object) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+      return self->NonDelegatingQueryInterface(riid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return self->NonDelegatingAddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return self->NonDelegatingRelease(); }
+    CUnknown* self;
+  };
+  Inner m_inner{this};
   IUnknown* m_owner;
 };
 

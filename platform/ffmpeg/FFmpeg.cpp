@@ -31,6 +31,7 @@ Libraries Libraries::Default() {
   Libraries l;
   l.names[kAvUtil] = "libavutil.so." SONVERA_FFMPEG_STRING(LIBAVUTIL_VERSION_MAJOR);
   l.names[kSwResample] = "libswresample.so." SONVERA_FFMPEG_STRING(LIBSWRESAMPLE_VERSION_MAJOR);
+  l.names[kSwScale] = "libswscale.so." SONVERA_FFMPEG_STRING(LIBSWSCALE_VERSION_MAJOR);
   l.names[kAvCodec] = "libavcodec.so." SONVERA_FFMPEG_STRING(LIBAVCODEC_VERSION_MAJOR);
   l.names[kAvFormat] = "libavformat.so." SONVERA_FFMPEG_STRING(LIBAVFORMAT_VERSION_MAJOR);
   return l;

@@ -1,5 +1,6 @@
 #pragma once
-// FFmpeg's libraries (libavutil, libswresample, libavcodec, libavformat),
+// FFmpeg's libraries (libavutil, libswresample, libswscale, libavcodec,
+// libavformat),
 // loaded with dlopen on first use instead of linked: they and the codec
 // libraries they pull in are a hundred shared objects that the program's
 // start would otherwise map and relocate before main. The users keep
@@ -16,6 +17,7 @@ extern "C" {
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <string>
@@ -52,6 +54,9 @@ namespace sonvera::ffmpeg {
   X(kSwResample, swr_get_out_samples)                                                                        \
   X(kSwResample, swr_init)                                                                                   \
   X(kSwResample, swr_set_matrix)                                                                             \
+  X(kSwScale, sws_freeContext)                                                                               \
+  X(kSwScale, sws_getContext)                                                                                \
+  X(kSwScale, sws_scale)                                                                                     \
   X(kAvCodec, av_codec_is_encoder)                                                                           \
   X(kAvCodec, av_new_packet)                                                                                 \
   X(kAvCodec, av_packet_alloc)                                                                               \
@@ -99,7 +104,7 @@ struct Api {
 };
 
 // The libraries in load order (each needs only those before it).
-enum Library { kAvUtil, kSwResample, kAvCodec, kAvFormat, kLibraryCount };
+enum Library { kAvUtil, kSwResample, kSwScale, kAvCodec, kAvFormat, kLibraryCount };
 
 struct Libraries {
   std::string names[kLibraryCount];

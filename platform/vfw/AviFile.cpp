@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/ffmpeg/FFmpeg.h"
+#include "platform/ffmpeg/Media.h"
 #include "platform/vfw/Vfw.h"
 #include "platform/vfw/detail/StreamImpl.h"
-#include "platform/vfw/detail/SwScale.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace {
@@ -51,11 +51,8 @@ struct Demuxer {
   // False when the file cannot be opened or its streams not found.
   bool Open(const Api* api, const std::string& path) {
     av = api;
-    if (av->avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) {
-      ctx = nullptr;
-      return false;
-    }
-    return av->avformat_find_stream_info(ctx, nullptr) >= 0;
+    ctx = sonvera::ffmpeg::OpenInput(*av, path);
+    return ctx != nullptr;
   }
 };
 
@@ -189,39 +186,19 @@ HRESULT Describe(const Api* av, const std::string& hostPath, bool wave, FileDesc
 // One decoded picture into a packed DIB of `header`'s size and depth.
 class Converter {
  public:
-  ~Converter() {
-    if (ctx_) sws_->sws_freeContext(ctx_);
-  }
-  bool Convert(const AVFrame* frame, const BITMAPINFOHEADER& header, uint8_t* pixels) {
-    if (!sws_) sws_ = sonvera::vfw::detail::SwScale();
-    if (!sws_) return false;
-    int w = header.biWidth;
-    int h = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-    AVPixelFormat dst = header.biBitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    AVPixelFormat src = static_cast<AVPixelFormat>(frame->format);
-    if (!ctx_ || srcW_ != frame->width || srcH_ != frame->height || srcFmt_ != src || dstW_ != w || dstH_ != h ||
-        dstFmt_ != dst) {
-      if (ctx_) sws_->sws_freeContext(ctx_);
-      ctx_ = sws_->sws_getContext(frame->width, frame->height, src, w, h, dst, SWS_BICUBIC, nullptr, nullptr, nullptr);
-      srcW_ = frame->width, srcH_ = frame->height, srcFmt_ = src, dstW_ = w, dstH_ = h, dstFmt_ = dst;
-      if (!ctx_) return false;
-    }
-    int stride = ((w * header.biBitCount + 31) / 32) * 4;
-    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    if (header.biHeight > 0) {
-      // Bottom-up: the first picture row is the last row of the block.
-      planes[0] = pixels + static_cast<size_t>(stride) * (h - 1);
-      strides[0] = -stride;
-    }
-    return sws_->sws_scale(ctx_, frame->data, frame->linesize, 0, frame->height, planes, strides) == h;
+  bool Convert(const Api* av, const AVFrame* frame, const BITMAPINFOHEADER& header, uint8_t* pixels) {
+    const int w = header.biWidth;
+    const int h = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const AVPixelFormat dst = header.biBitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    if (!scaler_.Prepare(*av, frame, w, h, dst, SWS_BICUBIC)) return false;
+    const int stride = ((w * header.biBitCount + 31) / 32) * 4;
+    // Bottom-up unless the height is negative: the first picture row is the
+    // last row of the block.
+    return scaler_.Scale(frame, pixels, header.biHeight > 0 ? -stride : stride);
   }
 
  private:
-  const sonvera::vfw::detail::SwScaleApi* sws_ = nullptr;
-  SwsContext* ctx_ = nullptr;
-  int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0;
-  AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;
+  sonvera::ffmpeg::Scaler scaler_;
 };
 
 using sonvera::vfw::detail::IID_SonveraAviStream;
@@ -269,12 +246,8 @@ class FrameReader final : public Counted<IGetFrame> {
     if (!demux_.Open(av_, file_->hostPath)) return false;
     if (desc_.index >= static_cast<int>(demux_.ctx->nb_streams)) return false;
     AVCodecParameters* par = demux_.ctx->streams[desc_.index]->codecpar;
-    const AVCodec* decoder = av_->avcodec_find_decoder(par->codec_id);
-    if (!decoder) return false;
-    codec_ = av_->avcodec_alloc_context3(decoder);
-    if (!codec_ || av_->avcodec_parameters_to_context(codec_, par) < 0) return false;
-    codec_->thread_count = 1;
-    if (av_->avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+    codec_ = sonvera::ffmpeg::OpenDecoder(*av_, demux_.ctx->streams[desc_.index], 1);
+    if (!codec_) return false;
     frame_ = av_->av_frame_alloc();
     spare_ = av_->av_frame_alloc();
     if (!frame_ || !spare_) return false;
@@ -312,7 +285,7 @@ class FrameReader final : public Counted<IGetFrame> {
     if (pos == shownPos_) return picture_.data();
     if (!Decode(pos)) return nullptr;
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(picture_.data());
-    if (!converter_.Convert(frame_, *header, picture_.data() + sizeof(BITMAPINFOHEADER))) return nullptr;
+    if (!converter_.Convert(av_, frame_, *header, picture_.data() + sizeof(BITMAPINFOHEADER))) return nullptr;
     shownPos_ = pos;
     return picture_.data();
   }

@@ -1,8 +1,10 @@
 // A bounded fuzz run of the file readers behind the graph and the
 // multimedia streams: clips made by ffmpeg, damaged at random (bytes
 // changed, the file cut short), are read through a multimedia stream into
-// buffers of exactly the size given, with seeks, and every eighth one is
-// played by a graph for a moment. AddressSanitizer sees any read or write
+// buffers of exactly the size given, with seeks, every eighth one is
+// played by a graph for a moment, and every fourth one's pictures are
+// pulled through the graph's file source into a sink that reads each
+// sample whole. AddressSanitizer sees any read or write
 // past a buffer. Arguments: work folder, iterations, seed.
 
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
+#include "platform/dshow/StreamBase.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace {
@@ -113,6 +116,81 @@ void Play(const std::wstring& path) {
   graph->Release();
 }
 
+SONVERA_GUID(CLSID_FuzzSink, 0x1B2C3D4E, 0x0004, 0x4000, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x04);
+
+// Reads every byte of each picture it gets (a sample claiming more than
+// its buffer holds stops the run).
+class ReadingPin : public CRenderedInputPin {
+ public:
+  ReadingPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr) : CRenderedInputPin(L"pin", filter, lock, hr, L"In") {}
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    return *type->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK) return hr;
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    const long n = sample->GetActualDataLength();
+    if (n > sample->GetSize()) {
+      std::fprintf(stderr, "dshow_fuzz: a sample of %ld bytes in a buffer of %ld\n", n, sample->GetSize());
+      std::abort();
+    }
+    for (long i = 0; i < n; ++i) sum += p[i];
+    return S_OK;
+  }
+  unsigned sum = 0;
+};
+
+class ReadingSink : public CBaseFilter {
+ public:
+  ReadingSink() : CBaseFilter(L"sink", nullptr, &lock_, CLSID_FuzzSink) {
+    HRESULT hr = S_OK;
+    pin_ = new ReadingPin(this, &lock_, &hr);
+  }
+  ~ReadingSink() override { delete pin_; }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
+  ReadingPin* Pin() { return pin_; }
+
+ private:
+  CCritSec lock_;
+  ReadingPin* pin_;
+};
+
+void Pull(const std::wstring& path, std::mt19937& rng) {
+  IGraphBuilder* graph = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              reinterpret_cast<void**>(&graph))))
+    std::abort();
+  IBaseFilter* source = nullptr;
+  if (SUCCEEDED(graph->AddSourceFilter(path.c_str(), L"Source", &source))) {
+    auto* sink = new ReadingSink();
+    graph->AddFilter(sink, L"Sink");
+    IPin* out = nullptr;
+    if (SUCCEEDED(source->FindPin(L"Video", &out)) && SUCCEEDED(graph->Connect(out, sink->Pin()))) {
+      IMediaControl* control = nullptr;
+      IMediaEvent* events = nullptr;
+      IMediaSeeking* seeking = nullptr;
+      graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+      graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+      graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+      control->Run();
+      LONGLONG start = LONGLONG(rng() % 12000000), stop = 12000000;
+      seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+      long code = 0;
+      events->WaitForCompletion(2000, &code);
+      control->Stop();
+      seeking->Release();
+      events->Release();
+      control->Release();
+    }
+    if (out) out->Release();
+    source->Release();
+  }
+  graph->Release();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +228,7 @@ int main(int argc, char** argv) {
     const std::wstring path = sonvera::win32::HostToMappedPath(damaged[which]);
     ReadSound(path, rng);
     if (i % 8 == 0) Play(path);
+    if (i % 4 == 1) Pull(path, rng);
   }
   CoUninitialize();
   std::printf("dshow_fuzz: %u damaged files read\n", iterations);

@@ -26,6 +26,7 @@ TEST(FFmpegTest, DefaultLibrariesAreTheVersionedSonames) {
   const ff::Libraries l = ff::Libraries::Default();
   EXPECT_EQ(l.names[ff::kAvUtil], "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR));
   EXPECT_EQ(l.names[ff::kSwResample], "libswresample.so." + std::to_string(LIBSWRESAMPLE_VERSION_MAJOR));
+  EXPECT_EQ(l.names[ff::kSwScale], "libswscale.so." + std::to_string(LIBSWSCALE_VERSION_MAJOR));
   EXPECT_EQ(l.names[ff::kAvCodec], "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR));
   EXPECT_EQ(l.names[ff::kAvFormat], "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR));
 }
@@ -85,7 +86,7 @@ TEST(FFmpegTest, NothingLinksTheLibraries) {
   const sonvera::testing::ToolResult r = sonvera::testing::RunTool({"readelf", "-d", self});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("(NEEDED)"), std::string::npos);
-  for (const char* library : {"libavutil", "libavcodec", "libavformat", "libswresample"})
+  for (const char* library : {"libavutil", "libavcodec", "libavformat", "libswresample", "libswscale"})
     EXPECT_EQ(r.out.find(library), std::string::npos) << library << " linked:\n" << r.out;
 }
 

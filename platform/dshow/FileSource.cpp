@@ -1,0 +1,470 @@
+// The graph's file source: a filter on the base classes whose pin decodes
+// the file's first video stream into RGB24 samples on a streaming thread.
+
+#include "platform/dshow/FileSource.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/ffmpeg/Media.h"
+#include "platform/dshow/StreamBase.h"
+
+namespace sonvera::dshow {
+
+namespace {
+
+using sonvera::ffmpeg::Api;
+constexpr LONGLONG kUnits = 10000000;  // 100-ns units per second
+
+class FileSource;
+
+class VideoPin : public CBaseOutputPin {
+ public:
+  VideoPin(FileSource* filter, CCritSec* lock, HRESULT* hr);
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+  IMemAllocator* Allocator() { return m_pAllocator; }
+
+ private:
+  FileSource* source_;
+};
+
+class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSeeking {
+ public:
+  FileSource() : CBaseFilter(L"File Source", nullptr, &lock_, CLSID_SonveraFileSource) {
+    HRESULT hr = S_OK;
+    pin_ = new VideoPin(this, &lock_, &hr);
+  }
+  ~FileSource() override {
+    StopStreaming();
+    delete pin_;
+  }
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IFileSourceFilter) {
+      *out = static_cast<IFileSourceFilter*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (riid == IID_IMediaSeeking) {
+      *out = static_cast<IMediaSeeking*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return CBaseFilter::NonDelegatingQueryInterface(riid, out);
+  }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
+
+  // What the file holds; false when it has no video stream that decodes.
+  HRESULT Probe(const std::string& host, const std::wstring& path) {
+    av_ = sonvera::ffmpeg::Av();
+    if (!av_) return VFW_E_UNKNOWN_FILE_TYPE;
+    static std::once_flag quiet;  // damaged files are answered, not logged
+    std::call_once(quiet, [this] { av_->av_log_set_level(AV_LOG_QUIET); });
+    AVFormatContext* ctx = sonvera::ffmpeg::OpenInput(*av_, host);
+    if (!ctx) return VFW_E_UNKNOWN_FILE_TYPE;
+    HRESULT hr = VFW_E_UNSUPPORTED_STREAM;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+      const AVStream* st = ctx->streams[i];
+      if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+      // Sizes the packed picture can hold, as the AVI library caps them.
+      if (st->codecpar->width <= 0 || st->codecpar->height <= 0 || st->codecpar->width > 16384 ||
+          st->codecpar->height > 16384)
+        continue;
+      AVCodecContext* c = sonvera::ffmpeg::OpenDecoder(*av_, st);
+      if (!c) continue;
+      av_->avcodec_free_context(&c);
+      stream_ = int(i);
+      width_ = st->codecpar->width;
+      height_ = st->codecpar->height;
+      rate_ = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+      if (rate_.num <= 0 || rate_.den <= 0) rate_ = {25, 1};
+      if (st->duration > 0)
+        duration_ = av_->av_rescale_q(st->duration, st->time_base, {1, int(kUnits)});
+      else if (ctx->duration > 0)
+        duration_ = ctx->duration * (kUnits / AV_TIME_BASE);
+      hr = S_OK;
+      break;
+    }
+    av_->avformat_close_input(&ctx);
+    host_ = host;
+    path_ = path;
+    stop_ = duration_;
+    return hr;
+  }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  LONGLONG FrameUnits() const { return LONGLONG(kUnits) * rate_.den / rate_.num; }
+  // The picture a time falls in, and a picture's start, by the exact rate
+  // (29.97 frames per second has no whole frame length); a time a unit
+  // short of a picture's start (rounded there) still counts as that picture.
+  LONGLONG FrameAt(LONGLONG units) const {
+    return units < 0 ? 0 : (units + 1) * rate_.num / (LONGLONG(kUnits) * rate_.den);
+  }
+  LONGLONG FrameStart(LONGLONG frame) const { return frame * LONGLONG(kUnits) * rate_.den / rate_.num; }
+  long FrameBytes() const { return long(((width_ * 3 + 3) & ~3) * height_); }
+
+  // The streaming thread, from the current position on.
+  void StartStreaming() {
+    std::lock_guard<std::mutex> lock(streamMutex_);
+    if (thread_.joinable()) return;
+    quit_ = false;
+    const LONGLONG start = position_, stop = stop_;
+    thread_ = std::thread([this, start, stop] { Stream(start, stop); });
+  }
+  // Called once the allocator is decommitted, so a wait for a buffer ends.
+  void StopStreaming() {
+    std::lock_guard<std::mutex> lock(streamMutex_);
+    quit_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // ---- IFileSourceFilter
+  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }  // loaded once
+  HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE* type) override {
+    if (!file) return E_POINTER;
+    *file = static_cast<LPOLESTR>(CoTaskMemAlloc((path_.size() + 1) * sizeof(WCHAR)));
+    if (!*file) return E_OUTOFMEMORY;
+    std::memcpy(*file, path_.c_str(), (path_.size() + 1) * sizeof(WCHAR));
+    if (type) {
+      std::memset(type, 0, sizeof *type);
+      type->majortype = MEDIATYPE_Video;
+      type->subtype = MEDIASUBTYPE_RGB24;
+    }
+    return S_OK;
+  }
+
+  // ---- IMediaSeeking
+  HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* caps) override {
+    if (!caps) return E_POINTER;
+    *caps = kCaps;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* caps) override {
+    if (!caps) return E_POINTER;
+    const DWORD asked = *caps;
+    *caps &= kCaps;
+    return *caps == asked ? S_OK : *caps ? S_FALSE : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override {
+    if (!format) return E_POINTER;
+    return Supported(*format) ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE QueryPreferredFormat(GUID* format) override {
+    if (!format) return E_POINTER;
+    *format = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTimeFormat(GUID* format) override {
+    if (!format) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    *format = format_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE IsUsingTimeFormat(const GUID* format) override {
+    if (!format) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return *format == format_ ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE SetTimeFormat(const GUID* format) override {
+    if (!format) return E_POINTER;
+    if (!Supported(*format)) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(mutex_);
+    format_ = *format;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override {
+    if (!duration) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    *duration = ToFormat(duration_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) override {
+    if (!stop) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    *stop = ToFormat(stop_);
+    return S_OK;
+  }
+  // The start of the sample delivered last (or the position sought to).
+  HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) override {
+    if (!current) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    *current = ToFormat(position_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                              const GUID* sourceFormat) override {
+    if (!target) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const GUID from = sourceFormat ? *sourceFormat : format_, to = targetFormat ? *targetFormat : format_;
+    if (!Supported(from) || !Supported(to)) return E_INVALIDARG;
+    const LONGLONG units = from == TIME_FORMAT_FRAME ? FrameStart(source) : source;
+    *target = to == TIME_FORMAT_FRAME ? FrameAt(units) : units;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                                         DWORD stopFlags) override {
+    LONGLONG newCurrent, newStop;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      newCurrent = position_, newStop = stop_;
+      if (!Apply(current, currentFlags, position_, newCurrent)) return E_POINTER;
+      if (!Apply(stop, stopFlags, (stopFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_IncrementalPositioning
+                                      ? newCurrent
+                                      : stop_,
+                 newStop))
+        return E_POINTER;
+      newCurrent = std::clamp<LONGLONG>(newCurrent, 0, duration_);
+      newStop = std::clamp<LONGLONG>(newStop, 0, duration_);
+    }
+    const bool moved = (currentFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;
+    const bool stopMoved = (stopFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;
+    CAutoLock filterLock(&lock_);
+    const bool streaming = m_State != State_Stopped && pin_->IsConnected() && pin_->Allocator();
+    if (streaming && (moved || stopMoved)) {
+      // What is on its way is thrown away; the thread starts again from
+      // the new position with a new segment.
+      pin_->DeliverBeginFlush();
+      pin_->Allocator()->Decommit();
+      StopStreaming();
+      pin_->DeliverEndFlush();
+      pin_->Allocator()->Commit();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (moved) position_ = newCurrent;
+      stop_ = newStop;
+      if ((currentFlags & AM_SEEKING_ReturnTime) && current) *current = ToFormat(position_);
+      if ((stopFlags & AM_SEEKING_ReturnTime) && stop) *stop = ToFormat(stop_);
+    }
+    if (streaming && (moved || stopMoved)) StartStreaming();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current) *current = ToFormat(position_);
+    if (stop) *stop = ToFormat(stop_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG* earliest, LONGLONG* latest) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (earliest) *earliest = 0;
+    if (latest) *latest = ToFormat(duration_);
+    return S_OK;
+  }
+  // Samples come as fast as the sink takes them: only the normal rate.
+  HRESULT STDMETHODCALLTYPE SetRate(double rate) override { return rate == 1.0 ? S_OK : E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetRate(double* rate) override {
+    if (!rate) return E_POINTER;
+    *rate = 1.0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPreroll(LONGLONG* preroll) override {
+    if (!preroll) return E_POINTER;
+    *preroll = 0;
+    return S_OK;
+  }
+
+ private:
+  static constexpr DWORD kCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
+                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
+                                 AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+  static bool Supported(const GUID& f) { return f == TIME_FORMAT_MEDIA_TIME || f == TIME_FORMAT_FRAME; }
+  LONGLONG ToFormat(LONGLONG units) const { return format_ == TIME_FORMAT_FRAME ? FrameAt(units) : units; }
+  LONGLONG FromFormat(LONGLONG value) const { return format_ == TIME_FORMAT_FRAME ? FrameStart(value) : value; }
+  bool Apply(const LONGLONG* value, DWORD flags, LONGLONG base, LONGLONG& out) const {
+    switch (flags & AM_SEEKING_PositioningBitsMask) {
+      case AM_SEEKING_NoPositioning:
+        return true;
+      case AM_SEEKING_AbsolutePositioning:
+        if (!value) return false;
+        out = FromFormat(*value);
+        return true;
+      default:  // relative or incremental: from `base`
+        if (!value) return false;
+        out = base + FromFormat(*value);
+        return true;
+    }
+  }
+
+  void Stream(LONGLONG start, LONGLONG stop);
+
+  CCritSec lock_;
+  VideoPin* pin_ = nullptr;
+  const Api* av_ = nullptr;
+  std::string host_;
+  std::wstring path_;
+  int stream_ = -1, width_ = 0, height_ = 0;
+  AVRational rate_{25, 1};
+  std::mutex mutex_;  // the positions and the time format
+  GUID format_ = TIME_FORMAT_MEDIA_TIME;
+  LONGLONG duration_ = 0, position_ = 0, stop_ = 0;
+  std::mutex streamMutex_;
+  std::thread thread_;
+  std::atomic<bool> quit_{false};
+};
+
+void FileSource::Stream(LONGLONG start, LONGLONG stop) {
+  const Api& av = *av_;
+  AVFormatContext* ctx = sonvera::ffmpeg::OpenInput(av, host_);
+  AVCodecContext* codec = ctx ? sonvera::ffmpeg::OpenDecoder(av, ctx->streams[stream_]) : nullptr;
+  if (!codec) {
+    if (ctx) av.avformat_close_input(&ctx);
+    NotifyEvent(EC_ERRORABORT, VFW_E_UNKNOWN_FILE_TYPE, 0);
+    return;
+  }
+  const AVStream* st = ctx->streams[stream_];
+  const LONGLONG first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+  if (start > 0) {
+    const LONGLONG ts = first + av.av_rescale_q(start, {1, int(kUnits)}, st->time_base);
+    av.av_seek_frame(ctx, stream_, ts, AVSEEK_FLAG_BACKWARD);
+  }
+  pin_->DeliverNewSegment(start, stop, 1.0);
+  AVPacket* packet = av.av_packet_alloc();
+  AVFrame* frame = av.av_frame_alloc();
+  sonvera::ffmpeg::Scaler scaler;
+  const LONGLONG frameUnits = FrameUnits();
+  const int stride = (width_ * 3 + 3) & ~3;
+  bool first_sample = true, ended = false, drained = false;
+  // One decoded picture: skipped before the start (after a seek to a key
+  // point), the end at the stop; else into a sample of its own.
+  auto take = [&](const AVFrame* f) -> bool {
+    const LONGLONG pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    const LONGLONG t = pts != AV_NOPTS_VALUE ? av.av_rescale_q(pts - first, st->time_base, {1, int(kUnits)}) : start;
+    if (t + frameUnits / 2 < start) return true;
+    if (t >= stop) return false;
+    IMediaSample* sample = nullptr;
+    if (FAILED(pin_->GetDeliveryBuffer(&sample, nullptr, nullptr, 0))) return false;  // stopped or seeking
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    const bool ok = sample->GetSize() >= stride * height_ &&
+                    scaler.Prepare(av, f, width_, height_, AV_PIX_FMT_BGR24, SWS_BICUBIC) &&
+                    scaler.Scale(f, p, -stride);
+    if (!ok) std::memset(p, 0, size_t(std::min<long>(sample->GetSize(), long(stride) * height_)));
+    sample->SetActualDataLength(std::min<long>(sample->GetSize(), long(stride) * height_));
+    // Times from the segment's start; media times are the frame numbers.
+    REFERENCE_TIME s = t - start, e = s + frameUnits;
+    sample->SetTime(&s, &e);
+    LONGLONG n = FrameAt(t + frameUnits / 2), n1 = n + 1;
+    sample->SetMediaTime(&n, &n1);
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(first_sample ? TRUE : FALSE);
+    first_sample = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      position_ = t;
+    }
+    const HRESULT hr = pin_->Deliver(sample);
+    sample->Release();
+    return hr == S_OK && !quit_;
+  };
+  bool going = true;
+  while (going && !quit_ && !drained) {
+    const int r = av.av_read_frame(ctx, packet);
+    if (r < 0) {
+      av.avcodec_send_packet(codec, nullptr);
+      drained = true;
+    } else if (packet->stream_index == stream_) {
+      av.avcodec_send_packet(codec, packet);
+    }
+    av.av_packet_unref(packet);
+    while (going && av.avcodec_receive_frame(codec, frame) >= 0) {
+      going = take(frame);
+      if (!going && !quit_) ended = true;  // the stop position
+      av.av_frame_unref(frame);
+    }
+  }
+  if (drained && going) ended = true;
+  if (ended && !quit_) pin_->DeliverEndOfStream();
+  av.av_frame_free(&frame);
+  av.av_packet_free(&packet);
+  av.avcodec_free_context(&codec);
+  av.avformat_close_input(&ctx);
+}
+
+VideoPin::VideoPin(FileSource* filter, CCritSec* lock, HRESULT* hr)
+    : CBaseOutputPin(L"Video", filter, lock, hr, L"Video"), source_(filter) {}
+
+HRESULT VideoPin::GetMediaType(int position, CMediaType* type) {
+  if (position < 0) return E_INVALIDARG;
+  if (position > 0) return VFW_S_NO_MORE_ITEMS;
+  CMediaType t(&MEDIATYPE_Video);
+  t.SetSubtype(&MEDIASUBTYPE_RGB24);
+  t.SetFormatType(&FORMAT_VideoInfo);
+  t.SetSampleSize(ULONG(source_->FrameBytes()));
+  auto* info = reinterpret_cast<VIDEOINFOHEADER*>(t.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+  if (!info) return E_OUTOFMEMORY;
+  std::memset(info, 0, sizeof *info);
+  info->AvgTimePerFrame = source_->FrameUnits();
+  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info->bmiHeader.biWidth = source_->Width();
+  info->bmiHeader.biHeight = source_->Height();  // bottom-up
+  info->bmiHeader.biPlanes = 1;
+  info->bmiHeader.biBitCount = 24;
+  info->bmiHeader.biSizeImage = DWORD(source_->FrameBytes());
+  *type = t;
+  return S_OK;
+}
+
+HRESULT VideoPin::CheckMediaType(const CMediaType* type) {
+  if (*type->Type() != MEDIATYPE_Video || *type->Subtype() != MEDIASUBTYPE_RGB24 ||
+      *type->FormatType() != FORMAT_VideoInfo || type->FormatLength() < sizeof(VIDEOINFOHEADER))
+    return E_INVALIDARG;
+  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->Format());
+  return info->bmiHeader.biWidth == source_->Width() && info->bmiHeader.biHeight == source_->Height() &&
+                 info->bmiHeader.biBitCount == 24
+             ? S_OK
+             : E_INVALIDARG;
+}
+
+HRESULT VideoPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+  if (request->cBuffers < 1) request->cBuffers = 1;
+  request->cbBuffer = std::max(request->cbBuffer, source_->FrameBytes());
+  if (request->cbAlign < 1) request->cbAlign = 1;
+  ALLOCATOR_PROPERTIES actual{};
+  const HRESULT hr = allocator->SetProperties(request, &actual);
+  if (FAILED(hr)) return hr;
+  return actual.cbBuffer < source_->FrameBytes() ? E_FAIL : S_OK;
+}
+
+HRESULT VideoPin::Active() {
+  const HRESULT hr = CBaseOutputPin::Active();
+  if (FAILED(hr)) return hr;
+  source_->StartStreaming();
+  return hr;
+}
+
+HRESULT VideoPin::Inactive() {
+  const HRESULT hr = CBaseOutputPin::Inactive();  // decommits: a wait for a buffer ends
+  source_->StopStreaming();
+  return hr;
+}
+
+}  // namespace
+
+HRESULT CreateFileSource(const std::string& hostPath, const std::wstring& path, IBaseFilter** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  auto* source = new (std::nothrow) FileSource();
+  if (!source) return E_OUTOFMEMORY;
+  source->NonDelegatingAddRef();
+  const HRESULT hr = source->Probe(hostPath, path);
+  if (FAILED(hr)) {
+    source->NonDelegatingRelease();
+    return hr;
+  }
+  *out = static_cast<IBaseFilter*>(source);
+  return S_OK;
+}
+
+}  // namespace sonvera::dshow

@@ -1,0 +1,488 @@
+// The graph's file source: an ffmpeg-made clip whose picture n has its own
+// grey ramp and a moving bar, added with AddSourceFilter and connected to a
+// sink made here; the frames it delivers are ffmpeg's own bgr24 decode
+// (bottom-up), with their times; the graph seeks through it (frames and
+// media time), stops at a stop position, and files it cannot read are
+// refused.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/com/ComApi.h"
+#include "platform/dshow/StreamBase.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/files/PathMapping.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+
+SONVERA_GUID(CLSID_FrameSink, 0x1B2C3D4E, 0x0003, 0x4000, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x03);
+
+constexpr int kW = 64, kH = 48, kFrames = 20, kStride = kW * 3;
+constexpr LONGLONG kFrameUnits = 1000000;  // 10 frames per second
+
+std::string Root(const std::string& name) { return sonvera::testing::TestRoot() + "/" + name; }
+std::wstring Win(const std::string& host) { return sonvera::win32::HostToMappedPath(host); }
+
+// Two seconds at 10 frames per second, lossless: picture n grows darker
+// downwards from grey 8 + 9 n, with a bar that moves right.
+std::string MakeClip(const std::string& name, const std::string& rate, const std::string& seconds) {
+  const std::string p = Root(name);
+  const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "color=c=black:s=64x48:r=" + rate + ":d=" + seconds, "-vf", "geq=lum='if(lt(abs(X-3*mod(N,20)),4),240,8+9*mod(N,20)+Y)':cb=128:cr=128",
+                          "-pix_fmt", "yuv420p", "-c:v", "ffv1", p});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return p;
+}
+
+const std::string& Clip() {
+  static const std::string path = MakeClip("bars.avi", "10", "2");
+  return path;
+}
+
+// ffmpeg's own pictures of `clip`, top-down bgr24.
+std::string Reference(const std::string& clip) {
+  const auto r = RunTool({"ffmpeg", "-v", "error", "-i", clip, "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.out;
+}
+
+// The largest difference of a bottom-up picture from ffmpeg's picture n
+// (of the clip made first, unless another clip's pictures are given).
+int Difference(const std::vector<BYTE>& picture, int n, const std::string* pictures = nullptr) {
+  static const std::string first = Reference(Clip());
+  const std::string& ref = pictures ? *pictures : first;
+  if (picture.size() != size_t(kStride) * kH || ref.size() < size_t(kStride) * kH * (n + 1)) return 999;
+  int worst = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kStride; ++x)
+      worst = std::max(worst, std::abs(int(picture[size_t(kH - 1 - y) * kStride + x]) -
+                                       int(uint8_t(ref[size_t(kStride) * kH * n + size_t(y) * kStride + x]))));
+  return worst;
+}
+
+struct Frame {
+  std::vector<BYTE> data;
+  REFERENCE_TIME start = -1, end = -1;
+  LONGLONG mediaStart = -1;
+  bool discontinuity = false;
+};
+
+class FramePin : public CRenderedInputPin {
+ public:
+  FramePin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr, GUID subtype)
+      : CRenderedInputPin(L"frame pin", filter, lock, hr, L"In"), subtype_(subtype) {}
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    return *type->Type() == MEDIATYPE_Video && *type->Subtype() == subtype_ ? S_OK : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK) return hr;
+    Frame f;
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    f.data.assign(p, p + sample->GetActualDataLength());
+    sample->GetTime(&f.start, &f.end);
+    LONGLONG mediaEnd = 0;
+    sample->GetMediaTime(&f.mediaStart, &mediaEnd);
+    f.discontinuity = sample->IsDiscontinuity() == S_OK;
+    std::lock_guard<std::mutex> lock(mutex);
+    frames.push_back(std::move(f));
+    changed.notify_all();
+    return S_OK;
+  }
+  // Waits until `count` frames came (at most 10 s).
+  bool WaitFor(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return frames.size() >= count; });
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Frame> frames;
+
+ private:
+  GUID subtype_;
+};
+
+class FrameSink : public CBaseFilter {
+ public:
+  explicit FrameSink(GUID subtype = MEDIASUBTYPE_RGB24) : CBaseFilter(L"frames", nullptr, &lock_, CLSID_FrameSink) {
+    HRESULT hr = S_OK;
+    pin_ = new FramePin(this, &lock_, &hr, subtype);
+  }
+  ~FrameSink() override { delete pin_; }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
+  FramePin* Pin() { return pin_; }
+
+ private:
+  CCritSec lock_;
+  FramePin* pin_;
+};
+
+
+// A sink that hands out one picture per request, as a reader that pulls
+// frames does: Receive waits until the picture is asked for (or a flush).
+class PullPin : public CRenderedInputPin {
+ public:
+  PullPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr) : CRenderedInputPin(L"pull pin", filter, lock, hr, L"In") {}
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    return *type->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK) return hr;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (flushing || stopped) return S_FALSE;
+    LONGLONG end = 0;
+    sample->GetMediaTime(&offered, &end);
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    picture.assign(p, p + sample->GetActualDataLength());
+    changed.notify_all();
+    changed.wait(lock, [&] { return taken || flushing || stopped; });
+    const bool took = taken;
+    taken = false;
+    offered = -1;
+    return took ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE BeginFlush() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      flushing = true;
+      changed.notify_all();
+    }
+    return CRenderedInputPin::BeginFlush();
+  }
+  HRESULT STDMETHODCALLTYPE EndFlush() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      flushing = false;
+    }
+    return CRenderedInputPin::EndFlush();
+  }
+  // A stop lets a waiting delivery go, as a renderer must.
+  HRESULT Active() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = false;
+    }
+    return CRenderedInputPin::Active();
+  }
+  HRESULT Inactive() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = true;
+      changed.notify_all();
+    }
+    return CRenderedInputPin::Inactive();
+  }
+  // The number of the next picture, its pixels in `out`; -1 after 10 s.
+  LONGLONG Next(std::vector<BYTE>& out) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return offered >= 0 && !taken; })) return -1;
+    const LONGLONG n = offered;
+    out = picture;
+    taken = true;
+    changed.notify_all();
+    return n;
+  }
+  // The number of the picture on offer, not taking it; -1 after 10 s.
+  LONGLONG Offered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return offered >= 0 && !taken; })) return -1;
+    return offered;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  LONGLONG offered = -1;
+  bool taken = false, flushing = false, stopped = false;
+  std::vector<BYTE> picture;
+};
+
+class PullSink : public CBaseFilter {
+ public:
+  PullSink() : CBaseFilter(L"pull", nullptr, &lock_, CLSID_FrameSink) {
+    HRESULT hr = S_OK;
+    pin_ = new PullPin(this, &lock_, &hr);
+  }
+  ~PullSink() override { delete pin_; }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
+  PullPin* Pin() { return pin_; }
+
+ private:
+  CCritSec lock_;
+  PullPin* pin_;
+};
+
+class FileSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sonvera::dshow::RegisterFilterGraph();
+    CoInitialize(nullptr);
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)), S_OK);
+  }
+  void TearDown() override {
+    if (control) control->Stop();
+    if (source) source->Release();
+    for (IUnknown* u : {static_cast<IUnknown*>(events), static_cast<IUnknown*>(seeking),
+                        static_cast<IUnknown*>(control), static_cast<IUnknown*>(graph)})
+      if (u) u->Release();
+  }
+  // The clip's source connected to a new frame sink.
+  FrameSink* Connected() {
+    EXPECT_EQ(graph->AddSourceFilter(Win(Clip()).c_str(), L"Clip", &source), S_OK);
+    if (!source) return nullptr;
+    auto* sink = new FrameSink();
+    EXPECT_EQ(graph->AddFilter(sink, L"Frames"), S_OK);
+    IPin* out = nullptr;
+    EXPECT_EQ(source->FindPin(L"Video", &out), S_OK);
+    if (!out) return nullptr;
+    EXPECT_EQ(graph->Connect(out, sink->Pin()), S_OK);
+    out->Release();
+    return sink;
+  }
+  IGraphBuilder* graph = nullptr;
+  IMediaControl* control = nullptr;
+  IMediaSeeking* seeking = nullptr;
+  IMediaEvent* events = nullptr;
+  IBaseFilter* source = nullptr;
+};
+
+TEST_F(FileSource, EveryPictureReachesTheSinkAsFfmpegDecodesIt) {
+  FrameSink* sink = Connected();
+  ASSERT_NE(sink, nullptr);
+  AM_MEDIA_TYPE type{};
+  ASSERT_EQ(sink->Pin()->ConnectionMediaType(&type), S_OK);
+  CMediaType agreed(type);
+  FreeMediaType(type);
+  EXPECT_EQ(*agreed.Subtype(), MEDIASUBTYPE_RGB24);
+  ASSERT_EQ(*agreed.FormatType(), FORMAT_VideoInfo);
+  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(agreed.Format());
+  EXPECT_EQ(info->bmiHeader.biWidth, kW);
+  EXPECT_EQ(info->bmiHeader.biHeight, kH);  // bottom-up
+  EXPECT_EQ(info->AvgTimePerFrame, kFrameUnits);
+
+  LONGLONG duration = 0;
+  EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, kFrames * kFrameUnits);
+
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  std::lock_guard<std::mutex> lock(sink->Pin()->mutex);
+  const auto& frames = sink->Pin()->frames;
+  ASSERT_EQ(frames.size(), size_t(kFrames));
+  for (int n = 0; n < kFrames; ++n) {
+    EXPECT_LE(Difference(frames[n].data, n), 3) << "picture " << n;
+    EXPECT_EQ(frames[n].start, n * kFrameUnits);
+    EXPECT_EQ(frames[n].end, (n + 1) * kFrameUnits);
+    EXPECT_EQ(frames[n].mediaStart, n);
+    EXPECT_EQ(frames[n].discontinuity, n == 0);
+  }
+}
+
+TEST_F(FileSource, TheGraphSeeksThroughItInFramesAndStopsAtTheStopPosition) {
+  FrameSink* sink = Connected();
+  ASSERT_NE(sink, nullptr);
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  LONGLONG duration = 0, from = 12, to = 16;
+  EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, kFrames);
+  ASSERT_EQ(seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  {
+    std::lock_guard<std::mutex> lock(sink->Pin()->mutex);
+    const auto& frames = sink->Pin()->frames;
+    ASSERT_EQ(frames.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_LE(Difference(frames[i].data, 12 + i), 3) << "picture " << 12 + i;
+      EXPECT_EQ(frames[i].start, i * kFrameUnits);  // from the segment's start
+      EXPECT_EQ(frames[i].mediaStart, 12 + i);
+    }
+  }
+  LONGLONG current = -1;
+  EXPECT_EQ(seeking->GetCurrentPosition(&current), S_OK);
+  EXPECT_EQ(current, 15);
+
+  // Back to the start while running, in media time: picture 0 comes again.
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+  LONGLONG zero = 0, end = kFrames * kFrameUnits;
+  ASSERT_EQ(seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, &end, AM_SEEKING_AbsolutePositioning),
+            S_OK);
+  ASSERT_TRUE(sink->Pin()->WaitFor(4 + kFrames));
+  std::lock_guard<std::mutex> lock(sink->Pin()->mutex);
+  const auto& frames = sink->Pin()->frames;
+  EXPECT_TRUE(frames[4].discontinuity);
+  EXPECT_LE(Difference(frames[4].data, 0), 3);
+  EXPECT_LE(Difference(frames.back().data, kFrames - 1), 3);
+}
+
+TEST_F(FileSource, APullingReaderGetsPicturesInTurnAndAfterASeekBack) {
+  ASSERT_EQ(graph->AddSourceFilter(Win(Clip()).c_str(), L"Clip", &source), S_OK);
+  auto* sink = new PullSink();
+  ASSERT_EQ(graph->AddFilter(sink, L"Pull"), S_OK);
+  IPin* out = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &out), S_OK);
+  ASSERT_EQ(graph->Connect(out, sink->Pin()), S_OK);
+  out->Release();
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  OAFilterState state = State_Stopped;
+  EXPECT_EQ(control->GetState(1000, &state), S_OK);
+  EXPECT_EQ(state, State_Running);
+  std::vector<BYTE> picture;
+  for (LONGLONG n = 0; n < 6; ++n) {
+    ASSERT_EQ(sink->Pin()->Next(picture), n);
+    EXPECT_LE(Difference(picture, int(n)), 3) << "picture " << n;
+  }
+  // The source waits on the reader while it is not asked: the position is
+  // the picture on offer.
+  ASSERT_EQ(sink->Pin()->Offered(), 6);
+  LONGLONG current = -1;
+  EXPECT_EQ(seeking->GetCurrentPosition(&current), S_OK);
+  EXPECT_EQ(current, 6);
+  // Back to picture 2 while the source waits inside the sink.
+  LONGLONG two = 2;
+  ASSERT_EQ(seeking->SetPositions(&two, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+  for (LONGLONG n = 2; n < 5; ++n) {
+    ASSERT_EQ(sink->Pin()->Next(picture), n);
+    EXPECT_LE(Difference(picture, int(n)), 3) << "picture " << n;
+  }
+  EXPECT_EQ(control->Stop(), S_OK);  // ends while the source waits
+}
+
+TEST_F(FileSource, FramesAtARateWithoutAWholeFrameLengthAreFoundExactly) {
+  // 29.97 frames per second: a frame lasts 333 666.67 units.
+  const std::string clip = MakeClip("ntsc.avi", "30000/1001", "4");
+  const std::string pictures = Reference(clip);
+  ASSERT_EQ(graph->AddSourceFilter(Win(clip).c_str(), L"Clip", &source), S_OK);
+  auto* sink = new FrameSink();
+  ASSERT_EQ(graph->AddFilter(sink, L"Frames"), S_OK);
+  IPin* out = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &out), S_OK);
+  ASSERT_EQ(graph->Connect(out, sink->Pin()), S_OK);
+  out->Release();
+  ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+  LONGLONG frames = 0;
+  EXPECT_EQ(seeking->GetDuration(&frames), S_OK);
+  EXPECT_EQ(frames, LONGLONG(pictures.size() / (size_t(kStride) * kH)));
+  LONGLONG from = 101, to = 104;
+  ASSERT_EQ(seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  std::lock_guard<std::mutex> lock(sink->Pin()->mutex);
+  ASSERT_EQ(sink->Pin()->frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sink->Pin()->frames[i].mediaStart, 101 + i);
+    EXPECT_LE(Difference(sink->Pin()->frames[i].data, 101 + i, &pictures), 3) << "picture " << 101 + i;
+  }
+  LONGLONG current = -1, units = -1;
+  EXPECT_EQ(seeking->GetCurrentPosition(&current), S_OK);
+  EXPECT_EQ(current, 103);
+  EXPECT_EQ(seeking->ConvertTimeFormat(&units, &TIME_FORMAT_MEDIA_TIME, 103, &TIME_FORMAT_FRAME), S_OK);
+  EXPECT_EQ(units, 103LL * 10010000 / 30);  // 34 367 666
+}
+
+TEST_F(FileSource, AGraphLetGoWhileItsSourceWaitsInsideTheSinkEnds) {
+  ASSERT_EQ(graph->AddSourceFilter(Win(Clip()).c_str(), L"Clip", &source), S_OK);
+  auto* sink = new PullSink();
+  ASSERT_EQ(graph->AddFilter(sink, L"Pull"), S_OK);
+  IPin* out = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &out), S_OK);
+  ASSERT_EQ(graph->Connect(out, sink->Pin()), S_OK);
+  out->Release();
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_EQ(sink->Pin()->Offered(), 0);  // the source waits in the sink
+  // Released while running: the graph stops the sink before the source.
+  for (IUnknown** u : {reinterpret_cast<IUnknown**>(&events), reinterpret_cast<IUnknown**>(&seeking),
+                       reinterpret_cast<IUnknown**>(&control), reinterpret_cast<IUnknown**>(&source)}) {
+    (*u)->Release();
+    *u = nullptr;
+  }
+  std::atomic<bool> ended{false};
+  std::thread release([&] {
+    graph->Release();
+    ended = true;
+  });
+  for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended) << "the graph's release waits on its source";
+  if (!ended) {
+    release.detach();  // the process ends with the failure
+    std::_Exit(1);
+  }
+  release.join();
+  graph = nullptr;
+}
+
+TEST_F(FileSource, ASinkThatTakesNoRgb24IsNotConnected) {
+  ASSERT_EQ(graph->AddSourceFilter(Win(Clip()).c_str(), nullptr, &source), S_OK);
+  auto* sink = new FrameSink(MEDIASUBTYPE_RGB32);
+  ASSERT_EQ(graph->AddFilter(sink, L"Frames"), S_OK);
+  IPin* out = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &out), S_OK);
+  EXPECT_EQ(graph->Connect(out, sink->Pin()), VFW_E_CANNOT_CONNECT);
+  out->Release();
+  // Without a name it is listed under its file's.
+  IBaseFilter* found = nullptr;
+  ASSERT_EQ(graph->FindFilterByName(Win(Clip()).c_str(), &found), S_OK);
+  EXPECT_EQ(found, source);
+  found->Release();
+  IFileSourceFilter* file = nullptr;
+  ASSERT_EQ(source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
+  LPOLESTR name = nullptr;
+  ASSERT_EQ(file->GetCurFile(&name, nullptr), S_OK);
+  EXPECT_EQ(std::wstring(name), Win(Clip()));
+  CoTaskMemFree(name);
+  file->Release();
+}
+
+TEST_F(FileSource, FilesItCannotReadAreRefused) {
+  std::ofstream(Root("notes.avi")) << "Not a video at all, only these words.\n";
+  const auto made = RunTool({"sox", "-n", "-r", "44100", "-c", "1", Root("tone.wav"), "synth", "0.2", "sine", "440"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  struct Case {
+    std::string file;
+    HRESULT result;
+  } cases[] = {
+      {"notes.avi", VFW_E_UNKNOWN_FILE_TYPE},
+      {"tone.wav", VFW_E_UNSUPPORTED_STREAM},
+  };
+  for (const Case& c : cases) {
+    IBaseFilter* f = reinterpret_cast<IBaseFilter*>(1);
+    EXPECT_EQ(graph->AddSourceFilter(Win(Root(c.file)).c_str(), nullptr, &f), c.result) << c.file;
+    EXPECT_EQ(f, nullptr) << c.file;
+  }
+  IBaseFilter* f = nullptr;
+  EXPECT_TRUE(FAILED(graph->AddSourceFilter(L"C:\\no\\such\\clip.avi", nullptr, &f)));
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(graph->AddSourceFilter(Win(Clip()).c_str(), nullptr, nullptr), E_POINTER);
+  IEnumFilters* list = nullptr;
+  ASSERT_EQ(graph->EnumFilters(&list), S_OK);
+  IBaseFilter* any = nullptr;
+  EXPECT_EQ(list->Next(1, &any, nullptr), S_FALSE);  // nothing was added
+  list->Release();
+}
+
+}  // namespace
