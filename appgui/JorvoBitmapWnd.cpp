@@ -121,16 +121,10 @@ const COV_DIB* CJorvoBitmapWnd::GetZoomedBitmap() {
   return &m_zoomed;
 }
 
-void CJorvoBitmapWnd::PaintZoomed(const COV_DIB& picture) {
-  PAINTSTRUCT ps{};
-  HDC dc = ::BeginPaint(m_hWnd, &ps);
-  if (dc == nullptr) return;
-  // As the plain background: the picture's outer pixels are the frame.
-  const int bx = ovcontrols::detail::MetricOr(SM_CXBORDER, 1), by = ovcontrols::detail::MetricOr(SM_CYBORDER, 1);
-  const RECT& r = ps.rcPaint;
-  const_cast<COV_DIB&>(picture).Draw(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left + bx, r.top + by,
-                                     255);
-  ::EndPaint(m_hWnd, &ps);
+COV_DIB* CJorvoBitmapWnd::PaintedBitmap() {
+  // The zoomed copy is this window's own; the background when nothing is stretched.
+  const COV_DIB* zoomed = GetZoomedBitmap();
+  return zoomed == &m_zoomed ? &m_zoomed : GetNormalBitmap();
 }
 
 bool CJorvoBitmapWnd::ReadZoomAreas(const wchar_t* section) {
@@ -157,12 +151,5 @@ LRESULT CJorvoBitmapWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     return target != nullptr && target != m_hWnd ? ::SendMessageW(target, message, wParam, lParam) : 0;
   }
   if (message == WM_MENUCHAR) return 0x10000;
-  if (message == WM_PAINT && !IsIconic()) {
-    const COV_DIB* zoomed = GetZoomedBitmap();
-    if (zoomed != nullptr && zoomed == &m_zoomed) {
-      PaintZoomed(*zoomed);
-      return 0;
-    }
-  }
   return COV_BitmapWnd::WindowProc(message, wParam, lParam);
 }

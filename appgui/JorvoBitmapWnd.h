@@ -67,11 +67,12 @@ class CJorvoBitmapWnd : public COV_BitmapWnd {
   // (with its answer); a menu mnemonic that matches nothing closes the menu.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // The zoomed background (GetZoomedBitmap) is what the window paints.
+  COV_DIB* PaintedBitmap() override;
+
   CJorvoZoom m_zoom;
 
  private:
-  void PaintZoomed(const COV_DIB& picture);
-
   COV_DIB m_zoomed;  // the stretched background, made again when its source or stretch changes
   const COV_DIB* m_zoomedFrom = nullptr;
   SIZE m_zoomedBy{0, 0};

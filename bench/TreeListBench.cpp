@@ -18,6 +18,7 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/listview/ListView.h"
 #include "skin/treelist/TreeListBaseListbox.h"
+#include "skin/controls/ScrollBar.h"
 #include "skin/treelist/TreeListCtrl.h"
 
 namespace {
@@ -230,6 +231,25 @@ void TreeList_PaintRows(benchmark::State& state) {
   }
 }
 
+// The control's vertical scroll bar alone, as a whole-window paint
+// repaints it (the bar is a child window of the control).
+void TreeList_PaintScrollBar(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TreeList list;
+  list.Fill(n);
+  list.view->EnsureItemVisible(list.box->GetItemByIndex(n / 2));
+  COV_ScrollBar* bar = list.view->GetControl()->GetScrollBarCtrl(1);
+  HWND h = bar != nullptr ? bar->GetSafeHwnd() : nullptr;
+  if (h == nullptr) {
+    state.SkipWithError("the control has no vertical scroll bar window");
+    return;
+  }
+  for (auto _ : state) {
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+  }
+}
+
 void ListView_PaintPage(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ListView list;
@@ -288,6 +308,7 @@ BENCHMARK(TreeList_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicroseco
 BENCHMARK(ListView_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeList_PaintPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeList_PaintRows)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeList_PaintScrollBar)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListView_PaintPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeList_ScrollToEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ListView_ScrollToEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -205,12 +205,12 @@ void COV_BitmapWnd::Paint() {
   if (dc == nullptr) return;
   if (IsIconic()) {
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-  } else if (m_pNormal != nullptr && !m_pNormal->IsEmpty()) {
+  } else if (COV_DIB* picture = PaintedBitmap(); picture != nullptr && !picture->IsEmpty()) {
     // The bitmap's outer pixels form the frame, so the client area starts
     // one frame width into it.
     const int bx = MetricOr(SM_CXBORDER, 1), by = MetricOr(SM_CYBORDER, 1);
     const RECT& r = ps.rcPaint;
-    m_pNormal->Draw(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left + bx, r.top + by, 255);
+    picture->Draw(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left + bx, r.top + by, 255);
   } else {
     RECT r = ps.rcPaint;
     ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));

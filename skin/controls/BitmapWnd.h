@@ -85,7 +85,11 @@ class COV_BitmapWnd : public CWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void ReleaseSkin();
+  // Paints the client area from PaintedBitmap(), or a notice when there is none.
   void Paint();
+  // The picture the client area shows: the normal bitmap unless a derived
+  // window shows a changed copy of it.
+  virtual COV_DIB* PaintedBitmap() { return m_pNormal; }
   void RelayToDescendants(UINT message, WPARAM wParam, LPARAM lParam);
 
   CIniFile m_skinIni;

@@ -465,6 +465,8 @@ int COV_OVTLCView::ApplyTemplate(const OVTLCVIEWTEMPLATE* t) {
       h->SetBackgroundBitmap(cut.GetHeader(), cut.GetBits(), t->headerBorders.left, t->headerBorders.right,
                              std::max(1, t->headerStates));
     h->SetDrawTextFormat(t->headerTextFlags);
+    // A skinned header also paints its background right of the last column.
+    h->SetFillRight(TRUE);
     if (t->headerMouseOverState >= 0) h->SetHotState(t->headerMouseOverState);
     if (t->headerPressedState >= 0) h->SetPressedState(t->headerPressedState);
   }

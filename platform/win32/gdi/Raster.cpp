@@ -306,8 +306,30 @@ void FillRgnSurface(Target& t, const Rgn& rgn, const Fill& f) {
 }
 
 void FillRectSurface(Target& t, const RECT& r, const Fill& f) {
+  if (f.none) return;
   RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
-  FillRgnSurface(t, Rgn(n), f);
+  // The clip's rectangles do not overlap, so the rectangle cut by each of
+  // them fills every pixel of rectangle and clip once, as the region
+  // intersection does, without building a region for each fill.
+  for (const RECT& c : t.clip.Rects()) {
+    if (c.top >= n.bottom) break;  // banded top to bottom
+    const RECT rc{std::max(n.left, c.left), std::max(n.top, c.top), std::min(n.right, c.right),
+                  std::min(n.bottom, c.bottom)};
+    if (rc.left >= rc.right || rc.top >= rc.bottom) continue;
+    for (int y = rc.top; y < rc.bottom; ++y) {
+      uint32_t* row = t.pix->Row(y);
+      if (!f.pattern && f.rop2 == R2_COPYPEN) {
+        std::fill(row + rc.left, row + rc.right, f.solid);
+      } else {
+        for (int x = rc.left; x < rc.right; ++x) {
+          uint32_t p = f.At(x, y);
+          if (f.Skip(p)) continue;
+          row[x] = t.Fix(Rop2(f.rop2, p, row[x]));
+        }
+      }
+    }
+    t.Wrote(rc.top, rc.bottom);
+  }
 }
 
 void PutPixel(Target& t, int x, int y, uint32_t px, int rop2) {

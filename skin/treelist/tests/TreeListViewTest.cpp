@@ -931,6 +931,41 @@ TEST_F(ListboxTest, ATemplateWithBitmapGroupsSetsBackgroundsExpandButtonsAndHead
   EXPECT_EQ(header->GetDrawTextFormat(), 0x25u);
 }
 
+TEST_F(ListboxTest, ASkinnedHeaderFillsTheRoomRightOfItsLastColumn) {
+  // A header strip of one state, 20 x 8, all red.
+  COV_DIB sheet;
+  skintest::Make24(sheet, 20, 8, [](int, int) { return RGB(255, 0, 0); });
+  OVTLCVIEWTEMPLATE t;
+  t.flags = 0x80;
+  t.headerDib = &sheet;
+  t.headerPlacement = RECT{0, 0, 20, 8};
+  t.headerBorders = RECT{2, 0, 2, 0};
+  t.headerStates = 1;
+  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  for (int i = 0; i < header->GetItemCount(); ++i) {  // narrow columns leave room on the right
+    HDITEMW item{};
+    item.mask = HDI_WIDTH;
+    item.cxy = 40;
+    header->SetItem(i, &item);
+  }
+  RECT window{};
+  header->GetWindowRect(&window);
+  const int width = window.right - window.left, height = window.bottom - window.top;
+  const int columns = header->GetTotalWidth();
+  ASSERT_GT(height, 0);
+  ASSERT_LT(columns + 10, width);  // room to the right of the columns
+  const RECT room{columns + 1, 0, width, height};
+  auto redRightOfColumns = [&] {
+    Surface s(width, height);
+    header->DrawHeader(CDC::FromHandle(s.dc), 0, 0);
+    return s.Count(room, RGB(255, 0, 0));
+  };
+  EXPECT_EQ(redRightOfColumns(), 0);  // the classic header leaves it alone
+  ASSERT_EQ(view->ApplyTemplate(&t), 0);
+  EXPECT_EQ(redRightOfColumns(), (room.right - room.left) * height);
+}
+
 TEST_F(ListboxTest, ATemplateWithScrollBarTemplatesSkinsTheControlsBars) {
   COVStringAndIntTable table;
   COVStringAndIntTable::SetInstance(&table);

@@ -259,3 +259,29 @@ TEST(GdiClip, WindowRegionsShapeDrawingAndHitTesting) {
 }
 
 }  // namespace
+
+TEST(GdiClip, AnInvertingFillUnderAManyPartClipTouchesEachClippedPixelOnce) {
+  // A ring and a dot: bands with one and with two rectangles. A pixel
+  // filled twice would be inverted back to white.
+  MemSurface s(24, 24);
+  HRGN ring = CreateRectRgn(2, 2, 20, 20), hole = CreateRectRgn(6, 6, 16, 16), dot = CreateRectRgn(9, 9, 12, 12);
+  CombineRgn(ring, ring, hole, RGN_DIFF);
+  CombineRgn(ring, ring, dot, RGN_OR);
+  ASSERT_EQ(SelectClipRgn(s.dc(), ring), COMPLEXREGION);
+  struct Case {
+    RECT fill;
+  } const cases[] = {{{0, 0, 24, 24}}, {{4, 8, 22, 11}}, {{10, 0, 11, 24}}, {{17, 17, 30, 30}}};
+  for (const Case& c : cases) {
+    s.Fill(kWhite);
+    ASSERT_TRUE(InvertRect(s.dc(), &c.fill));
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const POINT p{x, y};
+        const bool inside = PtInRegion(ring, x, y) && PtInRect(&c.fill, p);
+        EXPECT_EQ(s.At(x, y), inside ? kBlack : kWhite) << x << "," << y;
+      }
+  }
+  DeleteObject(ring);
+  DeleteObject(hole);
+  DeleteObject(dot);
+}
