@@ -119,22 +119,22 @@ void EncodeValue(const TextAttribute& attribute, uint16_t oldType, uint16_t& typ
 
 // The extended content description's body with the attributes set; new
 // descriptors at the end.
-bool RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
-                                std::vector<BYTE>& out, bool addMissing) {
-  if (size < 2) return false;
+DWORD RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
+                                 std::vector<BYTE>& out, bool addMissing) {
+  if (size < 2) return ERROR_BAD_FORMAT;
   const uint16_t count = Le16(body);
   std::vector<BYTE> records;
   size_t at = 2;
   uint32_t written = 0;
   for (uint16_t i = 0; i < count; ++i) {
-    if (size - at < 2) return false;
+    if (size - at < 2) return ERROR_BAD_FORMAT;
     const size_t nameBytes = Le16(body + at);
-    if (size - at < 2 + nameBytes + 4) return false;
+    if (size - at < 2 + nameBytes + 4) return ERROR_BAD_FORMAT;
     const BYTE* name = body + at + 2;
     const uint16_t type = Le16(body + at + 2 + nameBytes);
     const size_t valueBytes = Le16(body + at + 4 + nameBytes);
     const size_t length = 6 + nameBytes + valueBytes;
-    if (size - at < length) return false;
+    if (size - at < length) return ERROR_BAD_FORMAT;
     TextAttribute* attribute = Find(attributes, name, nameBytes);
     if (attribute == nullptr) {
       records.insert(records.end(), body + at, body + at + length);
@@ -142,7 +142,7 @@ bool RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<TextA
       uint16_t newType = 0;
       std::vector<BYTE> value;
       EncodeValue(*attribute, type, newType, value);
-      if (value.size() > 0xFFFF) return false;
+      if (value.size() > 0xFFFF) return ERROR_NOT_SUPPORTED;
       records.insert(records.end(), body + at, body + at + 2 + nameBytes);
       PutLe(records, newType, 2);
       PutLe(records, value.size(), 2);
@@ -157,7 +157,7 @@ bool RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<TextA
       if (attribute.written || IsDescriptionField(attribute.name)) continue;
       const std::vector<BYTE> name =
           sonvera::win32::WideToUtf16LeBytes(sonvera::win32::Utf8ToWide(attribute.name) + L'\0');
-      if (attribute.text.size() > 0xFFFF || name.size() > 0xFFFF || written == 0xFFFF) return false;
+      if (attribute.text.size() > 0xFFFF || name.size() > 0xFFFF || written == 0xFFFF) return ERROR_NOT_SUPPORTED;
       PutLe(records, name.size(), 2);
       records.insert(records.end(), name.begin(), name.end());
       PutLe(records, 0, 2);
@@ -171,7 +171,7 @@ bool RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<TextA
   out.insert(out.end(), records.begin(), records.end());
   // Whatever followed the descriptors stays.
   out.insert(out.end(), body + at, body + size);
-  return true;
+  return 0;
 }
 
 // The metadata or metadata library object's body with the attributes set
@@ -238,15 +238,15 @@ bool RebuildHeaderExtension(const BYTE* body, size_t size, std::vector<TextAttri
 }
 
 // The content description's body with its fields set.
-bool RebuildDescription(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
-                        std::vector<BYTE>& out) {
+DWORD RebuildDescription(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
+                         std::vector<BYTE>& out) {
   std::vector<BYTE> fields[5];
   if (body != nullptr) {
-    if (size < 10) return false;
+    if (size < 10) return ERROR_BAD_FORMAT;
     size_t at = 10;
     for (int i = 0; i < 5; ++i) {
       const size_t length = Le16(body + 2 * i);
-      if (size - at < length) return false;
+      if (size - at < length) return ERROR_BAD_FORMAT;
       fields[i].assign(body + at, body + at + length);
       at += length;
     }
@@ -254,14 +254,14 @@ bool RebuildDescription(const BYTE* body, size_t size, std::vector<TextAttribute
   for (TextAttribute& attribute : attributes) {
     for (int i = 0; i < 5; ++i) {
       if (!SameText(attribute.name, kDescriptionFields[i])) continue;
-      if (attribute.text.size() > 0xFFFF) return false;
+      if (attribute.text.size() > 0xFFFF) return ERROR_NOT_SUPPORTED;
       fields[i] = attribute.text;
       attribute.written = true;
     }
   }
   for (const std::vector<BYTE>& field : fields) PutLe(out, field.size(), 2);
   for (const std::vector<BYTE>& field : fields) out.insert(out.end(), field.begin(), field.end());
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -299,11 +299,11 @@ DWORD SetAsfTextAttributes(std::vector<BYTE>& header, ULONGLONG tailSize,
     const size_t bodySize = size_t(size) - 24;
     std::vector<BYTE> rebuilt;
     if (std::memcmp(object, kContentDescription, 16) == 0) {
-      if (!RebuildDescription(body, bodySize, attributes, rebuilt)) return ERROR_BAD_FORMAT;
+      if (DWORD error = RebuildDescription(body, bodySize, attributes, rebuilt)) return error;
       putObject(object, rebuilt);
       haveDescription = true;
     } else if (std::memcmp(object, kExtendedContentDescription, 16) == 0) {
-      if (!RebuildExtendedDescription(body, bodySize, attributes, rebuilt, !haveExtended)) return ERROR_NOT_SUPPORTED;
+      if (DWORD error = RebuildExtendedDescription(body, bodySize, attributes, rebuilt, !haveExtended)) return error;
       putObject(object, rebuilt);
       haveExtended = true;
     } else if (std::memcmp(object, kHeaderExtension, 16) == 0) {
@@ -318,14 +318,14 @@ DWORD SetAsfTextAttributes(std::vector<BYTE>& header, ULONGLONG tailSize,
   out.insert(out.end(), header.begin() + std::ptrdiff_t(at), header.end());
   if (needDescription && !haveDescription) {
     std::vector<BYTE> body;
-    if (!RebuildDescription(nullptr, 0, attributes, body)) return ERROR_NOT_SUPPORTED;
+    if (DWORD error = RebuildDescription(nullptr, 0, attributes, body)) return error;
     putObject(kContentDescription, body);
     ++objects;
   }
   if (needExtended && !haveExtended) {
     std::vector<BYTE> body;
     const BYTE none[2] = {0, 0};
-    if (!RebuildExtendedDescription(none, 2, attributes, body, true)) return ERROR_NOT_SUPPORTED;
+    if (DWORD error = RebuildExtendedDescription(none, 2, attributes, body, true)) return error;
     putObject(kExtendedContentDescription, body);
     ++objects;
   }

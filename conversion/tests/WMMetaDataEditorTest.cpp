@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "conversion/WMA9File.h"
 #include "conversion/WriteBackEditors.h"
+#include "conversion/detail/AsfHeader.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
@@ -488,6 +490,55 @@ TEST_F(WMMetaDataEditorTest, AFileWithAPictureKeepsItAndTakesTheTags) {
     for (int i = 7; i >= 0; --i) size = (size << 8) | (unsigned char)bytes[properties + 40 + i];
     EXPECT_EQ(bytes.size(), size);
   }
+}
+
+// Headers whose objects claim more than they hold, and a value too long for
+// its field: nothing is changed, the reason is given.
+TEST_F(WMMetaDataEditorTest, BrokenHeadersAndLongValuesChangeNothing) {
+  const std::string path = MakeWma("broken.wma");
+  const std::string bytes = ReadBytes(path);
+  uint64_t headerSize = 0;
+  for (int i = 7; i >= 0; --i) headerSize = (headerSize << 8) | (unsigned char)bytes[16 + i];
+  const std::string header = bytes.substr(0, size_t(headerSize));
+  const size_t description = header.find(std::string("\x33\x26\xB2\x75\x8E\x66\xCF\x11", 8));
+  const size_t extended = header.find(std::string("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11", 8));
+  ASSERT_NE(std::string::npos, description);
+  ASSERT_NE(std::string::npos, extended);
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> spoil;
+    DWORD error;
+  } cases[] = {
+      {"one descriptor more than there are", [&](std::string& h) { h[extended + 24] = char(h[extended + 24] + 1); },
+       ERROR_BAD_FORMAT},
+      {"a title longer than its object", [&](std::string& h) { h[description + 24] = h[description + 25] = '\xFF'; },
+       ERROR_BAD_FORMAT},
+      {"a header size that is not the header's", [](std::string& h) { h[16] = char(h[16] + 1); }, ERROR_BAD_FORMAT},
+  };
+  const std::vector<std::pair<std::string, std::string>> attributes = {{"Title", "Neu"}, {"WM/Genre", "Jazz"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string spoilt = header;
+    c.spoil(spoilt);
+    std::vector<BYTE> edited(spoilt.begin(), spoilt.end());
+    EXPECT_EQ(c.error, conversion_detail::SetAsfTextAttributes(edited, bytes.size() - header.size(), attributes));
+    EXPECT_EQ(spoilt, std::string(edited.begin(), edited.end()));
+  }
+  // The unspoilt header takes them.
+  std::vector<BYTE> edited(header.begin(), header.end());
+  EXPECT_EQ(0u, conversion_detail::SetAsfTextAttributes(edited, bytes.size() - header.size(), attributes));
+
+  // A comment over the 64 KiB of its field: refused, the file as it was.
+  CTagValues values;
+  values.SetTitle(L"Neu");
+  values.SetComment(std::wstring(40000, L'x'));
+  const std::vector<std::string> listing = ListDir(dir);
+  CWMMetaDataEditor editor;
+  EXPECT_FALSE(editor.Write(WinPath(path).c_str(), values));
+  EXPECT_EQ(DWORD(ERROR_NOT_SUPPORTED), GetLastError());
+  EXPECT_EQ(bytes, ReadBytes(path));
+  EXPECT_EQ(listing, ListDir(dir));
+  EXPECT_EQ("Old Title", Probe(path)["title"]);
 }
 
 TEST_F(WMMetaDataEditorTest, FailuresLeaveTheFileAsItWas) {
