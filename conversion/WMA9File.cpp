@@ -62,6 +62,18 @@ int CWMA9File::Open(LPCWSTR path) {
     SetLastError(error);
     return eErrOpen;
   }
+  // The play length the header states (play duration less preroll).
+  // FFmpeg takes it only while the header's file size matches the file's
+  // and otherwise estimates one from the bit rate, counting the header too:
+  // a tagger that grows the header (a picture) without that field gives a
+  // length past the sound's end.
+  ULONGLONG playLength = 0;
+  const bool stated = conversion_detail::ReadAsfPlayLength(m_pFile->File(), playLength);
+  if (!m_pFile->File().Seek(0)) {
+    Close();
+    SetLastError(ERROR_READ_FAULT);
+    return eErrOpen;
+  }
   conversion_detail::QuietFfmpegLog();
   m_pContext = conversion_detail::OpenInput(*m_pFile);
   if (m_pContext == nullptr || m_pContext->iformat == nullptr || std::strcmp(m_pContext->iformat->name, "asf") != 0) {
@@ -98,12 +110,13 @@ int CWMA9File::Open(LPCWSTR path) {
   LONGLONG bitRate = 0;
   for (unsigned i = 0; i < m_pContext->nb_streams; ++i) bitRate += m_pContext->streams[i]->codecpar->bit_rate;
   if (bitRate <= 0) bitRate = m_pContext->bit_rate;
-  if (m_pContext->duration == AV_NOPTS_VALUE || m_pContext->duration < 0 || bitRate <= 0 || bitRate > 0xFFFFFFFFLL) {
+  if ((!stated && (m_pContext->duration == AV_NOPTS_VALUE || m_pContext->duration < 0)) || bitRate <= 0 ||
+      bitRate > 0xFFFFFFFFLL) {
     Close();
     SetLastError(ERROR_INVALID_DATA);
     return eErrAttribute;
   }
-  m_ullDuration = ULONGLONG(m_pContext->duration) * 10;  // microseconds to 100 ns
+  m_ullDuration = stated ? playLength : ULONGLONG(m_pContext->duration) * 10;  // microseconds to 100 ns
   m_dwBitRate = DWORD(bitRate);
   const ULONGLONG frames = m_ullDuration * m_Format.nSamplesPerSec / 10000000ull;
   ULONGLONG bytes = (m_Format.nChannels * frames * m_Format.wBitsPerSample + 4) / 8;  // + 0.5 rounded

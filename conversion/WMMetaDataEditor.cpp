@@ -44,6 +44,10 @@ PacketMark MarkOf(const AVPacket* packet, AVRational timeBase) {
 
 typedef std::vector<std::vector<PacketMark>> PacketMarks;
 
+// Headers above this size (pictures of hundreds of megabytes) are not
+// edited in memory.
+constexpr ULONGLONG kMaxHeader = 256ull << 20;
+
 struct InputDeleter {
   void operator()(AVFormatContext* context) const { Av().avformat_close_input(&context); }
 };
@@ -64,32 +68,6 @@ std::unique_ptr<AVFormatContext, InputDeleter> OpenAsf(CAvFile& file) {
     SetLastError(ERROR_BAD_FORMAT);
   }
   return context;
-}
-
-// The file's attributes with the new values: every entry of an attribute
-// written takes the value, missing ones are added, the others are kept.
-bool MergeAttributes(const AVDictionary* source, const std::vector<std::pair<std::string, std::string>>& attributes,
-                     AVDictionary** merged) {
-  bool ok = true;
-  std::vector<bool> found(attributes.size(), false);
-  const AVDictionaryEntry* entry = nullptr;
-  while ((entry = Av().av_dict_get(source, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
-    const char* value = entry->value;
-    for (size_t i = 0; i < attributes.size(); ++i) {
-      if (conversion_detail::SameName(entry->key, conversion_detail::DictionaryKeyOf(attributes[i].first.c_str()))) {
-        value = attributes[i].second.c_str();
-        found[i] = true;
-      }
-    }
-    ok = Av().av_dict_set(merged, entry->key, value, AV_DICT_MULTIKEY) >= 0 && ok;
-  }
-  for (size_t i = 0; i < attributes.size(); ++i) {
-    if (!found[i])
-      ok = Av().av_dict_set(merged, conversion_detail::DictionaryKeyOf(attributes[i].first.c_str()),
-                       attributes[i].second.c_str(), AV_DICT_MULTIKEY) >= 0 &&
-           ok;
-  }
-  return ok;
 }
 
 bool CopyChapters(const AVFormatContext* input, AVFormatContext* output) {
@@ -219,8 +197,25 @@ bool conversion_detail::CopyAsfRange(AVFormatContext* input, CAvFile& target, in
 
 namespace {
 
-// Reads the new file back: same streams, same codec data, same packets.
-bool Verify(const std::wstring& path, const AVFormatContext* original, const PacketMarks& expected) {
+// Every packet of every stream as FFmpeg reads it; false on a read error.
+bool ReadMarks(AVFormatContext* context, PacketMarks& marks) {
+  std::unique_ptr<AVPacket, PacketDeleter> packet(Av().av_packet_alloc());
+  if (!packet) return false;
+  marks.assign(context->nb_streams, {});
+  int result = 0;
+  while ((result = Av().av_read_frame(context, packet.get())) >= 0) {
+    const int index = packet->stream_index;
+    if (index >= 0 && unsigned(index) < context->nb_streams)
+      marks[size_t(index)].push_back(MarkOf(packet.get(), context->streams[index]->time_base));
+    Av().av_packet_unref(packet.get());
+  }
+  return result == AVERROR_EOF;
+}
+
+// Reads the new file back: same streams, same codec data, same packets,
+// and the attributes written.
+bool Verify(const std::wstring& path, const AVFormatContext* original, const PacketMarks& expected,
+            const std::vector<std::pair<std::string, std::string>>& attributes) {
   CAvFile file;
   if (!file.Open(path, CTagFile::eRead)) return false;
   std::unique_ptr<AVFormatContext, InputDeleter> context(OpenAsf(file));
@@ -235,17 +230,14 @@ bool Verify(const std::wstring& path, const AVFormatContext* original, const Pac
         (a->extradata_size > 0 && std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) != 0))
       return false;
   }
-  std::unique_ptr<AVPacket, PacketDeleter> packet(Av().av_packet_alloc());
-  if (!packet) return false;
-  PacketMarks marks(context->nb_streams);
-  int result = 0;
-  while ((result = Av().av_read_frame(context.get(), packet.get())) >= 0) {
-    const int index = packet->stream_index;
-    if (index >= 0 && unsigned(index) < context->nb_streams)
-      marks[size_t(index)].push_back(MarkOf(packet.get(), context->streams[index]->time_base));
-    Av().av_packet_unref(packet.get());
+  for (const auto& [name, value] : attributes) {
+    if (value.empty()) continue;  // an empty text may read as no entry
+    const AVDictionaryEntry* entry =
+        Av().av_dict_get(context->metadata, conversion_detail::DictionaryKeyOf(name.c_str()), nullptr, 0);
+    if (entry == nullptr || value != entry->value) return false;
   }
-  return result == AVERROR_EOF && marks == expected;
+  PacketMarks marks;
+  return ReadMarks(context.get(), marks) && marks == expected;
 }
 
 }  // namespace
@@ -285,34 +277,49 @@ bool CWMMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
   }
   std::unique_ptr<AVFormatContext, InputDeleter> context(OpenAsf(input));
   if (!context) return false;
-  for (unsigned i = 0; i < context->nb_streams; ++i) {
-    const AVStream* stream = context->streams[i];
-    const AVMediaType type = stream->codecpar->codec_type;
-    // An embedded picture ("WM/Picture") arrives as a picture stream that
-    // the muxer would write as a video stream; data streams are not muxed.
-    if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) ||
-        (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return false;
-    }
+  PacketMarks marks;
+  if (!ReadMarks(context.get(), marks)) {
+    SetLastError(ERROR_READ_FAULT);
+    return false;
   }
-  AVDictionary* rawAttributes = nullptr;
-  const bool merged = MergeAttributes(context->metadata, BuildAttributes(values), &rawAttributes);
-  std::unique_ptr<AVDictionary, DictionaryDeleter> attributes(rawAttributes);
-  if (!merged) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+
+  // The header is edited as it lies in the file; the data object and the
+  // indexes behind it are copied byte for byte.
+  CTagFile& file = input.File();
+  BYTE head[30];
+  if (!file.Seek(0) || file.Read(head, sizeof head) != sizeof head) {
+    SetLastError(ERROR_READ_FAULT);
+    return false;
+  }
+  ULONGLONG headerSize = 0;
+  for (int i = 7; i >= 0; --i) headerSize = (headerSize << 8) | head[16 + i];
+  const LONGLONG fileSize = file.Size();
+  if (headerSize > kMaxHeader) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  std::vector<BYTE> header(static_cast<size_t>(headerSize));
+  if (!file.Seek(0) || file.Read(header.data(), DWORD(header.size())) != header.size()) {
+    SetLastError(ERROR_READ_FAULT);
+    return false;
+  }
+  const ULONGLONG tail = ULONGLONG(fileSize) - headerSize;
+  const std::vector<std::pair<std::string, std::string>> attributes = BuildAttributes(values);
+  if (DWORD error = conversion_detail::SetAsfTextAttributes(header, tail, attributes)) {
+    SetLastError(error);
     return false;
   }
 
   std::wstring temp;
   if (!media_detail::MakeSiblingTempPath(target, temp)) return false;
-  PacketMarks marks;
   bool ok = false;
   {
-    CAvFile output;
-    ok = output.Open(temp, CTagFile::eCreate) && Remux(context.get(), output, attributes.get(), marks);
+    CTagFile output;
+    ok = output.Open(temp, CTagFile::eCreate) && output.Write(header.data(), DWORD(header.size())) == header.size() &&
+         file.Seek(LONGLONG(headerSize)) && media_detail::CopyBytes(file, output, tail) && output.Flush();
+    if (!ok) SetLastError(ERROR_WRITE_FAULT);
   }
-  if (ok && !Verify(temp, context.get(), marks)) {
+  if (ok && !Verify(temp, context.get(), marks, attributes)) {
     SetLastError(ERROR_INVALID_DATA);
     ok = false;
   }

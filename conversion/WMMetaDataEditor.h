@@ -1,16 +1,18 @@
 #pragma once
 // CWMMetaDataEditor writes a record's tags into the attributes of a Windows
-// Media (ASF) file. There is no Windows Media metadata editor here: the file
-// is remuxed by FFmpeg into a new, unique file in the same folder with every
-// packet copied unchanged and the new attributes in its header, checked
-// (every packet of every stream read back and compared with the original's:
-// size, key flag, time and contents), flushed, and only then moved over the
-// original. Any failure leaves the original untouched.
+// Media (ASF) file. There is no Windows Media metadata editor here: the
+// file's header is edited as it lies (the content description's fields and
+// the descriptors of the written names take the new values; every other
+// object and attribute, an embedded picture among them, keeps its bytes),
+// written with the unchanged data object and indexes into a new, unique
+// file in the same folder, checked through FFmpeg (the same streams, every
+// packet read back equal to the original's: size, key flag, time and
+// contents, and the written attributes read back), flushed, and only then
+// moved over the original. Any failure leaves the original untouched.
 //
 // Refused (ERROR_NOT_SUPPORTED, file untouched): protected content (a
-// content encryption object in the header) and files with a stream the
-// ASF muxer cannot give back as it was (an embedded picture, data streams).
-// Not a Windows Media file: ERROR_BAD_FORMAT.
+// content encryption object in the header) and values too long for their
+// field. Not a Windows Media file: ERROR_BAD_FORMAT.
 //
 // Attributes written, in this order, each only when the record has the
 // value; every attribute of that name takes the value, one is added when

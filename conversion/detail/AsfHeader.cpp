@@ -1,10 +1,12 @@
 #include "conversion/detail/AsfHeader.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/win32/files/FileSystem.h"
 
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Text.h"
 
 namespace conversion_detail {
 
@@ -23,6 +25,15 @@ const BYTE kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11
 const BYTE kExtendedContentDescription[16] = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11,
                                               0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E, 0xA8, 0x50};
 
+const BYTE kContentDescription[16] = {0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                      0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+const BYTE kHeaderExtension[16] = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF, 0x11,
+                                   0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+const BYTE kMetadata[16] = {0xEA, 0xCB, 0xF8, 0xC5, 0xAF, 0x5B, 0x77, 0x48,
+                            0x84, 0x67, 0xAA, 0x8C, 0x44, 0xFA, 0x4C, 0xCA};
+const BYTE kMetadataLibrary[16] = {0x94, 0x1C, 0x23, 0x44, 0x98, 0x94, 0xD1, 0x49,
+                                   0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54};
+
 void WriteLe(BYTE* p, ULONGLONG v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = BYTE(v >> (8 * i));
 }
@@ -36,7 +47,319 @@ ULONGLONG ReadLe64(const BYTE* p) {
   return v;
 }
 
+uint16_t Le16(const BYTE* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// The content description's fields, in the order of the object.
+const char* const kDescriptionFields[5] = {"Title", "Author", "Copyright", "Description", "Rating"};
+
+struct TextAttribute {
+  std::string name;
+  std::string value;
+  std::vector<BYTE> text;  // UTF-16LE with its zero
+  bool written = false;
+};
+
+bool SameName(const BYTE* utf16, size_t bytes, const std::string& name) {
+  size_t units = bytes / 2;
+  while (units > 0 && Le16(utf16 + 2 * (units - 1)) == 0) --units;
+  if (units != name.size()) return false;
+  for (size_t i = 0; i < units; ++i) {
+    uint16_t c = Le16(utf16 + 2 * i);
+    char n = name[i];
+    if (c >= 'A' && c <= 'Z') c = uint16_t(c - 'A' + 'a');
+    if (n >= 'A' && n <= 'Z') n = char(n - 'A' + 'a');
+    if (c != uint16_t(static_cast<unsigned char>(n))) return false;
+  }
+  return true;
+}
+
+TextAttribute* Find(std::vector<TextAttribute>& attributes, const BYTE* name, size_t bytes) {
+  for (TextAttribute& a : attributes)
+    if (SameName(name, bytes, a.name)) return &a;
+  return nullptr;
+}
+
+bool SameText(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool IsDescriptionField(const std::string& name) {
+  for (const char* field : kDescriptionFields)
+    if (SameText(name, field)) return true;
+  return false;
+}
+
+// A descriptor's new type and value: a number type stays when the text is a
+// number that fits it, anything else becomes text. `boolBytes` is the size
+// of a BOOL in the object (4 in the extended content description, 2 in the
+// metadata objects), which becomes text.
+void EncodeValue(const TextAttribute& attribute, uint16_t oldType, uint16_t& type, std::vector<BYTE>& value) {
+  int bytes = oldType == 3 ? 4 : oldType == 4 ? 8 : oldType == 5 ? 2 : 0;
+  if (bytes != 0 && !attribute.value.empty() && attribute.value.size() <= 19) {
+    ULONGLONG number = 0;
+    bool digits = true;
+    for (char c : attribute.value) {
+      digits = digits && c >= '0' && c <= '9';
+      if (digits) number = number * 10 + ULONGLONG(c - '0');
+    }
+    if (digits && (bytes == 8 || number < (1ull << (8 * bytes)))) {
+      type = oldType;
+      value.clear();
+      PutLe(value, number, bytes);
+      return;
+    }
+  }
+  type = 0;
+  value = attribute.text;
+}
+
+// The extended content description's body with the attributes set; new
+// descriptors at the end.
+DWORD RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
+                                 std::vector<BYTE>& out, bool addMissing) {
+  if (size < 2) return ERROR_BAD_FORMAT;
+  const uint16_t count = Le16(body);
+  std::vector<BYTE> records;
+  size_t at = 2;
+  uint32_t written = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (size - at < 2) return ERROR_BAD_FORMAT;
+    const size_t nameBytes = Le16(body + at);
+    if (size - at < 2 + nameBytes + 4) return ERROR_BAD_FORMAT;
+    const BYTE* name = body + at + 2;
+    const uint16_t type = Le16(body + at + 2 + nameBytes);
+    const size_t valueBytes = Le16(body + at + 4 + nameBytes);
+    const size_t length = 6 + nameBytes + valueBytes;
+    if (size - at < length) return ERROR_BAD_FORMAT;
+    TextAttribute* attribute = Find(attributes, name, nameBytes);
+    if (attribute == nullptr) {
+      records.insert(records.end(), body + at, body + at + length);
+    } else {
+      uint16_t newType = 0;
+      std::vector<BYTE> value;
+      EncodeValue(*attribute, type, newType, value);
+      if (value.size() > 0xFFFF) return ERROR_NOT_SUPPORTED;
+      records.insert(records.end(), body + at, body + at + 2 + nameBytes);
+      PutLe(records, newType, 2);
+      PutLe(records, value.size(), 2);
+      records.insert(records.end(), value.begin(), value.end());
+      attribute->written = true;
+    }
+    ++written;
+    at += length;
+  }
+  if (addMissing) {
+    for (TextAttribute& attribute : attributes) {
+      if (attribute.written || IsDescriptionField(attribute.name)) continue;
+      const std::vector<BYTE> name =
+          sonvera::win32::WideToUtf16LeBytes(sonvera::win32::Utf8ToWide(attribute.name) + L'\0');
+      if (attribute.text.size() > 0xFFFF || name.size() > 0xFFFF || written == 0xFFFF) return ERROR_NOT_SUPPORTED;
+      PutLe(records, name.size(), 2);
+      records.insert(records.end(), name.begin(), name.end());
+      PutLe(records, 0, 2);
+      PutLe(records, attribute.text.size(), 2);
+      records.insert(records.end(), attribute.text.begin(), attribute.text.end());
+      attribute.written = true;
+      ++written;
+    }
+  }
+  PutLe(out, written, 2);
+  out.insert(out.end(), records.begin(), records.end());
+  // Whatever followed the descriptors stays.
+  out.insert(out.end(), body + at, body + size);
+  return 0;
+}
+
+// The metadata or metadata library object's body with the attributes set
+// (only where they are already).
+bool RebuildMetadata(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes, std::vector<BYTE>& out) {
+  if (size < 2) return false;
+  const uint16_t count = Le16(body);
+  PutLe(out, count, 2);
+  size_t at = 2;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (size - at < 12) return false;
+    const size_t nameBytes = Le16(body + at + 4);
+    const uint16_t type = Le16(body + at + 6);
+    const size_t valueBytes = Le32(body + at + 8);
+    if (size - at - 12 < nameBytes || size - at - 12 - nameBytes < valueBytes) return false;
+    const size_t length = 12 + nameBytes + valueBytes;
+    TextAttribute* attribute = Find(attributes, body + at + 12, nameBytes);
+    if (attribute == nullptr) {
+      out.insert(out.end(), body + at, body + at + length);
+    } else {
+      uint16_t newType = 0;
+      std::vector<BYTE> value;
+      EncodeValue(*attribute, type, newType, value);
+      out.insert(out.end(), body + at, body + at + 6);
+      PutLe(out, newType, 2);
+      PutLe(out, value.size(), 4);
+      out.insert(out.end(), body + at + 12, body + at + 12 + nameBytes);
+      out.insert(out.end(), value.begin(), value.end());
+      attribute->written = true;
+    }
+    at += length;
+  }
+  out.insert(out.end(), body + at, body + size);
+  return true;
+}
+
+bool RebuildHeaderExtension(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
+                            std::vector<BYTE>& out) {
+  if (size < 22 || Le32(body + 18) > size - 22) return false;
+  const size_t end = 22 + Le32(body + 18);
+  std::vector<BYTE> objects;
+  for (size_t at = 22; at < end;) {
+    if (end - at < 24) return false;
+    const ULONGLONG length = ReadLe64(body + at + 16);
+    if (length < 24 || length > end - at) return false;
+    const BYTE* object = body + at;
+    if (std::memcmp(object, kMetadata, 16) == 0 || std::memcmp(object, kMetadataLibrary, 16) == 0) {
+      std::vector<BYTE> rebuilt;
+      if (!RebuildMetadata(object + 24, size_t(length) - 24, attributes, rebuilt)) return false;
+      objects.insert(objects.end(), object, object + 16);
+      PutLe(objects, 24 + rebuilt.size(), 8);
+      objects.insert(objects.end(), rebuilt.begin(), rebuilt.end());
+    } else {
+      objects.insert(objects.end(), object, object + length);
+    }
+    at += size_t(length);
+  }
+  if (objects.size() > 0xFFFFFFFFu) return false;
+  out.insert(out.end(), body, body + 18);
+  PutLe(out, objects.size(), 4);
+  out.insert(out.end(), objects.begin(), objects.end());
+  out.insert(out.end(), body + end, body + size);
+  return true;
+}
+
+// The content description's body with its fields set.
+DWORD RebuildDescription(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
+                         std::vector<BYTE>& out) {
+  std::vector<BYTE> fields[5];
+  if (body != nullptr) {
+    if (size < 10) return ERROR_BAD_FORMAT;
+    size_t at = 10;
+    for (int i = 0; i < 5; ++i) {
+      const size_t length = Le16(body + 2 * i);
+      if (size - at < length) return ERROR_BAD_FORMAT;
+      fields[i].assign(body + at, body + at + length);
+      at += length;
+    }
+  }
+  for (TextAttribute& attribute : attributes) {
+    for (int i = 0; i < 5; ++i) {
+      if (!SameText(attribute.name, kDescriptionFields[i])) continue;
+      if (attribute.text.size() > 0xFFFF) return ERROR_NOT_SUPPORTED;
+      fields[i] = attribute.text;
+      attribute.written = true;
+    }
+  }
+  for (const std::vector<BYTE>& field : fields) PutLe(out, field.size(), 2);
+  for (const std::vector<BYTE>& field : fields) out.insert(out.end(), field.begin(), field.end());
+  return 0;
+}
+
 }  // namespace
+
+DWORD SetAsfTextAttributes(std::vector<BYTE>& header, ULONGLONG tailSize,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+  if (header.size() < 30 || std::memcmp(header.data(), kHeaderObject, 16) != 0 ||
+      ReadLe64(&header[16]) != header.size())
+    return ERROR_BAD_FORMAT;
+  std::vector<TextAttribute> attributes;
+  bool needDescription = false, needExtended = false;
+  for (const auto& [name, value] : values) {
+    TextAttribute attribute;
+    attribute.name = name;
+    attribute.value = value;
+    attribute.text = sonvera::win32::WideToUtf16LeBytes(sonvera::win32::Utf8ToWide(value) + L'\0');
+    (IsDescriptionField(name) ? needDescription : needExtended) = true;
+    attributes.push_back(std::move(attribute));
+  }
+  std::vector<BYTE> out(header.begin(), header.begin() + 30);
+  uint32_t objects = Le32(&header[24]);
+  size_t properties = 0;
+  bool haveDescription = false, haveExtended = false;
+  auto putObject = [&out](const BYTE* guid, const std::vector<BYTE>& body) {
+    out.insert(out.end(), guid, guid + 16);
+    PutLe(out, 24 + body.size(), 8);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  size_t at = 30;
+  for (; header.size() - at >= 24;) {
+    const ULONGLONG size = ReadLe64(&header[at + 16]);
+    if (size < 24 || size > header.size() - at) return ERROR_BAD_FORMAT;
+    const BYTE* object = &header[at];
+    const BYTE* body = object + 24;
+    const size_t bodySize = size_t(size) - 24;
+    std::vector<BYTE> rebuilt;
+    if (std::memcmp(object, kContentDescription, 16) == 0) {
+      if (DWORD error = RebuildDescription(body, bodySize, attributes, rebuilt)) return error;
+      putObject(object, rebuilt);
+      haveDescription = true;
+    } else if (std::memcmp(object, kExtendedContentDescription, 16) == 0) {
+      if (DWORD error = RebuildExtendedDescription(body, bodySize, attributes, rebuilt, !haveExtended)) return error;
+      putObject(object, rebuilt);
+      haveExtended = true;
+    } else if (std::memcmp(object, kHeaderExtension, 16) == 0) {
+      if (!RebuildHeaderExtension(body, bodySize, attributes, rebuilt)) return ERROR_BAD_FORMAT;
+      putObject(object, rebuilt);
+    } else {
+      if (std::memcmp(object, kFileProperties, 16) == 0 && size >= 104) properties = out.size();
+      out.insert(out.end(), object, object + size);
+    }
+    at += size_t(size);
+  }
+  out.insert(out.end(), header.begin() + std::ptrdiff_t(at), header.end());
+  if (needDescription && !haveDescription) {
+    std::vector<BYTE> body;
+    if (DWORD error = RebuildDescription(nullptr, 0, attributes, body)) return error;
+    putObject(kContentDescription, body);
+    ++objects;
+  }
+  if (needExtended && !haveExtended) {
+    std::vector<BYTE> body;
+    const BYTE none[2] = {0, 0};
+    if (DWORD error = RebuildExtendedDescription(none, 2, attributes, body, true)) return error;
+    putObject(kExtendedContentDescription, body);
+    ++objects;
+  }
+  for (const TextAttribute& attribute : attributes)
+    if (!attribute.written) return ERROR_NOT_SUPPORTED;
+  WriteLe(&out[16], out.size(), 8);
+  WriteLe(&out[24], objects, 4);
+  if (properties != 0) WriteLe(&out[properties + 40], out.size() + tailSize, 8);
+  header.swap(out);
+  return 0;
+}
+
+bool ReadAsfPlayLength(media_detail::CTagFile& file, ULONGLONG& length) {
+  BYTE head[30];
+  if (!file.Seek(0) || file.Read(head, sizeof head) != sizeof head || std::memcmp(head, kHeaderObject, 16) != 0)
+    return false;
+  const ULONGLONG headerSize = ReadLe64(head + 16);
+  for (ULONGLONG at = 30; at + 24 <= headerSize;) {
+    BYTE object[104];
+    if (!file.Seek(LONGLONG(at)) || file.Read(object, 24) != 24) return false;
+    const ULONGLONG size = ReadLe64(object + 16);
+    if (size < 24 || size > headerSize - at) return false;
+    if (std::memcmp(object, kFileProperties, 16) == 0) {
+      if (size < 104 || file.Read(object + 24, 80) != 80) return false;
+      const ULONGLONG play = ReadLe64(object + 64), preroll = ReadLe64(object + 80);
+      const uint32_t flags = Le32(object + 88);
+      if ((flags & 1) != 0 || preroll > play / 10000) return false;
+      length = play - preroll * 10000;
+      return length > 0;
+    }
+    at += size;
+  }
+  return false;
+}
 
 DWORD CheckAsfHeader(media_detail::CTagFile& file) {
   BYTE head[30];

@@ -4,6 +4,7 @@
 // encryption object), which neither the readers nor the tag writer handle.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/detail/TagFileIo.h"
@@ -23,5 +24,27 @@ DWORD CheckAsfHeader(media_detail::CTagFile& file);
 // the reason: ERROR_BAD_FORMAT, ERROR_NOT_SUPPORTED (protected content, a
 // value over 65535 bytes), a read or write error.
 DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& name, const std::vector<BYTE>& value);
+
+// Sets text attributes (name, UTF-8 value) in a whole ASF header object as
+// read from a file (`header`, from offset 0 to the data object), followed in
+// the file by `tailSize` bytes (data object, indexes) that stay as they are.
+// "Title", "Author", "Copyright", "Description" and "Rating" are the content
+// description's fields (the object is made when missing); every other name
+// is a descriptor of the extended content description: every descriptor of
+// that name (names compared without case), there and in the metadata and
+// metadata library objects, takes the value (a numeric descriptor keeps its
+// type when the value is a number that fits), and one is added to the
+// extended content description when there is none. Every other object and
+// descriptor keeps its bytes; the header's size and the file size of the
+// file properties follow. 0, or ERROR_BAD_FORMAT (a broken header),
+// ERROR_NOT_SUPPORTED (a value too long for its field).
+DWORD SetAsfTextAttributes(std::vector<BYTE>& header, ULONGLONG tailSize,
+                           const std::vector<std::pair<std::string, std::string>>& attributes);
+
+// The play length of an ASF file from its file properties: the play
+// duration less the preroll, in 100-ns units. False for a broadcast file
+// (whose durations are not valid), a header without the object, or a
+// preroll at or above the play duration. Leaves the file's position open.
+bool ReadAsfPlayLength(media_detail::CTagFile& file, ULONGLONG& length);
 
 }  // namespace conversion_detail

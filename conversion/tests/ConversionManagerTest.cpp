@@ -380,6 +380,52 @@ TEST_F(ConversionManagerTest, TheSourcesCoverGoesIntoTheNewFile) {
   CWriteContentInfo::SetTagEditors(nullptr);
 }
 
+// A Windows Media file given a cover by mutagen, which grows the header
+// but leaves its file size as it was: FFmpeg then estimates the length from
+// the bit rate, the header's picture counted as sound. The conversion reads
+// the sound to its real end (the header's play duration less preroll) and
+// the result is as long as the sound, within one codec frame.
+TEST_F(ConversionManagerTest, AWmaTaggedByMutagenConvertsToTheEndOfItsSound) {
+  if (!HaveTool("sox") || !HaveTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg are needed";
+  const std::string src = ScratchDir("convmanager_mutagenwma");
+  const std::string wma = src + "/tagged.wma", png = src + "/cover.png";
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", dir_ + "/one.wav", "-c:a", "wmav2", "-b:a", "128k",
+                     "-metadata", "title=Getaggt", wma})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x64", "-frames:v", "1",
+                     "-compression_level", "0", png})
+                .exitCode,
+            0);
+  ToolResult put = RunTool({"/usr/bin/python3", "-c", kCoverScript, "put", wma, png});
+  ASSERT_EQ(put.exitCode, 0) << put.err;
+  // The decoded sound, in frames.
+  const ToolResult pcm = RunTool({"sh", "-c", "ffmpeg -v error -i \"$0\" -map 0:a -f s16le - | wc -c", wma});
+  ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+  const double sound = std::atof(pcm.out.c_str()) / 4;
+  ASSERT_GT(sound, 1.9 * 44100);
+  // What FFmpeg's estimate makes of the file: well past the sound.
+  ASSERT_GT(Duration(wma), sound / 44100 + 0.1) << "the file does not show the estimate";
+  for (int type : {eEncWave, eEncFlac}) {
+    SCOPED_TRACE(type);
+    out_ = ScratchDir("convmanager_mutagenwma_out");
+    g_messages.clear();
+    CFileInfoArray files;
+    files.Add(Record(wma));
+    CEncFileInfo templ;
+    Direct(templ);
+    CFileInfoArray converted;
+    ASSERT_EQ(manager_->ConvertArray(files, Settings(type), templ, false, nullptr, &converted), 1);
+    const std::string result = out_ + (type == eEncFlac ? "/tagged.flac" : "/tagged.wav");
+    ASSERT_TRUE(std::filesystem::exists(result)) << ::testing::PrintToString(ListDir(out_));
+    EXPECT_TRUE(g_messages.empty()) << Narrow(g_messages.empty() ? L"" : g_messages.front().c_str());
+    const ToolResult samples = RunTool({"soxi", "-s", result});
+    ASSERT_EQ(samples.exitCode, 0) << samples.err;
+    EXPECT_NEAR(std::atof(samples.out.c_str()), sound, 2048) << "sox: the result's length";
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
 // A record of the plain file layer (no tags read, as a file list of the
 // disk gives it): the new file gets the tags of the source file.
 TEST_F(ConversionManagerTest, ASourceRecordWithoutTagsGivesTheFilesTags) {

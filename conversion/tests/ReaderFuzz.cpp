@@ -24,6 +24,7 @@
 #include "conversion/OggVorbisFile.h"
 #include "conversion/RiffHelpers.h"
 #include "conversion/WMA9File.h"
+#include "conversion/detail/AsfHeader.h"
 #include "media/ContentInfo.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -159,6 +160,17 @@ int main(int argc, char** argv) {
     if (pick == seeds.size() - 1) {
       // Windows Media mutants only go to its reader (FFmpeg is slow to
       // give up on other files).
+      // The tag writer's header edit on the mutant's header.
+      const std::string bytes = ReadFile(mutant);
+      if (bytes.size() >= 30) {
+        uint64_t headerSize = 0;
+        for (int b = 7; b >= 0; --b) headerSize = (headerSize << 8) | static_cast<unsigned char>(bytes[16 + b]);
+        if (headerSize <= bytes.size()) {
+          std::vector<BYTE> header(bytes.begin(), bytes.begin() + std::ptrdiff_t(headerSize));
+          conversion_detail::SetAsfTextAttributes(header, bytes.size() - headerSize,
+                                                  {{"Title", "x"}, {"WM/Genre", "y"}, {"WM/TrackNumber", "4"}});
+        }
+      }
       CWMA9File wma(path.c_str());
       if (wma.Open(0, FALSE, 0) == 0) {
         ++opened;

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "conversion/WMA9File.h"
 #include "conversion/WriteBackEditors.h"
+#include "conversion/detail/AsfHeader.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
@@ -377,28 +381,164 @@ std::string WithPicture(const std::string& wma, const std::string& jpeg) {
   return WithHeaderObject(wma, kGuid, body);
 }
 
-TEST_F(WMMetaDataEditorTest, EmbeddedPictureIsRefusedNotLost) {
-  const std::string jpeg = dir + "/cover.jpg";
-  ToolResult made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=16x16", "-frames:v",
-                             "1", jpeg});
-  ASSERT_EQ(0, made.exitCode) << made.err;
-  const std::string path = dir + "/cover.wma";
-  ASSERT_TRUE(WriteBytes(path, WithPicture(ReadBytes(MakeWma("plain.wma")), ReadBytes(jpeg))));
-  ToolResult probed = RunTool({"ffprobe", "-v", "error", "-show_streams", path});
-  ASSERT_NE(std::string::npos, probed.out.find("DISPOSITION:attached_pic=1")) << probed.out << probed.err;
-  const std::string before = ReadBytes(path);
+// mutagen's view of every attribute: "name|type|value" lines (byte arrays
+// as their length and SHA-1); "prep" first gives the file a cover of the
+// named picture file, a numeric track number and rating.
+const char* kAttributesScript = R"PY(
+import sys, hashlib, struct, mutagen
+from mutagen.asf import ASFByteArrayAttribute, ASFDWordAttribute
+f = mutagen.File(sys.argv[2])
+if sys.argv[1] == 'prep':
+    data = open(sys.argv[3], 'rb').read()
+    value = struct.pack('<BI', 3, len(data)) + 'image/png\0'.encode('utf-16-le') + '\0'.encode('utf-16-le') + data
+    f.tags['WM/Picture'] = [ASFByteArrayAttribute(value)]
+    f.tags['WM/TrackNumber'] = [ASFDWordAttribute(3)]
+    f.tags['WM/SharedUserRating'] = [ASFDWordAttribute(50)]
+    f.save()
+for name in sorted(f.tags.keys()):
+    for v in f.tags[name]:
+        value = v.value
+        if isinstance(value, bytes):
+            value = '%d:%s' % (len(value), hashlib.sha1(value).hexdigest())
+        print('%s|%s|%s' % (name, type(v).__name__, value))
+)PY";
+
+// A cover in the header (small: in the extended content description; over
+// 64 KiB: mutagen puts it into the metadata library; as the conversion
+// writes it: the first object of the header) is kept byte for byte with
+// every other attribute, while the tags are written; the packets and the
+// decoded sound stay.
+TEST_F(WMMetaDataEditorTest, AFileWithAPictureKeepsItAndTakesTheTags) {
+  if (!HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 with mutagen is needed";
+  struct Case {
+    const char* name;
+    const char* picture;  // ffmpeg's test picture size (a PNG without compression)
+    bool byMutagen;       // else the header object as the conversion adds it
+  } cases[] = {{"small.wma", "16x16", true}, {"large.wma", "200x200", true}, {"ours.wma", "16x16", false}};
+  // Names as the editor compares them: without case.
+  const std::set<std::string> written = {"title", "author", "wm/albumtitle", "wm/tracknumber", "wm/track",
+                                         "wm/genre", "description", "wm/year", "wm/beatsperminute"};
+  auto isWritten = [&written](const std::string& line) {
+    std::string name = line.substr(0, line.find('|'));
+    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return written.count(name) != 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A PNG for mutagen's cover, a JPEG for the header object.
+    const std::string png = dir + "/" + c.name + (c.byMutagen ? ".png" : ".jpg");
+    ToolResult made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                               std::string("testsrc=size=") + c.picture, "-frames:v", "1", "-compression_level",
+                               "0", png});
+    ASSERT_EQ(0, made.exitCode) << made.err;
+    const std::string path = MakeWma(c.name);
+    if (c.byMutagen) {
+      ToolResult prep = RunTool({"/usr/bin/python3", "-c", kAttributesScript, "prep", path, png});
+      ASSERT_EQ(0, prep.exitCode) << prep.err;
+    } else {
+      ASSERT_TRUE(WriteBytes(path, WithPicture(ReadBytes(path), ReadBytes(png))));
+    }
+    std::filesystem::remove(png);
+    ToolResult before = RunTool({"/usr/bin/python3", "-c", kAttributesScript, "show", path});
+    ASSERT_EQ(0, before.exitCode) << before.err;
+    ASSERT_NE(std::string::npos, before.out.find("WM/Picture|ASFByteArrayAttribute|")) << before.out;
+    const std::string sums = PacketSums(path);
+    const ToolResult audio = RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"});
+    ASSERT_EQ(0, audio.exitCode) << audio.err;
+    const std::vector<std::string> listing = ListDir(dir);
+
+    CWMMetaDataEditor editor;
+    ASSERT_TRUE(editor.Write(WinPath(path).c_str(), FullValues())) << GetLastError();
+
+    // mutagen: every attribute not written is as it was, the picture's
+    // bytes among them; the numeric track number stays a number.
+    ToolResult after = RunTool({"/usr/bin/python3", "-c", kAttributesScript, "show", path});
+    ASSERT_EQ(0, after.exitCode) << after.err;
+    std::multiset<std::string> kept, keptAfter;
+    for (const std::string& line : Lines(before.out))
+      if (!isWritten(line)) kept.insert(line);
+    for (const std::string& line : Lines(after.out))
+      if (!isWritten(line)) keptAfter.insert(line);
+    EXPECT_EQ(kept, keptAfter);
+    const std::vector<std::string> lines = Lines(after.out);
+    auto has = [&lines](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("WM/AlbumTitle|ASFUnicodeAttribute|The Album")) << after.out;
+    EXPECT_TRUE(has("Author|ASFUnicodeAttribute|The Artist")) << after.out;
+    EXPECT_TRUE(has(c.byMutagen ? "WM/TrackNumber|ASFDWordAttribute|5" : "WM/TrackNumber|ASFUnicodeAttribute|5"))
+        << after.out;
+    // ffprobe: the new tags; ffmpeg: the same packets and sound.
+    std::map<std::string, std::string> tags = Probe(path);
+    EXPECT_EQ("Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac", tags["title"]);
+    EXPECT_EQ("The Artist", tags["artist"]);
+    EXPECT_EQ("The Album", tags["album"]);
+    EXPECT_EQ("5", tags["track"]);
+    EXPECT_EQ("Jazz", tags["genre"]);
+    EXPECT_EQ("a comment", tags["comment"]);
+    EXPECT_EQ("2004", tags["WM_Year"]);
+    EXPECT_EQ("Someone", tags["composer"]);
+    EXPECT_EQ(sums, PacketSums(path));
+    EXPECT_EQ(audio.out, RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}).out);
+    ExpectPlays(path);
+    EXPECT_EQ(listing, ListDir(dir));
+    // The file size in the header is the file's again.
+    const std::string bytes = ReadBytes(path);
+    const size_t properties = bytes.find(std::string("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11", 8));
+    ASSERT_NE(std::string::npos, properties);
+    uint64_t size = 0;
+    for (int i = 7; i >= 0; --i) size = (size << 8) | (unsigned char)bytes[properties + 40 + i];
+    EXPECT_EQ(bytes.size(), size);
+  }
+}
+
+// Headers whose objects claim more than they hold, and a value too long for
+// its field: nothing is changed, the reason is given.
+TEST_F(WMMetaDataEditorTest, BrokenHeadersAndLongValuesChangeNothing) {
+  const std::string path = MakeWma("broken.wma");
+  const std::string bytes = ReadBytes(path);
+  uint64_t headerSize = 0;
+  for (int i = 7; i >= 0; --i) headerSize = (headerSize << 8) | (unsigned char)bytes[16 + i];
+  const std::string header = bytes.substr(0, size_t(headerSize));
+  const size_t description = header.find(std::string("\x33\x26\xB2\x75\x8E\x66\xCF\x11", 8));
+  const size_t extended = header.find(std::string("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11", 8));
+  ASSERT_NE(std::string::npos, description);
+  ASSERT_NE(std::string::npos, extended);
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> spoil;
+    DWORD error;
+  } cases[] = {
+      {"one descriptor more than there are", [&](std::string& h) { h[extended + 24] = char(h[extended + 24] + 1); },
+       ERROR_BAD_FORMAT},
+      {"a title longer than its object", [&](std::string& h) { h[description + 24] = h[description + 25] = '\xFF'; },
+       ERROR_BAD_FORMAT},
+      {"a header size that is not the header's", [](std::string& h) { h[16] = char(h[16] + 1); }, ERROR_BAD_FORMAT},
+  };
+  const std::vector<std::pair<std::string, std::string>> attributes = {{"Title", "Neu"}, {"WM/Genre", "Jazz"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string spoilt = header;
+    c.spoil(spoilt);
+    std::vector<BYTE> edited(spoilt.begin(), spoilt.end());
+    EXPECT_EQ(c.error, conversion_detail::SetAsfTextAttributes(edited, bytes.size() - header.size(), attributes));
+    EXPECT_EQ(spoilt, std::string(edited.begin(), edited.end()));
+  }
+  // The unspoilt header takes them.
+  std::vector<BYTE> edited(header.begin(), header.end());
+  EXPECT_EQ(0u, conversion_detail::SetAsfTextAttributes(edited, bytes.size() - header.size(), attributes));
+
+  // A comment over the 64 KiB of its field: refused, the file as it was.
+  CTagValues values;
+  values.SetTitle(L"Neu");
+  values.SetComment(std::wstring(40000, L'x'));
   const std::vector<std::string> listing = ListDir(dir);
   CWMMetaDataEditor editor;
-  EXPECT_FALSE(editor.Write(WinPath(path).c_str(), FullValues()));
-  EXPECT_EQ(ERROR_NOT_SUPPORTED, GetLastError());
-  EXPECT_EQ(before, ReadBytes(path));
+  EXPECT_FALSE(editor.Write(WinPath(path).c_str(), values));
+  EXPECT_EQ(DWORD(ERROR_NOT_SUPPORTED), GetLastError());
+  EXPECT_EQ(bytes, ReadBytes(path));
   EXPECT_EQ(listing, ListDir(dir));
-  // The tags can still be read.
-  CWMA9File file;
-  ASSERT_EQ(0, file.Open(WinPath(path).c_str()));
-  std::string title;
-  EXPECT_TRUE(file.ReadAttribute("Title", title));
-  EXPECT_EQ("Old Title", title);
+  EXPECT_EQ("Old Title", Probe(path)["title"]);
 }
 
 TEST_F(WMMetaDataEditorTest, FailuresLeaveTheFileAsItWas) {
