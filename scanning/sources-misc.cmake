@@ -1,7 +1,9 @@
 # Small helpers of the MIDI player and the main window (positions, a
 # player's control changes, held-note lookups) and the JPEG frames of
 # picture streams, with a test program of their own.
-list(APPEND scanning_sources MidiRoutines.cpp JpegFrame.cpp OvVelquin.cpp MediaExchangeBlock.cpp)
+# The MIDI routines are compiled into the playback library, whose MIDI
+# processor keeps its held-note lists through them.
+list(APPEND scanning_sources JpegFrame.cpp OvVelquin.cpp MediaExchangeBlock.cpp)
 list(APPEND scanning_link_deps platform_ijl video platform_win32_localserver)
 sonvera_tests(scanning_misc_tests
   SOURCES tests/MidiRoutinesTest.cpp tests/JpegFrameTest.cpp tests/OvVelquinTest.cpp
