@@ -64,7 +64,7 @@ void CMidiProcessor::InitNoteLists() {
   m_pActive = m_pLast = nullptr;
   m_nFree = kPoolNodes;
   std::fill(std::begin(m_sustain), std::end(m_sustain), uint8_t(0));
-  for (auto& held : m_held) held.clear();
+  for (int i = 0; i < CSetupInfo::kTracks; ++i) ClearHeldNotes(i);
   if (m_pContent != nullptr) {
     // The record's own copies of the free count and the pedal states.
     m_pContent->Put<int16_t>(87756, int16_t(m_nFree));
@@ -183,17 +183,12 @@ void CMidiProcessor::NoteOn(int c, int n, int v, int64_t t) {
         if (counter <= limit) placeholder = kPlaceholderCounted;
       }
       if (flags & (fHighPriority | fLowPriority)) {
-        std::vector<int>& held = m_held[i];
         if (flags & fHighPriority) {
-          int highest = 0;
-          for (int h : held) highest = std::max(highest, h & 0x7F);
-          if (n <= highest && placeholder == 0) placeholder = kPlaceholder;
+          if (n <= HighestNoteKey(m_held[i]) && placeholder == 0) placeholder = kPlaceholder;
         } else {
-          int lowest = 127;
-          for (int h : held) lowest = std::min(lowest, h & 0x7F);
-          if (n >= lowest && placeholder == 0) placeholder = kPlaceholder;
+          if (n >= LowestNoteKey(m_held[i]) && placeholder == 0) placeholder = kPlaceholder;
         }
-        held.push_back(c << 8 | n);
+        HoldNote(i, c, n);
       }
       const int length = Track<int32_t>(i, CSetupInfo::tCycleLength);
       if (flags & fEveryNth) {
@@ -244,11 +239,7 @@ void CMidiProcessor::NoteOn(int c, int n, int v, int64_t t) {
       // its place in the priority list.
       if (flags & (fFirstSound | fFirstSilent))
         PutTrack<int32_t>(i, tHeldCounter, std::max(0, Track<int32_t>(i, tHeldCounter) - 1));
-      if (flags & (fHighPriority | fLowPriority)) {
-        std::vector<int>& held = m_held[i];
-        const auto at = std::find(held.begin(), held.end(), c << 8 | n);
-        if (at != held.end()) held.erase(at);
-      }
+      if (flags & (fHighPriority | fLowPriority)) ReleaseHeldNote(i, c, n);
       Activate(node);
       Free(node);
       continue;
@@ -380,11 +371,7 @@ void CMidiProcessor::NoteOff(int c, int n, int64_t t) {
     const bool placeholder = node->status == kPlaceholder || node->status == kPlaceholderCounted;
     const int i = node->track;
     // The note leaves its track's priority list.
-    if (i >= 0 && i < CSetupInfo::kTracks) {
-      std::vector<int>& held = m_held[i];
-      const auto at = std::find(held.begin(), held.end(), c << 8 | int(node->note));
-      if (at != held.end()) held.erase(at);
-    }
+    if (i >= 0 && i < CSetupInfo::kTracks) ReleaseHeldNote(i, c, int(node->note));
     if (!placeholder) {
       node->status = uint8_t(node->status & 0x0F);
       if (i >= 0 && i < CSetupInfo::kTracks && Track<int32_t>(i, CSetupInfo::tType) == CSetupInfo::eTypeAudio &&
@@ -498,7 +485,7 @@ void CMidiProcessor::ReleaseTrackNotes(int first, int last, int64_t time) {
     m_pHost->StopVoice(i, -1, time);
     PutTrack<DWORD>(i, CSetupInfo::tVoiceFlags, vf & ~DWORD(CSetupInfo::eVoiceStarted | CSetupInfo::eVoiceRetrigger));
   }
-  for (int i = first; i <= last; ++i) m_held[i].clear();
+  for (int i = first; i <= last; ++i) ClearHeldNotes(i);
 }
 
 DWORD CMidiProcessor::Filter(DWORD message) {
@@ -540,4 +527,38 @@ DWORD CMidiProcessor::Filter(DWORD message) {
     }
   }
   return matched ? message : 0;
+}
+
+void CMidiProcessor::HoldNote(int track, int c, int n) {
+  SHeldNote& note = m_heldStore[track].emplace_back();
+  note.channel = BYTE(c);
+  note.key = BYTE(n);
+  note.assignment = nullptr;
+  PushHeldNote(m_held[track], note);
+}
+
+void CMidiProcessor::ReleaseHeldNote(int track, int c, int n) {
+  if (n < 0 || n > 127) return;
+  SHeldNote* found = FindHeldNote(n, BYTE(c), m_held[track]);
+  if (found == nullptr) return;
+  // Unlinked from the chain, then dropped from the store.
+  SHeldNote* const end = &m_held[track].end;
+  for (SHeldNote* at = end; at->next != nullptr && at->next != end; at = at->next) {
+    if (at->next == found) {
+      at->next = found->next;
+      break;
+    }
+  }
+  std::list<SHeldNote>& store = m_heldStore[track];
+  for (auto it = store.begin(); it != store.end(); ++it) {
+    if (&*it == found) {
+      store.erase(it);
+      break;
+    }
+  }
+}
+
+void CMidiProcessor::ClearHeldNotes(int track) {
+  InitHeldNoteList(m_held[track]);
+  m_heldStore[track].clear();
 }

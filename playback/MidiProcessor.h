@@ -15,9 +15,11 @@
 // voice changes; stream voices take the engine lock inside them.
 
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include "platform/win32/base/Types.h"
+#include "scanning/MidiRoutines.h"
 
 class CPlayEngine;
 class CSetupInfo;
@@ -149,6 +151,11 @@ class CMidiProcessor {
   NoteNode* m_pLast = nullptr;    // last active
   int m_nFree = 0;
   uint8_t m_sustain[16] = {};
-  // Held notes of the priority tracks: channel << 8 | note.
-  std::vector<int> m_held[24];
+  // Held notes of the priority tracks, one list per track; the entries
+  // live in the track's store.
+  void HoldNote(int track, int c, int n);
+  void ReleaseHeldNote(int track, int c, int n);
+  void ClearHeldNotes(int track);
+  SHeldNoteList m_held[24];
+  std::list<SHeldNote> m_heldStore[24];
 };

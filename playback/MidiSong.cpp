@@ -103,7 +103,7 @@ void CMidiSong::SetTempo(double tempo) {
 }
 
 int CMidiSong::GetTicksPerQuarter() const { return Get16(m_header + 28); }
-int CMidiSong::GetTicksPerBar() const { return Get16(m_header + 28) * Get16(m_header + 30); }
+int64_t CMidiSong::GetTicksPerBar() const { return int64_t(Get16(m_header + 28)) * Get16(m_header + 30); }
 uint32_t CMidiSong::GetMicrosecondsPerTick() const { return Get32(m_header + 24); }
 uint32_t CMidiSong::GetEventCount() const { return Get32(m_header + 8); }
 void CMidiSong::SetEventCount(uint32_t count) { Put32(m_header + 8, count); }

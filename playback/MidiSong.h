@@ -61,7 +61,9 @@ class CMidiSong {
   void SetTempo(double tempo);
   double GetTempo() const { return m_dTempo; }
   int GetTicksPerQuarter() const;
-  int GetTicksPerBar() const;
+  // Ticks per beat x beats per bar: two 16-bit fields, so up to 32 bits
+  // unsigned.
+  int64_t GetTicksPerBar() const;
   uint32_t GetMicrosecondsPerTick() const;
   uint32_t GetEventCount() const;
   void SetEventCount(uint32_t count);

@@ -167,6 +167,24 @@ const Case kCases[] = {
      {{On(0, 60, 100), 1}, {Off(0, 60), 2}, {On(0, 58, 100), 3}},
      {"start 0 n60 v100 @1", "stop 0 #0 @2", "start 0 n58 v100 @3"},
      {"0:58:90:58/100"}},
+    // 64 leaves from the middle of the held list (62 came after it, 60
+    // before): the highest note held is 62 again, so 63 sounds.
+    {"AReleaseFromTheMiddleOfThePriorityListLeavesTheOthersHeld",
+     [](MidiProcessorTest& t) { t.Keys(0, 40, 80, CMidiProcessor::fHighPriority); },
+     {{On(0, 60, 100), 1}, {On(0, 64, 100), 2}, {On(0, 62, 100), 3}, {Off(0, 64), 4}, {On(0, 63, 100), 5},
+      {On(0, 61, 100), 6}},
+     {"start 0 n60 v100 @1", "start 0 n64 v100 @2", "stop 0 #1 @4", "start 0 n63 v100 @5"},
+     {"0:60:90:60/100", "0:62:FF:0/0", "0:63:90:63/100", "0:61:FF:0/0"}},
+    // Held notes belong to their track: a release on the low-priority
+    // track leaves the high-priority track's list as it was.
+    {"EachTrackKeepsAPriorityListOfItsOwn",
+     [](MidiProcessorTest& t) {
+       t.Keys(0, 40, 60, CMidiProcessor::fHighPriority);
+       t.Keys(1, 61, 80, CMidiProcessor::fLowPriority);
+     },
+     {{On(0, 50, 100), 1}, {On(0, 70, 100), 2}, {Off(0, 70), 3}, {On(0, 75, 100), 4}, {On(0, 45, 100), 5}},
+     {"start 0 n50 v100 @1", "start 1 n70 v100 @2", "stop 1 #1 @3", "start 1 n75 v100 @4"},
+     {"0:50:90:50/100", "0:75:91:75/100", "0:45:FF:0/0"}},
     {"TheCountLimitLetsTheFirstNotesSoundAndTheRestArePlaceholders",
      [](MidiProcessorTest& t) {
        t.Keys(0, 40, 80, CMidiProcessor::fFirstSound);
