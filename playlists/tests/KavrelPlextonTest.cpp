@@ -609,6 +609,10 @@ TEST_F(KavrelPlextonTest, FiltersRestrictionsThresholdsAndExports) {
 }
 
 TEST_F(KavrelPlextonTest, TheMainWindowsSeedGivesAPlaylistOfItsKind) {
+  // The generator finds only analysed songs; the test does not count on an
+  // earlier one having analysed them.
+  AnalyseAll();
+  g_shown.clear();
   CPLGenPlextonSimilarity similarity(library.get());
   RegisterSkinnedControlsWithDesigner();
   SetPLGenMainWindowLibrary(library.get());
