@@ -509,6 +509,7 @@ class DropBeats : public IKavrelSearchOwner {
 };
 
 TEST_F(KavrelPlextonTest, FiltersRestrictionsThresholdsAndExports) {
+  AnalyseAll();  // the queries find analysed songs only
   CKavrelPlextonLock guard;
   ASSERT_NE(guard.Get(), nullptr);
   CFileInfo* seed = Record(1);  // a noise
