@@ -47,6 +47,15 @@ bool RibbonShown(const sonvera::testing::XTopLevel& window, const std::string& n
   return std::abs(c.r - 132) < 20 && std::abs(c.g - 173) < 20 && std::abs(c.b - 214) < 20;
 }
 
+// The program's popups (unnamed top-level windows) beside its main window.
+std::vector<sonvera::testing::XTopLevel> Popups(unsigned long main) {
+  std::vector<sonvera::testing::XTopLevel> popups;
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
+      popups.push_back(window);
+  return popups;
+}
+
 bool WaitForRibbon(const sonvera::testing::XTopLevel& window, bool shown, const std::string& name) {
   for (int i = 0; i < 40; ++i) {
     if (RibbonShown(window, name) == shown) return true;
@@ -86,19 +95,34 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
     sonvera::testing::XTopLevel window;
     ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
     ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+    // The window first maps where it was made and then moves to its kept
+    // place, and the panes take their pages: its corner is read once that
+    // is done.
+    Sleep(1000);
+    ASSERT_TRUE(apptest::FindTopLevel("sonvera", 700, &window));
     EXPECT_FALSE(RibbonShown(window, "guidedtour-before.png")) << "the tour is off at a first run";
     bool shown = false;
     for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-      // "&Hilfe" is the menu bar's sixth button.
+      // "&Hilfe" is the menu bar's seventh button (526 to 603 in the layout).
+      // As a hand does, the pointer comes onto it from below the bar before
+      // the press, and the keys wait for its menu.
+      const size_t before = Popups(window.id).size();
+      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 120)});
       RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 19)});
       RunTool({"xdotool", "click", "1"});
-      Sleep(700);
+      bool opened = false;
+      for (int i = 0; i < 30 && !opened; ++i) {
+        Sleep(100);
+        opened = Popups(window.id).size() > before;
+      }
       if (attempt == 0) RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("guidedtour-menu.png")});
+      if (!opened) continue;
       RunTool({"xdotool", "key", "Down", "Down", "Down", "Return"});
       shown = WaitForRibbon(window, true, "guidedtour-open.png");
       if (!shown) RunTool({"xdotool", "key", "Escape"});
     }
-    ASSERT_TRUE(shown) << "no ribbon after the help menu's tour item";
+    ASSERT_TRUE(shown) << "no ribbon after the help menu's tour item (window at " << window.x << "," << window.y
+                       << "; screenshot guidedtour-menu.png)";
     ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
     EXPECT_EQ(0u, apptest::FinishProgram(process));
     EXPECT_EQ(InfoTourSetting(home), 1) << "the tour's state is kept";
@@ -112,6 +136,9 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
     sonvera::testing::XTopLevel window;
     ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
     ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+    // The window first maps where it was made and then moves to its kept
+    // place: its corner is read once it is shown.
+    ASSERT_TRUE(apptest::FindTopLevel("sonvera", 700, &window));
     ASSERT_TRUE(WaitForRibbon(window, true, "guidedtour-start.png")) << "the tour did not come back at the start";
     // The close button: 37 pixels into the 150-pixel ribbon from its left
     // edge, 18 down (the ribbon's top right corner is the window's).

@@ -509,6 +509,7 @@ class DropBeats : public IKavrelSearchOwner {
 };
 
 TEST_F(KavrelPlextonTest, FiltersRestrictionsThresholdsAndExports) {
+  AnalyseAll();  // the queries find analysed songs only
   CKavrelPlextonLock guard;
   ASSERT_NE(guard.Get(), nullptr);
   CFileInfo* seed = Record(1);  // a noise
@@ -609,6 +610,10 @@ TEST_F(KavrelPlextonTest, FiltersRestrictionsThresholdsAndExports) {
 }
 
 TEST_F(KavrelPlextonTest, TheMainWindowsSeedGivesAPlaylistOfItsKind) {
+  // The generator finds only analysed songs; the test does not count on an
+  // earlier one having analysed them.
+  AnalyseAll();
+  g_shown.clear();
   CPLGenPlextonSimilarity similarity(library.get());
   RegisterSkinnedControlsWithDesigner();
   SetPLGenMainWindowLibrary(library.get());

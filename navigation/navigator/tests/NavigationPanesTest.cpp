@@ -740,9 +740,11 @@ TEST_F(NavigationPanesTest, AudioCdsAndPlayersReachTheDeviceSectionOfTreeOne) {
   SetPortableDeviceManager(&players);
   bool ready = true;
   UseTestDrives(&ready);
-  // The default skin has no "ActivityCtrlTransp" list for the players' busy
-  // animation: its report would stand as a box over the test.
-  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  // A player's row draws its busy animation from the skin's
+  // "ActivityCtrlTransp" list; a skin image that cannot be loaded is
+  // reported (a box in the program), here collected.
+  std::vector<std::wstring> skinFaults;
+  CSkinImageListMgr::SetErrorReporter([&skinFaults](const wchar_t* text) { skinFaults.emplace_back(text); });
   auto window = Open();
   ASSERT_NE(window->GetSafeHwnd(), nullptr);
   window->ShowWindow(SW_SHOW);
@@ -826,6 +828,10 @@ TEST_F(NavigationPanesTest, AudioCdsAndPlayersReachTheDeviceSectionOfTreeOne) {
   players.Report({&stick});
   Pump();
   ASSERT_EQ(PlayerNodes(*tree1, section).size(), 1u);
+  ::RedrawWindow(tree1->GetView()->GetControlHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Pump();
+  EXPECT_EQ(CSkinImageListMgr::GetInstance()->GetImageCount(19), 9);
+  EXPECT_EQ(skinFaults, std::vector<std::wstring>{});
   players.devices.clear();
   ready = false;
   window->NotifyPortableListeners(5, 1);

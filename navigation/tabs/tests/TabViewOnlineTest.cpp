@@ -135,6 +135,15 @@ class TabViewOnlineTest : public ::testing::Test {
     CTabViewOnline::ContextMenuRunner() = &RecordMenu;
     ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"frame", WS_POPUP | WS_VISIBLE, 0, 0, 900, 700, nullptr,
                                nullptr));
+    // Every page saves its splitter when it goes; each test's page starts
+    // from none (not from an earlier test's or run's link-list height).
+    if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
+      COVIniFile ini = config->OpenUserProgramIni();
+      if (ini.IsLoaded() && ini.HasSection(CTabViewOnline::kSplitterName)) {
+        ASSERT_TRUE(ini.WriteString(CTabViewOnline::kSplitterName, nullptr, nullptr));
+        ASSERT_TRUE(ini.Save());
+      }
+    }
     page = std::make_unique<CTabViewOnline>(&owner, &frame);
     ASSERT_TRUE(page->CreatePage(&frame));
     page->MoveWindow(0, 0, 900, 700);

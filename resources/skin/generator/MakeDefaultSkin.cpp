@@ -540,16 +540,20 @@ Canvas Reticle() {
   return c;
 }
 
-// The background-activity indicator's eight 16 x 16 frames: a ring of
-// eight dots whose bright dot goes round, with a fading trail.
-Canvas ActivityIcon() {
+// A ring of eight dots whose bright dot goes round with a fading trail, one
+// 16 x 16 frame per step side by side. With
+// cells > frames the strip starts over after the last step (the players'
+// busy animation never shows a strip's last image, so its strip carries the
+// first step once more at the end). alpha 0 leaves the background clear
+// (PNG); 255 paints the mask colour that an image list takes out (BMP).
+Canvas BusyRing(int cells, uint8_t alpha) {
   const int n = 16, frames = 8;
-  Canvas c(n * frames, n, kPalette.key, 0);
-  for (int f = 0; f < frames; ++f)
+  Canvas c(n * cells, n, kPalette.key, alpha);
+  for (int f = 0; f < cells; ++f)
     for (int dot = 0; dot < frames; ++dot) {
       const double angle = dot * 2 * 3.14159265358979 / frames;
       const double cx = f * n + n / 2.0 + 5.0 * std::sin(angle), cy = n / 2.0 - 5.0 * std::cos(angle);
-      const int age = (f - dot + frames) % frames;
+      const int age = (f % frames - dot + frames) % frames;
       const Rgb colour = Canvas::Mix(kPalette.accent, kPalette.frameLight, std::min(1.0, age / 3.0));
       for (int y = 0; y < n; ++y)
         for (int x = f * n; x < f * n + n; ++x)
@@ -557,6 +561,9 @@ Canvas ActivityIcon() {
     }
   return c;
 }
+
+// The background-activity indicator's eight frames.
+Canvas ActivityIcon() { return BusyRing(8, 0); }
 
 // A grid of 16 x 8 colour cells of 8 pixels: hues across, lightness down.
 Canvas ColorTable() {
@@ -863,6 +870,7 @@ const Picture kPictures[] = {
     {"Reticle.png", Kind::Png, Reticle},
     {"ColorTable.bmp", Kind::Bmp24, ColorTable},
     {"ActivityIcon.png", Kind::Png, ActivityIcon},
+    {"ActivityCtrlTransp.bmp", Kind::Bmp24, [] { return BusyRing(9, 255); }},
 };
 
 // Pictures that windows look for outside the templates folder (names below

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the built default skin's similarity column, cover-tip frame,
-full-screen bar and the similarity information icons with public tools:
+full-screen bar, the similarity information icons and the players' busy
+animation with public tools:
 configparser reads the layout files, ImageMagick (identify, convert) gives
 the pictures' sizes and pixels.
 
@@ -235,12 +236,51 @@ def information_icons(skin):
                 fault(f"{name}: icons {i} and {j} are alike")
 
 
+def busy_animation(skin):
+    # The portable players' busy animation: a strip of square frames as many
+    # as the list names, each with something drawn on the mask colour, each
+    # step unlike the one before it (the last is never shown).
+    section = read_ini(os.path.join(skin, "Surface.ini"))["IMAGELIST"]
+    name = section.get("ActivityCtrlTransp_Name", "")
+    if not name:
+        fault("Surface.ini has no ActivityCtrlTransp_Name")
+        return
+    count = int(section.get("ActivityCtrlTransp_Number", "0"))
+    if count < 3:
+        fault(f"ActivityCtrlTransp_Number is {count}, fewer than three frames")
+        return
+    if section.get("ActivityCtrlTransp_TransCol", "").replace(" ", "") != "255,0,255":
+        fault("ActivityCtrlTransp_TransCol is not magenta")
+    path = os.path.join(skin, *name.split("\\"))
+    size = image_size(path)
+    if size is None:
+        return
+    width, height = size
+    if width % count != 0 or width // count != height:
+        fault(f"{name}: {size} is not {count} square frames")
+        return
+    out = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "txt:-"], capture_output=True, text=True,
+                         check=True)
+    frames = [[] for _ in range(count)]
+    for line in out.stdout.splitlines()[1:]:
+        where, rest = line.split(":", 1)
+        x, y = (int(v) for v in where.split(","))
+        rgb = tuple(int(float(v)) for v in rest.split("(")[1].split(")")[0].split(",")[:3])
+        frames[x // height].append(rgb)
+    for i, frame in enumerate(frames):
+        if all(p == (255, 0, 255) for p in frame):
+            fault(f"{name}: frame {i} is empty")
+    for i in range(count - 2):
+        if frames[i] == frames[i + 1]:
+            fault(f"{name}: frames {i} and {i + 1} are alike")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
     skin = sys.argv[1]
-    for check in (similarity_column, cover_tip, fullscreen_bar, information_icons):
+    for check in (similarity_column, cover_tip, fullscreen_bar, information_icons, busy_animation):
         try:
             check(skin)
         except (OSError, KeyError, ValueError, configparser.Error, subprocess.CalledProcessError) as e:
