@@ -4,7 +4,11 @@
 // beside a bare program of the platform layer that shows one window, all on
 // one private Xvfb server and timed by its map notifications.
 //
-//   bench_startup [runs]
+//   bench_startup [runs] [program...]
+//
+// With programs named, each of them is timed in every run in turn (builds
+// to compare alternate within one run, so a busy machine weighs on them
+// alike). SONVERA_BENCH_DISPLAY names the X display to start the server on.
 
 #include <algorithm>
 #include <chrono>
@@ -100,12 +104,16 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path self = fs::canonical("/proc/self/exe");
   const std::string bare = (self.parent_path() / "bench_bare_window").string();
-  const std::string program = SONVERA_PROGRAM_PATH;
+  std::vector<std::string> programs;
+  for (int i = 2; i < argc; ++i) programs.push_back(fs::absolute(argv[i]).string());
+  if (programs.empty()) programs.push_back(SONVERA_PROGRAM_PATH);
   const std::string root = (fs::temp_directory_path() / ("sonvera-bench-startup-" + std::to_string(GetCurrentProcessId()))).string();
   fs::create_directories(root);
 
   // A private X server for the whole run.
-  const std::string display = ":" + std::to_string(70 + GetCurrentProcessId() % 200);
+  const char* chosen = std::getenv("SONVERA_BENCH_DISPLAY");
+  const std::string display =
+      chosen != nullptr && *chosen != 0 ? std::string(chosen) : ":" + std::to_string(70 + GetCurrentProcessId() % 200);
   const std::wstring xvfb = L"Z:\\usr\\bin\\Xvfb";
   std::wstring xcommand = L"Xvfb " + sonvera::win32::Utf8ToWide(display) + L" -screen 0 1280x1024x24 -nolisten tcp";
   STARTUPINFOW startup{};
@@ -128,29 +136,41 @@ int main(int argc, char** argv) {
 
   // The window list is asked of the bench's own display.
   setenv("DISPLAY", display.c_str(), 1);
-  std::vector<double> bareWindow, coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd;
+  struct Series {
+    std::vector<double> coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd;
+  };
+  std::vector<double> bareWindow;
+  std::vector<Series> series(programs.size());
   for (int r = 0; r < runs; ++r) {
     bareWindow.push_back(TimeOne(*watch, bare, root + "/bare", display).toWindow);
-    const std::string home = root + "/run" + std::to_string(r);
-    fs::create_directories(home);
-    Timing cold = TimeOne(*watch, program, home, display);
-    Timing warm = TimeOne(*watch, program, home, display);
-    coldWindow.push_back(cold.toWindow);
-    coldMain.push_back(cold.toMain);
-    coldEnd.push_back(cold.toEnd);
-    warmWindow.push_back(warm.toWindow);
-    warmMain.push_back(warm.toMain);
-    warmEnd.push_back(warm.toEnd);
+    for (size_t p = 0; p < programs.size(); ++p) {
+      const std::string home = root + "/run" + std::to_string(r) + "-" + std::to_string(p);
+      fs::create_directories(home);
+      Timing cold = TimeOne(*watch, programs[p], home, display);
+      Timing warm = TimeOne(*watch, programs[p], home, display);
+      Series& s = series[p];
+      s.coldWindow.push_back(cold.toWindow);
+      s.coldMain.push_back(cold.toMain);
+      s.coldEnd.push_back(cold.toEnd);
+      s.warmWindow.push_back(warm.toWindow);
+      s.warmMain.push_back(warm.toMain);
+      s.warmEnd.push_back(warm.toEnd);
+    }
   }
-  const double bareMs = Median(bareWindow), warmMs = Median(warmWindow), coldMs = Median(coldWindow);
+  const double bareMs = Median(bareWindow);
   std::printf("start-up to the first window and to the end, median of %d runs (ms)\n", runs);
   std::printf("  bare platform program, first window   %8.1f\n", bareMs);
-  std::printf("  sonvera warm, first window (splash)   %8.1f   %.2fx bare (goal <= 4x)\n", warmMs, warmMs / bareMs);
-  std::printf("  sonvera cold, first window (splash)   %8.1f   %.2fx warm (goal <= 1.5x)\n", coldMs, coldMs / warmMs);
-  std::printf("  sonvera warm, main window             %8.1f\n", Median(warmMain));
-  std::printf("  sonvera cold, main window (library made) %5.1f\n", Median(coldMain));
-  std::printf("  sonvera warm, closed to its end        %8.1f\n", Median(warmEnd));
-  std::printf("  sonvera cold, closed to its end        %8.1f\n", Median(coldEnd));
+  for (size_t p = 0; p < programs.size(); ++p) {
+    const Series& s = series[p];
+    const double warmMs = Median(s.warmWindow), coldMs = Median(s.coldWindow);
+    if (programs.size() > 1) std::printf("%s\n", programs[p].c_str());
+    std::printf("  sonvera warm, first window (splash)   %8.1f   %.2fx bare (goal <= 4x)\n", warmMs, warmMs / bareMs);
+    std::printf("  sonvera cold, first window (splash)   %8.1f   %.2fx warm (goal <= 1.5x)\n", coldMs, coldMs / warmMs);
+    std::printf("  sonvera warm, main window             %8.1f\n", Median(s.warmMain));
+    std::printf("  sonvera cold, main window (library made) %5.1f\n", Median(s.coldMain));
+    std::printf("  sonvera warm, closed to its end        %8.1f\n", Median(s.warmEnd));
+    std::printf("  sonvera cold, closed to its end        %8.1f\n", Median(s.coldEnd));
+  }
   watch.reset();  // before its server goes
   TerminateProcess(server.hProcess, 0);
   WaitForSingleObject(server.hProcess, 5000);
