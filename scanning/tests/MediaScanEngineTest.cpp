@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -719,4 +722,126 @@ TEST(MediaScanEngine, TheActivityControllerSuspendsAndResumesTheWorkers) {
   controller->Resume();
   ASSERT_TRUE(engine->WaitUntilIdle(120000));
   for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
+
+// The workers come up on the engine's own starter thread; the gate below
+// holds that thread before its first worker.
+namespace {
+
+std::mutex g_gateLock;
+std::condition_variable g_gateCv;
+bool g_gateEntered = false;
+bool g_gateOpen = false;
+
+void HoldWorkerStart() {
+  std::unique_lock<std::mutex> lock(g_gateLock);
+  g_gateEntered = true;
+  g_gateCv.notify_all();
+  g_gateCv.wait(lock, [] { return g_gateOpen; });
+}
+
+// Installs the gate closed; opens and removes it at the end.
+class WorkerStartGate {
+ public:
+  WorkerStartGate() {
+    std::lock_guard<std::mutex> lock(g_gateLock);
+    g_gateEntered = false;
+    g_gateOpen = false;
+    CMediaScanEngine2::SetWorkerStartHookForTesting(&HoldWorkerStart);
+  }
+  ~WorkerStartGate() {
+    Open();
+    CMediaScanEngine2::SetWorkerStartHookForTesting(nullptr);
+  }
+  bool WaitEntered() {
+    std::unique_lock<std::mutex> lock(g_gateLock);
+    return g_gateCv.wait_for(lock, std::chrono::seconds(10), [] { return g_gateEntered; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(g_gateLock);
+    g_gateOpen = true;
+    g_gateCv.notify_all();
+  }
+};
+
+// The process's threads whose system name (as `ps -L` shows it) begins
+// with the engine's "Media Scan"; other threads of the test come and go.
+size_t EngineThreadCount() {
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("Media Scan", 0) == 0) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// Getting the engine costs its caller one thread creation, not one per
+// worker; a job queued before any worker is up is done once they are.
+TEST(MediaScanEngine, WorkersComeUpOffTheCallersThreadAndTakeAJobQueuedRightAfterStart) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Early", 1);
+  const std::string dir = Scratch("early");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2::SetWorkerCountForTesting(6);
+  WorkerStartGate gate;
+  ASSERT_EQ(0u, EngineThreadCount());
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(gate.WaitEntered());
+  // The starter alone: the workers were not made on the caller's thread.
+  EXPECT_EQ(1u, EngineThreadCount());
+  TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
+  ASSERT_TRUE(
+      engine->AddPathJob(DrivePath(corpus[0].relative).c_str(), 0x00, false, false, callback.Get(), true, true, false));
+  EXPECT_TRUE(engine->HasPendingJobs());
+  EXPECT_FALSE(engine->WaitUntilIdle(200));
+  EXPECT_TRUE(callback->Events().empty());
+  gate.Open();
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  // The six workers (and the starter, when it has not ended yet).
+  EXPECT_GE(EngineThreadCount(), 6u);
+  EXPECT_LE(EngineThreadCount(), 7u);
+  const auto events = callback->Events();
+  auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+  ASSERT_NE(events.end(), own);
+  EXPECT_EQ(3, own->result);
+  EXPECT_GT(own->fileId, 0);
+  EXPECT_EQ(1u, IsqlRows(FileNameOf(corpus[0].relative)).size());
+  CMediaScanEngine2::SetWorkerCountForTesting(3);
+}
+
+// The program may end before the workers are up: the release ends the
+// starter without a worker, leaves no thread behind, and the queued job is
+// kept for the next start.
+TEST(MediaScanEngine, ReleasingTheEngineBeforeItsWorkersAreUpEndsCleanly) {
+  const std::string dir = Scratch("unstarted");
+  const std::string jobs = dir + "/UnfinishedScanJobs2.ini";
+  EngineScope scope(jobs);
+  WorkerStartGate gate;
+  CMediaScanEngine2* engine = nullptr;
+  ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+  ASSERT_TRUE(gate.WaitEntered());
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Unstarted").c_str(), 0x01, false));
+  // Pausing and cancelling wait only for workers that are up.
+  EXPECT_TRUE(engine->PauseWorkers(2000));
+  EXPECT_TRUE(engine->ResumeWorkers());
+  CMediaScanEngine2::Shutdown();
+  auto released = std::async(std::launch::async, [engine] {
+    engine->Release();
+    CMediaScanEngine2::ReleaseEngine();
+  });
+  // The release is waiting for the starter now (or is about to).
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  gate.Open();
+  ASSERT_EQ(std::future_status::ready, released.wait_for(std::chrono::seconds(20)));
+  EXPECT_EQ(0u, EngineThreadCount());
+  // An outside reader finds the queued walk (the library check is made
+  // anew by every start).
+  using sonvera::testing::IniValue;
+  EXPECT_EQ("1", IniValue(jobs, "Common", "NumberOfEntries"));
+  EXPECT_EQ("D:\\Unstarted", IniValue(jobs, "Msg_0", "Path"));
 }
