@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,14 +133,81 @@ inline void Shot(const std::string& name) {
   sonvera::testing::RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath(name)});
 }
 
-// Whether the screen shows anything darker than the list's white ground in
-// the rectangle (a row's text).
+// Whether a grey picture (binary PGM, as ImageMagick writes "pgm:-") shows
+// text: strokes of ink on the ground, the ground being what most pixels are
+// (white in a list, dark on a chosen row). Lines are no text: a pixel row or
+// column that is ink over four fifths of its length is a border, a grid line
+// or a header's edge and counts as ground. What is left is text when at least
+// three pixel rows cross two strokes or more (a line left over crosses one).
+inline bool PgmShowsText(const std::string& pgm) {
+  // The header: "P5", width, height, the largest value, one blank, the bytes.
+  size_t at = 0;
+  auto field = [&]() -> long {
+    while (at < pgm.size() && (std::isspace(static_cast<unsigned char>(pgm[at])) || pgm[at] == '#')) {
+      if (pgm[at] == '#')
+        while (at < pgm.size() && pgm[at] != '\n') ++at;
+      else
+        ++at;
+    }
+    long value = 0;
+    bool any = false;
+    while (at < pgm.size() && std::isdigit(static_cast<unsigned char>(pgm[at]))) {
+      value = value * 10 + (pgm[at++] - '0');
+      any = true;
+      if (value > 100000) return -1;
+    }
+    return any ? value : -1;
+  };
+  if (pgm.compare(0, 2, "P5") != 0) return false;
+  at = 2;
+  const long width = field(), height = field(), largest = field();
+  if (width <= 0 || height <= 0 || largest <= 0 || largest > 255 || at >= pgm.size()) return false;
+  ++at;
+  if (pgm.size() - at < size_t(width) * size_t(height)) return false;
+  std::vector<std::vector<bool>> ink(static_cast<size_t>(height), std::vector<bool>(static_cast<size_t>(width)));
+  size_t dark = 0;
+  for (long y = 0; y < height; ++y)
+    for (long x = 0; x < width; ++x) {
+      const bool isDark = static_cast<unsigned char>(pgm[at + size_t(y * width + x)]) * 2 < unsigned(largest);
+      ink[size_t(y)][size_t(x)] = isDark;
+      dark += isDark;
+    }
+  if (dark * 2 > size_t(width) * size_t(height))  // a dark ground: its light pixels are the ink
+    for (auto& row : ink) row.flip();
+  std::vector<bool> lineRow(static_cast<size_t>(height)), lineColumn(static_cast<size_t>(width));
+  for (long y = 0; y < height; ++y) {
+    long n = 0;
+    for (long x = 0; x < width; ++x) n += ink[size_t(y)][size_t(x)];
+    lineRow[size_t(y)] = n * 5 >= width * 4;
+  }
+  for (long x = 0; x < width; ++x) {
+    long n = 0;
+    for (long y = 0; y < height; ++y) n += ink[size_t(y)][size_t(x)];
+    lineColumn[size_t(x)] = n * 5 >= height * 4;
+  }
+  int textRows = 0;
+  for (long y = 0; y < height; ++y) {
+    if (lineRow[size_t(y)]) continue;
+    int strokes = 0;
+    bool inStroke = false;
+    for (long x = 0; x < width; ++x) {
+      const bool on = ink[size_t(y)][size_t(x)] && !lineColumn[size_t(x)];
+      if (on && !inStroke) ++strokes;
+      inStroke = on;
+    }
+    if (strokes >= 2) ++textRows;
+  }
+  return textRows >= 3;
+}
+
+// Whether the screen shows text in the rectangle (a row's text; the borders
+// about it do not count).
 inline bool HasText(int x, int y, int width, int height) {
   const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
                            std::to_string(y);
   const auto shown = sonvera::testing::RunTool(
-      {"sh", "-c", "import -window root -crop " + crop + " png:- | convert png:- -format '%[fx:minima]' info:"});
-  return shown.exitCode == 0 && !shown.out.empty() && std::atof(shown.out.c_str()) < 0.5;
+      {"sh", "-c", "import -window root -crop " + crop + " png:- | convert png:- -colorspace gray -depth 8 pgm:-"});
+  return shown.exitCode == 0 && PgmShowsText(shown.out);
 }
 
 // Whether the rectangle comes to show text, looked at every half second

@@ -679,8 +679,19 @@ HRESULT CBaseFilter::Run(REFERENCE_TIME start) {
     HRESULT hr = Pause();
     if (FAILED(hr)) return hr;
   }
+  if (m_State == State_Running) return S_OK;
+  // Running before the pins hear of it: a renderer that tells its end from
+  // there finds its filter running, as does an end that comes meanwhile.
   m_State = State_Running;
-  return S_OK;
+  HRESULT result = S_OK;
+  for (int i = 0; i < GetPinCount(); ++i) {
+    CBasePin* pin = GetPin(i);
+    if (pin && pin->IsConnected()) {
+      HRESULT hr = pin->Run(start);
+      if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    }
+  }
+  return result;
 }
 
 HRESULT CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
@@ -1227,6 +1238,14 @@ HRESULT CRenderedInputPin::Active() {
   m_bAtEndOfStream = false;
   m_bCompleteNotified = false;
   return CBaseInputPin::Active();
+}
+
+// A new run tells its own completion; an end reached while paused is told
+// now, since no sample is left to come.
+HRESULT CRenderedInputPin::Run(REFERENCE_TIME) {
+  m_bCompleteNotified = false;
+  if (m_bAtEndOfStream) DoCompleteHandling();
+  return S_OK;
 }
 
 void CRenderedInputPin::DoCompleteHandling() {

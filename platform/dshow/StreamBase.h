@@ -319,6 +319,9 @@ class CBasePin : public CUnknown, public IPin {
   virtual HRESULT CompleteConnect(IPin* receivePin);
   virtual HRESULT Active() { return S_OK; }
   virtual HRESULT Inactive() { return S_OK; }
+  // Called by the filter (under its lock) as it goes from paused to
+  // running, for each connected pin.
+  virtual HRESULT Run(REFERENCE_TIME) { return S_OK; }
 
   HRESULT STDMETHODCALLTYPE Connect(IPin* receiver, const AM_MEDIA_TYPE* type) override;
   HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
@@ -422,7 +425,7 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
 
 // An input pin that renders: the end of its stream while the filter runs
 // tells the graph EC_COMPLETE (once per run; flushing or a new run resets
-// it).
+// it). An end that came while the filter paused is told when it runs.
 class CRenderedInputPin : public CBaseInputPin {
  public:
   CRenderedInputPin(LPCWSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR pinName);
@@ -430,6 +433,7 @@ class CRenderedInputPin : public CBaseInputPin {
   HRESULT STDMETHODCALLTYPE EndOfStream() override;
   HRESULT STDMETHODCALLTYPE EndFlush() override;
   HRESULT Active() override;
+  HRESULT Run(REFERENCE_TIME start) override;
 
  protected:
   void DoCompleteHandling();

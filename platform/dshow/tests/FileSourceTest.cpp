@@ -436,6 +436,35 @@ TEST_F(FileSource, AGraphLetGoWhileItsSourceWaitsInsideTheSinkEnds) {
   graph = nullptr;
 }
 
+TEST_F(FileSource, AnEndReachedWhilePausedIsToldOnTheNextRun) {
+  FrameSink* sink = Connected();
+  ASSERT_NE(sink, nullptr);
+  // Paused, the source delivers the whole clip and its end to the sink.
+  ASSERT_EQ(control->Pause(), S_OK);
+  ASSERT_TRUE(sink->Pin()->WaitFor(kFrames));
+  IMediaEventEx* queue = nullptr;
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&queue)), S_OK);
+  long code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  // Nothing is told while the graph pauses.
+  EXPECT_EQ(queue->GetEvent(&code, &p1, &p2, 500), E_ABORT) << "event " << code << " while paused";
+  // The run that follows completes at once: there is nothing left to play.
+  ASSERT_EQ(control->Run(), S_OK);
+  code = 0;
+  EXPECT_EQ(events->WaitForCompletion(2000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  // Paused and run once more, the end is told again for that run.
+  ASSERT_EQ(control->Pause(), S_OK);
+  while (queue->GetEvent(&code, &p1, &p2, 0) == S_OK) queue->FreeEventParams(code, p1, p2);
+  ASSERT_EQ(control->Run(), S_OK);
+  code = 0;
+  EXPECT_EQ(events->WaitForCompletion(2000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  queue->Release();
+  std::lock_guard<std::mutex> lock(sink->Pin()->mutex);
+  EXPECT_EQ(sink->Pin()->frames.size(), size_t(kFrames));
+}
+
 TEST_F(FileSource, ASinkThatTakesNoRgb24IsNotConnected) {
   ASSERT_EQ(graph->AddSourceFilter(Win(Clip()).c_str(), nullptr, &source), S_OK);
   auto* sink = new FrameSink(MEDIASUBTYPE_RGB32);
