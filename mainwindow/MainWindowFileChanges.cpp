@@ -23,6 +23,7 @@
 #include "media/PlaylistSource.h"
 #include "media/WriteContentInfo.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/resources/StringTable.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ class CWriteBackNotices final : public IWriteBackNotices {
   void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) override {
     CRaradaDoDlg::PostFileChange(oldPath, newPath, flags);
   }
+  void ShowFailedWrite(const wchar_t* path) override {
+    CRaradaDoDlg::PostFileChange(path, path, kFileChangeWriteFailed);
+  }
   void ShowDeferredWhilePlaying(const wchar_t* path) override {
     CRaradaDoApp* app = CRaradaDoApp::Get();
     if (app == nullptr) return;
@@ -66,7 +70,36 @@ class CWriteBackNotices final : public IWriteBackNotices {
 
 CWriteBackNotices g_writeBackNotices;
 
+// Our own text: a tag write that failed leaves the file as it was.
+constexpr UINT kStrTagWriteFailed = 60989;
+const sonvera::win32::StringResource kStrings[] = {
+    {kStrTagWriteFailed,
+     L"Die Metadaten konnten nicht in die Datei \"%s\" geschrieben werden. Die Datei wird m\u00f6glicherweise "
+     L"von einem anderen Programm verwendet, ist schreibgesch\u00fctzt, besch\u00e4digt oder nicht mehr "
+     L"vorhanden.\nDie Datei ist unver\u00e4ndert; die \u00c4nderung wurde nicht gespeichert."},
+};
+
 }  // namespace
+
+void CRaradaDoDlg::OnFailedTagWrite(CFileChangeNotice* notice) {
+  std::unique_ptr<CFileChangeNotice> owned(notice);
+  if (!owned) return;
+  log4cplus::Logger logger = ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.MainWindow");
+  logger.forcedLog(log4cplus::WARN_LOG_LEVEL, "The tags could not be written to '" +
+                                                 sonvera::win32::WideToUtf8(static_cast<const wchar_t*>(owned->newPath)) +
+                                                 "'; the file is unchanged");
+  static const bool registered = [] {
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
+    return true;
+  }();
+  (void)registered;
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return;
+  OvOSAL::OvString format, text;
+  if (!format.LoadStringW(kStrTagWriteFailed)) format = kStrings[0].text;
+  text.Format(static_cast<const wchar_t*>(format), static_cast<const wchar_t*>(owned->newPath));
+  app->DoMessageBox(static_cast<const wchar_t*>(text), MB_OK | MB_ICONERROR, kStrTagWriteFailed);
+}
 
 void CRaradaDoDlg::PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
   const HWND window = GetMainWindowHandle();

@@ -433,9 +433,14 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
     case kMsgPlaylistFromSeed:
       OnPlaylistFromSeed(wParam, lParam);
       return true;
-    case 1366:
-      OnFileChanged(wParam, reinterpret_cast<CFileChangeNotice*>(lParam));
+    case 1366: {
+      auto* notice = reinterpret_cast<CFileChangeNotice*>(lParam);
+      if (notice != nullptr && (notice->flags & kFileChangeWriteFailed) != 0)
+        OnFailedTagWrite(notice);
+      else
+        OnFileChanged(wParam, notice);
       return true;
+    }
     case kMsgDriveChange:
       result = OnDriveChange(wParam, lParam);
       return true;

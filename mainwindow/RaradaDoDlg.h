@@ -95,7 +95,10 @@ constexpr DWORD MidiControlChange(int channel, int controller, int value) {
 // A file or folder that was moved, renamed, copied or deleted (message
 // 1366): made by the sender, owned by the window. Flag 4 marks folders
 // (both paths end with a separator), flag 2 a copy (the old one stays),
-// flag 1 without paths asks every view to refresh.
+// flag 1 without paths asks every view to refresh. Flag 8 is no change:
+// a queued tag write of the file failed, and the window tells the user
+// (the file is as it was).
+constexpr int kFileChangeWriteFailed = 8;
 struct CFileChangeNotice {
   OvOSAL::OvString oldPath;
   OvOSAL::OvString newPath;
@@ -379,6 +382,9 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // The handler of message 1366: the library follows the change, the
   // program's lists hear of it; the notice is deleted here.
   virtual void OnFileChanged(WPARAM wParam, CFileChangeNotice* notice);
+  // A notice with kFileChangeWriteFailed: the message box naming the file
+  // that kept its old tags; the notice is deleted here.
+  void OnFailedTagWrite(CFileChangeNotice* notice);
   // --- the similarity playlist generator (MainWindowPlaylistGenerator.cpp) ----------
   // Runs the installed generator (with `ask` through its dialog) from the
   // list or the record; a list of at least one file goes to

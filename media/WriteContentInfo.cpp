@@ -145,6 +145,10 @@ class CWriteContentInfo::CQueuedWrite {
     if (!m_pTask->IsCancelled()) {
       written = WriteByType(*m_pRecord);
       NoticeAfterWrite(*m_pRecord, written);
+      // Nobody waits for the result of a queued write: the user hears of a
+      // failed one, or the edit would be lost without a word.
+      if (!written)
+        if (IWriteBackNotices* notices = g_notices.load()) notices->ShowFailedWrite(PathOf(*m_pRecord));
       // The library learns of the change only once the file holds it.
       if (written)
         written = Refresh(*m_pRecord, m_bUpdateDatabase, m_dwKeep, m_pOutcome->prompt, m_pMessages.get());

@@ -79,6 +79,11 @@ class IWriteBackNotices {
   virtual void PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) = 0;
   // The file is being played: the change shows when it is stopped (63998).
   virtual void ShowDeferredWhilePlaying(const wchar_t* path) = 0;
+  // A queued write of the file failed (held open by another program, a
+  // read-only medium, gone, damaged): the file stays as it was and the
+  // user must hear that the edit did not reach it. Called on the worker
+  // that ran the write.
+  virtual void ShowFailedWrite(const wchar_t* path) = 0;
 
  protected:
   ~IWriteBackNotices() = default;
@@ -102,7 +107,8 @@ class CWriteContentInfo : public CWriteProtHandler {
   // the format writer's failure. Without `synchronous` the write is queued
   // on the thread pool and true means it was queued; the record and the
   // library are brought up to date by the worker after the write succeeded,
-  // and the outcome is counted (GetSucceededWrites / GetFailedWrites).
+  // and the outcome is counted (GetSucceededWrites / GetFailedWrites); a
+  // format writer that fails is told to the notices (ShowFailedWrite).
   bool WriteTags(CFileInfo* record, bool updateDatabase = true, bool suspendBackground = true,
                  bool synchronous = false);
 

@@ -421,8 +421,16 @@ class PlayingDeck : public IWriteBackPlayers, public IWriteBackNotices {
     EXPECT_STREQ(oldPath, newPath);
   }
   void ShowDeferredWhilePlaying(const wchar_t*) override { ++shown; }
+  void ShowFailedWrite(const wchar_t* path) override {
+    std::lock_guard<std::mutex> hold(lock);
+    failures.push_back(path);
+  }
+  std::vector<std::wstring> Failures() {
+    std::lock_guard<std::mutex> hold(lock);
+    return failures;
+  }
   std::mutex lock;
-  std::vector<std::wstring> changes;
+  std::vector<std::wstring> changes, failures;
   bool playing = false;
   int stopped = 0, deferred = 0, shown = 0;
 };
@@ -460,6 +468,98 @@ TEST_F(WriteContentInfoTest, PlayersAndChangeNotices) {
     EXPECT_EQ(1u, library.Calls().size());
   }
   CWriteContentInfo::SetPlayers(nullptr);
+  CWriteContentInfo::SetNotices(nullptr);
+}
+
+// A queued write that fails is told to the window layer with the file's
+// path; the file keeps every byte and the library its record.
+enum class Failure { HeldOpenForWriting, Vanished, Damaged };
+struct FailureCase {
+  const char* name;  // the file's name, its extension names the format
+  Failure failure;
+};
+
+class WriteContentInfoFailureTest : public WriteContentInfoTest,
+                                    public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WriteContentInfoFailureTest, AFailedQueuedWriteIsShownWithTheFileNamed) {
+  if (!HaveTool("oggenc") || !HaveTool("lame") || !HaveTool("cmp")) GTEST_SKIP() << "oggenc, lame and cmp are needed";
+  PlayingDeck deck;
+  CWriteContentInfo::SetPlayers(&deck);
+  CWriteContentInfo::SetNotices(&deck);
+  const std::string path = Make(GetParam().name);
+  CFileInfo* record = Record(path);
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  switch (GetParam().failure) {
+    case Failure::HeldOpenForWriting:
+      // Another writer holds the file without sharing it.
+      holder = CreateFileW(Mapped(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+      break;
+    case Failure::Vanished:
+      ASSERT_EQ(0, std::remove(path.c_str()));
+      break;
+    case Failure::Damaged:
+      WriteBytes(path, Bytes(4096, 'x'));
+      break;
+  }
+  const bool existed = GetParam().failure != Failure::Vanished;
+  const Bytes before = existed ? ReadBytes(path) : Bytes{};
+  const std::string copy = dir + "/before.copy";
+  if (existed) WriteBytes(copy, before);
+  {
+    CWriteContentInfo writer(false, true);
+    EXPECT_TRUE(writer.WriteTags(record, true, false, false));
+    ASSERT_TRUE(writer.WaitForQueuedWrites(30000));
+    EXPECT_EQ(1, writer.GetFailedWrites());
+  }
+  if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+  const std::vector<std::wstring> failures = deck.Failures();
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetPath())), failures[0]);
+  if (existed) {
+    // Nothing half written: the file is byte for byte what it was.
+    const ToolResult same = RunTool({"cmp", copy, path});
+    EXPECT_EQ(0u, same.exitCode) << same.output;
+    EXPECT_FALSE(HoldsText(ReadBytes(path), kTitle));
+    std::remove(copy.c_str());
+  }
+  EXPECT_EQ(existed ? 1u : 0u, ListDir(dir).size());
+  EXPECT_TRUE(library.Calls().empty());
+  CWriteContentInfo::SetPlayers(nullptr);
+  CWriteContentInfo::SetNotices(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, WriteContentInfoFailureTest,
+                         ::testing::Values(FailureCase{"held.ogg", Failure::HeldOpenForWriting},
+                                           FailureCase{"held.mp3", Failure::HeldOpenForWriting},
+                                           FailureCase{"vanished.ogg", Failure::Vanished},
+                                           FailureCase{"damaged.ogg", Failure::Damaged}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           name[name.find('.')] = '_';
+                           return name;
+                         });
+
+TEST_F(WriteContentInfoTest, ASucceededOrSkippedWriteShowsNoFailure) {
+  if (!HaveTool("oggenc")) GTEST_SKIP() << "oggenc is needed";
+  PlayingDeck deck;
+  CWriteContentInfo::SetNotices(&deck);
+  const std::string path = Make("fine.ogg");
+  {
+    CWriteContentInfo writer(false, true);
+    EXPECT_TRUE(writer.WriteTags(Record(path), true, false, false));
+    ASSERT_TRUE(writer.WaitForQueuedWrites(30000));
+    EXPECT_EQ(1, writer.GetSucceededWrites());
+  }
+  {
+    // The user cancelled the progress: the write is skipped, not failed.
+    CWriteContentInfo writer(false, true);
+    writer.GetTask()->OnCancel();
+    EXPECT_TRUE(writer.WriteTags(Record(path), true, false, false));
+    ASSERT_TRUE(writer.WaitForQueuedWrites(30000));
+  }
+  EXPECT_TRUE(deck.Failures().empty());
   CWriteContentInfo::SetNotices(nullptr);
 }
 
