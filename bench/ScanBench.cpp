@@ -11,7 +11,9 @@
 // beside the stat walk's.
 //
 // Run: build/bin/bench_scan [--gtest_filter=...]; SONVERA_BENCH_ALBUMS sets
-// the number of album folders (four files each, default 150).
+// the number of album folders (four files each, default 150);
+// SONVERA_BENCH_ENGINE_LOG names a host file for the database engine's
+// statement trace (level 4) of the run.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,10 +23,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "database/EngineLog.h"
 #include "database/tests/WriteTestSupport.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/testing/Tool.h"
@@ -101,6 +105,10 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
   const std::vector<std::string> files = MakeCorpus(albums);
   ASSERT_EQ(static_cast<size_t>(albums) * 4, files.size());
 
+  if (const char* log = std::getenv("SONVERA_BENCH_ENGINE_LOG"); log != nullptr && *log != 0) {
+    const std::wstring path(log, log + std::strlen(log));
+    ASSERT_TRUE(ovdba::OpenEngineLog(4, path.c_str(), false)) << log;
+  }
   CLibraryFileInfo library(Library::Get().access);
   SetFileInfoLibrary(&library);
   CMediaScanEngine2::SetUnfinishedJobsPathForTesting(L"Z:\\nonexistent\\UnfinishedScanJobs2.ini");

@@ -489,8 +489,22 @@ bool CMediaScanEngine2::WaitUntilIdle(DWORD milliseconds) {
 bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>& out) {
   std::lock_guard<std::recursive_mutex> lock(m_queueLock);
   if (!m_bRunning || m_bShutdown || m_bCancelAll) return false;
+  // One look over the queue first: which levels hold jobs, whether any is a
+  // bulk job and how many are no library jobs. A long scan queues thousands
+  // of folder reads, and each take walked the whole queue once per level and
+  // twice more afterwards while holding the lock.
+  unsigned levels = 0;
+  bool anyBulk = false;
+  size_t otherClass = 0;
+  for (const TScanRef<CMediaScanMessage2>& queued : m_queue) {
+    const int priority = queued->GetPriority();
+    if (priority >= 0 && priority <= 4) levels |= 1u << priority;
+    if (queued->IsBulk()) anyBulk = true;
+    if (queued->GetWorkClass() != 1) ++otherClass;
+  }
   int firstBusyLevel = 5;
   for (int level = 0; level <= 4; ++level) {
+    if ((levels & (1u << level)) == 0) continue;
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
       CMediaScanMessage2* job = it->Get();
       if (job->GetPriority() != level) continue;
@@ -515,7 +529,7 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
         }
         m_queue.erase(it);
       }
-      for (auto bulk = m_queue.begin(); bulk != m_queue.end();) {
+      for (auto bulk = m_queue.begin(); anyBulk && bulk != m_queue.end();) {
         if ((*bulk)->IsBulk() && !(*bulk)->HasWork() && bulk->Get() != out.Get()) {
           bulk = m_queue.erase(bulk);
         } else {
@@ -523,11 +537,16 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
         }
       }
       // Another worker is woken only for work it may take: library jobs
-      // wait for the worker with the open batch.
-      for (const TScanRef<CMediaScanMessage2>& queued : m_queue) {
-        if (queued->GetWorkClass() != 1 || m_nBatchOwner == -1) {
-          SetWake();
-          break;
+      // wait for the worker with the open batch. (The queue only lost jobs
+      // since the count above: without other jobs then, there are none now.)
+      if (m_nBatchOwner == -1) {
+        if (!m_queue.empty()) SetWake();
+      } else if (otherClass > 0) {
+        for (const TScanRef<CMediaScanMessage2>& queued : m_queue) {
+          if (queued->GetWorkClass() != 1) {
+            SetWake();
+            break;
+          }
         }
       }
       return true;
