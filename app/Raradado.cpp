@@ -312,9 +312,6 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   InitLogAndFolders();
   ReadProgramVersion();
   FirstStartReset();
-  // The splash comes up on its own thread before the longer stages; the
-  // stages' texts reach it as they run.
-  if (IsSplashWanted()) ShowSplash();
   // The conversion defaults take the feature definition's encoder set once
   // they exist.
   LogNotAvailable(L"Default encoder set");
@@ -359,10 +356,8 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   // its message window runs their calls on this thread.
   StartGuiCalls();
   m_taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
-  if (m_pSplash != nullptr) {
-    // The splash's window is up before any window of this thread.
-    m_pSplash->WaitUntilShown();
-    g_splashPrefetch.End();  // the splash holds what it uses now
+  if (IsSplashWanted()) {
+    ShowSplash();
     SetSplashText(L"Register autostart services");
   }
 
@@ -511,9 +506,11 @@ void CRaradaDoApp::ShowSplash() {
   ISplashFactory* factory = GetSplashFactory();
   IAppSplash* splash = factory != nullptr ? factory->CreateSplash() : nullptr;
   if (splash == nullptr) return;
-  if (!splash->Start(GetSkinPath().c_str())) {
+  const bool started = splash->Start(GetSkinPath().c_str());
+  // The splash holds what it uses now.
+  g_splashPrefetch.End();
+  if (!started) {
     delete splash;
-    g_splashPrefetch.End();
     return;
   }
   m_pSplash = splash;
@@ -523,9 +520,6 @@ void CRaradaDoApp::CloseSplash() {
   IAppSplash* splash = m_pSplash;
   m_pSplash = nullptr;
   if (splash == nullptr) return;
-  // A splash started moments ago is let come up first: its thread is then
-  // past making its window when it is asked to end.
-  splash->WaitUntilShown();
   // A splash that does not end in time is left to its thread.
   if (splash->Stop(m_pMainDialog != nullptr ? m_pMainDialog->GetSafeHwnd() : nullptr)) delete splash;
 }

@@ -29,7 +29,6 @@ constexpr int kNormalPriority = 0;
 std::recursive_mutex g_globalLock;
 CMediaScanEngine2* g_pEngine = nullptr;
 int g_nWorkerCountForTesting = 0;
-std::atomic<void (*)()> g_workerStartHook{nullptr};
 
 std::mutex g_settingsLock;
 OvString g_unfinishedJobsPath;  // empty: the user's configuration folder
@@ -112,7 +111,6 @@ struct CMediaScanEngine2::CWorker {
   std::unique_ptr<CLibraryStoreBatch> batch;  // made and used on the worker's thread
   bool flushRequest = false;
   bool acknowledged = false;
-  bool started = false;  // its thread has come up (queue lock)
 };
 
 // ---- settings ----
@@ -274,18 +272,28 @@ CMediaScanEngine2::CMediaScanEngine2() {
 bool CMediaScanEngine2::Start() {
   // Imports left at the last exit come back with the restored jobs.
   RegisterITunesImportJobType();
+  for (int i = 0; i < m_nWorkers; ++i) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Media Scan Engine Thread #%d", i + 1);
+    COVJorvoThread* thread = COVJorvoThread::Create(&CMediaScanEngine2::WorkerProc, this, name, kIdlePriority);
+    if (thread == nullptr) {
+      std::unique_lock<std::recursive_mutex> lock(m_queueLock);
+      m_bStop = true;
+      m_wakeCv.notify_all();
+      m_workerCv.notify_all();
+      lock.unlock();
+      for (COVJorvoThread* started : m_threads) {
+        WaitForSingleObject(started->m_hThread, INFINITE);
+        delete started;
+      }
+      m_threads.clear();
+      return false;
+    }
+    m_threads.push_back(thread);
+  }
   {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     m_bRunning = true;
-  }
-  // The workers are made by one starter thread: the caller (the program's
-  // GUI thread during its start) does not wait for a dozen thread
-  // creations. Jobs queue meanwhile and are taken once a worker is up.
-  m_pStarter = COVJorvoThread::Create(&CMediaScanEngine2::StarterProc, this, L"Media Scan Engine Starter");
-  if (m_pStarter == nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-    m_bRunning = false;
-    return false;
   }
   // Foreground work (backups, file operations) quiets the workers through
   // the controller; it is made here when nothing made it yet.
@@ -302,38 +310,6 @@ bool CMediaScanEngine2::Start() {
   return true;
 }
 
-void CMediaScanEngine2::SetWorkerStartHookForTesting(void (*hook)()) { g_workerStartHook = hook; }
-
-UINT CMediaScanEngine2::StarterProc(LPVOID parameter) {
-  static_cast<CMediaScanEngine2*>(parameter)->StartWorkers();
-  return 0;
-}
-
-void CMediaScanEngine2::StartWorkers() {
-  if (void (*hook)() = g_workerStartHook.load()) hook();
-  int started = 0;
-  for (int i = 0; i < m_nWorkers; ++i) {
-    {
-      std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-      if (m_bStop) return;
-    }
-    wchar_t name[64];
-    std::swprintf(name, 64, L"Media Scan Engine Thread #%d", i + 1);
-    COVJorvoThread* thread = COVJorvoThread::Create(&CMediaScanEngine2::WorkerProc, this, name, kIdlePriority);
-    if (thread == nullptr) break;
-    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-    m_threads.push_back(thread);
-    ++started;
-  }
-  if (started > 0) return;
-  // Not one worker: nothing would ever take the queued jobs, so the engine
-  // refuses work from now on instead of letting callers wait for it.
-  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-  DiscardQueue();
-  m_bRunning = false;
-  m_wakeCv.notify_all();
-}
-
 CMediaScanEngine2::~CMediaScanEngine2() {
   m_bStopping = true;
   CancelMeasurements();
@@ -348,13 +324,6 @@ CMediaScanEngine2::~CMediaScanEngine2() {
   if (m_bRegistered) {
     if (CBkgActivityController* controller = CBkgActivityController::PeekInstance())
       controller->RemoveListener(this);
-  }
-  // The starter first: it makes no worker after the stop, so the list of
-  // workers to wait for is complete once it has ended.
-  if (m_pStarter != nullptr) {
-    WaitForSingleObject(m_pStarter->m_hThread, INFINITE);
-    delete m_pStarter;
-    m_pStarter = nullptr;
   }
   for (COVJorvoThread* thread : m_threads) {
     WaitForSingleObject(thread->m_hThread, INFINITE);
@@ -640,9 +609,8 @@ bool CMediaScanEngine2::CancelAll() {
   {
     std::unique_lock<std::recursive_mutex> lock(m_queueLock);
     m_wakeCv.wait(lock, [&] {
-      // A worker that is not up yet takes the flush request when it comes.
       for (auto& worker : m_workers)
-        if (worker->started && !worker->acknowledged && !m_bStop) return false;
+        if (!worker->acknowledged && !m_bStop) return false;
       return true;
     });
     m_bCancelAll = false;
@@ -663,7 +631,7 @@ bool CMediaScanEngine2::PauseWorkers(DWORD timeout) {
   m_bPaused = true;
   // Every worker is then waiting: idle, or at its pause gate.
   return m_wakeCv.wait_for(lock, std::chrono::milliseconds(timeout),
-                           [&] { return m_nWaitingWorkers.load() >= m_nStartedWorkers; });
+                           [&] { return m_nWaitingWorkers.load() >= m_nWorkers; });
 }
 
 bool CMediaScanEngine2::ResumeWorkers() {
@@ -739,11 +707,6 @@ UINT CMediaScanEngine2::WorkerProc(LPVOID parameter) {
 
 void CMediaScanEngine2::WorkerBody(int index) {
   CWorker& worker = *m_workers[static_cast<size_t>(index)];
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-    worker.started = true;
-    ++m_nStartedWorkers;
-  }
   for (;;) {
     {
       std::unique_lock<std::recursive_mutex> lock(m_queueLock);

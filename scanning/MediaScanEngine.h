@@ -41,8 +41,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // ---- the singleton ----
   // Creates and starts the engine on first use. True with one added
   // reference in *out (which must be empty); false during shut-down or when
-  // the engine could not be started. The workers come up on a starter
-  // thread after the return; jobs queued before then wait for them.
+  // the engine could not be started.
   static bool GetEngine(CMediaScanEngine2** out);
   // Saves the queued jobs and refuses new ones (program exit).
   static void Shutdown();
@@ -133,9 +132,6 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // The worker count rule: `configured` from "MSECores", `processors` set
   // bits of the active-processor mask (0 when unknown).
   static int ComputeWorkerCount(int configured, int processorCount, DWORD activeMask);
-  // Runs on the engine's starter thread before it makes the first worker
-  // (tests hold the workers back with it); nullptr: none.
-  static void SetWorkerStartHookForTesting(void (*hook)());
 
   // ---- background-activity controller ----
   BOOL ApplyActivityLevel(int level, DWORD milliseconds) override;
@@ -158,10 +154,6 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
     OvOSAL::OvString text;
   };
 
-  // The workers are made on a starter thread of their own (Start returns
-  // before they are up).
-  static UINT StarterProc(LPVOID parameter);
-  void StartWorkers();
   static UINT WorkerProc(LPVOID parameter);
   void WorkerBody(int index);
   bool TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>& out);
@@ -235,9 +227,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   int m_nBatchOwner = -1;  // the worker with an open library batch
   std::vector<std::unique_ptr<CWorker>> m_workers;
   int m_nWorkers = 0;
-  std::vector<COVJorvoThread*> m_threads;  // added by the starter (queue lock)
-  COVJorvoThread* m_pStarter = nullptr;
-  int m_nStartedWorkers = 0;  // workers whose thread is up (queue lock)
+  std::vector<COVJorvoThread*> m_threads;
   std::atomic<int> m_nWorkerIndex{0};
   std::atomic<bool> m_bCancelAll{false};
   std::atomic<bool> m_bRestoreCancel{false};
