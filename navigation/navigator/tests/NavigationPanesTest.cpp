@@ -771,6 +771,20 @@ TEST_F(NavigationPanesTest, AudioCdsAndPlayersReachTheDeviceSectionOfTreeOne) {
   EXPECT_NE(second->GetActiveView(), nullptr);
   EXPECT_EQ(window->GetSecondSplitter().GetHiddenPane(), -1);
 
+  // The second container's showing lays tree 1 out again later (posted
+  // sizes): the section's row must have come to rest before the tip is
+  // placed beside it.
+  RECT settled{};
+  for (int i = 0; i < 100; ++i) {
+    Pump();
+    RECT now{};
+    ASSERT_TRUE(tree1->GetView()->GetItemRect(section, &now));
+    ASSERT_TRUE(tree1->GetView()->ClientToScreenRect(&now));
+    if (i > 0 && ::EqualRect(&now, &settled)) break;
+    settled = now;
+    ::Sleep(20);
+  }
+
   // A player on F: arrives: the manager is asked again and the tip shows
   // beside the section's row.
   window->SendMessage(CRaradaDoDlg::kMsgDriveChange, 5, 1);
