@@ -72,9 +72,28 @@ bool FindMainWindow(sonvera::testing::XTopLevel* found) {
   return false;
 }
 
+// Titles these tests put into a library have no files. When the library is
+// connected as the main window is made, the restored main list's first title
+// goes into a deck and the program reports its file missing in a box with
+// only OK, before or just after the window shows; a person answers it. Only
+// a box of that size (one line of text, one button) is answered.
+void AnswerMissingFileReports(int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    for (const auto& box : sonvera::testing::XTopLevels())
+      if (box.viewable && box.name == "sonvera" && box.width < 700 && box.height < 120) {
+        RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
+        RunTool({"xdotool", "key", "Return"});
+      }
+    Sleep(100);
+  }
+}
+
 bool WaitForMainWindow(sonvera::testing::XTopLevel* found, int seconds = 90) {
   for (int i = 0; i < seconds * 10; ++i) {
-    if (FindMainWindow(found)) return true;
+    if (FindMainWindow(found)) {
+      AnswerMissingFileReports(3);
+      return FindMainWindow(found);
+    }
     Sleep(100);
   }
   return false;
