@@ -378,14 +378,19 @@ inline bool MutagenShows(const std::string& file, const std::string& text) {
   return false;
 }
 
+// The first file named `name` below `home`; empty when there is none.
+inline std::string FileBelow(const std::string& home, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(home, ec))
+    if (entry.is_regular_file() && entry.path().filename() == name) return entry.path().string();
+  return {};
+}
+
 // The navigator's state files of a run, below its home: tree 0's
 // ("NavigatorTree.xml": library, explorer, web radio, online) or tree 1's
 // ("NavigatorTree2.xml": devices, playlists); empty before a run wrote it.
 inline std::string NavigatorStateFile(const std::string& home, int tree = 0) {
-  const char* name = tree == 0 ? "NavigatorTree.xml" : "NavigatorTree2.xml";
-  for (const auto& entry : fs::recursive_directory_iterator(home))
-    if (entry.is_regular_file() && entry.path().filename() == name) return entry.path().string();
-  return {};
+  return FileBelow(home, tree == 0 ? "NavigatorTree.xml" : "NavigatorTree2.xml");
 }
 
 inline std::string ReadWhole(const std::string& path) {
