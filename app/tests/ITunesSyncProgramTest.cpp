@@ -31,10 +31,8 @@ TEST(ITunesSyncProgram, TheSyncCommandSaysITunesCouldNotBeStarted) {
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "import"}));
   const std::string home = apptest::FreshHome("program-itunes-sync");
   HANDLE process = apptest::StartWithoutSound(home, "ITunesSyncProgramTest");
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   ASSERT_FALSE(FindMessageBox(nullptr));
   // "Meine Musik" is the third button of the menu bar; the synchronisation
   // is the third item from the bottom of its menu.
