@@ -23,6 +23,7 @@
 #include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/StreamBase.h"
+#include "platform/dshow/tests/OnePinFilter.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace {
@@ -142,20 +143,9 @@ class ReadingPin : public CRenderedInputPin {
   unsigned sum = 0;
 };
 
-class ReadingSink : public CBaseFilter {
+class ReadingSink : public sonvera::dshow::testing::OnePinFilter<ReadingPin> {
  public:
-  ReadingSink() : CBaseFilter(L"sink", nullptr, &lock_, CLSID_FuzzSink) {
-    HRESULT hr = S_OK;
-    pin_ = new ReadingPin(this, &lock_, &hr);
-  }
-  ~ReadingSink() override { delete pin_; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
-  ReadingPin* Pin() { return pin_; }
-
- private:
-  CCritSec lock_;
-  ReadingPin* pin_;
+  ReadingSink() : OnePinFilter(L"sink", CLSID_FuzzSink) {}
 };
 
 void Pull(const std::wstring& path, std::mt19937& rng) {
