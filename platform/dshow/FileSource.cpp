@@ -69,8 +69,7 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   HRESULT Probe(const std::string& host, const std::wstring& path) {
     av_ = sonvera::ffmpeg::Av();
     if (!av_) return VFW_E_UNKNOWN_FILE_TYPE;
-    static std::once_flag quiet;  // damaged files are answered, not logged
-    std::call_once(quiet, [this] { av_->av_log_set_level(AV_LOG_QUIET); });
+    sonvera::ffmpeg::QuietLog(*av_);
     AVFormatContext* ctx = sonvera::ffmpeg::OpenInput(*av_, host);
     if (!ctx) return VFW_E_UNKNOWN_FILE_TYPE;
     HRESULT hr = VFW_E_UNSUPPORTED_STREAM;

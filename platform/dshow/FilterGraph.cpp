@@ -849,8 +849,7 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR) {
     return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND);
   const Api* av = sonvera::ffmpeg::Av();
   if (!av) return VFW_E_UNKNOWN_FILE_TYPE;
-  static std::once_flag quiet;
-  std::call_once(quiet, [av] { av->av_log_set_level(AV_LOG_QUIET); });
+  sonvera::ffmpeg::QuietLog(*av);
   AVFormatContext* ctx = sonvera::ffmpeg::OpenInput(*av, host);
   if (!ctx) return VFW_E_UNKNOWN_FILE_TYPE;
   MediaInfo m;
