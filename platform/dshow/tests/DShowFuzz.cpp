@@ -47,11 +47,17 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
-void ReadSound(const std::wstring& path, std::mt19937& rng) {
-  IAMMultiMediaStream* mms = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER, IID_IAMMultiMediaStream,
-                              reinterpret_cast<void**>(&mms))))
+// An object the run cannot go on without.
+template <class Interface>
+Interface* Create(REFCLSID clsid, REFIID iid) {
+  Interface* object = nullptr;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&object))))
     std::abort();
+  return object;
+}
+
+void ReadSound(const std::wstring& path, std::mt19937& rng) {
+  auto* mms = Create<IAMMultiMediaStream>(CLSID_AMMultiMediaStream, IID_IAMMultiMediaStream);
   IMediaStream* ms = nullptr;
   IAudioMediaStream* audio = nullptr;
   IAudioData* data = nullptr;
@@ -93,10 +99,7 @@ void ReadSound(const std::wstring& path, std::mt19937& rng) {
 }
 
 void Play(const std::wstring& path) {
-  IGraphBuilder* graph = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&graph))))
-    std::abort();
+  auto* graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
   if (SUCCEEDED(graph->RenderFile(path.c_str(), nullptr))) {
     IMediaControl* control = nullptr;
     IMediaEvent* events = nullptr;
@@ -149,10 +152,7 @@ class ReadingSink : public sonvera::dshow::testing::OnePinFilter<ReadingPin> {
 };
 
 void Pull(const std::wstring& path, std::mt19937& rng) {
-  IGraphBuilder* graph = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&graph))))
-    std::abort();
+  auto* graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
   IBaseFilter* source = nullptr;
   if (SUCCEEDED(graph->AddSourceFilter(path.c_str(), L"Source", &source))) {
     auto* sink = new ReadingSink();
