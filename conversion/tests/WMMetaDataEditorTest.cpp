@@ -611,4 +611,23 @@ TEST_F(WMMetaDataEditorTest, WithoutFfmpegNothingOpensAndTheFileStays) {
               "FFmpeg is not available \\(cannot load libavformat\\.so\\.0-not-there");
 }
 
+// An attribute added to the header (as a converted file's cover is) goes
+// through a new file of its own beside the target: a file of any other name
+// there, one called after the target among them, stays as it was, and no
+// temporary file is left.
+TEST_F(WMMetaDataEditorTest, AnAddedAttributeLeavesTheFilesBesideAlone) {
+  const std::string path = MakeWma("song.wma");
+  const std::string sums = PacketSums(path);
+  ASSERT_FALSE(sums.empty());
+  ASSERT_TRUE(WriteBytes(path + ".cover", "a file of its own"));
+  const std::vector<BYTE> value = {'v', 'a', 'l', 'u', 'e'};
+  EXPECT_EQ(0u, conversion_detail::AddAsfByteArrayAttribute(WinPath(path), L"Test/Added", value));
+  EXPECT_EQ("a file of its own", ReadBytes(path + ".cover"));
+  EXPECT_EQ((std::vector<std::string>{"song.wma", "song.wma.cover"}), ListDir(dir));
+  const std::string bytes = ReadBytes(path);
+  EXPECT_NE(std::string::npos, bytes.find(Utf16Z("Test/Added") + Le(1, 2) + Le(5, 2) + "value"));
+  EXPECT_EQ(sums, PacketSums(path));
+  ExpectPlays(path);
+}
+
 }  // namespace
