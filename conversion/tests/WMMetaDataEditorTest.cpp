@@ -85,6 +85,18 @@ class WMMetaDataEditorTest : public ::testing::Test {
     values.tempo = 127.8f;
     return values;
   }
+  // The texts of FullValues as ffprobe reads them back, beside the
+  // composer the file was made with.
+  static void ExpectFullValues(std::map<std::string, std::string>& tags) {
+    EXPECT_EQ("Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac", tags["title"]);
+    EXPECT_EQ("The Artist", tags["artist"]);
+    EXPECT_EQ("The Album", tags["album"]);
+    EXPECT_EQ("5", tags["track"]);
+    EXPECT_EQ("Jazz", tags["genre"]);
+    EXPECT_EQ("a comment", tags["comment"]);
+    EXPECT_EQ("2004", tags["WM_Year"]);
+    EXPECT_EQ("Someone", tags["composer"]);
+  }
 };
 
 TEST_F(WMMetaDataEditorTest, WritesAttributesKeepsOthersAndEveryPacket) {
@@ -106,16 +118,9 @@ TEST_F(WMMetaDataEditorTest, WritesAttributesKeepsOthersAndEveryPacket) {
     }
   }
   for (const auto& [key, value] : old) EXPECT_EQ(1u, tags.count(key)) << key;
-  EXPECT_EQ("Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac", tags["title"]);
-  EXPECT_EQ("The Artist", tags["artist"]);
-  EXPECT_EQ("The Album", tags["album"]);
-  EXPECT_EQ("5", tags["track"]);
+  ExpectFullValues(tags);
   EXPECT_EQ("5", tags["WM_Track"]);  // flat output writes '/' as '_'
-  EXPECT_EQ("Jazz", tags["genre"]);
-  EXPECT_EQ("a comment", tags["comment"]);
-  EXPECT_EQ("2004", tags["WM_Year"]);
   EXPECT_EQ("127", tags["WM_BeatsPerMinute"]);
-  EXPECT_EQ("Someone", tags["composer"]);
   EXPECT_EQ("calm", tags["WM_Mood"]);
   EXPECT_EQ(sums, PacketSums(path));
   ExpectPlays(path);
@@ -470,14 +475,7 @@ TEST_F(WMMetaDataEditorTest, AFileWithAPictureKeepsItAndTakesTheTags) {
         << after.out;
     // ffprobe: the new tags; ffmpeg: the same packets and sound.
     std::map<std::string, std::string> tags = Probe(path);
-    EXPECT_EQ("Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac", tags["title"]);
-    EXPECT_EQ("The Artist", tags["artist"]);
-    EXPECT_EQ("The Album", tags["album"]);
-    EXPECT_EQ("5", tags["track"]);
-    EXPECT_EQ("Jazz", tags["genre"]);
-    EXPECT_EQ("a comment", tags["comment"]);
-    EXPECT_EQ("2004", tags["WM_Year"]);
-    EXPECT_EQ("Someone", tags["composer"]);
+    ExpectFullValues(tags);
     EXPECT_EQ(sums, PacketSums(path));
     EXPECT_EQ(audio.out, RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}).out);
     ExpectPlays(path);
