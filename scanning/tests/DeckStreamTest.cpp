@@ -211,15 +211,29 @@ class DeckStreamTest : public ::testing::Test {
     c->Release();
     return streamed;
   }
-  // 25 ms ticks with the device pulling 1102.5 frames each; the fill worker
-  // gets a moment between them, as it has in real time.
+  // 25 ms ticks with the device pulling 1102.5 frames each. The ticks come
+  // far faster than in real time, so before each one the fill worker gets
+  // up to the tick's real 25 ms to bring in the streamed track's next
+  // buffer, as it has while a device plays (on a loaded machine the
+  // compressed time alone starves it).
   void Ticks(int n) {
     for (int i = 0; i < n; ++i, ++tick_) {
+      GiveTheFillWorkerATicksTime();
       engine_->OnPlayerClockTick(25.0);
       clock_->Advance(1102);
       if (tick_ % 2 == 0) clock_->Advance(1);
       std::this_thread::sleep_for(std::chrono::microseconds(150));
     }
+  }
+  void GiveTheFillWorkerATicksTime() {
+    CSetupInfo* c = deck_->GetContent();
+    if (c == nullptr) return;
+    CAudioVoiceInfo* voice = c->Audio(CSetupInfo::kAudioTrack).object.readAhead;
+    // Only when the playing buffer ends within the next two ticks.
+    if (voice != nullptr && voice->GetNext() != nullptr && voice->GetState() == CAudioVoiceInfo::eRefilling &&
+        voice->GetCurrent()->GetUsableFrames() - voice->GetCurrent()->GetPosition() <= 2 * 1103)
+      voice->WaitNextLoaded(25);
+    c->Release();
   }
   void PlayToEnd(int limit) {
     for (int i = 0; i < limit && deck_->GetPlayState() != CMidiSong::eEnd; ++i) Ticks(1);
