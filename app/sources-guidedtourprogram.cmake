@@ -2,6 +2,3 @@
 # it comes back at the next start, the ribbon's close button ends it.
 sonvera_program_test(app_guidedtour_program_tests AppProgram.GuidedTourFromTheHelpMenu 600
   tests/GuidedTourProgramTest.cpp)
-# The tour's folder beside the program: without it the help menu's entry
-# opens nothing.
-add_dependencies(app_guidedtour_program_tests info_tour)

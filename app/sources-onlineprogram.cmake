@@ -2,4 +2,3 @@
 # shows the laid-out offline page when the machine has no connection.
 sonvera_program_test(app_online_program_tests AppProgram.OnlinePageShowsTheOfflinePage 600
   tests/OnlineProgramTest.cpp)
-add_dependencies(app_online_program_tests offline_page default_skin)

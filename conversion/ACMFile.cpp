@@ -13,11 +13,9 @@
 #include "media/WriteContentInfo.h"
 
 namespace {
+
 // Samples of one Windows Media audio frame.
 constexpr ULONGLONG kWmaFrameSamples = 2048;
-}  // namespace
-
-namespace {
 
 constexpr DWORD kWorkStep = 128 * 1024;
 constexpr DWORD kGroupedBlock = 8192;

@@ -57,9 +57,6 @@ struct OutputDeleter {
 struct PacketDeleter {
   void operator()(AVPacket* packet) const { Av().av_packet_free(&packet); }
 };
-struct DictionaryDeleter {
-  void operator()(AVDictionary* dictionary) const { Av().av_dict_free(&dictionary); }
-};
 
 std::unique_ptr<AVFormatContext, InputDeleter> OpenAsf(CAvFile& file) {
   std::unique_ptr<AVFormatContext, InputDeleter> context(conversion_detail::OpenInput(file));
@@ -271,8 +268,18 @@ bool CWMMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
   // is refused before anything is done.
   CAvFile input;
   if (!input.Open(target, CTagFile::eUpdate)) return false;
-  if (DWORD error = conversion_detail::CheckAsfHeader(input.File())) {
+  // The header is edited as it lies in the file; the data object and the
+  // indexes behind it are copied byte for byte.
+  CTagFile& file = input.File();
+  std::vector<BYTE> header;
+  ULONGLONG tail = 0;
+  if (DWORD error = conversion_detail::ReadAsfHeader(file, kMaxHeader, header, tail)) {
     SetLastError(error);
+    return false;
+  }
+  const ULONGLONG headerSize = header.size();
+  if (!file.Seek(0)) {
+    SetLastError(ERROR_READ_FAULT);
     return false;
   }
   std::unique_ptr<AVFormatContext, InputDeleter> context(OpenAsf(input));
@@ -282,28 +289,6 @@ bool CWMMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
     SetLastError(ERROR_READ_FAULT);
     return false;
   }
-
-  // The header is edited as it lies in the file; the data object and the
-  // indexes behind it are copied byte for byte.
-  CTagFile& file = input.File();
-  BYTE head[30];
-  if (!file.Seek(0) || file.Read(head, sizeof head) != sizeof head) {
-    SetLastError(ERROR_READ_FAULT);
-    return false;
-  }
-  ULONGLONG headerSize = 0;
-  for (int i = 7; i >= 0; --i) headerSize = (headerSize << 8) | head[16 + i];
-  const LONGLONG fileSize = file.Size();
-  if (headerSize > kMaxHeader) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return false;
-  }
-  std::vector<BYTE> header(static_cast<size_t>(headerSize));
-  if (!file.Seek(0) || file.Read(header.data(), DWORD(header.size())) != header.size()) {
-    SetLastError(ERROR_READ_FAULT);
-    return false;
-  }
-  const ULONGLONG tail = ULONGLONG(fileSize) - headerSize;
   const std::vector<std::pair<std::string, std::string>> attributes = BuildAttributes(values);
   if (DWORD error = conversion_detail::SetAsfTextAttributes(header, tail, attributes)) {
     SetLastError(error);
@@ -312,13 +297,8 @@ bool CWMMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
 
   std::wstring temp;
   if (!media_detail::MakeSiblingTempPath(target, temp)) return false;
-  bool ok = false;
-  {
-    CTagFile output;
-    ok = output.Open(temp, CTagFile::eCreate) && output.Write(header.data(), DWORD(header.size())) == header.size() &&
-         file.Seek(LONGLONG(headerSize)) && media_detail::CopyBytes(file, output, tail) && output.Flush();
-    if (!ok) SetLastError(ERROR_WRITE_FAULT);
-  }
+  bool ok = conversion_detail::WriteAsfCopy(file, headerSize, header, tail, temp);
+  if (!ok) SetLastError(ERROR_WRITE_FAULT);
   if (ok && !Verify(temp, context.get(), marks, attributes)) {
     SetLastError(ERROR_INVALID_DATA);
     ok = false;

@@ -1,6 +1,6 @@
 # Tag editors of FLAC (libFLAC++ metadata chains) and Windows Media (ASF
-# attributes through FFmpeg's libavformat: read, and rewritten by a remux
-# that copies every packet unchanged).
+# attributes read through FFmpeg's libavformat, written by editing the
+# header in place; the packets are copied unchanged).
 list(APPEND conversion_sources
   detail/AvFileIo.cpp
   FLACMetaDataEditor.cpp

@@ -336,6 +336,14 @@ IBPP::Statement CDBDirectory::Execute(IBPP::Statement& statement, const CSqlStre
   return m_pPrepared->Run(statement->DatabasePtr(), statement->TransactionPtr(), sql);
 }
 
+IBPP::Statement CDBDirectory::ExecuteOneRow(IBPP::Statement& statement, const CSqlStream& sql, bool& row) {
+  if (m_pPrepared == nullptr) {
+    row = ExecuteSqlOneRow(statement, sql);
+    return statement;
+  }
+  return m_pPrepared->RunOneRow(statement->DatabasePtr(), statement->TransactionPtr(), sql, row);
+}
+
 void CDBDirectory::WriteVolumeOfObject(CSqlStream& sql) const {
   if (m_data.volumeID >= 0) {
     sql << L"C_RefVolumeID=";
@@ -442,16 +450,9 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     CSqlStream sql;
     detail::WriteExecuteBlock({&call, &row}, L"DIR_ID INTEGER, DIR_FLAGS INTEGER, VOLUME_ID INTEGER", sql);
     detail::LogStatement(4, L"CDBDirIterator::Execute_intern: ", sql);
-    // The block suspends once: through the prepared statements its row
-    // comes with its execution.
-    IBPP::Statement made;
+    // The block suspends once: its row comes with its execution.
     bool madeRow = false;
-    if (m_pPrepared) {
-      made = m_pPrepared->RunOneRow(statement->DatabasePtr(), statement->TransactionPtr(), sql, madeRow);
-    } else {
-      made = Execute(statement, sql);
-      madeRow = made->Fetch();
-    }
+    IBPP::Statement made = ExecuteOneRow(statement, sql, madeRow);
     int32_t id = 0;
     if (!madeRow || detail::GetInt32(made, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
     d.directoryID = id;
@@ -459,7 +460,6 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     int32_t value = 0;
     if (!detail::GetInt32(made, 2, value)) d.flags = static_cast<DWORD>(value);
     if (!detail::GetInt32(made, 3, value)) d.volumeID = value;
-    if (!m_pPrepared) made->Fetch();  // the end of the rows closes the block's cursor
   }
 
   CSqlStream items;

@@ -257,6 +257,9 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   // Executes on the statement, or through the prepared statements when
   // given; the statement to read the rows from.
   IBPP::Statement Execute(IBPP::Statement& statement, const CSqlStream& sql);
+  // The same for a statement of at most one row, its row fetched with the
+  // execution; `row` tells whether there was one.
+  IBPP::Statement ExecuteOneRow(IBPP::Statement& statement, const CSqlStream& sql, bool& row);
 
   HRESULT m_status;
   CData m_data;

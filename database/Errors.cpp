@@ -335,4 +335,10 @@ void ExecuteSql(IBPP::Statement& statement, const std::wstring& text, const CSql
   statement->Execute();
 }
 
+bool ExecuteSqlOneRow(IBPP::Statement& statement, const CSqlStream& sql) {
+  statement->Prepare(sonvera::win32::WideToUtf8(sql.str()));
+  sql.Params().Bind(*statement.intf());
+  return statement->ExecuteOneRow();
+}
+
 }  // namespace ovdba

@@ -341,6 +341,9 @@ IBPP::Statement CreateStatement(IBPP::Database db, IBPP::Transaction tr);
 void ExecuteSql(IBPP::Statement& statement, const CSqlStream& sql);
 // The same for a text and a separate list.
 void ExecuteSql(IBPP::Statement& statement, const std::wstring& text, const CSqlParameters& params);
+// The same for a statement of at most one row, fetched with its execution
+// (IStatement::ExecuteOneRow): true when there was one.
+bool ExecuteSqlOneRow(IBPP::Statement& statement, const CSqlStream& sql);
 
 // UTF-8 <-> wide for statement texts and fetched values.
 std::string ToUtf8(const wchar_t* text);

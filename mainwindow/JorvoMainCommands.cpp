@@ -147,16 +147,11 @@ int CJorvoMain::ChooseDeckForPlay(IJorvoPlayback& playback) {
 }
 
 int CJorvoMain::PlayFile(int reason, CFileInfo& file, BOOL startNow, BOOL show, int a, int b) {
-  IJorvoFileActions* actions = m_pFileActions.load();
   switch (file.GetFileType()) {
     case CFileInfo::eTypePlaylist:
-      // Without the file actions of a host the controller opens the list
-      // itself: loaded into the main playlist, a foreign format kept as a
-      // playlist of the program's own.
-      if (actions)
-        actions->OpenPlaylistFile(file);
-      else
-        OpenPlaylistFile(file.GetPath().ToString());
+      // Loaded into the main playlist, a foreign format kept as a playlist
+      // of the program's own.
+      OpenPlaylistFile(file.GetPath().ToString());
       return 0;
     case CFileInfo::eTypeUrl:
       return 0;

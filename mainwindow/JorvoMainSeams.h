@@ -347,8 +347,6 @@ class IJorvoFileActions {
   // entries off, runs the region editor over it and deck 0 and switches the
   // automatic start on again; true when the regions were changed (OK).
   virtual bool EditRegions(CFileInfo& record, int region) = 0;
-  // Opens a playlist file in the player.
-  virtual bool OpenPlaylistFile(CFileInfo& playlist) = 0;
   // Starts the video engine's slide show with the picture and the
   // application's slide-show parameters; false without video engine.
   virtual bool ShowPicture(CFileInfo& picture) = 0;

@@ -20,11 +20,6 @@ using OvOSAL::OvString;
 namespace {
 
 enum : UINT {
-  kStrNews = 64379,
-  kStrSale = 64370,
-  kStrSupport = 64371,
-  kStrTips = 64372,
-  kStrHint = 64543,
   kStrLink = 64132,
   kStrNoNews = 64401,
   kStrUpdated = 64409,
@@ -40,13 +35,6 @@ enum : UINT {
 };
 
 const sonvera::win32::StringResource kStrings[] = {
-    {kStrNews, L"Nachrichten"},
-    {kStrSale, L"Angebot"},
-    {kStrSupport, L"Support"},
-    {kStrTips, L"Tipps"},
-    {kStrHint,
-     L"Klicken Sie auf News aktualisieren, um neue Nachrichten zu erhalten oder nutzen Sie die Hilfe f\u00fcr "
-     L"weitere Informationen."},
     {kStrLink, L"Weiter"},
     {kStrNoNews, L"Es sind keine neuen Nachrichten vorhanden."},
     {kStrUpdated,

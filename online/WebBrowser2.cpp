@@ -63,6 +63,30 @@ std::wstring Str(BSTR b) {
   return s;
 }
 
+VARIANT BoolVariant(bool value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BOOL;
+  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return v;
+}
+
+// The control's document as `Document` (counted) into `*document`,
+// releasing what it held; false, and `*document` untouched, without one.
+template <class Document>
+bool QueryDocument(IWebBrowser2* control, REFIID iid, Document** document) {
+  if (document == nullptr || control == nullptr) return false;
+  IDispatch* dispatch = nullptr;
+  if (control->get_Document(&dispatch) != S_OK || dispatch == nullptr) return false;
+  Document* found = nullptr;
+  dispatch->QueryInterface(iid, reinterpret_cast<void**>(&found));
+  dispatch->Release();
+  if (found == nullptr) return false;
+  if (*document != nullptr) (*document)->Release();
+  *document = found;
+  return true;
+}
+
 }  // namespace
 
 // The event sink: the control's DWebBrowserEvents2 by dispatch id, handed
@@ -301,46 +325,16 @@ bool CWebBrowser2::GetOffline() {
   return offline;
 }
 
-void CWebBrowser2::SetOffline(bool offline) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = offline ? VARIANT_TRUE : VARIANT_FALSE;
-  Call(DISPID_WB_OFFLINE, DISPATCH_PROPERTYPUT, {v}, nullptr);
-}
+void CWebBrowser2::SetOffline(bool offline) { Call(DISPID_WB_OFFLINE, DISPATCH_PROPERTYPUT, {BoolVariant(offline)}, nullptr); }
 
-void CWebBrowser2::SetSilent(bool silent) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = silent ? VARIANT_TRUE : VARIANT_FALSE;
-  Call(DISPID_WB_SILENT, DISPATCH_PROPERTYPUT, {v}, nullptr);
-}
+void CWebBrowser2::SetSilent(bool silent) { Call(DISPID_WB_SILENT, DISPATCH_PROPERTYPUT, {BoolVariant(silent)}, nullptr); }
 
 bool CWebBrowser2::GetHtmlDocument(IHTMLDocument2** document) {
-  if (document == nullptr || m_pControl == nullptr) return false;
-  IDispatch* dispatch = nullptr;
-  if (m_pControl->get_Document(&dispatch) != S_OK || dispatch == nullptr) return false;
-  IHTMLDocument2* found = nullptr;
-  dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&found));
-  dispatch->Release();
-  if (found == nullptr) return false;
-  if (*document != nullptr) (*document)->Release();
-  *document = found;
-  return true;
+  return QueryDocument(m_pControl, IID_IHTMLDocument2, document);
 }
 
 bool CWebBrowser2::GetHtmlDocument3(IHTMLDocument3** document) {
-  if (document == nullptr || m_pControl == nullptr) return false;
-  IDispatch* dispatch = nullptr;
-  if (m_pControl->get_Document(&dispatch) != S_OK || dispatch == nullptr) return false;
-  IHTMLDocument3* found = nullptr;
-  dispatch->QueryInterface(IID_IHTMLDocument3, reinterpret_cast<void**>(&found));
-  dispatch->Release();
-  if (found == nullptr) return false;
-  if (*document != nullptr) (*document)->Release();
-  *document = found;
-  return true;
+  return QueryDocument(m_pControl, IID_IHTMLDocument3, document);
 }
 
 OvOSAL::OvString CWebBrowser2::GetDocumentTitle() {

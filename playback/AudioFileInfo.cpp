@@ -44,30 +44,16 @@ bool CAudioFileInfo::Load(IDeckAudioFile* decoder, int ownerKey) {
   if (reader == nullptr || frames < 16) return false;
   const int64_t length = decoder->GetLengthInFrames();
   if (length <= 0) return false;
-  auto head = std::make_unique<CAudioBuffer>();
-  if (head->Allocate(frames, CAudioBuffer::eFormat16) == 0) return false;
-  // The head is read here, before any block is queued: the fill worker is
-  // not reading yet. A file shorter than the head leaves silence behind it.
-  if (!ReadInto(decoder, length, 0, frames, *head)) return false;
-  auto voice = std::make_unique<CAudioVoiceInfo>();
-  if (!voice->Allocate(frames)) return false;
+  // The head is read before any block is queued: the fill worker is not
+  // reading yet. A file shorter than the head leaves silence behind it.
+  m_pVoice = std::make_unique<CAudioVoiceInfo>();
   m_pDecoder = decoder;
   m_pReader = reader;
-  m_pHead = std::move(head);
   m_nLength = length;
-  m_nFrames = frames;
   m_nOwnerKey = ownerKey;
-  if (!voice->Start(this)) {
-    voice->Free();
-    m_pDecoder = nullptr;
-    m_pReader = nullptr;
-    m_pHead.reset();
-    m_nLength = 0;
-    m_nFrames = 0;
-    return false;
-  }
-  m_pVoice = std::move(voice);
-  return true;
+  if (Rebuild(frames, 0)) return true;
+  CloseLocked();
+  return false;
 }
 
 bool CAudioFileInfo::SetReadAheadFrames(uint32_t frames) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/win32/base/Types.h"
-#include "scanning/MidiRoutines.h"
+#include "playback/MidiRoutines.h"
 
 class CPlayEngine;
 class CSetupInfo;

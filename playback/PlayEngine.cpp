@@ -104,17 +104,17 @@ bool CPlayEngine::SetWriteLength(int bytes) {
   return true;
 }
 
-void CPlayEngine::SetFileBufferSize(int bytes) {
+bool CPlayEngine::SetFileBufferSize(int bytes) {
   const int rounded = bytes & ~0x7FFF;
-  if (rounded > 0x7FFF) m_nMaxWrite = rounded;
+  if (rounded <= 0x7FFF) return false;
+  m_nMaxWrite = rounded;
+  return true;
 }
 
 void CPlayEngine::SetMaxWrite(int bytes) {
-  const int rounded = bytes & ~0x7FFF;
-  if (rounded <= 0x7FFF) return;
   // Under the engine lock: the renderer reads the voices being rebuilt.
   CLock hold(*this);
-  m_nMaxWrite = rounded;
+  if (!SetFileBufferSize(bytes)) return;
   const uint32_t frames = GetReadAheadFrames();
   for (CAudioFileInfo* info : m_fileInfos) info->SetReadAheadFrames(frames);
 }

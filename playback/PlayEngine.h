@@ -115,7 +115,9 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   bool SetPlayUnitCount(int n);
   int GetPlayUnitCount() const { return m_nUnits; }
   bool SetWriteLength(int bytes);
-  void SetFileBufferSize(int bytes);
+  // The max write, rounded down to whole 32 KiB; false (nothing changes)
+  // below 32 KiB.
+  bool SetFileBufferSize(int bytes);
   // As SetFileBufferSize; every streamed track's file then re-creates its
   // read-ahead at the new size (GetReadAheadFrames) and plays on from where
   // it was.

@@ -1,8 +1,6 @@
-# Small helpers of the MIDI player and the main window (positions, a
-# player's control changes, held-note lookups) and the JPEG frames of
-# picture streams, with a test program of their own.
-# The MIDI routines are compiled into the playback library, whose MIDI
-# processor keeps its held-note lists through them.
+# The JPEG frames of picture streams, with a test program of their own that
+# also tests the playback library's MIDI routines (positions, a player's
+# control changes, held-note lookups).
 list(APPEND scanning_sources JpegFrame.cpp OvVelquin.cpp MediaExchangeBlock.cpp)
 list(APPEND scanning_link_deps platform_ijl video platform_win32_localserver)
 sonvera_tests(scanning_misc_tests
@@ -30,7 +28,7 @@ set_tests_properties(MediaExchangeFuzz PROPERTIES TIMEOUT 240
 # event positions under any song timing) under AddressSanitizer and UBSan;
 # the routines and the song's timing are compiled into the driver so that
 # they are instrumented too.
-add_executable(midi_routines_fuzz tests/MidiRoutinesFuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MidiRoutines.cpp
+add_executable(midi_routines_fuzz tests/MidiRoutinesFuzz.cpp ${PROJECT_SOURCE_DIR}/playback/MidiRoutines.cpp
   ${PROJECT_SOURCE_DIR}/playback/MidiSong.cpp)
 target_include_directories(midi_routines_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(midi_routines_fuzz PRIVATE playback platform_mfc)

@@ -35,10 +35,7 @@ using apptest::HasText;
 using apptest::Shot;
 namespace fs = std::filesystem;
 
-HANDLE Start(const std::string& home) {
-  return apptest::StartProgram(apptest::ProgramEnvironment(
-      home, "ConvertProgramTest" + std::to_string(GetCurrentProcessId()), {"SONVERA_AUDIO=null"}));
-}
+HANDLE Start(const std::string& home) { return apptest::StartWithoutSound(home, "ConvertProgramTest"); }
 
 // Where things are in the default skin, from the main window's and the
 // dialog's top left corners; the menu entries from the click that opened
@@ -83,6 +80,24 @@ std::string Probe(const std::string& path, const std::string& entry) {
                      .out);
 }
 
+// The explorer row's item menu: "Konvertieren" and its "Markierte
+// konvertieren..." until the encoder settings show (the list may still be
+// being read); with `shotPrefix` a picture `shotPrefix`-N.png of each
+// opened submenu.
+bool OpenEncoderSettings(int rowX, int rowY, const std::string& shotPrefix, XTopLevel* dialog) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    Click(rowX, rowY, 3);
+    Sleep(700 * (attempt + 1));
+    Click(rowX + kConvertDx, rowY + kConvertDy);
+    Sleep(700);
+    if (!shotPrefix.empty()) Shot(shotPrefix + "-" + std::to_string(attempt) + ".png");
+    Click(rowX + kSelectedDx, rowY + kConvertDy);
+    if (apptest::WaitForTopLevel(kDialog, true, 10, 0, dialog)) return true;
+    RunTool({"xdotool", "key", "Escape", "Escape"});
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(ConvertProgram, ConvertFromTheExplorerKeepsTagsAndCover) {
@@ -92,40 +107,20 @@ TEST(ConvertProgram, ConvertFromTheExplorerKeepsTagsAndCover) {
   ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
 
   const std::string folder = home + "/Music";
-  // The program keeps its playlists there: the folder's row comes first.
-  fs::create_directories(folder + "/Playlisten");
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
   const std::string wav = home + "/ton.wav", mp3 = folder + "/lied.mp3";
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
-                   .exitCode);
-  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Alt", "--ta", "Anna", "--tl",
-                        "Erstes", wav, mp3})
-                   .exitCode);
+  ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(wav, mp3, {"--tt", "Alt", "--ta", "Anna", "--tl", "Erstes"}));
   const std::string sha = Trimmed(RunTool({"/usr/bin/python3", "-c", kPutCover, mp3}).out);
   ASSERT_EQ(sha.size(), 40u) << "mutagen could not put the cover in";
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   int rowX = 0, rowY = 0;
-  const bool listed = apptest::ExplorerShowsItsSecondRow(window, &rowX, &rowY);
-  Shot("convert-program-explorer.png");
-  ASSERT_TRUE(listed) << "the explorer did not list the file; see convert-program-explorer.png";
+  ASSERT_NO_FATAL_FAILURE(
+      apptest::ShowExplorerOnMusic(process, home, "convert-program-explorer.png", &window, &rowX, &rowY));
 
   XTopLevel dialog;
-  bool opened = false;
-  for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-    Click(rowX, rowY, 3);
-    Sleep(700 * (attempt + 1));
-    Click(rowX + kConvertDx, rowY + kConvertDy);
-    Sleep(700);
-    Shot("convert-program-menu-" + std::to_string(attempt) + ".png");
-    Click(rowX + kSelectedDx, rowY + kConvertDy);
-    opened = apptest::WaitForTopLevel(kDialog, true, 10, 0, &dialog);
-    if (!opened) RunTool({"xdotool", "key", "Escape", "Escape"});
-  }
-  ASSERT_TRUE(opened) << "the convert command did not open the encoder settings; see convert-program-menu-*.png";
+  ASSERT_TRUE(OpenEncoderSettings(rowX, rowY, "convert-program-menu", &dialog)) << "the convert command did not open the encoder settings; see convert-program-menu-*.png";
   Sleep(800);
   Shot("convert-program-settings.png");
   Click(dialog.x + kApplyX, dialog.y + kApplyY);
@@ -160,29 +155,6 @@ TEST(ConvertProgram, ConvertFromTheExplorerKeepsTagsAndCover) {
 
 namespace {
 
-// Sets entries of the per-user program ini (UTF-16, as the program writes
-// it) through configparser.
-bool SetUserIniEntries(const std::string& path, const std::vector<std::string>& sectionKeyValue) {
-  std::vector<std::string> args = {"/usr/bin/python3", "-c",
-                                   "import configparser, io, sys\n"
-                                   "path = sys.argv[1]\n"
-                                   "c = configparser.ConfigParser(strict=False, interpolation=None)\n"
-                                   "c.optionxform = str\n"
-                                   "raw = open(path, 'rb').read()\n"
-                                   "c.read_string(raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff')"
-                                   " else raw.decode('cp1252'))\n"
-                                   "v = sys.argv[2:]\n"
-                                   "for i in range(0, len(v), 3):\n"
-                                   "    if not c.has_section(v[i]): c.add_section(v[i])\n"
-                                   "    c[v[i]][v[i + 1]] = v[i + 2]\n"
-                                   "out = io.StringIO()\n"
-                                   "c.write(out, space_around_delimiters=False)\n"
-                                   "open(path, 'wb').write(out.getvalue().replace('\\n', '\\r\\n').encode('utf-16'))\n",
-                                   path};
-  args.insert(args.end(), sectionKeyValue.begin(), sectionKeyValue.end());
-  return RunTool(args).exitCode == 0;
-}
-
 // "title|artist|track" of an MP3 as mutagen reads it.
 const char kReadTexts[] = R"PY(
 import sys
@@ -200,14 +172,10 @@ TEST(ConvertProgram, ARenamePresetNamesTheConvertedFile) {
   ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
 
   const std::string folder = home + "/Music";
-  fs::create_directories(folder + "/Playlisten");
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
   const std::string wav = home + "/ton.wav", mp3 = folder + "/lied.mp3";
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
-                   .exitCode);
   // Tags whose texts would lead out of the folder as they stand.
-  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "../Alt", "--ta", "Anna/Berta",
-                        "--tn", "3", wav, mp3})
-                   .exitCode);
+  ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(wav, mp3, {"--tt", "../Alt", "--ta", "Anna/Berta", "--tn", "3"}));
   // The preset beside the user's program ini, and the naming it is chosen
   // by.
   const std::string ini = apptest::UserProgramIniOf(home);
@@ -218,29 +186,15 @@ TEST(ConvertProgram, ARenamePresetNamesTheConvertedFile) {
     for (char c : text) bytes += std::string{c, '\0'};
     std::ofstream(fs::path(ini).parent_path() / "RenPresets.svd", std::ios::binary) << bytes;
   }
-  ASSERT_TRUE(SetUserIniEntries(ini, {"ENCODE", "FNameMask", "4096", "ENCODE", "FNRenamerMask", "Kurz"}));
+  ASSERT_TRUE(apptest::SetIniValues(ini, {"ENCODE", "FNameMask", "4096", "ENCODE", "FNRenamerMask", "Kurz"}));
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   int rowX = 0, rowY = 0;
-  const bool listed = apptest::ExplorerShowsItsSecondRow(window, &rowX, &rowY);
-  Shot("convert-preset-explorer.png");
-  ASSERT_TRUE(listed) << "the explorer did not list the file; see convert-preset-explorer.png";
+  ASSERT_NO_FATAL_FAILURE(
+      apptest::ShowExplorerOnMusic(process, home, "convert-preset-explorer.png", &window, &rowX, &rowY));
   XTopLevel dialog;
-  bool opened = false;
-  for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-    Click(rowX, rowY, 3);
-    Sleep(700 * (attempt + 1));
-    Click(rowX + kConvertDx, rowY + kConvertDy);
-    Sleep(700);
-    Click(rowX + kSelectedDx, rowY + kConvertDy);
-    opened = apptest::WaitForTopLevel(kDialog, true, 10, 0, &dialog);
-    if (!opened) RunTool({"xdotool", "key", "Escape", "Escape"});
-  }
-  ASSERT_TRUE(opened) << "the convert command did not open the encoder settings";
+  ASSERT_TRUE(OpenEncoderSettings(rowX, rowY, "", &dialog)) << "the convert command did not open the encoder settings";
   Sleep(800);
   Shot("convert-preset-settings.png");
   Click(dialog.x + kApplyX, dialog.y + kApplyY);

@@ -116,10 +116,8 @@ TEST(AppProgram, TheDelayedStartupWorkOnAFirstAndALaterStart) {
   // The second start asks nothing and keeps the marks.
   {
     HANDLE process = apptest::StartProgram(environment);
-    ASSERT_NE(process, nullptr);
     sonvera::testing::XTopLevel window;
-    ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-    ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+    ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
     bool asked = false;
     for (int i = 0; i < 30 && !asked; ++i) {
       Sleep(500);

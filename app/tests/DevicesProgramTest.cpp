@@ -71,12 +71,8 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   std::ofstream(home + "/.config/sonvera/drives.ini") << "[Drives]\nM=" << stick << "\n";
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   sonvera::testing::XTopLevel window;
-  const bool shown = apptest::WaitForTopLevel("sonvera", true, 90, 700, &window);
-  if (!shown) apptest::FinishProgram(process, 1000);
-  ASSERT_TRUE(shown);
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "import", "convert", "compare"}));
   // "Meine Laufwerke" (the navigator's sixth row) opens the explorer page
   // in the music folder; Backspace in its list goes up to the drive list,

@@ -65,13 +65,9 @@ TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
 
   // The explorer page opens in the music folder.
   const std::string folder = home + "/Music";
-  // The program keeps its playlists there: the folder's row comes first.
-  fs::create_directories(folder + "/Playlisten");
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
   const std::string wav = home + "/ton.wav", mp3 = folder + "/lied.mp3";
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
-                   .exitCode);
-  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Alt", "--ta", "Anna", "--tl",
-                        "Erstes", wav, mp3}).exitCode);
+  ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(wav, mp3, {"--tt", "Alt", "--ta", "Anna", "--tl", "Erstes"}));
 
   // Into the library through the import page; "Alle Titel" shows its row.
   {
@@ -90,8 +86,7 @@ TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
   }
   // A file that came after the import: the explorer reads it from the disk.
   const std::string later = folder + "/spaeter.mp3";
-  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Spaet", "--ta", "Berta", "--tl",
-                        "Zweites", wav, later}).exitCode);
+  ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(wav, later, {"--tt", "Spaet", "--ta", "Berta", "--tl", "Zweites"}));
   // What only the library knows of the title: four stars, five plays.
   ASSERT_EQ(1, apptest::CountByIsql(home, "UPDATE T_Files SET C_UserRating = 204, C_UsageCounter = 5 WHERE "
                                           "C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE C_Filename "
@@ -99,22 +94,15 @@ TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
                                           "C_UserRating = 204;\n"));
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   int rowX = 0, rowY = 0;
-  const bool listed = apptest::ExplorerShowsItsSecondRow(window, &rowX, &rowY);
-  Shot("explorer-file-info-explorer.png");
-  ASSERT_TRUE(listed) << "the explorer did not list the file; see explorer-file-info-explorer.png";
+  ASSERT_NO_FATAL_FAILURE(
+      apptest::ShowExplorerOnMusic(process, home, "explorer-file-info-explorer.png", &window, &rowX, &rowY));
   XTopLevel dialog;
   ASSERT_TRUE(OpenDialog(rowX, rowY, &dialog));
   // The dialog shows the library's title, artist and four stars.
   Shot("explorer-file-info-dialog.png");
-  Click(dialog.x + kTitleFieldX, dialog.y + kTitleFieldY);
-  RunTool({"xdotool", "key", "End", "shift+Home"});
-  RunTool({"xdotool", "type", "--delay", "30", "Aus dem Explorer"});
-  Sleep(300);
+  apptest::TypeIntoField(dialog.x + kTitleFieldX, dialog.y + kTitleFieldY, "Aus dem Explorer");
   Shot("explorer-file-info-typed.png");
   Click(dialog.x + kOkX, dialog.y + kOkY);
   ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
@@ -134,10 +122,7 @@ TEST(ExplorerFileInfoProgram, TheExplorersRecordOfALibraryTitleIsTheLibrarys) {
     XTopLevel later_dialog;
     ASSERT_TRUE(OpenDialog(rowX, rowY + kRowHeight, &later_dialog));
     Shot("explorer-file-info-later.png");
-    Click(later_dialog.x + kTitleFieldX, later_dialog.y + kTitleFieldY);
-    RunTool({"xdotool", "key", "End", "shift+Home"});
-    RunTool({"xdotool", "type", "--delay", "30", "Neu im Ordner"});
-    Sleep(300);
+    apptest::TypeIntoField(later_dialog.x + kTitleFieldX, later_dialog.y + kTitleFieldY, "Neu im Ordner");
     Click(later_dialog.x + kOkX, later_dialog.y + kOkY);
     ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";
     EXPECT_TRUE(MutagenShows(later, "TIT2=Neu im Ordner")) << RunTool({"mutagen-inspect", later}).out;

@@ -97,11 +97,8 @@ TEST(ExplorerWmaFileInfoProgram, AChangedWindowsMediaFileIsReadAgainAndWritten) 
   ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
 
   const std::string folder = home + "/Music";
-  // The program keeps its playlists there: the folder's row comes first.
-  fs::create_directories(folder + "/Playlisten");
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
   const std::string wav = home + "/ton.wav", wma = folder + "/lied.wma";
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
-                   .exitCode);
   ASSERT_EQ(0, RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "wmav2", "-b:a", "128k", "-metadata",
                         "title=Alt", "-metadata", "artist=Anna", "-metadata", "album=Erstes", "-metadata",
                         "track=3", "-metadata", "genre=Jazz", "-metadata", "WM/Year=2004", wma})
@@ -141,21 +138,14 @@ TEST(ExplorerWmaFileInfoProgram, AChangedWindowsMediaFileIsReadAgainAndWritten) 
   ASSERT_FALSE(sums.empty());
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   int rowX = 0, rowY = 0;
-  const bool listed = apptest::ExplorerShowsItsSecondRow(window, &rowX, &rowY);
-  Shot("explorer-wma-explorer.png");
-  ASSERT_TRUE(listed) << "the explorer did not list the file; see explorer-wma-explorer.png";
+  ASSERT_NO_FATAL_FAILURE(
+      apptest::ShowExplorerOnMusic(process, home, "explorer-wma-explorer.png", &window, &rowX, &rowY));
   XTopLevel dialog;
   ASSERT_TRUE(OpenDialog(rowX, rowY, &dialog)) << "the dialog did not open on the changed Windows Media file";
   Shot("explorer-wma-dialog.png");
-  Click(dialog.x + kTitleFieldX, dialog.y + kTitleFieldY);
-  RunTool({"xdotool", "key", "End", "shift+Home"});
-  RunTool({"xdotool", "type", "--delay", "30", "Aus dem Explorer"});
-  Sleep(300);
+  apptest::TypeIntoField(dialog.x + kTitleFieldX, dialog.y + kTitleFieldY, "Aus dem Explorer");
   Shot("explorer-wma-typed.png");
   Click(dialog.x + kOkX, dialog.y + kOkY);
   ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 30)) << "OK did not end the dialog";

@@ -28,6 +28,8 @@ namespace {
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 using apptest::Click;
+using apptest::FindMessageBox;
+using apptest::WaitForMessageBox;
 using apptest::MutagenShows;
 using apptest::Shot;
 namespace fs = std::filesystem;
@@ -39,33 +41,11 @@ constexpr int kMenuItemDx = 110, kMenuItemDy = 440;  // "Eigenschaften (Titel-In
 constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
 const char kDialog[] = "Eigenschaften von ...";
 
-// A message box of the program: a viewable top-level with the program's
-// name, smaller than the main window.
-bool FindMessageBox(XTopLevel* found) {
-  for (const auto& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.name == "sonvera" && window.width < 700 && window.height < 500) {
-      if (found != nullptr) *found = window;
-      return true;
-    }
-  return false;
-}
-
-bool WaitForMessageBox(bool present, XTopLevel* found = nullptr, int seconds = 20) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (FindMessageBox(found) == present) return true;
-    Sleep(100);
-  }
-  return false;
-}
-
 // Opens the dialog on the explorer row and types the title into it.
 bool EditTitle(int rowX, int rowY, const std::string& title, XTopLevel* dialog) {
   if (!apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "failed-tag-write-no-dialog", dialog))
     return false;
-  Click(dialog->x + kTitleFieldX, dialog->y + kTitleFieldY);
-  RunTool({"xdotool", "key", "End", "shift+Home"});
-  RunTool({"xdotool", "type", "--delay", "30", title});
-  Sleep(300);
+  apptest::TypeIntoField(dialog->x + kTitleFieldX, dialog->y + kTitleFieldY, title);
   return true;
 }
 
@@ -91,23 +71,16 @@ TEST(FailedTagWriteProgram, AWriteToAFileHeldByAnotherProgramIsShownAndChangesNo
   ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
 
   const std::string folder = home + "/Music";
-  fs::create_directories(folder + "/Playlisten");
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
   const std::string wav = home + "/ton.wav", mp3 = folder + "/lied.mp3", copy = home + "/lied.before";
-  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
-                   .exitCode);
-  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Alt", "--ta", "Anna", "--tl",
-                        "Erstes", wav, mp3}).exitCode);
+  ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(wav, mp3, {"--tt", "Alt", "--ta", "Anna", "--tl", "Erstes"}));
   fs::copy_file(mp3, copy);
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   int rowX = 0, rowY = 0;
-  const bool listed = apptest::ExplorerShowsItsSecondRow(window, &rowX, &rowY);
-  Shot("failed-tag-write-explorer.png");
-  ASSERT_TRUE(listed) << "the explorer did not list the file; see failed-tag-write-explorer.png";
+  ASSERT_NO_FATAL_FAILURE(
+      apptest::ShowExplorerOnMusic(process, home, "failed-tag-write-explorer.png", &window, &rowX, &rowY));
   ASSERT_FALSE(FindMessageBox(nullptr));
 
   XTopLevel dialog;

@@ -91,10 +91,8 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
   // First run: the help menu's third item opens the tour.
   {
     HANDLE process = apptest::StartProgram(environment);
-    ASSERT_NE(process, nullptr);
     sonvera::testing::XTopLevel window;
-    ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-    ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+    ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
     // The window first maps where it was made and then moves to its kept
     // place, and the panes take their pages: its corner is read once that
     // is done.
@@ -132,10 +130,8 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
   // Yes ends it.
   {
     HANDLE process = apptest::StartProgram(environment);
-    ASSERT_NE(process, nullptr);
     sonvera::testing::XTopLevel window;
-    ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-    ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+    ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
     // The window first maps where it was made and then moves to its kept
     // place: its corner is read once it is shown.
     ASSERT_TRUE(apptest::FindTopLevel("sonvera", 700, &window));

@@ -21,25 +21,8 @@ namespace {
 
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
-
-// A message box of the program: a viewable top-level with the program's
-// name, smaller than the main window.
-bool FindMessageBox(XTopLevel* found) {
-  for (const auto& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.name == "sonvera" && window.width < 700 && window.height < 500) {
-      if (found != nullptr) *found = window;
-      return true;
-    }
-  return false;
-}
-
-bool WaitForMessageBox(bool present, XTopLevel* found = nullptr, int seconds = 20) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (FindMessageBox(found) == present) return true;
-    Sleep(100);
-  }
-  return false;
-}
+using apptest::FindMessageBox;
+using apptest::WaitForMessageBox;
 
 }  // namespace
 
@@ -48,10 +31,8 @@ TEST(ITunesSyncProgram, TheSyncCommandSaysITunesCouldNotBeStarted) {
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "import"}));
   const std::string home = apptest::FreshHome("program-itunes-sync");
   HANDLE process = apptest::StartWithoutSound(home, "ITunesSyncProgramTest");
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   ASSERT_FALSE(FindMessageBox(nullptr));
   // "Meine Musik" is the third button of the menu bar; the synchronisation
   // is the third item from the bottom of its menu.

@@ -141,12 +141,8 @@ TEST(NewsCenterProgram, NewsCenterDropsDownBelowItsButton) {
                           sonvera::win32::WideToUtf8(server.Url("news.xml"))));
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   sonvera::testing::XTopLevel window;
-  const bool shown = apptest::WaitForTopLevel("sonvera", true, 90, 700, &window);
-  if (!shown) apptest::FinishProgram(process, 1000);
-  ASSERT_TRUE(shown);
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   Sleep(2000);  // the start-up's fetch
 
   sonvera::testing::XTopLevel center;

@@ -215,10 +215,8 @@ TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
          "Guid=\"{0F8FAD5B-D9CB-469F-A165-70867728950E}\" DownloadLocation=\"\" MimeType=\"\"/>"
          "<WebLink URL=\"javascript:alert(1)\" Titel=\"Skript\"/></WebLinkList></document>\n";
   HANDLE process = apptest::StartProgram(environment);
-  ASSERT_NE(process, nullptr);
   sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   const std::string png = sonvera::testing::ScreenshotPath("online-page-program.png");
   Picture picture;
   Area pane;
@@ -305,10 +303,8 @@ TEST(OnlineProgram, TheOfflinePagesLinkStaysOfflineAndLoadsTheStartPageOnceOnlin
   ASSERT_NO_FATAL_FAILURE(SetOrAddUserIniValue(home, "ONLINE", "HOME_URL", site.Url("/start.html")));
 
   HANDLE process = apptest::StartProgram(environment);
-  ASSERT_NE(process, nullptr);
   sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   const std::string png = sonvera::testing::ScreenshotPath("online-link-offline.png");
   Area pane;
   const int offlineRows = WaitForPaneRows(window, png, [](int n) { return n >= 5; }, &pane);

@@ -24,13 +24,6 @@ namespace {
 using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
-std::string FindRecentFile(const std::string& home) {
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(home, ec))
-    if (entry.is_regular_file() && entry.path().filename() == "Recent.afx") return entry.path().string();
-  return {};
-}
-
 // Writes into the "AUFX" form: the ten equaliser positions ("band=pos,...")
 // and, with a third argument, the dry/wet mix (0..1) of the main chain's
 // reverb (effect 24, parameter 2, stored over 0..2^32-1).
@@ -142,7 +135,7 @@ class PlayedEffectsProgram : public ::testing::Test {
   // A first run leaves the engine's settings behind in "Recent.afx".
   std::string RecentFile(const std::string& home) {
     EXPECT_EQ(apptest::RunAndClose(apptest::StartProgram(Environment(home, "null")), home), 0u);
-    return FindRecentFile(home);
+    return apptest::FileBelow(home, "Recent.afx");
   }
   // Three seconds of 1000 Hz and 8000 Hz at equal levels, stereo.
   std::string Source(const std::string& home) {

@@ -173,10 +173,8 @@ TEST(PlaylistFilesProgram, HandedM3uPlsXspfAndCueSheetsBecomeOwnPlaylistsOnThePl
   const std::string mappedMusic = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(music));
 
   HANDLE process = apptest::StartWithoutSound(home, "PlaylistFilesProgramTest");
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   const std::wstring environment =
       apptest::ProgramEnvironment(home, "PlaylistFilesProgramTest" + std::to_string(GetCurrentProcessId()),
                                   {"SONVERA_AUDIO=null"});

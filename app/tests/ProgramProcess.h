@@ -150,10 +150,6 @@ inline HANDLE StartProgram(std::wstring environment, const std::string& args = "
   return info.hProcess;
 }
 
-// Waits for the process to end (terminated after the time) and closes its
-// handle; its exit code, 999 when none could be read.
-// A run ended here leaves its private server and the service's monitor:
-// they are stopped as well.
 // The exit code of an ended run; its handle is closed and, when it was
 // ended from outside (`stopLeft`), the server it left is stopped.
 inline DWORD ReleaseProgram(HANDLE process, bool stopLeft) {
@@ -201,6 +197,10 @@ inline std::vector<std::string> RecordStuckRun(HANDLE process) {
   return written;
 }
 
+// Waits for the process to end (recorded and terminated after the time)
+// and closes its handle; its exit code, 999 when none could be read.
+// A run ended here leaves its private server and the service's monitor:
+// they are stopped as well.
 inline DWORD FinishProgram(HANDLE process, DWORD milliseconds = 120000) {
   bool ended = false;
   if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {

@@ -80,6 +80,35 @@ inline bool WaitForLogLine(const std::string& home, const std::string& line) {
   return false;
 }
 
+// The shown main window of the started run `process` of `home`, once the
+// start-up logged "Show Dialog"; a run whose window does not come is ended.
+inline void WaitForShownMainWindow(HANDLE process, const std::string& home, sonvera::testing::XTopLevel* window) {
+  ASSERT_NE(process, nullptr);
+  const bool shown = WaitForTopLevel("sonvera", true, 90, 700, window);
+  if (!shown) FinishProgram(process, 1000);
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+}
+
+// A message box of the program: a viewable top-level with the program's
+// name, smaller than the main window.
+inline bool FindMessageBox(sonvera::testing::XTopLevel* found) {
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.name == "sonvera" && window.width < 700 && window.height < 500) {
+      if (found != nullptr) *found = window;
+      return true;
+    }
+  return false;
+}
+
+inline bool WaitForMessageBox(bool present, sonvera::testing::XTopLevel* found = nullptr, int seconds = 20) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (FindMessageBox(found) == present) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 // A run (the started process) to the shown main window, closed as a window
 // manager closes it; its exit code, 1000/1001 when it did not start or show.
 inline DWORD RunAndClose(HANDLE process, const std::string& home) {
@@ -261,6 +290,47 @@ inline bool ExplorerShowsItsSecondRow(const sonvera::testing::XTopLevel& window,
 }
 
 
+// The shown main window of the started run (see WaitForShownMainWindow)
+// with the explorer page on the music folder (see
+// ExplorerShowsItsSecondRow); the screen's picture `shot` is taken once the
+// list was looked at.
+inline void ShowExplorerOnMusic(HANDLE process, const std::string& home, const std::string& shot,
+                                sonvera::testing::XTopLevel* window, int* rowX, int* rowY) {
+  ASSERT_NO_FATAL_FAILURE(WaitForShownMainWindow(process, home, window));
+  const bool listed = ExplorerShowsItsSecondRow(*window, rowX, rowY);
+  Shot(shot);
+  ASSERT_TRUE(listed) << "the explorer did not list the file; see " << shot;
+}
+
+// The music folder of `home` the explorer page opens in, with the folder
+// "Playlisten" the program keeps there (its row comes first), and a
+// two-second tone `home`/ton.wav (sox) to make titles of.
+inline void MakeMusicFolderAndTone(const std::string& home) {
+  fs::create_directories(home + "/Music/Playlisten");
+  ASSERT_EQ(0, sonvera::testing::RunTool(
+                   {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", home + "/ton.wav", "synth", "2", "sine", "440"})
+                   .exitCode);
+}
+
+// An MP3 of the WAV file (lame, 128 kBit, an ID3v2 tag only) with lame's
+// tag options ("--tt", "Titel", ...).
+inline void LameMp3(const std::string& wav, const std::string& mp3, const std::vector<std::string>& tagOptions) {
+  std::vector<std::string> args = {"lame", "--quiet", "-b", "128", "--id3v2-only"};
+  args.insert(args.end(), tagOptions.begin(), tagOptions.end());
+  args.push_back(wav);
+  args.push_back(mp3);
+  ASSERT_EQ(0, sonvera::testing::RunTool(args).exitCode);
+}
+
+// A click into the edit field at (x, y) of the screen, its text chosen and
+// typed over.
+inline void TypeIntoField(int x, int y, const std::string& text) {
+  Click(x, y);
+  sonvera::testing::RunTool({"xdotool", "key", "End", "shift+Home"});
+  sonvera::testing::RunTool({"xdotool", "type", "--delay", "30", text});
+  Sleep(300);
+}
+
 // Imports `folder` into the library of the shown main window through
 // "Musik importieren...": `mediaScan` is a second start of the program
 // with "-mediascan", which hands the request over and ends; the page
@@ -308,14 +378,19 @@ inline bool MutagenShows(const std::string& file, const std::string& text) {
   return false;
 }
 
+// The first file named `name` below `home`; empty when there is none.
+inline std::string FileBelow(const std::string& home, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(home, ec))
+    if (entry.is_regular_file() && entry.path().filename() == name) return entry.path().string();
+  return {};
+}
+
 // The navigator's state files of a run, below its home: tree 0's
 // ("NavigatorTree.xml": library, explorer, web radio, online) or tree 1's
 // ("NavigatorTree2.xml": devices, playlists); empty before a run wrote it.
 inline std::string NavigatorStateFile(const std::string& home, int tree = 0) {
-  const char* name = tree == 0 ? "NavigatorTree.xml" : "NavigatorTree2.xml";
-  for (const auto& entry : fs::recursive_directory_iterator(home))
-    if (entry.is_regular_file() && entry.path().filename() == name) return entry.path().string();
-  return {};
+  return FileBelow(home, tree == 0 ? "NavigatorTree.xml" : "NavigatorTree2.xml");
 }
 
 inline std::string ReadWhole(const std::string& path) {

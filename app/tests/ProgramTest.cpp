@@ -75,15 +75,26 @@ bool FindMainWindow(sonvera::testing::XTopLevel* found) {
 // Titles these tests put into a library have no files. When the library is
 // connected as the main window is made, the restored main list's first title
 // goes into a deck and the program reports its file missing in a box with
-// only OK, before or just after the window shows; a person answers it. Only
-// a box of that size (one line of text, one button) is answered.
+// only OK, before or just after the window shows; a person answers it, by
+// Return or else by a click on the button. Only a box of that size (one
+// line of text, one button; lower than `maxHeight`) is answered; with
+// `shot`, the screen's picture of it is kept.
+void AnswerMissingFileReport(int maxHeight = 120, const std::string& shot = "") {
+  for (const auto& box : sonvera::testing::XTopLevels())
+    if (box.viewable && box.name == "sonvera" && box.width < 700 && box.height < maxHeight) {
+      if (!shot.empty()) apptest::Shot(shot);
+      RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
+      RunTool({"xdotool", "key", "Return"});
+      Sleep(1000);
+      for (const auto& still : sonvera::testing::XTopLevels())
+        if (still.id == box.id && still.viewable) apptest::Click(box.x + box.width / 2, box.y + box.height - 25);
+    }
+}
+
+// The reports that come within `seconds`.
 void AnswerMissingFileReports(int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
-    for (const auto& box : sonvera::testing::XTopLevels())
-      if (box.viewable && box.name == "sonvera" && box.width < 700 && box.height < 120) {
-        RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
-        RunTool({"xdotool", "key", "Return"});
-      }
+    AnswerMissingFileReport();
     Sleep(100);
   }
 }
@@ -939,17 +950,7 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
   // missing in a box, while the main window is being made (before or just
   // after it shows); the box waits for a person, who answers it
   // (`build/screenshots/dynamic-playlist-missing.png`).
-  auto answerMissingFile = [] {
-    for (const auto& box : sonvera::testing::XTopLevels())
-      if (box.viewable && box.name == "sonvera" && box.width < 700 && box.height < 300) {
-        apptest::Shot("dynamic-playlist-missing.png");
-        RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
-        RunTool({"xdotool", "key", "Return"});
-        Sleep(1000);
-        for (const auto& still : sonvera::testing::XTopLevels())
-          if (still.id == box.id && still.viewable) apptest::Click(box.x + box.width / 2, box.y + box.height - 25);
-      }
-  };
+  auto answerMissingFile = [] { AnswerMissingFileReport(300, "dynamic-playlist-missing.png"); };
   sonvera::testing::XTopLevel window;
   bool shown = false;
   for (int i = 0; i < 900 && !(shown = FindMainWindow(&window)); ++i) {

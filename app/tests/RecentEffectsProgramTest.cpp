@@ -20,13 +20,6 @@ namespace {
 using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
-std::string FindRecentFile(const std::string& home) {
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(home, ec))
-    if (entry.is_regular_file() && entry.path().filename() == "Recent.afx") return entry.path().string();
-  return {};
-}
-
 // Python's view of the file: the ten equaliser positions of its "FXEQ"
 // chunk and the member count of its main chain ("FXST"), or with `set`
 // ("band=value,...") those positions written into the file first.
@@ -76,7 +69,7 @@ TEST(RecentEffectsProgram, TheEffectSettingsOfTheLastRunComeBack) {
   // A first run leaves the engine's settings behind: every band in the
   // middle, a main chain with members.
   ASSERT_EQ(RunAndCloseIn(home), 0u);
-  const std::string file = FindRecentFile(home);
+  const std::string file = apptest::FileBelow(home, "Recent.afx");
   ASSERT_FALSE(file.empty()) << "no Recent.afx below " << home;
   const std::string first = Riff(file);
   ASSERT_EQ(first.substr(0, 30), "63 63 63 63 63 63 63 63 63 63 ");

@@ -94,10 +94,8 @@ void KilledScan(bool killServer) {
   }
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   ASSERT_TRUE(ScanFolder(home, folder)) << "the scan page did not start the scan";
   Sleep(1500);
   if (killServer) {
@@ -130,9 +128,7 @@ void KilledScan(bool killServer) {
 
   // The next start brings the server up again; the tree scanned once more.
   process = Start(home);
-  ASSERT_NE(process, nullptr);
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   ASSERT_TRUE(ScanFolder(home, folder)) << "the scan page did not start the second scan";
   Sleep(8000);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));

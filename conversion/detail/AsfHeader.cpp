@@ -338,61 +338,91 @@ DWORD SetAsfTextAttributes(std::vector<BYTE>& header, ULONGLONG tailSize,
   return 0;
 }
 
-bool ReadAsfPlayLength(media_detail::CTagFile& file, ULONGLONG& length) {
-  BYTE head[30];
-  if (!file.Seek(0) || file.Read(head, sizeof head) != sizeof head || std::memcmp(head, kHeaderObject, 16) != 0)
-    return false;
-  const ULONGLONG headerSize = ReadLe64(head + 16);
-  for (ULONGLONG at = 30; at + 24 <= headerSize;) {
-    BYTE object[104];
-    if (!file.Seek(LONGLONG(at)) || file.Read(object, 24) != 24) return false;
-    const ULONGLONG size = ReadLe64(object + 16);
-    if (size < 24 || size > headerSize - at) return false;
-    if (std::memcmp(object, kFileProperties, 16) == 0) {
-      if (size < 104 || file.Read(object + 24, 80) != 80) return false;
-      const ULONGLONG play = ReadLe64(object + 64), preroll = ReadLe64(object + 80);
-      const uint32_t flags = Le32(object + 88);
-      if ((flags & 1) != 0 || preroll > play / 10000) return false;
-      length = play - preroll * 10000;
-      return length > 0;
-    }
-    at += size;
-  }
-  return false;
-}
+namespace {
 
-DWORD CheckAsfHeader(media_detail::CTagFile& file) {
+// Walks the top-level objects of the file's header from the file: `visit`
+// gets each object's first 24 bytes (GUID and size) with the file left just
+// behind them, and ends the walk by returning something other than
+// ERROR_MORE_DATA. ERROR_BAD_FORMAT for a file that is no ASF file or a
+// header whose objects do not add up; ERROR_MORE_DATA when every object was
+// visited.
+template <typename Visit>
+DWORD WalkAsfObjects(media_detail::CTagFile& file, Visit visit) {
   BYTE head[30];
   if (!file.Seek(0) || file.Read(head, sizeof head) != sizeof head || std::memcmp(head, kHeaderObject, 16) != 0)
     return ERROR_BAD_FORMAT;
   const ULONGLONG headerSize = ReadLe64(head + 16);
   const LONGLONG fileSize = file.Size();
   if (headerSize < 30 || fileSize < 0 || headerSize > ULONGLONG(fileSize)) return ERROR_BAD_FORMAT;
-  ULONGLONG at = 30;
-  while (at + 24 <= headerSize) {
+  for (ULONGLONG at = 30; at + 24 <= headerSize;) {
     BYTE object[24];
     if (!file.Seek(LONGLONG(at)) || file.Read(object, sizeof object) != sizeof object) return ERROR_BAD_FORMAT;
-    if (std::memcmp(object, kContentEncryption, 16) == 0 || std::memcmp(object, kExtendedContentEncryption, 16) == 0)
-      return ERROR_NOT_SUPPORTED;
     const ULONGLONG size = ReadLe64(object + 16);
     if (size < 24 || size > headerSize - at) return ERROR_BAD_FORMAT;
+    const DWORD result = visit(object, size);
+    if (result != ERROR_MORE_DATA) return result;
     at += size;
   }
+  return ERROR_MORE_DATA;
+}
+
+}  // namespace
+
+bool ReadAsfPlayLength(media_detail::CTagFile& file, ULONGLONG& length) {
+  bool found = false;
+  WalkAsfObjects(file, [&](const BYTE* guid, ULONGLONG size) -> DWORD {
+    if (std::memcmp(guid, kFileProperties, 16) != 0) return ERROR_MORE_DATA;
+    BYTE body[80];
+    if (size < 104 || file.Read(body, sizeof body) != sizeof body) return ERROR_BAD_FORMAT;
+    const ULONGLONG play = ReadLe64(body + 40), preroll = ReadLe64(body + 56);
+    const uint32_t flags = Le32(body + 64);
+    if ((flags & 1) != 0 || preroll > play / 10000) return ERROR_BAD_FORMAT;
+    length = play - preroll * 10000;
+    found = length > 0;
+    return 0;
+  });
+  return found;
+}
+
+DWORD CheckAsfHeader(media_detail::CTagFile& file) {
+  const DWORD result = WalkAsfObjects(file, [](const BYTE* guid, ULONGLONG) -> DWORD {
+    if (std::memcmp(guid, kContentEncryption, 16) == 0 || std::memcmp(guid, kExtendedContentEncryption, 16) == 0)
+      return ERROR_NOT_SUPPORTED;
+    return ERROR_MORE_DATA;
+  });
+  if (result != ERROR_MORE_DATA) return result;
   return file.Seek(0) ? 0 : ERROR_READ_FAULT;
+}
+
+DWORD ReadAsfHeader(media_detail::CTagFile& file, ULONGLONG limit, std::vector<BYTE>& header, ULONGLONG& tailSize) {
+  if (DWORD error = CheckAsfHeader(file)) return error;
+  BYTE head[30];
+  if (file.Read(head, sizeof head) != sizeof head) return ERROR_READ_FAULT;
+  const ULONGLONG headerSize = ReadLe64(head + 16);
+  if (headerSize > limit) return ERROR_NOT_SUPPORTED;
+  header.resize(static_cast<size_t>(headerSize));
+  if (!file.Seek(0) || file.Read(header.data(), DWORD(header.size())) != header.size()) return ERROR_READ_FAULT;
+  tailSize = ULONGLONG(file.Size()) - headerSize;
+  return 0;
+}
+
+bool WriteAsfCopy(media_detail::CTagFile& source, ULONGLONG oldHeaderSize, const std::vector<BYTE>& header,
+                  ULONGLONG tailSize, const std::wstring& temporary) {
+  media_detail::CTagFile out;
+  return out.Open(temporary, media_detail::CTagFile::eCreate) &&
+         out.Write(header.data(), DWORD(header.size())) == header.size() && source.Seek(LONGLONG(oldHeaderSize)) &&
+         media_detail::CopyBytes(source, out, tailSize) && out.Flush();
 }
 
 DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& name, const std::vector<BYTE>& value) {
   if (value.size() > 0xFFFF || name.size() > 0x7FF0) return ERROR_NOT_SUPPORTED;
   media_detail::CTagFile file;
   if (!file.Open(path, media_detail::CTagFile::eRead)) return ERROR_OPEN_FAILED;
-  if (DWORD error = CheckAsfHeader(file)) return error;
-  BYTE head[30];
-  if (file.Read(head, sizeof head) != sizeof head) return ERROR_READ_FAULT;
-  const ULONGLONG headerSize = ReadLe64(head + 16);
-  const LONGLONG fileSize = file.Size();
-  if (headerSize > 64u << 20) return ERROR_NOT_SUPPORTED;
-  std::vector<BYTE> header(static_cast<size_t>(headerSize));
-  if (!file.Seek(0) || file.Read(header.data(), DWORD(header.size())) != header.size()) return ERROR_READ_FAULT;
+  std::vector<BYTE> header;
+  ULONGLONG tail = 0;
+  if (DWORD error = ReadAsfHeader(file, 64u << 20, header, tail)) return error;
+  const ULONGLONG headerSize = header.size();
+  const ULONGLONG fileSize = headerSize + tail;
 
   // The descriptor: name length (bytes, with the zero), name, type 1
   // (byte array), value length, value.
@@ -426,7 +456,7 @@ DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& nam
     PutLe(object, 1, 2);
     object.insert(object.end(), descriptor.begin(), descriptor.end());
     header.insert(header.end(), object.begin(), object.end());
-    const uint32_t objects = uint32_t(ReadLe64(head + 24) & 0xFFFFFFFF);
+    const uint32_t objects = Le32(&header[24]);
     WriteLe(&header[24], objects + 1u, 4);
     added = object.size();
   }
@@ -435,27 +465,18 @@ DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& nam
     // The file properties' file size (behind the object's GUID, size and
     // file id); the object lies before the description or is not moved.
     const size_t at = properties + (properties > description && description != 0 ? added : 0) + 40;
-    WriteLe(&header[at], ULONGLONG(fileSize) + added, 8);
+    WriteLe(&header[at], fileSize + added, 8);
   }
 
-  const std::wstring temporary = path + L".cover";
-  media_detail::CTagFile out;
-  if (!out.Open(temporary, media_detail::CTagFile::eCreate)) return ERROR_WRITE_FAULT;
-  bool ok = out.Write(header.data(), DWORD(header.size())) == header.size() && file.Seek(LONGLONG(headerSize));
-  std::vector<BYTE> buffer(1 << 16);
-  for (LONGLONG left = fileSize - LONGLONG(headerSize); ok && left > 0;) {
-    const DWORD chunk = DWORD(left < LONGLONG(buffer.size()) ? left : LONGLONG(buffer.size()));
-    ok = file.Read(buffer.data(), chunk) == chunk && out.Write(buffer.data(), chunk) == chunk;
-    left -= chunk;
-  }
-  ok = ok && out.Flush();
-  out.Close();
+  std::wstring temporary;
+  if (!media_detail::MakeSiblingTempPath(path, temporary)) return ERROR_WRITE_FAULT;
+  const bool ok = WriteAsfCopy(file, headerSize, header, tail, temporary);
   file.Close();
-  if (!ok || !::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!ok) {
     ::DeleteFileW(temporary.c_str());
-    return ok ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+    return ERROR_WRITE_FAULT;
   }
-  return 0;
+  return media_detail::ReplaceWithTemp(temporary, path) ? 0 : ERROR_WRITE_FAULT;
 }
 
 }  // namespace conversion_detail

@@ -17,10 +17,22 @@ namespace conversion_detail {
 // ERROR_READ_FAULT: the file cannot be sought back.
 DWORD CheckAsfHeader(media_detail::CTagFile& file);
 
+// The whole header object of an ASF file (checked as CheckAsfHeader does)
+// and the size of what follows it (data object, indexes). ERROR_NOT_SUPPORTED
+// as well for a header over `limit` bytes; ERROR_READ_FAULT when it cannot
+// be read. Leaves the file behind the header.
+DWORD ReadAsfHeader(media_detail::CTagFile& file, ULONGLONG limit, std::vector<BYTE>& header, ULONGLONG& tailSize);
+
+// Writes `header` and then the `tailSize` bytes that follow the source's
+// old header (`oldHeaderSize` bytes) into the file `temporary`, flushed;
+// false on a read or write error.
+bool WriteAsfCopy(media_detail::CTagFile& source, ULONGLONG oldHeaderSize, const std::vector<BYTE>& header,
+                  ULONGLONG tailSize, const std::wstring& temporary);
+
 // Adds a byte-array attribute to the extended content description object of
 // an ASF file's header (the object is made when missing; the header's and
-// the file's sizes follow). The file is written anew beside itself and
-// then takes the old one's place; the packets are copied unchanged. 0, or
+// the file's sizes follow). The file is written anew beside itself (a new,
+// unique name) and then takes the old one's place; the packets are copied unchanged. 0, or
 // the reason: ERROR_BAD_FORMAT, ERROR_NOT_SUPPORTED (protected content, a
 // value over 65535 bytes), a read or write error.
 DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& name, const std::vector<BYTE>& value);

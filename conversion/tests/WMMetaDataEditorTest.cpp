@@ -85,6 +85,18 @@ class WMMetaDataEditorTest : public ::testing::Test {
     values.tempo = 127.8f;
     return values;
   }
+  // The texts of FullValues as ffprobe reads them back, beside the
+  // composer the file was made with.
+  static void ExpectFullValues(std::map<std::string, std::string>& tags) {
+    EXPECT_EQ("Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac", tags["title"]);
+    EXPECT_EQ("The Artist", tags["artist"]);
+    EXPECT_EQ("The Album", tags["album"]);
+    EXPECT_EQ("5", tags["track"]);
+    EXPECT_EQ("Jazz", tags["genre"]);
+    EXPECT_EQ("a comment", tags["comment"]);
+    EXPECT_EQ("2004", tags["WM_Year"]);
+    EXPECT_EQ("Someone", tags["composer"]);
+  }
 };
 
 TEST_F(WMMetaDataEditorTest, WritesAttributesKeepsOthersAndEveryPacket) {
@@ -106,16 +118,9 @@ TEST_F(WMMetaDataEditorTest, WritesAttributesKeepsOthersAndEveryPacket) {
     }
   }
   for (const auto& [key, value] : old) EXPECT_EQ(1u, tags.count(key)) << key;
-  EXPECT_EQ("Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac", tags["title"]);
-  EXPECT_EQ("The Artist", tags["artist"]);
-  EXPECT_EQ("The Album", tags["album"]);
-  EXPECT_EQ("5", tags["track"]);
+  ExpectFullValues(tags);
   EXPECT_EQ("5", tags["WM_Track"]);  // flat output writes '/' as '_'
-  EXPECT_EQ("Jazz", tags["genre"]);
-  EXPECT_EQ("a comment", tags["comment"]);
-  EXPECT_EQ("2004", tags["WM_Year"]);
   EXPECT_EQ("127", tags["WM_BeatsPerMinute"]);
-  EXPECT_EQ("Someone", tags["composer"]);
   EXPECT_EQ("calm", tags["WM_Mood"]);
   EXPECT_EQ(sums, PacketSums(path));
   ExpectPlays(path);
@@ -470,14 +475,7 @@ TEST_F(WMMetaDataEditorTest, AFileWithAPictureKeepsItAndTakesTheTags) {
         << after.out;
     // ffprobe: the new tags; ffmpeg: the same packets and sound.
     std::map<std::string, std::string> tags = Probe(path);
-    EXPECT_EQ("Neuer Titel \xc3\xa4\xc3\xb6\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac", tags["title"]);
-    EXPECT_EQ("The Artist", tags["artist"]);
-    EXPECT_EQ("The Album", tags["album"]);
-    EXPECT_EQ("5", tags["track"]);
-    EXPECT_EQ("Jazz", tags["genre"]);
-    EXPECT_EQ("a comment", tags["comment"]);
-    EXPECT_EQ("2004", tags["WM_Year"]);
-    EXPECT_EQ("Someone", tags["composer"]);
+    ExpectFullValues(tags);
     EXPECT_EQ(sums, PacketSums(path));
     EXPECT_EQ(audio.out, RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}).out);
     ExpectPlays(path);
@@ -609,6 +607,25 @@ TEST_F(WMMetaDataEditorTest, WithoutFfmpegNothingOpensAndTheFileStays) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(WrongAnswersWithoutFfmpeg(path, dir)), ::testing::ExitedWithCode(0),
               "FFmpeg is not available \\(cannot load libavformat\\.so\\.0-not-there");
+}
+
+// An attribute added to the header (as a converted file's cover is) goes
+// through a new file of its own beside the target: a file of any other name
+// there, one called after the target among them, stays as it was, and no
+// temporary file is left.
+TEST_F(WMMetaDataEditorTest, AnAddedAttributeLeavesTheFilesBesideAlone) {
+  const std::string path = MakeWma("song.wma");
+  const std::string sums = PacketSums(path);
+  ASSERT_FALSE(sums.empty());
+  ASSERT_TRUE(WriteBytes(path + ".cover", "a file of its own"));
+  const std::vector<BYTE> value = {'v', 'a', 'l', 'u', 'e'};
+  EXPECT_EQ(0u, conversion_detail::AddAsfByteArrayAttribute(WinPath(path), L"Test/Added", value));
+  EXPECT_EQ("a file of its own", ReadBytes(path + ".cover"));
+  EXPECT_EQ((std::vector<std::string>{"song.wma", "song.wma.cover"}), ListDir(dir));
+  const std::string bytes = ReadBytes(path);
+  EXPECT_NE(std::string::npos, bytes.find(Utf16Z("Test/Added") + Le(1, 2) + Le(5, 2) + "value"));
+  EXPECT_EQ(sums, PacketSums(path));
+  ExpectPlays(path);
 }
 
 }  // namespace

@@ -496,7 +496,6 @@ class FakeFileActions : public IJorvoFileActions {
   };
   std::vector<Region> regionEdits;
   bool regionsChanged = true;
-  std::vector<std::wstring> playlistsOpened;
   std::vector<std::wstring> pictures;
   std::wstring importFolder = L"Z:\\import";
 
@@ -567,10 +566,6 @@ class FakeFileActions : public IJorvoFileActions {
   bool EditRegions(CFileInfo& record, int region) override {
     regionEdits.push_back({W(record.GetPath().ToString()), region});
     return regionsChanged;
-  }
-  bool OpenPlaylistFile(CFileInfo& playlist) override {
-    playlistsOpened.push_back(W(playlist.GetPath().ToString()));
-    return true;
   }
   int refreshes = 0;
   std::vector<int> scansStarted;

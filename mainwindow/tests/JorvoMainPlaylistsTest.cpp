@@ -183,6 +183,21 @@ TEST(JorvoMainPlaylistsTest, ActivePlaylistMovesTheListenerAndRefreshesTheDecks)
   EXPECT_EQ(rig.window.posted.back(), (std::pair<UINT, WPARAM>{1259, 1}));
 }
 
+TEST(JorvoMainPlaylistsTest, PlayFileOfAPlaylistOpensTheListThroughTheController) {
+  // The host's file actions are connected: the list still opens here.
+  PlaylistRig rig("playfile");
+  const std::string source = Folder("playfile-source") + "/a.m3u";
+  std::ofstream(source) << "#EXTM3U\n/music/a.mp3\n";
+  CFileInfoArray files;
+  auto* record = new CFileInfo();
+  record->SetPathText(Wide(source).c_str());
+  record->SetFileType(CFileInfo::eTypePlaylist);
+  files.Add(record);
+  EXPECT_EQ(rig.main.PlayFile(0, *record, TRUE, FALSE, 0, 0), 0);
+  ASSERT_FALSE(rig.files.loads.empty());
+  EXPECT_EQ(rig.files.loads[0].first, Wide(source));
+}
+
 // ---- import with conversion ----------------------------------------------------------
 
 TEST(JorvoMainPlaylistsTest, ImportedM3UBecomesTheMainPlaylistAndIsKeptAsOwnFile) {

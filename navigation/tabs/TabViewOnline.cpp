@@ -393,7 +393,7 @@ void CTabViewOnline::DocumentComplete(const wchar_t* url, const wchar_t* frameNa
   if (frameName == nullptr || *frameName == 0) {
     m_linkList.PageComplete();
     m_urlBox.SetWindowText(address);
-    if (!Contains(address, L"lirumPlayerReload.html") && !Contains(address, L"NoConnection.html") &&
+    if (!Contains(address, CWebBrowser2::ReloadPageAddress().c_str()) && !Contains(address, L"NoConnection.html") &&
         !CWebBrowser2::IsOfflinePageAddress(address))
       RecordUrl(address);
   }

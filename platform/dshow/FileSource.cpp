@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/ffmpeg/Media.h"
+#include "platform/dshow/Seeking.h"
 #include "platform/dshow/StreamBase.h"
 
 namespace sonvera::dshow {
@@ -68,8 +69,7 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   HRESULT Probe(const std::string& host, const std::wstring& path) {
     av_ = sonvera::ffmpeg::Av();
     if (!av_) return VFW_E_UNKNOWN_FILE_TYPE;
-    static std::once_flag quiet;  // damaged files are answered, not logged
-    std::call_once(quiet, [this] { av_->av_log_set_level(AV_LOG_QUIET); });
+    sonvera::ffmpeg::QuietLog(*av_);
     AVFormatContext* ctx = sonvera::ffmpeg::OpenInput(*av_, host);
     if (!ctx) return VFW_E_UNKNOWN_FILE_TYPE;
     HRESULT hr = VFW_E_UNSUPPORTED_STREAM;
@@ -145,17 +145,8 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   }
 
   // ---- IMediaSeeking
-  HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* caps) override {
-    if (!caps) return E_POINTER;
-    *caps = kCaps;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* caps) override {
-    if (!caps) return E_POINTER;
-    const DWORD asked = *caps;
-    *caps &= kCaps;
-    return *caps == asked ? S_OK : *caps ? S_FALSE : E_FAIL;
-  }
+  HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* caps) override { return GetSeekingCapabilities(caps); }
+  HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* caps) override { return CheckSeekingCapabilities(caps); }
   HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override {
     if (!format) return E_POINTER;
     return Supported(*format) ? S_OK : S_FALSE;
@@ -218,11 +209,8 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
     {
       std::lock_guard<std::mutex> lock(mutex_);
       newCurrent = position_, newStop = stop_;
-      if (!Apply(current, currentFlags, position_, newCurrent)) return E_POINTER;
-      if (!Apply(stop, stopFlags, (stopFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_IncrementalPositioning
-                                      ? newCurrent
-                                      : stop_,
-                 newStop))
+      if (!MovePositions(current, currentFlags, stop, stopFlags, newCurrent, newStop,
+                         [this](LONGLONG value) { return FromFormat(value); }))
         return E_POINTER;
       newCurrent = std::clamp<LONGLONG>(newCurrent, 0, duration_);
       newStop = std::clamp<LONGLONG>(newStop, 0, duration_);
@@ -276,26 +264,9 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   }
 
  private:
-  static constexpr DWORD kCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
-                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
-                                 AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
   static bool Supported(const GUID& f) { return f == TIME_FORMAT_MEDIA_TIME || f == TIME_FORMAT_FRAME; }
   LONGLONG ToFormat(LONGLONG units) const { return format_ == TIME_FORMAT_FRAME ? FrameAt(units) : units; }
   LONGLONG FromFormat(LONGLONG value) const { return format_ == TIME_FORMAT_FRAME ? FrameStart(value) : value; }
-  bool Apply(const LONGLONG* value, DWORD flags, LONGLONG base, LONGLONG& out) const {
-    switch (flags & AM_SEEKING_PositioningBitsMask) {
-      case AM_SEEKING_NoPositioning:
-        return true;
-      case AM_SEEKING_AbsolutePositioning:
-        if (!value) return false;
-        out = FromFormat(*value);
-        return true;
-      default:  // relative or incremental: from `base`
-        if (!value) return false;
-        out = base + FromFormat(*value);
-        return true;
-    }
-  }
 
   void Stream(LONGLONG start, LONGLONG stop);
 

@@ -26,6 +26,7 @@
 #include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/FileSource.h"
+#include "platform/dshow/Seeking.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/ffmpeg/Media.h"
 #include "platform/win32/Windows.h"
@@ -35,6 +36,9 @@
 
 namespace {
 
+using sonvera::dshow::CheckSeekingCapabilities;
+using sonvera::dshow::GetSeekingCapabilities;
+using sonvera::dshow::MovePositions;
 using sonvera::ffmpeg::Api;
 constexpr LONGLONG kUnits = 10000000;  // 100-ns units per second
 constexpr int kOutRate = 44100;
@@ -288,17 +292,8 @@ class FilterGraph final : public IGraphBuilder,
   }
 
   // ---- IMediaSeeking
-  HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* caps) override {
-    if (!caps) return E_POINTER;
-    *caps = kCaps;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* caps) override {
-    if (!caps) return E_POINTER;
-    DWORD asked = *caps;
-    *caps &= kCaps;
-    return *caps == asked ? S_OK : *caps ? S_FALSE : E_FAIL;
-  }
+  HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* caps) override { return GetSeekingCapabilities(caps); }
+  HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* caps) override { return CheckSeekingCapabilities(caps); }
   HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override {
     HRESULT forwarded;
     if (ForwardSeeking(forwarded, [&](IMediaSeeking* s) { return s->IsFormatSupported(format); })) return forwarded;
@@ -676,10 +671,6 @@ class FilterGraph final : public IGraphBuilder,
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
-  static constexpr DWORD kCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
-                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
-                                 AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
-
   ~FilterGraph() {
     // Renderers first, as Stop does: a source waiting inside a renderer's
     // Receive is let go before it is stopped. Connections hold counts on
@@ -858,8 +849,7 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR) {
     return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND);
   const Api* av = sonvera::ffmpeg::Av();
   if (!av) return VFW_E_UNKNOWN_FILE_TYPE;
-  static std::once_flag quiet;
-  std::call_once(quiet, [av] { av->av_log_set_level(AV_LOG_QUIET); });
+  sonvera::ffmpeg::QuietLog(*av);
   AVFormatContext* ctx = sonvera::ffmpeg::OpenInput(*av, host);
   if (!ctx) return VFW_E_UNKNOWN_FILE_TYPE;
   MediaInfo m;
@@ -1004,30 +994,9 @@ HRESULT FilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLON
   if (!m_rendered) return E_NOTIMPL;
   LONGLONG now = CurrentUnits();
   LONGLONG newCurrent = now, newStop = m_stop;
-  auto apply = [this](LONGLONG* value, DWORD flags, LONGLONG base, LONGLONG& out) -> bool {
-    switch (flags & AM_SEEKING_PositioningBitsMask) {
-      case AM_SEEKING_NoPositioning:
-        return true;
-      case AM_SEEKING_AbsolutePositioning:
-        if (!value) return false;
-        out = FromFormat(*value);
-        return true;
-      case AM_SEEKING_RelativePositioning:
-        if (!value) return false;
-        out = base + FromFormat(*value);
-        return true;
-      default:  // incremental: only for the stop, from the new current
-        if (!value) return false;
-        out = base + FromFormat(*value);
-        return true;
-    }
-  };
-  if (!apply(current, currentFlags, now, newCurrent)) return E_POINTER;
-  if ((stopFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_IncrementalPositioning) {
-    if (!apply(stop, stopFlags, newCurrent, newStop)) return E_POINTER;
-  } else if (!apply(stop, stopFlags, m_stop, newStop)) {
+  if (!MovePositions(current, currentFlags, stop, stopFlags, newCurrent, newStop,
+                     [this](LONGLONG value) { return FromFormat(value); }))
     return E_POINTER;
-  }
   newCurrent = std::clamp<LONGLONG>(newCurrent, 0, m_media.duration);
   newStop = std::clamp<LONGLONG>(newStop, 0, m_media.duration);
   const bool moved = (currentFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;

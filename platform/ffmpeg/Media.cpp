@@ -1,6 +1,13 @@
 #include "platform/ffmpeg/Media.h"
 
+#include <mutex>
+
 namespace sonvera::ffmpeg {
+
+void QuietLog(const Api& av) {
+  static std::once_flag quiet;
+  std::call_once(quiet, [&av] { av.av_log_set_level(AV_LOG_QUIET); });
+}
 
 AVFormatContext* OpenInput(const Api& av, const std::string& hostPath) {
   AVFormatContext* ctx = nullptr;

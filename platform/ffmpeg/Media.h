@@ -11,6 +11,11 @@
 
 namespace sonvera::ffmpeg {
 
+// FFmpeg's own log lines off for the process (set once): readers answer
+// damaged input with their results, and the lines would only fill the
+// program's standard error.
+void QuietLog(const Api& av);
+
 // The demuxer of `hostPath` with its streams found; null (nothing left open)
 // when the file cannot be opened or its streams not found.
 AVFormatContext* OpenInput(const Api& av, const std::string& hostPath);

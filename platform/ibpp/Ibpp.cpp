@@ -1026,15 +1026,21 @@ class StatementImpl : public Counted<IStatement> {
     Prepare(sql);
     Execute();
   }
-  void Execute() override {
-    if (!prepared_) throw LogicException("Statement::Execute", "No statement prepared");
-    isc_tr_handle* tr = Tr("Statement::Execute");
+  // The transaction of an execution, with every parameter set and an open
+  // cursor closed; `in` the parameters (null without any).
+  isc_tr_handle* StartExecution(const char* where, XSQLDA*& in) {
+    if (!prepared_) throw LogicException(where, "No statement prepared");
+    isc_tr_handle* tr = Tr(where);
     for (size_t i = 0; i < inSlots_.size(); ++i)
-      if (!inSlots_[i].set)
-        throw LogicException("Statement::Execute", "Parameter " + std::to_string(i + 1) + " was not set");
+      if (!inSlots_[i].set) throw LogicException(where, "Parameter " + std::to_string(i + 1) + " was not set");
     CloseCursor();
+    in = in_.da->sqld ? in_.da : nullptr;
+    return tr;
+  }
+  void Execute() override {
+    XSQLDA* in = nullptr;
+    isc_tr_handle* tr = StartExecution("Statement::Execute", in);
     Status st;
-    XSQLDA* in = in_.da->sqld ? in_.da : nullptr;
     if (type_ == stSelect || type_ == stSelectUpdate) {
       Fb().isc_dsql_execute(st.v, tr, &handle_, 1, in);
       Check(st, "Statement::Execute");
@@ -1052,16 +1058,12 @@ class StatementImpl : public Counted<IStatement> {
     }
   }
   bool ExecuteOneRow() override {
-    if (!prepared_) throw LogicException("Statement::ExecuteOneRow", "No statement prepared");
-    if (out_.da->sqld == 0) throw LogicException("Statement::ExecuteOneRow", "The statement gives no columns");
-    isc_tr_handle* tr = Tr("Statement::ExecuteOneRow");
-    for (size_t i = 0; i < inSlots_.size(); ++i)
-      if (!inSlots_[i].set)
-        throw LogicException("Statement::ExecuteOneRow", "Parameter " + std::to_string(i + 1) + " was not set");
-    CloseCursor();
+    if (prepared_ && out_.da->sqld == 0)
+      throw LogicException("Statement::ExecuteOneRow", "The statement gives no columns");
+    XSQLDA* in = nullptr;
+    isc_tr_handle* tr = StartExecution("Statement::ExecuteOneRow", in);
     rowFetched_ = false;
     Status st;
-    XSQLDA* in = in_.da->sqld ? in_.da : nullptr;
     // For a select the server fetches the row and checks that no second
     // one follows; no row is the end-of-stream status (100).
     const ISC_STATUS r = Fb().isc_dsql_execute2(st.v, tr, &handle_, 1, in, out_.da);

@@ -725,10 +725,7 @@ HRESULT AVIFileOpenW(PAVIFILE* file, LPCWSTR path, UINT mode, const CLSID* handl
   if (!wave && std::memcmp(head + 8, "AVI ", 4) != 0) return AVIERR_BADFORMAT;
   const Api* av = sonvera::ffmpeg::Av();
   if (!av) return REGDB_E_CLASSNOTREG;
-  // Damaged files are answered with result codes; FFmpeg's own lines about
-  // them would only fill the program's standard error.
-  static std::once_flag quiet;
-  std::call_once(quiet, [av] { av->av_log_set_level(AV_LOG_QUIET); });
+  sonvera::ffmpeg::QuietLog(*av);  // damaged files are answered with result codes
   auto desc = std::make_shared<FileDesc>();
   HRESULT hr = Describe(av, host, wave, *desc);
   if (FAILED(hr)) return hr;

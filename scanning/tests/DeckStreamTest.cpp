@@ -111,6 +111,52 @@ Span FindSound(const std::vector<int16_t>& s) {
   return span;
 }
 
+// The source frame that best matches the output's sound: 2000 frames from
+// `skip` into the sound compared with the source at each offset up to
+// `maxOffset` (the offset and its summed error).
+struct Match {
+  int64_t at = -1;
+  long error = -1;
+};
+Match BestMatch(const std::vector<int16_t>& out, int64_t first, const std::vector<int16_t>& source, int64_t skip,
+                int64_t maxOffset) {
+  Match best;
+  for (int64_t k = 0; k <= maxOffset; ++k) {
+    long error = 0;
+    for (int64_t i = skip; i < skip + 2000; ++i)
+      error += std::abs(int(out[size_t(first + i)]) - int(source[size_t(k + i)]));
+    if (best.error < 0 || error < best.error) {
+      best.error = error;
+      best.at = k;
+    }
+  }
+  return best;
+}
+
+// The output's sound from `skip` on against the source from `at + skip`, up
+// to 200 frames before the source's end: the largest difference and where
+// it first passes 2 (frames into the sound, -1 never). An output that ends
+// first is a failure.
+struct Deviation {
+  int worst = 0;
+  int64_t firstBad = -1;
+};
+Deviation Compare(const std::vector<int16_t>& out, int64_t first, const std::vector<int16_t>& source, int64_t at,
+                  int64_t skip) {
+  Deviation dev;
+  for (int64_t i = skip; at + i < int64_t(source.size()) - 200; ++i) {
+    const int64_t o = first + i;
+    if (o >= int64_t(out.size())) {
+      ADD_FAILURE() << "the output ends early";
+      break;
+    }
+    const int d = std::abs(int(out[size_t(o)]) - int(source[size_t(at + i)]));
+    if (d > 2 && dev.firstBad < 0) dev.firstBad = i;
+    dev.worst = std::max(dev.worst, d);
+  }
+  return dev;
+}
+
 struct DeckTicks final : IEngineDeckAdvance {
   CJorvoSetup* deck = nullptr;
   CPlayEngine* engine = nullptr;
@@ -278,33 +324,13 @@ TEST_F(DeckStreamTest, ASeekOutsideTheBuffersLandsWhereAskedAndTheEndIsExact) {
   const std::vector<int16_t> source = LeftSamples(src, {"trim", std::to_string(seek) + "s"});
   ASSERT_EQ(int64_t(source.size()), total - seek);
   const int64_t skip = 2000;  // past the start ramp
-  int64_t late = -1;
-  long bestError = -1;
-  for (int64_t k = 0; k <= 30000; ++k) {
-    long error = 0;
-    for (int64_t i = skip; i < skip + 2000; ++i)
-      error += std::abs(int(left[size_t(span.first + i)]) - int(source[size_t(k + i)]));
-    if (bestError < 0 || error < bestError) {
-      bestError = error;
-      late = k;
-    }
-  }
-  EXPECT_LT(bestError, 2000 * 2) << "no place of the source matches the output";
+  const Match match = BestMatch(left, span.first, source, skip, 30000);
+  const int64_t late = match.at;
+  EXPECT_LT(match.error, 2000 * 2) << "no place of the source matches the output";
   EXPECT_LE(late, 20000) << "frames past the seek where the sound starts";
   EXPECT_NEAR(double(late + span.last - span.first + 1), double(total - seek), 60);
-  int worst = 0;
-  int64_t firstBad = -1;  // frames into the sound
-  for (int64_t i = skip; late + i < int64_t(source.size()) - 200; ++i) {
-    const int64_t o = span.first + i;
-    if (o >= int64_t(left.size())) {
-      ADD_FAILURE() << "the output ends early";
-      break;
-    }
-    const int d = std::abs(int(left[size_t(o)]) - int(source[size_t(late + i)]));
-    if (d > 2 && firstBad < 0) firstBad = i;
-    worst = std::max(worst, d);
-  }
-  EXPECT_LE(worst, 2) << "the output leaves the source " << firstBad << " frames into the sound";
+  const Deviation dev = Compare(left, span.first, source, late, skip);
+  EXPECT_LE(dev.worst, 2) << "the output leaves the source " << dev.firstBad << " frames into the sound";
 }
 
 TEST_F(DeckStreamTest, ANewReadAheadSizeReachesThePlayingTrackWhichPlaysOnSampleForSample) {
@@ -351,30 +377,10 @@ TEST_F(DeckStreamTest, ANewReadAheadSizeReachesThePlayingTrackWhichPlaysOnSample
   ASSERT_GE(span.first, 0);
   EXPECT_EQ(span.gaps, 0);
   const int64_t skip = 2000;  // past the start ramp
-  int64_t at = -1;  // the source frame at the sound's first frame
-  long bestError = -1;
-  for (int64_t k = 0; k <= 200; ++k) {
-    long error = 0;
-    for (int64_t i = skip; i < skip + 2000; ++i)
-      error += std::abs(int(left[size_t(span.first + i)]) - int(source[size_t(k + i)]));
-    if (bestError < 0 || error < bestError) {
-      bestError = error;
-      at = k;
-    }
-  }
-  ASSERT_LT(bestError, 2000 * 2) << "no place of the source matches the output";
+  const Match match = BestMatch(left, span.first, source, skip, 200);
+  const int64_t at = match.at;  // the source frame at the sound's first frame
+  ASSERT_LT(match.error, 2000 * 2) << "no place of the source matches the output";
   EXPECT_NEAR(double(at + span.last - span.first + 1), double(total), 60);
-  int worst = 0;
-  int64_t firstBad = -1;
-  for (int64_t i = skip; at + i < total - 200; ++i) {
-    const int64_t o = span.first + i;
-    if (o >= int64_t(left.size())) {
-      ADD_FAILURE() << "the output ends early";
-      break;
-    }
-    const int d = std::abs(int(left[size_t(o)]) - int(source[size_t(at + i)]));
-    if (d > 2 && firstBad < 0) firstBad = at + i;
-    worst = std::max(worst, d);
-  }
-  EXPECT_LE(worst, 2) << "the output leaves the source at its frame " << firstBad;
+  const Deviation dev = Compare(left, span.first, source, at, skip);
+  EXPECT_LE(dev.worst, 2) << "the output leaves the source at its frame " << at + dev.firstBad;
 }

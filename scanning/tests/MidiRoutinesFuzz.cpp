@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "playback/MidiSong.h"
-#include "scanning/MidiRoutines.h"
+#include "playback/MidiRoutines.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
 #include "playback/MidiSong.h"
-#include "scanning/MidiRoutines.h"
+#include "playback/MidiRoutines.h"
 
 namespace {
 

@@ -500,6 +500,17 @@ TEST_F(NavigationPanesTest, TheCurrentContentViewIsThatOfTheShownPage) {
   window->DestroyWindow();
 }
 
+// The child of `parent` whose state key is `key`; null without one.
+CNavigatorTreeNode* ChildWithStateKey(CNavigatorTree& tree, COV_OVTLCViewItem* parent, const wchar_t* key) {
+  for (COV_OVTLCViewItem* c = tree.GetChildItem(parent); c != nullptr; c = tree.GetNextSiblingItem(c)) {
+    auto* node = dynamic_cast<CNavigatorTreeNode*>(c);
+    CString own;
+    if (node != nullptr) node->GetStateKey(own);
+    if (own == key) return node;
+  }
+  return nullptr;
+}
+
 // A first start: tree 1 takes its initial node and the console's playlist
 // toggle runs once, so only the first tab container shows; choosing a node
 // of tree 1 brings the second one back without counting a toggle. Tree 1's
@@ -531,14 +542,7 @@ TEST_F(NavigationPanesTest, TreeOneChoosesThePagesOfTheSecondTabContainer) {
   // container and shows it again.
   CNavigatorTreeTopLevelNode* devices = tree1->GetDeviceSection();
   ASSERT_NE(devices, nullptr);
-  CNavigatorTreeNode* burn = nullptr;
-  for (COV_OVTLCViewItem* c = tree1->GetChildItem(devices); c != nullptr && burn == nullptr;
-       c = tree1->GetNextSiblingItem(c)) {
-    auto* node = dynamic_cast<CNavigatorTreeNode*>(c);
-    CString key;
-    if (node != nullptr) node->GetStateKey(key);
-    if (key == L"Kelmo") burn = node;
-  }
+  CNavigatorTreeNode* burn = ChildWithStateKey(*tree1, devices, L"Kelmo");
   ASSERT_NE(burn, nullptr);
   ASSERT_TRUE(tree1->SelectNode(burn));
   Pump();
@@ -903,14 +907,7 @@ TEST_F(NavigationPanesTest, TheBrowseHistoryRunsThroughBothTabContainers) {
   CNavigatorTree* tree1 = trees->GetPane(1);
   CNavigatorTreeTopLevelNode* devices = tree1->GetDeviceSection();
   ASSERT_NE(devices, nullptr);
-  CNavigatorTreeNode* burn = nullptr;
-  for (COV_OVTLCViewItem* c = tree1->GetChildItem(devices); c != nullptr && burn == nullptr;
-       c = tree1->GetNextSiblingItem(c)) {
-    auto* node = dynamic_cast<CNavigatorTreeNode*>(c);
-    CString key;
-    if (node != nullptr) node->GetStateKey(key);
-    if (key == L"Kelmo") burn = node;
-  }
+  CNavigatorTreeNode* burn = ChildWithStateKey(*tree1, devices, L"Kelmo");
   ASSERT_NE(burn, nullptr);
   ASSERT_TRUE(tree1->SelectNode(burn));
   Pump();

@@ -160,7 +160,6 @@ class FakeFileActions : public IJorvoFileActions {
   bool SendToDevice(CFileInfoArray&) override { return false; }
   bool RefreshDrive(int) override { return false; }
   bool EditRegions(CFileInfo&, int) override { return false; }
-  bool OpenPlaylistFile(CFileInfo&) override { return false; }
   bool ShowPicture(CFileInfo&) override { return false; }
   bool RefreshRecord(CFileInfo&) override { return false; }
   bool StartLoudnessScan(CFileInfo&, int, HANDLE) override { return false; }

@@ -87,6 +87,35 @@ std::vector<std::string> Middle(HWND window) {
   return {std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2)};
 }
 
+// A tab container on a frame of 900 x 560 showing the playlist page, as the
+// main playlist's node chooses it.
+struct PlaylistPageOnFrame {
+  CWnd frame;
+  std::unique_ptr<CTabContainer> container;
+  CNavigatorTree tree;
+  CNavigatorTreeMainPlaylistNode node;
+  CTabViewPlaylistDB* page = nullptr;
+
+  bool Open() {
+    if (!frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 560, nullptr, nullptr))
+      return false;
+    container = CreateTabContainer(&frame, 6777, RECT{0, 0, 900, 560}, nullptr, nullptr);
+    if (container == nullptr) return false;
+    container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
+      return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(o, p));
+    });
+    container->SelectionChanged(&tree, nullptr, &node);
+    page = dynamic_cast<CTabViewPlaylistDB*>(container->GetActiveView());
+    return page != nullptr;
+  }
+  void Close() {
+    page = nullptr;
+    container.reset();
+    if (frame.GetSafeHwnd() != nullptr) frame.DestroyWindow();
+  }
+  ~PlaylistPageOnFrame() { Close(); }
+};
+
 TEST(TabViewPlaylistDBX11, RowsSearchAndBurnButtonOnAnXServer) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
@@ -113,20 +142,10 @@ TEST(TabViewPlaylistDBX11, RowsSearchAndBurnButtonOnAnXServer) {
   std::vector<std::wstring> messages;
   SetPlaylistBurnMessage([&](const std::wstring& text) { messages.push_back(text); });
 
-  CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 560, nullptr,
-                             nullptr));
-  std::unique_ptr<CTabContainer> container =
-      CreateTabContainer(&frame, 6777, RECT{0, 0, 900, 560}, nullptr, nullptr);
-  ASSERT_NE(container, nullptr);
-  container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
-    return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(o, p));
-  });
-  CNavigatorTree tree;
-  CNavigatorTreeMainPlaylistNode node;
-  container->SelectionChanged(&tree, nullptr, &node);
-  auto* page = dynamic_cast<CTabViewPlaylistDB*>(container->GetActiveView());
-  ASSERT_NE(page, nullptr);
+  PlaylistPageOnFrame onFrame;
+  ASSERT_TRUE(onFrame.Open());
+  CWnd& frame = onFrame.frame;
+  CTabViewPlaylistDB* page = onFrame.page;
   page->SetPlaylist(playlist);
   CFVFilesListbox* list = page->GetFilesListbox();
   ASSERT_NE(list, nullptr);
@@ -174,8 +193,7 @@ TEST(TabViewPlaylistDBX11, RowsSearchAndBurnButtonOnAnXServer) {
   EXPECT_EQ(playlist->GetCount(), 3);
 
   SetPlaylistBurnMessage(nullptr);
-  container.reset();
-  frame.DestroyWindow();
+  onFrame.Close();
   playlist->ReleaseReference();
   SetCurrentSkinFolder(nullptr);
   CSkinImageListMgr::SetErrorReporter(nullptr);
@@ -214,20 +232,11 @@ TEST(TabViewPlaylistDBX11, TheEmptyPanelsTextWrapsAtTheWidthOfANarrowPage) {
   }
   SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
 
-  CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 560, nullptr,
-                             nullptr));
-  std::unique_ptr<CTabContainer> container =
-      CreateTabContainer(&frame, 6777, RECT{0, 0, 900, 560}, nullptr, nullptr);
-  ASSERT_NE(container, nullptr);
-  container->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
-    return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(o, p));
-  });
-  CNavigatorTree tree;
-  CNavigatorTreeMainPlaylistNode node;
-  container->SelectionChanged(&tree, nullptr, &node);
-  auto* page = dynamic_cast<CTabViewPlaylistDB*>(container->GetActiveView());
-  ASSERT_NE(page, nullptr);
+  PlaylistPageOnFrame onFrame;
+  ASSERT_TRUE(onFrame.Open());
+  CWnd& frame = onFrame.frame;
+  CTabContainer* container = onFrame.container.get();
+  CTabViewPlaylistDB* page = onFrame.page;
   // An empty playlist of no folder: the my-playlists panel.
   page->SetPlaylist(nullptr);
   ASSERT_TRUE(PumpUntil([&] { return page->IsPanelShown(); }));
@@ -282,8 +291,7 @@ TEST(TabViewPlaylistDBX11, TheEmptyPanelsTextWrapsAtTheWidthOfANarrowPage) {
   EXPECT_EQ(again.width, wide.width);
   EXPECT_EQ(again.height, wide.height);
 
-  container.reset();
-  frame.DestroyWindow();
+  onFrame.Close();
   SetCurrentSkinFolder(nullptr);
   CSkinImageListMgr::SetErrorReporter(nullptr);
   std::filesystem::remove_all(skin);

@@ -23,6 +23,7 @@
 #include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/StreamBase.h"
+#include "platform/dshow/tests/OnePinFilter.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace {
@@ -46,11 +47,17 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
-void ReadSound(const std::wstring& path, std::mt19937& rng) {
-  IAMMultiMediaStream* mms = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER, IID_IAMMultiMediaStream,
-                              reinterpret_cast<void**>(&mms))))
+// An object the run cannot go on without.
+template <class Interface>
+Interface* Create(REFCLSID clsid, REFIID iid) {
+  Interface* object = nullptr;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&object))))
     std::abort();
+  return object;
+}
+
+void ReadSound(const std::wstring& path, std::mt19937& rng) {
+  auto* mms = Create<IAMMultiMediaStream>(CLSID_AMMultiMediaStream, IID_IAMMultiMediaStream);
   IMediaStream* ms = nullptr;
   IAudioMediaStream* audio = nullptr;
   IAudioData* data = nullptr;
@@ -92,10 +99,7 @@ void ReadSound(const std::wstring& path, std::mt19937& rng) {
 }
 
 void Play(const std::wstring& path) {
-  IGraphBuilder* graph = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&graph))))
-    std::abort();
+  auto* graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
   if (SUCCEEDED(graph->RenderFile(path.c_str(), nullptr))) {
     IMediaControl* control = nullptr;
     IMediaEvent* events = nullptr;
@@ -142,27 +146,13 @@ class ReadingPin : public CRenderedInputPin {
   unsigned sum = 0;
 };
 
-class ReadingSink : public CBaseFilter {
+class ReadingSink : public sonvera::dshow::testing::OnePinFilter<ReadingPin> {
  public:
-  ReadingSink() : CBaseFilter(L"sink", nullptr, &lock_, CLSID_FuzzSink) {
-    HRESULT hr = S_OK;
-    pin_ = new ReadingPin(this, &lock_, &hr);
-  }
-  ~ReadingSink() override { delete pin_; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
-  ReadingPin* Pin() { return pin_; }
-
- private:
-  CCritSec lock_;
-  ReadingPin* pin_;
+  ReadingSink() : OnePinFilter(L"sink", CLSID_FuzzSink) {}
 };
 
 void Pull(const std::wstring& path, std::mt19937& rng) {
-  IGraphBuilder* graph = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&graph))))
-    std::abort();
+  auto* graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
   IBaseFilter* source = nullptr;
   if (SUCCEEDED(graph->AddSourceFilter(path.c_str(), L"Source", &source))) {
     auto* sink = new ReadingSink();

@@ -18,6 +18,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/StreamBase.h"
+#include "platform/dshow/tests/OnePinFilter.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using sonvera::dshow::testing::OnePinFilter;
 using sonvera::testing::RunTool;
 
 SONVERA_GUID(CLSID_FrameSink, 0x1B2C3D4E, 0x0003, 0x4000, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x03);
@@ -115,20 +117,9 @@ class FramePin : public CRenderedInputPin {
   GUID subtype_;
 };
 
-class FrameSink : public CBaseFilter {
+class FrameSink : public OnePinFilter<FramePin> {
  public:
-  explicit FrameSink(GUID subtype = MEDIASUBTYPE_RGB24) : CBaseFilter(L"frames", nullptr, &lock_, CLSID_FrameSink) {
-    HRESULT hr = S_OK;
-    pin_ = new FramePin(this, &lock_, &hr, subtype);
-  }
-  ~FrameSink() override { delete pin_; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
-  FramePin* Pin() { return pin_; }
-
- private:
-  CCritSec lock_;
-  FramePin* pin_;
+  explicit FrameSink(GUID subtype = MEDIASUBTYPE_RGB24) : OnePinFilter(L"frames", CLSID_FrameSink, subtype) {}
 };
 
 
@@ -211,20 +202,9 @@ class PullPin : public CRenderedInputPin {
   std::vector<BYTE> picture;
 };
 
-class PullSink : public CBaseFilter {
+class PullSink : public OnePinFilter<PullPin> {
  public:
-  PullSink() : CBaseFilter(L"pull", nullptr, &lock_, CLSID_FrameSink) {
-    HRESULT hr = S_OK;
-    pin_ = new PullPin(this, &lock_, &hr);
-  }
-  ~PullSink() override { delete pin_; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
-  PullPin* Pin() { return pin_; }
-
- private:
-  CCritSec lock_;
-  PullPin* pin_;
+  PullSink() : OnePinFilter(L"pull", CLSID_FrameSink) {}
 };
 
 class FileSource : public ::testing::Test {

@@ -16,6 +16,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/StreamBase.h"
+#include "platform/dshow/tests/OnePinFilter.h"
 #include "platform/dsound/AudioDevice.h"
 #include "platform/dsound/DSound.h"
 #include "platform/testing/TestEnv.h"
@@ -23,6 +24,8 @@
 #include "platform/win32/Windows.h"
 
 namespace {
+
+using sonvera::dshow::testing::OnePinFilter;
 
 SONVERA_GUID(CLSID_TestSource, 0x1B2C3D4E, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x01);
 SONVERA_GUID(CLSID_TestSink, 0x1B2C3D4E, 0x0002, 0x4000, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x02);
@@ -56,11 +59,9 @@ CMediaType PcmType() {
   return result;
 }
 
-class SourceFilter;
-
 class SourcePin : public CBaseOutputPin {
  public:
-  SourcePin(SourceFilter* filter, CCritSec* lock, HRESULT* hr, CMediaType type, long buffers);
+  SourcePin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr, CMediaType type, long buffers);
   HRESULT GetMediaType(int position, CMediaType* type) override {
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
@@ -98,23 +99,12 @@ class SourcePin : public CBaseOutputPin {
   long m_buffers;
 };
 
-class SourceFilter : public CBaseFilter {
+class SourceFilter : public OnePinFilter<SourcePin> {
  public:
-  SourceFilter(CMediaType type, long buffers = 2) : CBaseFilter(L"source", nullptr, &m_lock, CLSID_TestSource) {
-    HRESULT hr = S_OK;
-    m_pin = new SourcePin(this, &m_lock, &hr, std::move(type), buffers);
-  }
-  ~SourceFilter() override { delete m_pin; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override { return index == 0 ? m_pin : nullptr; }
-  SourcePin* Pin() { return m_pin; }
-
- private:
-  CCritSec m_lock;
-  SourcePin* m_pin;
+  SourceFilter(CMediaType type, long buffers = 2) : OnePinFilter(L"source", CLSID_TestSource, std::move(type), buffers) {}
 };
 
-SourcePin::SourcePin(SourceFilter* filter, CCritSec* lock, HRESULT* hr, CMediaType type, long buffers)
+SourcePin::SourcePin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr, CMediaType type, long buffers)
     : CBaseOutputPin(L"source pin", filter, lock, hr, L"Output"), m_type(std::move(type)), m_buffers(buffers) {}
 
 struct Received {
@@ -149,20 +139,9 @@ class SinkPin : public CRenderedInputPin {
   GUID m_subtype;
 };
 
-class SinkFilter : public CBaseFilter {
+class SinkFilter : public OnePinFilter<SinkPin> {
  public:
-  explicit SinkFilter(GUID subtype) : CBaseFilter(L"sink", nullptr, &m_lock, CLSID_TestSink) {
-    HRESULT hr = S_OK;
-    m_pin = new SinkPin(this, &m_lock, &hr, subtype);
-  }
-  ~SinkFilter() override { delete m_pin; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override { return index == 0 ? m_pin : nullptr; }
-  SinkPin* Pin() { return m_pin; }
-
- private:
-  CCritSec m_lock;
-  SinkPin* m_pin;
+  explicit SinkFilter(GUID subtype) : OnePinFilter(L"sink", CLSID_TestSink, subtype) {}
 };
 
 // A persistence with a version and one word of its own.
@@ -540,20 +519,9 @@ class SoundSinkPin : public CRenderedInputPin {
   bool m_playing = false;
 };
 
-class SoundSink : public CBaseFilter {
+class SoundSink : public OnePinFilter<SoundSinkPin> {
  public:
-  SoundSink() : CBaseFilter(L"sound sink", nullptr, &m_lock, CLSID_TestSink) {
-    HRESULT hr = S_OK;
-    m_pin = new SoundSinkPin(this, &m_lock, &hr);
-  }
-  ~SoundSink() override { delete m_pin; }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override { return index == 0 ? m_pin : nullptr; }
-  SoundSinkPin* Pin() { return m_pin; }
-
- private:
-  CCritSec m_lock;
-  SoundSinkPin* m_pin;
+  SoundSink() : OnePinFilter(L"sound sink", CLSID_TestSink) {}
 };
 
 double SoxStat(const std::string& stat, const std::string& name) {

@@ -6,6 +6,7 @@
 #include "platform/msacm/detail/Codec.h"
 
 #include "platform/ffmpeg/FFmpeg.h"
+#include "platform/ffmpeg/Media.h"
 
 extern "C" {
 #include <lame/lame.h>
@@ -157,10 +158,7 @@ class PcmConverter final : public Converter {
 AVCodecContext* OpenCodec(const ffmpeg::Api& av, const AVCodec* codec, const WAVEFORMATEX& f,
                           AVSampleFormat sampleFormat, const std::vector<BYTE>* extra) {
   if (!codec) return nullptr;
-  // Damaged blocks are skipped quietly: FFmpeg's complaints about them would
-  // reach the program's standard error.
-  static std::once_flag quiet;
-  std::call_once(quiet, [&av] { av.av_log_set_level(AV_LOG_QUIET); });
+  ffmpeg::QuietLog(av);  // damaged blocks are skipped quietly
   AVCodecContext* ctx = av.avcodec_alloc_context3(codec);
   if (!ctx) return nullptr;
   ctx->sample_rate = int(f.nSamplesPerSec);

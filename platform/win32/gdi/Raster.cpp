@@ -285,24 +285,31 @@ void FillSpan(Target& t, int y, int x0, int x1, const Fill& f) {
   }
 }
 
+namespace {
+
+// One rectangle already inside the clip, filled pixel by pixel.
+void FillClippedRect(Target& t, const RECT& rc, const Fill& f) {
+  for (int y = rc.top; y < rc.bottom; ++y) {
+    uint32_t* row = t.pix->Row(y);
+    if (!f.pattern && f.rop2 == R2_COPYPEN) {
+      std::fill(row + rc.left, row + rc.right, f.solid);
+    } else {
+      for (int x = rc.left; x < rc.right; ++x) {
+        uint32_t p = f.At(x, y);
+        if (f.Skip(p)) continue;
+        row[x] = t.Fix(Rop2(f.rop2, p, row[x]));
+      }
+    }
+  }
+  t.Wrote(rc.top, rc.bottom);
+}
+
+}  // namespace
+
 void FillRgnSurface(Target& t, const Rgn& rgn, const Fill& f) {
   if (f.none) return;
   Rgn r = rgn.Intersect(t.clip);
-  for (const RECT& rc : r.Rects()) {
-    for (int y = rc.top; y < rc.bottom; ++y) {
-      uint32_t* row = t.pix->Row(y);
-      if (!f.pattern && f.rop2 == R2_COPYPEN) {
-        std::fill(row + rc.left, row + rc.right, f.solid);
-      } else {
-        for (int x = rc.left; x < rc.right; ++x) {
-          uint32_t p = f.At(x, y);
-          if (f.Skip(p)) continue;
-          row[x] = t.Fix(Rop2(f.rop2, p, row[x]));
-        }
-      }
-    }
-    t.Wrote(rc.top, rc.bottom);
-  }
+  for (const RECT& rc : r.Rects()) FillClippedRect(t, rc, f);
 }
 
 void FillRectSurface(Target& t, const RECT& r, const Fill& f) {
@@ -316,19 +323,7 @@ void FillRectSurface(Target& t, const RECT& r, const Fill& f) {
     const RECT rc{std::max(n.left, c.left), std::max(n.top, c.top), std::min(n.right, c.right),
                   std::min(n.bottom, c.bottom)};
     if (rc.left >= rc.right || rc.top >= rc.bottom) continue;
-    for (int y = rc.top; y < rc.bottom; ++y) {
-      uint32_t* row = t.pix->Row(y);
-      if (!f.pattern && f.rop2 == R2_COPYPEN) {
-        std::fill(row + rc.left, row + rc.right, f.solid);
-      } else {
-        for (int x = rc.left; x < rc.right; ++x) {
-          uint32_t p = f.At(x, y);
-          if (f.Skip(p)) continue;
-          row[x] = t.Fix(Rop2(f.rop2, p, row[x]));
-        }
-      }
-    }
-    t.Wrote(rc.top, rc.bottom);
+    FillClippedRect(t, rc, f);
   }
 }
 

@@ -544,11 +544,11 @@ Canvas Reticle() {
 // 16 x 16 frame per step side by side. With
 // cells > frames the strip starts over after the last step (the players'
 // busy animation never shows a strip's last image, so its strip carries the
-// first step once more at the end). alpha 0 leaves the background clear
-// (PNG); 255 paints the mask colour that an image list takes out (BMP).
-Canvas BusyRing(int cells, uint8_t alpha) {
+// first step once more at the end). The background is the mask colour,
+// clear where the picture keeps its alpha (PNG).
+Canvas BusyRing(int cells) {
   const int n = 16, frames = 8;
-  Canvas c(n * cells, n, kPalette.key, alpha);
+  Canvas c(n * cells, n, kPalette.key, 0);
   for (int f = 0; f < cells; ++f)
     for (int dot = 0; dot < frames; ++dot) {
       const double angle = dot * 2 * 3.14159265358979 / frames;
@@ -563,7 +563,7 @@ Canvas BusyRing(int cells, uint8_t alpha) {
 }
 
 // The background-activity indicator's eight frames.
-Canvas ActivityIcon() { return BusyRing(8, 0); }
+Canvas ActivityIcon() { return BusyRing(8); }
 
 // A grid of 16 x 8 colour cells of 8 pixels: hues across, lightness down.
 Canvas ColorTable() {
@@ -870,7 +870,7 @@ const Picture kPictures[] = {
     {"Reticle.png", Kind::Png, Reticle},
     {"ColorTable.bmp", Kind::Bmp24, ColorTable},
     {"ActivityIcon.png", Kind::Png, ActivityIcon},
-    {"ActivityCtrlTransp.bmp", Kind::Bmp24, [] { return BusyRing(9, 255); }},
+    {"ActivityCtrlTransp.bmp", Kind::Bmp24, [] { return BusyRing(9); }},
 };
 
 // Pictures that windows look for outside the templates folder (names below

@@ -46,6 +46,19 @@ def pixel(path, x, y):
     return tuple(int(float(v)) for v in rgb[:3])
 
 
+def strip_cells(path, count, width):
+    # The pixels of a strip's `count` cells of `width` columns, cell by cell.
+    out = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "txt:-"], capture_output=True, text=True,
+                         check=True)
+    cells = [[] for _ in range(count)]
+    for line in out.stdout.splitlines()[1:]:
+        where, rest = line.split(":", 1)
+        x, y = (int(v) for v in where.split(","))
+        rgb = tuple(int(float(v)) for v in rest.split("(")[1].split(")")[0].split(",")[:3])
+        cells[x // width].append(rgb)
+    return cells
+
+
 def numbers(text, count):
     parts = [p.strip() for p in text.split(",")]
     if len(parts) != count:
@@ -219,14 +232,7 @@ def information_icons(skin):
     if size != (144, 15):
         fault(f"{name}: {size}, not 144 x 15")
         return
-    out = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "txt:-"], capture_output=True, text=True,
-                         check=True)
-    cells = [[] for _ in range(9)]
-    for line in out.stdout.splitlines()[1:]:
-        where, rest = line.split(":", 1)
-        x, y = (int(v) for v in where.split(","))
-        rgb = tuple(int(float(v)) for v in rest.split("(")[1].split(")")[0].split(",")[:3])
-        cells[x // 16].append(rgb)
+    cells = strip_cells(path, 9, 16)
     for i, cell in enumerate(cells):
         if all(p == (255, 0, 255) for p in cell):
             fault(f"{name}: icon {i} is empty")
@@ -259,14 +265,7 @@ def busy_animation(skin):
     if width % count != 0 or width // count != height:
         fault(f"{name}: {size} is not {count} square frames")
         return
-    out = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "txt:-"], capture_output=True, text=True,
-                         check=True)
-    frames = [[] for _ in range(count)]
-    for line in out.stdout.splitlines()[1:]:
-        where, rest = line.split(":", 1)
-        x, y = (int(v) for v in where.split(","))
-        rgb = tuple(int(float(v)) for v in rest.split("(")[1].split(")")[0].split(",")[:3])
-        frames[x // height].append(rgb)
+    frames = strip_cells(path, count, height)
     for i, frame in enumerate(frames):
         if all(p == (255, 0, 255) for p in frame):
             fault(f"{name}: frame {i} is empty")

@@ -1,4 +1,4 @@
-#include "scanning/MidiRoutines.h"
+#include "playback/MidiRoutines.h"
 
 #include "platform/mfc/WinThread.h"
 #include "platform/mfc/Wnd.h"
