@@ -10,6 +10,7 @@
 #include "app/OptionsPages.h"
 #include "app/Raradado.h"
 #include "foundation/TimeFuncThread.h"
+#include "foundation/UTLog.h"
 #include "media/RenderInfo.h"
 #include "platform/win32/profile/Profile.h"
 #include "playback/DSDeviceManager.h"
@@ -187,6 +188,10 @@ class CPlayEngineAudioOptions final : public IAudioOptionsEngine {
     }
     // Every streamed track's reader takes the file buffer at once.
     engine.SetMaxWrite(change.fileBufferSize);
+    UTLogScope scope(kUTLogChannelApplication, L"Application", L"CPlayEngine audio options", nullptr);
+    UTLogPrintf(scope, L"Play units %d, buffer %d, write length %d, file buffer %d%s", engine.GetPlayUnitCount(),
+                engine.GetBufferBytes(), engine.GetFastWriteLength(), engine.GetMaxWrite(),
+                ok ? L"" : L" (a size was refused)");
     return ok;
   }
 
