@@ -10,7 +10,14 @@
 
 namespace {
 std::atomic<DSDeviceDetailsOpener> g_detailsOpener{nullptr};
+std::atomic<AudioOptionsEngineSource> g_engineSource{nullptr};
 }  // namespace
+
+void SetAudioOptionsEngineSource(AudioOptionsEngineSource source) { g_engineSource.store(source); }
+IAudioOptionsEngine* GetAudioOptionsEngine() {
+  const AudioOptionsEngineSource source = g_engineSource.load();
+  return source != nullptr ? source() : nullptr;
+}
 
 void SetDSDeviceDetailsOpener(DSDeviceDetailsOpener opener) { g_detailsOpener.store(opener); }
 

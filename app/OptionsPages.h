@@ -185,7 +185,36 @@ class IAudioOptionsEngine {
   virtual int GetBufferSize() = 0;
   virtual int GetWriteLength() = 0;
   virtual std::vector<Device> GetOutputDevices() = 0;
+  // The file read buffer the engine reads with, in bytes.
+  virtual unsigned GetFileBufferSize() = 0;
+  // The device play unit 0 or 1 opens; false (and `guid` untouched) for the
+  // default device.
+  virtual bool GetUnitDevice(int unit, GUID& guid, std::wstring& name) = 0;
+
+  // What the options hand to the engine after OK. Devices: null GUID
+  // pointer means the default device. The unit count, buffer size and write
+  // length count only when `sizesChanged`; the file buffer always.
+  struct Change {
+    const GUID* master = nullptr;
+    const GUID* headphone = nullptr;
+    std::wstring masterName, headphoneName;
+    bool sizesChanged = false;
+    int playUnits = 1;
+    int bufferSize = 0;
+    int writeLength = 0;
+    int fileBufferSize = 0;
+  };
+  // Hands `change` to the running engine under its lock. False when the
+  // engine refused a size (the caller tells the user).
+  virtual bool Apply(const Change& change) = 0;
 };
+
+// Where the options find the running play engine: the play engine's stage
+// sets it while the program runs; null (or a source answering null): the
+// Audio page edits the stored values only.
+using AudioOptionsEngineSource = IAudioOptionsEngine* (*)();
+void SetAudioOptionsEngineSource(AudioOptionsEngineSource source);
+IAudioOptionsEngine* GetAudioOptionsEngine();
 
 // What the "Details" buttons of the audio page open for play unit 0 or 1:
 // the play engine's stage sets it while the engine runs (null: nothing
@@ -195,7 +224,7 @@ void SetDSDeviceDetailsOpener(DSDeviceDetailsOpener opener);
 
 class CPropPage_DS : public CJorvoPropertyPage {
  public:
-  enum : UINT { IDD = 274, kStrNoDriver = 12110 };
+  enum : UINT { IDD = 274, kStrNoDriver = 12110, kStrBufferChangeFailed = 33338 };
   enum {
     IDC_MASTER = 1002, IDC_HEADPHONE = 1003, IDC_DETAILS_MASTER = 4136, IDC_DETAILS_HEADPHONE = 4137,
     IDC_HEADPHONES_ACTIVE = 4424, IDC_HEADPHONE_GROUP = 4904, IDC_BUFFER_MS = 1818, IDC_BUFFER_MINUS = 1820,

@@ -16,6 +16,7 @@ const sonvera::win32::StringResource kStrings[] = {
     {COptiPropSheet::kStrCaption, L"Eigenschaftskartei"},
     {COptiPropSheet::kStrOptions, L"Optionen"},
     {CPropPage_DS::kStrNoDriver, L"Es ist kein Soundkartentreiber verf\u00fcgbar!!"},
+    {CPropPage_DS::kStrBufferChangeFailed, L"SoundBufferChanging Failed"},
     {CPropPage_Path::kStrInvalidPath,
      L"Der Pfad '%s' kann nicht verifiziert werden!\nBitte geben Sie einen korrekten Pfad ein."},
     {CPropPage_Path::kStrPlaylists, L"Playlisten:"},

@@ -96,7 +96,9 @@ void Fill(Pages& p, const COptionsTarget& target) {
   p.ds.m_masterDevice = target.hasMasterDevice ? &p.master : nullptr;
   p.ds.m_headphoneDevice = target.hasHeadphoneDevice ? &p.headphone : nullptr;
   p.ds.m_syncMidi = (s.timebase & 2) != 0;
-  p.ds.m_fileBufferSize = static_cast<unsigned>(s.fileBufferSize);
+  // The running engine's file buffer; the stored one without an engine.
+  p.ds.m_fileBufferSize =
+      target.audio != nullptr ? target.audio->GetFileBufferSize() : static_cast<unsigned>(s.fileBufferSize);
   p.ds.m_bufferSize = s.dsBufferSize;
   p.ds.m_writeLength = s.dsWriteLenFast;
 
@@ -167,6 +169,19 @@ void Apply(Pages& p, COptionsTarget& target) {
     if (target.hasHeadphoneDevice) target.headphoneDevice = *p.ds.m_headphoneDevice;
     target.masterDeviceName = static_cast<const wchar_t*>(p.ds.m_masterName);
     target.headphoneDeviceName = static_cast<const wchar_t*>(p.ds.m_headphoneName);
+    // The engine takes the devices and the file buffer after every OK, the
+    // unit count and the two sound buffer sizes when the page changed them.
+    IAudioOptionsEngine::Change change;
+    change.master = target.hasMasterDevice ? &target.masterDevice : nullptr;
+    change.headphone = target.hasHeadphoneDevice ? &target.headphoneDevice : nullptr;
+    change.masterName = target.masterDeviceName;
+    change.headphoneName = target.headphoneDeviceName;
+    change.sizesChanged = p.ds.m_changed;
+    change.playUnits = s.playUnits;
+    change.bufferSize = s.dsBufferSize;
+    change.writeLength = s.dsWriteLenFast;
+    change.fileBufferSize = s.fileBufferSize;
+    if (!target.audio->Apply(change)) AfxMessageBox(CPropPage_DS::kStrBufferChangeFailed, MB_OK | MB_ICONEXCLAMATION);
   }
 
   p.intel.StoreTo(s);
@@ -212,6 +227,12 @@ INT_PTR ShowOptions(CWnd* owner, UINT startPage) {
   target.windowsVersion = GetWindowsVersion();
   std::unique_ptr<IFileTypeRegistration> fileTypes = MakeFileTypeRegistration(app->GetRegistryHandler());
   target.fileTypes = fileTypes.get();
+  // The running play engine with the devices its units open.
+  target.audio = GetAudioOptionsEngine();
+  if (target.audio != nullptr) {
+    target.hasMasterDevice = target.audio->GetUnitDevice(0, target.masterDevice, target.masterDeviceName);
+    target.hasHeadphoneDevice = target.audio->GetUnitDevice(1, target.headphoneDevice, target.headphoneDeviceName);
+  }
   const INT_PTR result = RunOptionsSheet(target, startPage);
   if (result == IDOK && target.foldersChanged) {
     // The application takes the stored folders again (a folder that cannot

@@ -96,6 +96,7 @@ void RemoveProgramConnections() {
   RemoveConversion();
   RemovePlayEngine();
   SetDSDeviceDetailsOpener(nullptr);
+  SetAudioOptionsEngineSource(nullptr);
   SetTransportConsoleConnector(nullptr);
   RemoveMasterEffect();
   RemoveFileInfoLibrary();
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
   InstallPlayEngine();
   // The audio options' "Details" buttons open the running engine's unit.
   SetDSDeviceDetailsOpener(&OpenDSDeviceDetails);
+  // The audio options read the running engine and hand it their values.
+  SetAudioOptionsEngineSource(&GetPlayEngineAudioOptions);
   // The transport consoles show what the engine's player plays.
   SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
   // The file-system manager of the start-up.

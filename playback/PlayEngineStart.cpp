@@ -1,12 +1,16 @@
 #include "playback/PlayEngineStart.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "app/AppSeams.h"
 #include "app/AppSettings.h"
+#include "app/OptionsPages.h"
 #include "app/Raradado.h"
 #include "foundation/TimeFuncThread.h"
+#include "foundation/UTLog.h"
 #include "media/RenderInfo.h"
 #include "platform/win32/profile/Profile.h"
 #include "playback/DSDeviceManager.h"
@@ -104,3 +108,103 @@ void RemovePlayEngine() {
 }
 
 CDSDeviceManager* GetDSDeviceManager() { return g_devices.load(); }
+
+namespace {
+
+bool IsZeroGuid(const GUID& guid) {
+  static const GUID zero{};
+  return std::memcmp(&guid, &zero, sizeof(GUID)) == 0;
+}
+
+// The Audio options page over the running engine and its device list. The
+// page reads the sizes on the GUI thread without the lock; the hand-over
+// after OK takes the engine lock, which also guards the device table.
+class CPlayEngineAudioOptions final : public IAudioOptionsEngine {
+ public:
+  int GetPlayUnitCount() override { return Engine() != nullptr ? Engine()->GetPlayUnitCount() : 0; }
+  unsigned GetBytesPerSecond() override {
+    const WAVEFORMATEX* format = Engine() != nullptr ? Engine()->GetUnitFormat(0) : nullptr;
+    return format != nullptr ? format->nAvgBytesPerSec : 0;
+  }
+  int GetBufferSize() override { return Engine() != nullptr ? Engine()->GetBufferBytes() : 0; }
+  int GetWriteLength() override { return Engine() != nullptr ? Engine()->GetFastWriteLength() : 0; }
+  unsigned GetFileBufferSize() override {
+    return Engine() != nullptr ? static_cast<unsigned>(std::max(Engine()->GetMaxWrite(), 0)) : 0;
+  }
+  std::vector<Device> GetOutputDevices() override {
+    std::vector<Device> devices;
+    CDSDeviceManager* list = GetDSDeviceManager();
+    if (list == nullptr) return devices;
+    const int count = list->GetOutputCount();
+    for (int i = 0; i < count; ++i) {
+      const CDSDeviceManager::Entry* e = list->GetOutputDevice(i);
+      if (e == nullptr) continue;
+      devices.push_back({e->description, !IsZeroGuid(e->guid), e->guid});
+    }
+    return devices;
+  }
+  bool GetUnitDevice(int unit, GUID& guid, std::wstring& name) override {
+    CPlayEngine* engine = Engine();
+    if (engine == nullptr || (unit != 0 && unit != 1)) return false;
+    Hold hold(*engine);
+    const DSUnitDevice& device = GetDSDeviceTable().units[unit];
+    name = device.name;
+    if (IsZeroGuid(device.guid)) return false;
+    guid = device.guid;
+    return true;
+  }
+
+  bool Apply(const Change& change) override {
+    CPlayEngine* running = Engine();
+    // The engine ended meanwhile: nothing takes the values.
+    if (running == nullptr) return false;
+    CPlayEngine& engine = *running;
+    Hold hold(engine);
+    // The units open these devices from their next opening on.
+    CDSDeviceTable& table = GetDSDeviceTable();
+    const GUID* chosen[2] = {change.master, change.headphone};
+    const std::wstring* names[2] = {&change.masterName, &change.headphoneName};
+    for (int u = 0; u < 2; ++u) {
+      table.units[u].guid = chosen[u] != nullptr ? *chosen[u] : GUID{};
+      table.units[u].name = names[u]->substr(0, 255);
+    }
+    bool ok = true;
+    if (change.sizesChanged) {
+      const bool newCount = change.playUnits != engine.GetPlayUnitCount();
+      const bool newBuffer = change.bufferSize != engine.GetBufferBytes();
+      const bool wasOpen = !engine.IsOutputClosed();
+      // A new unit count takes effect when the units open again: the
+      // output is closed with the old count and opened with the new one.
+      if (newCount && wasOpen) engine.CloseOutput();
+      if (newCount && !engine.SetPlayUnitCount(change.playUnits)) ok = false;
+      if (newBuffer) {
+        // The engine rebuilds its buffers for the new size and opens the
+        // units again.
+        if (change.bufferSize <= 0 || !engine.Reconfigure(change.bufferSize)) ok = false;
+      } else if (newCount && wasOpen && !engine.OpenOutput()) {
+        ok = false;
+      }
+      if (!engine.SetWriteLength(change.writeLength)) ok = false;
+    }
+    // Every streamed track's reader takes the file buffer at once.
+    engine.SetMaxWrite(change.fileBufferSize);
+    UTLogScope scope(kUTLogChannelApplication, L"Application", L"CPlayEngine audio options", nullptr);
+    UTLogPrintf(scope, L"Play units %d, buffer %d, write length %d, file buffer %d%s", engine.GetPlayUnitCount(),
+                engine.GetBufferBytes(), engine.GetFastWriteLength(), engine.GetMaxWrite(),
+                ok ? L"" : L" (a size was refused)");
+    return ok;
+  }
+
+ private:
+  struct Hold {
+    explicit Hold(CPlayEngine& engine) : lock(engine.GetEngineLock()) { EnterCriticalSection(lock); }
+    ~Hold() { LeaveCriticalSection(lock); }
+    CRITICAL_SECTION* lock;
+  };
+  static CPlayEngine* Engine() { return GetPlayEngine(); }
+};
+CPlayEngineAudioOptions g_audioOptions;
+
+}  // namespace
+
+IAudioOptionsEngine* GetPlayEngineAudioOptions() { return GetPlayEngine() != nullptr ? &g_audioOptions : nullptr; }

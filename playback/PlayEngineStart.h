@@ -19,3 +19,8 @@ class CPlayEngine;
 void WritePlayEngineLog(const std::wstring& file, const CPlayEngine& engine);
 // The device list while the engine runs (null otherwise).
 CDSDeviceManager* GetDSDeviceManager();
+
+class IAudioOptionsEngine;
+// The options' view of the running engine (null while no engine runs); the
+// program installs it with SetAudioOptionsEngineSource.
+IAudioOptionsEngine* GetPlayEngineAudioOptions();

@@ -572,6 +572,15 @@ class FakeAudio : public IAudioOptionsEngine {
   int GetBufferSize() override { return 705600; }
   int GetWriteLength() override { return 96000; }
   std::vector<Device> GetOutputDevices() override { return devices; }
+  unsigned fileBuffer = 0x60000;
+  unsigned GetFileBufferSize() override { return fileBuffer; }
+  bool GetUnitDevice(int, GUID&, std::wstring&) override { return false; }
+  bool accept = true;
+  std::vector<Change> applied;
+  bool Apply(const Change& change) override {
+    applied.push_back(change);
+    return accept;
+  }
 };
 
 TEST_F(Options, TheAudioPageChoosesDevicesByTheirGuidAndTakesTheEnginesSizes) {
@@ -618,6 +627,67 @@ TEST_F(Options, TheAudioPageChoosesDevicesByTheirGuidAndTakesTheEnginesSizes) {
   EXPECT_EQ(RunOptionsSheet(target, CPropPage_DS::IDD), IDOK);
   EXPECT_EQ(masterSel, 2);
   EXPECT_FALSE(target.hasMasterDevice);
+}
+
+std::wstring BoxText(HWND box, const wchar_t* part);
+
+// After OK the engine gets the devices and the file buffer every time, the
+// unit count and the sound buffer sizes only when the page changed them; a
+// refused size is reported with message 33338 and the sheet's answer stays OK.
+TEST_F(Options, OkHandsTheAudioValuesToTheEngineAndReportsARefusedSize) {
+  FakeAudio audio;
+  IAudioOptionsEngine::Device card{L"Karte 1", true, {0x11111111, 1, 1, {1, 1, 1, 1, 1, 1, 1, 1}}};
+  audio.devices = {{L"Standardger\u00e4t", false, {}}, card};
+  target.audio = &audio;
+  settings.fileBufferSize = 0x40000;
+  std::wstring fileBuffer;
+  main.Script({[&](HWND sheet) {
+                 HWND page = CurrentPage(sheet);
+                 fileBuffer = Text(page, CPropPage_DS::IDC_FILE_BUFFER);
+                 ::SendDlgItemMessageW(page, CPropPage_DS::IDC_MASTER, CB_SETCURSEL, 1, 0);
+                 ClickItem(page, CPropPage_DS::IDC_FILE_PLUS);
+               },
+               [&](HWND sheet) { Press(sheet, IDOK); }});
+  EXPECT_EQ(RunOptionsSheet(target, CPropPage_DS::IDD), IDOK);
+  EXPECT_EQ(fileBuffer, L"393216") << "the engine's file buffer, not the stored one";
+  ASSERT_EQ(audio.applied.size(), 1u);
+  const IAudioOptionsEngine::Change& first = audio.applied[0];
+  ASSERT_NE(first.master, nullptr);
+  EXPECT_EQ(first.master->Data1, 0x11111111u);
+  EXPECT_EQ(first.masterName, L"Karte 1");
+  EXPECT_EQ(first.headphone, nullptr) << "the default device";
+  EXPECT_FALSE(first.sizesChanged) << "only the file buffer moved";
+  EXPECT_EQ(first.fileBufferSize, 0xC0000);
+  EXPECT_EQ(settings.fileBufferSize, 0xC0000);
+
+  // Headphones off and a larger buffer: the page reports a change; the
+  // engine refuses and the user is told.
+  audio.accept = false;
+  std::wstring message;
+  main.Script({[&](HWND sheet) {
+                 HWND page = CurrentPage(sheet);
+                 ClickItem(page, CPropPage_DS::IDC_HEADPHONES_ACTIVE);
+                 ClickItem(page, CPropPage_DS::IDC_BUFFER_PLUS);
+               },
+               [&](HWND sheet) { Press(sheet, IDOK); },
+               [&](HWND box) {
+                 message = BoxText(box, L"SoundBuffer");
+                 ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+               }});
+  EXPECT_EQ(RunOptionsSheet(target, CPropPage_DS::IDD), IDOK);
+  EXPECT_EQ(message, L"SoundBufferChanging Failed");
+  ASSERT_EQ(audio.applied.size(), 2u);
+  const IAudioOptionsEngine::Change& second = audio.applied[1];
+  EXPECT_TRUE(second.sizesChanged);
+  EXPECT_EQ(second.playUnits, 1);
+  EXPECT_EQ(second.bufferSize, 705600 + CPropPage_DS::kBufferStep);
+  EXPECT_EQ(second.writeLength, 96000);
+  EXPECT_EQ(second.fileBufferSize, 0x60000);
+
+  // Cancel hands nothing over.
+  main.Script({[&](HWND sheet) { Press(sheet, IDCANCEL); }});
+  EXPECT_EQ(RunOptionsSheet(target, CPropPage_DS::IDD), IDCANCEL);
+  EXPECT_EQ(audio.applied.size(), 2u);
 }
 
 std::vector<int> g_detailsOpened;

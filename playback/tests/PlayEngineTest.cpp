@@ -514,6 +514,98 @@ TEST_F(EngineTest, TheStartUpStageMakesTheEngineFromTheSettingsAndTakesItDown) {
   EXPECT_EQ(GetAppEngine(EAppEngine::PlayEngine), nullptr);
 }
 
+#include "app/OptionsPages.h"
+
+// The options' view of the running engine: its sizes and devices, and what
+// it takes after OK under the engine lock.
+TEST_F(EngineTest, TheAudioOptionsReadTheRunningEngineAndHandItTheirValues) {
+  EXPECT_EQ(GetPlayEngineAudioOptions(), nullptr) << "no engine runs";
+  CRaradaDoApp app;
+  app.Settings().dsBufferSize = 352800;
+  app.Settings().dsWriteLenFast = 88200;
+  app.Settings().fileBufferSize = 0x40000;
+  app.Settings().playUnits = 1;
+  InstallPlayEngine();
+  IAppEngine* stage = GetAppEngine(EAppEngine::PlayEngine);
+  ASSERT_TRUE(stage->Start(app, nullptr));
+  CPlayEngine* engine = GetPlayEngine();
+  ASSERT_NE(engine, nullptr);
+  sonvera::audio::TestClock clock;
+  ASSERT_TRUE(engine->OpenOutput());
+  IAudioOptionsEngine* options = GetPlayEngineAudioOptions();
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->GetPlayUnitCount(), 1);
+  EXPECT_EQ(options->GetBytesPerSecond(), 176400u);
+  EXPECT_EQ(options->GetBufferSize(), 352800);
+  EXPECT_EQ(options->GetWriteLength(), 88200);
+  EXPECT_EQ(options->GetFileBufferSize(), 0x40000u);
+  EXPECT_FALSE(options->GetOutputDevices().empty()) << "the layer's device";
+  GUID guid{};
+  std::wstring name;
+  EXPECT_FALSE(options->GetUnitDevice(0, guid, name)) << "no stored choice: the default device";
+
+  // Only the file buffer and the devices: the output stays as it is.
+  const GUID card{0x11111111, 1, 1, {1, 1, 1, 1, 1, 1, 1, 1}};
+  IAudioOptionsEngine::Change change;
+  change.master = &card;
+  change.masterName = L"Karte 1";
+  change.playUnits = 2;
+  change.bufferSize = 705600;
+  change.writeLength = 44100;
+  change.fileBufferSize = 0x58000 + 123;
+  EXPECT_TRUE(options->Apply(change));
+  EXPECT_EQ(engine->GetMaxWrite(), 0x58000);
+  EXPECT_EQ(engine->GetBufferBytes(), 352800) << "the sizes count only when the page changed them";
+  EXPECT_EQ(engine->GetFastWriteLength(), 88200);
+  EXPECT_EQ(engine->GetPlayUnitCount(), 1);
+  EXPECT_FALSE(engine->IsOutputClosed());
+  EXPECT_EQ(GetDSDeviceTable().units[0].guid.Data1, 0x11111111u);
+  EXPECT_EQ(GetDSDeviceTable().units[0].name, L"Karte 1");
+  EXPECT_EQ(GetDSDeviceTable().units[1].guid.Data1, 0u);
+  ASSERT_TRUE(options->GetUnitDevice(0, guid, name));
+  EXPECT_EQ(guid.Data1, 0x11111111u);
+  EXPECT_EQ(name, L"Karte 1");
+  change.master = nullptr;
+  change.masterName = L"Standard";
+
+  // A changed buffer: the engine rebuilds for it and plays on.
+  change.sizesChanged = true;
+  change.playUnits = 1;
+  EXPECT_TRUE(options->Apply(change));
+  EXPECT_EQ(engine->GetBufferBytes(), 705600);
+  EXPECT_EQ(engine->GetFastWriteLength(), 44100);
+  EXPECT_EQ(options->GetBufferSize(), 705600);
+  EXPECT_FALSE(engine->IsOutputClosed());
+  EXPECT_EQ(GetDSDeviceTable().units[0].guid.Data1, 0u) << "back to the default device";
+
+  // Headphones on: the output opens again with two units.
+  change.playUnits = 2;
+  EXPECT_TRUE(options->Apply(change));
+  EXPECT_EQ(engine->GetPlayUnitCount(), 2);
+  EXPECT_FALSE(engine->IsOutputClosed());
+  ASSERT_NE(engine->GetPlayUnit(1), nullptr);
+  EXPECT_TRUE(engine->GetPlayUnit(1)->HasSecondaryBuffer()) << "the second unit was opened";
+  EXPECT_EQ(engine->GetBufferBytes(), 705600);
+  change.playUnits = 1;
+  EXPECT_TRUE(options->Apply(change));
+  EXPECT_EQ(engine->GetPlayUnitCount(), 1);
+
+  // A write length beyond the buffer is refused; the file buffer is taken.
+  change.writeLength = 705600 + 4;
+  change.fileBufferSize = 0x20000;
+  EXPECT_FALSE(options->Apply(change));
+  EXPECT_EQ(engine->GetFastWriteLength(), 44100);
+  EXPECT_EQ(engine->GetMaxWrite(), 0x20000);
+  // A buffer the engine cannot take is refused too.
+  change.writeLength = 44100;
+  change.bufferSize = 0;
+  EXPECT_FALSE(options->Apply(change));
+
+  stage->Stop(app);
+  EXPECT_EQ(GetPlayEngineAudioOptions(), nullptr);
+  RemovePlayEngine();
+}
+
 #include "platform/win32/files/PathMapping.h"
 
 TEST_F(EngineTest, TheTroubleshootingLogCarriesTheRefillStatistics) {
