@@ -97,6 +97,8 @@ class CHeadCtrlEx : public CHeadCtrlBase {
   int GetTotalWidth();
   void SetTextColor(COLORREF color) { m_textColor = color; }
   bool IsClassicLook() const { return m_classic != FALSE; }
+  bool HasTextShadow() const { return m_textShadow != FALSE; }
+  bool IsFillRight() const { return m_fillRight != FALSE; }
   int GetStateCount() const { return m_stateCount; }
   int GetHotItem() const { return m_hotItem; }
   int GetPressedItem() const { return m_pressedItem; }

@@ -125,6 +125,9 @@ int COV_OVTLCView::Create(CWnd* parent, int a, int b, int c, int d, LPCWSTR colo
   SetFont(&lf, false);
   if (CHeadCtrlEx* header = m_pCtrl->GetHeaderCtrl()) {
     header->SetBackgroundBitmap(nullptr, nullptr, 3, 3, 1);
+    // No text shadow; the room right of the last column is painted too.
+    header->SetTextShadow(FALSE);
+    header->SetFillRight(TRUE);
     header->SetDrawTextFormat(0x8024);
   }
   SetViewStyle(m_viewMode);

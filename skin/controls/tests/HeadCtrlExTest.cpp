@@ -222,6 +222,43 @@ TEST_F(SkinHeadCtrlExTest, DrawsStateRowsOfTheBitmap) {
   EXPECT_EQ(header.GetStateCount(), 3);
 }
 
+TEST_F(SkinHeadCtrlExTest, TextShadowAndFillRightEachChangeTheDrawing) {
+  // One green state row with grey caps; red text over a blue shadow.
+  COV_DIB dib;
+  skintest::Make24(dib, 12, 20, [](int x, int) { return x < 2 || x >= 10 ? RGB(128, 128, 128) : RGB(0, 255, 0); });
+  header.SetBackgroundBitmap(dib.GetHeader(), dib.GetBits(), 2, 2, 1);
+  header.SetTextColor(RGB(255, 0, 0));
+  header.SetShadowColor(RGB(0, 0, 255));
+  const int columns = 5 * kWidth;
+  auto count = [](const skintest::Canvas& c, int x0, int x1, COLORREF colour) {
+    int n = 0;
+    for (int y = 0; y < c.height(); ++y)
+      for (int x = x0; x < x1; ++x)
+        if (c.At(x, y) == colour) ++n;
+    return n;
+  };
+  struct Case {
+    BOOL shadow, fillRight;
+  } cases[] = {{FALSE, FALSE}, {TRUE, FALSE}, {FALSE, TRUE}, {TRUE, TRUE}};
+  for (const Case& c : cases) {
+    header.SetTextShadow(c.shadow);
+    header.SetFillRight(c.fillRight);
+    EXPECT_EQ(header.HasTextShadow(), c.shadow != FALSE);
+    EXPECT_EQ(header.IsFillRight(), c.fillRight != FALSE);
+    skintest::Canvas canvas(400, 20, 0xFF000000);
+    header.DrawHeader(CDC::FromHandle(canvas.dc()), 0, 0);
+    const int room = (400 - columns) * 20;
+    const char* what = c.shadow ? (c.fillRight ? "shadow, fill right" : "shadow") : (c.fillRight ? "fill right" : "none");
+    // The texts are drawn either way; the shadow only with its setting.
+    EXPECT_GT(count(canvas, 0, columns, RGB(255, 0, 0)), 0) << what;
+    EXPECT_EQ(count(canvas, 0, columns, RGB(0, 0, 255)) > 0, c.shadow != FALSE) << what;
+    // Right of the last column: the bitmap (grey caps, green middle) or nothing at all.
+    const int painted = count(canvas, columns, 400, RGB(0, 255, 0)) + count(canvas, columns, 400, RGB(128, 128, 128));
+    EXPECT_EQ(painted, c.fillRight ? room : 0) << what;
+    EXPECT_EQ(count(canvas, columns, 400, RGB(0, 0, 0)), c.fillRight ? 0 : room) << what;
+  }
+}
+
 TEST_F(SkinHeadCtrlExTest, OwnDividerZoneResizesPastTheLimits) {
   ASSERT_TRUE(header.SetColumnWidthLimits(2, 50, 50));
   // 5 pixels left of column 2's right edge: outside the native grip, inside the own zone.

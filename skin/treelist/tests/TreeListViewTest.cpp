@@ -961,9 +961,44 @@ TEST_F(ListboxTest, ASkinnedHeaderFillsTheRoomRightOfItsLastColumn) {
     header->DrawHeader(CDC::FromHandle(s.dc), 0, 0);
     return s.Count(room, RGB(255, 0, 0));
   };
-  EXPECT_EQ(redRightOfColumns(), 0);  // the classic header leaves it alone
+  EXPECT_EQ(redRightOfColumns(), 0);  // the classic header paints its button face there
   ASSERT_EQ(view->ApplyTemplate(&t), 0);
   EXPECT_EQ(redRightOfColumns(), (room.right - room.left) * height);
+}
+
+TEST_F(ListboxTest, ANewListBoxsHeaderDrawsNoTextShadowAndFillsTheRoomRightOfItsColumns) {
+  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  EXPECT_FALSE(header->HasTextShadow());
+  EXPECT_TRUE(header->IsFillRight());
+  EXPECT_TRUE(header->IsClassicLook());
+  EXPECT_EQ(header->GetDrawTextFormat(), 0x8024u);
+  for (int i = 0; i < header->GetItemCount(); ++i) {  // narrow columns leave room on the right
+    HDITEMW item{};
+    item.mask = HDI_WIDTH;
+    item.cxy = 40;
+    header->SetItem(i, &item);
+  }
+  RECT window{};
+  header->GetWindowRect(&window);
+  const int width = window.right - window.left, height = window.bottom - window.top;
+  const int columns = header->GetTotalWidth();
+  ASSERT_GT(height, 4);
+  ASSERT_LT(columns + 10, width);
+  const RECT titles{0, 0, columns, height};
+  // Inside the raised edge of the room right of the columns.
+  const RECT room{columns + 2, 2, width - 2, height - 2};
+  auto draw = [&](Surface& s) { header->DrawHeader(CDC::FromHandle(s.dc), 0, 0); };
+  Surface plain(width, height);
+  draw(plain);
+  EXPECT_EQ(plain.Count(room, ::GetSysColor(COLOR_BTNFACE) & 0xFFFFFF),
+            (room.right - room.left) * (room.bottom - room.top));
+  EXPECT_EQ(plain.Count(titles, header->GetShadowColor()), 0);
+  // The same titles with a shadow show the shadow colour.
+  header->SetTextShadow(TRUE);
+  Surface shadowed(width, height);
+  draw(shadowed);
+  EXPECT_GT(shadowed.Count(titles, header->GetShadowColor()), 0);
 }
 
 TEST_F(ListboxTest, ATemplateWithScrollBarTemplatesSkinsTheControlsBars) {
