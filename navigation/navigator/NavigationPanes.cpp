@@ -206,8 +206,14 @@ class CSelectionRelay : public INavigatorTree {
 // listens).
 class NavigatorPane : public IMainWindowPane {
  public:
-  explicit NavigatorPane(CGUIBase_TabView& owner) : m_container(nullptr), m_relay(owner, 1) {}
+  explicit NavigatorPane(CGUIBase_TabView& owner) : m_container(nullptr), m_relay(owner, 1) {
+    // New players are announced in the trees while the window shows them.
+    CNavigatorTreeDeviceToplevelNode::NavigatorShown() = [&owner] {
+      return owner.GetSafeHwnd() != nullptr && owner.IsWindowVisible() && owner.GetMainSplitter().GetHiddenPane() == -1;
+    };
+  }
   ~NavigatorPane() override {
+    CNavigatorTreeDeviceToplevelNode::NavigatorShown() = nullptr;
     m_tour.Leave();
     Leave();
     // The container's window takes the trees' windows with it; the trees'
@@ -264,6 +270,12 @@ class NavigatorPane : public IMainWindowPane {
     for (CNavigatorTree* tree : DeviceTrees())
       if (HasPlayerBelow(*tree, tree->GetDeviceSection(), drive)) return true;
     return false;
+  }
+  bool SetNoDeviceMark(bool set) override {
+    std::vector<CNavigatorTree*> trees = DeviceTrees();
+    if (trees.empty()) return false;
+    static_cast<CNavigatorTreeDeviceToplevelNode*>(trees.front()->GetDeviceSection())->SetNoDeviceMark(set);
+    return true;
   }
   void UpdateDeviceEntries() override {
     for (CNavigatorTree* tree : DeviceTrees())
