@@ -70,14 +70,19 @@ void CGUIBase_TabView::OnPortableChanged(int drive, const wchar_t* deviceId, int
     ShowDeviceArrivedTip(drive, deviceId, count);
 }
 
-bool CGUIBase_TabView::ShowDeviceArrivedTip(int drive, const wchar_t* /*deviceId*/, int /*count*/) {
+bool CGUIBase_TabView::ShowDeviceArrivedTip(int drive, const wchar_t* /*deviceId*/, int count) {
   if (drive != -1 && MainWindowDeviceServices().driveType(drive) != DRIVE_REMOVABLE) return false;
+  IMainWindowPane* navigator = GetNavigatorPane();
+  if (navigator == nullptr) return false;
+  // With no player known yet, the section announces the one that comes.
+  if (count == 0 && !navigator->SetNoDeviceMark(true)) return false;
   return ShowDeviceTip(kStrDeviceArrived);
 }
 
-bool CGUIBase_TabView::ShowDeviceRemovedTip(int drive, const wchar_t* /*deviceId*/, int /*count*/) {
+bool CGUIBase_TabView::ShowDeviceRemovedTip(int drive, const wchar_t* /*deviceId*/, int count) {
   IMainWindowPane* navigator = GetNavigatorPane();
   if (navigator == nullptr) return false;
+  navigator->SetNoDeviceMark(count == 0);
   // The player's node is looked for before the section drops it.
   const bool shown = navigator->HasPlayerNodeOfDrive(drive) && ShowDeviceTip(kStrDeviceRemoved);
   navigator->UpdateDeviceEntries();

@@ -90,6 +90,13 @@ class IMainWindowPane {
     (void)drive;
     return false;
   }
+  // The navigator's pane: the device section's no-device mark (set while
+  // the window knows no player: the next player is announced in the tree);
+  // false without a section.
+  virtual bool SetNoDeviceMark(bool set) {
+    (void)set;
+    return false;
+  }
   // The navigator's pane: the device section brings its player nodes up
   // to date with the portable-device manager.
   virtual void UpdateDeviceEntries() {}

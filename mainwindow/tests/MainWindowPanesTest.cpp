@@ -296,6 +296,7 @@ TEST_F(MainWindowPanesTest, TheWebradioButtonWithoutAStationListShowsThePagesCon
 // records what the window asked, in order.
 std::vector<std::wstring> g_asked;
 bool g_takes[2] = {false, false};
+int g_deviceCount = 1;  // the portable-device manager's count the fake navigator answers
 
 class DeviceNavigatorPane : public FakePane {
  public:
@@ -313,10 +314,14 @@ class DeviceNavigatorPane : public FakePane {
     g_asked.push_back(L"player " + std::to_wstring(drive));
     return drive == 5 || drive == -1;
   }
+  bool SetNoDeviceMark(bool set) override {
+    g_asked.push_back(set ? L"mark 1" : L"mark 0");
+    return true;
+  }
   void UpdateDeviceEntries() override { g_asked.push_back(L"update"); }
   int RefreshPortableDevices() override {
     g_asked.push_back(L"count");
-    return 1;
+    return g_deviceCount;
   }
   bool TakeHistoryItem(int tree, CBrowseFileInfo*) override {
     g_asked.push_back(L"take " + std::to_wstring(tree));
@@ -373,27 +378,36 @@ TEST_F(MainWindowPanesTest, DeviceEventsGoThroughTheNavigatorsPane) {
   for (IListenerAudioCD* l : CListenerAccu<IListenerAudioCD>::CGuardedWalk(window->AudioCDListeners())) l->OnAudioCD(26);
   EXPECT_EQ(g_asked, (std::vector<std::wstring>{L"select E:\\"}));
 
+  // With no player known before the event the section gets its no-device
+  // mark (on an arrival only then; a removal sets it to that answer).
   struct Case {
     int drive;
     int removed;
+    int count;
     std::vector<std::wstring> asked;
     bool tip;
   } cases[] = {
-      {5, 0, {L"count"}, true},                           // a stick: removable
-      {3, 0, {L"count"}, false},                          // a fixed drive
-      {-1, 0, {L"count"}, true},                          // a player without a drive letter
-      {5, 1, {L"count", L"player 5", L"update"}, true},   // the stick goes
-      {7, 1, {L"count", L"player 7", L"update"}, false},  // no player there
+      {5, 0, 1, {L"count"}, true},                                      // a stick: removable
+      {5, 0, 0, {L"count", L"mark 1"}, true},                           // the first one
+      {3, 0, 1, {L"count"}, false},                                     // a fixed drive
+      {3, 0, 0, {L"count"}, false},                                     // nor when it is the first
+      {-1, 0, 1, {L"count"}, true},                                     // a player without a drive letter
+      {-1, 0, 0, {L"count", L"mark 1"}, true},
+      {5, 1, 1, {L"count", L"mark 0", L"player 5", L"update"}, true},   // the stick goes
+      {5, 1, 0, {L"count", L"mark 1", L"player 5", L"update"}, true},   // the last one goes
+      {7, 1, 1, {L"count", L"mark 0", L"player 7", L"update"}, false},  // no player there
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.drive << "/" << c.removed);
+    SCOPED_TRACE(testing::Message() << c.drive << "/" << c.removed << "/" << c.count);
     g_asked.clear();
+    g_deviceCount = c.count;
     const HWND before = window->GetDeviceTip() != nullptr ? window->GetDeviceTip()->GetSafeHwnd() : nullptr;
     window->NotifyPortableListeners(c.drive, c.removed);
     EXPECT_EQ(g_asked, c.asked);
     const HWND after = window->GetDeviceTip() != nullptr ? window->GetDeviceTip()->GetSafeHwnd() : nullptr;
     EXPECT_EQ(after != nullptr && after != before, c.tip);
   }
+  g_deviceCount = 1;
   window->GetMainSplitter().SetHiddenPane(0);
   EXPECT_FALSE(window->ShowDeviceArrivedTip(5, L"", 1));
   window->GetMainSplitter().SetHiddenPane(-1);

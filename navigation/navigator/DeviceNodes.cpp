@@ -15,6 +15,7 @@
 #include "skin/controls/Menu.h"
 #include "foundation/OvLog4CPlus.h"
 #include "mainwindow/JorvoMain.h"
+#include "mainwindow/detail/DeviceTip.h"
 #include "media/GuiThreadCalls.h"
 #include "navigation/navigator/DriveNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
@@ -28,11 +29,17 @@ namespace {
 constexpr UINT kDevicesTextId = 64684;
 constexpr UINT kPortablesTextId = 64710;
 constexpr UINT kNewFolderTextId = 1099;
+constexpr UINT kNewPlayerTextId = 64951;
+// The new-player tip: the program's tooltip style without links, shown
+// for this long.
+constexpr const wchar_t* kTipStyle = L"</TT_STYLE INI=\"NSK\">";
+constexpr UINT kAnnouncementTime = 3000;
 
 const sonvera::win32::StringResource kStrings[] = {
     {kDevicesTextId, L"Geräte"},
     {kPortablesTextId, L"Portable Geräte"},
     {kNewFolderTextId, L"Neuer Ordner"},
+    {kNewPlayerTextId, L"Portables Ger\u00e4t jetzt verf\u00fcgbar"},
     {10262, L"Brenner"},
     {64871, L"Bitte wählen Sie die Ordner oder Dateien aus, die Sie importieren möchten, und klicken Sie dann auf "
             L"\"CD Importieren\"."},
@@ -347,6 +354,7 @@ CNavigatorTreeDeviceToplevelNode::~CNavigatorTreeDeviceToplevelNode() {
   // The console state goes at application closing, possibly before the tree.
   if (m_pConsoleState != nullptr && CTransportConsoleState::PeekInstance() == m_pConsoleState)
     m_pConsoleState->RemoveListener(this);
+  if (m_pTip && m_pTip->GetSafeHwnd() != nullptr) m_pTip->DestroyWindow();
 }
 
 void CNavigatorTreeDeviceToplevelNode::Register() {
@@ -604,13 +612,42 @@ void CNavigatorTreeDeviceToplevelNode::OnDevicesChangedGui() {
     if (!found) DeleteNode(p);
   }
   const bool hasChildren = m_pTree->GetChildItem(m_pPortables) != nullptr;
-  if (created > 0 && hasChildren && !m_pTree->IsNodeExpanded(m_pPortables)) m_pTree->ExpandNode(m_pPortables, true);
-  if (created > 0) m_announce = false;  // the announcement's tooltip belongs to the main window's part
+  if (created > 0 && hasChildren) {
+    if (!m_pTree->IsNodeExpanded(m_pPortables)) m_pTree->ExpandNode(m_pPortables, true);
+    // A player after none: announced once, while the user can see the tree.
+    if (m_noDevice && NavigatorShown() && NavigatorShown()()) {
+      AnnounceNewPlayer();
+      m_noDevice = false;
+    }
+  }
   if (!hasChildren) {
     DeleteNode(m_pPortables);
     m_pPortables = nullptr;
   }
   RepaintNode(this);
+}
+
+std::function<bool()>& CNavigatorTreeDeviceToplevelNode::NavigatorShown() {
+  static std::function<bool()> f;
+  return f;
+}
+
+COV_ToolTip* CNavigatorTreeDeviceToplevelNode::GetAnnouncementTip() const { return m_pTip.get(); }
+
+bool CNavigatorTreeDeviceToplevelNode::AnnounceNewPlayer() {
+  if (m_pPortables == nullptr || m_pTree->GetSafeHwnd() == nullptr) return false;
+  // The earlier tip goes first, shown or not.
+  if (m_pTip && m_pTip->GetSafeHwnd() != nullptr) m_pTip->DestroyWindow();
+  m_pTip.reset();
+  COV_OVTLCView* view = m_pTree->GetView();
+  RECT row{};
+  if (view == nullptr || !view->GetItemRect(m_pPortables, &row) || !view->ClientToScreenRect(&row)) return false;
+  ::OffsetRect(&row, -40, -20);
+  const std::wstring text = static_cast<const wchar_t*>(Loaded(kNewPlayerTextId)) + std::wstring(kTipStyle);
+  auto tip = std::make_unique<mainwindow_detail::CDeviceTip>();
+  if (!tip->Create(m_pTree, 0x21803)) return false;
+  m_pTip = std::move(tip);
+  return m_pTip->ShowFor(text.c_str(), POINT{row.left, row.top}, kAnnouncementTime);
 }
 
 // ---- import and folder mirroring ----

@@ -28,6 +28,10 @@ class CNavigatorTreeKelmoNode;
 class CNavigatorTreePortableNode;
 class CNavigatorTreePortableTopLevelNode;
 class CFileInfoArray;
+class COV_ToolTip;
+namespace mainwindow_detail {
+class CDeviceTip;
+}
 
 // What the device section tells the CD and portable pages.
 class IListenerDeviceAction {
@@ -353,8 +357,18 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   CNavigatorTreeDeviceNode* FindDeviceNodeByPath(CNavigatorTreeNode* start, const wchar_t* path);
   // The first player node below `start` (the section when null) with the identity.
   CNavigatorTreePortableNode* FindPortableNode(CNavigatorTreeNode* start, const CPortableIdentity& identity);
-  void SetAnnounceNewDevice(bool announce) { m_announce = announce; }
-  bool GetAnnounceNewDevice() const { return m_announce; }
+  // The no-device mark: the main window sets it while the portable-device
+  // manager knows no player, so that the next player node this section
+  // makes is announced with a tip at "Portable Geräte" (once; the mark is
+  // cleared then).
+  void SetNoDeviceMark(bool set) { m_noDevice = set; }
+  bool HasNoDeviceMark() const { return m_noDevice; }
+  // Whether the main window shows and its splitter hides no pane: only then
+  // is a new player announced (installed by the main window's navigator
+  // pane; without it nothing is announced).
+  static std::function<bool()>& NavigatorShown();
+  // The tip of the last announcement (null before the first).
+  COV_ToolTip* GetAnnouncementTip() const;
 
   // "Musik importieren..." of a drive: the CD page imports when it is the
   // current page; otherwise an audio CD is imported at once, and for a data
@@ -409,6 +423,9 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   void DeleteChildrenOf(CNavigatorTreeNode* node);
   bool IsCurrentWithin(CNavigatorTreeNode* node);
   void CollectPlayerNodes(CNavigatorTreeNode* start, std::vector<CNavigatorTreePortableNode*>& out);
+  // Shows the new-player tip at the row of "Portable Geräte"; false when
+  // the row has no place in the view or the tip cannot be made.
+  bool AnnounceNewPlayer();
 
   CNavigatorTreeDeviceNode* m_pCurrent = nullptr;
   int m_nextDriveOrder = 1;
@@ -416,7 +433,8 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   IPortableDeviceManager* m_pPortableManager = nullptr;
   IDeviceDriveManager* m_pDriveManager = nullptr;
   CTransportConsoleState* m_pConsoleState = nullptr;
-  bool m_announce = false;
+  bool m_noDevice = false;
+  std::unique_ptr<mainwindow_detail::CDeviceTip> m_pTip;
   std::thread::id m_guiThread;
   // Cleared when the section goes; queued calls hold it and look first.
   const std::shared_ptr<std::atomic<bool>> m_alive;

@@ -206,8 +206,19 @@ class CSelectionRelay : public INavigatorTree {
 // listens).
 class NavigatorPane : public IMainWindowPane {
  public:
-  explicit NavigatorPane(CGUIBase_TabView& owner) : m_container(nullptr), m_relay(owner, 1) {}
+  explicit NavigatorPane(CGUIBase_TabView& owner) : m_container(nullptr), m_relay(owner, 1) {
+    // New players are announced in the trees while the window shows them
+    // (the latest window's answer counts).
+    CNavigatorTreeDeviceToplevelNode::NavigatorShown() = [&owner] {
+      return owner.GetSafeHwnd() != nullptr && owner.IsWindowVisible() && owner.GetMainSplitter().GetHiddenPane() == -1;
+    };
+    s_shownBy = this;
+  }
   ~NavigatorPane() override {
+    if (s_shownBy == this) {
+      CNavigatorTreeDeviceToplevelNode::NavigatorShown() = nullptr;
+      s_shownBy = nullptr;
+    }
     m_tour.Leave();
     Leave();
     // The container's window takes the trees' windows with it; the trees'
@@ -264,6 +275,12 @@ class NavigatorPane : public IMainWindowPane {
     for (CNavigatorTree* tree : DeviceTrees())
       if (HasPlayerBelow(*tree, tree->GetDeviceSection(), drive)) return true;
     return false;
+  }
+  bool SetNoDeviceMark(bool set) override {
+    std::vector<CNavigatorTree*> trees = DeviceTrees();
+    if (trees.empty()) return false;
+    static_cast<CNavigatorTreeDeviceToplevelNode*>(trees.front()->GetDeviceSection())->SetNoDeviceMark(set);
+    return true;
   }
   void UpdateDeviceEntries() override {
     for (CNavigatorTree* tree : DeviceTrees())
@@ -373,6 +390,7 @@ class NavigatorPane : public IMainWindowPane {
     if (!older.empty() && FileExists(older)) m_trees[0].LoadState(older.c_str());
   }
   // The trees with a device section, tree 1 (the concrete window's) first.
+  static inline const NavigatorPane* s_shownBy = nullptr;  // whose answer NavigatorShown gives
   std::vector<CNavigatorTree*> DeviceTrees() {
     std::vector<CNavigatorTree*> trees;
     for (CNavigatorTree* tree : {&m_trees[1], &m_trees[0]})

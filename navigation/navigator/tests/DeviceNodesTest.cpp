@@ -20,6 +20,7 @@
 #include "media/GuiThreadCalls.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/user/Clipboard.h"
+#include "skin/controls/ToolTip.h"
 
 using namespace navtest;
 
@@ -834,4 +835,87 @@ TEST_F(DeviceSection, ThePlayingTitleOnADriveIsShown) {
   EXPECT_EQ(shown.paths.size(), 1u);
   section->RemoveListener(&shown);
   CNavigatorTreeDeviceToplevelNode::FolderNodes() = savedFactory;
+}
+
+// The no-device mark: a player that comes while it is set is announced once
+// at the row of "Portable Geräte", only while the window shows the tree;
+// without the mark, or for a player already listed, no tip comes.
+TEST_F(DeviceSection, APlayerAfterNoneIsAnnouncedOnceAtThePlayersRow) {
+  auto savedShown = CNavigatorTreeDeviceToplevelNode::NavigatorShown();
+  bool shown = true;
+  CNavigatorTreeDeviceToplevelNode::NavigatorShown() = [&shown] { return shown; };
+  auto tipText = [this]() -> std::wstring {
+    COV_ToolTip* tip = section->GetAnnouncementTip();
+    TipTool* tool = tip != nullptr ? tip->FindTool(0) : nullptr;
+    return tool != nullptr ? tool->text : L"";
+  };
+  FakeDevice& zen = Device(L"Zen", L"usb#zen", {1, 2, 3});
+  FakeDevice& stick = Device(L"Stick", L"usb#stick", {4, 5, 6});
+  FakeDevice& other = Device(L"Other", L"usb#other", {7, 8, 9});
+
+  // Without the mark a new player is listed quietly.
+  EXPECT_FALSE(section->HasNoDeviceMark());
+  portables.Report({&zen});
+  ASSERT_EQ(Players().size(), 1u);
+  EXPECT_EQ(section->GetAnnouncementTip(), nullptr);
+  portables.Report({});
+
+  // With the mark, while the window hides the tree: no tip, the mark stays.
+  section->SetNoDeviceMark(true);
+  shown = false;
+  portables.Report({&zen});
+  EXPECT_EQ(section->GetAnnouncementTip(), nullptr);
+  EXPECT_TRUE(section->HasNoDeviceMark());
+  portables.Report({});
+
+  // Shown: the tip at the players' row, moved by -40/-20; the mark is spent.
+  shown = true;
+  portables.Report({&zen});
+  COV_ToolTip* tip = section->GetAnnouncementTip();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_NE(tip->GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(tip->IsWindowVisible());
+  EXPECT_EQ(tipText(), L"Portables Ger\u00e4t jetzt verf\u00fcgbar");
+  EXPECT_FALSE(section->HasNoDeviceMark());
+  RECT row{};
+  ASSERT_TRUE(tree.GetView()->GetItemRect(section->GetPortablesNode(), &row));
+  ASSERT_TRUE(tree.GetView()->ClientToScreenRect(&row));
+  RECT placed{};
+  tip->GetWindowRect(&placed);
+  // The tooltip sits 2 right of and 18 below its corner.
+  EXPECT_NEAR(placed.left, row.left - 40 + 2, 2);
+  EXPECT_NEAR(placed.top, row.top - 20 + 18, 2);
+  const HWND first = tip->GetSafeHwnd();
+
+  // A second player without the mark: the first tip is left alone.
+  portables.Report({&zen, &stick});
+  EXPECT_EQ(section->GetAnnouncementTip()->GetSafeHwnd(), first);
+  // The mark with no new player (the same ones reported): nothing.
+  section->SetNoDeviceMark(true);
+  portables.Report({&zen, &stick});
+  EXPECT_EQ(section->GetAnnouncementTip()->GetSafeHwnd(), first);
+  EXPECT_TRUE(section->HasNoDeviceMark());
+  // A new player with the mark: one tip, the new one.
+  portables.Report({&zen, &stick, &other});
+  ASSERT_NE(section->GetAnnouncementTip(), nullptr);
+  const HWND second = section->GetAnnouncementTip()->GetSafeHwnd();
+  EXPECT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(::IsWindow(first));
+  EXPECT_TRUE(section->GetAnnouncementTip()->IsWindowVisible());
+  EXPECT_FALSE(section->HasNoDeviceMark());
+
+  // Without the window's answer nothing is announced.
+  CNavigatorTreeDeviceToplevelNode::NavigatorShown() = nullptr;
+  section->SetNoDeviceMark(true);
+  portables.Report({});
+  portables.Report({&zen});
+  EXPECT_EQ(section->GetAnnouncementTip()->GetSafeHwnd(), second);
+  EXPECT_TRUE(section->HasNoDeviceMark());
+
+  // The section takes its tip with it.
+  tree.DeleteAllItems();
+  section = nullptr;
+  EXPECT_FALSE(::IsWindow(second));
+  CNavigatorTreeDeviceToplevelNode::NavigatorShown() = savedShown;
 }

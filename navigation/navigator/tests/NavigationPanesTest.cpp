@@ -794,6 +794,8 @@ TEST_F(NavigationPanesTest, AudioCdsAndPlayersReachTheDeviceSectionOfTreeOne) {
   window->SendMessage(CRaradaDoDlg::kMsgDriveChange, 5, 1);
   Pump();
   EXPECT_EQ(players.searches, searched + 1);
+  // The manager knew no player: the section is to announce the next one.
+  EXPECT_TRUE(section->HasNoDeviceMark());
   COV_ToolTip* tip = window->GetDeviceTip();
   ASSERT_NE(tip, nullptr);
   ASSERT_NE(tip->GetSafeHwnd(), nullptr);
@@ -846,6 +848,12 @@ TEST_F(NavigationPanesTest, AudioCdsAndPlayersReachTheDeviceSectionOfTreeOne) {
   players.Report({&stick});
   Pump();
   ASSERT_EQ(PlayerNodes(*tree1, section).size(), 1u);
+  // It was the first: the section announces it at "Portable Geräte", once.
+  ASSERT_NE(section->GetAnnouncementTip(), nullptr);
+  EXPECT_TRUE(section->GetAnnouncementTip()->IsWindowVisible());
+  EXPECT_EQ(TipText(section->GetAnnouncementTip()), L"Portables Ger\u00e4t jetzt verf\u00fcgbar");
+  EXPECT_FALSE(section->HasNoDeviceMark());
+  const HWND announced = section->GetAnnouncementTip()->GetSafeHwnd();
   ::RedrawWindow(tree1->GetView()->GetControlHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Pump();
   EXPECT_EQ(CSkinImageListMgr::GetInstance()->GetImageCount(19), 9);
@@ -857,14 +865,23 @@ TEST_F(NavigationPanesTest, AudioCdsAndPlayersReachTheDeviceSectionOfTreeOne) {
   EXPECT_EQ(TipText(window->GetDeviceTip()), L"Portables Ger\u00e4t wurde entfernt");
   EXPECT_TRUE(window->GetDeviceTip()->IsWindowVisible());
   EXPECT_TRUE(PlayerNodes(*tree1, section).empty());
+  // The manager listed none any more: the next player is announced again.
+  EXPECT_TRUE(section->HasNoDeviceMark());
   // Nothing shown for a drive without a player node, nor for numbers
   // outside the drive letters.
   DrivePlayer other(L"Other", 6);
   players.Report({&other});
   Pump();
+  ASSERT_NE(section->GetAnnouncementTip(), nullptr);
+  EXPECT_NE(section->GetAnnouncementTip()->GetSafeHwnd(), announced);
+  EXPECT_TRUE(section->GetAnnouncementTip()->IsWindowVisible());
+  EXPECT_FALSE(section->HasNoDeviceMark());
   EXPECT_FALSE(window->ShowDeviceRemovedTip(7, L"", 1));
   EXPECT_FALSE(window->ShowDeviceRemovedTip(40, L"", 1));
   EXPECT_TRUE(window->ShowDeviceRemovedTip(-1, L"", 1));
+  EXPECT_FALSE(section->HasNoDeviceMark());
+  window->ShowDeviceRemovedTip(-1, L"", 0);
+  EXPECT_TRUE(section->HasNoDeviceMark());
 
   // The start-up's drive refresh goes through the navigator's pane.
   DeviceActions actions;
