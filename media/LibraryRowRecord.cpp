@@ -1,6 +1,7 @@
 #include "media/LibraryRowRecord.h"
 
 #include "database/DataSet.h"
+#include "database/Errors.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 
@@ -22,14 +23,26 @@ bool FillFileInfoFromLibraryRow(ovdba::IOVDBDataSet& row, CFileInfo& record, DWO
   if (row.GetFileID(id) != 0) return false;
   record.Clear();
   OvOSAL::OvPath path;
-  if (row.GetFullPath(path) == 0) {
+  const HRESULT found = row.GetFullPath(path);
+  if (found == 0) {
     record.SetPath(path);
   } else {
-    // A row whose volume is not mounted: its folder and name as stored.
     CString directory, name;
     row.GetDirectory(directory);
     row.GetFilename(name);
-    record.SetPathText(OvOSAL::OvString(Text(directory)) + OvOSAL::OvString(Text(name)));
+    OvOSAL::OvString text(Text(directory));
+    text += Text(name);
+    if (found == ovdba::OVDB_E_VOLUME_ABSENT) {
+      // A row whose volume is not mounted: its folder and name under the
+      // root "*:", which names no drive, so that the current drive never
+      // stands in for the missing volume; the record is offline and keeps
+      // the library's volume id.
+      text = OvOSAL::OvString(L"*:") + text;
+      record.SetOffline(true);
+      int volume = 0;
+      if (row.GetVolumeID(volume) == 0) record.SetLibraryVolumeId(static_cast<DWORD>(volume));
+    }
+    record.SetPathText(text);
   }
   record.SetName(record.GetPath().GetFileNameAndExt());
   media_detail::COrvelFM::GetInstance().UpdateFileType(record);

@@ -45,6 +45,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/plexton/Plexton.h"
 #include "config/SettingsPlayer.h"
@@ -140,6 +141,15 @@ const std::vector<Song>& Songs() {
   return songs;
 }
 std::string SongFile(int i) { return HostPath(std::string(Songs()[static_cast<size_t>(i)].name) + ".wav"); }
+// The serial number of the volume a host file lies on, as a scan writes it
+// into the library: a title of another serial has its volume missing.
+DWORD SerialOfVolume(const std::string& hostPath) {
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(hostPath);
+  DWORD serial = 0;
+  EXPECT_TRUE(GetVolumeInformationW(mapped.substr(0, 3).c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+      << sonvera::win32::WideToUtf8(mapped);
+  return serial;
+}
 
 // A counted parameter set held for one scope.
 struct Parameters {
@@ -217,7 +227,7 @@ class KavrelPlextonTest : public ::testing::Test {
     for (int i = 0; i < static_cast<int>(Songs().size()); ++i) {
       write->SetPath(sonvera::win32::HostToMappedPath(SongFile(i)).c_str());
       write->SetLocation(ovdbvlLocalFixedHD);
-      write->SetVolumeSerial(0x5EB0A7C1u);
+      write->SetVolumeSerial(SerialOfVolume(SongFile(i)));
       write->SetVolumeName(L"Musik");
       write->SetFilesystemName(L"NTFS");
       write->SetDirectoryType(0);
@@ -708,7 +718,7 @@ int AddUnanalysedFile(CDBAccess* access, const std::string& name, int seconds, f
   const LONGLONG written = 128835000000000000LL;
   write->SetPath(sonvera::win32::HostToMappedPath(host).c_str());
   write->SetLocation(ovdbvlLocalFixedHD);
-  write->SetVolumeSerial(0x5EB0A7C1u);
+  write->SetVolumeSerial(SerialOfVolume(host));
   write->SetVolumeName(L"Musik");
   write->SetFilesystemName(L"NTFS");
   write->SetDirectoryType(0);

@@ -4,10 +4,16 @@
 // shown folders on present volumes, not hidden, and the list's own rule.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "media/FileInfo.h"
 #include "navigation/navigator/DynamicPlaylists.h"
 #include "views/tests/DBVCoreTestSupport.h"
 
@@ -169,6 +175,45 @@ TEST_F(DynamicPlaylistsTest, HiddenFilesAndOtherMediaTypesStayOutOfEveryList) {
       EXPECT_EQ(std::find(other.begin(), other.end(), id), other.end()) << id;
     }
   }
+}
+
+// A title of a volume that is not mounted comes with its folder and name
+// under the root "*:" and offline: a file of the same folder and name on
+// the current drive is not the title and must not stand in for it (a deck
+// would load it).
+TEST_F(DynamicPlaylistsTest, ATitleOfAVolumeNotMountedIsOfflineAndNotFoundOnTheCurrentDrive) {
+  char made[] = "/tmp/sonvera-offline-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string folder = made;
+  std::ofstream(folder + "/Lied.mp3") << "another file";
+  std::wstring directory = sonvera::win32::Utf8ToWide(folder);
+  for (wchar_t& c : directory)
+    if (c == L'/') c = L'\\';
+  Record title = MakeRecord(0);
+  // The volume of this serial is not mounted here.
+  title.path = L"D:" + directory + L"\\Lied.mp3";
+  WriteRecords(writer, {title});
+  MarkAudioTypes();
+  Filters filters;
+  std::unique_ptr<IDynamicPlaylistRows> rows(filters.all[2]->OpenQuery());
+  ASSERT_NE(rows, nullptr);
+  ASSERT_TRUE(rows->Execute(filters.all[2]->GetMaxCount()));
+  ASSERT_TRUE(rows->NextRow());
+  CFileInfo record;
+  ASSERT_TRUE(rows->FillFileInfo(record));
+  EXPECT_EQ(Narrow(static_cast<const wchar_t*>(record.GetPath().ToString())), Narrow(L"*:" + directory + L"\\Lied.mp3"));
+  EXPECT_TRUE(record.IsOffline());
+  const std::vector<std::string> volume = Isql(
+      "SELECT D.C_RefVolumeID FROM T_Files F JOIN T_Directory D ON D.C_DirectoryID = F.C_RefDirectoryID");
+  ASSERT_EQ(volume.size(), 1u);
+  EXPECT_TRUE(record.HasLibraryVolumeId());
+  EXPECT_EQ(std::to_string(record.GetLibraryVolumeId()), volume[0]);
+  EXPECT_EQ(Narrow(static_cast<const wchar_t*>(record.GetName())), "Lied.mp3");
+  EXPECT_EQ(record.GetFileType(), UINT(CFileInfo::eTypeMp3));
+  CFileInfo probe;
+  probe.SetPath(record.GetPath());
+  EXPECT_FALSE(probe.Exists()) << "the title's path names the file on the current drive";
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(DynamicPlaylistsTest, AListWithoutAConnectionOpensNoQuery) {
