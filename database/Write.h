@@ -357,6 +357,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   bool m_bClosingWritten = false;   // the lookup's block inserted the file with all its rows
   bool m_bLookupFromBlock = false;  // the lookup's row came from that block (it wrote nothing)
   bool m_bFolderAbsent = false;     // and that block found no row of the folder, of any type
+  bool m_bFolderInLookup = false;   // the lookup's block makes a missing folder's row
   // The new folder's row goes into the closing block, before the file's
   // insert (which takes the block variable DIR_ID).
   bool m_bFolderPending = false;
