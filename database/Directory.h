@@ -313,6 +313,8 @@ class CDBDirectory::CRowCache {
   void NoteAbsent(const OvString& directory, DWORD location, DWORD serial, const OvString& drive) {
     m_absent.insert(Key(directory, location, serial, drive));
   }
+  // The text that stands for the folder of a volume in the cache.
+  static std::wstring Key(const OvString& directory, DWORD location, DWORD serial, const OvString& drive);
   // A caller's own statement wrote the folder's row.
   void Forget(const OvString& directory, DWORD location, DWORD serial, const OvString& drive) {
     m_absent.erase(Key(directory, location, serial, drive));
@@ -320,7 +322,6 @@ class CDBDirectory::CRowCache {
 
  private:
   friend class CDBDirectory;
-  static std::wstring Key(const OvString& directory, DWORD location, DWORD serial, const OvString& drive);
   std::unordered_map<std::wstring, CData> m_rows;
   std::unordered_set<std::wstring> m_absent;
 };

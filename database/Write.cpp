@@ -628,6 +628,7 @@ void CWrite::CreateOrFind() {
   int32_t directoryID = 0;
   if (row) {
     directoryFound = !detail::GetInt32(found, 1, directoryID);
+    if (directoryFound) NoteFolderSeen();
     int32_t flags = 0;
     if (detail::GetInt32(found, 2, flags)) flags = 0;
     if (flags & ovdbdfExcluded)
@@ -820,8 +821,11 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
       m_bFolderAbsent = true;
       CSqlStream& make = storage.Next();
       CDBDirectory folder(m_pAccess);
+      // A folder seen before is most likely there: its lookup stays small.
+      const bool seen =
+          m_foldersSeen.count(CDBDirectory::CRowCache::Key(s.directory.Get(), location, s.volumeSerial.Get(), drive));
       try {
-        m_bFolderInLookup = folder.WriteAbsentRowInsert(make, s.directory.Get(),
+        m_bFolderInLookup = !seen && folder.WriteAbsentRowInsert(make, s.directory.Get(),
                                                         static_cast<DWORD>(s.directoryType.Get()), drive,
                                                         s.volumeName.Get(), s.fileSystemName.Get(),
                                                         s.volumeSerial.Get(), location);
@@ -869,6 +873,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   }
   int32_t fileID = 0;
   if (fetched && !detail::GetInt32(done, 7, fileID)) {
+    NoteFolderSeen();
     NoteTagIDs(v, done, 8);
     if (CanInsertWhole(v)) m_bNoNameRows = true;
     v.fileIDInBlock = false;
@@ -901,6 +906,14 @@ void Note(std::map<std::wstring, int32_t>& known, const COptional<OvString>& nam
   if (!detail::GetInt32(st, column, value)) known[NameKey(name.Get())] = value;
 }
 }  // namespace
+
+void CWrite::NoteFolderSeen() {
+  const CState& s = m_state;
+  if (s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent()) return;
+  if (m_foldersSeen.size() >= 20000) m_foldersSeen.clear();  // a hint only: kept small
+  m_foldersSeen.insert(CDBDirectory::CRowCache::Key(s.directory.Get(), static_cast<DWORD>(s.location.Get()),
+                                                    s.volumeSerial.Get(), LookupDrive()));
+}
 
 void CWrite::ApplyKnownTagIDs(CWriteValues& v) const {
   ApplyKnown(m_genreIDs, v.genre, v.genreID);
