@@ -303,11 +303,14 @@ void CWrite::Execute_intern() {
   m_bPendingWhole = false;
   m_bClosingWritten = false;
   m_bFolderPending = false;
-  // Links and backups run procedures that may write folder rows.
-  if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
+  // Links and backups run procedures that may write folder rows: what was
+  // read before them (a folder found missing too) is not kept past them.
+  const bool foldersWritten = s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet();
+  if (foldersWritten) m_directoryRows.Clear();
   CreateOrFind();
   CheckBackupInformation();
   WriteClosingStatements();
+  if (foldersWritten) m_directoryRows.Clear();
 }
 
 void CWrite::PrepareValues() {
