@@ -12,6 +12,7 @@
 //
 // Run: build/bin/bench_scan [--gtest_filter=...]; SONVERA_BENCH_ALBUMS sets
 // the number of album folders (four files each, default 150);
+// the statements the scan executed (each a round trip) are counted;
 // SONVERA_BENCH_ENGINE_LOG names a host file for the database engine's
 // statement trace (level 4) of the run.
 
@@ -31,6 +32,7 @@
 #include "database/EngineLog.h"
 #include "database/tests/WriteTestSupport.h"
 #include "media/FileInfoLibrary.h"
+#include "platform/ibpp/Ibpp.h"
 #include "platform/testing/Tool.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/MediaScanEngine.h"
@@ -128,9 +130,11 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
   const double taglib = Seconds(taglibStart);
 
   const auto scanStart = Clock::now();
+  const uint64_t executionsBefore = IBPP::StatementExecutions();
   ASSERT_TRUE(engine->AddFolderCheck(L"D:\\Bench", 0x01, false));
   ASSERT_TRUE(engine->WaitUntilIdle(600000));
   const double scan = Seconds(scanStart);
+  const uint64_t executions = IBPP::StatementExecutions() - executionsBefore;
   const LONG stored = engine->GetStoredCount();
   const LONG commits = engine->GetCommitCount();
   EXPECT_EQ(static_cast<LONG>(files.size()), stored);
@@ -153,6 +157,8 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
   std::printf("files                 %8zu (%d album folders)\n", files.size(), albums);
   std::printf("scan into library     %8.1f files/s  (%.2f s to the last commit, %ld commits)\n", n / scan, scan,
               static_cast<long>(commits));
+  std::printf("statement executions  %8llu          (%.2f per file, %.2f per album folder)\n",
+              static_cast<unsigned long long>(executions), executions / n, executions / static_cast<double>(albums));
   std::printf("bare TagLib read      %8.1f files/s  (%.2f s)\n", n / taglib, taglib);
   std::printf("scan / TagLib         %8.2f          (goal: at least 0.50)\n", (n / scan) / (n / taglib));
   std::printf("rescan, unchanged     %8.1f files/s  (%.2f s)\n", n / rescan, rescan);

@@ -148,9 +148,8 @@ void CDBDirectory::FillFromRow(IBPP::Statement& row) {
   m_status = 0;
 }
 
-void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const OvString& drive,
-                        const OvString& volumeName, const OvString& fileSystemName, DWORD serial, DWORD location,
-                        IBPP::Statement& statement) {
+void CDBDirectory::Start(const OvString& directory, DWORD directoryType, const OvString& drive,
+                         const OvString& volumeName, const OvString& fileSystemName, DWORD serial, DWORD location) {
   CData& d = m_data;
   d.inLibrary = false;
   d.flags = 0;
@@ -171,6 +170,13 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
   d.serial = serial;
   d.location = location;
   m_status = 0;
+}
+
+void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const OvString& drive,
+                        const OvString& volumeName, const OvString& fileSystemName, DWORD serial, DWORD location,
+                        IBPP::Statement& statement) {
+  CData& d = m_data;
+  Start(directory, directoryType, drive, volumeName, fileSystemName, serial, location);
   if (directory.GetLength() > kMaxDirectoryText)
     Fail(L"CDBDirectory::Init", Formatted(L"path-Component too long: %s", directory), OVDB_E_INVALIDARG);
 
@@ -208,7 +214,8 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
       return;
     }
   }
-  if (!knownAbsent) {
+  // A folder found missing before on the transaction is not asked again.
+  if (!knownAbsent && !(m_pRows && m_pRows->m_absent.count(key) != 0)) {
     detail::LogStatement(4, L"CDBDirectory::Init : ", sql);
     IBPP::Statement found = Execute(statement, sql);
     if (found->Fetch()) {
@@ -216,6 +223,7 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
       if (m_pRows) m_pRows->m_rows[key] = m_data;
       return;
     }
+    if (m_pRows) m_pRows->m_absent.insert(key);
   }
   if (directory.GetLength() < 2) return;  // the volume's root folder
 
@@ -229,12 +237,17 @@ void CDBDirectory::Init(const OvString& directory, DWORD directoryType, const Ov
   m_bParentInLibrary = parent.m_data.inLibrary;
   d.inheritedExclusion = (parent.m_data.flags & ovdbdfExcluded) != 0;
   d.flags = parent.m_data.flags & ovdbdfInherited;
-  if (!IsLocalLocation(location)) return;
+  LookOnDisk();
+}
 
-  OvString onDisk = drive + directory;
+void CDBDirectory::LookOnDisk() {
+  CData& d = m_data;
+  if (!IsLocalLocation(d.location)) return;
+
+  OvString onDisk = d.drive + d.directory;
   OvFileSystemItem item{OvPath(onDisk)};
   if (!item.IsValid()) return;
-  if (!item.IsDirectory() && location != ovdbLocationRemovable) {
+  if (!item.IsDirectory() && d.location != ovdbLocationRemovable) {
     m_status = OVDB_E_FAIL;
     return;
   }
@@ -399,7 +412,8 @@ COptional<int32_t> CDBDirectory::ParentOfNewRow(IBPP::Statement& statement, bool
   return parentID;
 }
 
-void CDBDirectory::WriteRowCall(CSqlStream& call, const COptional<int32_t>& parentID) const {
+void CDBDirectory::WriteRowCall(CSqlStream& call, const COptional<int32_t>& parentID,
+                                const wchar_t* parentVariable) const {
   const CData& d = m_data;
   call << L"EXECUTE PROCEDURE SP_GET_DIRID(";
   WriteSqlParam(call, d.directory);
@@ -416,17 +430,54 @@ void CDBDirectory::WriteRowCall(CSqlStream& call, const COptional<int32_t>& pare
   call << L",";
   WriteSqlParam(call, d.drive);
   call << L",";
-  WriteOptional(call, parentID);
+  if (parentVariable)
+    call << L":" << parentVariable;
+  else
+    WriteOptional(call, parentID);
   call << L") RETURNING_VALUES :DIR_ID";
 }
 
-bool CDBDirectory::WriteRowInsert(CSqlStream& call, IBPP::Statement& statement) {
-  if (!CommitIsOneStatement() || m_data.inheritedExclusion) return false;
+bool CDBDirectory::WriteAbsentRowInsert(CSqlStream& sql, const OvString& directory, DWORD directoryType,
+                                        const OvString& drive, const OvString& volumeName,
+                                        const OvString& fileSystemName, DWORD serial, DWORD location) {
+  Start(directory, directoryType, drive, volumeName, fileSystemName, serial, location);
+  // A volume's root has no parent to take the values from.
+  if (directory.GetLength() > kMaxDirectoryText || directory.GetLength() < 2) return false;
+  CSqlStream parent;
+  if (!WriteRowCondition(parent, detail::ParentDirectoryText(directory), serial, location, drive)) return false;
+  LookOnDisk();
+  const CData& d = m_data;
+  if (m_status < 0 || d.setMask != 0 || d.clearMask != 0 || d.newFolderCreationTime.IsSet() ||
+      d.pendingUser != TPendingUser::none)
+    return false;
+  try {
+    CheckNewRow();
+  } catch (const IBPP::Exception&) {
+    return false;  // CommitOn reports it
+  }
+  sql << L"SELECT FIRST 1 D.C_DirectoryID,D.C_DirectoryFlags FROM T_Directory D WHERE " << parent.TextView()
+      << L" INTO :PARENT_ROW,:PARENT_FLAGS;\n  IF (PARENT_ROW IS NOT NULL AND BIN_AND(COALESCE(PARENT_FLAGS, 0), "
+      << static_cast<int32_t>(ovdbdfExcluded) << L") = 0) THEN BEGIN\n  ";
+  sql.Params().Append(parent.Params());
+  WriteRowCall(sql, COptional<int32_t>(), L"PARENT_ROW");
+  sql << L";\n  SELECT C_DirectoryFlags FROM T_Directory WHERE C_DirectoryID=:DIR_ID INTO :DIR_FLAGS;\n  NEW_DIR = 1;";
+  if (m_pRows) m_pRows->m_absent.erase(CRowCache::Key(d.directory, d.location, d.serial, d.drive));
+  return true;
+}
+
+bool CDBDirectory::WriteRowInsert(CSqlStream& call, IBPP::Statement& statement,
+                                  const std::function<void()>& beforeParentWrite) {
+  const bool writeParents = !m_bParentInLibrary && beforeParentWrite;
+  if (!(CommitIsOneStatement() || (writeParents && !m_data.inLibrary && PendingIsRowOnly())) ||
+      m_data.inheritedExclusion)
+    return false;
   CheckNewRow();
+  if (writeParents) beforeParentWrite();
   bool parentKnown = false;
-  const COptional<int32_t> parentID = ParentOfNewRow(statement, false, parentKnown);
+  const COptional<int32_t> parentID = ParentOfNewRow(statement, writeParents, parentKnown);
   if (!parentKnown) return false;
   WriteRowCall(call, parentID);
+  if (m_pRows) m_pRows->m_absent.erase(CRowCache::Key(m_data.directory, m_data.location, m_data.serial, m_data.drive));
   return true;
 }
 
@@ -457,6 +508,7 @@ void CDBDirectory::CommitOn(IBPP::Statement& statement) {
     if (!madeRow || detail::GetInt32(made, 1, id)) Fail(context, L"could not insert dir!", OVDB_E_FAIL);
     d.directoryID = id;
     d.inLibrary = true;
+    if (m_pRows) m_pRows->m_absent.erase(CRowCache::Key(d.directory, d.location, d.serial, d.drive));
     int32_t value = 0;
     if (!detail::GetInt32(made, 2, value)) d.flags = static_cast<DWORD>(value);
     if (!detail::GetInt32(made, 3, value)) d.volumeID = value;

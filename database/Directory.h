@@ -15,8 +15,10 @@
 #include "database/Errors.h"
 #include "database/OVDBABase.h"
 #include "database/Volume.h"
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
@@ -160,15 +162,27 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   void CommitOn(IBPP::Statement& statement);
   // After Init of a folder the library does not have: CommitOn would write
   // one statement only (its parent is there, nothing else is pending).
-  bool CommitIsOneStatement() const {
-    return !m_data.inLibrary && m_bParentInLibrary && m_data.setMask == 0 && m_data.clearMask == 0 &&
-           m_data.newFolderCreationTime.IsAbsent() && m_data.pendingUser == TPendingUser::none;
-  }
+  bool CommitIsOneStatement() const { return !m_data.inLibrary && m_bParentInLibrary && PendingIsRowOnly(); }
   // For a caller that writes the new row inside a block of its own: the
   // procedure call that makes it, into the block variable DIR_ID, with the
   // checks of CommitOn; false (nothing written) when CommitOn must do more
-  // than that one statement.
-  bool WriteRowInsert(CSqlStream& call, IBPP::Statement& statement);
+  // than that one statement. With `beforeParentWrite`, parents the library
+  // does not have are written first (as CommitOn writes them, each on its
+  // own), after that is called; the row itself still goes into the call.
+  bool WriteRowInsert(CSqlStream& call, IBPP::Statement& statement,
+                      const std::function<void()>& beforeParentWrite = {});
+  // For a caller whose own block has just found no row of the folder, of
+  // any type: the statements that make the row in that block when its
+  // parent has a row that is not excluded, as Init and CommitOn would make
+  // it — the parent's row read into PARENT_ROW and PARENT_FLAGS, the
+  // procedure's identifier into DIR_ID, the new row's flags into DIR_FLAGS
+  // and NEW_DIR set to 1. Nothing is read; the folder is looked at on the
+  // disk as Init looks at it. False (nothing written) when CommitOn would
+  // write more than the procedure's call (a hidden or system folder), the
+  // folder has no parent or Init or CommitOn would refuse it.
+  bool WriteAbsentRowInsert(CSqlStream& sql, const OvString& directory, DWORD directoryType, const OvString& drive,
+                            const OvString& volumeName, const OvString& fileSystemName, DWORD serial,
+                            DWORD location);
   // Removes the folder tree's files and folder rows on the transaction.
   void RemoveOn(IBPP::Transaction& transaction);
 
@@ -247,12 +261,25 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
   };
 
   HRESULT CurrentRoot(OvString& root);
+  // Nothing is pending beside the row itself (no flags, time or user).
+  bool PendingIsRowOnly() const {
+    return m_data.setMask == 0 && m_data.clearMask == 0 && m_data.newFolderCreationTime.IsAbsent() &&
+           m_data.pendingUser == TPendingUser::none;
+  }
   // The pieces of CommitOn for a new row: its checks, its parent's
   // identifier (written first when missing and `writeMissing`; else `known`
   // false) and the procedure call.
   void CheckNewRow() const;
   COptional<int32_t> ParentOfNewRow(IBPP::Statement& statement, bool writeMissing, bool& known);
-  void WriteRowCall(CSqlStream& call, const COptional<int32_t>& parentID) const;
+  // The parent's identifier is the block variable `parentVariable` when given.
+  void WriteRowCall(CSqlStream& call, const COptional<int32_t>& parentID,
+                    const wchar_t* parentVariable = nullptr) const;
+  // Init's first part: the object set to the values given, not in the library.
+  void Start(const OvString& directory, DWORD directoryType, const OvString& drive, const OvString& volumeName,
+             const OvString& fileSystemName, DWORD serial, DWORD location);
+  // Init's last part for a folder the library does not have: its hidden and
+  // system flags and directory type as the disk shows them.
+  void LookOnDisk();
   void WriteVolumeOfObject(CSqlStream& sql) const;
   // Executes on the statement, or through the prepared statements when
   // given; the statement to read the rows from.
@@ -273,14 +300,30 @@ class CDBDirectory : public TOVDBRefCounted<IOVDBDirectory> {
 // Folder rows read on one transaction, by directory text and volume. Valid
 // while the transaction sees no other change of them than through the
 // directory objects that use it; cleared with the transaction's end.
+// Folders found missing on the transaction are kept too, until a directory
+// object that uses the cache writes their row.
 class CDBDirectory::CRowCache {
  public:
-  void Clear() { m_rows.clear(); }
+  void Clear() {
+    m_rows.clear();
+    m_absent.clear();
+  }
+  // A caller's own statement found no row of the folder (by the condition
+  // of WriteRowCondition) on the transaction.
+  void NoteAbsent(const OvString& directory, DWORD location, DWORD serial, const OvString& drive) {
+    m_absent.insert(Key(directory, location, serial, drive));
+  }
+  // The text that stands for the folder of a volume in the cache.
+  static std::wstring Key(const OvString& directory, DWORD location, DWORD serial, const OvString& drive);
+  // A caller's own statement wrote the folder's row.
+  void Forget(const OvString& directory, DWORD location, DWORD serial, const OvString& drive) {
+    m_absent.erase(Key(directory, location, serial, drive));
+  }
 
  private:
   friend class CDBDirectory;
-  static std::wstring Key(const OvString& directory, DWORD location, DWORD serial, const OvString& drive);
   std::unordered_map<std::wstring, CData> m_rows;
+  std::unordered_set<std::wstring> m_absent;
 };
 
 class CDBDirIterator : public TOVDBRefCounted<IOVDBDirIterator> {

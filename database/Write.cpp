@@ -91,6 +91,9 @@ const wchar_t CWrite::kLookupBlockReturns[] =
 // The column of the single path's lookup block after those: a folder row of
 // any directory type when the lookup found none.
 constexpr int kColumnFolderRow = 11;
+// Then the parent's row, its flags, and whether the block made the folder.
+constexpr int kColumnParentRow = 12;
+constexpr int kColumnNewFolder = 14;
 
 // ---- construction --------------------------------------------------------------
 CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
@@ -300,11 +303,14 @@ void CWrite::Execute_intern() {
   m_bPendingWhole = false;
   m_bClosingWritten = false;
   m_bFolderPending = false;
-  // Links and backups run procedures that may write folder rows.
-  if (s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet()) m_directoryRows.Clear();
+  // Links and backups run procedures that may write folder rows: what was
+  // read before them (a folder found missing too) is not kept past them.
+  const bool foldersWritten = s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet();
+  if (foldersWritten) m_directoryRows.Clear();
   CreateOrFind();
   CheckBackupInformation();
   WriteClosingStatements();
+  if (foldersWritten) m_directoryRows.Clear();
 }
 
 void CWrite::PrepareValues() {
@@ -625,6 +631,7 @@ void CWrite::CreateOrFind() {
   int32_t directoryID = 0;
   if (row) {
     directoryFound = !detail::GetInt32(found, 1, directoryID);
+    if (directoryFound) NoteFolderSeen();
     int32_t flags = 0;
     if (detail::GetInt32(found, 2, flags)) flags = 0;
     if (flags & ovdbdfExcluded)
@@ -664,7 +671,8 @@ void CWrite::CreateOrFind() {
     const bool folderInBlock = s.backupPath.IsAbsent() && s.backupTime.IsAbsent() && v.hardLinkBase.IsAbsent();
     if (directory.GetStatus() >= 0) {
       m_pendingFolder = CSqlStream();
-      if (folderInBlock && directory.WriteRowInsert(m_pendingFolder, m_statement)) {
+      // Missing parents are written before it, behind the savepoint.
+      if (folderInBlock && directory.WriteRowInsert(m_pendingFolder, m_statement, [this] { EnsureSavepoint(); })) {
         m_bFolderPending = true;
       } else {
         EnsureSavepoint();
@@ -803,28 +811,72 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   }
   // Without the folder: whether it has a row of another type, as the
   // directory object's Init would read it, so that Init need not ask again.
+  // Without any row of it, when its parent has one, the folder's row is
+  // made here, before the file's statements, which then write into it.
   CSqlStream& folderRow = storage.Next();
+  m_bFolderInLookup = false;
   {
     const CState& s = m_state;
+    const DWORD location = static_cast<DWORD>(s.location.Get());
+    const OvString drive = LookupDrive();
     CSqlStream& condition = storage.Next();
-    if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
-                                        static_cast<DWORD>(s.location.Get()), LookupDrive())) {
-      folderRow << L"IF (DIR_ID IS NULL) THEN SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE "
-                << condition.TextView() << L" INTO :FOLDER_ROW";
-      folderRow.Params().Append(condition.Params());
-      parts.push_back(&folderRow);
+    if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(), location, drive)) {
       m_bFolderAbsent = true;
+      CSqlStream& make = storage.Next();
+      CDBDirectory folder(m_pAccess);
+      // A folder seen before is most likely there: its lookup stays small.
+      const bool seen =
+          m_foldersSeen.count(CDBDirectory::CRowCache::Key(s.directory.Get(), location, s.volumeSerial.Get(), drive));
+      try {
+        m_bFolderInLookup = !seen && folder.WriteAbsentRowInsert(make, s.directory.Get(),
+                                                        static_cast<DWORD>(s.directoryType.Get()), drive,
+                                                        s.volumeName.Get(), s.fileSystemName.Get(),
+                                                        s.volumeSerial.Get(), location);
+      } catch (const IBPP::Exception&) {
+        m_bFolderInLookup = false;  // a value the statements refuse: the plain path reports it
+      }
+      if (!m_bFolderInLookup) folderRow << L"IF (DIR_ID IS NULL) THEN ";
+      folderRow << L"SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView()
+                << L" INTO :FOLDER_ROW";
+      folderRow.Params().Append(condition.Params());
+      if (m_bFolderInLookup) {
+        CSqlStream& ifNoFolder = storage.Next();
+        ifNoFolder << L"IF (DIR_ID IS NULL) THEN BEGIN";
+        CSqlStream& ifNoRow = storage.Next();
+        ifNoRow << L"IF (FOLDER_ROW IS NULL) THEN BEGIN";
+        CSqlStream& end = storage.Next();
+        end << L"END";
+        // After the lookup (the first part), before the file's statements.
+        parts.insert(parts.begin() + 1, {&ifNoFolder, &folderRow, &ifNoRow, &make, &end, &end, &end});
+      } else {
+        parts.push_back(&folderRow);
+      }
     }
   }
-  const std::wstring returns = std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER";
+  const std::wstring returns =
+      std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
+                                          L"NEW_DIR INTEGER";
   CSqlStream& block = storage.Next();
   m_blockTexts.Write(parts, returns.c_str(), block);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
   // The block suspends once at its end: its row comes with its execution.
   bool fetched = false;
   IBPP::Statement done = m_prepared.RunOneRow(m_pAccess->GetDatabase(), m_transaction, block, fetched);
+  if (fetched && m_bFolderInLookup) {
+    // The folder rows the block made or found missing, for the directory
+    // objects of the rest of the transaction.
+    const CState& s = m_state;
+    const DWORD location = static_cast<DWORD>(s.location.Get());
+    if (!done->IsNull(kColumnNewFolder)) {
+      m_directoryRows.Forget(s.directory.Get(), location, s.volumeSerial.Get(), LookupDrive());
+    } else if (done->IsNull(1) && done->IsNull(kColumnFolderRow) && done->IsNull(kColumnParentRow)) {
+      m_directoryRows.NoteAbsent(detail::ParentDirectoryText(s.directory.Get()), location, s.volumeSerial.Get(),
+                                 LookupDrive());
+    }
+  }
   int32_t fileID = 0;
   if (fetched && !detail::GetInt32(done, 7, fileID)) {
+    NoteFolderSeen();
     NoteTagIDs(v, done, 8);
     if (CanInsertWhole(v)) m_bNoNameRows = true;
     v.fileIDInBlock = false;
@@ -857,6 +909,14 @@ void Note(std::map<std::wstring, int32_t>& known, const COptional<OvString>& nam
   if (!detail::GetInt32(st, column, value)) known[NameKey(name.Get())] = value;
 }
 }  // namespace
+
+void CWrite::NoteFolderSeen() {
+  const CState& s = m_state;
+  if (s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent()) return;
+  if (m_foldersSeen.size() >= 20000) m_foldersSeen.clear();  // a hint only: kept small
+  m_foldersSeen.insert(CDBDirectory::CRowCache::Key(s.directory.Get(), static_cast<DWORD>(s.location.Get()),
+                                                    s.volumeSerial.Get(), LookupDrive()));
+}
 
 void CWrite::ApplyKnownTagIDs(CWriteValues& v) const {
   ApplyKnown(m_genreIDs, v.genre, v.genreID);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database/Directory.h"
@@ -357,6 +358,12 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   bool m_bClosingWritten = false;   // the lookup's block inserted the file with all its rows
   bool m_bLookupFromBlock = false;  // the lookup's row came from that block (it wrote nothing)
   bool m_bFolderAbsent = false;     // and that block found no row of the folder, of any type
+  bool m_bFolderInLookup = false;   // the lookup's block makes a missing folder's row
+  // Folders the object's lookups found or made (CRowCache::Key), over its
+  // transactions: only a hint that a lookup need not be ready to make the
+  // folder's row (a folder gone meanwhile is made the longer way).
+  std::unordered_set<std::wstring> m_foldersSeen;
+  void NoteFolderSeen();
   // The new folder's row goes into the closing block, before the file's
   // insert (which takes the block variable DIR_ID).
   bool m_bFolderPending = false;

@@ -7,4 +7,5 @@ database_server_tests(database_readcommitted_tests
   SOURCES tests/ReadCommittedTest.cpp tests/WriteTestSupport.cpp)
 # A new folder's first file: the folder is looked up once.
 database_server_tests(database_folderlookup_tests
-  SOURCES tests/FolderLookupTest.cpp tests/WriteTestSupport.cpp)
+  SOURCES tests/FolderLookupTest.cpp tests/WriteTestSupport.cpp tests/SchemaTestSupport.cpp
+  DEPS platform_win32_process platform_win32_kernel)

@@ -11,6 +11,7 @@
 
 #include "database/EngineLog.h"
 #include "database/Write.h"
+#include "database/tests/SchemaTestSupport.h"
 #include "database/tests/WriteTestSupport.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Text.h"
@@ -171,4 +172,142 @@ TEST(DbFolderLookup, ANewFolderIsWrittenWithItsFirstFile) {
   EXPECT_NE(log.find("CDBDirIterator::Execute_intern"), std::string::npos);
   EXPECT_EQ(Scalar("SELECT BIN_AND(C_DirectoryFlags, 2) FROM T_Directory WHERE C_Directory = '\\Together\\.Verborgen\\'"),
             std::optional<std::string>("2"));
+}
+
+namespace {
+
+TOVDBPtr<CWrite> NewWrite() {
+  IOVDBWrite* raw = nullptr;
+  EXPECT_EQ(CWrite::Create(*Library::Get().access, &raw), 0);
+  TOVDBPtr<CWrite> write(static_cast<CWrite*>(raw));
+  raw->Release();
+  return write;
+}
+
+std::wstring WindowsPath(const std::string& relative) {
+  std::string path = "D:\\" + relative;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return sonvera::win32::Utf8ToWide(path);
+}
+
+// isql-fb's answer for a query of one text column R, one line per row,
+// sorted.
+std::vector<std::string> IsqlRows(const std::string& query) {
+  const std::string out = schematest::RunIsql(Library::Get().db->DatabaseName(), "SET LIST ON;\n" + query + ";\n");
+  std::vector<std::string> rows;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("R ", 0) != 0) continue;
+    line.erase(0, line.find_first_not_of(' ', 1));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    rows.push_back(line);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The executions of statements that `work` makes.
+template <class Work>
+uint64_t ExecutionsOf(Work work) {
+  const uint64_t before = IBPP::StatementExecutions();
+  work();
+  return IBPP::StatementExecutions() - before;
+}
+
+}  // namespace
+
+// The scan's way of writing: a folder's first file on its own, the others
+// queued. The folder rows are those the directory objects make (each once,
+// with its parent, volume, type and the flags of the disk), and a new
+// folder's first file costs one execution where its parent is there.
+TEST(DbFolderLookup, ScannedFoldersGetTheirRowsOnceAndCostFewExecutions) {
+  const std::vector<std::string> files = {
+      "Rows/Da/k.mp3",        // the folder there before
+      "Rows/Da/a.mp3",        "Rows/Da/b.mp3",
+      "Rows/Neu/a.mp3",       "Rows/Neu/b.mp3",         // below a folder there before
+      "Rows/Tief/Eins/c.mp3", "Rows/Tief/Eins/d.mp3",   // below a new folder
+      "Rows/.Versteckt/e.mp3",                          // hidden
+      "Rows/Da/Unter/f.mp3",
+  };
+  for (const std::string& file : files) MakeFile('D', file);
+  TOVDBPtr<CWrite> write = NewWrite();
+  write->SetPath(WindowsPath("Rows/Da/k.mp3").c_str());
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+
+  // A file in a folder the library has, then a new folder's first file:
+  // the same single execution.
+  uint64_t known = 0, fresh = 0, deeper = 0;
+  HRESULT result = -1;
+  known = ExecutionsOf([&] {
+    write->SetPath(WindowsPath("Rows/Da/a.mp3").c_str());
+    result = write->Execute();
+  });
+  ASSERT_EQ(result, 0) << LastError();
+  fresh = ExecutionsOf([&] {
+    write->SetPath(WindowsPath("Rows/Neu/a.mp3").c_str());
+    result = write->Execute();
+  });
+  ASSERT_EQ(result, 0) << LastError();
+  EXPECT_EQ(known, 1u);
+  EXPECT_EQ(fresh, 1u) << "the folder's row is made in the lookup's block";
+  // A new folder below a new one: its lookup, the read of the row above
+  // (\Rows\, not read yet on this transaction), the savepoint, the parent's
+  // row, the file's block with the folder's row; no folder read twice.
+  std::string log = LogOf([&] {
+    deeper = ExecutionsOf([&] {
+      write->SetPath(WindowsPath("Rows/Tief/Eins/c.mp3").c_str());
+      result = write->Execute();
+    });
+  });
+  ASSERT_EQ(result, 0) << LastError();
+  EXPECT_EQ(deeper, 5u);
+  EXPECT_LE(FolderReads(log, "\\Rows\\"), 1);
+  EXPECT_EQ(FolderReads(log, "\\Rows\\Tief\\"), 0) << "the lookup's block found it missing";
+  EXPECT_EQ(FolderReads(log, "\\Rows\\Tief\\Eins\\"), 0);
+
+  // The rest as the scan queues them: the second file of each new folder
+  // in the same block as a file of the folder there before.
+  for (const char* file : {"Rows/Da/b.mp3", "Rows/Neu/b.mp3", "Rows/Tief/Eins/d.mp3", "Rows/.Versteckt/e.mp3",
+                           "Rows/Da/Unter/f.mp3"}) {
+    write->SetPath(WindowsPath(file).c_str());
+    ASSERT_EQ(write->QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  ASSERT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+
+  const std::string serial = std::to_string(static_cast<int32_t>(Library::Get().serialD));
+  // Folder, parent, volume, type, flags: one row each.
+  EXPECT_EQ(IsqlRows("SELECT d.C_Directory || '|' || COALESCE(p.C_Directory, '-') || '|' || v.C_VolumeSerial || "
+                     "'|' || d.C_DirectoryType || '|' || d.C_DirectoryFlags AS R FROM T_Directory d JOIN T_Volume v "
+                     "ON v.C_VolumeID = d.C_RefVolumeID LEFT JOIN T_Directory p ON p.C_DirectoryID = "
+                     "d.C_RefParentDirID WHERE d.C_Directory STARTING WITH '\\Rows\\'"),
+            (std::vector<std::string>{
+                "\\Rows\\.Versteckt\\|\\Rows\\|" + serial + "|0|2",
+                "\\Rows\\Da\\Unter\\|\\Rows\\Da\\|" + serial + "|0|0",
+                "\\Rows\\Da\\|\\Rows\\|" + serial + "|0|0",
+                "\\Rows\\Neu\\|\\Rows\\|" + serial + "|0|0",
+                "\\Rows\\Tief\\Eins\\|\\Rows\\Tief\\|" + serial + "|0|0",
+                "\\Rows\\Tief\\|\\Rows\\|" + serial + "|0|0",
+                "\\Rows\\|\\|" + serial + "|0|0",
+            }));
+  // Every file once, in its folder.
+  std::vector<std::string> expected;
+  for (const std::string& file : files) {
+    std::string row = "\\" + file;
+    for (char& c : row)
+      if (c == '/') c = '\\';
+    expected.push_back(row);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(IsqlRows("SELECT d.C_Directory || n.C_Filename AS R FROM T_Files f JOIN T_Directory d ON "
+                     "d.C_DirectoryID = f.C_RefDirectoryID JOIN T_Filename n ON n.C_FilenameID = "
+                     "f.C_RefFilenameID WHERE d.C_Directory STARTING WITH '\\Rows\\'"),
+            expected);
 }

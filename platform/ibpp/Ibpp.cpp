@@ -890,6 +890,9 @@ class BlobImpl : public Counted<IBlob> {
 // ---- statement ----------------------------------------------------------------------------
 namespace {
 
+std::atomic<uint64_t> g_executions{0};
+void CountExecution() { g_executions.fetch_add(1, std::memory_order_relaxed); }
+
 struct Sqlda {
   std::vector<char> mem;
   XSQLDA* da = nullptr;
@@ -1040,6 +1043,7 @@ class StatementImpl : public Counted<IStatement> {
   void Execute() override {
     XSQLDA* in = nullptr;
     isc_tr_handle* tr = StartExecution("Statement::Execute", in);
+    CountExecution();
     Status st;
     if (type_ == stSelect || type_ == stSelectUpdate) {
       Fb().isc_dsql_execute(st.v, tr, &handle_, 1, in);
@@ -1062,6 +1066,7 @@ class StatementImpl : public Counted<IStatement> {
       throw LogicException("Statement::ExecuteOneRow", "The statement gives no columns");
     XSQLDA* in = nullptr;
     isc_tr_handle* tr = StartExecution("Statement::ExecuteOneRow", in);
+    CountExecution();
     rowFetched_ = false;
     Status st;
     // For a select the server fetches the row and checks that no second
@@ -1074,6 +1079,7 @@ class StatementImpl : public Counted<IStatement> {
   }
   void ExecuteImmediate(const std::string& sql) override {
     isc_tr_handle* tr = Tr("Statement::ExecuteImmediate");
+    CountExecution();
     Status st;
     Fb().isc_dsql_execute_immediate(st.v, Db(), tr, 0, sql.c_str(), 3, nullptr);
     Check(st, "Statement::ExecuteImmediate");
@@ -1739,6 +1745,7 @@ Transaction TransactionFactory(Database db, TAM am, TIL il, TLR lr, TFF flags) {
   if (!db) throw LogicException("TransactionFactory", "No database");
   return Transaction(new TransactionImpl(std::move(db), am, il, lr, flags));
 }
+uint64_t StatementExecutions() { return g_executions.load(std::memory_order_relaxed); }
 Statement StatementFactory(Database db, Transaction tr, const std::string& sql) {
   if (!db || !tr) throw LogicException("StatementFactory", "No database or transaction");
   if (!(tr->DatabasePtr() == db)) throw LogicException("StatementFactory", "Transaction belongs to another database");

@@ -385,6 +385,10 @@ Database DatabaseFactory(const std::string& serverName, const std::string& datab
 Transaction TransactionFactory(Database db, TAM am = amWrite, TIL il = ilConcurrency, TLR lr = lrWait,
                                TFF flags = TFF(0));
 Statement StatementFactory(Database db, Transaction tr, const std::string& sql = "");
+// How many statements the process has executed so far (executions, with
+// or without their row, and immediate ones), each one round trip to the
+// server: for tests and benchmarks that count them.
+uint64_t StatementExecutions();
 Blob BlobFactory(Database db, Transaction tr);
 Events EventsFactory(Database db);
 Service ServiceFactory(const std::string& serverName, const std::string& userName, const std::string& userPassword);

@@ -370,6 +370,38 @@ TEST(IbppStatement, ExecuteOneRowGivesTheRowWithItsExecution) {
   EXPECT_EQ(Count(db, "SONGS"), 3);
 }
 
+// The process's count of executions: one for each execution of any kind,
+// none for preparing, fetching or a misuse refused before the server.
+TEST(IbppStatement, ExecutionsAreCounted) {
+  IBPP::Database db = NewDatabase(Unique("count"));
+  Exec(db, kTable);
+  IBPP::Transaction tr = IBPP::TransactionFactory(db);
+  tr->Start();
+  IBPP::Statement st = IBPP::StatementFactory(db, tr);
+  const uint64_t start = IBPP::StatementExecutions();
+  st->Prepare("INSERT INTO SONGS (ID) VALUES (?)");
+  EXPECT_EQ(IBPP::StatementExecutions() - start, 0u);
+  for (int32_t id : {1, 2, 3}) {
+    st->Set(1, id);
+    st->Execute();
+  }
+  EXPECT_EQ(IBPP::StatementExecutions() - start, 3u);
+  st->Prepare("SELECT ID FROM SONGS ORDER BY ID");
+  st->Execute();
+  int rows = 0;
+  while (st->Fetch()) ++rows;
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(IBPP::StatementExecutions() - start, 4u) << "fetching is not executing";
+  st->Prepare("SELECT MAX(ID) FROM SONGS");
+  EXPECT_TRUE(st->ExecuteOneRow());
+  st->ExecuteImmediate("DELETE FROM SONGS WHERE ID = 1");
+  EXPECT_EQ(IBPP::StatementExecutions() - start, 6u);
+  st->Prepare("DELETE FROM SONGS WHERE ID = 2");
+  EXPECT_THROW(st->ExecuteOneRow(), IBPP::LogicException);
+  EXPECT_EQ(IBPP::StatementExecutions() - start, 6u) << "refused before the server";
+  tr->Commit();
+}
+
 TEST(IbppTransaction, RollbackDiscardsAndCommitKeeps) {
   IBPP::Database db = NewDatabase(Unique("tx"));
   Exec(db, kTable);
