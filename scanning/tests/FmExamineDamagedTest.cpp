@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "scanning/OrvelFM.h"
 
@@ -80,5 +84,55 @@ TEST(FmExamineDamaged, BitmapHeightsTopDownAndOutOfRange) {
       EXPECT_EQ(c.expectWidth, record.GetWidth());
       EXPECT_EQ(c.expectHeight, record.GetHeight());
     }
+  }
+}
+
+namespace {
+
+bool HaveTool(const char* tool) {
+  return sonvera::testing::RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode == 0;
+}
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A Windows Media file whose header states a play duration beyond what a
+// signed 100-ns length holds: the record gets no length rather than a
+// negative one; a sound header reads as before.
+TEST(FmExamineDamaged, WindowsMediaPlayDurationOutOfRange) {
+  if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe missing";
+  const std::string dir = sonvera::testing::TestRoot() + "/fm-damaged";
+  fs::create_directories(dir);
+  const std::string made = dir + "/made.wma";
+  ASSERT_EQ(0, sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "sine=frequency=440:duration=0.5", "-c:a", "wmav2", "-b:a", "32k",
+                                          "-metadata", "title=Fuzz", made})
+                   .exitCode);
+  const Bytes sound = ReadAll(made);
+  // The file properties object; its play duration lies 64 bytes into it.
+  static const unsigned char kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                                    0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+  const auto at = std::search(sound.begin(), sound.end(), std::begin(kFileProperties), std::end(kFileProperties));
+  ASSERT_NE(sound.end(), at);
+  const size_t play = size_t(at - sound.begin()) + 64;
+
+  const CFileInfo good = Examine("sound.wma", sound);
+  EXPECT_EQ(26u, good.GetFileType());
+  const auto probe = sonvera::testing::RunTool(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", made});
+  EXPECT_NEAR(std::atof(probe.out.c_str()), good.GetStreamLength() / 1e7, 0.05);
+  EXPECT_EQ("Fuzz", std::string(fs::path(static_cast<const wchar_t*>(good.GetTitle())).string()));
+
+  for (const uint64_t stated : {0xFFFFFFFFFFFFFFF0ull, 0x8000000000000000ull}) {
+    SCOPED_TRACE(stated);
+    Bytes damaged = sound;
+    for (int i = 0; i < 8; ++i) damaged[play + i] = static_cast<unsigned char>(stated >> (8 * i));
+    const CFileInfo record = Examine("damaged.wma", damaged);
+    EXPECT_EQ(26u, record.GetFileType());
+    EXPECT_GE(record.GetStreamLength(), 0);
   }
 }

@@ -107,6 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
                  size - 1, record.GetFileType());
     std::abort();
   }
+  // A length or bit rate read from a damaged file is never negative.
+  const float bitRate = record.GetBitrate();
+  if (record.GetStreamLength() < 0 || !(bitRate >= 0)) {
+    std::fprintf(stderr, "fm_examine_fuzz: a %s file of %zu bytes got length %lld, bit rate %g\n",
+                 Narrow(row.extension).c_str(), size - 1, static_cast<long long>(record.GetStreamLength()),
+                 double(bitRate));
+    std::abort();
+  }
   if (std::getenv("FM_FUZZ_VERBOSE") != nullptr)
     std::fprintf(stderr, "%s %zu bytes: type %u, length %lld, bit rate %g, title %s\n", Narrow(row.extension).c_str(),
                  size - 1, record.GetFileType(), static_cast<long long>(record.GetStreamLength()),
