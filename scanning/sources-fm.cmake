@@ -20,6 +20,13 @@ target_compile_options(fm_examine_fuzz PRIVATE -fsanitize=address,undefined -fno
                        -fno-omit-frame-pointer)
 target_link_options(fm_examine_fuzz PRIVATE -fsanitize=address,undefined)
 cmake_language(DEFER CALL add_dependencies scanning_tests fm_examine_fuzz)
+# In a folder of its own beside a copy of the ID3v2 tag server, so that the
+# MP3 inputs go through the tag server as in the program (other test
+# programs keep running without it).
+set_target_properties(fm_examine_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fm_examine_fuzz)
+cmake_language(DEFER CALL add_dependencies fm_examine_fuzz OvID3v2)
+add_custom_command(TARGET fm_examine_fuzz POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:OvID3v2> ${CMAKE_BINARY_DIR}/fm_examine_fuzz/)
 add_test(NAME FmExamineFuzz COMMAND fm_examine_fuzz --iterations 100000 --seconds 20)
 set_tests_properties(FmExamineFuzz PROPERTIES TIMEOUT 120
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/fm_examine_fuzz")

@@ -6,14 +6,17 @@
 // its trailer and ID3 tags, Ogg Vorbis, FLAC, MP4/AAC, Windows Media,
 // pictures, effect presets). The seeds are small real files made by sox,
 // lame, flac, oggenc and ffmpeg. A crash, a sanitizer report (read past a
-// buffer, an allocation too large), a hang past ctest's time-out or a
-// record typed with a code its extension cannot give fails it.
+// buffer, an allocation too large), an examination that takes more than
+// ten seconds, a record typed with a code its extension cannot give or one
+// with a negative length or bit rate fails it.
 //
 //   fm_examine_fuzz [--iterations N] [--seconds S] [--seed X] [inputs...]
 //
 // The files live in $HOME/fm_examine_fuzz; "last-input.bin" holds the
 // input being examined, so that the one that broke a run can be replayed.
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "media/FileInfo.h"
 #include "media/tests/FuzzMain.h"
@@ -89,6 +94,15 @@ unsigned char RowByte(const wchar_t* extension) {
   std::abort();
 }
 
+// One examination that takes this long counts as a hang.
+constexpr unsigned kHangSeconds = 10;
+
+void OnHang(int) {
+  static const char text[] = "fm_examine_fuzz: an examination took too long (last-input.bin)\n";
+  (void)!write(2, text, sizeof(text) - 1);
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
@@ -100,8 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (!WriteBytes(file, data + 1, size - 1)) std::abort();
   const std::wstring path = sonvera::win32::HostToMappedPath(file);
 
+  static const bool watched = std::signal(SIGALRM, OnHang) != SIG_ERR;
   CFileInfo record;
+  if (watched) alarm(kHangSeconds);
   COrvelFM::GetInstance()->GetFileInfo(path.c_str(), record, 0, nullptr, 0, 0);
+  alarm(0);
   if (!IsCodeOfRow(static_cast<int>(record.GetFileType()), row.typeCode)) {
     std::fprintf(stderr, "fm_examine_fuzz: a %s file of %zu bytes got type %u\n", Narrow(row.extension).c_str(),
                  size - 1, record.GetFileType());
@@ -139,6 +156,9 @@ std::vector<Bytes> MakeSeeds() {
       Make({"lame", "--quiet", "-b", "32", "--add-id3v2", "--tt", "Title", "--ta", "Artist", "--tl", "Album",
             "--ty", "2001", "--tn", "3", "--tg", "Rock", "--ti", cover, wav, dir + "/a.mp3"}) &&
       Make({"lame", "--quiet", "-V", "9", "--id3v1-only", "--tt", "Old", wav, dir + "/b.mp3"}) &&
+      Make({"lame", "--quiet", "-b", "8", "--id3v2-only", "--tt", "Zwei", "--tc", "Kommentar", mono, dir + "/c.mp3"}) &&
+      Make({"sox", mono, "-e", "floating-point", "-b", "32", dir + "/float.wav"}) &&
+      Make({"sox", mono, "-b", "24", "-c", "3", dir + "/wide.wav"}) &&
       Make({"flac", "-s", "-f", "--tag=TITLE=Fuzz", "--tag=ALBUM=Seeds", "--picture=" + cover, "-o", dir + "/a.flac",
             wav}) &&
       Make({"oggenc", "-Q", "-c", "TITLE=Fuzz", "-c", "GENRE=Rock", "-o", dir + "/a.ogg", mono}) &&
@@ -162,6 +182,22 @@ std::vector<Bytes> MakeSeeds() {
   add(L".bmp", ReadBytes(dir + "/a.bmp"));
   add(L".mp3", ReadBytes(dir + "/a.mp3"));
   add(L".mp3", ReadBytes(dir + "/b.mp3"));
+  add(L".mp3", ReadBytes(dir + "/c.mp3"));
+  add(L".wav", ReadBytes(dir + "/float.wav"));
+  add(L".wav", ReadBytes(dir + "/wide.wav"));
+  // The program's own trailer block ("ORVL", length in ms at 4, samples at
+  // 28, extra duration at 32) before the ID3v1 tag.
+  Bytes trailed = ReadBytes(dir + "/b.mp3");
+  if (trailed.size() > 128) {
+    Bytes block(128, 0);
+    const unsigned char fields[] = {'O', 'R', 'V', 'L', 0x2C, 0x01};
+    std::copy(std::begin(fields), std::end(fields), block.begin());
+    block[28] = 0x10;
+    block[29] = 0x27;
+    block[32] = 0x44;
+    trailed.insert(trailed.end() - 128, block.begin(), block.end());
+  }
+  add(L".mp3", trailed);
   add(L".flac", ReadBytes(dir + "/a.flac"));
   add(L".ogg", ReadBytes(dir + "/a.ogg"));
   add(L".m4a", ReadBytes(dir + "/a.m4a"));
