@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,5 +135,75 @@ TEST(FmExamineDamaged, WindowsMediaPlayDurationOutOfRange) {
     const CFileInfo record = Examine("damaged.wma", damaged);
     EXPECT_EQ(26u, record.GetFileType());
     EXPECT_GE(record.GetStreamLength(), 0);
+  }
+}
+
+namespace {
+
+// The page checksum of Ogg (polynomial 0x04C11DB7, not reflected, start 0).
+uint32_t OggCrc(const unsigned char* bytes, size_t size) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= uint32_t(bytes[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+// The offsets of the pages; each page's checksum made right again.
+std::vector<size_t> FixOggPages(Bytes& bytes) {
+  std::vector<size_t> pages;
+  for (size_t at = 0; at + 27 <= bytes.size() && std::memcmp(&bytes[at], "OggS", 4) == 0;) {
+    const size_t segments = bytes[at + 26];
+    size_t size = 27 + segments;
+    if (at + size > bytes.size()) break;
+    for (size_t s = 0; s < segments; ++s) size += bytes[at + 27 + s];
+    if (at + size > bytes.size()) break;
+    PutLe32(bytes, at + 22, 0);
+    PutLe32(bytes, at + 22, OggCrc(&bytes[at], size));
+    pages.push_back(at);
+    at += size;
+  }
+  return pages;
+}
+
+}  // namespace
+
+// An Ogg Vorbis stream of a very low sample rate whose last granule makes
+// more seconds than a 100-ns length holds: no length instead of an
+// overflowed one; the same rate with a small granule keeps its exact length.
+TEST(FmExamineDamaged, OggVorbisLowRateLargeGranule) {
+  if (!HaveTool("oggenc") || !HaveTool("sox")) GTEST_SKIP() << "oggenc or sox missing";
+  const std::string dir = sonvera::testing::TestRoot() + "/fm-damaged";
+  fs::create_directories(dir);
+  const std::string wav = dir + "/tone.wav", ogg = dir + "/tone.ogg";
+  ASSERT_EQ(0, sonvera::testing::RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "0.2",
+                                          "sine", "300"})
+                   .exitCode);
+  ASSERT_EQ(0, sonvera::testing::RunTool({"oggenc", "-Q", "-o", ogg, wav}).exitCode);
+  const Bytes sound = ReadAll(ogg);
+  const CFileInfo good = Examine("sound.ogg", sound);
+  EXPECT_EQ(24u, good.GetFileType());
+  EXPECT_NEAR(0.2, good.GetStreamLength() / 1e7, 0.01);
+
+  struct Case {
+    int64_t granule;
+    LONGLONG length;  // 100-ns units; 0: none
+  };
+  const Case cases[] = {{1000, 1000 * 10000000LL}, {int64_t(1) << 49, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.granule);
+    Bytes damaged = sound;
+    const unsigned char identification[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto id = std::search(damaged.begin(), damaged.end(), std::begin(identification), std::end(identification));
+    ASSERT_NE(damaged.end(), id);
+    PutLe32(damaged, size_t(id - damaged.begin()) + 12, 1);  // one sample a second
+    std::vector<size_t> pages = FixOggPages(damaged);
+    ASSERT_GE(pages.size(), 3u);
+    for (int i = 0; i < 8; ++i) damaged[pages.back() + 6 + i] = static_cast<unsigned char>(uint64_t(c.granule) >> (8 * i));
+    FixOggPages(damaged);
+    const CFileInfo record = Examine("damaged.ogg", damaged);
+    EXPECT_EQ(24u, record.GetFileType());
+    EXPECT_EQ(c.length, record.GetStreamLength());
   }
 }
