@@ -12,13 +12,16 @@
 //
 //   fm_examine_fuzz [--iterations N] [--seconds S] [--seed X] [inputs...]
 //
-// The files live in $HOME/fm_examine_fuzz; "last-input.bin" holds the
+// The checksums of Ogg pages are made right before most Ogg inputs are
+// written. The files live in $HOME/fm_examine_fuzz; "last-input.bin" holds the
 // input being examined, so that the one that broke a run can be replayed.
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +97,38 @@ unsigned char RowByte(const wchar_t* extension) {
   std::abort();
 }
 
+// Ogg pages carry a checksum that a mutation almost always breaks, and
+// libogg drops such pages before any reader sees them: for most inputs
+// every whole page's checksum is made right again (polynomial 0x04C11DB7,
+// not reflected, start 0).
+void FixOggChecksums(Bytes& bytes) {
+  static const auto table = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t r = i << 24;
+      for (int bit = 0; bit < 8; ++bit) r = r & 0x80000000u ? (r << 1) ^ 0x04C11DB7u : r << 1;
+      t[i] = r;
+    }
+    return t;
+  }();
+  for (size_t at = 0; at + 27 <= bytes.size();) {
+    if (std::memcmp(&bytes[at], "OggS", 4) != 0) {
+      ++at;
+      continue;
+    }
+    const size_t segments = bytes[at + 26];
+    size_t size = 27 + segments;
+    if (at + size > bytes.size()) return;
+    for (size_t i = 0; i < segments; ++i) size += bytes[at + 27 + i];
+    if (at + size > bytes.size()) return;
+    for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = 0;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ bytes[at + i]) & 0xFF];
+    for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = static_cast<unsigned char>(crc >> (8 * i));
+    at += size;
+  }
+}
+
 // One examination that takes this long counts as a hang.
 constexpr unsigned kHangSeconds = 10;
 
@@ -111,7 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   const std::string& folder = WorkFolder();
   WriteBytes(folder + "/last-input.bin", data, size);
   const std::string file = folder + "/input" + Narrow(row.extension);
-  if (!WriteBytes(file, data + 1, size - 1)) std::abort();
+  Bytes content(data + 1, data + size);
+  if (row.typeCode == 24 && (data[0] / scanning::FileTypeRowCount()) % 4 != 3) FixOggChecksums(content);
+  if (!WriteBytes(file, content.data(), content.size())) std::abort();
   const std::wstring path = sonvera::win32::HostToMappedPath(file);
 
   static const bool watched = std::signal(SIGALRM, OnHang) != SIG_ERR;
