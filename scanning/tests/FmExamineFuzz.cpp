@@ -201,6 +201,8 @@ std::vector<Bytes> MakeSeeds() {
       Make({"oggenc", "-Q", "-c", "TITLE=Fuzz", "-c", "GENRE=Rock", "-o", dir + "/a.ogg", mono}) &&
       Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-c:a", "aac", "-b:a", "24k", "-metadata", "title=Fuzz",
             "-metadata", "artist=Seeds", "-metadata", "track=4", dir + "/a.m4a"}) &&
+      Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-i", cover, "-map", "0", "-map", "1", "-c:a", "aac", "-b:a",
+            "24k", "-c:v", "copy", "-disposition:v", "attached_pic", "-metadata", "title=Bild", dir + "/b.m4a"}) &&
       Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-c:a", "wmav2", "-b:a", "32k", "-metadata", "title=Fuzz",
             dir + "/a.wma"});
   if (!made) std::abort();
@@ -238,6 +240,7 @@ std::vector<Bytes> MakeSeeds() {
   add(L".flac", ReadBytes(dir + "/a.flac"));
   add(L".ogg", ReadBytes(dir + "/a.ogg"));
   add(L".m4a", ReadBytes(dir + "/a.m4a"));
+  add(L".mp4", ReadBytes(dir + "/b.m4a"));
   add(L".wma", ReadBytes(dir + "/a.wma"));
   // Regions appended to a WAV file end it with the program's mark.
   Bytes marked = ReadBytes(mono);
@@ -249,6 +252,7 @@ std::vector<Bytes> MakeSeeds() {
   add(L".jvl", Bytes(riff, riff + sizeof(riff) - 1));
   const char preset[] = "[Common]\r\nName=Hall\r\n";
   add(L".aus", Bytes(preset, preset + sizeof(preset) - 1));
+  add(L".vis", Bytes(preset, preset + sizeof(preset) - 1));
   return seeds;
 }
 
