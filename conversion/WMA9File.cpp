@@ -67,8 +67,12 @@ int CWMA9File::Open(LPCWSTR path) {
   // and otherwise estimates one from the bit rate, counting the header too:
   // a tagger that grows the header (a picture) without that field gives a
   // length past the sound's end.
+  // A damaged header may state more than a signed 100-ns length holds; such
+  // a length counts as not stated.
+  constexpr ULONGLONG kMaxDuration = 0x7FFFFFFFFFFFFFFFull;
   ULONGLONG playLength = 0;
-  const bool stated = conversion_detail::ReadAsfPlayLength(m_pFile->File(), playLength);
+  const bool stated =
+      conversion_detail::ReadAsfPlayLength(m_pFile->File(), playLength) && playLength <= kMaxDuration;
   if (!m_pFile->File().Seek(0)) {
     Close();
     SetLastError(ERROR_READ_FAULT);
@@ -110,18 +114,21 @@ int CWMA9File::Open(LPCWSTR path) {
   LONGLONG bitRate = 0;
   for (unsigned i = 0; i < m_pContext->nb_streams; ++i) bitRate += m_pContext->streams[i]->codecpar->bit_rate;
   if (bitRate <= 0) bitRate = m_pContext->bit_rate;
-  if ((!stated && (m_pContext->duration == AV_NOPTS_VALUE || m_pContext->duration < 0)) || bitRate <= 0 ||
-      bitRate > 0xFFFFFFFFLL) {
+  if ((!stated && (m_pContext->duration == AV_NOPTS_VALUE || m_pContext->duration < 0 ||
+                   ULONGLONG(m_pContext->duration) > kMaxDuration / 10)) ||
+      bitRate <= 0 || bitRate > 0xFFFFFFFFLL) {
     Close();
     SetLastError(ERROR_INVALID_DATA);
     return eErrAttribute;
   }
   m_ullDuration = stated ? playLength : ULONGLONG(m_pContext->duration) * 10;  // microseconds to 100 ns
   m_dwBitRate = DWORD(bitRate);
-  const ULONGLONG frames = m_ullDuration * m_Format.nSamplesPerSec / 10000000ull;
-  ULONGLONG bytes = (m_Format.nChannels * frames * m_Format.wBitsPerSample + 4) / 8;  // + 0.5 rounded
+  // Wide enough for any stated length; the byte length ends at 4 GiB.
+  using Wide = unsigned __int128;
+  const Wide frames = Wide(m_ullDuration) * m_Format.nSamplesPerSec / 10000000ull;
+  const Wide wideBytes = (m_Format.nChannels * frames * m_Format.wBitsPerSample + 4) / 8;  // + 0.5 rounded
+  ULONGLONG bytes = wideBytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : ULONGLONG(wideBytes);
   bytes -= bytes % m_Format.nBlockAlign;
-  if (bytes > 0xFFFFFFFFull) bytes = 0xFFFFFFFFull - 0xFFFFFFFFull % m_Format.nBlockAlign;
   m_dwLength = DWORD(bytes);
 
   m_pFormat = static_cast<WAVEFORMATEX*>(std::calloc(1, sizeof(WAVEFORMATEX)));

@@ -501,8 +501,12 @@ bool COggMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& co
     *playLength = -1;
     const LONGLONG granule = state->info.rate > 0 ? LastGranule(cache, state->serial) : -1;
     if (granule >= 0 && granule < (LONGLONG(1) << 50)) {
+      // A low rate makes many seconds of a large granule: more than 100-ns
+      // units hold gives no length.
       const LONGLONG rate = state->info.rate;
-      *playLength = granule / rate * 10000000 + granule % rate * 10000000 / rate;
+      const LONGLONG seconds = granule / rate;
+      if (seconds < 0x7FFFFFFFFFFFFFFFLL / 10000000 - 1)
+        *playLength = seconds * 10000000 + granule % rate * 10000000 / rate;
     }
   }
   return true;

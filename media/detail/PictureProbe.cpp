@@ -48,8 +48,11 @@ bool ProbePictureSize(const BYTE* d, size_t n, LONG& w, LONG& h) {
       h = Le16(d + 20);
     } else if (headerSize >= 40 && n >= 26 + 4) {
       w = Le32(d + 18);
-      h = Le32(d + 22);
-      if (h < 0) h = -h;
+      // A negative height is a top-down picture; the most negative value
+      // has no positive counterpart and is no picture size.
+      const int32_t height = Le32(d + 22);
+      if (height == INT32_MIN) return false;
+      h = height < 0 ? -height : height;
     } else {
       return false;
     }
