@@ -174,10 +174,13 @@ int CWMAFile::Open(int, BOOL, DWORD value) {
   }
   *m_pFormat = *format;
   m_Format = *format;
-  const ULONGLONG frames = m_pReader->GetDuration() * m_Format.nSamplesPerSec / 10000000ull;
-  ULONGLONG bytes = ULONGLONG(m_Format.nChannels) * m_Format.wBitsPerSample * frames / 8;
+  // Wide enough for any length a header states (a damaged one may state
+  // years); the byte length ends at 4 GiB.
+  using Wide = unsigned __int128;
+  const Wide frames = Wide(m_pReader->GetDuration()) * m_Format.nSamplesPerSec / 10000000ull;
+  const Wide wideBytes = Wide(m_Format.nChannels) * m_Format.wBitsPerSample * frames / 8;
+  ULONGLONG bytes = wideBytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : ULONGLONG(wideBytes);
   bytes -= bytes % m_Format.nBlockAlign;
-  if (bytes > 0xFFFFFFFFull) bytes = 0xFFFFFFFFull - 0xFFFFFFFFull % m_Format.nBlockAlign;
   m_dwLength = DWORD(bytes);
   m_dwBitRate = DWORD(m_pReader->GetBitRate());
   m_Content = CContentInfo();

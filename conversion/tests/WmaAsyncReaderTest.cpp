@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,4 +124,44 @@ TEST(WmaAsyncReader, OpensStoppedFailsClosedAndReadsAttributes) {
     BYTE buffer[8];
     EXPECT_EQ(0u, file.Read(0, sizeof buffer, buffer));
   }
+}
+
+// A header whose play duration is long beyond any real file (some 480
+// days, chosen so that its frames at 44.1 kHz counted in 64 bits would wrap
+// to almost nothing): both readers end the byte length at 4 GiB instead of
+// a length that wrapped around.
+TEST(WmaAsyncReader, AHeaderOfAHugePlayDurationEndsTheLengthAtFourGigabytes) {
+  if (!HaveTool("ffmpeg") || !HaveTool("sox")) GTEST_SKIP() << "ffmpeg and sox are needed";
+  const std::string dir = ScratchDir("wma-async-huge");
+  const std::string wma = MakeWma(dir, "huge", 0.5);
+  ASSERT_FALSE(wma.empty());
+  std::string bytes;
+  {
+    std::ifstream in(wma, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The file properties object; its play duration lies 64 bytes into it.
+  static const char kFileProperties[16] = {'\xA1', '\xDC', '\xAB', '\x8C', '\x47', '\xA9', '\xCF', '\x11',
+                                           '\x8E', '\xE4', '\x00', '\xC0', '\x0C', '\x20', '\x53', '\x65'};
+  const size_t at = bytes.find(std::string(kFileProperties, sizeof kFileProperties));
+  ASSERT_NE(std::string::npos, at);
+  // The readers take the play duration less the preroll (in ms, 80 bytes
+  // into the object).
+  uint64_t preroll = 0;
+  for (int i = 7; i >= 0; --i) preroll = (preroll << 8) | static_cast<unsigned char>(bytes[at + 80 + i]);
+  const uint64_t wraps = uint64_t((((unsigned __int128)1 << 64) + 44099) / 44100);
+  const uint64_t stated = wraps + preroll * 10000;
+  for (int i = 0; i < 8; ++i) bytes[at + 64 + i] = static_cast<char>(stated >> (8 * i));
+  const std::string huge = dir + "/huge-duration.wma";
+  ASSERT_TRUE(WriteBytes(huge, bytes));
+
+  CWMA9File sync(WinPath(huge).c_str());
+  ASSERT_EQ(0, sync.Open(0, FALSE, 0));
+  CWMAFile file(WinPath(huge).c_str());
+  ASSERT_EQ(0, file.Open(0, FALSE, CWMAFile::kOpenStopped));
+  ASSERT_NE(nullptr, file.GetFormat());
+  const DWORD align = file.GetFormat()->nBlockAlign;
+  ASSERT_GT(align, 0u);
+  EXPECT_EQ(0xFFFFFFFFu - 0xFFFFFFFFu % align, file.GetLength());
+  EXPECT_EQ(sync.GetLength(), file.GetLength());
 }
