@@ -212,27 +212,26 @@ class DeckStreamTest : public ::testing::Test {
     return streamed;
   }
   // 25 ms ticks with the device pulling 1102.5 frames each. The ticks come
-  // far faster than in real time, so before each one the fill worker gets
-  // up to the tick's real 25 ms to bring in the streamed track's next
-  // buffer, as it has while a device plays (on a loaded machine the
-  // compressed time alone starves it).
+  // far faster than in real time, so when the playing buffer ends within
+  // two ticks the fill worker gets up to the time that buffer took to play
+  // to bring in the streamed track's next one, as it has while a device
+  // plays (on a loaded machine the compressed time alone starves it).
   void Ticks(int n) {
     for (int i = 0; i < n; ++i, ++tick_) {
-      GiveTheFillWorkerATicksTime();
+      GiveTheFillWorkerItsTime();
       engine_->OnPlayerClockTick(25.0);
       clock_->Advance(1102);
       if (tick_ % 2 == 0) clock_->Advance(1);
       std::this_thread::sleep_for(std::chrono::microseconds(150));
     }
   }
-  void GiveTheFillWorkerATicksTime() {
+  void GiveTheFillWorkerItsTime() {
     CSetupInfo* c = deck_->GetContent();
     if (c == nullptr) return;
     CAudioVoiceInfo* voice = c->Audio(CSetupInfo::kAudioTrack).object.readAhead;
-    // Only when the playing buffer ends within the next two ticks.
     if (voice != nullptr && voice->GetNext() != nullptr && voice->GetState() == CAudioVoiceInfo::eRefilling &&
         voice->GetCurrent()->GetUsableFrames() - voice->GetCurrent()->GetPosition() <= 2 * 1103)
-      voice->WaitNextLoaded(25);
+      voice->WaitNextLoaded(int(voice->GetCurrent()->GetUsableFrames() * 1000 / 44100));
     c->Release();
   }
   void PlayToEnd(int limit) {
