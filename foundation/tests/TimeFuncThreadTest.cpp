@@ -299,8 +299,9 @@ TEST_F(CTimeFuncThreadTest, ATickWaitingForTheLockTheStopHoldsKeepsTheClockFromE
   ASSERT_TRUE(clockThread.Start());
   ASSERT_TRUE(Eventually([&] { return sink.done.load() >= 1; }));
   EnterCriticalSection(&engine);
-  const int before = sink.entered.load();
-  ASSERT_TRUE(Eventually([&] { return sink.entered.load() > before; }));
+  // A tick inside the sink, waiting for the lock: one that came in just
+  // before the lock was taken counts as well as the next one.
+  ASSERT_TRUE(Eventually([&] { return sink.entered.load() > sink.done.load(); }));
   EXPECT_TRUE(clockThread.Stop());
   COVJorvoThread* stuck = clockThread.GetThread();
   EXPECT_NE(stuck, nullptr);
