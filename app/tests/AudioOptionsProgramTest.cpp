@@ -52,30 +52,6 @@ double DarkShare(const std::string& picture, int x, int y, int w, int h) {
   return std::atof(result.out.c_str());
 }
 
-// The value of `key` in section `section` of the program's ini below `home`
-// that has that section, as configparser reads it (UTF-16 or the narrow
-// code page); empty when there is none.
-std::string StoredValue(const std::string& home, const std::string& section, const std::string& key) {
-  const std::string script =
-      "import configparser, os, sys\n"
-      "home, section, key = sys.argv[1:4]\n"
-      "for root, _, files in os.walk(home):\n"
-      "  for name in files:\n"
-      "    if not name.lower().endswith('.ini'): continue\n"
-      "    raw = open(os.path.join(root, name), 'rb').read()\n"
-      "    text = raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('cp1252')\n"
-      "    ini = configparser.ConfigParser(strict=False, interpolation=None)\n"
-      "    ini.optionxform = str\n"
-      "    try: ini.read_string(text)\n"
-      "    except configparser.Error: continue\n"
-      "    if ini.has_option(section, key): print(ini.get(section, key)); sys.exit(0)\n"
-      "sys.exit(1)\n";
-  const auto result = RunTool({"python3", "-c", script, home, section, key});
-  std::string out = result.exitCode == 0 ? result.out : std::string();
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
 }  // namespace
 
 TEST(AudioOptionsProgram, TheAudioPageReadsTheRunningEngineAndHandsItTheFileBuffer) {
@@ -123,5 +99,5 @@ TEST(AudioOptionsProgram, TheAudioPageReadsTheRunningEngineAndHandsItTheFileBuff
 
   sonvera::testing::XRequestClose(main.id);
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
-  EXPECT_EQ(StoredValue(home, "DSound", "FileBufferSize"), "524288");
+  EXPECT_EQ(apptest::IniValueBelow(home, "DSound", "FileBufferSize"), "524288");
 }

@@ -67,30 +67,6 @@ bool SetIniValue(const std::string& path, const std::string& section, const std:
   return RunTool({"python3", "-c", script, path, section, key, value}).exitCode == 0;
 }
 
-// The value of [section] key in the first ini file below `folder` that has
-// the section, as configparser reads it; "<none>" without one.
-std::string IniValueBelow(const std::string& folder, const std::string& section, const std::string& key) {
-  const std::string script =
-      "import configparser, os, sys\n"
-      "folder, section, key = sys.argv[1:4]\n"
-      "for root, dirs, files in os.walk(folder):\n"
-      "  for name in sorted(files):\n"
-      "    if not name.lower().endswith('.ini'): continue\n"
-      "    raw = open(os.path.join(root, name), 'rb').read()\n"
-      "    text = raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('cp1252')\n"
-      "    c = configparser.ConfigParser(strict=False, interpolation=None)\n"
-      "    c.optionxform = str\n"
-      "    try: c.read_string(text)\n"
-      "    except Exception: continue\n"
-      "    if c.has_section(section):\n"
-      "      print(c[section].get(key, '<missing>')); sys.exit(0)\n"
-      "print('<none>')\n";
-  auto run = RunTool({"python3", "-c", script, folder, section, key});
-  std::string out = run.out;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
 // The News Center: a viewable top-level window without a title, below the
 // button, of the drop-down's size (325 x 170 dialog units).
 bool FindNewsCenter(const sonvera::testing::XTopLevel& main, sonvera::testing::XTopLevel* found) {
@@ -191,7 +167,7 @@ TEST(NewsCenterProgram, NewsCenterDropsDownBelowItsButton) {
   sonvera::testing::XRequestClose(window.id);
   EXPECT_EQ(0u, apptest::FinishProgram(process, 120000));
   // Both messages were shown: both read.
-  EXPECT_EQ(IniValueBelow(common, "NewsFeedControl", "ItemCount"), "2");
-  EXPECT_EQ(IniValueBelow(common, "NewsFeedControl", "Item_0"), "1,1");
-  EXPECT_EQ(IniValueBelow(common, "NewsFeedControl", "Item_1"), "2,1");
+  EXPECT_EQ(apptest::IniValueBelow(common, "NewsFeedControl", "ItemCount"), "2");
+  EXPECT_EQ(apptest::IniValueBelow(common, "NewsFeedControl", "Item_0"), "1,1");
+  EXPECT_EQ(apptest::IniValueBelow(common, "NewsFeedControl", "Item_1"), "2,1");
 }

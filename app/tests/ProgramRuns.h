@@ -517,4 +517,32 @@ inline std::string SectionKeys(const std::string& path, const std::string& secti
       .out;
 }
 
+// The value of [section] key in the first ini file below `folder` that has
+// it, as configparser reads it (UTF-16 or the narrow code page);
+// "<missing>" when files have the section without the key, "<none>" when
+// none has the section.
+inline std::string IniValueBelow(const std::string& folder, const std::string& section, const std::string& key) {
+  const std::string script =
+      "import configparser, os, sys\n"
+      "folder, section, key = sys.argv[1:4]\n"
+      "seen = False\n"
+      "for root, dirs, files in os.walk(folder):\n"
+      "  for name in sorted(files):\n"
+      "    if not name.lower().endswith('.ini'): continue\n"
+      "    raw = open(os.path.join(root, name), 'rb').read()\n"
+      "    text = raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('cp1252')\n"
+      "    c = configparser.ConfigParser(strict=False, interpolation=None)\n"
+      "    c.optionxform = str\n"
+      "    try: c.read_string(text)\n"
+      "    except Exception: continue\n"
+      "    if c.has_section(section):\n"
+      "      seen = True\n"
+      "      if c.has_option(section, key): print(c[section][key]); sys.exit(0)\n"
+      "print('<missing>' if seen else '<none>')\n";
+  auto run = sonvera::testing::RunTool({"python3", "-c", script, folder, section, key});
+  std::string out = run.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
 }  // namespace apptest
