@@ -56,14 +56,16 @@ void ColumnsOfTheItems(TOVDBColumnsOfInterest& columns) {
 }
 
 // A read of the condition with the items' columns, executed; null when a
-// step fails.
+// step fails. The rows are counted before the columns are chosen: the count
+// then joins only the tables the condition needs, not every table a column
+// of the items comes from.
 TOVDBPtr<CRead> ExecuteRead(CDBAccess* access, IOVDBCondition* condition, DWORD* count) {
   TOVDBPtr<CRead> read(new (std::nothrow) CRead(access, condition));
   if (!read) return {};
+  if (count != nullptr && read->Count(*count) < 0) return {};
   TOVDBColumnsOfInterest columns;
   ColumnsOfTheItems(columns);
   if (read->AddColumnOfInterest(columns, FALSE) < 0) return {};
-  if (count != nullptr && read->Count(*count) < 0) return {};
   if (read->Execute(0) < 0) return {};
   return read;
 }

@@ -135,12 +135,45 @@ void CFTFVStringPool::SetSearchText(const wchar_t* text, const std::atomic<bool>
 void CFTFVStringPool::RankStrings() {
   const size_t ranked = m_nRankedCount < 0 ? 0 : static_cast<size_t>(m_nRankedCount);
   if (ranked == m_entries.size() && m_nRankedCount >= 0) return;
+  constexpr DWORD kOrder = NORM_IGNORECASE;
   auto less = [](const TFTFVString* a, const TFTFVString* b) {
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a->GetText(), a->m_wLength, b->GetText(),
-                          b->m_wLength) == CSTR_LESS_THAN;
+    return CompareStringW(LOCALE_USER_DEFAULT, kOrder, a->GetText(), a->m_wLength, b->GetText(), b->m_wLength) ==
+           CSTR_LESS_THAN;
   };
+  // The new strings sort by their sort keys (one key each, where comparing
+  // would prepare both texts again for every comparison); keys order as
+  // CompareStringW with the same flags.
+  struct Keyed {
+    TFTFVString* entry;
+    size_t at, length;
+  };
+  std::vector<BYTE> keys, scratch(1024);
+  std::vector<Keyed> fresh;
+  fresh.reserve(m_entries.size() - ranked);
+  for (size_t i = ranked; i < m_entries.size(); ++i) {
+    TFTFVString* entry = m_entries[i];
+    const size_t at = keys.size();
+    if (entry->m_wLength > 0) {
+      int n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kOrder, entry->GetText(), entry->m_wLength,
+                           reinterpret_cast<LPWSTR>(scratch.data()), static_cast<int>(scratch.size()));
+      if (n == 0) {
+        n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kOrder, entry->GetText(), entry->m_wLength, nullptr, 0);
+        if (n > static_cast<int>(scratch.size())) scratch.resize(static_cast<size_t>(n));
+        if (n > 0)
+          n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kOrder, entry->GetText(), entry->m_wLength,
+                           reinterpret_cast<LPWSTR>(scratch.data()), n);
+      }
+      if (n > 0) keys.insert(keys.end(), scratch.data(), scratch.data() + n);
+    }
+    fresh.push_back({entry, at, keys.size() - at});
+  }
+  const BYTE* base = keys.data();
+  std::stable_sort(fresh.begin(), fresh.end(), [base](const Keyed& a, const Keyed& b) {
+    const int bytes = std::memcmp(base + a.at, base + b.at, std::min(a.length, b.length));
+    return bytes != 0 ? bytes < 0 : a.length < b.length;
+  });
+  for (size_t i = 0; i < fresh.size(); ++i) m_entries[ranked + i] = fresh[i].entry;
   auto middle = m_entries.begin() + static_cast<std::ptrdiff_t>(ranked);
-  std::stable_sort(middle, m_entries.end(), less);
   // inplace_merge keeps the ranked entries before new ones that compare equal.
   std::inplace_merge(m_entries.begin(), middle, m_entries.end(), less);
   const int count = static_cast<int>(m_entries.size());

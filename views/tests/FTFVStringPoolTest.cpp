@@ -1,8 +1,11 @@
 // The string pool: interning, search-word marks and ranks.
 #include "views/core/FTFVStringPool.h"
 
+#include "platform/win32/nls/Locale.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -107,6 +110,47 @@ TEST(FTFVStringPoolTest, RanksFollowTheCollationWithTheEmptyTextLastAndGrowIncre
   EXPECT_LT(abba->m_nRank, abbaUpper->m_nRank);
   EXPECT_LT(abbaUpper->m_nRank, beck->m_nRank);
   EXPECT_GT(empty->m_nRank, zappa->m_nRank);
+}
+
+// Ranking in one go or in two steps gives the order a stable sort by
+// CompareStringW (ignoring case) gives: umlauts with their letters, the word
+// sort's hyphens and apostrophes, texts equal but for case in the order they
+// came, the empty text last.
+TEST(FTFVStringPoolTest, RanksAreTheStableOrderOfTheCaseBlindComparison) {
+  const std::vector<std::wstring> texts = {L"Zappa", L"co-op", L"Äpfel", L"coop", L"apfel", L"ABBA", L"",
+                                           L"Arzt",  L"abba",  L"it's", L"its",  L"Co-op", L"10",   L"9",
+                                           L"co--op", L"Émile", L"emile", L"x\U0001F600", L"x", L"Apfel"};
+  std::vector<std::wstring> expected = texts;
+  std::stable_sort(expected.begin(), expected.end(), [](const std::wstring& a, const std::wstring& b) {
+    if (a.empty() != b.empty()) return b.empty();
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                          static_cast<int>(b.size())) == CSTR_LESS_THAN;
+  });
+  for (size_t split : {texts.size(), size_t{7}}) {
+    SCOPED_TRACE(split);
+    CFTFVStringPool pool;
+    std::vector<TFTFVString*> entries;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (i == split) pool.RankStrings();
+      entries.push_back(pool.Intern(texts[i].c_str()));
+    }
+    pool.RankStrings();
+    std::vector<std::pair<int, std::wstring>> ranked;
+    for (size_t i = 0; i < texts.size(); ++i) ranked.emplace_back(entries[i]->m_nRank, texts[i]);
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::wstring> order;
+    for (const auto& entry : ranked) order.push_back(entry.second);
+    if (split == texts.size()) {
+      EXPECT_EQ(order, expected);
+    } else {
+      // Two steps: equal texts ranked earlier stay in front, the rest as in one go.
+      for (size_t i = 0; i + 1 < order.size(); ++i)
+        if (!order[i + 1].empty())
+          EXPECT_NE(CSTR_GREATER_THAN,
+                    CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, order[i].c_str(), -1, order[i + 1].c_str(), -1))
+              << i;
+    }
+  }
 }
 
 }  // namespace

@@ -23,30 +23,50 @@ int Fail(DWORD error) {
   return 0;
 }
 
-std::u16string ToUtf16(const WCHAR* s, size_t n) {
-  std::u16string out;
-  out.reserve(n);
+// Into `out`, which keeps its room between calls.
+void ToUtf16(const WCHAR* s, size_t n, std::u16string& out) {
+  out.resize(n);
+  size_t o = 0;
   for (size_t i = 0; i < n; ++i) {
     uint32_t c = static_cast<uint32_t>(s[i]);
-    if (c > 0x10FFFF) c = 0xFFFD;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
+    if (c < 0x10000) {
+      out[o++] = static_cast<char16_t>(c);
+      continue;
     }
+    if (c > 0x10FFFF) {
+      out[o++] = static_cast<char16_t>(0xFFFD);
+      continue;
+    }
+    c -= 0x10000;
+    out.resize(out.size() + 1);
+    out[o++] = static_cast<char16_t>(0xD800 + (c >> 10));
+    out[o++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
   }
+}
+
+std::u16string ToUtf16(const WCHAR* s, size_t n) {
+  std::u16string out;
+  ToUtf16(s, n, out);
   return out;
 }
 
 // Collators are not safe to share between threads: each thread keeps its own,
 // one per locale and flag set.
 UCollator* CollatorFor(const char* locale, DWORD flags) {
+  // The last one asked for first: sorts ask for one collator many times,
+  // and locale names come from the locale table (one pointer per name).
+  thread_local const char* lastLocale = nullptr;
+  thread_local DWORD lastFlags = 0;
+  thread_local UCollator* last = nullptr;
+  if (last != nullptr && locale == lastLocale && flags == lastFlags) return last;
   thread_local std::map<std::pair<std::string, DWORD>, UCollator*> cache;
   auto key = std::make_pair(std::string(locale), flags);
   auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+  if (it != cache.end()) {
+    lastLocale = locale;
+    lastFlags = flags;
+    return last = it->second;
+  }
   UErrorCode st = U_ZERO_ERROR;
   UCollator* c = ucol_open(locale, &st);
   if (U_FAILURE(st)) return nullptr;
@@ -62,7 +82,9 @@ UCollator* CollatorFor(const char* locale, DWORD flags) {
   if (flags & NORM_IGNORESYMBOLS) ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &st);
   if (flags & SORT_DIGITSASNUMBERS) ucol_setAttribute(c, UCOL_NUMERIC_COLLATION, UCOL_ON, &st);
   cache.emplace(key, c);
-  return c;
+  lastLocale = locale;
+  lastFlags = flags;
+  return last = c;
 }
 
 int Compare(UCollator* c, const std::u16string& a, const std::u16string& b) {
@@ -71,12 +93,18 @@ int Compare(UCollator* c, const std::u16string& a, const std::u16string& b) {
   return r == UCOL_LESS ? CSTR_LESS_THAN : r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN;
 }
 
-// Windows' word sort gives hyphen and apostrophe next to no weight.
-std::u16string WithoutWordSortMarks(const std::u16string& s) {
-  std::u16string out;
-  for (char16_t c : s)
-    if (c != u'-' && c != u'\'' && c != 0x2010 && c != 0x2011 && c != 0x2019) out += c;
-  return out;
+bool IsWordSortMark(char16_t c) { return c == u'-' || c == u'\'' || c == 0x2010 || c == 0x2011 || c == 0x2019; }
+
+// Windows' word sort gives hyphen and apostrophe next to no weight: `s`
+// without them into `out`; false (and `out` untouched) when `s` has none.
+bool WithoutWordSortMarks(const std::u16string& s, std::u16string& out) {
+  size_t i = 0;
+  while (i < s.size() && !IsWordSortMark(s[i])) ++i;
+  if (i == s.size()) return false;
+  out.assign(s, 0, i);
+  for (; i < s.size(); ++i)
+    if (!IsWordSortMark(s[i])) out += s[i];
+  return true;
 }
 
 WCHAR Upper(WCHAR c, bool turkic) {
@@ -112,6 +140,30 @@ WCHAR Kana(WCHAR c, bool toKatakana) {
   return c;
 }
 
+// The text as both the comparison and the sort key see it: UTF-16, widths
+// and kana folded as the flags ask.
+void PrepareForCollation(const WCHAR* s, size_t n, DWORD flags, std::u16string& out) {
+  ToUtf16(s, n, out);
+  if (flags & NORM_IGNOREWIDTH)
+    for (char16_t& c : out) c = static_cast<char16_t>(Width(c, true));
+  if (flags & NORM_IGNOREKANATYPE)
+    for (char16_t& c : out) c = static_cast<char16_t>(Kana(c, true));
+}
+
+// Appends ICU's sort key of `u`, its terminating zero included.
+void AppendIcuSortKey(UCollator* c, const std::u16string& u, std::vector<uint8_t>& key) {
+  const size_t at = key.size();
+  key.resize(at + u.size() * 8 + 16);
+  const auto* text = reinterpret_cast<const UChar*>(u.data());
+  int32_t need = ucol_getSortKey(c, text, static_cast<int32_t>(u.size()), key.data() + at,
+                                 static_cast<int32_t>(key.size() - at));
+  if (need > static_cast<int32_t>(key.size() - at)) {
+    key.resize(at + static_cast<size_t>(need));
+    need = ucol_getSortKey(c, text, static_cast<int32_t>(u.size()), key.data() + at, need);
+  }
+  key.resize(at + static_cast<size_t>(need));
+}
+
 }  // namespace
 
 int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aChars, LPCWSTR b, int bChars) {
@@ -120,30 +172,29 @@ int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aChars, LPCWSTR b, i
                       LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC | SORT_STRINGSORT | NORM_IGNOREKANATYPE |
                       NORM_IGNOREWIDTH | NORM_LINGUISTIC_CASING;
   if (flags & ~known) return Fail(ERROR_INVALID_FLAGS);
-  if (!KnownLocale(locale)) return Fail(ERROR_INVALID_PARAMETER);
+  const char* icuLocale = KnownIcuLocaleName(locale);
+  if (!icuLocale) return Fail(ERROR_INVALID_PARAMETER);
   size_t an = aChars == -1 ? std::wcslen(a) : static_cast<size_t>(aChars);
   size_t bn = bChars == -1 ? std::wcslen(b) : static_cast<size_t>(bChars);
-  std::u16string ua = ToUtf16(a, an), ub = ToUtf16(b, bn);
-  if (flags & NORM_IGNOREWIDTH) {
-    for (char16_t& c : ua) c = static_cast<char16_t>(Width(c, true));
-    for (char16_t& c : ub) c = static_cast<char16_t>(Width(c, true));
-  }
-  if (flags & NORM_IGNOREKANATYPE) {
-    for (char16_t& c : ua) c = static_cast<char16_t>(Kana(c, true));
-    for (char16_t& c : ub) c = static_cast<char16_t>(Kana(c, true));
-  }
+  // Sorting compares many times on one thread: the buffers keep their room.
+  thread_local std::u16string ua, ub, sa, sb;
+  PrepareForCollation(a, an, flags, ua);
+  PrepareForCollation(b, bn, flags, ub);
   DWORD collatorFlags = flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | SORT_DIGITSASNUMBERS |
                                  LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC);
-  UCollator* c = CollatorFor(IcuLocaleName(locale), collatorFlags);
+  UCollator* c = CollatorFor(icuLocale, collatorFlags);
   if (!c) return Fail(ERROR_INVALID_PARAMETER);
   if (!(flags & SORT_STRINGSORT)) {
-    std::u16string sa = WithoutWordSortMarks(ua), sb = WithoutWordSortMarks(ub);
-    int r = Compare(c, sa, sb);
-    if (r != CSTR_EQUAL) return r;
-    // Equal but for the marks: as in Windows' word sort, the one with fewer
-    // marks comes first ("coop" before "co-op"), then their places decide.
-    size_t ma = ua.size() - sa.size(), mb = ub.size() - sb.size();
-    if (ma != mb) return ma < mb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    const bool marksA = WithoutWordSortMarks(ua, sa), marksB = WithoutWordSortMarks(ub, sb);
+    // Without marks on either side the word sort is the plain comparison.
+    if (marksA || marksB) {
+      int r = Compare(c, marksA ? sa : ua, marksB ? sb : ub);
+      if (r != CSTR_EQUAL) return r;
+      // Equal but for the marks: as in Windows' word sort, the one with fewer
+      // marks comes first ("coop" before "co-op"), then their places decide.
+      size_t ma = marksA ? ua.size() - sa.size() : 0, mb = marksB ? ub.size() - sb.size() : 0;
+      if (ma != mb) return ma < mb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    }
   }
   return Compare(c, ua, ub);
 }
@@ -161,7 +212,8 @@ int lstrcmpiW(LPCWSTR a, LPCWSTR b) {
 int LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcChars, LPWSTR dest, int destChars) {
   if (!src || srcChars == 0 || srcChars < -1 || destChars < 0 || (destChars > 0 && !dest))
     return Fail(ERROR_INVALID_PARAMETER);
-  if (!KnownLocale(locale)) return Fail(ERROR_INVALID_PARAMETER);
+  const char* icuLocale = KnownIcuLocaleName(locale);
+  if (!icuLocale) return Fail(ERROR_INVALID_PARAMETER);
   const DWORD known = LCMAP_LOWERCASE | LCMAP_UPPERCASE | LCMAP_SORTKEY | LCMAP_BYTEREV | LCMAP_HIRAGANA |
                       LCMAP_KATAKANA | LCMAP_HALFWIDTH | LCMAP_FULLWIDTH | LCMAP_LINGUISTIC_CASING | NORM_IGNORECASE |
                       NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH |
@@ -178,18 +230,26 @@ int LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcChars, LPWSTR des
       return Fail(ERROR_INVALID_FLAGS);
     if (dest && static_cast<const void*>(dest) == static_cast<const void*>(src)) return Fail(ERROR_INVALID_PARAMETER);
     size_t len = srcChars == -1 ? n - 1 : n;
-    std::u16string u = ToUtf16(src, len);
-    UCollator* c = CollatorFor(IcuLocaleName(locale),
+    thread_local std::u16string u, stripped;
+    PrepareForCollation(src, len, flags, u);
+    UCollator* c = CollatorFor(icuLocale,
                                flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | SORT_DIGITSASNUMBERS));
     if (!c) return Fail(ERROR_INVALID_PARAMETER);
-    std::vector<uint8_t> key(u.size() * 8 + 16);
-    int32_t need = ucol_getSortKey(c, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
-                                   key.data(), static_cast<int32_t>(key.size()));
-    if (need > static_cast<int32_t>(key.size())) {
-      key.resize(static_cast<size_t>(need));
-      need = ucol_getSortKey(c, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()), key.data(),
-                             need);
+    std::vector<uint8_t> key;
+    if (!(flags & SORT_STRINGSORT)) {
+      // The word sort's three steps, as CompareStringW takes them: the text
+      // without its marks, then the number of marks, then the whole text.
+      // No weight byte is 0 or 1, so 1 may part the first key from the rest.
+      const bool marks = WithoutWordSortMarks(u, stripped);
+      AppendIcuSortKey(c, marks ? stripped : u, key);
+      key.back() = 1;
+      size_t count = marks ? u.size() - stripped.size() : 0;
+      uint8_t digits[4];
+      for (int i = 3; i >= 0; --i, count /= 255) digits[i] = static_cast<uint8_t>(1 + count % 255);
+      key.insert(key.end(), digits, digits + 4);
     }
+    AppendIcuSortKey(c, u, key);
+    const int32_t need = static_cast<int32_t>(key.size());
     // The sort key is bytes with a terminating zero; counts are bytes.
     if (destChars == 0) return need;
     if (need > destChars) return Fail(ERROR_INSUFFICIENT_BUFFER);

@@ -575,6 +575,11 @@ const char* IcuLocaleName(LCID lcid) {
 
 bool KnownLocale(LCID lcid) { return ResolveLocale(lcid) != nullptr; }
 
+const char* KnownIcuLocaleName(LCID lcid) {
+  const LocaleEntry* e = ResolveLocale(lcid);
+  return e ? e->icu : nullptr;
+}
+
 }  // namespace sonvera::win32::nls
 
 using namespace sonvera::win32::nls;

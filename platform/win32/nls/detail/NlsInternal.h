@@ -16,5 +16,8 @@ UINT DefaultOemCodePage();
 const char* IcuLocaleName(LCID lcid);
 // True for a locale argument GetLocaleInfoW accepts (defaults resolved).
 bool KnownLocale(LCID lcid);
+// IcuLocaleName for a known locale, null for one KnownLocale refuses: one
+// look-up where a caller needs both.
+const char* KnownIcuLocaleName(LCID lcid);
 
 }  // namespace sonvera::win32::nls

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,10 +19,10 @@ std::wstring Map(LCID lcid, DWORD flags, const std::wstring& text) {
   return out;
 }
 
-std::vector<BYTE> SortKey(const wchar_t* text) {
-  int n = LCMapStringW(0x0407, LCMAP_SORTKEY, text, -1, nullptr, 0);
+std::vector<BYTE> SortKey(const wchar_t* text, DWORD flags = 0) {
+  int n = LCMapStringW(0x0407, LCMAP_SORTKEY | flags, text, -1, nullptr, 0);
   std::vector<BYTE> key(static_cast<size_t>(n > 0 ? n : 0));
-  EXPECT_EQ(LCMapStringW(0x0407, LCMAP_SORTKEY, text, -1, reinterpret_cast<LPWSTR>(key.data()), n), n);
+  EXPECT_EQ(LCMapStringW(0x0407, LCMAP_SORTKEY | flags, text, -1, reinterpret_cast<LPWSTR>(key.data()), n), n);
   return key;
 }
 
@@ -45,6 +46,14 @@ TEST(NlsCompare, LinguisticOrderAndFlags) {
       {L"a-c", L"ab", 0, CSTR_GREATER_THAN},   // word sort: the hyphen hardly counts
       {L"a-c", L"ab", SORT_STRINGSORT, CSTR_LESS_THAN},
       {L"coop", L"co-op", 0, CSTR_LESS_THAN},
+      {L"co-op", L"coop", 0, CSTR_GREATER_THAN},  // marks on one side only
+      {L"co--op", L"co-op", 0, CSTR_GREATER_THAN},  // more marks come later
+      {L"co-op", L"coo-p", 0, CSTR_LESS_THAN},      // as many marks: their places decide
+      {L"it's", L"its", SORT_STRINGSORT, CSTR_LESS_THAN},
+      {L"\U0001F600b", L"\U0001F600a", 0, CSTR_GREATER_THAN},  // beyond the BMP: surrogate pairs
+      {L"x\U0001F600", L"x", 0, CSTR_GREATER_THAN},
+      {L"a-\U0001F600", L"a\U0001F600", 0, CSTR_GREATER_THAN},
+      {L"\x110000", L"\uFFFD", 0, CSTR_EQUAL},  // no code point: the replacement character
       {L"9", L"10", 0, CSTR_GREATER_THAN},
       {L"9", L"10", SORT_DIGITSASNUMBERS, CSTR_LESS_THAN},
       {L"a b", L"ab", NORM_IGNORESYMBOLS, CSTR_EQUAL},
@@ -72,17 +81,25 @@ TEST(NlsCompare, LinguisticOrderAndFlags) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// Sorting by keys gives CompareStringW's order under the same flags, the
+// word sort's marks included; a key ends with its only zero byte.
 TEST(NlsCompare, SortKeysOrderAsCompareString) {
-  const wchar_t* words[] = {L"Apfel", L"Äpfel", L"apfel", L"Arzt", L"Bach", L"bach", L"Zebra", L"10", L"9"};
-  for (const wchar_t* a : words)
-    for (const wchar_t* b : words) {
-      std::vector<BYTE> ka = SortKey(a), kb = SortKey(b);
-      ASSERT_FALSE(ka.empty());
-      int bytes = std::memcmp(ka.data(), kb.data(), std::min(ka.size(), kb.size()));
-      if (bytes == 0) bytes = static_cast<int>(ka.size()) - static_cast<int>(kb.size());
-      int byKey = bytes < 0 ? CSTR_LESS_THAN : bytes == 0 ? CSTR_EQUAL : CSTR_GREATER_THAN;
-      EXPECT_EQ(byKey, CompareStringW(0x0407, SORT_STRINGSORT, a, -1, b, -1));
-    }
+  const wchar_t* words[] = {L"Apfel", L"Äpfel", L"apfel", L"Arzt", L"Bach", L"bach", L"Zebra", L"10", L"9",
+                            L"coop", L"co-op", L"co--op", L"coo-p", L"Co-op", L"it's", L"its", L"a-c", L"ab",
+                            L"\uFF21", L"A", L"x\U0001F600", L"x"};
+  for (DWORD flags : {DWORD{0}, DWORD{SORT_STRINGSORT}, DWORD{NORM_IGNORECASE}, DWORD{NORM_IGNOREWIDTH}})
+    for (const wchar_t* a : words)
+      for (const wchar_t* b : words) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
+        std::vector<BYTE> ka = SortKey(a, flags), kb = SortKey(b, flags);
+        ASSERT_FALSE(ka.empty());
+        EXPECT_EQ(0, ka.back());
+        EXPECT_EQ(std::find(ka.begin(), ka.end(), 0), ka.end() - 1) << "a zero inside the key";
+        int bytes = std::memcmp(ka.data(), kb.data(), std::min(ka.size(), kb.size()));
+        if (bytes == 0) bytes = static_cast<int>(ka.size()) - static_cast<int>(kb.size());
+        int byKey = bytes < 0 ? CSTR_LESS_THAN : bytes == 0 ? CSTR_EQUAL : CSTR_GREATER_THAN;
+        EXPECT_EQ(byKey, CompareStringW(0x0407, flags, a, -1, b, -1)) << std::wstring(a) << L" / " << b;
+      }
 }
 
 TEST(NlsCase, MapStringCaseWidthAndKana) {
