@@ -26,6 +26,7 @@
 #include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/FileSource.h"
+#include "platform/dshow/FilterMapper.h"
 #include "platform/dshow/Seeking.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/ffmpeg/Media.h"
@@ -132,7 +133,10 @@ class FilterGraph final : public IGraphBuilder,
                           public IMediaSeeking,
                           public IBasicAudio,
                           public IVideoWindow,
-                          public IBasicVideo2 {
+                          public IBasicVideo2,
+                          public IFilterMapper,
+                          public IFilterMapper2,
+                          public IGraphConfig {
  public:
   FilterGraph() { m_event = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 
@@ -155,6 +159,12 @@ class FilterGraph final : public IGraphBuilder,
       *out = static_cast<IBasicVideo2*>(this);
     else if (riid == IID_IMediaEventSink)
       *out = static_cast<IMediaEventSink*>(this);
+    else if (riid == IID_IFilterMapper)
+      *out = static_cast<IFilterMapper*>(this);
+    else if (riid == IID_IFilterMapper2)
+      *out = static_cast<IFilterMapper2*>(this);
+    else if (riid == IID_IGraphConfig)
+      *out = static_cast<IGraphConfig*>(this);
     else {
       *out = nullptr;
       return E_NOINTERFACE;
@@ -207,6 +217,95 @@ class FilterGraph final : public IGraphBuilder,
     return VFW_E_CANNOT_CONNECT;
   }
   HRESULT STDMETHODCALLTYPE Render(IPin*) override { return E_NOTIMPL; }
+
+  // ---- IFilterMapper, IFilterMapper2: no filter is registered here
+  HRESULT STDMETHODCALLTYPE RegisterFilter(CLSID, LPCWSTR, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RegisterFilterInstance(CLSID, LPCWSTR, CLSID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RegisterPin(CLSID, LPCWSTR, BOOL, BOOL, BOOL, BOOL, CLSID, LPCWSTR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE RegisterPinType(CLSID, LPCWSTR, CLSID, CLSID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterFilter(CLSID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterFilterInstance(CLSID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterPin(CLSID, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumRegFilters** out, DWORD, BOOL, CLSID, CLSID, BOOL, BOOL, CLSID,
+                                                CLSID) override {
+    return sonvera::dshow::CreateEmptyRegFilterEnum(out);
+  }
+  HRESULT STDMETHODCALLTYPE CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterFilter(const CLSID*, LPCOLESTR, REFCLSID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RegisterFilter(REFCLSID, LPCWSTR, IMoniker** moniker, const CLSID*, LPCOLESTR,
+                                           const REGFILTER2*) override {
+    if (moniker) *moniker = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumMoniker** out, DWORD flags, BOOL, DWORD, BOOL,
+                                                DWORD inputTypeCount, const GUID* inputTypes, const REGPINMEDIUM*,
+                                                const CLSID*, BOOL, BOOL, DWORD outputTypeCount,
+                                                const GUID* outputTypes, const REGPINMEDIUM*, const CLSID*) override {
+    if (out) *out = nullptr;
+    if ((inputTypeCount && !inputTypes) || (outputTypeCount && !outputTypes)) return E_POINTER;
+    if (flags != 0) return E_INVALIDARG;  // no flags are defined
+    return sonvera::dshow::CreateEmptyMonikerEnum(out);
+  }
+
+  // ---- IGraphConfig: the filter cache
+  HRESULT STDMETHODCALLTYPE Reconnect(IPin*, IPin*, const AM_MEDIA_TYPE*, IBaseFilter*, HANDLE, DWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Reconfigure(IGraphConfigCallback*, PVOID, DWORD, HANDLE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddFilterToCache(IBaseFilter* filter) override;
+  HRESULT STDMETHODCALLTYPE EnumCacheFilter(IEnumFilters** out) override {
+    if (!out) return E_POINTER;
+    std::vector<IBaseFilter*> cached;
+    {
+      std::lock_guard<std::mutex> lock(m_filterMutex);
+      cached = m_cache;
+    }
+    *out = new (std::nothrow) FilterEnumerator(std::move(cached), 0);
+    if (!*out) return E_OUTOFMEMORY;
+    (*out)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveFilterFromCache(IBaseFilter* filter) override {
+    if (!filter) return E_POINTER;
+    {
+      std::lock_guard<std::mutex> lock(m_filterMutex);
+      auto it = std::find(m_cache.begin(), m_cache.end(), filter);
+      if (it == m_cache.end()) return S_FALSE;
+      m_cache.erase(it);
+    }
+    filter->Release();
+    return S_OK;
+  }
+  // The graph has no reference clock, so no start time.
+  HRESULT STDMETHODCALLTYPE GetStartTime(REFERENCE_TIME*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE PushThroughData(IPin*, IPinConnection*, HANDLE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetFilterFlags(IBaseFilter* filter, DWORD flags) override {
+    if (!filter) return E_POINTER;
+    if (flags & ~DWORD(AM_FILTER_FLAGS_REMOVABLE)) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    for (auto& entry : m_filters)
+      if (entry.filter == filter) {
+        entry.flags = flags;
+        return S_OK;
+      }
+    return VFW_E_NOT_IN_GRAPH;
+  }
+  HRESULT STDMETHODCALLTYPE GetFilterFlags(IBaseFilter* filter, DWORD* flags) override {
+    if (!filter || !flags) return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    for (auto& entry : m_filters)
+      if (entry.filter == filter) {
+        *flags = entry.flags;
+        return S_OK;
+      }
+    return VFW_E_NOT_IN_GRAPH;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveFilterEx(IBaseFilter* filter, DWORD flags) override {
+    if (flags & REMFILTERF_LEAVECONNECTED) return E_NOTIMPL;  // a filter always leaves disconnected
+    return RemoveFilter(filter);
+  }
 
   // ---- IMediaEventSink: events of the added filters
   HRESULT STDMETHODCALLTYPE Notify(long code, LONG_PTR p1, LONG_PTR p2) override;
@@ -681,6 +780,7 @@ class FilterGraph final : public IGraphBuilder,
       entry.filter->JoinFilterGraph(nullptr, nullptr);
       entry.filter->Release();
     }
+    for (IBaseFilter* cached : m_cache) cached->Release();
     StopPlayer();
     if (m_buffer) m_buffer->Release();
     if (m_sound) m_sound->Release();
@@ -755,6 +855,7 @@ class FilterGraph final : public IGraphBuilder,
   struct AddedFilter {
     IBaseFilter* filter;
     std::wstring name;
+    DWORD flags = 0;
   };
   // Without a file of its own the graph seeks through the first added
   // filter that seeks (a file source); true when it did, with its result.
@@ -786,6 +887,7 @@ class FilterGraph final : public IGraphBuilder,
   HRESULT ChangeFilterStates(OAFilterState state);
   std::mutex m_filterMutex;
   std::vector<AddedFilter> m_filters;
+  std::vector<IBaseFilter*> m_cache;  // counted, stopped, not in the graph
   int m_renderers = 0, m_renderersComplete = 0;  // of the added filters, in this run
   void StartPlayer();  // m_mutex held
   void StopPlayer();   // m_mutex held (or in the destructor)
@@ -1101,6 +1203,40 @@ HRESULT FilterGraph::RemoveFilter(IBaseFilter* filter) {
   DisconnectAll(filter);
   filter->JoinFilterGraph(nullptr, nullptr);
   filter->Release();
+  return S_OK;
+}
+
+// A filter goes into the cache disconnected and stopped; one of the graph
+// leaves it for the cache.
+HRESULT FilterGraph::AddFilterToCache(IBaseFilter* filter) {
+  if (!filter) return E_POINTER;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    if (std::find(m_cache.begin(), m_cache.end(), filter) != m_cache.end()) return S_FALSE;
+  }
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins)) || !pins) return E_FAIL;
+  bool connected = false;
+  IPin* pin = nullptr;
+  while (!connected && pins->Next(1, &pin, nullptr) == S_OK) {
+    IPin* peer = nullptr;
+    if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) {
+      connected = true;
+      peer->Release();
+    }
+    pin->Release();
+  }
+  pins->Release();
+  if (connected) return E_FAIL;
+  filter->AddRef();
+  const HRESULT removed = RemoveFilter(filter);
+  if (removed == VFW_E_NOT_FOUND) filter->Stop();
+  std::lock_guard<std::mutex> lock(m_filterMutex);
+  if (std::find(m_cache.begin(), m_cache.end(), filter) != m_cache.end()) {
+    filter->Release();  // put there meanwhile by another thread
+    return S_FALSE;
+  }
+  m_cache.push_back(filter);
   return S_OK;
 }
 
