@@ -216,7 +216,10 @@ class FilterGraph final : public IGraphBuilder,
       return hr;
     return VFW_E_CANNOT_CONNECT;
   }
-  HRESULT STDMETHODCALLTYPE Render(IPin*) override { return E_NOTIMPL; }
+  // A path from `out` through filters of the cache: no filter is
+  // registered here, so those kept in the cache are all there is to build
+  // with (VFW_E_CANNOT_RENDER without one that takes the pin).
+  HRESULT STDMETHODCALLTYPE Render(IPin* out) override;
 
   // ---- IFilterMapper, IFilterMapper2: no filter is registered here
   HRESULT STDMETHODCALLTYPE RegisterFilter(CLSID, LPCWSTR, DWORD) override { return E_NOTIMPL; }
@@ -260,7 +263,7 @@ class FilterGraph final : public IGraphBuilder,
     std::vector<IBaseFilter*> cached;
     {
       std::lock_guard<std::mutex> lock(m_filterMutex);
-      cached = m_cache;
+      for (auto& entry : m_cache) cached.push_back(entry.filter);
     }
     *out = new (std::nothrow) FilterEnumerator(std::move(cached), 0);
     if (!*out) return E_OUTOFMEMORY;
@@ -271,7 +274,7 @@ class FilterGraph final : public IGraphBuilder,
     if (!filter) return E_POINTER;
     {
       std::lock_guard<std::mutex> lock(m_filterMutex);
-      auto it = std::find(m_cache.begin(), m_cache.end(), filter);
+      auto it = FindCached(filter);
       if (it == m_cache.end()) return S_FALSE;
       m_cache.erase(it);
     }
@@ -780,7 +783,7 @@ class FilterGraph final : public IGraphBuilder,
       entry.filter->JoinFilterGraph(nullptr, nullptr);
       entry.filter->Release();
     }
-    for (IBaseFilter* cached : m_cache) cached->Release();
+    for (auto& cached : m_cache) cached.filter->Release();
     StopPlayer();
     if (m_buffer) m_buffer->Release();
     if (m_sound) m_sound->Release();
@@ -887,7 +890,15 @@ class FilterGraph final : public IGraphBuilder,
   HRESULT ChangeFilterStates(OAFilterState state);
   std::mutex m_filterMutex;
   std::vector<AddedFilter> m_filters;
-  std::vector<IBaseFilter*> m_cache;  // counted, stopped, not in the graph
+  std::vector<AddedFilter> m_cache;  // counted, stopped, not in the graph; the name it had there
+  std::vector<AddedFilter>::iterator FindCached(IBaseFilter* filter) {
+    return std::find_if(m_cache.begin(), m_cache.end(),
+                        [filter](const AddedFilter& entry) { return entry.filter == filter; });
+  }
+  // Render's steps: `out` into a cached filter and that filter's outputs
+  // on; the filters it took from the cache are listed in `taken`.
+  HRESULT RenderThroughCache(IPin* out, int depth, std::vector<AddedFilter>& taken);
+  void ReturnToCache(std::vector<AddedFilter>& taken, size_t from);
   int m_renderers = 0, m_renderersComplete = 0;  // of the added filters, in this run
   void StartPlayer();  // m_mutex held
   void StopPlayer();   // m_mutex held (or in the destructor)
@@ -1210,9 +1221,12 @@ HRESULT FilterGraph::RemoveFilter(IBaseFilter* filter) {
 // leaves it for the cache.
 HRESULT FilterGraph::AddFilterToCache(IBaseFilter* filter) {
   if (!filter) return E_POINTER;
+  std::wstring name;
   {
     std::lock_guard<std::mutex> lock(m_filterMutex);
-    if (std::find(m_cache.begin(), m_cache.end(), filter) != m_cache.end()) return S_FALSE;
+    if (FindCached(filter) != m_cache.end()) return S_FALSE;
+    for (auto& entry : m_filters)
+      if (entry.filter == filter) name = entry.name;
   }
   IEnumPins* pins = nullptr;
   if (FAILED(filter->EnumPins(&pins)) || !pins) return E_FAIL;
@@ -1232,12 +1246,110 @@ HRESULT FilterGraph::AddFilterToCache(IBaseFilter* filter) {
   const HRESULT removed = RemoveFilter(filter);
   if (removed == VFW_E_NOT_FOUND) filter->Stop();
   std::lock_guard<std::mutex> lock(m_filterMutex);
-  if (std::find(m_cache.begin(), m_cache.end(), filter) != m_cache.end()) {
+  if (FindCached(filter) != m_cache.end()) {
     filter->Release();  // put there meanwhile by another thread
     return S_FALSE;
   }
-  m_cache.push_back(filter);
+  m_cache.push_back({filter, name});
   return S_OK;
+}
+
+namespace {
+// The pins of `filter` in `dir` that are not connected, each counted.
+std::vector<IPin*> OpenPins(IBaseFilter* filter, PIN_DIRECTION dir) {
+  std::vector<IPin*> list;
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins)) || !pins) return list;
+  IPin* pin = nullptr;
+  while (pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION d;
+    IPin* peer = nullptr;
+    if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir && FAILED(pin->ConnectedTo(&peer))) {
+      list.push_back(pin);
+      continue;
+    }
+    if (peer) peer->Release();
+    pin->Release();
+  }
+  pins->Release();
+  return list;
+}
+void ReleaseAll(std::vector<IPin*>& pins) {
+  for (IPin* p : pins) p->Release();
+  pins.clear();
+}
+}  // namespace
+
+HRESULT FilterGraph::Render(IPin* out) {
+  if (!out) return E_POINTER;
+  if (!InGraph(out)) return VFW_E_NOT_IN_GRAPH;
+  PIN_DIRECTION dir;
+  if (FAILED(out->QueryDirection(&dir))) return E_FAIL;
+  if (dir != PINDIR_OUTPUT) return VFW_E_INVALID_DIRECTION;
+  IPin* peer = nullptr;
+  if (SUCCEEDED(out->ConnectedTo(&peer)) && peer) {
+    peer->Release();
+    return VFW_E_ALREADY_CONNECTED;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+  }
+  std::vector<AddedFilter> taken;
+  const HRESULT hr = RenderThroughCache(out, 0, taken);
+  for (auto& t : taken) t.filter->Release();  // the graph holds them now
+  return hr;
+}
+
+HRESULT FilterGraph::RenderThroughCache(IPin* out, int depth, std::vector<AddedFilter>& taken) {
+  if (depth > 8) return VFW_E_CANNOT_RENDER;  // a loop of filters
+  std::vector<AddedFilter> cached;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    cached = m_cache;
+  }
+  for (const AddedFilter& candidate : cached) {
+    {
+      // Out of the cache, its count with us.
+      std::lock_guard<std::mutex> lock(m_filterMutex);
+      auto it = FindCached(candidate.filter);
+      if (it == m_cache.end()) continue;
+      m_cache.erase(it);
+    }
+    const size_t mark = taken.size();
+    taken.push_back(candidate);
+    if (FAILED(AddFilter(candidate.filter, candidate.name.empty() ? nullptr : candidate.name.c_str()))) {
+      ReturnToCache(taken, mark);
+      continue;
+    }
+    std::vector<IPin*> inputs = OpenPins(candidate.filter, PINDIR_INPUT);
+    bool connected = false;
+    for (IPin* in : inputs)
+      if (!connected && SUCCEEDED(ConnectDirect(out, in, nullptr))) connected = true;
+    ReleaseAll(inputs);
+    bool rendered = connected;
+    if (connected) {
+      // A filter with outputs is a step on the way: each of them goes on.
+      std::vector<IPin*> outputs = OpenPins(candidate.filter, PINDIR_OUTPUT);
+      for (IPin* next : outputs)
+        if (rendered && FAILED(RenderThroughCache(next, depth + 1, taken))) rendered = false;
+      ReleaseAll(outputs);
+    }
+    if (rendered) return S_OK;
+    ReturnToCache(taken, mark);
+  }
+  return VFW_E_CANNOT_RENDER;
+}
+
+// The filters taken from the cache since `from` leave the graph and go back.
+void FilterGraph::ReturnToCache(std::vector<AddedFilter>& taken, size_t from) {
+  while (taken.size() > from) {
+    AddedFilter entry = taken.back();
+    taken.pop_back();
+    RemoveFilter(entry.filter);  // disconnected, stopped; our count stays
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    m_cache.push_back(entry);
+  }
 }
 
 void FilterGraph::DisconnectAll(IBaseFilter* filter) {
