@@ -313,7 +313,7 @@ class FilterGraph final : public IGraphBuilder,
   // ---- IMediaEventSink: events of the added filters
   HRESULT STDMETHODCALLTYPE Notify(long code, LONG_PTR p1, LONG_PTR p2) override;
   HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR playList) override;
-  // A file source of the file's first video stream, added under `name`
+  // A file source of the file's first video and sound streams, added under `name`
   // (the file's name without one).
   HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** out) override {
     if (!out) return E_POINTER;
