@@ -27,6 +27,7 @@
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/FileSource.h"
 #include "platform/dshow/FilterMapper.h"
+#include "platform/dshow/SoundRenderer.h"
 #include "platform/dshow/Seeking.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/ffmpeg/Media.h"
@@ -216,9 +217,10 @@ class FilterGraph final : public IGraphBuilder,
       return hr;
     return VFW_E_CANNOT_CONNECT;
   }
-  // A path from `out` through filters of the cache: no filter is
-  // registered here, so those kept in the cache are all there is to build
-  // with (VFW_E_CANNOT_RENDER without one that takes the pin).
+  // A path from `out` through filters of the cache (no filter is
+  // registered here, so those kept in the cache are what there is to build
+  // with), else for sound the graph's own renderer; VFW_E_CANNOT_RENDER
+  // without either.
   HRESULT STDMETHODCALLTYPE Render(IPin* out) override;
 
   // ---- IFilterMapper, IFilterMapper2: no filter is registered here
@@ -1296,8 +1298,20 @@ HRESULT FilterGraph::Render(IPin* out) {
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
   }
   std::vector<AddedFilter> taken;
-  const HRESULT hr = RenderThroughCache(out, 0, taken);
+  HRESULT hr = RenderThroughCache(out, 0, taken);
   for (auto& t : taken) t.filter->Release();  // the graph holds them now
+  if (SUCCEEDED(hr)) return hr;
+  // Sound that no cached filter takes goes to the graph's own renderer.
+  IBaseFilter* renderer = nullptr;
+  if (FAILED(sonvera::dshow::CreateSoundRenderer(&renderer))) return hr;
+  IPin* in = nullptr;
+  if (SUCCEEDED(AddFilter(renderer, L"Default DirectSound Device")) &&
+      SUCCEEDED(renderer->FindPin(L"Audio Input pin (rendered)", &in)) && SUCCEEDED(ConnectDirect(out, in, nullptr)))
+    hr = S_OK;
+  else
+    RemoveFilter(renderer);
+  if (in) in->Release();
+  renderer->Release();
   return hr;
 }
 

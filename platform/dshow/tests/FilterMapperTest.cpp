@@ -7,13 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/com/ComApi.h"
+#include "platform/dshow/SoundRenderer.h"
 #include "platform/dshow/StreamBase.h"
 #include "platform/dshow/tests/OnePinFilter.h"
 #include "platform/testing/TestEnv.h"
@@ -255,12 +261,25 @@ TEST_F(FilterMapper, RenderBuildsItsPathFromTheCache) {
   const std::vector<BYTE> samples{std::istreambuf_iterator<char>(raw), {}};
   ASSERT_EQ(samples.size(), 4000u * 2);
 
+  // Pictures: nothing to build with (the graph has a renderer of sound only).
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=32x24:r=10:d=0.5", "-c:v",
+                     "ffv1", Root("render.avi")})
+                .exitCode,
+            0);
+  IBaseFilter* clip = nullptr;
+  ASSERT_EQ(graph->AddSourceFilter(Win(Root("render.avi")).c_str(), L"Clip", &clip), S_OK);
+  IPin* video = nullptr;
+  ASSERT_EQ(clip->FindPin(L"Video", &video), S_OK);
+  EXPECT_EQ(graph->Render(video), VFW_E_CANNOT_RENDER);
+  video->Release();
+  ASSERT_EQ(graph->RemoveFilter(clip), S_OK);
+  clip->Release();
+  EXPECT_TRUE(InGraph().empty());  // a failed render leaves nothing behind
+
   IBaseFilter* source = nullptr;
   ASSERT_EQ(graph->AddSourceFilter(Win(Root("render.wav")).c_str(), L"Tone", &source), S_OK);
   IPin* out = nullptr;
   ASSERT_EQ(source->FindPin(L"Audio", &out), S_OK);
-  // Nothing to build with.
-  EXPECT_EQ(graph->Render(out), VFW_E_CANNOT_RENDER);
   // A renderer of pictures and one of sound in the cache: the sound one
   // takes the pin, the other stays in the cache.
   bool pictureGone = false, soundGone = false;
@@ -282,8 +301,11 @@ TEST_F(FilterMapper, RenderBuildsItsPathFromTheCache) {
       {"an input pin", sound->Pin(), VFW_E_NOT_IN_GRAPH},  // its filter is in the cache
   };
   for (const Case& c : refusals) EXPECT_EQ(graph->Render(c.pin), c.result) << c.what;
+  // The cache comes before the graph's own renderer.
   ASSERT_EQ(graph->Render(out), S_OK);
   EXPECT_EQ(Cached(), std::vector<IBaseFilter*>{pictures});
+  IBaseFilter* own = nullptr;
+  EXPECT_EQ(graph->FindFilterByName(L"Default DirectSound Device", &own), VFW_E_NOT_FOUND);
   const auto members = InGraph();
   EXPECT_NE(std::find(members.begin(), members.end(), sound), members.end());
   IBaseFilter* named = nullptr;
@@ -312,6 +334,68 @@ TEST_F(FilterMapper, RenderBuildsItsPathFromTheCache) {
   source->Release();
   sound->Release();
   EXPECT_FALSE(soundGone);  // still in the graph
+}
+
+double SoxStat(const std::string& err, const std::string& key) {
+  const size_t at = err.find(key);
+  return at == std::string::npos ? -1 : std::atof(err.c_str() + err.find(':', at) + 1);
+}
+
+TEST_F(FilterMapper, SoundRenderedWithoutACacheIsHeardInTheOutput) {
+  const std::string wav = Root("rendered-" + std::to_string(getpid()) + ".wav");
+  setenv("SONVERA_AUDIO", ("file:" + wav).c_str(), 1);
+  // One second of a 440 Hz tone at half scale, both sides alike.
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", Root("heard.wav"), "synth", "1", "sine",
+                     "440", "vol", "0.5"})
+                .exitCode,
+            0);
+  IBaseFilter* source = nullptr;
+  ASSERT_EQ(graph->AddSourceFilter(Win(Root("heard.wav")).c_str(), L"Tone", &source), S_OK);
+  IPin* out = nullptr;
+  ASSERT_EQ(source->FindPin(L"Audio", &out), S_OK);
+  ASSERT_EQ(graph->Render(out), S_OK);
+  out->Release();
+  IBaseFilter* renderer = nullptr;
+  ASSERT_EQ(graph->FindFilterByName(L"Default DirectSound Device", &renderer), S_OK);
+  CLSID clsid{};
+  EXPECT_EQ(renderer->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_DSoundRender);
+  renderer->Release();
+  IMediaControl* control = nullptr;
+  IMediaEvent* events = nullptr;
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)), S_OK);
+  const auto begun = std::chrono::steady_clock::now();
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  // Told when played out, in the time it takes to play.
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(900));
+  control->Stop();
+  events->Release();
+  control->Release();
+  source->Release();
+  config->Release();
+  config = nullptr;
+  graph->Release();  // the device is let go: the file is complete
+  graph = nullptr;
+  unsetenv("SONVERA_AUDIO");
+
+  const auto info = RunTool({"sox", "--i", wav});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("Sample Rate    : 44100"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Channels       : 2"), std::string::npos) << info.out;
+  const auto length = RunTool({"sox", "--i", "-D", wav});
+  EXPECT_GE(std::atof(length.out.c_str()), 1.0) << length.out;
+  const auto stat = RunTool({"sox", wav, "-n", "remix", "1", "trim", "0.1", "0.7", "stat"});
+  ASSERT_EQ(stat.exitCode, 0) << stat.err;
+  EXPECT_NEAR(SoxStat(stat.err, "Rough   frequency"), 440, 10) << stat.err;
+  EXPECT_NEAR(SoxStat(stat.err, "RMS     amplitude"), 0.5 / std::sqrt(2.0), 0.01) << stat.err;
+  // The whole second is heard: about one second of the recording is loud.
+  const auto loud = RunTool({"sox", wav, "-n", "remix", "1", "silence", "1", "0.01", "1%", "reverse", "silence", "1",
+                             "0.01", "1%", "stat"});
+  EXPECT_NEAR(SoxStat(loud.err, "Length (seconds)"), 1.0, 0.05) << loud.err;
 }
 
 }  // namespace
