@@ -897,9 +897,12 @@ class FilterGraph final : public IGraphBuilder,
     return std::find_if(m_cache.begin(), m_cache.end(),
                         [filter](const AddedFilter& entry) { return entry.filter == filter; });
   }
-  // Render's steps: `out` into a cached filter and that filter's outputs
-  // on; the filters it took from the cache are listed in `taken`.
+  // Render's steps: `out` into a cached filter, else a filter of the graph,
+  // else the graph's own renderer, and the outputs of what it reached on;
+  // the filters it took from the cache are listed in `taken`.
   HRESULT RenderThroughCache(IPin* out, int depth, std::vector<AddedFilter>& taken);
+  HRESULT RenderIntoGraph(IPin* out, int depth, std::vector<AddedFilter>& taken);
+  HRESULT RenderIntoOwnRenderer(IPin* out);
   void ReturnToCache(std::vector<AddedFilter>& taken, size_t from);
   int m_renderers = 0, m_renderersComplete = 0;  // of the added filters, in this run
   void StartPlayer();  // m_mutex held
@@ -1298,13 +1301,51 @@ HRESULT FilterGraph::Render(IPin* out) {
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
   }
   std::vector<AddedFilter> taken;
-  HRESULT hr = RenderThroughCache(out, 0, taken);
+  const HRESULT hr = RenderThroughCache(out, 0, taken);
   for (auto& t : taken) t.filter->Release();  // the graph holds them now
-  if (SUCCEEDED(hr)) return hr;
-  // Sound that no cached filter takes goes to the graph's own renderer.
+  return hr;
+}
+
+// A filter of the graph with a free input that takes `out` (its own outputs
+// rendered on); the pin's own filter is not tried.
+HRESULT FilterGraph::RenderIntoGraph(IPin* out, int depth, std::vector<AddedFilter>& taken) {
+  PIN_INFO from{};
+  if (FAILED(out->QueryPinInfo(&from))) return VFW_E_CANNOT_RENDER;
+  std::vector<IBaseFilter*> members = FilterSnapshot();
+  for (IBaseFilter* f : members) f->AddRef();
+  HRESULT hr = VFW_E_CANNOT_RENDER;
+  for (IBaseFilter* member : members) {
+    if (member == from.pFilter || hr == S_OK) continue;
+    std::vector<IPin*> inputs = OpenPins(member, PINDIR_INPUT);
+    for (IPin* in : inputs) {
+      if (hr == S_OK || FAILED(ConnectDirect(out, in, nullptr))) continue;
+      const size_t mark = taken.size();
+      bool rendered = true;
+      std::vector<IPin*> outputs = OpenPins(member, PINDIR_OUTPUT);
+      for (IPin* next : outputs)
+        if (rendered && FAILED(RenderThroughCache(next, depth + 1, taken))) rendered = false;
+      ReleaseAll(outputs);
+      if (rendered) {
+        hr = S_OK;
+        continue;
+      }
+      ReturnToCache(taken, mark);
+      out->Disconnect();
+      in->Disconnect();
+    }
+    ReleaseAll(inputs);
+  }
+  for (IBaseFilter* f : members) f->Release();
+  if (from.pFilter) from.pFilter->Release();
+  return hr;
+}
+
+// Sound that nothing else takes goes to the graph's own renderer.
+HRESULT FilterGraph::RenderIntoOwnRenderer(IPin* out) {
   IBaseFilter* renderer = nullptr;
-  if (FAILED(sonvera::dshow::CreateSoundRenderer(&renderer))) return hr;
+  if (FAILED(sonvera::dshow::CreateSoundRenderer(&renderer))) return VFW_E_CANNOT_RENDER;
   IPin* in = nullptr;
+  HRESULT hr = VFW_E_CANNOT_RENDER;
   if (SUCCEEDED(AddFilter(renderer, L"Default DirectSound Device")) &&
       SUCCEEDED(renderer->FindPin(L"Audio Input pin (rendered)", &in)) && SUCCEEDED(ConnectDirect(out, in, nullptr)))
     hr = S_OK;
@@ -1315,6 +1356,8 @@ HRESULT FilterGraph::Render(IPin* out) {
   return hr;
 }
 
+// The order of the search: the cache, the filters of the graph, the
+// graph's own renderer.
 HRESULT FilterGraph::RenderThroughCache(IPin* out, int depth, std::vector<AddedFilter>& taken) {
   if (depth > 8) return VFW_E_CANNOT_RENDER;  // a loop of filters
   std::vector<AddedFilter> cached;
@@ -1352,7 +1395,8 @@ HRESULT FilterGraph::RenderThroughCache(IPin* out, int depth, std::vector<AddedF
     if (rendered) return S_OK;
     ReturnToCache(taken, mark);
   }
-  return VFW_E_CANNOT_RENDER;
+  if (RenderIntoGraph(out, depth, taken) == S_OK) return S_OK;
+  return RenderIntoOwnRenderer(out);
 }
 
 // The filters taken from the cache since `from` leave the graph and go back.

@@ -398,4 +398,53 @@ TEST_F(FilterMapper, SoundRenderedWithoutACacheIsHeardInTheOutput) {
   EXPECT_NEAR(SoxStat(loud.err, "Length (seconds)"), 1.0, 0.05) << loud.err;
 }
 
+TEST_F(FilterMapper, RenderTriesTheCacheThenTheGraphsFreeInputsThenItsOwnRenderer) {
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", Root("order.wav"), "synth", "0.2", "sine",
+                     "300"})
+                .exitCode,
+            0);
+  auto* cached = new Keeper(MEDIATYPE_Audio, nullptr);
+  auto* member = new Keeper(MEDIATYPE_Audio, nullptr);
+  cached->AddRef();
+  member->AddRef();
+  ASSERT_EQ(graph->AddFilter(cached, L"Cached"), S_OK);
+  ASSERT_EQ(config->AddFilterToCache(cached), S_OK);
+  ASSERT_EQ(graph->AddFilter(member, L"Member"), S_OK);
+  IBaseFilter* own = nullptr;
+  // Three sources, rendered in turn: each takes the next in the order.
+  struct Step {
+    const wchar_t* name;
+    Keeper* expected;  // null: the graph's own renderer
+  } steps[] = {{L"First", cached}, {L"Second", member}, {L"Third", nullptr}};
+  std::vector<IBaseFilter*> sources;
+  for (const Step& step : steps) {
+    IBaseFilter* source = nullptr;
+    ASSERT_EQ(graph->AddSourceFilter(Win(Root("order.wav")).c_str(), step.name, &source), S_OK);
+    sources.push_back(source);
+    IPin* out = nullptr;
+    ASSERT_EQ(source->FindPin(L"Audio", &out), S_OK);
+    ASSERT_EQ(graph->Render(out), S_OK);
+    IPin* peer = nullptr;
+    ASSERT_EQ(out->ConnectedTo(&peer), S_OK);
+    PIN_INFO info{};
+    ASSERT_EQ(peer->QueryPinInfo(&info), S_OK);
+    if (step.expected) {
+      EXPECT_EQ(info.pFilter, static_cast<IBaseFilter*>(step.expected));
+    } else {
+      CLSID clsid{};
+      info.pFilter->GetClassID(&clsid);
+      EXPECT_EQ(clsid, CLSID_DSoundRender);
+    }
+    info.pFilter->Release();
+    peer->Release();
+    out->Release();
+  }
+  EXPECT_TRUE(Cached().empty());
+  ASSERT_EQ(graph->FindFilterByName(L"Default DirectSound Device", &own), S_OK);
+  own->Release();
+  for (IBaseFilter* source : sources) source->Release();
+  cached->Release();
+  member->Release();
+}
+
 }  // namespace
