@@ -16,6 +16,8 @@
 #include "platform/dshow/Seeking.h"
 #include "platform/dshow/SoundDecoder.h"
 #include "platform/dshow/StreamBase.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/files/PathMapping.h"
 
 namespace sonvera::dshow {
 
@@ -174,9 +176,31 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   }
 
   // ---- IFileSourceFilter
-  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }  // loaded once
+  // A source made empty (through its class) is given its file once.
+  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR file, const AM_MEDIA_TYPE*) override {
+    if (!file) return E_POINTER;
+    CAutoLock lock(&lock_);
+    if (!path_.empty() || pin_ || sound_) return E_UNEXPECTED;
+    std::string host;
+    if (!sonvera::win32::MapToHostPath(file, sonvera::win32::MapPurpose::Existing, host))
+      return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND);
+    const HRESULT hr = Probe(host, file);
+    if (FAILED(hr)) {
+      delete pin_;
+      delete sound_;
+      pin_ = nullptr;
+      sound_ = nullptr;
+      path_.clear();
+      duration_ = stop_ = 0;
+    }
+    return hr;
+  }
   HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE* type) override {
     if (!file) return E_POINTER;
+    if (path_.empty()) {
+      *file = nullptr;
+      return E_FAIL;  // nothing loaded yet
+    }
     *file = static_cast<LPOLESTR>(CoTaskMemAlloc((path_.size() + 1) * sizeof(WCHAR)));
     if (!*file) return E_OUTOFMEMORY;
     std::memcpy(*file, path_.c_str(), (path_.size() + 1) * sizeof(WCHAR));
@@ -596,6 +620,15 @@ HRESULT SoundPin::Inactive() {
 }
 
 }  // namespace
+
+HRESULT CreateEmptyFileSource(IBaseFilter** out) {
+  if (!out) return E_POINTER;
+  auto* source = new (std::nothrow) FileSource();
+  *out = source;
+  if (!source) return E_OUTOFMEMORY;
+  source->NonDelegatingAddRef();
+  return S_OK;
+}
 
 HRESULT CreateFileSource(const std::string& hostPath, const std::wstring& path, IBaseFilter** out) {
   if (!out) return E_POINTER;

@@ -22,5 +22,9 @@ namespace sonvera::dshow {
 // VFW_E_UNSUPPORTED_STREAM for one with neither a video nor a sound stream
 // that decodes.
 HRESULT CreateFileSource(const std::string& hostPath, const std::wstring& path, IBaseFilter** out);
+// A source without a file and without pins, as CoCreateInstance
+// (CLSID_SonveraFileSource) makes it: IFileSourceFilter::Load gives it its
+// file (once; the results above, E_UNEXPECTED for a second file).
+HRESULT CreateEmptyFileSource(IBaseFilter** out);
 
 }  // namespace sonvera::dshow

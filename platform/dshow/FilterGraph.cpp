@@ -2002,12 +2002,42 @@ class DeviceEnumFactory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
+// The file source as a class of its own: made empty, loaded by the caller.
+class FileSourceFactory final : public IClassFactory {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    IBaseFilter* source = nullptr;
+    HRESULT hr = sonvera::dshow::CreateEmptyFileSource(&source);
+    if (FAILED(hr)) return hr;
+    hr = source->QueryInterface(riid, out);
+    source->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
 HRESULT STDMETHODCALLTYPE GetGraphClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
   static GraphFactory factory;
   static DeviceEnumFactory devices;
+  static FileSourceFactory sources;
   if (!out) return E_POINTER;
   *out = nullptr;
   if (clsid == CLSID_SystemDeviceEnum) return devices.QueryInterface(riid, out);
+  if (clsid == CLSID_SonveraFileSource) return sources.QueryInterface(riid, out);
   if (clsid != CLSID_FilterGraph && clsid != CLSID_FilterGraphNoThread) return CLASS_E_CLASSNOTAVAILABLE;
   return factory.QueryInterface(riid, out);
 }
@@ -2021,6 +2051,7 @@ void RegisterFilterGraph() {
   sonvera::com::RegisterBuiltinClass(CLSID_FilterGraph, &GetGraphClassObject, progIds);
   sonvera::com::RegisterBuiltinClass(CLSID_FilterGraphNoThread, &GetGraphClassObject, progIds);
   sonvera::com::RegisterBuiltinClass(CLSID_SystemDeviceEnum, &GetGraphClassObject, progIds);
+  sonvera::com::RegisterBuiltinClass(CLSID_SonveraFileSource, &GetGraphClassObject, progIds);
   RegisterMultiMediaStreams();
 }
 

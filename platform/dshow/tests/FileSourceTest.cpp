@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/com/ComApi.h"
+#include "platform/dshow/FileSource.h"
 #include "platform/dshow/StreamBase.h"
 #include "platform/dshow/tests/OnePinFilter.h"
 #include "platform/testing/TestEnv.h"
@@ -724,6 +725,58 @@ TEST_F(FileSource, AFileOfSoundOnlySeeksToTheSampleAndStopsAtTheStopPosition) {
   ASSERT_EQ(graph->Disconnect(pin), S_OK);
   EXPECT_EQ(graph->Connect(pin, floats->Pin()), VFW_E_CANNOT_CONNECT);
   pin->Release();
+}
+
+TEST_F(FileSource, ASourceMadeThroughItsClassIsGivenItsFileOnce) {
+  // As a reader that replaces a graph's source makes one: empty, then loaded.
+  IBaseFilter* made = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_SonveraFileSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                             reinterpret_cast<void**>(&made)),
+            S_OK);
+  IFileSourceFilter* file = nullptr;
+  ASSERT_EQ(made->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
+  IEnumPins* pins = nullptr;
+  IPin* pin = nullptr;
+  ASSERT_EQ(made->EnumPins(&pins), S_OK);
+  EXPECT_EQ(pins->Next(1, &pin, nullptr), S_FALSE);  // no pins before a file
+  pins->Release();
+  LPOLESTR name = reinterpret_cast<LPOLESTR>(1);
+  EXPECT_EQ(file->GetCurFile(&name, nullptr), E_FAIL);
+  EXPECT_EQ(name, nullptr);
+  std::ofstream(Root("words.txt")) << "No media at all.\n";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", Root("loaded.wav"), "synth", "0.3", "sine",
+                     "200"})
+                .exitCode,
+            0);
+  struct Case {
+    const char* what;
+    std::wstring path;
+    HRESULT result;
+  } cases[] = {
+      {"no name", L"", E_POINTER},
+      {"no media", Win(Root("words.txt")), VFW_E_UNKNOWN_FILE_TYPE},  // and still empty: the next may load
+      {"a tone", Win(Root("loaded.wav")), S_OK},
+      {"a second file", Win(Clip()), E_UNEXPECTED},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(file->Load(c.path.empty() ? nullptr : c.path.c_str(), nullptr), c.result) << c.what;
+  ASSERT_EQ(file->GetCurFile(&name, nullptr), S_OK);
+  EXPECT_EQ(std::wstring(name), Win(Root("loaded.wav")));
+  CoTaskMemFree(name);
+  file->Release();
+  // Into a graph, its sound rendered and played to its end.
+  ASSERT_EQ(graph->AddFilter(made, nullptr), S_OK);
+  ASSERT_EQ(made->FindPin(L"Audio", &pin), S_OK);
+  auto* sound = new SoundSink();
+  ASSERT_EQ(graph->AddFilter(sound, L"Sound"), S_OK);
+  ASSERT_EQ(graph->Render(pin), S_OK);  // into the sink added before
+  pin->Release();
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(sound->Pin()->All().size(), 2400u * 2);
+  control->Stop();
+  made->Release();
 }
 
 }  // namespace
