@@ -250,7 +250,7 @@ TEST(FFmpegMedia, TheProgramsPcmGoesIntoAnEncodersPlanesWithAnEvenMix) {
     EXPECT_EQ(r.Get(), made) << what << ": the same input keeps its converter";
     const std::vector<int16_t> input = tone(c.in);
     std::vector<std::vector<float>> planes(size_t(c.out));
-    // In pieces of 1000 frames, then what the converter holds back.
+    // In blocks of 1000 frames, then what the converter holds back.
     for (int at = 0; at <= 48000; at += 1000) {
       const bool drain = at == 48000;
       const int frames = drain ? 0 : 1000;
