@@ -160,13 +160,17 @@ void Pull(const std::wstring& path, std::mt19937& rng) {
   auto* graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
   IBaseFilter* source = nullptr;
   if (SUCCEEDED(graph->AddSourceFilter(path.c_str(), L"Source", &source))) {
+    // Now and then the sound goes to the graph's own renderer (played on
+    // the null device), through Render.
+    const bool render = rng() % 4 == 0;
     auto* sink = new ReadingSink(false);
-    auto* sound = new ReadingSink(true);
+    ReadingSink* sound = render ? nullptr : new ReadingSink(true);
     graph->AddFilter(sink, L"Sink");
-    graph->AddFilter(sound, L"Sound");
+    if (sound) graph->AddFilter(sound, L"Sound");
     IPin *out = nullptr, *audio = nullptr;
     bool connected = SUCCEEDED(source->FindPin(L"Video", &out)) && SUCCEEDED(graph->Connect(out, sink->Pin()));
-    if (SUCCEEDED(source->FindPin(L"Audio", &audio)) && SUCCEEDED(graph->Connect(audio, sound->Pin())))
+    if (SUCCEEDED(source->FindPin(L"Audio", &audio)) &&
+        SUCCEEDED(render ? graph->Render(audio) : graph->Connect(audio, sound->Pin())))
       connected = true;
     if (connected) {
       IMediaControl* control = nullptr;
