@@ -580,13 +580,157 @@ SONVERA_GUID(CLSID_LegacyAmFilterCategory, 0x083863F1, 0x70DE, 0x11D0, 0xBD, 0x4
              0x86);
 SONVERA_GUID(CLSID_AudioRendererCategory, 0xE0F158E1, 0xCB04, 0x11D0, 0xBD, 0x4E, 0x00, 0xA0, 0xC9, 0x11, 0xCE,
              0x86);
-struct IEnumMoniker;
+// Monikers name the registered filters that the enumerators below hand
+// out; none are registered here, so no moniker is ever made, but callers
+// walk the enumerators and bind what they get.
+struct IBindCtx;
+struct IRunningObjectTable;
+struct IErrorLog;
+struct IMoniker;
+SONVERA_GUID(IID_IEnumMoniker, 0x00000102, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+SONVERA_GUID(IID_IMoniker, 0x0000000F, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+SONVERA_GUID(IID_IPropertyBag, 0x55272A00, 0x42CB, 0x11CE, 0x81, 0x35, 0x00, 0xAA, 0x00, 0x4B, 0xB8, 0x51);
+struct IEnumMoniker : IUnknown {
+  STDMETHOD(Next)(ULONG count, IMoniker** monikers, ULONG* fetched) PURE;
+  STDMETHOD(Skip)(ULONG count) PURE;
+  STDMETHOD(Reset)() PURE;
+  STDMETHOD(Clone)(IEnumMoniker** out) PURE;
+
+ protected:
+  ~IEnumMoniker() = default;
+};
+struct IMoniker : IPersistStream {
+  STDMETHOD(BindToObject)(IBindCtx* context, IMoniker* left, REFIID riid, void** out) PURE;
+  STDMETHOD(BindToStorage)(IBindCtx* context, IMoniker* left, REFIID riid, void** out) PURE;
+  STDMETHOD(Reduce)(IBindCtx* context, DWORD howFar, IMoniker** left, IMoniker** reduced) PURE;
+  STDMETHOD(ComposeWith)(IMoniker* right, BOOL onlyIfNotGeneric, IMoniker** composite) PURE;
+  STDMETHOD(Enum)(BOOL forward, IEnumMoniker** out) PURE;
+  STDMETHOD(IsEqual)(IMoniker* other) PURE;
+  STDMETHOD(Hash)(DWORD* hash) PURE;
+  STDMETHOD(IsRunning)(IBindCtx* context, IMoniker* left, IMoniker* newlyRunning) PURE;
+  STDMETHOD(GetTimeOfLastChange)(IBindCtx* context, IMoniker* left, FILETIME* time) PURE;
+  STDMETHOD(Inverse)(IMoniker** out) PURE;
+  STDMETHOD(CommonPrefixWith)(IMoniker* other, IMoniker** prefix) PURE;
+  STDMETHOD(RelativePathTo)(IMoniker* other, IMoniker** path) PURE;
+  STDMETHOD(GetDisplayName)(IBindCtx* context, IMoniker* left, LPOLESTR* name) PURE;
+  STDMETHOD(ParseDisplayName)(IBindCtx* context, IMoniker* left, LPOLESTR name, ULONG* eaten, IMoniker** out) PURE;
+  STDMETHOD(IsSystemMoniker)(DWORD* kind) PURE;
+
+ protected:
+  ~IMoniker() = default;
+};
+// A registered filter's values ("FriendlyName", "CLSID", "FilterData").
+struct IPropertyBag : IUnknown {
+  STDMETHOD(Read)(LPCOLESTR name, VARIANT* value, IErrorLog* log) PURE;
+  STDMETHOD(Write)(LPCOLESTR name, VARIANT* value) PURE;
+
+ protected:
+  ~IPropertyBag() = default;
+};
+
 struct ICreateDevEnum : IUnknown {
   STDMETHOD(CreateClassEnumerator)(REFCLSID category, IEnumMoniker** out, DWORD flags) PURE;
 
  protected:
   ~ICreateDevEnum() = default;
 };
+
+// ---- the filter mapper and the graph's filter cache -------------------------
+// The graph answers the filter mapper's interfaces, old and new, as the
+// graph manager on Windows does. No filter is registered here: every
+// search finds nothing (S_OK and an empty enumerator), and registering
+// one is refused (E_NOTIMPL: there is no registry of filters to write).
+SONVERA_GUID(IID_IFilterMapper, 0x56A868A3, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IEnumRegFilters, 0x56A868A4, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(IID_IFilterMapper2, 0xB79BB0B0, 0x33C1, 0x11D1, 0xAB, 0xE1, 0x00, 0xA0, 0xC9, 0x05, 0xF3, 0x75);
+SONVERA_GUID(IID_IGraphConfig, 0x03A1EB8E, 0x32BF, 0x4245, 0x85, 0x02, 0x11, 0x4D, 0x08, 0xA9, 0xCB, 0x88);
+SONVERA_GUID(MEDIASUBTYPE_MPEG1System, 0xE436EB84, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(MEDIASUBTYPE_MPEG1VideoCD, 0xE436EB85, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+SONVERA_GUID(MEDIASUBTYPE_MPEG1AudioPayload, 0xE436EB8B, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7,
+             0x70);
+#define MERIT_PREFERRED 0x800000
+#define MERIT_NORMAL 0x600000
+#define MERIT_UNLIKELY 0x400000
+#define MERIT_DO_NOT_USE 0x200000
+#define VFW_E_ENUM_OUT_OF_SYNC static_cast<HRESULT>(0x80040203)
+
+typedef struct {
+  CLSID Clsid;
+  LPWSTR Name;
+} REGFILTER;
+typedef struct {
+  CLSID clsMedium;
+  DWORD dw1;
+  DWORD dw2;
+} REGPINMEDIUM;
+struct REGFILTER2;
+
+// Filters found by the old mapper; each REGFILTER comes in one
+// CoTaskMemAlloc block with its name, freed by the caller.
+struct IEnumRegFilters : IUnknown {
+  STDMETHOD(Next)(ULONG count, REGFILTER** filters, ULONG* fetched) PURE;
+  STDMETHOD(Skip)(ULONG count) PURE;
+  STDMETHOD(Reset)() PURE;
+  STDMETHOD(Clone)(IEnumRegFilters** out) PURE;
+
+ protected:
+  ~IEnumRegFilters() = default;
+};
+
+struct IFilterMapper : IUnknown {
+  STDMETHOD(RegisterFilter)(CLSID clsid, LPCWSTR name, DWORD merit) PURE;
+  STDMETHOD(RegisterFilterInstance)(CLSID clsid, LPCWSTR name, CLSID* instance) PURE;
+  STDMETHOD(RegisterPin)(CLSID filter, LPCWSTR name, BOOL rendered, BOOL output, BOOL zero, BOOL many,
+                         CLSID connectsToFilter, LPCWSTR connectsToPin) PURE;
+  STDMETHOD(RegisterPinType)(CLSID filter, LPCWSTR pin, CLSID majorType, CLSID subType) PURE;
+  STDMETHOD(UnregisterFilter)(CLSID filter) PURE;
+  STDMETHOD(UnregisterFilterInstance)(CLSID instance) PURE;
+  STDMETHOD(UnregisterPin)(CLSID filter, LPCWSTR name) PURE;
+  STDMETHOD(EnumMatchingFilters)(IEnumRegFilters** out, DWORD merit, BOOL inputNeeded, CLSID inMajor, CLSID inSub,
+                                 BOOL render, BOOL outputNeeded, CLSID outMajor, CLSID outSub) PURE;
+
+ protected:
+  ~IFilterMapper() = default;
+};
+
+struct IFilterMapper2 : IUnknown {
+  STDMETHOD(CreateCategory)(REFCLSID category, DWORD merit, LPCWSTR description) PURE;
+  STDMETHOD(UnregisterFilter)(const CLSID* category, LPCOLESTR instance, REFCLSID filter) PURE;
+  STDMETHOD(RegisterFilter)(REFCLSID filter, LPCWSTR name, IMoniker** moniker, const CLSID* category,
+                            LPCOLESTR instance, const REGFILTER2* data) PURE;
+  // `inputTypes`/`outputTypes`: `count` pairs of major type and subtype.
+  STDMETHOD(EnumMatchingFilters)(IEnumMoniker** out, DWORD flags, BOOL exactMatch, DWORD merit, BOOL inputNeeded,
+                                 DWORD inputTypeCount, const GUID* inputTypes, const REGPINMEDIUM* inMedium,
+                                 const CLSID* inCategory, BOOL render, BOOL outputNeeded, DWORD outputTypeCount,
+                                 const GUID* outputTypes, const REGPINMEDIUM* outMedium,
+                                 const CLSID* outCategory) PURE;
+
+ protected:
+  ~IFilterMapper2() = default;
+};
+
+struct IGraphConfigCallback;
+struct IPinConnection;
+// The graph's filter cache: filters kept aside, out of the graph, that the
+// graph tries first when it builds a path from a pin (`Render`).
+struct IGraphConfig : IUnknown {
+  STDMETHOD(Reconnect)(IPin* out, IPin* in, const AM_MEDIA_TYPE* firstType, IBaseFilter* using_, HANDLE abortEvent,
+                       DWORD flags) PURE;
+  STDMETHOD(Reconfigure)(IGraphConfigCallback* callback, PVOID context, DWORD flags, HANDLE abortEvent) PURE;
+  STDMETHOD(AddFilterToCache)(IBaseFilter* filter) PURE;
+  STDMETHOD(EnumCacheFilter)(IEnumFilters** out) PURE;
+  STDMETHOD(RemoveFilterFromCache)(IBaseFilter* filter) PURE;
+  STDMETHOD(GetStartTime)(REFERENCE_TIME* start) PURE;
+  STDMETHOD(PushThroughData)(IPin* out, IPinConnection* connection, HANDLE abortEvent) PURE;
+  STDMETHOD(SetFilterFlags)(IBaseFilter* filter, DWORD flags) PURE;
+  STDMETHOD(GetFilterFlags)(IBaseFilter* filter, DWORD* flags) PURE;
+  STDMETHOD(RemoveFilterEx)(IBaseFilter* filter, DWORD flags) PURE;
+
+ protected:
+  ~IGraphConfig() = default;
+};
+#define AM_FILTER_FLAGS_REMOVABLE 0x1
+#define REMFILTERF_LEAVECONNECTED 0x1
 
 namespace sonvera::dshow {
 // Registers the filter graph and the system device enumerator as classes

@@ -1,18 +1,23 @@
-// The graph's file source: a filter on the base classes whose pin decodes
-// the file's first video stream into RGB24 samples on a streaming thread.
+// The graph's file source: a filter on the base classes whose pins decode
+// the file's first video stream into RGB24 samples and its first sound
+// stream into PCM samples, each pin on a streaming thread of its own.
 
 #include "platform/dshow/FileSource.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <thread>
 
 #include "platform/ffmpeg/Media.h"
 #include "platform/dshow/Seeking.h"
+#include "platform/dshow/SoundDecoder.h"
 #include "platform/dshow/StreamBase.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/files/PathMapping.h"
 
 namespace sonvera::dshow {
 
@@ -37,15 +42,30 @@ class VideoPin : public CBaseOutputPin {
   FileSource* source_;
 };
 
+class SoundPin : public CBaseOutputPin {
+ public:
+  SoundPin(FileSource* filter, CCritSec* lock, HRESULT* hr);
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+  IMemAllocator* Allocator() { return m_pAllocator; }
+
+ private:
+  FileSource* source_;
+};
+
+enum Kind { kVideo = 0, kSound = 1 };
+
 class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSeeking {
  public:
-  FileSource() : CBaseFilter(L"File Source", nullptr, &lock_, CLSID_SonveraFileSource) {
-    HRESULT hr = S_OK;
-    pin_ = new VideoPin(this, &lock_, &hr);
-  }
+  FileSource() : CBaseFilter(L"File Source", nullptr, &lock_, CLSID_SonveraFileSource) {}
   ~FileSource() override {
-    StopStreaming();
+    StopStreaming(kVideo);
+    StopStreaming(kSound);
     delete pin_;
+    delete sound_;
   }
   DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** out) override {
@@ -62,10 +82,15 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
     }
     return CBaseFilter::NonDelegatingQueryInterface(riid, out);
   }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override { return index == 0 ? pin_ : nullptr; }
+  // "Video" before "Audio", each only when the file has that stream.
+  int GetPinCount() override { return (pin_ ? 1 : 0) + (sound_ ? 1 : 0); }
+  CBasePin* GetPin(int index) override {
+    if (index == 0) return pin_ ? static_cast<CBasePin*>(pin_) : sound_;
+    return index == 1 && pin_ ? sound_ : nullptr;
+  }
 
-  // What the file holds; false when it has no video stream that decodes.
+  // What the file holds: a pin for its first video stream and one for its
+  // first sound stream that decode; an error without either.
   HRESULT Probe(const std::string& host, const std::wstring& path) {
     av_ = sonvera::ffmpeg::Av();
     if (!av_) return VFW_E_UNKNOWN_FILE_TYPE;
@@ -96,10 +121,24 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
       break;
     }
     av_->avformat_close_input(&ctx);
+    HRESULT made = S_OK;
+    if (hr == S_OK) pin_ = new VideoPin(this, &lock_, &made);
+    SoundDecoder sound;
+    if (sound.Open(host) == S_OK) {
+      sound_format_ = sound.Format();
+      duration_ = std::max(duration_, sound.Duration());  // the longer of the two
+      sound_ = new SoundPin(this, &lock_, &made);
+      hr = S_OK;
+    }
     host_ = host;
     path_ = path;
     stop_ = duration_;
     return hr;
+  }
+  const WAVEFORMATEX& SoundFormat() const { return sound_format_; }
+  // Bytes of one sound sample: a tenth of a second.
+  long SoundBytes() const {
+    return long(std::max<DWORD>(1, sound_format_.nSamplesPerSec / 10) * sound_format_.nBlockAlign);
   }
 
   int Width() const { return width_; }
@@ -114,32 +153,61 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   LONGLONG FrameStart(LONGLONG frame) const { return frame * LONGLONG(kUnits) * rate_.den / rate_.num; }
   long FrameBytes() const { return long(((width_ * 3 + 3) & ~3) * height_); }
 
-  // The streaming thread, from the current position on.
-  void StartStreaming() {
+  // A pin's streaming thread, from the current position on.
+  void StartStreaming(Kind kind) {
     std::lock_guard<std::mutex> lock(streamMutex_);
-    if (thread_.joinable()) return;
-    quit_ = false;
-    const LONGLONG start = position_, stop = stop_;
-    thread_ = std::thread([this, start, stop] { Stream(start, stop); });
+    if (thread_[kind].joinable()) return;
+    quit_[kind] = false;
+    LONGLONG start, stop;
+    {
+      std::lock_guard<std::mutex> positions(mutex_);
+      start = position_, stop = stop_;
+    }
+    if (kind == kVideo)
+      thread_[kind] = std::thread([this, start, stop] { Stream(start, stop); });
+    else
+      thread_[kind] = std::thread([this, start, stop] { StreamSound(start, stop); });
   }
   // Called once the allocator is decommitted, so a wait for a buffer ends.
-  void StopStreaming() {
+  void StopStreaming(Kind kind) {
     std::lock_guard<std::mutex> lock(streamMutex_);
-    quit_ = true;
-    if (thread_.joinable()) thread_.join();
+    quit_[kind] = true;
+    if (thread_[kind].joinable()) thread_[kind].join();
   }
 
   // ---- IFileSourceFilter
-  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }  // loaded once
+  // A source made empty (through its class) is given its file once.
+  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR file, const AM_MEDIA_TYPE*) override {
+    if (!file) return E_POINTER;
+    CAutoLock lock(&lock_);
+    if (!path_.empty() || pin_ || sound_) return E_UNEXPECTED;
+    std::string host;
+    if (!sonvera::win32::MapToHostPath(file, sonvera::win32::MapPurpose::Existing, host))
+      return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND);
+    const HRESULT hr = Probe(host, file);
+    if (FAILED(hr)) {
+      delete pin_;
+      delete sound_;
+      pin_ = nullptr;
+      sound_ = nullptr;
+      path_.clear();
+      duration_ = stop_ = 0;
+    }
+    return hr;
+  }
   HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE* type) override {
     if (!file) return E_POINTER;
+    if (path_.empty()) {
+      *file = nullptr;
+      return E_FAIL;  // nothing loaded yet
+    }
     *file = static_cast<LPOLESTR>(CoTaskMemAlloc((path_.size() + 1) * sizeof(WCHAR)));
     if (!*file) return E_OUTOFMEMORY;
     std::memcpy(*file, path_.c_str(), (path_.size() + 1) * sizeof(WCHAR));
     if (type) {
       std::memset(type, 0, sizeof *type);
-      type->majortype = MEDIATYPE_Video;
-      type->subtype = MEDIASUBTYPE_RGB24;
+      type->majortype = pin_ ? MEDIATYPE_Video : MEDIATYPE_Audio;
+      type->subtype = pin_ ? MEDIASUBTYPE_RGB24 : MEDIASUBTYPE_PCM;
     }
     return S_OK;
   }
@@ -218,15 +286,13 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
     const bool moved = (currentFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;
     const bool stopMoved = (stopFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;
     CAutoLock filterLock(&lock_);
-    const bool streaming = m_State != State_Stopped && pin_->IsConnected() && pin_->Allocator();
-    if (streaming && (moved || stopMoved)) {
-      // What is on its way is thrown away; the thread starts again from
-      // the new position with a new segment.
-      pin_->DeliverBeginFlush();
-      pin_->Allocator()->Decommit();
-      StopStreaming();
-      pin_->DeliverEndFlush();
-      pin_->Allocator()->Commit();
+    const bool streaming[2] = {Streaming(pin_), Streaming(sound_)};
+    const bool restart = moved || stopMoved;
+    // What is on its way is thrown away; the threads start again from the
+    // new position with a new segment.
+    if (restart) {
+      if (streaming[kVideo]) Flush(pin_, kVideo);
+      if (streaming[kSound]) Flush(sound_, kSound);
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -235,7 +301,10 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
       if ((currentFlags & AM_SEEKING_ReturnTime) && current) *current = ToFormat(position_);
       if ((stopFlags & AM_SEEKING_ReturnTime) && stop) *stop = ToFormat(stop_);
     }
-    if (streaming && (moved || stopMoved)) StartStreaming();
+    if (restart) {
+      if (streaming[kVideo]) StartStreaming(kVideo);
+      if (streaming[kSound]) StartStreaming(kSound);
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override {
@@ -264,14 +333,37 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   }
 
  private:
-  static bool Supported(const GUID& f) { return f == TIME_FORMAT_MEDIA_TIME || f == TIME_FORMAT_FRAME; }
+  bool Supported(const GUID& f) const { return f == TIME_FORMAT_MEDIA_TIME || (f == TIME_FORMAT_FRAME && pin_); }
+  template <class Pin>
+  bool Streaming(Pin* pin) const {
+    return pin && m_State != State_Stopped && pin->IsConnected() && pin->Allocator();
+  }
+  // Ends a pin's stream for a seek: the sink lets go of what it holds, the
+  // thread ends, and the allocator is ready for the new segment.
+  template <class Pin>
+  void Flush(Pin* pin, Kind kind) {
+    pin->DeliverBeginFlush();
+    pin->Allocator()->Decommit();
+    StopStreaming(kind);
+    pin->DeliverEndFlush();
+    pin->Allocator()->Commit();
+  }
+  // The position follows the pictures when there are any, else the sound.
+  void Passed(Kind kind, LONGLONG t) {
+    if (kind == kSound && pin_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    position_ = t;
+  }
   LONGLONG ToFormat(LONGLONG units) const { return format_ == TIME_FORMAT_FRAME ? FrameAt(units) : units; }
   LONGLONG FromFormat(LONGLONG value) const { return format_ == TIME_FORMAT_FRAME ? FrameStart(value) : value; }
 
   void Stream(LONGLONG start, LONGLONG stop);
+  void StreamSound(LONGLONG start, LONGLONG stop);
 
   CCritSec lock_;
   VideoPin* pin_ = nullptr;
+  SoundPin* sound_ = nullptr;
+  WAVEFORMATEX sound_format_{};
   const Api* av_ = nullptr;
   std::string host_;
   std::wstring path_;
@@ -281,8 +373,8 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   GUID format_ = TIME_FORMAT_MEDIA_TIME;
   LONGLONG duration_ = 0, position_ = 0, stop_ = 0;
   std::mutex streamMutex_;
-  std::thread thread_;
-  std::atomic<bool> quit_{false};
+  std::thread thread_[2];
+  std::atomic<bool> quit_[2] = {false, false};
 };
 
 void FileSource::Stream(LONGLONG start, LONGLONG stop) {
@@ -331,16 +423,13 @@ void FileSource::Stream(LONGLONG start, LONGLONG stop) {
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(first_sample ? TRUE : FALSE);
     first_sample = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      position_ = t;
-    }
+    Passed(kVideo, t);
     const HRESULT hr = pin_->Deliver(sample);
     sample->Release();
-    return hr == S_OK && !quit_;
+    return hr == S_OK && !quit_[kVideo];
   };
   bool going = true;
-  while (going && !quit_ && !drained) {
+  while (going && !quit_[kVideo] && !drained) {
     const int r = av.av_read_frame(ctx, packet);
     if (r < 0) {
       av.avcodec_send_packet(codec, nullptr);
@@ -351,16 +440,72 @@ void FileSource::Stream(LONGLONG start, LONGLONG stop) {
     av.av_packet_unref(packet);
     while (going && av.avcodec_receive_frame(codec, frame) >= 0) {
       going = take(frame);
-      if (!going && !quit_) ended = true;  // the stop position
+      if (!going && !quit_[kVideo]) ended = true;  // the stop position
       av.av_frame_unref(frame);
     }
   }
   if (drained && going) ended = true;
-  if (ended && !quit_) pin_->DeliverEndOfStream();
+  if (ended && !quit_[kVideo]) pin_->DeliverEndOfStream();
   av.av_frame_free(&frame);
   av.av_packet_free(&packet);
   av.avcodec_free_context(&codec);
   av.avformat_close_input(&ctx);
+}
+
+// The sound from `start` to `stop`: samples of a tenth of a second, exact
+// to the sample after a seek, the last one cut at the stop position.
+void FileSource::StreamSound(LONGLONG start, LONGLONG stop) {
+  SoundDecoder decoder;
+  if (decoder.Open(host_) != S_OK || (start > 0 && decoder.Seek(start) != S_OK)) {
+    NotifyEvent(EC_ERRORABORT, VFW_E_UNKNOWN_FILE_TYPE, 0);
+    return;
+  }
+  const WAVEFORMATEX& f = sound_format_;
+  const LONGLONG firstFrame = start * LONGLONG(f.nSamplesPerSec) / kUnits;
+  // The frames up to the stop position, counted from the segment's start;
+  // at the file's end whatever the decoder gives (the container's length
+  // is rounded).
+  LONGLONG lastFrame = std::max<LONGLONG>(0, stop * LONGLONG(f.nSamplesPerSec) / kUnits - firstFrame);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop >= duration_) lastFrame = std::numeric_limits<LONGLONG>::max();
+  }
+  sound_->DeliverNewSegment(start, stop, 1.0);
+  LONGLONG sent = 0;  // frames
+  bool first = true, ended = false;
+  while (!quit_[kSound]) {
+    if (sent >= lastFrame) {
+      ended = true;
+      break;
+    }
+    IMediaSample* sample = nullptr;
+    if (FAILED(sound_->GetDeliveryBuffer(&sample, nullptr, nullptr, 0))) break;  // stopped or seeking
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    const LONGLONG room = std::min<LONGLONG>(sample->GetSize() / f.nBlockAlign, lastFrame - sent);
+    const DWORD got = decoder.Read(p, DWORD(room * f.nBlockAlign));
+    if (got == 0) {
+      sample->Release();
+      ended = true;
+      break;
+    }
+    const LONGLONG frames = got / f.nBlockAlign;
+    sample->SetActualDataLength(long(got));
+    // Times from the segment's start; media times are sample numbers.
+    REFERENCE_TIME s = sent * kUnits / f.nSamplesPerSec, e = (sent + frames) * kUnits / f.nSamplesPerSec;
+    sample->SetTime(&s, &e);
+    LONGLONG m = firstFrame + sent, m1 = m + frames;
+    sample->SetMediaTime(&m, &m1);
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(first ? TRUE : FALSE);
+    first = false;
+    Passed(kSound, start + s);
+    sent += frames;
+    const HRESULT hr = sound_->Deliver(sample);
+    sample->Release();
+    if (hr != S_OK) break;  // the sink wants no more, or a flush
+  }
+  if (ended && !quit_[kSound]) sound_->DeliverEndOfStream();
 }
 
 VideoPin::VideoPin(FileSource* filter, CCritSec* lock, HRESULT* hr)
@@ -411,17 +556,79 @@ HRESULT VideoPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIE
 HRESULT VideoPin::Active() {
   const HRESULT hr = CBaseOutputPin::Active();
   if (FAILED(hr)) return hr;
-  source_->StartStreaming();
+  source_->StartStreaming(kVideo);
   return hr;
 }
 
 HRESULT VideoPin::Inactive() {
   const HRESULT hr = CBaseOutputPin::Inactive();  // decommits: a wait for a buffer ends
-  source_->StopStreaming();
+  source_->StopStreaming(kVideo);
+  return hr;
+}
+
+SoundPin::SoundPin(FileSource* filter, CCritSec* lock, HRESULT* hr)
+    : CBaseOutputPin(L"Audio", filter, lock, hr, L"Audio"), source_(filter) {}
+
+// One type: 16-bit PCM at the file's rate, fixed-size samples of a block.
+HRESULT SoundPin::GetMediaType(int position, CMediaType* type) {
+  if (position < 0) return E_INVALIDARG;
+  if (position > 0) return VFW_S_NO_MORE_ITEMS;
+  AM_MEDIA_TYPE t{};
+  const HRESULT hr = CreateAudioMediaType(&source_->SoundFormat(), &t, TRUE);
+  if (FAILED(hr)) return hr;
+  *type = t;
+  FreeMediaType(t);
+  return S_OK;
+}
+
+HRESULT SoundPin::CheckMediaType(const CMediaType* type) {
+  if (*type->Type() != MEDIATYPE_Audio || *type->Subtype() != MEDIASUBTYPE_PCM ||
+      *type->FormatType() != FORMAT_WaveFormatEx || type->FormatLength() < sizeof(PCMWAVEFORMAT))
+    return E_INVALIDARG;
+  const auto* f = reinterpret_cast<const WAVEFORMATEX*>(type->Format());
+  const WAVEFORMATEX& mine = source_->SoundFormat();
+  return f->wFormatTag == WAVE_FORMAT_PCM && f->nChannels == mine.nChannels &&
+                 f->nSamplesPerSec == mine.nSamplesPerSec && f->wBitsPerSample == mine.wBitsPerSample &&
+                 f->nBlockAlign == mine.nBlockAlign
+             ? S_OK
+             : E_INVALIDARG;
+}
+
+HRESULT SoundPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+  const long block = source_->SoundFormat().nBlockAlign;
+  if (request->cBuffers < 4) request->cBuffers = 4;
+  request->cbBuffer = std::max(request->cbBuffer, source_->SoundBytes());
+  request->cbBuffer -= request->cbBuffer % block;  // whole blocks only
+  if (request->cbAlign < 1) request->cbAlign = 1;
+  ALLOCATOR_PROPERTIES actual{};
+  const HRESULT hr = allocator->SetProperties(request, &actual);
+  if (FAILED(hr)) return hr;
+  return actual.cbBuffer < block ? E_FAIL : S_OK;
+}
+
+HRESULT SoundPin::Active() {
+  const HRESULT hr = CBaseOutputPin::Active();
+  if (FAILED(hr)) return hr;
+  source_->StartStreaming(kSound);
+  return hr;
+}
+
+HRESULT SoundPin::Inactive() {
+  const HRESULT hr = CBaseOutputPin::Inactive();
+  source_->StopStreaming(kSound);
   return hr;
 }
 
 }  // namespace
+
+HRESULT CreateEmptyFileSource(IBaseFilter** out) {
+  if (!out) return E_POINTER;
+  auto* source = new (std::nothrow) FileSource();
+  *out = source;
+  if (!source) return E_OUTOFMEMORY;
+  source->NonDelegatingAddRef();
+  return S_OK;
+}
 
 HRESULT CreateFileSource(const std::string& hostPath, const std::wstring& path, IBaseFilter** out) {
   if (!out) return E_POINTER;

@@ -26,6 +26,8 @@
 #include "platform/dshow/AmStream.h"
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/FileSource.h"
+#include "platform/dshow/FilterMapper.h"
+#include "platform/dshow/SoundRenderer.h"
 #include "platform/dshow/Seeking.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/ffmpeg/Media.h"
@@ -132,7 +134,10 @@ class FilterGraph final : public IGraphBuilder,
                           public IMediaSeeking,
                           public IBasicAudio,
                           public IVideoWindow,
-                          public IBasicVideo2 {
+                          public IBasicVideo2,
+                          public IFilterMapper,
+                          public IFilterMapper2,
+                          public IGraphConfig {
  public:
   FilterGraph() { m_event = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 
@@ -155,6 +160,12 @@ class FilterGraph final : public IGraphBuilder,
       *out = static_cast<IBasicVideo2*>(this);
     else if (riid == IID_IMediaEventSink)
       *out = static_cast<IMediaEventSink*>(this);
+    else if (riid == IID_IFilterMapper)
+      *out = static_cast<IFilterMapper*>(this);
+    else if (riid == IID_IFilterMapper2)
+      *out = static_cast<IFilterMapper2*>(this);
+    else if (riid == IID_IGraphConfig)
+      *out = static_cast<IGraphConfig*>(this);
     else {
       *out = nullptr;
       return E_NOINTERFACE;
@@ -206,12 +217,105 @@ class FilterGraph final : public IGraphBuilder,
       return hr;
     return VFW_E_CANNOT_CONNECT;
   }
-  HRESULT STDMETHODCALLTYPE Render(IPin*) override { return E_NOTIMPL; }
+  // A path from `out` through filters of the cache (no filter is
+  // registered here, so those kept in the cache are what there is to build
+  // with), else for sound the graph's own renderer; VFW_E_CANNOT_RENDER
+  // without either.
+  HRESULT STDMETHODCALLTYPE Render(IPin* out) override;
+
+  // ---- IFilterMapper, IFilterMapper2: no filter is registered here
+  HRESULT STDMETHODCALLTYPE RegisterFilter(CLSID, LPCWSTR, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RegisterFilterInstance(CLSID, LPCWSTR, CLSID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RegisterPin(CLSID, LPCWSTR, BOOL, BOOL, BOOL, BOOL, CLSID, LPCWSTR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE RegisterPinType(CLSID, LPCWSTR, CLSID, CLSID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterFilter(CLSID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterFilterInstance(CLSID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterPin(CLSID, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumRegFilters** out, DWORD, BOOL, CLSID, CLSID, BOOL, BOOL, CLSID,
+                                                CLSID) override {
+    return sonvera::dshow::CreateEmptyRegFilterEnum(out);
+  }
+  HRESULT STDMETHODCALLTYPE CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterFilter(const CLSID*, LPCOLESTR, REFCLSID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RegisterFilter(REFCLSID, LPCWSTR, IMoniker** moniker, const CLSID*, LPCOLESTR,
+                                           const REGFILTER2*) override {
+    if (moniker) *moniker = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumMoniker** out, DWORD flags, BOOL, DWORD, BOOL,
+                                                DWORD inputTypeCount, const GUID* inputTypes, const REGPINMEDIUM*,
+                                                const CLSID*, BOOL, BOOL, DWORD outputTypeCount,
+                                                const GUID* outputTypes, const REGPINMEDIUM*, const CLSID*) override {
+    if (out) *out = nullptr;
+    if ((inputTypeCount && !inputTypes) || (outputTypeCount && !outputTypes)) return E_POINTER;
+    if (flags != 0) return E_INVALIDARG;  // no flags are defined
+    return sonvera::dshow::CreateEmptyMonikerEnum(out);
+  }
+
+  // ---- IGraphConfig: the filter cache
+  HRESULT STDMETHODCALLTYPE Reconnect(IPin*, IPin*, const AM_MEDIA_TYPE*, IBaseFilter*, HANDLE, DWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Reconfigure(IGraphConfigCallback*, PVOID, DWORD, HANDLE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddFilterToCache(IBaseFilter* filter) override;
+  HRESULT STDMETHODCALLTYPE EnumCacheFilter(IEnumFilters** out) override {
+    if (!out) return E_POINTER;
+    std::vector<IBaseFilter*> cached;
+    {
+      std::lock_guard<std::mutex> lock(m_filterMutex);
+      for (auto& entry : m_cache) cached.push_back(entry.filter);
+    }
+    *out = new (std::nothrow) FilterEnumerator(std::move(cached), 0);
+    if (!*out) return E_OUTOFMEMORY;
+    (*out)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveFilterFromCache(IBaseFilter* filter) override {
+    if (!filter) return E_POINTER;
+    {
+      std::lock_guard<std::mutex> lock(m_filterMutex);
+      auto it = FindCached(filter);
+      if (it == m_cache.end()) return S_FALSE;
+      m_cache.erase(it);
+    }
+    filter->Release();
+    return S_OK;
+  }
+  // The graph has no reference clock, so no start time.
+  HRESULT STDMETHODCALLTYPE GetStartTime(REFERENCE_TIME*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE PushThroughData(IPin*, IPinConnection*, HANDLE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetFilterFlags(IBaseFilter* filter, DWORD flags) override {
+    if (!filter) return E_POINTER;
+    if (flags & ~DWORD(AM_FILTER_FLAGS_REMOVABLE)) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    for (auto& entry : m_filters)
+      if (entry.filter == filter) {
+        entry.flags = flags;
+        return S_OK;
+      }
+    return VFW_E_NOT_IN_GRAPH;
+  }
+  HRESULT STDMETHODCALLTYPE GetFilterFlags(IBaseFilter* filter, DWORD* flags) override {
+    if (!filter || !flags) return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    for (auto& entry : m_filters)
+      if (entry.filter == filter) {
+        *flags = entry.flags;
+        return S_OK;
+      }
+    return VFW_E_NOT_IN_GRAPH;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveFilterEx(IBaseFilter* filter, DWORD flags) override {
+    if (flags & REMFILTERF_LEAVECONNECTED) return E_NOTIMPL;  // a filter always leaves disconnected
+    return RemoveFilter(filter);
+  }
 
   // ---- IMediaEventSink: events of the added filters
   HRESULT STDMETHODCALLTYPE Notify(long code, LONG_PTR p1, LONG_PTR p2) override;
   HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR playList) override;
-  // A file source of the file's first video stream, added under `name`
+  // A file source of the file's first video and sound streams, added under `name`
   // (the file's name without one).
   HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** out) override {
     if (!out) return E_POINTER;
@@ -681,6 +785,7 @@ class FilterGraph final : public IGraphBuilder,
       entry.filter->JoinFilterGraph(nullptr, nullptr);
       entry.filter->Release();
     }
+    for (auto& cached : m_cache) cached.filter->Release();
     StopPlayer();
     if (m_buffer) m_buffer->Release();
     if (m_sound) m_sound->Release();
@@ -755,6 +860,7 @@ class FilterGraph final : public IGraphBuilder,
   struct AddedFilter {
     IBaseFilter* filter;
     std::wstring name;
+    DWORD flags = 0;
   };
   // Without a file of its own the graph seeks through the first added
   // filter that seeks (a file source); true when it did, with its result.
@@ -786,6 +892,18 @@ class FilterGraph final : public IGraphBuilder,
   HRESULT ChangeFilterStates(OAFilterState state);
   std::mutex m_filterMutex;
   std::vector<AddedFilter> m_filters;
+  std::vector<AddedFilter> m_cache;  // counted, stopped, not in the graph; the name it had there
+  std::vector<AddedFilter>::iterator FindCached(IBaseFilter* filter) {
+    return std::find_if(m_cache.begin(), m_cache.end(),
+                        [filter](const AddedFilter& entry) { return entry.filter == filter; });
+  }
+  // Render's steps: `out` into a cached filter, else a filter of the graph,
+  // else the graph's own renderer, and the outputs of what it reached on;
+  // the filters it took from the cache are listed in `taken`.
+  HRESULT RenderThroughCache(IPin* out, int depth, std::vector<AddedFilter>& taken);
+  HRESULT RenderIntoGraph(IPin* out, int depth, std::vector<AddedFilter>& taken);
+  HRESULT RenderIntoOwnRenderer(IPin* out);
+  void ReturnToCache(std::vector<AddedFilter>& taken, size_t from);
   int m_renderers = 0, m_renderersComplete = 0;  // of the added filters, in this run
   void StartPlayer();  // m_mutex held
   void StopPlayer();   // m_mutex held (or in the destructor)
@@ -1102,6 +1220,194 @@ HRESULT FilterGraph::RemoveFilter(IBaseFilter* filter) {
   filter->JoinFilterGraph(nullptr, nullptr);
   filter->Release();
   return S_OK;
+}
+
+// A filter goes into the cache disconnected and stopped; one of the graph
+// leaves it for the cache.
+HRESULT FilterGraph::AddFilterToCache(IBaseFilter* filter) {
+  if (!filter) return E_POINTER;
+  std::wstring name;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    if (FindCached(filter) != m_cache.end()) return S_FALSE;
+    for (auto& entry : m_filters)
+      if (entry.filter == filter) name = entry.name;
+  }
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins)) || !pins) return E_FAIL;
+  bool connected = false;
+  IPin* pin = nullptr;
+  while (!connected && pins->Next(1, &pin, nullptr) == S_OK) {
+    IPin* peer = nullptr;
+    if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) {
+      connected = true;
+      peer->Release();
+    }
+    pin->Release();
+  }
+  pins->Release();
+  if (connected) return E_FAIL;
+  filter->AddRef();
+  const HRESULT removed = RemoveFilter(filter);
+  if (removed == VFW_E_NOT_FOUND) filter->Stop();
+  std::lock_guard<std::mutex> lock(m_filterMutex);
+  if (FindCached(filter) != m_cache.end()) {
+    filter->Release();  // put there meanwhile by another thread
+    return S_FALSE;
+  }
+  m_cache.push_back({filter, name});
+  return S_OK;
+}
+
+namespace {
+// The pins of `filter` in `dir` that are not connected, each counted.
+std::vector<IPin*> OpenPins(IBaseFilter* filter, PIN_DIRECTION dir) {
+  std::vector<IPin*> list;
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins)) || !pins) return list;
+  IPin* pin = nullptr;
+  while (pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION d;
+    IPin* peer = nullptr;
+    if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir && FAILED(pin->ConnectedTo(&peer))) {
+      list.push_back(pin);
+      continue;
+    }
+    if (peer) peer->Release();
+    pin->Release();
+  }
+  pins->Release();
+  return list;
+}
+void ReleaseAll(std::vector<IPin*>& pins) {
+  for (IPin* p : pins) p->Release();
+  pins.clear();
+}
+}  // namespace
+
+HRESULT FilterGraph::Render(IPin* out) {
+  if (!out) return E_POINTER;
+  if (!InGraph(out)) return VFW_E_NOT_IN_GRAPH;
+  PIN_DIRECTION dir;
+  if (FAILED(out->QueryDirection(&dir))) return E_FAIL;
+  if (dir != PINDIR_OUTPUT) return VFW_E_INVALID_DIRECTION;
+  IPin* peer = nullptr;
+  if (SUCCEEDED(out->ConnectedTo(&peer)) && peer) {
+    peer->Release();
+    return VFW_E_ALREADY_CONNECTED;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+  }
+  std::vector<AddedFilter> taken;
+  const HRESULT hr = RenderThroughCache(out, 0, taken);
+  for (auto& t : taken) t.filter->Release();  // the graph holds them now
+  return hr;
+}
+
+// A filter of the graph with a free input that takes `out` (its own outputs
+// rendered on); the pin's own filter is not tried.
+HRESULT FilterGraph::RenderIntoGraph(IPin* out, int depth, std::vector<AddedFilter>& taken) {
+  PIN_INFO from{};
+  if (FAILED(out->QueryPinInfo(&from))) return VFW_E_CANNOT_RENDER;
+  std::vector<IBaseFilter*> members = FilterSnapshot();
+  for (IBaseFilter* f : members) f->AddRef();
+  HRESULT hr = VFW_E_CANNOT_RENDER;
+  for (IBaseFilter* member : members) {
+    if (member == from.pFilter || hr == S_OK) continue;
+    std::vector<IPin*> inputs = OpenPins(member, PINDIR_INPUT);
+    for (IPin* in : inputs) {
+      if (hr == S_OK || FAILED(ConnectDirect(out, in, nullptr))) continue;
+      const size_t mark = taken.size();
+      bool rendered = true;
+      std::vector<IPin*> outputs = OpenPins(member, PINDIR_OUTPUT);
+      for (IPin* next : outputs)
+        if (rendered && FAILED(RenderThroughCache(next, depth + 1, taken))) rendered = false;
+      ReleaseAll(outputs);
+      if (rendered) {
+        hr = S_OK;
+        continue;
+      }
+      ReturnToCache(taken, mark);
+      out->Disconnect();
+      in->Disconnect();
+    }
+    ReleaseAll(inputs);
+  }
+  for (IBaseFilter* f : members) f->Release();
+  if (from.pFilter) from.pFilter->Release();
+  return hr;
+}
+
+// Sound that nothing else takes goes to the graph's own renderer.
+HRESULT FilterGraph::RenderIntoOwnRenderer(IPin* out) {
+  IBaseFilter* renderer = nullptr;
+  if (FAILED(sonvera::dshow::CreateSoundRenderer(&renderer))) return VFW_E_CANNOT_RENDER;
+  IPin* in = nullptr;
+  HRESULT hr = VFW_E_CANNOT_RENDER;
+  if (SUCCEEDED(AddFilter(renderer, L"Default DirectSound Device")) &&
+      SUCCEEDED(renderer->FindPin(L"Audio Input pin (rendered)", &in)) && SUCCEEDED(ConnectDirect(out, in, nullptr)))
+    hr = S_OK;
+  else
+    RemoveFilter(renderer);
+  if (in) in->Release();
+  renderer->Release();
+  return hr;
+}
+
+// The order of the search: the cache, the filters of the graph, the
+// graph's own renderer.
+HRESULT FilterGraph::RenderThroughCache(IPin* out, int depth, std::vector<AddedFilter>& taken) {
+  if (depth > 8) return VFW_E_CANNOT_RENDER;  // a loop of filters
+  std::vector<AddedFilter> cached;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    cached = m_cache;
+  }
+  for (const AddedFilter& candidate : cached) {
+    {
+      // Out of the cache, its count with us.
+      std::lock_guard<std::mutex> lock(m_filterMutex);
+      auto it = FindCached(candidate.filter);
+      if (it == m_cache.end()) continue;
+      m_cache.erase(it);
+    }
+    const size_t mark = taken.size();
+    taken.push_back(candidate);
+    if (FAILED(AddFilter(candidate.filter, candidate.name.empty() ? nullptr : candidate.name.c_str()))) {
+      ReturnToCache(taken, mark);
+      continue;
+    }
+    std::vector<IPin*> inputs = OpenPins(candidate.filter, PINDIR_INPUT);
+    bool connected = false;
+    for (IPin* in : inputs)
+      if (!connected && SUCCEEDED(ConnectDirect(out, in, nullptr))) connected = true;
+    ReleaseAll(inputs);
+    bool rendered = connected;
+    if (connected) {
+      // A filter with outputs is a step on the way: each of them goes on.
+      std::vector<IPin*> outputs = OpenPins(candidate.filter, PINDIR_OUTPUT);
+      for (IPin* next : outputs)
+        if (rendered && FAILED(RenderThroughCache(next, depth + 1, taken))) rendered = false;
+      ReleaseAll(outputs);
+    }
+    if (rendered) return S_OK;
+    ReturnToCache(taken, mark);
+  }
+  if (RenderIntoGraph(out, depth, taken) == S_OK) return S_OK;
+  return RenderIntoOwnRenderer(out);
+}
+
+// The filters taken from the cache since `from` leave the graph and go back.
+void FilterGraph::ReturnToCache(std::vector<AddedFilter>& taken, size_t from) {
+  while (taken.size() > from) {
+    AddedFilter entry = taken.back();
+    taken.pop_back();
+    RemoveFilter(entry.filter);  // disconnected, stopped; our count stays
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    m_cache.push_back(entry);
+  }
 }
 
 void FilterGraph::DisconnectAll(IBaseFilter* filter) {
@@ -1696,12 +2002,42 @@ class DeviceEnumFactory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
+// The file source as a class of its own: made empty, loaded by the caller.
+class FileSourceFactory final : public IClassFactory {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    IBaseFilter* source = nullptr;
+    HRESULT hr = sonvera::dshow::CreateEmptyFileSource(&source);
+    if (FAILED(hr)) return hr;
+    hr = source->QueryInterface(riid, out);
+    source->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
 HRESULT STDMETHODCALLTYPE GetGraphClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
   static GraphFactory factory;
   static DeviceEnumFactory devices;
+  static FileSourceFactory sources;
   if (!out) return E_POINTER;
   *out = nullptr;
   if (clsid == CLSID_SystemDeviceEnum) return devices.QueryInterface(riid, out);
+  if (clsid == CLSID_SonveraFileSource) return sources.QueryInterface(riid, out);
   if (clsid != CLSID_FilterGraph && clsid != CLSID_FilterGraphNoThread) return CLASS_E_CLASSNOTAVAILABLE;
   return factory.QueryInterface(riid, out);
 }
@@ -1715,6 +2051,7 @@ void RegisterFilterGraph() {
   sonvera::com::RegisterBuiltinClass(CLSID_FilterGraph, &GetGraphClassObject, progIds);
   sonvera::com::RegisterBuiltinClass(CLSID_FilterGraphNoThread, &GetGraphClassObject, progIds);
   sonvera::com::RegisterBuiltinClass(CLSID_SystemDeviceEnum, &GetGraphClassObject, progIds);
+  sonvera::com::RegisterBuiltinClass(CLSID_SonveraFileSource, &GetGraphClassObject, progIds);
   RegisterMultiMediaStreams();
 }
 

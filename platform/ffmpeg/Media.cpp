@@ -39,30 +39,68 @@ AVCodecContext* OpenDecoder(const Api& av, const AVStream* stream, int threads) 
 
 bool Resampler::Prepare(const Api& av, const AVFrame* f, int channels, int rate) {
   if (swr_ && f->format == inFormat_ && f->sample_rate == inRate_ && f->ch_layout.nb_channels == inChannels_ &&
-      channels == outChannels_ && rate == outRate_)
+      channels == outChannels_ && rate == outRate_ && outFormat_ == AV_SAMPLE_FMT_S16 && mix_ == Mix::kFfmpeg)
     return true;
   Reset();
-  if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || channels <= 0 || rate <= 0) return false;
+  if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0) return false;
+  return Make(av, f->ch_layout, AVSampleFormat(f->format), f->sample_rate, AV_SAMPLE_FMT_S16, channels, rate,
+              Mix::kFfmpeg);
+}
+
+bool Resampler::Prepare(const Api& av, AVSampleFormat inFormat, int inRate, int inChannels, AVSampleFormat outFormat,
+                        int channels, int rate, Mix mix) {
+  if (swr_ && inFormat == inFormat_ && inRate == inRate_ && inChannels == inChannels_ && channels == outChannels_ &&
+      rate == outRate_ && outFormat == outFormat_ && mix == mix_)
+    return true;
+  Reset();
+  if (inRate <= 0 || inChannels <= 0) return false;
+  AVChannelLayout in{};
+  av.av_channel_layout_default(&in, inChannels);
+  const bool ok = Make(av, in, inFormat, inRate, outFormat, channels, rate, mix);
+  av.av_channel_layout_uninit(&in);
+  return ok;
+}
+
+bool Resampler::Make(const Api& av, const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
+                     AVSampleFormat outFormat, int channels, int rate, Mix mix) {
+  if (channels <= 0 || rate <= 0) return false;
   av_ = &av;
   AVChannelLayout out{};
   av.av_channel_layout_default(&out, channels);
-  const bool ok = av.swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, rate, const_cast<AVChannelLayout*>(&f->ch_layout),
-                                         AVSampleFormat(f->format), f->sample_rate, 0, nullptr) >= 0 &&
-                  swr_ != nullptr && av.swr_init(swr_) >= 0;
+  bool ok = av.swr_alloc_set_opts2(&swr_, &out, outFormat, rate, const_cast<AVChannelLayout*>(&inLayout), inFormat,
+                                   inRate, 0, nullptr) >= 0 &&
+            swr_ != nullptr;
   av.av_channel_layout_uninit(&out);
-  if (!ok) {
+  const int inChannels = inLayout.nb_channels;
+  if (ok && mix == Mix::kEven && inChannels != channels) {
+    // Rows are the outputs, each weighing every input.
+    const double toMono[2] = {0.5, 0.5}, toStereo[2] = {1.0, 1.0};
+    if (inChannels == 2 && channels == 1)
+      ok = av.swr_set_matrix(swr_, toMono, 2) >= 0;
+    else if (inChannels == 1 && channels == 2)
+      ok = av.swr_set_matrix(swr_, toStereo, 1) >= 0;
+  }
+  if (!ok || av.swr_init(swr_) < 0) {
     Reset();
     return false;
   }
-  inFormat_ = f->format, inRate_ = f->sample_rate, inChannels_ = f->ch_layout.nb_channels;
-  outChannels_ = channels, outRate_ = rate;
+  inFormat_ = inFormat, inRate_ = inRate, inChannels_ = inChannels;
+  outChannels_ = channels, outRate_ = rate, outFormat_ = outFormat, mix_ = mix;
   return true;
 }
+
+int Resampler::Convert(uint8_t* const* out, int room, const uint8_t* const* in, int frames) const {
+  if (!swr_) return AVERROR(EINVAL);
+  return av_->swr_convert(swr_, const_cast<uint8_t**>(out), room, const_cast<const uint8_t**>(in), in ? frames : 0);
+}
+
+int Resampler::Room(int frames) const { return swr_ ? av_->swr_get_out_samples(swr_, frames) : -1; }
 
 void Resampler::Reset() {
   if (swr_) av_->swr_free(&swr_);
   swr_ = nullptr;
-  inFormat_ = -1, inRate_ = inChannels_ = outChannels_ = outRate_ = 0;
+  inFormat_ = outFormat_ = -1, inRate_ = inChannels_ = outChannels_ = outRate_ = 0;
+  mix_ = Mix::kFfmpeg;
 }
 
 bool Scaler::Prepare(const Api& av, const AVFrame* f, int width, int height, AVPixelFormat format, int method) {

@@ -24,27 +24,46 @@ AVFormatContext* OpenInput(const Api& av, const std::string& hostPath);
 // choice); null when there is none or it does not open.
 AVCodecContext* OpenDecoder(const Api& av, const AVStream* stream, int threads = 0);
 
-// Decoded sound into interleaved signed 16-bit samples at a fixed rate and
-// channel count.
+// Sound from one layout into another: decoded frames into interleaved
+// signed 16-bit samples at a fixed rate and channel count, or the program's
+// own 16-bit PCM into the planes an encoder takes.
 class Resampler {
  public:
+  // How one and two channels meet: FFmpeg's own mix (a mono centre reaches
+  // both sides 3 dB down, two sides add to mono 3 dB down), or even (mono
+  // goes to both sides at full level, two sides become their mean).
+  enum class Mix { kFfmpeg, kEven };
+
   Resampler() = default;
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
   ~Resampler() { Reset(); }
 
-  // Ready for frames like `frame`, into `channels` channels at `rate` Hz:
-  // the converter at hand when it was made for the same input, else a new
-  // one. False (and no converter) when none can be made.
+  // Ready for frames like `frame`, into `channels` channels of 16-bit
+  // samples at `rate` Hz: the converter at hand when it was made for the
+  // same input, else a new one. False (and no converter) when none can be
+  // made.
   bool Prepare(const Api& av, const AVFrame* frame, int channels, int rate);
+  // The same for input described by its sample format, rate and channel
+  // count (FFmpeg's default layout of that count), into `outFormat`.
+  bool Prepare(const Api& av, AVSampleFormat inFormat, int inRate, int inChannels, AVSampleFormat outFormat,
+               int channels, int rate, Mix mix = Mix::kFfmpeg);
+  // Converts `frames` input frames (null `in` drains what the converter
+  // holds back) into at most `room` output frames; the frames written, or
+  // a negative FFmpeg error. `Room` tells how many `frames` can give.
+  int Convert(uint8_t* const* out, int room, const uint8_t* const* in, int frames) const;
+  int Room(int frames) const;
   // Null until Prepare succeeds.
   SwrContext* Get() const { return swr_; }
   void Reset();
 
  private:
+  bool Make(const Api& av, const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
+            AVSampleFormat outFormat, int channels, int rate, Mix mix);
   const Api* av_ = nullptr;
   SwrContext* swr_ = nullptr;
-  int inFormat_ = -1, inRate_ = 0, inChannels_ = 0, outChannels_ = 0, outRate_ = 0;
+  int inFormat_ = -1, inRate_ = 0, inChannels_ = 0, outChannels_ = 0, outRate_ = 0, outFormat_ = -1;
+  Mix mix_ = Mix::kFfmpeg;
 };
 
 // Decoded pictures into one plane of `format` (BGR24, BGRA, …) at a given size.

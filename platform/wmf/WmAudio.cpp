@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ffmpeg/FFmpeg.h"
+#include "platform/ffmpeg/Media.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
@@ -131,7 +132,7 @@ struct WmaWriter {
   AVFormatContext* format = nullptr;
   AVStream* stream = nullptr;
   AVCodecContext* encoder = nullptr;
-  SwrContext* resampler = nullptr;
+  sonvera::ffmpeg::Resampler resampler;  // the caller's PCM into the encoder's planes
   AVPacket* packet = nullptr;
   int inRate = 0, inChannels = 0, channels = 0, rate = 0, frameSize = 0;
   int64_t nextPts = 0;
@@ -142,7 +143,7 @@ struct WmaWriter {
 
   ~WmaWriter() {
     if (packet != nullptr) av->av_packet_free(&packet);
-    if (resampler != nullptr) av->swr_free(&resampler);
+    resampler.Reset();
     if (encoder != nullptr) av->avcodec_free_context(&encoder);
     if (format != nullptr) av->avformat_free_context(format);
     if (io != nullptr) {
@@ -216,13 +217,13 @@ struct WmaWriter {
 
   // Runs converted samples into `pending` and encodes the whole frames.
   int Convert(const uint8_t* input, int frames) {
-    const int room = av->swr_get_out_samples(resampler, frames);
+    const int room = resampler.Room(frames);
     if (room < 0) return WMA_ENCODE_ERROR;
     std::vector<std::vector<float>> out(size_t(channels), std::vector<float>(size_t(room) + 16));
     uint8_t* planes[2] = {reinterpret_cast<uint8_t*>(out[0].data()),
                           channels > 1 ? reinterpret_cast<uint8_t*>(out[1].data()) : nullptr};
     const uint8_t* in[1] = {input};
-    const int got = av->swr_convert(resampler, planes, room + 16, input != nullptr ? in : nullptr, frames);
+    const int got = resampler.Convert(planes, room + 16, input != nullptr ? in : nullptr, frames);
     if (got < 0) return WMA_ENCODE_ERROR;
     for (int ch = 0; ch < channels; ++ch)
       pending[size_t(ch)].insert(pending[size_t(ch)].end(), out[size_t(ch)].begin(), out[size_t(ch)].begin() + got);
@@ -260,18 +261,10 @@ extern "C" int WmaWriterCreate(const wchar_t* path, const WmaWriterConfig* confi
   w->inChannels = config->inputChannels;
   w->pending.assign(size_t(w->channels), {});
 
-  AVChannelLayout inLayout{};
-  av->av_channel_layout_default(&inLayout, w->inChannels);
-  int r = av->swr_alloc_set_opts2(&w->resampler, &w->encoder->ch_layout, AV_SAMPLE_FMT_FLTP, w->rate, &inLayout,
-                                  AV_SAMPLE_FMT_S16, w->inRate, 0, nullptr);
-  av->av_channel_layout_uninit(&inLayout);
   // Stereo becomes mono as the mean of both sides, mono goes to both sides
-  // at full level (the resampler's defaults would lift or lower by 3 dB).
-  if (r >= 0 && w->resampler != nullptr && w->inChannels != w->channels) {
-    const double toMono[2] = {0.5, 0.5}, toStereo[2] = {1.0, 1.0};
-    r = w->inChannels == 2 ? av->swr_set_matrix(w->resampler, toMono, 2) : av->swr_set_matrix(w->resampler, toStereo, 1);
-  }
-  if (r < 0 || w->resampler == nullptr || av->swr_init(w->resampler) < 0) {
+  // at full level (FFmpeg's own mix would lift or lower by 3 dB).
+  if (!w->resampler.Prepare(*av, AV_SAMPLE_FMT_S16, w->inRate, w->inChannels, AV_SAMPLE_FMT_FLTP, w->channels,
+                            w->rate, sonvera::ffmpeg::Resampler::Mix::kEven)) {
     delete w;
     return WMA_OUT_OF_MEMORY;
   }
@@ -377,7 +370,7 @@ struct WmaStreamReader {
   uint32_t timeoutMs = 0;
   AVFormatContext* format = nullptr;
   AVCodecContext* decoder = nullptr;
-  SwrContext* resampler = nullptr;
+  sonvera::ffmpeg::Resampler resampler;  // decoded frames into 16-bit PCM
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   int streamIndex = -1;
@@ -389,7 +382,7 @@ struct WmaStreamReader {
   ~WmaStreamReader() {
     if (frame != nullptr) av->av_frame_free(&frame);
     if (packet != nullptr) av->av_packet_free(&packet);
-    if (resampler != nullptr) av->swr_free(&resampler);
+    resampler.Reset();
     if (decoder != nullptr) av->avcodec_free_context(&decoder);
     if (format != nullptr) av->avformat_close_input(&format);
   }
@@ -416,15 +409,17 @@ struct WmaStreamReader {
     return fallback;
   }
 
-  // Converts the decoded frame into `ready`.
+  // Converts the decoded frame into `ready`, by a converter made for the
+  // frame's own format: a stream that changes its layout on the way is
+  // converted from what each frame holds.
   int Take() {
-    const int room = av->swr_get_out_samples(resampler, frame->nb_samples);
+    if (!resampler.Prepare(*av, frame, channels, rate)) return WMA_ENCODE_ERROR;
+    const int room = resampler.Room(frame->nb_samples);
     if (room < 0) return WMA_ENCODE_ERROR;
     const size_t at = ready.size();
     ready.resize(at + size_t(room) * size_t(channels) * 2);
     uint8_t* out[1] = {ready.data() + at};
-    const int got = av->swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
-                                    frame->nb_samples);
+    const int got = resampler.Convert(out, room, frame->extended_data, frame->nb_samples);
     if (got < 0) return WMA_ENCODE_ERROR;
     ready.resize(at + size_t(got) * size_t(channels) * 2);
     return WMA_OK;
@@ -532,12 +527,6 @@ extern "C" int WmaStreamOpen(WmaStreamReader* r, const char* url, uint32_t timeo
   r->rate = r->decoder->sample_rate;
   r->channels = r->decoder->ch_layout.nb_channels >= 2 ? 2 : 1;
   if (r->rate <= 0) return WMA_NOT_WINDOWS_MEDIA;
-  AVChannelLayout outLayout{};
-  av->av_channel_layout_default(&outLayout, r->channels);
-  const int s = av->swr_alloc_set_opts2(&r->resampler, &outLayout, AV_SAMPLE_FMT_S16, r->rate,
-                                        &r->decoder->ch_layout, r->decoder->sample_fmt, r->rate, 0, nullptr);
-  av->av_channel_layout_uninit(&outLayout);
-  if (s < 0 || r->resampler == nullptr || av->swr_init(r->resampler) < 0) return WMA_OUT_OF_MEMORY;
   r->packet = av->av_packet_alloc();
   r->frame = av->av_frame_alloc();
   if (r->packet == nullptr || r->frame == nullptr) return WMA_OUT_OF_MEMORY;

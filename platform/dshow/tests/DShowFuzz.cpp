@@ -122,13 +122,15 @@ void Play(const std::wstring& path) {
 
 SONVERA_GUID(CLSID_FuzzSink, 0x1B2C3D4E, 0x0004, 0x4000, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x04);
 
-// Reads every byte of each picture it gets (a sample claiming more than
-// its buffer holds stops the run).
+// Reads every byte of each picture or sound block it gets (a sample
+// claiming more than its buffer holds stops the run).
 class ReadingPin : public CRenderedInputPin {
  public:
-  ReadingPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr) : CRenderedInputPin(L"pin", filter, lock, hr, L"In") {}
+  ReadingPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr, bool sound)
+      : CRenderedInputPin(L"pin", filter, lock, hr, L"In"), sound_(sound) {}
   HRESULT CheckMediaType(const CMediaType* type) override {
-    return *type->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : E_INVALIDARG;
+    return (sound_ ? *type->Subtype() == MEDIASUBTYPE_PCM : *type->Subtype() == MEDIASUBTYPE_RGB24) ? S_OK
+                                                                                                      : E_INVALIDARG;
   }
   HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
     HRESULT hr = CBaseInputPin::Receive(sample);
@@ -144,21 +146,33 @@ class ReadingPin : public CRenderedInputPin {
     return S_OK;
   }
   unsigned sum = 0;
+
+ private:
+  bool sound_;
 };
 
 class ReadingSink : public sonvera::dshow::testing::OnePinFilter<ReadingPin> {
  public:
-  ReadingSink() : OnePinFilter(L"sink", CLSID_FuzzSink) {}
+  explicit ReadingSink(bool sound) : OnePinFilter(L"sink", CLSID_FuzzSink, sound) {}
 };
 
 void Pull(const std::wstring& path, std::mt19937& rng) {
   auto* graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
   IBaseFilter* source = nullptr;
   if (SUCCEEDED(graph->AddSourceFilter(path.c_str(), L"Source", &source))) {
-    auto* sink = new ReadingSink();
+    // Now and then the sound goes to the graph's own renderer (played on
+    // the null device), through Render.
+    const bool render = rng() % 4 == 0;
+    auto* sink = new ReadingSink(false);
+    ReadingSink* sound = render ? nullptr : new ReadingSink(true);
     graph->AddFilter(sink, L"Sink");
-    IPin* out = nullptr;
-    if (SUCCEEDED(source->FindPin(L"Video", &out)) && SUCCEEDED(graph->Connect(out, sink->Pin()))) {
+    if (sound) graph->AddFilter(sound, L"Sound");
+    IPin *out = nullptr, *audio = nullptr;
+    bool connected = SUCCEEDED(source->FindPin(L"Video", &out)) && SUCCEEDED(graph->Connect(out, sink->Pin()));
+    if (SUCCEEDED(source->FindPin(L"Audio", &audio)) &&
+        SUCCEEDED(render ? graph->Render(audio) : graph->Connect(audio, sound->Pin())))
+      connected = true;
+    if (connected) {
       IMediaControl* control = nullptr;
       IMediaEvent* events = nullptr;
       IMediaSeeking* seeking = nullptr;
@@ -176,6 +190,7 @@ void Pull(const std::wstring& path, std::mt19937& rng) {
       control->Release();
     }
     if (out) out->Release();
+    if (audio) audio->Release();
     source->Release();
   }
   graph->Release();

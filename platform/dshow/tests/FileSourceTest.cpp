@@ -11,12 +11,16 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <cstdlib>
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/com/ComApi.h"
+#include "platform/dshow/FileSource.h"
 #include "platform/dshow/StreamBase.h"
 #include "platform/dshow/tests/OnePinFilter.h"
 #include "platform/testing/TestEnv.h"
@@ -469,14 +473,16 @@ TEST_F(FileSource, ASinkThatTakesNoRgb24IsNotConnected) {
 
 TEST_F(FileSource, FilesItCannotReadAreRefused) {
   std::ofstream(Root("notes.avi")) << "Not a video at all, only these words.\n";
-  const auto made = RunTool({"sox", "-n", "-r", "44100", "-c", "1", Root("tone.wav"), "synth", "0.2", "sine", "440"});
+  // A media file with neither pictures nor sound: only a subtitle stream.
+  std::ofstream(Root("words.srt")) << "1\n00:00:00,000 --> 00:00:01,000\nWords\n";
+  const auto made = RunTool({"ffmpeg", "-v", "error", "-y", "-i", Root("words.srt"), Root("words.mkv")});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   struct Case {
     std::string file;
     HRESULT result;
   } cases[] = {
       {"notes.avi", VFW_E_UNKNOWN_FILE_TYPE},
-      {"tone.wav", VFW_E_UNSUPPORTED_STREAM},
+      {"words.mkv", VFW_E_UNSUPPORTED_STREAM},
   };
   for (const Case& c : cases) {
     IBaseFilter* f = reinterpret_cast<IBaseFilter*>(1);
@@ -492,6 +498,285 @@ TEST_F(FileSource, FilesItCannotReadAreRefused) {
   IBaseFilter* any = nullptr;
   EXPECT_EQ(list->Next(1, &any, nullptr), S_FALSE);  // nothing was added
   list->Release();
+}
+
+// ---- the sound pin ------------------------------------------------------------
+
+struct Block {
+  std::vector<BYTE> data;
+  REFERENCE_TIME start = -1, end = -1;
+  LONGLONG mediaStart = -1, mediaEnd = -1;
+  bool discontinuity = false;
+};
+
+// A sink of sound as the program's in-line sink takes it: audio of fixed-size
+// samples without temporal compression, of the subtype given.
+class SoundInPin : public CRenderedInputPin {
+ public:
+  SoundInPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr, GUID subtype)
+      : CRenderedInputPin(L"sound pin", filter, lock, hr, L"In"), subtype_(subtype) {}
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    return *type->Type() == MEDIATYPE_Audio && *type->Subtype() == subtype_ && type->IsFixedSize() &&
+                   !type->IsTemporalCompressed()
+               ? S_OK
+               : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK) return hr;
+    Block b;
+    BYTE* p = nullptr;
+    sample->GetPointer(&p);
+    b.data.assign(p, p + sample->GetActualDataLength());
+    sample->GetTime(&b.start, &b.end);
+    sample->GetMediaTime(&b.mediaStart, &b.mediaEnd);
+    b.discontinuity = sample->IsDiscontinuity() == S_OK;
+    std::lock_guard<std::mutex> lock(mutex);
+    blocks.push_back(std::move(b));
+    return S_OK;
+  }
+  std::vector<BYTE> All() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<BYTE> all;
+    for (const Block& b : blocks) all.insert(all.end(), b.data.begin(), b.data.end());
+    return all;
+  }
+  std::mutex mutex;
+  std::vector<Block> blocks;
+
+ private:
+  GUID subtype_;
+};
+
+class SoundSink : public OnePinFilter<SoundInPin> {
+ public:
+  explicit SoundSink(GUID subtype = MEDIASUBTYPE_PCM) : OnePinFilter(L"sound", CLSID_FrameSink, subtype) {}
+};
+
+std::vector<BYTE> ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+int MaxSampleDiff(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
+  int worst = 0;
+  for (size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
+    int16_t x, y;
+    std::memcpy(&x, &a[i], 2);
+    std::memcpy(&y, &b[i], 2);
+    worst = std::max(worst, std::abs(int(x) - int(y)));
+  }
+  return worst;
+}
+
+// Two seconds of pictures and a 700 Hz stereo tone at 48 kHz in AAC, and
+// ffmpeg's own 16-bit decoding of the tone.
+const std::string& ToneClip() {
+  static const std::string path = [] {
+    const std::string p = Root("toned.mp4");
+    const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=64x48:r=10:d=2", "-f",
+                            "lavfi", "-i", "sine=frequency=700:sample_rate=48000:duration=2", "-ac", "2", "-c:a",
+                            "aac", "-c:v", "mpeg4", "-shortest", p});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto d = RunTool({"ffmpeg", "-v", "error", "-y", "-i", p, "-map", "0:a", "-f", "s16le", Root("toned.pcm")});
+    EXPECT_EQ(d.exitCode, 0) << d.err;
+    return p;
+  }();
+  return path;
+}
+
+TEST_F(FileSource, TheSoundPinDeliversFfmpegsDecodeBesideThePictures) {
+  ASSERT_EQ(graph->AddSourceFilter(Win(ToneClip()).c_str(), L"Clip", &source), S_OK);
+  // Pictures first, then the sound.
+  IEnumPins* pins = nullptr;
+  ASSERT_EQ(source->EnumPins(&pins), S_OK);
+  IPin* got[3] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(pins->Next(3, got, &fetched), S_FALSE);
+  pins->Release();
+  ASSERT_EQ(fetched, 2u);
+  for (int i = 0; i < 2; ++i) {
+    PIN_INFO info{};
+    ASSERT_EQ(got[i]->QueryPinInfo(&info), S_OK);
+    EXPECT_EQ(std::wstring(info.achName), i == 0 ? L"Video" : L"Audio");
+    EXPECT_EQ(info.dir, PINDIR_OUTPUT);
+    if (info.pFilter) info.pFilter->Release();
+    got[i]->Release();
+  }
+  auto* frames = new FrameSink();
+  auto* sound = new SoundSink();
+  ASSERT_EQ(graph->AddFilter(frames, L"Frames"), S_OK);
+  ASSERT_EQ(graph->AddFilter(sound, L"Sound"), S_OK);
+  IPin *video = nullptr, *audio = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &video), S_OK);
+  ASSERT_EQ(source->FindPin(L"Audio", &audio), S_OK);
+  // The sound does not go into a picture sink.
+  EXPECT_EQ(graph->Connect(audio, frames->Pin()), VFW_E_CANNOT_CONNECT);
+  ASSERT_EQ(graph->Connect(video, frames->Pin()), S_OK);
+  ASSERT_EQ(graph->Connect(audio, sound->Pin()), S_OK);
+  AM_MEDIA_TYPE type{};
+  ASSERT_EQ(audio->ConnectionMediaType(&type), S_OK);
+  video->Release();
+  audio->Release();
+  EXPECT_EQ(type.majortype, MEDIATYPE_Audio);
+  EXPECT_EQ(type.subtype, MEDIASUBTYPE_PCM);
+  EXPECT_TRUE(type.bFixedSizeSamples);
+  EXPECT_FALSE(type.bTemporalCompression);
+  EXPECT_EQ(type.lSampleSize, 4u);
+  ASSERT_EQ(type.formattype, FORMAT_WaveFormatEx);
+  ASSERT_GE(type.cbFormat, sizeof(WAVEFORMATEX));
+  const WAVEFORMATEX format = *reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+  FreeMediaType(type);
+  EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(format.nChannels, 2);
+  EXPECT_EQ(format.nSamplesPerSec, 48000u);
+  EXPECT_EQ(format.wBitsPerSample, 16);
+  EXPECT_EQ(format.nBlockAlign, 4);
+
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);  // both sinks had their end
+  EXPECT_EQ(code, EC_COMPLETE);
+  ASSERT_EQ(control->Stop(), S_OK);
+  const auto ref = ReadBytes(Root("toned.pcm"));
+  const auto pcm = sound->Pin()->All();
+  ASSERT_GT(ref.size(), 90000u * 4);
+  ASSERT_EQ(pcm.size(), ref.size());
+  EXPECT_LE(MaxSampleDiff(pcm, ref), 1);
+  {
+    // Samples follow one another in time and in sample numbers.
+    std::lock_guard<std::mutex> lock(sound->Pin()->mutex);
+    const auto& blocks = sound->Pin()->blocks;
+    LONGLONG frame = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const LONGLONG n = LONGLONG(blocks[i].data.size() / 4);
+      EXPECT_EQ(blocks[i].mediaStart, frame) << "block " << i;
+      EXPECT_EQ(blocks[i].mediaEnd, frame + n) << "block " << i;
+      EXPECT_EQ(blocks[i].start, frame * 10000000 / 48000) << "block " << i;
+      EXPECT_EQ(blocks[i].end, (frame + n) * 10000000 / 48000) << "block " << i;
+      EXPECT_EQ(blocks[i].discontinuity, i == 0);
+      frame += n;
+    }
+  }
+  std::lock_guard<std::mutex> lock(frames->Pin()->mutex);
+  EXPECT_EQ(frames->Pin()->frames.size(), size_t(kFrames));
+  // sox hears the tone in what came out.
+  {
+    std::ofstream(Root("heard.raw"), std::ios::binary).write(reinterpret_cast<const char*>(pcm.data()),
+                                                              std::streamsize(pcm.size()));
+  }
+  const auto stat = RunTool({"sox", "-t", "raw", "-r", "48000", "-e", "signed", "-b", "16", "-c", "2",
+                             Root("heard.raw"), "-n", "remix", "1", "stat"});
+  const size_t at = stat.err.find("Rough   frequency:");
+  ASSERT_NE(at, std::string::npos) << stat.err;
+  EXPECT_NEAR(std::atof(stat.err.c_str() + at + 18), 700, 15);
+}
+
+TEST_F(FileSource, AFileOfSoundOnlySeeksToTheSampleAndStopsAtTheStopPosition) {
+  // One second of a mono 44.1 kHz tone that sox made.
+  const auto made = RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", Root("tone.wav"), "synth", "1",
+                             "sine", "440", "vol", "0.5"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const auto raw = RunTool({"sox", Root("tone.wav"), "-t", "raw", Root("tone.raw")});
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  const auto ref = ReadBytes(Root("tone.raw"));
+  ASSERT_EQ(ref.size(), 44100u * 2);
+  ASSERT_EQ(graph->AddSourceFilter(Win(Root("tone.wav")).c_str(), L"Tone", &source), S_OK);
+  IPin* pin = nullptr;
+  EXPECT_EQ(source->FindPin(L"Video", &pin), VFW_E_NOT_FOUND);
+  ASSERT_EQ(source->FindPin(L"Audio", &pin), S_OK);
+  auto* sound = new SoundSink();
+  ASSERT_EQ(graph->AddFilter(sound, L"Sound"), S_OK);
+  ASSERT_EQ(graph->Connect(pin, sound->Pin()), S_OK);
+  pin->Release();
+  // No pictures, no frames to count in.
+  EXPECT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), E_INVALIDARG);
+  LONGLONG duration = 0;
+  EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, 10000000);
+  LONGLONG from = 5000000, to = 7500000;  // samples 22 050 to 33 075
+  ASSERT_EQ(seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  const auto pcm = sound->Pin()->All();
+  ASSERT_EQ(pcm.size(), 11025u * 2);
+  EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), ref.begin() + 22050 * 2)) << "not the file's samples";
+  {
+    std::lock_guard<std::mutex> lock(sound->Pin()->mutex);
+    ASSERT_FALSE(sound->Pin()->blocks.empty());
+    EXPECT_EQ(sound->Pin()->blocks.front().mediaStart, 22050);
+    EXPECT_EQ(sound->Pin()->blocks.front().start, 0);  // from the segment's start
+    EXPECT_TRUE(sound->Pin()->blocks.front().discontinuity);
+  }
+  // The current position is the start of the last sample delivered.
+  LONGLONG current = -1;
+  EXPECT_EQ(seeking->GetCurrentPosition(&current), S_OK);
+  EXPECT_GE(current, 5000000);
+  EXPECT_LT(current, 7500000);
+
+  // A sink that takes only float sound is not connected.
+  ASSERT_EQ(control->Stop(), S_OK);
+  auto* floats = new SoundSink(MEDIASUBTYPE_IEEE_FLOAT);
+  ASSERT_EQ(graph->AddFilter(floats, L"Floats"), S_OK);
+  ASSERT_EQ(graph->Disconnect(sound->Pin()), S_OK);
+  ASSERT_EQ(source->FindPin(L"Audio", &pin), S_OK);
+  ASSERT_EQ(graph->Disconnect(pin), S_OK);
+  EXPECT_EQ(graph->Connect(pin, floats->Pin()), VFW_E_CANNOT_CONNECT);
+  pin->Release();
+}
+
+TEST_F(FileSource, ASourceMadeThroughItsClassIsGivenItsFileOnce) {
+  // As a reader that replaces a graph's source makes one: empty, then loaded.
+  IBaseFilter* made = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_SonveraFileSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                             reinterpret_cast<void**>(&made)),
+            S_OK);
+  IFileSourceFilter* file = nullptr;
+  ASSERT_EQ(made->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
+  IEnumPins* pins = nullptr;
+  IPin* pin = nullptr;
+  ASSERT_EQ(made->EnumPins(&pins), S_OK);
+  EXPECT_EQ(pins->Next(1, &pin, nullptr), S_FALSE);  // no pins before a file
+  pins->Release();
+  LPOLESTR name = reinterpret_cast<LPOLESTR>(1);
+  EXPECT_EQ(file->GetCurFile(&name, nullptr), E_FAIL);
+  EXPECT_EQ(name, nullptr);
+  std::ofstream(Root("words.txt")) << "No media at all.\n";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", Root("loaded.wav"), "synth", "0.3", "sine",
+                     "200"})
+                .exitCode,
+            0);
+  struct Case {
+    const char* what;
+    std::wstring path;
+    HRESULT result;
+  } cases[] = {
+      {"no name", L"", E_POINTER},
+      {"no media", Win(Root("words.txt")), VFW_E_UNKNOWN_FILE_TYPE},  // and still empty: the next may load
+      {"a tone", Win(Root("loaded.wav")), S_OK},
+      {"a second file", Win(Clip()), E_UNEXPECTED},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(file->Load(c.path.empty() ? nullptr : c.path.c_str(), nullptr), c.result) << c.what;
+  ASSERT_EQ(file->GetCurFile(&name, nullptr), S_OK);
+  EXPECT_EQ(std::wstring(name), Win(Root("loaded.wav")));
+  CoTaskMemFree(name);
+  file->Release();
+  // Into a graph, its sound rendered and played to its end.
+  ASSERT_EQ(graph->AddFilter(made, nullptr), S_OK);
+  ASSERT_EQ(made->FindPin(L"Audio", &pin), S_OK);
+  auto* sound = new SoundSink();
+  ASSERT_EQ(graph->AddFilter(sound, L"Sound"), S_OK);
+  ASSERT_EQ(graph->Render(pin), S_OK);  // into the sink added before
+  pin->Release();
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(sound->Pin()->All().size(), 2400u * 2);
+  control->Stop();
+  made->Release();
 }
 
 }  // namespace

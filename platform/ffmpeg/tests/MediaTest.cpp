@@ -210,4 +210,79 @@ TEST(FFmpegMedia, SoundIsResampledToStereoAtTheOutputRateWithItsPitch) {
   Av().av_frame_free(&probe);
 }
 
+// sox's "stat" value named `key` of channel `channel` of 32-bit float sound.
+double SoxFloatStat(const std::string& raw, int rate, int channels, int channel, const std::string& key) {
+  const auto r = RunTool({"sox", "-t", "raw", "-r", std::to_string(rate), "-e", "floating-point", "-b", "32", "-c",
+                          std::to_string(channels), raw, "-n", "remix", std::to_string(channel), "stat"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const size_t at = r.err.find(key);
+  if (at == std::string::npos) return -1;
+  return std::atof(r.err.c_str() + r.err.find(':', at) + 1);
+}
+
+TEST(FFmpegMedia, TheProgramsPcmGoesIntoAnEncodersPlanesWithAnEvenMix) {
+  // One second of a 1000 Hz tone at half scale, 48 kHz 16-bit, the same on
+  // both sides when there are two.
+  auto tone = [](int channels) {
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 48000; ++i)
+      for (int c = 0; c < channels; ++c)
+        pcm.push_back(int16_t(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 1000 * i / 48000.0))));
+    return pcm;
+  };
+  using Mix = ff::Resampler::Mix;
+  struct Case {
+    int in, out;
+    Mix mix;
+    double rms;  // of every output channel
+  } cases[] = {
+      {2, 1, Mix::kEven, 0.5 / std::sqrt(2.0)},               // the mean of the two sides
+      {1, 2, Mix::kEven, 0.5 / std::sqrt(2.0)},               // both sides at full level
+      {1, 2, Mix::kFfmpeg, 0.5 / std::sqrt(2.0) / std::sqrt(2.0)},  // 3 dB down
+      {2, 2, Mix::kEven, 0.5 / std::sqrt(2.0)},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.in) + " to " + std::to_string(c.out);
+    ff::Resampler r;
+    ASSERT_TRUE(r.Prepare(Av(), AV_SAMPLE_FMT_S16, 48000, c.in, AV_SAMPLE_FMT_FLTP, c.out, 44100, c.mix)) << what;
+    SwrContext* made = r.Get();
+    ASSERT_TRUE(r.Prepare(Av(), AV_SAMPLE_FMT_S16, 48000, c.in, AV_SAMPLE_FMT_FLTP, c.out, 44100, c.mix));
+    EXPECT_EQ(r.Get(), made) << what << ": the same input keeps its converter";
+    const std::vector<int16_t> input = tone(c.in);
+    std::vector<std::vector<float>> planes(size_t(c.out));
+    // In blocks of 1000 frames, then what the converter holds back.
+    for (int at = 0; at <= 48000; at += 1000) {
+      const bool drain = at == 48000;
+      const int frames = drain ? 0 : 1000;
+      const int room = r.Room(frames);
+      ASSERT_GE(room, 0);
+      std::vector<std::vector<float>> out(size_t(c.out), std::vector<float>(size_t(room) + 16));
+      uint8_t* outPlanes[2] = {reinterpret_cast<uint8_t*>(out[0].data()),
+                               c.out > 1 ? reinterpret_cast<uint8_t*>(out[1].data()) : nullptr};
+      const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(input.data() + size_t(at) * size_t(c.in))};
+      const int got = r.Convert(outPlanes, room + 16, drain ? nullptr : in, frames);
+      ASSERT_GE(got, 0) << what;
+      for (int ch = 0; ch < c.out; ++ch)
+        planes[size_t(ch)].insert(planes[size_t(ch)].end(), out[size_t(ch)].begin(), out[size_t(ch)].begin() + got);
+    }
+    EXPECT_NEAR(double(planes[0].size()), 44100.0, 2.0) << what;
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < planes[0].size(); ++i)
+      for (int ch = 0; ch < c.out; ++ch) interleaved.push_back(planes[size_t(ch)][i]);
+    const std::string raw = Root("planes.raw");
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(interleaved.data()), std::streamsize(interleaved.size() * 4));
+    for (int ch = 1; ch <= c.out; ++ch) {
+      EXPECT_NEAR(SoxFloatStat(raw, 44100, c.out, ch, "Rough   frequency"), 1000.0, 15.0) << what;
+      EXPECT_NEAR(SoxFloatStat(raw, 44100, c.out, ch, "RMS     amplitude"), c.rms, 0.01) << what << " channel " << ch;
+    }
+  }
+  // Nothing is made for input without a rate or channels.
+  ff::Resampler none;
+  EXPECT_FALSE(none.Prepare(Av(), AV_SAMPLE_FMT_S16, 0, 2, AV_SAMPLE_FMT_FLTP, 2, 44100));
+  EXPECT_FALSE(none.Prepare(Av(), AV_SAMPLE_FMT_S16, 48000, 0, AV_SAMPLE_FMT_FLTP, 2, 44100));
+  EXPECT_EQ(none.Get(), nullptr);
+  EXPECT_LT(none.Convert(nullptr, 0, nullptr, 0), 0);
+}
+
 }  // namespace
