@@ -5,6 +5,6 @@
 list(APPEND navigation_sources tabs/TabViewOnline.cpp tabs/WebBrowserDlg.cpp tabs/WebLinkListDlg.cpp)
 list(APPEND navigation_link_deps online)
 sonvera_tests(navigation_onlinepage_tests
-  SOURCES tabs/tests/TabViewOnlineTest.cpp
+  SOURCES tabs/tests/TabViewOnlineTest.cpp tabs/tests/WebLinkListDlgTest.cpp
   DEPS navigation)
 add_dependencies(navigation_onlinepage_tests offline_page)
