@@ -5,7 +5,6 @@
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/osmesa.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -6,7 +6,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glext.h>
-#include <GL/osmesa.h>
 #include <dlfcn.h>
 #include <unistd.h>
 

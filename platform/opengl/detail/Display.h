@@ -12,6 +12,23 @@
 
 #include "platform/win32/base/Types.h"
 
+// OSMesa's attribute names; its library itself is loaded at run time.
+#if __has_include(<GL/osmesa.h>)
+#include <GL/osmesa.h>
+#else
+#define OSMESA_BGRA 0x1
+#define OSMESA_Y_UP 0x11
+#define OSMESA_FORMAT 0x22
+#define OSMESA_DEPTH_BITS 0x30
+#define OSMESA_STENCIL_BITS 0x31
+#define OSMESA_ACCUM_BITS 0x32
+#define OSMESA_PROFILE 0x33
+#define OSMESA_CORE_PROFILE 0x34
+#define OSMESA_COMPAT_PROFILE 0x35
+#define OSMESA_CONTEXT_MAJOR_VERSION 0x36
+#define OSMESA_CONTEXT_MINOR_VERSION 0x37
+#endif
+
 namespace sonvera::opengl::detail {
 
 enum class Backend { None, Egl, OsMesa };
