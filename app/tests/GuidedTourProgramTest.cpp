@@ -1,7 +1,8 @@
 // The guided tour in the running program under Xvfb: the help menu's
 // "Wegweiser öffnen..." lays the ribbon over the main window's top right
-// corner and the markers over the panes; a tour left on comes back at the
-// next start; the ribbon's close button asks first and Yes ends the tour.
+// corner and the markers over the panes; a marker's bubble shows its page
+// and the page's closing link ends the tour; a tour left on comes back at
+// the next start; the ribbon's close button asks first and Yes ends it.
 // The screen is judged from screenshots (ImageMagick's import and convert).
 #include <gtest/gtest.h>
 
