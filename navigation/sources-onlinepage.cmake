@@ -5,6 +5,12 @@
 list(APPEND navigation_sources tabs/TabViewOnline.cpp tabs/WebBrowserDlg.cpp tabs/WebLinkListDlg.cpp)
 list(APPEND navigation_link_deps online)
 sonvera_tests(navigation_onlinepage_tests
-  SOURCES tabs/tests/TabViewOnlineTest.cpp
+  SOURCES tabs/tests/TabViewOnlineTest.cpp tabs/tests/WebLinkListDlgTest.cpp
   DEPS navigation)
 add_dependencies(navigation_onlinepage_tests offline_page)
+# The title list on a real X server: rows judged from a screenshot, the
+# expand button under XTest clicks.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(navigation_weblink_x11_tests TEST NavigationLinkListX11.RowsAndTheExpandButtonUnderXvfb
+    TIMEOUT 120 SOURCES tabs/tests/WebLinkListX11Test.cpp DEPS navigation platform_testing_x11)
+endif()

@@ -13,7 +13,7 @@ if(SONVERA_TRAYER)
     DEPS navigation platform_testing_x11
     TIMEOUT 180)
 endif()
-# The guided tour's bubble (with its page view) and ribbon, connected to the
+# The guided tour's bubble (its page in the web-browser window) and ribbon, connected to the
 # main window's tour manager.
 list(APPEND navigation_sources shell/TourPageView.cpp shell/BobbelInfoDlg.cpp shell/BanderoleWnd.cpp
   shell/GuidedTour.cpp)

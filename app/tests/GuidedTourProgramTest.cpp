@@ -1,10 +1,12 @@
 // The guided tour in the running program under Xvfb: the help menu's
 // "Wegweiser öffnen..." lays the ribbon over the main window's top right
-// corner and the markers over the panes; a tour left on comes back at the
-// next start; the ribbon's close button asks first and Yes ends the tour.
+// corner and the markers over the panes; a marker's bubble shows its page
+// and the page's closing link ends the tour; a tour left on comes back at
+// the next start; the ribbon's close button asks first and Yes ends it.
 // The screen is judged from screenshots (ImageMagick's import and convert).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,24 @@ bool WaitForRibbon(const sonvera::testing::XTopLevel& window, bool shown, const 
   return false;
 }
 
+// The bounding box, in screen coordinates, of the pixels of a screenshot's
+// area for which an ImageMagick fx expression holds; false for none.
+bool BoxOf(const std::string& png, const RECT& area, const std::string& fx, RECT& box) {
+  const std::string geometry = std::to_string(area.right - area.left) + "x" + std::to_string(area.bottom - area.top) +
+                               "+" + std::to_string(area.left) + "+" + std::to_string(area.top);
+  const auto out = RunTool({"convert", png, "-crop", geometry, "+repage", "-fx", "(" + fx + ") ? 1 : 0", "-format",
+                            "%@", "info:"});
+  int w = 0, h = 0, x = 0, y = 0;
+  if (std::sscanf(out.out.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4 || w <= 0 || h <= 0) return false;
+  box = RECT{area.left + x, area.top + y, area.left + x + w, area.top + y + h};
+  return true;
+}
+
+// The tour's markers are orange pins; the bubble's links are the browser
+// window's blue (0, 0, 204).
+const char kOrange[] = "r>0.6 && g>0.15 && g<0.67 && b<0.3 && r>g+0.23";
+const char kLinkBlue[] = "r<0.15 && g<0.15 && b>0.6";
+
 // The per-user ini's "InfoTour" value in section "FirstStart" (the file is
 // UTF-16); -1 without.
 int InfoTourSetting(const std::string& home) {
@@ -121,6 +141,60 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
     }
     ASSERT_TRUE(shown) << "no ribbon after the help menu's tour item (window at " << window.x << "," << window.y
                        << "; screenshot guidedtour-menu.png)";
+
+    // The navigator's marker opens its bubble, whose page the browser
+    // window draws; the page's last link ("Wegweiser schlie\u00dfen", a
+    // relative "cmd.exit.tour") ends the tour at once.
+    // The markers fade in (darker without a compositing manager) first.
+    RECT marker{};
+    const std::string markersPng = sonvera::testing::ScreenshotPath("guidedtour-markers.png");
+    bool found = false;
+    for (int i = 0; i < 20 && !found; ++i) {
+      Sleep(300);
+      RunTool({"import", "-window", "root", markersPng});
+      found = BoxOf(markersPng, RECT{window.x, window.y + 60, window.x + 260, window.y + window.height - 100}, kOrange,
+                    marker);
+    }
+    ASSERT_TRUE(found) << "no marker over the navigator (guidedtour-markers.png)";
+    RECT links{};
+    bool bubble = false;
+    const std::string bubblePng = sonvera::testing::ScreenshotPath("guidedtour-bubble.png");
+    for (int attempt = 0; attempt < 3 && !bubble; ++attempt) {
+      RunTool({"xdotool", "mousemove", "--sync", std::to_string((marker.left + marker.right) / 2),
+               std::to_string(marker.top + 10)});
+      RunTool({"xdotool", "click", "1"});
+      for (int i = 0; i < 20 && !bubble; ++i) {
+        Sleep(300);
+        RunTool({"import", "-window", "root", bubblePng});
+        bubble = BoxOf(bubblePng, RECT{std::max<LONG>(0, marker.left - 80), marker.bottom, marker.left + 600,
+                                        marker.bottom + 400},
+                       kLinkBlue, links);
+      }
+    }
+    ASSERT_TRUE(bubble) << "no bubble with links below the marker (guidedtour-bubble.png)";
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(links.right - 6),
+             std::to_string((links.top + links.bottom) / 2)});
+    RunTool({"xdotool", "click", "1"});
+    EXPECT_TRUE(WaitForRibbon(window, false, "guidedtour-exit.png")) << "the bubble's last link did not end the tour";
+
+    // The help menu opens it again; it stays on for the next start.
+    shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+      const size_t before = Popups(window.id).size();
+      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 120)});
+      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 19)});
+      RunTool({"xdotool", "click", "1"});
+      bool opened = false;
+      for (int i = 0; i < 30 && !opened; ++i) {
+        Sleep(100);
+        opened = Popups(window.id).size() > before;
+      }
+      if (!opened) continue;
+      RunTool({"xdotool", "key", "Down", "Down", "Down", "Return"});
+      shown = WaitForRibbon(window, true, "guidedtour-reopened.png");
+      if (!shown) RunTool({"xdotool", "key", "Escape"});
+    }
+    ASSERT_TRUE(shown) << "the help menu did not open the tour again";
     ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
     EXPECT_EQ(0u, apptest::FinishProgram(process));
     EXPECT_EQ(InfoTourSetting(home), 1) << "the tour's state is kept";

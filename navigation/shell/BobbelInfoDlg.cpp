@@ -5,6 +5,7 @@
 #include "platform/win32/user/WinUser.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "config/CRMCounterTable.h"
 #include "config/SettingsPlayer.h"
@@ -33,6 +34,56 @@ void RemoveAll(std::wstring& text, const std::wstring& what) {
 
 bool AnimationAllowed() { return g_regOVJorvoDialog_AllowAnimation != 0; }
 
+bool IsWebAddress(const std::wstring& url) {
+  return StartsWithNoCase(url, L"http://") || StartsWithNoCase(url, L"https://");
+}
+
+bool IsLocalAddress(const std::wstring& url) {
+  if (StartsWithNoCase(url, L"file:")) return true;
+  return url.size() >= 3 && std::iswalpha(url[0]) && url[1] == L':' && (url[2] == L'\\' || url[2] == L'/');
+}
+
+// The address with forward slashes, without query, fragment and trailing
+// blanks and slashes.
+std::wstring Normalised(const std::wstring& url) {
+  std::wstring out = url.substr(0, url.find_first_of(L"?#"));
+  for (wchar_t& c : out)
+    if (c == L'\\') c = L'/';
+  while (!out.empty() && (out.back() == L' ' || out.back() == L'/' || out.back() == L'\t')) out.pop_back();
+  return out;
+}
+
+// The folder part of a local address, up to its last slash, in lower case
+// and with "file:" and its slashes taken off, so that "file:///C:/x/" and
+// "C:\x\" compare equal.
+std::wstring FolderOf(const std::wstring& normalised) {
+  const size_t slash = normalised.find_last_of(L'/');
+  std::wstring folder = slash == std::wstring::npos ? std::wstring() : normalised.substr(0, slash + 1);
+  if (StartsWithNoCase(folder, L"file:")) folder.erase(0, 5);
+  while (!folder.empty() && folder.front() == L'/') folder.erase(0, 1);
+  for (wchar_t& c : folder) c = static_cast<wchar_t>(std::towlower(c));
+  return folder;
+}
+
+// A tour page's address as a browser reports it: "file:///C:/x/y.html" for
+// "file://C:\x\y.html" or "C:\x\y.html", so that its relative links resolve
+// into the page's folder.
+std::wstring PageAddress(const std::wstring& url) {
+  std::wstring path;
+  if (StartsWithNoCase(url, L"file:")) {
+    path = url.substr(5);
+    while (!path.empty() && (path.front() == L'/' || path.front() == L'\\')) path.erase(0, 1);
+  } else if (url.size() >= 3 && std::iswalpha(url[0]) && url[1] == L':' && (url[2] == L'\\' || url[2] == L'/')) {
+    path = url;
+  } else {
+    return url;
+  }
+  if (!(path.size() >= 2 && std::iswalpha(path[0]) && path[1] == L':')) return url;
+  for (wchar_t& c : path)
+    if (c == L'\\') c = L'/';
+  return L"file:///" + path;
+}
+
 }  // namespace
 
 CBobbelInfoDlg::LinkOpener CBobbelInfoDlg::SetLinkOpener(LinkOpener opener) {
@@ -49,7 +100,8 @@ CBobbelInfoDlg::CBobbelInfoDlg() {
 }
 
 CBobbelInfoDlg::~CBobbelInfoDlg() {
-  m_browser.SetEvents(nullptr);
+  m_browser.RemoveListener(this);
+  m_browser.ConnectEvents(false);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 
@@ -62,6 +114,27 @@ bool CBobbelInfoDlg::ParseTourLink(const std::wstring& url, std::wstring& comman
   while (!rest.empty() && (rest.back() == L' ' || rest.back() == L'/' || rest.back() == L'\t')) rest.pop_back();
   command = rest;
   return true;
+}
+
+CBobbelInfoDlg::LinkKind CBobbelInfoDlg::ClassifyLink(const std::wstring& url, const std::wstring& page,
+                                                     std::wstring& command) {
+  command.clear();
+  if (IsLocalAddress(page)) {
+    if (ParseTourLink(url, command)) return LinkKind::Command;
+    if (IsLocalAddress(url)) {
+      // A relative "cmd." link, resolved against the page: a name in the
+      // page's own folder.
+      const std::wstring target = Normalised(url);
+      const size_t slash = target.find_last_of(L'/');
+      const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+      if (StartsWithNoCase(name, L"cmd.") && name.size() > 4 && FolderOf(target) == FolderOf(Normalised(page))) {
+        command = name.substr(4);
+        return LinkKind::Command;
+      }
+      return LinkKind::Refused;
+    }
+  }
+  return IsWebAddress(url) ? LinkKind::Web : LinkKind::Refused;
 }
 
 RECT CBobbelInfoDlg::PlaceAt(const RECT& element, POINT offset, SIZE page, SIZE screen, bool& arrowDown) {
@@ -101,7 +174,6 @@ bool CBobbelInfoDlg::EnsureWindow() {
   m_border = general.banderoleOutside;
   m_arrowBorder = general.banderoleInside;
   m_nHighlightAlpha = static_cast<BYTE>(std::clamp(general.alphaSelectBlob, 0, 255));
-  m_browser.SetColours(m_background, RGB(0, 0, 0), RGB(0, 60, 160));
   return true;
 }
 
@@ -116,14 +188,17 @@ void CBobbelInfoDlg::OnCreateWindow() {
   if (m_host.GetSafeHwnd() != nullptr)
     ::SetWindowRgn(m_host.GetSafeHwnd(),
                    ::CreateRoundRectRgn(0, 0, host.right - host.left + 1, host.bottom - host.top + 1, 6, 6), FALSE);
-  // The view is larger than its host by its border and scroll bars, which
-  // lie outside the visible area.
-  const int w = host.right - host.left + 4 + ::GetSystemMetrics(SM_CXVSCROLL);
-  const int h = host.bottom - host.top + 4 + ::GetSystemMetrics(SM_CYHSCROLL);
-  m_browser.Create(&m_host, kBrowserId, RECT{-2, -2, w - 2, h - 2});
-  m_browser.SetTextArea(RECT{2, 2, host.right - host.left + 2, host.bottom - host.top + 2});
+  // The browser window has neither a border nor scroll bars (it scrolls by
+  // wheel and keys) and lays its text out to its own width: it fills the
+  // host exactly, so no text runs under the hidden edge.
+  const int w = host.right - host.left, h = host.bottom - host.top;
+  if (m_host.GetSafeHwnd() == nullptr || !m_browser.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, w, h}, &m_host, kBrowserId))
+    return;
+  // The tour's pages are the program's own: no offline page stands in.
+  m_browser.SetOfflineHandlingOff(true);
+  m_browser.ConnectEvents(true);
   m_browser.SetSilent(true);
-  m_browser.SetEvents(this);
+  m_browser.AddListener(this);
 }
 
 void CBobbelInfoDlg::Shape(const RECT& window, LONG anchorX) {
@@ -178,9 +253,9 @@ void CBobbelInfoDlg::Show(const wchar_t* url, CBlobWindow* element) {
   Shape(window, blob.left + offset.x - window.left);
   if (visible) Invalidate(FALSE);
 
-  if (m_bOffline && !m_browser.IsOffline()) m_browser.SetOffline(true);
+  if (m_bOffline && m_browser.GetSafeHwnd() != nullptr && !m_browser.GetOffline()) m_browser.SetOffline(true);
   m_bNavigating = 1;
-  m_browser.Navigate(url);
+  if (m_browser.GetSafeHwnd() != nullptr) m_browser.Navigate(PageAddress(url).c_str());
   ++g_crmHELP_Bobbel_Click;
 
   if (!visible) {
@@ -192,7 +267,12 @@ void CBobbelInfoDlg::Show(const wchar_t* url, CBlobWindow* element) {
   }
 }
 
-void CBobbelInfoDlg::OnDocumentComplete(const wchar_t*) {
+void CBobbelInfoDlg::OnDocumentComplete(CWebBrowser2*, const OvOSAL::OvURL&, const OvOSAL::OvString&,
+                                        IHTMLDocument2*) {
+  if (GetSafeHwnd() != nullptr) PostMessage(kMsgDocumentComplete, 0, 0);
+}
+
+void CBobbelInfoDlg::ShowPendingBubble() {
   if (!m_bShowPending) return;
   m_bShowPending = 0;
   m_bFadingIn = 1;
@@ -214,19 +294,22 @@ void CBobbelInfoDlg::StartFadeOut() {
   SetTimer(kFadeTimer, 30, nullptr);
 }
 
-void CBobbelInfoDlg::OnBeforeNavigate(const wchar_t* url, bool& cancel) {
+void CBobbelInfoDlg::OnBeforeNavigate(CWebBrowser2*, const OvOSAL::OvURL& url, bool& cancel) {
   if (m_bNavigating) {
     m_bNavigating = 0;
     cancel = false;
     return;
   }
   cancel = true;
-  const std::wstring address = url != nullptr ? url : L"";
+  const wchar_t* text = url;
+  const std::wstring address = text != nullptr ? text : L"";
+  const wchar_t* shown = m_browser.GetDocumentAddress();
   std::wstring command;
-  if (!ParseTourLink(address, command)) {
+  const LinkKind kind = ClassifyLink(address, shown != nullptr ? shown : L"", command);
+  if (kind != LinkKind::Command) {
     // Only web addresses go on to the desktop's browser; a page of the tour
     // cannot make the program open files or run other schemes.
-    if (StartsWithNoCase(address, L"http://") || StartsWithNoCase(address, L"https://")) {
+    if (kind == LinkKind::Web) {
       m_bLinkPending = 1;
       m_link = address;
     }
@@ -293,7 +376,7 @@ void CBobbelInfoDlg::OnFadeTimer() {
     m_link.clear();
     g_linkOpener(link.c_str());
   }
-  if (m_bOffline) m_browser.SetOffline(false);
+  if (m_bOffline && m_browser.GetSafeHwnd() != nullptr) m_browser.SetOffline(false);
   if (m_bDestroyAfterFade) {
     m_bDestroyAfterFade = 0;
     DestroyWindow();
@@ -400,8 +483,12 @@ LRESULT CBobbelInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case kMsgDocumentComplete:
+      ShowPendingBubble();
+      return 0;
     case WM_DESTROY:
-      m_browser.SetEvents(nullptr);
+      m_browser.RemoveListener(this);
+      m_browser.ConnectEvents(false);
       m_bFading = 0;
       m_bShowPending = 0;
       // The markers may go after the bubble (both are owned by the main

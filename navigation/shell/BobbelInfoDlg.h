@@ -4,19 +4,26 @@
 // marker's page. The page's links drive the tour ("cmd." commands) or are
 // handed to the main window to open; the bubble fades in and out by its
 // window alpha. One per process.
+//
+// The page is shown by the program's web-browser window (`CWebBrowser2` over
+// the platform's browser control): links arrive at before-navigate as the
+// addresses they resolve to, relative ones against the page's own address.
 
 #include <string>
 
 #include "foundation/Singleton.h"
-#include "navigation/shell/TourPageView.h"
+#include "online/WebBrowser2.h"
 #include "platform/mfc/Gdi.h"
 #include "platform/mfc/Wnd.h"
 
 class CBlobWindow;
 
-class CBobbelInfoDlg : public CWnd, public CSingleton<CBobbelInfoDlg>, public ITourPageEvents {
+class CBobbelInfoDlg : public CWnd, public CSingleton<CBobbelInfoDlg>, public IWebBrowserEvents {
  public:
   enum { kHostId = 5316, kBrowserId = 592, kFadeTimer = 1, kFrame = 22, kArrow = 20 };
+  // Posted by the document-complete event: the browser loads inside
+  // Navigate, so the pending show runs once `Show` has returned.
+  enum : UINT { kMsgDocumentComplete = 0x0400 + 78 };
 
   CBobbelInfoDlg();
   ~CBobbelInfoDlg() override;
@@ -30,6 +37,13 @@ class CBobbelInfoDlg : public CWnd, public CSingleton<CBobbelInfoDlg>, public IT
   // first; "cmd." or "localhost/cmd." starts a command, whose trailing
   // blanks and slashes are dropped.
   static bool ParseTourLink(const std::wstring& url, std::wstring& command);
+  // What a link followed from the page at `page` is: a tour command, a web
+  // address for the main window to open, or neither (nothing is opened).
+  // Commands come only from a local page: "localhost/cmd." or "cmd." as
+  // above, or a file address in the page's own folder whose name starts
+  // with "cmd." (a relative "cmd.for" resolved against the page).
+  enum class LinkKind { Command, Web, Refused };
+  static LinkKind ClassifyLink(const std::wstring& url, const std::wstring& page, std::wstring& command);
   // The bubble's window rectangle for an element, and whether its arrow
   // points down (the bubble above the element).
   static RECT PlaceAt(const RECT& element, POINT offset, SIZE page, SIZE screen, bool& arrowDown);
@@ -46,13 +60,14 @@ class CBobbelInfoDlg : public CWnd, public CSingleton<CBobbelInfoDlg>, public IT
   bool IsShowPending() const { return m_bShowPending != 0; }
   const std::wstring& GetPendingCommand() const { return m_command; }
   bool IsArrowDown() const { return m_bArrowDown; }
-  CTourPageView& GetBrowser() { return m_browser; }
+  CWebBrowser2& GetBrowser() { return m_browser; }
   // One fade step (timer 1).
   void OnFadeTimer();
 
-  // ITourPageEvents
-  void OnDocumentComplete(const wchar_t* url) override;
-  void OnBeforeNavigate(const wchar_t* url, bool& cancel) override;
+  // IWebBrowserEvents
+  void OnDocumentComplete(CWebBrowser2* browser, const OvOSAL::OvURL& url, const OvOSAL::OvString& frameName,
+                          IHTMLDocument2* document) override;
+  void OnBeforeNavigate(CWebBrowser2* browser, const OvOSAL::OvURL& url, bool& cancel) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -66,10 +81,11 @@ class CBobbelInfoDlg : public CWnd, public CSingleton<CBobbelInfoDlg>, public IT
   void Shape(const RECT& window, LONG anchorX);
   void OnPaint();
   void OnCreateWindow();
+  void ShowPendingBubble();
 
   LONGLONG m_frequency = 0;
   CWnd m_host;
-  CTourPageView m_browser;
+  CWebBrowser2 m_browser;
   BYTE m_bOffline = 0;
   BYTE m_bDestroyAfterFade = 0;
   CBlobWindow* m_pElement = nullptr;

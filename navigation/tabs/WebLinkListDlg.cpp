@@ -1,13 +1,37 @@
 #include "navigation/tabs/WebLinkListDlg.h"
 
 #include <algorithm>
+#include <cwctype>
 
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
+
+namespace {
+
+// The list's columns, in their order: id, heading, width, right-aligned.
+struct SColumn {
+  int id;
+  const wchar_t* heading;
+  int width;
+  bool right;
+};
+constexpr SColumn kColumns[] = {
+    {-1, L"", 0, false},          {1, L"Name", 200, false},        {2, L"K\u00fcnstler", 200, false},
+    {3, L"Album", 200, false},    {5, L"Titell\u00e4nge", 70, true}, {7, L"Download", 160, false},
+    {6, L"Bitrate", 55, true},    {4, L"Genre", 90, false},
+};
+constexpr int kNameColumn = 1;
+constexpr int kDownloadColumn = 5;
+
+bool SameAddress(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
+
+}  // namespace
 
 CWebLinkListDlg::CWebLinkListDlg() = default;
 
 CWebLinkListDlg::~CWebLinkListDlg() {
+  if (m_bStatusListener) CWebBrowserStatus::GetInstance()->RemoveListener(this);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 
@@ -19,8 +43,24 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
   const RECT none{0, 0, 0, 0};
   m_expand.Create(L"Titelliste", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_BTN_EXPAND);
   m_text.Create(m_strText, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_TEXT);
-  m_list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, none, this, IDC_LIST);
+  // Shown while titles are being loaded.
+  m_activity.Create(L"progress", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_LINK_ACTIVITY);
+  m_list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LVS_REPORT | LVS_SHOWSELALWAYS, none, this, IDC_LIST);
+  if (m_list.GetSafeHwnd() != nullptr) {
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
+      m_list.InsertColumn(i, kColumns[i].heading, kColumns[i].right ? LVCFMT_RIGHT : LVCFMT_LEFT, kColumns[i].width,
+                          i);
+  }
   Place(rect.right - rect.left, rect.bottom - rect.top);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_hPostTarget = GetSafeHwnd();
+  }
+  if (!m_bStatusListener) {
+    CWebBrowserStatus::GetInstance()->AddListener(this);
+    m_bStatusListener = true;
+  }
   return true;
 }
 
@@ -39,7 +79,8 @@ void CWebLinkListDlg::SetText(const wchar_t* text) {
 }
 
 void CWebLinkListDlg::EmptyList() {
-  if (m_list.GetSafeHwnd() != nullptr) m_list.ResetContent();
+  RemoveAllItems();
+  m_links.Links().clear();
 }
 
 void CWebLinkListDlg::PageComplete() {
@@ -47,7 +88,12 @@ void CWebLinkListDlg::PageComplete() {
   if (GetItemCount() == 0) SetText(L"Keine Titel auf dieser Seite");
 }
 
-int CWebLinkListDlg::GetItemCount() const { return m_list.GetSafeHwnd() != nullptr ? m_list.GetCount() : 0; }
+int CWebLinkListDlg::GetItemCount() const { return static_cast<int>(m_rows.size()); }
+
+CString CWebLinkListDlg::GetCellText(int row, int column) const {
+  if (m_list.GetSafeHwnd() == nullptr || row < 0 || row >= m_list.GetItemCount()) return CString();
+  return m_list.GetItemText(row, column);
+}
 
 IPlaylist* CWebLinkListDlg::GetPlaylist(int) { return nullptr; }
 
@@ -59,18 +105,177 @@ void CWebLinkListDlg::SetExpanded(bool expanded) {
   for (IWebLinkListDlg* listener : listeners) listener->OnListExpanded(expanded);
 }
 
+void CWebLinkListDlg::SetHoldUpdates(bool hold) {
+  m_bHoldUpdates = hold;
+  if (m_activity.GetSafeHwnd() != nullptr) m_activity.ShowWindow(hold ? SW_SHOW : SW_HIDE);
+}
+
+bool CWebLinkListDlg::IsActivityShown() const {
+  return m_activity.GetSafeHwnd() != nullptr && (m_activity.GetStyle() & WS_VISIBLE) != 0;
+}
+
+// ---- link messages ----
+
+bool CWebLinkListDlg::PostLinkMessage(uint32_t kind, const CWebBrowserLink& link) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_hPostTarget == nullptr) return false;
+  const bool first = m_queue.empty();
+  m_queue.push_back(SMessage{kind, link});
+  // One posted message serves everything queued until it is handled.
+  if (first && !::PostMessageW(m_hPostTarget, kMsgLinks, 0, 0)) {
+    m_queue.pop_back();
+    return false;
+  }
+  return true;
+}
+
+void CWebLinkListDlg::DrainMessages() {
+  std::deque<SMessage> messages;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    messages.swap(m_queue);
+  }
+  for (const SMessage& m : messages) HandleLinkMessage(m.kind, m.link);
+}
+
+void CWebLinkListDlg::HandleLinkMessage(uint32_t kind, const CWebBrowserLink& link) {
+  switch (kind) {
+    case eDownloadStarted:
+      break;  // the row shows the progress itself
+    case eDownloadEnded:
+      MarkDownloaded(link);
+      break;
+    case eAddItem:
+      AddItem(link);
+      break;
+    case eUpdateItem:
+      if (!m_bHoldUpdates) UpdateItem(link);
+      break;
+    case eLoadingEnded:
+      SetHoldUpdates(false);
+      break;
+    case eRemoveAll:
+      RemoveAllItems();
+      break;
+    case kProgress:
+      ShowProgress(link, static_cast<unsigned>(std::max(0, link.m_value1)));
+      break;
+    default:
+      break;  // not a kind of this list
+  }
+}
+
+int CWebLinkListDlg::FindRow(const CWebBrowserLink& link) const {
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    if (SameAddress(m_rows[i].link.GetURL(), link.GetURL())) return static_cast<int>(i);
+  return -1;
+}
+
+void CWebLinkListDlg::AddItem(const CWebBrowserLink& link) {
+  m_links.Links().push_back(link);
+  m_rows.push_back(SRow{link});
+  if (m_list.GetSafeHwnd() != nullptr) m_list.InsertItem(static_cast<int>(m_rows.size()) - 1, L"");
+  ShowRow(static_cast<int>(m_rows.size()) - 1);
+}
+
+void CWebLinkListDlg::UpdateItem(const CWebBrowserLink& link) {
+  const int row = FindRow(link);
+  if (row < 0) return;
+  m_rows[static_cast<size_t>(row)].link = link;
+  ShowRow(row);
+}
+
+void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
+  const CString& location = link.GetDownloadLocation();
+  if (location.IsEmpty()) return;
+  // The title counts as there once its file is.
+  const DWORD attributes = ::GetFileAttributesW(location);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    SRow& row = m_rows[i];
+    if (!SameAddress(row.link.GetURL(), link.GetURL())) continue;
+    row.link.SetDownloadLocation(location);
+    row.available = true;
+    ShowRow(static_cast<int>(i));
+  }
+}
+
+void CWebLinkListDlg::RemoveAllItems() {
+  m_rows.clear();
+  if (m_list.GetSafeHwnd() != nullptr) m_list.DeleteAllItems();
+}
+
+void CWebLinkListDlg::ShowProgress(const CWebBrowserLink& link, unsigned percent) {
+  const int index = FindRow(link);
+  if (index < 0) return;
+  SRow& row = m_rows[static_cast<size_t>(index)];
+  const uint16_t value = static_cast<uint16_t>(std::min(percent, 255u));
+  if (value <= row.highestPercent) return;
+  row.highestPercent = value;
+  row.downloading = value < 100;
+  if (value >= 100) row.available = true;
+  ShowRow(index);
+}
+
+void CWebLinkListDlg::ShowRow(int index) {
+  if (index < 0 || index >= static_cast<int>(m_rows.size()) || m_list.GetSafeHwnd() == nullptr) return;
+  const SRow& row = m_rows[static_cast<size_t>(index)];
+  const CString& title = row.link.GetTitle();
+  m_list.SetItemText(index, kNameColumn, title.IsEmpty() ? row.link.GetURL() : title);
+  CString state;
+  if (row.downloading)
+    state.Format(L"%u %%", static_cast<unsigned>(row.highestPercent));
+  else
+    state = row.available ? L"Listen" : L"Download";
+  m_list.SetItemText(index, kDownloadColumn, state);
+}
+
+// ---- the browser status's download events (any thread) ----
+
+void CWebLinkListDlg::OnDownloadAdded(const CWebBrowserLink& link) { PostLinkMessage(eDownloadStarted, link); }
+
+void CWebLinkListDlg::OnDownloadProgress(const CWebBrowserLink& link, unsigned long long received,
+                                         unsigned long long total) {
+  if (total == 0) return;
+  CWebBrowserLink progress = link;
+  progress.m_value1 = static_cast<int>(std::min<unsigned long long>(received >= total ? 100 : received * 100 / total,
+                                                                    100));
+  PostLinkMessage(kProgress, progress);
+}
+
+void CWebLinkListDlg::OnDownloadFinished(const CWebBrowserLink& link) { PostLinkMessage(eDownloadEnded, link); }
+
+// ---- window ----
+
 void CWebLinkListDlg::Place(int cx, int cy) {
   if (m_expand.GetSafeHwnd() == nullptr) return;
   m_expand.MoveWindow(2, 2, 96, kCaptionHeight - 4);
-  m_text.MoveWindow(104, 4, std::max(0, cx - 108), kCaptionHeight - 6);
+  const int textWidth = std::max(0, cx - 108 - 90);
+  m_text.MoveWindow(104, 4, textWidth, kCaptionHeight - 6);
+  m_activity.MoveWindow(std::max(104, cx - 88), 4, 84, kCaptionHeight - 6);
   m_list.MoveWindow(0, kCaptionHeight, cx, std::max(0, cy - kCaptionHeight));
 }
 
 LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE) Place(LOWORD(lParam), HIWORD(lParam));
+  if (message == kMsgLinks) {
+    DrainMessages();
+    return 0;
+  }
   if (message == WM_COMMAND && LOWORD(wParam) == IDC_BTN_EXPAND && HIWORD(wParam) == BN_CLICKED) {
     SetExpanded(!m_bExpanded);
     return 0;
+  }
+  if (message == WM_DESTROY) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_hPostTarget = nullptr;
+      m_queue.clear();
+    }
+    if (m_bStatusListener) {
+      CWebBrowserStatus::GetInstance()->RemoveListener(this);
+      m_bStatusListener = false;
+    }
   }
   return CWnd::WindowProc(message, wParam, lParam);
 }

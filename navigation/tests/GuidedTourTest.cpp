@@ -17,10 +17,12 @@
 #include "navigation/shell/BobbelInfoDlg.h"
 #include "navigation/shell/GuidedTour.h"
 #include "navigation/shell/TourPageView.h"
+#include "platform/com/ComApi.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/base/Text.h"
 
 namespace {
 
@@ -54,6 +56,36 @@ TEST(TourLink, CommandsAndOrdinaryAddresses) {
     std::wstring command;
     EXPECT_EQ(CBobbelInfoDlg::ParseTourLink(c.url, command), c.command);
     if (c.command) EXPECT_EQ(command, c.expected);
+  }
+}
+
+TEST(TourLink, LinksResolvedAgainstTheirPageAreCommandsOnlyFromALocalPagesFolder) {
+  const std::wstring page = L"file:///Z:/prog/InfoTour/Tour1_Navigator.html";
+  using Kind = CBobbelInfoDlg::LinkKind;
+  struct Case {
+    const wchar_t* url;
+    const wchar_t* page;
+    Kind kind;
+    const wchar_t* command;
+  } cases[] = {
+      {L"file:///Z:/prog/InfoTour/cmd.exit.tour", page.c_str(), Kind::Command, L"exit.tour"},
+      {L"file:///z:/Prog/infotour/CMD.for/", page.c_str(), Kind::Command, L"for"},
+      {L"Z:\\prog\\InfoTour\\cmd.back", page.c_str(), Kind::Command, L"back"},
+      {L"http://localhost/cmd.for/", page.c_str(), Kind::Command, L"for"},
+      {L"file:///Z:/prog/other/cmd.exit.tour", page.c_str(), Kind::Refused, L""},
+      {L"file:///Z:/prog/InfoTour/cmd.", page.c_str(), Kind::Refused, L""},
+      {L"file:///Z:/prog/InfoTour/Tour2_Liste.html", page.c_str(), Kind::Refused, L""},
+      {L"https://www.example.org/a", page.c_str(), Kind::Web, L""},
+      {L"ftp://www.example.org/a", page.c_str(), Kind::Refused, L""},
+      // A web page in the bubble gives no commands; its web links still open.
+      {L"http://localhost/cmd.exit.tour", L"http://www.example.org/page.html", Kind::Web, L""},
+      {L"http://www.example.org/cmd.for", L"http://www.example.org/page.html", Kind::Web, L""},
+      {L"file:///Z:/prog/InfoTour/cmd.for", L"http://www.example.org/page.html", Kind::Refused, L""},
+  };
+  for (const Case& c : cases) {
+    std::wstring command;
+    EXPECT_EQ(CBobbelInfoDlg::ClassifyLink(c.url, c.page, command), c.kind) << sonvera::win32::WideToUtf8(c.url);
+    EXPECT_EQ(command, c.command) << sonvera::win32::WideToUtf8(c.url);
   }
 }
 
@@ -145,10 +177,14 @@ TEST(RibbonShape, CornersMirrorTheBandAndTheCloseButton) {
 class GuidedTourTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The bubble's page view is a COM control, as in the program.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     g_regOVJorvoDialog_AllowAnimation = 0;
     InstallGuidedTour();
     static int folders = 0;
-    m_folder = sonvera::testing::TestRoot() + "/navigation-tour-" + std::to_string(getpid()) + "-" +
+    // In the temporary folder: the browser shows local pages from the
+    // program's and the user's folders only.
+    m_folder = sonvera::testing::TestRoot() + "/tmp/navigation-tour-" + std::to_string(getpid()) + "-" +
                std::to_string(++folders);
     std::filesystem::create_directories(m_folder);
     std::ofstream(m_folder + "/Tour.ini")
@@ -160,7 +196,7 @@ class GuidedTourTest : public ::testing::Test {
       std::ofstream(m_folder + "/" + page + ".html")
           << "<p>Seite " << page << "</p><a href=\"http://localhost/cmd.for/\">Weiter</a> "
           << "<a href=\"cmd.exit.tour\">Ende</a> <a href=\"http://www.example.org/\">Web</a> "
-          << "<a href=\"file:///etc/passwd\">Datei</a>";
+          << "<a href=\"file:///etc/passwd\">Datei</a> <a href=\"two.html\">Zwei</a>";
     m_manager = CBlobManager::GetInstance();
     m_manager->SetTourFolder((sonvera::win32::HostToMappedPath(m_folder) + L"\\").c_str());
     m_top = new CWnd();
@@ -193,6 +229,7 @@ class GuidedTourTest : public ::testing::Test {
     CBanderoleWnd::SetQuestion(nullptr);
     RemoveGuidedTour();
     g_regOVJorvoDialog_AllowAnimation = 1;
+    CoUninitialize();
   }
   static std::vector<std::wstring>& Opened() {
     static std::vector<std::wstring> opened;
@@ -218,15 +255,36 @@ class GuidedTourTest : public ::testing::Test {
     m_manager->ShowTour(true);
     ASSERT_TRUE(PumpUntil([&] { return !m_manager->IsFading(); }));
   }
-  // Follows the link with this index as a click on it does.
-  void FollowLink(size_t index) {
+  // Follows the page's link with this index as a click on it does: the
+  // browser control navigates to the anchor's resolved address.
+  void FollowLink(long index) {
     CBobbelInfoDlg* bubble = CBobbelInfoDlg::PeekInstance();
     ASSERT_NE(bubble, nullptr);
-    ASSERT_LT(index, bubble->GetBrowser().GetPage().links.size());
-    const std::wstring link = bubble->GetBrowser().GetPage().links[index];
-    bubble->GetBrowser().Navigate(link.c_str());
+    IHTMLDocument2* document = nullptr;
+    ASSERT_TRUE(bubble->GetBrowser().GetHtmlDocument(&document));
+    IHTMLElementCollection* links = nullptr;
+    ASSERT_EQ(document->get_links(&links), S_OK);
+    VARIANT at;
+    VariantInit(&at);
+    at.vt = VT_I4;
+    at.lVal = index;
+    IDispatch* item = nullptr;
+    ASSERT_EQ(links->item(at, at, &item), S_OK);
+    IHTMLAnchorElement* anchor = nullptr;
+    ASSERT_EQ(item->QueryInterface(IID_IHTMLAnchorElement, reinterpret_cast<void**>(&anchor)), S_OK);
+    BSTR href = nullptr;
+    anchor->get_href(&href);
+    anchor->Release();
+    item->Release();
+    links->Release();
+    document->Release();
+    bubble->GetBrowser().GetControl()->Navigate(href, nullptr, nullptr, nullptr, nullptr);
+    SysFreeString(href);
   }
-  std::wstring Location() { return CBobbelInfoDlg::PeekInstance()->GetBrowser().GetLocation(); }
+  std::wstring Location() {
+    const wchar_t* shown = CBobbelInfoDlg::PeekInstance()->GetBrowser().GetDocumentAddress();
+    return shown != nullptr ? shown : L"";
+  }
 
   std::string m_folder;
   CBlobManager* m_manager = nullptr;
@@ -287,9 +345,18 @@ TEST_F(GuidedTourTest, ABlobsPageOpensAndItsLinksStepAndEndTheTour) {
   EXPECT_EQ(Opened().front(), L"http://www.example.org/");
   ::SendMessageW(one->GetSafeHwnd(), WM_LBUTTONUP, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return bubble->IsWindowVisible() && !bubble->IsFading(); }));
+  // A file outside the program's and user's folders: the browser refuses it
+  // before any event, the bubble stays with its page and nothing is opened.
   FollowLink(3);
-  ASSERT_TRUE(PumpUntil([&] { return !bubble->IsWindowVisible(); }));
+  Pump();
+  EXPECT_TRUE(bubble->IsWindowVisible());
+  EXPECT_NE(Location().find(L"one.html"), std::wstring::npos);
   EXPECT_EQ(Opened().size(), 1u) << "no file is opened from a page";
+  // A page name in the tour's own folder that is not a command: the bubble
+  // closes and opens nothing.
+  FollowLink(4);
+  ASSERT_TRUE(PumpUntil([&] { return !bubble->IsWindowVisible(); }));
+  EXPECT_EQ(Opened().size(), 1u);
   // "Ende" ends the tour at once.
   ::SendMessageW(one->GetSafeHwnd(), WM_LBUTTONUP, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return bubble->IsWindowVisible() && !bubble->IsFading(); }));

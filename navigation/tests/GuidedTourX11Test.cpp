@@ -22,6 +22,8 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/com/ComApi.h"
+#include "platform/shdocvw/ShDocVw.h"
 #include "platform/testing/XScreenPixels.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/user/Headless.h"
@@ -140,6 +142,8 @@ TEST(NavigationTourX11, BubbleAndRibbonUnderXvfb) {
       << "xdotool and ImageMagick are needed";
   static TestApp* app = new TestApp;
   (void)app;
+  // The bubble's page view is a COM control, as in the program.
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   g_regOVJorvoDialog_AllowAnimation = 0;
   InstallGuidedTour();
   CBanderoleWnd::SetQuestion([](const wchar_t*, UINT) { return IDYES; });
@@ -222,8 +226,8 @@ TEST(NavigationTourX11, BubbleAndRibbonUnderXvfb) {
   EXPECT_FALSE(bubble->IsArrowDown());
   RECT weiter{};
   ASSERT_TRUE(PumpUntil([&] {
-    ::UpdateWindow(bubble->GetBrowser().GetSafeHwnd());
-    return bubble->GetBrowser().GetLinkRect(1, weiter);
+    ::UpdateWindow(bubble->GetBrowser().GetViewWindow());
+    return sonvera::shdocvw::FindLinkInWindow(bubble->GetBrowser().GetViewWindow(), L"cmd.for", weiter);
   })) << "the page's links were not laid out";
   {
     Shot shot("tour-bubble.png");
@@ -250,7 +254,7 @@ TEST(NavigationTourX11, BubbleAndRibbonUnderXvfb) {
 
   // "Weiter": the bubble fades out and opens at the list's marker.
   POINT link{(weiter.left + weiter.right) / 2, (weiter.top + weiter.bottom) / 2};
-  ::ClientToScreen(bubble->GetBrowser().GetSafeHwnd(), &link);
+  ::ClientToScreen(bubble->GetBrowser().GetViewWindow(), &link);
   Click(link.x, link.y);
   ASSERT_TRUE(PumpUntil([&] {
     return tour->GetSelectedBlob() == second && bubble->IsWindowVisible() && !bubble->IsFading();

@@ -21,7 +21,7 @@ std::string Text(GLenum name) {
 
 bool Listed(const char* extension) {
   if (!extension || !*extension) return false;
-  auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(eglGetProcAddress("glGetStringi"));
+  auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(detail::GlProcAddress("glGetStringi"));
   GLint count = 0;
   if (getStringi) {
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
@@ -83,14 +83,42 @@ RendererFacts FactsOfCurrent() {
 }  // namespace
 
 bool HasExtension(const char* extension) {
-  if (eglGetCurrentContext() == EGL_NO_CONTEXT) return false;
+  if (detail::CurrentGlBackend() == detail::Backend::None) return false;
   return Listed(extension);
 }
 
+namespace {
+
+// The facts from a context of its own on a 1 x 1 buffer, with no context
+// of the caller's current.
+RendererFacts FactsOfOsMesa(detail::Display& d) {
+  const int attributes[] = {OSMESA_FORMAT, OSMESA_BGRA, OSMESA_DEPTH_BITS, 24, 0};
+  void* context = d.osmesa.createContextAttribs(attributes, nullptr);
+  RendererFacts f;
+  uint8_t pixel[4] = {};
+  if (context && d.osmesa.makeCurrent(context, pixel, GL_UNSIGNED_BYTE, 1, 1)) {
+    detail::UseGlFunctions(detail::Backend::OsMesa);
+    f = FactsOfCurrent();
+    detail::UseGlFunctions(detail::Backend::None);
+    d.osmesa.makeCurrent(nullptr, nullptr, 0, 0, 0);
+  }
+  if (context) d.osmesa.destroyContext(context);
+  return f;
+}
+
+}  // namespace
+
+const char* BackendName() {
+  detail::Display& d = detail::TheDisplay();
+  if (!d.Open()) return "none";
+  return d.backend == detail::Backend::OsMesa ? "osmesa" : "egl";
+}
+
 RendererFacts QueryRendererFacts() {
-  if (eglGetCurrentContext() != EGL_NO_CONTEXT) return FactsOfCurrent();
+  if (detail::CurrentGlBackend() != detail::Backend::None) return FactsOfCurrent();
   detail::Display& d = detail::TheDisplay();
   if (!d.Open()) return {};
+  if (d.backend == detail::Backend::OsMesa) return FactsOfOsMesa(d);
   eglBindAPI(EGL_OPENGL_API);
   EGLConfig config = d.formats.front().config;
   const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
@@ -98,7 +126,9 @@ RendererFacts QueryRendererFacts() {
   EGLContext context = eglCreateContext(d.dpy, config, EGL_NO_CONTEXT, nullptr);
   RendererFacts f;
   if (surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT && eglMakeCurrent(d.dpy, surface, surface, context)) {
+    detail::UseGlFunctions(detail::Backend::Egl);
     f = FactsOfCurrent();
+    detail::UseGlFunctions(detail::Backend::None);
     eglMakeCurrent(d.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
   if (context != EGL_NO_CONTEXT) eglDestroyContext(d.dpy, context);

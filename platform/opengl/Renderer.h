@@ -37,4 +37,10 @@ RendererFacts QueryRendererFacts();
 // Whether `extension` is in the current context's extension list.
 bool HasExtension(const char* extension);
 
+// Which implementation the contexts are made with: "egl" (Mesa through EGL
+// without a window system), "osmesa" (Mesa's off-screen library, where EGL
+// has no surfaceless platform, or asked for with SONVERA_GL=osmesa) or
+// "none".
+const char* BackendName();
+
 }  // namespace sonvera::opengl

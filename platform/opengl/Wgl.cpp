@@ -1,11 +1,12 @@
-// WGL over EGL: Mesa contexts drawing into off-screen buffers, one per
-// window or memory DC, whose frames SwapBuffers copies into the window
-// layer's surfaces.
+// WGL over EGL, or over OSMesa where EGL has no surfaceless platform: Mesa
+// contexts drawing into off-screen buffers, one per window or memory DC,
+// whose frames SwapBuffers copies into the window layer's surfaces.
 #include "platform/opengl/Wgl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glext.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,10 +51,59 @@ Display& TheDisplay() {
 
 bool Display::Open() {
   std::lock_guard<std::mutex> g(lock);
-  if (tried) return dpy != EGL_NO_DISPLAY;
+  if (tried) return backend != Backend::None;
   tried = true;
   const char* mode = std::getenv("SONVERA_GL");
   if (mode && std::strcmp(mode, "none") == 0) return false;
+  const bool osmesaOnly = mode && std::strcmp(mode, "osmesa") == 0;
+  if (!osmesaOnly && OpenEgl()) {
+    backend = Backend::Egl;
+    return true;
+  }
+  formats.clear();
+  if (OpenOsMesa()) {
+    backend = Backend::OsMesa;
+    return true;
+  }
+  formats.clear();
+  return false;
+}
+
+// OSMesa's library by its run-time name; its GL functions are reached only
+// through OSMesaGetProcAddress.
+bool Display::OpenOsMesa() {
+  void* library = nullptr;
+  for (const char* name : {"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"})
+    if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+  if (!library) return false;
+  OsMesaApi api;
+  api.library = library;
+  api.createContextAttribs =
+      reinterpret_cast<decltype(api.createContextAttribs)>(dlsym(library, "OSMesaCreateContextAttribs"));
+  api.destroyContext = reinterpret_cast<decltype(api.destroyContext)>(dlsym(library, "OSMesaDestroyContext"));
+  api.makeCurrent = reinterpret_cast<decltype(api.makeCurrent)>(dlsym(library, "OSMesaMakeCurrent"));
+  api.getProcAddress = reinterpret_cast<decltype(api.getProcAddress)>(dlsym(library, "OSMesaGetProcAddress"));
+  api.pixelStore = reinterpret_cast<decltype(api.pixelStore)>(dlsym(library, "OSMesaPixelStore"));
+  if (!api.createContextAttribs || !api.destroyContext || !api.makeCurrent || !api.getProcAddress) {
+    dlclose(library);
+    return false;
+  }
+  // A context it can make at all, or it offers nothing.
+  const int probe[] = {OSMESA_FORMAT, OSMESA_BGRA, OSMESA_DEPTH_BITS, 24, OSMESA_STENCIL_BITS, 8, 0};
+  void* context = api.createContextAttribs(probe, nullptr);
+  if (!context) {
+    dlclose(library);
+    return false;
+  }
+  api.destroyContext(context);
+  osmesa = api;
+  // Its colour buffer is BGRA in memory: every format has alpha.
+  for (auto [depth, stencil] : {std::pair{24, 8}, std::pair{24, 0}, std::pair{16, 0}, std::pair{0, 0}})
+    formats.push_back(Format{nullptr, 8, depth, stencil});
+  return true;
+}
+
+bool Display::OpenEgl() {
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) return false;
   auto getPlatformDisplay =
@@ -102,12 +152,16 @@ Drawable::~Drawable() {
   if (surface != EGL_NO_SURFACE) eglDestroySurface(TheDisplay().dpy, surface);
 }
 
+bool IsOsMesa() { return TheDisplay().backend == Backend::OsMesa; }
+
 namespace {
 
 struct Context {
   EGLContext egl = EGL_NO_CONTEXT;
+  void* osmesa = nullptr;
   int format = 0;
   std::vector<EGLint> attributes;  // as created, for wglShareLists
+  std::vector<int> osmesaAttributes;  // likewise
   std::thread::id owner{};
   bool everCurrent = false;
   HDC dc = nullptr;
@@ -143,7 +197,9 @@ thread_local ThreadCurrent t_current;
 
 void ReleaseCurrentOfThread() {
   Display& d = TheDisplay();
-  if (d.dpy != EGL_NO_DISPLAY) eglMakeCurrent(d.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (d.backend == Backend::OsMesa) d.osmesa.makeCurrent(nullptr, nullptr, 0, 0, 0);
+  else if (d.dpy != EGL_NO_DISPLAY) eglMakeCurrent(d.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  UseGlFunctions(Backend::None);
   std::lock_guard<std::mutex> g(S().lock);
   if (t_current.context) {
     t_current.context->owner = {};
@@ -212,11 +268,14 @@ std::shared_ptr<Drawable> DrawableForLocked(State& s, const Target& t, int forma
   auto& slot = s.drawables[t.key()];
   if (slot && slot->width == w && slot->height == h && slot->format == format) return slot;
   Display& d = TheDisplay();
-  const EGLint attributes[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
-  EGLSurface surface = eglCreatePbufferSurface(d.dpy, d.formats[static_cast<size_t>(format - 1)].config, attributes);
-  if (surface == EGL_NO_SURFACE) return nullptr;
   auto dr = std::make_shared<Drawable>();
-  dr->surface = surface;
+  if (d.backend == Backend::OsMesa) {
+    dr->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+  } else {
+    const EGLint attributes[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
+    dr->surface = eglCreatePbufferSurface(d.dpy, d.formats[static_cast<size_t>(format - 1)].config, attributes);
+    if (dr->surface == EGL_NO_SURFACE) return nullptr;
+  }
   dr->hwnd = t.hwnd;
   dr->memDc = t.memDc;
   dr->width = w;
@@ -231,9 +290,21 @@ Context* FindLocked(State& s, HGLRC handle) {
   return s.contexts.count(c) ? c : nullptr;
 }
 
+bool MakeCurrentOn(Context& c, Drawable& dr) {
+  Display& d = TheDisplay();
+  if (c.osmesa) {
+    if (!d.osmesa.makeCurrent(c.osmesa, dr.pixels.data(), GL_UNSIGNED_BYTE, dr.width, dr.height)) return false;
+    // Row 0 at the bottom, as a bottom-up DIB and glReadPixels have it.
+    if (d.osmesa.pixelStore) d.osmesa.pixelStore(OSMESA_Y_UP, 1);
+    return true;
+  }
+  eglBindAPI(EGL_OPENGL_API);
+  return eglMakeCurrent(d.dpy, dr.surface, dr.surface, c.egl) != EGL_FALSE;
+}
+
 // EGL attributes from WGL_ARB_create_context ones; false with the error set
 // for an attribute that is not known.
-bool TranslateAttributes(const int* in, std::vector<EGLint>& out) {
+bool TranslateAttributes(const int* in, std::vector<EGLint>& out, std::vector<int>* osmesa = nullptr) {
   out.clear();
   EGLint major = 0, minor = 0, profile = 0;
   bool debug = false, forward = false;
@@ -265,7 +336,27 @@ bool TranslateAttributes(const int* in, std::vector<EGLint>& out) {
   if (debug) out.insert(out.end(), {EGL_CONTEXT_OPENGL_DEBUG, EGL_TRUE});
   if (forward) out.insert(out.end(), {EGL_CONTEXT_OPENGL_FORWARD_COMPATIBLE, EGL_TRUE});
   out.push_back(EGL_NONE);
+  if (osmesa) {
+    // OSMesa knows version and profile; debug and forward-compatible
+    // contexts are plain ones there.
+    osmesa->clear();
+    if (major) osmesa->insert(osmesa->end(), {OSMESA_CONTEXT_MAJOR_VERSION, major, OSMESA_CONTEXT_MINOR_VERSION, minor});
+    if (profile)
+      osmesa->insert(osmesa->end(), {OSMESA_PROFILE, profile == EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT
+                                                         ? OSMESA_CORE_PROFILE
+                                                         : OSMESA_COMPAT_PROFILE});
+  }
   return true;
+}
+
+// OSMesa's context attributes for a format, with the version and profile
+// asked for.
+std::vector<int> OsMesaAttributes(const Format& f, const std::vector<int>& asked) {
+  std::vector<int> a = {OSMESA_FORMAT, OSMESA_BGRA, OSMESA_DEPTH_BITS, f.depth, OSMESA_STENCIL_BITS, f.stencil,
+                        OSMESA_ACCUM_BITS, 0};
+  a.insert(a.end(), asked.begin(), asked.end());
+  a.push_back(0);
+  return a;
 }
 
 HGLRC CreateContext(HDC dc, HGLRC share, const int* attributes) {
@@ -275,7 +366,8 @@ HGLRC CreateContext(HDC dc, HGLRC share, const int* attributes) {
     return nullptr;
   }
   std::vector<EGLint> egl;
-  if (!TranslateAttributes(attributes, egl)) return nullptr;
+  std::vector<int> osmesa;
+  if (!TranslateAttributes(attributes, egl, &osmesa)) return nullptr;
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   Target t;
@@ -289,6 +381,7 @@ HGLRC CreateContext(HDC dc, HGLRC share, const int* attributes) {
     return nullptr;
   }
   EGLContext shareEgl = EGL_NO_CONTEXT;
+  void* shareOsMesa = nullptr;
   if (share) {
     Context* other = FindLocked(s, share);
     if (!other) {
@@ -296,6 +389,22 @@ HGLRC CreateContext(HDC dc, HGLRC share, const int* attributes) {
       return nullptr;
     }
     shareEgl = other->egl;
+    shareOsMesa = other->osmesa;
+  }
+  if (d.backend == Backend::OsMesa) {
+    const std::vector<int> list = OsMesaAttributes(d.formats[static_cast<size_t>(format - 1)], osmesa);
+    void* ctx = d.osmesa.createContextAttribs(list.data(), shareOsMesa);
+    if (!ctx) {
+      SetLastError(attributes && attributes[0] ? ERROR_INVALID_VERSION_ARB : ERROR_INVALID_OPERATION);
+      return nullptr;
+    }
+    auto* c = new Context;
+    c->osmesa = ctx;
+    c->format = format;
+    c->attributes = std::move(egl);
+    c->osmesaAttributes = std::move(osmesa);
+    s.contexts.insert(c);
+    return reinterpret_cast<HGLRC>(c);
   }
   eglBindAPI(EGL_OPENGL_API);
   EGLContext ctx = eglCreateContext(d.dpy, d.formats[static_cast<size_t>(format - 1)].config, shareEgl, egl.data());
@@ -454,7 +563,8 @@ BOOL wglDeleteContext(HGLRC handle) {
   if (t_current.context == c) ReleaseCurrentOfThread();
   std::lock_guard<std::mutex> g(s.lock);
   s.contexts.erase(c);
-  eglDestroyContext(TheDisplay().dpy, c->egl);
+  if (c->osmesa) TheDisplay().osmesa.destroyContext(c->osmesa);
+  else eglDestroyContext(TheDisplay().dpy, c->egl);
   delete c;
   return TRUE;
 }
@@ -490,11 +600,11 @@ BOOL wglMakeCurrent(HDC dc, HGLRC handle) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
-  eglBindAPI(EGL_OPENGL_API);
-  if (!eglMakeCurrent(d.dpy, dr->surface, dr->surface, c->egl)) {
+  if (!MakeCurrentOn(*c, *dr)) {
     SetLastError(ERROR_INVALID_OPERATION);
     return FALSE;
   }
+  UseGlFunctions(d.backend);
   if (t_current.context && t_current.context != c) {
     t_current.context->owner = {};
     t_current.context->dc = nullptr;
@@ -530,6 +640,17 @@ BOOL wglShareLists(HGLRC first, HGLRC second) {
     return FALSE;
   }
   Display& d = TheDisplay();
+  if (d.backend == Backend::OsMesa) {
+    const std::vector<int> list = OsMesaAttributes(d.formats[static_cast<size_t>(b->format - 1)], b->osmesaAttributes);
+    void* shared = d.osmesa.createContextAttribs(list.data(), a->osmesa);
+    if (!shared) {
+      SetLastError(ERROR_INVALID_OPERATION);
+      return FALSE;
+    }
+    d.osmesa.destroyContext(b->osmesa);
+    b->osmesa = shared;
+    return TRUE;
+  }
   eglBindAPI(EGL_OPENGL_API);
   EGLContext shared = eglCreateContext(d.dpy, d.formats[static_cast<size_t>(b->format - 1)].config, a->egl,
                                        b->attributes.empty() ? nullptr : b->attributes.data());
@@ -570,7 +691,7 @@ PROC wglGetProcAddress(LPCSTR name) {
   for (const Entry& e : ours)
     if (std::strcmp(e.name, name) == 0) return e.proc;
   if (std::strncmp(name, "wgl", 3) == 0) return nullptr;
-  return reinterpret_cast<PROC>(eglGetProcAddress(name));
+  return reinterpret_cast<PROC>(GlProcAddress(name));
 }
 
 // ---- frames ----
@@ -580,8 +701,8 @@ namespace {
 // Reads the default framebuffer's back buffer as a bottom-up 32-bit DIB,
 // leaving the caller's pack and read state as it was.
 void ReadFrame(int width, int height, std::vector<uint8_t>& bits) {
-  auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
-  auto bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer"));
+  auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(GlProcAddress("glBindFramebuffer"));
+  auto bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(GlProcAddress("glBindBuffer"));
   GLint readFramebuffer = 0, packBuffer = 0, readBuffer = 0;
   GLint alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
   glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
@@ -629,7 +750,14 @@ BOOL SwapBuffers(HDC dc) {
     dr = c->drawable;
   }
   std::vector<uint8_t> bits;
-  ReadFrame(dr->width, dr->height, bits);
+  if (dr->surface == EGL_NO_SURFACE) {
+    // OSMesa draws into the buffer itself (single-buffered, bottom row
+    // first, as glReadPixels gives it).
+    glFinish();
+    bits = dr->pixels;
+  } else {
+    ReadFrame(dr->width, dr->height, bits);
+  }
 
   // The top-left part of the frame that the target has room for, top-down.
   const int w = std::min(dr->width, t.width), h = std::min(dr->height, t.height);
@@ -672,7 +800,7 @@ BOOL SwapBuffers(HDC dc) {
   if (std::max(t.width, 1) != dr->width || std::max(t.height, 1) != dr->height) {
     std::lock_guard<std::mutex> g(S().lock);
     std::shared_ptr<Drawable> next = DrawableForLocked(S(), t, c->format);
-    if (next && eglMakeCurrent(TheDisplay().dpy, next->surface, next->surface, c->egl)) c->drawable = next;
+    if (next && MakeCurrentOn(*c, *next)) c->drawable = next;
   }
   return TRUE;
 }

@@ -11,7 +11,12 @@
 // DC) as a 32-bit DIB would be drawn. So a frame shows the same way in a
 // child window, a top-level on the X server and a headless surface.
 //
-// With no EGL display (or SONVERA_GL=none) there are no pixel formats:
+// Where EGL has no surfaceless platform the contexts are Mesa's off-screen
+// library's (OSMesa), drawing into memory; SONVERA_GL=osmesa asks for it.
+// The OpenGL 1.1 functions are defined by this layer, as opengl32 does, and
+// reach the context current on the calling thread.
+//
+// With neither (or SONVERA_GL=none) there are no pixel formats:
 // ChoosePixelFormat answers 0 and wglCreateContext fails, as on a machine
 // without an OpenGL driver.
 

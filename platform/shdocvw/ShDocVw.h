@@ -212,4 +212,8 @@ int DrawPage(IWebBrowser2* browser, HDC dc, const RECT& area, int scrollY);
 // The window holds a reference to the browser until it is destroyed.
 HWND CreateBrowserWindow(IWebBrowser2* browser, HWND parent, const RECT& rect, UINT id);
 
+// The place where such a window last drew the first link whose address
+// contains `addressPart` (client coordinates); false when none was drawn.
+bool FindLinkInWindow(HWND view, const std::wstring& addressPart, RECT& rect);
+
 }  // namespace sonvera::shdocvw

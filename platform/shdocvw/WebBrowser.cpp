@@ -134,7 +134,10 @@ bool LocalWindowsPath(const std::wstring& url, std::wstring& out) {
   return false;
 }
 
-enum class AddressKind { Refused, Blank, Web, Local };
+// Missing: a file that does not exist in an allowed folder. As on Windows
+// it is navigated to (BeforeNavigate2 is raised) and fails with
+// NavigateError; nothing is read.
+enum class AddressKind { Refused, Blank, Web, Local, Missing };
 
 AddressKind Classify(const std::wstring& rawUrl, std::string* hostPath) {
   std::wstring url = Trimmed(rawUrl);
@@ -148,7 +151,22 @@ AddressKind Classify(const std::wstring& rawUrl, std::string* hostPath) {
   std::wstring windowsPath;
   if (!LocalWindowsPath(url, windowsPath)) return AddressKind::Refused;
   std::string host;
-  if (!win32::MapToHostPath(windowsPath, win32::MapPurpose::Existing, host)) return AddressKind::Refused;
+  if (!win32::MapToHostPath(windowsPath, win32::MapPurpose::Existing, host)) {
+    // A file that is not there: allowed as a navigation only when the
+    // folder it would be in exists inside an allowed folder.
+    const size_t slash = windowsPath.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || slash + 1 >= windowsPath.size()) return AddressKind::Refused;
+    const std::wstring leaf = windowsPath.substr(slash + 1);
+    if (leaf == L"." || leaf == L"..") return AddressKind::Refused;
+    std::string folder;
+    if (!win32::MapToHostPath(windowsPath.substr(0, slash), win32::MapPurpose::Existing, folder))
+      return AddressKind::Refused;
+    const std::string realFolder = RealPath(folder);
+    if (realFolder.empty()) return AddressKind::Refused;
+    for (const std::string& root : AllowedRoots())
+      if (Inside(realFolder, root)) return AddressKind::Missing;
+    return AddressKind::Refused;
+  }
   std::string real = RealPath(host);
   if (real.empty()) return AddressKind::Refused;
   for (const std::string& root : AllowedRoots())
@@ -753,6 +771,8 @@ class Browser final : public IWebBrowser2, public IConnectionPointContainer, pub
     } else if (kind == AddressKind::Web) {
       if (offline_) got.status = ERROR_INTERNET_DISCONNECTED_CODE;
       else got = FetchWeb(url);
+    } else if (kind == AddressKind::Missing) {
+      got.status = ERROR_FILE_NOT_FOUND;
     } else {
       got = FetchFile(host);
     }
@@ -1139,10 +1159,24 @@ HWND CreateBrowserWindow(IWebBrowser2* browser, HWND parent, const RECT& rect, U
   return hwnd;
 }
 
+bool FindLinkInWindow(HWND view, const std::wstring& addressPart, RECT& rect) {
+  wchar_t name[64] = {};
+  if (!view || !GetClassNameW(view, name, 64) || std::wstring(name) != kHostClass) return false;
+  HostState* st = StateOf(view);
+  if (!st) return false;
+  for (const LinkBox& box : st->links)
+    if (box.href.find(addressPart) != std::wstring::npos) {
+      rect = box.rect;
+      return true;
+    }
+  return false;
+}
+
 void RegisterWebBrowserClass() { sonvera::com::RegisterBuiltinClass(CLSID_WebBrowser, &GetClassObject, kProgIds); }
 
 bool IsAllowedAddress(const std::wstring& url, std::string* hostPath) {
-  return Classify(url, hostPath) != AddressKind::Refused;
+  const AddressKind kind = Classify(url, hostPath);
+  return kind != AddressKind::Refused && kind != AddressKind::Missing;
 }
 
 int DrawPage(IWebBrowser2* browser, HDC dc, const RECT& area, int scrollY) {

@@ -455,6 +455,31 @@ TEST_F(Wgl, RendererFactsNameMesasSoftwareRendererAndItsMemory) {
   EXPECT_FALSE(sonvera::opengl::HasExtension("GL_NO_such_extension"));
 }
 
+// Without Mesa's EGL (the GL dispatch library finds no EGL vendor, so there
+// is no surfaceless platform) contexts come from OSMesa: every Wgl test runs
+// again that way in a child process of this program, which checks that
+// OSMesa is what it used.
+TEST(WglFallback, WithoutEglEveryWglTestRunsOverOSMesa) {
+  const char* expected = std::getenv("SONVERA_GL_EXPECT_BACKEND");
+  if (!expected) {
+    auto r = sonvera::testing::RunTool({"/proc/self/exe", "--gtest_filter=Wgl.*:WglFallback.*"}, {},
+                                       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/no-vendor.json",
+                                        "SONVERA_GL_EXPECT_BACKEND=osmesa"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[       OK ] WglFallback.WithoutEglEveryWglTestRunsOverOSMesa"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[       OK ] Wgl.DepthTestedTrianglesAndADibTextureKeepTheirPlacesOnScreen"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("FAILED"), std::string::npos) << r.out;
+    return;
+  }
+  EXPECT_STREQ(sonvera::opengl::BackendName(), expected);
+  const auto facts = sonvera::opengl::QueryRendererFacts();
+  EXPECT_TRUE(facts.available);
+  EXPECT_TRUE(facts.software) << facts.renderer;
+}
+
 // Without an OpenGL implementation every call fails as on a machine with
 // no driver. Run in a child process of this program with SONVERA_GL=none.
 TEST(WglAbsent, EveryCallFailsWithoutOpenGL) {

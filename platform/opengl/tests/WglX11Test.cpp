@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/opengl/Renderer.h"
 #include "platform/opengl/Wgl.h"
 #include "platform/opengl/tests/GlDrawing.h"
 #include "platform/testing/Tool.h"
@@ -101,6 +102,11 @@ HGLRC Ready(HWND w) {
 TEST(OpenGLX11, DepthTestedFrameInATopLevelReachesTheServer) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  // Run again with SONVERA_GL=osmesa: the frames are OSMesa's then.
+  const char* mode = std::getenv("SONVERA_GL");
+  if (mode && std::string(mode) == "osmesa") {
+    ASSERT_STREQ(sonvera::opengl::BackendName(), "osmesa");
+  }
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no EGL display with Mesa";
   HWND top = CreateWindowExW(0, GlClass(), L"GL", WS_POPUP | WS_VISIBLE, 100, 120, 240, 180, nullptr, nullptr,
                              nullptr, nullptr);

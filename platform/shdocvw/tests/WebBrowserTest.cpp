@@ -342,6 +342,27 @@ TEST_F(WebBrowser, MissingPageRaisesNavigateErrorAndKeepsThePreviousPage) {
   EXPECT_EQ(Location(), site.Url("/index.html"));
 }
 
+TEST_F(WebBrowser, MissingLocalFileInAnAllowedFolderIsNavigatedToAndFails) {
+  const std::string docs = DocumentsFolder();
+  std::ofstream(docs + "/Start.html") << Page("Start", "<p>da</p>");
+  ASSERT_EQ(Go("file://" + docs + "/Start.html"), S_OK);
+  sink_.events.clear();
+  std::filesystem::remove(docs + "/cmd.for");
+  const std::string missing = "file://" + docs + "/cmd.for";
+  EXPECT_EQ(Go(missing), S_OK);
+  const std::vector<std::string> expected = {"BeforeNavigate2 " + missing, "DownloadBegin", "NavigateError 2",
+                                             "DownloadEnd"};
+  EXPECT_EQ(sink_.events, expected);
+  EXPECT_EQ(Location(), "file://" + docs + "/Start.html");
+  EXPECT_FALSE(sonvera::shdocvw::IsAllowedAddress(Wide(missing)));
+  // Outside the allowed folders, or in a folder that is not there, nothing happens.
+  sink_.events.clear();
+  for (const std::string& url : {std::string("file:///etc/no-such-page.html"), "file://" + docs + "/none/x.html",
+                                 "file://" + docs + "/../no-such-page.html"})
+    EXPECT_EQ(Go(url), E_ACCESSDENIED) << url;
+  EXPECT_TRUE(sink_.events.empty());
+}
+
 TEST_F(WebBrowser, RefusesScriptsOtherSchemesAndFilesOutsideTheAllowedFolders) {
   const std::string docs = DocumentsFolder();
   const std::string outside = sonvera::testing::TestRoot() + "/outside";
