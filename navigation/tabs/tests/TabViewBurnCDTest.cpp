@@ -40,8 +40,7 @@
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
 #include "playback/SetupPlaylist.h"
-#include "playlists/views/PLVCore.h"
-#include "playlists/views/PLVFilesListbox.h"
+#include "playlists/views/PLBTree.h"
 #include "playlists/views/PlaylistBox.h"
 #include "views/tests/FilesListTestSupport.h"
 
@@ -366,7 +365,7 @@ TEST_F(BurnCDPages, BrennerShowsTheBurnListWithItsFillAndOneHistoryEntry) {
   // Titles arriving on the list reach the display through the page's core.
   AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
   AddTitle(L"Nachspiel", 40 * 60 * 1000, 1175093248ULL);
-  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2 && page->GetCore()->IsIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2; }));
   ASSERT_TRUE(PumpUntil([&] { return page->GetFillBar().GetLevel() == 108; }))
       << Narrow(static_cast<const wchar_t*>(page->GetStatusText()));
   EXPECT_EQ(std::wstring(page->GetStatusText()), L"2 Titel / " + std::wstring(FormatDuration(80 * 60 * 1000, 6, 1)) +
@@ -390,9 +389,9 @@ TEST_F(BurnCDPages, BrennerShowsTheBurnListWithItsFillAndOneHistoryEntry) {
   CPlaylistBox::PlayRequest before = CPlaylistBox::PlayFocusedRequest();
   CPlaylistBox::PlayFocusedRequest() = [&](IPlaylist* list, int) {
     played = list;
-    return page->GetCore()->GetFocusPosition(focus);
+    return page->GetList()->GetFocusPosition(focus);
   };
-  CPLVFilesListbox* list = page->GetList();
+  CPLBTree* list = page->GetList();
   list->OnItemDblClick(list->GetNextItem(list->GetChildItem(nullptr)), POINT{5, 5});
   CPlaylistBox::PlayFocusedRequest() = before;
   EXPECT_EQ(played, static_cast<IPlaylist*>(burn));
@@ -448,7 +447,7 @@ TEST_F(BurnCDPages, TheMediumChoosesTheBurnModeAndRefreshesTheListOnlyWhenItChan
   ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
   auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2 && page->GetCore()->IsIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2; }));
   CJorvoMain* main = CJorvoMain::GetInstance();
   EXPECT_EQ(main->GetDataDiscFlag(), 0);
 
@@ -471,7 +470,7 @@ TEST_F(BurnCDPages, TheMediumChoosesTheBurnModeAndRefreshesTheListOnlyWhenItChan
   ASSERT_TRUE(page->SelectMedium(0));
   EXPECT_EQ(main->GetDataDiscFlag(), 0);
   EXPECT_EQ(page->GetModeRefreshCount(), 2);
-  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2 && page->GetCore()->IsIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2; }));
   EXPECT_FALSE(page->SelectMedium(5));
 }
 

@@ -34,8 +34,7 @@
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "playback/SetupPlaylist.h"
-#include "playlists/views/PLVCore.h"
-#include "playlists/views/PLVFilesListbox.h"
+#include "playlists/views/PLBTree.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -196,7 +195,7 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
     for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) ++n;
     return n;
   };
-  ASSERT_TRUE(PumpUntil([&] { return rows(kelmo->GetList()) == 3 && kelmo->GetCore()->IsIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return rows(kelmo->GetList()) == 3; }));
   EXPECT_EQ(kelmo->GetFillBar().GetLevel(), 50);
   Redraw(frame);
   const std::string burnPng = sonvera::testing::ScreenshotPath("burn-page.png");
