@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "appgui/KeyboardHandlerBase.h"
 #include "appgui/MVJorvoItem.h"
 #include "config/CRMCounterTable.h"
 #include "mainwindow/JorvoMain.h"
@@ -82,9 +83,11 @@ bool CTabViewPlaylistBase<TPage>::CreatePlaylistList(const CTabView::ListColumn*
   CTabView::AddListColumns(tree, columns, count);
   // The playlist's own order is marked in the header.
   tree->SetSortColumnById(CPLBTree::kNumberColumn, 2, 1);
-  tree->AddListener(static_cast<COV_Listener*>(&m_treeEvents));
   tree->ShowWindow(SW_SHOW);
   m_pTree = tree;
+  // The list takes the page's keys (Delete, cut, copy, paste) while it is
+  // the active target: a click on it makes it so.
+  if (CKeyboardHandlerBase* keys = this->GetKeyboardHandler()) keys->AddTarget(tree, kKeyboardPriority);
   // The list shows the disc kind the main controller burns for now.
   m_listDataDisc = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance()->GetDataDiscFlag() : 0;
   AttachPlaylist();
@@ -122,7 +125,7 @@ void CTabViewPlaylistBase<TPage>::ReleasePlaylistList() {
   if (m_pTree == nullptr) return;
   CPLBTree* tree = m_pTree;
   m_pTree = nullptr;
-  tree->RemoveListener(static_cast<COV_Listener*>(&m_treeEvents));
+  if (CActiveKeyTragetAggregator* keys = tree->GetAggregator()) keys->RemoveTarget(tree);
   tree->SetPlaylist(nullptr);
   if (tree->GetSafeHwnd() != nullptr) tree->DestroyWindow();
   tree->Release();
@@ -232,15 +235,6 @@ BOOL CTabViewPlaylistBase<TPage>::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return TPage::OnCommand(wParam, lParam);
-}
-
-template <class TPage>
-bool CTabViewPlaylistBase<TPage>::ListEvents::OnDeleteRequest(COV_Sender&, TLCDRAGINFO* record) {
-  // The view drops no row itself: the playlist removes the entries and
-  // the list follows it.
-  if (record != nullptr) record->hdr.value |= 0x2;
-  m_page.OnDeleteCommand();
-  return true;
 }
 
 template <class TPage>

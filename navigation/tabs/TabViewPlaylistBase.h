@@ -18,8 +18,10 @@
 //   columns, filled by the list itself from GetSetupPlaylist, and the
 //   status text "IDC_STC_STATUS_BAR" below it: the playlist's name, "  /  "
 //   and the list's "%u Titel" statistics, rewritten whenever the playlist
-//   reports a change; the list's delete key and the edit-clear command
-//   (57632) take the selected entries out of the playlist; its activation
+//   reports a change; the list is a keyboard target of the page's keyboard
+//   handler (its Delete, cut, copy and paste once a click made it the
+//   active one), and the edit-clear command (57632) takes the selected
+//   entries out of the playlist as well; its activation
 //   (notification 1) goes to the page's listeners, an activated row
 //   (notification 2) plays through the page's playlist; the burn command
 //   (5084) hands the playlist to the burner; the burn medium (the main
@@ -32,7 +34,6 @@
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 #include "playlists/PlaylistView.h"
-#include "skin/treelist/TreeListBaseListbox.h"
 
 class CDynamicListboxFilter;
 class CNavigatorTreeNode;
@@ -52,6 +53,8 @@ class CTabViewPlaylistBase : public TPage {
   };
   // The kinds of source the burner is told: the burn page, any other page.
   enum : int { kBurnSourceBurnPage = 6, kBurnSourcePage = 1 };
+  // The list's place among the keyboard handler's targets.
+  enum : int { kKeyboardPriority = 30 };
 
   template <class... Args>
   explicit CTabViewPlaylistBase(Args&&... args) : TPage(std::forward<Args>(args)...) {}
@@ -140,14 +143,6 @@ class CTabViewPlaylistBase : public TPage {
     void OnPlaylistReset(ISetupPlaylist*) override { m_page.UpdateStatusText(); }
     CTabViewPlaylistBase& m_page;
   };
-  // The delete key of the list's view takes the entries out of the
-  // playlist instead of dropping the rows alone.
-  struct ListEvents : COV_OVTLCBaseListboxListener {
-    explicit ListEvents(CTabViewPlaylistBase& page) : m_page(page) {}
-    bool OnDeleteRequest(COV_Sender&, TLCDRAGINFO* record) override;
-    CTabViewPlaylistBase& m_page;
-  };
-
   void DetachPlaylist();
   void ReleasePlaylistList();
 
@@ -160,7 +155,6 @@ class CTabViewPlaylistBase : public TPage {
   int m_listDataDisc = 0;  // the data-disc flag the list shows
   int m_mediumRefreshes = 0;
   PlaylistEvents m_playlistEvents{*this};
-  ListEvents m_treeEvents{*this};
 };
 
 // Made in TabViewPlaylistBase.cpp for the plain tab page and the file-view
