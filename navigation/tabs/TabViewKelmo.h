@@ -131,6 +131,7 @@ class CTabViewKelmo : public CTabViewPlaylistBase<CTabView> {
 
   CComboBoxMedia& GetMediaChooser() { return m_media; }
   CBurnFillBar& GetFillBar() { return m_fill; }
+  OvOSAL::OvString GetStatusText() const { return GetListStatusText(); }
   CPLBTree* GetList() const { return GetPlaylistList(); }
   // How often the list box was refreshed for a new burn mode.
   int GetModeRefreshCount() const { return GetBurnMediumRefreshCount(); }

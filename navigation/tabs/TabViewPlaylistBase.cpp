@@ -142,7 +142,7 @@ void CTabViewPlaylistBase<TPage>::PlacePlaylistList(const RECT& list, const RECT
 }
 
 template <class TPage>
-OvOSAL::OvString CTabViewPlaylistBase<TPage>::GetStatusText() const {
+OvOSAL::OvString CTabViewPlaylistBase<TPage>::GetListStatusText() const {
   if (m_statusText.GetSafeHwnd() == nullptr) return OvOSAL::OvString();
   CString text;
   m_statusText.GetWindowText(text);

@@ -74,7 +74,7 @@ class CTabViewPlaylistBase : public TPage {
   // The playlist the list shows and the page follows (null: none).
   CSetupPlaylist* GetAttachedPlaylist() const { return m_pAttached; }
   // The status text below the list.
-  OvOSAL::OvString GetStatusText() const;
+  OvOSAL::OvString GetListStatusText() const;
   // The playlist's name, "  /  " and the list's statistics; pages with a
   // display of their own replace it. Nothing without a list.
   virtual void UpdateStatusText();

@@ -691,11 +691,11 @@ TEST_F(BurnCDPages, APlaylistPageShowsThePlaylistsNameAndItsStatistics) {
   EXPECT_EQ(page.GetListbox(2970), nullptr);
   EXPECT_EQ(page.GetAttachedPlaylist(), burn);
   // An empty list: the count alone.
-  EXPECT_EQ(std::wstring(page.GetStatusText()), L"Sommer  /  0 Titel");
+  EXPECT_EQ(std::wstring(page.GetListStatusText()), L"Sommer  /  0 Titel");
   AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
   AddTitle(L"Nachspiel", 20 * 60 * 1000, 1175093248ULL);
   EXPECT_EQ(Rows(page.GetPlaylistList()), 2);
-  EXPECT_EQ(std::wstring(page.GetStatusText()), L"Sommer  /  2 Titel  /  " +
+  EXPECT_EQ(std::wstring(page.GetListStatusText()), L"Sommer  /  2 Titel  /  " +
                                                     std::wstring(FormatDuration(60 * 60 * 1000, 6, 2)) + L"  /  " +
                                                     std::wstring(FormatByteSize(2350186496ULL, 0, 3, -1)));
   // The list's activation reaches the page's listeners with the playlist.
