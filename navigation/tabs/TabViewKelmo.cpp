@@ -47,6 +47,33 @@ constexpr int kMinFillWidth = 120;
 // "Nr.", title, artist, length.
 constexpr CTabView::ListColumn kColumns[] = {{CPLBTree::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
 
+// The burn list's tree: rows dragged inside it move their entries (the
+// playlist list's own drop); media files from elsewhere go on the burn
+// list as a drop on the navigator's "Brenner" puts them there.
+class CBurnListTree final : public CPLBTree {
+ public:
+  HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
+                        DROPEFFECT* effect) override {
+    if (IsOwnDrag(data)) return CPLBTree::GetDropEffect(data, pt, item, keyState, reserved, effect);
+    DWORD answer = 0;
+    const HRESULT result = CNavigatorTreeKelmoNode::QueryBurnDrop(data, answer);
+    if (effect != nullptr) *effect = SUCCEEDED(result) ? static_cast<DROPEFFECT>(answer) : DROPEFFECT_NONE;
+    return result;
+  }
+  int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override {
+    if (IsOwnDrag(data)) return CPLBTree::OnDropData(data, pt, item);
+    CNavigatorTreeKelmoNode::DropOnBurnList(data, nullptr);
+    return 0;
+  }
+
+ private:
+  // A drag of this list's own rows (the base refuses every other drop).
+  bool IsOwnDrag(IDataObject* data) {
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    return SUCCEEDED(CPLBTree::GetDropEffect(data, POINT{0, 0}, nullptr, 0, 0, &effect)) && effect != DROPEFFECT_NONE;
+  }
+};
+
 }  // namespace
 
 BurnSpaceDisplay ComputeBurnSpace(const CMediaOptical& media, unsigned count, ULONGLONG totalMs, ULONGLONG totalBytes,
@@ -155,6 +182,8 @@ BOOL CTabViewKelmo::OnInitDialog() {
   UpdateSpaceDisplay();
   return result;
 }
+
+CPLBTree* CTabViewKelmo::MakePlaylistList() { return new CBurnListTree(); }
 
 CSetupPlaylist* CTabViewKelmo::GetBurnList() {
   const CNavigatorTreeKelmoNode::BurnListSource& source = CNavigatorTreeKelmoNode::BurnList();

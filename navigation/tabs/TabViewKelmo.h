@@ -142,8 +142,11 @@ class CTabViewKelmo : public CTabViewPlaylistBase<CTabView> {
   afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
-  // ---- CTabViewPlaylistBase: the burn page shows no node's playlist ----
+  // ---- CTabViewPlaylistBase ----
+  // The burn page shows no node's playlist.
   void ShowNodePlaylist(CSetupPlaylist*) override {}
+  // The burn list's tree also takes media files dropped from elsewhere.
+  CPLBTree* MakePlaylistList() override;
 
  private:
   void PlaceControls();

@@ -67,7 +67,8 @@ bool CTabViewPlaylistBase<TPage>::CreatePlaylistList(const CTabView::ListColumn*
   const RECT none{0, 0, 0, 0};
   if (m_statusText.GetSafeHwnd() == nullptr)
     m_statusText.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
-  auto* tree = new CPLBTree();
+  CPLBTree* tree = MakePlaylistList();
+  if (tree == nullptr) return false;
   tree->AddRef();
   if (tree->Create(this, this->GetListId(), 0, 0, 10, 10) != 0) {
     tree->Release();
@@ -92,6 +93,11 @@ bool CTabViewPlaylistBase<TPage>::CreatePlaylistList(const CTabView::ListColumn*
   m_listDataDisc = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance()->GetDataDiscFlag() : 0;
   AttachPlaylist();
   return true;
+}
+
+template <class TPage>
+CPLBTree* CTabViewPlaylistBase<TPage>::MakePlaylistList() {
+  return new CPLBTree();
 }
 
 template <class TPage>

@@ -115,6 +115,9 @@ class CTabViewPlaylistBase : public TPage {
   // and shows GetSetupPlaylist. False when the list's window could not be
   // made (the page then has no list). Once.
   bool CreatePlaylistList(const CTabView::ListColumn* columns, size_t count);
+  // The list CreatePlaylistList makes (uncounted; the base takes its
+  // reference): a plain playlist tree unless the page has its own.
+  virtual CPLBTree* MakePlaylistList();
   // Shows GetSetupPlaylist in the list (again, when it changed) and
   // follows its changes; nothing without a list.
   void AttachPlaylist();

@@ -47,6 +47,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Clipboard.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLBTree.h"
 #include "playlists/views/PlaylistBox.h"
@@ -608,6 +609,43 @@ TEST_F(BurnCDPages, TheDeleteKeyTakesTheClickedEntryOffTheBurnList) {
   container->DestroyWindow();
   container.reset();
   SetJorvoDialogHost(previous);
+}
+
+TEST_F(BurnCDPages, MediaFilesDroppedOnTheListGoOnTheBurnList) {
+  AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CPLBTree* list = page->GetList();
+  auto file = [&](const char* name) {
+    const std::string host = fileslist_test::Folder() + name;
+    std::ofstream(host) << "x";
+    return Mapped(host);
+  };
+  auto* data = new COleDataSource;
+  data->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles({file("Zugabe.mp3"), file("Notizen.xyz")}));
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  EXPECT_EQ(list->GetDropEffect(data->GetInterface(), POINT{1, 1}, nullptr, 0, 0, &effect), S_OK);
+  EXPECT_NE(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+  list->OnDropData(data->GetInterface(), POINT{1, 1}, nullptr);
+  data->ExternalRelease();
+  // At the end of the burn list, as a drop on the navigator's "Brenner"
+  // puts them there; the list and the display follow.
+  ASSERT_TRUE(PumpUntil([&] { return burn->GetCount() == 3; }, 5000));
+  const CFileInfo* added = burn->GetEntryFileInfo(1);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(const_cast<CFileInfo*>(added)->GetPath().GetFileName())),
+            L"Zugabe");
+  EXPECT_EQ(Rows(list), 3);
+  EXPECT_EQ(std::wstring(page->GetStatusText()).rfind(L"3 Titel / ", 0), 0u)
+      << Narrow(static_cast<const wchar_t*>(page->GetStatusText()));
+  // Nothing a burn list takes: refused.
+  auto* notes = new COleDataSource;
+  notes->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles({file("Notizen.xyz")}));
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(list->GetDropEffect(notes->GetInterface(), POINT{1, 1}, nullptr, 0, 0, &effect), E_FAIL);
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+  notes->ExternalRelease();
 }
 
 TEST_F(BurnCDPages, TheBurnCommandHandsTheBurnListOverWithoutAskingForTheMode) {
