@@ -213,7 +213,6 @@ void CTabViewPlaylistBase<TPage>::OnDeleteCommand() {
 template <class TPage>
 void CTabViewPlaylistBase<TPage>::OnDestroyPage() {
   StopLibraryWait();
-  if (m_pTree != nullptr) m_pTree->SaveListSettings();
   DetachPlaylist();
 }
 
@@ -231,7 +230,7 @@ BOOL CTabViewPlaylistBase<TPage>::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
     }
-    if (id == ID_EDIT_CLEAR && HIWORD(wParam) == 0) {
+    if (id == ID_EDIT_CLEAR && HIWORD(wParam) <= 1) {  // a menu or an accelerator
       OnDeleteCommand();
       return TRUE;
     }

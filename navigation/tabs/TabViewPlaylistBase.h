@@ -126,8 +126,9 @@ class CTabViewPlaylistBase : public TPage {
   // 1: the burn page, whose burn command asks for no burn mode.
   void SetBurnPageFlag(int flag) { m_burnPage = flag; }
   int GetBurnPageFlag() const { return m_burnPage; }
-  // The list saves its settings and leaves the playlist; the page's destroy
-  // handling calls it before its base's.
+  // The list leaves the playlist; the page's destroy handling calls it
+  // before its base's. (The list keeps no stored settings: a stored sort
+  // column would sort the playlist itself.)
   void OnDestroyPage();
   // The list's notifications (1, 2), the edit-clear and burn commands
   // while the page has its list; anything else goes to the page's base.
