@@ -8,7 +8,6 @@
 
 #include "app/TextFormat.h"
 #include "appgui/ContainerDlg.h"
-#include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
@@ -16,9 +15,7 @@
 #include "navigation/navigator/DriveNodes.h"
 #include "platform/win32/resources/StringTable.h"
 #include "playback/SetupPlaylist.h"
-#include "playlists/views/PLVCore.h"
-#include "playlists/views/PLVFilesListbox.h"
-#include "playlists/views/PlaylistBox.h"
+#include "playlists/views/PLBTree.h"
 #include "skin/controls/HeadCtrlEx.h"
 
 namespace {
@@ -48,7 +45,34 @@ constexpr int kMargin = 4;
 constexpr int kMinFillWidth = 120;
 
 // "Nr.", title, artist, length.
-constexpr CTabView::ListColumn kColumns[] = {{CPLVFilesListbox::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
+constexpr CTabView::ListColumn kColumns[] = {{CPLBTree::kNumberColumn, 40}, {1, 240}, {0, 180}, {2, 80}};
+
+// The burn list's tree: rows dragged inside it move their entries (the
+// playlist list's own drop); media files from elsewhere go on the burn
+// list as a drop on the navigator's "Brenner" puts them there.
+class CBurnListTree final : public CPLBTree {
+ public:
+  HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
+                        DROPEFFECT* effect) override {
+    if (IsOwnDrag(data)) return CPLBTree::GetDropEffect(data, pt, item, keyState, reserved, effect);
+    DWORD answer = 0;
+    const HRESULT result = CNavigatorTreeKelmoNode::QueryBurnDrop(data, answer);
+    if (effect != nullptr) *effect = SUCCEEDED(result) ? static_cast<DROPEFFECT>(answer) : DROPEFFECT_NONE;
+    return result;
+  }
+  int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override {
+    if (IsOwnDrag(data)) return CPLBTree::OnDropData(data, pt, item);
+    CNavigatorTreeKelmoNode::DropOnBurnList(data, nullptr);
+    return 0;
+  }
+
+ private:
+  // A drag of this list's own rows (the base refuses every other drop).
+  bool IsOwnDrag(IDataObject* data) {
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    return SUCCEEDED(CPLBTree::GetDropEffect(data, POINT{0, 0}, nullptr, 0, 0, &effect)) && effect != DROPEFFECT_NONE;
+  }
+};
 
 }  // namespace
 
@@ -122,7 +146,7 @@ void CBurnFillBar::OnPaint() {
 
 // ---- the page ----
 
-BEGIN_MESSAGE_MAP(CTabViewKelmo, CTabView)
+BEGIN_MESSAGE_MAP(CTabViewKelmo, CTabViewPlaylistBase<CTabView>)
   ON_WM_SIZE()
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -132,30 +156,16 @@ void CTabViewKelmo::RegisterResources() {
   std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
 }
 
-CTabViewKelmo::CTabViewKelmo(IBrowseHistoryListener* owner, CWnd* parent) : CTabView(owner, IDD, parent) {
+CTabViewKelmo::CTabViewKelmo(IBrowseHistoryListener* owner, CWnd* parent)
+    : CTabViewPlaylistBase<CTabView>(owner, IDD, parent) {
   RegisterResources();
   CContainerDlg::RegisterEmptyTemplate(IDD);
   SetPageName(L"CTabViewKelmo");
+  // The burn page's burn command asks for no burn mode: the medium says it.
+  SetBurnPageFlag(1);
 }
 
-CTabViewKelmo::~CTabViewKelmo() {
-  ReleaseCore();
-  if (m_pList != nullptr) {
-    m_pList->SetPlaylist(nullptr);
-    if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
-    m_pList->Release();
-    m_pList = nullptr;
-  }
-}
-
-void CTabViewKelmo::ReleaseCore() {
-  if (m_pCore == nullptr) return;
-  m_pCore->RemoveListener(&m_coreEvents);
-  m_pCore->DetachContentView();
-  m_pCore->SetPlaylist(nullptr);
-  m_pCore->Release();
-  m_pCore = nullptr;
-}
+CTabViewKelmo::~CTabViewKelmo() = default;
 
 BOOL CTabViewKelmo::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
@@ -163,67 +173,31 @@ BOOL CTabViewKelmo::OnInitDialog() {
   m_mediaText.Create(L"Medium:", WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_NOPREFIX, none, this, IDC_TXT_MEDIA);
   m_media.CComboBox::Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, RECT{0, 0, 10, 200}, this, IDC_COMBO_MEDIA);
   m_fill.Create(this, IDC_PROGRESS_SPACE_LEFT_ON_DEVICE);
-  m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
-  CreateList();
   const BOOL result = CTabView::OnInitDialog();
+  // The chooser starts at "Audio-CD": the burn list is burned as audio.
+  if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetDataDiscFlag(0);
   if (m_media.GetSafeHwnd() != nullptr) m_media.Fill();
+  CreatePlaylistList(std::data(kColumns), std::size(kColumns));
   PlaceControls();
-  ShowBurnList();
   UpdateSpaceDisplay();
   return result;
 }
 
-void CTabViewKelmo::CreateList() {
-  auto* list = new CPLVFilesListbox();
-  list->AddRef();
-  if (list->Create(this, kListId, 0, 0, 10, 10) != 0) {
-    list->Release();
-    return;
-  }
-  list->SetViewType(2);
-  UseFlatColumns(list);
-  AddListColumns(list, kColumns);
-  list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 1);
-  list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
-  list->ShowWindow(SW_SHOW);
-  m_pList = list;
-  m_pCore = new CPLVCore();
-  m_pCore->AddRef();
-  m_pCore->AttachContentView(list);
-  m_pCore->AddListener(&m_coreEvents);
-}
+CPLBTree* CTabViewKelmo::MakePlaylistList() { return new CBurnListTree(); }
 
 CSetupPlaylist* CTabViewKelmo::GetBurnList() {
   const CNavigatorTreeKelmoNode::BurnListSource& source = CNavigatorTreeKelmoNode::BurnList();
   return source ? dynamic_cast<CSetupPlaylist*>(source()) : nullptr;
 }
 
-void CTabViewKelmo::ShowBurnList() {
-  CSetupPlaylist* burn = GetBurnList();
-  if (m_pList == nullptr || m_pList->GetPlaylist() == burn) return;
-  m_pList->SetPlaylist(burn);
-  if (m_pCore != nullptr) m_pCore->SetPlaylist(burn);
-}
-
 void CTabViewKelmo::ShowNode(CNavigatorTreeNode* node) {
-  ShowBurnList();
-  UpdateSpaceDisplay();
+  // The burn list may have come after the page was made.
+  AttachPlaylist();
   if (dynamic_cast<CNavigatorTreeKelmoNode*>(node) == nullptr) return;
   auto* entry = new CBFITabViewKelmo(this);
   AddToHistory(entry);
   entry->Release();
 }
-
-CJorvoBaseListbox* CTabViewKelmo::GetListbox(int listId) {
-  return listId == kListId || listId == 0 ? m_pList : nullptr;
-}
-
-IPlaylist* CTabViewKelmo::GetPlaylist(int listId) {
-  if (listId != kListId && listId != 0) return nullptr;
-  return GetBurnList();
-}
-
-CContentView* CTabViewKelmo::GetContentView() { return m_pList; }
 
 bool CTabViewKelmo::IsCompact() {
   if (GetSafeHwnd() == nullptr) return false;
@@ -232,9 +206,10 @@ bool CTabViewKelmo::IsCompact() {
 }
 
 void CTabViewKelmo::UpdateSpaceDisplay() {
-  CSetupPlaylist* burn = GetBurnList();
+  CSetupPlaylist* burn = GetAttachedPlaylist();
   CMediaOptical media;
-  if (m_pList == nullptr || burn == nullptr || m_media.GetSafeHwnd() == nullptr || !m_media.GetSelectedMedia(media))
+  if (GetPlaylistList() == nullptr || burn == nullptr || m_media.GetSafeHwnd() == nullptr ||
+      !m_media.GetSelectedMedia(media))
     return;
   const int count = burn->GetEntryCount();
   ULONGLONG totalMs = 0;
@@ -249,7 +224,7 @@ void CTabViewKelmo::UpdateSpaceDisplay() {
   const BurnSpaceDisplay display =
       ComputeBurnSpace(media, count > 0 ? static_cast<unsigned>(count) : 0u, totalMs, totalBytes, IsCompact());
   m_fill.SetLevel(display.level);
-  if (m_status.GetSafeHwnd() != nullptr) m_status.SetWindowText(display.text);
+  if (CWnd* status = GetDlgItem(IDC_STC_STATUS_BAR)) status->SetWindowText(display.text);
 }
 
 void CTabViewKelmo::OnMediaChanged() {
@@ -257,17 +232,9 @@ void CTabViewKelmo::OnMediaChanged() {
   CMediaOptical media;
   if (m_media.GetSafeHwnd() == nullptr || !m_media.GetSelectedMedia(media)) return;
   // Media without a time capacity are burned as data discs.
-  const int data = media.GetCapacitySeconds() > 0 ? 0 : 1;
-  CJorvoMain* main = CJorvoMain::GetInstance();
-  if (main->GetDataDiscFlag() == data) return;
-  main->SetDataDiscFlag(data);
-  // The list box shows the list anew for the new burn mode.
-  ++m_modeRefreshes;
-  if (m_pCore != nullptr && m_pList != nullptr) {
-    CSetupPlaylist* shown = m_pList->GetPlaylist();
-    m_pCore->SetPlaylist(nullptr);
-    m_pCore->SetPlaylist(shown);
-  }
+  CJorvoMain::GetInstance()->SetDataDiscFlag(media.GetCapacitySeconds() > 0 ? 0 : 1);
+  // The list shows the burn list anew when the kind of disc changed.
+  ApplyBurnMedium();
 }
 
 bool CTabViewKelmo::SelectMedium(int index) {
@@ -277,19 +244,12 @@ bool CTabViewKelmo::SelectMedium(int index) {
   return true;
 }
 
-OvOSAL::OvString CTabViewKelmo::GetStatusText() const {
-  if (m_status.GetSafeHwnd() == nullptr) return OvOSAL::OvString();
-  CString text;
-  m_status.GetWindowText(text);
-  return OvOSAL::OvString(static_cast<const wchar_t*>(text));
-}
-
 BOOL CTabViewKelmo::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (LOWORD(wParam) == IDC_COMBO_MEDIA && HIWORD(wParam) == CBN_SELCHANGE) {
     OnMediaChanged();
     return TRUE;
   }
-  return CTabView::OnCommand(wParam, lParam);
+  return CTabViewPlaylistBase<CTabView>::OnCommand(wParam, lParam);
 }
 
 void CTabViewKelmo::OnSize(UINT type, int cx, int cy) {
@@ -298,25 +258,12 @@ void CTabViewKelmo::OnSize(UINT type, int cx, int cy) {
 }
 
 void CTabViewKelmo::OnDestroy() {
-  ReleaseCore();
-  if (m_pList != nullptr) {
-    m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
-    m_pList->SetPlaylist(nullptr);
-  }
+  OnDestroyPage();
   CTabView::OnDestroy();
 }
 
-bool CTabViewKelmo::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
-  CPLVFilesListbox* list = m_page.m_pList;
-  if (item == nullptr || list == nullptr || list->GetPlaylist() == nullptr) return false;
-  list->SetCurrentItem(item);
-  CPlaylistBox::PlayRequest& request = CPlaylistBox::PlayFocusedRequest();
-  if (request) request(static_cast<IPlaylist*>(list->GetPlaylist()), 0);
-  return false;
-}
-
 void CTabViewKelmo::PlaceControls() {
-  if (m_status.GetSafeHwnd() == nullptr) return;
+  if (m_mediaText.GetSafeHwnd() == nullptr) return;
   RECT client{};
   GetClientRect(&client);
   const int width = client.right - client.left;
@@ -341,7 +288,7 @@ void CTabViewKelmo::PlaceControls() {
     m_fill.MoveWindow(kMargin, kBarHeight, std::max(0, width - 2 * kMargin), 16);
     top = kBarHeight + 16 + 6;
   }
-  m_status.MoveWindow(kMargin, std::max(0, height - kStatusHeight), std::max(0, width - 2 * kMargin), kStatusHeight);
-  if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr)
-    m_pList->MoveWindow(0, top, width, std::max(0, height - top - kStatusHeight));
+  const RECT list{0, top, width, std::max(top, height - kStatusHeight)};
+  const RECT status{kMargin, std::max(0, height - kStatusHeight), std::max(kMargin, width - kMargin), height};
+  PlacePlaylistList(list, status);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // CTabViewKelmo: the page of the burn list ("Brenner", the main
-// controller's second playlist, list id 2970). It shows the list's entries
-// and a media chooser with a fill display: how much of the chosen disc the
-// list takes, with the time left or over for an audio CD. Choosing an
-// audio or a data medium sets the main controller's data-disc flag, which
-// says how the list is to be burned.
+// controller's second playlist, list id 2970), a playlist page
+// (CTabViewPlaylistBase) whose list is the burn list's playlist tree. It
+// adds a media chooser with a fill display: how much of the chosen disc the
+// list takes, with the time left or over for an audio CD; that display is
+// the page's status text. Choosing an audio or a data medium sets the main
+// controller's data-disc flag, which says how the list is to be burned,
+// and the list follows it.
 //
 // The page makes its bar, fill bar, list and status line itself, so that it
 // shows with any skin. GUI thread only.
@@ -12,13 +14,11 @@
 #include "appgui/ComboBoxMedia.h"
 #include "foundation/OvString.h"
 #include "navigation/tabs/TabView.h"
+#include "navigation/tabs/TabViewPlaylistBase.h"
 #include "platform/mfc/Controls.h"
-#include "skin/treelist/TreeListBaseListbox.h"
 #include "views/core/BFITabView.h"
-#include "views/core/FTFVCore.h"
 
-class CPLVCore;
-class CPLVFilesListbox;
+class CPLBTree;
 class CSetupPlaylist;
 class ISetupPlaylist;
 
@@ -72,7 +72,7 @@ class CBurnFillBar : public CWnd {
   int m_level = 0;
 };
 
-class CTabViewKelmo : public CTabView {
+class CTabViewKelmo : public CTabViewPlaylistBase<CTabView> {
  public:
   enum : UINT {
     IDD = 32630,
@@ -102,14 +102,17 @@ class CTabViewKelmo : public CTabView {
   OvOSAL::OvString GetLayoutFile() const override { return OvOSAL::OvString(kLayoutFile); }
 
   // ---- CTabView ----
-  CJorvoBaseListbox* GetListbox(int listId) override;
-  IPlaylist* GetPlaylist(int listId) override;
-  CContentView* GetContentView() override;
   // The burn-list node: the burn list is shown and the page recorded in
   // the history. Other nodes change nothing.
   void ShowNode(CNavigatorTreeNode* node) override;
   void RestoreBrowseInfo(CBFITabView*) override {}
   int GetListId() override { return kListId; }
+
+  // ---- CTabViewPlaylistBase ----
+  // The burn list.
+  CSetupPlaylist* GetSetupPlaylist() override { return GetBurnList(); }
+  // The page's status text is the fill display.
+  void UpdateStatusText() override { UpdateSpaceDisplay(); }
 
   // ---- own operations ----
   // The burn list (the device family's source: the main controller's
@@ -128,11 +131,10 @@ class CTabViewKelmo : public CTabView {
 
   CComboBoxMedia& GetMediaChooser() { return m_media; }
   CBurnFillBar& GetFillBar() { return m_fill; }
-  OvOSAL::OvString GetStatusText() const;
-  CPLVFilesListbox* GetList() const { return m_pList; }
-  CPLVCore* GetCore() const { return m_pCore; }
+  OvOSAL::OvString GetStatusText() const { return GetListStatusText(); }
+  CPLBTree* GetList() const { return GetPlaylistList(); }
   // How often the list box was refreshed for a new burn mode.
-  int GetModeRefreshCount() const { return m_modeRefreshes; }
+  int GetModeRefreshCount() const { return GetBurnMediumRefreshCount(); }
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -140,24 +142,14 @@ class CTabViewKelmo : public CTabView {
   afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
- private:
-  struct CoreEvents : IFTFVCoreListener {
-    explicit CoreEvents(CTabViewKelmo& page) : m_page(page) {}
-    void OnCoreEvent(int, CFTFVCore*) override { m_page.UpdateSpaceDisplay(); }
-    CTabViewKelmo& m_page;
-  };
-  // A double click plays the row through the burn list, as on the
-  // playlist page.
-  struct ListEvents : COV_OVTLCBaseListboxListener {
-    explicit ListEvents(CTabViewKelmo& page) : m_page(page) {}
-    bool OnDoubleClick(COV_Sender& sender, COV_OVTLCViewItem* item, POINT point) override;
-    CTabViewKelmo& m_page;
-  };
+  // ---- CTabViewPlaylistBase ----
+  // The burn page shows no node's playlist.
+  void ShowNodePlaylist(CSetupPlaylist*) override {}
+  // The burn list's tree also takes media files dropped from elsewhere.
+  CPLBTree* MakePlaylistList() override;
 
-  void CreateList();
-  void ShowBurnList();
+ private:
   void PlaceControls();
-  void ReleaseCore();
   // The forward button exists and is hidden (a narrow layout).
   bool IsCompact();
 
@@ -165,10 +157,4 @@ class CTabViewKelmo : public CTabView {
   CBurnFillBar m_fill;
   CStatic m_burnText;
   CStatic m_mediaText;
-  CStatic m_status;
-  CPLVFilesListbox* m_pList = nullptr;  // counted
-  CPLVCore* m_pCore = nullptr;          // counted
-  CoreEvents m_coreEvents{*this};
-  ListEvents m_listEvents{*this};
-  int m_modeRefreshes = 0;
 };

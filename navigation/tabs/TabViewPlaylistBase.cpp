@@ -1,21 +1,245 @@
 #include "navigation/tabs/TabViewPlaylistBase.h"
 
+#include <algorithm>
+#include <string>
+
+#include "appgui/KeyboardHandlerBase.h"
+#include "appgui/MVJorvoItem.h"
+#include "config/CRMCounterTable.h"
 #include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "navigation/navigator/DynamicPlaylistNodes.h"
 #include "navigation/navigator/DynamicPlaylists.h"
 #include "navigation/navigator/PlaylistFileNodes.h"
+#include "navigation/tabs/TabViewPlaylistDB.h"
 #include "navigation/tabs/TabViewVisualization.h"
+#include "platform/win32/resources/StringTable.h"
 #include "playback/SetupPlaylist.h"
+#include "playlists/views/PLBTree.h"
+
+namespace {
+
+// "  /  " between the playlist's name and its statistics.
+OvOSAL::OvString StatusSeparator() {
+  CTabView::RegisterResources();
+  const wchar_t* text = nullptr;
+  const int length = ::LoadStringW(nullptr, CTabView::IDS_STATUS_SEPARATOR, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return OvOSAL::OvString();
+  return OvOSAL::OvString(std::wstring(text, static_cast<size_t>(length)).c_str());
+}
+
+}  // namespace
 
 BEGIN_TEMPLATE_MESSAGE_MAP(CTabViewPlaylistBase, TPage, TPage)
   ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 template <class TPage>
+CTabViewPlaylistBase<TPage>::~CTabViewPlaylistBase() {
+  DetachPlaylist();
+  ReleasePlaylistList();
+}
+
+template <class TPage>
 IPlaylist* CTabViewPlaylistBase<TPage>::GetPlaylist(int listId) {
   if (listId != this->GetListId() && listId != 0) return nullptr;
   return GetSetupPlaylist();
+}
+
+template <class TPage>
+CJorvoBaseListbox* CTabViewPlaylistBase<TPage>::GetListbox(int listId) {
+  if (m_pTree == nullptr) return TPage::GetListbox(listId);
+  return listId == this->GetListId() || listId == 0 ? m_pTree : nullptr;
+}
+
+template <class TPage>
+CContentView* CTabViewPlaylistBase<TPage>::GetContentView() {
+  if (m_pTree == nullptr) return TPage::GetContentView();
+  return m_pTree;
+}
+
+// ---- the playlist list ----
+
+template <class TPage>
+bool CTabViewPlaylistBase<TPage>::CreatePlaylistList(const CTabView::ListColumn* columns, size_t count) {
+  if (m_pTree != nullptr) return true;
+  const RECT none{0, 0, 0, 0};
+  if (m_statusText.GetSafeHwnd() == nullptr)
+    m_statusText.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
+  CPLBTree* tree = MakePlaylistList();
+  if (tree == nullptr) return false;
+  tree->AddRef();
+  if (tree->Create(this, this->GetListId(), 0, 0, 10, 10) != 0) {
+    tree->Release();
+    return false;
+  }
+  tree->SetViewType(2);  // the details view: one row per entry with its columns
+  // One row per entry in the playlist's order: the page's columns are
+  // cells of their own, where an album group's caption has no place.
+  tree->SetTreeMode(false);
+  // The title is a cell like the others: a label of its own would be drawn
+  // over the "Nr." cell of the focused row.
+  CTabView::UseFlatColumns(tree);
+  CTabView::AddListColumns(tree, columns, count);
+  // The playlist's own order is marked in the header.
+  tree->SetSortColumnById(CPLBTree::kNumberColumn, 2, 1);
+  tree->ShowWindow(SW_SHOW);
+  m_pTree = tree;
+  // The list takes the page's keys (Delete, cut, copy, paste) while it is
+  // the active target: a click on it makes it so.
+  if (CKeyboardHandlerBase* keys = this->GetKeyboardHandler()) keys->AddTarget(tree, kKeyboardPriority);
+  // The list shows the disc kind the main controller burns for now.
+  m_listDataDisc = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance()->GetDataDiscFlag() : 0;
+  AttachPlaylist();
+  return true;
+}
+
+template <class TPage>
+CPLBTree* CTabViewPlaylistBase<TPage>::MakePlaylistList() {
+  return new CPLBTree();
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::AttachPlaylist() {
+  if (m_pTree == nullptr) return;
+  CSetupPlaylist* playlist = GetSetupPlaylist();
+  if (playlist != m_pAttached) {
+    DetachPlaylist();
+    m_pTree->SetPlaylist(playlist);
+    if (playlist != nullptr) {
+      playlist->AddReference();
+      playlist->AddView(&m_playlistEvents);
+      m_pAttached = playlist;
+    }
+  }
+  UpdateStatusText();
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::DetachPlaylist() {
+  if (m_pAttached == nullptr) return;
+  CSetupPlaylist* attached = m_pAttached;
+  m_pAttached = nullptr;
+  attached->RemoveView(&m_playlistEvents);
+  if (m_pTree != nullptr) m_pTree->SetPlaylist(nullptr);
+  attached->ReleaseReference();
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::ReleasePlaylistList() {
+  if (m_pTree == nullptr) return;
+  CPLBTree* tree = m_pTree;
+  m_pTree = nullptr;
+  if (CActiveKeyTragetAggregator* keys = tree->GetAggregator()) keys->RemoveTarget(tree);
+  tree->SetPlaylist(nullptr);
+  if (tree->GetSafeHwnd() != nullptr) tree->DestroyWindow();
+  tree->Release();
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::PlacePlaylistList(const RECT& list, const RECT& status) {
+  if (m_statusText.GetSafeHwnd() != nullptr)
+    m_statusText.MoveWindow(status.left, status.top, std::max(0, static_cast<int>(status.right - status.left)),
+                            std::max(0, static_cast<int>(status.bottom - status.top)));
+  if (m_pTree != nullptr && m_pTree->GetSafeHwnd() != nullptr)
+    m_pTree->MoveWindow(list.left, list.top, std::max(0, static_cast<int>(list.right - list.left)),
+                        std::max(0, static_cast<int>(list.bottom - list.top)));
+}
+
+template <class TPage>
+OvOSAL::OvString CTabViewPlaylistBase<TPage>::GetListStatusText() const {
+  if (m_statusText.GetSafeHwnd() == nullptr) return OvOSAL::OvString();
+  CString text;
+  m_statusText.GetWindowText(text);
+  return OvOSAL::OvString(static_cast<const wchar_t*>(text));
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::UpdateStatusText() {
+  if (m_pTree == nullptr || m_statusText.GetSafeHwnd() == nullptr) return;
+  OvOSAL::OvString text;
+  if (m_pAttached != nullptr) text = m_pAttached->GetName();
+  text += StatusSeparator();
+  text += this->BuildStatusText(m_pTree);
+  m_statusText.SetWindowText(text);
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::NotifyListActivated() {
+  IPlaylist* playlist = GetPlaylist(this->GetListId());
+  for (ITabView* listener : CListenerAccu<ITabView>::CopyListeners())
+    listener->OnListActivated(m_pTree, playlist);
+}
+
+template <class TPage>
+int CTabViewPlaylistBase<TPage>::PlayListItem() {
+  if (m_pTree == nullptr || !CJorvoMain::IsCreated()) return 0;
+  auto* playlist = dynamic_cast<ISetupPlaylist*>(GetPlaylist(this->GetListId()));
+  auto* item = dynamic_cast<CMVJorvoItem*>(m_pTree->GetCurrentItem());
+  CFileInfo* record = item != nullptr ? item->GetFileInfo() : nullptr;
+  if (playlist != nullptr && record != nullptr) CJorvoMain::GetInstance()->OpenFileInPlaylist(playlist, *record);
+  return 0;
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::ApplyBurnMedium() {
+  if (!CJorvoMain::IsCreated() || m_pTree == nullptr || m_pAttached == nullptr) return;
+  const int flag = CJorvoMain::GetInstance()->GetDataDiscFlag();
+  if (flag == m_listDataDisc) return;
+  m_listDataDisc = flag;
+  // The list reads the playlist again from its first entry.
+  ++m_mediumRefreshes;
+  CSetupPlaylist* shown = m_pAttached;
+  m_pTree->SetPlaylist(nullptr);
+  m_pTree->SetPlaylist(shown);
+  UpdateStatusText();
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::OnBurn() {
+  CSetupPlaylist* playlist = GetSetupPlaylist();
+  if (playlist == nullptr) return;
+  const bool burnPage = m_burnPage == 1;
+  BurnPlaylist(*playlist, burnPage ? kBurnSourceBurnPage : kBurnSourcePage, !burnPage);
+  if (burnPage) ++g_crmEXPORT_BurnCD_Audio_Burner;
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::OnDeleteCommand() {
+  if (m_pTree != nullptr) m_pTree->RemoveSelectedEntries();
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::OnDestroyPage() {
+  StopLibraryWait();
+  DetachPlaylist();
+}
+
+template <class TPage>
+BOOL CTabViewPlaylistBase<TPage>::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (m_pTree != nullptr) {
+    const UINT id = LOWORD(wParam);
+    if (id == static_cast<UINT>(this->GetListId()) && lParam != 0) {
+      if (HIWORD(wParam) == 1) {
+        NotifyListActivated();
+        return TRUE;
+      }
+      if (HIWORD(wParam) == 2) {
+        PlayListItem();
+        return TRUE;
+      }
+    }
+    if (id == ID_EDIT_CLEAR && HIWORD(wParam) <= 1) {  // a menu or an accelerator
+      OnDeleteCommand();
+      return TRUE;
+    }
+    if (id == IDC_BURN && HIWORD(wParam) == BN_CLICKED) {
+      OnBurn();
+      return TRUE;
+    }
+  }
+  return TPage::OnCommand(wParam, lParam);
 }
 
 template <class TPage>

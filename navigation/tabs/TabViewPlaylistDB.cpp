@@ -114,6 +114,16 @@ PlaylistBurner SetPlaylistBurner(PlaylistBurner burner) {
   return previous;
 }
 
+void BurnPlaylist(CSetupPlaylist& playlist, int sourceKind, bool askForMode) {
+  PlaylistBurner burner;
+  {
+    std::lock_guard<std::mutex> hold(g_burnLock);
+    burner = g_burner;
+  }
+  if (burner) burner(playlist, sourceKind, askForMode);
+  else ShowBurnRefusal();
+}
+
 PlaylistBurnMessage SetPlaylistBurnMessage(PlaylistBurnMessage sink) {
   std::lock_guard<std::mutex> hold(g_burnLock);
   PlaylistBurnMessage previous = std::move(g_burnMessage);
@@ -447,13 +457,7 @@ void CTabViewPlaylistDB::OnBurn() {
     entry->Release();
     if (unavailable) copy->RemoveEntryAt(i, true);
   }
-  PlaylistBurner burner;
-  {
-    std::lock_guard<std::mutex> hold(g_burnLock);
-    burner = g_burner;
-  }
-  if (burner) burner(*copy, kBurnSourceKind, true);
-  else ShowBurnRefusal();
+  BurnPlaylist(*copy, kBurnSourceKind, true);
   ++g_crmEXPORT_BurnCD_Audio_Playlist;
   copy->ReleaseReference();
 }

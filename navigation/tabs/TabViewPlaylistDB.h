@@ -67,6 +67,9 @@ PlaylistBurner SetPlaylistBurner(PlaylistBurner burner);
 // The refusal's message (tests collect it; the program's message box by default).
 using PlaylistBurnMessage = std::function<void(const std::wstring& text)>;
 PlaylistBurnMessage SetPlaylistBurnMessage(PlaylistBurnMessage sink);
+// Hands a playlist to the installed burner; without one the refusal's
+// message is shown. Any page's burn command ends here.
+void BurnPlaylist(CSetupPlaylist& playlist, int sourceKind, bool askForMode);
 
 class CTabViewPlaylistDB : public CTabViewPlaylistBase<CTabViewVisualization>, public ITourRegistering {
  public:

@@ -1,7 +1,9 @@
 // The burn page, the CD page, the song scan's page and the intermission
 // overlay, headless: the fill display's numbers as a table; the burn page
-// for "Brenner" in a tab container, filled through its core as titles
-// arrive, with the medium choosing the main controller's burn mode; the CD
+// for "Brenner" in a tab container, its list filled by the burn list as
+// titles arrive, with the medium choosing the main controller's burn mode
+// and the fill display of each kind, deleting and burning from its list; a
+// plain page over the playlist page base with its status text; the CD
 // page for a drive of a fake drive manager whose letter the file layer
 // maps to a folder of the test (its rows checked against find), its
 // history, its import and its disc lookup; the song scan's page with its
@@ -20,11 +22,15 @@
 
 #include "app/TextFormat.h"
 #include "appgui/BrowseHistoryList.h"
+#include "appgui/JorvoDialog.h"
+#include "appgui/KeyToCommandMap.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "config/CRMCounterTable.h"
+#include "config/IniFile.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/ShortcutsMainWindow.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "navigation/navigator/DriveNodes.h"
@@ -36,12 +42,14 @@
 #include "navigation/tabs/TabViewCD.h"
 #include "navigation/tabs/TabViewIntermission.h"
 #include "navigation/tabs/TabViewKelmo.h"
+#include "navigation/tabs/TabViewPlaylistBase.h"
+#include "navigation/tabs/TabViewPlaylistDB.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Clipboard.h"
 #include "playback/SetupPlaylist.h"
-#include "playlists/views/PLVCore.h"
-#include "playlists/views/PLVFilesListbox.h"
+#include "playlists/views/PLBTree.h"
 #include "playlists/views/PlaylistBox.h"
 #include "views/tests/FilesListTestSupport.h"
 
@@ -366,7 +374,7 @@ TEST_F(BurnCDPages, BrennerShowsTheBurnListWithItsFillAndOneHistoryEntry) {
   // Titles arriving on the list reach the display through the page's core.
   AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
   AddTitle(L"Nachspiel", 40 * 60 * 1000, 1175093248ULL);
-  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2 && page->GetCore()->IsIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2; }));
   ASSERT_TRUE(PumpUntil([&] { return page->GetFillBar().GetLevel() == 108; }))
       << Narrow(static_cast<const wchar_t*>(page->GetStatusText()));
   EXPECT_EQ(std::wstring(page->GetStatusText()), L"2 Titel / " + std::wstring(FormatDuration(80 * 60 * 1000, 6, 1)) +
@@ -390,9 +398,9 @@ TEST_F(BurnCDPages, BrennerShowsTheBurnListWithItsFillAndOneHistoryEntry) {
   CPlaylistBox::PlayRequest before = CPlaylistBox::PlayFocusedRequest();
   CPlaylistBox::PlayFocusedRequest() = [&](IPlaylist* list, int) {
     played = list;
-    return page->GetCore()->GetFocusPosition(focus);
+    return page->GetList()->GetFocusPosition(focus);
   };
-  CPLVFilesListbox* list = page->GetList();
+  CPLBTree* list = page->GetList();
   list->OnItemDblClick(list->GetNextItem(list->GetChildItem(nullptr)), POINT{5, 5});
   CPlaylistBox::PlayFocusedRequest() = before;
   EXPECT_EQ(played, static_cast<IPlaylist*>(burn));
@@ -448,7 +456,7 @@ TEST_F(BurnCDPages, TheMediumChoosesTheBurnModeAndRefreshesTheListOnlyWhenItChan
   ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
   auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2 && page->GetCore()->IsIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2; }));
   CJorvoMain* main = CJorvoMain::GetInstance();
   EXPECT_EQ(main->GetDataDiscFlag(), 0);
 
@@ -471,8 +479,280 @@ TEST_F(BurnCDPages, TheMediumChoosesTheBurnModeAndRefreshesTheListOnlyWhenItChan
   ASSERT_TRUE(page->SelectMedium(0));
   EXPECT_EQ(main->GetDataDiscFlag(), 0);
   EXPECT_EQ(page->GetModeRefreshCount(), 2);
-  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2 && page->GetCore()->IsIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Rows(page->GetList()) == 2; }));
   EXPECT_FALSE(page->SelectMedium(5));
+}
+
+TEST_F(BurnCDPages, EachBurnKindShowsItsFillOnThePageAndChoosesAudioOrData) {
+  AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
+  AddTitle(L"Nachspiel", 40 * 60 * 1000, 1175093248ULL);
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  const std::wstring bytes = L"2 Titel / " + std::wstring(FormatByteSize(2350186496ULL, 0, 4, -1));
+  struct Case {
+    const wchar_t* name;  // the chooser's text
+    int level;
+    std::wstring status;
+    int dataDisc;
+  };
+  const Case cases[] = {
+      {L"Audio-CD", 108,
+       L"2 Titel / " + std::wstring(FormatDuration(80 * 60 * 1000, 6, 1)) + L" / 6 Minuten 0 Sekunden zu lang...", 0},
+      {L"Daten-CD", 344, bytes, 1},   // 650 MiB
+      {L"DVD", 50, bytes, 1},         // 4 700 372 992 bytes
+      {L"DVD (DL)", 27, bytes, 1},    // 8 543 666 176 bytes
+      {L"Blu-ray", 9, bytes, 1},      // 25 025 314 816 bytes
+  };
+  ASSERT_EQ(page->GetMediaChooser().GetCount(), 5);
+  // Every kind from every other, chosen in the chooser as the user does.
+  for (int from = 0; from < 5; ++from) {
+    for (int to = 0; to < 5; ++to) {
+      ASSERT_TRUE(page->SelectMedium(from));
+      const int refreshes = page->GetModeRefreshCount();
+      page->GetMediaChooser().SetCurSel(to);
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewKelmo::IDC_COMBO_MEDIA, CBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(page->GetMediaChooser().GetSafeHwnd()));
+      const Case& c = cases[to];
+      CString text;
+      page->GetMediaChooser().GetLBText(to, text);
+      EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(text)), c.name);
+      EXPECT_EQ(page->GetFillBar().GetLevel(), c.level) << from << " -> " << to;
+      EXPECT_EQ(std::wstring(page->GetStatusText()), c.status) << from << " -> " << to;
+      EXPECT_EQ(main->GetDataDiscFlag(), c.dataDisc) << from << " -> " << to;
+      // The list is filled anew only between audio and data, and keeps
+      // its rows.
+      EXPECT_EQ(page->GetModeRefreshCount() - refreshes, cases[from].dataDisc != c.dataDisc ? 1 : 0)
+          << from << " -> " << to;
+      EXPECT_EQ(Rows(page->GetList()), 2);
+    }
+  }
+}
+
+TEST_F(BurnCDPages, DeletingInTheListTakesTheEntriesOffTheBurnList) {
+  AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
+  AddTitle(L"Zwischenspiel", 20 * 60 * 1000, 1175093248ULL);
+  AddTitle(L"Nachspiel", 10 * 60 * 1000, 1175093248ULL);
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CPLBTree* list = page->GetList();
+  ASSERT_EQ(Rows(list), 3);
+  auto titles = [&] {
+    std::wstring out;
+    for (int i = 0; i < burn->GetCount(); ++i) {
+      const CFileInfo* record = burn->GetEntryFileInfo(i);
+      out += (out.empty() ? L"" : L" ") + std::wstring(record != nullptr ? record->GetTitle() : L"?");
+    }
+    return out;
+  };
+  auto rowAt = [&](int n) {
+    COV_OVTLCViewItem* item = list->GetChildItem(nullptr);
+    for (int i = 0; i < n && item != nullptr; ++i) item = list->GetNextItem(item);
+    return item;
+  };
+  // The edit-clear command (the main window's "Löschen").
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(rowAt(1), true, true);
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewKelmo::ID_EDIT_CLEAR, 0), 0);
+  EXPECT_EQ(titles(), L"Vorspiel Nachspiel");
+  EXPECT_EQ(Rows(list), 2);
+  EXPECT_EQ(std::wstring(page->GetStatusText()),
+            L"2 Titel / " + std::wstring(FormatDuration(50 * 60 * 1000, 6, 1)) + L" / 24 Minuten 0 Sekunden frei...");
+  EXPECT_EQ(page->GetFillBar().GetLevel(), 67);
+}
+
+// The program's dialog host as far as keys go: the main window's keyboard
+// handler with its built-in shortcuts.
+struct KeysHost final : IJorvoDialogHost {
+  KeysHost() {
+    COVIniFile none;
+    keys.GetKeyToCommandMap()->Load(none, L"Global", true, false);
+  }
+  void ShowHelpTopic(CCRMHelp&, DWORD, UINT) override {}
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t*, const wchar_t*, std::vector<int>&) override { return false; }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return &keys; }
+  CMainWindowKeyboardHandler keys;
+};
+
+TEST_F(BurnCDPages, TheDeleteKeyTakesTheClickedEntryOffTheBurnList) {
+  KeysHost host;
+  host.keys.SetTargetWindow(&parent);
+  host.keys.SetCommandWindow(&parent);
+  IJorvoDialogHost* previous = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
+  AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
+  AddTitle(L"Nachspiel", 10 * 60 * 1000, 1175093248ULL);
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CPLBTree* list = page->GetList();
+  // The page's list is one of the keyboard handler's targets.
+  bool listed = false;
+  for (int i = 0; i < host.keys.GetTargetCount(); ++i) listed = listed || host.keys.GetTarget(i) == list;
+  EXPECT_TRUE(listed);
+  // A click on the first row makes the list the active target.
+  COV_OVTLCViewItem* first = list->GetChildItem(nullptr);
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(first, true, true);
+  list->OnLeftButtonUp(POINT{5, 5}, first);
+  EXPECT_EQ(host.keys.GetActiveTarget(), static_cast<CActiveKeyboardTarget*>(list));
+  // Delete, as the list hands its keys to the page (scan code 0x53, an
+  // extended key).
+  page->SendMessage(WM_KEYDOWN, VK_DELETE, MAKELPARAM(1, 0x153));
+  EXPECT_EQ(burn->GetCount(), 1);
+  EXPECT_EQ(Rows(list), 1);
+  EXPECT_EQ(std::wstring(page->GetStatusText()),
+            L"1 Titel / " + std::wstring(FormatDuration(10 * 60 * 1000, 6, 1)) + L" / 64 Minuten 0 Sekunden frei...");
+  container->DestroyWindow();
+  container.reset();
+  SetJorvoDialogHost(previous);
+}
+
+TEST_F(BurnCDPages, MediaFilesDroppedOnTheListGoOnTheBurnList) {
+  AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  CPLBTree* list = page->GetList();
+  auto file = [&](const char* name) {
+    const std::string host = fileslist_test::Folder() + name;
+    std::ofstream(host) << "x";
+    return Mapped(host);
+  };
+  auto* data = new COleDataSource;
+  data->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles({file("Zugabe.mp3"), file("Notizen.xyz")}));
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  EXPECT_EQ(list->GetDropEffect(data->GetInterface(), POINT{1, 1}, nullptr, 0, 0, &effect), S_OK);
+  EXPECT_NE(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+  list->OnDropData(data->GetInterface(), POINT{1, 1}, nullptr);
+  data->ExternalRelease();
+  // At the end of the burn list, as a drop on the navigator's "Brenner"
+  // puts them there; the list and the display follow.
+  ASSERT_TRUE(PumpUntil([&] { return burn->GetCount() == 3; }, 5000));
+  const CFileInfo* added = burn->GetEntryFileInfo(1);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(const_cast<CFileInfo*>(added)->GetPath().GetFileName())),
+            L"Zugabe");
+  EXPECT_EQ(Rows(list), 3);
+  EXPECT_EQ(std::wstring(page->GetStatusText()).rfind(L"3 Titel / ", 0), 0u)
+      << Narrow(static_cast<const wchar_t*>(page->GetStatusText()));
+  // Nothing a burn list takes: refused.
+  auto* notes = new COleDataSource;
+  notes->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles({file("Notizen.xyz")}));
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(list->GetDropEffect(notes->GetInterface(), POINT{1, 1}, nullptr, 0, 0, &effect), E_FAIL);
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+  notes->ExternalRelease();
+}
+
+TEST_F(BurnCDPages, TheBurnCommandHandsTheBurnListOverWithoutAskingForTheMode) {
+  AddTitle(L"Vorspiel", 1000, 1000);
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  struct Burn {
+    CSetupPlaylist* playlist;
+    int kind;
+    bool ask;
+  };
+  std::vector<Burn> burns;
+  PlaylistBurner before = SetPlaylistBurner([&](CSetupPlaylist& p, int kind, bool ask) {
+    burns.push_back({&p, kind, ask});
+  });
+  const int counted = g_crmEXPORT_BurnCD_Audio_Burner.GetValue();
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewKelmo::IDC_BURN, BN_CLICKED), 0);
+  ASSERT_EQ(burns.size(), 1u);
+  EXPECT_EQ(burns[0].playlist, burn);
+  EXPECT_EQ(burns[0].kind, 6);
+  EXPECT_FALSE(burns[0].ask);
+  EXPECT_EQ(g_crmEXPORT_BurnCD_Audio_Burner.GetValue(), counted + 1);
+  // Without a burner the page says so and burns nothing.
+  SetPlaylistBurner(nullptr);
+  std::vector<std::wstring> said;
+  PlaylistBurnMessage sink = SetPlaylistBurnMessage([&](const std::wstring& text) { said.push_back(text); });
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabViewKelmo::IDC_BURN, BN_CLICKED), 0);
+  EXPECT_EQ(said.size(), 1u);
+  EXPECT_EQ(burns.size(), 1u);
+  SetPlaylistBurnMessage(sink);
+  SetPlaylistBurner(before);
+}
+
+namespace {
+
+// A page over the playlist page base alone: its list, its status text.
+class PlainPlaylistPage : public CTabViewPlaylistBase<CTabView>, public ITabView {
+ public:
+  PlainPlaylistPage(CWnd* parent, CSetupPlaylist* playlist)
+      : CTabViewPlaylistBase<CTabView>(nullptr, CTabContainer::IDD, parent), m_playlist(playlist) {
+    CTabContainer::RegisterResources();
+  }
+  BOOL OnInitDialog() override {
+    const BOOL result = CTabView::OnInitDialog();
+    static constexpr CTabView::ListColumn columns[] = {{CPLBTree::kNumberColumn, 40}, {1, 200}, {2, 80}};
+    CreatePlaylistList(columns, 3);
+    PlacePlaylistList(RECT{0, 0, 400, 300}, RECT{0, 300, 400, 320});
+    CListenerAccu<ITabView>::AddListener(this);
+    return result;
+  }
+  int GetDialogTemplateId() const override { return static_cast<int>(CTabContainer::IDD); }
+  OvOSAL::OvString GetLayoutFile() const override { return OvOSAL::OvString(L"Dialogs\\TabViewPlaylist.ini"); }
+  void ShowNode(CNavigatorTreeNode*) override {}
+  void RestoreBrowseInfo(CBFITabView*) override {}
+  int GetListId() override { return 2951; }
+  CSetupPlaylist* GetSetupPlaylist() override { return m_playlist; }
+  void ShowNodePlaylist(CSetupPlaylist*) override {}
+  using CTabViewPlaylistBase<CTabView>::OnBurn;
+  // ---- ITabView ----
+  void OnSplitterCheckClicked(bool) override {}
+  void OnListActivated(CJorvoBaseListbox* list, IPlaylist* playlist) override {
+    activated.emplace_back(list, playlist);
+  }
+  void OnTouchViewRequested(int, int) override {}
+
+  std::vector<std::pair<CJorvoBaseListbox*, IPlaylist*>> activated;
+
+ private:
+  CSetupPlaylist* m_playlist;
+};
+
+}  // namespace
+
+TEST_F(BurnCDPages, APlaylistPageShowsThePlaylistsNameAndItsStatistics) {
+  burn->SetTitle(L"Sommer");
+  PlainPlaylistPage page(&parent, burn);
+  ASSERT_TRUE(page.CreatePage(&parent));
+  ASSERT_NE(page.GetPlaylistList(), nullptr);
+  EXPECT_EQ(page.GetListbox(2951), static_cast<CJorvoBaseListbox*>(page.GetPlaylistList()));
+  EXPECT_EQ(page.GetListbox(2970), nullptr);
+  EXPECT_EQ(page.GetAttachedPlaylist(), burn);
+  // An empty list: the count alone.
+  EXPECT_EQ(std::wstring(page.GetListStatusText()), L"Sommer  /  0 Titel");
+  AddTitle(L"Vorspiel", 40 * 60 * 1000, 1175093248ULL);
+  AddTitle(L"Nachspiel", 20 * 60 * 1000, 1175093248ULL);
+  EXPECT_EQ(Rows(page.GetPlaylistList()), 2);
+  EXPECT_EQ(std::wstring(page.GetListStatusText()), L"Sommer  /  2 Titel  /  " +
+                                                    std::wstring(FormatDuration(60 * 60 * 1000, 6, 2)) + L"  /  " +
+                                                    std::wstring(FormatByteSize(2350186496ULL, 0, 3, -1)));
+  // The list's activation reaches the page's listeners with the playlist.
+  page.SendMessage(WM_COMMAND, MAKEWPARAM(2951, 1),
+                   reinterpret_cast<LPARAM>(page.GetPlaylistList()->GetViewHwnd()));
+  ASSERT_EQ(page.activated.size(), 1u);
+  EXPECT_EQ(page.activated[0].first, static_cast<CJorvoBaseListbox*>(page.GetPlaylistList()));
+  EXPECT_EQ(page.activated[0].second, static_cast<IPlaylist*>(burn));
+  // Another page than the burn page asks for the burn mode (kind 1).
+  std::vector<std::pair<int, bool>> burns;
+  PlaylistBurner before = SetPlaylistBurner([&](CSetupPlaylist&, int kind, bool ask) { burns.emplace_back(kind, ask); });
+  page.OnBurn();
+  SetPlaylistBurner(before);
+  ASSERT_EQ(burns.size(), 1u);
+  EXPECT_EQ(burns[0], std::make_pair(1, true));
+  page.DestroyWindow();
+  // The page left the playlist.
+  AddTitle(L"Zugabe", 1000, 1);
+  EXPECT_EQ(burn->GetCount(), 3);
 }
 
 TEST_F(BurnCDPages, ADriveShowsItsDiscOnTheCDPageAsFindListsIt) {

@@ -4,7 +4,11 @@
 // of the test) and "Brimset", each saved as a picture
 // (build/screenshots/burn-page.png, cd-page.png, brimset-page.png) and
 // judged with ImageMagick: the fill bar half filled for a list of half an
-// audio CD, the disc's rows drawn, the two panes side by side.
+// audio CD, the disc's rows drawn, the two panes side by side. Then the
+// burn page alone with a real burn list: its rows and status text read
+// back, a row clicked and deleted with xdotool's mouse and Delete key
+// through the main window's keyboard handler, the list's drawn rows counted
+// on a picture (build/screenshots/burn-page-list.png).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,9 +16,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/JorvoDialog.h"
+#include "appgui/KeyToCommandMap.h"
+#include "appgui/MVJorvoItem.h"
 #include "appgui/SkinImages.h"
+#include "app/TextFormat.h"
+#include "config/IniFile.h"
+#include "mainwindow/ShortcutsMainWindow.h"
 #include "media/FileInfo.h"
 #include "navigation/navigator/DriveNodes.h"
 #include "navigation/navigator/FolderNodes.h"
@@ -34,8 +45,7 @@
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "playback/SetupPlaylist.h"
-#include "playlists/views/PLVCore.h"
-#include "playlists/views/PLVFilesListbox.h"
+#include "playlists/views/PLBTree.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -108,6 +118,20 @@ long CountColour(const std::string& png, COLORREF c) {
                             "-opaque", "rgb(" + Rgb(c) + ")", "-format", "%[fx:int(mean*w*h+0.5)]", "info:"});
   return std::atol(run.out.c_str());
 }
+
+// The program's dialog host as far as keys go: the main window's keyboard
+// handler with its built-in shortcuts.
+struct KeysHost final : IJorvoDialogHost {
+  KeysHost() {
+    COVIniFile none;
+    keys.GetKeyToCommandMap()->Load(none, L"Global", true, false);
+  }
+  void ShowHelpTopic(CCRMHelp&, DWORD, UINT) override {}
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t*, const wchar_t*, std::vector<int>&) override { return false; }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return &keys; }
+  CMainWindowKeyboardHandler keys;
+};
 
 // The window's place inside the frame, whose picture is taken.
 RECT PlaceIn(CWnd& frame, CWnd& child) {
@@ -196,7 +220,7 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
     for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) ++n;
     return n;
   };
-  ASSERT_TRUE(PumpUntil([&] { return rows(kelmo->GetList()) == 3 && kelmo->GetCore()->IsIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return rows(kelmo->GetList()) == 3; }));
   EXPECT_EQ(kelmo->GetFillBar().GetLevel(), 50);
   Redraw(frame);
   const std::string burnPng = sonvera::testing::ScreenshotPath("burn-page.png");
@@ -269,4 +293,121 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
   burn->ReleaseReference();
   SetDeviceDriveManager(nullptr);
   fs::remove(config + "/drives.ini");
+}
+
+TEST(BurnCDX11, TheBurnPagesListTakesClicksAndTheDeleteKey) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  for (const char* tool : {"convert", "xdotool"})
+    ASSERT_EQ(0, RunTool({"sh", "-c", std::string("command -v ") + tool}).exitCode) << tool << " is missing";
+  ::OleInitialize(nullptr);
+  COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+  RegisterSkinnedControlsWithDesigner();
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  COVGUIUtils utils;
+  const std::string skin = tabview_test::MakeSkin();
+  SetDeviceDriveManager(nullptr);
+  CNavigatorTreeDeviceToplevelNode::Register();
+
+  PlaylistOwner owner;
+  auto* burn = new CSetupPlaylist(&owner, CTabViewKelmo::kListId);
+  burn->AddReference();
+  CNavigatorTreeKelmoNode::BurnList() = [burn]() -> ISetupPlaylist* { return burn; };
+  struct Title {
+    const wchar_t* name;
+    const wchar_t* artist;
+    int minutes;
+  };
+  const Title titles[] = {{L"Morgenrot", L"Aurora", 20}, {L"Mittagshitze", L"Sol", 15}, {L"Abendstille", L"Luna", 5}};
+  for (const Title& t : titles) {
+    CFileInfo record;
+    record.SetFileType(CFileInfo::eTypeMp3);
+    record.SetPathText((std::wstring(L"C:\\Brennen\\") + t.name + L".mp3").c_str());
+    record.SetTitle(t.name);
+    record.SetArtist(t.artist);
+    record.SetStreamLength(t.minutes * 60LL * 1000 * 10000);
+    record.SetFileSize(1000000ULL * t.minutes);
+    burn->InsertFileAt(-1, record);
+  }
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Main", WS_POPUP | WS_VISIBLE, 20, 20, 1000, 520,
+                             nullptr, nullptr));
+  KeysHost host;
+  host.keys.SetTargetWindow(&frame);
+  host.keys.SetCommandWindow(&frame);
+  IJorvoDialogHost* previousHost = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&frame, 6776, RECT{0, 0, 260, 460}, nullptr, nullptr));
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+  auto* section = new CNavigatorTreeDeviceToplevelNode(&tree);
+  ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDevices, section));
+  tree.ExpandNode(section, true);
+  std::unique_ptr<CTabContainer> container = CreateTabContainer(&frame, 6777, RECT{270, 0, 970, 460}, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::eBurn, [](IBrowseHistoryListener* o, CTabContainer* c) {
+    return std::unique_ptr<CTabView>(new CTabViewKelmo(o, c));
+  });
+  tree.AddListener(container.get());
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* kelmo = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(kelmo, nullptr);
+  CPLBTree* list = kelmo->GetList();
+  ASSERT_NE(list, nullptr);
+
+  // The rows read back from the list: number and title in playlist order.
+  auto rows = [&] {
+    std::wstring out;
+    for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) {
+      auto* item = dynamic_cast<CMVJorvoItem*>(i);
+      CFileInfo* record = item != nullptr ? item->GetFileInfo() : nullptr;
+      out += (out.empty() ? L"" : L" | ") + std::wstring(record != nullptr ? record->GetTitle() : L"?");
+    }
+    return out;
+  };
+  EXPECT_EQ(rows(), L"Morgenrot | Mittagshitze | Abendstille");
+  EXPECT_EQ(std::wstring(kelmo->GetStatusText()), L"3 Titel / " + std::wstring(FormatDuration(40 * 60 * 1000, 6, 1)) +
+                                                      L" / 34 Minuten 0 Sekunden frei...");
+  Redraw(frame);
+  const std::string png = sonvera::testing::ScreenshotPath("burn-page-list.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(frame.GetSafeHwnd(), png));
+  // The list's three rows are drawn: its first rows hold more colours than
+  // its empty lower part, and each row's band has the text's dark pixels.
+  const RECT area = PlaceIn(frame, *list);
+  auto colours = [&](int top, int height) {
+    const auto run = RunTool({"convert", png, "-crop",
+                              std::to_string(area.right - area.left - 20) + "x" + std::to_string(height) + "+" +
+                                  std::to_string(area.left + 2) + "+" + std::to_string(top),
+                              "+repage", "-format", "%k", "info:"});
+    return std::atol(run.out.c_str());
+  };
+  EXPECT_GT(colours(area.top + 20, 50), colours(area.bottom - 80, 60));
+
+  // A click on the second row selects it and makes the list the keyboard
+  // handler's active target; Delete takes its entry off the burn list.
+  COV_OVTLCViewItem* second = list->GetNextItem(list->GetChildItem(nullptr));
+  RECT row{};
+  ASSERT_TRUE(list->GetView()->GetItemRect(second, &row));
+  POINT at{row.left + 60, (row.top + row.bottom) / 2};
+  ::ClientToScreen(list->GetView()->GetControlHwnd(), &at);
+  const auto click = RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+  ASSERT_EQ(click.exitCode, 0) << click.err;
+  EXPECT_TRUE(PumpUntil([&] { return list->GetFirstSelectedItem() == second; }, 10000)) << "the click selected no row";
+  EXPECT_TRUE(PumpUntil([&] { return host.keys.GetActiveTarget() == static_cast<CActiveKeyboardTarget*>(list); }, 5000));
+  const auto key = RunTool({"xdotool", "key", "Delete"});
+  ASSERT_EQ(key.exitCode, 0) << key.err;
+  EXPECT_TRUE(PumpUntil([&] { return burn->GetCount() == 2; }, 10000)) << "Delete left the burn list as it was";
+  EXPECT_EQ(rows(), L"Morgenrot | Abendstille");
+  EXPECT_EQ(std::wstring(kelmo->GetStatusText()), L"2 Titel / " + std::wstring(FormatDuration(25 * 60 * 1000, 6, 1)) +
+                                                      L" / 49 Minuten 0 Sekunden frei...");
+
+  tree.RemoveListener(container.get());
+  container->DestroyWindow();
+  container.reset();
+  tree.DeleteAllItems();
+  tree.DestroyWindow();
+  SetJorvoDialogHost(previousHost);
+  frame.DestroyWindow();
+  CNavigatorTreeKelmoNode::BurnList() = nullptr;
+  burn->ReleaseReference();
 }
