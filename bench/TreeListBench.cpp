@@ -213,6 +213,10 @@ void TreeList_PaintPage(benchmark::State& state) {
   // What a page holds, to read the two against each other.
   state.counters["rows"] = list.view->GetControl()->GetVisibleCount();
   state.counters["rowHeight"] = list.view->GetControl()->GetItemHeight();
+  // The list box's default columns are wider than the rows' area: the
+  // control's horizontal bar shows and repaints with the window.
+  COV_ScrollBar* h = list.view->GetControl()->GetScrollBarCtrl(0);
+  state.counters["hbar"] = h != nullptr && IsWindowVisible(h->GetSafeHwnd()) ? 1 : 0;
 }
 
 // The rows' area only, as the control invalidates it itself when rows or
@@ -264,6 +268,10 @@ void ListView_PaintPage(benchmark::State& state) {
   row.left = LVIR_BOUNDS;
   SendMessageW(list.h, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
   state.counters["rowHeight"] = row.bottom - row.top;
+  SCROLLINFO h{};
+  h.cbSize = sizeof h;
+  h.fMask = SIF_ALL;
+  state.counters["hbar"] = GetScrollInfo(list.h, SB_HORZ, &h) && h.nMax >= static_cast<int>(h.nPage) ? 1 : 0;
 }
 
 // A whole pass from the top to the end, page by page (the rows' count of pages).

@@ -123,15 +123,17 @@ int COV_OVTLCView::Create(CWnd* parent, int a, int b, int c, int d, LPCWSTR colo
   lf.lfPitchAndFamily = 0x22;
   wcscpy(lf.lfFaceName, L"Arial");
   SetFont(&lf, false);
-  if (CHeadCtrlEx* header = m_pCtrl->GetHeaderCtrl()) {
-    header->SetBackgroundBitmap(nullptr, nullptr, 3, 3, 1);
-    // No text shadow; the room right of the last column is painted too.
-    header->SetTextShadow(FALSE);
-    header->SetFillRight(TRUE);
-    header->SetDrawTextFormat(0x8024);
-  }
+  if (CHeadCtrlEx* header = m_pCtrl->GetHeaderCtrl()) SetUpNewHeader(header);
   SetViewStyle(m_viewMode);
   return 0;
+}
+
+void COV_OVTLCView::SetUpNewHeader(CHeadCtrlEx* header) {
+  header->SetBackgroundBitmap(nullptr, nullptr, 3, 3, 1);
+  // No text shadow; the room right of the last column is painted too.
+  header->SetTextShadow(FALSE);
+  header->SetFillRight(TRUE);
+  header->SetDrawTextFormat(0x8024);
 }
 
 int COV_OVTLCView::DestroyControl() {
@@ -197,6 +199,9 @@ void COV_OVTLCView::SetViewStyle(int mode) {
   if (m_pCtrl == nullptr) return;
   CaptureColumns();
   m_pHeader = nullptr;
+  // A mode without a header drops the control's header; the one made when a
+  // header mode follows starts plain and is set up as the first one was.
+  const bool hadHeader = m_pCtrl->GetHeaderCtrl() != nullptr;
   const bool h = (m_pCtrl->GetStyle2() & 0x200) != 0;
   DWORD base = m_style & ~TLCS_HEADER;
   if (!h) base &= ~TLCS_SMOOTHSCROLL;
@@ -219,6 +224,7 @@ void COV_OVTLCView::SetViewStyle(int mode) {
       m_pCtrl->SetViewMode(0, FALSE);
       m_pCtrl->SetFlowDirection(1);
       m_pHeader = m_pCtrl->GetHeaderCtrl();
+      if (m_pHeader != nullptr && !hadHeader) SetUpNewHeader(m_pHeader);
       ApplyColumns();
       break;
     case 4: {

@@ -264,6 +264,9 @@ class COV_OVTLCView {
  protected:
   void Layout();
   void ComputeIconCell();
+  // What a list box's header gets when it is made: the classic look, no text
+  // shadow, the room right of the columns filled, text format 0x8024.
+  void SetUpNewHeader(CHeadCtrlEx* header);
   // List mode: grows the control's cell to fit the item (text extent plus 5
   // by its height plus 1, plus the check box when shown).
   void FitListCell(COV_OVTLCViewItem* item, HDC dc);

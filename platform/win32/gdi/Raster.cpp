@@ -264,6 +264,14 @@ Fill BrushFill(const Target& t, HBRUSH h, int rop2) {
 
 // ---- painting ----
 
+void FillPixels(uint32_t* p, size_t n, uint32_t value) {
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const Four four = {value, value, value, value};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, sizeof four);
+  for (; i < n; ++i) p[i] = value;
+}
+
 void FillSpan(Target& t, int y, int x0, int x1, const Fill& f) {
   if (f.none || x1 <= x0) return;
   for (const RECT& r : t.clip.Rects()) {
@@ -273,7 +281,7 @@ void FillSpan(Target& t, int y, int x0, int x1, const Fill& f) {
     if (a >= b) continue;
     uint32_t* row = t.pix->Row(y);
     if (!f.pattern && f.rop2 == R2_COPYPEN) {
-      std::fill(row + a, row + b, f.solid);
+      FillPixels(row + a, static_cast<size_t>(b - a), f.solid);
     } else {
       for (int x = a; x < b; ++x) {
         uint32_t p = f.At(x, y);
@@ -292,7 +300,7 @@ void FillClippedRect(Target& t, const RECT& rc, const Fill& f) {
   for (int y = rc.top; y < rc.bottom; ++y) {
     uint32_t* row = t.pix->Row(y);
     if (!f.pattern && f.rop2 == R2_COPYPEN) {
-      std::fill(row + rc.left, row + rc.right, f.solid);
+      FillPixels(row + rc.left, static_cast<size_t>(rc.right - rc.left), f.solid);
     } else {
       for (int x = rc.left; x < rc.right; ++x) {
         uint32_t p = f.At(x, y);

@@ -966,9 +966,10 @@ TEST_F(ListboxTest, ASkinnedHeaderFillsTheRoomRightOfItsLastColumn) {
   EXPECT_EQ(redRightOfColumns(), (room.right - room.left) * height);
 }
 
-TEST_F(ListboxTest, ANewListBoxsHeaderDrawsNoTextShadowAndFillsTheRoomRightOfItsColumns) {
-  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
-  ASSERT_NE(header, nullptr);
+// Narrows the header's columns and draws it into memory: a new list box's
+// header paints its titles without a shadow and the room right of its columns
+// with the button face. Gives the titles' rectangle for further checks.
+RECT ExpectTheLookOfANewListBoxsHeader(CHeadCtrlEx* header) {
   EXPECT_FALSE(header->HasTextShadow());
   EXPECT_TRUE(header->IsFillRight());
   EXPECT_TRUE(header->IsClassicLook());
@@ -983,22 +984,51 @@ TEST_F(ListboxTest, ANewListBoxsHeaderDrawsNoTextShadowAndFillsTheRoomRightOfIts
   header->GetWindowRect(&window);
   const int width = window.right - window.left, height = window.bottom - window.top;
   const int columns = header->GetTotalWidth();
-  ASSERT_GT(height, 4);
-  ASSERT_LT(columns + 10, width);
+  EXPECT_GT(height, 4);
+  EXPECT_LT(columns + 10, width);
+  if (height <= 4 || columns + 10 >= width) return RECT{};
   const RECT titles{0, 0, columns, height};
   // Inside the raised edge of the room right of the columns.
   const RECT room{columns + 2, 2, width - 2, height - 2};
-  auto draw = [&](Surface& s) { header->DrawHeader(CDC::FromHandle(s.dc), 0, 0); };
   Surface plain(width, height);
-  draw(plain);
+  header->DrawHeader(CDC::FromHandle(plain.dc), 0, 0);
   EXPECT_EQ(plain.Count(room, ::GetSysColor(COLOR_BTNFACE) & 0xFFFFFF),
             (room.right - room.left) * (room.bottom - room.top));
   EXPECT_EQ(plain.Count(titles, header->GetShadowColor()), 0);
+  return titles;
+}
+
+TEST_F(ListboxTest, ANewListBoxsHeaderDrawsNoTextShadowAndFillsTheRoomRightOfItsColumns) {
+  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  const RECT titles = ExpectTheLookOfANewListBoxsHeader(header);
+  ASSERT_FALSE(::IsRectEmpty(&titles));
   // The same titles with a shadow show the shadow colour.
   header->SetTextShadow(TRUE);
-  Surface shadowed(width, height);
-  draw(shadowed);
+  RECT window{};
+  header->GetWindowRect(&window);
+  Surface shadowed(window.right - window.left, window.bottom - window.top);
+  header->DrawHeader(CDC::FromHandle(shadowed.dc), 0, 0);
   EXPECT_GT(shadowed.Count(titles, header->GetShadowColor()), 0);
+}
+
+TEST_F(ListboxTest, AHeaderMadeAgainByAViewModeSwitchLooksLikeTheFirstOne) {
+  Add(L"row");
+  for (int mode : {2, 3}) {
+    SCOPED_TRACE(mode);
+    view->SetViewStyle(0);  // no header in this mode: the control drops it
+    ASSERT_EQ(view->GetControl()->GetHeaderCtrl(), nullptr);
+    view->SetViewStyle(mode);
+    CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+    ASSERT_NE(header, nullptr);
+    ExpectTheLookOfANewListBoxsHeader(header);
+  }
+  // A switch between two modes with a header keeps the header as it is.
+  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+  header->SetTextShadow(TRUE);
+  view->SetViewStyle(2);
+  EXPECT_EQ(view->GetControl()->GetHeaderCtrl(), header);
+  EXPECT_TRUE(header->HasTextShadow());
 }
 
 TEST_F(ListboxTest, ATemplateWithScrollBarTemplatesSkinsTheControlsBars) {

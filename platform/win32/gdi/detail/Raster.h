@@ -85,6 +85,9 @@ inline bool RopUsesPattern(DWORD rop) {
 }
 
 // Surface-coordinate painting, clipped to t.clip.
+// Sets n pixels from p on to one value, four at a time: std::fill of 32-bit
+// values stays a loop of single stores at -O2.
+void FillPixels(uint32_t* p, size_t n, uint32_t value);
 void FillSpan(Target& t, int y, int x0, int x1, const Fill& f);
 void FillRgnSurface(Target& t, const Rgn& surfaceRgn, const Fill& f);
 void FillRectSurface(Target& t, const RECT& r, const Fill& f);

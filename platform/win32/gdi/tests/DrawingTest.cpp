@@ -82,6 +82,26 @@ TEST(GdiLines, PenStylesWidthsAndMixModes) {
   EXPECT_FALSE(Polyline(s.dc(), pts, 1));
 }
 
+TEST(GdiShapes, ASolidFillSetsItsRectangleExactlyAtEveryStartAndWidth) {
+  // Solid fills write several pixels at once: every start and width, also
+  // the ones that leave a remainder, must set exactly the rectangle.
+  MemSurface s(40, 3);
+  HBRUSH red = CreateSolidBrush(kRed);
+  for (int left = 0; left < 8; ++left)
+    for (int width = 0; width <= 21; ++width) {
+      s.Fill(kWhite);
+      const RECT r{left, 1, left + width, 2};
+      ASSERT_TRUE(FillRect(s.dc(), &r, red));
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const bool inside = y == 1 && x >= left && x < left + width;
+          ASSERT_EQ(s.At(x, y), inside ? kRed : kWhite) << "start " << left << " width " << width << " at " << x << ","
+                                                        << y;
+        }
+    }
+  DeleteObject(red);
+}
+
 TEST(GdiShapes, RectangleWithPenAndBrush) {
   std::map<COLORREF, char> legend{{kBlack, '#'}, {kWhite, '.'}, {kRed, 'r'}};
   MemSurface s(7, 6);
