@@ -5,6 +5,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "media/FileInfoArray.h"
+#include "media/PlayFileCheck.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/detail/OrvelFM.h"
@@ -279,7 +280,13 @@ bool CPlaylistenDocument::AddFile(CFileInfo record) {
   media_detail::COrvelFM& fm = media_detail::COrvelFM::GetInstance();
   if (!fm.UpdateFileType(record)) return false;
   if (!url) {
-    if (!fm.GetFileInfo(path, record, 0, 0)) return false;
+    // The file-system manager's check, once the program installed it, comes
+    // before the record is read from the file: a title moved below the
+    // document's folder is read from where it was found.
+    if (IPlayFileCheck* check = GetPlayFileCheck())
+      if (check->Check(record, true, false, m_File.GetRootAndDir()) != IPlayFileCheck::eUsable) return false;
+    const OvPath found = record.GetPath();
+    if (!fm.GetFileInfo(found, record, 0, 0)) return false;
     if (record.IsFolder()) return false;
   }
   if (!m_pTarget) return true;
