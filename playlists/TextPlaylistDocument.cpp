@@ -280,13 +280,17 @@ bool CPlaylistenDocument::AddFile(CFileInfo record) {
   media_detail::COrvelFM& fm = media_detail::COrvelFM::GetInstance();
   if (!fm.UpdateFileType(record)) return false;
   if (!url) {
-    // The file-system manager's check, once the program installed it, comes
-    // before the record is read from the file: a title moved below the
-    // document's folder is read from where it was found.
-    if (IPlayFileCheck* check = GetPlayFileCheck())
-      if (check->Check(record, true, false, m_File.GetRootAndDir()) != IPlayFileCheck::eUsable) return false;
-    const OvPath found = record.GetPath();
-    if (!fm.GetFileInfo(found, record, 0, 0)) return false;
+    if (!fm.GetFileInfo(path, record, 0, 0)) {
+      // Not where the list says: the file-system manager, once the program
+      // installed its check, looks for it below the document's folder. A
+      // title found nowhere drops out of the list without a window for each.
+      IPlayFileCheck* check = GetPlayFileCheck();
+      if (check == nullptr) return false;
+      record.SetPathText(path.ToString());
+      if (check->Check(record, false, false, m_File.GetRootAndDir()) != IPlayFileCheck::eUsable) return false;
+      const OvPath found = record.GetPath();
+      if (found.ToString().CompareNoCase(path.ToString()) == 0 || !fm.GetFileInfo(found, record, 0, 0)) return false;
+    }
     if (record.IsFolder()) return false;
   }
   if (!m_pTarget) return true;
