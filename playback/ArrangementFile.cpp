@@ -399,7 +399,7 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   // The file-system manager checks the file with the main playlist's folder
   // (or the file's own) as the place of a moved file; without the manager a
   // file that is not there is refused.
-  if (IPlayFileCheck* check = GetPlayFileCheck()) {
+  if (IPlayFileCheck* check = file.IsFileSystemPath() ? GetPlayFileCheck() : nullptr) {
     const OvOSAL::OvString base = GetPlaylistBaseFolder(file);
     if (check->Check(file, true, false, base) != IPlayFileCheck::eUsable) return false;
   } else if (!file.Exists()) {

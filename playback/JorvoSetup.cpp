@@ -177,8 +177,10 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   // The file-system manager decides first whether the file can be played;
   // it may find it moved below the base folder (the copy then carries the
   // new path) or ask the user. A refusal leaves the tracks as they are.
-  // Without the manager the track's own existence test decides below.
-  if (IPlayFileCheck* check = GetPlayFileCheck()) {
+  // Without the manager the track's own existence test decides below, as it
+  // does for what lies outside the file system (streams, device items).
+  IPlayFileCheck* check = copy.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
+  if (check != nullptr) {
     const OvOSAL::OvString base = GetPlaylistBaseFolder(copy);
     if (check->Check(copy, report != 0, false, base) != IPlayFileCheck::eUsable) {
       Notify(&IJorvoSetupListener::OnContentChanged);
@@ -299,7 +301,7 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   } else if (file.GetFileType() != CFileInfo::eTypeCDTrack) {
     // The file-system manager's quick check (existence, a moved file below
     // the file's folder), else the plain existence test.
-    IPlayFileCheck* check = GetPlayFileCheck();
+    IPlayFileCheck* check = file.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
     const OvOSAL::OvString folder = file.GetPath().GetRootAndDir();
     if (check != nullptr ? check->Check(file, !quiet, true, folder) != IPlayFileCheck::eUsable : !file.Exists()) {
       missing = true;
