@@ -9,6 +9,7 @@
 #include "conversion/RiffHelpers.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
+#include "media/PlayFileCheck.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
 #include "playback/AudioBuffer.h"
@@ -395,9 +396,15 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   for (int n = 0; n < CSetupInfo::kTracks; ++n) c.VideoParams(n).clear();
   CMidiSong* song = Song();
   if (song != nullptr) song->Reset(false);
-  // Where the file-system manager's check before playing will come, a file
-  // that is not there is refused.
-  if (!file.Exists()) return false;
+  // The file-system manager checks the file with the main playlist's folder
+  // (or the file's own) as the place of a moved file; without the manager a
+  // file that is not there is refused.
+  if (IPlayFileCheck* check = file.IsFileSystemPath() ? GetPlayFileCheck() : nullptr) {
+    const OvOSAL::OvString base = GetPlaylistBaseFolder(file);
+    if (check->Check(file, true, false, base) != IPlayFileCheck::eUsable) return false;
+  } else if (!file.Exists()) {
+    return false;
+  }
   file.ExportRecord(c.Record() + CSetupInfo::kSongFile);
   std::wstring path(static_cast<const wchar_t*>(file.GetPath()));
   std::vector<wchar_t> name(path.begin(), path.end());

@@ -9,6 +9,8 @@
 
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
+#include "media/PlayFileCheck.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinThread.h"
 #include "platform/mfc/Wnd.h"
@@ -24,7 +26,10 @@
 #include "playback/DeckAudioFile.h"
 #include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
+#include "playback/PlaybackConnection.h"
+#include "playback/PlaylistPlayer.h"
 #include "playback/SetupInfo.h"
+#include "playback/SetupPlaylist.h"
 
 namespace {
 
@@ -156,10 +161,32 @@ void CJorvoSetup::ReportMissing(const CFileInfo& file) {
 
 // ---- loading ----------------------------------------------------------------
 
+OvOSAL::OvString CJorvoSetup::GetPlaylistBaseFolder(const CFileInfo& file) {
+  if (CPlaylistPlayer* player = GetPlaylistPlayer())
+    if (auto* list = dynamic_cast<CSetupPlaylist*>(player->GetPlaylist())) {
+      const OvOSAL::OvPath own = list->GetPath();
+      if (!own.GetFileNameAndExt().IsEmpty()) return own.GetRootAndDir();
+    }
+  return file.GetPath().GetRootAndDir();
+}
+
 bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   bool result = false;
   CFileInfo copy(file);
   CSetupInfo& c = *m_pContent;
+  // The file-system manager decides first whether the file can be played;
+  // it may find it moved below the base folder (the copy then carries the
+  // new path) or ask the user. A refusal leaves the tracks as they are.
+  // Without the manager the track's own existence test decides below, as it
+  // does for what lies outside the file system (streams, device items).
+  IPlayFileCheck* check = copy.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
+  if (check != nullptr) {
+    const OvOSAL::OvString base = GetPlaylistBaseFolder(copy);
+    if (check->Check(copy, report != 0, false, base) != IPlayFileCheck::eUsable) {
+      Notify(&IJorvoSetupListener::OnContentChanged);
+      return false;
+    }
+  }
   if (m_nLayoutMode != 2) {
     UnloadTracks(0, 23);
     c.ResetTracks(0, 23, m_nLayoutMode);
@@ -167,8 +194,12 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   // The pictures of a video loaded before do not stay with a sound file.
   ResetVideoTracks(0, 23);
   if (CMidiSong* song = Song()) song->Reset(true);
-  if (c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) == CSetupInfo::eTypeAudio) c.ClearTrack(kAudioTrack, false);
-  if (LoadTrack(reason, kAudioTrack, copy, 0, report == 0)) {
+  // Only a file of a known type is loaded; the type follows the path, which
+  // the check may have changed.
+  const bool known = media_detail::COrvelFM::GetInstance().UpdateFileType(copy);
+  if (known && c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) == CSetupInfo::eTypeAudio)
+    c.ClearTrack(kAudioTrack, false);
+  if (known && LoadTrack(reason, kAudioTrack, copy, 0, report == 0)) {
     const CSetupInfo::TrackAudio& a = c.Audio(kAudioTrack);
     const int64_t decoded = a.decoder != nullptr ? a.decoder->GetLengthInFrames() : a.object.length;
     if (!copy.IsStreamType() && copy.GetStreamLengthSamples() != decoded)
@@ -267,9 +298,17 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   if (!c.GetSlotFileInfo(n, file)) {
     missing = true;
     error = eLoadNotFound;
-  } else if (file.GetFileType() != CFileInfo::eTypeCDTrack && !file.Exists()) {
-    missing = true;
-    error = eLoadNotFound;
+  } else if (file.GetFileType() != CFileInfo::eTypeCDTrack) {
+    // The file-system manager's quick check (existence, a moved file below
+    // the file's folder), else the plain existence test.
+    IPlayFileCheck* check = file.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
+    const OvOSAL::OvString folder = file.GetPath().GetRootAndDir();
+    if (check != nullptr ? check->Check(file, !quiet, true, folder) != IPlayFileCheck::eUsable : !file.Exists()) {
+      missing = true;
+      error = eLoadNotFound;
+    } else if (check != nullptr) {
+      c.SetSlotFileInfo(n, file);
+    }
   }
   if (error == 0) {
     const int mode = (flags & CSetupInfo::eFlagStreamed) ? 0 : (flags & CSetupInfo::eFlagBufferOnly) ? 1 : 0;

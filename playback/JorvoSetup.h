@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"
 #include "platform/win32/gdi/GdiTypes.h"
 #include "playback/MidiSong.h"
@@ -69,6 +70,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   CSetupInfo* GetContent();  // a reference added
   int GetDeck() const;
   bool LoadAudioFile(int reason, CFileInfo& file, int report);
+  // Where a moved file is looked for before it is played: the folder of the
+  // player's playlist when that is a playlist file, else the file's folder.
+  static OvOSAL::OvString GetPlaylistBaseFolder(const CFileInfo& file);
   bool LoadTrack(int reason, int track, CFileInfo& file, DWORD kindFlags, bool quiet);
   // Reads an arrangement file into the deck: its header, song and events
   // fully, of its tracks first … last (ArrangementFile.cpp).

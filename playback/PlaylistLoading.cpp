@@ -26,6 +26,7 @@
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
+#include "media/PlayFileCheck.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/CueSheetDocument.h"
 #include "playlists/PlaylistITunes.h"
@@ -98,7 +99,10 @@ int RunFileCheck(CFileInfo& record, bool mayAsk, const wchar_t* base) {
     std::lock_guard<std::mutex> hold(g_hookLock);
     check = g_fileCheck;
   }
-  return check ? check(record, mayAsk, base) : DefaultFileCheck(record, mayAsk, base);
+  if (check) return check(record, mayAsk, base);
+  // The file-system manager's check once the program installed it.
+  if (IPlayFileCheck* manager = GetPlayFileCheck()) return manager->Check(record, mayAsk, false, base);
+  return DefaultFileCheck(record, mayAsk, base);
 }
 
 // The large-insertion question: nothing up to 40 files, then the stored

@@ -12,9 +12,11 @@
 #include "foundation/OvFileSystemItem.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/GuiThreadCalls.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/kernel/Interlocked.h"
 #include "platform/win32/kernel/Sync.h"
+#include "media/PlayFileCheck.h"
 #include "playlists/PlaylistView.h"
 
 namespace {
@@ -290,18 +292,73 @@ bool CSetupPlaylist::InsertFiles(int position, CFileInfoArray& files, DWORD) {
 // ---- checks ----------------------------------------------------------------------
 
 int CSetupPlaylist::CheckEntry(int index, int mode) {
-  Hold hold(m_lock);
-  CFileInfo* record = RecordAt(index);
-  if (record == nullptr) return eFileMissing;
-  // Files outside the file system (streams, CD tracks) count as present.
-  if (!record->IsFileSystemPath()) return eFilePresent;
-  (void)mode;
-  const bool exists = OvOSAL::OvFileSystemItem(OvOSAL::OvPath(record->GetItemPath())).IsValid();
-  CPlaylistEntry* entry = m_entries[size_t(index)];
-  entry->Lock();
-  record->SetExists(exists);
-  entry->Unlock();
-  return exists ? eFilePresent : eFileMissing;
+  IPlayFileCheck* check = GetPlayFileCheck();
+  CPlaylistEntry* entry = nullptr;
+  CFileInfo copy;
+  OvOSAL::OvString base;
+  {
+    Hold hold(m_lock);
+    CFileInfo* record = RecordAt(index);
+    if (record == nullptr) return eFileMissing;
+    // Files outside the file system (streams, CD tracks) count as present.
+    if (!record->IsFileSystemPath()) return eFilePresent;
+    const bool exists = OvOSAL::OvFileSystemItem(OvOSAL::OvPath(record->GetItemPath())).IsValid();
+    entry = m_entries[size_t(index)];
+    if (exists || mode != 1 || check == nullptr) {
+      entry->Lock();
+      record->SetExists(exists);
+      entry->Unlock();
+      return exists ? eFilePresent : eFileMissing;
+    }
+    // A missing file about to be played: the file-system manager looks for
+    // it below the playlist's own folder and may ask the user.
+    entry->AddRef();
+    entry->Lock();
+    copy.CopyFrom(record);
+    entry->Unlock();
+    const OvOSAL::OvPath own = m_pOwnRecord->GetPath();
+    if (!own.GetFileNameAndExt().IsEmpty()) base = own.GetRootAndDir();
+  }
+  // The check runs without the playlist's lock: it may search the disk and
+  // show the missing-file window while the player goes on. Off the
+  // interface thread (the player clock, the loader) it asks nothing and
+  // searches only below the folder.
+  IGuiThreadCalls* calls = GetGuiThreadCalls();
+  const bool gui = calls == nullptr || calls->IsGuiThread();
+  const OvOSAL::OvString oldPath = copy.GetPath().ToString();
+  const int answer = check->Check(copy, gui, !gui, base);
+  int result = answer;
+  {
+    Hold hold(m_lock);
+    const auto at = std::find(m_entries.begin(), m_entries.end(), entry);
+    const int now = at == m_entries.end() ? -1 : int(at - m_entries.begin());
+    CFileInfo* record = now >= 0 ? entry->GetFileInfo(true) : nullptr;
+    if (record != nullptr && answer == IPlayFileCheck::eUsable) {
+      const bool moved = copy.GetPath().ToString().CompareNoCase(oldPath) != 0;
+      copy.SetExists(true);
+      entry->Lock();
+      record->CopyFrom(&copy);
+      entry->Unlock();
+      if (moved) {
+        if (!m_bModified) SetModified(true);
+        m_pViews->FireEntryChanged(entry, now, 1);
+      }
+      result = eFilePresent;
+    } else if (record != nullptr && answer == IPlayFileCheck::eRemoveEntry) {
+      RemoveEntryAt(now, true);
+      result = eEntryRemoved;
+    } else if (record != nullptr && answer == IPlayFileCheck::eNotUsable) {
+      entry->Lock();
+      record->SetExists(false);
+      entry->Unlock();
+      result = eFileMissing;
+    } else if (record == nullptr && answer == IPlayFileCheck::eUsable) {
+      // The entry left the list meanwhile.
+      result = eFileMissing;
+    }
+  }
+  entry->Release();
+  return result;
 }
 
 bool CSetupPlaylist::IsEntryPlayable(int index) {
@@ -406,11 +463,16 @@ bool CSetupPlaylist::CanPlayDeck(int deck) {
 }
 
 bool CSetupPlaylist::GetDeckEntry(CPlaylistEntry& entry, int deck) {
-  Hold hold(m_lock);
-  if (!CanPlayDeck(deck)) return false;
-  const int index = deck >= 0 && deck < kSlots ? m_nDeck[deck] : -1;
+  int index = -1;
+  {
+    Hold hold(m_lock);
+    if (!CanPlayDeck(deck)) return false;
+    index = deck >= 0 && deck < kSlots ? m_nDeck[deck] : -1;
+  }
+  // Checked without the lock held here (the check may ask the user).
   const int r = CheckEntry(index, 1);
   if (r != eFilePresent && r != eEntryRemoved) return false;
+  Hold hold(m_lock);
   if (index < 0 || index >= int(m_entries.size())) return false;
   entry.Assign(*m_entries[size_t(index)]);
   return true;

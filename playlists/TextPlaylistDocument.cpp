@@ -5,6 +5,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "media/FileInfoArray.h"
+#include "media/PlayFileCheck.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/detail/OrvelFM.h"
@@ -279,7 +280,17 @@ bool CPlaylistenDocument::AddFile(CFileInfo record) {
   media_detail::COrvelFM& fm = media_detail::COrvelFM::GetInstance();
   if (!fm.UpdateFileType(record)) return false;
   if (!url) {
-    if (!fm.GetFileInfo(path, record, 0, 0)) return false;
+    if (!fm.GetFileInfo(path, record, 0, 0)) {
+      // Not where the list says: the file-system manager, once the program
+      // installed its check, looks for it below the document's folder. A
+      // title found nowhere drops out of the list without a window for each.
+      IPlayFileCheck* check = GetPlayFileCheck();
+      if (check == nullptr) return false;
+      record.SetPathText(path.ToString());
+      if (check->Check(record, false, false, m_File.GetRootAndDir()) != IPlayFileCheck::eUsable) return false;
+      const OvPath found = record.GetPath();
+      if (found.ToString().CompareNoCase(path.ToString()) == 0 || !fm.GetFileInfo(found, record, 0, 0)) return false;
+    }
     if (record.IsFolder()) return false;
   }
   if (!m_pTarget) return true;

@@ -655,6 +655,9 @@ int COrvelFM::CheckPreset(CFileInfo* record, bool interactive, const wchar_t* se
 int COrvelFM::CheckFileBeforePlay(CFileInfo* record, bool interactive, bool quick, const wchar_t* searchFolder) {
   if (record == nullptr) return 1;
   if (record->GetPath().ToString().Left(7).CompareNoCase(L"http://") == 0) return 0;
+  // A region's path names its containing file as its folder: that file is
+  // what must be there (it is not looked for elsewhere).
+  if (record->IsRegion()) return PathExists(record->GetItemPath()) ? 0 : 1;
   const UINT type = record->GetFileType();
   if (type == 2 || type == 22 || type == 35 || type == 36) return 0;
   if (IsVideoType(type)) return CheckVideo(record, interactive, searchFolder);

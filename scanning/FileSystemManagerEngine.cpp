@@ -12,6 +12,7 @@
 #include "scanning/LibraryExtensions.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/LibraryScanStart.h"
+#include "scanning/ManagerPlayFileCheck.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
 #include "scanning/OvVelquin.h"
@@ -58,6 +59,9 @@ class CFileSystemManagerEngine : public IAppEngine {
     media_detail::COrvelFM::SetInstance(&m_manager);
     // The decks open their files through the manager from now on.
     SetDeckAudioFileFactory(&scanning::CreateManagerDeckFile);
+    // Files to play are checked by the manager from now on: a moved title
+    // is found, a missing one shows the missing-file window.
+    SetPlayFileCheck(&m_check);
     // The scan engine runs from now on; its first job brings back the
     // jobs left at the last exit once the library is open.
     ApplyScanSettingsToEngine();
@@ -79,6 +83,7 @@ class CFileSystemManagerEngine : public IAppEngine {
     CMediaScanEngine2::Shutdown();
     CMediaScanEngine2::ReleaseEngine();
     SetDeckAudioFileFactory(nullptr);
+    SetPlayFileCheck(nullptr);
     media_detail::COrvelFM::SetInstance(nullptr);
     m_manager.StopWorkers();
   }
@@ -86,6 +91,7 @@ class CFileSystemManagerEngine : public IAppEngine {
  private:
   CProgramPrompts m_prompts;
   COrvelFM m_manager;
+  scanning::CManagerPlayFileCheck m_check{m_manager};
   CLibraryFileInfo* m_pLibrary = nullptr;  // lives as long as the manager
 };
 

@@ -216,3 +216,53 @@ TEST(PlaylistFilesProgram, HandedM3uPlsXspfAndCueSheetsBecomeOwnPlaylistsOnThePl
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
 }
+
+// A title that moved, after the list was written, into a sub-folder of the
+// folder the list lies in is found there when the list is handed over: the
+// program's own playlist names it at its new place (ElementTree reads the
+// location) and the playlist page shows it.
+TEST(PlaylistFilesProgram, AHandedListsTitleMovedIntoASubFolderOfTheListsFolderIsFoundThere) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "python3", "import"}));
+  const std::string home = apptest::FreshHome("program-playlistmoved");
+  const std::string music = home + "/Lieder";
+  fs::create_directories(music + "/Alt");
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music + "/Alt/vier.wav", "synth", "2", "sine",
+                     "440", "vol", "0.3"})
+                .exitCode,
+            0);
+  const std::string mappedMusic = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(music));
+  const std::string list = music + "/umgezogen.m3u";
+  const auto written = RunTool({"/usr/bin/python3", "-c",
+                                "import sys\n"
+                                "open(sys.argv[1],'w').write('#EXTM3U\\n#EXTINF:2,Vier\\n'+sys.argv[2]+'\\\\vier.wav\\n')\n",
+                                list, mappedMusic});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+
+  HANDLE process = apptest::StartWithoutSound(home, "PlaylistFilesProgramTest");
+  XTopLevel window;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  const std::wstring environment =
+      apptest::ProgramEnvironment(home, "PlaylistFilesProgramTest" + std::to_string(GetCurrentProcessId()),
+                                  {"SONVERA_AUDIO=null"});
+  const std::set<std::string> before = OwnPlaylists(home);
+  HANDLE second = apptest::StartProgram(environment, list);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(apptest::FinishProgram(second), 0u);
+  const std::string own = WaitForNewPlaylist(home, before);
+  EXPECT_FALSE(own.empty()) << "no playlist of the program's own was written";
+  if (!own.empty()) {
+    const auto read = RunTool({"/usr/bin/python3", "-c",
+                               "import sys,xml.etree.ElementTree as E\n"
+                               "for t in E.parse(sys.argv[1]).getroot().iter():\n"
+                               "  if t.tag.split('}')[-1]=='location' and t.text: print(t.text)\n",
+                               own});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(read.out, mappedMusic + "\\Alt\\vier.wav\n");
+  }
+  const std::string png = sonvera::testing::ScreenshotPath("playlistfiles-moved-title.png");
+  EXPECT_EQ(WaitForPlaylistPageRows(window, png, 1), 1) << "see " << png;
+
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+}

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -74,12 +75,26 @@ bool FindMainWindow(sonvera::testing::XTopLevel* found) {
 
 // Titles these tests put into a library have no files. When the library is
 // connected as the main window is made, the restored main list's first title
-// goes into a deck and the program reports its file missing in a box with
-// only OK, before or just after the window shows; a person answers it, by
-// Return or else by a click on the button. Only a box of that size (one
-// line of text, one button; lower than `maxHeight`) is answered; with
-// `shot`, the screen's picture of it is kept.
+// goes into each deck; the file-system manager finds it nowhere and shows
+// the missing-file window ("Titel nicht gefunden": search, remove, cancel)
+// before or just after the main window shows, or, when the check ran off
+// the interface thread, a box with only OK. A person cancels the window
+// (Escape, else a click on "Abbrechen") and answers the box by Return or
+// else by a click on its button. Only a box of that size (one line of
+// text, one button; lower than `maxHeight`) is answered; with `shot`, the
+// screen's picture of the first window or box answered is kept.
 void AnswerMissingFileReport(int maxHeight = 120, const std::string& shot = "") {
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.name == "Titel nicht gefunden") {
+      if (!shot.empty()) apptest::Shot(shot);
+      RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window.id)});
+      RunTool({"xdotool", "key", "Escape"});
+      Sleep(1000);
+      for (const auto& still : sonvera::testing::XTopLevels())
+        if (still.id == window.id && still.viewable)
+          apptest::Click(window.x + window.width - 63, window.y + window.height - 28);
+      return;
+    }
   for (const auto& box : sonvera::testing::XTopLevels())
     if (box.viewable && box.name == "sonvera" && box.width < 700 && box.height < maxHeight) {
       if (!shot.empty()) apptest::Shot(shot);
@@ -765,12 +780,15 @@ namespace {
 // The number of text rows the list of the main window `window` shows once
 // it shows `want` (or after a minute), on the screenshot `png`; `area` gets
 // where the list was found.
+// `before`, when given, runs ahead of every look (a window that stands over
+// the list is answered first).
 int WaitForListRows(const sonvera::testing::XTopLevel& window, const std::string& png, int want, ListArea* area,
-                    bool rightmost = false) {
+                    bool rightmost = false, const std::function<void()>& before = {}) {
   ScreenPicture picture;
   int rows = -1;
   for (int i = 0; i < 120 && rows != want; ++i) {
     if (i > 0) Sleep(500);
+    if (before) before();
     if (!picture.Take(png) || !FindListArea(picture, window, area, rightmost)) continue;
     rows = TextRows(picture, *area);
   }
@@ -945,10 +963,10 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
   // The titles above have no files. When the library is already connected
-  // as the main window is made (a loaded machine), the restored list's
-  // first title goes into a deck at once and the program reports its file
-  // missing in a box, while the main window is being made (before or just
-  // after it shows); the box waits for a person, who answers it
+  // as the main window is made, the restored list's first title goes into
+  // each deck and the program shows its file missing (the missing-file
+  // window, or a box), before or after the main window shows; it waits for
+  // a person, who cancels it, also while the list is looked at
   // (`build/screenshots/dynamic-playlist-missing.png`).
   auto answerMissingFile = [] { AnswerMissingFileReport(300, "dynamic-playlist-missing.png"); };
   sonvera::testing::XTopLevel window;
@@ -961,7 +979,7 @@ TEST_F(Program, ADynamicListChosenInTheNavigatorShowsTheLibraryTitlesOnThePlayli
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   const std::string png = sonvera::testing::ScreenshotPath("dynamic-playlist-program.png");
   ListArea area;
-  const int rows = WaitForListRows(window, png, kTitles, &area, true);
+  const int rows = WaitForListRows(window, png, kTitles, &area, true, answerMissingFile);
   EXPECT_EQ(rows, kTitles) << "the list at " << area.left << "," << area.top << " to " << area.right << ","
                            << area.bottom << "; see " << png;
   // Not the first container's library list: the second one's, right of it.

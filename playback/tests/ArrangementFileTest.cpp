@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/FileInfo.h"
+#include "media/PlayFileCheck.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -404,6 +405,31 @@ TEST_F(ArrangementFileTest, OtherFormsAndMissingFilesAreRefused) {
     EXPECT_EQ(c_->Get<int32_t>(CSetupInfo::kLoaded), 0);
   }
   EXPECT_FALSE(Load(Root("no-such-arrangement.mak")));
+}
+
+TEST_F(ArrangementFileTest, TheInstalledFileCheckFindsAMovedArrangementOrRefusesIt) {
+  // The file-system manager's check as the program installs it: it knows
+  // where the arrangement went, or the user cancelled its window.
+  struct MovedCheck final : IPlayFileCheck {
+    int Check(CFileInfo& record, bool, bool, const wchar_t*) override {
+      ++calls;
+      if (answer == eUsable) record.SetPathText(found.c_str());
+      return answer;
+    }
+    std::wstring found;
+    int answer = eUsable;
+    int calls = 0;
+  } check;
+  check.found = sonvera::win32::HostToMappedPath(MakeFile("full"));
+  SetPlayFileCheck(&check);
+  EXPECT_TRUE(Load(Root("moved-away.mak")));
+  EXPECT_EQ(c_->Get<int32_t>(CSetupInfo::kLoaded), 1);
+  c_->Put<int32_t>(CSetupInfo::kLoaded, 0);
+  check.answer = IPlayFileCheck::eCancelled;
+  EXPECT_FALSE(Load(Root("moved-away.mak")));
+  EXPECT_EQ(c_->Get<int32_t>(CSetupInfo::kLoaded), 0);
+  EXPECT_EQ(check.calls, 2);
+  SetPlayFileCheck(nullptr);
 }
 
 class ArrangementRoundTripTest : public ArrangementFileTest {

@@ -15,6 +15,7 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
+#include "media/PlayFileCheck.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/PathMapping.h"
@@ -289,6 +290,40 @@ TEST_F(PlaylistLoadingTest, TheFileCheckRefusesMissingFilesAndItsCancelStopsTheI
   answer = 3;
   EXPECT_EQ(list_->InsertRecords(records, -1, 0), 0);
   EXPECT_EQ(Names(*list_), "a");
+}
+
+TEST_F(PlaylistLoadingTest, TheInstalledFileCheckPutsAFoundFileInUnderItsNewPath) {
+  // The file-system manager's check as the program installs it: it found
+  // the missing file in a sub-folder of the folder it was given.
+  struct MovedCheck final : IPlayFileCheck {
+    int Check(CFileInfo& record, bool mayAsk, bool, const wchar_t* baseFolder) override {
+      base = baseFolder;
+      asked = mayAsk;
+      if (std::wstring(static_cast<const wchar_t*>(record.GetPath())) != missing) return eUsable;
+      if (answer == eUsable) record.SetPathText(found.c_str());
+      return answer;
+    }
+    std::wstring missing, found, base;
+    bool asked = false;
+    int answer = eUsable;
+  } check;
+  check.missing = Mapped("gone.wav");
+  std::filesystem::create_directories(dir_ + "/Sub");
+  check.found = Touch("Sub/gone.wav");
+  SetPlayFileCheck(&check);
+  EXPECT_EQ(list_->InsertRecord(Record(check.missing), 0, CSetupPlaylist::eInsertCheck, nullptr), 0);
+  EXPECT_TRUE(check.asked);
+  // An unnamed list: the entry's own folder is where the file is looked for.
+  EXPECT_EQ(check.base, check.missing.substr(0, check.missing.find_last_of(L'\\') + 1));
+  ASSERT_EQ(list_->GetCount(), 1);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath())), check.found);
+  // The user's cancel is the insertion's 2, anything else not usable its 1.
+  check.answer = IPlayFileCheck::eCancelled;
+  EXPECT_EQ(list_->InsertRecord(Record(check.missing), 0, CSetupPlaylist::eInsertCheck, nullptr), 2);
+  check.answer = IPlayFileCheck::eRemoveEntry;
+  EXPECT_EQ(list_->InsertRecord(Record(check.missing), 0, CSetupPlaylist::eInsertCheck, nullptr), 1);
+  EXPECT_EQ(list_->GetCount(), 1);
+  SetPlayFileCheck(nullptr);
 }
 
 TEST_F(PlaylistLoadingTest, ManyFilesAreAskedAboutAndNoStopsTheInsertion) {

@@ -12,6 +12,7 @@
 
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
+#include "media/PlayFileCheck.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -149,6 +150,73 @@ TEST_F(SetupPlaylistTest, GetDeckEntryHandsOutACopyOfThePresentEntryOnly) {
   EXPECT_NE(entry.GetFileInfo(true), list_->GetEntryFileInfo(0));
   CPlaylistEntry missing;
   EXPECT_FALSE(list_->GetDeckEntry(missing, 1));
+}
+
+// The file-system manager's check as the program installs it: answers as
+// told and, for "usable", names the path the file was found under.
+struct ScriptedCheck final : IPlayFileCheck {
+  int Check(CFileInfo& record, bool mayAsk, bool, const wchar_t*) override {
+    ++calls;
+    asked = mayAsk;
+    if (answer == eUsable) record.SetPathText(found.c_str());
+    return answer;
+  }
+  int answer = eUsable;
+  std::wstring found;
+  int calls = 0;
+  bool asked = false;
+};
+
+TEST_F(SetupPlaylistTest, AMissingEntryAboutToPlayIsCheckedAndTheAnswerTakenAsTheCheckMeansIt) {
+  struct Case {
+    const char* name;
+    int answer;
+    bool handedOut;
+    int count;  // entries afterwards
+    bool moved;
+    bool modified;
+  };
+  const Case cases[] = {
+      {"found under a new path", IPlayFileCheck::eUsable, true, 2, true, true},
+      {"not usable", IPlayFileCheck::eNotUsable, false, 2, false, false},
+      {"removed by the user", IPlayFileCheck::eRemoveEntry, false, 1, false, true},
+      {"cancelled by the user", IPlayFileCheck::eCancelled, false, 2, false, false},
+  };
+  ScriptedCheck check;
+  SetPlayFileCheck(&check);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_->Clear();
+    Fill({A, M});
+    Decks(0, 1);
+    list_->SetModified(false);
+    const std::string moved = dir_ + "/Sub/" + std::to_string(n_ - 1) + ".wav";
+    std::filesystem::create_directories(dir_ + "/Sub");
+    std::ofstream(moved) << "x";
+    check.answer = c.answer;
+    check.found = Mapped(moved);
+    check.calls = 0;
+    // Choosing what plays next tests existence only.
+    EXPECT_FALSE(list_->IsEntryPlayable(1));
+    EXPECT_EQ(check.calls, 0);
+    // The entry about to play is handed to the check, which may ask.
+    CPlaylistEntry entry;
+    EXPECT_EQ(list_->GetDeckEntry(entry, 1), c.handedOut);
+    EXPECT_EQ(check.calls, 1);
+    EXPECT_TRUE(check.asked);
+    EXPECT_EQ(list_->GetCount(), c.count);
+    EXPECT_EQ(list_->IsModified(), c.modified);
+    if (c.moved) {
+      EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(entry.GetFileInfo(true)->GetPath())), Mapped(moved));
+      EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list_->GetEntryFileInfo(1)->GetPath())), Mapped(moved));
+    }
+    // A present entry is not the check's business.
+    CPlaylistEntry first;
+    EXPECT_TRUE(list_->GetDeckEntry(first, 0));
+    EXPECT_EQ(check.calls, 1);
+    std::filesystem::remove(moved);
+  }
+  SetPlayFileCheck(nullptr);
 }
 
 TEST_F(SetupPlaylistTest, ShuffleDrawsUnplayedAudioAndStartsOverOnlyWhenRepeating) {

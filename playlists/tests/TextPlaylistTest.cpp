@@ -6,6 +6,7 @@
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/PlayFileCheck.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/detail/OrvelFM.h"
@@ -215,6 +216,41 @@ TEST_F(TextPlaylistTest, M3uReadsLocationsSkipsCommentsAndMissingFiles) {
   CFileInfo out;
   EXPECT_FALSE(doc.GetEntry(0, out));  // the text readers keep no items
   EXPECT_FALSE(doc.IsExcluded(0));
+}
+
+// With the file-system manager's check installed, a location that is not
+// there is handed to it with the list's folder, without a window: a file it
+// finds is taken from its new place, one it finds nowhere is left out.
+TEST_F(TextPlaylistTest, AMissingLocationIsTakenWhereTheInstalledCheckFindsIt) {
+  struct FindingCheck final : IPlayFileCheck {
+    int Check(CFileInfo& record, bool mayAsk, bool, const wchar_t* baseFolder) override {
+      ++calls;
+      asked = asked || mayAsk;
+      base = baseFolder;
+      if (std::wstring(static_cast<const wchar_t*>(record.GetPath())) != moved) return eNotUsable;
+      record.SetPathText(found.c_str());
+      return eUsable;
+    }
+    std::wstring moved, found, base;
+    int calls = 0;
+    bool asked = false;
+  } check;
+  const std::wstring here = Audio("check_here.mp3");
+  check.found = Audio("Alt/check_moved.mp3");
+  check.moved = WinPath("check_moved.mp3");
+  WriteBytes(HostPath("check.m3u"), "#EXTM3U\r\n" + Narrow(here) + "\r\n" + Narrow(check.moved) + "\r\n" +
+                                        Narrow(WinPath("check_gone.mp3")) + "\r\n");
+  SetPlayFileCheck(&check);
+  RecordingPlaylist target;
+  CPlaylistM3U doc(&target, 0, 0, 0);
+  const bool loaded = doc.Load(SourceRecord(WinPath("check.m3u")), 0, nullptr, false);
+  SetPlayFileCheck(nullptr);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(target.Paths(), (std::vector<std::wstring>{here, check.found}));
+  EXPECT_EQ(check.calls, 2);  // the two that are not there
+  EXPECT_FALSE(check.asked);
+  const std::wstring list = WinPath("check.m3u");
+  EXPECT_EQ(check.base, list.substr(0, list.find_last_of(L'\\') + 1));
 }
 
 // A NUL inside a line ends its text: the location is what comes before it,

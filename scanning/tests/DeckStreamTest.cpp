@@ -4,7 +4,9 @@
 // against a sox trim of the source after a seek), and the process's peak
 // resident memory stays far below the decoded size of the file, where the
 // whole-file read goes above it. A new read-ahead size given to the engine
-// while the deck plays re-creates the track's buffers without a gap.
+// while the deck plays re-creates the track's buffers without a gap. With
+// the manager's check before play, a title moved below its folder is found
+// and played, and a missing one asks the user once instead of the deck's box.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -25,9 +28,11 @@
 
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
+#include "media/PlayFileCheck.h"
 #include "platform/dsound/AudioDevice.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "playback/AudioBuffer.h"
 #include "playback/AudioFileInfo.h"
 #include "playback/AudioVoiceInfo.h"
@@ -37,6 +42,8 @@
 #include "playback/PlayEngine.h"
 #include "playback/SetupInfo.h"
 #include "scanning/DeckFileReader.h"
+#include "scanning/FileOpenPrompts.h"
+#include "scanning/ManagerPlayFileCheck.h"
 #include "scanning/OrvelFM.h"
 
 namespace {
@@ -396,4 +403,129 @@ TEST_F(DeckStreamTest, ANewReadAheadSizeReachesThePlayingTrackWhichPlaysOnSample
   EXPECT_NEAR(double(at + span.last - span.first + 1), double(total), 60);
   const Deviation dev = Compare(left, span.first, source, at, skip);
   EXPECT_LE(dev.worst, 2) << "the output leaves the source at its frame " << at + dev.firstBad;
+}
+
+namespace {
+
+// The program's windows as the file-system manager meets them: the
+// missing-file window answers as told and is counted.
+class CountingPrompts final : public IFileOpenPrompts {
+ public:
+  bool IsScreenMode() override { return false; }
+  bool IsGuiThread() override { return true; }
+  int MessageBox(const OvOSAL::OvString& text, UINT) override {
+    boxes.emplace_back(static_cast<const wchar_t*>(text));
+    return IDCANCEL;
+  }
+  int RunMissingFileDialog(CFileInfo&, const wchar_t*, OvOSAL::OvString&) override {
+    ++dialogs;
+    return answer;
+  }
+  int answer = eMissingCancelled;
+  int dialogs = 0;
+  std::vector<std::wstring> boxes;
+};
+
+std::vector<std::wstring>& DeckMessages() {
+  static std::vector<std::wstring> messages;
+  return messages;
+}
+
+// The manager's check and prompts installed for one test, and the deck's
+// own messages taken.
+class ManagerCheckScope {
+ public:
+  explicit ManagerCheckScope(IFileOpenPrompts* prompts) : m_check(*COrvelFM::GetInstance()) {
+    COrvelFM::GetInstance()->SetPrompts(prompts);
+    SetPlayFileCheck(&m_check);
+    DeckMessages().clear();
+    SetDeckMessageSink([](const wchar_t* text) { DeckMessages().emplace_back(text); });
+  }
+  ~ManagerCheckScope() {
+    SetDeckMessageSink(nullptr);
+    SetPlayFileCheck(nullptr);
+    COrvelFM::GetInstance()->SetPrompts(nullptr);
+  }
+
+ private:
+  scanning::CManagerPlayFileCheck m_check;
+};
+
+}  // namespace
+
+TEST_F(DeckStreamTest, ATitleMovedBelowItsFolderIsFoundAndPlaysWhole) {
+  std::filesystem::remove_all(Root("moved"));
+  std::filesystem::create_directories(Root("moved/Sub/Deeper"));
+  const std::string tone = Root("moved/a.wav");
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "2", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  CFileInfo file;
+  ASSERT_EQ(COrvelFM::GetInstance()->GetFileInfo(Mapped(tone).c_str(), file, 0, nullptr, 0, 0), 1);
+  const std::string moved = Root("moved/Sub/Deeper/a.wav");
+  std::filesystem::rename(tone, moved);
+
+  CountingPrompts prompts;
+  ManagerCheckScope scope(&prompts);
+  ASSERT_TRUE(deck_->LoadAudioFile(1, file, 1));
+  EXPECT_EQ(prompts.dialogs, 0);
+  EXPECT_TRUE(DeckMessages().empty());
+  CSetupInfo* c = deck_->GetContent();
+  CFileInfo loaded;
+  c->GetFileInfo(loaded);
+  c->Release();
+  EXPECT_EQ(std::wstring(loaded.GetPath().ToString()), Mapped(moved));
+  // The caller's record keeps its path; the deck plays the found file.
+  EXPECT_EQ(std::wstring(file.GetPath().ToString()), Mapped(tone));
+
+  ASSERT_TRUE(engine_->OpenOutput());
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  PlayToEnd(2 * 40 + 200);
+  const std::vector<int16_t> left = LeftSamples(out_);
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_EQ(span.gaps, 0);
+  EXPECT_NEAR(double(span.last - span.first + 1), 2.0 * 44100, 60);
+  const double hz = Report({"sox", out_, "-n", "trim", std::to_string(double(span.first) / 44100 + 0.5), "1", "remix",
+                            "1", "stat"},
+                           "Rough   frequency:");
+  EXPECT_NEAR(hz, 440, 440 * 0.03);
+}
+
+TEST_F(DeckStreamTest, AMissingTitleAsksOnceWhenReportedAndNeverShowsTheDecksBox) {
+  std::filesystem::remove_all(Root("missing"));
+  std::filesystem::create_directories(Root("missing"));
+  CFileInfo gone;
+  gone.SetPathText(Mapped(Root("missing/gone.wav")).c_str());
+  gone.SetFileType(3);
+
+  CountingPrompts prompts;
+  {
+    ManagerCheckScope scope(&prompts);
+    // Asked: the missing-file window, cancelled; nothing loaded and no
+    // second report.
+    EXPECT_FALSE(deck_->LoadAudioFile(1, gone, 1));
+    EXPECT_EQ(prompts.dialogs, 1);
+    EXPECT_TRUE(prompts.boxes.empty());
+    EXPECT_TRUE(DeckMessages().empty());
+    // Quiet: not usable, no window.
+    EXPECT_FALSE(deck_->LoadAudioFile(1, gone, 0));
+    EXPECT_EQ(prompts.dialogs, 1);
+    // "Remove the title" is no load either.
+    prompts.answer = IFileOpenPrompts::eMissingRemoved;
+    EXPECT_FALSE(deck_->LoadAudioFile(1, gone, 1));
+    EXPECT_EQ(prompts.dialogs, 2);
+    EXPECT_TRUE(DeckMessages().empty());
+    CSetupInfo* c = deck_->GetContent();
+    EXPECT_EQ(c->GetTrack<int32_t>(CSetupInfo::kAudioTrack, CSetupInfo::tUsed), 0);
+    c->Release();
+  }
+  // Without the manager's check the deck's own existence test reports the
+  // file in its box.
+  DeckMessages().clear();
+  SetDeckMessageSink([](const wchar_t* text) { DeckMessages().emplace_back(text); });
+  EXPECT_FALSE(deck_->LoadAudioFile(1, gone, 1));
+  SetDeckMessageSink(nullptr);
+  EXPECT_EQ(prompts.dialogs, 2);
+  ASSERT_EQ(DeckMessages().size(), 1u);
+  EXPECT_NE(DeckMessages()[0].find(L"kann nicht gefunden werden"), std::wstring::npos);
 }
