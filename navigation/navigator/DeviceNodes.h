@@ -405,6 +405,8 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   void ScanFinished() override;
   // The burn list's entries changed: the burn-list node shows its fill.
   void BurnListChanged();
+  // The same for every section there is (the burn page's edits; GUI thread).
+  static void BurnListChangedInEverySection();
 
   // ---- ITransportConsoleDlg: only "show the playing title" ----
   void OnGotoPlayingSong(ITransportConsoleDlg* console) override;

@@ -12,6 +12,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
+#include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/DriveNodes.h"
 #include "platform/win32/resources/StringTable.h"
 #include "playback/SetupPlaylist.h"
@@ -225,6 +226,11 @@ void CTabViewKelmo::UpdateSpaceDisplay() {
       ComputeBurnSpace(media, count > 0 ? static_cast<unsigned>(count) : 0u, totalMs, totalBytes, IsCompact());
   m_fill.SetLevel(display.level);
   if (CWnd* status = GetDlgItem(IDC_STC_STATUS_BAR)) status->SetWindowText(display.text);
+}
+
+void CTabViewKelmo::UpdateStatusText() {
+  UpdateSpaceDisplay();
+  CNavigatorTreeDeviceToplevelNode::BurnListChangedInEverySection();
 }
 
 void CTabViewKelmo::OnMediaChanged() {

@@ -112,7 +112,8 @@ class CTabViewKelmo : public CTabViewPlaylistBase<CTabView> {
   // The burn list.
   CSetupPlaylist* GetSetupPlaylist() override { return GetBurnList(); }
   // The page's status text is the fill display.
-  void UpdateStatusText() override { UpdateSpaceDisplay(); }
+  // The fill display, and the navigator's "Brenner (n)" follows the list.
+  void UpdateStatusText() override;
 
   // ---- own operations ----
   // The burn list (the device family's source: the main controller's

@@ -561,6 +561,9 @@ TEST_F(BurnCDPages, DeletingInTheListTakesTheEntriesOffTheBurnList) {
   EXPECT_EQ(std::wstring(page->GetStatusText()),
             L"2 Titel / " + std::wstring(FormatDuration(50 * 60 * 1000, 6, 1)) + L" / 24 Minuten 0 Sekunden frei...");
   EXPECT_EQ(page->GetFillBar().GetLevel(), 67);
+  // The navigator's burn-list node counts what is left.
+  EXPECT_TRUE(PumpUntil([&] { return section->GetBurnListNode()->GetFill() == 2; }, 5000))
+      << section->GetBurnListNode()->GetFill();
 }
 
 // The program's dialog host as far as keys go: the main window's keyboard
