@@ -121,6 +121,9 @@ TEST(FmExamineFormats, ContainersMatchFfprobe) {
       {"mute.avi", {"-an", "-c:v", "mpeg4", "-r", "15"}, 23, eVideoDuration, true, false, 1},
       {"clip.mov", {"-c:v", "mpeg4", "-s", "176x144", "-c:a", "aac", "-ac", "1"}, 37, eVideoDuration, true, true, 2},
       {"fast.mov", {"-an", "-c:v", "mpeg4", "-r", "12", "-movflags", "+faststart"}, 37, eVideoDuration, true, false, 2},
+      // An MPEG-4 file is typed as AAC by its extension and read by the
+      // MP4 reader: its length, no picture size.
+      {"clip.mp4", {"-c:v", "mpeg4", "-c:a", "aac"}, 34, eFormatDuration, false, true, -1},
   };
   const std::string dir = Scratch("containers");
   for (const SContainerCase& c : cases) {
@@ -162,6 +165,7 @@ TEST(FmExamineFormats, ContainersMatchFfprobe) {
       EXPECT_NEAR(rate, record.GetBitrate(), rate * 0.015);
       EXPECT_EQ(0, record.GetBitrateType());
     }
+    if (c.probe < 0) continue;
     scanning::SMediaProbe probe;
     const std::wstring mapped = Mapped(path);
     const bool probed = c.probe == 0   ? scanning::ProbeMpegStream(mapped.c_str(), probe) == scanning::eProbeOk
