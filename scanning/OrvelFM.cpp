@@ -156,9 +156,14 @@ bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg
   return !InMacOsxFolder(path);
 }
 
+// The longest length a damaged header may state that is still taken (about
+// 34 years); beyond it the length counts as not stated.
+constexpr LONGLONG kMaxLengthMs = 1ll << 40;
+
 // A length in milliseconds as the examination stores it: samples at
 // 44.1 kHz, then 100-ns units.
 void SetLengthMs(CFileInfo& record, LONGLONG ms) {
+  if (ms < 0 || ms > kMaxLengthMs) return;
   const LONGLONG samples = ms * 441 / 10;
   record.SetStreamLength(samples * 100000 / 441);
 }
@@ -166,7 +171,7 @@ void SetLengthMs(CFileInfo& record, LONGLONG ms) {
 LONGLONG FramesToMs(ULONGLONG frames, double frameRate) {
   if (!(frameRate > 0.0)) return -1;
   const double ms = double(frames) * 1000.0 / frameRate;
-  return ms >= 0.0 && ms < 9.0e14 ? LONGLONG(ms) : -1;
+  return ms >= 0.0 && ms <= double(kMaxLengthMs) ? LONGLONG(ms) : -1;
 }
 
 // The MPEG stream probe's findings: the length, the bit rate (of the audio
@@ -219,7 +224,7 @@ void TakeReaderValues(CFileInfo& record, CFMFile& reader) {
   const WAVEFORMATEX* format = reader.GetFormat();
   if (format == nullptr || format->nBlockAlign == 0 || format->nSamplesPerSec == 0) return;
   const ULONGLONG frames = reader.GetLength() / format->nBlockAlign;
-  SetLengthMs(record, static_cast<LONGLONG>(frames * 1000 / format->nSamplesPerSec));
+  SetLengthMs(record, FramesToMs(frames, format->nSamplesPerSec));
   const double bitrate = reader.GetBitRate();
   if (bitrate > 0.0 && bitrate < 1e9) {
     record.SetBitrate(static_cast<float>(bitrate));

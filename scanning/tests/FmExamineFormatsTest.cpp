@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -332,6 +333,29 @@ TEST(FmExamineFormats, DamagedAndForeignMpegAndVideoFiles) {
   const CFileInfo packOnly = Examine(write("pack.mpg", pack + pack));
   EXPECT_EQ(18u, packOnly.GetFileType());
   EXPECT_FALSE(packOnly.HasStreamLength());
+  // An AVI header stating four thousand million frames at one frame in
+  // a hundred seconds: far beyond any length, which counts as not stated.
+  std::string avi;
+  const auto fourcc = [&avi](const char* text) { avi.append(text, 4); };
+  const auto le32 = [&avi](uint32_t value) {
+    for (int i = 0; i < 4; ++i) avi += char(value >> (8 * i));
+  };
+  const auto body = [&avi, &le32](std::initializer_list<std::pair<size_t, uint32_t>> fields) {
+    std::string bytes(56, '\0');
+    for (const auto& field : fields)
+      for (int i = 0; i < 4; ++i) bytes[field.first + i] = char(field.second >> (8 * i));
+    le32(56);
+    avi += bytes;
+  };
+  fourcc("RIFF"), le32(4 + 8 + 144), fourcc("AVI ");
+  fourcc("LIST"), le32(144), fourcc("hdrl");
+  fourcc("avih"), body({{16, 0xFFFFFFFFu}});  // the main header's frames
+  fourcc("LIST"), le32(4 + 8 + 56), fourcc("strl");
+  // A video stream of scale 100, rate 1 and as many frames.
+  fourcc("strh"), body({{0, 0x73646976u}, {20, 100u}, {24, 1u}, {32, 0xFFFFFFFFu}});
+  const CFileInfo huge = Examine(write("huge.avi", avi));
+  EXPECT_EQ(23u, huge.GetFileType());
+  EXPECT_FALSE(huge.HasStreamLength());
   // Video files whose headers are cut or foreign keep no length.
   for (const char* name : {"cut.avi", "cut.mov", "own.ovv"}) {
     SCOPED_TRACE(name);
