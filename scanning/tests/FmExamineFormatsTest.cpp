@@ -88,8 +88,9 @@ CFileInfo Examine(const std::string& path) {
 
 // ffprobe's length of the file, of its video stream, or of the audio
 // frames it counts (its length of a program stream of sound alone leaves
-// out what the last packet holds).
-enum ETruth { eFormatDuration, eVideoDuration, eAudioFrames };
+// out what the last packet holds), or of the pictures it counts (it
+// estimates the length of a bare video stream from its bit rate).
+enum ETruth { eFormatDuration, eVideoDuration, eAudioFrames, eVideoFrames };
 
 struct SContainerCase {
   const char* name;
@@ -113,6 +114,10 @@ TEST(FmExamineFormats, ContainersMatchFfprobe) {
       // MPEG-2 program stream (DVD form) at 48 kHz, 30000/1001 pictures a second.
       {"mpeg2.mpg", {"-c:v", "mpeg2video", "-r", "30000/1001", "-s", "352x288", "-c:a", "mp2", "-ar", "48000",
                      "-f", "vob"}, 18, eFormatDuration, true, true, 0},
+      // A transport stream, and a bare MPEG-1 video stream (the time codes
+      // of its groups of pictures).
+      {"ts.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}, 18, eFormatDuration, true, true, 0},
+      {"bare.mpg", {"-an", "-c:v", "mpeg1video", "-f", "mpeg1video"}, 18, eVideoFrames, true, false, 0},
       // A program stream of sound only proved to be audio.
       {"sound.mpeg", {"-vn", "-c:a", "mp2", "-b:a", "96k", "-f", "mpeg"}, 19, eAudioFrames, false, true, 0},
       // MPEG audio layer II without a container.
@@ -141,12 +146,14 @@ TEST(FmExamineFormats, ContainersMatchFfprobe) {
     const CFileInfo record = Examine(path);
     EXPECT_EQ(c.type, record.GetFileType());
     const auto format = Ffprobe(path, "", "format=duration,bit_rate");
-    const auto video = Ffprobe(path, "v:0", "stream=width,height,duration");
+    const auto video = Ffprobe(path, "v:0", "stream=width,height,duration,nb_read_packets", c.truth == eVideoFrames);
     const auto sound = Ffprobe(path, "a:0", "stream=sample_rate,channels,bit_rate,nb_read_packets", true);
     const double expected = c.truth == eFormatDuration ? Number(format, "duration")
                             : c.truth == eVideoDuration
                                 ? Number(video, "duration")
-                                : Number(sound, "nb_read_packets") * 1152 / Number(sound, "sample_rate");
+                            : c.truth == eAudioFrames
+                                ? Number(sound, "nb_read_packets") * 1152 / Number(sound, "sample_rate")
+                                : Number(video, "nb_read_packets") / 25.0;
     ASSERT_GT(expected, 2.5);
     ASSERT_TRUE(record.HasStreamLength());
     // Within a picture (40 ms) or an audio frame of ffprobe's length.
