@@ -149,6 +149,10 @@ bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core) {
   bool result = ReadMp3Tags(static_cast<const wchar_t*>(record->GetPath()), values, core);
   if (!result) return false;
   if (values.hasLength) record->SetStreamLength(values.length);
+  if (values.hasBitrate) {
+    record->SetBitrate(values.bitrate);
+    record->SetBitrateType(values.bitrateType);
+  }
   if (values.extraDuration >= 0) record->SetExtraDuration(DWORD(values.extraDuration));
   ApplyContent(*record, values, true);
   // A standard genre by its number (as the trailer reader does); a genre

@@ -28,6 +28,11 @@ struct CTagValues {
   float tempo = 0.0f;
   bool hasLength = false;
   LONGLONG length = 0;  // 100-ns units
+  // Bits per second (the average of a variable-rate stream) and whether
+  // the rate varies (1) or not (0).
+  bool hasBitrate = false;
+  float bitrate = 0.0f;
+  int bitrateType = 0;
   bool endless = false;
   bool hasStart = false, hasEnd = false;
   LONGLONG start = 0, end = 0;  // 100-ns units

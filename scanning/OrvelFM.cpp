@@ -7,7 +7,9 @@
 #include "config/ProgramPath.h"
 #include "disc/DriveManager.h"
 #include "conversion/FLACMetaDataEditor.h"
+#include "conversion/OVVAudioFile.h"
 #include "conversion/WMA9File.h"
+#include "foundation/CryptFile.h"
 #include "foundation/OvFileSystemItem.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
@@ -24,7 +26,9 @@
 #include "platform/win32/registry/Registry.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/system/Uuid.h"
+#include "playlists/Playlist.h"
 #include "scanning/FileTypes.h"
+#include "scanning/detail/MediaProbe.h"
 
 using OvOSAL::OvFileSystemItem;
 using OvOSAL::OvPath;
@@ -114,11 +118,20 @@ bool HoldsRiffMake(const wchar_t* path) {
   return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "MAKE", 4) == 0;
 }
 
+bool IsMpegExtension(const OvString& ext) {
+  for (const wchar_t* name : {L".vob", L".mpg", L".mpeg", L".mp2", L".mpa", L".dat"})
+    if (ext.CompareNoCase(name) == 0) return true;
+  return false;
+}
+
 // Whether the file can be examined: a path the file system does not know
 // passes only as an audio-CD track, a folder passes, an empty or unreadable
-// file fails; a few extensions must show their own signature; nothing inside
-// a "__MACOSX" folder (the resource forks of Mac archives) passes.
-bool PassesReadabilityCheck(const CFileInfo& record) {
+// file fails; a few extensions must show their own signature (the MPEG
+// ones must be accepted by the stream probe, whose findings go to `mpeg`);
+// nothing inside a "__MACOSX" folder (the resource forks of Mac archives)
+// passes.
+bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg, bool& probed) {
+  probed = false;
   if (record.IsDriveList() || record.IsRegion()) return true;
   const OvString path = record.GetItemPath();
   const OvPath asPath(path);
@@ -136,8 +149,118 @@ bool PassesReadabilityCheck(const CFileInfo& record) {
     if (OvString(text).CompareNoCase(L".snd") != 0) return false;
   } else if (ext.CompareNoCase(L".jvl") == 0 || ext.CompareNoCase(L".alb") == 0 || ext.CompareNoCase(L".mpl") == 0) {
     if (!HoldsRiffMake(path)) return false;
+  } else if (IsMpegExtension(ext)) {
+    if (scanning::ProbeMpegStream(path, mpeg) != scanning::eProbeOk) return false;
+    probed = true;
   }
   return !InMacOsxFolder(path);
+}
+
+// The longest length a damaged header may state that is still taken (about
+// 34 years); beyond it the length counts as not stated.
+constexpr LONGLONG kMaxLengthMs = 1ll << 40;
+
+// A length in milliseconds as the examination stores it: samples at
+// 44.1 kHz, then 100-ns units.
+void SetLengthMs(CFileInfo& record, LONGLONG ms) {
+  if (ms < 0 || ms > kMaxLengthMs) return;
+  const LONGLONG samples = ms * 441 / 10;
+  record.SetStreamLength(samples * 100000 / 441);
+}
+
+LONGLONG FramesToMs(ULONGLONG frames, double frameRate) {
+  if (!(frameRate > 0.0)) return -1;
+  const double ms = double(frames) * 1000.0 / frameRate;
+  return ms >= 0.0 && ms <= double(kMaxLengthMs) ? LONGLONG(ms) : -1;
+}
+
+// The MPEG stream probe's findings: the length, the bit rate (of the audio
+// stream, or the file's bytes over the length of a multiplex) and the
+// picture size; a stream without pictures proved to be audio.
+void ExamineMpeg(CFileInfo& record, const scanning::SMediaProbe* probed) {
+  scanning::SMediaProbe probe;
+  if (probed != nullptr)
+    probe = *probed;
+  else if (scanning::ProbeMpegStream(record.GetPath().ToString(), probe) != scanning::eProbeOk)
+    return;
+  if (probe.length < 0) return;
+  record.SetStreamLength(probe.length);
+  if (probe.bitrate > 0.0) {
+    record.SetBitrate(static_cast<float>(probe.bitrate));
+    record.SetBitrateType(probe.variableBitrate ? 1 : 0);
+  }
+  if (probe.hasVideo && probe.width > 0 && probe.height > 0) record.SetDimensions(probe.width, probe.height);
+  if (record.GetFileType() == 18 && probe.hasSound && !probe.hasVideo) record.SetFileType(19);
+}
+
+// The AVI header: frames over their rate, the picture size; a file
+// without a usable sound stream becomes 23.
+void ExamineAvi(CFileInfo& record) {
+  scanning::SMediaProbe avi;
+  if (!scanning::ReadAviHeader(record.GetPath().ToString(), avi)) return;
+  const LONGLONG ms = FramesToMs(avi.frames, avi.frameRate);
+  if (ms >= 0) SetLengthMs(record, ms);
+  if (!avi.hasSound) record.SetFileType(23);
+  if (avi.width > 0 && avi.height > 0) record.SetDimensions(avi.width, avi.height);
+}
+
+// QuickTime: the video track's frames over their rate and its picture
+// size from the movie atom (a movie without pictures: the movie's length).
+void ExamineQuickTime(CFileInfo& record) {
+  scanning::SMediaProbe movie;
+  if (!scanning::ReadQuickTimeInfo(record.GetPath().ToString(), movie)) return;
+  if (movie.hasVideo) {
+    const LONGLONG ms = movie.frames > 0 && movie.frameRate > 0.0 ? FramesToMs(movie.frames, movie.frameRate)
+                                                                  : movie.length / 10000;
+    if (ms >= 0) SetLengthMs(record, ms);
+    if (movie.width > 0 && movie.height > 0) record.SetDimensions(movie.width, movie.height);
+  } else if (movie.length >= 0) {
+    SetLengthMs(record, movie.length / 10000);
+  }
+}
+
+// A sound reader's frames at its rate, its bit rate and rate type.
+void TakeReaderValues(CFileInfo& record, CFMFile& reader) {
+  const WAVEFORMATEX* format = reader.GetFormat();
+  if (format == nullptr || format->nBlockAlign == 0 || format->nSamplesPerSec == 0) return;
+  const ULONGLONG frames = reader.GetLength() / format->nBlockAlign;
+  SetLengthMs(record, FramesToMs(frames, format->nSamplesPerSec));
+  const double bitrate = reader.GetBitRate();
+  if (bitrate > 0.0 && bitrate < 1e9) {
+    record.SetBitrate(static_cast<float>(bitrate));
+    record.SetBitrateType(reader.IsVariableBitRate() ? 1 : 0);
+  }
+}
+
+// The program's own sound container: its header's sizes (nothing is
+// deciphered).
+void ExamineOwnSound(CFileInfo& record) {
+  CCryptFile reader(record.GetPath().ToString());
+  if (reader.Open(0, FALSE, 0) != 0) return;
+  TakeReaderValues(record, reader);
+  reader.Close();
+}
+
+// The program's own video: its sound track through the video import
+// library, when one is installed.
+void ExamineOwnVideo(CFileInfo& record) {
+  if (GetVideoImportController() == nullptr) return;
+  COVVAudioFile reader(record.GetPath().ToString());
+  if (reader.Open(0, FALSE, 0) != 0) return;
+  TakeReaderValues(record, reader);
+  reader.Close();
+}
+
+// The program's own playlist files: the total length they store.
+void ExaminePlaylist(CFileInfo& record) {
+  const OvString ext = record.GetPath().GetExt();
+  const int format = ext.CompareNoCase(L".ovpl") == 0       ? OvPlaylist::CPlaylist::eFormatOv
+                     : ext.CompareNoCase(L".pl_debug") == 0 ? OvPlaylist::CPlaylist::eFormatDebug
+                                                             : 0;
+  if (format == 0) return;
+  OvPlaylist::CPlaylist playlist;
+  if (!playlist.Load(record.GetPath().ToString(), format)) return;
+  if (playlist.GetLength() >= 0) record.SetStreamLength(playlist.GetLength());
 }
 
 // The length of a WAV file through its reader: frames at the file's rate,
@@ -489,7 +612,9 @@ int COrvelFM::FillFromDisk(const OvString& path, CFileInfo& record, bool quick) 
 
 void COrvelFM::Examine(CFileInfo& record) {
   record.SetFileType(0);
-  if (!UpdateFileType(record) || !PassesReadabilityCheck(record)) {
+  scanning::SMediaProbe mpeg;
+  bool probed = false;
+  if (!UpdateFileType(record) || !PassesReadabilityCheck(record, mpeg, probed)) {
     record.SetFileType(1);
     return;
   }
@@ -497,7 +622,10 @@ void COrvelFM::Examine(CFileInfo& record) {
     case 14: case 15: case 25: case 28: case 33: case 36:
       record.SetStreamLength(0);
       return;
-    case 8: case 9: case 22: case 35:
+    case 8:
+      ExaminePlaylist(record);
+      return;
+    case 9: case 22: case 35:
       return;
     case 27:
       ExaminePicture(record);
@@ -514,11 +642,26 @@ void COrvelFM::Examine(CFileInfo& record) {
     case 4:
       ReadMp3Tags(&record);
       return;
+    case 6:
+      ExamineAvi(record);
+      return;
+    case 7:
+      ExamineOwnSound(record);
+      return;
+    case 16:
+      ExamineOwnVideo(record);
+      return;
+    case 18: case 19: case 20: case 21:
+      ExamineMpeg(record, probed ? &mpeg : nullptr);
+      return;
     case 24:
       ReadOggTags(&record);
       return;
     case 34:
       ReadAacTags(&record);
+      return;
+    case 37:
+      ExamineQuickTime(record);
       return;
     case 38:
       ReadFlacTags(&record);
@@ -527,9 +670,10 @@ void COrvelFM::Examine(CFileInfo& record) {
       ReadWmaTags(&record);
       return;
     default:
-      // MPEG, AVI, QuickTime and the own formats are read by
-      // the decoders of the conversion side; without them the record keeps
-      // what the file system knows.
+      // Windows Media video and the other media (".au", ".aif", ".snd",
+      // ".asf") need the video import library or the DirectShow reader of
+      // the conversion side; without them the record keeps what the file
+      // system knows.
       return;
   }
 }

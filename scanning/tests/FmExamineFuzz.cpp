@@ -4,8 +4,10 @@
 // the input is its content. The manager then reads the record from it (the
 // disk part, the readability checks and the format's reader: WAV, MP3 with
 // its trailer and ID3 tags, Ogg Vorbis, FLAC, MP4/AAC, Windows Media,
-// pictures, effect presets). The seeds are small real files made by sox,
-// lame, flac, oggenc and ffmpeg. A crash, a sanitizer report (read past a
+// MPEG program and transport streams and MPEG audio, AVI, QuickTime, the
+// program's own sound container and playlists, pictures, effect presets).
+// The seeds are small real files made by sox, lame, flac, oggenc, ffmpeg
+// and the program's own writers. A crash, a sanitizer report (read past a
 // buffer, an allocation too large), an examination that takes more than
 // ten seconds, a record typed with a code its extension cannot give or one
 // with a negative length or bit rate fails it.
@@ -30,11 +32,17 @@
 
 #include <unistd.h>
 
+#include <memory>
+
+#include "conversion/Encoders.h"
+#include "media/ContentInfo.h"
 #include "media/FileInfo.h"
+#include "media/detail/AudioEncoder.h"
 #include "media/tests/FuzzMain.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "scanning/FileTypes.h"
+#include "playlists/Playlist.h"
 #include "scanning/OrvelFM.h"
 
 namespace {
@@ -205,7 +213,27 @@ std::vector<Bytes> MakeSeeds() {
             "24k", "-c:v", "copy", "-disposition:v", "attached_pic", "-metadata", "title=Bild", dir + "/b.m4a"}) &&
       Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-c:a", "wmav2", "-b:a", "32k", "-metadata", "title=Fuzz",
             dir + "/a.wma"});
-  if (!made) std::abort();
+  // Video and MPEG files of a few pictures: program streams of MPEG-1 and
+  // MPEG-2, a transport stream, a bare video stream, MPEG audio, AVI with
+  // and without sound, QuickTime.
+  const std::vector<std::string> clip = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc=size=32x24:rate=25:duration=0.3", "-i", mono};
+  const auto video = [&](std::vector<std::string> codec, const std::string& out) {
+    std::vector<std::string> argv = clip;
+    argv.insert(argv.end(), codec.begin(), codec.end());
+    argv.insert(argv.end(), {"-shortest", dir + "/" + out});
+    return Make(argv);
+  };
+  const bool clips =
+      video({"-c:v", "mpeg1video", "-c:a", "mp2", "-ar", "44100", "-f", "mpeg"}, "a.mpg") &&
+      video({"-c:v", "mpeg2video", "-c:a", "mp2", "-ar", "48000", "-f", "vob"}, "b.mpg") &&
+      video({"-c:v", "mpeg2video", "-an", "-f", "mpegts"}, "c.mpg") &&
+      video({"-c:v", "mpeg1video", "-an", "-f", "mpeg1video"}, "d.mpg") &&
+      Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-c:a", "mp2", "-ar", "22050", "-b:a", "32k", dir + "/a.mp2"}) &&
+      video({"-c:v", "mpeg4", "-c:a", "pcm_u8"}, "a.avi") && video({"-c:v", "mpeg4", "-an"}, "b.avi") &&
+      video({"-c:v", "mpeg4", "-c:a", "aac", "-b:a", "24k"}, "a.mov") &&
+      video({"-c:v", "mpeg4", "-an", "-movflags", "+faststart"}, "b.mov");
+  if (!made || !clips) std::abort();
 
   std::vector<Bytes> seeds;
   const auto add = [&seeds](const wchar_t* extension, Bytes bytes) {
@@ -247,6 +275,54 @@ std::vector<Bytes> MakeSeeds() {
   const char mark[14] = "ZuzovUrurEvar";
   marked.insert(marked.end(), mark, mark + sizeof(mark));
   add(L".wav", marked);
+  add(L".mpg", ReadBytes(dir + "/a.mpg"));
+  add(L".mpeg", ReadBytes(dir + "/b.mpg"));
+  add(L".mpg", ReadBytes(dir + "/c.mpg"));
+  add(L".mpg", ReadBytes(dir + "/d.mpg"));
+  add(L".mp2", ReadBytes(dir + "/a.mp2"));
+  add(L".mpa", ReadBytes(dir + "/a.mp2"));
+  add(L".avi", ReadBytes(dir + "/a.avi"));
+  add(L".avi", ReadBytes(dir + "/b.avi"));
+  add(L".mov", ReadBytes(dir + "/a.mov"));
+  add(L".mov", ReadBytes(dir + "/b.mov"));
+  // The program's own playlist as its writer saves it.
+  {
+    OvPlaylist::CPlaylist playlist;
+    OvPlaylist::CItem item;
+    item.SetLocation(OvOSAL::OvURL(OvOSAL::OvString(L"C:\\Musik\\a.mp3")));
+    item.SetLength(31234567);
+    playlist.AddItem(item, -1);
+    playlist.SetLength(31234567);
+    playlist.SetTitle(L"Fuzz");
+    const std::string saved = dir + "/a.ovpl";
+    if (!playlist.Save(sonvera::win32::HostToMappedPath(saved).c_str(), OvPlaylist::CPlaylist::eFormatOv)) std::abort();
+    add(L".ovpl", ReadBytes(saved));
+  }
+  // The program's own sound container: a header and two small blocks.
+  {
+    conversion::RegisterEncoders();
+    EncoderSettings settings;
+    std::memset(&settings, 0, sizeof settings);
+    CAudioEncoder::InitDefaultSettings(eEncOvs, &settings);
+    std::unique_ptr<CAudioEncoder> encoder(CAudioEncoder::Create(eEncOvs));
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.nAvgBytesPerSec = 176400;
+    format.nBlockAlign = 4;
+    format.wBitsPerSample = 16;
+    CContentInfo tags;
+    const std::string saved = dir + "/a.ovs";
+    std::vector<BYTE> pcm(4 * 3000);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = BYTE(i * 7);
+    if (!encoder || !encoder->Open(sonvera::win32::HostToMappedPath(saved).c_str(), &tags, settings.params, &format) ||
+        !encoder->Encode(pcm.data(), DWORD(pcm.size())) || !encoder->Close())
+      std::abort();
+    encoder.reset();
+    conversion::UnregisterEncoders();
+    add(L".ovs", ReadBytes(saved));
+  }
   // A playlist library file (a RIFF form) and an audio effect preset.
   const char riff[] = "RIFF\x10\0\0\0MAKEname\x04\0\0\0abcd";
   add(L".jvl", Bytes(riff, riff + sizeof(riff) - 1));
