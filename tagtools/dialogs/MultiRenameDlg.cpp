@@ -1,13 +1,17 @@
 #include "tagtools/dialogs/MultiRenameDlg.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 #include <mutex>
 #include <vector>
 
 #include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "config/SettingsEncoding.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -125,6 +129,26 @@ constexpr SBuiltIn kBuiltIns[] = {{L"Originaler Dateiname", 0},
                                   {L"Tracknummer-K\u00fcnstler-Titel", 6},
                                   {L"K\u00fcnstler-Titel", 7}};
 
+// Where the window rectangle is kept in the per-user program ini.
+constexpr const wchar_t* kWindowSection = L"MultiRenameDlg";
+constexpr const wchar_t* kWindowKey = L"Position";
+
+// The key a row sorts by in a column: the track number as "%03u" (none
+// when not set), the modification time as "%09u%09u", else the text.
+OvString SortKey(const CFileInfo& record, int column, const OvString& text) {
+  OvString key;
+  if (column == CMultiRenameDlg::eTrack) {
+    if (record.HasTrackNumber()) key.Format(L"%03u", unsigned(WORD(record.GetTrackNumber())));
+    return key;
+  }
+  if (column == CMultiRenameDlg::eDate || column == CMultiRenameDlg::eTime) {
+    const FILETIME& time = record.GetModified();
+    key.Format(L"%09u%09u", unsigned(time.dwHighDateTime), unsigned(time.dwLowDateTime));
+    return key;
+  }
+  return text;
+}
+
 OvString DisplayName(const CFileInfo& record) {
   const OvString file = record.GetPath().GetFileNameAndExt();
   return !file.IsEmpty() ? file : OvString(record.GetName());
@@ -194,7 +218,50 @@ BOOL CMultiRenameDlg::OnInitDialog() {
   ShowMask(m_sMask);
   m_pEngine->SetMask(m_sMask);
   RefreshList();
+  RestoreWindowRect();
   return TRUE;
+}
+
+void CMultiRenameDlg::RestoreWindowRect() {
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  if (manager == nullptr) return;
+  COVIniFile ini = manager->OpenUserProgramIni();
+  const OvString text = ini.GetString(kWindowSection, kWindowKey, L"");
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (std::swscanf(static_cast<const wchar_t*>(text), L"%d,%d,%d,%d", &left, &top, &right, &bottom) != 4) return;
+  if (right - left < 700 || bottom - top < 400) return;
+  ::MoveWindow(GetSafeHwnd(), left, top, right - left, bottom - top, TRUE);
+}
+
+void CMultiRenameDlg::SaveWindowRect() {
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  RECT r{};
+  if (manager == nullptr || !::GetWindowRect(GetSafeHwnd(), &r)) return;
+  OvString text;
+  text.Format(L"%d,%d,%d,%d", int(r.left), int(r.top), int(r.right), int(r.bottom));
+  COVIniFile ini = manager->OpenUserProgramIni();
+  ini.WriteString(kWindowSection, kWindowKey, text);
+  ini.Save();
+}
+
+void CMultiRenameDlg::SortByColumn(int column) {
+  if (column < 0 || column >= eColumns || column == eNewName) return;
+  m_bSortDescending = column == m_nSortColumn ? !m_bSortDescending : false;
+  m_nSortColumn = column;
+  std::vector<std::pair<OvString, CRenameCB*>> keyed;
+  int row = 0;
+  for (CRenameCB* item : m_Rows) keyed.emplace_back(SortKey(*item->GetFileInfo(), column, GetCellText(row++, column)), item);
+  std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
+    const int order = a.first.CompareNoCase(b.first);
+    return m_bSortDescending ? order > 0 : order < 0;
+  });
+  int index = 0;
+  for (size_t i = 0; i < keyed.size(); ++i) {
+    m_Rows[i] = keyed[i].second;
+    m_Rows[i]->Index() = index++;
+  }
+  FillList();
+  RefreshList();
 }
 
 void CMultiRenameDlg::SetupColumns() {
@@ -477,6 +544,7 @@ void CMultiRenameDlg::Finish(int result) {
 }
 
 void CMultiRenameDlg::OnOK() {
+  SaveWindowRect();
   m_sMask = WindowText(Item(IDC_REN_INPUT_MASK));
   m_pEngine->SetMask(m_sMask);
   OnCounterChanged();
@@ -517,7 +585,10 @@ void CMultiRenameDlg::OnOK() {
   Finish(IDCANCEL);
 }
 
-void CMultiRenameDlg::OnCancel() { Finish(IDCANCEL); }
+void CMultiRenameDlg::OnCancel() {
+  SaveWindowRect();
+  Finish(IDCANCEL);
+}
 
 BOOL CMultiRenameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam), code = HIWORD(wParam);
@@ -567,6 +638,12 @@ BOOL CMultiRenameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CMultiRenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header != nullptr && header->code == LVN_COLUMNCLICK && header->idFrom == IDC_REN_LISTBOX) {
+    // The hidden first column is 0.
+    SortByColumn(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem - 1);
+    if (pResult != nullptr) *pResult = 0;
+    return TRUE;
+  }
   if (header != nullptr && header->code == UDN_DELTAPOS &&
       (header->idFrom == IDC_CNT_SPIN_START || header->idFrom == IDC_CNT_SPIN_STOP)) {
     const NMUPDOWN* change = reinterpret_cast<const NMUPDOWN*>(lParam);

@@ -90,6 +90,11 @@ class CMultiRenameDlg : public CJorvoDlg {
   void OnSaveMaskAsPreset();
   void OnEditPresets();
   void Finish(int result);
+  // Sorts the rows by a column (again: the other way round) and gives the
+  // items their new places, so that the counter follows the order shown.
+  void SortByColumn(int column);
+  void RestoreWindowRect();
+  void SaveWindowRect();
 
   const CFileInfoArray& m_Records;
   std::unique_ptr<CRenameEx> m_pEngine;
@@ -98,6 +103,8 @@ class CMultiRenameDlg : public CJorvoDlg {
   OvOSAL::OvString m_sMask;
   bool m_bCreationTime = false;
   bool m_bSettingText = false;
+  int m_nSortColumn = -1;
+  bool m_bSortDescending = false;
 };
 
 // Runs the dialog modally over the records (the files view's multi-rename

@@ -15,6 +15,7 @@
 #include "media/FileInfoArray.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/listview/ListView.h"
 #include "tagtools/RenamePresets.h"
 #include "tagtools/dialogs/AbbrevDlg.h"
 #include "tagtools/dialogs/MultiRenameDlg.h"
@@ -356,6 +357,59 @@ TEST_F(RenameDialogsTest, ThePresetMenuOffersTheBuiltInMasks) {
   dialog.OnPresetCommand(CMultiRenameDlg::ID_FIRST_BUILT_IN + 1);
   EXPECT_EQ("[R0]-[T]", Text(dialog.GetSafeHwnd(), CMultiRenameDlg::IDC_REN_INPUT_MASK));
   EXPECT_EQ("04-Titel.mp3", Narrow(dialog.GetCellText(0, CMultiRenameDlg::eNewName)));
+  dialog.DestroyWindow();
+}
+
+// A click on a column header sorts the rows (again: the other way round)
+// and the counter follows the order shown; the window rectangle is kept in
+// the per-user program ini ("MultiRenameDlg", "Position") when the dialog
+// closes, as python's configparser reads it.
+TEST_F(RenameDialogsTest, SortingRenumbersTheCounterAndClosingKeepsTheRectangle) {
+  CFileInfoArray records;
+  const std::vector<std::pair<const wchar_t*, int>> rows = {{L"C:\\Music\\b.mp3", 3}, {L"C:\\Music\\a.mp3", 1},
+                                                            {L"C:\\Music\\c.mp3", 2}};
+  for (const auto& [path, track] : rows) {
+    auto* record = new CFileInfo();
+    record->SetPathText(path);
+    record->SetTrackNumber(SHORT(track));
+    records.Add(record);
+  }
+  CMultiRenameDlg dialog(records, &main_);
+  ASSERT_TRUE(dialog.Create(CMultiRenameDlg::IDD, &main_));
+  HWND box = dialog.GetSafeHwnd();
+  SetText(box, CMultiRenameDlg::IDC_REN_INPUT_MASK, L"[C]-[N]");
+  auto order = [&] {
+    std::string names;
+    for (int i = 0; i < dialog.GetRowCount(); ++i) names += Narrow(dialog.GetCellText(i, CMultiRenameDlg::eNewName)) + " ";
+    return names;
+  };
+  EXPECT_EQ("01-b.mp3 02-a.mp3 03-c.mp3 ", order());
+  auto clickHeader = [&](int column) {
+    NMLISTVIEW click{};
+    click.hdr.hwndFrom = ::GetDlgItem(box, int(CMultiRenameDlg::IDC_REN_LISTBOX));
+    click.hdr.idFrom = CMultiRenameDlg::IDC_REN_LISTBOX;
+    click.hdr.code = LVN_COLUMNCLICK;
+    click.iItem = -1;
+    click.iSubItem = column + 1;
+    ::SendMessageW(box, WM_NOTIFY, CMultiRenameDlg::IDC_REN_LISTBOX, reinterpret_cast<LPARAM>(&click));
+  };
+  clickHeader(CMultiRenameDlg::eOldName);
+  EXPECT_EQ("01-a.mp3 02-b.mp3 03-c.mp3 ", order());
+  clickHeader(CMultiRenameDlg::eOldName);
+  EXPECT_EQ("01-c.mp3 02-b.mp3 03-a.mp3 ", order());
+  clickHeader(CMultiRenameDlg::eTrack);
+  EXPECT_EQ("01-a.mp3 02-c.mp3 03-b.mp3 ", order());
+
+  ::MoveWindow(box, 30, 40, 900, 600, FALSE);
+  Click(box, IDCANCEL);
+  const auto r = RunTool({"/usr/bin/python3", "-c",
+                          "import sys, configparser\n"
+                          "c = configparser.ConfigParser(interpolation=None)\n"
+                          "c.optionxform = str\n"
+                          "c.read(sys.argv[1], encoding='utf-16')\n"
+                          "print(c['MultiRenameDlg']['Position'])\n",
+                          infodlg_test::HostPath("user.ini")});
+  EXPECT_EQ("30,40,930,640\n", r.out) << r.err;
   dialog.DestroyWindow();
 }
 
