@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<unsigned long long> g_sizeLimit{256ull << 20};
+std::atomic<DWORD> g_stallTimeout{30000};
 
 struct InternetCloser {
   void operator()(void* handle) const {
@@ -24,6 +25,7 @@ using InternetHandle = std::unique_ptr<void, InternetCloser>;
 }  // namespace
 
 void CWebStreamFile::SetSizeLimit(unsigned long long bytes) { g_sizeLimit = bytes; }
+void CWebStreamFile::SetStallTimeout(DWORD milliseconds) { g_stallTimeout = milliseconds; }
 
 CWebStreamFile::~CWebStreamFile() { Close(); }
 
@@ -53,6 +55,9 @@ void CWebStreamFile::TakeMetadata(const std::string& block) {
 int CWebStreamFile::Receive() {
   InternetHandle session(InternetOpenW(L"Sonvera", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return eErrUnavailable;
+  DWORD timeout = g_stallTimeout.load();
+  InternetSetOptionW(static_cast<HINTERNET>(session.get()), INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
+  InternetSetOptionW(static_cast<HINTERNET>(session.get()), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
   const wchar_t headers[] = L"Icy-MetaData: 1\r\n";
   InternetHandle request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), static_cast<const wchar_t*>(m_strPath),
                                           headers, DWORD(-1), INTERNET_FLAG_RELOAD, 0));
@@ -82,6 +87,7 @@ int CWebStreamFile::Receive() {
   std::vector<BYTE> buffer(64 * 1024);
   for (;;) {
     DWORD got = 0;
+    // A failed read (the server fell silent) ends the stream as well.
     if (!InternetReadFile(reply, buffer.data(), DWORD(buffer.size()), &got)) break;
     if (got == 0) break;
     for (DWORD at = 0; at < got;) {

@@ -6,7 +6,9 @@
 // out), keeps it in a temporary file until the server ends the stream, and
 // then serves the decoded sound through the MP3 decoder. A stream that does
 // not end is cut at the size limit (by default 256 MiB of MP3 data, hours
-// of sound). The title updates are kept in the order they came.
+// of sound); one whose server falls silent ends with what came before the
+// stall time-out (by default 30 s). The title updates are kept in the order
+// they came.
 
 #include <memory>
 #include <string>
@@ -36,6 +38,8 @@ class CWebStreamFile : public CFMFile {
   const std::vector<std::string>& GetStreamTitles() const { return m_Titles; }
   // The most MP3 bytes taken from one stream.
   static void SetSizeLimit(unsigned long long bytes);
+  // How long the connection and each read may wait, in milliseconds.
+  static void SetStallTimeout(DWORD milliseconds);
 
  private:
   int Receive();

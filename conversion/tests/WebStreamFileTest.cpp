@@ -36,10 +36,11 @@ namespace {
 
 using convtest::RunTool;
 
-// Serves the file given: /stream with ICY blocks, /plain as it is,
-// /text as a text reply, anything else 404; one request at a time.
+// Serves the file given: /stream with ICY blocks, /plain as it is, /stall
+// its first half and then nothing for a minute, /text as a text reply,
+// anything else 404.
 const char* kServer = R"PY(
-import sys, socketserver, http.server
+import sys, time, socketserver, http.server
 port, path, ready = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 data = open(path, 'rb').read()
 def icy(data, interval):
@@ -57,6 +58,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == '/stream' and self.headers.get('Icy-MetaData') == '1':
             self.wfile.write(b'ICY 200 OK\r\nicy-name: Test\r\nicy-metaint: 8192\r\nContent-Type: audio/mpeg\r\n\r\n')
             self.wfile.write(icy(data, 8192))
+        elif self.path == '/stall':
+            self.send_response(200); self.send_header('Content-Type', 'audio/mpeg'); self.end_headers()
+            self.wfile.write(data[:len(data) // 2]); self.wfile.flush()
+            time.sleep(60)
         elif self.path == '/plain':
             self.send_response(200); self.send_header('Content-Type', 'audio/mpeg'); self.end_headers()
             self.wfile.write(data)
@@ -66,8 +71,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send_error(404)
     def log_message(self, *args): pass
-socketserver.TCPServer.allow_reuse_address = True
-with socketserver.TCPServer(('127.0.0.1', port), Handler) as server:
+socketserver.ThreadingTCPServer.allow_reuse_address = True
+socketserver.ThreadingTCPServer.daemon_threads = True
+with socketserver.ThreadingTCPServer(('127.0.0.1', port), Handler) as server:
     open(ready, 'w').write('ready')
     server.serve_forever()
 )PY";
@@ -138,6 +144,27 @@ TEST_F(WebStreamFileTest, AStreamDecodesAsItsFileWithoutTheTitleBlocks) {
       EXPECT_TRUE(stream.GetStreamTitles().empty());
     stream.Close();
   }
+}
+
+// A server that falls silent ends the stream after the stall time-out with
+// what it sent: the first half of the file's sound.
+TEST_F(WebStreamFileTest, AStreamWhoseServerFallsSilentEndsWithWhatCame) {
+  const std::string reference = Reference();
+  CWebStreamFile::SetStallTimeout(1500);
+  CWebStreamFile stream{OvOSAL::OvString(Url("/stall").c_str())};
+  const auto start = std::chrono::steady_clock::now();
+  const int result = stream.Open(0, FALSE, 0);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  CWebStreamFile::SetStallTimeout(30000);
+  ASSERT_EQ(0, result);
+  EXPECT_LT(waited, 10.0);
+  const std::string got = readertest::ReadAll(stream, 65536);
+  // About half of the sound, each sample as the whole file gives it (the
+  // last frames of the cut may decode differently).
+  EXPECT_NEAR(double(got.size()), double(reference.size()) / 2, 3.0 * 1152 * 4);
+  const size_t compared = got.size() > 4 * 1152 * 4 ? got.size() - 4 * 1152 * 4 : 0;
+  ASSERT_GT(compared, 44100u * 4 / 2);
+  EXPECT_EQ(reference.substr(0, compared), got.substr(0, compared));
 }
 
 TEST_F(WebStreamFileTest, UnavailableStreamsAndRepliesWithoutSoundAreRefused) {
