@@ -10,6 +10,9 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -74,12 +77,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
 socketserver.ThreadingTCPServer.allow_reuse_address = True
 socketserver.ThreadingTCPServer.daemon_threads = True
 with socketserver.ThreadingTCPServer(('127.0.0.1', port), Handler) as server:
-    open(ready, 'w').write('ready')
+    open(ready + '.part', 'w').write(str(server.server_address[1]))
+    import os; os.rename(ready + '.part', ready)
     server.serve_forever()
 )PY";
 
-constexpr int kPort = 42531;
-constexpr int kClosedPort = 42532;
+// A port no one listens on: one the system gave out and took back.
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  if (s >= 0) close(s);
+  return port;
+}
 
 class WebStreamFileTest : public ::testing::Test {
  protected:
@@ -95,13 +111,15 @@ class WebStreamFileTest : public ::testing::Test {
     std::filesystem::remove(ready);
     pid_ = fork();
     if (pid_ == 0) {
-      execl("/usr/bin/python3", "python3", "-c", kServer, std::to_string(kPort).c_str(), mp3_.c_str(), ready.c_str(),
-            static_cast<char*>(nullptr));
+      // Port 0: the system chooses, the server writes it into `ready`.
+      execl("/usr/bin/python3", "python3", "-c", kServer, "0", mp3_.c_str(), ready.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100 && !std::filesystem::exists(ready); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ok_ = std::filesystem::exists(ready);
+    if (ok_) std::ifstream(ready) >> port_;
+    ok_ = ok_ && port_ > 0;
   }
   static void TearDownTestSuite() {
     if (pid_ > 0) {
@@ -113,7 +131,8 @@ class WebStreamFileTest : public ::testing::Test {
   void SetUp() override {
     if (!ok_) GTEST_SKIP() << "sox, lame and python3 are needed";
   }
-  static std::wstring Url(const char* path, int port = kPort) {
+  static std::wstring Url(const char* path, int port = 0) {
+    if (port == 0) port = port_;
     return L"http://127.0.0.1:" + std::to_wstring(port) + std::wstring(path, path + std::strlen(path));
   }
   static std::string Reference() {
@@ -124,6 +143,7 @@ class WebStreamFileTest : public ::testing::Test {
   static inline std::string dir_, mp3_;
   static inline bool ok_ = false;
   static inline pid_t pid_ = 0;
+  static inline int port_ = 0;
 };
 
 TEST_F(WebStreamFileTest, AStreamDecodesAsItsFileWithoutTheTitleBlocks) {
@@ -172,7 +192,7 @@ TEST_F(WebStreamFileTest, UnavailableStreamsAndRepliesWithoutSoundAreRefused) {
     std::wstring url;
     int error;
   } cases[] = {{Url("/missing"), CWebStreamFile::eErrUnavailable},
-               {Url("/stream", kClosedPort), CWebStreamFile::eErrUnavailable},
+               {Url("/stream", ClosedPort()), CWebStreamFile::eErrUnavailable},
                {Url("/text"), CWebStreamFile::eErrNoSound}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.url.begin(), c.url.end()));
@@ -186,7 +206,7 @@ TEST_F(WebStreamFileTest, UnavailableStreamsAndRepliesWithoutSoundAreRefused) {
 TEST_F(WebStreamFileTest, TheCommonSourceReaderOpensAnAddressAsAStream) {
   CACMFile source;
   // The scheme in capitals is an address too.
-  ASSERT_EQ(0, source.Open(0, (L"HTTP://127.0.0.1:" + std::to_wstring(kPort) + L"/stream").c_str()));
+  ASSERT_EQ(0, source.Open(0, (L"HTTP://127.0.0.1:" + std::to_wstring(port_) + L"/stream").c_str()));
   EXPECT_NEAR(double(source.GetLengthInFrames()), double(Reference().size() / 4), 1.0);
   std::string frames(44100 * 4, '\0');
   EXPECT_EQ(0, source.ReadFrames(0, 44100, reinterpret_cast<BYTE*>(frames.data())));
