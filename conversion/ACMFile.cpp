@@ -1,5 +1,8 @@
 #include "conversion/ACMFile.h"
 
+#include "conversion/DSFile.h"
+#include "conversion/WebStreamFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -174,16 +177,24 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
                    int openKind, LONGLONG startFrame, DWORD readerArgument, CFileInfo* /*record*/) {
   Close();
   if (openKind == 2 || path == nullptr) return eErrNoReader;
-  // Web streams and radio stations have no reader here.
+  // An "http://" address is a web stream (radio stations given by their
+  // records have no reader here).
+  bool web = false;
   if (std::wcslen(path) >= 7) {
     std::wstring scheme(path, 7);
     for (wchar_t& c : scheme) c = wchar_t(std::towlower(c));
-    if (scheme == L"http://") return eErrNoReader;
+    web = scheme == L"http://";
   }
-  const int type = conversion::ReaderFileTypeOfPath(path);
+  const int type = web ? 0 : conversion::ReaderFileTypeOfPath(path);
   if (type == conversion::eReaderCdTrack && cdInfo == nullptr) return eErrCdInfo;
   if (type == conversion::eReaderPicture) return eErrNoReader;
-  m_pReader.reset(conversion::CreateReader(type, OvOSAL::OvString(path)));
+  if (web)
+    m_pReader = std::make_unique<CWebStreamFile>(OvOSAL::OvString(path));
+  else
+    m_pReader.reset(conversion::CreateReader(type, OvOSAL::OvString(path)));
+  // Every other file goes through DirectShow (an audio-CD track needs its
+  // own reader).
+  if (!m_pReader && type != conversion::eReaderCdTrack) m_pReader = std::make_unique<CDSFile>(OvOSAL::OvString(path));
   if (!m_pReader) return eErrNoReader;
   m_strPath = path;
   auto fail = [this](int status) {
@@ -239,6 +250,7 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
   m_nStartFrame = startFrame > 0 ? startFrame : 0;
   m_nConverterPosition = 0;
   m_nSourcePosition = 0;
+  m_bStream = web;
   return eOk;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/FLACMetaDataEditor.h"
 #include "conversion/detail/AsfHeader.h"
@@ -98,10 +99,7 @@ struct InputCloser {
   void operator()(AVFormatContext* context) const { conversion_detail::CloseInput(context); }
 };
 
-// The "WM/Picture" attribute of a Windows Media file, which FFmpeg's ASF
-// demuxer gives as an attached picture stream: the front cover, else the
-// first.
-bool ReadWmaCover(const wchar_t* path, CEasyPicViewer& cover) {
+bool ReadWmaStreamCover(const wchar_t* path, CEasyPicViewer& cover) {
   conversion_detail::CAvFile file;
   if (!file.Open(path, media_detail::CTagFile::eRead)) return false;
   std::unique_ptr<AVFormatContext, InputCloser> context(conversion_detail::OpenInput(file));
@@ -131,6 +129,48 @@ bool ReadWmaCover(const wchar_t* path, CEasyPicViewer& cover) {
   return found;
 }
 
+
+// A "WM/Picture" value: picture type, data length, MIME type and
+// description (UTF-16, each ended by a zero), the data.
+bool CoverFromWmaPicture(const std::vector<BYTE>& value, CEasyPicViewer& cover) {
+  if (value.size() < 5) return false;
+  const size_t length = size_t(value[1]) | size_t(value[2]) << 8 | size_t(value[3]) << 16 | size_t(value[4]) << 24;
+  size_t at = 5;
+  auto takeText = [&](std::wstring& text) {
+    for (; at + 1 < value.size(); at += 2) {
+      const wchar_t c = wchar_t(value[at] | value[at + 1] << 8);
+      if (c == 0) {
+        at += 2;
+        return true;
+      }
+      text += c;
+    }
+    return false;
+  };
+  std::wstring mime, description;
+  if (!takeText(mime) || !takeText(description) || length == 0 || length > value.size() - at) return false;
+  return cover.SetFromTagData(value[0], description.c_str(), mime.c_str(), value.data() + at, DWORD(length));
+}
+
+// A picture that FFmpeg's ASF demuxer does not give: one too large for the
+// extended content description, which lies in the metadata library.
+bool ReadWmaHeaderCover(const wchar_t* path, CEasyPicViewer& cover) {
+  media_detail::CTagFile file;
+  if (!file.Open(path, media_detail::CTagFile::eRead)) return false;
+  std::vector<BYTE> header, value;
+  ULONGLONG tail = 0;
+  if (conversion_detail::ReadAsfHeader(file, 64u << 20, header, tail) != 0) return false;
+  return conversion_detail::FindAsfByteArrayAttribute(header, "WM/Picture", value) &&
+         CoverFromWmaPicture(value, cover);
+}
+
+// The "WM/Picture" attribute of a Windows Media file, which FFmpeg's ASF
+// demuxer gives as an attached picture stream: the front cover, else the
+// first; without such a stream the header's own attribute.
+bool ReadWmaCover(const wchar_t* path, CEasyPicViewer& cover) {
+  if (!ReadWmaStreamCover(path, cover)) return ReadWmaHeaderCover(path, cover);
+  return true;
+}
 }  // namespace
 
 namespace conversion {

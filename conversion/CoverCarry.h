@@ -41,8 +41,9 @@ bool CoverFromPictureBlock(const BYTE* block, size_t size, CEasyPicViewer& cover
 // cover (the Base64 text of its picture block); empty when it has none.
 std::string OggCoverComment(const CEasyPicViewer& cover);
 // Puts a JPEG or PNG cover into a Windows Media file as its "WM/Picture"
-// attribute (pictures of up to about 64 KiB, which the header's extended
-// content description holds); false when it was not written.
+// attribute (a larger picture than the header's extended content
+// description holds goes into its metadata library); false when it was not
+// written.
 bool WriteWmaCover(const wchar_t* path, const CEasyPicViewer& cover);
 
 }  // namespace conversion

@@ -19,6 +19,7 @@
 #include "media/WriteContentInfo.h"
 #include "platform/win32/files/FileApi.h"
 #include "scanning/MediaFileOperation.h"
+#include "tagtools/dialogs/MultiRenameDlg.h"
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
@@ -66,6 +67,12 @@ class CProgramContentViewHost : public IContentViewHost {
       return !editor.empty() && StartWaveEditor(editor, files) > 0;
     }
     if (what == EContentViewHandOver::eBurnList) return AppendToBurnList(files);
+    if (what == EContentViewHandOver::eMultiRename) {
+      // Modal over the main window; the renames reach the library through
+      // the media-file operation's file-change notices.
+      RunMultiRenameDialog(files, CRaradaDoDlg::GetMainDlg());
+      return true;
+    }
     if (what == EContentViewHandOver::eAnalyseSimilarity)
       return g_analysisRunner != nullptr && g_analysisRunner(files) >= 0;
     if (what == EContentViewHandOver::eDelete) return DeleteFiles(files, move);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <algorithm>
+#include <initializer_list>
 
 #include "platform/win32/files/FileSystem.h"
 
@@ -414,8 +416,102 @@ bool WriteAsfCopy(media_detail::CTagFile& source, ULONGLONG oldHeaderSize, const
          media_detail::CopyBytes(source, out, tailSize) && out.Flush();
 }
 
+namespace {
+
+const BYTE kHeaderExtensionReserved[16] = {0x11, 0xD2, 0xD3, 0xAB, 0xBA, 0xA9, 0xCF, 0x11,
+                                           0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+
+// Offsets of the top-level objects the attribute writer changes; 0 when
+// the header has none.
+struct HeaderObjects {
+  size_t description = 0, properties = 0, extension = 0;
+};
+
+HeaderObjects FindHeaderObjects(const std::vector<BYTE>& header) {
+  HeaderObjects found;
+  for (size_t at = 30; at + 24 <= header.size();) {
+    const ULONGLONG size = ReadLe64(&header[at + 16]);
+    if (size < 24 || size > header.size() - at) break;
+    if (std::memcmp(&header[at], kExtendedContentDescription, 16) == 0 && found.description == 0)
+      found.description = at;
+    if (std::memcmp(&header[at], kFileProperties, 16) == 0 && size >= 48) found.properties = at;
+    if (std::memcmp(&header[at], kHeaderExtension, 16) == 0 && size >= 46 && found.extension == 0)
+      found.extension = at;
+    at += size_t(size);
+  }
+  return found;
+}
+
+// Puts `bytes` into the header at `at`, adding their size to the sizes of
+// the enclosing objects given by offset (each a 64-bit size behind its
+// GUID, or for `dataSize` a 32-bit size at that offset).
+void InsertInto(std::vector<BYTE>& header, size_t at, const std::vector<BYTE>& bytes,
+                std::initializer_list<size_t> objects, size_t dataSize) {
+  header.insert(header.begin() + std::ptrdiff_t(at), bytes.begin(), bytes.end());
+  for (size_t object : objects) WriteLe(&header[object + 16], ReadLe64(&header[object + 16]) + bytes.size(), 8);
+  if (dataSize != 0) WriteLe(&header[dataSize], Le32(&header[dataSize]) + bytes.size(), 4);
+}
+
+// Adds the descriptor as a record of the metadata library object (whose
+// value length has 32 bits) inside the header extension object; both are
+// made when missing. The number of bytes added; 0 when the objects are
+// damaged or full.
+size_t AddToMetadataLibrary(std::vector<BYTE>& header, size_t extension, const std::wstring& name,
+                            const std::vector<BYTE>& value, size_t& insertedAt) {
+  std::vector<BYTE> record;
+  PutLe(record, 0, 2);                        // language list index
+  PutLe(record, 0, 2);                        // stream number: the whole file
+  PutLe(record, (name.size() + 1) * 2, 2);    // name length in bytes, with the zero
+  PutLe(record, 1, 2);                        // byte array
+  PutLe(record, value.size(), 4);
+  for (wchar_t c : name) PutLe(record, uint16_t(c), 2);
+  PutLe(record, 0, 2);
+  record.insert(record.end(), value.begin(), value.end());
+
+  std::vector<BYTE> library(kMetadataLibrary, kMetadataLibrary + 16);
+  PutLe(library, 24 + 2 + record.size(), 8);
+  PutLe(library, 1, 2);
+  library.insert(library.end(), record.begin(), record.end());
+
+  if (extension == 0) {
+    std::vector<BYTE> object(kHeaderExtension, kHeaderExtension + 16);
+    PutLe(object, 46 + library.size(), 8);
+    object.insert(object.end(), kHeaderExtensionReserved, kHeaderExtensionReserved + 16);
+    PutLe(object, 6, 2);
+    PutLe(object, library.size(), 4);
+    object.insert(object.end(), library.begin(), library.end());
+    insertedAt = header.size();
+    header.insert(header.end(), object.begin(), object.end());
+    WriteLe(&header[24], Le32(&header[24]) + 1u, 4);
+    return object.size();
+  }
+  const size_t size = size_t(ReadLe64(&header[extension + 16]));
+  const size_t dataSize = extension + 24 + 18;
+  const size_t data = extension + 46, end = data + Le32(&header[dataSize]);
+  if (end > extension + size) return 0;
+  for (size_t at = data; at + 24 <= end;) {
+    const ULONGLONG length = ReadLe64(&header[at + 16]);
+    if (length < 24 || length > end - at) return 0;
+    if (std::memcmp(&header[at], kMetadataLibrary, 16) == 0) {
+      if (length < 26) return 0;
+      const uint16_t count = Le16(&header[at + 24]);
+      if (count == 0xFFFF) return 0;
+      insertedAt = at + size_t(length);
+      InsertInto(header, insertedAt, record, {extension, at}, dataSize);
+      WriteLe(&header[at + 24], count + 1u, 2);
+      return record.size();
+    }
+    at += size_t(length);
+  }
+  insertedAt = end;
+  InsertInto(header, insertedAt, library, {extension}, dataSize);
+  return library.size();
+}
+
+}  // namespace
+
 DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& name, const std::vector<BYTE>& value) {
-  if (value.size() > 0xFFFF || name.size() > 0x7FF0) return ERROR_NOT_SUPPORTED;
+  if (value.size() > kMaxAsfByteArray || name.size() > 0x7FF0) return ERROR_NOT_SUPPORTED;
   media_detail::CTagFile file;
   if (!file.Open(path, media_detail::CTagFile::eRead)) return ERROR_OPEN_FAILED;
   std::vector<BYTE> header;
@@ -423,48 +519,49 @@ DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& nam
   if (DWORD error = ReadAsfHeader(file, 64u << 20, header, tail)) return error;
   const ULONGLONG headerSize = header.size();
   const ULONGLONG fileSize = headerSize + tail;
+  const HeaderObjects objects = FindHeaderObjects(header);
 
-  // The descriptor: name length (bytes, with the zero), name, type 1
-  // (byte array), value length, value.
-  std::vector<BYTE> descriptor;
-  PutLe(descriptor, (name.size() + 1) * 2, 2);
-  for (wchar_t c : name) PutLe(descriptor, uint16_t(c), 2);
-  PutLe(descriptor, 0, 2);
-  PutLe(descriptor, 1, 2);
-  PutLe(descriptor, value.size(), 2);
-  descriptor.insert(descriptor.end(), value.begin(), value.end());
-
-  size_t description = 0, properties = 0;
-  for (size_t at = 30; at + 24 <= header.size();) {
-    const ULONGLONG size = ReadLe64(&header[at + 16]);
-    if (std::memcmp(&header[at], kExtendedContentDescription, 16) == 0) description = at;
-    if (std::memcmp(&header[at], kFileProperties, 16) == 0 && size >= 48) properties = at;
-    at += size_t(size);
-  }
-  size_t added;
-  if (description != 0) {
-    const ULONGLONG size = ReadLe64(&header[description + 16]);
-    const uint16_t count = uint16_t(header[description + 24] | header[description + 25] << 8);
-    if (size < 26 || count == 0xFFFF) return ERROR_BAD_FORMAT;
-    header.insert(header.begin() + std::ptrdiff_t(description + size), descriptor.begin(), descriptor.end());
-    WriteLe(&header[description + 16], size + descriptor.size(), 8);
-    WriteLe(&header[description + 24], count + 1u, 2);
-    added = descriptor.size();
+  size_t added = 0, insertedAt = 0;
+  if (value.size() > 0xFFFF) {
+    // Too long for the extended content description's 16-bit value length.
+    added = AddToMetadataLibrary(header, objects.extension, name, value, insertedAt);
+    if (added == 0) return ERROR_BAD_FORMAT;
   } else {
-    std::vector<BYTE> object(kExtendedContentDescription, kExtendedContentDescription + 16);
-    PutLe(object, 26 + descriptor.size(), 8);
-    PutLe(object, 1, 2);
-    object.insert(object.end(), descriptor.begin(), descriptor.end());
-    header.insert(header.end(), object.begin(), object.end());
-    const uint32_t objects = Le32(&header[24]);
-    WriteLe(&header[24], objects + 1u, 4);
-    added = object.size();
+    // The descriptor: name length (bytes, with the zero), name, type 1
+    // (byte array), value length, value.
+    std::vector<BYTE> descriptor;
+    PutLe(descriptor, (name.size() + 1) * 2, 2);
+    for (wchar_t c : name) PutLe(descriptor, uint16_t(c), 2);
+    PutLe(descriptor, 0, 2);
+    PutLe(descriptor, 1, 2);
+    PutLe(descriptor, value.size(), 2);
+    descriptor.insert(descriptor.end(), value.begin(), value.end());
+    if (objects.description != 0) {
+      const size_t description = objects.description;
+      const ULONGLONG size = ReadLe64(&header[description + 16]);
+      const uint16_t count = uint16_t(header[description + 24] | header[description + 25] << 8);
+      if (size < 26 || count == 0xFFFF) return ERROR_BAD_FORMAT;
+      insertedAt = size_t(description + size);
+      InsertInto(header, insertedAt, descriptor, {description}, 0);
+      WriteLe(&header[description + 24], count + 1u, 2);
+      added = descriptor.size();
+    } else {
+      std::vector<BYTE> object(kExtendedContentDescription, kExtendedContentDescription + 16);
+      PutLe(object, 26 + descriptor.size(), 8);
+      PutLe(object, 1, 2);
+      object.insert(object.end(), descriptor.begin(), descriptor.end());
+      insertedAt = header.size();
+      header.insert(header.end(), object.begin(), object.end());
+      const uint32_t count = Le32(&header[24]);
+      WriteLe(&header[24], count + 1u, 4);
+      added = object.size();
+    }
   }
   WriteLe(&header[16], headerSize + added, 8);
-  if (properties != 0) {
+  if (objects.properties != 0) {
     // The file properties' file size (behind the object's GUID, size and
-    // file id); the object lies before the description or is not moved.
-    const size_t at = properties + (properties > description && description != 0 ? added : 0) + 40;
+    // file id); the object moves when the bytes went in before it.
+    const size_t at = objects.properties + (objects.properties >= insertedAt ? added : 0) + 40;
     WriteLe(&header[at], fileSize + added, 8);
   }
 
@@ -477,6 +574,72 @@ DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& nam
     return ERROR_WRITE_FAULT;
   }
   return media_detail::ReplaceWithTemp(temporary, path) ? 0 : ERROR_WRITE_FAULT;
+}
+
+bool FindAsfByteArrayAttribute(const std::vector<BYTE>& header, const std::string& name, std::vector<BYTE>& value) {
+  if (header.size() < 30 || std::memcmp(header.data(), kHeaderObject, 16) != 0) return false;
+  // Records of a metadata or metadata library object's body.
+  auto inMetadata = [&](const BYTE* body, size_t size) {
+    if (size < 2) return false;
+    const uint16_t count = Le16(body);
+    size_t at = 2;
+    for (uint16_t i = 0; i < count; ++i) {
+      if (size - at < 12) return false;
+      const size_t nameBytes = Le16(body + at + 4);
+      const uint16_t type = Le16(body + at + 6);
+      const size_t valueBytes = Le32(body + at + 8);
+      if (size - at - 12 < nameBytes || size - at - 12 - nameBytes < valueBytes) return false;
+      if (type == 1 && SameName(body + at + 12, nameBytes, name)) {
+        value.assign(body + at + 12 + nameBytes, body + at + 12 + nameBytes + valueBytes);
+        return true;
+      }
+      at += 12 + nameBytes + valueBytes;
+    }
+    return false;
+  };
+  auto inExtendedDescription = [&](const BYTE* body, size_t size) {
+    if (size < 2) return false;
+    const uint16_t count = Le16(body);
+    size_t at = 2;
+    for (uint16_t i = 0; i < count; ++i) {
+      if (size - at < 2) return false;
+      const size_t nameBytes = Le16(body + at);
+      if (size - at < 2 + nameBytes + 4) return false;
+      const uint16_t type = Le16(body + at + 2 + nameBytes);
+      const size_t valueBytes = Le16(body + at + 4 + nameBytes);
+      if (size - at - 6 - nameBytes < valueBytes) return false;
+      if (type == 1 && SameName(body + at + 2, nameBytes, name)) {
+        value.assign(body + at + 6 + nameBytes, body + at + 6 + nameBytes + valueBytes);
+        return true;
+      }
+      at += 6 + nameBytes + valueBytes;
+    }
+    return false;
+  };
+  const size_t headerEnd = std::min<ULONGLONG>(header.size(), ReadLe64(&header[16]));
+  for (size_t at = 30; headerEnd >= 24 && at <= headerEnd - 24;) {
+    const ULONGLONG size = ReadLe64(&header[at + 16]);
+    if (size < 24 || size > headerEnd - at) return false;
+    const BYTE* object = &header[at];
+    const size_t bodySize = size_t(size) - 24;
+    if (std::memcmp(object, kExtendedContentDescription, 16) == 0 && inExtendedDescription(object + 24, bodySize))
+      return true;
+    if (std::memcmp(object, kHeaderExtension, 16) == 0 && bodySize >= 22 && Le32(object + 24 + 18) <= bodySize - 22) {
+      const BYTE* data = object + 24 + 22;
+      const size_t end = Le32(object + 24 + 18);
+      for (size_t inner = 0; end >= 24 && inner <= end - 24;) {
+        const ULONGLONG length = ReadLe64(data + inner + 16);
+        if (length < 24 || length > end - inner) break;
+        const BYTE* child = data + inner;
+        if ((std::memcmp(child, kMetadataLibrary, 16) == 0 || std::memcmp(child, kMetadata, 16) == 0) &&
+            inMetadata(child + 24, size_t(length) - 24))
+          return true;
+        inner += size_t(length);
+      }
+    }
+    at += size_t(size);
+  }
+  return false;
 }
 
 }  // namespace conversion_detail

@@ -29,12 +29,18 @@ DWORD ReadAsfHeader(media_detail::CTagFile& file, ULONGLONG limit, std::vector<B
 bool WriteAsfCopy(media_detail::CTagFile& source, ULONGLONG oldHeaderSize, const std::vector<BYTE>& header,
                   ULONGLONG tailSize, const std::wstring& temporary);
 
-// Adds a byte-array attribute to the extended content description object of
-// an ASF file's header (the object is made when missing; the header's and
-// the file's sizes follow). The file is written anew beside itself (a new,
-// unique name) and then takes the old one's place; the packets are copied unchanged. 0, or
-// the reason: ERROR_BAD_FORMAT, ERROR_NOT_SUPPORTED (protected content, a
-// value over 65535 bytes), a read or write error.
+// The longest byte-array value AddAsfByteArrayAttribute writes.
+constexpr size_t kMaxAsfByteArray = 0xFFFFFF;
+
+// Adds a byte-array attribute to an ASF file's header: a value of up to
+// 65535 bytes to the extended content description object, a longer one
+// (which that object's 16-bit value length cannot hold) as a record of the
+// metadata library object in the header extension object; the objects are
+// made when missing, the header's and the file's sizes follow. The file is
+// written anew beside itself (a new, unique name) and then takes the old
+// one's place; the packets are copied unchanged. 0, or the reason:
+// ERROR_BAD_FORMAT, ERROR_NOT_SUPPORTED (protected content, a value over
+// kMaxAsfByteArray bytes), a read or write error.
 DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& name, const std::vector<BYTE>& value);
 
 // Sets text attributes (name, UTF-8 value) in a whole ASF header object as
@@ -52,6 +58,12 @@ DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& nam
 // ERROR_NOT_SUPPORTED (a value too long for its field).
 DWORD SetAsfTextAttributes(std::vector<BYTE>& header, ULONGLONG tailSize,
                            const std::vector<std::pair<std::string, std::string>>& attributes);
+
+// The value of the first byte-array attribute called `name` (compared
+// without case) in a whole ASF header object: in the extended content
+// description, else in the metadata library or metadata objects of the
+// header extension. False when there is none or the objects are damaged.
+bool FindAsfByteArrayAttribute(const std::vector<BYTE>& header, const std::string& name, std::vector<BYTE>& value);
 
 // The play length of an ASF file from its file properties: the play
 // duration less the preroll, in 100-ns units. False for a broadcast file

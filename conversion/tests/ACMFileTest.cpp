@@ -204,8 +204,9 @@ TEST_F(ACMFileTest, ReaderChoiceAndRefusals) {
   } cases[] = {
       {WinPath(Path("cover.jpg")), 5},
       {WinPath(Path("Track01.cda")), 1},
-      {L"HTTP://example.invalid/stream", 5},
-      {L"http://example.invalid/stream.mp3", 5},
+      // Web streams whose server cannot be reached (the address in any case).
+      {L"HTTP://example.invalid/stream", 2},
+      {L"http://example.invalid/stream.mp3", 2},
       {WinPath(Path("missing.mp3")), 2},
       {WinPath(Path("cd.unknownext")), 5},
   };

@@ -380,6 +380,80 @@ TEST_F(ConversionManagerTest, TheSourcesCoverGoesIntoTheNewFile) {
   CWriteContentInfo::SetTagEditors(nullptr);
 }
 
+// A PNG of `width` x `height` noise stored without compression (so it is
+// as large as its pixels); its sha1.
+std::string MakeLargePng(const std::string& path, int width, int height) {
+  const char* script = R"PY(
+import sys, zlib, struct, hashlib, random
+w, h = int(sys.argv[2]), int(sys.argv[3])
+rnd = random.Random(29)
+raw = b''.join(b'\x00' + bytes(rnd.getrandbits(8) for _ in range(3 * w)) for _ in range(h))
+def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw, 0)) + chunk(b'IEND', b'')
+open(sys.argv[1], 'wb').write(png)
+print(hashlib.sha1(png).hexdigest())
+)PY";
+  ToolResult r = RunTool({"/usr/bin/python3", "-c", script, path, std::to_string(width), std::to_string(height)});
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return r.exitCode == 0 ? out : std::string();
+}
+
+// A cover too large for the 16-bit value length of the header's extended
+// content description (here about 120 KiB) goes into a Windows Media
+// result all the same, through the metadata library (mutagen reads it back
+// byte for byte, the sound still decodes to its end), and such a file gives
+// it on to the next conversion, although FFmpeg's demuxer shows no picture
+// stream for it.
+TEST_F(ConversionManagerTest, ALargeCoverGoesIntoAWmaResultAndComesOutOfIt) {
+  if (!HaveTool("/usr/bin/python3") || !HaveTool("ffprobe")) GTEST_SKIP() << "python3 with mutagen and ffprobe are needed";
+  const std::string src = ScratchDir("convmanager_largecover");
+  const std::string png = src + "/cover.png";
+  const std::string sha = MakeLargePng(png, 200, 200);
+  ASSERT_FALSE(sha.empty());
+  ASSERT_GT(std::filesystem::file_size(png), 0x10000u);
+  ASSERT_EQ(RunTool({"cp", dir_ + "/two.mp3", src + "/big.mp3"}).exitCode, 0);
+  ToolResult put = RunTool({"/usr/bin/python3", "-c", kCoverScript, "put", src + "/big.mp3", png});
+  ASSERT_EQ(put.exitCode, 0) << put.err;
+  const std::string expected = "1 image/png " + sha;
+  ASSERT_EQ(CoverOf(src + "/big.mp3"), expected);
+  conversion::RegisterWriteBackTagEditors();
+  struct Case {
+    const char* source;
+    int type;
+    int bitRate;
+    const char* result;
+  } cases[] = {{"big.mp3", eEncWma, 128000, "big.wma"}, {"big.wma", eEncFlac, 0, "big.flac"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.result);
+    out_ = ScratchDir("convmanager_largecover_out");
+    CFileInfoArray files;
+    files.Add(Record(src + "/" + c.source));
+    CEncFileInfo templ;
+    Direct(templ);
+    CFileInfoArray converted;
+    ASSERT_EQ(manager_->ConvertArray(files, Settings(c.type, c.bitRate), templ, false, nullptr, &converted), 1);
+    const std::string result = out_ + "/" + c.result;
+    ASSERT_TRUE(std::filesystem::exists(result)) << ::testing::PrintToString(ListDir(out_));
+    EXPECT_EQ(CoverOf(result), expected);
+    EXPECT_EQ(Probe(result, "format_tags=title"), "Zweiter Titel");
+    EXPECT_TRUE(Leftovers().empty());
+    if (c.type == eEncWma) {
+      const ToolResult probe = RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                        "stream=codec_name:format=duration", "-of", "default=nw=1:nk=1", result});
+      EXPECT_EQ(probe.out.substr(0, 6), "wmav2\n") << probe.out << probe.err;
+      EXPECT_NEAR(std::atof(probe.out.substr(6).c_str()), Duration(dir_ + "/two.mp3"), 0.1) << probe.out;
+      const ToolResult decode = RunTool({"ffmpeg", "-v", "error", "-i", result, "-f", "null", "-"});
+      EXPECT_EQ(decode.exitCode, 0) << decode.err;
+      EXPECT_TRUE(decode.err.empty()) << decode.err;
+      std::filesystem::copy_file(result, src + "/big.wma", std::filesystem::copy_options::overwrite_existing);
+    } else {
+      EXPECT_EQ(RunTool({"flac", "-s", "-t", result}).exitCode, 0);
+    }
+  }
+  CWriteContentInfo::SetTagEditors(nullptr);
+}
+
 // A Windows Media file given a cover by mutagen, which grows the header
 // but leaves its file size as it was: FFmpeg then estimates the length from
 // the bit rate, the header's picture counted as sound. The conversion reads

@@ -628,4 +628,63 @@ TEST_F(WMMetaDataEditorTest, AnAddedAttributeLeavesTheFilesBesideAlone) {
   ExpectPlays(path);
 }
 
+// Values too long for the extended content description go into the
+// metadata library of the header extension: the first one makes the object,
+// the next is added to it. mutagen reads both byte for byte beside the small
+// one, our own header reader finds them, the packets are the same and the
+// sound decodes; a value over the writer's limit changes nothing.
+TEST_F(WMMetaDataEditorTest, LongByteArraysGoIntoTheMetadataLibrary) {
+  if (!HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 with mutagen is needed";
+  const std::string path = MakeWma("long.wma");
+  const std::string sums = PacketSums(path);
+  ASSERT_FALSE(sums.empty());
+  struct Value {
+    const wchar_t* name;
+    size_t size;
+  } values[] = {{L"Test/Small", 100}, {L"Test/First", 0x10000}, {L"Test/Second", 200000}};
+  std::map<std::string, std::vector<BYTE>> written;
+  for (const Value& v : values) {
+    std::vector<BYTE> bytes(v.size);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE((i * 131 + v.size) & 0xFF);
+    ASSERT_EQ(0u, conversion_detail::AddAsfByteArrayAttribute(WinPath(path), v.name, bytes));
+    written[std::string(v.name, v.name + std::wcslen(v.name))] = bytes;
+  }
+  // mutagen writes each value it reads into a file of its own.
+  const char* script = R"PY(
+import sys, mutagen
+f = mutagen.File(sys.argv[1])
+for i, name in enumerate(('Test/Small', 'Test/First', 'Test/Second')):
+    open('%s/value%d.bin' % (sys.argv[2], i), 'wb').write(f.tags[name][0].value)
+)PY";
+  const ToolResult shown = RunTool({"/usr/bin/python3", "-c", script, path, dir});
+  ASSERT_EQ(0, shown.exitCode) << shown.err;
+  int i = 0;
+  for (const char* name : {"Test/Small", "Test/First", "Test/Second"}) {
+    const std::string file = dir + "/value" + std::to_string(i++) + ".bin";
+    const std::vector<BYTE>& bytes = written[name];
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), ReadBytes(file)) << name;
+    std::filesystem::remove(file);
+  }
+  EXPECT_EQ(sums, PacketSums(path));
+  ExpectPlays(path);
+
+  media_detail::CTagFile file;
+  ASSERT_TRUE(file.Open(WinPath(path), media_detail::CTagFile::eRead));
+  std::vector<BYTE> header, found;
+  ULONGLONG tail = 0;
+  ASSERT_EQ(0u, conversion_detail::ReadAsfHeader(file, 64u << 20, header, tail));
+  file.Close();
+  ASSERT_TRUE(conversion_detail::FindAsfByteArrayAttribute(header, "test/second", found));
+  EXPECT_EQ(written["Test/Second"], found);
+  ASSERT_TRUE(conversion_detail::FindAsfByteArrayAttribute(header, "Test/Small", found));
+  EXPECT_EQ(written["Test/Small"], found);
+  EXPECT_FALSE(conversion_detail::FindAsfByteArrayAttribute(header, "Test/None", found));
+
+  const std::string before = ReadBytes(path);
+  EXPECT_EQ(DWORD(ERROR_NOT_SUPPORTED),
+            conversion_detail::AddAsfByteArrayAttribute(WinPath(path), L"Test/Huge",
+                                                        std::vector<BYTE>(conversion_detail::kMaxAsfByteArray + 1)));
+  EXPECT_EQ(before, ReadBytes(path));
+}
+
 }  // namespace

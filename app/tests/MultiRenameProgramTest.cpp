@@ -1,0 +1,93 @@
+// The explorer page's "Mehrfach umbenennen..." as a person uses it in the
+// running program under Xvfb: an MP3 of the music folder (lame, from a sox
+// tone, with title and artist) is chosen, its item menu opens "Mehrfach
+// umbenennen", the stored mask is replaced by a typed "[C] [N]" (counter and
+// old name: the explorer's records carry no tags) and Return presses
+// "Starten!": the file is then called "01 lied.mp3", with the same bytes
+// (mutagen reads its tags), and the old name is gone.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+#include "platform/win32/process/Threads.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+using apptest::Shot;
+namespace fs = std::filesystem;
+
+// The item menu's "Mehrfach umbenennen..." from the click that opened it.
+constexpr int kMenuItemDx = 110, kMenuItemDy = 121;
+const char kDialog[] = "Mehrfach umbenennen";
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(MultiRenameProgram, ATypedMaskRenamesTheFileFromTheExplorer) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "lame", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-multirename");
+  ASSERT_EQ(0u, apptest::RunAndClose(apptest::StartWithoutSound(home, "MultiRenameProgramTest"), home));
+
+  const std::string folder = home + "/Music";
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
+  const std::string mp3 = folder + "/lied.mp3";
+  ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(home + "/ton.wav", mp3, {"--tt", "Erster", "--ta", "Anna"}));
+  const std::string bytes = Bytes(mp3);
+
+  HANDLE process = apptest::StartWithoutSound(home, "MultiRenameProgramTest");
+  XTopLevel window;
+  int rowX = 0, rowY = 0;
+  ASSERT_NO_FATAL_FAILURE(apptest::ShowExplorerOnMusic(process, home, "multirename-explorer.png", &window, &rowX, &rowY));
+  // A picture of the item menu.
+  apptest::Click(rowX, rowY, 3);
+  Sleep(1500);
+  Shot("multirename-menu.png");
+  RunTool({"xdotool", "key", "Escape"});
+  Sleep(500);
+  XTopLevel dialog;
+  ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "multirename-no-dialog", &dialog))
+      << "the item menu did not open the dialog; see multirename-no-dialog-*.png";
+  Sleep(800);
+  Shot("multirename-dialog.png");
+  // The mask edit has the focus: away with the stored mask, the new one in.
+  RunTool({"xdotool", "key", "End"});
+  for (int i = 0; i < 30; ++i) RunTool({"xdotool", "key", "BackSpace"});
+  RunTool({"xdotool", "type", "--delay", "60", "[C] [N]"});
+  Sleep(600);
+  Shot("multirename-typed.png");
+  RunTool({"xdotool", "key", "Return"});
+  ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "\"Starten!\" did not end the dialog";
+
+  const std::string renamed = folder + "/01 lied.mp3";
+  bool done = false;
+  for (int i = 0; i < 40 && !done; ++i) {
+    done = fs::exists(renamed) && !fs::exists(mp3);
+    if (!done) Sleep(250);
+  }
+  Shot("multirename-after.png");
+  ASSERT_TRUE(done) << "no renamed file; see multirename-after.png";
+  EXPECT_EQ(bytes, Bytes(renamed));
+  EXPECT_TRUE(apptest::MutagenShows(renamed, "Erster"));
+
+  Sleep(1000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}

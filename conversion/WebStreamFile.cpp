@@ -1,0 +1,158 @@
+#include "conversion/WebStreamFile.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "conversion/MP3Fraunhofer2009Decoder.h"
+#include "media/detail/TagFileIo.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/wininet/InternetOpenParams.h"
+#include "platform/wininet/WinInet.h"
+
+namespace {
+
+std::atomic<unsigned long long> g_sizeLimit{256ull << 20};
+std::atomic<DWORD> g_stallTimeout{30000};
+
+struct InternetCloser {
+  void operator()(void* handle) const {
+    if (handle != nullptr) InternetCloseHandle(static_cast<HINTERNET>(handle));
+  }
+};
+using InternetHandle = std::unique_ptr<void, InternetCloser>;
+
+}  // namespace
+
+void CWebStreamFile::SetSizeLimit(unsigned long long bytes) { g_sizeLimit = bytes; }
+void CWebStreamFile::SetStallTimeout(DWORD milliseconds) { g_stallTimeout = milliseconds; }
+
+CWebStreamFile::~CWebStreamFile() { Close(); }
+
+void CWebStreamFile::Close() {
+  if (m_pDecoder) m_pDecoder->Close();
+  m_pDecoder.reset();
+  if (!m_sTemporary.empty()) ::DeleteFileW(m_sTemporary.c_str());
+  m_sTemporary.clear();
+  if (m_pFormat != nullptr) std::free(m_pFormat);
+  m_pFormat = nullptr;
+}
+
+void CWebStreamFile::TakeMetadata(const std::string& block) {
+  // StreamTitle='...'; (the text may hold quotes of its own).
+  const std::string key = "StreamTitle='";
+  const size_t start = block.find(key);
+  if (start == std::string::npos) return;
+  const size_t from = start + key.size();
+  size_t end = block.find("';", from);
+  if (end == std::string::npos) end = block.rfind('\'');
+  if (end == std::string::npos || end < from) return;
+  std::string title = block.substr(from, end - from);
+  if (m_Titles.empty() || m_Titles.back() != title) m_Titles.push_back(std::move(title));
+}
+
+// Takes the stream into the temporary file: 0, or Open's error number.
+int CWebStreamFile::Receive() {
+  InternetHandle session(InternetOpenW(L"Sonvera", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!session) return eErrUnavailable;
+  DWORD timeout = g_stallTimeout.load();
+  InternetSetOptionW(static_cast<HINTERNET>(session.get()), INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
+  InternetSetOptionW(static_cast<HINTERNET>(session.get()), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+  const wchar_t headers[] = L"Icy-MetaData: 1\r\n";
+  InternetHandle request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), static_cast<const wchar_t*>(m_strPath),
+                                          headers, DWORD(-1), INTERNET_FLAG_RELOAD, 0));
+  if (!request) return eErrUnavailable;
+  HINTERNET reply = static_cast<HINTERNET>(request.get());
+  DWORD status = 0, length = sizeof status;
+  if (!HttpQueryInfoW(reply, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr) ||
+      status != 200)
+    return eErrUnavailable;
+  // The number of sound bytes between two metadata blocks; 0 for none.
+  unsigned long long interval = 0;
+  wchar_t value[64] = L"icy-metaint";
+  length = sizeof value;
+  if (HttpQueryInfoW(reply, HTTP_QUERY_CUSTOM, value, &length, nullptr)) interval = std::wcstoull(value, nullptr, 10);
+
+  wchar_t folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+  if (::GetTempPathW(MAX_PATH, folder) == 0 || ::GetTempFileNameW(folder, L"ovw", 0, name) == 0) return eErrNoSound;
+  m_sTemporary = name;
+  media_detail::CTagFile out;
+  if (!out.Open(m_sTemporary, media_detail::CTagFile::eCreate)) return eErrNoSound;
+
+  const unsigned long long limit = g_sizeLimit.load();
+  unsigned long long sound = 0, untilMetadata = interval;
+  size_t metadataLeft = 0;
+  bool lengthByte = false;
+  std::string metadata;
+  std::vector<BYTE> buffer(64 * 1024);
+  for (;;) {
+    DWORD got = 0;
+    // A failed read (the server fell silent) ends the stream as well.
+    if (!InternetReadFile(reply, buffer.data(), DWORD(buffer.size()), &got)) break;
+    if (got == 0) break;
+    for (DWORD at = 0; at < got;) {
+      if (lengthByte) {
+        metadataLeft = size_t(buffer[at++]) * 16;
+        lengthByte = false;
+        metadata.clear();
+        if (metadataLeft == 0) untilMetadata = interval;
+        continue;
+      }
+      if (metadataLeft > 0) {
+        const size_t take = std::min<size_t>(metadataLeft, got - at);
+        metadata.append(reinterpret_cast<const char*>(buffer.data() + at), take);
+        at += DWORD(take);
+        metadataLeft -= take;
+        if (metadataLeft == 0) {
+          TakeMetadata(metadata);
+          untilMetadata = interval;
+        }
+        continue;
+      }
+      DWORD take = got - at;
+      if (interval != 0 && take > untilMetadata) take = DWORD(untilMetadata);
+      if (sound + take > limit) take = DWORD(limit - sound);
+      if (take > 0 && out.Write(buffer.data() + at, take) != take) return eErrNoSound;
+      sound += take;
+      at += take;
+      if (interval != 0) {
+        untilMetadata -= take;
+        if (untilMetadata == 0) lengthByte = true;
+      }
+      if (sound >= limit) break;
+    }
+    if (sound >= limit) break;
+  }
+  if (!out.Flush()) return eErrNoSound;
+  out.Close();
+  return sound > 0 ? 0 : eErrNoSound;
+}
+
+int CWebStreamFile::Open(int mode, BOOL loadIntoMemory, DWORD value) {
+  Close();
+  m_Titles.clear();
+  if (const int error = Receive()) {
+    Close();
+    return error;
+  }
+  m_pDecoder = std::make_unique<CMP3Fraunhofer2009Decoder>(OvOSAL::OvString(m_sTemporary.c_str()));
+  if (m_pDecoder->Open(mode, loadIntoMemory, value) != 0 || m_pDecoder->GetFormat() == nullptr) {
+    Close();
+    return eErrNoSound;
+  }
+  m_pFormat = static_cast<WAVEFORMATEX*>(std::malloc(sizeof(WAVEFORMATEX)));
+  if (m_pFormat == nullptr) {
+    Close();
+    return eErrNoSound;
+  }
+  *m_pFormat = *m_pDecoder->GetFormat();
+  m_pFormat->cbSize = 0;
+  return 0;
+}
+
+ULONGLONG CWebStreamFile::GetSize() { return m_pDecoder ? m_pDecoder->GetSize() : 0; }
+DWORD CWebStreamFile::GetBlockAlign() { return m_pDecoder ? m_pDecoder->GetBlockAlign() : 0; }
+double CWebStreamFile::GetBitRate() { return m_pDecoder ? m_pDecoder->GetBitRate() : 0.0; }
+DWORD CWebStreamFile::GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) {
+  return m_pDecoder ? m_pDecoder->GetBuffer(offset, count, destination) : 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// CWebStreamFile: the reader of an MP3 web stream given by its "http://"
+// address, for the conversion road. It asks the server for the stream with
+// its title updates ("Icy-MetaData: 1"), takes the sound out of the reply
+// (the metadata blocks that an "icy-metaint" header announces are left
+// out), keeps it in a temporary file until the server ends the stream, and
+// then serves the decoded sound through the MP3 decoder. A stream that does
+// not end is cut at the size limit (by default 256 MiB of MP3 data, hours
+// of sound); one whose server falls silent ends with what came before the
+// stall time-out (by default 30 s). The title updates are kept in the order
+// they came.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/FMFile.h"
+
+class CWebStreamFile : public CFMFile {
+ public:
+  static constexpr int kReaderKind = eKindWebStream;
+  // Open's error numbers: the server cannot be reached or does not answer
+  // 200, the reply is no MP3 sound.
+  enum : int { eErrUnavailable = 2, eErrNoSound = 5 };
+
+  explicit CWebStreamFile(const OvOSAL::OvString& url) : CFMFile(url) {}
+  ~CWebStreamFile() override;
+
+  int GetKind() override { return kReaderKind; }
+  int Open(int mode, BOOL loadIntoMemory, DWORD value) override;
+  void Close() override;
+  ULONGLONG GetSize() override;
+  DWORD GetBlockAlign() override;
+  double GetBitRate() override;
+  DWORD GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) override;
+
+  // The "StreamTitle" texts of the metadata blocks, in order.
+  const std::vector<std::string>& GetStreamTitles() const { return m_Titles; }
+  // The most MP3 bytes taken from one stream.
+  static void SetSizeLimit(unsigned long long bytes);
+  // How long the connection and each read may wait, in milliseconds.
+  static void SetStallTimeout(DWORD milliseconds);
+
+ private:
+  int Receive();
+  void TakeMetadata(const std::string& block);
+
+  std::unique_ptr<CFMFile> m_pDecoder;
+  std::wstring m_sTemporary;
+  std::vector<std::string> m_Titles;
+};

@@ -1,0 +1,9 @@
+# The multi-rename dialog over the rename engine, the preset list with its
+# name dialog, and the abbreviation dialog.
+list(APPEND tagtoolsdialogs_sources AbbrevDlg.cpp MultiRenameDlg.cpp PresetListDlg.cpp)
+list(APPEND tagtoolsdialogs_tests tests/RenameDialogsTest.cpp)
+# The same dialogs on a real X server, typed into through XTest.
+if(TARGET platform_testing_xinput)
+  sonvera_x11_tests(tagtoolsdialogs_x11_tests TEST TagToolsDialogsX11.TypedMaskAbbreviationsAndPresetsUnderXvfb
+    SOURCES tests/RenameDialogsX11Test.cpp DEPS tagtoolsdialogs platform_testing_xinput TIMEOUT 180)
+endif()
