@@ -14,6 +14,13 @@
 // by isql-fb with its output discarded (OUTPUT /dev/null), the time of one
 // run less the time of a run that only connects.
 //
+// Then the jobs of a filled core, each beside the statement with the same
+// WHERE or ORDER BY through isql-fb (goal: the core's job under a fifth of
+// the statement's time): a filter change (the titles of one genre), a full
+// text search of two words (each in title, artist, album or genre) and a
+// sort by another column (artist), each taken back, untimed, before the
+// next run.
+//
 // Run: build/bin/bench_dbvcore [--records N] [--repeat N]
 
 #include <algorithm>
@@ -38,6 +45,7 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/base/Text.h"
 #include "views/core/DBVCore.h"
+#include "views/lists/FVFileItem.h"
 
 using namespace ovdba;
 using Clock = std::chrono::steady_clock;
@@ -64,6 +72,16 @@ class CountingView : public IFTFVContentView {
   void SetCore(CFTFVCore*) override {}
   void ClearCore(CFTFVCore*) override {}
   long rows = 0;
+};
+
+// The titles of one genre (pooled texts compare by address).
+class GenreFilter : public CFTFVCoreFilter {
+ public:
+  explicit GenreFilter(TFTFVString* genre) : m_genre(genre) {}
+  bool Matches(CFTFVItem* item) override { return static_cast<CFVFileItem*>(item)->GetGenre() == m_genre; }
+
+ private:
+  TFTFVString* m_genre;
 };
 
 bool PumpUntilIdle(CFTFVCore& core, int seconds) {
@@ -286,6 +304,47 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The jobs of a filled core.
+  struct Job {
+    const char* name;
+    std::string sql;  // appended to the core's statement
+    std::vector<double> core, isql;
+    long shown = -1, rows = -1;
+  };
+  std::vector<Job> jobs;
+  jobs.push_back({"filter change (genre Jazz)", " AND C_Genre = 'Jazz'"});
+  std::string words;
+  for (const char* word : {"River", "Moon"})
+    words += std::string(" AND (C_Title CONTAINING '") + word + "' OR C_Artist CONTAINING '" + word +
+             "' OR C_Album CONTAINING '" + word + "' OR C_Genre CONTAINING '" + word + "')";
+  jobs.push_back({"full text \"River Moon\"", words});
+  jobs.push_back({"sort by artist", " ORDER BY C_Artist"});
+  if (ok) {
+    CountingView view;
+    CDBVCore core(lib.access, relay.Get());
+    core.AttachContentView(&view);
+    core.SetSortColumn(1, false);
+    ok = PumpUntilIdle(core, 600);
+    TFTFVString* jazz = core.GetStringPool().Intern(L"Jazz");
+    CFTFVCoreFilter* filter = new GenreFilter(jazz);
+    for (int run = 0; run < repeat && ok; ++run) {
+      for (size_t j = 0; j < jobs.size() && ok; ++j) {
+        const auto start = Clock::now();
+        if (j == 0) core.SetItemFilter(filter);
+        if (j == 1) core.SetFullText(L"River Moon");
+        if (j == 2) core.SetSortColumn(0, false);
+        ok = PumpUntilIdle(core, 600);
+        jobs[j].core.push_back(Seconds(Clock::now() - start) * 1000.0);
+        jobs[j].shown = core.GetShownVisibleCount();
+        if (j == 0) core.SetItemFilter(nullptr);
+        if (j == 1) core.SetFullText(L"");
+        if (j == 2) core.SetSortColumn(1, false);
+        ok = ok && PumpUntilIdle(core, 600);
+      }
+    }
+    filter->Release();
+  }
+
   const std::string statement = CoreStatement(lib);
   double connect = 1e9;
   for (int i = 0; i < 3 && ok; ++i) {
@@ -310,6 +369,24 @@ int main(int argc, char** argv) {
       isql.push_back(std::max(0.0, seconds - connect) * 1000.0);
     }
   }
+  for (Job& job : jobs) {
+    if (!ok || statement.empty()) break;
+    const std::string sql = statement + job.sql;
+    const sonvera::testing::ToolResult counted =
+        lib.Isql("SET HEADING OFF;\nSELECT COUNT(*) FROM (" + statement + (job.sql.rfind(" ORDER BY", 0) == 0 ? "" : job.sql) +
+                 ");\nQUIT;\n");
+    if (counted.exitCode == 0) job.rows = std::atol(counted.out.c_str() + counted.out.find_first_not_of(" \n"));
+    for (int run = 0; run < repeat && ok; ++run) {
+      const auto start = Clock::now();
+      const sonvera::testing::ToolResult result = lib.Isql("OUTPUT /dev/null;\n" + sql + ";\nOUTPUT;\nQUIT;\n");
+      const double seconds = Seconds(Clock::now() - start);
+      if (result.exitCode != 0) {
+        std::fprintf(stderr, "isql-fb failed (%d): %s\n", result.exitCode, result.err.c_str());
+        ok = false;
+      }
+      job.isql.push_back(std::max(0.0, seconds - connect) * 1000.0);
+    }
+  }
   if (ok) {
     const double core = Median(fills);
     const double baseline = Median(isql);
@@ -323,6 +400,12 @@ int main(int argc, char** argv) {
                 update, core > 0 ? update / core : 0.0, itemsAfterUpdate);
     std::printf("(isql-fb connect alone: %.1f ms, subtracted)\n", connect * 1000.0);
     if (isqlRows != items) std::printf("  row counts differ!\n");
+    std::printf("\njobs of a filled core (ms, median of %d)   shown/rows   core      isql-fb   core/isql (goal < 0.2)\n",
+                repeat);
+    for (const Job& job : jobs) {
+      const double c = Median(job.core), q = Median(job.isql);
+      std::printf("  %-30s %7ld/%-7ld %8.1f %10.1f %8.3f\n", job.name, job.shown, job.rows, c, q, q > 0 ? c / q : 0.0);
+    }
     std::printf("  SQL: %s\n", statement.c_str());
   }
   relay->StopWatching();

@@ -18,6 +18,7 @@
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "conversion/tests/ConversionTestUtil.h"
+#include "conversion/tests/FlacConversion.h"
 #include "conversion/tests/ReaderTestUtil.h"
 #include "foundation/OvString.h"
 
@@ -97,32 +98,13 @@ TEST_F(DSFileTest, TheCommonSourceReaderTakesItForOtherFilesAndRefusesNonMedia) 
 // source (soxi against ffprobe, within one AC-3 frame).
 TEST_F(DSFileTest, AnAc3FileConvertsIntoFlac) {
   if (!convtest::HaveTool("flac") || !convtest::HaveTool("soxi")) GTEST_SKIP() << "flac and sox are needed";
-  conversion::RegisterEncoders();
-  media_detail::COrvelFM fm;
-  media_detail::COrvelFM::SetInstance(&fm);
   const std::string out = convtest::ScratchDir("dsfile_out");
   CFileInfo record;
   record.SetPathText(convtest::WinPath(dir_ + "/tone.ac3").c_str());
-  EncoderSettings settings{};
-  CAudioEncoder::InitDefaultSettings(eEncFlac, &settings);
-  settings.type = eEncFlac;
-  CEncFileInfo templ;
-  templ.SetDestinationFolder(convtest::WinPath(out).c_str());
-  templ.SetUseSubFolder(false);
-  templ.SetBypassFx(true);
-  templ.SetAutoLoudness(false);
-  CFileInfo created;
-  const int result = ConvertFileNow(record, settings, templ, &created, nullptr);
-  media_detail::COrvelFM::SetInstance(nullptr);
-  conversion::ShutdownConversion();
-  conversion::UnregisterEncoders();
-  ASSERT_EQ(1, result);
+  ASSERT_EQ(1, convtest::ConvertIntoFlac(record, out));
   const std::string flac = out + "/tone.flac";
   ASSERT_TRUE(std::filesystem::exists(flac));
-  EXPECT_EQ(0, RunTool({"flac", "-s", "-t", flac}).exitCode);
-  const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                              "-of", "default=nw=1:nk=1", flac});
-  EXPECT_EQ("flac\n44100\n2\n", probe.out);
+  convtest::ExpectCdFlac(flac);
   const auto samples = RunTool({"soxi", "-D", flac});
   ASSERT_EQ(0, samples.exitCode) << samples.err;
   EXPECT_NEAR(std::atof(samples.out.c_str()), readertest::FfprobeSeconds(dir_ + "/tone.ac3"), 1536.0 / 48000);

@@ -32,6 +32,7 @@
 #include "media/detail/OrvelFM.h"
 #include "conversion/MP3Fraunhofer2009Decoder.h"
 #include "conversion/tests/ConversionTestUtil.h"
+#include "conversion/tests/FlacConversion.h"
 #include "conversion/tests/ReaderTestUtil.h"
 #include "foundation/OvString.h"
 
@@ -219,37 +220,16 @@ TEST_F(WebStreamFileTest, TheCommonSourceReaderOpensAnAddressAsAStream) {
 // finds as long as the MP3's (within one MP3 frame) and ffprobe as FLAC.
 TEST_F(WebStreamFileTest, AStreamConvertsIntoAFile) {
   if (!convtest::HaveTool("flac") || !convtest::HaveTool("soxi")) GTEST_SKIP() << "flac and sox are needed";
-  conversion::RegisterEncoders();
-  media_detail::COrvelFM fm;
-  media_detail::COrvelFM::SetInstance(&fm);
   const std::string out = convtest::ScratchDir("webstream_out");
   CFileInfo record;
   record.SetPathText(Url("/stream").c_str());
   record.SetTitle(L"Radio");
-  EncoderSettings settings{};
-  CAudioEncoder::InitDefaultSettings(eEncFlac, &settings);
-  settings.type = eEncFlac;
-  CEncFileInfo templ;
-  templ.SetDestinationFolder(convtest::WinPath(out).c_str());
-  templ.SetUseSubFolder(false);
-  templ.SetBypassFx(true);
-  templ.SetAutoLoudness(false);
-  templ.SetNamingMode(1);
-  templ.SetFileName(L"radio");
-  CFileInfo created;
-  const int result = ConvertFileNow(record, settings, templ, &created, nullptr);
-  media_detail::COrvelFM::SetInstance(nullptr);
-  conversion::ShutdownConversion();
-  conversion::UnregisterEncoders();
-  ASSERT_EQ(1, result);
+  ASSERT_EQ(1, convtest::ConvertIntoFlac(record, out, L"radio"));
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(out)) files.push_back(entry.path().filename().string());
   ASSERT_EQ((std::vector<std::string>{"radio.flac"}), files);
   const std::string flac = out + "/radio.flac";
-  EXPECT_EQ(0, RunTool({"flac", "-s", "-t", flac}).exitCode);
-  const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                              "-of", "default=nw=1:nk=1", flac});
-  EXPECT_EQ("flac\n44100\n2\n", probe.out);
+  convtest::ExpectCdFlac(flac);
   const auto samples = RunTool({"soxi", "-s", flac});
   ASSERT_EQ(0, samples.exitCode) << samples.err;
   EXPECT_NEAR(std::atof(samples.out.c_str()), double(Reference().size() / 4), 1152.0);
