@@ -6,11 +6,12 @@ sonvera_tests(navigation_online_tests
   DEPS navigation)
 
 # Bounded fuzz runs of the link list reader, of the section fed with its
-# links and of the online page's browser taking them, under
+# links, of the online page's browser taking them and of the guided tour's
+# links, under
 # AddressSanitizer and UBSan: the sources built instrumented.
 set(online_fuzz_sources navigator/OnlineNodes.cpp navigator/WebLink.cpp navigator/NavigatorTreeNode.cpp
     navigator/NavigatorTree.cpp navigator/NavigatorTreeView.cpp navigator/NavigatorTreeDrag.cpp
-    navigator/detail/StateFile.cpp shell/TourPageView.cpp)
+    navigator/detail/StateFile.cpp shell/TourPageView.cpp shell/TourLinks.cpp)
 list(TRANSFORM online_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_executable(navigation_online_fuzz navigator/tests/WebLinkFuzz.cpp ${online_fuzz_sources})
 target_include_directories(navigation_online_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
@@ -19,7 +20,7 @@ target_link_libraries(navigation_online_fuzz PRIVATE views appgui skin_treelist 
 target_compile_options(navigation_online_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                        -fno-omit-frame-pointer)
 target_link_options(navigation_online_fuzz PRIVATE -fsanitize=address,undefined)
-foreach(online_fuzz_case "LinkList;list;20000" "Section;nodes;20000" "BrowserPane;pane;20000")
+foreach(online_fuzz_case "LinkList;list;20000" "Section;nodes;20000" "BrowserPane;pane;20000" "TourLinks;tour;200000")
   list(GET online_fuzz_case 0 online_fuzz_name)
   list(GET online_fuzz_case 1 online_fuzz_mode)
   list(GET online_fuzz_case 2 online_fuzz_iterations)

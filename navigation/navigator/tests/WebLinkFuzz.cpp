@@ -9,7 +9,11 @@
 // browser takes them: web addresses are allowed, script addresses never, a
 // local page only by its resolved path (no "." or ".." steps, no symbolic
 // link), and any text parses as HTML.
-// Run as `navigation_online_fuzz list|nodes|pane [iterations] [seed]`;
+// "tour": links of tour pages, mutated, followed from a local tour page and
+// from a web page: a command only from the local page, and only as a
+// "cmd." link or a name in the page's own folder; a web address only for
+// http and https.
+// Run as `navigation_online_fuzz list|nodes|pane|tour [iterations] [seed]`;
 // exits non-zero on a broken invariant (a sanitizer report ends the run by
 // itself).
 
@@ -28,6 +32,8 @@
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/WebLink.h"
 #include "navigation/navigator/detail/StateFile.h"
+#include "navigation/shell/BobbelInfoDlg.h"
+#include "navigation/shell/TourLinks.h"
 #include "navigation/shell/TourPageView.h"
 #include "platform/shdocvw/ShDocVw.h"
 #include "config/ProgramPath.h"
@@ -271,12 +277,68 @@ int FuzzPane(long iterations, std::mt19937& rng) {
   return 0;
 }
 
+
+bool StartsNoCase(const std::wstring& text, const wchar_t* prefix) {
+  for (size_t i = 0; prefix[i] != 0; ++i)
+    if (i >= text.size() || std::towlower(text[i]) != std::towlower(prefix[i])) return false;
+  return true;
+}
+
+int FuzzTour(long iterations, std::mt19937& rng) {
+  const std::string seeds[] = {"http://localhost/cmd.next", "cmd.exit.tour", "https://example.org/tour?x=1#a",
+                               "file:///C:/Programme/sonvera/InfoTour/cmd.for", "C:\\Programme\\sonvera\\InfoTour\\b.html",
+                               "javascript:alert(1)", "file:///etc/passwd", "HTTP://LOCALHOST/CMD.back/"};
+  const std::string pages[] = {"file:///C:/Programme/sonvera/InfoTour/page1.html",
+                               "C:\\Programme\\sonvera\\InfoTour\\page1.html", "https://example.org/tour/page1.html"};
+  const char* kLinkAlphabet = "cmd.:/\\htps?#localhost CFfile%\x01\xc3\xa4";
+  std::string current = seeds[0];
+  long commands = 0, web = 0;
+  for (long i = 0; i < iterations; ++i) {
+    const std::string text = Mutate(rng() % 4 == 0 ? seeds[rng() % 8] : current, rng, kLinkAlphabet);
+    const std::wstring url = sonvera::win32::Utf8ToWide(text);
+    for (const std::string& pageText : pages) {
+      const std::wstring page = sonvera::win32::Utf8ToWide(pageText);
+      std::wstring command = L"?";
+      const CBobbelInfoDlg::LinkKind kind = CBobbelInfoDlg::ClassifyLink(url, page, command);
+      const bool localPage = !StartsNoCase(page, L"http");
+      if (kind == CBobbelInfoDlg::LinkKind::Command) {
+        ++commands;
+        std::wstring parsed;
+        const bool asLink = CBobbelInfoDlg::ParseTourLink(url, parsed);
+        if (!localPage || (!asLink && !(StartsNoCase(url, L"file:") || (url.size() > 1 && url[1] == L':')))) {
+          std::fprintf(stderr, "iteration %ld: %s from %s is taken as a command\n", i, text.c_str(), pageText.c_str());
+          return 1;
+        }
+      } else if (!command.empty()) {
+        std::fprintf(stderr, "iteration %ld: %s left a command though it is none\n", i, text.c_str());
+        return 1;
+      }
+      if (kind == CBobbelInfoDlg::LinkKind::Web) {
+        ++web;
+        if (!StartsNoCase(url, L"http://") && !StartsNoCase(url, L"https://")) {
+          std::fprintf(stderr, "iteration %ld: %s is taken as a web address\n", i, text.c_str());
+          return 1;
+        }
+      }
+    }
+    // The address a page is shown under keeps a web address as it is.
+    const std::wstring shown = tourlinks::PageAddress(url);
+    if (StartsNoCase(url, L"http") && shown != url) {
+      std::fprintf(stderr, "iteration %ld: the page %s is shown under another address\n", i, text.c_str());
+      return 1;
+    }
+    if (text.size() < 4096) current = text;
+  }
+  std::printf("tour: %ld links, %ld taken as commands, %ld as web addresses\n", iterations, commands, web);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("SONVERA_HEADLESS", "1", 0);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s list|nodes|pane [iterations] [seed]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s list|nodes|pane|tour [iterations] [seed]\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -286,6 +348,7 @@ int main(int argc, char** argv) {
   if (mode == "list") return FuzzList(iterations, rng);
   if (mode == "nodes") return FuzzNodes(iterations, rng);
   if (mode == "pane") return FuzzPane(iterations, rng);
+  if (mode == "tour") return FuzzTour(iterations, rng);
   std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
   return 2;
 }
