@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <string>
 
 #include "app/AppSeams.h"
@@ -12,6 +11,7 @@
 #include "foundation/TimeFuncThread.h"
 #include "foundation/UTLog.h"
 #include "media/RenderInfo.h"
+#include "platform/com/Unknown.h"
 #include "platform/win32/profile/Profile.h"
 #include "playback/DSDeviceManager.h"
 #include "playback/PlaybackConnection.h"
@@ -111,11 +111,6 @@ CDSDeviceManager* GetDSDeviceManager() { return g_devices.load(); }
 
 namespace {
 
-bool IsZeroGuid(const GUID& guid) {
-  static const GUID zero{};
-  return std::memcmp(&guid, &zero, sizeof(GUID)) == 0;
-}
-
 // The Audio options page over the running engine and its device list. The
 // page reads the sizes on the GUI thread without the lock; the hand-over
 // after OK takes the engine lock, which also guards the device table.
@@ -139,7 +134,7 @@ class CPlayEngineAudioOptions final : public IAudioOptionsEngine {
     for (int i = 0; i < count; ++i) {
       const CDSDeviceManager::Entry* e = list->GetOutputDevice(i);
       if (e == nullptr) continue;
-      devices.push_back({e->description, !IsZeroGuid(e->guid), e->guid});
+      devices.push_back({e->description, !IsEqualGUID(e->guid, GUID_NULL), e->guid});
     }
     return devices;
   }
@@ -149,7 +144,7 @@ class CPlayEngineAudioOptions final : public IAudioOptionsEngine {
     Hold hold(*engine);
     const DSUnitDevice& device = GetDSDeviceTable().units[unit];
     name = device.name;
-    if (IsZeroGuid(device.guid)) return false;
+    if (IsEqualGUID(device.guid, GUID_NULL)) return false;
     guid = device.guid;
     return true;
   }
