@@ -6,6 +6,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/AmStream.h"
+#include "platform/win32/files/FileSystem.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void CDSFile::Close() {
   m_pFormat = nullptr;
   m_nSize = m_nNext = 0;
   m_bEnded = false;
+  m_dBitRate = 0.0;
 }
 
 int CDSFile::Open(int, BOOL, DWORD) {
@@ -74,12 +76,19 @@ int CDSFile::Open(int, BOOL, DWORD) {
   // little earlier, and the common source reader fills that with silence.
   const ULONGLONG frames = ULONGLONG(duration) * format.nSamplesPerSec / 10000000ull;
   m_nSize = frames * format.nBlockAlign;
+  // The bit rate of the file, not of the decoded sound: its size over the
+  // stated duration (the decoded rate when the size cannot be read).
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const ULONGLONG bytes = GetFileAttributesExW(static_cast<const wchar_t*>(m_strPath), GetFileExInfoStandard, &data)
+                              ? ULONGLONG(data.nFileSizeHigh) << 32 | data.nFileSizeLow
+                              : 0;
+  m_dBitRate = bytes > 0 ? double(bytes) * 8.0 * 1e7 / double(duration) : double(format.nAvgBytesPerSec) * 8.0;
   return 0;
 }
 
 DWORD CDSFile::GetBlockAlign() { return m_pFormat != nullptr ? m_pFormat->nBlockAlign * kFramesPerBlock : 0; }
 
-double CDSFile::GetBitRate() { return m_pFormat != nullptr ? double(m_pFormat->nAvgBytesPerSec) * 8.0 : 0.0; }
+double CDSFile::GetBitRate() { return m_pFormat != nullptr ? m_dBitRate : 0.0; }
 
 bool CDSFile::SeekTo(ULONGLONG offset) {
   const ULONGLONG frame = offset / m_pFormat->nBlockAlign;

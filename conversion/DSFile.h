@@ -38,5 +38,6 @@ class CDSFile : public CFMFile {
   ULONGLONG m_nSize = 0;
   ULONGLONG m_nNext = 0;  // the byte the next sequential read starts at
   bool m_bEnded = false;
+  double m_dBitRate = 0.0;  // the file's bytes over its duration
   bool m_bComInitialised = false;
 };

@@ -6,6 +6,7 @@
 
 #include "config/ProgramPath.h"
 #include "disc/DriveManager.h"
+#include "conversion/ACMFile.h"
 #include "conversion/FLACMetaDataEditor.h"
 #include "conversion/OVVAudioFile.h"
 #include "conversion/WMA9File.h"
@@ -230,6 +231,38 @@ void TakeReaderValues(CFileInfo& record, CFMFile& reader) {
     record.SetBitrate(static_cast<float>(bitrate));
     record.SetBitrateType(reader.IsVariableBitRate() ? 1 : 0);
   }
+}
+
+// Windows Media video and the other media (".au", ".aif", ".snd", ".asf").
+// The outside video import library would give a duration first; it is not
+// installed here (no controller), so the video source reader is asked for
+// the pictures' length and size, and the common source reader then opens
+// the sound: its frames at 44.1 kHz give the length, its decoder the bit
+// rate. Other media whose sound it opens are sound files from then on.
+void ExamineOtherMedia(CFileInfo& record) {
+  const OvString path = record.GetPath().ToString();
+  scanning::SMediaProbe video;
+  if (scanning::ReadVideoSourceInfo(path, video)) {
+    if (video.frames > 0) {
+      const LONGLONG ms = FramesToMs(video.frames, video.frameRate);
+      if (ms >= 0) SetLengthMs(record, ms);
+    }
+    record.SetDimensions(video.width, video.height);
+  }
+  CACMFile source;
+  // The record was cleared for the examination: it has no start offset yet.
+  if (source.Open(record.GetDriveNumber(), path, 0, nullptr, nullptr, 1, 0, 0, &record) != CACMFile::eOk) return;
+  const ULONGLONG samples = source.GetLengthInFrames();
+  if (samples > 0) SetLengthMs(record, FramesToMs(samples, CACMFile::kOutputRate));
+  if (CFMFile* decoder = source.GetReader()) {
+    const double bitrate = decoder->GetBitRate();
+    if (bitrate > 0.0 && bitrate < 1e9) {
+      record.SetBitrate(static_cast<float>(bitrate));
+      record.SetBitrateType(decoder->IsVariableBitRate() ? 1 : 0);
+    }
+  }
+  source.Close();
+  if (record.GetFileType() == 5) record.SetFileType(31);
 }
 
 // The program's own sound container: its header's sizes (nothing is
@@ -669,11 +702,10 @@ void COrvelFM::Examine(CFileInfo& record) {
     case 26:
       ReadWmaTags(&record);
       return;
+    case 5: case 17:
+      ExamineOtherMedia(record);
+      return;
     default:
-      // Windows Media video and the other media (".au", ".aif", ".snd",
-      // ".asf") need the video import library or the DirectShow reader of
-      // the conversion side; without them the record keeps what the file
-      // system knows.
       return;
   }
 }

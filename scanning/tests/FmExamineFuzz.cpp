@@ -4,7 +4,8 @@
 // the input is its content. The manager then reads the record from it (the
 // disk part, the readability checks and the format's reader: WAV, MP3 with
 // its trailer and ID3 tags, Ogg Vorbis, FLAC, MP4/AAC, Windows Media,
-// MPEG program and transport streams and MPEG audio, AVI, QuickTime, the
+// MPEG program and transport streams and MPEG audio, AVI, QuickTime,
+// Windows Media video, ASF and the Sun and Apple sound files, the
 // program's own sound container and playlists, pictures, effect presets).
 // The seeds are small real files made by sox, lame, flac, oggenc, ffmpeg
 // and the program's own writers. A crash, a sanitizer report (read past a
@@ -232,7 +233,11 @@ std::vector<Bytes> MakeSeeds() {
       Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-c:a", "mp2", "-ar", "22050", "-b:a", "32k", dir + "/a.mp2"}) &&
       video({"-c:v", "mpeg4", "-c:a", "pcm_u8"}, "a.avi") && video({"-c:v", "mpeg4", "-an"}, "b.avi") &&
       video({"-c:v", "mpeg4", "-c:a", "aac", "-b:a", "24k"}, "a.mov") &&
-      video({"-c:v", "mpeg4", "-an", "-movflags", "+faststart"}, "b.mov");
+      video({"-c:v", "mpeg4", "-an", "-movflags", "+faststart"}, "b.mov") &&
+      video({"-c:v", "wmv2", "-c:a", "wmav2", "-b:a", "32k"}, "a.wmv") && video({"-c:v", "wmv1", "-an"}, "b.wmv") &&
+      video({"-c:v", "wmv2", "-c:a", "wmav1", "-b:a", "32k", "-f", "asf"}, "a.asf") &&
+      Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-c:a", "wmav2", "-b:a", "24k", "-f", "asf", dir + "/b.asf"}) &&
+      Make({"sox", mono, "-e", "u-law", dir + "/u.au"}) && Make({"sox", wav, "-b", "16", dir + "/b.aif"});
   if (!made || !clips) std::abort();
 
   std::vector<Bytes> seeds;
@@ -285,6 +290,15 @@ std::vector<Bytes> MakeSeeds() {
   add(L".avi", ReadBytes(dir + "/b.avi"));
   add(L".mov", ReadBytes(dir + "/a.mov"));
   add(L".mov", ReadBytes(dir + "/b.mov"));
+  // Windows Media video with and without sound, ASF files with pictures and
+  // with sound alone, Sun sound in u-law, 16-bit stereo Apple sound.
+  add(L".wmv", ReadBytes(dir + "/a.wmv"));
+  add(L".wmv", ReadBytes(dir + "/b.wmv"));
+  add(L".asf", ReadBytes(dir + "/a.asf"));
+  add(L".asf", ReadBytes(dir + "/b.asf"));
+  add(L".au", ReadBytes(dir + "/u.au"));
+  add(L".snd", ReadBytes(dir + "/u.au"));
+  add(L".aif", ReadBytes(dir + "/b.aif"));
   // The program's own playlist as its writer saves it.
   {
     OvPlaylist::CPlaylist playlist;
