@@ -121,6 +121,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Batch limits: records per transaction and its age in milliseconds.
   static constexpr int kBatchRecords = 500;
   static constexpr DWORD kBatchAgeMs = 2000;
+  // Records queued across folder reads before they are written.
+  static constexpr size_t kSpanRecords = 64;
   // How long the restore of unfinished jobs waits for the library to open.
   static constexpr DWORD kLibraryWaitMs = 30000;
 
@@ -165,6 +167,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // library jobs.
   void CommitBatch(CWorker& worker);
   void CommitBatchIfDue(CWorker& worker);
+  // Writes the records the worker's batch holds queued and ends queueing.
+  void EndQueuedRecords(CWorker& worker);
   CLibraryStoreBatch* BatchOf(CWorker& worker);
 
   // The pause gate; commits the worker's batch before it waits.
