@@ -9,7 +9,10 @@
 //
 // Library writes of a worker share one transaction across its folder reads
 // (CLibraryStoreBatch): it is committed by record count, by age, before the
-// worker waits or pauses, and when no library job is left for it. While one
+// worker waits or pauses, and when no library job is left for it. Folder
+// reads without post-processing leave their records queued in the batch
+// for the next folder reads (written several to a round trip; before any
+// commit and any other job). While one
 // worker holds an open batch, no other worker takes a library job, so two
 // open transactions never wait for each other's rows.
 //
