@@ -317,7 +317,7 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, 
         if (!connection) return false;
         if (CWrite::Create(*connection.Get(), &batch->m_pWrite) != 0 || batch->m_pWrite == nullptr) return false;
       }
-      if (batch->m_bQueued) {
+      if (batch->IsQueued()) {
         auto* queuing = dynamic_cast<CWrite*>(batch->m_pWrite);
         if (queuing == nullptr) return false;
         if (!SetScannedValues(*queuing, record) || queuing->QueueExecution() != 0) {

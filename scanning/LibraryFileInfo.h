@@ -45,7 +45,11 @@ class CLibraryStoreBatch {
   void SetQueued(bool queued) {
     if (m_pending.empty()) m_bQueued = queued;
   }
-  bool IsQueued() const { return m_bQueued; }
+  // Whether the next store is queued (not while direct).
+  bool IsQueued() const { return m_bQueued && !m_bDirect; }
+  // Direct: the next stores are written at once even while records are
+  // queued; they go ahead of the queued ones.
+  void SetDirect(bool direct) { m_bDirect = direct; }
   // Called by Flush for the record queued last: whether it was written and
   // its file id (-1 when not).
   void OnWritten(std::function<void(bool written, int fileId)> done);
@@ -70,6 +74,7 @@ class CLibraryStoreBatch {
   ULONGLONG m_ullFirstPending = 0;
   bool m_bStored = false;
   bool m_bQueued = false;
+  bool m_bDirect = false;
   std::vector<std::function<void(bool, int)>> m_pending;  // per queued record
 };
 

@@ -687,6 +687,12 @@ void CMediaScanEngine2::CommitBatch(CWorker& worker) {
   }
 }
 
+void CMediaScanEngine2::EndQueuedRecords(CWorker& worker) {
+  if (!worker.batch) return;
+  if (worker.batch->GetQueued() > 0) worker.batch->Flush();
+  worker.batch->SetQueued(false);
+}
+
 void CMediaScanEngine2::CommitBatchIfDue(CWorker& worker) {
   if (!worker.batch || worker.batch->GetPending() == 0) return;
   if (worker.batch->GetPending() >= kBatchRecords ||
@@ -754,6 +760,10 @@ void CMediaScanEngine2::WorkerBody(int index) {
 }
 
 void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
+  // Records queued by earlier folder reads are written before any other
+  // job stores (or reads back) library rows; a tree walk stores nothing.
+  if (job.GetKind() != CMediaScanMessage2::kReadNewFolder && job.GetKind() != CMediaScanMessage2::kNewFolderCheck)
+    EndQueuedRecords(worker);
   switch (job.GetKind()) {
     case CMediaScanMessage2::kNewFilesCheck: {
       const int result = HandleNewFilesCheck(worker, static_cast<CMSM_NewFilesCheck&>(job));
@@ -811,10 +821,14 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
   const bool stored = batch != nullptr && batch->TakeStored();
   if (stored && batch->IsQueued()) {
     // Written with the batch's next flush; the record's id comes then.
-    batch->OnWritten([this, record, options, job, bulk, urgent](bool written, int fileId) mutable {
+    // The queue may outlive the job (it spans folder reads): the
+    // completion holds the job and its bulk job.
+    TScanRef<CMediaScanMessage2> heldJob(job, true);
+    TScanRef<CMSM_ScanFile> heldBulk(bulk, true);
+    batch->OnWritten([this, record, options, heldJob, heldBulk, urgent](bool written, int fileId) mutable {
       if (!written) return;
       record.SetFileID(fileId);
-      AfterStored(record, options, job, bulk, urgent);
+      AfterStored(record, options, heldJob.Get(), heldBulk.Get(), urgent);
     });
     result = record.GetFileType() > 1;
   } else if (stored) {
@@ -905,37 +919,49 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     }
     bool done = false;
   } prefetch;
-  // The folder's records after its first are queued and written several to
-  // a round trip: at the end of the folder, and before any commit of the
-  // batch. The first goes alone: in a folder the library does not have yet
-  // it makes the folder (a block of them all would only find it missing).
+  // The folder's records are queued and written several to a round trip.
+  // A read whose files give analysis items (post-processing) writes its
+  // queue at the end of the folder, so that its bulk job has them: its
+  // first record goes alone (in a folder the library does not have yet it
+  // makes the folder; a block of them all would only find it missing).
+  // Any other read leaves its records queued for the next folder reads of
+  // this worker (most folders hold a few files): its first record goes
+  // alone as well, ahead of the queued records, and the others of many
+  // folders share blocks. The queue is written when it holds kSpanRecords
+  // records, before any commit, and before any other job.
+  const bool spanning = (job.GetOptions() & CMediaScanMessage2::soPostProcessing) == 0;
+  if (!spanning) EndQueuedRecords(worker);
   struct CQueueing {
     void Start(CLibraryStoreBatch* b) {
       if (batch != nullptr || b == nullptr) return;
       batch = b;
       batch->SetQueued(true);
     }
-    void Finish() {
+    void Finish(bool keep) {
       if (batch == nullptr) return;
-      batch->Flush();
-      batch->SetQueued(false);
+      if (!keep || batch->GetQueued() >= CMediaScanEngine2::kSpanRecords) batch->Flush();
+      if (!keep) batch->SetQueued(false);
       batch = nullptr;
     }
-    ~CQueueing() { Finish(); }
+    ~CQueueing() { Finish(false); }
     CLibraryStoreBatch* batch = nullptr;
   } queueing;
   const int itemsBefore = bulk->GetItemCount();
   int files = 0;
   ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
     prefetch.Ensure(job.GetPath());
-    if (files++ > 0) queueing.Start(BatchOf(worker));
+    const bool first = files++ == 0;
+    CLibraryStoreBatch* batch = !first || spanning ? BatchOf(worker) : nullptr;
+    queueing.Start(batch);
+    if (first && batch != nullptr) batch->SetDirect(true);
     CFileInfo record;
     ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false);
+    if (first && batch != nullptr) batch->SetDirect(false);
     ++m_nProcessed;
     YieldPoint(&worker, &job);
     return !Aborted();
   });
-  queueing.Finish();
+  queueing.Finish(spanning && !Aborted());
   // A stored file of the folder adds one item for the analysis.
   m_nQueuedForAnalysis += static_cast<LONG>(bulk->GetItemCount() - itemsBefore);
   if (Aborted() || !bulk->HasWork()) return 2;

@@ -9,7 +9,10 @@
 //
 // Library writes of a worker share one transaction across its folder reads
 // (CLibraryStoreBatch): it is committed by record count, by age, before the
-// worker waits or pauses, and when no library job is left for it. While one
+// worker waits or pauses, and when no library job is left for it. Folder
+// reads without post-processing leave their records queued in the batch
+// for the next folder reads (written several to a round trip; before any
+// commit and any other job). While one
 // worker holds an open batch, no other worker takes a library job, so two
 // open transactions never wait for each other's rows.
 //
@@ -121,6 +124,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Batch limits: records per transaction and its age in milliseconds.
   static constexpr int kBatchRecords = 500;
   static constexpr DWORD kBatchAgeMs = 2000;
+  // Records queued across folder reads before they are written.
+  static constexpr size_t kSpanRecords = 64;
   // How long the restore of unfinished jobs waits for the library to open.
   static constexpr DWORD kLibraryWaitMs = 30000;
 
@@ -165,6 +170,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // library jobs.
   void CommitBatch(CWorker& worker);
   void CommitBatchIfDue(CWorker& worker);
+  // Writes the records the worker's batch holds queued and ends queueing.
+  void EndQueuedRecords(CWorker& worker);
   CLibraryStoreBatch* BatchOf(CWorker& worker);
 
   // The pause gate; commits the worker's batch before it waits.

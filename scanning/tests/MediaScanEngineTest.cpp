@@ -23,6 +23,7 @@
 #include "database/tests/WriteTestSupport.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
+#include "platform/ibpp/Ibpp.h"
 #include "platform/testing/FileOpenWatch.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -257,6 +258,53 @@ TEST(MediaScanEngine, ACorpusIsScannedOnceInFewTransactionsAndARescanOpensNothin
   const std::vector<std::string> after = IsqlRows(FileNameOf(corpus[5].relative));
   ASSERT_EQ(1u, after.size());
   EXPECT_EQ(idBefore, after[0]);
+}
+
+// Folder reads of one worker share the update object's blocks: each new
+// folder's first file goes alone, the other files of many folders go
+// several to a round trip, not one flush per folder. The rows are those of
+// a read folder by folder.
+TEST(MediaScanEngine, SmallFoldersShareBlocksAcrossFolderReads) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  constexpr int kAlbums = 8;
+  const std::vector<CorpusFile> corpus = MakeCorpus("Span", kAlbums);
+  ASSERT_EQ(4u * kAlbums, corpus.size());
+  const std::string dir = Scratch("span");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  const LONG storedBefore = engine->GetStoredCount();
+  const uint64_t before = IBPP::StatementExecutions();
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Span").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  const uint64_t executions = IBPP::StatementExecutions() - before;
+  EXPECT_EQ(4 * kAlbums, engine->GetStoredCount() - storedBefore);
+  // Per album folder: its records' query and its first file; a few blocks
+  // for the rest of the tree, and about a dozen for the volume, the tree's
+  // root and the artists' folders (a flush per folder made it 3 × 8 + 11).
+  EXPECT_LE(executions, static_cast<uint64_t>(2 * kAlbums + 14));
+
+  for (const CorpusFile& file : corpus) {
+    const std::vector<std::string> rows = IsqlRows(FileNameOf(file.relative));
+    ASSERT_EQ(1u, rows.size()) << file.relative;
+    std::vector<std::string> parts;
+    std::istringstream split(rows[0]);
+    for (std::string part; std::getline(split, part, '|');) parts.push_back(part);
+    ASSERT_EQ(5u, parts.size()) << rows[0];
+    EXPECT_EQ(parts[0], parts[1]) << "stream row of " << file.relative;
+    EXPECT_EQ(file.title, parts[2]) << file.relative;
+    EXPECT_EQ(file.artist, parts[3]) << file.relative;
+    EXPECT_EQ(file.album, parts[4]) << file.relative;
+  }
+  // Every folder of the tree once: the two artists and their albums.
+  EXPECT_EQ(1, Count("SELECT COUNT(*) FROM T_Directory WHERE C_Directory = '\\Span\\Interpret 1\\'"));
+  EXPECT_EQ(kAlbums, Count("SELECT COUNT(*) FROM T_Directory WHERE C_Directory LIKE '\\Span\\Interpret _\\Album %'"));
+  // Each file of an album folder lies in that folder's row.
+  EXPECT_EQ(0, Count("SELECT COUNT(*) FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID"
+                     " JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID"
+                     " WHERE n.C_Filename LIKE 'Span %' AND d.C_Directory NOT LIKE '%Album ' ||"
+                     " SUBSTRING(n.C_Filename FROM 6 FOR POSITION('-' IN n.C_Filename) - 6) || '\\'"));
 }
 
 TEST(MediaScanEngine, JobsQueuedAtExitComeBackAtTheNextStart) {
