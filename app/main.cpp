@@ -44,6 +44,7 @@
 #include "app/MediaExchangeHook.h"
 #include "app/ObsoleteAnalyses.h"
 #include "scanning/LibraryFileInfo.h"
+#include "tagtools/RenameEx.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/devicebroadcast/VolumeBroadcasts.h"
@@ -99,6 +100,7 @@ void RemoveProgramConnections() {
   SetAudioOptionsEngineSource(nullptr);
   SetTransportConsoleConnector(nullptr);
   RemoveMasterEffect();
+  CRenameEx::SetCategorySource(nullptr);
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
   SetSimilarityAnalysisRunner(nullptr);
@@ -190,6 +192,8 @@ int main(int argc, char** argv) {
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
+  // The rename masks' categories are the library's.
+  CRenameEx::SetCategorySource(&ProgramLibraryCategories);
   // The similarity playlist generator of the main window's generate road.
   InstallPlaylistGenerator();
   SetPLGenSettingsDialog(&RunPLGenMoodDialog);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "conversion/SourceReaders.h"
+#include "media/FileInfo.h"
 #include "conversion/detail/SampleConv.h"
 #include "foundation/FMFile.h"
 #include "media/FileInfoEx.h"
@@ -174,24 +175,31 @@ void CACMFile::Close() {
 }
 
 int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*outputFormat*/, const void* cdInfo,
-                   int openKind, LONGLONG startFrame, DWORD readerArgument, CFileInfo* /*record*/) {
+                   int openKind, LONGLONG startFrame, DWORD readerArgument, CFileInfo* record) {
   Close();
   if (openKind == 2 || path == nullptr) return eErrNoReader;
-  // An "http://" address is a web stream (radio stations given by their
-  // records have no reader here).
+  // A station of the library is read from its stream address: a station
+  // record (file type 35) through the station reader, another stream record
+  // with a station through the stream reader. An "http://" address is a web
+  // stream as well.
+  const CRadioDef* station = record != nullptr ? record->GetStation() : nullptr;
   bool web = false;
-  if (std::wcslen(path) >= 7) {
+  if (station != nullptr && record->GetFileType() == CFileInfo::eTypeRadio) {
+    m_pReader = std::make_unique<CRadioFile>(OvOSAL::OvString(path), *station);
+    web = true;
+  } else if (station != nullptr && record->IsStreamType()) {
+    m_pReader = std::make_unique<CWebStreamFile>(OvOSAL::OvString(path), *station);
+    web = true;
+  } else if (std::wcslen(path) >= 7) {
     std::wstring scheme(path, 7);
     for (wchar_t& c : scheme) c = wchar_t(std::towlower(c));
     web = scheme == L"http://";
+    if (web) m_pReader = std::make_unique<CWebStreamFile>(OvOSAL::OvString(path));
   }
   const int type = web ? 0 : conversion::ReaderFileTypeOfPath(path);
   if (type == conversion::eReaderCdTrack && cdInfo == nullptr) return eErrCdInfo;
   if (type == conversion::eReaderPicture) return eErrNoReader;
-  if (web)
-    m_pReader = std::make_unique<CWebStreamFile>(OvOSAL::OvString(path));
-  else
-    m_pReader.reset(conversion::CreateReader(type, OvOSAL::OvString(path)));
+  if (!web) m_pReader.reset(conversion::CreateReader(type, OvOSAL::OvString(path)));
   // Every other file goes through DirectShow (an audio-CD track needs its
   // own reader).
   if (!m_pReader && type != conversion::eReaderCdTrack) m_pReader = std::make_unique<CDSFile>(OvOSAL::OvString(path));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion/MP3Fraunhofer2009Decoder.h"
+#include "conversion/OggVorbisFile.h"
 #include "media/detail/TagFileIo.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/wininet/InternetOpenParams.h"
@@ -52,14 +53,14 @@ void CWebStreamFile::TakeMetadata(const std::string& block) {
 }
 
 // Takes the stream into the temporary file: 0, or Open's error number.
-int CWebStreamFile::Receive() {
+int CWebStreamFile::Receive(const std::wstring& url) {
   InternetHandle session(InternetOpenW(L"Sonvera", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return eErrUnavailable;
   DWORD timeout = g_stallTimeout.load();
   InternetSetOptionW(static_cast<HINTERNET>(session.get()), INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
   InternetSetOptionW(static_cast<HINTERNET>(session.get()), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
   const wchar_t headers[] = L"Icy-MetaData: 1\r\n";
-  InternetHandle request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), static_cast<const wchar_t*>(m_strPath),
+  InternetHandle request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), url.c_str(),
                                           headers, DWORD(-1), INTERNET_FLAG_RELOAD, 0));
   if (!request) return eErrUnavailable;
   HINTERNET reply = static_cast<HINTERNET>(request.get());
@@ -131,11 +132,25 @@ int CWebStreamFile::Receive() {
 int CWebStreamFile::Open(int mode, BOOL loadIntoMemory, DWORD value) {
   Close();
   m_Titles.clear();
-  if (const int error = Receive()) {
+  // A reader made from an address reads it as MP3; a station says what it
+  // sends, and only MP3 and Ogg Vorbis have a decoder here.
+  const int kind = m_bAddressOnly ? CRadioDef::eKindMP3 : m_Station.kind;
+  if (kind != CRadioDef::eKindMP3 && kind != CRadioDef::eKindOGG) return eErrNoSound;
+  std::wstring url;
+  if (m_bAddressOnly)
+    url = static_cast<const wchar_t*>(m_strPath);
+  else
+    url.assign(m_Station.address.begin(), m_Station.address.end());
+  if (url.empty()) return eErrUnavailable;
+  if (const int error = Receive(url)) {
     Close();
     return error;
   }
-  m_pDecoder = std::make_unique<CMP3Fraunhofer2009Decoder>(OvOSAL::OvString(m_sTemporary.c_str()));
+  const OvOSAL::OvString received(m_sTemporary.c_str());
+  if (kind == CRadioDef::eKindOGG)
+    m_pDecoder = std::make_unique<COggVorbisFile>(received);
+  else
+    m_pDecoder = std::make_unique<CMP3Fraunhofer2009Decoder>(received);
   if (m_pDecoder->Open(mode, loadIntoMemory, value) != 0 || m_pDecoder->GetFormat() == nullptr) {
     Close();
     return eErrNoSound;

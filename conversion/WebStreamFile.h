@@ -9,11 +9,18 @@
 // of sound); one whose server falls silent ends with what came before the
 // stall time-out (by default 30 s). The title updates are kept in the order
 // they came.
+//
+// A station of the library (CRadioDef) is read the same way from its stream
+// address; the station's stream format picks the decoder: MP3 and Ogg
+// Vorbis streams are read, a Windows Media station has no reader here and
+// is refused (eErrNoSound). CRadioFile is the reader of a station record
+// (file type 35).
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "conversion/WebRadioStream.h"
 #include "foundation/FMFile.h"
 
 class CWebStreamFile : public CFMFile {
@@ -24,6 +31,10 @@ class CWebStreamFile : public CFMFile {
   enum : int { eErrUnavailable = 2, eErrNoSound = 5 };
 
   explicit CWebStreamFile(const OvOSAL::OvString& url) : CFMFile(url) {}
+  // The stream of a station; `path` is the record's path (the station's
+  // address is what is read).
+  CWebStreamFile(const OvOSAL::OvString& path, const CRadioDef& station)
+      : CFMFile(path), m_Station(station), m_bAddressOnly(false) {}
   ~CWebStreamFile() override;
 
   int GetKind() override { return kReaderKind; }
@@ -40,12 +51,22 @@ class CWebStreamFile : public CFMFile {
   static void SetSizeLimit(unsigned long long bytes);
   // How long the connection and each read may wait, in milliseconds.
   static void SetStallTimeout(DWORD milliseconds);
+  // The station read; empty for a reader made from an address alone.
+  const CRadioDef& GetStation() const { return m_Station; }
 
  private:
-  int Receive();
+  int Receive(const std::wstring& url);
   void TakeMetadata(const std::string& block);
 
   std::unique_ptr<CFMFile> m_pDecoder;
   std::wstring m_sTemporary;
   std::vector<std::string> m_Titles;
+  CRadioDef m_Station;
+  bool m_bAddressOnly = true;
+};
+
+// The reader of a station record of the library.
+class CRadioFile : public CWebStreamFile {
+ public:
+  CRadioFile(const OvOSAL::OvString& path, const CRadioDef& station) : CWebStreamFile(path, station) {}
 };

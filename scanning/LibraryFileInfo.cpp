@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 
+#include "database/Category.h"
 #include "database/ColumnIds.h"
 #include "database/Condition.h"
 #include "database/DBAccess.h"
@@ -249,6 +250,40 @@ bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
     // the lookup then falls back to the disk.
     return false;
   }
+}
+
+std::vector<OvOSAL::OvString> CLibraryFileInfo::ReadCategories(const wchar_t* path) {
+  std::vector<OvOSAL::OvString> names;
+  if (path == nullptr || *path == 0) return names;
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return names;
+  try {
+    IOVDBCondition* raw = nullptr;
+    if (IOVDBCondition::ConstructFile(&raw, path) != 0 || raw == nullptr) return names;
+    TOVDBPtr<IOVDBCondition> condition;
+    condition.Attach(raw);
+    TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
+    if (!read) return names;
+    if (read->AddColumnOfInterest(RecordColumns(), FALSE) < 0 || read->Execute(0) < 0) return names;
+    TOVDBPtr<IOVDBDataSet> row;
+    if (read->Fetch(&row) != 0 || !row) return names;
+    IOVDBCategoryList* rawList = nullptr;
+    if (row->GetCategoryList(&rawList) != 0 || rawList == nullptr) return names;
+    TOVDBPtr<IOVDBCategoryList> list;
+    list.Attach(rawList);
+    for (;;) {
+      IOVDBCategory* rawCategory = nullptr;
+      if (list->Next(&rawCategory) != 0 || rawCategory == nullptr) break;
+      TOVDBPtr<IOVDBCategory> category;
+      category.Attach(rawCategory);
+      const wchar_t* name = category->GetName();
+      if (name != nullptr && *name != 0) names.emplace_back(name);
+    }
+  } catch (const IBPP::Exception&) {
+    names.clear();
+  }
+  return names;
 }
 
 bool CLibraryFileInfo::WriteScanned(IOVDBWrite& write, CFileInfo& record, int& id) {
@@ -545,6 +580,11 @@ void InstallFileInfoLibrary() {
   if (g_program != nullptr) return;
   g_program = CLibraryFileInfo::CreateForThreads();
   SetFileInfoLibrary(g_program);
+}
+
+std::vector<OvOSAL::OvString> ProgramLibraryCategories(const OvOSAL::OvString& path) {
+  if (g_program == nullptr) return {};
+  return g_program->ReadCategories(static_cast<const wchar_t*>(path));
 }
 
 void RemoveFileInfoLibrary() {

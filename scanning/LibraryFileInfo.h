@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/OvString.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/win32/base/Types.h"
 
@@ -98,6 +99,10 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // The entry's id, file data (size, times), tags, play count, rating and
   // stream values; the path and type of `path`.
   bool ReadFileInfo(const wchar_t* path, CFileInfo& record) override;
+  // The names of the categories the library assigns to the file at `path`,
+  // as the library lists them; none when the file has no entry or the
+  // library is not open.
+  std::vector<OvOSAL::OvString> ReadCategories(const wchar_t* path);
   // Writes path, file data, tags, stream values; the record gets its id.
   // `directory`, when given, is a CLibraryStoreBatch: the record joins its
   // transaction and is committed with it; otherwise it is committed at once.
@@ -155,3 +160,6 @@ class CLibraryFileInfo : public IFileInfoLibrary {
 // end.
 void InstallFileInfoLibrary();
 void RemoveFileInfoLibrary();
+// The categories of a file in the program's library (ReadCategories); none
+// while no library is installed. The rename engine's category source.
+std::vector<OvOSAL::OvString> ProgramLibraryCategories(const OvOSAL::OvString& path);

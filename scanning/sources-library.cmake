@@ -5,4 +5,4 @@ list(APPEND scanning_sources LibraryFileInfo.cpp)
 list(APPEND scanning_link_deps database)
 sonvera_tests(scanning_library_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/LibraryFileInfoTest.cpp tests/LibraryExtensionsTest.cpp ${PROJECT_SOURCE_DIR}/database/tests/WriteTestSupport.cpp
-  DEPS scanning database database_testing)
+  DEPS scanning database database_testing tagtools)

@@ -3,7 +3,9 @@
 // exactly as the MP3 file it came from (the blocks left out, the titles
 // kept), as does a plain HTTP reply; a missing stream, a refused connection
 // and a reply that is no sound are refused; the common source reader takes
-// "http://" addresses through it.
+// "http://" addresses through it, and station records (file type 35, and
+// stream records with a station) by their station's address: MP3 and Ogg
+// Vorbis stations decode as their files, a Windows Media station is refused.
 #include "conversion/WebStreamFile.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "conversion/MP3Fraunhofer2009Decoder.h"
+#include "conversion/OggVorbisFile.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "conversion/tests/FlacConversion.h"
 #include "conversion/tests/ReaderTestUtil.h"
@@ -45,8 +48,9 @@ using convtest::RunTool;
 // anything else 404.
 const char* kServer = R"PY(
 import sys, time, socketserver, http.server
-port, path, ready = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+port, path, ready, oggpath = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 data = open(path, 'rb').read()
+ogg = open(oggpath, 'rb').read()
 def icy(data, interval):
     out, titles, n = b'', ['Erstes Lied', "Zweites Lied"], 0
     for at in range(0, len(data), interval):
@@ -69,6 +73,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif self.path == '/plain':
             self.send_response(200); self.send_header('Content-Type', 'audio/mpeg'); self.end_headers()
             self.wfile.write(data)
+        elif self.path == '/ogg':
+            self.send_response(200); self.send_header('Content-Type', 'application/ogg'); self.end_headers()
+            self.wfile.write(ogg)
         elif self.path == '/text':
             self.send_response(200); self.send_header('Content-Type', 'text/plain'); self.end_headers()
             self.wfile.write(b'no sound here\n' * 2000)
@@ -106,14 +113,16 @@ class WebStreamFileTest : public ::testing::Test {
     ok_ = RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir_ + "/tone.wav", "synth", "3", "sine", "440",
                    "sine", "660", "vol", "0.5"})
                   .exitCode == 0 &&
-          RunTool({"lame", "--quiet", "-b", "128", dir_ + "/tone.wav", mp3_}).exitCode == 0;
+          RunTool({"lame", "--quiet", "-b", "128", dir_ + "/tone.wav", mp3_}).exitCode == 0 &&
+          RunTool({"oggenc", "-Q", "-q", "3", "-o", dir_ + "/tone.ogg", dir_ + "/tone.wav"}).exitCode == 0;
     if (!ok_) return;
     const std::string ready = dir_ + "/ready";
     std::filesystem::remove(ready);
     pid_ = fork();
     if (pid_ == 0) {
       // Port 0: the system chooses, the server writes it into `ready`.
-      execl("/usr/bin/python3", "python3", "-c", kServer, "0", mp3_.c_str(), ready.c_str(), static_cast<char*>(nullptr));
+      execl("/usr/bin/python3", "python3", "-c", kServer, "0", mp3_.c_str(), ready.c_str(), (dir_ + "/tone.ogg").c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100 && !std::filesystem::exists(ready); ++i)
@@ -130,7 +139,7 @@ class WebStreamFileTest : public ::testing::Test {
     pid_ = 0;
   }
   void SetUp() override {
-    if (!ok_) GTEST_SKIP() << "sox, lame and python3 are needed";
+    if (!ok_) GTEST_SKIP() << "sox, lame, oggenc and python3 are needed";
   }
   static std::wstring Url(const char* path, int port = 0) {
     if (port == 0) port = port_;
@@ -140,6 +149,19 @@ class WebStreamFileTest : public ::testing::Test {
     CMP3Fraunhofer2009Decoder file{OvOSAL::OvString(convtest::WinPath(mp3_).c_str())};
     if (file.Open(0, FALSE, 0) != 0) return std::string();
     return readertest::ReadAll(file, 65536);
+  }
+  static std::string OggReference() {
+    COggVorbisFile file{OvOSAL::OvString(convtest::WinPath(dir_ + "/tone.ogg").c_str())};
+    if (file.Open(0, FALSE, 0) != 0) return std::string();
+    return readertest::ReadAll(file, 65536);
+  }
+  static CRadioDef Station(const char* path, int kind) {
+    CRadioDef station;
+    station.name = L"Testsender";
+    station.kind = kind;
+    const std::wstring url = Url(path);
+    station.address.assign(url.begin(), url.end());
+    return station;
   }
   static inline std::string dir_, mp3_;
   static inline bool ok_ = false;
@@ -215,24 +237,75 @@ TEST_F(WebStreamFileTest, TheCommonSourceReaderOpensAnAddressAsAStream) {
   source.Close();
 }
 
-// The conversion road takes a stream record by its address: the whole
-// stream becomes a FLAC file, which `flac -t` passes and whose sound sox
-// finds as long as the MP3's (within one MP3 frame) and ffprobe as FLAC.
+// A station record is read from its station's address, whatever its own path
+// says; the station's stream format picks the decoder.
+TEST_F(WebStreamFileTest, StationRecordsAreReadFromTheirStationsAddress) {
+  const std::string mp3 = Reference(), ogg = OggReference();
+  ASSERT_GT(mp3.size(), 2u * 44100 * 4);
+  ASSERT_GT(ogg.size(), 2u * 44100 * 4);
+  struct Case {
+    const char* what;
+    UINT type;
+    CRadioDef station;
+    int status;
+    const std::string* sound;
+  } cases[] = {
+      {"station record, MP3", CFileInfo::eTypeRadio, Station("/stream", CRadioDef::eKindMP3), 0, &mp3},
+      {"station record, Ogg Vorbis", CFileInfo::eTypeRadio, Station("/ogg", CRadioDef::eKindOGG), 0, &ogg},
+      {"stream record with a station", CFileInfo::eTypeWebStream, Station("/plain", CRadioDef::eKindMP3), 0, &mp3},
+      {"Windows Media station", CFileInfo::eTypeRadio, Station("/stream", CRadioDef::eKindWM),
+       CWebStreamFile::eErrNoSound, nullptr},
+      {"station that cannot be reached", CFileInfo::eTypeRadio, Station("/missing", CRadioDef::eKindMP3),
+       CWebStreamFile::eErrUnavailable, nullptr},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFileInfo record;
+    record.SetPathText(L"Testsender");
+    record.SetFileType(c.type);
+    record.SetStation(&c.station);
+    CACMFile source;
+    ASSERT_EQ(c.status, source.Open(0, L"Testsender", 0, nullptr, nullptr, 0, 0, 0, &record));
+    if (c.sound == nullptr) continue;
+    ASSERT_NE(nullptr, source.GetReader());
+    EXPECT_EQ(CFMFile::eKindWebStream, source.GetReader()->GetKind());
+    EXPECT_EQ(c.type == CFileInfo::eTypeRadio, dynamic_cast<CRadioFile*>(source.GetReader()) != nullptr);
+    EXPECT_NEAR(double(source.GetLengthInFrames()), double(c.sound->size() / 4), 1.0);
+    std::string frames(44100 * 4, '\0');
+    EXPECT_EQ(0, source.ReadFrames(0, 44100, reinterpret_cast<BYTE*>(frames.data())));
+    EXPECT_EQ(c.sound->substr(0, frames.size()), frames);
+    source.Close();
+  }
+}
+
+// The conversion road takes a stream record by its address, and a station
+// record by its station's: the whole stream becomes a FLAC file, which
+// `flac -t` passes and whose sound sox finds as long as the MP3's (within
+// one MP3 frame) and ffprobe as FLAC.
 TEST_F(WebStreamFileTest, AStreamConvertsIntoAFile) {
   if (!convtest::HaveTool("flac") || !convtest::HaveTool("soxi")) GTEST_SKIP() << "flac and sox are needed";
-  const std::string out = convtest::ScratchDir("webstream_out");
-  CFileInfo record;
-  record.SetPathText(Url("/stream").c_str());
-  record.SetTitle(L"Radio");
-  ASSERT_EQ(1, convtest::ConvertIntoFlac(record, out, L"radio"));
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(out)) files.push_back(entry.path().filename().string());
-  ASSERT_EQ((std::vector<std::string>{"radio.flac"}), files);
-  const std::string flac = out + "/radio.flac";
-  convtest::ExpectCdFlac(flac);
-  const auto samples = RunTool({"soxi", "-s", flac});
-  ASSERT_EQ(0, samples.exitCode) << samples.err;
-  EXPECT_NEAR(std::atof(samples.out.c_str()), double(Reference().size() / 4), 1152.0);
+  CRadioDef station = Station("/stream", CRadioDef::eKindMP3);
+  CFileInfo address, radio;
+  address.SetPathText(Url("/stream").c_str());
+  address.SetTitle(L"Radio");
+  radio.SetPathText(L"Testsender");
+  radio.SetFileType(CFileInfo::eTypeRadio);
+  radio.SetStation(&station);
+  radio.SetTitle(L"Radio");
+  int n = 0;
+  for (CFileInfo* record : {&address, &radio}) {
+    SCOPED_TRACE(n == 0 ? "address" : "station record");
+    const std::string out = convtest::ScratchDir("webstream_out" + std::to_string(n++));
+    ASSERT_EQ(1, convtest::ConvertIntoFlac(*record, out, L"radio"));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) files.push_back(entry.path().filename().string());
+    ASSERT_EQ((std::vector<std::string>{"radio.flac"}), files);
+    const std::string flac = out + "/radio.flac";
+    convtest::ExpectCdFlac(flac);
+    const auto samples = RunTool({"soxi", "-s", flac});
+    ASSERT_EQ(0, samples.exitCode) << samples.err;
+    EXPECT_NEAR(std::atof(samples.out.c_str()), double(Reference().size() / 4), 1152.0);
+  }
 }
 
 }  // namespace

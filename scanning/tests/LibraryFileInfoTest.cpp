@@ -12,13 +12,16 @@
 #include <memory>
 #include <string>
 
+#include "database/testing/ServerFixture.h"
 #include "database/tests/WriteTestSupport.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "platform/testing/FileOpenWatch.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/system/Time.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/OrvelFM.h"
+#include "tagtools/RenameEx.h"
 
 namespace fs = std::filesystem;
 using namespace ovdba::writetest;
@@ -49,7 +52,90 @@ std::wstring MakeSong(const std::string& relative, const std::string& title) {
   return path;
 }
 
+// Statements through isql-fb on the library's database.
+void Isql(const std::string& statements) {
+  auto& server = sonvera::dbtest::Server();
+  const auto run = sonvera::testing::RunTool(
+      {"isql-fb", "-q", "-ch", "UTF8", server.ServerName() + ":" + Library::Get().db->DatabaseName()},
+      statements + "\nCOMMIT;\nQUIT;\n", {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + server.Password()});
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("", run.err);
+}
+
+// The rename engine's categories come from the library under test.
+CLibraryFileInfo* g_categoryLibrary = nullptr;
+std::vector<OvOSAL::OvString> CategoriesOfTheTestLibrary(const OvOSAL::OvString& path) {
+  return g_categoryLibrary->ReadCategories(static_cast<const wchar_t*>(path));
+}
+
+// The name the mask gives the file.
+std::string RenamedBy(const wchar_t* mask, const std::wstring& path) {
+  CFileInfoArray records;
+  auto* record = new CFileInfo();
+  record->SetPathText(path.c_str());
+  records.Add(record);
+  CRenameEx engine(records);
+  engine.SetMask(mask);
+  OvOSAL::OvString name;
+  engine.BuildName(engine.GetItems().front(), name);
+  const std::wstring wide = W(name);
+  return std::string(wide.begin(), wide.end());
+}
+
 }  // namespace
+
+// A file's categories, as isql-fb assigned them in the library, are what the
+// rename mask's [O] gives; a file without any, and one outside the library,
+// give none.
+TEST(LibraryFileInfo, TheRenameMaskGetsTheCategoriesTheLibraryAssigns) {
+  if (!HaveLame()) GTEST_SKIP() << "lame or sox missing";
+  if (sonvera::testing::RunTool({"which", "isql-fb"}).exitCode != 0) GTEST_SKIP() << "isql-fb is needed";
+  CLibraryFileInfo library(Library::Get().access);
+  LibraryScope scope(&library);
+  const std::wstring tagged = MakeSong("Scan/Cat/tagged.mp3", "Mit Kategorien");
+  const std::wstring plain = MakeSong("Scan/Cat/plain.mp3", "Ohne Kategorie");
+  CFileInfo first, second;
+  ASSERT_EQ(1, COrvelFM::GetInstance()->GetFileInfo(tagged.c_str(), first, 0, nullptr, 1, 1));
+  ASSERT_EQ(1, COrvelFM::GetInstance()->GetFileInfo(plain.c_str(), second, 0, nullptr, 1, 1));
+  ASSERT_TRUE(first.HasFileID());
+  ASSERT_TRUE(second.HasFileID());
+  const std::string id = std::to_string(first.GetFileID());
+  // (The library lives as long as the test program: a repeated run finds
+  // what the first one assigned.)
+  std::string sql;
+  for (const char* category : {"Rock", "Pop"}) {
+    sql += std::string("UPDATE OR INSERT INTO T_Category (C_Category) VALUES ('") + category +
+           "') MATCHING (C_Category);\n"
+           "INSERT INTO T_CatAssign (C_RefCategoryID, C_RefFileID) SELECT C_CategoryID, " + id +
+           " FROM T_Category WHERE C_Category = '" + category +
+           "' AND NOT EXISTS (SELECT 1 FROM T_CatAssign WHERE C_RefFileID = " + id +
+           " AND C_RefCategoryID = C_CategoryID);\n";
+  }
+  Isql(sql);
+  ASSERT_EQ(2, Count("SELECT COUNT(*) FROM T_CatAssign WHERE C_RefFileID=" + id));
+
+  g_categoryLibrary = &library;
+  CRenameEx::SetCategorySource(&CategoriesOfTheTestLibrary);
+  struct Case {
+    const wchar_t* mask;
+    std::wstring path;
+    std::string name;
+  } cases[] = {
+      {L"[O,]", tagged, "Rock,Pop.mp3"},
+      {L"[Oo;]", tagged, "rock;pop.mp3"},
+      {L"[N] [O--]", tagged, "tagged Rock-Pop.mp3"},
+      {L"[N] [O,]", plain, "plain .mp3"},
+      {L"[N] [O,]", L"D:\\Scan\\Cat\\absent.mp3", "absent .mp3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.end()) + " " + std::string(c.mask, c.mask + std::wcslen(c.mask)));
+    EXPECT_EQ(c.name, RenamedBy(c.mask, c.path));
+  }
+  CRenameEx::SetCategorySource(nullptr);
+  g_categoryLibrary = nullptr;
+  // Without an installed program library there are none.
+  EXPECT_TRUE(ProgramLibraryCategories(OvOSAL::OvString(tagged.c_str())).empty());
+}
 
 TEST(LibraryFileInfo, StoredRecordsAreFoundAgainAndUpToDateOnesAreNotOpened) {
   if (!HaveLame()) GTEST_SKIP() << "lame or sox missing";
