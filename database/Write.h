@@ -235,7 +235,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   HRESULT ExecuteQueued(std::vector<CQueuedResult>* results);
   // The records that blocks wrote so far (the others went one by one).
   size_t GetRecordsWrittenByBlocks() const { return m_nWrittenByBlocks; }
-  // Records per block (at most; 1 to 64).
+  // Records per block (at most; 1 to kMaxRecordsPerBlock, the most one
+  // statement can carry).
+  static constexpr int kMaxRecordsPerBlock = 16;
   void SetRecordsPerBlock(int records);
 
   // The packed form of a media creation time: year, month, day, hour,

@@ -60,7 +60,10 @@ HRESULT CWrite::QueueExecution() {
   return 0;
 }
 
-void CWrite::SetRecordsPerBlock(int records) { m_nRecordsPerBlock = std::clamp(records, 1, 64); }
+// Each record's part of a block names about fifteen tables and procedures;
+// Firebird prepares no statement of more than 256 such contexts, and a
+// block it refuses sends every record of the round alone.
+void CWrite::SetRecordsPerBlock(int records) { m_nRecordsPerBlock = std::clamp(records, 1, kMaxRecordsPerBlock); }
 
 bool CWrite::BlockCanCarry(const CState& s) {
   // What the single path does between the lookup and the file's statements

@@ -140,6 +140,28 @@ std::string NameOfFile(int id) {
 
 }  // namespace
 
+// A block holds as many records as one statement may name tables for; a
+// larger setting still writes by blocks of that size, never by one block
+// the server refuses to prepare (which would send every record alone).
+TEST(DbWriteBatch, ABlockSettingAboveWhatAStatementHoldsStillWritesByBlocks) {
+  const std::string base = "Wide";
+  Prepare(base);
+  TOVDBPtr<CWrite> write = NewWrite();
+  write->SetRecordsPerBlock(64);
+  constexpr int kCount = 40;
+  for (int i = 0; i < kCount; ++i) {
+    const Record r{"Known/w" + std::to_string(i) + ".mp3", L"W", L"Batch Artist", L"Batch Album", L"Rock", true, false};
+    MakeFile('D', base + "/" + r.path);
+    SetRecord(*write, base, r, i);
+    ASSERT_EQ(write->QueueExecution(), 0);
+  }
+  std::vector<CWrite::CQueuedResult> results;
+  EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), static_cast<size_t>(kCount));
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  EXPECT_EQ(FileRows(base).size(), static_cast<size_t>(kCount) + 1);  // and old.mp3
+}
+
 TEST(DbWriteBatch, QueuedRecordsLeaveTheRowsOfSingleExecutions) {
   Prepare("Single");
   std::vector<HRESULT> single;
