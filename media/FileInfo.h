@@ -142,6 +142,10 @@ class CFileInfo : public OvPlaylist::CItemBase,
   bool IsFavourite() const { return (m_bLibrary & eLibFavourite) != 0; }
   void SetHidden(bool hidden);
   void SetExists(bool exists);
+  // Whether the file's existence was checked (`SetExists`, `Exists`), and
+  // what that check found.
+  bool IsExistenceChecked() const { return (m_bExistsChecked & 0x01) != 0; }
+  bool IsMarkedMissing() const { return (m_bLibrary & eLibMissing) != 0; }
   void SetFavourite(bool favourite);
   int SetFolderFlagA(bool flag);
   int SetFolderFlagB(bool flag);

@@ -44,6 +44,8 @@ constexpr UINT kTypeOtherPicture = 13;
 constexpr UINT kStrManyFiles = 62377;
 constexpr UINT kStrSamePhotoTwice = 62424;
 constexpr int kAnswerYes = 6;  // IDYES
+// The record flag that marks its path as relative to the list it came in.
+constexpr DWORD kRecordPathRelative = 0x10;
 
 std::mutex g_hookLock;
 CSetupPlaylist::FileCheck g_fileCheck;
@@ -674,7 +676,14 @@ int CSetupPlaylist::InsertEntryAt(CPlaylistEntry& entry, int position, DWORD fla
       Hold hold(m_lock);
       base = m_bNamed ? m_pOwnRecord->GetPath().GetRootAndDir() : record->GetPath().GetRootAndDir();
     }
-    const int check = RunFileCheck(*record, !(flags & eInsertNoQuestions), base);
+    // A path the record marks as relative to its list names the file in
+    // the base folder: no check, the file name is taken over there.
+    const bool relative = (record->GetFlagsWord() & kRecordPathRelative) != 0;
+    if (relative) {
+      OvOSAL::OvPath path = record->GetPath();
+      if (!base.IsEmpty() && path.SetRootAndDir(base)) record->SetPath(path);
+    }
+    const int check = relative ? 0 : RunFileCheck(*record, !(flags & eInsertNoQuestions), base);
     if (check != 0) {
       copy->Release();
       if (!(flags & eInsertNotModified)) SetModified(true);

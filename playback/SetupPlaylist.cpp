@@ -302,6 +302,13 @@ int CSetupPlaylist::CheckEntry(int index, int mode) {
     if (record == nullptr) return eFileMissing;
     // Files outside the file system (streams, CD tracks) count as present.
     if (!record->IsFileSystemPath()) return eFilePresent;
+    // A record checked before answers from what it knows: a present file
+    // without a look at the disk, a missing one as well unless it is about
+    // to be played (mode 1), which looks again and may search for it.
+    if (record->IsExistenceChecked()) {
+      if (!record->IsMarkedMissing()) return eFilePresent;
+      if (mode != 1) return eFileMissing;
+    }
     const bool exists = OvOSAL::OvFileSystemItem(OvOSAL::OvPath(record->GetItemPath())).IsValid();
     entry = m_entries[size_t(index)];
     if (exists || mode != 1 || check == nullptr) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -265,4 +267,97 @@ TEST(PlaylistFilesProgram, AHandedListsTitleMovedIntoASubFolderOfTheListsFolderI
 
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
+}
+
+namespace {
+
+// The first and last frame of the WAV-file device's output that are not
+// silence (-1 for none) and the file's length in frames, as sox reads it.
+void SoundSpan(const std::string& output, int64_t* first, int64_t* last, int64_t* frames) {
+  const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
+  *first = *last = -1;
+  *frames = static_cast<int64_t>(raw.out.size() / 2);
+  for (int64_t i = 0; i < *frames; ++i) {
+    int16_t v = 0;
+    std::memcpy(&v, raw.out.data() + i * 2, 2);
+    if (v > 200 || v < -200) {
+      if (*first < 0) *first = i;
+      *last = i;
+    }
+  }
+}
+
+// sox's rough frequency of the second of the output from frame `first`.
+double RoughFrequency(const std::string& output, int64_t first) {
+  const auto stat =
+      RunTool({"sox", output, "-n", "remix", "1", "trim", std::to_string(first) + "s", "44100s", "stat"});
+  const size_t at = stat.err.find("Rough   frequency:");
+  if (at == std::string::npos) return -1;
+  return std::stod(stat.err.substr(at + 18));
+}
+
+}  // namespace
+
+// A handed list stays the main playlist: at the next start the playlist
+// page shows its titles again (the playlist of the program's own that was
+// made of it), and the player's play key plays its first title into the
+// WAV-file sound device (sox judges the pitch of what it wrote).
+TEST(PlaylistFilesProgram, AHandedListIsTheMainPlaylistAgainAtTheNextStartAndPlayPlaysItsFirstTitle) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "python3", "import", "xdotool"}));
+  const std::string home = apptest::FreshHome("program-playlistrestored");
+  const std::string music = home + "/Lieder";
+  fs::create_directories(music);
+  for (const auto& [name, freq] : std::vector<std::pair<std::string, std::string>>{{"erst.wav", "440"},
+                                                                                    {"zweit.wav", "880"}})
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music + "/" + name, "synth", "3", "sine",
+                       freq, "vol", "0.3"})
+                  .exitCode,
+              0);
+  const std::string list = home + "/abend.m3u";
+  const auto written = RunTool({"/usr/bin/python3", "-c",
+                                "import sys\nm=sys.argv[2]\n"
+                                "open(sys.argv[1],'w').write('#EXTM3U\\n'+m+'/erst.wav\\n'+m+'/zweit.wav\\n')\n",
+                                list, music});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const std::string name = "PlaylistFilesProgramTest" + std::to_string(GetCurrentProcessId());
+
+  // The first run gets the list handed and makes it the main playlist.
+  {
+    HANDLE process = apptest::StartWithoutSound(home, "PlaylistFilesProgramTest");
+    XTopLevel window;
+    ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+    const std::set<std::string> before = OwnPlaylists(home);
+    HANDLE second = apptest::StartProgram(apptest::ProgramEnvironment(home, name, {"SONVERA_AUDIO=null"}), list);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(apptest::FinishProgram(second), 0u);
+    EXPECT_FALSE(WaitForNewPlaylist(home, before).empty()) << "no playlist of the program's own was written";
+    const std::string png = sonvera::testing::ScreenshotPath("playlistrestored-handed.png");
+    EXPECT_EQ(WaitForPlaylistPageRows(window, png, 2), 2) << "see " << png;
+    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+    ASSERT_EQ(apptest::FinishProgram(process), 0u);
+  }
+
+  // The next start shows it again and plays it.
+  const std::string output = home + "/output.wav";
+  HANDLE process =
+      apptest::StartProgram(apptest::ProgramEnvironment(home, name, {"SONVERA_AUDIO=file:" + output}));
+  XTopLevel window;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  const std::string png = sonvera::testing::ScreenshotPath("playlistrestored-next-start.png");
+  const int rows = WaitForPlaylistPageRows(window, png, 2);
+  EXPECT_EQ(rows, 2) << "the main playlist was not restored; see " << png;
+  RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window.id)});
+  RunTool({"xdotool", "key", "--window", std::to_string(window.id), "XF86AudioPlay"});
+  int64_t first = -1, last = -1, frames = 0;
+  for (int i = 0; i < 120 && !(first >= 0 && last - first > 2 * 44100); ++i) {
+    Sleep(250);
+    if (fs::exists(output)) SoundSpan(output, &first, &last, &frames);
+  }
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+  ASSERT_TRUE(fs::exists(output)) << "Play opened no sound device";
+  SoundSpan(output, &first, &last, &frames);
+  ASSERT_GE(first, 0) << "Play gave silence";
+  EXPECT_NEAR(RoughFrequency(output, first), 440, 15) << "the first title of the list did not play first";
 }

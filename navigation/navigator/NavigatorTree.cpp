@@ -201,7 +201,18 @@ void CNavigatorTree::ExpandSections(bool expand) {
     if (auto* node = dynamic_cast<CNavigatorTreeNode*>(c)) ExpandNode(node, expand);
 }
 
+BOOL CNavigatorTree::DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) {
+  // The edited node goes with the item or one of its parents.
+  for (COV_OVTLCViewItem* p = m_pChosenWhileEditing; p != nullptr && item != nullptr; p = GetParentItem(p))
+    if (p == item) {
+      m_pChosenWhileEditing = nullptr;
+      break;
+    }
+  return COvBaseListbox_Jorvo::DeleteItem(item, unlinkOnly);
+}
+
 BOOL CNavigatorTree::DeleteAllItems() {
+  m_pChosenWhileEditing = nullptr;
   for (auto*& s : m_sections) s = nullptr;
   return COvBaseListbox_Jorvo::DeleteAllItems();
 }
@@ -222,6 +233,7 @@ CNavigatorTreeNode* CNavigatorTree::GetFocusedNode() { return NodeOf(GetCurrentI
 CNavigatorTreeNode* CNavigatorTree::GetSelectedNode() { return NodeOf(GetFirstSelectedItem()); }
 
 bool CNavigatorTree::IsNodeSelected(CNavigatorTreeNode* node) {
+  if (node != nullptr && node == m_pChosenWhileEditing) return true;
   return node != nullptr && GetView() != nullptr && GetView()->IsItemSelected(node);
 }
 bool CNavigatorTree::IsNodeExpanded(CNavigatorTreeNode* node) {
@@ -258,6 +270,7 @@ bool CNavigatorTree::SelectNode(CNavigatorTreeNode* node, bool select, bool exte
     MakeVisible(node);
     if (!AncestorsExpanded(node)) return false;
   }
+  if (select && node != m_pChosenWhileEditing) m_pChosenWhileEditing = nullptr;
   COvBaseListbox_Jorvo::SelectItemNotify(node, select, extend);
   if (select && node != nullptr) SetCurrentItem(node);
   Fire([&](INavigatorTree* l) { l->SelectionChanged(this, old, node); });
@@ -469,12 +482,29 @@ void CNavigatorTree::OnMouseMove(POINT screen) {
   if (CNavigatorTreeNode* node = NodeOf(ItemAtScreen(screen.x, screen.y, &client))) node->OnMouseMove(client);
 }
 
+BOOL CNavigatorTree::EditLabel(COV_OVTLCViewItem* item, int column) {
+  CNavigatorTreeNode* node = NodeOf(item);
+  const bool chosen = node != nullptr && IsNodeSelected(node);
+  const BOOL started = COvBaseListbox_Jorvo::EditLabel(item, column);
+  if (started) m_pChosenWhileEditing = chosen ? node : nullptr;
+  return started;
+}
+
+bool CNavigatorTree::EndEditOfChosen(COV_OVTLCViewItem* item) {
+  if (item == nullptr || item != m_pChosenWhileEditing) return false;
+  m_pChosenWhileEditing = nullptr;
+  if (GetView() != nullptr && item->m_hElement != nullptr) GetView()->SelectItem(item->m_hElement, true, false);
+  return true;
+}
+
 void CNavigatorTree::OnEndLabelEdit(COV_OVTLCViewItem* item, LPCWSTR text) {
+  EndEditOfChosen(item);
   COvBaseListbox_Jorvo::OnEndLabelEdit(item, text);
   if (CNavigatorTreeNode* node = NodeOf(item)) node->Rename(text != nullptr ? text : L"", 0);
 }
 
 void CNavigatorTree::OnCancelLabelEdit(COV_OVTLCViewItem* item) {
+  EndEditOfChosen(item);
   COvBaseListbox_Jorvo::OnCancelLabelEdit(item);
   if (CNavigatorTreeNode* node = NodeOf(item)) node->Rename(L"", 0);
 }

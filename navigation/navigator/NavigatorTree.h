@@ -171,12 +171,14 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
   bool OnContextMenu(POINT point) override;
   void OnItemDblClick(COV_OVTLCViewItem* item, POINT point) override;
   void OnMouseMove(POINT screen) override;
+  BOOL EditLabel(COV_OVTLCViewItem* item, int column) override;
   void OnEndLabelEdit(COV_OVTLCViewItem* item, LPCWSTR text) override;
   void OnCancelLabelEdit(COV_OVTLCViewItem* item) override;
   void OnBeforePaint() override;
   void OnAfterPaint() override;
   void OnLayoutChanged() override;
   BOOL DeleteAllItems() override;
+  BOOL DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) override;
   HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
                         DROPEFFECT* effect) override;
   int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
@@ -226,4 +228,11 @@ class CNavigatorTree : public COvBaseListbox_Jorvo {
   // Set while the tree itself expands or collapses (the listeners were asked).
   CNavigatorTreeNode* m_pAskedExpansion = nullptr;
   bool m_revertingExpansion = false;
+  // The chosen node whose label is being edited: the view drops every
+  // selection for the time of an edit, the node stays the tree's choice
+  // (its stored state, the rename) and is chosen again when the edit ends.
+  CNavigatorTreeNode* m_pChosenWhileEditing = nullptr;
+  // Gives the edited node its selection back in the view, without telling
+  // anyone (it never stopped being the choice); false when it was not it.
+  bool EndEditOfChosen(COV_OVTLCViewItem* item);
 };

@@ -292,6 +292,50 @@ TEST_F(PlaylistLoadingTest, TheFileCheckRefusesMissingFilesAndItsCancelStopsTheI
   EXPECT_EQ(Names(*list_), "a");
 }
 
+// A record whose path is marked relative (record flag 0x10) names its file
+// in the list's folder: a checked insertion takes the file name over into
+// the folder of the list's own path and asks no file check; the mark alone,
+// without the check, changes nothing, and an unmarked record still meets
+// the check.
+TEST_F(PlaylistLoadingTest, ACheckedInsertionResolvesAPathMarkedRelativeInTheListsFolder) {
+  const std::wstring inList = Touch("Listen/lied.wav");
+  const std::wstring elsewhere = Mapped("anderswo/lied.wav");
+  CFileInfo own;
+  own.SetPathText(Mapped("Listen/meine.ovpl").c_str());
+  own.SetFileType(CFileInfo::eTypePlaylist);
+  list_->SetOwnRecord(own);
+  int checks = 0;
+  CSetupPlaylist::SetFileCheck([&](CFileInfo&, bool, const wchar_t*) {
+    ++checks;
+    return 1;  // refuses whatever it is asked about
+  });
+  struct Case {
+    DWORD recordFlags;
+    DWORD insertFlags;
+    int answer;
+    std::wstring path;  // of the inserted entry; empty: nothing inserted
+    int checks;
+  };
+  const std::vector<Case> cases = {
+      {0x10, CSetupPlaylist::eInsertCheck, 0, inList, 0},
+      {0x10, CSetupPlaylist::eInsertCheck | CSetupPlaylist::eInsertNoQuestions, 0, inList, 0},
+      {0x10, 0, 0, elsewhere, 0},
+      {0, CSetupPlaylist::eInsertCheck, 1, L"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recordFlags * 1000 + c.insertFlags);
+    list_->Clear();
+    checks = 0;
+    CFileInfo record = Record(elsewhere);
+    record.SetFlagsWord(c.recordFlags);
+    EXPECT_EQ(list_->InsertRecord(record, 0, c.insertFlags, nullptr), c.answer);
+    EXPECT_EQ(checks, c.checks);
+    ASSERT_EQ(list_->GetCount(), c.path.empty() ? 0 : 1);
+    if (!c.path.empty())
+      EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath())), c.path);
+  }
+}
+
 TEST_F(PlaylistLoadingTest, TheInstalledFileCheckPutsAFoundFileInUnderItsNewPath) {
   // The file-system manager's check as the program installs it: it found
   // the missing file in a sub-folder of the folder it was given.

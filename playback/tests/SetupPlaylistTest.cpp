@@ -469,3 +469,29 @@ TEST_F(SetupPlaylistTest, TemporaryFilesGoWithTheirEntriesOnlyInsideTheTemporary
 }
 
 }  // namespace
+
+// The existence check keeps what it found in the entry's record: a file
+// found present is not looked for again (its removal goes unseen until the
+// record is checked anew), and one found missing stays missing for the
+// choice of what plays next (mode 0); only the entry about to play
+// (mode 1) looks at the disk again.
+TEST_F(SetupPlaylistTest, ACheckedEntryIsAnsweredFromItsRecordWithoutTheDisk) {
+  Fill({A, M});
+  const std::string present = dir_ + "/0.wav", missing = dir_ + "/1.wav";
+  EXPECT_EQ(list_->CheckEntry(0, 0), CSetupPlaylist::eFilePresent);
+  EXPECT_EQ(list_->CheckEntry(1, 0), CSetupPlaylist::eFileMissing);
+  std::filesystem::remove(present);
+  std::ofstream(missing) << "x";
+  EXPECT_EQ(list_->CheckEntry(0, 0), CSetupPlaylist::eFilePresent);
+  EXPECT_EQ(list_->CheckEntry(0, 1), CSetupPlaylist::eFilePresent);
+  EXPECT_EQ(list_->CheckEntry(1, 0), CSetupPlaylist::eFileMissing);
+  EXPECT_FALSE(list_->IsEntryPlayable(1));
+  EXPECT_EQ(list_->CheckEntry(1, 1), CSetupPlaylist::eFilePresent);
+  EXPECT_TRUE(list_->IsEntryPlayable(1));
+  // A record that was never checked is looked at on the disk.
+  CFileInfo record;
+  record.SetPathText(Mapped(present).c_str());
+  record.SetFileType(CFileInfo::eTypeWav);
+  list_->InsertFileAt(-1, record);
+  EXPECT_EQ(list_->CheckEntry(2, 0), CSetupPlaylist::eFileMissing);
+}

@@ -325,6 +325,35 @@ TEST_F(PlaylistFileNodes, AnAnnouncedPlaylistGetsItsNodeSelectedAndStaysAfterARe
   loaded->ReleaseReference();
 }
 
+// A playlist announced as made anew is chosen and its label edited; the
+// view drops its selection for the time of the edit, but the node stays
+// the tree's choice: the stored state chooses it at the next start, and
+// when the edit ends it is chosen in the view again.
+TEST_F(PlaylistFileNodes, AnAnnouncedPlaylistWhoseLabelIsEditedStaysTheStoredChoice) {
+  WritePlaylist(&owner, File(L"Abend.ovpl"), {L"Eins", L"Zwei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, File(L"Abend.ovpl").c_str(), 0, nullptr, nullptr, -1));
+  mine->OnPlaylistAnnounced(loaded, 1);
+  loaded->ReleaseReference();
+  CNavigatorTreePLNode* node = mine->FindNodeByPath(File(L"Abend.ovpl").c_str());
+  ASSERT_NE(node, nullptr);
+  EXPECT_FALSE(tree.GetView()->IsItemSelected(node));  // the edit runs
+  const std::string state = host + "/state.xml";
+  const std::wstring statePath = sonvera::win32::HostToMappedPath(state);
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "after the edit" : "during the edit");
+    if (ended) tree.OnCancelLabelEdit(node);
+    ASSERT_TRUE(tree.SaveState(statePath.c_str()));
+    std::ifstream in(state);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Abend Expand=\"0\" Select=\"1\"/>"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(tree.GetView()->IsItemSelected(node));
+  EXPECT_EQ(tree.GetSelectedNode(), node);
+}
+
 TEST_F(PlaylistFileNodes, RenamingANodeRenamesItsFileAndKeepsTheExtension) {
   WritePlaylist(&owner, File(L"Alt.ovpl"), {L"Eins"});
   CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
