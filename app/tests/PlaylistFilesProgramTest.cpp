@@ -361,3 +361,39 @@ TEST(PlaylistFilesProgram, AHandedListIsTheMainPlaylistAgainAtTheNextStartAndPla
   ASSERT_GE(first, 0) << "Play gave silence";
   EXPECT_NEAR(RoughFrequency(output, first), 440, 15) << "the first title of the list did not play first";
 }
+
+// A handed list's new node opens its name for editing; Escape ends the edit
+// and the window still closes as a window manager closes it, the program
+// ending with 0 and the list kept as the navigator's choice.
+TEST(PlaylistFilesProgram, AnEditOfTheHandedListsNameEndedByEscapeLetsTheProgramClose) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "python3", "import", "xdotool"}));
+  const std::string home = apptest::FreshHome("program-playlistescape");
+  const std::string music = home + "/Lieder";
+  fs::create_directories(music);
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music + "/eins.wav", "synth", "2", "sine",
+                     "440", "vol", "0.3"})
+                .exitCode,
+            0);
+  const std::string list = home + "/nacht.m3u";
+  const auto written =
+      RunTool({"/usr/bin/python3", "-c", "import sys\nopen(sys.argv[1],'w').write('#EXTM3U\\n'+sys.argv[2]+'\\n')\n",
+               list, music + "/eins.wav"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const std::string name = "PlaylistFilesProgramTest" + std::to_string(GetCurrentProcessId());
+  HANDLE process = apptest::StartWithoutSound(home, "PlaylistFilesProgramTest");
+  XTopLevel window;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  const std::set<std::string> before = OwnPlaylists(home);
+  HANDLE second = apptest::StartProgram(apptest::ProgramEnvironment(home, name, {"SONVERA_AUDIO=null"}), list);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(apptest::FinishProgram(second), 0u);
+  EXPECT_FALSE(WaitForNewPlaylist(home, before).empty()) << "no playlist of the program's own was written";
+  const std::string png = sonvera::testing::ScreenshotPath("playlistescape-handed.png");
+  EXPECT_EQ(WaitForPlaylistPageRows(window, png, 1), 1) << "see " << png;
+  RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window.id)});
+  RunTool({"xdotool", "key", "--window", std::to_string(window.id), "Escape"});
+  Sleep(500);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+}
