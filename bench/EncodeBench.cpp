@@ -8,7 +8,9 @@
 //   ogg   Ogg Vorbis (type 9, its defaults: 128 kbit/s managed) against
 //         `oggenc --managed -b 128`;
 //   m4a   AAC (type 15, its defaults: 96 kbit/s stereo, MP4) against
-//         `ffmpeg -c:a aac -b:a 96k`.
+//         `ffmpeg -c:a aac -b:a 96k`;
+//   wma   Windows Media Audio (type 8, its defaults: 128 kbit/s) against
+//         `ffmpeg -c:a wmav2 -b:a 128k`.
 // Ours read the WAV file and encode it in blocks of 4096 frames, as the
 // conversion thread hands them over. Each figure is the best of a few runs;
 // the tools' times include their start.
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
   }
   conversion::RegisterEncoders();
   // The defaults, not whatever a stored settings set holds.
-  for (int type : {5, 9, 15}) CEncsSetProc::Reset(type);
+  for (int type : {5, 8, 9, 15}) CEncsSetProc::Reset(type);
 
   struct Case {
     const char* name;
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
       {"flac", 18, {"flac", "-s", "-f", "-5", "-o", dir + "/cli.flac", wav}},
       {"ogg", 9, {"oggenc", "-Q", "--managed", "-b", "128", "-o", dir + "/cli.ogg", wav}},
       {"m4a", 15, {"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "96k", dir + "/cli.m4a"}},
+      {"wma", 8, {"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "wmav2", "-b:a", "128k", dir + "/cli.wma"}},
   };
   for (int r = 0; r < runs; ++r) {
     for (Case& c : cases) {
