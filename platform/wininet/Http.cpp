@@ -7,7 +7,7 @@
 
 #include "platform/wininet/WinInet.h"
 
-#include <curl/curl.h>
+#include "platform/wininet/detail/Curl.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -73,7 +73,7 @@ void Trace(const std::string& line) {
 
 void GlobalInit() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { detail::Curl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 bool IEquals(const std::string& a, const char* b) {
@@ -121,16 +121,16 @@ struct UrlInfo {
 
 // Parses (and, with a base, resolves) a URL; false when it is not a URL.
 bool ParseUrl(const std::string& text, const std::string* base, UrlInfo* out) {
-  CURLU* u = curl_url();
+  CURLU* u = detail::Curl().url();
   if (u == nullptr) return false;
   bool ok = true;
-  if (base != nullptr) ok = curl_url_set(u, CURLUPART_URL, base->c_str(), 0) == CURLUE_OK;
-  ok = ok && curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+  if (base != nullptr) ok = detail::Curl().url_set(u, CURLUPART_URL, base->c_str(), 0) == CURLUE_OK;
+  ok = ok && detail::Curl().url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
   auto get = [&](CURLUPart part, std::string* value, unsigned flags) {
     char* p = nullptr;
-    if (curl_url_get(u, part, &p, flags) == CURLUE_OK && p) {
+    if (detail::Curl().url_get(u, part, &p, flags) == CURLUE_OK && p) {
       *value = p;
-      curl_free(p);
+      detail::Curl().free(p);
       return true;
     }
     return false;
@@ -140,7 +140,7 @@ bool ParseUrl(const std::string& text, const std::string* base, UrlInfo* out) {
     get(CURLUPART_HOST, &out->host, 0);
     get(CURLUPART_PORT, &out->port, CURLU_DEFAULT_PORT);
   }
-  curl_url_cleanup(u);
+  detail::Curl().url_cleanup(u);
   return ok;
 }
 
@@ -188,17 +188,17 @@ struct Request : Object {
   ~Request() override { Release(); }
   void Release() {
     if (easy != nullptr) {
-      if (multi != nullptr) curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
+      if (multi != nullptr) detail::Curl().multi_remove_handle(multi, easy);
+      detail::Curl().easy_cleanup(easy);
       easy = nullptr;
     }
     if (multi != nullptr) {
-      curl_multi_cleanup(multi);
+      detail::Curl().multi_cleanup(multi);
       multi = nullptr;
     }
-    curl_slist_free_all(headerList);
+    detail::Curl().slist_free_all(headerList);
     headerList = nullptr;
-    curl_slist_free_all(aliases);
+    detail::Curl().slist_free_all(aliases);
     aliases = nullptr;
   }
 
@@ -508,7 +508,7 @@ DWORD MapCurlError(Request* r, CURLcode rc) {
     case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
     case CURLE_PEER_FAILED_VERIFICATION: {
       long verify = 0;
-      curl_easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+      detail::Curl().easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
       // OpenSSL's verification results; 0 means the chain was good and
       // libcurl's own host name check failed.
       if (verify == 0 || verify == 62 || std::strstr(r->errorText, "host name") != nullptr) return ERROR_INTERNET_SEC_CERT_CN_INVALID;
@@ -563,8 +563,8 @@ DWORD Fail(Request* r, DWORD error) {
   r->failure = error;
   Trace("failed: " + std::to_string(error) + " " + UrlForTrace(r->url));
   if (r->easy != nullptr) {
-    curl_multi_remove_handle(r->multi, r->easy);
-    curl_easy_cleanup(r->easy);
+    detail::Curl().multi_remove_handle(r->multi, r->easy);
+    detail::Curl().easy_cleanup(r->easy);
     r->easy = nullptr;
   }
   return error;
@@ -572,77 +572,79 @@ DWORD Fail(Request* r, DWORD error) {
 
 DWORD StartTransfer(Request* r) {
   if (r->easy != nullptr) {
-    curl_multi_remove_handle(r->multi, r->easy);
-    curl_easy_cleanup(r->easy);
+    detail::Curl().multi_remove_handle(r->multi, r->easy);
+    detail::Curl().easy_cleanup(r->easy);
     r->easy = nullptr;
   }
   ResetReply(r);
+  // Without libcurl no request can be sent (its absence is reported once).
+  if (!detail::Curl().loaded) return Fail(r, ERROR_INTERNET_INTERNAL_ERROR);
   UrlInfo info;
   if (!ParseUrl(r->url, nullptr, &info)) return Fail(r, ERROR_INTERNET_INVALID_URL);
   if (info.scheme != "http" && info.scheme != "https") return Fail(r, ERROR_INTERNET_UNRECOGNIZED_SCHEME);
-  if (r->multi == nullptr) r->multi = curl_multi_init();
-  r->easy = curl_easy_init();
+  if (r->multi == nullptr) r->multi = detail::Curl().multi_init();
+  r->easy = detail::Curl().easy_init();
   if (r->multi == nullptr || r->easy == nullptr) return Fail(r, ERROR_NOT_ENOUGH_MEMORY);
   CURL* e = r->easy;
   const HttpSettings settings = CurrentSettings();
   Session* session = SessionOf(r);
 
-  curl_easy_setopt(e, CURLOPT_URL, info.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, to check each hop
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errorText);
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, r->http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  detail::Curl().easy_setopt(e, CURLOPT_URL, info.url.c_str());
+  detail::Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  detail::Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, to check each hop
+  detail::Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  detail::Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, r->errorText);
+  detail::Curl().easy_setopt(e, CURLOPT_HTTP_VERSION, r->http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+  detail::Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  detail::Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!settings.extraCaFile.empty()) {
     // CURLOPT_CAINFO takes the place of the built-in bundle; the system's
     // store stays in use through its hashed folder.
-    curl_easy_setopt(e, CURLOPT_CAINFO, settings.extraCaFile.c_str());
-    curl_easy_setopt(e, CURLOPT_CAPATH, "/etc/ssl/certs");
+    detail::Curl().easy_setopt(e, CURLOPT_CAINFO, settings.extraCaFile.c_str());
+    detail::Curl().easy_setopt(e, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+  detail::Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(Clamp(EffectiveTimeout(r, &Object::connectTimeout, g_defaultConnectTimeout))));
   // Radio replies start with "ICY 200 OK" instead of an HTTP status line.
-  r->aliases = r->aliases ? r->aliases : curl_slist_append(nullptr, "ICY");
-  curl_easy_setopt(e, CURLOPT_HTTP200ALIASES, r->aliases);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, r);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, r);
-  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
-  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, r);
-  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnConnected);
-  curl_easy_setopt(e, CURLOPT_PREREQDATA, r);
+  r->aliases = r->aliases ? r->aliases : detail::Curl().slist_append(nullptr, "ICY");
+  detail::Curl().easy_setopt(e, CURLOPT_HTTP200ALIASES, r->aliases);
+  detail::Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+  detail::Curl().easy_setopt(e, CURLOPT_HEADERDATA, r);
+  detail::Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+  detail::Curl().easy_setopt(e, CURLOPT_WRITEDATA, r);
+  detail::Curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  detail::Curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  detail::Curl().easy_setopt(e, CURLOPT_XFERINFODATA, r);
+  detail::Curl().easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  detail::Curl().easy_setopt(e, CURLOPT_OPENSOCKETDATA, r);
+  detail::Curl().easy_setopt(e, CURLOPT_PREREQFUNCTION, OnConnected);
+  detail::Curl().easy_setopt(e, CURLOPT_PREREQDATA, r);
   if (session != nullptr) {
-    if (!session->agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, session->agent.c_str());
+    if (!session->agent.empty()) detail::Curl().easy_setopt(e, CURLOPT_USERAGENT, session->agent.c_str());
     ApplyCurlProxyOptions(e, session->proxy);
   }
   // Credentials go only to a server that asked for them (a 401 challenge),
   // never unasked with the first request.
   if (!r->user.empty() && r->authScheme != 0) {
-    curl_easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
-    curl_easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPAUTH, r->authScheme);
+    detail::Curl().easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
+    detail::Curl().easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
+    detail::Curl().easy_setopt(e, CURLOPT_HTTPAUTH, r->authScheme);
   }
-  curl_slist_free_all(r->headerList);
-  r->headerList = curl_slist_append(nullptr, "Expect:");
+  detail::Curl().slist_free_all(r->headerList);
+  r->headerList = detail::Curl().slist_append(nullptr, "Expect:");
   for (const Header& h : r->headers)
-    r->headerList = curl_slist_append(r->headerList, (h.name + ": " + h.value).c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
+    r->headerList = detail::Curl().slist_append(r->headerList, (h.name + ": " + h.value).c_str());
+  detail::Curl().easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
   if (r->verb == "GET") {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    detail::Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
   } else if (r->verb == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    detail::Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else {
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->postBody.size()));
-    curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r->postBody.c_str());
-    if (r->verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
+    detail::Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->postBody.size()));
+    detail::Curl().easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r->postBody.c_str());
+    if (r->verb != "POST") detail::Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
   }
-  if (curl_multi_add_handle(r->multi, e) != CURLM_OK) return Fail(r, ERROR_INTERNET_INTERNAL_ERROR);
+  if (detail::Curl().multi_add_handle(r->multi, e) != CURLM_OK) return Fail(r, ERROR_INTERNET_INTERNAL_ERROR);
   r->sent = true;
   r->lastProgress = Clock::now();
   Trace(r->verb + " " + UrlForTrace(info.url));
@@ -696,12 +698,12 @@ DWORD Pump(Request* r, Want want) {
     if (r->easy == nullptr) return r->failure;
     if (r->paused && r->Buffered() < kBufferHigh / 2) {
       r->paused = false;
-      curl_easy_pause(r->easy, CURLPAUSE_CONT);
+      detail::Curl().easy_pause(r->easy, CURLPAUSE_CONT);
     }
     int running = 0;
-    curl_multi_perform(r->multi, &running);
+    detail::Curl().multi_perform(r->multi, &running);
     int queued = 0;
-    while (CURLMsg* m = curl_multi_info_read(r->multi, &queued)) {
+    while (CURLMsg* m = detail::Curl().multi_info_read(r->multi, &queued)) {
       if (m->msg == CURLMSG_DONE && m->easy_handle == r->easy) {
         r->transferDone = true;
         r->result = m->data.result;
@@ -738,7 +740,7 @@ DWORD Pump(Request* r, Want want) {
       const Clock::time_point since = std::max(waitStart, r->lastProgress);
       if (now - since >= std::chrono::milliseconds(receiveTimeout)) return Fail(r, ERROR_INTERNET_TIMEOUT);
     }
-    curl_multi_poll(r->multi, nullptr, 0, 50, nullptr);
+    detail::Curl().multi_poll(r->multi, nullptr, 0, 50, nullptr);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/wininet/InternetOpenParams.h"
 
-#include <curl/curl.h>
+#include "platform/wininet/detail/Curl.h"
 
 #include <vector>
 
@@ -92,11 +92,11 @@ int ApplyCurlProxyOptions(void* curlEasy, const CurlProxyOptions& options) {
   CURL* curl = static_cast<CURL*>(curlEasy);
   if (curl == nullptr) return CURLE_BAD_FUNCTION_ARGUMENT;
   if (options.setProxy) {
-    const CURLcode rc = curl_easy_setopt(curl, CURLOPT_PROXY, options.proxy.c_str());
+    const CURLcode rc = detail::Curl().easy_setopt(curl, CURLOPT_PROXY, options.proxy.c_str());
     if (rc != CURLE_OK) return rc;
   }
   if (options.setNoProxy) {
-    const CURLcode rc = curl_easy_setopt(curl, CURLOPT_NOPROXY, options.noProxy.c_str());
+    const CURLcode rc = detail::Curl().easy_setopt(curl, CURLOPT_NOPROXY, options.noProxy.c_str());
     if (rc != CURLE_OK) return rc;
   }
   return CURLE_OK;

@@ -24,9 +24,7 @@
 #include "platform/win32/print/Print.h"
 #include "platform/win32/print/detail/Printers.h"
 
-#ifdef SONVERA_HAVE_CUPS
-#include <cups/cups.h>
-#endif
+#include "platform/win32/print/detail/Cups.h"
 
 using namespace sonvera;
 using namespace sonvera::print;
@@ -486,14 +484,20 @@ int EndDoc(HDC dc) {
     return 1;
   }
 #ifdef SONVERA_HAVE_CUPS
+  const detail::CupsApi* cups = detail::Cups();
+  if (cups == nullptr) {
+    ::unlink(work.c_str());
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return SP_ERROR;
+  }
   cups_option_t* options = nullptr;
   int n = 0;
-  if (p->devMode.dmCopies > 1) n = cupsAddOption("copies", std::to_string(p->devMode.dmCopies).c_str(), n, &options);
-  n = cupsAddOption("media", p->devMode.dmPaperSize == DMPAPER_LETTER ? "Letter" : "A4", n, &options);
+  if (p->devMode.dmCopies > 1) n = cups->addOption("copies", std::to_string(p->devMode.dmCopies).c_str(), n, &options);
+  n = cups->addOption("media", p->devMode.dmPaperSize == DMPAPER_LETTER ? "Letter" : "A4", n, &options);
   std::string title = win32::WideToUtf8(p->title);
-  int id = cupsPrintFile(p->printer.cupsName.c_str(), work.c_str(), title.empty() ? "sonvera" : title.c_str(), n,
+  int id = cups->printFile(p->printer.cupsName.c_str(), work.c_str(), title.empty() ? "sonvera" : title.c_str(), n,
                          options);
-  cupsFreeOptions(n, options);
+  cups->freeOptions(n, options);
   ::unlink(work.c_str());
   if (id <= 0) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);

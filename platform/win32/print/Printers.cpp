@@ -11,9 +11,7 @@
 #include "platform/win32/print/Print.h"
 #include "platform/win32/print/detail/Printers.h"
 
-#ifdef SONVERA_HAVE_CUPS
-#include <cups/cups.h>
-#endif
+#include "platform/win32/print/detail/Cups.h"
 
 namespace sonvera::print {
 
@@ -41,15 +39,17 @@ std::vector<PrinterEntry> Printers() {
   out.push_back(pdf);
 #ifdef SONVERA_HAVE_CUPS
   // No scheduler: cupsGetDests2 answers nothing, and only the PDF printer is there.
+  // Nor when the client library is not there.
+  const detail::CupsApi* cups = detail::Cups();
   cups_dest_t* dests = nullptr;
-  int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  int n = cups != nullptr ? cups->getDests2(CUPS_HTTP_DEFAULT, &dests) : 0;
   bool cupsDefault = false;
   for (int i = 0; i < n; ++i) {
     if (dests[i].instance) continue;
     PrinterEntry e;
     e.name = win32::Utf8ToWide(dests[i].name);
     e.cupsName = dests[i].name;
-    const char* info = cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
+    const char* info = cups->getOption("printer-info", dests[i].num_options, dests[i].options);
     e.description = info ? win32::Utf8ToWide(info) : e.name;
     e.kind = PrinterKind::Cups;
     e.isDefault = dests[i].is_default != 0;
@@ -57,7 +57,7 @@ std::vector<PrinterEntry> Printers() {
     if (e.name.empty() || SameName(e.name, kPdfPrinterName)) continue;
     out.push_back(e);
   }
-  cupsFreeDests(n, dests);
+  if (cups != nullptr) cups->freeDests(n, dests);
   if (!cupsDefault) out[0].isDefault = true;
 #else
   out[0].isDefault = true;
