@@ -352,30 +352,12 @@ int main(int argc, char** argv) {
     ok = lib.Isql("QUIT;\n").exitCode == 0;
     connect = std::min(connect, Seconds(Clock::now() - start));
   }
-  std::vector<double> isql;
-  long isqlRows = -1;
-  if (ok && !statement.empty()) {
+  // isql-fb's rows of a statement (its ORDER BY left out) and `repeat`
+  // times of it with the output discarded, less the connection's time.
+  auto timeIsql = [&](const std::string& sql, const std::string& where, long* rows, std::vector<double>* times) {
     const sonvera::testing::ToolResult counted =
-        lib.Isql("SET HEADING OFF;\nSELECT COUNT(*) FROM (" + statement + ");\nQUIT;\n");
-    if (counted.exitCode == 0) isqlRows = std::atol(counted.out.c_str() + counted.out.find_first_not_of(" \n"));
-    for (int run = 0; run < repeat && ok; ++run) {
-      const auto start = Clock::now();
-      const sonvera::testing::ToolResult result = lib.Isql("OUTPUT /dev/null;\n" + statement + ";\nOUTPUT;\nQUIT;\n");
-      const double seconds = Seconds(Clock::now() - start);
-      if (result.exitCode != 0) {
-        std::fprintf(stderr, "isql-fb failed (%d): %s\n", result.exitCode, result.err.c_str());
-        ok = false;
-      }
-      isql.push_back(std::max(0.0, seconds - connect) * 1000.0);
-    }
-  }
-  for (Job& job : jobs) {
-    if (!ok || statement.empty()) break;
-    const std::string sql = statement + job.sql;
-    const sonvera::testing::ToolResult counted =
-        lib.Isql("SET HEADING OFF;\nSELECT COUNT(*) FROM (" + statement + (job.sql.rfind(" ORDER BY", 0) == 0 ? "" : job.sql) +
-                 ");\nQUIT;\n");
-    if (counted.exitCode == 0) job.rows = std::atol(counted.out.c_str() + counted.out.find_first_not_of(" \n"));
+        lib.Isql("SET HEADING OFF;\nSELECT COUNT(*) FROM (" + statement + where + ");\nQUIT;\n");
+    if (counted.exitCode == 0) *rows = std::atol(counted.out.c_str() + counted.out.find_first_not_of(" \n"));
     for (int run = 0; run < repeat && ok; ++run) {
       const auto start = Clock::now();
       const sonvera::testing::ToolResult result = lib.Isql("OUTPUT /dev/null;\n" + sql + ";\nOUTPUT;\nQUIT;\n");
@@ -384,8 +366,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "isql-fb failed (%d): %s\n", result.exitCode, result.err.c_str());
         ok = false;
       }
-      job.isql.push_back(std::max(0.0, seconds - connect) * 1000.0);
+      times->push_back(std::max(0.0, seconds - connect) * 1000.0);
     }
+  };
+  std::vector<double> isql;
+  long isqlRows = -1;
+  if (ok && !statement.empty()) timeIsql(statement, "", &isqlRows, &isql);
+  for (Job& job : jobs) {
+    if (!ok || statement.empty()) break;
+    timeIsql(statement + job.sql, job.sql.rfind(" ORDER BY", 0) == 0 ? "" : job.sql, &job.rows, &job.isql);
   }
   if (ok) {
     const double core = Median(fills);

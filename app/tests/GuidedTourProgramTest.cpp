@@ -66,6 +66,34 @@ bool WaitForRibbon(const sonvera::testing::XTopLevel& window, bool shown, const 
   return false;
 }
 
+// The help menu's third item, "Wegweiser öffnen...", picked as a hand does
+// it (up to three tries): true when the tour's ribbon shows (screenshot
+// `png`); the first try's open menu is kept as `menuPng` when one is given.
+bool OpenTourFromTheHelpMenu(const sonvera::testing::XTopLevel& window, const std::string& png,
+                             const char* menuPng = nullptr) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // "&Hilfe" is the menu bar's seventh button (526 to 603 in the layout).
+    // As a hand does, the pointer comes onto it from below the bar before
+    // the press, and the keys wait for its menu.
+    const size_t before = Popups(window.id).size();
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 120)});
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 19)});
+    RunTool({"xdotool", "click", "1"});
+    bool opened = false;
+    for (int i = 0; i < 30 && !opened; ++i) {
+      Sleep(100);
+      opened = Popups(window.id).size() > before;
+    }
+    if (attempt == 0 && menuPng != nullptr)
+      RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath(menuPng)});
+    if (!opened) continue;
+    RunTool({"xdotool", "key", "Down", "Down", "Down", "Return"});
+    if (WaitForRibbon(window, true, png)) return true;
+    RunTool({"xdotool", "key", "Escape"});
+  }
+  return false;
+}
+
 // The bounding box, in screen coordinates, of the pixels of a screenshot's
 // area for which an ImageMagick fx expression holds; false for none.
 bool BoxOf(const std::string& png, const RECT& area, const std::string& fx, RECT& box) {
@@ -119,26 +147,7 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
     Sleep(1000);
     ASSERT_TRUE(apptest::FindTopLevel("sonvera", 700, &window));
     EXPECT_FALSE(RibbonShown(window, "guidedtour-before.png")) << "the tour is off at a first run";
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-      // "&Hilfe" is the menu bar's seventh button (526 to 603 in the layout).
-      // As a hand does, the pointer comes onto it from below the bar before
-      // the press, and the keys wait for its menu.
-      const size_t before = Popups(window.id).size();
-      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 120)});
-      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 19)});
-      RunTool({"xdotool", "click", "1"});
-      bool opened = false;
-      for (int i = 0; i < 30 && !opened; ++i) {
-        Sleep(100);
-        opened = Popups(window.id).size() > before;
-      }
-      if (attempt == 0) RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("guidedtour-menu.png")});
-      if (!opened) continue;
-      RunTool({"xdotool", "key", "Down", "Down", "Down", "Return"});
-      shown = WaitForRibbon(window, true, "guidedtour-open.png");
-      if (!shown) RunTool({"xdotool", "key", "Escape"});
-    }
+    bool shown = OpenTourFromTheHelpMenu(window, "guidedtour-open.png", "guidedtour-menu.png");
     ASSERT_TRUE(shown) << "no ribbon after the help menu's tour item (window at " << window.x << "," << window.y
                        << "; screenshot guidedtour-menu.png)";
 
@@ -178,22 +187,7 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
     EXPECT_TRUE(WaitForRibbon(window, false, "guidedtour-exit.png")) << "the bubble's last link did not end the tour";
 
     // The help menu opens it again; it stays on for the next start.
-    shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-      const size_t before = Popups(window.id).size();
-      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 120)});
-      RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 574), std::to_string(window.y + 19)});
-      RunTool({"xdotool", "click", "1"});
-      bool opened = false;
-      for (int i = 0; i < 30 && !opened; ++i) {
-        Sleep(100);
-        opened = Popups(window.id).size() > before;
-      }
-      if (!opened) continue;
-      RunTool({"xdotool", "key", "Down", "Down", "Down", "Return"});
-      shown = WaitForRibbon(window, true, "guidedtour-reopened.png");
-      if (!shown) RunTool({"xdotool", "key", "Escape"});
-    }
+    shown = OpenTourFromTheHelpMenu(window, "guidedtour-reopened.png");
     ASSERT_TRUE(shown) << "the help menu did not open the tour again";
     ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
     EXPECT_EQ(0u, apptest::FinishProgram(process));

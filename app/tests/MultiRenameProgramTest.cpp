@@ -43,17 +43,27 @@ std::string Bytes(const std::string& path) {
 }
 
 // The item menu's multi-rename on the explorer's file, the typed mask and
-// "Starten!".
+// "Starten!"; with `pictures` the item menu and the dialog are also kept as
+// screenshots ("<shots>-menu.png", "<shots>-dialog.png").
 void RenameFromTheExplorer(HANDLE process, const std::string& home, const char* mask, const char* shots,
-                           XTopLevel* window) {
+                           XTopLevel* window, bool pictures = false) {
   int rowX = 0, rowY = 0;
   ASSERT_NO_FATAL_FAILURE(apptest::ShowExplorerOnMusic(process, home, std::string(shots) + "-explorer.png", window,
                                                        &rowX, &rowY));
+  if (pictures) {
+    apptest::Click(rowX, rowY, 3);
+    Sleep(1500);
+    Shot(std::string(shots) + "-menu.png");
+    RunTool({"xdotool", "key", "Escape"});
+    Sleep(500);
+  }
   XTopLevel dialog;
   ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog,
                                         std::string(shots) + "-no-dialog", &dialog))
-      << "the item menu did not open the dialog";
+      << "the item menu did not open the dialog; see " << shots << "-no-dialog-*.png";
   Sleep(800);
+  if (pictures) Shot(std::string(shots) + "-dialog.png");
+  // The mask edit has the focus: away with the stored mask, the new one in.
   RunTool({"xdotool", "key", "End"});
   for (int i = 0; i < 30; ++i) RunTool({"xdotool", "key", "BackSpace"});
   RunTool({"xdotool", "type", "--delay", "60", mask});
@@ -61,6 +71,15 @@ void RenameFromTheExplorer(HANDLE process, const std::string& home, const char* 
   Shot(std::string(shots) + "-typed.png");
   RunTool({"xdotool", "key", "Return"});
   ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "\"Starten!\" did not end the dialog";
+}
+
+// Whether `from` is gone and `to` is there within ten seconds.
+bool WaitForRenamed(const std::string& from, const std::string& to) {
+  for (int i = 0; i < 40; ++i) {
+    if (fs::exists(to) && !fs::exists(from)) return true;
+    Sleep(250);
+  }
+  return false;
 }
 
 }  // namespace
@@ -113,11 +132,7 @@ TEST(MultiRenameProgram, TheCategoriesOfTheLibraryNameTheFile) {
   XTopLevel window;
   ASSERT_NO_FATAL_FAILURE(RenameFromTheExplorer(process, home, "[O,] [N]", "multirename-categories", &window));
   const std::string renamed = folder + "/Rock,Pop lied.mp3";
-  bool done = false;
-  for (int i = 0; i < 40 && !done; ++i) {
-    done = fs::exists(renamed) && !fs::exists(mp3);
-    if (!done) Sleep(250);
-  }
+  const bool done = WaitForRenamed(mp3, renamed);
   Shot("multirename-categories-after.png");
   std::string names;
   for (const auto& entry : fs::directory_iterator(folder)) names += entry.path().filename().string() + " | ";
@@ -141,34 +156,10 @@ TEST(MultiRenameProgram, ATypedMaskRenamesTheFileFromTheExplorer) {
 
   HANDLE process = apptest::StartWithoutSound(home, "MultiRenameProgramTest");
   XTopLevel window;
-  int rowX = 0, rowY = 0;
-  ASSERT_NO_FATAL_FAILURE(apptest::ShowExplorerOnMusic(process, home, "multirename-explorer.png", &window, &rowX, &rowY));
-  // A picture of the item menu.
-  apptest::Click(rowX, rowY, 3);
-  Sleep(1500);
-  Shot("multirename-menu.png");
-  RunTool({"xdotool", "key", "Escape"});
-  Sleep(500);
-  XTopLevel dialog;
-  ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "multirename-no-dialog", &dialog))
-      << "the item menu did not open the dialog; see multirename-no-dialog-*.png";
-  Sleep(800);
-  Shot("multirename-dialog.png");
-  // The mask edit has the focus: away with the stored mask, the new one in.
-  RunTool({"xdotool", "key", "End"});
-  for (int i = 0; i < 30; ++i) RunTool({"xdotool", "key", "BackSpace"});
-  RunTool({"xdotool", "type", "--delay", "60", "[C] [N]"});
-  Sleep(600);
-  Shot("multirename-typed.png");
-  RunTool({"xdotool", "key", "Return"});
-  ASSERT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "\"Starten!\" did not end the dialog";
+  ASSERT_NO_FATAL_FAILURE(RenameFromTheExplorer(process, home, "[C] [N]", "multirename", &window, true));
 
   const std::string renamed = folder + "/01 lied.mp3";
-  bool done = false;
-  for (int i = 0; i < 40 && !done; ++i) {
-    done = fs::exists(renamed) && !fs::exists(mp3);
-    if (!done) Sleep(250);
-  }
+  const bool done = WaitForRenamed(mp3, renamed);
   Shot("multirename-after.png");
   ASSERT_TRUE(done) << "no renamed file; see multirename-after.png";
   EXPECT_EQ(bytes, Bytes(renamed));

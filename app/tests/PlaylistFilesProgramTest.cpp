@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -269,31 +270,40 @@ TEST(PlaylistFilesProgram, AHandedListsTitleMovedIntoASubFolderOfTheListsFolderI
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
 }
 
+
 namespace {
 
-// The first and last frame of the WAV-file device's output that are not
-// silence (-1 for none) and the file's length in frames, as sox reads it.
-void SoundSpan(const std::string& output, int64_t* first, int64_t* last, int64_t* frames) {
-  const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
-  *first = *last = -1;
-  *frames = static_cast<int64_t>(raw.out.size() / 2);
-  for (int64_t i = 0; i < *frames; ++i) {
-    int16_t v = 0;
-    std::memcpy(&v, raw.out.data() + i * 2, 2);
-    if (v > 200 || v < -200) {
-      if (*first < 0) *first = i;
-      *last = i;
-    }
+// Three-second sox tones (file name, frequency) in `music` and an M3U list
+// of them in that order at `list`.
+void MakeTonesAndList(const std::string& music, const std::vector<std::pair<std::string, std::string>>& tones,
+                      const std::string& list) {
+  fs::create_directories(music);
+  std::string m3u = "#EXTM3U\n";
+  for (const auto& [name, freq] : tones) {
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music + "/" + name, "synth", "3", "sine",
+                       freq, "vol", "0.3"})
+                  .exitCode,
+              0);
+    m3u += music + "/" + name + "\n";
   }
+  std::ofstream(list, std::ios::binary) << m3u;
 }
 
-// sox's rough frequency of the second of the output from frame `first`.
-double RoughFrequency(const std::string& output, int64_t first) {
-  const auto stat =
-      RunTool({"sox", output, "-n", "remix", "1", "trim", std::to_string(first) + "s", "44100s", "stat"});
-  const size_t at = stat.err.find("Rough   frequency:");
-  if (at == std::string::npos) return -1;
-  return std::stod(stat.err.substr(at + 18));
+// The program started in `home` without sound, the list handed to it by a
+// second start; the playlist of its own is written and the playlist page
+// shows `rows` rows (screenshot `png`).
+void StartAndHandOver(const std::string& home, const std::string& list, int rows, const char* png, HANDLE* process,
+                      XTopLevel* window) {
+  *process = apptest::StartWithoutSound(home, "PlaylistFilesProgramTest");
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(*process, home, window));
+  const std::set<std::string> before = OwnPlaylists(home);
+  const std::string name = "PlaylistFilesProgramTest" + std::to_string(GetCurrentProcessId());
+  HANDLE second = apptest::StartProgram(apptest::ProgramEnvironment(home, name, {"SONVERA_AUDIO=null"}), list);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(apptest::FinishProgram(second), 0u);
+  EXPECT_FALSE(WaitForNewPlaylist(home, before).empty()) << "no playlist of the program's own was written";
+  const std::string shot = sonvera::testing::ScreenshotPath(png);
+  EXPECT_EQ(WaitForPlaylistPageRows(*window, shot, rows), rows) << "see " << shot;
 }
 
 }  // namespace
@@ -306,34 +316,15 @@ TEST(PlaylistFilesProgram, AHandedListIsTheMainPlaylistAgainAtTheNextStartAndPla
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "python3", "import", "xdotool"}));
   const std::string home = apptest::FreshHome("program-playlistrestored");
-  const std::string music = home + "/Lieder";
-  fs::create_directories(music);
-  for (const auto& [name, freq] : std::vector<std::pair<std::string, std::string>>{{"erst.wav", "440"},
-                                                                                    {"zweit.wav", "880"}})
-    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music + "/" + name, "synth", "3", "sine",
-                       freq, "vol", "0.3"})
-                  .exitCode,
-              0);
   const std::string list = home + "/abend.m3u";
-  const auto written = RunTool({"/usr/bin/python3", "-c",
-                                "import sys\nm=sys.argv[2]\n"
-                                "open(sys.argv[1],'w').write('#EXTM3U\\n'+m+'/erst.wav\\n'+m+'/zweit.wav\\n')\n",
-                                list, music});
-  ASSERT_EQ(written.exitCode, 0) << written.err;
+  ASSERT_NO_FATAL_FAILURE(MakeTonesAndList(home + "/Lieder", {{"erst.wav", "440"}, {"zweit.wav", "880"}}, list));
   const std::string name = "PlaylistFilesProgramTest" + std::to_string(GetCurrentProcessId());
 
   // The first run gets the list handed and makes it the main playlist.
   {
-    HANDLE process = apptest::StartWithoutSound(home, "PlaylistFilesProgramTest");
+    HANDLE process = nullptr;
     XTopLevel window;
-    ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
-    const std::set<std::string> before = OwnPlaylists(home);
-    HANDLE second = apptest::StartProgram(apptest::ProgramEnvironment(home, name, {"SONVERA_AUDIO=null"}), list);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(apptest::FinishProgram(second), 0u);
-    EXPECT_FALSE(WaitForNewPlaylist(home, before).empty()) << "no playlist of the program's own was written";
-    const std::string png = sonvera::testing::ScreenshotPath("playlistrestored-handed.png");
-    EXPECT_EQ(WaitForPlaylistPageRows(window, png, 2), 2) << "see " << png;
+    ASSERT_NO_FATAL_FAILURE(StartAndHandOver(home, list, 2, "playlistrestored-handed.png", &process, &window));
     ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
     ASSERT_EQ(apptest::FinishProgram(process), 0u);
   }
@@ -352,14 +343,14 @@ TEST(PlaylistFilesProgram, AHandedListIsTheMainPlaylistAgainAtTheNextStartAndPla
   int64_t first = -1, last = -1, frames = 0;
   for (int i = 0; i < 120 && !(first >= 0 && last - first > 2 * 44100); ++i) {
     Sleep(250);
-    if (fs::exists(output)) SoundSpan(output, &first, &last, &frames);
+    if (fs::exists(output)) apptest::SoundSpan(output, &first, &last, &frames);
   }
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
   ASSERT_TRUE(fs::exists(output)) << "Play opened no sound device";
-  SoundSpan(output, &first, &last, &frames);
+  apptest::SoundSpan(output, &first, &last, &frames);
   ASSERT_GE(first, 0) << "Play gave silence";
-  EXPECT_NEAR(RoughFrequency(output, first), 440, 15) << "the first title of the list did not play first";
+  EXPECT_NEAR(apptest::RoughFrequency(output, first), 440, 15) << "the first title of the list did not play first";
 }
 
 // A handed list's new node opens its name for editing; Escape ends the edit
@@ -369,28 +360,11 @@ TEST(PlaylistFilesProgram, AnEditOfTheHandedListsNameEndedByEscapeLetsTheProgram
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "python3", "import", "xdotool"}));
   const std::string home = apptest::FreshHome("program-playlistescape");
-  const std::string music = home + "/Lieder";
-  fs::create_directories(music);
-  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music + "/eins.wav", "synth", "2", "sine",
-                     "440", "vol", "0.3"})
-                .exitCode,
-            0);
   const std::string list = home + "/nacht.m3u";
-  const auto written =
-      RunTool({"/usr/bin/python3", "-c", "import sys\nopen(sys.argv[1],'w').write('#EXTM3U\\n'+sys.argv[2]+'\\n')\n",
-               list, music + "/eins.wav"});
-  ASSERT_EQ(written.exitCode, 0) << written.err;
-  const std::string name = "PlaylistFilesProgramTest" + std::to_string(GetCurrentProcessId());
-  HANDLE process = apptest::StartWithoutSound(home, "PlaylistFilesProgramTest");
+  ASSERT_NO_FATAL_FAILURE(MakeTonesAndList(home + "/Lieder", {{"eins.wav", "440"}}, list));
+  HANDLE process = nullptr;
   XTopLevel window;
-  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
-  const std::set<std::string> before = OwnPlaylists(home);
-  HANDLE second = apptest::StartProgram(apptest::ProgramEnvironment(home, name, {"SONVERA_AUDIO=null"}), list);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(apptest::FinishProgram(second), 0u);
-  EXPECT_FALSE(WaitForNewPlaylist(home, before).empty()) << "no playlist of the program's own was written";
-  const std::string png = sonvera::testing::ScreenshotPath("playlistescape-handed.png");
-  EXPECT_EQ(WaitForPlaylistPageRows(window, png, 1), 1) << "see " << png;
+  ASSERT_NO_FATAL_FAILURE(StartAndHandOver(home, list, 1, "playlistescape-handed.png", &process, &window));
   RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window.id)});
   RunTool({"xdotool", "key", "--window", std::to_string(window.id), "Escape"});
   Sleep(500);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -543,6 +545,33 @@ inline std::string IniValueBelow(const std::string& folder, const std::string& s
   std::string out = run.out;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+// The first and last frame of the WAV-file device's output that are not
+// silence (-1 for none) and the file's length in frames, as sox reads it.
+inline void SoundSpan(const std::string& output, int64_t* first, int64_t* last, int64_t* frames) {
+  const auto raw =
+      sonvera::testing::RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
+  *first = *last = -1;
+  *frames = static_cast<int64_t>(raw.out.size() / 2);
+  for (int64_t i = 0; i < *frames; ++i) {
+    int16_t v = 0;
+    std::memcpy(&v, raw.out.data() + i * 2, 2);
+    if (v > 200 || v < -200) {
+      if (*first < 0) *first = i;
+      *last = i;
+    }
+  }
+}
+
+// sox's rough frequency of `count` frames of the output from frame `first`;
+// -1 when sox gives none.
+inline double RoughFrequency(const std::string& output, int64_t first, int64_t count = 44100) {
+  const auto stat = sonvera::testing::RunTool({"sox", output, "-n", "remix", "1", "trim", std::to_string(first) + "s",
+                                               std::to_string(count) + "s", "stat"});
+  const size_t at = stat.err.find("Rough   frequency:");
+  if (at == std::string::npos) return -1;
+  return std::stod(stat.err.substr(at + 18));
 }
 
 }  // namespace apptest

@@ -59,6 +59,8 @@ bool ServerRunsBelow(const std::string& root) {
 using apptest::ChooseNode;
 using apptest::NavigatorStateFile;
 using apptest::ReadUtf16;
+using apptest::RoughFrequency;
+using apptest::SoundSpan;
 using apptest::WaitForTopLevel;
 
 // The program's main window on the X server: a viewable top-level named
@@ -1210,22 +1212,6 @@ TEST_F(Program, TheGenerateCommandOfAFileListReachesTheGeneratorWhichSaysItFound
 
 namespace {
 
-// The first and last frame of the WAV-file device's output that are not
-// silence (-1 for none), and its length in frames.
-void SoundSpan(const std::string& output, int64_t* first, int64_t* last, int64_t* frames) {
-  const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
-  *first = *last = -1;
-  *frames = static_cast<int64_t>(raw.out.size() / 2);
-  for (int64_t i = 0; i < *frames; ++i) {
-    int16_t v = 0;
-    std::memcpy(&v, raw.out.data() + i * 2, 2);
-    if (v > 200 || v < -200) {
-      if (*first < 0) *first = i;
-      *last = i;
-    }
-  }
-}
-
 // Waits (bounded) until the device's file holds a sound and a second of what
 // follows it.
 void WaitForSoundAndASecondAfter(const std::string& output) {
@@ -1265,11 +1251,9 @@ TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {
   SoundSpan(output, &first, &last, &frames);
   ASSERT_GE(first, 0) << "the output stayed silent";
   EXPECT_NEAR(double(last - first + 1), 2.0 * 44100, 441);
-  const auto stat =
-      RunTool({"sox", output, "-n", "remix", "1", "trim", std::to_string(first) + "s", "88200s", "stat"});
-  const size_t at = stat.err.find("Rough   frequency:");
-  ASSERT_NE(at, std::string::npos) << stat.err;
-  EXPECT_NEAR(std::stod(stat.err.substr(at + 18)), 440, 15);
+  const double frequency = RoughFrequency(output, first, 88200);
+  ASSERT_GE(frequency, 0) << "sox gave no frequency";
+  EXPECT_NEAR(frequency, 440, 15);
 }
 
 // A title of the library is chosen with the pointer, as a person does it:
