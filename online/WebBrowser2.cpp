@@ -184,10 +184,7 @@ CWebBrowser2::CWebBrowser2() : m_pEvents(new CWebBrowserEvents(this)) {}
 CWebBrowser2::~CWebBrowser2() {
   ConnectEvents(false);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
-  if (m_pControl != nullptr) {
-    m_pControl->Release();
-    m_pControl = nullptr;
-  }
+  ReleaseControl();
   m_pEvents->Detach();
   m_pEvents->Release();
 }
@@ -223,15 +220,19 @@ bool CWebBrowser2::IsOfflinePageAddress(const wchar_t* address) {
 
 std::wstring CWebBrowser2::ReloadPageAddress() { return L"lirumPlayerReload.html"; }
 
-BOOL CWebBrowser2::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  // Made again after its window went (the tour's bubble does): the old
-  // control goes first.
-  ConnectEvents(false);
+void CWebBrowser2::ReleaseControl() {
   if (m_pControl != nullptr) {
     m_pControl->Release();
     m_pControl = nullptr;
   }
   m_pTopLevelFrame = nullptr;
+}
+
+BOOL CWebBrowser2::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  // Made again after its window went (the tour's bubble does): the old
+  // control goes first.
+  ConnectEvents(false);
+  ReleaseControl();
   if (!CreateEx(0, AfxRegisterWndClass(0), L"", style | WS_CLIPCHILDREN, rect.left, rect.top, rect.right - rect.left,
                 rect.bottom - rect.top, parent != nullptr ? parent->GetSafeHwnd() : nullptr,
                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))

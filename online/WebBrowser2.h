@@ -116,6 +116,8 @@ class CWebBrowser2 : public CWnd, public CListenerAccu<IWebBrowserEvents> {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // Lets go of the browser control (and the frame it reported).
+  void ReleaseControl();
   bool IsOnline() const;
   void NotifyDocumentComplete(const OvOSAL::OvURL& address);
   HRESULT Call(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result);

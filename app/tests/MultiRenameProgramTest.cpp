@@ -37,11 +37,6 @@ namespace fs = std::filesystem;
 constexpr int kMenuItemDx = 110, kMenuItemDy = 121;
 const char kDialog[] = "Mehrfach umbenennen";
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The item menu's multi-rename on the explorer's file, the typed mask and
 // "Starten!"; with `pictures` the item menu and the dialog are also kept as
 // screenshots ("<shots>-menu.png", "<shots>-dialog.png").
@@ -152,7 +147,7 @@ TEST(MultiRenameProgram, ATypedMaskRenamesTheFileFromTheExplorer) {
   ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
   const std::string mp3 = folder + "/lied.mp3";
   ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(home + "/ton.wav", mp3, {"--tt", "Erster", "--ta", "Anna"}));
-  const std::string bytes = Bytes(mp3);
+  const std::string bytes = apptest::ReadWhole(mp3);
 
   HANDLE process = apptest::StartWithoutSound(home, "MultiRenameProgramTest");
   XTopLevel window;
@@ -162,7 +157,7 @@ TEST(MultiRenameProgram, ATypedMaskRenamesTheFileFromTheExplorer) {
   const bool done = WaitForRenamed(mp3, renamed);
   Shot("multirename-after.png");
   ASSERT_TRUE(done) << "no renamed file; see multirename-after.png";
-  EXPECT_EQ(bytes, Bytes(renamed));
+  EXPECT_EQ(bytes, apptest::ReadWhole(renamed));
   EXPECT_TRUE(apptest::MutagenShows(renamed, "Erster"));
 
   Sleep(1000);

@@ -41,8 +41,7 @@ CBobbelInfoDlg::CBobbelInfoDlg() {
 }
 
 CBobbelInfoDlg::~CBobbelInfoDlg() {
-  m_browser.RemoveListener(this);
-  m_browser.ConnectEvents(false);
+  // Its WM_DESTROY lets go of the browser's events and listener.
   if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 

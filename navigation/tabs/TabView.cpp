@@ -25,14 +25,6 @@ const sonvera::win32::StringResource kStrings[] = {
     {CTabView::IDS_STATUS_SEPARATOR, L"  /  "},
 };
 
-OvOSAL::OvString LoadText(UINT id) {
-  CTabView::RegisterResources();
-  const wchar_t* text = nullptr;
-  const int length = ::LoadStringW(nullptr, id, reinterpret_cast<LPWSTR>(&text), 0);
-  if (length <= 0 || text == nullptr) return OvOSAL::OvString();
-  return OvOSAL::OvString(std::wstring(text, static_cast<size_t>(length)).c_str());
-}
-
 // The id of the list the main controller has active; 0 before it exists.
 int ActivePlaylistId() { return CJorvoMain::IsCreated() ? CJorvoMain::GetInstance()->GetActivePlaylistId() : 0; }
 
@@ -49,6 +41,14 @@ void CTabView::RegisterResources() {
   std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
 }
 
+OvOSAL::OvString CTabView::LoadPageText(UINT id) {
+  RegisterResources();
+  const wchar_t* text = nullptr;
+  const int length = ::LoadStringW(nullptr, id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return OvOSAL::OvString();
+  return OvOSAL::OvString(std::wstring(text, static_cast<size_t>(length)).c_str());
+}
+
 CTabView::CTabView(IBrowseHistoryListener* owner, UINT templateId, CWnd* parent)
     : CMasterTab(templateId, parent), m_pOwner(owner) {
   SetSidePaneCaptions(IDS_SIDE_PANE_BUTTON, IDS_SIDE_PANE_MENU);
@@ -57,8 +57,8 @@ CTabView::CTabView(IBrowseHistoryListener* owner, UINT templateId, CWnd* parent)
 CTabView::~CTabView() = default;
 
 void CTabView::SetSidePaneCaptions(UINT buttonText, UINT menuText) {
-  m_strSidePaneButton = LoadText(buttonText);
-  m_strSidePaneMenu = LoadText(menuText);
+  m_strSidePaneButton = LoadPageText(buttonText);
+  m_strSidePaneMenu = LoadPageText(menuText);
 }
 
 BOOL CTabView::OnInitDialog() { return CMasterTab::OnInitDialog(); }
@@ -161,9 +161,9 @@ OvOSAL::OvString CTabView::BuildStatusText(CJorvoBaseListbox* list) {
 
 OvOSAL::OvString CTabView::FormatStatusText(unsigned count, ULONGLONG totalSize, ULONGLONG totalDuration) {
   OvOSAL::OvString text;
-  text.Format(L"%u %s", count, static_cast<const wchar_t*>(LoadText(IDS_STATUS_TITLES)));
+  text.Format(L"%u %s", count, static_cast<const wchar_t*>(LoadPageText(IDS_STATUS_TITLES)));
   if (count == 0) return text;
-  const OvOSAL::OvString separator = LoadText(IDS_STATUS_SEPARATOR);
+  const OvOSAL::OvString separator = LoadPageText(IDS_STATUS_SEPARATOR);
   if (totalDuration != 0) {
     text += separator;
     text += FormatDuration(totalDuration, 6, 2);

@@ -49,6 +49,8 @@ class CTabView : public CMasterTab, public CListenerAccu<ITabView>, public IList
 
   // The page's texts, registered once where the program has none of its own.
   static void RegisterResources();
+  // One of the pages' texts (registered first); empty when there is none.
+  static OvOSAL::OvString LoadPageText(UINT id);
 
   // ---- dialog ----
   BOOL OnInitDialog() override;

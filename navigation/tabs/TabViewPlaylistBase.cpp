@@ -18,19 +18,6 @@
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLBTree.h"
 
-namespace {
-
-// "  /  " between the playlist's name and its statistics.
-OvOSAL::OvString StatusSeparator() {
-  CTabView::RegisterResources();
-  const wchar_t* text = nullptr;
-  const int length = ::LoadStringW(nullptr, CTabView::IDS_STATUS_SEPARATOR, reinterpret_cast<LPWSTR>(&text), 0);
-  if (length <= 0 || text == nullptr) return OvOSAL::OvString();
-  return OvOSAL::OvString(std::wstring(text, static_cast<size_t>(length)).c_str());
-}
-
-}  // namespace
-
 BEGIN_TEMPLATE_MESSAGE_MAP(CTabViewPlaylistBase, TPage, TPage)
   ON_WM_TIMER()
 END_MESSAGE_MAP()
@@ -160,7 +147,7 @@ void CTabViewPlaylistBase<TPage>::UpdateStatusText() {
   if (m_pTree == nullptr || m_statusText.GetSafeHwnd() == nullptr) return;
   OvOSAL::OvString text;
   if (m_pAttached != nullptr) text = m_pAttached->GetName();
-  text += StatusSeparator();
+  text += CTabView::LoadPageText(CTabView::IDS_STATUS_SEPARATOR);
   text += this->BuildStatusText(m_pTree);
   m_statusText.SetWindowText(text);
 }

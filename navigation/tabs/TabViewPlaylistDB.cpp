@@ -57,14 +57,6 @@ void ShowBurnRefusal() {
   CBaseInformationDlg<>::ShowFromAnyThread(OvOSAL::OvString(text.c_str()), 0, MB_OK, -1, nullptr, nullptr);
 }
 
-OvOSAL::OvString LoadText(UINT id) {
-  CTabView::RegisterResources();
-  const wchar_t* text = nullptr;
-  const int length = ::LoadStringW(nullptr, id, reinterpret_cast<LPWSTR>(&text), 0);
-  if (length <= 0 || text == nullptr) return OvOSAL::OvString();
-  return OvOSAL::OvString(std::wstring(text, static_cast<size_t>(length)).c_str());
-}
-
 // The page's empty playlist before a node chose one.
 CSetupPlaylist* NewOwnPlaylist() {
   auto* playlist = new CSetupPlaylist(nullptr, CTabViewPlaylistDB::kListId);
@@ -349,7 +341,7 @@ void CTabViewPlaylistDB::UpdateStatusLine() {
   if (m_pPLVCore == nullptr) return;
   OvOSAL::OvString text;
   if (m_pOwn != nullptr) text = m_pOwn->GetName();
-  text += LoadText(IDS_STATUS_SEPARATOR);
+  text += CTabView::LoadPageText(IDS_STATUS_SEPARATOR);
   // The core counts lengths in 100-ns units.
   const int count = m_pPLVCore->GetShownVisibleCount();
   text += FormatStatusText(count > 0 ? static_cast<unsigned>(count) : 0u, m_pPLVCore->GetShownSizeTotal(),
