@@ -581,15 +581,9 @@ SONVERA_GUID(CLSID_LegacyAmFilterCategory, 0x083863F1, 0x70DE, 0x11D0, 0xBD, 0x4
 SONVERA_GUID(CLSID_AudioRendererCategory, 0xE0F158E1, 0xCB04, 0x11D0, 0xBD, 0x4E, 0x00, 0xA0, 0xC9, 0x11, 0xCE,
              0x86);
 // Monikers name the registered filters that the enumerators below hand
-// out; none are registered here, so no moniker is ever made, but callers
-// walk the enumerators and bind what they get.
-struct IBindCtx;
-struct IRunningObjectTable;
-struct IErrorLog;
+// out; none are registered here, so no moniker is ever made.
 struct IMoniker;
 SONVERA_GUID(IID_IEnumMoniker, 0x00000102, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
-SONVERA_GUID(IID_IMoniker, 0x0000000F, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
-SONVERA_GUID(IID_IPropertyBag, 0x55272A00, 0x42CB, 0x11CE, 0x81, 0x35, 0x00, 0xAA, 0x00, 0x4B, 0xB8, 0x51);
 struct IEnumMoniker : IUnknown {
   STDMETHOD(Next)(ULONG count, IMoniker** monikers, ULONG* fetched) PURE;
   STDMETHOD(Skip)(ULONG count) PURE;
@@ -598,34 +592,6 @@ struct IEnumMoniker : IUnknown {
 
  protected:
   ~IEnumMoniker() = default;
-};
-struct IMoniker : IPersistStream {
-  STDMETHOD(BindToObject)(IBindCtx* context, IMoniker* left, REFIID riid, void** out) PURE;
-  STDMETHOD(BindToStorage)(IBindCtx* context, IMoniker* left, REFIID riid, void** out) PURE;
-  STDMETHOD(Reduce)(IBindCtx* context, DWORD howFar, IMoniker** left, IMoniker** reduced) PURE;
-  STDMETHOD(ComposeWith)(IMoniker* right, BOOL onlyIfNotGeneric, IMoniker** composite) PURE;
-  STDMETHOD(Enum)(BOOL forward, IEnumMoniker** out) PURE;
-  STDMETHOD(IsEqual)(IMoniker* other) PURE;
-  STDMETHOD(Hash)(DWORD* hash) PURE;
-  STDMETHOD(IsRunning)(IBindCtx* context, IMoniker* left, IMoniker* newlyRunning) PURE;
-  STDMETHOD(GetTimeOfLastChange)(IBindCtx* context, IMoniker* left, FILETIME* time) PURE;
-  STDMETHOD(Inverse)(IMoniker** out) PURE;
-  STDMETHOD(CommonPrefixWith)(IMoniker* other, IMoniker** prefix) PURE;
-  STDMETHOD(RelativePathTo)(IMoniker* other, IMoniker** path) PURE;
-  STDMETHOD(GetDisplayName)(IBindCtx* context, IMoniker* left, LPOLESTR* name) PURE;
-  STDMETHOD(ParseDisplayName)(IBindCtx* context, IMoniker* left, LPOLESTR name, ULONG* eaten, IMoniker** out) PURE;
-  STDMETHOD(IsSystemMoniker)(DWORD* kind) PURE;
-
- protected:
-  ~IMoniker() = default;
-};
-// A registered filter's values ("FriendlyName", "CLSID", "FilterData").
-struct IPropertyBag : IUnknown {
-  STDMETHOD(Read)(LPCOLESTR name, VARIANT* value, IErrorLog* log) PURE;
-  STDMETHOD(Write)(LPCOLESTR name, VARIANT* value) PURE;
-
- protected:
-  ~IPropertyBag() = default;
 };
 
 struct ICreateDevEnum : IUnknown {
@@ -652,7 +618,6 @@ SONVERA_GUID(MEDIASUBTYPE_MPEG1AudioPayload, 0xE436EB8B, 0x524F, 0x11CE, 0x9F, 0
 #define MERIT_NORMAL 0x600000
 #define MERIT_UNLIKELY 0x400000
 #define MERIT_DO_NOT_USE 0x200000
-#define VFW_E_ENUM_OUT_OF_SYNC static_cast<HRESULT>(0x80040203)
 
 typedef struct {
   CLSID Clsid;

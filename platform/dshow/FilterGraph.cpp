@@ -1760,13 +1760,12 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
 
   auto takeAudio = [&](AVFrame* f) {
     if (!resampler.Prepare(*av, f, 2, outRate)) return;
-    SwrContext* swr = resampler.Get();
     LONGLONG pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-    int outCount = av->swr_get_out_samples(swr, f->nb_samples);
+    int outCount = resampler.Room(f->nb_samples);
     if (outCount <= 0) return;
     std::vector<uint8_t> out(size_t(outCount) * kOutBlock);
     uint8_t* outPlanes[1] = {out.data()};
-    int got = av->swr_convert(swr, outPlanes, outCount, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    int got = resampler.Convert(outPlanes, outCount, f->extended_data, f->nb_samples);
     if (got <= 0) return;
     out.resize(size_t(got) * kOutBlock);
     size_t skip = 0;

@@ -4,33 +4,15 @@
 
 #include "platform/dshow/FilterMapper.h"
 
-#include <atomic>
 #include <new>
 
 namespace sonvera::dshow {
 
 namespace {
 
-template <class Interface, class Item>
-class EmptyEnum final : public Interface {
+template <class Interface, class Item, const GUID& Iid>
+class EmptyEnum final : public sonvera::com::SingleInterfaceObject<Interface, Iid> {
  public:
-  explicit EmptyEnum(REFIID iid) : iid_(iid) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) override {
     if (!items) return E_POINTER;
     if (count > 1 && !fetched) return E_INVALIDARG;
@@ -41,22 +23,20 @@ class EmptyEnum final : public Interface {
   HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Clone(Interface** out) override {
     if (!out) return E_POINTER;
-    auto* copy = new (std::nothrow) EmptyEnum(iid_);
+    auto* copy = new (std::nothrow) EmptyEnum;
     *out = copy;
     if (!copy) return E_OUTOFMEMORY;
     return S_OK;
   }
 
  private:
-  ~EmptyEnum() = default;
-  const IID iid_;
-  std::atomic<ULONG> refs_{1};
+  ~EmptyEnum() override = default;
 };
 
-template <class Interface, class Item>
-HRESULT CreateEmpty(Interface** out, REFIID iid) {
+template <class Interface, class Item, const GUID& Iid>
+HRESULT CreateEmpty(Interface** out) {
   if (!out) return E_POINTER;
-  auto* e = new (std::nothrow) EmptyEnum<Interface, Item>(iid);
+  auto* e = new (std::nothrow) EmptyEnum<Interface, Item, Iid>;
   *out = e;
   return e ? S_OK : E_OUTOFMEMORY;
 }
@@ -64,11 +44,11 @@ HRESULT CreateEmpty(Interface** out, REFIID iid) {
 }  // namespace
 
 HRESULT CreateEmptyRegFilterEnum(IEnumRegFilters** out) {
-  return CreateEmpty<IEnumRegFilters, REGFILTER*>(out, IID_IEnumRegFilters);
+  return CreateEmpty<IEnumRegFilters, REGFILTER*, IID_IEnumRegFilters>(out);
 }
 
 HRESULT CreateEmptyMonikerEnum(IEnumMoniker** out) {
-  return CreateEmpty<IEnumMoniker, IMoniker*>(out, IID_IEnumMoniker);
+  return CreateEmpty<IEnumMoniker, IMoniker*, IID_IEnumMoniker>(out);
 }
 
 }  // namespace sonvera::dshow

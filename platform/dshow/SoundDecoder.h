@@ -137,12 +137,11 @@ class SoundDecoder {
 
   void Convert(AVFrame* f) {
     if (!resampler_.Prepare(*av_, f, format_.nChannels, int(format_.nSamplesPerSec))) return;
-    SwrContext* swr = resampler_.Get();
-    int room = av_->swr_get_out_samples(swr, f->nb_samples);
+    int room = resampler_.Room(f->nb_samples);
     if (room <= 0) return;
     std::vector<BYTE> out(size_t(room) * format_.nBlockAlign);
     uint8_t* planes[1] = {out.data()};
-    int got = av_->swr_convert(swr, planes, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    int got = resampler_.Convert(planes, room, f->extended_data, f->nb_samples);
     if (got <= 0) return;
     size_t skip = 0;
     LONGLONG pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;

@@ -65,7 +65,6 @@ bool Display::Open() {
     backend = Backend::OsMesa;
     return true;
   }
-  formats.clear();
   return false;
 }
 
@@ -151,8 +150,6 @@ bool Display::OpenEgl() {
 Drawable::~Drawable() {
   if (surface != EGL_NO_SURFACE) eglDestroySurface(TheDisplay().dpy, surface);
 }
-
-bool IsOsMesa() { return TheDisplay().backend == Backend::OsMesa; }
 
 namespace {
 

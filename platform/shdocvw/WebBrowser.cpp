@@ -82,6 +82,16 @@ bool Inside(const std::string& path, const std::string& root) {
                           path[root.size()] == '/');
 }
 
+// The canonical form of `hostPath` when it lies in one of the allowed
+// folders; empty when it does not (or does not resolve).
+std::string InsideAllowedRoot(const std::string& hostPath) {
+  std::string real = RealPath(hostPath);
+  if (real.empty()) return {};
+  for (const std::string& root : AllowedRoots())
+    if (Inside(real, root)) return real;
+  return {};
+}
+
 int HexValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
@@ -161,20 +171,12 @@ AddressKind Classify(const std::wstring& rawUrl, std::string* hostPath) {
     std::string folder;
     if (!win32::MapToHostPath(windowsPath.substr(0, slash), win32::MapPurpose::Existing, folder))
       return AddressKind::Refused;
-    const std::string realFolder = RealPath(folder);
-    if (realFolder.empty()) return AddressKind::Refused;
-    for (const std::string& root : AllowedRoots())
-      if (Inside(realFolder, root)) return AddressKind::Missing;
-    return AddressKind::Refused;
+    return InsideAllowedRoot(folder).empty() ? AddressKind::Refused : AddressKind::Missing;
   }
-  std::string real = RealPath(host);
+  std::string real = InsideAllowedRoot(host);
   if (real.empty()) return AddressKind::Refused;
-  for (const std::string& root : AllowedRoots())
-    if (Inside(real, root)) {
-      if (hostPath) *hostPath = real;
-      return AddressKind::Local;
-    }
-  return AddressKind::Refused;
+  if (hostPath) *hostPath = real;
+  return AddressKind::Local;
 }
 
 // ---- fetching --------------------------------------------------------------

@@ -59,8 +59,8 @@ UCollator* CollatorFor(const char* locale, DWORD flags) {
   thread_local DWORD lastFlags = 0;
   thread_local UCollator* last = nullptr;
   if (last != nullptr && locale == lastLocale && flags == lastFlags) return last;
-  thread_local std::map<std::pair<std::string, DWORD>, UCollator*> cache;
-  auto key = std::make_pair(std::string(locale), flags);
+  thread_local std::map<std::pair<const char*, DWORD>, UCollator*> cache;
+  const auto key = std::make_pair(locale, flags);
   auto it = cache.find(key);
   if (it != cache.end()) {
     lastLocale = locale;

@@ -573,12 +573,12 @@ const char* IcuLocaleName(LCID lcid) {
   return e ? e->icu : "en_US";
 }
 
-bool KnownLocale(LCID lcid) { return ResolveLocale(lcid) != nullptr; }
-
 const char* KnownIcuLocaleName(LCID lcid) {
   const LocaleEntry* e = ResolveLocale(lcid);
   return e ? e->icu : nullptr;
 }
+
+bool KnownLocale(LCID lcid) { return KnownIcuLocaleName(lcid) != nullptr; }
 
 }  // namespace sonvera::win32::nls
 
