@@ -53,8 +53,7 @@ bool ReadQuickTimeInfo(const wchar_t* path, SMediaProbe& out);
 
 // The video source reader's findings (the DirectShow file source given the
 // file): true when the file has a video stream that decodes, with its
-// picture size, frame rate and frame count; `length` (100-ns units) and
-// `hasSound` are filled for any file the source takes.
+// picture size, frame rate and frame count.
 bool ReadVideoSourceInfo(const wchar_t* path, SMediaProbe& out);
 
 }  // namespace scanning
